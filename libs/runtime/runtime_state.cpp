@@ -1,0 +1,76 @@
+#include "runtime_state.hpp"
+
+#include <spdlog/spdlog.h>
+#include <unistd.h>
+
+#include <exception>
+
+#include "file_logger.hpp"
+#include "kstv_platform/error.hpp"
+#include "kstv_platform/folders.hpp"
+#include "version.hpp"
+
+namespace kestova::runtime::internal {
+
+namespace {
+
+std::string current_folder() {
+    char buf[4096];
+    return getcwd(buf, sizeof(buf)) != nullptr ? std::string(buf) : std::string(".");
+}
+
+// "<local data>/Kestova/<app>/logs"; the working folder stands in when no data folder is known.
+std::string log_folder_for(const std::string& app_name) {
+    std::string root = kstv::platform::local_data_dir();
+    if (root.empty()) root = current_folder();
+    return root + "/Kestova/" + app_name + "/logs";
+}
+
+}  // namespace
+
+Runtime& Runtime::instance() {
+    static Runtime* runtime = new Runtime();
+    return *runtime;
+}
+
+kstv_result Runtime::init(const InitRequest& request, kstv_error* error) {
+    using kstv::platform::set_error;
+    std::lock_guard lock(init_lock_);
+    if (is_initialized()) return set_error(error, KSTV_ERR_ALREADY, "kstv_init called twice");
+    try {
+        const std::string dir = log_folder_for(request.app_name);
+        std::string why;
+        if (!kstv::platform::create_directories(dir, &why))
+            return set_error(error, KSTV_ERR_IO, "cannot create log dir: " + why);
+
+        auto logger = make_file_logger(dir, request.app_name);
+        logger->info("kstv_runtime {} initialised for app '{}'", kVersion, request.app_name);
+        if (request.install_crash_handler) logger->info("crash handler stub installed (full handler in Sprint 2)");
+
+        logger_.store(std::move(logger), std::memory_order_release);
+        initialized_.store(true, std::memory_order_release);
+        return kstv::platform::set_ok(error);
+    } catch (const std::exception& e) {
+        spdlog::drop(kLoggerName);
+        const char* what = e.what();
+        return set_error(error, KSTV_ERR_FAILURE, (what && *what) ? what : "unknown init failure");
+    } catch (...) {
+        spdlog::drop(kLoggerName);
+        return set_error(error, KSTV_ERR_FAILURE, "unknown init failure");
+    }
+}
+
+void Runtime::shutdown() {
+    std::lock_guard lock(init_lock_);
+    if (!is_initialized()) return;
+    initialized_.store(false, std::memory_order_release);
+    // Callers that loaded the logger before this point still hold their own reference.
+    std::shared_ptr<spdlog::logger> logger = logger_.exchange(nullptr, std::memory_order_acq_rel);
+    if (logger) {
+        logger->info("kstv_runtime shutdown");
+        logger->flush();
+    }
+    spdlog::drop(kLoggerName);
+}
+
+}  // namespace kestova::runtime::internal

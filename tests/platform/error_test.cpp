@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "kstv_platform/error.hpp"
+#include "kstv_platform/utf8.hpp"
+
+using kstv::platform::set_error;
+using kstv::platform::set_ok;
+using kstv::platform::utf8_prefix_length;
+
+TEST(ErrorRecord, CutsLongMessagesAtACharacterBoundary) {
+    struct Case {
+        std::string message;
+        std::size_t expected_bytes;
+    } cases[] = {
+        {"short", 5},
+        {std::string(255, 'a'), 255},
+        {std::string(300, 'a'), 255},
+        // 254 ASCII bytes, then a two-byte character that would straddle byte 255.
+        {std::string(254, 'a') + "\xC3\xA9" + std::string(50, 'b'), 254},
+        // 253 ASCII bytes and the two-byte character fit exactly.
+        {std::string(253, 'a') + "\xC3\xA9" + std::string(50, 'b'), 255},
+        // A four-byte character starting at byte 253.
+        {std::string(253, 'a') + "\xF0\x9F\x98\x80" + "tail", 253},
+    };
+    for (const auto& c : cases) {
+        kstv_error err;
+        std::memset(&err, 'x', sizeof(err));
+        EXPECT_EQ(set_error(&err, 4, c.message), 4);
+        EXPECT_EQ(err.code, 4);
+        EXPECT_EQ(std::strlen(err.message), c.expected_bytes);
+        EXPECT_EQ(std::string(err.message), c.message.substr(0, c.expected_bytes));
+        if (c.expected_bytes < 255) {
+            EXPECT_EQ(err.message[c.expected_bytes + 1], 'x') << "bytes after the NUL stay";
+        }
+    }
+}
+
+TEST(ErrorRecord, NullRecordOnlyReturnsTheCode) {
+    EXPECT_EQ(set_error(nullptr, 9, "ignored"), 9);
+    EXPECT_EQ(set_ok(nullptr), 0);
+}
+
+TEST(ErrorRecord, SuccessClearsOnlyTheFirstByte) {
+    kstv_error err;
+    set_error(&err, 2, "bad");
+    EXPECT_EQ(set_ok(&err), 0);
+    EXPECT_EQ(err.code, 0);
+    EXPECT_EQ(err.message[0], '\0');
+    EXPECT_EQ(err.message[1], 'a');
+}
+
+TEST(Utf8Prefix, NeverSplitsASequence) {
+    struct Case {
+        std::string text;
+        std::size_t max;
+        std::size_t expected;
+    } cases[] = {
+        {"", 5, 0},
+        {"abc", 3, 3},
+        {"abc", 2, 2},
+        {"\xC3\xA9\xC3\xA9", 3, 2},
+        {"\xE2\x82\xAC", 2, 0},
+        {"\xE2\x82\xAC" "a", 3, 3},
+    };
+    for (const auto& c : cases) EXPECT_EQ(utf8_prefix_length(c.text, c.max), c.expected) << c.text;
+}
