@@ -51,16 +51,16 @@ KSTV_API void kstv_log(int32_t level, const char* tag, const char* message) {
     if (message == nullptr) return;
     Runtime& runtime = Runtime::instance();
     if (!runtime.is_initialized()) return;
-    const auto logger = runtime.logger();
-    if (!logger) return;
     const auto lvl = to_spdlog_level(level);
-    if (!logger->should_log(lvl)) return;
-    try {
-        if (tag != nullptr && tag[0] != '\0') logger->log(lvl, "[{}] {}", tag, message);
-        else logger->log(lvl, "{}", message);
-    } catch (...) {
-        // Logging never fails the caller.
-    }
+    runtime.with_logger([&](spdlog::logger& logger) {
+        if (!logger.should_log(lvl)) return;
+        try {
+            if (tag != nullptr && tag[0] != '\0') logger.log(lvl, "[{}] {}", tag, message);
+            else logger.log(lvl, "{}", message);
+        } catch (...) {
+            // Logging never fails the caller.
+        }
+    });
 }
 
 KSTV_API void kstv_log_trace(const char* tag, const char* message) { kstv_log(0, tag, message); }

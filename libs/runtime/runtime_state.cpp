@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <exception>
+#include <thread>
 
 #include "file_logger.hpp"
 #include "kstv_platform/error.hpp"
@@ -47,7 +48,8 @@ kstv_result Runtime::init(const InitRequest& request, kstv_error* error) {
         logger->info("kstv_runtime {} initialised for app '{}'", kVersion, request.app_name);
         if (request.install_crash_handler) logger->info("crash handler stub installed (full handler in Sprint 2)");
 
-        logger_.store(std::move(logger), std::memory_order_release);
+        logger_ = std::move(logger);
+        active_.store(logger_.get());
         initialized_.store(true, std::memory_order_release);
         return kstv::platform::set_ok(error);
     } catch (const std::exception& e) {
@@ -64,8 +66,10 @@ void Runtime::shutdown() {
     std::lock_guard lock(init_lock_);
     if (!is_initialized()) return;
     initialized_.store(false, std::memory_order_release);
-    // Callers that loaded the logger before this point still hold their own reference.
-    std::shared_ptr<spdlog::logger> logger = logger_.exchange(nullptr, std::memory_order_acq_rel);
+    active_.store(nullptr);
+    // Logging calls that saw the logger before it was withdrawn finish their line first.
+    while (in_flight_.load() != 0) std::this_thread::yield();
+    std::shared_ptr<spdlog::logger> logger = std::move(logger_);
     if (logger) {
         logger->info("kstv_runtime shutdown");
         logger->flush();

@@ -27,13 +27,21 @@ public:
     void shutdown();
     bool is_initialized() const { return initialized_.load(std::memory_order_acquire); }
 
-    // The logger while initialised, else null; safe to call from any thread during shutdown.
-    std::shared_ptr<spdlog::logger> logger() const { return logger_.load(std::memory_order_acquire); }
+    // Calls fn(logger) when a logger is active. Takes no lock: the call is counted, and
+    // shutdown waits for counted calls to leave before it destroys the logger.
+    template <class Fn>
+    void with_logger(Fn&& fn) {
+        in_flight_.fetch_add(1);
+        if (spdlog::logger* logger = active_.load()) fn(*logger);
+        in_flight_.fetch_sub(1);
+    }
 
 private:
     std::mutex init_lock_;
     std::atomic<bool> initialized_{false};
-    std::atomic<std::shared_ptr<spdlog::logger>> logger_;
+    std::shared_ptr<spdlog::logger> logger_;  // owner, guarded by init_lock_
+    std::atomic<spdlog::logger*> active_{nullptr};
+    std::atomic<int> in_flight_{0};
 };
 
 }  // namespace kestova::runtime::internal

@@ -92,7 +92,7 @@ TaskPtr Scheduler::take_work() {
 }
 
 void Scheduler::run_task(const TaskPtr& task) {
-    if (task->token->cancelled.load()) {
+    if (task->token.cancelled.load()) {
         task->finish(KSTV_TASK_CANCELLED, -1);
         return;
     }
@@ -104,8 +104,8 @@ void Scheduler::run_task(const TaskPtr& task) {
         std::erase_if(running_list_, [](const std::weak_ptr<Task>& w) { return w.expired(); });
     }
     try {
-        const int32_t r = task->fn(task->token.get(), task->user);
-        const int32_t final_state = task->token->cancelled.load() ? KSTV_TASK_CANCELLED
+        const int32_t r = task->fn(&task->token, task->user);
+        const int32_t final_state = task->token.cancelled.load() ? KSTV_TASK_CANCELLED
                                     : r == 0                      ? KSTV_TASK_SUCCEEDED
                                                                   : KSTV_TASK_FAILED;
         task->finish(final_state, r);
@@ -149,7 +149,7 @@ void Scheduler::watchdog_loop() {
             const TaskPtr task = weak.lock();
             if (!task || task->state.load() != KSTV_TASK_RUNNING) continue;
             const int64_t limit_ms = task->timeout_ms > 0 ? task->timeout_ms : default_timeout_ms_.load();
-            if (now - task->started_ns.load() > limit_ms * 1000000 && task->token->cancelled.exchange(1) == 0)
+            if (now - task->started_ns.load() > limit_ms * 1000000 && task->token.cancelled.exchange(1) == 0)
                 spdlog::warn("watchdog cancelled task: {}ms exceeded", limit_ms);
         }
     }
@@ -205,7 +205,7 @@ void Scheduler::stop_at_unload() {
     {
         std::lock_guard lock(running_lock_);
         for (const auto& weak : running_list_)
-            if (const TaskPtr task = weak.lock()) task->token->cancelled.store(1);
+            if (const TaskPtr task = weak.lock()) task->token.cancelled.store(1);
     }
     join_threads(/*bounded=*/true);
     cancel_queued();

@@ -79,7 +79,7 @@ KSTV_API kstv_task_state kstv_task_wait(kstv_task* handle, int32_t timeout_ms) {
 }
 
 KSTV_API void kstv_task_cancel(kstv_task* handle) {
-    if (const TaskPtr task = lookup(handle)) task->token->cancelled.store(1);
+    if (const TaskPtr task = lookup(handle)) task->token.cancelled.store(1);
 }
 
 KSTV_API kstv_task_state kstv_task_get_state(kstv_task* handle) {
@@ -89,7 +89,7 @@ KSTV_API kstv_task_state kstv_task_get_state(kstv_task* handle) {
 
 KSTV_API float kstv_task_get_progress(kstv_task* handle) {
     const TaskPtr task = lookup(handle);
-    return task ? task->token->progress.load() : 0.0f;
+    return task ? task->token.progress.load() : 0.0f;
 }
 
 KSTV_API int32_t kstv_task_get_result_code(kstv_task* handle) {

@@ -25,7 +25,7 @@ struct Task {
     std::atomic<int32_t> state{KSTV_TASK_QUEUED};
     std::atomic<int32_t> result_code{0};
     std::atomic<int32_t> handle_refs{1};
-    std::shared_ptr<CancelToken> token = std::make_shared<CancelToken>();
+    CancelToken token;  // lives with the task: one allocation per submission
     std::atomic<int64_t> started_ns{0};
     int64_t timeout_ms = 0;  // own watchdog limit; 0 uses the scheduler's
     std::mutex done_lock;
