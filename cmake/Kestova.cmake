@@ -60,12 +60,18 @@ function(kstv_library name)
   target_link_options(${target} PRIVATE -Wl,--no-undefined)
 endfunction()
 
-# kstv_program(<name> SOURCES ... [LINKS ...]): an executable in build/bin.
+# The UI-string files and icons, copied into build/bin/i18n and build/bin/icons on every build.
+add_custom_target(kstv_resources ALL
+  COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR} -DDST=${KSTV_BIN_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/copy_resources.cmake
+  COMMENT "Copying resources beside the programs")
+
+# kstv_program(<name> SOURCES ... [LINKS ...]): an executable in build/bin, with the resources beside it.
 function(kstv_program name)
   cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE kstv_platform ${A_LINKS})
+  add_dependencies(${name} kstv_resources)
 endfunction()
 
 # kstv_test(<name> SOURCES ... [LINKS ...] [CONCURRENCY_SOURCES ...] [TIMEOUT s]):
