@@ -5,6 +5,7 @@
 #include "gcm_cipher.hpp"
 #include "key_derivation.hpp"
 #include "kstv_crypto.h"
+#include "output_buffer.hpp"
 
 using namespace kestova::crypto::internal;
 
@@ -19,32 +20,6 @@ constexpr std::size_t kMaxCipher = 0xFFFFFFFFu;
 
 static_assert(sizeof(kstv_crypto_container) == kHeader);
 static_assert(kSaltAt + kSaltSize == kNonceAt && kNonceAt + kNonceSize == kTagAt && kTagAt + kTagSize == kHeader);
-
-// An output buffer that is released (after wiping, when it may hold plain text) unless handed out.
-class OutputBuffer {
-public:
-    OutputBuffer(std::size_t size, bool wipe_on_drop)
-        : data_(static_cast<uint8_t*>(std::malloc(size == 0 ? 1 : size))), size_(size), wipe_(wipe_on_drop) {}
-    ~OutputBuffer() {
-        if (data_ == nullptr) return;
-        if (wipe_) secure_wipe(data_, size_);
-        std::free(data_);
-    }
-    OutputBuffer(const OutputBuffer&) = delete;
-    OutputBuffer& operator=(const OutputBuffer&) = delete;
-
-    uint8_t* data() { return data_; }
-    void hand_out(void** out, std::size_t* out_len) {
-        *out = data_;
-        *out_len = size_;
-        data_ = nullptr;
-    }
-
-private:
-    uint8_t* data_;
-    std::size_t size_;
-    bool wipe_;
-};
 
 void clear_outputs(void** out, std::size_t* out_len) {
     if (out != nullptr) *out = nullptr;

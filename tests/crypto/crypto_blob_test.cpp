@@ -136,6 +136,25 @@ TEST_F(CryptoBlob, AlteredBlobsAndWrongPasswordsAreRejectedWithCleanOutputs) {
     }
 }
 
+TEST(CryptoLarge, MultiMegabyteBuffersRoundTripAndATamperedTailIsRejected) {
+    // Large outputs take another allocation path than small ones.
+    Bytes plain(9u << 20);
+    for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    const CryptoResult blob = encrypt(plain, kPassword);
+    ASSERT_EQ(blob.status, KSTV_CRYPTO_OK);
+    ASSERT_EQ(blob.bytes.size(), plain.size() + 52);
+
+    Bytes tampered = blob.bytes;
+    tampered.back() ^= 0x40;
+    const CryptoResult bad = decrypt(tampered, kPassword);
+    EXPECT_EQ(bad.status, KSTV_CRYPTO_AUTH_FAILED);
+    EXPECT_TRUE(bad.buffer_null);
+
+    const CryptoResult back = decrypt(blob.bytes, kPassword);
+    ASSERT_EQ(back.status, KSTV_CRYPTO_OK);
+    EXPECT_TRUE(back.bytes == plain);
+}
+
 TEST(CryptoArguments, BadArgumentsGiveStatusOneAndClearEveryNonNullOutput) {
     const uint8_t blob[52] = {'K', 'S', 'T', 'V', 'C', '1', 0, 0};
     const char plain[] = "abc";
