@@ -21,7 +21,7 @@ using DocPtr = Registry::Ptr;
 
 // Never freed, so calls during process exit still find a table.
 Registry& registry() {
-    static Registry* table = new Registry();
+    static Registry* table = new Registry(0x00000D0C00000000);  // apart from other kinds of handle
     return *table;
 }
 

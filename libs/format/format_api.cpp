@@ -28,7 +28,7 @@ using TreePtr = Registry::Ptr;
 
 // Never freed, so calls during process exit still find a table.
 Registry& registry() {
-    static Registry* table = new Registry();
+    static Registry* table = new Registry(0x00000F0A00000000);  // apart from other kinds of handle
     return *table;
 }
 

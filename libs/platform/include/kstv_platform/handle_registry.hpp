@@ -19,6 +19,9 @@ class HandleRegistry {
 public:
     using Ptr = std::shared_ptr<T>;
 
+    // Each library passes its own first value, so handles of different kinds never coincide.
+    explicit HandleRegistry(uint64_t first) : next_(first) {}
+
     // Stores the object under a fresh value and returns it (never 0).
     uint64_t insert(Ptr object) {
         std::lock_guard lock(lock_);
@@ -46,13 +49,12 @@ public:
     }
 
 private:
-    // Values stay apart from small integers and look like aligned addresses.
-    static constexpr uint64_t kFirst = 0x10000;
+    // Values look like aligned addresses.
     static constexpr uint64_t kStep = 0x10;
 
     mutable std::mutex lock_;
     std::unordered_map<uint64_t, Ptr> objects_;
-    uint64_t next_ = kFirst;  // guarded by lock_; only ever grows
+    uint64_t next_;  // guarded by lock_; only ever grows
 };
 
 }  // namespace kstv::platform
