@@ -1,0 +1,97 @@
+// The tree behind a kstv_doctree handle: paragraphs, tables and images in block order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kestova::format::internal {
+
+struct TreeRun {
+    std::string text;
+    uint32_t flags = 0;
+    uint32_t color = 0;
+    uint32_t highlight = 0;
+    std::string font_family;
+    int32_t size_half_points = 0;
+    std::string href;
+};
+
+struct TreeParagraph {
+    int32_t style = 0;
+    std::vector<TreeRun> runs;
+    int32_t align = 0;
+    int32_t indent_left = 0;
+    int32_t indent_right = 0;
+    int32_t indent_first_line = 0;
+    int32_t spacing_before = 0;
+    int32_t spacing_after = 0;
+    int32_t spacing_line = 0;
+    uint32_t ppr_fields = 0;
+
+    // The texts of all runs, with nothing between them.
+    std::string text() const;
+};
+
+struct TreeTable {
+    int32_t rows = 0;
+    int32_t cols = 0;
+
+    bool has_cell(int32_t row, int32_t col) const { return row >= 0 && row < rows && col >= 0 && col < cols; }
+    // The cell's paragraphs (empty until the cell is set); the cell must exist.
+    const std::vector<TreeParagraph>& cell(int32_t row, int32_t col) const;
+    std::vector<TreeParagraph>& cell_for_writing(int32_t row, int32_t col);
+
+private:
+    int64_t key(int32_t row, int32_t col) const { return int64_t{row} * cols + col; }
+
+    // Only cells that were set are stored: a table's size comes from the caller (a file being
+    // read), and an empty cell needs no memory.
+    std::unordered_map<int64_t, std::vector<TreeParagraph>> cells_;
+};
+
+struct TreeImage {
+    std::string bytes;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+struct TreeBlock {
+    int32_t kind = 0;  // kstv_doctree_block_type
+    int32_t index = 0;
+};
+
+class DocumentTree {
+public:
+    // Each add appends the record and its block, or nothing when an allocation fails; -1 when
+    // the kind already holds as many entries as an int32 index can reach.
+    int32_t add_paragraph(int32_t style);
+    int32_t add_table(int32_t rows, int32_t cols);
+    int32_t add_image(std::string_view bytes, int32_t width, int32_t height);
+
+    // Null when the index is out of range.
+    TreeParagraph* paragraph(int32_t index);
+    const TreeParagraph* paragraph(int32_t index) const;
+    TreeRun* run(int32_t paragraph, int32_t run);
+    const TreeRun* run(int32_t paragraph, int32_t run) const;
+    TreeTable* table(int32_t index);
+    const TreeTable* table(int32_t index) const;
+    const TreeImage* image(int32_t index) const;
+    const TreeBlock* block(int32_t index) const;
+
+    int32_t paragraph_count() const { return static_cast<int32_t>(paragraphs_.size()); }
+    int32_t block_count() const { return static_cast<int32_t>(blocks_.size()); }
+
+private:
+    template <typename T>
+    int32_t append(std::vector<T>& records, T record, int32_t kind);
+
+    std::vector<TreeParagraph> paragraphs_;
+    std::vector<TreeTable> tables_;
+    std::vector<TreeImage> images_;
+    std::vector<TreeBlock> blocks_;
+};
+
+}  // namespace kestova::format::internal
