@@ -1,0 +1,15 @@
+// Line breaking over a shaped run.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "shaper.hpp"
+
+namespace kestova::text::internal {
+
+// Writes up to `capacity` break offsets of `text` (the text `run` was shaped from) for lines of
+// at most `max_width` pixels; returns how many were written.
+int32_t wrap_lines(const ShapedRun& run, std::string_view text, float max_width, int32_t* breaks, int32_t capacity);
+
+}  // namespace kestova::text::internal
