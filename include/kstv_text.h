@@ -52,8 +52,9 @@ KSTV_API kstv_result kstv_font_load_file(const char* path, int32_t face_index, k
 KSTV_API kstv_result kstv_font_load_family(const char* family, int32_t reserved_value, int32_t reserved_flag,
                                            kstv_font_face** out, kstv_error* error);
 
-/* Drops the caller's reference; the face and its file bytes are freed with the last one. Runs
- * shaped with the face stay valid. A null face is ignored. */
+/* Drops the caller's reference; the face, its file bytes and the shaping memory it keeps between
+ * calls are freed with the last one. Runs shaped with the face stay valid. A null face is
+ * ignored. */
 KSTV_API void kstv_font_face_release(kstv_font_face* face);
 
 /* ---- Shaped runs --------------------------------------------------------------------------- */

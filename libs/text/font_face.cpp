@@ -14,6 +14,7 @@ namespace {
 
 // Frees what a face holds; the caller holds the library lock when FreeType objects exist.
 void destroy_locked(kstv_font_face* face) {
+    if (face->buffer != nullptr) hb_buffer_destroy(face->buffer);
     if (face->hb != nullptr) hb_font_destroy(face->hb);
     if (face->ft != nullptr) FT_Done_Face(face->ft);
     delete face;

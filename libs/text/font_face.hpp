@@ -14,6 +14,10 @@ struct kstv_font_face {
     hb_font_t* hb = nullptr;           // holds its own reference to `ft`
     std::vector<unsigned char> bytes;  // read by FreeType for the face's whole life
     std::atomic<int32_t> refs{1};
+    // Shaping state, touched by one thread at a time (callers shape with a face from one thread
+    // at a time): the buffer is kept so that its memory is reused between calls.
+    hb_buffer_t* buffer = nullptr;
+    unsigned pixel_size = 0;  // the size last set on `ft`; 0 before the first shaping
 };
 
 namespace kestova::text::internal {

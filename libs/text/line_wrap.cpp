@@ -1,6 +1,5 @@
 #include "line_wrap.hpp"
 
-#include <vector>
 
 namespace kestova::text::internal {
 
@@ -16,16 +15,16 @@ struct Space {
 };
 
 // Where the cluster of glyph i ends: the next glyph's cluster, or the end of the text.
-uint32_t cluster_end(const std::vector<kstv_glyph>& glyphs, std::size_t i, std::size_t text_size) {
+uint32_t cluster_end(const ShapedGlyphs& glyphs, std::size_t i, std::size_t text_size) {
     for (std::size_t j = i + 1; j < glyphs.size(); ++j)
-        if (glyphs[j].cluster != glyphs[i].cluster) return glyphs[j].cluster;
+        if (glyphs.cluster(j) != glyphs.cluster(i)) return glyphs.cluster(j);
     return static_cast<uint32_t>(text_size);
 }
 
 }  // namespace
 
-int32_t wrap_lines(const ShapedRun& run, std::string_view text, float max_width, int32_t* breaks, int32_t capacity) {
-    const std::vector<kstv_glyph>& glyphs = run.glyphs;
+int32_t wrap_lines(const ShapedGlyphs& glyphs, std::string_view text, float max_width, int32_t* breaks,
+                   int32_t capacity) {
     int32_t written = 0;
     int64_t last_break = -1;     // breaks must grow strictly; the first may be 0
     float width = 0;             // of the current line
@@ -33,15 +32,16 @@ int32_t wrap_lines(const ShapedRun& run, std::string_view text, float max_width,
     Space space;
 
     for (std::size_t i = 0; i < glyphs.size() && written < capacity; ++i) {
-        const kstv_glyph& g = glyphs[i];
+        const uint32_t cluster = glyphs.cluster(i);
+        const float advance = glyphs.x_advance(i);
         // A break may only fall where a cluster begins: never between a base and its marks.
-        const bool cluster_start = i == 0 || g.cluster != glyphs[i - 1].cluster;
+        const bool cluster_start = i == 0 || cluster != glyphs.cluster(i - 1);
         if (cluster_start) {
             cluster_before = width;
-            if (g.cluster < text.size() && text[g.cluster] == ' ') space = {true, g.cluster, i, width, 0};
+            if (cluster < text.size() && text[cluster] == ' ') space = {true, cluster, i, width, 0};
         }
-        if (space.set && g.cluster == space.cluster) space.advance += g.x_advance;
-        width += g.x_advance;
+        if (space.set && cluster == space.cluster) space.advance += advance;
+        width += advance;
         if (!(width > max_width)) continue;
 
         if (space.set) {
@@ -57,10 +57,10 @@ int32_t wrap_lines(const ShapedRun& run, std::string_view text, float max_width,
                 continue;
             }
         }
-        if (static_cast<int64_t>(g.cluster) > last_break) {
+        if (static_cast<int64_t>(cluster) > last_break) {
             // The overflowing cluster begins the next line.
-            breaks[written++] = static_cast<int32_t>(g.cluster);
-            last_break = g.cluster;
+            breaks[written++] = static_cast<int32_t>(cluster);
+            last_break = cluster;
             width -= cluster_before;
             cluster_before = 0;
             space.set = false;

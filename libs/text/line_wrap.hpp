@@ -8,8 +8,9 @@
 
 namespace kestova::text::internal {
 
-// Writes up to `capacity` break offsets of `text` (the text `run` was shaped from) for lines of
-// at most `max_width` pixels; returns how many were written.
-int32_t wrap_lines(const ShapedRun& run, std::string_view text, float max_width, int32_t* breaks, int32_t capacity);
+// Writes up to `capacity` break offsets of `text` (the text `glyphs` were shaped from) for lines
+// of at most `max_width` pixels; returns how many were written.
+int32_t wrap_lines(const ShapedGlyphs& glyphs, std::string_view text, float max_width, int32_t* breaks,
+                   int32_t capacity);
 
 }  // namespace kestova::text::internal

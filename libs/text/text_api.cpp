@@ -76,9 +76,11 @@ KSTV_API kstv_result kstv_text_shape(kstv_font_face* face, float size_pt, const 
     const int32_t n = text_length(text, length);
     if (n < 0) return set_error(error, KSTV_ERR_INVALID_ARG, "text too long");
     try {
-        auto run = std::make_unique<ShapedRun>();
+        ShapedGlyphs glyphs;
         std::string message;
-        if (!shape(*face, size_pt, text, n, *run, message)) return set_error(error, KSTV_ERR_FAILURE, message);
+        if (!shape(*face, size_pt, text, n, glyphs, message)) return set_error(error, KSTV_ERR_FAILURE, message);
+        auto run = std::make_unique<ShapedRun>();
+        fill_run(*face, glyphs, *run);
         *out = reinterpret_cast<kstv_shaped_run*>(RunTable::instance().insert(std::move(run)));
         return KSTV_OK;
     } catch (const std::exception& e) {
@@ -125,10 +127,10 @@ KSTV_API int32_t kstv_text_wrap(kstv_font_face* face, float size_pt, const char*
     const int32_t n = text_length(text, length);
     if (n < 0) return 0;
     try {
-        ShapedRun run;  // temporary: never entered in the run table
+        ShapedGlyphs glyphs;  // read in place: no run is made or entered in the run table
         std::string message;
-        if (!shape(*face, size_pt, text, n, run, message)) return 0;
-        return wrap_lines(run, std::string_view(text, static_cast<std::size_t>(n)), max_width, breaks, capacity);
+        if (!shape(*face, size_pt, text, n, glyphs, message)) return 0;
+        return wrap_lines(glyphs, std::string_view(text, static_cast<std::size_t>(n)), max_width, breaks, capacity);
     } catch (const std::exception&) {
         return 0;
     }
