@@ -42,6 +42,9 @@ TEST(FontLoad, BadFilesFailAtOnceWithoutTouchingOut) {
     const std::string text = (dir / "text.ttf").string();
     std::ofstream(text) << "not a font at all, just some text that is long enough to be read";
     std::filesystem::create_directory(dir / "folder.ttf");
+    const std::string huge = (dir / "huge.ttf").string();  // sparse: no disk space is used
+    std::ofstream(huge).close();
+    std::filesystem::resize_file(huge, std::uintmax_t{KSTV_TEXT_MAX_FONT_BYTES} + 1);
 
     const struct {
         std::string path;
@@ -52,6 +55,7 @@ TEST(FontLoad, BadFilesFailAtOnceWithoutTouchingOut) {
         {(dir / "folder.ttf").string(), 0, "cannot open "},
         {"/dev/zero", 0, "cannot open "},  // a device that would never end
         {(dir / "missing.ttf").string(), 0, "cannot open "},
+        {huge, 0, "cannot open "},  // refused before anything is allocated
         {empty, 0, "FT_New_Memory_Face error "},
         {text, 0, "FT_New_Memory_Face error "},
         {kDejaVuSans, 5, "FT_New_Memory_Face error "},  // the file has one face
