@@ -1,6 +1,5 @@
 #include "line_wrap.hpp"
 
-
 namespace kestova::text::internal {
 
 namespace {
@@ -50,9 +49,9 @@ int32_t wrap_lines(const ShapedGlyphs& glyphs, std::string_view text, float max_
             if (static_cast<int64_t>(at) > last_break) {
                 breaks[written++] = static_cast<int32_t>(at);
                 last_break = at;
-                const float moved = space.width_before + space.advance;
-                width -= moved;
-                cluster_before -= moved;
+                // Subtracted one after the other, so the widths round as the line's did.
+                width = width - space.width_before - space.advance;
+                cluster_before = cluster_before - space.width_before - space.advance;
                 space.set = false;
                 continue;
             }
@@ -61,7 +60,7 @@ int32_t wrap_lines(const ShapedGlyphs& glyphs, std::string_view text, float max_
             // The overflowing cluster begins the next line.
             breaks[written++] = static_cast<int32_t>(cluster);
             last_break = cluster;
-            width -= cluster_before;
+            width = cluster_start ? advance : width - cluster_before;
             cluster_before = 0;
             space.set = false;
         }

@@ -49,6 +49,8 @@ KSTV_API kstv_result kstv_font_load_file(const char* path, int32_t face_index, k
         return finish_load(face, message, out, error);
     } catch (const std::exception& e) {
         return set_error(error, KSTV_ERR_NOT_FOUND, std::string("font load failed: ") + e.what());
+    } catch (...) {
+        return set_error(error, KSTV_ERR_NOT_FOUND, "font load failed");
     }
 }
 
@@ -64,6 +66,8 @@ KSTV_API kstv_result kstv_font_load_family(const char* family, int32_t reserved_
         return finish_load(face, message, out, error);
     } catch (const std::exception& e) {
         return set_error(error, KSTV_ERR_NOT_FOUND, std::string("font load failed: ") + e.what());
+    } catch (...) {
+        return set_error(error, KSTV_ERR_NOT_FOUND, "font load failed");
     }
 }
 
@@ -85,6 +89,8 @@ KSTV_API kstv_result kstv_text_shape(kstv_font_face* face, float size_pt, const 
         return KSTV_OK;
     } catch (const std::exception& e) {
         return set_error(error, KSTV_ERR_FAILURE, std::string("shaping failed: ") + e.what());
+    } catch (...) {
+        return set_error(error, KSTV_ERR_FAILURE, "shaping failed");
     }
 }
 
@@ -131,7 +137,7 @@ KSTV_API int32_t kstv_text_wrap(kstv_font_face* face, float size_pt, const char*
         std::string message;
         if (!shape(*face, size_pt, text, n, glyphs, message)) return 0;
         return wrap_lines(glyphs, std::string_view(text, static_cast<std::size_t>(n)), max_width, breaks, capacity);
-    } catch (const std::exception&) {
+    } catch (...) {
         return 0;
     }
 }
