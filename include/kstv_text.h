@@ -102,9 +102,9 @@ KSTV_API void kstv_shaped_run_release(kstv_shaped_run* run);
 /* ---- Line wrapping ------------------------------------------------------------------------- */
 
 /* Splits text into lines no wider than max_width pixels and writes the byte offset at which each
- * line after the first begins into breaks[0..capacity-1], in strictly increasing order. Lines
- * break after the last space (0x20) that fits; a word wider than the line breaks before the
- * cluster that overflows (never inside a cluster). A line is broken only when it is strictly
+ * line after the first begins into breaks[0..capacity-1], in strictly increasing order. A line
+ * that overflows breaks after its last space (0x20 only; the space stays on the line); without
+ * one it breaks before the cluster that overflows (never inside a cluster). A line is broken only when it is strictly
  * wider than max_width; when the very first glyph is already too wide the first break is 0.
  * Returns the number of breaks written (at most capacity); 0 for a null face, text or breaks,
  * a capacity below 1, a size refused by kstv_text_shape, or a failed shaping. */
