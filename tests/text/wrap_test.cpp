@@ -96,6 +96,19 @@ TEST_F(Wrap, NeverBreaksInsideAClusterOrRepeatsAnOffset) {
     ASSERT_EQ(g[1].cluster, g[2].cluster);
     EXPECT_EQ(wrap(face.get(), text, 0.5f * cell), (std::vector<int32_t>{0, 1, 4}));
     EXPECT_EQ(wrap(face.get(), text, 1.5f * cell), (std::vector<int32_t>{1, 4}));
+
+    // Devanagari ka + virama is one cluster; the monospaced face lacks the script, so it shapes
+    // as two full-width glyphs. The break goes before the whole cluster, and the new line's width
+    // counts both glyphs.
+    const std::string ka_virama = "a\xe0\xa4\x95\xe0\xa5\x8d" "b";
+    RunPtr dev = shape(face.get(), ka_virama);
+    const auto d = glyphs(dev.get());
+    ASSERT_EQ(d.size(), 4u);
+    ASSERT_EQ(d[1].cluster, 1u);
+    ASSERT_EQ(d[2].cluster, 1u);
+    ASSERT_GT(d[2].x_advance, 0);
+    EXPECT_EQ(wrap(face.get(), ka_virama, 1.5f * cell), (std::vector<int32_t>{1, 7}));
+    EXPECT_EQ(wrap(face.get(), ka_virama, 2.5f * cell), (std::vector<int32_t>{1, 7}));
 }
 
 TEST_F(Wrap, BreaksGrowStrictlyAndStartClustersOnAnyText) {
