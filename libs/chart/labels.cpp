@@ -1,0 +1,24 @@
+#include "labels.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "kstv_platform/utf8.hpp"
+
+namespace kestova::chart::internal {
+
+void format_tick_label(double value, char (&out)[kLabelSize]) {
+    if (!std::isfinite(value)) value = 0.0;
+    const int needed = std::snprintf(out, kLabelSize, "%.0f", value);
+    // 1e300 has 301 digits: print it as "1e+300" rather than a cut-off number.
+    if (needed < 0 || static_cast<std::size_t>(needed) >= kLabelSize) std::snprintf(out, kLabelSize, "%.6g", value);
+}
+
+void copy_label(std::string_view text, char (&out)[kLabelSize]) {
+    const std::size_t n = kstv::platform::utf8_prefix_length(text, kLabelSize - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+}  // namespace kestova::chart::internal
