@@ -1,0 +1,54 @@
+// The process-wide cache from formula text to its lexed tokens.
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+#include "tokens.hpp"
+
+namespace kestova::compute::internal {
+
+namespace {
+
+// Emptied whole when a miss finds it fuller than this; there is no eviction order to keep.
+constexpr size_t kCacheLimit = 8191;
+
+struct TokenCache {
+    std::mutex mutex;
+    std::unordered_map<std::string, SharedTokens> entries;
+};
+
+TokenCache& token_cache() {
+    static TokenCache* cache = new TokenCache();  // never destroyed: used from exit-time code too
+    return *cache;
+}
+
+std::atomic<uint64_t> lex_passes{0};
+
+}  // namespace
+
+SharedTokens tokenize_cached(const std::string& text) {
+    TokenCache& cache = token_cache();
+    {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        auto it = cache.entries.find(text);
+        if (it != cache.entries.end()) return it->second;
+    }
+    lex_passes.fetch_add(1, std::memory_order_relaxed);
+    auto lexed = std::make_shared<const TokenVector>(tokenize(expand_whole_refs(text)));
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    if (cache.entries.size() > kCacheLimit) cache.entries.clear();
+    auto [it, inserted] = cache.entries.emplace(text, std::move(lexed));
+    return it->second;
+}
+
+TokenVector tokens_of(const std::string& text) { return *tokenize_cached(text); }
+
+uint64_t lex_pass_count() { return lex_passes.load(std::memory_order_relaxed); }
+
+size_t token_cache_size() {
+    TokenCache& cache = token_cache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    return cache.entries.size();
+}
+
+}  // namespace kestova::compute::internal
