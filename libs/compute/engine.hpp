@@ -108,6 +108,8 @@ class Engine {
 public:
     TokenVector own_tokens;
     SharedTokens shared_tokens;
+    // The vector being parsed. It ends with an End token, or, for a child parsing an argument
+    // list in place, the position stops one past its last token, where cur() is End.
     const TokenVector* tokens = &own_tokens;
     uint64_t pos = 0;
     const CellGetter* cell_getter = nullptr;  // null: analysis mode
@@ -133,7 +135,10 @@ public:
 
     // ---- Token stream and failure ----
     void set_tokens(SharedTokens shared);
-    const Tok& cur() const { return (*tokens)[pos]; }
+    // The current token; past the end of a vector without an End token (an argument list
+    // parsed in place), an End token.
+    const Tok& cur() const { return pos < tokens->size() ? (*tokens)[pos] : end_token(); }
+    static const Tok& end_token();
     const Tok& peek(uint64_t ahead) const;
     bool at_op(const char* op) const { return cur().kind == TokKind::Op && cur().text == op; }
     void advance();

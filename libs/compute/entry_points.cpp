@@ -14,12 +14,6 @@ Value finite_or_num(Value v) {
     return v;
 }
 
-Tok end_token() {
-    Tok t;
-    t.kind = TokKind::End;
-    return t;
-}
-
 }  // namespace
 
 void Engine::inherit_context(const Engine& parent) {
@@ -44,9 +38,7 @@ Value Engine::eval_arg(const TokenVector& arg) {
     if (depth > kMaxDepth) return Value::error("#NUM!");
     Engine child;
     child.inherit_context(*this);
-    child.own_tokens.reserve(arg.size() + 1);
-    child.own_tokens = arg;
-    child.own_tokens.push_back(end_token());
+    child.tokens = &arg;  // parsed in place: cur() is End one past the last token
     Value v = child.parse_comparison();
     if (child.cur().kind != TokKind::End) child.fail("trailing tokens in argument");
     if (!child.ok) return Value::error("#ERROR!");
@@ -69,8 +61,7 @@ Value Engine::eval_in_context(const TokenVector& toks, FilterState new_filters) 
     child.inherit_context(*this);
     child.filters = std::move(new_filters);
     child.depth = depth + 16;
-    child.own_tokens = toks;
-    child.own_tokens.push_back(end_token());
+    child.tokens = &toks;
     Value v = child.parse_comparison();
     if (child.cur().kind != TokKind::End) child.fail("trailing tokens in context expr");
     if (!child.ok) return Value::error("#ERROR!");

@@ -12,13 +12,19 @@ void Engine::set_tokens(SharedTokens shared) {
     tokens = shared_tokens ? shared_tokens.get() : &own_tokens;
 }
 
+const Tok& Engine::end_token() {
+    static const Tok end;  // kind End
+    return end;
+}
+
 const Tok& Engine::peek(uint64_t ahead) const {
-    const uint64_t last = tokens->size() - 1;
-    return (*tokens)[pos + ahead > last ? last : pos + ahead];
+    uint64_t p = pos;
+    for (uint64_t i = 0; i < ahead && p < tokens->size() && (*tokens)[p].kind != TokKind::End; ++i) ++p;
+    return p < tokens->size() ? (*tokens)[p] : end_token();
 }
 
 void Engine::advance() {
-    if (pos + 1 < tokens->size()) ++pos;
+    if (pos < tokens->size() && (*tokens)[pos].kind != TokKind::End) ++pos;
 }
 
 void Engine::fail(const std::string& message) {

@@ -24,9 +24,34 @@ TokenCache& token_cache() {
 
 std::atomic<uint64_t> lex_passes{0};
 
+// Each thread keeps its own copies of the vectors it used lately, so that hits on a hot formula
+// touch neither the shared mutex nor a reference count that other threads bump too; with eight
+// threads those two cache lines otherwise bounce between cores on every evaluation.
+constexpr size_t kLocalLimit = 1024;
+
+struct LocalCache {
+    std::unordered_map<std::string, SharedTokens> entries;
+};
+
+thread_local LocalCache local_cache;
+
+SharedTokens shared_lookup(const std::string& text);
+
 }  // namespace
 
 SharedTokens tokenize_cached(const std::string& text) {
+    auto it = local_cache.entries.find(text);
+    if (it != local_cache.entries.end()) return it->second;
+    SharedTokens shared = shared_lookup(text);
+    if (local_cache.entries.size() >= kLocalLimit) local_cache.entries.clear();
+    auto mine = std::make_shared<const TokenVector>(*shared);
+    local_cache.entries.emplace(text, mine);
+    return mine;
+}
+
+namespace {
+
+SharedTokens shared_lookup(const std::string& text) {
     TokenCache& cache = token_cache();
     {
         std::lock_guard<std::mutex> lock(cache.mutex);
@@ -40,6 +65,8 @@ SharedTokens tokenize_cached(const std::string& text) {
     auto [it, inserted] = cache.entries.emplace(text, std::move(lexed));
     return it->second;
 }
+
+}  // namespace
 
 TokenVector tokens_of(const std::string& text) { return *tokenize_cached(text); }
 
