@@ -167,15 +167,35 @@ public:
     Value range_value(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2);
 
     // ---- Arguments ----
+    // A reference argument is exactly one Ref, or Ref Colon Ref; its sheet is the first token's.
+    // Such arguments are read cell by cell through the getters; anything else is evaluated.
+    // A reference above kMaxRangeCells cells is never read: see each reader for its answer.
+
+    // From the token after a call's "(" past its ")": one list per argument. F() has none,
+    // F(,) two empty ones. Without ")" fails "expected )" and returns what it collected.
     Args split_args();
+    // The same over all remaining tokens (no ")" expected, no failure).
     Args split_inner_args();
+    // Argument i evaluated; empty when i is past the end.
     Value arg_value(const Args& args, size_t i);
+    // Argument i as a number: `fallback` when absent, 0 when present but empty; false with the
+    // argument's error or "#VALUE!" in err.
     bool arg_number(const Args& args, size_t i, double fallback, double& out, Value& err);
     std::string arg_text(const Args& args, size_t i);
+    // Row-major. A reference argument's cells as they are; an oversized one gives 1 x 1 "#NUM!";
+    // false only when a reference text is no cell.
     bool eval_array_arg(const TokenVector& arg, ArrayData& out);
+    // Row-major cells of a reference argument appended; false (nothing appended) for anything
+    // else, including a range above kMaxRangeCells (callers answer "#NUM!" for that one).
     bool range_values(const TokenVector& arg, std::vector<Value>& out);
+    // Numbers of all arguments, references column by column, arrays row by row. Returns empty,
+    // or the first error met: a cell's or element's error, "#VALUE!" for a scalar argument that
+    // is no number, "#REF!" for a bad reference text, "#NUM!" for an oversized range.
     Value collect_numbers(const Args& args, std::vector<double>& out);
+    // The same with text counting as 0 (push_value_a decides for each cell and element).
     Value collect_numbers_a(const Args& args, std::vector<double>& out);
+    // Records a reference argument (one cell, or one rectangle), or walks any other argument
+    // so that its references are recorded. In evaluation mode the cells are read and dropped.
     void record_refs(const TokenVector& arg);
 
     // ---- Child evaluations ----

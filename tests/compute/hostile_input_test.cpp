@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <thread>
+#include <pthread.h>
 
 #include "formula_fixture.hpp"
 
@@ -46,20 +46,29 @@ TEST(HostileInput, HugeAndDeepTexts) {
 }
 
 TEST(HostileInput, DeepNestingFitsASmallWorkerStack) {
-    // Deepest accepted nesting through every kind of frame, run on a thread with the default
-    // stack. Function calls nest child Engines, which is the heaviest path.
-    std::string calls;
-    for (int i = 0; i < 127; ++i) calls += "IF(1,";
-    calls += "1" + std::string(127, ')');
-    std::string parens = std::string(126, '(') + "-1" + std::string(126, ')');
-    std::string result_calls, result_parens;
-    std::thread worker([&] {
-        result_calls = outcome(evaluate_formula(calls, blank_cells()));
-        result_parens = outcome(evaluate_formula(parens, blank_cells()));
-    });
-    worker.join();
-    EXPECT_EQ(result_calls, "ok number 1");
-    EXPECT_EQ(result_parens, "ok number -1");
+    // The deepest accepted nesting through the heaviest frames (function calls nest child
+    // Engines), run on a thread with a 1 MiB stack, an eighth of the usual worker stack.
+    struct Job {
+        std::string calls, parens, result_calls, result_parens;
+    } job;
+    for (int i = 0; i < 127; ++i) job.calls += "IF(1,";
+    job.calls += "1" + std::string(127, ')');
+    job.parens = std::string(126, '(') + "-1" + std::string(126, ')');
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 1 << 20);
+    pthread_t worker;
+    auto body = [](void* p) -> void* {
+        auto* j = static_cast<Job*>(p);
+        j->result_calls = outcome(evaluate_formula(j->calls, blank_cells()));
+        j->result_parens = outcome(evaluate_formula(j->parens, blank_cells()));
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&worker, &attr, body, &job), 0);
+    pthread_join(worker, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_EQ(job.result_calls, "ok number 1");
+    EXPECT_EQ(job.result_parens, "ok number -1");
 }
 
 TEST(HostileInput, BoundedFuzz) {
