@@ -62,6 +62,15 @@ TEST(Analysis, WholeSheetRangesReturnAtOnce) {
     EXPECT_EQ(testing::outcome(evaluate_formula("AND(A:XFD)", cells)), "ok error #NUM!");
     EXPECT_EQ(testing::outcome(evaluate_formula("A:XFD", cells)), "ok error #NUM!");
     EXPECT_EQ(testing::outcome(evaluate_formula("1:1048576", cells)), "ok error #NUM!");
+    // Just above the cap (A:D is exactly 4,194,304 cells): refused before a single read.
+    long reads = 0;
+    const CellGetter counting = [&reads](int32_t, int32_t) {
+        ++reads;
+        return Value();
+    };
+    EXPECT_EQ(testing::outcome(evaluate_formula("A:E", counting)), "ok error #NUM!");
+    EXPECT_EQ(testing::outcome(evaluate_formula("OR(A1,A:E)", counting)), "ok error #NUM!");
+    EXPECT_EQ(reads, 1);
     // Generous bound: a cell-by-cell walk of 1.7e10 cells would take hours.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
