@@ -247,6 +247,13 @@ EvalResult evaluate_formula(const std::string& text, const CellGetter& cells);
 // with the first failure message when the text does not parse completely.
 bool analyze_formula(const std::string& text, FormulaRefs& refs, std::string& error);
 
+// Self-check helpers: evaluate with only a cell getter at no cell. The number of an ok numeric
+// result; for the element form, the number at (row, col) of an array result, or of a scalar
+// result when row and col are both 0.
+bool selftest_eval_number(const CellGetter& cells, const std::string& text, double& out);
+bool selftest_eval_element(const CellGetter& cells, const std::string& text, int32_t row,
+                           int32_t col, double& out);
+
 // ---- Small shared helpers ----------------------------------------------------------------------
 
 // A1 text (letters of either case, then digits, nothing else) to zero-based column and row;

@@ -106,6 +106,27 @@ EvalResult evaluate_formula(const std::string& text, const CellGetter& cells) {
                             ModelResolver(), HostServiceFn());
 }
 
+bool selftest_eval_number(const CellGetter& cells, const std::string& text, double& out) {
+    const EvalResult r = evaluate_formula(text, cells);
+    if (!r.ok || !r.value.is_number()) return false;
+    out = r.value.num;
+    return true;
+}
+
+bool selftest_eval_element(const CellGetter& cells, const std::string& text, int32_t row,
+                           int32_t col, double& out) {
+    const EvalResult r = evaluate_formula(text, cells);
+    if (!r.ok) return false;
+    if (r.value.is_array() && r.value.arr) {
+        const ArrayData& a = *r.value.arr;
+        if (row < 0 || col < 0 || row >= a.rows || col >= a.cols) return false;
+        const size_t i = static_cast<size_t>(row) * static_cast<size_t>(a.cols) + static_cast<size_t>(col);
+        return i < a.values.size() && to_number(a.values[i], out);
+    }
+    if (row != 0 || col != 0) return false;
+    return to_number(r.value, out);
+}
+
 bool is_single_reference(const TokenVector& arg) {
     return arg.size() == 1 && arg[0].kind == TokKind::Ref;
 }

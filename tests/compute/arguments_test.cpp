@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "formula_fixture.hpp"
+#include "kernels/array_keys.hpp"
 
 namespace kestova::compute::internal {
 namespace {
@@ -159,6 +160,33 @@ TEST_F(ArgumentReaders, PushValueA) {
     EXPECT_TRUE(push_value_a(out, Value::boolean(true)).is_empty());
     EXPECT_EQ(push_value_a(out, Value::error("#N/A")).str, "#N/A");
     EXPECT_EQ(out, std::vector<double>({0, 1}));
+}
+
+
+TEST(ArrayKeys, RowsAndEquality) {
+    const ArrayData data{2, 2, {Value::text("a"), Value::number(1), Value::text("B"), Value::number(2)}};
+    const std::vector<Value> row = array_row(data, 2, 1);
+    ASSERT_EQ(row.size(), 2u);
+    EXPECT_EQ(row[0].str, "B");
+    EXPECT_TRUE(keys_equal(row, {Value::text("b"), Value::number(2)}));
+    EXPECT_FALSE(keys_equal(row, {Value::text("b"), Value::number(3)}));
+    EXPECT_TRUE(keys_equal({}, {}));
+    EXPECT_FALSE(keys_equal({Value::error("#N/A")}, {Value::number(0)}));
+}
+
+TEST(SelfTestHelpers, NumbersAndElements) {
+    const CellGetter cells = [](int32_t col, int32_t row) { return Value::number(col * 10 + row); };
+    double x = -1;
+    EXPECT_TRUE(selftest_eval_number(cells, "B3+1", x));
+    EXPECT_EQ(x, 13);
+    EXPECT_FALSE(selftest_eval_number(cells, "\"a\"", x));
+    EXPECT_FALSE(selftest_eval_number(cells, "1 2", x));
+    EXPECT_TRUE(selftest_eval_element(cells, "{1,2;3,4}", 1, 0, x));
+    EXPECT_EQ(x, 3);
+    EXPECT_FALSE(selftest_eval_element(cells, "{1,2;3,4}", 2, 0, x));
+    EXPECT_TRUE(selftest_eval_element(cells, "7", 0, 0, x));
+    EXPECT_EQ(x, 7);
+    EXPECT_FALSE(selftest_eval_element(cells, "7", 0, 1, x));
 }
 
 }  // namespace
