@@ -141,6 +141,11 @@ TEST(Evaluation, NamesAndTheirOrder) {
     EXPECT_EQ(outcome(sheet.eval("T[Total]", model)), "ok error #NAME?");
     model.measure_expression = [](const std::string&) { return std::string("1 2"); };
     EXPECT_EQ(outcome(sheet.eval("Total", model)), "ok error #ERROR!");
+    // A measure that names itself stops at the nesting limit instead of recursing forever.
+    model.measure_expression = [](const std::string&) { return std::string("Total+1"); };
+    const EvalResult runaway = sheet.eval("Total", model);
+    EXPECT_TRUE(runaway.ok);
+    EXPECT_TRUE(runaway.value.is_error()) << outcome(runaway);
 }
 
 TEST(Evaluation, RowContextReadsTheCurrentRow) {
