@@ -1,0 +1,299 @@
+// The evaluation context of the formula engine: an evaluating recursive-descent parser over a
+// token vector, the host callbacks it reads cells and names through, the analysis record, and
+// the argument services the built-in functions read their arguments with.
+//
+// An Engine lives for one evaluation (or one argument, in a child Engine). A parse failure is
+// recorded once (the first message wins) and parsing goes on; everything else travels as error
+// Values. Only the tokenizer throws; the entry points catch it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tokens.hpp"
+#include "value.hpp"
+
+namespace kestova::compute::internal {
+
+// Nesting of evaluation: levels 5 and 6 of the parser each count one, a measure or context
+// expression sixteen.
+inline constexpr int32_t kMaxDepth = 256;
+
+// ---- Analysis record -----------------------------------------------------------------------
+
+struct CellRef {
+    int32_t col = 0;  // zero-based
+    int32_t row = 0;
+    std::string sheet;  // as written; empty for the formula's own sheet
+};
+
+// A rectangle read as a whole (corners ordered). Ranges are recorded as one entry, never as
+// their cells, so a whole column costs one record.
+struct RangeRef {
+    int32_t first_col = 0;
+    int32_t first_row = 0;
+    int32_t last_col = 0;
+    int32_t last_row = 0;
+    std::string sheet;
+};
+
+struct FormulaRefs {
+    std::vector<CellRef> cells;    // single cells, in the order met, duplicates kept
+    std::vector<RangeRef> ranges;  // ranges, in the order met
+    std::vector<std::string> names;
+    bool is_volatile = false;
+};
+
+// ---- Host callbacks ------------------------------------------------------------------------
+
+// What the cell-information provider answers; only carried by this layer.
+struct CellInfo {
+    bool found = false;
+    bool has_formula = false;
+    std::string formula;
+    std::string spare_text;
+    int32_t sheet_index = 1;
+    int32_t sheet_count = 1;
+    double column_width = 8.43;
+    double spare_number = 0.0;
+    std::string number_format = "G";
+    std::string file_name;
+};
+
+using CellGetter = std::function<Value(int32_t col, int32_t row)>;
+using SheetCellGetter = std::function<Value(const std::string& sheet, int32_t col, int32_t row)>;
+// Answers "#NAME?" for a name it does not know.
+using NameGetter = std::function<Value(const std::string& name, int32_t col, int32_t row)>;
+using CellInfoGetter =
+    std::function<CellInfo(const std::string& sheet, int32_t col, int32_t row, bool current)>;
+// (service, argument text, option text) to the answer.
+using HostServiceFn =
+    std::function<Value(const std::string& kind, const std::string& text, const std::string& payload)>;
+
+// The data model seen through five callbacks, each possibly missing.
+struct ModelResolver {
+    std::function<int32_t(const std::string& table)> table_rows;
+    std::function<int32_t(const std::string& table, const std::string& column)> column_index;
+    std::function<Value(const std::string& table, int32_t row, int32_t column)> table_cell;
+    std::function<bool(const std::string& a, const std::string& b, std::string& column_a,
+                       std::string& column_b)>
+        related_columns;
+    std::function<std::string(const std::string& measure)> measure_expression;
+
+    bool any() const {
+        return table_rows || column_index || table_cell || related_columns || measure_expression;
+    }
+};
+
+// Filter state of the data-model functions, defined by them; the parser only passes it on.
+struct ValueFilterSet;
+struct DateFilterSet;
+struct ClearedFilterSet;
+struct RowPredicateSet;
+
+struct FilterState {
+    std::shared_ptr<const ValueFilterSet> value_filters;
+    std::shared_ptr<const DateFilterSet> date_filters;
+    std::shared_ptr<const ClearedFilterSet> cleared_filters;
+    std::shared_ptr<const RowPredicateSet> row_predicates;
+};
+
+// One token list per argument, without commas and the closing ")".
+using Args = std::vector<TokenVector>;
+
+class Engine {
+public:
+    TokenVector own_tokens;
+    SharedTokens shared_tokens;
+    // The vector being parsed. It ends with an End token, or, for a child parsing an argument
+    // list in place, the position stops one past its last token, where cur() is End.
+    const TokenVector* tokens = &own_tokens;
+    uint64_t pos = 0;
+    const CellGetter* cell_getter = nullptr;  // null: analysis mode
+    const SheetCellGetter* sheet_cell_getter = nullptr;
+    const NameGetter* name_getter = nullptr;
+    const CellInfoGetter* cell_info_getter = nullptr;
+    const ModelResolver* resolver = nullptr;
+    const HostServiceFn* host_service = nullptr;
+    int32_t cur_col = -1;
+    int32_t cur_row = -1;
+    std::string row_table;
+    int32_t row_index = -1;
+    FilterState filters;
+    FormulaRefs* refs = nullptr;
+    bool ok = true;
+    std::string error;
+    int32_t depth = 0;
+    std::shared_ptr<Scope> scope;
+
+    Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // ---- Token stream and failure ----
+    void set_tokens(SharedTokens shared);
+    // The current token; past the end of a vector without an End token (an argument list
+    // parsed in place), an End token.
+    const Tok& cur() const { return pos < tokens->size() ? (*tokens)[pos] : end_token(); }
+    static const Tok& end_token();
+    const Tok& peek(uint64_t ahead) const;
+    bool at_op(const char* op) const { return cur().kind == TokKind::Op && cur().text == op; }
+    void advance();
+    void fail(const std::string& message);
+
+    // ---- The evaluator, lowest precedence first ----
+    Value parse_comparison();
+    Value parse_concat();
+    Value parse_additive();
+    Value parse_multiplicative();
+    Value parse_power();
+    Value parse_primary();
+
+    // ---- References, names and calls ----
+    Value ref_value(const std::string& sheet, int32_t col, int32_t row);
+    // Reads one cell through the getters without recording it.
+    Value read_cell(const std::string& sheet, int32_t col, int32_t row);
+    Value cell_value(int32_t col, int32_t row) { return ref_value(std::string(), col, row); }
+    Value parse_name();
+    Value name_value(const std::string& name);
+    bool measure_value(const std::string& name, Value& out);
+    bool row_context_value(const std::string& name, Value& out);
+    bool column_arg(const TokenVector& tokens, std::string& table, std::string& column);
+    Value host_call(const std::string& kind, const std::string& text, const std::string& payload);
+    // Reads the rectangle of a range, row-major, as one Value; "#NUM!" above kMaxRangeCells.
+    Value range_value(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2);
+
+    // ---- Arguments ----
+    // A reference argument is exactly one Ref, or Ref Colon Ref; its sheet is the first token's.
+    // Such arguments are read cell by cell through the getters; anything else is evaluated.
+    // A reference above kMaxRangeCells cells is never read: see each reader for its answer.
+
+    // From the token after a call's "(" past its ")": one list per argument. F() has none,
+    // F(,) two empty ones. Without ")" fails "expected )" and returns what it collected.
+    Args split_args();
+    // The same over all remaining tokens (no ")" expected, no failure).
+    Args split_inner_args();
+    // Argument i evaluated; empty when i is past the end.
+    Value arg_value(const Args& args, size_t i);
+    // Argument i as a number: `fallback` when absent, 0 when present but empty; false with the
+    // argument's error or "#VALUE!" in err.
+    bool arg_number(const Args& args, size_t i, double fallback, double& out, Value& err);
+    std::string arg_text(const Args& args, size_t i);
+    // Row-major. A reference argument's cells as they are; an oversized one gives 1 x 1 "#NUM!";
+    // false only when a reference text is no cell.
+    bool eval_array_arg(const TokenVector& arg, ArrayData& out);
+    // Row-major cells of a reference argument appended; false (nothing appended) for anything
+    // else, including a range above kMaxRangeCells (callers answer "#NUM!" for that one).
+    bool range_values(const TokenVector& arg, std::vector<Value>& out);
+    // Numbers of all arguments, references column by column, arrays row by row. Returns empty,
+    // or the first error met: a cell's or element's error, "#VALUE!" for a scalar argument that
+    // is no number, "#REF!" for a bad reference text, "#NUM!" for an oversized range.
+    Value collect_numbers(const Args& args, std::vector<double>& out);
+    // The same with text counting as 0 (push_value_a decides for each cell and element).
+    Value collect_numbers_a(const Args& args, std::vector<double>& out);
+    // Records a reference argument (one cell, or one rectangle), or walks any other argument
+    // so that its references are recorded. In evaluation mode the cells are read and dropped.
+    void record_refs(const TokenVector& arg);
+
+    // ---- Child evaluations ----
+    Value eval_arg(const TokenVector& arg);
+    Value eval_measure(const std::string& expression);
+    Value eval_in_context(const TokenVector& tokens, FilterState filters);
+
+    // ---- The built-in dispatcher ----
+    Value apply(const std::string& name, const Args& args);
+
+private:
+    void inherit_context(const Engine& parent);
+    Value parse_array_constant();
+    Value parse_reference();
+};
+
+// Raises an Engine's depth for one evaluator level and lowers it again on every way out.
+class DepthGuard {
+public:
+    explicit DepthGuard(Engine& e) : e_(e) { ++e_.depth; }
+    ~DepthGuard() { --e_.depth; }
+    bool too_deep() const { return e_.depth > kMaxDepth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    Engine& e_;
+};
+
+// ---- Entry points ----------------------------------------------------------------------------
+
+struct EvalResult {
+    bool ok = false;
+    Value value;
+    std::string error_text;
+};
+
+// Evaluates formula text (without "="). Column and row are the cell evaluated, -1 outside one.
+// Empty callables leave their slot unset. The callables are borrowed for the call only.
+EvalResult evaluate_formula(const std::string& text, const CellGetter& cells,
+                            const SheetCellGetter& sheet_cells, const NameGetter& names,
+                            int32_t col, int32_t row, const CellInfoGetter& cell_info,
+                            const ModelResolver& resolver, const HostServiceFn& host_service);
+
+// Convenience for callers with only a cell getter.
+EvalResult evaluate_formula(const std::string& text, const CellGetter& cells);
+
+// Records the cells, ranges, names and volatility of a formula without evaluating it. False
+// with the first failure message when the text does not parse completely.
+bool analyze_formula(const std::string& text, FormulaRefs& refs, std::string& error);
+
+// Self-check helpers: evaluate with only a cell getter at no cell. The number of an ok numeric
+// result; for the element form, the number at (row, col) of an array result, or of a scalar
+// result when row and col are both 0.
+bool selftest_eval_number(const CellGetter& cells, const std::string& text, double& out);
+bool selftest_eval_element(const CellGetter& cells, const std::string& text, int32_t row,
+                           int32_t col, double& out);
+
+// ---- Small shared helpers ----------------------------------------------------------------------
+
+// A1 text (letters of either case, then digits, nothing else) to zero-based column and row;
+// at most XFD1048576, row 0 refused.
+bool parse_cell_ref(const std::string& text, int32_t& col, int32_t& row);
+bool is_single_reference(const TokenVector& arg);
+bool is_simple_range(const TokenVector& arg);
+bool is_comparison_operator(const std::string& op);
+bool is_leap_year(int32_t year);
+std::string cell_address_text(int32_t col, int32_t row);
+double positive_infinity();
+
+inline size_t arg_count(const Args& args) { return args.size(); }
+std::string token_sheet(const TokenVector& arg);
+// Corners of a reference argument, ordered per axis; false for anything else.
+bool ref_bounds(const Engine& e, const TokenVector& arg, int32_t& c1, int32_t& r1, int32_t& c2,
+                int32_t& r2);
+// Cells of a rectangle, computed without overflow.
+inline int64_t range_cell_count(int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
+    return (static_cast<int64_t>(c2) - c1 + 1) * (static_cast<int64_t>(r2) - r1 + 1);
+}
+bool split_table_column(const std::string& text, std::string& table, std::string& column);
+bool parse_month_day(const std::string& text, int32_t& month, int32_t& day);
+Value push_value_a(std::vector<double>& out, const Value& v);
+std::string host_arg_text(const Args& args, Value& first_error, Engine& e, size_t i);
+
+// ---- Postfix percent -------------------------------------------------------------------------
+
+// Divides by 100 for every "%" at the Engine's position, advancing past each.
+Value apply_postfix_percent(Engine& e, Value v);
+
+// ---- LET, LAMBDA, GROUPBY and PIVOTBY ------------------------------------------------------------
+// Provided by their own files; until those exist, a stand-in records the arguments in analysis
+// mode and otherwise fails with "NAME is not available".
+
+Value eval_let(Engine& e, const Args& args);
+Value define_lambda(Engine& e, const Args& args);
+Value call_named_lambda(Engine& e, const Value& lambda, const Args& args);
+Value eval_groupby(Engine& e, const std::string& name, const Args& args);
+// While v is a Lambda and "(" follows, calls it with the argument list that follows.
+Value apply_lambda_calls(Engine& e, Value v);
+
+}  // namespace kestova::compute::internal

@@ -1,0 +1,45 @@
+// The table of built-in functions behind Engine::apply.
+//
+// Each family of functions lives in its own file and fills the table through one registration
+// function, listed once in families.cpp; the frame (volatile marking, unknown names) never
+// changes when a family is added. A branch receives the upper-cased name it was called by, so
+// members of one family can share a function and tell themselves apart by name.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine.hpp"
+
+namespace kestova::compute::internal {
+
+using BuiltinFn = Value (*)(Engine& e, const std::string& name, const Args& args);
+
+class FunctionTable {
+public:
+    // Adds a name; a name added twice keeps its first function (each name has one branch).
+    void add(std::string name, BuiltinFn fn) { fns_.emplace(std::move(name), fn); }
+    BuiltinFn find(const std::string& name) const {
+        auto it = fns_.find(name);
+        return it == fns_.end() ? nullptr : it->second;
+    }
+    size_t size() const { return fns_.size(); }
+
+private:
+    std::unordered_map<std::string, BuiltinFn> fns_;
+};
+
+// The process-wide table, filled on first use and read-only afterwards.
+const FunctionTable& builtin_functions();
+
+// Calls every family's registration function (families.cpp).
+void register_all_families(FunctionTable& table);
+
+// Records the arity failure `message` on the Engine and returns "#ERROR!".
+Value arity_error(Engine& e, const std::string& message);
+
+// ---- Family registration functions, one per family file ----
+void register_logical_functions(FunctionTable& table);
+
+}  // namespace kestova::compute::internal

@@ -1,0 +1,10 @@
+// The list of function families: a new family adds its registration call here.
+#include "functions/dispatcher.hpp"
+
+namespace kestova::compute::internal {
+
+void register_all_families(FunctionTable& table) {
+    register_logical_functions(table);
+}
+
+}  // namespace kestova::compute::internal

@@ -1,0 +1,194 @@
+// Cells, names, the data-model row context, calls and the argument accessors.
+#include <cerrno>
+#include <cstdlib>
+
+#include "engine.hpp"
+
+namespace kestova::compute::internal {
+
+Value Engine::read_cell(const std::string& sheet, int32_t col, int32_t row) {
+    if (!sheet.empty()) {
+        if (!sheet_cell_getter) return Value::error("#REF!");
+        return (*sheet_cell_getter)(sheet, col, row);
+    }
+    if (!cell_getter) return Value();
+    return (*cell_getter)(col, row);
+}
+
+Value Engine::ref_value(const std::string& sheet, int32_t col, int32_t row) {
+    if (refs) refs->cells.push_back(CellRef{col, row, sheet});
+    return read_cell(sheet, col, row);
+}
+
+Value Engine::host_call(const std::string& kind, const std::string& text, const std::string& payload) {
+    if (!host_service) return Value::error("#N/A");
+    return (*host_service)(kind, text, payload);
+}
+
+namespace {
+
+bool is_volatile_name(const std::string& n) {
+    static const char* const names[] = {"TODAY",  "NOW",  "RAND",      "RANDBETWEEN",
+                                        "RANDARRAY", "INDIRECT", "OFFSET", "INFO",
+                                        "TRANSLATE", "COPILOT", "IMAGE"};
+    for (const char* v : names)
+        if (n == v) return true;
+    return false;
+}
+
+}  // namespace
+
+Value Engine::parse_name() {
+    const std::string n = cur().text;
+    advance();
+    if (cur().kind == TokKind::LParen) {
+        advance();
+        if (n == "LET") return eval_let(*this, split_args());
+        if (n == "LAMBDA") return define_lambda(*this, split_args());
+        if (n == "GROUPBY" || n == "PIVOTBY") return eval_groupby(*this, n, split_args());
+        const Value* bound = nullptr;
+        if (scope) {
+            auto it = scope->find(n);
+            if (it != scope->end() && it->second.is_lambda()) bound = &it->second;
+        }
+        const Args args = split_args();
+        if (cell_getter) {
+            if (bound) return call_named_lambda(*this, *bound, args);
+            return apply(n, args);
+        }
+        // Analysis: the call is recorded, not run.
+        if (!bound && refs && is_volatile_name(n)) refs->is_volatile = true;
+        for (const TokenVector& a : args) record_refs(a);
+        return Value();
+    }
+    if (scope) {
+        auto it = scope->find(n);
+        if (it != scope->end()) return it->second;
+    }
+    if (n == "TRUE" || n == "FALSE") return Value::boolean(n == "TRUE");
+    Value v = name_value(n);
+    if (v.is_error("#NAME?")) fail("undefined name: " + n);
+    return v;
+}
+
+Value Engine::name_value(const std::string& name) {
+    if (refs) refs->names.push_back(name);
+    if (!cell_getter) return Value();
+    if (!row_table.empty() && resolver) {
+        Value v;
+        if (row_context_value(name, v)) return v;
+    }
+    if (!name_getter) return Value::error("#NAME?");
+    Value v = (*name_getter)(name, cur_col, cur_row);
+    if (v.is_error("#NAME?") && name.find('[') == std::string::npos) {
+        Value m;
+        if (measure_value(name, m)) return m;
+    }
+    return v;
+}
+
+bool Engine::measure_value(const std::string& name, Value& out) {
+    if (!resolver || !resolver->measure_expression) return false;
+    const std::string expression = resolver->measure_expression(to_lower(name));
+    if (expression.empty()) return false;
+    out = depth <= kMaxDepth ? eval_measure(expression) : Value::error("#NUM!");
+    return true;
+}
+
+bool split_table_column(const std::string& text, std::string& table, std::string& column) {
+    const size_t open = text.find('[');
+    if (open == std::string::npos) {
+        table.clear();
+        column = text;
+    } else {
+        if (text.empty() || text.back() != ']') return false;
+        table = text.substr(0, open);
+        std::string inner = text.substr(open + 1, text.size() - open - 2);
+        if (!inner.empty() && inner.front() == '[') {
+            const size_t close = inner.find(']');
+            inner = inner.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        }
+        column = inner;
+    }
+    table = to_lower(table);
+    column = to_lower(column);
+    trim_spaces(table);
+    trim_spaces(column);
+    return !column.empty();
+}
+
+bool Engine::row_context_value(const std::string& name, Value& out) {
+    if (row_table.empty() || !resolver) return false;
+    std::string table, column;
+    if (!split_table_column(name, table, column)) return false;
+    if (table.empty()) table = row_table;
+    if (table != row_table || row_index < 0) return false;
+    if (!resolver->column_index) return false;
+    const int32_t index = resolver->column_index(table, column);
+    if (index < 0) return false;
+    out = resolver->table_cell ? resolver->table_cell(table, row_index, index) : Value();
+    return true;
+}
+
+bool Engine::column_arg(const TokenVector& arg, std::string& table, std::string& column) {
+    if (arg.size() != 1) return false;
+    const TokKind k = arg[0].kind;
+    if (k != TokKind::Name && k != TokKind::StructRef && k != TokKind::Ref) return false;
+    std::string t, c;
+    if (!split_table_column(arg[0].text, t, c)) return false;
+    if (t.empty()) t = row_table;
+    if (t.empty()) return false;
+    if (!resolver || !resolver->column_index || resolver->column_index(t, c) < 0) return false;
+    table = t;
+    column = c;
+    return true;
+}
+
+bool parse_month_day(const std::string& text, int32_t& month, int32_t& day) {
+    const size_t sep = text.find_first_of("-/");
+    if (sep == std::string::npos || sep == 0 || sep + 1 >= text.size()) return false;
+    auto read = [](const std::string& part, long& out) {
+        const char* begin = part.c_str();
+        char* end = nullptr;
+        errno = 0;
+        out = std::strtol(begin, &end, 10);
+        return end != begin && errno == 0;
+    };
+    long m = 0, d = 0;
+    if (!read(text.substr(0, sep), m) || !read(text.substr(sep + 1), d)) return false;
+    if (m < 1 || m > 12 || d < 1 || d > 31) return false;
+    month = static_cast<int32_t>(m);
+    day = static_cast<int32_t>(d);
+    return true;
+}
+
+Value Engine::arg_value(const Args& args, size_t i) {
+    if (i >= args.size()) return Value();
+    return eval_arg(args[i]);
+}
+
+bool Engine::arg_number(const Args& args, size_t i, double fallback, double& out, Value& err) {
+    if (i >= args.size()) {
+        out = fallback;
+        return true;
+    }
+    Value v = eval_arg(args[i]);
+    if (v.is_error()) {
+        err = std::move(v);
+        return false;
+    }
+    double x = 0;
+    if (!to_number(v, x)) {
+        err = Value::error("#VALUE!");
+        return false;
+    }
+    out = x;
+    return true;
+}
+
+std::string Engine::arg_text(const Args& args, size_t i) {
+    if (i >= args.size()) return std::string();
+    return eval_arg(args[i]).to_text();
+}
+
+}  // namespace kestova::compute::internal

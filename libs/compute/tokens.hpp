@@ -1,0 +1,45 @@
+// Turning formula text into tokens, and the process-wide cache of lexed formulas.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "token.hpp"
+
+namespace kestova::compute::internal {
+
+using TokenVector = std::vector<Tok>;
+using SharedTokens = std::shared_ptr<const TokenVector>;
+
+// The one exception of the formula engine: a lexing failure, its message the text shown to the
+// user ("unterminated string", "bad char: _", ...). Entry points catch it.
+class LexError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Lexes text (no rewriting, no cache). The vector always ends with an End token. Throws LexError.
+TokenVector tokenize(const std::string& text);
+
+// Rewrites whole columns (A:C to A$1:C$1048576) and whole rows (3:5 to $A3:$XFD5) outside strings
+// and quoted sheet names. References after "!" are left alone.
+std::string expand_whole_refs(const std::string& text);
+
+// The cached tokens of text (keyed by the text as given). Lexes on a miss with the cache lock
+// released; a miss that finds more than 8191 entries empties the cache first. Failed texts are
+// never stored. Throws LexError.
+SharedTokens tokenize_cached(const std::string& text);
+
+// A private copy of the cached vector.
+TokenVector tokens_of(const std::string& text);
+
+// Lexing passes made by tokenize_cached since the process started.
+uint64_t lex_pass_count();
+
+// Entries in the cache now (for tests and diagnostics).
+size_t token_cache_size();
+
+}  // namespace kestova::compute::internal

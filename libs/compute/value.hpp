@@ -1,0 +1,139 @@
+// Values of the formula engine: the one type every result, argument and array element has.
+//
+// A logical is a Number with `is_logical` set; an error is nothing but its text. Copies share the
+// array and lambda payloads, so passing a large range between parser levels copies no elements.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "token.hpp"
+
+namespace kestova::compute::internal {
+
+struct ArrayData;
+struct LambdaData;
+
+// A range or generated array above this many cells is refused with "#NUM!" before anything is
+// read or allocated. A whole column (1,048,576 cells) fits; a whole sheet does not.
+inline constexpr int64_t kMaxRangeCells = 4194304;
+inline constexpr int32_t kMaxColumns = 16384;
+inline constexpr int32_t kMaxRows = 1048576;
+
+struct Value {
+    enum Kind : int32_t { Empty = 0, Number = 1, Text = 2, Error = 3, Array = 4, Lambda = 5 };
+
+    Kind kind = Empty;
+    double num = 0.0;
+    std::string str;
+    std::shared_ptr<const ArrayData> arr;
+    std::shared_ptr<const LambdaData> fn;
+    bool is_logical = false;
+    bool is_omitted = false;
+
+    Value() = default;
+    Value(const Value&) = default;
+    Value& operator=(const Value&) = default;
+    Value(Value&& other) noexcept { *this = std::move(other); }
+    Value& operator=(Value&& other) noexcept;
+
+    static Value number(double x);
+    static Value boolean(bool b);
+    static Value text(std::string s);
+    static Value error(std::string code);
+    static Value omitted();
+    static Value array(std::shared_ptr<const ArrayData> data);
+    static Value lambda(std::shared_ptr<const LambdaData> fn);
+
+    bool is_empty() const { return kind == Empty; }
+    bool is_number() const { return kind == Number; }
+    bool is_text() const { return kind == Text; }
+    bool is_error() const { return kind == Error; }
+    bool is_array() const { return kind == Array; }
+    bool is_lambda() const { return kind == Lambda; }
+    bool is_error(const char* code) const { return kind == Error && str == code; }
+
+    // Display text: TRUE/FALSE for logicals, number_to_text for numbers, the text of a text or an
+    // error, the first element of an array, "" for empty and lambda values.
+    std::string to_text() const;
+
+    // The value itself, or the first element of an array that has one.
+    const Value& scalar() const;
+};
+
+struct ArrayData {
+    int32_t rows = 0;
+    int32_t cols = 0;
+    std::vector<Value> values;  // row-major: element (r, c) at r * cols + c
+};
+
+// A LET scope: names bound to values, shared by child evaluations.
+using Scope = std::map<std::string, Value>;
+
+// Filled by LET and LAMBDA; this layer only carries it.
+struct LambdaData {
+    std::vector<std::string> params;  // optional parameters last
+    int32_t optional_count = 0;
+    std::vector<Tok> body;
+    std::shared_ptr<const Scope> captured_scope;
+};
+
+// 1 x 1 gives its element (empty when there is none), no rows, columns or elements "#CALC!",
+// anything else an Array value sharing the data.
+Value array_value(std::shared_ptr<ArrayData> data);
+Value array_value(ArrayData&& data);
+
+// Numeric value of a Value. A text converts only when it is an optional sign, digits with at
+// most one point (at least one digit), an optional exponent and white space around; "." is the
+// decimal point whatever the locale. Hex, infinity and NaN texts and out-of-range numbers fail.
+// On failure `out` is left unchanged.
+bool to_number(const Value& v, double& out);
+
+// Whole numbers below 9.2e18 as plain digits ("-0" as "0"), everything else as "%.15g" in the
+// classic locale.
+std::string number_to_text(double x);
+
+// Total order of comparisons, lookups and sorts: -1, 0 or 1. Arrays take part through their
+// first element; a blank equals 0 and ""; numbers sort before texts; texts compare
+// case-insensitively (ASCII). An error keeps the place of the text "0" in the order, but it is
+// equal only to an error of the same code: against anything else that would tie, the error sorts
+// just after. Lookups, criteria and UNIQUE therefore never match an error cell for 0 or "0".
+int compare_values(const Value& a, const Value& b);
+
+// Element-wise operators. Arrays of equal shape pair up, an array with a scalar pairs each
+// element with the scalar, any other shape pair is "#VALUE!" (no stretching).
+Value broadcast_compare(const Value& a, const Value& b, const std::string& op);
+Value broadcast_concat(const Value& a, const Value& b);
+Value broadcast_arith(const Value& a, const Value& b, char op);
+Value broadcast_divide(const Value& a, const Value& b);
+Value broadcast_negate(const Value& a);
+
+// The scalar rule of + - * / ^: the left error wins, then the right; non-numbers are "#VALUE!";
+// "/" by zero "#DIV/0!"; a non-finite power "#NUM!"; other operator characters "#ERROR!".
+Value apply_arithmetic_operator(const Value& x, const Value& y, char op);
+
+// Scalar kernels of the operators, one pair (or operand) at a time; the left error wins.
+Value compare_op_values(const std::string& op, const Value& x, const Value& y);
+Value concat_values(const Value& x, const Value& y);
+Value divide_values(const Value& x, const Value& y);  // no zero test: only "%" divides by it
+Value negate_value(const Value& y);                   // a logical loses its flag
+
+// Text helpers: ASCII-only case mapping, trimming of blanks, cutting UTF-8 into characters.
+std::string to_lower(std::string s);
+std::string to_upper(std::string s);
+void trim_spaces(std::string& s);
+std::vector<std::string> utf8_chars(const std::string& s);
+
+// Bijective base-26 letters of a zero-based column: 0 A, 25 Z, 26 AA, 16383 XFD.
+std::string column_letters_from_index(int32_t col);
+inline std::string column_name(int32_t col) { return column_letters_from_index(col); }
+
+// Locale-free character classes of formula text (bytes outside ASCII are none of these).
+inline bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool is_ascii_alpha(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+
+}  // namespace kestova::compute::internal

@@ -1,0 +1,94 @@
+// kstv-eval as a user runs it: output lines and exit codes.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct ToolRun {
+    std::string out;
+    int status;
+};
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+ToolRun run(const std::string& args, const std::string& env = "") {
+    const char* bin = std::getenv("KSTV_BIN_DIR");
+    const std::string cmd = env + " " + std::string(bin ? bin : ".") + "/kstv-eval " + args + " 2>&1";
+    ToolRun r{"", -1};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n = 0;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+TEST(EvalTool, EvaluatesTokenizesAndAnalyses) {
+    struct Case { std::string args; std::string out; int status; };
+    const std::string cells = "--cell A1=1 --cell B1=2 --cell A2=3 --cell B2=4 ";
+    const Case cases[] = {
+        {quote("1+2*3^2"), "ok\nnumber 19\n", 0},
+        {quote("=\"a\"&1+1"), "ok\ntext a2\n", 0},
+        {quote("{1,2;3,4}*2"), "ok\narray 2x2\n2\t4\n6\t8\n", 0},
+        {quote("1e308*10"), "ok\nerror #NUM!\n", 0},
+        {quote("1 2"), "fail: trailing tokens\nerror #ERROR!\n", 1},
+        {cells + quote("B2:A1"), "ok\narray 2x2\n1\t2\n3\t4\n", 0},
+        {cells + quote("Sheet2!A1"), "ok\nerror #REF!\n", 0},
+        {"--cell Sheet2!A1='\"x\"' " + quote("sheet2!A1&Sheet2!B1"), "ok\ntext x\n", 0},
+        {"--cell A1=TRUE " + quote("A1"), "ok\nlogical TRUE\n", 0},
+        {"--cell A1=#N/A " + quote("IFNA(A1,\"none\")"), "ok\ntext none\n", 0},
+        {"--cell A1= " + quote("A1"), "ok\nempty\n", 0},
+        {"--cell A1=4 --name Rate=A1*2 " + quote("rate+1"), "ok\nnumber 9\n", 0},
+        {quote("FOO(1)"), "fail: unknown function: FOO\nerror #ERROR!\n", 1},
+        {"--tokens " + quote("sum(a1)"), "ok\nName SUM\nLParen\nRef A1\nRParen\nEnd\n", 0},
+        {"--tokens " + quote("1.2.3"), "ok\nNumber 1.2\nNumber 0.3\nEnd\n", 0},
+        {"--tokens " + quote("A:C"), "ok\nrewritten A$1:C$1048576\nRef A1\nColon\nRef C1048576\nEnd\n", 0},
+        {"--tokens " + quote("3:$3"), "ok\nrewritten $A3:$XFD$3\nRef A3\nColon\nRef XFD3\nEnd\n", 0},
+        {"--tokens " + quote("Sheet1!$B$2"), "ok\nRef B2 sheet=Sheet1\nEnd\n", 0},
+        {"--tokens " + quote("Sheet1!A:A"), "fail: bad sheet ref target\n", 1},
+        {"--tokens " + quote("RATE_2"), "fail: bad char: _\n", 1},
+        {"--analyze " + quote("SUM(A1:B2)+Sheet2!C3+Sales[Qty]*NOW()"),
+         "ok\ncell Sheet2!C3\nrange A1:B2\nname Sales[Qty]\nvolatile\n", 0},
+        {"--analyze " + quote("SUM(A:XFD)"), "ok\nrange A1:XFD1048576\n", 0},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = run(c.args);
+        EXPECT_EQ(r.out, c.out) << c.args;
+        EXPECT_EQ(r.status, c.status) << c.args;
+    }
+}
+
+TEST(EvalTool, SameResultsUnderACommaLocale) {
+    const std::string env = "LC_ALL=de_DE.UTF-8";
+    EXPECT_EQ(run(quote("1/3"), env).out, "ok\nnumber 0.333333333333333\n");
+    EXPECT_EQ(run(quote("1.5+\"2.25\""), env).out, "ok\nnumber 3.75\n");
+    EXPECT_EQ(run("--tokens " + quote("1.2.3"), env).out, "ok\nNumber 1.2\nNumber 0.3\nEnd\n");
+    EXPECT_EQ(run("--tokens " + quote("A:C"), env).out,
+              "ok\nrewritten A$1:C$1048576\nRef A1\nColon\nRef C1048576\nEnd\n");
+}
+
+TEST(EvalTool, BadUsage) {
+    const std::string bad[] = {"", "--frobnicate 1", "--cell A1 1", "--cell XFE1=1 1", "--at", "1 2",
+                               "--name =1 1"};
+    for (const std::string& args : bad) {
+        const ToolRun r = run(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.out.find("usage: kstv-eval"), std::string::npos) << args;
+    }
+    const ToolRun help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--analyze"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// Tokenizer, whole-reference rewriting and the token cache.
+#include <gtest/gtest.h>
+
+#include "formula_fixture.hpp"
+
+namespace kestova::compute::internal {
+namespace {
+
+// "Name SUM | LParen | Ref A1 | RParen | End"; numbers by number_to_text, sheets as sheet=.
+std::string lex(const std::string& text) {
+    std::string out;
+    for (const Tok& t : tokenize(expand_whole_refs(text))) {
+        if (!out.empty()) out += " | ";
+        out += tok_kind_name(t.kind);
+        if (t.kind == TokKind::Number) out += " " + number_to_text(t.number);
+        else if (t.kind == TokKind::String) out += " \"" + t.text + "\"";
+        else if (!t.text.empty()) out += " " + t.text;
+        if (!t.sheet.empty()) out += " sheet=" + t.sheet;
+    }
+    return out;
+}
+
+std::string lex_error(const std::string& text) {
+    try {
+        tokenize(expand_whole_refs(text));
+    } catch (const LexError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST(Tokenizer, Tokens) {
+    struct Case { const char* text; const char* tokens; };
+    const Case cases[] = {
+        {"", "End"},
+        {"\"\"", "String \"\" | End"},
+        {"\"say \"\"hi\"\"\"", "String \"say \"hi\"\" | End"},
+        {"1.5e3", "Number 1500 | End"},
+        {"1.5e", "Number 1.5 | Name E | End"},
+        {"1.2.3", "Number 1.2 | Number 0.3 | End"},
+        {".5", "Number 0.5 | End"},
+        {"$A$1+A$1", "Ref A1 | Op + | Ref A1 | End"},
+        {"sum(a1)", "Name SUM | LParen | Ref A1 | RParen | End"},
+        {"Sheet1!$B$2", "Ref B2 sheet=Sheet1 | End"},
+        {"'My ''Q'' sheet'!c3", "Ref C3 sheet=My 'Q' sheet | End"},
+        {"Table1[[#Headers],[Qty]]", "StructRef Table1[[#Headers],[Qty]] | End"},
+        {"[Qty]*2", "StructRef [Qty] | Op * | Number 2 | End"},
+        {"BIN2DEC(1)", "Name BIN2DEC | LParen | Number 1 | RParen | End"},
+        {"BIN2DEC", "Ref BIN2 | Name DEC | End"},
+        {"LOG10 (100)", "Name LOG10 | LParen | Number 100 | RParen | End"},
+        {"LOG10", "Ref LOG10 | End"},
+        {"$LOG10(1)", "Ref LOG10 | LParen | Number 1 | RParen | End"},
+        {"RATE2", "Ref RATE2 | End"},
+        {"norm.s.dist(1)", "Name NORM.S.DIST | LParen | Number 1 | RParen | End"},
+        {"T.DIST.2T(1)", "Name T.DIST.2T | LParen | Number 1 | RParen | End"},
+        {"T.DIST.2T", "Name T.DIST | Number 0.2 | Name T | End"},
+        {"a<=b<>c>=d", "Name A | Op <= | Name B | Op <> | Name C | Op >= | Name D | End"},
+        {"{1,2;3}", "LBrace | Number 1 | Comma | Number 2 | Semicolon | Number 3 | RBrace | End"},
+        {"50%&\"x\"", "Number 50 | Op % | Op & | String \"x\" | End"},
+        {" \t\r\n1", "Number 1 | End"},
+        {"\"\xC3\xA9\"", "String \"\xC3\xA9\" | End"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lex(c.text), c.tokens) << c.text;
+}
+
+TEST(Tokenizer, WholeColumnsAndRows) {
+    struct Case { const char* text; const char* rewritten; };
+    const Case cases[] = {
+        {"A:C", "A$1:C$1048576"},
+        {"$B:$B", "$B$1:$B$1048576"},
+        {"SUM(A:A)", "SUM(A$1:A$1048576)"},
+        {"3:3", "$A3:$XFD3"},
+        {"3:$3", "$A3:$XFD$3"},
+        {"2:5*1", "$A2:$XFD5*1"},
+        {"Sheet1!A:A", "Sheet1!A:A"},
+        {"\"A:C\"&'x:y'!A1", "\"A:C\"&'x:y'!A1"},
+        {"ABCD:E", "ABCD:E"},
+        {"A:C1", "A:C1"},
+        {"$1:$3", "$1:$3"},
+        {"1.5:2", "1.5:2"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(expand_whole_refs(c.text), c.rewritten) << c.text;
+    EXPECT_EQ(lex("A:C"), "Ref A1 | Colon | Ref C1048576 | End");
+    EXPECT_EQ(lex("3:$3"), "Ref A3 | Colon | Ref XFD3 | End");
+}
+
+TEST(Tokenizer, Failures) {
+    struct Case { const char* text; const char* message; };
+    const Case cases[] = {
+        {"\"abc", "unterminated string"},
+        {"1&\"", "unterminated string"},
+        {"'Sheet", "bad sheet ref"},
+        {"'Sheet'A1", "bad sheet ref"},
+        {"'Sheet'!", "bad sheet ref target"},
+        {"Sheet1!A:A", "bad sheet ref target"},
+        {"Sheet1!$", "bad sheet ref target"},
+        {"Table1[Qty", "bad structured ref"},
+        {"[[a]", "bad structured ref"},
+        {"RATE_2", "bad char: _"},
+        {"$A", "bad token near $"},
+        {"$", "bad token near $"},
+        {"$1:$3", "bad token near $"},
+        {".", "invalid stod argument"},
+        {"1+.", "invalid stod argument"},
+        {"1e999", "stod argument out of range"},
+        {"1e-999", "stod argument out of range"},
+        {"1#", "bad char: #"},
+        // Outside strings a non-ASCII character is shown whole, a broken byte as \xHH.
+        {"\xC3\xA9", "bad char: \xC3\xA9"},
+        {"1+\xE2\x82\xAC", "bad char: \xE2\x82\xAC"},
+        {"\xC3", "bad char: \\xC3"},
+        {"\xFF\xFE", "bad char: \\xFF"},
+        {"\xE2\x82", "bad char: \\xE2"},
+        {"\x01", "bad char: \\x01"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lex_error(c.text), c.message) << c.text;
+}
+
+TEST(TokenCache, RepeatedTextLexesOnce) {
+    const std::string text = "1+2*TokenCacheRepeat";  // unique to this test
+    const uint64_t before = lex_pass_count();
+    const CellGetter cells = [](int32_t, int32_t) { return Value(); };
+    for (int i = 0; i < 5000; ++i) evaluate_formula(text, cells);
+    EXPECT_EQ(lex_pass_count() - before, 1u);
+    SharedTokens a = tokenize_cached(text);
+    SharedTokens b = tokenize_cached(text);
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(tokens_of(text).size(), a->size());
+}
+
+TEST(TokenCache, FailedTextsAreNotStored) {
+    const uint64_t before = lex_pass_count();
+    for (int i = 0; i < 3; ++i) EXPECT_THROW(tokenize_cached("\"never closed"), LexError);
+    EXPECT_EQ(lex_pass_count() - before, 3u);
+}
+
+TEST(TokenCache, FullCacheIsEmptiedOnTheNextMiss) {
+    // Fill past the limit with distinct texts, then one more miss empties it.
+    // Each miss adds one entry or, past the limit, empties the cache: this reaches 8191 exactly.
+    for (int i = 0; token_cache_size() != 8191; ++i) tokenize_cached("1+" + std::to_string(i) + "+CacheFill");
+    ASSERT_EQ(token_cache_size(), 8191u);
+    tokenize_cached("CacheFillLast");  // 8191 entries are not more than 8191: nothing emptied
+    ASSERT_EQ(token_cache_size(), 8192u);
+    SharedTokens kept = tokenize_cached("CacheFillLast");  // a hit keeps everything
+    EXPECT_GT(token_cache_size(), 8191u);
+    tokenize_cached("CacheFillNextMiss");
+    EXPECT_EQ(token_cache_size(), 1u);
+    // A holder keeps its vector after the cache was emptied.
+    EXPECT_EQ(kept->back().kind, TokKind::End);
+    EXPECT_EQ(kept->size(), 2u);
+}
+
+}  // namespace
+}  // namespace kestova::compute::internal
