@@ -1,0 +1,239 @@
+#include "csv_reader.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "kstv_platform/posix_file.hpp"
+
+namespace kestova::io {
+
+namespace {
+
+constexpr std::size_t kKiB = 1024;
+constexpr std::size_t kDefaultBuffer = 64 * kKiB * kKiB;
+constexpr std::size_t kSmallestBuffer = 64 * kKiB;
+constexpr std::size_t kLargestBuffer = 1024 * kKiB * kKiB;
+
+// First byte in [p, end) that is the delimiter, CR or LF; `end` when there is none.
+const char* find_field_end(const char* p, const char* end, char delimiter) {
+#if defined(__SSE2__)
+    const __m128i d = _mm_set1_epi8(delimiter);
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, d), _mm_cmpeq_epi8(v, cr)),
+                                         _mm_cmpeq_epi8(v, lf));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != delimiter && *p != '\r' && *p != '\n') ++p;
+    return p;
+}
+
+// Where a scanned row ends. Scanning never changes the buffer, so a row cut by the buffer's end
+// is simply scanned again from its original bytes after the refill.
+struct RowEnd {
+    bool complete = false;  // false: the data ran out inside the row and the file has more
+    bool line_end = false;  // false: the row ends with the file
+    bool after_cr = false;  // the line end was a CR; an LF right after it belongs to it
+    std::size_t text_end = 0;  // end of the last field's raw bytes
+    std::size_t next = 0;      // where the next row starts
+};
+
+class CsvStream {
+public:
+    CsvStream(int fd, std::size_t capacity, char delimiter) : fd_(fd), capacity_(capacity), delimiter_(delimiter) {}
+    ~CsvStream() { std::free(buffer_); }
+    CsvStream(const CsvStream&) = delete;
+    CsvStream& operator=(const CsvStream&) = delete;
+
+    Outcome run(kstv_csv_row_fn on_row, void* user, uint64_t& rows);
+
+private:
+    bool fill();  // appends file bytes after length_ until the buffer is full or the file ends
+    RowEnd scan(std::size_t start) const;
+    std::size_t finish_fields(const RowEnd& row);  // terminates and unquotes; returns field 0's length
+    std::size_t unquote(std::size_t begin, std::size_t end);
+
+    int fd_;
+    std::size_t capacity_;
+    char delimiter_;
+    char* buffer_ = nullptr;  // capacity_ + 1 bytes: a field ending the file still gets its zero byte
+    std::size_t length_ = 0;
+    bool eof_ = false;
+    mutable std::vector<char*> fields_;
+};
+
+bool CsvStream::fill() {
+    const ssize_t got = kstv::platform::read_full(fd_, buffer_ + length_, capacity_ - length_);
+    if (got < 0) return false;
+    if (static_cast<std::size_t>(got) < capacity_ - length_) eof_ = true;
+    length_ += static_cast<std::size_t>(got);
+    return true;
+}
+
+RowEnd CsvStream::scan(std::size_t start) const {
+    const std::size_t end = length_;
+    const RowEnd at_file_end{true, false, false, end, end};
+    fields_.clear();
+    std::size_t p = start;
+    for (;;) {
+        fields_.push_back(buffer_ + p);
+        if (p < end && buffer_[p] == '"') {
+            std::size_t q = p + 1;
+            for (;;) {
+                const void* hit = std::memchr(buffer_ + q, '"', end - q);
+                if (hit == nullptr) return eof_ ? at_file_end : RowEnd{};
+                const std::size_t h = static_cast<const char*>(hit) - buffer_;
+                // A quote as the last byte may be the first of a doubled pair.
+                if (h + 1 == end) return eof_ ? at_file_end : RowEnd{};
+                if (buffer_[h + 1] == '"') {
+                    q = h + 2;
+                    continue;
+                }
+                p = h + 1;
+                break;
+            }
+        }
+        const std::size_t s = find_field_end(buffer_ + p, buffer_ + end, delimiter_) - buffer_;
+        if (s == end) return eof_ ? at_file_end : RowEnd{};
+        if (buffer_[s] == delimiter_) {
+            p = s + 1;
+            continue;
+        }
+        return RowEnd{true, true, buffer_[s] == '\r', s, s + 1};
+    }
+}
+
+std::size_t CsvStream::unquote(std::size_t begin, std::size_t end) {
+    std::size_t read = begin + 1;
+    std::size_t write = begin;
+    for (;;) {
+        const void* hit = std::memchr(buffer_ + read, '"', end - read);
+        const std::size_t h = hit == nullptr ? end : static_cast<const char*>(hit) - buffer_;
+        std::memmove(buffer_ + write, buffer_ + read, h - read);
+        write += h - read;
+        if (h >= end) break;  // a quoted section left open by the end of the file
+        if (h + 1 < end && buffer_[h + 1] == '"') {
+            buffer_[write++] = '"';
+            read = h + 2;
+            continue;
+        }
+        // The section closed: the rest of the field is taken as it is.
+        std::memmove(buffer_ + write, buffer_ + h + 1, end - h - 1);
+        write += end - h - 1;
+        break;
+    }
+    buffer_[write] = '\0';
+    return write - begin;
+}
+
+std::size_t CsvStream::finish_fields(const RowEnd& row) {
+    const std::size_t count = fields_.size();
+    std::size_t first_length = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t begin = fields_[i] - buffer_;
+        const std::size_t end = i + 1 < count ? static_cast<std::size_t>(fields_[i + 1] - buffer_) - 1 : row.text_end;
+        std::size_t length = end - begin;
+        if (begin < end && buffer_[begin] == '"') length = unquote(begin, end);
+        else buffer_[end] = '\0';
+        if (i == 0) first_length = length;
+    }
+    return first_length;
+}
+
+Outcome CsvStream::run(kstv_csv_row_fn on_row, void* user, uint64_t& rows) {
+    buffer_ = static_cast<char*>(std::calloc(capacity_ + 1, 1));
+    if (buffer_ == nullptr) throw std::bad_alloc();
+    fields_.reserve(64);
+    const Outcome read_error = Outcome::failure(KSTV_ERR_IO, "read error mid-stream");
+    if (!fill()) return read_error;
+
+    std::size_t pos = 0;
+    bool after_cr = false;
+    for (;;) {
+        if (pos == length_) {
+            if (eof_) break;
+            length_ = 0;
+            pos = 0;
+            if (!fill()) return read_error;
+            continue;
+        }
+        if (after_cr) {
+            after_cr = false;
+            if (buffer_[pos] == '\n') {
+                ++pos;
+                continue;
+            }
+        }
+        const RowEnd row = scan(pos);
+        if (!row.complete) {
+            if (pos == 0 && length_ == capacity_) {
+                // A full buffer without a row end: only the end of the file can finish the row.
+                char probe;
+                const ssize_t more = kstv::platform::read_full(fd_, &probe, 1);
+                if (more < 0) return read_error;
+                if (more > 0) return Outcome::failure(KSTV_ERR_FAILURE, "row exceeds streaming buffer; raise read_buffer_kb");
+                eof_ = true;
+                continue;
+            }
+            std::memmove(buffer_, buffer_ + pos, length_ - pos);
+            length_ -= pos;
+            pos = 0;
+            if (!fill()) return read_error;
+            continue;
+        }
+        const std::size_t first_length = finish_fields(row);
+        pos = row.next;
+        after_cr = row.after_cr;
+        // Text after the last line end is a row only when it holds something.
+        if (!row.line_end && fields_.size() == 1 && first_length == 0) continue;
+        const int32_t answer = on_row(rows, fields_.data(), fields_.size(), user);
+        ++rows;
+        if (answer != 0) break;
+    }
+    return Outcome::success();
+}
+
+}  // namespace
+
+std::size_t csv_buffer_size(int32_t read_buffer_kb) {
+    if (read_buffer_kb <= 0) return kDefaultBuffer;
+    if (read_buffer_kb < 64) return kSmallestBuffer;
+    if (static_cast<std::size_t>(read_buffer_kb) > kLargestBuffer / kKiB) return kLargestBuffer;
+    return static_cast<std::size_t>(read_buffer_kb) * kKiB;
+}
+
+Outcome csv_read_streaming(const char* path, char delimiter, int32_t read_buffer_kb, kstv_csv_row_fn on_row,
+                           void* user, uint64_t& rows) {
+    rows = 0;
+    if (path == nullptr || on_row == nullptr) return Outcome::failure(KSTV_ERR_INVALID_ARG, "null path or callback");
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Outcome::failure(KSTV_ERR_IO, "cannot open file");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return Outcome::failure(KSTV_ERR_IO, "cannot open file");
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    CsvStream stream(fd, csv_buffer_size(read_buffer_kb), delimiter);
+    return stream.run(on_row, user, rows);
+}
+
+}  // namespace kestova::io
