@@ -15,6 +15,12 @@ namespace fs = std::filesystem;
 using kstv::test::read_text;
 using kstv::test::TempDir;
 
+// libzip converts entry times with mktime and localtime_r. With TZ unset, glibc's tzset frees and
+// duplicates its zone name on every call, under a lock of its own that ThreadSanitizer cannot see.
+extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions() {
+    return "race:tzset_internal\n";
+}
+
 TEST(IoConcurrency, EightSavesOfOneTargetLeaveOneWholeWriter) {
     TempDir dir;
     const std::string target = (dir / "shared.docx").string();
