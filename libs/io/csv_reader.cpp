@@ -43,6 +43,30 @@ const char* find_field_end(const char* p, const char* end, char delimiter) {
     return p;
 }
 
+// First double quote in [p, end); `end` when there is none. Inline, since most quoted fields are
+// short and a library call costs more than the search.
+const char* find_quote(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    while (end - p >= 16) {
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), quote));
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '"') ++p;
+    return p;
+}
+
+// Moves `n` bytes towards the start of the buffer (the areas may overlap; `to` <= `from`).
+void shift_down(char* to, const char* from, std::size_t n) {
+    if (n > 32) {
+        std::memmove(to, from, n);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+}
+
 // Where a scanned row ends. Scanning never changes the buffer, so a row cut by the buffer's end
 // is simply scanned again from its original bytes after the refill.
 struct RowEnd {
@@ -95,9 +119,8 @@ RowEnd CsvStream::scan(std::size_t start) const {
         if (p < end && buffer_[p] == '"') {
             std::size_t q = p + 1;
             for (;;) {
-                const void* hit = std::memchr(buffer_ + q, '"', end - q);
-                if (hit == nullptr) return eof_ ? at_file_end : RowEnd{};
-                const std::size_t h = static_cast<const char*>(hit) - buffer_;
+                const std::size_t h = find_quote(buffer_ + q, buffer_ + end) - buffer_;
+                if (h == end) return eof_ ? at_file_end : RowEnd{};
                 // A quote as the last byte may be the first of a doubled pair.
                 if (h + 1 == end) return eof_ ? at_file_end : RowEnd{};
                 if (buffer_[h + 1] == '"') {
@@ -122,9 +145,8 @@ std::size_t CsvStream::unquote(std::size_t begin, std::size_t end) {
     std::size_t read = begin + 1;
     std::size_t write = begin;
     for (;;) {
-        const void* hit = std::memchr(buffer_ + read, '"', end - read);
-        const std::size_t h = hit == nullptr ? end : static_cast<const char*>(hit) - buffer_;
-        std::memmove(buffer_ + write, buffer_ + read, h - read);
+        const std::size_t h = find_quote(buffer_ + read, buffer_ + end) - buffer_;
+        shift_down(buffer_ + write, buffer_ + read, h - read);
         write += h - read;
         if (h >= end) break;  // a quoted section left open by the end of the file
         if (h + 1 < end && buffer_[h + 1] == '"') {
@@ -133,7 +155,7 @@ std::size_t CsvStream::unquote(std::size_t begin, std::size_t end) {
             continue;
         }
         // The section closed: the rest of the field is taken as it is.
-        std::memmove(buffer_ + write, buffer_ + h + 1, end - h - 1);
+        shift_down(buffer_ + write, buffer_ + h + 1, end - h - 1);
         write += end - h - 1;
         break;
     }
