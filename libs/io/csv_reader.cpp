@@ -24,23 +24,35 @@ constexpr std::size_t kDefaultBuffer = 64 * kKiB * kKiB;
 constexpr std::size_t kSmallestBuffer = 64 * kKiB;
 constexpr std::size_t kLargestBuffer = 1024 * kKiB * kKiB;
 
-// First byte in [p, end) that is the delimiter, CR or LF; `end` when there is none.
-const char* find_field_end(const char* p, const char* end, char delimiter) {
+// Positions of the special bytes in one 64-byte block of the buffer: bit i stands for byte i.
+struct BlockMasks {
+    std::size_t base = SIZE_MAX;  // offset of the block; SIZE_MAX when nothing is cached
+    uint64_t ends = 0;            // delimiter, CR or LF
+    uint64_t quotes = 0;
+};
+
+BlockMasks block_masks(const char* p, std::size_t base, char delimiter) {
+    BlockMasks m;
+    m.base = base;
 #if defined(__SSE2__)
     const __m128i d = _mm_set1_epi8(delimiter);
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, d), _mm_cmpeq_epi8(v, cr)),
-                                         _mm_cmpeq_epi8(v, lf));
-        const int mask = _mm_movemask_epi8(hit);
-        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
+    const __m128i quote = _mm_set1_epi8('"');
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const __m128i end = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, d), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, lf));
+        m.ends |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(end))) << (16 * i);
+        m.quotes |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)))) << (16 * i);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        const char c = p[i];
+        if (c == delimiter || c == '\r' || c == '\n') m.ends |= uint64_t{1} << i;
+        if (c == '"') m.quotes |= uint64_t{1} << i;
     }
 #endif
-    while (p < end && *p != delimiter && *p != '\r' && *p != '\n') ++p;
-    return p;
+    return m;
 }
 
 // First double quote in [p, end); `end` when there is none. Inline, since most quoted fields are
@@ -89,24 +101,46 @@ public:
 private:
     bool fill();  // appends file bytes after length_ until the buffer is full or the file ends
     RowEnd scan(std::size_t start) const;
+    // First delimiter or line end (or, with `quote`, first double quote) at or after `p`; the
+    // data's end when there is none. Masks are cached per block until the buffer's bytes move.
+    std::size_t next_special(std::size_t p, bool quote) const;
     std::size_t finish_fields(const RowEnd& row);  // terminates and unquotes; returns field 0's length
     std::size_t unquote(std::size_t begin, std::size_t end);
 
     int fd_;
     std::size_t capacity_;
     char delimiter_;
-    char* buffer_ = nullptr;  // capacity_ + 1 bytes: a field ending the file still gets its zero byte
+    // capacity_ + 64 bytes: a field ending the file still gets its zero byte, and the last block
+    // of masks can always be loaded whole.
+    char* buffer_ = nullptr;
     std::size_t length_ = 0;
     bool eof_ = false;
     mutable std::vector<char*> fields_;
+    mutable BlockMasks masks_;
 };
 
 bool CsvStream::fill() {
+    masks_ = BlockMasks{};
     const ssize_t got = kstv::platform::read_full(fd_, buffer_ + length_, capacity_ - length_);
     if (got < 0) return false;
     if (static_cast<std::size_t>(got) < capacity_ - length_) eof_ = true;
     length_ += static_cast<std::size_t>(got);
     return true;
+}
+
+std::size_t CsvStream::next_special(std::size_t p, bool quote) const {
+    const std::size_t end = length_;
+    while (p < end) {
+        const std::size_t base = p & ~std::size_t{63};
+        if (masks_.base != base) masks_ = block_masks(buffer_ + base, base, delimiter_);
+        const uint64_t bits = (quote ? masks_.quotes : masks_.ends) >> (p - base);
+        if (bits != 0) {
+            const std::size_t at = p + static_cast<std::size_t>(__builtin_ctzll(bits));
+            return at < end ? at : end;  // bytes past the data are left over from earlier fills
+        }
+        p = base + 64;
+    }
+    return end;
 }
 
 RowEnd CsvStream::scan(std::size_t start) const {
@@ -119,7 +153,7 @@ RowEnd CsvStream::scan(std::size_t start) const {
         if (p < end && buffer_[p] == '"') {
             std::size_t q = p + 1;
             for (;;) {
-                const std::size_t h = find_quote(buffer_ + q, buffer_ + end) - buffer_;
+                const std::size_t h = next_special(q, true);
                 if (h == end) return eof_ ? at_file_end : RowEnd{};
                 // A quote as the last byte may be the first of a doubled pair.
                 if (h + 1 == end) return eof_ ? at_file_end : RowEnd{};
@@ -131,7 +165,7 @@ RowEnd CsvStream::scan(std::size_t start) const {
                 break;
             }
         }
-        const std::size_t s = find_field_end(buffer_ + p, buffer_ + end, delimiter_) - buffer_;
+        const std::size_t s = next_special(p, false);
         if (s == end) return eof_ ? at_file_end : RowEnd{};
         if (buffer_[s] == delimiter_) {
             p = s + 1;
@@ -178,7 +212,7 @@ std::size_t CsvStream::finish_fields(const RowEnd& row) {
 }
 
 Outcome CsvStream::run(kstv_csv_row_fn on_row, void* user, uint64_t& rows) {
-    buffer_ = static_cast<char*>(std::calloc(capacity_ + 1, 1));
+    buffer_ = static_cast<char*>(std::calloc(capacity_ + 64, 1));
     if (buffer_ == nullptr) throw std::bad_alloc();
     fields_.reserve(64);
     const Outcome read_error = Outcome::failure(KSTV_ERR_IO, "read error mid-stream");

@@ -125,6 +125,18 @@ TEST(ZipHostile, LyingEntriesFailToRead) {
              for (std::size_t i = 0; i < e.stored.size(); i += 3) e.stored[i] = static_cast<char>(0xFF);
              return e;
          }},
+        {"marked as encrypted",
+         [&] {
+             RawEntry e = stored_entry("e", content);
+             e.flags = 1;
+             return e;
+         }},
+        {"unknown compression method",
+         [&] {
+             RawEntry e = deflated_entry("e", content);
+             e.method = 77;  // (99 would mean AES, which libzip refuses at open without its extra field)
+             return e;
+         }},
         {"bomb: ten million zeros declared as 1 KiB",
          [&] {
              RawEntry e = deflated_entry("e", zeros);
