@@ -85,7 +85,6 @@ struct RowEnd {
     bool complete = false;  // false: the data ran out inside the row and the file has more
     bool line_end = false;  // false: the row ends with the file
     bool after_cr = false;  // the line end was a CR; an LF right after it belongs to it
-    std::size_t text_end = 0;  // end of the last field's raw bytes
     std::size_t next = 0;      // where the next row starts
 };
 
@@ -104,7 +103,9 @@ private:
     // First delimiter or line end (or, with `quote`, first double quote) at or after `p`; the
     // data's end when there is none. Masks are cached per block until the buffer's bytes move.
     std::size_t next_special(std::size_t p, bool quote) const;
-    std::size_t finish_fields(const RowEnd& row);  // terminates and unquotes; returns field 0's length
+    void add_field(std::size_t text, std::size_t terminator) const;
+    void add_unquoted_later(std::size_t begin, std::size_t end) const;  // a field with "" or text after its quote
+    std::size_t finish_fields();  // terminates and unquotes; returns the raw length of field 0
     std::size_t unquote(std::size_t begin, std::size_t end);
 
     int fd_;
@@ -115,7 +116,11 @@ private:
     char* buffer_ = nullptr;
     std::size_t length_ = 0;
     bool eof_ = false;
+    // Per field of the row being scanned: its text, where its zero byte goes (buffers stay below
+    // 4 GiB), and which fields still need their quotes taken out.
     mutable std::vector<char*> fields_;
+    mutable std::vector<uint32_t> ends_;
+    mutable std::vector<uint32_t> pending_;
     mutable BlockMasks masks_;
 };
 
@@ -143,35 +148,59 @@ std::size_t CsvStream::next_special(std::size_t p, bool quote) const {
     return end;
 }
 
+void CsvStream::add_field(std::size_t text, std::size_t terminator) const {
+    fields_.push_back(buffer_ + text);
+    ends_.push_back(static_cast<uint32_t>(terminator));
+}
+
+void CsvStream::add_unquoted_later(std::size_t begin, std::size_t end) const {
+    pending_.push_back(static_cast<uint32_t>(fields_.size()));
+    add_field(begin, end);
+}
+
 RowEnd CsvStream::scan(std::size_t start) const {
     const std::size_t end = length_;
-    const RowEnd at_file_end{true, false, false, end, end};
+    const RowEnd at_file_end{true, false, false, end};
     fields_.clear();
+    ends_.clear();
+    pending_.clear();
     std::size_t p = start;
     for (;;) {
-        fields_.push_back(buffer_ + p);
+        std::size_t s;  // the byte that ends the field: delimiter, CR, LF, or the data's end
         if (p < end && buffer_[p] == '"') {
             std::size_t q = p + 1;
+            bool doubled = false;
+            std::size_t h;
             for (;;) {
-                const std::size_t h = next_special(q, true);
-                if (h == end) return eof_ ? at_file_end : RowEnd{};
-                // A quote as the last byte may be the first of a doubled pair.
-                if (h + 1 == end) return eof_ ? at_file_end : RowEnd{};
-                if (buffer_[h + 1] == '"') {
-                    q = h + 2;
-                    continue;
+                h = next_special(q, true);
+                if (h == end) {  // a quoted section left open
+                    if (!eof_) return RowEnd{};
+                    add_unquoted_later(p, end);
+                    return at_file_end;
                 }
-                p = h + 1;
-                break;
+                if (h + 1 == end) {  // a quote as the last byte may be the first of a doubled pair
+                    if (!eof_) return RowEnd{};
+                    if (doubled) add_unquoted_later(p, end);
+                    else add_field(p + 1, h);
+                    return at_file_end;
+                }
+                if (buffer_[h + 1] != '"') break;
+                doubled = true;
+                q = h + 2;
             }
+            s = next_special(h + 1, false);
+            if (s == end && !eof_) return RowEnd{};
+            // The common "text" needs no moving: its closing quote becomes the terminator.
+            if (!doubled && s == h + 1) add_field(p + 1, h);
+            else add_unquoted_later(p, s);
+        } else {
+            s = next_special(p, false);
+            if (s == end && !eof_) return RowEnd{};
+            add_field(p, s);
         }
-        const std::size_t s = next_special(p, false);
-        if (s == end) return eof_ ? at_file_end : RowEnd{};
-        if (buffer_[s] == delimiter_) {
-            p = s + 1;
-            continue;
-        }
-        return RowEnd{true, true, buffer_[s] == '\r', s, s + 1};
+        if (s == end) return at_file_end;
+        if (buffer_[s] != delimiter_) return RowEnd{true, true, buffer_[s] == '\r', s + 1};
+        p = s + 1;
     }
 }
 
@@ -197,15 +226,11 @@ std::size_t CsvStream::unquote(std::size_t begin, std::size_t end) {
     return write - begin;
 }
 
-std::size_t CsvStream::finish_fields(const RowEnd& row) {
-    const std::size_t count = fields_.size();
-    std::size_t first_length = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t begin = fields_[i] - buffer_;
-        const std::size_t end = i + 1 < count ? static_cast<std::size_t>(fields_[i + 1] - buffer_) - 1 : row.text_end;
-        std::size_t length = end - begin;
-        if (begin < end && buffer_[begin] == '"') length = unquote(begin, end);
-        else buffer_[end] = '\0';
+std::size_t CsvStream::finish_fields() {
+    for (const uint32_t terminator : ends_) buffer_[terminator] = '\0';
+    std::size_t first_length = ends_[0] - static_cast<std::size_t>(fields_[0] - buffer_);
+    for (const uint32_t i : pending_) {
+        const std::size_t length = unquote(static_cast<std::size_t>(fields_[i] - buffer_), ends_[i]);
         if (i == 0) first_length = length;
     }
     return first_length;
@@ -215,6 +240,7 @@ Outcome CsvStream::run(kstv_csv_row_fn on_row, void* user, uint64_t& rows) {
     buffer_ = static_cast<char*>(std::calloc(capacity_ + 64, 1));
     if (buffer_ == nullptr) throw std::bad_alloc();
     fields_.reserve(64);
+    ends_.reserve(64);
     const Outcome read_error = Outcome::failure(KSTV_ERR_IO, "read error mid-stream");
     if (!fill()) return read_error;
 
@@ -252,7 +278,7 @@ Outcome CsvStream::run(kstv_csv_row_fn on_row, void* user, uint64_t& rows) {
             if (!fill()) return read_error;
             continue;
         }
-        const std::size_t first_length = finish_fields(row);
+        const std::size_t first_length = finish_fields();
         pos = row.next;
         after_cr = row.after_cr;
         // Text after the last line end is a row only when it holds something.
