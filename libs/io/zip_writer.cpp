@@ -17,6 +17,7 @@
 #include "kstv_platform/posix_file.hpp"
 #include "zip_archive.hpp"
 #include "zip_handles.hpp"
+#include "zip_timestamps.hpp"
 
 namespace kestova::io {
 
@@ -30,10 +31,14 @@ constexpr unsigned char kEmptyArchive[22] = {'P', 'K', 5, 6};
 
 Outcome close_failed() { return Outcome::failure(KSTV_ERR_IO, "writer_close failed"); }
 
-// Syncs libzip's finished file and moves it onto the target.
+// Clears the entry times of libzip's finished file, syncs it and moves it onto the target.
 bool publish(const std::string& temp, const std::string& target) {
-    const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(temp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
+    if (!clear_dos_timestamps(fd)) {
+        ::close(fd);
+        return false;
+    }
     platform::copy_permissions(fd, target);
     if (!platform::sync_and_close(fd)) return false;
     return platform::replace_file(temp, target);

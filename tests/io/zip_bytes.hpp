@@ -133,6 +133,7 @@ struct CentralEntry {
     uint32_t extra_length = 0;
     uint32_t comment_length = 0;
     uint32_t local_extra_length = 0;
+    uint32_t local_time_and_date = 0;
 };
 
 // Reads the directory of an archive without an archive comment and without zip64 records.
@@ -157,6 +158,7 @@ inline std::vector<CentralEntry> central_directory(const std::string& archive) {
         const uint32_t local = get32(archive, at + 42);
         e.name = archive.substr(at + 46, name_length);
         e.local_extra_length = get16(archive, local + 28);
+        e.local_time_and_date = get32(archive, local + 10);
         entries.push_back(e);
         at += 46 + name_length + e.extra_length + e.comment_length;
     }

@@ -57,6 +57,8 @@ TEST(ZipWriter, LevelsReadBackWithTheirMethods) {
         EXPECT_EQ(directory[i].name, cases[i].name);
         EXPECT_EQ(directory[i].method, cases[i].method);
         EXPECT_EQ(directory[i].time, 0u);
+        EXPECT_EQ(directory[i].date, 0u);
+        EXPECT_EQ(directory[i].local_time_and_date, 0u);
         EXPECT_EQ(directory[i].extra_length, 0u);
         EXPECT_EQ(directory[i].local_extra_length, 0u);
         EXPECT_EQ(directory[i].comment_length, 0u);
@@ -335,5 +337,25 @@ TEST(ZipReader, EntryAboveTheCapIsRefused) {
     EXPECT_EQ(kstv_zip_reader_read_entry(reader, "huge.bin", nullptr, &len, &e), KSTV_ERR_IO);
     EXPECT_STREQ(e.message, "entry too large");
     EXPECT_EQ(len, 0u);
+    kstv_zip_reader_close(reader);
+}
+
+// More entries than the classic directory can count: libzip adds zip64 records, and the archive
+// must still read back whole.
+TEST(ZipWriter, ManyEntriesNeedZip64) {
+    TempDir dir;
+    const std::string path = (dir / "many.zip").string();
+    kstv_zip_writer* writer = nullptr;
+    ASSERT_EQ(kstv_zip_writer_create(path.c_str(), &writer, nullptr), KSTV_OK);
+    constexpr int kEntries = 65600;
+    for (int i = 0; i < kEntries; ++i) {
+        const std::string name = "e" + std::to_string(i);
+        ASSERT_EQ(kstv_zip_writer_add_entry(writer, name.c_str(), name.data(), name.size(), 0, nullptr), KSTV_OK);
+    }
+    ASSERT_EQ(kstv_zip_writer_close(writer, nullptr), KSTV_OK);
+    kstv_zip_reader* reader = nullptr;
+    ASSERT_EQ(kstv_zip_reader_open(path.c_str(), &reader, nullptr), KSTV_OK);
+    for (const int i : {0, 1, 65534, 65535, 65536, kEntries - 1})
+        EXPECT_EQ(read_entry(reader, "e" + std::to_string(i)).data, "e" + std::to_string(i));
     kstv_zip_reader_close(reader);
 }
