@@ -222,6 +222,16 @@ TEST(CsvStreaming, BadArgumentsAndFiles) {
     EXPECT_EQ(kstv_io_csv_read_streaming(path.c_str(), ',', 64, collect, &c, nullptr, nullptr), KSTV_OK);
 }
 
+// A stream that fails on read: the first page of this process's memory is never mapped.
+TEST(CsvStreaming, ReadErrorMidStream) {
+    uint64_t rows = 9;
+    kstv_error e{};
+    Collected c;
+    EXPECT_EQ(kstv_io_csv_read_streaming("/proc/self/mem", ',', 64, collect, &c, &rows, &e), KSTV_ERR_IO);
+    EXPECT_STREQ(e.message, "read error mid-stream");
+    EXPECT_EQ(rows, 0u);
+}
+
 // Places a given byte sequence so that it straddles the first refill of a 64 KiB buffer.
 TEST(CsvStreaming, SequencesAcrossTheFirstRefill) {
     const std::size_t edge = 65536;
