@@ -43,10 +43,41 @@ TEST(ZipHostile, CutArchivesDoNotOpen) {
     std::string directory_cut = whole;  // bytes cut out of the middle of the directory
     directory_cut.erase(directory_start + 20, 30);
 
+    // A zip64 end record (with its locator and a classic end record pointing at it) that claims
+    // 2^40 entries in a directory of 2^40 bytes.
+    std::string vast;
+    {
+        using namespace zip_detail;
+        const auto put64 = [&](uint64_t v) {
+            put32(vast, static_cast<uint32_t>(v));
+            put32(vast, static_cast<uint32_t>(v >> 32));
+        };
+        put32(vast, 0x06064b50);
+        put64(44);
+        put16(vast, 45);
+        put16(vast, 45);
+        put32(vast, 0);
+        put32(vast, 0);
+        put64(uint64_t{1} << 40);
+        put64(uint64_t{1} << 40);
+        put64(uint64_t{1} << 40);
+        put64(0);
+        put32(vast, 0x07064b50);
+        put32(vast, 0);
+        put64(0);
+        put32(vast, 1);
+        put32(vast, 0x06054b50);
+        for (int i = 0; i < 4; ++i) put16(vast, 0xFFFF);
+        put32(vast, 0xFFFFFFFF);
+        put32(vast, 0xFFFFFFFF);
+        put16(vast, 0);
+    }
+
     const struct {
         const char* what;
         std::string bytes;
     } cases[] = {
+        {"zip64 record claiming a vast directory", vast},
         {"cut inside the directory", whole.substr(0, directory_start + 40)},
         {"cut inside the end record", whole.substr(0, end_record + 10)},
         {"only the local headers", whole.substr(0, directory_start)},
