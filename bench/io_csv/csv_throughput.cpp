@@ -32,8 +32,10 @@ void write_quoted_csv(const std::string& path) {
             switch (rng() % 4) {
                 case 0: out += std::to_string(rng() % 1000000); break;
                 case 1: out += words[rng() % 8]; break;
-                case 2: out += "\"" + std::string(words[rng() % 8]) + ", " + words[rng() % 8] + "\""; break;
-                default: out += "\"said \"\"" + std::string(words[rng() % 8]) + "\"\"\nnext line\""; break;
+                case 2:
+                    out.append("\"").append(words[rng() % 8]).append(", ").append(words[rng() % 8]).append("\"");
+                    break;
+                default: out.append("\"said \"\"").append(words[rng() % 8]).append("\"\"\nnext line\""); break;
             }
         }
         out += "\r\n";
@@ -85,7 +87,6 @@ int main() {
     raw_read(path, 1 << 20);  // warms the page cache
 
     std::printf("io_csv: %.0f MB quoted CSV, best of %d alternating runs\n", kFileBytes / 1e6, kRounds);
-    int status = 0;
     for (const int32_t kb : {64, 1024, 65536}) {
         const std::size_t buffer_bytes = static_cast<std::size_t>(kb) * 1024;
         double best_raw = 1e9;
@@ -98,9 +99,10 @@ int main() {
         const double raw_mbs = kFileBytes / 1e6 / best_raw;
         const double csv_mbs = kFileBytes / 1e6 / best_csv;
         const double ratio = csv_mbs / raw_mbs;
-        std::printf("buffer %6d KiB: raw read %8.0f MB/s, csv %7.0f MB/s (%llu rows), ratio %.2f (target 0.50)%s\n", kb,
-                    raw_mbs, csv_mbs, static_cast<unsigned long long>(rows), ratio, ratio >= 0.5 ? "" : " BELOW TARGET");
+        std::printf("buffer %6d KiB: raw read %8.0f MB/s, csv %7.0f MB/s (%llu rows), ratio %.2f (target 0.50)%s\n",
+                    kb, raw_mbs, csv_mbs, static_cast<unsigned long long>(rows), ratio,
+                    ratio >= 0.5 ? "" : " BELOW TARGET");
     }
     ::unlink(path.c_str());
-    return status;
+    return 0;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -41,9 +42,12 @@ BlockMasks block_masks(const char* p, std::size_t base, char delimiter) {
     const __m128i quote = _mm_set1_epi8('"');
     for (int i = 0; i < 4; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        const __m128i end = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, d), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, lf));
-        m.ends |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(end))) << (16 * i);
-        m.quotes |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)))) << (16 * i);
+        const __m128i end =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, d), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, lf));
+        const auto end_bits = static_cast<uint32_t>(_mm_movemask_epi8(end));
+        const auto quote_bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+        m.ends |= static_cast<uint64_t>(end_bits) << (16 * i);
+        m.quotes |= static_cast<uint64_t>(quote_bits) << (16 * i);
     }
 #else
     for (int i = 0; i < 64; ++i) {
@@ -85,7 +89,7 @@ struct RowEnd {
     bool complete = false;  // false: the data ran out inside the row and the file has more
     bool line_end = false;  // false: the row ends with the file
     bool after_cr = false;  // the line end was a CR; an LF right after it belongs to it
-    std::size_t next = 0;      // where the next row starts
+    std::size_t next = 0;   // where the next row starts
 };
 
 class CsvStream {
@@ -99,12 +103,12 @@ public:
 
 private:
     bool fill();  // appends file bytes after length_ until the buffer is full or the file ends
-    RowEnd scan(std::size_t start) const;
+    RowEnd scan(std::size_t start);
     // First delimiter or line end (or, with `quote`, first double quote) at or after `p`; the
     // data's end when there is none. Masks are cached per block until the buffer's bytes move.
-    std::size_t next_special(std::size_t p, bool quote) const;
-    void add_field(std::size_t text, std::size_t terminator) const;
-    void add_unquoted_later(std::size_t begin, std::size_t end) const;  // a field with "" or text after its quote
+    std::size_t next_special(std::size_t p, bool quote);
+    void add_field(std::size_t text, std::size_t terminator);
+    void add_unquoted_later(std::size_t begin, std::size_t end);  // a field with "" or text after its quote
     std::size_t finish_fields();  // terminates and unquotes; returns the raw length of field 0
     std::size_t unquote(std::size_t begin, std::size_t end);
 
@@ -118,10 +122,10 @@ private:
     bool eof_ = false;
     // Per field of the row being scanned: its text, where its zero byte goes (buffers stay below
     // 4 GiB), and which fields still need their quotes taken out.
-    mutable std::vector<char*> fields_;
-    mutable std::vector<uint32_t> ends_;
-    mutable std::vector<uint32_t> pending_;
-    mutable BlockMasks masks_;
+    std::vector<char*> fields_;
+    std::vector<uint32_t> ends_;
+    std::vector<uint32_t> pending_;
+    BlockMasks masks_;
 };
 
 bool CsvStream::fill() {
@@ -133,7 +137,7 @@ bool CsvStream::fill() {
     return true;
 }
 
-std::size_t CsvStream::next_special(std::size_t p, bool quote) const {
+std::size_t CsvStream::next_special(std::size_t p, bool quote) {
     const std::size_t end = length_;
     while (p < end) {
         const std::size_t base = p & ~std::size_t{63};
@@ -148,17 +152,17 @@ std::size_t CsvStream::next_special(std::size_t p, bool quote) const {
     return end;
 }
 
-void CsvStream::add_field(std::size_t text, std::size_t terminator) const {
+void CsvStream::add_field(std::size_t text, std::size_t terminator) {
     fields_.push_back(buffer_ + text);
     ends_.push_back(static_cast<uint32_t>(terminator));
 }
 
-void CsvStream::add_unquoted_later(std::size_t begin, std::size_t end) const {
+void CsvStream::add_unquoted_later(std::size_t begin, std::size_t end) {
     pending_.push_back(static_cast<uint32_t>(fields_.size()));
     add_field(begin, end);
 }
 
-RowEnd CsvStream::scan(std::size_t start) const {
+RowEnd CsvStream::scan(std::size_t start) {
     const std::size_t end = length_;
     const RowEnd at_file_end{true, false, false, end};
     fields_.clear();
@@ -268,7 +272,8 @@ Outcome CsvStream::run(kstv_csv_row_fn on_row, void* user, uint64_t& rows) {
                 char probe;
                 const ssize_t more = kstv::platform::read_full(fd_, &probe, 1);
                 if (more < 0) return read_error;
-                if (more > 0) return Outcome::failure(KSTV_ERR_FAILURE, "row exceeds streaming buffer; raise read_buffer_kb");
+                if (more > 0)
+                    return Outcome::failure(KSTV_ERR_FAILURE, "row exceeds streaming buffer; raise read_buffer_kb");
                 eof_ = true;
                 continue;
             }

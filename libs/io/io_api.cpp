@@ -124,5 +124,6 @@ KSTV_API kstv_result kstv_zip_writer_add_entry(kstv_zip_writer* writer, const ch
 
 KSTV_API kstv_result kstv_zip_writer_close(kstv_zip_writer* writer, kstv_error* error) {
     if (writer == nullptr) return set_error(error, KSTV_ERR_INVALID_ARG, "null writer");
-    return guarded(error, [&] { return report(io::writer_close(handle_value(writer)), error, OnSuccess::leave_record); });
+    return guarded(error,
+                   [&] { return report(io::writer_close(handle_value(writer)), error, OnSuccess::leave_record); });
 }

@@ -62,7 +62,8 @@ TEST(IoConcurrency, ZipHandlesOnManyThreads) {
             for (int round = 0; round < 10; ++round) {
                 kstv_zip_writer* w = nullptr;
                 if (kstv_zip_writer_create(path.c_str(), &w, nullptr) != KSTV_OK) ++failures;
-                if (kstv_zip_writer_add_entry(w, "part.xml", data.data(), data.size(), 6, nullptr) != KSTV_OK) ++failures;
+                if (kstv_zip_writer_add_entry(w, "part.xml", data.data(), data.size(), 6, nullptr) != KSTV_OK)
+                    ++failures;
                 if (kstv_zip_writer_close(w, nullptr) != KSTV_OK) ++failures;
                 kstv_zip_reader* r = nullptr;
                 if (kstv_zip_reader_open(path.c_str(), &r, nullptr) != KSTV_OK) {

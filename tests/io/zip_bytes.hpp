@@ -22,13 +22,15 @@ struct RawEntry {
 };
 
 inline uint32_t crc_of(const std::string& bytes) {
-    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+    const auto* data = reinterpret_cast<const Bytef*>(bytes.data());
+    return static_cast<uint32_t>(crc32(0, data, static_cast<uInt>(bytes.size())));
 }
 
 // Raw deflate (no zlib header), as zip entries hold it.
 inline std::string deflate_raw(const std::string& input, int level = 6) {
     z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2");
     std::string out(deflateBound(&z, static_cast<uLong>(input.size())), '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
     z.avail_in = static_cast<uInt>(input.size());

@@ -30,8 +30,8 @@ bool is_entry_failure(const EntryRead& got) {
 }  // namespace
 
 TEST(ZipHostile, CutArchivesDoNotOpen) {
-    const std::string whole = build_archive({stored_entry("a.xml", text_of(300, 1)), deflated_entry("b.xml", text_of(5000, 2)),
-                                             stored_entry("c.xml", "c")});
+    const std::string whole = build_archive(
+        {stored_entry("a.xml", text_of(300, 1)), deflated_entry("b.xml", text_of(5000, 2)), stored_entry("c.xml", "c")});
     const std::size_t directory_start = whole.find("PK\x01\x02");
     const std::size_t end_record = whole.size() - 22;
     ASSERT_NE(directory_start, std::string::npos);

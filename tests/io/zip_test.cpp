@@ -247,7 +247,8 @@ TEST(ZipWriter, FailedSaveKeepsThePreviousArchive) {
         ASSERT_EQ(kstv_zip_writer_create(target.c_str(), &writer, &e), KSTV_OK);
         for (std::size_t i = 0; i < c.names.size(); ++i) {
             const std::string data = "new " + std::to_string(i);
-            const kstv_result r = kstv_zip_writer_add_entry(writer, c.names[i].c_str(), data.data(), data.size(), 6, &e);
+            const kstv_result r =
+                kstv_zip_writer_add_entry(writer, c.names[i].c_str(), data.data(), data.size(), 6, &e);
             if (i + 1 < c.names.size()) {
                 EXPECT_EQ(r, KSTV_OK);
             } else {
