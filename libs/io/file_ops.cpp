@@ -78,7 +78,7 @@ Outcome write_atomic(const char* path, const void* data, std::size_t length) {
     const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     platform::UniqueFile temp = platform::create_unique_file(target + kTempSuffix, replacing ? 0600 : 0666);
     if (temp.fd < 0) return Outcome::failure(KSTV_ERR_IO, fmt::format("open temp {} failed", temp.path));
-    if (replacing) ::fchmod(temp.fd, old.st_mode & 07777);
+    if (replacing) platform::copy_permissions(temp.fd, target);
 
     const bool written = length == 0 || platform::write_all(temp.fd, data, length);
     if (!written) {

@@ -87,7 +87,8 @@ bool sync_folder(const std::string& folder) {
 
 void copy_permissions(int fd, const std::string& like) {
     struct stat st {};
-    if (::stat(like.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
+    // Read, write and execute bits only: new content never inherits set-user-id or set-group-id.
+    if (::stat(like.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 0777);
 }
 
 bool replace_file(const std::string& temp, const std::string& target) {

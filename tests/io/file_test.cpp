@@ -107,6 +107,12 @@ TEST(WriteAtomic, Cases) {
              fs::permissions(d / "run.sh", fs::perms::owner_all | fs::perms::group_read);
          },
          "#!/bin/sh\n", KSTV_OK, [](const TempDir& d) { EXPECT_EQ(mode_of(d / "run.sh"), 0740u); }},
+        {"set-user-id is not carried over to new content", "tool",
+         [](const TempDir& d) {
+             write_text(d / "tool", "old");
+             chmod((d / "tool").c_str(), 04755);
+         },
+         "new", KSTV_OK, [](const TempDir& d) { EXPECT_EQ(mode_of(d / "tool"), 0755u); }},
         {"a file where a folder is needed gives mkdir failure", "plain/x.txt",
          [](const TempDir& d) { write_text(d / "plain", "file"); }, "x", KSTV_ERR_IO,
          [](const TempDir& d) { EXPECT_EQ(read_text((d / "plain").string()), "file"); }},

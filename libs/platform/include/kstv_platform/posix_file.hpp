@@ -37,7 +37,8 @@ UniqueFile create_unique_file(const std::string& prefix, mode_t mode);
 bool sync_folder(const std::string& folder);
 
 // Gives the file at `fd` the permission bits of the existing file `like` (followed through links)
-// so that a replacement never widens access; a missing `like` changes nothing.
+// (read, write and execute for owner, group and others) so that a replacement never widens
+// access; a missing `like` changes nothing.
 void copy_permissions(int fd, const std::string& like);
 
 // Replaces `target` with the finished file `temp` of the same folder: rename(2), then fsync of the
