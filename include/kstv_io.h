@@ -118,15 +118,16 @@ KSTV_API int64_t kstv_zip_reader_entry_size(kstv_zip_reader* reader, const char*
 KSTV_API kstv_result kstv_zip_reader_read_entry(kstv_zip_reader* reader, const char* name, uint8_t* buffer,
                                                 size_t* io_len, kstv_error* error);
 
-/* Starts a new archive for `path`. Missing parent folders are created; the target itself is not
- * touched until kstv_zip_writer_close. KSTV_ERR_INVALID_ARG "null arg"; KSTV_ERR_CREATE_FAILED
- * "writer_create"; KSTV_ERR_IO "writer_open_file" when the folder is not writable or the target
- * is a folder. */
+/* Starts a new archive for `path`. Missing parent folders are created; the archive is built in a
+ * fresh sibling named `path` + ".kstv-tmp..." (private while it replaces an existing file) and the
+ * target itself is not touched until kstv_zip_writer_close. KSTV_ERR_INVALID_ARG "null arg";
+ * KSTV_ERR_CREATE_FAILED "writer_create"; KSTV_ERR_IO "writer_open_file" when the folder is not
+ * writable or the target is a folder. */
 KSTV_API kstv_result kstv_zip_writer_create(const char* path, kstv_zip_writer** out, kstv_error* error);
 
 /* Adds one entry from memory (the bytes are copied; NULL data only with length 0). `level`:
  * 0 stored, 1 to 9 deflate, above 9 counts as 9, negative the zip library's default. Entries carry
- * DOS time 0 and no comment. KSTV_ERR_INVALID_ARG "null arg"; KSTV_ERR_NOT_FOUND "unknown writer";
+ * DOS time and date 0, no comment and no extra field; non-ASCII names are flagged as UTF-8. KSTV_ERR_INVALID_ARG "null arg"; KSTV_ERR_NOT_FOUND "unknown writer";
  * KSTV_ERR_IO "zip add_buffer '{name}' failed" (also for a name already added). A refused add
  * spoils the archive: its close publishes nothing. */
 KSTV_API kstv_result kstv_zip_writer_add_entry(kstv_zip_writer* writer, const char* name, const void* data,

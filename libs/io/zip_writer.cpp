@@ -59,12 +59,19 @@ Outcome writer_create(const char* path, uint64_t& handle) {
     if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return cannot_write;
     if (::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) != 0) return cannot_write;
 
+    // libzip gives its own temporary file the mode of the file it opened, so that file is made here,
+    // exclusively and private while it replaces an existing file (whose bits it gets at close).
+    const bool replacing = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    platform::UniqueFile temp = platform::create_unique_file(target + ".kstv-tmp", replacing ? 0600 : 0666);
+    if (temp.fd < 0) return cannot_write;
+    ::close(temp.fd);
     auto record = std::make_shared<WriterRecord>();
     record->path = target;
-    record->temp = target + ".kstv-tmp." + platform::random_suffix();
+    record->temp = temp.path;
     int err = 0;
-    record->archive = zip_open(record->temp.c_str(), ZIP_CREATE | ZIP_EXCL, &err);
+    record->archive = zip_open(record->temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (record->archive == nullptr) {
+        ::unlink(record->temp.c_str());
         if (err == ZIP_ER_MEMORY) return Outcome::failure(KSTV_ERR_CREATE_FAILED, "writer_create");
         return cannot_write;
     }
@@ -126,6 +133,7 @@ Outcome writer_close(uint64_t handle) {
     }
     if (record->entries == 0) {
         zip_discard(archive);
+        ::unlink(record->temp.c_str());
         return write_atomic(record->path.c_str(), kEmptyArchive, sizeof(kEmptyArchive)).ok() ? Outcome::success()
                                                                                              : close_failed();
     }

@@ -360,3 +360,29 @@ TEST(ZipWriter, ManyEntriesNeedZip64) {
         EXPECT_EQ(read_entry(reader, "e" + std::to_string(i)).data, "e" + std::to_string(i));
     kstv_zip_reader_close(reader);
 }
+
+// While a private package is being saved, its new bytes are never readable by others either.
+TEST(ZipWriter, PrivateTargetStaysPrivateWhileSaving) {
+    TempDir dir;
+    const fs::path target = dir / "private.xlsx";
+    write_archive(target.string(), {{"a", "old"}});
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    kstv_zip_writer* writer = nullptr;
+    ASSERT_EQ(kstv_zip_writer_create(target.c_str(), &writer, nullptr), KSTV_OK);
+    int siblings = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path() == target) continue;
+        ++siblings;
+        EXPECT_EQ(entry.path().filename().string().rfind("private.xlsx.kstv-tmp", 0), 0u);
+        struct stat st {};
+        ASSERT_EQ(stat(entry.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    EXPECT_EQ(siblings, 1);
+    ASSERT_EQ(kstv_zip_writer_add_entry(writer, "a", "new", 3, 6, nullptr), KSTV_OK);
+    ASSERT_EQ(kstv_zip_writer_close(writer, nullptr), KSTV_OK);
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(has_temp_leftover(dir.path()));
+}
