@@ -1,0 +1,56 @@
+// The process-wide tables behind kstv_zip_reader and kstv_zip_writer handles.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+struct zip;
+
+namespace kestova::io {
+
+// An open archive; the zip object is discarded when the last user lets go of the record.
+struct ReaderRecord {
+    zip* archive = nullptr;
+    std::string path;
+    ~ReaderRecord();
+};
+
+// An archive being built. libzip writes it at close, into `temp` beside `path`.
+struct WriterRecord {
+    zip* archive = nullptr;
+    std::string path;
+    std::string temp;
+    uint64_t entries = 0;
+    bool spoiled = false;  // an add was refused: the archive must not be published
+    ~WriterRecord();
+};
+
+// Both tables share one lock, held only while a handle is looked up, entered or removed.
+// Records are shared so that a close racing a call cannot free what the call still uses.
+class ZipHandles {
+public:
+    // Never freed: handles may outlive static destruction order.
+    static ZipHandles& instance();
+
+    uint64_t add_reader(std::shared_ptr<ReaderRecord> record);
+    std::shared_ptr<ReaderRecord> find_reader(uint64_t handle) const;
+    std::shared_ptr<ReaderRecord> take_reader(uint64_t handle);
+
+    uint64_t add_writer(std::shared_ptr<WriterRecord> record);
+    std::shared_ptr<WriterRecord> find_writer(uint64_t handle) const;
+    std::shared_ptr<WriterRecord> take_writer(uint64_t handle);
+
+private:
+    ZipHandles() = default;
+    uint64_t next_handle();  // call with lock_ held
+
+    mutable std::mutex lock_;
+    std::unordered_map<uint64_t, std::shared_ptr<ReaderRecord>> readers_;
+    std::unordered_map<uint64_t, std::shared_ptr<WriterRecord>> writers_;
+    uint64_t next_ = 0x1000;  // only ever grows, so a closed handle never comes back
+};
+
+}  // namespace kestova::io

@@ -1,0 +1,85 @@
+// Saves of one target from many threads, and zip handles used on many threads at once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kstv_io.h"
+#include "support/poll.hpp"
+#include "support/temp_dir.hpp"
+
+namespace fs = std::filesystem;
+using kstv::test::read_text;
+using kstv::test::TempDir;
+
+// libzip converts entry times with mktime and localtime_r. With TZ unset, glibc's tzset frees and
+// duplicates its zone name on every call, under a lock of its own that ThreadSanitizer cannot see.
+extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions() {
+    return "race:tzset_internal\n";
+}
+
+TEST(IoConcurrency, EightSavesOfOneTargetLeaveOneWholeWriter) {
+    TempDir dir;
+    const std::string target = (dir / "shared.docx").string();
+    constexpr int kThreads = 8;
+    std::vector<std::string> contents;
+    for (int t = 0; t < kThreads; ++t) contents.push_back(std::string(200000 + t * 1000, static_cast<char>('A' + t)));
+
+    for (int round = 0; round < 5; ++round) {
+        std::atomic<bool> go{false};
+        std::vector<kstv_result> results(kThreads, -1);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                while (!go.load()) std::this_thread::yield();
+                kstv_error e{};
+                results[t] = kstv_io_write_atomic(target.c_str(), contents[t].data(), contents[t].size(), &e);
+            });
+        go = true;
+        for (auto& th : threads) th.join();
+        for (kstv_result r : results) EXPECT_TRUE(r == KSTV_OK || r == KSTV_ERR_IO) << r;
+        const std::string now = read_text(target);
+        bool matches_one = false;
+        for (const std::string& c : contents) matches_one = matches_one || now == c;
+        EXPECT_TRUE(matches_one) << "size " << now.size();
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            EXPECT_EQ(entry.path().filename().string(), "shared.docx");
+    }
+}
+
+TEST(IoConcurrency, ZipHandlesOnManyThreads) {
+    TempDir dir;
+    constexpr int kThreads = 6;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            const std::string path = (dir / ("t" + std::to_string(t) + ".zip")).string();
+            const std::string data(5000, static_cast<char>('a' + t));
+            for (int round = 0; round < 10; ++round) {
+                kstv_zip_writer* w = nullptr;
+                if (kstv_zip_writer_create(path.c_str(), &w, nullptr) != KSTV_OK) ++failures;
+                if (kstv_zip_writer_add_entry(w, "part.xml", data.data(), data.size(), 6, nullptr) != KSTV_OK)
+                    ++failures;
+                if (kstv_zip_writer_close(w, nullptr) != KSTV_OK) ++failures;
+                kstv_zip_reader* r = nullptr;
+                if (kstv_zip_reader_open(path.c_str(), &r, nullptr) != KSTV_OK) {
+                    ++failures;
+                    continue;
+                }
+                std::string back(data.size(), '\0');
+                size_t len = back.size();
+                if (kstv_zip_reader_read_entry(r, "part.xml", reinterpret_cast<uint8_t*>(back.data()), &len, nullptr) !=
+                        KSTV_OK ||
+                    back != data)
+                    ++failures;
+                kstv_zip_reader_close(r);
+                kstv_zip_reader_close(r);  // a stale close racing other threads' opens does nothing
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures.load(), 0);
+}
