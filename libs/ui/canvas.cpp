@@ -35,6 +35,7 @@ void concat(kstv_canvas* c, const cairo_matrix_t& op) {
 void fill_and_outline(cairo_t* cr, uint32_t fill_color, uint32_t stroke_color, float stroke_width,
                       int32_t antialias) {
     cairo_set_antialias(cr, antialias != 0 ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);  // a path fill may have left even-odd
     const bool outline = stroke_width > 0.0f && std::isfinite(stroke_width);
     if (fill_color > 0x00FFFFFFu) {
         set_color(cr, fill_color);
@@ -46,7 +47,6 @@ void fill_and_outline(cairo_t* cr, uint32_t fill_color, uint32_t stroke_color, f
         stroke_current_path(cr, stroke_width, CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_MITER);
     }
     cairo_new_path(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
 }
 
 }  // namespace
@@ -103,7 +103,6 @@ KSTV_API void kstv_canvas_fill_rect(kstv_canvas* canvas, float x, float y, float
     set_color(cr, color);
     cairo_rectangle(cr, x, y, w, h);
     cairo_fill(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
 }
 
 KSTV_API void kstv_canvas_draw_line(kstv_canvas* canvas, float x0, float y0, float x1, float y1, uint32_t color,
@@ -116,7 +115,6 @@ KSTV_API void kstv_canvas_draw_line(kstv_canvas* canvas, float x0, float y0, flo
     cairo_line_to(cr, x1, y1);
     stroke_current_path(cr, width, CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_MITER);
     cairo_new_path(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
 }
 
 KSTV_API void kstv_canvas_draw_ellipse(kstv_canvas* canvas, float x, float y, float w, float h, uint32_t fill_color,

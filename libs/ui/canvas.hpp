@@ -21,6 +21,9 @@ struct kstv_canvas {
 
 namespace kestova::ui::internal {
 
+// Every drawing call sets the Cairo state it depends on (source, anti-aliasing, line style, fill
+// rule) itself, so calls never rely on what an earlier one left.
+
 // The record is usable for drawing: present, with a context, and not under a singular matrix.
 inline bool can_draw(const kstv_canvas* c) { return c != nullptr && c->canvas != nullptr && c->singular_from < 0; }
 

@@ -32,6 +32,7 @@ void draw_run(kstv_canvas* canvas, const Typeface* face, std::string_view text, 
     glyphs.reserve(text.size());
     const float advance = face->layout(text, size, x, y, glyphs);
     set_color(cr, color);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     cairo_set_font_face(cr, face->cairo_face());
     cairo_set_font_size(cr, size);
     cairo_set_font_options(cr, text_font_options());

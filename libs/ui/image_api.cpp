@@ -1,4 +1,6 @@
 // The kstv_ui_image_* calls: argument checks, format detection, file reading and saving.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -30,8 +32,11 @@ kstv_result read_file(const char* path, std::vector<uint8_t>& bytes) {
     std::FILE* f = std::fopen(path, "rb");
     if (f == nullptr) return KSTV_ERR_IO;
     kstv_result result = KSTV_OK;
+    struct stat info {};
     long size = -1;
-    if (std::fseek(f, 0, SEEK_END) != 0 || (size = std::ftell(f)) < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+    if (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
+        result = KSTV_ERR_IO;  // a folder or a device is no image file
+    } else if (std::fseek(f, 0, SEEK_END) != 0 || (size = std::ftell(f)) < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
         result = KSTV_ERR_IO;
     } else if (size > kMaxFileBytes) {
         result = KSTV_ERR_CREATE_FAILED;

@@ -178,8 +178,6 @@ KSTV_API void kstv_canvas_fill_path(kstv_canvas* canvas, const kstv_path* path, 
     cairo_set_antialias(cr, antialias != 0 ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     set_color(cr, color);
     cairo_fill(cr);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
 }
 
 KSTV_API void kstv_canvas_stroke_path(kstv_canvas* canvas, const kstv_path* path, uint32_t color, float width,
@@ -194,5 +192,4 @@ KSTV_API void kstv_canvas_stroke_path(kstv_canvas* canvas, const kstv_path* path
     set_color(cr, color);
     stroke_current_path(cr, width, kCaps[cap == 1 || cap == 2 ? cap : 0], kJoins[join == 1 || join == 2 ? join : 0]);
     cairo_new_path(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
 }

@@ -171,6 +171,12 @@ TEST(ImageDecode, MissingFileGivesIoErrorWithClearedOutputs) {
     const Decoded d = decode_file((dir / "absent.png").string());
     EXPECT_EQ(d.result, KSTV_ERR_IO);
     EXPECT_TRUE(d.outputs_cleared);
+    const Decoded folder = decode_file(dir.str());
+    EXPECT_EQ(folder.result, KSTV_ERR_IO);
+    EXPECT_TRUE(folder.outputs_cleared);
+    const std::string empty = (dir / "empty.png").string();
+    kstv::test::write_bytes(empty, {});
+    EXPECT_EQ(decode_file(empty).result, KSTV_ERR_IO);
 }
 
 TEST(ImageSavePng, RoundTripKeepsBgraExactly) {

@@ -248,3 +248,18 @@ TEST(PathOp, NonFiniteOrHugeCoordinatesGiveNull) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PathFill, EvenOddDoesNotLeakIntoLaterShapes) {
+    // A self-overlapping polygon drawn after an even-odd path still fills with non-zero winding.
+    const float twice_round[] = {10, 10, 30, 10, 30, 30, 10, 30, 10, 10, 30, 10, 30, 30, 10, 30};
+    const Frame f = render(40, 40, [&](kstv_canvas* cv) {
+        Path p = overlapping_squares(1);
+        kstv_canvas_fill_path(cv, p.get(), 0xFF0000FF, 0);
+        kstv_canvas_draw_polygon(cv, twice_round, 8, 1, kWhite, 0, 0, 0);
+    });
+    EXPECT_EQ(f.at(20, 20), kWhite);
+}
+
+}  // namespace
