@@ -26,7 +26,10 @@ AtomicFile::~AtomicFile() { discard(); }
 bool AtomicFile::open(const std::string& target) {
     discard();
     target_ = target;
-    std::string pattern = target + ".XXXXXX";
+    // A short hidden name in the target's folder: same file system (so rename is atomic), and no
+    // risk of passing the file-name length limit that "<target>.tmp" could.
+    const std::size_t slash = target.rfind('/');
+    std::string pattern = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".kstv-XXXXXX";
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return false;
     temp_ = pattern;

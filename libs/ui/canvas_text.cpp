@@ -48,7 +48,7 @@ void draw_run(kstv_canvas* canvas, const Typeface* face, std::string_view text, 
 }
 
 float measure(const Typeface* face, std::string_view text, float size) {
-    if (face == nullptr || text.empty() || !std::isfinite(size)) return 0.0f;
+    if (face == nullptr || text.empty() || !(size > 0.0f) || !std::isfinite(size)) return 0.0f;
     return face->advance(text, size);
 }
 

@@ -1,6 +1,9 @@
 // The kstv_ui_image_* calls: argument checks, format detection, file reading and saving.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -14,7 +17,7 @@ using namespace kestova::ui::internal;
 namespace {
 
 // Files above this are not read into memory at all; no image the decoders accept needs more.
-constexpr long kMaxFileBytes = 1L << 30;
+constexpr off_t kMaxFileBytes = off_t{1} << 30;
 
 bool starts_with(const uint8_t* data, std::size_t size, const char* magic, std::size_t n) {
     return size >= n && std::memcmp(data, magic, n) == 0;
@@ -27,28 +30,33 @@ kstv_result decode(const uint8_t* data, std::size_t size, DecodedImage* out) {
     return KSTV_ERR_IO;
 }
 
-// The whole file, or a result code (4 unreadable, 3 too large).
+// The whole file, or a result code (4 unreadable or not a regular file, 3 too large). Opened
+// without blocking, so a named pipe given as a path cannot hang the call.
 kstv_result read_file(const char* path, std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return KSTV_ERR_IO;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return KSTV_ERR_IO;
     kstv_result result = KSTV_OK;
     struct stat info {};
-    long size = -1;
-    if (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
-        result = KSTV_ERR_IO;  // a folder or a device is no image file
-    } else if (std::fseek(f, 0, SEEK_END) != 0 || (size = std::ftell(f)) < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
-        result = KSTV_ERR_IO;
-    } else if (size > kMaxFileBytes) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        result = KSTV_ERR_IO;  // a folder, a pipe or a device is no image file
+    } else if (info.st_size > kMaxFileBytes) {
         result = KSTV_ERR_CREATE_FAILED;
     } else {
         try {
-            bytes.resize(static_cast<std::size_t>(size));
-            if (size > 0 && std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) result = KSTV_ERR_IO;
+            bytes.resize(static_cast<std::size_t>(info.st_size));
+            std::size_t done = 0;
+            while (done < bytes.size()) {
+                const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            if (done != bytes.size()) result = KSTV_ERR_IO;  // shrank or failed while reading
         } catch (const std::bad_alloc&) {
             result = KSTV_ERR_CREATE_FAILED;
         }
     }
-    std::fclose(f);
+    close(fd);
     return result;
 }
 

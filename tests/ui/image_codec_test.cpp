@@ -177,6 +177,10 @@ TEST(ImageDecode, MissingFileGivesIoErrorWithClearedOutputs) {
     const std::string empty = (dir / "empty.png").string();
     kstv::test::write_bytes(empty, {});
     EXPECT_EQ(decode_file(empty).result, KSTV_ERR_IO);
+    // A named pipe with no writer would block a plain open.
+    const std::string pipe = (dir / "pipe.png").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(decode_file(pipe).result, KSTV_ERR_IO);
 }
 
 TEST(ImageSavePng, RoundTripKeepsBgraExactly) {
@@ -235,6 +239,19 @@ TEST(ImageSave, ReplacingKeepsTheTargetsPermissionsAndLeavesNoTemporaryFile) {
     int entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
     EXPECT_EQ(entries, 1);
+}
+
+TEST(ImageSave, LongestFileNameAndRelativePath) {
+    kstv::test::TempDir dir;
+    const std::vector<uint32_t> px = kstv::test::pattern(2, 2);
+    const std::string longest = (dir / (std::string(251, 'n') + ".png")).string();  // 255 bytes
+    EXPECT_EQ(kstv_ui_image_save_png(longest.c_str(), px.data(), 2, 2, 0), KSTV_OK);
+    EXPECT_EQ(kstv::test::read_bytes(longest).empty(), false);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    EXPECT_EQ(kstv_ui_image_save_png("relative.png", px.data(), 2, 2, 0), KSTV_OK);
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(std::filesystem::exists(dir / "relative.png"));
 }
 
 TEST(ImageSaveJpeg, QualityIsClampedAndAlphaDropped) {

@@ -15,7 +15,7 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Creates the temporary file "<target>.XXXXXX" in the target's folder. False when it cannot be
+    // Creates the temporary file ".kstv-XXXXXX" in the target's folder. False when it cannot be
     // created (missing folder, no permission).
     bool open(const std::string& target);
 
