@@ -4,6 +4,7 @@
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <malloc.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -194,7 +195,11 @@ std::string bench_path(const char* name) {
 void BM_save_png_kstv(benchmark::State& state) {
     const auto& px = text_frame();
     const std::string path = bench_path(".png");
-    for (auto _ : state) kstv_ui_image_save_png(path.c_str(), px.data(), kWidth, kHeight, 0);
+    for (auto _ : state)
+        if (kstv_ui_image_save_png(path.c_str(), px.data(), kWidth, kHeight, 0) != KSTV_OK) {
+            state.SkipWithError("save failed");
+            break;
+        }
     std::remove(path.c_str());
 }
 
@@ -250,7 +255,10 @@ void BM_decode_jpeg_kstv(benchmark::State& state) {
     for (auto _ : state) {
         uint32_t* px = nullptr;
         int32_t w = 0, h = 0;
-        kstv_ui_image_decode_memory(bytes.data(), static_cast<int32_t>(bytes.size()), &px, &w, &h);
+        if (kstv_ui_image_decode_memory(bytes.data(), static_cast<int32_t>(bytes.size()), &px, &w, &h) != KSTV_OK) {
+            state.SkipWithError("decode failed");
+            break;
+        }
         benchmark::DoNotOptimize(px);
         kstv_ui_image_free(px);
     }
@@ -325,7 +333,18 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // glibc moves its mmap threshold after the first large free, so whichever side ran first would
+    // pay page faults for its frames and the other would not. Fixed thresholds give both sides the
+    // same allocator behaviour.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    // Repetitions of the pairs are interleaved, so load that comes and goes on a shared machine
+    // falls on both sides of a ratio alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios();

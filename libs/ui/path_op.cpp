@@ -71,7 +71,9 @@ ClipperLib::Paths polygons_of(const std::vector<PathCommand>& commands) {
         current.clear();
     };
     auto ensure_open = [&] {
-        if (current.empty()) current.push_back(to_int(start)), last = start;
+        if (!current.empty()) return;
+        current.push_back(to_int(start));
+        last = start;
     };
     for (const PathCommand& c : commands) {
         const float* p = c.pts;
