@@ -7,7 +7,7 @@ namespace kestova::ui::internal {
 
 namespace {
 
-// Skia's default, which callers' miter joins are designed for (Cairo's own is 10).
+// The miter limit the suite's drawings are made for (Cairo's own default is 10).
 constexpr double kMiterLimit = 4.0;
 // Control-point distance of a quarter ellipse drawn as one cubic, as a share of the radius.
 constexpr double kKappa = 0.5522847498307936;
