@@ -1,0 +1,235 @@
+/*
+ * kstv_ui.h: the UI toolkit.
+ *
+ * Every program of the suite draws its whole interface itself. This header gathers the toolkit's
+ * calls by topic: the canvas that paint callbacks draw on, vector paths, rendering a paint
+ * callback without a window, and image files (decode, encode, plain-language description).
+ *
+ * Conventions of every group below:
+ * - Coordinates and sizes are floats in the canvas's current coordinate system (back-buffer pixels
+ *   transformed by the current matrix). Rectangles are x, y, width, height.
+ * - Colours are uint32 0xAARRGGBB, alpha in the top byte, not premultiplied.
+ * - Anti-aliasing flags are int32: non-zero switches anti-aliasing on for that call.
+ * - Text is UTF-8 with an int32 byte length; a negative length means "up to the NUL".
+ * - Pixel buffers are 4 bytes per pixel in the byte order blue, green, red, alpha.
+ */
+#ifndef KSTV_UI_H
+#define KSTV_UI_H
+
+#include <stddef.h>
+
+#include "kstv_common.h"
+
+/* ---- Canvas ----------------------------------------------------------------------------------
+ * The drawing context handed to a paint callback, valid only during that call. Callers never
+ * create or free one. A NULL canvas makes every drawing call do nothing; the measuring calls
+ * ignore the canvas and may be given NULL. Matrix and clip changes last until the matching
+ * kstv_canvas_restore, so wrap every translate, scale, rotate, transform and clip in a
+ * save/restore pair. A canvas is used only on the thread running its paint; the measuring calls
+ * may run on any thread.
+ */
+typedef struct kstv_canvas kstv_canvas;
+
+/* Text style flags of the text calls. Bold and italic select the typeface; underline and
+ * strike-through are drawn as filled rectangles across the text's advance width. */
+#define KSTV_TEXT_BOLD      1
+#define KSTV_TEXT_ITALIC    2
+#define KSTV_TEXT_UNDERLINE 4
+#define KSTV_TEXT_STRIKE    8
+
+/* Fills the rectangle, never anti-aliased. */
+KSTV_API void kstv_canvas_fill_rect(kstv_canvas* canvas, float x, float y, float w, float h, uint32_t color);
+
+/* Strokes the segment with butt caps. Width 0 (or below, or NaN) draws a hairline one device
+ * pixel wide whatever the current matrix. */
+KSTV_API void kstv_canvas_draw_line(kstv_canvas* canvas, float x0, float y0, float x1, float y1,
+                                    uint32_t color, float width, int32_t antialias);
+
+/* The ellipse inscribed in the rectangle: filled when the fill colour's alpha is not 0, then
+ * outlined when the stroke width is above 0 (0, negative or NaN: no outline). */
+KSTV_API void kstv_canvas_draw_ellipse(kstv_canvas* canvas, float x, float y, float w, float h,
+                                       uint32_t fill_color, uint32_t stroke_color, float stroke_width,
+                                       int32_t antialias);
+
+/* The polyline through `count` points (x, y pairs), closed when `closed` is non-zero; filled and
+ * outlined as the ellipse. Needs at least 2 points. */
+KSTV_API void kstv_canvas_draw_polygon(kstv_canvas* canvas, const float* points, int32_t count, int32_t closed,
+                                       uint32_t fill_color, uint32_t stroke_color, float stroke_width,
+                                       int32_t antialias);
+
+/* Draws a width x height block of straight-alpha BGRA pixels scaled into the rectangle with
+ * Mitchell cubic resampling (B = C = 1/3). Rows are `row_bytes` apart, or width x 4 when
+ * row_bytes is 0 or less. The pixels are only read during the call. */
+KSTV_API void kstv_canvas_draw_image(kstv_canvas* canvas, const void* pixels, int32_t width, int32_t height,
+                                     int32_t row_bytes, float x, float y, float w, float h);
+
+/* Text in the UI typeface, regular, its baseline origin at (x, y), size in pixels of the current
+ * coordinate system. Glyphs come from the font's character map with their own advances (no
+ * kerning, ligatures or per-character fallback), so the drawn advance equals the measured one. */
+KSTV_API void kstv_canvas_draw_text(kstv_canvas* canvas, const char* text, int32_t length, float x, float y,
+                                    float size, uint32_t color);
+
+/* As kstv_canvas_draw_text, with the KSTV_TEXT_* style flags. */
+KSTV_API void kstv_canvas_draw_text_styled(kstv_canvas* canvas, const char* text, int32_t length, float x,
+                                           float y, float size, uint32_t color, int32_t style);
+
+/* As kstv_canvas_draw_text_styled in the named family. A NULL, empty or unknown family draws in
+ * the UI typeface; a family resolves to itself or to a metric-compatible alias the system's font
+ * configuration names for it ("Arial" to "Liberation Sans", "Calibri" to "Carlito"). */
+KSTV_API void kstv_canvas_draw_text_font(kstv_canvas* canvas, const char* text, int32_t length, float x,
+                                         float y, float size, uint32_t color, int32_t style, const char* family);
+
+/* kstv_canvas_draw_text_styled rotated by `degrees` (clockwise on screen) about (x, y). */
+KSTV_API void kstv_canvas_draw_text_rotated(kstv_canvas* canvas, const char* text, int32_t length, float x,
+                                            float y, float size, uint32_t color, int32_t style, float degrees);
+
+/* Advance width of the text in the UI typeface, regular; 0 for NULL or empty text. */
+KSTV_API float kstv_canvas_measure_text(kstv_canvas* canvas, const char* text, int32_t length, float size);
+
+/* Advance width in the UI typeface with bold and italic taken from the style flags. */
+KSTV_API float kstv_canvas_measure_text_styled(kstv_canvas* canvas, const char* text, int32_t length,
+                                               float size, int32_t style);
+
+/* Advance width in the named family (resolved as kstv_canvas_draw_text_font). */
+KSTV_API float kstv_canvas_measure_text_font(kstv_canvas* canvas, const char* text, int32_t length, float size,
+                                             int32_t style, const char* family);
+
+/* The regular UI typeface's ascent (above the baseline) and descent (below it) at `size`, both
+ * positive. Either pointer may be NULL. */
+KSTV_API void kstv_canvas_font_metrics(kstv_canvas* canvas, float size, float* ascent, float* descent);
+
+/* Intersects the clip with the rectangle (anti-aliased edges). */
+KSTV_API void kstv_canvas_clip_rect(kstv_canvas* canvas, float x, float y, float w, float h);
+
+/* Saves matrix and clip. */
+KSTV_API void kstv_canvas_save(kstv_canvas* canvas);
+
+/* Undoes the latest kstv_canvas_save of this canvas; an unmatched restore does nothing. */
+KSTV_API void kstv_canvas_restore(kstv_canvas* canvas);
+
+/* Pre-concatenate a translation, a scale, a rotation in degrees about (px, py) (clockwise on
+ * screen), or the affine matrix m = {a, b, c, d, e, f} mapping (x, y) to (a x + c y + e,
+ * b x + d y + f); transform with m NULL does nothing. A matrix made singular (a zero scale)
+ * draws nothing until the save that precedes it is restored. */
+KSTV_API void kstv_canvas_translate(kstv_canvas* canvas, float dx, float dy);
+KSTV_API void kstv_canvas_scale(kstv_canvas* canvas, float sx, float sy);
+KSTV_API void kstv_canvas_rotate(kstv_canvas* canvas, float degrees, float px, float py);
+KSTV_API void kstv_canvas_transform(kstv_canvas* canvas, const float* m);
+
+/* ---- Paths -----------------------------------------------------------------------------------
+ * A vector shape of lines and curves with a fill rule, owned by the caller (a plain pointer that
+ * is not checked). Every call does nothing, or answers NULL or zeros, for a NULL path.
+ */
+typedef struct kstv_path kstv_path;
+
+/* A new empty path with non-zero winding; NULL when memory is exhausted. Free it with
+ * kstv_path_destroy. */
+KSTV_API kstv_path* kstv_path_create(void);
+KSTV_API void kstv_path_destroy(kstv_path* path);
+
+KSTV_API void kstv_path_move_to(kstv_path* path, float x, float y);
+KSTV_API void kstv_path_line_to(kstv_path* path, float x, float y);
+KSTV_API void kstv_path_quad_to(kstv_path* path, float cx, float cy, float x, float y);
+KSTV_API void kstv_path_cubic_to(kstv_path* path, float c1x, float c1y, float c2x, float c2y, float x, float y);
+KSTV_API void kstv_path_close(kstv_path* path);
+
+/* A closed rectangle contour, clockwise on screen from its top-left corner. */
+KSTV_API void kstv_path_add_rect(kstv_path* path, float x, float y, float w, float h);
+
+/* A closed ellipse contour inscribed in the rectangle, clockwise on screen from its rightmost point. */
+KSTV_API void kstv_path_add_oval(kstv_path* path, float x, float y, float w, float h);
+
+/* Removes every contour and sets non-zero winding again. */
+KSTV_API void kstv_path_reset(kstv_path* path);
+
+/* 1 selects even-odd; any other value non-zero winding. */
+KSTV_API void kstv_path_set_fill_rule(kstv_path* path, int32_t rule);
+
+/* Left, top, width and height of all points, control points included; zeros for an empty path.
+ * Each pointer may be NULL. */
+KSTV_API void kstv_path_bounds(const kstv_path* path, float* x, float* y, float* w, float* h);
+
+/* A new path holding a op b: 0 union, 1 intersection, 2 difference (a minus b), 3 exclusive or,
+ * each input filled with its own rule; curves are flattened. The result has non-zero winding and
+ * belongs to the caller. NULL when a path is NULL, op is out of range, a coordinate is NaN,
+ * infinite or beyond +-1e9, or the operation fails. An empty result is an empty path, not NULL. */
+KSTV_API kstv_path* kstv_path_op(const kstv_path* a, const kstv_path* b, int32_t op);
+
+/* Fills the path with its fill rule. */
+KSTV_API void kstv_canvas_fill_path(kstv_canvas* canvas, const kstv_path* path, uint32_t color, int32_t antialias);
+
+/* Strokes the path. cap: 1 round, 2 square, else butt. join: 1 round, 2 bevel, else miter (limit 4).
+ * Width 0 (or below, or NaN) draws a one-device-pixel hairline. */
+KSTV_API void kstv_canvas_stroke_path(kstv_canvas* canvas, const kstv_path* path, uint32_t color, float width,
+                                      int32_t cap, int32_t join, int32_t antialias);
+
+/* ---- Off-screen rendering --------------------------------------------------------------------
+ * Runs a paint callback on a temporary back buffer instead of a window: the buffer starts opaque
+ * black, the callback gets (canvas, 0, 0, width, height, scale, user), and saves it leaves open
+ * are undone silently. Sides above 32767 pixels cannot be made (result 3). Neither call takes a
+ * window or a lock; the callback runs on the calling thread.
+ */
+
+/* The paint callback: fill the rectangle (x, y, width, height) of the canvas; `scale` converts
+ * 96-DPI units to pixels. */
+typedef void (*kstv_paint_fn)(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height,
+                              float scale, void* user);
+
+/* Renders into `out`, width x height pixels, rows 4 x width bytes apart, premultiplied BGRA.
+ * Returns 2 when out is NULL (checked first), fn is NULL or a side is below 1 (out untouched);
+ * 3 when the buffer cannot be made; else 0. */
+KSTV_API kstv_result kstv_ui_render_to_pixels(kstv_paint_fn fn, int32_t width, int32_t height, float scale,
+                                              void* user, uint32_t* out);
+
+/* Renders and saves the frame as a PNG file at the UTF-8 `path`. Returns 2 and 3 as
+ * kstv_ui_render_to_pixels (path NULL first), else what kstv_ui_image_save_png answers. */
+KSTV_API kstv_result kstv_ui_render_to_png(kstv_paint_fn fn, int32_t width, int32_t height, float scale,
+                                           void* user, const char* path);
+
+/* ---- Image files -----------------------------------------------------------------------------
+ * Decoding gives a library-allocated buffer of width x height straight-alpha BGRA pixels, rows
+ * width x 4 bytes apart, freed with kstv_ui_image_free. PNG (every colour type and bit depth,
+ * transparency chunks, interlacing), JPEG (colour, grey, CMYK) and GIF (first frame) decode;
+ * anything else gives 4. Images above 2^28 pixels are refused with 3 before any large allocation.
+ * Results: 0 success, 2 invalid argument, 3 buffer too large or not allocated, 4 unreadable file,
+ * unknown format or corrupt data. The calls may run on any thread.
+ */
+
+/* Decodes the file at the UTF-8 `path`. With every argument given, the outputs are set to
+ * NULL, 0, 0 before any work and hold the image on success. */
+KSTV_API kstv_result kstv_ui_image_decode_file(const char* path, uint32_t** out_pixels, int32_t* out_width,
+                                               int32_t* out_height);
+
+/* Decodes `length` bytes read during the call only. data NULL, length 0 or less or an output NULL
+ * gives 2 with the outputs untouched; otherwise as kstv_ui_image_decode_file. */
+KSTV_API kstv_result kstv_ui_image_decode_memory(const void* data, int32_t length, uint32_t** out_pixels,
+                                                 int32_t* out_width, int32_t* out_height);
+
+/* Frees a buffer from a decode call; NULL is allowed. */
+KSTV_API void kstv_ui_image_free(uint32_t* pixels);
+
+/* Writes straight-alpha BGRA pixels (rows `stride` bytes apart, width x 4 when stride is below 1)
+ * as an 8-bit RGBA PNG. The file is written beside the target and renamed over it only when
+ * complete, so a failed save leaves an earlier file as it was. Returns 2 for a NULL path or
+ * pixels or a side below 1, 4 when the file cannot be written, else 0. */
+KSTV_API kstv_result kstv_ui_image_save_png(const char* path, const void* pixels, int32_t width, int32_t height,
+                                            int32_t stride);
+
+/* As kstv_ui_image_save_png, as a baseline JPEG: alpha is dropped and quality is clamped to 1..100. */
+KSTV_API kstv_result kstv_ui_image_save_jpeg(const char* path, const void* pixels, int32_t width, int32_t height,
+                                             int32_t stride, int32_t quality);
+
+/* ---- Image description -----------------------------------------------------------------------
+ * A short paragraph about an image file (size, orientation, brightness, contrast, dominant
+ * colours, saturation, detail, transparency and the kind of picture) that assistants put into a
+ * request so a text-only model can take the picture into account.
+ */
+
+/* Describes the image at `path` in Spanish (language 1) or English (any other value). On entry
+ * *length is the capacity of `out`; on return it is the paragraph's length + 1. When out is not
+ * NULL and the capacity not 0, the paragraph is copied, cut at a character boundary when it does
+ * not fit, and NUL-terminated. An undecodable file gives a one-sentence paragraph. Returns 2 when
+ * path or length is NULL, else 0. */
+KSTV_API kstv_result kstv_ui_image_describe(const char* path, int32_t language, char* out, size_t* length);
+
+#endif /* KSTV_UI_H */

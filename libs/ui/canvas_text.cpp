@@ -1,0 +1,114 @@
+// The canvas text calls: drawing, measuring and font metrics.
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "canvas.hpp"
+#include "typeface.hpp"
+
+namespace {
+
+using kestova::ui::internal::Typeface;
+
+// The text of a (text, length) pair: a negative length runs to the NUL.
+std::string_view text_of(const char* text, int32_t length) {
+    if (text == nullptr) return {};
+    return length < 0 ? std::string_view(text) : std::string_view(text, static_cast<std::size_t>(length));
+}
+
+bool bold(int32_t style) { return (style & KSTV_TEXT_BOLD) != 0; }
+bool italic(int32_t style) { return (style & KSTV_TEXT_ITALIC) != 0; }
+
+// Draws the run and, for the underline and strike-through flags, the lines across its advance.
+void draw_run(kstv_canvas* canvas, const Typeface* face, std::string_view text, float x, float y, float size,
+              uint32_t color, int32_t style) {
+    using namespace kestova::ui::internal;
+    if (!can_draw(canvas) || face == nullptr || text.empty() || !std::isfinite(x) || !std::isfinite(y) ||
+        !(size > 0.0f) || !std::isfinite(size))
+        return;
+    cairo_t* cr = canvas->canvas;
+    std::vector<cairo_glyph_t> glyphs;
+    glyphs.reserve(text.size());
+    const float advance = face->layout(text, size, x, y, glyphs);
+    set_color(cr, color);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    cairo_set_font_face(cr, face->cairo_face());
+    cairo_set_font_size(cr, size);
+    cairo_set_font_options(cr, text_font_options());
+    cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    if ((style & (KSTV_TEXT_UNDERLINE | KSTV_TEXT_STRIKE)) == 0) return;
+    const FontMetrics m = face->metrics(size);
+    const float thickness = m.underline_thickness > 0 ? m.underline_thickness : size * 0.06f;
+    if ((style & KSTV_TEXT_UNDERLINE) != 0) {
+        const float top = m.underline_top > 0 ? y + m.underline_top : y + size * 0.12f;
+        kstv_canvas_fill_rect(canvas, x, top, advance, thickness, color);
+    }
+    if ((style & KSTV_TEXT_STRIKE) != 0) kstv_canvas_fill_rect(canvas, x, y - size * 0.28f, advance, thickness, color);
+}
+
+float measure(const Typeface* face, std::string_view text, float size) {
+    if (face == nullptr || text.empty() || !(size > 0.0f) || !std::isfinite(size)) return 0.0f;
+    return face->advance(text, size);
+}
+
+}  // namespace
+
+using namespace kestova::ui::internal;
+
+KSTV_API void kstv_canvas_draw_text(kstv_canvas* canvas, const char* text, int32_t length, float x, float y,
+                                    float size, uint32_t color) {
+    if (!can_draw(canvas) || text == nullptr) return;
+    draw_run(canvas, ui_typeface(false, false), text_of(text, length), x, y, size, color, 0);
+}
+
+KSTV_API void kstv_canvas_draw_text_styled(kstv_canvas* canvas, const char* text, int32_t length, float x,
+                                           float y, float size, uint32_t color, int32_t style) {
+    if (!can_draw(canvas) || text == nullptr) return;
+    draw_run(canvas, ui_typeface(bold(style), italic(style)), text_of(text, length), x, y, size, color, style);
+}
+
+KSTV_API void kstv_canvas_draw_text_font(kstv_canvas* canvas, const char* text, int32_t length, float x,
+                                         float y, float size, uint32_t color, int32_t style, const char* family) {
+    if (!can_draw(canvas) || text == nullptr) return;
+    draw_run(canvas, family_typeface(family, bold(style), italic(style)), text_of(text, length), x, y, size, color,
+             style);
+}
+
+KSTV_API void kstv_canvas_draw_text_rotated(kstv_canvas* canvas, const char* text, int32_t length, float x,
+                                            float y, float size, uint32_t color, int32_t style, float degrees) {
+    if (!can_draw(canvas) || text == nullptr || length == 0 || !std::isfinite(degrees)) return;
+    // A save of Cairo's own, not counted in open_saves: it is undone before the call returns.
+    cairo_t* cr = canvas->canvas;
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_rotate(cr, static_cast<double>(degrees) * M_PI / 180.0);
+    cairo_translate(cr, -static_cast<double>(x), -static_cast<double>(y));
+    kstv_canvas_draw_text_styled(canvas, text, length, x, y, size, color, style);
+    cairo_restore(cr);
+}
+
+KSTV_API float kstv_canvas_measure_text(kstv_canvas*, const char* text, int32_t length, float size) {
+    if (text == nullptr || length == 0) return 0.0f;
+    return measure(ui_typeface(false, false), text_of(text, length), size);
+}
+
+KSTV_API float kstv_canvas_measure_text_styled(kstv_canvas*, const char* text, int32_t length, float size,
+                                               int32_t style) {
+    if (text == nullptr || length == 0) return 0.0f;
+    return measure(ui_typeface(bold(style), italic(style)), text_of(text, length), size);
+}
+
+KSTV_API float kstv_canvas_measure_text_font(kstv_canvas*, const char* text, int32_t length, float size,
+                                             int32_t style, const char* family) {
+    if (text == nullptr || length == 0) return 0.0f;
+    return measure(family_typeface(family, bold(style), italic(style)), text_of(text, length), size);
+}
+
+KSTV_API void kstv_canvas_font_metrics(kstv_canvas*, float size, float* ascent, float* descent) {
+    if (ascent == nullptr && descent == nullptr) return;
+    const Typeface* face = ui_typeface(false, false);
+    const FontMetrics m = face != nullptr && std::isfinite(size) ? face->metrics(size) : FontMetrics{};
+    if (ascent != nullptr) *ascent = m.ascent;
+    if (descent != nullptr) *descent = m.descent;
+}

@@ -1,0 +1,313 @@
+// Typeface resolution and the process-wide typeface caches.
+#include "typeface.hpp"
+
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+#include FT_ADVANCES_H
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <strings.h>
+#include <tuple>
+
+namespace kestova::ui::internal {
+
+namespace {
+
+constexpr const char* kUiFamilies[] = {"Segoe UI", "Arial", "Tahoma", "DejaVu Sans", "Liberation Sans", "Noto Sans"};
+
+// ---- UTF-8 -------------------------------------------------------------------------------------
+
+// Decodes one character at text[i], advancing i; malformed bytes give U+FFFD one byte at a time.
+char32_t next_char(std::string_view text, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    if (b0 < 0x80) { ++i; return b0; }
+    int len = b0 >= 0xF0 && b0 < 0xF5 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 && b0 < 0xE0 ? 2 : 0;
+    if (b0 >= 0xF5) len = 0;
+    if (len == 0 || i + len > text.size()) { ++i; return 0xFFFD; }
+    char32_t code = b0 & (0x7F >> len);
+    for (int k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(text[i + k]);
+        if ((b & 0xC0) != 0x80) { ++i; return 0xFFFD; }
+        code = (code << 6) | (b & 0x3F);
+    }
+    const bool overlong = (len == 3 && code < 0x800) || (len == 4 && (code < 0x10000 || code > 0x10FFFF));
+    if (overlong || (code >= 0xD800 && code <= 0xDFFF)) { ++i; return 0xFFFD; }
+    i += len;
+    return code;
+}
+
+// ---- fontconfig and FreeType, shared by the whole process --------------------------------------
+
+struct FontSystem {
+    FcConfig* config = nullptr;
+    FT_Library library = nullptr;
+    std::mutex face_lock;  // FreeType face creation and the file cache
+    std::map<std::pair<std::string, int>, std::unique_ptr<Typeface>> by_file;
+};
+
+std::atomic<FcConfig*> g_config{nullptr};
+
+FontSystem& font_system() {
+    static FontSystem* system = [] {
+        auto* s = new FontSystem();  // kept until unload: typefaces handed out point into it
+        s->config = FcInitLoadConfigAndFonts();
+        g_config.store(s->config);
+        if (FT_Init_FreeType(&s->library) != 0) s->library = nullptr;
+        return s;
+    }();
+    return *system;
+}
+
+// At unload, gives fontconfig's configuration and caches back (fontconfig keeps some of its
+// start-up allocations otherwise). Typefaces hold FreeType faces only, which stay valid.
+struct FontconfigRelease {
+    ~FontconfigRelease() {
+        if (FcConfig* config = g_config.exchange(nullptr)) {
+            FcConfigDestroy(config);
+            FcFini();
+        }
+    }
+} g_fontconfig_release;
+
+// Loads (once) the face `index` of `file`; null when FreeType cannot use it.
+const Typeface* load_typeface(const std::string& family, const std::string& file, int index) {
+    FontSystem& fs = font_system();
+    if (fs.library == nullptr) return nullptr;
+    std::lock_guard lock(fs.face_lock);
+    auto key = std::make_pair(file, index);
+    if (auto it = fs.by_file.find(key); it != fs.by_file.end()) return it->second.get();
+    FT_Face draw = nullptr, measure = nullptr;
+    if (FT_New_Face(fs.library, file.c_str(), index, &draw) != 0) return nullptr;
+    if (FT_New_Face(fs.library, file.c_str(), index, &measure) != 0 || !FT_IS_SCALABLE(draw)) {
+        FT_Done_Face(draw);
+        if (measure != nullptr) FT_Done_Face(measure);
+        return nullptr;
+    }
+    auto typeface = std::make_unique<Typeface>(family, draw, measure);
+    const Typeface* result = typeface.get();
+    fs.by_file.emplace(std::move(key), std::move(typeface));
+    return result;
+}
+
+FcPattern* style_pattern(const char* family, bool bold, bool italic) {
+    FcPattern* p = FcPatternCreate();
+    if (family != nullptr) FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddInteger(p, FC_WIDTH, FC_WIDTH_NORMAL);
+    FcPatternAddBool(p, FC_SCALABLE, FcTrue);
+    return p;
+}
+
+// The families a request may resolve to: after substitution, the requested name and the aliases
+// bound as strongly as it (fontconfig's metric-compatible aliases, "Arial" to "Liberation Sans");
+// the weak entries that follow are generic fallbacks, which would change a document's widths.
+std::vector<std::string> acceptable_families(FcPattern* substituted) {
+    std::vector<std::string> names;
+    FcValue value;
+    FcValueBinding binding;
+    for (int i = 0; FcPatternGetWithBinding(substituted, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
+        if (binding == FcValueBindingWeak || value.type != FcTypeString) break;
+        names.emplace_back(reinterpret_cast<const char*>(value.u.s));
+    }
+    return names;
+}
+
+bool family_listed(FcPattern* font, const std::vector<std::string>& names) {
+    FcChar8* family = nullptr;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+        for (const auto& name : names)
+            if (strcasecmp(name.c_str(), reinterpret_cast<const char*>(family)) == 0) return true;
+    return false;
+}
+
+// Asks fontconfig for the family in the style; null when its best match is another family.
+const Typeface* match_family(const char* family, bool bold, bool italic) {
+    FontSystem& fs = font_system();
+    if (fs.config == nullptr) return nullptr;
+    FcPattern* pattern = style_pattern(family, bold, italic);
+    FcConfigSubstitute(fs.config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    const std::vector<std::string> accepted = acceptable_families(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* font = FcFontMatch(fs.config, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (font == nullptr) return nullptr;
+    const Typeface* typeface = nullptr;
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (family_listed(font, accepted) && FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch) {
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        FcChar8* name = nullptr;
+        FcPatternGetString(font, FC_FAMILY, 0, &name);
+        typeface = load_typeface(name != nullptr ? reinterpret_cast<const char*>(name) : family,
+                                 reinterpret_cast<const char*>(file), index);
+    }
+    FcPatternDestroy(font);
+    return typeface;
+}
+
+// The alphabetically first installed scalable family: the last resort of the UI typeface, in an
+// order that does not depend on the font folders' listing order.
+std::string first_installed_family() {
+    FontSystem& fs = font_system();
+    if (fs.config == nullptr) return {};
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = FcFontList(fs.config, pattern, objects);
+    std::string first;
+    for (int i = 0; set != nullptr && i < set->nfont; ++i) {
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &name) != FcResultMatch) continue;
+        std::string candidate(reinterpret_cast<const char*>(name));
+        if (first.empty() || candidate < first) first = std::move(candidate);
+    }
+    if (set != nullptr) FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return first;
+}
+
+// ---- caches ------------------------------------------------------------------------------------
+
+std::atomic<const Typeface*> g_ui_slots[4];
+
+struct FamilyKey {
+    std::string family;
+    uint8_t bold;
+    uint8_t italic;
+};
+struct FamilyKeyView {
+    std::string_view family;
+    uint8_t bold;
+    uint8_t italic;
+};
+struct FamilyKeyLess {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        return std::tie(a.family, a.bold, a.italic) < std::tie(b.family, b.bold, b.italic);
+    }
+};
+struct FamilyCache {
+    std::mutex lock;
+    std::map<FamilyKey, const Typeface*, FamilyKeyLess> entries;  // null: the family did not resolve
+};
+
+FamilyCache& family_cache() {
+    static FamilyCache* cache = new FamilyCache();  // kept until unload, as the typefaces
+    return *cache;
+}
+
+}  // namespace
+
+// ---- Typeface ----------------------------------------------------------------------------------
+
+Typeface::Typeface(std::string family, FT_Face draw_face, FT_Face measure_face)
+    : family_(std::move(family)), draw_face_(draw_face), measure_face_(measure_face),
+      units_per_em_(measure_face->units_per_EM > 0 ? measure_face->units_per_EM : 1000) {
+    cairo_face_ = cairo_ft_font_face_create_for_ft_face(draw_face_, FT_LOAD_NO_HINTING);
+    FT_Select_Charmap(measure_face_, FT_ENCODING_UNICODE);
+    FT_Select_Charmap(draw_face_, FT_ENCODING_UNICODE);
+    for (char32_t c = 0; c < 128; ++c) {
+        const FT_UInt index = FT_Get_Char_Index(measure_face_, c);
+        FT_Fixed advance = 0;
+        FT_Get_Advance(measure_face_, index, FT_LOAD_NO_SCALE, &advance);
+        ascii_[c] = Glyph{index, static_cast<int32_t>(advance)};
+    }
+}
+
+Typeface::Glyph Typeface::glyph_of(char32_t code) const {
+    if (code < 128) return ascii_[code];
+    std::lock_guard lock(measure_lock_);
+    const FT_UInt index = FT_Get_Char_Index(measure_face_, code);
+    FT_Fixed advance = 0;
+    FT_Get_Advance(measure_face_, index, FT_LOAD_NO_SCALE, &advance);
+    return Glyph{index, static_cast<int32_t>(advance)};
+}
+
+float Typeface::advance(std::string_view text, float size) const {
+    int64_t units = 0;
+    for (std::size_t i = 0; i < text.size();) units += glyph_of(next_char(text, i)).advance;
+    return static_cast<float>(static_cast<double>(units) * size / units_per_em_);
+}
+
+float Typeface::layout(std::string_view text, float size, double x, double y,
+                       std::vector<cairo_glyph_t>& glyphs) const {
+    glyphs.clear();
+    const double scale = size / units_per_em_;
+    int64_t units = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const Glyph g = glyph_of(next_char(text, i));
+        glyphs.push_back(cairo_glyph_t{g.index, x + static_cast<double>(units) * scale, y});
+        units += g.advance;
+    }
+    return static_cast<float>(static_cast<double>(units) * scale);
+}
+
+FontMetrics Typeface::metrics(float size) const {
+    // Fields of the face record, fixed after loading, so no lock is needed.
+    const double scale = size / units_per_em_;
+    FontMetrics m;
+    m.ascent = static_cast<float>(std::abs(measure_face_->ascender) * scale);
+    m.descent = static_cast<float>(std::abs(measure_face_->descender) * scale);
+    m.underline_thickness = static_cast<float>(measure_face_->underline_thickness * scale);
+    // FreeType gives the position of the line's centre, negative below the baseline; callers want
+    // the distance from the baseline down to the line's top.
+    m.underline_top = static_cast<float>(
+        -(measure_face_->underline_position + measure_face_->underline_thickness / 2.0) * scale);
+    return m;
+}
+
+// ---- resolution --------------------------------------------------------------------------------
+
+const Typeface* ui_typeface(bool bold, bool italic) {
+    std::atomic<const Typeface*>& slot = g_ui_slots[(bold ? 1 : 0) + (italic ? 2 : 0)];
+    if (const Typeface* cached = slot.load(std::memory_order_acquire)) return cached;
+    const Typeface* found = nullptr;
+    for (const char* family : kUiFamilies)
+        if ((found = match_family(family, bold, italic)) != nullptr) break;
+    if (found == nullptr) {
+        const std::string first = first_installed_family();
+        if (!first.empty()) found = match_family(first.c_str(), bold, italic);
+    }
+    if (found != nullptr) slot.store(found, std::memory_order_release);
+    return found;
+}
+
+const Typeface* family_typeface(const char* family, bool bold, bool italic) {
+    if (family == nullptr || family[0] == '\0') return ui_typeface(bold, italic);
+    FamilyCache& cache = family_cache();
+    const FamilyKeyView view{family, static_cast<uint8_t>(bold), static_cast<uint8_t>(italic)};
+    {
+        std::lock_guard lock(cache.lock);
+        if (auto it = cache.entries.find(view); it != cache.entries.end())
+            return it->second != nullptr ? it->second : ui_typeface(bold, italic);
+    }
+    // The system match is slow; it runs without the lock, so two threads may both resolve the
+    // same family and the first insert wins (both answers are the same face).
+    const Typeface* found = match_family(family, bold, italic);
+    {
+        std::lock_guard lock(cache.lock);
+        cache.entries.try_emplace(FamilyKey{family, view.bold, view.italic}, found);
+    }
+    return found != nullptr ? found : ui_typeface(bold, italic);
+}
+
+const cairo_font_options_t* text_font_options() {
+    static const cairo_font_options_t* options = [] {
+        cairo_font_options_t* o = cairo_font_options_create();
+        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+        return o;
+    }();
+    return options;
+}
+
+}  // namespace kestova::ui::internal

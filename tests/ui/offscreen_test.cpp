@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kstv_ui.h"
+#include "render_support.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using kstv::test::kBlack;
+
+void no_op(kstv_canvas*, int32_t, int32_t, int32_t, int32_t, float, void*) {}
+
+void red_square(kstv_canvas* canvas, int32_t, int32_t, int32_t, int32_t, float, void*) {
+    kstv_canvas_fill_rect(canvas, 10, 10, 5, 5, 0xFFFF0000);
+}
+
+void unbalanced(kstv_canvas* canvas, int32_t, int32_t, int32_t, int32_t, float, void*) {
+    kstv_canvas_save(canvas);
+    kstv_canvas_translate(canvas, 5, 5);
+    kstv_canvas_save(canvas);
+    kstv_canvas_restore(canvas);
+}
+
+void record_args(kstv_canvas*, int32_t x, int32_t y, int32_t w, int32_t h, float scale, void* user) {
+    auto* seen = static_cast<std::vector<float>*>(user);
+    *seen = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h), scale};
+}
+
+TEST(RenderToPixels, ArgumentChecks) {
+    struct Case {
+        bool out;
+        kstv_paint_fn fn;
+        int32_t width, height;
+        kstv_result expected;
+    } cases[] = {
+        {false, nullptr, 64, 32, KSTV_ERR_INVALID_ARG},   // out checked before fn
+        {false, no_op, 64, 32, KSTV_ERR_INVALID_ARG},
+        {true, nullptr, 64, 32, KSTV_ERR_INVALID_ARG},
+        {true, no_op, 0, 32, KSTV_ERR_INVALID_ARG},
+        {true, no_op, 64, -1, KSTV_ERR_INVALID_ARG},
+        {true, no_op, 40000, 10, KSTV_ERR_CREATE_FAILED},  // Cairo refuses sides above 32767
+        {true, no_op, 10, 32768, KSTV_ERR_CREATE_FAILED},
+    };
+    for (const Case& c : cases) {
+        // Big enough for the cases that get as far as rendering; marked to see what is written.
+        std::vector<uint32_t> out(64 * 32, 0x12345678u);
+        const kstv_result r = kstv_ui_render_to_pixels(c.fn, c.width, c.height, 1.0f, nullptr, c.out ? out.data() : nullptr);
+        EXPECT_EQ(r, c.expected) << c.width << "x" << c.height;
+        EXPECT_EQ(out[0], 0x12345678u) << "out must stay untouched on failure";
+    }
+}
+
+TEST(RenderToPixels, NoOpCallbackGivesOpaqueBlack) {
+    std::vector<uint32_t> out(64 * 32, 0);
+    ASSERT_EQ(kstv_ui_render_to_pixels(no_op, 64, 32, 1.0f, nullptr, out.data()), KSTV_OK);
+    EXPECT_EQ(std::count(out.begin(), out.end(), kBlack), 2048);
+}
+
+TEST(RenderToPixels, FillRectChangesExactlyItsPixels) {
+    std::vector<uint32_t> out(64 * 32, 0);
+    ASSERT_EQ(kstv_ui_render_to_pixels(red_square, 64, 32, 1.0f, nullptr, out.data()), KSTV_OK);
+    int changed = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint32_t p = out[y * 64 + x];
+            const bool inside = x >= 10 && x < 15 && y >= 10 && y < 15;
+            EXPECT_EQ(p, inside ? 0xFFFF0000u : kBlack) << x << "," << y;
+            changed += p != kBlack;
+        }
+    EXPECT_EQ(changed, 25);
+}
+
+TEST(RenderToPixels, CallbackGetsTheWholeFrameAndScale) {
+    std::vector<float> seen;
+    std::vector<uint32_t> out(30 * 20);
+    ASSERT_EQ(kstv_ui_render_to_pixels(record_args, 30, 20, 1.5f, &seen, out.data()), KSTV_OK);
+    EXPECT_EQ(seen, (std::vector<float>{0, 0, 30, 20, 1.5f}));
+}
+
+TEST(RenderToPixels, UnbalancedSavesAreUndoneSilently) {
+    std::vector<uint32_t> out(16 * 16);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(kstv_ui_render_to_pixels(unbalanced, 16, 16, 1.0f, nullptr, out.data()), KSTV_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    // A second render is not shifted by the translate left open by the first.
+    ASSERT_EQ(kstv_ui_render_to_pixels(red_square, 64, 32, 1.0f, nullptr,
+                                       (out = std::vector<uint32_t>(64 * 32)).data()), KSTV_OK);
+    EXPECT_EQ(out[10 * 64 + 10], 0xFFFF0000u);
+}
+
+TEST(RenderToPng, WritesTheFrameAndChecksArguments) {
+    kstv::test::TempDir dir;
+    const std::string path = (dir / "frame.png").string();
+    EXPECT_EQ(kstv_ui_render_to_png(nullptr, 8, 8, 1.0f, nullptr, nullptr), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_ui_render_to_png(nullptr, 8, 8, 1.0f, nullptr, path.c_str()), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_ui_render_to_png(no_op, 40000, 8, 1.0f, nullptr, path.c_str()), KSTV_ERR_CREATE_FAILED);
+    EXPECT_EQ(kstv_ui_render_to_png(no_op, 8, 8, 1.0f, nullptr, (dir / "missing/x.png").string().c_str()),
+              KSTV_ERR_IO);
+    ASSERT_EQ(kstv_ui_render_to_png(red_square, 64, 32, 1.0f, nullptr, path.c_str()), KSTV_OK);
+    uint32_t* pixels = nullptr;
+    int32_t w = 0, h = 0;
+    ASSERT_EQ(kstv_ui_image_decode_file(path.c_str(), &pixels, &w, &h), KSTV_OK);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 32);
+    EXPECT_EQ(pixels[12 * 64 + 12], 0xFFFF0000u);
+    EXPECT_EQ(pixels[0], kBlack);
+    kstv_ui_image_free(pixels);
+}
+
+}  // namespace
