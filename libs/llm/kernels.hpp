@@ -19,7 +19,7 @@ void row_dot_batch(const void* row, int32_t type, const float* xs, int32_t n, in
 bool dequantize_row(const void* row, int32_t type, float* out, int32_t n);
 
 // One implementation of the two kernels. The scalar set is the reference and runs everywhere;
-// the AVX2 set (AVX2, FMA and F16C) exists only when the processor offers all three.
+// the AVX2 set needs AVX2, FMA and F16C, the AVX-512 set also AVX-512 F, BW and VL.
 struct KernelSet {
     const char* name;
     float (*row_dot)(const void* row, int32_t type, const float* x, int32_t n);
@@ -30,7 +30,10 @@ struct KernelSet {
 const KernelSet& scalar_kernels();
 // Null when the processor lacks AVX2, FMA or F16C.
 const KernelSet* avx2_kernels();
-// The set row_dot and row_dot_batch use, chosen once from the processor's features.
+// Null when the processor lacks any of those or AVX-512 F, BW or VL.
+const KernelSet* avx512_kernels();
+// The set row_dot and row_dot_batch use, chosen once from the processor's features (the widest
+// available; KSTV_LLM_KERNELS=scalar, avx2 or avx512 narrows the choice).
 const KernelSet& active_kernels();
 
 }  // namespace kstv_llm

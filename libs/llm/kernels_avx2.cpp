@@ -101,23 +101,38 @@ KSTV_AVX2 float dot_16bit(const uint8_t* row, const float* x, int32_t n, float (
     return s;
 }
 
+// Two accumulators over alternate blocks keep the FMA latency chain off the critical path.
 KSTV_AVX2 float dot_q4_0(const uint8_t* row, const float* x, int32_t nb) {
-    __m256 acc = _mm256_setzero_ps();
+    __m256 acc0 = _mm256_setzero_ps(), acc1 = _mm256_setzero_ps();
     const __m256i eight = _mm256_set1_epi8(8);
-    for (int32_t b = 0; b < nb; ++b, row += 18, x += 32) {
-        const __m256i q = _mm256_sub_epi8(nibbles32(row + 2), eight);
-        acc = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row)), dot32_i8(q, x), acc);
+    int32_t b = 0;
+    for (; b + 2 <= nb; b += 2, row += 36, x += 64) {
+        const __m256i q0 = _mm256_sub_epi8(nibbles32(row + 2), eight);
+        const __m256i q1 = _mm256_sub_epi8(nibbles32(row + 20), eight);
+        acc0 = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row)), dot32_i8(q0, x), acc0);
+        acc1 = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row + 18)), dot32_i8(q1, x + 32), acc1);
     }
-    return hsum(acc);
+    if (b < nb) {
+        const __m256i q = _mm256_sub_epi8(nibbles32(row + 2), eight);
+        acc0 = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row)), dot32_i8(q, x), acc0);
+    }
+    return hsum(_mm256_add_ps(acc0, acc1));
 }
 
 KSTV_AVX2 float dot_q8_0(const uint8_t* row, const float* x, int32_t nb) {
-    __m256 acc = _mm256_setzero_ps();
-    for (int32_t b = 0; b < nb; ++b, row += 34, x += 32) {
-        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 2));
-        acc = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row)), dot32_i8(q, x), acc);
+    __m256 acc0 = _mm256_setzero_ps(), acc1 = _mm256_setzero_ps();
+    int32_t b = 0;
+    for (; b + 2 <= nb; b += 2, row += 68, x += 64) {
+        const __m256i q0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 2));
+        const __m256i q1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 36));
+        acc0 = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row)), dot32_i8(q0, x), acc0);
+        acc1 = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row + 34)), dot32_i8(q1, x + 32), acc1);
     }
-    return hsum(acc);
+    if (b < nb) {
+        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 2));
+        acc0 = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row)), dot32_i8(q, x), acc0);
+    }
+    return hsum(_mm256_add_ps(acc0, acc1));
 }
 
 // E2M1 value of the codes in 8 int32 lanes.
@@ -144,7 +159,8 @@ KSTV_AVX2 float dot_mxfp4(const uint8_t* row, const float* x, int32_t nb) {
 }
 
 KSTV_AVX2 float dot_q4_k(const uint8_t* row, const float* x, int32_t nb) {
-    __m256 acc = _mm256_setzero_ps();
+    __m256 acc[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
+    __m256 mins = _mm256_setzero_ps();
     const __m256i mask = _mm256_set1_epi8(15);
     for (int32_t b = 0; b < nb; ++b, row += 144, x += 256) {
         const float d = f16_at(row), dmin = f16_at(row + 2);
@@ -165,16 +181,17 @@ KSTV_AVX2 float dot_q4_k(const uint8_t* row, const float* x, int32_t nb) {
                     min = (sc[j + 4] >> 4) | ((sc[j] >> 6) << 4);
                 }
                 const float* xj = x + 32 * j;
-                acc = _mm256_fmadd_ps(_mm256_set1_ps(d * static_cast<float>(scale)), dot32_i8(codes[half], xj), acc);
-                acc = _mm256_fnmadd_ps(_mm256_set1_ps(dmin * static_cast<float>(min)), sum32_ps(xj), acc);
+                acc[half] = _mm256_fmadd_ps(_mm256_set1_ps(d * static_cast<float>(scale)), dot32_i8(codes[half], xj),
+                                            acc[half]);
+                mins = _mm256_fmadd_ps(_mm256_set1_ps(dmin * static_cast<float>(min)), sum32_ps(xj), mins);
             }
         }
     }
-    return hsum(acc);
+    return hsum(_mm256_sub_ps(_mm256_add_ps(acc[0], acc[1]), mins));
 }
 
 KSTV_AVX2 float dot_q6_k(const uint8_t* row, const float* x, int32_t nb) {
-    __m256 acc = _mm256_setzero_ps();
+    __m256 acc0 = _mm256_setzero_ps(), acc1 = _mm256_setzero_ps();
     const __m256i mask4 = _mm256_set1_epi8(15);
     const __m256i mask2 = _mm256_set1_epi8(3);
     const __m256i bias = _mm256_set1_epi8(32);
@@ -199,12 +216,12 @@ KSTV_AVX2 float dot_q6_k(const uint8_t* row, const float* x, int32_t nb) {
                 s0 = _mm256_fmadd_ps(i8_to_ps(_mm_srli_si128(lo, 8)), _mm256_loadu_ps(xt + 8), s0);
                 __m256 s1 = _mm256_mul_ps(i8_to_ps(hi), _mm256_loadu_ps(xt + 16));
                 s1 = _mm256_fmadd_ps(i8_to_ps(_mm_srli_si128(hi, 8)), _mm256_loadu_ps(xt + 24), s1);
-                acc = _mm256_fmadd_ps(_mm256_set1_ps(d * static_cast<float>(sc[2 * t])), s0, acc);
-                acc = _mm256_fmadd_ps(_mm256_set1_ps(d * static_cast<float>(sc[2 * t + 1])), s1, acc);
+                acc0 = _mm256_fmadd_ps(_mm256_set1_ps(d * static_cast<float>(sc[2 * t])), s0, acc0);
+                acc1 = _mm256_fmadd_ps(_mm256_set1_ps(d * static_cast<float>(sc[2 * t + 1])), s1, acc1);
             }
         }
     }
-    return hsum(acc);
+    return hsum(_mm256_add_ps(acc0, acc1));
 }
 
 float f16_one(uint16_t h) { return fp16_to_f32(h); }

@@ -1,7 +1,9 @@
 // row_dot and row_dot_batch: the scalar reference set, the shared batch protocol, and the
 // choice of kernel set from the processor's features.
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "kernel_parts.hpp"
 #include "kernels.hpp"
@@ -174,8 +176,12 @@ void row_dot_batch_scalar(const void* row, int32_t type, const float* xs, int32_
 constexpr KernelSet scalar_set{"scalar", row_dot_scalar, row_dot_batch_scalar};
 
 const KernelSet& choose_kernels() {
-    const KernelSet* simd = avx2_kernels();
-    return simd != nullptr ? *simd : scalar_set;
+    const char* want = std::getenv("KSTV_LLM_KERNELS");
+    const std::string limit = want != nullptr ? want : "";
+    if (limit == "scalar") return scalar_set;
+    if (limit != "avx2" && avx512_kernels() != nullptr) return *avx512_kernels();
+    if (avx2_kernels() != nullptr) return *avx2_kernels();
+    return scalar_set;
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "thread_pool.hpp"
 
-#include <exception>
-
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define KSTV_CPU_RELAX() _mm_pause()
@@ -13,40 +11,22 @@ namespace kstv_llm {
 
 namespace {
 
-// Rounds of polling before a thread parks on its condition variable. A token's forward pass
-// calls parallel_for hundreds of times a few microseconds apart; parking between them would
-// cost a futex wake-up each time.
-constexpr int spin_rounds = 4000;
+// Rounds of polling before a thread parks. A token's forward pass calls parallel_for hundreds
+// of times a few microseconds apart; parking between them would cost a futex wake-up each time,
+// while a longer pause (between tokens, or idle) ends in a proper sleep.
+constexpr int spin_rounds = 5000;
 
-// The completion state of one parallel_for call, on the caller's stack.
-struct Call {
-    const std::function<void(int, int)>* fn;
-    int base;
-    int rem;
-    std::atomic<int> remaining;
-    std::mutex mutex;
-    std::condition_variable cv;
-    std::exception_ptr failure;
-
-    int begin(int i) const { return i * base + (i < rem ? i : rem); }
-    int end(int i) const { return begin(i) + base + (i < rem ? 1 : 0); }
-
-    void run(int i) {
-        std::exception_ptr caught;
-        try {
-            (*fn)(begin(i), end(i));
-        } catch (...) {
-            caught = std::current_exception();
-        }
-        std::lock_guard lock(mutex);
-        if (caught && !failure) failure = caught;
-        if (remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) cv.notify_one();
-    }
-};
+// The claim word: generation in the high 32 bits, then the next chunk index and the chunk count
+// in 16 bits each.
+constexpr int max_chunks = 65535;
+uint64_t pack(uint32_t generation, uint32_t next, uint32_t count) {
+    return (static_cast<uint64_t>(generation) << 32) | (static_cast<uint64_t>(next) << 16) | count;
+}
 
 }  // namespace
 
-ThreadPool::ThreadPool(int n) : n_threads(n > 0 ? n : 1) {
+// More chunks than the claim word can count are never useful: thread creation fails long before.
+ThreadPool::ThreadPool(int n) : n_threads(n > 0 ? (n < max_chunks ? n : max_chunks) : 1) {
     workers.reserve(static_cast<size_t>(n_threads - 1));
     try {
         for (int i = 1; i < n_threads; ++i) workers.emplace_back([this] { worker_loop(); });
@@ -60,71 +40,102 @@ ThreadPool::~ThreadPool() { stop_workers(); }
 
 void ThreadPool::stop_workers() {
     {
-        std::lock_guard lock(mutex);
-        stop = true;
+        std::lock_guard lock(wake_mutex);
+        stop.store(true);
     }
-    cv.notify_all();
+    wake_cv.notify_all();
     for (std::thread& t : workers)
         if (t.joinable()) t.join();
     workers.clear();
 }
 
-void ThreadPool::worker_loop() {
+int ThreadPool::claim(uint32_t gen) {
+    uint64_t cur = claims.load(std::memory_order_acquire);
     for (;;) {
-        for (int i = 0; i < spin_rounds && pending.load(std::memory_order_relaxed) == 0; ++i) KSTV_CPU_RELAX();
-        std::function<void()> task;
-        {
-            std::unique_lock lock(mutex);
-            cv.wait(lock, [this] { return stop || !tasks.empty(); });
-            if (tasks.empty()) return;  // stop, and nothing left to drain
-            task = std::move(tasks.front());
-            tasks.pop_front();
-            pending.fetch_sub(1, std::memory_order_relaxed);
-        }
-        task();
+        const uint32_t cur_gen = static_cast<uint32_t>(cur >> 32);
+        const uint32_t next = static_cast<uint32_t>(cur >> 16) & 0xFFFF;
+        const uint32_t count = static_cast<uint32_t>(cur) & 0xFFFF;
+        if (cur_gen != gen || next >= count) return -1;
+        if (claims.compare_exchange_weak(cur, pack(gen, next + 1, count), std::memory_order_acq_rel,
+                                         std::memory_order_acquire))
+            return static_cast<int>(next);
     }
 }
 
-void ThreadPool::parallel_for(int n, const std::function<void(int, int)>& fn) {
+void ThreadPool::run_chunk(int i) {
+    try {
+        (*fn)(chunk_begin(i), chunk_begin(i) + base + (i < rem ? 1 : 0));
+    } catch (...) {
+        std::lock_guard lock(failure_mutex);
+        if (!failure) failure = std::current_exception();
+    }
+    if (remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        // The caller may be parked; the lock orders this notify after its predicate check.
+        std::lock_guard lock(done_mutex);
+        done_cv.notify_one();
+    }
+}
+
+void ThreadPool::worker_loop() {
+    uint32_t seen = 0;
+    for (;;) {
+        int spins = 0;
+        uint32_t gen;
+        while ((gen = generation.load(std::memory_order_acquire)) == seen && !stop.load(std::memory_order_relaxed)) {
+            if (++spins < spin_rounds) {
+                KSTV_CPU_RELAX();
+                continue;
+            }
+            std::unique_lock lock(wake_mutex);
+            sleepers.fetch_add(1);
+            wake_cv.wait(lock, [&] { return generation.load() != seen || stop.load(); });
+            sleepers.fetch_sub(1);
+            spins = 0;
+        }
+        if (gen == seen) return;  // stopped with no new call
+        seen = gen;
+        for (int i; (i = claim(gen)) >= 0;) run_chunk(i);
+    }
+}
+
+void ThreadPool::parallel_for(int n, const std::function<void(int, int)>& f) {
     if (n <= 0) return;
     const int c = n_threads < n ? n_threads : n;
     if (c <= 1) {
-        fn(0, n);
+        f(0, n);
         return;
     }
-    Call call;
-    call.fn = &fn;
-    call.base = n / c;
-    call.rem = n % c;
-    call.remaining.store(c - 1);
-    {
-        std::lock_guard lock(mutex);
-        int queued = 0;
-        try {
-            for (int i = 1; i < c; ++i, ++queued) tasks.emplace_back([&call, i] { call.run(i); });
-        } catch (...) {
-            // No worker can have taken one yet (they pop under this lock): withdraw them all so
-            // nothing refers to this call once the exception leaves.
-            for (; queued > 0; --queued) tasks.pop_back();
-            throw;
-        }
-        pending.fetch_add(c - 1, std::memory_order_relaxed);
+    fn = &f;
+    base = n / c;
+    rem = n % c;
+    remaining.store(c - 1, std::memory_order_relaxed);
+    const uint32_t gen = generation.load(std::memory_order_relaxed) + 1;
+    claims.store(pack(gen, 1, static_cast<uint32_t>(c)), std::memory_order_release);
+    generation.store(gen);  // seq_cst: ordered against the sleepers check below
+    if (sleepers.load() > 0) {
+        std::lock_guard lock(wake_mutex);
+        wake_cv.notify_all();
     }
-    cv.notify_all();
 
     std::exception_ptr own;
     try {
-        fn(call.begin(0), call.end(0));
+        f(0, base + (rem > 0 ? 1 : 0));
     } catch (...) {
         own = std::current_exception();
     }
-    for (int i = 0; i < spin_rounds && call.remaining.load(std::memory_order_acquire) != 0; ++i) KSTV_CPU_RELAX();
-    {
-        // Taking the lock also waits for the last task to leave its critical section before
-        // the completion state goes out of scope.
-        std::unique_lock lock(call.mutex);
-        call.cv.wait(lock, [&] { return call.remaining.load(std::memory_order_acquire) == 0; });
-        if (!own) own = call.failure;
+    // The caller helps with chunks no worker has taken yet.
+    for (int i; (i = claim(gen)) >= 0;) run_chunk(i);
+    for (int i = 0; i < spin_rounds && remaining.load(std::memory_order_acquire) != 0; ++i) KSTV_CPU_RELAX();
+    if (remaining.load(std::memory_order_acquire) != 0) {
+        std::unique_lock lock(done_mutex);
+        done_cv.wait(lock, [&] { return remaining.load(std::memory_order_acquire) == 0; });
+    }
+    // No chunk of this call can be claimed any more: every index was taken before remaining
+    // reached 0.
+    if (!own) {
+        std::lock_guard lock(failure_mutex);
+        own = failure;
+        failure = nullptr;
     }
     if (own) std::rethrow_exception(own);
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -17,10 +19,18 @@ using kstv_llm::tooling::random_values;
 
 namespace {
 
-// The kernel sets this machine can run: the scalar reference, and AVX2 when offered.
+// The kernel sets this machine can run: the scalar reference, and AVX2 and AVX-512 when offered.
 std::vector<const KernelSet*> kernel_sets() {
     std::vector<const KernelSet*> sets{&scalar_kernels()};
     if (avx2_kernels() != nullptr) sets.push_back(avx2_kernels());
+    if (avx512_kernels() != nullptr) sets.push_back(avx512_kernels());
+    return sets;
+}
+
+// The SIMD sets, each checked against the scalar reference.
+std::vector<const KernelSet*> simd_sets() {
+    std::vector<const KernelSet*> sets = kernel_sets();
+    sets.erase(sets.begin());
     return sets;
 }
 
@@ -221,8 +231,7 @@ TEST(Kernels, BatchOfFloatRowsAtAnOddAddress) {
 // Random blocks: random code bytes with sane scale fields; the SIMD kernels agree with the
 // scalar reference within single-precision rounding of the different summation order.
 TEST(Kernels, SimdEqualsScalarOnRandomBlocks) {
-    const KernelSet* simd = avx2_kernels();
-    if (simd == nullptr) GTEST_SKIP() << "no AVX2/FMA/F16C on this processor";
+    if (simd_sets().empty()) GTEST_SKIP() << "no AVX2/FMA/F16C on this processor";
     struct Scale {
         int32_t type;
         std::vector<int32_t> f16_at;  // offsets within a block of f16 scale fields
@@ -261,12 +270,15 @@ TEST(Kernels, SimdEqualsScalarOnRandomBlocks) {
                 double mag = 0.0;
                 for (int32_t i = 0; i < n; ++i) mag += std::fabs(static_cast<double>(w[i]) * x[i]);
                 const float ref = scalar_kernels().row_dot(row.data(), s.type, x.data(), n);
-                EXPECT_NEAR(simd->row_dot(row.data(), s.type, x.data(), n), ref, 2e-6 * mag + 1e-30)
-                    << info.name << " n " << n << " round " << round;
+                for (const KernelSet* simd : simd_sets())
+                    EXPECT_NEAR(simd->row_dot(row.data(), s.type, x.data(), n), ref, 2e-6 * mag + 1e-30)
+                        << simd->name << " " << info.name << " n " << n << " round " << round;
             }
     }
 }
 
-TEST(Kernels, ActiveSetFollowsTheProcessor) {
-    EXPECT_EQ(&active_kernels(), avx2_kernels() != nullptr ? avx2_kernels() : &scalar_kernels());
+TEST(Kernels, ActiveSetIsTheWidestOffered) {
+    if (std::getenv("KSTV_LLM_KERNELS") != nullptr) GTEST_SKIP() << "KSTV_LLM_KERNELS narrows the choice";
+    const KernelSet* widest = avx512_kernels() != nullptr ? avx512_kernels() : avx2_kernels();
+    EXPECT_EQ(&active_kernels(), widest != nullptr ? widest : &scalar_kernels());
 }
