@@ -126,52 +126,52 @@ uint64_t stream_read(const uint8_t* p, size_t n) {
     return r;
 }
 
-// Rates in GB/s by (label, threads), filled as the benchmarks run.
-std::map<std::pair<std::string, int>, double>& rates() {
-    static std::map<std::pair<std::string, int>, double> r;
+struct Rate {
+    double matvec = 0.0;
+    double roofline = 0.0;
+};
+
+// Rates in GB/s by (type name, threads), filled as the benchmarks run.
+std::map<std::pair<std::string, int>, Rate>& rates() {
+    static std::map<std::pair<std::string, int>, Rate> r;
     return r;
 }
 
 template <typename Body>
-void timed(benchmark::State& state, const std::string& label, int threads, size_t bytes, Body body) {
-    double seconds = 0.0;
-    int64_t runs = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        body();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        ++runs;
-    }
-    const double gbps = static_cast<double>(bytes) * static_cast<double>(runs) / seconds / 1e9;
-    state.counters["GB/s"] = gbps;
-    rates()[{label, threads}] = gbps;
+double seconds_of(Body body) {
+    const auto t0 = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Each iteration streams the matrix once and multiplies with it once, alternately, so that both
+// rates see the same machine conditions (other processes, frequency) and the ratio stays fair.
 void bm_matvec(benchmark::State& state, int32_t type) {
     const int threads = static_cast<int>(state.range(0));
     Weights& w = weights(type);
     CpuBackend& b = backend(threads);
-    std::vector<float> x(n_in, 0.5f), y(static_cast<size_t>(w.n_out));
-    timed(state, tensor_type_info(type).name, threads, w.bytes.size(), [&] {
-        b.mat_mul(y.data(), w.tensor, x.data(), n_in, w.n_out);
-        benchmark::DoNotOptimize(y.data());
-    });
-}
-
-void bm_roofline(benchmark::State& state, int32_t type) {
-    const int threads = static_cast<int>(state.range(0));
-    Weights& w = weights(type);
-    CpuBackend& b = backend(threads);
     const size_t rb = static_cast<size_t>(row_bytes(type, n_in));
+    std::vector<float> x(n_in, 0.5f), y(static_cast<size_t>(w.n_out));
     std::vector<uint64_t> sink(static_cast<size_t>(threads) * 8);
-    timed(state, std::string("roofline ") + tensor_type_info(type).name, threads, w.bytes.size(), [&] {
-        b.pool().parallel_for(w.n_out, [&](int begin, int end) {
-            const uint64_t r = stream_read(w.bytes.data() + static_cast<size_t>(begin) * rb,
-                                           static_cast<size_t>(end - begin) * rb);
-            sink[static_cast<size_t>(begin % threads) * 8] += r;
+    double t_roof = 0.0, t_mv = 0.0;
+    for (auto _ : state) {
+        t_roof += seconds_of([&] {
+            b.pool().parallel_for(w.n_out, [&](int begin, int end) {
+                const uint64_t r = stream_read(w.bytes.data() + static_cast<size_t>(begin) * rb,
+                                               static_cast<size_t>(end - begin) * rb);
+                sink[static_cast<size_t>(begin % threads) * 8] += r;
+            });
         });
         benchmark::DoNotOptimize(sink.data());
-    });
+        t_mv += seconds_of([&] { b.mat_mul(y.data(), w.tensor, x.data(), n_in, w.n_out); });
+        benchmark::DoNotOptimize(y.data());
+    }
+    const double bytes = static_cast<double>(w.bytes.size()) * static_cast<double>(state.iterations());
+    Rate rate{bytes / t_mv / 1e9, bytes / t_roof / 1e9};
+    state.counters["GB/s"] = rate.matvec;
+    state.counters["roof_GB/s"] = rate.roofline;
+    state.counters["ratio"] = rate.matvec / rate.roofline;
+    rates()[{tensor_type_info(type).name, threads}] = rate;
 }
 
 std::map<int, double> empty_call_us;  // by thread count
@@ -212,14 +212,15 @@ void print_summary() {
         const std::string name = tensor_type_info(type).name;
         std::printf("%-8s", name.c_str());
         for (int t : counts) {
-            const double r = rates()[{name, t}], roof = rates()[{"roofline " + name, t}];
-            std::printf("  %7.2f (%6.2f, %4.2f)     ", r, roof, roof > 0 ? r / roof : 0.0);
+            const Rate r = rates()[{name, t}];
+            std::printf("  %7.2f (%6.2f, %4.2f)     ", r.matvec, r.roofline, r.roofline > 0 ? r.matvec / r.roofline : 0.0);
         }
         std::printf("\n");
     }
     for (int32_t type : {TYPE_Q4_0, TYPE_Q8_0, TYPE_Q4_K}) {
         const std::string name = tensor_type_info(type).name;
-        const double ratio = rates()[{name, all}] / rates()[{"roofline " + name, all}];
+        const Rate r = rates()[{name, all}];
+        const double ratio = r.roofline > 0 ? r.matvec / r.roofline : 0.0;
         std::printf("target %s at %d threads: ratio %.2f (target 0.70) %s\n", name.c_str(), all, ratio,
                     ratio >= 0.7 ? "met" : "NOT met");
     }
@@ -236,14 +237,9 @@ int main(int argc, char** argv) {
     const std::vector<int> counts = thread_counts();
     for (int32_t type : bench_types) {
         const std::string name = tensor_type_info(type).name;
-        auto* roof = benchmark::RegisterBenchmark(("roofline/" + name).c_str(), bm_roofline, type);
         auto* mv = benchmark::RegisterBenchmark(("matvec/" + name).c_str(), bm_matvec, type);
-        for (int t : counts) {
-            roof->Arg(t);
-            mv->Arg(t);
-        }
-        roof->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3);
-        mv->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3);
+        for (int t : counts) mv->Arg(t);
+        mv->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
     }
     auto* empty = benchmark::RegisterBenchmark("empty_parallel_for", bm_empty_parallel_for);
     for (int t : counts) empty->Arg(t);

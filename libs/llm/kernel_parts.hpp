@@ -31,4 +31,21 @@ bool row_dot_prologue(int32_t type, int32_t n, float& result);
 
 float quiet_nan();
 
+// The eight 6-bit scales (bytes 0..7 of sc) and minimums (bytes 0..7 of mn) of a q4_K or q5_K
+// super-block, unpacked from its 12 scale bytes four at a time.
+inline void unpack_k_scales(const uint8_t* packed, uint8_t sc[8], uint8_t mn[8]) {
+    uint32_t a, b, c;
+    __builtin_memcpy(&a, packed, 4);
+    __builtin_memcpy(&b, packed + 4, 4);
+    __builtin_memcpy(&c, packed + 8, 4);
+    const uint32_t sc_lo = a & 0x3F3F3F3Fu;
+    const uint32_t mn_lo = b & 0x3F3F3F3Fu;
+    const uint32_t sc_hi = (c & 0x0F0F0F0Fu) | (((a >> 6) & 0x03030303u) << 4);
+    const uint32_t mn_hi = ((c >> 4) & 0x0F0F0F0Fu) | (((b >> 6) & 0x03030303u) << 4);
+    __builtin_memcpy(sc, &sc_lo, 4);
+    __builtin_memcpy(sc + 4, &sc_hi, 4);
+    __builtin_memcpy(mn, &mn_lo, 4);
+    __builtin_memcpy(mn + 4, &mn_hi, 4);
+}
+
 }  // namespace kstv_llm::detail

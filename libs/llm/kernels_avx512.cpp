@@ -143,27 +143,25 @@ KSTV_AVX512 float dot_q4_k(const uint8_t* row, const float* x, int32_t nb) {
     const __m128i mask = _mm_set1_epi8(15);
     for (int32_t b = 0; b < nb; ++b, row += 144, x += 256) {
         const float d = f16_at(row), dmin = f16_at(row + 2);
-        const uint8_t* sc = row + 4;
         const uint8_t* qs = row + 16;
+        uint8_t sc8[8], mn8[8];
+        unpack_k_scales(row + 4, sc8, mn8);
+        alignas(32) float scales[8], mins_f[8];
+        uint64_t sc_bits, mn_bits;
+        std::memcpy(&sc_bits, sc8, 8);
+        std::memcpy(&mn_bits, mn8, 8);
+        _mm256_store_ps(scales, _mm256_mul_ps(_mm256_set1_ps(d), _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(sc_bits))))));
+        _mm256_store_ps(mins_f, _mm256_mul_ps(_mm256_set1_ps(dmin), _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(mn_bits))))));
         for (int32_t pair = 0; pair < 4; ++pair) {
             const __m128i q0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(qs + 32 * pair));
             const __m128i q1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(qs + 32 * pair + 16));
             for (int32_t half = 0; half < 2; ++half) {
                 const int32_t j = 2 * pair + half;
-                int scale, min;
-                if (j < 4) {
-                    scale = sc[j] & 63;
-                    min = sc[j + 4] & 63;
-                } else {
-                    scale = (sc[j + 4] & 15) | ((sc[j - 4] >> 6) << 4);
-                    min = (sc[j + 4] >> 4) | ((sc[j] >> 6) << 4);
-                }
                 const __m128i lo = half ? _mm_and_si128(_mm_srli_epi16(q0, 4), mask) : _mm_and_si128(q0, mask);
                 const __m128i hi = half ? _mm_and_si128(_mm_srli_epi16(q1, 4), mask) : _mm_and_si128(q1, mask);
                 const float* xj = x + 32 * j;
-                acc[half] = _mm512_fmadd_ps(_mm512_set1_ps(d * static_cast<float>(scale)), dot32_halves(lo, hi, xj),
-                                            acc[half]);
-                mins = _mm512_fmadd_ps(_mm512_set1_ps(dmin * static_cast<float>(min)),
+                acc[half] = _mm512_fmadd_ps(_mm512_set1_ps(scales[j]), dot32_halves(lo, hi, xj), acc[half]);
+                mins = _mm512_fmadd_ps(_mm512_set1_ps(mins_f[j]),
                                        _mm512_add_ps(load16(xj), load16(xj + 16)), mins);
             }
         }

@@ -111,9 +111,5 @@ float sum32(const float* a) {
     return s;
 }
 
-float mxfp4_scale(uint8_t e) {
-    if (e == 0 || e == 255) return 0.0f;
-    return std::bit_cast<float>(static_cast<uint32_t>(e) << 23);
-}
 
 }  // namespace kstv_llm

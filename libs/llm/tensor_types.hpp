@@ -49,6 +49,12 @@ extern const int8_t iq4_levels[16];
 // E2M1 magnitudes of MXFP4 codes 0..7 (bit 3 is the sign).
 extern const float e2m1_magnitudes[8];
 // 2^(e - 127) as the binary32 with bits e << 23; 0 for e = 0 and e = 255.
-float mxfp4_scale(uint8_t e);
+inline float mxfp4_scale(uint8_t e) {
+    if (e == 0 || e == 255) return 0.0f;
+    const uint32_t bits = static_cast<uint32_t>(e) << 23;
+    float f;
+    __builtin_memcpy(&f, &bits, 4);
+    return f;
+}
 
 }  // namespace kstv_llm
