@@ -160,7 +160,7 @@ KSTV_AVX2 float dot_mxfp4(const uint8_t* row, const float* x, int32_t nb) {
 
 KSTV_AVX2 float dot_q4_k(const uint8_t* row, const float* x, int32_t nb) {
     __m256 acc[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
-    __m256 mins = _mm256_setzero_ps();
+    __m256 mins[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
     const __m256i mask = _mm256_set1_epi8(15);
     for (int32_t b = 0; b < nb; ++b, row += 144, x += 256) {
         const float d = f16_at(row), dmin = f16_at(row + 2);
@@ -181,11 +181,11 @@ KSTV_AVX2 float dot_q4_k(const uint8_t* row, const float* x, int32_t nb) {
                 const int32_t j = 2 * pair + half;
                 const float* xj = x + 32 * j;
                 acc[half] = _mm256_fmadd_ps(_mm256_set1_ps(scales[j]), dot32_i8(codes[half], xj), acc[half]);
-                mins = _mm256_fmadd_ps(_mm256_set1_ps(mins_f[j]), sum32_ps(xj), mins);
+                mins[half] = _mm256_fmadd_ps(_mm256_set1_ps(mins_f[j]), sum32_ps(xj), mins[half]);
             }
         }
     }
-    return hsum(_mm256_sub_ps(_mm256_add_ps(acc[0], acc[1]), mins));
+    return hsum(_mm256_sub_ps(_mm256_add_ps(acc[0], acc[1]), _mm256_add_ps(mins[0], mins[1])));
 }
 
 KSTV_AVX2 float dot_q6_k(const uint8_t* row, const float* x, int32_t nb) {

@@ -139,7 +139,7 @@ KSTV_AVX512 float dot_mxfp4(const uint8_t* row, const float* x, int32_t nb) {
 
 KSTV_AVX512 float dot_q4_k(const uint8_t* row, const float* x, int32_t nb) {
     __m512 acc[2] = {_mm512_setzero_ps(), _mm512_setzero_ps()};
-    __m512 mins = _mm512_setzero_ps();
+    __m512 mins[2] = {_mm512_setzero_ps(), _mm512_setzero_ps()};
     const __m128i mask = _mm_set1_epi8(15);
     for (int32_t b = 0; b < nb; ++b, row += 144, x += 256) {
         const float d = f16_at(row), dmin = f16_at(row + 2);
@@ -161,12 +161,12 @@ KSTV_AVX512 float dot_q4_k(const uint8_t* row, const float* x, int32_t nb) {
                 const __m128i hi = half ? _mm_and_si128(_mm_srli_epi16(q1, 4), mask) : _mm_and_si128(q1, mask);
                 const float* xj = x + 32 * j;
                 acc[half] = _mm512_fmadd_ps(_mm512_set1_ps(scales[j]), dot32_halves(lo, hi, xj), acc[half]);
-                mins = _mm512_fmadd_ps(_mm512_set1_ps(mins_f[j]),
-                                       _mm512_add_ps(load16(xj), load16(xj + 16)), mins);
+                mins[half] = _mm512_fmadd_ps(_mm512_set1_ps(mins_f[j]),
+                                       _mm512_add_ps(load16(xj), load16(xj + 16)), mins[half]);
             }
         }
     }
-    return _mm512_reduce_add_ps(_mm512_sub_ps(_mm512_add_ps(acc[0], acc[1]), mins));
+    return _mm512_reduce_add_ps(_mm512_sub_ps(_mm512_add_ps(acc[0], acc[1]), _mm512_add_ps(mins[0], mins[1])));
 }
 
 KSTV_AVX512 float dot_q6_k(const uint8_t* row, const float* x, int32_t nb) {
