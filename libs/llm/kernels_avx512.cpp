@@ -86,13 +86,17 @@ KSTV_AVX512 inline void split_nibbles(const uint8_t* qs, __m128i& lo, __m128i& h
     hi = _mm_and_si128(_mm_srli_epi16(q, 4), mask);
 }
 
+// Codes become floats through a 16-entry table lookup (q − 8 for code q), which costs the same
+// as a widening conversion and saves the subtraction.
 KSTV_AVX512 float dot_q4_0(const uint8_t* row, const float* x, int32_t nb) {
+    const __m512 table = _mm512_setr_ps(-8, -7, -6, -5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7);
     __m512 acc0 = _mm512_setzero_ps(), acc1 = _mm512_setzero_ps();
-    const __m128i eight = _mm_set1_epi8(8);
     auto block = [&](const uint8_t* b, const float* xb, __m512& acc) KSTV_AVX512 {
         __m128i lo, hi;
         split_nibbles(b + 2, lo, hi);
-        const __m512 s = dot32_halves(_mm_sub_epi8(lo, eight), _mm_sub_epi8(hi, eight), xb);
+        const __m512 vlo = _mm512_permutexvar_ps(_mm512_cvtepu8_epi32(lo), table);
+        const __m512 vhi = _mm512_permutexvar_ps(_mm512_cvtepu8_epi32(hi), table);
+        const __m512 s = _mm512_fmadd_ps(vhi, load16(xb + 16), _mm512_mul_ps(vlo, load16(xb)));
         acc = _mm512_fmadd_ps(_mm512_set1_ps(f16_at(b)), s, acc);
     };
     int32_t b = 0;
@@ -125,16 +129,22 @@ KSTV_AVX512 float dot_mxfp4(const uint8_t* row, const float* x, int32_t nb) {
     float levels[16];
     for (int k = 0; k < 16; ++k) levels[k] = (k & 8) ? -e2m1_magnitudes[k & 7] : e2m1_magnitudes[k & 7];
     const __m512 table = _mm512_loadu_ps(levels);
-    __m512 acc = _mm512_setzero_ps();
-    for (int32_t b = 0; b < nb; ++b, row += 17, x += 32) {
+    __m512 acc0 = _mm512_setzero_ps(), acc1 = _mm512_setzero_ps();
+    auto block = [&](const uint8_t* b, const float* xb, __m512& acc) KSTV_AVX512 {
         __m128i lo, hi;
-        split_nibbles(row + 1, lo, hi);
+        split_nibbles(b + 1, lo, hi);
         const __m512 vlo = _mm512_permutexvar_ps(_mm512_cvtepu8_epi32(lo), table);
         const __m512 vhi = _mm512_permutexvar_ps(_mm512_cvtepu8_epi32(hi), table);
-        const __m512 s = _mm512_fmadd_ps(vhi, load16(x + 16), _mm512_mul_ps(vlo, load16(x)));
-        acc = _mm512_fmadd_ps(_mm512_set1_ps(mxfp4_scale(row[0])), s, acc);
+        const __m512 s = _mm512_fmadd_ps(vhi, load16(xb + 16), _mm512_mul_ps(vlo, load16(xb)));
+        acc = _mm512_fmadd_ps(_mm512_set1_ps(mxfp4_scale(b[0])), s, acc);
+    };
+    int32_t b = 0;
+    for (; b + 2 <= nb; b += 2, row += 34, x += 64) {
+        block(row, x, acc0);
+        block(row + 17, x + 32, acc1);
     }
-    return _mm512_reduce_add_ps(acc);
+    if (b < nb) block(row, x, acc0);
+    return _mm512_reduce_add_ps(_mm512_add_ps(acc0, acc1));
 }
 
 KSTV_AVX512 float dot_q4_k(const uint8_t* row, const float* x, int32_t nb) {
