@@ -1,4 +1,4 @@
-// Pieces shared by the scalar and the AVX2 kernel sets.
+// Pieces shared by the scalar and the SIMD kernel sets.
 #pragma once
 
 #include <cstdint>

@@ -49,8 +49,8 @@ void put_error(char* err, size_t err_len, const std::string& text) {
 int64_t parameter_count(const GGUFModel& gguf) {
     int64_t sum = 0;
     for (const Tensor& t : gguf.tensors) {
-        // The reader has checked that each product fits; the sum wraps like the Part's signed sum
-        // would only for files far beyond any real size.
+        // The reader has checked that each product fits in 63 bits; only the sum of several such
+        // tensors could wrap, and it then wraps like two's complement instead of trapping.
         int64_t n = t.ne[0] * t.ne[1] * t.ne[2] * t.ne[3];
         sum = static_cast<int64_t>(static_cast<uint64_t>(sum) + static_cast<uint64_t>(n));
     }

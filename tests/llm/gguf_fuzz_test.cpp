@@ -7,6 +7,7 @@
 
 #include "gguf_files.hpp"
 #include "kernels.hpp"
+#include "kstv_llm.h"
 #include "tensor_types.hpp"
 
 using kstv_llm::tooling::GGUFWriter;
@@ -74,6 +75,19 @@ TEST(GGUFFuzz, MutantsOpenOrFailCleanly) {
         mutate(data, rng);
         Opened f;
         open_bytes(dir, data, f);
+        if (i % 8 == 0) {
+            // The whole load path on the same bytes: a handle, or null with a load message.
+            kstv_llm_params params = kstv_llm_default_params();
+            params.n_threads = 1;
+            char err[256];
+            const std::string path = (dir / "t.gguf").string();
+            kstv_llm_model* model = kstv_llm_load(path.c_str(), &params, err, sizeof err);
+            if (model == nullptr) {
+                ASSERT_EQ(std::string(err).rfind("kstv_llm_load: ", 0), 0u) << err;
+            }
+            ASSERT_EQ(model != nullptr, f.model != nullptr || std::string(err).find("model: ") != std::string::npos);
+            kstv_llm_free(model);
+        }
         if (f.model == nullptr) {
             ASSERT_EQ(f.error.rfind("gguf_open: ", 0), 0u) << f.error;
             continue;
