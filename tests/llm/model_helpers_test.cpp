@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "activations.hpp"
@@ -134,6 +135,16 @@ TEST(ModelHelpers, NormReadsOnlyProperF32Weights) {
     f16_weight.type = TYPE_F16;
     f.model.norm(&f16_weight, in.data(), out.data(), 4);
     EXPECT_TRUE(std::isnan(out[3]));
+
+    // A misaligned f32 weight (a file may place tensors at any offset) is copied, not misread.
+    std::vector<uint8_t> storage(4 * 4 + 1);
+    std::memcpy(storage.data() + 1, w.data(), 16);
+    Tensor misaligned = weight;
+    misaligned.data = storage.data() + 1;
+    std::vector<float> again(4);
+    f.model.norm(&misaligned, in.data(), again.data(), 4);
+    f.model.norm(&weight, in.data(), out.data(), 4);
+    EXPECT_EQ(again, out);
 
     // Rows: each normalised on its own, in place.
     std::vector<float> rows = {3, 4, 6, 8};
