@@ -1,0 +1,74 @@
+// The compute interface of the forward passes, and its CPU implementation.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "gguf_reader.hpp"
+
+namespace kstv_llm {
+
+class ThreadPool;
+
+class Backend {
+public:
+    virtual ~Backend() {}
+    virtual const char* name() const = 0;
+    // y = W·x, one output per weight row. All outputs 0 when the type is unknown, a row is
+    // shorter than one block, or the tensor holds fewer than n_out rows.
+    virtual void mat_mul(float* y, const Tensor& w, const float* x, int n_in, int n_out) = 0;
+    // n_batch vectors back to back in x; y[r·n_batch + b] = row r · vector b.
+    virtual void mat_mul_batch(float* y, const Tensor& w, const float* x, int n_in, int n_out, int n_batch) = 0;
+    virtual void rms_norm(float* out, const float* x, const float* weight, int n, float eps) = 0;
+    // Rotation of adjacent pairs of every head, in place.
+    virtual void rope(float* x, int n_heads, int head_dim, int pos, float freq_base) = 0;
+    virtual void softmax(float* x, int n) = 0;
+    virtual void silu_mul(float* out, const float* gate, const float* up, int n) = 0;
+    // dst[i] = src[i] + dst[i].
+    virtual void add(float* dst, const float* src, int n) = 0;
+    virtual int n_threads() const { return 1; }
+
+    // Whole-block normalisation of n_rows rows; false when the backend does not offer it
+    // (callers then normalise row by row).
+    bool rms_norm_rows(float* out, const float* x, const float* weight, int n_rows, int n, float eps) {
+        return false;
+    }
+};
+
+class CpuBackend : public Backend {
+public:
+    // n_threads > 0 is used unchanged; otherwise the count follows the processors available.
+    explicit CpuBackend(int n_threads);
+    ~CpuBackend() override;
+
+    const char* name() const override { return "cpu"; }
+    void mat_mul(float* y, const Tensor& w, const float* x, int n_in, int n_out) override;
+    void mat_mul_batch(float* y, const Tensor& w, const float* x, int n_in, int n_out, int n_batch) override;
+    void rms_norm(float* out, const float* x, const float* weight, int n, float eps) override;
+    void rope(float* x, int n_heads, int head_dim, int pos, float freq_base) override;
+    void softmax(float* x, int n) override;
+    void silu_mul(float* out, const float* gate, const float* up, int n) override;
+    void add(float* dst, const float* src, int n) override;
+    int n_threads() const override { return n_threads_; }
+
+    ThreadPool& pool() { return *pool_; }
+
+private:
+    int n_threads_;
+    std::unique_ptr<ThreadPool> pool_;
+};
+
+// Thread count for a request: n > 0 unchanged; otherwise from h processors: h − 2 when h ≥ 5,
+// h when 1..4, 1 when 0.
+int resolve_thread_count(int requested, int processors);
+
+// A CPU backend for kinds 0 (auto) and 1 (cpu); null for every other kind.
+std::unique_ptr<Backend> create_backend(int kind, int n_threads);
+
+// The usable backends: "cpu".
+std::string available_backends();
+
+// The name of a backend kind as printed in messages ("auto" for values outside 0..6).
+const char* backend_kind_name(int kind);
+
+}  // namespace kstv_llm

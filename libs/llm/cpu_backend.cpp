@@ -1,0 +1,132 @@
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "backend.hpp"
+#include "kernels.hpp"
+#include "kstv_platform/system_info.hpp"
+#include "tensor_types.hpp"
+#include "thread_pool.hpp"
+
+namespace kstv_llm {
+
+int resolve_thread_count(int requested, int processors) {
+    if (requested > 0) return requested;
+    if (processors >= 5) return processors - 2;
+    if (processors >= 1) return processors;
+    return 1;
+}
+
+// The processors of this process's affinity mask stand in for the hardware-concurrency query.
+CpuBackend::CpuBackend(int n_threads)
+    : n_threads_(resolve_thread_count(n_threads, kstv::platform::processor_count())),
+      pool_(std::make_unique<ThreadPool>(n_threads_)) {}
+
+CpuBackend::~CpuBackend() { pool_.reset(); }
+
+namespace {
+
+// Bytes per row, or 0 when the tensor cannot hold n_out rows of n_in elements.
+uint64_t usable_row_bytes(const Tensor& w, int n_in, int n_out) {
+    const TensorTypeInfo info = tensor_type_info(w.type);
+    if (info.block_elems <= 0 || n_in <= 0) return 0;
+    const uint64_t rb = static_cast<uint64_t>(n_in / info.block_elems) * static_cast<uint64_t>(info.block_bytes);
+    if (rb == 0 || w.nbytes / rb < static_cast<uint64_t>(n_out)) return 0;
+    return rb;
+}
+
+}  // namespace
+
+void CpuBackend::mat_mul(float* y, const Tensor& w, const float* x, int n_in, int n_out) {
+    if (n_out <= 0) return;
+    const uint64_t rb = usable_row_bytes(w, n_in, n_out);
+    if (rb == 0) {
+        std::fill(y, y + n_out, 0.0f);
+        return;
+    }
+    const uint8_t* data = w.data;
+    const int32_t type = w.type;
+    pool_->parallel_for(n_out, [&](int begin, int end) {
+        for (int r = begin; r < end; ++r) y[r] = row_dot(data + static_cast<uint64_t>(r) * rb, type, x, n_in);
+    });
+}
+
+void CpuBackend::mat_mul_batch(float* y, const Tensor& w, const float* x, int n_in, int n_out, int n_batch) {
+    if (n_batch <= 0 || n_out <= 0) return;
+    const uint64_t rb = usable_row_bytes(w, n_in, n_out);
+    if (rb == 0) {
+        std::fill(y, y + static_cast<int64_t>(n_out) * n_batch, 0.0f);
+        return;
+    }
+    const uint8_t* data = w.data;
+    const int32_t type = w.type;
+    pool_->parallel_for(n_out, [&](int begin, int end) {
+        std::vector<float> scratch(static_cast<size_t>(n_in) + static_cast<size_t>(n_in / 8), 0.0f);
+        for (int r = begin; r < end; ++r)
+            row_dot_batch(data + static_cast<uint64_t>(r) * rb, type, x, n_in, n_batch,
+                          y + static_cast<int64_t>(r) * n_batch, scratch.data());
+    });
+}
+
+void CpuBackend::rms_norm(float* out, const float* x, const float* weight, int n, float eps) {
+    if (n <= 0) return;
+    double s = 0.0;
+    for (int i = 0; i < n; ++i) s += static_cast<double>(x[i]) * static_cast<double>(x[i]);
+    const float m = static_cast<float>(s / n);
+    const float scale = 1.0f / sqrtf(m + eps);
+    for (int i = 0; i < n; ++i) out[i] = x[i] * scale * weight[i];
+}
+
+void CpuBackend::rope(float* x, int n_heads, int head_dim, int pos, float freq_base) {
+    if (head_dim < 2) return;
+    for (int i = 0; i < head_dim / 2; ++i) {
+        const float theta = powf(freq_base, (static_cast<float>(i) * -2.0f) / static_cast<float>(head_dim));
+        const float a = theta * static_cast<float>(pos);
+        const float c = cosf(a), s = sinf(a);
+        for (int h = 0; h < n_heads; ++h) {
+            float* p = x + static_cast<int64_t>(h) * head_dim + 2 * i;
+            const float u = p[0], v = p[1];
+            p[0] = u * c - v * s;
+            p[1] = u * s + v * c;
+        }
+    }
+}
+
+void CpuBackend::softmax(float* x, int n) {
+    if (n < 1) return;
+    float mx = x[0];
+    for (int i = 1; i < n; ++i)
+        if (x[i] > mx) mx = x[i];  // a NaN never compares greater: skipped
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        x[i] = expf(x[i] - mx);
+        sum += x[i];
+    }
+    const float k = sum > 0.0 ? static_cast<float>(1.0 / sum) : 0.0f;
+    for (int i = 0; i < n; ++i) x[i] *= k;
+}
+
+void CpuBackend::silu_mul(float* out, const float* gate, const float* up, int n) {
+    for (int i = 0; i < n; ++i) {
+        const float g = gate[i];
+        out[i] = (g / (expf(-g) + 1.0f)) * up[i];
+    }
+}
+
+void CpuBackend::add(float* dst, const float* src, int n) {
+    for (int i = 0; i < n; ++i) dst[i] = src[i] + dst[i];
+}
+
+std::unique_ptr<Backend> create_backend(int kind, int n_threads) {
+    if (kind == 0 || kind == 1) return std::make_unique<CpuBackend>(n_threads);
+    return nullptr;
+}
+
+std::string available_backends() { return "cpu"; }
+
+const char* backend_kind_name(int kind) {
+    static const char* const names[] = {"auto", "cpu", "metal", "cuda", "vulkan", "directml", "opencl"};
+    return kind >= 0 && kind <= 6 ? names[kind] : "auto";
+}
+
+}  // namespace kstv_llm

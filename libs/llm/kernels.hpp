@@ -1,0 +1,39 @@
+// Dot products of stored weight rows with float vectors: the primitive under every product.
+#pragma once
+
+#include <cstdint>
+
+namespace kstv_llm {
+
+// Σ value(row, i)·x[i] over i < n. A quiet NaN when n is not a whole number of blocks or the
+// type has no kernel; 0 when n is 0.
+float row_dot(const void* row, int32_t type, const float* x, int32_t n);
+
+// out[j] = dot of the row with xs[j·n .. j·n + n − 1] for j < n_vec, decoding the row once.
+// scratch holds at least n + n/8 floats. Nothing is written when n or n_vec is below 1.
+void row_dot_batch(const void* row, int32_t type, const float* xs, int32_t n, int32_t n_vec, float* out,
+                   float* scratch);
+
+// Decodes n elements of a row into floats (n a whole number of blocks); false for an unknown
+// type or a partial block.
+bool dequantize_row(const void* row, int32_t type, float* out, int32_t n);
+
+// One implementation of the two kernels. The scalar set is the reference and runs everywhere;
+// the AVX2 set needs AVX2, FMA and F16C, the AVX-512 set also AVX-512 F, BW and VL.
+struct KernelSet {
+    const char* name;
+    float (*row_dot)(const void* row, int32_t type, const float* x, int32_t n);
+    void (*row_dot_batch)(const void* row, int32_t type, const float* xs, int32_t n, int32_t n_vec, float* out,
+                          float* scratch);
+};
+
+const KernelSet& scalar_kernels();
+// Null when the processor lacks AVX2, FMA or F16C.
+const KernelSet* avx2_kernels();
+// Null when the processor lacks any of those or AVX-512 F, BW or VL.
+const KernelSet* avx512_kernels();
+// The set row_dot and row_dot_batch use, chosen once from the processor's features (the widest
+// available; KSTV_LLM_KERNELS=scalar, avx2 or avx512 narrows the choice).
+const KernelSet& active_kernels();
+
+}  // namespace kstv_llm

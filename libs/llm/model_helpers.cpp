@@ -1,0 +1,148 @@
+// Normalisation, rotary embeddings and batched projection shared by the forward passes.
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "backend.hpp"
+#include "model.hpp"
+#include "tensor_types.hpp"
+
+namespace kstv_llm {
+
+const float* f32_values(const Tensor& t, int64_t n) {
+    if (t.type != TYPE_F32 || n < 0 || t.data == nullptr) return nullptr;
+    if (t.nbytes / 4 < static_cast<uint64_t>(n)) return nullptr;
+    if (reinterpret_cast<uintptr_t>(t.data) % alignof(float) != 0) return nullptr;
+    return reinterpret_cast<const float*>(t.data);
+}
+
+namespace {
+
+// The weight values to normalise with: the tensor's (copied when misaligned), ones when absent,
+// null when the tensor cannot serve as n f32 values.
+const float* norm_weights(const Tensor* weight, int32_t n, std::vector<float>& buf) {
+    if (weight == nullptr) {
+        buf.assign(static_cast<size_t>(n), 1.0f);
+        return buf.data();
+    }
+    if (const float* w = f32_values(*weight, n)) return w;
+    if (weight->type == TYPE_F32 && weight->nbytes / 4 >= static_cast<uint64_t>(n) && weight->data != nullptr) {
+        buf.resize(static_cast<size_t>(n));
+        std::memcpy(buf.data(), weight->data, static_cast<size_t>(n) * 4);
+        return buf.data();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void Model::norm(const Tensor* weight, const float* in, float* out, int32_t n) {
+    if (n <= 0) return;
+    const float* w = norm_weights(weight, n, norm_weight_buf);
+    if (w == nullptr) {
+        std::fill(out, out + n, std::numeric_limits<float>::quiet_NaN());
+        return;
+    }
+    backend->rms_norm(out, in, w, n, rms_epsilon);
+}
+
+void Model::norm_rows(const Tensor* weight, const float* in, float* out, int32_t rows, int32_t n) {
+    if (rows < 1 || n < 1) return;
+    const float* w = norm_weights(weight, n, norm_weight_buf);
+    if (w == nullptr) {
+        std::fill(out, out + static_cast<int64_t>(rows) * n, std::numeric_limits<float>::quiet_NaN());
+        return;
+    }
+    if (rows > 1 && backend->rms_norm_rows(out, in, w, rows, n, rms_epsilon)) return;
+    for (int32_t r = 0; r < rows; ++r)
+        backend->rms_norm(out + static_cast<int64_t>(r) * n, in + static_cast<int64_t>(r) * n, w, n, rms_epsilon);
+}
+
+namespace {
+
+int32_t rotated_pairs(int32_t head_dim, int32_t rot_dims) {
+    const int32_t half = head_dim / 2;
+    return rot_dims <= 0 || rot_dims > head_dim ? half : rot_dims / 2;
+}
+
+void rotate_pair(float* x, int32_t heads, int32_t head_dim, int32_t e, float c, float s) {
+    const int32_t half = head_dim / 2;
+    for (int32_t h = 0; h < heads; ++h) {
+        float* p = x + static_cast<int64_t>(h) * head_dim;
+        const float a = p[e], b = p[e + half];
+        p[e] = a * c - b * s;
+        p[e + half] = a * s + b * c;
+    }
+}
+
+float pair_theta(float base, int32_t e, int32_t head_dim) {
+    return powf(base, static_cast<float>(e * -2.0 / static_cast<float>(head_dim)));
+}
+
+}  // namespace
+
+void Model::rope_neox(float* x, int32_t heads, int32_t head_dim, int32_t rot_dims, int32_t pos, float base,
+                      const float* freq_factors, float mscale) {
+    if (head_dim < 2) return;
+    const int32_t pairs = rotated_pairs(head_dim, rot_dims);
+    for (int32_t e = 0; e < pairs; ++e) {
+        float theta = pair_theta(base, e, head_dim);
+        if (freq_factors != nullptr) theta = theta / freq_factors[e];
+        const float angle = static_cast<float>(pos) * theta;
+        rotate_pair(x, heads, head_dim, e, cosf(angle) * mscale, sinf(angle) * mscale);
+    }
+}
+
+void Model::rope_yarn(float* x, int32_t heads, int32_t head_dim, int32_t rot_dims, int32_t pos, float base) {
+    if (head_dim < 2) return;
+    const int32_t half = head_dim / 2;
+    const int32_t pairs = rotated_pairs(head_dim, rot_dims);
+    const float f = rope_scaling_factor;
+    const int32_t l0 = rope_original_context;
+    const bool yarn = f > 1.0f && l0 > 0;
+    float low = 0.0f, high = static_cast<float>(half - 1), scale = 1.0f, ext = 0.0f, m = 1.0f;
+    if (yarn) {
+        const float lnb = logf(base);
+        const float ctx = static_cast<float>(l0);
+        low = floorf(static_cast<float>(head_dim) * logf(ctx / 201.06194f) / (2.0f * lnb));
+        if (low < 0.0f) low = 0.0f;
+        high = std::fmin(static_cast<float>(half - 1),
+                         ceilf(static_cast<float>(head_dim) * logf(ctx / 6.2831855f) / (2.0f * lnb)));
+        scale = 1.0f / f;
+        ext = 1.0f;
+        m = 1.0f + 0.1f * logf(f);
+    }
+    for (int32_t i = 0; i < pairs; ++i) {
+        const float theta = pair_theta(base, i, head_dim);
+        const float angle0 = static_cast<float>(pos) * theta;
+        float c, s;
+        if (yarn) {
+            float ramp = (static_cast<float>(i) - low) / std::fmax(high - low, 0.001f);
+            ramp = ramp < 0.0f ? 0.0f : (ramp > 1.0f ? 1.0f : ramp);
+            const float mix = (1.0f - ramp) * ext;
+            const float angle = angle0 * scale * (1.0f - mix) + mix * angle0;
+            c = cosf(angle) * m;
+            s = sinf(angle) * m;
+        } else {
+            c = cosf(angle0);
+            s = sinf(angle0);
+        }
+        rotate_pair(x, heads, head_dim, i, c, s);
+    }
+}
+
+void Model::project_rows(float* out, const Tensor& W, const float* X, int32_t n_in, int32_t n_out,
+                         int32_t n_tokens) {
+    if (n_tokens <= 0 || n_out <= 0) return;
+    if (n_tokens == 1) {
+        backend->mat_mul(out, W, X, n_in, n_out);
+        return;
+    }
+    batch_scratch.resize(static_cast<size_t>(n_tokens) * static_cast<size_t>(n_out));
+    backend->mat_mul_batch(batch_scratch.data(), W, X, n_in, n_out, n_tokens);
+    for (int32_t r = 0; r < n_out; ++r)
+        for (int32_t t = 0; t < n_tokens; ++t)
+            out[static_cast<int64_t>(t) * n_out + r] = batch_scratch[static_cast<int64_t>(r) * n_tokens + t];
+}
+
+}  // namespace kstv_llm
