@@ -311,7 +311,8 @@ bool looks_like_garbage(std::string_view text) {
 }
 
 std::string extract_text(std::string_view file) {
-    StreamBudget budget(kBaseStreamBudget + kStreamBudgetPerFileByte * file.size());
+    const std::uint64_t allowance = kBaseStreamBudget + kStreamBudgetPerFileByte * file.size();
+    StreamBudget budget(allowance, allowance);
     PdfObjectTable table;
     scan_indirect_objects(file, table);
     expand_object_streams(table, budget);

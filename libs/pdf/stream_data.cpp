@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kOutChunk = 65536;
 
 InflateResult inflate_attempt(std::string_view data, int window_bits, std::string& out,
-                              StreamBudget& budget) {
+                              ByteBudget& budget) {
     out.clear();
     z_stream zs{};
     if (inflateInit2(&zs, window_bits) != Z_OK) return InflateResult::failed;
@@ -51,7 +51,7 @@ InflateResult inflate_attempt(std::string_view data, int window_bits, std::strin
 
 }  // namespace
 
-InflateResult flate_decode(std::string_view data, std::string& out, StreamBudget& budget) {
+InflateResult flate_decode(std::string_view data, std::string& out, ByteBudget& budget) {
     InflateResult result = inflate_attempt(data, 15, out, budget);
     if (result == InflateResult::failed) result = inflate_attempt(data, -15, out, budget);
     return result;
@@ -77,14 +77,14 @@ std::string extract_stream_data(std::string_view body, StreamBudget& budget) {
         const std::size_t flate = body.find("FlateDecode");
         if (flate != std::string_view::npos && flate < s) {
             std::string inflated;
-            switch (flate_decode(raw, inflated, budget)) {
+            switch (flate_decode(raw, inflated, budget.inflated)) {
                 case InflateResult::ok: return inflated;
                 case InflateResult::over_budget: return {};
                 case InflateResult::failed: break;
             }
         }
     }
-    if (!budget.take(raw.size())) return {};
+    if (!budget.raw.take(raw.size())) return {};
     return std::string(raw);
 }
 
