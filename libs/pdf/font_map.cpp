@@ -35,7 +35,7 @@ bool next_hex_string(std::string_view cmap, std::size_t& pos, std::size_t limit,
     return true;
 }
 
-void widen(PdfFontInfo& font, std::string_view source) {
+void widen(ToUnicodeMap& font, std::string_view source) {
     font.code_width = std::max(font.code_width, static_cast<int>(std::min<std::size_t>(
                                                     source.size() / 2, 8)));
 }
@@ -60,12 +60,12 @@ void for_each_section(std::string_view cmap, std::string_view begin, std::string
 
 }  // namespace
 
-void CodeMap::assign(std::uint32_t low, std::uint32_t high, std::uint32_t first_cp) {
+void CodeMapBuilder::assign(std::uint32_t low, std::uint32_t high, std::uint32_t first_cp) {
     if (low > kMaxCode) return;
     high = std::min(high, kMaxCode);
     // The first segment that may overlap: the one starting at or before `low`, if it reaches it.
-    auto it = segments_.upper_bound(low);
-    if (it != segments_.begin()) {
+    auto it = spans_.upper_bound(low);
+    if (it != spans_.begin()) {
         auto before = std::prev(it);
         if (before->second.high >= low) it = before;
     }
@@ -73,11 +73,11 @@ void CodeMap::assign(std::uint32_t low, std::uint32_t high, std::uint32_t first_
     // added once and removed once, so a CMap costs O(entries log entries) whatever it covers.
     std::uint32_t keep_left_low = 0, keep_left_cp = 0;
     bool keep_left = false;
-    Segment keep_right{};
+    Span keep_right{};
     bool has_right = false;
-    while (it != segments_.end() && it->first <= high) {
+    while (it != spans_.end() && it->first <= high) {
         const std::uint32_t seg_low = it->first;
-        const Segment seg = it->second;
+        const Span seg = it->second;
         if (seg_low < low) {
             keep_left = true;
             keep_left_low = seg_low;
@@ -87,19 +87,27 @@ void CodeMap::assign(std::uint32_t low, std::uint32_t high, std::uint32_t first_
             has_right = true;
             keep_right = {seg.high, seg.first_cp + (high + 1 - seg_low)};
         }
-        it = segments_.erase(it);
+        it = spans_.erase(it);
     }
-    if (keep_left) segments_[keep_left_low] = {low - 1, keep_left_cp};
-    segments_[low] = {high, first_cp};
-    if (has_right) segments_[high + 1] = keep_right;
+    if (keep_left) spans_[keep_left_low] = {low - 1, keep_left_cp};
+    spans_[low] = {high, first_cp};
+    if (has_right) spans_[high + 1] = keep_right;
+}
+
+CodeMap CodeMapBuilder::build() const {
+    std::vector<CodeMap::Segment> segments;
+    segments.reserve(spans_.size());
+    for (const auto& [low, span] : spans_) segments.push_back({low, span.high, span.first_cp});
+    return CodeMap(std::move(segments));
 }
 
 bool CodeMap::lookup(std::uint32_t code, std::uint32_t& cp) const {
-    auto it = segments_.upper_bound(code);
+    const auto it = std::upper_bound(segments_.begin(), segments_.end(), code,
+                                     [](std::uint32_t c, const Segment& s) { return c < s.low; });
     if (it == segments_.begin()) return false;
-    --it;
-    if (it->second.high < code) return false;
-    cp = it->second.first_cp + (code - it->first);
+    const Segment& s = *std::prev(it);
+    if (s.high < code) return false;
+    cp = s.first_cp + (code - s.low);
     return true;
 }
 
@@ -112,14 +120,16 @@ std::uint32_t cmap_hex_to_codepoint(std::string_view hex) {
     return hi;
 }
 
-void parse_to_unicode_cmap(std::string_view cmap, PdfFontInfo& font) {
+ToUnicodeMap parse_to_unicode_cmap(std::string_view cmap) {
+    CodeMapBuilder codes;
+    ToUnicodeMap font;
     for_each_section(cmap, "beginbfchar", "endbfchar", [&](std::size_t& at, std::size_t end) {
         std::string_view source, destination;
         if (!next_hex_string(cmap, at, end, source)) return false;
         if (!next_hex_string(cmap, at, end, destination)) return false;
         widen(font, source);
         const std::uint32_t code = hex_value(source);
-        font.codes.assign(code, code, cmap_hex_to_codepoint(destination));
+        codes.assign(code, code, cmap_hex_to_codepoint(destination));
         return true;
     });
     for_each_section(cmap, "beginbfrange", "endbfrange", [&](std::size_t& at, std::size_t end) {
@@ -132,9 +142,11 @@ void parse_to_unicode_cmap(std::string_view cmap, PdfFontInfo& font) {
         const std::uint32_t low = hex_value(low_hex);
         const std::uint32_t high = hex_value(high_hex);
         if (high >= low && high - low < 65536)
-            font.codes.assign(low, high, cmap_hex_to_codepoint(destination));
+            codes.assign(low, high, cmap_hex_to_codepoint(destination));
         return true;
     });
+    font.codes = std::make_shared<const CodeMap>(codes.build());
+    return font;
 }
 
 namespace {
@@ -153,6 +165,8 @@ bool has_subset_tag(std::string_view body) {
 
 PdfFontTable collect_fonts(const PdfObjectTable& table, StreamBudget& budget) {
     PdfFontTable fonts;
+    // Fonts naming the same ToUnicode object share one parsed map.
+    std::unordered_map<std::int32_t, ToUnicodeMap> cmaps;
     for (const auto& [number, body] : table.entries()) {
         if (body.size() < 5 || !contains(body, "/Font")) continue;
         PdfFontInfo font;
@@ -161,8 +175,15 @@ PdfFontTable collect_fonts(const PdfObjectTable& table, StreamBudget& budget) {
         else continue;
         const std::int32_t to_unicode = dict_ref_value(body, "/ToUnicode");
         if (to_unicode >= 0) {
-            if (const std::string_view* cmap = table.find(to_unicode))
-                parse_to_unicode_cmap(extract_stream_data(*cmap, budget), font);
+            if (const std::string_view* cmap = table.find(to_unicode)) {
+                auto found = cmaps.find(to_unicode);
+                if (found == cmaps.end())
+                    found = cmaps.emplace(to_unicode,
+                                          parse_to_unicode_cmap(extract_stream_data(*cmap, budget)))
+                                .first;
+                font.codes = found->second.codes;
+                font.code_width = std::max(font.code_width, found->second.code_width);
+            }
         }
         font.winansi = !has_subset_tag(body) && contains(body, "/WinAnsiEncoding");
         fonts[number] = std::move(font);
@@ -171,7 +192,7 @@ PdfFontTable collect_fonts(const PdfObjectTable& table, StreamBudget& budget) {
 }
 
 void decode_pdf_string(std::string_view bytes, const PdfFontInfo* font, std::string& out) {
-    const bool mapped = font != nullptr && !font->codes.empty();
+    const bool mapped = font != nullptr && font->has_map();
     const bool winansi = font != nullptr && font->winansi;
     const int width = mapped ? font->code_width : 1;
     std::size_t i = 0;
@@ -185,7 +206,7 @@ void decode_pdf_string(std::string_view bytes, const PdfFontInfo* font, std::str
         }
         if (mapped) {
             std::uint32_t cp;
-            if (font->codes.lookup(code, cp)) {
+            if (font->codes->lookup(code, cp)) {
                 append_utf8(out, cp);
             } else {
                 const std::uint32_t low = code & 0xFF;

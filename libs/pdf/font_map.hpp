@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,24 +21,48 @@ namespace kstv::pdf {
 // not stored.
 class CodeMap {
 public:
-    // Maps codes low..high (inclusive) from `first_cp` on, replacing earlier mappings there.
-    void assign(std::uint32_t low, std::uint32_t high, std::uint32_t first_cp);
+    struct Segment {
+        std::uint32_t low;
+        std::uint32_t high;
+        std::uint32_t first_cp;
+    };
+    CodeMap() = default;
+    explicit CodeMap(std::vector<Segment> segments) : segments_(std::move(segments)) {}
+
     // The code point of `code`, or false when it has none.
     bool lookup(std::uint32_t code, std::uint32_t& cp) const;
     bool empty() const { return segments_.empty(); }
 
 private:
-    struct Segment {
+    std::vector<Segment> segments_;  // sorted by low, disjoint
+};
+
+// Builds a CodeMap entry by entry, a later entry replacing earlier ones for the same codes.
+class CodeMapBuilder {
+public:
+    void assign(std::uint32_t low, std::uint32_t high, std::uint32_t first_cp);
+    CodeMap build() const;
+
+private:
+    struct Span {
         std::uint32_t high;
         std::uint32_t first_cp;
     };
-    std::map<std::uint32_t, Segment> segments_;  // by low code; disjoint
+    std::map<std::uint32_t, Span> spans_;  // by low code; disjoint
+};
+
+// What a ToUnicode CMap gives a font: its codes and the widest source code, in bytes.
+struct ToUnicodeMap {
+    std::shared_ptr<const CodeMap> codes;
+    int code_width = 0;
 };
 
 struct PdfFontInfo {
-    CodeMap codes;
-    int code_width = 1;  // bytes per code; only 2 is decoded as two-byte codes
+    std::shared_ptr<const CodeMap> codes;  // shared by the fonts naming the same CMap; may be null
+    int code_width = 1;                    // bytes per code; only 2 is decoded as two-byte codes
     bool winansi = false;
+
+    bool has_map() const { return codes != nullptr && !codes->empty(); }
 };
 
 using PdfFontTable = std::unordered_map<std::int32_t, PdfFontInfo>;
@@ -45,8 +70,8 @@ using PdfFontTable = std::unordered_map<std::int32_t, PdfFontInfo>;
 // Records every Type0, TrueType and Type1 font of the table with its ToUnicode map.
 PdfFontTable collect_fonts(const PdfObjectTable& table, StreamBudget& budget);
 
-// Reads the bfchar, then the bfrange sections of a ToUnicode CMap into `font`.
-void parse_to_unicode_cmap(std::string_view cmap, PdfFontInfo& font);
+// Reads the bfchar, then the bfrange sections of a ToUnicode CMap.
+ToUnicodeMap parse_to_unicode_cmap(std::string_view cmap);
 
 // The code point of a CMap destination's hex digits (a surrogate pair in eight digits counts
 // as one character; only the first character is kept).

@@ -24,10 +24,12 @@ bool is_page(std::string_view body) {
 // (possibly huge) parent or resource object from rescanning it page after page.
 class PageReader {
 public:
-    PageReader(const PdfObjectTable& table, const PdfFontTable& fonts, StreamBudget& budget)
-        : table_(table), fonts_(fonts), budget_(budget) {}
+    PageReader(const PdfObjectTable& table, const PdfFontTable& fonts, StreamBudget& budget,
+               std::size_t text_limit)
+        : table_(table), fonts_(fonts), budget_(budget), text_limit_(text_limit) {}
 
     void read_page(std::string_view page, std::string& out) {
+        if (out.size() > text_limit_) return;
         const std::string content = page_content(page);
         if (content.empty()) return;
         interpret(content, font_names(resources(page)), out);
@@ -153,6 +155,8 @@ private:
     const PdfObjectTable& table_;
     const PdfFontTable& fonts_;
     StreamBudget& budget_;
+    // One code can give four bytes of UTF-8; the text stops growing past this size.
+    std::size_t text_limit_;
     std::unordered_map<std::int32_t, TreeNode> nodes_;
     struct ViewHash {
         std::size_t operator()(const std::pair<const char*, std::size_t>& k) const {
@@ -237,6 +241,7 @@ void PageReader::interpret(std::string_view c, const PdfFontNames& names,
             shown.clear();
             i = read_literal_string(c, i + 1, shown);
             decode_pdf_string(shown, font, out);
+            if (out.size() > text_limit_) return;
         } else if (ch == '/') {
             std::size_t name_end = i + 1;
             while (name_end < c.size() && !ends_name(c[name_end])) ++name_end;
@@ -258,6 +263,7 @@ void PageReader::interpret(std::string_view c, const PdfFontNames& names,
                 shown.clear();
                 i = read_hex_string(c, i + 1, shown);
                 decode_pdf_string(shown, font, out);
+                if (out.size() > text_limit_) return;
             }
         } else if (ch == 'T' && i + 1 < c.size() &&
                    (c[i + 1] == '*' || c[i + 1] == 'd' || c[i + 1] == 'D')) {
@@ -320,7 +326,7 @@ std::string extract_text(std::string_view file) {
 
     std::string out;
     out.reserve(65536);
-    PageReader reader(table, fonts, budget);
+    PageReader reader(table, fonts, budget, static_cast<std::size_t>(allowance));
     for (const auto& [number, body] : table.entries())
         if (is_page(body)) reader.read_page(body, out);
 

@@ -7,9 +7,10 @@
 
 namespace kstv::pdf {
 
-// Bytes that the streams of one extraction may yield in total: a base for ordinary documents
-// plus a multiple of the file size, so the work and memory of a call stay in proportion to
-// the file however many deflate bombs it holds or references.
+// The allowance of one extraction, for inflated stream bytes, for stored stream bytes handed
+// out and for the text: a base for ordinary documents (a 50 MB text-heavy file inflates to
+// about three times its size) plus a multiple of the file size, so the work and memory of a
+// call stay in proportion to the file however many deflate bombs it holds or references.
 constexpr std::uint64_t kBaseStreamBudget = 256ull << 20;
 constexpr std::uint64_t kStreamBudgetPerFileByte = 8;
 

@@ -136,6 +136,21 @@ TEST(PdfExtractHostile, CMapsWithHugeRangesAndInvalidDestinations) {
     };
     kstv::test::TempDir dir;
     for (const auto& c : cases) expect_survives(c, dir);
+
+    // 20,000 fonts naming one CMap of 30,000 entries: it is read once, not once per font.
+    std::string entries = "30000 beginbfchar\n";
+    for (int i = 0; i < 30000; ++i) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "<%04X> <%04X>\n", i, 0x3041 + i % 80);
+        entries += entry;
+    }
+    std::vector<std::pair<int, std::string>> objects = {
+        {3, "<< /Type /Page /Resources << /Font << /F1 10 0 R >> >> /Contents 4 0 R >>"},
+        {4, stream_object("", "BT /F1 12 Tf <00000001> Tj ET")},
+        {6, stream_object("", entries + "endbfchar")}};
+    for (int i = 0; i < 20000; ++i)
+        objects.push_back({10 + i, "<< /Type /Font /Subtype /Type0 /BaseFont /X /ToUnicode 6 0 R >>"});
+    expect_survives({"one CMap for 20,000 fonts", build_pdf(objects), "\xE3\x81\x81\xE3\x81\x82"}, dir);
 }
 
 TEST(PdfExtractHostile, ThousandDeflateBombs) {

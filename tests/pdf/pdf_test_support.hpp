@@ -87,22 +87,19 @@ inline std::string deflate_bytes(const std::string& data, bool raw = false, int 
 // cross-reference table and object 1 as the root.
 inline std::string build_pdf(const std::vector<std::pair<int, std::string>>& objects) {
     std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<std::pair<int, size_t>> offsets;
     int highest = 0;
+    for (const auto& object : objects) highest = std::max(highest, object.first);
+    std::vector<long long> offsets(static_cast<size_t>(highest) + 1, -1);
     for (const auto& [number, body] : objects) {
-        offsets.emplace_back(number, out.size());
-        highest = std::max(highest, number);
+        offsets[static_cast<size_t>(number)] = static_cast<long long>(out.size());
         out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
     }
     const size_t xref = out.size();
     out += "xref\n0 " + std::to_string(highest + 1) + "\n0000000000 65535 f \n";
     for (int n = 1; n <= highest; ++n) {
-        size_t offset = 0;
-        bool found = false;
-        for (const auto& [number, at] : offsets)
-            if (number == n) offset = at, found = true;
+        const long long offset = offsets[static_cast<size_t>(n)];
         char entry[32];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 %c \n", offset, found ? 'n' : 'f');
+        std::snprintf(entry, sizeof entry, "%010lld 00000 %c \n", offset < 0 ? 0 : offset, offset < 0 ? 'f' : 'n');
         out += entry;
     }
     out += "trailer\n<< /Size " + std::to_string(highest + 1) + " /Root 1 0 R >>\nstartxref\n" +

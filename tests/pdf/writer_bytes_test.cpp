@@ -286,8 +286,10 @@ TEST(PdfWriterDrawing, OperatorsOfEachCall) {
         {"number formatting", [](kstv_pdf* p) {
              kstv_pdf_line(p, 1.0 / 3, 792 - 100.10, -0.001, 791.5, 612, 0xAAAAAA);
              kstv_pdf_line(p, nan, inf, 2.0 / 3, 792, 0.5, 0);
+             kstv_pdf_line(p, 1e70, 792, -1e61, 792, 1, 0);  // longer than 64 characters
          },
-         "q 612 w 0.67 0.67 0.67 RG 0.33 100.1 m 0 0.5 l S Q\nq 0.5 w 0 0 0 RG 0 0 m 0.67 0 l S Q\n"},
+         "q 612 w 0.67 0.67 0.67 RG 0.33 100.1 m 0 0.5 l S Q\nq 0.5 w 0 0 0 RG 0 0 m 0.67 0 l S Q\n"
+         "q 1 w 0 0 0 RG 0 0 m 0 0 l S Q\n"},
         {"rect fill and stroke", [](kstv_pdf* p) { kstv_pdf_rect(p, 10, 20, 30, 40, 1, 0x444444, 1, 0xE0E0E0, 0); },
          "q 0.27 0.27 0.27 rg 10 732 30 40 re f Q\nq 0.5 w 0.88 0.88 0.88 RG 10 732 30 40 re S Q\n"},
         {"rect stroke only", [](kstv_pdf* p) { kstv_pdf_rect(p, 0, 0, 1, 2, 0, 0, 1, 0, 2.5); },
