@@ -2,6 +2,8 @@
 // pdftotext and pdfinfo read the text and the title back, pdftoppm renders a page.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,52 @@ TEST(PdfWriterCheckers, QpdfPdftotextAndPdfinfoAcceptTheFile) {
     EXPECT_NE(info.find("Kestova test"), std::string::npos) << info;
     EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
     EXPECT_NE(info.find("595.5 x 842 pts"), std::string::npos) << info;
+}
+
+// The width tables against the standard font metrics poppler builds in: every character with
+// a glyph, drawn alone at size 50 in both width classes, measured by pdftotext's word boxes.
+TEST(PdfWriterCheckers, WidthsMatchPopplersStandardFontMetrics) {
+    std::vector<std::string> characters;
+    for (const std::string& line : every_winansi_character()) {
+        for (size_t i = 0; i < line.size();) {
+            const auto lead = static_cast<unsigned char>(line[i]);
+            const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+            characters.push_back(line.substr(i, n));
+            i += n;
+        }
+    }
+    kstv::test::TempDir dir;
+    for (const int flags : {0, 1}) {
+        kstv_pdf* pdf = kstv_pdf_create(2000, 3000);
+        kstv_pdf_begin_page(pdf);
+        for (size_t i = 0; i < characters.size(); ++i)
+            kstv_pdf_text(pdf, 20 + static_cast<double>(i % 10) * 150, 20 + static_cast<double>(i / 10) * 60, 50,
+                          flags, 0, characters[i].c_str());
+        const auto path = dir / "widths.pdf";
+        kstv::test::write_file(path, kstv::test::finish_bytes(pdf));
+        kstv_pdf_destroy(pdf);
+
+        int status = 0;
+        const std::string boxes = run_command("pdftotext -enc UTF-8 -bbox " + quoted(path) + " - 2>&1", status);
+        ASSERT_EQ(status, 0) << boxes;
+        std::map<std::string, double> measured;
+        const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)"[^>]*>([^<]*)</word>)re");
+        for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it) {
+            std::string text = (*it)[3];
+            for (const auto& [entity, plain] : std::vector<std::pair<std::string, std::string>>{
+                     {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}})
+                for (size_t at; (at = text.find(entity)) != std::string::npos;) text.replace(at, entity.size(), plain);
+            measured[text] = std::stod((*it)[2]) - std::stod((*it)[1]);
+        }
+        for (const std::string& c : characters) {
+            const auto found = measured.find(c);
+            if (found == measured.end()) {
+                ADD_FAILURE() << "pdftotext lost " << c;
+                continue;
+            }
+            EXPECT_NEAR(kstv_pdf_text_width(50, flags, c.c_str()), found->second, 0.02) << c << " flags " << flags;
+        }
+    }
 }
 
 TEST(PdfWriterCheckers, PageRendersWithImagesAndShapes) {
