@@ -76,7 +76,7 @@ TEST(PdfExtractHostile, LoopsNumbersAndNesting) {
         {"no endobj anywhere", "%PDF-1.4\n3 0 obj\n<< /Type /Page /Contents 4 0 R >>\n4 0 obj\n<< >>\nstream\nBT (tail) Tj ET", nullptr},
         {"object numbers beyond 32 bits", "%PDF-1.4\n99999999999999999999 0 obj\n<< /Type /Page /Contents 4 0 R >>\nendobj\n"
                                           "4294967299 0 obj\n<< >>\nendobj\n", ""},
-        {"references beyond 32 bits", page_with("<< /Type /Page /Contents 4294967299 0 R /Resources 4294967301 0 R >>",
+        {"references beyond 32 bits", page_with("<< /Type /Page /Contents 4294967300 0 R /Resources 4294967301 0 R >>",
                                                {{4, shown}, {5, shown}}), ""},
         {"/N 2147483647", build_pdf({{8, stream_object("/Type /ObjStm /N 2147483647 /First 4", "3 0 << /Type /Page >>")}}), ""},
         {"/First and offsets near 2^31",
