@@ -280,28 +280,30 @@ void PageReader::interpret(std::string_view c, const PdfFontNames& names,
 
 }  // namespace
 
-std::string clean_text(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
+void clean_text(std::string& text) {
+    // In place: every byte written was consumed first (a space is written only for an earlier
+    // space or tab), so the write position never passes the read position.
+    std::size_t w = 0;
     bool pending_space = false;
     int line_feeds = 0;
-    for (const char b : text) {
+    for (std::size_t r = 0; r < text.size(); ++r) {
+        const char b = text[r];
         if (b == '\r') continue;
         if (b == '\n') {
-            if (line_feeds < 2 && !result.empty()) result += '\n';
+            if (line_feeds < 2 && w > 0) text[w++] = '\n';
             ++line_feeds;
             pending_space = false;
         } else if (b == ' ' || b == '\t') {
             pending_space = true;
         } else {
-            if (pending_space && !result.empty() && result.back() != '\n') result += ' ';
-            result += b;
+            if (pending_space && w > 0 && text[w - 1] != '\n') text[w++] = ' ';
+            text[w++] = b;
             line_feeds = 0;
             pending_space = false;
         }
     }
-    while (!result.empty() && (result.back() == '\n' || result.back() == ' ')) result.pop_back();
-    return result;
+    while (w > 0 && (text[w - 1] == '\n' || text[w - 1] == ' ')) --w;
+    text.resize(w);
 }
 
 bool looks_like_garbage(std::string_view text) {
@@ -330,9 +332,9 @@ std::string extract_text(std::string_view file) {
     for (const auto& [number, body] : table.entries())
         if (is_page(body)) reader.read_page(body, out);
 
-    std::string cleaned = clean_text(out);
-    if (looks_like_garbage(cleaned)) cleaned.clear();
-    return cleaned;
+    clean_text(out);
+    if (looks_like_garbage(out)) out.clear();
+    return out;
 }
 
 }  // namespace kstv::pdf

@@ -20,7 +20,7 @@ std::string extract_text(std::string_view file);
 
 // Folds white space: no leading or trailing white space, single spaces between words, no space
 // at either end of a line, at most one empty line in a row.
-std::string clean_text(std::string_view text);
+void clean_text(std::string& text);
 
 // True when the text has more than 40 non-space bytes of which fewer than 55% are letters,
 // digits or bytes of 0x80 and above.
