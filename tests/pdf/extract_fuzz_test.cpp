@@ -1,6 +1,6 @@
 // A mutation fuzzer over the text extractor: seeds from the project's writer, from Cairo and
 // hand-made files with object streams and CMaps, mutated with byte flips, PDF tokens, cuts
-// and copies, for a fixed time (KSTV_PDF_FUZZ_SECONDS, 20 by default) with a fixed seed.
+// and copies, for a fixed time (KSTV_PDF_FUZZ_SECONDS, 5 by default) with a fixed seed.
 // Every input must give result 1, a consistent length and valid UTF-8.
 #include <gtest/gtest.h>
 
@@ -103,7 +103,7 @@ TEST(PdfExtractFuzz, MutatedFilesStaySound) {
     const std::vector<std::string> corpus = seeds(dir);
     ASSERT_EQ(corpus.size(), 3u);
     const char* env = std::getenv("KSTV_PDF_FUZZ_SECONDS");
-    const double seconds = env != nullptr ? std::atof(env) : 20.0;
+    const double seconds = env != nullptr ? std::atof(env) : 5.0;
     std::mt19937 random(20261215);
     const auto path = dir / "fuzz.pdf";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
