@@ -1,25 +1,10 @@
 #include "kstv_platform/atomic_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
+#include "kstv_platform/posix_file.hpp"
 
 namespace kstv::platform {
-
-namespace {
-
-// The process's umask without changing it (umask(2) can only be read by setting it, which races
-// with other threads creating files).
-mode_t current_umask() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-    return 022;
-}
-
-}  // namespace
 
 AtomicFile::~AtomicFile() { discard(); }
 
@@ -28,14 +13,14 @@ bool AtomicFile::open(const std::string& target) {
     target_ = target;
     // A short hidden name in the target's folder: same file system (so rename is atomic), and no
     // risk of passing the file-name length limit that "<target>.tmp" could.
-    const std::size_t slash = target.rfind('/');
-    std::string pattern = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".kstv-XXXXXX";
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    temp_ = pattern;
-    stream_ = fdopen(fd, "wb");
+    const std::string folder = parent_folder(target);
+    const std::string prefix = folder.empty() ? ".kstv" : (folder == "/" ? "/.kstv" : folder + "/.kstv");
+    const UniqueFile file = create_unique_file(prefix, 0666);
+    if (file.fd < 0) return false;
+    temp_ = file.path;
+    stream_ = fdopen(file.fd, "wb");
     if (stream_ == nullptr) {
-        close(fd);
+        ::close(file.fd);
         discard();
         return false;
     }
@@ -45,13 +30,11 @@ bool AtomicFile::open(const std::string& target) {
 bool AtomicFile::commit() {
     if (stream_ == nullptr) return false;
     const int fd = fileno(stream_);
-    struct stat existing {};
-    const mode_t mode = stat(target_.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
-                                                              : (0666 & ~current_umask());
-    bool ok = std::fflush(stream_) == 0 && std::ferror(stream_) == 0 && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    copy_permissions(fd, target_);
+    bool ok = std::fflush(stream_) == 0 && std::ferror(stream_) == 0 && ::fsync(fd) == 0;
     ok = std::fclose(stream_) == 0 && ok;
     stream_ = nullptr;
-    if (ok && std::rename(temp_.c_str(), target_.c_str()) == 0) {
+    if (ok && replace_file(temp_, target_)) {
         temp_.clear();
         return true;
     }
@@ -65,7 +48,7 @@ void AtomicFile::discard() {
         stream_ = nullptr;
     }
     if (!temp_.empty()) {
-        unlink(temp_.c_str());
+        ::unlink(temp_.c_str());
         temp_.clear();
     }
 }

@@ -15,7 +15,7 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Creates the temporary file ".kstv-XXXXXX" in the target's folder. False when it cannot be
+    // Creates the temporary file ".kstv.<hex>" in the target's folder. False when it cannot be
     // created (missing folder, no permission).
     bool open(const std::string& target);
 
@@ -23,7 +23,7 @@ public:
     std::FILE* stream() const { return stream_; }
 
     // Flushes, fsyncs and closes the temporary file, then renames it over the target, which takes
-    // the target's permissions when it existed (else 0666 less the umask). False on any failure;
+    // the target's read/write/execute bits when it existed (else 0666 less the umask). False on any failure;
     // the temporary file is removed and the target keeps its earlier content.
     bool commit();
 
