@@ -9,6 +9,15 @@
 #include "ribbon_support.hpp"
 #include "support/temp_dir.hpp"
 
+// Cairo hands buffers between threads through lock-free pools built on atomics of its own. It is
+// not instrumented, so ThreadSanitizer sees the hand-over only through the memcpy and malloc it
+// intercepts, and reports it as a race inside Cairo. Reports with a Cairo frame are suppressed:
+// Cairo's own loads and stores are never checked anyway, while races between accesses made by our
+// code (the icon folder, the cache, the decoded images) have no Cairo frame and are still reported.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
+    return "race:libcairo.so.2\n";
+}
+
 namespace {
 
 using namespace kstv::test;
