@@ -89,7 +89,7 @@ public:
             const auto it = ms_.find(l.name);
             if (it == ms_.end()) continue;
             const double ratio = it->second / kFrameMs;
-            std::printf("  %-50s %.5f (<= %.3f) %s\n", l.what, ratio, l.target, ratio <= l.target ? "ok" : "OVER");
+            std::printf("  %-50s %.3g (<= %.3g) %s\n", l.what, ratio, l.target, ratio <= l.target ? "ok" : "OVER");
         }
     }
 

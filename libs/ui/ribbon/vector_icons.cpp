@@ -101,8 +101,10 @@ struct Icon {
         if (n <= 0) return;
         dx /= n;
         dy /= n;
-        triangle(px + dx * size, py + dy * size, px - dy * size * 0.8f, py + dx * size * 0.8f, px + dy * size * 0.8f,
-                 py - dx * size * 0.8f, color);
+        // Tip ahead of the point, the base across it, slightly behind.
+        const float bx = px - dx * size * 0.3f, by = py - dy * size * 0.3f;
+        triangle(px + dx * size, py + dy * size, bx - dy * size * 0.75f, by + dx * size * 0.75f, bx + dy * size * 0.75f,
+                 by - dx * size * 0.75f, color);
     }
     void arc_with_arrow(float start, float sweep) const {
         draw::Path p;
@@ -112,7 +114,7 @@ struct Icon {
         const float rx = w / 2, ry = v / 2;
         const float px = (l + r) / 2 + rx * std::cos(end), py = (t + b) / 2 + ry * std::sin(end);
         const float dir = sweep >= 0 ? 1.0f : -1.0f;
-        arrowhead(px, py, -std::sin(end) * dir, std::cos(end) * dir, 2.6f * s, k);
+        arrowhead(px, py, -std::sin(end) * dir, std::cos(end) * dir, 3.4f * s, k);
     }
 };
 
@@ -356,7 +358,7 @@ void documents(const Icon& i, int32_t n) {
         const float x0 = i.l + rad, x1 = i.r - rad;
         draw::stroke_circle(i.c, x0, y0, rad, palette::blue, i.stroke_width());
         draw::stroke_circle(i.c, x1, y0, rad, palette::blue, i.stroke_width());
-        i.line(x0, y0, x1, y0, palette::blue);
+        i.line(x0 + rad, y0, x1 - rad, y0, palette::blue);
         break;
     }
     case 42:
