@@ -5,6 +5,7 @@ kstv_test(ui_ribbon
   SOURCES
     ribbon_calls_test.cpp
     ribbon_icons_test.cpp
+    ribbon_input_test.cpp
     ribbon_layout_test.cpp
     ribbon_model_test.cpp
     ribbon_paint_test.cpp

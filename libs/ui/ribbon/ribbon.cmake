@@ -5,6 +5,7 @@ target_sources(kstv_ui PRIVATE
   ribbon/icons.cpp
   ribbon/ribbon_calls.cpp
   ribbon/ribbon_hit.cpp
+  ribbon/ribbon_input.cpp
   ribbon/ribbon_layout.cpp
   ribbon/ribbon_model.cpp
   ribbon/ribbon_painter.cpp
