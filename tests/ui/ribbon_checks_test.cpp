@@ -1,6 +1,8 @@
 // The visual-check drawings: icon sheet grid, sample ribbons, scales and NULL canvases.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "canvas.hpp"
 #include "ribbon_support.hpp"
 
@@ -44,6 +46,22 @@ TEST(RibbonChecks, NonPositiveScalesDrawAsOne) {
     int32_t variant = 2;
     const Frame qa_one = draw(kstv_ui_ribbon_qa_draw, 900, 140, 1.0f, &variant);
     EXPECT_EQ(draw(kstv_ui_ribbon_qa_draw, 900, 140, -3.0f, &variant).pixels, qa_one.pixels);
+}
+
+TEST(RibbonChecks, WildScalesDrawWithoutFault) {
+    // Non-finite and huge scales reach the drawings from any caller; they must neither crash nor
+    // convert out of range (the band of a huge scale lies entirely off the canvas).
+    const float scales[] = {1e30f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                            1e-30f};
+    for (float s : scales) {
+        draw(kstv_ui_icon_sheet_draw, 200, 100, s);
+        draw(kstv_ui_ribbon_qa_draw, 200, 100, s);
+        EXPECT_GE(ui::Ribbon::height(s), 0) << s;
+    }
+    EXPECT_EQ(ui::truncate_pixels(1e30f), INT32_MAX);
+    EXPECT_EQ(ui::truncate_pixels(-1e30f), INT32_MIN);
+    EXPECT_EQ(ui::truncate_pixels(std::numeric_limits<float>::quiet_NaN()), 0);
+    EXPECT_EQ(ui::truncate_pixels(-2.7f), -2);
 }
 
 TEST(RibbonChecks, NullCanvasDrawsNothing) {

@@ -35,7 +35,7 @@ KSTV_API void kstv_ui_icon_sheet_draw(kstv_canvas* canvas, int32_t, int32_t, int
     try {
         const float s = usable_scale(scale), e = 76.0f * s, icon = 30.0f * s, label_size = 9.5f * s;
         draw::fill_rect_crisp(canvas, 0, 0, static_cast<float>(width), static_cast<float>(height), kSheetBackground);
-        const int32_t columns = std::max(1, static_cast<int32_t>(static_cast<float>(width) / e));
+        const int32_t columns = std::max(1, truncate_pixels(static_cast<float>(width) / e));
         for (int32_t i = 1; i <= kIconCount; ++i) {
             const float gx = static_cast<float>((i - 1) % columns) * e, gy = static_cast<float>((i - 1) / columns) * e;
             outline(canvas, gx + 1, gy + 1, gx + e - 1, gy + e - 1, kCellOutline);

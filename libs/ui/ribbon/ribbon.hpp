@@ -123,6 +123,15 @@ private:
     uint64_t generation_ = 0;
 };
 
+// A length truncated towards zero to whole pixels, saturated at the int32 range (NaN gives 0), so
+// a wild scale handed to a visual check cannot make the conversion undefined.
+inline int32_t truncate_pixels(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.0f) return INT32_MAX;
+    if (v <= -2147483520.0f) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
 // ---- layout pieces shared by the painter, the hit tests and the tests (ribbon_layout.cpp)
 
 // The fonts of the band: the regular UI typeface at (font_size + d) x s.

@@ -46,8 +46,8 @@ std::vector<float> contents_at(const std::vector<RibbonGroup>& groups, const Ban
 
 BandMetrics::BandMetrics(float scale)
     : s(scale),
-      strip_height(static_cast<int32_t>(34.0f * scale)),
-      body_height(static_cast<int32_t>(84.0f * scale)),
+      strip_height(truncate_pixels(34.0f * scale)),
+      body_height(truncate_pixels(84.0f * scale)),
       content_top(static_cast<float>(strip_height) + 6.0f * scale),
       unit(22.0f * scale) {}
 

@@ -63,7 +63,7 @@ bool Ribbon::clear_hovered_item() {
     return was;
 }
 
-int32_t Ribbon::height(float scale) { return static_cast<int32_t>(118.0f * scale); }
+int32_t Ribbon::height(float scale) { return truncate_pixels(118.0f * scale); }
 
 bool Ribbon::is_hovered(int32_t group, int32_t item) const {
     return has_hovered_item && hovered_item == ItemIdentity{active_tab, group, item, generation_};

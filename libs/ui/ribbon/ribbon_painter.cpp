@@ -15,7 +15,7 @@ constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr uint32_t kStyleText = 0xFF1A1A1A;
 constexpr int32_t kFallbackCollapsedIcon = 18;
 
-int32_t trunc(float v) { return static_cast<int32_t>(v); }
+int32_t trunc(float v) { return truncate_pixels(v); }
 
 RibbonRect truncated(float l, float t, float r, float b) { return {trunc(l), trunc(t), trunc(r), trunc(b)}; }
 
@@ -136,7 +136,7 @@ struct GroupPainter {
 
     void paint_caption_and_launcher(RibbonGroup& group, float x, float right, bool collapsed) const {
         const float s = m.s;
-        const float baseline = static_cast<float>(m.strip_height + m.body_height) - 7 * s;
+        const float baseline = (static_cast<float>(m.strip_height) + static_cast<float>(m.body_height)) - 7 * s;
         const std::string caption = shorten(group.caption, right - x, caption_size);
         const float cw = text_width(caption, caption_size);
         draw::text(c, caption, x + (right - x - cw) / 2, baseline, caption_size, theme.secondary_text);
@@ -156,7 +156,7 @@ void Ribbon::paint(kstv_canvas* canvas, const Theme& theme, int32_t width, float
     collapsed_buttons.clear();
     const BandMetrics m(scale);
     const float s = scale, w = static_cast<float>(width);
-    const float hs = static_cast<float>(m.strip_height), band = static_cast<float>(m.strip_height + m.body_height);
+    const float hs = static_cast<float>(m.strip_height), band = (static_cast<float>(m.strip_height) + static_cast<float>(m.body_height));
     draw::fill_rect_crisp(canvas, 0, 0, w, band, theme.tab_strip_background);
     draw::fill_rect_crisp(canvas, 0, hs, w, band, theme.ribbon_background);
     draw::fill_rect_crisp(canvas, 0, band - 1, w, band, theme.border);
@@ -167,7 +167,9 @@ void Ribbon::paint(kstv_canvas* canvas, const Theme& theme, int32_t width, float
         tab_spans.clear();
         int32_t left = 0;
         for (const auto& caption : tab_captions) {
-            const int32_t right = left + trunc(2.0f * static_cast<float>(theme.tab_padding_x) * s + text_width(caption, tab_size));
+            const int64_t wide = static_cast<int64_t>(left) +
+                                 trunc(2.0f * static_cast<float>(theme.tab_padding_x) * s + text_width(caption, tab_size));
+            const auto right = static_cast<int32_t>(std::clamp<int64_t>(wide, INT32_MIN, INT32_MAX));
             tab_spans.emplace_back(left, right);
             left = right;
         }
