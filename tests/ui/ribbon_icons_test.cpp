@@ -244,6 +244,13 @@ TEST_F(RibbonIcons, NamedItemsUseTheirFileOrTheFallbackBar) {
             CHILD_CHECK(same_square(indexed, box, 0, 0, 40));
             CHILD_CHECK(box.at(20, 20) == kSheetBackground);    // the outlined box is hollow
             CHILD_CHECK(box.at(20, static_cast<int32_t>(5 + 0.16f * 30)) != kSheetBackground);
+            // An icon squeezed to nothing draws nothing and leaves the canvas usable.
+            const Frame after = render(40, 40, [&](kstv_canvas* c) {
+                ui::draw_item_icon(c, ui::RibbonItem(item().icon_name("custom")), 5, 5, 0, 0xFFEAEAEA, 1.0f);
+                ui::draw_item_icon(c, ui::RibbonItem(item().icon_name("custom")), 5, 5, -4, 0xFFEAEAEA, 1.0f);
+                kstv_canvas_fill_rect(c, 0, 0, 40, 40, 0xFF00FF00u);
+            });
+            CHILD_CHECK(after.at(20, 20) == 0xFF00FF00u);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");

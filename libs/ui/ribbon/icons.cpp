@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -127,7 +128,9 @@ std::string icon_folder() {
 }
 
 bool draw_icon_file(kstv_canvas* c, std::string_view name, float x, float y, float size) {
-    if (!can_draw(c)) return false;
+    // A zero scale would put the whole Cairo context into its error state for the rest of the
+    // paint; an icon squeezed to nothing (a button narrower than its margins) draws nothing.
+    if (!can_draw(c) || !(size > 0.0f) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(size)) return false;
     const auto image = load_icon_file(name);
     if (image == nullptr || image->width <= 0 || image->height <= 0) return false;
     cairo_t* cr = c->canvas;

@@ -522,6 +522,7 @@ Family family_of(int32_t n) {
 }  // namespace
 
 void draw_vector_icon(kstv_canvas* c, int32_t n, float x, float y, float f, uint32_t color, float scale) {
+    if (!(f > 0.0f)) return;  // squeezed to nothing
     const Icon icon(c, x, y, f, color, scale);
     if (n < 1 || n > kIconCount) {
         fallback(icon);
