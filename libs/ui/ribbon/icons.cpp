@@ -134,6 +134,13 @@ bool draw_icon_file(kstv_canvas* c, std::string_view name, float x, float y, flo
     const auto image = load_icon_file(name);
     if (image == nullptr || image->width <= 0 || image->height <= 0) return false;
     cairo_t* cr = c->canvas;
+    // The image-to-device matrix must be invertible, or Cairo would fail the whole context.
+    cairo_matrix_t current, place, product;
+    cairo_get_matrix(cr, &current);
+    cairo_matrix_init(&place, size / image->width, 0, 0, size / image->height, x, y);
+    cairo_matrix_multiply(&product, &place, &current);
+    cairo_matrix_t inverse = product;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return false;
     // A surface of our own over the shared pixels: Cairo only reads them.
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image->pixels.data())), CAIRO_FORMAT_ARGB32,
@@ -141,8 +148,7 @@ bool draw_icon_file(kstv_canvas* c, std::string_view name, float x, float y, flo
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
         cairo_save(cr);
         cairo_rectangle(cr, x, y, size, size);
-        cairo_translate(cr, x, y);
-        cairo_scale(cr, size / image->width, size / image->height);
+        cairo_set_matrix(cr, &product);
         cairo_set_source_surface(cr, surface, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
         cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
