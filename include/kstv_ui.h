@@ -232,4 +232,106 @@ KSTV_API kstv_result kstv_ui_image_save_jpeg(const char* path, const void* pixel
  * path or length is NULL, else 0. */
 KSTV_API kstv_result kstv_ui_image_describe(const char* path, int32_t language, char* out, size_t* length);
 
+/* ---- Ribbon ----------------------------------------------------------------------------------
+ * The band at the top of every window: a strip of tabs and, below it, the groups of the active
+ * tab with their buttons, combo boxes and style boxes. A program builds it once while creating its
+ * window, before showing it: attach the tab captions, then add groups and items tab by tab. A
+ * click on an item, a group launcher, the corner button or an entry of a collapsed group's menu
+ * reaches the program as the item's command text through the window's command callback; a click
+ * on a tab switches tabs and tells the program nothing. When the groups do not fit the window they
+ * are compressed, then collapsed from the last one into buttons that open a menu of their
+ * commands.
+ *
+ * Every call takes the window first and answers KSTV_ERR_INVALID_ARG for bad arguments and
+ * KSTV_ERR_NOT_FOUND for an unknown window (-1 from the calls that answer an index). A tab or
+ * group index out of range changes nothing and still answers KSTV_OK. A NULL string counts as ""
+ * except in kstv_ui_ribbon_add_button. Every text is copied. Icons are indices 1..65 of the
+ * toolkit's icon table (only the low 16 bits are kept; 0 is none) or icon file names. Widths are
+ * pixels at scale 1; 0 or less picks the default (combo 90, style box 60, big button 72). Rows:
+ * 1 is the lower of a group's two rows, anything else the upper. Make these calls on the UI
+ * thread.
+ */
+typedef struct kstv_ui_window kstv_ui_window;
+
+/* Replaces the tabs with tab_count captions (a NULL caption is "") and empties every group; the
+ * active tab is initial_tab kept within the tabs. A NULL window, a negative count, or a positive
+ * count with NULL captions gives KSTV_ERR_INVALID_ARG and "invalid ribbon args" in err (when given);
+ * err is not written otherwise. Repaints the window. */
+KSTV_API kstv_result kstv_ui_attach_ribbon(kstv_ui_window* window, const char* const* tab_captions,
+                                           int32_t tab_count, int32_t initial_tab, kstv_error* err);
+
+/* The active tab's index; -1 for an unknown window. */
+KSTV_API int32_t kstv_ui_get_active_tab(kstv_ui_window* window);
+
+/* Makes the tab active, kept within the tabs (0 without tabs), and repaints the window. */
+KSTV_API kstv_result kstv_ui_set_active_tab(kstv_ui_window* window, int32_t tab);
+
+/* Appends an empty group with the caption to the tab and answers its index within the tab; -1 for
+ * a tab out of range or an unknown window. */
+KSTV_API int32_t kstv_ui_ribbon_add_group(kstv_ui_window* window, int32_t tab, const char* caption);
+
+/* A big button spanning both rows, with icon and label; dropdown non-zero draws an arrow. The
+ * _named form shows the icon file `icon_name` (the fallback bar when it has no file). */
+KSTV_API kstv_result kstv_ui_ribbon_add_big_button(kstv_ui_window* window, int32_t tab, int32_t group,
+                                                   const char* command, int32_t icon, const char* label,
+                                                   int32_t width, int32_t dropdown);
+KSTV_API kstv_result kstv_ui_ribbon_add_big_button_named(kstv_ui_window* window, int32_t tab, int32_t group,
+                                                         const char* command, const char* icon_name,
+                                                         const char* label, int32_t width, int32_t dropdown);
+
+/* A small icon button in one row; its label is not drawn. */
+KSTV_API kstv_result kstv_ui_ribbon_add_icon_button(kstv_ui_window* window, int32_t tab, int32_t group,
+                                                    const char* command, int32_t icon, int32_t row, int32_t dropdown);
+KSTV_API kstv_result kstv_ui_ribbon_add_icon_button_named(kstv_ui_window* window, int32_t tab, int32_t group,
+                                                          const char* command, const char* icon_name, int32_t row,
+                                                          int32_t dropdown);
+
+/* A small button without icon in the upper row; the label names it in a collapsed group's menu.
+ * A NULL command or label gives KSTV_ERR_INVALID_ARG before the window is looked up. Repaints
+ * the window. */
+KSTV_API kstv_result kstv_ui_ribbon_add_button(kstv_ui_window* window, int32_t tab, int32_t group,
+                                               const char* command, const char* label);
+
+/* A combo box showing `text`, with its drop-down arrow. */
+KSTV_API kstv_result kstv_ui_ribbon_add_combo(kstv_ui_window* window, int32_t tab, int32_t group,
+                                              const char* command, const char* text, int32_t width, int32_t row);
+
+/* A style box spanning both rows, showing its label. */
+KSTV_API kstv_result kstv_ui_ribbon_add_stylebox(kstv_ui_window* window, int32_t tab, int32_t group,
+                                                 const char* command, const char* label, int32_t width);
+
+/* A little space between items; it also separates entries of a collapsed group's menu. */
+KSTV_API kstv_result kstv_ui_ribbon_add_separator(kstv_ui_window* window, int32_t tab, int32_t group);
+
+/* Sets the command of the launcher arrow in the group's caption line; "" removes the launcher. */
+KSTV_API kstv_result kstv_ui_ribbon_set_group_launcher(kstv_ui_window* window, int32_t tab, int32_t group,
+                                                       const char* command);
+
+/* Sets the button at the right end of the tab strip; it is shown while the label is not "". */
+KSTV_API kstv_result kstv_ui_ribbon_set_corner_button(kstv_ui_window* window, const char* label,
+                                                      const char* command);
+
+/* The folder of icon files ("<dir>/<name>.png", PNG, JPEG or GIF), for the whole process; NULL or
+ * "" switches icon files off. The text is kept as given, without checking that it exists. Each
+ * name is read once per process, a missing or undecodable file included, and keeps its answer even
+ * when the folder changes later; icons without a file are drawn as vectors. */
+KSTV_API void kstv_ui_ribbon_set_icon_dir(const char* dir);
+
+/* ---- Ribbon visual checks ----------------------------------------------------------------------
+ * Two paint callbacks (kstv_paint_fn) that draw fixed ribbon content for inspection, e.g. through
+ * kstv_ui_render_to_png. Drawing starts at the canvas origin (x and y are ignored); a NULL canvas
+ * draws nothing; a scale of 0 or less is 1.
+ */
+
+/* All 65 indexed icons in cells of 76 x scale pixels with their names, as many columns as the
+ * width holds; user is ignored. */
+KSTV_API void kstv_ui_icon_sheet_draw(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height,
+                                      float scale, void* user);
+
+/* A sample ribbon built without a window. user NULL or pointing to an int32 variant: 0 (or NULL)
+ * the spreadsheet sample in the dark theme; any other value the light theme, with 1 the word
+ * processor's, 2 the presentation program's, any other the spreadsheet's sample. */
+KSTV_API void kstv_ui_ribbon_qa_draw(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height,
+                                     float scale, void* user);
+
 #endif /* KSTV_UI_H */

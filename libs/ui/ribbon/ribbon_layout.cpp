@@ -1,0 +1,151 @@
+// Ribbon layout: band measures, group widths, fitting (plain, compressed, collapsed), shortening
+// of texts and the labels of collapsed-group menus.
+#include <algorithm>
+
+#include "ribbon/ribbon.hpp"
+
+namespace kestova::ui::internal {
+
+namespace {
+
+constexpr float kPad = 11.0f;
+constexpr float kGap = 3.0f;
+constexpr float kCompressedPad = 0.55f;
+constexpr float kCompressedGap = 0.6f;
+constexpr float kMinFactor = 0.7f;
+constexpr const char kEllipsis[] = "\xE2\x80\xA6";  // U+2026
+
+float default_width(RibbonItemKind kind) {
+    switch (kind) {
+    case RibbonItemKind::combo: return 90.0f;
+    case RibbonItemKind::style_box: return 60.0f;
+    case RibbonItemKind::big_button: return 72.0f;
+    default: return 0.0f;
+    }
+}
+
+// Sum over groups of (2 p + width), plus p; collapsed groups count with their smaller width.
+float total_width(const std::vector<float>& contents, const std::vector<float>& collapsed_widths,
+                  const std::vector<bool>& collapsed, float pad) {
+    float total = pad;
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        const float w = collapsed[i] ? std::min(contents[i], collapsed_widths[i]) : contents[i];
+        total += 2 * pad + w;
+    }
+    return total;
+}
+
+std::vector<float> contents_at(const std::vector<RibbonGroup>& groups, const BandMetrics& m, const Spacing& sp) {
+    std::vector<float> out;
+    out.reserve(groups.size());
+    for (const auto& g : groups) out.push_back(content_width(g, m, sp));
+    return out;
+}
+
+}  // namespace
+
+BandMetrics::BandMetrics(float scale)
+    : s(scale),
+      strip_height(truncate_pixels(34.0f * scale)),
+      body_height(truncate_pixels(84.0f * scale)),
+      content_top(static_cast<float>(strip_height) + 6.0f * scale),
+      unit(22.0f * scale) {}
+
+float text_width(std::string_view text, float size) {
+    if (text.empty()) return 0.0f;
+    return kstv_canvas_measure_text(nullptr, text.data(), static_cast<int32_t>(text.size()), size);
+}
+
+float item_box_width(const RibbonItem& item, const BandMetrics& m, float factor) {
+    const float w = item.width > 0 ? static_cast<float>(item.width) : default_width(item.kind);
+    return w * m.s * factor;
+}
+
+float small_button_width(const RibbonItem& item, const BandMetrics& m) {
+    return m.unit + (item.dropdown != 0 ? 6.0f * m.s : 0.0f);
+}
+
+float content_width(const RibbonGroup& group, const BandMetrics& m, const Spacing& sp) {
+    float upper = 0, lower = 0;
+    for (const auto& item : group.items) {
+        float& lane = item.row == 1 ? lower : upper;
+        switch (item.kind) {
+        case RibbonItemKind::separator:
+            upper += sp.gap;
+            lower += sp.gap;
+            break;
+        case RibbonItemKind::combo: lane += item_box_width(item, m, sp.factor) + sp.gap; break;
+        case RibbonItemKind::style_box:
+        case RibbonItemKind::big_button:
+            // Tall items start at the upper lane even when the lower one is further right.
+            upper += item_box_width(item, m, sp.factor) + sp.gap;
+            lower = upper;
+            break;
+        case RibbonItemKind::small_button: lane += small_button_width(item, m) + sp.gap; break;
+        }
+    }
+    return std::max(upper, lower);
+}
+
+float collapsed_width(const RibbonGroup& group, const BandMetrics& m, float caption_size) {
+    return std::clamp(text_width(group.caption, caption_size) + 16.0f * m.s, 46.0f * m.s, 118.0f * m.s);
+}
+
+GroupFit fit_groups(const std::vector<RibbonGroup>& groups, const BandMetrics& m, float caption_size,
+                    int32_t width) {
+    const float available = static_cast<float>(width) - 2.0f * m.s;
+    const std::size_t n = groups.size();
+    GroupFit fit;
+    fit.collapsed.assign(n, false);
+    const Spacing plain{kPad * m.s, kGap * m.s, 1.0f};
+    const std::vector<float> plain_contents = contents_at(groups, m, plain);
+    std::vector<float> collapsed_widths(n);
+    for (std::size_t i = 0; i < n; ++i) collapsed_widths[i] = collapsed_width(groups[i], m, caption_size);
+
+    fit.spacing = plain;
+    if (total_width(plain_contents, collapsed_widths, fit.collapsed, plain.pad) <= available) return fit;
+
+    const float pad = kCompressedPad * plain.pad, gap = kCompressedGap * plain.gap;
+    auto total_at = [&](float factor) {
+        return total_width(contents_at(groups, m, Spacing{pad, gap, factor}), collapsed_widths, fit.collapsed, pad);
+    };
+    if (total_at(kMinFactor) <= available) {
+        const float w0 = total_at(0.0f), w1 = total_at(1.0f);
+        const float t = w1 - w0 > 1.0f ? (available - w0) / (w1 - w0) : 1.0f;
+        fit.spacing = Spacing{pad, gap, std::clamp(t, kMinFactor, 1.0f)};
+        fit.compressed = true;
+        return fit;
+    }
+
+    // Collapse from the last group backwards until the total fits; a group only collapses when
+    // its button is narrower than its content.
+    for (std::size_t k = n; k-- > 0;) {
+        if (total_width(plain_contents, collapsed_widths, fit.collapsed, plain.pad) <= available) break;
+        if (collapsed_widths[k] < plain_contents[k]) fit.collapsed[k] = true;
+    }
+    return fit;
+}
+
+std::string shorten(std::string_view text, float available, float size) {
+    if (text.empty() || available <= 1.0f || text_width(text, size) <= available) return std::string(text);
+    const float ellipsis = text_width(kEllipsis, size);
+    if (available <= ellipsis) return {};
+    std::size_t n = text.size();
+    while (n > 0) {
+        --n;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+        if (n == 0) break;
+        if (text_width(text.substr(0, n), size) + ellipsis <= available) break;
+    }
+    return std::string(text.substr(0, n)) + kEllipsis;
+}
+
+std::string label_from_command(std::string_view command) {
+    const std::size_t dot = command.rfind('.');
+    std::string label(dot == std::string_view::npos ? command : command.substr(dot + 1));
+    std::replace(label.begin(), label.end(), '_', ' ');
+    if (!label.empty() && label[0] >= 'a' && label[0] <= 'z') label[0] = static_cast<char>(label[0] - 'a' + 'A');
+    return label;
+}
+
+}  // namespace kestova::ui::internal

@@ -1,0 +1,23 @@
+# The ribbon's tests: the record, the ribbon calls on stand-in windows, layout, painter, hit tests,
+# icons and the visual checks. They link a static copy of kstv_ui to reach its internals. Icon
+# cases run the probe in a process of their own, because the icon cache lives for the process.
+kstv_test(ui_ribbon
+  SOURCES
+    ribbon_calls_test.cpp
+    ribbon_icons_test.cpp
+    ribbon_input_test.cpp
+    ribbon_layout_test.cpp
+    ribbon_model_test.cpp
+    ribbon_paint_test.cpp
+    ribbon_checks_test.cpp
+  CONCURRENCY_SOURCES ribbon_concurrency_test.cpp
+  LINKS kstv_ui_internal)
+if(TARGET test_ui_ribbon)
+  add_executable(ribbon_probe ribbon_probe.cpp)
+  target_include_directories(ribbon_probe PRIVATE ${CMAKE_SOURCE_DIR}/include)
+  target_link_libraries(ribbon_probe PRIVATE kstv_ui)
+  set_target_properties(ribbon_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                                                INSTALL_RPATH "$ORIGIN/../bin")
+  add_dependencies(test_ui_ribbon ribbon_probe)
+  target_compile_definitions(test_ui_ribbon PRIVATE KSTV_RIBBON_PROBE="$<TARGET_FILE:ribbon_probe>")
+endif()

@@ -1,0 +1,62 @@
+// Icon drawing from several threads: off-screen renders of the icon sheet beside a window-like
+// paint of a ribbon, while the icon folder changes. The folder and the cache are shared by all.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "ribbon/icons.hpp"
+#include "ribbon_support.hpp"
+#include "support/temp_dir.hpp"
+
+// Cairo hands buffers between threads through lock-free pools built on atomics of its own. It is
+// not instrumented, so ThreadSanitizer sees the hand-over only through the memcpy and malloc it
+// intercepts, and reports it as a race inside Cairo. Reports with a Cairo frame are suppressed:
+// Cairo's own loads and stores are never checked anyway, while races between accesses made by our
+// code (the icon folder, the cache, the decoded images) have no Cairo frame and are still reported.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
+    return "race:libcairo.so.2\n";
+}
+
+namespace {
+
+using namespace kstv::test;
+
+TEST(RibbonIconConcurrency, SheetsAndRibbonPaintsShareTheCache) {
+    TempDir dir;
+    std::vector<uint32_t> red(16 * 16, 0xFFFF0000u);
+    ASSERT_EQ(kstv_ui_image_save_png((dir / "bold.png").c_str(), red.data(), 16, 16, 0), KSTV_OK);
+    ASSERT_EQ(kstv_ui_image_save_png((dir / "paste.png").c_str(), red.data(), 16, 16, 0), KSTV_OK);
+    kstv_ui_ribbon_set_icon_dir(dir.str().c_str());
+
+    std::atomic<int> failures{0};
+    auto sheets = [&] {
+        std::vector<uint32_t> pixels(760 * 540);
+        for (int i = 0; i < 4; ++i) {
+            if (kstv_ui_render_to_pixels(kstv_ui_icon_sheet_draw, 760, 540, 1.0f, nullptr, pixels.data()) != KSTV_OK ||
+                pixels[25 * 760 + 342] != 0xFFFF0000u)
+                ++failures;
+        }
+    };
+    // Stands in for a window's paint on the UI thread: its own ribbon, the same icon cache.
+    auto window_paint = [&] {
+        for (int i = 0; i < 4; ++i) {
+            ui::Ribbon r = sample(i % 2 == 0 ? ui::SampleVariant::spreadsheet : ui::SampleVariant::word_processor);
+            paint_ribbon(r, ui::dark_theme(), 1200, 130);
+        }
+    };
+    auto folder_changes = [&] {
+        for (int i = 0; i < 50; ++i) {
+            kstv_ui_ribbon_set_icon_dir(dir.str().c_str());
+            if (ui::icon_folder() != dir.str()) ++failures;
+        }
+    };
+    std::thread a(sheets), b(sheets), c(window_paint), d(folder_changes);
+    a.join();
+    b.join();
+    c.join();
+    d.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+}  // namespace
