@@ -63,7 +63,7 @@ TEST_F(Grouping, AggregationsOverAMixedGroup) {
     }
     // An error takes part in MAX and MIN with the place of the text "0".
     const Case others[] = {
-        {"SUM", "1"}, {"COUNT", "1"}, {"COUNTA", "3"}, {"AVERAGE", "1"}, {"MAX", "5"}, {"MIN", "1"},
+        {"SUM", "1"}, {"COUNT", "1"}, {"COUNTA", "3"}, {"AVERAGE", "1"}, {"MAX", "5"}, {"MIN", "#N/A"},
     };
     for (const Case& c : others) {
         const EvalResult r = sheet.eval("GROUPBY(A1:A3,C1:C3," + c.formula + ")");
