@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <unordered_map>
 
@@ -92,6 +93,47 @@ Value two_pass_variance(const std::vector<double>& xs, bool sample, bool root) {
     return Value::number(root ? std::sqrt(var) : var);
 }
 
+// An argument of rows and columns: a reference is read cell by cell when asked, so a large
+// range is never held as a whole; anything else is read with Engine::eval_array_arg.
+class FieldTable {
+public:
+    // False when a reference text is no cell.
+    bool read(Engine& e, const TokenVector& arg) {
+        int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+        if ((is_single_reference(arg) || is_simple_range(arg)) && ref_bounds(e, arg, c1, r1, c2, r2) &&
+            range_cell_count(c1, r1, c2, r2) <= kMaxRangeCells) {
+            e_ = &e;
+            sheet_ = arg[0].sheet;
+            c1_ = c1;
+            r1_ = r1;
+            rows = r2 - r1 + 1;
+            cols = c2 - c1 + 1;
+            return true;
+        }
+        if (!e.eval_array_arg(arg, data_)) return false;
+        rows = data_.rows;
+        cols = data_.cols;
+        return true;
+    }
+    Value at(int32_t r, int32_t c) const {
+        if (e_) return e_->read_cell(sheet_, c1_ + c, r1_ + r);
+        return data_.values[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)];
+    }
+    std::function<Value(int32_t, int32_t)> accessor() const {
+        return [this](int32_t r, int32_t c) { return at(r, c); };
+    }
+
+    int32_t rows = 0;
+    int32_t cols = 0;
+
+private:
+    ArrayData data_;
+    Engine* e_ = nullptr;
+    std::string sheet_;
+    int32_t c1_ = 0;
+    int32_t r1_ = 0;
+};
+
 }  // namespace
 
 bool is_aggregation_name(const std::string& name) {
@@ -100,40 +142,61 @@ bool is_aggregation_name(const std::string& name) {
     return false;
 }
 
-KeyGroups group_rows(const ArrayData& key_columns) {
+KeyGroups group_rows(int32_t rows, int32_t cols, const std::function<Value(int32_t, int32_t)>& at) {
     KeyGroups g;
-    const int32_t rows = key_columns.rows;
-    const int32_t cols = key_columns.cols;
     g.group_of_row.assign(static_cast<size_t>(std::max(rows, 0)), 0);
-    const bool use_hash = std::all_of(key_columns.values.begin(), key_columns.values.end(), hashable);
+    // Hashing until the first element it cannot serve; from then on every row scans all keys,
+    // which the keys found so far allow, since they were all hashable.
+    bool use_hash = true;
     std::unordered_map<uint64_t, std::vector<int32_t>> buckets;
+    std::vector<Value> row;
+    row.reserve(static_cast<size_t>(std::max(cols, 0)));
+    auto row_equals = [&](const std::vector<Value>& key) {
+        for (size_t c = 0; c < row.size(); ++c)
+            if (compare_values(row[c], key[c]) != 0) return false;
+        return true;
+    };
     for (int32_t r = 0; r < rows; ++r) {
-        std::vector<Value> key = array_row(key_columns, cols, r);
+        row.clear();
+        uint64_t h = 0;
+        for (int32_t c = 0; c < cols; ++c) {
+            row.push_back(at(r, c));
+            if (use_hash && !hashable(row.back())) {
+                use_hash = false;
+                buckets.clear();
+            }
+            if (use_hash) h = hash_value(h, row.back());
+        }
         int32_t found = -1;
+        std::vector<int32_t>* bucket = nullptr;
         if (use_hash) {
-            uint64_t h = 0;
-            for (const Value& v : key) h = hash_value(h, v);
-            std::vector<int32_t>& bucket = buckets[h];
-            for (int32_t k : bucket)
-                if (keys_equal(key, g.keys[static_cast<size_t>(k)])) {
+            bucket = &buckets[h];
+            for (int32_t k : *bucket)
+                if (row_equals(g.keys[static_cast<size_t>(k)])) {
                     found = k;
                     break;
                 }
-            if (found < 0) bucket.push_back(static_cast<int32_t>(g.keys.size()));
         } else {
             for (size_t k = 0; k < g.keys.size(); ++k)
-                if (keys_equal(key, g.keys[k])) {
+                if (row_equals(g.keys[k])) {
                     found = static_cast<int32_t>(k);
                     break;
                 }
         }
         if (found < 0) {
             found = static_cast<int32_t>(g.keys.size());
-            g.keys.push_back(std::move(key));
+            if (bucket) bucket->push_back(found);
+            g.keys.push_back(row);
         }
         g.group_of_row[static_cast<size_t>(r)] = found;
     }
     return g;
+}
+
+KeyGroups group_rows(const ArrayData& key_columns) {
+    return group_rows(key_columns.rows, key_columns.cols, [&key_columns](int32_t r, int32_t c) {
+        return key_columns.values[static_cast<size_t>(r) * static_cast<size_t>(key_columns.cols) + static_cast<size_t>(c)];
+    });
 }
 
 Value aggregate_by_name(Engine& e, const std::string& name, const LambdaData* fn,
@@ -247,9 +310,8 @@ Value eval_groupby(Engine& e, const std::string& name, const Args& args) {
         fn = f.fn;
     }
 
-    ArrayData row_fields, values;
-    if (!e.eval_array_arg(args[0], row_fields) || !e.eval_array_arg(args[1 + p], values))
-        return Value::error("#REF!");
+    FieldTable row_fields, values;
+    if (!row_fields.read(e, args[0]) || !values.read(e, args[1 + p])) return Value::error("#REF!");
     if (row_fields.rows != values.rows) return Value::error("#VALUE!");
     if (row_fields.rows <= 0) return Value::error("#CALC!");
     const int32_t rows = values.rows;
@@ -257,7 +319,7 @@ Value eval_groupby(Engine& e, const std::string& name, const Args& args) {
     double row_order = 1;
     Value err;
     if (!read_sort_order(e, args, 5 + p, row_order, err)) return err;
-    const KeyGroups row_groups = group_rows(row_fields);
+    const KeyGroups row_groups = group_rows(row_fields.rows, row_fields.cols, row_fields.accessor());
     const std::vector<int32_t> row_keys = ordered_groups(row_groups, row_order);
     const auto rk_cols = static_cast<size_t>(row_fields.cols);
 
@@ -276,19 +338,19 @@ Value eval_groupby(Engine& e, const std::string& name, const Args& args) {
             for (int32_t c = 0; c < values.cols; ++c) {
                 group.clear();
                 for (int32_t r : members[static_cast<size_t>(k)])
-                    group.push_back(values.values[static_cast<size_t>(r) * values.cols + c]);
+                    group.push_back(values.at(r, c));
                 out->values.push_back(aggregate_by_name(e, agg, fn.get(), group));
             }
         }
         return array_value(std::move(out));
     }
 
-    ArrayData col_fields;
-    if (!e.eval_array_arg(args[1], col_fields)) return Value::error("#REF!");
+    FieldTable col_fields;
+    if (!col_fields.read(e, args[1])) return Value::error("#REF!");
     if (col_fields.rows != rows) return Value::error("#VALUE!");
     double col_order = 1;
     if (!read_sort_order(e, args, 8, col_order, err)) return err;
-    const KeyGroups col_groups = group_rows(col_fields);
+    const KeyGroups col_groups = group_rows(col_fields.rows, col_fields.cols, col_fields.accessor());
     const std::vector<int32_t> col_keys = ordered_groups(col_groups, col_order);
     const auto ck_rows = static_cast<size_t>(col_fields.cols);
 
@@ -321,7 +383,7 @@ Value eval_groupby(Engine& e, const std::string& name, const Args& args) {
             auto it = cells.find((static_cast<uint64_t>(row_keys[i]) << 32) | static_cast<uint64_t>(col_keys[j]));
             if (it == cells.end()) continue;  // no data row: empty, nothing called
             group.clear();
-            for (int32_t r : it->second) group.push_back(values.values[static_cast<size_t>(r) * values.cols]);
+            for (int32_t r : it->second) group.push_back(values.at(r, 0));
             at(ck_rows + i, rk_cols + j) = aggregate_by_name(e, agg, fn.get(), group);
         }
     }

@@ -1,6 +1,7 @@
 // GROUPBY and PIVOTBY: grouping rows by key columns and reducing each group.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,7 @@ struct KeyGroups {
     std::vector<int32_t> group_of_row;     // the group of each data row
 };
 KeyGroups group_rows(const ArrayData& key_columns);
+// The same over rows x cols elements read through `at` (row, column), each exactly once.
+KeyGroups group_rows(int32_t rows, int32_t cols, const std::function<Value(int32_t, int32_t)>& at);
 
 }  // namespace kestova::compute::internal
