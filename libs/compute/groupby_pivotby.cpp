@@ -20,12 +20,15 @@ const char* const kAggregations[] = {"SUM",    "AVERAGE", "COUNT",  "COUNTA",  "
                                      "ARRAYTOTEXT", "STDEV", "STDEV.S", "STDEVP", "STDEV.P",
                                      "VAR",    "VAR.S",   "VARP",   "VAR.P"};
 
-// Hashing applies only when every key element is a number that is not NaN, a text or an error:
-// equality under compare_values is then an equivalence with these hashes. Blanks (equal to 0
-// and to "" alike), NaN (equal to every number) and nested values take the linear scan.
+// Hashing applies when every key element is a blank, a number that is not NaN, a text or an
+// error. Values equal under compare_values then hash alike: a blank equals 0 and "" (which
+// differ from each other), so the three share one hash and the bucket's first equal key in
+// order of appearance decides, as a scan over all keys would. NaN (equal to every number),
+// lambdas (equal to 0 and "0") and nested values take the scan.
 bool hashable(const Value& v) {
     switch (v.kind) {
         case Value::Number: return !std::isnan(v.num);
+        case Value::Empty:
         case Value::Text:
         case Value::Error: return true;
         default: return false;
@@ -48,10 +51,12 @@ uint64_t hash_folded(uint64_t h, const std::string& s) {
 }
 
 uint64_t hash_value(uint64_t h, const Value& v) {
+    const bool blank_like = v.kind == Value::Empty || (v.kind == Value::Number && v.num == 0.0) ||
+                            (v.kind == Value::Text && v.str.empty());
+    if (blank_like) return mix(h, 0);
     if (v.kind == Value::Number) {
-        const double x = v.num == 0.0 ? 0.0 : v.num;  // -0 equals 0
         uint64_t bits = 0;
-        std::memcpy(&bits, &x, sizeof bits);
+        std::memcpy(&bits, &v.num, sizeof bits);
         return mix(mix(h, 1), bits);
     }
     return hash_folded(mix(h, v.kind == Value::Text ? 2 : 3), v.str);

@@ -1,6 +1,8 @@
 // GROUPBY and PIVOTBY: grouping, sorting, the aggregations, PIVOTBY's layout and the failures.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "formula_fixture.hpp"
 #include "groupby_pivotby.hpp"
 #include "stand_in_functions.hpp"
@@ -155,6 +157,33 @@ TEST_F(Grouping, KeysAreEqualUnderTheComparisonOrder) {
     // A blank equals 0 and the empty text: the first group met takes both.
     EXPECT_EQ(groups_of({Value(), Value::number(0), Value::text(""), Value::text("b")}),
               (std::vector<int32_t>{0, 0, 0, 1}));
+    // 0 and "" differ; a later blank joins the first of them.
+    EXPECT_EQ(groups_of({Value::number(0), Value::text(""), Value(), Value::number(-0.0)}),
+              (std::vector<int32_t>{0, 1, 0, 0}));
+    EXPECT_EQ(groups_of({Value::text(""), Value::number(0), Value()}), (std::vector<int32_t>{0, 1, 0}));
+    // NaN equals every number: the first number's group takes it.
+    EXPECT_EQ(groups_of({Value::text("t"), Value::number(3), Value::number(std::nan("")), Value::number(4)}),
+              (std::vector<int32_t>{0, 1, 1, 2}));
+}
+
+TEST_F(Grouping, ReferencesAreReadOnceAndBlanksStayFast) {
+    for (int i = 1; i <= 4; ++i) {
+        sheet.set("A" + std::to_string(i), Value::text(i % 2 ? "odd" : "even"));
+        sheet.set("B" + std::to_string(i), Value::number(i));
+        sheet.set("C" + std::to_string(i), Value::number(10 * i));
+    }
+    EXPECT_EQ(outcome(sheet.eval("GROUPBY(A1:A4,B1:C4,SUM)")), "ok array 2x3: even 6 60; odd 4 40");
+    for (const auto& [cell, reads] : sheet.reads_by_cell) EXPECT_EQ(reads, 1) << cell;
+    EXPECT_EQ(outcome(sheet.eval("GROUPBY(A1:A3,B1:B4,SUM)")), "ok error #VALUE!");
+    EXPECT_EQ(outcome(sheet.eval("GROUPBY(A1:A4,D1:D4,COUNTA)")), "ok array 2x2: even 0; odd 0");
+    // Two thousand keys, then a long run of blank rows: the blanks join one group at once.
+    testing::TestSheet big;
+    big.track_cells = false;
+    for (int i = 1; i <= 2000; ++i) big.set("A" + std::to_string(i), Value::number(i));
+    const EvalResult r = big.eval("GROUPBY(A1:A100000,A1:A100000,COUNTA,,,0)");
+    ASSERT_TRUE(r.ok && r.value.is_array()) << outcome(r);
+    EXPECT_EQ(r.value.arr->rows, 2001);
+    EXPECT_EQ(r.value.arr->values.back().to_text(), "0");
 }
 
 TEST_F(Grouping, AnalysisRecordsAllButTheFunction) {
