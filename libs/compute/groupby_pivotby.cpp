@@ -219,18 +219,12 @@ Value aggregate_by_name(Engine& e, const std::string& name, const LambdaData* fn
         return Value::number(static_cast<double>(n));
     }
     if (name == "COUNTUNIQUE") {
-        std::vector<const Value*> seen;
-        for (const Value& v : values) {
-            if (v.is_empty()) continue;
-            bool dup = false;
-            for (const Value* s : seen)
-                if (compare_values(v, *s) == 0) {
-                    dup = true;
-                    break;
-                }
-            if (!dup) seen.push_back(&v);
-        }
-        return Value::number(static_cast<double>(seen.size()));
+        std::vector<const Value*> present;
+        for (const Value& v : values)
+            if (!v.is_empty()) present.push_back(&v);
+        const KeyGroups distinct = group_rows(static_cast<int32_t>(present.size()), 1,
+                                              [&present](int32_t r, int32_t) { return *present[static_cast<size_t>(r)]; });
+        return Value::number(static_cast<double>(distinct.keys.size()));
     }
     if (name == "CONCAT" || name == "ARRAYTOTEXT") {
         std::string joined;

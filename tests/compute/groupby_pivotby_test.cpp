@@ -184,6 +184,9 @@ TEST_F(Grouping, ReferencesAreReadOnceAndBlanksStayFast) {
     ASSERT_TRUE(r.ok && r.value.is_array()) << outcome(r);
     EXPECT_EQ(r.value.arr->rows, 2001);
     EXPECT_EQ(r.value.arr->values.back().to_text(), "0");
+    // Distinct counting of a large group does not compare every pair.
+    for (int i = 1; i <= 50000; ++i) big.set("B" + std::to_string(i), Value::number(i % 20000));
+    EXPECT_EQ(outcome(big.eval("GROUPBY(C1:C50000,B1:B50000,COUNTUNIQUE)")), "ok array 1x2:  20000");
 }
 
 TEST_F(Grouping, AnalysisRecordsAllButTheFunction) {
