@@ -207,6 +207,7 @@ public:
     Value apply(const std::string& name, const Args& args);
 
 private:
+    friend Value call_lambda(Engine& e, const LambdaData& fn, const std::vector<Value>& args);
     void inherit_context(const Engine& parent);
     Value parse_array_constant();
     Value parse_reference();
@@ -286,12 +287,21 @@ std::string host_arg_text(const Args& args, Value& first_error, Engine& e, size_
 Value apply_postfix_percent(Engine& e, Value v);
 
 // ---- LET, LAMBDA, GROUPBY and PIVOTBY ------------------------------------------------------------
-// Provided by their own files; until those exist, a stand-in records the arguments in analysis
-// mode and otherwise fails with "NAME is not available".
+// Each installs its own copy of the scope for the time of its work and puts the previous one
+// back on every way out; a lambda keeps a snapshot of the scope it was defined in.
 
+// LET(name, value, ..., calculation). An error value ends the LET at once.
 Value eval_let(Engine& e, const Args& args);
+// LAMBDA(param, ..., [optional], ..., body): a Lambda value; the body is not evaluated.
 Value define_lambda(Engine& e, const Args& args);
+// Calls a lambda with argument values: "#VALUE!" for a wrong count (nothing recorded), "#NUM!"
+// above kMaxDepth; omitted optional parameters are bound to Value::omitted(). The body runs in
+// a child Engine one level deeper whose scope is the captured one plus the parameters.
+Value call_lambda(Engine& e, const LambdaData& fn, const std::vector<Value>& args);
+// Evaluates the argument lists in order (the first error is the result) and calls the lambda;
+// in analysis mode records the arguments instead.
 Value call_named_lambda(Engine& e, const Value& lambda, const Args& args);
+// GROUPBY or PIVOTBY, by name.
 Value eval_groupby(Engine& e, const std::string& name, const Args& args);
 // While v is a Lambda and "(" follows, calls it with the argument list that follows.
 Value apply_lambda_calls(Engine& e, Value v);

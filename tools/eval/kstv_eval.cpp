@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "engine.hpp"
+#include "formatting.hpp"
+#include "host_bridge.hpp"
+#include "kstv_compute.h"
 
 namespace ci = kestova::compute::internal;
 
@@ -19,7 +22,9 @@ constexpr int kExitUsage = 2;
 
 const char* const kUsage =
     "usage: kstv-eval [--cell REF=VALUE]... [--name NAME=FORMULA]... [--at REF]\n"
+    "                 [--format CODE] [--date-code CODE] [--host-reply CODE:TEXT]\n"
     "                 [--tokens | --analyze] FORMULA\n"
+    "       kstv-eval --input-date TEXT\n"
     "\n"
     "Evaluates FORMULA (a leading \"=\" is optional) and prints \"ok\" or \"fail: MESSAGE\",\n"
     "then the value: number N, logical TRUE|FALSE, text T, error #CODE, empty, or array RxC\n"
@@ -31,6 +36,12 @@ const char* const kUsage =
     "  --at REF             the cell the formula is evaluated in\n"
     "  --tokens             prints the tokens, one a line, instead of evaluating\n"
     "  --analyze            prints the cells, ranges, names and volatility the formula uses\n"
+    "  --format CODE        also prints \"formatted TEXT\": a number result under a number-format code\n"
+    "  --date-code CODE     also prints \"date TEXT\": a number result under a date-time code\n"
+    "  --host-reply CODE:TEXT  answers every TRANSLATE, COPILOT and IMAGE request with the callback\n"
+    "                       result CODE (0 ok, 6 busy, other failure) and TEXT; each request is\n"
+    "                       logged to stderr as host<TAB>service<TAB>arg<TAB>option\n"
+    "  --input-date TEXT    prints the serial of a date typed into a cell, or \"no date\"\n"
     "\n"
     "Exit status: 0 ok, 1 the formula failed, 2 bad usage.\n";
 
@@ -129,6 +140,44 @@ int print_tokens(const std::string& formula) {
     }
 }
 
+// The host of --host-reply: one fixed answer through the C callback protocol.
+struct FakeHost {
+    int32_t code = 0;
+    std::string text;
+};
+
+int32_t fake_host_callback(void* user, const char*, const char*, const char*, char* out, uint64_t* io_len) {
+    const auto* host = static_cast<const FakeHost*>(user);
+    if (host->code != 0) return host->code;
+    if (!out) {
+        *io_len = host->text.size() + 1;
+        return 0;
+    }
+    const size_t n = host->text.size() < *io_len ? host->text.size() : static_cast<size_t>(*io_len);
+    std::memcpy(out, host->text.data(), n);
+    *io_len = host->text.size();
+    return 0;
+}
+
+// The route of Kestova-Calc: kstv_format_date asked for the size, then with a buffer.
+std::string date_text(double serial, const std::string& code) {
+    size_t len = 0;
+    if (kstv_format_date(serial, code.c_str(), nullptr, &len) != 0) return std::string();
+    std::vector<char> buf(len);
+    if (kstv_format_date(serial, code.c_str(), buf.data(), &len) != 0) return std::string();
+    return std::string(buf.data(), len);
+}
+
+int print_input_date(const std::string& text) {
+    double serial = 0;
+    if (!ci::parse_input_date(text, serial)) {
+        std::printf("no date\n");
+        return kExitFailed;
+    }
+    std::printf("%s\n", ci::number_to_text(serial).c_str());
+    return kExitOk;
+}
+
 int print_analysis(const std::string& formula) {
     ci::FormulaRefs refs;
     std::string error;
@@ -156,6 +205,9 @@ int main(int argc, char** argv) {
     int32_t at_col = -1, at_row = -1;
     enum class Mode { Evaluate, Tokens, Analyze } mode = Mode::Evaluate;
     std::vector<std::string> positional;
+    bool has_format = false, has_date_code = false, has_host = false;
+    std::string format_code, date_code;
+    FakeHost host;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -187,6 +239,24 @@ int main(int argc, char** argv) {
                 return usage_error("--at needs a cell such as B2");
             at_col = key.col;
             at_row = key.row;
+        } else if (arg == "--format") {
+            if (!next(format_code)) return usage_error("--format needs a CODE");
+            has_format = true;
+        } else if (arg == "--date-code") {
+            if (!next(date_code)) return usage_error("--date-code needs a CODE");
+            has_date_code = true;
+        } else if (arg == "--input-date") {
+            if (!next(v)) return usage_error("--input-date needs a TEXT");
+            return print_input_date(v);
+        } else if (arg == "--host-reply") {
+            const size_t colon = next(v) ? v.find(':') : std::string::npos;
+            if (colon == std::string::npos || colon == 0) return usage_error("--host-reply needs CODE:TEXT");
+            double code = 0;
+            if (!ci::to_number(ci::Value::text(v.substr(0, colon)), code) || code != static_cast<int32_t>(code))
+                return usage_error("bad --host-reply code: " + v);
+            host.code = static_cast<int32_t>(code);
+            host.text = v.substr(colon + 1);
+            has_host = true;
         } else if (arg == "--tokens") {
             mode = Mode::Tokens;
         } else if (arg == "--analyze") {
@@ -228,11 +298,26 @@ int main(int argc, char** argv) {
                 .value;
         };
     }
+    ci::HostServiceFn host_service;
+    if (has_host) {
+        const ci::HostServiceFn callback = ci::host_service_from_callback(fake_host_callback, &host);
+        host_service = [callback](const std::string& service, const std::string& text, const std::string& option) {
+            std::fprintf(stderr, "host\t%s\t%s\t%s\n", service.c_str(), text.c_str(), option.c_str());
+            return callback(service, text, option);
+        };
+    }
     const ci::EvalResult result =
         ci::evaluate_formula(formula, cell_getter, sheet_getter, name_getter, at_col, at_row,
-                             ci::CellInfoGetter(), ci::ModelResolver(), ci::HostServiceFn());
+                             ci::CellInfoGetter(), ci::ModelResolver(), host_service);
     if (result.ok) std::printf("ok\n");
     else std::printf("fail: %s\n", result.error_text.c_str());
     print_value(result.value);
+    double number = 0;
+    const bool numeric = result.value.is_number() && ci::to_number(result.value, number);
+    if (has_format)
+        std::printf("formatted %s\n", numeric ? ci::format_by_code(number, format_code).c_str()
+                                              : result.value.to_text().c_str());
+    if (has_date_code)
+        std::printf("date %s\n", numeric ? date_text(number, date_code).c_str() : result.value.to_text().c_str());
     return result.ok ? kExitOk : kExitFailed;
 }

@@ -33,6 +33,7 @@ Value arity_error(Engine& e, const std::string& message) {
 Value Engine::apply(const std::string& name, const Args& args) {
     if (refs && is_volatile_function(name)) refs->is_volatile = true;
     if (BuiltinFn fn = builtin_functions().find(name)) return fn(*this, name, args);
+    if (BuiltinFn fn = find_stand_in_function(name)) return fn(*this, name, args);
     fail("unknown function: " + name);
     return Value::error("#NAME?");
 }

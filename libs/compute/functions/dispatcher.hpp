@@ -41,5 +41,13 @@ Value arity_error(Engine& e, const std::string& message);
 
 // ---- Family registration functions, one per family file ----
 void register_logical_functions(FunctionTable& table);
+void register_host_functions(FunctionTable& table);  // TRANSLATE, COPILOT, IMAGE (host_bridge.cpp)
+
+// ---- Stand-ins for tests ----
+// A function consulted only for names the table does not hold, so that tests can supply SUM,
+// ROWS or ISOMITTED while their families are missing; a real family always wins. Call before
+// any evaluation runs on another thread.
+void add_stand_in_function(const std::string& name, BuiltinFn fn);
+BuiltinFn find_stand_in_function(const std::string& name);
 
 }  // namespace kestova::compute::internal

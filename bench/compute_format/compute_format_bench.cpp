@@ -1,0 +1,84 @@
+// Speed of number formatting and of GROUPBY, each a ratio against a baseline measured in the
+// same run:
+//   1. format_by_code with "#,##0.00" over 100k values against snprintf("%.2f") of the same;
+//   2. GROUPBY of 100k rows into 1k numeric groups (SUM) against a std::map grouping in C++.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine.hpp"
+#include "formatting.hpp"
+
+namespace ci = kestova::compute::internal;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double best_seconds(const std::function<void()>& fn, int rounds = 5) {
+    double best = 1e300;
+    for (int round = 0; round < rounds; ++round) {
+        const auto start = Clock::now();
+        fn();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int, char**) {
+    // 1. Formatting.
+    const int count = 100000;
+    std::vector<double> values(count);
+    for (int i = 0; i < count; ++i) values[static_cast<size_t>(i)] = (i * 7919 % 1000003) * 1.37 - 600000.0;
+    const double engine = best_seconds([&] {
+        size_t total = 0;
+        for (double v : values) total += ci::format_by_code(v, "#,##0.00").size();
+        benchmark::DoNotOptimize(total);
+    });
+    const double plain = best_seconds([&] {
+        size_t total = 0;
+        char buf[64];
+        for (double v : values) {
+            const int n = std::snprintf(buf, sizeof buf, "%.2f", v);
+            total += std::string(buf, static_cast<size_t>(n)).size();
+        }
+        benchmark::DoNotOptimize(total);
+    });
+    std::printf("format_by_code(\"#,##0.00\") against snprintf(\"%%.2f\") over %d values: %.2fx (target <= 3x)\n",
+                count, engine / plain);
+    std::printf("  format_by_code %.0f ns per value, snprintf %.0f ns per value\n", engine / count * 1e9,
+                plain / count * 1e9);
+
+    // 2. GROUPBY against std::map.
+    const int rows = 100000, groups = 1000;
+    const ci::CellGetter cells = [](int32_t col, int32_t row) {
+        return ci::Value::number(col == 0 ? row * 37 % groups : row % 13);
+    };
+    const std::string formula = "GROUPBY(A1:A" + std::to_string(rows) + ",B1:B" + std::to_string(rows) + ",SUM)";
+    const ci::EvalResult check = ci::evaluate_formula(formula, cells);
+    if (!check.ok || !check.value.is_array() || check.value.arr->rows != groups) {
+        std::printf("GROUPBY did not give %d groups\n", groups);
+        return 1;
+    }
+    const double grouped = best_seconds([&] { benchmark::DoNotOptimize(ci::evaluate_formula(formula, cells)); }, 3);
+    const double mapped = best_seconds([&] {
+        std::map<double, double> sums;
+        for (int32_t r = 0; r < rows; ++r) {
+            const ci::Value key = cells(0, r);
+            sums[key.num] += cells(1, r).num;
+        }
+        benchmark::DoNotOptimize(sums);
+    }, 3);
+    std::printf("GROUPBY of %d rows into %d groups against std::map grouping: %.1fx (target <= 30x)\n", rows,
+                groups, grouped / mapped);
+    std::printf("  GROUPBY %.2f ms, std::map %.2f ms\n", grouped * 1e3, mapped * 1e3);
+    return 0;
+}

@@ -1,0 +1,392 @@
+// GROUPBY and PIVOTBY: keys, groups, the aggregations and the assembled result.
+#include "groupby_pivotby.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <numeric>
+#include <unordered_map>
+
+#include "kernels/array_keys.hpp"
+#include "kernels/row_order.hpp"
+
+namespace kestova::compute::internal {
+
+namespace {
+
+const char* const kAggregations[] = {"SUM",    "AVERAGE", "COUNT",  "COUNTA",  "COUNTUNIQUE",
+                                     "PRODUCT", "MAX",    "MIN",    "MEDIAN",  "CONCAT",
+                                     "ARRAYTOTEXT", "STDEV", "STDEV.S", "STDEVP", "STDEV.P",
+                                     "VAR",    "VAR.S",   "VARP",   "VAR.P"};
+
+// Hashing applies when every key element is a blank, a number that is not NaN, a text or an
+// error. Values equal under compare_values then hash alike: a blank equals 0 and "" (which
+// differ from each other), so the three share one hash and the bucket's first equal key in
+// order of appearance decides, as a scan over all keys would. NaN (equal to every number),
+// lambdas (equal to 0 and "0") and nested values take the scan.
+bool hashable(const Value& v) {
+    switch (v.kind) {
+        case Value::Number: return !std::isnan(v.num);
+        case Value::Empty:
+        case Value::Text:
+        case Value::Error: return true;
+        default: return false;
+    }
+}
+
+uint64_t mix(uint64_t h, uint64_t x) {
+    h ^= x + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+}
+
+uint64_t hash_folded(uint64_t h, const std::string& s) {
+    uint64_t f = 1469598103934665603ULL;
+    for (char ch : s) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+        f = (f ^ c) * 1099511628211ULL;
+    }
+    return mix(h, f);
+}
+
+uint64_t hash_value(uint64_t h, const Value& v) {
+    const bool blank_like = v.kind == Value::Empty || (v.kind == Value::Number && v.num == 0.0) ||
+                            (v.kind == Value::Text && v.str.empty());
+    if (blank_like) return mix(h, 0);
+    if (v.kind == Value::Number) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v.num, sizeof bits);
+        return mix(mix(h, 1), bits);
+    }
+    return hash_folded(mix(h, v.kind == Value::Text ? 2 : 3), v.str);
+}
+
+// A sort order argument: true with the number; false with the result to return.
+bool read_sort_order(Engine& e, const Args& args, size_t i, double& order, Value& err) {
+    return e.arg_number(args, i, 1.0, order, err);
+}
+
+// Group indexes in final order: first appearance, then a stable sort unless the order is 0.
+std::vector<int32_t> ordered_groups(const KeyGroups& g, double order) {
+    std::vector<int32_t> idx(g.keys.size());
+    std::iota(idx.begin(), idx.end(), 0);
+    if (order != 0.0) {
+        std::stable_sort(idx.begin(), idx.end(), [&](int32_t a, int32_t b) {
+            return ordered_row_less(order, g.keys[static_cast<size_t>(a)], g.keys[static_cast<size_t>(b)]);
+        });
+    }
+    return idx;
+}
+
+bool numeric_value(const Value& v, double& x) {
+    const Value& s = v.scalar();
+    if (s.kind != Value::Number) return false;
+    x = s.num;
+    return true;
+}
+
+Value two_pass_variance(const std::vector<double>& xs, bool sample, bool root) {
+    const size_t n = xs.size();
+    if (n == 0 || (sample && n < 2)) return Value::error("#DIV/0!");
+    double sum = 0;
+    for (double x : xs) sum += x;
+    const double mean = sum / static_cast<double>(n);
+    double ss = 0;
+    for (double x : xs) ss += (x - mean) * (x - mean);
+    const double var = ss / static_cast<double>(sample ? n - 1 : n);
+    return Value::number(root ? std::sqrt(var) : var);
+}
+
+// An argument of rows and columns: a reference is read cell by cell when asked, so a large
+// range is never held as a whole; anything else is read with Engine::eval_array_arg.
+class FieldTable {
+public:
+    // False when a reference text is no cell.
+    bool read(Engine& e, const TokenVector& arg) {
+        int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+        if ((is_single_reference(arg) || is_simple_range(arg)) && ref_bounds(e, arg, c1, r1, c2, r2) &&
+            range_cell_count(c1, r1, c2, r2) <= kMaxRangeCells) {
+            e_ = &e;
+            sheet_ = arg[0].sheet;
+            c1_ = c1;
+            r1_ = r1;
+            rows = r2 - r1 + 1;
+            cols = c2 - c1 + 1;
+            return true;
+        }
+        if (!e.eval_array_arg(arg, data_)) return false;
+        rows = data_.rows;
+        cols = data_.cols;
+        return true;
+    }
+    Value at(int32_t r, int32_t c) const {
+        if (e_) return e_->read_cell(sheet_, c1_ + c, r1_ + r);
+        return data_.values[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)];
+    }
+    std::function<Value(int32_t, int32_t)> accessor() const {
+        return [this](int32_t r, int32_t c) { return at(r, c); };
+    }
+
+    int32_t rows = 0;
+    int32_t cols = 0;
+
+private:
+    ArrayData data_;
+    Engine* e_ = nullptr;
+    std::string sheet_;
+    int32_t c1_ = 0;
+    int32_t r1_ = 0;
+};
+
+}  // namespace
+
+bool is_aggregation_name(const std::string& name) {
+    for (const char* a : kAggregations)
+        if (name == a) return true;
+    return false;
+}
+
+KeyGroups group_rows(int32_t rows, int32_t cols, const std::function<Value(int32_t, int32_t)>& at) {
+    KeyGroups g;
+    g.group_of_row.assign(static_cast<size_t>(std::max(rows, 0)), 0);
+    // Hashing until the first element it cannot serve; from then on every row scans all keys,
+    // which the keys found so far allow, since they were all hashable.
+    bool use_hash = true;
+    std::unordered_map<uint64_t, std::vector<int32_t>> buckets;
+    std::vector<Value> row;
+    row.reserve(static_cast<size_t>(std::max(cols, 0)));
+    auto row_equals = [&](const std::vector<Value>& key) {
+        for (size_t c = 0; c < row.size(); ++c)
+            if (compare_values(row[c], key[c]) != 0) return false;
+        return true;
+    };
+    for (int32_t r = 0; r < rows; ++r) {
+        row.clear();
+        uint64_t h = 0;
+        for (int32_t c = 0; c < cols; ++c) {
+            row.push_back(at(r, c));
+            if (use_hash && !hashable(row.back())) {
+                use_hash = false;
+                buckets.clear();
+            }
+            if (use_hash) h = hash_value(h, row.back());
+        }
+        int32_t found = -1;
+        std::vector<int32_t>* bucket = nullptr;
+        if (use_hash) {
+            bucket = &buckets[h];
+            for (int32_t k : *bucket)
+                if (row_equals(g.keys[static_cast<size_t>(k)])) {
+                    found = k;
+                    break;
+                }
+        } else {
+            for (size_t k = 0; k < g.keys.size(); ++k)
+                if (row_equals(g.keys[k])) {
+                    found = static_cast<int32_t>(k);
+                    break;
+                }
+        }
+        if (found < 0) {
+            found = static_cast<int32_t>(g.keys.size());
+            if (bucket) bucket->push_back(found);
+            g.keys.push_back(row);
+        }
+        g.group_of_row[static_cast<size_t>(r)] = found;
+    }
+    return g;
+}
+
+KeyGroups group_rows(const ArrayData& key_columns) {
+    return group_rows(key_columns.rows, key_columns.cols, [&key_columns](int32_t r, int32_t c) {
+        return key_columns.values[static_cast<size_t>(r) * static_cast<size_t>(key_columns.cols) + static_cast<size_t>(c)];
+    });
+}
+
+Value aggregate_by_name(Engine& e, const std::string& name, const LambdaData* fn,
+                        const std::vector<Value>& values) {
+    if (fn) {
+        auto data = std::make_shared<ArrayData>();
+        data->rows = static_cast<int32_t>(values.size());
+        data->cols = 1;
+        data->values = values;
+        return call_lambda(e, *fn, {Value::array(std::move(data))});
+    }
+    if (name == "COUNTA") {
+        size_t n = 0;
+        for (const Value& v : values) n += v.is_empty() ? 0 : 1;
+        return Value::number(static_cast<double>(n));
+    }
+    if (name == "COUNTUNIQUE") {
+        std::vector<const Value*> present;
+        for (const Value& v : values)
+            if (!v.is_empty()) present.push_back(&v);
+        const KeyGroups distinct = group_rows(static_cast<int32_t>(present.size()), 1,
+                                              [&present](int32_t r, int32_t) { return *present[static_cast<size_t>(r)]; });
+        return Value::number(static_cast<double>(distinct.keys.size()));
+    }
+    if (name == "CONCAT" || name == "ARRAYTOTEXT") {
+        std::string joined;
+        for (const Value& v : values)
+            if (!v.is_empty()) joined += v.to_text();
+        return Value::text(std::move(joined));
+    }
+    if (name == "MAX" || name == "MIN") {
+        const bool max = name == "MAX";
+        const Value* best = nullptr;
+        for (const Value& v : values) {
+            if (v.is_empty()) continue;
+            if (!best) {
+                best = &v;
+                continue;
+            }
+            const int c = compare_values(v, *best);
+            if (max ? c > 0 : c < 0) best = &v;
+        }
+        return best ? *best : Value::number(0.0);
+    }
+    std::vector<double> xs;
+    xs.reserve(values.size());
+    for (const Value& v : values) {
+        double x = 0;
+        if (numeric_value(v, x)) xs.push_back(x);
+    }
+    if (name == "COUNT") return Value::number(static_cast<double>(xs.size()));
+    if (name == "SUM") {
+        double s = 0;
+        for (double x : xs) s += x;
+        return Value::number(s);
+    }
+    if (name == "PRODUCT") {
+        if (xs.empty()) return Value::number(0.0);
+        double p = 1;
+        for (double x : xs) p *= x;
+        return Value::number(p);
+    }
+    if (name == "AVERAGE") {
+        if (xs.empty()) return Value::error("#DIV/0!");
+        double s = 0;
+        for (double x : xs) s += x;
+        return Value::number(s / static_cast<double>(xs.size()));
+    }
+    if (name == "MEDIAN") {
+        if (xs.empty()) return Value::error("#DIV/0!");
+        std::sort(xs.begin(), xs.end());
+        const size_t n = xs.size();
+        return Value::number(n % 2 == 1 ? xs[n / 2] : (xs[n / 2 - 1] + xs[n / 2]) / 2.0);
+    }
+    if (name == "STDEV" || name == "STDEV.S") return two_pass_variance(xs, true, true);
+    if (name == "STDEVP" || name == "STDEV.P") return two_pass_variance(xs, false, true);
+    if (name == "VAR" || name == "VAR.S") return two_pass_variance(xs, true, false);
+    if (name == "VARP" || name == "VAR.P") return two_pass_variance(xs, false, false);
+    return Value::error("#NAME?");
+}
+
+Value eval_groupby(Engine& e, const std::string& name, const Args& args) {
+    const size_t p = name == "PIVOTBY" ? 1 : 0;
+    if (args.size() < 3 + p) {
+        e.fail(name + " needs more arguments");
+        return Value::error("#ERROR!");
+    }
+    if (!e.cell_getter) {
+        for (size_t i = 0; i < args.size(); ++i)
+            if (i != 2 + p) e.record_refs(args[i]);
+        return Value();
+    }
+
+    // The function: a bare identifier is always an aggregation name.
+    const TokenVector& fn_arg = args[2 + p];
+    std::string agg;
+    std::shared_ptr<const LambdaData> fn;
+    if (fn_arg.size() == 1 && fn_arg[0].kind == TokKind::Name) {
+        agg = to_upper(fn_arg[0].text);
+        if (!is_aggregation_name(agg)) return Value::error("#NAME?");
+    } else {
+        Value f = e.eval_arg(fn_arg);
+        if (f.is_error()) return f;
+        if (!f.is_lambda() || !f.fn || f.fn->params.size() != 1) return Value::error("#VALUE!");
+        fn = f.fn;
+    }
+
+    FieldTable row_fields, values;
+    if (!row_fields.read(e, args[0]) || !values.read(e, args[1 + p])) return Value::error("#REF!");
+    if (row_fields.rows != values.rows) return Value::error("#VALUE!");
+    if (row_fields.rows <= 0) return Value::error("#CALC!");
+    const int32_t rows = values.rows;
+
+    double row_order = 1;
+    Value err;
+    if (!read_sort_order(e, args, 5 + p, row_order, err)) return err;
+    const KeyGroups row_groups = group_rows(row_fields.rows, row_fields.cols, row_fields.accessor());
+    const std::vector<int32_t> row_keys = ordered_groups(row_groups, row_order);
+    const auto rk_cols = static_cast<size_t>(row_fields.cols);
+
+    if (p == 0) {
+        // One row per group: its key, then each value column reduced.
+        std::vector<std::vector<int32_t>> members(row_groups.keys.size());
+        for (int32_t r = 0; r < rows; ++r)
+            members[static_cast<size_t>(row_groups.group_of_row[static_cast<size_t>(r)])].push_back(r);
+        auto out = std::make_shared<ArrayData>();
+        out->rows = static_cast<int32_t>(row_keys.size());
+        out->cols = row_fields.cols + values.cols;
+        out->values.reserve(row_keys.size() * static_cast<size_t>(out->cols));
+        std::vector<Value> group;
+        for (int32_t k : row_keys) {
+            for (const Value& v : row_groups.keys[static_cast<size_t>(k)]) out->values.push_back(v);
+            for (int32_t c = 0; c < values.cols; ++c) {
+                group.clear();
+                for (int32_t r : members[static_cast<size_t>(k)])
+                    group.push_back(values.at(r, c));
+                out->values.push_back(aggregate_by_name(e, agg, fn.get(), group));
+            }
+        }
+        return array_value(std::move(out));
+    }
+
+    FieldTable col_fields;
+    if (!col_fields.read(e, args[1])) return Value::error("#REF!");
+    if (col_fields.rows != rows) return Value::error("#VALUE!");
+    double col_order = 1;
+    if (!read_sort_order(e, args, 8, col_order, err)) return err;
+    const KeyGroups col_groups = group_rows(col_fields.rows, col_fields.cols, col_fields.accessor());
+    const std::vector<int32_t> col_keys = ordered_groups(col_groups, col_order);
+    const auto ck_rows = static_cast<size_t>(col_fields.cols);
+
+    const size_t out_rows = ck_rows + row_keys.size();
+    const size_t out_cols = rk_cols + col_keys.size();
+    if (static_cast<double>(out_rows) * static_cast<double>(out_cols) > static_cast<double>(kMaxRangeCells))
+        return Value::error("#NUM!");
+
+    // The data rows of each (row group, column group) cell that has any.
+    std::unordered_map<uint64_t, std::vector<int32_t>> cells;
+    for (int32_t r = 0; r < rows; ++r) {
+        const auto rg = static_cast<uint64_t>(row_groups.group_of_row[static_cast<size_t>(r)]);
+        const auto cg = static_cast<uint64_t>(col_groups.group_of_row[static_cast<size_t>(r)]);
+        cells[(rg << 32) | cg].push_back(r);
+    }
+    auto out = std::make_shared<ArrayData>();
+    out->rows = static_cast<int32_t>(out_rows);
+    out->cols = static_cast<int32_t>(out_cols);
+    out->values.assign(out_rows * out_cols, Value());
+    auto at = [&](size_t r, size_t c) -> Value& { return out->values[r * out_cols + c]; };
+    for (size_t j = 0; j < col_keys.size(); ++j) {
+        const std::vector<Value>& key = col_groups.keys[static_cast<size_t>(col_keys[j])];
+        for (size_t l = 0; l < ck_rows; ++l) at(l, rk_cols + j) = key[l];
+    }
+    std::vector<Value> group;
+    for (size_t i = 0; i < row_keys.size(); ++i) {
+        const std::vector<Value>& key = row_groups.keys[static_cast<size_t>(row_keys[i])];
+        for (size_t c = 0; c < rk_cols; ++c) at(ck_rows + i, c) = key[c];
+        for (size_t j = 0; j < col_keys.size(); ++j) {
+            auto it = cells.find((static_cast<uint64_t>(row_keys[i]) << 32) | static_cast<uint64_t>(col_keys[j]));
+            if (it == cells.end()) continue;  // no data row: empty, nothing called
+            group.clear();
+            for (int32_t r : it->second) group.push_back(values.at(r, 0));
+            at(ck_rows + i, rk_cols + j) = aggregate_by_name(e, agg, fn.get(), group);
+        }
+    }
+    return array_value(std::move(out));
+}
+
+}  // namespace kestova::compute::internal

@@ -1,0 +1,17 @@
+// Self-check routines of the formula engine; nothing in the suite calls them but tests.
+#pragma once
+
+#include <string>
+
+namespace kestova::compute::internal {
+
+// Evaluates one formula 5000 times and analyses it once over a fixed getter (cell (c, r) holds
+// c + r + 2): every result must be ok and identical, and the token cache must lex the text at
+// most once. The report (when not null) is one line ending in PASS or FAIL, at most 159 bytes.
+bool perf_selftest_recalc_memoization(std::string* report);
+
+// 18 checks of PERCENTRANK(.INC/.EXC), LOGEST and TRIMRANGE over a fixed getter; every check
+// runs. The report names the count, the failures and the first failed label; at most 199 bytes.
+bool selftest_added_functions(std::string* report);
+
+}  // namespace kestova::compute::internal
