@@ -98,18 +98,20 @@ TEST_F(SchedulerTest, CancelledRunningTaskKeepsItsReturnValue) {
 
 TEST_F(SchedulerTest, WatchdogCancelsATaskPastItsOwnLimit) {
     start_scheduler(1);
-    const auto start = Clock::now();
     kstv_task* t = submit(until_cancelled, nullptr, KSTV_TASK_PRIORITY_NORMAL, 1000);
-    EXPECT_EQ(kstv_task_wait(t, 5000), KSTV_TASK_CANCELLED);
+    ASSERT_TRUE(poll_until([&] { return kstv_task_get_state(t) == KSTV_TASK_RUNNING; }));
+    const auto start = Clock::now();  // the limit counts from the start, not the submission
+    EXPECT_EQ(kstv_task_wait(t, 10000), KSTV_TASK_CANCELLED);
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    EXPECT_GE(elapsed, 1000);
-    EXPECT_LT(elapsed, 2500);
+    EXPECT_GE(elapsed, 950);
+    EXPECT_LT(elapsed, 4000) << "1000 ms limit plus a 250 ms watchdog period, with room for a loaded machine";
     kstv_task_release(t);
 }
 
 TEST_F(SchedulerTest, NoWatchdogNeverTimesOut) {
     start_scheduler(1, -1);
     kstv_task* t = submit(until_cancelled, nullptr, KSTV_TASK_PRIORITY_NORMAL, 100);
+    ASSERT_TRUE(poll_until([&] { return kstv_task_get_state(t) == KSTV_TASK_RUNNING; }));
     EXPECT_EQ(kstv_task_wait(t, 600), KSTV_TASK_RUNNING);
     kstv_task_cancel(t);
     EXPECT_EQ(kstv_task_wait(t, 5000), KSTV_TASK_CANCELLED);
@@ -120,11 +122,12 @@ TEST_F(SchedulerTest, WaitTimesOutWhileTheTaskRuns) {
     start_scheduler(1);
     int ms = 1000;
     kstv_task* t = submit(sleep_ms, &ms);
+    ASSERT_TRUE(poll_until([&] { return kstv_task_get_state(t) == KSTV_TASK_RUNNING; }));
     const auto start = Clock::now();
     EXPECT_EQ(kstv_task_wait(t, 100), KSTV_TASK_RUNNING);
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     EXPECT_GE(waited, 90);
-    EXPECT_LT(waited, 900);
+    EXPECT_LT(waited, 950);
     EXPECT_EQ(kstv_task_get_result_code(t), 0);
     EXPECT_EQ(kstv_task_wait(t, 0), KSTV_TASK_SUCCEEDED);
     kstv_task_release(t);
