@@ -41,5 +41,10 @@ Value arity_error(Engine& e, const std::string& message);
 
 // ---- Family registration functions, one per family file ----
 void register_logical_functions(FunctionTable& table);
+void register_rounding_functions(FunctionTable& table);
+void register_math_functions(FunctionTable& table);
+void register_engineering_functions(FunctionTable& table);
+void register_complex_functions(FunctionTable& table);
+void register_euro_functions(FunctionTable& table);
 
 }  // namespace kestova::compute::internal
