@@ -1,7 +1,6 @@
 // Reading and writing two's-complement digit texts.
 #include "kernels/number_bases.hpp"
 
-#include <cctype>
 #include <cmath>
 
 namespace kestova::compute::internal {
@@ -16,7 +15,8 @@ bool parse_in_base(const std::string& text, int32_t base, size_t max_length, dou
     if (text.empty() || text.size() > max_length) return false;
     int64_t v = 0;
     for (char ch : text) {
-        const int c = std::toupper(static_cast<unsigned char>(ch));
+        // ASCII upper-casing: the process locale must not change which bytes are digits.
+        const char c = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch;
         int digit = 0;
         if (c >= '0' && c <= '9') digit = c - '0';
         else if (c >= 'A' && c <= 'Z') digit = c - 'A' + 10;
