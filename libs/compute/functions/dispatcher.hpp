@@ -42,6 +42,11 @@ Value arity_error(Engine& e, const std::string& message);
 // ---- Family registration functions, one per family file ----
 void register_logical_functions(FunctionTable& table);
 void register_host_functions(FunctionTable& table);  // TRANSLATE, COPILOT, IMAGE (host_bridge.cpp)
+void register_rounding_functions(FunctionTable& table);
+void register_math_functions(FunctionTable& table);
+void register_engineering_functions(FunctionTable& table);
+void register_complex_functions(FunctionTable& table);
+void register_euro_functions(FunctionTable& table);
 
 // ---- Stand-ins for tests ----
 // A function consulted only for names the table does not hold, so that tests can supply SUM,

@@ -6,6 +6,11 @@ namespace kestova::compute::internal {
 void register_all_families(FunctionTable& table) {
     register_logical_functions(table);
     register_host_functions(table);
+    register_rounding_functions(table);
+    register_math_functions(table);
+    register_engineering_functions(table);
+    register_complex_functions(table);
+    register_euro_functions(table);
 }
 
 }  // namespace kestova::compute::internal
