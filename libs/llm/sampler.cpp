@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace kstv_llm {
 
@@ -63,51 +62,80 @@ int32_t sample_token(const float* logits, int32_t n_vocab, const kstv_llm_sampli
                      const std::vector<int32_t>& history, std::mt19937& rng) {
     if (logits == nullptr || n_vocab < 2) return 0;
 
+    // Occurrences in the penalty window as (id, count) sorted by id, walked beside the ids so
+    // the pass over the vocabulary needs no lookup per id.
     const bool penalties = (s.repeat_penalty > 1.0f || s.presence_penalty != 0.0f || s.frequency_penalty != 0.0f) &&
                            !history.empty();
-    std::unordered_map<int32_t, int32_t> counts;
+    std::vector<std::pair<int32_t, int32_t>> counts;
     if (penalties) {
         size_t first = 0;
         if (s.repeat_last_n > 0 && static_cast<size_t>(s.repeat_last_n) < history.size())
             first = history.size() - static_cast<size_t>(s.repeat_last_n);
-        counts.reserve((history.size() - first) * 2);
+        std::vector<int32_t> window;
         for (size_t k = first; k < history.size(); ++k)
-            if (history[k] >= 0 && history[k] < n_vocab) ++counts[history[k]];
+            if (history[k] >= 0 && history[k] < n_vocab) window.push_back(history[k]);
+        std::sort(window.begin(), window.end());
+        for (int32_t id : window) {
+            if (!counts.empty() && counts.back().first == id)
+                ++counts.back().second;
+            else
+                counts.emplace_back(id, 1);
+        }
     }
+    size_t next_count = 0;
+    auto penalised = [&](int32_t id, float l) {
+        while (next_count < counts.size() && counts[next_count].first < id) ++next_count;
+        if (next_count == counts.size() || counts[next_count].first != id) return l;
+        const int32_t c = counts[next_count].second;
+        if (s.repeat_penalty > 1.0f) l = l > 0.0f ? l / s.repeat_penalty : l * s.repeat_penalty;
+        if (s.presence_penalty != 0.0f) l = l - s.presence_penalty;
+        if (s.frequency_penalty != 0.0f) l = l - static_cast<float>(c) * s.frequency_penalty;
+        return l;
+    };
 
-    std::vector<TokenCandidate> c;
-    c.reserve(static_cast<size_t>(n_vocab));
-    for (int32_t id = 0; id < n_vocab; ++id) {
-        float l = logits[id];
-        if (std::isnan(l)) continue;
-        if (penalties) {
-            const auto it = counts.find(id);
-            if (it != counts.end()) {
-                if (s.repeat_penalty > 1.0f) l = l > 0.0f ? l / s.repeat_penalty : l * s.repeat_penalty;
-                if (s.presence_penalty != 0.0f) l = l - s.presence_penalty;
-                if (s.frequency_penalty != 0.0f) l = l - static_cast<float>(it->second) * s.frequency_penalty;
+    // Greedy: the first greatest logit; one candidate or none end early as well.
+    if (!(s.temperature > 0.0f)) {
+        int32_t count = 0, best = -1;
+        float best_logit = 0.0f;
+        for (int32_t id = 0; id < n_vocab; ++id) {
+            if (std::isnan(logits[id])) continue;
+            const float l = penalised(id, logits[id]);
+            if (count++ == 0 || greater_value(l, best_logit)) {
+                best = id;
+                best_logit = l;
             }
         }
-        c.push_back({id, l, 0.0f});
-    }
-    if (c.empty()) return 0;
-    if (c.size() == 1) return c[0].id;
-
-    if (!(s.temperature > 0.0f)) {
-        size_t best = 0;
-        for (size_t k = 1; k < c.size(); ++k)
-            if (greater_value(c[k].logit, c[best].logit)) best = k;
-        return c[best].id;
+        return count == 0 ? 0 : best;
     }
 
+    // Scaled candidates; with top-k only the k greatest are kept while streaming (a min-heap),
+    // which holds the whole list whenever the list is not longer than k.
     const float inv_t = 1.0f / s.temperature;
-    for (auto& t : c) t.logit *= inv_t;
-
-    if (s.top_k > 0 && static_cast<size_t>(s.top_k) < c.size()) {
-        std::nth_element(c.begin(), c.begin() + (s.top_k - 1), c.end(),
-                         [](const TokenCandidate& a, const TokenCandidate& b) { return greater_value(a.logit, b.logit); });
-        c.resize(static_cast<size_t>(s.top_k));
+    const bool top_k = s.top_k > 0;
+    auto smaller_first = [](const TokenCandidate& a, const TokenCandidate& b) { return greater_value(a.logit, b.logit); };
+    std::vector<TokenCandidate> c;
+    c.reserve(top_k ? static_cast<size_t>(std::min(s.top_k, n_vocab)) : static_cast<size_t>(n_vocab));
+    int32_t count = 0, only = 0;
+    for (int32_t id = 0; id < n_vocab; ++id) {
+        if (std::isnan(logits[id])) continue;
+        if (count++ == 0) only = id;
+        const TokenCandidate t{id, penalised(id, logits[id]) * inv_t, 0.0f};
+        if (!top_k) {
+            c.push_back(t);
+        } else if (c.size() < static_cast<size_t>(s.top_k)) {
+            c.push_back(t);
+            std::push_heap(c.begin(), c.end(), smaller_first);
+        } else if (greater_value(t.logit, c.front().logit)) {
+            std::pop_heap(c.begin(), c.end(), smaller_first);
+            c.back() = t;
+            std::push_heap(c.begin(), c.end(), smaller_first);
+        }
     }
+    if (count == 0) return 0;
+    if (count == 1) return only;
+    // Back to ascending ids: the list order of an uncut list, and one fixed order for a cut one.
+    if (top_k)
+        std::sort(c.begin(), c.end(), [](const TokenCandidate& a, const TokenCandidate& b) { return a.id < b.id; });
 
     softmax_candidates(c);
 

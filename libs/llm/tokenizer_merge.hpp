@@ -4,8 +4,8 @@
 // attachment without spaces) at n log n instead of a rescan after every merge.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <queue>
 #include <string_view>
 #include <vector>
 
@@ -19,72 +19,82 @@ public:
     };
 
     // starts: the byte offset of each initial symbol in work, increasing, the first 0.
-    // cost(left, right) gives false when the pair cannot merge, else true with its cost.
+    // cost(left, right, c) gives false when the pair cannot merge, else true with its cost c.
+    // The buffers are kept between calls, so one merger serves many words without allocating.
     template <typename Cost>
-    const std::vector<Span>& run(std::string_view work, const std::vector<size_t>& starts, Cost cost) {
+    const std::vector<Span>& run(std::string_view work, const std::vector<size_t>& starts, Cost& cost) {
         symbols_.clear();
         result_.clear();
-        queue_ = {};
-        for (size_t k = 0; k < starts.size(); ++k) {
-            const size_t end = k + 1 < starts.size() ? starts[k + 1] : work.size();
-            symbols_.push_back({starts[k], end - starts[k], static_cast<int64_t>(k) - 1,
-                                k + 1 < starts.size() ? static_cast<int64_t>(k + 1) : -1, true});
+        heap_.clear();
+        const size_t n = starts.size();
+        for (size_t k = 0; k < n; ++k) {
+            const size_t end = k + 1 < n ? starts[k + 1] : work.size();
+            symbols_.push_back({starts[k], end - starts[k], k == 0 ? kNone : static_cast<uint32_t>(k - 1),
+                                k + 1 < n ? static_cast<uint32_t>(k + 1) : kNone});
         }
-        for (size_t k = 0; k + 1 < symbols_.size(); ++k) push_pair(work, k, k + 1, cost);
-        while (!queue_.empty()) {
-            const Candidate c = queue_.top();
-            queue_.pop();
+        // Indices are 32-bit; a text of four billion symbols stays unmerged rather than wrap.
+        if (n >= kNone) {
+            for (const Symbol& sym : symbols_) result_.push_back({sym.start, sym.len});
+            return result_;
+        }
+        for (size_t k = 0; k + 1 < n; ++k) push_pair(work, static_cast<uint32_t>(k), static_cast<uint32_t>(k + 1), cost);
+        while (!heap_.empty()) {
+            std::pop_heap(heap_.begin(), heap_.end(), Later{});
+            const Candidate c = heap_.back();
+            heap_.pop_back();
             Symbol& left = symbols_[c.left];
             Symbol& right = symbols_[c.right];
             // Stale entries: a side merged away or grown since the pair was queued.
-            if (!left.alive || !right.alive || left.next != static_cast<int64_t>(c.right) || left.len != c.left_len ||
+            if (left.len == 0 || right.len == 0 || left.next != c.right || left.len != c.left_len ||
                 right.len != c.right_len)
                 continue;
             left.len += right.len;
-            right.alive = false;
+            right.len = 0;
             left.next = right.next;
-            if (right.next >= 0) symbols_[static_cast<size_t>(right.next)].prev = static_cast<int64_t>(c.left);
-            if (left.prev >= 0) push_pair(work, static_cast<size_t>(left.prev), c.left, cost);
-            if (left.next >= 0) push_pair(work, c.left, static_cast<size_t>(left.next), cost);
+            if (right.next != kNone) symbols_[right.next].prev = c.left;
+            if (left.prev != kNone) push_pair(work, left.prev, c.left, cost);
+            if (left.next != kNone) push_pair(work, c.left, left.next, cost);
         }
         for (const Symbol& s : symbols_)
-            if (s.alive) result_.push_back({s.start, s.len});
+            if (s.len != 0) result_.push_back({s.start, s.len});
         return result_;
     }
 
 private:
+    static constexpr uint32_t kNone = UINT32_MAX;
     struct Symbol {
         size_t start;
-        size_t len;
-        int64_t prev;
-        int64_t next;
-        bool alive;
+        size_t len;  // 0 once merged into its left neighbour
+        uint32_t prev;
+        uint32_t next;
     };
     struct Candidate {
         double cost;
-        size_t start;  // of the left symbol: the tie-break, leftmost first
-        size_t left, right;
+        // Symbols keep their index when they grow, so the left index orders pairs by position.
+        uint32_t left, right;
         size_t left_len, right_len;
     };
     struct Later {
         bool operator()(const Candidate& a, const Candidate& b) const {
             if (a.cost != b.cost) return a.cost > b.cost;
-            return a.start > b.start;
+            return a.left > b.left;
         }
     };
 
     template <typename Cost>
-    void push_pair(std::string_view work, size_t l, size_t r, Cost& cost) {
+    void push_pair(std::string_view work, uint32_t l, uint32_t r, Cost& cost) {
         const Symbol& a = symbols_[l];
         const Symbol& b = symbols_[r];
         double c = 0.0;
-        if (cost(work.substr(a.start, a.len), work.substr(b.start, b.len), c))
-            queue_.push({c, a.start, l, r, a.len, b.len});
+        if (cost(work.substr(a.start, a.len), work.substr(b.start, b.len), c)) {
+            heap_.push_back({c, l, r, a.len, b.len});
+            std::push_heap(heap_.begin(), heap_.end(), Later{});
+        }
     }
 
     std::vector<Symbol> symbols_;
     std::vector<Span> result_;
-    std::priority_queue<Candidate, std::vector<Candidate>, Later> queue_;
+    std::vector<Candidate> heap_;
 };
 
 }  // namespace kstv_llm
