@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "pretokenizer.hpp"
 #include "tokenizer.hpp"
 #include "tokenizer_vocabs.hpp"
 
@@ -187,4 +188,120 @@ TEST(Encoders, DetokenizeInvertsEncode) {
     ASSERT_TRUE(merges.init(pieces.tokens, ranks, {"h e", kMarker + " he", "l lo"}, "llama"));
     ASSERT_EQ(merges.family, TOKENIZER_SPM_MERGES);
     EXPECT_EQ(merges.detokenize(merges.encode(text)), " " + text);
+}
+
+namespace {
+
+// The merge loops as plain rescans: every step looks at every adjacent pair, the lowest rank
+// (or highest score) wins, the leftmost on ties. The encoders must choose the same pairs.
+std::vector<std::string> rescan_by_rank(const Tokenizer& t, std::vector<std::string> sym) {
+    std::string key;
+    while (sym.size() >= 2) {
+        int32_t best = INT32_MAX;
+        size_t at = 0;
+        for (size_t k = 0; k + 1 < sym.size(); ++k) {
+            const int32_t r = t.merge_rank(sym[k], sym[k + 1], key);
+            if (r >= 0 && r < best) {
+                best = r;
+                at = k;
+            }
+        }
+        if (best == INT32_MAX) break;
+        sym[at] += sym[at + 1];
+        sym.erase(sym.begin() + static_cast<long>(at) + 1);
+    }
+    return sym;
+}
+
+std::vector<std::string> rescan_by_score(const Tokenizer& t, std::vector<std::string> sym) {
+    while (sym.size() >= 2) {
+        float best = -INFINITY;
+        size_t at = sym.size();
+        for (size_t k = 0; k + 1 < sym.size(); ++k) {
+            const int32_t id = t.find_id(sym[k] + sym[k + 1]);
+            if (id >= 0 && t.score_of(id) > best) {
+                best = t.score_of(id);
+                at = k;
+            }
+        }
+        if (at == sym.size()) break;
+        sym[at] += sym[at + 1];
+        sym.erase(sym.begin() + static_cast<long>(at) + 1);
+    }
+    return sym;
+}
+
+std::vector<std::string> code_points(const std::string& s) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos < s.size()) {
+        const size_t b = pos;
+        next_code_point(s, pos);
+        out.push_back(s.substr(b, pos - b));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Encoders, PriorityQueueMergingEqualsTheRescan) {
+    std::mt19937 rng(31);
+    const std::string letters = "abc ";
+    auto marked = [](const std::string& p) {
+        std::string t;
+        for (char c : p) t += c == ' ' ? kMarker : std::string(1, c);
+        return t;
+    };
+    for (int round = 0; round < 100; ++round) {
+        // Random tokens and merges over a tiny alphabet, so ties and competing pairs abound.
+        std::vector<std::string> plain = {"a", "b", "c", " "};
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (int k = 0; k < 30; ++k) {
+            const std::string l = plain[rng() % plain.size()], r = plain[rng() % plain.size()];
+            plain.push_back(l + r);
+            pairs.emplace_back(l, r);
+        }
+        std::string text;
+        for (int k = 0; k < 60; ++k) text.push_back(letters[rng() % letters.size()]);
+        std::string normalised = kMarker + marked(text);
+
+        // Byte-level BPE by rank, pre-token by pre-token.
+        ByteVocab bpe;
+        for (const std::string& p : plain) bpe.tokens.push_back(in_alphabet(p));
+        for (const auto& [l, r] : pairs) bpe.merges.push_back(in_alphabet(l) + " " + in_alphabet(r));
+        const Tokenizer bt = bpe.make();
+        Ids ref_bpe;
+        for (std::string_view pre : pre_tokenize(text, PRETOK_BASIC)) {
+            std::vector<std::string> sym;
+            for (char c : pre) sym.push_back(byte_alphabet()[static_cast<uint8_t>(c)]);
+            for (const std::string& m : rescan_by_rank(bt, sym)) ref_bpe.push_back(bt.find_id(m));
+        }
+        EXPECT_EQ(bt.encode(text), ref_bpe) << text;
+
+        // SentencePiece by score (random scores, ties included) and by rank.
+        std::vector<std::string> spm_tokens = {kMarker};
+        std::vector<float> scores = {0};
+        for (const std::string& p : plain) {
+            spm_tokens.push_back(marked(p));
+            scores.push_back(-static_cast<float>(rng() % 5));
+        }
+        Tokenizer st;
+        ASSERT_TRUE(st.init(spm_tokens, scores, {}, "llama"));
+        st.set_token_types({});
+        Ids ref_spm;
+        for (const std::string& m : rescan_by_score(st, code_points(normalised))) ref_spm.push_back(st.find_id(m));
+        EXPECT_EQ(st.encode(text), ref_spm) << text;
+
+        std::vector<float> ranks;
+        for (size_t k = 0; k < spm_tokens.size(); ++k) ranks.push_back(static_cast<float>(k));
+        std::vector<std::string> merges;
+        for (const auto& [l, r] : pairs) merges.push_back(marked(l) + " " + marked(r));
+        Tokenizer mt;
+        ASSERT_TRUE(mt.init(spm_tokens, ranks, merges, "llama"));
+        ASSERT_EQ(mt.family, TOKENIZER_SPM_MERGES);
+        mt.set_token_types({});
+        Ids ref_merges;
+        for (const std::string& m : rescan_by_rank(mt, code_points(normalised))) ref_merges.push_back(mt.find_id(m));
+        EXPECT_EQ(mt.encode(text), ref_merges) << text;
+    }
 }
