@@ -44,6 +44,17 @@ struct TextEqual {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
 };
+}  // namespace kstv_llm
+
+#if defined(__GLIBCXX__)
+// libstdc++ stores the hash of each entry only for hashes it considers slow; without it every
+// lookup rehashes the token texts it walks past. Text hashing is slow: store them.
+template <>
+struct std::__is_fast_hash<kstv_llm::TextHash> : std::false_type {};
+#endif
+
+namespace kstv_llm {
+
 using TextMap = std::unordered_map<std::string, int32_t, TextHash, TextEqual>;
 
 class Tokenizer {
