@@ -19,15 +19,33 @@ using namespace kstv_llm::test;
 
 namespace {
 
-// A small llama-shaped model, so files load through kstv_llm_load too.
-void add_model(GGUFWriter& w) {
+// A complete one-layer llama of f32 weights for a vocabulary of n_vocab tokens, so the files
+// load (and can run) through kstv_llm_load.
+void add_model(GGUFWriter& w, int64_t n_vocab = 261) {
+    const int64_t E = 16, H = 4, Hkv = 2, D = 4, F = 24;
     w.set_string("general.architecture", "llama");
-    w.set_u32("llama.context_length", 256);
-    w.set_u32("llama.embedding_length", 64);
     w.set_u32("llama.block_count", 1);
-    w.add_random_tensor("token_embd.weight", TYPE_Q8_0, {64, 32}, 1);
-    w.add_random_tensor("blk.0.attn_norm.weight", TYPE_F32, {64}, 2);
-    w.add_random_tensor("output_norm.weight", TYPE_F32, {64}, 4);
+    w.set_u32("llama.embedding_length", static_cast<uint32_t>(E));
+    w.set_u32("llama.attention.head_count", static_cast<uint32_t>(H));
+    w.set_u32("llama.attention.head_count_kv", static_cast<uint32_t>(Hkv));
+    w.set_u32("llama.feed_forward_length", static_cast<uint32_t>(F));
+    w.set_u32("llama.context_length", 256);
+    w.set_f32("llama.attention.layer_norm_rms_epsilon", 1e-5f);
+    uint32_t seed = 1;
+    auto add = [&](const std::string& name, std::vector<int64_t> dims) { w.add_random_tensor(name, TYPE_F32, dims, seed++, 0.5f); };
+    auto norm = [&](const std::string& name) { w.add_tensor(name, TYPE_F32, {E}, std::vector<float>(static_cast<size_t>(E), 1.0f)); };
+    add("token_embd.weight", {E, n_vocab});
+    norm("output_norm.weight");
+    add("output.weight", {E, n_vocab});
+    norm("blk.0.attn_norm.weight");
+    add("blk.0.attn_q.weight", {E, H * D});
+    add("blk.0.attn_k.weight", {E, Hkv * D});
+    add("blk.0.attn_v.weight", {E, Hkv * D});
+    add("blk.0.attn_output.weight", {H * D, E});
+    norm("blk.0.ffn_norm.weight");
+    add("blk.0.ffn_gate.weight", {E, F});
+    add("blk.0.ffn_up.weight", {E, F});
+    add("blk.0.ffn_down.weight", {F, E});
 }
 
 // A byte-level vocabulary with a few merges and the chat markers as tokens.
@@ -242,10 +260,35 @@ TEST(TokenizerVocab, TokenizeExportEncodesPlainText) {
     EXPECT_EQ(kstv_llm_tokenize(nullptr, "x", ids, 64), -1);
 }
 
+TEST(TokenizerVocab, GenerateEncodesThePromptAsPlainText) {
+    kstv::test::TempDir dir;
+    const std::string path = (dir / "bpe.gguf").string();
+    ASSERT_TRUE(bpe_file("llama-bpe").write(path));
+    LoadedModel m(path);
+    ASSERT_NE(m.model, nullptr);
+    kstv_llm_sampling s = kstv_llm_default_sampling();
+    s.max_tokens = 1;
+    s.seed = 1;
+    char err[256];
+    setenv("KSTV_LLM_TRACE", "1", 1);
+    testing::internal::CaptureStderr();
+    const int32_t code = kstv_llm_generate(m.model, "<|im_start|>hello", &s, nullptr, nullptr, err, sizeof err);
+    const std::string trace = testing::internal::GetCapturedStderr();
+    unsetenv("KSTV_LLM_TRACE");
+    if (code == 2) GTEST_SKIP() << "no forward pass for this architecture yet: " << err;
+    // The traced prompt ids are those of kstv_llm_tokenize: the control text as ordinary pieces.
+    int32_t ids[64];
+    const int32_t n = kstv_llm_tokenize(m.model, "<|im_start|>hello", ids, 64);
+    std::string want = "[trace] " + std::to_string(n) + " prompt ids:";
+    for (int32_t k = 0; k < n; ++k) want += " " + std::to_string(ids[k]);
+    EXPECT_NE(trace.find(want + "\n"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find(" 258"), std::string::npos) << trace;
+}
+
 TEST(TokenizerVocab, TokenizeExportRefusesAnUnusableTokenizer) {
     kstv::test::TempDir dir;
     GGUFWriter w;
-    add_model(w);
+    add_model(w, 255);
     std::vector<std::string> tokens = ByteVocab().tokens;
     tokens.erase(tokens.begin());  // no U+0100
     w.set_string("tokenizer.ggml.model", "gpt2");
