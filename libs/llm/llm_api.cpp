@@ -110,8 +110,8 @@ int32_t generate(kstv_llm_model* m, const char* prompt, const kstv_llm_sampling&
         return 3;
     }
     m->model.reset();
-    std::vector<int32_t> ids;  // filled by the tokenizer once it can encode
-    (void)prompt;
+    // Plain text: control-token texts inside the prompt stay ordinary text.
+    std::vector<int32_t> ids = m->tokenizer.encode(prompt);
     if (std::getenv("KSTV_LLM_TRACE") != nullptr) {
         std::string line = "[trace] " + std::to_string(ids.size()) + " prompt ids:";
         for (int32_t id : ids) line += " " + std::to_string(id);
@@ -196,10 +196,11 @@ KSTV_API int32_t kstv_llm_generate(kstv_llm_model* model, const char* prompt, co
 KSTV_API int32_t kstv_llm_tokenize(kstv_llm_model* model, const char* text, int32_t* out_ids, int32_t cap) {
     try {
         if (model == nullptr || !model->tokenizer.ready) return -1;
-        (void)text;
-        (void)out_ids;
-        (void)cap;
-        return -1;
+        // Encoded as generation encodes a prompt: plain text, the BOS rule unchanged.
+        const std::vector<int32_t> ids = model->tokenizer.encode(text != nullptr ? text : "");
+        if (out_ids != nullptr && cap > 0)
+            std::memcpy(out_ids, ids.data(), std::min<size_t>(ids.size(), static_cast<size_t>(cap)) * sizeof(int32_t));
+        return ids.size() > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(ids.size());
     } catch (...) {
         return -1;
     }

@@ -3,6 +3,9 @@
 //   kstv-llm info FILE          architecture, name, parameters, and every tensor's type and shape
 //   kstv-llm write-test FILE    a small llama-shaped model from the project's writer (for trying
 //                               the engine without a downloaded model)
+//   kstv-llm tokenize FILE TEXT ids and pieces of TEXT, encoded as a prompt (plain text)
+//   kstv-llm pretok PRESET TEXT the pre-tokens of TEXT under a pre-tokenizer preset
+//   kstv-llm encode-lines FILE TEXTFILE, kstv-llm vocab-from-ranks RANKS PRE OUT: for checks
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,11 +15,15 @@
 #include "gguf_writer.hpp"
 #include "kstv_llm.h"
 #include "tensor_types.hpp"
+#include "tokenize_commands.hpp"
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: kstv-llm info FILE\n       kstv-llm write-test FILE\n");
+    std::fprintf(stderr,
+                 "usage: kstv-llm info FILE\n       kstv-llm write-test FILE\n       kstv-llm tokenize FILE TEXT\n"
+                 "       kstv-llm pretok PRESET TEXT\n       kstv-llm encode-lines FILE TEXTFILE\n"
+                 "       kstv-llm vocab-from-ranks RANKS PRE OUT\n");
     return 2;
 }
 
@@ -80,6 +87,12 @@ int write_test(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    namespace tool = kstv_llm::tooling;
+    if (argc == 4 && std::strcmp(argv[1], "tokenize") == 0) return tool::tokenize_command(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "pretok") == 0) return tool::pretok_command(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "encode-lines") == 0) return tool::encode_lines_command(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "vocab-from-ranks") == 0)
+        return tool::vocab_from_ranks_command(argv[2], argv[3], argv[4]);
     if (argc != 3) return usage();
     if (std::strcmp(argv[1], "info") == 0) return info(argv[2]);
     if (std::strcmp(argv[1], "write-test") == 0) return write_test(argv[2]);

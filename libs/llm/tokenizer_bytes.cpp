@@ -1,0 +1,76 @@
+// The byte alphabet of byte-level vocabularies and the lenient UTF-8 reader.
+#include <mutex>
+
+#include "tokenizer.hpp"
+
+namespace kstv_llm {
+
+uint32_t next_code_point(std::string_view text, size_t& pos) {
+    const uint8_t lead = static_cast<uint8_t>(text[pos]);
+    size_t len = 1;
+    uint32_t cp = lead;
+    if ((lead & 0xE0) == 0xC0) {
+        len = 2;
+        cp = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        len = 3;
+        cp = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        len = 4;
+        cp = lead & 0x07;
+    }
+    if (len == 1 || text.size() - pos < len) {
+        pos += 1;
+        return lead;
+    }
+    // The following bytes are taken as they are, continuation bytes or not.
+    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<uint8_t>(text[pos + k]) & 0x3F);
+    pos += len;
+    return cp;
+}
+
+void append_utf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | ((cp >> 18) & 0x07)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+const std::vector<std::string>& byte_alphabet() {
+    static std::vector<std::string> alphabet;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        alphabet.resize(256);
+        uint32_t n = 0;
+        for (uint32_t b = 0; b < 256; ++b) {
+            const bool kept = (b >= 0x21 && b <= 0x7E) || (b >= 0xA1 && b <= 0xAC) || (b >= 0xAE);
+            append_utf8(alphabet[b], kept ? b : 256 + n++);
+        }
+    });
+    return alphabet;
+}
+
+int byte_of_symbol(std::string_view symbol) {
+    static TextMap reverse;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const auto& alphabet = byte_alphabet();
+        reverse.reserve(512);
+        for (int32_t b = 0; b < 256; ++b) reverse.emplace(alphabet[static_cast<size_t>(b)], b);
+    });
+    const auto it = reverse.find(symbol);
+    return it == reverse.end() ? -1 : it->second;
+}
+
+}  // namespace kstv_llm
