@@ -23,6 +23,7 @@ void Engine::inherit_context(const Engine& parent) {
     cell_info_getter = parent.cell_info_getter;
     resolver = parent.resolver;
     host_service = parent.host_service;
+    range_scanner = parent.range_scanner;
     cur_col = parent.cur_col;
     cur_row = parent.cur_row;
     row_table = parent.row_table;
@@ -72,6 +73,15 @@ EvalResult evaluate_formula(const std::string& text, const CellGetter& cells,
                             const SheetCellGetter& sheet_cells, const NameGetter& names,
                             int32_t col, int32_t row, const CellInfoGetter& cell_info,
                             const ModelResolver& resolver, const HostServiceFn& host_service) {
+    return evaluate_formula(text, cells, sheet_cells, names, col, row, cell_info, resolver,
+                            host_service, RangeScanner());
+}
+
+EvalResult evaluate_formula(const std::string& text, const CellGetter& cells,
+                            const SheetCellGetter& sheet_cells, const NameGetter& names,
+                            int32_t col, int32_t row, const CellInfoGetter& cell_info,
+                            const ModelResolver& resolver, const HostServiceFn& host_service,
+                            const RangeScanner& scanner) {
     EvalResult result;
     try {
         Engine e;
@@ -82,6 +92,7 @@ EvalResult evaluate_formula(const std::string& text, const CellGetter& cells,
         if (cell_info) e.cell_info_getter = &cell_info;
         if (resolver.any()) e.resolver = &resolver;
         if (host_service) e.host_service = &host_service;
+        if (scanner) e.range_scanner = &scanner;
         e.cur_col = col;
         e.cur_row = row;
         Value v = e.parse_comparison();

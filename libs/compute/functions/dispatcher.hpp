@@ -41,5 +41,7 @@ Value arity_error(Engine& e, const std::string& message);
 
 // ---- Family registration functions, one per family file ----
 void register_logical_functions(FunctionTable& table);
+// Listed last: a stand-in that a family's own function of the same name replaces.
+void register_sum_stand_in(FunctionTable& table);
 
 }  // namespace kestova::compute::internal
