@@ -13,8 +13,13 @@ void unregister_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
         if (it != sheet.dependents.end()) it->second.erase(key);
     }
     cell.f->precedents.clear();
+    for (const Rect& r : cell.f->range_precedents) {
+        auto it = sheet.range_dependents.find(r);
+        if (it == sheet.range_dependents.end()) continue;
+        it->second.erase(key);
+        if (it->second.empty()) sheet.range_dependents.erase(it);
+    }
     cell.f->range_precedents.clear();
-    sheet.range_dependents.erase(key);
 }
 
 void unregister_cross_sheet_dependencies(SheetId id, CellKey key, Cell& cell) {
@@ -63,8 +68,7 @@ struct Registration {
             own_cell(cell_key(r.c1, r.r1));
             return;
         }
-        cell.f->range_precedents.push_back(r);
-        sheet.range_dependents[key].push_back(r);
+        if (sheet.range_dependents[r].insert(key).second) cell.f->range_precedents.push_back(r);
     }
     // Caller holds the registry mutex.
     void other_rect(SheetId s, const Rect& r) {
@@ -157,13 +161,11 @@ void dependents_of(const Sheet& sheet, CellKey key, std::vector<CellKey>& out) {
     if (sheet.range_dependents.empty()) return;
     const int32_t c = key_col(key), r = key_row(key);
     bool any = false;
-    for (const auto& [dep, rects] : sheet.range_dependents)
-        for (const Rect& rect : rects)
-            if (rect.contains(c, r)) {
-                out.push_back(dep);
-                any = true;
-                break;
-            }
+    for (const auto& [rect, deps] : sheet.range_dependents)
+        if (rect.contains(c, r)) {
+            out.insert(out.end(), deps.begin(), deps.end());
+            any = true;
+        }
     if (any) {
         std::sort(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
         out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(start), out.end()), out.end());

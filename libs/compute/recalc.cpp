@@ -75,12 +75,16 @@ void recalc_closure(Sheet& sheet, CellKey key, std::vector<CellKey>& follow_ups,
 // Each distinct follow-up (a cell a spill wrote or emptied) is processed once.
 void run_follow_ups(Sheet& sheet, std::vector<CellKey>& follow_ups, std::unordered_set<CellKey>& visited,
                     std::vector<CellKey>* changed) {
+    std::vector<CellKey> deps;
     while (!follow_ups.empty()) {
         const CellKey k = follow_ups.back();
         follow_ups.pop_back();
         if (!visited.insert(k).second) continue;
         if (changed) changed->push_back(k);
-        recalc_closure(sheet, k, follow_ups, changed);
+        // A spill cell is never a formula: only its readers need evaluating.
+        deps.clear();
+        dependents_of(sheet, k, deps);
+        if (!deps.empty()) recalc_closure(sheet, k, follow_ups, changed);
     }
 }
 

@@ -38,6 +38,14 @@ struct Rect {
     bool contains(int32_t c, int32_t r) const { return c >= c1 && c <= c2 && r >= r1 && r <= r2; }
     bool contains(CellKey k) const { return contains(key_col(k), key_row(k)); }
     int64_t cell_count() const { return range_cell_count(c1, r1, c2, r2); }
+    bool operator==(const Rect& o) const { return c1 == o.c1 && r1 == o.r1 && c2 == o.c2 && r2 == o.r2; }
+};
+struct RectHash {
+    size_t operator()(const Rect& r) const {
+        const uint64_t a = (static_cast<uint64_t>(static_cast<uint32_t>(r.c1)) << 32) | static_cast<uint32_t>(r.r1);
+        const uint64_t b = (static_cast<uint64_t>(static_cast<uint32_t>(r.c2)) << 32) | static_cast<uint32_t>(r.r2);
+        return std::hash<uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ b);
+    }
 };
 
 // A cell of some sheet.
@@ -104,8 +112,9 @@ struct Sheet {
     const SheetId id;
     std::unordered_map<CellKey, Cell> cells;
     std::unordered_map<CellKey, std::unordered_set<CellKey>> dependents;
-    // Formula key to the rectangles of this sheet it reads as a whole.
-    std::unordered_map<CellKey, std::vector<Rect>> range_dependents;
+    // Rectangles of this sheet read as a whole, each with the formulas reading it; formulas
+    // sharing a rectangle share its entry, so a lookup walks the distinct rectangles only.
+    std::unordered_map<Rect, std::unordered_set<CellKey>, RectHash> range_dependents;
     std::unordered_set<CellKey> volatile_cells;
     std::vector<CfRule> cf_rules;
     std::unordered_map<CellKey, CellValidation> validations;
