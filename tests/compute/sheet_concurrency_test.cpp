@@ -19,7 +19,7 @@ TEST(SheetConcurrency, SheetsOnThreadsShareTheRegistries) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t, &failures] {
             const std::string own = "ThreadSheet" + std::to_string(t);
-            const std::string name = "tname" + std::to_string(t);
+            const std::string name = "tname" + std::string(1, static_cast<char>('a' + t));
             for (int round = 0; round < 20; ++round) {
                 kstv_sheet* s = kstv_sheet_create();
                 kstv_sheet_set_name(s, own.c_str());
@@ -33,8 +33,11 @@ TEST(SheetConcurrency, SheetsOnThreadsShareTheRegistries) {
                 kstv_sheet_recalc_all(s);
                 const double expected = 10 + 5.0 * round;
                 if (number_at(s, 1, 0) != expected || number_at(s, 1, 1) != 2.0 * round ||
-                    kstv_sheet_cell_spill_role(s, 2, 3) != 2)
+                    kstv_sheet_cell_spill_role(s, 2, 3) != 2) {
+                    ADD_FAILURE() << number_at(s, 1, 0) << " " << number_at(s, 1, 1) << " "
+                                  << kstv_sheet_cell_spill_role(s, 2, 3);
                     failures.fetch_add(1);
+                }
                 int32_t valid = 0;
                 kstv_sheet_set_validation(s, 0, 0, 2, 0, 10, nullptr);
                 kstv_sheet_validate(s, 0, 0, "5", &valid);
