@@ -105,7 +105,7 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& te
         } else if (text[0] == '=') {
             cell.kind = 3;
             cell.number = 0;
-            if (!cell.f) cell.f = std::make_unique<FormulaState>();
+            cell.f = std::make_unique<FormulaState>();
             cell.f->formula = text.substr(1);
             register_dependencies(sheet, key, cell);
         } else if (text[0] == '\'') {

@@ -102,6 +102,10 @@ void store_scalar(Cell& cell, const Value& v) {
 void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* follow_ups) {
     if (!cell.is_formula()) return;
     if (!cell.f->spill_members.empty()) clear_spill(sheet, cell, follow_ups);
+    if (cell.f->broken_ref) {
+        store_error(cell, "#REF!");
+        return;
+    }
     const int32_t col = key_col(key), row = key_row(key);
     const SheetId id = sheet.id;
 
@@ -131,8 +135,11 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
     const HostServiceFn host =
         sheet.host_service ? sheet_host_service(sheet.host_service, sheet.host_user) : HostServiceFn();
 
-    const EvalResult result = evaluate_formula(cell.f->formula, cells, other, names, col, row,
-                                               CellInfoGetter(), resolver, host, scanner);
+    const EvalResult result =
+        cell.f->tokens ? evaluate_tokens(cell.f->tokens, cells, other, names, col, row, CellInfoGetter(), resolver,
+                                         host, scanner)
+                       : evaluate_formula(cell.f->formula, cells, other, names, col, row, CellInfoGetter(),
+                                          resolver, host, scanner);
     cell.result_is_text = false;
     cell.result_is_bool = false;
     cell.text.clear();

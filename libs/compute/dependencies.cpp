@@ -92,6 +92,7 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
     unregister_cross_sheet_dependencies(sheet.id, key, cell);
     cell.f->names_used.clear();
     cell.f->sheets_used.clear();
+    cell.f->tokens.reset();
     FormulaRefs refs;
     std::string error;
     if (!analyze_formula(cell.f->formula, refs, error)) {
@@ -104,6 +105,7 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
         sheet.volatile_cells.erase(key);
         return false;
     }
+    cell.f->tokens = tokenize_cached(cell.f->formula);  // lexed by the analysis just now
     cell.f->is_volatile = refs.is_volatile;
     if (refs.is_volatile) sheet.volatile_cells.insert(key);
     else sheet.volatile_cells.erase(key);

@@ -255,6 +255,12 @@ EvalResult evaluate_formula(const std::string& text, const CellGetter& cells,
                             const ModelResolver& resolver, const HostServiceFn& host_service,
                             const RangeScanner& scanner);
 
+// The same over tokens already lexed (a sheet keeps each formula's tokens with its cell).
+EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const SheetCellGetter& sheet_cells,
+                           const NameGetter& names, int32_t col, int32_t row, const CellInfoGetter& cell_info,
+                           const ModelResolver& resolver, const HostServiceFn& host_service,
+                           const RangeScanner& scanner);
+
 // Convenience for callers with only a cell getter.
 EvalResult evaluate_formula(const std::string& text, const CellGetter& cells);
 

@@ -82,10 +82,27 @@ EvalResult evaluate_formula(const std::string& text, const CellGetter& cells,
                             int32_t col, int32_t row, const CellInfoGetter& cell_info,
                             const ModelResolver& resolver, const HostServiceFn& host_service,
                             const RangeScanner& scanner) {
+    SharedTokens tokens;
+    try {
+        tokens = tokenize_cached(text);
+    } catch (const std::exception& ex) {
+        EvalResult result;
+        result.value = Value::error("#ERROR!");
+        result.error_text = ex.what();
+        return result;
+    }
+    return evaluate_tokens(std::move(tokens), cells, sheet_cells, names, col, row, cell_info, resolver,
+                           host_service, scanner);
+}
+
+EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const SheetCellGetter& sheet_cells,
+                           const NameGetter& names, int32_t col, int32_t row, const CellInfoGetter& cell_info,
+                           const ModelResolver& resolver, const HostServiceFn& host_service,
+                           const RangeScanner& scanner) {
     EvalResult result;
     try {
         Engine e;
-        e.set_tokens(tokenize_cached(text));
+        e.set_tokens(std::move(tokens));
         e.cell_getter = &cells;
         if (sheet_cells) e.sheet_cell_getter = &sheet_cells;
         if (names) e.name_getter = &names;

@@ -82,7 +82,10 @@ kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit) {
             bool deleted = false;
             c.f->formula = shift_refs_for_edit(c.f->formula, edit, deleted);
             c.input = "=" + c.f->formula;
-            if (deleted) {
+            if (deleted) c.f->broken_ref = true;
+            if (c.f->broken_ref) {
+                c.f->tokens.reset();
+                c.f->is_volatile = false;
                 c.has_error = true;
                 c.number = 0;
                 c.result_is_text = false;

@@ -63,6 +63,7 @@ struct SheetCellHash {
 // What only formula cells carry, kept apart so that plain and spilled cells stay small.
 struct FormulaState {
     std::string formula;                      // the input without its "="
+    SharedTokens tokens;                      // its tokens, kept from registration
     std::vector<CellKey> precedents;          // same-sheet cells read, each once
     std::vector<Rect> range_precedents;       // same-sheet rectangles read as a whole
     std::vector<SheetCell> cross_precedents;  // cells of other sheets (or sheet-qualified own)
@@ -71,6 +72,7 @@ struct FormulaState {
     std::vector<std::string> sheets_used;     // lower-cased sheet names written in the formula
     std::vector<CellKey> spill_members;       // anchor only
     bool is_volatile = false;
+    bool broken_ref = false;  // a row or column edit deleted what it read: "#REF!" until edited
 };
 
 // One cell. `text` holds the value text of every kind: a text cell's text, a formula's text

@@ -343,7 +343,10 @@ KSTV_API int32_t kstv_sheet_name_at(int32_t index, char* name_buf, size_t* name_
         }
         if (sheet) *sheet = ci::id_handle(n.sheet);
         std::string ref = ci::cell_address_text(n.rect.c1, n.rect.r1);
-        if (n.rect.c1 != n.rect.c2 || n.rect.r1 != n.rect.r2) ref += ":" + ci::cell_address_text(n.rect.c2, n.rect.r2);
+        if (n.rect.c1 != n.rect.c2 || n.rect.r1 != n.rect.r2) {
+            ref.push_back(':');
+            ref.append(ci::cell_address_text(n.rect.c2, n.rect.r2));
+        }
         put_optional(name, name_buf, name_len);
         put_optional(ref, ref_buf, ref_len);
         return KSTV_OK;

@@ -59,6 +59,12 @@ TEST(SheetEdits, DeletingRowsClampsRangesAndBreaksLostReferences) {
     s.set("A3", "5");
     EXPECT_EQ(s.display("C1"), "#REF!");  // no dependencies until edited
     EXPECT_EQ(s.display("D1"), "10");
+    kstv_sheet_recalc_all(s.h);
+    kstv_sheet_insert_rows(s.h, 0, 1);
+    EXPECT_EQ(s.display("C2"), "#REF!");
+    EXPECT_EQ(s.input("C2"), "=#REF!*2");
+    s.set("C2", "=A4*2");
+    EXPECT_EQ(s.display("C2"), "10");
 }
 
 TEST(SheetEdits, ColumnEditsAndSpills) {
