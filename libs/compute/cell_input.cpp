@@ -78,7 +78,7 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& te
     std::vector<CellKey> changed{key};
     {
         std::lock_guard<std::mutex> lock(sheet.mutex);
-        Cell& cell = sheet.cells[key];
+        Cell& cell = sheet.cell(key);
         std::vector<CellKey> former_members;
         CellKey anchor = 0;
         bool was_member = false;

@@ -10,13 +10,7 @@ namespace {
 
 Value error_of(const Cell& c) { return Value::error(c.text.empty() ? "#ERROR!" : c.text); }
 
-}  // namespace
-
-Value read_cell_value(const Sheet& sheet, int32_t col, int32_t row) {
-    if (col < 0 || row < 0) return Value();
-    auto it = sheet.cells.find(cell_key(col, row));
-    if (it == sheet.cells.end()) return Value();
-    const Cell& c = it->second;
+Value value_of(const Cell& c) {
     if (c.is_spill_member) {
         if (c.has_error) return error_of(c);
         if (c.spill_is_text) return Value::text(c.text);
@@ -34,7 +28,16 @@ Value read_cell_value(const Sheet& sheet, int32_t col, int32_t row) {
     }
 }
 
-void occupied_values(const Sheet& sheet, const Rect& rect, std::vector<Value>& out) {
+}  // namespace
+
+Value read_cell_value(const Sheet& sheet, int32_t col, int32_t row) {
+    if (col < 0 || row < 0) return Value();
+    auto it = sheet.cells.find(cell_key(col, row));
+    if (it == sheet.cells.end()) return Value();
+    return value_of(it->second);
+}
+
+void occupied_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bool own) {
     if (rect.cell_count() <= static_cast<int64_t>(sheet.cells.size())) {
         for (int32_t c = rect.c1; c <= rect.c2; ++c)
             for (int32_t r = rect.r1; r <= rect.r2; ++r) {
@@ -43,12 +46,27 @@ void occupied_values(const Sheet& sheet, const Rect& rect, std::vector<Value>& o
             }
         return;
     }
-    std::vector<CellKey> keys;
-    for (const auto& [k, cell] : sheet.cells)
-        if (!cell.is_blank() && rect.contains(k)) keys.push_back(k);
-    std::sort(keys.begin(), keys.end());
-    out.reserve(out.size() + keys.size());
-    for (CellKey k : keys) out.push_back(read_cell_value(sheet, key_col(k), key_row(k)));
+    if (!own && (sheet.keys_dirty || sheet.sorted_keys.size() != sheet.cells.size())) {
+        std::vector<std::pair<CellKey, const Cell*>> found;
+        for (const auto& [k, cell] : sheet.cells)
+            if (!cell.is_blank() && rect.contains(k)) found.emplace_back(k, &cell);
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        out.reserve(out.size() + found.size());
+        for (const auto& [k, cell] : found) out.push_back(value_of(*cell));
+        return;
+    }
+    // The sorted keys from the rectangle's first cell to its last, in column-major order.
+    const std::vector<CellKey>& keys = own ? sheet.keys_in_order() : sheet.sorted_keys;
+    auto it = std::lower_bound(keys.begin(), keys.end(), cell_key(rect.c1, rect.r1));
+    const auto end = std::upper_bound(it, keys.end(), cell_key(rect.c2, rect.r2));
+    out.reserve(out.size() + static_cast<size_t>(end - it));
+    for (; it != end; ++it) {
+        const int32_t row = key_row(*it);
+        if (row < rect.r1 || row > rect.r2) continue;
+        auto found = sheet.cells.find(*it);
+        if (found == sheet.cells.end() || found->second.is_blank()) continue;
+        out.push_back(value_of(found->second));
+    }
 }
 
 Value resolved_range_value(const ResolvedRange& range) {
@@ -123,12 +141,12 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
                                           int32_t r2, std::vector<Value>& out) {
         const Rect rect{c1, r1, c2, r2};
         if (name.empty()) {
-            occupied_values(sheet, rect, out);
+            occupied_values(sheet, rect, out, true);
             return true;
         }
         SheetPtr s = sheet_by_name(to_lower(name));
         if (!s) out.push_back(Value::error("#REF!"));
-        else occupied_values(*s, rect, out);
+        else occupied_values(*s, rect, out, s.get() == &sheet);
         return true;
     };
     const ModelResolver resolver = model_is_empty() ? ModelResolver() : build_model_resolver();

@@ -74,6 +74,7 @@ kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit) {
             moved.emplace(nk, std::move(c));
         }
         sheet.cells = std::move(moved);
+        sheet.keys_dirty = true;
         sheet.volatile_cells.clear();
         for (auto& [k, c] : sheet.cells)
             if (c.is_formula() && c.f->is_volatile) sheet.volatile_cells.insert(k);

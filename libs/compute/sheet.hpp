@@ -9,6 +9,7 @@
 // name or a table on a destroyed sheet never reaches a newer sheet.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -112,7 +113,27 @@ struct CellValidation {
 struct Sheet {
     explicit Sheet(SheetId id_) : id(id_) {}
     const SheetId id;
+    // Create cells through cell() so that the sorted key index knows of them.
     std::unordered_map<CellKey, Cell> cells;
+    // Every key of `cells` in ascending order (column by column), rebuilt when keys changed.
+    std::vector<CellKey> sorted_keys;
+    bool keys_dirty = false;
+
+    Cell& cell(CellKey k) {
+        auto [it, inserted] = cells.try_emplace(k);
+        if (inserted) keys_dirty = true;
+        return it->second;
+    }
+    const std::vector<CellKey>& keys_in_order() {
+        if (keys_dirty || sorted_keys.size() != cells.size()) {
+            sorted_keys.clear();
+            sorted_keys.reserve(cells.size());
+            for (const auto& entry : cells) sorted_keys.push_back(entry.first);
+            std::sort(sorted_keys.begin(), sorted_keys.end());
+            keys_dirty = false;
+        }
+        return sorted_keys;
+    }
     std::unordered_map<CellKey, std::unordered_set<CellKey>> dependents;
     // Rectangles of this sheet read as a whole, each with the formulas reading it; formulas
     // sharing a rectangle share its entry, so a lookup walks the distinct rectangles only.
@@ -230,7 +251,9 @@ inline void fill_error(kstv_error* err, int32_t code, const char* message) {
 Value read_cell_value(const Sheet& sheet, int32_t col, int32_t row);
 // Non-empty cells of a rectangle in column-major order (the cell-key order); reads in time that
 // follows the smaller of the rectangle and the sheet's occupied cells.
-void occupied_values(const Sheet& sheet, const Rect& rect, std::vector<Value>& out);
+// `own` when the caller holds the sheet's mutex (the sorted key index may then be rebuilt);
+// another sheet is only read.
+void occupied_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bool own);
 Value resolved_range_value(const ResolvedRange& range);
 void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* follow_ups);
 bool place_spill(Sheet& sheet, CellKey anchor_key, Cell& anchor, const ArrayData& array,

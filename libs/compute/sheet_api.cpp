@@ -183,7 +183,7 @@ KSTV_API kstv_result kstv_sheet_set_cell_format(kstv_sheet* sheet, int32_t col, 
             return KSTV_ERR_INVALID_ARG;
         }
         std::lock_guard<std::mutex> lock(s->mutex);
-        s->cells[ci::cell_key(col, row)].num_fmt = str(format);
+        s->cell(ci::cell_key(col, row)).num_fmt = str(format);
         return KSTV_OK;
     } catch (...) {
         ci::fill_error(err, KSTV_ERR_FAILURE, "failure");

@@ -34,7 +34,7 @@ bool place_spill(Sheet& sheet, CellKey anchor_key, Cell& anchor, const ArrayData
         for (int32_t j = 0; j < array.cols; ++j) {
             if (i == 0 && j == 0) continue;
             const CellKey k = cell_key(col0 + j, row0 + i);
-            Cell& t = sheet.cells[k];
+            Cell& t = sheet.cell(k);
             t.is_spill_member = true;
             t.spill_anchor = anchor_key;
             t.has_error = false;
