@@ -9,40 +9,49 @@ namespace kestova::compute::internal {
 
 void evaluate_in_order(Sheet& sheet, const std::unordered_set<CellKey>& set, std::vector<CellKey>& follow_ups,
                        std::vector<CellKey>* changed) {
-    // In-degrees counted from the precedents' side: each edge g -> d with both ends in the set.
-    std::unordered_map<CellKey, int64_t> indegree;
-    indegree.reserve(set.size());
+    // Kahn's ordering over the edges g -> d with both ends in the set, kept as index lists.
+    const std::vector<CellKey> order(set.begin(), set.end());
+    const size_t n = order.size();
+    std::unordered_map<CellKey, uint32_t> index;
+    index.reserve(n);
+    for (size_t i = 0; i < n; ++i) index.emplace(order[i], static_cast<uint32_t>(i));
+    std::vector<size_t> offsets(n + 1, 0);
+    std::vector<uint32_t> edges;
+    std::vector<int64_t> indegree(n, 0);
     std::vector<CellKey> deps;
-    for (CellKey g : set) {
-        indegree.emplace(g, 0);
+    for (size_t i = 0; i < n; ++i) {
+        offsets[i] = edges.size();
         deps.clear();
-        dependents_of(sheet, g, deps);
-        for (CellKey d : deps)
-            if (d != g && set.count(d)) ++indegree[d];
-            else if (d == g) ++indegree[d];  // a formula reading itself is a cycle
+        dependents_of(sheet, order[i], deps);
+        for (CellKey d : deps) {
+            if (d == order[i]) {
+                ++indegree[i];  // a formula reading itself is a cycle
+                continue;
+            }
+            auto it = index.find(d);
+            if (it == index.end()) continue;
+            edges.push_back(it->second);
+            ++indegree[it->second];
+        }
     }
-    std::deque<CellKey> queue;
-    for (CellKey k : set)
-        if (indegree[k] == 0) queue.push_back(k);
-    size_t taken = 0;
-    while (!queue.empty()) {
-        const CellKey g = queue.front();
-        queue.pop_front();
-        ++taken;
+    offsets[n] = edges.size();
+    std::vector<uint32_t> queue;
+    queue.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        if (indegree[i] == 0) queue.push_back(static_cast<uint32_t>(i));
+    for (size_t head = 0; head < queue.size(); ++head) {
+        const uint32_t i = queue[head];
+        const CellKey g = order[i];
         auto it = sheet.cells.find(g);
         if (it != sheet.cells.end()) evaluate_cell(sheet, it->second, g, &follow_ups);
         if (changed) changed->push_back(g);
-        deps.clear();
-        dependents_of(sheet, g, deps);
-        for (CellKey d : deps) {
-            if (d == g || !set.count(d)) continue;
-            if (--indegree[d] == 0) queue.push_back(d);
-        }
+        for (size_t e = offsets[i]; e < offsets[i + 1]; ++e)
+            if (--indegree[edges[e]] == 0) queue.push_back(edges[e]);
     }
-    if (taken == set.size()) return;
-    for (CellKey k : set) {
-        if (indegree[k] <= 0) continue;
-        auto it = sheet.cells.find(k);
+    if (queue.size() == n) return;
+    for (size_t i = 0; i < n; ++i) {
+        if (indegree[i] <= 0) continue;
+        auto it = sheet.cells.find(order[i]);
         if (it == sheet.cells.end() || !it->second.is_formula()) continue;
         Cell& c = it->second;
         if (!c.f->spill_members.empty()) clear_spill(sheet, c, &follow_ups);
@@ -51,7 +60,7 @@ void evaluate_in_order(Sheet& sheet, const std::unordered_set<CellKey>& set, std
         c.result_is_text = false;
         c.result_is_bool = false;
         c.text = "#CYCLE!";
-        if (changed) changed->push_back(k);
+        if (changed) changed->push_back(order[i]);
     }
 }
 
