@@ -61,4 +61,179 @@ typedef int32_t (*kstv_host_service_fn)(void* user, const char* service, const c
  * was too small: compare *len with the capacity passed. */
 KSTV_API int32_t kstv_format_date(double serial, const char* format, char* buf, size_t* len);
 
+/* ---- Sheets ---------------------------------------------------------------------------------
+ *
+ * A kstv_sheet is an opaque handle, valid from kstv_sheet_create until kstv_sheet_destroy and
+ * never reused afterwards in the process: every call checks it, and an unknown handle fails
+ * softly as each call states. Columns and rows are zero-based (A1 is 0, 0). Calls that take a
+ * kstv_error write it only on failure (zero it before the call).
+ *
+ * Text getters (kstv_sheet_cell_display, _cell_input, _cell_num_fmt, and the listing calls of
+ * names, tables, measures and relationships) copy only when out is not null and *io_len is at
+ * least the length + 1: then the text and a NUL are written and *io_len becomes the length.
+ * Otherwise nothing is copied, *io_len becomes the length + 1, and the result is still 0: ask
+ * with a null buffer, allocate *io_len bytes, ask again. Unknown handle: 5 "no sheet"; null
+ * io_len: 2 "null size".
+ *
+ * Locks: one process-wide mutex and one mutex per sheet. Calls on different sheets may run on
+ * different threads, but no sheet may change while another thread recalculates a sheet that
+ * reads it, and the host service must never call back into the sheet it is called for. */
+
+typedef struct kstv_sheet kstv_sheet;
+
+/* Creates an empty sheet. */
+KSTV_API kstv_sheet* kstv_sheet_create(void);
+/* Destroys a sheet with its cells and rules; names and tables on it stay and read "#REF!".
+ * Formulas of other sheets that read it keep their values until evaluated again ("#REF!"). */
+KSTV_API void kstv_sheet_destroy(kstv_sheet* sheet);
+/* Names a sheet for references such as Name!A1 (case-insensitive; a later sheet given the same
+ * name takes it). Null or empty removes the name. Formulas writing the old or the new name are
+ * registered and evaluated again. */
+KSTV_API void kstv_sheet_set_name(kstv_sheet* sheet, const char* name);
+/* Installs (or with a null fn removes) the host service of a sheet. */
+KSTV_API void kstv_sheet_set_host_service(kstv_sheet* sheet, kstv_host_service_fn fn, void* user);
+/* Opens one bulk-update level: inputs are stored and dependencies recorded, nothing is
+ * evaluated until the kstv_sheet_end_bulk that closes the last level recalculates the sheet. */
+KSTV_API void kstv_sheet_begin_bulk(kstv_sheet* sheet);
+/* Closes one level (recalculates when none is left, also when none was open); 2 unknown handle. */
+KSTV_API kstv_result kstv_sheet_end_bulk(kstv_sheet* sheet);
+/* Raised by each accepted set_cell, row or column edit, recalc_all of a sheet with formulas and
+ * recalc_volatiles of a sheet with volatile formulas; 0 for an unknown handle. */
+KSTV_API uint64_t kstv_sheet_data_revision(kstv_sheet* sheet);
+/* Highest column and row of a non-empty cell and their count; -1, -1, 0 when none or unknown.
+ * Cells that only carry a number format do not count. Null outputs are skipped. */
+KSTV_API void kstv_sheet_used_bounds(kstv_sheet* sheet, int32_t* out_max_col, int32_t* out_max_row,
+                                     int32_t* out_count);
+
+/* ---- Cells ---- */
+
+/* Sets a cell from typed text, first match wins: "" empties it; "=..." is a formula; "'..." is
+ * the text after the apostrophe; [+-](digits[.digits]|.digits)[(e|E)[+-]digits] with white space
+ * around is a number (no hex, inf, nan, percent or separators; out-of-range refused); M/D/Y,
+ * M-D-Y (two-digit years: below 30 20xx) or Y-M-D of a real day is a date serial with format
+ * "m/d/yyyy"; anything else is text. Dependents and volatile formulas are re-evaluated, also on
+ * other sheets, unless a bulk update is open. 2 "bad sheet/coords". */
+KSTV_API kstv_result kstv_sheet_set_cell(kstv_sheet* sheet, int32_t col, int32_t row, const char* text,
+                                         kstv_error* err);
+/* Sets the number format code of a cell (creating an empty cell if needed). */
+KSTV_API kstv_result kstv_sheet_set_cell_format(kstv_sheet* sheet, int32_t col, int32_t row,
+                                                const char* format, kstv_error* err);
+/* 0 empty or missing, 1 number, 2 text, 3 formula, 4 error (formula error or spilled error). */
+KSTV_API int32_t kstv_sheet_cell_kind(kstv_sheet* sheet, int32_t col, int32_t row);
+/* The number of a number cell, numeric formula result (TRUE 1) or numeric spill member; else 0. */
+KSTV_API double kstv_sheet_cell_number(kstv_sheet* sheet, int32_t col, int32_t row);
+/* The text shown: error text, formatted number, text, TRUE/FALSE. */
+KSTV_API kstv_result kstv_sheet_cell_display(kstv_sheet* sheet, int32_t col, int32_t row, char* out,
+                                             size_t* io_len, kstv_error* err);
+/* The text last set (a formula with its "="); empty for spill members and missing cells. */
+KSTV_API kstv_result kstv_sheet_cell_input(kstv_sheet* sheet, int32_t col, int32_t row, char* out,
+                                           size_t* io_len, kstv_error* err);
+KSTV_API kstv_result kstv_sheet_cell_num_fmt(kstv_sheet* sheet, int32_t col, int32_t row, char* out,
+                                             size_t* io_len, kstv_error* err);
+
+/* ---- Spills ---- */
+
+/* 1 anchor of a spill with members, 2 spill member, else 0. */
+KSTV_API int32_t kstv_sheet_cell_spill_role(kstv_sheet* sheet, int32_t col, int32_t row);
+/* The rectangle of the spill the cell belongs to; 5 when it belongs to none. */
+KSTV_API kstv_result kstv_sheet_cell_spill_range(kstv_sheet* sheet, int32_t col, int32_t row,
+                                                 int32_t* out_first_col, int32_t* out_first_row,
+                                                 int32_t* out_last_col, int32_t* out_last_row);
+
+/* ---- Recalculation ---- */
+
+/* Evaluates every formula of the sheet in dependency order ("#CYCLE!" on and below a cycle),
+ * then the formulas of other sheets that read it. 2 unknown handle. */
+KSTV_API kstv_result kstv_sheet_recalc_all(kstv_sheet* sheet);
+/* Re-evaluates the volatile formulas (TODAY, NOW, RAND..., IMAGE) and their dependents. */
+KSTV_API kstv_result kstv_sheet_recalc_volatiles(kstv_sheet* sheet);
+
+/* ---- Rows and columns ---- */
+
+/* Insert or delete COUNT rows or columns at zero-based AT. Cells move and the sheet's own
+ * formulas are rewritten: a single reference into a deleted span becomes "#REF!", a range
+ * keeps its surviving part ("#REF!" only when all of it is gone). References from other
+ * sheets, names, tables, conditional formats and validations keep their coordinates.
+ * 2 for count <= 0, at < 0, an unknown handle, or an insertion that would push a non-empty cell
+ * past column XFD or row 1048576 (nothing changes); a reference pushed past the grid becomes
+ * "#REF!". */
+KSTV_API kstv_result kstv_sheet_insert_rows(kstv_sheet* sheet, int32_t at, int32_t count);
+KSTV_API kstv_result kstv_sheet_insert_cols(kstv_sheet* sheet, int32_t at, int32_t count);
+KSTV_API kstv_result kstv_sheet_delete_rows(kstv_sheet* sheet, int32_t at, int32_t count);
+KSTV_API kstv_result kstv_sheet_delete_cols(kstv_sheet* sheet, int32_t at, int32_t count);
+/* Moves the relative parts of a formula's references (without its "=") by dcols and drows;
+ * strings, sheet-qualified references, structured references, whole columns and rows, and
+ * function names stay; a reference moved off the grid becomes "#REF!". Output: when out is not
+ * null and *io_len > 0, copies at most *io_len - 1 bytes and a NUL, sets *io_len to the bytes
+ * copied, and answers 0 when all fitted, 2 when cut; otherwise sets *io_len to length + 1 and
+ * answers 0. 2 when formula or io_len is null. */
+KSTV_API kstv_result kstv_formula_shift_refs(const char* formula, int32_t dcols, int32_t drows, char* out,
+                                             size_t* io_len);
+
+/* ---- Defined names (process-wide, lower-cased) ---- */
+
+/* Binds NAME to a cell or block (A1 or A1:B2, "$" allowed, any "Sheet!" part ignored) of SHEET;
+ * an empty ref removes it. Formulas using the name are evaluated again. Bad input is ignored. */
+KSTV_API void kstv_sheet_define_name(kstv_sheet* sheet, const char* name, const char* ref);
+/* 0 found, 5 absent, 2 null or empty name. Null outputs are skipped. */
+KSTV_API int32_t kstv_sheet_lookup_name(const char* name, kstv_sheet** sheet, int32_t* first_col,
+                                        int32_t* first_row, int32_t* last_col, int32_t* last_row);
+KSTV_API int32_t kstv_sheet_name_count(void);
+/* The name and its reference text (A1 or A1:B2) at index; 2 out of range. */
+KSTV_API int32_t kstv_sheet_name_at(int32_t index, char* name_buf, size_t* name_len, kstv_sheet** sheet,
+                                    char* ref_buf, size_t* ref_len);
+
+/* ---- Tables (process-wide) ---- */
+
+/* Defines a table: header row, first column, data rows first_data_row..last_row, and the
+ * comma-separated column names (trimmed, lower-cased, empty pieces kept). Empty headers remove
+ * it. Structured references: Table[Col], Table[[#Headers],[Col]], Table[#All], Table[@Col],
+ * [@Col], Table[[A]:[C]] (the columns from A to C). */
+KSTV_API void kstv_sheet_define_table(kstv_sheet* sheet, const char* name, int32_t first_col,
+                                      int32_t header_row, int32_t first_data_row, int32_t last_row,
+                                      const char* headers);
+
+/* ---- Measures and relationships (process-wide) ---- */
+
+KSTV_API void kstv_sheet_define_measure(const char* name, const char* expression);
+KSTV_API int32_t kstv_sheet_measure_count(void);
+KSTV_API int32_t kstv_sheet_measure_at(int32_t index, char* name_buf, size_t* name_len, char* expr_buf,
+                                       size_t* expr_len);
+/* Adds a relationship or replaces, in place, the one with the same from table and column. */
+KSTV_API void kstv_sheet_add_relationship(const char* from_table, const char* from_column,
+                                          const char* to_table, const char* to_column);
+KSTV_API void kstv_sheet_clear_relationships(void);
+KSTV_API int32_t kstv_sheet_relationship_count(void);
+KSTV_API int32_t kstv_sheet_relationship_at(int32_t index, char* from_table, size_t* from_table_len,
+                                            char* from_column, size_t* from_column_len, char* to_table,
+                                            size_t* to_table_len, char* to_column, size_t* to_column_len);
+
+/* ---- Conditional formats ---- */
+
+/* Conditions: 0 >, 1 <, 2 =, 3 <>, 4 >=, 5 <= operand1; 6 between, 7 outside operand1..operand2;
+ * 8 top N, 9 bottom N (N = operand1 rounded); 10 duplicate, 11 unique value; 12 display text
+ * contains text. Rules keep their coordinates across row and column edits. */
+typedef uint32_t kstv_cf_op;
+/* 2 for an unknown sheet, style 0, a negative coordinate or op above 12. */
+KSTV_API int32_t kstv_sheet_add_cf_rule(kstv_sheet* sheet, int32_t first_col, int32_t first_row,
+                                        int32_t last_col, int32_t last_row, kstv_cf_op op, double operand1,
+                                        double operand2, const char* text, int32_t style);
+/* The style of the first matching rule, else 0. */
+KSTV_API int32_t kstv_sheet_cf_match(kstv_sheet* sheet, int32_t col, int32_t row);
+KSTV_API int32_t kstv_sheet_cf_rule_count(kstv_sheet* sheet);
+KSTV_API void kstv_sheet_clear_cf_rules(kstv_sheet* sheet);
+
+/* ---- Validation ---- */
+
+/* 0 none (removes), 1 list, 2 whole number, 3 decimal, 4 text length (UTF-8 characters),
+ * 5 date (a serial, or Y-M-D of a real day). Bounds inclusive, in either order. */
+typedef uint32_t kstv_validation_kind;
+KSTV_API int32_t kstv_sheet_set_validation(kstv_sheet* sheet, int32_t col, int32_t row,
+                                           kstv_validation_kind kind, double bound1, double bound2,
+                                           const char* list);
+KSTV_API int32_t kstv_sheet_has_validation(kstv_sheet* sheet, int32_t col, int32_t row);
+/* *valid 1 when the cell has no rule or the text passes; 2 for a null valid or unknown sheet. */
+KSTV_API int32_t kstv_sheet_validate(kstv_sheet* sheet, int32_t col, int32_t row, const char* text,
+                                     int32_t* valid);
+
 #endif /* KSTV_COMPUTE_H */

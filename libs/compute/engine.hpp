@@ -70,6 +70,13 @@ using NameGetter = std::function<Value(const std::string& name, int32_t col, int
 using CellInfoGetter =
     std::function<CellInfo(const std::string& sheet, int32_t col, int32_t row, bool current)>;
 // (service, argument text, option text) to the answer.
+// The non-empty cells of a rectangle in column-major order, for aggregates over large ranges.
+// False when the host cannot enumerate them; the rectangle is then read cell by cell.
+using RangeScanner = std::function<bool(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2,
+                                        int32_t r2, std::vector<Value>& out)>;
+// Aggregates read a reference of more cells than this through the RangeScanner when there is
+// one, and are then not bound by kMaxRangeCells.
+inline constexpr int64_t kSparseReadCells = 4096;
 using HostServiceFn =
     std::function<Value(const std::string& kind, const std::string& text, const std::string& payload)>;
 
@@ -118,6 +125,7 @@ public:
     const CellInfoGetter* cell_info_getter = nullptr;
     const ModelResolver* resolver = nullptr;
     const HostServiceFn* host_service = nullptr;
+    const RangeScanner* range_scanner = nullptr;
     int32_t cur_col = -1;
     int32_t cur_row = -1;
     std::string row_table;
@@ -240,6 +248,19 @@ EvalResult evaluate_formula(const std::string& text, const CellGetter& cells,
                             const SheetCellGetter& sheet_cells, const NameGetter& names,
                             int32_t col, int32_t row, const CellInfoGetter& cell_info,
                             const ModelResolver& resolver, const HostServiceFn& host_service);
+
+// The same with a RangeScanner (may be empty).
+EvalResult evaluate_formula(const std::string& text, const CellGetter& cells,
+                            const SheetCellGetter& sheet_cells, const NameGetter& names,
+                            int32_t col, int32_t row, const CellInfoGetter& cell_info,
+                            const ModelResolver& resolver, const HostServiceFn& host_service,
+                            const RangeScanner& scanner);
+
+// The same over tokens already lexed (a sheet keeps each formula's tokens with its cell).
+EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const SheetCellGetter& sheet_cells,
+                           const NameGetter& names, int32_t col, int32_t row, const CellInfoGetter& cell_info,
+                           const ModelResolver& resolver, const HostServiceFn& host_service,
+                           const RangeScanner& scanner);
 
 // Convenience for callers with only a cell getter.
 EvalResult evaluate_formula(const std::string& text, const CellGetter& cells);

@@ -23,6 +23,7 @@ void Engine::inherit_context(const Engine& parent) {
     cell_info_getter = parent.cell_info_getter;
     resolver = parent.resolver;
     host_service = parent.host_service;
+    range_scanner = parent.range_scanner;
     cur_col = parent.cur_col;
     cur_row = parent.cur_row;
     row_table = parent.row_table;
@@ -72,16 +73,43 @@ EvalResult evaluate_formula(const std::string& text, const CellGetter& cells,
                             const SheetCellGetter& sheet_cells, const NameGetter& names,
                             int32_t col, int32_t row, const CellInfoGetter& cell_info,
                             const ModelResolver& resolver, const HostServiceFn& host_service) {
+    return evaluate_formula(text, cells, sheet_cells, names, col, row, cell_info, resolver,
+                            host_service, RangeScanner());
+}
+
+EvalResult evaluate_formula(const std::string& text, const CellGetter& cells,
+                            const SheetCellGetter& sheet_cells, const NameGetter& names,
+                            int32_t col, int32_t row, const CellInfoGetter& cell_info,
+                            const ModelResolver& resolver, const HostServiceFn& host_service,
+                            const RangeScanner& scanner) {
+    SharedTokens tokens;
+    try {
+        tokens = tokenize_cached(text);
+    } catch (const std::exception& ex) {
+        EvalResult result;
+        result.value = Value::error("#ERROR!");
+        result.error_text = ex.what();
+        return result;
+    }
+    return evaluate_tokens(std::move(tokens), cells, sheet_cells, names, col, row, cell_info, resolver,
+                           host_service, scanner);
+}
+
+EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const SheetCellGetter& sheet_cells,
+                           const NameGetter& names, int32_t col, int32_t row, const CellInfoGetter& cell_info,
+                           const ModelResolver& resolver, const HostServiceFn& host_service,
+                           const RangeScanner& scanner) {
     EvalResult result;
     try {
         Engine e;
-        e.set_tokens(tokenize_cached(text));
+        e.set_tokens(std::move(tokens));
         e.cell_getter = &cells;
         if (sheet_cells) e.sheet_cell_getter = &sheet_cells;
         if (names) e.name_getter = &names;
         if (cell_info) e.cell_info_getter = &cell_info;
         if (resolver.any()) e.resolver = &resolver;
         if (host_service) e.host_service = &host_service;
+        if (scanner) e.range_scanner = &scanner;
         e.cur_col = col;
         e.cur_row = row;
         Value v = e.parse_comparison();

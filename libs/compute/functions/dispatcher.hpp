@@ -54,5 +54,7 @@ void register_euro_functions(FunctionTable& table);
 // any evaluation runs on another thread.
 void add_stand_in_function(const std::string& name, BuiltinFn fn);
 BuiltinFn find_stand_in_function(const std::string& name);
+// Listed last: a stand-in that a family's own function of the same name replaces.
+void register_sum_stand_in(FunctionTable& table);
 
 }  // namespace kestova::compute::internal

@@ -11,6 +11,7 @@ void register_all_families(FunctionTable& table) {
     register_engineering_functions(table);
     register_complex_functions(table);
     register_euro_functions(table);
+    register_sum_stand_in(table);
 }
 
 }  // namespace kestova::compute::internal

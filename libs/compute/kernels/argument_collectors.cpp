@@ -169,12 +169,30 @@ Value collect(Engine& e, const Args& args, std::vector<double>& out, bool text_a
         if (is_single_reference(arg) || is_simple_range(arg)) {
             int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
             if (!ref_bounds(e, arg, c1, r1, c2, r2)) return Value::error("#REF!");
-            if (range_cell_count(c1, r1, c2, r2) > kMaxRangeCells) return Value::error("#NUM!");
             if (e.refs) {
                 if (arg.size() == 1) e.refs->cells.push_back(CellRef{c1, r1, arg[0].sheet});
                 else e.refs->ranges.push_back(RangeRef{c1, r1, c2, r2, arg[0].sheet});
             }
             const std::string& sheet = arg[0].sheet;
+            if (e.range_scanner && e.cell_getter &&
+                range_cell_count(c1, r1, c2, r2) > kSparseReadCells) {
+                // Only the occupied cells of a large range count; blanks add nothing.
+                std::vector<Value> occupied;
+                if ((*e.range_scanner)(sheet, c1, r1, c2, r2, occupied)) {
+                    for (const Value& v : occupied) {
+                        if (text_as_zero) {
+                            Value err = push_value_a(out, v);
+                            if (err.is_error()) return err;
+                        } else if (v.is_error()) {
+                            return v;
+                        } else if (v.is_number()) {
+                            out.push_back(v.num);
+                        }
+                    }
+                    continue;
+                }
+            }
+            if (range_cell_count(c1, r1, c2, r2) > kMaxRangeCells) return Value::error("#NUM!");
             for (int32_t c = c1; c <= c2; ++c) {
                 for (int32_t r = r1; r <= r2; ++r) {
                     Value v = e.read_cell(sheet, c, r);

@@ -1,0 +1,110 @@
+// Speed of recalculation after one edit, each figure a ratio against a baseline measured in the
+// same run:
+//   1. a 100k-cell chain (A1 =1, A(n) =A(n-1)+1) against a plain C++ loop doing the additions;
+//   2. a 100k-cell fan-out (each =$A$1+n) against the same loop shape;
+//   3. =SUM(A:A) over a column holding 1000 numbers against =SUM(A1:A1000), with the numbers
+//      together at the top and spread over the column's whole height.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kstv_compute.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double best_seconds(int rounds, const std::function<void()>& fn) {
+    double best = 1e300;
+    for (int round = 0; round < rounds; ++round) {
+        const auto start = Clock::now();
+        fn();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+void set(kstv_sheet* s, int32_t col, int32_t row, const std::string& text) {
+    kstv_sheet_set_cell(s, col, row, text.c_str(), nullptr);
+}
+
+constexpr int kCells = 100000;
+
+// The additions of the chain and of the fan-out, kept in memory like the cells.
+double plain_chain(std::vector<double>& v, double first) {
+    v[0] = first;
+    for (size_t i = 1; i < v.size(); ++i) v[i] = v[i - 1] + 1;
+    return v.back();
+}
+
+double plain_fan(std::vector<double>& v, double a) {
+    for (size_t i = 0; i < v.size(); ++i) v[i] = a + static_cast<double>(i + 1);
+    return v.back();
+}
+
+void report(const char* what, double engine, double plain, int cells, double target) {
+    std::printf("%s: %.0f ns per dependent cell, plain C++ %.2f ns: %.0fx slower (target <= %.0fx)\n", what,
+                engine / cells * 1e9, plain / cells * 1e9, engine / plain, target);
+}
+
+}  // namespace
+
+int main(int, char**) {
+    std::vector<double> values(kCells);
+
+    // 1. Chain.
+    kstv_sheet* chain = kstv_sheet_create();
+    kstv_sheet_begin_bulk(chain);
+    set(chain, 0, 0, "=1");
+    for (int r = 1; r < kCells; ++r) set(chain, 0, r, "=A" + std::to_string(r) + "+1");
+    kstv_sheet_end_bulk(chain);
+    int flip = 0;
+    const double chain_engine = best_seconds(3, [&] { set(chain, 0, 0, ++flip % 2 ? "=2" : "=1"); });
+    const double chain_plain = best_seconds(20, [&] {
+        for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(plain_chain(values, i));
+    }) / 100;
+    report("100k-cell chain after one edit", chain_engine, chain_plain, kCells, 20);
+    kstv_sheet_destroy(chain);
+
+    // 2. Fan-out.
+    kstv_sheet* fan = kstv_sheet_create();
+    kstv_sheet_begin_bulk(fan);
+    set(fan, 0, 0, "1");
+    for (int r = 0; r < kCells; ++r) set(fan, 1, r, "=$A$1+" + std::to_string(r + 1));
+    kstv_sheet_end_bulk(fan);
+    const double fan_engine = best_seconds(3, [&] { set(fan, 0, 0, std::to_string(++flip)); });
+    const double fan_plain = best_seconds(20, [&] {
+        for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(plain_fan(values, i));
+    }) / 100;
+    report("100k-cell fan-out after one edit", fan_engine, fan_plain, kCells, 20);
+    kstv_sheet_destroy(fan);
+
+    // 3. Whole column against the block it holds.
+    for (int spread : {1, 1000}) {
+        kstv_sheet* s = kstv_sheet_create();
+        kstv_sheet_begin_bulk(s);
+        for (int i = 0; i < 1000; ++i) set(s, 0, i * spread, std::to_string(i));
+        const std::string block = "=SUM(A1:A" + std::to_string(999 * spread + 1) + ")";
+        set(s, 1, 0, "=SUM(A:A)");
+        kstv_sheet_end_bulk(s);
+        const int edits = 200;
+        const double column = best_seconds(5, [&] {
+            for (int i = 0; i < edits; ++i) set(s, 0, 0, std::to_string(i));
+        });
+        set(s, 1, 0, block);
+        const double range = best_seconds(5, [&] {
+            for (int i = 0; i < edits; ++i) set(s, 0, 0, std::to_string(i));
+        });
+        std::printf("=SUM(A:A) over 1000 numbers %s against %s: %.2fx the time (target <= 2x); %.1f us against "
+                    "%.1f us per edit\n",
+                    spread == 1 ? "at the top" : "spread over the column", block.c_str() + 1, column / range,
+                    column / edits * 1e6, range / edits * 1e6);
+        kstv_sheet_destroy(s);
+    }
+    return 0;
+}

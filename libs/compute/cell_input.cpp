@@ -1,0 +1,148 @@
+// Cell input: classifying typed text, storing it and bringing dependents up to date.
+#include <cerrno>
+#include <cmath>
+#include <locale>
+#include <sstream>
+
+#include "sheet.hpp"
+#include "formatting.hpp"
+
+namespace kestova::compute::internal {
+
+namespace {
+
+bool is_c_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+bool parse_number_input(const std::string& text, double& out) {
+    // [+-](digits[.digits*]|.digits)[(e|E)[+-]digits] with white space around; locale-free.
+    size_t i = 0, n = text.size();
+    while (i < n && is_c_space(static_cast<unsigned char>(text[i]))) ++i;
+    size_t end = n;
+    while (end > i && is_c_space(static_cast<unsigned char>(text[end - 1]))) --end;
+    if (i == end) return false;
+    const size_t start = i;
+    if (text[i] == '+' || text[i] == '-') ++i;
+    size_t int_digits = 0, frac_digits = 0;
+    while (i < end && is_ascii_digit(static_cast<unsigned char>(text[i]))) ++i, ++int_digits;
+    if (i < end && text[i] == '.') {
+        ++i;
+        while (i < end && is_ascii_digit(static_cast<unsigned char>(text[i]))) ++i, ++frac_digits;
+    }
+    if (int_digits == 0 && frac_digits == 0) return false;
+    if (i < end && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < end && (text[i] == '+' || text[i] == '-')) ++i;
+        size_t exp_digits = 0;
+        while (i < end && is_ascii_digit(static_cast<unsigned char>(text[i]))) ++i, ++exp_digits;
+        if (exp_digits == 0) return false;
+    }
+    if (i != end) return false;
+    std::istringstream in(text.substr(start, end - start));
+    in.imbue(std::locale::classic());
+    double x = 0;
+    in >> x;
+    if (in.fail() || !std::isfinite(x)) return false;
+    // Underflow to zero of a non-zero mantissa is a range error too.
+    if (x == 0) {
+        for (size_t k = start; k < end && text[k] != 'e' && text[k] != 'E'; ++k)
+            if (text[k] >= '1' && text[k] <= '9') return false;
+    }
+    out = x;
+    return true;
+}
+
+std::string cell_display_text(const Cell& c) {
+    if (c.has_error) return c.text.empty() ? "#ERR" : c.text;
+    switch (c.kind) {
+        case 1: return format_by_code(c.number, c.num_fmt);
+        case 2: return c.text;
+        case 3:
+            if (c.result_is_text) return c.text;
+            if (c.result_is_bool) return c.number != 0 ? "TRUE" : "FALSE";
+            return format_by_code(c.number, c.num_fmt);
+        default: return std::string();
+    }
+}
+
+kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& text, kstv_error* err) {
+    SheetPtr s = col >= 0 && row >= 0 ? find_sheet(id) : nullptr;
+    if (!s) {
+        fill_error(err, KSTV_ERR_INVALID_ARG, "bad sheet/coords");
+        return KSTV_ERR_INVALID_ARG;
+    }
+    Sheet& sheet = *s;
+    sheet.data_revision.fetch_add(1);
+    const CellKey key = cell_key(col, row);
+    std::vector<CellKey> changed{key};
+    {
+        std::lock_guard<std::mutex> lock(sheet.mutex);
+        Cell& cell = sheet.cell(key);
+        std::vector<CellKey> former_members;
+        CellKey anchor = 0;
+        bool was_member = false;
+        if (cell.f && !cell.f->spill_members.empty()) clear_spill(sheet, cell, &former_members);
+        if (cell.is_spill_member) {
+            was_member = true;
+            anchor = cell.spill_anchor;
+            reset_to_empty_member(cell);
+        }
+        if (cell.f) {
+            unregister_dependencies(sheet, key, cell);
+            unregister_cross_sheet_dependencies(sheet.id, key, cell);
+        }
+        cell.input = text;
+        cell.has_error = false;
+        cell.result_is_text = false;
+        cell.result_is_bool = false;
+        cell.text.clear();
+        double x = 0;
+        if (text.empty()) {
+            cell.kind = 0;
+            cell.number = 0;
+            cell.f.reset();
+        } else if (text[0] == '=') {
+            cell.kind = 3;
+            cell.number = 0;
+            cell.f = std::make_unique<FormulaState>();
+            cell.f->formula = text.substr(1);
+            register_dependencies(sheet, key, cell);
+        } else if (text[0] == '\'') {
+            cell.kind = 2;
+            cell.text = text.substr(1);
+            cell.number = 0;
+            cell.f.reset();
+        } else if (parse_number_input(text, x)) {
+            cell.kind = 1;
+            cell.number = x;
+            cell.f.reset();
+        } else if (parse_input_date(text, x)) {
+            cell.kind = 1;
+            cell.number = x;
+            cell.num_fmt = "m/d/yyyy";
+            cell.f.reset();
+        } else {
+            cell.kind = 2;
+            cell.text = text;
+            cell.number = 0;
+            cell.f.reset();
+        }
+        if (cell.kind != 3) sheet.volatile_cells.erase(key);
+        if (sheet.bulk_depth > 0) return KSTV_OK;
+        for (CellKey k : former_members) recalc_from(sheet, k, &changed);
+        recalc_from(sheet, key, &changed);
+        if (was_member && anchor != key) recalc_from(sheet, anchor, &changed);
+        const std::vector<CellKey> volatiles(sheet.volatile_cells.begin(), sheet.volatile_cells.end());
+        for (CellKey v : volatiles) {
+            if (v == key) continue;
+            auto it = sheet.cells.find(v);
+            if (it != sheet.cells.end() && it->second.is_formula() && it->second.f->is_volatile)
+                recalc_from(sheet, v, &changed);
+        }
+    }
+    propagate_cross_sheet(id, changed);
+    return KSTV_OK;
+}
+
+}  // namespace kestova::compute::internal

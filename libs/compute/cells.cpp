@@ -1,0 +1,190 @@
+// What a cell shows to formulas, and the evaluation of one formula cell.
+#include <algorithm>
+
+#include "sheet.hpp"
+#include "host_bridge.hpp"
+
+namespace kestova::compute::internal {
+
+namespace {
+
+Value error_of(const Cell& c) { return Value::error(c.text.empty() ? "#ERROR!" : c.text); }
+
+Value value_of(const Cell& c) {
+    if (c.is_spill_member) {
+        if (c.has_error) return error_of(c);
+        if (c.spill_is_text) return Value::text(c.text);
+        return Value::number(c.number);
+    }
+    if (c.has_error) return error_of(c);
+    switch (c.kind) {
+        case 1: return Value::number(c.number);
+        case 2: return Value::text(c.text);
+        case 3:
+            if (c.result_is_text) return Value::text(c.text);
+            if (c.result_is_bool) return Value::boolean(c.number != 0);
+            return Value::number(c.number);
+        default: return Value();
+    }
+}
+
+}  // namespace
+
+Value read_cell_value(const Sheet& sheet, int32_t col, int32_t row) {
+    if (col < 0 || row < 0) return Value();
+    auto it = sheet.cells.find(cell_key(col, row));
+    if (it == sheet.cells.end()) return Value();
+    return value_of(it->second);
+}
+
+void occupied_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bool own) {
+    if (rect.cell_count() <= static_cast<int64_t>(sheet.cells.size())) {
+        for (int32_t c = rect.c1; c <= rect.c2; ++c)
+            for (int32_t r = rect.r1; r <= rect.r2; ++r) {
+                Value v = read_cell_value(sheet, c, r);
+                if (!v.is_empty()) out.push_back(std::move(v));
+            }
+        return;
+    }
+    if (!own && (sheet.keys_dirty || sheet.sorted_keys.size() != sheet.cells.size())) {
+        std::vector<std::pair<CellKey, const Cell*>> found;
+        for (const auto& [k, cell] : sheet.cells)
+            if (!cell.is_blank() && rect.contains(k)) found.emplace_back(k, &cell);
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        out.reserve(out.size() + found.size());
+        for (const auto& [k, cell] : found) out.push_back(value_of(*cell));
+        return;
+    }
+    // The sorted keys from the rectangle's first cell to its last, in column-major order.
+    const std::vector<CellKey>& keys = own ? sheet.keys_in_order() : sheet.sorted_keys;
+    auto it = std::lower_bound(keys.begin(), keys.end(), cell_key(rect.c1, rect.r1));
+    const auto end = std::upper_bound(it, keys.end(), cell_key(rect.c2, rect.r2));
+    out.reserve(out.size() + static_cast<size_t>(end - it));
+    for (; it != end; ++it) {
+        const int32_t row = key_row(*it);
+        if (row < rect.r1 || row > rect.r2) continue;
+        auto found = sheet.cells.find(*it);
+        if (found == sheet.cells.end() || found->second.is_blank()) continue;
+        out.push_back(value_of(found->second));
+    }
+}
+
+Value resolved_range_value(const ResolvedRange& range) {
+    if (!range.found) return Value::error("#NAME?");
+    SheetPtr s = find_sheet(range.sheet);
+    if (!s) return Value::error("#REF!");
+    const Rect& r = range.rect;
+    if (r.c1 == r.c2 && r.r1 == r.r2) return read_cell_value(*s, r.c1, r.r1);
+    if (r.cell_count() > kMaxRangeCells) return Value::error("#NUM!");
+    ArrayData data;
+    data.rows = r.r2 - r.r1 + 1;
+    data.cols = r.c2 - r.c1 + 1;
+    data.values.reserve(static_cast<size_t>(r.cell_count()));
+    for (int32_t row = r.r1; row <= r.r2; ++row)
+        for (int32_t col = r.c1; col <= r.c2; ++col) data.values.push_back(read_cell_value(*s, col, row));
+    return array_value(std::move(data));
+}
+
+namespace {
+
+void store_error(Cell& cell, const std::string& text) {
+    cell.has_error = true;
+    cell.number = 0;
+    cell.result_is_text = false;
+    cell.result_is_bool = false;
+    cell.text = text.empty() ? "#ERROR!" : text;
+}
+
+void store_scalar(Cell& cell, const Value& v) {
+    cell.has_error = false;
+    cell.text.clear();
+    if (v.is_error()) {
+        store_error(cell, v.str);
+    } else if (v.is_text()) {
+        cell.result_is_text = true;
+        cell.text = v.str;
+        cell.number = 0;
+    } else if (v.is_lambda()) {
+        store_error(cell, "#CALC!");
+    } else {
+        double x = 0;
+        if (v.is_number()) x = v.num;
+        else if (!v.is_empty() && !to_number(v, x)) x = 0;
+        cell.number = x;
+        cell.result_is_bool = v.is_number() && v.is_logical;
+    }
+}
+
+}  // namespace
+
+void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* follow_ups) {
+    if (!cell.is_formula()) return;
+    if (!cell.f->spill_members.empty()) clear_spill(sheet, cell, follow_ups);
+    if (cell.f->broken_ref) {
+        store_error(cell, "#REF!");
+        return;
+    }
+    const int32_t col = key_col(key), row = key_row(key);
+    const SheetId id = sheet.id;
+
+    const CellGetter cells = [&sheet](int32_t c, int32_t r) { return read_cell_value(sheet, c, r); };
+    const SheetCellGetter other = [](const std::string& name, int32_t c, int32_t r) {
+        SheetPtr s = sheet_by_name(to_lower(name));
+        if (!s) return Value::error("#REF!");
+        return read_cell_value(*s, c, r);
+    };
+    const NameGetter names = [id](const std::string& name, int32_t, int32_t r) {
+        if (name.find('[') != std::string::npos) return resolved_range_value(resolve_structured_ref(name, id, r));
+        return resolved_range_value(resolve_name(name));
+    };
+    const RangeScanner scanner = [&sheet](const std::string& name, int32_t c1, int32_t r1, int32_t c2,
+                                          int32_t r2, std::vector<Value>& out) {
+        const Rect rect{c1, r1, c2, r2};
+        if (name.empty()) {
+            occupied_values(sheet, rect, out, true);
+            return true;
+        }
+        SheetPtr s = sheet_by_name(to_lower(name));
+        if (!s) out.push_back(Value::error("#REF!"));
+        else occupied_values(*s, rect, out, s.get() == &sheet);
+        return true;
+    };
+    const ModelResolver resolver = model_is_empty() ? ModelResolver() : build_model_resolver();
+    const HostServiceFn host =
+        sheet.host_service ? host_service_from_callback(sheet.host_service, sheet.host_user) : HostServiceFn();
+
+    const EvalResult result =
+        cell.f->tokens ? evaluate_tokens(cell.f->tokens, cells, other, names, col, row, CellInfoGetter(), resolver,
+                                         host, scanner)
+                       : evaluate_formula(cell.f->formula, cells, other, names, col, row, CellInfoGetter(),
+                                          resolver, host, scanner);
+    cell.result_is_text = false;
+    cell.result_is_bool = false;
+    cell.text.clear();
+    if (!result.ok || result.value.is_error()) {
+        store_error(cell, result.value.is_error() ? result.value.str : std::string("#ERROR!"));
+        return;
+    }
+    const Value& v = result.value;
+    if (v.is_array()) {
+        if (!v.arr || v.arr->rows < 1 || v.arr->cols < 1 || v.arr->values.empty()) {
+            store_error(cell, "#CALC!");
+            return;
+        }
+        if (v.arr->values.size() == 1) {
+            store_scalar(cell, v.arr->values[0]);
+            return;
+        }
+        if (!place_spill(sheet, key, cell, *v.arr, follow_ups)) {
+            store_error(cell, "#SPILL!");
+            return;
+        }
+        const Value& first = v.arr->values[0];
+        if (first.is_array()) store_scalar(cell, first.scalar());
+        else store_scalar(cell, first);
+        return;
+    }
+    store_scalar(cell, v);
+}
+
+}  // namespace kestova::compute::internal

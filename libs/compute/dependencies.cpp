@@ -1,0 +1,185 @@
+// Dependency edges: which formula cells read which cells, on this sheet and across sheets.
+// Ranges are kept as rectangles, never expanded into cells.
+#include <algorithm>
+
+#include "sheet.hpp"
+
+namespace kestova::compute::internal {
+
+void unregister_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
+    if (!cell.f) return;
+    for (CellKey p : cell.f->precedents) {
+        auto it = sheet.dependents.find(p);
+        if (it != sheet.dependents.end()) it->second.erase(key);
+    }
+    cell.f->precedents.clear();
+    for (const Rect& r : cell.f->range_precedents) {
+        auto it = sheet.range_dependents.find(r);
+        if (it == sheet.range_dependents.end()) continue;
+        it->second.erase(key);
+        if (it->second.empty()) sheet.range_dependents.erase(it);
+    }
+    cell.f->range_precedents.clear();
+}
+
+void unregister_cross_sheet_dependencies(SheetId id, CellKey key, Cell& cell) {
+    if (!cell.f || (cell.f->cross_precedents.empty() && cell.f->cross_ranges.empty())) return;
+    SheetRegistry& reg = registry();
+    const SheetCell self{id, key};
+    {
+        std::lock_guard<std::mutex> lock(reg.mutex);
+        for (const SheetCell& p : cell.f->cross_precedents) {
+            auto it = reg.cross_sheet_dependents.find(p);
+            if (it == reg.cross_sheet_dependents.end()) continue;
+            it->second.erase(self);
+            if (it->second.empty()) reg.cross_sheet_dependents.erase(it);
+        }
+        if (!cell.f->cross_ranges.empty()) {
+            auto& ranges = reg.cross_range_dependents;
+            for (size_t i = 0; i < ranges.size();) {
+                if (ranges[i].dependent == self) {
+                    ranges[i] = ranges.back();
+                    ranges.pop_back();
+                } else {
+                    ++i;
+                }
+            }
+        }
+    }
+    cell.f->cross_precedents.clear();
+    cell.f->cross_ranges.clear();
+}
+
+namespace {
+
+struct Registration {
+    Sheet& sheet;
+    CellKey key;
+    Cell& cell;
+    std::unordered_set<CellKey> seen;
+
+    void own_cell(CellKey k) {
+        if (!seen.insert(k).second) return;
+        cell.f->precedents.push_back(k);
+        sheet.dependents[k].insert(key);
+    }
+    void own_rect(const Rect& r) {
+        if (r.c1 == r.c2 && r.r1 == r.r2) {
+            own_cell(cell_key(r.c1, r.r1));
+            return;
+        }
+        if (sheet.range_dependents[r].insert(key).second) cell.f->range_precedents.push_back(r);
+    }
+    // Caller holds the registry mutex.
+    void other_rect(SheetId s, const Rect& r) {
+        SheetRegistry& reg = registry();
+        const SheetCell self{sheet.id, key};
+        if (r.c1 == r.c2 && r.r1 == r.r2) {
+            const SheetCell p{s, cell_key(r.c1, r.r1)};
+            if (reg.cross_sheet_dependents[p].insert(self).second) cell.f->cross_precedents.push_back(p);
+            return;
+        }
+        reg.cross_range_dependents.push_back(CrossRangeEdge{s, r, self});
+        cell.f->cross_ranges.emplace_back(s, r);
+    }
+};
+
+}  // namespace
+
+bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
+    if (!cell.f) cell.f = std::make_unique<FormulaState>();
+    unregister_dependencies(sheet, key, cell);
+    unregister_cross_sheet_dependencies(sheet.id, key, cell);
+    cell.f->names_used.clear();
+    cell.f->sheets_used.clear();
+    cell.f->tokens.reset();
+    FormulaRefs refs;
+    std::string error;
+    if (!analyze_formula(cell.f->formula, refs, error)) {
+        cell.has_error = true;
+        cell.number = 0;
+        cell.result_is_text = false;
+        cell.result_is_bool = false;
+        cell.text = "#ERROR!";
+        cell.f->is_volatile = false;
+        sheet.volatile_cells.erase(key);
+        return false;
+    }
+    cell.f->tokens = tokenize_cached(cell.f->formula);  // lexed by the analysis just now
+    cell.f->is_volatile = refs.is_volatile;
+    if (refs.is_volatile) sheet.volatile_cells.insert(key);
+    else sheet.volatile_cells.erase(key);
+
+    Registration reg{sheet, key, cell, {}};
+    for (const CellRef& c : refs.cells)
+        if (c.sheet.empty()) reg.own_cell(cell_key(c.col, c.row));
+    for (const RangeRef& r : refs.ranges)
+        if (r.sheet.empty()) reg.own_rect(Rect{r.first_col, r.first_row, r.last_col, r.last_row});
+
+    // Other sheets by name; a sheet-qualified reference to this sheet is registered here too.
+    auto note_sheet = [&](const std::string& lower) {
+        auto& used = cell.f->sheets_used;
+        if (std::find(used.begin(), used.end(), lower) == used.end()) used.push_back(lower);
+    };
+    {
+        SheetRegistry& sr = registry();
+        std::lock_guard<std::mutex> lock(sr.mutex);
+        auto sheet_of = [&](const std::string& name) -> SheetId {
+            const std::string lower = to_lower(name);
+            note_sheet(lower);
+            auto it = sr.by_name.find(lower);
+            return it == sr.by_name.end() ? 0 : it->second;
+        };
+        for (const CellRef& c : refs.cells)
+            if (!c.sheet.empty())
+                if (SheetId s = sheet_of(c.sheet)) reg.other_rect(s, Rect{c.col, c.row, c.col, c.row});
+        for (const RangeRef& r : refs.ranges)
+            if (!r.sheet.empty())
+                if (SheetId s = sheet_of(r.sheet))
+                    reg.other_rect(s, Rect{r.first_col, r.first_row, r.last_col, r.last_row});
+    }
+
+    // Names and structured references, resolved now and kept as rectangles.
+    const int32_t row = key_row(key);
+    for (const std::string& n : refs.names) {
+        cell.f->names_used.push_back(n);
+        const ResolvedRange rr = n.find('[') != std::string::npos ? resolve_structured_ref(n, sheet.id, row)
+                                                                  : resolve_name(n);
+        if (!rr.found) continue;
+        if (rr.sheet == sheet.id) {
+            reg.own_rect(rr.rect);
+        } else {
+            std::lock_guard<std::mutex> lock(registry().mutex);
+            reg.other_rect(rr.sheet, rr.rect);
+        }
+    }
+    return true;
+}
+
+void dependents_of(const Sheet& sheet, CellKey key, std::vector<CellKey>& out) {
+    const size_t start = out.size();
+    auto it = sheet.dependents.find(key);
+    if (it != sheet.dependents.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+    if (sheet.range_dependents.empty()) return;
+    const int32_t c = key_col(key), r = key_row(key);
+    bool any = false;
+    for (const auto& [rect, deps] : sheet.range_dependents)
+        if (rect.contains(c, r)) {
+            out.insert(out.end(), deps.begin(), deps.end());
+            any = true;
+        }
+    if (any) {
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+        out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(start), out.end()), out.end());
+    }
+}
+
+void cross_dependents_of_locked(const SheetCell& cell, std::vector<SheetCell>& out) {
+    SheetRegistry& reg = registry();
+    auto it = reg.cross_sheet_dependents.find(cell);
+    if (it != reg.cross_sheet_dependents.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+    for (const CrossRangeEdge& e : reg.cross_range_dependents)
+        if (e.precedent_sheet == cell.sheet && e.rect.contains(cell.key)) out.push_back(e.dependent);
+}
+
+}  // namespace kestova::compute::internal

@@ -1,0 +1,328 @@
+// The sheet engine: worksheets of cells, their dependency edges, recalculation, spills, and the
+// process-wide registries of sheets, defined names, tables, measures and relationships.
+//
+// Locks: `registry().mutex` guards every process-wide registry; each Sheet has its own mutex.
+// A thread may take the registry mutex while it holds one sheet's mutex, never the reverse, and
+// never holds two sheet mutexes. Formulas read other sheets without their mutexes.
+//
+// Handles are 64-bit ids counted from 1 and never reused in the process, so a stale handle, a
+// name or a table on a destroyed sheet never reaches a newer sheet.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "engine.hpp"
+#include "kstv_compute.h"
+
+namespace kestova::compute::internal {
+
+using CellKey = int64_t;
+using SheetId = uint64_t;
+
+inline CellKey cell_key(int64_t col, int64_t row) {
+    return static_cast<CellKey>((static_cast<uint64_t>(col) << 32) | static_cast<uint32_t>(row));
+}
+inline int32_t key_col(CellKey k) { return static_cast<int32_t>(static_cast<uint64_t>(k) >> 32); }
+inline int32_t key_row(CellKey k) { return static_cast<int32_t>(static_cast<uint32_t>(k)); }
+
+struct Rect {
+    int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    bool contains(int32_t c, int32_t r) const { return c >= c1 && c <= c2 && r >= r1 && r <= r2; }
+    bool contains(CellKey k) const { return contains(key_col(k), key_row(k)); }
+    int64_t cell_count() const { return range_cell_count(c1, r1, c2, r2); }
+    bool operator==(const Rect& o) const { return c1 == o.c1 && r1 == o.r1 && c2 == o.c2 && r2 == o.r2; }
+};
+struct RectHash {
+    size_t operator()(const Rect& r) const {
+        const uint64_t a = (static_cast<uint64_t>(static_cast<uint32_t>(r.c1)) << 32) | static_cast<uint32_t>(r.r1);
+        const uint64_t b = (static_cast<uint64_t>(static_cast<uint32_t>(r.c2)) << 32) | static_cast<uint32_t>(r.r2);
+        return std::hash<uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ b);
+    }
+};
+
+// A cell of some sheet.
+struct SheetCell {
+    SheetId sheet = 0;
+    CellKey key = 0;
+    bool operator==(const SheetCell& o) const { return sheet == o.sheet && key == o.key; }
+};
+struct SheetCellHash {
+    size_t operator()(const SheetCell& s) const {
+        return std::hash<uint64_t>()(s.sheet * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(s.key));
+    }
+};
+
+// What only formula cells carry, kept apart so that plain and spilled cells stay small.
+struct FormulaState {
+    std::string formula;                      // the input without its "="
+    SharedTokens tokens;                      // its tokens, kept from registration
+    std::vector<CellKey> precedents;          // same-sheet cells read, each once
+    std::vector<Rect> range_precedents;       // same-sheet rectangles read as a whole
+    std::vector<SheetCell> cross_precedents;  // cells of other sheets (or sheet-qualified own)
+    std::vector<std::pair<SheetId, Rect>> cross_ranges;
+    std::vector<std::string> names_used;      // names and structured references looked up
+    std::vector<std::string> sheets_used;     // lower-cased sheet names written in the formula
+    std::vector<CellKey> spill_members;       // anchor only
+    bool is_volatile = false;
+    bool broken_ref = false;  // a row or column edit deleted what it read: "#REF!" until edited
+};
+
+// One cell. `text` holds the value text of every kind: a text cell's text, a formula's text
+// result, an error text (has_error) and a spill member's text or error.
+struct Cell {
+    int32_t kind = 0;  // 0 empty, 1 number, 2 text, 3 formula, 4 spilled error
+    bool has_error = false;
+    bool result_is_text = false;
+    bool result_is_bool = false;
+    bool is_spill_member = false;
+    bool spill_is_text = false;
+    double number = 0.0;
+    CellKey spill_anchor = 0;
+    std::string input;
+    std::string text;
+    std::string num_fmt;
+    std::unique_ptr<FormulaState> f;  // formula cells only
+
+    bool is_formula() const { return kind == 3 && f != nullptr; }
+    bool is_blank() const { return kind == 0 && !has_error; }
+};
+
+struct CfRule {
+    Rect block;
+    uint32_t op = 0;
+    double operand1 = 0, operand2 = 0;
+    std::string text;  // lower-cased
+    int32_t style = 0;
+};
+
+struct CellValidation {
+    uint32_t kind = 0;
+    double bound1 = 0, bound2 = 0;
+    std::vector<std::string> items;
+};
+
+struct Sheet {
+    explicit Sheet(SheetId id_) : id(id_) {}
+    const SheetId id;
+    // Create cells through cell() so that the sorted key index knows of them.
+    std::unordered_map<CellKey, Cell> cells;
+    // Every key of `cells` in ascending order (column by column), rebuilt when keys changed.
+    std::vector<CellKey> sorted_keys;
+    bool keys_dirty = false;
+
+    Cell& cell(CellKey k) {
+        auto [it, inserted] = cells.try_emplace(k);
+        if (inserted) keys_dirty = true;
+        return it->second;
+    }
+    const std::vector<CellKey>& keys_in_order() {
+        if (keys_dirty || sorted_keys.size() != cells.size()) {
+            sorted_keys.clear();
+            sorted_keys.reserve(cells.size());
+            for (const auto& entry : cells) sorted_keys.push_back(entry.first);
+            std::sort(sorted_keys.begin(), sorted_keys.end());
+            keys_dirty = false;
+        }
+        return sorted_keys;
+    }
+    std::unordered_map<CellKey, std::unordered_set<CellKey>> dependents;
+    // Rectangles of this sheet read as a whole, each with the formulas reading it; formulas
+    // sharing a rectangle share its entry, so a lookup walks the distinct rectangles only.
+    std::unordered_map<Rect, std::unordered_set<CellKey>, RectHash> range_dependents;
+    std::unordered_set<CellKey> volatile_cells;
+    std::vector<CfRule> cf_rules;
+    std::unordered_map<CellKey, CellValidation> validations;
+    int32_t bulk_depth = 0;
+    std::atomic<uint64_t> data_revision{0};
+    kstv_host_service_fn host_service = nullptr;
+    void* host_user = nullptr;
+    std::mutex mutex;
+};
+
+using SheetPtr = std::shared_ptr<Sheet>;
+
+struct NamedRange {
+    SheetId sheet = 0;
+    Rect rect;
+};
+
+struct ResolvedRange {
+    bool found = false;
+    SheetId sheet = 0;
+    Rect rect;
+};
+
+struct TableDef {
+    SheetId sheet = 0;
+    int32_t header_row = 0, first_col = 0, first_data_row = 0, last_row = 0;
+    std::vector<std::string> columns;
+};
+
+struct Relationship {
+    std::string from_table, from_column, to_table, to_column;
+};
+
+struct CrossRangeEdge {
+    SheetId precedent_sheet = 0;
+    Rect rect;
+    SheetCell dependent;
+};
+
+// Names, tables and measures keep their insertion order so that an index stays stable between
+// definitions; lookups go through the maps.
+template <typename T>
+struct OrderedRegistry {
+    std::vector<std::pair<std::string, T>> entries;
+    std::unordered_map<std::string, size_t> index;
+
+    T* find(const std::string& key) {
+        auto it = index.find(key);
+        return it == index.end() ? nullptr : &entries[it->second].second;
+    }
+    void put(const std::string& key, T value) {
+        if (T* existing = find(key)) {
+            *existing = std::move(value);
+            return;
+        }
+        index.emplace(key, entries.size());
+        entries.emplace_back(key, std::move(value));
+    }
+    void erase(const std::string& key) {
+        auto it = index.find(key);
+        if (it == index.end()) return;
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(it->second));
+        index.clear();
+        for (size_t i = 0; i < entries.size(); ++i) index.emplace(entries[i].first, i);
+    }
+    size_t size() const { return entries.size(); }
+};
+
+struct SheetRegistry {
+    std::mutex mutex;
+    SheetId next_id = 1;
+    std::unordered_map<SheetId, SheetPtr> by_handle;
+    std::unordered_map<std::string, SheetId> by_name;
+    std::unordered_map<SheetId, std::string> name_of;
+    std::unordered_map<SheetCell, std::unordered_set<SheetCell, SheetCellHash>, SheetCellHash>
+        cross_sheet_dependents;
+    std::vector<CrossRangeEdge> cross_range_dependents;
+    OrderedRegistry<NamedRange> names;
+    OrderedRegistry<TableDef> tables;
+    OrderedRegistry<std::string> measures;
+    std::vector<Relationship> relationships;
+};
+
+// The process-wide registry; never destroyed.
+SheetRegistry& registry();
+
+inline SheetId handle_id(const kstv_sheet* h) { return static_cast<SheetId>(reinterpret_cast<uintptr_t>(h)); }
+inline kstv_sheet* id_handle(SheetId id) { return reinterpret_cast<kstv_sheet*>(static_cast<uintptr_t>(id)); }
+
+// ---- Registry (sheet_registry.cpp) ----
+SheetId create_sheet();
+void destroy_sheet(SheetId id);
+void set_sheet_name(SheetId id, const std::string& name);
+// Looks the handle up under the registry mutex and releases it before returning.
+SheetPtr find_sheet(SheetId id);
+SheetPtr find_sheet_locked(SheetId id);  // caller holds the registry mutex
+// The live sheet a lower-cased name refers to, or null; takes the registry mutex.
+SheetPtr sheet_by_name(const std::string& lower_name);
+std::vector<SheetPtr> all_sheets();
+
+// Writes code and message (at most 255 bytes, then a NUL) when err is not null.
+inline void fill_error(kstv_error* err, int32_t code, const char* message) {
+    if (!err) return;
+    err->code = code;
+    size_t i = 0;
+    for (; message[i] && i < 255; ++i) err->message[i] = message[i];
+    err->message[i] = '\0';
+}
+
+// ---- Cells and spills (cells.cpp, spill.cpp) ----
+Value read_cell_value(const Sheet& sheet, int32_t col, int32_t row);
+// Non-empty cells of a rectangle in column-major order (the cell-key order); reads in time that
+// follows the smaller of the rectangle and the sheet's occupied cells.
+// `own` when the caller holds the sheet's mutex (the sorted key index may then be rebuilt);
+// another sheet is only read.
+void occupied_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bool own);
+Value resolved_range_value(const ResolvedRange& range);
+void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* follow_ups);
+bool place_spill(Sheet& sheet, CellKey anchor_key, Cell& anchor, const ArrayData& array,
+                 std::vector<CellKey>* follow_ups);
+void clear_spill(Sheet& sheet, Cell& anchor, std::vector<CellKey>* follow_ups);
+void reset_to_empty_member(Cell& c);
+
+// ---- Dependencies (dependencies.cpp) ----
+bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell);
+void unregister_dependencies(Sheet& sheet, CellKey key, Cell& cell);
+void unregister_cross_sheet_dependencies(SheetId id, CellKey key, Cell& cell);
+// Formula keys of this sheet that read `key` (single-cell and range edges).
+void dependents_of(const Sheet& sheet, CellKey key, std::vector<CellKey>& out);
+// (sheet, key) pairs of other sheets that read the cell; caller holds the registry mutex.
+void cross_dependents_of_locked(const SheetCell& cell, std::vector<SheetCell>& out);
+
+// ---- Recalculation (recalc.cpp) ----
+// Brings key and everything downstream on this sheet up to date; appends every key it
+// evaluated or whose content changed to `changed` (may be null). Caller holds the sheet mutex.
+void recalc_from(Sheet& sheet, CellKey key, std::vector<CellKey>* changed);
+void evaluate_in_order(Sheet& sheet, const std::unordered_set<CellKey>& set,
+                       std::vector<CellKey>& follow_ups, std::vector<CellKey>* changed);
+// Re-evaluates, transitively, the formulas on other sheets reading any of the cells; each pair
+// at most once. Caller holds no lock.
+void propagate_cross_sheet(SheetId id, const std::vector<CellKey>& keys);
+kstv_result recalc_all(SheetId id);
+kstv_result recalc_volatiles(SheetId id);
+void recalc_all_sheets();
+void refresh_name_users(const std::string& lower_name, bool is_table);
+// Re-registers and re-evaluates every formula that writes the sheet name (lower-cased).
+void refresh_sheet_name_users(const std::string& lower_name);
+bool uses_name(const std::string& entry, const std::string& n, bool is_table);
+
+// ---- Cell input (cell_input.cpp) ----
+bool parse_number_input(const std::string& text, double& out);
+kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& text, kstv_error* err);
+std::string cell_display_text(const Cell& cell);
+
+// ---- Row and column edits (row_col_edits.cpp, formula_shift.cpp) ----
+struct AxisEdit {
+    uint8_t is_cols = 0;
+    uint8_t is_delete = 0;
+    int32_t at = 0;
+    int32_t count = 0;
+};
+// -1 for a deleted index; 64-bit so that pushes past the grid are seen.
+int64_t shift_index(int64_t index, const AxisEdit& edit);
+// The formula with its own-sheet references moved; `deleted` is set when a single reference
+// fell into a deleted span. A range keeps its surviving part; one wholly deleted is "#REF!".
+std::string shift_refs_for_edit(const std::string& formula, const AxisEdit& edit, bool& deleted);
+std::string shift_refs_by_offset(const std::string& formula, int32_t dcols, int32_t drows);
+kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit);
+
+// ---- Names, tables, model (names.cpp, tables.cpp, model.cpp) ----
+void define_name(SheetId sheet, const std::string& name, const std::string& ref);
+void define_table(SheetId sheet, const std::string& name, int32_t first_col, int32_t header_row,
+                  int32_t first_data_row, int32_t last_row, const std::string& headers);
+void define_measure(const std::string& name, const std::string& expression);
+void add_relationship(const std::string& from_table, const std::string& from_column,
+                      const std::string& to_table, const std::string& to_column);
+void clear_relationships();
+ResolvedRange resolve_name(const std::string& text);
+ResolvedRange resolve_structured_ref(const std::string& text, SheetId sheet, int32_t row);
+bool find_table(const std::string& lower_name, TableDef& out);
+bool model_is_empty();
+ModelResolver build_model_resolver();
+
+// ---- Conditional formats and validation ----
+int32_t cf_match(Sheet& sheet, int32_t col, int32_t row);
+bool validate_text(const CellValidation& rule, const std::string& text);
+
+}  // namespace kestova::compute::internal

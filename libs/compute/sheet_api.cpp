@@ -1,0 +1,543 @@
+// The C interface of the sheet engine: checks arguments, converts, calls the internals and
+// catches every exception.
+#include <cstring>
+
+#include "kstv_compute.h"
+#include "sheet.hpp"
+
+namespace ci = kestova::compute::internal;
+
+namespace {
+
+std::string str(const char* s) { return s ? std::string(s) : std::string(); }
+
+// Copies when the text and its NUL fit; otherwise reports the needed size. Always 0.
+void put_text(const std::string& text, char* out, size_t* io_len) {
+    if (out && *io_len >= text.size() + 1) {
+        std::memcpy(out, text.data(), text.size());
+        out[text.size()] = '\0';
+        *io_len = text.size();
+    } else {
+        *io_len = text.size() + 1;
+    }
+}
+
+void put_optional(const std::string& text, char* out, size_t* io_len) {
+    if (io_len) put_text(text, out, io_len);
+}
+
+template <typename F>
+kstv_result text_getter(kstv_sheet* sheet, int32_t col, int32_t row, char* out, size_t* io_len, kstv_error* err,
+                        F pick) {
+    try {
+        ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet));
+        if (!s) {
+            ci::fill_error(err, KSTV_ERR_NOT_FOUND, "no sheet");
+            return KSTV_ERR_NOT_FOUND;
+        }
+        if (!io_len) {
+            ci::fill_error(err, KSTV_ERR_INVALID_ARG, "null size");
+            return KSTV_ERR_INVALID_ARG;
+        }
+        std::string text;
+        {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            if (col >= 0 && row >= 0) {
+                auto it = s->cells.find(ci::cell_key(col, row));
+                if (it != s->cells.end()) text = pick(it->second);
+            }
+        }
+        put_text(text, out, io_len);
+        return KSTV_OK;
+    } catch (...) {
+        ci::fill_error(err, KSTV_ERR_FAILURE, "failure");
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+template <typename F, typename R>
+R with_cell(kstv_sheet* sheet, int32_t col, int32_t row, R fallback, F f) {
+    try {
+        ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet));
+        if (!s || col < 0 || row < 0) return fallback;
+        std::lock_guard<std::mutex> lock(s->mutex);
+        auto it = s->cells.find(ci::cell_key(col, row));
+        if (it == s->cells.end()) return fallback;
+        return f(*s, it->second);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+kstv_result axis(kstv_sheet* sheet, bool cols, bool del, int32_t at, int32_t count) {
+    try {
+        ci::AxisEdit e;
+        e.is_cols = cols ? 1 : 0;
+        e.is_delete = del ? 1 : 0;
+        e.at = at;
+        e.count = count;
+        return ci::apply_axis_edit(ci::handle_id(sheet), e);
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+}  // namespace
+
+// ---- Sheets ----
+
+KSTV_API kstv_sheet* kstv_sheet_create(void) {
+    try {
+        return ci::id_handle(ci::create_sheet());
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+KSTV_API void kstv_sheet_destroy(kstv_sheet* sheet) {
+    if (!sheet) return;
+    try {
+        ci::destroy_sheet(ci::handle_id(sheet));
+    } catch (...) {
+    }
+}
+
+KSTV_API void kstv_sheet_set_name(kstv_sheet* sheet, const char* name) {
+    if (!sheet) return;
+    try {
+        ci::set_sheet_name(ci::handle_id(sheet), str(name));
+    } catch (...) {
+    }
+}
+
+KSTV_API void kstv_sheet_set_host_service(kstv_sheet* sheet, kstv_host_service_fn fn, void* user) {
+    ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet));
+    if (!s) return;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->host_service = fn;
+    s->host_user = fn ? user : nullptr;
+}
+
+KSTV_API void kstv_sheet_begin_bulk(kstv_sheet* sheet) {
+    ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet));
+    if (!s) return;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    if (s->bulk_depth < INT32_MAX) ++s->bulk_depth;
+}
+
+KSTV_API kstv_result kstv_sheet_end_bulk(kstv_sheet* sheet) {
+    try {
+        ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet));
+        if (!s) return KSTV_ERR_INVALID_ARG;
+        {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            if (s->bulk_depth > 0) --s->bulk_depth;
+            if (s->bulk_depth > 0) return KSTV_OK;
+        }
+        return ci::recalc_all(s->id);
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+KSTV_API uint64_t kstv_sheet_data_revision(kstv_sheet* sheet) {
+    ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet));
+    return s ? s->data_revision.load() : 0;
+}
+
+KSTV_API void kstv_sheet_used_bounds(kstv_sheet* sheet, int32_t* out_max_col, int32_t* out_max_row,
+                                     int32_t* out_count) {
+    int32_t mc = -1, mr = -1, n = 0;
+    if (ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet))) {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        for (const auto& [k, c] : s->cells) {
+            if (c.kind == 0) continue;
+            if (ci::key_col(k) > mc) mc = ci::key_col(k);
+            if (ci::key_row(k) > mr) mr = ci::key_row(k);
+            ++n;
+        }
+    }
+    if (out_max_col) *out_max_col = mc;
+    if (out_max_row) *out_max_row = mr;
+    if (out_count) *out_count = n;
+}
+
+// ---- Cells ----
+
+KSTV_API kstv_result kstv_sheet_set_cell(kstv_sheet* sheet, int32_t col, int32_t row, const char* text,
+                                         kstv_error* err) {
+    try {
+        return ci::set_cell(ci::handle_id(sheet), col, row, str(text), err);
+    } catch (...) {
+        ci::fill_error(err, KSTV_ERR_FAILURE, "failure");
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+KSTV_API kstv_result kstv_sheet_set_cell_format(kstv_sheet* sheet, int32_t col, int32_t row, const char* format,
+                                                kstv_error* err) {
+    try {
+        ci::SheetPtr s = col >= 0 && row >= 0 ? ci::find_sheet(ci::handle_id(sheet)) : nullptr;
+        if (!s) {
+            ci::fill_error(err, KSTV_ERR_INVALID_ARG, "bad sheet/coords");
+            return KSTV_ERR_INVALID_ARG;
+        }
+        std::lock_guard<std::mutex> lock(s->mutex);
+        s->cell(ci::cell_key(col, row)).num_fmt = str(format);
+        return KSTV_OK;
+    } catch (...) {
+        ci::fill_error(err, KSTV_ERR_FAILURE, "failure");
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+KSTV_API int32_t kstv_sheet_cell_kind(kstv_sheet* sheet, int32_t col, int32_t row) {
+    return with_cell(sheet, col, row, int32_t{0},
+                     [](ci::Sheet&, const ci::Cell& c) { return c.has_error ? 4 : c.kind; });
+}
+
+KSTV_API double kstv_sheet_cell_number(kstv_sheet* sheet, int32_t col, int32_t row) {
+    return with_cell(sheet, col, row, 0.0, [](ci::Sheet&, const ci::Cell& c) { return c.number; });
+}
+
+KSTV_API kstv_result kstv_sheet_cell_display(kstv_sheet* sheet, int32_t col, int32_t row, char* out,
+                                             size_t* io_len, kstv_error* err) {
+    return text_getter(sheet, col, row, out, io_len, err, [](const ci::Cell& c) { return ci::cell_display_text(c); });
+}
+
+KSTV_API kstv_result kstv_sheet_cell_input(kstv_sheet* sheet, int32_t col, int32_t row, char* out,
+                                           size_t* io_len, kstv_error* err) {
+    return text_getter(sheet, col, row, out, io_len, err, [](const ci::Cell& c) { return c.input; });
+}
+
+KSTV_API kstv_result kstv_sheet_cell_num_fmt(kstv_sheet* sheet, int32_t col, int32_t row, char* out,
+                                             size_t* io_len, kstv_error* err) {
+    return text_getter(sheet, col, row, out, io_len, err, [](const ci::Cell& c) { return c.num_fmt; });
+}
+
+// ---- Spills ----
+
+KSTV_API int32_t kstv_sheet_cell_spill_role(kstv_sheet* sheet, int32_t col, int32_t row) {
+    return with_cell(sheet, col, row, int32_t{0}, [](ci::Sheet&, const ci::Cell& c) -> int32_t {
+        if (c.is_spill_member) return 2;
+        return c.f && !c.f->spill_members.empty() ? 1 : 0;
+    });
+}
+
+KSTV_API kstv_result kstv_sheet_cell_spill_range(kstv_sheet* sheet, int32_t col, int32_t row, int32_t* out_first_col,
+                                                 int32_t* out_first_row, int32_t* out_last_col,
+                                                 int32_t* out_last_row) {
+    return with_cell(sheet, col, row, kstv_result{KSTV_ERR_NOT_FOUND},
+                     [&](ci::Sheet& s, const ci::Cell& c) -> kstv_result {
+                         ci::CellKey anchor_key = ci::cell_key(col, row);
+                         const ci::Cell* anchor = &c;
+                         if (c.is_spill_member) {
+                             anchor_key = c.spill_anchor;
+                             auto it = s.cells.find(anchor_key);
+                             if (it == s.cells.end()) return KSTV_ERR_NOT_FOUND;
+                             anchor = &it->second;
+                         }
+                         if (!anchor->f || anchor->f->spill_members.empty()) return KSTV_ERR_NOT_FOUND;
+                         int32_t c1 = ci::key_col(anchor_key), c2 = c1, r1 = ci::key_row(anchor_key), r2 = r1;
+                         for (ci::CellKey k : anchor->f->spill_members) {
+                             c1 = std::min(c1, ci::key_col(k));
+                             c2 = std::max(c2, ci::key_col(k));
+                             r1 = std::min(r1, ci::key_row(k));
+                             r2 = std::max(r2, ci::key_row(k));
+                         }
+                         if (out_first_col) *out_first_col = c1;
+                         if (out_first_row) *out_first_row = r1;
+                         if (out_last_col) *out_last_col = c2;
+                         if (out_last_row) *out_last_row = r2;
+                         return KSTV_OK;
+                     });
+}
+
+// ---- Recalculation ----
+
+KSTV_API kstv_result kstv_sheet_recalc_all(kstv_sheet* sheet) {
+    try {
+        return ci::recalc_all(ci::handle_id(sheet));
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+KSTV_API kstv_result kstv_sheet_recalc_volatiles(kstv_sheet* sheet) {
+    try {
+        return ci::recalc_volatiles(ci::handle_id(sheet));
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+// ---- Rows and columns ----
+
+KSTV_API kstv_result kstv_sheet_insert_rows(kstv_sheet* s, int32_t at, int32_t n) { return axis(s, false, false, at, n); }
+KSTV_API kstv_result kstv_sheet_insert_cols(kstv_sheet* s, int32_t at, int32_t n) { return axis(s, true, false, at, n); }
+KSTV_API kstv_result kstv_sheet_delete_rows(kstv_sheet* s, int32_t at, int32_t n) { return axis(s, false, true, at, n); }
+KSTV_API kstv_result kstv_sheet_delete_cols(kstv_sheet* s, int32_t at, int32_t n) { return axis(s, true, true, at, n); }
+
+KSTV_API kstv_result kstv_formula_shift_refs(const char* formula, int32_t dcols, int32_t drows, char* out,
+                                             size_t* io_len) {
+    if (!formula || !io_len) return KSTV_ERR_INVALID_ARG;
+    try {
+        const std::string text = ci::shift_refs_by_offset(formula, dcols, drows);
+        if (out && *io_len > 0) {
+            const size_t n = std::min(text.size(), *io_len - 1);
+            std::memcpy(out, text.data(), n);
+            out[n] = '\0';
+            const bool fitted = text.size() < *io_len;
+            *io_len = n;
+            return fitted ? KSTV_OK : KSTV_ERR_INVALID_ARG;
+        }
+        *io_len = text.size() + 1;
+        return KSTV_OK;
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+// ---- Defined names ----
+
+KSTV_API void kstv_sheet_define_name(kstv_sheet* sheet, const char* name, const char* ref) {
+    try {
+        ci::define_name(ci::handle_id(sheet), str(name), str(ref));
+    } catch (...) {
+    }
+}
+
+KSTV_API int32_t kstv_sheet_lookup_name(const char* name, kstv_sheet** sheet, int32_t* first_col, int32_t* first_row,
+                                        int32_t* last_col, int32_t* last_row) {
+    if (!name || !*name) return KSTV_ERR_INVALID_ARG;
+    try {
+        const ci::ResolvedRange r = ci::resolve_name(name);
+        if (!r.found) return KSTV_ERR_NOT_FOUND;
+        if (sheet) *sheet = ci::id_handle(r.sheet);
+        if (first_col) *first_col = r.rect.c1;
+        if (first_row) *first_row = r.rect.r1;
+        if (last_col) *last_col = r.rect.c2;
+        if (last_row) *last_row = r.rect.r2;
+        return KSTV_OK;
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+KSTV_API int32_t kstv_sheet_name_count(void) {
+    std::lock_guard<std::mutex> lock(ci::registry().mutex);
+    return static_cast<int32_t>(ci::registry().names.size());
+}
+
+KSTV_API int32_t kstv_sheet_name_at(int32_t index, char* name_buf, size_t* name_len, kstv_sheet** sheet,
+                                    char* ref_buf, size_t* ref_len) {
+    try {
+        std::string name;
+        ci::NamedRange n;
+        {
+            std::lock_guard<std::mutex> lock(ci::registry().mutex);
+            auto& entries = ci::registry().names.entries;
+            if (index < 0 || static_cast<size_t>(index) >= entries.size()) return KSTV_ERR_INVALID_ARG;
+            name = entries[static_cast<size_t>(index)].first;
+            n = entries[static_cast<size_t>(index)].second;
+        }
+        if (sheet) *sheet = ci::id_handle(n.sheet);
+        std::string ref = ci::cell_address_text(n.rect.c1, n.rect.r1);
+        if (n.rect.c1 != n.rect.c2 || n.rect.r1 != n.rect.r2) {
+            ref.push_back(':');
+            ref.append(ci::cell_address_text(n.rect.c2, n.rect.r2));
+        }
+        put_optional(name, name_buf, name_len);
+        put_optional(ref, ref_buf, ref_len);
+        return KSTV_OK;
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+// ---- Tables, measures, relationships ----
+
+KSTV_API void kstv_sheet_define_table(kstv_sheet* sheet, const char* name, int32_t first_col, int32_t header_row,
+                                      int32_t first_data_row, int32_t last_row, const char* headers) {
+    try {
+        ci::define_table(ci::handle_id(sheet), str(name), first_col, header_row, first_data_row, last_row, str(headers));
+    } catch (...) {
+    }
+}
+
+KSTV_API void kstv_sheet_define_measure(const char* name, const char* expression) {
+    try {
+        ci::define_measure(str(name), str(expression));
+    } catch (...) {
+    }
+}
+
+KSTV_API int32_t kstv_sheet_measure_count(void) {
+    std::lock_guard<std::mutex> lock(ci::registry().mutex);
+    return static_cast<int32_t>(ci::registry().measures.size());
+}
+
+KSTV_API int32_t kstv_sheet_measure_at(int32_t index, char* name_buf, size_t* name_len, char* expr_buf,
+                                       size_t* expr_len) {
+    try {
+        std::string name, expr;
+        {
+            std::lock_guard<std::mutex> lock(ci::registry().mutex);
+            auto& entries = ci::registry().measures.entries;
+            if (index < 0 || static_cast<size_t>(index) >= entries.size()) return KSTV_ERR_INVALID_ARG;
+            name = entries[static_cast<size_t>(index)].first;
+            expr = entries[static_cast<size_t>(index)].second;
+        }
+        put_optional(name, name_buf, name_len);
+        put_optional(expr, expr_buf, expr_len);
+        return KSTV_OK;
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+KSTV_API void kstv_sheet_add_relationship(const char* from_table, const char* from_column, const char* to_table,
+                                          const char* to_column) {
+    try {
+        ci::add_relationship(str(from_table), str(from_column), str(to_table), str(to_column));
+    } catch (...) {
+    }
+}
+
+KSTV_API void kstv_sheet_clear_relationships(void) {
+    try {
+        ci::clear_relationships();
+    } catch (...) {
+    }
+}
+
+KSTV_API int32_t kstv_sheet_relationship_count(void) {
+    std::lock_guard<std::mutex> lock(ci::registry().mutex);
+    return static_cast<int32_t>(ci::registry().relationships.size());
+}
+
+KSTV_API int32_t kstv_sheet_relationship_at(int32_t index, char* ft, size_t* ft_len, char* fc, size_t* fc_len,
+                                            char* tt, size_t* tt_len, char* tc, size_t* tc_len) {
+    try {
+        ci::Relationship r;
+        {
+            std::lock_guard<std::mutex> lock(ci::registry().mutex);
+            auto& list = ci::registry().relationships;
+            if (index < 0 || static_cast<size_t>(index) >= list.size()) return KSTV_ERR_INVALID_ARG;
+            r = list[static_cast<size_t>(index)];
+        }
+        put_optional(r.from_table, ft, ft_len);
+        put_optional(r.from_column, fc, fc_len);
+        put_optional(r.to_table, tt, tt_len);
+        put_optional(r.to_column, tc, tc_len);
+        return KSTV_OK;
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+// ---- Conditional formats ----
+
+KSTV_API int32_t kstv_sheet_add_cf_rule(kstv_sheet* sheet, int32_t first_col, int32_t first_row, int32_t last_col,
+                                        int32_t last_row, kstv_cf_op op, double operand1, double operand2,
+                                        const char* text, int32_t style) {
+    try {
+        ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet));
+        if (!s || style == 0 || first_col < 0 || first_row < 0 || last_col < 0 || last_row < 0 || op > 12)
+            return KSTV_ERR_INVALID_ARG;
+        ci::CfRule r;
+        r.block = ci::Rect{std::min(first_col, last_col), std::min(first_row, last_row), std::max(first_col, last_col),
+                           std::max(first_row, last_row)};
+        r.op = op;
+        r.operand1 = operand1;
+        r.operand2 = operand2;
+        r.text = ci::to_lower(str(text));
+        r.style = style;
+        std::lock_guard<std::mutex> lock(s->mutex);
+        s->cf_rules.push_back(std::move(r));
+        return KSTV_OK;
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+KSTV_API int32_t kstv_sheet_cf_match(kstv_sheet* sheet, int32_t col, int32_t row) {
+    try {
+        ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet));
+        if (!s) return 0;
+        std::lock_guard<std::mutex> lock(s->mutex);
+        return ci::cf_match(*s, col, row);
+    } catch (...) {
+        return 0;
+    }
+}
+
+KSTV_API int32_t kstv_sheet_cf_rule_count(kstv_sheet* sheet) {
+    ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet));
+    if (!s) return 0;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    return static_cast<int32_t>(s->cf_rules.size());
+}
+
+KSTV_API void kstv_sheet_clear_cf_rules(kstv_sheet* sheet) {
+    ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet));
+    if (!s) return;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->cf_rules.clear();
+}
+
+// ---- Validation ----
+
+KSTV_API int32_t kstv_sheet_set_validation(kstv_sheet* sheet, int32_t col, int32_t row, kstv_validation_kind kind,
+                                           double bound1, double bound2, const char* list) {
+    try {
+        ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet));
+        if (!s || col < 0 || row < 0 || kind > 5) return KSTV_ERR_INVALID_ARG;
+        const ci::CellKey k = ci::cell_key(col, row);
+        std::lock_guard<std::mutex> lock(s->mutex);
+        if (kind == 0) {
+            s->validations.erase(k);
+            return KSTV_OK;
+        }
+        ci::CellValidation v;
+        v.kind = kind;
+        v.bound1 = bound1;
+        v.bound2 = bound2;
+        if (kind == 1) {
+            const std::string items = str(list);
+            size_t start = 0;
+            for (;;) {
+                const size_t comma = items.find(',', start);
+                std::string piece = items.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                ci::trim_spaces(piece);
+                if (!piece.empty()) v.items.push_back(ci::to_lower(piece));
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+        }
+        s->validations[k] = std::move(v);
+        return KSTV_OK;
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+KSTV_API int32_t kstv_sheet_has_validation(kstv_sheet* sheet, int32_t col, int32_t row) {
+    ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet));
+    if (!s || col < 0 || row < 0) return 0;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    return s->validations.count(ci::cell_key(col, row)) ? 1 : 0;
+}
+
+KSTV_API int32_t kstv_sheet_validate(kstv_sheet* sheet, int32_t col, int32_t row, const char* text, int32_t* valid) {
+    try {
+        ci::SheetPtr s = valid ? ci::find_sheet(ci::handle_id(sheet)) : nullptr;
+        if (!s) return KSTV_ERR_INVALID_ARG;
+        std::lock_guard<std::mutex> lock(s->mutex);
+        auto it = col >= 0 && row >= 0 ? s->validations.find(ci::cell_key(col, row)) : s->validations.end();
+        *valid = it == s->validations.end() || ci::validate_text(it->second, str(text)) ? 1 : 0;
+        return KSTV_OK;
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}

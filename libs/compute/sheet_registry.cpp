@@ -1,0 +1,111 @@
+// The process-wide registry of sheets: ids, names, lookups and destruction.
+#include "sheet.hpp"
+
+namespace kestova::compute::internal {
+
+SheetRegistry& registry() {
+    static SheetRegistry* r = new SheetRegistry();  // never destroyed: exit-time callers stay safe
+    return *r;
+}
+
+SheetId create_sheet() {
+    SheetRegistry& reg = registry();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    const SheetId id = reg.next_id++;
+    reg.by_handle.emplace(id, std::make_shared<Sheet>(id));
+    return id;
+}
+
+SheetPtr find_sheet_locked(SheetId id) {
+    auto& m = registry().by_handle;
+    auto it = m.find(id);
+    return it == m.end() ? nullptr : it->second;
+}
+
+SheetPtr find_sheet(SheetId id) {
+    if (id == 0) return nullptr;
+    std::lock_guard<std::mutex> lock(registry().mutex);
+    return find_sheet_locked(id);
+}
+
+SheetPtr sheet_by_name(const std::string& lower_name) {
+    SheetRegistry& reg = registry();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    auto it = reg.by_name.find(lower_name);
+    if (it == reg.by_name.end()) return nullptr;
+    return find_sheet_locked(it->second);
+}
+
+std::vector<SheetPtr> all_sheets() {
+    SheetRegistry& reg = registry();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    std::vector<SheetPtr> out;
+    out.reserve(reg.by_handle.size());
+    for (auto& [id, s] : reg.by_handle) out.push_back(s);
+    return out;
+}
+
+void destroy_sheet(SheetId id) {
+    SheetPtr doomed;  // released after the registry mutex, outside every lock
+    {
+        SheetRegistry& reg = registry();
+        std::lock_guard<std::mutex> lock(reg.mutex);
+        auto it = reg.by_handle.find(id);
+        if (it != reg.by_handle.end()) {
+            doomed = std::move(it->second);
+            reg.by_handle.erase(it);
+        }
+        auto n = reg.name_of.find(id);
+        if (n != reg.name_of.end()) {
+            auto b = reg.by_name.find(n->second);
+            if (b != reg.by_name.end() && b->second == id) reg.by_name.erase(b);
+            reg.name_of.erase(n);
+        }
+        for (auto e = reg.cross_sheet_dependents.begin(); e != reg.cross_sheet_dependents.end();) {
+            if (e->first.sheet == id) {
+                e = reg.cross_sheet_dependents.erase(e);
+                continue;
+            }
+            for (auto d = e->second.begin(); d != e->second.end();) {
+                if (d->sheet == id) d = e->second.erase(d);
+                else ++d;
+            }
+            if (e->second.empty()) e = reg.cross_sheet_dependents.erase(e);
+            else ++e;
+        }
+        auto& ranges = reg.cross_range_dependents;
+        for (size_t i = 0; i < ranges.size();) {
+            if (ranges[i].precedent_sheet == id || ranges[i].dependent.sheet == id) {
+                ranges[i] = ranges.back();
+                ranges.pop_back();
+            } else {
+                ++i;
+            }
+        }
+    }
+}
+
+void set_sheet_name(SheetId id, const std::string& name) {
+    const std::string lower = to_lower(name);
+    std::string old;
+    {
+        SheetRegistry& reg = registry();
+        std::lock_guard<std::mutex> lock(reg.mutex);
+        auto n = reg.name_of.find(id);
+        if (n != reg.name_of.end()) {
+            old = n->second;
+            auto b = reg.by_name.find(n->second);
+            if (b != reg.by_name.end() && b->second == id) reg.by_name.erase(b);
+            reg.name_of.erase(n);
+        }
+        if (!lower.empty()) {
+            reg.by_name[lower] = id;
+            reg.name_of[id] = lower;
+        }
+    }
+    // Formulas writing either name now read another sheet (or none): give them their edges.
+    if (!lower.empty()) refresh_sheet_name_users(lower);
+    if (!old.empty() && old != lower) refresh_sheet_name_users(old);
+}
+
+}  // namespace kestova::compute::internal

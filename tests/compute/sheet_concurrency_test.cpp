@@ -1,0 +1,58 @@
+// Threads working on their own sheets while sharing the process-wide registries: names, tables,
+// sheet names and handles are created and dropped concurrently, and every sheet ends consistent.
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kstv_compute.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+double number_at(kstv_sheet* s, int32_t col, int32_t row) { return kstv_sheet_cell_number(s, col, row); }
+
+TEST(SheetConcurrency, SheetsOnThreadsShareTheRegistries) {
+    constexpr int kThreads = 6;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &failures] {
+            const std::string own = "ThreadSheet" + std::to_string(t);
+            const std::string name = "tname" + std::string(1, static_cast<char>('a' + t));
+            for (int round = 0; round < 20; ++round) {
+                kstv_sheet* s = kstv_sheet_create();
+                kstv_sheet_set_name(s, own.c_str());
+                kstv_sheet_define_name(s, name.c_str(), "A1:A5");
+                for (int r = 0; r < 5; ++r) kstv_sheet_set_cell(s, 0, r, std::to_string(r + round).c_str(), nullptr);
+                kstv_sheet_set_cell(s, 1, 0, ("=SUM(" + name + ")").c_str(), nullptr);
+                kstv_sheet_set_cell(s, 1, 1, ("=" + own + "!A1*2").c_str(), nullptr);
+                kstv_sheet_set_cell(s, 1, 2, "={1,2;3,4}", nullptr);
+                kstv_sheet_insert_rows(s, 10, 2);
+                kstv_sheet_define_table(s, ("tt" + std::to_string(t)).c_str(), 0, 0, 1, 4, "a");
+                kstv_sheet_recalc_all(s);
+                const double expected = 10 + 5.0 * round;
+                if (number_at(s, 1, 0) != expected || number_at(s, 1, 1) != 2.0 * round ||
+                    kstv_sheet_cell_spill_role(s, 2, 3) != 2) {
+                    ADD_FAILURE() << number_at(s, 1, 0) << " " << number_at(s, 1, 1) << " "
+                                  << kstv_sheet_cell_spill_role(s, 2, 3);
+                    failures.fetch_add(1);
+                }
+                int32_t valid = 0;
+                kstv_sheet_set_validation(s, 0, 0, 2, 0, 10, nullptr);
+                kstv_sheet_validate(s, 0, 0, "5", &valid);
+                if (valid != 1) failures.fetch_add(1);
+                kstv_sheet_add_cf_rule(s, 0, 0, 0, 4, 0, 1, 0, nullptr, 1);
+                kstv_sheet_cf_match(s, 0, 4);
+                kstv_sheet_destroy(s);
+                kstv_sheet_name_count();
+            }
+            kstv_sheet_define_name(nullptr, name.c_str(), "");
+            kstv_sheet_define_table(nullptr, ("tt" + std::to_string(t)).c_str(), 0, 0, 0, 0, "");
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+}  // namespace

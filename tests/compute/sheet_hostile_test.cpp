@@ -1,0 +1,135 @@
+// Hostile cell input: huge and deeply nested formulas, huge spills and ranges, cycles, the grid's
+// edges; the self-check of recalculation memoisation; kstv-sheet as a user runs it.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "engine.hpp"
+#include "selfcheck.hpp"
+#include "sheet_fixture.hpp"
+#include "support/temp_dir.hpp"
+#include "tokens.hpp"
+
+namespace kestova::compute::testing {
+namespace {
+
+TEST(SheetHostile, HugeAndDeepFormulasFailSoftly) {
+    TestSheet s;
+    std::string deep(5000, '(');
+    deep = "=" + deep + "1" + std::string(5000, ')');
+    EXPECT_EQ(s.set("A1", deep), KSTV_OK);
+    EXPECT_EQ(s.kind("A1"), 4);
+    std::string long_sum = "=1";
+    for (int i = 0; i < 50000; ++i) long_sum += "+1";
+    EXPECT_EQ(s.set("A2", long_sum), KSTV_OK);
+    EXPECT_EQ(s.display("A2"), "50001");
+    EXPECT_EQ(s.set("A3", std::string("=\"") + std::string(1 << 20, 'x')), KSTV_OK);  // unterminated
+    EXPECT_EQ(s.display("A3"), "#ERROR!");
+    EXPECT_EQ(s.set("A4", std::string("=") + std::string(100000, '-') + "1"), KSTV_OK);
+    EXPECT_EQ(s.kind("A4"), 4);
+    EXPECT_EQ(s.set("A5", std::string("=\x01\xff")), KSTV_OK);
+    EXPECT_EQ(s.display("A5"), "#ERROR!");
+}
+
+TEST(SheetHostile, SpillsAtTheGridEdgeAndHugeSpills) {
+    TestSheet s;
+    s.set("A1048575", "={1;2;3}");
+    EXPECT_EQ(s.display("A1048575"), "#SPILL!");
+    EXPECT_EQ(s.kind("A1048576"), 0);
+    s.set("XFC1", "={1,2,3}");
+    EXPECT_EQ(s.display("XFC1"), "#SPILL!");
+    TestSheet big("BigSource"), user;
+    user.set("B1", "=BigSource!A1:A200000");  // a tall spill, without edges per cell
+    EXPECT_EQ(user.role("B1"), 1);
+    EXPECT_EQ(user.display("B200000"), "0");
+    big.set("A200000", "7");
+    EXPECT_EQ(user.display("B200000"), "7");
+    user.set("B1", "1");
+    EXPECT_EQ(user.kind("B200000"), 0);
+}
+
+TEST(SheetHostile, LongChainsAndWideCyclesEnd) {
+    TestSheet s;
+    kstv_sheet_begin_bulk(s.h);
+    for (int r = 1; r < 20000; ++r)
+        kstv_sheet_set_cell(s.h, 0, r, ("=A" + std::to_string(r) + "+1").c_str(), nullptr);
+    kstv_sheet_set_cell(s.h, 0, 0, "=A20000", nullptr);  // closes one long cycle
+    kstv_sheet_end_bulk(s.h);
+    EXPECT_EQ(s.display("A500"), "#CYCLE!");
+    s.set("A1", "1");
+    EXPECT_EQ(s.display("A20000"), "20000");
+}
+
+TEST(SheetHostile, EditsAtTheGridEdge) {
+    TestSheet s;
+    s.set("A1048576", "1");
+    EXPECT_EQ(kstv_sheet_insert_rows(s.h, 5, 1), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(s.display("A1048576"), "1");
+    EXPECT_EQ(kstv_sheet_delete_rows(s.h, 0, 2147483647), KSTV_OK);
+    EXPECT_EQ(s.kind("A1048576"), 0);
+    EXPECT_EQ(kstv_sheet_insert_cols(s.h, 2147483647, 2147483647), KSTV_OK);
+}
+
+TEST(SheetSelfCheck, RecalcMemoization) {
+    std::string report;
+    EXPECT_TRUE(internal::perf_selftest_recalc_memoization(&report));
+    EXPECT_NE(report.find("PASS"), std::string::npos) << report;
+    EXPECT_LE(report.size(), 159u);
+
+    TestSheet s;
+    const char* formula = "=SUM(A1:A100)*2 + IF(B1>0, C1, D1) - 3.5E2 / E1";
+    kstv_sheet_begin_bulk(s.h);
+    for (int i = 0; i < 5000; ++i) kstv_sheet_set_cell(s.h, 6, i, formula, nullptr);
+    kstv_sheet_set_cell(s.h, 4, 0, "7", nullptr);
+    kstv_sheet_end_bulk(s.h);
+    const uint64_t before = internal::lex_pass_count();
+    EXPECT_EQ(kstv_sheet_recalc_all(s.h), KSTV_OK);
+    EXPECT_LE(internal::lex_pass_count() - before, 1u);
+    EXPECT_EQ(s.display("G5000"), "-50");
+}
+
+struct ToolRun {
+    std::string out;
+    int status;
+};
+
+ToolRun run_tool(const std::string& script) {
+    kstv::test::TempDir dir;
+    const std::string path = dir.str() + "/script.txt";
+    std::ofstream(path) << script;
+    const char* bin = std::getenv("KSTV_BIN_DIR");
+    const std::string cmd = std::string(bin ? bin : ".") + "/kstv-sheet " + path + " 2>&1";
+    ToolRun r{"", -1};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n = 0;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+TEST(SheetTool, RunsScriptsAndRefusesMalformedLines) {
+    const ToolRun ok = run_tool(
+        "sheet S Sheet1\nset S A1 1\nset S B1 =A1*2\nset S C1 =B1+1\nset S A1 5\nshow S C1\n"
+        "set S A5 ={1,2;3,4}\nspill S B6\nsheet T\nset T A1 =Sheet1!B1\nset S A1 3\nshow T A1\n"
+        "insert_rows S 0 1\nshow S C2\nshift 1 0 XFD1\nbounds S\nrevision S\n");
+    EXPECT_EQ(ok.status, 0) << ok.out;
+    EXPECT_NE(ok.out.find("C1 kind=3 number=11 display=11 input==B1+1"), std::string::npos) << ok.out;
+    EXPECT_NE(ok.out.find("spill B6 role=2 -> 0 0 4 1 5"), std::string::npos) << ok.out;
+    EXPECT_NE(ok.out.find("A1 kind=3 number=6 display=6"), std::string::npos) << ok.out;
+    EXPECT_NE(ok.out.find("C2 kind=3 number=7 display=7 input==B2+1"), std::string::npos) << ok.out;
+    EXPECT_NE(ok.out.find("shift -> 0 #REF!"), std::string::npos) << ok.out;
+    EXPECT_NE(ok.out.find("bounds -> 2 6 7"), std::string::npos) << ok.out;
+    for (const char* bad : {"set Q A1 1\n", "sheet S\nshow S A0\n", "sheet S\nfly S\n", "sheet S\nbulk S x\n"}) {
+        const ToolRun r = run_tool(bad);
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_NE(r.out.find("malformed"), std::string::npos) << r.out;
+    }
+}
+
+}  // namespace
+}  // namespace kestova::compute::testing

@@ -1,0 +1,142 @@
+// Typed input: numbers, dates, texts and formats, and data validation of input texts.
+#include <clocale>
+
+#include "sheet_fixture.hpp"
+
+namespace kestova::compute::testing {
+namespace {
+
+struct InputCase {
+    const char* text;
+    int32_t kind;
+    double number;
+    const char* display;
+};
+
+void check_inputs(TestSheet& s, const InputCase* cases, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const InputCase& c = cases[i];
+        s.format("A1", "");
+        s.set("A1", c.text);
+        EXPECT_EQ(s.kind("A1"), c.kind) << "[" << c.text << "]";
+        EXPECT_EQ(s.number("A1"), c.number) << "[" << c.text << "]";
+        EXPECT_EQ(s.display("A1"), c.display) << "[" << c.text << "]";
+        EXPECT_EQ(s.input("A1"), c.text);
+    }
+}
+
+const InputCase kInputs[] = {
+    {" 42 ", 1, 42, "42"},
+    {"1e3", 1, 1000, "1000"},
+    {"-0.5", 1, -0.5, "-0.5"},
+    {".5", 1, 0.5, "0.5"},
+    {"5.", 1, 5, "5"},
+    {"+7E-2", 1, 0.07, "0.07"},
+    {"nan", 2, 0, "nan"},
+    {"inf", 2, 0, "inf"},
+    {"-Infinity", 2, 0, "-Infinity"},
+    {"0x1A", 2, 0, "0x1A"},
+    {"1e999", 2, 0, "1e999"},
+    {"1e-999", 2, 0, "1e-999"},
+    {"50%", 2, 0, "50%"},
+    {"1,000", 2, 0, "1,000"},
+    {"42x", 2, 0, "42x"},
+    {"1e", 2, 0, "1e"},
+    {" ", 2, 0, " "},
+    {"TRUE", 2, 0, "TRUE"},
+    {"4/31/2024", 2, 0, "4/31/2024"},
+    {"2/29/2023", 2, 0, "2/29/2023"},
+    {"2024-02-30", 2, 0, "2024-02-30"},
+    {"13/13/2024", 2, 0, "13/13/2024"},
+    {"99-12-25", 2, 0, "99-12-25"},
+    {"12/25/2024", 1, 45651, "12/25/2024"},
+    {"12-25-2024", 1, 45651, "12/25/2024"},
+    {"25/12/2024", 1, 45651, "12/25/2024"},
+    {"2024-12-25", 1, 45651, "12/25/2024"},
+    {"2/29/2024", 1, 45351, "2/29/2024"},
+    {"1/2/29", 1, 47120, "1/2/2029"},
+    {"1/2/30", 1, 10960, "1/2/1930"},
+    {"'0042", 2, 0, "0042"},
+    {"", 0, 0, ""},
+};
+
+TEST(SheetInput, ClassifiesTypedText) {
+    TestSheet s;
+    check_inputs(s, kInputs, sizeof kInputs / sizeof kInputs[0]);
+}
+
+TEST(SheetInput, NumbersDoNotDependOnTheLocale) {
+    const char* set = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    if (!set) set = std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    TestSheet s;
+    check_inputs(s, kInputs, sizeof kInputs / sizeof kInputs[0]);
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+TEST(SheetInput, DatesAndFormats) {
+    TestSheet s;
+    s.format("A1", "0.00");
+    s.set("A1", "3");
+    EXPECT_EQ(s.display("A1"), "3.00");
+    s.set("A1", "12/25/2024");
+    EXPECT_EQ(s.num_fmt("A1"), "m/d/yyyy");
+    s.set("B1", "1234.5");
+    s.format("B1", "#,##0.00");
+    EXPECT_EQ(s.display("B1"), "1,234.50");
+    s.format("B1", "0.0%");
+    EXPECT_EQ(s.display("B1"), "123450.0%");
+    kstv_error err{};
+    EXPECT_EQ(kstv_sheet_set_cell(s.h, -1, 0, "1", &err), KSTV_ERR_INVALID_ARG);
+    EXPECT_STREQ(err.message, "bad sheet/coords");
+    EXPECT_EQ(kstv_sheet_set_cell_format(s.h, 0, -1, "0", &err), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_sheet_set_cell(s.h, 0, 0, nullptr, nullptr), KSTV_OK);  // null is empty
+    EXPECT_EQ(s.kind("A1"), 0);
+}
+
+TEST(SheetValidation, RulesAcceptOrRefuseTexts) {
+    TestSheet s;
+    struct Case { uint32_t kind; double b1, b2; const char* list; const char* text; int32_t valid; };
+    const Case cases[] = {
+        {1, 0, 0, "Yes, No , ,maybe", "YES", 1},
+        {1, 0, 0, "Yes, No , ,maybe", "  no ", 1},
+        {1, 0, 0, "Yes, No , ,maybe", "", 0},
+        {1, 0, 0, "", "x", 0},
+        {2, 10, 1, nullptr, "3", 1},
+        {2, 10, 1, nullptr, "3.0", 1},
+        {2, 10, 1, nullptr, "1e1", 1},
+        {2, 10, 1, nullptr, "3.5", 0},
+        {2, 10, 1, nullptr, "11", 0},
+        {2, 10, 1, nullptr, "x", 0},
+        {2, 10, 1, nullptr, "nan", 0},
+        {3, 0, 1, nullptr, "0.5", 1},
+        {3, 0, 1, nullptr, "0x0", 0},
+        {4, 0, 3, nullptr, "\xc3\xb1" "am", 1},
+        {4, 0, 3, nullptr, "abcd", 0},
+        {5, 45292, 45657, nullptr, "2024-01-15", 1},
+        {5, 45292, 45657, nullptr, "2024/1/15", 1},
+        {5, 45292, 45657, nullptr, "45306", 1},
+        {5, 45292, 45657, nullptr, "2024-02-30", 0},
+        {5, 45292, 45657, nullptr, "2024-02-29", 1},
+        {5, 45292, 45657, nullptr, "15/01/2024", 0},
+        {5, 45292, 45657, nullptr, "Jan 15", 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(kstv_sheet_set_validation(s.h, 1, 1, c.kind, c.b1, c.b2, c.list), 0);
+        int32_t valid = -1;
+        EXPECT_EQ(kstv_sheet_validate(s.h, 1, 1, c.text, &valid), 0);
+        EXPECT_EQ(valid, c.valid) << c.kind << " [" << c.text << "]";
+    }
+    EXPECT_EQ(kstv_sheet_has_validation(s.h, 1, 1), 1);
+    EXPECT_EQ(kstv_sheet_set_validation(s.h, 1, 1, 6, 0, 0, nullptr), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_sheet_has_validation(s.h, 1, 1), 1);
+    EXPECT_EQ(kstv_sheet_set_validation(s.h, 1, 1, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(kstv_sheet_has_validation(s.h, 1, 1), 0);
+    int32_t valid = -1;
+    EXPECT_EQ(kstv_sheet_validate(s.h, 1, 1, "anything", &valid), 0);
+    EXPECT_EQ(valid, 1);
+    EXPECT_EQ(kstv_sheet_validate(s.h, 1, 1, "x", nullptr), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_sheet_validate(nullptr, 1, 1, "x", &valid), KSTV_ERR_INVALID_ARG);
+}
+
+}  // namespace
+}  // namespace kestova::compute::testing

@@ -1,0 +1,232 @@
+// Defined names, tables and structured references, measures, relationships and conditional
+// formats.
+#include "sheet.hpp"
+#include "sheet_fixture.hpp"
+
+namespace kestova::compute::testing {
+namespace {
+
+namespace ci = kestova::compute::internal;
+
+std::string listed_name(int32_t i, std::string* ref = nullptr) {
+    size_t nl = 0, rl = 0;
+    if (kstv_sheet_name_at(i, nullptr, &nl, nullptr, nullptr, &rl) != 0) return "<none>";
+    std::vector<char> n(nl), r(rl);
+    kstv_sheet_name_at(i, n.data(), &nl, nullptr, r.data(), &rl);
+    if (ref) *ref = r.data();
+    return n.data();
+}
+
+TEST(SheetNames, DefineListLookUpAndRemove) {
+    TestSheet s;
+    s.set("A2", "1");
+    s.set("B10", "2");
+    s.set("D1", "=SUM(Sales)");
+    EXPECT_EQ(s.display("D1"), "#ERROR!");
+    const int32_t before = kstv_sheet_name_count();
+    kstv_sheet_define_name(s.h, "Sales", "Sheet2!$B$2:$A$10");
+    EXPECT_EQ(s.display("D1"), "3");
+    kstv_sheet* sheet = nullptr;
+    int32_t c1 = -1, r1 = -1, c2 = -1, r2 = -1;
+    ASSERT_EQ(kstv_sheet_lookup_name("SALES", &sheet, &c1, &r1, &c2, &r2), 0);
+    EXPECT_EQ(sheet, s.h);
+    EXPECT_EQ(c1, 0);
+    EXPECT_EQ(r1, 1);
+    EXPECT_EQ(c2, 1);
+    EXPECT_EQ(r2, 9);
+    EXPECT_EQ(kstv_sheet_lookup_name("sales", nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(kstv_sheet_lookup_name("", nullptr, nullptr, nullptr, nullptr, nullptr), 2);
+    EXPECT_EQ(kstv_sheet_lookup_name("absent", nullptr, nullptr, nullptr, nullptr, nullptr), 5);
+    ASSERT_EQ(kstv_sheet_name_count(), before + 1);
+    std::string ref;
+    EXPECT_EQ(listed_name(before, &ref), "sales");
+    EXPECT_EQ(ref, "A2:B10");
+    s.set("B5", "4");  // edges cover the named block
+    EXPECT_EQ(s.display("D1"), "7");
+    kstv_sheet_define_name(s.h, "SALES", "C1");  // same entry, replaced
+    EXPECT_EQ(kstv_sheet_name_count(), before + 1);
+    EXPECT_EQ(listed_name(before, &ref), "sales");
+    EXPECT_EQ(ref, "C1");
+    EXPECT_EQ(s.display("D1"), "0");
+    for (const char* bad : {"A:A", "$1:$3", "A1:B2:C3", "A1,B2", "R1C1", "XFE1"}) {
+        kstv_sheet_define_name(s.h, "sales", bad);
+        EXPECT_EQ(listed_name(before, &ref), "sales");
+        EXPECT_EQ(ref, "C1") << bad;
+    }
+    char small[5];
+    size_t len = sizeof small;
+    kstv_sheet_name_at(before, small, &len, nullptr, nullptr, nullptr);
+    EXPECT_EQ(len, 6u);
+    EXPECT_EQ(kstv_sheet_name_at(-1, nullptr, nullptr, nullptr, nullptr, nullptr), 2);
+    kstv_sheet_define_name(s.h, "Sales", "");
+    EXPECT_EQ(kstv_sheet_name_count(), before);
+    EXPECT_EQ(s.display("D1"), "#ERROR!");
+}
+
+TEST(SheetNames, WholeColumnNameHasRangeShapedEdges) {
+    TestSheet s, user;
+    kstv_sheet_define_name(s.h, "TallColumn", "A1:A1048576");
+    user.set("A1", "=SUM(TallColumn)");
+    s.set("A1048576", "5");
+    EXPECT_EQ(user.display("A1"), "5");
+    kstv_sheet_define_name(s.h, "TallColumn", "");
+}
+
+class SheetTables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Region, Amount, Units in columns C to E; header row 5, data rows 6 to 10.
+        kstv_sheet_define_table(s.h, "Sales", 2, 4, 5, 9, " Region, Amount ,Units");
+        for (int r = 5; r <= 9; ++r) {
+            kstv_sheet_set_cell(s.h, 2, r, "1", nullptr);
+            kstv_sheet_set_cell(s.h, 3, r, "10", nullptr);
+            kstv_sheet_set_cell(s.h, 4, r, "100", nullptr);
+        }
+    }
+    void TearDown() override { kstv_sheet_define_table(s.h, "Sales", 0, 0, 0, 0, ""); }
+    TestSheet s;
+};
+
+TEST_F(SheetTables, StructuredReferencesResolve) {
+    struct Case { const char* ref; int32_t row; bool found; int32_t c1, r1, c2, r2; };
+    const Case cases[] = {
+        {"Sales[Amount]", 6, true, 3, 5, 3, 9},
+        {"sales[ amount ]", 6, true, 3, 5, 3, 9},
+        {"Sales[]", 6, true, 2, 5, 4, 9},
+        {"Sales[#All]", 6, true, 2, 4, 4, 9},
+        {"Sales[[#Headers],[Units]]", 6, true, 4, 4, 4, 4},
+        {"Sales[[#Headers],[#Data]]", 6, true, 2, 4, 4, 4},
+        {"Sales[@Units]", 6, true, 4, 6, 4, 6},
+        {"[@Units]", 6, true, 4, 6, 4, 6},
+        {"Sales[[#This Row],[Region]]", 6, true, 2, 6, 2, 6},
+        {"Sales[[Region]:[Units]]", 6, true, 2, 5, 4, 9},
+        {"Sales[[Units]:[Amount]]", 6, true, 3, 5, 4, 9},
+        {"Sales[Price]", 6, false, 0, 0, 0, 0},
+        {"Sales[Amount", 6, false, 0, 0, 0, 0},
+        {"[@Units]", 4, false, 0, 0, 0, 0},
+        {"[Units]", 4, true, 4, 5, 4, 9},
+        {"[Units]", 11, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const ci::ResolvedRange r = ci::resolve_structured_ref(c.ref, ci::handle_id(s.h), c.row);
+        EXPECT_EQ(r.found, c.found) << c.ref;
+        if (!r.found || !c.found) continue;
+        EXPECT_EQ(r.rect.c1, c.c1) << c.ref;
+        EXPECT_EQ(r.rect.r1, c.r1) << c.ref;
+        EXPECT_EQ(r.rect.c2, c.c2) << c.ref;
+        EXPECT_EQ(r.rect.r2, c.r2) << c.ref;
+    }
+}
+
+TEST_F(SheetTables, FormulasFollowTablesAndTheirCells) {
+    s.set("H1", "=SUM(Sales[[Region]:[Units]])");
+    EXPECT_EQ(s.display("H1"), "555");
+    s.set("D6", "20");
+    EXPECT_EQ(s.display("H1"), "565");
+    s.set("F7", "=[@Units]*2");
+    EXPECT_EQ(s.display("F7"), "200");
+    kstv_sheet_define_table(s.h, "Sales", 2, 4, 5, 9, "Region,Amount,a,,b");  // empty piece kept
+    EXPECT_EQ(s.display("H1"), "#NAME?");  // Units is gone
+    kstv_sheet_define_table(s.h, "Sales", 2, 4, 5, 9, "Region,Amount,Units");
+    EXPECT_EQ(s.display("H1"), "565");
+    kstv_sheet_define_table(s.h, "Sales", 0, 0, 0, 0, "");
+    EXPECT_EQ(s.display("H1"), "#NAME?");
+}
+
+TEST(SheetModel, MeasuresAndRelationships) {
+    TestSheet s;
+    kstv_sheet_define_measure("TotalSales", "2+3");
+    s.set("A2", "=TotalSales*2");
+    EXPECT_EQ(s.display("A2"), "10");
+    kstv_sheet_define_measure("TOTALSALES", "4");
+    EXPECT_EQ(s.display("A2"), "8");
+    size_t nl = 0, el = 0;
+    ASSERT_GE(kstv_sheet_measure_count(), 1);
+    char name[32], expr[32];
+    nl = sizeof name;
+    el = sizeof expr;
+    EXPECT_EQ(kstv_sheet_measure_at(kstv_sheet_measure_count() - 1, name, &nl, expr, &el), 0);
+    EXPECT_STREQ(name, "totalsales");
+    EXPECT_STREQ(expr, "4");
+    kstv_sheet_define_measure("totalsales", "");
+    EXPECT_EQ(s.display("A2"), "#ERROR!");
+    EXPECT_EQ(kstv_sheet_measure_at(-1, nullptr, nullptr, nullptr, nullptr), 2);
+
+    kstv_sheet_clear_relationships();
+    kstv_sheet_add_relationship("Orders", "CustID", "Customers", "ID");
+    kstv_sheet_add_relationship("orders", "custid", "Clients", "Key");
+    kstv_sheet_add_relationship("Other", "X", "", "Y");  // ignored
+    ASSERT_EQ(kstv_sheet_relationship_count(), 1);
+    char ft[16], fc[16], tt[16], tc[16];
+    size_t a = sizeof ft, b = sizeof fc, c = sizeof tt, d = sizeof tc;
+    EXPECT_EQ(kstv_sheet_relationship_at(0, ft, &a, fc, &b, tt, &c, tc, &d), 0);
+    EXPECT_STREQ(tt, "clients");
+    EXPECT_STREQ(tc, "key");
+    EXPECT_EQ(kstv_sheet_relationship_at(1, ft, &a, fc, &b, tt, &c, tc, &d), 2);
+    const ci::ModelResolver m = ci::build_model_resolver();
+    std::string ca, cb;
+    EXPECT_TRUE(m.related_columns("ORDERS", "clients", ca, cb));
+    EXPECT_EQ(ca, "custid");
+    EXPECT_FALSE(m.related_columns("clients", "orders", ca, cb));
+    EXPECT_EQ(m.table_rows("absent"), -1);
+    kstv_sheet_clear_relationships();
+    EXPECT_EQ(kstv_sheet_relationship_count(), 0);
+}
+
+TEST(SheetConditionalFormats, RulesMatchInOrder) {
+    TestSheet s;
+    s.set("A1", "9");
+    s.set("A2", "7");
+    s.set("A3", "7");
+    s.set("A4", "5");
+    s.set("B1", "Abc");
+    s.set("B2", "ABC");
+    s.set("B3", "=1/0");
+    s.set("C1", "1");
+    s.set("C2", "=1=1");
+    s.set("C3", "=0.1+0.2");
+    s.set("C4", "0.3");
+    s.set("D1", "1234");
+    s.format("D1", "#,##0.00");
+    struct Case { uint32_t op; double x, y; const char* text; const char* block; const char* cell; bool hit; };
+    const Case cases[] = {
+        {6, 10, 5, nullptr, "A1:A4", "A2", true},
+        {6, 10, 5, nullptr, "A1:A4", "A1", true},
+        {7, 10, 5, nullptr, "A1:A4", "A4", false},
+        {8, 2, 0, nullptr, "A1:A4", "A3", true},
+        {8, 2, 0, nullptr, "A1:A4", "A4", false},
+        {8, 0.4, 0, nullptr, "A1:A4", "A1", false},
+        {9, 1, 0, nullptr, "A1:A4", "A4", true},
+        {10, 0, 0, nullptr, "B1:B2", "B1", true},
+        {10, 0, 0, nullptr, "C1:C2", "C1", true},
+        {10, 0, 0, nullptr, "C3:C4", "C3", true},
+        {11, 0, 0, nullptr, "A1:A4", "A1", true},
+        {11, 0, 0, nullptr, "B3:B3", "B3", false},
+        {12, 0, 0, "#div", "B3:B3", "B3", true},
+        {12, 0, 0, "1,2", "D1:D1", "D1", true},
+        {12, 0, 0, "", "D1:D1", "D1", false},
+        {0, 5, 0, nullptr, "A1:A4", "B1", false},
+    };
+    for (const Case& c : cases) {
+        kstv_sheet_clear_cf_rules(s.h);
+        int32_t c1, r1, c2, r2, col, row;
+        const std::string block = c.block;
+        at(block.substr(0, block.find(':')), c1, r1);
+        at(block.substr(block.find(':') + 1), c2, r2);
+        at(c.cell, col, row);
+        ASSERT_EQ(kstv_sheet_add_cf_rule(s.h, c2, r2, c1, r1, c.op, c.x, c.y, c.text, 3), 0);
+        EXPECT_EQ(kstv_sheet_cf_match(s.h, col, row), c.hit ? 3 : 0) << c.op << " " << c.cell;
+    }
+    kstv_sheet_clear_cf_rules(s.h);
+    kstv_sheet_add_cf_rule(s.h, 0, 0, 0, 3, 0, 0, 0, nullptr, 4);
+    kstv_sheet_add_cf_rule(s.h, 0, 0, 0, 3, 0, 6, 0, nullptr, 5);  // also holds, but later
+    EXPECT_EQ(kstv_sheet_cf_match(s.h, 0, 0), 4);
+    EXPECT_EQ(kstv_sheet_cf_rule_count(s.h), 2);
+    EXPECT_EQ(kstv_sheet_cf_match(s.h, -1, 0), 0);
+    EXPECT_EQ(kstv_sheet_add_cf_rule(s.h, 0, 0, 0, 0, 13, 0, 0, nullptr, 1), 2);
+    EXPECT_EQ(kstv_sheet_add_cf_rule(s.h, 0, 0, 0, 0, 0, 0, 0, nullptr, 0), 2);
+    EXPECT_EQ(kstv_sheet_add_cf_rule(nullptr, 0, 0, 0, 0, 0, 0, 0, nullptr, 1), 2);
+}
+
+}  // namespace
+}  // namespace kestova::compute::testing

@@ -1,0 +1,178 @@
+// Cells, spills and recalculation through the public interface.
+#include "sheet_fixture.hpp"
+
+namespace kestova::compute::testing {
+namespace {
+
+TEST(SheetRecalc, ChainFollowsAnEdit) {
+    TestSheet s;
+    s.set("A1", "1");
+    s.set("B1", "=A1*2");
+    s.set("C1", "=B1+1");
+    s.set("D1", "=7");
+    s.set("A1", "5");
+    EXPECT_EQ(s.display("C1"), "11");
+    EXPECT_EQ(s.kind("C1"), 3);
+    EXPECT_EQ(s.input("C1"), "=B1+1");
+    EXPECT_EQ(s.display("D1"), "7");
+}
+
+TEST(SheetRecalc, CyclesAndTheirDownstreamCellsShowCycle) {
+    TestSheet s;
+    s.set("A1", "=B1+1");
+    s.set("B1", "=A1+1");
+    s.set("C1", "=A1*2");
+    s.set("D1", "=D1+1");
+    for (const char* a1 : {"A1", "B1", "C1", "D1"}) {
+        EXPECT_EQ(s.display(a1), "#CYCLE!") << a1;
+        EXPECT_EQ(s.kind(a1), 4) << a1;
+    }
+    s.set("B1", "5");
+    EXPECT_EQ(s.display("A1"), "6");
+    EXPECT_EQ(s.display("C1"), "12");
+}
+
+TEST(SheetRecalc, SpillWritesMembersOrRefusesWholly) {
+    TestSheet s;
+    s.set("A5", "={1,2;3,4}");
+    EXPECT_EQ(s.role("A5"), 1);
+    EXPECT_EQ(s.role("B6"), 2);
+    EXPECT_EQ(s.display("B6"), "4");
+    EXPECT_EQ(s.input("A6"), "");
+    int32_t c1 = -1, r1 = -1, c2 = -1, r2 = -1;
+    EXPECT_EQ(kstv_sheet_cell_spill_range(s.h, 1, 5, &c1, &r1, &c2, &r2), KSTV_OK);
+    EXPECT_EQ(c1, 0);
+    EXPECT_EQ(r1, 4);
+    EXPECT_EQ(c2, 1);
+    EXPECT_EQ(r2, 5);
+    s.set("A5", "");
+    EXPECT_EQ(s.kind("B6"), 0);
+
+    TestSheet t;
+    t.set("B6", "x");
+    t.set("A5", "={1,2;3,4}");
+    EXPECT_EQ(t.display("A5"), "#SPILL!");
+    EXPECT_EQ(t.kind("A6"), 0);
+    EXPECT_EQ(t.kind("B5"), 0);
+    EXPECT_EQ(t.display("B6"), "x");
+    EXPECT_EQ(kstv_sheet_cell_spill_range(t.h, 0, 4, nullptr, nullptr, nullptr, nullptr), KSTV_ERR_NOT_FOUND);
+}
+
+TEST(SheetRecalc, SpilledElementsKeepKindsAndFormats) {
+    TestSheet s;
+    s.format("B1", "0.00");
+    s.set("A1", "={TRUE,1.5,\"t\"}");
+    EXPECT_EQ(s.display("A1"), "TRUE");  // the anchor keeps a logical
+    EXPECT_EQ(s.display("B1"), "1.50");
+    EXPECT_EQ(s.kind("C1"), 2);
+    s.set("E1", "={1,TRUE}");
+    EXPECT_EQ(s.display("F1"), "1");  // a member holds TRUE as the number 1
+    EXPECT_EQ(s.kind("F1"), 1);
+    s.set("A1", "5");
+    EXPECT_EQ(s.kind("B1"), 0);
+    EXPECT_EQ(s.num_fmt("B1"), "0.00");
+    s.set("A3", "={1}");  // one element shows itself, no spill
+    EXPECT_EQ(s.role("A3"), 0);
+    EXPECT_EQ(s.display("A3"), "1");
+}
+
+TEST(SheetRecalc, ReadersOfASpillFollowIt) {
+    TestSheet s;
+    s.set("C1", "=SUM(A2:B2)");
+    s.set("A1", "={1,2;3,4}");
+    EXPECT_EQ(s.display("C1"), "7");
+    s.set("A1", "={1,2}");
+    EXPECT_EQ(s.display("C1"), "0");
+    s.set("B2", "8");
+    s.set("A1", "={1,2;3,4}");
+    EXPECT_EQ(s.display("A1"), "#SPILL!");
+}
+
+TEST(SheetRecalc, TypingIntoAMemberReevaluatesTheAnchor) {
+    TestSheet s;
+    s.set("A1", "={1;2}");
+    s.set("A2", "9");
+    EXPECT_EQ(s.display("A1"), "#SPILL!");
+    s.set("A2", "");
+    EXPECT_EQ(s.display("A1"), "#SPILL!");  // no longer its member
+    EXPECT_EQ(kstv_sheet_recalc_all(s.h), KSTV_OK);
+    EXPECT_EQ(s.display("A2"), "2");
+}
+
+TEST(SheetRecalc, CrossSheetValuesFollowEveryReevaluatedCell) {
+    TestSheet one("Sheet1"), two("Sheet2"), three("Sheet3");
+    two.set("A1", "=Sheet1!B1");
+    three.set("A1", "=Sheet2!A1+100");
+    one.set("B1", "=A1*2");
+    one.set("A1", "3");
+    EXPECT_EQ(two.display("A1"), "6");
+    EXPECT_EQ(three.display("A1"), "106");
+    two.set("B2", "=SUM(Sheet1!A1:A3)");
+    one.set("A2", "4");
+    EXPECT_EQ(two.display("B2"), "7");
+    one.set("C1", "=Sheet1!A1+1");  // own sheet through its name
+    one.set("A1", "10");
+    EXPECT_EQ(one.display("C1"), "11");
+}
+
+TEST(SheetRecalc, DestroyedSheetReadsRefAtNextEvaluation) {
+    TestSheet user;
+    kstv_sheet* gone = kstv_sheet_create();
+    kstv_sheet_set_name(gone, "Gone");
+    kstv_sheet_set_cell(gone, 0, 0, "4", nullptr);
+    user.set("A1", "=Gone!A1");
+    EXPECT_EQ(user.display("A1"), "4");
+    kstv_sheet_destroy(gone);
+    EXPECT_EQ(user.display("A1"), "4");
+    kstv_sheet_recalc_all(user.h);
+    EXPECT_EQ(user.display("A1"), "#REF!");
+}
+
+TEST(SheetRecalc, ErrorsAndResultsOfFormulas) {
+    TestSheet s;
+    struct Case { const char* input; int32_t kind; const char* display; double number; };
+    const Case cases[] = {
+        {"=1=1", 3, "TRUE", 1},
+        {"=1/0", 4, "#DIV/0!", 0},
+        {"=\"a\"&\"b\"", 3, "ab", 0},
+        {"=UndefinedName", 4, "#ERROR!", 0},
+        {"=1+", 4, "#ERROR!", 0},
+    };
+    for (const Case& c : cases) {
+        s.set("A1", c.input);
+        EXPECT_EQ(s.kind("A1"), c.kind) << c.input;
+        EXPECT_EQ(s.display("A1"), c.display) << c.input;
+        EXPECT_EQ(s.number("A1"), c.number) << c.input;
+    }
+}
+
+TEST(SheetRecalc, AggregatesOverWholeRangesReadOccupiedCells) {
+    TestSheet data("Wide"), user;
+    data.set("A1", "3");
+    data.set("Z900000", "4");
+    data.set("XFD1048576", "5");
+    user.set("A1", "=SUM(Wide!A1:XFD1048576)");
+    EXPECT_EQ(user.display("A1"), "12");
+    user.set("A2", "=Wide!A1:XFD1048576+1");  // must become an array: above the cap
+    EXPECT_EQ(user.display("A2"), "#NUM!");
+    user.set("B1", "=SUM(C:C)");
+    user.set("C5", "2");
+    user.set("C1048576", "3");
+    EXPECT_EQ(user.display("B1"), "5");
+    data.set("Z900000", "40");
+    EXPECT_EQ(user.display("A1"), "48");
+}
+
+TEST(SheetRecalc, MemoizedFormulaLexesOnceOverManyCells) {
+    TestSheet s;
+    kstv_sheet_begin_bulk(s.h);
+    for (int i = 0; i < 200; ++i)
+        kstv_sheet_set_cell(s.h, 10, i, "=SUM(A1:A100)*2 + IF(B1>0, C1, D1) - 3.5E2 / E1", nullptr);
+    s.set("A1", "1");
+    s.set("E1", "7");
+    kstv_sheet_end_bulk(s.h);
+    EXPECT_EQ(s.display("K200"), "-48");
+}
+
+}  // namespace
+}  // namespace kestova::compute::testing
