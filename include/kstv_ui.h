@@ -325,8 +325,8 @@ KSTV_API kstv_result kstv_ui_set_chrome_visible(kstv_ui_window* window, int32_t 
 #define KSTV_MOUSE_DOUBLE_CLICK 3
 typedef int32_t kstv_mouse_event;
 
-/* Left button press, move, release and double click (a second press within 500 ms and 4 pixels
- * of the first gives 3 instead of 0). */
+/* Left button press, move, release and double click (a second press within 500 ms, inside the
+ * 4-pixel square centred on the first, gives 3 instead of 0). */
 typedef void (*kstv_mouse_fn)(kstv_mouse_event kind, int32_t x, int32_t y, uint32_t key_flags, void* user);
 /* Key down with a Windows virtual-key code ('A'..'Z', '0'..'9', 0x0D Enter, 0x70 F1 ...); every
  * auto-repeat is one call. Alt combinations and F10 are not delivered. */

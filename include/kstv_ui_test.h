@@ -25,7 +25,7 @@
 #define KSTV_TEST_BUTTON_RIGHT 3
 
 /* A button press (down non-zero) or release at the point; `time_ms` is the event's time, which
- * decides double clicks (a second left press within 500 ms and 4 pixels). */
+ * decides double clicks (a second left press within 500 ms and 2 pixels on each axis). */
 KSTV_API void kstv_ui_test_mouse_button(kstv_ui_window* window, int32_t button, int32_t down, int32_t x, int32_t y,
                                         uint16_t modifiers, uint32_t time_ms);
 

@@ -9,19 +9,11 @@
 
 namespace kestova::ui::internal {
 
-namespace {
-
-// Window surfaces whose pixels have the back buffer's byte layout (alpha or padding on top).
-bool same_layout(const SDL_PixelFormat* f) {
-    return f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u && f->Bmask == 0x000000FFu;
-}
-
-}  // namespace
-
 void SdlWindow::paint() {
     invalid_.store(false);
-    cairo_t* cr = back_buffer_.canvas();
-    if (cr == nullptr || native_ == nullptr) return;
+    if (native_ == nullptr) return;
+    cairo_t* cr = buffer_.canvas(native_);
+    if (cr == nullptr) return;
     ++paint_count_;
     kstv_canvas canvas{cr, 0, -1};
     // Everything the frame does to the matrix and clip, saved or not, ends with the frame, so the
@@ -46,7 +38,7 @@ void SdlWindow::paint() {
 }
 
 void SdlWindow::present() {
-    if (present_buffer(native_, back_buffer_)) presented_ = true;
+    if (buffer_.present(native_)) presented_ = true;
 }
 
 bool present_buffer(SDL_Window* window, BackBuffer& buffer) {

@@ -53,7 +53,7 @@ bool SdlWindow::create(const CreateParams& params) {
     if (w > 0 && h > 0) {
         client_width_ = w;
         client_height_ = h;
-        if (!back_buffer_.size(w, h)) kstv_log_error("kstv_ui", "skia surface resize failed");
+        if (!buffer_.size(native_, w, h)) kstv_log_error("kstv_ui", "skia surface resize failed");
         invalidate();
     }
     kstv_log_info("kstv_ui", fmt::format("window created hwnd={} dpi={} {}x{}", static_cast<void*>(native_), dpi_,
@@ -102,7 +102,7 @@ void SdlWindow::on_size(int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return;
     client_width_ = width;
     client_height_ = height;
-    if (!back_buffer_.size(width, height)) kstv_log_error("kstv_ui", "skia surface resize failed");
+    if (!buffer_.size(native_, width, height)) kstv_log_error("kstv_ui", "skia surface resize failed");
     invalidate();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "back_buffer.hpp"
+#include "window_buffer.hpp"
 #include "ui_events.hpp"
 #include "utf_text.hpp"
 #include "window_backend.hpp"
@@ -112,7 +113,7 @@ private:
     std::string title_;
     Theme theme_ = dark_theme();
     Ribbon ribbon_;
-    BackBuffer back_buffer_;
+    WindowBuffer buffer_;
     int32_t dpi_ = 96;
     float ui_scale_ = 1.0f;
     int32_t client_width_ = 0;
