@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 
+#include "guarded.hpp"
 #include "kstv_ui_test.h"
 #include "ui_events.hpp"
 #include "window_registry.hpp"
@@ -172,7 +173,7 @@ KSTV_API int32_t kstv_ui_run_event_loop(void) {
     for (;;) {
         if (SDL_WaitEvent(&e) == 0) return 0;
         if (e.type == quit_event_type()) return e.user.code;
-        dispatch(e);
+        guarded([&] { dispatch(e); });
     }
 }
 
@@ -191,7 +192,7 @@ KSTV_API int32_t kstv_ui_test_pump(int32_t max_ms) {
             for (; queued > 0; --queued) {
                 if (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0) break;
                 if (e.type == quit_event_type()) return 1;
-                if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) dispatch(e);
+                if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) guarded([&] { dispatch(e); });
             }
             continue;
         }

@@ -249,7 +249,12 @@ int32_t SdlWindow::show_context_menu(const kstv_ui_menu_item* items, int32_t cou
     {
         PopupMenu menu(menu_items_, scale());
         if (menu.open(wx + x, wy + y)) {
-            menu_open_ = true;
+            // Cleared however the loop ends.
+            struct Open {
+                bool& flag;
+                explicit Open(bool& f) : flag(f) { flag = true; }
+                ~Open() { flag = false; }
+            } open(menu_open_);
             set_focus(menu.id());
             SDL_Event raw;
             for (;;) {
@@ -274,7 +279,6 @@ int32_t SdlWindow::show_context_menu(const kstv_ui_menu_item* items, int32_t cou
                     dispatch_input(ev);
                 }
             }
-            menu_open_ = false;
         }
     }
     if (native_ != nullptr) set_focus(native_id_);

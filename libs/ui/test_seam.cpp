@@ -2,6 +2,7 @@
 // capture.
 #include <cstring>
 
+#include "guarded.hpp"
 #include "kstv_platform/utf8.hpp"
 #include "kstv_ui_test.h"
 #include "monitors.hpp"
@@ -12,7 +13,9 @@ using namespace kestova::ui::internal;
 
 namespace {
 
-void inject(kstv_ui_window* window, InputEvent ev) { push_injected(handle_value(window), std::move(ev)); }
+void inject(kstv_ui_window* window, InputEvent ev) {
+    guarded([&] { push_injected(handle_value(window), std::move(ev)); });
+}
 
 InputEvent sdl_event(uint32_t type, uint16_t mods) {
     InputEvent ev;
@@ -111,12 +114,14 @@ KSTV_API void kstv_ui_test_wheel(kstv_ui_window* window, int32_t dx, int32_t dy,
 
 KSTV_API void kstv_ui_test_drop(kstv_ui_window* window, const char* const* paths, int32_t count, int32_t x,
                                 int32_t y) {
-    InputEvent ev;
-    ev.kind = InputEvent::Kind::drop;
-    for (int32_t i = 0; paths != nullptr && i < count; ++i) ev.paths.emplace_back(paths[i] != nullptr ? paths[i] : "");
-    ev.x = x;
-    ev.y = y;
-    inject(window, std::move(ev));
+    guarded([&] {
+        InputEvent ev;
+        ev.kind = InputEvent::Kind::drop;
+        for (int32_t i = 0; paths != nullptr && i < count; ++i) ev.paths.emplace_back(paths[i] != nullptr ? paths[i] : "");
+        ev.x = x;
+        ev.y = y;
+        inject(window, std::move(ev));
+    });
 }
 
 KSTV_API void kstv_ui_test_close(kstv_ui_window* window) { inject(window, window_event(SDL_WINDOWEVENT_CLOSE)); }
@@ -139,16 +144,18 @@ KSTV_API void kstv_ui_test_set_dpi(kstv_ui_window* window, int32_t dpi) {
 KSTV_API void kstv_ui_test_set_system_dpi(int32_t dpi) { set_system_dpi_override(dpi); }
 
 KSTV_API void kstv_ui_test_set_monitors(const kstv_ui_test_monitor* monitors, int32_t count) {
-    if (monitors == nullptr || count <= 0) {
-        set_monitor_override(nullptr);
-        return;
-    }
-    std::vector<MonitorRecord> list;
-    for (int32_t i = 0; i < count; ++i) {
-        const kstv_ui_test_monitor& m = monitors[i];
-        list.push_back({{m.x, m.y, m.width, m.height}, {m.work_x, m.work_y, m.work_width, m.work_height}, m.primary != 0});
-    }
-    set_monitor_override(&list);
+    guarded([&] {
+        if (monitors == nullptr || count <= 0) {
+            set_monitor_override(nullptr);
+            return;
+        }
+        std::vector<MonitorRecord> list;
+        for (int32_t i = 0; i < count; ++i) {
+            const kstv_ui_test_monitor& m = monitors[i];
+            list.push_back({{m.x, m.y, m.width, m.height}, {m.work_x, m.work_y, m.work_width, m.work_height}, m.primary != 0});
+        }
+        set_monitor_override(&list);
+    });
 }
 
 KSTV_API kstv_result kstv_ui_test_window_info(kstv_ui_window* window, kstv_ui_test_window_state* info) {
@@ -176,23 +183,27 @@ KSTV_API kstv_result kstv_ui_test_window_info(kstv_ui_window* window, kstv_ui_te
 
 KSTV_API kstv_result kstv_ui_test_capture_pixels(kstv_ui_window* window, uint32_t* out, size_t capacity,
                                                  int32_t* width, int32_t* height) {
-    int32_t w = 0, h = 0;
-    std::vector<uint32_t> pixels;
-    const kstv_result r = read_frame(window, out != nullptr ? &pixels : nullptr, &w, &h);
-    if (r != KSTV_OK) return r;
-    if (width != nullptr) *width = w;
-    if (height != nullptr) *height = h;
-    if (out == nullptr) return KSTV_OK;
-    if (capacity < pixels.size()) return KSTV_ERR_INVALID_ARG;
-    std::memcpy(out, pixels.data(), pixels.size() * 4);
-    return KSTV_OK;
+    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&]() -> kstv_result {
+        int32_t w = 0, h = 0;
+        std::vector<uint32_t> pixels;
+        const kstv_result r = read_frame(window, out != nullptr ? &pixels : nullptr, &w, &h);
+        if (r != KSTV_OK) return r;
+        if (width != nullptr) *width = w;
+        if (height != nullptr) *height = h;
+        if (out == nullptr) return KSTV_OK;
+        if (capacity < pixels.size()) return KSTV_ERR_INVALID_ARG;
+        std::memcpy(out, pixels.data(), pixels.size() * 4);
+        return KSTV_OK;
+    });
 }
 
 KSTV_API kstv_result kstv_ui_test_capture_png(kstv_ui_window* window, const char* path) {
-    if (path == nullptr) return KSTV_ERR_INVALID_ARG;
-    int32_t w = 0, h = 0;
-    std::vector<uint32_t> pixels;
-    const kstv_result r = read_frame(window, &pixels, &w, &h);
-    if (r != KSTV_OK) return r;
-    return kstv_ui_image_save_png(path, pixels.data(), w, h, w * 4);
+    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&]() -> kstv_result {
+        if (path == nullptr) return KSTV_ERR_INVALID_ARG;
+        int32_t w = 0, h = 0;
+        std::vector<uint32_t> pixels;
+        const kstv_result r = read_frame(window, &pixels, &w, &h);
+        if (r != KSTV_OK) return r;
+        return kstv_ui_image_save_png(path, pixels.data(), w, h, w * 4);
+    });
 }

@@ -2,6 +2,7 @@
 // callback setters, each looking its window up in the registry.
 #include <spdlog/fmt/fmt.h>
 
+#include "guarded.hpp"
 #include "kstv_platform/error.hpp"
 #include "kstv_runtime.h"
 #include "monitors.hpp"
@@ -56,17 +57,19 @@ KSTV_API kstv_result kstv_ui_init(const kstv_ui_options* options, kstv_error* er
 }
 
 KSTV_API void kstv_ui_shutdown(void) {
-    Registry& r = registry();
-    std::lock_guard guard(r.lock);
-    if (!r.initialised.load()) return;
-    auto windows = std::move(r.windows);
-    r.windows.clear();
-    for (auto& [handle, w] : windows)
-        if (!w->menu_open()) w->destroy_native();
-    windows.clear();
-    clear_injected();
-    r.initialised.store(false);
-    kstv_log_info("kstv_ui", "kstv_ui shutdown");
+    guarded([&] {
+        Registry& r = registry();
+        std::lock_guard guard(r.lock);
+        if (!r.initialised.load()) return;
+        auto windows = std::move(r.windows);
+        r.windows.clear();
+        for (auto& [handle, w] : windows)
+            if (!w->menu_open()) w->destroy_native();
+        windows.clear();
+        clear_injected();
+        r.initialised.store(false);
+        kstv_log_info("kstv_ui", "kstv_ui shutdown");
+    });
 }
 
 KSTV_API int32_t kstv_ui_is_initialized(void) { return registry().initialised.load() ? 1 : 0; }
@@ -97,12 +100,16 @@ KSTV_API kstv_result kstv_ui_create_window(const kstv_ui_window_options* options
 }
 
 KSTV_API void kstv_ui_destroy_window(kstv_ui_window* window) {
-    // The object itself may outlive the call while an event handler or its menu still runs.
-    unregister(handle_value(window));
+    guarded([&] {
+        // The object itself may outlive the call while an event handler or its menu still runs.
+        unregister(handle_value(window));
+    });
 }
 
 KSTV_API kstv_result kstv_ui_show_window(kstv_ui_window* window) {
-    return with_window(window, [](WindowBackend& w) { w.show(); }) ? KSTV_OK : KSTV_ERR_NOT_FOUND;
+    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&]() -> kstv_result {
+        return with_window(window, [](WindowBackend& w) { w.show(); }) ? KSTV_OK : KSTV_ERR_NOT_FOUND;
+    });
 }
 
 KSTV_API void kstv_ui_invalidate(kstv_ui_window* window) {
@@ -151,46 +158,56 @@ KSTV_API kstv_result kstv_ui_set_close_callback(kstv_ui_window* window, kstv_clo
 }
 
 KSTV_API int32_t kstv_ui_monitor_count(void) {
-    const int32_t n = static_cast<int32_t>(monitor_list().size());
-    return n > 0 ? n : 1;
+    return guarded<int32_t>(1, [&]() -> int32_t {
+        const int32_t n = static_cast<int32_t>(monitor_list().size());
+        return n > 0 ? n : 1;
+    });
 }
 
 KSTV_API kstv_result kstv_ui_monitor_rect(int32_t index, int32_t* x, int32_t* y, int32_t* width, int32_t* height,
                                           int32_t* primary) {
-    ScreenRect r;
-    bool is_primary = false;
-    const int32_t result = monitor_by_index(index, false, r, is_primary);
-    if (result != KSTV_OK) return result;
-    if (x != nullptr) *x = r.x;
-    if (y != nullptr) *y = r.y;
-    if (width != nullptr) *width = r.width;
-    if (height != nullptr) *height = r.height;
-    if (primary != nullptr) *primary = is_primary ? 1 : 0;
-    return KSTV_OK;
+    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&]() -> kstv_result {
+        ScreenRect r;
+        bool is_primary = false;
+        const int32_t result = monitor_by_index(index, false, r, is_primary);
+        if (result != KSTV_OK) return result;
+        if (x != nullptr) *x = r.x;
+        if (y != nullptr) *y = r.y;
+        if (width != nullptr) *width = r.width;
+        if (height != nullptr) *height = r.height;
+        if (primary != nullptr) *primary = is_primary ? 1 : 0;
+        return KSTV_OK;
+    });
 }
 
 KSTV_API kstv_result kstv_ui_window_place(kstv_ui_window* window, int32_t monitor, int32_t full_monitor) {
-    // The monitor is resolved before the window is looked up.
-    ScreenRect r;
-    bool primary = false;
-    const int32_t found = monitor_by_index(monitor, full_monitor == 0, r, primary);
-    if (found != KSTV_OK) return found;
-    bool placed = false;
-    if (!with_window(window, [&](WindowBackend& w) { placed = w.place(r.x, r.y, r.width, r.height, full_monitor != 0); }))
-        return KSTV_ERR_NOT_FOUND;
-    return placed ? KSTV_OK : KSTV_ERR_FAILURE;
+    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&]() -> kstv_result {
+        // The monitor is resolved before the window is looked up.
+        ScreenRect r;
+        bool primary = false;
+        const int32_t found = monitor_by_index(monitor, full_monitor == 0, r, primary);
+        if (found != KSTV_OK) return found;
+        bool placed = false;
+        if (!with_window(window, [&](WindowBackend& w) { placed = w.place(r.x, r.y, r.width, r.height, full_monitor != 0); }))
+            return KSTV_ERR_NOT_FOUND;
+        return placed ? KSTV_OK : KSTV_ERR_FAILURE;
+    });
 }
 
 KSTV_API kstv_result kstv_ui_set_fullscreen(kstv_ui_window* window, int32_t on) {
-    bool done = false;
-    if (!with_window(window, [&](WindowBackend& w) { done = w.set_fullscreen(on != 0); })) return KSTV_ERR_NOT_FOUND;
-    return done ? KSTV_OK : KSTV_ERR_FAILURE;
+    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&]() -> kstv_result {
+        bool done = false;
+        if (!with_window(window, [&](WindowBackend& w) { done = w.set_fullscreen(on != 0); })) return KSTV_ERR_NOT_FOUND;
+        return done ? KSTV_OK : KSTV_ERR_FAILURE;
+    });
 }
 
 KSTV_API int32_t kstv_ui_show_context_menu(kstv_ui_window* window, const kstv_ui_menu_item* items, int32_t count,
                                            int32_t x, int32_t y) {
-    // Taken under the lock, run without it: the menu has its own loop.
-    const std::shared_ptr<WindowBackend> w = find_window(handle_value(window));
-    if (w == nullptr) return 0;
-    return w->show_context_menu(items, count, x, y);
+    return guarded<int32_t>(0, [&]() -> int32_t {
+        // Taken under the lock, run without it: the menu has its own loop.
+        const std::shared_ptr<WindowBackend> w = find_window(handle_value(window));
+        if (w == nullptr) return 0;
+        return w->show_context_menu(items, count, x, y);
+    });
 }
