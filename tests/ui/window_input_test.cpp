@@ -184,6 +184,7 @@ TEST_F(WindowInput, TypedTextArrivesAsUtf16Units) {
         {"shifted", "A", KMOD_LSHIFT, {'A'}},
         {"Alt+letter", "x", KMOD_LALT, {}},
         {"Ctrl+letter", "a", KMOD_LCTRL, {}},
+        {"invalid UTF-8", "a\xFF" "b\xC3", 0, {'a', 0xFFFD, 'b', 0xFFFD}},
     };
     Recorder rec;
     shown_window(rec);
@@ -214,6 +215,41 @@ TEST_F(WindowInput, DroppedPathsArriveWholeAndTogether) {
     kstv_ui_test_drop(w, paths, 2, 20, 200);
     kstv_ui_test_pump(0);
     EXPECT_EQ(rec.drops.size(), 1u);
+}
+
+struct SelfDestroying {
+    kstv_ui_window* window = nullptr;
+    Recorder rec;
+};
+
+void destroy_on_key(int32_t, int32_t, int32_t, void* user) {
+    kstv_ui_destroy_window(static_cast<SelfDestroying*>(user)->window);
+}
+
+void destroy_on_mouse(int32_t, int32_t, int32_t, uint32_t, void* user) {
+    kstv_ui_destroy_window(static_cast<SelfDestroying*>(user)->window);
+}
+
+TEST_F(WindowInput, CallbacksMayDestroyTheirOwnWindow) {
+    // Enter's character would follow the key; the window is gone by then, so it never comes.
+    SelfDestroying s;
+    s.window = shown_window(s.rec);
+    kstv_ui_set_key_callback(s.window, destroy_on_key, &s);
+    kstv_ui_test_key(s.window, SDLK_RETURN, 1, 0, 0);
+    kstv_ui_test_text(nullptr, "late", 0);
+    EXPECT_EQ(kstv_ui_test_pump(0), 1);
+    EXPECT_TRUE(s.rec.chars.empty());
+    EXPECT_EQ(kstv_ui_run_event_loop(), 0);
+
+    SelfDestroying m;
+    m.window = shown_window(m.rec);
+    kstv_ui_set_mouse_callback(m.window, destroy_on_mouse, &m);
+    kstv_ui_test_mouse_button(m.window, KSTV_TEST_BUTTON_LEFT, 1, 10, 200, 0, 100);
+    kstv_ui_test_mouse_button(m.window, KSTV_TEST_BUTTON_LEFT, 0, 10, 200, 0, 150);
+    kstv_ui_test_wheel(m.window, 0, 120, 0, 10, 200, 0);
+    EXPECT_EQ(kstv_ui_test_pump(0), 1);
+    EXPECT_EQ(kstv_ui_run_event_loop(), 0);
+    EXPECT_EQ(kstv_ui_show_window(m.window), KSTV_ERR_NOT_FOUND);
 }
 
 }  // namespace
