@@ -318,6 +318,12 @@ KSTV_API kstv_result kstv_ui_set_chrome_visible(kstv_ui_window* window, int32_t 
  * only called for points in the content area, except the button release, which is always
  * delivered (the mouse is captured from press to release). Key flags: 1 left button, 2 right
  * button, 4 shift, 8 control, 16 middle button, 32 and 64 the extra buttons.
+ *
+ * Every paint redraws the whole window: the theme's background, the ribbon band, then the paint
+ * callback with (canvas, 0, band height, client width, client height - band height, scale); it is
+ * not called when that height is 0 or less. Each paint starts with no translation and no clip,
+ * whatever the previous callback left; saves left open are undone and reported once per paint on
+ * stderr ("kstv_ui: paint callback left 1 unbalanced canvas save(s)").
  */
 #define KSTV_MOUSE_PRESS        0
 #define KSTV_MOUSE_MOVE         1

@@ -1,6 +1,6 @@
 // One 1920 x 1200 window frame through kstv_ui (repaint request, background, ribbon band, paint
-// callback, copy into the window surface, one SDL_UpdateWindowSurface) against the least a frame
-// can cost: one Cairo fill straight into an SDL window surface and one SDL_UpdateWindowSurface.
+// callback, presentation with one SDL_UpdateWindowSurface) against the least a frame can cost:
+// one Cairo fill straight into an SDL window surface and one SDL_UpdateWindowSurface.
 // Runs on SDL's offscreen video driver; prints kstv_ui's time as a ratio of the direct one.
 #include <SDL.h>
 #include <benchmark/benchmark.h>

@@ -25,13 +25,4 @@ std::shared_ptr<WindowBackend> find_native(uint32_t native_id) {
     return nullptr;
 }
 
-uint64_t handle_of_native(uint32_t native_id) {
-    if (native_id == 0) return 0;
-    Registry& r = registry();
-    std::lock_guard guard(r.lock);
-    for (const auto& [handle, w] : r.windows)
-        if (w->native_id() == native_id) return handle;
-    return 0;
-}
-
 }  // namespace kestova::ui::internal

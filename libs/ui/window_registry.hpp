@@ -43,7 +43,5 @@ bool with_window(const kstv_ui_window* handle, Action&& action) {
 std::shared_ptr<WindowBackend> find_window(uint64_t handle);
 // The window whose native window has this id; null when none.
 std::shared_ptr<WindowBackend> find_native(uint32_t native_id);
-// The handle of the window whose native window has this id; 0 when none.
-uint64_t handle_of_native(uint32_t native_id);
 
 }  // namespace kestova::ui::internal
