@@ -1,6 +1,7 @@
 // SDL video start, the toolkit's event types, event routing and the event loop.
 #include "default_log.hpp"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -14,8 +15,9 @@ namespace kestova::ui::internal {
 namespace {
 
 struct EventState {
-    std::mutex lock;  // started, types and the injected queue
-    bool started = false;
+    std::mutex lock;  // starting video and the injected queue
+    // Set once video runs, after first_type; read without the lock by threads posting events.
+    std::atomic<bool> started{false};
     uint32_t first_type = 0;  // quit, repaint, injected
     std::deque<std::pair<uint64_t, InputEvent>> injected;
     std::atomic<uint32_t> focus{0};
@@ -50,8 +52,9 @@ bool is_keyboard(uint32_t type) { return type == SDL_KEYDOWN || type == SDL_KEYU
 
 bool ensure_video() {
     EventState& s = state();
+    if (s.started.load()) return true;
     std::lock_guard guard(s.lock);
-    if (s.started) return true;
+    if (s.started.load()) return true;
     // The toolkit decides when to quit: never SDL on its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -69,7 +72,7 @@ bool ensure_video() {
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_StartTextInput();
     s.first_type = first;
-    s.started = true;
+    s.started.store(true);
     return true;
 }
 
@@ -78,7 +81,7 @@ uint32_t repaint_event_type() { return state().first_type + 1; }
 uint32_t injected_event_type() { return state().first_type + 2; }
 
 void post_quit(int32_t code) {
-    if (!state().started) return;
+    if (!state().started.load()) return;
     SDL_Event e{};
     e.type = quit_event_type();
     e.user.code = code;
@@ -86,7 +89,7 @@ void post_quit(int32_t code) {
 }
 
 void post_repaint(uint64_t handle) {
-    if (!state().started) return;
+    if (!state().started.load()) return;
     SDL_Event e{};
     e.type = repaint_event_type();
     e.user.data1 = reinterpret_cast<void*>(static_cast<uintptr_t>(handle));
