@@ -333,5 +333,192 @@ KSTV_API void kstv_ui_icon_sheet_draw(kstv_canvas* canvas, int32_t x, int32_t y,
  * processor's, 2 the presentation program's, any other the spreadsheet's sample. */
 KSTV_API void kstv_ui_ribbon_qa_draw(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height,
                                      float scale, void* user);
+/* ---- Toolkit and windows ---------------------------------------------------------------------
+ * The process-wide toolkit state and its top-level windows. A program initialises the toolkit
+ * right after the runtime, creates its window (hidden), sets the callbacks, shows the window, runs
+ * the event loop until it returns and shuts the toolkit down at exit. Every window is created on,
+ * and receives its input and paints on, the thread that runs the event loop (the UI thread); only
+ * kstv_ui_request_repaint and kstv_ui_invalidate may be called from other threads.
+ *
+ * A window handle stays unique for the life of the process: once destroyed, its value never names
+ * another window. Window calls given an unknown handle (NULL, never issued, or destroyed) answer
+ * KSTV_ERR_NOT_FOUND, or do nothing when they answer nothing. One re-entrant lock guards the
+ * registry: a callback may call any window call, including on its own window.
+ */
+#define KSTV_UI_ABI_VERSION 9
+
+typedef struct kstv_ui_options {
+    int32_t abi_version; /* KSTV_UI_ABI_VERSION */
+    int32_t reserved;    /* not read */
+} kstv_ui_options;
+
+typedef struct kstv_ui_window kstv_ui_window;
+
+typedef struct kstv_ui_window_options {
+    const char* title; /* UTF-8; NULL gives "Kestova", "" or invalid UTF-8 an empty title */
+    int32_t width;     /* client width in 96-DPI units; 0 or less gives 1280 */
+    int32_t height;    /* client height in 96-DPI units; 0 or less gives 800 */
+    int32_t dark;      /* non-zero: dark theme, else light */
+    int32_t centered;  /* non-zero: centred on the primary monitor's work area */
+} kstv_ui_window_options;
+
+/* Always KSTV_UI_ABI_VERSION (9). */
+KSTV_API int32_t kstv_ui_abi_version(void);
+
+/* Initialises the toolkit. 2 for NULL options ("options is NULL"), 9 for another ABI version
+ * ("UI ABI mismatch host=8 dll=9"), 6 before kstv_init ("kstv_runtime must be initialised first"),
+ * 7 when already initialised ("kstv_ui_init called twice"). On success err is left untouched. */
+KSTV_API kstv_result kstv_ui_init(const kstv_ui_options* options, kstv_error* err);
+
+/* Destroys every window still registered and clears the initialised state; a later kstv_ui_init
+ * succeeds again. Does nothing when not initialised. */
+KSTV_API void kstv_ui_shutdown(void);
+
+/* 1 when initialised, else 0. */
+KSTV_API int32_t kstv_ui_is_initialized(void);
+
+/* Creates a hidden window and writes its handle to *out. 2 when options or out is NULL, 6 before
+ * kstv_ui_init, 1 when the window system refuses the window ("window backend create failed", the
+ * reason logged); *out is unchanged on failure. The client size is the options' size x DPI / 96,
+ * cut to 95 % of the work area on a side that does not fit. */
+KSTV_API kstv_result kstv_ui_create_window(const kstv_ui_window_options* options, kstv_ui_window** out,
+                                           kstv_error* err);
+
+/* Removes the window and destroys it; destroying a window whose native window still exists posts
+ * the quit message with code 0, so kstv_ui_run_event_loop returns. While the window's popup menu
+ * runs, the handle becomes unknown at once and the window itself goes when the menu returns. */
+KSTV_API void kstv_ui_destroy_window(kstv_ui_window* window);
+
+/* Shows the window and paints it before returning (the paint callback runs inside this call). */
+KSTV_API kstv_result kstv_ui_show_window(kstv_ui_window* window);
+
+/* Marks the whole window for repainting. Requests made before the next paint merge into one
+ * paint. Both calls may be made from any thread. */
+KSTV_API void kstv_ui_invalidate(kstv_ui_window* window);
+KSTV_API void kstv_ui_request_repaint(kstv_ui_window* window);
+
+/* 1 once a close request arrived while no close callback was set (the native window is then gone
+ * but the handle still answers until destroyed); 1 for an unknown window; else 0. */
+KSTV_API int32_t kstv_ui_window_should_close(kstv_ui_window* window);
+
+/* Runs input, paints and repaint requests of every window until the quit message, and answers its
+ * code (0 for the quit message a destroyed window posts). */
+KSTV_API int32_t kstv_ui_run_event_loop(void);
+
+/* Shows (non-zero) or hides the ribbon band and repaints. The band is 118 x scale pixels high
+ * (truncated) while shown; scale is the window's DPI / 96 x the UI scale. */
+KSTV_API kstv_result kstv_ui_set_chrome_visible(kstv_ui_window* window, int32_t visible);
+
+/* ---- Window callbacks ------------------------------------------------------------------------
+ * Each window holds one function and user pointer per kind; a setter replaces the pair (a NULL
+ * function clears the callback) and answers 0, or 5 for an unknown window. Callbacks run on the
+ * UI thread; texts and arrays handed to them are valid only during the call.
+ *
+ * Coordinates are client pixels of the whole window: (0, 0) is the top-left corner of the ribbon
+ * band, and the content area starts at y = band height. Mouse, context and scroll callbacks are
+ * only called for points in the content area, except the button release, which is always
+ * delivered (the mouse is captured from press to release). Key flags: 1 left button, 2 right
+ * button, 4 shift, 8 control, 16 middle button, 32 and 64 the extra buttons.
+ *
+ * Every paint redraws the whole window: the theme's background, the ribbon band, then the paint
+ * callback with (canvas, 0, band height, client width, client height - band height, scale); it is
+ * not called when that height is 0 or less. Each paint starts with no translation and no clip,
+ * whatever the previous callback left; saves left open are undone and reported once per paint on
+ * stderr ("kstv_ui: paint callback left 1 unbalanced canvas save(s)").
+ */
+#define KSTV_MOUSE_PRESS        0
+#define KSTV_MOUSE_MOVE         1
+#define KSTV_MOUSE_RELEASE      2
+#define KSTV_MOUSE_DOUBLE_CLICK 3
+typedef int32_t kstv_mouse_event;
+
+/* Left button press, move, release and double click (a second press within 500 ms, inside the
+ * 4-pixel square centred on the first, gives 3 instead of 0). */
+typedef void (*kstv_mouse_fn)(kstv_mouse_event kind, int32_t x, int32_t y, uint32_t key_flags, void* user);
+/* Key down with a Windows virtual-key code ('A'..'Z', '0'..'9', 0x0D Enter, 0x70 F1 ...); every
+ * auto-repeat is one call. Alt combinations and F10 are not delivered. */
+typedef void (*kstv_key_fn)(int32_t virtual_key, int32_t ctrl, int32_t shift, void* user);
+/* One UTF-16 code unit of typed text (two calls for a character outside the basic plane). Keys
+ * also give their control characters: 8 Backspace, 9 Tab, 13 Enter, 27 Escape, 1..26 Ctrl+letter. */
+typedef void (*kstv_char_fn)(uint32_t character, void* user);
+/* Wheel notches (delta / 120, truncated toward zero): horizontal first (positive tilts right), then
+ * vertical (positive turns away from the user). Ctrl+wheel over the band zooms the UI instead:
+ * x 1.1 per notch within 0.6 .. 2.0, saved to the scale file; only while a scroll callback is set. */
+typedef void (*kstv_scroll_fn)(int32_t horizontal, int32_t vertical, int32_t x, int32_t y, void* user);
+/* Right button released in the content area. */
+typedef void (*kstv_context_fn)(int32_t x, int32_t y, void* user);
+/* Files dropped together, as whole UTF-8 paths. */
+typedef void (*kstv_drop_files_fn)(const char* const* paths, int32_t count, int32_t x, int32_t y, void* user);
+/* A close request (title-bar button, window manager). Without one, a close request destroys the
+ * native window and kstv_ui_window_should_close answers 1. */
+typedef void (*kstv_close_fn)(void* user);
+/* A ribbon command (the item's command text). */
+typedef void (*kstv_command_fn)(const char* command, void* user);
+
+KSTV_API kstv_result kstv_ui_set_paint_callback(kstv_ui_window* window, kstv_paint_fn fn, void* user);
+KSTV_API kstv_result kstv_ui_set_char_callback(kstv_ui_window* window, kstv_char_fn fn, void* user);
+KSTV_API kstv_result kstv_ui_set_key_callback(kstv_ui_window* window, kstv_key_fn fn, void* user);
+KSTV_API kstv_result kstv_ui_set_command_callback(kstv_ui_window* window, kstv_command_fn fn, void* user);
+KSTV_API kstv_result kstv_ui_set_mouse_callback(kstv_ui_window* window, kstv_mouse_fn fn, void* user);
+KSTV_API kstv_result kstv_ui_set_context_callback(kstv_ui_window* window, kstv_context_fn fn, void* user);
+KSTV_API kstv_result kstv_ui_set_scroll_callback(kstv_ui_window* window, kstv_scroll_fn fn, void* user);
+KSTV_API kstv_result kstv_ui_set_drop_files_callback(kstv_ui_window* window, kstv_drop_files_fn fn, void* user);
+KSTV_API kstv_result kstv_ui_set_close_callback(kstv_ui_window* window, kstv_close_fn fn, void* user);
+
+/* ---- Monitors, placement, full screen and the popup menu -------------------------------------
+ * Monitors are listed primary first, then by top edge, then by left edge. Rectangles are virtual
+ * screen pixels. Full screen and full-monitor placement make the window borderless over the whole
+ * monitor and remember its earlier position, size and border; turning full screen off restores
+ * them (also after a full-monitor placement).
+ */
+
+/* The number of monitors, at least 1. */
+KSTV_API int32_t kstv_ui_monitor_count(void);
+
+/* The whole rectangle of monitor `index` and 1 or 0 for primary; each output may be NULL.
+ * 2 for a negative index, 5 past the end. */
+KSTV_API kstv_result kstv_ui_monitor_rect(int32_t index, int32_t* x, int32_t* y, int32_t* width, int32_t* height,
+                                          int32_t* primary);
+
+/* Moves the window onto the monitor's work area, or (full_monitor non-zero) borderless over the
+ * whole monitor. 2 for a negative index and 5 past the end (checked before the window), 5 for an
+ * unknown window, 1 when the native window is gone. */
+KSTV_API kstv_result kstv_ui_window_place(kstv_ui_window* window, int32_t monitor, int32_t full_monitor);
+
+/* Full screen on (non-zero) over the nearest monitor, or off. Asking for the current state does
+ * nothing and answers 0; 1 when the native window is gone, 5 for an unknown window. */
+KSTV_API kstv_result kstv_ui_set_fullscreen(kstv_ui_window* window, int32_t on);
+
+/* A popup menu entry. flags: 1 separator (label and id unused), 2 disabled, 4 checked. Labels are
+ * UTF-8 (NULL is empty); only the first 127 UTF-16 units are shown. */
+#define KSTV_MENU_SEPARATOR 1u
+#define KSTV_MENU_DISABLED  2u
+#define KSTV_MENU_CHECKED   4u
+typedef struct kstv_ui_menu_item {
+    const char* label;
+    int32_t id;
+    uint32_t flags;
+} kstv_ui_menu_item;
+
+/* Shows the entries in a popup menu at the client point and runs its own loop until an entry is
+ * chosen (its id) or the menu is dismissed (0). It opens with no entry selected: Up and Down move,
+ * Return chooses, Escape or a press outside dismisses. 0 for an unknown window, NULL items or a
+ * count below 1. Other windows keep painting while it runs. */
+KSTV_API int32_t kstv_ui_show_context_menu(kstv_ui_window* window, const kstv_ui_menu_item* items, int32_t count,
+                                           int32_t x, int32_t y);
+
+/* ---- Clipboard text --------------------------------------------------------------------------
+ * Plain UTF-8 text on the system clipboard. Meant for the UI thread.
+ */
+
+/* Writes the clipboard text's full length in bytes (no NUL) to *length when given, and copies as
+ * much as fits in `capacity` - 1 bytes, cut at a character boundary, NUL-terminated. Invalid UTF-8
+ * from other programs arrives with U+FFFD in its place. No text gives "". out NULL is a size query
+ * (0); out given with capacity 0 or less gives 2; 1 when the clipboard cannot be reached. */
+KSTV_API kstv_result kstv_ui_clipboard_get_text(char* out, int32_t capacity, int32_t* length);
+
+/* Puts the text (length bytes, or up to the NUL when length is negative) on the clipboard; invalid
+ * UTF-8 is stored with U+FFFD. 2 for NULL text, 1 when the clipboard cannot be reached. */
+KSTV_API kstv_result kstv_ui_clipboard_set_text(const char* text, int32_t length);
 
 #endif /* KSTV_UI_H */

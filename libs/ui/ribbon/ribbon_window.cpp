@@ -1,43 +1,63 @@
-// Stand-in window registry for the ribbon calls (see ribbon_window.hpp).
+// The ribbon calls' view of windows: toolkit windows from the window registry, and windows that
+// tests enter directly (see ribbon_window.hpp).
 #include "ribbon/ribbon_window.hpp"
 
 #include <mutex>
 #include <unordered_map>
 
+#include "window_registry.hpp"
+
 namespace kestova::ui::internal {
 
 namespace {
 
-struct Registry {
-    // Re-entrant, as the window registry's lock: an action may call other ribbon calls.
+// A toolkit window seen through the ribbon's interface.
+class BackendRibbonWindow final : public RibbonWindow {
+public:
+    explicit BackendRibbonWindow(WindowBackend& window) : window_(window) {}
+    Ribbon& ribbon_model() override { return window_.ribbon(); }
+    void invalidate() override { window_.invalidate(); }
+
+private:
+    WindowBackend& window_;
+};
+
+// Windows entered by tests without a native window.
+struct EnteredWindows {
     std::recursive_mutex lock;
     std::unordered_map<const kstv_ui_window*, RibbonWindow*> windows;
 };
 
-Registry& registry() {
-    static Registry* r = new Registry();
+EnteredWindows& entered() {
+    static EnteredWindows* r = new EnteredWindows();
     return *r;
 }
 
 }  // namespace
 
 bool visit_ribbon_window(const kstv_ui_window* handle, const std::function<void(RibbonWindow&)>& action) {
-    Registry& r = registry();
+    if (handle == nullptr) return false;
+    if (with_window(handle, [&](WindowBackend& window) {
+            BackendRibbonWindow view(window);
+            action(view);
+        }))
+        return true;
+    EnteredWindows& r = entered();
     std::lock_guard guard(r.lock);
     const auto it = r.windows.find(handle);
-    if (handle == nullptr || it == r.windows.end()) return false;
+    if (it == r.windows.end()) return false;
     action(*it->second);
     return true;
 }
 
 void register_ribbon_window(const kstv_ui_window* handle, RibbonWindow* window) {
-    Registry& r = registry();
+    EnteredWindows& r = entered();
     std::lock_guard guard(r.lock);
     r.windows[handle] = window;
 }
 
 void unregister_ribbon_window(const kstv_ui_window* handle) {
-    Registry& r = registry();
+    EnteredWindows& r = entered();
     std::lock_guard guard(r.lock);
     r.windows.erase(handle);
 }

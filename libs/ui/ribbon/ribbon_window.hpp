@@ -1,11 +1,8 @@
 // What the ribbon calls need from a window: its ribbon model, a repaint request, and a lookup of
 // the window by handle under the registry lock.
 //
-// Until the toolkit's window registry exists, ribbon_window.cpp keeps a stand-in registry of its
-// own: a map from handle to RibbonWindow under one re-entrant lock, filled only through
-// register_ribbon_window (tests use it). The window registry replaces that file: its windows
-// derive from RibbonWindow (or wrap their Ribbon in one) and visit_ribbon_window becomes its
-// lookup under the registry lock.
+// visit_ribbon_window finds toolkit windows in the window registry, under its lock; tests may
+// also enter windows of their own, without a native window, through register_ribbon_window.
 #pragma once
 
 #include <functional>
@@ -27,8 +24,8 @@ public:
 // without running it for an unknown window (NULL included).
 bool visit_ribbon_window(const kstv_ui_window* handle, const std::function<void(RibbonWindow&)>& action);
 
-// Stand-in registry: enters or removes a window under a handle. The window stays owned by the
-// caller and must be removed before it is destroyed.
+// Enters or removes a test's window under a handle. The window stays owned by the caller and
+// must be removed before it is destroyed.
 void register_ribbon_window(const kstv_ui_window* handle, RibbonWindow* window);
 void unregister_ribbon_window(const kstv_ui_window* handle);
 

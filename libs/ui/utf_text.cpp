@@ -1,0 +1,113 @@
+// UTF-8 decoding shared by the conversions below.
+#include "utf_text.hpp"
+
+namespace kestova::ui::internal {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes one character at `i`; answers its length in bytes, or 0 for an ill-formed sequence
+// (then `skip` is the length of its maximal bad subpart, at least 1).
+std::size_t decode(std::string_view s, std::size_t i, char32_t& out, std::size_t& skip) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    skip = 1;
+    if (c < 0x80) { out = c; return 1; }
+    std::size_t n;
+    char32_t v;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) { n = 2; v = c & 0x1F; }
+    else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3; v = c & 0x0F;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;  // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4; v = c & 0x07;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if (i + k >= s.size()) return 0;
+        const unsigned char t = b(i + k);
+        if (t < (k == 1 ? lo : 0x80) || t > (k == 1 ? hi : 0xBF)) return 0;
+        v = (v << 6) | (t & 0x3F);
+        skip = k + 1;
+    }
+    out = v;
+    return n;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) out += static_cast<char>(c);
+    else if (c < 0x800) { out += static_cast<char>(0xC0 | (c >> 6)); out += static_cast<char>(0x80 | (c & 0x3F)); }
+    else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+bool valid_utf8(std::string_view text) {
+    char32_t c;
+    std::size_t skip;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = decode(text, i, c, skip);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string sanitize_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    char32_t c;
+    std::size_t skip;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = decode(text, i, c, skip);
+        if (n == 0) { append_utf8(out, kReplacement); i += skip; }
+        else { out.append(text.substr(i, n)); i += n; }
+    }
+    return out;
+}
+
+std::u16string to_utf16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    char32_t c;
+    std::size_t skip;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = decode(text, i, c, skip);
+        if (n == 0) { c = kReplacement; n = skip; }
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else out += static_cast<char16_t>(c);
+        i += n;
+    }
+    return out;
+}
+
+std::size_t utf16_prefix_bytes(std::string_view text, std::size_t units) {
+    char32_t c;
+    std::size_t skip, used = 0, i = 0;
+    while (i < text.size()) {
+        std::size_t n = decode(text, i, c, skip);
+        if (n == 0) { c = kReplacement; n = skip; }
+        const std::size_t u = c >= 0x10000 ? 2 : 1;
+        if (used + u > units) break;
+        used += u;
+        i += n;
+    }
+    return i;
+}
+
+}  // namespace kestova::ui::internal
