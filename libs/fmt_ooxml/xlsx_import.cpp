@@ -1,0 +1,193 @@
+#include "xlsx_import.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include "opened_package.hpp"
+#include "package_reader.hpp"
+#include "xlsx_shared_strings.hpp"
+#include "xlsx_sheet_reader.hpp"
+#include "xlsx_sheet_settings.hpp"
+#include "xlsx_styles.hpp"
+#include "xlsx_workbook.hpp"
+
+namespace kestova::ooxml {
+
+namespace {
+
+ImportOutcome finished(const ImportReport& report) { return {KSTV_OK, report.message()}; }
+
+// Reads a sheet's part; what could not be read is noted (refusals are noted by read_part).
+bool read_sheet_part(Package& package, const XlsxSheetEntry& sheet, XmlPart& part) {
+    package.read_xml(sheet.part, part);
+    if (part.ok()) return true;
+    if (part.status == PartStatus::missing || part.status == PartStatus::malformed)
+        package.report().skipped("sheet '" + sheet.name + "' (" + sheet.part + ") " + status_text(part.status));
+    return false;
+}
+
+template <class T>
+const T* array_or_null(const std::vector<T>& v) {
+    return v.empty() ? nullptr : v.data();
+}
+
+int32_t count_of(std::size_t n) { return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n); }
+
+class StyledSink final : public CellSink {
+public:
+    StyledSink(int32_t sheet, const XlsxStyles& styles, kstv_xlsx_cell_ms_fn fn, void* user)
+        : sheet_(sheet), styles_(styles), fn_(fn), user_(user) {}
+    void cell(const SheetCell& c) override {
+        kstv_xlsx_cell_ms out{};
+        out.sheet = sheet_;
+        out.row = c.row;
+        out.col = c.col;
+        out.type = c.type;
+        out.number = c.type == 1 ? c.number : 0;
+        if (c.type == 0) (c.formula ? out.formula : out.text) = c.text;
+        const ResolvedStyle style = lookup_style(styles_, c.style);
+        out.num_fmt = style.num_fmt;
+        out.style = style.style;
+        fn_(&out, user_);
+    }
+
+private:
+    int32_t sheet_;
+    const XlsxStyles& styles_;
+    kstv_xlsx_cell_ms_fn fn_;
+    void* user_;
+};
+
+// The plain callbacks carry formulas as text, so a string that begins with "=" gets an apostrophe
+// in front and stays text when the caller stores it.
+class PlainText {
+public:
+    const char* of(const SheetCell& c) {
+        if (c.type != 0 || c.formula || c.text[0] != '=') return c.text;
+        quoted_.assign("'");
+        quoted_ += c.text;
+        return quoted_.c_str();
+    }
+
+private:
+    std::string quoted_;
+};
+
+class MultiSink final : public CellSink {
+public:
+    MultiSink(int32_t sheet, kstv_xlsx_sheet_cell_fn fn, void* user) : sheet_(sheet), fn_(fn), user_(user) {}
+    void cell(const SheetCell& c) override { fn_(sheet_, c.row, c.col, c.type, c.number, text_.of(c), user_); }
+
+private:
+    int32_t sheet_;
+    kstv_xlsx_sheet_cell_fn fn_;
+    void* user_;
+    PlainText text_;
+};
+
+class FirstSheetSink final : public CellSink {
+public:
+    FirstSheetSink(kstv_xlsx_cell_fn fn, void* user) : fn_(fn), user_(user) {}
+    void cell(const SheetCell& c) override { fn_(c.row, c.col, c.type, c.number, text_.of(c), user_); }
+
+private:
+    kstv_xlsx_cell_fn fn_;
+    void* user_;
+    PlainText text_;
+};
+
+void deliver_settings(int32_t i, pugi::xml_node worksheet, const StyledCallbacks& cb, const XlsxPrintArea& area) {
+    if (cb.cols) {
+        double default_width = 0;
+        const auto cols = read_columns(worksheet, default_width);
+        cb.cols(i, array_or_null(cols), count_of(cols.size()), default_width, cb.user);
+    }
+    if (cb.merges) {
+        const auto merges = read_merges(worksheet);
+        cb.merges(i, array_or_null(merges), count_of(merges.size()), cb.user);
+    }
+    if (cb.rows) {
+        double default_height = 0;
+        const auto rows = read_rows(worksheet, default_height);
+        cb.rows(i, array_or_null(rows), count_of(rows.size()), default_height, cb.user);
+    }
+    if (cb.page_setup) {
+        const kstv_xlsx_pagesetup setup = read_page_setup(worksheet, area);
+        cb.page_setup(i, &setup, cb.user);
+    }
+}
+
+}  // namespace
+
+ImportOutcome import_styled(const char* path, const StyledCallbacks& cb, int32_t* out_sheet_count) {
+    OpenedArchive archive(path);
+    if (!archive.ok()) return {KSTV_ERR_NOT_FOUND, kCannotOpen};
+    ImportReport report;
+    Package package(archive.get(), report);
+    const std::vector<std::string> strings = read_shared_strings(package);
+    XlsxStyles styles;
+    read_styles(package, styles);
+    const std::vector<XlsxSheetEntry> sheets = list_sheets(package);
+    if (out_sheet_count != nullptr) *out_sheet_count = count_of(sheets.size());
+    const std::vector<XlsxPrintArea> areas =
+        cb.page_setup ? read_print_areas(package, sheets) : std::vector<XlsxPrintArea>(sheets.size());
+    int64_t cells = 0;
+    for (std::size_t s = 0; s < sheets.size(); ++s) {
+        const auto i = static_cast<int32_t>(s);
+        if (cb.sheet) cb.sheet(i, sheets[s].name.c_str(), cb.user);
+        XmlPart part;
+        if (!read_sheet_part(package, sheets[s], part)) continue;
+        const pugi::xml_node worksheet = part.doc.child("worksheet");
+        deliver_settings(i, worksheet, cb, areas[s]);
+        StyledSink sink(i, styles, cb.cell, cb.user);
+        cells += read_sheet_cells(worksheet, strings, sink);
+    }
+    spdlog::info("kstv_ooxml: styled-v8 imported {} cells across {} sheets from {}", cells, sheets.size(), path);
+    return finished(report);
+}
+
+ImportOutcome import_plain_multi(const char* path, kstv_xlsx_sheet_fn on_sheet, kstv_xlsx_sheet_cell_fn on_cell,
+                                 void* user, int32_t* out_sheet_count) {
+    OpenedArchive archive(path);
+    if (!archive.ok()) return {KSTV_ERR_NOT_FOUND, kCannotOpen};
+    ImportReport report;
+    Package package(archive.get(), report);
+    const std::vector<std::string> strings = read_shared_strings(package);
+    const std::vector<XlsxSheetEntry> sheets = list_sheets(package);
+    if (out_sheet_count != nullptr) *out_sheet_count = count_of(sheets.size());
+    int64_t cells = 0;
+    for (std::size_t s = 0; s < sheets.size(); ++s) {
+        const auto i = static_cast<int32_t>(s);
+        if (on_sheet) on_sheet(i, sheets[s].name.c_str(), user);
+        XmlPart part;
+        if (!read_sheet_part(package, sheets[s], part)) continue;
+        MultiSink sink(i, on_cell, user);
+        cells += read_sheet_cells(part.doc.child("worksheet"), strings, sink);
+    }
+    spdlog::info("kstv_ooxml: imported {} cells across {} sheets from {}", cells, sheets.size(), path);
+    return finished(report);
+}
+
+ImportOutcome import_plain_first(const char* path, kstv_xlsx_cell_fn on_cell, void* user) {
+    OpenedArchive archive(path);
+    if (!archive.ok()) return {KSTV_ERR_NOT_FOUND, kCannotOpen};
+    ImportReport report;
+    Package package(archive.get(), report);
+    const std::vector<std::string> strings = read_shared_strings(package);
+    const std::string part_name = first_sheet_part(package);
+    XmlPart part;
+    package.read_xml(part_name, part);
+    archive.close();
+    if (part.status != PartStatus::ok && part.status != PartStatus::malformed)
+        return {KSTV_ERR_NOT_FOUND, "first worksheet not found"};
+    int64_t cells = 0;
+    if (part.ok()) {
+        FirstSheetSink sink(on_cell, user);
+        cells = read_sheet_cells(part.doc.child("worksheet"), strings, sink);
+    } else {
+        report.skipped(part_name + " not well-formed");
+    }
+    spdlog::info("kstv_ooxml: imported {} cells from {}", cells, path);
+    return finished(report);
+}
+
+}  // namespace kestova::ooxml
