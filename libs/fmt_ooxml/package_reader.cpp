@@ -52,8 +52,9 @@ void Package::read_xml(const std::string& name, XmlPart& out) {
     out.bytes = read_part(name);
     out.status = out.bytes.status;
     if (!out.bytes.ok()) return;
-    // Default options keep DOCTYPE out of the tree and leave entity references of a DTD as text.
-    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
+    // Default options keep DOCTYPE out of the tree and leave entity references of a DTD as text;
+    // text stored in its element saves a node per value.
+    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
     const pugi::xml_parse_result parsed =
         out.doc.load_buffer_inplace(out.bytes.data.get(), out.bytes.size, options, pugi::encoding_auto);
     if (!parsed) out.status = PartStatus::malformed;

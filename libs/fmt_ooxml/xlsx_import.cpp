@@ -63,8 +63,9 @@ class PlainText {
 public:
     const char* of(const SheetCell& c) {
         if (c.type != 0 || c.formula || c.text[0] != '=') return c.text;
-        quoted_.assign("'");
-        quoted_ += c.text;
+        quoted_.clear();
+        quoted_.push_back('\'');
+        quoted_.append(c.text);
         return quoted_.c_str();
     }
 

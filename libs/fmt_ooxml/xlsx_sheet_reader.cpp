@@ -98,12 +98,14 @@ private:
         const int64_t si = si_attr ? lenient_int64(si_attr.value()) : -1;
         if (text[0] != 0) {
             if (shared && si >= 0) masters_.try_emplace(si, SharedMaster{text, cell.row, cell.col});
-            scratch_.assign("=");
-            scratch_ += text;
+            scratch_.clear();
+            scratch_.push_back('=');
+            scratch_.append(text);
         } else if (shared && si >= 0) {
             const auto master = masters_.find(si);
             if (master == masters_.end()) return false;
-            scratch_.assign("=");
+            scratch_.clear();
+            scratch_.push_back('=');
             scratch_ += shift_formula(master->second.text, int64_t{cell.row} - master->second.row,
                                       int64_t{cell.col} - master->second.col);
         } else {
