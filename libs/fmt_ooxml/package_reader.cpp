@@ -48,8 +48,10 @@ PartBytes Package::read_part(const std::string& name) {
     return part;
 }
 
-void Package::read_xml(const std::string& name, XmlPart& out) {
-    out.bytes = read_part(name);
+void Package::read_xml(const std::string& name, XmlPart& out) { parse_xml(read_part(name), out); }
+
+void Package::parse_xml(PartBytes bytes, XmlPart& out) {
+    out.bytes = std::move(bytes);
     out.status = out.bytes.status;
     if (!out.bytes.ok()) return;
     // Default options keep DOCTYPE out of the tree and leave entity references of a DTD as text;

@@ -56,6 +56,8 @@ public:
     // read_part, then an XML parse that keeps whitespace-only text of elements without child
     // elements (a cell holding " ") and expands no entity declarations.
     void read_xml(const std::string& name, XmlPart& out);
+    // The parse step of read_xml, for bytes already read.
+    static void parse_xml(PartBytes bytes, XmlPart& out);
 
     ImportReport& report() { return report_; }
 

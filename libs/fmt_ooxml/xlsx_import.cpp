@@ -9,6 +9,7 @@
 #include "xlsx_sheet_settings.hpp"
 #include "xlsx_styles.hpp"
 #include "xlsx_workbook.hpp"
+#include "xml_scanner.hpp"
 
 namespace kestova::ooxml {
 
@@ -16,13 +17,41 @@ namespace {
 
 ImportOutcome finished(const ImportReport& report) { return {KSTV_OK, report.message()}; }
 
-// Reads a sheet's part; what could not be read is noted (refusals are noted by read_part).
-bool read_sheet_part(Package& package, const XlsxSheetEntry& sheet, XmlPart& part) {
-    package.read_xml(sheet.part, part);
-    if (part.ok()) return true;
-    if (part.status == PartStatus::missing || part.status == PartStatus::malformed)
-        package.report().skipped("sheet '" + sheet.name + "' (" + sheet.part + ") " + status_text(part.status));
+// A worksheet part read and found well-formed: UTF-8 parts are scanned as a stream (settings
+// first, then the cells), others parsed as a DOM.
+struct WorksheetPart {
+    PartStatus status = PartStatus::missing;
+    bool scanned = false;
+    PartBytes bytes;
+    WorksheetSettings settings;
+    XmlPart dom;
+};
+
+// False when the sheet has nothing to deliver; what could not be read is noted (refusals are
+// noted by read_part).
+bool load_worksheet(Package& package, const XlsxSheetEntry& sheet, bool want_rows, WorksheetPart& out) {
+    out.bytes = package.read_part(sheet.part);
+    PartStatus status = out.bytes.status;
+    if (out.bytes.ok()) {
+        const std::string_view text(out.bytes.data.get(), out.bytes.size);
+        if (scannable_as_utf8(text)) {
+            out.scanned = true;
+            if (!scan_worksheet(text, want_rows, out.settings)) status = PartStatus::malformed;
+        } else {
+            Package::parse_xml(std::move(out.bytes), out.dom);
+            status = out.dom.status;
+        }
+    }
+    out.status = status;
+    if (status == PartStatus::ok) return true;
+    if (status == PartStatus::missing || status == PartStatus::malformed)
+        package.report().skipped("sheet '" + sheet.name + "' (" + sheet.part + ") " + status_text(status));
     return false;
+}
+
+int64_t deliver_cells(const WorksheetPart& part, const std::vector<std::string>& strings, CellSink& sink) {
+    if (part.scanned) return part.settings.is_worksheet ? stream_sheet_cells(part.settings.sheet_data, strings, sink) : 0;
+    return read_sheet_cells(part.dom.doc.child("worksheet"), strings, sink);
 }
 
 template <class T>
@@ -96,23 +125,25 @@ private:
     PlainText text_;
 };
 
-void deliver_settings(int32_t i, pugi::xml_node worksheet, const StyledCallbacks& cb, const XlsxPrintArea& area) {
-    if (cb.cols) {
-        double default_width = 0;
-        const auto cols = read_columns(worksheet, default_width);
-        cb.cols(i, array_or_null(cols), count_of(cols.size()), default_width, cb.user);
+void deliver_settings(int32_t i, WorksheetPart& part, const StyledCallbacks& cb, const XlsxPrintArea& area) {
+    if (!part.scanned) {
+        const pugi::xml_node worksheet = part.dom.doc.child("worksheet");
+        WorksheetSettings& s = part.settings;
+        s.cols = read_columns(worksheet, s.default_col_width);
+        s.merges = read_merges(worksheet);
+        s.rows = read_rows(worksheet, s.default_row_height);
+        s.setup = read_page_setup(worksheet, area);
     }
-    if (cb.merges) {
-        const auto merges = read_merges(worksheet);
-        cb.merges(i, array_or_null(merges), count_of(merges.size()), cb.user);
-    }
-    if (cb.rows) {
-        double default_height = 0;
-        const auto rows = read_rows(worksheet, default_height);
-        cb.rows(i, array_or_null(rows), count_of(rows.size()), default_height, cb.user);
-    }
+    const WorksheetSettings& s = part.settings;
+    if (cb.cols) cb.cols(i, array_or_null(s.cols), count_of(s.cols.size()), s.default_col_width, cb.user);
+    if (cb.merges) cb.merges(i, array_or_null(s.merges), count_of(s.merges.size()), cb.user);
+    if (cb.rows) cb.rows(i, array_or_null(s.rows), count_of(s.rows.size()), s.default_row_height, cb.user);
     if (cb.page_setup) {
-        const kstv_xlsx_pagesetup setup = read_page_setup(worksheet, area);
+        kstv_xlsx_pagesetup setup = s.setup;
+        setup.print_first_col = area.first_col;
+        setup.print_first_row = area.first_row;
+        setup.print_last_col = area.last_col;
+        setup.print_last_row = area.last_row;
         cb.page_setup(i, &setup, cb.user);
     }
 }
@@ -135,12 +166,11 @@ ImportOutcome import_styled(const char* path, const StyledCallbacks& cb, int32_t
     for (std::size_t s = 0; s < sheets.size(); ++s) {
         const auto i = static_cast<int32_t>(s);
         if (cb.sheet) cb.sheet(i, sheets[s].name.c_str(), cb.user);
-        XmlPart part;
-        if (!read_sheet_part(package, sheets[s], part)) continue;
-        const pugi::xml_node worksheet = part.doc.child("worksheet");
-        deliver_settings(i, worksheet, cb, areas[s]);
+        WorksheetPart part;
+        if (!load_worksheet(package, sheets[s], cb.rows != nullptr, part)) continue;
+        deliver_settings(i, part, cb, areas[s]);
         StyledSink sink(i, styles, cb.cell, cb.user);
-        cells += read_sheet_cells(worksheet, strings, sink);
+        cells += deliver_cells(part, strings, sink);
     }
     spdlog::info("kstv_ooxml: styled-v8 imported {} cells across {} sheets from {}", cells, sheets.size(), path);
     return finished(report);
@@ -159,10 +189,10 @@ ImportOutcome import_plain_multi(const char* path, kstv_xlsx_sheet_fn on_sheet, 
     for (std::size_t s = 0; s < sheets.size(); ++s) {
         const auto i = static_cast<int32_t>(s);
         if (on_sheet) on_sheet(i, sheets[s].name.c_str(), user);
-        XmlPart part;
-        if (!read_sheet_part(package, sheets[s], part)) continue;
+        WorksheetPart part;
+        if (!load_worksheet(package, sheets[s], false, part)) continue;
         MultiSink sink(i, on_cell, user);
-        cells += read_sheet_cells(part.doc.child("worksheet"), strings, sink);
+        cells += deliver_cells(part, strings, sink);
     }
     spdlog::info("kstv_ooxml: imported {} cells across {} sheets from {}", cells, sheets.size(), path);
     return finished(report);
@@ -174,18 +204,15 @@ ImportOutcome import_plain_first(const char* path, kstv_xlsx_cell_fn on_cell, vo
     ImportReport report;
     Package package(archive.get(), report);
     const std::vector<std::string> strings = read_shared_strings(package);
-    const std::string part_name = first_sheet_part(package);
-    XmlPart part;
-    package.read_xml(part_name, part);
+    const XlsxSheetEntry first{"first worksheet", first_sheet_part(package)};
+    WorksheetPart part;
+    const bool loaded = load_worksheet(package, first, false, part);
     archive.close();
-    if (part.status != PartStatus::ok && part.status != PartStatus::malformed)
-        return {KSTV_ERR_NOT_FOUND, "first worksheet not found"};
+    if (!loaded && part.status != PartStatus::malformed) return {KSTV_ERR_NOT_FOUND, "first worksheet not found"};
     int64_t cells = 0;
-    if (part.ok()) {
+    if (loaded) {
         FirstSheetSink sink(on_cell, user);
-        cells = read_sheet_cells(part.doc.child("worksheet"), strings, sink);
-    } else {
-        report.skipped(part_name + " not well-formed");
+        cells = deliver_cells(part, strings, sink);
     }
     spdlog::info("kstv_ooxml: imported {} cells from {}", cells, path);
     return finished(report);
