@@ -139,6 +139,7 @@ kstv_xlsx_pagesetup read_page_setup(pugi::xml_node worksheet, const XlsxPrintAre
 }
 
 bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& out) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     XmlScanner scanner(bytes.data(), bytes.data() + bytes.size());
     // The first child of each name counts, as a DOM lookup by name would find it.
     enum class Inside { other, cols, sheet_data, merge_cells };

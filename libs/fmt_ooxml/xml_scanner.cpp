@@ -7,7 +7,11 @@ namespace kestova::ooxml {
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool ends_name(char c) { return is_space(c) || c == '/' || c == '>' || c == '=' || c == '<'; }
+bool is_name_start(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || u >= 0x80;
+}
+bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
 void append_utf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
@@ -197,8 +201,9 @@ XmlScanner::Event XmlScanner::next() {
 XmlScanner::Event XmlScanner::start_tag() {
     ++p_;
     const char* name_start = p_;
-    while (p_ < end_ && !ends_name(*p_)) ++p_;
-    if (p_ == name_start || p_ >= end_) return fail();
+    if (p_ >= end_ || !is_name_start(*p_)) return fail();
+    while (p_ < end_ && is_name_char(*p_)) ++p_;
+    if (p_ >= end_ || !(is_space(*p_) || *p_ == '/' || *p_ == '>')) return fail();
     if (open_.empty() && seen_root_ && !fragment_) return fail();  // a second root element
     name_ = std::string_view(name_start, static_cast<std::size_t>(p_ - name_start));
     attributes_.clear();
@@ -216,8 +221,8 @@ XmlScanner::Event XmlScanner::start_tag() {
             break;
         }
         const char* key_start = p_;
-        while (p_ < end_ && !ends_name(*p_)) ++p_;
-        if (p_ == key_start) return fail();
+        if (!is_name_start(*p_) || !is_space(p_[-1])) return fail();  // attributes are separated by space
+        while (p_ < end_ && is_name_char(*p_)) ++p_;
         const std::string_view key(key_start, static_cast<std::size_t>(p_ - key_start));
         while (p_ < end_ && is_space(*p_)) ++p_;
         if (p_ >= end_ || *p_ != '=') return fail();
@@ -228,7 +233,6 @@ XmlScanner::Event XmlScanner::start_tag() {
         const void* close = std::memchr(p_, quote, static_cast<std::size_t>(end_ - p_));
         if (close == nullptr) return fail();
         const char* value_end = static_cast<const char*>(close);
-        if (std::memchr(p_, '<', static_cast<std::size_t>(value_end - p_)) != nullptr) return fail();
         attributes_.emplace_back(key, std::string_view(p_, static_cast<std::size_t>(value_end - p_)));
         p_ = value_end + 1;
     }
@@ -241,7 +245,7 @@ XmlScanner::Event XmlScanner::start_tag() {
 XmlScanner::Event XmlScanner::end_tag() {
     p_ += 2;
     const char* name_start = p_;
-    while (p_ < end_ && !ends_name(*p_)) ++p_;
+    while (p_ < end_ && is_name_char(*p_)) ++p_;
     const std::string_view name(name_start, static_cast<std::size_t>(p_ - name_start));
     while (p_ < end_ && is_space(*p_)) ++p_;
     if (p_ >= end_ || *p_ != '>' || open_.empty() || open_.back() != name) return fail();

@@ -104,6 +104,16 @@ inline std::string worksheet_xml(const std::string& body) {
            body + "</worksheet>";
 }
 
+// ASCII text as UTF-16LE with a byte-order mark.
+inline std::string utf16le(const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
 inline std::string sheet_data(const std::string& rows) { return worksheet_xml("<sheetData>" + rows + "</sheetData>"); }
 
 inline std::string shared_strings_xml(const std::vector<std::string>& items) {

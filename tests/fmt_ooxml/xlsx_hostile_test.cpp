@@ -104,6 +104,37 @@ kstv_result import_both(const std::string& path, Checker& checker, kstv_error& e
     return r;
 }
 
+// The same XML as UTF-16LE with a byte-order mark, which the reader parses as a DOM instead of
+// scanning it; false when the text is not plain ASCII.
+bool as_utf16(const std::string& ascii, std::string& out) {
+    out = "\xFF\xFE";
+    for (char c : ascii) {
+        if (static_cast<unsigned char>(c) >= 0x80 || c == 0) return false;
+        out += c;
+        out += '\0';
+    }
+    return true;
+}
+
+// Everything the styled reader delivered, as one comparable text.
+std::string transcript(const Recorder& r) {
+    std::string t = "result " + std::to_string(r.result) + "\n";
+    for (const std::string& c : r.calls) t += c + "\n";
+    for (const Cell& c : r.cells)
+        t += std::to_string(c.row) + "," + std::to_string(c.col) + " " + std::to_string(c.type) + " " +
+             std::to_string(c.number) + " [" + c.text + "] [" + c.formula + "] " + std::to_string(c.num_fmt) + "\n";
+    for (const auto& [i, cols] : r.cols)
+        for (const kstv_xlsx_col& c : cols) t += "col " + std::to_string(c.first) + "-" + std::to_string(c.last) + " " + std::to_string(c.width) + "\n";
+    for (const auto& [i, rows] : r.rows)
+        for (const kstv_xlsx_row& row : rows) t += "row " + std::to_string(row.row) + " " + std::to_string(row.height) + "\n";
+    for (const auto& [i, merges] : r.merges)
+        for (const kstv_xlsx_merge& m : merges) t += "merge " + std::to_string(m.first_col) + " " + std::to_string(m.last_row) + "\n";
+    for (const auto& [i, s] : r.setups)
+        t += "setup " + std::to_string(s.orientation) + " " + std::to_string(s.scale) + " " + std::to_string(s.margin_left) + " " +
+             std::to_string(s.h_centered) + "\n";
+    return t;
+}
+
 std::string find_text(const Recorder& r, int row, int col) {
     const Cell* c = r.at(0, row, col);
     return c ? c->text : "<none>";
@@ -198,7 +229,7 @@ TEST(XlsxHostile, MutatedPackagesFuzz) {
     TempDir dir;
     const std::string path = (dir / "fuzz.xlsx").string();
     const auto stop = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    int iteration = 0;
+    int iteration = 0, compared = 0, compared_with_cells = 0;
     for (; std::chrono::steady_clock::now() < stop; ++iteration) {
         SCOPED_TRACE("iteration " + std::to_string(iteration));
         std::mt19937 rng(static_cast<uint32_t>(iteration));
@@ -226,9 +257,22 @@ TEST(XlsxHostile, MutatedPackagesFuzz) {
         Checker checker;
         kstv_error error{};
         ASSERT_EQ(import_both(path, checker, error), KSTV_OK) << error.message;
+        // The streamed first sheet and its DOM reading (as UTF-16) must agree.
+        std::string wide;
+        if (as_utf16(parts[2].data, wide)) {
+            const Recorder streamed = import_v8(path);
+            std::vector<Part> dom_parts = parts;
+            dom_parts[2].data = wide;
+            write_package(path, dom_parts);
+            const Recorder dom = import_v8(path);
+            EXPECT_EQ(transcript(streamed), transcript(dom)) << parts[2].data;
+            ++compared;
+            if (!streamed.cells.empty()) ++compared_with_cells;
+        }
         if (HasFailure()) break;
     }
     EXPECT_GT(iteration, 0);
     RecordProperty("iterations", iteration);
-    std::printf("fuzz: %d mutated packages in %.0f s\n", iteration, seconds);
+    std::printf("fuzz: %d mutated packages in %.0f s, %d sheets read both ways (%d with cells)\n", iteration,
+                seconds, compared, compared_with_cells);
 }

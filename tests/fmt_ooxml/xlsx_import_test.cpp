@@ -79,6 +79,15 @@ TEST(XlsxImport, SmallFixtures) {
              ASSERT_EQ(r.cells.size(), 1u);
              expect_number(r, 0, 2, 4);
          }},
+        {"worksheets with a byte-order mark, in UTF-8 and UTF-16, read alike",
+         workbook_parts({{"Eight", "\xEF\xBB\xBF" + sheet_data(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>café &amp; &#x263A;</t></is></c></row>)")},
+                         {"Sixteen", utf16le("<worksheet><sheetData><row><c><v>9</v></c></row></sheetData></worksheet>")}}),
+         [](const Recorder& r) {
+             expect_text(r, 0, 0, "caf\xC3\xA9 & \xE2\x98\xBA");
+             const Cell* wide = r.at(1, 0, 0);
+             ASSERT_NE(wide, nullptr);
+             EXPECT_EQ(wide->number, 9);
+         }},
         {"rows and cells without r count on from the last one",
          one_sheet(R"(<row r="5"><c r="C5"><v>1</v></c><c><v>2</v></c><c><v>3</v></c></row><row><c><v>4</v></c></row>
                      <row><c r="B9"><v>5</v></c></row>)"),
