@@ -162,18 +162,30 @@ TEST(XlsxHostile, EntityDeclarationsAreNeverExpanded) {
 }
 
 TEST(XlsxHostile, DeepNestingAndAMillionSheets) {
+    // Far deeper than a recursive walk survives on a thread's stack.
+    constexpr int kDepth = 300000;
     std::string deep = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>x</t>";
-    for (int i = 0; i < 1000000; ++i) deep += "<r>";
-    for (int i = 0; i < 1000000; ++i) deep += "</r>";
+    for (int i = 0; i < kDepth; ++i) deep += "<r>";
+    for (int i = 0; i < kDepth; ++i) deep += "</r>";
     deep += "</is></c><c r=\"B1\"><v>2</v></c></row></sheetData></worksheet>";
     std::string many = "<workbook><sheets>";
     for (int i = 0; i < 1000000; ++i) many += "<sheet/>";
     many += "</sheets></workbook>";
+    // The same depth in parts read as a DOM: shared strings, and a worksheet in UTF-16.
+    std::string deep_strings = "<sst><si><t>s</t>";
+    for (int i = 0; i < kDepth; ++i) deep_strings += "<r>";
+    for (int i = 0; i < kDepth; ++i) deep_strings += "</r>";
+    deep_strings += "</si></sst>";
     TempDir dir;
-    const Recorder deep_read = import_parts(dir, workbook_parts({{"Deep", deep}}));
+    const Recorder deep_read = import_parts(
+        dir, workbook_parts({{"Deep", deep}, {"Wide", utf16le(deep)}, {"Strings", sheet_data(R"(<row><c t="s"><v>0</v></c></row>)")}},
+                            {{"xl/sharedStrings.xml", deep_strings}}));
     ASSERT_EQ(deep_read.result, KSTV_OK);
     EXPECT_EQ(find_text(deep_read, 0, 0), "x");
     ASSERT_NE(deep_read.at(0, 0, 1), nullptr);
+    ASSERT_NE(deep_read.at(1, 0, 1), nullptr);
+    ASSERT_NE(deep_read.at(2, 0, 0), nullptr);
+    EXPECT_EQ(deep_read.at(2, 0, 0)->text, "s");
 
     const std::string path = (dir / "many.xlsx").string();
     write_package(path, {{"xl/workbook.xml", many}});
