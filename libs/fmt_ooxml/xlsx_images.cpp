@@ -2,6 +2,7 @@
 #include <spdlog/spdlog.h>
 
 #include <cstring>
+#include <unordered_map>
 
 #include "lenient_number.hpp"
 #include "opened_package.hpp"
@@ -44,10 +45,12 @@ int32_t extent(pugi::xml_node node, const char* name) {
     return clamp_to(lenient_int64(node.attribute(name).value()), 0, INT32_MAX);
 }
 
-const XlsxRelationship* find_relationship(const std::vector<XlsxRelationship>& rels, std::string_view id) {
-    for (const XlsxRelationship& rel : rels)
-        if (rel.id == id) return &rel;
-    return nullptr;
+// The first relationship of each id: a drawing may hold many anchors and many relationships,
+// and a search per anchor would grow with their product.
+std::unordered_map<std::string_view, const XlsxRelationship*> by_id(const std::vector<XlsxRelationship>& rels) {
+    std::unordered_map<std::string_view, const XlsxRelationship*> map;
+    for (const XlsxRelationship& rel : rels) map.emplace(rel.id, &rel);
+    return map;
 }
 
 // Returns the number of pictures reported for one sheet.
@@ -66,6 +69,7 @@ int64_t sheet_images(Package& package, int32_t i, const XlsxSheetEntry& sheet, k
     package.read_xml(drawing_part, drawing);
     if (!drawing.ok()) return 0;
     const auto drawing_rels = read_relationships(package, relationships_part_name(drawing_part));
+    const auto rel_of = by_id(drawing_rels);
     int64_t reported = 0;
     for (pugi::xml_node anchor = drawing.doc.child("xdr:wsDr").first_child(); anchor; anchor = anchor.next_sibling()) {
         const std::string_view kind = anchor.name();
@@ -75,8 +79,9 @@ int64_t sheet_images(Package& package, int32_t i, const XlsxSheetEntry& sheet, k
         if (!pic) continue;
         const std::string_view embed = pic.child("xdr:blipFill").child("a:blip").attribute("r:embed").value();
         if (embed.empty()) continue;
-        const XlsxRelationship* rel = find_relationship(drawing_rels, embed);
-        if (rel == nullptr || rel->target.empty()) continue;
+        const auto found = rel_of.find(embed);
+        if (found == rel_of.end() || found->second->target.empty()) continue;
+        const XlsxRelationship* rel = found->second;
         const std::string picture_part = resolve_part_target(drawing_part, rel->target);
         const PartBytes bytes = package.read_part(picture_part);
         if (!bytes.ok()) continue;

@@ -26,6 +26,10 @@ struct CellInput {
     std::string_view inline_text;
 };
 
+// Masters longer than a formula may be are not shared: a hostile part could pair one huge master
+// with millions of one-line followers, each copying it.
+constexpr std::size_t kMaxSharedMaster = 8192;
+
 struct SharedMaster {
     std::string text;  // without "="
     int32_t row;
@@ -86,7 +90,7 @@ private:
         const bool shared = in.formula_type == "shared";
         const int64_t si = in.has_shared_index ? lenient_int64(in.shared_index) : -1;
         if (!in.formula_text.empty()) {
-            if (shared && si >= 0)
+            if (shared && si >= 0 && in.formula_text.size() <= kMaxSharedMaster)
                 masters_.try_emplace(si, SharedMaster{std::string(in.formula_text), cell.row, cell.col});
             scratch_.clear();
             scratch_.push_back('=');

@@ -111,6 +111,9 @@ std::vector<XlsxPrintArea> read_print_areas(Package& package, const std::vector<
     XmlPart workbook;
     package.read_xml(kWorkbookPart, workbook);
     if (!workbook.ok()) return areas;
+    // The first sheet of each name, so many defined names cost no search over every sheet.
+    std::unordered_map<std::string_view, int64_t> index_of_name;
+    for (std::size_t i = 0; i < sheets.size(); ++i) index_of_name.emplace(sheets[i].name, static_cast<int64_t>(i));
     for (pugi::xml_node defined = workbook.doc.child("workbook").child("definedNames").child("definedName"); defined;
          defined = defined.next_sibling("definedName")) {
         if (std::string_view(defined.attribute("name").value()) != "_xlnm.Print_Area") continue;
@@ -123,12 +126,8 @@ std::vector<XlsxPrintArea> read_print_areas(Package& package, const std::vector<
         const pugi::xml_attribute local = defined.attribute("localSheetId");
         if (local) index = lenient_int64(local.value());
         if (index < 0 || index >= static_cast<int64_t>(sheets.size())) {
-            index = -1;
-            for (std::size_t i = 0; i < sheets.size(); ++i)
-                if (sheets[i].name == sheet_name) {
-                    index = static_cast<int64_t>(i);
-                    break;
-                }
+            const auto found = index_of_name.find(sheet_name);
+            index = found == index_of_name.end() ? -1 : found->second;
         }
         if (index < 0) continue;
         areas[static_cast<std::size_t>(index)] = area;

@@ -115,6 +115,13 @@ TEST(XlsxImport, SmallFixtures) {
              expect_number(r, 2, 9, 42);  // no master: the cached value
              expect_formula(r, 2, 10, "=\"B1\"&B1");
          }},
+        {"a master longer than a formula may be is not shared",
+         one_sheet("<row r=\"1\"><c r=\"A1\"><f t=\"shared\" si=\"0\">" + std::string(8193, '1') +
+                   "</f></c></row><row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"0\"/><v>5</v></c></row>"),
+         [](const Recorder& r) {
+             expect_formula(r, 0, 0, "=" + std::string(8193, '1'));
+             expect_number(r, 1, 0, 5);  // the cached value, as for a missing master
+         }},
         {"value types",
          one_sheet(R"(<row r="1"><c r="A1" t="b"><v>1</v></c><c r="B1" t="b"><v>0</v></c><c r="C1" t="e"><v>#DIV/0!</v></c>
                                  <c r="D1" t="str"><v>abc</v></c><c r="E1" t="inlineStr"><is><t>in</t><r><t>line</t></r></is></c>

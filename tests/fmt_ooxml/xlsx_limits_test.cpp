@@ -75,3 +75,19 @@ TEST(XlsxLimits, AtMost4096Sheets) {
     EXPECT_TRUE(starts_with(r.error.message, "partial import: sheets beyond 4096")) << r.error.message;
     EXPECT_EQ(r.cells.size(), 1u);
 }
+
+TEST(XlsxLimits, RefusedStringAndStyleParts) {
+    TempDir dir;
+    const std::string path = (dir / "b.xlsx").string();
+    write_package(path, workbook_parts({{"S", sheet_data(R"(<row r="1"><c r="A1" t="s" s="1"><v>0</v></c><c r="B1"><v>2</v></c></row>)")}},
+                                       {{"xl/sharedStrings.xml", shared_strings_xml({"lost"})},
+                                        {"xl/styles.xml", styles_xml("<cellXfs><xf/><xf numFmtId=\"9\"/></cellXfs>")}}));
+    declare_size(path, "xl/sharedStrings.xml", 268435457u);
+    declare_size(path, "xl/styles.xml", 1000u);  // more than it holds: the read fails
+    const Recorder r = import_v8(path);
+    ASSERT_EQ(r.result, KSTV_OK);
+    EXPECT_STREQ(r.error.message,
+                 "partial import: xl/sharedStrings.xml over the part size cap; xl/styles.xml unreadable");
+    ASSERT_EQ(r.cells.size(), 1u);  // the string cell has nothing to show; the number stays
+    EXPECT_EQ(r.cells[0].num_fmt, 0);
+}
