@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <random>
+#include <stdexcept>
 
 #include "xlsx_fixture.hpp"
 
@@ -236,7 +237,19 @@ TEST(XlsxHostile, MutatedPackagesFuzz) {
         "$", ":", "!", "\xEF\xBB\xBF", "\xFF\xFE", "\xC3", "xdr:twoCellAnchor", "r:embed=\"i\"", "../../../../x",
         "/xl/media/image1.png", "<sheet name=\"x\" r:id=\"rId1\"/>", "textRotation=\"255\"", "tint=\"-1e300\"",
     };
-    const std::vector<Part> seed = seed_package();
+    // Three seeds: the plain workbook, one whose strings declare entities, one nested deeply.
+    std::vector<std::vector<Part>> seeds(3, seed_package());
+    auto part_named = [](std::vector<Part>& parts, const std::string& name) -> std::string& {
+        for (Part& p : parts)
+            if (p.name == name) return p.data;
+        throw std::runtime_error("no part " + name);
+    };
+    part_named(seeds[1], "xl/sharedStrings.xml") = R"(<?xml version="1.0"?><!DOCTYPE sst [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY x SYSTEM "file:///etc/passwd">]><sst><si><t>&b;&x;</t></si><si><t>=A1</t></si></sst>)";
+    std::string nested;
+    for (int i = 0; i < 5000; ++i) nested += "<r>";
+    for (int i = 0; i < 5000; ++i) nested += "</r>";
+    std::string& sheet = part_named(seeds[2], "xl/worksheets/sheet1.xml");
+    sheet.insert(sheet.find("<is>") + 4, nested);
     LogCapture quiet;
     TempDir dir;
     const std::string path = (dir / "fuzz.xlsx").string();
@@ -245,7 +258,7 @@ TEST(XlsxHostile, MutatedPackagesFuzz) {
     for (; std::chrono::steady_clock::now() < stop; ++iteration) {
         SCOPED_TRACE("iteration " + std::to_string(iteration));
         std::mt19937 rng(static_cast<uint32_t>(iteration));
-        std::vector<Part> parts = seed;
+        std::vector<Part> parts = seeds[static_cast<std::size_t>(iteration) % seeds.size()];
         const int mutations = 1 + static_cast<int>(rng() % 6);
         for (int m = 0; m < mutations; ++m) {
             std::string& data = parts[rng() % parts.size()].data;
