@@ -220,7 +220,7 @@ public:
         }
         value_.clear();
         if (cdata)
-            value_.assign(raw);
+            value_.assign(raw.substr(0, raw.find('\0')));
         else
             append_decoded(value_, raw);
         filled_ = true;
@@ -244,7 +244,7 @@ private:
 std::string_view decoded_attribute(const XmlScanner& scanner, std::string_view name, bool& present, std::string& store) {
     std::string_view raw;
     present = scanner.attribute(name, raw);
-    if (raw.find('&') == std::string_view::npos) return raw;
+    if (raw.find('&') == std::string_view::npos) return raw.substr(0, raw.find('\0'));
     store.clear();
     append_decoded(store, raw);
     return store;

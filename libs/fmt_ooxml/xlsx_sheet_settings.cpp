@@ -18,12 +18,21 @@ struct DomAttributes {
 };
 
 struct ScanAttributes {
+    explicit ScanAttributes(const XmlScanner& s) : scanner(s) {}
     const XmlScanner& scanner;
     bool has(const char* name) const {
         std::string_view raw;
         return scanner.attribute(name, raw);
     }
-    std::string_view get(const char* name) const { return scanner.attribute_or_empty(name); }
+    // Decoded like the DOM reader's values; a view lives until the next get().
+    std::string_view get(const char* name) const {
+        const std::string_view raw = scanner.attribute_or_empty(name);
+        if (raw.find('&') == std::string_view::npos) return raw.substr(0, raw.find('\0'));
+        store.clear();
+        append_decoded(store, raw);
+        return store;
+    }
+    mutable std::string store;
 };
 
 template <class A>
@@ -166,7 +175,7 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
             continue;
         }
         if (!out.is_worksheet) continue;
-        const ScanAttributes a{scanner};
+        const ScanAttributes a(scanner);
         if (d == 2) {
             if (name == "sheetFormatPr" && !seen_format) {
                 seen_format = true;
@@ -196,9 +205,7 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
             if (inside == Inside::cols && name == "col") {
                 add_column(a, out.cols);
             } else if (inside == Inside::merge_cells && name == "mergeCell") {
-                std::string ref;
-                append_decoded(ref, a.get("ref"));
-                add_merge(ref, out.merges);
+                add_merge(a.get("ref"), out.merges);
             } else if (inside == Inside::sheet_data && want_rows && name == "row") {
                 add_row(a, out.rows);
             }

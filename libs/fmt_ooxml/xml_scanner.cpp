@@ -58,6 +58,7 @@ bool character_reference(std::string_view body, uint32_t& cp) {
 }  // namespace
 
 void append_decoded(std::string& out, std::string_view raw) {
+    raw = raw.substr(0, raw.find('\0'));
     std::size_t i = 0;
     while (i < raw.size()) {
         const std::size_t special = raw.find_first_of("&\r", i);
@@ -81,7 +82,10 @@ void append_decoded(std::string& out, std::string_view raw) {
         else if (body == "gt") out += '>';
         else if (body == "quot") out += '"';
         else if (body == "apos") out += '\'';
-        else if (character_reference(body, cp)) append_utf8(out, cp);
+        else if (character_reference(body, cp)) {
+            if (cp == 0) return;  // values are C strings: a NUL ends them
+            append_utf8(out, cp);
+        }
         else {
             out += '&';
             ++i;

@@ -57,7 +57,8 @@ private:
 };
 
 // Appends `raw` with the five predefined entities and character references decoded; unknown
-// references stay as written. Line ends become "\n" as an XML reader sees them.
+// references stay as written. Line ends become "\n" as an XML reader sees them. Values are C
+// strings at the interface, so a NUL (raw or referenced) ends the text.
 void append_decoded(std::string& out, std::string_view raw);
 
 // True when the part's bytes are UTF-8 (or declare no other encoding), as the scanner expects.

@@ -128,7 +128,8 @@ TEST(XlsxImport, SmallFixtures) {
                                  <c r="F1" t="d"><v>2024-01-15T12:00:00</v></c><c r="G1" t="d"><v>15/01/2024</v></c>
                                  <c r="H1" t="n"><v>-1.5E2</v></c><c r="I1"><v>0.1</v></c><c r="J1" t="s"><v>3</v></c>
                                  <c r="K1" t="s"><v>2</v></c><c r="L1" t="s"><v>99999999999999999999</v></c><c r="M1" t="s"><v>-1</v></c>
-                                 <c r="N1" t="inlineStr"/><c r="O1" t="str"><f>A1&amp;""</f><v>cached</v></c></row>)",
+                                 <c r="N1" t="inlineStr"/><c r="O1" t="str"><f>A1&amp;""</f><v>cached</v></c>
+                                 <c r="P1" t="e&#0;junk"><v>#REF!&#0;junk</v></c></row>)",
                    {{"xl/sharedStrings.xml", shared_strings_xml({"zero", "one", "two", ""})}}),
          [](const Recorder& r) {
              expect_text(r, 0, 0, "TRUE");
@@ -146,6 +147,7 @@ TEST(XlsxImport, SmallFixtures) {
              EXPECT_EQ(r.at(0, 0, 12), nullptr);
              EXPECT_EQ(r.at(0, 0, 13), nullptr);
              expect_formula(r, 0, 14, "=A1&\"\"");
+             expect_text(r, 0, 15, "#REF!");  // a NUL ends a value
          }},
         {"whitespace in strings is kept",
          one_sheet(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="inlineStr"><is><t> </t></is></c>
