@@ -161,13 +161,17 @@ bool named(pugi::xml_node node, const char* name) { return std::strcmp(node.name
 // The DOM front end: one pass over a cell element's attributes and children.
 CellInput input_of(pugi::xml_node c, std::string& inline_text) {
     CellInput in;
+    // The first of repeated attributes counts, as a lookup by name finds it.
+    bool has_ref = false, has_type = false;
     for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
         const char* n = a.name();
-        if (n[0] == 'r' && n[1] == 0) {
+        if (n[0] == 'r' && n[1] == 0 && !has_ref) {
             in.ref = a.value();
-        } else if (n[0] == 't' && n[1] == 0) {
+            has_ref = true;
+        } else if (n[0] == 't' && n[1] == 0 && !has_type) {
             in.type = a.value();
-        } else if (n[0] == 's' && n[1] == 0) {
+            has_type = true;
+        } else if (n[0] == 's' && n[1] == 0 && !in.has_style) {
             in.style = a.value();
             in.has_style = true;
         }
