@@ -62,6 +62,8 @@ public:
     ImportReport& report() { return report_; }
 
 private:
+    PartBytes size_unknown(const std::string& name);
+
     kstv_zip_reader* reader_;
     ImportReport& report_;
 };

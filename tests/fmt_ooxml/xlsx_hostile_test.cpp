@@ -225,7 +225,8 @@ TEST(XlsxHostile, CutAndCorruptArchives) {
 }
 
 // Mutates the parts of a valid workbook and imports each result with both passes. Runs for
-// KSTV_FUZZ_SECONDS (default 20) with a fixed seed sequence, so a failure names its iteration.
+// KSTV_FUZZ_SECONDS (default 20) with a fixed seed sequence, so a failure names its iteration;
+// KSTV_FUZZ_FIRST starts the sequence further on.
 TEST(XlsxHostile, MutatedPackagesFuzz) {
     const char* env = std::getenv("KSTV_FUZZ_SECONDS");
     const double seconds = env ? std::atof(env) : 20.0;
@@ -254,7 +255,9 @@ TEST(XlsxHostile, MutatedPackagesFuzz) {
     TempDir dir;
     const std::string path = (dir / "fuzz.xlsx").string();
     const auto stop = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    int iteration = 0, compared = 0, compared_with_cells = 0;
+    const char* first = std::getenv("KSTV_FUZZ_FIRST");
+    const int first_iteration = first ? std::atoi(first) : 0;
+    int iteration = first_iteration, compared = 0, compared_with_cells = 0;
     for (; std::chrono::steady_clock::now() < stop; ++iteration) {
         SCOPED_TRACE("iteration " + std::to_string(iteration));
         std::mt19937 rng(static_cast<uint32_t>(iteration));
@@ -296,8 +299,8 @@ TEST(XlsxHostile, MutatedPackagesFuzz) {
         }
         if (HasFailure()) break;
     }
-    EXPECT_GT(iteration, 0);
+    EXPECT_GT(iteration, first_iteration);
     RecordProperty("iterations", iteration);
-    std::printf("fuzz: %d mutated packages in %.0f s, %d sheets read both ways (%d with cells)\n", iteration,
+    std::printf("fuzz: %d mutated packages in %.0f s, %d sheets read both ways (%d with cells)\n", iteration - first_iteration,
                 seconds, compared, compared_with_cells);
 }

@@ -16,6 +16,8 @@ TEST(XlsxLimits, PartCapAndBudgetOnDeclaredSizes) {
         const char* note;
     } cases[] = {
         {"one byte over the cap", {cap + 1}, 1, 0, "xl/worksheets/sheet1.xml over the part size cap"},
+        {"far over the cap, where the archive gives no size", {600u << 20}, 1, 0,
+         "xl/worksheets/sheet1.xml over the part size cap"},
         {"exactly the cap is read (and found short)", {cap}, 0, 0, "xl/worksheets/sheet1.xml unreadable"},
         {"the fifth 250 MiB part is over the budget", {250u << 20, 250u << 20, 250u << 20, 250u << 20, 250u << 20}, 0, 1,
          "xl/worksheets/sheet5.xml over the import budget"},
