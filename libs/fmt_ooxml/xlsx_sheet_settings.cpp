@@ -156,6 +156,7 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
     bool seen_format = false, seen_cols = false, seen_data = false, seen_merges = false, seen_setup = false,
          seen_margins = false, seen_options = false;
     const char* data_start = nullptr;
+    bool in_root = false;
     const char* before = scanner.position();
     for (;;) {
         before = scanner.position();
@@ -166,15 +167,18 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
         const std::size_t d = scanner.depth();
         const std::string_view name = scanner.name();
         if (e == XmlScanner::Event::end) {
+            if (d == 1) in_root = false;
             if (d == 2 && inside == Inside::sheet_data) out.sheet_data = std::string_view(data_start, static_cast<std::size_t>(before - data_start));
             if (d == 2) inside = Inside::other;
             continue;
         }
         if (d == 1) {
-            out.is_worksheet = name == "worksheet";
+            // The first top-level <worksheet> counts, as a DOM lookup by name finds it.
+            in_root = !out.is_worksheet && name == "worksheet";
+            if (in_root) out.is_worksheet = true;
             continue;
         }
-        if (!out.is_worksheet) continue;
+        if (!in_root) continue;
         const ScanAttributes a(scanner);
         if (d == 2) {
             if (name == "sheetFormatPr" && !seen_format) {

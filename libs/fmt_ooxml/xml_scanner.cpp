@@ -165,11 +165,8 @@ XmlScanner::Event XmlScanner::next() {
             const char* stop = lt ? static_cast<const char*>(lt) : end_;
             text_ = std::string_view(p_, static_cast<std::size_t>(stop - p_));
             p_ = stop;
-            if (open_.empty() && !fragment_) {
-                for (char c : text_)
-                    if (!is_space(c)) return fail();
-                continue;
-            }
+            // Text outside the root element is passed over, as the DOM reader does.
+            if (open_.empty() && !fragment_) continue;
             cdata_ = false;
             return Event::text;
         }
@@ -183,7 +180,6 @@ XmlScanner::Event XmlScanner::next() {
             continue;
         }
         if (end_ - p_ >= 9 && std::memcmp(p_, "<![CDATA[", 9) == 0) {
-            if (open_.empty() && !fragment_) return fail();
             const char* start = p_ + 9;
             p_ = start;
             if (!skip_to("]]>")) return fail();
@@ -208,7 +204,6 @@ XmlScanner::Event XmlScanner::start_tag() {
     if (p_ >= end_ || !is_name_start(*p_)) return fail();
     while (p_ < end_ && is_name_char(*p_)) ++p_;
     if (p_ >= end_ || !(is_space(*p_) || *p_ == '/' || *p_ == '>')) return fail();
-    if (open_.empty() && seen_root_ && !fragment_) return fail();  // a second root element
     name_ = std::string_view(name_start, static_cast<std::size_t>(p_ - name_start));
     attributes_.clear();
     for (;;) {

@@ -3,7 +3,8 @@
 // text; declarations, comments, processing instructions and the DOCTYPE (internal subset
 // included) are skipped, and no entity declaration is ever expanded. Nesting is tracked on an
 // explicit stack, so depth costs memory, never recursion. Errors (mismatched or unclosed tags,
-// broken markup) end the scan.
+// broken markup, no element at all) end the scan. Like the DOM reader it is lenient about what
+// lies outside the first element: text is passed over and further elements are reported.
 #pragma once
 
 #include <string>
@@ -50,7 +51,7 @@ private:
     bool cdata_ = false;
     bool fragment_ = false;
     bool pending_end_ = false;  // a self-closing tag reports its end next
-    bool seen_root_ = false;
+    bool seen_root_ = false;  // an element was seen
     std::size_t depth_ = 0;
     std::vector<std::string_view> open_;
     std::vector<std::pair<std::string_view, std::string_view>> attributes_;
