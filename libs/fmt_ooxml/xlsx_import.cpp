@@ -1,0 +1,221 @@
+#include "xlsx_import.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include "opened_package.hpp"
+#include "package_reader.hpp"
+#include "xlsx_shared_strings.hpp"
+#include "xlsx_sheet_reader.hpp"
+#include "xlsx_sheet_settings.hpp"
+#include "xlsx_styles.hpp"
+#include "xlsx_workbook.hpp"
+#include "xml_scanner.hpp"
+
+namespace kestova::ooxml {
+
+namespace {
+
+ImportOutcome finished(const ImportReport& report) { return {KSTV_OK, report.message()}; }
+
+// A worksheet part read and found well-formed: UTF-8 parts are scanned as a stream (settings
+// first, then the cells), others parsed as a DOM.
+struct WorksheetPart {
+    PartStatus status = PartStatus::missing;
+    bool scanned = false;
+    PartBytes bytes;
+    WorksheetSettings settings;
+    XmlPart dom;
+};
+
+// False when the sheet has nothing to deliver; what could not be read is noted (refusals are
+// noted by read_part).
+bool load_worksheet(Package& package, const XlsxSheetEntry& sheet, bool want_rows, WorksheetPart& out) {
+    out.bytes = package.read_part(sheet.part);
+    PartStatus status = out.bytes.status;
+    if (out.bytes.ok()) {
+        const std::string_view text(out.bytes.data.get(), out.bytes.size);
+        if (scannable_as_utf8(text)) {
+            out.scanned = true;
+            if (!scan_worksheet(text, want_rows, out.settings)) status = PartStatus::malformed;
+        } else {
+            Package::parse_xml(std::move(out.bytes), out.dom);
+            status = out.dom.status;
+        }
+    }
+    out.status = status;
+    if (status == PartStatus::ok) return true;
+    if (status == PartStatus::missing || status == PartStatus::malformed)
+        package.report().skipped("sheet '" + sheet.name + "' (" + sheet.part + ") " + status_text(status));
+    return false;
+}
+
+int64_t deliver_cells(const WorksheetPart& part, const std::vector<std::string>& strings, CellSink& sink) {
+    if (part.scanned) return part.settings.is_worksheet ? stream_sheet_cells(part.settings.sheet_data, strings, sink) : 0;
+    return read_sheet_cells(part.dom.doc.child("worksheet"), strings, sink);
+}
+
+template <class T>
+const T* array_or_null(const std::vector<T>& v) {
+    return v.empty() ? nullptr : v.data();
+}
+
+int32_t count_of(std::size_t n) { return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n); }
+
+class StyledSink final : public CellSink {
+public:
+    StyledSink(int32_t sheet, const XlsxStyles& styles, kstv_xlsx_cell_ms_fn fn, void* user)
+        : sheet_(sheet), styles_(styles), fn_(fn), user_(user) {}
+    void cell(const SheetCell& c) override {
+        kstv_xlsx_cell_ms out{};
+        out.sheet = sheet_;
+        out.row = c.row;
+        out.col = c.col;
+        out.type = c.type;
+        out.number = c.type == 1 ? c.number : 0;
+        if (c.type == 0) (c.formula ? out.formula : out.text) = c.text;
+        const ResolvedStyle style = lookup_style(styles_, c.style);
+        out.num_fmt = style.num_fmt;
+        out.style = style.style;
+        fn_(&out, user_);
+    }
+
+private:
+    int32_t sheet_;
+    const XlsxStyles& styles_;
+    kstv_xlsx_cell_ms_fn fn_;
+    void* user_;
+};
+
+// The plain callbacks carry formulas as text, so a string that begins with "=" gets an apostrophe
+// in front and stays text when the caller stores it.
+class PlainText {
+public:
+    const char* of(const SheetCell& c) {
+        if (c.type != 0 || c.formula || c.text[0] != '=') return c.text;
+        quoted_.clear();
+        quoted_.push_back('\'');
+        quoted_.append(c.text);
+        return quoted_.c_str();
+    }
+
+private:
+    std::string quoted_;
+};
+
+class MultiSink final : public CellSink {
+public:
+    MultiSink(int32_t sheet, kstv_xlsx_sheet_cell_fn fn, void* user) : sheet_(sheet), fn_(fn), user_(user) {}
+    void cell(const SheetCell& c) override { fn_(sheet_, c.row, c.col, c.type, c.number, text_.of(c), user_); }
+
+private:
+    int32_t sheet_;
+    kstv_xlsx_sheet_cell_fn fn_;
+    void* user_;
+    PlainText text_;
+};
+
+class FirstSheetSink final : public CellSink {
+public:
+    FirstSheetSink(kstv_xlsx_cell_fn fn, void* user) : fn_(fn), user_(user) {}
+    void cell(const SheetCell& c) override { fn_(c.row, c.col, c.type, c.number, text_.of(c), user_); }
+
+private:
+    kstv_xlsx_cell_fn fn_;
+    void* user_;
+    PlainText text_;
+};
+
+void deliver_settings(int32_t i, WorksheetPart& part, const StyledCallbacks& cb, const XlsxPrintArea& area) {
+    if (!part.scanned) {
+        const pugi::xml_node worksheet = part.dom.doc.child("worksheet");
+        WorksheetSettings& s = part.settings;
+        s.cols = read_columns(worksheet, s.default_col_width);
+        s.merges = read_merges(worksheet);
+        s.rows = read_rows(worksheet, s.default_row_height);
+        s.setup = read_page_setup(worksheet, area);
+    }
+    const WorksheetSettings& s = part.settings;
+    if (cb.cols) cb.cols(i, array_or_null(s.cols), count_of(s.cols.size()), s.default_col_width, cb.user);
+    if (cb.merges) cb.merges(i, array_or_null(s.merges), count_of(s.merges.size()), cb.user);
+    if (cb.rows) cb.rows(i, array_or_null(s.rows), count_of(s.rows.size()), s.default_row_height, cb.user);
+    if (cb.page_setup) {
+        kstv_xlsx_pagesetup setup = s.setup;
+        setup.print_first_col = area.first_col;
+        setup.print_first_row = area.first_row;
+        setup.print_last_col = area.last_col;
+        setup.print_last_row = area.last_row;
+        cb.page_setup(i, &setup, cb.user);
+    }
+}
+
+}  // namespace
+
+ImportOutcome import_styled(const char* path, const StyledCallbacks& cb, int32_t* out_sheet_count) {
+    OpenedArchive archive(path);
+    if (!archive.ok()) return {KSTV_ERR_NOT_FOUND, kCannotOpen};
+    ImportReport report;
+    Package package(archive.get(), report);
+    const std::vector<std::string> strings = read_shared_strings(package);
+    XlsxStyles styles;
+    read_styles(package, styles);
+    const std::vector<XlsxSheetEntry> sheets = list_sheets(package);
+    if (out_sheet_count != nullptr) *out_sheet_count = count_of(sheets.size());
+    const std::vector<XlsxPrintArea> areas =
+        cb.page_setup ? read_print_areas(package, sheets) : std::vector<XlsxPrintArea>(sheets.size());
+    int64_t cells = 0;
+    for (std::size_t s = 0; s < sheets.size(); ++s) {
+        const auto i = static_cast<int32_t>(s);
+        if (cb.sheet) cb.sheet(i, sheets[s].name.c_str(), cb.user);
+        WorksheetPart part;
+        if (!load_worksheet(package, sheets[s], cb.rows != nullptr, part)) continue;
+        deliver_settings(i, part, cb, areas[s]);
+        StyledSink sink(i, styles, cb.cell, cb.user);
+        cells += deliver_cells(part, strings, sink);
+    }
+    spdlog::info("kstv_ooxml: styled-v8 imported {} cells across {} sheets from {}", cells, sheets.size(), path);
+    return finished(report);
+}
+
+ImportOutcome import_plain_multi(const char* path, kstv_xlsx_sheet_fn on_sheet, kstv_xlsx_sheet_cell_fn on_cell,
+                                 void* user, int32_t* out_sheet_count) {
+    OpenedArchive archive(path);
+    if (!archive.ok()) return {KSTV_ERR_NOT_FOUND, kCannotOpen};
+    ImportReport report;
+    Package package(archive.get(), report);
+    const std::vector<std::string> strings = read_shared_strings(package);
+    const std::vector<XlsxSheetEntry> sheets = list_sheets(package);
+    if (out_sheet_count != nullptr) *out_sheet_count = count_of(sheets.size());
+    int64_t cells = 0;
+    for (std::size_t s = 0; s < sheets.size(); ++s) {
+        const auto i = static_cast<int32_t>(s);
+        if (on_sheet) on_sheet(i, sheets[s].name.c_str(), user);
+        WorksheetPart part;
+        if (!load_worksheet(package, sheets[s], false, part)) continue;
+        MultiSink sink(i, on_cell, user);
+        cells += deliver_cells(part, strings, sink);
+    }
+    spdlog::info("kstv_ooxml: imported {} cells across {} sheets from {}", cells, sheets.size(), path);
+    return finished(report);
+}
+
+ImportOutcome import_plain_first(const char* path, kstv_xlsx_cell_fn on_cell, void* user) {
+    OpenedArchive archive(path);
+    if (!archive.ok()) return {KSTV_ERR_NOT_FOUND, kCannotOpen};
+    ImportReport report;
+    Package package(archive.get(), report);
+    const std::vector<std::string> strings = read_shared_strings(package);
+    const XlsxSheetEntry first{"first worksheet", first_sheet_part(package)};
+    WorksheetPart part;
+    const bool loaded = load_worksheet(package, first, false, part);
+    archive.close();
+    if (!loaded && part.status != PartStatus::malformed) return {KSTV_ERR_NOT_FOUND, "first worksheet not found"};
+    int64_t cells = 0;
+    if (loaded) {
+        FirstSheetSink sink(on_cell, user);
+        cells = deliver_cells(part, strings, sink);
+    }
+    spdlog::info("kstv_ooxml: imported {} cells from {}", cells, path);
+    return finished(report);
+}
+
+}  // namespace kestova::ooxml

@@ -1,0 +1,32 @@
+// The workbook readers behind the exported entry points. Each call opens the package, reads it
+// with a budget and a report of its own, and closes it before returning.
+#pragma once
+
+#include <string>
+
+#include "kstv_fmt_ooxml.h"
+
+namespace kestova::ooxml {
+
+struct ImportOutcome {
+    kstv_result code = KSTV_OK;
+    std::string message;  // on success: "" or the "partial import:" note
+};
+
+struct StyledCallbacks {
+    kstv_xlsx_sheet_fn sheet = nullptr;
+    kstv_xlsx_cell_ms_fn cell = nullptr;
+    kstv_xlsx_cols_fn cols = nullptr;
+    kstv_xlsx_merges_fn merges = nullptr;
+    kstv_xlsx_rows_fn rows = nullptr;
+    kstv_xlsx_pagesetup_fn page_setup = nullptr;
+    void* user = nullptr;
+};
+
+ImportOutcome import_styled(const char* path, const StyledCallbacks& callbacks, int32_t* out_sheet_count);
+ImportOutcome import_plain_multi(const char* path, kstv_xlsx_sheet_fn on_sheet, kstv_xlsx_sheet_cell_fn on_cell,
+                                 void* user, int32_t* out_sheet_count);
+ImportOutcome import_plain_first(const char* path, kstv_xlsx_cell_fn on_cell, void* user);
+ImportOutcome import_images(const char* path, kstv_xlsx_image_fn on_image, void* user);
+
+}  // namespace kestova::ooxml

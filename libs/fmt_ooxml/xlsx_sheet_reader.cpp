@@ -1,0 +1,408 @@
+#include "xlsx_sheet_reader.hpp"
+
+#include <cstring>
+#include <unordered_map>
+
+#include "formula_shift.hpp"
+#include "iso_date.hpp"
+#include "lenient_number.hpp"
+#include "xlsx_cell_ref.hpp"
+#include "xlsx_shared_strings.hpp"
+#include "xml_scanner.hpp"
+
+namespace kestova::ooxml {
+
+namespace {
+
+// One cell element as either front end found it; texts already decoded.
+struct CellInput {
+    std::string_view ref, type, style;
+    bool has_style = false;
+    std::string_view value;  // first <v>, "" when absent
+    bool has_formula = false;
+    std::string_view formula_text, formula_type, shared_index;
+    bool has_shared_index = false;
+    bool has_inline = false;
+    std::string_view inline_text;
+};
+
+// Masters longer than a formula may be are not shared: a hostile part could pair one huge master
+// with millions of one-line followers, each copying it.
+constexpr std::size_t kMaxSharedMaster = 8192;
+
+struct SharedMaster {
+    std::string text;  // without "="
+    int32_t row;
+    int32_t col;
+};
+
+// The cell rules shared by both front ends: references, shared formulas, value types.
+class CellRules {
+public:
+    CellRules(const std::vector<std::string>& strings, CellSink& sink) : strings_(strings), sink_(sink) {}
+
+    // The index of a row element, or false when the row is skipped. `r_next` counts on.
+    bool row_index(bool has_r, std::string_view r, int32_t& index) {
+        index = r_next_;
+        if (has_r) {
+            const int64_t value = lenient_int64(r);
+            if (value < 1 || value > int64_t{kMaxRow} + 1) return false;
+            index = static_cast<int32_t>(value - 1);
+        } else if (index > kMaxRow) {
+            return false;  // rows without `r` counted past the last row of a sheet
+        }
+        r_next_ = index + 1;
+        c_next_ = 0;
+        return true;
+    }
+
+    void cell(const CellInput& in, int32_t row_index) {
+        SheetCell cell;
+        if (!in.ref.empty()) {
+            CellRef ref;
+            if (!parse_cell_ref(in.ref, ref)) return;
+            cell.row = ref.row;
+            cell.col = ref.col;
+        } else {
+            cell.row = row_index;
+            cell.col = c_next_;
+        }
+        if (cell.col > kMaxCol) return;
+        c_next_ = cell.col + 1;
+        if (in.has_style) {
+            const int64_t s = lenient_int64(in.style);
+            cell.style = s < 0 ? -1 : s;
+        }
+        if (in.has_formula && formula(cell, in)) return;
+        value(cell, in);
+    }
+
+    int64_t delivered() const { return delivered_; }
+
+private:
+    void send(SheetCell& cell, const char* text) {
+        cell.text = text;
+        sink_.cell(cell);
+        ++delivered_;
+    }
+
+    bool formula(SheetCell& cell, const CellInput& in) {
+        const bool shared = in.formula_type == "shared";
+        const int64_t si = in.has_shared_index ? lenient_int64(in.shared_index) : -1;
+        if (!in.formula_text.empty()) {
+            if (shared && si >= 0 && in.formula_text.size() <= kMaxSharedMaster)
+                masters_.try_emplace(si, SharedMaster{std::string(in.formula_text), cell.row, cell.col});
+            scratch_.clear();
+            scratch_.push_back('=');
+            scratch_.append(in.formula_text);
+        } else if (shared && si >= 0) {
+            const auto master = masters_.find(si);
+            if (master == masters_.end()) return false;
+            scratch_.clear();
+            scratch_.push_back('=');
+            scratch_ += shift_formula(master->second.text, int64_t{cell.row} - master->second.row,
+                                      int64_t{cell.col} - master->second.col);
+        } else {
+            return false;
+        }
+        cell.formula = true;
+        send(cell, scratch_.c_str());
+        return true;
+    }
+
+    void value(SheetCell& cell, const CellInput& in) {
+        const std::string_view t = in.type;
+        if (t == "inlineStr") {
+            if (!in.inline_text.empty()) {
+                scratch_.assign(in.inline_text);
+                send(cell, scratch_.c_str());
+            }
+            return;
+        }
+        if (in.value.empty()) return;
+        if (t == "s") {
+            const int64_t index = lenient_int64(in.value);
+            if (index < 0 || static_cast<uint64_t>(index) >= strings_.size()) return;
+            const std::string& s = strings_[static_cast<std::size_t>(index)];
+            if (!s.empty()) send(cell, s.c_str());
+        } else if (t == "b") {
+            send(cell, in.value[0] == '0' ? "FALSE" : "TRUE");
+        } else if (t == "e" || t == "str") {
+            scratch_.assign(in.value);
+            send(cell, scratch_.c_str());
+        } else if (t == "d") {
+            double serial = 0;
+            if (parse_iso_date(in.value, serial)) {
+                cell.type = 1;
+                cell.number = serial;
+                send(cell, nullptr);
+            } else {
+                scratch_.assign(in.value);
+                send(cell, scratch_.c_str());
+            }
+        } else if (t == "n" || t.empty()) {
+            cell.type = 1;
+            cell.number = lenient_double(in.value);
+            send(cell, nullptr);
+        }
+    }
+
+    const std::vector<std::string>& strings_;
+    CellSink& sink_;
+    std::unordered_map<int64_t, SharedMaster> masters_;
+    std::string scratch_;
+    int32_t r_next_ = 0;
+    int32_t c_next_ = 0;
+    int64_t delivered_ = 0;
+};
+
+bool named(pugi::xml_node node, const char* name) { return std::strcmp(node.name(), name) == 0; }
+
+// The DOM front end: one pass over a cell element's attributes and children.
+CellInput input_of(pugi::xml_node c, std::string& inline_text) {
+    CellInput in;
+    // The first of repeated attributes counts, as a lookup by name finds it.
+    bool has_ref = false, has_type = false;
+    for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
+        const char* n = a.name();
+        if (n[0] == 'r' && n[1] == 0 && !has_ref) {
+            in.ref = a.value();
+            has_ref = true;
+        } else if (n[0] == 't' && n[1] == 0 && !has_type) {
+            in.type = a.value();
+            has_type = true;
+        } else if (n[0] == 's' && n[1] == 0 && !in.has_style) {
+            in.style = a.value();
+            in.has_style = true;
+        }
+    }
+    pugi::xml_node v, f, is;
+    for (pugi::xml_node child = c.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        if (!v && named(child, "v")) v = child;
+        else if (!f && named(child, "f")) f = child;
+        else if (!is && named(child, "is")) is = child;
+    }
+    in.value = v.child_value();
+    if (f) {
+        in.has_formula = true;
+        in.formula_text = f.child_value();
+        in.formula_type = f.attribute("t").value();
+        const pugi::xml_attribute si = f.attribute("si");
+        in.has_shared_index = static_cast<bool>(si);
+        in.shared_index = si.value();
+    }
+    if (is) {
+        in.has_inline = true;
+        inline_text = rich_text(is);
+        in.inline_text = inline_text;
+    }
+    return in;
+}
+
+// Collects the text directly inside one element as a DOM reader keeps it: the first text that is
+// not whitespace only, or a whitespace-only text that is the element's only child.
+class TextSlot {
+public:
+    void reset() {
+        value_.clear();
+        filled_ = false;
+        candidate_ = false;
+        pieces_ = 0;
+        children_ = 0;
+    }
+    void text(std::string_view raw, bool cdata) {
+        ++pieces_;
+        if (filled_) return;
+        const bool blank = !cdata && raw.find_first_not_of(" \t\r\n") == std::string_view::npos;
+        if (blank) {
+            if (!candidate_) {
+                candidate_ = true;
+                candidate_text_.assign(raw);
+            }
+            return;
+        }
+        value_.clear();
+        if (cdata)
+            value_.assign(raw.substr(0, raw.find('\0')));
+        else
+            append_decoded(value_, raw);
+        filled_ = true;
+    }
+    void child() { ++children_; }
+    // The element's text once it has ended.
+    const std::string& finish() {
+        if (!filled_ && candidate_ && pieces_ == 1 && children_ == 0) {
+            value_.clear();
+            append_decoded(value_, candidate_text_);
+        }
+        return value_;
+    }
+
+private:
+    std::string value_, candidate_text_;
+    bool filled_ = false, candidate_ = false;
+    int pieces_ = 0, children_ = 0;
+};
+
+std::string_view decoded_attribute(const XmlScanner& scanner, std::string_view name, bool& present, std::string& store) {
+    std::string_view raw;
+    present = scanner.attribute(name, raw);
+    if (raw.find('&') == std::string_view::npos) return raw.substr(0, raw.find('\0'));
+    store.clear();
+    append_decoded(store, raw);
+    return store;
+}
+
+// The streaming front end. Depths inside the sheetData content: 1 row, 2 c, 3 v/f/is,
+// 4 t or r inside is, 5 t inside r.
+class CellStream {
+public:
+    CellStream(std::string_view content, CellRules& rules)
+        : scanner_(content.data(), content.data() + content.size(), true), rules_(rules) {}
+
+    void run() {
+        for (;;) {
+            const XmlScanner::Event e = scanner_.next();
+            if (e == XmlScanner::Event::done || e == XmlScanner::Event::error) return;
+            if (e == XmlScanner::Event::start) start();
+            else if (e == XmlScanner::Event::end) end();
+            else text();
+        }
+    }
+
+private:
+    enum class Slot { none, value, formula, inline_t, run_t };
+
+    void start() {
+        const std::size_t d = scanner_.depth();
+        const std::string_view name = scanner_.name();
+        if (current_ != Slot::none && d == slot_depth_ + 1) slot().child();
+        if (d == 1) {
+            in_row_ = name == "row" && row_start();
+        } else if (d == 2) {
+            in_cell_ = in_row_ && name == "c";
+            if (in_cell_) cell_start();
+        } else if (d == 3 && in_cell_) {
+            if (name == "v" && !seen_v_) {
+                seen_v_ = true;
+                open_slot(Slot::value, d);
+            } else if (name == "f" && !seen_f_) {
+                seen_f_ = true;
+                input_.has_formula = true;
+                bool present = false;
+                input_.formula_type = decoded_attribute(scanner_, "t", present, f_type_);
+                input_.shared_index = decoded_attribute(scanner_, "si", input_.has_shared_index, f_si_);
+                open_slot(Slot::formula, d);
+            } else if (name == "is" && !seen_is_) {
+                seen_is_ = in_is_ = true;
+                input_.has_inline = true;
+            }
+        } else if (d == 4 && in_is_) {
+            if (name == "t") open_slot(Slot::inline_t, d);
+            else if (name == "r") in_run_ = true;
+        } else if (d == 5 && in_run_ && name == "t") {
+            open_slot(Slot::run_t, d);
+        }
+    }
+
+    void end() {
+        const std::size_t d = scanner_.depth();
+        if (current_ != Slot::none && d == slot_depth_) close_slot();
+        if (d == 5) return;
+        if (d == 4) {
+            in_run_ = false;
+        } else if (d == 3) {
+            in_is_ = false;
+        } else if (d == 2 && in_cell_) {
+            // Direct texts of <is> come before the texts of its runs, whatever the document order.
+            inline_text_ += run_text_;
+            input_.inline_text = inline_text_;
+            input_.value = value_;
+            input_.formula_text = formula_text_;
+            rules_.cell(input_, row_index_);
+            in_cell_ = false;
+        } else if (d == 1) {
+            in_row_ = false;
+        }
+    }
+
+    void text() {
+        if (current_ != Slot::none && scanner_.open_depth() == slot_depth_) slot().text(scanner_.text(), scanner_.cdata());
+    }
+
+    bool row_start() {
+        bool has_r = false;
+        std::string store;
+        const std::string_view r = decoded_attribute(scanner_, "r", has_r, store);
+        return rules_.row_index(has_r, r, row_index_);
+    }
+
+    void cell_start() {
+        input_ = CellInput{};
+        bool present = false;
+        input_.ref = decoded_attribute(scanner_, "r", present, ref_);
+        input_.type = decoded_attribute(scanner_, "t", present, type_);
+        input_.style = decoded_attribute(scanner_, "s", input_.has_style, style_);
+        seen_v_ = seen_f_ = seen_is_ = in_is_ = in_run_ = false;
+        value_.clear();
+        formula_text_.clear();
+        inline_text_.clear();
+        run_text_.clear();
+    }
+
+    TextSlot& slot() { return slot_; }
+    void open_slot(Slot which, std::size_t depth) {
+        current_ = which;
+        slot_depth_ = depth;
+        slot_.reset();
+    }
+    void close_slot() {
+        const std::string& text = slot_.finish();
+        switch (current_) {
+            case Slot::value: value_ = text; break;
+            case Slot::formula: formula_text_ = text; break;
+            case Slot::inline_t: inline_text_ += text; break;
+            case Slot::run_t: run_text_ += text; break;
+            case Slot::none: break;
+        }
+        current_ = Slot::none;
+    }
+
+    XmlScanner scanner_;
+    CellRules& rules_;
+    CellInput input_;
+    bool in_row_ = false, in_cell_ = false, in_is_ = false, in_run_ = false;
+    bool seen_v_ = false, seen_f_ = false, seen_is_ = false;
+    int32_t row_index_ = 0;
+    Slot current_ = Slot::none;
+    std::size_t slot_depth_ = 0;
+    TextSlot slot_;
+    // Decoded attribute values when they held references; otherwise the views point into the
+    // part's bytes, which outlive the scan.
+    std::string ref_, type_, style_, f_type_, f_si_;
+    std::string value_, formula_text_, inline_text_, run_text_;
+};
+
+}  // namespace
+
+int64_t read_sheet_cells(pugi::xml_node worksheet, const std::vector<std::string>& shared_strings, CellSink& sink) {
+    CellRules rules(shared_strings, sink);
+    std::string inline_text;
+    for (pugi::xml_node row = worksheet.child("sheetData").child("row"); row; row = row.next_sibling("row")) {
+        const pugi::xml_attribute r = row.attribute("r");
+        int32_t index = 0;
+        if (!rules.row_index(static_cast<bool>(r), r.value(), index)) continue;
+        for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) rules.cell(input_of(c, inline_text), index);
+    }
+    return rules.delivered();
+}
+
+int64_t stream_sheet_cells(std::string_view content, const std::vector<std::string>& shared_strings, CellSink& sink) {
+    CellRules rules(shared_strings, sink);
+    CellStream stream(content, rules);
+    stream.run();
+    return rules.delivered();
+}
+
+}  // namespace kestova::ooxml

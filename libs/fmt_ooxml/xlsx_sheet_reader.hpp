@@ -1,0 +1,41 @@
+// The cells of one worksheet, walked in document order and handed to a sink one by one. Two
+// front ends feed one set of cell rules: a DOM walk (any encoding) and a streaming scan of the
+// sheetData content of UTF-8 parts (the common, large case).
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestova::ooxml {
+
+struct SheetCell {
+    int32_t row = 0;
+    int32_t col = 0;
+    int32_t type = 0;            // 0 text, 1 number
+    double number = 0;           // type 1 only
+    const char* text = nullptr;  // type 0: the text, or the formula with its "="
+    bool formula = false;        // the text is a formula the file stores in <f>
+    int64_t style = -1;          // the `s` attribute, -1 when absent or negative
+};
+
+class CellSink {
+public:
+    virtual ~CellSink() = default;
+    // `cell.text` is valid only during the call.
+    virtual void cell(const SheetCell& cell) = 0;
+};
+
+// Delivers every cell of `worksheet` (the root element of a worksheet part) that holds a value
+// or a formula; returns the number delivered. Shared-formula masters are kept for this call only.
+int64_t read_sheet_cells(pugi::xml_node worksheet, const std::vector<std::string>& shared_strings, CellSink& sink);
+
+// The same over the content of a <sheetData> element of UTF-8 text (between its tags), which the
+// caller has already found well-formed.
+int64_t stream_sheet_cells(std::string_view sheet_data_content, const std::vector<std::string>& shared_strings,
+                           CellSink& sink);
+
+}  // namespace kestova::ooxml

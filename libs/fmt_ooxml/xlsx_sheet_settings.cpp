@@ -1,0 +1,220 @@
+#include "xlsx_sheet_settings.hpp"
+
+#include <string_view>
+
+#include "lenient_number.hpp"
+#include "xlsx_cell_ref.hpp"
+#include "xml_scanner.hpp"
+
+namespace kestova::ooxml {
+
+namespace {
+
+// Attribute access over a DOM node or the scanner's current start tag.
+struct DomAttributes {
+    pugi::xml_node node;
+    bool has(const char* name) const { return static_cast<bool>(node.attribute(name)); }
+    std::string_view get(const char* name) const { return node.attribute(name).value(); }
+};
+
+struct ScanAttributes {
+    explicit ScanAttributes(const XmlScanner& s) : scanner(s) {}
+    const XmlScanner& scanner;
+    bool has(const char* name) const {
+        std::string_view raw;
+        return scanner.attribute(name, raw);
+    }
+    // Decoded like the DOM reader's values; a view lives until the next get().
+    std::string_view get(const char* name) const {
+        const std::string_view raw = scanner.attribute_or_empty(name);
+        if (raw.find('&') == std::string_view::npos) return raw.substr(0, raw.find('\0'));
+        store.clear();
+        append_decoded(store, raw);
+        return store;
+    }
+    mutable std::string store;
+};
+
+template <class A>
+int32_t flag(const A& a, const char* name) { return lenient_double(a.get(name)) != 0 ? 1 : 0; }
+template <class A>
+double decimal(const A& a, const char* name) { return lenient_double(a.get(name)); }
+template <class A>
+int64_t integer(const A& a, const char* name) { return lenient_int64(a.get(name)); }
+
+template <class A>
+void add_column(const A& col, std::vector<kstv_xlsx_col>& cols) {
+    const int64_t min = integer(col, "min");
+    const int64_t max = integer(col, "max");
+    if (min <= 0 || max <= 0) return;
+    kstv_xlsx_col c{};
+    c.first = clamp_to(min - 1, 0, INT32_MAX);
+    c.last = clamp_to(max - 1, 0, INT32_MAX);
+    c.width = decimal(col, "width");
+    c.hidden = flag(col, "hidden");
+    c.outline_level = lenient_int32(col.get("outlineLevel"));
+    cols.push_back(c);
+}
+
+void add_merge(std::string_view ref, std::vector<kstv_xlsx_merge>& merges) {
+    if (ref.empty()) return;
+    CellRef first, last;
+    const std::size_t colon = ref.find(':');
+    if (colon == std::string_view::npos) {
+        if (!parse_cell_ref(ref, first)) return;
+        last = first;
+    } else if (!parse_cell_ref(ref.substr(0, colon), first) || !parse_cell_ref(ref.substr(colon + 1), last)) {
+        return;
+    }
+    merges.push_back({first.col, first.row, last.col, last.row});
+}
+
+template <class A>
+void add_row(const A& row, std::vector<kstv_xlsx_row>& rows) {
+    if (!row.has("r")) return;
+    const int64_t number = integer(row, "r");
+    if (number <= 0) return;
+    if (!row.has("ht") && !row.has("hidden") && !row.has("outlineLevel")) return;
+    kstv_xlsx_row out{};
+    out.row = clamp_to(number - 1, 0, INT32_MAX);
+    out.height = decimal(row, "ht");
+    out.hidden = flag(row, "hidden");
+    out.custom_height = flag(row, "customHeight");
+    out.outline_level = lenient_int32(row.get("outlineLevel"));
+    rows.push_back(out);
+}
+
+template <class A>
+void page_setup_from(const A& page, kstv_xlsx_pagesetup& setup) {
+    const std::string_view orientation = page.get("orientation");
+    setup.orientation = orientation == "portrait" ? 1 : orientation == "landscape" ? 2 : 0;
+    const int64_t scale = integer(page, "scale");
+    if (scale >= 10 && scale <= 400) setup.scale = static_cast<int32_t>(scale);
+    const int64_t paper = integer(page, "paperSize");
+    if (paper >= 1 && paper <= 255) setup.paper_size = static_cast<int32_t>(paper);
+}
+
+template <class A>
+void margins_from(const A& margins, kstv_xlsx_pagesetup& setup) {
+    setup.margin_left = decimal(margins, "left");
+    setup.margin_right = decimal(margins, "right");
+    setup.margin_top = decimal(margins, "top");
+    setup.margin_bottom = decimal(margins, "bottom");
+    setup.margin_header = decimal(margins, "header");
+    setup.margin_footer = decimal(margins, "footer");
+}
+
+template <class A>
+void print_options_from(const A& options, kstv_xlsx_pagesetup& setup) {
+    setup.h_centered = flag(options, "horizontalCentered");
+    setup.v_centered = flag(options, "verticalCentered");
+}
+
+}  // namespace
+
+std::vector<kstv_xlsx_col> read_columns(pugi::xml_node worksheet, double& default_width) {
+    default_width = decimal(DomAttributes{worksheet.child("sheetFormatPr")}, "defaultColWidth");
+    std::vector<kstv_xlsx_col> cols;
+    for (pugi::xml_node col = worksheet.child("cols").child("col"); col; col = col.next_sibling("col"))
+        add_column(DomAttributes{col}, cols);
+    return cols;
+}
+
+std::vector<kstv_xlsx_merge> read_merges(pugi::xml_node worksheet) {
+    std::vector<kstv_xlsx_merge> merges;
+    for (pugi::xml_node m = worksheet.child("mergeCells").child("mergeCell"); m; m = m.next_sibling("mergeCell"))
+        add_merge(m.attribute("ref").value(), merges);
+    return merges;
+}
+
+std::vector<kstv_xlsx_row> read_rows(pugi::xml_node worksheet, double& default_height) {
+    default_height = decimal(DomAttributes{worksheet.child("sheetFormatPr")}, "defaultRowHeight");
+    std::vector<kstv_xlsx_row> rows;
+    for (pugi::xml_node row = worksheet.child("sheetData").child("row"); row; row = row.next_sibling("row"))
+        add_row(DomAttributes{row}, rows);
+    return rows;
+}
+
+kstv_xlsx_pagesetup read_page_setup(pugi::xml_node worksheet, const XlsxPrintArea& print_area) {
+    kstv_xlsx_pagesetup setup{};
+    page_setup_from(DomAttributes{worksheet.child("pageSetup")}, setup);
+    if (const pugi::xml_node margins = worksheet.child("pageMargins")) margins_from(DomAttributes{margins}, setup);
+    print_options_from(DomAttributes{worksheet.child("printOptions")}, setup);
+    setup.print_first_col = print_area.first_col;
+    setup.print_first_row = print_area.first_row;
+    setup.print_last_col = print_area.last_col;
+    setup.print_last_row = print_area.last_row;
+    return setup;
+}
+
+bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& out) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    XmlScanner scanner(bytes.data(), bytes.data() + bytes.size());
+    // The first child of each name counts, as a DOM lookup by name would find it.
+    enum class Inside { other, cols, sheet_data, merge_cells };
+    Inside inside = Inside::other;
+    bool seen_format = false, seen_cols = false, seen_data = false, seen_merges = false, seen_setup = false,
+         seen_margins = false, seen_options = false;
+    const char* data_start = nullptr;
+    bool in_root = false;
+    const char* before = scanner.position();
+    for (;;) {
+        before = scanner.position();
+        const XmlScanner::Event e = scanner.next();
+        if (e == XmlScanner::Event::error) return false;
+        if (e == XmlScanner::Event::done) return true;
+        if (e == XmlScanner::Event::text) continue;
+        const std::size_t d = scanner.depth();
+        const std::string_view name = scanner.name();
+        if (e == XmlScanner::Event::end) {
+            if (d == 1) in_root = false;
+            if (d == 2 && inside == Inside::sheet_data) out.sheet_data = std::string_view(data_start, static_cast<std::size_t>(before - data_start));
+            if (d == 2) inside = Inside::other;
+            continue;
+        }
+        if (d == 1) {
+            // The first top-level <worksheet> counts, as a DOM lookup by name finds it.
+            in_root = !out.is_worksheet && name == "worksheet";
+            if (in_root) out.is_worksheet = true;
+            continue;
+        }
+        if (!in_root) continue;
+        const ScanAttributes a(scanner);
+        if (d == 2) {
+            if (name == "sheetFormatPr" && !seen_format) {
+                seen_format = true;
+                out.default_col_width = decimal(a, "defaultColWidth");
+                out.default_row_height = decimal(a, "defaultRowHeight");
+            } else if (name == "cols" && !seen_cols) {
+                seen_cols = true;
+                inside = Inside::cols;
+            } else if (name == "sheetData" && !seen_data) {
+                seen_data = true;
+                inside = Inside::sheet_data;
+                data_start = scanner.position();
+            } else if (name == "mergeCells" && !seen_merges) {
+                seen_merges = true;
+                inside = Inside::merge_cells;
+            } else if (name == "pageSetup" && !seen_setup) {
+                seen_setup = true;
+                page_setup_from(a, out.setup);
+            } else if (name == "pageMargins" && !seen_margins) {
+                seen_margins = true;
+                margins_from(a, out.setup);
+            } else if (name == "printOptions" && !seen_options) {
+                seen_options = true;
+                print_options_from(a, out.setup);
+            }
+        } else if (d == 3) {
+            if (inside == Inside::cols && name == "col") {
+                add_column(a, out.cols);
+            } else if (inside == Inside::merge_cells && name == "mergeCell") {
+                add_merge(a.get("ref"), out.merges);
+            } else if (inside == Inside::sheet_data && want_rows && name == "row") {
+                add_row(a, out.rows);
+            }
+        }
+    }
+}
+
+}  // namespace kestova::ooxml

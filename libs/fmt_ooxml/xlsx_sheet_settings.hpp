@@ -1,0 +1,41 @@
+// Per-sheet settings read from a worksheet part: column spans, merged ranges, rows with their own
+// height, and the page setup.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <string_view>
+#include <vector>
+
+#include "kstv_fmt_ooxml.h"
+#include "xlsx_workbook.hpp"
+
+namespace kestova::ooxml {
+
+// `worksheet` is the part's root element.
+std::vector<kstv_xlsx_col> read_columns(pugi::xml_node worksheet, double& default_width);
+std::vector<kstv_xlsx_merge> read_merges(pugi::xml_node worksheet);
+std::vector<kstv_xlsx_row> read_rows(pugi::xml_node worksheet, double& default_height);
+kstv_xlsx_pagesetup read_page_setup(pugi::xml_node worksheet, const XlsxPrintArea& print_area);
+
+}  // namespace kestova::ooxml
+
+namespace kestova::ooxml {
+
+// Everything of a worksheet part but its cells, from one streaming pass over UTF-8 text, and
+// where the content of its <sheetData> lies for the cell pass.
+struct WorksheetSettings {
+    bool is_worksheet = false;  // the root element is <worksheet>
+    double default_col_width = 0;
+    double default_row_height = 0;
+    std::vector<kstv_xlsx_col> cols;
+    std::vector<kstv_xlsx_merge> merges;
+    std::vector<kstv_xlsx_row> rows;
+    kstv_xlsx_pagesetup setup{};  // print area left to the caller
+    std::string_view sheet_data;  // content of the first <sheetData>, "" when none
+};
+
+// False when the part is not well-formed XML. Rows are collected only when asked for.
+bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& out);
+
+}  // namespace kestova::ooxml

@@ -1,0 +1,335 @@
+#include "xlsx_styles.hpp"
+
+#include <cmath>
+#include <cstring>
+
+#include "lenient_number.hpp"
+
+namespace kestova::ooxml {
+
+namespace {
+
+// The default indexed palette of SpreadsheetML (overrides inside the style part are not read).
+constexpr uint32_t kIndexedPalette[64] = {
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,  //
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,  //
+    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,  //
+    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,  //
+    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,  //
+    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,  //
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,  //
+    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
+};
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+// Scheme elements as the theme part names them, with their theme index and default.
+struct SchemeSlot {
+    const char* element;
+    int index;
+    uint32_t fallback;
+};
+constexpr SchemeSlot kSchemeSlots[12] = {
+    {"a:lt1", 0, 0xFFFFFF},      {"a:dk1", 1, 0x000000},      {"a:lt2", 2, 0xE7E6E6},
+    {"a:dk2", 3, 0x44546A},      {"a:accent1", 4, 0x4472C4},  {"a:accent2", 5, 0xED7D31},
+    {"a:accent3", 6, 0xA5A5A5},  {"a:accent4", 7, 0xFFC000},  {"a:accent5", 8, 0x5B9BD5},
+    {"a:accent6", 9, 0x70AD47},  {"a:hlink", 10, 0x0563C1},   {"a:folHlink", 11, 0x954F72},
+};
+
+struct NamedCode {
+    const char* name;
+    int32_t code;
+};
+
+constexpr NamedCode kBorderStyles[] = {
+    {"thin", 1},        {"medium", 2},           {"thick", 3},         {"double", 4},
+    {"dashed", 5},      {"mediumDashed", 5},     {"dashDot", 5},       {"dashDotDot", 5},
+    {"slantDashDot", 5}, {"mediumDashDot", 5},   {"mediumDashDotDot", 5}, {"dotted", 6},
+    {"hair", 6},
+};
+
+constexpr NamedCode kHorizontal[] = {
+    {"left", 1}, {"center", 2}, {"centerContinuous", 2}, {"distributed", 2}, {"right", 3}, {"justify", 1}, {"fill", 1},
+};
+
+constexpr NamedCode kVertical[] = {{"top", 1}, {"center", 2}, {"justify", 2}, {"distributed", 2}, {"bottom", 3}};
+
+template <std::size_t N>
+int32_t code_of(const NamedCode (&table)[N], std::string_view value, int32_t otherwise) {
+    for (const NamedCode& entry : table)
+        if (value == entry.name) return entry.code;
+    return otherwise;
+}
+
+int32_t border_code(std::string_view style) {
+    if (style.empty() || style == "none") return 0;
+    return code_of(kBorderStyles, style, 1);
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Six hex digits, or eight whose first two (alpha) are skipped; false for anything else.
+bool read_rgb(std::string_view text, uint32_t& rgb) {
+    if (text.size() == 8)
+        text.remove_prefix(2);
+    else if (text.size() != 6)
+        return false;
+    rgb = 0;
+    for (char c : text) {
+        const int v = hex_value(c);
+        if (v < 0) return false;
+        rgb = (rgb << 4) | static_cast<uint32_t>(v);
+    }
+    return true;
+}
+
+bool attribute_set(pugi::xml_node node, const char* name) { return lenient_double(node.attribute(name).value()) != 0; }
+
+int32_t rotation_of(int64_t value) {
+    int64_t degrees = 0;
+    if (value == 255)
+        degrees = 90;
+    else if (value >= 0 && value <= 90)
+        degrees = value;
+    else if (value >= 91 && value <= 180)
+        degrees = 90 - value;
+    return clamp_to(degrees, -90, 90);
+}
+
+XlsxFont read_font(pugi::xml_node font, const ThemeColors& theme) {
+    XlsxFont f;
+    f.name = font.child("name").attribute("val").value();
+    if (pugi::xml_node sz = font.child("sz")) f.size = lenient_double(sz.attribute("val").value());
+    f.bold = font.child("b") ? 1 : 0;
+    f.italic = font.child("i") ? 1 : 0;
+    if (pugi::xml_node u = font.child("u")) f.underline = std::string_view(u.attribute("val").value()) != "none";
+    f.strike = font.child("strike") ? 1 : 0;
+    const std::string_view align = font.child("vertAlign").attribute("val").value();
+    f.script = align == "superscript" ? 1 : align == "subscript" ? 2 : 0;
+    f.color = parse_color(font.child("color"), theme);
+    return f;
+}
+
+uint32_t read_fill(pugi::xml_node fill, const ThemeColors& theme) {
+    const pugi::xml_node pattern = fill.child("patternFill");
+    if (std::string_view(pattern.attribute("patternType").value()) != "solid") return 0;
+    return parse_color(pattern.child("fgColor"), theme);
+}
+
+XlsxCellFormat read_cell_format(pugi::xml_node xf) {
+    XlsxCellFormat f;
+    f.num_fmt_id = lenient_int32(xf.attribute("numFmtId").value());
+    f.font_id = lenient_int32(xf.attribute("fontId").value());
+    f.fill_id = lenient_int32(xf.attribute("fillId").value());
+    f.border_id = lenient_int32(xf.attribute("borderId").value());
+    if (pugi::xml_node align = xf.child("alignment")) {
+        f.h_align = code_of(kHorizontal, align.attribute("horizontal").value(), 0);
+        f.v_align = code_of(kVertical, align.attribute("vertical").value(), 0);
+        f.wrap = attribute_set(align, "wrapText") || attribute_set(align, "shrinkToFit") ? 1 : 0;
+        const int64_t indent = lenient_int64(align.attribute("indent").value());
+        f.indent = indent >= 1 && indent <= 254 ? static_cast<int32_t>(indent) : 0;
+        f.rotation = rotation_of(lenient_int64(align.attribute("textRotation").value()));
+    }
+    return f;
+}
+
+template <class T>
+bool inside(const std::vector<T>& list, int32_t index) {
+    return index >= 0 && static_cast<std::size_t>(index) < list.size();
+}
+
+ResolvedStyle resolve(const XlsxStyles& styles, const XlsxCellFormat& f) {
+    ResolvedStyle r;
+    r.num_fmt = number_format_kind(f.num_fmt_id, styles.custom_formats);
+    kstv_xlsx_style& s = r.style;
+    // Font 0 is the workbook's default font and carries nothing a cell needs to know.
+    if (f.font_id != 0 && inside(styles.fonts, f.font_id)) {
+        const XlsxFont& font = styles.fonts[static_cast<std::size_t>(f.font_id)];
+        s.font_name = font.name.empty() ? nullptr : font.name.c_str();
+        s.font_size = font.size == 11.0 ? 0.0 : font.size;
+        s.bold = font.bold;
+        s.italic = font.italic;
+        s.underline = font.underline;
+        s.strike = font.strike;
+        s.script = font.script;
+        s.font_color = font.color;
+    }
+    if (inside(styles.fills, f.fill_id)) s.fill_color = styles.fills[static_cast<std::size_t>(f.fill_id)];
+    if (inside(styles.borders, f.border_id)) {
+        const auto& b = styles.borders[static_cast<std::size_t>(f.border_id)];
+        s.border_left = b[0];
+        s.border_right = b[1];
+        s.border_top = b[2];
+        s.border_bottom = b[3];
+        s.border_all = b[0] && b[1] && b[2] && b[3] ? 1 : 0;
+    }
+    s.h_align = f.h_align;
+    s.v_align = f.v_align;
+    s.wrap = f.wrap;
+    s.indent = f.indent;
+    s.rotation = f.rotation;
+    return r;
+}
+
+}  // namespace
+
+ThemeColors read_theme_colors(Package& package) {
+    ThemeColors colors{};
+    for (const SchemeSlot& slot : kSchemeSlots) colors[static_cast<std::size_t>(slot.index)] = slot.fallback;
+    XmlPart theme;
+    package.read_xml("xl/theme/theme1.xml", theme);
+    if (!theme.ok()) return colors;
+    const pugi::xml_node scheme = theme.doc.child("a:theme").child("a:themeElements").child("a:clrScheme");
+    for (const SchemeSlot& slot : kSchemeSlots) {
+        const pugi::xml_node element = scheme.child(slot.element);
+        if (!element) continue;
+        pugi::xml_attribute value = element.child("a:srgbClr").attribute("val");
+        if (!value) value = element.child("a:sysClr").attribute("lastClr");
+        if (!value) continue;
+        uint32_t rgb = 0;
+        colors[static_cast<std::size_t>(slot.index)] = read_rgb(value.value(), rgb) ? rgb : 0;
+    }
+    return colors;
+}
+
+uint32_t apply_tint(uint32_t rgb, double tint) {
+    uint32_t out = 0;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+        const double c = static_cast<double>((rgb >> shift) & 0xFF);
+        double v = tint < 0 ? c * (1 + tint) : c * (1 - tint) + 255 * tint;
+        v += 0.5;
+        // Clamped before the conversion: a hostile tint may give infinities or NaN.
+        if (!(v >= 0)) v = 0;
+        if (v > 255) v = 255;
+        out |= static_cast<uint32_t>(v) << shift;
+    }
+    return out;
+}
+
+uint32_t parse_color(pugi::xml_node color, const ThemeColors& theme) {
+    if (!color) return 0;
+    const std::string_view rgb_text = color.attribute("rgb").value();
+    if (!rgb_text.empty()) {
+        uint32_t rgb = 0;
+        return read_rgb(rgb_text, rgb) ? kOpaque | rgb : 0;
+    }
+    if (pugi::xml_attribute index = color.attribute("theme")) {
+        const int64_t i = lenient_int64(index.value());
+        if (i < 0 || i > 11) return 0;
+        uint32_t rgb = theme[static_cast<std::size_t>(i)];
+        if (pugi::xml_attribute tint = color.attribute("tint")) rgb = apply_tint(rgb, lenient_double(tint.value()));
+        return kOpaque | rgb;
+    }
+    if (pugi::xml_attribute index = color.attribute("indexed")) {
+        const int64_t i = lenient_int64(index.value());
+        if (i < 0 || i > 63) return 0;
+        return kOpaque | kIndexedPalette[i];
+    }
+    return 0;
+}
+
+int32_t classify_format_code(std::string_view code) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    bool day = false, time = false, date_letter = false;
+    int m_run = 0, y_run = 0, longest_m = 0, longest_y = 0;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '"') {
+            const std::size_t close = code.find('"', i + 1);
+            i = close == std::string_view::npos ? code.size() : close;
+            m_run = y_run = 0;
+            continue;
+        }
+        if (c == '\\') {
+            ++i;
+            m_run = y_run = 0;
+            continue;
+        }
+        if (c == '[') {
+            const std::size_t close = code.find(']', i + 1);
+            const std::string_view inner =
+                code.substr(i + 1, (close == std::string_view::npos ? code.size() : close) - i - 1);
+            // An elapsed-time section such as [h] or [mm]; colours, conditions and locales are skipped.
+            if (!inner.empty() && inner.find_first_not_of("hmsHMS") == std::string_view::npos) date_letter = true;
+            i = close == std::string_view::npos ? code.size() : close;
+            m_run = y_run = 0;
+            continue;
+        }
+        const char l = lower(c);
+        if (l == 'd' || l == 'h' || l == 'm' || l == 's' || l == 'y') date_letter = true;
+        if (l == 'd') day = true;
+        if (l == 'h' || l == 's') time = true;
+        if (l == 'm') {
+            y_run = 0;
+            longest_m = std::max(longest_m, ++m_run);
+        } else if (l == 'y') {
+            m_run = 0;
+            longest_y = std::max(longest_y, ++y_run);
+        } else {
+            m_run = y_run = 0;
+        }
+    }
+    if (day && longest_m >= 3 && longest_y <= 3 && !time) return 6;
+    if (date_letter) return 5;
+    if (code.find('%') != std::string_view::npos) return 3;
+    if (code.find_first_of("$") != std::string_view::npos || code.find("\xE2\x82\xAC") != std::string_view::npos ||
+        code.find("\xC2\xA3") != std::string_view::npos)
+        return 2;
+    if (code.find(',') != std::string_view::npos) return 4;
+    if (code.find_first_of("0#?") != std::string_view::npos) return 1;
+    return 0;
+}
+
+int32_t number_format_kind(int32_t id, const std::unordered_map<int32_t, std::string>& custom_formats) {
+    switch (id) {
+        case 0: return 0;
+        case 1: case 2: return 1;
+        case 3: case 4: return 4;
+        case 5: case 6: case 7: case 8: case 37: case 38: case 39: case 40: return 2;
+        case 9: case 10: return 3;
+        case 14: case 15: case 18: case 19: case 20: case 21: case 22: case 45: case 46: case 47: return 5;
+        case 16: case 17: return 6;
+        default: break;
+    }
+    const auto found = custom_formats.find(id);
+    return found == custom_formats.end() ? 0 : classify_format_code(found->second);
+}
+
+void read_styles(Package& package, XlsxStyles& out) {
+    XmlPart part;
+    package.read_xml("xl/styles.xml", part);
+    if (part.status == PartStatus::malformed) package.report().skipped("xl/styles.xml not well-formed");
+    if (!part.ok()) return;
+    const pugi::xml_node sheet = part.doc.child("styleSheet");
+    if (!sheet) return;
+    out.theme = read_theme_colors(package);
+    for (pugi::xml_node f = sheet.child("numFmts").child("numFmt"); f; f = f.next_sibling("numFmt"))
+        if (pugi::xml_attribute id = f.attribute("numFmtId"))
+            out.custom_formats[lenient_int32(id.value())] = f.attribute("formatCode").value();
+    for (pugi::xml_node f = sheet.child("fonts").child("font"); f; f = f.next_sibling("font"))
+        out.fonts.push_back(read_font(f, out.theme));
+    for (pugi::xml_node f = sheet.child("fills").child("fill"); f; f = f.next_sibling("fill"))
+        out.fills.push_back(read_fill(f, out.theme));
+    for (pugi::xml_node b = sheet.child("borders").child("border"); b; b = b.next_sibling("border"))
+        out.borders.push_back({border_code(b.child("left").attribute("style").value()),
+                               border_code(b.child("right").attribute("style").value()),
+                               border_code(b.child("top").attribute("style").value()),
+                               border_code(b.child("bottom").attribute("style").value())});
+    for (pugi::xml_node xf = sheet.child("cellXfs").child("xf"); xf; xf = xf.next_sibling("xf"))
+        out.cell_formats.push_back(read_cell_format(xf));
+    out.loaded = true;
+    out.resolved.reserve(out.cell_formats.size());
+    for (const XlsxCellFormat& f : out.cell_formats) out.resolved.push_back(resolve(out, f));
+}
+
+ResolvedStyle lookup_style(const XlsxStyles& styles, int64_t style_index) {
+    if (!styles.loaded || style_index < 0 || static_cast<uint64_t>(style_index) >= styles.resolved.size()) return {};
+    return styles.resolved[static_cast<std::size_t>(style_index)];
+}
+
+}  // namespace kestova::ooxml

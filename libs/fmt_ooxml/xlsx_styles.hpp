@@ -1,0 +1,66 @@
+// Styles of a workbook: fonts, fills, borders and cell formats from xl/styles.xml, theme colours
+// from xl/theme/theme1.xml, and the coarse kind of a number format.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "kstv_fmt_ooxml.h"
+#include "package_reader.hpp"
+
+namespace kestova::ooxml {
+
+struct XlsxFont {
+    std::string name;
+    double size = 0;
+    uint8_t bold = 0, italic = 0, underline = 0, strike = 0;
+    int32_t script = 0;
+    uint32_t color = 0;
+};
+
+struct XlsxCellFormat {
+    int32_t num_fmt_id = 0, font_id = 0, fill_id = 0, border_id = 0;
+    int32_t h_align = 0, v_align = 0, wrap = 0, indent = 0, rotation = 0;
+};
+
+// Theme colours 0x00RRGGBB in the order of the `theme` attribute (index 0 is a:lt1).
+using ThemeColors = std::array<uint32_t, 12>;
+
+// What a style index resolves to: the number-format kind and the style block.
+struct ResolvedStyle {
+    int32_t num_fmt = 0;
+    kstv_xlsx_style style{};
+};
+
+struct XlsxStyles {
+    bool loaded = false;
+    std::unordered_map<int32_t, std::string> custom_formats;
+    std::vector<XlsxFont> fonts;
+    std::vector<uint32_t> fills;
+    std::vector<std::array<int32_t, 4>> borders;  // left, right, top, bottom
+    std::vector<XlsxCellFormat> cell_formats;
+    ThemeColors theme{};
+    // One per cell format, resolved once; font names point into `fonts`.
+    std::vector<ResolvedStyle> resolved;
+};
+
+// Reads the style part and the theme; an unreadable part leaves `loaded` false. A refused or
+// malformed style part is noted in the package's report.
+void read_styles(Package& package, XlsxStyles& out);
+ThemeColors read_theme_colors(Package& package);
+// 0xFFRRGGBB, or 0 for no colour (a missing element, "auto", system colours, bad values).
+uint32_t parse_color(pugi::xml_node color, const ThemeColors& theme);
+uint32_t apply_tint(uint32_t rgb, double tint);
+int32_t number_format_kind(int32_t id, const std::unordered_map<int32_t, std::string>& custom_formats);
+// The kind a format code falls into (the rules for custom formats).
+int32_t classify_format_code(std::string_view code);
+// The style of a cell's style index: all zero without styles or for an index outside the list.
+ResolvedStyle lookup_style(const XlsxStyles& styles, int64_t style_index);
+
+}  // namespace kestova::ooxml

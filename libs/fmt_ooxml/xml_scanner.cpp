@@ -1,0 +1,258 @@
+#include "xml_scanner.hpp"
+
+#include <cstring>
+
+namespace kestova::ooxml {
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_name_start(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || u >= 0x80;
+}
+bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+void append_utf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// A character reference "#65" or "#x41" (without & and ;); false when it does not read.
+bool character_reference(std::string_view body, uint32_t& cp) {
+    if (body.size() < 2 || body[0] != '#') return false;
+    const bool hex = body[1] == 'x';
+    std::size_t i = hex ? 2 : 1;
+    if (i >= body.size()) return false;
+    cp = 0;
+    for (; i < body.size(); ++i) {
+        const char c = body[i];
+        int v;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else
+            return false;
+        cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(v);
+        if (cp > 0x10FFFF) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void append_decoded(std::string& out, std::string_view raw) {
+    raw = raw.substr(0, raw.find('\0'));
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        const std::size_t special = raw.find_first_of("&\r", i);
+        if (special == std::string_view::npos) {
+            out.append(raw.substr(i));
+            return;
+        }
+        out.append(raw.substr(i, special - i));
+        i = special;
+        if (raw[i] == '\r') {
+            out += '\n';
+            i += (i + 1 < raw.size() && raw[i + 1] == '\n') ? 2 : 1;
+            continue;
+        }
+        const std::size_t semi = raw.find(';', i + 1);
+        const std::string_view body =
+            semi == std::string_view::npos || semi - i > 12 ? std::string_view() : raw.substr(i + 1, semi - i - 1);
+        uint32_t cp = 0;
+        if (body == "amp") out += '&';
+        else if (body == "lt") out += '<';
+        else if (body == "gt") out += '>';
+        else if (body == "quot") out += '"';
+        else if (body == "apos") out += '\'';
+        else if (character_reference(body, cp)) {
+            if (cp == 0) return;  // values are C strings: a NUL ends them
+            append_utf8(out, cp);
+        }
+        else {
+            out += '&';
+            ++i;
+            continue;
+        }
+        i = semi + 1;
+    }
+}
+
+bool scannable_as_utf8(std::string_view bytes) {
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    if (bytes.size() < 2 || bytes[0] == '\0' || bytes[1] == '\0' || static_cast<unsigned char>(bytes[0]) >= 0xFE)
+        return false;
+    if (bytes.substr(0, 5) != "<?xml") return true;
+    const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
+    const std::size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos) return true;
+    const std::size_t quote = declaration.find_first_of("\"'", at);
+    if (quote == std::string_view::npos) return false;
+    std::string name;
+    for (std::size_t i = quote + 1; i < declaration.size() && declaration[i] != declaration[quote]; ++i)
+        name += static_cast<char>(declaration[i] >= 'A' && declaration[i] <= 'Z' ? declaration[i] - 'A' + 'a' : declaration[i]);
+    return name == "utf-8" || name == "utf8";
+}
+
+bool XmlScanner::attribute(std::string_view name, std::string_view& raw) const {
+    for (const auto& [key, value] : attributes_)
+        if (key == name) {
+            raw = value;
+            return true;
+        }
+    return false;
+}
+
+std::string_view XmlScanner::attribute_or_empty(std::string_view name) const {
+    std::string_view raw;
+    return attribute(name, raw) ? raw : std::string_view();
+}
+
+bool XmlScanner::skip_to(std::string_view terminator) {
+    const std::string_view rest(p_, static_cast<std::size_t>(end_ - p_));
+    const std::size_t at = rest.find(terminator);
+    if (at == std::string_view::npos) return false;
+    p_ += at + terminator.size();
+    return true;
+}
+
+bool XmlScanner::skip_doctype() {
+    int brackets = 0;
+    while (p_ < end_) {
+        const char c = *p_++;
+        if (c == '"' || c == '\'') {
+            const void* close = std::memchr(p_, c, static_cast<std::size_t>(end_ - p_));
+            if (close == nullptr) return false;
+            p_ = static_cast<const char*>(close) + 1;
+        } else if (c == '[') {
+            ++brackets;
+        } else if (c == ']') {
+            --brackets;
+        } else if (c == '>' && brackets <= 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+XmlScanner::Event XmlScanner::next() {
+    if (pending_end_) {
+        pending_end_ = false;
+        depth_ = open_.size();
+        open_.pop_back();
+        return Event::end;
+    }
+    while (p_ < end_) {
+        if (*p_ != '<') {
+            const void* lt = std::memchr(p_, '<', static_cast<std::size_t>(end_ - p_));
+            const char* stop = lt ? static_cast<const char*>(lt) : end_;
+            text_ = std::string_view(p_, static_cast<std::size_t>(stop - p_));
+            p_ = stop;
+            // Text outside the root element is passed over, as the DOM reader does.
+            if (open_.empty() && !fragment_) continue;
+            cdata_ = false;
+            return Event::text;
+        }
+        if (end_ - p_ >= 2 && p_[1] == '/') return end_tag();
+        if (end_ - p_ >= 2 && p_[1] == '?') {
+            if (!skip_to("?>")) return fail();
+            continue;
+        }
+        if (end_ - p_ >= 4 && std::memcmp(p_, "<!--", 4) == 0) {
+            if (!skip_to("-->")) return fail();
+            continue;
+        }
+        if (end_ - p_ >= 9 && std::memcmp(p_, "<![CDATA[", 9) == 0) {
+            const char* start = p_ + 9;
+            p_ = start;
+            if (!skip_to("]]>")) return fail();
+            text_ = std::string_view(start, static_cast<std::size_t>(p_ - 3 - start));
+            cdata_ = true;
+            return Event::text;
+        }
+        if (end_ - p_ >= 9 && std::memcmp(p_, "<!DOCTYPE", 9) == 0) {
+            if (seen_root_ || fragment_) return fail();
+            p_ += 9;
+            if (!skip_doctype()) return fail();
+            continue;
+        }
+        return start_tag();
+    }
+    return open_.empty() && (seen_root_ || fragment_) ? Event::done : fail();
+}
+
+XmlScanner::Event XmlScanner::start_tag() {
+    ++p_;
+    const char* name_start = p_;
+    if (p_ >= end_ || !is_name_start(*p_)) return fail();
+    while (p_ < end_ && is_name_char(*p_)) ++p_;
+    if (p_ >= end_ || !(is_space(*p_) || *p_ == '/' || *p_ == '>')) return fail();
+    name_ = std::string_view(name_start, static_cast<std::size_t>(p_ - name_start));
+    attributes_.clear();
+    for (;;) {
+        while (p_ < end_ && is_space(*p_)) ++p_;
+        if (p_ >= end_) return fail();
+        if (*p_ == '>') {
+            ++p_;
+            break;
+        }
+        if (*p_ == '/') {
+            if (end_ - p_ < 2 || p_[1] != '>') return fail();
+            p_ += 2;
+            pending_end_ = true;
+            break;
+        }
+        const char* key_start = p_;
+        if (!is_name_start(*p_) || !is_space(p_[-1])) return fail();  // attributes are separated by space
+        while (p_ < end_ && is_name_char(*p_)) ++p_;
+        const std::string_view key(key_start, static_cast<std::size_t>(p_ - key_start));
+        while (p_ < end_ && is_space(*p_)) ++p_;
+        if (p_ >= end_ || *p_ != '=') return fail();
+        ++p_;
+        while (p_ < end_ && is_space(*p_)) ++p_;
+        if (p_ >= end_ || (*p_ != '"' && *p_ != '\'')) return fail();
+        const char quote = *p_++;
+        const void* close = std::memchr(p_, quote, static_cast<std::size_t>(end_ - p_));
+        if (close == nullptr) return fail();
+        const char* value_end = static_cast<const char*>(close);
+        attributes_.emplace_back(key, std::string_view(p_, static_cast<std::size_t>(value_end - p_)));
+        p_ = value_end + 1;
+    }
+    seen_root_ = true;
+    open_.push_back(name_);
+    depth_ = open_.size();
+    return Event::start;
+}
+
+XmlScanner::Event XmlScanner::end_tag() {
+    p_ += 2;
+    const char* name_start = p_;
+    while (p_ < end_ && is_name_char(*p_)) ++p_;
+    const std::string_view name(name_start, static_cast<std::size_t>(p_ - name_start));
+    while (p_ < end_ && is_space(*p_)) ++p_;
+    if (p_ >= end_ || *p_ != '>' || open_.empty() || open_.back() != name) return fail();
+    ++p_;
+    name_ = name;
+    depth_ = open_.size();
+    open_.pop_back();
+    return Event::end;
+}
+
+}  // namespace kestova::ooxml

@@ -1,0 +1,556 @@
+// The styled reader and the plain entry points over small workbooks written in the test.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "xlsx_fixture.hpp"
+
+using namespace kstv::test;
+
+namespace {
+
+const char* const kStyles = R"(<numFmts count="2"><numFmt numFmtId="164" formatCode="d-mmm-yy"/><numFmt numFmtId="165" formatCode="[h]:mm"/></numFmts>
+<fonts count="3"><font><b/><sz val="20"/><name val="Default Font"/></font>
+<font><b val="0"/><i/><u/><strike/><vertAlign val="superscript"/><sz val="14"/><color rgb="FFFF0000"/><name val="Arial"/></font>
+<font><sz val="11"/><u val="none"/><color theme="4" tint="0.3999755851924192"/><name val="Calibri"/></font></fonts>
+<fills count="3"><fill><patternFill patternType="solid"><fgColor indexed="10"/></patternFill></fill><fill><patternFill patternType="gray125"/></fill>
+<fill><patternFill patternType="solid"><fgColor theme="0" tint="-0.499984740745262"/></patternFill></fill></fills>
+<borders count="2"><border/><border><left style="thin"/><right style="medium"/><top style="hair"/><bottom style="mediumDashDot"/></border></borders>
+<cellXfs count="8">
+<xf numFmtId="0" fontId="0" fillId="1" borderId="0"/>
+<xf numFmtId="164" fontId="1" fillId="2" borderId="1"><alignment horizontal="centerContinuous" vertical="top" wrapText="1" indent="2" textRotation="135"/></xf>
+<xf numFmtId="165" fontId="2" fillId="0" borderId="0"><alignment horizontal="fill" vertical="justify" shrinkToFit="1" indent="255" textRotation="255"/></xf>
+<xf numFmtId="15" fontId="9" fillId="9" borderId="9"><alignment wrapText="true" textRotation="181"/></xf>
+<xf numFmtId="49" fontId="1"/>
+</cellXfs>)";
+
+struct FixtureCase {
+    const char* what;
+    std::vector<Part> parts;
+    std::function<void(const Recorder&)> check;
+};
+
+std::vector<Part> one_sheet(const std::string& rows, std::vector<Part> extra = {}) {
+    return workbook_parts({{"Data", sheet_data(rows)}}, std::move(extra));
+}
+
+void expect_text(const Recorder& r, int row, int col, const std::string& text) {
+    const Cell* c = r.at(0, row, col);
+    ASSERT_NE(c, nullptr) << "no cell at " << row << "," << col;
+    EXPECT_EQ(c->type, 0);
+    EXPECT_TRUE(c->has_text);
+    EXPECT_FALSE(c->has_formula);
+    EXPECT_EQ(c->text, text);
+}
+
+void expect_formula(const Recorder& r, int row, int col, const std::string& formula) {
+    const Cell* c = r.at(0, row, col);
+    ASSERT_NE(c, nullptr) << "no cell at " << row << "," << col;
+    EXPECT_EQ(c->type, 0);
+    EXPECT_FALSE(c->has_text);
+    EXPECT_EQ(c->formula, formula);
+    EXPECT_EQ(c->number, 0);
+}
+
+void expect_number(const Recorder& r, int row, int col, double number) {
+    const Cell* c = r.at(0, row, col);
+    ASSERT_NE(c, nullptr) << "no cell at " << row << "," << col;
+    EXPECT_EQ(c->type, 1);
+    EXPECT_FALSE(c->has_text || c->has_formula);
+    EXPECT_DOUBLE_EQ(c->number, number);
+}
+
+}  // namespace
+
+TEST(XlsxImport, SmallFixtures) {
+    const std::vector<FixtureCase> cases = {
+        {"no workbook part: one sheet Sheet1 from sheet1.xml",
+         {{"xl/worksheets/sheet1.xml", sheet_data(R"(<row r="1"><c r="A1"><v>5</v></c></row>)")}},
+         [](const Recorder& r) {
+             EXPECT_EQ(r.sheet_count, 1);
+             EXPECT_EQ(r.sheet_names, std::vector<std::string>{"Sheet1"});
+             expect_number(r, 0, 0, 5);
+         }},
+        {"bad references, rows outside the sheet and unknown types are skipped",
+         one_sheet(R"(<row r="1"><c r="XFE1"><v>1</v></c><c r="A0"><v>2</v></c><c r="$B$1"><v>3</v></c><c r="C1"><v>4</v></c>
+                     <c r="D1" t="zz"><v>5</v></c><c r="E1"/><c r="F1" s="1"/></row>
+                     <row r="0"><c><v>6</v></c></row><row r="1048577"><c><v>7</v></c></row><row r="99999999999999999999"><c><v>8</v></c></row>)"),
+         [](const Recorder& r) {
+             ASSERT_EQ(r.cells.size(), 1u);
+             expect_number(r, 0, 2, 4);
+         }},
+        {"worksheets with a byte-order mark, in UTF-8 and UTF-16, read alike",
+         workbook_parts({{"Eight", "\xEF\xBB\xBF" + sheet_data(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>café &amp; &#x263A;</t></is></c></row>)")},
+                         {"Sixteen", utf16le("<worksheet><sheetData><row><c><v>9</v></c></row></sheetData></worksheet>")}}),
+         [](const Recorder& r) {
+             expect_text(r, 0, 0, "caf\xC3\xA9 & \xE2\x98\xBA");
+             const Cell* wide = r.at(1, 0, 0);
+             ASSERT_NE(wide, nullptr);
+             EXPECT_EQ(wide->number, 9);
+         }},
+        {"rows and cells without r count on from the last one",
+         one_sheet(R"(<row r="5"><c r="C5"><v>1</v></c><c><v>2</v></c><c><v>3</v></c></row><row><c><v>4</v></c></row>
+                     <row><c r="B9"><v>5</v></c></row>)"),
+         [](const Recorder& r) {
+             expect_number(r, 4, 2, 1);
+             expect_number(r, 4, 3, 2);
+             expect_number(r, 4, 4, 3);
+             expect_number(r, 5, 0, 4);
+             expect_number(r, 8, 1, 5);  // the cell's own reference wins over its row's
+         }},
+        {"shared formulas: followers shift their master, per sheet part",
+         one_sheet(R"(<row r="1"><c r="C1"><f t="shared" ref="C1:C3" si="0">A1+B1</f><v>3</v></c>
+                                 <c r="E1"><f t="shared" si="1">$A$1+B1</f></c><c r="G1"><f t="shared" si="2">LOG10(A1)</f></c></row>
+                     <row r="2"><c r="C2"><f t="shared" si="0"/><v>7</v></c><c r="G2"><f t="shared" si="2"/></c>
+                                 <c r="H2"><f t="shared" si="0">X1</f></c></row>
+                     <row r="3"><c r="F3"><f t="shared" si="1"/></c><c r="C3"><f t="shared" si="0"/></c>
+                                 <c r="J3"><f t="shared" si="9"/><v>42</v></c><c r="K3"><f>"B1"&amp;B1</f><v>0</v></c></row>)"),
+         [](const Recorder& r) {
+             expect_formula(r, 0, 2, "=A1+B1");
+             expect_formula(r, 1, 2, "=A2+B2");
+             expect_formula(r, 2, 2, "=A3+B3");  // a later master with the same si does not replace the first
+             expect_formula(r, 2, 5, "=$A$1+C3");
+             expect_formula(r, 1, 6, "=LOG10(A2)");
+             expect_formula(r, 1, 7, "=X1");
+             expect_number(r, 2, 9, 42);  // no master: the cached value
+             expect_formula(r, 2, 10, "=\"B1\"&B1");
+         }},
+        {"a master longer than a formula may be is not shared",
+         one_sheet("<row r=\"1\"><c r=\"A1\"><f t=\"shared\" si=\"0\">" + std::string(8193, '1') +
+                   "</f></c></row><row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"0\"/><v>5</v></c></row>"),
+         [](const Recorder& r) {
+             expect_formula(r, 0, 0, "=" + std::string(8193, '1'));
+             expect_number(r, 1, 0, 5);  // the cached value, as for a missing master
+         }},
+        {"value types",
+         one_sheet(R"(<row r="1"><c r="A1" t="b"><v>1</v></c><c r="B1" t="b"><v>0</v></c><c r="C1" t="e"><v>#DIV/0!</v></c>
+                                 <c r="D1" t="str"><v>abc</v></c><c r="E1" t="inlineStr"><is><t>in</t><r><t>line</t></r></is></c>
+                                 <c r="F1" t="d"><v>2024-01-15T12:00:00</v></c><c r="G1" t="d"><v>15/01/2024</v></c>
+                                 <c r="H1" t="n"><v>-1.5E2</v></c><c r="I1"><v>0.1</v></c><c r="J1" t="s"><v>3</v></c>
+                                 <c r="K1" t="s"><v>2</v></c><c r="L1" t="s"><v>99999999999999999999</v></c><c r="M1" t="s"><v>-1</v></c>
+                                 <c r="N1" t="inlineStr"/><c r="O1" t="str"><f>A1&amp;""</f><v>cached</v></c>
+                                 <c r="P1" t="e&#0;junk"><v>#REF!&#0;junk</v></c></row>)",
+                   {{"xl/sharedStrings.xml", shared_strings_xml({"zero", "one", "two", ""})}}),
+         [](const Recorder& r) {
+             expect_text(r, 0, 0, "TRUE");
+             expect_text(r, 0, 1, "FALSE");
+             expect_text(r, 0, 2, "#DIV/0!");
+             expect_text(r, 0, 3, "abc");
+             expect_text(r, 0, 4, "inline");
+             expect_number(r, 0, 5, 45306.5);
+             expect_text(r, 0, 6, "15/01/2024");
+             expect_number(r, 0, 7, -150);
+             expect_number(r, 0, 8, 0.1);
+             EXPECT_EQ(r.at(0, 0, 9), nullptr);  // empty fourth string
+             expect_text(r, 0, 10, "two");
+             EXPECT_EQ(r.at(0, 0, 11), nullptr);
+             EXPECT_EQ(r.at(0, 0, 12), nullptr);
+             EXPECT_EQ(r.at(0, 0, 13), nullptr);
+             expect_formula(r, 0, 14, "=A1&\"\"");
+             expect_text(r, 0, 15, "#REF!");  // a NUL ends a value
+         }},
+        {"whitespace in strings is kept",
+         one_sheet(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="inlineStr"><is><t> </t></is></c>
+                                 <c r="D1" t="s"><v>2</v></c></row>)",
+                   {{"xl/sharedStrings.xml",
+                     R"(<sst><si><t xml:space="preserve"> </t></si><si><r><t>Hello</t></r><r><rPr><b/></rPr><t xml:space="preserve"> </t></r><r><t>world</t></r></si>
+                        <si><t>plain </t><r><t>run1</t></r><r><t> run2</t></r><rPh><t>phonetic</t></rPh></si></sst>)"}}),
+         [](const Recorder& r) {
+             expect_text(r, 0, 0, " ");
+             expect_text(r, 0, 1, "Hello world");
+             expect_text(r, 0, 2, " ");
+             expect_text(r, 0, 3, "plain run1 run2");
+         }},
+        {"strings beginning with = stay text",
+         one_sheet(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>=A1</t></is></c><c r="C1" t="str"><v>=1+1</v></c></row>)",
+                   {{"xl/sharedStrings.xml", shared_strings_xml({"=WEBSERVICE(&quot;http://x&quot;)"})}}),
+         [](const Recorder& r) {
+             expect_text(r, 0, 0, "=WEBSERVICE(\"http://x\")");
+             expect_text(r, 0, 1, "=A1");
+             expect_text(r, 0, 2, "=1+1");
+         }},
+        {"styles resolve per cell",
+         one_sheet(R"(<row r="1"><c r="A1" s="1"><v>1</v></c><c r="B1" s="2"><v>2</v></c><c r="C1" s="0"><v>3</v></c>
+                                 <c r="D1"><v>4</v></c><c r="E1" s="3"><v>5</v></c><c r="F1" s="4"><v>6</v></c>
+                                 <c r="G1" s="5"><v>7</v></c><c r="H1" s="-3"><v>8</v></c><c r="I1" s="99999999999"><v>9</v></c></row>)",
+                   {{"xl/styles.xml", styles_xml(kStyles)}}),
+         [](const Recorder& r) {
+             const Cell* a = r.at(0, 0, 0);
+             ASSERT_NE(a, nullptr);
+             EXPECT_EQ(a->num_fmt, 6);
+             EXPECT_EQ(a->font_name, "Arial");
+             EXPECT_EQ(a->style.font_size, 14);
+             EXPECT_EQ(a->style.bold, 1);  // <b val="0"/> still counts
+             EXPECT_EQ(a->style.italic, 1);
+             EXPECT_EQ(a->style.underline, 1);
+             EXPECT_EQ(a->style.strike, 1);
+             EXPECT_EQ(a->style.script, 1);
+             EXPECT_EQ(a->style.font_color, 0xFFFF0000u);
+             EXPECT_EQ(a->style.fill_color, 0xFF808080u);
+             EXPECT_EQ(a->style.h_align, 2);
+             EXPECT_EQ(a->style.v_align, 1);
+             EXPECT_EQ(a->style.wrap, 1);
+             EXPECT_EQ(a->style.indent, 2);
+             EXPECT_EQ(a->style.rotation, -45);
+             EXPECT_EQ(a->style.border_left, 1);
+             EXPECT_EQ(a->style.border_right, 2);
+             EXPECT_EQ(a->style.border_top, 6);
+             EXPECT_EQ(a->style.border_bottom, 5);
+             EXPECT_EQ(a->style.border_all, 1);
+
+             const Cell* b = r.at(0, 0, 1);
+             ASSERT_NE(b, nullptr);
+             EXPECT_EQ(b->num_fmt, 5);
+             EXPECT_EQ(b->font_name, "Calibri");
+             EXPECT_EQ(b->style.font_size, 0);  // exactly 11
+             EXPECT_EQ(b->style.underline, 0);  // val="none"
+             EXPECT_EQ(b->style.font_color, 0xFF8FAADCu);
+             EXPECT_EQ(b->style.fill_color, 0xFFFF0000u);  // fill 0 counts when solid
+             EXPECT_EQ(b->style.h_align, 1);
+             EXPECT_EQ(b->style.v_align, 2);
+             EXPECT_EQ(b->style.wrap, 1);
+             EXPECT_EQ(b->style.indent, 0);
+             EXPECT_EQ(b->style.rotation, 90);
+             EXPECT_EQ(b->style.border_all, 0);
+
+             const Cell* c = r.at(0, 0, 2);  // font 0 is the default and gives nothing
+             ASSERT_NE(c, nullptr);
+             EXPECT_EQ(c->font_name, "");
+             EXPECT_EQ(c->style.bold, 0);
+             EXPECT_EQ(c->style.font_size, 0);
+             EXPECT_EQ(c->style.fill_color, 0u);
+
+             for (int col : {3, 7, 8}) {  // no style, negative, far outside
+                 const Cell* n = r.at(0, 0, col);
+                 ASSERT_NE(n, nullptr);
+                 EXPECT_EQ(n->num_fmt, 0);
+                 EXPECT_EQ(n->font_name, "");
+                 const kstv_xlsx_style zero{};
+                 EXPECT_EQ(std::memcmp(&n->style, &zero, sizeof(kstv_xlsx_style)), 0) << col;
+             }
+             const Cell* e = r.at(0, 0, 4);  // font, fill and border indices outside their lists
+             ASSERT_NE(e, nullptr);
+             EXPECT_EQ(e->num_fmt, 5);
+             EXPECT_EQ(e->font_name, "");
+             EXPECT_EQ(e->style.fill_color, 0u);
+             EXPECT_EQ(e->style.border_left, 0);
+             EXPECT_EQ(e->style.wrap, 0);  // "true" is not a number
+             EXPECT_EQ(e->style.rotation, 0);
+             EXPECT_EQ(r.at(0, 0, 5)->num_fmt, 0);  // id 49 without a custom entry
+         }},
+        {"theme part overrides slots in index order",
+         one_sheet(R"(<row r="1"><c r="A1" s="0"><v>1</v></c><c r="B1" s="1"><v>1</v></c><c r="C1" s="2"><v>1</v></c></row>)",
+                   {{"xl/styles.xml",
+                     styles_xml(R"(<fonts><font/><font><color theme="0"/></font><font><color theme="3"/></font></fonts>
+                                   <cellXfs><xf fontId="1"/><xf fontId="1"/><xf fontId="2"/></cellXfs>)")},
+                    {"xl/theme/theme1.xml",
+                     R"(<a:theme xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:themeElements><a:clrScheme>
+                        <a:dk1><a:sysClr val="windowText" lastClr="111111"/></a:dk1><a:lt1><a:srgbClr val="FE0102"/></a:lt1>
+                        <a:dk2><a:srgbClr val="12345"/></a:dk2></a:clrScheme></a:themeElements></a:theme>)"}}),
+         [](const Recorder& r) {
+             EXPECT_EQ(r.at(0, 0, 1)->style.font_color, 0xFFFE0102u);  // theme 0 is lt1
+             EXPECT_EQ(r.at(0, 0, 2)->style.font_color, 0xFF000000u);  // a bad dk2 value is black, not "none"
+         }},
+        {"columns, merges, rows and page setup",
+         workbook_parts({{"First", worksheet_xml(R"(<sheetFormatPr defaultColWidth="9.5" defaultRowHeight="15"/>
+                          <cols><col min="0" max="2" width="5"/><col min="3" max="5" width="12.5" hidden="1" outlineLevel="2"/>
+                                <col min="99999999999" max="99999999999" width="1"/></cols>
+                          <sheetData><row r="2" customHeight="1"/><row r="3" ht="20"/><row r="4" ht="30" customHeight="1" hidden="1"/>
+                                     <row r="5" outlineLevel="1"/><row ht="7"/></sheetData>
+                          <mergeCells><mergeCell ref="B2:C3"/><mergeCell ref="$A$1:$B$2"/><mergeCell ref="B2"/><mergeCell ref=""/></mergeCells>
+                          <printOptions horizontalCentered="true" verticalCentered="1"/>
+                          <pageMargins left="0.5" right="0.25" top="1" bottom="1.5" header="0.3"/>
+                          <pageSetup orientation="landscape" scale="5" paperSize="9"/>)")},
+                         {"Second", worksheet_xml(R"(<pageSetup orientation="default" scale="400" paperSize="0"/>)")},
+                         {"Third", worksheet_xml(R"(<pageSetup orientation="portrait" scale="10" paperSize="256"/>)")}},
+                        {}, R"(<definedName name="_xlnm.Print_Area" localSheetId="7">First!$A$1:$B$2,First!$D$1:$E$2</definedName>
+                               <definedName name="_xlnm.Print_Area" localSheetId="1">Third!$C$3</definedName>
+                               <definedName name="_xlnm.Print_Area">Third!$A:$D</definedName>
+                               <definedName name="Other">First!$A$1</definedName>)"),
+         [](const Recorder& r) {
+             ASSERT_EQ(r.cols.at(0).size(), 2u);
+             EXPECT_EQ(r.cols.at(0)[0].first, 2);
+             EXPECT_EQ(r.cols.at(0)[0].last, 4);
+             EXPECT_EQ(r.cols.at(0)[0].width, 12.5);
+             EXPECT_EQ(r.cols.at(0)[0].hidden, 1);
+             EXPECT_EQ(r.cols.at(0)[0].outline_level, 2);
+             EXPECT_EQ(r.cols.at(0)[1].first, INT32_MAX);  // saturated, not wrapped
+             EXPECT_EQ(r.default_width.at(0), 9.5);
+             EXPECT_EQ(r.default_height.at(0), 15);
+             ASSERT_EQ(r.rows.at(0).size(), 3u);
+             EXPECT_EQ(r.rows.at(0)[0].row, 2);
+             EXPECT_EQ(r.rows.at(0)[0].height, 20);
+             EXPECT_EQ(r.rows.at(0)[0].custom_height, 0);
+             EXPECT_EQ(r.rows.at(0)[1].hidden, 1);
+             EXPECT_EQ(r.rows.at(0)[1].custom_height, 1);
+             EXPECT_EQ(r.rows.at(0)[2].outline_level, 1);
+             ASSERT_EQ(r.merges.at(0).size(), 2u);
+             EXPECT_EQ(r.merges.at(0)[0].first_col, 1);
+             EXPECT_EQ(r.merges.at(0)[0].first_row, 1);
+             EXPECT_EQ(r.merges.at(0)[0].last_col, 2);
+             EXPECT_EQ(r.merges.at(0)[0].last_row, 2);
+             EXPECT_EQ(r.merges.at(0)[1].last_col, 1);
+             EXPECT_EQ(r.merges.at(0)[1].last_row, 1);
+             const kstv_xlsx_pagesetup& a = r.setups.at(0);
+             EXPECT_EQ(a.orientation, 2);
+             EXPECT_EQ(a.scale, 0);
+             EXPECT_EQ(a.paper_size, 9);
+             EXPECT_EQ(a.margin_left, 0.5);
+             EXPECT_EQ(a.margin_right, 0.25);
+             EXPECT_EQ(a.margin_bottom, 1.5);
+             EXPECT_EQ(a.margin_footer, 0);
+             EXPECT_EQ(a.h_centered, 0);
+             EXPECT_EQ(a.v_centered, 1);
+             EXPECT_EQ(a.print_first_col, 0);  // localSheetId 7 of 3 falls back to the name; first area only
+             EXPECT_EQ(a.print_last_col, 1);
+             EXPECT_EQ(a.print_last_row, 1);
+             const kstv_xlsx_pagesetup& b = r.setups.at(1);
+             EXPECT_EQ(b.orientation, 0);
+             EXPECT_EQ(b.scale, 400);
+             EXPECT_EQ(b.paper_size, 0);
+             EXPECT_EQ(b.print_first_col, 2);  // localSheetId 1 wins over the name
+             EXPECT_EQ(b.print_first_row, 2);
+             EXPECT_EQ(b.print_last_row, 2);
+             const kstv_xlsx_pagesetup& c = r.setups.at(2);
+             EXPECT_EQ(c.orientation, 1);
+             EXPECT_EQ(c.scale, 10);
+             EXPECT_EQ(c.paper_size, 0);
+             EXPECT_EQ(c.print_first_col, -1);  // whole columns are ignored
+             EXPECT_EQ(c.print_last_row, -1);
+             EXPECT_TRUE(r.cols.at(1).empty());
+             EXPECT_TRUE(r.merges.at(2).empty());
+         }},
+        {"sheet names and parts from the workbook",
+         {{"xl/workbook.xml",
+           R"(<workbook xmlns:r="r"><sheets><sheet name="One" r:id="rA"/><sheet name="Two" r:id="rB"/><sheet r:id="rC"/><sheet name="Four" r:id="nope"/></sheets></workbook>)"},
+          {"xl/_rels/workbook.xml.rels",
+           R"(<Relationships><Relationship Id="rA" Target="/xl/worksheets/first.xml"/><Relationship Id="rB" Target="worksheets/second.xml"/>
+              <Relationship Id="rB" Target="worksheets/ignored.xml"/><Relationship Id="rC" Target=""/></Relationships>)"},
+          {"xl/worksheets/first.xml", sheet_data(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")},
+          {"xl/worksheets/second.xml", sheet_data(R"(<row r="1"><c r="A1"><v>2</v></c></row>)")},
+          {"xl/worksheets/sheet3.xml", sheet_data(R"(<row r="1"><c r="A1"><v>3</v></c></row>)")},
+          {"xl/worksheets/sheet4.xml", sheet_data(R"(<row r="1"><c r="A1"><v>4</v></c></row>)")}},
+         [](const Recorder& r) {
+             EXPECT_EQ(r.sheet_names, (std::vector<std::string>{"One", "Two", "Sheet3", "Four"}));
+             ASSERT_EQ(r.cells.size(), 4u);
+             for (int i = 0; i < 4; ++i) EXPECT_EQ(r.cells[i].number, i + 1);
+         }},
+        {"print area on a quoted sheet name",
+         workbook_parts({{"Other", sheet_data("")}, {"My Sheet", sheet_data("")}}, {},
+                        R"(<definedName name="_xlnm.Print_Area">'My Sheet'!$A$1:$D$20</definedName>)"),
+         [](const Recorder& r) {
+             EXPECT_EQ(r.setups.at(0).print_first_col, -1);
+             const kstv_xlsx_pagesetup& s = r.setups.at(1);
+             EXPECT_EQ(s.print_first_col, 0);
+             EXPECT_EQ(s.print_first_row, 0);
+             EXPECT_EQ(s.print_last_col, 3);
+             EXPECT_EQ(s.print_last_row, 19);
+         }},
+    };
+    for (const FixtureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const Recorder r = import_parts(dir, c.parts);
+        ASSERT_EQ(r.result, KSTV_OK) << r.error.message;
+        EXPECT_STREQ(r.error.message, "");
+        c.check(r);
+    }
+}
+
+TEST(XlsxImport, CallbackOrderPerSheet) {
+    TempDir dir;
+    const Recorder r = import_parts(
+        dir, workbook_parts({{"A", sheet_data(R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c></row>)")},
+                             {"B", sheet_data(R"(<row r="1"><c r="A1"><v>3</v></c></row>)")}}));
+    ASSERT_EQ(r.result, KSTV_OK);
+    EXPECT_EQ(r.sheet_count, 2);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"sheet 0", "cols 0", "merges 0", "rows 0", "setup 0", "cell 0",
+                                                 "sheet 1", "cols 1", "merges 1", "rows 1", "setup 1", "cell 1"}));
+    EXPECT_EQ(r.setups.at(0).print_first_col, -1);
+}
+
+TEST(XlsxImport, MissingOrBrokenSheetIsAPartialImport) {
+    TempDir dir;
+    std::vector<Part> parts = workbook_parts({{"Good", sheet_data(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")},
+                                              {"Broken", "<worksheet><sheetData><row>"},
+                                              {"Gone", ""}});
+    parts.pop_back();  // no part at all for the third sheet
+    const Recorder r = import_parts(dir, parts);
+    ASSERT_EQ(r.result, KSTV_OK);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"sheet 0", "cols 0", "merges 0", "rows 0", "setup 0", "cell 0",
+                                                 "sheet 1", "sheet 2"}));
+    EXPECT_TRUE(starts_with(r.error.message, "partial import: ")) << r.error.message;
+    EXPECT_NE(std::string(r.error.message).find("'Broken' (xl/worksheets/sheet2.xml) not well-formed"), std::string::npos)
+        << r.error.message;
+    EXPECT_NE(std::string(r.error.message).find("'Gone' (xl/worksheets/sheet3.xml) missing"), std::string::npos);
+}
+
+TEST(XlsxImport, NullCallbacksSkipTheirWork) {
+    TempDir dir;
+    const std::string path = (dir / "b.xlsx").string();
+    write_package(path, workbook_parts({{"S", sheet_data(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")}}));
+    Recorder r;
+    EXPECT_EQ(kstv_fmt_import_xlsx_styled_v8(path.c_str(), nullptr, Recorder::on_cell, nullptr, Recorder::on_merges,
+                                             nullptr, nullptr, &r, nullptr, nullptr),
+              KSTV_OK);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"merges 0", "cell 0"}));
+
+    Recorder v7;
+    EXPECT_EQ(kstv_fmt_import_xlsx_styled_v7(path.c_str(), Recorder::on_sheet, Recorder::on_cell, Recorder::on_cols,
+                                             Recorder::on_merges, Recorder::on_rows, &v7, &v7.sheet_count, &v7.error),
+              KSTV_OK);
+    EXPECT_EQ(v7.calls, (std::vector<std::string>{"sheet 0", "cols 0", "merges 0", "rows 0", "cell 0"}));
+    Recorder plain;
+    EXPECT_EQ(kstv_fmt_import_xlsx_styled(path.c_str(), Recorder::on_sheet, Recorder::on_cell, &plain,
+                                          &plain.sheet_count, &plain.error),
+              KSTV_OK);
+    EXPECT_EQ(plain.calls, (std::vector<std::string>{"sheet 0", "cell 0"}));
+    EXPECT_EQ(plain.sheet_count, 1);
+}
+
+namespace {
+
+struct PlainCell {
+    int32_t sheet, row, col, type;
+    double number;
+    std::string text;
+    bool has_text;
+};
+
+std::vector<PlainCell> import_first(const std::string& path, kstv_result* result, kstv_error* error) {
+    std::vector<PlainCell> cells;
+    *result = kstv_fmt_import_xlsx(
+        path.c_str(),
+        [](int32_t row, int32_t col, int32_t type, double number, const char* text, void* user) {
+            static_cast<std::vector<PlainCell>*>(user)->push_back(
+                {0, row, col, type, number, text ? text : "", text != nullptr});
+        },
+        &cells, error);
+    return cells;
+}
+
+}  // namespace
+
+TEST(XlsxImport, PlainEntryPointsCarryFormulasAsText) {
+    TempDir dir;
+    const std::string path = (dir / "b.xlsx").string();
+    const std::string rows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><f>SUM(A2:A3)</f><v>9</v></c>
+                               <c r="C1"><v>2.5</v></c><c r="D1" t="s"><v>1</v></c></row>)";
+    write_package(path, workbook_parts({{"One", sheet_data(rows)}, {"Two", sheet_data(rows)}},
+                                       {{"xl/sharedStrings.xml",
+                                         shared_strings_xml({"=WEBSERVICE(&quot;http://x&quot;)", "'quoted"})}}));
+    kstv_result result = -1;
+    kstv_error error{};
+    const std::vector<PlainCell> first = import_first(path, &result, &error);
+    ASSERT_EQ(result, KSTV_OK);
+    EXPECT_STREQ(error.message, "");
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(first[0].text, "'=WEBSERVICE(\"http://x\")");
+    EXPECT_EQ(first[1].text, "=SUM(A2:A3)");
+    EXPECT_EQ(first[1].type, 0);
+    EXPECT_EQ(first[2].type, 1);
+    EXPECT_FALSE(first[2].has_text);
+    EXPECT_EQ(first[2].number, 2.5);
+    EXPECT_EQ(first[3].text, "'quoted");
+
+    std::vector<PlainCell> multi;
+    std::vector<std::string> names;
+    struct Sink {
+        std::vector<PlainCell>* cells;
+        std::vector<std::string>* names;
+    } sink{&multi, &names};
+    int32_t count = 0;
+    ASSERT_EQ(kstv_fmt_import_xlsx_multi(
+                  path.c_str(),
+                  [](int32_t, const char* name, void* user) { static_cast<Sink*>(user)->names->push_back(name); },
+                  [](int32_t sheet, int32_t row, int32_t col, int32_t type, double number, const char* text, void* user) {
+                      static_cast<Sink*>(user)->cells->push_back(
+                          {sheet, row, col, type, number, text ? text : "", text != nullptr});
+                  },
+                  &sink, &count, &error),
+              KSTV_OK);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(names, (std::vector<std::string>{"One", "Two"}));
+    ASSERT_EQ(multi.size(), 8u);
+    EXPECT_EQ(multi[4].sheet, 1);
+    EXPECT_EQ(multi[4].text, "'=WEBSERVICE(\"http://x\")");
+    EXPECT_EQ(multi[5].text, "=SUM(A2:A3)");
+}
+
+TEST(XlsxImport, ArgumentAndOpenFailures) {
+    TempDir dir;
+    const std::string path = (dir / "b.xlsx").string();
+    write_bytes(path, "this is not a zip archive");
+    const std::string nothing = (dir / "none.xlsx").string();
+    auto cell = [](const kstv_xlsx_cell_ms*, void*) {};
+    auto image = [](int32_t, const kstv_xlsx_image*, void*) {};
+    auto plain = [](int32_t, int32_t, int32_t, double, const char*, void*) {};
+    const struct {
+        const char* what;
+        std::function<kstv_result(kstv_error*)> call;
+        kstv_result code;
+        const char* message;
+    } cases[] = {
+        {"v8 without path", [&](kstv_error* e) { return kstv_fmt_import_xlsx_styled_v8(nullptr, nullptr, cell, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, e); }, KSTV_ERR_INVALID_ARG, "null arg"},
+        {"v8 without cell callback", [&](kstv_error* e) { return kstv_fmt_import_xlsx_styled_v8(path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, e); }, KSTV_ERR_INVALID_ARG, "null arg"},
+        {"images without callback", [&](kstv_error* e) { return kstv_fmt_import_xlsx_images(path.c_str(), nullptr, nullptr, e); }, KSTV_ERR_INVALID_ARG, "null arg"},
+        {"multi without cell callback", [&](kstv_error* e) { return kstv_fmt_import_xlsx_multi(path.c_str(), nullptr, nullptr, nullptr, nullptr, e); }, KSTV_ERR_INVALID_ARG, "null arg"},
+        {"first without path", [&](kstv_error* e) { return kstv_fmt_import_xlsx(nullptr, plain, nullptr, e); }, KSTV_ERR_INVALID_ARG, "null arg"},
+        {"v8 not a zip", [&](kstv_error* e) { return kstv_fmt_import_xlsx_styled_v8(path.c_str(), nullptr, cell, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, e); }, KSTV_ERR_NOT_FOUND, "cannot open .xlsx as zip"},
+        {"images no file", [&](kstv_error* e) { return kstv_fmt_import_xlsx_images(nothing.c_str(), image, nullptr, e); }, KSTV_ERR_NOT_FOUND, "cannot open .xlsx as zip"},
+        {"first not a zip", [&](kstv_error* e) { return kstv_fmt_import_xlsx(path.c_str(), plain, nullptr, e); }, KSTV_ERR_NOT_FOUND, "cannot open .xlsx as zip"},
+        {"v8 null record", [&](kstv_error*) { return kstv_fmt_import_xlsx_styled_v8(path.c_str(), nullptr, cell, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); }, KSTV_ERR_NOT_FOUND, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kstv_error e{};
+        e.code = 77;
+        EXPECT_EQ(c.call(&e), c.code);
+        if (c.message[0] != 0) {
+            EXPECT_EQ(e.code, c.code);
+            EXPECT_STREQ(e.message, c.message);
+        }
+    }
+
+    // The oldest reader fails when its sheet is not there; the others do not.
+    const std::string empty_book = (dir / "empty.xlsx").string();
+    write_package(empty_book, {{"xl/workbook.xml", workbook_xml({"S"})}, {"xl/worksheets/sheet1.xml", ""}});
+    kstv_result result = -1;
+    kstv_error error{};
+    import_first(empty_book, &result, &error);
+    EXPECT_EQ(result, KSTV_ERR_NOT_FOUND);
+    EXPECT_STREQ(error.message, "first worksheet not found");
+}
+
+TEST(XlsxImport, NestedImportHasItsOwnBudget) {
+    TempDir dir;
+    // Outer: five sheets whose parts each declare 250 MiB; the fifth must stay refused although
+    // an inner import ran (and finished) in between.
+    std::vector<std::pair<std::string, std::string>> sheets;
+    for (int i = 0; i < 5; ++i) sheets.push_back({"S" + std::to_string(i), sheet_data("")});
+    const std::string outer = (dir / "outer.xlsx").string();
+    write_package(outer, workbook_parts(sheets));
+    for (int i = 1; i <= 5; ++i) declare_size(outer, "xl/worksheets/sheet" + std::to_string(i) + ".xml", 250u << 20);
+    const std::string inner = (dir / "inner.xlsx").string();
+    write_package(inner, workbook_parts({{"In", sheet_data(R"(<row r="1"><c r="A1"><v>7</v></c></row>)")}}));
+
+    struct State {
+        std::string inner_path;
+        Recorder inner;
+    } state{inner, {}};
+    LogCapture log;
+    kstv_error error{};
+    const kstv_result result = kstv_fmt_import_xlsx_styled_v8(
+        outer.c_str(),
+        [](int32_t i, const char*, void* user) {
+            auto* s = static_cast<State*>(user);
+            if (i == 2) s->inner = import_v8(s->inner_path);
+        },
+        [](const kstv_xlsx_cell_ms*, void*) {}, nullptr, nullptr, nullptr, nullptr, &state, nullptr, &error);
+    EXPECT_EQ(result, KSTV_OK);
+    EXPECT_EQ(state.inner.result, KSTV_OK);
+    EXPECT_STREQ(state.inner.error.message, "");
+    ASSERT_EQ(state.inner.cells.size(), 1u);
+    EXPECT_EQ(log.count_containing("'xl/worksheets/sheet5.xml' (262144000 bytes) exceeds import budget"), 1u);
+    EXPECT_TRUE(starts_with(error.message, "partial import: ")) << error.message;
+}
