@@ -38,7 +38,7 @@ Bytes read_file(const std::filesystem::path& path) {
 // Runs the script and returns its exit code.
 int run_script(const std::string& command, const char* password, const std::filesystem::path& from,
                const std::filesystem::path& to) {
-    const std::string line = "python3 '" + script_path() + "' " + command + " " +
+    const std::string line = "/usr/bin/python3 '" + script_path() + "' " + command + " " +
                              hex(reinterpret_cast<const uint8_t*>(password), std::strlen(password)) + " '" +
                              from.string() + "' '" + to.string() + "'";
     const int status = std::system(line.c_str());

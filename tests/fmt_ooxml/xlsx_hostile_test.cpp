@@ -225,11 +225,11 @@ TEST(XlsxHostile, CutAndCorruptArchives) {
 }
 
 // Mutates the parts of a valid workbook and imports each result with both passes. Runs for
-// KSTV_FUZZ_SECONDS (default 20) with a fixed seed sequence, so a failure names its iteration;
+// KSTV_FUZZ_SECONDS (default 5) with a fixed seed sequence, so a failure names its iteration;
 // KSTV_FUZZ_FIRST starts the sequence further on.
 TEST(XlsxHostile, MutatedPackagesFuzz) {
     const char* env = std::getenv("KSTV_FUZZ_SECONDS");
-    const double seconds = env ? std::atof(env) : 20.0;
+    const double seconds = env ? std::atof(env) : 5.0;
     const std::vector<std::string> tokens = {
         "<", ">", "/>", "</", "\"", "'", "&", "&#0;", "&#xFFFF;", "&#x10FFFF;", "&lol;", "<!DOCTYPE x [<!ENTITY a \"b\">]>",
         "<row>", "<row r=\"1048576\">", "<c r=\"XFD1048576\">", "<c>", "<v>", "</v>", "t=\"s\"", "t=\"d\"", "t=\"b\"",

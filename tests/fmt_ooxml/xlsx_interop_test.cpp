@@ -9,14 +9,14 @@
 using namespace kstv::test;
 
 TEST(XlsxInterop, WorkbookFromAnIndependentWriter) {
-    if (std::system("python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
+    if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3-openpyxl is not installed";
     const char* source = std::getenv("KSTV_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     TempDir dir;
     const std::string path = (dir / "interop.xlsx").string();
     const std::string command =
-        std::string("python3 '") + source + "/tests/fmt_ooxml/make_openpyxl_book.py' '" + path + "'";
+        std::string("/usr/bin/python3 '") + source + "/tests/fmt_ooxml/make_openpyxl_book.py' '" + path + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     const Recorder r = import_v8(path);
