@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backend.hpp"
+#include "generate.hpp"
 #include "gguf_reader.hpp"
 #include "kstv_llm.h"
 #include "model.hpp"
@@ -110,8 +111,7 @@ int32_t generate(kstv_llm_model* m, const char* prompt, const kstv_llm_sampling&
         return 3;
     }
     m->model.reset();
-    std::vector<int32_t> ids;  // filled by the tokenizer once it can encode
-    (void)prompt;
+    std::vector<int32_t> ids = m->tokenizer.encode(prompt);
     if (std::getenv("KSTV_LLM_TRACE") != nullptr) {
         std::string line = "[trace] " + std::to_string(ids.size()) + " prompt ids:";
         for (int32_t id : ids) line += " " + std::to_string(id);
@@ -129,15 +129,7 @@ int32_t generate(kstv_llm_model* m, const char* prompt, const kstv_llm_sampling&
         error = "kstv_llm_generate: prompt longer than context window";
         return 5;
     }
-    std::mt19937 rng(sampling.seed != 0 ? sampling.seed : std::random_device{}());
-    (void)rng;
-    (void)on_piece;
-    (void)user;
-    if (m->model.eval(ids) == nullptr) {
-        error = "kstv_llm_generate: prefill failed (context or arch)";
-        return 6;
-    }
-    return 0;
+    return run_generation(m->model, m->tokenizer, ids, sampling, on_piece, user, error);
 }
 
 }  // namespace

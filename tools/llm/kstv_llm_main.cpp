@@ -3,11 +3,15 @@
 //   kstv-llm info FILE          architecture, name, parameters, and every tensor's type and shape
 //   kstv-llm write-test FILE    a small llama-shaped model from the project's writer (for trying
 //                               the engine without a downloaded model)
+//   kstv-llm write-tiny FILE    a tiny runnable llama model with a letter vocabulary
+//   kstv-llm generate FILE PROMPT [--seed N] [--max N] [--temp T]
+//                               streams the continuation to standard output
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "generate_command.hpp"
 #include "gguf_reader.hpp"
 #include "gguf_writer.hpp"
 #include "kstv_llm.h"
@@ -16,7 +20,9 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: kstv-llm info FILE\n       kstv-llm write-test FILE\n");
+    std::fprintf(stderr,
+                 "usage: kstv-llm info FILE\n       kstv-llm write-test FILE\n       kstv-llm write-tiny FILE\n"
+                 "       kstv-llm generate FILE PROMPT [--seed N] [--max N] [--temp T]\n");
     return 2;
 }
 
@@ -80,6 +86,9 @@ int write_test(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "generate") == 0)
+        return kstv_llm::tooling::generate_command(argc - 2, argv + 2);
+    if (argc == 3 && std::strcmp(argv[1], "write-tiny") == 0) return kstv_llm::tooling::write_tiny_command(argv[2]);
     if (argc != 3) return usage();
     if (std::strcmp(argv[1], "info") == 0) return info(argv[2]);
     if (std::strcmp(argv[1], "write-test") == 0) return write_test(argv[2]);
