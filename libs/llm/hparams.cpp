@@ -252,7 +252,9 @@ bool Model::load_hparams(int32_t requested_ctx, std::string& error) {
     }
     const bool long_table = rope_original_context > 0 && rope_original_context < n_ctx;
     const Tensor* rf = g.find_tensor(long_table ? "rope_factors_long.weight" : "rope_factors_short.weight");
-    rope_factors = rf != nullptr && rf->type == TYPE_F32 ? f32_values(*rf, std::max(1, rope_dims / 2)) : nullptr;
+    // The table must cover every rotated pair of any layer.
+    const int32_t widest = std::max({head_dim, head_dim_full, head_dim_swa, 2});
+    rope_factors = rf != nullptr && rf->type == TYPE_F32 ? f32_values(*rf, widest / 2) : nullptr;
     return true;
 }
 

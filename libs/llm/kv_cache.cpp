@@ -92,8 +92,8 @@ bool Model::allocate_state(std::string& error) {
     plan.add(plan.mul({kPrefillChunk, 4 * E + q_len + 2 * kv_len + attn_len + 3 * std::max(F, expert_len) + ple}));
     plan.add(plan.mul({threads, n_ctx}));
     if (is_qwen35) plan.add(plan.mul({kPrefillChunk, 2 * int64_t{ssm_conv_channels} + 2 * ssm_inner_size}));
-    const uint64_t limit = physical_memory();
-    if (!plan.ok || plan.total > limit / 4) {
+    const uint64_t limit = memory_limit != 0 ? memory_limit : physical_memory() / 4;
+    if (!plan.ok || plan.total > limit / sizeof(float)) {
         error = "model: caches and buffers for n_ctx " + std::to_string(n_ctx) + " do not fit in memory";
         return false;
     }

@@ -144,6 +144,9 @@ public:
     // out[t·n_out + r] = row r of W · token t of X (X token-major, n_tokens rows of n_in).
     void project_rows(float* out, const Tensor& W, const float* X, int32_t n_in, int32_t n_out, int32_t n_tokens);
 
+    // Bytes the caches and buffers may take; 0 means a quarter of the machine's memory.
+    uint64_t memory_limit = 0;
+
     // Hyperparameters.
     int32_t vocab_size = 0;
     int32_t n_ctx = 0;

@@ -306,7 +306,7 @@ bool check_layer_shapes(const Model& m, std::string& error) {
             short_f32(L.attn_k_norm, m.is_deepseek2 ? 1 : D) ? L.attn_k_norm : nullptr,
             short_f32(L.attn_sinks, m.head_count) ? L.attn_sinks : nullptr,
             short_f32(L.layer_output_scale, 1) ? L.layer_output_scale : nullptr,
-            short_f32(L.rope_freqs, std::max(1, L.rope_dims / 2)) ? L.rope_freqs : nullptr,
+            short_f32(L.rope_freqs, std::max(1, D / 2)) ? L.rope_freqs : nullptr,
             short_f32(L.attn_kv_a_norm, m.kv_lora_rank) ? L.attn_kv_a_norm : nullptr,
             short_f32(L.ssm_norm, m.ssm_v_head_dim) ? L.ssm_norm : nullptr,
             short_f32(L.ssm_a, m.ssm_v_heads) ? L.ssm_a : nullptr,

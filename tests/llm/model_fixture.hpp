@@ -20,7 +20,10 @@ struct LoadedModel {
     std::string error;
     bool ok = false;
 
-    explicit LoadedModel(const tooling::GGUFWriter& w, int32_t n_ctx = 0, int threads = 3) : backend(threads) {
+    // memory_limit 0: the machine's default.
+    explicit LoadedModel(const tooling::GGUFWriter& w, int32_t n_ctx = 0, int threads = 3, uint64_t memory_limit = 0)
+        : backend(threads) {
+        model.memory_limit = memory_limit;
         const std::string path = (dir / "m.gguf").string();
         if (!w.write(path, &error)) return;
         gguf.reset(gguf_open(path.c_str(), error));
