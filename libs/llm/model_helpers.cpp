@@ -1,4 +1,5 @@
 // Normalisation, rotary embeddings and batched projection shared by the forward passes.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -138,11 +139,23 @@ void Model::project_rows(float* out, const Tensor& W, const float* X, int32_t n_
         backend->mat_mul(out, W, X, n_in, n_out);
         return;
     }
-    batch_scratch.resize(static_cast<size_t>(n_tokens) * static_cast<size_t>(n_out));
-    backend->mat_mul_batch(batch_scratch.data(), W, X, n_in, n_out, n_tokens);
-    for (int32_t r = 0; r < n_out; ++r)
-        for (int32_t t = 0; t < n_tokens; ++t)
-            out[static_cast<int64_t>(t) * n_out + r] = batch_scratch[static_cast<int64_t>(r) * n_tokens + t];
+    // Tiles of tokens small enough to stay in the core's cache while every row passes over them;
+    // each output depends on its own token only, so the tiling changes no value.
+    const int32_t tile = std::max<int32_t>(1, std::min<int32_t>(n_tokens, (384 * 1024) / std::max<int32_t>(1, n_in * 4)));
+    batch_scratch.resize(static_cast<size_t>(tile) * static_cast<size_t>(n_out));
+    for (int32_t t0 = 0; t0 < n_tokens; t0 += tile) {
+        const int32_t nt = std::min(tile, n_tokens - t0);
+        const float* x = X + static_cast<int64_t>(t0) * n_in;
+        float* o = out + static_cast<int64_t>(t0) * n_out;
+        if (nt == 1) {
+            backend->mat_mul(o, W, x, n_in, n_out);
+            continue;
+        }
+        backend->mat_mul_batch(batch_scratch.data(), W, x, n_in, n_out, nt);
+        for (int32_t r = 0; r < n_out; ++r)
+            for (int32_t t = 0; t < nt; ++t)
+                o[static_cast<int64_t>(t) * n_out + r] = batch_scratch[static_cast<int64_t>(r) * nt + t];
+    }
 }
 
 }  // namespace kstv_llm

@@ -79,11 +79,6 @@ void GGUFWriter::set_alignment(uint32_t a) {
     set_u32("general.alignment", a);
 }
 
-void GGUFWriter::remove(const std::string& name) {
-    std::erase_if(metadata_, [&](const Entry& e) { return e.key == name; });
-    std::erase_if(tensors_, [&](const TensorEntry& t) { return t.name == name; });
-}
-
 void GGUFWriter::add_tensor_bytes(const std::string& name, int32_t type, const std::vector<int64_t>& dims,
                                   std::vector<uint8_t> data, std::optional<uint64_t> offset) {
     tensors_.push_back({name, type, dims, std::move(data), offset});

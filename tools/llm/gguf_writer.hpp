@@ -58,12 +58,12 @@ public:
     void add_random_tensor(const std::string& name, int32_t type, const std::vector<int64_t>& dims, uint32_t seed,
                            float scale = 1.0f);
 
-    // Drops every metadata value and tensor of that name (to replace one in a ready file).
-    void remove(const std::string& name);
-
     std::vector<uint8_t> bytes() const;
     // Writes the file; false with the system's text in error.
     bool write(const std::string& path, std::string* error = nullptr) const;
+
+    // Drops every metadata value and tensor of that name (to replace one in a ready file).
+    void remove(const std::string& name);
 
 private:
     struct Entry {
