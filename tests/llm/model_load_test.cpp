@@ -142,6 +142,27 @@ TEST(ModelLoad, RefusalsOfHostileFiles) {
              m.w.remove("llama.attention.head_count");
              m.w.set_u32("llama.attention.head_count", 0);
          }); }, 0, "model: incomplete hyperparameters for arch 'llama'"},
+        {"layers beyond the tensors", [] { return with(tiny_llama(), [](TinyModel& m) {
+             m.w.remove("llama.block_count");
+             m.w.set_u32("llama.block_count", 5);
+         }); }, 0,
+         "model: layer 2 missing required weight(s): attn_norm,attn_q,attn_k,attn_v,attn_output,ffn_norm,"
+         "ffn_gate/up/down(or MoE exps)"},
+        {"width that does not match", [] { return with(tiny_llama(), [](TinyModel& m) {
+             m.w.remove("llama.embedding_length");
+             m.w.set_u32("llama.embedding_length", 15);
+         }); }, 0, "model: token_embd width (16) != embedding_length (15)"},
+        {"zero KV heads", [] { return with(tiny_llama(), [](TinyModel& m) {
+             m.w.remove("llama.attention.head_count_kv");
+             m.w.set_u32("llama.attention.head_count_kv", 0);
+         }); }, 0, "model: head_count_kv must be > 0 for arch 'llama'"},
+        {"huge head count", [] { return with(tiny_llama(), [](TinyModel& m) {
+             m.w.remove("llama.attention.head_count");
+             m.w.set_u32("llama.attention.head_count", 0x7ffffffe);
+             m.w.remove("llama.attention.head_count_kv");
+             m.w.set_u32("llama.attention.head_count_kv", 0x7ffffffe);
+             m.w.set_u32("llama.attention.key_length", 64);
+         }); }, 0, "model: caches and buffers for n_ctx 512 do not fit in memory"},
         {"huge context", [] { return with(tiny_llama(), [](TinyModel& m) {
              m.w.remove("llama.attention.head_count");
              m.w.set_u32("llama.attention.head_count", 32);
