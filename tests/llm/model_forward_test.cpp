@@ -7,6 +7,7 @@
 #include "kernels.hpp"
 #include "model_fixture.hpp"
 #include "quantize.hpp"
+#include "reference_deepseek2.hpp"
 #include "tiny_families.hpp"
 
 using namespace kstv_llm;
@@ -79,6 +80,18 @@ TEST(ModelForward, MatchesThePlainReference) {
             expect_close(steps[p], want[p], std::string(f.name) + " single, position " + std::to_string(p));
         expect_close(batched(lm.model, ids), want.back(), std::string(f.name) + " batched");
     }
+}
+
+TEST(ModelForward, Deepseek2MatchesThePlainReference) {
+    TinyModel tm = tiny_deepseek2();
+    LoadedModel lm(tm.w);
+    ASSERT_TRUE(lm.ok) << lm.error;
+    const std::vector<int32_t> ids = prompt_ids(9, tm.V);
+    const auto want = reference_deepseek2(tm, ids);
+    const auto steps = single_steps(lm.model, ids);
+    ASSERT_EQ(steps.size(), ids.size());
+    for (size_t p = 0; p < ids.size(); ++p) expect_close(steps[p], want[p], "deepseek2 position " + std::to_string(p));
+    expect_close(batched(lm.model, ids), want.back(), "deepseek2 batched");
 }
 
 TEST(ModelForward, BatchedEqualsSingleTokenForEveryFamily) {
