@@ -8,6 +8,7 @@
 #include "model_fixture.hpp"
 #include "quantize.hpp"
 #include "reference_deepseek2.hpp"
+#include "reference_gemma4.hpp"
 #include "reference_qwen35.hpp"
 #include "tiny_families.hpp"
 
@@ -105,6 +106,18 @@ TEST(ModelForward, Qwen35MatchesThePlainReference) {
     ASSERT_EQ(steps.size(), ids.size());
     for (size_t p = 0; p < ids.size(); ++p) expect_close(steps[p], want[p], "qwen35 position " + std::to_string(p));
     expect_close(batched(lm.model, ids), want.back(), "qwen35 batched");
+}
+
+TEST(ModelForward, Gemma4MatchesThePlainReference) {
+    TinyModel tm = tiny_gemma4();
+    LoadedModel lm(tm.w);
+    ASSERT_TRUE(lm.ok) << lm.error;
+    const std::vector<int32_t> ids = prompt_ids(9, tm.V);
+    const auto want = reference_gemma4(tm, ids);
+    const auto steps = single_steps(lm.model, ids);
+    ASSERT_EQ(steps.size(), ids.size());
+    for (size_t p = 0; p < ids.size(); ++p) expect_close(steps[p], want[p], "gemma4 position " + std::to_string(p));
+    expect_close(batched(lm.model, ids), want.back(), "gemma4 batched");
 }
 
 TEST(ModelForward, BatchedEqualsSingleTokenForEveryFamily) {
