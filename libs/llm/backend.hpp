@@ -1,6 +1,7 @@
 // The compute interface of the forward passes, and its CPU implementation.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,11 @@ public:
     // dst[i] = src[i] + dst[i].
     virtual void add(float* dst, const float* src, int n) = 0;
     virtual int n_threads() const { return 1; }
+    // Calls fn(begin, end) over disjoint ranges covering [0, n) on the backend's workers and the
+    // calling thread; at most n_threads() calls. The plain form runs one range here.
+    virtual void parallel_tasks(int n, const std::function<void(int, int)>& fn) {
+        if (n > 0) fn(0, n);
+    }
 
     // Whole-block normalisation of n_rows rows; false when the backend does not offer it
     // (callers then normalise row by row).
@@ -50,6 +56,7 @@ public:
     void silu_mul(float* out, const float* gate, const float* up, int n) override;
     void add(float* dst, const float* src, int n) override;
     int n_threads() const override { return n_threads_; }
+    void parallel_tasks(int n, const std::function<void(int, int)>& fn) override;
 
     ThreadPool& pool() { return *pool_; }
 

@@ -24,6 +24,8 @@ CpuBackend::CpuBackend(int n_threads)
 
 CpuBackend::~CpuBackend() { pool_.reset(); }
 
+void CpuBackend::parallel_tasks(int n, const std::function<void(int, int)>& fn) { pool_->parallel_for(n, fn); }
+
 namespace {
 
 // Bytes per row, or 0 when the tensor cannot hold n_out rows of n_in elements.

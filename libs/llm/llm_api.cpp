@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backend.hpp"
+#include "generate.hpp"
 #include "gguf_reader.hpp"
 #include "kstv_llm.h"
 #include "model.hpp"
@@ -129,15 +130,7 @@ int32_t generate(kstv_llm_model* m, const char* prompt, const kstv_llm_sampling&
         error = "kstv_llm_generate: prompt longer than context window";
         return 5;
     }
-    std::mt19937 rng(sampling.seed != 0 ? sampling.seed : std::random_device{}());
-    (void)rng;
-    (void)on_piece;
-    (void)user;
-    if (m->model.eval(ids) == nullptr) {
-        error = "kstv_llm_generate: prefill failed (context or arch)";
-        return 6;
-    }
-    return 0;
+    return run_generation(m->model, m->tokenizer, ids, sampling, on_piece, user, error);
 }
 
 }  // namespace

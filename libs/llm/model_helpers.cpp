@@ -1,9 +1,12 @@
 // Normalisation, rotary embeddings and batched projection shared by the forward passes.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "backend.hpp"
+#include "kernels.hpp"
 #include "model.hpp"
 #include "tensor_types.hpp"
 
@@ -131,6 +134,46 @@ void Model::rope_yarn(float* x, int32_t heads, int32_t head_dim, int32_t rot_dim
     }
 }
 
+namespace {
+
+constexpr int32_t kRowBlock = 16;
+constexpr int32_t kTokenTile = 16;
+
+// W times every token for stored (non-f32) rows: blocks of rows are decoded to floats once and
+// multiplied with tiles of tokens, so that both stay in the core's cache; rows are spread over
+// the backend's workers.
+bool project_decoded(Backend& backend, float* out, const Tensor& W, const float* X, int32_t n_in, int32_t n_out,
+                     int32_t n_tokens) {
+    const int64_t rb = row_bytes(W.type, n_in);
+    if (W.type == TYPE_F32 || rb <= 0 || W.data == nullptr || W.nbytes / static_cast<uint64_t>(rb) < static_cast<uint64_t>(n_out))
+        return false;
+    const int32_t blocks = (n_out + kRowBlock - 1) / kRowBlock;
+    backend.parallel_tasks(blocks, [&](int begin, int end) {
+        std::vector<float> rows(static_cast<size_t>(kRowBlock) * static_cast<size_t>(n_in));
+        for (int blk = begin; blk < end; ++blk) {
+            const int32_t r0 = blk * kRowBlock;
+            const int32_t nr = std::min(kRowBlock, n_out - r0);
+            for (int32_t r = 0; r < nr; ++r) {
+                float* dst = rows.data() + static_cast<size_t>(r) * n_in;
+                if (!dequantize_row(W.data + static_cast<uint64_t>(r0 + r) * static_cast<uint64_t>(rb), W.type, dst, n_in))
+                    std::fill(dst, dst + n_in, 0.0f);
+            }
+            for (int32_t t0 = 0; t0 < n_tokens; t0 += kTokenTile) {
+                const int32_t nt = std::min(kTokenTile, n_tokens - t0);
+                for (int32_t r = 0; r < nr; ++r) {
+                    const float* w = rows.data() + static_cast<size_t>(r) * n_in;
+                    for (int32_t t = t0; t < t0 + nt; ++t)
+                        out[static_cast<int64_t>(t) * n_out + r0 + r] =
+                            row_dot(w, TYPE_F32, X + static_cast<int64_t>(t) * n_in, n_in);
+                }
+            }
+        }
+    });
+    return true;
+}
+
+}  // namespace
+
 void Model::project_rows(float* out, const Tensor& W, const float* X, int32_t n_in, int32_t n_out,
                          int32_t n_tokens) {
     if (n_tokens <= 0 || n_out <= 0) return;
@@ -138,6 +181,7 @@ void Model::project_rows(float* out, const Tensor& W, const float* X, int32_t n_
         backend->mat_mul(out, W, X, n_in, n_out);
         return;
     }
+    if (n_tokens >= 4 && project_decoded(*backend, out, W, X, n_in, n_out, n_tokens)) return;
     batch_scratch.resize(static_cast<size_t>(n_tokens) * static_cast<size_t>(n_out));
     backend->mat_mul_batch(batch_scratch.data(), W, X, n_in, n_out, n_tokens);
     for (int32_t r = 0; r < n_out; ++r)

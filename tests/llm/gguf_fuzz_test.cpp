@@ -85,7 +85,8 @@ TEST(GGUFFuzz, MutantsOpenOrFailCleanly) {
             if (model == nullptr) {
                 ASSERT_EQ(std::string(err).rfind("kstv_llm_load: ", 0), 0u) << err;
             }
-            ASSERT_EQ(model != nullptr, f.model != nullptr || std::string(err).find("model: ") != std::string::npos);
+            if (model != nullptr) ASSERT_NE(f.model, nullptr);
+            else ASSERT_TRUE(f.model == nullptr || std::string(err).find("model: ") != std::string::npos) << err;
             kstv_llm_free(model);
         }
         if (f.model == nullptr) {

@@ -14,11 +14,12 @@ using namespace kstv_llm::test;
 
 namespace {
 
-// A llama-named file of 1,500,000 parameters (and no general.name).
+// A file of 1,500,000 parameters (and no general.name) of an architecture that loads but
+// does not run.
 std::string llama_file(const kstv::test::TempDir& dir) {
     GGUFWriter w;
-    w.set_string("general.architecture", "llama");
-    w.set_u32("llama.context_length", 4096);
+    w.set_string("general.architecture", "qwen");
+    w.set_u32("qwen.context_length", 4096);
     w.add_random_tensor("token_embd.weight", kstv_llm::TYPE_Q8_0, {800, 1250}, 1);
     w.add_random_tensor("blk.0.attn_q.weight", kstv_llm::TYPE_Q4_K, {512, 976}, 2);
     w.add_random_tensor("blk.0.attn_norm.weight", kstv_llm::TYPE_F32, {288}, 3);
@@ -62,8 +63,8 @@ TEST(LlmApi, LoadsAFileOfTheWriter) {
     Loaded l(llama_file(dir));
     ASSERT_NE(l.model, nullptr) << l.err;
     EXPECT_STREQ(l.err, "");
-    EXPECT_STREQ(kstv_llm_arch(l.model), "llama");
-    EXPECT_STREQ(kstv_llm_name(l.model), "llama");
+    EXPECT_STREQ(kstv_llm_arch(l.model), "qwen");
+    EXPECT_STREQ(kstv_llm_name(l.model), "qwen");
     EXPECT_EQ(kstv_llm_n_params_millions(l.model), 2);  // 1,500,000 rounds up
     EXPECT_EQ(kstv_llm_n_ctx(l.model), 4096);
     EXPECT_STREQ(kstv_llm_backend_name(l.model), "cpu");
@@ -72,7 +73,7 @@ TEST(LlmApi, LoadsAFileOfTheWriter) {
 
     char err[128];
     EXPECT_EQ(kstv_llm_generate(l.model, "hi", nullptr, nullptr, nullptr, err, sizeof err), 2);
-    EXPECT_STREQ(err, "kstv_llm_generate: architecture 'llama' is not supported");
+    EXPECT_STREQ(err, "kstv_llm_generate: architecture 'qwen' is not supported");
 }
 
 TEST(LlmApi, ParameterCountRoundsToTheNearestMillion) {
@@ -86,7 +87,8 @@ TEST(LlmApi, ParameterCountRoundsToTheNearestMillion) {
         GGUFWriter w;
         w.set_string("general.architecture", "x");
         w.set_string("general.name", "named");
-        if (c.params > 0) w.add_tensor_bytes("t", kstv_llm::TYPE_F32, {c.params, 1}, std::vector<uint8_t>(c.params * 4));
+        w.add_tensor_bytes("token_embd.weight", kstv_llm::TYPE_F32, {c.params, 1},
+                           std::vector<uint8_t>(static_cast<size_t>(c.params) * 4));
         const std::string path = (dir / "p.gguf").string();
         ASSERT_TRUE(w.write(path));
         Loaded l(path);
@@ -106,8 +108,9 @@ TEST(LlmApi, ContextSize) {
     kstv::test::TempDir dir;
     for (const Case& c : cases) {
         GGUFWriter w;
-        w.set_string("general.architecture", "qwen2");
-        if (c.stored) w.set_u32("qwen2.context_length", static_cast<uint32_t>(c.stored));
+        w.set_string("general.architecture", "qwen");
+        if (c.stored) w.set_u32("qwen.context_length", static_cast<uint32_t>(c.stored));
+        w.add_random_tensor("token_embd.weight", kstv_llm::TYPE_F32, {8, 4}, 1);
         const std::string path = (dir / "c.gguf").string();
         ASSERT_TRUE(w.write(path));
         kstv_llm_params p = kstv_llm_default_params();
@@ -171,9 +174,8 @@ TEST(LlmApi, NamesAndNullHandles) {
     const std::string path = (dir / "bare.gguf").string();
     ASSERT_TRUE(w.write(path));
     Loaded l(path);
-    ASSERT_NE(l.model, nullptr) << l.err;
-    EXPECT_STREQ(kstv_llm_arch(l.model), "");
-    EXPECT_STREQ(kstv_llm_name(l.model), "");
+    EXPECT_EQ(l.model, nullptr);
+    EXPECT_STREQ(l.err, "kstv_llm_load: model: missing general.architecture");
 
     kstv_llm_free(nullptr);
     EXPECT_STREQ(kstv_llm_arch(nullptr), "");
@@ -210,7 +212,7 @@ TEST(LlmTool, InfoPrintsTheLoadErrorOrTheTensorTable) {
     header.resize(23);
     EXPECT_EQ(run(write_file(dir, "h23.gguf", header)), "kstv_llm_load: gguf_open: file too small to be GGUF\n");
     const std::string out = run(llama_file(dir));
-    EXPECT_NE(out.find("architecture: llama\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("architecture: qwen\n"), std::string::npos) << out;
     EXPECT_NE(out.find("parameters: 2 million\n"), std::string::npos) << out;
     EXPECT_NE(out.find("blk.0.attn_q.weight"), std::string::npos) << out;
     EXPECT_NE(out.find("Q4_K     512 x 976"), std::string::npos) << out;

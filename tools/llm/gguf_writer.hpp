@@ -62,6 +62,9 @@ public:
     // Writes the file; false with the system's text in error.
     bool write(const std::string& path, std::string* error = nullptr) const;
 
+    // Drops every metadata value and tensor of that name (to replace one in a ready file).
+    void remove(const std::string& name);
+
 private:
     struct Entry {
         std::string key;

@@ -6,11 +6,15 @@
 //   kstv-llm tokenize FILE TEXT ids and pieces of TEXT, encoded as a prompt (plain text)
 //   kstv-llm pretok PRESET TEXT the pre-tokens of TEXT under a pre-tokenizer preset
 //   kstv-llm encode-lines FILE TEXTFILE, kstv-llm vocab-from-ranks RANKS PRE OUT: for checks
+//   kstv-llm write-tiny FILE    a tiny runnable llama model with a letter vocabulary
+//   kstv-llm generate FILE PROMPT [--seed N] [--max N] [--temp T]
+//                               streams the continuation to standard output
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "generate_command.hpp"
 #include "gguf_reader.hpp"
 #include "gguf_writer.hpp"
 #include "kstv_llm.h"
@@ -21,9 +25,10 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: kstv-llm info FILE\n       kstv-llm write-test FILE\n       kstv-llm tokenize FILE TEXT\n"
-                 "       kstv-llm pretok PRESET TEXT\n       kstv-llm encode-lines FILE TEXTFILE\n"
-                 "       kstv-llm vocab-from-ranks RANKS PRE OUT\n");
+                 "usage: kstv-llm info FILE\n       kstv-llm write-test FILE\n       kstv-llm write-tiny FILE\n"
+                 "       kstv-llm tokenize FILE TEXT\n       kstv-llm pretok PRESET TEXT\n"
+                 "       kstv-llm generate FILE PROMPT [--seed N] [--max N] [--temp T]\n"
+                 "       kstv-llm encode-lines FILE TEXTFILE\n       kstv-llm vocab-from-ranks RANKS PRE OUT\n");
     return 2;
 }
 
@@ -93,6 +98,9 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "encode-lines") == 0) return tool::encode_lines_command(argv[2], argv[3]);
     if (argc == 5 && std::strcmp(argv[1], "vocab-from-ranks") == 0)
         return tool::vocab_from_ranks_command(argv[2], argv[3], argv[4]);
+    if (argc >= 2 && std::strcmp(argv[1], "generate") == 0)
+        return kstv_llm::tooling::generate_command(argc - 2, argv + 2);
+    if (argc == 3 && std::strcmp(argv[1], "write-tiny") == 0) return kstv_llm::tooling::write_tiny_command(argv[2]);
     if (argc != 3) return usage();
     if (std::strcmp(argv[1], "info") == 0) return info(argv[2]);
     if (std::strcmp(argv[1], "write-test") == 0) return write_test(argv[2]);

@@ -1,0 +1,181 @@
+// Decode and prefill rates of a synthetic llama-shaped model of about one billion parameters,
+// in q4_0 and q8_0, written by the project's writer into a temporary folder.
+//
+// Decode tokens/s is printed beside its roofline: the streaming read bandwidth of the same
+// mapped weights over the same threads, measured in the same run, divided by the bytes of
+// weights one token reads. Targets: decode at least 0.6 of the roofline with all threads;
+// prefill of a 512-token prompt at least 5 times the decode rate.
+#include <immintrin.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "backend.hpp"
+#include "gguf_reader.hpp"
+#include "gguf_writer.hpp"
+#include "model.hpp"
+#include "tensor_types.hpp"
+#include "thread_pool.hpp"
+
+using namespace kstv_llm;
+
+namespace {
+
+constexpr int E = 2048, L = 22, H = 32, HKV = 4, F = 5632, V = 32000;
+
+// Block bytes from a cheap generator with small fp16 scales, so no NaN or denormal arithmetic
+// distorts the timing.
+std::vector<uint8_t> block_bytes(int32_t type, int64_t cols, int64_t rows, uint64_t seed) {
+    const TensorTypeInfo info = tensor_type_info(type);
+    const size_t n = static_cast<size_t>(row_bytes(type, static_cast<int32_t>(cols)) * rows);
+    std::vector<uint8_t> b(n);
+    uint64_t s = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        std::memcpy(&b[i], &s, 8);
+    }
+    const uint16_t half = f32_to_fp16(0.002f);
+    for (size_t i = 0; i + static_cast<size_t>(info.block_bytes) <= n; i += static_cast<size_t>(info.block_bytes))
+        std::memcpy(&b[i], &half, 2);
+    return b;
+}
+
+std::string write_model(const std::filesystem::path& dir, int32_t type) {
+    tooling::GGUFWriter w;
+    w.set_string("general.architecture", "llama");
+    w.set_u32("llama.block_count", L);
+    w.set_u32("llama.embedding_length", E);
+    w.set_u32("llama.attention.head_count", H);
+    w.set_u32("llama.attention.head_count_kv", HKV);
+    w.set_u32("llama.feed_forward_length", F);
+    w.set_u32("llama.context_length", 2048);
+    uint64_t seed = 1;
+    const int D = E / H;
+    auto mat = [&](const std::string& name, int64_t cols, int64_t rows) {
+        w.add_tensor_bytes(name, type, {cols, rows}, block_bytes(type, cols, rows, seed++));
+    };
+    auto ones = [&](const std::string& name) { w.add_tensor(name, TYPE_F32, {E}, std::vector<float>(E, 1.0f)); };
+    mat("token_embd.weight", E, V);
+    mat("output.weight", E, V);
+    ones("output_norm.weight");
+    for (int i = 0; i < L; ++i) {
+        const std::string p = "blk." + std::to_string(i) + ".";
+        ones(p + "attn_norm.weight");
+        ones(p + "ffn_norm.weight");
+        mat(p + "attn_q.weight", E, E);
+        mat(p + "attn_k.weight", E, HKV * D);
+        mat(p + "attn_v.weight", E, HKV * D);
+        mat(p + "attn_output.weight", E, E);
+        mat(p + "ffn_gate.weight", E, F);
+        mat(p + "ffn_up.weight", E, F);
+        mat(p + "ffn_down.weight", F, E);
+    }
+    const std::string path = (dir / (std::string(tensor_type_info(type).name) + ".gguf")).string();
+    std::string error;
+    if (!w.write(path, &error)) std::fprintf(stderr, "write failed: %s\n", error.c_str());
+    return path;
+}
+
+__attribute__((target("avx2"))) uint64_t stream_avx2(const uint8_t* p, size_t n) {
+    __m256i a = _mm256_setzero_si256(), b = a, c = a, d = a;
+    size_t i = 0;
+    for (; i + 128 <= n; i += 128) {
+        a = _mm256_xor_si256(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)));
+        b = _mm256_xor_si256(b, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32)));
+        c = _mm256_xor_si256(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 64)));
+        d = _mm256_xor_si256(d, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 96)));
+    }
+    const __m256i x = _mm256_xor_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(c, d));
+    return static_cast<uint64_t>(_mm256_extract_epi64(x, 0) ^ _mm256_extract_epi64(x, 3));
+}
+
+uint64_t stream(const uint8_t* p, size_t n) {
+    if (__builtin_cpu_supports("avx2")) return stream_avx2(p, n);
+    uint64_t r = 0;
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        r ^= v;
+    }
+    return r;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void run(int32_t type, const std::filesystem::path& dir) {
+    const std::string path = write_model(dir, type);
+    std::string error;
+    GGUFModel* g = gguf_open(path.c_str(), error);
+    if (g == nullptr) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return;
+    }
+    CpuBackend backend(0);
+    Model m;
+    if (!m.load(g, &backend, 1024, error) || !m.arch_supported) {
+        std::fprintf(stderr, "load: %s %s\n", error.c_str(), m.unsupported_reason.c_str());
+        gguf_close(g);
+        return;
+    }
+    // Bytes one decode step reads: every layer matrix and the output matrix.
+    uint64_t per_token = 0;
+    for (const Tensor& t : g->tensors)
+        if (t.name != "token_embd.weight") per_token += t.nbytes;
+    // Roofline: the mapped weights streamed over the same threads, best of three.
+    const uint8_t* base = g->mapping;
+    const size_t total = static_cast<size_t>(g->mapping_size);
+    std::atomic<uint64_t> sink{0};
+    double best_bw = 0;
+    for (int rep = 0; rep < 4; ++rep) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const int parts = backend.n_threads() * 8;
+        backend.pool().parallel_for(parts, [&](int b, int e) {
+            for (int i = b; i < e; ++i) {
+                const size_t from = total / parts * static_cast<size_t>(i);
+                const size_t to = i + 1 == parts ? total : total / parts * static_cast<size_t>(i + 1);
+                sink += stream(base + from, to - from);
+            }
+        });
+        const double s = seconds_since(t0);
+        if (rep > 0) best_bw = std::max(best_bw, static_cast<double>(total) / s);
+    }
+    const double roof = best_bw / static_cast<double>(per_token);
+
+    std::vector<int32_t> prompt(512);
+    for (size_t i = 0; i < prompt.size(); ++i) prompt[i] = static_cast<int32_t>((i * 7919) % V);
+    m.reset();
+    m.eval({1, 2, 3, 4});
+    const int steps = 24;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < steps; ++i) m.eval({static_cast<int32_t>(100 + i)});
+    const double decode = steps / seconds_since(t0);
+    m.reset();
+    t0 = std::chrono::steady_clock::now();
+    m.eval(prompt);
+    const double prefill = static_cast<double>(prompt.size()) / seconds_since(t0);
+    std::printf("%-5s threads %d  weights/token %.0f MB  stream %.1f GB/s  roofline %.2f tok/s\n",
+                tensor_type_info(type).name, backend.n_threads(), per_token / 1e6, best_bw / 1e9, roof);
+    std::printf("      decode %.2f tok/s  ratio %.2f (target 0.60)   prefill %.1f tok/s  ratio %.1f (target 5.0)\n",
+                decode, decode / roof, prefill, prefill / decode);
+    std::fflush(stdout);
+    gguf_close(g);
+    std::filesystem::remove(path);
+    (void)sink.load();
+}
+
+}  // namespace
+
+int main() {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "kstv-llm-generate-bench";
+    std::filesystem::create_directories(dir);
+    for (int32_t type : {TYPE_Q4_0, TYPE_Q8_0}) run(type, dir);
+    std::filesystem::remove_all(dir);
+    return 0;
+}

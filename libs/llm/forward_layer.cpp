@@ -1,0 +1,229 @@
+// Model::eval and the single-token decoder layer of the dense architectures.
+#include <cmath>
+#include <cstring>
+
+#include "backend.hpp"
+#include "kernels.hpp"
+#include "model.hpp"
+#include "tensor_types.hpp"
+#include "trace.hpp"
+
+namespace kstv_llm {
+
+void add_bias(float* x, const Tensor* b, int32_t n) {
+    if (b == nullptr || n <= 0 || b->data == nullptr) return;
+    if (b->type == TYPE_F32 && b->nbytes / 4 >= static_cast<uint64_t>(n)) {
+        for (int32_t i = 0; i < n; ++i) {
+            float v;
+            std::memcpy(&v, b->data + static_cast<size_t>(i) * 4, 4);
+            x[i] += v;
+        }
+    } else if (b->type == TYPE_F16 && b->nbytes / 2 >= static_cast<uint64_t>(n)) {
+        for (int32_t i = 0; i < n; ++i) {
+            uint16_t h;
+            std::memcpy(&h, b->data + static_cast<size_t>(i) * 2, 2);
+            x[i] += fp16_to_f32(h);
+        }
+    }
+}
+
+void Model::fill_row(const Tensor& t, int32_t row, float* out, int32_t n) {
+    const int64_t rb = row_bytes(t.type, n);
+    if (n <= 0) return;
+    if (rb <= 0 || row < 0 || static_cast<uint64_t>(row) >= t.nbytes / static_cast<uint64_t>(rb) || t.data == nullptr) {
+        std::fill(out, out + n, 0.0f);
+        return;
+    }
+    const uint8_t* p = t.data + static_cast<uint64_t>(row) * static_cast<uint64_t>(rb);
+    // One decode of the row, linear in its length; the same values as a unit-vector row_dot.
+    if (!dequantize_row(p, t.type, out, n)) std::fill(out, out + n, 0.0f);
+}
+
+void attend_head(const float* q, const float* K, const float* V, int32_t stride, int32_t offset, int32_t D,
+                 int32_t s, int32_t n, float scale, float softcap, const float* sink, float* scores, float* out,
+                 Backend& backend) {
+    for (int32_t j = 0; j < n; ++j) {
+        const float* k = K + static_cast<int64_t>(s + j) * stride + offset;
+        float dot = 0.0f;
+        for (int32_t d = 0; d < D; ++d) dot += q[d] * k[d];
+        scores[j] = scale * dot;
+    }
+    if (softcap > 0.0f)
+        for (int32_t j = 0; j < n; ++j) scores[j] = softcap * std::tanh(scores[j] / softcap);
+    if (sink != nullptr) {
+        float m = *sink;
+        for (int32_t j = 0; j < n; ++j) m = std::max(m, scores[j]);
+        double z = std::exp(static_cast<double>(*sink - m));
+        for (int32_t j = 0; j < n; ++j) {
+            scores[j] = std::exp(scores[j] - m);
+            z += scores[j];
+        }
+        const float inv = z > 0.0 ? static_cast<float>(1.0 / z) : 0.0f;
+        for (int32_t j = 0; j < n; ++j) scores[j] = z > 0.0 ? scores[j] * inv : 0.0f;
+    } else {
+        backend.softmax(scores, n);
+    }
+    std::fill(out, out + D, 0.0f);
+    for (int32_t j = 0; j < n; ++j) {
+        const float* v = V + static_cast<int64_t>(s + j) * stride + offset;
+        const float w = scores[j];
+        for (int32_t d = 0; d < D; ++d) out[d] += w * v[d];
+    }
+}
+
+const float* Model::eval(const std::vector<int32_t>& ids) {
+    const int64_t count = static_cast<int64_t>(ids.size());
+    if (!arch_supported || count == 0 || n_past + count > n_ctx) return nullptr;
+    if (count >= 2) {
+        for (int64_t off = 0; off < count; off += kPrefillChunk) {
+            const int32_t T = static_cast<int32_t>(std::min<int64_t>(kPrefillChunk, count - off));
+            prefill(ids.data() + off, T, n_past + static_cast<int32_t>(off), off + T == count);
+        }
+        n_past += static_cast<int32_t>(count);
+        return logits.data();
+    }
+    const int32_t t = ids[0];
+    const int32_t E = embedding_length;
+    float* x = x_buf.data();
+    if (t >= 0 && t < n_vocab) fill_row(*token_embd, t, x, E);
+    else std::fill(x, x + E, 0.0f);
+    if (is_gemma) {
+        const float s = std::sqrt(static_cast<float>(E));
+        if (s != 1.0f)
+            for (int32_t i = 0; i < E; ++i) x[i] *= s;
+    }
+    if (per_layer_length > 0) compute_per_layer_inputs(t, x);
+    const int32_t pos = n_past;
+    for (int32_t l = 0; l < block_count; ++l) {
+        const LayerWeights& L = layers[static_cast<size_t>(l)];
+        if (is_qwen35) {
+            if (L.recurrent) forward_ssm_qwen35(l, x);
+            else forward_attn_qwen35(l, x, pos);
+        } else if (is_deepseek2) {
+            forward_layer_mla(l, x, pos);
+        } else {
+            const float* pli =
+                per_layer_length > 0 ? ple_inputs.data() + static_cast<size_t>(l) * per_layer_length : nullptr;
+            forward_layer(l, x, pos, pli);
+        }
+    }
+    norm(output_norm, x, xb_buf.data(), E);
+    backend->mat_mul(logits.data(), *output, xb_buf.data(), E, n_vocab);
+    soft_cap(logits.data(), n_vocab, final_logit_softcap);
+    n_past += 1;
+    return logits.data();
+}
+
+void Model::forward_layer(int32_t layer, float* x, int32_t pos, const float* pli) {
+    const LayerWeights& L = layers[static_cast<size_t>(layer)];
+    const int32_t E = embedding_length, H = head_count, Hkv = head_count_kv, F = feed_forward_length;
+    const int32_t D = L.head_dim > 0 ? L.head_dim : head_dim;
+    const int32_t R = L.rope_dims > 0 ? L.rope_dims : D;
+    const int32_t G = H / Hkv;
+    const float base = L.sliding_window && is_gemma && rope_freq_base_swa > 0.0f ? rope_freq_base_swa : rope_freq_base;
+    const float* factors = L.rope_freqs != nullptr ? f32_values(*L.rope_freqs, 1) : rope_factors;
+    const bool traced = trace_selected(layer, pos);
+    float* xb = xb_buf.data();
+    float* q = q_buf.data();
+    norm(L.attn_norm, x, xb, E);
+    if (traced) {
+        trace_vector(layer, pos, "inp", x, E);
+        trace_vector(layer, pos, "attn_norm", xb, E);
+    }
+    backend->mat_mul(q, *L.attn_q, xb, E, H * D);
+    add_bias(q, L.attn_q_bias, H * D);
+    if (L.attn_q_norm != nullptr)
+        for (int32_t h = 0; h < H; ++h) norm(L.attn_q_norm, q + h * D, q + h * D, D);
+    auto rotate = [&](float* v, int32_t heads) {
+        if (is_gpt_oss) rope_yarn(v, heads, D, R, pos, base);
+        else if (is_gemma || rope_neox_layout) rope_neox(v, heads, D, R, pos, base, factors, rope_attn_factor);
+        else backend->rope(v, heads, D, pos, base);
+    };
+    rotate(q, H);
+    if (traced) trace_heads(layer, pos, "Qrope", q, H, D);
+    const int32_t src = L.kv_source_layer >= 0 ? L.kv_source_layer : layer;
+    const int32_t kvw = Hkv * D;
+    if (L.kv_source_layer < 0) {
+        float* k = k_buf.data();
+        float* v = v_buf.data();
+        backend->mat_mul(k, *L.attn_k, xb, E, kvw);
+        backend->mat_mul(v, *L.attn_v, xb, E, kvw);
+        add_bias(k, L.attn_k_bias, kvw);
+        add_bias(v, L.attn_v_bias, kvw);
+        if (L.attn_k_norm != nullptr)
+            for (int32_t h = 0; h < Hkv; ++h) norm(L.attn_k_norm, k + h * D, k + h * D, D);
+        if (is_gemma4)
+            for (int32_t h = 0; h < Hkv; ++h) norm(nullptr, v + h * D, v + h * D, D);
+        rotate(k, Hkv);
+        std::memcpy(k_cache[static_cast<size_t>(layer)].data() + static_cast<int64_t>(pos) * kvw, k, kvw * sizeof(float));
+        std::memcpy(v_cache[static_cast<size_t>(layer)].data() + static_cast<int64_t>(pos) * kvw, v, kvw * sizeof(float));
+        if (traced) trace_heads(layer, pos, "Krope", k, Hkv, D);
+    }
+    const float scale = is_gemma4 ? 1.0f : 1.0f / std::sqrt(static_cast<float>(D));
+    const int32_t W = L.sliding_window ? sliding_window : 0;
+    const int32_t s = W > 0 ? std::max(0, pos - W + 1) : 0;
+    const int32_t n = pos - s + 1;
+    const float* sinks = is_gpt_oss && L.attn_sinks != nullptr ? f32_values(*L.attn_sinks, H) : nullptr;
+    const std::vector<float>& K = k_cache[static_cast<size_t>(src)];
+    const std::vector<float>& V = v_cache[static_cast<size_t>(src)];
+    float* out = attn_out_buf.data();
+    for (int32_t h = 0; h < H; ++h)
+        attend_head(q + h * D, K.data(), V.data(), kvw, (h / G) * D, D, s, n, scale, attn_logit_softcap,
+                    sinks != nullptr ? sinks + h : nullptr, score_buf.data(), out + h * D, *backend);
+    float* y = attn_proj_buf.data();
+    backend->mat_mul(y, *L.attn_output, out, H * D, E);
+    add_bias(y, L.attn_output_bias, E);
+    if (L.post_attention_norm != nullptr) norm(L.post_attention_norm, y, y, E);
+    backend->add(x, y, E);
+    if (traced) {
+        trace_vector(layer, pos, "kqv_out", out, H * D);
+        trace_vector(layer, pos, "attn_out", y, E);
+        trace_vector(layer, pos, "ffn_inp", x, E);
+    }
+    norm(L.ffn_norm, x, xb, E);
+    if (traced) trace_vector(layer, pos, "ffn_norm", xb, E);
+    trace_layer = layer;
+    trace_pos = pos;
+    float* ffn = ffn_out_buf.data();
+    if (is_moe) {
+        moe_ffn(L, xb, ffn);
+    } else {
+        backend->mat_mul(gate_buf.data(), *L.ffn_gate, xb, E, F);
+        backend->mat_mul(up_buf.data(), *L.ffn_up, xb, E, F);
+        if (is_gemma)
+            for (int32_t i = 0; i < F; ++i) act_buf[i] = gelu_tanh(gate_buf[i]) * up_buf[i];
+        else
+            backend->silu_mul(act_buf.data(), gate_buf.data(), up_buf.data(), F);
+        backend->mat_mul(ffn, *L.ffn_down, act_buf.data(), F, E);
+    }
+    if (L.post_ffw_norm != nullptr) norm(L.post_ffw_norm, ffn, ffn, E);
+    backend->add(x, ffn, E);
+    if (pli != nullptr && L.inp_gate != nullptr && L.proj != nullptr && L.post_norm != nullptr) {
+        const int32_t P = per_layer_length;
+        float* g = ple_gate.data();
+        backend->mat_mul(g, *L.inp_gate, x, E, P);
+        for (int32_t i = 0; i < P; ++i) g[i] = gelu_tanh(g[i]) * pli[i];
+        float* yo = ple_out.data();
+        backend->mat_mul(yo, *L.proj, g, P, E);
+        norm(L.post_norm, yo, yo, E);
+        backend->add(x, yo, E);
+    }
+    if (L.layer_output_scale != nullptr) {
+        const float* sc = f32_values(*L.layer_output_scale, 1);
+        if (sc != nullptr)
+            for (int32_t i = 0; i < E; ++i) x[i] *= sc[0];
+    }
+    if (traced) trace_vector(layer, pos, "l_out", x, E);
+}
+
+void Model::ffn_swiglu(const LayerWeights& L, float* x) {
+    const int32_t E = embedding_length, F = feed_forward_length;
+    norm(L.ffn_norm, x, xb_buf.data(), E);
+    backend->mat_mul(gate_buf.data(), *L.ffn_gate, xb_buf.data(), E, F);
+    backend->mat_mul(up_buf.data(), *L.ffn_up, xb_buf.data(), E, F);
+    backend->silu_mul(act_buf.data(), gate_buf.data(), up_buf.data(), F);
+    backend->mat_mul(ffn_out_buf.data(), *L.ffn_down, act_buf.data(), F, E);
+    backend->add(x, ffn_out_buf.data(), E);
+}
+
+}  // namespace kstv_llm

@@ -1,0 +1,34 @@
+// The generation loop behind kstv_llm_generate, and the UTF-8 joining of token pieces.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kstv_llm.h"
+
+namespace kstv_llm {
+
+class Model;
+class Tokenizer;
+
+// Turns the byte pieces of successive tokens into valid UTF-8: an incomplete sequence at the end
+// of a piece is held and prefixed to the next; an invalid sequence becomes U+FFFD.
+class Utf8Joiner {
+public:
+    // The valid text that can be delivered now (possibly empty).
+    std::string feed(const std::string& piece);
+    // U+FFFD when an incomplete sequence is still held, else empty; the joiner is emptied.
+    std::string finish();
+
+private:
+    std::string pending_;
+};
+
+// Evaluates the prompt ids, then samples and delivers up to the limit (steps from the seeding of
+// the generator on). Returns 0, or 6 with a "kstv_llm_generate: " text when the prompt cannot
+// be evaluated. At most one callback per token; every delivered piece is valid UTF-8.
+int32_t run_generation(Model& model, const Tokenizer& tokenizer, const std::vector<int32_t>& prompt_ids,
+                       const kstv_llm_sampling& sampling, kstv_text_fn on_piece, void* user, std::string& error);
+
+}  // namespace kstv_llm
