@@ -6,6 +6,9 @@ namespace kestova::compute::internal {
 void register_all_families(FunctionTable& table) {
     register_logical_functions(table);
     register_host_functions(table);
+    register_continuous_distributions(table);
+    register_discrete_distributions(table);
+    register_t_f_distributions(table);
 }
 
 }  // namespace kestova::compute::internal

@@ -15,9 +15,18 @@ constexpr double kFloor = 1e-300;
 
 double guard(double v) { return std::fabs(v) < kFloor ? kFloor : v; }
 
-// Prefactor x^a y^b / (a B(a, b)) of the incomplete beta, without the 1/a.
+long double log_gamma_long(long double x) {
+    int sign = 0;
+    return ::lgammal_r(x, &sign);
+}
+
+// Prefactor x^a y^b / B(a, b) of the incomplete beta. The exponent is a difference of terms as
+// large as the shapes; it is formed in extended precision so large shapes keep their digits.
 double beta_front(double a, double b, double x, double y) {
-    return std::exp(log_gamma(a + b) - log_gamma(a) - log_gamma(b) + a * std::log(x) + b * std::log(y));
+    const long double la = a, lb = b;
+    return static_cast<double>(std::exp(log_gamma_long(la + lb) - log_gamma_long(la) - log_gamma_long(lb) +
+                                        la * std::log(static_cast<long double>(x)) +
+                                        lb * std::log(static_cast<long double>(y))));
 }
 
 }  // namespace
@@ -30,7 +39,7 @@ double log_gamma(double x) {
 int64_t series_step_limit(double shape) {
     if (!(shape > 0) || !std::isfinite(shape)) return 500;
     const double grown = 500.0 + 20.0 * std::sqrt(shape);
-    return grown >= 4000000.0 ? 4000000 : static_cast<int64_t>(grown);
+    return grown >= 25000.0 ? 25000 : static_cast<int64_t>(grown);
 }
 
 double incomplete_beta_cf(double a, double b, double x) {
@@ -118,6 +127,12 @@ double t_dist_two_tailed(double df, double x) {
     return incomplete_beta(df / 2, 0.5, df / den, xx / den);
 }
 
+double t_dist_central(double df, double x) {
+    const double xx = x * x;
+    const double den = df + xx;
+    return incomplete_beta(0.5, df / 2, xx / den, df / den);
+}
+
 double t_dist_cdf(double df, double x) {
     const double half_tail = 0.5 * t_dist_two_tailed(df, x);
     return x >= 0 ? 1.0 - half_tail : half_tail;
@@ -143,6 +158,14 @@ double binomdist_pmf::operator()(int64_t k) const {
     const double kd = static_cast<double>(k);
     return std::exp(log_gamma(n + 1) - log_gamma(kd + 1) - log_gamma(n - kd + 1) + kd * std::log(pp) +
                     (n - kd) * std::log(qq));
+}
+
+double hypgeom_log_pmf_extended(int64_t M, int64_t n, int64_t N, int64_t k) {
+    auto log_choose = [](int64_t a, int64_t b) {
+        const long double la = static_cast<long double>(a), lb = static_cast<long double>(b);
+        return log_gamma_long(la + 1) - log_gamma_long(lb + 1) - log_gamma_long(la - lb + 1);
+    };
+    return static_cast<double>(log_choose(M, k) + log_choose(N - M, n - k) - log_choose(N, n));
 }
 
 double hypgeom_pmf::operator()(int64_t k) const {

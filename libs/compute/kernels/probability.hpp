@@ -16,7 +16,7 @@ double log_gamma(double x);
 
 // Iterations a series or continued fraction may take for shapes up to `shape`: 500, growing
 // with the square root of the shape (their convergence needs about that many terms), at most
-// 4000000. NaN and infinite shapes get 500.
+// 25000 (enough for shapes up to 1e6; the work stays bounded beyond). NaN and infinite shapes get 500.
 int64_t series_step_limit(double shape);
 
 // Continued fraction of I_x(a, b) by the modified Lentz method (relative step 1e-15, floor
@@ -47,6 +47,10 @@ double t_dist_upper(double df, double x);
 // P(|T| >= |x|): I_{df/(df+x^2)}(df/2, 1/2).
 double t_dist_two_tailed(double df, double x);
 
+// P(|T| < |x|) = I_{x^2/(df+x^2)}(1/2, df/2): near x = 0 it keeps the digits that
+// 1 - t_dist_two_tailed would lose.
+double t_dist_central(double df, double x);
+
 // Standard normal cumulative distribution 0.5 erfc(-x / sqrt 2) and density.
 double norm_s_cdf(double x);
 double norm_s_pdf(double x);
@@ -73,6 +77,10 @@ struct hypgeom_pmf {
     const int64_t& N;
     double operator()(int64_t k) const;
 };
+
+// ln P(X = k) of the hypergeometric formed in extended precision, for k in the support; a
+// starting term for long sums whose parameters are too large for the double form's digits.
+double hypgeom_log_pmf_extended(int64_t M, int64_t n, int64_t N, int64_t k);
 
 // P(X = x) failures before the r-th success with success probability p.
 struct negbinom_pmf {
