@@ -10,6 +10,7 @@ void register_all_families(FunctionTable& table) {
     register_discrete_distributions(table);
     register_t_f_distributions(table);
     register_regression_functions(table);
+    register_forecast_functions(table);
 }
 
 }  // namespace kestova::compute::internal
