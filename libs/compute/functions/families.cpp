@@ -11,6 +11,8 @@ void register_all_families(FunctionTable& table) {
     register_t_f_distributions(table);
     register_regression_functions(table);
     register_forecast_functions(table);
+    register_order_statistics(table);
+    register_moment_functions(table);
 }
 
 }  // namespace kestova::compute::internal
