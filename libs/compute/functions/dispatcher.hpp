@@ -49,6 +49,7 @@ void register_regression_functions(FunctionTable& table);
 void register_forecast_functions(FunctionTable& table);
 void register_order_statistics(FunctionTable& table);
 void register_moment_functions(FunctionTable& table);
+void register_hypothesis_tests(FunctionTable& table);
 
 // ---- Stand-ins for tests ----
 // A function consulted only for names the table does not hold, so that tests can supply SUM,

@@ -13,6 +13,7 @@ void register_all_families(FunctionTable& table) {
     register_forecast_functions(table);
     register_order_statistics(table);
     register_moment_functions(table);
+    register_hypothesis_tests(table);
 }
 
 }  // namespace kestova::compute::internal
