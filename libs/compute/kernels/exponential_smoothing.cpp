@@ -81,29 +81,48 @@ void ets_initial_state(EtsFit& fit) {
     fit.season0.assign(1, 0.0);
 }
 
-double ets_fit_error(EtsFit& fit, double alpha, double beta, double gamma, bool store) {
-    std::vector<double> s = fit.season0;
-    double l = fit.level0, b = fit.trend0, error = 0;
+namespace {
+
+// One pass with everything the loop reads in locals; the storing variant is a separate copy
+// so that the search's passes carry no test for it.
+template <bool Store>
+double smoothing_pass(EtsFit& fit, double alpha, double beta, double gamma) {
+    std::vector<double> season = fit.season0;
+    double* s = season.data();
+    const double* y = fit.y;
+    const int64_t n = fit.n;
     const size_t m = static_cast<size_t>(fit.m);
-    if (store) fit.fitted.resize(static_cast<size_t>(fit.n));
+    double* fitted = nullptr;
+    if (Store) {
+        fit.fitted.resize(static_cast<size_t>(n));
+        fitted = fit.fitted.data();
+    }
+    double l = fit.level0, b = fit.trend0, error = 0;
     size_t j = 0;
-    for (int64_t i = 0; i < fit.n; ++i) {
-        const double yi = fit.y[i];
-        const double f = l + b + s[j];
+    for (int64_t i = 0; i < n; ++i) {
+        const double yi = y[i];
+        const double sj = s[j];
+        const double f = l + b + sj;
         error += (yi - f) * (yi - f);
-        if (store) fit.fitted[i] = f;
-        const double level = alpha * (yi - s[j]) + (1 - alpha) * (l + b);
-        s[j] = gamma * (yi - level) + (1 - gamma) * s[j];
+        if (Store) fitted[i] = f;
+        const double level = alpha * (yi - sj) + (1 - alpha) * (l + b);
+        s[j] = gamma * (yi - level) + (1 - gamma) * sj;
         b = beta * (level - l) + (1 - beta) * b;
         l = level;
         if (++j == m) j = 0;
     }
-    if (store) {
+    if (Store) {
         fit.level = l;
         fit.trend = b;
-        fit.season = std::move(s);
+        fit.season = std::move(season);
     }
     return error;
+}
+
+}  // namespace
+
+double ets_fit_error(EtsFit& fit, double alpha, double beta, double gamma, bool store) {
+    return store ? smoothing_pass<true>(fit, alpha, beta, gamma) : smoothing_pass<false>(fit, alpha, beta, gamma);
 }
 
 namespace {
