@@ -180,7 +180,7 @@ TEST(NormalQuantile, ReferenceValuesBreakPointsAndDomain) {
 std::vector<double> seasonal_series(int n, int m, double slope) {
     const double s[] = {3, -1, -4, 2, 0.5, -0.5, 1, -1};
     std::vector<double> y;
-    for (int i = 0; i < n; ++i) y.push_back(10 + slope * i + s[i % m] - (m == 4 ? 0 : 0));
+    for (int i = 0; i < n; ++i) y.push_back(10 + slope * i + s[i % m]);
     return y;
 }
 

@@ -81,8 +81,7 @@ Value fn_pair_statistic(Engine& e, const std::string& name, const Args& args) {
 }
 
 // The y and x lists of the fitting functions; false with the failure in `fail`.
-bool fitting_lists(Engine& e, const Args& args, bool logarithm, std::vector<double>& y, std::vector<double>& x,
-                   Value& fail) {
+bool fitting_lists(Engine& e, const Args& args, std::vector<double>& y, std::vector<double>& x, Value& fail) {
     if (args.empty()) {
         fail = Value::error("#REF!");
         return false;
@@ -113,7 +112,7 @@ bool take_logarithms(std::vector<double>& y) {
 Value fn_trend_growth(Engine& e, const std::string& name, const Args& args) {
     std::vector<double> y, x;
     Value fail;
-    if (!fitting_lists(e, args, false, y, x, fail)) return fail;
+    if (!fitting_lists(e, args, y, x, fail)) return fail;
     std::vector<double> fresh;
     if (args.size() >= 3) fresh = value_list_numbers(e, args[2]);
     if (fresh.empty()) fresh = x;
@@ -140,7 +139,7 @@ Value fn_trend_growth(Engine& e, const std::string& name, const Args& args) {
 Value fn_linest(Engine& e, const std::string&, const Args& args) {
     std::vector<double> y, x;
     Value fail;
-    if (!fitting_lists(e, args, false, y, x, fail)) return fail;
+    if (!fitting_lists(e, args, y, x, fail)) return fail;
     double with_const = 1, stats = 0;
     Value err;
     if (args.size() >= 3 && !e.arg_number(args, 2, 1.0, with_const, err)) return err;
@@ -182,7 +181,7 @@ Value fn_linest(Engine& e, const std::string&, const Args& args) {
 Value fn_logest(Engine& e, const std::string&, const Args& args) {
     std::vector<double> y, x;
     Value fail;
-    if (!fitting_lists(e, args, true, y, x, fail)) return fail;
+    if (!fitting_lists(e, args, y, x, fail)) return fail;
     if (!take_logarithms(y)) return Value::error("#NUM!");
     const double n = static_cast<double>(x.size());
     double sx = 0, sly = 0, sxx = 0, sxly = 0;
