@@ -47,6 +47,14 @@ void register_math_functions(FunctionTable& table);
 void register_engineering_functions(FunctionTable& table);
 void register_complex_functions(FunctionTable& table);
 void register_euro_functions(FunctionTable& table);
+void register_continuous_distributions(FunctionTable& table);
+void register_discrete_distributions(FunctionTable& table);
+void register_t_f_distributions(FunctionTable& table);
+void register_regression_functions(FunctionTable& table);
+void register_forecast_functions(FunctionTable& table);
+void register_order_statistics(FunctionTable& table);
+void register_moment_functions(FunctionTable& table);
+void register_hypothesis_tests(FunctionTable& table);
 
 // ---- Stand-ins for tests ----
 // A function consulted only for names the table does not hold, so that tests can supply SUM,

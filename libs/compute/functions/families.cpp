@@ -11,6 +11,14 @@ void register_all_families(FunctionTable& table) {
     register_engineering_functions(table);
     register_complex_functions(table);
     register_euro_functions(table);
+    register_continuous_distributions(table);
+    register_discrete_distributions(table);
+    register_t_f_distributions(table);
+    register_regression_functions(table);
+    register_forecast_functions(table);
+    register_order_statistics(table);
+    register_moment_functions(table);
+    register_hypothesis_tests(table);
     register_sum_stand_in(table);
 }
 

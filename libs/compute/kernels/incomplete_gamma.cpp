@@ -1,6 +1,8 @@
 // Incomplete gamma by series and continued fraction; its inverse by bisection.
 #include "kernels/incomplete_gamma.hpp"
 
+#include "kernels/probability.hpp"
+
 #include <cmath>
 #include <limits>
 
@@ -9,13 +11,7 @@ namespace kestova::compute::internal {
 namespace {
 
 constexpr double kEpsilon = 1e-15;
-constexpr int kMaxSteps = 500;
 constexpr double kFloor = 1e-300;
-
-double log_gamma(double a) {
-    int sign = 0;
-    return ::lgamma_r(a, &sign);
-}
 
 }  // namespace
 
@@ -26,8 +22,9 @@ double regularized_gamma_p(double a, double x) {
     if (x < a + 1) {
         double term = 1.0 / a;
         double sum = term;
-        for (int n = 1; n <= kMaxSteps; ++n) {
-            term *= x / (a + n);
+        const int64_t limit = series_step_limit(a);
+        for (int64_t n = 1; n <= limit; ++n) {
+            term *= x / (a + static_cast<double>(n));
             sum += term;
             if (std::fabs(term) < kEpsilon * std::fabs(sum)) break;
         }
@@ -37,8 +34,10 @@ double regularized_gamma_p(double a, double x) {
     double c = 1.0 / kFloor;
     double d = 1.0 / b;
     double h = d;
-    for (int i = 1; i <= kMaxSteps; ++i) {
-        const double an = -i * (i - a);
+    const int64_t limit = series_step_limit(a);
+    for (int64_t i = 1; i <= limit; ++i) {
+        const double id = static_cast<double>(i);
+        const double an = -id * (id - a);
         b += 2;
         d = an * d + b;
         if (std::fabs(d) < kFloor) d = kFloor;

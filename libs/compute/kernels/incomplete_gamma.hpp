@@ -3,9 +3,10 @@
 
 namespace kestova::compute::internal {
 
-// P(a, x) in [0, 1]; 0 when x <= 0 or a <= 0. A series below x = a + 1 (at most 500 terms,
-// relative step 1e-15), a continued fraction by the modified Lentz method above (at most 500
-// steps, floor 1e-300). Thread-safe: the log-gamma does not touch the global sign.
+// P(a, x) in [0, 1]; 0 when x <= 0 or a <= 0. A series below x = a + 1 (relative step 1e-15),
+// a continued fraction by the modified Lentz method above (floor 1e-300), each at most
+// series_step_limit(a) steps: 500, growing with sqrt(a) for large shapes. Thread-safe: the
+// log-gamma does not touch the global sign.
 double regularized_gamma_p(double a, double x);
 
 // The x with P(a, x) = p: 0 for p <= 0; NaN for p >= 1 or a <= 0. Doubles an upper bound from
