@@ -15,21 +15,7 @@ constexpr double kFloor = 1e-300;
 
 }  // namespace
 
-double regularized_gamma_p(double a, double x) {
-    if (!(x > 0) || !(a > 0)) return 0.0;
-    if (std::isinf(x) && std::isfinite(a)) return 1.0;
-    const double f = std::exp(a * std::log(x) - x - log_gamma(a));
-    if (x < a + 1) {
-        double term = 1.0 / a;
-        double sum = term;
-        const int64_t limit = series_step_limit(a);
-        for (int64_t n = 1; n <= limit; ++n) {
-            term *= x / (a + static_cast<double>(n));
-            sum += term;
-            if (std::fabs(term) < kEpsilon * std::fabs(sum)) break;
-        }
-        return f * sum;
-    }
+double upper_gamma_fraction(double a, double x) {
     double b = x + 1 - a;
     double c = 1.0 / kFloor;
     double d = 1.0 / b;
@@ -48,7 +34,25 @@ double regularized_gamma_p(double a, double x) {
         h *= step;
         if (std::fabs(step - 1) < kEpsilon) break;
     }
-    return 1.0 - f * h;
+    return h;
+}
+
+double regularized_gamma_p(double a, double x) {
+    if (!(x > 0) || !(a > 0)) return 0.0;
+    if (std::isinf(x) && std::isfinite(a)) return 1.0;
+    const double f = std::exp(a * std::log(x) - x - log_gamma(a));
+    if (x < a + 1) {
+        double term = 1.0 / a;
+        double sum = term;
+        const int64_t limit = series_step_limit(a);
+        for (int64_t n = 1; n <= limit; ++n) {
+            term *= x / (a + static_cast<double>(n));
+            sum += term;
+            if (std::fabs(term) < kEpsilon * std::fabs(sum)) break;
+        }
+        return f * sum;
+    }
+    return 1.0 - f * upper_gamma_fraction(a, x);
 }
 
 double inverse_regularized_gamma_p(double a, double p) {

@@ -9,6 +9,10 @@ namespace kestova::compute::internal {
 // log-gamma does not touch the global sign.
 double regularized_gamma_p(double a, double x);
 
+// The continued fraction of the upper tail (modified Lentz, floor 1e-300, relative step 1e-15,
+// series_step_limit(a) steps) for x >= a + 1: Q(a, x) = x^a e^-x / Gamma(a) times this value.
+double upper_gamma_fraction(double a, double x);
+
 // The x with P(a, x) = p: 0 for p <= 0; NaN for p >= 1 or a <= 0. Doubles an upper bound from
 // max(a, 1) while P is below p (up to 1e300), then halves [0, bound] 200 times.
 double inverse_regularized_gamma_p(double a, double p);

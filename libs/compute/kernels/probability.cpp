@@ -101,23 +101,7 @@ double incomplete_gamma_complement(double a, double x) {
     if (x <= 0) return 1.0;
     if (std::isinf(x)) return 0.0;
     if (x < a + 1) return 1.0 - regularized_gamma_p(a, x);
-    const double f = std::exp(a * std::log(x) - x - log_gamma(a));
-    double b = x + 1 - a;
-    double c = 1.0 / kFloor;
-    double d = 1.0 / b;
-    double h = d;
-    const int64_t limit = series_step_limit(a);
-    for (int64_t i = 1; i <= limit; ++i) {
-        const double id = static_cast<double>(i);
-        const double an = -id * (id - a);
-        b += 2;
-        d = 1.0 / guard(an * d + b);
-        c = guard(b + an / c);
-        const double step = d * c;
-        h *= step;
-        if (std::fabs(step - 1) < kEpsilon) break;
-    }
-    return f * h;
+    return std::exp(a * std::log(x) - x - log_gamma(a)) * upper_gamma_fraction(a, x);
 }
 
 double t_dist_two_tailed(double df, double x) {
