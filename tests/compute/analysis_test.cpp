@@ -57,8 +57,7 @@ TEST(Analysis, WholeSheetRangesReturnAtOnce) {
     EXPECT_EQ(analyse("SUM(A:XFD)"), "cells | ranges A1:XFD1048576 | names");
     EXPECT_EQ(analyse("A:XFD*2"), "cells | ranges A1:XFD1048576 | names");
     const CellGetter cells = [](int32_t, int32_t) { return Value(); };
-    EXPECT_EQ(testing::outcome(evaluate_formula("SUM(A:XFD)", cells)),
-              "fail unknown function: SUM | error #ERROR!");
+    EXPECT_EQ(testing::outcome(evaluate_formula("SUM(A:XFD)", cells)), "ok error #NUM!");
     EXPECT_EQ(testing::outcome(evaluate_formula("AND(A:XFD)", cells)), "ok error #NUM!");
     EXPECT_EQ(testing::outcome(evaluate_formula("A:XFD", cells)), "ok error #NUM!");
     EXPECT_EQ(testing::outcome(evaluate_formula("1:1048576", cells)), "ok error #NUM!");

@@ -42,6 +42,9 @@ Value arity_error(Engine& e, const std::string& message);
 // ---- Family registration functions, one per family file ----
 void register_logical_functions(FunctionTable& table);
 void register_host_functions(FunctionTable& table);  // TRANSLATE, COPILOT, IMAGE (host_bridge.cpp)
+void register_aggregate_functions(FunctionTable& table);
+void register_database_functions(FunctionTable& table);
+void register_criteria_functions(FunctionTable& table);
 
 // ---- Stand-ins for tests ----
 // A function consulted only for names the table does not hold, so that tests can supply SUM,

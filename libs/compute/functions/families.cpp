@@ -6,6 +6,9 @@ namespace kestova::compute::internal {
 void register_all_families(FunctionTable& table) {
     register_logical_functions(table);
     register_host_functions(table);
+    register_aggregate_functions(table);
+    register_database_functions(table);
+    register_criteria_functions(table);
 }
 
 }  // namespace kestova::compute::internal
