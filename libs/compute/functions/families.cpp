@@ -9,6 +9,8 @@ void register_all_families(FunctionTable& table) {
     register_aggregate_functions(table);
     register_database_functions(table);
     register_criteria_functions(table);
+    register_information_functions(table);
+    register_subtotal_functions(table);
 }
 
 }  // namespace kestova::compute::internal
