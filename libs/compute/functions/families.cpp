@@ -11,6 +11,7 @@ void register_all_families(FunctionTable& table) {
     register_criteria_functions(table);
     register_information_functions(table);
     register_subtotal_functions(table);
+    register_lookup_functions(table);
 }
 
 }  // namespace kestova::compute::internal
