@@ -146,6 +146,27 @@ TEST(LookupFunctions, ReadTheSheetWrittenOnTheReference) {
     EXPECT_EQ(refs.ranges[0].last_row, 2);
 }
 
+TEST(LookupFunctions, LongListsSearchInBothDirections) {
+    TestSheet s;
+    s.track_cells = false;
+    for (int r = 1; r <= 9000; ++r) {
+        s.set("A" + std::to_string(r), Value::number(r % 7 == 0 ? 7 : r));
+        s.set("B" + std::to_string(r), Value::number(r));
+    }
+    s.set("A8500", Value::text("Needle"));
+    struct Case { const char* formula; const char* expected; };
+    const Case cases[] = {
+        {"XLOOKUP(7,A1:A9000,B1:B9000)", "ok number 7"},
+        {"XLOOKUP(7,A1:A9000,B1:B9000,,0,-1)", "ok number 8995"},
+        {"XMATCH(\"need*\",A1:A9000,2)", "ok number 8500"},
+        {"XMATCH(\"need*\",A1:A9000,2,-1)", "ok number 8500"},
+        {"XLOOKUP(8999,A1:A9000,B1:B9000,,1)", "ok number 8999"},
+        {"XLOOKUP(8500,A1:A9000,B1:B8000,\"short\")", "ok text short"},
+        {"SUMIFS(B1:B9000,A1:A9000,7)", "ok number 5783785"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outcome(s.eval(c.formula)), c.expected) << c.formula;
+}
+
 TEST(LookupFunctions, ArityMessages) {
     TestSheet s;
     struct Case { const char* formula; const char* message; };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "functions/dispatcher.hpp"
+#include "kernels/cell_list.hpp"
 #include "kernels/criteria.hpp"
 #include "kernels/database_criteria.hpp"
 
@@ -63,7 +64,8 @@ bool read_list(Engine& e, const TokenVector& arg, std::vector<Value>& out, Value
     return false;
 }
 
-// COUNTIFS, SUMIFS, AVERAGEIFS, MAXIFS and MINIFS: lists pair by position, lengths only.
+// COUNTIFS, SUMIFS, AVERAGEIFS, MAXIFS and MINIFS: lists pair by position, lengths only. The
+// cells of a position are read only as far as its tests go.
 Value fn_multi_criteria(Engine& e, const std::string& name, const Args& args) {
     const bool counts = name == "COUNTIFS";
     const bool extremes = name == "MAXIFS" || name == "MINIFS";
@@ -71,30 +73,30 @@ Value fn_multi_criteria(Engine& e, const std::string& name, const Args& args) {
     if (counts ? (n_args < 2 || n_args % 2 != 0) : (n_args < 3 || n_args % 2 != 1))
         return arity_error(e, name + (extremes ? " needs target + criteria pairs" : " needs criteria pairs"));
     Value err;
-    std::vector<Value> target;
+    CellList target;
     const size_t first_pair = counts ? 0 : 1;
-    if (!counts && !read_list(e, args[0], target, err)) return err;
-    std::vector<std::vector<Value>> lists;
+    if (!counts && !open_cell_list(e, args[0], target, err)) return err;
+    std::vector<CellList> lists;
     std::vector<Criterion> criteria;
     for (size_t i = first_pair; i + 1 < n_args; i += 2) {
         lists.emplace_back();
-        if (!read_list(e, args[i], lists.back(), err)) return err;
+        if (!open_cell_list(e, args[i], lists.back(), err)) return err;
         const Value k = e.eval_arg(args[i + 1]);
         if (k.is_error()) return k;
         criteria.push_back(Criterion::parse(k));
     }
-    const size_t n = counts ? lists.front().size() : target.size();
-    for (const auto& list : lists)
-        if (list.size() != n) return Value::error("#VALUE!");
+    const int64_t n = counts ? lists.front().size : target.size;
+    for (const CellList& list : lists)
+        if (list.size != n) return Value::error("#VALUE!");
     double count = 0, sum = 0, best = 0;
     bool have_best = false;
-    for (size_t i = 0; i < n; ++i) {
+    for (int64_t i = 0; i < n; ++i) {
         bool all = true;
-        for (size_t p = 0; p < lists.size() && all; ++p) all = criteria[p].matches(lists[p][i]);
+        for (size_t p = 0; p < lists.size() && all; ++p) all = criteria[p].matches(lists[p].at(e, i));
         if (!all) continue;
         ++count;
         if (counts) continue;
-        const Value& v = target[i];
+        const Value v = target.at(e, i);
         if (v.is_error()) return v;
         if (!v.is_number()) continue;
         if (!extremes) {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "functions/dispatcher.hpp"
-#include "kernels/database_criteria.hpp"
+#include "kernels/cell_list.hpp"
 #include "kernels/lookup_search.hpp"
 
 namespace kestova::compute::internal {
@@ -153,29 +153,36 @@ Value fn_address(Engine& e, const std::string&, const Args& args) {
     const int32_t a = whole32(kind);
     if (r < 1 || r > kMaxRows || c < 1 || c > kMaxColumns || a < 1 || a > 4) return Value::error("#VALUE!");
     const bool abs_row = a == 1 || a == 2, abs_col = a == 1 || a == 3;
-    std::string out;
+    std::string address;
     if (a1 != 0) {
-        out = (abs_col ? "$" : "") + column_name(static_cast<int32_t>(c - 1)) + (abs_row ? "$" : "") +
-              std::to_string(r);
+        if (abs_col) address += '$';
+        address += column_name(static_cast<int32_t>(c - 1));
+        if (abs_row) address += '$';
+        address += std::to_string(r);
     } else {
-        out = abs_row ? "R" + std::to_string(r) : "R[" + std::to_string(r) + "]";
-        out += abs_col ? "C" + std::to_string(c) : "C[" + std::to_string(c) + "]";
+        address += 'R';
+        address += abs_row ? std::to_string(r) : '[' + std::to_string(r) + ']';
+        address += 'C';
+        address += abs_col ? std::to_string(c) : '[' + std::to_string(c) + ']';
     }
+    std::string out;
     if (args.size() >= 5) {
         const Value sheet = e.arg_value(args, 4);
         if (sheet.is_error()) return sheet;
         const std::string s = sheet.to_text();
         if (s.find_first_of(" '!") != std::string::npos) {
-            std::string quoted = "'";
+            out += '\'';
             for (char ch : s) {
-                quoted.push_back(ch);
-                if (ch == '\'') quoted.push_back('\'');
+                out += ch;
+                if (ch == '\'') out += '\'';
             }
-            out = quoted + "'!" + out;
+            out += "'!";
         } else if (!s.empty()) {
-            out = s + "!" + out;
+            out += s;
+            out += '!';
         }
     }
+    out += address;
     return Value::text(out);
 }
 
@@ -216,19 +223,42 @@ bool mode_arg(Engine& e, const Args& args, size_t i, double fallback, int32_t& o
     return true;
 }
 
+// match_search over the first n cells of a list. The first-match modes (exact and wildcard)
+// read the list in blocks in search order and stop at the block holding the match; the others
+// need every value.
+int64_t search_list(Engine& e, const CellList& list, const Value& key, int32_t match, int32_t search,
+                    int64_t n) {
+    std::vector<Value> block;
+    if (match != 0 && match != 2) {
+        block.reserve(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; ++i) block.push_back(list.at(e, i));
+        return match_search(block, key, match, search, n);
+    }
+    constexpr int64_t kBlock = 4096;
+    const bool backwards = search < 0;
+    for (int64_t done = 0; done < n; done += kBlock) {
+        const int64_t len = std::min(kBlock, n - done);
+        const int64_t first = backwards ? n - done - len : done;
+        block.clear();
+        for (int64_t i = 0; i < len; ++i) block.push_back(list.at(e, first + i));
+        const int32_t p = match_search(block, key, match, search, len);
+        if (p >= 0) return first + p;
+    }
+    return -1;
+}
+
 Value fn_xlookup(Engine& e, const std::string&, const Args& args) {
     if (args.size() < 3) return arity_error(e, "XLOOKUP needs >=3 args");
     const Value key = e.eval_arg(args[0]);
     if (key.is_error()) return key;
-    std::vector<Value> lookup, ret;
+    CellList lookup, ret;
     Value err;
-    if (!lookup_list(e, args[1], lookup, err) || !lookup_list(e, args[2], ret, err)) return err;
+    if (!open_cell_list(e, args[1], lookup, err) || !open_cell_list(e, args[2], ret, err)) return err;
     int32_t match = 0, search = 1;
     if (args.size() >= 5 && !mode_arg(e, args, 4, 0, match, err)) return err;
     if (args.size() >= 6 && !mode_arg(e, args, 5, 1, search, err)) return err;
-    const int64_t n = static_cast<int64_t>(std::min(lookup.size(), ret.size()));
-    const int32_t p = match_search(lookup, key, match, search, n);
-    if (p >= 0) return ret[static_cast<size_t>(p)];
+    const int64_t p = search_list(e, lookup, key, match, search, std::min(lookup.size, ret.size));
+    if (p >= 0) return ret.at(e, p);
     if (args.size() >= 4) return e.arg_value(args, 3);
     return Value::error("#N/A");
 }
@@ -237,14 +267,14 @@ Value fn_xmatch(Engine& e, const std::string&, const Args& args) {
     if (args.size() < 2) return arity_error(e, "XMATCH needs >=2 args");
     const Value key = e.eval_arg(args[0]);
     if (key.is_error()) return key;
-    std::vector<Value> lookup;
+    CellList lookup;
     Value err;
-    if (!lookup_list(e, args[1], lookup, err)) return err;
+    if (!open_cell_list(e, args[1], lookup, err)) return err;
     int32_t match = 0, search = 1;
     if (!mode_arg(e, args, 2, 0, match, err) || !mode_arg(e, args, 3, 1, search, err)) return err;
-    const int32_t p = match_search(lookup, key, match, search, static_cast<int64_t>(lookup.size()));
+    const int64_t p = search_list(e, lookup, key, match, search, lookup.size);
     if (p < 0) return Value::error("#N/A");
-    return Value::number(p + 1.0);
+    return Value::number(static_cast<double>(p) + 1.0);
 }
 
 Value fn_lookup(Engine& e, const std::string&, const Args& args) {
