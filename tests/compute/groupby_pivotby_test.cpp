@@ -36,7 +36,7 @@ TEST_F(Grouping, GroupByKeysAndSortOrders) {
         {"GROUPBY({1,\"p\";1,\"q\";1,\"p\"},{10;20;30},SUM)", "ok array 2x3: 1 p 40; 1 q 20"},
         {"GROUPBY({\"k\";\"k\"},{1,5;2,6},SUM)", "ok array 1x3: k 3 11"},
         {"GROUPBY({2;1;2},{5;6;7},MAX,0,0,1,0,0)", "ok array 2x2: 1 6; 2 7"},  // 4, 5, 7, 8 ignored
-        {"GROUPBY({\"x\";\"y\";\"x\"},{1;2;3},LAMBDA(v,ROWS(v)))", "ok array 2x2: x 2; y 1"},
+        {"GROUPBY({\"x\";\"y\";\"x\"},{1;2;3},LAMBDA(v,TEST.ROWS(v)))", "ok array 2x2: x 2; y 1"},
         {"LET(SUM,LAMBDA(v,99),GROUPBY({1},{4},SUM))", "ok array 1x2: 1 4"},  // a bare name aggregates
     };
     for (const Case& c : cases) EXPECT_EQ(outcome(sheet.eval(c.formula)), c.expected) << c.formula;
@@ -138,7 +138,7 @@ TEST_F(Grouping, PivotTooLargeIsRefused) {
     }
     sheet.track_cells = false;
     EXPECT_EQ(outcome(sheet.eval("PIVOTBY(A1:A3000,B1:B3000,C1:C3000,SUM)")), "ok error #NUM!");
-    EXPECT_EQ(outcome(sheet.eval("ROWS(GROUPBY(A1:A3000,C1:C3000,SUM))")), "ok number 3000");
+    EXPECT_EQ(outcome(sheet.eval("TEST.ROWS(GROUPBY(A1:A3000,C1:C3000,SUM))")), "ok number 3000");
 }
 
 TEST_F(Grouping, KeysAreEqualUnderTheComparisonOrder) {

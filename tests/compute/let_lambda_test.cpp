@@ -54,7 +54,7 @@ TEST_F(LetLambda, BindingsAndCalls) {
         {"LAMBDA(x,x 1)(2)", "ok error #ERROR!"},  // trailing tokens stay in the body's Engine
         {"LAMBDA(x,1e308*x)(10)", "ok error #NUM!"},
         {"LAMBDA(x,y,x)(A2,A1)", "ok text t"},
-        {"LAMBDA(v,ROWS(v))({1;2;3})", "ok number 3"},
+        {"LAMBDA(v,TEST.ROWS(v))({1;2;3})", "ok number 3"},
     };
     for (const Case& c : cases) EXPECT_EQ(outcome(sheet.eval(c.formula)), c.expected) << c.formula;
 }

@@ -28,6 +28,8 @@ inline Value stand_in_isomitted(Engine& e, const std::string&, const Args& args)
 inline void install_stand_in_functions() {
     add_stand_in_function("SUM", stand_in_sum);
     add_stand_in_function("ROWS", stand_in_rows);
+    // The real ROWS takes references only; tests that count the rows of arrays use this name.
+    add_stand_in_function("TEST.ROWS", stand_in_rows);
     add_stand_in_function("ISOMITTED", stand_in_isomitted);
 }
 

@@ -55,6 +55,12 @@ void register_forecast_functions(FunctionTable& table);
 void register_order_statistics(FunctionTable& table);
 void register_moment_functions(FunctionTable& table);
 void register_hypothesis_tests(FunctionTable& table);
+void register_aggregate_functions(FunctionTable& table);
+void register_database_functions(FunctionTable& table);
+void register_criteria_functions(FunctionTable& table);
+void register_information_functions(FunctionTable& table);
+void register_subtotal_functions(FunctionTable& table);
+void register_lookup_functions(FunctionTable& table);
 
 // ---- Stand-ins for tests ----
 // A function consulted only for names the table does not hold, so that tests can supply SUM,
@@ -62,7 +68,5 @@ void register_hypothesis_tests(FunctionTable& table);
 // any evaluation runs on another thread.
 void add_stand_in_function(const std::string& name, BuiltinFn fn);
 BuiltinFn find_stand_in_function(const std::string& name);
-// Listed last: a stand-in that a family's own function of the same name replaces.
-void register_sum_stand_in(FunctionTable& table);
 
 }  // namespace kestova::compute::internal

@@ -19,7 +19,12 @@ void register_all_families(FunctionTable& table) {
     register_order_statistics(table);
     register_moment_functions(table);
     register_hypothesis_tests(table);
-    register_sum_stand_in(table);
+    register_aggregate_functions(table);
+    register_database_functions(table);
+    register_criteria_functions(table);
+    register_information_functions(table);
+    register_subtotal_functions(table);
+    register_lookup_functions(table);
 }
 
 }  // namespace kestova::compute::internal

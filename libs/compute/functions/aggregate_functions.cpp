@@ -1,0 +1,127 @@
+// The sum family (SUM to VAR.P), the A family (AVERAGEA to STDEVPA), COUNTA and PERCENTOF.
+// Each family collects its numbers once and then applies its member's arithmetic.
+#include <cmath>
+
+#include "functions/dispatcher.hpp"
+#include "kernels/accumulation.hpp"
+
+namespace kestova::compute::internal {
+
+namespace {
+
+bool is_sample_form(const std::string& name) {
+    return name == "STDEV" || name == "STDEV.S" || name == "VAR" || name == "VAR.S" ||
+           name == "VARA" || name == "STDEVA";
+}
+
+bool is_deviation(const std::string& name) { return name.compare(0, 5, "STDEV") == 0; }
+
+// Variance or standard deviation of the list; "#DIV/0!" when too short.
+Value spread(const std::string& name, const std::vector<double>& xs) {
+    const bool sample = is_sample_form(name);
+    if (xs.size() < (sample ? 2u : 1u)) return Value::error("#DIV/0!");
+    const double var = two_pass_variance(xs, sample);
+    return Value::number(is_deviation(name) ? std::sqrt(var) : var);
+}
+
+Value extreme(const std::vector<double>& xs, bool largest) {
+    double best = xs.front();
+    for (double x : xs)
+        if (largest ? x > best : x < best) best = x;
+    return Value::number(best);
+}
+
+Value fn_sum_family(Engine& e, const std::string& name, const Args& args) {
+    std::vector<double> xs;
+    Value err = e.collect_numbers(args, xs);
+    if (err.is_error()) return err;
+    if (name == "SUM") return Value::number(sum_of_values(xs));
+    if (name == "COUNT") return Value::number(static_cast<double>(xs.size()));
+    if (name == "PRODUCT") {
+        if (xs.empty()) return Value::number(0);
+        double p = 1;
+        for (double x : xs) p *= x;
+        return Value::number(p);
+    }
+    if (name == "SUMSQ") {
+        double s = 0;
+        for (double x : xs) s += x * x;
+        return Value::number(s);
+    }
+    if (xs.empty()) return Value::error("#DIV/0!");
+    if (name == "AVERAGE") return Value::number(sum_of_values(xs) / static_cast<double>(xs.size()));
+    if (name == "MIN" || name == "MAX") return extreme(xs, name == "MAX");
+    if (name == "MEDIAN") return Value::number(median_of(xs));
+    if (name == "MODE" || name == "MODE.SNGL") {
+        double m = 0;
+        if (!smallest_mode(xs, m)) return Value::error("#N/A");
+        return Value::number(m);
+    }
+    return spread(name, xs);
+}
+
+Value fn_a_family(Engine& e, const std::string& name, const Args& args) {
+    std::vector<double> xs;
+    Value err = e.collect_numbers_a(args, xs);
+    if (err.is_error()) return err;
+    if (name == "MAXA" || name == "MINA") {
+        if (xs.empty()) return Value::number(0);
+        return extreme(xs, name == "MAXA");
+    }
+    if (xs.empty()) return Value::error("#DIV/0!");
+    if (name == "AVERAGEA") return Value::number(sum_of_values(xs) / static_cast<double>(xs.size()));
+    return spread(name, xs);
+}
+
+Value fn_counta(Engine& e, const std::string&, const Args& args) {
+    double count = 0;
+    for (const TokenVector& arg : args) {
+        if (is_single_reference(arg) || is_simple_range(arg)) {
+            int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+            if (!ref_bounds(e, arg, c1, r1, c2, r2)) return Value::error("#REF!");
+            if (range_cell_count(c1, r1, c2, r2) > kMaxRangeCells) return Value::error("#NUM!");
+            const std::string sheet = token_sheet(arg);
+            if (e.refs) e.refs->ranges.push_back(RangeRef{c1, r1, c2, r2, sheet});
+            for (int32_t c = c1; c <= c2; ++c)
+                for (int32_t r = r1; r <= r2; ++r)
+                    if (!e.read_cell(sheet, c, r).is_empty()) ++count;
+            continue;
+        }
+        Value v = e.eval_arg(arg);
+        if (v.is_array()) {
+            if (v.arr)
+                for (const Value& el : v.arr->values)
+                    if (!el.is_empty()) ++count;
+        } else if (!v.is_empty()) {
+            ++count;
+        }
+    }
+    return Value::number(count);
+}
+
+Value fn_percentof(Engine& e, const std::string&, const Args& args) {
+    if (args.size() != 2) return Value::error("#VALUE!");
+    std::vector<double> part, whole;
+    Value err = e.collect_numbers(Args{args[0]}, part);
+    if (err.is_error()) return err;
+    err = e.collect_numbers(Args{args[1]}, whole);
+    if (err.is_error()) return err;
+    const double total = sum_of_values(whole);
+    if (total == 0) return Value::error("#DIV/0!");
+    return Value::number(sum_of_values(part) / total);
+}
+
+}  // namespace
+
+void register_aggregate_functions(FunctionTable& table) {
+    for (const char* name : {"SUM", "PRODUCT", "SUMSQ", "AVERAGE", "COUNT", "MIN", "MAX", "MEDIAN", "MODE",
+                             "MODE.SNGL", "STDEV", "STDEVP", "STDEV.S", "STDEV.P", "VAR", "VARP", "VAR.S",
+                             "VAR.P"})
+        table.add(name, fn_sum_family);
+    for (const char* name : {"AVERAGEA", "MAXA", "MINA", "VARA", "VARPA", "STDEVA", "STDEVPA"})
+        table.add(name, fn_a_family);
+    table.add("COUNTA", fn_counta);
+    table.add("PERCENTOF", fn_percentof);
+}
+
+}  // namespace kestova::compute::internal

@@ -1,0 +1,161 @@
+// COUNTIF, SUMIF, AVERAGEIF, COUNTIFS, SUMIFS, AVERAGEIFS, MAXIFS, MINIFS and SUMPRODUCT.
+// Each criterion is read once per call; ranges are read on the sheet written on the reference.
+#include <algorithm>
+
+#include "functions/dispatcher.hpp"
+#include "kernels/cell_list.hpp"
+#include "kernels/criteria.hpp"
+#include "kernels/database_criteria.hpp"
+
+namespace kestova::compute::internal {
+
+namespace {
+
+// COUNTIF, SUMIF and AVERAGEIF visit the range column by column; the sum range takes the
+// range's shape from its own first cell.
+Value fn_single_criterion(Engine& e, const std::string& name, const Args& args) {
+    if (args.size() < 2) return arity_error(e, name + " needs args");
+    SheetRect range;
+    if (!reference_rect(e, args[0], range)) return Value::error("#REF!");
+    if (range_cell_count(range.c1, range.r1, range.c2, range.r2) > kMaxRangeCells) return Value::error("#NUM!");
+    const Value k = e.eval_arg(args[1]);
+    if (k.is_error()) return k;
+    const bool sums = name != "COUNTIF";
+    SheetRect target = range;
+    if (sums && args.size() >= 3) {
+        if (!reference_rect(e, args[2], target)) return Value::error("#REF!");
+        // Widen so the corresponding corner never overflows; beyond the grid reads as blank.
+        const int64_t last_col = static_cast<int64_t>(target.c1) + (range.c2 - range.c1);
+        const int64_t last_row = static_cast<int64_t>(target.r1) + (range.r2 - range.r1);
+        target.c2 = static_cast<int32_t>(std::min<int64_t>(last_col, kMaxColumns - 1));
+        target.r2 = static_cast<int32_t>(std::min<int64_t>(last_row, kMaxRows - 1));
+    }
+    if (e.refs) {
+        e.refs->ranges.push_back(RangeRef{range.c1, range.r1, range.c2, range.r2, range.sheet});
+        if (sums && args.size() >= 3)
+            e.refs->ranges.push_back(RangeRef{target.c1, target.r1, target.c2, target.r2, target.sheet});
+    }
+    const Criterion criterion = Criterion::parse(k);
+    double count = 0, sum = 0;
+    for (int32_t c = range.c1; c <= range.c2; ++c) {
+        for (int32_t r = range.r1; r <= range.r2; ++r) {
+            if (!criterion.matches(e.read_cell(range.sheet, c, r))) continue;
+            ++count;
+            if (!sums) continue;
+            const int64_t sc = static_cast<int64_t>(target.c1) + (c - range.c1);
+            const int64_t sr = static_cast<int64_t>(target.r1) + (r - range.r1);
+            if (sc >= kMaxColumns || sr >= kMaxRows) continue;
+            const Value s = e.read_cell(target.sheet, static_cast<int32_t>(sc), static_cast<int32_t>(sr));
+            if (s.is_error()) return s;
+            if (s.is_number()) sum += s.num;
+        }
+    }
+    if (name == "COUNTIF") return Value::number(count);
+    if (name == "SUMIF") return Value::number(sum);
+    if (count == 0) return Value::error("#DIV/0!");
+    return Value::number(sum / count);
+}
+
+// Reads a list argument; "#REF!" (in err) when it is no reference, "#NUM!" when oversized.
+bool read_list(Engine& e, const TokenVector& arg, std::vector<Value>& out, Value& err) {
+    if (e.range_values(arg, out)) return true;
+    int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    err = ref_bounds(e, arg, c1, r1, c2, r2) ? Value::error("#NUM!") : Value::error("#REF!");
+    return false;
+}
+
+// COUNTIFS, SUMIFS, AVERAGEIFS, MAXIFS and MINIFS: lists pair by position, lengths only. The
+// cells of a position are read only as far as its tests go.
+Value fn_multi_criteria(Engine& e, const std::string& name, const Args& args) {
+    const bool counts = name == "COUNTIFS";
+    const bool extremes = name == "MAXIFS" || name == "MINIFS";
+    const size_t n_args = args.size();
+    if (counts ? (n_args < 2 || n_args % 2 != 0) : (n_args < 3 || n_args % 2 != 1))
+        return arity_error(e, name + (extremes ? " needs target + criteria pairs" : " needs criteria pairs"));
+    Value err;
+    CellList target;
+    const size_t first_pair = counts ? 0 : 1;
+    if (!counts && !open_cell_list(e, args[0], target, err)) return err;
+    std::vector<CellList> lists;
+    std::vector<Criterion> criteria;
+    for (size_t i = first_pair; i + 1 < n_args; i += 2) {
+        lists.emplace_back();
+        if (!open_cell_list(e, args[i], lists.back(), err)) return err;
+        const Value k = e.eval_arg(args[i + 1]);
+        if (k.is_error()) return k;
+        criteria.push_back(Criterion::parse(k));
+    }
+    const int64_t n = counts ? lists.front().size : target.size;
+    for (const CellList& list : lists)
+        if (list.size != n) return Value::error("#VALUE!");
+    double count = 0, sum = 0, best = 0;
+    bool have_best = false;
+    for (int64_t i = 0; i < n; ++i) {
+        bool all = true;
+        for (size_t p = 0; p < lists.size() && all; ++p) all = criteria[p].matches(lists[p].at(e, i));
+        if (!all) continue;
+        ++count;
+        if (counts) continue;
+        const Value v = target.at(e, i);
+        if (v.is_error()) return v;
+        if (!v.is_number()) continue;
+        if (!extremes) {
+            sum += v.num;
+        } else if (!have_best || (name == "MAXIFS" ? v.num > best : v.num < best)) {
+            best = v.num;
+            have_best = true;
+        }
+    }
+    if (counts) return Value::number(count);
+    if (name == "SUMIFS") return Value::number(sum);
+    if (extremes) return Value::number(have_best ? best : 0);
+    if (count == 0) return Value::error("#DIV/0!");
+    return Value::number(sum / count);
+}
+
+// SUMPRODUCT: references as row-major lists, computed arrays expanded row-major, scalars as
+// lists of one.
+Value fn_sumproduct(Engine& e, const std::string&, const Args& args) {
+    if (args.empty()) return arity_error(e, "SUMPRODUCT needs args");
+    std::vector<std::vector<Value>> lists;
+    for (const TokenVector& arg : args) {
+        lists.emplace_back();
+        std::vector<Value>& list = lists.back();
+        if (is_single_reference(arg) || is_simple_range(arg)) {
+            Value err;
+            if (!read_list(e, arg, list, err)) return err;
+            continue;
+        }
+        Value v = e.eval_arg(arg);
+        if (v.is_error()) return v;
+        if (v.is_array() && v.arr) list = v.arr->values;
+        else list.push_back(std::move(v));
+    }
+    const size_t n = lists.front().size();
+    for (const auto& list : lists)
+        if (list.size() != n) return Value::error("#VALUE!");
+    double total = 0;
+    for (size_t i = 0; i < n; ++i) {
+        double product = 1;
+        for (const auto& list : lists) {
+            const Value& v = list[i];
+            if (v.is_error()) return v;
+            double x = 0;
+            to_number(v, x);
+            product *= x;
+        }
+        total += product;
+    }
+    return Value::number(total);
+}
+
+}  // namespace
+
+void register_criteria_functions(FunctionTable& table) {
+    for (const char* name : {"COUNTIF", "SUMIF", "AVERAGEIF"}) table.add(name, fn_single_criterion);
+    for (const char* name : {"COUNTIFS", "SUMIFS", "AVERAGEIFS", "MAXIFS", "MINIFS"})
+        table.add(name, fn_multi_criteria);
+    table.add("SUMPRODUCT", fn_sumproduct);
+}
+
+}  // namespace kestova::compute::internal

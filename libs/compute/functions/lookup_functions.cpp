@@ -1,0 +1,363 @@
+// VLOOKUP, HLOOKUP, MATCH, INDEX, ROW, COLUMN, ROWS, COLUMNS, ADDRESS, CHOOSE, HYPERLINK, and
+// XLOOKUP, XMATCH, LOOKUP, TEXTJOIN and COUNTBLANK. Lookup tables must be written references;
+// they are read on the sheet written on the reference, one cell at a time as far as the scan
+// goes, and recorded once as a rectangle.
+#include <algorithm>
+#include <cmath>
+
+#include "functions/dispatcher.hpp"
+#include "kernels/cell_list.hpp"
+#include "kernels/lookup_search.hpp"
+
+namespace kestova::compute::internal {
+
+namespace {
+
+// Truncation toward zero into 32 bits; NaN and values beyond the range become INT32_MIN.
+int32_t whole32(double x) {
+    if (std::isnan(x) || x >= 2147483648.0 || x < -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(x);
+}
+
+// Bounds and sheet of a table argument, recorded once; false when it is no reference.
+bool table_rect(Engine& e, const TokenVector& arg, SheetRect& out) {
+    if (!reference_rect(e, arg, out)) return false;
+    if (e.refs) e.refs->ranges.push_back(RangeRef{out.c1, out.r1, out.c2, out.r2, out.sheet});
+    return true;
+}
+
+Value fn_vhlookup(Engine& e, const std::string& name, const Args& args) {
+    if (args.size() < 3) return arity_error(e, name + " needs 3 args");
+    const bool vertical = name == "VLOOKUP";
+    const Value key = e.eval_arg(args[0]);
+    if (key.is_error()) return key;
+    SheetRect t;
+    if (!table_rect(e, args[1], t)) return Value::error("#REF!");
+    double index = 1, approx = 1;
+    Value err;
+    if (!e.arg_number(args, 2, 1, index, err)) return err;
+    if (args.size() >= 4 && !e.arg_number(args, 3, 1, approx, err)) return err;
+    const bool approximate = approx != 0;
+    const int64_t length = vertical ? static_cast<int64_t>(t.r2) - t.r1 : static_cast<int64_t>(t.c2) - t.c1;
+    int64_t found = -1;
+    for (int64_t i = 0; i <= length; ++i) {
+        const int32_t c = vertical ? t.c1 : static_cast<int32_t>(t.c1 + i);
+        const int32_t r = vertical ? static_cast<int32_t>(t.r1 + i) : t.r1;
+        const int cmp = compare_values(e.read_cell(t.sheet, c, r), key);
+        if (!approximate) {
+            if (cmp == 0) {
+                found = i;
+                break;
+            }
+            continue;
+        }
+        if (cmp > 0) break;
+        found = i;
+    }
+    if (found < 0) return Value::error("#N/A");
+    const int64_t k = static_cast<int64_t>(whole32(index)) - 1;
+    if (vertical) {
+        if (k < 0 || t.c1 + k > t.c2) return Value::error("#REF!");
+        return e.read_cell(t.sheet, static_cast<int32_t>(t.c1 + k), static_cast<int32_t>(t.r1 + found));
+    }
+    if (k < 0 || t.r1 + k > t.r2) return Value::error("#REF!");
+    return e.read_cell(t.sheet, static_cast<int32_t>(t.c1 + found), static_cast<int32_t>(t.r1 + k));
+}
+
+Value fn_match(Engine& e, const std::string&, const Args& args) {
+    if (args.size() < 2) return arity_error(e, "MATCH needs 2 args");
+    const Value key = e.eval_arg(args[0]);
+    if (key.is_error()) return key;
+    SheetRect t;
+    if (!table_rect(e, args[1], t)) return Value::error("#REF!");
+    double type = 1;
+    Value err;
+    if (!e.arg_number(args, 2, 1, type, err)) return err;
+    const bool down = t.c1 == t.c2;
+    const int64_t length = down ? static_cast<int64_t>(t.r2) - t.r1 : static_cast<int64_t>(t.c2) - t.c1;
+    int64_t kept = -1;
+    for (int64_t i = 0; i <= length; ++i) {
+        const Value v = down ? e.read_cell(t.sheet, t.c1, static_cast<int32_t>(t.r1 + i))
+                             : e.read_cell(t.sheet, static_cast<int32_t>(t.c1 + i), t.r1);
+        const int cmp = compare_values(v, key);
+        if (type == 0) {
+            if (cmp == 0) {
+                kept = i;
+                break;
+            }
+        } else if (type > 0) {
+            if (cmp > 0) break;
+            kept = i;
+        } else {
+            if (cmp < 0) break;
+            kept = i;
+        }
+    }
+    if (kept < 0) return Value::error("#N/A");
+    return Value::number(static_cast<double>(kept + 1));
+}
+
+Value fn_index(Engine& e, const std::string&, const Args& args) {
+    if (args.size() < 2) return arity_error(e, "INDEX needs >=2 args");
+    SheetRect t;
+    if (!table_rect(e, args[0], t)) return Value::error("#REF!");
+    double row = 1, col = 1;
+    Value err;
+    if (!e.arg_number(args, 1, 1, row, err)) return err;
+    if (args.size() >= 3 && !e.arg_number(args, 2, 1, col, err)) return err;
+    int64_t r = 0, c = 0;
+    if (args.size() == 2 && t.r1 == t.r2) {
+        r = 1;
+        c = whole32(row);
+    } else {
+        r = whole32(row);
+        c = args.size() >= 3 ? whole32(col) : 1;
+        if (args.size() == 2 && t.c1 == t.c2) c = 1;
+    }
+    // 64-bit arithmetic: an INT32_MIN index stays far outside instead of wrapping.
+    const int64_t cc = t.c1 + c - 1, rr = t.r1 + r - 1;
+    if (cc < t.c1 || cc > t.c2 || rr < t.r1 || rr > t.r2) return Value::error("#REF!");
+    return e.read_cell(t.sheet, static_cast<int32_t>(cc), static_cast<int32_t>(rr));
+}
+
+Value fn_row_column(Engine& e, const std::string& name, const Args& args) {
+    const bool is_row = name == "ROW";
+    if (args.empty() || args[0].empty()) {
+        if (e.cur_col < 0 || e.cur_row < 0) return Value::error("#N/A");
+        return Value::number((is_row ? e.cur_row : e.cur_col) + 1.0);
+    }
+    int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    if (!ref_bounds(e, args[0], c1, r1, c2, r2)) return Value::error("#REF!");
+    return Value::number((is_row ? r1 : c1) + 1.0);
+}
+
+Value fn_rows_columns(Engine& e, const std::string& name, const Args& args) {
+    if (args.empty()) return arity_error(e, name + " needs a range");
+    int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    if (!ref_bounds(e, args[0], c1, r1, c2, r2)) return Value::error("#REF!");
+    return Value::number(name == "ROWS" ? r2 - r1 + 1.0 : c2 - c1 + 1.0);
+}
+
+int64_t whole64(double x) {
+    if (std::isnan(x) || x >= 9223372036854775808.0 || x < -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(x);
+}
+
+Value fn_address(Engine& e, const std::string&, const Args& args) {
+    double row = 0, col = 0, kind = 1, a1 = 1;
+    Value err;
+    if (!e.arg_number(args, 0, 0, row, err) || !e.arg_number(args, 1, 0, col, err)) return err;
+    if (args.size() >= 3 && !e.arg_number(args, 2, 1, kind, err)) return err;
+    if (args.size() >= 4 && !e.arg_number(args, 3, 1, a1, err)) return err;
+    const int64_t r = whole64(row), c = whole64(col);
+    const int32_t a = whole32(kind);
+    if (r < 1 || r > kMaxRows || c < 1 || c > kMaxColumns || a < 1 || a > 4) return Value::error("#VALUE!");
+    const bool abs_row = a == 1 || a == 2, abs_col = a == 1 || a == 3;
+    std::string address;
+    if (a1 != 0) {
+        if (abs_col) address += '$';
+        address += column_name(static_cast<int32_t>(c - 1));
+        if (abs_row) address += '$';
+        address += std::to_string(r);
+    } else {
+        address += 'R';
+        address += abs_row ? std::to_string(r) : '[' + std::to_string(r) + ']';
+        address += 'C';
+        address += abs_col ? std::to_string(c) : '[' + std::to_string(c) + ']';
+    }
+    std::string out;
+    if (args.size() >= 5) {
+        const Value sheet = e.arg_value(args, 4);
+        if (sheet.is_error()) return sheet;
+        const std::string s = sheet.to_text();
+        if (s.find_first_of(" '!") != std::string::npos) {
+            out += '\'';
+            for (char ch : s) {
+                out += ch;
+                if (ch == '\'') out += '\'';
+            }
+            out += "'!";
+        } else if (!s.empty()) {
+            out += s;
+            out += '!';
+        }
+    }
+    out += address;
+    return Value::text(out);
+}
+
+Value fn_choose(Engine& e, const std::string&, const Args& args) {
+    if (args.size() < 2) return arity_error(e, "CHOOSE needs >=2 args");
+    double x = 0;
+    Value err;
+    if (!e.arg_number(args, 0, 0, x, err)) return err;
+    const int64_t i = whole32(x);
+    if (i < 1 || i >= static_cast<int64_t>(args.size())) return Value::error("#VALUE!");
+    return e.arg_value(args, static_cast<size_t>(i));
+}
+
+Value fn_hyperlink(Engine& e, const std::string&, const Args& args) {
+    if (args.empty()) return arity_error(e, "HYPERLINK needs a link");
+    const Value link = e.arg_value(args, 0);
+    if (link.is_error()) return link;
+    if (args.size() >= 2) {
+        const Value friendly = e.arg_value(args, 1);
+        if (friendly.is_error()) return friendly;
+        if (!friendly.is_empty()) return Value::text(friendly.to_text());
+    }
+    return Value::text(link.to_text());
+}
+
+// A list argument read row-major on its own sheet; "#REF!" or "#NUM!" (oversized) in err.
+bool lookup_list(Engine& e, const TokenVector& arg, std::vector<Value>& out, Value& err) {
+    if (e.range_values(arg, out)) return true;
+    int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    err = ref_bounds(e, arg, c1, r1, c2, r2) ? Value::error("#NUM!") : Value::error("#REF!");
+    return false;
+}
+
+bool mode_arg(Engine& e, const Args& args, size_t i, double fallback, int32_t& out, Value& err) {
+    double x = fallback;
+    if (args.size() > i && !e.arg_number(args, i, fallback, x, err)) return false;
+    out = whole32(x);
+    return true;
+}
+
+// match_search over the first n cells of a list. The first-match modes (exact and wildcard)
+// read the list in blocks in search order and stop at the block holding the match; the others
+// need every value.
+int64_t search_list(Engine& e, const CellList& list, const Value& key, int32_t match, int32_t search,
+                    int64_t n) {
+    std::vector<Value> block;
+    if (match != 0 && match != 2) {
+        block.reserve(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; ++i) block.push_back(list.at(e, i));
+        return match_search(block, key, match, search, n);
+    }
+    constexpr int64_t kBlock = 4096;
+    const bool backwards = search < 0;
+    for (int64_t done = 0; done < n; done += kBlock) {
+        const int64_t len = std::min(kBlock, n - done);
+        const int64_t first = backwards ? n - done - len : done;
+        block.clear();
+        for (int64_t i = 0; i < len; ++i) block.push_back(list.at(e, first + i));
+        const int32_t p = match_search(block, key, match, search, len);
+        if (p >= 0) return first + p;
+    }
+    return -1;
+}
+
+Value fn_xlookup(Engine& e, const std::string&, const Args& args) {
+    if (args.size() < 3) return arity_error(e, "XLOOKUP needs >=3 args");
+    const Value key = e.eval_arg(args[0]);
+    if (key.is_error()) return key;
+    CellList lookup, ret;
+    Value err;
+    if (!open_cell_list(e, args[1], lookup, err) || !open_cell_list(e, args[2], ret, err)) return err;
+    int32_t match = 0, search = 1;
+    if (args.size() >= 5 && !mode_arg(e, args, 4, 0, match, err)) return err;
+    if (args.size() >= 6 && !mode_arg(e, args, 5, 1, search, err)) return err;
+    const int64_t p = search_list(e, lookup, key, match, search, std::min(lookup.size, ret.size));
+    if (p >= 0) return ret.at(e, p);
+    if (args.size() >= 4) return e.arg_value(args, 3);
+    return Value::error("#N/A");
+}
+
+Value fn_xmatch(Engine& e, const std::string&, const Args& args) {
+    if (args.size() < 2) return arity_error(e, "XMATCH needs >=2 args");
+    const Value key = e.eval_arg(args[0]);
+    if (key.is_error()) return key;
+    CellList lookup;
+    Value err;
+    if (!open_cell_list(e, args[1], lookup, err)) return err;
+    int32_t match = 0, search = 1;
+    if (!mode_arg(e, args, 2, 0, match, err) || !mode_arg(e, args, 3, 1, search, err)) return err;
+    const int64_t p = search_list(e, lookup, key, match, search, lookup.size);
+    if (p < 0) return Value::error("#N/A");
+    return Value::number(static_cast<double>(p) + 1.0);
+}
+
+Value fn_lookup(Engine& e, const std::string&, const Args& args) {
+    if (args.size() < 2) return arity_error(e, "LOOKUP needs >=2 args");
+    const Value key = e.eval_arg(args[0]);
+    if (key.is_error()) return key;
+    std::vector<Value> lookup, result;
+    Value err;
+    if (!lookup_list(e, args[1], lookup, err)) return err;
+    if (args.size() >= 3 && !lookup_list(e, args[2], result, err)) return err;
+    const std::vector<Value>& out = args.size() >= 3 ? result : lookup;
+    int64_t p = -1;
+    for (size_t i = 0; i < lookup.size(); ++i) {
+        if (compare_values(lookup[i], key) == 1) break;
+        p = static_cast<int64_t>(i);
+    }
+    if (p < 0 || p >= static_cast<int64_t>(out.size())) return Value::error("#N/A");
+    return out[static_cast<size_t>(p)];
+}
+
+Value fn_textjoin(Engine& e, const std::string&, const Args& args) {
+    if (args.size() < 3) return arity_error(e, "TEXTJOIN needs >=3 args");
+    const std::string delimiter = e.arg_value(args, 0).to_text();
+    double flag = 0;
+    const bool ignore = to_number(e.arg_value(args, 1), flag) && flag != 0;
+    std::string out;
+    bool any = false;
+    auto add = [&](const Value& v) {
+        if (ignore && (v.is_empty() || v.to_text().empty())) return;
+        if (any) out += delimiter;
+        out += v.to_text();
+        any = true;
+    };
+    for (size_t i = 2; i < args.size(); ++i) {
+        std::vector<Value> values;
+        if (is_single_reference(args[i]) || is_simple_range(args[i])) {
+            Value err;
+            if (!lookup_list(e, args[i], values, err)) return err;
+        } else {
+            Value v = e.eval_arg(args[i]);
+            if (v.is_error()) return v;
+            // A computed array joins all its elements, row by row.
+            if (v.is_array() && v.arr) values = v.arr->values;
+            else values.push_back(std::move(v));
+        }
+        for (const Value& v : values) {
+            if (v.is_error()) return v;
+            add(v);
+        }
+    }
+    return Value::text(out);
+}
+
+Value fn_countblank(Engine& e, const std::string&, const Args& args) {
+    if (args.empty()) return Value::error("#REF!");
+    std::vector<Value> values;
+    Value err;
+    if (!lookup_list(e, args[0], values, err)) return err;
+    double n = 0;
+    for (const Value& v : values)
+        if (v.is_empty() || (v.is_text() && v.str.empty())) ++n;
+    return Value::number(n);
+}
+
+}  // namespace
+
+void register_lookup_functions(FunctionTable& table) {
+    table.add("VLOOKUP", fn_vhlookup);
+    table.add("HLOOKUP", fn_vhlookup);
+    table.add("MATCH", fn_match);
+    table.add("INDEX", fn_index);
+    table.add("ROW", fn_row_column);
+    table.add("COLUMN", fn_row_column);
+    table.add("ROWS", fn_rows_columns);
+    table.add("COLUMNS", fn_rows_columns);
+    table.add("ADDRESS", fn_address);
+    table.add("CHOOSE", fn_choose);
+    table.add("HYPERLINK", fn_hyperlink);
+    table.add("XLOOKUP", fn_xlookup);
+    table.add("XMATCH", fn_xmatch);
+    table.add("LOOKUP", fn_lookup);
+    table.add("TEXTJOIN", fn_textjoin);
+    table.add("COUNTBLANK", fn_countblank);
+}
+
+}  // namespace kestova::compute::internal
