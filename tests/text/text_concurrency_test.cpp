@@ -7,6 +7,13 @@
 
 #include "text_fixture.hpp"
 
+// HarfBuzz publishes its lazily made language and script tables with atomics inside its own
+// library, which is not built for ThreadSanitizer, so their first use from several threads reads
+// as a race. Races between our own accesses are still reported.
+extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions() {
+    return "race:libharfbuzz.so.0\n";
+}
+
 using namespace kstv::test;
 
 // Eight threads load faces (by file and by family), shape, read, wrap and release, and hand runs
