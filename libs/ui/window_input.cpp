@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "input_keys.hpp"
+#include "ribbon/ribbon_input.hpp"
 #include "sdl_window.hpp"
 #include "ui_scale.hpp"
 
@@ -116,21 +117,12 @@ void SdlWindow::handle_event(const InputEvent& ev) {
 }
 
 void SdlWindow::on_mouse_move(int32_t x, int32_t y, uint32_t flags) {
-    if (chrome_visible_) {
-        const int32_t t = ribbon_.hit_tab(x, y, client_width_, scale());
-        if (t != ribbon_.hover_tab) {
-            ribbon_.set_hover_tab(t);
-            invalidate();
-        }
-        if (ribbon_.update_hovered_item(x, y)) invalidate();
-    }
+    if (chrome_visible_ && ribbon_mouse_move(ribbon_, x, y, client_width_, scale())) invalidate();
     if (mouse_cb_.fn != nullptr && y >= ribbon_height()) mouse_cb_.fn(KSTV_MOUSE_MOVE, x, y, flags, mouse_cb_.user);
 }
 
 void SdlWindow::on_mouse_leave() {
-    const int32_t had_tab = ribbon_.hover_tab;
-    ribbon_.set_hover_tab(-1);
-    if (ribbon_.clear_hovered_item() || had_tab != -1) invalidate();
+    if (ribbon_mouse_leave(ribbon_)) invalidate();
 }
 
 void SdlWindow::on_left_press(int32_t x, int32_t y, uint32_t flags, uint32_t time_ms) {
@@ -153,37 +145,27 @@ void SdlWindow::on_left_press(int32_t x, int32_t y, uint32_t flags, uint32_t tim
 
 void SdlWindow::press_dispatch(int32_t x, int32_t y, uint32_t flags) {
     if (chrome_visible_) {
-        const float s = scale();
-        if (std::string c = ribbon_.hit_corner(x, y, client_width_, s); !c.empty() && command_cb_.fn != nullptr) {
-            command_cb_.fn(c.c_str(), command_cb_.user);
+        const RibbonPress press = ribbon_press(ribbon_, x, y, client_width_, scale(), command_cb_.fn != nullptr);
+        if (press.repaint) invalidate();
+        switch (press.outcome) {
+        case RibbonPress::Outcome::not_handled: break;
+        case RibbonPress::Outcome::handled: return;
+        case RibbonPress::Outcome::command:
+            command_cb_.fn(press.command.c_str(), command_cb_.user);
             return;
-        }
-        if (const int32_t t = ribbon_.hit_tab(x, y, client_width_, s); t >= 0) {
-            if (t != ribbon_.active_tab) {
-                ribbon_.set_active_tab(t);
-                invalidate();
-            }
-            return;
-        }
-        if (std::string c = ribbon_.hit_body(x, y); !c.empty() && command_cb_.fn != nullptr) {
-            command_cb_.fn(c.c_str(), command_cb_.user);
-            return;
-        }
-        if (const int32_t g = ribbon_.hit_collapsed(x, y, client_width_, s); g >= 0 && command_cb_.fn != nullptr) {
-            const std::vector<MenuEntry> entries = ribbon_.group_menu(g);
-            if (entries.empty()) return;
+        case RibbonPress::Outcome::menu: {
             std::vector<kstv_ui_menu_item> items;
-            items.reserve(entries.size());
-            for (std::size_t i = 0; i < entries.size(); ++i)
-                items.push_back(entries[i].separator
+            items.reserve(press.menu.size());
+            for (std::size_t i = 0; i < press.menu.size(); ++i)
+                items.push_back(press.menu[i].separator
                                     ? kstv_ui_menu_item{nullptr, 0, KSTV_MENU_SEPARATOR}
-                                    : kstv_ui_menu_item{entries[i].label.c_str(), static_cast<int32_t>(i + 1), 0});
-            const CollapsedAnchor anchor = ribbon_.collapsed_anchor(g);
-            const int32_t id = show_context_menu(items.data(), static_cast<int32_t>(items.size()),
-                                                 anchor.found ? anchor.x : x, anchor.found ? anchor.y : y);
-            if (id >= 1 && id <= static_cast<int32_t>(entries.size()) && command_cb_.fn != nullptr)
-                command_cb_.fn(entries[id - 1].command.c_str(), command_cb_.user);
+                                    : kstv_ui_menu_item{press.menu[i].label.c_str(), static_cast<int32_t>(i + 1), 0});
+            const int32_t id = show_context_menu(items.data(), static_cast<int32_t>(items.size()), press.menu_x,
+                                                 press.menu_y);
+            const std::string command = menu_command(press, id);
+            if (!command.empty() && command_cb_.fn != nullptr) command_cb_.fn(command.c_str(), command_cb_.user);
             return;
+        }
         }
     }
     if (mouse_cb_.fn != nullptr && y >= ribbon_height()) mouse_cb_.fn(KSTV_MOUSE_PRESS, x, y, flags | kFlagLeft, mouse_cb_.user);
