@@ -35,6 +35,10 @@ TEST_F(WindowRibbon, BandHeightFollowsAFractionalScale) {
     kstv_ui_show_window(w);
     ASSERT_FALSE(rec.paints.empty());
     EXPECT_EQ(rec.paints.back().y, 141);  // 118 × 1.2, truncated
+    int32_t width = 0;
+    const std::vector<uint32_t> px = frame(w, &width);
+    EXPECT_EQ(px[static_cast<size_t>(140) * width + 400], 0xFF1E1E1Eu) << "row 140 is window background";
+    EXPECT_NE(px[static_cast<size_t>(138) * width + 400], 0xFF1E1E1Eu) << "row 138 is still the band";
 }
 
 TEST_F(WindowRibbon, ClicksSwitchTabsAndRunCommands) {
