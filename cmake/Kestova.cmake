@@ -119,7 +119,8 @@ function(kstv_benchmark name)
   cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(bench_${name} ${A_SOURCES})
-  target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/bench
+                                                   ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(bench_${name} PRIVATE ${A_LINKS} kstv_platform benchmark::benchmark Threads::Threads)
   set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
                                                  INSTALL_RPATH "$ORIGIN/../bin")

@@ -20,6 +20,7 @@
 #include "gguf_writer.hpp"
 #include "model.hpp"
 #include "tensor_types.hpp"
+#include "support/stream_read.hpp"
 #include "thread_pool.hpp"
 
 using namespace kstv_llm;
@@ -81,30 +82,6 @@ std::string write_model(const std::filesystem::path& dir, int32_t type) {
     return path;
 }
 
-__attribute__((target("avx2"))) uint64_t stream_avx2(const uint8_t* p, size_t n) {
-    __m256i a = _mm256_setzero_si256(), b = a, c = a, d = a;
-    size_t i = 0;
-    for (; i + 128 <= n; i += 128) {
-        a = _mm256_xor_si256(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)));
-        b = _mm256_xor_si256(b, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32)));
-        c = _mm256_xor_si256(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 64)));
-        d = _mm256_xor_si256(d, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 96)));
-    }
-    const __m256i x = _mm256_xor_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(c, d));
-    return static_cast<uint64_t>(_mm256_extract_epi64(x, 0) ^ _mm256_extract_epi64(x, 3));
-}
-
-uint64_t stream(const uint8_t* p, size_t n) {
-    if (__builtin_cpu_supports("avx2")) return stream_avx2(p, n);
-    uint64_t r = 0;
-    for (size_t i = 0; i + 8 <= n; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, p + i, 8);
-        r ^= v;
-    }
-    return r;
-}
-
 double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -140,7 +117,7 @@ void run(int32_t type, const std::filesystem::path& dir) {
             for (int i = b; i < e; ++i) {
                 const size_t from = total / parts * static_cast<size_t>(i);
                 const size_t to = i + 1 == parts ? total : total / parts * static_cast<size_t>(i + 1);
-                sink += stream(base + from, to - from);
+                sink += kstv::bench::stream_read(base + from, to - from);
             }
         });
         const double s = seconds_since(t0);

@@ -22,6 +22,7 @@
 #include "kernels.hpp"
 #include "kstv_platform/system_info.hpp"
 #include "tensor_types.hpp"
+#include "support/stream_read.hpp"
 #include "thread_pool.hpp"
 
 using namespace kstv_llm;
@@ -100,32 +101,6 @@ Weights& weights(int32_t type) {
     return *current;
 }
 
-__attribute__((target("avx2"))) uint64_t stream_read_avx2(const uint8_t* p, size_t n) {
-    __m256i a = _mm256_setzero_si256(), b = a, c = a, d = a;
-    size_t i = 0;
-    for (; i + 128 <= n; i += 128) {
-        a = _mm256_xor_si256(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)));
-        b = _mm256_xor_si256(b, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32)));
-        c = _mm256_xor_si256(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 64)));
-        d = _mm256_xor_si256(d, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 96)));
-    }
-    const __m256i x = _mm256_xor_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(c, d));
-    uint64_t r = static_cast<uint64_t>(_mm256_extract_epi64(x, 0) ^ _mm256_extract_epi64(x, 3));
-    for (; i < n; ++i) r += p[i];
-    return r;
-}
-
-uint64_t stream_read(const uint8_t* p, size_t n) {
-    if (__builtin_cpu_supports("avx2")) return stream_read_avx2(p, n);
-    uint64_t r = 0;
-    for (size_t i = 0; i + 8 <= n; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, p + i, 8);
-        r ^= v;
-    }
-    return r;
-}
-
 struct Rate {
     double matvec = 0.0;
     double roofline = 0.0;
@@ -157,7 +132,7 @@ void bm_matvec(benchmark::State& state, int32_t type) {
     for (auto _ : state) {
         t_roof += seconds_of([&] {
             b.pool().parallel_for(w.n_out, [&](int begin, int end) {
-                const uint64_t r = stream_read(w.bytes.data() + static_cast<size_t>(begin) * rb,
+                const uint64_t r = kstv::bench::stream_read(w.bytes.data() + static_cast<size_t>(begin) * rb,
                                                static_cast<size_t>(end - begin) * rb);
                 sink[static_cast<size_t>(begin % threads) * 8] += r;
             });

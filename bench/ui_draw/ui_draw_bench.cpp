@@ -18,6 +18,7 @@
 #include <jpeglib.h>
 
 #include "kstv_ui.h"
+#include "support/median_ratios.hpp"
 
 namespace {
 
@@ -296,40 +297,6 @@ BENCHMARK(BM_save_png_kstv)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repeti
 BENCHMARK(BM_decode_jpeg_raw)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_decode_jpeg_kstv)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Remembers each benchmark's median time per iteration (over five repetitions) for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    void print_ratios() const {
-        struct Pair {
-            const char* what;
-            const char* ours;
-            const char* direct;
-            double target;
-        } pairs[] = {
-            {"10000 fill_rect on 1920x1200 vs raw Cairo", "BM_fill_rect_kstv", "BM_fill_rect_raw", 1.15},
-            {"2000 draw_text_font vs pre-shaped cairo_show_glyphs", "BM_text_kstv", "BM_text_raw", 1.5},
-            {"save_png of the frame vs libpng, same settings", "BM_save_png_kstv", "BM_save_png_raw", 1.1},
-            {"24-megapixel JPEG decode vs libjpeg-turbo", "BM_decode_jpeg_kstv", "BM_decode_jpeg_raw", 1.1},
-        };
-        std::printf("\nratio (kstv_ui / direct, target):\n");
-        for (const Pair& p : pairs) {
-            const auto ours = times_.find(p.ours), direct = times_.find(p.direct);
-            if (ours == times_.end() || direct == times_.end() || direct->second <= 0) continue;
-            const double ratio = ours->second / direct->second;
-            std::printf("  %-55s %.3f (<= %.2f) %s\n", p.what, ratio, p.target, ratio <= p.target ? "ok" : "OVER");
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -338,16 +305,14 @@ int main(int argc, char** argv) {
     // same allocator behaviour.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    // Repetitions of the pairs are interleaved, so load that comes and goes on a shared machine
-    // falls on both sides of a ratio alike.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
+    kstv::bench::MedianReporter reporter;
+    kstv::bench::run_interleaved(argc, argv, reporter);
+    reporter.print_ratios("kstv_ui / direct", {
+        {"10000 fill_rect on 1920x1200 vs raw Cairo", "BM_fill_rect_kstv", "BM_fill_rect_raw", 1.15},
+        {"2000 draw_text_font vs pre-shaped cairo_show_glyphs", "BM_text_kstv", "BM_text_raw", 1.5},
+        {"save_png of the frame vs libpng, same settings", "BM_save_png_kstv", "BM_save_png_raw", 1.1},
+        {"24-megapixel JPEG decode vs libjpeg-turbo", "BM_decode_jpeg_kstv", "BM_decode_jpeg_raw", 1.1},
+    });
     benchmark::Shutdown();
     return 0;
 }

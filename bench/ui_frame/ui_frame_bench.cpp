@@ -16,6 +16,7 @@
 #include "kstv_runtime.h"
 #include "kstv_ui.h"
 #include "kstv_ui_test.h"
+#include "support/median_ratios.hpp"
 
 namespace {
 
@@ -83,26 +84,6 @@ void BM_frame_kstv(benchmark::State& state) {
 BENCHMARK(BM_frame_raw)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_frame_kstv)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    void print_ratio() const {
-        const auto ours = times_.find("BM_frame_kstv"), direct = times_.find("BM_frame_raw");
-        if (ours == times_.end() || direct == times_.end() || direct->second <= 0) return;
-        const double ratio = ours->second / direct->second;
-        std::printf("\nratio (kstv_ui / direct, target):\n  %-55s %.3f (<= 1.30) %s\n",
-                    "1920x1200 paint and present vs Cairo fill + update", ratio, ratio <= 1.3 ? "ok" : "OVER");
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,14 +93,10 @@ int main(int argc, char** argv) {
     setenv("LOCALAPPDATA", logs.c_str(), 0);
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratio();
+    kstv::bench::MedianReporter reporter;
+    kstv::bench::run_interleaved(argc, argv, reporter);
+    reporter.print_ratios("kstv_ui / direct",
+                          {{"1920x1200 paint and present vs Cairo fill + update", "BM_frame_kstv", "BM_frame_raw", 1.3}});
     benchmark::Shutdown();
     kstv_ui_shutdown();
     kstv_shutdown();
