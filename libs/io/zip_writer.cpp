@@ -69,7 +69,13 @@ Outcome writer_create(const char* path, uint64_t& handle) {
     record->path = target;
     record->temp = temp.path;
     int err = 0;
-    record->archive = zip_open(record->temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    // Under load libzip now and then judges the file just made here read-only (ZIP_ER_RDONLY,
+    // seen with several threads opening archives at once); the file is ours and writable, so
+    // a few more tries are safe.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        record->archive = zip_open(record->temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        if (record->archive != nullptr || err != ZIP_ER_RDONLY) break;
+    }
     if (record->archive == nullptr) {
         ::unlink(record->temp.c_str());
         if (err == ZIP_ER_MEMORY) return Outcome::failure(KSTV_ERR_CREATE_FAILED, "writer_create");

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -53,33 +54,39 @@ TEST(IoConcurrency, EightSavesOfOneTargetLeaveOneWholeWriter) {
 TEST(IoConcurrency, ZipHandlesOnManyThreads) {
     TempDir dir;
     constexpr int kThreads = 6;
-    std::atomic<int> failures{0};
+    std::mutex failures_lock;
+    std::vector<std::string> failures;
+    auto fail = [&](const char* step, const kstv_error& err) {
+        std::lock_guard lock(failures_lock);
+        failures.push_back(std::string(step) + ": " + err.message);
+    };
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             const std::string path = (dir / ("t" + std::to_string(t) + ".zip")).string();
             const std::string data(5000, static_cast<char>('a' + t));
             for (int round = 0; round < 10; ++round) {
+                kstv_error err{};
                 kstv_zip_writer* w = nullptr;
-                if (kstv_zip_writer_create(path.c_str(), &w, nullptr) != KSTV_OK) ++failures;
-                if (kstv_zip_writer_add_entry(w, "part.xml", data.data(), data.size(), 6, nullptr) != KSTV_OK)
-                    ++failures;
-                if (kstv_zip_writer_close(w, nullptr) != KSTV_OK) ++failures;
+                if (kstv_zip_writer_create(path.c_str(), &w, &err) != KSTV_OK) fail("create", err);
+                if (kstv_zip_writer_add_entry(w, "part.xml", data.data(), data.size(), 6, &err) != KSTV_OK)
+                    fail("add", err);
+                if (kstv_zip_writer_close(w, &err) != KSTV_OK) fail("close", err);
                 kstv_zip_reader* r = nullptr;
-                if (kstv_zip_reader_open(path.c_str(), &r, nullptr) != KSTV_OK) {
-                    ++failures;
+                if (kstv_zip_reader_open(path.c_str(), &r, &err) != KSTV_OK) {
+                    fail("open", err);
                     continue;
                 }
                 std::string back(data.size(), '\0');
                 size_t len = back.size();
-                if (kstv_zip_reader_read_entry(r, "part.xml", reinterpret_cast<uint8_t*>(back.data()), &len, nullptr) !=
+                if (kstv_zip_reader_read_entry(r, "part.xml", reinterpret_cast<uint8_t*>(back.data()), &len, &err) !=
                         KSTV_OK ||
                     back != data)
-                    ++failures;
+                    fail("read", err);
                 kstv_zip_reader_close(r);
                 kstv_zip_reader_close(r);  // a stale close racing other threads' opens does nothing
             }
         });
     for (auto& th : threads) th.join();
-    EXPECT_EQ(failures.load(), 0);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " failures, first: " << (failures.empty() ? "" : failures[0]);
 }
