@@ -11,7 +11,14 @@ kstv_test(ui_ribbon
     ribbon_paint_test.cpp
     ribbon_checks_test.cpp
   CONCURRENCY_SOURCES ribbon_concurrency_test.cpp
-  LINKS kstv_ui_internal)
+  LINKS kstv_ui_internal kstv_runtime)
+# The window cases run headless on SDL's offscreen video driver.
+foreach(t test_ui_ribbon test_ui_ribbon_concurrency)
+  if(TARGET ${t})
+    get_test_property(${t} ENVIRONMENT kstv_ribbon_env)
+    set_tests_properties(${t} PROPERTIES ENVIRONMENT "${kstv_ribbon_env};SDL_VIDEODRIVER=offscreen")
+  endif()
+endforeach()
 if(TARGET test_ui_ribbon)
   add_executable(ribbon_probe ribbon_probe.cpp)
   target_include_directories(ribbon_probe PRIVATE ${CMAKE_SOURCE_DIR}/include)

@@ -1,7 +1,12 @@
-// The ribbon inside a real window: the band's height at a fractional scale, a click on a tab
-// switching tabs, and a click on a button reaching the command callback.
+// The ribbon inside a real window: the ribbon calls, the band's height at a fractional scale, a
+// click on a tab switching tabs, a click on a button reaching the command callback, and the word
+// processor's ribbon collapsing a group into a menu in a narrow window but not in a wide one.
+#include <SDL.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +30,41 @@ void click(kstv_ui_window* w, int32_t x, int32_t y, uint32_t& clock) {
     kstv_ui_test_mouse_button(w, KSTV_TEST_BUTTON_LEFT, 1, x, y, 0, clock);
     kstv_ui_test_mouse_button(w, KSTV_TEST_BUTTON_LEFT, 0, x, y, 0, clock + 10);
     kstv_ui_test_pump(0);
+}
+
+kstv_ui_window* unknown_window() { return reinterpret_cast<kstv_ui_window*>(static_cast<uintptr_t>(0x4321)); }
+
+const char* const kEight[] = {"Archivo", "Inicio", "Insertar", "Diseno", "Disposicion", "Referencias", "Revisar", "Vista"};
+
+TEST_F(WindowRibbon, RibbonCallsOnAWindow) {
+    kstv_ui_window* w = make_window("r", 900, 400);
+    // The initial tab is kept within the tabs.
+    ASSERT_EQ(kstv_ui_attach_ribbon(w, kEight, 8, 12, nullptr), KSTV_OK);
+    EXPECT_EQ(kstv_ui_get_active_tab(w), 7);
+
+    // Groups answer their index within the tab; a tab out of range answers -1.
+    struct GroupCase { int32_t tab; int32_t answer; } groups[] = {{1, 0}, {1, 1}, {1, 2}, {8, -1}, {-1, -1}, {0, 0}};
+    for (const auto& c : groups) EXPECT_EQ(kstv_ui_ribbon_add_group(w, c.tab, "G"), c.answer) << c.tab;
+
+    // Attaching again empties every group.
+    ASSERT_EQ(kstv_ui_attach_ribbon(w, kEight, 7, 0, nullptr), KSTV_OK);
+    EXPECT_EQ(kstv_ui_ribbon_add_group(w, 1, "G"), 0);
+    EXPECT_EQ(kstv_ui_set_active_tab(w, 99), KSTV_OK);
+    EXPECT_EQ(kstv_ui_get_active_tab(w), 6);
+
+    // Bad arguments: the record is written when given, and a NULL record is simply not written.
+    kstv_error err{};
+    EXPECT_EQ(kstv_ui_attach_ribbon(w, nullptr, 3, 0, &err), KSTV_ERR_INVALID_ARG);
+    EXPECT_STREQ(err.message, "invalid ribbon args");
+    EXPECT_EQ(kstv_ui_attach_ribbon(w, nullptr, 3, 0, nullptr), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_ui_get_active_tab(w), 6) << "a refused attach changes nothing";
+
+    // Unknown windows: a NULL label is refused before the lookup; otherwise "not found".
+    EXPECT_EQ(kstv_ui_ribbon_add_button(unknown_window(), 0, 0, "x", nullptr), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_ui_ribbon_add_button(unknown_window(), 0, 0, "x", "X"), KSTV_ERR_NOT_FOUND);
+    EXPECT_EQ(kstv_ui_attach_ribbon(unknown_window(), kEight, 8, 0, nullptr), KSTV_ERR_NOT_FOUND);
+    EXPECT_EQ(kstv_ui_get_active_tab(unknown_window()), -1);
+    EXPECT_EQ(kstv_ui_ribbon_add_group(unknown_window(), 0, "G"), -1);
 }
 
 TEST_F(WindowRibbon, BandHeightFollowsAFractionalScale) {
@@ -63,6 +103,131 @@ TEST_F(WindowRibbon, ClicksSwitchTabsAndRunCommands) {
     for (int32_t x = 4; x < 400 && kstv_ui_get_active_tab(w) == 0; x += 6) click(w, x, 15, clock);
     EXPECT_EQ(kstv_ui_get_active_tab(w), 1);
     EXPECT_EQ(commands.seen.size(), 1u);
+}
+
+// The word processor's Home tab, built through the ribbon calls: its commands, in order.
+std::vector<std::string> build_word_processor_ribbon(kstv_ui_window* w) {
+    EXPECT_EQ(kstv_ui_attach_ribbon(w, kEight, 8, 1, nullptr), KSTV_OK);
+    std::vector<std::string> commands;
+    int32_t g = -1;
+    auto group = [&](const char* caption) { g = kstv_ui_ribbon_add_group(w, 1, caption); };
+    auto small = [&](const char* command, int32_t icon, int32_t row, int32_t dropdown) {
+        EXPECT_EQ(kstv_ui_ribbon_add_icon_button(w, 1, g, command, icon, row, dropdown), KSTV_OK);
+        commands.emplace_back(command);
+    };
+    auto style = [&](const char* command, const char* label) {
+        EXPECT_EQ(kstv_ui_ribbon_add_stylebox(w, 1, g, command, label, 86), KSTV_OK);
+        commands.emplace_back(command);
+    };
+    group("Portapapeles");
+    EXPECT_EQ(kstv_ui_ribbon_add_big_button(w, 1, g, "edit.paste", 1, "Pegar", 54, 1), KSTV_OK);
+    commands.emplace_back("edit.paste");
+    small("edit.cut", 2, 0, 0);
+    small("edit.copy", 3, 1, 0);
+    small("edit.brush", 4, 1, 0);
+    kstv_ui_ribbon_set_group_launcher(w, 1, g, "clip.dialog");
+    group("Fuente");
+    EXPECT_EQ(kstv_ui_ribbon_add_combo(w, 1, g, "font.family", "Aptos", 96, 0), KSTV_OK);
+    EXPECT_EQ(kstv_ui_ribbon_add_combo(w, 1, g, "font.size", "12", 34, 0), KSTV_OK);
+    commands.insert(commands.end(), {"font.family", "font.size"});
+    small("font.bigger", 35, 0, 0);
+    small("font.smaller", 36, 0, 0);
+    small("font.case", 11, 0, 1);
+    small("font.clear", 12, 0, 0);
+    small("font.bold", 5, 1, 0);
+    small("font.italic", 6, 1, 0);
+    small("font.under", 7, 1, 1);
+    small("font.strike", 8, 1, 0);
+    small("font.sub", 9, 1, 0);
+    small("font.super", 10, 1, 0);
+    small("font.texteffects", 15, 1, 1);
+    small("font.highlight", 14, 1, 1);
+    small("font.color", 13, 1, 1);
+    kstv_ui_ribbon_set_group_launcher(w, 1, g, "font.dialog");
+    group("Parrafo");
+    small("par.bullets", 16, 0, 1);
+    small("par.number", 17, 0, 1);
+    small("par.multi", 18, 0, 1);
+    small("par.indentdec", 19, 0, 0);
+    small("par.indentinc", 20, 0, 0);
+    small("par.sort", 21, 0, 0);
+    small("par.marks", 22, 0, 0);
+    small("par.left", 23, 1, 0);
+    small("par.center", 24, 1, 0);
+    small("par.right", 25, 1, 0);
+    small("par.justify", 26, 1, 0);
+    small("par.linespace", 27, 1, 1);
+    small("par.shading", 28, 1, 1);
+    small("par.borders", 29, 1, 1);
+    kstv_ui_ribbon_set_group_launcher(w, 1, g, "par.dialog");
+    group("Estilos");
+    style("style.normal", "Normal");
+    style("style.nospacing", "Sin espaciado");
+    style("style.h1", "Titulo 1");
+    style("style.h2", "Titulo 2");
+    kstv_ui_ribbon_set_group_launcher(w, 1, g, "style.pane");
+    group("Edicion");
+    small("edit.find", 30, 0, 1);
+    small("edit.replace", 30, 1, 0);
+    small("edit.select", 22, 1, 1);
+    return commands;
+}
+
+// Presses every few pixels along both rows of the band's body, each press followed by the given
+// keys (which a menu opened by the press takes, and the window otherwise), and collects the
+// commands that reached the program.
+std::set<std::string> sweep_body(kstv_ui_window* w, int32_t width, Commands& commands,
+                                 const std::vector<SDL_Keycode>& keys) {
+    uint32_t clock = 0;
+    for (const int32_t y : {51, 73})
+        for (int32_t x = 2; x < width; x += 5) {
+            clock += 1000;
+            kstv_ui_test_mouse_button(w, KSTV_TEST_BUTTON_LEFT, 1, x, y, 0, clock);
+            kstv_ui_test_mouse_button(w, KSTV_TEST_BUTTON_LEFT, 0, x, y, 0, clock + 10);
+            for (const SDL_Keycode key : keys) {
+                kstv_ui_test_key(nullptr, key, 1, 0, 0);
+                kstv_ui_test_key(nullptr, key, 0, 0, 0);
+            }
+            kstv_ui_test_pump(0);
+        }
+    const std::set<std::string> seen(commands.seen.begin(), commands.seen.end());
+    commands.seen.clear();
+    return seen;
+}
+
+TEST_F(WindowRibbon, NarrowWindowCollapsesStylesIntoAMenuAndAWideOneDoesNot) {
+    const kstv_ui_test_monitor big{0, 0, 2560, 1440, 0, 0, 2560, 1400, 1};
+    kstv_ui_test_set_monitors(&big, 1);
+    Commands commands;
+
+    kstv_ui_window* narrow = make_window("narrow", 600, 400);
+    build_word_processor_ribbon(narrow);
+    ASSERT_EQ(kstv_ui_set_command_callback(narrow, Commands::on_command, &commands), 0);
+    ASSERT_EQ(kstv_ui_show_window(narrow), 0);
+    kstv_ui_test_pump(0);
+    ASSERT_EQ(info(narrow).client_width, 600);
+    // Escape closes any menu a press opens: the style boxes are nowhere to be pressed directly.
+    const std::set<std::string> direct = sweep_body(narrow, 600, commands, {SDLK_ESCAPE});
+    EXPECT_FALSE(direct.empty());
+    for (const char* style : {"style.normal", "style.nospacing", "style.h1", "style.h2"})
+        EXPECT_EQ(direct.count(style), 0u) << style;
+    // Down, Down, Return in the collapsed group's menu picks its second entry.
+    const std::set<std::string> through_menus = sweep_body(narrow, 600, commands, {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN});
+    EXPECT_EQ(through_menus.count("style.nospacing"), 1u);
+    EXPECT_EQ(through_menus.count("style.normal") + through_menus.count("style.h1") + through_menus.count("style.h2"),
+              0u);
+    kstv_ui_destroy_window(narrow);
+    drain_quits();  // a destroyed window posts a quit
+
+    // At 1600 wide every item is laid out in the band and answers a press itself.
+    kstv_ui_window* wide = make_window("wide", 1600, 400);
+    const std::vector<std::string> all = build_word_processor_ribbon(wide);
+    ASSERT_EQ(kstv_ui_set_command_callback(wide, Commands::on_command, &commands), 0);
+    ASSERT_EQ(kstv_ui_show_window(wide), 0);
+    kstv_ui_test_pump(0);
+    ASSERT_EQ(info(wide).client_width, 1600);
+    const std::set<std::string> wide_seen = sweep_body(wide, 1600, commands, {SDLK_ESCAPE});
+    EXPECT_EQ(wide_seen, std::set<std::string>(all.begin(), all.end()));
 }
 
 }  // namespace
