@@ -159,7 +159,10 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
 void dependents_of(const Sheet& sheet, CellKey key, std::vector<CellKey>& out) {
     const size_t start = out.size();
     auto it = sheet.dependents.find(key);
-    if (it != sheet.dependents.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+    if (it != sheet.dependents.end()) {
+        out.reserve(out.size() + it->second.size());
+        for (CellKey d : it->second) out.push_back(d);
+    }
     if (sheet.range_dependents.empty()) return;
     const int32_t c = key_col(key), r = key_row(key);
     bool any = false;

@@ -2,25 +2,27 @@
 // sheets, and the whole-sheet, volatile and model-wide re-evaluations.
 #include <algorithm>
 #include <deque>
+#include <unordered_map>
 
 #include "sheet.hpp"
 
 namespace kestova::compute::internal {
 
-void evaluate_in_order(Sheet& sheet, const std::unordered_set<CellKey>& set, std::vector<CellKey>& follow_ups,
-                       std::vector<CellKey>* changed) {
-    // Kahn's ordering over the edges g -> d with both ends in the set, kept as index lists.
-    const std::vector<CellKey> order(set.begin(), set.end());
-    const size_t n = order.size();
-    std::unordered_map<CellKey, uint32_t> index;
-    index.reserve(n);
-    for (size_t i = 0; i < n; ++i) index.emplace(order[i], static_cast<uint32_t>(i));
-    std::vector<size_t> offsets(n + 1, 0);
+namespace {
+
+// Evaluates the formulas in `order` (with `index` mapping each key to its place) in dependency
+// order: Kahn's ordering over the edges g -> d with both ends among the nodes, kept as index
+// lists. With `expand`, dependents not yet among the nodes join them as they are found, so one
+// pass both gathers the downstream closure and records its edges. Formulas left on a cycle get
+// #CYCLE!.
+void evaluate_graph(Sheet& sheet, std::vector<CellKey>& order, std::unordered_map<CellKey, uint32_t>& index,
+                    bool expand, std::vector<CellKey>& follow_ups, std::vector<CellKey>* changed) {
+    std::vector<size_t> offsets;
     std::vector<uint32_t> edges;
-    std::vector<int64_t> indegree(n, 0);
+    std::vector<int64_t> indegree(order.size(), 0);
     std::vector<CellKey> deps;
-    for (size_t i = 0; i < n; ++i) {
-        offsets[i] = edges.size();
+    for (size_t i = 0; i < order.size(); ++i) {
+        offsets.push_back(edges.size());
         deps.clear();
         dependents_of(sheet, order[i], deps);
         for (CellKey d : deps) {
@@ -29,12 +31,18 @@ void evaluate_in_order(Sheet& sheet, const std::unordered_set<CellKey>& set, std
                 continue;
             }
             auto it = index.find(d);
-            if (it == index.end()) continue;
+            if (it == index.end()) {
+                if (!expand) continue;
+                it = index.emplace(d, static_cast<uint32_t>(order.size())).first;
+                order.push_back(d);
+                indegree.push_back(0);
+            }
             edges.push_back(it->second);
             ++indegree[it->second];
         }
     }
-    offsets[n] = edges.size();
+    const size_t n = order.size();
+    offsets.push_back(edges.size());
     std::vector<uint32_t> queue;
     queue.reserve(n);
     for (size_t i = 0; i < n; ++i)
@@ -64,21 +72,24 @@ void evaluate_in_order(Sheet& sheet, const std::unordered_set<CellKey>& set, std
     }
 }
 
+}  // namespace
+
+void evaluate_in_order(Sheet& sheet, const std::unordered_set<CellKey>& set, std::vector<CellKey>& follow_ups,
+                       std::vector<CellKey>* changed) {
+    std::vector<CellKey> order(set.begin(), set.end());
+    std::unordered_map<CellKey, uint32_t> index;
+    index.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) index.emplace(order[i], static_cast<uint32_t>(i));
+    evaluate_graph(sheet, order, index, false, follow_ups, changed);
+}
+
 namespace {
 
+// The key and everything downstream of it, in dependency order.
 void recalc_closure(Sheet& sheet, CellKey key, std::vector<CellKey>& follow_ups, std::vector<CellKey>* changed) {
-    std::unordered_set<CellKey> set{key};
-    std::deque<CellKey> queue{key};
-    std::vector<CellKey> deps;
-    while (!queue.empty()) {
-        const CellKey d = queue.front();
-        queue.pop_front();
-        deps.clear();
-        dependents_of(sheet, d, deps);
-        for (CellKey k : deps)
-            if (set.insert(k).second) queue.push_back(k);
-    }
-    evaluate_in_order(sheet, set, follow_ups, changed);
+    std::vector<CellKey> order{key};
+    std::unordered_map<CellKey, uint32_t> index{{key, 0}};
+    evaluate_graph(sheet, order, index, true, follow_ups, changed);
 }
 
 // Each distinct follow-up (a cell a spill wrote or emptied) is processed once.
