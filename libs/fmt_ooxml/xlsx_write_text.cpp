@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace kestova::ooxml {
 
@@ -85,14 +86,22 @@ std::string cell_ref(int32_t row, int32_t col) {
 }
 
 std::string range_text(int32_t first_row, int32_t first_col, int32_t last_row, int32_t last_col) {
-    return cell_ref(first_row, first_col) + ":" + cell_ref(last_row, last_col);
+    std::string out;
+    append_cell_ref(out, first_row, first_col);
+    out += ':';
+    append_cell_ref(out, last_row, last_col);
+    return out;
 }
 
 std::string absolute_range_text(int32_t first_row, int32_t first_col, int32_t last_row, int32_t last_col) {
-    std::string out = "$" + column_letters(first_col) + "$";
-    append_int(out, int64_t{first_row} + 1);
-    out += ":$" + column_letters(last_col) + "$";
-    append_int(out, int64_t{last_row} + 1);
+    std::string out;
+    for (const auto& [row, col] : {std::pair{first_row, first_col}, std::pair{last_row, last_col}}) {
+        if (!out.empty()) out += ':';
+        out += '$';
+        append_column_letters(out, col);
+        out += '$';
+        append_int(out, int64_t{row} + 1);
+    }
     return out;
 }
 
