@@ -243,10 +243,10 @@ KSTV_API kstv_result kstv_fmt_import_xlsx_images(const char* path, kstv_xlsx_ima
  *
  * Results: 0, with the error record cleared; KSTV_ERR_INVALID_ARG "null arg" (nothing is touched)
  * when `path` is NULL, `sheet_count` is below 1, a count is negative, or an array is NULL while its
- * count is above 0; KSTV_ERR_IO or the zip writer's own code and message when the target cannot
- * be created (an unwritable folder, a folder at the path); KSTV_ERR_IO "failed writing xlsx parts"
- * when a part could not be added or the archive not finished. On success one info line goes to
- * the logging library's default logger.
+ * count is above 0; KSTV_ERR_IO when the target cannot be created (an unwritable folder, a folder
+ * at the path), with the zip writer's own code and message left in the record; KSTV_ERR_IO
+ * "failed writing xlsx parts" when a part could not be added or the archive not finished. On
+ * success one info line goes to the logging library's default logger.
  */
 
 /* One cell of the single-sheet export: kstv_xlsx_cell_ms without `sheet`. */
@@ -336,7 +336,8 @@ KSTV_API kstv_result kstv_fmt_export_xlsx_styled_v2(
     int32_t print_area_count, kstv_error* error);
 
 /* The full writer: cells, merged ranges, column widths, row heights, page setups, print areas
- * (one defined name per valid range), frozen panes and headers and footers. */
+ * (written under the sheet's adjusted name; of several valid ranges for one sheet the last one),
+ * frozen panes and headers and footers. */
 KSTV_API kstv_result kstv_fmt_export_xlsx_styled_v3(
     const char* path, const char* const* sheet_names, int32_t sheet_count, const kstv_xlsx_cell_ms* cells,
     int32_t cell_count, const kstv_xlsx_range_ms* merges, int32_t merge_count, const kstv_xlsx_colw_ms* col_widths,
