@@ -214,4 +214,136 @@ KSTV_API kstv_result kstv_fmt_import_xlsx_styled_v8(const char* path, kstv_xlsx_
 KSTV_API kstv_result kstv_fmt_import_xlsx_images(const char* path, kstv_xlsx_image_fn on_image, void* user,
                                                  kstv_error* error);
 
+/* ---- Writing workbooks -----------------------------------------------------------------------
+ * The writers take flat arrays of records and write one complete .xlsx package: the workbook,
+ * one worksheet per sheet, and a styles part and a shared-strings part when the cells need them.
+ * Records are read during the call only; the library keeps no pointer into them. Records whose
+ * `sheet` lies outside 0 to sheet_count - 1 are ignored; ranges with a negative first row or
+ * column or a last row or column before the first, widths and heights not above 0 and negative
+ * columns or rows are skipped without a message.
+ *
+ * How a cell is written: a non-empty `formula` ("=" first or not) makes a formula cell; its cached
+ * value is `number` when `type` is non-zero, else `text` as a text result when `text` is given,
+ * else 0. Without a formula a non-zero `type` makes a number cell, and type 0 a text cell (a NULL
+ * `text` is an empty text). Cells at a negative row or column are not written; of two records
+ * at one position the later one wins. A workbook holding any formula asks readers to recalculate
+ * it when they open it. `num_fmt` and `style` choose the cell's format; an all-zero style block
+ * with `num_fmt` 0 is the unformatted cell. On export `border_all` with four zero sides gives
+ * four thin sides, `rotation` is clamped to -90 to 90, and colours use their low 24 bits.
+ *
+ * Sheet names: a NULL array, or a NULL or empty entry, names sheet i "Sheet" + (i + 1). Names are
+ * made valid for spreadsheet programs, the same way on every call: the characters : \ / ? * [ ]
+ * become "_", as does a leading or trailing apostrophe; a name is cut at 31 characters (UTF-16
+ * units, never inside a character); a name equal to an earlier one, ignoring case, gets " (2)",
+ * " (3)" ... with its base cut so that the whole fits in 31 characters. Texts are UTF-8: invalid
+ * sequences are written as U+FFFD, control characters other than tab, CR and LF are dropped.
+ *
+ * Saves never harm the previous file: the package is built in memory, written to a fresh sibling
+ * of the target and renamed over it only when every part was written.
+ *
+ * Results: 0, with the error record cleared; KSTV_ERR_INVALID_ARG "null arg" (nothing is touched)
+ * when `path` is NULL, `sheet_count` is below 1, a count is negative, or an array is NULL while its
+ * count is above 0; KSTV_ERR_IO when the target cannot be created (an unwritable folder, a folder
+ * at the path), with the zip writer's own code and message left in the record; KSTV_ERR_IO
+ * "failed writing xlsx parts" when a part could not be added or the archive not finished. On
+ * success one info line goes to the logging library's default logger.
+ */
+
+/* One cell of the single-sheet export: kstv_xlsx_cell_ms without `sheet`. */
+typedef struct kstv_xlsx_cell {
+    int32_t row;
+    int32_t col;
+    int32_t type;
+    double number;
+    const char* text;
+    const char* formula;
+    int32_t num_fmt;
+    kstv_xlsx_style style;
+} kstv_xlsx_cell;
+
+/* A range of one sheet, corners inclusive: merged ranges and print areas. */
+typedef struct kstv_xlsx_range_ms {
+    int32_t sheet;
+    int32_t first_row;
+    int32_t first_col;
+    int32_t last_row;
+    int32_t last_col;
+} kstv_xlsx_range_ms;
+
+/* The width of one column in characters; for one column the last entry wins. */
+typedef struct kstv_xlsx_colw_ms {
+    int32_t sheet;
+    int32_t col;
+    double width;
+} kstv_xlsx_colw_ms;
+
+/* The height of one row in points; for one row the last entry wins. */
+typedef struct kstv_xlsx_rowh_ms {
+    int32_t sheet;
+    int32_t row;
+    double height;
+} kstv_xlsx_rowh_ms;
+
+/* The page setup of one sheet; a later entry for the sheet replaces an earlier one. */
+typedef struct kstv_xlsx_pagesetup_ms {
+    int32_t sheet;
+    int32_t orientation;         /* 1 portrait, 2 landscape; other values leave it unwritten */
+    int32_t scale;               /* percent; 0 or less leaves it unwritten */
+    int32_t fit_width;           /* pages across; 0 or less leaves it unwritten */
+    int32_t fit_height;          /* pages down; 0 or less leaves it unwritten */
+    int32_t center_horizontally; /* non-zero centres the print */
+    int32_t center_vertically;
+    int32_t has_margins; /* non-zero writes the six margins */
+    double margin_left;  /* inches */
+    double margin_right;
+    double margin_top;
+    double margin_bottom;
+    double margin_header;
+    double margin_footer;
+} kstv_xlsx_pagesetup_ms;
+
+/* Frozen rows at the top and columns at the left; a later entry for the sheet replaces an earlier
+ * one, and nothing is frozen when both are 0 or less. */
+typedef struct kstv_xlsx_freeze_ms {
+    int32_t sheet;
+    int32_t rows;
+    int32_t cols;
+} kstv_xlsx_freeze_ms;
+
+/* Header and footer in the code language of spreadsheet files ("&C" centres a section, "&P" the
+ * page number, "&N" the page count). Entries apply in order, text by text: a NULL text keeps what
+ * an earlier entry set. Nothing is written for a sheet whose two texts are empty. */
+typedef struct kstv_xlsx_headerfooter_ms {
+    int32_t sheet;
+    const char* header;
+    const char* footer;
+} kstv_xlsx_headerfooter_ms;
+
+/* One sheet named `sheet_name` (NULL or empty: "Sheet1"), also with `count` 0. */
+KSTV_API kstv_result kstv_fmt_export_xlsx(const char* path, const char* sheet_name, const kstv_xlsx_cell* cells,
+                                          int32_t count, kstv_error* error);
+
+/* `sheet_count` sheets with styled cells and nothing else. */
+KSTV_API kstv_result kstv_fmt_export_xlsx_multi(const char* path, const char* const* sheet_names, int32_t sheet_count,
+                                                const kstv_xlsx_cell_ms* cells, int32_t cell_count, kstv_error* error);
+
+/* kstv_fmt_export_xlsx_styled_v3 without frozen panes, headers and footers. */
+KSTV_API kstv_result kstv_fmt_export_xlsx_styled_v2(
+    const char* path, const char* const* sheet_names, int32_t sheet_count, const kstv_xlsx_cell_ms* cells,
+    int32_t cell_count, const kstv_xlsx_range_ms* merges, int32_t merge_count, const kstv_xlsx_colw_ms* col_widths,
+    int32_t col_width_count, const kstv_xlsx_rowh_ms* row_heights, int32_t row_height_count,
+    const kstv_xlsx_pagesetup_ms* page_setups, int32_t page_setup_count, const kstv_xlsx_range_ms* print_areas,
+    int32_t print_area_count, kstv_error* error);
+
+/* The full writer: cells, merged ranges, column widths, row heights, page setups, print areas
+ * (written under the sheet's adjusted name; of several valid ranges for one sheet the last one),
+ * frozen panes and headers and footers. */
+KSTV_API kstv_result kstv_fmt_export_xlsx_styled_v3(
+    const char* path, const char* const* sheet_names, int32_t sheet_count, const kstv_xlsx_cell_ms* cells,
+    int32_t cell_count, const kstv_xlsx_range_ms* merges, int32_t merge_count, const kstv_xlsx_colw_ms* col_widths,
+    int32_t col_width_count, const kstv_xlsx_rowh_ms* row_heights, int32_t row_height_count,
+    const kstv_xlsx_pagesetup_ms* page_setups, int32_t page_setup_count, const kstv_xlsx_range_ms* print_areas,
+    int32_t print_area_count, const kstv_xlsx_freeze_ms* freezes, int32_t freeze_count,
+    const kstv_xlsx_headerfooter_ms* header_footers, int32_t header_footer_count, kstv_error* error);
+
 #endif /* KSTV_FMT_OOXML_H */

@@ -20,17 +20,28 @@ inline constexpr std::string_view kXmlDeclaration =
 // Compression level of every part.
 inline constexpr int kPartCompressionLevel = 6;
 
-// A copy of `text` with &, <, >, " and ' replaced by their five entities; every other byte (control
-// bytes and UTF-8 sequences, valid or not) passes unchanged. One rule for content and attributes.
+// A copy of `text` that any XML parser takes, with &, <, >, " and ' replaced by their five
+// entities. One rule for content and attributes. Characters XML cannot carry are not passed on:
+// control bytes other than tab, CR and LF, and U+FFFE and U+FFFF are dropped; bytes that are not
+// valid UTF-8 (overlong forms, encoded surrogates, values above U+10FFFF, cut sequences) become
+// U+FFFD, one per maximal invalid piece. Valid UTF-8 passes unchanged.
 std::string xml_escape(std::string_view text);
 // A NUL-terminated text; null gives "".
 std::string xml_escape(const char* text);
 // Appends the escaped text to `out`.
 void append_xml_escaped(std::string& out, std::string_view text);
+// The same cleaning without the entities: the text as an escaped part would carry it.
+std::string xml_clean_text(std::string_view text);
+
+// The zip writer's add call; tests hand in stand-ins.
+using ZipAddEntryFn = kstv_result (*)(kstv_zip_writer*, const char*, const void*, size_t, int32_t, kstv_error*);
 
 // Adds the whole text as one entry named `part_name` (no leading slash) at level 6. True when the
 // zip writer took it; its message is then in `error` (which may be null) otherwise.
 bool add_zip_part(kstv_zip_writer* writer, const char* part_name, std::string_view text,
+                  kstv_error* error = nullptr);
+// The same through `add_entry` in place of kstv_zip_writer_add_entry.
+bool add_zip_part(ZipAddEntryFn add_entry, kstv_zip_writer* writer, const char* part_name, std::string_view text,
                   kstv_error* error = nullptr);
 
 // The current time in UTC as "%Y-%m-%dT%H:%M:%SZ", e.g. 2026-01-31T09:05:00Z.

@@ -75,10 +75,20 @@ namespace {
 bool split_print_area(const std::string& text, std::string& sheet, XlsxPrintArea& area) {
     std::size_t after_name = 0;
     if (text[0] == '\'') {
-        const std::size_t close = text.find('\'', 1);
-        if (close == std::string::npos) return false;
-        sheet = text.substr(1, close - 1);
-        after_name = close + 1;
+        // Inside the quotes an apostrophe of the name is written twice ('O''Neil').
+        std::size_t at = 1;
+        for (;; ++at) {
+            if (at >= text.size()) return false;
+            if (text[at] != '\'') {
+                sheet += text[at];
+            } else if (at + 1 < text.size() && text[at + 1] == '\'') {
+                sheet += '\'';
+                ++at;
+            } else {
+                break;
+            }
+        }
+        after_name = at + 1;
     } else {
         after_name = text.find('!');
         if (after_name == std::string::npos) return false;

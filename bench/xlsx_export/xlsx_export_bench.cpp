@@ -1,0 +1,163 @@
+// The styled workbook export of 1M cells (numbers, repeated texts, formulas) against a baseline
+// measured in the same run: the same worksheet and shared-string bytes deflated through
+// kstv_zip_writer_add_entry at level 6. Run with 500 distinct styles (target 1.5x the baseline)
+// and with 10,000 (target 2x). Peak resident memory of each is reported (reset between runs).
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kstv_fmt_ooxml.h"
+#include "kstv_io.h"
+#include "kstv_platform/folders.hpp"
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kCols = 10;
+constexpr int kRounds = 3;
+constexpr int kTexts = 1000;
+
+struct Book {
+    std::vector<std::string> texts;
+    std::vector<std::string> fonts{"Arial", "Calibri", "Times New Roman", "Verdana", "Liberation Sans"};
+    std::vector<kstv_xlsx_cell_ms> cells;
+};
+
+kstv_xlsx_style style_number(int k) {
+    kstv_xlsx_style s{};
+    s.font_name = nullptr;
+    s.bold = k % 2;
+    s.italic = (k / 2) % 2;
+    s.fill_color = 0xFF000000u | static_cast<uint32_t>(k * 2654435761u & 0xFFFFFF);
+    s.h_align = k % 4;
+    s.border_bottom = k % 7;
+    s.font_size = 10 + k % 5;
+    return s;
+}
+
+Book make_book(int styles) {
+    Book b;
+    for (int i = 0; i < kTexts; ++i) b.texts.push_back("repeated text number " + std::to_string(i));
+    b.cells.reserve(static_cast<std::size_t>(kRows) * kCols);
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c) {
+            kstv_xlsx_cell_ms cell{};
+            cell.row = r;
+            cell.col = c;
+            const int k = (r * kCols + c) % styles;
+            cell.style = style_number(k);
+            cell.style.font_name = b.fonts[static_cast<std::size_t>(k % 5)].c_str();
+            cell.num_fmt = k % 7;
+            switch (c % 5) {
+                case 0: case 1:
+                    cell.type = 1;
+                    cell.number = r * 1.25 + c;
+                    break;
+                case 2: case 3:
+                    cell.text = b.texts[static_cast<std::size_t>((r * 7 + c) % kTexts)].c_str();
+                    break;
+                default:
+                    if (r % 4 == 0) {
+                        cell.type = 1;
+                        cell.number = 2;
+                        cell.formula = "=SUM(A1:B1)*2";
+                    } else {
+                        cell.type = 1;
+                        cell.number = r;
+                    }
+                    break;
+            }
+            b.cells.push_back(cell);
+        }
+    return b;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double peak_mib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double run_export(const std::string& path, const Book& b) {
+    const auto start = std::chrono::steady_clock::now();
+    const char* names[] = {"Data"};
+    kstv_error e{};
+    if (kstv_fmt_export_xlsx_styled_v3(path.c_str(), names, 1, b.cells.data(), static_cast<int32_t>(b.cells.size()),
+                                       nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr,
+                                       0, &e) != KSTV_OK) {
+        std::fprintf(stderr, "export failed: %s\n", e.message);
+        std::exit(1);
+    }
+    return seconds_since(start);
+}
+
+std::string read_entry(const std::string& path, const char* name) {
+    kstv_zip_reader* reader = nullptr;
+    if (kstv_zip_reader_open(path.c_str(), &reader, nullptr) != KSTV_OK) std::abort();
+    std::string data(static_cast<std::size_t>(kstv_zip_reader_entry_size(reader, name)), '\0');
+    size_t length = data.size();
+    if (kstv_zip_reader_read_entry(reader, name, reinterpret_cast<uint8_t*>(data.data()), &length, nullptr) != KSTV_OK)
+        std::abort();
+    kstv_zip_reader_close(reader);
+    return data;
+}
+
+double run_baseline(const std::string& path, const std::string& sheet, const std::string& strings) {
+    const auto start = std::chrono::steady_clock::now();
+    kstv_zip_writer* writer = nullptr;
+    if (kstv_zip_writer_create(path.c_str(), &writer, nullptr) != KSTV_OK) std::abort();
+    if (kstv_zip_writer_add_entry(writer, "xl/sharedStrings.xml", strings.data(), strings.size(), 6, nullptr) != KSTV_OK ||
+        kstv_zip_writer_add_entry(writer, "xl/worksheets/sheet1.xml", sheet.data(), sheet.size(), 6, nullptr) != KSTV_OK)
+        std::abort();
+    if (kstv_zip_writer_close(writer, nullptr) != KSTV_OK) std::abort();
+    return seconds_since(start);
+}
+
+bool measure(const std::string& dir, int styles, double target) {
+    const Book book = make_book(styles);
+    const std::string path = dir + "/kstv-bench-xlsx-export-" + std::to_string(getpid()) + ".xlsx";
+    const std::string base_path = path + ".base.zip";
+    run_export(path, book);  // warm up, and the bytes the baseline deflates
+    const std::string sheet = read_entry(path, "xl/worksheets/sheet1.xml");
+    const std::string strings = read_entry(path, "xl/sharedStrings.xml");
+    double best_base = 1e9, best_export = 1e9, base_peak = 0, export_peak = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        reset_peak();
+        best_base = std::min(best_base, run_baseline(base_path, sheet, strings));
+        base_peak = std::max(base_peak, peak_mib());
+        reset_peak();
+        best_export = std::min(best_export, run_export(path, book));
+        export_peak = std::max(export_peak, peak_mib());
+    }
+    const double ratio = best_export / best_base;
+    std::printf("xlsx_export, %d styles: %zu cells, %.0f MB of worksheet XML, best of %d alternating runs\n", styles,
+                book.cells.size(), sheet.size() / 1e6, kRounds);
+    std::printf("  baseline (deflate the same parts): %.3f s, peak %.0f MiB (inputs held)\n", best_base, base_peak);
+    std::printf("  styled_v3 export: %.3f s, peak %.0f MiB (inputs held)\n", best_export, export_peak);
+    std::printf("  ratio %.2f (target %.2f or less)%s\n", ratio, target, ratio <= target ? "" : " ABOVE TARGET");
+    ::unlink(path.c_str());
+    ::unlink(base_path.c_str());
+    return ratio <= target;
+}
+
+}  // namespace
+
+int main() {
+    const std::string dir = kstv::platform::temp_dir();
+    measure(dir, 500, 1.5);
+    measure(dir, 10000, 2.0);
+    return 0;
+}

@@ -1,0 +1,155 @@
+// The exported workbook writers: argument checks, the caller's flat lists sorted into per-sheet
+// collections, and no exception let through.
+#include <spdlog/spdlog.h>
+
+#include <exception>
+
+#include "kstv_fmt_ooxml.h"
+#include "kstv_platform/error.hpp"
+#include "xlsx_write_package.hpp"
+
+namespace ooxml = kestova::ooxml;
+using kstv::platform::set_error;
+using kstv::platform::set_ok;
+
+namespace {
+
+template <class T>
+bool bad_list(const T* items, int32_t count) {
+    return count < 0 || (items == nullptr && count > 0);
+}
+
+template <class Body>
+kstv_result guarded(kstv_error* error, Body&& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        return set_error(error, KSTV_ERR_FAILURE, e.what());
+    } catch (...) {
+        return set_error(error, KSTV_ERR_FAILURE, "unknown failure");
+    }
+}
+
+kstv_result null_arg(kstv_error* error) { return set_error(error, KSTV_ERR_INVALID_ARG, "null arg"); }
+
+template <class Record>
+bool in_sheets(const Record& r, int32_t sheet_count) {
+    return r.sheet >= 0 && r.sheet < sheet_count;
+}
+
+void distribute_cells(ooxml::XlsxWorkbookInput& input, const kstv_xlsx_cell_ms* cells, int32_t count) {
+    input.cells.resize(static_cast<std::size_t>(input.sheet_count));
+    for (int32_t i = 0; i < count; ++i)
+        if (in_sheets(cells[i], input.sheet_count)) input.cells[static_cast<std::size_t>(cells[i].sheet)].push_back(&cells[i]);
+}
+
+}  // namespace
+
+KSTV_API kstv_result kstv_fmt_export_xlsx(const char* path, const char* sheet_name, const kstv_xlsx_cell* cells,
+                                          int32_t count, kstv_error* error) {
+    if (path == nullptr || bad_list(cells, count)) return null_arg(error);
+    return guarded(error, [&] {
+        std::vector<kstv_xlsx_cell_ms> records(static_cast<std::size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            const kstv_xlsx_cell& c = cells[i];
+            records[static_cast<std::size_t>(i)] = {0, c.row, c.col, c.type, c.number, c.text, c.formula, c.num_fmt, c.style};
+        }
+        const char* const names[] = {sheet_name};
+        ooxml::XlsxWorkbookInput input;
+        input.sheet_names = names;
+        input.sheet_count = 1;
+        distribute_cells(input, records.data(), count);
+        const kstv_result r = ooxml::write_xlsx_package(path, input, error);
+        if (r != KSTV_OK) return r;
+        spdlog::info("kstv_ooxml: exported {} cells to {}", count, path);
+        return set_ok(error);
+    });
+}
+
+KSTV_API kstv_result kstv_fmt_export_xlsx_multi(const char* path, const char* const* sheet_names, int32_t sheet_count,
+                                                const kstv_xlsx_cell_ms* cells, int32_t cell_count, kstv_error* error) {
+    if (path == nullptr || sheet_count < 1 || bad_list(cells, cell_count)) return null_arg(error);
+    return guarded(error, [&] {
+        ooxml::XlsxWorkbookInput input;
+        input.sheet_names = sheet_names;
+        input.sheet_count = sheet_count;
+        distribute_cells(input, cells, cell_count);
+        const kstv_result r = ooxml::write_xlsx_package(path, input, error);
+        if (r != KSTV_OK) return r;
+        spdlog::info("kstv_ooxml: exported {} cells across {} sheets to {}", cell_count, sheet_count, path);
+        return set_ok(error);
+    });
+}
+
+KSTV_API kstv_result kstv_fmt_export_xlsx_styled_v2(
+    const char* path, const char* const* sheet_names, int32_t sheet_count, const kstv_xlsx_cell_ms* cells,
+    int32_t cell_count, const kstv_xlsx_range_ms* merges, int32_t merge_count, const kstv_xlsx_colw_ms* col_widths,
+    int32_t col_width_count, const kstv_xlsx_rowh_ms* row_heights, int32_t row_height_count,
+    const kstv_xlsx_pagesetup_ms* page_setups, int32_t page_setup_count, const kstv_xlsx_range_ms* print_areas,
+    int32_t print_area_count, kstv_error* error) {
+    return kstv_fmt_export_xlsx_styled_v3(path, sheet_names, sheet_count, cells, cell_count, merges, merge_count,
+                                          col_widths, col_width_count, row_heights, row_height_count, page_setups,
+                                          page_setup_count, print_areas, print_area_count, nullptr, 0, nullptr, 0,
+                                          error);
+}
+
+KSTV_API kstv_result kstv_fmt_export_xlsx_styled_v3(
+    const char* path, const char* const* sheet_names, int32_t sheet_count, const kstv_xlsx_cell_ms* cells,
+    int32_t cell_count, const kstv_xlsx_range_ms* merges, int32_t merge_count, const kstv_xlsx_colw_ms* col_widths,
+    int32_t col_width_count, const kstv_xlsx_rowh_ms* row_heights, int32_t row_height_count,
+    const kstv_xlsx_pagesetup_ms* page_setups, int32_t page_setup_count, const kstv_xlsx_range_ms* print_areas,
+    int32_t print_area_count, const kstv_xlsx_freeze_ms* freezes, int32_t freeze_count,
+    const kstv_xlsx_headerfooter_ms* header_footers, int32_t header_footer_count, kstv_error* error) {
+    if (path == nullptr || sheet_count < 1 || bad_list(cells, cell_count) || bad_list(merges, merge_count) ||
+        bad_list(col_widths, col_width_count) || bad_list(row_heights, row_height_count) ||
+        bad_list(page_setups, page_setup_count) || bad_list(print_areas, print_area_count) ||
+        bad_list(freezes, freeze_count) || bad_list(header_footers, header_footer_count))
+        return null_arg(error);
+    return guarded(error, [&] {
+        ooxml::XlsxWorkbookInput input;
+        input.sheet_names = sheet_names;
+        input.sheet_count = sheet_count;
+        distribute_cells(input, cells, cell_count);
+        input.settings.resize(static_cast<std::size_t>(sheet_count));
+        auto settings_of = [&](int32_t sheet) -> ooxml::XlsxSheetSettings& {
+            return input.settings[static_cast<std::size_t>(sheet)];
+        };
+        for (int32_t i = 0; i < merge_count; ++i)
+            if (in_sheets(merges[i], sheet_count)) settings_of(merges[i].sheet).merges.push_back(merges[i]);
+        for (int32_t i = 0; i < col_width_count; ++i)
+            if (in_sheets(col_widths[i], sheet_count))
+                settings_of(col_widths[i].sheet).col_widths.emplace_back(col_widths[i].col, col_widths[i].width);
+        for (int32_t i = 0; i < row_height_count; ++i)
+            if (in_sheets(row_heights[i], sheet_count))
+                settings_of(row_heights[i].sheet).row_heights.emplace_back(row_heights[i].row, row_heights[i].height);
+        for (int32_t i = 0; i < page_setup_count; ++i)
+            if (in_sheets(page_setups[i], sheet_count)) {
+                ooxml::XlsxSheetSettings& s = settings_of(page_setups[i].sheet);
+                s.page_setup_present = true;
+                s.page_setup = page_setups[i];
+            }
+        for (int32_t i = 0; i < freeze_count; ++i)
+            if (in_sheets(freezes[i], sheet_count)) {
+                ooxml::XlsxSheetSettings& s = settings_of(freezes[i].sheet);
+                s.freeze_rows = freezes[i].rows;
+                s.freeze_cols = freezes[i].cols;
+            }
+        for (int32_t i = 0; i < header_footer_count; ++i)
+            if (in_sheets(header_footers[i], sheet_count)) {
+                ooxml::XlsxSheetSettings& s = settings_of(header_footers[i].sheet);
+                s.header_footer_present = true;
+                if (header_footers[i].header) s.header_text = header_footers[i].header;
+                if (header_footers[i].footer) s.footer_text = header_footers[i].footer;
+            }
+        for (int32_t i = 0; i < print_area_count; ++i)
+            if (in_sheets(print_areas[i], sheet_count)) input.print_areas.push_back(print_areas[i]);
+        const kstv_result r = ooxml::write_xlsx_package(path, input, error);
+        if (r != KSTV_OK) return r;
+        spdlog::info(
+            "kstv_ooxml: styled-v3 exported {} cells / {} merges / {} colW / {} rowH / {} pageSetup / {} printAreas / "
+            "{} freeze / {} hf across {} sheets to {}",
+            cell_count, merge_count, col_width_count, row_height_count, page_setup_count, print_area_count, freeze_count,
+            header_footer_count, sheet_count, path);
+        return set_ok(error);
+    });
+}

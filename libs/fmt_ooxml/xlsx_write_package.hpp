@@ -1,0 +1,42 @@
+// The package writer behind every workbook export: all parts built in memory, then added to the
+// archive in a fixed order.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kstv_fmt_ooxml.h"
+#include "kstv_io.h"
+#include "xlsx_write_worksheet.hpp"
+
+namespace kestova::ooxml {
+
+// The zip writer calls the package writer makes; tests hand in stand-ins.
+struct ZipWriterCalls {
+    kstv_result (*create)(const char*, kstv_zip_writer**, kstv_error*);
+    kstv_result (*add_entry)(kstv_zip_writer*, const char*, const void*, size_t, int32_t, kstv_error*);
+    kstv_result (*close)(kstv_zip_writer*, kstv_error*);
+};
+
+// kstv_io's zip writer.
+const ZipWriterCalls& kstv_zip_writer_calls();
+
+struct XlsxWorkbookInput {
+    const char* const* sheet_names = nullptr;  // may be null, as may any entry
+    int32_t sheet_count = 0;
+    std::vector<std::vector<const kstv_xlsx_cell_ms*>> cells;  // per sheet; missing sheets have none
+    std::vector<XlsxSheetSettings> settings;                   // per sheet; may be shorter or empty
+    std::vector<kstv_xlsx_range_ms> print_areas;
+};
+
+// Builds every part first (worksheets, then styles and strings, then the workbook parts), then
+// creates the archive, adds "[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
+// "xl/_rels/workbook.xml.rels", "xl/styles.xml" and "xl/sharedStrings.xml" when needed and the
+// worksheets, stopping at the first refused part, and always closes it. Returns 0; 4 with the zip
+// writer's record when the archive cannot be created; KSTV_ERR_IO "failed writing xlsx parts"
+// when an add or the close failed. Building before the archive exists means a failure while
+// building (out of memory) cannot reach the target.
+kstv_result write_xlsx_package(const char* path, const XlsxWorkbookInput& input, kstv_error* error,
+                               const ZipWriterCalls& zip = kstv_zip_writer_calls());
+
+}  // namespace kestova::ooxml

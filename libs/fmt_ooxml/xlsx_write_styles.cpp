@@ -1,0 +1,236 @@
+#include "xlsx_write_styles.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "part_writer.hpp"
+#include "xlsx_write_text.hpp"
+
+namespace kestova::ooxml {
+
+namespace {
+
+constexpr std::string_view kMainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+std::size_t mix(std::size_t seed, uint64_t value) {
+    return seed ^ (std::hash<uint64_t>{}(value) + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2));
+}
+
+int32_t flag(int32_t value) { return value != 0 ? 1 : 0; }
+
+template <class Entry, class Map>
+int32_t find_or_add(std::vector<Entry>& list, Map& ids, const Entry& entry, int32_t offset = 0) {
+    const auto [it, added] = ids.try_emplace(entry, static_cast<int32_t>(list.size()) + offset);
+    if (added) list.push_back(entry);
+    return it->second;
+}
+
+}  // namespace
+
+std::size_t FontEntryHash::operator()(const FontEntry& f) const noexcept {
+    std::size_t h = std::hash<std::string>{}(f.name);
+    h = mix(h, std::hash<double>{}(f.size));
+    h = mix(h, static_cast<uint64_t>(f.bold | f.italic << 1 | f.underline << 2 | f.strike << 3));
+    h = mix(h, f.color);
+    return mix(h, static_cast<uint32_t>(f.script));
+}
+
+std::size_t BorderEntryHash::operator()(const BorderEntry& b) const noexcept {
+    std::size_t h = mix(0, static_cast<uint32_t>(b.left));
+    h = mix(h, static_cast<uint32_t>(b.right));
+    h = mix(h, static_cast<uint32_t>(b.top));
+    return mix(h, static_cast<uint32_t>(b.bottom));
+}
+
+std::size_t CellFormatEntryHash::operator()(const CellFormatEntry& f) const noexcept {
+    std::size_t h = 0;
+    for (const int32_t v : {f.num_fmt, f.font, f.fill, f.border, f.h_align, f.v_align, f.wrap, f.indent, f.rotation})
+        h = mix(h, static_cast<uint32_t>(v));
+    return h;
+}
+
+StyleRegistry::StyleRegistry() {
+    fonts_.emplace_back();
+    borders_.emplace_back();
+    formats_.emplace_back();
+    font_ids_.emplace(fonts_[0], 0);
+    border_ids_.emplace(borders_[0], 0);
+    format_ids_.emplace(formats_[0], 0);
+}
+
+int32_t StyleRegistry::intern_font(const kstv_xlsx_style& s) {
+    const bool no_name = s.font_name == nullptr || s.font_name[0] == '\0';
+    if (no_name && !(s.font_size > 0) && s.bold == 0 && s.italic == 0 && s.underline == 0 && s.strike == 0 &&
+        s.font_color == 0 && s.script == 0)
+        return 0;
+    FontEntry entry;
+    if (!no_name) entry.name = s.font_name;
+    entry.size = s.font_size > 0 && std::isfinite(s.font_size) ? s.font_size : 0;  // NaN counts as 0 too
+    entry.bold = flag(s.bold);
+    entry.italic = flag(s.italic);
+    entry.underline = flag(s.underline);
+    entry.strike = flag(s.strike);
+    entry.color = s.font_color;
+    entry.script = s.script;
+    return find_or_add(fonts_, font_ids_, entry);
+}
+
+int32_t StyleRegistry::intern_cell_style(int32_t num_fmt, const kstv_xlsx_style& s) {
+    CellFormatEntry format;
+    format.num_fmt = num_fmt;
+    format.font = intern_font(s);
+    if (s.fill_color != 0) format.fill = find_or_add(fills_, fill_ids_, s.fill_color, 2);
+    BorderEntry border{s.border_left, s.border_right, s.border_top, s.border_bottom};
+    if (border == BorderEntry{} && s.border_all != 0) border = {1, 1, 1, 1};
+    format.border = find_or_add(borders_, border_ids_, border);
+    format.h_align = s.h_align;
+    format.v_align = s.v_align;
+    format.wrap = flag(s.wrap);
+    format.indent = std::max(s.indent, 0);
+    format.rotation = std::clamp(s.rotation, -90, 90);
+    return find_or_add(formats_, format_ids_, format);
+}
+
+int32_t number_format_id(int32_t kind) {
+    switch (kind) {
+        case 1: return 2;
+        case 2: return 164;
+        case 3: return 10;
+        case 4: return 165;
+        case 5: return 14;
+        case 6: return 16;
+        default: return 0;
+    }
+}
+
+const char* border_style_name(int32_t code) {
+    switch (code) {
+        case 0: return "";
+        case 2: return "medium";
+        case 3: return "thick";
+        case 4: return "double";
+        case 5: return "dashed";
+        case 6: return "dotted";
+        default: return "thin";
+    }
+}
+
+namespace {
+
+void append_font(std::string& x, const FontEntry& f) {
+    x += "<font>";
+    if (f.bold) x += "<b/>";
+    if (f.italic) x += "<i/>";
+    if (f.underline) x += "<u/>";
+    if (f.strike) x += "<strike/>";
+    if (f.script == 1) x += "<vertAlign val=\"superscript\"/>";
+    if (f.script == 2) x += "<vertAlign val=\"subscript\"/>";
+    if (f.color != 0) x += "<color rgb=\"FF" + rgb_hex(f.color) + "\"/>";
+    x += "<sz val=\"";
+    if (f.size > 0)
+        append_number_text(x, f.size);
+    else
+        x += "11";
+    x += "\"/><name val=\"";
+    if (f.name.empty())
+        x += "Calibri";
+    else
+        append_xml_escaped(x, f.name);
+    x += "\"/></font>";
+}
+
+void append_side(std::string& x, const char* side, int32_t code) {
+    x += '<';
+    x += side;
+    if (code == 0) {
+        x += "/>";
+        return;
+    }
+    x += " style=\"";
+    x += border_style_name(code);
+    x += "\"><color auto=\"1\"/></";
+    x += side;
+    x += '>';
+}
+
+void append_attribute(std::string& x, const char* name, int64_t value) {
+    x += ' ';
+    x += name;
+    x += "=\"";
+    append_int(x, value);
+    x += '"';
+}
+
+void append_cell_format(std::string& x, const CellFormatEntry& f) {
+    const int32_t format_id = number_format_id(f.num_fmt);
+    x += "<xf";
+    append_attribute(x, "numFmtId", format_id);
+    append_attribute(x, "fontId", f.font);
+    append_attribute(x, "fillId", f.fill);
+    append_attribute(x, "borderId", f.border);
+    x += " xfId=\"0\"";
+    if (format_id != 0) x += " applyNumberFormat=\"1\"";
+    if (f.font != 0) x += " applyFont=\"1\"";
+    if (f.fill != 0) x += " applyFill=\"1\"";
+    if (f.border != 0) x += " applyBorder=\"1\"";
+    static constexpr const char* kHorizontal[] = {nullptr, "left", "center", "right"};
+    static constexpr const char* kVertical[] = {nullptr, "top", "center", "bottom"};
+    const bool horizontal = f.h_align >= 1 && f.h_align <= 3, vertical = f.v_align >= 1 && f.v_align <= 3;
+    if (!horizontal && !vertical && f.wrap == 0 && f.indent == 0 && f.rotation == 0) {
+        x += "/>";
+        return;
+    }
+    x += " applyAlignment=\"1\"><alignment";
+    if (horizontal) x += std::string(" horizontal=\"") + kHorizontal[f.h_align] + "\"";
+    if (vertical) x += std::string(" vertical=\"") + kVertical[f.v_align] + "\"";
+    if (f.wrap) x += " wrapText=\"1\"";
+    if (f.indent > 0) append_attribute(x, "indent", f.indent);
+    if (f.rotation != 0) append_attribute(x, "textRotation", f.rotation < 0 ? 90 - f.rotation : f.rotation);
+    x += "/></xf>";
+}
+
+}  // namespace
+
+std::string build_xlsx_styles_xml(const StyleRegistry& registry) {
+    std::string x(kXmlDeclaration);
+    x += "<styleSheet xmlns=\"";
+    x += kMainNamespace;
+    x += "\"><numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"&quot;$&quot;#,##0.00\"/>"
+         "<numFmt numFmtId=\"165\" formatCode=\"#,##0.00\"/></numFmts>";
+    x += "<fonts";
+    append_attribute(x, "count", static_cast<int64_t>(registry.fonts().size()));
+    x += '>';
+    for (const FontEntry& f : registry.fonts()) append_font(x, f);
+    x += "</fonts><fills";
+    append_attribute(x, "count", static_cast<int64_t>(registry.fills().size()) + 2);
+    x += "><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>";
+    for (const uint32_t color : registry.fills())
+        x += "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FF" + rgb_hex(color) +
+             "\"/><bgColor indexed=\"64\"/></patternFill></fill>";
+    x += "</fills><borders";
+    append_attribute(x, "count", static_cast<int64_t>(registry.borders().size()));
+    x += '>';
+    for (const BorderEntry& b : registry.borders()) {
+        if (b == BorderEntry{}) {
+            x += "<border/>";
+            continue;
+        }
+        x += "<border>";
+        append_side(x, "left", b.left);
+        append_side(x, "right", b.right);
+        append_side(x, "top", b.top);
+        append_side(x, "bottom", b.bottom);
+        x += "<diagonal/></border>";
+    }
+    x += "</borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+         "<cellXfs";
+    append_attribute(x, "count", static_cast<int64_t>(registry.formats().size()));
+    x += '>';
+    for (const CellFormatEntry& f : registry.formats()) append_cell_format(x, f);
+    x += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+         "</styleSheet>";
+    return x;
+}
+
+}  // namespace kestova::ooxml

@@ -1,0 +1,85 @@
+// The style registry of one workbook export: every cell's formatting interned into fonts, fills,
+// borders and cell formats, equal entries shared, and written out as xl/styles.xml.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kstv_fmt_ooxml.h"
+
+namespace kestova::ooxml {
+
+struct FontEntry {
+    std::string name;
+    double size = 0;
+    int32_t bold = 0, italic = 0, underline = 0, strike = 0;
+    uint32_t color = 0;
+    int32_t script = 0;
+    bool operator==(const FontEntry&) const = default;
+};
+
+struct BorderEntry {
+    int32_t left = 0, right = 0, top = 0, bottom = 0;
+    bool operator==(const BorderEntry&) const = default;
+};
+
+struct CellFormatEntry {
+    int32_t num_fmt = 0, font = 0, fill = 0, border = 0, h_align = 0, v_align = 0, wrap = 0, indent = 0, rotation = 0;
+    bool operator==(const CellFormatEntry&) const = default;
+};
+
+struct FontEntryHash {
+    std::size_t operator()(const FontEntry& f) const noexcept;
+};
+struct BorderEntryHash {
+    std::size_t operator()(const BorderEntry& b) const noexcept;
+};
+struct CellFormatEntryHash {
+    std::size_t operator()(const CellFormatEntry& f) const noexcept;
+};
+
+// Ids are positions: fonts and borders from 0, fills from 2 (0 and 1 are the two fills every
+// styles part reserves), cell formats from 0. The first entry of fonts, borders and cell formats
+// is the all-zero default; entries are never removed or reordered. Equal entries are found by
+// hash, so the id is always that of the first equal entry.
+class StyleRegistry {
+public:
+    StyleRegistry();
+
+    // 0 for a style without any font attribute; else the id of the equal font entry.
+    int32_t intern_font(const kstv_xlsx_style& style);
+    // The cell format id of a cell (its `s` attribute; 0 is written without one).
+    int32_t intern_cell_style(int32_t num_fmt, const kstv_xlsx_style& style);
+
+    // True when more than the default cell format is held: the package then needs xl/styles.xml.
+    bool has_styles() const { return formats_.size() > 1; }
+
+    const std::vector<FontEntry>& fonts() const { return fonts_; }
+    const std::vector<uint32_t>& fills() const { return fills_; }
+    const std::vector<BorderEntry>& borders() const { return borders_; }
+    const std::vector<CellFormatEntry>& formats() const { return formats_; }
+
+private:
+    std::vector<FontEntry> fonts_;
+    std::vector<uint32_t> fills_;
+    std::vector<BorderEntry> borders_;
+    std::vector<CellFormatEntry> formats_;
+    std::unordered_map<FontEntry, int32_t, FontEntryHash> font_ids_;
+    std::unordered_map<uint32_t, int32_t> fill_ids_;
+    std::unordered_map<BorderEntry, int32_t, BorderEntryHash> border_ids_;
+    std::unordered_map<CellFormatEntry, int32_t, CellFormatEntryHash> format_ids_;
+};
+
+// Number-format kind to the file's format id: 1 to 2, 2 to 164, 3 to 10, 4 to 165, 5 to 14, 6 to
+// 16, anything else 0.
+int32_t number_format_id(int32_t kind);
+// "thin" 1, "medium" 2, "thick" 3, "double" 4, "dashed" 5, "dotted" 6, any other non-zero code
+// "thin"; "" for 0.
+const char* border_style_name(int32_t code);
+
+// The text of xl/styles.xml for everything the registry holds.
+std::string build_xlsx_styles_xml(const StyleRegistry& registry);
+
+}  // namespace kestova::ooxml

@@ -1,0 +1,29 @@
+// The workbook-level parts of an export: content types, package and workbook relationships, the
+// workbook part with its sheets, print areas and calculation flag, and the rule that makes the
+// caller's sheet names valid.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kstv_fmt_ooxml.h"
+
+namespace kestova::ooxml {
+
+// The names the sheets are written under, one per sheet: "Sheet" + (i + 1) for a missing or
+// empty name; ":\/?*[]" and a leading or trailing apostrophe become "_"; at most 31 UTF-16 units,
+// cut on a character boundary; a name equal to an earlier one ignoring case gets " (n)" from 2 on,
+// its base cut to fit. Invalid UTF-8 becomes U+FFFD and XML-forbidden characters are dropped
+// first. `names` may be null.
+std::vector<std::string> resolve_sheet_names(const char* const* names, int32_t sheet_count);
+
+std::string build_xlsx_content_types(int32_t sheet_count, bool styles, bool strings);
+std::string build_package_rels_xlsx();
+std::string build_workbook_rels(int32_t sheet_count, bool styles, bool strings);
+// `sheet_names` as resolve_sheet_names gives them. Valid print areas become defined names;
+// `recalculate` adds the calculation flag that has readers recalculate on open.
+std::string build_workbook_xml(const std::vector<std::string>& sheet_names,
+                               const std::vector<kstv_xlsx_range_ms>& print_areas, bool recalculate);
+
+}  // namespace kestova::ooxml

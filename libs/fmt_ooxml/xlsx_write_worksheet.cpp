@@ -1,0 +1,273 @@
+#include "xlsx_write_worksheet.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <map>
+
+#include "part_writer.hpp"
+#include "xlsx_write_text.hpp"
+
+namespace kestova::ooxml {
+
+namespace {
+
+using CellList = std::vector<const kstv_xlsx_cell_ms*>;
+
+bool before(const kstv_xlsx_cell_ms* a, const kstv_xlsx_cell_ms* b) {
+    return a->row != b->row ? a->row < b->row : a->col < b->col;
+}
+
+// Cells at valid positions in row and column order, the last record of each position kept.
+CellList ordered_cells(const CellList& cells) {
+    CellList kept;
+    kept.reserve(cells.size());
+    for (const kstv_xlsx_cell_ms* c : cells)
+        if (c->row >= 0 && c->col >= 0) kept.push_back(c);
+    if (!std::is_sorted(kept.begin(), kept.end(), before)) std::stable_sort(kept.begin(), kept.end(), before);
+    CellList unique;
+    unique.reserve(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i + 1 < kept.size() && kept[i + 1]->row == kept[i]->row && kept[i + 1]->col == kept[i]->col) continue;
+        unique.push_back(kept[i]);
+    }
+    return unique;
+}
+
+void append_attr(std::string& x, const char* name, std::string_view value) {
+    x += ' ';
+    x += name;
+    x += "=\"";
+    x += value;
+    x += '"';
+}
+
+void append_number_attr(std::string& x, const char* name, double value) {
+    x += ' ';
+    x += name;
+    x += "=\"";
+    append_number_text(x, value);
+    x += '"';
+}
+
+void append_int_attr(std::string& x, const char* name, int64_t value) {
+    x += ' ';
+    x += name;
+    x += "=\"";
+    append_int(x, value);
+    x += '"';
+}
+
+void append_dimension(std::string& x, const CellList& cells) {
+    x += "<dimension ref=\"";
+    if (cells.empty()) {
+        x += "A1\"/>";
+        return;
+    }
+    int32_t min_col = cells.front()->col, max_col = min_col;
+    for (const kstv_xlsx_cell_ms* c : cells) {
+        min_col = std::min(min_col, c->col);
+        max_col = std::max(max_col, c->col);
+    }
+    append_cell_ref(x, cells.front()->row, min_col);
+    x += ':';
+    append_cell_ref(x, cells.back()->row, max_col);
+    x += "\"/>";
+}
+
+void append_pane(std::string& x, const XlsxSheetSettings& s) {
+    int32_t rows = s.freeze_rows, cols = std::max(s.freeze_cols, 0);
+    const char* active = nullptr;
+    if (rows > 0)
+        active = cols >= 1 ? "bottomRight" : "bottomLeft";
+    else if (cols >= 1) {
+        rows = 0;
+        active = "topRight";
+    }
+    if (active == nullptr) return;
+    x += "<sheetViews><sheetView workbookViewId=\"0\"><pane";
+    if (cols > 0) append_int_attr(x, "xSplit", cols);
+    if (rows > 0) append_int_attr(x, "ySplit", rows);
+    x += " topLeftCell=\"";
+    append_cell_ref(x, rows, cols);
+    x += "\"";
+    append_attr(x, "activePane", active);
+    x += " state=\"frozen\"/></sheetView></sheetViews>";
+}
+
+void append_cols(std::string& x, const XlsxSheetSettings& s) {
+    std::map<int32_t, double> widths;  // one col per column, ascending: spans must not overlap
+    for (const auto& [col, width] : s.col_widths)
+        if (col >= 0 && width > 0 && std::isfinite(width)) widths[col] = width;
+    if (widths.empty()) return;
+    x += "<cols>";
+    for (const auto& [col, width] : widths) {
+        x += "<col";
+        append_int_attr(x, "min", int64_t{col} + 1);
+        append_int_attr(x, "max", int64_t{col} + 1);
+        append_number_attr(x, "width", width);
+        x += " customWidth=\"1\"/>";
+    }
+    x += "</cols>";
+}
+
+void append_row_start(std::string& x, int32_t row, const double* height, bool empty) {
+    x += "<row";
+    append_int_attr(x, "r", int64_t{row} + 1);
+    if (height) {
+        append_number_attr(x, "ht", *height);
+        x += " customHeight=\"1\"";
+    }
+    x += empty ? "/>" : ">";
+}
+
+void append_cell(std::string& x, const kstv_xlsx_cell_ms& c, StyleRegistry& registry, SharedStringTable& strings,
+                 bool& has_formula) {
+    x += "<c r=\"";
+    append_cell_ref(x, c.row, c.col);
+    x += '"';
+    const int32_t style = registry.intern_cell_style(c.num_fmt, c.style);
+    if (style != 0) append_int_attr(x, "s", style);
+    if (c.formula != nullptr && c.formula[0] != '\0') {
+        has_formula = true;
+        const std::string_view formula = c.formula[0] == '=' ? c.formula + 1 : c.formula;
+        // A text result stays text for readers that show cached values.
+        const bool text_result = c.type == 0 && c.text != nullptr;
+        x += text_result ? " t=\"str\"><f>" : " t=\"n\"><f>";
+        append_xml_escaped(x, formula);
+        x += "</f><v>";
+        if (text_result)
+            append_xml_escaped(x, c.text);
+        else
+            append_number_text(x, c.type != 0 ? c.number : 0.0);
+        x += "</v></c>";
+        return;
+    }
+    if (c.type != 0) {
+        x += " t=\"n\"><v>";
+        append_number_text(x, c.number);
+        x += "</v></c>";
+        return;
+    }
+    x += " t=\"s\"><v>";
+    append_int(x, strings.intern_shared_string(c.text));
+    x += "</v></c>";
+}
+
+void append_sheet_data(std::string& x, const CellList& cells, const std::map<int32_t, double>& heights,
+                       StyleRegistry& registry, SharedStringTable& strings, bool& has_formula) {
+    x += "<sheetData>";
+    auto height = heights.begin();
+    std::size_t i = 0;
+    while (i < cells.size() || height != heights.end()) {
+        const int32_t cell_row = i < cells.size() ? cells[i]->row : INT32_MAX;
+        if (height != heights.end() && height->first < cell_row) {
+            append_row_start(x, height->first, &height->second, true);
+            ++height;
+            continue;
+        }
+        const bool own_height = height != heights.end() && height->first == cell_row;
+        append_row_start(x, cell_row, own_height ? &height->second : nullptr, false);
+        if (own_height) ++height;
+        for (; i < cells.size() && cells[i]->row == cell_row; ++i) append_cell(x, *cells[i], registry, strings, has_formula);
+        x += "</row>";
+    }
+    x += "</sheetData>";
+}
+
+bool valid_range(const kstv_xlsx_range_ms& r) {
+    return r.first_row >= 0 && r.first_col >= 0 && r.last_row >= r.first_row && r.last_col >= r.first_col;
+}
+
+void append_merges(std::string& x, const XlsxSheetSettings& s) {
+    std::string list;
+    int64_t count = 0;
+    for (const kstv_xlsx_range_ms& m : s.merges) {
+        if (!valid_range(m)) continue;
+        list += "<mergeCell ref=\"" + range_text(m.first_row, m.first_col, m.last_row, m.last_col) + "\"/>";
+        ++count;
+    }
+    if (count == 0) return;
+    x += "<mergeCells";
+    append_int_attr(x, "count", count);
+    x += '>';
+    x += list;
+    x += "</mergeCells>";
+}
+
+void append_page(std::string& x, const XlsxSheetSettings& s) {
+    if (!s.page_setup_present) return;
+    const kstv_xlsx_pagesetup_ms& p = s.page_setup;
+    if (p.center_horizontally != 0 || p.center_vertically != 0) {
+        x += "<printOptions";
+        if (p.center_horizontally != 0) x += " horizontalCentered=\"1\"";
+        if (p.center_vertically != 0) x += " verticalCentered=\"1\"";
+        x += "/>";
+    }
+    if (p.has_margins != 0) {
+        x += "<pageMargins";
+        append_number_attr(x, "left", p.margin_left);
+        append_number_attr(x, "right", p.margin_right);
+        append_number_attr(x, "top", p.margin_top);
+        append_number_attr(x, "bottom", p.margin_bottom);
+        append_number_attr(x, "header", p.margin_header);
+        append_number_attr(x, "footer", p.margin_footer);
+        x += "/>";
+    }
+    const bool orientation = p.orientation == 1 || p.orientation == 2;
+    if (orientation || p.scale > 0 || p.fit_width > 0 || p.fit_height > 0) {
+        x += "<pageSetup";
+        if (orientation) append_attr(x, "orientation", p.orientation == 1 ? "portrait" : "landscape");
+        if (p.scale > 0) append_int_attr(x, "scale", p.scale);
+        if (p.fit_width > 0) append_int_attr(x, "fitToWidth", p.fit_width);
+        if (p.fit_height > 0) append_int_attr(x, "fitToHeight", p.fit_height);
+        x += "/>";
+    }
+}
+
+void append_header_footer(std::string& x, const XlsxSheetSettings& s) {
+    if (!s.header_footer_present || (s.header_text.empty() && s.footer_text.empty())) return;
+    x += "<headerFooter>";
+    if (!s.header_text.empty()) {
+        x += "<oddHeader>";
+        append_xml_escaped(x, s.header_text);
+        x += "</oddHeader>";
+    }
+    if (!s.footer_text.empty()) {
+        x += "<oddFooter>";
+        append_xml_escaped(x, s.footer_text);
+        x += "</oddFooter>";
+    }
+    x += "</headerFooter>";
+}
+
+}  // namespace
+
+WorksheetText build_worksheet_xml(const std::vector<const kstv_xlsx_cell_ms*>& input, StyleRegistry& registry,
+                                  SharedStringTable& strings, const XlsxSheetSettings* settings) {
+    const CellList cells = ordered_cells(input);
+    WorksheetText out;
+    std::string& x = out.xml;
+    x.reserve(cells.size() * 48 + 1024);
+    x += kXmlDeclaration;
+    x += "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
+    append_dimension(x, cells);
+    std::map<int32_t, double> heights;
+    if (settings) {
+        append_pane(x, *settings);
+        append_cols(x, *settings);
+        for (const auto& [row, height] : settings->row_heights)
+            if (row >= 0 && height > 0 && std::isfinite(height)) heights[row] = height;
+    }
+    append_sheet_data(x, cells, heights, registry, strings, out.has_formula);
+    if (settings) {
+        append_merges(x, *settings);
+        append_page(x, *settings);
+        append_header_footer(x, *settings);
+    }
+    x += "</worksheet>";
+    return out;
+}
+
+}  // namespace kestova::ooxml

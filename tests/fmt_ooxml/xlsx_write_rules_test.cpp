@@ -1,0 +1,109 @@
+// The small rules of the workbook writers, compiled in: number texts, references, escaping and
+// sheet names.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "part_writer.hpp"
+#include "xlsx_write_text.hpp"
+#include "xlsx_write_workbook.hpp"
+
+using namespace kestova::ooxml;
+
+TEST(XlsxWriteText, NumberText) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {42.0, "42"},
+        {0.1, "0.1"},
+        {-0.0, "-0"},
+        {5, "5"},
+        {1e20, "1e+20"},
+        {1e300, "1e+300"},
+        {9007199254740992.0, "9007199254740992"},  // 2^53 goes through the "%.*g" search
+        {9007199254740994.0, "9007199254740994"},
+        {-2.5, "-2.5"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {0.1 + 0.2, "0.30000000000000004"},  // needs 17 digits
+        {0.0001, "0.0001"},
+        {1.5e-7, "1.5e-07"},
+        {std::numeric_limits<double>::quiet_NaN(), "0"},
+        {std::numeric_limits<double>::infinity(), "0"},
+        {-std::numeric_limits<double>::infinity(), "0"},
+        {std::numeric_limits<double>::denorm_min(), "5e-324"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(number_text(c.value), c.text) << c.text;
+}
+
+TEST(XlsxWriteText, References) {
+    const struct {
+        int32_t col;
+        const char* letters;
+    } cols[] = {{0, "A"}, {25, "Z"}, {26, "AA"}, {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"}, {-1, ""}};
+    for (const auto& c : cols) EXPECT_EQ(column_letters(c.col), c.letters) << c.col;
+    EXPECT_EQ(cell_ref(2, 1), "B3");
+    EXPECT_EQ(cell_ref(1048575, 16383), "XFD1048576");
+    EXPECT_EQ(range_text(0, 0, 3, 2), "A1:C4");
+    EXPECT_EQ(absolute_range_text(0, 0, 19, 3), "$A$1:$D$20");
+    EXPECT_EQ(rgb_hex(0x1F4E79), "1F4E79");
+    EXPECT_EQ(rgb_hex(0xAB123456u), "123456");
+}
+
+TEST(XlsxWriteText, EscapingKeepsEveryPartWellFormed) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"a & b", "a &amp; b"},
+        {"<'x'>\"", "&lt;&apos;x&apos;&gt;&quot;"},
+        {"tab\tcr\rlf\n", "tab\tcr\rlf\n"},
+        {std::string("a\x01" "b\x1F" "c\x7F", 6), "abc\x7F"},    // control bytes XML forbids are dropped
+        {std::string("nul\0x", 5), "nulx"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},  // valid UTF-8 stays
+        {"\xFF", "\xEF\xBF\xBD"},
+        {"a\xC3", "a\xEF\xBF\xBD"},                                    // cut at the end
+        {"\xC3(", "\xEF\xBF\xBD("},                                    // lead without its continuation
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                      // overlong
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},      // encoded surrogate
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
+        {"\xE2\x82<", "\xEF\xBF\xBD&lt;"},                             // maximal piece, then the next byte
+        {"x\xEF\xBF\xBEy\xEF\xBF\xBFz", "xyz"},                        // U+FFFE and U+FFFF
+        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(xml_escape(std::string_view(c.in)), c.out) << c.in;
+    EXPECT_EQ(xml_escape(static_cast<const char*>(nullptr)), "");
+    EXPECT_EQ(xml_clean_text("a&\x01\xFF"), "a&\xEF\xBF\xBD");
+}
+
+TEST(XlsxWriteWorkbook, SheetNamesAreMadeValidAndUnique) {
+    const std::string long_name(40, 'x');
+    const std::string long_euro = [] {
+        std::string s;
+        for (int i = 0; i < 40; ++i) s += "\xE2\x82\xAC";  // one unit each
+        return s;
+    }();
+    const std::string long_emoji = [] {
+        std::string s = "a";
+        for (int i = 0; i < 20; ++i) s += "\xF0\x9F\x98\x80";  // two units each
+        return s;
+    }();
+    const char* names[] = {"Data",     "data",         "DATA",      nullptr,          "",
+                           "a:b\\c/d?e*f[g]h", "'quoted'", long_name.c_str(), long_name.c_str(), long_euro.c_str(),
+                           long_emoji.c_str(), "Sheet12", "\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\xA9", "bad\x01\xFF"};
+    const int32_t count = static_cast<int32_t>(std::size(names));
+    const std::vector<std::string> got = resolve_sheet_names(names, count);
+    std::string euro30;
+    for (int i = 0; i < 31; ++i) euro30 += "\xE2\x82\xAC";
+    std::string emoji15 = "a";
+    for (int i = 0; i < 15; ++i) emoji15 += "\xF0\x9F\x98\x80";
+    const std::vector<std::string> want = {
+        "Data", "data (2)", "DATA (3)", "Sheet4", "Sheet5", "a_b_c_d_e_f_g_h", "_quoted_",
+        std::string(31, 'x'), std::string(27, 'x') + " (2)", euro30, emoji15,
+        "Sheet12", "\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\xA9 (2)", "bad\xEF\xBF\xBD"};
+    EXPECT_EQ(got, want);
+    // "Sheet12" given by the caller and the made-up name of sheet 12 collide: still unique.
+    const char* clash[] = {"Sheet2", nullptr};
+    EXPECT_EQ(resolve_sheet_names(clash, 2), (std::vector<std::string>{"Sheet2", "Sheet2 (2)"}));
+    EXPECT_EQ(resolve_sheet_names(nullptr, 3), (std::vector<std::string>{"Sheet1", "Sheet2", "Sheet3"}));
+}
