@@ -20,8 +20,11 @@ inline constexpr std::string_view kXmlDeclaration =
 // Compression level of every part.
 inline constexpr int kPartCompressionLevel = 6;
 
-// A copy of `text` with &, <, >, " and ' replaced by their five entities; every other byte (control
-// bytes and UTF-8 sequences, valid or not) passes unchanged. One rule for content and attributes.
+// A copy of `text` with &, <, >, " and ' replaced by their five entities, made a valid XML 1.0
+// text: C0 control bytes other than tab, line feed and carriage return are dropped, as are U+FFFE
+// and U+FFFF; each byte that does not belong to a well-formed UTF-8 sequence (overlong forms and
+// encoded surrogates included) becomes U+FFFD. Every other byte passes unchanged. One rule for
+// content and attributes.
 std::string xml_escape(std::string_view text);
 // A NUL-terminated text; null gives "".
 std::string xml_escape(const char* text);
