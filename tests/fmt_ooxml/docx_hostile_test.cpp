@@ -90,6 +90,34 @@ TEST(DocxHostile, DeepNestingNeedsNoStack) {
     EXPECT_EQ(paragraph_text_of(tree, 2), "after junk");
 }
 
+TEST(DocxHostile, PicturesCountAgainstTheCallBudget) {
+    // Five pictures that each declare 250 MiB: every one passes the part cap, but together they
+    // exceed the 1 GiB budget of the call, so the last is refused and its paragraph stays text.
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> rels;
+    std::vector<Part> parts;
+    for (int i = 1; i <= 5; ++i) {
+        const std::string id = "rId" + std::to_string(i), name = "media/big" + std::to_string(i) + ".png";
+        body += "<w:p>" + run("picture " + std::to_string(i)) + picture_para(id, 9525, 9525).substr(5);
+        rels.emplace_back(id, name);
+        parts.push_back({"word/" + name, png_bytes()});
+    }
+    parts.push_back({"word/_rels/document.xml.rels", document_rels(rels)});
+    TempDir dir;
+    const std::string path = (dir / "budget.docx").string();
+    write_docx(path, body, parts);
+    for (int i = 1; i <= 5; ++i) declare_size(path, "word/media/big" + std::to_string(i) + ".png", 250u << 20);
+    LogCapture quiet;
+    Imported imported = import_with_callbacks(path);
+    ASSERT_EQ(imported.result, KSTV_OK);
+    const std::string message = imported.error.message;
+    EXPECT_NE(message.find("word/media/big5.png over the import budget"), std::string::npos) << message;
+    EXPECT_EQ(message.find("big4.png over"), std::string::npos) << message;
+    // The lying sizes make every read fail, so all five stay text paragraphs.
+    EXPECT_EQ(kstv_doctree_paragraph_count(*imported.tree), 5);
+    EXPECT_EQ(paragraph_text_of(*imported.tree, 4), "picture 5");
+}
+
 // Mutates the parts the reader looks at in valid documents (one of ours, and one of
 // python3-docx when it is installed) and imports each result with both callbacks, then reads
 // its properties and writes the tree out again. Runs for KSTV_DOCX_FUZZ_SECONDS (default 5) with
