@@ -102,15 +102,10 @@ void walk_runs(pugi::xml_node paragraph, const RelationshipMap* rels, Visit&& vi
             continue;
         }
         pugi::xml_node content;
-        std::string inner = target;
+        bool link = false;
         if (named(node, "w:hyperlink")) {
             content = node;
-            inner.clear();
-            const char* id = node.attribute("r:id").value();
-            if (rels != nullptr && *id != '\0') {
-                const auto found = rels->find(id);
-                if (found != rels->end()) inner = found->second;
-            }
+            link = true;
         } else if (named(node, "w:sdt")) {
             content = node.child("w:sdtContent");
         } else if (named(node, "w:ins") || named(node, "w:moveTo") || named(node, "w:smartTag") ||
@@ -120,7 +115,15 @@ void walk_runs(pugi::xml_node paragraph, const RelationshipMap* rels, Visit&& vi
         }
         if (content) {
             resume.push_back({node.next_sibling(), target});
-            target = std::move(inner);
+            if (link) {
+                // The link's own target; empty for a bookmark link or an unknown id.
+                target.clear();
+                const char* id = node.attribute("r:id").value();
+                if (rels != nullptr && *id != '\0') {
+                    const auto found = rels->find(id);
+                    if (found != rels->end()) target = found->second;
+                }
+            }
             node = content.first_child();
             continue;
         }

@@ -85,6 +85,22 @@ TEST(DocxImport, TextInsideWrappersIsReadDeletedTextIsNot) {
     EXPECT_EQ(cell_text_of(*imported.tree, 0, 0, 0), "cell");
 }
 
+TEST(DocxImport, HyperlinkTargets) {
+    const std::string body = para(
+        "<w:hyperlink r:id=\"rL\">" + run("a") + "<w:ins>" + run("b") + "</w:ins></w:hyperlink>" + run("c") +
+        "<w:hyperlink w:anchor=\"_Toc1\">" + run("d") + "</w:hyperlink><w:hyperlink r:id=\"rMissing\">" + run("e") +
+        "</w:hyperlink><w:hyperlink r:id=\"rL\"><w:hyperlink r:id=\"rM\">" + run("f") + "</w:hyperlink>" + run("g") +
+        "</w:hyperlink>");
+    TempDir dir;
+    const Imported imported = import_body(
+        dir, body, {{"word/_rels/document.xml.rels", document_rels({{"rL", "https://a.example/?x=1&amp;y=2"}, {"rM", "mailto:m"}})}});
+    const std::vector<std::string> expected = {"https://a.example/?x=1&y=2", "https://a.example/?x=1&y=2", "", "", "",
+                                               "mailto:m", "https://a.example/?x=1&y=2"};
+    ASSERT_EQ(kstv_doctree_run_count(*imported.tree, 0), 7);
+    for (int32_t r = 0; r < 7; ++r) EXPECT_EQ(run_href_of(*imported.tree, 0, r), expected[r]) << r;
+    EXPECT_EQ(paragraph_text_of(*imported.tree, 0), "abcdefg");
+}
+
 TEST(DocxImport, RunProperties) {
     struct Case {
         std::string rpr;
