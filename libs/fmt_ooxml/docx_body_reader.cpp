@@ -228,7 +228,8 @@ void read_paragraph(BodyReader& reader, pugi::xml_node p) {
     const pugi::xml_attribute left = ind.attribute("w:left"), right = ind.attribute("w:right"),
                               first = ind.attribute("w:firstLine"), hanging = ind.attribute("w:hanging");
     int64_t first_line = first ? first.as_llong() : 0;
-    if (hanging) first_line = -hanging.as_llong();
+    // Clamped before the negation, which the most negative 64-bit value would not survive.
+    if (hanging) first_line = -int64_t{clamp_to_int32(hanging.as_llong())};
     const pugi::xml_node spacing = ppr.child("w:spacing");
     const pugi::xml_attribute before = spacing.attribute("w:before"), after = spacing.attribute("w:after"),
                               line = spacing.attribute("w:line");

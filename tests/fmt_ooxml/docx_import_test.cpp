@@ -187,6 +187,8 @@ TEST(DocxImport, ParagraphProperties) {
          0, 0},
         {"<w:ind w:firstLine=\"240\"/>", 0, 0, kInd, 0, 0, 240, 0, 0, 0},
         {"<w:ind w:hanging=\"-2147483648\"/>", 0, 0, kInd, 0, 0, 2147483647, 0, 0, 0},
+        {"<w:ind w:hanging=\"-9223372036854775808\" w:left=\"99999999999\"/>", 0, 0, kInd, 2147483647, 0, 2147483647, 0,
+         0, 0},
         {"<w:ind w:start=\"720\"/>", 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {"<w:spacing w:after=\"120\"/>", 0, 0, kSp, 0, 0, 0, 0, 120, 0},
         {"<w:spacing w:before=\"240\" w:after=\"0\" w:line=\"360\" w:lineRule=\"auto\"/>", 0, 0, kSp, 0, 0, 0, 240, 0,
