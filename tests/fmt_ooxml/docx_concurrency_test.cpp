@@ -10,6 +10,12 @@
 
 using namespace kstv::test;
 
+// libzip converts entry times with mktime and localtime_r; glibc's tzset does its work under a
+// lock of its own that ThreadSanitizer cannot see.
+extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions() {
+    return "race:tzset_internal\n";
+}
+
 TEST(DocxConcurrency, ParallelExportsAndImports) {
     spdlog::default_logger();  // the shared registry exists before the threads start
     spdlog::set_level(spdlog::level::warn);
