@@ -2,7 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include <memory>
+#include <exception>
 #include <new>
 #include <set>
 
@@ -92,7 +92,8 @@ kstv_result write_docx_package(const kstv_doctree* tree, const char* path, DocxW
             add("word/footer1.xml", build_header_footer_part("w:ftr", settings.footer_text,
                                                              settings.page_numbers && !settings.page_number_in_header,
                                                              false));
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
+        // Out of memory while a part was built: the archive is still closed, and discarded.
         ok = false;
     }
     const bool closed = kstv_zip_writer_close(writer, nullptr) == KSTV_OK;

@@ -149,7 +149,7 @@ TEST(DocxInterop, ExportOpensInAnIndependentReader) {
         "P\tQuote\tsee the site\nR\t\tsee \nR\t\tthe \nR\tb\tsite\n"
         "P\t\t\nR\t\t\nP\t\t\nR\t\t\nP\t\tend\nR\t\tend\n"  // the pictures' paragraphs
         "C\t0\t0\tt00\nC\t0\t1\tt01\nC\t0\t2\tt02\nC\t1\t0\tt10\nC\t1\t1\tt11\nC\t1\t2\tt12\n"
-        "PICTURES\t2\nTITLE\tOur title\n";
+        "PICTURES\t2\nHEADER\tRunning head|1\nFOOTER\tFooter line\nTITLE\tOur title\n";
     EXPECT_EQ(out, expected);
 
     for (const std::string& name : entry_names(path)) {

@@ -3,7 +3,8 @@ line, for the export interop test.
 
 Usage: read_python_docx.py IN.docx
 Lines: "P<tab>style id<tab>text", "R<tab>flags<tab>text" for each run (plain and inside
-hyperlinks, in order), "C<tab>row<tab>col<tab>text", "PICTURES<tab>n", "TITLE<tab>text".
+hyperlinks, in order), "C<tab>row<tab>col<tab>text", "PICTURES<tab>n", "HEADER<tab>paragraphs
+joined by |" and "FOOTER<tab>..." when the part exists, "TITLE<tab>text".
 """
 import sys
 
@@ -30,6 +31,10 @@ def main(path):
             for c, cell in enumerate(row.cells):
                 out.append("C\t%d\t%d\t%s" % (r, c, cell.text))
     out.append("PICTURES\t%d" % len(document.inline_shapes))
+    section = document.sections[-1]
+    for kind, part in (("HEADER", section.header), ("FOOTER", section.footer)):
+        if not part.is_linked_to_previous:
+            out.append("%s\t%s" % (kind, "|".join(p.text for p in part.paragraphs)))
     out.append("TITLE\t%s" % document.core_properties.title)
     sys.stdout.write("\n".join(out) + "\n")
 
