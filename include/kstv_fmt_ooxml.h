@@ -30,6 +30,7 @@
 #include <stdint.h>
 
 #include "kstv_common.h"
+#include "kstv_format.h"
 
 #define KSTV_FMT_OOXML_ABI_VERSION 13
 
@@ -345,5 +346,108 @@ KSTV_API kstv_result kstv_fmt_export_xlsx_styled_v3(
     const kstv_xlsx_pagesetup_ms* page_setups, int32_t page_setup_count, const kstv_xlsx_range_ms* print_areas,
     int32_t print_area_count, const kstv_xlsx_freeze_ms* freezes, int32_t freeze_count,
     const kstv_xlsx_headerfooter_ms* header_footers, int32_t header_footer_count, kstv_error* error);
+/* ---- Text documents (.docx) ---------------------------------------------------------------------
+ * A package is read into a new document tree of kstv_format (kstv_format.h), and a tree is written
+ * back as a package. Codes and units are those of the tree: paragraph styles 0 normal, 1 title,
+ * 2 to 7 heading levels 1 to 6, 8 quote, 9 list paragraph; colours as read 0xFF000000 plus the
+ * 0xRRGGBB value (so explicit black is 0xFF000000), 0 none; sizes in half-points; indents and
+ * spacing in twentieths of a point, line spacing in 240ths of a line; pictures in pixels at 9525
+ * EMU per pixel. List kinds: 0 none, 1 bulleted, 2 numbered, counted by the tree's paragraph
+ * index (image blocks take no paragraph index).
+ *
+ * Run texts keep their spaces; a tab stays a tab character in its place and a line break becomes
+ * a line feed, and the writer turns both back into tab and break elements. Text inside insertions,
+ * content controls, smart tags, custom XML and simple fields is read; deleted and moved-away text
+ * is not. A table is kept to 1,000,000 cells (rows times columns): further rows are dropped with
+ * a warning and a "partial import:" message. Pictures keep their bytes as stored (PNG, JPEG ...);
+ * the writer names each picture part by the type its bytes show.
+ */
+
+/* Called once per list paragraph, right after the paragraph is added to the tree and before its
+ * runs are: the paragraph index and the kind (2 numbered, 1 for any other list). */
+typedef void (*kstv_docx_list_fn)(int32_t paragraph, int32_t list_kind, void* user);
+
+/* The default header and footer of the document's last section, built for one callback. */
+typedef struct kstv_docx_section_info {
+    const char* header_text; /* the header part's paragraphs joined by line feeds; NULL: no header */
+    const char* footer_text; /* likewise; NULL: no footer */
+    int32_t has_page_field;  /* 1 when either part holds a PAGE field */
+} kstv_docx_section_info;
+
+/* Called at most once, after the body was read, when a header or a footer part was found. */
+typedef void (*kstv_docx_section_fn)(const kstv_docx_section_info* info, void* user);
+
+/* kstv_ooxml_import_docx_v2 without callbacks. */
+KSTV_API kstv_result kstv_ooxml_import_docx(const char* path, kstv_doctree** out, kstv_error* error);
+
+/* Reads the package at `path` into a new tree stored in *out, which the caller destroys with
+ * kstv_doctree_destroy. The numbering part is read only when `on_list` is given, the header and
+ * footer only when `on_section` is. Results: 0 (see "partial import:" above);
+ * KSTV_ERR_INVALID_ARG "null arg"; KSTV_ERR_NOT_FOUND "cannot open .docx as zip",
+ * "word/document.xml not found"; KSTV_ERR_IO "word/document.xml too large",
+ * "read document.xml failed", or the XML parser's description of a part that is not well-formed;
+ * KSTV_ERR_CREATE_FAILED "document.xml allocation failed", "doctree create". On failure *out is not
+ * written and no tree is left behind. */
+KSTV_API kstv_result kstv_ooxml_import_docx_v2(const char* path, kstv_doctree** out, kstv_docx_list_fn on_list,
+                                               kstv_docx_section_fn on_section, void* user, kstv_error* error);
+
+/* Fills the caller's buffers with the texts of docProps/core.xml: title, creator, subject,
+ * keywords, category, content status, created, modified (timestamps as stored). A buffer that is
+ * NULL or has a capacity of 0 or less is skipped; every other one is emptied first and receives
+ * at most capacity - 1 bytes, cut at a character boundary, and a zero byte. A package without the
+ * part is a success with empty buffers. Results: 0; KSTV_ERR_INVALID_ARG "null path";
+ * KSTV_ERR_NOT_FOUND "cannot open .docx as zip"; KSTV_ERR_IO "docProps/core.xml too large",
+ * "read core.xml failed", "core.xml parse failed"; KSTV_ERR_CREATE_FAILED "core.xml allocation failed". */
+KSTV_API kstv_result kstv_ooxml_read_core_props(const char* path, char* title, int32_t title_cap, char* creator,
+                                                int32_t creator_cap, char* subject, int32_t subject_cap,
+                                                char* keywords, int32_t keywords_cap, char* category,
+                                                int32_t category_cap, char* content_status,
+                                                int32_t content_status_cap, char* created, int32_t created_cap,
+                                                char* modified, int32_t modified_cap, kstv_error* error);
+
+/* Header, footer and page number of an export; NULL means none of them. */
+typedef struct kstv_docx_export_options {
+    const char* header_text; /* NULL or "" for none; line feeds separate paragraphs */
+    const char* footer_text; /* likewise */
+    int32_t page_numbers;    /* nonzero: a PAGE field, in the footer (in the header under preset 1) */
+} kstv_docx_export_options;
+
+/* Document properties of an export; each NULL text is absent. The record's presence alone writes
+ * the two property parts. Timestamps absent or empty become the current time in UTC. */
+typedef struct kstv_docx_core_props {
+    const char* title;
+    const char* creator;
+    const char* subject;
+    const char* keywords;
+    const char* category;
+    const char* content_status;
+    const char* created;  /* written as given, e.g. "2026-01-31T09:05:00Z" */
+    const char* modified;
+} kstv_docx_core_props;
+
+/* kstv_ooxml_export_docx_v4 with no lists, options, properties or styles. */
+KSTV_API kstv_result kstv_ooxml_export_docx(const kstv_doctree* tree, const char* path, kstv_error* error);
+
+/* kstv_ooxml_export_docx_v4 without properties and styles. */
+KSTV_API kstv_result kstv_ooxml_export_docx_v2(const kstv_doctree* tree, const char* path, const int32_t* list_kinds,
+                                               int32_t list_kind_count, const kstv_docx_export_options* options,
+                                               kstv_error* error);
+
+/* kstv_ooxml_export_docx_v4 without styles. */
+KSTV_API kstv_result kstv_ooxml_export_docx_v3(const kstv_doctree* tree, const char* path, const int32_t* list_kinds,
+                                               int32_t list_kind_count, const kstv_docx_export_options* options,
+                                               const kstv_docx_core_props* props, kstv_error* error);
+
+/* Writes the tree as a .docx package at `path`. `list_kinds` holds one kind per paragraph index
+ * (used when non-NULL and the count is above 0; later paragraphs have none). `style_preset` 0
+ * writes no styles part; any other value writes the fixed manuscript styles (Times New Roman
+ * 12 pt, double spacing), and 1 also moves the page number into the header, right-aligned. The
+ * package is built beside the target and replaces it only when complete: after a failure the
+ * previous file is untouched. Results: 0; KSTV_ERR_INVALID_ARG "null arg"; KSTV_ERR_IO with the
+ * zip writer's message when the archive cannot be created, or "failed writing docx parts". */
+KSTV_API kstv_result kstv_ooxml_export_docx_v4(const kstv_doctree* tree, const char* path, const int32_t* list_kinds,
+                                               int32_t list_kind_count, const kstv_docx_export_options* options,
+                                               const kstv_docx_core_props* props, int32_t style_preset,
+                                               kstv_error* error);
 
 #endif /* KSTV_FMT_OOXML_H */
