@@ -111,6 +111,12 @@ bool eliminate(size_t n, std::vector<double>& a, std::vector<double>& inv, doubl
 
 Value fn_mdeterm_minverse(Engine& e, const std::string& name, const Args& args) {
     if (args.empty()) return arity_error(e, name + " needs a matrix");
+    // A written reference is judged by its bounds before any of its cells is read.
+    int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    if (ref_bounds(e, args[0], c1, r1, c2, r2)) {
+        if (c2 - c1 != r2 - r1) return Value::error("#VALUE!");
+        if (r2 - r1 + 1 > kMaxMatrixOrder) return Value::error("#NUM!");
+    }
     ArrayData m;
     Value err;
     if (!read_array(e, args, 0, m, err)) return err;
