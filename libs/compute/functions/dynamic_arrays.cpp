@@ -1,7 +1,9 @@
 // SEQUENCE, RANDARRAY, TRANSPOSE, UNIQUE, SORT, SORTBY and FILTER: arrays generated, flipped,
 // reduced to distinct keys, reordered and filtered. Sorts order positions and copy once.
 #include <algorithm>
+#include <iterator>
 #include <numeric>
+#include <utility>
 
 #include "functions/array_support.hpp"
 #include "functions/dispatcher.hpp"
@@ -62,7 +64,7 @@ Value fn_transpose(Engine& e, const std::string&, const Args& args) {
     if (!read_array(e, args, 0, a, err)) return err;
     auto out = new_result(a.cols, a.rows);
     for (int32_t r = 0; r < a.cols; ++r)
-        for (int32_t c = 0; c < a.rows; ++c) out->values.push_back(element(a, c, r));
+        for (int32_t c = 0; c < a.rows; ++c) out->values.push_back(std::move(a.values[static_cast<size_t>(c) * static_cast<size_t>(a.cols) + static_cast<size_t>(r)]));
     return array_value(std::move(out));
 }
 
@@ -80,10 +82,10 @@ Value fn_unique(Engine& e, const std::string&, const Args& args) {
     auto out = columns ? new_result(a.rows, k) : new_result(k, a.cols);
     if (columns) {
         for (int32_t r = 0; r < a.rows; ++r)
-            for (int32_t c : kept) out->values.push_back(element(a, r, c));
+            for (int32_t c : kept) out->values.push_back(std::move(at(a, r, c)));
     } else {
         for (int32_t r : kept)
-            for (int32_t c = 0; c < a.cols; ++c) out->values.push_back(element(a, r, c));
+            for (int32_t c = 0; c < a.cols; ++c) out->values.push_back(std::move(at(a, r, c)));
     }
     return array_value(std::move(out));
 }
@@ -100,7 +102,7 @@ Value fn_sort(Engine& e, const std::string&, const Args& args) {
     const bool columns = number_flag(by_col);
     const int32_t k = truncate_to_int32(index);
     if (k < 1 || k > (columns ? a.rows : a.cols)) return Value::error("#VALUE!");
-    return array_value(sort_array_by_key(a, k, order < 0, columns));
+    return array_value(sort_array_by_key(std::move(a), k, order < 0, columns));
 }
 
 Value fn_sortby(Engine& e, const std::string&, const Args& args) {
@@ -122,32 +124,65 @@ Value fn_sortby(Engine& e, const std::string&, const Args& args) {
     std::stable_sort(pos.begin(), pos.end(), SortByKeyLess{keys});
     auto out = new_result(a.rows, a.cols);
     for (int32_t r : pos)
-        for (int32_t c = 0; c < a.cols; ++c) out->values.push_back(element(a, r, c));
+        for (int32_t c = 0; c < a.cols; ++c) out->values.push_back(std::move(at(a, r, c)));
     return array_value(std::move(out));
+}
+
+// The array argument of FILTER: a written reference keeps only its bounds, and its kept cells are
+// read once the include array has chosen them; anything else is read whole.
+struct FilterSource {
+    ArrayData data;
+    bool by_reference = false;
+    std::string sheet;
+    int32_t c1 = 0, r1 = 0;
+    int32_t rows() const { return data.rows; }
+    int32_t cols() const { return data.cols; }
+    Value take(Engine& e, int32_t r, int32_t c) {
+        if (by_reference) return e.read_cell(sheet, c1 + c, r1 + r);
+        return std::move(at(data, r, c));
+    }
+};
+
+bool read_filter_source(Engine& e, const TokenVector& arg, FilterSource& src) {
+    int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    if ((is_single_reference(arg) || is_simple_range(arg)) && ref_bounds(e, arg, c1, r1, c2, r2) &&
+        range_cell_count(c1, r1, c2, r2) <= kMaxRangeCells) {
+        if (e.refs) {
+            if (arg.size() == 1) e.refs->cells.push_back(CellRef{c1, r1, arg[0].sheet});
+            else e.refs->ranges.push_back(RangeRef{c1, r1, c2, r2, arg[0].sheet});
+        }
+        src.by_reference = true;
+        src.sheet = token_sheet(arg);
+        src.c1 = c1;
+        src.r1 = r1;
+        src.data.rows = r2 - r1 + 1;
+        src.data.cols = c2 - c1 + 1;
+        return true;
+    }
+    return e.eval_array_arg(arg, src.data);
 }
 
 Value fn_filter(Engine& e, const std::string&, const Args& args) {
     if (args.size() < 2) return arity_error(e, "FILTER needs >=2 args");
-    ArrayData a, inc;
+    FilterSource a;
+    ArrayData inc;
     Value err;
-    if (!read_array(e, args, 0, a, err) || !read_array(e, args, 1, inc, err)) return err;
-    const bool row_mode = inc.rows == a.rows && inc.cols == 1;
-    if (!row_mode && !(inc.cols == a.cols && inc.rows == 1)) return Value::error("#VALUE!");
+    if (!read_filter_source(e, args[0], a) || !read_array(e, args, 1, inc, err)) return Value::error("#REF!");
+    const bool row_mode = inc.rows == a.rows() && inc.cols == 1;
+    if (!row_mode && !(inc.cols == a.cols() && inc.rows == 1)) return Value::error("#VALUE!");
     std::vector<int32_t> keep;
-    const int32_t n = row_mode ? a.rows : a.cols;
+    const int32_t n = row_mode ? a.rows() : a.cols();
     for (int32_t i = 0; i < n; ++i)
         if (is_truthy(inc.values[static_cast<size_t>(i)])) keep.push_back(i);
     if (keep.empty()) return args.size() >= 3 ? e.arg_value(args, 2) : Value::error("#CALC!");
     const auto k = static_cast<int64_t>(keep.size());
-    auto out = row_mode ? new_result(k, a.cols) : new_result(a.rows, k);
+    auto out = row_mode ? new_result(k, a.cols()) : new_result(a.rows(), k);
     if (row_mode) {
-        for (int32_t r : keep) {
-            const auto first = a.values.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(r) * static_cast<size_t>(a.cols));
-            out->values.insert(out->values.end(), first, first + a.cols);
-        }
+        for (int32_t r : keep)
+            for (int32_t c = 0; c < a.cols(); ++c) out->values.push_back(a.take(e, r, c));
     } else {
-        for (int32_t r = 0; r < a.rows; ++r)
-            for (int32_t c : keep) out->values.push_back(element(a, r, c));
+        for (int32_t r = 0; r < a.rows(); ++r)
+            for (int32_t c : keep) out->values.push_back(a.take(e, r, c));
     }
     return array_value(std::move(out));
 }

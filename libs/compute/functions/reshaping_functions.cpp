@@ -2,6 +2,7 @@
 // WRAPCOLS, ARRAYTOTEXT and VALUETOTEXT. Cells no input supplies hold "#N/A" or the pad; results
 // that would pass the cell limit are "#NUM!" before anything is allocated.
 #include <algorithm>
+#include <utility>
 
 #include "functions/array_support.hpp"
 #include "functions/dispatcher.hpp"
@@ -100,12 +101,12 @@ Value fn_choose(Engine& e, const std::string& name, const Args& args) {
     return array_value(std::move(out));
 }
 
-// The block of rows [r0, r1) and columns [c0, c1); "#CALC!" when empty.
-Value block(const ArrayData& a, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
+// The block of rows [r0, r1) and columns [c0, c1), moved out of `a`; "#CALC!" when empty.
+Value block(ArrayData& a, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
     if (r0 >= r1 || c0 >= c1) return Value::error("#CALC!");
     auto out = new_result(r1 - r0, c1 - c0);
     for (int32_t r = r0; r < r1; ++r)
-        for (int32_t c = c0; c < c1; ++c) out->values.push_back(element(a, r, c));
+        for (int32_t c = c0; c < c1; ++c) out->values.push_back(std::move(at(a, r, c)));
     return array_value(std::move(out));
 }
 

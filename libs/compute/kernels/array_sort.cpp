@@ -3,13 +3,14 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "kernels/row_order.hpp"
 
 namespace kestova::compute::internal {
 
-ArrayData sort_array_by_key(const ArrayData& input, int32_t key, bool descending, bool by_column) {
+ArrayData sort_array_by_key(ArrayData input, int32_t key, bool descending, bool by_column) {
     const int32_t key_length = by_column ? input.rows : input.cols;
     if (key < 1 || key > key_length) return ArrayData{};
     const int32_t items = by_column ? input.cols : input.rows;
@@ -26,7 +27,7 @@ ArrayData sort_array_by_key(const ArrayData& input, int32_t key, bool descending
         for (int32_t c = 0; c < input.cols; ++c) {
             const size_t src = by_column ? static_cast<size_t>(r) * cols + static_cast<size_t>(order[static_cast<size_t>(c)])
                                          : static_cast<size_t>(order[static_cast<size_t>(r)]) * cols + static_cast<size_t>(c);
-            out.values.push_back(input.values[src]);
+            out.values.push_back(std::move(input.values[src]));
         }
     return out;
 }

@@ -9,7 +9,8 @@
 namespace kestova::compute::internal {
 
 // `key` is 1-based. A key outside 1 .. the key length (columns, or rows with `by_column`) gives
-// an empty array (no rows, no columns, no values). Equal keys keep their input order.
-ArrayData sort_array_by_key(const ArrayData& input, int32_t key, bool descending, bool by_column);
+// an empty array (no rows, no columns, no values). Equal keys keep their input order. The values
+// are moved out of `input` (pass a copy to keep it).
+ArrayData sort_array_by_key(ArrayData input, int32_t key, bool descending, bool by_column);
 
 }  // namespace kestova::compute::internal

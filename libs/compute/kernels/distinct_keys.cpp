@@ -3,7 +3,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
+#include <memory>
+#include <algorithm>
 
 #include "kernels/array_keys.hpp"
 
@@ -128,15 +129,45 @@ std::vector<int32_t> quadratic(const Keys& keys, bool exactly_once) {
     return kept;
 }
 
+// An open-addressing table from 64-bit hashes to the first signature holding them.
+class HashIndex {
+public:
+    explicit HashIndex(size_t expected) {
+        size_t cap = 16;
+        while (cap < expected * 2) cap <<= 1;
+        keys_.assign(cap, 0);
+        slots_.assign(cap, -1);
+        mask_ = cap - 1;
+    }
+    // The slot's value for h (-1 when new; the caller stores into it).
+    int32_t& at(uint64_t h) {
+        size_t i = static_cast<size_t>(finish(h)) & mask_;
+        while (slots_[i] >= 0 && keys_[i] != h) i = (i + 1) & mask_;
+        keys_[i] = h;
+        return slots_[i];
+    }
+
+private:
+    static uint64_t finish(uint64_t h) {
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        return h;
+    }
+    std::vector<uint64_t> keys_;
+    std::vector<int32_t> slots_;
+    size_t mask_ = 0;
+};
+
 // Keys of one canonical form.
 struct Signature {
-    int32_t rep = 0;        // first key of this form
-    int64_t count = 0;      // keys of this form
-    int32_t bucket = 0;     // merged bucket
-    int32_t next = -1;      // next signature with the same exact hash
-    bool kept = false;      // a key of this form is in the result
-    bool eq_ready = false;
-    std::vector<int32_t> eq;  // signatures whose keys equal this one's, itself included
+    int32_t rep = 0;          // first key of this form
+    int32_t next_exact = -1;  // next signature with the same exact hash
+    int32_t next_bucket = -1; // next signature with the same merged hash
+    int32_t first_bucket = -1;
+    int32_t eq = -1;          // index into the lists of equal signatures, -1 until needed
+    int64_t count = 0;        // keys of this form
+    bool kept = false;        // a key of this form is in the result
 };
 
 }  // namespace
@@ -146,23 +177,23 @@ std::vector<int32_t> distinct_keys(const ArrayData& data, bool by_column, bool e
     const int32_t n = keys.count(), len = keys.length();
     std::vector<int32_t> sig_of(static_cast<size_t>(std::max(n, 0)));
     std::vector<Signature> sigs;
-    std::unordered_map<uint64_t, int32_t> by_exact;
-    std::unordered_map<uint64_t, int32_t> bucket_ids;
-    std::vector<std::vector<int32_t>> buckets;
-    by_exact.reserve(static_cast<size_t>(std::max(n, 0)));
+    HashIndex by_exact(static_cast<size_t>(std::max(n, 0)));
+    std::unique_ptr<HashIndex> by_merged;  // made for the first key with a blank-like element
     std::vector<Tag> tags(static_cast<size_t>(std::max(len, 0)));
 
     for (int32_t k = 0; k < n; ++k) {
         uint64_t merged = 0, exact = 0;
+        bool zero_like = false;
         for (int32_t i = 0; i < len; ++i) {
             const Tag t = tag_of(keys.at(k, i));
             if (t == Unhashable) return quadratic(keys, exactly_once);
             tags[static_cast<size_t>(i)] = t;
+            zero_like = zero_like || t == Blank || t == Zero || t == EmptyText || t == ZeroText || t == ZeroLike;
             hash_value(keys.at(k, i), t, merged, exact);
         }
-        auto found = by_exact.find(exact);
-        int32_t s = found == by_exact.end() ? -1 : found->second;
-        for (; s >= 0; s = sigs[static_cast<size_t>(s)].next) {
+        int32_t& head = by_exact.at(exact);
+        int32_t s = head;
+        for (; s >= 0; s = sigs[static_cast<size_t>(s)].next_exact) {
             const int32_t rep = sigs[static_cast<size_t>(s)].rep;
             bool same = true;
             for (int32_t i = 0; i < len && same; ++i) {
@@ -172,47 +203,55 @@ std::vector<int32_t> distinct_keys(const ArrayData& data, bool by_column, bool e
             if (same) break;
         }
         if (s < 0) {
+            s = static_cast<int32_t>(sigs.size());
             Signature sig;
             sig.rep = k;
-            if (found != by_exact.end()) {
-                sig.next = found->second;
-                found->second = static_cast<int32_t>(sigs.size());
-            } else {
-                by_exact.emplace(exact, static_cast<int32_t>(sigs.size()));
+            sig.next_exact = head;
+            head = s;
+            // Without a blank-like element a key equals only keys of its own form: it needs no
+            // bucket. The others share buckets in which equal keys always meet.
+            sig.first_bucket = s;
+            if (zero_like) {
+                if (!by_merged) by_merged = std::make_unique<HashIndex>(static_cast<size_t>(n));
+                int32_t& bucket = by_merged->at(merged);
+                if (bucket >= 0) {
+                    Signature& first = sigs[static_cast<size_t>(bucket)];
+                    sig.first_bucket = bucket;
+                    sig.next_bucket = first.next_bucket;
+                    first.next_bucket = s;
+                } else {
+                    bucket = s;
+                }
             }
-            auto b = bucket_ids.emplace(merged, static_cast<int32_t>(buckets.size()));
-            if (b.second) buckets.emplace_back();
-            sig.bucket = b.first->second;
-            s = static_cast<int32_t>(sigs.size());
-            buckets[static_cast<size_t>(sig.bucket)].push_back(s);
-            sigs.push_back(std::move(sig));
+            sigs.push_back(sig);
         }
         ++sigs[static_cast<size_t>(s)].count;
         sig_of[static_cast<size_t>(k)] = s;
     }
 
+    // Signatures of a shared bucket are compared once, the first time one of them is met.
+    std::vector<std::vector<int32_t>> equal_lists;
     std::vector<int32_t> kept;
     for (int32_t k = 0; k < n; ++k) {
-        Signature& sig = sigs[static_cast<size_t>(sig_of[static_cast<size_t>(k)])];
+        const int32_t si = sig_of[static_cast<size_t>(k)];
+        Signature& sig = sigs[static_cast<size_t>(si)];
         if (sig.kept) continue;
-        if (!sig.eq_ready) {
-            const std::vector<int32_t>& members = buckets[static_cast<size_t>(sig.bucket)];
-            if (members.size() == 1) {
-                sig.eq = members;
-            } else {
-                const std::vector<Value> mine = keys.key(sig.rep);
-                for (int32_t other : members)
-                    if (&sigs[static_cast<size_t>(other)] == &sig ||
-                        rows_equal(mine, keys.key(sigs[static_cast<size_t>(other)].rep)))
-                        sig.eq.push_back(other);
-            }
-            sig.eq_ready = true;
-        }
+        const Signature& first = sigs[static_cast<size_t>(sig.first_bucket)];
         bool seen = false;
-        int64_t equal = 0;
-        for (int32_t other : sig.eq) {
-            seen = seen || sigs[static_cast<size_t>(other)].kept;
-            equal += sigs[static_cast<size_t>(other)].count;
+        int64_t equal = sig.count;
+        if (first.next_bucket >= 0) {  // more than one form in the bucket
+            if (sig.eq < 0) {
+                std::vector<int32_t> list;
+                const std::vector<Value> mine = keys.key(sig.rep);
+                for (int32_t o = sig.first_bucket; o >= 0; o = sigs[static_cast<size_t>(o)].next_bucket)
+                    if (o != si && rows_equal(mine, keys.key(sigs[static_cast<size_t>(o)].rep))) list.push_back(o);
+                sig.eq = static_cast<int32_t>(equal_lists.size());
+                equal_lists.push_back(std::move(list));
+            }
+            for (int32_t o : equal_lists[static_cast<size_t>(sig.eq)]) {
+                seen = seen || sigs[static_cast<size_t>(o)].kept;
+                equal += sigs[static_cast<size_t>(o)].count;
+            }
         }
         if (seen || (exactly_once && equal != 1)) continue;
         sig.kept = true;
