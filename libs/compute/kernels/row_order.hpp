@@ -28,7 +28,10 @@ struct SortKeyLess {
 // One by-array of SORTBY: read along its first row when it has fewer rows than columns,
 // otherwise down its first column.
 struct SortByKey {
-    const ArrayData* data;
+    SortByKey(const ArrayData* by, bool desc)
+        : values(by->values.data()), step(by->rows < by->cols ? 1 : static_cast<size_t>(by->cols)), descending(desc) {}
+    const Value* values;
+    size_t step;  // between the values of consecutive positions
     bool descending;
 };
 
