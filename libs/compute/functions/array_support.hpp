@@ -52,7 +52,7 @@ inline const Value& element(const ArrayData& a, int64_t r, int64_t c) {
     return a.values[static_cast<size_t>(r * a.cols + c)];
 }
 // The same, for moving a value out of an array the caller owns.
-inline Value& at(ArrayData& a, int64_t r, int64_t c) { return a.values[static_cast<size_t>(r * a.cols + c)]; }
+inline Value& movable_element(ArrayData& a, int64_t r, int64_t c) { return a.values[static_cast<size_t>(r * a.cols + c)]; }
 
 // An optional argument that is present and written with tokens.
 inline bool has_tokens(const Args& args, size_t i) { return i < args.size() && !args[i].empty(); }

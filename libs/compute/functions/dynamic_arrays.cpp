@@ -82,10 +82,10 @@ Value fn_unique(Engine& e, const std::string&, const Args& args) {
     auto out = columns ? new_result(a.rows, k) : new_result(k, a.cols);
     if (columns) {
         for (int32_t r = 0; r < a.rows; ++r)
-            for (int32_t c : kept) out->values.push_back(std::move(at(a, r, c)));
+            for (int32_t c : kept) out->values.push_back(std::move(movable_element(a, r, c)));
     } else {
         for (int32_t r : kept)
-            for (int32_t c = 0; c < a.cols; ++c) out->values.push_back(std::move(at(a, r, c)));
+            for (int32_t c = 0; c < a.cols; ++c) out->values.push_back(std::move(movable_element(a, r, c)));
     }
     return array_value(std::move(out));
 }
@@ -124,7 +124,7 @@ Value fn_sortby(Engine& e, const std::string&, const Args& args) {
     std::stable_sort(pos.begin(), pos.end(), SortByKeyLess{keys});
     auto out = new_result(a.rows, a.cols);
     for (int32_t r : pos)
-        for (int32_t c = 0; c < a.cols; ++c) out->values.push_back(std::move(at(a, r, c)));
+        for (int32_t c = 0; c < a.cols; ++c) out->values.push_back(std::move(movable_element(a, r, c)));
     return array_value(std::move(out));
 }
 
@@ -139,7 +139,7 @@ struct FilterSource {
     int32_t cols() const { return data.cols; }
     Value take(Engine& e, int32_t r, int32_t c) {
         if (by_reference) return e.read_cell(sheet, c1 + c, r1 + r);
-        return std::move(at(data, r, c));
+        return std::move(movable_element(data, r, c));
     }
 };
 

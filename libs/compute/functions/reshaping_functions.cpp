@@ -106,7 +106,7 @@ Value block(ArrayData& a, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
     if (r0 >= r1 || c0 >= c1) return Value::error("#CALC!");
     auto out = new_result(r1 - r0, c1 - c0);
     for (int32_t r = r0; r < r1; ++r)
-        for (int32_t c = c0; c < c1; ++c) out->values.push_back(std::move(at(a, r, c)));
+        for (int32_t c = c0; c < c1; ++c) out->values.push_back(std::move(movable_element(a, r, c)));
     return array_value(std::move(out));
 }
 
