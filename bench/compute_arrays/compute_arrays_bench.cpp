@@ -155,6 +155,7 @@ void unique_direct(benchmark::State& state, int32_t rows) {
     }
 }
 void BM_unique_direct(benchmark::State& state) { unique_direct(state, kRows); }
+void BM_unique_10k_direct(benchmark::State& state) { unique_direct(state, kSmallRows); }
 void BM_unique_kstv(benchmark::State& state) { run_formula(state, "UNIQUE(F1:F" + kN + ")"); }
 void BM_unique_10k_kstv(benchmark::State& state) { run_formula(state, "UNIQUE(F1:F" + std::to_string(kSmallRows) + ")"); }
 void BM_unique_texts_kstv(benchmark::State& state) { run_formula(state, "UNIQUE(C1:C" + kN + ")"); }
@@ -274,6 +275,7 @@ KSTV_ARRAY_BENCH(BM_sortby_texts_kstv);
 KSTV_ARRAY_BENCH(BM_unique_direct);
 KSTV_ARRAY_BENCH(BM_unique_kstv);
 KSTV_ARRAY_BENCH(BM_unique_10k_kstv);
+KSTV_ARRAY_BENCH(BM_unique_10k_direct);
 KSTV_ARRAY_BENCH(BM_unique_texts_direct);
 KSTV_ARRAY_BENCH(BM_unique_texts_kstv);
 KSTV_ARRAY_BENCH(BM_filter_direct);
@@ -302,6 +304,7 @@ int main(int argc, char** argv) {
         {"UNIQUE 100k numbers vs unordered_set", "BM_unique_kstv", "BM_unique_direct", 5.0},
         {"UNIQUE 100k texts vs unordered_set", "BM_unique_texts_kstv", "BM_unique_texts_direct", 5.0},
         {"UNIQUE 100k rows vs UNIQUE 10k rows", "BM_unique_kstv", "BM_unique_10k_kstv", 15.0},
+        {"(reference) unordered_set 100k rows vs 10k rows", "BM_unique_direct", "BM_unique_10k_direct", 1e9},
         {"FILTER 100k x 2 vs a copy loop", "BM_filter_kstv", "BM_filter_direct", 2.0},
         {"MMULT 200 x 200 vs a plain double loop", "BM_mmult_kstv", "BM_mmult_direct", 2.0},
         {"MINVERSE 200 x 200 vs a plain double loop", "BM_minverse_kstv", "BM_minverse_direct", 2.0},

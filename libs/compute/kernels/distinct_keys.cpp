@@ -134,28 +134,30 @@ class HashIndex {
 public:
     explicit HashIndex(size_t expected) {
         size_t cap = 16;
-        while (cap < expected * 2) cap <<= 1;
-        keys_.assign(cap, 0);
-        slots_.assign(cap, -1);
+        while (cap < expected + expected / 2) cap <<= 1;
+        slots_.assign(cap, Slot{});
         mask_ = cap - 1;
     }
     // The slot's value for h (-1 when new; the caller stores into it).
     int32_t& at(uint64_t h) {
         size_t i = static_cast<size_t>(finish(h)) & mask_;
-        while (slots_[i] >= 0 && keys_[i] != h) i = (i + 1) & mask_;
-        keys_[i] = h;
-        return slots_[i];
+        while (slots_[i].value >= 0 && slots_[i].key != h) i = (i + 1) & mask_;
+        slots_[i].key = h;
+        return slots_[i].value;
     }
 
 private:
+    struct Slot {
+        uint64_t key = 0;
+        int32_t value = -1;
+    };
     static uint64_t finish(uint64_t h) {
         h ^= h >> 33;
         h *= 0xff51afd7ed558ccdULL;
         h ^= h >> 33;
         return h;
     }
-    std::vector<uint64_t> keys_;
-    std::vector<int32_t> slots_;
+    std::vector<Slot> slots_;
     size_t mask_ = 0;
 };
 
