@@ -345,6 +345,8 @@ TEST(ArrayFunctions, HostileSizesEndWithAnError) {
         {"VSTACK(SEQUENCE(1000),SEQUENCE(1,1001))", "ok error #NUM!"},
         {"CHOOSEROWS(SEQUENCE(1,1000),SEQUENCE(1001,1,1,0))", "ok error #NUM!"},
         {"MUNIT(2^40)", "ok error #VALUE!"},
+        // NaN elements (equal to every number) must not make UNIQUE compare every pair.
+        {"UNIQUE(SEQUENCE(100000,1,1e308,1e308)-SEQUENCE(100000,1,1e308,1e308))", "ok number 0"},
         {"MINVERSE(SEQUENCE(1001,999))", "ok error #VALUE!"},
     });
 }

@@ -149,7 +149,8 @@ TEST(ArrayKernels, DistinctKeysMatchTheFullComparison) {
     const std::vector<Value> pool = {Value(), num(0), Value::boolean(false), txt(""), txt("0"), num(1),
                                      Value::boolean(true), txt("a"), txt("A"), Value::error("#N/A"),
                                      Value::error("#n/a"), Value::error("#DIV/0!"), num(-0.0),
-                                     Value::lambda(std::make_shared<LambdaData>()), Value::array(inner)};
+                                     Value::lambda(std::make_shared<LambdaData>()), Value::array(inner),
+                                     num(std::nan(""))};
     std::mt19937 rng(12);
     for (int round = 0; round < 400; ++round) {
         const int32_t rows = 1 + static_cast<int32_t>(rng() % 12), cols = 1 + static_cast<int32_t>(rng() % 3);
@@ -168,9 +169,10 @@ TEST(ArrayKernels, DistinctKeysMatchTheFullComparison) {
     EXPECT_EQ(distinct_keys(mixed, false, true), (std::vector<int32_t>{3}));
     const ArrayData zero_first = array_of(3, 1, {num(0), txt(""), Value()});
     EXPECT_EQ(distinct_keys(zero_first, false, false), (std::vector<int32_t>{0, 1}));
-    // A NaN (equal to every number) takes the full comparison.
-    const ArrayData nan = array_of(3, 1, {num(1), num(std::nan("")), num(2)});
-    EXPECT_EQ(distinct_keys(nan, false, false), unique_reference(nan, false, false));
+    // A NaN equals every number and blank, and nothing else.
+    const ArrayData nan = array_of(5, 1, {num(1), num(std::nan("")), num(2), txt("x"), Value()});
+    EXPECT_EQ(distinct_keys(nan, false, false), (std::vector<int32_t>{0, 2, 3, 4}));
+    EXPECT_EQ(distinct_keys(nan, false, true), (std::vector<int32_t>{3}));
 }
 
 }  // namespace

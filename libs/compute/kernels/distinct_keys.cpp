@@ -22,7 +22,8 @@ enum Tag : uint8_t {
     Txt,          // any other text, case folded
     Err,          // an error, by its code folded
     ZeroLike,     // lambda or array without a first element: compares as the text "0"
-    Unhashable,   // NaN, or an odd value: take the quadratic path
+    Wild,         // NaN: equal to every number and blank, so it joins no bucket
+    Unhashable,   // an odd value (a lambda or array not comparing as "0"): the quadratic path
 };
 
 uint64_t mix(uint64_t h, uint64_t x) { return h ^ (x + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
@@ -53,7 +54,7 @@ Tag tag_of(const Value& v_in) {
     switch (v.kind) {
         case Value::Empty: return Blank;
         case Value::Number:
-            if (std::isnan(v.num)) return Unhashable;
+            if (std::isnan(v.num)) return Wild;
             return v.num == 0.0 ? Zero : Num;
         case Value::Text:
             if (v.str.empty()) return EmptyText;
@@ -170,6 +171,7 @@ struct Signature {
     int32_t eq = -1;          // index into the lists of equal signatures, -1 until needed
     int64_t count = 0;        // keys of this form
     bool kept = false;        // a key of this form is in the result
+    bool wild = false;        // holds a NaN
 };
 
 }  // namespace
@@ -181,15 +183,17 @@ std::vector<int32_t> distinct_keys(const ArrayData& data, bool by_column, bool e
     std::vector<Signature> sigs;
     HashIndex by_exact(static_cast<size_t>(std::max(n, 0)));
     std::unique_ptr<HashIndex> by_merged;  // made for the first key with a blank-like element
+    std::vector<int32_t> wild_sigs;
     std::vector<Tag> tags(static_cast<size_t>(std::max(len, 0)));
 
     for (int32_t k = 0; k < n; ++k) {
         uint64_t merged = 0, exact = 0;
-        bool zero_like = false;
+        bool zero_like = false, wild = false;
         for (int32_t i = 0; i < len; ++i) {
             const Tag t = tag_of(keys.at(k, i));
             if (t == Unhashable) return quadratic(keys, exactly_once);
             tags[static_cast<size_t>(i)] = t;
+            wild = wild || t == Wild;
             zero_like = zero_like || t == Blank || t == Zero || t == EmptyText || t == ZeroText || t == ZeroLike;
             hash_value(keys.at(k, i), t, merged, exact);
         }
@@ -213,7 +217,10 @@ std::vector<int32_t> distinct_keys(const ArrayData& data, bool by_column, bool e
             // Without a blank-like element a key equals only keys of its own form: it needs no
             // bucket. The others share buckets in which equal keys always meet.
             sig.first_bucket = s;
-            if (zero_like) {
+            sig.wild = wild;
+            if (wild) {
+                wild_sigs.push_back(s);
+            } else if (zero_like) {
                 if (!by_merged) by_merged = std::make_unique<HashIndex>(static_cast<size_t>(n));
                 int32_t& bucket = by_merged->at(merged);
                 if (bucket >= 0) {
@@ -231,7 +238,14 @@ std::vector<int32_t> distinct_keys(const ArrayData& data, bool by_column, bool e
         sig_of[static_cast<size_t>(k)] = s;
     }
 
-    // Signatures of a shared bucket are compared once, the first time one of them is met.
+    // Signatures that may equal other forms (those of a shared bucket, and, when there are keys
+    // with a NaN, all of them) are compared once, the first time one of them is met: bucket
+    // mates and NaN keys for an ordinary form, every other form for a NaN key.
+    auto same_keys = [&keys, len](int32_t a, int32_t b) {
+        for (int32_t i = 0; i < len; ++i)
+            if (compare_values(keys.at(a, i), keys.at(b, i)) != 0) return false;
+        return true;
+    };
     std::vector<std::vector<int32_t>> equal_lists;
     std::vector<int32_t> kept;
     for (int32_t k = 0; k < n; ++k) {
@@ -241,12 +255,19 @@ std::vector<int32_t> distinct_keys(const ArrayData& data, bool by_column, bool e
         const Signature& first = sigs[static_cast<size_t>(sig.first_bucket)];
         bool seen = false;
         int64_t equal = sig.count;
-        if (first.next_bucket >= 0) {  // more than one form in the bucket
+        if (first.next_bucket >= 0 || !wild_sigs.empty()) {
             if (sig.eq < 0) {
                 std::vector<int32_t> list;
-                const std::vector<Value> mine = keys.key(sig.rep);
-                for (int32_t o = sig.first_bucket; o >= 0; o = sigs[static_cast<size_t>(o)].next_bucket)
-                    if (o != si && rows_equal(mine, keys.key(sigs[static_cast<size_t>(o)].rep))) list.push_back(o);
+                auto consider = [&](int32_t o) {
+                    if (o != si && same_keys(sig.rep, sigs[static_cast<size_t>(o)].rep)) list.push_back(o);
+                };
+                if (sig.wild) {
+                    for (int32_t o = 0; o < static_cast<int32_t>(sigs.size()); ++o) consider(o);
+                } else {
+                    if (first.next_bucket >= 0)
+                        for (int32_t o = sig.first_bucket; o >= 0; o = sigs[static_cast<size_t>(o)].next_bucket) consider(o);
+                    for (int32_t o : wild_sigs) consider(o);
+                }
                 sig.eq = static_cast<int32_t>(equal_lists.size());
                 equal_lists.push_back(std::move(list));
             }
