@@ -127,6 +127,8 @@ public:
     std::function<Value(int32_t, int32_t)> accessor() const {
         return [this](int32_t r, int32_t c) { return at(r, c); };
     }
+    // The distinct keys of the rows: cells read once each, or the array's rows.
+    KeyGroups groups() const { return e_ ? group_rows(rows, cols, accessor()) : group_rows(data_); }
 
     int32_t rows = 0;
     int32_t cols = 0;
@@ -147,7 +149,10 @@ bool is_aggregation_name(const std::string& name) {
     return false;
 }
 
-KeyGroups group_rows(int32_t rows, int32_t cols, const std::function<Value(int32_t, int32_t)>& at) {
+namespace {
+
+// The grouping itself over keys built one row at a time by `key_of` (row, out key).
+KeyGroups group_keys(int32_t rows, const std::function<void(int32_t, std::vector<Value>&)>& key_of) {
     KeyGroups g;
     g.group_of_row.assign(static_cast<size_t>(std::max(rows, 0)), 0);
     // Hashing until the first element it cannot serve; from then on every row scans all keys,
@@ -155,35 +160,28 @@ KeyGroups group_rows(int32_t rows, int32_t cols, const std::function<Value(int32
     bool use_hash = true;
     std::unordered_map<uint64_t, std::vector<int32_t>> buckets;
     std::vector<Value> row;
-    row.reserve(static_cast<size_t>(std::max(cols, 0)));
-    auto row_equals = [&](const std::vector<Value>& key) {
-        for (size_t c = 0; c < row.size(); ++c)
-            if (compare_values(row[c], key[c]) != 0) return false;
-        return true;
-    };
     for (int32_t r = 0; r < rows; ++r) {
-        row.clear();
+        key_of(r, row);
         uint64_t h = 0;
-        for (int32_t c = 0; c < cols; ++c) {
-            row.push_back(at(r, c));
-            if (use_hash && !hashable(row.back())) {
+        for (const Value& v : row) {
+            if (use_hash && !hashable(v)) {
                 use_hash = false;
                 buckets.clear();
             }
-            if (use_hash) h = hash_value(h, row.back());
+            if (use_hash) h = hash_value(h, v);
         }
         int32_t found = -1;
         std::vector<int32_t>* bucket = nullptr;
         if (use_hash) {
             bucket = &buckets[h];
             for (int32_t k : *bucket)
-                if (row_equals(g.keys[static_cast<size_t>(k)])) {
+                if (keys_equal(row, g.keys[static_cast<size_t>(k)])) {
                     found = k;
                     break;
                 }
         } else {
             for (size_t k = 0; k < g.keys.size(); ++k)
-                if (row_equals(g.keys[k])) {
+                if (keys_equal(row, g.keys[k])) {
                     found = static_cast<int32_t>(k);
                     break;
                 }
@@ -198,9 +196,18 @@ KeyGroups group_rows(int32_t rows, int32_t cols, const std::function<Value(int32
     return g;
 }
 
+}  // namespace
+
+KeyGroups group_rows(int32_t rows, int32_t cols, const std::function<Value(int32_t, int32_t)>& at) {
+    return group_keys(rows, [&](int32_t r, std::vector<Value>& row) {
+        row.clear();
+        for (int32_t c = 0; c < cols; ++c) row.push_back(at(r, c));
+    });
+}
+
 KeyGroups group_rows(const ArrayData& key_columns) {
-    return group_rows(key_columns.rows, key_columns.cols, [&key_columns](int32_t r, int32_t c) {
-        return key_columns.values[static_cast<size_t>(r) * static_cast<size_t>(key_columns.cols) + static_cast<size_t>(c)];
+    return group_keys(key_columns.rows, [&key_columns](int32_t r, std::vector<Value>& row) {
+        row = array_row(key_columns.cols, key_columns, r);
     });
 }
 
@@ -318,7 +325,7 @@ Value eval_groupby(Engine& e, const std::string& name, const Args& args) {
     double row_order = 1;
     Value err;
     if (!read_sort_order(e, args, 5 + p, row_order, err)) return err;
-    const KeyGroups row_groups = group_rows(row_fields.rows, row_fields.cols, row_fields.accessor());
+    const KeyGroups row_groups = row_fields.groups();
     const std::vector<int32_t> row_keys = ordered_groups(row_groups, row_order);
     const auto rk_cols = static_cast<size_t>(row_fields.cols);
 
@@ -349,7 +356,7 @@ Value eval_groupby(Engine& e, const std::string& name, const Args& args) {
     if (col_fields.rows != rows) return Value::error("#VALUE!");
     double col_order = 1;
     if (!read_sort_order(e, args, 8, col_order, err)) return err;
-    const KeyGroups col_groups = group_rows(col_fields.rows, col_fields.cols, col_fields.accessor());
+    const KeyGroups col_groups = col_fields.groups();
     const std::vector<int32_t> col_keys = ordered_groups(col_groups, col_order);
     const auto ck_rows = static_cast<size_t>(col_fields.cols);
 

@@ -165,7 +165,7 @@ TEST_F(ArgumentReaders, PushValueA) {
 
 TEST(ArrayKeys, RowsAndEquality) {
     const ArrayData data{2, 2, {Value::text("a"), Value::number(1), Value::text("B"), Value::number(2)}};
-    const std::vector<Value> row = array_row(data, 2, 1);
+    const std::vector<Value> row = array_row(2, data, 1);
     ASSERT_EQ(row.size(), 2u);
     EXPECT_EQ(row[0].str, "B");
     EXPECT_TRUE(keys_equal(row, {Value::text("b"), Value::number(2)}));

@@ -61,6 +61,11 @@ void register_criteria_functions(FunctionTable& table);
 void register_information_functions(FunctionTable& table);
 void register_subtotal_functions(FunctionTable& table);
 void register_lookup_functions(FunctionTable& table);
+void register_reference_functions(FunctionTable& table);     // INDIRECT, OFFSET
+void register_dynamic_array_functions(FunctionTable& table);  // SEQUENCE .. FILTER
+void register_lambda_functions(FunctionTable& table);         // MAP .. MAKEARRAY
+void register_reshaping_functions(FunctionTable& table);      // HSTACK .. VALUETOTEXT
+void register_matrix_functions(FunctionTable& table);         // MUNIT .. MINVERSE
 
 // ---- Stand-ins for tests ----
 // A function consulted only for names the table does not hold, so that tests can supply SUM,

@@ -25,6 +25,11 @@ void register_all_families(FunctionTable& table) {
     register_information_functions(table);
     register_subtotal_functions(table);
     register_lookup_functions(table);
+    register_reference_functions(table);
+    register_dynamic_array_functions(table);
+    register_lambda_functions(table);
+    register_reshaping_functions(table);
+    register_matrix_functions(table);
 }
 
 }  // namespace kestova::compute::internal

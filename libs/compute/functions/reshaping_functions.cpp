@@ -1,0 +1,263 @@
+// HSTACK, VSTACK, TOROW, TOCOL, CHOOSEROWS, CHOOSECOLS, TAKE, DROP, TRIMRANGE, EXPAND, WRAPROWS,
+// WRAPCOLS, ARRAYTOTEXT and VALUETOTEXT. Cells no input supplies hold "#N/A" or the pad; results
+// that would pass the cell limit are "#NUM!" before anything is allocated.
+#include <algorithm>
+#include <utility>
+
+#include "functions/array_support.hpp"
+#include "functions/dispatcher.hpp"
+
+namespace kestova::compute::internal {
+
+namespace {
+
+Value fn_stack(Engine& e, const std::string& name, const Args& args) {
+    if (args.empty()) return arity_error(e, name + " needs >=1 array");
+    const bool horizontal = name == "HSTACK";
+    std::vector<ArrayData> parts(args.size());
+    Value err;
+    int64_t rows = 0, cols = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (!read_array(e, args, i, parts[i], err)) return err;
+        if (horizontal) {
+            rows = std::max<int64_t>(rows, parts[i].rows);
+            cols += parts[i].cols;
+        } else {
+            rows += parts[i].rows;
+            cols = std::max<int64_t>(cols, parts[i].cols);
+        }
+    }
+    const Value bad = check_result_shape(rows, cols);
+    if (bad.is_error()) return bad.is_error("#NUM!") ? bad : Value::error("#CALC!");
+    auto out = new_result(rows, cols);
+    out->values.assign(static_cast<size_t>(rows * cols), Value::error("#N/A"));
+    int64_t at = 0;
+    for (const ArrayData& p : parts) {
+        for (int64_t r = 0; r < p.rows; ++r)
+            for (int64_t c = 0; c < p.cols; ++c) {
+                const int64_t dr = horizontal ? r : at + r, dc = horizontal ? at + c : c;
+                out->values[static_cast<size_t>(dr * cols + dc)] = element(p, r, c);
+            }
+        at += horizontal ? p.cols : p.rows;
+    }
+    return array_value(std::move(out));
+}
+
+Value fn_torow_tocol(Engine& e, const std::string& name, const Args& args) {
+    if (args.empty()) return arity_error(e, name + " needs an array");
+    ArrayData a;
+    Value err;
+    if (!read_array(e, args, 0, a, err)) return err;
+    double ignore = 0, by_col = 0;
+    if (!e.arg_number(args, 1, 0, ignore, err) || !e.arg_number(args, 2, 0, by_col, err)) return err;
+    std::vector<Value> out;
+    out.reserve(a.values.size());
+    if (number_flag(by_col)) {
+        for (int32_t c = 0; c < a.cols; ++c)
+            for (int32_t r = 0; r < a.rows; ++r) push_unless_ignored(ignore, out, element(a, r, c));
+    } else {
+        for (const Value& v : a.values) push_unless_ignored(ignore, out, v);
+    }
+    if (out.empty()) return Value::error("#CALC!");
+    auto data = std::make_shared<ArrayData>();
+    data->rows = name == "TOROW" ? 1 : static_cast<int32_t>(out.size());
+    data->cols = name == "TOROW" ? static_cast<int32_t>(out.size()) : 1;
+    data->values = std::move(out);
+    return array_value(std::move(data));
+}
+
+Value fn_choose(Engine& e, const std::string& name, const Args& args) {
+    if (args.size() < 2) return arity_error(e, name + " needs array+index(es)");
+    const bool rows = name == "CHOOSEROWS";
+    ArrayData a;
+    Value err;
+    if (!read_array(e, args, 0, a, err)) return err;
+    const int64_t n = rows ? a.rows : a.cols, other = rows ? a.cols : a.rows;
+    // Repeated indexes can multiply the input: beyond the input's own size, the cell limit holds.
+    const int64_t limit = std::max<int64_t>(kMaxResultCells, static_cast<int64_t>(a.values.size()));
+    std::vector<int32_t> chosen;
+    for (size_t i = 1; i < args.size(); ++i) {
+        ArrayData idx;
+        if (!read_array(e, args, i, idx, err)) return err;
+        for (const Value& v : idx.values) {
+            double x = 0;
+            if (!to_number(v, x)) return Value::error("#VALUE!");
+            int64_t k = truncate_to_int32(x);
+            if (k < 0) k += n + 1;
+            if (k < 1 || k > n) return Value::error("#VALUE!");
+            if ((static_cast<int64_t>(chosen.size()) + 1) * other > limit) return Value::error("#NUM!");
+            chosen.push_back(static_cast<int32_t>(k - 1));
+        }
+    }
+    const auto k = static_cast<int64_t>(chosen.size());
+    auto out = rows ? new_result(k, a.cols) : new_result(a.rows, k);
+    if (rows) {
+        for (int32_t r : chosen)
+            for (int32_t c = 0; c < a.cols; ++c) out->values.push_back(element(a, r, c));
+    } else {
+        for (int32_t r = 0; r < a.rows; ++r)
+            for (int32_t c : chosen) out->values.push_back(element(a, r, c));
+    }
+    return array_value(std::move(out));
+}
+
+// The block of rows [r0, r1) and columns [c0, c1), moved out of `a`; "#CALC!" when empty.
+Value block(ArrayData& a, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
+    if (r0 >= r1 || c0 >= c1) return Value::error("#CALC!");
+    auto out = new_result(r1 - r0, c1 - c0);
+    for (int32_t r = r0; r < r1; ++r)
+        for (int32_t c = c0; c < c1; ++c) out->values.push_back(std::move(movable_element(a, r, c)));
+    return array_value(std::move(out));
+}
+
+Value fn_take_drop(Engine& e, const std::string& name, const Args& args) {
+    if (args.size() < 2) return arity_error(e, name + " needs array+count");
+    ArrayData a;
+    Value err;
+    if (!read_array(e, args, 0, a, err)) return err;
+    double rows = 0, cols = 0;
+    const bool has_rows = has_tokens(args, 1), has_cols = has_tokens(args, 2);
+    if ((has_rows && !e.arg_number(args, 1, 0, rows, err)) || (has_cols && !e.arg_number(args, 2, 0, cols, err)))
+        return err;
+    const bool drop = name == "DROP";
+    const Span rs = take_drop_span(drop, a.rows, rows, has_rows);
+    const Span cs = take_drop_span(drop, a.cols, cols, has_cols);
+    return block(a, rs.start, rs.end, cs.start, cs.end);
+}
+
+Value fn_trimrange(Engine& e, const std::string&, const Args& args) {
+    if (args.empty()) return arity_error(e, "TRIMRANGE needs a range");
+    ArrayData a;
+    Value err;
+    if (!read_array(e, args, 0, a, err)) return err;
+    double row_mode = 1, col_mode = 1;
+    if ((has_tokens(args, 1) && !e.arg_number(args, 1, 1, row_mode, err)) ||
+        (has_tokens(args, 2) && !e.arg_number(args, 2, 1, col_mode, err)))
+        return err;
+    const int32_t rm = truncate_to_int32(row_mode), cm = truncate_to_int32(col_mode);
+    if (rm < 0 || rm > 3 || cm < 0 || cm > 3) return Value::error("#VALUE!");
+    int32_t r0 = 0, r1 = a.rows, c0 = 0, c1 = a.cols;
+    if (rm == 1 || rm == 2)
+        while (r0 < r1 && row_is_blank(a, r0)) ++r0;
+    if (rm == 1 || rm == 3)
+        while (r1 > r0 && row_is_blank(a, r1 - 1)) --r1;
+    if (cm == 1 || cm == 2)
+        while (c0 < c1 && column_is_blank(a, c0)) ++c0;
+    if (cm == 1 || cm == 3)
+        while (c1 > c0 && column_is_blank(a, c1 - 1)) --c1;
+    return block(a, r0, r1, c0, c1);
+}
+
+Value fn_expand(Engine& e, const std::string&, const Args& args) {
+    if (args.size() < 2) return arity_error(e, "EXPAND needs array+rows");
+    ArrayData a;
+    Value err;
+    if (!read_array(e, args, 0, a, err)) return err;
+    double rows = 0, cols = a.cols;
+    if (!e.arg_number(args, 1, 0, rows, err)) return err;
+    if (has_tokens(args, 2) && !e.arg_number(args, 2, cols, cols, err)) return err;
+    const Value pad = args.size() >= 4 ? e.arg_value(args, 3) : Value::error("#N/A");
+    const int64_t r = truncate_to_int32(rows), c = truncate_to_int32(cols);
+    if (r < a.rows || c < a.cols) return Value::error("#VALUE!");
+    const Value bad = check_result_shape(r, c);
+    if (bad.is_error()) return bad;
+    auto out = new_result(r, c);
+    out->values.assign(static_cast<size_t>(r * c), pad);
+    for (int64_t i = 0; i < a.rows; ++i)
+        for (int64_t j = 0; j < a.cols; ++j) out->values[static_cast<size_t>(i * c + j)] = element(a, i, j);
+    return array_value(std::move(out));
+}
+
+Value fn_wrap(Engine& e, const std::string& name, const Args& args) {
+    if (args.size() < 2) return arity_error(e, name + " needs vector+wrap");
+    ArrayData a;
+    Value err;
+    if (!read_array(e, args, 0, a, err)) return err;
+    if (a.rows != 1 && a.cols != 1) return Value::error("#VALUE!");
+    double wrap = 1;
+    if (!e.arg_number(args, 1, 1, wrap, err)) return err;
+    const int64_t w = truncate_to_int32(wrap);
+    if (w < 1) return Value::error("#NUM!");
+    const Value pad = args.size() >= 3 ? e.arg_value(args, 2) : Value::error("#N/A");
+    const auto n = static_cast<int64_t>(a.values.size());
+    const int64_t k = (n + w - 1) / w;
+    const bool by_rows = name == "WRAPROWS";
+    const int64_t rows = by_rows ? k : w, cols = by_rows ? w : k;
+    const Value bad = check_result_shape(rows, cols);
+    if (bad.is_error()) return bad.is_error("#NUM!") ? bad : Value::error("#CALC!");
+    auto out = new_result(rows, cols);
+    out->values.assign(static_cast<size_t>(rows * cols), pad);
+    for (int64_t i = 0; i < n; ++i) {
+        const int64_t r = by_rows ? i / w : i % w, c = by_rows ? i % w : i / w;
+        out->values[static_cast<size_t>(r * cols + c)] = a.values[static_cast<size_t>(i)];
+    }
+    return array_value(std::move(out));
+}
+
+// A text in strict form: quoted, inner quotation marks doubled, so that it reads back as a constant.
+std::string quoted(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
+
+Value fn_arraytotext(Engine& e, const std::string&, const Args& args) {
+    if (args.empty()) return arity_error(e, "ARRAYTOTEXT needs an array");
+    ArrayData a;
+    Value err;
+    if (!read_array(e, args, 0, a, err)) return err;
+    double format = 0;
+    if (!e.arg_number(args, 1, 0, format, err)) return err;
+    std::string out;
+    if (!number_flag(format)) {
+        for (size_t i = 0; i < a.values.size(); ++i) {
+            if (i > 0) out += ", ";
+            out += a.values[i].to_text();
+        }
+        return Value::text(std::move(out));
+    }
+    out = "{";
+    for (int32_t r = 0; r < a.rows; ++r) {
+        if (r > 0) out += ";";
+        for (int32_t c = 0; c < a.cols; ++c) {
+            if (c > 0) out += ",";
+            const Value& v = element(a, r, c);
+            out += v.is_text() ? quoted(v.str) : v.to_text();
+        }
+    }
+    return Value::text(out + "}");
+}
+
+Value fn_valuetotext(Engine& e, const std::string&, const Args& args) {
+    const Value v = e.arg_value(args, 0);
+    if (v.is_error()) return v;
+    double format = 0;
+    Value err;
+    if (!e.arg_number(args, 1, 0, format, err)) return err;
+    if (number_flag(format) && v.is_text()) return Value::text(quoted(v.str));
+    return Value::text(v.to_text());
+}
+
+}  // namespace
+
+void register_reshaping_functions(FunctionTable& table) {
+    table.add("HSTACK", fn_stack);
+    table.add("VSTACK", fn_stack);
+    table.add("TOROW", fn_torow_tocol);
+    table.add("TOCOL", fn_torow_tocol);
+    table.add("CHOOSEROWS", fn_choose);
+    table.add("CHOOSECOLS", fn_choose);
+    table.add("TAKE", fn_take_drop);
+    table.add("DROP", fn_take_drop);
+    table.add("TRIMRANGE", fn_trimrange);
+    table.add("EXPAND", fn_expand);
+    table.add("WRAPROWS", fn_wrap);
+    table.add("WRAPCOLS", fn_wrap);
+    table.add("ARRAYTOTEXT", fn_arraytotext);
+    table.add("VALUETOTEXT", fn_valuetotext);
+}
+
+}  // namespace kestova::compute::internal
