@@ -61,6 +61,9 @@ void register_criteria_functions(FunctionTable& table);
 void register_information_functions(FunctionTable& table);
 void register_subtotal_functions(FunctionTable& table);
 void register_lookup_functions(FunctionTable& table);
+void register_web_pivot_functions(FunctionTable& table);  // WEBSERVICE, FILTERXML, GETPIVOTDATA
+void register_cube_functions(FunctionTable& table);
+void register_model_functions(FunctionTable& table);  // CALCULATE, the iterators, time intelligence
 
 // ---- Stand-ins for tests ----
 // A function consulted only for names the table does not hold, so that tests can supply SUM,

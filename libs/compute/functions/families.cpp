@@ -25,6 +25,9 @@ void register_all_families(FunctionTable& table) {
     register_information_functions(table);
     register_subtotal_functions(table);
     register_lookup_functions(table);
+    register_web_pivot_functions(table);
+    register_cube_functions(table);
+    register_model_functions(table);
 }
 
 }  // namespace kestova::compute::internal
