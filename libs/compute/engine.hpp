@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,11 +96,40 @@ struct ModelResolver {
     }
 };
 
-// Filter state of the data-model functions, defined by them; the parser only passes it on.
-struct ValueFilterSet;
-struct DateFilterSet;
-struct ClearedFilterSet;
-struct RowPredicateSet;
+// ---- Data-model filter context ------------------------------------------------------------
+// The filters that decide which rows of a model table count. Collections are never changed once
+// an Engine holds them: a function that adds filters copies the one it extends.
+
+// A row passes when the text of its cell in `column`, lower-cased, equals `value` (both lower case).
+struct ValueFilter {
+    std::string column;
+    std::string value;
+};
+// A row passes when its cell in `column` is a number whose floor lies in [start, end].
+struct DateFilter {
+    std::string column;
+    double start = 0.0;
+    double end = 0.0;
+};
+// A row of `table` passes when the expression (tokens without their end token) is true for it.
+struct RowPredicate {
+    std::string table;
+    TokenVector tokens;
+};
+struct ValueFilterSet {
+    std::vector<ValueFilter> items;
+};
+struct DateFilterSet {
+    std::vector<DateFilter> items;
+};
+// Keys of removed filters (US is the byte 0x1F): table US column, table US "*" for the whole
+// table, and table US "+" column for a column ALLEXCEPT keeps.
+struct ClearedFilterSet {
+    std::set<std::string> keys;
+};
+struct RowPredicateSet {
+    std::vector<RowPredicate> items;
+};
 
 struct FilterState {
     std::shared_ptr<const ValueFilterSet> value_filters;
@@ -171,6 +201,28 @@ public:
     bool row_context_value(const std::string& name, Value& out);
     bool column_arg(const TokenVector& tokens, std::string& table, std::string& column);
     Value host_call(const std::string& kind, const std::string& text, const std::string& payload);
+
+    // ---- Data-model operations (model/) ----
+    // Whether the filters on table.column are removed (a column kept by ALLEXCEPT never is).
+    bool is_filter_cleared(const std::string& table, const std::string& column) const;
+    // Whether a row of the table passes the value filters, date filters and row predicates.
+    bool row_passes_filters(const std::string& table, int32_t row);
+    // The predicate evaluated for the row, without filters, sixteen levels deeper.
+    bool row_predicate_holds(const RowPredicate& predicate, int32_t row);
+    // The floor of the smallest and largest dates of the column over the rows that pass the
+    // filters; false when there is none. Blank cells are no dates.
+    bool column_date_range(const std::string& table, const std::string& column, double& min, double& max);
+    // ALL, ALLEXCEPT or FILTER as a CALCULATE filter argument (see filter_arguments.cpp).
+    bool table_filter_arg(const TokenVector& arg, ClearedFilterSet& cleared, RowPredicateSet& predicates,
+                          Value& error, bool& recognised);
+    Value calculate(const Args& args);
+    Value related(const Args& args);
+    Value total_ytd(const Args& args);
+    Value total_to_date(const Args& args, const std::string& name, char unit);
+    Value iterate_rows(const std::string& name, const Args& args);
+    // A measure evaluated under extra value filters and row predicates on top of this Engine's.
+    Value measure_under_filters(const std::string& measure_key, const std::vector<ValueFilter>& extra_values,
+                                const std::vector<RowPredicate>& extra_predicates);
     // Reads the rectangle of a range, row-major, as one Value; "#NUM!" above kMaxRangeCells.
     Value range_value(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2);
 

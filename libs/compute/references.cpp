@@ -106,7 +106,8 @@ bool split_table_column(const std::string& text, std::string& table, std::string
         std::string inner = text.substr(open + 1, text.size() - open - 2);
         if (!inner.empty() && inner.front() == '[') {
             const size_t close = inner.find(']');
-            inner = inner.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+            if (close == std::string::npos) return false;
+            inner = inner.substr(1, close - 1);
         }
         column = inner;
     }

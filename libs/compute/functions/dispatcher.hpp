@@ -66,6 +66,9 @@ void register_dynamic_array_functions(FunctionTable& table);  // SEQUENCE .. FIL
 void register_lambda_functions(FunctionTable& table);         // MAP .. MAKEARRAY
 void register_reshaping_functions(FunctionTable& table);      // HSTACK .. VALUETOTEXT
 void register_matrix_functions(FunctionTable& table);         // MUNIT .. MINVERSE
+void register_web_pivot_functions(FunctionTable& table);  // WEBSERVICE, FILTERXML, GETPIVOTDATA
+void register_cube_functions(FunctionTable& table);
+void register_model_functions(FunctionTable& table);  // CALCULATE, the iterators, time intelligence
 
 // ---- Stand-ins for tests ----
 // A function consulted only for names the table does not hold, so that tests can supply SUM,

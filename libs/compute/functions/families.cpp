@@ -30,6 +30,9 @@ void register_all_families(FunctionTable& table) {
     register_lambda_functions(table);
     register_reshaping_functions(table);
     register_matrix_functions(table);
+    register_web_pivot_functions(table);
+    register_cube_functions(table);
+    register_model_functions(table);
 }
 
 }  // namespace kestova::compute::internal
