@@ -61,6 +61,11 @@ void register_criteria_functions(FunctionTable& table);
 void register_information_functions(FunctionTable& table);
 void register_subtotal_functions(FunctionTable& table);
 void register_lookup_functions(FunctionTable& table);
+void register_annuity_functions(FunctionTable& table);
+void register_depreciation_functions(FunctionTable& table);
+void register_security_functions(FunctionTable& table);
+void register_coupon_bond_functions(FunctionTable& table);
+void register_cash_flow_series(FunctionTable& table);
 
 // ---- Stand-ins for tests ----
 // A function consulted only for names the table does not hold, so that tests can supply SUM,

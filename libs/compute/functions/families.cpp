@@ -25,6 +25,11 @@ void register_all_families(FunctionTable& table) {
     register_information_functions(table);
     register_subtotal_functions(table);
     register_lookup_functions(table);
+    register_annuity_functions(table);
+    register_depreciation_functions(table);
+    register_security_functions(table);
+    register_coupon_bond_functions(table);
+    register_cash_flow_series(table);
 }
 
 }  // namespace kestova::compute::internal
