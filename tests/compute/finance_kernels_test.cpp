@@ -140,8 +140,12 @@ TEST(CashFlowKernels, SumsAndBondValues) {
 
     const AnnuityEquation eq{1000, -100, 10, 0, 1};
     EXPECT_EQ(eq.residual(1e-13), -100 * 10 + 1000);  // linear form below 1e-12
-    const double x = 1e-11, g = std::pow(1 + x, 10);
-    EXPECT_EQ(eq.residual(x), (1 + x) * -100 * (g - 1) / x + g * 1000);
+    const double x = 1e-11;
+    EXPECT_NE(eq.residual(x), -100 * 10 + 1000);  // the full form from 1e-12 on
+    EXPECT_NEAR(eq.residual(x), (1 + x) * -100 * (10 * x + 45 * x * x) / x + (1 + 10 * x) * 1000, 1e-9);
+    // Accurate near 0, where ((1 + x)^n - 1) / x cancels: n + n(n-1)/2 x + ...
+    const AnnuityEquation level{0, 1, 10, 0, 0};
+    EXPECT_NEAR(level.residual(1e-9), 10 + 45e-9, 1e-14);
 
     const std::vector<double> times{0.5};
     EXPECT_DOUBLE_EQ((BondCashflowPv{2, times, 2.5, 100, 0.5}(0)), 101.25);

@@ -158,8 +158,10 @@ double XnpvSum::magnitude(double r) const {
 
 double AnnuityEquation::residual(double x) const {
     if (std::fabs(x) < 1e-12) return pmt * nper + pv + fv;
-    const double growth = std::pow(1 + x, nper);
-    return (1 + x * type) * pmt * (growth - 1) / x + growth * pv + fv;
+    // (1 + x)^nper and (1 + x)^nper - 1 through log1p and expm1: near 0 the plain power loses
+    // the digits of x to the rounding of 1 + x, and the rate search could not resolve a rate of 0.
+    const double log_growth = nper * std::log1p(x);
+    return (1 + x * type) * pmt * std::expm1(log_growth) / x + std::exp(log_growth) * pv + fv;
 }
 
 double BondPriceAtYield::operator()(double y) const {

@@ -34,7 +34,8 @@ struct XnpvSum {
 };
 
 // The annuity equation in the rate x: pmt * nper + pv + fv when |x| < 1e-12, else
-// (1 + x type) pmt ((1 + x)^nper - 1) / x + (1 + x)^nper pv + fv. type enters unchanged.
+// (1 + x type) pmt ((1 + x)^nper - 1) / x + (1 + x)^nper pv + fv, the powers computed so that
+// they keep their accuracy near 0. type enters unchanged.
 struct AnnuityEquation {
     double pv, pmt, nper, fv, type;
     double residual(double x) const;
