@@ -16,19 +16,24 @@ namespace {
 
 constexpr int32_t kFlows = 10000;
 
+// Column A: IRR's flows, column B: dates a week apart, column C: XIRR's flows. Both series
+// have their rate above the default guess of 0.1 (about 0.165 a period, 0.3 a year), so Newton
+// climbs to it from the guess.
 struct Data {
-    std::vector<double> flows, dates;
-    std::vector<ci::Value> flow_cells, date_cells;
+    std::vector<double> flows, dates, dated_flows;
+    std::vector<ci::Value> cells[3];
 };
 
 const Data& data() {
     static const Data d = [] {
         Data out;
         for (int32_t i = 0; i < kFlows; ++i) {
-            out.flows.push_back(i == 0 ? -500000.0 : 60.0 + i % 13);
+            out.flows.push_back(i == 0 ? -400.0 : 60.0 + i % 13);
             out.dates.push_back(45000.0 + 7.0 * i);
-            out.flow_cells.push_back(ci::Value::number(out.flows.back()));
-            out.date_cells.push_back(ci::Value::number(out.dates.back()));
+            out.dated_flows.push_back(i == 0 ? -13000.0 : 60.0 + i % 13);
+            out.cells[0].push_back(ci::Value::number(out.flows.back()));
+            out.cells[1].push_back(ci::Value::number(out.dates.back()));
+            out.cells[2].push_back(ci::Value::number(out.dated_flows.back()));
         }
         return out;
     }();
@@ -38,8 +43,8 @@ const Data& data() {
 ci::CellGetter cell_getter() {
     return [](int32_t col, int32_t row) {
         const Data& d = data();
-        if (row < 0 || row >= kFlows || col < 0 || col > 1) return ci::Value();
-        return col == 0 ? d.flow_cells[static_cast<size_t>(row)] : d.date_cells[static_cast<size_t>(row)];
+        if (row < 0 || row >= kFlows || col < 0 || col > 2) return ci::Value();
+        return d.cells[col][static_cast<size_t>(row)];
     };
 }
 
@@ -98,7 +103,7 @@ double plain_irr() {
 }
 
 double plain_xirr() {
-    const std::vector<double>& v = data().flows;
+    const std::vector<double>& v = data().dated_flows;
     std::vector<double> t;
     t.reserve(v.size());
     for (double d : data().dates) t.push_back((d - data().dates[0]) / 365);
@@ -126,7 +131,7 @@ double plain_xirr() {
 }
 
 const std::string kIrr = "IRR(A1:A10000)";
-const std::string kXirr = "XIRR(A1:A10000,B1:B10000)";
+const std::string kXirr = "XIRR(C1:C10000,B1:B10000)";
 
 void BM_irr_engine(benchmark::State& state) {
     const ci::CellGetter get = cell_getter();

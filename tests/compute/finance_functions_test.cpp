@@ -134,6 +134,7 @@ TEST(FinanceFunctions, CouponBonds) {
          0, 0},
         {"COUPPCD(45427,47726,2)", 45351, 0},  // 29 February 2024
         {"COUPNCD(45427,47726,2)", 45535, 0},  // 31 August 2024
+        {"COUPNCD(45427,47726,2.9,4.5)", 45535, 0},  // frequency and basis truncated
         {"COUPDAYS(45427,47726,2,1)", 184, 0},
         {"COUPDAYS(45427,47726,4,2)", 90, 0},
         {"COUPDAYS(45427,47726,2,3)", 182.5, 0},
