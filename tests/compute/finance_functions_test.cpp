@@ -238,6 +238,27 @@ TEST(FinanceFunctions, SolversRecoverTheRateASeriesWasBuiltFrom) {
     }
 }
 
+TEST(FinanceFunctions, ArgumentsThatCountAsOthers) {
+    // Each pair gives the same result: truncations, unvalidated codes and shared formulas.
+    struct Case { const char* a; const char* b; };
+    const Case cases[] = {
+        {"IPMT(0.1,2.7,10,1000)", "IPMT(0.1,2,10,1000)"},
+        {"PPMT(0.1,3,10,1000)+IPMT(0.1,3,10,1000)", "PMT(0.1,10,1000)"},
+        {"EFFECT(0.1,4.9)", "EFFECT(0.1,4)"},
+        {"ACCRINT(45000,45100,45365,0.1,1000,2)", "ACCRINT(45000,45100,45365,0.1,1000,1)"},
+        {"PRICE(43831,47484,0.06,0.05,100,2,9)", "PRICE(43831,47484,0.06,0.05,100,2,1)"},
+        {"DISC(45000,45360,97,100,-1)", "DISC(45000,45360,97,100,1)"},
+        {"DISC(45000,45360,97,100,1e10)", "DISC(45000,45360,97,100,1)"},
+        {"COUPDAYS(45427,47726,2,1)", "COUPNCD(45427,47726,2)-COUPPCD(45427,47726,2)"},
+    };
+    TestSheet sheet;
+    for (const Case& c : cases) {
+        const EvalResult a = sheet.eval(c.a), b = sheet.eval(c.b);
+        ASSERT_TRUE(a.value.is_number() && b.value.is_number()) << c.a << ": " << outcome(a) << ", " << outcome(b);
+        EXPECT_NEAR(a.value.num, b.value.num, 1e-12 * std::max(1.0, std::fabs(b.value.num))) << c.a << " vs " << c.b;
+    }
+}
+
 TEST(FinanceFunctions, BadArgumentsAndErrors) {
     struct Case { const char* formula; const char* expected; };
     const Case cases[] = {
