@@ -1,6 +1,7 @@
 // IRR and XIRR over 10000 flows read from cells, against a plain Newton loop over a std::vector
 // making the same number of sum-and-slope evaluations (and the same plain sums the searches add
-// to accept and check their rate), in the same run. Prints the ratios (target within 1.5x).
+// to accept and check their rate), in the same run. Prints the ratios (target within 1.5x), and
+// for context the time the engine takes to read the same cells through COUNT.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -142,6 +143,13 @@ void BM_irr_plain(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(plain_irr());
 }
 
+// Reading the same 10000 cells once, for context: the share of the engine's time that is not the
+// search at all.
+void BM_read_engine(benchmark::State& state) {
+    const ci::CellGetter get = cell_getter();
+    for (auto _ : state) benchmark::DoNotOptimize(ci::evaluate_formula("COUNT(A1:A10000)", get).value.num);
+}
+
 void BM_xirr_engine(benchmark::State& state) {
     const ci::CellGetter get = cell_getter();
     for (auto _ : state) benchmark::DoNotOptimize(ci::evaluate_formula(kXirr, get).value.num);
@@ -155,6 +163,7 @@ void BM_xirr_plain(benchmark::State& state) {
 
 BENCHMARK(BM_irr_engine)->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_irr_plain)->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_read_engine)->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_xirr_engine)->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_xirr_plain)->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(7)->ReportAggregatesOnly(true);
 
@@ -167,6 +176,9 @@ int main(int argc, char** argv) {
     reporter.print_ratios("engine / plain loop", {
         {"IRR over 10000 flows from cells", "BM_irr_engine", "BM_irr_plain", 1.5},
         {"XIRR over 10000 flows and dates from cells", "BM_xirr_engine", "BM_xirr_plain", 1.5},
+    });
+    reporter.print_ratios("reading 10000 cells (COUNT) / plain IRR, for context", {
+        {"COUNT over the IRR's cells", "BM_read_engine", "BM_irr_plain", 1.5},
     });
     return 0;
 }
