@@ -69,6 +69,11 @@ void register_matrix_functions(FunctionTable& table);         // MUNIT .. MINVER
 void register_web_pivot_functions(FunctionTable& table);  // WEBSERVICE, FILTERXML, GETPIVOTDATA
 void register_cube_functions(FunctionTable& table);
 void register_model_functions(FunctionTable& table);  // CALCULATE, the iterators, time intelligence
+void register_annuity_functions(FunctionTable& table);
+void register_depreciation_functions(FunctionTable& table);
+void register_security_functions(FunctionTable& table);
+void register_coupon_bond_functions(FunctionTable& table);
+void register_cash_flow_series(FunctionTable& table);
 
 // ---- Stand-ins for tests ----
 // A function consulted only for names the table does not hold, so that tests can supply SUM,

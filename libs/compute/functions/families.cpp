@@ -33,6 +33,11 @@ void register_all_families(FunctionTable& table) {
     register_web_pivot_functions(table);
     register_cube_functions(table);
     register_model_functions(table);
+    register_annuity_functions(table);
+    register_depreciation_functions(table);
+    register_security_functions(table);
+    register_coupon_bond_functions(table);
+    register_cash_flow_series(table);
 }
 
 }  // namespace kestova::compute::internal
