@@ -214,4 +214,7 @@ KSTV_API kstv_result kstv_fmt_import_xlsx_styled_v8(const char* path, kstv_xlsx_
 KSTV_API kstv_result kstv_fmt_import_xlsx_images(const char* path, kstv_xlsx_image_fn on_image, void* user,
                                                  kstv_error* error);
 
+/* ---- Presentations ------------------------------------------------------------------------------ */
+#include "kstv_fmt_pptx.h"
+
 #endif /* KSTV_FMT_OOXML_H */
