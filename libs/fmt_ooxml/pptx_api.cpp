@@ -22,20 +22,6 @@ static_assert(sizeof(kstv_pptx_meta) == 2880, "meta buffer");
 static_assert(sizeof(kstv_pptx_transition) == 32, "transition");
 static_assert(offsetof(kstv_pptx_anim, path) == 36, "animation path");
 
-namespace kestova::ooxml::pptx {
-
-ImportSlots& import_slots() {
-    thread_local ImportSlots slots;
-    return slots;
-}
-
-ExportSlots& export_slots() {
-    thread_local ExportSlots slots;
-    return slots;
-}
-
-}  // namespace kestova::ooxml::pptx
-
 namespace {
 
 template <class Body>
