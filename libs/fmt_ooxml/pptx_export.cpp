@@ -1,6 +1,7 @@
 #include "pptx_export.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <spdlog/spdlog.h>
@@ -414,6 +415,10 @@ kstv_result export_core(const ExportRequest& r, kstv_error* error, PartGate* gat
         (r.slides == nullptr && r.slide_record_count > 0))
         return set_error(error, KSTV_ERR_INVALID_ARG, "null arg");
     const Plan plan = make_plan(r);
+    // The zip writer refuses a folder at its own target, which is our temporary sibling.
+    struct stat target {};
+    if (::stat(r.path, &target) == 0 && S_ISDIR(target.st_mode))
+        return set_error(error, KSTV_ERR_IO, "writer_open_file");
     PackageFile file(r.path, gate);
     const kstv_result created = file.create(error);
     if (created != KSTV_OK) return created;
