@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "opened_package.hpp"
@@ -390,8 +391,12 @@ void geom_prepass(const char* path, int64_t* slide_cx, int64_t* slide_cy, kstv_p
     if (presentation.ok()) {
         double width = 0, height = 0;
         read_slide_size(presentation.doc, width, height);
-        if (slide_cx) *slide_cx = static_cast<int64_t>(std::floor(width + 0.5));
-        if (slide_cy) *slide_cy = static_cast<int64_t>(std::floor(height + 0.5));
+        // Rounded half up; sizes beyond the 64-bit range stop at its top.
+        const auto emu = [](double v) {
+            return v >= 9.2e18 ? INT64_MAX : static_cast<int64_t>(std::floor(v + 0.5));
+        };
+        if (slide_cx) *slide_cx = emu(width);
+        if (slide_cy) *slide_cy = emu(height);
         if (slots.custom_show != nullptr) read_custom_shows(presentation.doc.child("p:presentation"), slots);
     }
     if (notes_master) read_notes_master(package, *notes_master);

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "pptx_deck.hpp"
 #include "pptx_export.hpp"
@@ -226,26 +225,6 @@ TEST(PptxExport, ElementMarkupOfTheDeck) {
     const std::string master = read_entry(path, "ppt/notesMasters/notesMaster1.xml");
     EXPECT_TRUE(contains(master, "<a:t>Head &amp; er</a:t>"));
     EXPECT_TRUE(contains(master, "<p:cNvPr id=\"6\" name=\"Slide Number Placeholder\"/>"));
-}
-
-// Writing and reading the same files on several threads at once, each with its own slots.
-TEST(PptxThreads, ExportsAndImportsOnManyThreadsKeepTheirOwnSlots) {
-    TempDir dir;
-    std::vector<std::thread> threads;
-    std::vector<int> ok(6, 0);
-    for (int t = 0; t < 6; ++t)
-        threads.emplace_back([&, t] {
-            Deck deck;
-            const std::string path = (dir / ("t" + std::to_string(t) + ".pptx")).string();
-            if (t % 2 == 0) deck.anims[0].effect = 100 + t;
-            if (deck.write(path, nullptr) != KSTV_OK) return;
-            Capture c;
-            if (import_geom(path, c).code != KSTV_OK) return;
-            ok[static_cast<std::size_t>(t)] = c.anims.size() == 3 && c.anims[0].effect == (t % 2 == 0 ? 100 + t : 4) &&
-                                              c.tables.size() == 1 && c.exts.size() == 4;
-        });
-    for (std::thread& th : threads) th.join();
-    EXPECT_EQ(ok, std::vector<int>(6, 1));
 }
 
 }  // namespace

@@ -285,12 +285,17 @@ TEST_F(PptxImport, MarkedTimingNodesInEveryForm) {
         "kstv:kstvPath=\"0.1,0.2;0.3\"><p:childTnLst><p:cTn kstvIndex=\"5\" kstvPath=\"0.1 0.2 0.3 0.4\" "
         "kstvDelay=\"99999999999\"/></p:childTnLst></p:cTn></p:par>"
         "<p:par><p:cTn kstvBox=\"1\" kstvClass=\"2\"/></p:par>"
+        "<p:par><p:cTn kstvIndex=\"3\" kstvClass=\"3\" kstvPath=\"0.5,0.5\"><p:childTnLst><p:animMotion "
+        "origin=\"layout\" path=\"\"/></p:childTnLst></p:cTn></p:par>"
         "<p:par><p:cTn presetID=\"10\" presetClass=\"entr\" nodeType=\"clickEffect\"><p:childTnLst><p:animMotion "
         "origin=\"layout\" path=\"M 0 0 L 1 1\"><p:cBhvr><p:cTn dur=\"500\"/><p:tgtEl><p:spTgt spid=\"3\"/></p:tgtEl>"
         "</p:cBhvr></p:animMotion></p:childTnLst></p:cTn></p:par>"
         "</p:childTnLst></p:cTn></p:par></p:tnLst></p:timing>";
     ASSERT_EQ(load_slide(slide_xml("", timing)).code, KSTV_OK);
-    ASSERT_EQ(capture_.anims.size(), 3u);
+    ASSERT_EQ(capture_.anims.size(), 4u);
+    // The motion element of older files, without its behaviour, reads like the current form.
+    EXPECT_EQ(capture_.anims[3].anim_class, 3);
+    EXPECT_EQ(capture_.anims[3].path_count, 1);
     const kstv_pptx_anim& a = capture_.anims[0];
     EXPECT_EQ(a.index, 2);
     EXPECT_EQ(a.is_box, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 
 #include "pptx_deck.hpp"
 #include "pptx_fixture.hpp"
@@ -231,8 +232,17 @@ TEST_F(RoundTrip, EffectsAndPropertiesReadBack) {
     EXPECT_STREQ(meta.keywords, "k1, k2");
     EXPECT_STREQ(meta.description, "Desc");
     EXPECT_STREQ(meta.language, "es-ES");
+    // The properties carry the time of writing, not a fixed date.
     const std::string core = read_entry(path_, "docProps/core.xml");
-    EXPECT_EQ(core.find("2024-01-01"), std::string::npos);
+    const std::string tag = "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">";
+    const std::size_t at = core.find(tag);
+    ASSERT_NE(at, std::string::npos);
+    const std::string stamp = core.substr(at + tag.size(), 20);
+    char year[5] = {};
+    const std::time_t now = std::time(nullptr);
+    std::strftime(year, sizeof year, "%Y", std::gmtime(&now));
+    EXPECT_EQ(stamp.substr(0, 4), year) << stamp;
+    EXPECT_EQ(stamp.back(), 'Z') << stamp;
 }
 
 TEST_F(RoundTrip, OlderEntryPointsSeeTheSameSlides) {
