@@ -8,6 +8,12 @@
 #include "pptx_deck.hpp"
 #include "pptx_fixture.hpp"
 
+// libzip converts entry times with mktime and localtime_r. With TZ unset, glibc's tzset frees and
+// duplicates its zone name on every call, under a lock of its own that ThreadSanitizer cannot see.
+extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions() {
+    return "race:tzset_internal\n";
+}
+
 namespace kstv::test::pptx {
 namespace {
 
