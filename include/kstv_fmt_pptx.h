@@ -240,12 +240,17 @@ typedef void (*kstv_pptx_reserved_fn)(const void* record, void* user);
  * lines and every connector; group contents are placed through the group's transform.
  */
 
+/* Text boxes only, through the oldest callback form (position and text). */
 KSTV_API kstv_result kstv_fmt_import_pptx(const char* path, kstv_pptx_box_v1_fn box, void* user, int* slide_count,
                                           kstv_error* error);
+/* Text boxes through the oldest callback form, and shapes. */
 KSTV_API kstv_result kstv_fmt_import_pptx_v2(const char* path, kstv_pptx_box_v1_fn box, kstv_pptx_shape_fn shape,
                                              void* user, int* slide_count, kstv_error* error);
+/* Formatted text boxes and shapes. */
 KSTV_API kstv_result kstv_fmt_import_pptx_v3(const char* path, kstv_pptx_box_fn box, kstv_pptx_shape_fn shape,
                                              void* user, int* slide_count, kstv_error* error);
+/* Text boxes, shapes, pictures and slides (transition kind, notes); any callback may be NULL but
+ * not all four. Armed slots add their records. */
 KSTV_API kstv_result kstv_fmt_import_pptx_v4(const char* path, kstv_pptx_box_fn box, kstv_pptx_shape_fn shape,
                                              kstv_pptx_picture_fn picture, kstv_pptx_slide_fn slide, void* user,
                                              int* slide_count, kstv_error* error);
@@ -265,13 +270,18 @@ KSTV_API kstv_result kstv_fmt_import_pptx_geom(const char* path, kstv_pptx_box_f
 /* docProps/core.xml into `out` (zeroed first); a missing part is no error. Logs nothing. */
 KSTV_API kstv_result kstv_fmt_import_pptx_meta(const char* path, kstv_pptx_meta* out, kstv_error* error);
 
+/* Box bodies (one after each box) and tables for later imports on this thread; the reserved
+ * callbacks are never called. */
 KSTV_API void kstv_pptx_import_features_arm(kstv_pptx_box_body_fn body, kstv_pptx_table_fn table,
                                             kstv_pptx_reserved_fn reserved1, kstv_pptx_reserved_fn reserved2,
                                             void* user);
 KSTV_API void kstv_pptx_import_features_disarm(void);
+/* Transition details (every slide, zeroed when it has none), animation steps (marked timing nodes)
+ * and custom shows (geom only) for later imports on this thread. */
 KSTV_API void kstv_pptx_import_motion_arm(kstv_pptx_transition_fn transition, kstv_pptx_anim_fn anim,
                                           kstv_pptx_custom_show_fn custom_show, void* user);
 KSTV_API void kstv_pptx_import_motion_disarm(void);
+/* The caller's own shape attributes, one record after each shape or connector. */
 KSTV_API void kstv_pptx_import_shape_ext_arm(kstv_pptx_shape_ext_fn shape_ext, void* user);
 KSTV_API void kstv_pptx_import_shape_ext_disarm(void);
 
@@ -287,30 +297,38 @@ KSTV_API void kstv_pptx_import_shape_ext_disarm(void);
  * "failed writing pptx parts".
  */
 
+/* Unformatted text boxes only. */
 KSTV_API kstv_result kstv_fmt_export_pptx(const char* path, const kstv_pptx_box_v1* boxes, int box_count,
                                           int slide_count, kstv_error* error);
+/* Unformatted text boxes and shapes. */
 KSTV_API kstv_result kstv_fmt_export_pptx_v2(const char* path, const kstv_pptx_box_v1* boxes, int box_count,
                                              const kstv_pptx_shape* shapes, int shape_count, int slide_count,
                                              kstv_error* error);
+/* Formatted text boxes and shapes. */
 KSTV_API kstv_result kstv_fmt_export_pptx_v3(const char* path, const kstv_pptx_box* boxes, int box_count,
                                              const kstv_pptx_shape* shapes, int shape_count, int slide_count,
                                              kstv_error* error);
+/* Boxes, shapes, pictures and slide records (transition kind, notes). */
 KSTV_API kstv_result kstv_fmt_export_pptx_v4(const char* path, const kstv_pptx_box* boxes, int box_count,
                                              const kstv_pptx_shape* shapes, int shape_count,
                                              const kstv_pptx_picture* pictures, int picture_count,
                                              const kstv_pptx_slide* slides, int slide_record_count, int slide_count,
                                              kstv_error* error);
+/* As _v4, with document properties (docProps/core.xml, stamped with the current UTC time). */
 KSTV_API kstv_result kstv_fmt_export_pptx_meta(const char* path, const kstv_pptx_box* boxes, int box_count,
                                                const kstv_pptx_shape* shapes, int shape_count,
                                                const kstv_pptx_picture* pictures, int picture_count,
                                                const kstv_pptx_slide* slides, int slide_record_count,
                                                int slide_count, const kstv_pptx_meta_in* meta, kstv_error* error);
+/* As _meta, with one text-effects record per box (`box_fx` may be NULL). */
 KSTV_API kstv_result kstv_fmt_export_pptx_meta_fx(const char* path, const kstv_pptx_box* boxes,
                                                   const kstv_pptx_box_fx* box_fx, int box_count,
                                                   const kstv_pptx_shape* shapes, int shape_count,
                                                   const kstv_pptx_picture* pictures, int picture_count,
                                                   const kstv_pptx_slide* slides, int slide_record_count,
                                                   int slide_count, const kstv_pptx_meta_in* meta, kstv_error* error);
+/* Everything: effects, geometry and crops by position (each may be NULL), the slide size, the notes
+ * master and properties; the armed bodies and extensions apply only here. */
 KSTV_API kstv_result kstv_fmt_export_pptx_geom(
     const char* path, const kstv_pptx_box* boxes, const kstv_pptx_box_fx* box_fx, int box_count,
     const kstv_pptx_shape* shapes, const kstv_pptx_shape_geom* shape_geom, int shape_count,
@@ -326,10 +344,12 @@ KSTV_API void kstv_pptx_export_features_arm(const kstv_pptx_box_body* bodies, in
                                             const void* reserved2, int reserved2_count, const void* reserved3,
                                             int reserved3_count);
 KSTV_API void kstv_pptx_export_features_disarm(void);
+/* Transitions (record k for slide k), animation steps and custom shows for later exports. */
 KSTV_API void kstv_pptx_export_motion_arm(const kstv_pptx_transition* transitions, int transition_count,
                                           const kstv_pptx_anim* anims, int anim_count,
                                           const kstv_pptx_custom_show* shows, int show_count);
 KSTV_API void kstv_pptx_export_motion_disarm(void);
+/* One extension record per shape, by position, for later geom exports. */
 KSTV_API void kstv_pptx_export_shape_ext_arm(const kstv_pptx_shape_ext* exts, int ext_count);
 KSTV_API void kstv_pptx_export_shape_ext_disarm(void);
 

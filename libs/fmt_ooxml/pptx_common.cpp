@@ -122,4 +122,12 @@ std::string path_extension(const std::string& part_name) {
 
 bool xml_true(const char* value) { return value && (value[0] == '1' || std::strcmp(value, "true") == 0); }
 
+bool is(pugi::xml_node node, const char* name) { return std::strcmp(node.name(), name) == 0; }
+
+pugi::xml_attribute kstv_attribute(pugi::xml_node node, const char* name) {
+    const std::string qualified = std::string(kKestovaPrefix) + ":" + name;
+    const pugi::xml_attribute attr = node.attribute(qualified.c_str());
+    return attr ? attr : node.attribute(name);
+}
+
 }  // namespace kestova::ooxml::pptx

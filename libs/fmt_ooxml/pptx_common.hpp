@@ -3,6 +3,8 @@
 // conversion between slide fractions and EMU.
 #pragma once
 
+#include <pugixml.hpp>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -58,5 +60,10 @@ std::string path_extension(const std::string& part_name);
 
 // The first character is '1', or the value is exactly "true".
 bool xml_true(const char* value);
+
+// The element's qualified name is exactly `name`.
+bool is(pugi::xml_node node, const char* name);
+// One of our attributes: the namespaced form, else the unqualified form of older files.
+pugi::xml_attribute kstv_attribute(pugi::xml_node node, const char* name);
 
 }  // namespace kestova::ooxml::pptx

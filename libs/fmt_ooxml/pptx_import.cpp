@@ -15,14 +15,6 @@ namespace kestova::ooxml::pptx {
 
 namespace {
 
-bool is(pugi::xml_node node, const char* name) { return std::strcmp(node.name(), name) == 0; }
-
-pugi::xml_attribute kstv_attribute(pugi::xml_node node, const char* name) {
-    const std::string qualified = std::string(kKestovaPrefix) + ":" + name;
-    const pugi::xml_attribute attr = node.attribute(qualified.c_str());
-    return attr ? attr : node.attribute(name);
-}
-
 // Copies at most size - 1 bytes, never half a UTF-8 character, and ends with a zero byte.
 void copy_cut(char* out, std::size_t size, const std::string& text) {
     std::size_t n = std::min(text.size(), size - 1);

@@ -8,14 +8,11 @@
 #include <string>
 #include <utility>
 
+#include "pptx_geometry.hpp"
 #include "pptx_import.hpp"
 #include "pptx_slots.hpp"
 
 namespace kestova::ooxml::pptx {
-
-struct Rect {
-    double x = 0, y = 0, cx = 0, cy = 0;  // slide fractions
-};
 
 // Placeholder rectangles of one slide by (type, idx); layout entries win over master entries.
 using PlaceholderMap = std::map<std::pair<std::string, int32_t>, Rect>;
@@ -42,6 +39,15 @@ struct SlideContext {
 };
 
 void walk_shape_tree(pugi::xml_node tree, const SlideContext& context);
+
+// The rectangle a placeholder shape without a position of its own takes from the slide's map.
+bool placeholder_rect(pugi::xml_node shape, const PlaceholderMap* map, Rect& out);
+
+// The element readers of the walk; each delivers to the callbacks and slots of `c`.
+void read_text_box(pugi::xml_node sp, pugi::xml_node tx_body, const std::string& text, const Transform& t,
+                   const SlideContext& c);
+void read_picture(pugi::xml_node pic, const Transform& t, const SlideContext& c);
+void read_table(pugi::xml_node frame, const Transform& t, const SlideContext& c);
 
 // Paragraphs of a text body joined by "\n".
 std::string body_text(pugi::xml_node tx_body);
