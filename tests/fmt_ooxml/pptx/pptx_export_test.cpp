@@ -227,5 +227,42 @@ TEST(PptxExport, ElementMarkupOfTheDeck) {
     EXPECT_TRUE(contains(master, "<p:cNvPr id=\"6\" name=\"Slide Number Placeholder\"/>"));
 }
 
+TEST(PptxExport, CompanionsFollowTheirElementsByPosition) {
+    TempDir dir;
+    kstv_pptx_shape shapes[3] = {{0, 0, 0, 0.1, 0.1, 0, 0, 0, 0}, {0, 0, 0, 0.1, 0.1, 0, 0, 0, 0},
+                                 {0, 0, 0, 0.1, 0.1, 3, 0, 0, 2}};  // an arrow without a line colour
+    kstv_pptx_shape_ext exts[2] = {{5, 0, 0, 0}, {6, 0, 0, 0}};
+    kstv_pptx_table empty_table{0, 0, 0, 0.5, 0.5, 2, 0, nullptr};
+    kstv_pptx_box box{};
+    box.text = "plain";
+    box.cx = box.cy = 0.2;
+    kstv_pptx_export_shape_ext_arm(exts, 2);
+    kstv_pptx_export_features_arm(nullptr, 5, nullptr, 0, &empty_table, 1, nullptr, 0, nullptr, 0);
+    const std::string geom = (dir / "geom.pptx").string();
+    const std::string v4 = (dir / "v4.pptx").string();
+    ASSERT_EQ(kstv_fmt_export_pptx_geom(geom.c_str(), &box, nullptr, 1, shapes, nullptr, 3, nullptr, nullptr, 0,
+                                        nullptr, 0, 1, nullptr, nullptr, nullptr, nullptr),
+              KSTV_OK);
+    ASSERT_EQ(kstv_fmt_export_pptx_v4(v4.c_str(), &box, 1, shapes, 3, nullptr, 0, nullptr, 0, 1, nullptr), KSTV_OK);
+    kstv_pptx_export_shape_ext_disarm();
+    kstv_pptx_export_features_disarm();
+    const std::string g = read_entry(geom, "ppt/slides/slide1.xml");
+    EXPECT_TRUE(contains(g, "name=\"Shape 2\" kstv:kstvShape=\"5\"/>"));
+    EXPECT_TRUE(contains(g, "name=\"Shape 3\" kstv:kstvShape=\"6\"/>"));
+    EXPECT_TRUE(contains(g, "name=\"Shape 4\"/>"));  // beyond the armed records
+    EXPECT_FALSE(contains(read_entry(v4, "ppt/slides/slide1.xml"), "kstvShape"));  // extensions are geom's only
+    // The empty table writes nothing but uses up id 5; the box is 6, with no run properties.
+    EXPECT_FALSE(contains(g, "graphicFrame"));
+    EXPECT_TRUE(contains(g, "name=\"TextBox 6\""));
+    EXPECT_TRUE(contains(g, "<a:r><a:t>plain</a:t></a:r>"));
+    EXPECT_TRUE(contains(g, "<a:bodyPr wrap=\"square\" rtlCol=\"0\">"));  // the null body array counts as none
+    // Without a line colour the arrow has no a:ln, so it reads back as a plain line.
+    Capture c;
+    ASSERT_EQ(kstv_fmt_import_pptx_v3(geom.c_str(), nullptr, Capture::on_shape, &c, nullptr, nullptr), KSTV_OK);
+    ASSERT_EQ(c.shapes.size(), 3u);
+    EXPECT_EQ(c.shapes[2].record.kind, 2);
+    EXPECT_DOUBLE_EQ(c.shapes[2].record.line_width, 0);
+}
+
 }  // namespace
 }  // namespace kstv::test::pptx
