@@ -80,7 +80,8 @@ KSTV_API kstv_result kstv_fmt_import_pptx_v2(const char* path, kstv_pptx_box_v1_
     }
     callbacks.shape = shape;
     callbacks.shape_user = user;
-    return guarded(error, [&] { return finish(error, pptx::import_core(path, callbacks, slide_count)); });
+    kestova::ooxml::ImportReport report;
+    return guarded(error, [&] { return finish(error, pptx::import_core(path, callbacks, slide_count, report)); });
 }
 
 KSTV_API kstv_result kstv_fmt_import_pptx_v3(const char* path, kstv_pptx_box_fn box, kstv_pptx_shape_fn shape,
@@ -92,7 +93,8 @@ KSTV_API kstv_result kstv_fmt_import_pptx_v4(const char* path, kstv_pptx_box_fn 
                                              kstv_pptx_picture_fn picture, kstv_pptx_slide_fn slide, void* user,
                                              int* slide_count, kstv_error* error) {
     const pptx::CoreCallbacks callbacks{box, user, shape, user, picture, user, slide, user};
-    return guarded(error, [&] { return finish(error, pptx::import_core(path, callbacks, slide_count)); });
+    kestova::ooxml::ImportReport report;
+    return guarded(error, [&] { return finish(error, pptx::import_core(path, callbacks, slide_count, report)); });
 }
 
 KSTV_API kstv_result kstv_fmt_import_pptx_fx(const char* path, kstv_pptx_box_fx_fn box_fx, kstv_pptx_shape_fn shape,
@@ -108,7 +110,8 @@ KSTV_API kstv_result kstv_fmt_import_pptx_fx(const char* path, kstv_pptx_box_fx_
     if (box_fx != nullptr) callbacks.box = ignore_box;
     callbacks.shape = shape;
     callbacks.shape_user = user;
-    return guarded(error, [&] { return finish(error, pptx::import_core(path, callbacks, nullptr)); });
+    kestova::ooxml::ImportReport report;
+    return guarded(error, [&] { return finish(error, pptx::import_core(path, callbacks, nullptr, report)); });
 }
 
 KSTV_API kstv_result kstv_fmt_import_pptx_geom(const char* path, kstv_pptx_box_fn box,
@@ -117,7 +120,8 @@ KSTV_API kstv_result kstv_fmt_import_pptx_geom(const char* path, kstv_pptx_box_f
                                                void* user, int* slide_count, int64_t* slide_cx, int64_t* slide_cy,
                                                kstv_pptx_notes_master_info* notes_master, kstv_error* error) {
     return guarded(error, [&] {
-        pptx::geom_prepass(path, slide_cx, slide_cy, notes_master);
+        kestova::ooxml::ImportReport report;
+        pptx::geom_prepass(path, slide_cx, slide_cy, notes_master, report);
         pptx::ImportSlots& slots = pptx::import_slots();
         slots.shape_geom = shape_geom;
         slots.picture_crop = picture_crop;
@@ -134,7 +138,7 @@ KSTV_API kstv_result kstv_fmt_import_pptx_geom(const char* path, kstv_pptx_box_f
         callbacks.slide_user = user;
         if (shape_geom != nullptr) callbacks.shape = ignore_shape;
         if (picture_crop != nullptr) callbacks.picture = ignore_picture;
-        return finish(error, pptx::import_core(path, callbacks, slide_count));
+        return finish(error, pptx::import_core(path, callbacks, slide_count, report));
     });
 }
 

@@ -302,7 +302,7 @@ uint32_t resolve_scheme_color(const ThemeColors& theme, const char* name) {
     return 0;
 }
 
-ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* slide_count) {
+ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* slide_count, ImportReport& report) {
     if (slide_count) *slide_count = 0;
     if (path == nullptr ||
         (callbacks.box == nullptr && callbacks.shape == nullptr && callbacks.picture == nullptr &&
@@ -310,7 +310,6 @@ ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* 
         return {KSTV_ERR_INVALID_ARG, "null arg"};
     OpenedArchive archive(path);
     if (!archive.ok()) return {KSTV_ERR_NOT_FOUND, "cannot open .pptx as zip"};
-    ImportReport report;
     Package package(archive.get(), report);
     XmlPart presentation;
     const std::vector<std::string> slides = list_slide_parts(package, presentation);
@@ -368,7 +367,8 @@ ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* 
     return {};
 }
 
-void geom_prepass(const char* path, int64_t* slide_cx, int64_t* slide_cy, kstv_pptx_notes_master_info* notes_master) {
+void geom_prepass(const char* path, int64_t* slide_cx, int64_t* slide_cy, kstv_pptx_notes_master_info* notes_master,
+                  ImportReport& report) {
     if (slide_cx) *slide_cx = 0;
     if (slide_cy) *slide_cy = 0;
     if (notes_master) *notes_master = kstv_pptx_notes_master_info{};
@@ -376,7 +376,6 @@ void geom_prepass(const char* path, int64_t* slide_cx, int64_t* slide_cy, kstv_p
     if (path == nullptr || (!slide_cx && !slide_cy && !notes_master && slots.custom_show == nullptr)) return;
     OpenedArchive archive(path);
     if (!archive.ok()) return;
-    ImportReport report;
     Package package(archive.get(), report);
     XmlPart presentation;
     package.read_xml("ppt/presentation.xml", presentation);

@@ -48,9 +48,11 @@ struct ImportResult {
     const char* message = "";
 };
 
-ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* slide_count);
+// `report` holds the budget of the entry-point call; the geom pre-pass and its import share one.
+ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* slide_count, ImportReport& report);
 // Slide size, notes master and custom shows, before the geom import; errors stay silent.
-void geom_prepass(const char* path, int64_t* slide_cx, int64_t* slide_cy, kstv_pptx_notes_master_info* notes_master);
+void geom_prepass(const char* path, int64_t* slide_cx, int64_t* slide_cy, kstv_pptx_notes_master_info* notes_master,
+                  ImportReport& report);
 ImportResult import_meta(const char* path, kstv_pptx_meta* out);
 
 }  // namespace kestova::ooxml::pptx
