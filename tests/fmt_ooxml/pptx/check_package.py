@@ -56,7 +56,7 @@ def resolve(source, target):
 
 
 def mc_preprocess(root):
-    """Drops what a consumer drops for namespaces it does not understand (ECMA-376 Part 3)."""
+    """Drops what a consumer drops for namespaces it does not understand (the markup-compatibility rules of ECMA-376)."""
     for element in root.iter(etree.Element):
         ignorable = element.get("{%s}Ignorable" % NS_MC)
         if ignorable is None:
