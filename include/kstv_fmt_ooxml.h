@@ -449,5 +449,7 @@ KSTV_API kstv_result kstv_ooxml_export_docx_v4(const kstv_doctree* tree, const c
                                                int32_t list_kind_count, const kstv_docx_export_options* options,
                                                const kstv_docx_core_props* props, int32_t style_preset,
                                                kstv_error* error);
+/* ---- Presentations ------------------------------------------------------------------------------ */
+#include "kstv_fmt_pptx.h"
 
 #endif /* KSTV_FMT_OOXML_H */

@@ -1,0 +1,58 @@
+// Reading presentations: the import core behind every import entry point, the pre-pass of the
+// geom entry point and the document-properties reader, with the package-level readers they share.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kstv_fmt_pptx.h"
+#include "package_reader.hpp"
+
+namespace kestova::ooxml::pptx {
+
+struct Relationship {
+    std::string target;  // part name, or the raw target when external
+    std::string type;
+    bool external = false;
+};
+// By Id, byte order; the first of duplicate ids wins.
+using RelationshipMap = std::map<std::string, Relationship>;
+
+RelationshipMap read_part_relationships(Package& package, const std::string& part_name);
+// `base` is a folder ("ppt/slides/", with or without the final '/').
+std::string resolve_part_target(const std::string& base, const std::string& target);
+// Slide part names in presentation order; `presentation` is left holding ppt/presentation.xml.
+std::vector<std::string> list_slide_parts(Package& package, XmlPart& presentation);
+
+struct ThemeColors {
+    int has_theme = 0;
+    uint32_t colors[12] = {};  // dk1, lt1, dk2, lt2, accent1..6, hlink, folHlink
+};
+ThemeColors read_theme_colors(Package& package);
+uint32_t resolve_scheme_color(const ThemeColors& theme, const char* name);
+
+struct CoreCallbacks {
+    kstv_pptx_box_fn box = nullptr;
+    void* box_user = nullptr;
+    kstv_pptx_shape_fn shape = nullptr;
+    void* shape_user = nullptr;
+    kstv_pptx_picture_fn picture = nullptr;
+    void* picture_user = nullptr;
+    kstv_pptx_slide_fn slide = nullptr;
+    void* slide_user = nullptr;
+};
+
+struct ImportResult {
+    kstv_result code = KSTV_OK;
+    const char* message = "";
+};
+
+// `report` holds the budget of the entry-point call; the geom pre-pass and its import share one.
+ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* slide_count, ImportReport& report);
+// Slide size, notes master and custom shows, before the geom import; errors stay silent.
+void geom_prepass(const char* path, int64_t* slide_cx, int64_t* slide_cy, kstv_pptx_notes_master_info* notes_master,
+                  ImportReport& report);
+ImportResult import_meta(const char* path, kstv_pptx_meta* out);
+
+}  // namespace kestova::ooxml::pptx

@@ -1,0 +1,117 @@
+// Pictures and tables on import.
+#include <string>
+#include <vector>
+
+#include "pptx_common.hpp"
+#include "pptx_geometry.hpp"
+#include "pptx_walk.hpp"
+
+namespace kestova::ooxml::pptx {
+
+namespace {
+
+int32_t clamp_crop(pugi::xml_attribute a) {
+    const int32_t v = parse_int32(a.value());
+    return v < 0 ? 0 : (v > 100000 ? 100000 : v);
+}
+
+uint32_t cell_color(pugi::xml_node srgb) { return 0xFF000000u | parse_hex24(srgb.attribute("val").value()); }
+
+
+}  // namespace
+
+void read_picture(pugi::xml_node pic, const Transform& t, const SlideContext& c) {
+    const ImportSlots& slots = *c.slots;
+    if (c.callbacks->picture == nullptr && slots.picture_crop == nullptr) return;
+    const pugi::xml_node blip_fill = pic.child("p:blipFill");
+    const char* embed = blip_fill.child("a:blip").attribute("r:embed").value();
+    if (!*embed) return;
+    const auto rel = c.rels->find(embed);
+    if (rel == c.rels->end() || rel->second.external) return;
+    const PartBytes bytes = c.package->read_part(rel->second.target);
+    if (!bytes.ok() || bytes.size == 0 || bytes.size > 2147483647u) return;
+    kstv_pptx_picture picture{};
+    picture.slide = c.slide;
+    Rect rect;
+    if (read_xfrm(pic, t, c.width, c.height, rect)) {
+        picture.x = rect.x;
+        picture.y = rect.y;
+        picture.cx = rect.cx;
+        picture.cy = rect.cy;
+    }
+    picture.data = reinterpret_cast<const uint8_t*>(bytes.data.get());
+    picture.size = static_cast<int32_t>(bytes.size);
+    const std::string ext = path_extension(rel->second.target);
+    picture.ext = ext.empty() ? nullptr : ext.c_str();
+    if (slots.picture_crop != nullptr) {
+        kstv_pptx_picture_crop crop{};
+        if (const pugi::xml_node src = blip_fill.child("a:srcRect")) {
+            crop.left = clamp_crop(src.attribute("l"));
+            crop.top = clamp_crop(src.attribute("t"));
+            crop.right = clamp_crop(src.attribute("r"));
+            crop.bottom = clamp_crop(src.attribute("b"));
+        }
+        slots.picture_crop(&picture, &crop, slots.geom_user);
+    } else {
+        c.callbacks->picture(&picture, c.callbacks->picture_user);
+    }
+    ++c.counters->pictures;
+}
+
+void read_table(pugi::xml_node frame, const Transform& t, const SlideContext& c) {
+    if (c.slots->table == nullptr) return;
+    const pugi::xml_node tbl = frame.first_element_by_path("a:graphic/a:graphicData/a:tbl");
+    if (!tbl) return;
+    int64_t cols = 0, rows = 0;
+    for (pugi::xml_node g = tbl.child("a:tblGrid").child("a:gridCol"); g && cols <= kMaxTableCells;
+         g = g.next_sibling("a:gridCol"))
+        ++cols;
+    for (pugi::xml_node r = tbl.child("a:tr"); r && rows <= kMaxTableCells; r = r.next_sibling("a:tr")) ++rows;
+    if (cols * rows > kMaxTableCells) return;
+    kstv_pptx_table table{};
+    table.slide = c.slide;
+    Rect rect;
+    if (read_xfrm_node(frame.child("p:xfrm"), t, c.width, c.height, rect)) {
+        table.x = rect.x;
+        table.y = rect.y;
+        table.cx = rect.cx;
+        table.cy = rect.cy;
+    } else if (const pugi::xml_node xfrm = frame.child("p:xfrm")) {
+        const pugi::xml_node off = xfrm.child("a:off"), ext = xfrm.child("a:ext");
+        table.x = (t.tx + t.sx * parse_double(off.attribute("x").value())) / c.width;
+        table.y = (t.ty + t.sy * parse_double(off.attribute("y").value())) / c.height;
+        table.cx = t.sx * parse_double(ext.attribute("cx").value()) / c.width;
+        table.cy = t.sy * parse_double(ext.attribute("cy").value()) / c.height;
+    }
+    table.rows = static_cast<int32_t>(rows);
+    table.cols = static_cast<int32_t>(cols);
+    const std::size_t count = static_cast<std::size_t>(rows * cols);
+    std::vector<std::string> texts(count);
+    std::vector<kstv_pptx_cell> cells(count);
+    for (kstv_pptx_cell& cell : cells) cell.border = 0xFF808080u;
+    std::size_t row = 0;
+    for (pugi::xml_node tr = tbl.child("a:tr"); tr && row < static_cast<std::size_t>(rows);
+         tr = tr.next_sibling("a:tr"), ++row) {
+        std::size_t col = 0;
+        for (pugi::xml_node tc = tr.child("a:tc"); tc && col < static_cast<std::size_t>(cols);
+             tc = tc.next_sibling("a:tc"), ++col) {
+            const std::size_t at = row * static_cast<std::size_t>(cols) + col;
+            kstv_pptx_cell& cell = cells[at];
+            const pugi::xml_node body = tc.child("a:txBody");
+            texts[at] = body_text(body);
+            cell.text = texts[at].empty() ? nullptr : texts[at].c_str();
+            cell.bold = parse_int32(body.child("a:p").child("a:r").child("a:rPr").attribute("b").value());
+            const pugi::xml_node tc_pr = tc.child("a:tcPr");
+            if (const pugi::xml_node fill = tc_pr.child("a:solidFill").child("a:srgbClr")) {
+                cell.has_fill = 1;
+                cell.fill = cell_color(fill);
+            }
+            if (const pugi::xml_node border = tc_pr.child("a:lnL").child("a:solidFill").child("a:srgbClr"))
+                cell.border = cell_color(border);
+        }
+    }
+    table.cells = cells.empty() ? nullptr : cells.data();
+    c.slots->table(&table, c.slots->features_user);
+}
+
+}  // namespace kestova::ooxml::pptx

@@ -1,0 +1,212 @@
+#include "pptx_walk.hpp"
+
+#include <cstring>
+
+#include "pptx_common.hpp"
+#include "pptx_geometry.hpp"
+
+namespace kestova::ooxml::pptx {
+
+namespace {
+
+std::string placeholder_type(pugi::xml_node ph) {
+    const char* type = ph.attribute("type").value();
+    return *type ? std::string(type) : std::string("body");
+}
+
+void read_line(pugi::xml_node sp_pr, const ThemeColors& theme, kstv_pptx_shape& shape) {
+    const pugi::xml_node ln = sp_pr.child("a:ln");
+    if (!ln) return;
+    const double w = parse_double(ln.attribute("w").value());
+    if (w > 0) shape.line_width = w / 12700.0;
+    const uint32_t color = read_solid_fill(ln, theme);
+    if (color != 0) shape.line = color;
+    if (shape.kind != 2) return;
+    const char* tail = ln.child("a:tailEnd").attribute("type").value();
+    const char* head = ln.child("a:headEnd").attribute("type").value();
+    if ((*tail && std::strcmp(tail, "none") != 0) || (*head && std::strcmp(head, "none") != 0)) shape.kind = 3;
+}
+
+kstv_pptx_shape_geom read_geom(pugi::xml_node element) {
+    kstv_pptx_shape_geom geom{};
+    const pugi::xml_node xfrm = element.child("p:spPr").child("a:xfrm");
+    if (!xfrm) return geom;
+    geom.rotation = parse_int32(xfrm.attribute("rot").value());
+    const auto flag = [](pugi::xml_attribute a) {
+        const char first = a.value()[0];
+        return a && (first == '1' || first == 'T' || first == 't') ? 1 : 0;
+    };
+    geom.flip_h = flag(xfrm.attribute("flipH"));
+    geom.flip_v = flag(xfrm.attribute("flipV"));
+    return geom;
+}
+
+kstv_pptx_shape_ext read_shape_ext(pugi::xml_node element) {
+    kstv_pptx_shape_ext ext{};
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        const pugi::xml_node props = child.child("p:cNvPr");
+        if (!props) continue;
+        ext.shape = parse_int32(kstv_attribute(props, "kstvShape").value());
+        ext.dash = parse_int32(kstv_attribute(props, "kstvDash").value());
+        ext.arrow_start = parse_int32(kstv_attribute(props, "kstvArrowS").value());
+        ext.arrow_end = parse_int32(kstv_attribute(props, "kstvArrowE").value());
+        break;
+    }
+    return ext;
+}
+
+void deliver_shape(pugi::xml_node element, kstv_pptx_shape& shape, bool connector, const SlideContext& c) {
+    const ImportSlots& slots = *c.slots;
+    if (slots.shape_geom != nullptr) {
+        const kstv_pptx_shape_geom geom = read_geom(element);
+        slots.shape_geom(&shape, &geom, slots.geom_user);
+    } else if (c.callbacks->shape != nullptr) {
+        c.callbacks->shape(&shape, c.callbacks->shape_user);
+    }
+    ++c.counters->shapes;
+    if (slots.shape_ext != nullptr) {
+        kstv_pptx_shape_ext ext = read_shape_ext(element);
+        if (connector) ext.shape = 0;
+        slots.shape_ext(&ext, slots.shape_ext_user);
+    }
+}
+
+bool has_shape_callback(const SlideContext& c) {
+    return c.callbacks->shape != nullptr || c.slots->shape_geom != nullptr;
+}
+
+void read_shape(pugi::xml_node sp, const Transform& t, const SlideContext& c) {
+    if (!has_shape_callback(c)) return;
+    const char* tx_box = sp.child("p:nvSpPr").child("p:cNvSpPr").attribute("txBox").value();
+    if (tx_box[0] == '1' || std::strcmp(tx_box, "true") == 0) return;
+    const std::string prst = sp.child("p:spPr").child("a:prstGeom").attribute("prst").value();
+    int kind;
+    if (prst == "rect" || prst == "roundRect") kind = 0;
+    else if (prst == "ellipse") kind = 1;
+    else if (prst == "line" || prst.rfind("straightConnector", 0) == 0) kind = 2;
+    else return;
+    kstv_pptx_shape shape{};
+    shape.slide = c.slide;
+    shape.kind = kind;
+    Rect rect;
+    if (read_xfrm(sp, t, c.width, c.height, rect) || placeholder_rect(sp, c.placeholders, rect)) {
+        shape.x = rect.x;
+        shape.y = rect.y;
+        shape.cx = rect.cx;
+        shape.cy = rect.cy;
+    }
+    const pugi::xml_node sp_pr = sp.child("p:spPr");
+    if (sp_pr && !sp_pr.child("a:noFill")) shape.fill = read_solid_fill(sp_pr, *c.theme);
+    read_line(sp_pr, *c.theme, shape);
+    deliver_shape(sp, shape, false, c);
+}
+
+void read_connector(pugi::xml_node cxn, const Transform& t, const SlideContext& c) {
+    if (!has_shape_callback(c)) return;
+    kstv_pptx_shape shape{};
+    shape.slide = c.slide;
+    shape.kind = 2;
+    Rect rect;
+    if (read_xfrm(cxn, t, c.width, c.height, rect)) {
+        shape.x = rect.x;
+        shape.y = rect.y;
+        shape.cx = rect.cx;
+        shape.cy = rect.cy;
+    }
+    read_line(cxn.child("p:spPr"), *c.theme, shape);
+    deliver_shape(cxn, shape, true, c);
+}
+
+void walk(pugi::xml_node tree, const Transform& t, int depth, const SlideContext& c) {
+    for (pugi::xml_node child = tree.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        if (is(child, "p:sp")) {
+            const pugi::xml_node tx_body = child.child("p:txBody");
+            const std::string text = body_text(tx_body);
+            if (!text.empty()) read_text_box(child, tx_body, text, t, c);
+            else read_shape(child, t, c);
+        } else if (is(child, "p:cxnSp")) {
+            read_connector(child, t, c);
+        } else if (is(child, "p:pic")) {
+            read_picture(child, t, c);
+        } else if (is(child, "p:graphicFrame")) {
+            read_table(child, t, c);
+        } else if (is(child, "p:grpSp")) {
+            if (depth < kMaxGroupDepth) walk(child, compose_group(child, t), depth + 1, c);
+        }
+    }
+}
+
+void collect_placeholders(pugi::xml_node tree, double width, double height, bool layout, PlaceholderMap& map) {
+    for (pugi::xml_node sp = tree.child("p:sp"); sp; sp = sp.next_sibling("p:sp")) {
+        const pugi::xml_node ph = sp.child("p:nvSpPr").child("p:nvPr").child("p:ph");
+        if (!ph) continue;
+        Rect rect;
+        if (!read_xfrm(sp, Transform{}, width, height, rect)) continue;
+        const auto key = std::make_pair(placeholder_type(ph), parse_int32(ph.attribute("idx").value()));
+        if (layout) map[key] = rect;
+        else map.emplace(key, rect);
+    }
+}
+
+const Relationship* first_of_type(const RelationshipMap& rels, const char* type) {
+    for (const auto& [id, rel] : rels)
+        if (!rel.external && rel.type.find(type) != std::string::npos) return &rel;
+    return nullptr;
+}
+
+
+}  // namespace
+
+bool placeholder_rect(pugi::xml_node shape, const PlaceholderMap* map, Rect& out) {
+    if (map == nullptr) return false;
+    const pugi::xml_node ph = shape.child("p:nvSpPr").child("p:nvPr").child("p:ph");
+    if (!ph) return false;
+    const std::string type = placeholder_type(ph);
+    const int32_t idx = parse_int32(ph.attribute("idx").value());
+    auto found = map->find({type, idx});
+    if (found != map->end()) {
+        out = found->second;
+        return true;
+    }
+    if (type != "title" && type != "ctrTitle") return false;
+    found = map->find({type == "title" ? "ctrTitle" : "title", idx});
+    if (found != map->end()) {
+        out = found->second;
+        return true;
+    }
+    for (const auto& [key, rect] : *map) {
+        if (key.first == "title" || key.first == "ctrTitle") {
+            out = rect;
+            return true;
+        }
+    }
+    return false;
+}
+
+PlaceholderMap build_placeholder_map(Package& package, const RelationshipMap& slide_rels, double width,
+                                     double height) {
+    PlaceholderMap map;
+    const Relationship* layout_rel = first_of_type(slide_rels, "slideLayout");
+    if (layout_rel == nullptr) return map;
+    {
+        XmlPart layout;
+        package.read_xml(layout_rel->target, layout);
+        if (layout.ok())
+            collect_placeholders(layout.doc.child("p:sldLayout").child("p:cSld").child("p:spTree"), width, height,
+                                 true, map);
+    }
+    const RelationshipMap layout_rels = read_part_relationships(package, layout_rel->target);
+    const Relationship* master_rel = first_of_type(layout_rels, "slideMaster");
+    if (master_rel == nullptr) return map;
+    XmlPart master;
+    package.read_xml(master_rel->target, master);
+    if (master.ok())
+        collect_placeholders(master.doc.child("p:sldMaster").child("p:cSld").child("p:spTree"), width, height, false,
+                             map);
+    return map;
+}
+
+void walk_shape_tree(pugi::xml_node tree, const SlideContext& context) { walk(tree, Transform{}, 0, context); }
+
+}  // namespace kestova::ooxml::pptx

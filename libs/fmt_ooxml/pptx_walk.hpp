@@ -1,0 +1,60 @@
+// The walk over one slide's shape tree: every text box, shape, picture and table it holds, handed
+// to the caller through the plain callbacks or the armed slots.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <map>
+#include <string>
+#include <utility>
+
+#include "pptx_geometry.hpp"
+#include "pptx_import.hpp"
+#include "pptx_slots.hpp"
+
+namespace kestova::ooxml::pptx {
+
+// Placeholder rectangles of one slide by (type, idx); layout entries win over master entries.
+using PlaceholderMap = std::map<std::pair<std::string, int32_t>, Rect>;
+PlaceholderMap build_placeholder_map(Package& package, const RelationshipMap& slide_rels, double width,
+                                     double height);
+
+struct ImportCounters {
+    int boxes = 0;
+    int shapes = 0;
+    int pictures = 0;
+};
+
+struct SlideContext {
+    int slide = 0;
+    double width = 0;
+    double height = 0;
+    const ThemeColors* theme = nullptr;
+    Package* package = nullptr;
+    const RelationshipMap* rels = nullptr;
+    const CoreCallbacks* callbacks = nullptr;
+    const ImportSlots* slots = nullptr;
+    const PlaceholderMap* placeholders = nullptr;
+    ImportCounters* counters = nullptr;
+};
+
+void walk_shape_tree(pugi::xml_node tree, const SlideContext& context);
+
+// The rectangle a placeholder shape without a position of its own takes from the slide's map.
+bool placeholder_rect(pugi::xml_node shape, const PlaceholderMap* map, Rect& out);
+
+// The element readers of the walk; each delivers to the callbacks and slots of `c`.
+void read_text_box(pugi::xml_node sp, pugi::xml_node tx_body, const std::string& text, const Transform& t,
+                   const SlideContext& c);
+void read_picture(pugi::xml_node pic, const Transform& t, const SlideContext& c);
+void read_table(pugi::xml_node frame, const Transform& t, const SlideContext& c);
+
+// Paragraphs of a text body joined by "\n".
+std::string body_text(pugi::xml_node tx_body);
+
+// Tables with more cells than this (rows x grid columns) are skipped.
+inline constexpr int64_t kMaxTableCells = 1 << 20;
+// Groups nested deeper than this are not entered.
+inline constexpr int kMaxGroupDepth = 64;
+
+}  // namespace kestova::ooxml::pptx
