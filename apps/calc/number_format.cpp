@@ -130,7 +130,7 @@ bool has_date_letters(const std::string& code) {
 
 std::string format_section(double value, const std::string& code) {
     // Count the placeholders before and after the point, and note grouping and percent.
-    int32_t int_zeros = 0, frac_places = 0;
+    int32_t int_zeros = 0, frac_places = 0, frac_zeros = 0;
     bool point = false, grouping = false, percent = false, any_digit = false;
     bool quoted = false;
     for (size_t i = 0; i < code.size(); ++i) {
@@ -140,8 +140,12 @@ std::string format_section(double value, const std::string& code) {
         if (c == '\\') { ++i; continue; }
         if (c == '0' || c == '#' || c == '?') {
             any_digit = true;
-            if (point) ++frac_places;
-            else if (c == '0') ++int_zeros;
+            if (point) {
+                ++frac_places;
+                if (c == '0') ++frac_zeros;
+            } else if (c == '0') {
+                ++int_zeros;
+            }
         } else if (c == '.') {
             point = true;
         } else if (c == ',' && any_digit && !point) {
@@ -158,6 +162,8 @@ std::string format_section(double value, const std::string& code) {
         std::string int_part = number.substr(0, dot);
         std::string frac = dot == std::string::npos ? std::string() : number.substr(dot);
         if (int_part == "0" && int_zeros == 0) int_part.clear();
+        // "#" and "?" after the point are optional digits: their trailing zeros go.
+        while (frac.size() > 1 + static_cast<size_t>(frac_zeros) && frac.back() == '0') frac.pop_back();
         while (static_cast<int32_t>(int_part.size()) < int_zeros) int_part.insert(int_part.begin(), '0');
         if (grouping) int_part = group_digits(int_part);
         number = int_part + frac;
