@@ -268,6 +268,12 @@ public:
 
 private:
     bool cell_empty(int32_t col, int32_t row) const;
+
+    // The engine counts the used range by visiting every cell; the answer is kept until the
+    // sheet's data revision moves, so navigation on a large sheet asks once.
+    mutable kstv_sheet* used_cache_sheet_ = nullptr;
+    mutable uint64_t used_cache_revision_ = 0;
+    mutable CellRect used_cache_;
 };
 
 }  // namespace kestova::calc

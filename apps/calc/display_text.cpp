@@ -1,6 +1,6 @@
 // Cell display text: the grid's number-format kinds and custom codes over the engine's values,
 // the per-cell lookups with their defaults, and the inference of a column's format kind.
-#include <cstring>
+#include <algorithm>
 
 #include "cell_grid.hpp"
 #include "number_format.hpp"
@@ -69,10 +69,8 @@ std::string CellGrid::cell_display_text(int32_t col, int32_t row) const {
 
 int32_t CellGrid::infer_column_format(int32_t col, int32_t first_row, int32_t last_row) const {
     if (sheet == nullptr || last_row < first_row) return 0;
-    int32_t used_col = -1, used_row = -1;
-    kstv_sheet_used_bounds(sheet, &used_col, &used_row, nullptr);
     // Rows past the used range hold nothing to count.
-    if (last_row > used_row) last_row = used_row;
+    last_row = std::min(last_row, used_rect().last_row);
     int64_t text_cells = 0, numeric_cells = 0;
     int64_t votes[7] = {0, 0, 0, 0, 0, 0, 0};
     for (int32_t row = first_row < 0 ? 0 : first_row; row <= last_row; ++row) {

@@ -83,8 +83,8 @@ float CellGrid::store_column_width(int32_t col, float width) {
 bool CellGrid::autofit_rows() {
     int32_t c0, r0, c1, r1;
     selection_bounds(&c0, &r0, &c1, &r1);
-    int32_t used_col = -1, used_row = -1;
-    if (sheet != nullptr) kstv_sheet_used_bounds(sheet, &used_col, &used_row, nullptr);
+    const CellRect used = used_rect();
+    const int32_t used_col = used.last_col, used_row = used.last_row;
     // Rows past the used range are empty: their optimal height is the default, which only rows
     // with an explicit height can differ from. Visiting those instead of every selected row keeps
     // a whole-sheet selection to the rows that exist.

@@ -49,9 +49,16 @@ void CellGrid::selection_bounds(int32_t* first_col, int32_t* first_row, int32_t*
 }
 
 CellRect CellGrid::used_rect() const {
-    int32_t max_col = -1, max_row = -1;
-    if (sheet != nullptr) kstv_sheet_used_bounds(sheet, &max_col, &max_row, nullptr);
-    return CellRect{0, 0, max_col, max_row};
+    if (sheet == nullptr) return CellRect{0, 0, -1, -1};
+    const uint64_t revision = kstv_sheet_data_revision(sheet);
+    if (sheet != used_cache_sheet_ || revision != used_cache_revision_) {
+        int32_t max_col = -1, max_row = -1;
+        kstv_sheet_used_bounds(sheet, &max_col, &max_row, nullptr);
+        used_cache_ = CellRect{0, 0, max_col, max_row};
+        used_cache_sheet_ = sheet;
+        used_cache_revision_ = revision;
+    }
+    return used_cache_;
 }
 
 CellRect CellGrid::selection_walk_rect() const {
@@ -105,9 +112,9 @@ void CellGrid::arrow_key(int32_t dcol, int32_t drow, bool extend) {
         return;
     }
     if (editing && !extend) {
-        std::string base = edit_text;
-        if (point_ref_len > 0 && static_cast<size_t>(point_ref_len) <= base.size())
-            base.resize(base.size() - static_cast<size_t>(point_ref_len));
+        size_t keep = edit_text.size();
+        if (point_ref_len > 0 && static_cast<size_t>(point_ref_len) <= keep) keep -= static_cast<size_t>(point_ref_len);
+        std::string base(edit_text, 0, keep);
         if (!base.empty() && formula_awaits_reference(base)) {
             if (point_ref_len == 0) {
                 point_ref_col = cursor_col;
@@ -116,7 +123,8 @@ void CellGrid::arrow_key(int32_t dcol, int32_t drow, bool extend) {
             point_ref_col = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(point_ref_col) + dcol, 0, kMaxCol));
             point_ref_row = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(point_ref_row) + drow, 0, kMaxRow));
             const std::string ref = a1_reference(point_ref_col, point_ref_row);
-            edit_text = base + ref;
+            edit_text = std::move(base);
+            edit_text += ref;
             point_ref_len = static_cast<int32_t>(ref.size());
             request_repaint();
             return;
@@ -158,11 +166,19 @@ void CellGrid::jump_to_data_edge(int32_t dcol, int32_t drow, bool extend) {
     const bool here_filled = !cell_empty(cursor_col, cursor_row);
     if (here_filled && inside(next_col, next_row) &&
         !cell_empty(static_cast<int32_t>(next_col), static_cast<int32_t>(next_row))) {
-        int64_t c = next_col, r = next_row;
-        while (inside(c + dcol, r + drow) &&
-               !cell_empty(static_cast<int32_t>(c + dcol), static_cast<int32_t>(r + drow))) {
-            c += dcol;
-            r += drow;
+        // The run of filled cells ends inside the used range; one engine call per cell crossed.
+        int32_t c = static_cast<int32_t>(next_col), r = static_cast<int32_t>(next_row);
+        const int32_t col_end = dcol > 0 ? std::min(kMaxCol, used.last_col) : 0;
+        const int32_t row_end = drow > 0 ? std::min(kMaxRow, used.last_row) : 0;
+        if (dcol == 0) {
+            while (r != row_end && !cell_empty(c, r + drow)) r += drow;
+        } else if (drow == 0) {
+            while (c != col_end && !cell_empty(c + dcol, r)) c += dcol;
+        } else {
+            while (c != col_end && r != row_end && !cell_empty(c + dcol, r + drow)) {
+                c += dcol;
+                r += drow;
+            }
         }
         col = c;
         row = r;
