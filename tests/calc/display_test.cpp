@@ -132,6 +132,23 @@ TEST_F(Display, FontStepsAndStatus) {
         grid.step_font_size(c.dir);
         EXPECT_EQ(grid.cell_style(1, 1).font_size, c.after) << c.size << " " << c.dir;
     }
+    // A whole-column selection is not styled cell by cell: the cells that exist and the styled
+    // ones take the size.
+    set("D1", "a");
+    set("D9", "b");
+    CellStyle far;
+    far.bold = true;
+    grid.cell_styles[cell_key(3, 900000)] = far;
+    go("D1");
+    grid.extend_selection_to(3, 1048575);
+    const size_t before = grid.cell_styles.size();
+    grid.step_font_size(1);
+    EXPECT_EQ(grid.cell_style(3, 0).font_size, 12);
+    EXPECT_EQ(grid.cell_style(3, 8).font_size, 12);
+    EXPECT_EQ(grid.cell_style(3, 900000).font_size, 12);
+    EXPECT_TRUE(grid.cell_style(3, 900000).bold);
+    EXPECT_LE(grid.cell_styles.size(), before + 9);  // D1:D9 at most, not a million cells
+
     grid.set_status("Saved", "Guardado");
     EXPECT_EQ(grid.status_text, "Guardado");  // a new grid speaks Spanish until told otherwise
     EXPECT_EQ(grid.status_ticks, 120);

@@ -116,5 +116,14 @@ TEST_F(MainWindowTest, CommandsAndKeysReachTheGrid) {
     EXPECT_EQ(main.grid->cursor_row, 1);
 }
 
+TEST_F(MainWindowTest, AssistantPanelVariablePresentEvenWhenEmpty) {
+    setenv("KSTV_AI_PANEL", "", 1);
+    MainWindow main;
+    const bool created = main.create("en", false, source_resources());
+    unsetenv("KSTV_AI_PANEL");
+    ASSERT_TRUE(created);
+    EXPECT_TRUE(main.grid->assist_panel_visible);
+}
+
 }  // namespace
 }  // namespace kestova::calc::test
