@@ -95,6 +95,9 @@ void CellGrid::paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, i
 
     if (status_ticks > 0 && --status_ticks == 0) status_text.clear();
     if (canvas == nullptr) return;
+    // Drawing walks the caches themselves: near the sheet's end they can hold fewer slots.
+    const int32_t ncols = std::min(visible_cols, static_cast<int32_t>(col_slots.size()));
+    const int32_t nrows = std::min(visible_rows, static_cast<int32_t>(row_slots.size()));
 
     kstv_canvas_fill_rect(canvas, view_x, view_y, view_w, view_h, theme_background);
     const float text_size = 11.0f * 96.0f / 72.0f * unit;
@@ -103,13 +106,13 @@ void CellGrid::paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, i
     // Column headers, gridlines and cells, slot by slot.
     std::vector<float> xs, ys;
     float cx = view_x + header_w;
-    for (int32_t s = 0; s < visible_cols; ++s) {
+    for (int32_t s = 0; s < ncols; ++s) {
         xs.push_back(cx);
         cx += col_width(col_slots[static_cast<size_t>(s)]) * unit;
     }
     xs.push_back(cx);
     float cy = top;
-    for (int32_t s = 0; s < visible_rows; ++s) {
+    for (int32_t s = 0; s < nrows; ++s) {
         ys.push_back(cy);
         cy += row_height(row_slots[static_cast<size_t>(s)]) * unit;
     }
@@ -120,13 +123,13 @@ void CellGrid::paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, i
     if (show_headings) {
         kstv_canvas_fill_rect(canvas, view_x, top - header_h, view_w, header_h, theme_header_color);
         kstv_canvas_fill_rect(canvas, view_x, top, header_w, grid_h, theme_header_color);
-        for (int32_t s = 0; s < visible_cols; ++s) {
+        for (int32_t s = 0; s < ncols; ++s) {
             const std::string letters = column_letters(col_slots[static_cast<size_t>(s)]);
             const float w = kstv_canvas_measure_text(canvas, letters.c_str(), -1, text_size);
             kstv_canvas_draw_text(canvas, letters.c_str(), -1, (xs[s] + xs[s + 1] - w) / 2, top - header_h / 2 + ascent / 2,
                                   text_size, 0xFF404040);
         }
-        for (int32_t s = 0; s < visible_rows; ++s) {
+        for (int32_t s = 0; s < nrows; ++s) {
             const std::string number = std::to_string(row_slots[static_cast<size_t>(s)] + 1);
             const float w = kstv_canvas_measure_text(canvas, number.c_str(), -1, text_size);
             kstv_canvas_draw_text(canvas, number.c_str(), -1, view_x + (header_w - w) / 2,
@@ -137,8 +140,8 @@ void CellGrid::paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, i
         for (float gx : xs) kstv_canvas_draw_line(canvas, gx, top, gx, bottom, theme_grid_color, 0, 0);
         for (float gy : ys) kstv_canvas_draw_line(canvas, view_x + header_w, gy, xs.back(), gy, theme_grid_color, 0, 0);
     }
-    for (int32_t rs = 0; rs < visible_rows; ++rs)
-        for (int32_t cs = 0; cs < visible_cols; ++cs) {
+    for (int32_t rs = 0; rs < nrows; ++rs)
+        for (int32_t cs = 0; cs < ncols; ++cs) {
             const int32_t col = col_slots[static_cast<size_t>(cs)], row = row_slots[static_cast<size_t>(rs)];
             if (kstv_sheet_cell_kind(sheet, col, row) == 0) continue;
             const std::string text = show_formulas ? cell_input(col, row) : cell_display_text(col, row);
@@ -156,8 +159,8 @@ void CellGrid::paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, i
     float sx0 = 0, sy0 = 0, sx1 = 0, sy1 = 0;
     if (cell_origin(sel.first_col, sel.first_row, &sx0, &sy0)) {
         const int32_t last_cs = slot_of_column(sel.last_col), last_rs = slot_of_row(sel.last_row);
-        sx1 = last_cs >= 0 && last_cs < visible_cols ? xs[static_cast<size_t>(last_cs) + 1] : xs.back();
-        sy1 = last_rs >= 0 && last_rs < visible_rows ? ys[static_cast<size_t>(last_rs) + 1] : ys.back();
+        sx1 = last_cs >= 0 && last_cs < ncols ? xs[static_cast<size_t>(last_cs) + 1] : xs.back();
+        sy1 = last_rs >= 0 && last_rs < nrows ? ys[static_cast<size_t>(last_rs) + 1] : ys.back();
         kstv_canvas_draw_line(canvas, sx0, sy0, sx1, sy0, 0xFF217346, 2 * scale, 0);
         kstv_canvas_draw_line(canvas, sx1, sy0, sx1, sy1, 0xFF217346, 2 * scale, 0);
         kstv_canvas_draw_line(canvas, sx1, sy1, sx0, sy1, 0xFF217346, 2 * scale, 0);

@@ -214,5 +214,32 @@ TEST_F(Geometry, AutofitRowsByLargestFont) {
     EXPECT_FALSE(grid.autofit_rows());
 }
 
+void paint_grid(kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float scale, void* user) {
+    static_cast<CellGrid*>(user)->paint(canvas, x, y, w, h, scale);
+}
+
+TEST_F(Geometry, PaintAtTheSheetsFarCornerWithHiddenLines) {
+    const struct { int32_t scroll_col, scroll_row; bool hide; } cases[] = {
+        {16380, 1048570, false}, {16380, 1048570, true}, {0, 0, true}, {16383, 1048575, true},
+    };
+    std::vector<uint32_t> pixels(400 * 300);
+    for (const auto& c : cases) {
+        grid.hidden_cols.clear();
+        grid.hidden_rows.clear();
+        if (c.hide) {
+            grid.hidden_cols = {16381, 16382, 16383, 1};
+            grid.hidden_rows = {1048574, 1048575, 2};
+        }
+        set("XFD1048576", "corner");
+        grid.scroll_col = c.scroll_col;
+        grid.scroll_row = c.scroll_row;
+        ASSERT_EQ(kstv_ui_render_to_pixels(&paint_grid, 400, 300, 1.5f, &grid, pixels.data()), KSTV_OK);
+        EXPECT_GE(grid.visible_cols, 1);
+        EXPECT_LE(grid.col_slots.size(), static_cast<size_t>(grid.visible_cols));
+        for (int32_t col : grid.col_slots) EXPECT_LE(col, kMaxCol);
+        for (int32_t row : grid.row_slots) EXPECT_LE(row, kMaxRow);
+    }
+}
+
 }  // namespace
 }  // namespace kestova::calc::test
