@@ -170,12 +170,13 @@ void CellGrid::jump_to_data_edge(int32_t dcol, int32_t drow, bool extend) {
         int32_t c = static_cast<int32_t>(next_col), r = static_cast<int32_t>(next_row);
         const int32_t col_end = dcol > 0 ? std::min(kMaxCol, used.last_col) : 0;
         const int32_t row_end = drow > 0 ? std::min(kMaxRow, used.last_row) : 0;
+        kstv_sheet* const s = sheet;
         if (dcol == 0) {
-            while (r != row_end && !cell_empty(c, r + drow)) r += drow;
+            while (r != row_end && kstv_sheet_cell_kind(s, c, r + drow) != 0) r += drow;
         } else if (drow == 0) {
-            while (c != col_end && !cell_empty(c + dcol, r)) c += dcol;
+            while (c != col_end && kstv_sheet_cell_kind(s, c + dcol, r) != 0) c += dcol;
         } else {
-            while (c != col_end && r != row_end && !cell_empty(c + dcol, r + drow)) {
+            while (c != col_end && r != row_end && kstv_sheet_cell_kind(s, c + dcol, r + drow) != 0) {
                 c += dcol;
                 r += drow;
             }
