@@ -11,6 +11,8 @@
 
 namespace kestova::calc {
 
+class CellGrid;
+
 using AgentRegistryHandle = void*;
 using LearnStoreHandle = void*;
 
@@ -27,6 +29,9 @@ struct AssistantServices {
     void (*register_agents)(AgentRegistryHandle registry) = nullptr;
     // The host service installed on every sheet, with the sheet's own handle as user pointer.
     kstv_host_service_fn host_service = nullptr;
+    // Runs a request typed to the assistant (as a command when one matches) and shows the
+    // outcome in the panel.
+    void (*run_request)(CellGrid& grid, const std::string& request) = nullptr;
 };
 
 // The process's services; a test may replace entries before making a grid.

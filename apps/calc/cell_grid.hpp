@@ -135,6 +135,8 @@ public:
     void step_font_size(int32_t direction);
     void apply_font_size(float size);
     std::string assist_context() const;
+    // Shows the assistant panel and runs a non-empty request there.
+    void ask_in_panel(const std::string& request);
     bool parse_range(const std::string& text, int32_t* first_col, int32_t* first_row, int32_t* last_col,
                      int32_t* last_row) const;
     int32_t active_filter_count() const;

@@ -100,7 +100,8 @@ bool MainWindow::create(const std::string& lang, bool demo, const std::string& r
 
     // The assistant's start-up variables: the panel, an attachment and a first request.
     if (std::getenv("KSTV_AI_PANEL") != nullptr) grid->assist_panel_visible = !grid->assist_panel_visible;
-    if (const char* ask = std::getenv("KSTV_AI_ASK"); ask != nullptr) grid->assist_panel_visible = true;
+    // KSTV_AI_ATTACH waits for the assistant's attachments.
+    if (const char* ask = std::getenv("KSTV_AI_ASK"); ask != nullptr) grid->ask_in_panel(ask);
 
     kstv_ui_set_command_callback(window, &command_cb, this);
     spanish = lang == "es";

@@ -105,6 +105,18 @@ std::string CellGrid::assist_context() const {
     return out;
 }
 
+void CellGrid::ask_in_panel(const std::string& request) {
+    assist_panel_visible = true;
+    if (request.empty()) return;
+    const AssistantServices& services = assistant_services();
+    if (services.run_request != nullptr) {
+        services.run_request(*this, request);
+    } else {
+        assist_text = spanish_text("The assistant is not available", "El asistente no está disponible");
+    }
+    request_repaint();
+}
+
 bool CellGrid::parse_range(const std::string& text, int32_t* first_col, int32_t* first_row, int32_t* last_col,
                            int32_t* last_row) const {
     size_t b = 0, e = text.size();

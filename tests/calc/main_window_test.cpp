@@ -116,6 +116,24 @@ TEST_F(MainWindowTest, CommandsAndKeysReachTheGrid) {
     EXPECT_EQ(main.grid->cursor_row, 1);
 }
 
+std::vector<std::string> g_requests;
+
+TEST_F(MainWindowTest, AssistantRequestAtStartGoesThroughTheSeam) {
+    const AssistantServices saved = assistant_services();
+    g_requests.clear();
+    assistant_services().run_request = [](CellGrid&, const std::string& request) { g_requests.push_back(request); };
+    setenv("KSTV_AI_ASK", "sum column A", 1);
+    MainWindow main;
+    const bool created = main.create("en", false, source_resources());
+    unsetenv("KSTV_AI_ASK");
+    assistant_services() = saved;
+    ASSERT_TRUE(created);
+    EXPECT_TRUE(main.grid->assist_panel_visible);
+    EXPECT_EQ(g_requests, (std::vector<std::string>{"sum column A"}));
+    main.grid->ask_in_panel("");  // an empty request only shows the panel
+    EXPECT_EQ(g_requests.size(), 1u);
+}
+
 TEST_F(MainWindowTest, AssistantPanelVariablePresentEvenWhenEmpty) {
     setenv("KSTV_AI_PANEL", "", 1);
     MainWindow main;
