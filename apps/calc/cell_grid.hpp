@@ -16,7 +16,9 @@
 #include "assistant_seam.hpp"
 #include "kstv_compute.h"
 #include "kstv_ui.h"
+#include "service_jobs.hpp"
 #include "sheet_state.hpp"
+#include "workbook_records.hpp"
 
 namespace kestova::calc {
 
@@ -137,6 +139,8 @@ public:
     std::string assist_context() const;
     // Shows the assistant panel and runs a non-empty request there.
     void ask_in_panel(const std::string& request);
+    // Cancels and releases the running assistant request.
+    void drop_assist_job();
     bool parse_range(const std::string& text, int32_t* first_col, int32_t* first_row, int32_t* last_col,
                      int32_t* last_row) const;
     int32_t active_filter_count() const;
@@ -152,7 +156,8 @@ public:
     void dispatch(const std::string& command);
     void request_repaint() const;
 
-    // ---- Fields (Part of the model; names shared with the sheet records) ----
+    // ---- Fields (names shared with the sheet records) ----
+    PivotSpec pivot;
     kstv_sheet* sheet = nullptr;        // engine handle of the active sheet
     kstv_ui_window* window = nullptr;   // the main window; 0 skips repaints and dialogs
 
@@ -220,6 +225,11 @@ public:
     bool full_screen = false;
     std::string repeat_command;
     bool repeating = false;
+    std::string ext_data_path;
+    char ext_data_delimiter = ',';
+    std::string query_spec, query_source;
+    int32_t query_col = 0, query_row = 0, query_rows = 0, query_cols = 0;
+    kstv_sheet* query_sheet = nullptr;
 
     std::vector<Macro> macros;
     bool macro_recording = false, macro_playing = false;
@@ -253,6 +263,9 @@ public:
 
     bool sheet_protected = false;  // per sheet
     std::string protect_password;  // per sheet
+    DocProperties props;
+    bool track_changes = false;
+    int32_t change_seq = 0;
 
     std::vector<int32_t> col_slots;
     std::vector<std::unique_ptr<SheetState>> sheets;
@@ -262,8 +275,11 @@ public:
 
     bool assist_panel_visible = false;
     std::string assist_text;
+    std::vector<Attachment> attachments;
     AgentRegistryHandle agents = nullptr;
     LearnStoreHandle learn = nullptr;
+    std::shared_ptr<AssistJob> assist_job;
+    kstv_task* assist_task = nullptr;
 
     std::string last_command;       // the last id dispatch received
     uint32_t pending_surrogate = 0;  // high half of a character typed outside the basic plane

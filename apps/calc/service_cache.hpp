@@ -3,16 +3,23 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "kstv_task.h"
 #include "kstv_ui.h"
+#include "service_jobs.hpp"
 
 namespace kestova::calc {
 
 struct ServiceRegistry {
     std::mutex mutex;
     std::map<std::string, std::string> cache;  // request key -> result text
+    std::shared_ptr<HostSvcJob> host_job;
+    kstv_task* host_task = nullptr;
+    std::shared_ptr<ImageSvcJob> image_job;
+    kstv_task* image_task = nullptr;
     kstv_ui_window* window = nullptr;
 };
 

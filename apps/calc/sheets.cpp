@@ -10,6 +10,9 @@ namespace kestova::calc {
 
 namespace {
 
+constexpr int32_t kAssistWaitMs = 10000;
+constexpr int32_t kServiceWaitMs = 250;
+
 // Taught at every start so the assistant finds professional formatting in either language.
 constexpr const char* kProfessionalPhrases[] = {
     "hoja profesional",
@@ -37,11 +40,32 @@ constexpr const char* kProfessionalPhrases[] = {
 CellGrid::CellGrid() = default;
 
 CellGrid::~CellGrid() {
+    if (assist_task != nullptr) {
+        kstv_task_cancel(assist_task);
+        kstv_task_wait(assist_task, kAssistWaitMs);
+        kstv_task_release(assist_task);
+        assist_task = nullptr;
+    }
+    assist_job.reset();
+    kstv_task* host_task = nullptr;
+    kstv_task* image_task = nullptr;
     {
         ServiceRegistry& registry = service_registry();
         std::lock_guard lock(registry.mutex);
+        host_task = registry.host_task;
+        image_task = registry.image_task;
+        registry.host_task = registry.image_task = nullptr;
+        registry.host_job.reset();
+        registry.image_job.reset();
         registry.window = nullptr;
     }
+    // Waited for outside the lock: a finishing worker may need it.
+    for (kstv_task* task : {host_task, image_task})
+        if (task != nullptr) {
+            kstv_task_cancel(task);
+            kstv_task_wait(task, kServiceWaitMs);
+            kstv_task_release(task);
+        }
     for (auto& state : sheets)
         if (state && state->sheet != nullptr) {
             kstv_sheet_destroy(state->sheet);

@@ -117,6 +117,15 @@ void CellGrid::ask_in_panel(const std::string& request) {
     request_repaint();
 }
 
+void CellGrid::drop_assist_job() {
+    if (assist_task != nullptr) {
+        kstv_task_cancel(assist_task);
+        kstv_task_release(assist_task);
+        assist_task = nullptr;
+    }
+    assist_job.reset();
+}
+
 bool CellGrid::parse_range(const std::string& text, int32_t* first_col, int32_t* first_row, int32_t* last_col,
                            int32_t* last_row) const {
     size_t b = 0, e = text.size();

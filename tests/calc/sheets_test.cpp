@@ -1,9 +1,14 @@
 // The first sheet, the demonstration sheet, switching sheets with their state, copying a sheet
 // (with the host service of a new sheet), and the learn store reached through the seam.
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "calc_support.hpp"
+#include "kstv_task.h"
 #include "service_cache.hpp"
+#include "support/poll.hpp"
 
 namespace kestova::calc::test {
 namespace {
@@ -208,6 +213,43 @@ TEST(LearnSeam, EveryStartTeachesTheProfessionalPhrasesAndSaves) {
     EXPECT_EQ(g_learn.destroys, 1);
     EXPECT_NE(g_learn.path.find("/Kestova/kestova_calc.learn"), std::string::npos);
     assistant_services() = saved;
+}
+
+// A worker that runs until it is asked to stop, as a streaming assistant request does.
+std::atomic<int> g_worker_state{0};
+int32_t wait_for_cancel(kstv_cancel_token* token, void*) {
+    g_worker_state = 1;
+    while (kstv_cancel_token_is_cancelled(token) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_worker_state = 2;
+    return 0;
+}
+
+TEST(GridLifetime, DestroyingTheGridCancelsTheAssistantTaskAndSavesTheStore) {
+    kstv::test::LogRoot logs;
+    kstv_init_options options{"calc", KSTV_RUNTIME_ABI_VERSION, 0};
+    ASSERT_EQ(kstv_init(&options, nullptr), KSTV_OK);
+    if (kstv_task_scheduler_is_initialized() == 0) {
+        kstv_task_scheduler_options task{KSTV_TASK_ABI_VERSION, 2, 30000};
+        ASSERT_EQ(kstv_task_scheduler_init(&task, nullptr), KSTV_OK);
+    }
+    const AssistantServices saved = assistant_services();
+    static int saves = 0;
+    saves = 0;
+    assistant_services().learn_create = [](const char*) -> LearnStoreHandle { return &saves; };
+    assistant_services().learn_save = [](LearnStoreHandle) { ++saves; };
+    g_worker_state = 0;
+    {
+        CellGrid grid;
+        ASSERT_TRUE(grid.init(false));
+        ASSERT_EQ(kstv_task_submit(&wait_for_cancel, nullptr, KSTV_TASK_PRIORITY_NORMAL, 0, &grid.assist_task, nullptr),
+                  KSTV_OK);
+        grid.assist_job = std::make_shared<AssistJob>();
+        ASSERT_TRUE(kstv::test::poll_until([] { return g_worker_state.load() == 1; }));
+    }
+    EXPECT_EQ(g_worker_state.load(), 2);  // the destructor waited for the worker to stop
+    EXPECT_EQ(saves, 2);                  // once at start, once before the store is destroyed
+    assistant_services() = saved;
+    kstv_shutdown();
 }
 
 TEST(ServiceCache, EmptiesWhenFullBeforeANewKey) {
