@@ -166,7 +166,7 @@ namespace {
 int32_t linear_index(int32_t slot, int32_t frozen, int32_t scroll, int32_t max_index) {
     if (slot < 0) return -1;
     const int64_t index = slot < frozen ? slot : static_cast<int64_t>(slot) + scroll - frozen;
-    return index > max_index ? -1 : static_cast<int32_t>(index);
+    return (index < 0 || index > max_index) ? -1 : static_cast<int32_t>(index);
 }
 
 int32_t linear_slot(int32_t index, int32_t frozen, int32_t scroll) {

@@ -13,6 +13,7 @@
 //   set REF TEXT, width COL PIXELS, hide rows|cols FIRST LAST, freeze COLS ROWS, scroll COL ROW
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -247,11 +248,17 @@ int main(int argc, char** argv) {
                         (what == "rows" ? g.hidden_rows : g.hidden_cols).insert(i);
                 } else if (op == "freeze") {
                     std::istringstream p(rest);
-                    p >> g.frozen_cols >> g.frozen_rows;
+                    int32_t cols = 0, rows = 0;
+                    p >> cols >> rows;
+                    g.frozen_cols = std::clamp(cols, 0, kestova::calc::kMaxCol);
+                    g.frozen_rows = std::clamp(rows, 0, kestova::calc::kMaxRow);
                     g.ensure_cursor_visible();
                 } else if (op == "scroll") {
                     std::istringstream p(rest);
-                    p >> g.scroll_col >> g.scroll_row;
+                    int32_t col = 0, row = 0;
+                    p >> col >> row;
+                    g.scroll_col = std::clamp(col, g.frozen_cols, kestova::calc::kMaxCol);
+                    g.scroll_row = std::clamp(row, g.frozen_rows, kestova::calc::kMaxRow);
                 } else {
                     emit({{"error", "unknown command: " + op}});
                     continue;

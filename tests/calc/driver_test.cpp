@@ -136,12 +136,14 @@ TEST_F(DriverTest, PaintedFrameSavedAsPng) {
 TEST_F(DriverTest, BadLinesAreReportedAndTheScriptGoesOn) {
     const DriverRun r = run(
         "bogus\nkey NoSuchKey\npaint 0 0 0\npaint 10 10 1e9\ndump nothing\nset ZZZZ99999999 x\n"
-        "# a comment\n\nwidth C 3000\ndump status\n",
+        "# a comment\n\nwidth C 3000\nfreeze -5 99999999\nscroll -1 -1\nhide rows 5 2000000000\n"
+        "paint 300 200 1\ndump status\n",
         "--lang en");
     ASSERT_EQ(r.exit_code, 0);
-    ASSERT_EQ(r.lines.size(), 7u);
+    ASSERT_EQ(r.lines.size(), 8u);
     for (size_t i = 0; i < 6; ++i) EXPECT_TRUE(r.lines[i].contains("error")) << r.lines[i].dump();
-    EXPECT_EQ(r.lines[6]["status"]["ticks"], 0);
+    EXPECT_TRUE(r.lines[6].contains("paint"));
+    EXPECT_EQ(r.lines[7]["status"]["ticks"], 0);
 }
 
 }  // namespace
