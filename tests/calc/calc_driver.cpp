@@ -105,15 +105,15 @@ json dump_view(const MainWindow& w) {
               {"items", items}}}};
 }
 
-uint16_t modifiers_of(std::string& spec) {
+uint16_t modifiers_of(std::string& key) {
     uint16_t mods = 0;
     for (;;) {
-        if (spec.rfind("ctrl+", 0) == 0) {
+        if (key.rfind("ctrl+", 0) == 0) {
             mods |= KMOD_LCTRL;
-            spec.erase(0, 5);
-        } else if (spec.rfind("shift+", 0) == 0) {
+            key.erase(0, 5);
+        } else if (key.rfind("shift+", 0) == 0) {
             mods |= KMOD_LSHIFT;
-            spec.erase(0, 6);
+            key.erase(0, 6);
         } else {
             return mods;
         }
