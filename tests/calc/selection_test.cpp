@@ -147,6 +147,37 @@ TEST_F(Selection, CurrentRegionFromTheActiveColumnAndTopRow) {
     EXPECT_EQ((std::vector<int32_t>{c0, r0, c1, r1}), (std::vector<int32_t>{1, 2, 2, 3}));
 }
 
+TEST_F(Selection, ParseRangeNormalises) {
+    const struct { const char* text; bool ok; int32_t c0, r0, c1, r1; } cases[] = {
+        {"B5:A1", true, 0, 0, 1, 4}, {" C3 ", true, 2, 2, 2, 2}, {"a1:xfd1048576", true, 0, 0, 16383, 1048575},
+        {"", false, 0, 0, 0, 0},     {"A0", false, 0, 0, 0, 0},  {"A1:", false, 0, 0, 0, 0},
+        {"$A$1", false, 0, 0, 0, 0}, {"XFE1", false, 0, 0, 0, 0}, {"A1:B2:C3", false, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        int32_t c0 = -1, r0 = -1, c1 = -1, r1 = -1;
+        EXPECT_EQ(grid.parse_range(c.text, &c0, &r0, &c1, &r1), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ((std::vector<int32_t>{c0, r0, c1, r1}), (std::vector<int32_t>{c.c0, c.r0, c.c1, c.r1})) << c.text;
+        }
+    }
+}
+
+TEST_F(Selection, ManualCalculationEndsAndReopensEveryBulkUpdate) {
+    set("A1", "2");
+    set("A2", "=A1*10");
+    grid.auto_calc = false;
+    grid.recalc_pending = true;
+    kstv_sheet_begin_bulk(grid.sheet);  // manual calculation holds the sheet in a bulk update
+    set("A1", "3");
+    EXPECT_EQ(grid.cell_display_text(0, 1), "20");
+    grid.recalculate();
+    EXPECT_EQ(grid.cell_display_text(0, 1), "30");
+    set("A1", "4");  // the bulk update was opened again
+    EXPECT_EQ(grid.cell_display_text(0, 1), "30");
+    kstv_sheet_end_bulk(grid.sheet);
+    EXPECT_EQ(grid.cell_display_text(0, 1), "40");
+}
+
 TEST_F(Selection, RefusedCommitKeepsTheActiveCell) {
     grid.sheet_protected = true;
     go("B2");
