@@ -1,0 +1,297 @@
+// CellGrid: the whole workbook and its view. Cell values and formulas live in the sheet engine
+// (one kstv_sheet per sheet); the grid holds everything the engine does not know (formats, sizes,
+// merges, hidden rows and columns, the selection, the view) and the methods that work on them.
+// The fields marked "per sheet" describe the active sheet; the other sheets keep theirs in their
+// SheetState. Every method runs on the UI thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "assistant_seam.hpp"
+#include "kstv_compute.h"
+#include "kstv_ui.h"
+#include "service_jobs.hpp"
+#include "sheet_state.hpp"
+#include "workbook_records.hpp"
+
+namespace kestova::calc {
+
+// One snapshot of the active sheet for undo.
+struct UndoState {
+    std::unordered_map<uint64_t, std::string> inputs;
+    CellMap number_formats;
+    CellMap decimals;
+    std::unordered_map<uint64_t, std::string> custom_formats;
+    std::unordered_map<uint64_t, CellStyle> cell_styles;
+    std::unordered_map<uint64_t, std::string> hyperlinks;
+    std::unordered_map<uint64_t, std::string> notes;
+    std::unordered_map<uint64_t, MergeRange> merges;
+    std::map<int32_t, float> col_widths;
+    std::map<int32_t, float> row_heights;
+    std::set<int32_t> hidden_rows;
+    std::set<int32_t> hidden_cols;
+    std::vector<Chart> charts;
+    int32_t selected_chart = -1, selected_object = -1;
+    int32_t cursor_col = 0, cursor_row = 0, anchor_col = 0, anchor_row = 0;
+};
+
+// A rectangle of cells, both ends included.
+struct CellRect {
+    int32_t first_col = 0, first_row = 0, last_col = -1, last_row = -1;
+    bool empty() const { return last_col < first_col || last_row < first_row; }
+    bool operator==(const CellRect&) const = default;
+};
+
+class CellGrid {
+public:
+    CellGrid();
+    ~CellGrid();
+    CellGrid(const CellGrid&) = delete;
+    CellGrid& operator=(const CellGrid&) = delete;
+
+    // ---- Sheets of the workbook ----
+    bool init(bool demo);
+    std::unique_ptr<SheetState> make_sheet(const std::string& name, bool demo);
+    void load_sheet(int32_t index);
+    void store_sheet();
+    void switch_sheet(int32_t index);
+    void switch_sheet_by(int32_t step);
+    std::unique_ptr<SheetState> clone_sheet(int32_t index, const std::string& name);
+    bool name_in_use(const std::string& name, int32_t skip) const;
+    // Opens a workbook file by its extension; false while no file reader is built in.
+    bool open_path(const std::string& path);
+
+    // ---- Cell display text and per-cell lookups ----
+    std::string cell_display_text(int32_t col, int32_t row) const;
+    std::string cell_input(int32_t col, int32_t row) const;
+    std::string cell_engine_display(int32_t col, int32_t row) const;
+    int32_t cell_format_kind(int32_t col, int32_t row) const;
+    int32_t cell_decimals(int32_t col, int32_t row) const;
+    std::string cell_custom_format(int32_t col, int32_t row) const;
+    CellStyle cell_style(int32_t col, int32_t row) const;
+    bool cell_is_numeric(int32_t col, int32_t row) const;
+    int32_t infer_column_format(int32_t col, int32_t first_row, int32_t last_row) const;
+
+    // ---- Geometry, hidden rows and columns, slots ----
+    float col_width(int32_t col) const;
+    float row_height(int32_t row) const;
+    float store_column_width(int32_t col, float width);
+    bool autofit_rows();
+    bool is_col_hidden(int32_t col) const;
+    bool is_row_hidden(int32_t row) const;
+    bool col_hiding_in_force() const;
+    bool row_hiding_in_force() const;
+    int32_t next_visible_col(int32_t col) const;
+    int32_t prev_visible_col(int32_t col) const;
+    int32_t next_visible_row(int32_t row) const;
+    int32_t prev_visible_row(int32_t row) const;
+    int32_t column_at_slot(int32_t slot) const;
+    int32_t row_at_slot(int32_t slot) const;
+    int32_t slot_of_column(int32_t col) const;
+    int32_t slot_of_row(int32_t row) const;
+    void rebuild_col_slots(int32_t count);
+    void rebuild_row_slots(int32_t count);
+    bool cell_origin(int32_t col, int32_t row, float* x, float* y) const;
+    void grid_origin(float* x, float* y) const;
+    int32_t chart_at(float x, float y) const;
+    int32_t tab_at(float x, float y, bool* in_strip) const;
+    void ensure_cursor_visible();
+    bool has_frozen_panes() const { return frozen_rows > 0 || frozen_cols > 0; }
+
+    // ---- Active cell, selection and navigation ----
+    void set_active_cell(int32_t col, int32_t row);
+    void extend_selection_to(int32_t col, int32_t row);
+    void move_cursor(int32_t dcol, int32_t drow);
+    void arrow_key(int32_t dcol, int32_t drow, bool extend);
+    static bool formula_awaits_reference(const std::string& text);
+    void jump_to_data_edge(int32_t dcol, int32_t drow, bool extend);
+    void select_all();
+    void selection_bounds(int32_t* first_col, int32_t* first_row, int32_t* last_col, int32_t* last_row) const;
+    CellRect selection_rect() const;
+    void selection_or_region(int32_t* first_col, int32_t* first_row, int32_t* last_col, int32_t* last_row) const;
+    // The sheet's used range (A1 to the last used column and row); empty for an empty sheet.
+    CellRect used_rect() const;
+    // The selection clipped to the used range: what walks that read or clear cells visit, so a
+    // whole-sheet selection never walks its 1.7e10 cells.
+    CellRect selection_walk_rect() const;
+    // Calls fn for every non-empty cell of the selection, row by row; returns the number of calls.
+    int64_t for_each_selected_cell(const std::function<void(int32_t col, int32_t row)>& fn) const;
+
+    // ---- Editing and undo (the parts the model needs) ----
+    void begin_edit(const std::string& initial);
+    void commit_edit();
+    void cancel_edit();
+    void record_undo();
+
+    // ---- Status line and workbook helpers ----
+    void set_status(const std::string& text);
+    void set_status(const char* english, const char* spanish) { set_status(spanish_text(english, spanish)); }
+    const char* spanish_text(const char* english, const char* spanish) const { return spanish ? spanish : english; }
+    void recalculate();
+    void step_font_size(int32_t direction);
+    void apply_font_size(float size);
+    std::string assist_context() const;
+    // Shows the assistant panel and runs a non-empty request there.
+    void ask_in_panel(const std::string& request);
+    // Cancels and releases the running assistant request.
+    void drop_assist_job();
+    bool parse_range(const std::string& text, int32_t* first_col, int32_t* first_row, int32_t* last_col,
+                     int32_t* last_row) const;
+    int32_t active_filter_count() const;
+
+    // ---- Window callbacks ----
+    void paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height, float scale);
+    void on_key(int32_t vk, bool ctrl, bool shift);
+    void on_char(uint32_t ch);
+    void on_mouse(int32_t kind, int32_t x, int32_t y, uint32_t flags);
+    void on_scroll(int32_t horizontal, int32_t vertical);
+    void on_context_menu(int32_t x, int32_t y);
+    void on_drop_files(const char* const* paths, int32_t count);
+    void dispatch(const std::string& command);
+    void request_repaint() const;
+
+    // ---- Fields (names shared with the sheet records) ----
+    PivotSpec pivot;
+    kstv_sheet* sheet = nullptr;        // engine handle of the active sheet
+    kstv_ui_window* window = nullptr;   // the main window; 0 skips repaints and dialogs
+
+    int32_t hover_col = -1, hover_row = -1;
+    int32_t cursor_col = 0, cursor_row = 0, anchor_col = 0, anchor_row = 0;  // per sheet
+    bool selecting = false;
+    bool fill_dragging = false;
+    int32_t fill_target_col = 0, fill_target_row = 0;
+    float fill_handle_rect[4] = {0, 0, 0, 0};
+
+    bool painter_active = false;
+    CellStyle painter_style;
+    int32_t painter_format = 0;
+    int32_t painter_decimals = 2;
+
+    int32_t scroll_col = 0, scroll_row = 0;  // per sheet
+    int32_t frozen_cols = 0, frozen_rows = 0;  // per sheet
+    int32_t visible_cols = 1, visible_rows = 1;
+
+    bool editing = false;
+    std::string edit_text;
+    int32_t point_ref_len = 0;
+    int32_t point_ref_col = 0, point_ref_row = 0;
+    bool edit_rejected = false;
+
+    // per sheet
+    CellMap number_formats;
+    CellMap decimals;
+    std::unordered_map<uint64_t, std::string> custom_formats;
+    std::unordered_map<uint64_t, CellStyle> cell_styles;
+    std::vector<NamedStyle> custom_styles;
+    std::unordered_map<uint64_t, MergeRange> merges;
+    std::map<int32_t, float> col_widths;
+    std::map<int32_t, float> row_heights;
+    std::unordered_map<uint64_t, std::string> hyperlinks;
+
+    bool show_gridlines = true, show_headings = true, show_formulas = false, value_highlight = false;
+    bool auto_calc = true, recalc_pending = false, show_status_bar = true;
+
+    std::string header_text, footer_text;
+    int32_t view_mode = 0;
+    bool split_view = false;
+    int32_t split_col = 0, split_row = 0;
+    std::vector<int32_t> row_breaks, col_breaks;
+    std::vector<OutlineGroup> row_groups, col_groups;
+    int32_t orientation = 0, paper_size = 0, margin_preset = 0;
+    Span4 print_area;
+    Span4 print_titles;  // per sheet
+    int32_t scale_percent = 0;
+    double custom_margins[4] = {0, 0, 0, 0};
+
+    int32_t theme_index = 0;
+    uint32_t theme_accents[6] = {0xFF4472C4, 0xFFED7D31, 0xFFA5A5A5, 0xFFFFC000, 0xFF5B9BD5, 0xFF70AD47};
+    uint32_t theme_background = 0xFFFFFFFF, theme_grid_color = 0xFFD4D4D4, theme_header_color = 0xFFF3F3F3;
+    uint32_t border_color = 0;
+    uint8_t border_style = 0;
+
+    std::unordered_map<uint64_t, std::string> notes;  // per sheet
+    bool show_comments = true, auto_spellcheck = false, autocorrect_enabled = true;
+    std::vector<std::pair<std::string, std::string>> autocorrect_list;
+    std::vector<std::string> recent_symbols, recent_files;
+    std::string file_path;
+    bool autocomplete_enabled = true;
+    std::string autocomplete_text;
+    bool full_screen = false;
+    std::string repeat_command;
+    bool repeating = false;
+    std::string ext_data_path;
+    char ext_data_delimiter = ',';
+    std::string query_spec, query_source;
+    int32_t query_col = 0, query_row = 0, query_rows = 0, query_cols = 0;
+    kstv_sheet* query_sheet = nullptr;
+
+    std::vector<Macro> macros;
+    bool macro_recording = false, macro_playing = false;
+    std::vector<std::string> macro_steps;
+    std::unordered_map<std::string, std::string> command_labels;
+    std::vector<UndoState> undo_stack, redo_stack;
+    bool undo_suspended = false;
+
+    float scale = 1.0f, zoom = 1.0f;
+    float view_x = 0, view_y = 0, view_w = 0, view_h = 0;
+    bool spanish = true;
+
+    std::vector<Chart> charts;  // per sheet
+    int32_t selected_chart = -1, selected_object = -1;
+
+    bool col_resizing = false, row_resizing = false;
+    bool chart_moving = false, chart_resizing = false, object_moving = false, object_resizing = false;
+    std::vector<int32_t> autofit_queue;
+
+    std::string status_text;
+    int32_t status_ticks = 0;
+
+    std::map<int32_t, FilterCriterion> autofilter_criteria;  // per sheet
+    bool autofilter_on = false;                               // per sheet
+    FilterRange autofilter_range;                             // per sheet
+    std::set<int32_t> filtered_rows;
+    bool filter_active = false;
+    std::vector<int32_t> row_slots;
+    std::set<int32_t> hidden_rows;  // per sheet
+    std::set<int32_t> hidden_cols;  // per sheet
+
+    bool sheet_protected = false;  // per sheet
+    std::string protect_password;  // per sheet
+    DocProperties props;
+    bool track_changes = false;
+    int32_t change_seq = 0;
+
+    std::vector<int32_t> col_slots;
+    std::vector<std::unique_ptr<SheetState>> sheets;
+    int32_t active_sheet = 0;
+    std::vector<std::pair<float, float>> tab_rects;
+    float new_tab_x0 = 0, new_tab_x1 = 0, tab_strip_y = 0, tab_strip_h = 0;
+
+    bool assist_panel_visible = false;
+    std::string assist_text;
+    std::vector<Attachment> attachments;
+    AgentRegistryHandle agents = nullptr;
+    LearnStoreHandle learn = nullptr;
+    std::shared_ptr<AssistJob> assist_job;
+    kstv_task* assist_task = nullptr;
+
+    std::string last_command;       // the last id dispatch received
+    uint32_t pending_surrogate = 0;  // high half of a character typed outside the basic plane
+
+private:
+    bool cell_empty(int32_t col, int32_t row) const;
+
+    // The engine counts the used range by visiting every cell; the answer is kept until the
+    // sheet's data revision moves, so navigation on a large sheet asks once.
+    mutable kstv_sheet* used_cache_sheet_ = nullptr;
+    mutable uint64_t used_cache_revision_ = 0;
+    mutable CellRect used_cache_;
+};
+
+}  // namespace kestova::calc

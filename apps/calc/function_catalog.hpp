@@ -1,0 +1,20 @@
+// The function catalogue of the Insert Function dialog: every built-in function with its category
+// and argument hint, sorted by name, and the category names in both languages.
+#pragma once
+
+#include <cstdint>
+
+namespace kestova::calc {
+
+struct FunctionInfo {
+    const char* name;
+    int32_t category;  // 1..12; 0 is only the "All" filter
+    const char* hint;  // "" when the entry has none
+};
+
+// Each writes its entry count (549, 13, 13) when `count` is given.
+const FunctionInfo* function_catalog(int32_t* count);
+const char* const* function_categories_en(int32_t* count);
+const char* const* function_categories_es(int32_t* count);
+
+}  // namespace kestova::calc

@@ -1,0 +1,161 @@
+#include "main_window.hpp"
+
+#include <cstdlib>
+
+#include "calc_log.hpp"
+#include "kstv_task.h"
+#include "ribbon_table.hpp"
+#include "ui_language.hpp"
+
+namespace kestova::calc {
+
+namespace {
+
+constexpr int32_t kWindowWidth = 1280;
+constexpr int32_t kWindowHeight = 800;
+constexpr int32_t kWatchdogMs = 30000;
+
+void paint_cb(kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float scale, void* user) {
+    static_cast<CellGrid*>(user)->paint(canvas, x, y, w, h, scale);
+}
+void char_cb(uint32_t ch, void* user) { static_cast<CellGrid*>(user)->on_char(ch); }
+void key_cb(int32_t vk, int32_t ctrl, int32_t shift, void* user) {
+    static_cast<CellGrid*>(user)->on_key(vk, ctrl != 0, shift != 0);
+}
+void mouse_cb(kstv_mouse_event kind, int32_t x, int32_t y, uint32_t flags, void* user) {
+    static_cast<CellGrid*>(user)->on_mouse(kind, x, y, flags);
+}
+void scroll_cb(int32_t h, int32_t v, int32_t, int32_t, void* user) { static_cast<CellGrid*>(user)->on_scroll(h, v); }
+void context_cb(int32_t x, int32_t y, void* user) { static_cast<CellGrid*>(user)->on_context_menu(x, y); }
+void drop_cb(const char* const* paths, int32_t count, int32_t, int32_t, void* user) {
+    static_cast<CellGrid*>(user)->on_drop_files(paths, count);
+}
+void command_cb(const char* command, void* user) {
+    if (user == nullptr) return;
+    static_cast<MainWindow*>(user)->on_ribbon_command(command);
+}
+
+}  // namespace
+
+MainWindow::~MainWindow() { grid.reset(); }
+
+bool MainWindow::create(const std::string& lang, bool demo, const std::string& resource_dir) {
+    const std::string dir = resource_dir.empty() ? executable_dir() : resource_dir;
+    RibbonTabs tabs = load_ribbon_tabs(lang, dir);
+    tab_labels = std::move(tabs.captions);
+    ribbon.tabs_log_line = std::move(tabs.log_line);
+
+    kstv_ui_window_options options{};
+    options.title = "Kestova Calc";
+    options.width = kWindowWidth;
+    options.height = kWindowHeight;
+    options.dark = 0;
+    options.centered = 1;
+    kstv_error err{};
+    const kstv_result created = kstv_ui_create_window(&options, &window, &err);
+    if (created != KSTV_OK) {
+        calc_default_log().error("kstv_ui_create_window: {} ({})", static_cast<int>(created), err.message);
+        window = nullptr;
+        return false;
+    }
+    const std::string icons = dir + "/icons";
+    kstv_ui_ribbon_set_icon_dir(icons.c_str());
+
+    tab_label_ptrs.clear();
+    for (const std::string& label : tab_labels) tab_label_ptrs.push_back(label.c_str());
+    err = kstv_error{};
+    if (kstv_ui_attach_ribbon(window, tab_label_ptrs.data(), static_cast<int32_t>(tab_label_ptrs.size()),
+                              kRibbonInitialTab, &err) != KSTV_OK) {
+        calc_default_log().error("kstv_ui_attach_ribbon: {}", err.message);
+        kstv_ui_destroy_window(window);
+        window = nullptr;
+        return false;
+    }
+    ribbon.tabs = tab_labels;
+
+    if (kstv_task_scheduler_is_initialized() == 0) {
+        kstv_task_scheduler_options task_options{};
+        task_options.abi_version = KSTV_TASK_ABI_VERSION;
+        task_options.worker_count = 0;
+        task_options.watchdog_ms = kWatchdogMs;
+        kstv_task_scheduler_init(&task_options, nullptr);
+    }
+
+    grid = std::make_unique<CellGrid>();
+    if (!grid->init(demo)) {
+        calc_default_log().error("CellGrid::init failed");
+        kstv_ui_destroy_window(window);
+        window = nullptr;
+        return false;
+    }
+    grid->window = window;
+    CellGrid* g = grid.get();
+    kstv_ui_set_paint_callback(window, &paint_cb, g);
+    kstv_ui_set_char_callback(window, &char_cb, g);
+    kstv_ui_set_key_callback(window, &key_cb, g);
+    kstv_ui_set_mouse_callback(window, &mouse_cb, g);
+    kstv_ui_set_scroll_callback(window, &scroll_cb, g);
+    kstv_ui_set_context_callback(window, &context_cb, g);
+    kstv_ui_set_drop_files_callback(window, &drop_cb, g);
+
+    // The assistant's start-up variables: the panel, an attachment and a first request.
+    if (std::getenv("KSTV_AI_PANEL") != nullptr) grid->assist_panel_visible = !grid->assist_panel_visible;
+    // KSTV_AI_ATTACH waits for the assistant's attachments.
+    if (const char* ask = std::getenv("KSTV_AI_ASK"); ask != nullptr) grid->ask_in_panel(ask);
+
+    kstv_ui_set_command_callback(window, &command_cb, this);
+    spanish = lang == "es";
+    grid->spanish = spanish;
+    build_ribbon();
+    kstv_ui_set_active_tab(window, kRibbonInitialTab);
+    kstv_ui_show_window(window);
+    return true;
+}
+
+void MainWindow::build_ribbon() {
+    for (const RibbonGroup& group : ribbon_groups()) {
+        const char* caption = spanish ? group.caption_es : group.caption_en;
+        const int32_t index = kstv_ui_ribbon_add_group(window, group.tab, caption);
+        if (index < 0) continue;  // a tab the caption file left out
+        ribbon.groups.push_back({group.tab, index, caption});
+        for (const RibbonItem& item : group.items) {
+            const char* label = spanish ? item.label_es : item.label_en;
+            const int32_t menu = item.menu ? 1 : 0;
+            kstv_result r = KSTV_ERR_INVALID_ARG;
+            switch (item.kind) {
+                case ItemKind::Big:
+                    r = kstv_ui_ribbon_add_big_button(window, group.tab, index, item.command, item.icon, label,
+                                                      item.width, menu);
+                    break;
+                case ItemKind::Small:
+                    r = kstv_ui_ribbon_add_icon_button(window, group.tab, index, item.command, item.icon, item.row, menu);
+                    break;
+                case ItemKind::SmallNamed:
+                    r = kstv_ui_ribbon_add_icon_button_named(window, group.tab, index, item.command, item.icon_name,
+                                                             item.row, menu);
+                    break;
+                case ItemKind::Combo:
+                    r = kstv_ui_ribbon_add_combo(window, group.tab, index, item.command, label, item.width, item.row);
+                    break;
+            }
+            if (r == KSTV_OK) ribbon.items.push_back({group.tab, index, item.command, label});
+        }
+    }
+}
+
+void MainWindow::on_ribbon_command(const char* command) {
+    const std::string id = command != nullptr ? command : "";
+    if (id == "ai.chat") {
+        // The assistant's question dialog comes with the assistant; until then the request shows
+        // the panel with the selection as its context.
+        if (grid) {
+            grid->assist_panel_visible = true;
+            grid->assist_text = grid->assist_context();
+            grid->request_repaint();
+        }
+        return;
+    }
+    if (grid) grid->dispatch(id);
+}
+
+}  // namespace kestova::calc

@@ -1,0 +1,58 @@
+// calc::MainWindow: the spreadsheet's top-level window. create() builds the toolkit window, the
+// ribbon with every tab, group and item, the task scheduler when none runs, the workbook grid and
+// the callbacks that route the window's input to it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cell_grid.hpp"
+#include "kstv_ui.h"
+
+namespace kestova::calc {
+
+// What the ribbon was given: the tabs, and the groups and items the toolkit accepted.
+struct RibbonRecord {
+    struct Group {
+        int32_t tab = 0, index = 0;
+        std::string caption;
+    };
+    struct Item {
+        int32_t tab = 0, group = 0;
+        std::string command, label;
+    };
+    std::vector<std::string> tabs;
+    std::vector<Group> groups;
+    std::vector<Item> items;
+    std::string tabs_log_line;  // what loading the captions logged, "" when the file was used
+};
+
+class MainWindow {
+public:
+    MainWindow() = default;
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // Builds the window for the language ("es" or "en") and shows it; false when the window, the
+    // ribbon or the workbook cannot be made. `resource_dir` holds i18n/ and icons/ (empty: the
+    // executable's folder).
+    bool create(const std::string& lang, bool demo, const std::string& resource_dir = {});
+
+    // The ribbon command callback's work: "ai.chat" asks the assistant, every other id goes to
+    // the grid's dispatcher.
+    void on_ribbon_command(const char* command);
+
+    kstv_ui_window* window = nullptr;
+    bool spanish = true;
+    std::vector<std::string> tab_labels;
+    std::vector<const char*> tab_label_ptrs;
+    std::unique_ptr<CellGrid> grid;
+    RibbonRecord ribbon;
+
+private:
+    void build_ribbon();
+};
+
+}  // namespace kestova::calc

@@ -1,0 +1,186 @@
+// The records of the workbook model: cell styles, merged ranges, filter conditions, charts and the
+// saved state of one sheet. The grid (cell_grid.hpp) unpacks the active sheet's record into its own
+// fields; every other sheet keeps its state here.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kstv_compute.h"
+
+namespace kestova::calc {
+
+inline constexpr int32_t kMaxCol = 16383;
+inline constexpr int32_t kMaxRow = 1048575;
+
+// Column in the high 32 bits, row in the low 32 bits; every per-cell map is keyed by it.
+inline uint64_t cell_key(int32_t col, int32_t row) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(col)) << 32) | static_cast<uint32_t>(row);
+}
+inline int32_t key_col(uint64_t key) { return static_cast<int32_t>(key >> 32); }
+inline int32_t key_row(uint64_t key) { return static_cast<int32_t>(key & 0xffffffffu); }
+
+// NumberFormatKind.
+enum NumberFormatKind : int32_t {
+    kFormatGeneral = 0,
+    kFormatNumber = 1,
+    kFormatCurrency = 2,
+    kFormatPercent = 3,
+    kFormatThousands = 4,
+    kFormatDate = 5,
+    kFormatDayMonth = 6,
+};
+
+// The style of one cell; a style equal to the default in every field is not stored.
+struct CellStyle {
+    bool bold = false, italic = false, underline = false, double_underline = false, strike = false;
+    uint32_t font_color = 0;  // 0: default
+    uint32_t fill_color = 0;  // 0: no fill
+    uint8_t h_align = 0;      // 0 general, 1 left, 2 centre, 3 right, 4 justify
+    uint8_t v_align = 0;      // 0 default, 1 top, 2 middle, 3 bottom
+    bool wrap = false;
+    uint8_t indent = 0;       // 0..15
+    uint8_t borders = 0;      // 1 top, 2 right, 4 bottom, 8 left
+    uint8_t left_style = 0, right_style = 0, top_style = 0, bottom_style = 0;
+    uint32_t border_color = 0;
+    uint8_t border_line = 0;
+    float font_size = 0;      // points; 0: the default size 11
+    std::string font_name;    // empty: the default font
+    uint8_t script = 0;       // 0 normal, 1 superscript, 2 subscript
+    int16_t rotation = 0;     // -90..90 degrees
+
+    void set_underline(bool on) { underline = on; if (on) double_underline = false; }
+    void set_double_underline(bool on) { double_underline = on; if (on) underline = false; }
+    bool is_default() const { return *this == CellStyle{}; }
+    bool operator==(const CellStyle&) const = default;
+};
+
+struct NamedStyle {
+    std::string name;
+    CellStyle style;
+};
+
+struct MergeRange {
+    int32_t first_col = 0, first_row = 0, last_col = 0, last_row = 0;
+    bool operator==(const MergeRange&) const = default;
+};
+
+struct OutlineGroup {
+    int32_t first = 0, last = 0, level = 0;
+    bool collapsed = false;
+};
+
+struct Macro {
+    std::string name;
+    std::vector<std::string> steps;
+};
+
+// A hit area published by paint: window pixels and one or two codes.
+struct HitRect {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int32_t code = 0, code2 = 0;
+};
+
+// One AutoFilter or standard-filter condition of a column.
+struct FilterCriterion {
+    int32_t kind = 0;
+    std::set<std::string> allowed;  // kinds 1 and 13
+    std::string text;
+    double operand1 = 0, operand2 = 0;
+
+    // Whether a row whose cell shows `display` (numeric with `number` when `numeric`) passes.
+    bool matches(const std::string& display, bool numeric, double number) const;
+};
+
+struct Chart {
+    int32_t kind = 0;  // 0 column .. 8 radar
+    int32_t first_col = 0, first_row = 0, last_col = 0, last_row = 0;
+    int32_t first_col_labels = 0;
+    float x = 0, y = 0, width = 0, height = 0;  // logical pixels from the view origin
+    std::string title;
+    bool show_legend = false;
+};
+
+// Four int32 fields of which -1 in each means none.
+struct Span4 {
+    int32_t a = -1, b = -1, c = -1, d = -1;
+    bool operator==(const Span4&) const = default;
+};
+
+// AutoFilter range: first col, last col, header row, last row.
+struct FilterRange {
+    int32_t first_col = 0, last_col = 0, header_row = 0, last_row = 0;
+};
+
+using CellMap = std::unordered_map<uint64_t, int32_t>;
+
+// The saved state of one sheet. The engine handle is not destroyed here: the grid destroys it.
+struct SheetState {
+    std::string name;
+    kstv_sheet* sheet = nullptr;
+    uint32_t tab_color = 0;
+    int32_t cursor_col = 0, cursor_row = 0, anchor_col = 0, anchor_row = 0;
+    int32_t scroll_col = 0, scroll_row = 0, frozen_cols = 0, frozen_rows = 0;
+    CellMap number_formats;
+    CellMap decimals;
+    std::unordered_map<uint64_t, std::string> custom_formats;
+    std::unordered_map<uint64_t, CellStyle> cell_styles;
+    std::unordered_map<uint64_t, std::string> hyperlinks;
+    std::unordered_map<uint64_t, std::string> notes;
+    std::vector<Chart> charts;
+    int32_t selected_chart = -1, selected_object = -1;
+    std::map<int32_t, FilterCriterion> autofilter_criteria;
+    bool autofilter_on = false;
+    FilterRange autofilter_range;
+    std::map<int32_t, float> col_widths;
+    std::map<int32_t, float> row_heights;
+    std::set<int32_t> hidden_rows;
+    std::set<int32_t> hidden_cols;
+    std::unordered_map<uint64_t, MergeRange> merges;
+    bool sheet_protected = false;
+    std::string protect_password;
+    Span4 print_titles;  // first row, last row, first col, last col
+};
+
+// Moves the per-sheet containers between a sheet record and the grid (the fields share names), so
+// that storing and loading a sheet list every container once.
+template <class From, class To>
+void move_sheet_containers(From& from, To& to) {
+    to.number_formats = std::move(from.number_formats);
+    to.decimals = std::move(from.decimals);
+    to.custom_formats = std::move(from.custom_formats);
+    to.cell_styles = std::move(from.cell_styles);
+    to.hyperlinks = std::move(from.hyperlinks);
+    to.notes = std::move(from.notes);
+    to.charts = std::move(from.charts);
+    to.autofilter_criteria = std::move(from.autofilter_criteria);
+    to.col_widths = std::move(from.col_widths);
+    to.row_heights = std::move(from.row_heights);
+    to.hidden_rows = std::move(from.hidden_rows);
+    to.hidden_cols = std::move(from.hidden_cols);
+    to.merges = std::move(from.merges);
+    to.protect_password = std::move(from.protect_password);
+    // A moved-from container is valid but unspecified: leave the source empty on purpose.
+    from.number_formats.clear(); from.decimals.clear(); from.custom_formats.clear();
+    from.cell_styles.clear(); from.hyperlinks.clear(); from.notes.clear(); from.charts.clear();
+    from.autofilter_criteria.clear(); from.col_widths.clear(); from.row_heights.clear();
+    from.hidden_rows.clear(); from.hidden_cols.clear(); from.merges.clear(); from.protect_password.clear();
+}
+
+// Copies the per-sheet scalars that travel with the containers.
+template <class From, class To>
+void copy_sheet_scalars(const From& from, To& to) {
+    to.cursor_col = from.cursor_col; to.cursor_row = from.cursor_row;
+    to.anchor_col = from.anchor_col; to.anchor_row = from.anchor_row;
+    to.scroll_col = from.scroll_col; to.scroll_row = from.scroll_row;
+    to.frozen_cols = from.frozen_cols; to.frozen_rows = from.frozen_rows;
+    to.selected_chart = from.selected_chart; to.selected_object = from.selected_object;
+    to.autofilter_on = from.autofilter_on; to.autofilter_range = from.autofilter_range;
+    to.sheet_protected = from.sheet_protected; to.print_titles = from.print_titles;
+}
+
+}  // namespace kestova::calc

@@ -1,0 +1,273 @@
+// calc-driver: runs the spreadsheet's main window and grid under SDL's offscreen driver and plays a
+// script, one command per line, printing one JSON object per answer on standard output.
+//
+//   calc-driver [--demo] [--lang en|es] [--resources DIR] [SCRIPT]   (the script from stdin without SCRIPT)
+//
+// Script lines ("#" starts a comment):
+//   key [ctrl+][shift+]NAME        a key press and release; NAME is an SDL key name (Right, Return, A)
+//   char TEXT                      typed text
+//   mouse press|move|release|double X Y [shift]
+//   cmd ID                         a ribbon command
+//   paint W H SCALE [--png FILE]   resize to W x H pixels at SCALE, paint, optionally save the frame
+//   dump cells|styles|view|status
+//   set REF TEXT, width COL PIXELS, hide rows|cols FIRST LAST, freeze COLS ROWS, scroll COL ROW
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "kstv_runtime.h"
+#include "kstv_ui_test.h"
+#include "main_window.hpp"
+#include "text_helpers.hpp"
+#include "ui_language.hpp"
+
+using kestova::calc::CellGrid;
+using kestova::calc::MainWindow;
+using nlohmann::json;
+
+namespace {
+
+void emit(const json& j) {
+    std::cout << j.dump() << "\n";
+    std::cout.flush();
+}
+
+std::string ref_text(int32_t c, int32_t r) { return kestova::calc::a1_reference(c, r); }
+
+int32_t parse_ref(const std::string& text, int32_t* col, int32_t* row) {
+    return kstv_compute_parse_ref(text.c_str(), col, row);
+}
+
+int32_t column_of(const std::string& text) {
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') return std::stoi(text);
+    int32_t c = 0, r = 0;
+    return parse_ref(text + "1", &c, &r) == KSTV_OK ? c : -1;
+}
+
+json dump_cells(const CellGrid& g) {
+    json cells = json::object();
+    const kestova::calc::CellRect used = g.used_rect();
+    for (int32_t r = 0; r <= used.last_row; ++r)
+        for (int32_t c = 0; c <= used.last_col; ++c) {
+            const int32_t kind = kstv_sheet_cell_kind(g.sheet, c, r);
+            if (kind == 0) continue;
+            cells[ref_text(c, r)] = {{"input", g.cell_input(c, r)}, {"display", g.cell_display_text(c, r)}, {"kind", kind}};
+        }
+    return {{"cells", cells}};
+}
+
+json dump_styles(const CellGrid& g) {
+    json styles = json::object();
+    for (const auto& [key, s] : g.cell_styles)
+        styles[ref_text(kestova::calc::key_col(key), kestova::calc::key_row(key))] = {
+            {"bold", s.bold}, {"italic", s.italic}, {"underline", s.underline}, {"font_size", s.font_size},
+            {"font_name", s.font_name}, {"font_color", s.font_color}, {"fill_color", s.fill_color},
+            {"h_align", s.h_align}};
+    return {{"styles", styles}};
+}
+
+json dump_view(const MainWindow& w) {
+    const CellGrid& g = *w.grid;
+    const kestova::calc::CellRect sel = g.selection_rect();
+    json sheets = json::array();
+    for (const auto& s : g.sheets) sheets.push_back(s->name);
+    json tabs = json::array();
+    for (const auto& t : w.ribbon.tabs) tabs.push_back(t);
+    json groups = json::array();
+    for (const auto& grp : w.ribbon.groups) groups.push_back({{"tab", grp.tab}, {"caption", grp.caption}});
+    json items = json::array();
+    for (const auto& item : w.ribbon.items)
+        items.push_back({{"tab", item.tab}, {"group", item.group}, {"command", item.command}, {"label", item.label}});
+    return {{"view",
+             {{"sheet", g.active_sheet},
+              {"sheets", sheets},
+              {"cursor", ref_text(g.cursor_col, g.cursor_row)},
+              {"anchor", ref_text(g.anchor_col, g.anchor_row)},
+              {"selection", ref_text(sel.first_col, sel.first_row) + ":" + ref_text(sel.last_col, sel.last_row)},
+              {"scroll", {g.scroll_col, g.scroll_row}},
+              {"frozen", {g.frozen_cols, g.frozen_rows}},
+              {"visible", {g.visible_cols, g.visible_rows}},
+              {"col_slots", g.col_slots},
+              {"editing", g.editing},
+              {"edit_text", g.edit_text},
+              {"spanish", g.spanish},
+              {"tabs", tabs},
+              {"tabs_log", w.ribbon.tabs_log_line},
+              {"active_tab", kstv_ui_get_active_tab(w.window)},
+              {"groups", groups},
+              {"items", items}}}};
+}
+
+uint16_t modifiers_of(std::string& key) {
+    uint16_t mods = 0;
+    for (;;) {
+        if (key.rfind("ctrl+", 0) == 0) {
+            mods |= KMOD_LCTRL;
+            key.erase(0, 5);
+        } else if (key.rfind("shift+", 0) == 0) {
+            mods |= KMOD_LSHIFT;
+            key.erase(0, 6);
+        } else {
+            return mods;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool demo = false;
+    std::string lang, resources, script_path;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--demo") demo = true;
+        else if (a == "--lang" && i + 1 < argc) lang = argv[++i];
+        else if (a == "--resources" && i + 1 < argc) resources = argv[++i];
+        else script_path = a;
+    }
+    if (resources.empty()) {
+        const char* bin = std::getenv("KSTV_BIN_DIR");
+        resources = bin != nullptr ? bin : kestova::calc::executable_dir();
+    }
+    kstv_init_options runtime{"calc", KSTV_RUNTIME_ABI_VERSION, 0};
+    kstv_ui_options ui{KSTV_UI_ABI_VERSION, 0};
+    kstv_error err{};
+    if (kstv_init(&runtime, &err) != KSTV_OK || kstv_ui_init(&ui, &err) != KSTV_OK) {
+        emit({{"error", std::string("init failed: ") + err.message}});
+        return 2;
+    }
+    if (lang.empty()) lang = kestova::calc::choose_ui_language();
+    int code = 0;
+    {
+        MainWindow main;
+        if (!main.create(lang, demo, resources)) {
+            emit({{"error", "MainWindow::create failed"}});
+            code = 3;
+        } else {
+            kstv_ui_test_pump(20);
+            std::ifstream file;
+            if (!script_path.empty()) file.open(script_path);
+            std::istream& in = script_path.empty() ? std::cin : file;
+            uint32_t clock_ms = 1000;
+            CellGrid& g = *main.grid;
+            std::string line;
+            while (std::getline(in, line)) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                std::istringstream words(line);
+                std::string op;
+                if (!(words >> op) || op[0] == '#') continue;
+                std::string rest;
+                std::getline(words, rest);
+                if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+                if (op == "key") {
+                    uint16_t mods = modifiers_of(rest);
+                    const SDL_Keycode key = SDL_GetKeyFromName(rest.c_str());
+                    if (key == SDLK_UNKNOWN) {
+                        emit({{"error", "unknown key: " + rest}});
+                        continue;
+                    }
+                    kstv_ui_test_key(main.window, key, 1, mods, 0);
+                    kstv_ui_test_key(main.window, key, 0, mods, 0);
+                } else if (op == "char") {
+                    kstv_ui_test_text(main.window, rest.c_str(), 0);
+                } else if (op == "mouse") {
+                    std::istringstream m(rest);
+                    std::string kind, shift;
+                    int32_t x = 0, y = 0;
+                    m >> kind >> x >> y >> shift;
+                    const uint16_t mods = shift == "shift" ? KMOD_LSHIFT : 0;
+                    if (kind == "press" || kind == "double") {
+                        kstv_ui_test_mouse_button(main.window, KSTV_TEST_BUTTON_LEFT, 1, x, y, mods, clock_ms += 10);
+                        if (kind == "double") {
+                            kstv_ui_test_mouse_button(main.window, KSTV_TEST_BUTTON_LEFT, 0, x, y, mods, clock_ms += 10);
+                            kstv_ui_test_mouse_button(main.window, KSTV_TEST_BUTTON_LEFT, 1, x, y, mods, clock_ms += 10);
+                            kstv_ui_test_mouse_button(main.window, KSTV_TEST_BUTTON_LEFT, 0, x, y, mods, clock_ms += 10);
+                        }
+                    } else if (kind == "release") {
+                        kstv_ui_test_mouse_button(main.window, KSTV_TEST_BUTTON_LEFT, 0, x, y, mods, clock_ms += 10);
+                    } else if (kind == "move") {
+                        kstv_ui_test_mouse_move(main.window, x, y, SDL_BUTTON_LMASK, mods);
+                    }
+                    clock_ms += 1000;  // the next press is never a double click by accident
+                } else if (op == "cmd") {
+                    main.on_ribbon_command(rest.c_str());
+                } else if (op == "paint") {
+                    std::istringstream p(rest);
+                    int32_t w = 0, h = 0;
+                    float scale = 1;
+                    std::string flag, png;
+                    p >> w >> h >> scale >> flag >> png;
+                    if (w < 1 || h < 1 || !(scale > 0) || scale > 8) {
+                        emit({{"error", "paint needs W H SCALE"}});
+                        continue;
+                    }
+                    kstv_ui_test_set_dpi(main.window, static_cast<int32_t>(std::lround(96 * scale)));
+                    kstv_ui_test_resize(main.window, w, h);
+                    kstv_ui_invalidate(main.window);
+                    kstv_ui_test_pump(20);
+                    json out = {{"paint", {{"width", w}, {"height", h}, {"scale", g.scale}}}};
+                    if (flag == "--png" && !png.empty())
+                        out["paint"]["png_result"] = static_cast<int>(kstv_ui_test_capture_png(main.window, png.c_str()));
+                    emit(out);
+                    continue;
+                } else if (op == "dump") {
+                    if (rest == "cells") emit(dump_cells(g));
+                    else if (rest == "styles") emit(dump_styles(g));
+                    else if (rest == "view") emit(dump_view(main));
+                    else if (rest == "status")
+                        emit({{"status", {{"text", g.status_text}, {"ticks", g.status_ticks}, {"last_command", g.last_command}}}});
+                    else emit({{"error", "unknown dump: " + rest}});
+                    continue;
+                } else if (op == "set") {
+                    const size_t space = rest.find(' ');
+                    int32_t c = 0, r = 0;
+                    if (parse_ref(rest.substr(0, space), &c, &r) != KSTV_OK) {
+                        emit({{"error", "bad reference: " + rest}});
+                        continue;
+                    }
+                    kstv_sheet_set_cell(g.sheet, c, r, space == std::string::npos ? "" : rest.substr(space + 1).c_str(), nullptr);
+                } else if (op == "width") {
+                    std::istringstream p(rest);
+                    std::string col;
+                    float px = 0;
+                    p >> col >> px;
+                    g.store_column_width(column_of(col), px);
+                } else if (op == "hide") {
+                    std::istringstream p(rest);
+                    std::string what;
+                    int32_t first = 0, last = -1;
+                    p >> what >> first >> last;
+                    for (int32_t i = first; i <= last && i - first < 1048576; ++i)
+                        (what == "rows" ? g.hidden_rows : g.hidden_cols).insert(i);
+                } else if (op == "freeze") {
+                    std::istringstream p(rest);
+                    int32_t cols = 0, rows = 0;
+                    p >> cols >> rows;
+                    g.frozen_cols = std::clamp(cols, 0, kestova::calc::kMaxCol);
+                    g.frozen_rows = std::clamp(rows, 0, kestova::calc::kMaxRow);
+                    g.ensure_cursor_visible();
+                } else if (op == "scroll") {
+                    std::istringstream p(rest);
+                    int32_t col = 0, row = 0;
+                    p >> col >> row;
+                    g.scroll_col = std::clamp(col, g.frozen_cols, kestova::calc::kMaxCol);
+                    g.scroll_row = std::clamp(row, g.frozen_rows, kestova::calc::kMaxRow);
+                } else {
+                    emit({{"error", "unknown command: " + op}});
+                    continue;
+                }
+                kstv_ui_test_pump(20);
+            }
+        }
+        kstv_ui_shutdown();
+    }
+    kstv_shutdown();
+    return code;
+}

@@ -1,0 +1,150 @@
+// calc-driver scripts against the real main window under the offscreen driver: the ribbon in both
+// languages, the demonstration sheet, typed formulas with point mode, Ctrl+arrows, mouse
+// selection, a painted frame saved as PNG, and bad script lines.
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "calc_support.hpp"
+
+namespace kestova::calc::test {
+namespace {
+
+using nlohmann::json;
+
+struct DriverRun {
+    std::vector<json> lines;
+    int exit_code = -1;
+};
+
+class DriverTest : public ::testing::Test {
+protected:
+    DriverRun run(const std::string& script, const std::string& args = "", const std::string& env = "") {
+        const std::string path = (dir / "script.txt").string();
+        std::ofstream(path) << script;
+        const std::string command = "LOCALAPPDATA='" + dir.str() + "' HOME='" + dir.str() + "' " + env + " '" +
+                                    KSTV_CALC_DRIVER + "' --resources '" + source_resources() + "' " + args + " '" +
+                                    path + "' 2>/dev/null";
+        DriverRun out;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) return out;
+        char buf[1 << 16];
+        std::string text;
+        size_t n = 0;
+        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
+        const int status = pclose(pipe);
+        out.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) out.lines.push_back(json::parse(line, nullptr, false));
+        return out;
+    }
+    kstv::test::TempDir dir;
+};
+
+TEST_F(DriverTest, RibbonTabsInBothLanguages) {
+    for (const char* lang : {"en", "es"}) {
+        const DriverRun r = run("dump view\n", "", std::string("KESTOVA_LANG=") + lang);
+        ASSERT_EQ(r.exit_code, 0);
+        ASSERT_EQ(r.lines.size(), 1u);
+        const json& view = r.lines[0]["view"];
+        const bool es = std::string(lang) == "es";
+        EXPECT_EQ(view["tabs"].size(), 8u);
+        EXPECT_EQ(view["tabs"][0], es ? "Archivo" : "File");
+        EXPECT_EQ(view["tabs"][7], es ? "Asistente Kestova" : "Kestova Assistant");
+        EXPECT_EQ(view["groups"].size(), 48u);
+        EXPECT_EQ(view["items"].size(), 198u);
+        EXPECT_EQ(view["active_tab"], 1);
+        EXPECT_EQ(view["spanish"], es);
+    }
+}
+
+TEST_F(DriverTest, DemoSheet) {
+    const DriverRun r = run("dump cells\n", "--demo --lang en");
+    ASSERT_EQ(r.lines.size(), 1u);
+    const json& cells = r.lines[0]["cells"];
+    EXPECT_EQ(cells["A1"]["display"], "Ingresos");
+    EXPECT_EQ(cells["A4"]["input"], "=SUM(A2:A3)");
+    EXPECT_EQ(cells["A4"]["display"], "200");
+    EXPECT_EQ(cells.size(), 4u);
+}
+
+TEST_F(DriverTest, TypingAFormulaWithPointMode) {
+    const DriverRun r = run(
+        "key Down\nkey Right\nchar =A1+\nkey Right\nkey Right\ndump view\nchar 1\nkey Return\ndump cells\n"
+        "dump view\n",
+        "--lang en");
+    ASSERT_EQ(r.lines.size(), 3u);
+    EXPECT_EQ(r.lines[0]["view"]["edit_text"], "=A1+D2");
+    EXPECT_EQ(r.lines[0]["view"]["cursor"], "B2");
+    EXPECT_EQ(r.lines[1]["cells"]["B2"]["input"], "=A1+D21");
+    EXPECT_EQ(r.lines[2]["view"]["cursor"], "B3");
+    EXPECT_EQ(r.lines[2]["view"]["editing"], false);
+}
+
+TEST_F(DriverTest, CtrlArrowsHiddenRowsAndSelectAll) {
+    const DriverRun r = run(
+        "set F1 1\nkey ctrl+Right\ndump view\nkey ctrl+Right\ndump view\n"
+        "hide rows 4 8\nkey ctrl+Home\nkey Down\nkey Down\nkey Down\nkey Down\ndump view\n"
+        "key ctrl+A\ndump view\nkey ctrl+A\ndump view\n",
+        "--lang en");
+    ASSERT_EQ(r.lines.size(), 5u);
+    EXPECT_EQ(r.lines[0]["view"]["cursor"], "F1");
+    EXPECT_EQ(r.lines[1]["view"]["cursor"], "XFD1");
+    EXPECT_EQ(r.lines[2]["view"]["cursor"], "A10");
+    EXPECT_EQ(r.lines[3]["view"]["selection"], "A1:F1");
+    EXPECT_EQ(r.lines[4]["view"]["selection"], "A1:XFD1048576");
+}
+
+TEST_F(DriverTest, FrozenColumnsAndMouseSelection) {
+    // Band 118, formula band 26 and headers 22 above the cells; row header 42 to their left.
+    const DriverRun r = run(
+        "paint 1280 800 1\nmouse press 220 220\nmouse release 220 220\ndump view\n"
+        "freeze 2 0\nscroll 10 0\npaint 1280 800 1\ndump view\n",
+        "--lang en");
+    ASSERT_EQ(r.lines.size(), 4u);
+    EXPECT_EQ(r.lines[0]["paint"]["scale"], 1.0);
+    EXPECT_EQ(r.lines[1]["view"]["cursor"], "C3");
+    const json& slots = r.lines[3]["view"]["col_slots"];
+    ASSERT_GE(slots.size(), 3u);
+    EXPECT_EQ(slots[1], 1);
+    EXPECT_EQ(slots[2], 10);
+    EXPECT_GT(r.lines[3]["view"]["visible"][0].get<int>(), 5);
+}
+
+TEST_F(DriverTest, PaintedFrameSavedAsPng) {
+    const std::string png = (dir / "frame.png").string();
+    const DriverRun r = run("paint 1280 800 1 --png " + png + "\n", "--demo --lang en");
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_EQ(r.lines[0]["paint"]["png_result"], 0);
+    uint32_t* pixels = nullptr;
+    int32_t w = 0, h = 0;
+    ASSERT_EQ(kstv_ui_image_decode_file(png.c_str(), &pixels, &w, &h), KSTV_OK);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 800);
+    // The tab strip holds drawn captions: more than a couple of colours in its rows.
+    std::set<uint32_t> colours;
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 600; ++x) colours.insert(pixels[y * w + x]);
+    kstv_ui_image_free(pixels);
+    EXPECT_GT(colours.size(), 4u);
+}
+
+TEST_F(DriverTest, BadLinesAreReportedAndTheScriptGoesOn) {
+    const DriverRun r = run(
+        "bogus\nkey NoSuchKey\npaint 0 0 0\npaint 10 10 1e9\ndump nothing\nset ZZZZ99999999 x\n"
+        "# a comment\n\nwidth C 3000\nfreeze -5 99999999\nscroll -1 -1\nhide rows 5 2000000000\n"
+        "paint 300 200 1\ndump status\n",
+        "--lang en");
+    ASSERT_EQ(r.exit_code, 0);
+    ASSERT_EQ(r.lines.size(), 8u);
+    for (size_t i = 0; i < 6; ++i) EXPECT_TRUE(r.lines[i].contains("error")) << r.lines[i].dump();
+    EXPECT_TRUE(r.lines[6].contains("paint"));
+    EXPECT_EQ(r.lines[7]["status"]["ticks"], 0);
+}
+
+}  // namespace
+}  // namespace kestova::calc::test

@@ -1,0 +1,109 @@
+// Start-up and shutdown of the program: exit codes of failing steps, the document argument and
+// the column-width self-test, in process (with the event loop replaced) and as a real process.
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "calc_support.hpp"
+#include "support/poll.hpp"
+#include "kstv_ui_test.h"
+#include "program.hpp"
+
+namespace kestova::calc::test {
+namespace {
+
+std::string read_file(const std::string& path) { return kstv::test::read_text(path); }
+
+// The runtime's last lines reach the file on its logging thread, shortly after shutdown.
+std::string read_finished_log(const std::string& path) {
+    kstv::test::poll_until([&] { return read_file(path).find("kstv_runtime shutdown") != std::string::npos; });
+    return read_file(path);
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TMPDIR", temp.str().c_str(), 1);
+        setenv("HOME", temp.str().c_str(), 1);
+        hooks.resource_dir = source_resources();
+        hooks.run_event_loop = [] {
+            kstv_ui_test_pump(10);
+            return 0;
+        };
+        hooks.message_box = [this](const std::string& caption, const std::string& text) {
+            boxes.push_back(caption + "|" + text);
+        };
+    }
+    void TearDown() override { unsetenv("TMPDIR"); }
+
+    std::string selftest_file() const { return temp.str() + "/kstv-calc-selftest.txt"; }
+
+    kstv::test::LogRoot logs;
+    kstv::test::TempDir temp;
+    StartupHooks hooks;
+    std::vector<std::string> boxes;
+};
+
+TEST_F(ProgramTest, UiInitFailureExitsTwoAfterShuttingTheRuntimeDown) {
+    hooks.init_ui = [](kstv_error* err) {
+        err->code = KSTV_ERR_ABI_MISMATCH;
+        std::snprintf(err->message, sizeof err->message, "UI ABI mismatch host=8 dll=9");
+        EXPECT_EQ(kstv_is_initialized(), 1);
+        return KSTV_ERR_ABI_MISMATCH;
+    };
+    EXPECT_EQ(run_program({"Kestova-Calc"}, hooks), kExitUiFailed);
+    EXPECT_EQ(kstv_is_initialized(), 0);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Kestova Calc \xE2\x80\x94 UI init failed|UI ABI mismatch host=8 dll=9"}));
+    EXPECT_NE(read_finished_log(logs.log_file("calc")).find("UI ABI mismatch host=8 dll=9"), std::string::npos);
+}
+
+TEST_F(ProgramTest, SelftestRunsAfterTheDocumentArgument) {
+    EXPECT_EQ(run_program({"Kestova-Calc", "book.xlsx", "--selftest-colwidth"}, hooks), 0);
+    EXPECT_EQ(read_file(selftest_file()), "colwidth: ok 145.000000");
+    const std::string log = read_finished_log(logs.log_file("calc"));
+    const size_t open = log.find("could not open book.xlsx");
+    const size_t report = log.find("selftest report: colwidth: ok 145.000000");
+    ASSERT_NE(open, std::string::npos) << log;
+    ASSERT_NE(report, std::string::npos) << log;
+    EXPECT_LT(open, report);
+    EXPECT_NE(log.find("Kestova Calc starting (Sprint 9)"), std::string::npos);
+    EXPECT_NE(log.find("Kestova Calc exiting cleanly"), std::string::npos);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(kstv_ui_is_initialized(), 0);
+}
+
+TEST_F(ProgramTest, SwitchesMatchWholeArgumentsOnly) {
+    EXPECT_EQ(run_program({"Kestova-Calc", "--SELFTEST-COLWIDTH", "--selftest-colwidthx", "--demo"}, hooks), 0);
+    EXPECT_FALSE(std::filesystem::exists(selftest_file()));
+    const std::string log = read_finished_log(logs.log_file("calc"));
+    EXPECT_EQ(log.find("could not open"), std::string::npos);  // "--..." is never a document
+    EXPECT_TRUE(has_switch({"x", "a", "--demo"}, "--demo"));
+    EXPECT_FALSE(has_switch({"--demo"}, "--demo"));  // the program's own name is not an argument
+    EXPECT_EQ(first_argument({"x"}), "");
+    EXPECT_EQ(first_argument({"x", "y"}), "y");
+}
+
+TEST_F(ProgramTest, TheEventLoopsResultIsTheExitCode) {
+    hooks.run_event_loop = [] { return 7; };
+    EXPECT_EQ(run_program({"Kestova-Calc"}, hooks), 7);
+}
+
+#ifdef KSTV_CALC_PROGRAM
+// The real program in a process of its own, with an environment prefix.
+int run_process(const std::string& env, const std::string& args) {
+    const std::string command = env + " '" KSTV_CALC_PROGRAM "' " + args + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(ProgramTest, ProcessExitCodesOfFailingSteps) {
+    const std::string base = "LOCALAPPDATA='" + logs.dir().str() + "' HOME='" + temp.str() + "'";
+    EXPECT_EQ(run_process(base + " SDL_VIDEODRIVER=no-such-driver", ""), kExitWindowFailed);
+    EXPECT_EQ(run_process("LOCALAPPDATA=/dev/null/not-a-folder", ""), kExitRuntimeFailed);
+}
+#endif
+
+}  // namespace
+}  // namespace kestova::calc::test
