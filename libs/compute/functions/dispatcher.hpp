@@ -61,6 +61,7 @@ void register_criteria_functions(FunctionTable& table);
 void register_information_functions(FunctionTable& table);
 void register_subtotal_functions(FunctionTable& table);
 void register_lookup_functions(FunctionTable& table);
+void register_date_functions(FunctionTable& table);
 
 // ---- Stand-ins for tests ----
 // A function consulted only for names the table does not hold, so that tests can supply SUM,

@@ -25,6 +25,7 @@ void register_all_families(FunctionTable& table) {
     register_information_functions(table);
     register_subtotal_functions(table);
     register_lookup_functions(table);
+    register_date_functions(table);
 }
 
 }  // namespace kestova::compute::internal

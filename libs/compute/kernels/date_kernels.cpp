@@ -2,7 +2,9 @@
 #include "kernels/date_kernels.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <ctime>
 
 namespace kestova::compute::internal {
 
@@ -219,6 +221,25 @@ bool WorkCalendar::shift(int64_t start, int64_t days, int64_t& out) const {
     if (d > kMaxSerialDays || d < -kMaxSerialDays) return false;
     out = d;
     return true;
+}
+
+namespace {
+
+std::atomic<WallClock> g_clock{nullptr};
+
+}  // namespace
+
+void set_wall_clock(WallClock clock) { g_clock.store(clock); }
+
+void local_now(double& day_serial, int32_t& seconds) {
+    const WallClock clock = g_clock.load();
+    const auto now = clock ? clock() : std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    tzset();  // pick up a TZ changed since the last call
+    std::tm local{};
+    localtime_r(&t, &local);
+    day_serial = serial_from_ymd(static_cast<int64_t>(local.tm_year) + 1900, local.tm_mon + 1, local.tm_mday);
+    seconds = local.tm_hour * 3600 + local.tm_min * 60 + std::min(local.tm_sec, 59);
 }
 
 bool parse_date_text(const std::string& text, double& serial) {

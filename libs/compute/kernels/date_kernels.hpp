@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,8 +25,8 @@ namespace kestova::compute::internal {
 // 2^53: the largest day count a double holds exactly. Serials beyond it are refused.
 inline constexpr double kMaxSerial = 9007199254740992.0;
 inline constexpr int64_t kMaxSerialDays = 9007199254740992LL;
-// Years whose 1 January lies well inside +-kMaxSerial.
-inline constexpr int64_t kMaxYear = 24000000000000LL;
+// Years beyond every serial in range; their arithmetic stays far inside 64 bits.
+inline constexpr int64_t kMaxYear = 25000000000000LL;
 
 // True when x is finite and |floor(x)| <= kMaxSerial.
 bool serial_in_range(double x);
@@ -113,6 +114,14 @@ private:
     int64_t per_week_ = 0;
     std::vector<int64_t> holidays_;
 };
+
+// The clock TODAY and NOW read: the system clock unless a test installs another; null puts
+// the system clock back.
+using WallClock = std::chrono::system_clock::time_point (*)();
+void set_wall_clock(WallClock clock);
+// The clock's present moment in local time (TZ honoured): the serial of the local date and
+// the seconds since local midnight.
+void local_now(double& day_serial, int32_t& seconds);
 
 // A date text: digits in three parts separated by "-" or "/", nothing else. Year, month, day
 // when the last separator is "-" and the first part has four characters, else month, day, year
