@@ -62,6 +62,10 @@ void register_information_functions(FunctionTable& table);
 void register_subtotal_functions(FunctionTable& table);
 void register_lookup_functions(FunctionTable& table);
 void register_date_functions(FunctionTable& table);
+void register_text_functions(FunctionTable& table);
+void register_conversion_functions(FunctionTable& table);
+void register_text_format_function(FunctionTable& table);  // TEXT
+void register_search_functions(FunctionTable& table);
 
 // ---- Stand-ins for tests ----
 // A function consulted only for names the table does not hold, so that tests can supply SUM,

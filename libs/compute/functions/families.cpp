@@ -26,6 +26,10 @@ void register_all_families(FunctionTable& table) {
     register_subtotal_functions(table);
     register_lookup_functions(table);
     register_date_functions(table);
+    register_text_functions(table);
+    register_conversion_functions(table);
+    register_text_format_function(table);
+    register_search_functions(table);
 }
 
 }  // namespace kestova::compute::internal

@@ -1,7 +1,9 @@
 // Text kernels: see text_kernels.hpp.
 #include "kernels/text_kernels.hpp"
 
+#include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace kestova::compute::internal {
 
@@ -59,6 +61,43 @@ bool text_arg(Engine& e, const Args& args, size_t i, std::string& out, Value& er
     }
     out = v.to_text();
     return true;
+}
+
+std::string fixed_notation(double x, int32_t decimals) {
+    if (x == 0) x = 0;  // no "-0"
+    // Every finite double has at most 309 integer digits.
+    std::vector<char> buf(static_cast<size_t>(std::max(decimals, 0)) + 330);
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed, std::max(decimals, 0));
+    if (r.ec != std::errc()) return std::string();
+    std::string out(buf.data(), r.ptr);
+    // A value that rounds to zero at this precision keeps no sign either.
+    if (out[0] == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
+    return out;
+}
+
+std::string group_thousands(const std::string& fixed) {
+    const size_t begin = !fixed.empty() && fixed[0] == '-' ? 1 : 0;
+    size_t end = fixed.find('.');
+    if (end == std::string::npos) end = fixed.size();
+    std::string out = fixed.substr(0, begin);
+    const size_t digits = end - begin;
+    for (size_t i = 0; i < digits; ++i) {
+        if (i > 0 && (digits - i) % 3 == 0) out += ',';
+        out += fixed[begin + i];
+    }
+    out += fixed.substr(end);
+    return out;
+}
+
+double round_to_decimals(double x, int32_t d) {
+    const double p = std::pow(10.0, d);
+    if (p == 0) return 0;
+    const double scaled = x * p;
+    // From 2^52 on the scaled value has no fraction left: rounding would change nothing but
+    // the division could move x by an ulp.
+    if (!std::isfinite(scaled) || !std::isfinite(p) || std::fabs(scaled) >= 4503599627370496.0) return x;
+    const double r = (scaled < 0 ? std::ceil(scaled - 0.5) : std::floor(scaled + 0.5)) / p;
+    return std::isfinite(r) ? r : x;
 }
 
 namespace {

@@ -35,6 +35,18 @@ std::string utf8_encode(uint32_t cp);
 // else through Value::to_text.
 bool text_arg(Engine& e, const Args& args, size_t i, std::string& out, Value& err);
 
+// x in fixed notation with exactly `decimals` digits after the point (none when 0), "." as the
+// point whatever the locale, no length limit; -0 is written as 0. x must be finite.
+std::string fixed_notation(double x, int32_t decimals);
+
+// "," inserted every three digits into the integer part of a fixed-notation text (after an
+// optional leading "-", up to the first "." or the end).
+std::string group_thousands(const std::string& fixed);
+
+// round(x * 10^d) / 10^d, halves away from zero. Left as it is when |x * 10^d| is 2^52 or more
+// or not finite (no decimals of such a number remain to round); 0 when 10^d underflows.
+double round_to_decimals(double x, int32_t d);
+
 // Thai words of a number; "ศูนย์" for 0.
 std::string thai_number_words(uint64_t n);
 // Thai words of 0..999999; empty for 0.
