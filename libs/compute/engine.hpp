@@ -171,6 +171,9 @@ public:
     bool row_context_value(const std::string& name, Value& out);
     bool column_arg(const TokenVector& tokens, std::string& table, std::string& column);
     Value host_call(const std::string& kind, const std::string& text, const std::string& payload);
+    // What the cell-information provider knows of a cell (sheet empty for the formula's own;
+    // `current` when no reference was given); the CellInfo defaults without a provider.
+    CellInfo cell_info(const std::string& sheet, int32_t col, int32_t row, bool current) const;
     // Reads the rectangle of a range, row-major, as one Value; "#NUM!" above kMaxRangeCells.
     Value range_value(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2);
 

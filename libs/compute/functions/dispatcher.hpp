@@ -66,6 +66,8 @@ void register_text_functions(FunctionTable& table);
 void register_conversion_functions(FunctionTable& table);
 void register_text_format_function(FunctionTable& table);  // TEXT
 void register_search_functions(FunctionTable& table);
+void register_character_functions(FunctionTable& table);
+void register_sheet_info_functions(FunctionTable& table);
 
 // ---- Stand-ins for tests ----
 // A function consulted only for names the table does not hold, so that tests can supply SUM,

@@ -30,6 +30,8 @@ void register_all_families(FunctionTable& table) {
     register_conversion_functions(table);
     register_text_format_function(table);
     register_search_functions(table);
+    register_character_functions(table);
+    register_sheet_info_functions(table);
 }
 
 }  // namespace kestova::compute::internal
