@@ -188,6 +188,10 @@ TEST(RegexFunctions, HostileExpressionsEndCleanly) {
               "fail regular expression too complex | error #ERROR!");
     EXPECT_EQ(outcome(s.eval("IFERROR(REGEXTEST(REPT(\"a\",40)&\"!\",\"^(a+)+$\"),1)")),
               "fail regular expression too complex | error #ERROR!");
+    // Each start position stays under its own step limit, but together they would run for
+    // minutes: the budget shared by all positions ends them.
+    EXPECT_EQ(outcome(s.eval("REGEXTEST(REPT(REPT(\"a\",28)&\"b\",1129),\"(a|aa)*$\")")),
+              "fail regular expression too complex | error #ERROR!");
     // Many matches over a long text stay linear.
     EXPECT_EQ(outcome(s.eval("LEN(REGEXREPLACE(REPT(\"ab\",16000),\"b\",\"\"))")), "ok number 16000");
 }

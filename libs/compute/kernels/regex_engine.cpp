@@ -10,26 +10,36 @@ namespace kestova::compute::internal {
 
 namespace {
 
-// Budgets: a pattern of at most 64 KiB with at most 200 nested groups; a match may take ten
-// million backtracking steps, nest 100000 deep and use 64 MiB of heap for its frames.
+// Budgets: a pattern of at most 64 KiB with at most 200 nested groups; a match attempt at one
+// start position may take two million backtracking steps, nest 100000 deep and use 64 MiB of
+// heap for its frames. The step limit restarts at every start position, so all matching of one
+// expression also shares a budget of pattern items visited (counted through callouts).
 constexpr PCRE2_SIZE kMaxPatternLength = 65536;
 constexpr uint32_t kMaxNesting = 200;
-constexpr uint32_t kMatchLimit = 10000000;
+constexpr uint32_t kMatchLimit = 2000000;
 constexpr uint32_t kDepthLimit = 100000;
 constexpr uint32_t kHeapLimitKiB = 65536;
+constexpr uint64_t kTotalSteps = 20000000;
+
+// Counts visited pattern items; past the budget the match is abandoned.
+int count_step(pcre2_callout_block*, void* data) {
+    auto* steps = static_cast<uint64_t*>(data);
+    return ++*steps > kTotalSteps ? PCRE2_ERROR_CALLOUT : 0;
+}
 
 // The ECMAScript reading of the grammar: \u and \x as ECMAScript writes them, a backreference to
 // an unset group matching nothing, "$" only at the very end, "[]" and "[^]" allowed, no \C; the
 // bytes are never UTF.
 constexpr uint32_t kCompileOptions = PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY |
                                      PCRE2_ALLOW_EMPTY_CLASS | PCRE2_NEVER_BACKSLASH_C | PCRE2_NEVER_UTF |
-                                     PCRE2_NEVER_UCP;
+                                     PCRE2_NEVER_UCP | PCRE2_AUTO_CALLOUT;
 
 }  // namespace
 
 struct Regex::Impl {
     pcre2_code* code = nullptr;
     pcre2_match_context* context = nullptr;
+    uint64_t steps = 0;  // shared by every match of this expression
     ~Impl() {
         pcre2_match_context_free(context);
         pcre2_code_free(code);
@@ -64,6 +74,7 @@ std::unique_ptr<Regex> Regex::compile(const std::string& pattern, bool ignore_ca
     pcre2_set_match_limit(re->impl_->context, kMatchLimit);
     pcre2_set_depth_limit(re->impl_->context, kDepthLimit);
     pcre2_set_heap_limit(re->impl_->context, kHeapLimitKiB);
+    pcre2_set_callout(re->impl_->context, count_step, &re->impl_->steps);
     uint32_t count = 0;
     pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &count);
     re->groups_ = count;

@@ -40,7 +40,8 @@ public:
     size_t group_count() const { return groups_; }
 
     // The first match at or after byte `start`. Throws std::runtime_error(kRegexTooComplex) when
-    // the match budget, depth or heap limit is exhausted.
+    // the step budget of one start position, the depth or heap limit, or the step budget that
+    // all matching of this object shares is exhausted. Not for use by two threads at once.
     bool search(const std::string& subject, size_t start, RegexMatch& m) const;
 
     // Every match from left to right as an iterator visits them: after an empty match, a
