@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <ctime>
+#include <mutex>
 
 namespace kestova::compute::internal {
 
@@ -235,9 +236,14 @@ void local_now(double& day_serial, int32_t& seconds) {
     const WallClock clock = g_clock.load();
     const auto now = clock ? clock() : std::chrono::system_clock::now();
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    tzset();  // pick up a TZ changed since the last call
     std::tm local{};
-    localtime_r(&t, &local);
+    {
+        // The C library's time-zone state is process-wide; one reader at a time.
+        static std::mutex zone_mutex;
+        std::lock_guard<std::mutex> lock(zone_mutex);
+        tzset();  // pick up a TZ changed since the last call
+        localtime_r(&t, &local);
+    }
     day_serial = serial_from_ymd(static_cast<int64_t>(local.tm_year) + 1900, local.tm_mon + 1, local.tm_mday);
     seconds = local.tm_hour * 3600 + local.tm_min * 60 + std::min(local.tm_sec, 59);
 }
