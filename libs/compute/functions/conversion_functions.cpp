@@ -63,8 +63,10 @@ Value fn_dollar(Engine& e, const std::string&, const Args& args) {
     if (!std::isfinite(x)) return Value::error("#NUM!");
     const int32_t d = std::min(whole_number_32(decimals), kMaxDollarDecimals);
     const double r = round_to_decimals(x, d);
-    const std::string text = "$" + group_thousands(fixed_notation(std::fabs(r), d));
-    return Value::text(r < 0 ? "(" + text + ")" : text);
+    std::string text = r < 0 ? "($" : "$";
+    text += group_thousands(fixed_notation(std::fabs(r), d));
+    if (r < 0) text += ')';
+    return Value::text(std::move(text));
 }
 
 Value fn_roman(Engine& e, const std::string&, const Args& args) {
