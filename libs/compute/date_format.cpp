@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "formatting.hpp"
+#include "kernels/date_kernels.hpp"
 
 namespace kestova::compute::internal {
 
@@ -21,23 +22,10 @@ constexpr int64_t kUnixEpochSerial = 25569;  // 1 January 1970
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 struct Civil {
-    int64_t year;
-    int32_t month;  // 1..12
-    int32_t day;    // 1..31
+    int64_t year = 0;
+    int32_t month = 1;  // 1..12
+    int32_t day = 1;    // 1..31
 };
-
-// Days since 1 January 1970 to a proleptic Gregorian date.
-Civil civil_from_days(int64_t z) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const auto d = static_cast<int32_t>(doy - (153 * mp + 2) / 5 + 1);
-    const auto m = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);
-    return Civil{yoe + era * 400 + (m <= 2 ? 1 : 0), m, d};
-}
 
 void append_int(std::string& out, int64_t v, int width) {
     char buf[24];
@@ -94,7 +82,8 @@ std::string format_date_time(double serial, const std::string& code) {
         seconds = 0;
     }
     const auto elapsed = static_cast<int64_t>(std::round(serial * 86400.0));
-    const Civil date = civil_from_days(days - kUnixEpochSerial);
+    Civil date;
+    ymd_from_serial(static_cast<double>(days), date.year, date.month, date.day);  // days fit 32 bits
     const int64_t weekday = (((days - kUnixEpochSerial) % 7 + 4) % 7 + 7) % 7;
     const int64_t hour = seconds / 3600;
     const int64_t minute = seconds / 60 % 60;

@@ -223,6 +223,9 @@ public:
     // A measure evaluated under extra value filters and row predicates on top of this Engine's.
     Value measure_under_filters(const std::string& measure_key, const std::vector<ValueFilter>& extra_values,
                                 const std::vector<RowPredicate>& extra_predicates);
+    // What the cell-information provider knows of a cell (sheet empty for the formula's own;
+    // `current` when no reference was given); the CellInfo defaults without a provider.
+    CellInfo cell_info(const std::string& sheet, int32_t col, int32_t row, bool current) const;
     // Reads the rectangle of a range, row-major, as one Value; "#NUM!" above kMaxRangeCells.
     Value range_value(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2);
 

@@ -105,9 +105,14 @@ TEST(Dispatcher, VolatileMarkingAndUnknownNames) {
     Engine e;
     e.cell_getter = &cells;
     e.refs = &refs;
-    EXPECT_EQ(e.apply("TODAY", {}).str, "#NAME?");  // no date family yet, but marked volatile
+    EXPECT_TRUE(e.apply("TODAY", {}).is_number());
     EXPECT_TRUE(refs.is_volatile);
-    EXPECT_EQ(e.error, "unknown function: TODAY");
+    EXPECT_TRUE(e.ok);
+    FormulaRefs unknown;
+    e.refs = &unknown;
+    EXPECT_EQ(e.apply("INDIRECT", {}).str, "#ERROR!");  // a failed call is still marked volatile
+    EXPECT_TRUE(unknown.is_volatile);
+    EXPECT_EQ(e.error, "INDIRECT needs a ref text");
 
     FormulaRefs quiet;
     Engine f;

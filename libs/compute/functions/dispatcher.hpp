@@ -74,6 +74,13 @@ void register_depreciation_functions(FunctionTable& table);
 void register_security_functions(FunctionTable& table);
 void register_coupon_bond_functions(FunctionTable& table);
 void register_cash_flow_series(FunctionTable& table);
+void register_date_functions(FunctionTable& table);
+void register_text_functions(FunctionTable& table);
+void register_conversion_functions(FunctionTable& table);
+void register_text_format_function(FunctionTable& table);  // TEXT
+void register_search_functions(FunctionTable& table);
+void register_character_functions(FunctionTable& table);
+void register_sheet_info_functions(FunctionTable& table);
 
 // ---- Stand-ins for tests ----
 // A function consulted only for names the table does not hold, so that tests can supply SUM,

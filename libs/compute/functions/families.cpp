@@ -38,6 +38,13 @@ void register_all_families(FunctionTable& table) {
     register_security_functions(table);
     register_coupon_bond_functions(table);
     register_cash_flow_series(table);
+    register_date_functions(table);
+    register_text_functions(table);
+    register_conversion_functions(table);
+    register_text_format_function(table);
+    register_search_functions(table);
+    register_character_functions(table);
+    register_sheet_info_functions(table);
 }
 
 }  // namespace kestova::compute::internal
