@@ -1,0 +1,9 @@
+# The toolkit's modal dialogs: the widget kit, the dialog frame and its modal run, and each dialog.
+target_sources(kstv_ui PRIVATE
+  dialogs/dialog_text.cpp
+  dialogs/dialog_window.cpp
+  dialogs/label_button.cpp
+  dialogs/modal_run.cpp
+  dialogs/prompts.cpp
+  dialogs/scroll_list.cpp
+  dialogs/text_edit.cpp)
