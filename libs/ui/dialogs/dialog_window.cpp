@@ -183,6 +183,10 @@ void DialogWindow::key_down(const KeyInput& k) {
     if (Widget* w = focused()) w->key(k);
 }
 
+void DialogWindow::text_input(std::u32string_view text) {
+    if (Widget* w = focused()) w->text(text);
+}
+
 bool DialogWindow::in_close_box(int32_t x, int32_t y) const {
     return y >= 0 && y < title_h_ && x >= width_ - title_h_ && x < width_;
 }
@@ -226,13 +230,14 @@ void DialogWindow::handle_event(const InputEvent& ev) {
     case SDL_KEYDOWN: key_down(key_input(e.key, ev.mods)); break;
     case SDL_TEXTINPUT:
         if (typed_text_allowed(ev.mods))
-            if (Widget* w = focused()) w->text(to_chars(std::string_view(e.text.text)));
+            text_input(to_chars(std::string_view(e.text.text)));
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) on_press(e.button.x, e.button.y, ev.mods, ev.time_ms);
         break;
     case SDL_MOUSEMOTION:
         if (captured_ != nullptr) captured_->drag(e.motion.x, e.motion.y - title_h_);
+        else content_move(e.motion.x, e.motion.y - title_h_);
         break;
     case SDL_MOUSEBUTTONUP:
         if (e.button.button != SDL_BUTTON_LEFT) break;

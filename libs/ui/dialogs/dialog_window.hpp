@@ -62,8 +62,9 @@ public:
     // The close box and the window manager's close request: cancels by default.
     virtual void close_requested() { finish(false); }
     // Caret blink: whether the focused widget shows a caret, and one blink.
-    bool blinking() const;
+    virtual bool blinking() const;
     void blink();
+    bool caret_on() const { return caret_on_; }
 
     // WidgetHost
     const Style& style() const override { return style_; }
@@ -116,6 +117,8 @@ protected:
     virtual void paint_content(kstv_canvas* c) { (void)c; }
     virtual void key_down(const KeyInput& k);
     virtual void content_press(int32_t x, int32_t y, int32_t clicks) { (void)x, (void)y, (void)clicks; }
+    virtual void content_move(int32_t x, int32_t y) { (void)x, (void)y; }
+    virtual void text_input(std::u32string_view text);
     virtual void on_command(int32_t id);
 
     Style style_;
@@ -161,6 +164,9 @@ inline constexpr uint32_t kCaretBlinkMs = 530;
 // again: it may be gone) and hands a quit on to the loop outside. Answers 1 when the dialog ran
 // to its end, 0 when a quit message ended it or it could not be shown.
 int32_t run_modal(const std::shared_ptr<DialogWindow>& dialog, const OwnerInfo& owner);
+
+// Input a disabled window does not get: keys, text, the mouse, drops and close requests.
+bool is_input_event(const InputEvent& ev);
 
 // Windows whose input the dialogs hold back while they run (painting goes on).
 bool window_disabled(uint32_t native_id);

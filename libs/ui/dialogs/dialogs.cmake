@@ -1,7 +1,9 @@
 # The toolkit's modal dialogs: the widget kit, the dialog frame and its modal run, and each dialog.
 target_sources(kstv_ui PRIVATE
+  dialogs/choice_list.cpp
   dialogs/dialog_text.cpp
   dialogs/dialog_window.cpp
+  dialogs/form_dialog.cpp
   dialogs/label_button.cpp
   dialogs/modal_run.cpp
   dialogs/prompts.cpp

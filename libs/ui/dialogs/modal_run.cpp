@@ -46,8 +46,9 @@ Hook& hook() {
     return *h;
 }
 
-// Input a disabled window does not get: keys, text, the mouse, drops and close requests.
-bool is_input(const InputEvent& ev) {
+}  // namespace
+
+bool is_input_event(const InputEvent& ev) {
     if (ev.kind == InputEvent::Kind::drop) return true;
     if (ev.kind != InputEvent::Kind::sdl) return false;
     switch (ev.sdl.type) {
@@ -58,6 +59,8 @@ bool is_input(const InputEvent& ev) {
     default: return false;
     }
 }
+
+namespace {
 
 void unregister_dialog(uint64_t handle) {
     Registry& r = registry();
@@ -108,7 +111,7 @@ bool run_loop_step(DialogWindow& d, bool& quit, int32_t& code) {
     if (!translate_event(e, ev)) return true;
     if (ev.kind == InputEvent::Kind::sdl && ev.sdl.type == SDL_KEYDOWN && d.prefilter(key_input(ev.sdl.key, ev.mods)))
         return true;
-    if (window_disabled(ev.window_id) && is_input(ev)) return true;
+    if (window_disabled(ev.window_id) && is_input_event(ev)) return true;
     dispatch_input(ev);
     return true;
 }
