@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "dialog_support.hpp"
+#include "dialogs/dialog_window.hpp"
 #include "dialogs/choice_list.hpp"
 
 namespace kstv::test {

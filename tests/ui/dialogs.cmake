@@ -4,6 +4,7 @@ kstv_test(ui_dialogs
   SOURCES
     dialog_form_test.cpp
     dialog_frame_test.cpp
+    dialog_list_test.cpp
     dialog_prompt_test.cpp
   LINKS kstv_ui_internal)
 if(TARGET test_ui_dialogs)

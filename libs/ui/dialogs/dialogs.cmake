@@ -5,6 +5,7 @@ target_sources(kstv_ui PRIVATE
   dialogs/dialog_window.cpp
   dialogs/form_dialog.cpp
   dialogs/label_button.cpp
+  dialogs/list_dialog.cpp
   dialogs/modal_run.cpp
   dialogs/prompts.cpp
   dialogs/scroll_list.cpp
