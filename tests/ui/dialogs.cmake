@@ -2,6 +2,7 @@
 # SDL's offscreen driver. They link the static copy of kstv_ui to reach the widget kit.
 kstv_test(ui_dialogs
   SOURCES
+    dialog_color_test.cpp
     dialog_form_test.cpp
     dialog_frame_test.cpp
     dialog_list_test.cpp

@@ -1,6 +1,7 @@
 # The toolkit's modal dialogs: the widget kit, the dialog frame and its modal run, and each dialog.
 target_sources(kstv_ui PRIVATE
   dialogs/choice_list.cpp
+  dialogs/color_picker.cpp
   dialogs/dialog_text.cpp
   dialogs/dialog_window.cpp
   dialogs/form_dialog.cpp
