@@ -6,6 +6,7 @@ kstv_test(ui_dialogs
     dialog_form_test.cpp
     dialog_frame_test.cpp
     dialog_list_test.cpp
+    dialog_editor_test.cpp
     dialog_prompt_test.cpp
   LINKS kstv_ui_internal)
 if(TARGET test_ui_dialogs)

@@ -10,4 +10,5 @@ target_sources(kstv_ui PRIVATE
   dialogs/modal_run.cpp
   dialogs/prompts.cpp
   dialogs/scroll_list.cpp
-  dialogs/text_edit.cpp)
+  dialogs/text_edit.cpp
+  dialogs/text_editor.cpp)
