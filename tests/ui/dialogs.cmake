@@ -3,6 +3,7 @@
 kstv_test(ui_dialogs
   SOURCES
     dialog_color_test.cpp
+    dialog_file_test.cpp
     dialog_form_test.cpp
     dialog_frame_test.cpp
     dialog_list_test.cpp

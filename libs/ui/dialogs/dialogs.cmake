@@ -4,6 +4,8 @@ target_sources(kstv_ui PRIVATE
   dialogs/color_picker.cpp
   dialogs/dialog_text.cpp
   dialogs/dialog_window.cpp
+  dialogs/file_dialog.cpp
+  dialogs/folder_listing.cpp
   dialogs/form_dialog.cpp
   dialogs/label_button.cpp
   dialogs/list_dialog.cpp

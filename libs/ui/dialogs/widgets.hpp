@@ -112,6 +112,11 @@ private:
 class Label final : public Widget {
 public:
     Label(WidgetHost& host, int32_t id, std::u32string text, bool wrap, bool mnemonics);
+    void set_text(std::u32string text) {
+        text_ = std::move(text);
+        host_.invalidate_content(false);
+    }
+    const std::u32string& text() const { return text_; }
     void paint(kstv_canvas* c, bool focused, bool caret_on) override;
     // The wrapped lines of `text` within `width` pixels at `size`.
     static std::vector<std::u32string> wrap_lines(const std::u32string& text, float width, float size);
