@@ -9,6 +9,7 @@ kstv_test(ui_dialogs
     dialog_list_test.cpp
     dialog_editor_test.cpp
     dialog_prompt_test.cpp
+    dialog_widgets_test.cpp
   LINKS kstv_ui_internal)
 if(TARGET test_ui_dialogs)
   get_test_property(test_ui_dialogs ENVIRONMENT kstv_dialogs_env)
