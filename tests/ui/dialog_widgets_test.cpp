@@ -156,6 +156,30 @@ TEST_F(WidgetTest, ButtonsClickOnReleaseOverThemAndOnSpace) {
     EXPECT_EQ(host.commands, (std::vector<int32_t>{1, 1}));
 }
 
+TEST_F(WidgetTest, ListScrollsTheSelectionIntoView) {
+    std::vector<std::string> items;
+    for (int i = 0; i < 40; ++i) items.push_back(std::to_string(i));
+    ScrollList list(host, 1, items, 1, 0, 24, 12);
+    list.rect = {12, 12, 336, 12 * 24};
+    list.key(key(SDLK_END));
+    EXPECT_EQ(list.current(), 39);
+    EXPECT_EQ(list.first_row(), 28);  // rows 28 to 39 show
+    list.wheel(2);
+    EXPECT_EQ(list.first_row(), 22);
+    EXPECT_EQ(list.current(), 39);
+    list.key(key(SDLK_UP));  // the selection comes back into view
+    EXPECT_EQ(list.first_row(), 27);
+    EXPECT_EQ(list.item_at(20, 12 + 5), 27);
+    EXPECT_EQ(list.item_at(20, 12 + 12 * 24 + 1), -1);
+    // A grid of 5 x 23: cells by column, nothing past the last.
+    std::vector<std::string> cells(23, "x");
+    ScrollList grid(host, 2, cells, 5, 34, 24, 5);
+    grid.rect = {0, 0, 170, 120};
+    EXPECT_EQ(grid.rows(), 5);
+    EXPECT_EQ(grid.item_at(34 * 2 + 3, 24 * 4 + 3), 22);
+    EXPECT_EQ(grid.item_at(34 * 3 + 3, 24 * 4 + 3), -1);
+}
+
 TEST(DialogText, ConversionsAndMnemonics) {
     EXPECT_EQ(to_chars("a\xFF" "b"), U"a\uFFFDb");
     EXPECT_EQ(to_utf8(U"\u00E9\U0001F600"), "\xC3\xA9\xF0\x9F\x98\x80");
