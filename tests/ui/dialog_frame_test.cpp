@@ -90,6 +90,21 @@ TEST_F(DialogFrameTest, DialogsNestAndTheOuterOwnerStaysDisabled) {
     EXPECT_TRUE(rec.mouse.empty());
 }
 
+TEST_F(DialogFrameTest, AnOwnerAlreadyDisabledStaysDisabled) {
+    Recorder rec;
+    kstv_ui_window* owner = shown_window(rec);
+    DialogScript outer([&](kstv_ui_window* d) {
+        // A second dialog on the same, already disabled, owner leaves it disabled when it ends.
+        DialogScript inner([](kstv_ui_window* i) { press_key(i, SDLK_RETURN); });
+        EXPECT_EQ(kstv_ui_message_box(owner, "Inner", "text"), 1);
+        EXPECT_EQ(inner.shown, 1);
+        kstv_ui_test_mouse_button(owner, KSTV_TEST_BUTTON_LEFT, 1, 50, 200, 0, 7000);
+        press_key(d, SDLK_RETURN);
+    });
+    EXPECT_EQ(kstv_ui_message_box(owner, "Outer", "text"), 1);
+    EXPECT_TRUE(rec.mouse.empty());
+}
+
 TEST_F(DialogFrameTest, OwnerDestroyedWhileTheDialogRuns) {
     Recorder rec;
     kstv_ui_window* owner = shown_window(rec);
