@@ -521,4 +521,117 @@ KSTV_API kstv_result kstv_ui_clipboard_get_text(char* out, int32_t capacity, int
  * UTF-8 is stored with U+FFFD. 2 for NULL text, 1 when the clipboard cannot be reached. */
 KSTV_API kstv_result kstv_ui_clipboard_set_text(const char* text, int32_t length);
 
+/* ---- Dialogs ---------------------------------------------------------------------------------
+ * Modal dialogs drawn by the toolkit on its own frame (a title bar with a close box), owned by a
+ * window that may be NULL or unknown (the dialog is then centred on the primary monitor's work
+ * area). Each call runs a nested loop until the dialog closes: the owner gets no input meanwhile
+ * (it is disabled only if it was enabled), every window keeps painting and repaint requests from
+ * other threads keep working, and dialogs nest. The registry lock is not held while a dialog
+ * runs. A quit message ends the dialog as cancelled and is posted again with its code, so the
+ * outer kstv_ui_run_event_loop also ends. Lengths scale with the owner's DPI / 96. Texts are
+ * UTF-8; captions are fixed ("OK", "Cancel"). Call them on the UI thread only.
+ */
+
+/* A text with an OK button; Enter or Escape closes it. title NULL gives "Information". 1 once
+ * shown (however closed), 0 when its window cannot be made. */
+KSTV_API int32_t kstv_ui_message_box(kstv_ui_window* window, const char* title, const char* text);
+
+/* One line of text, started with `initial` (NULL: empty), under an optional label ("&" marks a
+ * mnemonic, "&&" shows one). title NULL gives "Input". Enter accepts, Escape cancels.
+ * 2 when out is NULL or capacity below 1 (checked first: nothing is shown or written). Then
+ * *out_len (optional) is set to 0 and out to "": 0 with the answer and its length when accepted
+ * and it fits; 0 with "" and 0 when cancelled, accepted empty or ended by a quit; 2 with the size
+ * needed (terminator included) in *out_len when the answer does not fit (it is never cut); 1 when
+ * the window cannot be made. */
+KSTV_API kstv_result kstv_ui_prompt_text(kstv_ui_window* window, const char* title, const char* label,
+                                         const char* initial, char* out, int32_t capacity, int32_t* out_len);
+
+/* As kstv_ui_prompt_text with no initial text and a masked edit box that refuses copy and cut. */
+KSTV_API kstv_result kstv_ui_prompt_password(kstv_ui_window* window, const char* title, const char* label, char* out,
+                                             int32_t capacity, int32_t* out_len);
+
+/* One row of a form: a text field (kind 0, or any unknown kind, which starts empty), a check box
+ * (1) or a choice field (2) whose choices are separated by ";" (empty pieces are choices too). */
+typedef struct kstv_ui_form_field {
+    int32_t kind;
+    const char* label;     /* NULL: no label */
+    char* text;            /* text field: in, the starting text; out, the edited text */
+    int32_t text_capacity; /* bytes of text; 0 or less: nothing is written back */
+    int32_t checked;       /* check box: in, non-zero checked; out, 1 or 0 */
+    const char* choices;   /* choice field */
+    int32_t selected;      /* choice field: in, clamped to the list; out, the chosen index */
+} kstv_ui_form_field;
+
+/* A form of `count` rows above OK and Cancel. Tab and Shift+Tab cycle over the rows and buttons,
+ * Enter accepts whatever has the focus, Escape cancels; Space opens a choice field's drop-down.
+ * 1 when accepted: every row is written back (texts cut at a character boundary to fit their
+ * buffers). 0 when cancelled, closed, ended by a quit, for a negative count or NULL fields with a
+ * positive count, or when the window cannot be made: the records are left untouched. title NULL
+ * gives "Dialog". */
+KSTV_API int32_t kstv_ui_form_dialog(kstv_ui_window* window, const char* title, kstv_ui_form_field* fields,
+                                     int32_t count);
+
+/* Picks one of `count` items (NULL items count as empty). title NULL gives "Select". The chosen
+ * index; -1 when cancelled, closed, ended by a quit, confirmed on an empty list ("(no items)") or
+ * when the window cannot be made; -2 when allow_delete is non-zero and Delete was pressed on the
+ * selected item, whose index then goes to *out_value (when not NULL). */
+KSTV_API int32_t kstv_ui_list_dialog(kstv_ui_window* window, const char* title, const char* const* items,
+                                     int32_t count, int32_t allow_delete, int32_t* out_value);
+
+/* As kstv_ui_list_dialog with the cells laid out `columns` to a row (below 2: one), Left and
+ * Right moving by one cell; never -2. */
+KSTV_API int32_t kstv_ui_grid_dialog(kstv_ui_window* window, const char* title, const char* const* cells,
+                                     int32_t count, int32_t columns);
+
+/* An opaque colour from 50 swatches, red, green and blue boxes (0-255, larger values count as
+ * 255) or a hexadecimal box of exactly six digits after an optional "#". The dialog starts at
+ * `initial` without its alpha. title NULL gives "Color". 1 with *out = 0xFFRRGGBB when accepted;
+ * 0 when out is NULL (nothing shown), cancelled, closed, ended by a quit or the window cannot be
+ * made (*out untouched). */
+KSTV_API int32_t kstv_ui_pick_color(kstv_ui_window* window, const char* title, uint32_t initial, uint32_t* out);
+
+/* A large editor for multi-line text in a fixed-pitch face, with "Aceptar" and "Cancelar";
+ * Ctrl+Enter accepts, Escape cancels, Enter breaks the line, Tab inserts two spaces. Light or dark
+ * as the owner (unknown: dark). title NULL gives "Editor"; initial NULL starts empty. *io_len is
+ * the capacity of out on entry. Accepted: the text with "\n" line ends and 1; when out is NULL or
+ * smaller than the length + 1, *io_len = length + 1 and the text is kept for the next call with
+ * the same title and starting text, which gets it without showing the editor (at most 16 kept
+ * texts, the oldest dropped). Cancelled, closed, a quit or no window: *io_len = 0 and 0.
+ * io_len NULL: 0. */
+KSTV_API int32_t kstv_ui_edit_text(kstv_ui_window* window, const char* title, const char* initial, char* out,
+                                   size_t* io_len);
+
+/* A still picture of the editor for visual checks, in the dark palette (light NULL or *light 0)
+ * or the light one; scale 0 or less is 1. Nothing for a NULL canvas or a side below 1. */
+KSTV_API void kstv_ui_edit_text_qa_draw(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height,
+                                        float scale, const int32_t* light);
+
+/* ---- File dialogs ----------------------------------------------------------------------------
+ * The toolkit's own file chooser: a folder list, a file list filtered by the selected filter's
+ * ";"-separated patterns (case-insensitive), the filter choice and a name field that also takes
+ * relative and absolute paths. Open needs an existing file; save needs an existing folder and,
+ * with overwrite_prompt, asks before replacing a file.
+ */
+typedef struct kstv_ui_file_dialog_options {
+    uint32_t struct_size;            /* sizeof as the caller's header declares it; not read */
+    const char* title;               /* NULL or empty: "Open" or "Save As" */
+    const char* initial_path;        /* a folder, a file name, or both; NULL or empty: Documents */
+    const char* default_extension;   /* without the dot; added to a typed name without one */
+    const char* const* filters;      /* 2 x filter_count texts: display name, then patterns */
+    int32_t filter_count;
+    int32_t selected_filter;         /* from 0; out of range selects the first */
+    int32_t overwrite_prompt;        /* save only: non-zero asks before replacing a file */
+} kstv_ui_file_dialog_options;
+
+/* The chosen path goes to out_path with its terminator, its length to *out_len (optional).
+ * 0 when chosen, or cancelled (*out_len 0, out_path untouched, empty message); 2 for NULL
+ * options or out_path or cap below 1 ("invalid file-dialog args", *out_len untouched), or a path
+ * that does not fit ("out buffer too small", *out_len = the size needed); 1 when the dialog
+ * cannot be shown ("IFileDialog::Show failed") or the path is not valid UTF-8 ("path conversion
+ * failed"). */
+KSTV_API kstv_result kstv_ui_open_file_dialog(kstv_ui_window* window, const kstv_ui_file_dialog_options* options,
+                                              char* out_path, int32_t cap, int32_t* out_len, kstv_error* err);
+KSTV_API kstv_result kstv_ui_save_file_dialog(kstv_ui_window* window, const kstv_ui_file_dialog_options* options,
+                                              char* out_path, int32_t cap, int32_t* out_len, kstv_error* err);
+
 #endif /* KSTV_UI_H */

@@ -107,4 +107,13 @@ KSTV_API kstv_result kstv_ui_test_capture_pixels(kstv_ui_window* window, uint32_
  * cannot be written. */
 KSTV_API kstv_result kstv_ui_test_capture_png(kstv_ui_window* window, const char* path);
 
+/* Called once, inside the loop of the next dialog the toolkit opens, as soon as it has shown:
+ * with the dialog's handle (usable with the calls above: injection, window info, capture), its
+ * window class ("KestovaPromptWindow", "KestovaDialogWindow", "KestovaListWindow",
+ * "KestovaColorWindow", "KestovaTextEditorWindow", "KestovaFileWindow") and its title. The test
+ * queues its answer from there; the callback may arm the next one (a nested dialog). NULL
+ * disarms. */
+typedef void (*kstv_ui_test_dialog_fn)(kstv_ui_window* dialog, const char* class_name, const char* title, void* user);
+KSTV_API void kstv_ui_test_on_next_dialog(kstv_ui_test_dialog_fn fn, void* user);
+
 #endif /* KSTV_UI_TEST_H */

@@ -47,6 +47,7 @@ public:
     bool set_fullscreen(bool on) override;
     void set_chrome_visible(bool visible) override;
     bool is_dark() const override { return dark_; }
+    int32_t window_dpi() const override { return dpi_; }
     bool place(int32_t x, int32_t y, int32_t width, int32_t height, bool full) override;
     void* native_handle() const override { return native_; }
     void set_paint_callback(kstv_paint_fn fn, void* user) override { paint_cb_ = {fn, user}; }

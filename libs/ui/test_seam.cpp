@@ -2,6 +2,7 @@
 // capture.
 #include <cstring>
 
+#include "dialogs/dialog_window.hpp"
 #include "guarded.hpp"
 #include "kstv_platform/utf8.hpp"
 #include "kstv_ui_test.h"
@@ -38,10 +39,16 @@ std::shared_ptr<SdlWindow> sdl_window_of(kstv_ui_window* window) {
 
 // The window surface as opaque BGRA rows.
 kstv_result read_frame(kstv_ui_window* window, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) {
-    const auto w = sdl_window_of(window);
-    if (w == nullptr) return KSTV_ERR_NOT_FOUND;
-    if (!w->presented() || w->sdl_window() == nullptr) return KSTV_ERR_NOT_INITIALIZED;
-    SDL_Surface* surface = SDL_GetWindowSurface(w->sdl_window());
+    SDL_Window* native = nullptr;
+    if (const auto w = sdl_window_of(window)) {
+        if (w->presented()) native = w->sdl_window();
+    } else if (const auto d = std::dynamic_pointer_cast<DialogWindow>(find_window(handle_value(window)))) {
+        if (d->presented()) native = d->sdl_window();
+    } else {
+        return KSTV_ERR_NOT_FOUND;
+    }
+    if (native == nullptr) return KSTV_ERR_NOT_INITIALIZED;
+    SDL_Surface* surface = SDL_GetWindowSurface(native);
     if (surface == nullptr) return KSTV_ERR_NOT_INITIALIZED;
     *width = surface->w;
     *height = surface->h;
@@ -54,7 +61,32 @@ kstv_result read_frame(kstv_ui_window* window, std::vector<uint32_t>* pixels, in
     return KSTV_OK;
 }
 
+// A dialog's facts: its whole frame (title bar included) is its client area.
+kstv_result dialog_info(kstv_ui_window* window, kstv_ui_test_window_state* info) {
+    const auto d = std::dynamic_pointer_cast<DialogWindow>(find_window(handle_value(window)));
+    if (d == nullptr) return KSTV_ERR_NOT_FOUND;
+    *info = kstv_ui_test_window_state{};
+    const std::size_t n = kstv::platform::utf8_prefix_length(d->title(), sizeof(info->title) - 1);
+    std::memcpy(info->title, d->title().data(), n);
+    if (SDL_Window* native = d->sdl_window(); native != nullptr) {
+        SDL_GetWindowPosition(native, &info->x, &info->y);
+        SDL_GetWindowSize(native, &info->width, &info->height);
+        info->native_exists = 1;
+        info->visible = (SDL_GetWindowFlags(native) & SDL_WINDOW_SHOWN) != 0 ? 1 : 0;
+    }
+    info->client_width = info->width;
+    info->client_height = info->height;
+    info->dpi = d->window_dpi();
+    info->ui_scale = 1.0f;
+    info->scale = d->style().scale;
+    info->borderless = 1;
+    info->paint_count = d->paint_count();
+    return KSTV_OK;
+}
+
 }  // namespace
+
+KSTV_API void kstv_ui_test_on_next_dialog(kstv_ui_test_dialog_fn fn, void* user) { set_dialog_hook(fn, user); }
 
 KSTV_API void kstv_ui_test_mouse_button(kstv_ui_window* window, int32_t button, int32_t down, int32_t x, int32_t y,
                                         uint16_t modifiers, uint32_t time_ms) {
@@ -161,7 +193,7 @@ KSTV_API void kstv_ui_test_set_monitors(const kstv_ui_test_monitor* monitors, in
 KSTV_API kstv_result kstv_ui_test_window_info(kstv_ui_window* window, kstv_ui_test_window_state* info) {
     if (info == nullptr) return KSTV_ERR_INVALID_ARG;
     const auto w = sdl_window_of(window);
-    if (w == nullptr) return KSTV_ERR_NOT_FOUND;
+    if (w == nullptr) return dialog_info(window, info);
     *info = kstv_ui_test_window_state{};
     const std::size_t n = kstv::platform::utf8_prefix_length(w->title(), sizeof(info->title) - 1);
     std::memcpy(info->title, w->title().data(), n);

@@ -40,6 +40,8 @@ public:
     virtual bool set_fullscreen(bool on) = 0;
     virtual void set_chrome_visible(bool visible) = 0;
     virtual bool is_dark() const { return true; }
+    // The window's dots per inch (96 is 100 %).
+    virtual int32_t window_dpi() const { return 96; }
     virtual bool place(int32_t x, int32_t y, int32_t width, int32_t height, bool full) { return false; }
     virtual void* native_handle() const = 0;
     virtual void set_paint_callback(kstv_paint_fn fn, void* user) = 0;
