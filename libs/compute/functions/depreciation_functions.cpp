@@ -10,6 +10,7 @@
 #include "functions/dispatcher.hpp"
 #include "functions/finance_args.hpp"
 #include "kernels/cash_flows.hpp"
+#include "kernels/date_kernels.hpp"
 
 namespace kestova::compute::internal {
 
@@ -19,44 +20,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kTwoPow31 = 2147483648.0;
 // DB walks its periods until its total stops changing; this bounds even a pathological walk.
 constexpr int64_t kMaxDbSteps = 10000000;
-
-// ---- The year fraction from purchase to the end of the first period (calendar kernel) -------
-
-int64_t floor_div(int64_t a, int64_t b) {
-    const int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-void ymd_from_serial(double serial, int64_t& year, int32_t& month, int32_t& day) {
-    const int64_t z = static_cast<int64_t>(std::floor(serial)) + 693899;
-    const int64_t era = floor_div(z, 146097);
-    const int64_t doe = z - 146097 * era;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    day = static_cast<int32_t>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);
-    year = yoe + 400 * era + (month <= 2 ? 1 : 0);
-}
-
-// 30/360 for bases 0 and 4; actual days over 360 (basis 2), over 366 or 365 by the start year
-// (basis 1), else over 365. NaN for dates outside the calendar's integers.
-double basis_year_fraction(int32_t basis, double start, double end) {
-    const double a = std::floor(start), b = std::floor(end);
-    if (!(std::fabs(a) <= 1e15 && std::fabs(b) <= 1e15)) return kNaN;
-    int64_t y1 = 0, y2 = 0;
-    int32_t m1 = 0, m2 = 0, d1 = 0, d2 = 0;
-    ymd_from_serial(a, y1, m1, d1);
-    ymd_from_serial(b, y2, m2, d2);
-    if (basis == 0 || basis == 4) {
-        if (d1 == 31) d1 = 30;
-        if (d2 == 31 && (basis == 4 || d1 == 30)) d2 = 30;
-        return static_cast<double>(((y2 - y1) * 12 + m2 - m1) * 30 + d2 - d1) / 360;
-    }
-    if (basis == 2) return (b - a) / 360;
-    if (basis == 1) return (b - a) / (days_in_month(y1, 2) == 29 ? 366 : 365);
-    return (b - a) / 365;
-}
 
 // ---- Functions ------------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "formatting.hpp"
+#include "kernels/date_kernels.hpp"
 
 namespace kestova::compute::internal {
 
@@ -28,16 +29,8 @@ int64_t floor_div(int64_t a, int64_t b) {
 
 // The civil date of a whole serial day (within the calendar range).
 Ymd ymd_of_day(double day) {
-    const int64_t z = static_cast<int64_t>(day) + 693899;
-    const int64_t era = floor_div(z, 146097);
-    const int64_t doe = z - 146097 * era;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
     Ymd out;
-    out.day = static_cast<int32_t>(doy - (153 * mp + 2) / 5 + 1);
-    out.month = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);
-    out.year = yoe + 400 * era + (out.month <= 2 ? 1 : 0);
+    ymd_from_serial(day, out.year, out.month, out.day);
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "formatting.hpp"
+#include "kernels/date_kernels.hpp"
 #include "model/model_context.hpp"
 
 namespace kestova::compute::internal {
@@ -16,17 +17,10 @@ struct Ymd {
     int32_t day;
 };
 
-// Serial 0 is 30 December 1899; serial 25569 is 1 January 1970.
 Ymd ymd_of(double serial) {
-    const int64_t z0 = static_cast<int64_t>(std::floor(serial)) - 25569 + 719468;
-    const int64_t era = (z0 >= 0 ? z0 : z0 - 146096) / 146097;
-    const int64_t doe = z0 - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int32_t d = static_cast<int32_t>(doy - (153 * mp + 2) / 5 + 1);
-    const int32_t m = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);
-    return Ymd{yoe + era * 400 + (m <= 2 ? 1 : 0), m, d};
+    Ymd out{};
+    ymd_from_serial(std::floor(serial), out.year, out.month, out.day);
+    return out;
 }
 
 // Serial days far outside the calendar are clamped so that the arithmetic stays defined.
