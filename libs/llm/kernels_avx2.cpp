@@ -101,21 +101,30 @@ KSTV_AVX2 float dot_16bit(const uint8_t* row, const float* x, int32_t n, float (
     return s;
 }
 
+// Σ (q − 8)·x over one q4_0 block: each half of the code bytes widens once to 32-bit lanes and
+// yields its low nibbles (elements 0..15) and high nibbles (16..31) with a mask and a shift.
+KSTV_AVX2 inline __m256 dot_q4_0_block(const uint8_t* qs, const float* x) {
+    const __m256i mask = _mm256_set1_epi32(15);
+    const __m256i eight = _mm256_set1_epi32(8);
+    const __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(qs)));
+    const __m256i b = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(qs + 8)));
+    auto lo = [&](__m256i v) KSTV_AVX2 { return _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_and_si256(v, mask), eight)); };
+    auto hi = [&](__m256i v) KSTV_AVX2 { return _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_srli_epi32(v, 4), eight)); };
+    __m256 s = _mm256_mul_ps(lo(a), _mm256_loadu_ps(x));
+    s = _mm256_fmadd_ps(lo(b), _mm256_loadu_ps(x + 8), s);
+    s = _mm256_fmadd_ps(hi(a), _mm256_loadu_ps(x + 16), s);
+    return _mm256_fmadd_ps(hi(b), _mm256_loadu_ps(x + 24), s);
+}
+
 // Two accumulators over alternate blocks keep the FMA latency chain off the critical path.
 KSTV_AVX2 float dot_q4_0(const uint8_t* row, const float* x, int32_t nb) {
     __m256 acc0 = _mm256_setzero_ps(), acc1 = _mm256_setzero_ps();
-    const __m256i eight = _mm256_set1_epi8(8);
     int32_t b = 0;
     for (; b + 2 <= nb; b += 2, row += 36, x += 64) {
-        const __m256i q0 = _mm256_sub_epi8(nibbles32(row + 2), eight);
-        const __m256i q1 = _mm256_sub_epi8(nibbles32(row + 20), eight);
-        acc0 = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row)), dot32_i8(q0, x), acc0);
-        acc1 = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row + 18)), dot32_i8(q1, x + 32), acc1);
+        acc0 = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row)), dot_q4_0_block(row + 2, x), acc0);
+        acc1 = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row + 18)), dot_q4_0_block(row + 20, x + 32), acc1);
     }
-    if (b < nb) {
-        const __m256i q = _mm256_sub_epi8(nibbles32(row + 2), eight);
-        acc0 = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row)), dot32_i8(q, x), acc0);
-    }
+    if (b < nb) acc0 = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row)), dot_q4_0_block(row + 2, x), acc0);
     return hsum(_mm256_add_ps(acc0, acc1));
 }
 
