@@ -1,7 +1,9 @@
 // Pieces shared by the scalar and the SIMD kernel sets.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <utility>
 
 #include "block_formats.hpp"
 
@@ -11,6 +13,10 @@ using RowDotFn = float (*)(const void* row, int32_t type, const float* x, int32_
 // Dot product of n floats (n a multiple of 16 for the group sizes used here, or any n for rows).
 using VecDotFn = float (*)(const float* a, const float* b, int32_t n);
 using VecSumFn = float (*)(const float* a, int32_t n);
+// out[j] = Σ w[i]·xs[j·n + i] over i < n for j < count, with 1 ≤ count ≤ dot_tile_width and n a
+// multiple of 32: one pass over w serves the whole tile of vectors.
+using VecDotTileFn = void (*)(const float* w, const float* xs, int32_t n, int32_t count, float* out);
+constexpr int32_t dot_tile_width = 8;
 
 // Element-order single-accumulator loops.
 float dot_f32_scalar(const float* a, const float* x, int32_t n);
@@ -18,13 +24,37 @@ float dot_f16_scalar(const uint8_t* row, const float* x, int32_t n);
 float dot_bf16_scalar(const uint8_t* row, const float* x, int32_t n);
 float vec_dot_scalar(const float* a, const float* b, int32_t n);
 float vec_sum_scalar(const float* a, int32_t n);
+void rows_tile_scalar(const float* w, int32_t rows, const float* x, int32_t count, int32_t n, float* out,
+                      int64_t ldo);
+void vec_dot_tile_scalar(const float* w, const float* xs, int32_t n, int32_t count, float* out);
 
 // Σ over nb blocks with scales and offsets factored out of each group.
 float dot_blocks_scalar(const BlockFormat& f, const uint8_t* row, const float* x, int32_t nb);
 
-// The row_dot_batch protocol, with the inner products supplied by the kernel set.
+// The row_dot_batch protocol, with the inner products supplied by the kernel set. q4_0 and q8_0
+// rows decode to exact floats (an fp16 scale times a code of at most 8 bits) and run through
+// the tile product, dot_tile_width vectors per pass over the decoded row.
 void batch_rows(const uint8_t* row, int32_t type, const float* xs, int32_t n, int32_t n_vec, float* out,
-                float* scratch, VecDotFn dot, VecSumFn sum, RowDotFn single);
+                float* scratch, VecDotFn dot, VecSumFn sum, VecDotTileFn tile, RowDotFn single);
+
+// rows_tile over blocks of MR rows by MT vectors, Micro<R, T> computing one block.
+template <int MR, int MT, template <int, int> class Micro>
+void rows_tile_blocked(const float* w, int32_t rows, const float* x, int32_t count, int32_t n, float* out,
+                       int64_t ldo) {
+    using Fn = void (*)(const float*, const float*, int32_t, float*, int64_t);
+    static constexpr auto table = []<int... I>(std::integer_sequence<int, I...>) {
+        return std::array<Fn, sizeof...(I)>{&Micro<I / MT + 1, I % MT + 1>::run...};
+    }(std::make_integer_sequence<int, MR * MT>{});
+    for (int32_t r = 0; r < rows; r += MR) {
+        const int32_t nr = rows - r < MR ? rows - r : MR;
+        for (int32_t t = 0; t < count; t += MT) {
+            const int32_t nt = count - t < MT ? count - t : MT;
+            table[static_cast<size_t>((nr - 1) * MT + nt - 1)](w + static_cast<int64_t>(r) * n,
+                                                              x + static_cast<int64_t>(t) * n, n,
+                                                              out + t * ldo + r, ldo);
+        }
+    }
+}
 
 // True when row_dot's preconditions hold; otherwise sets result (0 or NaN) and returns false.
 bool row_dot_prologue(int32_t type, int32_t n, float& result);

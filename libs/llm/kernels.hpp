@@ -25,6 +25,11 @@ struct KernelSet {
     float (*row_dot)(const void* row, int32_t type, const float* x, int32_t n);
     void (*row_dot_batch)(const void* row, int32_t type, const float* xs, int32_t n, int32_t n_vec, float* out,
                           float* scratch);
+    // out[t·ldo + r] = Σ w[r·n + i]·x[t·n + i] over i < n, for r < rows and t < count: float rows
+    // times float vectors, register-blocked so that each load serves several rows and vectors.
+    // n is a multiple of 32.
+    void (*rows_tile)(const float* w, int32_t rows, const float* x, int32_t count, int32_t n, float* out,
+                      int64_t ldo);
 };
 
 const KernelSet& scalar_kernels();

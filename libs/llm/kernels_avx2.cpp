@@ -101,21 +101,30 @@ KSTV_AVX2 float dot_16bit(const uint8_t* row, const float* x, int32_t n, float (
     return s;
 }
 
+// Σ (q − 8)·x over one q4_0 block: each half of the code bytes widens once to 32-bit lanes and
+// yields its low nibbles (elements 0..15) and high nibbles (16..31) with a mask and a shift.
+KSTV_AVX2 inline __m256 dot_q4_0_block(const uint8_t* qs, const float* x) {
+    const __m256i mask = _mm256_set1_epi32(15);
+    const __m256i eight = _mm256_set1_epi32(8);
+    const __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(qs)));
+    const __m256i b = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(qs + 8)));
+    auto lo = [&](__m256i v) KSTV_AVX2 { return _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_and_si256(v, mask), eight)); };
+    auto hi = [&](__m256i v) KSTV_AVX2 { return _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_srli_epi32(v, 4), eight)); };
+    __m256 s = _mm256_mul_ps(lo(a), _mm256_loadu_ps(x));
+    s = _mm256_fmadd_ps(lo(b), _mm256_loadu_ps(x + 8), s);
+    s = _mm256_fmadd_ps(hi(a), _mm256_loadu_ps(x + 16), s);
+    return _mm256_fmadd_ps(hi(b), _mm256_loadu_ps(x + 24), s);
+}
+
 // Two accumulators over alternate blocks keep the FMA latency chain off the critical path.
 KSTV_AVX2 float dot_q4_0(const uint8_t* row, const float* x, int32_t nb) {
     __m256 acc0 = _mm256_setzero_ps(), acc1 = _mm256_setzero_ps();
-    const __m256i eight = _mm256_set1_epi8(8);
     int32_t b = 0;
     for (; b + 2 <= nb; b += 2, row += 36, x += 64) {
-        const __m256i q0 = _mm256_sub_epi8(nibbles32(row + 2), eight);
-        const __m256i q1 = _mm256_sub_epi8(nibbles32(row + 20), eight);
-        acc0 = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row)), dot32_i8(q0, x), acc0);
-        acc1 = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row + 18)), dot32_i8(q1, x + 32), acc1);
+        acc0 = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row)), dot_q4_0_block(row + 2, x), acc0);
+        acc1 = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row + 18)), dot_q4_0_block(row + 20, x + 32), acc1);
     }
-    if (b < nb) {
-        const __m256i q = _mm256_sub_epi8(nibbles32(row + 2), eight);
-        acc0 = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row)), dot32_i8(q, x), acc0);
-    }
+    if (b < nb) acc0 = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row)), dot_q4_0_block(row + 2, x), acc0);
     return hsum(_mm256_add_ps(acc0, acc1));
 }
 
@@ -238,6 +247,57 @@ KSTV_AVX2 float vec_sum_avx2(const float* a, int32_t n) {
     return t;
 }
 
+// One accumulator per vector: each load of eight weights feeds T independent FMA chains.
+template <int T>
+KSTV_AVX2 void dot_tile(const float* w, const float* xs, int32_t n, float* out) {
+    __m256 acc[T];
+    for (int t = 0; t < T; ++t) acc[t] = _mm256_setzero_ps();
+    for (int32_t i = 0; i < n; i += 8) {
+        const __m256 wv = _mm256_loadu_ps(w + i);
+        for (int t = 0; t < T; ++t)
+            acc[t] = _mm256_fmadd_ps(wv, _mm256_loadu_ps(xs + static_cast<int64_t>(t) * n + i), acc[t]);
+    }
+    for (int t = 0; t < T; ++t) out[t] = hsum(acc[t]);
+}
+
+void vec_dot_tile_avx2(const float* w, const float* xs, int32_t n, int32_t count, float* out) {
+    switch (count) {
+    case 1: return dot_tile<1>(w, xs, n, out);
+    case 2: return dot_tile<2>(w, xs, n, out);
+    case 3: return dot_tile<3>(w, xs, n, out);
+    case 4: return dot_tile<4>(w, xs, n, out);
+    case 5: return dot_tile<5>(w, xs, n, out);
+    case 6: return dot_tile<6>(w, xs, n, out);
+    case 7: return dot_tile<7>(w, xs, n, out);
+    default: return dot_tile<8>(w, xs, n, out);
+    }
+}
+
+// R rows by T vectors: R·T accumulators; per step R weight loads and T vector loads feed R·T FMAs.
+template <int R, int T>
+struct RowsMicro {
+    KSTV_AVX2 static void run(const float* w, const float* x, int32_t n, float* out, int64_t ldo) {
+        __m256 acc[R][T];
+        for (int r = 0; r < R; ++r)
+            for (int t = 0; t < T; ++t) acc[r][t] = _mm256_setzero_ps();
+        for (int32_t i = 0; i < n; i += 8) {
+            __m256 xv[T];
+            for (int t = 0; t < T; ++t) xv[t] = _mm256_loadu_ps(x + static_cast<int64_t>(t) * n + i);
+            for (int r = 0; r < R; ++r) {
+                const __m256 wv = _mm256_loadu_ps(w + static_cast<int64_t>(r) * n + i);
+                for (int t = 0; t < T; ++t) acc[r][t] = _mm256_fmadd_ps(wv, xv[t], acc[r][t]);
+            }
+        }
+        for (int r = 0; r < R; ++r)
+            for (int t = 0; t < T; ++t) out[t * ldo + r] = hsum(acc[r][t]);
+    }
+};
+
+void rows_tile_avx2(const float* w, int32_t rows, const float* x, int32_t count, int32_t n, float* out,
+                     int64_t ldo) {
+    rows_tile_blocked<2, 4, RowsMicro>(w, rows, x, count, n, out, ldo);
+}
+
 float row_dot_avx2(const void* row, int32_t type, const float* x, int32_t n) {
     float result = 0.0f;
     if (!row_dot_prologue(type, n, result)) return result;
@@ -258,10 +318,10 @@ float row_dot_avx2(const void* row, int32_t type, const float* x, int32_t n) {
 void row_dot_batch_avx2(const void* row, int32_t type, const float* xs, int32_t n, int32_t n_vec, float* out,
                         float* scratch) {
     batch_rows(static_cast<const uint8_t*>(row), type, xs, n, n_vec, out, scratch, vec_dot_avx2, vec_sum_avx2,
-               row_dot_avx2);
+               vec_dot_tile_avx2, row_dot_avx2);
 }
 
-constexpr KernelSet avx2_set{"avx2", row_dot_avx2, row_dot_batch_avx2};
+constexpr KernelSet avx2_set{"avx2", row_dot_avx2, row_dot_batch_avx2, rows_tile_avx2};
 
 }  // namespace
 

@@ -86,16 +86,16 @@ KSTV_AVX512 inline void split_nibbles(const uint8_t* qs, __m128i& lo, __m128i& h
     hi = _mm_and_si128(_mm_srli_epi16(q, 4), mask);
 }
 
-// Codes become floats through a 16-entry table lookup (q − 8 for code q), which costs the same
-// as a widening conversion and saves the subtraction.
+// The sixteen bytes widen once to 32-bit lanes; both nibbles then come out of each lane with
+// a mask and a shift, leaving one shuffle per block instead of four.
 KSTV_AVX512 float dot_q4_0(const uint8_t* row, const float* x, int32_t nb) {
-    const __m512 table = _mm512_setr_ps(-8, -7, -6, -5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7);
+    const __m512i mask = _mm512_set1_epi32(15);
+    const __m512i eight = _mm512_set1_epi32(8);
     __m512 acc0 = _mm512_setzero_ps(), acc1 = _mm512_setzero_ps();
     auto block = [&](const uint8_t* b, const float* xb, __m512& acc) KSTV_AVX512 {
-        __m128i lo, hi;
-        split_nibbles(b + 2, lo, hi);
-        const __m512 vlo = _mm512_permutexvar_ps(_mm512_cvtepu8_epi32(lo), table);
-        const __m512 vhi = _mm512_permutexvar_ps(_mm512_cvtepu8_epi32(hi), table);
+        const __m512i q = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2)));
+        const __m512 vlo = _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_and_si512(q, mask), eight));
+        const __m512 vhi = _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_srli_epi32(q, 4), eight));
         const __m512 s = _mm512_fmadd_ps(vhi, load16(xb + 16), _mm512_mul_ps(vlo, load16(xb)));
         acc = _mm512_fmadd_ps(_mm512_set1_ps(f16_at(b)), s, acc);
     };
@@ -226,6 +226,57 @@ KSTV_AVX512 float vec_sum_avx512(const float* a, int32_t n) {
     return t;
 }
 
+// One accumulator per vector: each load of sixteen weights feeds T independent FMA chains.
+template <int T>
+KSTV_AVX512 void dot_tile(const float* w, const float* xs, int32_t n, float* out) {
+    __m512 acc[T];
+    for (int t = 0; t < T; ++t) acc[t] = _mm512_setzero_ps();
+    for (int32_t i = 0; i < n; i += 16) {
+        const __m512 wv = _mm512_loadu_ps(w + i);
+        for (int t = 0; t < T; ++t)
+            acc[t] = _mm512_fmadd_ps(wv, _mm512_loadu_ps(xs + static_cast<int64_t>(t) * n + i), acc[t]);
+    }
+    for (int t = 0; t < T; ++t) out[t] = _mm512_reduce_add_ps(acc[t]);
+}
+
+void vec_dot_tile_avx512(const float* w, const float* xs, int32_t n, int32_t count, float* out) {
+    switch (count) {
+    case 1: return dot_tile<1>(w, xs, n, out);
+    case 2: return dot_tile<2>(w, xs, n, out);
+    case 3: return dot_tile<3>(w, xs, n, out);
+    case 4: return dot_tile<4>(w, xs, n, out);
+    case 5: return dot_tile<5>(w, xs, n, out);
+    case 6: return dot_tile<6>(w, xs, n, out);
+    case 7: return dot_tile<7>(w, xs, n, out);
+    default: return dot_tile<8>(w, xs, n, out);
+    }
+}
+
+// R rows by T vectors: R·T accumulators; per step R weight loads and T vector loads feed R·T FMAs.
+template <int R, int T>
+struct RowsMicro {
+    KSTV_AVX512 static void run(const float* w, const float* x, int32_t n, float* out, int64_t ldo) {
+        __m512 acc[R][T];
+        for (int r = 0; r < R; ++r)
+            for (int t = 0; t < T; ++t) acc[r][t] = _mm512_setzero_ps();
+        for (int32_t i = 0; i < n; i += 16) {
+            __m512 xv[T];
+            for (int t = 0; t < T; ++t) xv[t] = _mm512_loadu_ps(x + static_cast<int64_t>(t) * n + i);
+            for (int r = 0; r < R; ++r) {
+                const __m512 wv = _mm512_loadu_ps(w + static_cast<int64_t>(r) * n + i);
+                for (int t = 0; t < T; ++t) acc[r][t] = _mm512_fmadd_ps(wv, xv[t], acc[r][t]);
+            }
+        }
+        for (int r = 0; r < R; ++r)
+            for (int t = 0; t < T; ++t) out[t * ldo + r] = _mm512_reduce_add_ps(acc[r][t]);
+    }
+};
+
+void rows_tile_avx512(const float* w, int32_t rows, const float* x, int32_t count, int32_t n, float* out,
+                     int64_t ldo) {
+    rows_tile_blocked<4, 4, RowsMicro>(w, rows, x, count, n, out, ldo);
+}
+
 float row_dot_avx512(const void* row, int32_t type, const float* x, int32_t n) {
     float result = 0.0f;
     if (!row_dot_prologue(type, n, result)) return result;
@@ -246,10 +297,10 @@ float row_dot_avx512(const void* row, int32_t type, const float* x, int32_t n) {
 void row_dot_batch_avx512(const void* row, int32_t type, const float* xs, int32_t n, int32_t n_vec, float* out,
                           float* scratch) {
     batch_rows(static_cast<const uint8_t*>(row), type, xs, n, n_vec, out, scratch, vec_dot_avx512, vec_sum_avx512,
-               row_dot_avx512);
+               vec_dot_tile_avx512, row_dot_avx512);
 }
 
-constexpr KernelSet avx512_set{"avx512", row_dot_avx512, row_dot_batch_avx512};
+constexpr KernelSet avx512_set{"avx512", row_dot_avx512, row_dot_batch_avx512, rows_tile_avx512};
 
 }  // namespace
 

@@ -148,6 +148,7 @@ bool project_decoded(Backend& backend, float* out, const Tensor& W, const float*
     if (W.type == TYPE_F32 || rb <= 0 || W.data == nullptr || W.nbytes / static_cast<uint64_t>(rb) < static_cast<uint64_t>(n_out))
         return false;
     const int32_t blocks = (n_out + kRowBlock - 1) / kRowBlock;
+    const KernelSet& kernels = active_kernels();
     backend.parallel_tasks(blocks, [&](int begin, int end) {
         std::vector<float> rows(static_cast<size_t>(kRowBlock) * static_cast<size_t>(n_in));
         for (int blk = begin; blk < end; ++blk) {
@@ -160,11 +161,17 @@ bool project_decoded(Backend& backend, float* out, const Tensor& W, const float*
             }
             for (int32_t t0 = 0; t0 < n_tokens; t0 += kTokenTile) {
                 const int32_t nt = std::min(kTokenTile, n_tokens - t0);
+                const float* xt = X + static_cast<int64_t>(t0) * n_in;
+                float* ot = out + static_cast<int64_t>(t0) * n_out + r0;
+                if (n_in % 32 == 0) {
+                    kernels.rows_tile(rows.data(), nr, xt, nt, n_in, ot, n_out);
+                    continue;
+                }
                 for (int32_t r = 0; r < nr; ++r) {
                     const float* w = rows.data() + static_cast<size_t>(r) * n_in;
-                    for (int32_t t = t0; t < t0 + nt; ++t)
-                        out[static_cast<int64_t>(t) * n_out + r0 + r] =
-                            row_dot(w, TYPE_F32, X + static_cast<int64_t>(t) * n_in, n_in);
+                    for (int32_t t = 0; t < nt; ++t)
+                        ot[static_cast<int64_t>(t) * n_out + r] =
+                            row_dot(w, TYPE_F32, xt + static_cast<int64_t>(t) * n_in, n_in);
                 }
             }
         }

@@ -1,5 +1,6 @@
 // row_dot and row_dot_batch: the scalar reference set, the shared batch protocol, and the
 // choice of kernel set from the processor's features.
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -73,8 +74,19 @@ void convert_16bit(const uint8_t* row, int32_t type, int32_t n, float* out) {
 
 }  // namespace
 
+void rows_tile_scalar(const float* w, int32_t rows, const float* x, int32_t count, int32_t n, float* out,
+                      int64_t ldo) {
+    for (int32_t t = 0; t < count; ++t)
+        for (int32_t r = 0; r < rows; ++r)
+            out[t * ldo + r] = vec_dot_scalar(w + static_cast<int64_t>(r) * n, x + static_cast<int64_t>(t) * n, n);
+}
+
+void vec_dot_tile_scalar(const float* w, const float* xs, int32_t n, int32_t count, float* out) {
+    for (int32_t j = 0; j < count; ++j) out[j] = vec_dot_scalar(w, xs + static_cast<int64_t>(j) * n, n);
+}
+
 void batch_rows(const uint8_t* row, int32_t type, const float* xs, int32_t n, int32_t n_vec, float* out,
-                float* scratch, VecDotFn dot, VecSumFn sum, RowDotFn single) {
+                float* scratch, VecDotFn dot, VecSumFn sum, VecDotTileFn tile, RowDotFn single) {
     if (n_vec < 1 || n < 1) return;
     const TensorTypeInfo info = tensor_type_info(type);
     if (info.block_elems > 1 && n % info.block_elems != 0) {
@@ -95,6 +107,12 @@ void batch_rows(const uint8_t* row, int32_t type, const float* xs, int32_t n, in
     if (type == TYPE_F16 || type == TYPE_BF16) {
         convert_16bit(row, type, n, scratch);
         for (int32_t j = 0; j < n_vec; ++j) out[j] = dot(scratch, vec(j), n);
+        return;
+    }
+    if (type == TYPE_Q4_0 || type == TYPE_Q8_0) {
+        dequantize_row(row, type, scratch, n);
+        for (int32_t j = 0; j < n_vec; j += dot_tile_width)
+            tile(scratch, vec(j), n, std::min(dot_tile_width, n_vec - j), out + j);
         return;
     }
     const BlockFormat* f = batch_decodes(type) ? block_format(type) : nullptr;
@@ -170,10 +188,10 @@ float row_dot_scalar(const void* row, int32_t type, const float* x, int32_t n) {
 void row_dot_batch_scalar(const void* row, int32_t type, const float* xs, int32_t n, int32_t n_vec, float* out,
                           float* scratch) {
     batch_rows(static_cast<const uint8_t*>(row), type, xs, n, n_vec, out, scratch, vec_dot_scalar, vec_sum_scalar,
-               row_dot_scalar);
+               vec_dot_tile_scalar, row_dot_scalar);
 }
 
-constexpr KernelSet scalar_set{"scalar", row_dot_scalar, row_dot_batch_scalar};
+constexpr KernelSet scalar_set{"scalar", row_dot_scalar, row_dot_batch_scalar, rows_tile_scalar};
 
 const KernelSet& choose_kernels() {
     const char* want = std::getenv("KSTV_LLM_KERNELS");
@@ -212,6 +230,25 @@ bool dequantize_row(const void* row, int32_t type, float* out, int32_t n) {
     }
     if (type == TYPE_F16 || type == TYPE_BF16) {
         convert_16bit(r, type, n, out);
+        return true;
+    }
+    // The two common formats decode straight from their bytes: the same values as the general
+    // path (an fp16 scale times a code), in a loop the compiler vectorises.
+    if (type == TYPE_Q4_0) {
+        for (int32_t b = 0; b < n / 32; ++b, r += 18, out += 32) {
+            const float d = fp16_to_f32(static_cast<uint16_t>(r[0] | (r[1] << 8)));
+            for (int32_t j = 0; j < 16; ++j) {
+                out[j] = d * static_cast<float>((r[2 + j] & 15) - 8);
+                out[j + 16] = d * static_cast<float>((r[2 + j] >> 4) - 8);
+            }
+        }
+        return true;
+    }
+    if (type == TYPE_Q8_0) {
+        for (int32_t b = 0; b < n / 32; ++b, r += 34, out += 32) {
+            const float d = fp16_to_f32(static_cast<uint16_t>(r[0] | (r[1] << 8)));
+            for (int32_t j = 0; j < 32; ++j) out[j] = d * static_cast<float>(static_cast<int8_t>(r[2 + j]));
+        }
         return true;
     }
     const BlockFormat* f = block_format(type);

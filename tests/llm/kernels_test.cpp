@@ -215,6 +215,49 @@ TEST(Kernels, BatchEqualsRowDotPerVector) {
         }
 }
 
+// Batches that fill several tiles and leave a partial one; the tile product of float rows with
+// row and vector counts that are not multiples of its register blocks.
+TEST(Kernels, TiledBatchesEqualRowDotPerVector) {
+    const int32_t n = 256;
+    const std::vector<float> xs = random_values(31, static_cast<size_t>(n) * 21, 3.0f);
+    std::vector<float> scratch(n + n / 8);
+    auto tolerance = [&](const std::vector<float>& w, const float* x) {
+        double mag = 0.0;
+        for (int32_t i = 0; i < n; ++i) mag += std::fabs(static_cast<double>(w[i]) * x[i]);
+        return 2e-6 * mag + 1e-6;
+    };
+    for (const KernelSet* k : kernel_sets()) {
+        for (int32_t type : {TYPE_Q4_0, TYPE_Q8_0})
+            for (int32_t n_vec : {1, 8, 13, 21}) {
+                const std::vector<uint8_t> row = quantized(type, random_values(41 + type, n));
+                std::vector<float> w(n), out(n_vec, -1.0f);
+                ASSERT_TRUE(dequantize_row(row.data(), type, w.data(), n));
+                k->row_dot_batch(row.data(), type, xs.data(), n, n_vec, out.data(), scratch.data());
+                for (int32_t j = 0; j < n_vec; ++j) {
+                    const float* x = xs.data() + static_cast<size_t>(j) * n;
+                    EXPECT_NEAR(out[j], k->row_dot(row.data(), type, x, n), tolerance(w, x))
+                        << k->name << " " << tensor_type_info(type).name << " batch " << n_vec << " vector " << j;
+                }
+            }
+        for (auto [rows, count] : {std::pair{1, 1}, {4, 4}, {7, 6}, {9, 13}}) {
+            const std::vector<float> w = random_values(51, static_cast<size_t>(rows) * n);
+            const int64_t ldo = rows + 3;
+            std::vector<float> out(static_cast<size_t>(count) * ldo, 7.0f);
+            k->rows_tile(w.data(), rows, xs.data(), count, n, out.data(), ldo);
+            for (int32_t t = 0; t < count; ++t) {
+                for (int32_t r = 0; r < rows; ++r) {
+                    const std::vector<float> wr(w.begin() + static_cast<int64_t>(r) * n,
+                                                w.begin() + static_cast<int64_t>(r + 1) * n);
+                    const float* x = xs.data() + static_cast<size_t>(t) * n;
+                    EXPECT_NEAR(out[t * ldo + r], k->row_dot(wr.data(), TYPE_F32, x, n), tolerance(wr, x))
+                        << k->name << " rows " << rows << " count " << count << " at " << r << "," << t;
+                }
+                for (int64_t r = rows; r < ldo; ++r) EXPECT_EQ(out[t * ldo + r], 7.0f) << "padding overwritten";
+            }
+        }
+    }
+}
+
 TEST(Kernels, BatchOfFloatRowsAtAnOddAddress) {
     const int32_t n = 37;
     const std::vector<float> w = random_values(8, n);
