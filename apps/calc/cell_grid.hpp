@@ -305,6 +305,7 @@ private:
     void autofit_queued(kstv_canvas* canvas, float s);
     void paint_headers(kstv_canvas* canvas, const GridFrame& f);
     void paint_cells(kstv_canvas* canvas, const GridFrame& f);
+    void paint_autofilter_buttons(kstv_canvas* canvas, const GridFrame& f);
     void paint_selection_frame(kstv_canvas* canvas, const GridFrame& f);
     void paint_scroll_bars(kstv_canvas* canvas, const GridFrame& f);
     void paint_formula_bar(kstv_canvas* canvas, const GridFrame& f);

@@ -195,7 +195,35 @@ void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
                 corner_mark(canvas, left, top, cw, s, 0xFF8E44AD);
         }
     }
+    paint_autofilter_buttons(canvas, f);
+}
+
+void CellGrid::paint_autofilter_buttons(kstv_canvas* canvas, const GridFrame& f) {
     autofilter_buttons.clear();
+    if (!autofilter_on) return;
+    const float s = f.s;
+    int32_t header_slot = -1;
+    for (int32_t i = 0; i < f.nr; ++i)
+        if (f.rows[static_cast<size_t>(i)] == autofilter_range.header_row) header_slot = i;
+    if (header_slot < 0) return;
+    const float top = f.T + f.RE[static_cast<size_t>(header_slot)];
+    const float rh = f.RE[static_cast<size_t>(header_slot) + 1] - f.RE[static_cast<size_t>(header_slot)];
+    for (int32_t j = 0; j < f.nc; ++j) {
+        const int32_t c = f.cols[static_cast<size_t>(j)];
+        if (c < autofilter_range.first_col || c > autofilter_range.last_col) continue;
+        const float left = f.L + f.CE[static_cast<size_t>(j)];
+        const float cw = f.CE[static_cast<size_t>(j) + 1] - f.CE[static_cast<size_t>(j)];
+        const float b = 14 * s, bx = left + cw - b - 2 * s, by = top + (rh - b) / 2;
+        if (bx < left) continue;
+        const auto it = autofilter_criteria.find(c);
+        const bool filtered = it != autofilter_criteria.end() && it->second.kind != 0;
+        kstv_canvas_fill_rect(canvas, bx, by, b, b, filtered ? kAccent : 0xFFD8DCE0);
+        kstv_canvas_draw_line(canvas, bx, by, bx + b, by, 0xFF9AA0A6, s, 0);
+        const uint32_t chevron = filtered ? 0xFFFFFFFF : 0xFF55606A;
+        kstv_canvas_draw_line(canvas, bx + 0.24f * b, by + 0.42f * b, bx + 0.5f * b, by + 0.64f * b, chevron, 1.4f * s, 1);
+        kstv_canvas_draw_line(canvas, bx + 0.76f * b, by + 0.42f * b, bx + 0.5f * b, by + 0.64f * b, chevron, 1.4f * s, 1);
+        autofilter_buttons.push_back(HitRect{bx, by, bx + b, by + b, c, 0});
+    }
 }
 
 }  // namespace kestova::calc

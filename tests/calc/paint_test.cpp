@@ -4,6 +4,7 @@
 // staying where the wheel put it.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "calc_support.hpp"
 
@@ -98,6 +99,85 @@ TEST_F(Paint, HeadersGridlinesFillAndSelectionWhereTheGeometrySaysSo) {
     EXPECT_EQ(at(cell_x(4) + 40, cell_y(7)), 0xFF137E43u) << "selection frame over E8";
     EXPECT_EQ(at(cell_x(0) + 40, 720 - 10), 0xFF0E4A8Cu) << "status bar";
     EXPECT_EQ(at(1280 - 40, 300), 0xFFFFFFFFu) << "the collapsed assistant strip stays background";
+}
+
+TEST_F(Paint, AutoFitOfQueuedColumnsOneUndoStep) {
+    set("A1", "a text much wider than the default column of the sheet");
+    set("B1", "x");
+    const size_t undo = grid.undo_stack.size();
+    grid.autofit_queue = {0, 1, 2};  // C has no text and keeps its width
+    render();
+    EXPECT_TRUE(grid.autofit_queue.empty());
+    EXPECT_GT(grid.col_width(0), 200);
+    EXPECT_EQ(grid.col_width(0), std::round(grid.col_width(0)));
+    EXPECT_LT(grid.col_width(1), 40);
+    EXPECT_EQ(grid.col_width(2), 84);
+    EXPECT_EQ(grid.undo_stack.size(), undo + 1) << "one step for both columns";
+    const float fitted = grid.col_width(0);
+    grid.autofit_queue = {0};
+    render();
+    EXPECT_EQ(grid.col_width(0), fitted);
+    EXPECT_EQ(grid.undo_stack.size(), undo + 1) << "no change, no step";
+}
+
+TEST_F(Paint, OutlineButtonsFillHandleAndFilterButtons) {
+    grid.row_groups = {OutlineGroup{1, 3, 1, false}, OutlineGroup{100, 200, 5, false}};
+    go("B2");
+    grid.extend_selection_to(2, 2);
+    grid.autofilter_on = true;
+    grid.autofilter_range = FilterRange{0, 1, 0, 5};
+    grid.autofilter_criteria[1].kind = 2;
+    render();
+    // Rows 2..4 grouped: the button sits in row 5's header; the second group is out of view.
+    ASSERT_EQ(grid.outline_buttons.size(), 1u);
+    EXPECT_EQ(grid.outline_buttons[0].code, 0);
+    EXPECT_FLOAT_EQ(grid.outline_buttons[0].x0, 1);
+    EXPECT_FLOAT_EQ(grid.outline_buttons[0].y0, cell_y(4) + 6.5f);
+    EXPECT_EQ(at(2, cell_y(2) + 5), 0xFF444444u) << "the bracket";
+    // The fill handle centred on the selection's bottom-right corner (C3).
+    EXPECT_FLOAT_EQ(grid.fill_handle_rect[0], cell_x(3) - 3.5f);
+    EXPECT_FLOAT_EQ(grid.fill_handle_rect[1], cell_y(3) - 3.5f);
+    EXPECT_FLOAT_EQ(grid.fill_handle_rect[2], cell_x(3) + 3.5f);
+    // One filter button per drawn column of the range; the filtered one is green.
+    ASSERT_EQ(grid.autofilter_buttons.size(), 2u);
+    EXPECT_EQ(grid.autofilter_buttons[1].code, 1);
+    EXPECT_FLOAT_EQ(grid.autofilter_buttons[1].x0, cell_x(2) - 16);
+    EXPECT_EQ(at(grid.autofilter_buttons[1].x0 + 2, grid.autofilter_buttons[1].y0 + 3), 0xFF137E43u);
+    EXPECT_EQ(at(grid.autofilter_buttons[0].x0 + 2, grid.autofilter_buttons[0].y0 + 3), 0xFFD8DCE0u);
+    // While editing the handle is not drawn and its rectangle keeps the last value.
+    grid.begin_edit("");
+    grid.fill_handle_rect[0] = -1;
+    render();
+    EXPECT_FLOAT_EQ(grid.fill_handle_rect[0], -1);
+}
+
+TEST_F(Paint, FontSizeDrawsProportionally) {
+    // A 22-point text is about twice as tall as the default 11 points; 11 explicitly equals none.
+    auto ink_height = [&](int32_t row) {
+        int32_t first = -1, last = -1;
+        const float rows = row == 2 ? 60.0f : 22.0f;  // the third row is made taller
+        for (int32_t y = static_cast<int32_t>(cell_y(row)); y < static_cast<int32_t>(cell_y(row) + rows); ++y)
+            if (dark(cell_x(0) + 2, static_cast<float>(y), cell_x(0) + 80, static_cast<float>(y) + 1) > 0) {
+                if (first < 0) first = y;
+                last = y;
+            }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    grid.row_heights[2] = 60;
+    set("A1", "H");
+    set("A2", "H");
+    set("A3", "H");
+    CellStyle eleven, big;
+    eleven.font_size = 11;
+    big.font_size = 22;
+    grid.cell_styles[cell_key(0, 1)] = eleven;
+    grid.cell_styles[cell_key(0, 2)] = big;
+    go("F20");
+    render();
+    const int32_t plain = ink_height(0);
+    ASSERT_GT(plain, 5);
+    EXPECT_EQ(ink_height(1), plain);
+    EXPECT_NEAR(ink_height(2), 2 * plain, 2);
 }
 
 TEST_F(Paint, NumberOverflowAndTextSpill) {
