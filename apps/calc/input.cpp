@@ -144,11 +144,15 @@ int32_t slot_at(float pos, float origin, int32_t count, At at, Size size) {
 
 void CellGrid::on_mouse(int32_t kind, int32_t x, int32_t y, uint32_t flags) {
     const float unit = scale * zoom;
-    const float left = view_x + (show_headings ? kRowHeaderWidth * scale : 0.0f);
-    const float top = view_y + kBandAboveHeaders * scale + (show_headings ? kColHeaderHeight * scale : 0.0f);
-    const int32_t col = slot_at(static_cast<float>(x), left, visible_cols, [this](int32_t s) { return column_at_slot(s); },
+    // The cell origin the last frame published; before any frame, the same bands computed here.
+    const bool painted = view_w > 0;
+    const float left = painted ? header_bands[4] : view_x + (show_headings ? kRowHeaderWidth * scale : 0.0f);
+    const float top = painted ? header_bands[5]
+                              : view_y + kBandAboveHeaders * scale + (show_headings ? kColHeaderHeight * scale : 0.0f);
+    // The frame draws one slot past the whole ones: the partly shown column and row take clicks too.
+    const int32_t col = slot_at(static_cast<float>(x), left, visible_cols + 1, [this](int32_t s) { return column_at_slot(s); },
                                 [&](int32_t c) { return col_width(c) * unit; });
-    const int32_t row = slot_at(static_cast<float>(y), top, visible_rows, [this](int32_t s) { return row_at_slot(s); },
+    const int32_t row = slot_at(static_cast<float>(y), top, visible_rows + 1, [this](int32_t s) { return row_at_slot(s); },
                                 [&](int32_t r) { return row_height(r) * unit; });
     hover_col = col;
     hover_row = row;

@@ -180,6 +180,46 @@ TEST_F(Paint, FontSizeDrawsProportionally) {
     EXPECT_NEAR(ink_height(2), 2 * plain, 2);
 }
 
+TEST_F(Paint, BordersEditingTintAndNoteMark) {
+    CellStyle boxed;
+    boxed.borders = 1 | 2 | 4 | 8;
+    boxed.border_line = 2;  // medium: 2 px
+    boxed.border_color = 0xFF0000FF;
+    grid.cell_styles[cell_key(1, 1)] = boxed;  // B2
+    grid.notes[cell_key(3, 1)] = "a note";    // D2
+    go("B5");
+    grid.begin_edit("");
+    render();
+    EXPECT_EQ(at(cell_x(1) + 40, cell_y(1) - 1), 0xFF0000FFu) << "top edge above the cell";
+    EXPECT_EQ(at(cell_x(1) - 2, cell_y(1) + 10), 0xFF0000FFu) << "left edge left of it";
+    EXPECT_EQ(at(cell_x(2) - 2, cell_y(1) + 10), 0xFF0000FFu) << "right edge inside";
+    EXPECT_EQ(at(cell_x(1) + 40, cell_y(2) - 1), 0xFF0000FFu) << "bottom edge inside";
+    EXPECT_EQ(at(cell_x(1) + 40, cell_y(1) + 10), 0xFFFFFFFFu);
+    EXPECT_EQ(at(cell_x(4) - 3, cell_y(1) + 1), 0xFF8E44ADu) << "note mark in the top-right corner";
+    // The edited cell is opaque white with the green caret at its left.
+    EXPECT_EQ(at(cell_x(1) + 5, cell_y(4) + 10), 0xFF137E43u);
+    EXPECT_EQ(at(cell_x(1) + 40, cell_y(4) + 10), 0xFFFFFFFFu);
+    grid.cancel_edit();
+    render();
+    EXPECT_NE(at(cell_x(1) + 40, cell_y(4) + 10), 0xFFFFFFFFu) << "not editing: the active tint";
+}
+
+TEST_F(Paint, MouseHitsThroughThePublishedGeometry) {
+    const struct { float s; float x, y; const char* cell; } cases[] = {
+        {1.0f, 42 + 84 * 2 + 5, 48 + 22 * 3 + 5, "C4"},
+        {1.5f, 63 + 126 * 2 + 5, 72 + 33 * 3 + 5, "C4"},
+        {1.0f, 42 + 84 * 14 + 5, 48 + 5, "O1"},  // the partly shown column takes clicks
+        {1.0f, 20, 300, nullptr},                // row header: no cell
+    };
+    for (const auto& c : cases) {
+        go("A1");
+        render(1280, 720, c.s);
+        grid.on_mouse(0, static_cast<int32_t>(c.x), static_cast<int32_t>(c.y), 0);
+        grid.on_mouse(2, static_cast<int32_t>(c.x), static_cast<int32_t>(c.y), 0);
+        EXPECT_EQ(GridTest::at(), c.cell != nullptr ? c.cell : "A1") << c.s << " " << c.x << "," << c.y;
+    }
+}
+
 TEST_F(Paint, NumberOverflowAndTextSpill) {
     // B1 and B2 hold a number too wide for B's 40 px; A1, A2 and C1, C2 are empty.
     grid.col_widths[1] = 40;
