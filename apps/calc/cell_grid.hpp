@@ -160,6 +160,8 @@ public:
     // The status bar's summary of the active cell or the selection: the range, the cell count and
     // the sum of its numeric cells, which visits only used cells.
     std::string status_summary() const;
+    // The status bar's right-hand texts, right to left: mode, frozen panes, AutoFilter rows.
+    std::vector<std::string> status_indicators() const;
     // Tab strip of the frame: publishes tab_rects, new_tab_x0/x1, tab_strip_y/h.
     void paint_sheet_tabs(kstv_canvas* canvas, const GridFrame& f);
 

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cell_grid.hpp"
 #include "grid_frame.hpp"
@@ -71,6 +72,29 @@ std::string CellGrid::status_summary() const {
     const int32_t kind = cell_format_kind(cursor_col, cursor_row);
     if (kind != 0) text += std::string("   [") + format_kind_name(kind) + "]";
     return text;
+}
+
+std::vector<std::string> CellGrid::status_indicators() const {
+    std::vector<std::string> out;
+    out.emplace_back(editing ? "Editar" : "Listo");
+    if (frozen_rows >= 1 || frozen_cols >= 1)
+        out.push_back(std::string(spanish ? "Inmoviliz.: " : "Frozen: ") + std::to_string(frozen_rows) +
+                      (spanish ? "f x " : "r x ") + std::to_string(frozen_cols) + "c");
+    if (autofilter_on) {
+        int64_t shown = 0, total = 0;
+        for (int32_t r = autofilter_range.header_row + 1; r <= std::min(autofilter_range.last_row, kMaxRow); ++r) {
+            ++total;
+            if (!is_row_hidden(r)) ++shown;
+        }
+        int32_t criteria = 0;
+        for (const auto& [col, criterion] : autofilter_criteria)
+            if (criterion.kind != 0) ++criteria;
+        std::string text = std::string(spanish ? "Filtro: " : "Filter: ") + std::to_string(shown) +
+                           (spanish ? " de " : " of ") + std::to_string(total);
+        if (criteria > 0) text += "  (" + std::to_string(criteria) + " col.)";
+        out.push_back(text);
+    }
+    return out;
 }
 
 void CellGrid::paint_formula_bar(kstv_canvas* canvas, const GridFrame& f) {
@@ -151,30 +175,13 @@ void CellGrid::paint_status_bar(kstv_canvas* canvas, const GridFrame& f) {
         const std::string summary = status_summary();
         kstv_canvas_draw_text(canvas, summary.c_str(), -1, f.x + 10 * s, b, f.small_size, 0xFFFFFFFF);
     }
-    auto right_text = [&](float& p, const std::string& text, float gap) {
+    float p = f.x + f.w;
+    float gap = 12 * s;
+    for (const std::string& text : status_indicators()) {
         const float tw = kstv_canvas_measure_text(canvas, text.c_str(), -1, f.small_size);
         p = p - gap - tw;
         kstv_canvas_draw_text(canvas, text.c_str(), -1, p, b, f.small_size, 0xFFFFFFFF);
-    };
-    float p = f.x + f.w;
-    right_text(p, editing ? "Editar" : "Listo", 12 * s);
-    if (frozen_rows >= 1 || frozen_cols >= 1)
-        right_text(p, std::string(spanish ? "Inmoviliz.: " : "Frozen: ") + std::to_string(frozen_rows) +
-                          (spanish ? "f x " : "r x ") + std::to_string(frozen_cols) + "c",
-                   18 * s);
-    if (autofilter_on) {
-        int64_t shown = 0, total = 0;
-        for (int32_t r = autofilter_range.header_row + 1; r <= std::min(autofilter_range.last_row, kMaxRow); ++r) {
-            ++total;
-            if (!is_row_hidden(r)) ++shown;
-        }
-        int32_t criteria = 0;
-        for (const auto& [col, criterion] : autofilter_criteria)
-            if (criterion.kind != 0) ++criteria;
-        std::string text = std::string(spanish ? "Filtro: " : "Filter: ") + std::to_string(shown) +
-                           (spanish ? " de " : " of ") + std::to_string(total);
-        if (criteria > 0) text += "  (" + std::to_string(criteria) + " col.)";
-        right_text(p, text, 18 * s);
+        gap = 18 * s;
     }
 }
 

@@ -300,6 +300,25 @@ TEST_F(Paint, StatusSummaryCountsAndSumsInBothLanguages) {
     EXPECT_EQ(grid.status_summary(), "B3:C3   2 celdas");
 }
 
+TEST_F(Paint, StatusIndicatorsInBothLanguages) {
+    using Texts = std::vector<std::string>;
+    grid.spanish = false;
+    EXPECT_EQ(grid.status_indicators(), Texts{"Listo"});
+    grid.frozen_rows = 2;
+    grid.frozen_cols = 1;
+    // One header row and ten data rows, three of them failing a criterion on column A.
+    set("A1", "n");
+    for (int32_t r = 1; r <= 10; ++r) kstv_sheet_set_cell(grid.sheet, 0, r, r <= 3 ? "no" : "yes", nullptr);
+    grid.autofilter_on = true;
+    grid.autofilter_range = FilterRange{0, 0, 0, 10};
+    grid.autofilter_criteria[0].kind = 2;
+    grid.autofilter_criteria[0].text = "yes";
+    grid.begin_edit("x");
+    EXPECT_EQ(grid.status_indicators(), (Texts{"Editar", "Frozen: 2r x 1c", "Filter: 7 of 10  (1 col.)"}));
+    grid.spanish = true;
+    EXPECT_EQ(grid.status_indicators(), (Texts{"Editar", "Inmoviliz.: 2f x 1c", "Filtro: 7 de 10  (1 col.)"}));
+}
+
 TEST_F(Paint, WholeSheetSummaryVisitsOnlyTheUsedRange) {
     set("A1", "1");
     set("C5", "=A1*2");
