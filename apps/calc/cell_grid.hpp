@@ -266,6 +266,7 @@ public:
     bool col_resizing = false, row_resizing = false;
     bool chart_moving = false, chart_resizing = false, object_moving = false, object_resizing = false;
     std::vector<int32_t> autofit_queue;
+    std::vector<TracerArrow> tracer_arrows;
 
     std::string status_text;
     int32_t status_ticks = 0;
@@ -308,6 +309,7 @@ private:
     void paint_headers(kstv_canvas* canvas, const GridFrame& f);
     void paint_cells(kstv_canvas* canvas, const GridFrame& f);
     void paint_autofilter_buttons(kstv_canvas* canvas, const GridFrame& f);
+    void paint_tracer_arrows(kstv_canvas* canvas, const GridFrame& f);
     void paint_selection_frame(kstv_canvas* canvas, const GridFrame& f);
     void paint_scroll_bars(kstv_canvas* canvas, const GridFrame& f);
     void paint_formula_bar(kstv_canvas* canvas, const GridFrame& f);

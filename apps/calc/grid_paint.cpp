@@ -189,6 +189,7 @@ void CellGrid::paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, i
             kstv_canvas_fill_rect(canvas, f.L, f.T + f.RE[static_cast<size_t>(fr)] - 2 * s, f.R - f.L, 3 * s, 0xFF5A5A5A);
     }
 
+    paint_tracer_arrows(canvas, f);
     paint_selection_frame(canvas, f);
     paint_scroll_bars(canvas, f);
     paint_sheet_tabs(canvas, f);
@@ -260,6 +261,36 @@ void CellGrid::paint_headers(kstv_canvas* canvas, const GridFrame& f) {
         }
     }
     kstv_canvas_fill_rect(canvas, f.L - s, f.y + f.FB, s, f.B - f.y - f.FB, kHeaderLine);
+}
+
+void CellGrid::paint_tracer_arrows(kstv_canvas* canvas, const GridFrame& f) {
+    if (tracer_arrows.empty()) return;
+    const float s = f.s, unit = f.s * f.z;
+    constexpr uint32_t kTracer = 0xFF1F6FC4;
+    kstv_canvas_save(canvas);
+    kstv_canvas_clip_rect(canvas, f.L, f.T, std::max(f.R - f.L, 0.0f), std::max(f.B - f.T, 0.0f));
+    for (const TracerArrow& a : tracer_arrows) {
+        // Both ends must be in drawn slots; the slot of a line far past the view is no slot.
+        auto shown = [&](int32_t c, int32_t r) {
+            const int32_t cs = slot_of_column(c), rs = slot_of_row(r);
+            return cs >= 0 && cs < f.nc && rs >= 0 && rs < f.nr;
+        };
+        if (!shown(a.from_col, a.from_row) || !shown(a.to_col, a.to_row)) continue;
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        if (!cell_origin(a.from_col, a.from_row, &x0, &y0) || !cell_origin(a.to_col, a.to_row, &x1, &y1)) continue;
+        x0 += col_width(a.from_col) * unit / 2;
+        y0 += row_height(a.from_row) * unit / 2;
+        x1 += col_width(a.to_col) * unit / 2;
+        y1 += row_height(a.to_row) * unit / 2;
+        kstv_canvas_draw_line(canvas, x0, y0, x1, y1, kTracer, 1.6f * s, 1);
+        const float d = std::hypot(x1 - x0, y1 - y0);
+        if (d < 1) continue;
+        const float ux = (x1 - x0) / d, uy = (y1 - y0) / d;
+        const float bx = x1 - 7 * s * ux, by = y1 - 7 * s * uy;
+        const float pts[6] = {x1, y1, bx + 3.5f * s * -uy, by + 3.5f * s * ux, bx + 3.5f * s * uy, by + 3.5f * s * -ux};
+        kstv_canvas_draw_polygon(canvas, pts, 3, 1, kTracer, 0, 0, 1);
+    }
+    kstv_canvas_restore(canvas);
 }
 
 void CellGrid::paint_selection_frame(kstv_canvas* canvas, const GridFrame& f) {

@@ -220,6 +220,24 @@ TEST_F(Paint, MouseHitsThroughThePublishedGeometry) {
     }
 }
 
+TEST_F(Paint, TracerArrowsOnlyBetweenShownCells) {
+    grid.tracer_arrows = {TracerArrow{0, 0, 2, 0}, TracerArrow{0, 5, 0, 500}};  // A1 to C1; A6 to a far row
+    go("F20");
+    render();
+    // Anti-aliased: a pixel is the arrow's when its blue stands well above its red.
+    auto bluish = [&](float x, float y) {
+        const uint32_t p = at(x, y);
+        return static_cast<int32_t>(p & 0xFF) - static_cast<int32_t>((p >> 16) & 0xFF) > 0x40;
+    };
+    const float y1 = cell_y(0) + 11;
+    EXPECT_TRUE(bluish(cell_x(1) + 40, y1)) << "the line through B1";
+    EXPECT_TRUE(bluish(cell_x(2) + 36, y1 - 2)) << "the head just before C1's centre";
+    EXPECT_FALSE(bluish(cell_x(1) + 40, y1 - 4));
+    int32_t blue = 0;
+    for (float y = cell_y(5); y < cell_y(12); ++y) blue += bluish(cell_x(0) + 42, y);
+    EXPECT_EQ(blue, 0) << "an arrow to a cell out of view is not drawn";
+}
+
 TEST_F(Paint, NumberOverflowAndTextSpill) {
     // B1 and B2 hold a number too wide for B's 40 px; A1, A2 and C1, C2 are empty.
     grid.col_widths[1] = 40;
