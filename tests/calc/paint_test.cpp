@@ -3,6 +3,7 @@
 // spills, merges, the status summary and its message countdown, the tab strip, and the view
 // staying where the wheel put it.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 
@@ -236,6 +237,50 @@ TEST_F(Paint, TracerArrowsOnlyBetweenShownCells) {
     int32_t blue = 0;
     for (float y = cell_y(5); y < cell_y(12); ++y) blue += bluish(cell_x(0) + 42, y);
     EXPECT_EQ(blue, 0) << "an arrow to a cell out of view is not drawn";
+}
+
+TEST_F(Paint, ValueHighlightFormulasShownAndRotation) {
+    set("A1", "8888");
+    set("A2", "=A1*2");
+    set("A3", "text");
+    grid.row_heights[4] = 80;
+    set("A5", "rotated");
+    CellStyle up;
+    up.rotation = 90;
+    up.v_align = 3;
+    grid.cell_styles[cell_key(0, 4)] = up;
+    grid.value_highlight = true;
+    go("F20");
+    render();
+    // The most saturated ink of a cell tells its colour.
+    auto ink = [&](int32_t row) {
+        int32_t best_r = 0, best_g = 0, best_b = 0, best = -1;
+        for (float y = cell_y(row); y < cell_y(row + 1); ++y)
+            for (float x = cell_x(0) + 1; x < cell_x(1) - 1; ++x) {
+                const uint32_t p = at(x, y);
+                const int32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                if (255 * 3 - r - g - b > best) {
+                    best = 255 * 3 - r - g - b;
+                    best_r = r, best_g = g, best_b = b;
+                }
+            }
+        return std::array<int32_t, 3>{best_r, best_g, best_b};
+    };
+    const auto number = ink(0), formula = ink(1), text = ink(2);
+    EXPECT_GT(number[2] - number[0], 0x60) << "number constants blue";
+    EXPECT_GT(formula[1] - formula[0], 0x30) << "formulas green";
+    EXPECT_GT(formula[1] - formula[2], 0x10);
+    EXPECT_LT(std::abs(text[0] - text[2]), 0x10) << "texts keep the dark grey";
+    // Rotated by 90: ink runs up the tall cell, narrow across.
+    int32_t rows_with_ink = 0;
+    for (float y = cell_y(4); y < cell_y(4) + 80; ++y) rows_with_ink += dark(cell_x(0), y, cell_x(1) - 1, y + 1) > 0;
+    EXPECT_GT(rows_with_ink, 30);
+    // Input texts: the number is left-aligned, the formula shows its text.
+    grid.value_highlight = false;
+    grid.show_formulas = true;
+    render();
+    EXPECT_GT(dark(cell_x(0) + 2, cell_y(0) + 2, cell_x(0) + 30, cell_y(1) - 2), 0);
+    EXPECT_EQ(dark(cell_x(0) + 50, cell_y(0) + 2, cell_x(1) - 2, cell_y(1) - 2), 0);
 }
 
 TEST_F(Paint, NumberOverflowAndTextSpill) {
