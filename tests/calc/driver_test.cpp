@@ -170,6 +170,18 @@ TEST_F(DriverTest, FrameNumbersAndPixelProbes) {
     kstv_ui_image_free(pixels);
 }
 
+TEST_F(DriverTest, StatusSummaryIsTheSameInBothLanguages) {
+    for (const char* lang : {"en", "es"}) {
+        const DriverRun r = run(
+            "set B2 1\nset C2 2\nset B3 uno\nset C3 dos\nmouse press 140 195\nmouse move 220 215\n"
+            "mouse release 220 215\npaint 1280 720 1\ndump view\n",
+            "", std::string("KESTOVA_LANG=") + lang);
+        ASSERT_EQ(r.lines.size(), 2u) << lang;
+        EXPECT_EQ(r.lines[1]["view"]["selection"], "B2:C3") << lang;
+        EXPECT_EQ(r.lines[1]["view"]["status_summary"], "B2:C3   4 celdas   Suma: 3") << lang;
+    }
+}
+
 TEST_F(DriverTest, BadLinesAreReportedAndTheScriptGoesOn) {
     const DriverRun r = run(
         "bogus\nkey NoSuchKey\npaint 0 0 0\npaint 10 10 1e9\ndump nothing\nset ZZZZ99999999 x\n"
