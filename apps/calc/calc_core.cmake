@@ -8,10 +8,13 @@ if(NOT TARGET kstv_calc_core)
   add_library(kstv_calc_core STATIC EXCLUDE_FROM_ALL
     ${kstv_calc_dir}/assistant_seam.cpp
     ${kstv_calc_dir}/calc_log.cpp
+    ${kstv_calc_dir}/cell_layer.cpp
     ${kstv_calc_dir}/display_text.cpp
     ${kstv_calc_dir}/editing.cpp
     ${kstv_calc_dir}/function_catalog.cpp
     ${kstv_calc_dir}/geometry.cpp
+    ${kstv_calc_dir}/grid_bars.cpp
+    ${kstv_calc_dir}/grid_paint.cpp
     ${kstv_calc_dir}/input.cpp
     ${kstv_calc_dir}/main_window.cpp
     ${kstv_calc_dir}/number_format.cpp

@@ -22,6 +22,8 @@
 
 namespace kestova::calc {
 
+struct GridFrame;
+
 // One snapshot of the active sheet for undo.
 struct UndoState {
     std::unordered_map<uint64_t, std::string> inputs;
@@ -155,6 +157,13 @@ public:
     void on_drop_files(const char* const* paths, int32_t count);
     void dispatch(const std::string& command);
     void request_repaint() const;
+    // The status bar's summary of the active cell or the selection: the range, the cell count and
+    // the sum of its numeric cells, which visits only used cells.
+    std::string status_summary() const;
+    // The status bar's right-hand texts, right to left: mode, frozen panes, AutoFilter rows.
+    std::vector<std::string> status_indicators() const;
+    // Tab strip of the frame: publishes tab_rects, new_tab_x0/x1, tab_strip_y/h.
+    void paint_sheet_tabs(kstv_canvas* canvas, const GridFrame& f);
 
     // ---- Fields (names shared with the sheet records) ----
     PivotSpec pivot;
@@ -240,6 +249,15 @@ public:
 
     float scale = 1.0f, zoom = 1.0f;
     float view_x = 0, view_y = 0, view_w = 0, view_h = 0;
+    // Published by every frame for the mouse: (right edge x, column) per drawn column slot and
+    // (bottom edge y, row) per drawn row slot while headings show; the header bands as
+    // column-header top and bottom, row-header left and right, and the cell origin L, T.
+    std::vector<std::pair<float, int32_t>> col_edges, row_edges;
+    float header_bands[6] = {0, 0, 0, 0, 0, 0};
+    std::vector<HitRect> outline_buttons, validation_buttons, autofilter_buttons;
+    // Set when navigation or editing moves the active cell: the next frame scrolls it into view
+    // with that frame's counts. Other scrolling (wheel, scroll bars) stays where it was put.
+    bool reveal_cursor = false;
     bool spanish = true;
 
     std::vector<Chart> charts;  // per sheet
@@ -248,6 +266,7 @@ public:
     bool col_resizing = false, row_resizing = false;
     bool chart_moving = false, chart_resizing = false, object_moving = false, object_resizing = false;
     std::vector<int32_t> autofit_queue;
+    std::vector<TracerArrow> tracer_arrows;
 
     std::string status_text;
     int32_t status_ticks = 0;
@@ -286,6 +305,16 @@ public:
 
 private:
     bool cell_empty(int32_t col, int32_t row) const;
+    void autofit_queued(kstv_canvas* canvas, float s);
+    void paint_headers(kstv_canvas* canvas, const GridFrame& f);
+    void paint_cells(kstv_canvas* canvas, const GridFrame& f);
+    void paint_autofilter_buttons(kstv_canvas* canvas, const GridFrame& f);
+    void paint_tracer_arrows(kstv_canvas* canvas, const GridFrame& f);
+    void paint_selection_frame(kstv_canvas* canvas, const GridFrame& f);
+    void paint_scroll_bars(kstv_canvas* canvas, const GridFrame& f);
+    void paint_formula_bar(kstv_canvas* canvas, const GridFrame& f);
+    void paint_status_bar(kstv_canvas* canvas, const GridFrame& f);
+    const MergeRange* merge_at(int32_t col, int32_t row) const;
 
     // The engine counts the used range by visiting every cell; the answer is kept until the
     // sheet's data revision moves, so navigation on a large sheet asks once.

@@ -314,6 +314,8 @@ int32_t CellGrid::tab_at(float x, float y, bool* in_strip) const {
 }
 
 void CellGrid::ensure_cursor_visible() {
+    // The counts are last frame's; the next frame repeats this with its own.
+    reveal_cursor = true;
     auto keep = [](int32_t cursor, int32_t visible, int32_t frozen, int32_t& scroll, int32_t limit) {
         const int32_t w = std::max(1, visible - frozen);
         if (cursor >= frozen && (cursor < scroll || cursor >= static_cast<int64_t>(scroll) + w))

@@ -85,6 +85,11 @@ struct HitRect {
     int32_t code = 0, code2 = 0;
 };
 
+// A precedent or dependent tracer: an arrow from one cell's centre to another's, head at the end.
+struct TracerArrow {
+    int32_t from_col = 0, from_row = 0, to_col = 0, to_row = 0;
+};
+
 // One AutoFilter or standard-filter condition of a column.
 struct FilterCriterion {
     int32_t kind = 0;

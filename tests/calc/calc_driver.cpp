@@ -8,8 +8,11 @@
 //   char TEXT                      typed text
 //   mouse press|move|release|double X Y [shift]
 //   cmd ID                         a ribbon command
+//   wheel DX DY                    a wheel turn of whole notches over the grid (DY < 0: toward the user)
 //   paint W H SCALE [--png FILE]   resize to W x H pixels at SCALE, paint, optionally save the frame
-//   dump cells|styles|view|status
+//   dump cells|styles|view|status  (view holds the frame's numbers: visible columns and rows, the
+//                                   client rectangle, header bands, tab strip top and height)
+//   fill REF ARGB                  a fill colour (hex) in the cell's style
 //   set REF TEXT, width COL PIXELS, hide rows|cols FIRST LAST, freeze COLS ROWS, scroll COL ROW
 #include <SDL.h>
 
@@ -94,6 +97,12 @@ json dump_view(const MainWindow& w) {
               {"scroll", {g.scroll_col, g.scroll_row}},
               {"frozen", {g.frozen_cols, g.frozen_rows}},
               {"visible", {g.visible_cols, g.visible_rows}},
+              {"frame", {g.view_x, g.view_y, g.view_w, g.view_h}},
+              {"scale", g.scale},
+              {"header_bands", g.header_bands},
+              {"tab_strip", {g.tab_strip_y, g.tab_strip_h}},
+              {"tab_rects", g.tab_rects},
+              {"status_summary", g.status_summary()},
               {"col_slots", g.col_slots},
               {"editing", g.editing},
               {"edit_text", g.edit_text},
@@ -196,6 +205,15 @@ int main(int argc, char** argv) {
                         kstv_ui_test_mouse_move(main.window, x, y, SDL_BUTTON_LMASK, mods);
                     }
                     clock_ms += 1000;  // the next press is never a double click by accident
+                } else if (op == "wheel") {
+                    std::istringstream p(rest);
+                    int32_t dx = 0, dy = 0;
+                    if (!(p >> dx >> dy) || std::abs(dx) > 1000 || std::abs(dy) > 1000) {
+                        emit({{"error", "wheel needs DX DY"}});
+                        continue;
+                    }
+                    kstv_ui_test_wheel(main.window, dx * 120, dy * 120, 0, static_cast<int32_t>(g.view_x + g.view_w / 2),
+                                       static_cast<int32_t>(g.view_y + g.view_h / 2), 0);
                 } else if (op == "cmd") {
                     main.on_ribbon_command(rest.c_str());
                 } else if (op == "paint") {
@@ -233,6 +251,19 @@ int main(int argc, char** argv) {
                         continue;
                     }
                     kstv_sheet_set_cell(g.sheet, c, r, space == std::string::npos ? "" : rest.substr(space + 1).c_str(), nullptr);
+                } else if (op == "fill") {
+                    std::istringstream p(rest);
+                    std::string cell, colour;
+                    p >> cell >> colour;
+                    int32_t c = 0, r = 0;
+                    if (parse_ref(cell, &c, &r) != KSTV_OK || colour.empty() ||
+                        colour.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos || colour.size() > 8) {
+                        emit({{"error", "fill needs REF ARGB"}});
+                        continue;
+                    }
+                    kestova::calc::CellStyle style = g.cell_style(c, r);
+                    style.fill_color = static_cast<uint32_t>(std::stoul(colour, nullptr, 16));
+                    g.cell_styles[kestova::calc::cell_key(c, r)] = style;
                 } else if (op == "width") {
                     std::istringstream p(rest);
                     std::string col;
@@ -259,6 +290,7 @@ int main(int argc, char** argv) {
                     p >> col >> row;
                     g.scroll_col = std::clamp(col, g.frozen_cols, kestova::calc::kMaxCol);
                     g.scroll_row = std::clamp(row, g.frozen_rows, kestova::calc::kMaxRow);
+                    g.reveal_cursor = false;
                 } else {
                     emit({{"error", "unknown command: " + op}});
                     continue;

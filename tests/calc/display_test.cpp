@@ -152,7 +152,11 @@ TEST_F(Display, FontStepsAndStatus) {
     grid.set_status("Saved", "Guardado");
     EXPECT_EQ(grid.status_text, "Guardado");  // a new grid speaks Spanish until told otherwise
     EXPECT_EQ(grid.status_ticks, 120);
-    grid.paint(nullptr, 0, 0, 800, 600, 1);
+    std::vector<uint32_t> pixels(800 * 600);
+    const kstv_paint_fn paint = [](kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float s, void* user) {
+        static_cast<CellGrid*>(user)->paint(canvas, x, y, w, h, s);
+    };
+    ASSERT_EQ(kstv_ui_render_to_pixels(paint, 800, 600, 1, &grid, pixels.data()), KSTV_OK);
     EXPECT_EQ(grid.status_ticks, 119);
 }
 

@@ -235,7 +235,7 @@ TEST_F(Geometry, PaintAtTheSheetsFarCornerWithHiddenLines) {
         grid.scroll_row = c.scroll_row;
         ASSERT_EQ(kstv_ui_render_to_pixels(&paint_grid, 400, 300, 1.5f, &grid, pixels.data()), KSTV_OK);
         EXPECT_GE(grid.visible_cols, 1);
-        EXPECT_LE(grid.col_slots.size(), static_cast<size_t>(grid.visible_cols));
+        EXPECT_LE(grid.col_slots.size(), static_cast<size_t>(grid.visible_cols) + 1);  // the partly shown one
         for (int32_t col : grid.col_slots) EXPECT_LE(col, kMaxCol);
         for (int32_t row : grid.row_slots) EXPECT_LE(row, kMaxRow);
     }

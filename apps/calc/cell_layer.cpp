@@ -1,0 +1,229 @@
+// The cell layer of the grid frame: per drawn cell its merge, gridlines, print-area frame, tints,
+// fill and borders, then its text with font, "#" overflow for numbers, alignment and the spill
+// into empty neighbours, and the note mark in the corner.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "cell_grid.hpp"
+#include "grid_frame.hpp"
+
+namespace kestova::calc {
+
+namespace {
+
+constexpr float kPointsToPixels = 96.0f / 72.0f;
+constexpr uint32_t kAccent = 0xFF137E43;
+
+void corner_mark(kstv_canvas* canvas, float left, float top, float cw, float s, uint32_t color) {
+    const float pts[6] = {left + cw - 7 * s, top, left + cw - s, top, left + cw - s, top + 6 * s};
+    kstv_canvas_draw_polygon(canvas, pts, 3, 1, color, 0, 0, 1);
+}
+
+}  // namespace
+
+const MergeRange* CellGrid::merge_at(int32_t col, int32_t row) const {
+    for (const auto& [key, m] : merges)
+        if (col >= m.first_col && col <= m.last_col && row >= m.first_row && row <= m.last_row) return &m;
+    return nullptr;
+}
+
+void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
+    const float s = f.s;
+    const float default_size = 11 * kPointsToPixels * f.z * s;
+    validation_buttons.clear();
+    for (int32_t i = 0; i < f.nr; ++i) {
+        const int32_t r = f.rows[static_cast<size_t>(i)];
+        const float top = f.T + f.RE[static_cast<size_t>(i)];
+        const float rh = f.RE[static_cast<size_t>(i) + 1] - f.RE[static_cast<size_t>(i)];
+        for (int32_t j = 0; j < f.nc; ++j) {
+            const int32_t c = f.cols[static_cast<size_t>(j)];
+            const float left = f.L + f.CE[static_cast<size_t>(j)];
+            const float cw = f.CE[static_cast<size_t>(j) + 1] - f.CE[static_cast<size_t>(j)];
+            const MergeRange* merge = merge_at(c, r);
+            bool covered = false;
+            float W = cw, H = rh;
+            if (merge != nullptr) {
+                if (c == merge->first_col && r == merge->first_row) {
+                    W = 0;
+                    for (int32_t k = j; k < f.nc && f.cols[static_cast<size_t>(k)] <= merge->last_col; ++k)
+                        W += f.CE[static_cast<size_t>(k) + 1] - f.CE[static_cast<size_t>(k)];
+                    H = 0;
+                    for (int32_t k = i; k < f.nr && f.rows[static_cast<size_t>(k)] <= merge->last_row; ++k)
+                        H += f.RE[static_cast<size_t>(k) + 1] - f.RE[static_cast<size_t>(k)];
+                } else {
+                    covered = true;
+                }
+            }
+            if (show_gridlines) {
+                bool right = true, bottom = true;
+                if (merge != nullptr && c != merge->last_col) {
+                    right = j + 1 < f.nc && f.cols[static_cast<size_t>(j) + 1] > merge->last_col;
+                }
+                if (merge != nullptr && r != merge->last_row) {
+                    bottom = i + 1 < f.nr && f.rows[static_cast<size_t>(i) + 1] > merge->last_row;
+                }
+                if (right) kstv_canvas_fill_rect(canvas, left + cw - s, top, s, rh, theme_grid_color);
+                if (bottom) kstv_canvas_fill_rect(canvas, left, top + rh - s, cw, s, theme_grid_color);
+            }
+            if (covered) continue;
+
+            if (print_area.a >= 0 && c >= print_area.a && c <= print_area.c && r >= print_area.b && r <= print_area.d) {
+                const float t = 2 * s;
+                if (r == print_area.b) kstv_canvas_fill_rect(canvas, left, top, cw, t, kAccent);
+                if (r == print_area.d) kstv_canvas_fill_rect(canvas, left, top + rh - t, cw, t, kAccent);
+                if (c == print_area.a) kstv_canvas_fill_rect(canvas, left, top, t, rh, kAccent);
+                if (c == print_area.c) kstv_canvas_fill_rect(canvas, left + cw - t, top, t, rh, kAccent);
+            }
+            const bool active = c == cursor_col && r == cursor_row;
+            const bool selected = f.several && c >= f.c1 && c <= f.c2 && r >= f.r1 && r <= f.r2;
+            const bool edit_here = active && editing;
+            if (c == hover_col && r == hover_row && !active && !selected)
+                kstv_canvas_fill_rect(canvas, left, top, cw, rh, 0x140E76FF);
+            const CellStyle st = cell_style(c, r);
+            if (st.fill_color != 0) kstv_canvas_fill_rect(canvas, left, top, W - s, H - s, st.fill_color);
+            if (st.borders != 0) {
+                const int32_t k = st.border_line >= 3 ? 3 : st.border_line == 2 ? 2 : 1;
+                const float t = std::max(static_cast<float>(k) * s, 1.0f);
+                const uint32_t bc = st.border_color != 0 ? st.border_color : 0xFF000000;
+                if (st.borders & 1) kstv_canvas_fill_rect(canvas, left, top - t, W, t, bc);
+                if (st.borders & 4) kstv_canvas_fill_rect(canvas, left, top + H - t, W, t, bc);
+                if (st.borders & 8) kstv_canvas_fill_rect(canvas, left - t, top, t, H, bc);
+                if (st.borders & 2) kstv_canvas_fill_rect(canvas, left + W - t, top, t, H, bc);
+            }
+            if (selected && !active) kstv_canvas_fill_rect(canvas, left, top, W - s, H - s, 0x33137E43);
+
+            const int32_t kind = kstv_sheet_cell_kind(sheet, c, r);
+            std::string text;
+            bool numeric = false;
+            if (edit_here) {
+                text = edit_text;
+            } else if (show_formulas) {
+                if (kind != 0) text = cell_input(c, r);
+            } else {
+                if (kind != 0) text = cell_display_text(c, r);
+                numeric = kind == 1 || kind == 3;
+            }
+            if (active) kstv_canvas_fill_rect(canvas, left, top, W - s, H - s, editing ? 0xFFFFFFFF : 0x22137E43);
+            if (text.empty()) {
+                if (edit_here) kstv_canvas_fill_rect(canvas, left + 5 * s, top + 3 * s, 1.5f * s, rh - 6 * s, kAccent);
+            } else {
+                float size = default_size, ascent = 0, descent = 0, baseline = 0;
+                uint32_t color = 0xFF1A1A1A;
+                int32_t bits = 0;
+                const char* family = nullptr;
+                int32_t rotation = 0;
+                if (edit_here) {
+                    kstv_canvas_font_metrics(canvas, size, &ascent, &descent);
+                    baseline = top + (ascent + H - descent) / 2;
+                } else {
+                    if (st.font_size > 0) size = st.font_size * kPointsToPixels * f.z * s;
+                    kstv_canvas_font_metrics(canvas, size, &ascent, &descent);
+                    if (st.v_align == 1) baseline = top + 5 * s + ascent;
+                    else if (st.v_align == 3) baseline = top + H - 5 * s - descent;
+                    else baseline = top + (ascent + H - descent) / 2;
+                    if (st.script == 1 || st.script == 2) {
+                        const float full = size;
+                        size = 0.66f * full;
+                        kstv_canvas_font_metrics(canvas, size, &ascent, &descent);
+                        baseline += st.script == 1 ? -0.34f * full : 0.16f * full;
+                    }
+                    if (st.font_color != 0) color = st.font_color;
+                    else if (value_highlight && kind == 1) color = 0xFF1F6FEB;
+                    else if (value_highlight && kind == 3) color = 0xFF1E7D32;
+                    bits = (st.bold ? 1 : 0) | (st.italic ? 2 : 0) | (st.underline || st.double_underline ? 4 : 0) |
+                           (st.strike ? 8 : 0);
+                    if (!st.font_name.empty()) family = st.font_name.c_str();
+                    rotation = st.rotation;
+                }
+                auto measure = [&](const std::string& t) {
+                    if (family != nullptr) return kstv_canvas_measure_text_font(canvas, t.c_str(), -1, size, bits, family);
+                    if (bits != 0) return kstv_canvas_measure_text_styled(canvas, t.c_str(), -1, size, bits);
+                    return kstv_canvas_measure_text(canvas, t.c_str(), -1, size);
+                };
+                float tw = measure(text);
+                if (merge == nullptr && numeric && cell_format_kind(c, r) != 0 && tw > W - 10 * s) {
+                    const float hash = measure("#");
+                    if (hash > 0) {
+                        const int32_t n = std::max(1, static_cast<int32_t>(std::floor((W - 10 * s) / hash)));
+                        text.assign(static_cast<size_t>(std::min(n, 4096)), '#');
+                        tw = measure(text);
+                    }
+                }
+                int32_t a = st.h_align;
+                if (a == 0) a = numeric ? 3 : 1;
+                float cl = left, cr = left + W;
+                if (merge == nullptr && !edit_here) {
+                    auto spillable = [&](int32_t k) {
+                        const int32_t nc = f.cols[static_cast<size_t>(k)];
+                        return nc <= kMaxCol && kstv_sheet_cell_kind(sheet, nc, r) == 0 && merge_at(nc, r) == nullptr;
+                    };
+                    if (a == 1 || a == 2 || a == 4)
+                        for (int32_t k = j + 1; k < f.nc && spillable(k); ++k) cr = f.L + f.CE[static_cast<size_t>(k) + 1];
+                    if (a == 2 || a == 3)
+                        for (int32_t k = j - 1; k >= 0 && spillable(k); --k) cl = f.L + f.CE[static_cast<size_t>(k)];
+                }
+                // Right and centred texts start no further left than the span they may run into, so a
+                // wide number in General shows in the empty cells on its left.
+                const float x0 = left + 5 * s;
+                float tx = x0;
+                if (!edit_here) {
+                    if (a == 3) tx = std::max(cl + 5 * s, left + W - 5 * s - tw);
+                    else if (a == 2) tx = std::max(cl + 5 * s, left + (W - tw) / 2);
+                    else tx = x0 + static_cast<float>(st.indent) * 12 * s;
+                }
+                kstv_canvas_save(canvas);
+                kstv_canvas_clip_rect(canvas, cl, top, std::max(cr - cl, 0.0f), H);
+                if (rotation != 0) {
+                    kstv_canvas_draw_text_rotated(canvas, text.c_str(), -1, left + 5 * s, baseline, size, color, bits,
+                                                  static_cast<float>(-rotation));
+                } else if (family != nullptr) {
+                    kstv_canvas_draw_text_font(canvas, text.c_str(), -1, tx, baseline, size, color, bits, family);
+                } else if (bits != 0) {
+                    kstv_canvas_draw_text_styled(canvas, text.c_str(), -1, tx, baseline, size, color, bits);
+                } else {
+                    kstv_canvas_draw_text(canvas, text.c_str(), -1, tx, baseline, size, color);
+                }
+                if (!edit_here && rotation == 0 && st.double_underline)
+                    kstv_canvas_fill_rect(canvas, tx, baseline + std::max(0.11f * size, 1.5f * s), tw, std::max(s, 1.0f),
+                                          color);
+                if (edit_here)
+                    kstv_canvas_fill_rect(canvas, left + 5 * s + tw, top + 3 * s, 1.5f * s, rh - 6 * s, kAccent);
+                kstv_canvas_restore(canvas);
+            }
+            if (!edit_here && show_comments && notes.count(cell_key(c, r)) > 0)
+                corner_mark(canvas, left, top, cw, s, 0xFF8E44AD);
+        }
+    }
+    paint_autofilter_buttons(canvas, f);
+}
+
+void CellGrid::paint_autofilter_buttons(kstv_canvas* canvas, const GridFrame& f) {
+    autofilter_buttons.clear();
+    if (!autofilter_on) return;
+    const float s = f.s;
+    int32_t header_slot = -1;
+    for (int32_t i = 0; i < f.nr; ++i)
+        if (f.rows[static_cast<size_t>(i)] == autofilter_range.header_row) header_slot = i;
+    if (header_slot < 0) return;
+    const float top = f.T + f.RE[static_cast<size_t>(header_slot)];
+    const float rh = f.RE[static_cast<size_t>(header_slot) + 1] - f.RE[static_cast<size_t>(header_slot)];
+    for (int32_t j = 0; j < f.nc; ++j) {
+        const int32_t c = f.cols[static_cast<size_t>(j)];
+        if (c < autofilter_range.first_col || c > autofilter_range.last_col) continue;
+        const float left = f.L + f.CE[static_cast<size_t>(j)];
+        const float cw = f.CE[static_cast<size_t>(j) + 1] - f.CE[static_cast<size_t>(j)];
+        const float b = 14 * s, bx = left + cw - b - 2 * s, by = top + (rh - b) / 2;
+        if (bx < left) continue;
+        const auto it = autofilter_criteria.find(c);
+        const bool filtered = it != autofilter_criteria.end() && it->second.kind != 0;
+        kstv_canvas_fill_rect(canvas, bx, by, b, b, filtered ? kAccent : 0xFFD8DCE0);
+        kstv_canvas_draw_line(canvas, bx, by, bx + b, by, 0xFF9AA0A6, s, 0);
+        const uint32_t chevron = filtered ? 0xFFFFFFFF : 0xFF55606A;
+        kstv_canvas_draw_line(canvas, bx + 0.24f * b, by + 0.42f * b, bx + 0.5f * b, by + 0.64f * b, chevron, 1.4f * s, 1);
+        kstv_canvas_draw_line(canvas, bx + 0.76f * b, by + 0.42f * b, bx + 0.5f * b, by + 0.64f * b, chevron, 1.4f * s, 1);
+        autofilter_buttons.push_back(HitRect{bx, by, bx + b, by + b, c, 0});
+    }
+}
+
+}  // namespace kestova::calc

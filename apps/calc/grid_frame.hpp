@@ -1,0 +1,28 @@
+// GridFrame: the layout of one painted frame of the grid, computed once at the start of the
+// frame and shared by every layer (headers, cells, bars). Positions are device pixels.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kestova::calc {
+
+struct GridFrame {
+    float x = 0, y = 0, w = 0, h = 0;  // client rectangle
+    float s = 1, z = 1;                // scale and zoom
+    float FB = 0, RH = 0, CH = 0, NB = 0, SB = 0, TS = 0, SC = 0, P = 0, G = 0;
+    float L = 0, T = 0, R = 0, B = 0;  // cell area
+    std::vector<float> CE, RE;         // edge offsets from L and T, one more than the drawn slots
+    std::vector<int32_t> cols, rows;   // the column and row of each drawn slot
+    int32_t nc = 1, nr = 1;            // drawn slots
+    int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    bool several = false;
+    float small_size = 0;              // small UI text size
+    float formula_size = 0;            // formula bar text size
+
+    // Layout of the bands for a client rectangle; the slots are filled by the frame.
+    static GridFrame layout(float x, float y, float w, float h, float s, float z, bool headings, bool status_bar,
+                            bool panel_visible);
+};
+
+}  // namespace kestova::calc
