@@ -28,9 +28,6 @@ TEST(XlsxConcurrency, ThreadsImportTheirOwnWorkbooks) {
         write_package(paths.back(), workbook_parts({{"T" + std::to_string(t), sheet_data(rows)}},
                                                    {{"xl/sharedStrings.xml", shared_strings_xml({"s" + std::to_string(t)})}}));
     }
-    // The shared spdlog library builds its registry on first use, behind a guard compiled without
-    // ThreadSanitizer; building it here, before the threads, keeps that guard out of the race report.
-    spdlog::default_logger_raw();
     std::vector<std::thread> threads;
     std::vector<int> failures(kThreads, 0);
     for (int t = 0; t < kThreads; ++t)

@@ -2,6 +2,7 @@
 // functions go to their operations with their arguments unevaluated; the date table functions,
 // ALL and ALLEXCEPT have no table to return outside a CALCULATE filter argument.
 #include "functions/dispatcher.hpp"
+#include "model/time_intelligence.hpp"
 
 namespace kestova::compute::internal {
 
@@ -28,10 +29,9 @@ void register_model_functions(FunctionTable& table) {
     table.add("TOTALYTD", fn_totalytd);
     table.add("TOTALMTD", fn_totalmtd);
     table.add("TOTALQTD", fn_totalqtd);
-    for (const char* n : {"DATESYTD", "SAMEPERIODLASTYEAR", "DATEADD", "DATESMTD", "DATESQTD", "DATESBETWEEN",
-                          "PREVIOUSYEAR", "NEXTYEAR", "PREVIOUSQUARTER", "NEXTQUARTER", "PREVIOUSMONTH", "NEXTMONTH",
-                          "PREVIOUSDAY", "NEXTDAY", "ALL", "ALLEXCEPT"})
-        table.add(n, fn_table_function);
+    for (const char* n : kDateTableFunctions) table.add(n, fn_table_function);
+    table.add("ALL", fn_table_function);
+    table.add("ALLEXCEPT", fn_table_function);
 }
 
 }  // namespace kestova::compute::internal

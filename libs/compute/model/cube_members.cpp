@@ -271,14 +271,14 @@ Value Engine::measure_under_filters(const std::string& measure_key, const std::v
         predicates->items.insert(predicates->items.end(), extra_predicates.begin(), extra_predicates.end());
         context.row_predicates = std::move(predicates);
     }
-    TokenVector tokens;
+    SharedTokens tokens;
     try {
-        tokens = *tokenize_cached(text);
+        tokens = tokenize_cached(text);
     } catch (const LexError&) {
         return Value::error("#ERROR!");
     }
-    if (!tokens.empty() && tokens.back().kind == TokKind::End) tokens.pop_back();
-    return eval_in_context(tokens, std::move(context));
+    // The evaluation ends at the cached vector's end token.
+    return eval_in_context(*tokens, std::move(context));
 }
 
 }  // namespace kestova::compute::internal

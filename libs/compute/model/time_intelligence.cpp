@@ -30,11 +30,6 @@ double clamp_day(double x) {
     return x < kLimit ? std::floor(x) : kLimit;
 }
 
-const char* const kDateTableFunctions[] = {
-    "DATESYTD",      "DATESMTD",     "DATESQTD",        "DATESBETWEEN", "SAMEPERIODLASTYEAR",
-    "DATEADD",       "PREVIOUSYEAR", "NEXTYEAR",        "PREVIOUSQUARTER", "NEXTQUARTER",
-    "PREVIOUSMONTH", "NEXTMONTH",    "PREVIOUSDAY",     "NEXTDAY"};
-
 bool is_date_table_function(const std::string& upper) {
     for (const char* n : kDateTableFunctions)
         if (upper == n) return true;
@@ -51,6 +46,11 @@ double year_to_date_start(double max, int32_t month, int32_t day) {
 }
 
 }  // namespace
+
+const char* const kDateTableFunctions[14] = {
+    "DATESYTD",        "DATESMTD",    "DATESQTD",      "DATESBETWEEN",  "SAMEPERIODLASTYEAR",
+    "DATEADD",         "PREVIOUSYEAR", "NEXTYEAR",     "PREVIOUSQUARTER", "NEXTQUARTER",
+    "PREVIOUSMONTH",   "NEXTMONTH",   "PREVIOUSDAY",   "NEXTDAY"};
 
 std::pair<double, double> period_bounds(double x, char unit) {
     const double n = clamp_day(x);

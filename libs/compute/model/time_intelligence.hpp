@@ -18,6 +18,9 @@ double shift_date(double x, int32_t n, char unit);
 // "YEAR", "QUARTER", "MONTH", "DAY" in any case to Y, Q, M, D; anything else to 0.
 char interval_letter(const std::string& text);
 
+// The fourteen date table functions, upper case.
+extern const char* const kDateTableFunctions[14];
+
 // DATESYTD ... NEXTDAY as a filter argument: recognised false (result false) for any other
 // argument; recognised true and result true with the filter built; recognised true and result
 // false with the error value for a malformed call or a column without dates.
