@@ -130,6 +130,15 @@ public:
     void commit_edit();
     void cancel_edit();
     void record_undo();
+    // Restores the newest undo snapshot (the current state goes to the redo stack); redo the reverse.
+    void undo();
+    void redo();
+    // True, after showing the protection message, when the active sheet is protected.
+    bool blocked_by_protection();
+    // Sets one style attribute on every cell of the selection (value used by attributes 3, 4, 18).
+    void set_selection_style(int32_t attribute, int32_t value);
+    // Keeps the factor within 0.1..4.0, shows "Zoom: N%" and scrolls the active cell into view.
+    void set_zoom(float factor);
 
     // ---- Status line and workbook helpers ----
     void set_status(const std::string& text);
