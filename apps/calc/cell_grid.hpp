@@ -271,6 +271,12 @@ public:
 
     std::vector<Chart> charts;  // per sheet
     int32_t selected_chart = -1, selected_object = -1;
+    std::vector<DrawObject> objects;  // per sheet, in drawing order (the last lies on top)
+    // Published by every frame for the mouse: one entry per drawn object, the part of its box
+    // inside the cell area (code: the object's index), in drawing order, so the topmost hit is
+    // the last that contains the point; and the selected object's boxes when it is drawn
+    // (code: its index; code2: 0 delete box, 1 resize box).
+    std::vector<HitRect> object_rects, object_buttons;
 
     bool col_resizing = false, row_resizing = false;
     bool chart_moving = false, chart_resizing = false, object_moving = false, object_resizing = false;
@@ -323,6 +329,9 @@ private:
     void paint_scroll_bars(kstv_canvas* canvas, const GridFrame& f);
     void paint_formula_bar(kstv_canvas* canvas, const GridFrame& f);
     void paint_status_bar(kstv_canvas* canvas, const GridFrame& f);
+    // Charts, then drawing objects, over everything but the panel and the bars (grid_objects.cpp).
+    void paint_objects(kstv_canvas* canvas, const GridFrame& f);
+    void paint_drawing_objects(kstv_canvas* canvas, const GridFrame& f);
     const MergeRange* merge_at(int32_t col, int32_t row) const;
 
     // The engine counts the used range by visiting every cell; the answer is kept until the

@@ -192,6 +192,7 @@ void CellGrid::paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, i
     paint_tracer_arrows(canvas, f);
     paint_selection_frame(canvas, f);
     paint_scroll_bars(canvas, f);
+    paint_objects(canvas, f);
     paint_sheet_tabs(canvas, f);
     paint_status_bar(canvas, f);
 }
