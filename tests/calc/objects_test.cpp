@@ -6,8 +6,12 @@
 #include <cmath>
 #include <limits>
 
+#include <fstream>
+#include <iterator>
+
 #include "calc_support.hpp"
 #include "chart_render.hpp"
+#include "picture_objects.hpp"
 
 namespace kestova::calc::test {
 namespace {
@@ -583,6 +587,83 @@ TEST_F(Objects, TextPlaceholderAndMediaDecorations) {
     render();
     EXPECT_GT(count(0xFFB7B7B7, bx - 1, by - 1, bx + 162, by + 102), 300);
     EXPECT_EQ(dark(bx + 2, by + 2, bx + 158, by + 98), 0);
+}
+
+// ---- Pictures decoded through the toolkit ----
+
+bool near_colour(uint32_t got, uint32_t want) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
+        if (std::abs(a - b) > 3) return false;
+    }
+    return true;
+}
+
+TEST_F(Objects, DecodedPictureAppearsAtItsAnchor) {
+    // A 40 x 20 PNG, red on the left and blue on the right, written by the toolkit itself.
+    std::vector<uint32_t> image(40 * 20);
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 0; x < 40; ++x) image[static_cast<size_t>(y * 40 + x)] = x < 20 ? 0xFFFF0000 : kBlue;
+    kstv::test::TempDir dir;
+    const std::string path = (dir / "two.png").string();
+    ASSERT_EQ(kstv_ui_image_save_png(path.c_str(), image.data(), 40, 20, 0), KSTV_OK);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    DrawObject o;
+    o.col = 3;
+    o.row = 5;
+    ASSERT_TRUE(picture_from_image(bytes.data(), static_cast<int32_t>(bytes.size()), o));
+    EXPECT_EQ(o.pixel_width, 40);
+    EXPECT_EQ(o.pixel_height, 20);
+    EXPECT_FLOAT_EQ(o.width, 40) << "a small picture is not enlarged";
+    EXPECT_FLOAT_EQ(o.height, 24) << "but is at least 24 high";
+    grid.objects = {o};
+    render();
+    const float x = cell_x(3), y = cell_y(5);
+    EXPECT_TRUE(near_colour(at(x + 6, y + 12), 0xFFFF0000)) << std::hex << at(x + 6, y + 12);
+    EXPECT_TRUE(near_colour(at(x + 34, y + 12), kBlue)) << std::hex << at(x + 34, y + 12);
+    EXPECT_FALSE(near_colour(at(x + 44, y + 12), kBlue));
+
+    DrawObject from_file;
+    ASSERT_TRUE(picture_from_file(path, from_file));
+    EXPECT_EQ(*from_file.pixels, *o.pixels);
+
+    // Missing, empty, cut-off or foreign data leave the object as it was.
+    const std::string text = "not an image at all";
+    const struct { const char* what; const void* data; int32_t length; } bad[] = {
+        {"no data", nullptr, 10},
+        {"zero length", bytes.data(), 0},
+        {"negative length", bytes.data(), -5},
+        {"text", text.data(), static_cast<int32_t>(text.size())},
+        {"cut-off PNG", bytes.data(), 40},
+        {"signature only", bytes.data(), 8},
+    };
+    for (const auto& c : bad) {
+        DrawObject untouched;
+        untouched.width = 77;
+        EXPECT_FALSE(picture_from_image(c.data, c.length, untouched)) << c.what;
+        EXPECT_FALSE(untouched.pixels) << c.what;
+        EXPECT_FLOAT_EQ(untouched.width, 77) << c.what;
+    }
+    DrawObject missing;
+    EXPECT_FALSE(picture_from_file((dir / "absent.png").string(), missing));
+    EXPECT_FALSE(missing.pixels);
+}
+
+TEST(PictureSize, FittedInto200By150NeverEnlargedAtLeast24) {
+    const struct { int32_t pw, ph; float w, h; } cases[] = {
+        {400, 300, 200, 150}, {100, 50, 100, 50}, {1000, 100, 200, 24}, {10, 1000, 24, 150},
+        {1, 1, 24, 24},       {0, 80, 24, 24},    {300, 150, 200, 100},
+    };
+    for (const auto& c : cases) {
+        DrawObject o;
+        o.pixel_width = c.pw;
+        o.pixel_height = c.ph;
+        fit_display_size(o);
+        EXPECT_FLOAT_EQ(o.width, c.w) << c.pw << "x" << c.ph;
+        EXPECT_FLOAT_EQ(o.height, c.h) << c.pw << "x" << c.ph;
+    }
 }
 
 TEST_F(Objects, ObjectsTravelWithTheirSheet) {
