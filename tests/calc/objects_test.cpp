@@ -230,6 +230,30 @@ TEST_F(Objects, ChartFollowsTheScale) {
     EXPECT_EQ(at(900, 270), chart_palette(2));
 }
 
+TEST_F(Objects, ChartsClipToTheGridColumnBetweenFormulaBarAndTabStrip) {
+    numbers_in_a({"5", "5", "5"});
+    // One chart reaching up over the formula bar, one down over the tab strip and the status bar,
+    // one right over the assistant strip.
+    Chart up = chart(0, 0, 0, 0, 2), down = up, right = up;
+    up.x = 100;
+    up.y = -100;
+    down.x = 100;
+    down.y = 560;
+    right.x = 1000;
+    right.y = 200;
+    right.width = 400;
+    grid.charts = {up, down, right};
+    render();
+    const uint32_t bar = chart_palette(0);
+    EXPECT_EQ(count(bar, 0, 0, 1280, 26), 0) << "formula bar";
+    EXPECT_GT(count(bar, 0, 26, 1280, 100), 0) << "the part below the formula bar shows";
+    EXPECT_EQ(count(bar, 0, 670, 1280, 720), 0) << "tab strip and status bar";
+    EXPECT_GT(count(bar, 0, 600, 1280, 670), 0) << "the bars above the tab strip show";
+    EXPECT_EQ(at(150, 710), 0xFF0E4A8Cu) << "status bar";
+    EXPECT_EQ(count(bar, 1254, 0, 1280, 720), 0) << "assistant strip";
+    EXPECT_GT(count(bar, 1000, 200, 1254, 440), 0);
+}
+
 TEST_F(Objects, PieSlicesSkipNegativeValuesButKeepTheirColours) {
     numbers_in_a({"1", "-2", "3"});
     for (int32_t kind : {2, 6}) {
