@@ -273,9 +273,9 @@ public:
     int32_t selected_chart = -1, selected_object = -1;
     std::vector<DrawObject> objects;  // per sheet, in drawing order (the last lies on top)
     // Published by every frame for the mouse: one entry per drawn object, the part of its box
-    // inside the cell area (code: the object's index), in drawing order, so the topmost hit is
-    // the last that contains the point; and the selected object's boxes when it is drawn
-    // (code: its index; code2: 0 delete box, 1 resize box).
+    // inside the cell area and the scroll-bar column beside it (code: the object's index), in
+    // drawing order, so the topmost hit is the last that contains the point; and the selected
+    // object's boxes when it is drawn (code: its index; code2: 0 delete box, 1 resize box).
     std::vector<HitRect> object_rects, object_buttons;
 
     bool col_resizing = false, row_resizing = false;
@@ -329,7 +329,7 @@ private:
     void paint_scroll_bars(kstv_canvas* canvas, const GridFrame& f);
     void paint_formula_bar(kstv_canvas* canvas, const GridFrame& f);
     void paint_status_bar(kstv_canvas* canvas, const GridFrame& f);
-    // Charts, then drawing objects, over everything but the panel and the bars (grid_objects.cpp).
+    // Charts, then drawing objects, over the cells, the selection and the scroll bars (grid_objects.cpp).
     void paint_objects(kstv_canvas* canvas, const GridFrame& f);
     void paint_drawing_objects(kstv_canvas* canvas, const GridFrame& f);
     const MergeRange* merge_at(int32_t col, int32_t row) const;
