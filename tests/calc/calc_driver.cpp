@@ -9,7 +9,8 @@
 //   mouse press|move|release|double X Y [shift]
 //   cmd ID                         a ribbon command
 //   wheel DX DY                    a wheel turn of whole notches over the grid (DY < 0: toward the user)
-//   paint W H SCALE [--png FILE]   resize to W x H pixels at SCALE, paint, optionally save the frame
+//   paint W H SCALE [--png FILE]   give the grid view a W x H frame at SCALE (the window adds the
+//                                  ribbon band above it), paint, optionally save the window as PNG
 //   dump cells|styles|view|status  (view holds the frame's numbers: visible columns and rows, the
 //                                   client rectangle, header bands, tab strip top and height)
 //   fill REF ARGB                  a fill colour (hex) in the cell's style
@@ -226,11 +227,21 @@ int main(int argc, char** argv) {
                         emit({{"error", "paint needs W H SCALE"}});
                         continue;
                     }
+                    // W x H is the grid view's frame: the window is made taller by the ribbon band,
+                    // whose height the first frame at this scale reports as the frame's top.
                     kstv_ui_test_set_dpi(main.window, static_cast<int32_t>(std::lround(96 * scale)));
-                    kstv_ui_test_resize(main.window, w, h);
+                    const int32_t guess = static_cast<int32_t>(118 * std::lround(96 * scale) / 96.0);
+                    kstv_ui_test_resize(main.window, w, h + guess);
                     kstv_ui_invalidate(main.window);
                     kstv_ui_test_pump(20);
-                    json out = {{"paint", {{"width", w}, {"height", h}, {"scale", g.scale}}}};
+                    const int32_t band = static_cast<int32_t>(g.view_y);
+                    if (band != guess || static_cast<int32_t>(g.view_h) != h) {
+                        kstv_ui_test_resize(main.window, w, h + band);
+                        kstv_ui_invalidate(main.window);
+                        kstv_ui_test_pump(20);
+                    }
+                    json out = {{"paint", {{"width", w}, {"height", h}, {"scale", g.scale},
+                                           {"window", {w, h + static_cast<int32_t>(g.view_y)}}}}};
                     if (flag == "--png" && !png.empty())
                         out["paint"]["png_result"] = static_cast<int>(kstv_ui_test_capture_png(main.window, png.c_str()));
                     emit(out);
