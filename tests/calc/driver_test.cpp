@@ -186,18 +186,35 @@ TEST_F(DriverTest, StatusSummaryIsTheSameInBothLanguages) {
     }
 }
 
+TEST_F(DriverTest, SelectAllThenBoldIsOneLayer) {
+    const DriverRun r = run(
+        "set B2 1\nset C3 x\nfill D4 FFFF0000\nkey ctrl+A\nkey ctrl+A\nstyle 0\ndump styles\ndump view\n"
+        "key ctrl+Home\nstyle 4 0xFF00FF00\ndump styles\n",
+        "--lang en");
+    ASSERT_EQ(r.lines.size(), 3u);
+    const json& styles = r.lines[0];
+    EXPECT_EQ(r.lines[1]["view"]["selection"], "A1:XFD1048576");
+    ASSERT_EQ(styles["styles"].size(), 1u) << "only D4, which had a style of its own";
+    EXPECT_EQ(styles["styles"]["D4"]["bold"], true);
+    EXPECT_EQ(styles["layers"]["sheet"]["bold"], true);
+    EXPECT_TRUE(styles["layers"]["rows"].empty());
+    const json& after = r.lines[2];
+    EXPECT_EQ(after["styles"]["A1"]["fill_color"], 0xFF00FF00u);
+    EXPECT_EQ(after["styles"]["A1"]["bold"], true) << "the sheet's bold under the new fill";
+}
+
 TEST_F(DriverTest, BadLinesAreReportedAndTheScriptGoesOn) {
     const DriverRun r = run(
         "bogus\nkey NoSuchKey\npaint 0 0 0\npaint 10 10 1e9\ndump nothing\nset ZZZZ99999999 x\n"
-        "wheel 1\nfill A1 nothex\n"
+        "wheel 1\nfill A1 nothex\nstyle 99\nstyle 0 abc\nstyle 3 0xZZ\n"
         "# a comment\n\nwidth C 3000\nfreeze -5 99999999\nscroll -1 -1\nhide rows 5 2000000000\n"
         "paint 300 200 1\ndump status\n",
         "--lang en");
     ASSERT_EQ(r.exit_code, 0);
-    ASSERT_EQ(r.lines.size(), 10u);
-    for (size_t i = 0; i < 8; ++i) EXPECT_TRUE(r.lines[i].contains("error")) << r.lines[i].dump();
-    EXPECT_TRUE(r.lines[8].contains("paint"));
-    EXPECT_EQ(r.lines[9]["status"]["ticks"], 0);
+    ASSERT_EQ(r.lines.size(), 13u);
+    for (size_t i = 0; i < 11; ++i) EXPECT_TRUE(r.lines[i].contains("error")) << r.lines[i].dump();
+    EXPECT_TRUE(r.lines[11].contains("paint"));
+    EXPECT_EQ(r.lines[12]["status"]["ticks"], 0);
 }
 
 }  // namespace
