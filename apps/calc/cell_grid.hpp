@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "assistant_seam.hpp"
+#include "cf_format.hpp"
 #include "kstv_compute.h"
 #include "kstv_ui.h"
 #include "service_jobs.hpp"
@@ -31,6 +32,8 @@ struct UndoState {
     CellMap decimals;
     std::unordered_map<uint64_t, std::string> custom_formats;
     std::unordered_map<uint64_t, CellStyle> cell_styles;
+    StyleLayers style_layers;
+    std::vector<CfRule> cf_rules;
     std::unordered_map<uint64_t, std::string> hyperlinks;
     std::unordered_map<uint64_t, std::string> notes;
     std::unordered_map<uint64_t, MergeRange> merges;
@@ -76,7 +79,10 @@ public:
     int32_t cell_format_kind(int32_t col, int32_t row) const;
     int32_t cell_decimals(int32_t col, int32_t row) const;
     std::string cell_custom_format(int32_t col, int32_t row) const;
+    // The cell's own style entry, else its row's, else its column's, else the sheet's.
     CellStyle cell_style(int32_t col, int32_t row) const;
+    // What the cell shows without its own entry: its row's, column's or the sheet's style.
+    CellStyle inherited_style(int32_t col, int32_t row) const;
     bool cell_is_numeric(int32_t col, int32_t row) const;
     int32_t infer_column_format(int32_t col, int32_t first_row, int32_t last_row) const;
 
@@ -135,8 +141,13 @@ public:
     void redo();
     // True, after showing the protection message, when the active sheet is protected.
     bool blocked_by_protection();
-    // Sets one style attribute on every cell of the selection (value used by attributes 3, 4, 18).
+    // Sets one style attribute on every cell of the selection (value used by attributes 3, 4, 18),
+    // the toggle taken from the active cell. Whole rows, whole columns and the whole sheet are
+    // styled as layers; styles back at what the cell would inherit are erased.
     void set_selection_style(int32_t attribute, int32_t value);
+    // Changes the style of every cell of the selection the same way, with the layers and the
+    // erasing of set_selection_style; records no undo step.
+    void restyle_selection(const std::function<void(CellStyle&)>& change);
     // Keeps the factor within 0.1..4.0, shows "Zoom: N%" and scrolls the active cell into view.
     void set_zoom(float factor);
 
@@ -169,10 +180,21 @@ public:
     // The status bar's summary of the active cell or the selection: the range, the cell count and
     // the sum of its numeric cells, which visits only used cells.
     std::string status_summary() const;
-    // The status bar's right-hand texts, right to left: mode, frozen panes, AutoFilter rows.
+    // The status bar's right-hand texts, right to left: mode, conditional-format rules, frozen
+    // panes, AutoFilter rows.
     std::vector<std::string> status_indicators() const;
     // Tab strip of the frame: publishes tab_rects, new_tab_x0/x1, tab_strip_y/h.
     void paint_sheet_tabs(kstv_canvas* canvas, const GridFrame& f);
+
+    // ---- Conditional formats ----
+    // The rule's statistics, from cf_cache while the sheet's data and the rule are unchanged.
+    const CfRuleStats& cf_rule_stats(size_t index, const CfRule& rule);
+    // The statistics over the part of the rule's range that holds cells.
+    CfRuleStats compute_cf_rule_stats(const CfRule& rule) const;
+    // Smallest and largest number of the rule's range; false when it holds no number.
+    bool cf_range_min_max(const CfRule& rule, double* min, double* max) const;
+    // The rules' effects on the drawn cells, under the cell layer.
+    void paint_cf_overlay(kstv_canvas* canvas, const GridFrame& f);
 
     // ---- Fields (names shared with the sheet records) ----
     PivotSpec pivot;
@@ -206,6 +228,9 @@ public:
     CellMap decimals;
     std::unordered_map<uint64_t, std::string> custom_formats;
     std::unordered_map<uint64_t, CellStyle> cell_styles;
+    StyleLayers style_layers;  // whole rows, whole columns and the sheet
+    std::vector<CfRule> cf_rules;
+    std::vector<CfRuleCache> cf_cache;
     std::vector<NamedStyle> custom_styles;
     std::unordered_map<uint64_t, MergeRange> merges;
     std::map<int32_t, float> col_widths;
@@ -339,6 +364,13 @@ private:
     mutable kstv_sheet* used_cache_sheet_ = nullptr;
     mutable uint64_t used_cache_revision_ = 0;
     mutable CellRect used_cache_;
+    // The selection's sum for the status bar, kept while the sheet's data and the walked
+    // rectangle stay the same: a whole-sheet selection is summed once, not on every frame.
+    mutable kstv_sheet* sum_cache_sheet_ = nullptr;
+    mutable uint64_t sum_cache_revision_ = 0;
+    mutable CellRect sum_cache_rect_;
+    mutable double sum_cache_ = 0;
+    mutable bool sum_cache_any_ = false;
 };
 
 }  // namespace kestova::calc

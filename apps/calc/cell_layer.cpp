@@ -32,6 +32,25 @@ void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
     const float s = f.s;
     const float default_size = 11 * kPointsToPixels * f.z * s;
     validation_buttons.clear();
+    // Without a merge in view every cell draws both of its gridlines, and no cell paints over
+    // them: one line per drawn row and column gives the same pixels as two per cell.
+    bool whole_lines = show_gridlines;
+    if (whole_lines && !merges.empty()) {
+        const auto [c_lo, c_hi] = std::minmax_element(f.cols.begin(), f.cols.end());
+        const auto [r_lo, r_hi] = std::minmax_element(f.rows.begin(), f.rows.end());
+        for (const auto& [key, m] : merges)
+            if (m.last_col >= *c_lo && m.first_col <= *c_hi && m.last_row >= *r_lo && m.first_row <= *r_hi) {
+                whole_lines = false;
+                break;
+            }
+    }
+    if (whole_lines) {
+        const float width = f.CE[static_cast<size_t>(f.nc)], height = f.RE[static_cast<size_t>(f.nr)];
+        for (int32_t i = 0; i < f.nr; ++i)
+            kstv_canvas_fill_rect(canvas, f.L, f.T + f.RE[static_cast<size_t>(i) + 1] - s, width, s, theme_grid_color);
+        for (int32_t j = 0; j < f.nc; ++j)
+            kstv_canvas_fill_rect(canvas, f.L + f.CE[static_cast<size_t>(j) + 1] - s, f.T, s, height, theme_grid_color);
+    }
     for (int32_t i = 0; i < f.nr; ++i) {
         const int32_t r = f.rows[static_cast<size_t>(i)];
         const float top = f.T + f.RE[static_cast<size_t>(i)];
@@ -55,7 +74,7 @@ void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
                     covered = true;
                 }
             }
-            if (show_gridlines) {
+            if (show_gridlines && !whole_lines) {
                 bool right = true, bottom = true;
                 if (merge != nullptr && c != merge->last_col) {
                     right = j + 1 < f.nc && f.cols[static_cast<size_t>(j) + 1] > merge->last_col;
@@ -189,6 +208,15 @@ void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
                                           color);
                 if (edit_here)
                     kstv_canvas_fill_rect(canvas, left + 5 * s + tw, top + 3 * s, 1.5f * s, rh - 6 * s, kAccent);
+                // The empty cells the text ran into on its right come later in the row and put their
+                // gridlines over it.
+                if (whole_lines)
+                    for (int32_t k = j + 1; k < f.nc && f.L + f.CE[static_cast<size_t>(k)] < cr; ++k) {
+                        const float kl = f.L + f.CE[static_cast<size_t>(k)];
+                        const float kw = f.CE[static_cast<size_t>(k) + 1] - f.CE[static_cast<size_t>(k)];
+                        kstv_canvas_fill_rect(canvas, kl + kw - s, top, s, rh, theme_grid_color);
+                        kstv_canvas_fill_rect(canvas, kl, top + rh - s, kw, s, theme_grid_color);
+                    }
                 kstv_canvas_restore(canvas);
             }
             if (!edit_here && show_comments && notes.count(cell_key(c, r)) > 0)

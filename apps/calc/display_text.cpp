@@ -38,11 +38,6 @@ std::string CellGrid::cell_custom_format(int32_t col, int32_t row) const {
     return it == custom_formats.end() ? std::string() : it->second;
 }
 
-CellStyle CellGrid::cell_style(int32_t col, int32_t row) const {
-    const auto it = cell_styles.find(cell_key(col, row));
-    return it == cell_styles.end() ? CellStyle{} : it->second;
-}
-
 std::string CellGrid::cell_display_text(int32_t col, int32_t row) const {
     if (sheet == nullptr) return {};
     const bool numeric = cell_is_numeric(col, row);

@@ -52,6 +52,8 @@ void CellGrid::record_undo() {
     snap.decimals = decimals;
     snap.custom_formats = custom_formats;
     snap.cell_styles = cell_styles;
+    snap.style_layers = style_layers;
+    snap.cf_rules = cf_rules;
     snap.hyperlinks = hyperlinks;
     snap.notes = notes;
     snap.merges = merges;

@@ -52,18 +52,27 @@ std::string CellGrid::status_summary() const {
         const int64_t count = (static_cast<int64_t>(sel.last_col) - sel.first_col + 1) *
                               (static_cast<int64_t>(sel.last_row) - sel.first_row + 1);
         text += "   " + std::to_string(count) + " celdas";
-        // Cells past the used range are empty: only the used part is visited.
+        // Cells past the used range are empty: only the used part is visited, and only again
+        // once the data or the selection changes.
         const CellRect walk = selection_walk_rect();
-        double sum = 0;
-        bool any = false;
-        for (int32_t r = walk.first_row; !walk.empty() && r <= walk.last_row; ++r)
-            for (int32_t c = walk.first_col; c <= walk.last_col; ++c) {
-                const int32_t kind = kstv_sheet_cell_kind(sheet, c, r);
-                if (kind != 1 && kind != 3) continue;
-                sum += kstv_sheet_cell_number(sheet, c, r);
-                any = true;
-            }
-        if (any) text += "   Suma: " + short_number(sum);
+        const uint64_t revision = kstv_sheet_data_revision(sheet);
+        if (sum_cache_sheet_ != sheet || sum_cache_revision_ != revision || !(sum_cache_rect_ == walk)) {
+            double sum = 0;
+            bool any = false;
+            for (int32_t r = walk.first_row; !walk.empty() && r <= walk.last_row; ++r)
+                for (int32_t c = walk.first_col; c <= walk.last_col; ++c) {
+                    const int32_t kind = kstv_sheet_cell_kind(sheet, c, r);
+                    if (kind != 1 && kind != 3) continue;
+                    sum += kstv_sheet_cell_number(sheet, c, r);
+                    any = true;
+                }
+            sum_cache_sheet_ = sheet;
+            sum_cache_revision_ = revision;
+            sum_cache_rect_ = walk;
+            sum_cache_ = sum;
+            sum_cache_any_ = any;
+        }
+        if (sum_cache_any_) text += "   Suma: " + short_number(sum_cache_);
         return text;
     }
     std::string text = a1_reference(cursor_col, cursor_row);
@@ -77,6 +86,8 @@ std::string CellGrid::status_summary() const {
 std::vector<std::string> CellGrid::status_indicators() const {
     std::vector<std::string> out;
     out.emplace_back(editing ? "Editar" : "Listo");
+    if (!cf_rules.empty())
+        out.push_back(std::string(spanish ? "Reglas CF: " : "CF rules: ") + std::to_string(cf_rules.size()));
     if (frozen_rows >= 1 || frozen_cols >= 1)
         out.push_back(std::string(spanish ? "Inmoviliz.: " : "Frozen: ") + std::to_string(frozen_rows) +
                       (spanish ? "f x " : "r x ") + std::to_string(frozen_cols) + "c");

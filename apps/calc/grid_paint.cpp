@@ -174,6 +174,7 @@ void CellGrid::paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, i
         return;
     }
     paint_headers(canvas, f);
+    paint_cf_overlay(canvas, f);
     paint_cells(canvas, f);
 
     // Frozen-pane lines and split bars.

@@ -24,8 +24,6 @@ bool CellGrid::blocked_by_protection() {
     return true;
 }
 
-void CellGrid::set_selection_style(int32_t, int32_t) { request_repaint(); }
-
 void CellGrid::set_zoom(float factor) {
     zoom = std::clamp(factor, 0.1f, 4.0f);
     request_repaint();

@@ -60,6 +60,31 @@ struct CellStyle {
     bool operator==(const CellStyle&) const = default;
 };
 
+// Styles given to whole rows, whole columns or the whole sheet, kept as one record per line instead
+// of one per cell. A cell's style is its own entry, else its row's, else its column's, else the
+// sheet's; where a styled row crosses a styled column the cell has its own entry.
+struct StyleLayers {
+    std::map<int32_t, CellStyle> rows;
+    std::map<int32_t, CellStyle> cols;
+    CellStyle sheet;  // the default style when the sheet as a whole was never styled
+
+    bool empty() const { return rows.empty() && cols.empty() && sheet.is_default(); }
+    bool operator==(const StyleLayers&) const = default;
+};
+
+// One conditional-format rule of the grid. Kinds: 0 two-colour scale, 1 data bar, 2 icon set,
+// 3 greater than `value`, 4 three-colour scale, 5 top N, 6 bottom N, 7 above average, 8 below
+// average, 9 duplicate values, 10 comparison text in `formula` (as ">=5").
+struct CfRule {
+    int32_t kind = 0;
+    int32_t first_col = 0, first_row = 0, last_col = 0, last_row = 0;
+    double value = 0;
+    int32_t n = 0;            // N of top and bottom N; for icon sets 1 circles, else arrows
+    std::string formula;
+    int32_t color_index = 0;  // scale preset and bar colour
+    bool operator==(const CfRule&) const = default;
+};
+
 struct NamedStyle {
     std::string name;
     CellStyle style;
@@ -135,6 +160,8 @@ struct SheetState {
     CellMap decimals;
     std::unordered_map<uint64_t, std::string> custom_formats;
     std::unordered_map<uint64_t, CellStyle> cell_styles;
+    StyleLayers style_layers;
+    std::vector<CfRule> cf_rules;
     std::unordered_map<uint64_t, std::string> hyperlinks;
     std::unordered_map<uint64_t, std::string> notes;
     std::vector<Chart> charts;
@@ -161,6 +188,8 @@ void move_sheet_containers(From& from, To& to) {
     to.decimals = std::move(from.decimals);
     to.custom_formats = std::move(from.custom_formats);
     to.cell_styles = std::move(from.cell_styles);
+    to.style_layers = std::move(from.style_layers);
+    to.cf_rules = std::move(from.cf_rules);
     to.hyperlinks = std::move(from.hyperlinks);
     to.notes = std::move(from.notes);
     to.charts = std::move(from.charts);
@@ -177,6 +206,7 @@ void move_sheet_containers(From& from, To& to) {
     from.cell_styles.clear(); from.hyperlinks.clear(); from.notes.clear(); from.charts.clear(); from.objects.clear();
     from.autofilter_criteria.clear(); from.col_widths.clear(); from.row_heights.clear();
     from.hidden_rows.clear(); from.hidden_cols.clear(); from.merges.clear(); from.protect_password.clear();
+    from.style_layers = StyleLayers{}; from.cf_rules.clear();
 }
 
 // Copies the per-sheet scalars that travel with the containers.

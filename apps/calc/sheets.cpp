@@ -202,6 +202,8 @@ std::unique_ptr<SheetState> CellGrid::clone_sheet(int32_t index, const std::stri
     copy->decimals = source.decimals;
     copy->custom_formats = source.custom_formats;
     copy->cell_styles = source.cell_styles;
+    copy->style_layers = source.style_layers;
+    copy->cf_rules = source.cf_rules;
     copy->hyperlinks = source.hyperlinks;
     copy->notes = source.notes;
     copy->charts = source.charts;

@@ -235,7 +235,12 @@ int32_t edit_distance(const std::string& a, const std::string& b) {
 
 std::string read_api_string(SheetTextGetter getter, kstv_sheet* sheet, int32_t col, int32_t row) {
     if (getter == nullptr) return {};
-    size_t len = 0;
+    // Most texts are short: one call into a local buffer, which answers the length instead when
+    // the text does not fit; then the two-call way.
+    char local[128];
+    size_t len = sizeof local;
+    if (getter(sheet, col, row, local, &len, nullptr) != KSTV_OK) return {};
+    if (len < sizeof local) return std::string(local, len);
     if (getter(sheet, col, row, nullptr, &len, nullptr) != KSTV_OK || len < 2) return {};
     std::string out(len, '\0');
     size_t cap = len;

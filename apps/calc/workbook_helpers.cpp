@@ -11,8 +11,6 @@ namespace kestova::calc {
 namespace {
 constexpr float kFontSteps[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72};
 constexpr int32_t kStatusPaints = 120;
-// Selections up to this many cells take attributes cell by cell.
-constexpr int64_t kCellwiseAttributeLimit = 65536;
 }  // namespace
 
 void CellGrid::set_status(const std::string& text) {
@@ -55,33 +53,7 @@ void CellGrid::step_font_size(int32_t direction) {
 void CellGrid::apply_font_size(float size) {
     if (size < 1) return;
     record_undo();
-    auto apply = [&](uint64_t key) {
-        auto it = cell_styles.find(key);
-        CellStyle style = it != cell_styles.end() ? it->second : CellStyle{};
-        style.font_size = size;
-        if (style.is_default()) cell_styles.erase(key);
-        else cell_styles[key] = style;
-    };
-    const CellRect sel = selection_rect();
-    const int64_t area = static_cast<int64_t>(sel.last_col - sel.first_col + 1) * (sel.last_row - sel.first_row + 1);
-    if (area <= kCellwiseAttributeLimit) {
-        for (int32_t row = sel.first_row; row <= sel.last_row; ++row)
-            for (int32_t col = sel.first_col; col <= sel.last_col; ++col) apply(cell_key(col, row));
-    } else {
-        // A whole-row, whole-column or whole-sheet selection is not styled cell by cell: the cells
-        // that exist and those already styled take the size.
-        const CellRect walk = selection_walk_rect();
-        if (!walk.empty())
-            for (int32_t row = walk.first_row; row <= walk.last_row; ++row)
-                for (int32_t col = walk.first_col; col <= walk.last_col; ++col) apply(cell_key(col, row));
-        std::vector<uint64_t> styled;
-        for (const auto& [key, style] : cell_styles) {
-            const int32_t c = key_col(key), r = key_row(key);
-            if (c >= sel.first_col && c <= sel.last_col && r >= sel.first_row && r <= sel.last_row) styled.push_back(key);
-        }
-        for (uint64_t key : styled) apply(key);
-    }
-    request_repaint();
+    restyle_selection([size](CellStyle& style) { style.font_size = size; });
 }
 
 std::string CellGrid::assist_context() const {

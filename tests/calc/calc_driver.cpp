@@ -9,10 +9,13 @@
 //   mouse press|move|release|double X Y [shift]
 //   cmd ID                         a ribbon command
 //   wheel DX DY                    a wheel turn of whole notches over the grid (DY < 0: toward the user)
-//   paint W H SCALE [--png FILE]   resize to W x H pixels at SCALE, paint, optionally save the frame
-//   dump cells|styles|view|status  (view holds the frame's numbers: visible columns and rows, the
+//   paint W H SCALE [--png FILE]   give the grid view a W x H frame at SCALE (the window adds the
+//                                  ribbon band above it), paint, optionally save the window as PNG
+//   dump cells|styles|view|status  (styles: the cell entries and the row, column and sheet layers;
+//                                   view holds the frame's numbers: visible columns and rows, the
 //                                   client rectangle, header bands, tab strip top and height)
 //   fill REF ARGB                  a fill colour (hex) in the cell's style
+//   style ATTRIBUTE [VALUE]        one style attribute on the selection (VALUE decimal or 0x hex)
 //   set REF TEXT, width COL PIXELS, hide rows|cols FIRST LAST, freeze COLS ROWS, scroll COL ROW
 #include <SDL.h>
 
@@ -66,14 +69,22 @@ json dump_cells(const CellGrid& g) {
     return {{"cells", cells}};
 }
 
+json style_json(const kestova::calc::CellStyle& s) {
+    return {{"bold", s.bold}, {"italic", s.italic}, {"underline", s.underline}, {"font_size", s.font_size},
+            {"font_name", s.font_name}, {"font_color", s.font_color}, {"fill_color", s.fill_color},
+            {"h_align", s.h_align}};
+}
+
 json dump_styles(const CellGrid& g) {
     json styles = json::object();
     for (const auto& [key, s] : g.cell_styles)
-        styles[ref_text(kestova::calc::key_col(key), kestova::calc::key_row(key))] = {
-            {"bold", s.bold}, {"italic", s.italic}, {"underline", s.underline}, {"font_size", s.font_size},
-            {"font_name", s.font_name}, {"font_color", s.font_color}, {"fill_color", s.fill_color},
-            {"h_align", s.h_align}};
-    return {{"styles", styles}};
+        styles[ref_text(kestova::calc::key_col(key), kestova::calc::key_row(key))] = style_json(s);
+    // Whole rows (one-based numbers), whole columns (letters) and the sheet.
+    json rows = json::object(), cols = json::object();
+    for (const auto& [r, s] : g.style_layers.rows) rows[std::to_string(static_cast<int64_t>(r) + 1)] = style_json(s);
+    for (const auto& [c, s] : g.style_layers.cols) cols[kestova::calc::column_letters(c)] = style_json(s);
+    return {{"styles", styles},
+            {"layers", {{"rows", rows}, {"cols", cols}, {"sheet", style_json(g.style_layers.sheet)}}}};
 }
 
 json dump_view(const MainWindow& w) {
@@ -226,11 +237,21 @@ int main(int argc, char** argv) {
                         emit({{"error", "paint needs W H SCALE"}});
                         continue;
                     }
+                    // W x H is the grid view's frame: the window is made taller by the ribbon band,
+                    // whose height the first frame at this scale reports as the frame's top.
                     kstv_ui_test_set_dpi(main.window, static_cast<int32_t>(std::lround(96 * scale)));
-                    kstv_ui_test_resize(main.window, w, h);
+                    const int32_t guess = static_cast<int32_t>(118 * std::lround(96 * scale) / 96.0);
+                    kstv_ui_test_resize(main.window, w, h + guess);
                     kstv_ui_invalidate(main.window);
                     kstv_ui_test_pump(20);
-                    json out = {{"paint", {{"width", w}, {"height", h}, {"scale", g.scale}}}};
+                    const int32_t band = static_cast<int32_t>(g.view_y);
+                    if (band != guess || static_cast<int32_t>(g.view_h) != h) {
+                        kstv_ui_test_resize(main.window, w, h + band);
+                        kstv_ui_invalidate(main.window);
+                        kstv_ui_test_pump(20);
+                    }
+                    json out = {{"paint", {{"width", w}, {"height", h}, {"scale", g.scale},
+                                           {"window", {w, h + static_cast<int32_t>(g.view_y)}}}}};
                     if (flag == "--png" && !png.empty())
                         out["paint"]["png_result"] = static_cast<int>(kstv_ui_test_capture_png(main.window, png.c_str()));
                     emit(out);
@@ -264,6 +285,19 @@ int main(int argc, char** argv) {
                     kestova::calc::CellStyle style = g.cell_style(c, r);
                     style.fill_color = static_cast<uint32_t>(std::stoul(colour, nullptr, 16));
                     g.cell_styles[kestova::calc::cell_key(c, r)] = style;
+                } else if (op == "style") {
+                    std::istringstream p(rest);
+                    int32_t attribute = -1;
+                    std::string value = "0";
+                    p >> attribute >> value;
+                    const bool hex = value.rfind("0x", 0) == 0 && value.size() > 2 &&
+                                     value.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos;
+                    const bool decimal = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+                    if (attribute < 0 || attribute > 22 || !(hex || decimal) || value.size() > 10) {
+                        emit({{"error", "style needs ATTRIBUTE [VALUE]"}});
+                        continue;
+                    }
+                    g.set_selection_style(attribute, static_cast<int32_t>(std::stoul(value, nullptr, 0)));
                 } else if (op == "width") {
                     std::istringstream p(rest);
                     std::string col;

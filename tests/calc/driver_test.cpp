@@ -124,7 +124,7 @@ TEST_F(DriverTest, PaintedFrameSavedAsPng) {
     int32_t w = 0, h = 0;
     ASSERT_EQ(kstv_ui_image_decode_file(png.c_str(), &pixels, &w, &h), KSTV_OK);
     EXPECT_EQ(w, 1280);
-    EXPECT_EQ(h, 800);
+    EXPECT_EQ(h, 918) << "the 800 px frame under the 118 px ribbon";
     // The tab strip holds drawn captions: more than a couple of colours in its rows.
     std::set<uint32_t> colours;
     for (int32_t y = 0; y < 30; ++y)
@@ -134,25 +134,28 @@ TEST_F(DriverTest, PaintedFrameSavedAsPng) {
 }
 
 TEST_F(DriverTest, FrameNumbersAndPixelProbes) {
-    // The ribbon takes 118 px of the window at scale 1 (177 at 1.5); the grid frame gets the rest.
+    // paint W H gives the grid view a W x H frame; the window adds the ribbon band above it, 118 px
+    // at scale 1 and 177 at 1.5.
     const std::string png = (dir / "frame.png").string();
     const DriverRun r = run(
-        "fill C5 FFFF0000\npaint 1280 838 1\ndump view\npaint 1280 720 1 --png " + png +
-            "\ndump view\npaint 1280 720 1.5\ndump view\nwheel 0 -10\npaint 1280 720 1\npaint 1280 720 1\ndump view\n",
+        "fill C5 FFFF0000\npaint 1280 720 1 --png " + png +
+            "\ndump view\npaint 1280 720 1.5\ndump view\npaint 1280 720 1\ndump view\n"
+            "wheel 0 -10\npaint 1280 720 1\npaint 1280 720 1\ndump view\n",
         "--lang en");
     ASSERT_EQ(r.lines.size(), 9u);
-    const json& full = r.lines[1]["view"];
-    EXPECT_EQ(full["frame"], json::parse("[0, 118, 1280, 720]"));
-    EXPECT_EQ(full["visible"], json::parse("[14, 27]"));
-    const json& v1 = r.lines[3]["view"];
-    EXPECT_EQ(v1["frame"], json::parse("[0, 118, 1280, 602]"));
-    EXPECT_EQ(v1["visible"], json::parse("[14, 22]"));
+    EXPECT_EQ(r.lines[0]["paint"]["window"], json::parse("[1280, 838]"));
+    const json& v1 = r.lines[1]["view"];
+    EXPECT_EQ(v1["frame"], json::parse("[0, 118, 1280, 720]"));
+    EXPECT_EQ(v1["visible"], json::parse("[14, 27]"));
     EXPECT_EQ(v1["header_bands"], json::parse("[144, 166, 0, 42, 42, 166]"));
     EXPECT_EQ(v1["tab_strip"], json::parse("[0, 0]")) << "one sheet: no tab strip";
-    const json& v15 = r.lines[5]["view"];
+    const json& v15 = r.lines[3]["view"];
+    EXPECT_EQ(r.lines[2]["paint"]["window"], json::parse("[1280, 897]"));
     EXPECT_EQ(v15["scale"], 1.5);
-    EXPECT_EQ(v15["visible"], json::parse("[9, 11]"));
+    EXPECT_EQ(v15["frame"], json::parse("[0, 177, 1280, 720]"));
+    EXPECT_EQ(v15["visible"], json::parse("[9, 17]"));
     EXPECT_EQ(v15["header_bands"], json::parse("[216, 249, 0, 63, 63, 249]"));
+    EXPECT_EQ(r.lines[5]["view"]["visible"], json::parse("[14, 27]")) << "back at scale 1";
     EXPECT_EQ(r.lines[8]["view"]["scroll"], json::parse("[0, 30]")) << "ten notches down, and it stays";
     EXPECT_EQ(r.lines[8]["view"]["cursor"], "A1");
 
@@ -160,13 +163,14 @@ TEST_F(DriverTest, FrameNumbersAndPixelProbes) {
     int32_t w = 0, h = 0;
     ASSERT_EQ(kstv_ui_image_decode_file(png.c_str(), &pixels, &w, &h), KSTV_OK);
     ASSERT_EQ(w, 1280);
+    ASSERT_EQ(h, 838);
     auto at = [&](int32_t x, int32_t y) { return pixels[y * w + x]; };
     EXPECT_EQ(at(42 + 84 + 3, 148), 0xFFF3F3F3u) << "column header of B";
     EXPECT_EQ(at(42 + 3, 148), 0xFFCFE3FFu) << "column header of the active A";
     EXPECT_EQ(at(42 + 84 - 1, 166 + 44 + 10), 0xFFD4D4D4u) << "gridline right of A3";
     EXPECT_EQ(at(42 + 168 + 40, 166 + 88 + 10), 0xFFFF0000u) << "the filled C5";
     EXPECT_EQ(at(42 + 252 + 40, 166 + 88 + 10), 0xFFFFFFFFu) << "D5 beside it";
-    EXPECT_EQ(at(300, 720 - 5), 0xFF0E4A8Cu) << "status bar";
+    EXPECT_EQ(at(300, 838 - 5), 0xFF0E4A8Cu) << "status bar";
     kstv_ui_image_free(pixels);
 }
 
@@ -182,18 +186,35 @@ TEST_F(DriverTest, StatusSummaryIsTheSameInBothLanguages) {
     }
 }
 
+TEST_F(DriverTest, SelectAllThenBoldIsOneLayer) {
+    const DriverRun r = run(
+        "set B2 1\nset C3 x\nfill D4 FFFF0000\nkey ctrl+A\nkey ctrl+A\nstyle 0\ndump styles\ndump view\n"
+        "key ctrl+Home\nstyle 4 0xFF00FF00\ndump styles\n",
+        "--lang en");
+    ASSERT_EQ(r.lines.size(), 3u);
+    const json& styles = r.lines[0];
+    EXPECT_EQ(r.lines[1]["view"]["selection"], "A1:XFD1048576");
+    ASSERT_EQ(styles["styles"].size(), 1u) << "only D4, which had a style of its own";
+    EXPECT_EQ(styles["styles"]["D4"]["bold"], true);
+    EXPECT_EQ(styles["layers"]["sheet"]["bold"], true);
+    EXPECT_TRUE(styles["layers"]["rows"].empty());
+    const json& after = r.lines[2];
+    EXPECT_EQ(after["styles"]["A1"]["fill_color"], 0xFF00FF00u);
+    EXPECT_EQ(after["styles"]["A1"]["bold"], true) << "the sheet's bold under the new fill";
+}
+
 TEST_F(DriverTest, BadLinesAreReportedAndTheScriptGoesOn) {
     const DriverRun r = run(
         "bogus\nkey NoSuchKey\npaint 0 0 0\npaint 10 10 1e9\ndump nothing\nset ZZZZ99999999 x\n"
-        "wheel 1\nfill A1 nothex\n"
+        "wheel 1\nfill A1 nothex\nstyle 99\nstyle 0 abc\nstyle 3 0xZZ\n"
         "# a comment\n\nwidth C 3000\nfreeze -5 99999999\nscroll -1 -1\nhide rows 5 2000000000\n"
         "paint 300 200 1\ndump status\n",
         "--lang en");
     ASSERT_EQ(r.exit_code, 0);
-    ASSERT_EQ(r.lines.size(), 10u);
-    for (size_t i = 0; i < 8; ++i) EXPECT_TRUE(r.lines[i].contains("error")) << r.lines[i].dump();
-    EXPECT_TRUE(r.lines[8].contains("paint"));
-    EXPECT_EQ(r.lines[9]["status"]["ticks"], 0);
+    ASSERT_EQ(r.lines.size(), 13u);
+    for (size_t i = 0; i < 11; ++i) EXPECT_TRUE(r.lines[i].contains("error")) << r.lines[i].dump();
+    EXPECT_TRUE(r.lines[11].contains("paint"));
+    EXPECT_EQ(r.lines[12]["status"]["ticks"], 0);
 }
 
 }  // namespace
