@@ -26,9 +26,4 @@ bool CellGrid::blocked_by_protection() {
 
 void CellGrid::set_selection_style(int32_t, int32_t) { request_repaint(); }
 
-void CellGrid::set_zoom(float factor) {
-    zoom = std::clamp(factor, 0.1f, 4.0f);
-    request_repaint();
-}
-
 }  // namespace kestova::calc
