@@ -54,14 +54,21 @@ FileCommands& file_commands() {
     return commands;
 }
 
-bool is_csv_path(const std::string& path) {
+namespace {
+
+// The text after the path's last "." in its file name, in lower case; "" without one.
+std::string extension_of(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
     std::string ext = path.substr(dot + 1);
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == "csv";
+    return ext;
 }
+
+}  // namespace
+
+bool is_csv_path(const std::string& path) { return extension_of(path) == "csv"; }
 
 void save_csv_command(CellGrid& grid) {
     if (grid.file_path.empty() || is_csv_path(grid.file_path)) {
@@ -87,8 +94,15 @@ void save_xlsx_command(CellGrid& grid, bool save_as) {
 }
 
 void save_shortcut(CellGrid& grid, bool shift) {
-    if (shift || (!grid.file_path.empty() && !is_csv_path(grid.file_path))) save_xlsx_command(grid, false);
-    else run_save_csv(grid, grid.file_path);
+    if (shift) {
+        save_xlsx_command(grid, false);
+        return;
+    }
+    const std::string ext = extension_of(grid.file_path);
+    if (grid.file_path.empty() || ext == "csv") run_save_csv(grid, grid.file_path);
+    else if (ext == "xlsx") save_xlsx_command(grid, false);
+    // A workbook read from another format (TSV, ...) is not overwritten with a package: ask.
+    else save_xlsx_command(grid, true);
 }
 
 }  // namespace kestova::calc

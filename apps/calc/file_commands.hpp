@@ -29,8 +29,9 @@ bool is_csv_path(const std::string& path);
 // asked for, which always ends in ".csv".
 void save_csv_command(CellGrid& grid);
 
-// Ctrl+S: with Shift the .xlsx save; without it the workbook's own format, CSV only for a CSV
-// workbook or one without a path.
+// Ctrl+S: with Shift the .xlsx save; without it the workbook's own format: CSV for a CSV workbook
+// or one without a path, .xlsx in place for an .xlsx workbook, and for any other file a Save As,
+// so a workbook read from another format is never replaced by one it was not.
 void save_shortcut(CellGrid& grid, bool shift);
 
 // "file.savexlsx" (save_as off) and "file.saveas" (on).

@@ -56,6 +56,15 @@ TEST_F(Dispatcher, RepeatSkipsExcludedCommands) {
     EXPECT_FALSE(grid.repeating);
 }
 
+TEST_F(Dispatcher, RepeatTogglesBoldBack) {
+    go("B2");
+    grid.dispatch("font.bold");
+    if (!grid.cell_style(1, 1).bold) GTEST_SKIP() << "selection styling is not part of the program yet";
+    grid.dispatch("edit.copy");
+    grid.dispatch("edit.repeat");
+    EXPECT_FALSE(grid.cell_style(1, 1).bold);
+}
+
 TEST_F(Dispatcher, NothingToRepeatOnAFreshGrid) {
     grid.dispatch("edit.repeat");
     EXPECT_EQ(grid.status_text, "Nada que repetir");

@@ -193,9 +193,10 @@ TEST_F(SaveRouting, CtrlSSavesInTheWorkbooksOwnFormat) {
         {"/d/data.csv", false, "csv /d/data.csv"},
         {"/d/DATA.CSV", false, "csv /d/DATA.CSV"},
         {"/d/book.xlsx", false, "xlsx"},
-        {"/d/notes.tsv", false, "xlsx"},
+        {"/d/BOOK.XLSX", false, "xlsx"},
+        {"/d/notes.tsv", false, "xlsx as"},
         {"/d/data.csv", true, "xlsx"},
-        {"/d.csv/book", false, "xlsx"},
+        {"/d.csv/book", false, "xlsx as"},
     };
     for (const auto& c : cases) {
         SaveLog::calls.clear();
