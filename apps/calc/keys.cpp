@@ -54,6 +54,7 @@ void backspace(CellGrid& g, bool) {
     std::string& text = g.edit_text;
     while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
     if (!text.empty()) text.pop_back();
+    g.point_ref_len = 0;  // the reference typed by arrows last is no longer whole
 }
 
 // Appends the pending AutoComplete completion to the entry being typed.

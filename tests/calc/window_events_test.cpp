@@ -1,5 +1,7 @@
 // The sheet-tab menu's items and target, and dropped files attached to the assistant.
 #include "calc_support.hpp"
+#include "kstv_ui_test.h"
+#include "main_window.hpp"
 #include "window_events.hpp"
 
 namespace kestova::calc::test {
@@ -62,6 +64,55 @@ TEST_F(TabMenu, SpanishLabels) {
     ASSERT_EQ(items.size(), 6u);
     EXPECT_EQ(items[2].label, "Color de pesta\xC3\xB1" "a\xE2\x80\xA6");
     EXPECT_EQ(items[5].label, "Eliminar");
+}
+
+class TabMenuWindow : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        ASSERT_TRUE(main.create("en", false, source_resources()));
+        kstv_ui_test_pump(20);
+    }
+    // A right click at the point, then the menu answered with Down `downs` times.
+    void right_click(float x, float y, int32_t downs) {
+        const auto ix = static_cast<int32_t>(x), iy = static_cast<int32_t>(y);
+        kstv_ui_test_mouse_button(main.window, KSTV_TEST_BUTTON_RIGHT, 1, ix, iy, 0, 1000);
+        kstv_ui_test_mouse_button(main.window, KSTV_TEST_BUTTON_RIGHT, 0, ix, iy, 0, 1010);
+        for (int32_t i = 0; i < downs; ++i) {
+            kstv_ui_test_key(nullptr, 0x40000051 /* SDLK_DOWN */, 1, 0, 0);
+            kstv_ui_test_key(nullptr, 0x40000051, 0, 0, 0);
+        }
+        // Return chooses; on a disabled item the menu stays open and Escape dismisses it (when the
+        // menu has closed, Escape reaches the grid, which has nothing to cancel).
+        for (int32_t key : {13, 27}) {
+            kstv_ui_test_key(nullptr, key, 1, 0, 0);
+            kstv_ui_test_key(nullptr, key, 0, 0, 0);
+        }
+        kstv_ui_test_pump(100);
+    }
+    MainWindow main;
+};
+
+TEST_F(TabMenuWindow, ChosenItemRunsForTheTarget) {
+    CellGrid& g = *main.grid;
+    g.sheets.push_back(g.make_sheet("Sheet2", false));  // the strip shows from two sheets on
+    kstv_ui_invalidate(main.window);
+    kstv_ui_test_pump(50);
+    ASSERT_GT(g.tab_strip_h, 0);
+    ASSERT_EQ(g.tab_rects.size(), 2u);
+    const float y = g.tab_strip_y + g.tab_strip_h / 2;
+    right_click(g.tab_rects[1].first + 4, y, 2);  // "Rename…"
+    EXPECT_EQ(g.status_text, "Not available yet: rename_sheet");
+    right_click(g.tab_rects[0].first + 4, y, 6);  // "Delete"
+    EXPECT_EQ(g.status_text, "Not available yet: delete_sheet");
+    g.set_status("unchanged");
+    right_click(g.new_tab_x0 + 2, y, 2);  // on the new-sheet button "Rename…" is disabled
+    EXPECT_EQ(g.status_text, "unchanged");
+    right_click(g.new_tab_x0 + 2, y, 1);
+    EXPECT_EQ(g.status_text, "Not available yet: add_sheet");
+    g.set_status("unchanged");
+    right_click(g.tab_rects[0].first + 4, g.tab_strip_y - 40, 1);  // above the strip: no menu
+    EXPECT_EQ(g.status_text, "unchanged");
 }
 
 using DroppedFiles = GridTest;
