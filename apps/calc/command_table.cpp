@@ -23,7 +23,8 @@ struct MenuChoice {
 int32_t choose(CellGrid& g, const MenuChoice* choices, int32_t count) {
     if (g.window == nullptr) return 0;
     std::vector<kstv_ui_menu_item> items;
-    for (int32_t i = 0; i < count; ++i) items.push_back({g.spanish_text(choices[i].english, choices[i].spanish), choices[i].id, 0});
+    for (int32_t i = 0; i < count; ++i)
+        items.push_back({g.spanish_text(choices[i].english, choices[i].spanish), choices[i].id, 0});
     return g.show_command_menu(items.data(), count);
 }
 

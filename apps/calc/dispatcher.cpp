@@ -71,11 +71,10 @@ void CellGrid::toggle_record_macro() {
     if (window == nullptr || macro_steps.empty()) return;
     char name[128] = {};
     int32_t length = 0;
-    if (kstv_ui_prompt_text(window, spanish_text("Record Macro", "Grabar macro"),
-                            spanish_text("Macro name:", "Nombre de la macro:"), "", name, static_cast<int32_t>(sizeof name), &length) !=
-            KSTV_OK ||
-        length == 0)
-        return;
+    const kstv_result asked = kstv_ui_prompt_text(window, spanish_text("Record Macro", "Grabar macro"),
+                                                  spanish_text("Macro name:", "Nombre de la macro:"), "", name,
+                                                  static_cast<int32_t>(sizeof name), &length);
+    if (asked != KSTV_OK || length == 0) return;
     macros.push_back({std::string(name, static_cast<size_t>(length)), macro_steps});
     set_status(std::string(spanish_text("Macro recorded: ", "Macro grabada: ")) + macros.back().name);
     request_repaint();

@@ -77,7 +77,8 @@ void save_csv_command(CellGrid& grid) {
     }
     const FileCommands& files = file_commands();
     const std::string suggested = csv_sibling(grid.file_path);
-    std::string path = files.ask_csv_path != nullptr ? files.ask_csv_path(grid, suggested) : ask_with_dialog(grid, suggested);
+    std::string path =
+        files.ask_csv_path != nullptr ? files.ask_csv_path(grid, suggested) : ask_with_dialog(grid, suggested);
     if (path.empty()) return;
     // Whatever was typed, the workbook's own file is never the target.
     if (!is_csv_path(path)) path += ".csv";

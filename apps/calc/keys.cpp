@@ -134,7 +134,8 @@ const KeyBinding kPlainKeys[] = {
 
 template <size_t N>
 const KeyBinding* find_key(const KeyBinding (&table)[N], int32_t vk) {
-    const auto it = std::find_if(std::begin(table), std::end(table), [vk](const KeyBinding& b) { return b.virtual_key == vk; });
+    const auto it =
+        std::find_if(std::begin(table), std::end(table), [vk](const KeyBinding& b) { return b.virtual_key == vk; });
     return it != std::end(table) ? it : nullptr;
 }
 
@@ -181,8 +182,8 @@ void CellGrid::on_char(uint32_t unit) {
         if (!orphan) return;
         append_utf8(bytes, kReplacement);
     } else if (is_low_surrogate(unit)) {
-        if (pending_surrogate != 0) append_utf8(bytes, 0x10000 + ((pending_surrogate - 0xD800) << 10) + (unit - 0xDC00));
-        else append_utf8(bytes, kReplacement);
+        const uint32_t joined = 0x10000 + ((pending_surrogate - 0xD800) << 10) + (unit - 0xDC00);
+        append_utf8(bytes, pending_surrogate != 0 ? joined : kReplacement);
         pending_surrogate = 0;
     } else {
         if (pending_surrogate != 0) append_utf8(bytes, kReplacement);

@@ -43,9 +43,9 @@ void CellGrid::set_zoom(float factor) {
 
 void CellGrid::zoom_menu() {
     if (window == nullptr) return;
+    const char* custom = spanish_text("Custom\xE2\x80\xA6", "Personalizado\xE2\x80\xA6");
     const kstv_ui_menu_item items[] = {{"50%", 50, 0},   {"75%", 75, 0},   {"100%", 100, 0},
-                                       {"150%", 150, 0}, {"200%", 200, 0},
-                                       {spanish_text("Custom\xE2\x80\xA6", "Personalizado\xE2\x80\xA6"), kCustomZoomId, 0}};
+                                       {"150%", 150, 0}, {"200%", 200, 0}, {custom, kCustomZoomId, 0}};
     const int32_t id = show_command_menu(items, static_cast<int32_t>(std::size(items)));
     if (id <= 0) return;
     if (id != kCustomZoomId) {

@@ -53,7 +53,8 @@ void CellGrid::on_context_menu(int32_t x, int32_t y) {
     const std::vector<TabMenuItem> menu = sheet_tab_menu(*this, static_cast<float>(x), static_cast<float>(y), &target);
     if (menu.empty()) return;
     std::vector<kstv_ui_menu_item> items;
-    for (const TabMenuItem& item : menu) items.push_back({item.label.c_str(), item.id, item.enabled ? 0u : KSTV_MENU_DISABLED});
+    for (const TabMenuItem& item : menu)
+        items.push_back({item.label.c_str(), item.id, item.enabled ? 0u : KSTV_MENU_DISABLED});
     const int32_t chosen = kstv_ui_show_context_menu(window, items.data(), static_cast<int32_t>(items.size()), x, y);
     // The sheet operations come with the editing subsystem: add_sheet, rename_sheet, delete_sheet,
     // set_sheet_tab_color, move_copy_sheet, duplicate_sheet, for the target's index.

@@ -56,7 +56,8 @@ void reap_children() {
 }  // namespace
 
 WindowSystem& window_system() {
-    static WindowSystem system{&proc_self_exe, &main_window_only, &first_monitor, &leave_in_place, &kstv_ui_abi_version};
+    static WindowSystem system{&proc_self_exe, &main_window_only, &first_monitor, &leave_in_place,
+                               &kstv_ui_abi_version};
     return system;
 }
 

@@ -22,7 +22,10 @@ TEST_F(ViewCommands, ZoomIsKeptInRangeAndShown) {
         float factor, zoom;
         const char* status;
     } cases[] = {
-        {1.5f, 1.5f, "Zoom: 150%"}, {0.05f, 0.1f, "Zoom: 10%"}, {9.0f, 4.0f, "Zoom: 400%"}, {1.234f, 1.234f, "Zoom: 123%"},
+        {1.5f, 1.5f, "Zoom: 150%"},
+        {0.05f, 0.1f, "Zoom: 10%"},
+        {9.0f, 4.0f, "Zoom: 400%"},
+        {1.234f, 1.234f, "Zoom: 123%"},
     };
     for (const auto& c : cases) {
         grid.set_zoom(c.factor);
@@ -179,7 +182,8 @@ protected:
         saved = window_system();
         script = (dir / "calc-standin").string();
         out = (dir / "argv.txt").string();
-        std::ofstream(script) << "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > '" << out << "'\n";
+        std::ofstream(script) << "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > '" << out
+                              << "'\n";
         chmod(script.c_str(), 0755);
         own_path = script;
         window_system().own_executable = [] { return own_path; };
@@ -214,6 +218,12 @@ TEST_F(NewWindow, StartsTheProgramWithTheExternalDataPath) {
 
     grid.ext_data_path = "/data/my \"sales\" $HOME; rm -rf x.csv";
     EXPECT_EQ(run_new_window(), (std::vector<std::string>{script, grid.ext_data_path}));
+}
+
+TEST_F(NewWindow, TheProgramsOwnPathByDefault) {
+    const std::string own = saved.own_executable();
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(own.substr(own.find_last_of('/') + 1), "test_calc");
 }
 
 TEST_F(NewWindow, FailureIsReportedInTheStatus) {
