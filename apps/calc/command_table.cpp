@@ -17,60 +17,61 @@ struct MenuChoice {
     int32_t id;
     const char* english;
     const char* spanish;
+    int32_t value;  // the template id or shape kind the choice stands for
 };
 
-// A menu of the choices at the command-menu position; the chosen id, 0 when dismissed.
-int32_t choose(CellGrid& g, const MenuChoice* choices, int32_t count) {
-    if (g.window == nullptr) return 0;
+// The chosen choice of a menu at the command-menu position; nullptr when dismissed.
+template <size_t N>
+const MenuChoice* choose(CellGrid& g, const MenuChoice (&choices)[N]) {
+    if (g.window == nullptr) return nullptr;
     std::vector<kstv_ui_menu_item> items;
-    for (int32_t i = 0; i < count; ++i)
-        items.push_back({g.spanish_text(choices[i].english, choices[i].spanish), choices[i].id, 0});
-    return g.show_command_menu(items.data(), count);
+    for (const MenuChoice& c : choices) items.push_back({g.spanish_text(c.english, c.spanish), c.id, 0});
+    const int32_t id = g.show_command_menu(items.data(), static_cast<int32_t>(N));
+    for (const MenuChoice& c : choices)
+        if (c.id == id) return &c;
+    return nullptr;
 }
+
+// apply_template (template id) and insert_shape (shape kind) come with their subsystems.
+void apply_template(CellGrid& g, const char* command, int32_t /*template_id*/) { g.show_not_built(command); }
+void insert_shape(CellGrid& g, const char* command, int32_t /*kind*/) { g.show_not_built(command); }
 
 void templates_menu(CellGrid& g) {
-    static const MenuChoice kChoices[] = {{1, "Blank workbook", "Libro en blanco"},
-                                          {2, "Monthly budget", "Presupuesto mensual"},
-                                          {3, "Invoice", "Factura"},
-                                          {4, "Weekly schedule", "Horario semanal"}};
-    const int32_t id = choose(g, kChoices, 4);
-    if (id >= 1 && id <= 4) g.show_not_built("file.templates");  // apply_template
-}
-
-// A shape menu: the chosen item gives first_kind + (item - 1) for insert_shape.
-void shape_menu(CellGrid& g, const char* command, const MenuChoice* choices, int32_t count) {
-    const int32_t id = choose(g, choices, count);
-    if (id >= 1 && id <= count) g.show_not_built(command);  // insert_shape
+    static const MenuChoice kChoices[] = {{1, "Blank workbook", "Libro en blanco", 1},
+                                          {2, "Monthly budget", "Presupuesto mensual", 2},
+                                          {3, "Invoice", "Factura", 3},
+                                          {4, "Weekly schedule", "Horario semanal", 4}};
+    if (const MenuChoice* c = choose(g, kChoices)) apply_template(g, "file.templates", c->value);
 }
 
 void arrows_menu(CellGrid& g) {
-    static const MenuChoice kChoices[] = {{1, "Right Arrow", "Flecha derecha"},
-                                          {2, "Left Arrow", "Flecha izquierda"},
-                                          {3, "Up Arrow", "Flecha arriba"},
-                                          {4, "Down Arrow", "Flecha abajo"}};
-    shape_menu(g, "draw.arrows", kChoices, 4);
+    static const MenuChoice kChoices[] = {{1, "Right Arrow", "Flecha derecha", 10},
+                                          {2, "Left Arrow", "Flecha izquierda", 11},
+                                          {3, "Up Arrow", "Flecha arriba", 12},
+                                          {4, "Down Arrow", "Flecha abajo", 13}};
+    if (const MenuChoice* c = choose(g, kChoices)) insert_shape(g, "draw.arrows", c->value);
 }
 
 void flowchart_menu(CellGrid& g) {
-    static const MenuChoice kChoices[] = {{1, "Process", "Proceso"},
-                                          {2, "Decision", "Decisión"},
-                                          {3, "Terminator", "Terminador"},
-                                          {4, "Data", "Datos"}};
-    shape_menu(g, "draw.flowchart", kChoices, 4);
+    static const MenuChoice kChoices[] = {{1, "Process", "Proceso", 14},
+                                          {2, "Decision", "Decisión", 15},
+                                          {3, "Terminator", "Terminador", 16},
+                                          {4, "Data", "Datos", 17}};
+    if (const MenuChoice* c = choose(g, kChoices)) insert_shape(g, "draw.flowchart", c->value);
 }
 
 void callouts_menu(CellGrid& g) {
-    static const MenuChoice kChoices[] = {{1, "Rectangular Callout", "Llamada rectangular"},
-                                          {2, "Rounded Callout", "Llamada redondeada"}};
-    shape_menu(g, "draw.callouts", kChoices, 2);
+    static const MenuChoice kChoices[] = {{1, "Rectangular Callout", "Llamada rectangular", 18},
+                                          {2, "Rounded Callout", "Llamada redondeada", 19}};
+    if (const MenuChoice* c = choose(g, kChoices)) insert_shape(g, "draw.callouts", c->value);
 }
 
 void stars_menu(CellGrid& g) {
-    static const MenuChoice kChoices[] = {{1, "5-Point Star", "Estrella de 5 puntas"},
-                                          {2, "4-Point Star", "Estrella de 4 puntas"},
-                                          {3, "6-Point Star", "Estrella de 6 puntas"},
-                                          {4, "Banner", "Cinta"}};
-    shape_menu(g, "draw.stars", kChoices, 4);
+    static const MenuChoice kChoices[] = {{1, "5-Point Star", "Estrella de 5 puntas", 20},
+                                          {2, "4-Point Star", "Estrella de 4 puntas", 21},
+                                          {3, "6-Point Star", "Estrella de 6 puntas", 22},
+                                          {4, "Banner", "Cinta", 23}};
+    if (const MenuChoice* c = choose(g, kChoices)) insert_shape(g, "draw.stars", c->value);
 }
 
 void toggle_track_changes(CellGrid& g) {
