@@ -12,7 +12,9 @@
 //                                  with Ctrl held when asked
 //   paint W H SCALE [--png FILE]   resize to W x H pixels at SCALE, paint, optionally save the frame
 //   dump cells|styles|view|status  (view holds the frame's numbers: visible columns and rows, the
-//                                   client rectangle, header bands, tab strip top and height)
+//                                   client rectangle, header bands, tab strip top and height; and
+//                                   zoom, split, full screen, the calculation mode, the repeat
+//                                   command and the macro recorder's steps)
 //   fill REF ARGB                  a fill colour (hex) in the cell's style
 //   set REF TEXT, width COL PIXELS, hide rows|cols FIRST LAST, freeze COLS ROWS, scroll COL ROW
 #include <SDL.h>
