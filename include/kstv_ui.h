@@ -405,6 +405,11 @@ KSTV_API int32_t kstv_ui_window_should_close(kstv_ui_window* window);
  * code (0 for the quit message a destroyed window posts). */
 KSTV_API int32_t kstv_ui_run_event_loop(void);
 
+/* 1 when the modifier key (virtual-key code 0x10 Shift, 0x11 Ctrl, 0x12 Alt) is held as of the
+ * input event the UI thread is handling (inside a callback: the state that came with that event),
+ * else the keyboard's state now; 0 when it is up and for any other key. */
+KSTV_API int32_t kstv_ui_key_held(int32_t virtual_key);
+
 /* Shows (non-zero) or hides the ribbon band and repaints. The band is 118 x scale pixels high
  * (truncated) while shown; scale is the window's DPI / 96 x the UI scale. */
 KSTV_API kstv_result kstv_ui_set_chrome_visible(kstv_ui_window* window, int32_t visible);

@@ -32,6 +32,9 @@ struct AssistantServices {
     // Runs a request typed to the assistant (as a command when one matches) and shows the
     // outcome in the panel.
     void (*run_request)(CellGrid& grid, const std::string& request) = nullptr;
+    // Attaches a file to the assistant panel (images described, documents read as text), within
+    // the attachment limit. Unset: the file is listed by path and name only.
+    void (*add_attachment)(CellGrid& grid, const std::string& path) = nullptr;
 };
 
 // The process's services; a test may replace entries before making a grid.

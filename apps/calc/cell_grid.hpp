@@ -154,7 +154,7 @@ public:
     // ---- Status line and workbook helpers ----
     void set_status(const std::string& text);
     void set_status(const char* english, const char* spanish) { set_status(spanish_text(english, spanish)); }
-    const char* spanish_text(const char* english, const char* spanish) const { return spanish ? spanish : english; }
+    const char* spanish_text(const char* english, const char* es) const { return spanish ? es : english; }
     void recalculate();
     void step_font_size(int32_t direction);
     void apply_font_size(float size);
@@ -177,6 +177,47 @@ public:
     void on_drop_files(const char* const* paths, int32_t count);
     void dispatch(const std::string& command);
     void request_repaint() const;
+
+    // ---- Commands, keys, wheel and view (dispatcher.cpp, keys.cpp, window_events.cpp,
+    //      view_commands.cpp) ----
+    // Runs the remembered repeatable command again ("edit.repeat", F4).
+    void repeat_last_action();
+    // The command table's action for the id, without repeat memory or macro recording (what
+    // shortcuts run); false for an id the table does not hold.
+    bool run_command_action(const std::string& id);
+    // The status for a command whose subsystem is not part of the program yet.
+    void show_not_built(const std::string& name);
+    // A pop-up menu at the command-menu position (80 x scale inside the grid view); the chosen
+    // id, 0 when dismissed or without a window.
+    int32_t show_command_menu(const kstv_ui_menu_item* items, int32_t count);
+    // The wheel with the Ctrl state already read: zoom with Ctrl, else scroll three per notch.
+    void scroll_or_zoom(int32_t dx, int32_t dy, bool ctrl);
+    void toggle_record_macro();
+    void set_view_mode(int32_t mode);
+    void zoom_menu();
+    void freeze_panes();
+    void freeze_top_row();
+    void freeze_first_column();
+    void unfreeze_panes();
+    void toggle_freeze();
+    void freeze_menu();
+    void toggle_split();
+    void toggle_fullscreen();
+    void toggle_gridlines();
+    void toggle_headings();
+    void toggle_show_formulas();
+    void toggle_value_highlight();
+    void toggle_status_bar();
+    void toggle_assist_panel();
+    void toggle_page_break_preview();
+    void toggle_auto_spell();
+    void toggle_auto_calc();
+    void toggle_autocomplete();
+    void toggle_autofilter();
+    void open_new_window();
+    void arrange_windows();
+    // Sheets kept in a bulk update by manual calculation (sheets added meanwhile are not held).
+    std::vector<kstv_sheet*> held_sheets;
     // The status bar's summary of the active cell or the selection: the range, the cell count and
     // the sum of its numeric cells, which visits only used cells.
     std::string status_summary() const;

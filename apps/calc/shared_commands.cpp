@@ -24,9 +24,5 @@ bool CellGrid::blocked_by_protection() {
     return true;
 }
 
-void CellGrid::set_zoom(float factor) {
-    zoom = std::clamp(factor, 0.1f, 4.0f);
-    request_repaint();
-}
 
 }  // namespace kestova::calc

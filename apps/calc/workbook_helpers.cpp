@@ -1,4 +1,4 @@
-// Workbook helpers: the status line, recalculation, font-size steps, the assistant's view of the
+// Workbook helpers: the status line, font-size steps, the assistant's view of the
 // selection, range parsing and the filter count.
 #include <algorithm>
 #include <iterator>
@@ -16,18 +16,6 @@ constexpr int32_t kStatusPaints = 120;
 void CellGrid::set_status(const std::string& text) {
     status_text = text;
     status_ticks = kStatusPaints;
-}
-
-void CellGrid::recalculate() {
-    if (sheet == nullptr) return;
-    commit_edit();
-    if (auto_calc || !recalc_pending) {
-        kstv_sheet_recalc_all(sheet);
-    } else {
-        for (auto& s : sheets) kstv_sheet_end_bulk(s->sheet);
-        for (auto& s : sheets) kstv_sheet_begin_bulk(s->sheet);
-    }
-    request_repaint();
 }
 
 void CellGrid::step_font_size(int32_t direction) {

@@ -161,14 +161,38 @@ void dispatch(const SDL_Event& raw) {
     if (translate_event(raw, event)) dispatch_input(event);
 }
 
+namespace {
+// The modifiers of the event being handled on the UI thread (nested loops of menus and dialogs
+// restore the outer one's on return); -1 outside any event.
+thread_local int32_t g_event_mods = -1;
+}  // namespace
+
 void dispatch_input(const InputEvent& event) {
     const auto w = find_native(event.window_id);
-    if (w) w->handle_event(event);
+    if (!w) return;
+    const int32_t outer = g_event_mods;
+    g_event_mods = event.mods;
+    w->handle_event(event);
+    g_event_mods = outer;
+}
+
+uint16_t current_modifiers() {
+    return g_event_mods >= 0 ? static_cast<uint16_t>(g_event_mods) : static_cast<uint16_t>(SDL_GetModState());
 }
 
 }  // namespace kestova::ui::internal
 
 using namespace kestova::ui::internal;
+
+KSTV_API int32_t kstv_ui_key_held(int32_t virtual_key) {
+    const uint16_t mods = current_modifiers();
+    switch (virtual_key) {
+    case 0x10: return (mods & KMOD_SHIFT) != 0 ? 1 : 0;
+    case 0x11: return (mods & KMOD_CTRL) != 0 ? 1 : 0;
+    case 0x12: return (mods & KMOD_ALT) != 0 ? 1 : 0;
+    default: return 0;
+    }
+}
 
 KSTV_API int32_t kstv_ui_run_event_loop(void) {
     if (!ensure_video()) return 0;

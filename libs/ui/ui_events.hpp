@@ -57,6 +57,9 @@ void dispatch(const SDL_Event& raw);
 // Hands a translated event to its window outside the registry lock.
 void dispatch_input(const InputEvent& event);
 
+// The modifier keys held as of the event being handled (SDL's state outside one).
+uint16_t current_modifiers();
+
 // Forgets queued injections (toolkit shutdown).
 void clear_injected();
 

@@ -8,12 +8,15 @@
 //   char TEXT                      typed text
 //   mouse press|move|release|double X Y [shift]
 //   cmd ID                         a ribbon command
-//   wheel DX DY                    a wheel turn of whole notches over the grid (DY < 0: toward the user)
+//   wheel DX DY [ctrl]             a wheel turn of whole notches over the grid (DY < 0: toward the user),
+//                                  with Ctrl held when asked
 //   paint W H SCALE [--png FILE]   give the grid view a W x H frame at SCALE (the window adds the
 //                                  ribbon band above it), paint, optionally save the window as PNG
 //   dump cells|styles|view|status  (styles: the cell entries and the row, column and sheet layers;
 //                                   view holds the frame's numbers: visible columns and rows, the
-//                                   client rectangle, header bands, tab strip top and height)
+//                                   client rectangle, header bands, tab strip top and height; and
+//                                   zoom, split, full screen, the calculation mode, the repeat
+//                                   command and the macro recorder's steps)
 //   fill REF ARGB                  a fill colour (hex) in the cell's style
 //   style ATTRIBUTE [VALUE]        one style attribute on the selection (VALUE decimal or 0x hex)
 //   set REF TEXT, width COL PIXELS, hide rows|cols FIRST LAST, freeze COLS ROWS, scroll COL ROW
@@ -116,6 +119,13 @@ json dump_view(const MainWindow& w) {
               {"status_summary", g.status_summary()},
               {"col_slots", g.col_slots},
               {"editing", g.editing},
+              {"zoom", g.zoom},
+              {"split", g.split_view},
+              {"full_screen", g.full_screen},
+              {"auto_calc", g.auto_calc},
+              {"repeat_command", g.repeat_command},
+              {"macro_steps", g.macro_steps},
+              {"macro_recording", g.macro_recording},
               {"edit_text", g.edit_text},
               {"spanish", g.spanish},
               {"tabs", tabs},
@@ -219,12 +229,14 @@ int main(int argc, char** argv) {
                 } else if (op == "wheel") {
                     std::istringstream p(rest);
                     int32_t dx = 0, dy = 0;
+                    std::string held;
                     if (!(p >> dx >> dy) || std::abs(dx) > 1000 || std::abs(dy) > 1000) {
                         emit({{"error", "wheel needs DX DY"}});
                         continue;
                     }
+                    p >> held;
                     kstv_ui_test_wheel(main.window, dx * 120, dy * 120, 0, static_cast<int32_t>(g.view_x + g.view_w / 2),
-                                       static_cast<int32_t>(g.view_y + g.view_h / 2), 0);
+                                       static_cast<int32_t>(g.view_y + g.view_h / 2), held == "ctrl" ? KMOD_LCTRL : 0);
                 } else if (op == "cmd") {
                     main.on_ribbon_command(rest.c_str());
                 } else if (op == "paint") {

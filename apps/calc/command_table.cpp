@@ -1,0 +1,438 @@
+#include "command_table.hpp"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "cell_grid.hpp"
+#include "file_commands.hpp"
+
+namespace kestova::calc {
+
+namespace {
+
+// ---- Inline actions ----
+
+struct MenuChoice {
+    int32_t id;
+    const char* english;
+    const char* spanish;
+    int32_t value;  // the template id or shape kind the choice stands for
+};
+
+// The chosen choice of a menu at the command-menu position; nullptr when dismissed.
+template <size_t N>
+const MenuChoice* choose(CellGrid& g, const MenuChoice (&choices)[N]) {
+    if (g.window == nullptr) return nullptr;
+    std::vector<kstv_ui_menu_item> items;
+    for (const MenuChoice& c : choices) items.push_back({g.spanish_text(c.english, c.spanish), c.id, 0});
+    const int32_t id = g.show_command_menu(items.data(), static_cast<int32_t>(N));
+    for (const MenuChoice& c : choices)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+// apply_template (template id) and insert_shape (shape kind) come with their subsystems.
+void apply_template(CellGrid& g, const char* command, int32_t /*template_id*/) { g.show_not_built(command); }
+void insert_shape(CellGrid& g, const char* command, int32_t /*kind*/) { g.show_not_built(command); }
+
+void templates_menu(CellGrid& g) {
+    static const MenuChoice kChoices[] = {{1, "Blank workbook", "Libro en blanco", 1},
+                                          {2, "Monthly budget", "Presupuesto mensual", 2},
+                                          {3, "Invoice", "Factura", 3},
+                                          {4, "Weekly schedule", "Horario semanal", 4}};
+    if (const MenuChoice* c = choose(g, kChoices)) apply_template(g, "file.templates", c->value);
+}
+
+void arrows_menu(CellGrid& g) {
+    static const MenuChoice kChoices[] = {{1, "Right Arrow", "Flecha derecha", 10},
+                                          {2, "Left Arrow", "Flecha izquierda", 11},
+                                          {3, "Up Arrow", "Flecha arriba", 12},
+                                          {4, "Down Arrow", "Flecha abajo", 13}};
+    if (const MenuChoice* c = choose(g, kChoices)) insert_shape(g, "draw.arrows", c->value);
+}
+
+void flowchart_menu(CellGrid& g) {
+    static const MenuChoice kChoices[] = {{1, "Process", "Proceso", 14},
+                                          {2, "Decision", "Decisión", 15},
+                                          {3, "Terminator", "Terminador", 16},
+                                          {4, "Data", "Datos", 17}};
+    if (const MenuChoice* c = choose(g, kChoices)) insert_shape(g, "draw.flowchart", c->value);
+}
+
+void callouts_menu(CellGrid& g) {
+    static const MenuChoice kChoices[] = {{1, "Rectangular Callout", "Llamada rectangular", 18},
+                                          {2, "Rounded Callout", "Llamada redondeada", 19}};
+    if (const MenuChoice* c = choose(g, kChoices)) insert_shape(g, "draw.callouts", c->value);
+}
+
+void stars_menu(CellGrid& g) {
+    static const MenuChoice kChoices[] = {{1, "5-Point Star", "Estrella de 5 puntas", 20},
+                                          {2, "4-Point Star", "Estrella de 4 puntas", 21},
+                                          {3, "6-Point Star", "Estrella de 6 puntas", 22},
+                                          {4, "Banner", "Cinta", 23}};
+    if (const MenuChoice* c = choose(g, kChoices)) insert_shape(g, "draw.stars", c->value);
+}
+
+void toggle_track_changes(CellGrid& g) {
+    g.commit_edit();
+    g.track_changes = !g.track_changes;
+    if (g.track_changes) g.set_status("Track Changes: on", "Control de cambios: activado");
+    else g.set_status("Track Changes: off", "Control de cambios: desactivado");
+    g.request_repaint();
+}
+
+void toggle_comments(CellGrid& g) {
+    g.show_comments = !g.show_comments;
+    if (g.show_comments) g.set_status("Comments shown", "Comentarios visibles");
+    else g.set_status("Comments hidden", "Comentarios ocultos");
+    g.request_repaint();
+}
+
+// Clearing the selection's contents until the editing subsystem's clear_contents replaces it:
+// one undo step, then every non-empty cell of the selection emptied.
+void clear_selected_cells(CellGrid& g) {
+    if (g.sheet == nullptr || g.blocked_by_protection()) return;
+    g.commit_edit();
+    g.record_undo();
+    std::vector<std::pair<int32_t, int32_t>> filled;
+    g.for_each_selected_cell([&](int32_t c, int32_t r) { filled.emplace_back(c, r); });
+    for (const auto& [c, r] : filled) kstv_sheet_set_cell(g.sheet, c, r, "", nullptr);
+    g.request_repaint();
+}
+
+// The assistant's text operations show the panel first.
+// The assistant's text operations show the panel first; run_ai_text_op (with the operation
+// number) comes with the assistant.
+void ai_text_op(CellGrid& g, int32_t /*operation*/, const char* command) {
+    if (!g.assist_panel_visible) g.assist_panel_visible = true;
+    g.show_not_built(command);
+}
+
+template <int32_t Attribute>
+void style(CellGrid& g) {
+    g.set_selection_style(Attribute, 0);
+}
+
+template <int32_t Mode>
+void view_mode(CellGrid& g) {
+    g.set_view_mode(Mode);
+}
+
+#define ACTION(body) [](CellGrid& g) { body; }
+
+// Grouped as the areas of the ribbon; nullptr marks a command of a subsystem not built yet.
+const std::vector<CommandEntry> kCommands = {
+    // Editing
+    {"edit.undo", ACTION(g.undo())},
+    {"edit.redo", ACTION(g.redo())},
+    {"edit.repeat", ACTION(g.repeat_last_action())},
+    {"edit.copy", nullptr},
+    {"edit.cut", nullptr},
+    {"edit.clear", &clear_selected_cells},
+    {"edit.clear2", &clear_selected_cells},
+    {"edit.paste", nullptr},
+    {"edit.pastespecial", nullptr},
+    {"edit.brush", nullptr},
+    {"edit.autosum", nullptr},
+    {"edit.fill", nullptr},
+    {"edit.find", nullptr},
+    {"edit.replace", nullptr},
+    {"editing.menu", nullptr},
+    {"edit.selectall", ACTION(g.select_all())},
+    {"edit.autocomplete", ACTION(g.toggle_autocomplete())},
+    {"edit.sortfilter", nullptr},
+    // Navigation and names
+    {"nav.down", ACTION(g.move_cursor(0, 1))},
+    {"nav.right", ACTION(g.move_cursor(1, 0))},
+    {"nav.goto", nullptr},
+    {"name.define", nullptr},
+    {"name.goto", nullptr},
+    {"name.goto.menu", nullptr},
+    {"name.manager", nullptr},
+    // Files, printing and properties
+    {"file.save", &save_csv_command},
+    {"file.savexlsx", ACTION(save_xlsx_command(g, false))},
+    {"file.saveas", ACTION(save_xlsx_command(g, true))},
+    {"file.openxlsx", nullptr},
+    {"csv.openstream", nullptr},
+    {"file.recent", nullptr},
+    {"file.reload", nullptr},
+    {"file.html", nullptr},
+    {"file.pdf", nullptr},
+    {"file.sendmail", nullptr},
+    {"file.print", nullptr},
+    {"file.printpreview", nullptr},
+    {"page.preview", nullptr},
+    {"file.printersetup", nullptr},
+    {"file.properties", nullptr},
+    {"file.templates", &templates_menu},
+    {"file.signature", nullptr},
+    // Sheets
+    {"sheet.rename", nullptr},
+    {"sheet.color", nullptr},
+    {"sheet.movecopy", nullptr},
+    {"sheet.duplicate", nullptr},
+    // Formulas and auditing
+    {"fx.sum", nullptr},
+    {"fx.more", nullptr},
+    {"fx.errcheck", nullptr},
+    {"fx.createnamesform", nullptr},
+    {"audit.precedents", nullptr},
+    {"audit.dependents", nullptr},
+    {"audit.remove_arrows", nullptr},
+    {"fx.dbfunc", nullptr},
+    {"fx.dynarray", nullptr},
+    {"fx.recalc", ACTION(g.recalculate())},
+    {"fx.autocalc", ACTION(g.toggle_auto_calc())},
+    {"fx.showformulas", ACTION(g.toggle_show_formulas())},
+    // Number formats and cell formats
+    {"fmt.general", nullptr},
+    {"fmt.number", nullptr},
+    {"fmt.currency", nullptr},
+    {"fmt.percent", nullptr},
+    {"fmt.thousands", nullptr},
+    {"fmt.decinc", nullptr},
+    {"fmt.decdec", nullptr},
+    {"fmt.menu", nullptr},
+    {"fmt.colorscale", nullptr},
+    {"fmt.databar", nullptr},
+    {"fmt.iconset", nullptr},
+    {"format.cells", nullptr},
+    {"format.cf", nullptr},
+    {"format.custom", nullptr},
+    {"format.rotation", nullptr},
+    {"format.autoformat", nullptr},
+    {"format.professional", nullptr},
+    {"cell.styles", nullptr},
+    {"styles.manager", nullptr},
+    {"format.rotateup", &style<19>},
+    {"format.rotatedown", &style<20>},
+    // Fonts, alignment and case
+    {"font.bold", &style<0>},
+    {"font.italic", &style<1>},
+    {"font.under", &style<2>},
+    {"font.strike", &style<8>},
+    {"font.superscript", &style<16>},
+    {"font.subscript", &style<17>},
+    {"font.doubleunder", &style<21>},
+    {"al.left", &style<5>},
+    {"al.center", &style<6>},
+    {"al.right", &style<7>},
+    {"al.justify", &style<22>},
+    {"al.top", &style<9>},
+    {"al.middle", &style<10>},
+    {"al.bottom", &style<11>},
+    {"al.wrap", &style<12>},
+    {"al.indentinc", &style<13>},
+    {"al.indentdec", &style<14>},
+    {"font.color", nullptr},
+    {"font.fill", nullptr},
+    {"font.family", nullptr},
+    {"font.size", nullptr},
+    {"font.borders", nullptr},
+    {"al.merge", nullptr},
+    {"font.grow", ACTION(g.step_font_size(1))},
+    {"font.shrink", ACTION(g.step_font_size(-1))},
+    {"case.menu", nullptr},
+    {"case.upper", nullptr},
+    {"case.lower", nullptr},
+    {"case.title", nullptr},
+    {"case.sentence", nullptr},
+    {"case.toggle", nullptr},
+    // Rows, columns and cells
+    {"cells.insrow", nullptr},
+    {"cells.inscol", nullptr},
+    {"cells.delrow", nullptr},
+    {"cells.delcol", nullptr},
+    {"cells.hiderow", nullptr},
+    {"cells.unhiderow", nullptr},
+    {"cells.hidecol", nullptr},
+    {"cells.unhidecol", nullptr},
+    {"cells.colwidth", nullptr},
+    {"cells.autofitcol", nullptr},
+    {"cells.optimal", nullptr},
+    {"cells.menu", nullptr},
+    // Insert and drawing
+    {"ins.table", nullptr},
+    {"ins.comment", nullptr},
+    {"ins.symbol", nullptr},
+    {"ins.symbol2", nullptr},
+    {"ins.illustrations", nullptr},
+    {"ins.image", nullptr},
+    {"ins.shapes", nullptr},
+    {"ins.link", nullptr},
+    {"ins.wordart", nullptr},
+    {"ins.oleobject", nullptr},
+    {"ins.multimedia", nullptr},
+    {"ins.datetime", nullptr},
+    {"ins.textbox", nullptr},
+    {"draw.textbox", nullptr},
+    {"ins.equation", nullptr},
+    {"ins.headerfooter", nullptr},
+    {"ins.slicer", ACTION(g.toggle_autofilter())},
+    {"ins.chart", nullptr},
+    {"ins.chart.col", nullptr},
+    {"ins.chart.line", nullptr},
+    {"ins.chart.pie", nullptr},
+    {"ins.chart.bar", nullptr},
+    {"ins.chart.area", nullptr},
+    {"ins.chart.scatter", nullptr},
+    {"ins.chart.doughnut", nullptr},
+    {"ins.chart.bubble", nullptr},
+    {"ins.chart.radar", nullptr},
+    {"ins.chart.customize", nullptr},
+    {"ins.chart.data", nullptr},
+    {"draw.line", nullptr},
+    {"draw.rect", nullptr},
+    {"draw.ellipse", nullptr},
+    {"draw.basic", nullptr},
+    {"draw.arrows", &arrows_menu},
+    {"draw.flowchart", &flowchart_menu},
+    {"draw.callouts", &callouts_menu},
+    {"draw.stars", &stars_menu},
+    {"draw.front", nullptr},
+    {"draw.back", nullptr},
+    {"draw.forward", nullptr},
+    {"draw.backward", nullptr},
+    {"draw.group", nullptr},
+    {"draw.ungroup", nullptr},
+    {"draw.rotateflip", nullptr},
+    {"draw.fliph", nullptr},
+    {"draw.flipv", nullptr},
+    {"draw.rotright", nullptr},
+    {"draw.rotleft", nullptr},
+    // Page layout
+    {"page.themes", nullptr},
+    {"page.margins", nullptr},
+    {"page.scale", nullptr},
+    {"page.scaling", nullptr},
+    {"page.orientation", nullptr},
+    {"page.size", nullptr},
+    {"page.printarea", nullptr},
+    {"page.editprintarea", nullptr},
+    {"page.printtitles", nullptr},
+    {"page.breaks", nullptr},
+    {"page.insbreak", nullptr},
+    {"page.format", nullptr},
+    {"page.gridlines", ACTION(g.toggle_gridlines())},
+    {"page.headings", ACTION(g.toggle_headings())},
+    // Data and analysis
+    {"dat.sort", nullptr},
+    {"dat.sortmenu", nullptr},
+    {"dat.sortasc", nullptr},
+    {"dat.sortdesc", nullptr},
+    {"dat.filter", ACTION(g.toggle_autofilter())},
+    {"dat.filter.standard", nullptr},
+    {"dat.filter.advanced", nullptr},
+    {"dat.dedup", nullptr},
+    {"dat.text2col", nullptr},
+    {"dat.form", nullptr},
+    {"dat.autooutline", nullptr},
+    {"dat.clearoutline", nullptr},
+    {"dat.group", nullptr},
+    {"dat.ungroup", nullptr},
+    {"dat.subtotal", nullptr},
+    {"ins.pivottable", nullptr},
+    {"dat.pivot", nullptr},
+    {"pivot.refresh", nullptr},
+    {"pivot.delete", nullptr},
+    {"data.validation", nullptr},
+    {"data.goalseek", nullptr},
+    {"data.consolidate", nullptr},
+    {"data.datatable", nullptr},
+    {"data.whatif", nullptr},
+    {"data.solver", nullptr},
+    {"data.external", nullptr},
+    {"data.refresh", nullptr},
+    {"data.getdata", nullptr},
+    {"data.descstats", nullptr},
+    {"data.regression", nullptr},
+    {"data.rng", nullptr},
+    {"data.sampling", nullptr},
+    // Review and tools
+    {"review.spelling", nullptr},
+    {"review.thesaurus", nullptr},
+    {"review.acceptchanges", nullptr},
+    {"review.compare", nullptr},
+    {"review.merge", nullptr},
+    {"review.protectsheet", nullptr},
+    {"review.recordchanges", &toggle_track_changes},
+    {"review.showcomments", &toggle_comments},
+    {"review.autospell", ACTION(g.toggle_auto_spell())},
+    {"tools.macros", nullptr},
+    {"tools.recordmacro", ACTION(g.toggle_record_macro())},
+    {"tools.editmacro", nullptr},
+    {"tools.autocorrect", nullptr},
+    // View
+    {"view.fullscreen", ACTION(g.toggle_fullscreen())},
+    {"view.newwindow", ACTION(g.open_new_window())},
+    {"view.arrange", ACTION(g.arrange_windows())},
+    {"view.normal", &view_mode<0>},
+    {"view.pagebreak", &view_mode<1>},
+    {"view.pagelayout", &view_mode<2>},
+    {"view.pagebreakpreview", ACTION(g.toggle_page_break_preview())},
+    {"view.statusbar", ACTION(g.toggle_status_bar())},
+    {"view.valuehighlight", ACTION(g.toggle_value_highlight())},
+    {"view.zoom", ACTION(g.zoom_menu())},
+    {"view.split", ACTION(g.toggle_split())},
+    {"view.freeze", ACTION(g.toggle_freeze())},
+    {"view.freeze.row", ACTION(g.freeze_top_row())},
+    {"view.freeze.col", ACTION(g.freeze_first_column())},
+    {"view.unfreeze", ACTION(g.unfreeze_panes())},
+    {"view.freeze.menu", ACTION(g.freeze_menu())},
+    // Assistant
+    {"ai.panel", ACTION(g.toggle_assist_panel())},
+    {"ai.ask", nullptr},
+    {"ai.summarize", ACTION(ai_text_op(g, 1, "ai.summarize"))},
+    {"ai.wordcount", ACTION(ai_text_op(g, 2, "ai.wordcount"))},
+    {"ai.upper", ACTION(ai_text_op(g, 3, "ai.upper"))},
+    {"ai.lower", ACTION(ai_text_op(g, 4, "ai.lower"))},
+    {"ai.title", ACTION(ai_text_op(g, 5, "ai.title"))},
+    {"ai.clear", ACTION(ai_text_op(g, 6, "ai.clear"))},
+    {"ai.charcount", ACTION(ai_text_op(g, 8, "ai.charcount"))},
+    {"ai.keywords", ACTION(ai_text_op(g, 12, "ai.keywords"))},
+    {"ai.explain", ACTION(ai_text_op(g, 13, "ai.explain"))},
+};
+
+#undef ACTION
+
+// "file.open" and "ai.chat" stand here without an action of the dispatcher.
+constexpr const char* kRepeatExcluded[] = {
+    "edit.undo", "edit.redo", "edit.repeat", "edit.copy", "nav.down", "nav.right", "nav.goto", "name.goto",
+    "name.goto.menu", "ai.panel", "ai.ask", "ai.chat", "view.fullscreen", "file.recent", "file.sendmail",
+    "file.save", "file.savexlsx", "file.openxlsx", "file.open", "csv.openstream", "file.pdf", "file.print",
+    "file.signature", "view.newwindow", "view.arrange", "tools.macros", "tools.recordmacro", "tools.editmacro",
+    "data.external", "data.refresh", "data.getdata", "file.printpreview", "file.printersetup", "file.templates",
+    "file.reload", "file.html", "edit.selectall", "edit.autocomplete", "review.showcomments", "review.autospell",
+    "tools.autocorrect", "view.pagebreakpreview", "page.scaling", "view.valuehighlight",
+};
+
+constexpr const char* kMacroExcluded[] = {"tools.recordmacro", "tools.macros", "tools.editmacro"};
+
+}  // namespace
+
+const std::vector<CommandEntry>& command_table() { return kCommands; }
+
+const CommandEntry* find_command(std::string_view id) {
+    static const std::unordered_map<std::string_view, const CommandEntry*> index = [] {
+        std::unordered_map<std::string_view, const CommandEntry*> map;
+        for (const CommandEntry& entry : kCommands) map.emplace(entry.id, &entry);  // the first of an id wins
+        return map;
+    }();
+    const auto it = index.find(id);
+    return it != index.end() ? it->second : nullptr;
+}
+
+bool excluded_from_repeat(std::string_view id) {
+    static const std::unordered_set<std::string_view> set(std::begin(kRepeatExcluded), std::end(kRepeatExcluded));
+    return set.count(id) != 0;
+}
+
+bool excluded_from_macro(std::string_view id) {
+    for (const char* excluded : kMacroExcluded)
+        if (id == excluded) return true;
+    return false;
+}
+
+}  // namespace kestova::calc

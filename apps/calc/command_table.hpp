@@ -1,0 +1,28 @@
+// The spreadsheet's command ids and their actions: every id the ribbon, the keyboard, macros and
+// the assistant can send. An entry without an action belongs to a subsystem that is not part of
+// the program yet; dispatching it shows a status naming the command and changes nothing.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace kestova::calc {
+
+class CellGrid;
+
+struct CommandEntry {
+    const char* id;
+    void (*run)(CellGrid& grid);  // nullptr: not built yet
+};
+
+// Every entry, grouped by area; ids are unique.
+const std::vector<CommandEntry>& command_table();
+
+// The entry of an id (compared exactly), or nullptr.
+const CommandEntry* find_command(std::string_view id);
+
+// Ids that never become the repeat command, and ids never appended to a recorded macro.
+bool excluded_from_repeat(std::string_view id);
+bool excluded_from_macro(std::string_view id);
+
+}  // namespace kestova::calc

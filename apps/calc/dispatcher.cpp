@@ -1,0 +1,83 @@
+// The single entry of every command: repeat memory, macro recording, then the command table's
+// action. Also the command-menu position and the macro recorder's switch.
+#include <cmath>
+
+#include "cell_grid.hpp"
+#include "command_table.hpp"
+
+namespace kestova::calc {
+
+namespace {
+constexpr float kCommandMenuOffset = 80.0f;  // from the grid view's top-left corner, times the scale
+}
+
+void CellGrid::request_repaint() const {
+    if (window != nullptr) kstv_ui_request_repaint(window);
+}
+
+void CellGrid::dispatch(const std::string& command) {
+    last_command = command;
+    // Remembered before the command runs, known or not, so a replayed macro step repeats too.
+    if (!repeating && !command.empty() && !excluded_from_repeat(command)) repeat_command = command;
+    if (macro_recording && !macro_playing && !command.empty() && !excluded_from_macro(command))
+        macro_steps.push_back(command);
+    run_command_action(command);
+}
+
+bool CellGrid::run_command_action(const std::string& id) {
+    const CommandEntry* entry = find_command(id);
+    if (entry == nullptr) return false;  // unknown: no message, no repaint
+    if (entry->run != nullptr) entry->run(*this);
+    else show_not_built(id);
+    return true;
+}
+
+void CellGrid::repeat_last_action() {
+    if (repeat_command.empty()) {
+        set_status("Nothing to repeat", "Nada que repetir");
+        request_repaint();
+        return;
+    }
+    const std::string command = repeat_command;
+    repeating = true;
+    dispatch(command);
+    repeating = false;
+    request_repaint();
+}
+
+void CellGrid::show_not_built(const std::string& name) {
+    set_status(std::string(spanish_text("Not available yet: ", "Aún no disponible: ")) + name);
+    request_repaint();
+}
+
+int32_t CellGrid::show_command_menu(const kstv_ui_menu_item* items, int32_t count) {
+    if (window == nullptr) return 0;
+    const auto x = static_cast<int32_t>(std::trunc(view_x + kCommandMenuOffset * scale));
+    const auto y = static_cast<int32_t>(std::trunc(view_y + kCommandMenuOffset * scale));
+    return kstv_ui_show_context_menu(window, items, count, x, y);
+}
+
+void CellGrid::toggle_record_macro() {
+    if (macro_playing) return;
+    if (!macro_recording) {
+        macro_steps.clear();
+        macro_recording = true;
+        set_status("Recording macro", "Grabando macro");
+        request_repaint();
+        return;
+    }
+    macro_recording = false;
+    // The steps stay in macro_steps; a named, non-empty recording is also kept as a macro.
+    if (window == nullptr || macro_steps.empty()) return;
+    char name[128] = {};
+    int32_t length = 0;
+    const kstv_result asked = kstv_ui_prompt_text(window, spanish_text("Record Macro", "Grabar macro"),
+                                                  spanish_text("Macro name:", "Nombre de la macro:"), "", name,
+                                                  static_cast<int32_t>(sizeof name), &length);
+    if (asked != KSTV_OK || length == 0) return;
+    macros.push_back({std::string(name, static_cast<size_t>(length)), macro_steps});
+    set_status(std::string(spanish_text("Macro recorded: ", "Macro grabada: ")) + macros.back().name);
+    request_repaint();
+}
+
+}  // namespace kestova::calc

@@ -1,0 +1,40 @@
+// The workbook-file operations that commands and shortcuts route to. The file subsystem fills the
+// entries; an unset entry reports that it is not built yet. Routing keeps one rule: a workbook
+// that came from another format is never overwritten with CSV.
+#pragma once
+
+#include <string>
+
+namespace kestova::calc {
+
+class CellGrid;
+
+struct FileCommands {
+    // Writes the active sheet's used range as CSV at the path ("" means the default path).
+    void (*save_csv)(CellGrid& grid, const std::string& path) = nullptr;
+    // Writes the workbook as .xlsx, asking for a path when save_as is set or none is known.
+    void (*save_xlsx)(CellGrid& grid, bool save_as) = nullptr;
+    // Asks for the path of a CSV file to write, offering `suggested`; "" when cancelled. Unset:
+    // the toolkit's save dialog (nothing without a window).
+    std::string (*ask_csv_path)(CellGrid& grid, const std::string& suggested) = nullptr;
+};
+
+// The process's entries; tests replace them.
+FileCommands& file_commands();
+
+// Whether the path's extension is .csv (any letter case).
+bool is_csv_path(const std::string& path);
+
+// "Save CSV": the workbook's own path when it is a CSV file or none is known; otherwise a CSV path
+// asked for, which always ends in ".csv".
+void save_csv_command(CellGrid& grid);
+
+// Ctrl+S: with Shift the .xlsx save; without it the workbook's own format: CSV for a CSV workbook
+// or one without a path, .xlsx in place for an .xlsx workbook, and for any other file a Save As,
+// so a workbook read from another format is never replaced by one it was not.
+void save_shortcut(CellGrid& grid, bool shift);
+
+// "file.savexlsx" (save_as off) and "file.saveas" (on).
+void save_xlsx_command(CellGrid& grid, bool save_as);
+
+}  // namespace kestova::calc

@@ -1,0 +1,97 @@
+// The context-menu, wheel and drop-files callbacks: the sheet-tab menu, scrolling three rows or
+// columns per notch or zooming with Ctrl, and dropped files handed to the assistant.
+#include "window_events.hpp"
+
+#include <algorithm>
+
+#include "cell_grid.hpp"
+
+namespace kestova::calc {
+
+namespace {
+
+constexpr int32_t kWheelStep = 3;
+constexpr float kWheelZoom = 1.1f;
+constexpr int32_t kVkControl = 0x11;
+
+// The file-name part of a path.
+std::string file_name_of(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The first scrolled row or column after `steps` notches, kept after the frozen panes and short
+// of the sheet's end by what the last frame showed.
+int32_t scrolled(int32_t first, int64_t delta, int32_t frozen, int32_t visible, int64_t extent) {
+    const int64_t upper = std::max<int64_t>(frozen, extent - std::max(1, visible - frozen));
+    return static_cast<int32_t>(std::clamp<int64_t>(first + delta, frozen, upper));
+}
+
+}  // namespace
+
+std::vector<TabMenuItem> sheet_tab_menu(const CellGrid& g, float x, float y, int32_t* target) {
+    bool in_strip = false;
+    const int32_t tab = g.tab_at(x, y, &in_strip);
+    if (target != nullptr) *target = -1;
+    if (!in_strip) return {};
+    // A point on no tab acts on the active sheet, except the new-sheet button, which has none.
+    const int32_t sheet = tab >= 0 ? tab : tab == -2 ? -1 : g.active_sheet;
+    if (target != nullptr) *target = sheet;
+    const bool has = sheet >= 0;
+    const bool deletable = has && g.sheets.size() > 1;
+    return {{g.spanish_text("Insert sheet", "Insertar hoja"), 1, true},
+            {g.spanish_text("Rename\xE2\x80\xA6", "Cambiar nombre\xE2\x80\xA6"), 2, has},
+            {g.spanish_text("Tab color\xE2\x80\xA6", "Color de pesta\xC3\xB1" "a\xE2\x80\xA6"), 4, has},
+            {g.spanish_text("Move or Copy\xE2\x80\xA6", "Mover o copiar\xE2\x80\xA6"), 5, has},
+            {g.spanish_text("Duplicate Sheet", "Duplicar hoja"), 6, has},
+            {g.spanish_text("Delete", "Eliminar"), 3, deletable}};
+}
+
+void CellGrid::on_context_menu(int32_t x, int32_t y) {
+    if (window == nullptr) return;
+    int32_t target = -1;
+    const std::vector<TabMenuItem> menu = sheet_tab_menu(*this, static_cast<float>(x), static_cast<float>(y), &target);
+    if (menu.empty()) return;
+    std::vector<kstv_ui_menu_item> items;
+    for (const TabMenuItem& item : menu)
+        items.push_back({item.label.c_str(), item.id, item.enabled ? 0u : KSTV_MENU_DISABLED});
+    const int32_t chosen = kstv_ui_show_context_menu(window, items.data(), static_cast<int32_t>(items.size()), x, y);
+    // The sheet operations come with the editing subsystem: add_sheet, rename_sheet, delete_sheet,
+    // set_sheet_tab_color, move_copy_sheet, duplicate_sheet, for the target's index.
+    static const char* const kOperations[] = {nullptr,       "add_sheet",           "rename_sheet",   "delete_sheet",
+                                              "set_sheet_tab_color", "move_copy_sheet", "duplicate_sheet"};
+    if (chosen == 1 || (chosen >= 2 && chosen <= 6 && target >= 0)) show_not_built(kOperations[chosen]);
+}
+
+void CellGrid::on_scroll(int32_t dx, int32_t dy) { scroll_or_zoom(dx, dy, kstv_ui_key_held(kVkControl) != 0); }
+
+void CellGrid::scroll_or_zoom(int32_t dx, int32_t dy, bool ctrl) {
+    if (ctrl) {
+        // A horizontal step or a partial notch reaches here as dy 0: it zooms neither way.
+        if (dy != 0) set_zoom(dy >= 1 ? zoom * kWheelZoom : zoom / kWheelZoom);
+        return;
+    }
+    reveal_cursor = false;  // the wheel moves the view, not the active cell
+    scroll_row = scrolled(scroll_row, -static_cast<int64_t>(kWheelStep) * dy, frozen_rows, visible_rows, kMaxRow + 1);
+    scroll_col = scrolled(scroll_col, static_cast<int64_t>(kWheelStep) * dx, frozen_cols, visible_cols, kMaxCol + 1);
+    request_repaint();
+}
+
+void CellGrid::on_drop_files(const char* const* paths, int32_t count) {
+    const AssistantServices& services = assistant_services();
+    for (int32_t i = 0; paths != nullptr && i < count; ++i) {
+        if (paths[i] == nullptr) continue;
+        if (services.add_attachment != nullptr) {
+            services.add_attachment(*this, paths[i]);
+        } else if (attachments.size() < kMaxAttachments) {
+            Attachment a;
+            a.path = paths[i];
+            a.name = file_name_of(a.path);
+            attachments.push_back(std::move(a));
+        }
+    }
+    assist_panel_visible = true;
+    request_repaint();
+}
+
+}  // namespace kestova::calc
