@@ -24,8 +24,9 @@ namespace kestova::calc {
 
 struct GridFrame;
 
-// One snapshot of the active sheet for undo.
+// One snapshot of the active sheet for undo, tagged with the sheet it was taken from.
 struct UndoState {
+    uint64_t sheet_uid = 0;  // SheetState::uid of that sheet
     std::unordered_map<uint64_t, std::string> inputs;
     CellMap number_formats;
     CellMap decimals;
@@ -33,6 +34,7 @@ struct UndoState {
     std::unordered_map<uint64_t, CellStyle> cell_styles;
     std::unordered_map<uint64_t, std::string> hyperlinks;
     std::unordered_map<uint64_t, std::string> notes;
+    std::unordered_map<uint64_t, ValidationRule> validations;
     std::unordered_map<uint64_t, MergeRange> merges;
     std::map<int32_t, float> col_widths;
     std::map<int32_t, float> row_heights;
@@ -41,6 +43,15 @@ struct UndoState {
     std::vector<Chart> charts;
     int32_t selected_chart = -1, selected_object = -1;
     int32_t cursor_col = 0, cursor_row = 0, anchor_col = 0, anchor_row = 0;
+};
+
+// One entry of the change log: a cell whose input a tracked edit changed, with its text before
+// the first tracked edit and after the latest one.
+struct TrackedChange {
+    int32_t seq = 0;
+    int32_t sheet = 0;  // index of the sheet that was active
+    int32_t col = 0, row = 0;
+    std::string before, after;
 };
 
 // A rectangle of cells, both ends included.
@@ -125,16 +136,45 @@ public:
     // Calls fn for every non-empty cell of the selection, row by row; returns the number of calls.
     int64_t for_each_selected_cell(const std::function<void(int32_t col, int32_t row)>& fn) const;
 
-    // ---- Editing and undo (the parts the model needs) ----
+    // ---- Cell editing, AutoCorrect and validation ----
     void begin_edit(const std::string& initial);
+    // Writes the open entry into the active cell through protection, AutoCorrect, validation,
+    // undo, the automatic Date kind and the change log; edit_rejected tells whether it was refused.
+    // Without an open edit it only clears edit_rejected.
     void commit_edit();
     void cancel_edit();
+    // True, after showing the protection message and requesting a repaint, when the active sheet
+    // is protected.
+    bool blocked_by_protection();
+    // Rewrites an entry with the AutoCorrect list, the two-initial-capitals rule and the capital
+    // first letter; formulas and empty entries stay. True when the text changed.
+    bool apply_autocorrect(std::string& text) const;
+    // Installs the built-in AutoCorrect list when the list is empty.
+    void ensure_default_corrections();
+    const ValidationRule* validation_at(int32_t col, int32_t row) const;
+    // The cell has a rule and its current input fails it.
+    bool cell_invalid(int32_t col, int32_t row) const;
+    // Empties the input of every cell of the selection widened to merges (one undo step); styles,
+    // formats and notes stay.
+    void clear_contents();
+
+    // ---- Undo, redo and tracked changes ----
+    // Fills the snapshot from the active sheet; false without a sheet or when the sheet is too
+    // large (more than 100,000 used cells or a used rectangle above 400,000 cells).
+    bool capture_undo_state(UndoState& out) const;
+    // Pushes a snapshot of the active sheet before a change (at most 64 kept); a sheet too large
+    // to snapshot drops the whole history. Empties the redo stack either way.
     void record_undo();
-    // Restores the newest undo snapshot (the current state goes to the redo stack); redo the reverse.
+    // Restores the newest snapshot, switching to the sheet it was taken from first; the state it
+    // replaces goes to the redo stack. Redo is the mirror image.
     void undo();
     void redo();
-    // True, after showing the protection message, when the active sheet is protected.
-    bool blocked_by_protection();
+    // Writes a snapshot into the active sheet (one bulk update) and restores its per-cell data,
+    // sizes, charts and selection.
+    void apply_snapshot(const UndoState& snap);
+    // Logs one tracked edit of a cell of the active sheet; an edit back to the first text removes
+    // the entry.
+    void record_change(int32_t col, int32_t row, const std::string& before, const std::string& after);
     // Sets one style attribute on every cell of the selection (value used by attributes 3, 4, 18).
     void set_selection_style(int32_t attribute, int32_t value);
     // Keeps the factor within 0.1..4.0, shows "Zoom: N%" and scrolls the active cell into view.
@@ -143,7 +183,7 @@ public:
     // ---- Status line and workbook helpers ----
     void set_status(const std::string& text);
     void set_status(const char* english, const char* spanish) { set_status(spanish_text(english, spanish)); }
-    const char* spanish_text(const char* english, const char* spanish) const { return spanish ? spanish : english; }
+    const char* spanish_text(const char* english, const char* spanish) const { return this->spanish ? spanish : english; }
     void recalculate();
     void step_font_size(int32_t direction);
     void apply_font_size(float size);
@@ -160,7 +200,12 @@ public:
     void paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height, float scale);
     void on_key(int32_t vk, bool ctrl, bool shift);
     void on_char(uint32_t ch);
+    // kind 0 press, 1 move, 2 release, 3 double click; flags 1 left button, 4 Shift, 8 Ctrl.
     void on_mouse(int32_t kind, int32_t x, int32_t y, uint32_t flags);
+    // The cell under a window point, walking the visible slots from the cells area's corner.
+    // Without clamp a point left of or above the cells area, or past the last slot, has no cell;
+    // with clamp it is taken to the first or the last slot.
+    bool cell_at(float x, float y, bool clamp, int32_t* col, int32_t* row) const;
     void on_scroll(int32_t horizontal, int32_t vertical);
     void on_context_menu(int32_t x, int32_t y);
     void on_drop_files(const char* const* paths, int32_t count);
@@ -274,6 +319,11 @@ public:
 
     bool col_resizing = false, row_resizing = false;
     bool chart_moving = false, chart_resizing = false, object_moving = false, object_resizing = false;
+    int32_t resize_index = 0;   // the column or row being resized
+    float resize_edge = 0;      // its near edge on screen at the press
+    float resize_grab = 0;      // pointer minus its far boundary at the press
+    float chart_grab_x = 0, chart_grab_y = 0;    // pointer minus the chart's position, unscaled
+    float object_grab_x = 0, object_grab_y = 0;  // pointer minus the object's position, unscaled
     std::vector<int32_t> autofit_queue;
     std::vector<TracerArrow> tracer_arrows;
 
@@ -294,6 +344,8 @@ public:
     DocProperties props;
     bool track_changes = false;
     int32_t change_seq = 0;
+    std::vector<TrackedChange> change_log;
+    std::unordered_map<uint64_t, ValidationRule> validations;  // per sheet
 
     std::vector<int32_t> col_slots;
     std::vector<std::unique_ptr<SheetState>> sheets;
@@ -314,6 +366,15 @@ public:
 
 private:
     bool cell_empty(int32_t col, int32_t row) const;
+    void mouse_press(float x, float y, uint32_t flags);
+    void mouse_move(float x, float y, uint32_t flags);
+    void mouse_release();
+    void mouse_double_click(float x, float y);
+    void finish_fill();
+    // The selection's bottom-right cell lies in a slot of the last frame.
+    bool selection_corner_shown() const;
+    // Brings the undo or redo stack's top snapshot to its own sheet; false when none is left.
+    bool activate_snapshot_sheet(std::vector<UndoState>& stack);
     void autofit_queued(kstv_canvas* canvas, float s);
     void paint_headers(kstv_canvas* canvas, const GridFrame& f);
     void paint_cells(kstv_canvas* canvas, const GridFrame& f);
