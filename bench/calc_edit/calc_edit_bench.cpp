@@ -84,6 +84,29 @@ void BM_EngineSetAndRecalc(benchmark::State& state) {
     if (kstv_sheet_cell_number(sheet, 1, kFormulas - 1) < kFormulas) state.SkipWithError("the chain was not recalculated");
 }
 
+// The same with undo recording off: what the snapshot's size check costs (it asks the engine for
+// the used range and count, which the engine finds by visiting every cell).
+void BM_TypeValueAndRepaintWithoutUndo(benchmark::State& state) {
+    CellGrid& g = chained_grid();
+    g.undo_suspended = true;
+    for (auto _ : state) {
+        g.set_active_cell(0, 0);
+        g.on_char(static_cast<uint32_t>(next_digit()));
+        g.on_key(kVkReturn, false, false);
+        kstv_ui_render_to_pixels(&paint_grid, kWidth, kHeight, 1.0f, &g, frame().data());
+    }
+    g.undo_suspended = false;
+}
+
+void BM_UsedBounds(benchmark::State& state) {
+    CellGrid& g = chained_grid();
+    for (auto _ : state) {
+        int32_t col = 0, row = 0, count = 0;
+        kstv_sheet_used_bounds(g.sheet, &col, &row, &count);
+        benchmark::DoNotOptimize(count);
+    }
+}
+
 // Where the difference goes: the frame alone, and the key path without the frame.
 void BM_RepaintOnly(benchmark::State& state) {
     CellGrid& g = chained_grid();
@@ -101,6 +124,8 @@ void BM_TypeValueOnly(benchmark::State& state) {
 
 BENCHMARK(BM_TypeValueAndRepaint)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineSetAndRecalc)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeValueAndRepaintWithoutUndo)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UsedBounds)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintOnly)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeValueOnly)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
@@ -132,9 +157,13 @@ int main(int argc, char** argv) {
         std::printf("\nprogram's share (median, ms): %.3f - %.3f = %.3f (<= %.1f) %s\n", ours->second, engine->second,
                     extra, kTargetExtraMs, extra <= kTargetExtraMs ? "ok" : "OVER");
         const auto paint = reporter.ms.find("BM_RepaintOnly"), keys = reporter.ms.find("BM_TypeValueOnly");
+        const auto no_undo = reporter.ms.find("BM_TypeValueAndRepaintWithoutUndo");
+        const auto bounds = reporter.ms.find("BM_UsedBounds");
         if (paint != reporter.ms.end() && keys != reporter.ms.end())
-            std::printf("  of which: repaint alone %.3f ms, key path without the frame %.3f ms\n", paint->second,
-                        keys->second);
+            std::printf("  repaint alone %.3f ms, key path without the frame %.3f ms\n", paint->second, keys->second);
+        if (no_undo != reporter.ms.end() && bounds != reporter.ms.end())
+            std::printf("  without undo recording: %.3f ms over the engine; the engine's used-range count %.3f ms\n",
+                        no_undo->second - engine->second, bounds->second);
     }
     return 0;
 }
