@@ -41,6 +41,7 @@ struct UndoState {
     std::set<int32_t> hidden_rows;
     std::set<int32_t> hidden_cols;
     std::vector<Chart> charts;
+    std::vector<DrawObject> objects;
     int32_t selected_chart = -1, selected_object = -1;
     int32_t cursor_col = 0, cursor_row = 0, anchor_col = 0, anchor_row = 0;
 };
@@ -316,6 +317,12 @@ public:
 
     std::vector<Chart> charts;  // per sheet
     int32_t selected_chart = -1, selected_object = -1;
+    std::vector<DrawObject> objects;  // per sheet, in drawing order (the last lies on top)
+    // Published by every frame for the mouse: one entry per drawn object, the part of its box
+    // inside the cell area and the scroll-bar column beside it (code: the object's index), in
+    // drawing order, so the topmost hit is the last that contains the point; and the selected
+    // object's boxes when it is drawn (code: its index; code2: 0 delete box, 1 resize box).
+    std::vector<HitRect> object_rects, object_buttons;
 
     bool col_resizing = false, row_resizing = false;
     bool chart_moving = false, chart_resizing = false, object_moving = false, object_resizing = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kstv_compute.h"
+#include "workbook_records.hpp"
 #include "validation_rule.hpp"
 
 namespace kestova::calc {
@@ -148,6 +149,7 @@ struct SheetState {
     std::unordered_map<uint64_t, std::string> notes;
     std::vector<Chart> charts;
     int32_t selected_chart = -1, selected_object = -1;
+    std::vector<DrawObject> objects;
     std::map<int32_t, FilterCriterion> autofilter_criteria;
     bool autofilter_on = false;
     FilterRange autofilter_range;
@@ -173,6 +175,7 @@ void move_sheet_containers(From& from, To& to) {
     to.hyperlinks = std::move(from.hyperlinks);
     to.notes = std::move(from.notes);
     to.charts = std::move(from.charts);
+    to.objects = std::move(from.objects);
     to.autofilter_criteria = std::move(from.autofilter_criteria);
     to.col_widths = std::move(from.col_widths);
     to.row_heights = std::move(from.row_heights);
@@ -183,7 +186,7 @@ void move_sheet_containers(From& from, To& to) {
     to.protect_password = std::move(from.protect_password);
     // A moved-from container is valid but unspecified: leave the source empty on purpose.
     from.number_formats.clear(); from.decimals.clear(); from.custom_formats.clear();
-    from.cell_styles.clear(); from.hyperlinks.clear(); from.notes.clear(); from.charts.clear();
+    from.cell_styles.clear(); from.hyperlinks.clear(); from.notes.clear(); from.charts.clear(); from.objects.clear();
     from.autofilter_criteria.clear(); from.col_widths.clear(); from.row_heights.clear();
     from.hidden_rows.clear(); from.hidden_cols.clear(); from.merges.clear(); from.protect_password.clear();
     from.validations.clear();

@@ -206,6 +206,7 @@ std::unique_ptr<SheetState> CellGrid::clone_sheet(int32_t index, const std::stri
     copy->hyperlinks = source.hyperlinks;
     copy->notes = source.notes;
     copy->charts = source.charts;
+    copy->objects = source.objects;  // the copies share each picture
     copy->autofilter_criteria = source.autofilter_criteria;
     copy->autofilter_on = source.autofilter_on;
     copy->autofilter_range = source.autofilter_range;
