@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "validation_rule.hpp"
 #include "kstv_compute.h"
 #include "workbook_records.hpp"
-#include "validation_rule.hpp"
 
 namespace kestova::calc {
 
