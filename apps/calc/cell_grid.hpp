@@ -207,6 +207,13 @@ public:
     // Without clamp a point left of or above the cells area, or past the last slot, has no cell;
     // with clamp it is taken to the first or the last slot.
     bool cell_at(float x, float y, bool clamp, int32_t* col, int32_t* row) const;
+    // A drawing object's box on screen: its anchor cell's origin plus its offsets, offsets and size
+    // scaled by the display scale only; false when the anchor cell is not shown.
+    bool object_rect(int32_t index, float* x, float* y, float* width, float* height) const;
+    // The topmost drawing object whose box, inside the cells area, holds the point; -1 for none.
+    int32_t object_at(float x, float y) const;
+    // Moves the other members of the object's group (none for group 0) by the same offsets.
+    void group_move_members(int32_t index, float dx, float dy);
     void on_scroll(int32_t horizontal, int32_t vertical);
     void on_context_menu(int32_t x, int32_t y);
     void on_drop_files(const char* const* paths, int32_t count);

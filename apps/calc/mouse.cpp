@@ -1,6 +1,7 @@
 // The mouse over the grid: what lies under a press, in a fixed order (fill handle, formula bar,
-// column and row boundaries, sheet tabs, filter and list arrows, outline buttons, charts, cells),
-// the drags that follow the pointer (fill, resize, chart move and resize, selection), the fill
+// column and row boundaries, sheet tabs, filter and list arrows, outline buttons, drawing objects,
+// charts, cells), the drags that follow the pointer (fill, resize, object and chart move and
+// resize, selection), the fill
 // written on release, and double clicks. Positions come from the last painted frame: the handler
 // tests against what the user saw and never lays the view out itself.
 #include <algorithm>
@@ -23,6 +24,7 @@ constexpr float kMinColWidth = 12.0f, kMaxColWidth = 2000.0f;
 constexpr float kMinRowHeight = 8.0f, kMaxRowHeight = 600.0f;
 constexpr float kChartMinWidth = 140.0f, kChartMinHeight = 110.0f;
 constexpr float kChartKeepVisible = 40.0f, kChartEdgeMargin = 24.0f;
+constexpr float kObjectButton = 12.0f, kObjectMinSize = 24.0f;
 // Fills of more cells than this are written in one bulk update.
 constexpr int64_t kFillOneByOne = 64;
 
@@ -93,6 +95,41 @@ bool CellGrid::selection_corner_shown() const {
     selection_bounds(nullptr, nullptr, &last_col, &last_row);
     const int32_t col_slot = slot_of_column(last_col), row_slot = slot_of_row(last_row);
     return col_slot >= 0 && col_slot <= visible_cols && row_slot >= 0 && row_slot <= visible_rows;
+}
+
+bool CellGrid::object_rect(int32_t index, float* x, float* y, float* width, float* height) const {
+    if (index < 0 || index >= static_cast<int32_t>(objects.size())) return false;
+    const DrawObject& o = objects[static_cast<size_t>(index)];
+    float ax = 0, ay = 0;
+    if (!cell_origin(o.col, o.row, &ax, &ay)) return false;
+    if (x != nullptr) *x = ax + scale * o.x;
+    if (y != nullptr) *y = ay + scale * o.y;
+    if (width != nullptr) *width = scale * o.width;
+    if (height != nullptr) *height = scale * o.height;
+    return true;
+}
+
+int32_t CellGrid::object_at(float x, float y) const {
+    // Objects are drawn clipped to the cells area: over the headers they catch nothing.
+    const float left = view_x + (show_headings ? kRowHeaderWidth * scale : 0.0f);
+    const float top = view_y + kFormulaBarHeight * scale + (show_headings ? kColHeaderHeight * scale : 0.0f);
+    if (x < left || y < top) return -1;
+    for (int32_t k = static_cast<int32_t>(objects.size()) - 1; k >= 0; --k) {
+        float ox = 0, oy = 0, w = 0, h = 0;
+        if (object_rect(k, &ox, &oy, &w, &h) && x >= ox && x < ox + w && y >= oy && y < oy + h) return k;
+    }
+    return -1;
+}
+
+void CellGrid::group_move_members(int32_t index, float dx, float dy) {
+    if (index < 0 || index >= static_cast<int32_t>(objects.size())) return;
+    const int32_t group = objects[static_cast<size_t>(index)].group;
+    if (group == 0) return;
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (static_cast<int32_t>(i) != index && objects[i].group == group) {
+            objects[i].x += dx;
+            objects[i].y += dy;
+        }
 }
 
 void CellGrid::on_mouse(int32_t kind, int32_t x, int32_t y, uint32_t flags) {
@@ -181,11 +218,52 @@ void CellGrid::mouse_press(float x, float y, uint32_t flags) {
         request_repaint();
         return;
     }
-    // The selected chart's delete button and resize grip.
+    // The selected object's delete button (top-right square) and resize grip (bottom-right).
+    float ox = 0, oy = 0, ow = 0, oh = 0;
+    if (object_rect(selected_object, &ox, &oy, &ow, &oh)) {
+        const float q = kObjectButton * s, right = ox + ow;
+        if (x >= right - q && x < right && y >= oy && y < oy + q) {
+            record_undo();
+            objects.erase(objects.begin() + selected_object);
+            selected_object = -1;
+            selecting = false;
+            request_repaint();
+            return;
+        }
+        if (x >= right - q && x < right && y >= oy + oh - q && y < oy + oh) {
+            commit_edit();
+            record_undo();
+            object_resizing = true;
+            selecting = false;
+            request_repaint();
+            return;
+        }
+    }
+    // An object under the point is selected and starts a move; with Ctrl a media object would
+    // play instead, which comes with the media commands, so it is only selected.
+    if (const int32_t k = object_at(x, y); k >= 0) {
+        commit_edit();
+        selected_object = k;
+        selected_chart = -1;
+        const DrawObject& o = objects[static_cast<size_t>(k)];
+        if ((flags & kCtrl) && o.uri.rfind("media://", 0) == 0) {
+            request_repaint();
+            return;
+        }
+        object_rect(k, &ox, &oy, nullptr, nullptr);
+        object_grab_x = (x - ox) / s;
+        object_grab_y = (y - oy) / s;
+        record_undo();
+        object_moving = true;
+        selecting = false;
+        request_repaint();
+        return;
+    }
     if (selected_object >= 0) {
         selected_object = -1;
         request_repaint();
     }
+    // The selected chart's delete button and resize grip.
     if (selected_chart >= 0 && selected_chart < static_cast<int32_t>(charts.size())) {
         const Chart& c = charts[static_cast<size_t>(selected_chart)];
         if (on_chart_delete_button(c, view_x, view_y, s, x, y)) {
@@ -278,6 +356,29 @@ void CellGrid::mouse_move(float x, float y, uint32_t flags) {
             col_widths[std::clamp(resize_index, 0, kMaxCol)] = std::round(std::clamp(size, kMinColWidth, kMaxColWidth));
         } else {
             row_heights[std::clamp(resize_index, 0, kMaxRow)] = std::round(std::clamp(size, kMinRowHeight, kMaxRowHeight));
+        }
+        request_repaint();
+        return;
+    }
+    if (object_moving || object_resizing) {
+        float ax = 0, ay = 0;
+        const bool valid = selected_object >= 0 && selected_object < static_cast<int32_t>(objects.size());
+        if (!held || !valid ||
+            !cell_origin(objects[static_cast<size_t>(selected_object)].col, objects[static_cast<size_t>(selected_object)].row,
+                         &ax, &ay)) {
+            object_moving = object_resizing = false;  // released, gone, or its anchor scrolled away
+            return;
+        }
+        DrawObject& o = objects[static_cast<size_t>(selected_object)];
+        const float px = (x - ax) / s, py = (y - ay) / s;
+        if (object_moving) {
+            const float dx = px - object_grab_x - o.x, dy = py - object_grab_y - o.y;
+            o.x += dx;
+            o.y += dy;
+            group_move_members(selected_object, dx, dy);
+        } else {
+            o.width = std::max(kObjectMinSize, px - o.x);
+            o.height = std::max(kObjectMinSize, py - o.y);
         }
         request_repaint();
         return;
@@ -387,6 +488,13 @@ void CellGrid::mouse_double_click(float x, float y) {
     bool in_strip = false;
     if (tab_strip_h > 0) tab_at(x, y, &in_strip);
     if (in_strip) return;  // renaming and adding sheets come with the sheet commands
+    if (const int32_t k = object_at(x, y); k >= 0) {
+        selected_object = k;
+        selected_chart = -1;
+        selecting = false;
+        request_repaint();
+        return;
+    }
     if (const int32_t k = chart_at(x, y); k >= 0) {
         selected_chart = k;
         selecting = false;

@@ -54,6 +54,7 @@ bool CellGrid::capture_undo_state(UndoState& out) const {
     out.hidden_rows = hidden_rows;
     out.hidden_cols = hidden_cols;
     out.charts = charts;
+    out.objects = objects;
     out.selected_chart = selected_chart;
     out.selected_object = selected_object;
     out.cursor_col = cursor_col;
@@ -155,7 +156,10 @@ void CellGrid::apply_snapshot(const UndoState& snap) {
     selected_chart = snap.selected_chart >= 0 && snap.selected_chart < static_cast<int32_t>(charts.size())
                          ? snap.selected_chart
                          : -1;
-    selected_object = snap.selected_object;
+    objects = snap.objects;
+    selected_object = snap.selected_object >= 0 && snap.selected_object < static_cast<int32_t>(objects.size())
+                          ? snap.selected_object
+                          : -1;
     chart_moving = chart_resizing = object_moving = object_resizing = false;
     cursor_col = std::clamp(snap.cursor_col, 0, kMaxCol);
     cursor_row = std::clamp(snap.cursor_row, 0, kMaxRow);

@@ -1,7 +1,8 @@
 // The mouse against a painted frame at scale 1 (cells from x 42 and y 48, columns 84 and rows 22
 // wide, the column-header band from y 26 to 48): fill-handle drags with repeated blocks, shifted
 // formulas and protected sheets, column and row resizing within their limits, presses that hit
-// nothing, selection drags, chart moves and resizes, double clicks and the cell under a point.
+// nothing, selection drags, drawing-object and chart moves and resizes, double clicks and the
+// cell under a point.
 #include "calc_support.hpp"
 
 namespace kestova::calc::test {
@@ -270,6 +271,90 @@ TEST_F(Mouse, ChartsMoveAndResizeWithinTheirLimits) {
     EXPECT_EQ(grid.selected_chart, -1);
     grid.undo();
     EXPECT_EQ(grid.charts.size(), 1u);
+}
+
+TEST_F(Mouse, DrawingObjectsMoveResizeAndDelete) {
+    DrawObject box;
+    box.col = 1;  // anchored at B2, whose corner is at (126, 70)
+    box.row = 1;
+    box.x = 10;
+    box.y = 5;
+    box.width = 100;
+    box.height = 60;
+    box.group = 7;
+    DrawObject member = box;
+    member.col = 5;
+    DrawObject other = box;
+    other.col = 8;
+    other.group = 0;
+    grid.objects = {box, member, other};
+    mouse(kPress, 150, 100);
+    ASSERT_TRUE(grid.object_moving);
+    EXPECT_EQ(grid.selected_object, 0);
+    EXPECT_EQ(grid.undo_stack.size(), 1u);
+    mouse(kMove, 170, 110, kHeld);
+    EXPECT_EQ(grid.objects[0].x, 30);
+    EXPECT_EQ(grid.objects[0].y, 15);
+    EXPECT_EQ(grid.objects[1].x, 30) << "the group moves along";
+    EXPECT_EQ(grid.objects[1].y, 15);
+    EXPECT_EQ(grid.objects[2].x, 10);
+    mouse(kRelease, 170, 110);
+    EXPECT_FALSE(grid.object_moving);
+
+    // The box is now at (156, 85), 100 x 60: its resize grip is the 12 px square at the bottom right.
+    mouse(kPress, 250, 140);
+    ASSERT_TRUE(grid.object_resizing);
+    mouse(kMove, 300, 200, kHeld);
+    EXPECT_EQ(grid.objects[0].width, 144);
+    EXPECT_EQ(grid.objects[0].height, 115);
+    mouse(kMove, 130, 75, kHeld);
+    EXPECT_EQ(grid.objects[0].width, 24);
+    EXPECT_EQ(grid.objects[0].height, 24);
+    mouse(kRelease, 130, 75);
+
+    mouse(kPress, 175, 90);  // the delete button at the top right of the 24 x 24 box
+    EXPECT_EQ(grid.objects.size(), 2u);
+    EXPECT_EQ(grid.selected_object, -1);
+    grid.undo();
+    ASSERT_EQ(grid.objects.size(), 3u);
+    EXPECT_EQ(grid.objects[0].width, 24);
+
+    // A press beside every object deselects and selects the cell.
+    grid.selected_object = 0;
+    mouse(kPress, cx(0), cy(8));
+    mouse(kRelease, cx(0), cy(8));
+    EXPECT_EQ(grid.selected_object, -1);
+    EXPECT_EQ(at(), "A9");
+}
+
+TEST_F(Mouse, ObjectsCatchNothingOverTheHeadersOrOffScreen) {
+    DrawObject box;
+    box.y = -30;  // from A1 up over the column header
+    box.width = 80;
+    box.height = 60;
+    box.uri = "media://C:\\clips\\a.mp4";
+    grid.objects = {box};
+    mouse(kPress, 80, 35);
+    EXPECT_EQ(grid.selected_object, -1);
+    // Ctrl on a media object selects it without starting a move.
+    mouse(kPress, 80, 60, 8);
+    EXPECT_EQ(grid.selected_object, 0);
+    EXPECT_FALSE(grid.object_moving);
+    mouse(kRelease, 80, 60);
+    mouse(kPress, 80, 60);
+    ASSERT_TRUE(grid.object_moving);
+    // Its anchor scrolled out of view ends the drag.
+    grid.scroll_row = 10;
+    render();
+    mouse(kMove, 90, 70, kHeld);
+    EXPECT_FALSE(grid.object_moving);
+    EXPECT_EQ(grid.objects[0].x, 0);
+    EXPECT_EQ(grid.object_at(80, 60), -1);
+    grid.scroll_row = 0;
+    render();
+    mouse(kDouble, 80, 60);
+    EXPECT_EQ(grid.selected_object, 0);
+    EXPECT_FALSE(grid.editing);
 }
 
 TEST_F(Mouse, DoubleClicks) {
