@@ -150,6 +150,11 @@ public:
     // Rewrites an entry with the AutoCorrect list, the two-initial-capitals rule and the capital
     // first letter; formulas and empty entries stay. True when the text changed.
     bool apply_autocorrect(std::string& text) const;
+    // The rest of the longest text cell within 4096 rows of the active one in its column that
+    // begins with the entry (ASCII letters folded); empty while no plain entry is being typed.
+    std::string autocomplete_suggestion() const;
+    // Appends the suggestion to the open entry and clears autocomplete_text.
+    void accept_autocomplete();
     // Installs the built-in AutoCorrect list when the list is empty.
     void ensure_default_corrections();
     const ValidationRule* validation_at(int32_t col, int32_t row) const;

@@ -1,6 +1,6 @@
 // Committing typed entries: validation rules and their alerts, AutoCorrect with its word
-// boundaries, the automatic Date kind, protected sheets, unchanged entries, and clearing the
-// selection's contents.
+// boundaries, AutoComplete, the automatic Date kind, protected sheets, unchanged entries, and
+// clearing the selection's contents.
 #include <cmath>
 
 #include "calc_support.hpp"
@@ -205,6 +205,39 @@ TEST_F(Editing, CommitAppliesAutoCorrect) {
     grid.autocorrect_list.push_back({"kv", "Kestova"});
     grid.ensure_default_corrections();  // a list that has entries is kept
     EXPECT_EQ(grid.autocorrect_list.size(), 12u);
+}
+
+TEST_F(Editing, AutoCompleteFromTheColumn) {
+    set("A1", "Apple pie");
+    set("A2", "apricot");
+    set("A3", "=\"Apple pie and more\"");  // a formula's text is no candidate
+    set("A4", "Apple");
+    set("B5", "Apple crumble and cream");     // another column
+    set("A9000", "Apple strudel with cream");  // beyond 4096 rows
+    go("A6");
+    const struct {
+        const char* typed;
+        const char* completion;
+    } cases[] = {
+        {"ap", "ple pie"}, {"APPLE ", "pie"}, {"apri", "cot"}, {"Apple pie", ""}, {"=ap", ""}, {"", ""}, {"x", ""},
+    };
+    for (const auto& c : cases) {
+        grid.begin_edit(c.typed);
+        EXPECT_EQ(grid.autocomplete_suggestion(), c.completion) << c.typed;
+    }
+    grid.begin_edit("apr");
+    grid.autocomplete_text = "icot";
+    grid.accept_autocomplete();
+    EXPECT_EQ(grid.edit_text, "apricot");
+    EXPECT_TRUE(grid.autocomplete_text.empty());
+    grid.autocomplete_enabled = false;
+    grid.begin_edit("ap");
+    EXPECT_EQ(grid.autocomplete_suggestion(), "");
+    grid.accept_autocomplete();
+    EXPECT_EQ(grid.edit_text, "ap");
+    grid.cancel_edit();
+    grid.autocomplete_enabled = true;
+    EXPECT_EQ(grid.autocomplete_suggestion(), "") << "no edit open";
 }
 
 TEST_F(Editing, TypedDatesAndDateFunctionsGetTheDateKind) {
