@@ -144,9 +144,6 @@ public:
     // Without an open edit it only clears edit_rejected.
     void commit_edit();
     void cancel_edit();
-    // True, after showing the protection message and requesting a repaint, when the active sheet
-    // is protected.
-    bool blocked_by_protection();
     // Rewrites an entry with the AutoCorrect list, the two-initial-capitals rule and the capital
     // first letter; formulas and empty entries stay. True when the text changed.
     bool apply_autocorrect(std::string& text) const;
@@ -168,6 +165,12 @@ public:
     // Fills the snapshot from the active sheet; false without a sheet or when the sheet is too
     // large (more than 100,000 used cells or a used rectangle above 400,000 cells).
     bool capture_undo_state(UndoState& out) const;
+    // Writes a snapshot into the active sheet (one bulk update) and restores its per-cell data,
+    // sizes, charts, objects and selection.
+    void apply_snapshot(const UndoState& snap);
+    // Logs one tracked edit of a cell of the active sheet; an edit back to the first text removes
+    // the entry.
+    void record_change(int32_t col, int32_t row, const std::string& before, const std::string& after);
     // Pushes a snapshot of the active sheet before a change (at most 64 kept); a sheet too large
     // to snapshot drops the whole history. Empties the redo stack either way.
     void record_undo();
@@ -175,12 +178,8 @@ public:
     // replaces goes to the redo stack. Redo is the mirror image.
     void undo();
     void redo();
-    // Writes a snapshot into the active sheet (one bulk update) and restores its per-cell data,
-    // sizes, charts and selection.
-    void apply_snapshot(const UndoState& snap);
-    // Logs one tracked edit of a cell of the active sheet; an edit back to the first text removes
-    // the entry.
-    void record_change(int32_t col, int32_t row, const std::string& before, const std::string& after);
+    // True, after showing the protection message, when the active sheet is protected.
+    bool blocked_by_protection();
     // Sets one style attribute on every cell of the selection (value used by attributes 3, 4, 18).
     void set_selection_style(int32_t attribute, int32_t value);
     // Keeps the factor within 0.1..4.0, shows "Zoom: N%" and scrolls the active cell into view.
@@ -189,7 +188,7 @@ public:
     // ---- Status line and workbook helpers ----
     void set_status(const std::string& text);
     void set_status(const char* english, const char* spanish) { set_status(spanish_text(english, spanish)); }
-    const char* spanish_text(const char* english, const char* spanish) const { return this->spanish ? spanish : english; }
+    const char* spanish_text(const char* english, const char* es) const { return spanish ? es : english; }
     void recalculate();
     void step_font_size(int32_t direction);
     void apply_font_size(float size);

@@ -183,13 +183,13 @@ void move_sheet_containers(From& from, To& to) {
     to.hidden_cols = std::move(from.hidden_cols);
     to.merges = std::move(from.merges);
     to.validations = std::move(from.validations);
+    from.validations.clear();
     to.protect_password = std::move(from.protect_password);
     // A moved-from container is valid but unspecified: leave the source empty on purpose.
     from.number_formats.clear(); from.decimals.clear(); from.custom_formats.clear();
     from.cell_styles.clear(); from.hyperlinks.clear(); from.notes.clear(); from.charts.clear(); from.objects.clear();
     from.autofilter_criteria.clear(); from.col_widths.clear(); from.row_heights.clear();
     from.hidden_rows.clear(); from.hidden_cols.clear(); from.merges.clear(); from.protect_password.clear();
-    from.validations.clear();
 }
 
 // Copies the per-sheet scalars that travel with the containers.
