@@ -1,9 +1,10 @@
 // The mouse against a painted frame at scale 1 (cells from x 42 and y 48, columns 84 and rows 22
 // wide, the column-header band from y 26 to 48): fill-handle drags with repeated blocks, shifted
 // formulas and protected sheets, column and row resizing within their limits, presses that hit
-// nothing, selection drags, drawing-object and chart moves and resizes, double clicks and the
-// cell under a point.
+// nothing, selection drags, sheet tabs and outline buttons, drawing-object and chart moves and
+// resizes, double clicks and the cell under a point.
 #include "calc_support.hpp"
+#include "text_helpers.hpp"
 
 namespace kestova::calc::test {
 namespace {
@@ -355,6 +356,46 @@ TEST_F(Mouse, ObjectsCatchNothingOverTheHeadersOrOffScreen) {
     mouse(kDouble, 80, 60);
     EXPECT_EQ(grid.selected_object, 0);
     EXPECT_FALSE(grid.editing);
+}
+
+TEST_F(Mouse, SheetTabsOutlineButtonsAndArrows) {
+    auto second = grid.make_sheet("Sheet2", false);
+    ASSERT_TRUE(second);
+    grid.sheets.push_back(std::move(second));
+    render();
+    ASSERT_EQ(grid.tab_rects.size(), 2u);
+    const float tab_y = grid.tab_strip_y + grid.tab_strip_h / 2;
+    mouse(kPress, (grid.tab_rects[0].first + grid.tab_rects[0].second) / 2, tab_y);
+    EXPECT_EQ(grid.active_sheet, 0) << "the active tab";
+    go("C3");
+    grid.begin_edit("typed");
+    mouse(kPress, (grid.tab_rects[1].first + grid.tab_rects[1].second) / 2, tab_y);
+    EXPECT_EQ(grid.active_sheet, 1);
+    EXPECT_EQ(read_api_string(&kstv_sheet_cell_input, grid.sheets[0]->sheet, 2, 2), "Typed") << "committed first";
+    mouse(kPress, grid.tab_rects[1].second + 500, tab_y);  // elsewhere in the strip
+    EXPECT_EQ(grid.active_sheet, 1);
+    EXPECT_EQ(at(), "A1");
+
+    grid.row_groups = {OutlineGroup{1, 3, 1, false}};
+    render();
+    ASSERT_EQ(grid.outline_buttons.size(), 1u);
+    const HitRect b = grid.outline_buttons[0];
+    mouse(kPress, (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
+    EXPECT_TRUE(grid.row_groups[0].collapsed);
+    EXPECT_EQ(grid.status_text, "Group collapsed");
+    mouse(kPress, (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
+    EXPECT_FALSE(grid.row_groups[0].collapsed);
+    EXPECT_EQ(grid.status_text, "Group expanded");
+    grid.row_groups.clear();  // a button left from a frame whose group is gone changes nothing
+    mouse(kPress, (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
+    EXPECT_EQ(at(), "A1");
+
+    // A press on a filter or list arrow selects no cell.
+    grid.validation_buttons = {HitRect{300, 100, 316, 116, 3, 2}};
+    grid.autofilter_buttons = {HitRect{400, 100, 416, 116, 4, 0}};
+    mouse(kPress, 305, 105);
+    mouse(kPress, 405, 105);
+    EXPECT_EQ(at(), "A1");
 }
 
 TEST_F(Mouse, DoubleClicks) {
