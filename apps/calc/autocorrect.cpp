@@ -15,26 +15,34 @@ bool is_word_byte(unsigned char c) { return is_letter(c) || (c >= '0' && c <= '9
 
 // Replaces each occurrence of `find` from the start, going on after the inserted text. A find
 // text that begins (ends) with a letter or digit matches only where no letter or digit comes
-// before (after) it, so "adn" leaves "madness" alone while "..." replaces anywhere.
+// before (after) it, so "adn" leaves "madness" alone while "..." replaces anywhere. The result is
+// built in one pass, so a long entry full of matches takes linear time.
 bool replace_all(std::string& text, const std::string& find, const std::string& with) {
     const bool word_start = is_word_byte(static_cast<unsigned char>(find.front()));
     const bool word_end = is_word_byte(static_cast<unsigned char>(find.back()));
+    std::string out;
     bool changed = false;
-    size_t at = 0;
-    while ((at = text.find(find, at)) != std::string::npos) {
+    size_t pos = 0, at = 0;
+    while ((at = text.find(find, pos)) != std::string::npos) {
+        out.append(text, pos, at - pos);
         const size_t end = at + find.size();
-        const bool bounded_before = !word_start || at == 0 || !is_word_byte(static_cast<unsigned char>(text[at - 1]));
+        // The byte before is the corrected text's last one: it may end an earlier replacement.
+        const bool bounded_before = !word_start || out.empty() || !is_word_byte(static_cast<unsigned char>(out.back()));
         const bool bounded_after =
             !word_end || end == text.size() || !is_word_byte(static_cast<unsigned char>(text[end]));
-        if (!bounded_before || !bounded_after) {
-            ++at;
-            continue;
+        if (bounded_before && bounded_after) {
+            out += with;
+            pos = end;
+            changed = true;
+        } else {
+            out += text[at];
+            pos = at + 1;
         }
-        text.replace(at, find.size(), with);
-        at += with.size();
-        changed = true;
     }
-    return changed;
+    if (!changed) return false;
+    out.append(text, pos, std::string::npos);
+    text = std::move(out);
+    return true;
 }
 
 }  // namespace

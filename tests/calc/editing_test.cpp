@@ -188,6 +188,13 @@ TEST(AutoCorrect, Replacements) {
         EXPECT_EQ(text, c.out) << c.in;
         EXPECT_EQ(changed, std::string(c.in) != c.out) << c.in;
     }
+    // A long entry full of matches is corrected in one pass.
+    std::string flood;
+    for (int i = 0; i < 100000; ++i) flood += "teh...";
+    EXPECT_TRUE(grid.apply_autocorrect(flood));
+    EXPECT_EQ(flood.size(), 100000u * 6);  // "the" and the three-byte ellipsis
+    EXPECT_EQ(flood.compare(0, 9, "The\xE2\x80\xA6the"), 0);
+
     grid.autocorrect_enabled = false;
     std::string text = "teh cat";
     EXPECT_FALSE(grid.apply_autocorrect(text));
