@@ -66,12 +66,20 @@ bool CellGrid::cell_at(float x, float y, bool clamp, int32_t* col, int32_t* row)
         y = std::max(y, top);
     }
     // Walks slots until their edge passes the point; past the last slot the walk fails, or with
-    // clamp stays on the last slot that has a column or row.
-    auto walk = [&](float pos, float origin, int32_t slots, auto at, auto size) {
+    // clamp stays on the last slot that has a column or row. The slots of the last frame (and the
+    // frozen ones) are looked up; past them each line is the next one shown after the previous,
+    // so a point far outside the frame costs one step per line even with hidden lines.
+    auto walk = [&](float pos, float origin, int32_t max_index, int32_t known, auto at, auto hidden, auto size) {
         float edge = origin;
         int32_t last = -1;
-        for (int32_t s = 0; s < slots; ++s) {
-            const int32_t index = at(s);
+        for (int32_t s = 0; s <= max_index; ++s) {
+            int32_t index = -1;
+            if (s <= known || last < 0) {
+                index = at(s);
+            } else {
+                for (int32_t i = last + 1; i <= max_index && index < 0; ++i)
+                    if (!hidden(i)) index = i;
+            }
             if (index < 0) break;
             last = index;
             edge += size(index) * unit;
@@ -79,11 +87,16 @@ bool CellGrid::cell_at(float x, float y, bool clamp, int32_t* col, int32_t* row)
         }
         return clamp ? last : -1;
     };
-    const int32_t c = walk(x, left, kMaxCol + 1, [this](int32_t s) { return column_at_slot(s); },
-                           [this](int32_t i) { return col_width(i); });
+    const bool col_hiding = col_hiding_in_force(), row_hiding = row_hiding_in_force();
+    const int32_t c = walk(
+        x, left, kMaxCol, std::max(static_cast<int32_t>(col_slots.size()), frozen_cols),
+        [this](int32_t s) { return column_at_slot(s); },
+        [&](int32_t i) { return col_hiding && is_col_hidden(i); }, [this](int32_t i) { return col_width(i); });
     if (c < 0) return false;
-    const int32_t r = walk(y, top, kMaxRow + 1, [this](int32_t s) { return row_at_slot(s); },
-                           [this](int32_t i) { return row_height(i); });
+    const int32_t r = walk(
+        y, top, kMaxRow, std::max(static_cast<int32_t>(row_slots.size()), frozen_rows),
+        [this](int32_t s) { return row_at_slot(s); },
+        [&](int32_t i) { return row_hiding && is_row_hidden(i); }, [this](int32_t i) { return row_height(i); });
     if (r < 0) return false;
     if (col != nullptr) *col = std::clamp(c, 0, kMaxCol);
     if (row != nullptr) *row = std::clamp(r, 0, kMaxRow);

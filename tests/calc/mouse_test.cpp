@@ -426,11 +426,17 @@ TEST_F(Mouse, CellAtAPoint) {
     EXPECT_TRUE(grid.cell_at(42 + 200, 60, true, &c, &r));
     EXPECT_EQ(c, kMaxCol);
     grid.scroll_col = 0;
-    // Hidden columns are skipped.
+    // Hidden columns and rows are skipped, also past the slots of the last frame.
     grid.hidden_cols.insert(1);
+    for (int32_t row = 40; row < 100; row += 2) grid.hidden_rows.insert(row);
     render();
     EXPECT_TRUE(grid.cell_at(42 + 84 + 10, 60, false, &c, &r));
     EXPECT_EQ(c, 2);
+    EXPECT_TRUE(grid.cell_at(50, 48 + 22 * 45 + 5, false, &c, &r));
+    EXPECT_EQ(r, 51) << "rows 0..39, then 41, 43, 45, 47, 49, 51";
+    // A point far below the frame: one step per row, not a walk from the top for each.
+    EXPECT_TRUE(grid.cell_at(50, 1.0e7f, true, &c, &r));
+    EXPECT_GT(r, 400000);
 }
 
 }  // namespace
