@@ -25,8 +25,9 @@ namespace kestova::calc {
 
 struct GridFrame;
 
-// One snapshot of the active sheet for undo.
+// One snapshot of the active sheet for undo, tagged with the sheet it was taken from.
 struct UndoState {
+    uint64_t sheet_uid = 0;  // SheetState::uid of that sheet
     std::unordered_map<uint64_t, std::string> inputs;
     CellMap number_formats;
     CellMap decimals;
@@ -36,14 +37,25 @@ struct UndoState {
     std::vector<CfRule> cf_rules;
     std::unordered_map<uint64_t, std::string> hyperlinks;
     std::unordered_map<uint64_t, std::string> notes;
+    std::unordered_map<uint64_t, ValidationRule> validations;
     std::unordered_map<uint64_t, MergeRange> merges;
     std::map<int32_t, float> col_widths;
     std::map<int32_t, float> row_heights;
     std::set<int32_t> hidden_rows;
     std::set<int32_t> hidden_cols;
     std::vector<Chart> charts;
+    std::vector<DrawObject> objects;
     int32_t selected_chart = -1, selected_object = -1;
     int32_t cursor_col = 0, cursor_row = 0, anchor_col = 0, anchor_row = 0;
+};
+
+// One entry of the change log: a cell whose input a tracked edit changed, with its text before
+// the first tracked edit and after the latest one.
+struct TrackedChange {
+    int32_t seq = 0;
+    int32_t sheet = 0;  // index of the sheet that was active
+    int32_t col = 0, row = 0;
+    std::string before, after;
 };
 
 // A rectangle of cells, both ends included.
@@ -131,12 +143,45 @@ public:
     // Calls fn for every non-empty cell of the selection, row by row; returns the number of calls.
     int64_t for_each_selected_cell(const std::function<void(int32_t col, int32_t row)>& fn) const;
 
-    // ---- Editing and undo (the parts the model needs) ----
+    // ---- Cell editing, AutoCorrect and validation ----
     void begin_edit(const std::string& initial);
+    // Writes the open entry into the active cell through protection, AutoCorrect, validation,
+    // undo, the automatic Date kind and the change log; edit_rejected tells whether it was refused.
+    // Without an open edit it only clears edit_rejected.
     void commit_edit();
     void cancel_edit();
+    // Rewrites an entry with the AutoCorrect list, the two-initial-capitals rule and the capital
+    // first letter; formulas and empty entries stay. True when the text changed.
+    bool apply_autocorrect(std::string& text) const;
+    // The rest of the longest text cell within 4096 rows of the active one in its column that
+    // begins with the entry (ASCII letters folded); empty while no plain entry is being typed.
+    std::string autocomplete_suggestion() const;
+    // Appends the suggestion to the open entry and clears autocomplete_text.
+    void accept_autocomplete();
+    // Installs the built-in AutoCorrect list when the list is empty.
+    void ensure_default_corrections();
+    const ValidationRule* validation_at(int32_t col, int32_t row) const;
+    // The cell has a rule and its current input fails it.
+    bool cell_invalid(int32_t col, int32_t row) const;
+    // Empties the input of every cell of the selection widened to merges (one undo step); styles,
+    // formats and notes stay.
+    void clear_contents();
+
+    // ---- Undo, redo and tracked changes ----
+    // Fills the snapshot from the active sheet; false without a sheet or when the sheet is too
+    // large (more than 100,000 used cells or a used rectangle above 400,000 cells).
+    bool capture_undo_state(UndoState& out) const;
+    // Writes a snapshot into the active sheet (one bulk update) and restores its per-cell data,
+    // sizes, charts, objects and selection.
+    void apply_snapshot(const UndoState& snap);
+    // Logs one tracked edit of a cell of the active sheet; an edit back to the first text removes
+    // the entry.
+    void record_change(int32_t col, int32_t row, const std::string& before, const std::string& after);
+    // Pushes a snapshot of the active sheet before a change (at most 64 kept); a sheet too large
+    // to snapshot drops the whole history. Empties the redo stack either way.
     void record_undo();
-    // Restores the newest undo snapshot (the current state goes to the redo stack); redo the reverse.
+    // Restores the newest snapshot, switching to the sheet it was taken from first; the state it
+    // replaces goes to the redo stack. Redo is the mirror image.
     void undo();
     void redo();
     // True, after showing the protection message, when the active sheet is protected.
@@ -171,7 +216,19 @@ public:
     void paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height, float scale);
     void on_key(int32_t vk, bool ctrl, bool shift);
     void on_char(uint32_t ch);
+    // kind 0 press, 1 move, 2 release, 3 double click; flags 1 left button, 4 Shift, 8 Ctrl.
     void on_mouse(int32_t kind, int32_t x, int32_t y, uint32_t flags);
+    // The cell under a window point, walking the visible slots from the cells area's corner.
+    // Without clamp a point left of or above the cells area, or past the last slot, has no cell;
+    // with clamp it is taken to the first or the last slot.
+    bool cell_at(float x, float y, bool clamp, int32_t* col, int32_t* row) const;
+    // A drawing object's box on screen: its anchor cell's origin plus its offsets, offsets and size
+    // scaled by the display scale only; false when the anchor cell is not shown.
+    bool object_rect(int32_t index, float* x, float* y, float* width, float* height) const;
+    // The topmost drawing object whose box, inside the cells area, holds the point; -1 for none.
+    int32_t object_at(float x, float y) const;
+    // Moves the other members of the object's group (none for group 0) by the same offsets.
+    void group_move_members(int32_t index, float dx, float dy);
     void on_scroll(int32_t horizontal, int32_t vertical);
     void on_context_menu(int32_t x, int32_t y);
     void on_drop_files(const char* const* paths, int32_t count);
@@ -346,6 +403,11 @@ public:
 
     bool col_resizing = false, row_resizing = false;
     bool chart_moving = false, chart_resizing = false, object_moving = false, object_resizing = false;
+    int32_t resize_index = 0;   // the column or row being resized
+    float resize_edge = 0;      // its near edge on screen at the press
+    float resize_grab = 0;      // pointer minus its far boundary at the press
+    float chart_grab_x = 0, chart_grab_y = 0;    // pointer minus the chart's position, unscaled
+    float object_grab_x = 0, object_grab_y = 0;  // pointer minus the object's position, unscaled
     std::vector<int32_t> autofit_queue;
     std::vector<TracerArrow> tracer_arrows;
 
@@ -366,6 +428,8 @@ public:
     DocProperties props;
     bool track_changes = false;
     int32_t change_seq = 0;
+    std::vector<TrackedChange> change_log;
+    std::unordered_map<uint64_t, ValidationRule> validations;  // per sheet
 
     std::vector<int32_t> col_slots;
     std::vector<std::unique_ptr<SheetState>> sheets;
@@ -386,6 +450,15 @@ public:
 
 private:
     bool cell_empty(int32_t col, int32_t row) const;
+    void mouse_press(float x, float y, uint32_t flags);
+    void mouse_move(float x, float y, uint32_t flags);
+    void mouse_release();
+    void mouse_double_click(float x, float y);
+    void finish_fill();
+    // The selection's bottom-right cell lies in a slot of the last frame.
+    bool selection_corner_shown() const;
+    // Brings the undo or redo stack's top snapshot to its own sheet; false when none is left.
+    bool activate_snapshot_sheet(std::vector<UndoState>& stack);
     void autofit_queued(kstv_canvas* canvas, float s);
     void paint_headers(kstv_canvas* canvas, const GridFrame& f);
     void paint_cells(kstv_canvas* canvas, const GridFrame& f);

@@ -89,17 +89,7 @@ void toggle_comments(CellGrid& g) {
     g.request_repaint();
 }
 
-// Clearing the selection's contents until the editing subsystem's clear_contents replaces it:
-// one undo step, then every non-empty cell of the selection emptied.
-void clear_selected_cells(CellGrid& g) {
-    if (g.sheet == nullptr || g.blocked_by_protection()) return;
-    g.commit_edit();
-    g.record_undo();
-    std::vector<std::pair<int32_t, int32_t>> filled;
-    g.for_each_selected_cell([&](int32_t c, int32_t r) { filled.emplace_back(c, r); });
-    for (const auto& [c, r] : filled) kstv_sheet_set_cell(g.sheet, c, r, "", nullptr);
-    g.request_repaint();
-}
+void clear_selected_cells(CellGrid& g) { g.clear_contents(); }
 
 // The assistant's text operations show the panel first.
 // The assistant's text operations show the panel first; run_ai_text_op (with the operation

@@ -1,35 +1,62 @@
-// In-cell editing and undo snapshots, as far as the workbook model needs them: an edit buffer that
-// is committed into the engine, and whole-sheet snapshots before each change.
+// In-cell editing: the edit buffer, the commit pipeline (protection, AutoCorrect, validation,
+// undo, the engine write, the automatic Date kind, the change log), clearing the selection's
+// contents and the protection check of sheet-changing commands.
+#include <algorithm>
+
 #include "cell_grid.hpp"
+#include "kstv_runtime.h"
 #include "text_helpers.hpp"
 
 namespace kestova::calc {
 
 namespace {
-constexpr size_t kUndoLimit = 64;
+
+constexpr size_t kClearOneByOne = 64;
+
+// Digits with exactly two "-" or "/" separators, as 3/14/2025 or 2025-03-14.
+bool looks_like_typed_date(const std::string& text) {
+    if (text.empty() || text[0] == '=' || text[0] == '\'') return false;
+    int32_t separators = 0;
+    bool digit = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c == '-' || c == '/') ++separators;
+        else return false;
+    }
+    return digit && separators == 2;
 }
+
+// =TODAY(, =NOW( or =DATE( at the start of a formula, letters in any case.
+bool starts_with_date_function(const std::string& text) {
+    if (text.size() < 2 || text[0] != '=') return false;
+    for (const char* name : {"TODAY(", "NOW(", "DATE("}) {
+        const size_t n = std::char_traits<char>::length(name);
+        if (text.size() < n + 1) continue;
+        bool same = true;
+        for (size_t i = 0; i < n && same; ++i) {
+            char c = text[i + 1];
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            same = c == name[i];
+        }
+        if (same) return true;
+    }
+    return false;
+}
+
+const char* style_word(int32_t style, bool spanish) {
+    switch (std::clamp(style, 0, 2)) {
+        case 0: return spanish ? "Detener" : "Stop";
+        case 1: return spanish ? "Advertencia" : "Warning";
+        default: return spanish ? "Información" : "Information";
+    }
+}
+
+}  // namespace
 
 void CellGrid::begin_edit(const std::string& initial) {
     editing = true;
     edit_text = initial;
     point_ref_len = 0;
-}
-
-void CellGrid::commit_edit() {
-    if (!editing) return;
-    editing = false;
-    point_ref_len = 0;
-    edit_rejected = false;
-    if (sheet == nullptr) return;
-    if (sheet_protected) {
-        edit_rejected = true;
-        set_status("The sheet is protected", "La hoja está protegida");
-        edit_text.clear();
-        return;
-    }
-    record_undo();
-    kstv_sheet_set_cell(sheet, cursor_col, cursor_row, edit_text.c_str(), nullptr);
-    edit_text.clear();
 }
 
 void CellGrid::cancel_edit() {
@@ -38,39 +65,82 @@ void CellGrid::cancel_edit() {
     point_ref_len = 0;
 }
 
-void CellGrid::record_undo() {
-    if (undo_suspended || sheet == nullptr) return;
-    UndoState snap;
-    const CellRect used = used_rect();
-    for (int32_t col = 0; col <= used.last_col; ++col)
-        for (int32_t row = 0; row <= used.last_row; ++row) {
-            if (kstv_sheet_cell_kind(sheet, col, row) == 0) continue;
-            std::string input = cell_input(col, row);
-            if (!input.empty()) snap.inputs.emplace(cell_key(col, row), std::move(input));
+bool CellGrid::blocked_by_protection() {
+    if (!sheet_protected) return false;
+    set_status("The sheet is protected. Unprotect it to edit.", "La hoja está protegida. Desprotégela para editar.");
+    request_repaint();
+    return true;
+}
+
+void CellGrid::commit_edit() {
+    edit_rejected = false;
+    if (!editing) return;
+    if (sheet_protected) {
+        edit_rejected = true;
+        cancel_edit();
+        blocked_by_protection();
+        return;
+    }
+    std::string entry = edit_text;
+    if (autocorrect_enabled) apply_autocorrect(entry);
+
+    if (const ValidationRule* rule = validation_at(cursor_col, cursor_row); rule != nullptr && !rule->accepts(entry)) {
+        if (rule->show_error) {
+            const std::string reference = a1_reference(cursor_col, cursor_row);
+            const std::string title = !rule->error_title.empty()
+                                          ? rule->error_title
+                                          : spanish_text("Validation Error", "Error de validación");
+            const std::string message =
+                !rule->error_message.empty()
+                    ? rule->error_message
+                    : std::string(spanish_text("Invalid entry for ", "Entrada no válida para ")) + reference;
+            set_status(std::string(style_word(rule->error_style, spanish)) + ": " + title + " \xE2\x80\x94 " + message);
+            if (std::clamp(rule->error_style, 0, 2) == 0) {
+                edit_rejected = true;
+                cancel_edit();
+                request_repaint();
+                return;
+            }
         }
-    snap.number_formats = number_formats;
-    snap.decimals = decimals;
-    snap.custom_formats = custom_formats;
-    snap.cell_styles = cell_styles;
-    snap.style_layers = style_layers;
-    snap.cf_rules = cf_rules;
-    snap.hyperlinks = hyperlinks;
-    snap.notes = notes;
-    snap.merges = merges;
-    snap.col_widths = col_widths;
-    snap.row_heights = row_heights;
-    snap.hidden_rows = hidden_rows;
-    snap.hidden_cols = hidden_cols;
-    snap.charts = charts;
-    snap.selected_chart = selected_chart;
-    snap.selected_object = selected_object;
-    snap.cursor_col = cursor_col;
-    snap.cursor_row = cursor_row;
-    snap.anchor_col = anchor_col;
-    snap.anchor_row = anchor_row;
-    undo_stack.push_back(std::move(snap));
-    if (undo_stack.size() > kUndoLimit) undo_stack.erase(undo_stack.begin());
-    redo_stack.clear();
+    }
+
+    if (sheet == nullptr) {
+        cancel_edit();
+        return;
+    }
+    const std::string before = cell_input(cursor_col, cursor_row);
+    const bool changed = before != entry;
+    if (changed) record_undo();
+    kstv_error err{};
+    if (kstv_sheet_set_cell(sheet, cursor_col, cursor_row, entry.c_str(), &err) != KSTV_OK)
+        kstv_log_warn("calc", err.message);
+
+    const uint64_t key = cell_key(cursor_col, cursor_row);
+    if (kstv_sheet_cell_kind(sheet, cursor_col, cursor_row) == 1 && looks_like_typed_date(entry)) {
+        number_formats[key] = kFormatDate;
+    } else if (starts_with_date_function(entry) && number_formats.count(key) == 0) {
+        number_formats[key] = kFormatDate;
+    }
+    if (changed && track_changes) record_change(cursor_col, cursor_row, before, entry);
+    cancel_edit();
+}
+
+void CellGrid::clear_contents() {
+    if (blocked_by_protection()) return;
+    if (sheet != nullptr) {
+        record_undo();
+        // Cells past the used range hold nothing: the walk stops at its edge.
+        std::vector<std::pair<int32_t, int32_t>> filled;
+        for_each_selected_cell([&](int32_t c, int32_t r) { filled.emplace_back(c, r); });
+        // Many cells are cleared in one bulk update (one recalculation at its end); a few are
+        // cleared one by one, which recalculates only their dependents.
+        const bool bulk = filled.size() > kClearOneByOne;
+        if (bulk) kstv_sheet_begin_bulk(sheet);
+        for (const auto& [c, r] : filled) kstv_sheet_set_cell(sheet, c, r, "", nullptr);
+        if (bulk) kstv_sheet_end_bulk(sheet);
+    }
+    cancel_edit();
+    request_repaint();
 }
 
 }  // namespace kestova::calc

@@ -57,12 +57,7 @@ void backspace(CellGrid& g, bool) {
     g.point_ref_len = 0;  // the reference typed by arrows last is no longer whole
 }
 
-// Appends the pending AutoComplete completion to the entry being typed.
-void accept_completion(CellGrid& g) {
-    if (!g.editing || g.autocomplete_text.empty()) return;
-    g.edit_text += g.autocomplete_text;
-    g.autocomplete_text.clear();
-}
+void accept_completion(CellGrid& g) { g.accept_autocomplete(); }
 
 void escape(CellGrid& g, bool) {
     if (g.painter_active) {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "validation_rule.hpp"
 #include "kstv_compute.h"
 #include "workbook_records.hpp"
 
@@ -149,8 +150,17 @@ struct FilterRange {
 
 using CellMap = std::unordered_map<uint64_t, int32_t>;
 
+// A fresh sheet identity for each SheetState made on the UI thread.
+inline uint64_t next_sheet_uid() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
 // The saved state of one sheet. The engine handle is not destroyed here: the grid destroys it.
 struct SheetState {
+    // Tells sheets apart for as long as the program runs (undo snapshots name their sheet by it);
+    // never reused, also not by a sheet that replaces a deleted one.
+    uint64_t uid = next_sheet_uid();
     std::string name;
     kstv_sheet* sheet = nullptr;
     uint32_t tab_color = 0;
@@ -175,6 +185,7 @@ struct SheetState {
     std::set<int32_t> hidden_rows;
     std::set<int32_t> hidden_cols;
     std::unordered_map<uint64_t, MergeRange> merges;
+    std::unordered_map<uint64_t, ValidationRule> validations;
     bool sheet_protected = false;
     std::string protect_password;
     Span4 print_titles;  // first row, last row, first col, last col
@@ -200,6 +211,8 @@ void move_sheet_containers(From& from, To& to) {
     to.hidden_rows = std::move(from.hidden_rows);
     to.hidden_cols = std::move(from.hidden_cols);
     to.merges = std::move(from.merges);
+    to.validations = std::move(from.validations);
+    from.validations.clear();
     to.protect_password = std::move(from.protect_password);
     // A moved-from container is valid but unspecified: leave the source empty on purpose.
     from.number_formats.clear(); from.decimals.clear(); from.custom_formats.clear();

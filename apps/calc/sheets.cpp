@@ -91,6 +91,7 @@ bool CellGrid::init(bool demo) {
     sheets.push_back(std::move(first));
     active_sheet = 0;
     load_sheet(0);
+    ensure_default_corrections();
 
     const AssistantServices& services = assistant_services();
     if (services.agent_create != nullptr) agents = services.agent_create();
@@ -216,6 +217,7 @@ std::unique_ptr<SheetState> CellGrid::clone_sheet(int32_t index, const std::stri
     copy->hidden_rows = source.hidden_rows;
     copy->hidden_cols = source.hidden_cols;
     copy->merges = source.merges;
+    copy->validations = source.validations;
     copy->sheet_protected = source.sheet_protected;
     copy->protect_password = source.protect_password;
     copy->print_titles = source.print_titles;

@@ -20,6 +20,8 @@
 //   fill REF ARGB                  a fill colour (hex) in the cell's style
 //   style ATTRIBUTE [VALUE]        one style attribute on the selection (VALUE decimal or 0x hex)
 //   set REF TEXT, width COL PIXELS, hide rows|cols FIRST LAST, freeze COLS ROWS, scroll COL ROW
+//   protect on|off, track on|off  sheet protection and change tracking
+//   dump edit                      undo and redo depths, the change log, explicit column widths
 #include <SDL.h>
 
 #include <algorithm>
@@ -133,6 +135,21 @@ json dump_view(const MainWindow& w) {
               {"active_tab", kstv_ui_get_active_tab(w.window)},
               {"groups", groups},
               {"items", items}}}};
+}
+
+json dump_edit(const CellGrid& g) {
+    json changes = json::array();
+    for (const auto& c : g.change_log)
+        changes.push_back({{"seq", c.seq}, {"sheet", c.sheet}, {"cell", ref_text(c.col, c.row)}, {"before", c.before},
+                           {"after", c.after}});
+    json widths = json::object();
+    for (const auto& [col, width] : g.col_widths) widths[kestova::calc::column_letters(col)] = width;
+    return {{"edit",
+             {{"undo", g.undo_stack.size()},
+              {"redo", g.redo_stack.size()},
+              {"changes", changes},
+              {"widths", widths},
+              {"protected", g.sheet_protected}}}};
 }
 
 uint16_t modifiers_of(std::string& key) {
@@ -272,6 +289,7 @@ int main(int argc, char** argv) {
                     if (rest == "cells") emit(dump_cells(g));
                     else if (rest == "styles") emit(dump_styles(g));
                     else if (rest == "view") emit(dump_view(main));
+                    else if (rest == "edit") emit(dump_edit(g));
                     else if (rest == "status")
                         emit({{"status", {{"text", g.status_text}, {"ticks", g.status_ticks}, {"last_command", g.last_command}}}});
                     else emit({{"error", "unknown dump: " + rest}});
@@ -337,6 +355,12 @@ int main(int argc, char** argv) {
                     g.scroll_col = std::clamp(col, g.frozen_cols, kestova::calc::kMaxCol);
                     g.scroll_row = std::clamp(row, g.frozen_rows, kestova::calc::kMaxRow);
                     g.reveal_cursor = false;
+                } else if (op == "protect" || op == "track") {
+                    if (rest != "on" && rest != "off") {
+                        emit({{"error", op + " needs on or off"}});
+                        continue;
+                    }
+                    (op == "protect" ? g.sheet_protected : g.track_changes) = rest == "on";
                 } else {
                     emit({{"error", "unknown command: " + op}});
                     continue;

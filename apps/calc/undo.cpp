@@ -1,0 +1,196 @@
+// Undo and redo by whole-sheet snapshots, and the tracked-change log. A snapshot names the sheet
+// it was taken from, so undo after a sheet switch goes back to that sheet instead of writing one
+// sheet's cells into another; snapshots of sheets that no longer exist are dropped.
+#include <algorithm>
+
+#include "cell_grid.hpp"
+#include "text_helpers.hpp"
+
+namespace kestova::calc {
+
+namespace {
+
+constexpr size_t kUndoLimit = 64;
+constexpr int32_t kMaxSnapshotCells = 100000;
+constexpr int64_t kMaxSnapshotArea = 400000;
+
+// The input text of a non-empty cell in one engine call when it fits a small buffer.
+std::string read_input(kstv_sheet* sheet, int32_t col, int32_t row) {
+    char buf[256];
+    size_t len = sizeof buf;
+    if (kstv_sheet_cell_input(sheet, col, row, buf, &len, nullptr) != KSTV_OK) return {};
+    if (len < sizeof buf) return std::string(buf, len);
+    return read_api_string(&kstv_sheet_cell_input, sheet, col, row);
+}
+
+}  // namespace
+
+bool CellGrid::capture_undo_state(UndoState& out) const {
+    out = UndoState{};
+    if (sheet == nullptr) return false;
+    int32_t max_col = -1, max_row = -1, count = 0;
+    kstv_sheet_used_bounds(sheet, &max_col, &max_row, &count);
+    const int64_t area = (static_cast<int64_t>(max_col) + 1) * (static_cast<int64_t>(max_row) + 1);
+    if (count > kMaxSnapshotCells || area > kMaxSnapshotArea) return false;
+    if (active_sheet >= 0 && active_sheet < static_cast<int32_t>(sheets.size()))
+        out.sheet_uid = sheets[static_cast<size_t>(active_sheet)]->uid;
+    out.inputs.reserve(static_cast<size_t>(count) + 8);
+    for (int32_t row = 0; row <= max_row; ++row)
+        for (int32_t col = 0; col <= max_col; ++col) {
+            if (kstv_sheet_cell_kind(sheet, col, row) == 0) continue;
+            std::string input = read_input(sheet, col, row);
+            if (!input.empty()) out.inputs.emplace(cell_key(col, row), std::move(input));
+        }
+    out.number_formats = number_formats;
+    out.decimals = decimals;
+    out.custom_formats = custom_formats;
+    out.cell_styles = cell_styles;
+    out.style_layers = style_layers;
+    out.cf_rules = cf_rules;
+    out.hyperlinks = hyperlinks;
+    out.validations = validations;
+    out.notes = notes;
+    out.merges = merges;
+    out.col_widths = col_widths;
+    out.row_heights = row_heights;
+    out.hidden_rows = hidden_rows;
+    out.hidden_cols = hidden_cols;
+    out.charts = charts;
+    out.objects = objects;
+    out.selected_chart = selected_chart;
+    out.selected_object = selected_object;
+    out.cursor_col = cursor_col;
+    out.cursor_row = cursor_row;
+    out.anchor_col = anchor_col;
+    out.anchor_row = anchor_row;
+    return true;
+}
+
+void CellGrid::record_undo() {
+    if (undo_suspended) return;
+    UndoState snap;
+    if (capture_undo_state(snap)) {
+        undo_stack.push_back(std::move(snap));
+        if (undo_stack.size() > kUndoLimit)
+            undo_stack.erase(undo_stack.begin(), undo_stack.begin() + static_cast<std::ptrdiff_t>(undo_stack.size() - kUndoLimit));
+    } else {
+        // A change that could not be recorded: nothing before it can be undone safely.
+        undo_stack.clear();
+    }
+    redo_stack.clear();
+}
+
+bool CellGrid::activate_snapshot_sheet(std::vector<UndoState>& stack) {
+    while (!stack.empty()) {
+        const uint64_t uid = stack.back().sheet_uid;
+        int32_t index = uid == 0 ? active_sheet : -1;
+        for (size_t i = 0; i < sheets.size() && index < 0; ++i)
+            if (sheets[i]->uid == uid) index = static_cast<int32_t>(i);
+        if (index < 0) {
+            stack.pop_back();  // its sheet was deleted or belonged to another workbook
+            continue;
+        }
+        if (index != active_sheet) {
+            cancel_edit();
+            store_sheet();
+            load_sheet(index);
+        }
+        return true;
+    }
+    return false;
+}
+
+void CellGrid::undo() {
+    if (!activate_snapshot_sheet(undo_stack)) return;
+    UndoState current;
+    if (capture_undo_state(current)) redo_stack.push_back(std::move(current));
+    UndoState snap = std::move(undo_stack.back());
+    undo_stack.pop_back();
+    apply_snapshot(snap);
+    set_status("Undone", "Deshecho");
+}
+
+void CellGrid::redo() {
+    if (!activate_snapshot_sheet(redo_stack)) return;
+    UndoState current;
+    if (capture_undo_state(current)) undo_stack.push_back(std::move(current));
+    UndoState snap = std::move(redo_stack.back());
+    redo_stack.pop_back();
+    apply_snapshot(snap);
+    set_status("Redone", "Rehecho");
+}
+
+void CellGrid::apply_snapshot(const UndoState& snap) {
+    if (sheet == nullptr) return;
+    undo_suspended = true;
+    int32_t max_col = -1, max_row = -1;
+    kstv_sheet_used_bounds(sheet, &max_col, &max_row, nullptr);
+    kstv_sheet_begin_bulk(sheet);
+    static const std::string kEmpty;
+    for (int32_t row = 0; row <= max_row; ++row)
+        for (int32_t col = 0; col <= max_col; ++col) {
+            const auto it = snap.inputs.find(cell_key(col, row));
+            const std::string& wanted = it == snap.inputs.end() ? kEmpty : it->second;
+            const bool filled = kstv_sheet_cell_kind(sheet, col, row) != 0;
+            if (!filled && wanted.empty()) continue;
+            if ((filled ? read_input(sheet, col, row) : kEmpty) != wanted)
+                kstv_sheet_set_cell(sheet, col, row, wanted.c_str(), nullptr);
+        }
+    for (const auto& [key, text] : snap.inputs) {
+        const int32_t col = key_col(key), row = key_row(key);
+        if (col > max_col || row > max_row) kstv_sheet_set_cell(sheet, col, row, text.c_str(), nullptr);
+    }
+    kstv_sheet_end_bulk(sheet);
+
+    number_formats = snap.number_formats;
+    decimals = snap.decimals;
+    custom_formats = snap.custom_formats;
+    cell_styles = snap.cell_styles;
+    style_layers = snap.style_layers;
+    cf_rules = snap.cf_rules;
+    hyperlinks = snap.hyperlinks;
+    validations = snap.validations;
+    notes = snap.notes;
+    merges = snap.merges;
+    col_widths = snap.col_widths;
+    row_heights = snap.row_heights;
+    hidden_rows = snap.hidden_rows;
+    hidden_cols = snap.hidden_cols;
+    charts = snap.charts;
+    selected_chart = snap.selected_chart >= 0 && snap.selected_chart < static_cast<int32_t>(charts.size())
+                         ? snap.selected_chart
+                         : -1;
+    objects = snap.objects;
+    selected_object = snap.selected_object >= 0 && snap.selected_object < static_cast<int32_t>(objects.size())
+                          ? snap.selected_object
+                          : -1;
+    chart_moving = chart_resizing = object_moving = object_resizing = false;
+    cursor_col = std::clamp(snap.cursor_col, 0, kMaxCol);
+    cursor_row = std::clamp(snap.cursor_row, 0, kMaxRow);
+    anchor_col = std::clamp(snap.anchor_col, 0, kMaxCol);
+    anchor_row = std::clamp(snap.anchor_row, 0, kMaxRow);
+    col_slots.clear();
+    row_slots.clear();
+    cancel_edit();
+    undo_suspended = false;
+    ensure_cursor_visible();
+    request_repaint();
+}
+
+void CellGrid::record_change(int32_t col, int32_t row, const std::string& before, const std::string& after) {
+    for (TrackedChange& entry : change_log) {
+        if (entry.sheet != active_sheet || entry.col != col || entry.row != row) continue;
+        entry.after = after;
+        if (entry.after == entry.before) {
+            const int32_t seq = entry.seq;
+            change_log.erase(std::remove_if(change_log.begin(), change_log.end(),
+                                            [seq](const TrackedChange& e) { return e.seq == seq; }),
+                             change_log.end());
+        }
+        return;
+    }
+    ++change_seq;
+    change_log.push_back(TrackedChange{change_seq, active_sheet, col, row, before, after});
+}
+
+}  // namespace kestova::calc

@@ -1,0 +1,34 @@
+// ValidationRule: the data-validation rule of one cell, checked when an entry is committed. A
+// numeric or length rule is a range with an optional lower and an optional upper bound, both
+// inclusive; there is no comparison operator.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kestova::calc {
+
+struct ValidationRule {
+    int32_t kind = 0;  // 0 whole number, 1 decimal, 2 list, 3 text length; others accept everything
+    bool has_min = false;
+    bool has_max = false;
+    double min = 0;
+    double max = 0;
+    std::string list_items;  // allowed entries of a list rule, separated by ";"
+    bool show_input = true;
+    std::string input_title;
+    std::string input_message;
+    bool show_error = true;
+    int32_t error_style = 0;  // 0 Stop, 1 Warning, 2 Information
+    std::string error_title;    // empty: the default title
+    std::string error_message;  // empty: the default message naming the cell
+
+    // Whether a typed entry passes. Blanks (space, tab, CR, LF) around it are ignored and an entry
+    // made only of them passes. Numbers must be finite decimal text; a whole number must also fit
+    // a 64-bit integer exactly. List items compare with ASCII letters folded.
+    bool accepts(const std::string& text) const;
+
+    bool operator==(const ValidationRule&) const = default;
+};
+
+}  // namespace kestova::calc
