@@ -9,8 +9,7 @@ namespace kestova::compute::internal {
 void unregister_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
     if (!cell.f) return;
     for (CellKey p : cell.f->precedents) {
-        auto it = sheet.dependents.find(p);
-        if (it != sheet.dependents.end()) it->second.erase(key);
+        sheet.remove_reader(p, key);
     }
     cell.f->precedents.clear();
     for (const Rect& r : cell.f->range_precedents) {
@@ -61,7 +60,7 @@ struct Registration {
     void own_cell(CellKey k) {
         if (!seen.insert(k).second) return;
         cell.f->precedents.push_back(k);
-        sheet.add_readers_entry(k).insert(key, &cell);
+        sheet.add_reader(k, key, &cell);
     }
     void own_rect(const Rect& r) {
         if (r.c1 == r.c2 && r.r1 == r.r2) {
@@ -181,7 +180,8 @@ void dependents_of(const Sheet& sheet, CellKey key, std::vector<CellKey>& out) {
 
 void dependent_cells_of(Sheet& sheet, CellKey key, Cell* cell, std::vector<Dependent>& out) {
     out.clear();
-    if (const DependentList* list = sheet.readers_of(key, cell)) out.assign(list->begin(), list->end());
+    const Sheet::Readers readers = sheet.readers_of(key, cell);
+    out.assign(readers.begin(), readers.end());
     if (sheet.range_dependents.empty()) return;
     const int32_t c = key_col(key), r = key_row(key);
     bool any = false;

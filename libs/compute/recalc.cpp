@@ -87,14 +87,11 @@ void evaluate_graph(Sheet& sheet, const std::vector<CellKey>& keys, bool expand,
         };
         if (sheet.range_dependents.empty()) {
             // Single-cell edges only: each key appears once in the list, read in place.
-            if (const DependentList* list = sheet.readers_of(g, cell)) {
-                const Dependent* items = list->begin();
-                const size_t count = list->size();
-                for (size_t j = 0; j < count; ++j) {
-                    // Long lists (a cell many formulas read) wait on memory for every cell.
-                    if (j + kPrefetchAhead < count) __builtin_prefetch(items[j + kPrefetchAhead].cell);
-                    edge_to(items[j]);
-                }
+            const Sheet::Readers readers = sheet.readers_of(g, cell);
+            for (size_t j = 0; j < readers.count; ++j) {
+                // Long lists (a cell many formulas read) wait on memory for every cell.
+                if (j + kPrefetchAhead < readers.count) __builtin_prefetch(readers.first[j + kPrefetchAhead].cell);
+                edge_to(readers.first[j]);
             }
         } else {
             dependent_cells_of(sheet, g, cell, b.deps);

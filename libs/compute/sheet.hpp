@@ -97,10 +97,12 @@ struct Cell {
     // cell. The walk that last took this cell in (`Sheet::walk_count` then) and its place in
     // that walk (`walk_slot`): a dense index instead of a map from keys.
     uint64_t walk_mark = 0;
-    // This cell's entry of `Sheet::dependents` (null: none) when that map had generation
-    // `readers_generation`.
+    // What `Sheet::dependents` held for this cell when it had generation `readers_generation`:
+    // the number of readers, the only one itself (read without a visit to the list) or the list.
     uint64_t readers_generation = 0;
-    DependentList* readers = nullptr;
+    uint32_t reader_count = 0;
+    Dependent sole_reader;
+    const DependentList* readers = nullptr;
     std::string input;
     std::string text;
     std::string num_fmt;
@@ -162,35 +164,53 @@ struct Sheet {
         return sorted_keys;
     }
     // The formulas reading each single cell. Entries are only dropped all at once (a row or
-    // column edit), so a pointer to one stays valid while `dependents_generation` is unchanged;
-    // the generation rises whenever an entry is added or the map is cleared.
+    // column edit), so a pointer to one stays valid while the map lives; `dependents_generation`
+    // rises whenever a reader is added or removed or the map is cleared, so that what cells
+    // keep of it (Cell::readers_generation) is read again.
     std::unordered_map<CellKey, DependentList> dependents;
     uint64_t dependents_generation = 1;
     uint64_t walk_count = 0;  // recalculation walks made, for Cell::walk_mark
     WalkBuffers walk_buffers;
 
-    DependentList& add_readers_entry(CellKey k) {
-        auto [it, inserted] = dependents.try_emplace(k);
-        if (inserted) ++dependents_generation;
-        return it->second;
+    // False when `reader` already reads k.
+    bool add_reader(CellKey k, CellKey reader, Cell* reader_cell) {
+        ++dependents_generation;
+        return dependents[k].insert(reader, reader_cell);
+    }
+    void remove_reader(CellKey k, CellKey reader) {
+        auto it = dependents.find(k);
+        if (it == dependents.end()) return;
+        ++dependents_generation;
+        it->second.erase(reader);
     }
     void clear_dependents() {
         dependents.clear();
         ++dependents_generation;
     }
-    // The formulas reading the cell at key k (single-cell edges only), or null; `cell` is the
-    // cell at k or null when there is none. With a cell the map is looked up only when it changed.
-    const DependentList* readers_of(CellKey k, Cell* cell) const {
+    struct Readers {
+        const Dependent* first = nullptr;
+        size_t count = 0;
+        const Dependent* begin() const { return first; }
+        const Dependent* end() const { return first + count; }
+    };
+    // The formulas reading the cell at key k (single-cell edges only); `cell` is the cell at k
+    // or null when there is none. With a cell the map is looked up only when it changed.
+    Readers readers_of(CellKey k, Cell* cell) const {
         if (!cell) {
             auto it = dependents.find(k);
-            return it == dependents.end() ? nullptr : &it->second;
+            if (it == dependents.end()) return Readers{};
+            return Readers{it->second.begin(), it->second.size()};
         }
         if (cell->readers_generation != dependents_generation) {
             auto it = dependents.find(k);
-            cell->readers = it == dependents.end() ? nullptr : const_cast<DependentList*>(&it->second);
+            cell->readers = it == dependents.end() ? nullptr : &it->second;
+            cell->reader_count = cell->readers ? static_cast<uint32_t>(cell->readers->size()) : 0;
+            if (cell->reader_count == 1) cell->sole_reader = *cell->readers->begin();
             cell->readers_generation = dependents_generation;
         }
-        return cell->readers;
+        if (cell->reader_count == 1) return Readers{&cell->sole_reader, 1};
+        if (cell->reader_count == 0) return Readers{};
+        return Readers{cell->readers->begin(), cell->reader_count};
     }
     // Rectangles of this sheet read as a whole, each with the formulas reading it; formulas
     // sharing a rectangle share its entry, so a lookup walks the distinct rectangles only.
