@@ -43,12 +43,12 @@ public:
     uint64_t generation = 0;   // of the cell pointers kept in the steps
 
 private:
-    // Short programs (a reference and a constant, two references) live inside the formula state,
-    // one cache line away from the rest of it.
+    // Short programs (a reference and a constant, two references) live inside the formula
+    // state, right after what is read before them.
     static constexpr size_t kInline = 3;
-    Step inline_[kInline];
     uint32_t count_ = 0;
     std::vector<Step> heap_;  // the steps once there are more than kInline
+    Step inline_[kInline];
 };
 
 // Compiles tokens (ending with an End token) when the whole formula is of the plain kind above;

@@ -104,13 +104,20 @@ void evaluate_graph(Sheet& sheet, const std::vector<CellKey>& keys, bool expand,
         if (b.indegree[i] == 0) b.queue.push_back(static_cast<uint32_t>(i));
     for (size_t head = 0; head < b.queue.size(); ++head) {
         // The cells (and then their formula states) of the nodes a little further on are fetched
-        // while this one is evaluated.
-        if (head + 2 * kPrefetchAhead < b.queue.size())
-            __builtin_prefetch(nodes[b.queue[head + 2 * kPrefetchAhead]].cell);
-        if (head + kPrefetchAhead < b.queue.size())
-            if (const Cell* ahead = nodes[b.queue[head + kPrefetchAhead]].cell)
-                __builtin_prefetch(ahead->f.get());
+        // while this one is evaluated. Where the queue does not reach that far yet (a chain
+        // queues one node at a time), the order the nodes were found in stands in for it.
         const uint32_t i = b.queue[head];
+        const size_t far = head + 2 * kPrefetchAhead < b.queue.size() ? b.queue[head + 2 * kPrefetchAhead]
+                                                                       : i + 2 * kPrefetchAhead;
+        if (far < n) __builtin_prefetch(nodes[far].cell);
+        const size_t near = head + kPrefetchAhead < b.queue.size() ? b.queue[head + kPrefetchAhead] : i + kPrefetchAhead;
+        if (near < n)
+            if (const Cell* ahead = nodes[near].cell)
+                if (const FormulaState* f = ahead->f.get()) {
+                    __builtin_prefetch(f);
+                    __builtin_prefetch(reinterpret_cast<const char*>(f) + 64);
+                    __builtin_prefetch(reinterpret_cast<const char*>(f) + 128);
+                }
         const Dependent& node = nodes[i];
         if (node.cell) evaluate_cell(sheet, *node.cell, node.key, &follow_ups);
         if (changed) changed->push_back(node.key);

@@ -65,11 +65,11 @@ struct SheetCellHash {
 
 // What only formula cells carry, kept apart so that plain and spilled cells stay small.
 struct FormulaState {
-    // What every re-evaluation reads comes first.
-    CompiledFormula compiled;                 // no steps when the formula is not plain arithmetic
+    // What every re-evaluation reads comes first, in the order it is read.
     std::vector<CellKey> spill_members;       // anchor only
     bool is_volatile = false;
     bool broken_ref = false;  // a row or column edit deleted what it read: "#REF!" until edited
+    CompiledFormula compiled;                 // no steps when the formula is not plain arithmetic
     std::string formula;                      // the input without its "="
     SharedTokens tokens;                      // its tokens, kept from registration
     std::vector<CellKey> precedents;          // same-sheet cells read, each once
