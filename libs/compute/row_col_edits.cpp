@@ -51,7 +51,7 @@ kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit) {
         }
         sheet.clear_dependents();
         sheet.range_dependents.clear();
-        std::unordered_map<CellKey, Cell> moved;
+        Sheet::CellMap moved;  // a new arena: the old one goes with the old map
         moved.reserve(sheet.cells.size());
         for (auto& [k, c] : sheet.cells) {
             if (c.f) {

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "cell_arena.hpp"
 #include "compiled_formula.hpp"
 #include "dependent_list.hpp"
 #include "engine.hpp"
@@ -142,7 +143,9 @@ struct Sheet {
     // Create cells through cell() so that the sorted key index knows of them. Cells are never
     // erased one by one; replacing the whole map raises `cells_generation`, so that pointers to
     // cells kept by compiled formulas are looked up again.
-    std::unordered_map<CellKey, Cell> cells;
+    using CellMap = std::unordered_map<CellKey, Cell, std::hash<CellKey>, std::equal_to<CellKey>,
+                                       CellArenaAllocator<std::pair<const CellKey, Cell>>>;
+    CellMap cells;
     uint64_t cells_generation = 0;
     // Every key of `cells` in ascending order (column by column), rebuilt when keys changed.
     std::vector<CellKey> sorted_keys;
