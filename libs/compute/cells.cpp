@@ -124,6 +124,15 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
         store_error(cell, "#REF!");
         return;
     }
+    double plain = 0;
+    if (!cell.f->compiled.empty() && run_compiled(sheet, cell.f->compiled, plain)) {
+        cell.has_error = false;
+        cell.result_is_text = false;
+        cell.result_is_bool = false;
+        cell.text.clear();
+        cell.number = plain;
+        return;
+    }
     const int32_t col = key_col(key), row = key_row(key);
     const SheetId id = sheet.id;
 

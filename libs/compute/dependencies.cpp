@@ -9,8 +9,7 @@ namespace kestova::compute::internal {
 void unregister_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
     if (!cell.f) return;
     for (CellKey p : cell.f->precedents) {
-        auto it = sheet.dependents.find(p);
-        if (it != sheet.dependents.end()) it->second.erase(key);
+        sheet.remove_reader(p, key);
     }
     cell.f->precedents.clear();
     for (const Rect& r : cell.f->range_precedents) {
@@ -61,7 +60,7 @@ struct Registration {
     void own_cell(CellKey k) {
         if (!seen.insert(k).second) return;
         cell.f->precedents.push_back(k);
-        sheet.dependents[k].insert(key);
+        sheet.add_reader(k, key, &cell);
     }
     void own_rect(const Rect& r) {
         if (r.c1 == r.c2 && r.r1 == r.r2) {
@@ -93,6 +92,7 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
     cell.f->names_used.clear();
     cell.f->sheets_used.clear();
     cell.f->tokens.reset();
+    cell.f->compiled.clear();
     FormulaRefs refs;
     std::string error;
     if (!analyze_formula(cell.f->formula, refs, error)) {
@@ -106,6 +106,7 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
         return false;
     }
     cell.f->tokens = tokenize_cached(cell.f->formula);  // lexed by the analysis just now
+    compile_formula(*cell.f->tokens, cell.f->compiled);
     cell.f->is_volatile = refs.is_volatile;
     if (refs.is_volatile) sheet.volatile_cells.insert(key);
     else sheet.volatile_cells.erase(key);
@@ -161,7 +162,7 @@ void dependents_of(const Sheet& sheet, CellKey key, std::vector<CellKey>& out) {
     auto it = sheet.dependents.find(key);
     if (it != sheet.dependents.end()) {
         out.reserve(out.size() + it->second.size());
-        for (CellKey d : it->second) out.push_back(d);
+        for (const Dependent& d : it->second) out.push_back(d.key);
     }
     if (sheet.range_dependents.empty()) return;
     const int32_t c = key_col(key), r = key_row(key);
@@ -174,6 +175,29 @@ void dependents_of(const Sheet& sheet, CellKey key, std::vector<CellKey>& out) {
     if (any) {
         std::sort(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
         out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(start), out.end()), out.end());
+    }
+}
+
+void dependent_cells_of(Sheet& sheet, CellKey key, Cell* cell, std::vector<Dependent>& out) {
+    out.clear();
+    const Sheet::Readers readers = sheet.readers_of(key, cell);
+    out.assign(readers.begin(), readers.end());
+    if (sheet.range_dependents.empty()) return;
+    const int32_t c = key_col(key), r = key_row(key);
+    bool any = false;
+    for (const auto& [rect, deps] : sheet.range_dependents)
+        if (rect.contains(c, r)) {
+            for (CellKey d : deps) {
+                auto found = sheet.cells.find(d);
+                out.push_back(Dependent{d, found == sheet.cells.end() ? nullptr : &found->second});
+            }
+            any = true;
+        }
+    if (any) {
+        std::sort(out.begin(), out.end(), [](const Dependent& a, const Dependent& b) { return a.key < b.key; });
+        out.erase(std::unique(out.begin(), out.end(),
+                              [](const Dependent& a, const Dependent& b) { return a.key == b.key; }),
+                  out.end());
     }
 }
 

@@ -10,65 +10,132 @@ namespace kestova::compute::internal {
 
 namespace {
 
-// Evaluates the formulas in `order` (with `index` mapping each key to its place) in dependency
-// order: Kahn's ordering over the edges g -> d with both ends among the nodes, kept as index
-// lists. With `expand`, dependents not yet among the nodes join them as they are found, so one
-// pass both gathers the downstream closure and records its edges. Formulas left on a cycle get
-// #CYCLE!.
-void evaluate_graph(Sheet& sheet, std::vector<CellKey>& order, std::unordered_map<CellKey, uint32_t>& index,
-                    bool expand, std::vector<CellKey>& follow_ups, std::vector<CellKey>* changed) {
-    std::vector<size_t> offsets;
-    std::vector<uint32_t> edges;
-    std::vector<int64_t> indegree(order.size(), 0);
-    std::vector<CellKey> deps;
-    for (size_t i = 0; i < order.size(); ++i) {
-        offsets.push_back(edges.size());
-        deps.clear();
-        dependents_of(sheet, order[i], deps);
-        for (CellKey d : deps) {
-            if (d == order[i]) {
-                ++indegree[i];  // a formula reading itself is a cycle
-                continue;
+// How many nodes ahead a walk asks for the memory it will read.
+constexpr size_t kPrefetchAhead = 8;
+
+// The nodes of one recalculation walk. A cell's place is kept in the cell under the walk's
+// mark, so that finding whether a dependent is already in costs no lookup; keys without a cell
+// go through a small map. The buffers are the sheet's, reused from walk to walk (walks on one
+// sheet never nest: evaluating a cell starts none).
+class Walk {
+public:
+    explicit Walk(Sheet& sheet) : mark_(++sheet.walk_count), buffers_(sheet.walk_buffers) {
+        buffers_.nodes.clear();
+        buffers_.offsets.clear();
+        buffers_.edges.clear();
+        buffers_.indegree.clear();
+        buffers_.queue.clear();
+        buffers_.deps.clear();
+    }
+
+    WalkBuffers& buffers() { return buffers_; }
+
+    // The node's place, or -1 when it is not in the walk.
+    int64_t slot_of(CellKey key, const Cell* cell) const {
+        if (cell) return cell->walk_mark == mark_ ? static_cast<int64_t>(cell->walk_slot) : -1;
+        auto it = others_.find(key);
+        return it == others_.end() ? -1 : static_cast<int64_t>(it->second);
+    }
+    uint32_t add(CellKey key, Cell* cell) {
+        const auto slot = static_cast<uint32_t>(buffers_.nodes.size());
+        buffers_.nodes.push_back(Dependent{key, cell});
+        buffers_.indegree.push_back(0);
+        if (cell) {
+            cell->walk_mark = mark_;
+            cell->walk_slot = slot;
+        } else {
+            others_.emplace(key, slot);
+        }
+        return slot;
+    }
+
+private:
+    uint64_t mark_;
+    WalkBuffers& buffers_;
+    std::unordered_map<CellKey, uint32_t> others_;
+};
+
+// Evaluates the formulas of `keys` (distinct) in dependency order: Kahn's ordering over the
+// edges g -> d with both ends among the nodes, kept as index lists. With `expand`, dependents
+// not yet among the nodes join them as they are found, so one pass both gathers the downstream
+// closure and records its edges. Formulas left on a cycle get #CYCLE!.
+void evaluate_graph(Sheet& sheet, const std::vector<CellKey>& keys, bool expand, std::vector<CellKey>& follow_ups,
+                    std::vector<CellKey>* changed) {
+    Walk walk(sheet);
+    WalkBuffers& b = walk.buffers();
+    std::vector<Dependent>& nodes = b.nodes;
+    for (CellKey k : keys) {
+        auto it = sheet.cells.find(k);
+        walk.add(k, it == sheet.cells.end() ? nullptr : &it->second);
+    }
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        b.offsets.push_back(static_cast<uint32_t>(b.edges.size()));
+        const CellKey g = nodes[i].key;
+        Cell* const cell = nodes[i].cell;
+        auto edge_to = [&](const Dependent& d) {
+            if (d.key == g) {
+                ++b.indegree[i];  // a formula reading itself is a cycle
+                return;
             }
-            auto it = index.find(d);
-            if (it == index.end()) {
-                if (!expand) continue;
-                it = index.emplace(d, static_cast<uint32_t>(order.size())).first;
-                order.push_back(d);
-                indegree.push_back(0);
+            int64_t slot = walk.slot_of(d.key, d.cell);
+            if (slot < 0) {
+                if (!expand) return;
+                slot = walk.add(d.key, d.cell);
             }
-            edges.push_back(it->second);
-            ++indegree[it->second];
+            b.edges.push_back(static_cast<uint32_t>(slot));
+            ++b.indegree[static_cast<size_t>(slot)];
+        };
+        if (sheet.range_dependents.empty()) {
+            // Single-cell edges only: each key appears once in the list, read in place.
+            const Sheet::Readers readers = sheet.readers_of(g, cell);
+            for (size_t j = 0; j < readers.count; ++j) {
+                // Long lists (a cell many formulas read) wait on memory for every cell.
+                if (j + kPrefetchAhead < readers.count) __builtin_prefetch(readers.first[j + kPrefetchAhead].cell);
+                edge_to(readers.first[j]);
+            }
+        } else {
+            dependent_cells_of(sheet, g, cell, b.deps);
+            for (const Dependent& d : b.deps) edge_to(d);
         }
     }
-    const size_t n = order.size();
-    offsets.push_back(edges.size());
-    std::vector<uint32_t> queue;
-    queue.reserve(n);
+    const size_t n = nodes.size();
+    b.offsets.push_back(static_cast<uint32_t>(b.edges.size()));
     for (size_t i = 0; i < n; ++i)
-        if (indegree[i] == 0) queue.push_back(static_cast<uint32_t>(i));
-    for (size_t head = 0; head < queue.size(); ++head) {
-        const uint32_t i = queue[head];
-        const CellKey g = order[i];
-        auto it = sheet.cells.find(g);
-        if (it != sheet.cells.end()) evaluate_cell(sheet, it->second, g, &follow_ups);
-        if (changed) changed->push_back(g);
-        for (size_t e = offsets[i]; e < offsets[i + 1]; ++e)
-            if (--indegree[edges[e]] == 0) queue.push_back(edges[e]);
+        if (b.indegree[i] == 0) b.queue.push_back(static_cast<uint32_t>(i));
+    for (size_t head = 0; head < b.queue.size(); ++head) {
+        // The cells (and then their formula states) of the nodes a little further on are fetched
+        // while this one is evaluated. Where the queue does not reach that far yet (a chain
+        // queues one node at a time), the order the nodes were found in stands in for it.
+        const uint32_t i = b.queue[head];
+        const size_t far = head + 2 * kPrefetchAhead < b.queue.size() ? b.queue[head + 2 * kPrefetchAhead]
+                                                                       : i + 2 * kPrefetchAhead;
+        if (far < n) __builtin_prefetch(nodes[far].cell);
+        const size_t near = head + kPrefetchAhead < b.queue.size() ? b.queue[head + kPrefetchAhead] : i + kPrefetchAhead;
+        if (near < n)
+            if (const Cell* ahead = nodes[near].cell)
+                if (const FormulaState* f = ahead->f.get()) {
+                    __builtin_prefetch(f);
+                    __builtin_prefetch(reinterpret_cast<const char*>(f) + 64);
+                    __builtin_prefetch(reinterpret_cast<const char*>(f) + 128);
+                }
+        const Dependent& node = nodes[i];
+        if (node.cell) evaluate_cell(sheet, *node.cell, node.key, &follow_ups);
+        if (changed) changed->push_back(node.key);
+        for (uint32_t e = b.offsets[i]; e < b.offsets[i + 1]; ++e)
+            if (--b.indegree[b.edges[e]] == 0) b.queue.push_back(b.edges[e]);
     }
-    if (queue.size() == n) return;
+    if (b.queue.size() == n) return;
     for (size_t i = 0; i < n; ++i) {
-        if (indegree[i] <= 0) continue;
-        auto it = sheet.cells.find(order[i]);
-        if (it == sheet.cells.end() || !it->second.is_formula()) continue;
-        Cell& c = it->second;
-        if (!c.f->spill_members.empty()) clear_spill(sheet, c, &follow_ups);
-        c.has_error = true;
-        c.number = 0;
-        c.result_is_text = false;
-        c.result_is_bool = false;
-        c.text = "#CYCLE!";
-        if (changed) changed->push_back(order[i]);
+        if (b.indegree[i] <= 0) continue;
+        Cell* c = nodes[i].cell;
+        if (!c || !c->is_formula()) continue;
+        if (!c->f->spill_members.empty()) clear_spill(sheet, *c, &follow_ups);
+        c->has_error = true;
+        c->number = 0;
+        c->result_is_text = false;
+        c->result_is_bool = false;
+        c->text = "#CYCLE!";
+        if (changed) changed->push_back(nodes[i].key);
     }
 }
 
@@ -76,20 +143,15 @@ void evaluate_graph(Sheet& sheet, std::vector<CellKey>& order, std::unordered_ma
 
 void evaluate_in_order(Sheet& sheet, const std::unordered_set<CellKey>& set, std::vector<CellKey>& follow_ups,
                        std::vector<CellKey>* changed) {
-    std::vector<CellKey> order(set.begin(), set.end());
-    std::unordered_map<CellKey, uint32_t> index;
-    index.reserve(order.size());
-    for (size_t i = 0; i < order.size(); ++i) index.emplace(order[i], static_cast<uint32_t>(i));
-    evaluate_graph(sheet, order, index, false, follow_ups, changed);
+    const std::vector<CellKey> keys(set.begin(), set.end());
+    evaluate_graph(sheet, keys, false, follow_ups, changed);
 }
 
 namespace {
 
 // The key and everything downstream of it, in dependency order.
 void recalc_closure(Sheet& sheet, CellKey key, std::vector<CellKey>& follow_ups, std::vector<CellKey>* changed) {
-    std::vector<CellKey> order{key};
-    std::unordered_map<CellKey, uint32_t> index{{key, 0}};
-    evaluate_graph(sheet, order, index, true, follow_ups, changed);
+    evaluate_graph(sheet, std::vector<CellKey>{key}, true, follow_ups, changed);
 }
 
 // Each distinct follow-up (a cell a spill wrote or emptied) is processed once.
@@ -119,6 +181,10 @@ void recalc_from(Sheet& sheet, CellKey key, std::vector<CellKey>* changed) {
 
 void propagate_cross_sheet(SheetId id, const std::vector<CellKey>& keys) {
     SheetRegistry& reg = registry();
+    {
+        std::lock_guard<std::mutex> lock(reg.mutex);
+        if (reg.cross_sheet_dependents.empty() && reg.cross_range_dependents.empty()) return;
+    }
     std::unordered_set<SheetCell, SheetCellHash> sources;
     std::unordered_set<SheetCell, SheetCellHash> evaluated;
     std::deque<SheetCell> pending;

@@ -49,9 +49,9 @@ kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit) {
                 }
             }
         }
-        sheet.dependents.clear();
+        sheet.clear_dependents();
         sheet.range_dependents.clear();
-        std::unordered_map<CellKey, Cell> moved;
+        Sheet::CellMap moved;  // a new arena: the old one goes with the old map
         moved.reserve(sheet.cells.size());
         for (auto& [k, c] : sheet.cells) {
             if (c.f) {
@@ -74,6 +74,7 @@ kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit) {
             moved.emplace(nk, std::move(c));
         }
         sheet.cells = std::move(moved);
+        ++sheet.cells_generation;
         sheet.keys_dirty = true;
         sheet.volatile_cells.clear();
         for (auto& [k, c] : sheet.cells)
@@ -86,6 +87,7 @@ kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit) {
             if (deleted) c.f->broken_ref = true;
             if (c.f->broken_ref) {
                 c.f->tokens.reset();
+                c.f->compiled.clear();
                 c.f->is_volatile = false;
                 c.has_error = true;
                 c.number = 0;

@@ -20,6 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "cell_arena.hpp"
+#include "compiled_formula.hpp"
+#include "dependent_list.hpp"
 #include "engine.hpp"
 #include "kstv_compute.h"
 
@@ -63,6 +66,11 @@ struct SheetCellHash {
 
 // What only formula cells carry, kept apart so that plain and spilled cells stay small.
 struct FormulaState {
+    // What every re-evaluation reads comes first, in the order it is read.
+    std::vector<CellKey> spill_members;       // anchor only
+    bool is_volatile = false;
+    bool broken_ref = false;  // a row or column edit deleted what it read: "#REF!" until edited
+    CompiledFormula compiled;                 // no steps when the formula is not plain arithmetic
     std::string formula;                      // the input without its "="
     SharedTokens tokens;                      // its tokens, kept from registration
     std::vector<CellKey> precedents;          // same-sheet cells read, each once
@@ -71,9 +79,6 @@ struct FormulaState {
     std::vector<std::pair<SheetId, Rect>> cross_ranges;
     std::vector<std::string> names_used;      // names and structured references looked up
     std::vector<std::string> sheets_used;     // lower-cased sheet names written in the formula
-    std::vector<CellKey> spill_members;       // anchor only
-    bool is_volatile = false;
-    bool broken_ref = false;  // a row or column edit deleted what it read: "#REF!" until edited
 };
 
 // One cell. `text` holds the value text of every kind: a text cell's text, a formula's text
@@ -85,12 +90,23 @@ struct Cell {
     bool result_is_bool = false;
     bool is_spill_member = false;
     bool spill_is_text = false;
+    uint32_t walk_slot = 0;
     double number = 0.0;
     CellKey spill_anchor = 0;
+    std::unique_ptr<FormulaState> f;  // formula cells only
+    // Recalculation bookkeeping, beside the value so that a walk touches one cache line of the
+    // cell. The walk that last took this cell in (`Sheet::walk_count` then) and its place in
+    // that walk (`walk_slot`): a dense index instead of a map from keys.
+    uint64_t walk_mark = 0;
+    // What `Sheet::dependents` held for this cell when it had generation `readers_generation`:
+    // the number of readers, the only one itself (read without a visit to the list) or the list.
+    uint64_t readers_generation = 0;
+    uint32_t reader_count = 0;
+    Dependent sole_reader;
+    const DependentList* readers = nullptr;
     std::string input;
     std::string text;
     std::string num_fmt;
-    std::unique_ptr<FormulaState> f;  // formula cells only
 
     bool is_formula() const { return kind == 3 && f != nullptr; }
     bool is_blank() const { return kind == 0 && !has_error; }
@@ -110,11 +126,27 @@ struct CellValidation {
     std::vector<std::string> items;
 };
 
+// Scratch lists of a recalculation walk (recalc.cpp), kept by the sheet so that their memory
+// is reused from one walk to the next.
+struct WalkBuffers {
+    std::vector<Dependent> nodes;
+    std::vector<uint32_t> offsets;  // node i's edges are edges[offsets[i], offsets[i + 1])
+    std::vector<uint32_t> edges;
+    std::vector<int64_t> indegree;
+    std::vector<uint32_t> queue;
+    std::vector<Dependent> deps;
+};
+
 struct Sheet {
     explicit Sheet(SheetId id_) : id(id_) {}
     const SheetId id;
-    // Create cells through cell() so that the sorted key index knows of them.
-    std::unordered_map<CellKey, Cell> cells;
+    // Create cells through cell() so that the sorted key index knows of them. Cells are never
+    // erased one by one; replacing the whole map raises `cells_generation`, so that pointers to
+    // cells kept by compiled formulas are looked up again.
+    using CellMap = std::unordered_map<CellKey, Cell, std::hash<CellKey>, std::equal_to<CellKey>,
+                                       CellArenaAllocator<std::pair<const CellKey, Cell>>>;
+    CellMap cells;
+    uint64_t cells_generation = 0;
     // Every key of `cells` in ascending order (column by column), rebuilt when keys changed.
     std::vector<CellKey> sorted_keys;
     bool keys_dirty = false;
@@ -134,7 +166,55 @@ struct Sheet {
         }
         return sorted_keys;
     }
-    std::unordered_map<CellKey, std::unordered_set<CellKey>> dependents;
+    // The formulas reading each single cell. Entries are only dropped all at once (a row or
+    // column edit), so a pointer to one stays valid while the map lives; `dependents_generation`
+    // rises whenever a reader is added or removed or the map is cleared, so that what cells
+    // keep of it (Cell::readers_generation) is read again.
+    std::unordered_map<CellKey, DependentList> dependents;
+    uint64_t dependents_generation = 1;
+    uint64_t walk_count = 0;  // recalculation walks made, for Cell::walk_mark
+    WalkBuffers walk_buffers;
+
+    // False when `reader` already reads k.
+    bool add_reader(CellKey k, CellKey reader, Cell* reader_cell) {
+        ++dependents_generation;
+        return dependents[k].insert(reader, reader_cell);
+    }
+    void remove_reader(CellKey k, CellKey reader) {
+        auto it = dependents.find(k);
+        if (it == dependents.end()) return;
+        ++dependents_generation;
+        it->second.erase(reader);
+    }
+    void clear_dependents() {
+        dependents.clear();
+        ++dependents_generation;
+    }
+    struct Readers {
+        const Dependent* first = nullptr;
+        size_t count = 0;
+        const Dependent* begin() const { return first; }
+        const Dependent* end() const { return first + count; }
+    };
+    // The formulas reading the cell at key k (single-cell edges only); `cell` is the cell at k
+    // or null when there is none. With a cell the map is looked up only when it changed.
+    Readers readers_of(CellKey k, Cell* cell) const {
+        if (!cell) {
+            auto it = dependents.find(k);
+            if (it == dependents.end()) return Readers{};
+            return Readers{it->second.begin(), it->second.size()};
+        }
+        if (cell->readers_generation != dependents_generation) {
+            auto it = dependents.find(k);
+            cell->readers = it == dependents.end() ? nullptr : &it->second;
+            cell->reader_count = cell->readers ? static_cast<uint32_t>(cell->readers->size()) : 0;
+            if (cell->reader_count == 1) cell->sole_reader = *cell->readers->begin();
+            cell->readers_generation = dependents_generation;
+        }
+        if (cell->reader_count == 1) return Readers{&cell->sole_reader, 1};
+        if (cell->reader_count == 0) return Readers{};
+        return Readers{cell->readers->begin(), cell->reader_count};
+    }
     // Rectangles of this sheet read as a whole, each with the formulas reading it; formulas
     // sharing a rectangle share its entry, so a lookup walks the distinct rectangles only.
     std::unordered_map<Rect, std::unordered_set<CellKey>, RectHash> range_dependents;
@@ -267,6 +347,9 @@ void unregister_dependencies(Sheet& sheet, CellKey key, Cell& cell);
 void unregister_cross_sheet_dependencies(SheetId id, CellKey key, Cell& cell);
 // Formula keys of this sheet that read `key` (single-cell and range edges).
 void dependents_of(const Sheet& sheet, CellKey key, std::vector<CellKey>& out);
+// The same with each dependent's cell, each key once; `out` is cleared first. `cell` is the
+// sheet's cell at `key`, or null when it has none.
+void dependent_cells_of(Sheet& sheet, CellKey key, Cell* cell, std::vector<Dependent>& out);
 // (sheet, key) pairs of other sheets that read the cell; caller holds the registry mutex.
 void cross_dependents_of_locked(const SheetCell& cell, std::vector<SheetCell>& out);
 

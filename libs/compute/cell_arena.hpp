@@ -1,0 +1,70 @@
+// Memory for the nodes of a sheet's cell map, handed out in creation order from large blocks, so
+// that cells made one after another (a column filled downwards) lie side by side and a
+// recalculation walking them streams through memory instead of jumping between the formula
+// states, texts and lists allocated in between. A node is given back only with the whole arena:
+// the cell map never erases one cell (replacing the map starts a new arena). The map's other
+// allocations (its bucket arrays) use the heap.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace kestova::compute::internal {
+
+class CellArena {
+public:
+    void* allocate(size_t bytes, size_t align) {
+        used_ = (used_ + align - 1) / align * align;
+        if (blocks_.empty() || used_ + bytes > block_) {
+            // Blocks grow from a few cells' worth, so that a small sheet stays small.
+            if (!blocks_.empty() && block_ < kMaxBlock) block_ *= 2;
+            if (block_ < bytes) block_ = bytes;
+            blocks_.push_back(std::make_unique<char[]>(block_));
+            used_ = 0;
+        }
+        void* p = blocks_.back().get() + used_;
+        used_ += bytes;
+        return p;
+    }
+
+private:
+    static constexpr size_t kMaxBlock = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t block_ = 2048;  // the size of the last block
+    size_t used_ = 0;
+};
+
+template <typename T>
+class CellArenaAllocator {
+public:
+    using value_type = T;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_copy_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+
+    CellArenaAllocator() : arena_(std::make_shared<CellArena>()) {}
+    template <typename U>
+    CellArenaAllocator(const CellArenaAllocator<U>& other) : arena_(other.arena()) {}
+
+    T* allocate(size_t n) {
+        if (is_node(n)) return static_cast<T*>(arena_->allocate(sizeof(T), alignof(T)));
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, size_t n) {
+        if (is_node(n)) return;  // given back with the arena
+        std::allocator<T>().deallocate(p, n);
+    }
+    const std::shared_ptr<CellArena>& arena() const { return arena_; }
+    template <typename U>
+    bool operator==(const CellArenaAllocator<U>& other) const { return arena_ == other.arena(); }
+
+private:
+    // Single objects this large are map nodes holding a cell; bucket arrays are arrays of
+    // pointers.
+    static bool is_node(size_t n) { return n == 1 && sizeof(T) >= 64; }
+    std::shared_ptr<CellArena> arena_;
+};
+
+}  // namespace kestova::compute::internal
