@@ -86,7 +86,7 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& te
         if (cell.is_spill_member) {
             was_member = true;
             anchor = cell.spill_anchor;
-            reset_to_empty_member(cell);
+            reset_to_empty_member(sheet, key, cell);
         }
         if (cell.f) {
             unregister_dependencies(sheet, key, cell);
@@ -97,6 +97,7 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& te
         cell.result_is_text = false;
         cell.result_is_bool = false;
         cell.text.clear();
+        const int32_t kind_before = cell.kind;
         double x = 0;
         if (text.empty()) {
             cell.kind = 0;
@@ -128,6 +129,7 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& te
             cell.number = 0;
             cell.f.reset();
         }
+        sheet.note_kind_change(key, kind_before, cell.kind);
         if (cell.kind != 3) sheet.volatile_cells.erase(key);
         if (sheet.bulk_depth > 0) return KSTV_OK;
         for (CellKey k : former_members) recalc_from(sheet, k, &changed);

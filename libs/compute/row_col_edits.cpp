@@ -23,7 +23,7 @@ kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit) {
         sheet.data_revision.fetch_add(1);
         for (auto& [k, c] : sheet.cells) {
             if (c.is_spill_member) {
-                reset_to_empty_member(c);
+                reset_to_empty_member(sheet, k, c);
                 touched.push_back(k);
             }
             if (c.f) c.f->spill_members.clear();
@@ -74,6 +74,7 @@ kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit) {
             moved.emplace(nk, std::move(c));
         }
         sheet.cells = std::move(moved);
+        sheet.used.valid = false;
         ++sheet.cells_generation;
         sheet.keys_dirty = true;
         sheet.volatile_cells.clear();

@@ -151,6 +151,27 @@ struct Sheet {
     std::vector<CellKey> sorted_keys;
     bool keys_dirty = false;
 
+    // The highest used column and row and the count of non-empty cells, kept up to date as cells
+    // change kind (note_kind_change); `valid` false means they are counted again at the next read.
+    struct UsedBounds {
+        bool valid = false;
+        int32_t max_col = -1, max_row = -1, count = 0;
+    } used;
+    // Call after a cell's kind changed from `old_kind` to `new_kind` (0 is empty).
+    void note_kind_change(CellKey k, int32_t old_kind, int32_t new_kind) {
+        if (!used.valid || (old_kind == 0) == (new_kind == 0)) return;
+        const int32_t col = key_col(k), row = key_row(k);
+        if (new_kind != 0) {
+            ++used.count;
+            if (col > used.max_col) used.max_col = col;
+            if (row > used.max_row) used.max_row = row;
+        } else {
+            --used.count;
+            // The edge may have moved inwards: count again when asked.
+            if (col == used.max_col || row == used.max_row) used.valid = false;
+        }
+    }
+
     Cell& cell(CellKey k) {
         auto [it, inserted] = cells.try_emplace(k);
         if (inserted) keys_dirty = true;
@@ -339,7 +360,8 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
 bool place_spill(Sheet& sheet, CellKey anchor_key, Cell& anchor, const ArrayData& array,
                  std::vector<CellKey>* follow_ups);
 void clear_spill(Sheet& sheet, Cell& anchor, std::vector<CellKey>* follow_ups);
-void reset_to_empty_member(Cell& c);
+// Empties a spill member at `k`, keeping the sheet's used bounds.
+void reset_to_empty_member(Sheet& sheet, CellKey k, Cell& c);
 
 // ---- Dependencies (dependencies.cpp) ----
 bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell);

@@ -1,5 +1,7 @@
 // The C interface of the sheet engine: checks arguments, converts, calls the internals and
 // catches every exception.
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "kstv_compute.h"
@@ -145,17 +147,36 @@ KSTV_API uint64_t kstv_sheet_data_revision(kstv_sheet* sheet) {
     return s ? s->data_revision.load() : 0;
 }
 
+namespace {
+
+ci::Sheet::UsedBounds count_used(const ci::Sheet& s) {
+    ci::Sheet::UsedBounds b;
+    b.valid = true;
+    for (const auto& [k, c] : s.cells) {
+        if (c.kind == 0) continue;
+        b.max_col = std::max(b.max_col, ci::key_col(k));
+        b.max_row = std::max(b.max_row, ci::key_row(k));
+        ++b.count;
+    }
+    return b;
+}
+
+}  // namespace
+
 KSTV_API void kstv_sheet_used_bounds(kstv_sheet* sheet, int32_t* out_max_col, int32_t* out_max_row,
                                      int32_t* out_count) {
     int32_t mc = -1, mr = -1, n = 0;
     if (ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet))) {
         std::lock_guard<std::mutex> lock(s->mutex);
-        for (const auto& [k, c] : s->cells) {
-            if (c.kind == 0) continue;
-            if (ci::key_col(k) > mc) mc = ci::key_col(k);
-            if (ci::key_row(k) > mr) mr = ci::key_row(k);
-            ++n;
-        }
+        if (!s->used.valid) s->used = count_used(*s);
+#ifndef NDEBUG
+        // Debug builds prove the kept bounds against a full count on every read.
+        const ci::Sheet::UsedBounds full = count_used(*s);
+        assert(full.max_col == s->used.max_col && full.max_row == s->used.max_row && full.count == s->used.count);
+#endif
+        mc = s->used.max_col;
+        mr = s->used.max_row;
+        n = s->used.count;
     }
     if (out_max_col) *out_max_col = mc;
     if (out_max_row) *out_max_row = mr;

@@ -3,7 +3,8 @@
 
 namespace kestova::compute::internal {
 
-void reset_to_empty_member(Cell& c) {
+void reset_to_empty_member(Sheet& sheet, CellKey k, Cell& c) {
+    sheet.note_kind_change(k, c.kind, 0);
     c.kind = 0;
     c.number = 0;
     c.text.clear();
@@ -35,6 +36,7 @@ bool place_spill(Sheet& sheet, CellKey anchor_key, Cell& anchor, const ArrayData
             if (i == 0 && j == 0) continue;
             const CellKey k = cell_key(col0 + j, row0 + i);
             Cell& t = sheet.cell(k);
+            const int32_t old_kind = t.kind;
             t.is_spill_member = true;
             t.spill_anchor = anchor_key;
             t.has_error = false;
@@ -62,6 +64,7 @@ bool place_spill(Sheet& sheet, CellKey anchor_key, Cell& anchor, const ArrayData
                 t.text.clear();
                 t.spill_is_text = false;
             }
+            sheet.note_kind_change(k, old_kind, t.kind);
             members.push_back(k);
             if (follow_ups) follow_ups->push_back(k);
         }
@@ -73,7 +76,7 @@ void clear_spill(Sheet& sheet, Cell& anchor, std::vector<CellKey>* follow_ups) {
     for (CellKey k : anchor.f->spill_members) {
         auto it = sheet.cells.find(k);
         if (it == sheet.cells.end() || !it->second.is_spill_member) continue;
-        reset_to_empty_member(it->second);
+        reset_to_empty_member(sheet, k, it->second);
         if (follow_ups) follow_ups->push_back(k);
     }
     anchor.f->spill_members.clear();

@@ -126,6 +126,37 @@ TEST(SheetRegistry, UsedBoundsIgnoreFormatOnlyCells) {
     EXPECT_EQ(c, -1);
 }
 
+// The bounds are kept as cells change, so each step is read between edits: growing, spills
+// growing and shrinking, clearing the edge cell, and row and column edits.
+TEST(SheetRegistry, UsedBoundsFollowEveryKindOfChange) {
+    TestSheet s;
+    struct Step {
+        const char* ref;
+        const char* text;  // nullptr: delete the first row; "": empty the cell
+        int32_t col, row, count;
+    } steps[] = {
+        {"B2", "1", 1, 1, 1},
+        {"A1", "=SEQUENCE(4)", 1, 3, 5},    // three spilled members below A1
+        {"B2", "", 0, 3, 4},                // the edge cell emptied: the bounds move in
+        {"A1", "=SEQUENCE(2,3)", 2, 1, 6},  // the spill changes shape
+        {"C2", "'t", 2, 1, 2},              // typing into the spill blocks it
+        {"A1", "", 2, 1, 1},
+        {"C2", "", -1, -1, 0},
+        {"D9", "9", 3, 8, 1},
+        {nullptr, nullptr, 3, 7, 1},
+    };
+    for (const Step& st : steps) {
+        if (st.ref == nullptr) kstv_sheet_delete_rows(s.h, 0, 1);
+        else s.set(st.ref, st.text);
+        int32_t c = 0, r = 0, n = 0;
+        kstv_sheet_used_bounds(s.h, &c, &r, &n);
+        const std::string at = st.ref ? std::string(st.ref) + " = " + st.text : "delete row 1";
+        EXPECT_EQ(c, st.col) << at;
+        EXPECT_EQ(r, st.row) << at;
+        EXPECT_EQ(n, st.count) << at;
+    }
+}
+
 TEST(SheetRegistry, TextGetterBufferRule) {
     TestSheet s;
     s.set("A1", "hello");
