@@ -1,0 +1,94 @@
+// Integer products of q4_0 and q8_0 rows with activations quantized to 8 bits.
+//
+// The matrix products of the backend quantize each activation vector once per product into
+// blocks of 32 codes with one float scale, then form every block's dot product of weight codes
+// and activation codes in 32-bit integers, scaled once by the weight's and the activation's
+// scale. Weights are read as stored (one byte or half a byte per element) and the integer
+// multiply-adds (VNNI, or AVX2 byte multiply-adds) replace the decoding to floats. The result
+// differs from the float product only by the rounding of the activations to 8 bits: at most
+// half an activation scale per element.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kstv_llm {
+
+constexpr int32_t q8_block_elems = 32;
+
+// Rows of activations quantized in blocks of 32. Per block: scale d = max|x| / 127, codes
+// round(x / d) (ties to even) in −127..127, and the sum of the codes. A block of zeros has
+// scale 0 and codes 0; a block holding a NaN or an infinity has a NaN scale and codes 0, so
+// every product with it is NaN. Rows are padded with zero blocks to an even block count.
+class Q8Rows {
+public:
+    // Quantizes count rows of n floats laid back to back; n a positive multiple of 32.
+    void quantize(const float* x, int32_t n, int32_t count);
+    // Rows given as ready codes, scales and sums (for tests): blocks·32 codes, blocks scales and
+    // sums per row, back to back. Codes must lie in −127..127 and sums must match them.
+    void assign(const int8_t* codes, const float* scales, const int32_t* sums, int32_t blocks, int32_t count);
+
+    int32_t blocks() const { return blocks_; }
+    // Blocks per row including the padding.
+    int32_t stride() const { return stride_; }
+    int32_t count() const { return count_; }
+    const int8_t* codes(int32_t row) const { return qs_.data() + static_cast<int64_t>(row) * stride_ * q8_block_elems; }
+    const float* scales(int32_t row) const { return d_.data() + static_cast<int64_t>(row) * stride_; }
+    const int32_t* sums(int32_t row) const { return sum_.data() + static_cast<int64_t>(row) * stride_; }
+
+private:
+    void shape(int32_t blocks, int32_t count);
+
+    int32_t blocks_ = 0, stride_ = 0, count_ = 0;
+    std::vector<int8_t> qs_;
+    std::vector<float> d_;
+    std::vector<int32_t> sum_;
+};
+
+// Quantizes one block of 32 floats: the scale is returned, codes and their sum are written.
+float quantize_q8_block(const float* x, int8_t* codes, int32_t& sum);
+
+// Stored q4_0 or q8_0 rows unpacked for the tile product: one unsigned byte per element,
+// code − bias being the signed value (q4_0: the nibble, bias 8; q8_0: the code + 128, bias 128),
+// and the block scales as floats. Rows are padded with zero blocks like Q8Rows.
+struct U8Rows {
+    // Unpacks rows first .. first + rows − 1 of n elements from data (row r at r·row_bytes);
+    // false for a type other than q4_0 and q8_0 or n not a multiple of 32.
+    bool unpack(const uint8_t* data, int64_t row_bytes, int32_t type, int32_t first, int32_t rows, int32_t n);
+    const uint8_t* row_codes(int32_t r) const { return codes.data() + static_cast<int64_t>(r) * stride * q8_block_elems; }
+    const float* row_scales(int32_t r) const { return scales.data() + static_cast<int64_t>(r) * stride; }
+
+    int32_t rows = 0, blocks = 0, stride = 0, bias = 0;
+    std::vector<uint8_t> codes;
+    std::vector<float> scales;
+};
+
+// One implementation of the integer products.
+struct QuantKernelSet {
+    const char* name;
+    // Σ over nb blocks of (d_w·d_x)·(Σ w·a over the block): a stored q4_0 or q8_0 row against
+    // one quantized activation row (codes qs, scales d, sums sum). 0 for any other type.
+    float (*dot)(const uint8_t* row, int32_t type, const int8_t* qs, const float* d, const int32_t* sum, int32_t nb);
+    // out[t·ldo + r] = the same product of unpacked row r with activation row t0 + t, for
+    // r < w.rows and t < count. x has w.stride blocks per row.
+    void (*tile)(const U8Rows& w, const Q8Rows& x, int32_t t0, int32_t count, float* out, int64_t ldo);
+};
+
+// Whether the integer products serve a weight type (q4_0 and q8_0).
+bool quant_dot_type(int32_t type);
+
+const QuantKernelSet& scalar_quant_kernels();
+// Null when the processor lacks AVX2, FMA or F16C.
+const QuantKernelSet* avx2_quant_kernels();
+// Null when the processor also lacks AVX-VNNI.
+const QuantKernelSet* avxvnni_quant_kernels();
+// Null when the processor lacks AVX-512 F, BW, VL or VNNI (or AVX2, FMA, F16C).
+const QuantKernelSet* avx512vnni_quant_kernels();
+// The widest set available, chosen once; KSTV_LLM_KERNELS=scalar or avx2 narrows the choice
+// as for the float kernels.
+const QuantKernelSet& active_quant_kernels();
+
+// The scalar integer reference of one block: Σ (code − bias)·a over 32 unpacked codes.
+int32_t block_isum_u8(const uint8_t* codes, int32_t bias, const int8_t* a);
+
+}  // namespace kstv_llm
