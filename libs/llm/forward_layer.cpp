@@ -42,7 +42,28 @@ void Model::fill_row(const Tensor& t, int32_t row, float* out, int32_t n) {
 void attend_head(const float* q, const float* K, const float* V, int32_t stride, int32_t offset, int32_t D,
                  int32_t s, int32_t n, float scale, float softcap, const float* sink, float* scores, float* out,
                  Backend& backend) {
-    for (int32_t j = 0; j < n; ++j) {
+    // Four positions at a time: four independent sums, each still in increasing d, so the
+    // scores are those of the one-by-one loop while the additions overlap.
+    int32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const float* k0 = K + static_cast<int64_t>(s + j) * stride + offset;
+        const float* k1 = k0 + stride;
+        const float* k2 = k1 + stride;
+        const float* k3 = k2 + stride;
+        float d0 = 0.0f, d1 = 0.0f, d2 = 0.0f, d3 = 0.0f;
+        for (int32_t d = 0; d < D; ++d) {
+            const float qd = q[d];
+            d0 += qd * k0[d];
+            d1 += qd * k1[d];
+            d2 += qd * k2[d];
+            d3 += qd * k3[d];
+        }
+        scores[j] = scale * d0;
+        scores[j + 1] = scale * d1;
+        scores[j + 2] = scale * d2;
+        scores[j + 3] = scale * d3;
+    }
+    for (; j < n; ++j) {
         const float* k = K + static_cast<int64_t>(s + j) * stride + offset;
         float dot = 0.0f;
         for (int32_t d = 0; d < D; ++d) dot += q[d] * k[d];

@@ -140,6 +140,8 @@ namespace {
 
 constexpr int32_t kRowBlock = 16;
 constexpr int32_t kTokenTile = 16;
+// Tokens per pass over a block of unpacked rows: a multiple of the tile products' 3 and 4.
+constexpr int32_t kQuantTokenTile = 24;
 
 // W times every token for stored (non-f32) rows: blocks of rows are decoded to floats once and
 // multiplied with tiles of tokens, so that both stay in the core's cache; rows are spread over
@@ -156,8 +158,8 @@ bool project_decoded(Backend& backend, float* out, const Tensor& W, const float*
         // One buffer per calling thread, named through a reference so the workers see this one.
         static thread_local Q8Rows quantized;
         Q8Rows& xq = quantized;
-        xq.quantize(X, n_in, n_tokens);
         const QuantKernelSet& k = active_quant_kernels();
+        xq.quantize(X, n_in, n_tokens, k.tile_group);
         // Blocks are claimed one at a time, so a thread held back by the system delays one block.
         std::atomic<int> next{0};
         backend.parallel_tasks(std::min(blocks, backend.n_threads()), [&](int, int) {
@@ -165,10 +167,10 @@ bool project_decoded(Backend& backend, float* out, const Tensor& W, const float*
             for (int blk; (blk = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
                 const int32_t r0 = blk * kRowBlock;
                 const int32_t nr = std::min(kRowBlock, n_out - r0);
-                rows.unpack(W.data, rb, W.type, r0, nr, n_in);
-                for (int32_t t0 = 0; t0 < n_tokens; t0 += kTokenTile)
-                    k.tile(rows, xq, t0, std::min(kTokenTile, n_tokens - t0), out + static_cast<int64_t>(t0) * n_out + r0,
-                           n_out);
+                rows.unpack(W.data, rb, W.type, r0, nr, n_in, k.tile_group);
+                for (int32_t t0 = 0; t0 < n_tokens; t0 += kQuantTokenTile)
+                    k.tile(rows, xq, t0, std::min(kQuantTokenTile, n_tokens - t0),
+                           out + static_cast<int64_t>(t0) * n_out + r0, n_out);
             }
         });
         return true;

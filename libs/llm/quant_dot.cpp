@@ -2,6 +2,8 @@
 // choice of integer kernel set.
 #include "quant_dot.hpp"
 
+#include <emmintrin.h>
+
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -14,12 +16,13 @@
 namespace kstv_llm {
 
 float quantize_q8_block(const float* x, int8_t* codes, int32_t& sum) {
+    // Branch-free loops the compiler vectorises.
     float amax = 0.0f;
     bool finite = true;
     for (int32_t i = 0; i < q8_block_elems; ++i) {
         const float a = std::fabs(x[i]);
-        if (!(a <= FLT_MAX)) finite = false;
-        else if (a > amax) amax = a;
+        finite = finite & (a <= FLT_MAX);  // false for NaN and infinities
+        amax = a > amax ? a : amax;
     }
     sum = 0;
     const float d = amax / 127.0f;
@@ -27,18 +30,24 @@ float quantize_q8_block(const float* x, int8_t* codes, int32_t& sum) {
         std::memset(codes, 0, q8_block_elems);
         return finite ? 0.0f : std::numeric_limits<float>::quiet_NaN();
     }
+    // x / d lies within ±127.5; adding and removing 1.5·2^23 rounds it to the nearest integer,
+    // ties to even, as nearbyint does in the default rounding mode.
+    constexpr float round_magic = 12582912.0f;
+    int32_t s = 0;
     for (int32_t i = 0; i < q8_block_elems; ++i) {
-        float q = std::nearbyint(x[i] / d);
+        float q = (x[i] / d + round_magic) - round_magic;
         q = q > 127.0f ? 127.0f : (q < -127.0f ? -127.0f : q);
-        codes[i] = static_cast<int8_t>(q);
-        sum += codes[i];
+        codes[i] = static_cast<int8_t>(static_cast<int32_t>(q));
+        s += codes[i];
     }
+    sum = s;
     return d;
 }
 
-void Q8Rows::shape(int32_t blocks, int32_t count) {
+void Q8Rows::shape(int32_t blocks, int32_t count, int32_t group) {
     blocks_ = blocks;
-    stride_ = blocks + (blocks & 1);
+    group_ = group < 1 ? 1 : group;
+    stride_ = (blocks + group_ - 1) / group_ * group_;
     count_ = count;
     const size_t nblocks = static_cast<size_t>(stride_) * static_cast<size_t>(count);
     if (qs_.size() < nblocks * q8_block_elems) qs_.resize(nblocks * q8_block_elems);
@@ -48,74 +57,100 @@ void Q8Rows::shape(int32_t blocks, int32_t count) {
     }
 }
 
-void Q8Rows::quantize(const float* x, int32_t n, int32_t count) {
-    shape(n / q8_block_elems, count);
-    for (int32_t t = 0; t < count; ++t) {
-        int8_t* qs = qs_.data() + static_cast<int64_t>(t) * stride_ * q8_block_elems;
-        float* d = d_.data() + static_cast<int64_t>(t) * stride_;
-        int32_t* s = sum_.data() + static_cast<int64_t>(t) * stride_;
-        const float* xt = x + static_cast<int64_t>(t) * n;
-        for (int32_t b = 0; b < blocks_; ++b)
-            d[b] = quantize_q8_block(xt + static_cast<int64_t>(b) * q8_block_elems, qs + b * q8_block_elems, s[b]);
-        if (stride_ > blocks_) {
-            std::memset(qs + blocks_ * q8_block_elems, 0, q8_block_elems);
-            d[blocks_] = 0.0f;
-            s[blocks_] = 0;
-        }
+void Q8Rows::place(int32_t t, int32_t b, const int8_t* block_codes) {
+    int8_t* qs = qs_.data() + static_cast<int64_t>(t) * stride_ * q8_block_elems;
+    if (group_ == 1) {
+        std::memcpy(qs + static_cast<int64_t>(b) * q8_block_elems, block_codes, q8_block_elems);
+        return;
+    }
+    int8_t* dst = qs + q8_code_offset(group_, b, 0);
+    for (int32_t m = 0; m < q8_block_elems; m += 4, dst += group_ * 4) std::memcpy(dst, block_codes + m, 4);
+}
+
+void Q8Rows::pad(int32_t t) {
+    const int8_t zeros[q8_block_elems] = {};
+    for (int32_t b = blocks_; b < stride_; ++b) {
+        place(t, b, zeros);
+        d_[static_cast<size_t>(t) * stride_ + b] = 0.0f;
+        sum_[static_cast<size_t>(t) * stride_ + b] = 0;
     }
 }
 
-void Q8Rows::assign(const int8_t* codes, const float* scales, const int32_t* sums, int32_t blocks, int32_t count) {
-    shape(blocks, count);
+void Q8Rows::quantize(const float* x, int32_t n, int32_t count, int32_t group) {
+    shape(n / q8_block_elems, count, group);
+    int8_t codes[q8_block_elems];
     for (int32_t t = 0; t < count; ++t) {
-        int8_t* qs = qs_.data() + static_cast<int64_t>(t) * stride_ * q8_block_elems;
         float* d = d_.data() + static_cast<int64_t>(t) * stride_;
         int32_t* s = sum_.data() + static_cast<int64_t>(t) * stride_;
-        std::memcpy(qs, codes + static_cast<int64_t>(t) * blocks * q8_block_elems,
-                    static_cast<size_t>(blocks) * q8_block_elems);
-        std::memcpy(d, scales + static_cast<int64_t>(t) * blocks, static_cast<size_t>(blocks) * sizeof(float));
-        std::memcpy(s, sums + static_cast<int64_t>(t) * blocks, static_cast<size_t>(blocks) * sizeof(int32_t));
-        if (stride_ > blocks_) {
-            std::memset(qs + blocks_ * q8_block_elems, 0, q8_block_elems);
-            d[blocks_] = 0.0f;
-            s[blocks_] = 0;
+        const float* xt = x + static_cast<int64_t>(t) * n;
+        for (int32_t b = 0; b < blocks_; ++b) {
+            d[b] = quantize_q8_block(xt + static_cast<int64_t>(b) * q8_block_elems, codes, s[b]);
+            place(t, b, codes);
         }
+        pad(t);
+    }
+}
+
+void Q8Rows::assign(const int8_t* codes, const float* scales, const int32_t* sums, int32_t blocks, int32_t count,
+                    int32_t group) {
+    shape(blocks, count, group);
+    for (int32_t t = 0; t < count; ++t) {
+        const int64_t at = static_cast<int64_t>(t) * blocks;
+        for (int32_t b = 0; b < blocks; ++b) {
+            place(t, b, codes + (at + b) * q8_block_elems);
+            d_[static_cast<size_t>(t) * stride_ + b] = scales[at + b];
+            sum_[static_cast<size_t>(t) * stride_ + b] = sums[at + b];
+        }
+        pad(t);
     }
 }
 
 bool quant_dot_type(int32_t type) { return type == TYPE_Q4_0 || type == TYPE_Q8_0; }
 
-bool U8Rows::unpack(const uint8_t* data, int64_t row_bytes, int32_t type, int32_t first, int32_t n_rows,
-                    int32_t n) {
+bool U8Rows::unpack(const uint8_t* data, int64_t row_bytes, int32_t type, int32_t first, int32_t n_rows, int32_t n,
+                    int32_t layout_group) {
     if (!quant_dot_type(type) || n <= 0 || n % q8_block_elems != 0 || n_rows < 0) return false;
     rows = n_rows;
     blocks = n / q8_block_elems;
-    stride = blocks + (blocks & 1);
+    group = layout_group < 1 ? 1 : layout_group;
+    stride = (blocks + group - 1) / group * group;
     bias = type == TYPE_Q4_0 ? 8 : 128;
     const size_t nblocks = static_cast<size_t>(stride) * static_cast<size_t>(n_rows);
     if (codes.size() < nblocks * q8_block_elems) codes.resize(nblocks * q8_block_elems);
     if (scales.size() < nblocks) scales.resize(nblocks);
     const int32_t bb = type == TYPE_Q4_0 ? 18 : 34;
+    const __m128i mask = _mm_set1_epi8(15);
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    alignas(16) uint8_t block[q8_block_elems];
     for (int32_t r = 0; r < n_rows; ++r) {
         const uint8_t* src = data + (static_cast<int64_t>(first) + r) * row_bytes;
         uint8_t* c = codes.data() + static_cast<int64_t>(r) * stride * q8_block_elems;
         float* s = scales.data() + static_cast<int64_t>(r) * stride;
-        for (int32_t b = 0; b < blocks; ++b, src += bb, c += q8_block_elems) {
-            s[b] = fp16_to_f32(static_cast<uint16_t>(src[0] | (src[1] << 8)));
-            if (type == TYPE_Q4_0) {
-                for (int32_t j = 0; j < 16; ++j) {
-                    c[j] = src[2 + j] & 15;
-                    c[j + 16] = src[2 + j] >> 4;
-                }
+        for (int32_t b = 0; b < stride; ++b, src += bb) {
+            if (b >= blocks) {
+                // Zero codes with bias 8 or 128 are not zero values, but the zero scale and the
+                // zero activation block of the padding make the product 0.
+                std::memset(block, 0, sizeof block);
+                s[b] = 0.0f;
             } else {
-                for (int32_t j = 0; j < 32; ++j) c[j] = static_cast<uint8_t>(src[2 + j] ^ 0x80);
+                s[b] = fp16_to_f32(static_cast<uint16_t>(src[0] | (src[1] << 8)));
+                if (type == TYPE_Q4_0) {
+                    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2));
+                    _mm_store_si128(reinterpret_cast<__m128i*>(block), _mm_and_si128(q, mask));
+                    _mm_store_si128(reinterpret_cast<__m128i*>(block + 16), _mm_and_si128(_mm_srli_epi16(q, 4), mask));
+                } else {
+                    for (int32_t h = 0; h < 32; h += 16)
+                        _mm_store_si128(reinterpret_cast<__m128i*>(block + h),
+                                        _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 + h)), flip));
+                }
             }
-        }
-        if (stride > blocks) {
-            // Zero codes with bias 8 or 128 are not zero values, but the zero scale and the
-            // zero activation block of the padding make the product 0.
-            std::memset(c, 0, q8_block_elems);
-            s[blocks] = 0.0f;
+            if (group == 1) {
+                std::memcpy(c + static_cast<int64_t>(b) * q8_block_elems, block, q8_block_elems);
+            } else {
+                // Block b of its group: four bytes into each of the eight four-byte columns.
+                uint8_t* dst = c + (b - b % group) * q8_block_elems + (b % group) * 4;
+                for (int32_t m = 0; m < q8_block_elems; m += 4, dst += group * 4) std::memcpy(dst, block + m, 4);
+            }
         }
     }
     return true;
@@ -152,6 +187,8 @@ float dot_scalar(const uint8_t* row, int32_t type, const int8_t* qs, const float
 }
 
 void tile_scalar(const U8Rows& w, const Q8Rows& x, int32_t t0, int32_t count, float* out, int64_t ldo) {
+    uint8_t wc[q8_block_elems];
+    int8_t ac[q8_block_elems];
     for (int32_t t = 0; t < count; ++t) {
         const int8_t* a = x.codes(t0 + t);
         const float* dx = x.scales(t0 + t);
@@ -159,15 +196,19 @@ void tile_scalar(const U8Rows& w, const Q8Rows& x, int32_t t0, int32_t count, fl
             const uint8_t* c = w.row_codes(r);
             const float* dw = w.row_scales(r);
             float total = 0.0f;
-            for (int32_t b = 0; b < w.blocks; ++b)
-                total += dw[b] * dx[b] *
-                         static_cast<float>(block_isum_u8(c + b * q8_block_elems, w.bias, a + b * q8_block_elems));
+            for (int32_t b = 0; b < w.blocks; ++b) {
+                for (int32_t i = 0; i < q8_block_elems; ++i) {
+                    wc[i] = c[q8_code_offset(w.group, b, i)];
+                    ac[i] = a[q8_code_offset(x.group(), b, i)];
+                }
+                total += dw[b] * dx[b] * static_cast<float>(block_isum_u8(wc, w.bias, ac));
+            }
             out[t * ldo + r] = total;
         }
     }
 }
 
-constexpr QuantKernelSet scalar_set{"scalar", dot_scalar, tile_scalar};
+constexpr QuantKernelSet scalar_set{"scalar", dot_scalar, tile_scalar, 1};
 
 const QuantKernelSet& choose() {
     const char* want = std::getenv("KSTV_LLM_KERNELS");

@@ -16,30 +16,47 @@ namespace kstv_llm {
 
 constexpr int32_t q8_block_elems = 32;
 
+// Byte layout of a row of blocks. With group 1 the codes lie in element order, block after
+// block. With group G > 1 the row is cut into groups of G blocks and each group is stored four
+// bytes at a time across its blocks: bytes 4m..4m+3 of blocks 0..G−1, then bytes 4m+4..4m+7,
+// and so on. A 32-bit lane of a multiply-add over G·4 bytes then collects one block, and the
+// lanes hold whole block sums after eight steps. Rows are padded with zero blocks to a multiple
+// of G blocks.
+inline int64_t q8_code_offset(int32_t group, int32_t block, int32_t i) {
+    const int32_t g = block / group, k = block % group;
+    return static_cast<int64_t>(g) * group * q8_block_elems + (i / 4) * (group * 4) + k * 4 + i % 4;
+}
+
 // Rows of activations quantized in blocks of 32. Per block: scale d = max|x| / 127, codes
 // round(x / d) (ties to even) in −127..127, and the sum of the codes. A block of zeros has
 // scale 0 and codes 0; a block holding a NaN or an infinity has a NaN scale and codes 0, so
-// every product with it is NaN. Rows are padded with zero blocks to an even block count.
+// every product with it is NaN. Padding blocks have scale 0, codes 0 and sum 0.
 class Q8Rows {
 public:
     // Quantizes count rows of n floats laid back to back; n a positive multiple of 32.
-    void quantize(const float* x, int32_t n, int32_t count);
-    // Rows given as ready codes, scales and sums (for tests): blocks·32 codes, blocks scales and
-    // sums per row, back to back. Codes must lie in −127..127 and sums must match them.
-    void assign(const int8_t* codes, const float* scales, const int32_t* sums, int32_t blocks, int32_t count);
+    void quantize(const float* x, int32_t n, int32_t count, int32_t group = 1);
+    // Rows given as ready codes (element order), scales and sums (for tests): blocks·32 codes,
+    // blocks scales and sums per row, back to back. Codes must lie in −127..127 and sums must
+    // match them.
+    void assign(const int8_t* codes, const float* scales, const int32_t* sums, int32_t blocks, int32_t count,
+                int32_t group = 1);
 
     int32_t blocks() const { return blocks_; }
     // Blocks per row including the padding.
     int32_t stride() const { return stride_; }
+    int32_t group() const { return group_; }
     int32_t count() const { return count_; }
     const int8_t* codes(int32_t row) const { return qs_.data() + static_cast<int64_t>(row) * stride_ * q8_block_elems; }
     const float* scales(int32_t row) const { return d_.data() + static_cast<int64_t>(row) * stride_; }
     const int32_t* sums(int32_t row) const { return sum_.data() + static_cast<int64_t>(row) * stride_; }
 
 private:
-    void shape(int32_t blocks, int32_t count);
+    void shape(int32_t blocks, int32_t count, int32_t group);
+    // Writes the 32 codes of block b of row t into the layout.
+    void place(int32_t t, int32_t b, const int8_t* block_codes);
+    void pad(int32_t t);
 
-    int32_t blocks_ = 0, stride_ = 0, count_ = 0;
+    int32_t blocks_ = 0, stride_ = 0, group_ = 1, count_ = 0;
     std::vector<int8_t> qs_;
     std::vector<float> d_;
     std::vector<int32_t> sum_;
@@ -50,15 +67,16 @@ float quantize_q8_block(const float* x, int8_t* codes, int32_t& sum);
 
 // Stored q4_0 or q8_0 rows unpacked for the tile product: one unsigned byte per element,
 // code − bias being the signed value (q4_0: the nibble, bias 8; q8_0: the code + 128, bias 128),
-// and the block scales as floats. Rows are padded with zero blocks like Q8Rows.
+// in the byte layout of Q8Rows, and the block scales as floats.
 struct U8Rows {
     // Unpacks rows first .. first + rows − 1 of n elements from data (row r at r·row_bytes);
     // false for a type other than q4_0 and q8_0 or n not a multiple of 32.
-    bool unpack(const uint8_t* data, int64_t row_bytes, int32_t type, int32_t first, int32_t rows, int32_t n);
+    bool unpack(const uint8_t* data, int64_t row_bytes, int32_t type, int32_t first, int32_t rows, int32_t n,
+                int32_t group = 1);
     const uint8_t* row_codes(int32_t r) const { return codes.data() + static_cast<int64_t>(r) * stride * q8_block_elems; }
     const float* row_scales(int32_t r) const { return scales.data() + static_cast<int64_t>(r) * stride; }
 
-    int32_t rows = 0, blocks = 0, stride = 0, bias = 0;
+    int32_t rows = 0, blocks = 0, stride = 0, group = 1, bias = 0;
     std::vector<uint8_t> codes;
     std::vector<float> scales;
 };
@@ -70,8 +88,9 @@ struct QuantKernelSet {
     // one quantized activation row (codes qs, scales d, sums sum). 0 for any other type.
     float (*dot)(const uint8_t* row, int32_t type, const int8_t* qs, const float* d, const int32_t* sum, int32_t nb);
     // out[t·ldo + r] = the same product of unpacked row r with activation row t0 + t, for
-    // r < w.rows and t < count. x has w.stride blocks per row.
+    // r < w.rows and t < count. w and x are laid out with tile_group and have equal strides.
     void (*tile)(const U8Rows& w, const Q8Rows& x, int32_t t0, int32_t count, float* out, int64_t ldo);
+    int32_t tile_group;
 };
 
 // Whether the integer products serve a weight type (q4_0 and q8_0).

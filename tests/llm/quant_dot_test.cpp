@@ -57,13 +57,13 @@ int32_t stored_code(const std::vector<uint8_t>& row, int32_t type, int32_t i) {
     return static_cast<int8_t>(row[static_cast<size_t>(b * 34 + 2 + j)]);
 }
 
-// Activation rows given as codes with one scale for every block.
-Q8Rows activation_rows(const std::vector<int8_t>& codes, int32_t nb, int32_t count, float scale) {
+// Activation rows given as codes with one scale for every block, in a set's tile layout.
+Q8Rows activation_rows(const std::vector<int8_t>& codes, int32_t nb, int32_t count, float scale, int32_t group) {
     std::vector<float> d(static_cast<size_t>(nb) * count, scale);
     std::vector<int32_t> sums(static_cast<size_t>(nb) * count, 0);
     for (size_t i = 0; i < codes.size(); ++i) sums[i / 32] += codes[i];
     Q8Rows x;
-    x.assign(codes.data(), d.data(), sums.data(), nb, count);
+    x.assign(codes.data(), d.data(), sums.data(), nb, count, group);
     return x;
 }
 
@@ -130,24 +130,36 @@ TEST(QuantDot, QuantizesBlocksOfActivations) {
         EXPECT_EQ(sum, want_sum) << c.what;
     }
 
-    // Random rows: every element within half a scale of its code, rows padded to even blocks.
+    // Random rows: every element within half a scale of its code, in both layouts; the grouped
+    // layout pads the row with zero blocks.
     const int32_t n = 96;
     std::vector<float> x = random_values(11, static_cast<size_t>(n) * 2);
     x[40] = 1e-30f;  // a block of mixed magnitudes
-    Q8Rows q;
-    q.quantize(x.data(), n, 2);
-    ASSERT_EQ(q.blocks(), 3);
-    ASSERT_EQ(q.stride(), 4);
-    for (int32_t t = 0; t < 2; ++t) {
-        for (int32_t i = 0; i < n; ++i) {
-            const float d = q.scales(t)[i / 32];
-            const float xi = x[static_cast<size_t>(t * n + i)];
-            EXPECT_LE(std::fabs(xi - d * q.codes(t)[i]), d * 0.5f * (1.0f + 1e-5f)) << t << " " << i;
+    for (int32_t group : {1, 4}) {
+        Q8Rows q;
+        q.quantize(x.data(), n, 2, group);
+        ASSERT_EQ(q.blocks(), 3);
+        ASSERT_EQ(q.stride(), group == 1 ? 3 : 4);
+        for (int32_t t = 0; t < 2; ++t) {
+            int32_t sums[3] = {};
+            for (int32_t i = 0; i < n; ++i) {
+                const float d = q.scales(t)[i / 32];
+                const int8_t code = q.codes(t)[q8_code_offset(group, i / 32, i % 32)];
+                sums[i / 32] += code;
+                const float xi = x[static_cast<size_t>(t * n + i)];
+                EXPECT_LE(std::fabs(xi - d * code), d * 0.5f * (1.0f + 1e-5f)) << group << " " << t << " " << i;
+            }
+            for (int32_t b = 0; b < 3; ++b) EXPECT_EQ(q.sums(t)[b], sums[b]);
+            if (group == 4) {
+                EXPECT_EQ(q.scales(t)[3], 0.0f);
+                EXPECT_EQ(q.sums(t)[3], 0);
+                for (int32_t i = 0; i < 32; ++i) EXPECT_EQ(q.codes(t)[q8_code_offset(4, 3, i)], 0);
+            }
         }
-        EXPECT_EQ(q.scales(t)[3], 0.0f);
-        EXPECT_EQ(q.sums(t)[3], 0);
-        for (int32_t i = 96; i < 128; ++i) EXPECT_EQ(q.codes(t)[i], 0);
     }
+    // Block 1, byte 5 of a grouped row of 4: the second group of four bytes, second block.
+    EXPECT_EQ(q8_code_offset(4, 1, 5), 4 * 4 + 4 + 1);
+    EXPECT_EQ(q8_code_offset(4, 5, 0), 4 * 32 + 4);
 }
 
 // With power-of-two scales, shared by all blocks, and sums below 2^24, every float step is exact:
@@ -182,13 +194,15 @@ TEST(QuantDot, EverySetGivesTheExactIntegerSums) {
                     }
                     std::vector<int8_t> codes(static_cast<size_t>(nb) * 32 * count);
                     for (int8_t& c : codes) c = activation_code(ap, seed);
-                    const Q8Rows x = activation_rows(codes, nb, count, sc.activation);
-                    U8Rows w;
-                    ASSERT_TRUE(w.unpack(packed.data(), static_cast<int64_t>(stored[0].size()), type, 0, rows, nb * 32));
+                    const Q8Rows x = activation_rows(codes, nb, count, sc.activation, 1);
                     const float s = fp16_to_f32(sc.weight) * sc.activation;
                     for (const QuantKernelSet* k : sets) {
+                        const Q8Rows xt = activation_rows(codes, nb, count, sc.activation, k->tile_group);
+                        U8Rows w;
+                        ASSERT_TRUE(w.unpack(packed.data(), static_cast<int64_t>(stored[0].size()), type, 0, rows,
+                                             nb * 32, k->tile_group));
                         std::vector<float> tile(static_cast<size_t>(rows) * count, -1.0f);
-                        k->tile(w, x, 0, count, tile.data(), rows);
+                        k->tile(w, xt, 0, count, tile.data(), rows);
                         for (int32_t t = 0; t < count; ++t) {
                             for (int32_t r = 0; r < rows; ++r) {
                                 int64_t isum = 0;
@@ -272,9 +286,10 @@ TEST(QuantDot, UnpackRefusesOtherTypesAndPartialBlocks) {
     EXPECT_FALSE(w.unpack(row.data(), 34, TYPE_Q4_1, 0, 1, 32));
     EXPECT_FALSE(w.unpack(row.data(), 34, TYPE_Q8_0, 0, 1, 48));
     EXPECT_FALSE(w.unpack(row.data(), 34, TYPE_Q8_0, 0, 1, 0));
-    EXPECT_TRUE(w.unpack(row.data(), 34, TYPE_Q8_0, 0, 2, 32));
+    EXPECT_TRUE(w.unpack(row.data(), 34, TYPE_Q8_0, 0, 2, 32, 2));
     EXPECT_EQ(w.bias, 128);
-    EXPECT_EQ(w.stride, 2);
+    EXPECT_EQ(w.stride, 2);  // one block padded to a group of two
+    EXPECT_EQ(w.scales[1], 0.0f);
     EXPECT_FALSE(quant_dot_type(TYPE_Q4_K));
     EXPECT_EQ(scalar_quant_kernels().dot(row.data(), TYPE_Q4_1, nullptr, nullptr, nullptr, 1), 0.0f);
 }
