@@ -39,6 +39,31 @@ void Model::fill_row(const Tensor& t, int32_t row, float* out, int32_t n) {
     if (!dequantize_row(p, t.type, out, n)) std::fill(out, out + n, 0.0f);
 }
 
+void attend_finish(const float* V, int32_t stride, int32_t offset, int32_t D, int32_t s, int32_t n, float softcap,
+                   const float* sink, float* scores, float* out, Backend& backend) {
+    if (softcap > 0.0f)
+        for (int32_t j = 0; j < n; ++j) scores[j] = softcap * std::tanh(scores[j] / softcap);
+    if (sink != nullptr) {
+        float m = *sink;
+        for (int32_t j = 0; j < n; ++j) m = std::max(m, scores[j]);
+        double z = std::exp(static_cast<double>(*sink - m));
+        for (int32_t j = 0; j < n; ++j) {
+            scores[j] = std::exp(scores[j] - m);
+            z += scores[j];
+        }
+        const float inv = z > 0.0 ? static_cast<float>(1.0 / z) : 0.0f;
+        for (int32_t j = 0; j < n; ++j) scores[j] = z > 0.0 ? scores[j] * inv : 0.0f;
+    } else {
+        backend.softmax(scores, n);
+    }
+    std::fill(out, out + D, 0.0f);
+    for (int32_t j = 0; j < n; ++j) {
+        const float* v = V + static_cast<int64_t>(s + j) * stride + offset;
+        const float w = scores[j];
+        for (int32_t d = 0; d < D; ++d) out[d] += w * v[d];
+    }
+}
+
 void attend_head(const float* q, const float* K, const float* V, int32_t stride, int32_t offset, int32_t D,
                  int32_t s, int32_t n, float scale, float softcap, const float* sink, float* scores, float* out,
                  Backend& backend) {
@@ -69,27 +94,7 @@ void attend_head(const float* q, const float* K, const float* V, int32_t stride,
         for (int32_t d = 0; d < D; ++d) dot += q[d] * k[d];
         scores[j] = scale * dot;
     }
-    if (softcap > 0.0f)
-        for (int32_t j = 0; j < n; ++j) scores[j] = softcap * std::tanh(scores[j] / softcap);
-    if (sink != nullptr) {
-        float m = *sink;
-        for (int32_t j = 0; j < n; ++j) m = std::max(m, scores[j]);
-        double z = std::exp(static_cast<double>(*sink - m));
-        for (int32_t j = 0; j < n; ++j) {
-            scores[j] = std::exp(scores[j] - m);
-            z += scores[j];
-        }
-        const float inv = z > 0.0 ? static_cast<float>(1.0 / z) : 0.0f;
-        for (int32_t j = 0; j < n; ++j) scores[j] = z > 0.0 ? scores[j] * inv : 0.0f;
-    } else {
-        backend.softmax(scores, n);
-    }
-    std::fill(out, out + D, 0.0f);
-    for (int32_t j = 0; j < n; ++j) {
-        const float* v = V + static_cast<int64_t>(s + j) * stride + offset;
-        const float w = scores[j];
-        for (int32_t d = 0; d < D; ++d) out[d] += w * v[d];
-    }
+    attend_finish(V, stride, offset, D, s, n, softcap, sink, scores, out, backend);
 }
 
 const float* Model::eval(const std::vector<int32_t>& ids) {
