@@ -69,13 +69,11 @@ void CpuBackend::mat_mul(float* y, const Tensor& w, const float* x, int n_in, in
     const int32_t type = w.type;
     if (quant_dot_type(type) && n_in % q8_block_elems == 0) {
         // The activations are quantized once; every row then runs the integer product.
-        activations_.quantize(x, n_in, 1);
+        activations_.quantize(x, n_in, 1, active_quant_kernels().dot_group);
         const QuantKernelSet& k = active_quant_kernels();
-        const int32_t nb = n_in / q8_block_elems;
         claim_row_blocks(*pool_, n_threads_, n_out, 16, [&](int begin, int end) {
             for (int r = begin; r < end; ++r)
-                y[r] = k.dot(data + static_cast<uint64_t>(r) * rb, type, activations_.codes(0), activations_.scales(0),
-                             activations_.sums(0), nb);
+                y[r] = k.dot(data + static_cast<uint64_t>(r) * rb, type, activations_, 0);
         });
         return;
     }
@@ -96,15 +94,13 @@ void CpuBackend::mat_mul_batch(float* y, const Tensor& w, const float* x, int n_
     if (quant_dot_type(type) && n_in % q8_block_elems == 0) {
         // Each vector quantized once, each row against every vector: the same products as
         // mat_mul on each vector alone.
-        activations_.quantize(x, n_in, n_batch);
+        activations_.quantize(x, n_in, n_batch, active_quant_kernels().dot_group);
         const QuantKernelSet& k = active_quant_kernels();
-        const int32_t nb = n_in / q8_block_elems;
         claim_row_blocks(*pool_, n_threads_, n_out, 16, [&](int begin, int end) {
             for (int r = begin; r < end; ++r)
                 for (int b = 0; b < n_batch; ++b)
                     y[static_cast<int64_t>(r) * n_batch + b] =
-                        k.dot(data + static_cast<uint64_t>(r) * rb, type, activations_.codes(b),
-                              activations_.scales(b), activations_.sums(b), nb);
+                        k.dot(data + static_cast<uint64_t>(r) * rb, type, activations_, b);
         });
         return;
     }

@@ -46,8 +46,9 @@ float quantize_q8_block(const float* x, int8_t* codes, int32_t& sum) {
 
 void Q8Rows::shape(int32_t blocks, int32_t count, int32_t group) {
     blocks_ = blocks;
-    group_ = group < 1 ? 1 : group;
-    stride_ = (blocks + group_ - 1) / group_ * group_;
+    group_ = group == q8_halves ? q8_halves : (group < 1 ? 1 : group);
+    const int32_t unit = q8_group_blocks(group_);
+    stride_ = (blocks + unit - 1) / unit * unit;
     count_ = count;
     const size_t nblocks = static_cast<size_t>(stride_) * static_cast<size_t>(count);
     if (qs_.size() < nblocks * q8_block_elems) qs_.resize(nblocks * q8_block_elems);
@@ -55,12 +56,35 @@ void Q8Rows::shape(int32_t blocks, int32_t count, int32_t group) {
         d_.resize(nblocks);
         sum_.resize(nblocks);
     }
+    if (group_ == q8_halves && pair_d_.size() < nblocks * 4) {
+        pair_d_.resize(nblocks * 4);
+        pair_sum_.resize(nblocks * 4);
+    }
+}
+
+void Q8Rows::spread_pairs(int32_t t) {
+    if (group_ != q8_halves) return;
+    const float* d = scales(t);
+    const int32_t* s = sums(t);
+    float* pd = pair_d_.data() + static_cast<int64_t>(t) * stride_ * 4;
+    int32_t* ps = pair_sum_.data() + static_cast<int64_t>(t) * stride_ * 4;
+    for (int32_t b = 0; b < stride_; ++b) {
+        for (int32_t l = 0; l < 4; ++l) {
+            pd[4 * b + l] = d[b];
+            ps[4 * b + l] = l == 0 ? s[b] : 0;
+        }
+    }
 }
 
 void Q8Rows::place(int32_t t, int32_t b, const int8_t* block_codes) {
     int8_t* qs = qs_.data() + static_cast<int64_t>(t) * stride_ * q8_block_elems;
     if (group_ == 1) {
         std::memcpy(qs + static_cast<int64_t>(b) * q8_block_elems, block_codes, q8_block_elems);
+        return;
+    }
+    if (group_ == q8_halves) {
+        std::memcpy(qs + q8_code_offset(group_, b, 0), block_codes, 16);
+        std::memcpy(qs + q8_code_offset(group_, b, 16), block_codes + 16, 16);
         return;
     }
     int8_t* dst = qs + q8_code_offset(group_, b, 0);
@@ -88,6 +112,7 @@ void Q8Rows::quantize(const float* x, int32_t n, int32_t count, int32_t group) {
             place(t, b, codes);
         }
         pad(t);
+        spread_pairs(t);
     }
 }
 
@@ -102,6 +127,7 @@ void Q8Rows::assign(const int8_t* codes, const float* scales, const int32_t* sum
             sum_[static_cast<size_t>(t) * stride_ + b] = sums[at + b];
         }
         pad(t);
+        spread_pairs(t);
     }
 }
 
@@ -164,22 +190,24 @@ int32_t block_isum_u8(const uint8_t* codes, int32_t bias, const int8_t* a) {
 
 namespace {
 
-float dot_scalar(const uint8_t* row, int32_t type, const int8_t* qs, const float* d, const int32_t*, int32_t nb) {
+float dot_scalar(const uint8_t* row, int32_t type, const Q8Rows& x, int32_t t) {
     if (!quant_dot_type(type)) return 0.0f;
+    const int8_t* qs = x.codes(t);
+    const float* d = x.scales(t);
     float total = 0.0f;
-    for (int32_t b = 0; b < nb; ++b) {
-        const int8_t* a = qs + static_cast<int64_t>(b) * q8_block_elems;
+    for (int32_t b = 0; b < x.blocks(); ++b) {
+        auto a = [&](int32_t i) { return static_cast<int32_t>(qs[q8_code_offset(x.group(), b, i)]); };
         int32_t s = 0;
         if (type == TYPE_Q4_0) {
             const uint8_t* blk = row + static_cast<int64_t>(b) * 18;
             for (int32_t j = 0; j < 16; ++j) {
-                s += ((blk[2 + j] & 15) - 8) * a[j];
-                s += ((blk[2 + j] >> 4) - 8) * a[j + 16];
+                s += ((blk[2 + j] & 15) - 8) * a(j);
+                s += ((blk[2 + j] >> 4) - 8) * a(j + 16);
             }
             total += fp16_to_f32(static_cast<uint16_t>(blk[0] | (blk[1] << 8))) * d[b] * static_cast<float>(s);
         } else {
             const uint8_t* blk = row + static_cast<int64_t>(b) * 34;
-            for (int32_t j = 0; j < 32; ++j) s += static_cast<int8_t>(blk[2 + j]) * a[j];
+            for (int32_t j = 0; j < 32; ++j) s += static_cast<int8_t>(blk[2 + j]) * a(j);
             total += fp16_to_f32(static_cast<uint16_t>(blk[0] | (blk[1] << 8))) * d[b] * static_cast<float>(s);
         }
     }
@@ -208,7 +236,7 @@ void tile_scalar(const U8Rows& w, const Q8Rows& x, int32_t t0, int32_t count, fl
     }
 }
 
-constexpr QuantKernelSet scalar_set{"scalar", dot_scalar, tile_scalar, 1};
+constexpr QuantKernelSet scalar_set{"scalar", dot_scalar, tile_scalar, 1, 1};
 
 const QuantKernelSet& choose() {
     const char* want = std::getenv("KSTV_LLM_KERNELS");

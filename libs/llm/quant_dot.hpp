@@ -20,9 +20,18 @@ constexpr int32_t q8_block_elems = 32;
 // block. With group G > 1 the row is cut into groups of G blocks and each group is stored four
 // bytes at a time across its blocks: bytes 4m..4m+3 of blocks 0..G−1, then bytes 4m+4..4m+7,
 // and so on. A 32-bit lane of a multiply-add over G·4 bytes then collects one block, and the
-// lanes hold whole block sums after eight steps. Rows are padded with zero blocks to a multiple
-// of G blocks.
+// lanes hold whole block sums after eight steps. With group q8_halves the row is cut into pairs
+// of blocks stored half by half: elements 0..15 of both blocks, then elements 16..31 of both,
+// so that the two halves of a 256-bit register serve the two blocks (as the 16 bytes of a q4_0
+// block give the low nibbles of elements 0..15 and the high ones of 16..31). Rows are padded
+// with zero blocks to whole groups.
+constexpr int32_t q8_halves = 0;
+
+inline int32_t q8_group_blocks(int32_t group) { return group == q8_halves ? 2 : (group < 1 ? 1 : group); }
+
 inline int64_t q8_code_offset(int32_t group, int32_t block, int32_t i) {
+    if (group == q8_halves)
+        return static_cast<int64_t>(block / 2) * 64 + (i / 16) * 32 + (block % 2) * 16 + i % 16;
     const int32_t g = block / group, k = block % group;
     return static_cast<int64_t>(g) * group * q8_block_elems + (i / 4) * (group * 4) + k * 4 + i % 4;
 }
@@ -49,17 +58,24 @@ public:
     const int8_t* codes(int32_t row) const { return qs_.data() + static_cast<int64_t>(row) * stride_ * q8_block_elems; }
     const float* scales(int32_t row) const { return d_.data() + static_cast<int64_t>(row) * stride_; }
     const int32_t* sums(int32_t row) const { return sum_.data() + static_cast<int64_t>(row) * stride_; }
+    // With q8_halves, per pair of blocks eight scales (four of each block) and eight sums (each
+    // block's sum followed by three zeros): the values of a pair for the lanes of one register.
+    const float* pair_scales(int32_t row) const { return pair_d_.data() + static_cast<int64_t>(row) * stride_ * 4; }
+    const int32_t* pair_sums(int32_t row) const { return pair_sum_.data() + static_cast<int64_t>(row) * stride_ * 4; }
 
 private:
     void shape(int32_t blocks, int32_t count, int32_t group);
     // Writes the 32 codes of block b of row t into the layout.
     void place(int32_t t, int32_t b, const int8_t* block_codes);
     void pad(int32_t t);
+    void spread_pairs(int32_t t);
 
     int32_t blocks_ = 0, stride_ = 0, group_ = 1, count_ = 0;
     std::vector<int8_t> qs_;
     std::vector<float> d_;
     std::vector<int32_t> sum_;
+    std::vector<float> pair_d_;
+    std::vector<int32_t> pair_sum_;
 };
 
 // Quantizes one block of 32 floats: the scale is returned, codes and their sum are written.
@@ -84,13 +100,14 @@ struct U8Rows {
 // One implementation of the integer products.
 struct QuantKernelSet {
     const char* name;
-    // Σ over nb blocks of (d_w·d_x)·(Σ w·a over the block): a stored q4_0 or q8_0 row against
-    // one quantized activation row (codes qs, scales d, sums sum). 0 for any other type.
-    float (*dot)(const uint8_t* row, int32_t type, const int8_t* qs, const float* d, const int32_t* sum, int32_t nb);
+    // Σ over the blocks of (d_w·d_x)·(Σ w·a over the block): a stored q4_0 or q8_0 row against
+    // activation row t of x, laid out with dot_group. 0 for any other type.
+    float (*dot)(const uint8_t* row, int32_t type, const Q8Rows& x, int32_t t);
     // out[t·ldo + r] = the same product of unpacked row r with activation row t0 + t, for
     // r < w.rows and t < count. w and x are laid out with tile_group and have equal strides.
     void (*tile)(const U8Rows& w, const Q8Rows& x, int32_t t0, int32_t count, float* out, int64_t ldo);
     int32_t tile_group;
+    int32_t dot_group;
 };
 
 // Whether the integer products serve a weight type (q4_0 and q8_0).

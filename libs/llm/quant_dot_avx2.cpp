@@ -22,7 +22,7 @@ void tile_avx2(const U8Rows& w, const Q8Rows& x, int32_t t0, int32_t count, floa
     tile_blocked<YmmMicro, 4, 3>(w, x, t0, count, out, ldo);
 }
 
-constexpr QuantKernelSet avx2_set{"avx2", dot_ymm, tile_avx2, 1};
+constexpr QuantKernelSet avx2_set{"avx2", dot_ymm, tile_avx2, 1, q8_halves};
 
 }  // namespace
 

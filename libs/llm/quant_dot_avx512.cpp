@@ -70,7 +70,7 @@ void tile_avx512vnni(const U8Rows& w, const Q8Rows& x, int32_t t0, int32_t count
     tile_blocked<ZmmMicro, 4, 3>(w, x, t0, count, out, ldo);
 }
 
-constexpr QuantKernelSet avx512vnni_set{"avx512vnni", dot_ymm, tile_avx512vnni, zmm_group};
+constexpr QuantKernelSet avx512vnni_set{"avx512vnni", dot_ymm, tile_avx512vnni, zmm_group, q8_halves};
 
 }  // namespace
 

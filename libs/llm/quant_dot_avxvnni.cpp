@@ -23,7 +23,7 @@ void tile_avxvnni(const U8Rows& w, const Q8Rows& x, int32_t t0, int32_t count, f
     tile_blocked<YmmMicro, 4, 3>(w, x, t0, count, out, ldo);
 }
 
-constexpr QuantKernelSet avxvnni_set{"avxvnni", dot_ymm, tile_avxvnni, 1};
+constexpr QuantKernelSet avxvnni_set{"avxvnni", dot_ymm, tile_avxvnni, 1, q8_halves};
 
 }  // namespace
 

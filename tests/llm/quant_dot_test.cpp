@@ -135,7 +135,7 @@ TEST(QuantDot, QuantizesBlocksOfActivations) {
     const int32_t n = 96;
     std::vector<float> x = random_values(11, static_cast<size_t>(n) * 2);
     x[40] = 1e-30f;  // a block of mixed magnitudes
-    for (int32_t group : {1, 4}) {
+    for (int32_t group : {1, 4, q8_halves}) {
         Q8Rows q;
         q.quantize(x.data(), n, 2, group);
         ASSERT_EQ(q.blocks(), 3);
@@ -150,16 +150,26 @@ TEST(QuantDot, QuantizesBlocksOfActivations) {
                 EXPECT_LE(std::fabs(xi - d * code), d * 0.5f * (1.0f + 1e-5f)) << group << " " << t << " " << i;
             }
             for (int32_t b = 0; b < 3; ++b) EXPECT_EQ(q.sums(t)[b], sums[b]);
-            if (group == 4) {
+            if (group != 1) {
                 EXPECT_EQ(q.scales(t)[3], 0.0f);
                 EXPECT_EQ(q.sums(t)[3], 0);
-                for (int32_t i = 0; i < 32; ++i) EXPECT_EQ(q.codes(t)[q8_code_offset(4, 3, i)], 0);
+                for (int32_t i = 0; i < 32; ++i) EXPECT_EQ(q.codes(t)[q8_code_offset(group, 3, i)], 0);
+            }
+            if (group == q8_halves) {
+                // Four lanes per block: the scale four times, the sum and three zeros.
+                for (int32_t b = 0; b < 4; ++b)
+                    for (int32_t l = 0; l < 4; ++l) {
+                        EXPECT_EQ(q.pair_scales(t)[4 * b + l], q.scales(t)[b]);
+                        EXPECT_EQ(q.pair_sums(t)[4 * b + l], l == 0 ? q.sums(t)[b] : 0);
+                    }
             }
         }
     }
     // Block 1, byte 5 of a grouped row of 4: the second group of four bytes, second block.
     EXPECT_EQ(q8_code_offset(4, 1, 5), 4 * 4 + 4 + 1);
     EXPECT_EQ(q8_code_offset(4, 5, 0), 4 * 32 + 4);
+    // Block 3, element 17 of the halves layout: second pair, second half, second block.
+    EXPECT_EQ(q8_code_offset(q8_halves, 3, 17), 64 + 32 + 16 + 1);
 }
 
 // With power-of-two scales, shared by all blocks, and sums below 2^24, every float step is exact:
@@ -194,9 +204,9 @@ TEST(QuantDot, EverySetGivesTheExactIntegerSums) {
                     }
                     std::vector<int8_t> codes(static_cast<size_t>(nb) * 32 * count);
                     for (int8_t& c : codes) c = activation_code(ap, seed);
-                    const Q8Rows x = activation_rows(codes, nb, count, sc.activation, 1);
                     const float s = fp16_to_f32(sc.weight) * sc.activation;
                     for (const QuantKernelSet* k : sets) {
+                        const Q8Rows x = activation_rows(codes, nb, count, sc.activation, k->dot_group);
                         const Q8Rows xt = activation_rows(codes, nb, count, sc.activation, k->tile_group);
                         U8Rows w;
                         ASSERT_TRUE(w.unpack(packed.data(), static_cast<int64_t>(stored[0].size()), type, 0, rows,
@@ -210,8 +220,7 @@ TEST(QuantDot, EverySetGivesTheExactIntegerSums) {
                                     isum += stored_code(stored[static_cast<size_t>(r)], type, i) *
                                             codes[static_cast<size_t>(t * nb * 32 + i)];
                                 const float want = s * static_cast<float>(isum);
-                                const float got = k->dot(stored[static_cast<size_t>(r)].data(), type, x.codes(t),
-                                                         x.scales(t), x.sums(t), nb);
+                                const float got = k->dot(stored[static_cast<size_t>(r)].data(), type, x, t);
                                 EXPECT_EQ(got, want) << k->name << " dot type " << type << " blocks " << nb << " row " << r;
                                 EXPECT_EQ(tile[static_cast<size_t>(t * rows + r)], want)
                                     << k->name << " tile type " << type << " blocks " << nb << " row " << r << " token " << t;
@@ -249,6 +258,8 @@ TEST(QuantDot, ExtremeScalesStayWithinRounding) {
                 for (size_t i = 0; i < codes.size(); ++i) sums[i / 32] += codes[i];
                 Q8Rows x;
                 x.assign(codes.data(), d.data(), sums.data(), nb, 1);
+                Q8Rows halves;
+                halves.assign(codes.data(), d.data(), sums.data(), nb, 1, q8_halves);
                 double exact = 0.0, magnitude = 0.0, products = 0.0;
                 const double wd = fp16_to_f32(ws);
                 for (int32_t b = 0; b < nb; ++b) {
@@ -262,9 +273,9 @@ TEST(QuantDot, ExtremeScalesStayWithinRounding) {
                     magnitude += std::fabs(wd * d[static_cast<size_t>(b)]) * static_cast<double>(iabs);
                     products += static_cast<double>(iabs);
                 }
-                const float reference = scalar_quant_kernels().dot(row.data(), type, x.codes(0), x.scales(0), x.sums(0), nb);
+                const float reference = scalar_quant_kernels().dot(row.data(), type, x, 0);
                 for (const QuantKernelSet* k : sets) {
-                    const float got = k->dot(row.data(), type, x.codes(0), x.scales(0), x.sums(0), nb);
+                    const float got = k->dot(row.data(), type, k->dot_group == q8_halves ? halves : x, 0);
                     if (!std::isfinite(reference)) {
                         // An infinite or NaN weight scale: NaN or infinity, never a number.
                         EXPECT_FALSE(std::isfinite(got)) << k->name << " scale " << ws;
@@ -291,5 +302,7 @@ TEST(QuantDot, UnpackRefusesOtherTypesAndPartialBlocks) {
     EXPECT_EQ(w.stride, 2);  // one block padded to a group of two
     EXPECT_EQ(w.scales[1], 0.0f);
     EXPECT_FALSE(quant_dot_type(TYPE_Q4_K));
-    EXPECT_EQ(scalar_quant_kernels().dot(row.data(), TYPE_Q4_1, nullptr, nullptr, nullptr, 1), 0.0f);
+    Q8Rows x;
+    x.quantize(std::vector<float>(32, 1.0f).data(), 32, 1);
+    EXPECT_EQ(scalar_quant_kernels().dot(row.data(), TYPE_Q4_1, x, 0), 0.0f);
 }
