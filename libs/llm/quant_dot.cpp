@@ -58,20 +58,23 @@ void Q8Rows::shape(int32_t blocks, int32_t count, int32_t group) {
     }
     if (group_ == q8_halves && pair_d_.size() < nblocks * 4) {
         pair_d_.resize(nblocks * 4);
-        pair_sum_.resize(nblocks * 4);
+        pair_off_.resize(nblocks * 4);
     }
 }
 
 void Q8Rows::spread_pairs(int32_t t) {
     if (group_ != q8_halves) return;
+    const int8_t* qs = codes(t);
     const float* d = scales(t);
-    const int32_t* s = sums(t);
     float* pd = pair_d_.data() + static_cast<int64_t>(t) * stride_ * 4;
-    int32_t* ps = pair_sum_.data() + static_cast<int64_t>(t) * stride_ * 4;
+    int32_t* po = pair_off_.data() + static_cast<int64_t>(t) * stride_ * 4;
     for (int32_t b = 0; b < stride_; ++b) {
-        for (int32_t l = 0; l < 4; ++l) {
-            pd[4 * b + l] = d[b];
-            ps[4 * b + l] = l == 0 ? s[b] : 0;
+        for (int32_t k = 0; k < 4; ++k) {
+            int32_t s = 0;
+            for (int32_t i = 4 * k; i < 4 * k + 4; ++i)
+                s += qs[q8_code_offset(q8_halves, b, i)] + qs[q8_code_offset(q8_halves, b, i + 16)];
+            pd[4 * b + k] = d[b];
+            po[4 * b + k] = -8 * s;
         }
     }
 }

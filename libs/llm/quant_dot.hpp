@@ -58,10 +58,12 @@ public:
     const int8_t* codes(int32_t row) const { return qs_.data() + static_cast<int64_t>(row) * stride_ * q8_block_elems; }
     const float* scales(int32_t row) const { return d_.data() + static_cast<int64_t>(row) * stride_; }
     const int32_t* sums(int32_t row) const { return sum_.data() + static_cast<int64_t>(row) * stride_; }
-    // With q8_halves, per pair of blocks eight scales (four of each block) and eight sums (each
-    // block's sum followed by three zeros): the values of a pair for the lanes of one register.
+    // With q8_halves, per pair of blocks the values for the eight 32-bit lanes of one register
+    // (lanes 0..3 block 2p, lanes 4..7 block 2p + 1): the block's scale in each of its lanes, and
+    // the offset of q4_0 codes (nibble − 8) for each lane: −8 times the sum of the eight codes
+    // that lane k collects, elements 4k..4k+3 and 16+4k..16+4k+3 of its block.
     const float* pair_scales(int32_t row) const { return pair_d_.data() + static_cast<int64_t>(row) * stride_ * 4; }
-    const int32_t* pair_sums(int32_t row) const { return pair_sum_.data() + static_cast<int64_t>(row) * stride_ * 4; }
+    const int32_t* pair_offsets(int32_t row) const { return pair_off_.data() + static_cast<int64_t>(row) * stride_ * 4; }
 
 private:
     void shape(int32_t blocks, int32_t count, int32_t group);
@@ -75,7 +77,7 @@ private:
     std::vector<float> d_;
     std::vector<int32_t> sum_;
     std::vector<float> pair_d_;
-    std::vector<int32_t> pair_sum_;
+    std::vector<int32_t> pair_off_;
 };
 
 // Quantizes one block of 32 floats: the scale is returned, codes and their sum are written.

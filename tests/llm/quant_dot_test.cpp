@@ -156,11 +156,15 @@ TEST(QuantDot, QuantizesBlocksOfActivations) {
                 for (int32_t i = 0; i < 32; ++i) EXPECT_EQ(q.codes(t)[q8_code_offset(group, 3, i)], 0);
             }
             if (group == q8_halves) {
-                // Four lanes per block: the scale four times, the sum and three zeros.
+                // Four lanes per block: the scale four times, and −8 times the codes of elements
+                // 4k..4k+3 and 16+4k..16+4k+3 for lane k.
                 for (int32_t b = 0; b < 4; ++b)
-                    for (int32_t l = 0; l < 4; ++l) {
-                        EXPECT_EQ(q.pair_scales(t)[4 * b + l], q.scales(t)[b]);
-                        EXPECT_EQ(q.pair_sums(t)[4 * b + l], l == 0 ? q.sums(t)[b] : 0);
+                    for (int32_t k = 0; k < 4; ++k) {
+                        int32_t lane = 0;
+                        for (int32_t i = 4 * k; i < 4 * k + 4; ++i)
+                            lane += q.codes(t)[q8_code_offset(group, b, i)] + q.codes(t)[q8_code_offset(group, b, i + 16)];
+                        EXPECT_EQ(q.pair_scales(t)[4 * b + k], q.scales(t)[b]);
+                        EXPECT_EQ(q.pair_offsets(t)[4 * b + k], -8 * lane);
                     }
             }
         }
