@@ -159,7 +159,10 @@ bool project_decoded(Backend& backend, float* out, const Tensor& W, const float*
         static thread_local Q8Rows quantized;
         Q8Rows& xq = quantized;
         const QuantKernelSet& k = active_quant_kernels();
-        xq.quantize(X, n_in, n_tokens, k.tile_group);
+        xq.prepare(n_in, n_tokens, k.tile_group);
+        backend.parallel_tasks(n_tokens, [&](int begin, int end) {
+            for (int t = begin; t < end; ++t) xq.quantize_row(t, X + static_cast<int64_t>(t) * n_in);
+        });
         // Blocks are claimed one at a time, so a thread held back by the system delays one block.
         std::atomic<int> next{0};
         backend.parallel_tasks(std::min(blocks, backend.n_threads()), [&](int, int) {

@@ -103,20 +103,21 @@ void Q8Rows::pad(int32_t t) {
     }
 }
 
+void Q8Rows::quantize_row(int32_t t, const float* x) {
+    int8_t codes[q8_block_elems];
+    float* d = d_.data() + static_cast<int64_t>(t) * stride_;
+    int32_t* s = sum_.data() + static_cast<int64_t>(t) * stride_;
+    for (int32_t b = 0; b < blocks_; ++b) {
+        d[b] = quantize_q8_block(x + static_cast<int64_t>(b) * q8_block_elems, codes, s[b]);
+        place(t, b, codes);
+    }
+    pad(t);
+    spread_pairs(t);
+}
+
 void Q8Rows::quantize(const float* x, int32_t n, int32_t count, int32_t group) {
     shape(n / q8_block_elems, count, group);
-    int8_t codes[q8_block_elems];
-    for (int32_t t = 0; t < count; ++t) {
-        float* d = d_.data() + static_cast<int64_t>(t) * stride_;
-        int32_t* s = sum_.data() + static_cast<int64_t>(t) * stride_;
-        const float* xt = x + static_cast<int64_t>(t) * n;
-        for (int32_t b = 0; b < blocks_; ++b) {
-            d[b] = quantize_q8_block(xt + static_cast<int64_t>(b) * q8_block_elems, codes, s[b]);
-            place(t, b, codes);
-        }
-        pad(t);
-        spread_pairs(t);
-    }
+    for (int32_t t = 0; t < count; ++t) quantize_row(t, x + static_cast<int64_t>(t) * n);
 }
 
 void Q8Rows::assign(const int8_t* codes, const float* scales, const int32_t* sums, int32_t blocks, int32_t count,
@@ -141,7 +142,7 @@ bool U8Rows::unpack(const uint8_t* data, int64_t row_bytes, int32_t type, int32_
     if (!quant_dot_type(type) || n <= 0 || n % q8_block_elems != 0 || n_rows < 0) return false;
     rows = n_rows;
     blocks = n / q8_block_elems;
-    group = layout_group < 1 ? 1 : layout_group;
+    group = layout_group < 1 ? 1 : (layout_group > max_group ? max_group : layout_group);
     stride = (blocks + group - 1) / group * group;
     bias = type == TYPE_Q4_0 ? 8 : 128;
     const size_t nblocks = static_cast<size_t>(stride) * static_cast<size_t>(n_rows);
@@ -150,36 +151,39 @@ bool U8Rows::unpack(const uint8_t* data, int64_t row_bytes, int32_t type, int32_
     const int32_t bb = type == TYPE_Q4_0 ? 18 : 34;
     const __m128i mask = _mm_set1_epi8(15);
     const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
-    alignas(16) uint8_t block[q8_block_elems];
+    // A group's blocks in element order, then moved into the grouped layout at once.
+    alignas(64) uint8_t natural[max_group * q8_block_elems];
     for (int32_t r = 0; r < n_rows; ++r) {
-        const uint8_t* src = data + (static_cast<int64_t>(first) + r) * row_bytes;
+        const uint8_t* row = data + (static_cast<int64_t>(first) + r) * row_bytes;
         uint8_t* c = codes.data() + static_cast<int64_t>(r) * stride * q8_block_elems;
         float* s = scales.data() + static_cast<int64_t>(r) * stride;
-        for (int32_t b = 0; b < stride; ++b, src += bb) {
+        for (int32_t b = 0; b < stride; ++b) {
+            const int32_t k = b % group;
+            uint8_t* block = group == 1 ? c + static_cast<int64_t>(b) * q8_block_elems : natural + k * q8_block_elems;
             if (b >= blocks) {
                 // Zero codes with bias 8 or 128 are not zero values, but the zero scale and the
                 // zero activation block of the padding make the product 0.
-                std::memset(block, 0, sizeof block);
+                std::memset(block, 0, q8_block_elems);
                 s[b] = 0.0f;
             } else {
+                const uint8_t* src = row + static_cast<int64_t>(b) * bb;
                 s[b] = fp16_to_f32(static_cast<uint16_t>(src[0] | (src[1] << 8)));
                 if (type == TYPE_Q4_0) {
                     const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2));
-                    _mm_store_si128(reinterpret_cast<__m128i*>(block), _mm_and_si128(q, mask));
-                    _mm_store_si128(reinterpret_cast<__m128i*>(block + 16), _mm_and_si128(_mm_srli_epi16(q, 4), mask));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(block), _mm_and_si128(q, mask));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 16), _mm_and_si128(_mm_srli_epi16(q, 4), mask));
                 } else {
                     for (int32_t h = 0; h < 32; h += 16)
-                        _mm_store_si128(reinterpret_cast<__m128i*>(block + h),
-                                        _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 + h)), flip));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(block + h),
+                                         _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 + h)), flip));
                 }
             }
-            if (group == 1) {
-                std::memcpy(c + static_cast<int64_t>(b) * q8_block_elems, block, q8_block_elems);
-            } else {
-                // Block b of its group: four bytes into each of the eight four-byte columns.
-                uint8_t* dst = c + (b - b % group) * q8_block_elems + (b % group) * 4;
-                for (int32_t m = 0; m < q8_block_elems; m += 4, dst += group * 4) std::memcpy(dst, block + m, 4);
-            }
+            if (group == 1 || k != group - 1) continue;
+            uint8_t* dst = c + static_cast<int64_t>(b - k) * q8_block_elems;
+            // Block j of the group: four bytes into each of the eight four-byte columns.
+            for (int32_t j = 0; j < group; ++j)
+                for (int32_t m = 0; m < q8_block_elems; m += 4)
+                    std::memcpy(dst + m * group + j * 4, natural + j * q8_block_elems + m, 4);
         }
     }
     return true;

@@ -44,6 +44,10 @@ class Q8Rows {
 public:
     // Quantizes count rows of n floats laid back to back; n a positive multiple of 32.
     void quantize(const float* x, int32_t n, int32_t count, int32_t group = 1);
+    // The same in two steps, so that rows can be quantized on several threads: shape the
+    // buffers, then quantize each row t from its n floats (disjoint rows may run at once).
+    void prepare(int32_t n, int32_t count, int32_t group) { shape(n / q8_block_elems, count, group); }
+    void quantize_row(int32_t t, const float* x);
     // Rows given as ready codes (element order), scales and sums (for tests): blocks·32 codes,
     // blocks scales and sums per row, back to back. Codes must lie in −127..127 and sums must
     // match them.
@@ -89,8 +93,10 @@ float quantize_q8_block(const float* x, int8_t* codes, int32_t& sum);
 struct U8Rows {
     // Unpacks rows first .. first + rows − 1 of n elements from data (row r at r·row_bytes);
     // false for a type other than q4_0 and q8_0 or n not a multiple of 32.
+    // Groups above max_group blocks are cut to max_group.
     bool unpack(const uint8_t* data, int64_t row_bytes, int32_t type, int32_t first, int32_t rows, int32_t n,
                 int32_t group = 1);
+    static constexpr int32_t max_group = 16;
     const uint8_t* row_codes(int32_t r) const { return codes.data() + static_cast<int64_t>(r) * stride * q8_block_elems; }
     const float* row_scales(int32_t r) const { return scales.data() + static_cast<int64_t>(r) * stride; }
 
