@@ -3,6 +3,8 @@
 // (the AVX2 code is compiled without FMA so that no multiply-add is fused).
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "model.hpp"
 
 namespace kstv_llm {
@@ -43,7 +45,39 @@ __attribute__((target("avx2"))) void group_scores_avx2(const float* q, int32_t G
     }
 }
 
+// out[d] = Σj w[j]·V[s + j][offset + d], accumulated in increasing j; eight d at a time.
+__attribute__((target("avx2"))) void weighted_values_avx2(const float* V, int32_t stride, int32_t offset, int32_t D,
+                                                          int32_t s, int32_t n, const float* w, float* out) {
+    int32_t d0 = 0;
+    for (; d0 + 8 <= D; d0 += 8) {
+        __m256 acc = _mm256_setzero_ps();
+        for (int32_t j = 0; j < n; ++j)
+            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set1_ps(w[j]),
+                                                   _mm256_loadu_ps(V + static_cast<int64_t>(s + j) * stride + offset + d0)));
+        _mm256_storeu_ps(out + d0, acc);
+    }
+    for (; d0 < D; ++d0) {
+        float acc = 0.0f;
+        for (int32_t j = 0; j < n; ++j) acc += w[j] * V[static_cast<int64_t>(s + j) * stride + offset + d0];
+        out[d0] = acc;
+    }
+}
+
 }  // namespace
+
+void weighted_values(const float* V, int32_t stride, int32_t offset, int32_t D, int32_t s, int32_t n, const float* w,
+                     float* out) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        weighted_values_avx2(V, stride, offset, D, s, n, w, out);
+        return;
+    }
+    std::fill(out, out + D, 0.0f);
+    for (int32_t j = 0; j < n; ++j) {
+        const float* v = V + static_cast<int64_t>(s + j) * stride + offset;
+        for (int32_t d = 0; d < D; ++d) out[d] += w[j] * v[d];
+    }
+}
 
 void group_scores(const float* q, int32_t G, const float* K, int32_t stride, int32_t offset, int32_t D, int32_t s,
                   int32_t n, float scale, float* scores, float* qt) {

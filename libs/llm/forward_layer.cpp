@@ -56,12 +56,7 @@ void attend_finish(const float* V, int32_t stride, int32_t offset, int32_t D, in
     } else {
         backend.softmax(scores, n);
     }
-    std::fill(out, out + D, 0.0f);
-    for (int32_t j = 0; j < n; ++j) {
-        const float* v = V + static_cast<int64_t>(s + j) * stride + offset;
-        const float w = scores[j];
-        for (int32_t d = 0; d < D; ++d) out[d] += w * v[d];
-    }
+    weighted_values(V, stride, offset, D, s, n, scores, out);
 }
 
 void attend_head(const float* q, const float* K, const float* V, int32_t stride, int32_t offset, int32_t D,

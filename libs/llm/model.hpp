@@ -286,6 +286,10 @@ void attend_head(const float* q, const float* K, const float* V, int32_t stride,
 // sink's normalisation) and the weighted sum of the value rows into out.
 void attend_finish(const float* V, int32_t stride, int32_t offset, int32_t D, int32_t s, int32_t n, float softcap,
                    const float* sink, float* scores, float* out, Backend& backend);
+// out[d] = Σj w[j]·V[s + j][offset + d] for d < D, each sum from zero in increasing j (the
+// same float steps on every processor; eight d side by side with AVX2).
+void weighted_values(const float* V, int32_t stride, int32_t offset, int32_t D, int32_t s, int32_t n, const float* w,
+                     float* out);
 // The scores of G query heads (q: G heads of D floats, back to back) that share one KV head:
 // scores[h·n + j] = scale·Σd q[h·D + d]·K[s + j][offset + d], each sum in increasing d with the
 // same float steps as attend_head. qt is scratch of 8·D floats. Heads run side by side in the

@@ -167,7 +167,8 @@ TEST(ModelHelpers, ScalarOperations) {
 }
 
 // The heads of one KV head scored together give, bit for bit, the scores of one head at a time
-// (each sum in increasing d), for group sizes below, at and above one vector of eight lanes.
+// (each sum in increasing d), for group sizes below, at and above one vector of eight lanes; the
+// weighted values are the plain sums in increasing position (D 5 leaves a tail of elements).
 TEST(ModelHelpers, GroupScoresEqualHeadByHeadScores) {
     CpuBackend backend(1);
     for (int32_t G : {2, 3, 8, 9, 12}) {
@@ -191,6 +192,12 @@ TEST(ModelHelpers, GroupScoresEqualHeadByHeadScores) {
                 }
                 attend_finish(V.data(), stride, offset, D, s, n, 0.0f, nullptr, mine, out_group.data(), backend);
                 EXPECT_EQ(out_group, out) << "G " << G << " D " << D << " head " << h;
+                // The weighted values: each element summed from zero in increasing position.
+                std::vector<float> plain(static_cast<size_t>(D), 0.0f);
+                for (int32_t j = 0; j < n; ++j)
+                    for (int32_t d = 0; d < D; ++d)
+                        plain[static_cast<size_t>(d)] += one[static_cast<size_t>(j)] * V[static_cast<size_t>((s + j) * stride + offset + d)];
+                EXPECT_EQ(out, plain) << "G " << G << " D " << D << " head " << h;
             }
         }
     }
