@@ -194,10 +194,14 @@ void Model::forward_layer_batch(int32_t layer, float* X, int32_t T, int32_t pos0
         grow(bact, TF);
         project_rows(bgate.data(), *L.ffn_gate, XB, E, F, T);
         project_rows(bup.data(), *L.ffn_up, XB, E, F, T);
-        if (is_gemma)
-            for (int64_t i = 0; i < TF; ++i) bact[i] = gelu_tanh(bgate[i]) * bup[i];
-        else
-            backend->silu_mul(bact.data(), bgate.data(), bup.data(), static_cast<int>(TF));
+        // Element by element, the tokens' rows spread over the pool.
+        backend->parallel_tasks(T, [&](int begin, int end) {
+            const int64_t from = static_cast<int64_t>(begin) * F, to = static_cast<int64_t>(end) * F;
+            if (is_gemma)
+                for (int64_t i = from; i < to; ++i) bact[i] = gelu_tanh(bgate[i]) * bup[i];
+            else
+                backend->silu_mul(bact.data() + from, bgate.data() + from, bup.data() + from, static_cast<int>(to - from));
+        });
         project_rows(OUT, *L.ffn_down, bact.data(), F, E, T);
     }
     if (L.post_ffw_norm != nullptr) norm_rows(L.post_ffw_norm, OUT, OUT, T, E);
