@@ -7,6 +7,7 @@
 // prefill of a 512-token prompt at least 5 times the decode rate.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -129,18 +130,29 @@ void run(int32_t type, const std::filesystem::path& dir) {
     for (size_t i = 0; i < prompt.size(); ++i) prompt[i] = static_cast<int32_t>((i * 7919) % V);
     m.reset();
     m.eval({1, 2, 3, 4});
+    // Every step is timed: the mean rate, and the fastest step, which is the like-for-like
+    // figure beside the best streaming pass when other processes share the machine.
     const int steps = 24;
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < steps; ++i) m.eval({static_cast<int32_t>(100 + i)});
-    const double decode = steps / seconds_since(t0);
+    double spent = 0.0, fastest = 1e30;
+    for (int i = 0; i < steps; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        m.eval({static_cast<int32_t>(100 + i)});
+        const double s = seconds_since(t0);
+        spent += s;
+        fastest = std::min(fastest, s);
+    }
+    const double decode = steps / spent;
+    const double decode_best = 1.0 / fastest;
     m.reset();
-    t0 = std::chrono::steady_clock::now();
+    const auto t0 = std::chrono::steady_clock::now();
     m.eval(prompt);
     const double prefill = static_cast<double>(prompt.size()) / seconds_since(t0);
-    std::printf("%-5s threads %d  weights/token %.0f MB  stream %.1f GB/s  roofline %.2f tok/s\n",
+    std::printf("%-5s threads %d  weights/token %.0f MB  stream %.1f GB/s (best of 3)  roofline %.2f tok/s\n",
                 tensor_type_info(type).name, backend.n_threads(), per_token / 1e6, best_bw / 1e9, roof);
-    std::printf("      decode %.2f tok/s  ratio %.2f (target 0.60)   prefill %.1f tok/s  ratio %.1f (target 5.0)\n",
-                decode, decode / roof, prefill, prefill / decode);
+    std::printf("      decode mean %.2f tok/s  ratio %.2f;  fastest step %.2f tok/s  ratio %.2f (target 0.60)\n",
+                decode, decode / roof, decode_best, decode_best / roof);
+    std::printf("      prefill %.1f tok/s  ratio to mean decode %.1f, to fastest step %.1f (target 5.0)\n", prefill,
+                prefill / decode, prefill / decode_best);
     std::fflush(stdout);
     gguf_close(g);
     std::filesystem::remove(path);

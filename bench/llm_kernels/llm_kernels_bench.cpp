@@ -21,6 +21,7 @@
 #include "backend.hpp"
 #include "kernels.hpp"
 #include "kstv_platform/system_info.hpp"
+#include "quant_dot.hpp"
 #include "tensor_types.hpp"
 #include "support/stream_read.hpp"
 #include "thread_pool.hpp"
@@ -178,8 +179,8 @@ std::vector<int> thread_counts() {
 void print_summary() {
     const std::vector<int> counts = thread_counts();
     const int all = counts.back();
-    std::printf("\nkernels: %s; weights %.0f MB per matrix\n", active_kernels().name,
-                static_cast<double>(weight_bytes()) / 1e6);
+    std::printf("\nkernels: %s (q4_0 and q8_0 with 8-bit activations: %s); weights %.0f MB per matrix\n",
+                active_kernels().name, active_quant_kernels().name, static_cast<double>(weight_bytes()) / 1e6);
     std::printf("%-8s", "type");
     for (int t : counts) std::printf("  %2d thr GB/s (roof, ratio)", t);
     std::printf("\n");

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -5,6 +6,7 @@
 #include "backend.hpp"
 #include "kernels.hpp"
 #include "kstv_platform/system_info.hpp"
+#include "quant_dot.hpp"
 #include "tensor_types.hpp"
 #include "thread_pool.hpp"
 
@@ -37,6 +39,23 @@ uint64_t usable_row_bytes(const Tensor& w, int n_in, int n_out) {
     return rb;
 }
 
+// Runs body(first, last) over contiguous blocks of rows that the pool's threads claim one at
+// a time: on a loaded machine a thread the system holds back delays at most the block it holds,
+// and the others take the rest. Each row is computed the same way whichever thread takes it.
+template <class Body>
+void claim_row_blocks(ThreadPool& pool, int threads, int n_rows, int min_block, const Body& body) {
+    int block = (n_rows + threads * 6 - 1) / (threads * 6);
+    block = block < min_block ? min_block : (block + min_block - 1) / min_block * min_block;
+    const int blocks = (n_rows + block - 1) / block;
+    std::atomic<int> next{0};
+    pool.parallel_for(blocks < threads ? blocks : threads, [&](int, int) {
+        for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
+            const int first = b * block;
+            body(first, first + block < n_rows ? first + block : n_rows);
+        }
+    });
+}
+
 }  // namespace
 
 void CpuBackend::mat_mul(float* y, const Tensor& w, const float* x, int n_in, int n_out) {
@@ -48,6 +67,16 @@ void CpuBackend::mat_mul(float* y, const Tensor& w, const float* x, int n_in, in
     }
     const uint8_t* data = w.data;
     const int32_t type = w.type;
+    if (quant_dot_type(type) && n_in % q8_block_elems == 0) {
+        // The activations are quantized once; every row then runs the integer product.
+        activations_.quantize(x, n_in, 1, active_quant_kernels().dot_group);
+        const QuantKernelSet& k = active_quant_kernels();
+        claim_row_blocks(*pool_, n_threads_, n_out, 16, [&](int begin, int end) {
+            for (int r = begin; r < end; ++r)
+                y[r] = k.dot(data + static_cast<uint64_t>(r) * rb, type, activations_, 0);
+        });
+        return;
+    }
     pool_->parallel_for(n_out, [&](int begin, int end) {
         for (int r = begin; r < end; ++r) y[r] = row_dot(data + static_cast<uint64_t>(r) * rb, type, x, n_in);
     });
@@ -62,6 +91,19 @@ void CpuBackend::mat_mul_batch(float* y, const Tensor& w, const float* x, int n_
     }
     const uint8_t* data = w.data;
     const int32_t type = w.type;
+    if (quant_dot_type(type) && n_in % q8_block_elems == 0) {
+        // Each vector quantized once, each row against every vector: the same products as
+        // mat_mul on each vector alone.
+        activations_.quantize(x, n_in, n_batch, active_quant_kernels().dot_group);
+        const QuantKernelSet& k = active_quant_kernels();
+        claim_row_blocks(*pool_, n_threads_, n_out, 16, [&](int begin, int end) {
+            for (int r = begin; r < end; ++r)
+                for (int b = 0; b < n_batch; ++b)
+                    y[static_cast<int64_t>(r) * n_batch + b] =
+                        k.dot(data + static_cast<uint64_t>(r) * rb, type, activations_, b);
+        });
+        return;
+    }
     pool_->parallel_for(n_out, [&](int begin, int end) {
         std::vector<float> scratch(static_cast<size_t>(n_in) + static_cast<size_t>(n_in / 8), 0.0f);
         for (int r = begin; r < end; ++r)

@@ -26,21 +26,36 @@ void Model::attend_rows(const float* Q, float* OUT, int32_t T, int32_t pos0, int
     const int32_t kvw = Hkv * D;
     const float* sinks = sinks_t != nullptr ? f32_values(*sinks_t, H) : nullptr;
     const int slots = std::max(1, backend->n_threads());
+    const size_t slot_len = attn_scratch.size() / static_cast<size_t>(slots);
+    // The query heads of one KV head score together when the worker's scratch holds all their
+    // scores (and the transposed query); the results are those of one head at a time.
+    const bool grouped = G >= 2 && slot_len >= static_cast<size_t>(G) * static_cast<size_t>(n_ctx) + 8 * static_cast<size_t>(D);
     std::atomic<int> next_slot{0};
     std::atomic<int32_t> next_row{0};
     // Rows are handed out one at a time so that long and short rows balance over the workers.
     backend->parallel_tasks(slots, [&](int, int) {
         const int slot = next_slot.fetch_add(1);
-        float* scores = attn_scratch.data() + static_cast<size_t>(slot) * static_cast<size_t>(n_ctx);
+        float* scores = attn_scratch.data() + static_cast<size_t>(slot) * slot_len;
         for (int32_t t = next_row.fetch_add(1); t < T; t = next_row.fetch_add(1)) {
             const int32_t b = pos0 + t;
             const int32_t s = window > 0 ? std::max(0, b - window + 1) : 0;
             const int32_t n = b - s + 1;
             const float* q = Q + static_cast<int64_t>(t) * H * D;
             float* out = OUT + static_cast<int64_t>(t) * H * D;
-            for (int32_t h = 0; h < H; ++h)
-                attend_head(q + h * D, K.data(), V.data(), kvw, (h / G) * D, D, s, n, scale, softcap,
-                            sinks != nullptr ? sinks + h : nullptr, scores, out + h * D, *backend);
+            if (!grouped) {
+                for (int32_t h = 0; h < H; ++h)
+                    attend_head(q + h * D, K.data(), V.data(), kvw, (h / G) * D, D, s, n, scale, softcap,
+                                sinks != nullptr ? sinks + h : nullptr, scores, out + h * D, *backend);
+                continue;
+            }
+            for (int32_t g = 0; g < Hkv; ++g) {
+                const int32_t h0 = g * G;
+                group_scores(q + static_cast<int64_t>(h0) * D, G, K.data(), kvw, g * D, D, s, n, scale, scores,
+                             scores + static_cast<size_t>(G) * static_cast<size_t>(n_ctx));
+                for (int32_t h = h0; h < h0 + G; ++h)
+                    attend_finish(V.data(), kvw, g * D, D, s, n, softcap, sinks != nullptr ? sinks + h : nullptr,
+                                  scores + static_cast<int64_t>(h - h0) * n, out + static_cast<int64_t>(h) * D, *backend);
+            }
         }
     });
 }
@@ -179,10 +194,14 @@ void Model::forward_layer_batch(int32_t layer, float* X, int32_t T, int32_t pos0
         grow(bact, TF);
         project_rows(bgate.data(), *L.ffn_gate, XB, E, F, T);
         project_rows(bup.data(), *L.ffn_up, XB, E, F, T);
-        if (is_gemma)
-            for (int64_t i = 0; i < TF; ++i) bact[i] = gelu_tanh(bgate[i]) * bup[i];
-        else
-            backend->silu_mul(bact.data(), bgate.data(), bup.data(), static_cast<int>(TF));
+        // Element by element, the tokens' rows spread over the pool.
+        backend->parallel_tasks(T, [&](int begin, int end) {
+            const int64_t from = static_cast<int64_t>(begin) * F, to = static_cast<int64_t>(end) * F;
+            if (is_gemma)
+                for (int64_t i = from; i < to; ++i) bact[i] = gelu_tanh(bgate[i]) * bup[i];
+            else
+                backend->silu_mul(bact.data() + from, bgate.data() + from, bup.data() + from, static_cast<int>(to - from));
+        });
         project_rows(OUT, *L.ffn_down, bact.data(), F, E, T);
     }
     if (L.post_ffw_norm != nullptr) norm_rows(L.post_ffw_norm, OUT, OUT, T, E);

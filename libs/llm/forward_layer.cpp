@@ -39,15 +39,8 @@ void Model::fill_row(const Tensor& t, int32_t row, float* out, int32_t n) {
     if (!dequantize_row(p, t.type, out, n)) std::fill(out, out + n, 0.0f);
 }
 
-void attend_head(const float* q, const float* K, const float* V, int32_t stride, int32_t offset, int32_t D,
-                 int32_t s, int32_t n, float scale, float softcap, const float* sink, float* scores, float* out,
-                 Backend& backend) {
-    for (int32_t j = 0; j < n; ++j) {
-        const float* k = K + static_cast<int64_t>(s + j) * stride + offset;
-        float dot = 0.0f;
-        for (int32_t d = 0; d < D; ++d) dot += q[d] * k[d];
-        scores[j] = scale * dot;
-    }
+void attend_finish(const float* V, int32_t stride, int32_t offset, int32_t D, int32_t s, int32_t n, float softcap,
+                   const float* sink, float* scores, float* out, Backend& backend) {
     if (softcap > 0.0f)
         for (int32_t j = 0; j < n; ++j) scores[j] = softcap * std::tanh(scores[j] / softcap);
     if (sink != nullptr) {
@@ -63,12 +56,40 @@ void attend_head(const float* q, const float* K, const float* V, int32_t stride,
     } else {
         backend.softmax(scores, n);
     }
-    std::fill(out, out + D, 0.0f);
-    for (int32_t j = 0; j < n; ++j) {
-        const float* v = V + static_cast<int64_t>(s + j) * stride + offset;
-        const float w = scores[j];
-        for (int32_t d = 0; d < D; ++d) out[d] += w * v[d];
+    weighted_values(V, stride, offset, D, s, n, scores, out);
+}
+
+void attend_head(const float* q, const float* K, const float* V, int32_t stride, int32_t offset, int32_t D,
+                 int32_t s, int32_t n, float scale, float softcap, const float* sink, float* scores, float* out,
+                 Backend& backend) {
+    // Four positions at a time: four independent sums, each still in increasing d, so the
+    // scores are those of the one-by-one loop while the additions overlap.
+    int32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const float* k0 = K + static_cast<int64_t>(s + j) * stride + offset;
+        const float* k1 = k0 + stride;
+        const float* k2 = k1 + stride;
+        const float* k3 = k2 + stride;
+        float d0 = 0.0f, d1 = 0.0f, d2 = 0.0f, d3 = 0.0f;
+        for (int32_t d = 0; d < D; ++d) {
+            const float qd = q[d];
+            d0 += qd * k0[d];
+            d1 += qd * k1[d];
+            d2 += qd * k2[d];
+            d3 += qd * k3[d];
+        }
+        scores[j] = scale * d0;
+        scores[j + 1] = scale * d1;
+        scores[j + 2] = scale * d2;
+        scores[j + 3] = scale * d3;
     }
+    for (; j < n; ++j) {
+        const float* k = K + static_cast<int64_t>(s + j) * stride + offset;
+        float dot = 0.0f;
+        for (int32_t d = 0; d < D; ++d) dot += q[d] * k[d];
+        scores[j] = scale * dot;
+    }
+    attend_finish(V, stride, offset, D, s, n, softcap, sink, scores, out, backend);
 }
 
 const float* Model::eval(const std::vector<int32_t>& ids) {

@@ -90,7 +90,10 @@ bool Model::allocate_state(std::string& error) {
     plan.add(plan.mul({E, 8}));
     plan.add(plan.mul({q_len + 2 * kv_len + attn_len + 4 * F + n_ctx + n_vocab + 4 * expert_len, 1}));
     plan.add(plan.mul({kPrefillChunk, 4 * E + q_len + 2 * kv_len + attn_len + 3 * std::max(F, expert_len) + ple}));
-    plan.add(plan.mul({threads, n_ctx}));
+    // Per worker: the scores of the query heads sharing one KV head, and a transposed query.
+    const int64_t group = std::max<int64_t>(1, head_count / std::max(1, head_count_kv));
+    const int64_t scratch_slot = static_cast<int64_t>(plan.mul({group, n_ctx})) + 8 * dmax;
+    plan.add(plan.mul({threads, scratch_slot}));
     if (is_qwen35) plan.add(plan.mul({kPrefillChunk, 2 * int64_t{ssm_conv_channels} + 2 * ssm_inner_size}));
     const uint64_t limit = memory_limit != 0 ? memory_limit : physical_memory() / 4;
     if (!plan.ok || plan.total > limit / sizeof(float)) {
@@ -153,7 +156,7 @@ bool Model::allocate_state(std::string& error) {
             zero(ple_gate, per_layer_length);
             zero(ple_out, E);
         }
-        zero(attn_scratch, static_cast<int64_t>(threads) * n_ctx);
+        zero(attn_scratch, static_cast<int64_t>(threads) * scratch_slot);
     } catch (const std::bad_alloc&) {
         error = "model: cannot allocate caches and buffers for n_ctx " + std::to_string(n_ctx);
         return false;

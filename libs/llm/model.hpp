@@ -282,5 +282,19 @@ void add_bias(float* x, const Tensor* b, int32_t n);
 void attend_head(const float* q, const float* K, const float* V, int32_t stride, int32_t offset, int32_t D,
                  int32_t s, int32_t n, float scale, float softcap, const float* sink, float* scores, float* out,
                  Backend& backend);
+// The rest of attend_head once `scores` holds the n scaled scores: soft-cap, softmax (or the
+// sink's normalisation) and the weighted sum of the value rows into out.
+void attend_finish(const float* V, int32_t stride, int32_t offset, int32_t D, int32_t s, int32_t n, float softcap,
+                   const float* sink, float* scores, float* out, Backend& backend);
+// out[d] = Σj w[j]·V[s + j][offset + d] for d < D, each sum from zero in increasing j (the
+// same float steps on every processor; eight d side by side with AVX2).
+void weighted_values(const float* V, int32_t stride, int32_t offset, int32_t D, int32_t s, int32_t n, const float* w,
+                     float* out);
+// The scores of G query heads (q: G heads of D floats, back to back) that share one KV head:
+// scores[h·n + j] = scale·Σd q[h·D + d]·K[s + j][offset + d], each sum in increasing d with the
+// same float steps as attend_head. qt is scratch of 8·D floats. Heads run side by side in the
+// lanes of a vector when the processor has AVX2.
+void group_scores(const float* q, int32_t G, const float* K, int32_t stride, int32_t offset, int32_t D, int32_t s,
+                  int32_t n, float scale, float* scores, float* qt);
 
 }  // namespace kstv_llm

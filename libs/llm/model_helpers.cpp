@@ -1,5 +1,6 @@
 // Normalisation, rotary embeddings and batched projection shared by the forward passes.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -8,6 +9,7 @@
 #include "backend.hpp"
 #include "kernels.hpp"
 #include "model.hpp"
+#include "quant_dot.hpp"
 #include "tensor_types.hpp"
 
 namespace kstv_llm {
@@ -138,6 +140,8 @@ namespace {
 
 constexpr int32_t kRowBlock = 16;
 constexpr int32_t kTokenTile = 16;
+// Tokens per pass over a block of unpacked rows: a multiple of the tile products' 3 and 4.
+constexpr int32_t kQuantTokenTile = 24;
 
 // W times every token for stored (non-f32) rows: blocks of rows are decoded to floats once and
 // multiplied with tiles of tokens, so that both stay in the core's cache; rows are spread over
@@ -148,6 +152,32 @@ bool project_decoded(Backend& backend, float* out, const Tensor& W, const float*
     if (W.type == TYPE_F32 || rb <= 0 || W.data == nullptr || W.nbytes / static_cast<uint64_t>(rb) < static_cast<uint64_t>(n_out))
         return false;
     const int32_t blocks = (n_out + kRowBlock - 1) / kRowBlock;
+    if (quant_dot_type(W.type) && n_in % q8_block_elems == 0) {
+        // Every token quantized once; blocks of rows unpacked to bytes once and multiplied with
+        // tiles of tokens by the integer tile product.
+        // One buffer per calling thread, named through a reference so the workers see this one.
+        static thread_local Q8Rows quantized;
+        Q8Rows& xq = quantized;
+        const QuantKernelSet& k = active_quant_kernels();
+        xq.prepare(n_in, n_tokens, k.tile_group);
+        backend.parallel_tasks(n_tokens, [&](int begin, int end) {
+            for (int t = begin; t < end; ++t) xq.quantize_row(t, X + static_cast<int64_t>(t) * n_in);
+        });
+        // Blocks are claimed one at a time, so a thread held back by the system delays one block.
+        std::atomic<int> next{0};
+        backend.parallel_tasks(std::min(blocks, backend.n_threads()), [&](int, int) {
+            U8Rows rows;
+            for (int blk; (blk = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
+                const int32_t r0 = blk * kRowBlock;
+                const int32_t nr = std::min(kRowBlock, n_out - r0);
+                rows.unpack(W.data, rb, W.type, r0, nr, n_in, k.tile_group);
+                for (int32_t t0 = 0; t0 < n_tokens; t0 += kQuantTokenTile)
+                    k.tile(rows, xq, t0, std::min(kQuantTokenTile, n_tokens - t0),
+                           out + static_cast<int64_t>(t0) * n_out + r0, n_out);
+            }
+        });
+        return true;
+    }
     const KernelSet& kernels = active_kernels();
     backend.parallel_tasks(blocks, [&](int begin, int end) {
         std::vector<float> rows(static_cast<size_t>(kRowBlock) * static_cast<size_t>(n_in));

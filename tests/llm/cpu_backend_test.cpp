@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -59,7 +60,7 @@ TEST(CpuBackend, Factory) {
 
 TEST(CpuBackend, MatMulMatchesRowDotOnEveryRow) {
     CpuBackend backend(3);
-    for (int32_t type : {TYPE_Q4_0, TYPE_Q4_K, TYPE_F16}) {
+    for (int32_t type : {TYPE_Q4_K, TYPE_F16}) {
         const int32_t n_in = 256, n_out = 11;
         StoredMatrix m(type, n_in, n_out, 5);
         const std::vector<float> x = random_values(6, n_in);
@@ -67,6 +68,43 @@ TEST(CpuBackend, MatMulMatchesRowDotOnEveryRow) {
         backend.mat_mul(y.data(), m.tensor, x.data(), n_in, n_out);
         const int64_t rb = row_bytes(type, n_in);
         for (int32_t r = 0; r < n_out; ++r) EXPECT_EQ(y[r], row_dot(m.bytes.data() + r * rb, type, x.data(), n_in));
+    }
+}
+
+// q4_0 and q8_0 products quantize the activations to 8 bits per block of 32 (scale max|x|/127):
+// each element is off by at most half its block's scale, so row r may differ from the float
+// product by Σ|w_i|·scale_i/2, plus float rounding. Both the single and the batched product.
+TEST(CpuBackend, QuantizedMatMulStaysWithinTheActivationRounding) {
+    CpuBackend backend(3);
+    for (int32_t type : {TYPE_Q4_0, TYPE_Q8_0}) {
+        const int32_t n_in = 96, n_out = 37, n_batch = 3;
+        StoredMatrix m(type, n_in, n_out, 5);
+        std::vector<float> xs = random_values(6, static_cast<size_t>(n_in) * n_batch);
+        for (int32_t i = 0; i < 32; ++i) xs[static_cast<size_t>(i)] *= 1e-3f;  // a block of small values
+        xs[70] = 40.0f;                                                         // and one dominated by an outlier
+        std::vector<float> y(n_out), yb(static_cast<size_t>(n_out) * n_batch);
+        backend.mat_mul_batch(yb.data(), m.tensor, xs.data(), n_in, n_out, n_batch);
+        const int64_t rb = row_bytes(type, n_in);
+        for (int32_t b = 0; b < n_batch; ++b) {
+            const float* x = xs.data() + static_cast<size_t>(b) * n_in;
+            backend.mat_mul(y.data(), m.tensor, x, n_in, n_out);
+            for (int32_t r = 0; r < n_out; ++r) {
+                std::vector<float> w(n_in);
+                ASSERT_TRUE(dequantize_row(m.bytes.data() + r * rb, type, w.data(), n_in));
+                double exact = 0.0, bound = 0.0;
+                for (int32_t blk = 0; blk < n_in / 32; ++blk) {
+                    float amax = 0.0f;
+                    for (int32_t i = 32 * blk; i < 32 * blk + 32; ++i) amax = std::max(amax, std::fabs(x[i]));
+                    for (int32_t i = 32 * blk; i < 32 * blk + 32; ++i) {
+                        exact += static_cast<double>(w[i]) * x[i];
+                        bound += std::fabs(w[i]) * (amax / 127.0) * 0.5 + std::fabs(w[i] * x[i]) * 1e-6;
+                    }
+                }
+                EXPECT_NEAR(y[r], exact, bound) << tensor_type_info(type).name << " row " << r;
+                // The batch runs the same integer product on each vector.
+                EXPECT_EQ(yb[static_cast<size_t>(r) * n_batch + b], y[r]) << r << " " << b;
+            }
+        }
     }
 }
 

@@ -165,3 +165,40 @@ TEST(ModelHelpers, ScalarOperations) {
     EXPECT_EQ(gelu_tanh(0.0f), 0.0f);
     EXPECT_NEAR(gelu_tanh(1.0f), 0.841192f, 1e-5);
 }
+
+// The heads of one KV head scored together give, bit for bit, the scores of one head at a time
+// (each sum in increasing d), for group sizes below, at and above one vector of eight lanes; the
+// weighted values are the plain sums in increasing position (D 5 leaves a tail of elements).
+TEST(ModelHelpers, GroupScoresEqualHeadByHeadScores) {
+    CpuBackend backend(1);
+    for (int32_t G : {2, 3, 8, 9, 12}) {
+        for (int32_t D : {5, 64}) {
+            const int32_t Hkv = 2, stride = Hkv * D, offset = D, s = 2, n = 13, rows = s + n;
+            const std::vector<float> q = random_values(static_cast<uint32_t>(G * 100 + D), static_cast<size_t>(G) * D);
+            const std::vector<float> K = random_values(static_cast<uint32_t>(G + D), static_cast<size_t>(rows) * stride);
+            const std::vector<float> V = random_values(static_cast<uint32_t>(G * D), static_cast<size_t>(rows) * stride);
+            std::vector<float> scores(static_cast<size_t>(G) * n), qt(static_cast<size_t>(8) * D);
+            const float scale = 0.37f;
+            group_scores(q.data(), G, K.data(), stride, offset, D, s, n, scale, scores.data(), qt.data());
+            std::vector<float> one(static_cast<size_t>(n)), out(static_cast<size_t>(D)), out_group(static_cast<size_t>(D));
+            for (int32_t h = 0; h < G; ++h) {
+                attend_head(q.data() + h * D, K.data(), V.data(), stride, offset, D, s, n, scale, 0.0f, nullptr, one.data(),
+                            out.data(), backend);
+                float* mine = scores.data() + static_cast<size_t>(h) * n;
+                for (int32_t j = 0; j < n; ++j) {
+                    float dot = 0.0f;
+                    for (int32_t d = 0; d < D; ++d) dot += q[static_cast<size_t>(h * D + d)] * K[static_cast<size_t>((s + j) * stride + offset + d)];
+                    EXPECT_EQ(mine[j], scale * dot) << "G " << G << " D " << D << " head " << h << " row " << j;
+                }
+                attend_finish(V.data(), stride, offset, D, s, n, 0.0f, nullptr, mine, out_group.data(), backend);
+                EXPECT_EQ(out_group, out) << "G " << G << " D " << D << " head " << h;
+                // The weighted values: each element summed from zero in increasing position.
+                std::vector<float> plain(static_cast<size_t>(D), 0.0f);
+                for (int32_t j = 0; j < n; ++j)
+                    for (int32_t d = 0; d < D; ++d)
+                        plain[static_cast<size_t>(d)] += one[static_cast<size_t>(j)] * V[static_cast<size_t>((s + j) * stride + offset + d)];
+                EXPECT_EQ(out, plain) << "G " << G << " D " << D << " head " << h;
+            }
+        }
+    }
+}
