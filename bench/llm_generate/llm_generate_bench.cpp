@@ -4,7 +4,8 @@
 // Decode tokens/s is printed beside its roofline: the streaming read bandwidth of the same
 // mapped weights over the same threads, measured in the same run, divided by the bytes of
 // weights one token reads. Targets: decode at least 0.6 of the roofline with all threads;
-// prefill of a 512-token prompt at least 5 times the decode rate.
+// prefill of a 512-token prompt at least 5 times the decode rate. Each type runs with float
+// activations (the default) and again with 8-bit activations (KSTV_LLM_INT8_ACTIVATIONS).
 #include <immintrin.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "backend.hpp"
 #include "gguf_reader.hpp"
+#include "quant_dot.hpp"
 #include "gguf_writer.hpp"
 #include "model.hpp"
 #include "tensor_types.hpp"
@@ -147,8 +149,8 @@ void run(int32_t type, const std::filesystem::path& dir) {
     const auto t0 = std::chrono::steady_clock::now();
     m.eval(prompt);
     const double prefill = static_cast<double>(prompt.size()) / seconds_since(t0);
-    std::printf("%-5s threads %d  weights/token %.0f MB  stream %.1f GB/s (best of 3)  roofline %.2f tok/s\n",
-                tensor_type_info(type).name, backend.n_threads(), per_token / 1e6, best_bw / 1e9, roof);
+    std::printf("%-5s %s activations  threads %d  weights/token %.0f MB  stream %.1f GB/s (best of 3)  roofline %.2f tok/s\n",
+                tensor_type_info(type).name, activation_quantization() ? "8-bit" : "float", backend.n_threads(), per_token / 1e6, best_bw / 1e9, roof);
     std::printf("      decode mean %.2f tok/s  ratio %.2f;  fastest step %.2f tok/s  ratio %.2f (target 0.60)\n",
                 decode, decode / roof, decode_best, decode_best / roof);
     std::printf("      prefill %.1f tok/s  ratio to mean decode %.1f, to fastest step %.1f (target 5.0)\n", prefill,
@@ -164,7 +166,10 @@ void run(int32_t type, const std::filesystem::path& dir) {
 int main() {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "kstv-llm-generate-bench";
     std::filesystem::create_directories(dir);
-    for (int32_t type : {TYPE_Q4_0, TYPE_Q8_0}) run(type, dir);
+    for (const bool quantized : {false, true}) {
+        set_activation_quantization(quantized);
+        for (int32_t type : {TYPE_Q4_0, TYPE_Q8_0}) run(type, dir);
+    }
     std::filesystem::remove_all(dir);
     return 0;
 }

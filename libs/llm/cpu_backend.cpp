@@ -67,7 +67,7 @@ void CpuBackend::mat_mul(float* y, const Tensor& w, const float* x, int n_in, in
     }
     const uint8_t* data = w.data;
     const int32_t type = w.type;
-    if (quant_dot_type(type) && n_in % q8_block_elems == 0) {
+    if (integer_product(type, n_in)) {
         // The activations are quantized once; every row then runs the integer product.
         activations_.quantize(x, n_in, 1, active_quant_kernels().dot_group);
         const QuantKernelSet& k = active_quant_kernels();
@@ -91,7 +91,7 @@ void CpuBackend::mat_mul_batch(float* y, const Tensor& w, const float* x, int n_
     }
     const uint8_t* data = w.data;
     const int32_t type = w.type;
-    if (quant_dot_type(type) && n_in % q8_block_elems == 0) {
+    if (integer_product(type, n_in)) {
         // Each vector quantized once, each row against every vector: the same products as
         // mat_mul on each vector alone.
         activations_.quantize(x, n_in, n_batch, active_quant_kernels().dot_group);

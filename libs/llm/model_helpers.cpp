@@ -152,7 +152,7 @@ bool project_decoded(Backend& backend, float* out, const Tensor& W, const float*
     if (W.type == TYPE_F32 || rb <= 0 || W.data == nullptr || W.nbytes / static_cast<uint64_t>(rb) < static_cast<uint64_t>(n_out))
         return false;
     const int32_t blocks = (n_out + kRowBlock - 1) / kRowBlock;
-    if (quant_dot_type(W.type) && n_in % q8_block_elems == 0) {
+    if (integer_product(W.type, n_in)) {
         // Every token quantized once; blocks of rows unpacked to bytes once and multiplied with
         // tiles of tokens by the integer tile product.
         // One buffer per calling thread, named through a reference so the workers see this one.

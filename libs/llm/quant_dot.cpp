@@ -4,6 +4,7 @@
 
 #include <emmintrin.h>
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -136,6 +137,26 @@ void Q8Rows::assign(const int8_t* codes, const float* scales, const int32_t* sum
 }
 
 bool quant_dot_type(int32_t type) { return type == TYPE_Q4_0 || type == TYPE_Q8_0; }
+
+namespace {
+
+std::atomic<int> activation_quantization_state{-1};  // -1: not read from the environment yet
+
+}  // namespace
+
+bool activation_quantization() {
+    int state = activation_quantization_state.load(std::memory_order_relaxed);
+    if (state < 0) {
+        const char* want = std::getenv("KSTV_LLM_INT8_ACTIVATIONS");
+        state = want != nullptr && std::strcmp(want, "1") == 0 ? 1 : 0;
+        int unread = -1;
+        activation_quantization_state.compare_exchange_strong(unread, state);
+        state = activation_quantization_state.load(std::memory_order_relaxed);
+    }
+    return state == 1;
+}
+
+void set_activation_quantization(bool on) { activation_quantization_state.store(on ? 1 : 0); }
 
 bool U8Rows::unpack(const uint8_t* data, int64_t row_bytes, int32_t type, int32_t first, int32_t n_rows, int32_t n,
                     int32_t layout_group) {

@@ -121,6 +121,17 @@ struct QuantKernelSet {
 // Whether the integer products serve a weight type (q4_0 and q8_0).
 bool quant_dot_type(int32_t type);
 
+// Whether matrix products over q4_0 and q8_0 weights quantize their activations to 8 bits and run
+// the integer products (faster; each element rounded by up to half its block's step). Off by
+// default, when every product takes float activations; KSTV_LLM_INT8_ACTIVATIONS=1 turns it on
+// for the process, set_activation_quantization for the caller (tests and benchmarks).
+bool activation_quantization();
+void set_activation_quantization(bool on);
+// True when the products of this weight type over rows of n_in take the integer path.
+inline bool integer_product(int32_t type, int32_t n_in) {
+    return activation_quantization() && quant_dot_type(type) && n_in % q8_block_elems == 0;
+}
+
 const QuantKernelSet& scalar_quant_kernels();
 // Null when the processor lacks AVX2, FMA or F16C.
 const QuantKernelSet* avx2_quant_kernels();

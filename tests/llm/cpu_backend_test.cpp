@@ -6,6 +6,7 @@
 
 #include "backend.hpp"
 #include "kernels.hpp"
+#include "quant_dot.hpp"
 #include "quantize.hpp"
 #include "gguf_writer.hpp"
 #include "tensor_types.hpp"
@@ -60,7 +61,7 @@ TEST(CpuBackend, Factory) {
 
 TEST(CpuBackend, MatMulMatchesRowDotOnEveryRow) {
     CpuBackend backend(3);
-    for (int32_t type : {TYPE_Q4_K, TYPE_F16}) {
+    for (int32_t type : {TYPE_Q4_0, TYPE_Q8_0, TYPE_Q4_K, TYPE_F16}) {
         const int32_t n_in = 256, n_out = 11;
         StoredMatrix m(type, n_in, n_out, 5);
         const std::vector<float> x = random_values(6, n_in);
@@ -71,10 +72,17 @@ TEST(CpuBackend, MatMulMatchesRowDotOnEveryRow) {
     }
 }
 
-// q4_0 and q8_0 products quantize the activations to 8 bits per block of 32 (scale max|x|/127):
+// Turns the 8-bit activations on for one test.
+struct QuantizedActivations {
+    QuantizedActivations() { set_activation_quantization(true); }
+    ~QuantizedActivations() { set_activation_quantization(false); }
+};
+
+// With 8-bit activations, q4_0 and q8_0 products quantize them per block of 32 (scale max|x|/127):
 // each element is off by at most half its block's scale, so row r may differ from the float
 // product by Σ|w_i|·scale_i/2, plus float rounding. Both the single and the batched product.
 TEST(CpuBackend, QuantizedMatMulStaysWithinTheActivationRounding) {
+    const QuantizedActivations on;
     CpuBackend backend(3);
     for (int32_t type : {TYPE_Q4_0, TYPE_Q8_0}) {
         const int32_t n_in = 96, n_out = 37, n_batch = 3;

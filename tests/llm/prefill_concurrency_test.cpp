@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model_fixture.hpp"
+#include "quant_dot.hpp"
 #include "tiny_families.hpp"
 
 using namespace kstv_llm;
@@ -34,9 +35,10 @@ TEST(PrefillConcurrency, PoolAttentionEqualsSingleTokens) {
     }
 }
 
-// q4_0 and q8_0 weights take the integer products: rows claimed block by block and tokens
-// quantized on several workers give the logits of one token at a time.
+// With 8-bit activations, q4_0 and q8_0 weights take the integer products: rows claimed block by
+// block and tokens quantized on several workers give the logits of one token at a time.
 TEST(PrefillConcurrency, QuantizedProductsOnThePool) {
+    set_activation_quantization(true);
     TinyModel tm;
     tm.E = 64;
     tm.F = 128;
@@ -78,4 +80,5 @@ TEST(PrefillConcurrency, QuantizedProductsOnThePool) {
         ASSERT_NE(l, nullptr);
         for (int32_t i = 0; i < lm.model.n_vocab; ++i) ASSERT_NEAR(l[i], single[static_cast<size_t>(i)], 1e-4f * mx);
     }
+    set_activation_quantization(false);
 }
