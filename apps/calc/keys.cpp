@@ -5,6 +5,7 @@
 
 #include "cell_grid.hpp"
 #include "file_commands.hpp"
+#include "kstv_platform/utf8.hpp"
 
 namespace kestova::calc {
 
@@ -134,23 +135,7 @@ const KeyBinding* find_key(const KeyBinding (&table)[N], int32_t vk) {
     return it != std::end(table) ? it : nullptr;
 }
 
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+using kstv::platform::append_utf8;
 
 constexpr uint32_t kReplacement = 0xFFFD;
 bool is_high_surrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }

@@ -1,4 +1,5 @@
 #include "unicode.hpp"
+#include "kstv_platform/utf8.hpp"
 
 namespace kstv::pdf {
 
@@ -47,31 +48,6 @@ std::uint32_t decode_utf8(std::string_view text, std::size_t& pos) {
     return is_scalar_value(cp) ? cp : kReplacementChar;
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-        return;
-    }
-    if (!is_scalar_value(cp)) cp = kReplacementChar;
-    char bytes[4];
-    std::size_t n;
-    if (cp < 0x800) {
-        bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
-        bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        n = 2;
-    } else if (cp <= 0xFFFF) {
-        bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
-        bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        n = 3;
-    } else {
-        bytes[0] = static_cast<char>(0xF0 | (cp >> 18));
-        bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
-        n = 4;
-    }
-    out.append(bytes, n);
-}
+void append_utf8(std::string& out, std::uint32_t cp) { kstv::platform::append_utf8(out, cp); }
 
 }  // namespace kstv::pdf

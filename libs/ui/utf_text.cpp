@@ -1,5 +1,6 @@
 // UTF-8 decoding shared by the conversions below.
 #include "utf_text.hpp"
+#include "kstv_platform/utf8.hpp"
 
 namespace kestova::ui::internal {
 
@@ -38,20 +39,7 @@ std::size_t decode(std::string_view s, std::size_t i, char32_t& out, std::size_t
     return n;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) out += static_cast<char>(c);
-    else if (c < 0x800) { out += static_cast<char>(0xC0 | (c >> 6)); out += static_cast<char>(0x80 | (c & 0x3F)); }
-    else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+void append_utf8(std::string& out, char32_t c) { kstv::platform::append_utf8(out, c); }
 
 }  // namespace
 

@@ -67,3 +67,28 @@ TEST(Utf8Prefix, NeverSplitsASequence) {
     };
     for (const auto& c : cases) EXPECT_EQ(utf8_prefix_length(c.text, c.max), c.expected) << c.text;
 }
+
+TEST(Utf8Append, EncodesScalarValuesAndReplacesTheRest) {
+    struct Case {
+        uint32_t cp;
+        std::string expected;
+    } cases[] = {
+        {0x41, "A"},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0xE9, "\xC3\xA9"},
+        {0x20AC, "\xE2\x82\xAC"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x1F600, "\xF0\x9F\x98\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        {0xD800, "\xEF\xBF\xBD"},      // a lone surrogate
+        {0xDFFF, "\xEF\xBF\xBD"},
+        {0x110000, "\xEF\xBF\xBD"},    // past the last code point
+        {0xFFFFFFFF, "\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";
+        kstv::platform::append_utf8(out, c.cp);
+        EXPECT_EQ(out, "x" + c.expected) << std::hex << c.cp;
+    }
+}

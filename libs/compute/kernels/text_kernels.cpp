@@ -1,5 +1,6 @@
 // Text kernels: see text_kernels.hpp.
 #include "kernels/text_kernels.hpp"
+#include "kstv_platform/utf8.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -35,21 +36,7 @@ uint32_t code_point(const std::string& ch) {
 
 std::string utf8_encode(uint32_t cp) {
     std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    kstv::platform::append_utf8(out, cp);
     return out;
 }
 
