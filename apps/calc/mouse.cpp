@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "cell_grid.hpp"
+#include "chart_render.hpp"
 #include "text_helpers.hpp"
 
 namespace kestova::calc {
@@ -29,18 +30,6 @@ constexpr float kObjectButton = 12.0f, kObjectMinSize = 24.0f;
 constexpr int64_t kFillOneByOne = 64;
 
 bool inside(const HitRect& r, float x, float y) { return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1; }
-
-// The selected chart's delete button (a 16-unit square 20 units from the right edge, 4 below the
-// top) and its resize grip (the 9-unit square of the bottom-right corner), as the chart draws them.
-bool on_chart_delete_button(const Chart& c, float view_x, float view_y, float s, float x, float y) {
-    const float bx = view_x + s * (c.x + c.width) - 20 * s, by = view_y + s * c.y + 4 * s;
-    return x >= bx && x <= bx + 16 * s && y >= by && y <= by + 16 * s;
-}
-
-bool on_chart_resize_grip(const Chart& c, float view_x, float view_y, float s, float x, float y) {
-    const float right = view_x + s * (c.x + c.width), bottom = view_y + s * (c.y + c.height);
-    return x >= right - 9 * s && x <= right && y >= bottom - 9 * s && y <= bottom;
-}
 
 // The formula with its relative references moved, or the formula itself when shifting fails.
 std::string shifted_formula(const std::string& formula, int32_t dcols, int32_t drows) {
@@ -279,14 +268,14 @@ void CellGrid::mouse_press(float x, float y, uint32_t flags) {
     // The selected chart's delete button and resize grip.
     if (selected_chart >= 0 && selected_chart < static_cast<int32_t>(charts.size())) {
         const Chart& c = charts[static_cast<size_t>(selected_chart)];
-        if (on_chart_delete_button(c, view_x, view_y, s, x, y)) {
+        if (chart_hit_button(c, view_x, view_y, s, x, y)) {
             record_undo();
             charts.erase(charts.begin() + selected_chart);
             selected_chart = -1;
             request_repaint();
             return;
         }
-        if (on_chart_resize_grip(c, view_x, view_y, s, x, y)) {
+        if (chart_hit_resize(c, view_x, view_y, s, x, y)) {
             commit_edit();
             record_undo();
             chart_resizing = true;
