@@ -156,6 +156,8 @@ public:
     // The rest of the longest text cell within 4096 rows of the active one in its column that
     // begins with the entry (ASCII letters folded); empty while no plain entry is being typed.
     std::string autocomplete_suggestion() const;
+    // The drop-down button of a list-validated cell (painting).
+    void list_button(kstv_canvas* canvas, float left, float top, float cw, float rh, float s, int32_t c, int32_t r);
     // Appends the suggestion to the open entry and clears autocomplete_text.
     void accept_autocomplete();
     // Installs the built-in AutoCorrect list when the list is empty.

@@ -22,6 +22,20 @@ void corner_mark(kstv_canvas* canvas, float left, float top, float cw, float s, 
 
 }  // namespace
 
+// The drop-down button of a list-validated cell, at its right edge; its box goes to
+// validation_buttons for the mouse.
+void CellGrid::list_button(kstv_canvas* canvas, float left, float top, float cw, float rh, float s, int32_t c,
+                           int32_t r) {
+    const float b = 14 * s, bx = left + cw - b - s, by = top + (rh - b) / 2;
+    if (bx < left) return;
+    kstv_canvas_fill_rect(canvas, bx, by, b, b, 0xFFE3E6EA);
+    kstv_canvas_draw_line(canvas, bx, by, bx, by + b, 0xFF9AA0A6, s, 0);
+    const float pts[6] = {bx + 0.5f * b - 0.26f * b, by + 0.4f * b, bx + 0.5f * b + 0.26f * b, by + 0.4f * b,
+                          bx + 0.5f * b, by + 0.62f * b};
+    kstv_canvas_draw_polygon(canvas, pts, 3, 1, 0xFF55606A, 0, 0, 1);
+    validation_buttons.push_back(HitRect{bx, by, bx + b, by + b, c, r});
+}
+
 const MergeRange* CellGrid::merge_at(int32_t col, int32_t row) const {
     for (const auto& [key, m] : merges)
         if (col >= m.first_col && col <= m.last_col && row >= m.first_row && row <= m.last_row) return &m;
@@ -206,8 +220,12 @@ void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
                 if (!edit_here && rotation == 0 && st.double_underline)
                     kstv_canvas_fill_rect(canvas, tx, baseline + std::max(0.11f * size, 1.5f * s), tw, std::max(s, 1.0f),
                                           color);
-                if (edit_here)
+                if (edit_here) {
+                    const std::string suggestion = autocomplete_suggestion();
+                    if (!suggestion.empty())
+                        kstv_canvas_draw_text(canvas, suggestion.c_str(), -1, tx + tw, baseline, size, 0xFF9AA0A6);
                     kstv_canvas_fill_rect(canvas, left + 5 * s + tw, top + 3 * s, 1.5f * s, rh - 6 * s, kAccent);
+                }
                 // The empty cells the text ran into on its right come later in the row and put their
                 // gridlines over it.
                 if (whole_lines)
@@ -219,8 +237,13 @@ void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
                     }
                 kstv_canvas_restore(canvas);
             }
+            if (!edit_here && !validations.empty() && cell_invalid(c, r))
+                corner_mark(canvas, left, top, cw, s, 0xFFD32F2F);
             if (!edit_here && show_comments && notes.count(cell_key(c, r)) > 0)
                 corner_mark(canvas, left, top, cw, s, 0xFF8E44AD);
+            if (const ValidationRule* rule = validations.empty() ? nullptr : validation_at(c, r);
+                rule != nullptr && rule->kind == 2 && rule->in_cell_dropdown)
+                list_button(canvas, left, top, cw, rh, s, c, r);
         }
     }
     paint_autofilter_buttons(canvas, f);

@@ -15,6 +15,7 @@ struct ValidationRule {
     double min = 0;
     double max = 0;
     std::string list_items;  // allowed entries of a list rule, separated by ";"
+    bool in_cell_dropdown = true;  // a list rule shows its button on the cell
     bool show_input = true;
     std::string input_title;
     std::string input_message;

@@ -205,6 +205,59 @@ TEST_F(Paint, BordersEditingTintAndNoteMark) {
     EXPECT_NE(at(cell_x(1) + 40, cell_y(4) + 10), 0xFFFFFFFFu) << "not editing: the active tint";
 }
 
+// Marks of validated cells: the red corner of an invalid entry under the note's purple one, the
+// list button only where the rule shows it (published for the mouse), and the grey AutoComplete
+// suggestion after the typed text.
+TEST_F(Paint, ValidationMarksListButtonsAndAutoComplete) {
+    ValidationRule list;
+    list.kind = 2;
+    list.list_items = "a;b";
+    grid.validations[cell_key(3, 1)] = list;  // D2, holding an entry the list refuses
+    grid.validations[cell_key(3, 3)] = list;  // D4, valid
+    ValidationRule hidden = list;
+    hidden.in_cell_dropdown = false;
+    grid.validations[cell_key(3, 5)] = hidden;  // D6
+    kstv_sheet_set_cell(grid.sheet, 3, 1, "zzz", nullptr);
+    kstv_sheet_set_cell(grid.sheet, 3, 3, "b", nullptr);
+    go("A10");
+    render();
+    const float corner_x = cell_x(4) - 3, corner_y = 1;
+    EXPECT_EQ(at(corner_x, cell_y(1) + corner_y), 0xFFD32F2Fu) << "invalid entry";
+    EXPECT_NE(at(corner_x, cell_y(3) + corner_y), 0xFFD32F2Fu) << "valid entry";
+    grid.notes[cell_key(3, 1)] = "a note";
+    grid.show_comments = true;
+    render();
+    EXPECT_EQ(at(corner_x, cell_y(1) + corner_y), 0xFF8E44ADu) << "the note covers the invalid mark";
+    // Buttons: 14 px at the right edge, centred in the row, on D2 and D4 but not D6.
+    ASSERT_EQ(grid.validation_buttons.size(), 2u);
+    const HitRect& b = grid.validation_buttons[1];
+    EXPECT_EQ(b.code, 3);
+    EXPECT_EQ(b.code2, 3);
+    EXPECT_FLOAT_EQ(b.x0, cell_x(4) - 15);
+    EXPECT_FLOAT_EQ(b.y0, cell_y(3) + 4);
+    EXPECT_EQ(at(b.x0 + 3, b.y0 + 2), 0xFFE3E6EAu);
+    EXPECT_EQ(at(b.x0 + 6, b.y0 + 6), 0xFF55606Au) << "the arrow";
+    EXPECT_NE(at(b.x0 + 3, cell_y(5) + 6), 0xFFE3E6EAu) << "no button where the rule hides it";
+
+    // AutoComplete: "ap" typed under "apple" shows the rest in grey after the text.
+    kstv_sheet_set_cell(grid.sheet, 0, 0, "apple", nullptr);
+    go("A2");
+    grid.begin_edit("ap");
+    auto grey_after_text = [&] {
+        int32_t n = 0;
+        for (float y = cell_y(1) + 3; y < cell_y(2) - 3; ++y)
+            for (float x = cell_x(0) + 24; x < cell_x(1) - 4; ++x)
+                if (at(x, y) != 0xFFFFFFFFu) ++n;
+        return n;
+    };
+    render();
+    EXPECT_GT(grey_after_text(), 10);
+    grid.autocomplete_enabled = false;
+    render();
+    EXPECT_EQ(grey_after_text(), 0);
+    grid.cancel_edit();
+}
+
 TEST_F(Paint, MouseHitsThroughThePublishedGeometry) {
     const struct { float s; float x, y; const char* cell; } cases[] = {
         {1.0f, 42 + 84 * 2 + 5, 48 + 22 * 3 + 5, "C4"},
