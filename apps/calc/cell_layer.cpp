@@ -1,12 +1,14 @@
 // The cell layer of the grid frame: per drawn cell its merge, gridlines, print-area frame, tints,
 // fill and borders, then its text with font, "#" overflow for numbers, alignment and the spill
-// into empty neighbours, and the note mark in the corner.
+// into empty neighbours, the spelling underline, the AutoComplete suggestion and caret, the
+// invalid-entry and note marks in the corner and list-validation buttons.
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "cell_grid.hpp"
 #include "grid_frame.hpp"
+#include "proofing_words.hpp"
 
 namespace kestova::calc {
 
@@ -14,6 +16,25 @@ namespace {
 
 constexpr float kPointsToPixels = 96.0f / 72.0f;
 constexpr uint32_t kAccent = 0xFF137E43;
+
+bool has_unknown_word(const std::string& text) {
+    for (const std::string& word : split_words(text))
+        if (!is_known_word(word)) return true;
+    return false;
+}
+
+// The red zigzag under a misspelt text, from x to x + tw around the line y.
+void spelling_underline(kstv_canvas* canvas, float x, float tw, float y, float s) {
+    const float d = std::max(2.5f * s, 2.0f), width = std::max(s, 1.0f);
+    float e = std::max(1.2f * s, 1.0f);
+    float px = x, py = y + e;
+    while (px + d <= x + tw) {
+        e = -e;
+        kstv_canvas_draw_line(canvas, px, py, px + d, y + e, 0xFFE01B24, width, 1);
+        px += d;
+        py = y + e;
+    }
+}
 
 void corner_mark(kstv_canvas* canvas, float left, float top, float cw, float s, uint32_t color) {
     const float pts[6] = {left + cw - 7 * s, top, left + cw - s, top, left + cw - s, top + 6 * s};
@@ -220,6 +241,9 @@ void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
                 if (!edit_here && rotation == 0 && st.double_underline)
                     kstv_canvas_fill_rect(canvas, tx, baseline + std::max(0.11f * size, 1.5f * s), tw, std::max(s, 1.0f),
                                           color);
+                if (auto_spellcheck && !edit_here && !show_formulas && rotation == 0 && kind == 2 &&
+                    has_unknown_word(text))
+                    spelling_underline(canvas, tx, tw, baseline + std::max(0.13f * size, 1.5f * s), s);
                 if (edit_here) {
                     const std::string suggestion = autocomplete_suggestion();
                     if (!suggestion.empty())

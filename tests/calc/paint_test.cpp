@@ -258,6 +258,28 @@ TEST_F(Paint, ValidationMarksListButtonsAndAutoComplete) {
     grid.cancel_edit();
 }
 
+// The red zigzag sits under a text with an unknown word, only while the spelling check is on.
+TEST_F(Paint, SpellingUnderlineUnderUnknownWords) {
+    kstv_sheet_set_cell(grid.sheet, 1, 2, "Total sales", nullptr);  // B3
+    kstv_sheet_set_cell(grid.sheet, 1, 4, "Totl slaes", nullptr);   // B5
+    go("A10");
+    auto red_under = [&](int32_t row) {
+        int32_t n = 0;
+        for (float y = cell_y(row) + 12; y < cell_y(row + 1) - 1; ++y)
+            for (float x = cell_x(1) + 4; x < cell_x(2) - 2; ++x) {
+                const uint32_t p = at(x, y);
+                if (((p >> 16) & 0xFF) > 0xB0 && ((p >> 8) & 0xFF) < 0x90) ++n;
+            }
+        return n;
+    };
+    render();
+    EXPECT_EQ(red_under(4), 0) << "the check is off";
+    grid.auto_spellcheck = true;
+    render();
+    EXPECT_GT(red_under(4), 8);
+    EXPECT_EQ(red_under(2), 0) << "known words";
+}
+
 TEST_F(Paint, MouseHitsThroughThePublishedGeometry) {
     const struct { float s; float x, y; const char* cell; } cases[] = {
         {1.0f, 42 + 84 * 2 + 5, 48 + 22 * 3 + 5, "C4"},
