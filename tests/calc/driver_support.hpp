@@ -19,12 +19,15 @@ struct DriverAnswers {
     int exit_code = -1;
 };
 
-// The script is written into `dir`, which also serves as the home and data folder.
-inline DriverAnswers run_driver(const kstv::test::TempDir& dir, const std::string& script, const std::string& args) {
+// The script is written into `dir`, which also serves as the home and data folder; `env` holds
+// extra NAME=VALUE words for the driver's environment.
+inline DriverAnswers run_driver(const kstv::test::TempDir& dir, const std::string& script, const std::string& args,
+                                const std::string& env = "") {
     const std::string path = (dir / "script.txt").string();
     std::ofstream(path) << script;
-    const std::string command = "LOCALAPPDATA='" + dir.str() + "' HOME='" + dir.str() + "' '" + KSTV_CALC_DRIVER +
-                                "' --resources '" + source_resources() + "' " + args + " '" + path + "' 2>/dev/null";
+    const std::string command = "LOCALAPPDATA='" + dir.str() + "' HOME='" + dir.str() + "' " + env + " '" +
+                                KSTV_CALC_DRIVER + "' --resources '" + source_resources() + "' " + args + " '" + path +
+                                "' 2>/dev/null";
     DriverAnswers out;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return out;

@@ -8,39 +8,19 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "calc_support.hpp"
+#include "driver_support.hpp"
 
 namespace kestova::calc::test {
 namespace {
 
 using nlohmann::json;
 
-struct DriverRun {
-    std::vector<json> lines;
-    int exit_code = -1;
-};
+using DriverRun = DriverAnswers;
 
 class DriverTest : public ::testing::Test {
 protected:
     DriverRun run(const std::string& script, const std::string& args = "", const std::string& env = "") {
-        const std::string path = (dir / "script.txt").string();
-        std::ofstream(path) << script;
-        const std::string command = "LOCALAPPDATA='" + dir.str() + "' HOME='" + dir.str() + "' " + env + " '" +
-                                    KSTV_CALC_DRIVER + "' --resources '" + source_resources() + "' " + args + " '" +
-                                    path + "' 2>/dev/null";
-        DriverRun out;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return out;
-        char buf[1 << 16];
-        std::string text;
-        size_t n = 0;
-        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
-        const int status = pclose(pipe);
-        out.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::istringstream lines(text);
-        std::string line;
-        while (std::getline(lines, line)) out.lines.push_back(json::parse(line, nullptr, false));
-        return out;
+        return run_driver(dir, script, args, env);
     }
     kstv::test::TempDir dir;
 };
