@@ -127,6 +127,19 @@ bool quant_dot_type(int32_t type);
 // for the process, set_activation_quantization for the caller (tests and benchmarks).
 bool activation_quantization();
 void set_activation_quantization(bool on);
+// Sets the switch for its lifetime and puts back the state it found.
+class ScopedActivationQuantization {
+public:
+    explicit ScopedActivationQuantization(bool on) : before_(activation_quantization()) {
+        set_activation_quantization(on);
+    }
+    ~ScopedActivationQuantization() { set_activation_quantization(before_); }
+    ScopedActivationQuantization(const ScopedActivationQuantization&) = delete;
+    ScopedActivationQuantization& operator=(const ScopedActivationQuantization&) = delete;
+
+private:
+    bool before_;
+};
 // True when the products of this weight type over rows of n_in take the integer path.
 inline bool integer_product(int32_t type, int32_t n_in) {
     return activation_quantization() && quant_dot_type(type) && n_in % q8_block_elems == 0;

@@ -9,16 +9,9 @@ namespace {
 
 using testing::describe;
 using testing::outcome;
+using testing::Case;
+using testing::check;
 using testing::TestSheet;
-
-struct Case {
-    const char* formula;
-    const char* expected;
-};
-
-void check(TestSheet& s, const Case* begin, const Case* end) {
-    for (const Case* c = begin; c != end; ++c) EXPECT_EQ(outcome(s.eval(c->formula)), c->expected) << c->formula;
-}
 
 TEST(CharacterFunctions, CodesAndWidths) {
     TestSheet s;

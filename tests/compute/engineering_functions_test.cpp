@@ -12,16 +12,9 @@ namespace kestova::compute::internal {
 namespace {
 
 using testing::outcome;
+using testing::Case;
+using testing::check;
 using testing::TestSheet;
-
-struct Case {
-    const char* formula;
-    const char* expected;
-};
-
-void check(TestSheet& sheet, const Case* begin, const Case* end) {
-    for (const Case* c = begin; c != end; ++c) EXPECT_EQ(outcome(sheet.eval(c->formula)), c->expected) << c->formula;
-}
 
 TEST(NumberBases, ReadDigitTexts) {
     struct Read { const char* text; int32_t base; double expected; };

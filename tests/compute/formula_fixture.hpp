@@ -1,6 +1,8 @@
 // A tiny in-memory sheet for formula tests: cells by A1 text, other sheets, a read counter, and
-// a one-line description of a Value that tables can compare against.
+// a one-line description of a Value that tables can compare against, and the check of a table.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <map>
@@ -89,6 +91,17 @@ struct TestSheet {
 // "ok number 3" or "fail <message> | error #ERROR!".
 inline std::string outcome(const EvalResult& r) {
     return r.ok ? "ok " + describe(r.value) : "fail " + r.error_text + " | " + describe(r.value);
+}
+
+// One formula of a table and the outcome text it must give.
+struct Case {
+    const char* formula;
+    const char* expected;
+};
+
+// Evaluates every formula of the table in `sheet` and compares its outcome.
+inline void check(TestSheet& sheet, const Case* begin, const Case* end) {
+    for (const Case* c = begin; c != end; ++c) EXPECT_EQ(outcome(sheet.eval(c->formula)), c->expected) << c->formula;
 }
 
 }  // namespace kestova::compute::internal::testing

@@ -14,16 +14,9 @@ namespace kestova::compute::internal {
 namespace {
 
 using testing::outcome;
+using testing::Case;
+using testing::check;
 using testing::TestSheet;
-
-struct Case {
-    const char* formula;
-    const char* expected;
-};
-
-void check(TestSheet& s, const Case* begin, const Case* end) {
-    for (const Case* c = begin; c != end; ++c) EXPECT_EQ(outcome(s.eval(c->formula)), c->expected) << c->formula;
-}
 
 TEST(TextKernels, WholeNumbersAndCounts) {
     EXPECT_EQ(whole_number_32(-2.9), -2);

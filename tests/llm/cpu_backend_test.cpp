@@ -72,17 +72,11 @@ TEST(CpuBackend, MatMulMatchesRowDotOnEveryRow) {
     }
 }
 
-// Turns the 8-bit activations on for one test.
-struct QuantizedActivations {
-    QuantizedActivations() { set_activation_quantization(true); }
-    ~QuantizedActivations() { set_activation_quantization(false); }
-};
-
 // With 8-bit activations, q4_0 and q8_0 products quantize them per block of 32 (scale max|x|/127):
 // each element is off by at most half its block's scale, so row r may differ from the float
 // product by Σ|w_i|·scale_i/2, plus float rounding. Both the single and the batched product.
 TEST(CpuBackend, QuantizedMatMulStaysWithinTheActivationRounding) {
-    const QuantizedActivations on;
+    const ScopedActivationQuantization on(true);
     CpuBackend backend(3);
     for (int32_t type : {TYPE_Q4_0, TYPE_Q8_0}) {
         const int32_t n_in = 96, n_out = 37, n_batch = 3;

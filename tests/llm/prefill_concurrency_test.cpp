@@ -38,7 +38,7 @@ TEST(PrefillConcurrency, PoolAttentionEqualsSingleTokens) {
 // With 8-bit activations, q4_0 and q8_0 weights take the integer products: rows claimed block by
 // block and tokens quantized on several workers give the logits of one token at a time.
 TEST(PrefillConcurrency, QuantizedProductsOnThePool) {
-    set_activation_quantization(true);
+    const ScopedActivationQuantization on(true);
     TinyModel tm;
     tm.E = 64;
     tm.F = 128;
@@ -80,5 +80,4 @@ TEST(PrefillConcurrency, QuantizedProductsOnThePool) {
         ASSERT_NE(l, nullptr);
         for (int32_t i = 0; i < lm.model.n_vocab; ++i) ASSERT_NEAR(l[i], single[static_cast<size_t>(i)], 1e-4f * mx);
     }
-    set_activation_quantization(false);
 }
