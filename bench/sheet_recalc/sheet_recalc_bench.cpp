@@ -1,5 +1,6 @@
 // Speed of recalculation after one edit, each figure a ratio against a baseline measured in the
-// same run:
+// same run (the engine's best of several edits of the same cell; the first edit after loading,
+// which finds the order the later ones keep, is printed beside it):
 //   1. a 100k-cell chain (A1 =1, A(n) =A(n-1)+1) against a plain C++ loop doing the additions;
 //   2. a 100k-cell fan-out (each =$A$1+n) against the same loop shape;
 //   3. =SUM(A:A) over a column holding 1000 numbers against =SUM(A1:A1000), with the numbers
@@ -47,9 +48,10 @@ double plain_fan(std::vector<double>& v, double a) {
     return v.back();
 }
 
-void report(const char* what, double engine, double plain, int cells, double target) {
-    std::printf("%s: %.0f ns per dependent cell, plain C++ %.2f ns: %.0fx slower (target <= %.0fx)\n", what,
-                engine / cells * 1e9, plain / cells * 1e9, engine / plain, target);
+void report(const char* what, double first, double engine, double plain, int cells, double target) {
+    std::printf("%s: %.1f ns per dependent cell, plain C++ %.2f ns: %.0fx slower (target <= %.0fx); the first "
+                "edit after loading %.1f ns\n",
+                what, engine / cells * 1e9, plain / cells * 1e9, engine / plain, target, first / cells * 1e9);
 }
 
 }  // namespace
@@ -63,12 +65,14 @@ int main(int, char**) {
     set(chain, 0, 0, "=1");
     for (int r = 1; r < kCells; ++r) set(chain, 0, r, "=A" + std::to_string(r) + "+1");
     kstv_sheet_end_bulk(chain);
+    // The first edit walks the dependency graph; later edits of the same cell replay its order.
     int flip = 0;
-    const double chain_engine = best_seconds(3, [&] { set(chain, 0, 0, ++flip % 2 ? "=2" : "=1"); });
+    const double chain_first = best_seconds(1, [&] { set(chain, 0, 0, ++flip % 2 ? "=2" : "=1"); });
+    const double chain_engine = best_seconds(9, [&] { set(chain, 0, 0, ++flip % 2 ? "=2" : "=1"); });
     const double chain_plain = best_seconds(20, [&] {
         for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(plain_chain(values, i));
     }) / 100;
-    report("100k-cell chain after one edit", chain_engine, chain_plain, kCells, 20);
+    report("100k-cell chain after one edit", chain_first, chain_engine, chain_plain, kCells, 20);
     kstv_sheet_destroy(chain);
 
     // 2. Fan-out.
@@ -77,11 +81,12 @@ int main(int, char**) {
     set(fan, 0, 0, "1");
     for (int r = 0; r < kCells; ++r) set(fan, 1, r, "=$A$1+" + std::to_string(r + 1));
     kstv_sheet_end_bulk(fan);
-    const double fan_engine = best_seconds(3, [&] { set(fan, 0, 0, std::to_string(++flip)); });
+    const double fan_first = best_seconds(1, [&] { set(fan, 0, 0, std::to_string(++flip)); });
+    const double fan_engine = best_seconds(9, [&] { set(fan, 0, 0, std::to_string(++flip)); });
     const double fan_plain = best_seconds(20, [&] {
         for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(plain_fan(values, i));
     }) / 100;
-    report("100k-cell fan-out after one edit", fan_engine, fan_plain, kCells, 20);
+    report("100k-cell fan-out after one edit", fan_first, fan_engine, fan_plain, kCells, 20);
     kstv_sheet_destroy(fan);
 
     // 3. Whole column against the block it holds.

@@ -79,6 +79,8 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& te
     {
         std::lock_guard<std::mutex> lock(sheet.mutex);
         Cell& cell = sheet.cell(key);
+        const uint64_t graph_before = sheet.graph_epoch, program_before = sheet.program_epoch;
+        if (cell.f) ++sheet.program_epoch;  // whatever the input, this formula goes
         std::vector<CellKey> former_members;
         CellKey anchor = 0;
         bool was_member = false;
@@ -130,6 +132,7 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& te
             cell.f.reset();
         }
         sheet.note_kind_change(key, kind_before, cell.kind);
+        sheet.plans.keep_after_own_edit(key, graph_before, program_before, sheet.graph_epoch, sheet.program_epoch);
         if (cell.kind != 3) sheet.volatile_cells.erase(key);
         if (sheet.bulk_depth > 0) return KSTV_OK;
         for (CellKey k : former_members) recalc_from(sheet, k, &changed);

@@ -126,11 +126,7 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
     }
     double plain = 0;
     if (!cell.f->compiled.empty() && run_compiled(sheet, cell.f->compiled, plain)) {
-        cell.has_error = false;
-        cell.result_is_text = false;
-        cell.result_is_bool = false;
-        cell.text.clear();
-        cell.number = plain;
+        store_plain_number(cell, plain);
         return;
     }
     const int32_t col = key_col(key), row = key_row(key);

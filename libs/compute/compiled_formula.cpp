@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine.hpp"
+#include "compiled_program.hpp"
 #include "sheet.hpp"
 
 namespace kestova::compute::internal {
@@ -13,8 +14,6 @@ namespace {
 // Nesting (parentheses and unary signs) above this is left to the general evaluator, which
 // keeps its own depth limit well above it.
 constexpr int32_t kMaxNesting = 32;
-// Operand stack of run_compiled; deeper programs are not compiled.
-constexpr uint32_t kMaxStack = 32;
 
 // Follows the precedence levels of the evaluating parser; any token outside the plain kind
 // (comparison, "&", "^", "%", names, ranges, other sheets, strings, arrays) ends compilation.
@@ -25,7 +24,7 @@ public:
     bool run() {
         out_.clear();
         if (!additive()) return false;
-        return cur().kind == TokKind::End && out_.stack_depth <= kMaxStack;
+        return cur().kind == TokKind::End && out_.stack_depth <= kMaxProgramStack;
     }
 
 private:
@@ -144,34 +143,6 @@ private:
     }
 };
 
-// The number a cell shows to formulas, when it is a number or empty; false otherwise.
-inline bool cell_number(const Cell* c, double& out) {
-    if (!c) {
-        out = 0.0;
-        return true;
-    }
-    if (c->has_error) return false;
-    if (c->is_spill_member) {
-        if (c->spill_is_text) return false;
-        out = c->number;
-        return true;
-    }
-    switch (c->kind) {
-        case 0:
-            out = 0.0;
-            return true;
-        case 1:
-            out = c->number;
-            return true;
-        case 3:
-            if (c->result_is_text || c->result_is_bool) return false;
-            out = c->number;
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 void CompiledFormula::clear() {
@@ -199,8 +170,6 @@ bool compile_formula(const TokenVector& tokens, CompiledFormula& out) {
 }
 
 bool run_compiled(const Sheet& sheet, CompiledFormula& formula, double& out) {
-    double stack[kMaxStack];
-    uint32_t top = 0;
     CompiledFormula::Step* const steps = formula.steps();
     const size_t count = formula.size();
     if (formula.generation != sheet.cells_generation) {
@@ -209,44 +178,22 @@ bool run_compiled(const Sheet& sheet, CompiledFormula& formula, double& out) {
     }
     for (size_t i = 0; i < count; ++i) {
         CompiledFormula::Step& step = steps[i];
-        switch (step.op) {
-            case CompiledFormula::Op::Number:
-                stack[top++] = step.number;
-                break;
-            case CompiledFormula::Op::CellRef: {
-                if (!step.cell) {
-                    auto it = sheet.cells.find(step.key);
-                    if (it != sheet.cells.end()) step.cell = &it->second;
-                }
-                if (!cell_number(step.cell, stack[top])) return false;
-                ++top;
-                break;
-            }
-            case CompiledFormula::Op::Add:
-                --top;
-                stack[top - 1] = stack[top - 1] + stack[top];
-                break;
-            case CompiledFormula::Op::Subtract:
-                --top;
-                stack[top - 1] = stack[top - 1] - stack[top];
-                break;
-            case CompiledFormula::Op::Multiply:
-                --top;
-                stack[top - 1] = stack[top - 1] * stack[top];
-                break;
-            case CompiledFormula::Op::Divide:
-                --top;
-                if (stack[top] == 0.0) return false;
-                stack[top - 1] = stack[top - 1] / stack[top];
-                break;
-            case CompiledFormula::Op::Negate:
-                stack[top - 1] = -stack[top - 1];
-                break;
-        }
+        if (step.op != CompiledFormula::Op::CellRef || step.cell) continue;
+        auto it = sheet.cells.find(step.key);
+        if (it != sheet.cells.end()) step.cell = &it->second;
     }
-    if (top != 1 || !std::isfinite(stack[0])) return false;
-    out = stack[0];
-    return true;
+    return run_program(steps, count, out);
+}
+
+void append_plan_steps(const CompiledFormula& formula, std::vector<PlanStep>& out) {
+    const CompiledFormula::Step* const steps = formula.steps();
+    for (size_t i = 0; i < formula.size(); ++i) {
+        PlanStep step;
+        step.op = steps[i].op;
+        if (step.op == CompiledFormula::Op::CellRef) step.cell = steps[i].cell;
+        else step.number = steps[i].number;
+        out.push_back(step);
+    }
 }
 
 }  // namespace kestova::compute::internal

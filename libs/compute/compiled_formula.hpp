@@ -36,6 +36,7 @@ public:
     bool empty() const { return count_ == 0; }
     size_t size() const { return count_; }
     Step* steps() { return heap_.empty() ? inline_ : heap_.data(); }
+    const Step* steps() const { return heap_.empty() ? inline_ : heap_.data(); }
     void clear();
     void push(const Step& step);
 
@@ -51,6 +52,17 @@ private:
     Step inline_[kInline];
 };
 
+// A step whose cell is resolved (null: the cell does not exist and reads as empty), as a
+// recalculation plan keeps it.
+struct PlanStep {
+    CompiledFormula::Op op = CompiledFormula::Op::Number;
+    union {
+        double number;
+        const Cell* cell;
+    };
+    PlanStep() : number(0.0) {}
+};
+
 // Compiles tokens (ending with an End token) when the whole formula is of the plain kind above;
 // false (and `out` unspecified) for anything else.
 bool compile_formula(const TokenVector& tokens, CompiledFormula& out);
@@ -59,5 +71,9 @@ bool compile_formula(const TokenVector& tokens, CompiledFormula& out);
 // when an operand is not a number or an empty cell, a divisor is zero or the result is not
 // finite: the general evaluator then decides.
 bool run_compiled(const Sheet& sheet, CompiledFormula& formula, double& out);
+
+// Copies the program with the cells run_compiled last found; call right after run_compiled ran it,
+// while the sheet's cells are the same.
+void append_plan_steps(const CompiledFormula& formula, std::vector<PlanStep>& out);
 
 }  // namespace kestova::compute::internal

@@ -17,6 +17,7 @@ void unregister_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
         if (it == sheet.range_dependents.end()) continue;
         it->second.erase(key);
         if (it->second.empty()) sheet.range_dependents.erase(it);
+        ++sheet.graph_epoch;
     }
     cell.f->range_precedents.clear();
 }
@@ -67,7 +68,10 @@ struct Registration {
             own_cell(cell_key(r.c1, r.r1));
             return;
         }
-        if (sheet.range_dependents[r].insert(key).second) cell.f->range_precedents.push_back(r);
+        if (sheet.range_dependents[r].insert(key).second) {
+            cell.f->range_precedents.push_back(r);
+            ++sheet.graph_epoch;
+        }
     }
     // Caller holds the registry mutex.
     void other_rect(SheetId s, const Rect& r) {
@@ -87,6 +91,7 @@ struct Registration {
 
 bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
     if (!cell.f) cell.f = std::make_unique<FormulaState>();
+    ++sheet.program_epoch;
     unregister_dependencies(sheet, key, cell);
     unregister_cross_sheet_dependencies(sheet.id, key, cell);
     cell.f->names_used.clear();

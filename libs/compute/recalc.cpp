@@ -4,6 +4,7 @@
 #include <deque>
 #include <unordered_map>
 
+#include "compiled_program.hpp"
 #include "sheet.hpp"
 
 namespace kestova::compute::internal {
@@ -12,6 +13,8 @@ namespace {
 
 // How many nodes ahead a walk asks for the memory it will read.
 constexpr size_t kPrefetchAhead = 8;
+// The same for a plan's replay, which spends less time on each node.
+constexpr size_t kReplayAhead = 24;
 
 // The nodes of one recalculation walk. A cell's place is kept in the cell under the walk's
 // mark, so that finding whether a dependent is already in costs no lookup; keys without a cell
@@ -59,6 +62,121 @@ private:
 // edges g -> d with both ends among the nodes, kept as index lists. With `expand`, dependents
 // not yet among the nodes join them as they are found, so one pass both gathers the downstream
 // closure and records its edges. Formulas left on a cycle get #CYCLE!.
+// Gives a formula on a cycle its error.
+void mark_cycle(Sheet& sheet, Cell& c, std::vector<CellKey>& follow_ups) {
+    if (!c.f->spill_members.empty()) clear_spill(sheet, c, &follow_ups);
+    c.has_error = true;
+    c.number = 0;
+    c.result_is_text = false;
+    c.result_is_bool = false;
+    c.text = "#CYCLE!";
+}
+
+// Keeps the walk just made (its evaluation order and cycle) as the plan from `start`.
+void keep_plan(Sheet& sheet, CellKey start, uint64_t graph_epoch, uint64_t program_epoch) {
+    using Op = CompiledFormula::Op;
+    const WalkBuffers& b = sheet.walk_buffers;
+    RecalcPlan& plan = sheet.plans.slot_for(start);
+    plan.graph_epoch = graph_epoch;
+    plan.program_epoch = program_epoch;
+    plan.order.reserve(b.queue.size());
+    plan.keys.reserve(b.queue.size());
+    std::vector<PlanStep> program;
+    for (uint32_t i : b.queue) {
+        const Dependent& d = b.nodes[i];
+        PlanNode node;
+        node.cell = d.cell;
+        const Cell* c = d.cell;
+        // The start is evaluated afresh: its formula is the one a plan may see change.
+        if (c && d.key != start && c->is_formula() && !c->f->compiled.empty() && c->f->spill_members.empty() &&
+            !c->f->broken_ref && c->f->compiled.generation == sheet.cells_generation) {
+            program.clear();
+            append_plan_steps(c->f->compiled, program);
+            auto operand = [](Op op) { return op == Op::Number || op == Op::CellRef; };
+            if (program.size() == 3 && operand(program[0].op) && operand(program[1].op) &&
+                !operand(program[2].op) && program[2].op != Op::Negate) {
+                node.form = PlanNode::Form::Binary;
+                node.left_op = program[0].op;
+                node.right_op = program[1].op;
+                node.op = program[2].op;
+                if (node.left_op == Op::Number) node.left.number = program[0].number;
+                else node.left.cell = program[0].cell;
+                if (node.right_op == Op::Number) node.right.number = program[1].number;
+                else node.right.cell = program[1].cell;
+            } else {
+                node.form = PlanNode::Form::Steps;
+                node.left.first_step = static_cast<uint32_t>(plan.steps.size());
+                node.step_count = static_cast<uint32_t>(program.size());
+                plan.steps.insert(plan.steps.end(), program.begin(), program.end());
+            }
+        }
+        plan.order.push_back(node);
+        plan.keys.push_back(d.key);
+    }
+    for (size_t i = 0; i < b.nodes.size(); ++i)
+        if (b.indegree[i] > 0 && b.nodes[i].cell && b.nodes[i].cell->is_formula()) plan.cycle.push_back(b.nodes[i]);
+}
+
+// A Binary node's operand.
+inline bool node_operand(CompiledFormula::Op op, const PlanNode::Operand& o, double& out) {
+    if (op == CompiledFormula::Op::Number) {
+        out = o.number;
+        return true;
+    }
+    return cell_number(o.cell, out);
+}
+
+// Runs a plain node; false when the general evaluator must decide (as run_compiled).
+inline bool run_plan_node(const PlanNode& node, const PlanStep* steps, double& out) {
+    if (node.form == PlanNode::Form::Steps) return run_plan_steps(steps + node.left.first_step, node.step_count, out);
+    double a = 0, b = 0;
+    if (!node_operand(node.left_op, node.left, a) || !node_operand(node.right_op, node.right, b)) return false;
+    double r = 0;
+    switch (node.op) {
+        case CompiledFormula::Op::Add:
+            r = a + b;
+            break;
+        case CompiledFormula::Op::Subtract:
+            r = a - b;
+            break;
+        case CompiledFormula::Op::Multiply:
+            r = a * b;
+            break;
+        default:
+            if (b == 0.0) return false;
+            r = a / b;
+            break;
+    }
+    if (!std::isfinite(r)) return false;
+    out = r;
+    return true;
+}
+
+// Evaluates a kept plan: the same evaluations, in the same order, as the walk it was made from.
+void replay_plan(Sheet& sheet, const RecalcPlan& plan, std::vector<CellKey>& follow_ups,
+                 std::vector<CellKey>* changed) {
+    const PlanStep* const steps = plan.steps.data();
+    const PlanNode* const order = plan.order.data();
+    const size_t n = plan.order.size();
+    for (size_t i = 0; i < n; ++i) {
+        const PlanNode& node = order[i];
+        // The cells are written: asked for ahead, for writing.
+        if (i + kReplayAhead < n) __builtin_prefetch(order[i + kReplayAhead].cell, 1);
+        if (!node.cell) continue;
+        double x = 0;
+        if (node.form != PlanNode::Form::General && run_plan_node(node, steps, x))
+            store_plain_number(*node.cell, x);
+        else
+            evaluate_cell(sheet, *node.cell, plan.keys[i], &follow_ups);
+    }
+    if (changed) changed->insert(changed->end(), plan.keys.begin(), plan.keys.end());
+    for (const Dependent& d : plan.cycle) {
+        if (!d.cell->is_formula()) continue;
+        mark_cycle(sheet, *d.cell, follow_ups);
+        if (changed) changed->push_back(d.key);
+    }
+}
+
 void evaluate_graph(Sheet& sheet, const std::vector<CellKey>& keys, bool expand, std::vector<CellKey>& follow_ups,
                     std::vector<CellKey>* changed) {
     Walk walk(sheet);
@@ -129,12 +247,7 @@ void evaluate_graph(Sheet& sheet, const std::vector<CellKey>& keys, bool expand,
         if (b.indegree[i] <= 0) continue;
         Cell* c = nodes[i].cell;
         if (!c || !c->is_formula()) continue;
-        if (!c->f->spill_members.empty()) clear_spill(sheet, *c, &follow_ups);
-        c->has_error = true;
-        c->number = 0;
-        c->result_is_text = false;
-        c->result_is_bool = false;
-        c->text = "#CYCLE!";
+        mark_cycle(sheet, *c, follow_ups);
         if (changed) changed->push_back(nodes[i].key);
     }
 }
@@ -149,9 +262,18 @@ void evaluate_in_order(Sheet& sheet, const std::unordered_set<CellKey>& set, std
 
 namespace {
 
-// The key and everything downstream of it, in dependency order.
+// The key and everything downstream of it, in dependency order: a kept plan's replay, or a walk
+// kept as a plan when it was large and left the graph and formulas as they were.
 void recalc_closure(Sheet& sheet, CellKey key, std::vector<CellKey>& follow_ups, std::vector<CellKey>* changed) {
+    const uint64_t graph = sheet.graph_epoch, program = sheet.program_epoch;
+    if (const RecalcPlan* plan = sheet.plans.find(key, graph, program)) {
+        replay_plan(sheet, *plan, follow_ups, changed);
+        return;
+    }
     evaluate_graph(sheet, std::vector<CellKey>{key}, true, follow_ups, changed);
+    if (sheet.walk_buffers.nodes.size() >= RecalcPlans::kMinNodes && sheet.graph_epoch == graph &&
+        sheet.program_epoch == program)
+        keep_plan(sheet, key, graph, program);
 }
 
 // Each distinct follow-up (a cell a spill wrote or emptied) is processed once.

@@ -76,6 +76,8 @@ kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit) {
         sheet.cells = std::move(moved);
         sheet.used.valid = false;
         ++sheet.cells_generation;
+        ++sheet.graph_epoch;
+        ++sheet.program_epoch;
         sheet.keys_dirty = true;
         sheet.volatile_cells.clear();
         for (auto& [k, c] : sheet.cells)

@@ -25,6 +25,7 @@
 #include "dependent_list.hpp"
 #include "engine.hpp"
 #include "kstv_compute.h"
+#include "recalc_plan.hpp"
 
 namespace kestova::compute::internal {
 
@@ -174,9 +175,19 @@ struct Sheet {
 
     Cell& cell(CellKey k) {
         auto [it, inserted] = cells.try_emplace(k);
-        if (inserted) keys_dirty = true;
+        if (inserted) {
+            keys_dirty = true;
+            ++graph_epoch;
+        }
         return it->second;
     }
+
+    // Raised whenever an edge is added or removed, a cell is created or the cell map replaced
+    // (graph), and whenever a formula is set, removed or registered again (program): what a
+    // kept recalculation plan was made under.
+    uint64_t graph_epoch = 1;
+    uint64_t program_epoch = 1;
+    RecalcPlans plans;
     const std::vector<CellKey>& keys_in_order() {
         if (keys_dirty || sorted_keys.size() != cells.size()) {
             sorted_keys.clear();
@@ -199,17 +210,20 @@ struct Sheet {
     // False when `reader` already reads k.
     bool add_reader(CellKey k, CellKey reader, Cell* reader_cell) {
         ++dependents_generation;
+        ++graph_epoch;
         return dependents[k].insert(reader, reader_cell);
     }
     void remove_reader(CellKey k, CellKey reader) {
         auto it = dependents.find(k);
         if (it == dependents.end()) return;
         ++dependents_generation;
+        ++graph_epoch;
         it->second.erase(reader);
     }
     void clear_dependents() {
         dependents.clear();
         ++dependents_generation;
+        ++graph_epoch;
     }
     struct Readers {
         const Dependent* first = nullptr;
@@ -357,6 +371,15 @@ Value read_cell_value(const Sheet& sheet, int32_t col, int32_t row);
 void occupied_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bool own);
 Value resolved_range_value(const ResolvedRange& range);
 void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* follow_ups);
+// A formula's result when it is a plain number. A formula's text is empty unless its result is
+// an error or a text, so the text (further into the cell) is touched only then.
+inline void store_plain_number(Cell& cell, double x) {
+    if (cell.has_error || cell.result_is_text) cell.text.clear();
+    cell.has_error = false;
+    cell.result_is_text = false;
+    cell.result_is_bool = false;
+    cell.number = x;
+}
 bool place_spill(Sheet& sheet, CellKey anchor_key, Cell& anchor, const ArrayData& array,
                  std::vector<CellKey>* follow_ups);
 void clear_spill(Sheet& sheet, Cell& anchor, std::vector<CellKey>* follow_ups);

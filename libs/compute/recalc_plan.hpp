@@ -1,0 +1,94 @@
+// The evaluation order of one cell's downstream closure, kept so that editing the same cell
+// again replays it instead of walking the dependency graph. A plan holds while the sheet's
+// graph (its edges and its set of cells) and its formulas stay as they were when it was made;
+// the one formula it may see change is its start's, which a replay always evaluates afresh.
+// Plain arithmetic formulas are copied into the plan as resolved steps, so that a replay reads
+// one stream of steps and the cells themselves.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "compiled_formula.hpp"
+#include "dependent_list.hpp"
+
+namespace kestova::compute::internal {
+
+// A plan's node: its cell and how its formula runs. A formula of two operands and an operator
+// (most of what a recalculation runs through) is kept in the node itself.
+struct PlanNode {
+    enum class Form : uint8_t { General, Binary, Steps };
+    union Operand {
+        double number;
+        const Cell* cell;
+        uint32_t first_step;  // Steps: where the node's steps start
+    };
+    Cell* cell = nullptr;
+    Operand left{}, right{};  // Binary: the operands (Number or CellRef, as left_op and right_op say)
+    Form form = Form::General;
+    CompiledFormula::Op left_op = CompiledFormula::Op::Number;
+    CompiledFormula::Op right_op = CompiledFormula::Op::Number;
+    CompiledFormula::Op op = CompiledFormula::Op::Add;  // Binary: the operator
+    uint32_t step_count = 0;                             // Steps
+};
+
+struct RecalcPlan {
+    int64_t start = 0;
+    uint64_t graph_epoch = 0, program_epoch = 0;
+    uint64_t last_used = 0;        // 0: an empty slot
+    std::vector<PlanNode> order;   // in evaluation order
+    std::vector<int64_t> keys;     // the nodes' keys, in the same order
+    std::vector<PlanStep> steps;   // of the Steps nodes, back to back
+    std::vector<Dependent> cycle;  // the nodes left on a cycle, given "#CYCLE!"
+};
+
+// The sheet's few most recently made plans.
+class RecalcPlans {
+public:
+    // Closures smaller than this are walked every time: their walk costs little.
+    static constexpr size_t kMinNodes = 64;
+
+    // The plan starting at `start` made under these epochs, or null.
+    RecalcPlan* find(int64_t start, uint64_t graph_epoch, uint64_t program_epoch) {
+        for (RecalcPlan& p : slots_)
+            if (p.last_used && p.start == start && p.graph_epoch == graph_epoch &&
+                p.program_epoch == program_epoch) {
+                p.last_used = ++clock_;
+                return &p;
+            }
+        return nullptr;
+    }
+    // The slot a new plan for `start` goes into (the same start's, or the least recently used).
+    RecalcPlan& slot_for(int64_t start) {
+        RecalcPlan* pick = &slots_[0];
+        for (RecalcPlan& p : slots_) {
+            if (p.last_used && p.start == start) {
+                pick = &p;
+                break;
+            }
+            if (p.last_used < pick->last_used) pick = &p;
+        }
+        pick->start = start;
+        pick->last_used = ++clock_;
+        pick->order.clear();
+        pick->keys.clear();
+        pick->steps.clear();
+        pick->cycle.clear();
+        return *pick;
+    }
+    // After an edit of the cell at `start` that left the graph as it was: a plan from that cell
+    // that was current before the edit stays current.
+    void keep_after_own_edit(int64_t start, uint64_t graph_before, uint64_t program_before, uint64_t graph_now,
+                             uint64_t program_now) {
+        if (graph_before != graph_now) return;
+        for (RecalcPlan& p : slots_)
+            if (p.last_used && p.start == start && p.graph_epoch == graph_before && p.program_epoch == program_before)
+                p.program_epoch = program_now;
+    }
+
+private:
+    RecalcPlan slots_[4];
+    uint64_t clock_ = 0;
+};
+
+}  // namespace kestova::compute::internal
