@@ -115,6 +115,7 @@ void keep_plan(Sheet& sheet, CellKey start, uint64_t graph_epoch, uint64_t progr
     }
     for (size_t i = 0; i < b.nodes.size(); ++i)
         if (b.indegree[i] > 0 && b.nodes[i].cell && b.nodes[i].cell->is_formula()) plan.cycle.push_back(b.nodes[i]);
+    sheet.plans.trim(plan);
 }
 
 // A Binary node's operand.
@@ -271,7 +272,7 @@ void recalc_closure(Sheet& sheet, CellKey key, std::vector<CellKey>& follow_ups,
         return;
     }
     evaluate_graph(sheet, std::vector<CellKey>{key}, true, follow_ups, changed);
-    if (sheet.walk_buffers.nodes.size() >= RecalcPlans::kMinNodes && sheet.graph_epoch == graph &&
+    if (RecalcPlans::worth_keeping(sheet.walk_buffers.nodes.size()) && sheet.graph_epoch == graph &&
         sheet.program_epoch == program)
         keep_plan(sheet, key, graph, program);
 }

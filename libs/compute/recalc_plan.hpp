@@ -47,6 +47,11 @@ class RecalcPlans {
 public:
     // Closures smaller than this are walked every time: their walk costs little.
     static constexpr size_t kMinNodes = 64;
+    // The nodes all kept plans hold together at most (about 40 bytes each); a closure larger
+    // than this is walked every time.
+    static constexpr size_t kMaxTotalNodes = size_t{1} << 21;
+
+    static bool worth_keeping(size_t nodes) { return nodes >= kMinNodes && nodes <= kMaxTotalNodes; }
 
     // The plan starting at `start` made under these epochs, or null.
     RecalcPlan* find(int64_t start, uint64_t graph_epoch, uint64_t program_epoch) {
@@ -68,13 +73,24 @@ public:
             }
             if (p.last_used < pick->last_used) pick = &p;
         }
+        release(*pick);
         pick->start = start;
         pick->last_used = ++clock_;
-        pick->order.clear();
-        pick->keys.clear();
-        pick->steps.clear();
-        pick->cycle.clear();
         return *pick;
+    }
+    // Drops the least recently used other plans until the kept nodes fit the budget.
+    void trim(const RecalcPlan& keep) {
+        for (;;) {
+            size_t total = 0;
+            RecalcPlan* oldest = nullptr;
+            for (RecalcPlan& p : slots_) {
+                if (!p.last_used) continue;
+                total += p.order.size();
+                if (&p != &keep && (!oldest || p.last_used < oldest->last_used)) oldest = &p;
+            }
+            if (total <= kMaxTotalNodes || !oldest) return;
+            release(*oldest);
+        }
     }
     // After an edit of the cell at `start` that left the graph as it was: a plan from that cell
     // that was current before the edit stays current.
@@ -87,6 +103,13 @@ public:
     }
 
 private:
+    static void release(RecalcPlan& p) {
+        p.last_used = 0;
+        p.order = {};
+        p.keys = {};
+        p.steps = {};
+        p.cycle = {};
+    }
     RecalcPlan slots_[4];
     uint64_t clock_ = 0;
 };
