@@ -111,5 +111,16 @@ TEST(SheetRecalcPlan, CycleBelowTheStartIsKeptAndLeft) {
     EXPECT_EQ(s.display("A62"), "2");
 }
 
+TEST(SheetRecalcPlan, ReadersOnOtherSheetsFollowEveryEdit) {
+    TestSheet first("PlanFirst");
+    TestSheet second("PlanSecond");
+    build_chain(first);
+    second.set("A1", "=PlanFirst!A120*2");
+    for (int start = 2; start <= 5; ++start) {
+        first.set("A1", "=" + std::to_string(start));
+        EXPECT_EQ(second.display("A1"), std::to_string((start + 119) * 2));
+    }
+}
+
 }  // namespace
 }  // namespace kestova::compute::testing
