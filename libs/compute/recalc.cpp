@@ -72,50 +72,38 @@ void mark_cycle(Sheet& sheet, Cell& c, std::vector<CellKey>& follow_ups) {
     c.text = "#CYCLE!";
 }
 
-// Keeps the walk just made (its evaluation order and cycle) as the plan from `start`.
-void keep_plan(Sheet& sheet, CellKey start, uint64_t graph_epoch, uint64_t program_epoch) {
+// Appends a node the walk just evaluated to the plan being recorded.
+void record_node(const Sheet& sheet, RecalcPlan& plan, const Dependent& d) {
     using Op = CompiledFormula::Op;
-    const WalkBuffers& b = sheet.walk_buffers;
-    RecalcPlan& plan = sheet.plans.slot_for(start);
-    plan.graph_epoch = graph_epoch;
-    plan.program_epoch = program_epoch;
-    plan.order.reserve(b.queue.size());
-    plan.keys.reserve(b.queue.size());
-    std::vector<PlanStep> program;
-    for (uint32_t i : b.queue) {
-        const Dependent& d = b.nodes[i];
-        PlanNode node;
-        node.cell = d.cell;
-        const Cell* c = d.cell;
-        // The start is evaluated afresh: its formula is the one a plan may see change.
-        if (c && d.key != start && c->is_formula() && !c->f->compiled.empty() && c->f->spill_members.empty() &&
-            !c->f->broken_ref && c->f->compiled.generation == sheet.cells_generation) {
-            program.clear();
-            append_plan_steps(c->f->compiled, program);
-            auto operand = [](Op op) { return op == Op::Number || op == Op::CellRef; };
-            if (program.size() == 3 && operand(program[0].op) && operand(program[1].op) &&
-                !operand(program[2].op) && program[2].op != Op::Negate) {
-                node.form = PlanNode::Form::Binary;
-                node.left_op = program[0].op;
-                node.right_op = program[1].op;
-                node.op = program[2].op;
-                if (node.left_op == Op::Number) node.left.number = program[0].number;
-                else node.left.cell = program[0].cell;
-                if (node.right_op == Op::Number) node.right.number = program[1].number;
-                else node.right.cell = program[1].cell;
-            } else {
-                node.form = PlanNode::Form::Steps;
-                node.left.first_step = static_cast<uint32_t>(plan.steps.size());
-                node.step_count = static_cast<uint32_t>(program.size());
-                plan.steps.insert(plan.steps.end(), program.begin(), program.end());
-            }
+    PlanNode node;
+    node.cell = d.cell;
+    const Cell* c = d.cell;
+    // The start is evaluated afresh: its formula is the one a plan may see change.
+    if (c && d.key != plan.start && c->is_formula() && !c->f->compiled.empty() && c->f->spill_members.empty() &&
+        !c->f->broken_ref && c->f->compiled.generation == sheet.cells_generation) {
+        const size_t first = plan.steps.size();
+        append_plan_steps(c->f->compiled, plan.steps);
+        const PlanStep* p = plan.steps.data() + first;
+        auto operand = [](Op op) { return op == Op::Number || op == Op::CellRef; };
+        if (plan.steps.size() - first == 3 && operand(p[0].op) && operand(p[1].op) && !operand(p[2].op) &&
+            p[2].op != Op::Negate) {
+            node.form = PlanNode::Form::Binary;
+            node.left_op = p[0].op;
+            node.right_op = p[1].op;
+            node.op = p[2].op;
+            if (node.left_op == Op::Number) node.left.number = p[0].number;
+            else node.left.cell = p[0].cell;
+            if (node.right_op == Op::Number) node.right.number = p[1].number;
+            else node.right.cell = p[1].cell;
+            plan.steps.resize(first);
+        } else {
+            node.form = PlanNode::Form::Steps;
+            node.left.first_step = static_cast<uint32_t>(first);
+            node.step_count = static_cast<uint32_t>(plan.steps.size() - first);
         }
-        plan.order.push_back(node);
-        plan.keys.push_back(d.key);
     }
-    for (size_t i = 0; i < b.nodes.size(); ++i)
-        if (b.indegree[i] > 0 && b.nodes[i].cell && b.nodes[i].cell->is_formula()) plan.cycle.push_back(b.nodes[i]);
-    sheet.plans.trim(plan);
+    plan.order.push_back(node);
+    plan.keys.push_back(d.key);
 }
 
 // A Binary node's operand.
@@ -178,8 +166,9 @@ void replay_plan(Sheet& sheet, const RecalcPlan& plan, std::vector<CellKey>& fol
     }
 }
 
+// With `record`, the evaluation order and the cycle go into that plan.
 void evaluate_graph(Sheet& sheet, const std::vector<CellKey>& keys, bool expand, std::vector<CellKey>& follow_ups,
-                    std::vector<CellKey>* changed) {
+                    std::vector<CellKey>* changed, RecalcPlan* record = nullptr) {
     Walk walk(sheet);
     WalkBuffers& b = walk.buffers();
     std::vector<Dependent>& nodes = b.nodes;
@@ -239,6 +228,7 @@ void evaluate_graph(Sheet& sheet, const std::vector<CellKey>& keys, bool expand,
                 }
         const Dependent& node = nodes[i];
         if (node.cell) evaluate_cell(sheet, *node.cell, node.key, &follow_ups);
+        if (record) record_node(sheet, *record, node);
         if (changed) changed->push_back(node.key);
         for (uint32_t e = b.offsets[i]; e < b.offsets[i + 1]; ++e)
             if (--b.indegree[b.edges[e]] == 0) b.queue.push_back(b.edges[e]);
@@ -249,6 +239,7 @@ void evaluate_graph(Sheet& sheet, const std::vector<CellKey>& keys, bool expand,
         Cell* c = nodes[i].cell;
         if (!c || !c->is_formula()) continue;
         mark_cycle(sheet, *c, follow_ups);
+        if (record) record->cycle.push_back(nodes[i]);
         if (changed) changed->push_back(nodes[i].key);
     }
 }
@@ -263,18 +254,17 @@ void evaluate_in_order(Sheet& sheet, const std::unordered_set<CellKey>& set, std
 
 namespace {
 
-// The key and everything downstream of it, in dependency order: a kept plan's replay, or a walk
-// kept as a plan when it was large and left the graph and formulas as they were.
+// The key and everything downstream of it, in dependency order: a kept plan's replay, or a walk,
+// kept as a plan when it may be worth it and left the graph and formulas as they were.
 void recalc_closure(Sheet& sheet, CellKey key, std::vector<CellKey>& follow_ups, std::vector<CellKey>* changed) {
     const uint64_t graph = sheet.graph_epoch, program = sheet.program_epoch;
     if (const RecalcPlan* plan = sheet.plans.find(key, graph, program)) {
         replay_plan(sheet, *plan, follow_ups, changed);
         return;
     }
-    evaluate_graph(sheet, std::vector<CellKey>{key}, true, follow_ups, changed);
-    if (RecalcPlans::worth_keeping(sheet.walk_buffers.nodes.size()) && sheet.graph_epoch == graph &&
-        sheet.program_epoch == program)
-        keep_plan(sheet, key, graph, program);
+    RecalcPlan* record = sheet.plans.begin_recording(key);
+    evaluate_graph(sheet, std::vector<CellKey>{key}, true, follow_ups, changed, record);
+    if (record && sheet.graph_epoch == graph && sheet.program_epoch == program) sheet.plans.keep_recording(graph, program);
 }
 
 // Each distinct follow-up (a cell a spill wrote or emptied) is processed once.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "compiled_formula.hpp"
@@ -42,7 +43,9 @@ struct RecalcPlan {
     std::vector<Dependent> cycle;  // the nodes left on a cycle, given "#CYCLE!"
 };
 
-// The sheet's few most recently made plans.
+// The sheet's few most recently made plans. A walk is recorded as a plan only when its start
+// was walked shortly before (an edit of the same cell again), so that edits of ever new cells
+// pay nothing for it.
 class RecalcPlans {
 public:
     // Closures smaller than this are walked every time: their walk costs little.
@@ -50,8 +53,6 @@ public:
     // The nodes all kept plans hold together at most (about 40 bytes each); a closure larger
     // than this is walked every time.
     static constexpr size_t kMaxTotalNodes = size_t{1} << 21;
-
-    static bool worth_keeping(size_t nodes) { return nodes >= kMinNodes && nodes <= kMaxTotalNodes; }
 
     // The plan starting at `start` made under these epochs, or null.
     RecalcPlan* find(int64_t start, uint64_t graph_epoch, uint64_t program_epoch) {
@@ -63,34 +64,38 @@ public:
             }
         return nullptr;
     }
-    // The slot a new plan for `start` goes into (the same start's, or the least recently used).
-    RecalcPlan& slot_for(int64_t start) {
+    // Before a walk from `start`: the empty plan to record it into, or null when it is not to
+    // be recorded.
+    RecalcPlan* begin_recording(int64_t start) {
+        for (int64_t k : recent_)
+            if (k == start) {
+                clear(scratch_);
+                scratch_.start = start;
+                return &scratch_;
+            }
+        recent_[next_recent_++ % kRecent] = start;
+        return nullptr;
+    }
+    // After the recorded walk, made under these epochs: keeps it unless it is too small or too
+    // large to be worth it.
+    void keep_recording(uint64_t graph_epoch, uint64_t program_epoch) {
+        const size_t nodes = scratch_.order.size();
+        if (nodes > kMaxTotalNodes) scratch_ = RecalcPlan{};
+        if (nodes < kMinNodes || nodes > kMaxTotalNodes) return;
         RecalcPlan* pick = &slots_[0];
         for (RecalcPlan& p : slots_) {
-            if (p.last_used && p.start == start) {
+            if (p.last_used && p.start == scratch_.start) {
                 pick = &p;
                 break;
             }
             if (p.last_used < pick->last_used) pick = &p;
         }
-        release(*pick);
-        pick->start = start;
+        std::swap(*pick, scratch_);
+        pick->graph_epoch = graph_epoch;
+        pick->program_epoch = program_epoch;
         pick->last_used = ++clock_;
-        return *pick;
-    }
-    // Drops the least recently used other plans until the kept nodes fit the budget.
-    void trim(const RecalcPlan& keep) {
-        for (;;) {
-            size_t total = 0;
-            RecalcPlan* oldest = nullptr;
-            for (RecalcPlan& p : slots_) {
-                if (!p.last_used) continue;
-                total += p.order.size();
-                if (&p != &keep && (!oldest || p.last_used < oldest->last_used)) oldest = &p;
-            }
-            if (total <= kMaxTotalNodes || !oldest) return;
-            release(*oldest);
-        }
+        clear(scratch_);
+        trim(*pick);
     }
     // After an edit of the cell at `start` that left the graph as it was: a plan from that cell
     // that was current before the edit stays current.
@@ -103,14 +108,35 @@ public:
     }
 
 private:
-    static void release(RecalcPlan& p) {
+    static constexpr size_t kRecent = 8;
+
+    // Empties a plan, keeping its memory for the next recording.
+    static void clear(RecalcPlan& p) {
         p.last_used = 0;
-        p.order = {};
-        p.keys = {};
-        p.steps = {};
-        p.cycle = {};
+        p.order.clear();
+        p.keys.clear();
+        p.steps.clear();
+        p.cycle.clear();
     }
+    // Drops the least recently used other plans until the kept nodes fit the budget.
+    void trim(const RecalcPlan& keep) {
+        for (;;) {
+            size_t total = 0;
+            RecalcPlan* oldest = nullptr;
+            for (RecalcPlan& p : slots_) {
+                if (!p.last_used) continue;
+                total += p.order.size();
+                if (&p != &keep && (!oldest || p.last_used < oldest->last_used)) oldest = &p;
+            }
+            if (total <= kMaxTotalNodes || !oldest) return;
+            *oldest = RecalcPlan{};
+        }
+    }
+
     RecalcPlan slots_[4];
+    RecalcPlan scratch_;
+    int64_t recent_[kRecent] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    size_t next_recent_ = 0;
     uint64_t clock_ = 0;
 };
 
