@@ -1,4 +1,5 @@
 // Cell input: classifying typed text, storing it and bringing dependents up to date.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <locale>
@@ -66,6 +67,19 @@ std::string cell_display_text(const Cell& c) {
     }
 }
 
+namespace {
+
+// True when both lists hold the same elements (each list holds an element at most once).
+template <typename T>
+bool same_elements(const std::vector<T>& a, const std::vector<T>& b) {
+    if (a.size() != b.size()) return false;
+    for (const T& x : a)
+        if (std::find(b.begin(), b.end(), x) == b.end()) return false;
+    return true;
+}
+
+}  // namespace
+
 kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& text, kstv_error* err) {
     SheetPtr s = col >= 0 && row >= 0 ? find_sheet(id) : nullptr;
     if (!s) {
@@ -90,7 +104,13 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& te
             anchor = cell.spill_anchor;
             reset_to_empty_member(sheet, key, cell);
         }
+        // What the formula read, to tell whether its replacement reads the same.
+        std::vector<CellKey> read_before;
+        std::vector<Rect> ranges_before;
+        const bool had_formula = cell.f != nullptr;
         if (cell.f) {
+            read_before = cell.f->precedents;
+            ranges_before = cell.f->range_precedents;
             unregister_dependencies(sheet, key, cell);
             unregister_cross_sheet_dependencies(sheet.id, key, cell);
         }
@@ -132,7 +152,12 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& te
             cell.f.reset();
         }
         sheet.note_kind_change(key, kind_before, cell.kind);
-        sheet.plans.keep_after_own_edit(key, graph_before, program_before, sheet.graph_epoch, sheet.program_epoch);
+        // A formula replaced by one reading the same cells and ranges leaves the graph as it was,
+        // though its edges were taken out and put back.
+        const bool same_reads = had_formula && cell.f && same_elements(read_before, cell.f->precedents) &&
+                                same_elements(ranges_before, cell.f->range_precedents);
+        sheet.plans.keep_after_own_edit(key, graph_before, program_before, sheet.graph_epoch, sheet.program_epoch,
+                                        same_reads);
         if (cell.kind != 3) sheet.volatile_cells.erase(key);
         if (sheet.bulk_depth > 0) return KSTV_OK;
         for (CellKey k : former_members) recalc_from(sheet, k, &changed);

@@ -97,14 +97,18 @@ public:
         clear(scratch_);
         trim(*pick);
     }
-    // After an edit of the cell at `start` that left the graph as it was: a plan from that cell
-    // that was current before the edit stays current.
+    // After an edit of the cell at `start`: a plan from that cell that was current before the
+    // edit stays current when the graph is as it was (`same_graph`: its edges were put back as
+    // they were, though the epoch rose).
     void keep_after_own_edit(int64_t start, uint64_t graph_before, uint64_t program_before, uint64_t graph_now,
-                             uint64_t program_now) {
-        if (graph_before != graph_now) return;
+                             uint64_t program_now, bool same_graph) {
+        if (graph_before != graph_now && !same_graph) return;
         for (RecalcPlan& p : slots_)
-            if (p.last_used && p.start == start && p.graph_epoch == graph_before && p.program_epoch == program_before)
+            if (p.last_used && p.start == start && p.graph_epoch == graph_before &&
+                p.program_epoch == program_before) {
+                p.graph_epoch = graph_now;
                 p.program_epoch = program_now;
+            }
     }
 
 private:

@@ -111,6 +111,26 @@ TEST(SheetRecalcPlan, CycleBelowTheStartIsKeptAndLeft) {
     EXPECT_EQ(s.display("A62"), "2");
 }
 
+TEST(SheetRecalcPlan, StartFormulasReadingCellsFollowEveryEdit) {
+    // A1's formula is replaced by ones reading the same cell, then another cell, a range and a cycle.
+    const std::vector<std::pair<std::string, std::string>> edits = {
+        {"=Z5*2", "127"},       {"=Z5*3", "131"}, {"=Z5*4", "135"},     {"=Z6*2", "259"}, {"=Z6*3", "329"},
+        {"=SUM(Z5:Z6)", "193"}, {"=SUM(Z5:Z6)+1", "194"},                 {"=A120", "#CYCLE!"}, {"=Z5", "123"},
+    };
+    TestSheet s;
+    build_chain(s);
+    s.set("Z5", "4");
+    s.set("Z6", "70");
+    for (const auto& [formula, a120] : edits) {
+        SCOPED_TRACE(formula);
+        s.set("A1", formula);
+        EXPECT_EQ(s.display("A120"), a120);
+        const std::vector<std::string> shown = snapshot(s);
+        ASSERT_EQ(kstv_sheet_recalc_all(s.h), KSTV_OK);
+        EXPECT_EQ(shown, snapshot(s));
+    }
+}
+
 TEST(SheetRecalcPlan, ReadersOnOtherSheetsFollowEveryEdit) {
     TestSheet first("PlanFirst");
     TestSheet second("PlanSecond");
