@@ -128,20 +128,22 @@ TEST(RibbonIconTable, NamesAndLabels) {
 TEST_F(RibbonIcons, AnIconFileReplacesTheDrawingOfItsIndices) {
     EXPECT_EXIT(
         {
-            TempDir dir;
-            write_red_png(dir / "bold.png");
-            write_red_png(dir / "ClearFormat.png");  // index 12 has no file name: never looked for
-            kstv_ui_ribbon_set_icon_dir(dir.str().c_str());
-            const Frame f = sheet();
-            CHILD_CHECK(f.at(342, 25) == kRed);
-            CHILD_CHECK(f.at(kBoldX + 1, kBoldY + 1) == kRed);  // stretched over the whole square
-            CHILD_CHECK(f.at(kBoldX + kIconSide - 2, kBoldY + kIconSide - 2) == kRed);
-            CHILD_CHECK(!any_in(f, 76, 76, 152, 152, reddish));  // cell 12
-            // 65 icons in 10 columns: the last row holds 61 to 65 in its first five cells.
-            const int32_t last = 6 * 76;
-            for (int col = 0; col < 5; ++col) CHILD_CHECK(f.at(col * 76 + 1, last + 1) == 0xFF2E2E2Eu);
-            for (int col = 5; col < 10; ++col)
-                CHILD_CHECK(!any_in(f, col * 76, last, col * 76 + 76, 540, [](uint32_t p) { return p != kSheetBackground; }));
+            {  // the folders go before the child exits
+                TempDir dir;
+                write_red_png(dir / "bold.png");
+                write_red_png(dir / "ClearFormat.png");  // index 12 has no file name: never looked for
+                kstv_ui_ribbon_set_icon_dir(dir.str().c_str());
+                const Frame f = sheet();
+                CHILD_CHECK(f.at(342, 25) == kRed);
+                CHILD_CHECK(f.at(kBoldX + 1, kBoldY + 1) == kRed);  // stretched over the whole square
+                CHILD_CHECK(f.at(kBoldX + kIconSide - 2, kBoldY + kIconSide - 2) == kRed);
+                CHILD_CHECK(!any_in(f, 76, 76, 152, 152, reddish));  // cell 12
+                // 65 icons in 10 columns: the last row holds 61 to 65 in its first five cells.
+                const int32_t last = 6 * 76;
+                for (int col = 0; col < 5; ++col) CHILD_CHECK(f.at(col * 76 + 1, last + 1) == 0xFF2E2E2Eu);
+                for (int col = 5; col < 10; ++col)
+                    CHILD_CHECK(!any_in(f, col * 76, last, col * 76 + 76, 540, [](uint32_t p) { return p != kSheetBackground; }));
+            }
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
@@ -162,18 +164,20 @@ TEST_F(RibbonIcons, BrokenFilesFallBackToTheDrawingAndStayCached) {
         SCOPED_TRACE(c.what);
         EXPECT_EXIT(
             [&] {
-                TempDir dir;
-                write_bytes(dir / "bold.png", c.bytes);
-                kstv_ui_ribbon_set_icon_dir(dir.str().c_str());
-                const long before = max_rss_kib();
-                const Frame first = sheet();
-                CHILD_CHECK(max_rss_kib() - before < 64 * 1024);  // nothing near the claimed size
-                const Frame expected = vector_bold();
-                CHILD_CHECK(same_square(first, expected, kBoldX, kBoldY, kIconSide));
-                // The miss is remembered: a good file written afterwards is not seen.
-                write_red_png(dir / "bold.png");
-                const Frame second = sheet();
-                CHILD_CHECK(same_square(second, expected, kBoldX, kBoldY, kIconSide));
+                {  // the folders go before the child exits
+                    TempDir dir;
+                    write_bytes(dir / "bold.png", c.bytes);
+                    kstv_ui_ribbon_set_icon_dir(dir.str().c_str());
+                    const long before = max_rss_kib();
+                    const Frame first = sheet();
+                    CHILD_CHECK(max_rss_kib() - before < 64 * 1024);  // nothing near the claimed size
+                    const Frame expected = vector_bold();
+                    CHILD_CHECK(same_square(first, expected, kBoldX, kBoldY, kIconSide));
+                    // The miss is remembered: a good file written afterwards is not seen.
+                    write_red_png(dir / "bold.png");
+                    const Frame second = sheet();
+                    CHILD_CHECK(same_square(second, expected, kBoldX, kBoldY, kIconSide));
+                }
                 std::exit(0);
             }(),
             ::testing::ExitedWithCode(0), "");
@@ -183,31 +187,33 @@ TEST_F(RibbonIcons, BrokenFilesFallBackToTheDrawingAndStayCached) {
 TEST_F(RibbonIcons, NamesKeepTheirFirstAnswerWhenTheFolderChanges) {
     EXPECT_EXIT(
         {
-            TempDir a;
-            TempDir b;
-            write_red_png(a / "bold.png");
-            write_red_png(b / "italic.png");
-            kstv_ui_ribbon_set_icon_dir(a.str().c_str());
-            CHILD_CHECK(ui::icon_folder() == a.str());
-            const Frame first = sheet();
-            CHILD_CHECK(first.at(342, 25) == kRed);
-            kstv_ui_ribbon_set_icon_dir(b.str().c_str());
-            const Frame second = sheet();
-            CHILD_CHECK(second.at(342, 25) == kRed);  // "bold" keeps the file of the first folder
-            // "italic" missed in the first folder during the first sheet, and stays a miss.
-            CHILD_CHECK(second.at(418, 25) != kRed);
-            // A name never tried before is looked for in the new folder.
-            write_red_png(b / "fresh.png");
-            const Frame fresh = render(40, 40, [](kstv_canvas* c) { ui::draw_icon_file(c, "fresh", 0, 0, 40); });
-            CHILD_CHECK(fresh.at(20, 20) == kRed);
-            // NULL and "" switch files off; cached answers are not consulted then.
-            kstv_ui_ribbon_set_icon_dir(nullptr);
-            CHILD_CHECK(ui::icon_folder().empty());
-            const Frame expected = vector_bold();
-            CHILD_CHECK(same_square(sheet(), expected, kBoldX, kBoldY, kIconSide));
-            kstv_ui_ribbon_set_icon_dir(b.str().c_str());
-            kstv_ui_ribbon_set_icon_dir("");
-            CHILD_CHECK(same_square(sheet(), expected, kBoldX, kBoldY, kIconSide));
+            {  // the folders go before the child exits
+                TempDir a;
+                TempDir b;
+                write_red_png(a / "bold.png");
+                write_red_png(b / "italic.png");
+                kstv_ui_ribbon_set_icon_dir(a.str().c_str());
+                CHILD_CHECK(ui::icon_folder() == a.str());
+                const Frame first = sheet();
+                CHILD_CHECK(first.at(342, 25) == kRed);
+                kstv_ui_ribbon_set_icon_dir(b.str().c_str());
+                const Frame second = sheet();
+                CHILD_CHECK(second.at(342, 25) == kRed);  // "bold" keeps the file of the first folder
+                // "italic" missed in the first folder during the first sheet, and stays a miss.
+                CHILD_CHECK(second.at(418, 25) != kRed);
+                // A name never tried before is looked for in the new folder.
+                write_red_png(b / "fresh.png");
+                const Frame fresh = render(40, 40, [](kstv_canvas* c) { ui::draw_icon_file(c, "fresh", 0, 0, 40); });
+                CHILD_CHECK(fresh.at(20, 20) == kRed);
+                // NULL and "" switch files off; cached answers are not consulted then.
+                kstv_ui_ribbon_set_icon_dir(nullptr);
+                CHILD_CHECK(ui::icon_folder().empty());
+                const Frame expected = vector_bold();
+                CHILD_CHECK(same_square(sheet(), expected, kBoldX, kBoldY, kIconSide));
+                kstv_ui_ribbon_set_icon_dir(b.str().c_str());
+                kstv_ui_ribbon_set_icon_dir("");
+                CHILD_CHECK(same_square(sheet(), expected, kBoldX, kBoldY, kIconSide));
+            }
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
@@ -216,41 +222,43 @@ TEST_F(RibbonIcons, NamesKeepTheirFirstAnswerWhenTheFolderChanges) {
 TEST_F(RibbonIcons, NamedItemsUseTheirFileOrTheFallbackBar) {
     EXPECT_EXIT(
         {
-            TempDir dir;
-            write_red_png(dir / "custom.png");
-            kstv_ui_ribbon_set_icon_dir(dir.str().c_str());
-            auto draw_item = [](const ui::RibbonItem& item) {
-                return render(40, 40, [&](kstv_canvas* c) {
+            {  // the folders go before the child exits
+                TempDir dir;
+                write_red_png(dir / "custom.png");
+                kstv_ui_ribbon_set_icon_dir(dir.str().c_str());
+                auto draw_item = [](const ui::RibbonItem& item) {
+                    return render(40, 40, [&](kstv_canvas* c) {
+                        kstv_canvas_fill_rect(c, 0, 0, 40, 40, kSheetBackground);
+                        ui::draw_item_icon(c, item, 5, 5, 30, 0xFFEAEAEA, 1.0f);
+                    });
+                };
+                auto bar = render(40, 40, [](kstv_canvas* c) {
                     kstv_canvas_fill_rect(c, 0, 0, 40, 40, kSheetBackground);
-                    ui::draw_item_icon(c, item, 5, 5, 30, 0xFFEAEAEA, 1.0f);
+                    ui::draw_vector_icon(c, 0, 5, 5, 30, 0xFFEAEAEA, 1.0f);
                 });
-            };
-            auto bar = render(40, 40, [](kstv_canvas* c) {
-                kstv_canvas_fill_rect(c, 0, 0, 40, 40, kSheetBackground);
-                ui::draw_vector_icon(c, 0, 5, 5, 30, 0xFFEAEAEA, 1.0f);
-            });
-            const Frame custom = draw_item(ui::RibbonItem(item().icon_name("custom")));
-            CHILD_CHECK(custom.at(20, 20) == kRed);
-            // A missing named file without an index: the bar, never an indexed drawing.
-            const Frame missing = draw_item(ui::RibbonItem(item().icon_name("missing")));
-            CHILD_CHECK(same_square(missing, bar, 0, 0, 40));
-            CHILD_CHECK(missing.at(20, 20) == 0xFFEAEAEAu);  // the bar runs through the middle
-            // A named file that is missing falls back to the item's index.
-            const Frame indexed = draw_item(ui::RibbonItem(item().icon(29).icon_name("missing")));
-            const Frame box = render(40, 40, [](kstv_canvas* c) {
-                kstv_canvas_fill_rect(c, 0, 0, 40, 40, kSheetBackground);
-                ui::draw_vector_icon(c, 29, 5, 5, 30, 0xFFEAEAEA, 1.0f);
-            });
-            CHILD_CHECK(same_square(indexed, box, 0, 0, 40));
-            CHILD_CHECK(box.at(20, 20) == kSheetBackground);    // the outlined box is hollow
-            CHILD_CHECK(box.at(20, static_cast<int32_t>(5 + 0.16f * 30)) != kSheetBackground);
-            // An icon squeezed to nothing draws nothing and leaves the canvas usable.
-            const Frame after = render(40, 40, [&](kstv_canvas* c) {
-                ui::draw_item_icon(c, ui::RibbonItem(item().icon_name("custom")), 5, 5, 0, 0xFFEAEAEA, 1.0f);
-                ui::draw_item_icon(c, ui::RibbonItem(item().icon_name("custom")), 5, 5, -4, 0xFFEAEAEA, 1.0f);
-                kstv_canvas_fill_rect(c, 0, 0, 40, 40, 0xFF00FF00u);
-            });
-            CHILD_CHECK(after.at(20, 20) == 0xFF00FF00u);
+                const Frame custom = draw_item(ui::RibbonItem(item().icon_name("custom")));
+                CHILD_CHECK(custom.at(20, 20) == kRed);
+                // A missing named file without an index: the bar, never an indexed drawing.
+                const Frame missing = draw_item(ui::RibbonItem(item().icon_name("missing")));
+                CHILD_CHECK(same_square(missing, bar, 0, 0, 40));
+                CHILD_CHECK(missing.at(20, 20) == 0xFFEAEAEAu);  // the bar runs through the middle
+                // A named file that is missing falls back to the item's index.
+                const Frame indexed = draw_item(ui::RibbonItem(item().icon(29).icon_name("missing")));
+                const Frame box = render(40, 40, [](kstv_canvas* c) {
+                    kstv_canvas_fill_rect(c, 0, 0, 40, 40, kSheetBackground);
+                    ui::draw_vector_icon(c, 29, 5, 5, 30, 0xFFEAEAEA, 1.0f);
+                });
+                CHILD_CHECK(same_square(indexed, box, 0, 0, 40));
+                CHILD_CHECK(box.at(20, 20) == kSheetBackground);    // the outlined box is hollow
+                CHILD_CHECK(box.at(20, static_cast<int32_t>(5 + 0.16f * 30)) != kSheetBackground);
+                // An icon squeezed to nothing draws nothing and leaves the canvas usable.
+                const Frame after = render(40, 40, [&](kstv_canvas* c) {
+                    ui::draw_item_icon(c, ui::RibbonItem(item().icon_name("custom")), 5, 5, 0, 0xFFEAEAEA, 1.0f);
+                    ui::draw_item_icon(c, ui::RibbonItem(item().icon_name("custom")), 5, 5, -4, 0xFFEAEAEA, 1.0f);
+                    kstv_canvas_fill_rect(c, 0, 0, 40, 40, 0xFF00FF00u);
+                });
+                CHILD_CHECK(after.at(20, 20) == 0xFF00FF00u);
+            }
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
