@@ -9,6 +9,7 @@
 #include "backend.hpp"
 #include "kernels.hpp"
 #include "model.hpp"
+#include "panel_product.hpp"
 #include "quant_dot.hpp"
 #include "tensor_types.hpp"
 
@@ -142,6 +143,52 @@ constexpr int32_t kRowBlock = 16;
 constexpr int32_t kTokenTile = 16;
 // Tokens per pass over a block of unpacked rows: a multiple of the tile products' 3 and 4.
 constexpr int32_t kQuantTokenTile = 24;
+// Rows per block of the panel form, lowered a step at a time for small products so that
+// every worker gets several blocks.
+constexpr int32_t kPanelRowBlock = 48;
+constexpr int32_t kPanelRowStep = 6;
+
+// The panel form of project_decoded: the tokens packed once into groups, then blocks of rows
+// decoded once each and multiplied with all groups. Blocks are claimed one at a time; a block
+// is small enough that every worker gets several, so a thread the system holds back delays
+// little. Each output is computed the same way whichever thread takes its block.
+void project_panels(Backend& backend, const PanelKernels& panels, float* out, const Tensor& W, int64_t rb,
+                    const float* X, int32_t n_in, int32_t n_out, int32_t n_tokens) {
+    const int32_t groups = (n_tokens + kPanelGroup - 1) / kPanelGroup;
+    const size_t group_len = static_cast<size_t>(n_in) * kPanelGroup;
+    // One buffer per calling thread, named through a pointer so the workers see this one.
+    static thread_local std::vector<float> packed_storage;
+    packed_storage.resize(group_len * static_cast<size_t>(groups) + kPanelAlign / sizeof(float));
+    float* packed = packed_storage.data();
+    while (reinterpret_cast<uintptr_t>(packed) % kPanelAlign != 0) ++packed;
+    backend.parallel_tasks(groups, [&](int begin, int end) {
+        for (int g = begin; g < end; ++g)
+            panels.pack_group(X + static_cast<int64_t>(g) * kPanelGroup * n_in,
+                              std::min(kPanelGroup, n_tokens - g * kPanelGroup), n_in, packed + group_len * g);
+    });
+    const int threads = std::max(1, backend.n_threads());
+    int32_t block = kPanelRowBlock;
+    while (block > kPanelRowStep && (n_out + block - 1) / block < 4 * threads) block -= kPanelRowStep;
+    const int32_t blocks = (n_out + block - 1) / block;
+    std::atomic<int> next{0};
+    backend.parallel_tasks(std::min(blocks, threads), [&](int, int) {
+        // Each worker's own decoded rows, kept between products.
+        static thread_local std::vector<float> decoded;
+        decoded.resize(static_cast<size_t>(block) * static_cast<size_t>(n_in));
+        for (int blk; (blk = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
+            const int32_t r0 = blk * block;
+            const int32_t nr = std::min(block, n_out - r0);
+            const uint8_t* first = W.data + static_cast<uint64_t>(r0) * static_cast<uint64_t>(rb);
+            if (!panels.decode_rows(first, rb, W.type, nr, n_in, decoded.data()))
+                for (int32_t r = 0; r < nr; ++r) {
+                    float* dst = decoded.data() + static_cast<size_t>(r) * n_in;
+                    if (!dequantize_row(first + static_cast<uint64_t>(r) * static_cast<uint64_t>(rb), W.type, dst, n_in))
+                        std::fill(dst, dst + n_in, 0.0f);
+                }
+            panels.product(decoded.data(), nr, packed, n_tokens, n_in, out + r0, n_out);
+        }
+    });
+}
 
 // W times every token for stored (non-f32) rows: blocks of rows are decoded to floats once and
 // multiplied with tiles of tokens, so that both stay in the core's cache; rows are spread over
@@ -176,6 +223,10 @@ bool project_decoded(Backend& backend, float* out, const Tensor& W, const float*
                            out + static_cast<int64_t>(t0) * n_out + r0, n_out);
             }
         });
+        return true;
+    }
+    if (const PanelKernels* panels = panel_kernels()) {
+        project_panels(backend, *panels, out, W, rb, X, n_in, n_out, n_tokens);
         return true;
     }
     const KernelSet& kernels = active_kernels();

@@ -1,0 +1,177 @@
+// The AVX-512 panel kernels: token packing, q4_0 and q8_0 row decoding, and the tiled product.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+// GCC 12's AVX-512 headers self-initialise their "undefined" vectors, which its own uninitialised-
+// use analysis then reports inside the intrinsics used here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+
+#include "kernels.hpp"
+#include "panel_product.hpp"
+#include "tensor_types.hpp"
+
+#define KSTV_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c")))
+
+namespace kstv_llm {
+
+namespace {
+
+// Register tile: kTileRows rows by kTileGroups groups of sixteen tokens (24 accumulators).
+constexpr int kTileRows = 6;
+constexpr int kTileGroups = 4;
+constexpr int kTileTokens = kTileGroups * kPanelGroup;
+// Rows whose partial sums are kept while one stretch of the groups is reused from the cache.
+constexpr int kBlockRows = 4 * kTileRows;
+// Elements per stretch: four groups of 256 elements are 64 KiB, the rows' part 24 KiB.
+constexpr int32_t kStretch = 256;
+
+KSTV_AVX512 void pack_group_avx512(const float* x, int32_t count, int32_t n, float* out) {
+    const float* rows[kPanelGroup];
+    for (int32_t j = 0; j < kPanelGroup; ++j) rows[j] = x + static_cast<int64_t>(j < count ? j : 0) * n;
+    // Sixteen elements of the sixteen tokens at a time, transposed through memory in a
+    // register-sized block.
+    alignas(64) float block[kPanelGroup][kPanelGroup];
+    int32_t i = 0;
+    for (; i + kPanelGroup <= n; i += kPanelGroup) {
+        for (int32_t j = 0; j < kPanelGroup; ++j)
+            _mm512_store_ps(block[j], j < count ? _mm512_loadu_ps(rows[j] + i) : _mm512_setzero_ps());
+        for (int32_t e = 0; e < kPanelGroup; ++e) {
+            const __m512i at = _mm512_set_epi32(15 * 16 + e, 14 * 16 + e, 13 * 16 + e, 12 * 16 + e, 11 * 16 + e,
+                                                10 * 16 + e, 9 * 16 + e, 8 * 16 + e, 7 * 16 + e, 6 * 16 + e,
+                                                5 * 16 + e, 4 * 16 + e, 3 * 16 + e, 2 * 16 + e, 16 + e, e);
+            _mm512_storeu_ps(out + static_cast<int64_t>(i + e) * kPanelGroup, _mm512_i32gather_ps(at, &block[0][0], 4));
+        }
+    }
+    for (; i < n; ++i)
+        for (int32_t j = 0; j < kPanelGroup; ++j)
+            out[static_cast<int64_t>(i) * kPanelGroup + j] = j < count ? rows[j][i] : 0.0f;
+}
+
+KSTV_AVX512 inline __m512 f16_scale(const uint8_t* p) {
+    uint16_t h;
+    std::memcpy(&h, p, 2);
+    return _mm512_set1_ps(_cvtsh_ss(h));
+}
+
+KSTV_AVX512 bool decode_rows_avx512(const uint8_t* first, int64_t row_bytes, int32_t type, int32_t rows, int32_t n,
+                                    float* out) {
+    if ((type != TYPE_Q4_0 && type != TYPE_Q8_0) || n % 32 != 0) return false;
+    const __m512i mask = _mm512_set1_epi32(15);
+    const __m512i eight = _mm512_set1_epi32(8);
+    for (int32_t r = 0; r < rows; ++r) {
+        const uint8_t* b = first + static_cast<int64_t>(r) * row_bytes;
+        float* o = out + static_cast<int64_t>(r) * n;
+        if (type == TYPE_Q4_0) {
+            for (int32_t k = 0; k < n; k += 32, b += 18, o += 32) {
+                const __m512 d = f16_scale(b);
+                const __m512i q = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2)));
+                const __m512 lo = _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_and_si512(q, mask), eight));
+                const __m512 hi = _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_srli_epi32(q, 4), eight));
+                _mm512_storeu_ps(o, _mm512_mul_ps(d, lo));
+                _mm512_storeu_ps(o + 16, _mm512_mul_ps(d, hi));
+            }
+        } else {
+            for (int32_t k = 0; k < n; k += 32, b += 34, o += 32) {
+                const __m512 d = f16_scale(b);
+                const __m512 lo = _mm512_cvtepi32_ps(
+                    _mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2))));
+                const __m512 hi = _mm512_cvtepi32_ps(
+                    _mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 18))));
+                _mm512_storeu_ps(o, _mm512_mul_ps(d, lo));
+                _mm512_storeu_ps(o + 16, _mm512_mul_ps(d, hi));
+            }
+        }
+    }
+    return true;
+}
+
+// R rows by G groups over kc elements. w: the rows' first elements (ldw apart); x: the groups'
+// first elements (ldx apart); part: R rows of kTileTokens partial sums, continued unless first.
+template <int R, int G>
+struct PanelTile {
+    KSTV_AVX512 static void run(const float* w, int64_t ldw, const float* x, int64_t ldx, int32_t kc, float* part,
+                                bool first) {
+        __m512 acc[R][G];
+        for (int r = 0; r < R; ++r)
+            for (int g = 0; g < G; ++g)
+                acc[r][g] = first ? _mm512_setzero_ps() : _mm512_loadu_ps(part + r * kTileTokens + g * kPanelGroup);
+        const float* wr[R];
+        for (int r = 0; r < R; ++r) wr[r] = w + r * ldw;
+        for (int32_t k = 0; k < kc; ++k) {
+            __m512 xv[G];
+            for (int g = 0; g < G; ++g) xv[g] = _mm512_load_ps(x + g * ldx + static_cast<int64_t>(k) * kPanelGroup);
+            for (int r = 0; r < R; ++r) {
+                const __m512 b = _mm512_set1_ps(wr[r][k]);
+                for (int g = 0; g < G; ++g) acc[r][g] = _mm512_fmadd_ps(b, xv[g], acc[r][g]);
+            }
+        }
+        for (int r = 0; r < R; ++r)
+            for (int g = 0; g < G; ++g) _mm512_storeu_ps(part + r * kTileTokens + g * kPanelGroup, acc[r][g]);
+    }
+};
+
+using TileFn = void (*)(const float*, int64_t, const float*, int64_t, int32_t, float*, bool);
+
+constexpr auto tile_table = []<int... I>(std::integer_sequence<int, I...>) {
+    return std::array<TileFn, sizeof...(I)>{&PanelTile<I / kTileGroups + 1, I % kTileGroups + 1>::run...};
+}(std::make_integer_sequence<int, kTileRows * kTileGroups>{});
+
+// out[t·ldo + r] = part[r·kTileTokens + t] for r < rows (at most kBlockRows) and t < count:
+// sixteen rows of one token gathered into a vector and stored at once.
+KSTV_AVX512 void store_tokens(const float* part, int32_t rows, int32_t count, float* out, int64_t ldo) {
+    const __m512i column = _mm512_mullo_epi32(_mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
+                                              _mm512_set1_epi32(kTileTokens));
+    for (int32_t r = 0; r < rows; r += 16) {
+        const int32_t left = rows - r;
+        const __mmask16 live = left >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << left) - 1u);
+        const float* p = part + r * kTileTokens;
+        for (int32_t t = 0; t < count; ++t) {
+            const __m512 v = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), live, column, p + t, 4);
+            _mm512_mask_storeu_ps(out + static_cast<int64_t>(t) * ldo + r, live, v);
+        }
+    }
+}
+
+void product_avx512(const float* w, int32_t rows, const float* groups, int32_t count, int32_t n, float* out,
+                    int64_t ldo) {
+    if (rows < 1 || count < 1 || n < 1) return;
+    const int64_t ldx = static_cast<int64_t>(n) * kPanelGroup;
+    const int32_t n_groups = (count + kPanelGroup - 1) / kPanelGroup;
+    alignas(64) float part[kBlockRows * kTileTokens];
+    for (int32_t r0 = 0; r0 < rows; r0 += kBlockRows) {
+        const int32_t nr = std::min(kBlockRows, rows - r0);
+        for (int32_t g0 = 0; g0 < n_groups; g0 += kTileGroups) {
+            const int32_t ng = std::min(kTileGroups, n_groups - g0);
+            const float* xg = groups + g0 * ldx;
+            for (int32_t k0 = 0; k0 < n; k0 += kStretch) {
+                const int32_t kc = std::min(kStretch, n - k0);
+                for (int32_t m = 0; m < nr; m += kTileRows) {
+                    const int32_t mr = std::min(kTileRows, nr - m);
+                    tile_table[static_cast<size_t>((mr - 1) * kTileGroups + ng - 1)](
+                        w + static_cast<int64_t>(r0 + m) * n + k0, n, xg + static_cast<int64_t>(k0) * kPanelGroup, ldx,
+                        kc, part + m * kTileTokens, k0 == 0);
+                }
+            }
+            const int32_t t0 = g0 * kPanelGroup;
+            store_tokens(part, nr, std::min(kTileTokens, count - t0), out + static_cast<int64_t>(t0) * ldo + r0, ldo);
+        }
+    }
+}
+
+constexpr PanelKernels avx512_panels{"avx512", pack_group_avx512, decode_rows_avx512, product_avx512};
+
+}  // namespace
+
+const PanelKernels* panel_kernels() {
+    static const bool usable = avx512_kernels() != nullptr && &active_kernels() == avx512_kernels();
+    return usable ? &avx512_panels : nullptr;
+}
+
+}  // namespace kstv_llm
+
+#pragma GCC diagnostic pop
