@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "attention_batch.hpp"
 #include "backend.hpp"
 #include "model.hpp"
 #include "tensor_types.hpp"
@@ -32,6 +33,41 @@ void Model::attend_rows(const float* Q, float* OUT, int32_t T, int32_t pos0, int
     const bool grouped = G >= 2 && slot_len >= static_cast<size_t>(G) * static_cast<size_t>(n_ctx) + 8 * static_cast<size_t>(D);
     std::atomic<int> next_slot{0};
     std::atomic<int32_t> next_row{0};
+    if (batch_attention_available() && slot_len >= static_cast<size_t>(G) * static_cast<size_t>(n_ctx)) {
+        // The keys of every cached position up to the chunk's last, element-major per KV head,
+        // so that one load serves sixteen positions; one buffer per calling thread, named
+        // through a reference so the workers see this one.
+        const int32_t rows = pos0 + T;
+        const int32_t ldk = (rows + 15) / 16 * 16;
+        static thread_local std::vector<float> keys_storage;
+        grow(keys_storage, static_cast<int64_t>(Hkv) * D * ldk);
+        float* keys = keys_storage.data();
+        backend->parallel_tasks(Hkv, [&](int begin, int end) {
+            for (int g = begin; g < end; ++g)
+                transpose_keys(K.data(), kvw, g * D, D, rows, keys + static_cast<int64_t>(g) * D * ldk, ldk);
+        });
+        backend->parallel_tasks(slots, [&](int, int) {
+            const int slot = next_slot.fetch_add(1);
+            float* scores = attn_scratch.data() + static_cast<size_t>(slot) * slot_len;
+            for (int32_t t = next_row.fetch_add(1); t < T; t = next_row.fetch_add(1)) {
+                const int32_t b = pos0 + t;
+                const int32_t s = window > 0 ? std::max(0, b - window + 1) : 0;
+                const int32_t n = b - s + 1;
+                const float* q = Q + static_cast<int64_t>(t) * H * D;
+                float* out = OUT + static_cast<int64_t>(t) * H * D;
+                for (int32_t g = 0; g < Hkv; ++g) {
+                    const int32_t h0 = g * G;
+                    batch_group_scores(q + static_cast<int64_t>(h0) * D, G, keys + static_cast<int64_t>(g) * D * ldk, ldk,
+                                       D, s, n, scale, scores);
+                    for (int32_t h = h0; h < h0 + G; ++h)
+                        attend_weights(n, softcap, sinks != nullptr ? sinks + h : nullptr,
+                                       scores + static_cast<int64_t>(h - h0) * n, *backend);
+                    batch_group_values(V.data(), kvw, g * D, D, s, n, scores, G, out + static_cast<int64_t>(h0) * D);
+                }
+            }
+        });
+        return;
+    }
     // Rows are handed out one at a time so that long and short rows balance over the workers.
     backend->parallel_tasks(slots, [&](int, int) {
         const int slot = next_slot.fetch_add(1);

@@ -282,8 +282,11 @@ void add_bias(float* x, const Tensor* b, int32_t n);
 void attend_head(const float* q, const float* K, const float* V, int32_t stride, int32_t offset, int32_t D,
                  int32_t s, int32_t n, float scale, float softcap, const float* sink, float* scores, float* out,
                  Backend& backend);
-// The rest of attend_head once `scores` holds the n scaled scores: soft-cap, softmax (or the
-// sink's normalisation) and the weighted sum of the value rows into out.
+// The n scaled scores into attention weights, in place: soft-cap, then softmax (or the sink's
+// normalisation).
+void attend_weights(int32_t n, float softcap, const float* sink, float* scores, Backend& backend);
+// The rest of attend_head once `scores` holds the n scaled scores: attend_weights and the
+// weighted sum of the value rows into out.
 void attend_finish(const float* V, int32_t stride, int32_t offset, int32_t D, int32_t s, int32_t n, float softcap,
                    const float* sink, float* scores, float* out, Backend& backend);
 // out[d] = Σj w[j]·V[s + j][offset + d] for d < D, each sum from zero in increasing j (the
