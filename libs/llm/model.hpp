@@ -143,6 +143,18 @@ public:
     void rope_yarn(float* x, int32_t heads, int32_t head_dim, int32_t rot_dims, int32_t pos, float base);
     // out[t·n_out + r] = row r of W · token t of X (X token-major, n_tokens rows of n_in).
     void project_rows(float* out, const Tensor& W, const float* X, int32_t n_in, int32_t n_out, int32_t n_tokens);
+    // One output of project_rows_set.
+    struct Projection {
+        float* out;
+        const Tensor* W;
+        int32_t n_out;
+    };
+    // project_rows for each of count weights over the same tokens, with the same results; where
+    // it can, the tokens are laid out once and the rows of all the weights share the pool's
+    // workers in one pass.
+    void project_rows_set(const Projection* set, int count, const float* X, int32_t n_in, int32_t n_tokens);
+    // X[i] += Y[i] over rows·n values, the rows spread over the pool.
+    void add_rows(float* X, const float* Y, int32_t rows, int32_t n);
 
     // Bytes the caches and buffers may take; 0 means a quarter of the machine's memory.
     uint64_t memory_limit = 0;

@@ -60,8 +60,11 @@ void Model::norm_rows(const Tensor* weight, const float* in, float* out, int32_t
         return;
     }
     if (rows > 1 && backend->rms_norm_rows(out, in, w, rows, n, rms_epsilon)) return;
-    for (int32_t r = 0; r < rows; ++r)
-        backend->rms_norm(out + static_cast<int64_t>(r) * n, in + static_cast<int64_t>(r) * n, w, n, rms_epsilon);
+    // Row by row, the rows spread over the pool.
+    backend->parallel_tasks(rows, [&](int begin, int end) {
+        for (int32_t r = begin; r < end; ++r)
+            backend->rms_norm(out + static_cast<int64_t>(r) * n, in + static_cast<int64_t>(r) * n, w, n, rms_epsilon);
+    });
 }
 
 namespace {
@@ -145,15 +148,32 @@ constexpr int32_t kTokenTile = 16;
 constexpr int32_t kQuantTokenTile = 24;
 // Rows per block of the panel form, lowered a step at a time for small products so that
 // every worker gets several blocks.
-constexpr int32_t kPanelRowBlock = 48;
+constexpr int32_t kPanelRowBlock = 24;
 constexpr int32_t kPanelRowStep = 6;
+constexpr int kMaxPanelJobs = 4;
 
-// The panel form of project_decoded: the tokens packed once into groups, then blocks of rows
-// decoded once each and multiplied with all groups. Blocks are claimed one at a time; a block
-// is small enough that every worker gets several, so a thread the system holds back delays
-// little. Each output is computed the same way whichever thread takes its block.
-void project_panels(Backend& backend, const PanelKernels& panels, float* out, const Tensor& W, int64_t rb,
-                    const float* X, int32_t n_in, int32_t n_out, int32_t n_tokens) {
+// One product of a panel set: its weight rows (row_bytes apart) and its token-major output.
+struct PanelJob {
+    float* out;
+    const Tensor* W;
+    int64_t rb;
+    int32_t n_out;
+};
+
+// True when W can run in the panel form: stored rows (not f32) of whole blocks, enough of them.
+bool panel_ready(const Tensor& W, int32_t n_in, int32_t n_out, int64_t& rb) {
+    rb = row_bytes(W.type, n_in);
+    return W.type != TYPE_F32 && rb > 0 && W.data != nullptr && n_out > 0 &&
+           W.nbytes / static_cast<uint64_t>(rb) >= static_cast<uint64_t>(n_out);
+}
+
+// The panel form of project_decoded for several weights over the same tokens: the tokens
+// packed once into groups, then blocks of rows of all the weights, each decoded once and
+// multiplied with all groups. Blocks are claimed one at a time and are small enough that
+// every worker gets several, so a thread the system holds back delays little. Each output is
+// computed the same way whichever thread takes its block.
+void project_panels(Backend& backend, const PanelKernels& panels, const PanelJob* jobs, int count, const float* X,
+                    int32_t n_in, int32_t n_tokens) {
     const int32_t groups = (n_tokens + kPanelGroup - 1) / kPanelGroup;
     const size_t group_len = static_cast<size_t>(n_in) * kPanelGroup;
     // One buffer per calling thread, named through a pointer so the workers see this one.
@@ -167,25 +187,34 @@ void project_panels(Backend& backend, const PanelKernels& panels, float* out, co
                               std::min(kPanelGroup, n_tokens - g * kPanelGroup), n_in, packed + group_len * g);
     });
     const int threads = std::max(1, backend.n_threads());
+    int64_t rows = 0;
+    for (int j = 0; j < count; ++j) rows += jobs[j].n_out;
     int32_t block = kPanelRowBlock;
-    while (block > kPanelRowStep && (n_out + block - 1) / block < 4 * threads) block -= kPanelRowStep;
-    const int32_t blocks = (n_out + block - 1) / block;
+    while (block > kPanelRowStep && (rows + block - 1) / block < 4 * threads) block -= kPanelRowStep;
+    // Block b of the set: the first blocks of job 0, then those of job 1, ...
+    int32_t first_block[kMaxPanelJobs + 1] = {0};
+    for (int j = 0; j < count; ++j) first_block[j + 1] = first_block[j] + (jobs[j].n_out + block - 1) / block;
+    const int32_t blocks = first_block[count];
     std::atomic<int> next{0};
     backend.parallel_tasks(std::min(blocks, threads), [&](int, int) {
         // Each worker's own decoded rows, kept between products.
         static thread_local std::vector<float> decoded;
         decoded.resize(static_cast<size_t>(block) * static_cast<size_t>(n_in));
+        int j = 0;
         for (int blk; (blk = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
-            const int32_t r0 = blk * block;
-            const int32_t nr = std::min(block, n_out - r0);
-            const uint8_t* first = W.data + static_cast<uint64_t>(r0) * static_cast<uint64_t>(rb);
-            if (!panels.decode_rows(first, rb, W.type, nr, n_in, decoded.data()))
+            while (blk >= first_block[j + 1]) ++j;
+            const PanelJob& job = jobs[j];
+            const int32_t r0 = (blk - first_block[j]) * block;
+            const int32_t nr = std::min(block, job.n_out - r0);
+            const uint8_t* first = job.W->data + static_cast<uint64_t>(r0) * static_cast<uint64_t>(job.rb);
+            if (!panels.decode_rows(first, job.rb, job.W->type, nr, n_in, decoded.data()))
                 for (int32_t r = 0; r < nr; ++r) {
                     float* dst = decoded.data() + static_cast<size_t>(r) * n_in;
-                    if (!dequantize_row(first + static_cast<uint64_t>(r) * static_cast<uint64_t>(rb), W.type, dst, n_in))
+                    if (!dequantize_row(first + static_cast<uint64_t>(r) * static_cast<uint64_t>(job.rb), job.W->type,
+                                        dst, n_in))
                         std::fill(dst, dst + n_in, 0.0f);
                 }
-            panels.product(decoded.data(), nr, packed, n_tokens, n_in, out + r0, n_out);
+            panels.product(decoded.data(), nr, packed, n_tokens, n_in, job.out + r0, job.n_out);
         }
     });
 }
@@ -226,7 +255,8 @@ bool project_decoded(Backend& backend, float* out, const Tensor& W, const float*
         return true;
     }
     if (const PanelKernels* panels = panel_kernels()) {
-        project_panels(backend, *panels, out, W, rb, X, n_in, n_out, n_tokens);
+        const PanelJob job{out, &W, rb, n_out};
+        project_panels(backend, *panels, &job, 1, X, n_in, n_tokens);
         return true;
     }
     const KernelSet& kernels = active_kernels();
@@ -261,6 +291,29 @@ bool project_decoded(Backend& backend, float* out, const Tensor& W, const float*
 }
 
 }  // namespace
+
+void Model::project_rows_set(const Projection* set, int count, const float* X, int32_t n_in, int32_t n_tokens) {
+    const PanelKernels* panels = panel_kernels();
+    PanelJob jobs[kMaxPanelJobs];
+    bool together = panels != nullptr && n_tokens >= 4 && count >= 1 && count <= kMaxPanelJobs;
+    for (int j = 0; together && j < count; ++j) {
+        jobs[j] = PanelJob{set[j].out, set[j].W, 0, set[j].n_out};
+        together = set[j].W != nullptr && !integer_product(set[j].W->type, n_in) &&
+                   panel_ready(*set[j].W, n_in, set[j].n_out, jobs[j].rb);
+    }
+    if (together) {
+        project_panels(*backend, *panels, jobs, count, X, n_in, n_tokens);
+        return;
+    }
+    for (int j = 0; j < count; ++j) project_rows(set[j].out, *set[j].W, X, n_in, set[j].n_out, n_tokens);
+}
+
+void Model::add_rows(float* X, const float* Y, int32_t rows, int32_t n) {
+    backend->parallel_tasks(rows, [&](int begin, int end) {
+        const int64_t from = static_cast<int64_t>(begin) * n;
+        backend->add(X + from, Y + from, static_cast<int>(static_cast<int64_t>(end - begin) * n));
+    });
+}
 
 void Model::project_rows(float* out, const Tensor& W, const float* X, int32_t n_in, int32_t n_out,
                          int32_t n_tokens) {

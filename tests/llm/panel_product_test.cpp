@@ -166,3 +166,49 @@ TEST(PanelProduct, ProjectionEqualsSingleTokenProducts) {
                 }
             }
 }
+
+// Several weights over the same tokens in one pass give each weight's own projection exactly,
+// also when a member (an f32 weight) or the token count sends the set back to one at a time.
+TEST(PanelProduct, ProjectionSetEqualsEachProjection) {
+    CpuBackend backend{3};
+    Model model;
+    model.backend = &backend;
+    const int32_t n_in = 64;
+    const std::vector<float> f32_rows = random_values(21, static_cast<size_t>(5) * n_in);
+    std::vector<uint8_t> f32_bytes(f32_rows.size() * 4);
+    std::memcpy(f32_bytes.data(), f32_rows.data(), f32_bytes.size());
+    struct Member {
+        int32_t type, n_out;
+    };
+    const std::vector<std::vector<Member>> sets = {
+        {{TYPE_Q4_0, 40}, {TYPE_Q8_0, 7}, {TYPE_Q4_0, 7}},
+        {{TYPE_Q6_K, 3}, {TYPE_Q8_0, 100}},
+        {{TYPE_Q8_0, 9}, {TYPE_F32, 5}},
+    };
+    for (const std::vector<Member>& members : sets)
+        for (int32_t T : {3, 4, 70}) {
+            const int32_t width = members[0].type == TYPE_Q6_K ? 256 : n_in;
+            std::vector<std::vector<uint8_t>> bytes;
+            std::vector<Tensor> tensors;
+            for (const Member& m : members) {
+                bytes.push_back(m.type == TYPE_F32
+                                    ? f32_bytes
+                                    : stored_rows(m.type, random_values(31 + m.n_out, static_cast<size_t>(m.n_out) * width),
+                                                  m.n_out, width));
+                tensors.push_back(tensor_of(m.type, bytes.back(), width, m.n_out));
+            }
+            const std::vector<float> X = random_values(13, static_cast<size_t>(T) * width);
+            std::vector<std::vector<float>> together(members.size()), alone(members.size());
+            std::vector<Model::Projection> set;
+            for (size_t j = 0; j < members.size(); ++j) {
+                together[j].assign(static_cast<size_t>(T) * members[j].n_out, -1.0f);
+                alone[j].assign(together[j].size(), -2.0f);
+                set.push_back({together[j].data(), &tensors[j], members[j].n_out});
+            }
+            model.project_rows_set(set.data(), static_cast<int>(set.size()), X.data(), width, T);
+            for (size_t j = 0; j < members.size(); ++j) {
+                model.project_rows(alone[j].data(), tensors[j], X.data(), width, members[j].n_out, T);
+                EXPECT_EQ(together[j], alone[j]) << "set member " << j << " of " << members.size() << ", tokens " << T;
+            }
+        }
+}
