@@ -197,16 +197,36 @@ void project_panels(Backend& backend, const PanelKernels& panels, const PanelJob
     const int32_t blocks = first_block[count];
     std::atomic<int> next{0};
     backend.parallel_tasks(std::min(blocks, threads), [&](int, int) {
-        // Each worker's own decoded rows, kept between products.
+        // Each worker's own decoded rows (for the types decoded whole), kept between products.
         static thread_local std::vector<float> decoded;
-        decoded.resize(static_cast<size_t>(block) * static_cast<size_t>(n_in));
-        int j = 0;
-        for (int blk; (blk = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
+        // Block blk's job, first row and row count.
+        auto locate = [&](int blk, int& j, int32_t& r0, int32_t& nr) {
+            j = 0;
             while (blk >= first_block[j + 1]) ++j;
+            r0 = (blk - first_block[j]) * block;
+            nr = std::min(block, jobs[j].n_out - r0);
+        };
+        // The next block is claimed before this one is multiplied, and its stored rows are
+        // fetched towards the core meanwhile.
+        for (int blk = next.fetch_add(1, std::memory_order_relaxed); blk < blocks;) {
+            const int coming = next.fetch_add(1, std::memory_order_relaxed);
+            if (coming < blocks) {
+                int cj;
+                int32_t cr0, cnr;
+                locate(coming, cj, cr0, cnr);
+                const uint8_t* from = jobs[cj].W->data + static_cast<uint64_t>(cr0) * static_cast<uint64_t>(jobs[cj].rb);
+                const uint64_t len = static_cast<uint64_t>(cnr) * static_cast<uint64_t>(jobs[cj].rb);
+                for (uint64_t off = 0; off < len; off += 64) __builtin_prefetch(from + off, 0, 2);
+            }
+            int j;
+            int32_t r0, nr;
+            locate(blk, j, r0, nr);
+            blk = coming;
             const PanelJob& job = jobs[j];
-            const int32_t r0 = (blk - first_block[j]) * block;
-            const int32_t nr = std::min(block, job.n_out - r0);
             const uint8_t* first = job.W->data + static_cast<uint64_t>(r0) * static_cast<uint64_t>(job.rb);
+            if (panels.product_stored(first, job.rb, job.W->type, nr, packed, n_tokens, n_in, job.out + r0, job.n_out))
+                continue;
+            decoded.resize(static_cast<size_t>(block) * static_cast<size_t>(n_in));
             if (!panels.decode_rows(first, job.rb, job.W->type, nr, n_in, decoded.data()))
                 for (int32_t r = 0; r < nr; ++r) {
                     float* dst = decoded.data() + static_cast<size_t>(r) * n_in;

@@ -2,11 +2,11 @@
 //
 // The tokens of a product are packed once into groups of sixteen: a group holds element i of
 // its sixteen tokens side by side (group[16·i + j] = element i of token j), zeros past the last
-// token. A block of weight rows decoded to floats then meets the groups in register tiles of
-// six rows by four groups (64 tokens): each weight is broadcast once to a vector and multiplies
-// sixteen tokens per instruction, the 24 sums of a tile stay in registers over a stretch of the
-// elements, and that stretch of the groups is read from the core's first-level cache. Every
-// output is a sum in element order.
+// token. A block of 24 weight rows, as floats, then meets the groups in register tiles of six
+// rows by four groups (64 tokens): each weight is broadcast once to a vector and multiplies
+// sixteen tokens per instruction, and the 24 sums of a tile stay in registers over a stretch of
+// 256 elements, which serves every token before the next stretch is taken (q4_0 and q8_0 rows
+// are decoded a stretch at a time). Every output is a sum in element order.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,11 @@ struct PanelKernels {
     // floats each). w holds rows rows of n floats.
     void (*product)(const float* w, int32_t rows, const float* groups, int32_t count, int32_t n, float* out,
                     int64_t ldo);
+    // product for rows q4_0 or q8_0 rows stored row_bytes apart, decoded (as decode_rows does)
+    // a stretch of elements at a time, so the decoded weights never leave the core's first-level
+    // cache; the same results as decode_rows followed by product. False for any other type.
+    bool (*product_stored)(const uint8_t* first, int64_t row_bytes, int32_t type, int32_t rows, const float* groups,
+                           int32_t count, int32_t n, float* out, int64_t ldo);
 };
 
 // The AVX-512 panel kernels; null unless the AVX-512 set is the active kernel set.

@@ -15,7 +15,8 @@
 #include "panel_product.hpp"
 #include "tensor_types.hpp"
 
-#define KSTV_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c")))
+// prfchw: every processor with AVX-512 also has the write-intent prefetch.
+#define KSTV_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c,prfchw")))
 
 namespace kstv_llm {
 
@@ -27,7 +28,7 @@ constexpr int kTileGroups = 4;
 constexpr int kTileTokens = kTileGroups * kPanelGroup;
 // Rows whose partial sums are kept while one stretch of the groups is reused from the cache.
 constexpr int kBlockRows = 4 * kTileRows;
-// Elements per stretch: four groups of 256 elements are 64 KiB, the rows' part 24 KiB.
+// Elements per stretch: four groups of 256 elements are 64 KiB, 24 decoded rows of it 24 KiB.
 constexpr int32_t kStretch = 256;
 
 KSTV_AVX512 void pack_group_avx512(const float* x, int32_t count, int32_t n, float* out) {
@@ -58,35 +59,39 @@ KSTV_AVX512 inline __m512 f16_scale(const uint8_t* p) {
     return _mm512_set1_ps(_cvtsh_ss(h));
 }
 
+// Decodes nb q4_0 or q8_0 blocks at b into 32·nb floats at o: the fp16 scale times the code.
+KSTV_AVX512 inline void decode_blocks(const uint8_t* b, int32_t type, int32_t nb, float* o) {
+    if (type == TYPE_Q4_0) {
+        const __m512i mask = _mm512_set1_epi32(15);
+        const __m512i eight = _mm512_set1_epi32(8);
+        for (int32_t k = 0; k < nb; ++k, b += 18, o += 32) {
+            const __m512 d = f16_scale(b);
+            const __m512i q = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2)));
+            const __m512 lo = _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_and_si512(q, mask), eight));
+            const __m512 hi = _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_srli_epi32(q, 4), eight));
+            _mm512_storeu_ps(o, _mm512_mul_ps(d, lo));
+            _mm512_storeu_ps(o + 16, _mm512_mul_ps(d, hi));
+        }
+        return;
+    }
+    for (int32_t k = 0; k < nb; ++k, b += 34, o += 32) {
+        const __m512 d = f16_scale(b);
+        const __m512 lo =
+            _mm512_cvtepi32_ps(_mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2))));
+        const __m512 hi =
+            _mm512_cvtepi32_ps(_mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 18))));
+        _mm512_storeu_ps(o, _mm512_mul_ps(d, lo));
+        _mm512_storeu_ps(o + 16, _mm512_mul_ps(d, hi));
+    }
+}
+
+bool decodes(int32_t type, int32_t n) { return (type == TYPE_Q4_0 || type == TYPE_Q8_0) && n % 32 == 0; }
+
 KSTV_AVX512 bool decode_rows_avx512(const uint8_t* first, int64_t row_bytes, int32_t type, int32_t rows, int32_t n,
                                     float* out) {
-    if ((type != TYPE_Q4_0 && type != TYPE_Q8_0) || n % 32 != 0) return false;
-    const __m512i mask = _mm512_set1_epi32(15);
-    const __m512i eight = _mm512_set1_epi32(8);
-    for (int32_t r = 0; r < rows; ++r) {
-        const uint8_t* b = first + static_cast<int64_t>(r) * row_bytes;
-        float* o = out + static_cast<int64_t>(r) * n;
-        if (type == TYPE_Q4_0) {
-            for (int32_t k = 0; k < n; k += 32, b += 18, o += 32) {
-                const __m512 d = f16_scale(b);
-                const __m512i q = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2)));
-                const __m512 lo = _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_and_si512(q, mask), eight));
-                const __m512 hi = _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_srli_epi32(q, 4), eight));
-                _mm512_storeu_ps(o, _mm512_mul_ps(d, lo));
-                _mm512_storeu_ps(o + 16, _mm512_mul_ps(d, hi));
-            }
-        } else {
-            for (int32_t k = 0; k < n; k += 32, b += 34, o += 32) {
-                const __m512 d = f16_scale(b);
-                const __m512 lo = _mm512_cvtepi32_ps(
-                    _mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2))));
-                const __m512 hi = _mm512_cvtepi32_ps(
-                    _mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 18))));
-                _mm512_storeu_ps(o, _mm512_mul_ps(d, lo));
-                _mm512_storeu_ps(o + 16, _mm512_mul_ps(d, hi));
-            }
-        }
-    }
+    if (!decodes(type, n)) return false;
+    for (int32_t r = 0; r < rows; ++r)
+        decode_blocks(first + static_cast<int64_t>(r) * row_bytes, type, n / 32, out + static_cast<int64_t>(r) * n);
     return true;
 }
 
@@ -137,33 +142,91 @@ KSTV_AVX512 void store_tokens(const float* part, int32_t rows, int32_t count, fl
     }
 }
 
-void product_avx512(const float* w, int32_t rows, const float* groups, int32_t count, int32_t n, float* out,
-                    int64_t ldo) {
+// Float rows, used where they lie.
+struct FloatRows {
+    const float* w;
+    int32_t n;
+    // Elements [k0, k0 + kc) of rows [r0, r0 + nr): their address and row stride.
+    const float* stretch(int32_t r0, int32_t, int32_t k0, int32_t, float*, int64_t& ld) const {
+        ld = n;
+        return w + static_cast<int64_t>(r0) * n + k0;
+    }
+};
+
+// Stored q4_0 or q8_0 rows, decoded a stretch at a time into a buffer of the first-level cache.
+struct StoredRows {
+    const uint8_t* first;
+    int64_t rb;
+    int32_t type;
+    int32_t block_bytes;
+    KSTV_AVX512 const float* stretch(int32_t r0, int32_t nr, int32_t k0, int32_t kc, float* buf, int64_t& ld) const {
+        ld = kStretch;
+        for (int32_t r = 0; r < nr; ++r)
+            decode_blocks(first + static_cast<int64_t>(r0 + r) * rb + static_cast<int64_t>(k0 / 32) * block_bytes, type,
+                          kc / 32, buf + static_cast<int64_t>(r) * kStretch);
+        return buf;
+    }
+};
+
+// Token panels whose partial sums are kept at once: a stretch of the rows serves all of them.
+constexpr int32_t kSpanPanels = 4;
+
+template <class Rows>
+KSTV_AVX512 void product_rows(const Rows& src, int32_t rows, const float* groups, int32_t count, int32_t n, float* out,
+                              int64_t ldo) {
     if (rows < 1 || count < 1 || n < 1) return;
     const int64_t ldx = static_cast<int64_t>(n) * kPanelGroup;
     const int32_t n_groups = (count + kPanelGroup - 1) / kPanelGroup;
-    alignas(64) float part[kBlockRows * kTileTokens];
+    alignas(64) float part[kSpanPanels][kBlockRows * kTileTokens];
+    alignas(64) float buf[kBlockRows * kStretch];
     for (int32_t r0 = 0; r0 < rows; r0 += kBlockRows) {
         const int32_t nr = std::min(kBlockRows, rows - r0);
-        for (int32_t g0 = 0; g0 < n_groups; g0 += kTileGroups) {
-            const int32_t ng = std::min(kTileGroups, n_groups - g0);
-            const float* xg = groups + g0 * ldx;
+        for (int32_t s0 = 0; s0 < n_groups; s0 += kSpanPanels * kTileGroups) {
+            const int32_t span_groups = std::min(kSpanPanels * kTileGroups, n_groups - s0);
+            // The output lines of these panels are fetched while the sums run.
+            for (int32_t t = s0 * kPanelGroup; t < std::min(count, (s0 + span_groups) * kPanelGroup); ++t) {
+                const float* o = out + static_cast<int64_t>(t) * ldo + r0;
+                __builtin_prefetch(o, 1, 3);
+                __builtin_prefetch(o + nr - 1, 1, 3);
+            }
             for (int32_t k0 = 0; k0 < n; k0 += kStretch) {
                 const int32_t kc = std::min(kStretch, n - k0);
-                for (int32_t m = 0; m < nr; m += kTileRows) {
-                    const int32_t mr = std::min(kTileRows, nr - m);
-                    tile_table[static_cast<size_t>((mr - 1) * kTileGroups + ng - 1)](
-                        w + static_cast<int64_t>(r0 + m) * n + k0, n, xg + static_cast<int64_t>(k0) * kPanelGroup, ldx,
-                        kc, part + m * kTileTokens, k0 == 0);
+                int64_t ld = 0;
+                const float* w = src.stretch(r0, nr, k0, kc, buf, ld);
+                for (int32_t p = 0; p * kTileGroups < span_groups; ++p) {
+                    const int32_t g0 = s0 + p * kTileGroups;
+                    const int32_t ng = std::min(kTileGroups, n_groups - g0);
+                    const float* xg = groups + g0 * ldx + static_cast<int64_t>(k0) * kPanelGroup;
+                    for (int32_t m = 0; m < nr; m += kTileRows) {
+                        const int32_t mr = std::min(kTileRows, nr - m);
+                        tile_table[static_cast<size_t>((mr - 1) * kTileGroups + ng - 1)](
+                            w + m * ld, ld, xg, ldx, kc, part[p] + m * kTileTokens, k0 == 0);
+                    }
                 }
             }
-            const int32_t t0 = g0 * kPanelGroup;
-            store_tokens(part, nr, std::min(kTileTokens, count - t0), out + static_cast<int64_t>(t0) * ldo + r0, ldo);
+            for (int32_t p = 0; p * kTileGroups < span_groups; ++p) {
+                const int32_t t0 = (s0 + p * kTileGroups) * kPanelGroup;
+                store_tokens(part[p], nr, std::min(kTileTokens, count - t0), out + static_cast<int64_t>(t0) * ldo + r0, ldo);
+            }
         }
     }
 }
 
-constexpr PanelKernels avx512_panels{"avx512", pack_group_avx512, decode_rows_avx512, product_avx512};
+void product_avx512(const float* w, int32_t rows, const float* groups, int32_t count, int32_t n, float* out,
+                    int64_t ldo) {
+    product_rows(FloatRows{w, n}, rows, groups, count, n, out, ldo);
+}
+
+bool product_stored_avx512(const uint8_t* first, int64_t row_bytes, int32_t type, int32_t rows, const float* groups,
+                           int32_t count, int32_t n, float* out, int64_t ldo) {
+    if (!decodes(type, n)) return false;
+    const StoredRows src{first, row_bytes, type, type == TYPE_Q4_0 ? 18 : 34};
+    product_rows(src, rows, groups, count, n, out, ldo);
+    return true;
+}
+
+constexpr PanelKernels avx512_panels{"avx512", pack_group_avx512, decode_rows_avx512, product_avx512,
+                                     product_stored_avx512};
 
 }  // namespace
 

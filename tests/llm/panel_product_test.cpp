@@ -142,6 +142,36 @@ TEST(PanelProduct, ProductEqualsDotProductsAtTileEdges) {
     }
 }
 
+// Stored rows decoded a stretch at a time give exactly what decoding them whole and
+// multiplying gives: row counts past the 24-row block, token counts past the 256 tokens whose
+// sums are kept at once, lengths ending in a partial stretch.
+TEST(PanelProduct, StoredRowsEqualDecodedRows) {
+    const PanelKernels* k = panel_kernels();
+    if (k == nullptr) GTEST_SKIP() << "no AVX-512 kernel set active";
+    struct Case {
+        int32_t rows, count, n;
+    };
+    const Case cases[] = {{1, 1, 32}, {25, 65, 288}, {49, 300, 544}, {6, 17, 256}};
+    for (int32_t type : {TYPE_Q4_0, TYPE_Q8_0})
+        for (const Case& c : cases) {
+            const std::vector<uint8_t> bytes =
+                stored_rows(type, random_values(17, static_cast<size_t>(c.rows) * c.n), c.rows, c.n);
+            const int64_t rb = row_bytes(type, c.n);
+            std::vector<float> w(static_cast<size_t>(c.rows) * c.n);
+            ASSERT_TRUE(k->decode_rows(bytes.data(), rb, type, c.rows, c.n, w.data()));
+            const std::vector<float> x = random_values(18, static_cast<size_t>(c.count) * c.n);
+            const Groups g = packed(*k, x, c.count, c.n);
+            std::vector<float> want(static_cast<size_t>(c.count) * c.rows, 5.0f), got(want.size(), 6.0f);
+            k->product(w.data(), c.rows, g.data, c.count, c.n, want.data(), c.rows);
+            ASSERT_TRUE(k->product_stored(bytes.data(), rb, type, c.rows, g.data, c.count, c.n, got.data(), c.rows));
+            EXPECT_EQ(got, want) << tensor_type_info(type).name << " rows " << c.rows << " count " << c.count << " n " << c.n;
+        }
+    std::vector<float> out(4);
+    const std::vector<uint8_t> q4k(144, 0);
+    const Groups g(1, 256);
+    EXPECT_FALSE(k->product_stored(q4k.data(), 144, TYPE_Q4_K, 1, g.data, 1, 256, out.data(), 1));
+}
+
 // Through the batched projection: every block type, token counts around the groups, and row
 // counts that leave partial blocks, each token equal to the single-token product.
 TEST(PanelProduct, ProjectionEqualsSingleTokenProducts) {
