@@ -9,6 +9,7 @@
 #include "model.hpp"
 #include "tensor_types.hpp"
 #include "trace.hpp"
+#include "vector_math.hpp"
 
 namespace kstv_llm {
 
@@ -34,6 +35,8 @@ void Model::attend_rows(const float* Q, float* OUT, int32_t T, int32_t pos0, int
     std::atomic<int> next_slot{0};
     std::atomic<int32_t> next_row{0};
     if (batch_attention_available() && slot_len >= static_cast<size_t>(G) * static_cast<size_t>(n_ctx)) {
+        // Scores and weighted values as one head at a time gives them; plain softmax weights by
+        // the vector exponential.
         // The keys of every cached position up to the chunk's last, element-major per KV head,
         // so that one load serves sixteen positions; one buffer per calling thread, named
         // through a reference so the workers see this one.
@@ -59,9 +62,13 @@ void Model::attend_rows(const float* Q, float* OUT, int32_t T, int32_t pos0, int
                     const int32_t h0 = g * G;
                     batch_group_scores(q + static_cast<int64_t>(h0) * D, G, keys + static_cast<int64_t>(g) * D * ldk, ldk,
                                        D, s, n, scale, scores);
-                    for (int32_t h = h0; h < h0 + G; ++h)
-                        attend_weights(n, softcap, sinks != nullptr ? sinks + h : nullptr,
-                                       scores + static_cast<int64_t>(h - h0) * n, *backend);
+                    for (int32_t h = h0; h < h0 + G; ++h) {
+                        float* weights = scores + static_cast<int64_t>(h - h0) * n;
+                        if (softcap > 0.0f || sinks != nullptr)
+                            attend_weights(n, softcap, sinks != nullptr ? sinks + h : nullptr, weights, *backend);
+                        else
+                            softmax_values(weights, n);
+                    }
                     batch_group_values(V.data(), kvw, g * D, D, s, n, scores, G, out + static_cast<int64_t>(h0) * D);
                 }
             }
@@ -245,7 +252,7 @@ void Model::forward_layer_batch(int32_t layer, float* X, int32_t T, int32_t pos0
             if (is_gemma)
                 for (int64_t i = from; i < to; ++i) bact[i] = gelu_tanh(bgate[i]) * bup[i];
             else
-                backend->silu_mul(bact.data() + from, bgate.data() + from, bup.data() + from, static_cast<int>(to - from));
+                silu_mul_values(bact.data() + from, bgate.data() + from, bup.data() + from, static_cast<int32_t>(to - from));
         });
         project_rows(OUT, *L.ffn_down, bact.data(), F, E, T);
     }
@@ -284,7 +291,10 @@ void Model::ffn_swiglu_batch(const LayerWeights& L, float* X, int32_t T) {
     norm_rows(L.ffn_norm, X, bxb.data(), T, E);
     project_rows(bgate.data(), *L.ffn_gate, bxb.data(), E, F, T);
     project_rows(bup.data(), *L.ffn_up, bxb.data(), E, F, T);
-    backend->silu_mul(bact.data(), bgate.data(), bup.data(), static_cast<int>(TF));
+    backend->parallel_tasks(T, [&](int begin, int end) {
+        const int64_t from = static_cast<int64_t>(begin) * F, to = static_cast<int64_t>(end) * F;
+        silu_mul_values(bact.data() + from, bgate.data() + from, bup.data() + from, static_cast<int32_t>(to - from));
+    });
     project_rows(bout.data(), *L.ffn_down, bact.data(), F, E, T);
     backend->add(X, bout.data(), static_cast<int>(TE));
 }
