@@ -206,26 +206,14 @@ void project_panels(Backend& backend, const PanelKernels& panels, const PanelJob
             r0 = (blk - first_block[j]) * block;
             nr = std::min(block, jobs[j].n_out - r0);
         };
-        // The next block is claimed before this one is multiplied, and its stored rows are
-        // fetched towards the core meanwhile.
-        for (int blk = next.fetch_add(1, std::memory_order_relaxed); blk < blocks;) {
-            const int coming = next.fetch_add(1, std::memory_order_relaxed);
-            if (coming < blocks) {
-                int cj;
-                int32_t cr0, cnr;
-                locate(coming, cj, cr0, cnr);
-                const uint8_t* from = jobs[cj].W->data + static_cast<uint64_t>(cr0) * static_cast<uint64_t>(jobs[cj].rb);
-                const uint64_t len = static_cast<uint64_t>(cnr) * static_cast<uint64_t>(jobs[cj].rb);
-                for (uint64_t off = 0; off < len; off += 64) __builtin_prefetch(from + off, 0, 2);
-            }
+        auto run = [&](int blk) {
             int j;
             int32_t r0, nr;
             locate(blk, j, r0, nr);
-            blk = coming;
             const PanelJob& job = jobs[j];
             const uint8_t* first = job.W->data + static_cast<uint64_t>(r0) * static_cast<uint64_t>(job.rb);
             if (panels.product_stored(first, job.rb, job.W->type, nr, packed, n_tokens, n_in, job.out + r0, job.n_out))
-                continue;
+                return;
             decoded.resize(static_cast<size_t>(block) * static_cast<size_t>(n_in));
             if (!panels.decode_rows(first, job.rb, job.W->type, nr, n_in, decoded.data()))
                 for (int32_t r = 0; r < nr; ++r) {
@@ -235,6 +223,25 @@ void project_panels(Backend& backend, const PanelKernels& panels, const PanelJob
                         std::fill(dst, dst + n_in, 0.0f);
                 }
             panels.product(decoded.data(), nr, packed, n_tokens, n_in, job.out + r0, job.n_out);
+        };
+        for (int blk = next.fetch_add(1, std::memory_order_relaxed); blk < blocks;) {
+            // Far from the end the next block is claimed before this one is multiplied and its
+            // stored rows are fetched towards the core meanwhile; near the end a block is
+            // claimed only by a free worker, so that none waits behind a busy one.
+            int coming = -1;
+            if (next.load(std::memory_order_relaxed) + 2 * threads < blocks) {
+                coming = next.fetch_add(1, std::memory_order_relaxed);
+                if (coming < blocks) {
+                    int cj;
+                    int32_t cr0, cnr;
+                    locate(coming, cj, cr0, cnr);
+                    const uint8_t* from = jobs[cj].W->data + static_cast<uint64_t>(cr0) * static_cast<uint64_t>(jobs[cj].rb);
+                    const uint64_t len = static_cast<uint64_t>(cnr) * static_cast<uint64_t>(jobs[cj].rb);
+                    for (uint64_t off = 0; off < len; off += 64) __builtin_prefetch(from + off, 0, 2);
+                }
+            }
+            run(blk);
+            blk = coming >= 0 ? coming : next.fetch_add(1, std::memory_order_relaxed);
         }
     });
 }
