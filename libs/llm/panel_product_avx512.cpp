@@ -31,22 +31,43 @@ constexpr int kBlockRows = 4 * kTileRows;
 // Elements per stretch: four groups of 256 elements are 64 KiB, 24 decoded rows of it 24 KiB.
 constexpr int32_t kStretch = 256;
 
+// v[i] becomes the vector of lane i of every v[j] (new v[i][j] = old v[j][i]): a 16-by-16
+// transpose in registers.
+KSTV_AVX512 inline void transpose16(__m512 v[16]) {
+    __m512 t[16], u[16];
+    for (int i = 0; i < 16; i += 2) {
+        t[i] = _mm512_unpacklo_ps(v[i], v[i + 1]);
+        t[i + 1] = _mm512_unpackhi_ps(v[i], v[i + 1]);
+    }
+    for (int i = 0; i < 16; i += 4) {
+        u[i] = _mm512_shuffle_ps(t[i], t[i + 2], 0x44);
+        u[i + 1] = _mm512_shuffle_ps(t[i], t[i + 2], 0xEE);
+        u[i + 2] = _mm512_shuffle_ps(t[i + 1], t[i + 3], 0x44);
+        u[i + 3] = _mm512_shuffle_ps(t[i + 1], t[i + 3], 0xEE);
+    }
+    // u[4q + c] holds, in each 128-bit lane L, element 4L + c of rows 4q .. 4q + 3.
+    for (int i = 0; i < 8; i += 4)
+        for (int c = 0; c < 4; ++c) {
+            t[2 * i + c] = _mm512_shuffle_f32x4(u[2 * i + c], u[2 * i + 4 + c], 0x88);
+            t[2 * i + 4 + c] = _mm512_shuffle_f32x4(u[2 * i + c], u[2 * i + 4 + c], 0xDD);
+        }
+    for (int e = 0; e < 2; ++e)
+        for (int c = 0; c < 4; ++c) {
+            v[4 * e + c] = _mm512_shuffle_f32x4(t[4 * e + c], t[8 + 4 * e + c], 0x88);
+            v[8 + 4 * e + c] = _mm512_shuffle_f32x4(t[4 * e + c], t[8 + 4 * e + c], 0xDD);
+        }
+}
+
 KSTV_AVX512 void pack_group_avx512(const float* x, int32_t count, int32_t n, float* out) {
     const float* rows[kPanelGroup];
     for (int32_t j = 0; j < kPanelGroup; ++j) rows[j] = x + static_cast<int64_t>(j < count ? j : 0) * n;
-    // Sixteen elements of the sixteen tokens at a time, transposed through memory in a
-    // register-sized block.
-    alignas(64) float block[kPanelGroup][kPanelGroup];
+    // Sixteen elements of the sixteen tokens at a time, transposed in registers.
     int32_t i = 0;
     for (; i + kPanelGroup <= n; i += kPanelGroup) {
-        for (int32_t j = 0; j < kPanelGroup; ++j)
-            _mm512_store_ps(block[j], j < count ? _mm512_loadu_ps(rows[j] + i) : _mm512_setzero_ps());
-        for (int32_t e = 0; e < kPanelGroup; ++e) {
-            const __m512i at = _mm512_set_epi32(15 * 16 + e, 14 * 16 + e, 13 * 16 + e, 12 * 16 + e, 11 * 16 + e,
-                                                10 * 16 + e, 9 * 16 + e, 8 * 16 + e, 7 * 16 + e, 6 * 16 + e,
-                                                5 * 16 + e, 4 * 16 + e, 3 * 16 + e, 2 * 16 + e, 16 + e, e);
-            _mm512_storeu_ps(out + static_cast<int64_t>(i + e) * kPanelGroup, _mm512_i32gather_ps(at, &block[0][0], 4));
-        }
+        __m512 v[kPanelGroup];
+        for (int32_t j = 0; j < kPanelGroup; ++j) v[j] = j < count ? _mm512_loadu_ps(rows[j] + i) : _mm512_setzero_ps();
+        transpose16(v);
+        for (int32_t e = 0; e < kPanelGroup; ++e) _mm512_storeu_ps(out + static_cast<int64_t>(i + e) * kPanelGroup, v[e]);
     }
     for (; i < n; ++i)
         for (int32_t j = 0; j < kPanelGroup; ++j)
@@ -109,7 +130,7 @@ struct PanelTile {
         for (int r = 0; r < R; ++r) wr[r] = w + r * ldw;
         for (int32_t k = 0; k < kc; ++k) {
             __m512 xv[G];
-            for (int g = 0; g < G; ++g) xv[g] = _mm512_load_ps(x + g * ldx + static_cast<int64_t>(k) * kPanelGroup);
+            for (int g = 0; g < G; ++g) xv[g] = _mm512_loadu_ps(x + g * ldx + static_cast<int64_t>(k) * kPanelGroup);
             for (int r = 0; r < R; ++r) {
                 const __m512 b = _mm512_set1_ps(wr[r][k]);
                 for (int g = 0; g < G; ++g) acc[r][g] = _mm512_fmadd_ps(b, xv[g], acc[r][g]);
