@@ -38,13 +38,11 @@ void Model::attend_rows(const float* Q, float* OUT, int32_t T, int32_t pos0, int
         // Scores and weighted values as one head at a time gives them; plain softmax weights by
         // the vector exponential.
         // The keys of every cached position up to the chunk's last, element-major per KV head,
-        // so that one load serves sixteen positions; one buffer per calling thread, named
-        // through a reference so the workers see this one.
+        // so that one load serves sixteen positions.
         const int32_t rows = pos0 + T;
         const int32_t ldk = (rows + 15) / 16 * 16;
-        static thread_local std::vector<float> keys_storage;
-        grow(keys_storage, static_cast<int64_t>(Hkv) * D * ldk);
-        float* keys = keys_storage.data();
+        grow(bkeys, static_cast<int64_t>(Hkv) * D * ldk);
+        float* keys = bkeys.data();
         backend->parallel_tasks(Hkv, [&](int begin, int end) {
             for (int g = begin; g < end; ++g)
                 transpose_keys(K.data(), kvw, g * D, D, rows, keys + static_cast<int64_t>(g) * D * ldk, ldk);

@@ -252,6 +252,8 @@ public:
     std::vector<float> bmoe_weight;
     // One attention score buffer per pool worker, n_ctx floats each.
     std::vector<float> attn_scratch;
+    // The prefill's keys laid out element-major per KV head (grown to the longest context used).
+    std::vector<float> bkeys;
     std::unordered_map<int32_t, size_t> embedding_cache;
     std::vector<float> embedding_rows;
     // Layer and position of the running feed-forward, for the "moe_topk" trace.
