@@ -191,20 +191,34 @@ void project_panels(Backend& backend, const PanelKernels& panels, const PanelJob
     for (int j = 0; j < count; ++j) rows += jobs[j].n_out;
     int32_t block = kPanelRowBlock;
     while (block > kPanelRowStep && (rows + block - 1) / block < 4 * threads) block -= kPanelRowStep;
-    // Block b of the set: the first blocks of job 0, then those of job 1, ...
-    int32_t first_block[kMaxPanelJobs + 1] = {0};
-    for (int j = 0; j < count; ++j) first_block[j + 1] = first_block[j] + (jobs[j].n_out + block - 1) / block;
-    const int32_t blocks = first_block[count];
+    // The blocks in order of job and row; the last rows of the set, about one full block per
+    // worker, go in blocks of kPanelRowStep rows, so that the workers finish close together.
+    struct Block {
+        int job;
+        int32_t r0, nr;
+    };
+    static thread_local std::vector<Block> order;
+    order.clear();
+    int64_t left = rows;
+    for (int j = 0; j < count; ++j)
+        for (int32_t r0 = 0; r0 < jobs[j].n_out;) {
+            const int32_t step = left > static_cast<int64_t>(threads) * block ? block : kPanelRowStep;
+            const int32_t nr = std::min(step, jobs[j].n_out - r0);
+            order.push_back({j, r0, nr});
+            r0 += nr;
+            left -= nr;
+        }
+    const Block* list = order.data();
+    const int blocks = static_cast<int>(order.size());
     std::atomic<int> next{0};
     backend.parallel_tasks(std::min(blocks, threads), [&](int, int) {
         // Each worker's own decoded rows (for the types decoded whole), kept between products.
         static thread_local std::vector<float> decoded;
         // Block blk's job, first row and row count.
         auto locate = [&](int blk, int& j, int32_t& r0, int32_t& nr) {
-            j = 0;
-            while (blk >= first_block[j + 1]) ++j;
-            r0 = (blk - first_block[j]) * block;
-            nr = std::min(block, jobs[j].n_out - r0);
+            j = list[blk].job;
+            r0 = list[blk].r0;
+            nr = list[blk].nr;
         };
         auto run = [&](int blk) {
             int j;
