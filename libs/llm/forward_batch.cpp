@@ -35,10 +35,9 @@ void Model::attend_rows(const float* Q, float* OUT, int32_t T, int32_t pos0, int
     std::atomic<int> next_slot{0};
     std::atomic<int32_t> next_row{0};
     if (batch_attention_available() && slot_len >= static_cast<size_t>(G) * static_cast<size_t>(n_ctx)) {
-        // Scores and weighted values as one head at a time gives them; plain softmax weights by
-        // the vector exponential.
-        // The keys of every cached position up to the chunk's last, element-major per KV head,
-        // so that one load serves sixteen positions.
+        // Scores and weighted values as one head at a time gives them, plain softmax weights by
+        // the vector exponential. The keys of every cached position up to the chunk's last are
+        // laid out element-major per KV head, so that one load serves sixteen positions.
         const int32_t rows = pos0 + T;
         const int32_t ldk = (rows + 15) / 16 * 16;
         grow(bkeys, static_cast<int64_t>(Hkv) * D * ldk);
@@ -200,8 +199,8 @@ void Model::forward_layer_batch(int32_t layer, float* X, int32_t T, int32_t pos0
         if (is_gemma4)
             for (int32_t h = 0; h < Hkv; ++h) norm(nullptr, v + h * D, v + h * D, D);
     }
-    float* kc = k_cache[static_cast<size_t>(layer)].data();
-    float* vc = v_cache[static_cast<size_t>(layer)].data();
+    float* kc = own_kv ? k_cache[static_cast<size_t>(layer)].data() : nullptr;
+    float* vc = own_kv ? v_cache[static_cast<size_t>(layer)].data() : nullptr;
     backend->parallel_tasks(T, [&](int begin, int end) {
         for (int32_t i = begin; i < end; ++i) {
             rotate(Q + static_cast<int64_t>(i) * qw, H, pos0 + i);

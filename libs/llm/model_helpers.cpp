@@ -169,9 +169,9 @@ bool panel_ready(const Tensor& W, int32_t n_in, int32_t n_out, int64_t& rb) {
 
 // The panel form of project_decoded for several weights over the same tokens: the tokens
 // packed once into groups, then blocks of rows of all the weights, each decoded once and
-// multiplied with all groups. Blocks are claimed one at a time and are small enough that
-// every worker gets several, so a thread the system holds back delays little. Each output is
-// computed the same way whichever thread takes its block.
+// multiplied with all groups. Blocks are claimed as the workers get free and are small enough
+// that every worker gets several, so a thread the system holds back delays little. Each output
+// is computed the same way whichever thread takes its block.
 void project_panels(Backend& backend, const PanelKernels& panels, const PanelJob* jobs, int count, const float* X,
                     int32_t n_in, int32_t n_tokens) {
     const int32_t groups = (n_tokens + kPanelGroup - 1) / kPanelGroup;
