@@ -129,7 +129,7 @@ __attribute__((target("avx2,fma"))) float fma_chains_256(int64_t iters) {
 }
 
 // Float multiply-adds per second of all the pool's threads at once, in the widest vectors the
-// engine's kernels use here: best of three passes of about 0.2 s.
+// engine's kernels use here: best of three passes of about 0.1 s.
 double float_fma_peak(CpuBackend& backend) {
     const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                       __builtin_cpu_supports("avx512vl");
@@ -218,12 +218,15 @@ void run(int32_t type, const std::filesystem::path& dir) {
     }
     const double decode = steps / spent;
     const double decode_best = 1.0 / fastest;
+    // The peak is taken just before and just after the prefill, the better of the two, so that
+    // other load on the machine weighs on both figures alike.
+    double peak = float_fma_peak(backend);
     m.reset();
     const auto t0 = std::chrono::steady_clock::now();
     m.eval(prompt);
     const double prefill_s = seconds_since(t0);
     const double prefill = static_cast<double>(prompt.size()) / prefill_s;
-    const double peak = float_fma_peak(backend);
+    peak = std::max(peak, float_fma_peak(backend));
     const double macs = prefill_macs(static_cast<int>(prompt.size()));
     const double prefill_rate = macs / prefill_s;
     // The same work at 5 times the mean decode rate.
