@@ -6,6 +6,11 @@
 // weights one token reads. Targets: decode at least 0.6 of the roofline with all threads;
 // prefill of a 512-token prompt at least 5 times the decode rate. Each type runs with float
 // activations (the default) and again with 8-bit activations (KSTV_LLM_INT8_ACTIVATIONS).
+//
+// Prefill is also printed as multiply-adds per second beside the float FMA peak of the same
+// threads, measured in the same run (independent FMAs over registers on the pool's threads),
+// with the rate 5 times the decode rate would need as a fraction of that peak: whether the
+// target is reachable at all on the float path.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -89,6 +94,74 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Independent FMA chains, enough of them to cover the latency on both FMA pipes; returns a
+// value that depends on every chain so that none is dropped.
+template <int N>
+__attribute__((target("avx512f,fma"))) float fma_chains_512(int64_t iters) {
+    __m512 a[N];
+    for (int i = 0; i < N; ++i) a[i] = _mm512_set1_ps(1.0f + 0.001f * static_cast<float>(i));
+    const __m512 m = _mm512_set1_ps(0.999999f), c = _mm512_set1_ps(1e-7f);
+    for (int64_t k = 0; k < iters; ++k) {
+#pragma GCC unroll 32
+        for (int i = 0; i < N; ++i) a[i] = _mm512_fmadd_ps(a[i], m, c);
+    }
+    __m512 s = a[0];
+    for (int i = 1; i < N; ++i) s = _mm512_add_ps(s, a[i]);
+    alignas(64) float lanes[16];
+    _mm512_store_ps(lanes, s);
+    return lanes[0] + lanes[15];
+}
+
+template <int N>
+__attribute__((target("avx2,fma"))) float fma_chains_256(int64_t iters) {
+    __m256 a[N];
+    for (int i = 0; i < N; ++i) a[i] = _mm256_set1_ps(1.0f + 0.001f * static_cast<float>(i));
+    const __m256 m = _mm256_set1_ps(0.999999f), c = _mm256_set1_ps(1e-7f);
+    for (int64_t k = 0; k < iters; ++k) {
+#pragma GCC unroll 32
+        for (int i = 0; i < N; ++i) a[i] = _mm256_fmadd_ps(a[i], m, c);
+    }
+    __m256 s = a[0];
+    for (int i = 1; i < N; ++i) s = _mm256_add_ps(s, a[i]);
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, s);
+    return lanes[0] + lanes[7];
+}
+
+// Float multiply-adds per second of all the pool's threads at once, in the widest vectors the
+// engine's kernels use here: best of three passes of about 0.1 s.
+double float_fma_peak(CpuBackend& backend) {
+    const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                      __builtin_cpu_supports("avx512vl");
+    if (!wide && !(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))) return 0.0;
+    const int threads = backend.n_threads();
+    const int64_t iters = wide ? 20'000'000 : 40'000'000;
+    const double per_iter = wide ? 24.0 * 16.0 : 12.0 * 8.0;
+    std::atomic<float> sink{0.0f};
+    double best = 0.0;
+    for (int rep = 0; rep < 3; ++rep) {
+        const auto t0 = std::chrono::steady_clock::now();
+        backend.pool().parallel_for(threads, [&](int, int) {
+            const float v = wide ? fma_chains_512<24>(iters) : fma_chains_256<12>(iters);
+            sink.store(v, std::memory_order_relaxed);
+        });
+        best = std::max(best, static_cast<double>(threads) * static_cast<double>(iters) * per_iter / seconds_since(t0));
+    }
+    (void)sink.load();
+    return best;
+}
+
+// Multiply-adds of a prefill of n tokens from position 0: the layers' projections for every
+// token, attention scores and weighted values over the positions each token sees, and the
+// output matrix for the last token.
+double prefill_macs(int n) {
+    const double D = E / H;
+    const double projections = static_cast<double>(E) * (2.0 * E + 2.0 * HKV * D + 3.0 * F);
+    double attention = 0.0;
+    for (int t = 0; t < n; ++t) attention += 2.0 * H * D * (t + 1);
+    return L * (projections * n + attention) + static_cast<double>(E) * V;
+}
+
 void run(int32_t type, const std::filesystem::path& dir) {
     const std::string path = write_model(dir, type);
     std::string error;
@@ -145,16 +218,29 @@ void run(int32_t type, const std::filesystem::path& dir) {
     }
     const double decode = steps / spent;
     const double decode_best = 1.0 / fastest;
+    // The peak is taken just before and just after the prefill, the better of the two, so that
+    // other load on the machine weighs on both figures alike.
+    double peak = float_fma_peak(backend);
     m.reset();
     const auto t0 = std::chrono::steady_clock::now();
     m.eval(prompt);
-    const double prefill = static_cast<double>(prompt.size()) / seconds_since(t0);
+    const double prefill_s = seconds_since(t0);
+    const double prefill = static_cast<double>(prompt.size()) / prefill_s;
+    peak = std::max(peak, float_fma_peak(backend));
+    const double macs = prefill_macs(static_cast<int>(prompt.size()));
+    const double prefill_rate = macs / prefill_s;
+    // The same work at 5 times the mean decode rate.
+    const double needed_rate = macs * 5.0 * decode / static_cast<double>(prompt.size());
     std::printf("%-5s %s activations  threads %d  weights/token %.0f MB  stream %.1f GB/s (best of 3)  roofline %.2f tok/s\n",
                 tensor_type_info(type).name, activation_quantization() ? "8-bit" : "float", backend.n_threads(), per_token / 1e6, best_bw / 1e9, roof);
     std::printf("      decode mean %.2f tok/s  ratio %.2f;  fastest step %.2f tok/s  ratio %.2f (target 0.60)\n",
                 decode, decode / roof, decode_best, decode_best / roof);
     std::printf("      prefill %.1f tok/s  ratio to mean decode %.1f, to fastest step %.1f (target 5.0)\n", prefill,
                 prefill / decode, prefill / decode_best);
+    std::printf("      prefill %.0f GMAC/s = %.2f of the float FMA peak %.0f GMAC/s (%d threads);"
+                " 5x mean decode needs %.0f GMAC/s = %.2f of it\n",
+                prefill_rate / 1e9, prefill_rate / peak, peak / 1e9, backend.n_threads(), needed_rate / 1e9,
+                needed_rate / peak);
     std::fflush(stdout);
     gguf_close(g);
     std::filesystem::remove(path);

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "attention_batch.hpp"
 #include "backend.hpp"
 #include "model.hpp"
 #include "tensor_types.hpp"
 #include "trace.hpp"
+#include "vector_math.hpp"
 
 namespace kstv_llm {
 
@@ -32,6 +34,44 @@ void Model::attend_rows(const float* Q, float* OUT, int32_t T, int32_t pos0, int
     const bool grouped = G >= 2 && slot_len >= static_cast<size_t>(G) * static_cast<size_t>(n_ctx) + 8 * static_cast<size_t>(D);
     std::atomic<int> next_slot{0};
     std::atomic<int32_t> next_row{0};
+    if (batch_attention_available() && slot_len >= static_cast<size_t>(G) * static_cast<size_t>(n_ctx)) {
+        // Scores and weighted values as one head at a time gives them, plain softmax weights by
+        // the vector exponential. The keys of every cached position up to the chunk's last are
+        // laid out element-major per KV head, so that one load serves sixteen positions.
+        const int32_t rows = pos0 + T;
+        const int32_t ldk = (rows + 15) / 16 * 16;
+        grow(bkeys, static_cast<int64_t>(Hkv) * D * ldk);
+        float* keys = bkeys.data();
+        backend->parallel_tasks(Hkv, [&](int begin, int end) {
+            for (int g = begin; g < end; ++g)
+                transpose_keys(K.data(), kvw, g * D, D, rows, keys + static_cast<int64_t>(g) * D * ldk, ldk);
+        });
+        backend->parallel_tasks(slots, [&](int, int) {
+            const int slot = next_slot.fetch_add(1);
+            float* scores = attn_scratch.data() + static_cast<size_t>(slot) * slot_len;
+            for (int32_t t = next_row.fetch_add(1); t < T; t = next_row.fetch_add(1)) {
+                const int32_t b = pos0 + t;
+                const int32_t s = window > 0 ? std::max(0, b - window + 1) : 0;
+                const int32_t n = b - s + 1;
+                const float* q = Q + static_cast<int64_t>(t) * H * D;
+                float* out = OUT + static_cast<int64_t>(t) * H * D;
+                for (int32_t g = 0; g < Hkv; ++g) {
+                    const int32_t h0 = g * G;
+                    batch_group_scores(q + static_cast<int64_t>(h0) * D, G, keys + static_cast<int64_t>(g) * D * ldk, ldk,
+                                       D, s, n, scale, scores);
+                    for (int32_t h = h0; h < h0 + G; ++h) {
+                        float* weights = scores + static_cast<int64_t>(h - h0) * n;
+                        if (softcap > 0.0f || sinks != nullptr)
+                            attend_weights(n, softcap, sinks != nullptr ? sinks + h : nullptr, weights, *backend);
+                        else
+                            softmax_values(weights, n);
+                    }
+                    batch_group_values(V.data(), kvw, g * D, D, s, n, scores, G, out + static_cast<int64_t>(h0) * D);
+                }
+            }
+        });
+        return;
+    }
     // Rows are handed out one at a time so that long and short rows balance over the workers.
     backend->parallel_tasks(slots, [&](int, int) {
         const int slot = next_slot.fetch_add(1);
@@ -134,36 +174,45 @@ void Model::forward_layer_batch(int32_t layer, float* X, int32_t T, int32_t pos0
         else if (is_gemma || rope_neox_layout) rope_neox(v, heads, D, R, pos, base, factors, rope_attn_factor);
         else backend->rope(v, heads, D, pos, base);
     };
-    project_rows(Q, *L.attn_q, XB, E, qw, T);
+    const int32_t src = L.kv_source_layer >= 0 ? L.kv_source_layer : layer;
+    const bool own_kv = L.kv_source_layer < 0;
+    if (own_kv) {
+        const Projection qkv[] = {{Q, L.attn_q, qw}, {K, L.attn_k, kvw}, {V, L.attn_v, kvw}};
+        project_rows_set(qkv, 3, XB, E, T);
+    } else {
+        project_rows(Q, *L.attn_q, XB, E, qw, T);
+    }
+    // Biases and head norms token by token here (the norms share one weight buffer), the
+    // rotations and the cache rows of the tokens spread over the pool.
     for (int32_t i = 0; i < T; ++i) {
         float* q = Q + static_cast<int64_t>(i) * qw;
         add_bias(q, L.attn_q_bias, qw);
         if (L.attn_q_norm != nullptr)
             for (int32_t h = 0; h < H; ++h) norm(L.attn_q_norm, q + h * D, q + h * D, D);
-        rotate(q, H, pos0 + i);
+        if (!own_kv) continue;
+        float* k = K + static_cast<int64_t>(i) * kvw;
+        float* v = V + static_cast<int64_t>(i) * kvw;
+        add_bias(k, L.attn_k_bias, kvw);
+        add_bias(v, L.attn_v_bias, kvw);
+        if (L.attn_k_norm != nullptr)
+            for (int32_t h = 0; h < Hkv; ++h) norm(L.attn_k_norm, k + h * D, k + h * D, D);
+        if (is_gemma4)
+            for (int32_t h = 0; h < Hkv; ++h) norm(nullptr, v + h * D, v + h * D, D);
     }
-    if (tr >= 0) trace_heads(layer, tp, "Qrope", Q + static_cast<int64_t>(tr) * qw, H, D);
-    const int32_t src = L.kv_source_layer >= 0 ? L.kv_source_layer : layer;
-    if (L.kv_source_layer < 0) {
-        project_rows(K, *L.attn_k, XB, E, kvw, T);
-        project_rows(V, *L.attn_v, XB, E, kvw, T);
-        float* kc = k_cache[static_cast<size_t>(layer)].data();
-        float* vc = v_cache[static_cast<size_t>(layer)].data();
-        for (int32_t i = 0; i < T; ++i) {
+    float* kc = own_kv ? k_cache[static_cast<size_t>(layer)].data() : nullptr;
+    float* vc = own_kv ? v_cache[static_cast<size_t>(layer)].data() : nullptr;
+    backend->parallel_tasks(T, [&](int begin, int end) {
+        for (int32_t i = begin; i < end; ++i) {
+            rotate(Q + static_cast<int64_t>(i) * qw, H, pos0 + i);
+            if (!own_kv) continue;
             float* k = K + static_cast<int64_t>(i) * kvw;
-            float* v = V + static_cast<int64_t>(i) * kvw;
-            add_bias(k, L.attn_k_bias, kvw);
-            add_bias(v, L.attn_v_bias, kvw);
-            if (L.attn_k_norm != nullptr)
-                for (int32_t h = 0; h < Hkv; ++h) norm(L.attn_k_norm, k + h * D, k + h * D, D);
-            if (is_gemma4)
-                for (int32_t h = 0; h < Hkv; ++h) norm(nullptr, v + h * D, v + h * D, D);
             rotate(k, Hkv, pos0 + i);
             std::memcpy(kc + static_cast<int64_t>(pos0 + i) * kvw, k, kvw * sizeof(float));
-            std::memcpy(vc + static_cast<int64_t>(pos0 + i) * kvw, v, kvw * sizeof(float));
+            std::memcpy(vc + static_cast<int64_t>(pos0 + i) * kvw, V + static_cast<int64_t>(i) * kvw, kvw * sizeof(float));
         }
-        if (tr >= 0) trace_heads(layer, tp, "Krope", K + static_cast<int64_t>(tr) * kvw, Hkv, D);
-    }
+    });
+    if (tr >= 0) trace_heads(layer, tp, "Qrope", Q + static_cast<int64_t>(tr) * qw, H, D);
+    if (tr >= 0 && own_kv) trace_heads(layer, tp, "Krope", K + static_cast<int64_t>(tr) * kvw, Hkv, D);
     const float scale = is_gemma4 ? 1.0f : 1.0f / std::sqrt(static_cast<float>(D));
     attend_rows(Q, battn.data(), T, pos0, H, Hkv, D, k_cache[static_cast<size_t>(src)], v_cache[static_cast<size_t>(src)],
                 L.sliding_window ? sliding_window : 0, scale, attn_logit_softcap, is_gpt_oss ? L.attn_sinks : nullptr);
@@ -174,7 +223,7 @@ void Model::forward_layer_batch(int32_t layer, float* X, int32_t T, int32_t pos0
         add_bias(y, L.attn_output_bias, E);
     }
     if (L.post_attention_norm != nullptr) norm_rows(L.post_attention_norm, Y, Y, T, E);
-    backend->add(X, Y, static_cast<int>(TE));
+    add_rows(X, Y, T, E);
     if (tr >= 0) {
         trace_vector(layer, tp, "kqv_out", battn.data() + static_cast<int64_t>(tr) * qw, qw);
         trace_vector(layer, tp, "attn_out", Y + tr * static_cast<int64_t>(E), E);
@@ -192,20 +241,20 @@ void Model::forward_layer_batch(int32_t layer, float* X, int32_t T, int32_t pos0
         grow(bgate, TF);
         grow(bup, TF);
         grow(bact, TF);
-        project_rows(bgate.data(), *L.ffn_gate, XB, E, F, T);
-        project_rows(bup.data(), *L.ffn_up, XB, E, F, T);
+        const Projection gate_up[] = {{bgate.data(), L.ffn_gate, F}, {bup.data(), L.ffn_up, F}};
+        project_rows_set(gate_up, 2, XB, E, T);
         // Element by element, the tokens' rows spread over the pool.
         backend->parallel_tasks(T, [&](int begin, int end) {
             const int64_t from = static_cast<int64_t>(begin) * F, to = static_cast<int64_t>(end) * F;
             if (is_gemma)
                 for (int64_t i = from; i < to; ++i) bact[i] = gelu_tanh(bgate[i]) * bup[i];
             else
-                backend->silu_mul(bact.data() + from, bgate.data() + from, bup.data() + from, static_cast<int>(to - from));
+                silu_mul_values(bact.data() + from, bgate.data() + from, bup.data() + from, static_cast<int32_t>(to - from));
         });
         project_rows(OUT, *L.ffn_down, bact.data(), F, E, T);
     }
     if (L.post_ffw_norm != nullptr) norm_rows(L.post_ffw_norm, OUT, OUT, T, E);
-    backend->add(X, OUT, static_cast<int>(TE));
+    add_rows(X, OUT, T, E);
     if (per_layer_length > 0 && L.inp_gate != nullptr && L.proj != nullptr && L.post_norm != nullptr) {
         const int32_t P = per_layer_length;
         grow(bple, static_cast<int64_t>(T) * P);
@@ -239,7 +288,10 @@ void Model::ffn_swiglu_batch(const LayerWeights& L, float* X, int32_t T) {
     norm_rows(L.ffn_norm, X, bxb.data(), T, E);
     project_rows(bgate.data(), *L.ffn_gate, bxb.data(), E, F, T);
     project_rows(bup.data(), *L.ffn_up, bxb.data(), E, F, T);
-    backend->silu_mul(bact.data(), bgate.data(), bup.data(), static_cast<int>(TF));
+    backend->parallel_tasks(T, [&](int begin, int end) {
+        const int64_t from = static_cast<int64_t>(begin) * F, to = static_cast<int64_t>(end) * F;
+        silu_mul_values(bact.data() + from, bgate.data() + from, bup.data() + from, static_cast<int32_t>(to - from));
+    });
     project_rows(bout.data(), *L.ffn_down, bact.data(), F, E, T);
     backend->add(X, bout.data(), static_cast<int>(TE));
 }

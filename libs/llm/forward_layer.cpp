@@ -39,8 +39,7 @@ void Model::fill_row(const Tensor& t, int32_t row, float* out, int32_t n) {
     if (!dequantize_row(p, t.type, out, n)) std::fill(out, out + n, 0.0f);
 }
 
-void attend_finish(const float* V, int32_t stride, int32_t offset, int32_t D, int32_t s, int32_t n, float softcap,
-                   const float* sink, float* scores, float* out, Backend& backend) {
+void attend_weights(int32_t n, float softcap, const float* sink, float* scores, Backend& backend) {
     if (softcap > 0.0f)
         for (int32_t j = 0; j < n; ++j) scores[j] = softcap * std::tanh(scores[j] / softcap);
     if (sink != nullptr) {
@@ -56,6 +55,11 @@ void attend_finish(const float* V, int32_t stride, int32_t offset, int32_t D, in
     } else {
         backend.softmax(scores, n);
     }
+}
+
+void attend_finish(const float* V, int32_t stride, int32_t offset, int32_t D, int32_t s, int32_t n, float softcap,
+                   const float* sink, float* scores, float* out, Backend& backend) {
+    attend_weights(n, softcap, sink, scores, backend);
     weighted_values(V, stride, offset, D, s, n, scores, out);
 }
 

@@ -143,6 +143,18 @@ public:
     void rope_yarn(float* x, int32_t heads, int32_t head_dim, int32_t rot_dims, int32_t pos, float base);
     // out[t·n_out + r] = row r of W · token t of X (X token-major, n_tokens rows of n_in).
     void project_rows(float* out, const Tensor& W, const float* X, int32_t n_in, int32_t n_out, int32_t n_tokens);
+    // One output of project_rows_set.
+    struct Projection {
+        float* out;
+        const Tensor* W;
+        int32_t n_out;
+    };
+    // project_rows for each of count weights over the same tokens, with the same results; where
+    // it can, the tokens are laid out once and the rows of all the weights share the pool's
+    // workers in one pass.
+    void project_rows_set(const Projection* set, int count, const float* X, int32_t n_in, int32_t n_tokens);
+    // X[i] += Y[i] over rows·n values, the rows spread over the pool.
+    void add_rows(float* X, const float* Y, int32_t rows, int32_t n);
 
     // Bytes the caches and buffers may take; 0 means a quarter of the machine's memory.
     uint64_t memory_limit = 0;
@@ -240,6 +252,8 @@ public:
     std::vector<float> bmoe_weight;
     // One attention score buffer per pool worker, n_ctx floats each.
     std::vector<float> attn_scratch;
+    // The prefill's keys laid out element-major per KV head (grown to the longest context used).
+    std::vector<float> bkeys;
     std::unordered_map<int32_t, size_t> embedding_cache;
     std::vector<float> embedding_rows;
     // Layer and position of the running feed-forward, for the "moe_topk" trace.
@@ -282,8 +296,11 @@ void add_bias(float* x, const Tensor* b, int32_t n);
 void attend_head(const float* q, const float* K, const float* V, int32_t stride, int32_t offset, int32_t D,
                  int32_t s, int32_t n, float scale, float softcap, const float* sink, float* scores, float* out,
                  Backend& backend);
-// The rest of attend_head once `scores` holds the n scaled scores: soft-cap, softmax (or the
-// sink's normalisation) and the weighted sum of the value rows into out.
+// The n scaled scores into attention weights, in place: soft-cap, then softmax (or the sink's
+// normalisation).
+void attend_weights(int32_t n, float softcap, const float* sink, float* scores, Backend& backend);
+// The rest of attend_head once `scores` holds the n scaled scores: attend_weights and the
+// weighted sum of the value rows into out.
 void attend_finish(const float* V, int32_t stride, int32_t offset, int32_t D, int32_t s, int32_t n, float softcap,
                    const float* sink, float* scores, float* out, Backend& backend);
 // out[d] = Σj w[j]·V[s + j][offset + d] for d < D, each sum from zero in increasing j (the

@@ -9,6 +9,7 @@
 #include "backend.hpp"
 #include "kernels.hpp"
 #include "model.hpp"
+#include "panel_product.hpp"
 #include "quant_dot.hpp"
 #include "tensor_types.hpp"
 
@@ -59,8 +60,11 @@ void Model::norm_rows(const Tensor* weight, const float* in, float* out, int32_t
         return;
     }
     if (rows > 1 && backend->rms_norm_rows(out, in, w, rows, n, rms_epsilon)) return;
-    for (int32_t r = 0; r < rows; ++r)
-        backend->rms_norm(out + static_cast<int64_t>(r) * n, in + static_cast<int64_t>(r) * n, w, n, rms_epsilon);
+    // Row by row, the rows spread over the pool.
+    backend->parallel_tasks(rows, [&](int begin, int end) {
+        for (int32_t r = begin; r < end; ++r)
+            backend->rms_norm(out + static_cast<int64_t>(r) * n, in + static_cast<int64_t>(r) * n, w, n, rms_epsilon);
+    });
 }
 
 namespace {
@@ -142,6 +146,119 @@ constexpr int32_t kRowBlock = 16;
 constexpr int32_t kTokenTile = 16;
 // Tokens per pass over a block of unpacked rows: a multiple of the tile products' 3 and 4.
 constexpr int32_t kQuantTokenTile = 24;
+// Rows per block of the panel form, lowered a step at a time for small products so that
+// every worker gets several blocks.
+constexpr int32_t kPanelRowBlock = 24;
+constexpr int32_t kPanelRowStep = 6;
+constexpr int kMaxPanelJobs = 4;
+
+// One product of a panel set: its weight rows (row_bytes apart) and its token-major output.
+struct PanelJob {
+    float* out;
+    const Tensor* W;
+    int64_t rb;
+    int32_t n_out;
+};
+
+// True when W can run in the panel form: stored rows (not f32) of whole blocks, enough of them.
+bool panel_ready(const Tensor& W, int32_t n_in, int32_t n_out, int64_t& rb) {
+    rb = row_bytes(W.type, n_in);
+    return W.type != TYPE_F32 && rb > 0 && W.data != nullptr && n_out > 0 &&
+           W.nbytes / static_cast<uint64_t>(rb) >= static_cast<uint64_t>(n_out);
+}
+
+// The panel form of project_decoded for several weights over the same tokens: the tokens
+// packed once into groups, then blocks of rows of all the weights, each decoded once and
+// multiplied with all groups. Blocks are claimed as the workers get free and are small enough
+// that every worker gets several, so a thread the system holds back delays little. Each output
+// is computed the same way whichever thread takes its block.
+void project_panels(Backend& backend, const PanelKernels& panels, const PanelJob* jobs, int count, const float* X,
+                    int32_t n_in, int32_t n_tokens) {
+    const int32_t groups = (n_tokens + kPanelGroup - 1) / kPanelGroup;
+    const size_t group_len = static_cast<size_t>(n_in) * kPanelGroup;
+    // One buffer per calling thread, named through a pointer so the workers see this one.
+    static thread_local std::vector<float> packed_storage;
+    packed_storage.resize(group_len * static_cast<size_t>(groups) + kPanelAlign / sizeof(float));
+    float* packed = packed_storage.data();
+    while (reinterpret_cast<uintptr_t>(packed) % kPanelAlign != 0) ++packed;
+    backend.parallel_tasks(groups, [&](int begin, int end) {
+        for (int g = begin; g < end; ++g)
+            panels.pack_group(X + static_cast<int64_t>(g) * kPanelGroup * n_in,
+                              std::min(kPanelGroup, n_tokens - g * kPanelGroup), n_in, packed + group_len * g);
+    });
+    const int threads = std::max(1, backend.n_threads());
+    int64_t rows = 0;
+    for (int j = 0; j < count; ++j) rows += jobs[j].n_out;
+    int32_t block = kPanelRowBlock;
+    while (block > kPanelRowStep && (rows + block - 1) / block < 4 * threads) block -= kPanelRowStep;
+    // The blocks in order of job and row; the last rows of the set, about one full block per
+    // worker, go in blocks of kPanelRowStep rows, so that the workers finish close together.
+    struct Block {
+        int job;
+        int32_t r0, nr;
+    };
+    static thread_local std::vector<Block> order;
+    order.clear();
+    int64_t left = rows;
+    for (int j = 0; j < count; ++j)
+        for (int32_t r0 = 0; r0 < jobs[j].n_out;) {
+            const int32_t step = left > static_cast<int64_t>(threads) * block ? block : kPanelRowStep;
+            const int32_t nr = std::min(step, jobs[j].n_out - r0);
+            order.push_back({j, r0, nr});
+            r0 += nr;
+            left -= nr;
+        }
+    const Block* list = order.data();
+    const int blocks = static_cast<int>(order.size());
+    std::atomic<int> next{0};
+    backend.parallel_tasks(std::min(blocks, threads), [&](int, int) {
+        // Each worker's own decoded rows (for the types decoded whole), kept between products.
+        static thread_local std::vector<float> decoded;
+        // Block blk's job, first row and row count.
+        auto locate = [&](int blk, int& j, int32_t& r0, int32_t& nr) {
+            j = list[blk].job;
+            r0 = list[blk].r0;
+            nr = list[blk].nr;
+        };
+        auto run = [&](int blk) {
+            int j;
+            int32_t r0, nr;
+            locate(blk, j, r0, nr);
+            const PanelJob& job = jobs[j];
+            const uint8_t* first = job.W->data + static_cast<uint64_t>(r0) * static_cast<uint64_t>(job.rb);
+            if (panels.product_stored(first, job.rb, job.W->type, nr, packed, n_tokens, n_in, job.out + r0, job.n_out))
+                return;
+            decoded.resize(static_cast<size_t>(block) * static_cast<size_t>(n_in));
+            if (!panels.decode_rows(first, job.rb, job.W->type, nr, n_in, decoded.data()))
+                for (int32_t r = 0; r < nr; ++r) {
+                    float* dst = decoded.data() + static_cast<size_t>(r) * n_in;
+                    if (!dequantize_row(first + static_cast<uint64_t>(r) * static_cast<uint64_t>(job.rb), job.W->type,
+                                        dst, n_in))
+                        std::fill(dst, dst + n_in, 0.0f);
+                }
+            panels.product(decoded.data(), nr, packed, n_tokens, n_in, job.out + r0, job.n_out);
+        };
+        for (int blk = next.fetch_add(1, std::memory_order_relaxed); blk < blocks;) {
+            // Far from the end the next block is claimed before this one is multiplied and its
+            // stored rows are fetched towards the core meanwhile; near the end a block is
+            // claimed only by a free worker, so that none waits behind a busy one.
+            int coming = -1;
+            if (next.load(std::memory_order_relaxed) + 2 * threads < blocks) {
+                coming = next.fetch_add(1, std::memory_order_relaxed);
+                if (coming < blocks) {
+                    int cj;
+                    int32_t cr0, cnr;
+                    locate(coming, cj, cr0, cnr);
+                    const uint8_t* from = jobs[cj].W->data + static_cast<uint64_t>(cr0) * static_cast<uint64_t>(jobs[cj].rb);
+                    const uint64_t len = static_cast<uint64_t>(cnr) * static_cast<uint64_t>(jobs[cj].rb);
+                    for (uint64_t off = 0; off < len; off += 64) __builtin_prefetch(from + off, 0, 2);
+                }
+            }
+            run(blk);
+            blk = coming >= 0 ? coming : next.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+}
 
 // W times every token for stored (non-f32) rows: blocks of rows are decoded to floats once and
 // multiplied with tiles of tokens, so that both stay in the core's cache; rows are spread over
@@ -178,6 +295,11 @@ bool project_decoded(Backend& backend, float* out, const Tensor& W, const float*
         });
         return true;
     }
+    if (const PanelKernels* panels = panel_kernels()) {
+        const PanelJob job{out, &W, rb, n_out};
+        project_panels(backend, *panels, &job, 1, X, n_in, n_tokens);
+        return true;
+    }
     const KernelSet& kernels = active_kernels();
     backend.parallel_tasks(blocks, [&](int begin, int end) {
         std::vector<float> rows(static_cast<size_t>(kRowBlock) * static_cast<size_t>(n_in));
@@ -210,6 +332,29 @@ bool project_decoded(Backend& backend, float* out, const Tensor& W, const float*
 }
 
 }  // namespace
+
+void Model::project_rows_set(const Projection* set, int count, const float* X, int32_t n_in, int32_t n_tokens) {
+    const PanelKernels* panels = panel_kernels();
+    PanelJob jobs[kMaxPanelJobs];
+    bool together = panels != nullptr && n_tokens >= 4 && count >= 1 && count <= kMaxPanelJobs;
+    for (int j = 0; together && j < count; ++j) {
+        jobs[j] = PanelJob{set[j].out, set[j].W, 0, set[j].n_out};
+        together = set[j].W != nullptr && !integer_product(set[j].W->type, n_in) &&
+                   panel_ready(*set[j].W, n_in, set[j].n_out, jobs[j].rb);
+    }
+    if (together) {
+        project_panels(*backend, *panels, jobs, count, X, n_in, n_tokens);
+        return;
+    }
+    for (int j = 0; j < count; ++j) project_rows(set[j].out, *set[j].W, X, n_in, set[j].n_out, n_tokens);
+}
+
+void Model::add_rows(float* X, const float* Y, int32_t rows, int32_t n) {
+    backend->parallel_tasks(rows, [&](int begin, int end) {
+        const int64_t from = static_cast<int64_t>(begin) * n;
+        backend->add(X + from, Y + from, static_cast<int>(static_cast<int64_t>(end - begin) * n));
+    });
+}
 
 void Model::project_rows(float* out, const Tensor& W, const float* X, int32_t n_in, int32_t n_out,
                          int32_t n_tokens) {

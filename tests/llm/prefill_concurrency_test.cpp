@@ -35,10 +35,11 @@ TEST(PrefillConcurrency, PoolAttentionEqualsSingleTokens) {
     }
 }
 
-// With 8-bit activations, q4_0 and q8_0 weights take the integer products: rows claimed block by
-// block and tokens quantized on several workers give the logits of one token at a time.
-TEST(PrefillConcurrency, QuantizedProductsOnThePool) {
-    const ScopedActivationQuantization on(true);
+namespace {
+
+// A small llama of q4_0 and q8_0 weights: the prompt's logits with four workers against those of
+// one token at a time.
+void expect_prompt_equals_single_tokens() {
     TinyModel tm;
     tm.E = 64;
     tm.F = 128;
@@ -80,4 +81,20 @@ TEST(PrefillConcurrency, QuantizedProductsOnThePool) {
         ASSERT_NE(l, nullptr);
         for (int32_t i = 0; i < lm.model.n_vocab; ++i) ASSERT_NEAR(l[i], single[static_cast<size_t>(i)], 1e-4f * mx);
     }
+}
+
+}  // namespace
+
+// With 8-bit activations, q4_0 and q8_0 weights take the integer products: rows claimed block by
+// block and tokens quantized on several workers give the logits of one token at a time.
+TEST(PrefillConcurrency, QuantizedProductsOnThePool) {
+    const ScopedActivationQuantization on(true);
+    expect_prompt_equals_single_tokens();
+}
+
+// With float activations the same weights take the panel products: tokens packed on several
+// workers, blocks of rows of Q, K and V (and of gate and up) claimed together.
+TEST(PrefillConcurrency, PanelProductsOnThePool) {
+    const ScopedActivationQuantization off(false);
+    expect_prompt_equals_single_tokens();
 }
