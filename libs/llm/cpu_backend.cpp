@@ -77,7 +77,7 @@ void CpuBackend::mat_mul(float* y, const Tensor& w, const float* x, int n_in, in
         });
         return;
     }
-    pool_->parallel_for(n_out, [&](int begin, int end) {
+    claim_row_blocks(*pool_, n_threads_, n_out, 16, [&](int begin, int end) {
         for (int r = begin; r < end; ++r) y[r] = row_dot(data + static_cast<uint64_t>(r) * rb, type, x, n_in);
     });
 }

@@ -86,26 +86,30 @@ KSTV_AVX512 inline void split_nibbles(const uint8_t* qs, __m128i& lo, __m128i& h
     hi = _mm_and_si128(_mm_srli_epi16(q, 4), mask);
 }
 
-// The sixteen bytes widen once to 32-bit lanes; both nibbles then come out of each lane with
-// a mask and a shift, leaving one shuffle per block instead of four.
+// The sixteen bytes widen once to 32-bit lanes, and each lane's two nibbles become floats by
+// lookups in a table of q − 8: the permute reads only the low four bits of a lane, so the low
+// nibble needs no mask and the high one only a shift. Four accumulators keep four blocks in
+// flight.
 KSTV_AVX512 float dot_q4_0(const uint8_t* row, const float* x, int32_t nb) {
-    const __m512i mask = _mm512_set1_epi32(15);
-    const __m512i eight = _mm512_set1_epi32(8);
+    const __m512 table = _mm512_setr_ps(-8, -7, -6, -5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7);
     __m512 acc0 = _mm512_setzero_ps(), acc1 = _mm512_setzero_ps();
+    __m512 acc2 = _mm512_setzero_ps(), acc3 = _mm512_setzero_ps();
     auto block = [&](const uint8_t* b, const float* xb, __m512& acc) KSTV_AVX512 {
         const __m512i q = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2)));
-        const __m512 vlo = _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_and_si512(q, mask), eight));
-        const __m512 vhi = _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_srli_epi32(q, 4), eight));
+        const __m512 vlo = _mm512_permutexvar_ps(q, table);
+        const __m512 vhi = _mm512_permutexvar_ps(_mm512_srli_epi32(q, 4), table);
         const __m512 s = _mm512_fmadd_ps(vhi, load16(xb + 16), _mm512_mul_ps(vlo, load16(xb)));
         acc = _mm512_fmadd_ps(_mm512_set1_ps(f16_at(b)), s, acc);
     };
     int32_t b = 0;
-    for (; b + 2 <= nb; b += 2, row += 36, x += 64) {
+    for (; b + 4 <= nb; b += 4, row += 72, x += 128) {
         block(row, x, acc0);
         block(row + 18, x + 32, acc1);
+        block(row + 36, x + 64, acc2);
+        block(row + 54, x + 96, acc3);
     }
-    if (b < nb) block(row, x, acc0);
-    return _mm512_reduce_add_ps(_mm512_add_ps(acc0, acc1));
+    for (; b < nb; ++b, row += 18, x += 32) block(row, x, acc0);
+    return _mm512_reduce_add_ps(_mm512_add_ps(_mm512_add_ps(acc0, acc1), _mm512_add_ps(acc2, acc3)));
 }
 
 KSTV_AVX512 float dot_q8_0(const uint8_t* row, const float* x, int32_t nb) {
