@@ -12,6 +12,13 @@ namespace kstv_llm {
 
 class ThreadPool;
 
+// One product of Backend::mat_mul_many: y = W·x with n_out rows of W.
+struct MatVec {
+    float* y;
+    const Tensor* w;
+    int n_out;
+};
+
 class Backend {
 public:
     virtual ~Backend() {}
@@ -22,6 +29,12 @@ public:
     virtual void mat_mul(float* y, const Tensor& w, const float* x, int n_in, int n_out) = 0;
     // n_batch vectors back to back in x; y[r·n_batch + b] = row r · vector b.
     virtual void mat_mul_batch(float* y, const Tensor& w, const float* x, int n_in, int n_out, int n_batch) = 0;
+    // Several products of the same x: each y equal to mat_mul's. The plain form runs mat_mul on
+    // each in order; the CPU backend spreads the rows of all of them over one pass of its
+    // workers.
+    virtual void mat_mul_many(const MatVec* products, int count, const float* x, int n_in) {
+        for (int i = 0; i < count; ++i) mat_mul(products[i].y, *products[i].w, x, n_in, products[i].n_out);
+    }
     virtual void rms_norm(float* out, const float* x, const float* weight, int n, float eps) = 0;
     // Rotation of adjacent pairs of every head, in place.
     virtual void rope(float* x, int n_heads, int head_dim, int pos, float freq_base) = 0;
@@ -52,6 +65,7 @@ public:
     const char* name() const override { return "cpu"; }
     void mat_mul(float* y, const Tensor& w, const float* x, int n_in, int n_out) override;
     void mat_mul_batch(float* y, const Tensor& w, const float* x, int n_in, int n_out, int n_batch) override;
+    void mat_mul_many(const MatVec* products, int count, const float* x, int n_in) override;
     void rms_norm(float* out, const float* x, const float* weight, int n, float eps) override;
     void rope(float* x, int n_heads, int head_dim, int pos, float freq_base) override;
     void softmax(float* x, int n) override;

@@ -151,7 +151,16 @@ void Model::forward_layer(int32_t layer, float* x, int32_t pos, const float* pli
         trace_vector(layer, pos, "inp", x, E);
         trace_vector(layer, pos, "attn_norm", xb, E);
     }
-    backend->mat_mul(q, *L.attn_q, xb, E, H * D);
+    const int32_t kvw = Hkv * D;
+    float* k = k_buf.data();
+    float* v = v_buf.data();
+    // The three projections of one input vector in one pass when the layer has its own cache.
+    if (L.kv_source_layer < 0) {
+        const MatVec qkv[3] = {{q, L.attn_q, H * D}, {k, L.attn_k, kvw}, {v, L.attn_v, kvw}};
+        backend->mat_mul_many(qkv, 3, xb, E);
+    } else {
+        backend->mat_mul(q, *L.attn_q, xb, E, H * D);
+    }
     add_bias(q, L.attn_q_bias, H * D);
     if (L.attn_q_norm != nullptr)
         for (int32_t h = 0; h < H; ++h) norm(L.attn_q_norm, q + h * D, q + h * D, D);
@@ -163,12 +172,7 @@ void Model::forward_layer(int32_t layer, float* x, int32_t pos, const float* pli
     rotate(q, H);
     if (traced) trace_heads(layer, pos, "Qrope", q, H, D);
     const int32_t src = L.kv_source_layer >= 0 ? L.kv_source_layer : layer;
-    const int32_t kvw = Hkv * D;
     if (L.kv_source_layer < 0) {
-        float* k = k_buf.data();
-        float* v = v_buf.data();
-        backend->mat_mul(k, *L.attn_k, xb, E, kvw);
-        backend->mat_mul(v, *L.attn_v, xb, E, kvw);
         add_bias(k, L.attn_k_bias, kvw);
         add_bias(v, L.attn_v_bias, kvw);
         if (L.attn_k_norm != nullptr)
@@ -209,8 +213,8 @@ void Model::forward_layer(int32_t layer, float* x, int32_t pos, const float* pli
     if (is_moe) {
         moe_ffn(L, xb, ffn);
     } else {
-        backend->mat_mul(gate_buf.data(), *L.ffn_gate, xb, E, F);
-        backend->mat_mul(up_buf.data(), *L.ffn_up, xb, E, F);
+        const MatVec gate_up[2] = {{gate_buf.data(), L.ffn_gate, F}, {up_buf.data(), L.ffn_up, F}};
+        backend->mat_mul_many(gate_up, 2, xb, E);
         if (is_gemma)
             for (int32_t i = 0; i < F; ++i) act_buf[i] = gelu_tanh(gate_buf[i]) * up_buf[i];
         else
@@ -240,8 +244,8 @@ void Model::forward_layer(int32_t layer, float* x, int32_t pos, const float* pli
 void Model::ffn_swiglu(const LayerWeights& L, float* x) {
     const int32_t E = embedding_length, F = feed_forward_length;
     norm(L.ffn_norm, x, xb_buf.data(), E);
-    backend->mat_mul(gate_buf.data(), *L.ffn_gate, xb_buf.data(), E, F);
-    backend->mat_mul(up_buf.data(), *L.ffn_up, xb_buf.data(), E, F);
+    const MatVec gate_up[2] = {{gate_buf.data(), L.ffn_gate, F}, {up_buf.data(), L.ffn_up, F}};
+    backend->mat_mul_many(gate_up, 2, xb_buf.data(), E);
     backend->silu_mul(act_buf.data(), gate_buf.data(), up_buf.data(), F);
     backend->mat_mul(ffn_out_buf.data(), *L.ffn_down, act_buf.data(), F, E);
     backend->add(x, ffn_out_buf.data(), E);

@@ -72,6 +72,42 @@ TEST(CpuBackend, MatMulMatchesRowDotOnEveryRow) {
     }
 }
 
+// Products of one vector in one pass equal mat_mul on each: with rows enough for several claimed
+// blocks per product, mixed types, a product whose tensor is too small (zeros), more products
+// than one pass takes, and with 8-bit activations (one by one through the integer product).
+TEST(CpuBackend, ManyProductsEqualMatMulOnEach) {
+    CpuBackend backend(3);
+    const int32_t n_in = 256;
+    const std::vector<float> x = random_values(9, n_in);
+    StoredMatrix a(TYPE_Q4_0, n_in, 200, 1), b(TYPE_Q8_0, n_in, 37, 2), c(TYPE_Q4_0, n_in, 64, 3),
+        d(TYPE_Q4_K, n_in, 5, 4), small(TYPE_Q4_0, n_in, 3, 5);
+    struct Case {
+        std::vector<std::pair<const StoredMatrix*, int32_t>> products;  // matrix, n_out
+        bool quantized;
+    };
+    const Case cases[] = {
+        {{{&a, 200}, {&b, 37}, {&c, 64}}, false},
+        {{{&a, 200}, {&small, 4}}, false},
+        {{{&d, 5}, {&c, 64}, {&b, 37}, {&a, 200}, {&c, 17}}, false},
+        {{{&c, 64}}, false},
+        {{{&a, 200}, {&b, 37}, {&d, 5}}, true},
+    };
+    for (const Case& k : cases) {
+        const ScopedActivationQuantization mode(k.quantized);
+        std::vector<std::vector<float>> ys, expected;
+        std::vector<MatVec> products;
+        for (const auto& [m, n_out] : k.products) {
+            ys.emplace_back(static_cast<size_t>(n_out), 7.0f);
+            expected.emplace_back(static_cast<size_t>(n_out), 7.0f);
+            backend.mat_mul(expected.back().data(), m->tensor, x.data(), n_in, n_out);
+        }
+        for (size_t i = 0; i < ys.size(); ++i)
+            products.push_back({ys[i].data(), &k.products[i].first->tensor, k.products[i].second});
+        backend.mat_mul_many(products.data(), static_cast<int>(products.size()), x.data(), n_in);
+        for (size_t i = 0; i < ys.size(); ++i) EXPECT_EQ(ys[i], expected[i]) << "product " << i;
+    }
+}
+
 // With 8-bit activations, q4_0 and q8_0 products quantize them per block of 32 (scale max|x|/127):
 // each element is off by at most half its block's scale, so row r may differ from the float
 // product by Σ|w_i|·scale_i/2, plus float rounding. Both the single and the batched product.
