@@ -86,6 +86,15 @@ KSTV_AVX512 inline void split_nibbles(const uint8_t* qs, __m128i& lo, __m128i& h
     hi = _mm_and_si128(_mm_srli_epi16(q, 4), mask);
 }
 
+// Bytes ahead of the current block that the q4_0 loop asks the cache for: a row streams from
+// memory faster with the lines a few kilobytes ahead already on their way (a prefetch never
+// faults, so one past the end of the mapping is harmless).
+constexpr uintptr_t prefetch_distance = 4096;
+
+KSTV_AVX512 inline void prefetch_ahead(const uint8_t* p) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + prefetch_distance), _MM_HINT_T0);
+}
+
 // The sixteen bytes widen once to 32-bit lanes, and each lane's two nibbles become floats by
 // lookups in a table of q − 8: the permute reads only the low four bits of a lane, so the low
 // nibble needs no mask and the high one only a shift. Four accumulators keep four blocks in
@@ -103,6 +112,7 @@ KSTV_AVX512 float dot_q4_0(const uint8_t* row, const float* x, int32_t nb) {
     };
     int32_t b = 0;
     for (; b + 4 <= nb; b += 4, row += 72, x += 128) {
+        prefetch_ahead(row);
         block(row, x, acc0);
         block(row + 18, x + 32, acc1);
         block(row + 36, x + 64, acc2);
