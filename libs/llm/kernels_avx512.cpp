@@ -86,9 +86,9 @@ KSTV_AVX512 inline void split_nibbles(const uint8_t* qs, __m128i& lo, __m128i& h
     hi = _mm_and_si128(_mm_srli_epi16(q, 4), mask);
 }
 
-// Bytes ahead of the current block that the q4_0 loop asks the cache for: a row streams from
-// memory faster with the lines a few kilobytes ahead already on their way (a prefetch never
-// faults, so one past the end of the mapping is harmless).
+// Bytes ahead of the current block that the q4_0 and q8_0 loops ask the cache for: a row
+// streams from memory faster with the lines a few kilobytes ahead already on their way (a
+// prefetch never faults, so one past the end of the mapping is harmless).
 constexpr uintptr_t prefetch_distance = 4096;
 
 KSTV_AVX512 inline void prefetch_ahead(const uint8_t* p) {
@@ -131,6 +131,7 @@ KSTV_AVX512 float dot_q8_0(const uint8_t* row, const float* x, int32_t nb) {
     };
     int32_t b = 0;
     for (; b + 2 <= nb; b += 2, row += 68, x += 64) {
+        prefetch_ahead(row);
         block(row, x, acc0);
         block(row + 34, x + 32, acc1);
     }
