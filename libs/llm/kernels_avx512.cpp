@@ -101,24 +101,31 @@ KSTV_AVX512 inline void prefetch_ahead(const uint8_t* p) {
 // flight.
 KSTV_AVX512 float dot_q4_0(const uint8_t* row, const float* x, int32_t nb) {
     const __m512 table = _mm512_setr_ps(-8, -7, -6, -5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7);
+    // The 16-bit words holding the scales of four consecutive blocks (bytes 0, 18, 36, 54).
+    const __m512i scale_words = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, (27 << 16) | 18, 9 << 16);
+    const __m512i lane1 = _mm512_set1_epi32(1), lane2 = _mm512_set1_epi32(2), lane3 = _mm512_set1_epi32(3);
     __m512 acc0 = _mm512_setzero_ps(), acc1 = _mm512_setzero_ps();
     __m512 acc2 = _mm512_setzero_ps(), acc3 = _mm512_setzero_ps();
-    auto block = [&](const uint8_t* b, const float* xb, __m512& acc) KSTV_AVX512 {
+    auto block = [&](const uint8_t* b, const float* xb, __m512 d, __m512& acc) KSTV_AVX512 {
         const __m512i q = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2)));
         const __m512 vlo = _mm512_permutexvar_ps(q, table);
         const __m512 vhi = _mm512_permutexvar_ps(_mm512_srli_epi32(q, 4), table);
         const __m512 s = _mm512_fmadd_ps(vhi, load16(xb + 16), _mm512_mul_ps(vlo, load16(xb)));
-        acc = _mm512_fmadd_ps(_mm512_set1_ps(f16_at(b)), s, acc);
+        acc = _mm512_fmadd_ps(d, s, acc);
     };
     int32_t b = 0;
     for (; b + 4 <= nb; b += 4, row += 72, x += 128) {
         prefetch_ahead(row);
-        block(row, x, acc0);
-        block(row + 18, x + 32, acc1);
-        block(row + 36, x + 64, acc2);
-        block(row + 54, x + 96, acc3);
+        // The four scales converted at once: one load and one word permute for the four blocks.
+        const __m512i words = _mm512_loadu_si512(row);
+        const __m128i halves = _mm512_castsi512_si128(_mm512_permutexvar_epi16(scale_words, words));
+        const __m512 d = _mm512_zextps128_ps512(_mm_cvtph_ps(halves));
+        block(row, x, _mm512_broadcastss_ps(_mm512_castps512_ps128(d)), acc0);
+        block(row + 18, x + 32, _mm512_permutexvar_ps(lane1, d), acc1);
+        block(row + 36, x + 64, _mm512_permutexvar_ps(lane2, d), acc2);
+        block(row + 54, x + 96, _mm512_permutexvar_ps(lane3, d), acc3);
     }
-    for (; b < nb; ++b, row += 18, x += 32) block(row, x, acc0);
+    for (; b < nb; ++b, row += 18, x += 32) block(row, x, _mm512_set1_ps(f16_at(row)), acc0);
     return _mm512_reduce_add_ps(_mm512_add_ps(_mm512_add_ps(acc0, acc1), _mm512_add_ps(acc2, acc3)));
 }
 
