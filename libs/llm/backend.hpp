@@ -35,6 +35,15 @@ public:
     virtual void mat_mul_many(const MatVec* products, int count, const float* x, int n_in) {
         for (int i = 0; i < count; ++i) mat_mul(products[i].y, *products[i].w, x, n_in, products[i].n_out);
     }
+    // gate = W_gate·x and up = W_up·x (n_out rows each), then act = silu_mul(gate, up). The plain
+    // form runs the two products and silu_mul; the CPU backend gates each block of rows as soon
+    // as both its products are done, in the same pass.
+    virtual void mat_mul_swiglu(float* act, float* gate, float* up, const Tensor& w_gate, const Tensor& w_up,
+                                const float* x, int n_in, int n_out) {
+        const MatVec products[2] = {{gate, &w_gate, n_out}, {up, &w_up, n_out}};
+        mat_mul_many(products, 2, x, n_in);
+        silu_mul(act, gate, up, n_out);
+    }
     virtual void rms_norm(float* out, const float* x, const float* weight, int n, float eps) = 0;
     // Rotation of adjacent pairs of every head, in place.
     virtual void rope(float* x, int n_heads, int head_dim, int pos, float freq_base) = 0;
@@ -66,6 +75,8 @@ public:
     void mat_mul(float* y, const Tensor& w, const float* x, int n_in, int n_out) override;
     void mat_mul_batch(float* y, const Tensor& w, const float* x, int n_in, int n_out, int n_batch) override;
     void mat_mul_many(const MatVec* products, int count, const float* x, int n_in) override;
+    void mat_mul_swiglu(float* act, float* gate, float* up, const Tensor& w_gate, const Tensor& w_up, const float* x,
+                        int n_in, int n_out) override;
     void rms_norm(float* out, const float* x, const float* weight, int n, float eps) override;
     void rope(float* x, int n_heads, int head_dim, int pos, float freq_base) override;
     void softmax(float* x, int n) override;

@@ -125,6 +125,28 @@ void CpuBackend::mat_mul_many(const MatVec* products, int count, const float* x,
     });
 }
 
+void CpuBackend::mat_mul_swiglu(float* act, float* gate, float* up, const Tensor& w_gate, const Tensor& w_up,
+                                const float* x, int n_in, int n_out) {
+    const uint64_t rb_gate = n_out > 0 ? usable_row_bytes(w_gate, n_in, n_out) : 0;
+    const uint64_t rb_up = n_out > 0 ? usable_row_bytes(w_up, n_in, n_out) : 0;
+    if (rb_gate == 0 || rb_up == 0 || integer_product(w_gate.type, n_in) || integer_product(w_up.type, n_in)) {
+        Backend::mat_mul_swiglu(act, gate, up, w_gate, w_up, x, n_in, n_out);
+        return;
+    }
+    // Blocks sized for the rows of both products; each block's gate and up rows, then its
+    // gated elements.
+    const int block = row_block(2 * static_cast<int64_t>(n_out), n_threads_, 16) / 2;
+    claim_blocks(*pool_, n_threads_, (n_out + block - 1) / block, [&](int b) {
+        const int first = b * block;
+        const int count = (first + block < n_out ? first + block : n_out) - first;
+        row_dot_rows(w_gate.data + static_cast<uint64_t>(first) * rb_gate, static_cast<int64_t>(rb_gate), w_gate.type,
+                     x, n_in, count, gate + first);
+        row_dot_rows(w_up.data + static_cast<uint64_t>(first) * rb_up, static_cast<int64_t>(rb_up), w_up.type, x,
+                     n_in, count, up + first);
+        silu_mul(act + first, gate + first, up + first, count);
+    });
+}
+
 void CpuBackend::mat_mul_batch(float* y, const Tensor& w, const float* x, int n_in, int n_out, int n_batch) {
     if (n_batch <= 0 || n_out <= 0) return;
     const uint64_t rb = usable_row_bytes(w, n_in, n_out);

@@ -230,9 +230,13 @@ void Model::forward_layer(int32_t layer, float* x, int32_t pos, const float* pli
     if (is_moe) {
         moe_ffn(L, xb, ffn);
     } else {
-        const MatVec gate_up[2] = {{gate_buf.data(), L.ffn_gate, F}, {up_buf.data(), L.ffn_up, F}};
-        backend->mat_mul_many(gate_up, 2, xb, E);
-        gated_activation(F, is_gemma);
+        if (is_gemma) {
+            const MatVec gate_up[2] = {{gate_buf.data(), L.ffn_gate, F}, {up_buf.data(), L.ffn_up, F}};
+            backend->mat_mul_many(gate_up, 2, xb, E);
+            gated_activation(F, true);
+        } else {
+            backend->mat_mul_swiglu(act_buf.data(), gate_buf.data(), up_buf.data(), *L.ffn_gate, *L.ffn_up, xb, E, F);
+        }
         backend->mat_mul(ffn, *L.ffn_down, act_buf.data(), F, E);
     }
     if (L.post_ffw_norm != nullptr) norm(L.post_ffw_norm, ffn, ffn, E);
@@ -271,9 +275,8 @@ void Model::gated_activation(int32_t F, bool gelu) {
 void Model::ffn_swiglu(const LayerWeights& L, float* x) {
     const int32_t E = embedding_length, F = feed_forward_length;
     norm(L.ffn_norm, x, xb_buf.data(), E);
-    const MatVec gate_up[2] = {{gate_buf.data(), L.ffn_gate, F}, {up_buf.data(), L.ffn_up, F}};
-    backend->mat_mul_many(gate_up, 2, xb_buf.data(), E);
-    gated_activation(F, false);
+    backend->mat_mul_swiglu(act_buf.data(), gate_buf.data(), up_buf.data(), *L.ffn_gate, *L.ffn_up, xb_buf.data(), E,
+                            F);
     backend->mat_mul(ffn_out_buf.data(), *L.ffn_down, act_buf.data(), F, E);
     backend->add(x, ffn_out_buf.data(), E);
 }

@@ -108,6 +108,37 @@ TEST(CpuBackend, ManyProductsEqualMatMulOnEach) {
     }
 }
 
+// The gated pair equals the two products followed by silu_mul: rows enough for several blocks,
+// a partial last block, mixed types, a too-small up tensor (zeros, so zero gated values), and
+// with 8-bit activations.
+TEST(CpuBackend, SwigluEqualsTheProductsThenSiluMul) {
+    CpuBackend backend(3);
+    const int32_t n_in = 256;
+    const std::vector<float> x = random_values(12, n_in);
+    StoredMatrix g4(TYPE_Q4_0, n_in, 203, 1), u4(TYPE_Q4_0, n_in, 203, 2), u8(TYPE_Q8_0, n_in, 203, 3),
+        small(TYPE_Q4_0, n_in, 20, 4);
+    struct Case {
+        const StoredMatrix* gate;
+        const StoredMatrix* up;
+        int32_t n_out;
+        bool quantized;
+    };
+    for (const Case& k : {Case{&g4, &u4, 203, false}, Case{&g4, &u8, 200, false}, Case{&g4, &small, 21, false},
+                          Case{&g4, &u8, 203, true}}) {
+        const ScopedActivationQuantization mode(k.quantized);
+        const size_t n = static_cast<size_t>(k.n_out);
+        std::vector<float> gate(n), up(n), act(n), eg(n), eu(n), ea(n);
+        backend.mat_mul(eg.data(), k.gate->tensor, x.data(), n_in, k.n_out);
+        backend.mat_mul(eu.data(), k.up->tensor, x.data(), n_in, k.n_out);
+        backend.silu_mul(ea.data(), eg.data(), eu.data(), k.n_out);
+        backend.mat_mul_swiglu(act.data(), gate.data(), up.data(), k.gate->tensor, k.up->tensor, x.data(), n_in,
+                               k.n_out);
+        EXPECT_EQ(gate, eg) << k.n_out;
+        EXPECT_EQ(up, eu) << k.n_out;
+        EXPECT_EQ(act, ea) << k.n_out;
+    }
+}
+
 // With 8-bit activations, q4_0 and q8_0 products quantize them per block of 32 (scale max|x|/127):
 // each element is off by at most half its block's scale, so row r may differ from the float
 // product by Σ|w_i|·scale_i/2, plus float rounding. Both the single and the batched product.
