@@ -233,7 +233,7 @@ void Model::forward_layer(int32_t layer, float* x, int32_t pos, const float* pli
         if (is_gemma) {
             const MatVec gate_up[2] = {{gate_buf.data(), L.ffn_gate, F}, {up_buf.data(), L.ffn_up, F}};
             backend->mat_mul_many(gate_up, 2, xb, E);
-            gated_activation(F, true);
+            gelu_gate(F);
         } else {
             backend->mat_mul_swiglu(act_buf.data(), gate_buf.data(), up_buf.data(), *L.ffn_gate, *L.ffn_up, xb, E, F);
         }
@@ -259,16 +259,13 @@ void Model::forward_layer(int32_t layer, float* x, int32_t pos, const float* pli
     if (traced) trace_vector(layer, pos, "l_out", x, E);
 }
 
-void Model::gated_activation(int32_t F, bool gelu) {
+void Model::gelu_gate(int32_t F) {
     // Element by element, in slices spread over the pool.
     const int slices = std::min(backend->n_threads(), std::max(1, F / 1024));
     backend->parallel_tasks(slices, [&](int begin, int end) {
         const int32_t from = static_cast<int32_t>(static_cast<int64_t>(F) * begin / slices);
         const int32_t to = static_cast<int32_t>(static_cast<int64_t>(F) * end / slices);
-        if (gelu)
-            for (int32_t i = from; i < to; ++i) act_buf[i] = gelu_tanh(gate_buf[i]) * up_buf[i];
-        else
-            backend->silu_mul(act_buf.data() + from, gate_buf.data() + from, up_buf.data() + from, to - from);
+        for (int32_t i = from; i < to; ++i) act_buf[i] = gelu_tanh(gate_buf[i]) * up_buf[i];
     });
 }
 

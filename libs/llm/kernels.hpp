@@ -35,6 +35,7 @@ struct KernelSet {
     // n is a multiple of 32.
     void (*rows_tile)(const float* w, int32_t rows, const float* x, int32_t count, int32_t n, float* out,
                       int64_t ldo);
+    // row_dot_rows: count rows stride bytes apart against one vector.
     void (*row_dot_rows)(const void* rows, int64_t stride, int32_t type, const float* x, int32_t n, int32_t count,
                          float* out);
 };
