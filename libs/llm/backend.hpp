@@ -29,6 +29,19 @@ public:
     virtual void mat_mul(float* y, const Tensor& w, const float* x, int n_in, int n_out) = 0;
     // n_batch vectors back to back in x; y[r·n_batch + b] = row r · vector b.
     virtual void mat_mul_batch(float* y, const Tensor& w, const float* x, int n_in, int n_out, int n_batch) = 0;
+    virtual void rms_norm(float* out, const float* x, const float* weight, int n, float eps) = 0;
+    // Rotation of adjacent pairs of every head, in place.
+    virtual void rope(float* x, int n_heads, int head_dim, int pos, float freq_base) = 0;
+    virtual void softmax(float* x, int n) = 0;
+    virtual void silu_mul(float* out, const float* gate, const float* up, int n) = 0;
+    // dst[i] = src[i] + dst[i].
+    virtual void add(float* dst, const float* src, int n) = 0;
+    virtual int n_threads() const { return 1; }
+    // Calls fn(begin, end) over disjoint ranges covering [0, n) on the backend's workers and the
+    // calling thread; at most n_threads() calls. The plain form runs one range here.
+    virtual void parallel_tasks(int n, const std::function<void(int, int)>& fn) {
+        if (n > 0) fn(0, n);
+    }
     // Several products of the same x: each y equal to mat_mul's. The plain form runs mat_mul on
     // each in order; the CPU backend spreads the rows of all of them over one pass of its
     // workers.
@@ -43,19 +56,6 @@ public:
         const MatVec products[2] = {{gate, &w_gate, n_out}, {up, &w_up, n_out}};
         mat_mul_many(products, 2, x, n_in);
         silu_mul(act, gate, up, n_out);
-    }
-    virtual void rms_norm(float* out, const float* x, const float* weight, int n, float eps) = 0;
-    // Rotation of adjacent pairs of every head, in place.
-    virtual void rope(float* x, int n_heads, int head_dim, int pos, float freq_base) = 0;
-    virtual void softmax(float* x, int n) = 0;
-    virtual void silu_mul(float* out, const float* gate, const float* up, int n) = 0;
-    // dst[i] = src[i] + dst[i].
-    virtual void add(float* dst, const float* src, int n) = 0;
-    virtual int n_threads() const { return 1; }
-    // Calls fn(begin, end) over disjoint ranges covering [0, n) on the backend's workers and the
-    // calling thread; at most n_threads() calls. The plain form runs one range here.
-    virtual void parallel_tasks(int n, const std::function<void(int, int)>& fn) {
-        if (n > 0) fn(0, n);
     }
 
     // Whole-block normalisation of n_rows rows; false when the backend does not offer it
@@ -74,9 +74,6 @@ public:
     const char* name() const override { return "cpu"; }
     void mat_mul(float* y, const Tensor& w, const float* x, int n_in, int n_out) override;
     void mat_mul_batch(float* y, const Tensor& w, const float* x, int n_in, int n_out, int n_batch) override;
-    void mat_mul_many(const MatVec* products, int count, const float* x, int n_in) override;
-    void mat_mul_swiglu(float* act, float* gate, float* up, const Tensor& w_gate, const Tensor& w_up, const float* x,
-                        int n_in, int n_out) override;
     void rms_norm(float* out, const float* x, const float* weight, int n, float eps) override;
     void rope(float* x, int n_heads, int head_dim, int pos, float freq_base) override;
     void softmax(float* x, int n) override;
@@ -84,6 +81,9 @@ public:
     void add(float* dst, const float* src, int n) override;
     int n_threads() const override { return n_threads_; }
     void parallel_tasks(int n, const std::function<void(int, int)>& fn) override;
+    void mat_mul_many(const MatVec* products, int count, const float* x, int n_in) override;
+    void mat_mul_swiglu(float* act, float* gate, float* up, const Tensor& w_gate, const Tensor& w_up, const float* x,
+                        int n_in, int n_out) override;
 
     ThreadPool& pool() { return *pool_; }
 
