@@ -12,6 +12,13 @@ namespace kstv_llm {
 
 class ThreadPool;
 
+// One product of Backend::mat_mul_many: y = W·x with n_out rows of W.
+struct MatVec {
+    float* y;
+    const Tensor* w;
+    int n_out;
+};
+
 class Backend {
 public:
     virtual ~Backend() {}
@@ -34,6 +41,21 @@ public:
     // calling thread; at most n_threads() calls. The plain form runs one range here.
     virtual void parallel_tasks(int n, const std::function<void(int, int)>& fn) {
         if (n > 0) fn(0, n);
+    }
+    // Several products of the same x: each y equal to mat_mul's. The plain form runs mat_mul on
+    // each in order; the CPU backend spreads the rows of all of them over one pass of its
+    // workers.
+    virtual void mat_mul_many(const MatVec* products, int count, const float* x, int n_in) {
+        for (int i = 0; i < count; ++i) mat_mul(products[i].y, *products[i].w, x, n_in, products[i].n_out);
+    }
+    // gate = W_gate·x and up = W_up·x (n_out rows each), then act = silu_mul(gate, up). The plain
+    // form runs the two products and silu_mul; the CPU backend gates each block of rows as soon
+    // as both its products are done, in the same pass.
+    virtual void mat_mul_swiglu(float* act, float* gate, float* up, const Tensor& w_gate, const Tensor& w_up,
+                                const float* x, int n_in, int n_out) {
+        const MatVec products[2] = {{gate, &w_gate, n_out}, {up, &w_up, n_out}};
+        mat_mul_many(products, 2, x, n_in);
+        silu_mul(act, gate, up, n_out);
     }
 
     // Whole-block normalisation of n_rows rows; false when the backend does not offer it
@@ -59,6 +81,9 @@ public:
     void add(float* dst, const float* src, int n) override;
     int n_threads() const override { return n_threads_; }
     void parallel_tasks(int n, const std::function<void(int, int)>& fn) override;
+    void mat_mul_many(const MatVec* products, int count, const float* x, int n_in) override;
+    void mat_mul_swiglu(float* act, float* gate, float* up, const Tensor& w_gate, const Tensor& w_up, const float* x,
+                        int n_in, int n_out) override;
 
     ThreadPool& pool() { return *pool_; }
 

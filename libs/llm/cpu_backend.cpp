@@ -39,20 +39,31 @@ uint64_t usable_row_bytes(const Tensor& w, int n_in, int n_out) {
     return rb;
 }
 
-// Runs body(first, last) over contiguous blocks of rows that the pool's threads claim one at
-// a time: on a loaded machine a thread the system holds back delays at most the block it holds,
-// and the others take the rest. Each row is computed the same way whichever thread takes it.
+// Rows per claimed block for n_rows rows: about six blocks per thread, a multiple of min_block.
+int row_block(int64_t n_rows, int threads, int min_block) {
+    const int64_t block = (n_rows + threads * 6 - 1) / (threads * 6);
+    return block <= min_block ? min_block : static_cast<int>((block + min_block - 1) / min_block * min_block);
+}
+
+// Runs body(b) for b < blocks on the pool's threads, which claim the blocks one at a time: on a
+// loaded machine a thread the system holds back delays at most the block it holds, and the
+// others take the rest.
 template <class Body>
-void claim_row_blocks(ThreadPool& pool, int threads, int n_rows, int min_block, const Body& body) {
-    int block = (n_rows + threads * 6 - 1) / (threads * 6);
-    block = block < min_block ? min_block : (block + min_block - 1) / min_block * min_block;
-    const int blocks = (n_rows + block - 1) / block;
+void claim_blocks(ThreadPool& pool, int threads, int blocks, const Body& body) {
     std::atomic<int> next{0};
     pool.parallel_for(blocks < threads ? blocks : threads, [&](int, int) {
-        for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
-            const int first = b * block;
-            body(first, first + block < n_rows ? first + block : n_rows);
-        }
+        for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) body(b);
+    });
+}
+
+// Runs body(first, last) over contiguous blocks of rows claimed as above. Each row is computed
+// the same way whichever thread takes it.
+template <class Body>
+void claim_row_blocks(ThreadPool& pool, int threads, int n_rows, int min_block, const Body& body) {
+    const int block = row_block(n_rows, threads, min_block);
+    claim_blocks(pool, threads, (n_rows + block - 1) / block, [&](int b) {
+        const int first = b * block;
+        body(first, first + block < n_rows ? first + block : n_rows);
     });
 }
 
@@ -77,8 +88,62 @@ void CpuBackend::mat_mul(float* y, const Tensor& w, const float* x, int n_in, in
         });
         return;
     }
-    pool_->parallel_for(n_out, [&](int begin, int end) {
-        for (int r = begin; r < end; ++r) y[r] = row_dot(data + static_cast<uint64_t>(r) * rb, type, x, n_in);
+    claim_row_blocks(*pool_, n_threads_, n_out, 16, [&](int begin, int end) {
+        row_dot_rows(data + static_cast<uint64_t>(begin) * rb, static_cast<int64_t>(rb), type, x, n_in, end - begin,
+                     y + begin);
+    });
+}
+
+void CpuBackend::mat_mul_many(const MatVec* products, int count, const float* x, int n_in) {
+    // One pass over the pool serves all the products when each takes the float path; the
+    // others (and a single product) run one by one.
+    constexpr int max_products = 4;
+    bool together = count >= 2 && count <= max_products;
+    uint64_t rbs[max_products] = {};
+    int64_t total = 0;
+    for (int i = 0; together && i < count; ++i) {
+        const MatVec& p = products[i];
+        rbs[i] = p.n_out > 0 ? usable_row_bytes(*p.w, n_in, p.n_out) : 0;
+        together = rbs[i] != 0 && !integer_product(p.w->type, n_in);
+        total += p.n_out;
+    }
+    if (!together) {
+        Backend::mat_mul_many(products, count, x, n_in);
+        return;
+    }
+    const int block = row_block(total, n_threads_, 16);
+    int first_block[max_products + 1] = {};
+    for (int i = 0; i < count; ++i) first_block[i + 1] = first_block[i] + (products[i].n_out + block - 1) / block;
+    claim_blocks(*pool_, n_threads_, first_block[count], [&](int b) {
+        int i = 0;
+        while (b >= first_block[i + 1]) ++i;
+        const MatVec& p = products[i];
+        const int first = (b - first_block[i]) * block;
+        const int last = first + block < p.n_out ? first + block : p.n_out;
+        row_dot_rows(p.w->data + static_cast<uint64_t>(first) * rbs[i], static_cast<int64_t>(rbs[i]), p.w->type, x,
+                     n_in, last - first, p.y + first);
+    });
+}
+
+void CpuBackend::mat_mul_swiglu(float* act, float* gate, float* up, const Tensor& w_gate, const Tensor& w_up,
+                                const float* x, int n_in, int n_out) {
+    const uint64_t rb_gate = n_out > 0 ? usable_row_bytes(w_gate, n_in, n_out) : 0;
+    const uint64_t rb_up = n_out > 0 ? usable_row_bytes(w_up, n_in, n_out) : 0;
+    if (rb_gate == 0 || rb_up == 0 || integer_product(w_gate.type, n_in) || integer_product(w_up.type, n_in)) {
+        Backend::mat_mul_swiglu(act, gate, up, w_gate, w_up, x, n_in, n_out);
+        return;
+    }
+    // Blocks sized for the rows of both products; each block's gate and up rows, then its
+    // gated elements.
+    const int block = row_block(2 * static_cast<int64_t>(n_out), n_threads_, 16) / 2;
+    claim_blocks(*pool_, n_threads_, (n_out + block - 1) / block, [&](int b) {
+        const int first = b * block;
+        const int count = (first + block < n_out ? first + block : n_out) - first;
+        row_dot_rows(w_gate.data + static_cast<uint64_t>(first) * rb_gate, static_cast<int64_t>(rb_gate), w_gate.type,
+                     x, n_in, count, gate + first);
+        row_dot_rows(w_up.data + static_cast<uint64_t>(first) * rb_up, static_cast<int64_t>(rb_up), w_up.type, x,
+                     n_in, count, up + first);
+        silu_mul(act + first, gate + first, up + first, count);
     });
 }
 

@@ -1,4 +1,6 @@
 // Model::eval and the single-token decoder layer of the dense architectures.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -155,7 +157,16 @@ void Model::forward_layer(int32_t layer, float* x, int32_t pos, const float* pli
         trace_vector(layer, pos, "inp", x, E);
         trace_vector(layer, pos, "attn_norm", xb, E);
     }
-    backend->mat_mul(q, *L.attn_q, xb, E, H * D);
+    const int32_t kvw = Hkv * D;
+    float* k = k_buf.data();
+    float* v = v_buf.data();
+    // The three projections of one input vector in one pass when the layer has its own cache.
+    if (L.kv_source_layer < 0) {
+        const MatVec qkv[3] = {{q, L.attn_q, H * D}, {k, L.attn_k, kvw}, {v, L.attn_v, kvw}};
+        backend->mat_mul_many(qkv, 3, xb, E);
+    } else {
+        backend->mat_mul(q, *L.attn_q, xb, E, H * D);
+    }
     add_bias(q, L.attn_q_bias, H * D);
     if (L.attn_q_norm != nullptr)
         for (int32_t h = 0; h < H; ++h) norm(L.attn_q_norm, q + h * D, q + h * D, D);
@@ -167,12 +178,7 @@ void Model::forward_layer(int32_t layer, float* x, int32_t pos, const float* pli
     rotate(q, H);
     if (traced) trace_heads(layer, pos, "Qrope", q, H, D);
     const int32_t src = L.kv_source_layer >= 0 ? L.kv_source_layer : layer;
-    const int32_t kvw = Hkv * D;
     if (L.kv_source_layer < 0) {
-        float* k = k_buf.data();
-        float* v = v_buf.data();
-        backend->mat_mul(k, *L.attn_k, xb, E, kvw);
-        backend->mat_mul(v, *L.attn_v, xb, E, kvw);
         add_bias(k, L.attn_k_bias, kvw);
         add_bias(v, L.attn_v_bias, kvw);
         if (L.attn_k_norm != nullptr)
@@ -192,9 +198,24 @@ void Model::forward_layer(int32_t layer, float* x, int32_t pos, const float* pli
     const std::vector<float>& K = k_cache[static_cast<size_t>(src)];
     const std::vector<float>& V = v_cache[static_cast<size_t>(src)];
     float* out = attn_out_buf.data();
-    for (int32_t h = 0; h < H; ++h)
+    auto head = [&](int32_t h, float* scores) {
         attend_head(q + h * D, K.data(), V.data(), kvw, (h / G) * D, D, s, n, scale, attn_logit_softcap,
-                    sinks != nullptr ? sinks + h : nullptr, score_buf.data(), out + h * D, *backend);
+                    sinks != nullptr ? sinks + h : nullptr, scores, out + h * D, *backend);
+    };
+    // Heads are handed out one at a time over the pool, each worker scoring into its own slot of
+    // the attention scratch; every head is computed as on one thread.
+    const int slots = std::max(1, backend->n_threads());
+    const size_t slot_len = attn_scratch.size() / static_cast<size_t>(slots);
+    if (slots >= 2 && H >= 2 && slot_len >= static_cast<size_t>(n)) {
+        std::atomic<int> next_slot{0};
+        std::atomic<int32_t> next_head{0};
+        backend->parallel_tasks(std::min<int>(slots, H), [&](int, int) {
+            float* scores = attn_scratch.data() + static_cast<size_t>(next_slot.fetch_add(1)) * slot_len;
+            for (int32_t h; (h = next_head.fetch_add(1)) < H;) head(h, scores);
+        });
+    } else {
+        for (int32_t h = 0; h < H; ++h) head(h, score_buf.data());
+    }
     float* y = attn_proj_buf.data();
     backend->mat_mul(y, *L.attn_output, out, H * D, E);
     add_bias(y, L.attn_output_bias, E);
@@ -213,12 +234,13 @@ void Model::forward_layer(int32_t layer, float* x, int32_t pos, const float* pli
     if (is_moe) {
         moe_ffn(L, xb, ffn);
     } else {
-        backend->mat_mul(gate_buf.data(), *L.ffn_gate, xb, E, F);
-        backend->mat_mul(up_buf.data(), *L.ffn_up, xb, E, F);
-        if (is_gemma)
-            for (int32_t i = 0; i < F; ++i) act_buf[i] = gelu_tanh(gate_buf[i]) * up_buf[i];
-        else
-            backend->silu_mul(act_buf.data(), gate_buf.data(), up_buf.data(), F);
+        if (is_gemma) {
+            const MatVec gate_up[2] = {{gate_buf.data(), L.ffn_gate, F}, {up_buf.data(), L.ffn_up, F}};
+            backend->mat_mul_many(gate_up, 2, xb, E);
+            gelu_gate(F);
+        } else {
+            backend->mat_mul_swiglu(act_buf.data(), gate_buf.data(), up_buf.data(), *L.ffn_gate, *L.ffn_up, xb, E, F);
+        }
         backend->mat_mul(ffn, *L.ffn_down, act_buf.data(), F, E);
     }
     if (L.post_ffw_norm != nullptr) norm(L.post_ffw_norm, ffn, ffn, E);
@@ -241,12 +263,21 @@ void Model::forward_layer(int32_t layer, float* x, int32_t pos, const float* pli
     if (traced) trace_vector(layer, pos, "l_out", x, E);
 }
 
+void Model::gelu_gate(int32_t F) {
+    // Element by element, in slices spread over the pool.
+    const int slices = std::min(backend->n_threads(), std::max(1, F / 1024));
+    backend->parallel_tasks(slices, [&](int begin, int end) {
+        const int32_t from = static_cast<int32_t>(static_cast<int64_t>(F) * begin / slices);
+        const int32_t to = static_cast<int32_t>(static_cast<int64_t>(F) * end / slices);
+        for (int32_t i = from; i < to; ++i) act_buf[i] = gelu_tanh(gate_buf[i]) * up_buf[i];
+    });
+}
+
 void Model::ffn_swiglu(const LayerWeights& L, float* x) {
     const int32_t E = embedding_length, F = feed_forward_length;
     norm(L.ffn_norm, x, xb_buf.data(), E);
-    backend->mat_mul(gate_buf.data(), *L.ffn_gate, xb_buf.data(), E, F);
-    backend->mat_mul(up_buf.data(), *L.ffn_up, xb_buf.data(), E, F);
-    backend->silu_mul(act_buf.data(), gate_buf.data(), up_buf.data(), F);
+    backend->mat_mul_swiglu(act_buf.data(), gate_buf.data(), up_buf.data(), *L.ffn_gate, *L.ffn_up, xb_buf.data(), E,
+                            F);
     backend->mat_mul(ffn_out_buf.data(), *L.ffn_down, act_buf.data(), F, E);
     backend->add(x, ffn_out_buf.data(), E);
 }

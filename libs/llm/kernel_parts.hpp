@@ -56,6 +56,13 @@ void rows_tile_blocked(const float* w, int32_t rows, const float* x, int32_t cou
     }
 }
 
+// out[i] = dot(rows + i·stride) for i < count.
+template <class Dot>
+inline void each_row(const void* rows, int64_t stride, int32_t count, float* out, const Dot& dot) {
+    const auto* r = static_cast<const uint8_t*>(rows);
+    for (int32_t i = 0; i < count; ++i) out[i] = dot(r + static_cast<int64_t>(i) * stride);
+}
+
 // True when row_dot's preconditions hold; otherwise sets result (0 or NaN) and returns false.
 bool row_dot_prologue(int32_t type, int32_t n, float& result);
 

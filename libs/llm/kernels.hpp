@@ -14,6 +14,11 @@ float row_dot(const void* row, int32_t type, const float* x, int32_t n);
 void row_dot_batch(const void* row, int32_t type, const float* xs, int32_t n, int32_t n_vec, float* out,
                    float* scratch);
 
+// out[i] = row_dot(rows + i·stride, type, x, n) for i < count: the same value per row as
+// row_dot, with the checks of the type and length made once for all the rows.
+void row_dot_rows(const void* rows, int64_t stride, int32_t type, const float* x, int32_t n, int32_t count,
+                  float* out);
+
 // Decodes n elements of a row into floats (n a whole number of blocks); false for an unknown
 // type or a partial block.
 bool dequantize_row(const void* row, int32_t type, float* out, int32_t n);
@@ -30,6 +35,9 @@ struct KernelSet {
     // n is a multiple of 32.
     void (*rows_tile)(const float* w, int32_t rows, const float* x, int32_t count, int32_t n, float* out,
                       int64_t ldo);
+    // row_dot_rows: count rows stride bytes apart against one vector.
+    void (*row_dot_rows)(const void* rows, int64_t stride, int32_t type, const float* x, int32_t n, int32_t count,
+                         float* out);
 };
 
 const KernelSet& scalar_kernels();

@@ -101,6 +101,12 @@ KSTV_AVX2 float dot_16bit(const uint8_t* row, const float* x, int32_t n, float (
     return s;
 }
 
+// Asks for the lines four kilobytes ahead of p: a row streams from memory faster with them
+// already on their way (a prefetch never faults, even past the end of the mapping).
+KSTV_AVX2 inline void prefetch_ahead(const uint8_t* p) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + 4096), _MM_HINT_T0);
+}
+
 // Σ (q − 8)·x over one q4_0 block: each half of the code bytes widens once to 32-bit lanes and
 // yields its low nibbles (elements 0..15) and high nibbles (16..31) with a mask and a shift.
 KSTV_AVX2 inline __m256 dot_q4_0_block(const uint8_t* qs, const float* x) {
@@ -121,6 +127,7 @@ KSTV_AVX2 float dot_q4_0(const uint8_t* row, const float* x, int32_t nb) {
     __m256 acc0 = _mm256_setzero_ps(), acc1 = _mm256_setzero_ps();
     int32_t b = 0;
     for (; b + 2 <= nb; b += 2, row += 36, x += 64) {
+        prefetch_ahead(row);
         acc0 = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row)), dot_q4_0_block(row + 2, x), acc0);
         acc1 = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row + 18)), dot_q4_0_block(row + 20, x + 32), acc1);
     }
@@ -132,6 +139,7 @@ KSTV_AVX2 float dot_q8_0(const uint8_t* row, const float* x, int32_t nb) {
     __m256 acc0 = _mm256_setzero_ps(), acc1 = _mm256_setzero_ps();
     int32_t b = 0;
     for (; b + 2 <= nb; b += 2, row += 68, x += 64) {
+        prefetch_ahead(row);
         const __m256i q0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 2));
         const __m256i q1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 36));
         acc0 = _mm256_fmadd_ps(_mm256_set1_ps(f16_at(row)), dot32_i8(q0, x), acc0);
@@ -321,7 +329,23 @@ void row_dot_batch_avx2(const void* row, int32_t type, const float* xs, int32_t 
                vec_dot_tile_avx2, row_dot_avx2);
 }
 
-constexpr KernelSet avx2_set{"avx2", row_dot_avx2, row_dot_batch_avx2, rows_tile_avx2};
+// The two formats of most weights run their loop straight from here; the others go row by row
+// through row_dot.
+void row_dot_rows_avx2(const void* rows, int64_t stride, int32_t type, const float* x, int32_t n, int32_t count,
+                      float* out) {
+    float result = 0.0f;
+    if (!row_dot_prologue(type, n, result)) {
+        for (int32_t i = 0; i < count; ++i) out[i] = result;
+        return;
+    }
+    switch (type) {
+    case TYPE_Q4_0: return each_row(rows, stride, count, out, [&](const uint8_t* r) { return dot_q4_0(r, x, n / 32); });
+    case TYPE_Q8_0: return each_row(rows, stride, count, out, [&](const uint8_t* r) { return dot_q8_0(r, x, n / 32); });
+    default: return each_row(rows, stride, count, out, [&](const uint8_t* r) { return row_dot_avx2(r, type, x, n); });
+    }
+}
+
+constexpr KernelSet avx2_set{"avx2", row_dot_avx2, row_dot_batch_avx2, rows_tile_avx2, row_dot_rows_avx2};
 
 }  // namespace
 

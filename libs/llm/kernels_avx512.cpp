@@ -86,26 +86,47 @@ KSTV_AVX512 inline void split_nibbles(const uint8_t* qs, __m128i& lo, __m128i& h
     hi = _mm_and_si128(_mm_srli_epi16(q, 4), mask);
 }
 
-// The sixteen bytes widen once to 32-bit lanes; both nibbles then come out of each lane with
-// a mask and a shift, leaving one shuffle per block instead of four.
+// Bytes ahead of the current block that the q4_0 and q8_0 loops ask the cache for: a row
+// streams from memory faster with the lines a few kilobytes ahead already on their way (a
+// prefetch never faults, so one past the end of the mapping is harmless).
+constexpr uintptr_t prefetch_distance = 4096;
+
+KSTV_AVX512 inline void prefetch_ahead(const uint8_t* p) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + prefetch_distance), _MM_HINT_T0);
+}
+
+// The sixteen bytes widen once to 32-bit lanes, and each lane's two nibbles become floats by
+// lookups in a table of q − 8: the permute reads only the low four bits of a lane, so the low
+// nibble needs no mask and the high one only a shift. Four accumulators keep four blocks in
+// flight.
 KSTV_AVX512 float dot_q4_0(const uint8_t* row, const float* x, int32_t nb) {
-    const __m512i mask = _mm512_set1_epi32(15);
-    const __m512i eight = _mm512_set1_epi32(8);
+    const __m512 table = _mm512_setr_ps(-8, -7, -6, -5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7);
+    // The 16-bit words holding the scales of four consecutive blocks (bytes 0, 18, 36, 54).
+    const __m512i scale_words = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, (27 << 16) | 18, 9 << 16);
+    const __m512i lane1 = _mm512_set1_epi32(1), lane2 = _mm512_set1_epi32(2), lane3 = _mm512_set1_epi32(3);
     __m512 acc0 = _mm512_setzero_ps(), acc1 = _mm512_setzero_ps();
-    auto block = [&](const uint8_t* b, const float* xb, __m512& acc) KSTV_AVX512 {
+    __m512 acc2 = _mm512_setzero_ps(), acc3 = _mm512_setzero_ps();
+    auto block = [&](const uint8_t* b, const float* xb, __m512 d, __m512& acc) KSTV_AVX512 {
         const __m512i q = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2)));
-        const __m512 vlo = _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_and_si512(q, mask), eight));
-        const __m512 vhi = _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_srli_epi32(q, 4), eight));
+        const __m512 vlo = _mm512_permutexvar_ps(q, table);
+        const __m512 vhi = _mm512_permutexvar_ps(_mm512_srli_epi32(q, 4), table);
         const __m512 s = _mm512_fmadd_ps(vhi, load16(xb + 16), _mm512_mul_ps(vlo, load16(xb)));
-        acc = _mm512_fmadd_ps(_mm512_set1_ps(f16_at(b)), s, acc);
+        acc = _mm512_fmadd_ps(d, s, acc);
     };
     int32_t b = 0;
-    for (; b + 2 <= nb; b += 2, row += 36, x += 64) {
-        block(row, x, acc0);
-        block(row + 18, x + 32, acc1);
+    for (; b + 4 <= nb; b += 4, row += 72, x += 128) {
+        prefetch_ahead(row);
+        // The four scales converted at once: one load and one word permute for the four blocks.
+        const __m512i words = _mm512_loadu_si512(row);
+        const __m128i halves = _mm512_castsi512_si128(_mm512_permutexvar_epi16(scale_words, words));
+        const __m512 d = _mm512_zextps128_ps512(_mm_cvtph_ps(halves));
+        block(row, x, _mm512_broadcastss_ps(_mm512_castps512_ps128(d)), acc0);
+        block(row + 18, x + 32, _mm512_permutexvar_ps(lane1, d), acc1);
+        block(row + 36, x + 64, _mm512_permutexvar_ps(lane2, d), acc2);
+        block(row + 54, x + 96, _mm512_permutexvar_ps(lane3, d), acc3);
     }
-    if (b < nb) block(row, x, acc0);
-    return _mm512_reduce_add_ps(_mm512_add_ps(acc0, acc1));
+    for (; b < nb; ++b, row += 18, x += 32) block(row, x, _mm512_set1_ps(f16_at(row)), acc0);
+    return _mm512_reduce_add_ps(_mm512_add_ps(_mm512_add_ps(acc0, acc1), _mm512_add_ps(acc2, acc3)));
 }
 
 KSTV_AVX512 float dot_q8_0(const uint8_t* row, const float* x, int32_t nb) {
@@ -117,6 +138,7 @@ KSTV_AVX512 float dot_q8_0(const uint8_t* row, const float* x, int32_t nb) {
     };
     int32_t b = 0;
     for (; b + 2 <= nb; b += 2, row += 68, x += 64) {
+        prefetch_ahead(row);
         block(row, x, acc0);
         block(row + 34, x + 32, acc1);
     }
@@ -300,7 +322,23 @@ void row_dot_batch_avx512(const void* row, int32_t type, const float* xs, int32_
                vec_dot_tile_avx512, row_dot_avx512);
 }
 
-constexpr KernelSet avx512_set{"avx512", row_dot_avx512, row_dot_batch_avx512, rows_tile_avx512};
+// The two formats of most weights run their loop straight from here; the others go row by row
+// through row_dot.
+void row_dot_rows_avx512(const void* rows, int64_t stride, int32_t type, const float* x, int32_t n, int32_t count,
+                      float* out) {
+    float result = 0.0f;
+    if (!row_dot_prologue(type, n, result)) {
+        for (int32_t i = 0; i < count; ++i) out[i] = result;
+        return;
+    }
+    switch (type) {
+    case TYPE_Q4_0: return each_row(rows, stride, count, out, [&](const uint8_t* r) { return dot_q4_0(r, x, n / 32); });
+    case TYPE_Q8_0: return each_row(rows, stride, count, out, [&](const uint8_t* r) { return dot_q8_0(r, x, n / 32); });
+    default: return each_row(rows, stride, count, out, [&](const uint8_t* r) { return row_dot_avx512(r, type, x, n); });
+    }
+}
+
+constexpr KernelSet avx512_set{"avx512", row_dot_avx512, row_dot_batch_avx512, rows_tile_avx512, row_dot_rows_avx512};
 
 }  // namespace
 

@@ -104,6 +104,8 @@ public:
     void forward_layer(int32_t layer, float* x, int32_t pos, const float* per_layer_input);
     // Normalised dense SiLU-gated feed-forward with the residual add.
     void ffn_swiglu(const LayerWeights& layer, float* x);
+    // act_buf = gelu_tanh(gate_buf)·up_buf over F elements, in slices spread over the pool.
+    void gelu_gate(int32_t F);
     void ffn_swiglu_batch(const LayerWeights& layer, float* X, int32_t T);
     // Row `row` of t as n floats (a row outside the tensor gives zeros).
     void fill_row(const Tensor& t, int32_t row, float* out, int32_t n);

@@ -191,7 +191,13 @@ void row_dot_batch_scalar(const void* row, int32_t type, const float* xs, int32_
                vec_dot_tile_scalar, row_dot_scalar);
 }
 
-constexpr KernelSet scalar_set{"scalar", row_dot_scalar, row_dot_batch_scalar, rows_tile_scalar};
+void row_dot_rows_scalar(const void* rows, int64_t stride, int32_t type, const float* x, int32_t n, int32_t count,
+                         float* out) {
+    each_row(rows, stride, count, out, [&](const uint8_t* r) { return row_dot_scalar(r, type, x, n); });
+}
+
+constexpr KernelSet scalar_set{"scalar", row_dot_scalar, row_dot_batch_scalar, rows_tile_scalar,
+                               row_dot_rows_scalar};
 
 const KernelSet& choose_kernels() {
     const char* want = std::getenv("KSTV_LLM_KERNELS");
@@ -218,6 +224,11 @@ float row_dot(const void* row, int32_t type, const float* x, int32_t n) {
 void row_dot_batch(const void* row, int32_t type, const float* xs, int32_t n, int32_t n_vec, float* out,
                    float* scratch) {
     active_kernels().row_dot_batch(row, type, xs, n, n_vec, out, scratch);
+}
+
+void row_dot_rows(const void* rows, int64_t stride, int32_t type, const float* x, int32_t n, int32_t count,
+                  float* out) {
+    active_kernels().row_dot_rows(rows, stride, type, x, n, count, out);
 }
 
 bool dequantize_row(const void* row, int32_t type, float* out, int32_t n) {

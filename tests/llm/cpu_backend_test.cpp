@@ -72,6 +72,73 @@ TEST(CpuBackend, MatMulMatchesRowDotOnEveryRow) {
     }
 }
 
+// Products of one vector in one pass equal mat_mul on each: with rows enough for several claimed
+// blocks per product, mixed types, a product whose tensor is too small (zeros), more products
+// than one pass takes, and with 8-bit activations (one by one through the integer product).
+TEST(CpuBackend, ManyProductsEqualMatMulOnEach) {
+    CpuBackend backend(3);
+    const int32_t n_in = 256;
+    const std::vector<float> x = random_values(9, n_in);
+    StoredMatrix a(TYPE_Q4_0, n_in, 200, 1), b(TYPE_Q8_0, n_in, 37, 2), c(TYPE_Q4_0, n_in, 64, 3),
+        d(TYPE_Q4_K, n_in, 5, 4), small(TYPE_Q4_0, n_in, 3, 5);
+    struct Case {
+        std::vector<std::pair<const StoredMatrix*, int32_t>> products;  // matrix, n_out
+        bool quantized;
+    };
+    const Case cases[] = {
+        {{{&a, 200}, {&b, 37}, {&c, 64}}, false},
+        {{{&a, 200}, {&small, 4}}, false},
+        {{{&d, 5}, {&c, 64}, {&b, 37}, {&a, 200}, {&c, 17}}, false},
+        {{{&c, 64}}, false},
+        {{{&a, 200}, {&b, 37}, {&d, 5}}, true},
+    };
+    for (const Case& k : cases) {
+        const ScopedActivationQuantization mode(k.quantized);
+        std::vector<std::vector<float>> ys, expected;
+        std::vector<MatVec> products;
+        for (const auto& [m, n_out] : k.products) {
+            ys.emplace_back(static_cast<size_t>(n_out), 7.0f);
+            expected.emplace_back(static_cast<size_t>(n_out), 7.0f);
+            backend.mat_mul(expected.back().data(), m->tensor, x.data(), n_in, n_out);
+        }
+        for (size_t i = 0; i < ys.size(); ++i)
+            products.push_back({ys[i].data(), &k.products[i].first->tensor, k.products[i].second});
+        backend.mat_mul_many(products.data(), static_cast<int>(products.size()), x.data(), n_in);
+        for (size_t i = 0; i < ys.size(); ++i) EXPECT_EQ(ys[i], expected[i]) << "product " << i;
+    }
+}
+
+// The gated pair equals the two products followed by silu_mul: rows enough for several blocks,
+// a partial last block, mixed types, a too-small up tensor (zeros, so zero gated values), and
+// with 8-bit activations.
+TEST(CpuBackend, SwigluEqualsTheProductsThenSiluMul) {
+    CpuBackend backend(3);
+    const int32_t n_in = 256;
+    const std::vector<float> x = random_values(12, n_in);
+    StoredMatrix g4(TYPE_Q4_0, n_in, 203, 1), u4(TYPE_Q4_0, n_in, 203, 2), u8(TYPE_Q8_0, n_in, 203, 3),
+        small(TYPE_Q4_0, n_in, 20, 4);
+    struct Case {
+        const StoredMatrix* gate;
+        const StoredMatrix* up;
+        int32_t n_out;
+        bool quantized;
+    };
+    for (const Case& k : {Case{&g4, &u4, 203, false}, Case{&g4, &u8, 200, false}, Case{&g4, &small, 21, false},
+                          Case{&g4, &u8, 203, true}}) {
+        const ScopedActivationQuantization mode(k.quantized);
+        const size_t n = static_cast<size_t>(k.n_out);
+        std::vector<float> gate(n), up(n), act(n), eg(n), eu(n), ea(n);
+        backend.mat_mul(eg.data(), k.gate->tensor, x.data(), n_in, k.n_out);
+        backend.mat_mul(eu.data(), k.up->tensor, x.data(), n_in, k.n_out);
+        backend.silu_mul(ea.data(), eg.data(), eu.data(), k.n_out);
+        backend.mat_mul_swiglu(act.data(), gate.data(), up.data(), k.gate->tensor, k.up->tensor, x.data(), n_in,
+                               k.n_out);
+        EXPECT_EQ(gate, eg) << k.n_out;
+        EXPECT_EQ(up, eu) << k.n_out;
+        EXPECT_EQ(act, ea) << k.n_out;
+    }
+}
+
 // With 8-bit activations, q4_0 and q8_0 products quantize them per block of 32 (scale max|x|/127):
 // each element is off by at most half its block's scale, so row r may differ from the float
 // product by Σ|w_i|·scale_i/2, plus float rounding. Both the single and the batched product.
