@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -250,8 +251,13 @@ void run(int32_t type, const std::filesystem::path& dir) {
 }  // namespace
 
 int main() {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "kstv-llm-generate-bench";
-    std::filesystem::create_directories(dir);
+    // A folder of this run's own, so that runs side by side do not remove each other's files.
+    std::string pattern = (std::filesystem::temp_directory_path() / "kstv-llm-generate-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::fprintf(stderr, "cannot make a temporary folder\n");
+        return 1;
+    }
+    const std::filesystem::path dir = pattern;
     for (const bool quantized : {false, true}) {
         set_activation_quantization(quantized);
         for (int32_t type : {TYPE_Q4_0, TYPE_Q8_0}) run(type, dir);
