@@ -9,6 +9,7 @@
 #include "quant_dot.hpp"
 #include "tensor_types.hpp"
 #include "thread_pool.hpp"
+#include "vector_math.hpp"
 
 namespace kstv_llm {
 
@@ -201,19 +202,7 @@ void CpuBackend::rope(float* x, int n_heads, int head_dim, int pos, float freq_b
     }
 }
 
-void CpuBackend::softmax(float* x, int n) {
-    if (n < 1) return;
-    float mx = x[0];
-    for (int i = 1; i < n; ++i)
-        if (x[i] > mx) mx = x[i];  // a NaN never compares greater: skipped
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i) {
-        x[i] = expf(x[i] - mx);
-        sum += x[i];
-    }
-    const float k = sum > 0.0 ? static_cast<float>(1.0 / sum) : 0.0f;
-    for (int i = 0; i < n; ++i) x[i] *= k;
-}
+void CpuBackend::softmax(float* x, int n) { softmax_expf(x, n); }
 
 void CpuBackend::silu_mul(float* out, const float* gate, const float* up, int n) {
     for (int i = 0; i < n; ++i) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "block_formats.hpp"
+#include "tensor_types.hpp"
 
 namespace kstv_llm::detail {
 
@@ -65,6 +66,24 @@ inline void each_row(const void* rows, int64_t stride, int32_t count, float* out
 
 // True when row_dot's preconditions hold; otherwise sets result (0 or NaN) and returns false.
 bool row_dot_prologue(int32_t type, int32_t n, float& result);
+
+// row_dot_rows over one instruction set's kernels: the two formats of most weights run their
+// block loops (q4 and q8: row, x, block count) straight from here; the others go row by row
+// through that set's row_dot.
+template <class DotQ4, class DotQ8, class RowDot>
+inline void rows_by_type(const void* rows, int64_t stride, int32_t type, const float* x, int32_t n, int32_t count,
+                         float* out, DotQ4 q4, DotQ8 q8, RowDot row_dot) {
+    float result = 0.0f;
+    if (!row_dot_prologue(type, n, result)) {
+        for (int32_t i = 0; i < count; ++i) out[i] = result;
+        return;
+    }
+    switch (type) {
+    case TYPE_Q4_0: return each_row(rows, stride, count, out, [&](const uint8_t* r) { return q4(r, x, n / 32); });
+    case TYPE_Q8_0: return each_row(rows, stride, count, out, [&](const uint8_t* r) { return q8(r, x, n / 32); });
+    default: return each_row(rows, stride, count, out, [&](const uint8_t* r) { return row_dot(r, type, x, n); });
+    }
+}
 
 float quiet_nan();
 

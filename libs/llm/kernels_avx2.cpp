@@ -329,20 +329,9 @@ void row_dot_batch_avx2(const void* row, int32_t type, const float* xs, int32_t 
                vec_dot_tile_avx2, row_dot_avx2);
 }
 
-// The two formats of most weights run their loop straight from here; the others go row by row
-// through row_dot.
 void row_dot_rows_avx2(const void* rows, int64_t stride, int32_t type, const float* x, int32_t n, int32_t count,
-                      float* out) {
-    float result = 0.0f;
-    if (!row_dot_prologue(type, n, result)) {
-        for (int32_t i = 0; i < count; ++i) out[i] = result;
-        return;
-    }
-    switch (type) {
-    case TYPE_Q4_0: return each_row(rows, stride, count, out, [&](const uint8_t* r) { return dot_q4_0(r, x, n / 32); });
-    case TYPE_Q8_0: return each_row(rows, stride, count, out, [&](const uint8_t* r) { return dot_q8_0(r, x, n / 32); });
-    default: return each_row(rows, stride, count, out, [&](const uint8_t* r) { return row_dot_avx2(r, type, x, n); });
-    }
+                       float* out) {
+    rows_by_type(rows, stride, type, x, n, count, out, dot_q4_0, dot_q8_0, row_dot_avx2);
 }
 
 constexpr KernelSet avx2_set{"avx2", row_dot_avx2, row_dot_batch_avx2, rows_tile_avx2, row_dot_rows_avx2};

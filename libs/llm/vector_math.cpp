@@ -108,15 +108,11 @@ void exp_values(const float* x, float* out, int32_t n) {
     for (int32_t i = 0; i < n; ++i) out[i] = expf(x[i]);
 }
 
-void softmax_values(float* x, int32_t n) {
+void softmax_expf(float* x, int32_t n) {
     if (n < 1) return;
-    if (wide()) {
-        softmax_avx512(x, n);
-        return;
-    }
     float mx = x[0];
     for (int32_t i = 1; i < n; ++i)
-        if (x[i] > mx) mx = x[i];
+        if (x[i] > mx) mx = x[i];  // a NaN never compares greater: skipped
     double sum = 0.0;
     for (int32_t i = 0; i < n; ++i) {
         x[i] = expf(x[i] - mx);
@@ -124,6 +120,14 @@ void softmax_values(float* x, int32_t n) {
     }
     const float k = sum > 0.0 ? static_cast<float>(1.0 / sum) : 0.0f;
     for (int32_t i = 0; i < n; ++i) x[i] *= k;
+}
+
+void softmax_values(float* x, int32_t n) {
+    if (n >= 1 && wide()) {
+        softmax_avx512(x, n);
+        return;
+    }
+    softmax_expf(x, n);
 }
 
 void silu_mul_values(float* out, const float* gate, const float* up, int32_t n) {

@@ -16,6 +16,9 @@ void exp_values(const float* x, float* out, int32_t n);
 // positive.
 void softmax_values(float* x, int32_t n);
 
+// The same with the library's expf element by element: the backend's own softmax.
+void softmax_expf(float* x, int32_t n);
+
 // out[i] = gate[i] / (e^(−gate[i]) + 1) · up[i].
 void silu_mul_values(float* out, const float* gate, const float* up, int32_t n);
 
