@@ -1,0 +1,3 @@
+"""The gpt_oss architecture: the shared dense layer."""
+
+from dense import logits  # noqa: F401
