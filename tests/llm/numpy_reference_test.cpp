@@ -92,10 +92,6 @@ TEST(NumpyReference, EngineLogitsEqualTheReference) {
         const std::vector<int32_t> ids = prompt_ids(9, tm.V, 5);
         const ReferenceRun ref = numpy_logits((lm.dir / "m.gguf").string(), ids);
         if (ref.status == 127) GTEST_SKIP() << "no /usr/bin/python3 with NumPy: " << ref.err;
-        if (ref.status == 3) {  // not written yet
-            std::printf("no NumPy reference for %s\n", f.name);
-            continue;
-        }
         ASSERT_EQ(ref.status, 0) << ref.err;
         ASSERT_EQ(ref.logits.size(), ids.size());
         lm.model.reset();
