@@ -50,9 +50,17 @@ struct ValuesBlock {
                                 int32_t n, const float* w, float* out) {
         __mmask16 live[C];
         for (int c = 0; c < C; ++c) live[c] = first_lanes(D - d0 - 16 * c);
+        // No positions are handled apart, so that the loop below always runs: with a way round
+        // it the compiler keeps every sum in memory as well, stored on each pass.
         __m512 acc[HB][C];
         for (int h = 0; h < HB; ++h)
             for (int c = 0; c < C; ++c) acc[h][c] = _mm512_setzero_ps();
+        if (n < 1) {
+            for (int h = 0; h < HB; ++h)
+                for (int c = 0; c < C; ++c)
+                    _mm512_mask_storeu_ps(out + static_cast<int64_t>(h) * D + d0 + 16 * c, live[c], acc[h][c]);
+            return;
+        }
         for (int32_t j = 0; j < n; ++j) {
             const float* v = V + static_cast<int64_t>(s + j) * stride + offset + d0;
             __m512 vv[C];

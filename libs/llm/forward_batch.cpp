@@ -236,7 +236,7 @@ void Model::forward_layer_batch(int32_t layer, float* X, int32_t T, int32_t pos0
     float* OUT = bout.data();
     if (is_moe) {
         moe_ffn_batch(L, XB, OUT, T);
-    } else {
+    } else if (!ffn_panels(L, XB, OUT, T)) {
         const int64_t TF = static_cast<int64_t>(T) * F;
         grow(bgate, TF);
         grow(bup, TF);

@@ -155,6 +155,11 @@ public:
     // it can, the tokens are laid out once and the rows of all the weights share the pool's
     // workers in one pass.
     void project_rows_set(const Projection* set, int count, const float* X, int32_t n_in, int32_t n_tokens);
+    // The dense feed-forward of T tokens (normalised rows XB, results to OUT, token-major) with
+    // the gate, up and down products in the panel form and the gate and up results kept in its
+    // token layout, so that the down product needs no packing; the results of project_rows_set
+    // and project_rows. False, with nothing done, when a weight cannot run in that form.
+    bool ffn_panels(const LayerWeights& L, const float* XB, float* OUT, int32_t T);
     // X[i] += Y[i] over rows·n values, the rows spread over the pool.
     void add_rows(float* X, const float* Y, int32_t rows, int32_t n);
 
@@ -248,6 +253,8 @@ public:
 
     // Batch arrays of the prefill (token-major), grown to the largest chunk.
     std::vector<float> batch_scratch;
+    // The tokens of the batched products packed into groups, kept between products.
+    std::vector<float> panel_tokens;
     std::vector<float> bx, bxb, bq, bk, bv, battn, bproj, bgate, bup, bact, bout, bple;
     std::vector<float> bmoe_logits, bmoe_in, bmoe_gate, bmoe_up, bmoe_out, bmoe_assign;
     std::vector<int32_t> bmoe_index;

@@ -6,12 +6,14 @@
 #include <limits>
 #include <vector>
 
+#include "activations.hpp"
 #include "backend.hpp"
 #include "kernels.hpp"
 #include "model.hpp"
 #include "panel_product.hpp"
 #include "quant_dot.hpp"
 #include "tensor_types.hpp"
+#include "vector_math.hpp"
 
 namespace kstv_llm {
 
@@ -152,13 +154,42 @@ constexpr int32_t kPanelRowBlock = 24;
 constexpr int32_t kPanelRowStep = 6;
 constexpr int kMaxPanelJobs = 4;
 
-// One product of a panel set: its weight rows (row_bytes apart) and its token-major output.
+// One product of a panel set: its weight rows (row_bytes apart) and its output, token-major or,
+// when grouped, in the group layout of the panel products.
 struct PanelJob {
     float* out;
     const Tensor* W;
     int64_t rb;
     int32_t n_out;
+    bool grouped = false;
 };
+
+// n floats of storage at a kPanelAlign boundary inside buf.
+float* aligned_floats(std::vector<float>& buf, size_t n) {
+    const size_t need = n + kPanelAlign / sizeof(float);
+    if (buf.size() < need) buf.resize(need);
+    float* p = buf.data();
+    while (reinterpret_cast<uintptr_t>(p) % kPanelAlign != 0) ++p;
+    return p;
+}
+
+// Floats of the group layout of n_tokens tokens of n values.
+size_t grouped_len(int32_t n, int32_t n_tokens) {
+    return static_cast<size_t>(n) * kPanelGroup * static_cast<size_t>((n_tokens + kPanelGroup - 1) / kPanelGroup);
+}
+
+// The n_tokens token-major rows of n_in values at X packed into groups at packed, spread over
+// the pool.
+void pack_tokens(Backend& backend, const PanelKernels& panels, const float* X, int32_t n_in, int32_t n_tokens,
+                 float* packed) {
+    const int32_t groups = (n_tokens + kPanelGroup - 1) / kPanelGroup;
+    const size_t group_len = static_cast<size_t>(n_in) * kPanelGroup;
+    backend.parallel_tasks(groups, [&](int begin, int end) {
+        for (int g = begin; g < end; ++g)
+            panels.pack_group(X + static_cast<int64_t>(g) * kPanelGroup * n_in,
+                              std::min(kPanelGroup, n_tokens - g * kPanelGroup), n_in, packed + group_len * g);
+    });
+}
 
 // True when W can run in the panel form: stored rows (not f32) of whole blocks, enough of them.
 bool panel_ready(const Tensor& W, int32_t n_in, int32_t n_out, int64_t& rb) {
@@ -167,32 +198,21 @@ bool panel_ready(const Tensor& W, int32_t n_in, int32_t n_out, int64_t& rb) {
            W.nbytes / static_cast<uint64_t>(rb) >= static_cast<uint64_t>(n_out);
 }
 
-// The panel form of project_decoded for several weights over the same tokens: the tokens
-// packed once into groups, then blocks of rows of all the weights, each decoded once and
-// multiplied with all groups. Blocks are claimed as the workers get free and are small enough
-// that every worker gets several, so a thread the system holds back delays little. Each output
-// is computed the same way whichever thread takes its block.
-void project_panels(Backend& backend, const PanelKernels& panels, const PanelJob* jobs, int count, const float* X,
-                    int32_t n_in, int32_t n_tokens) {
-    const int32_t groups = (n_tokens + kPanelGroup - 1) / kPanelGroup;
-    const size_t group_len = static_cast<size_t>(n_in) * kPanelGroup;
-    // One buffer per calling thread, named through a pointer so the workers see this one.
-    static thread_local std::vector<float> packed_storage;
-    packed_storage.resize(group_len * static_cast<size_t>(groups) + kPanelAlign / sizeof(float));
-    float* packed = packed_storage.data();
-    while (reinterpret_cast<uintptr_t>(packed) % kPanelAlign != 0) ++packed;
-    backend.parallel_tasks(groups, [&](int begin, int end) {
-        for (int g = begin; g < end; ++g)
-            panels.pack_group(X + static_cast<int64_t>(g) * kPanelGroup * n_in,
-                              std::min(kPanelGroup, n_tokens - g * kPanelGroup), n_in, packed + group_len * g);
-    });
+// The panel form of project_decoded for several weights over the same tokens, already packed
+// into groups at packed: blocks of rows of all the weights, each decoded once and multiplied
+// with all groups. Blocks are claimed as the workers get free and are small enough that every
+// worker gets several, so a thread the system holds back delays little. Each output is
+// computed the same way whichever thread takes its block.
+void run_panels(Backend& backend, const PanelKernels& panels, const PanelJob* jobs, int count, const float* packed,
+                int32_t n_in, int32_t n_tokens) {
     const int threads = std::max(1, backend.n_threads());
     int64_t rows = 0;
     for (int j = 0; j < count; ++j) rows += jobs[j].n_out;
     int32_t block = kPanelRowBlock;
     while (block > kPanelRowStep && (rows + block - 1) / block < 4 * threads) block -= kPanelRowStep;
     // The blocks in order of job and row; the last rows of the set, about one full block per
-    // worker, go in blocks of kPanelRowStep rows, so that the workers finish close together.
+    // worker, go in quarter blocks (whole steps), so that the workers finish close together.
+    const int32_t tail = std::max(kPanelRowStep, block / 4 / kPanelRowStep * kPanelRowStep);
     struct Block {
         int job;
         int32_t r0, nr;
@@ -202,7 +222,7 @@ void project_panels(Backend& backend, const PanelKernels& panels, const PanelJob
     int64_t left = rows;
     for (int j = 0; j < count; ++j)
         for (int32_t r0 = 0; r0 < jobs[j].n_out;) {
-            const int32_t step = left > static_cast<int64_t>(threads) * block ? block : kPanelRowStep;
+            const int32_t step = left > static_cast<int64_t>(threads) * block ? block : tail;
             const int32_t nr = std::min(step, jobs[j].n_out - r0);
             order.push_back({j, r0, nr});
             r0 += nr;
@@ -226,7 +246,10 @@ void project_panels(Backend& backend, const PanelKernels& panels, const PanelJob
             locate(blk, j, r0, nr);
             const PanelJob& job = jobs[j];
             const uint8_t* first = job.W->data + static_cast<uint64_t>(r0) * static_cast<uint64_t>(job.rb);
-            if (panels.product_stored(first, job.rb, job.W->type, nr, packed, n_tokens, n_in, job.out + r0, job.n_out))
+            float* out = job.grouped ? job.out + static_cast<int64_t>(r0) * kPanelGroup : job.out + r0;
+            const int64_t ld = job.grouped ? static_cast<int64_t>(job.n_out) * kPanelGroup : job.n_out;
+            if (job.grouped ? panels.product_stored_groups(first, job.rb, job.W->type, nr, packed, n_tokens, n_in, out, ld)
+                            : panels.product_stored(first, job.rb, job.W->type, nr, packed, n_tokens, n_in, out, ld))
                 return;
             decoded.resize(static_cast<size_t>(block) * static_cast<size_t>(n_in));
             if (!panels.decode_rows(first, job.rb, job.W->type, nr, n_in, decoded.data()))
@@ -236,7 +259,7 @@ void project_panels(Backend& backend, const PanelKernels& panels, const PanelJob
                                         dst, n_in))
                         std::fill(dst, dst + n_in, 0.0f);
                 }
-            panels.product(decoded.data(), nr, packed, n_tokens, n_in, job.out + r0, job.n_out);
+            (job.grouped ? panels.product_groups : panels.product)(decoded.data(), nr, packed, n_tokens, n_in, out, ld);
         };
         for (int blk = next.fetch_add(1, std::memory_order_relaxed); blk < blocks;) {
             // Far from the end the next block is claimed before this one is multiplied and its
@@ -264,7 +287,7 @@ void project_panels(Backend& backend, const PanelKernels& panels, const PanelJob
 // multiplied with tiles of tokens, so that both stay in the core's cache; rows are spread over
 // the backend's workers.
 bool project_decoded(Backend& backend, float* out, const Tensor& W, const float* X, int32_t n_in, int32_t n_out,
-                     int32_t n_tokens) {
+                     int32_t n_tokens, std::vector<float>& packed_storage) {
     const int64_t rb = row_bytes(W.type, n_in);
     if (W.type == TYPE_F32 || rb <= 0 || W.data == nullptr || W.nbytes / static_cast<uint64_t>(rb) < static_cast<uint64_t>(n_out))
         return false;
@@ -297,7 +320,9 @@ bool project_decoded(Backend& backend, float* out, const Tensor& W, const float*
     }
     if (const PanelKernels* panels = panel_kernels()) {
         const PanelJob job{out, &W, rb, n_out};
-        project_panels(backend, *panels, &job, 1, X, n_in, n_tokens);
+        float* packed = aligned_floats(packed_storage, grouped_len(n_in, n_tokens));
+        pack_tokens(backend, *panels, X, n_in, n_tokens, packed);
+        run_panels(backend, *panels, &job, 1, packed, n_in, n_tokens);
         return true;
     }
     const KernelSet& kernels = active_kernels();
@@ -343,10 +368,45 @@ void Model::project_rows_set(const Projection* set, int count, const float* X, i
                    panel_ready(*set[j].W, n_in, set[j].n_out, jobs[j].rb);
     }
     if (together) {
-        project_panels(*backend, *panels, jobs, count, X, n_in, n_tokens);
+        float* packed = aligned_floats(panel_tokens, grouped_len(n_in, n_tokens));
+        pack_tokens(*backend, *panels, X, n_in, n_tokens, packed);
+        run_panels(*backend, *panels, jobs, count, packed, n_in, n_tokens);
         return;
     }
     for (int j = 0; j < count; ++j) project_rows(set[j].out, *set[j].W, X, n_in, set[j].n_out, n_tokens);
+}
+
+bool Model::ffn_panels(const LayerWeights& L, const float* XB, float* OUT, int32_t T) {
+    const PanelKernels* panels = panel_kernels();
+    const int32_t E = embedding_length, F = feed_forward_length;
+    if (panels == nullptr || T < 4 || L.ffn_gate == nullptr || L.ffn_up == nullptr || L.ffn_down == nullptr) return false;
+    PanelJob gate_up[] = {{nullptr, L.ffn_gate, 0, F, true}, {nullptr, L.ffn_up, 0, F, true}};
+    PanelJob down{OUT, L.ffn_down, 0, E};
+    for (PanelJob& j : gate_up)
+        if (integer_product(j.W->type, E) || !panel_ready(*j.W, E, F, j.rb)) return false;
+    if (integer_product(down.W->type, F) || !panel_ready(*down.W, F, E, down.rb)) return false;
+    // The gate and up results stay in the group layout, the activation is taken over it lane by
+    // lane, and the down product reads it as its packed tokens.
+    const size_t len = grouped_len(F, T);
+    float* packed = aligned_floats(panel_tokens, grouped_len(E, T));
+    gate_up[0].out = aligned_floats(bgate, len);
+    gate_up[1].out = aligned_floats(bup, len);
+    float* act = aligned_floats(bact, len);
+    pack_tokens(*backend, *panels, XB, E, T, packed);
+    run_panels(*backend, *panels, gate_up, 2, packed, E, T);
+    const float* g = gate_up[0].out;
+    const float* u = gate_up[1].out;
+    const int64_t group_len = static_cast<int64_t>(F) * kPanelGroup;
+    backend->parallel_tasks((T + kPanelGroup - 1) / kPanelGroup, [&](int begin, int end) {
+        for (int64_t from = begin * group_len; from < end * group_len; from += group_len) {
+            if (is_gemma)
+                for (int64_t i = from; i < from + group_len; ++i) act[i] = gelu_tanh(g[i]) * u[i];
+            else
+                silu_mul_values(act + from, g + from, u + from, static_cast<int32_t>(group_len));
+        }
+    });
+    run_panels(*backend, *panels, &down, 1, act, F, T);
+    return true;
 }
 
 void Model::add_rows(float* X, const float* Y, int32_t rows, int32_t n) {
@@ -363,7 +423,7 @@ void Model::project_rows(float* out, const Tensor& W, const float* X, int32_t n_
         backend->mat_mul(out, W, X, n_in, n_out);
         return;
     }
-    if (n_tokens >= 4 && project_decoded(*backend, out, W, X, n_in, n_out, n_tokens)) return;
+    if (n_tokens >= 4 && project_decoded(*backend, out, W, X, n_in, n_out, n_tokens, panel_tokens)) return;
     batch_scratch.resize(static_cast<size_t>(n_tokens) * static_cast<size_t>(n_out));
     backend->mat_mul_batch(batch_scratch.data(), W, X, n_in, n_out, n_tokens);
     for (int32_t r = 0; r < n_out; ++r)

@@ -148,17 +148,20 @@ constexpr auto tile_table = []<int... I>(std::integer_sequence<int, I...>) {
 }(std::make_integer_sequence<int, kTileRows * kTileGroups>{});
 
 // out[t·ldo + r] = part[r·kTileTokens + t] for r < rows (at most kBlockRows) and t < count:
-// sixteen rows of one token gathered into a vector and stored at once.
+// sixteen rows by sixteen tokens transposed in registers, each token's sixteen rows stored at once.
 KSTV_AVX512 void store_tokens(const float* part, int32_t rows, int32_t count, float* out, int64_t ldo) {
-    const __m512i column = _mm512_mullo_epi32(_mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
-                                              _mm512_set1_epi32(kTileTokens));
     for (int32_t r = 0; r < rows; r += 16) {
-        const int32_t left = rows - r;
-        const __mmask16 live = left >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << left) - 1u);
-        const float* p = part + r * kTileTokens;
-        for (int32_t t = 0; t < count; ++t) {
-            const __m512 v = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), live, column, p + t, 4);
-            _mm512_mask_storeu_ps(out + static_cast<int64_t>(t) * ldo + r, live, v);
+        const int32_t live_rows = std::min(16, rows - r);
+        const __mmask16 live = live_rows >= 16 ? static_cast<__mmask16>(0xFFFF)
+                                               : static_cast<__mmask16>((1u << live_rows) - 1u);
+        for (int32_t t0 = 0; t0 < count; t0 += 16) {
+            __m512 v[16];
+            for (int32_t i = 0; i < 16; ++i)
+                v[i] = i < live_rows ? _mm512_loadu_ps(part + (r + i) * kTileTokens + t0) : _mm512_setzero_ps();
+            transpose16(v);
+            const int32_t nt = std::min(16, count - t0);
+            for (int32_t j = 0; j < nt; ++j)
+                _mm512_mask_storeu_ps(out + static_cast<int64_t>(t0 + j) * ldo + r, live, v[j]);
         }
     }
 }
@@ -192,7 +195,17 @@ struct StoredRows {
 // Token panels whose partial sums are kept at once: a stretch of the rows serves all of them.
 constexpr int32_t kSpanPanels = 4;
 
-template <class Rows>
+// part[r·kTileTokens + 16·g + j] to out[g·ldg + 16·r + j] for r < rows and g < ng: the sums
+// of ng groups kept in the group layout.
+KSTV_AVX512 void store_groups(const float* part, int32_t rows, int32_t ng, float* out, int64_t ldg) {
+    for (int32_t g = 0; g < ng; ++g)
+        for (int32_t r = 0; r < rows; ++r)
+            _mm512_storeu_ps(out + g * ldg + r * kPanelGroup, _mm512_loadu_ps(part + r * kTileTokens + g * kPanelGroup));
+}
+
+// The outputs token-major (ld between tokens) unless Grouped, then in the group layout (ld
+// between groups).
+template <bool Grouped, class Rows>
 KSTV_AVX512 void product_rows(const Rows& src, int32_t rows, const float* groups, int32_t count, int32_t n, float* out,
                               int64_t ldo) {
     if (rows < 1 || count < 1 || n < 1) return;
@@ -205,10 +218,15 @@ KSTV_AVX512 void product_rows(const Rows& src, int32_t rows, const float* groups
         for (int32_t s0 = 0; s0 < n_groups; s0 += kSpanPanels * kTileGroups) {
             const int32_t span_groups = std::min(kSpanPanels * kTileGroups, n_groups - s0);
             // The output lines of these panels are fetched while the sums run.
-            for (int32_t t = s0 * kPanelGroup; t < std::min(count, (s0 + span_groups) * kPanelGroup); ++t) {
-                const float* o = out + static_cast<int64_t>(t) * ldo + r0;
-                __builtin_prefetch(o, 1, 3);
-                __builtin_prefetch(o + nr - 1, 1, 3);
+            if (Grouped) {
+                for (int32_t g = s0; g < s0 + span_groups; ++g)
+                    for (int32_t r = 0; r < nr; ++r) __builtin_prefetch(out + g * ldo + (r0 + r) * kPanelGroup, 1, 3);
+            } else {
+                for (int32_t t = s0 * kPanelGroup; t < std::min(count, (s0 + span_groups) * kPanelGroup); ++t) {
+                    const float* o = out + static_cast<int64_t>(t) * ldo + r0;
+                    __builtin_prefetch(o, 1, 3);
+                    __builtin_prefetch(o + nr - 1, 1, 3);
+                }
             }
             for (int32_t k0 = 0; k0 < n; k0 += kStretch) {
                 const int32_t kc = std::min(kStretch, n - k0);
@@ -226,28 +244,40 @@ KSTV_AVX512 void product_rows(const Rows& src, int32_t rows, const float* groups
                 }
             }
             for (int32_t p = 0; p * kTileGroups < span_groups; ++p) {
-                const int32_t t0 = (s0 + p * kTileGroups) * kPanelGroup;
+                const int32_t g0 = s0 + p * kTileGroups;
+                if (Grouped) {
+                    store_groups(part[p], nr, std::min(kTileGroups, n_groups - g0), out + g0 * ldo + r0 * kPanelGroup, ldo);
+                    continue;
+                }
+                const int32_t t0 = g0 * kPanelGroup;
                 store_tokens(part[p], nr, std::min(kTileTokens, count - t0), out + static_cast<int64_t>(t0) * ldo + r0, ldo);
             }
         }
     }
 }
 
+template <bool Grouped>
 void product_avx512(const float* w, int32_t rows, const float* groups, int32_t count, int32_t n, float* out,
-                    int64_t ldo) {
-    product_rows(FloatRows{w, n}, rows, groups, count, n, out, ldo);
+                    int64_t ld) {
+    product_rows<Grouped>(FloatRows{w, n}, rows, groups, count, n, out, ld);
 }
 
+template <bool Grouped>
 bool product_stored_avx512(const uint8_t* first, int64_t row_bytes, int32_t type, int32_t rows, const float* groups,
-                           int32_t count, int32_t n, float* out, int64_t ldo) {
+                           int32_t count, int32_t n, float* out, int64_t ld) {
     if (!decodes(type, n)) return false;
     const StoredRows src{first, row_bytes, type, type == TYPE_Q4_0 ? 18 : 34};
-    product_rows(src, rows, groups, count, n, out, ldo);
+    product_rows<Grouped>(src, rows, groups, count, n, out, ld);
     return true;
 }
 
-constexpr PanelKernels avx512_panels{"avx512", pack_group_avx512, decode_rows_avx512, product_avx512,
-                                     product_stored_avx512};
+constexpr PanelKernels avx512_panels{"avx512",
+                                     pack_group_avx512,
+                                     decode_rows_avx512,
+                                     product_avx512<false>,
+                                     product_stored_avx512<false>,
+                                     product_avx512<true>,
+                                     product_stored_avx512<true>};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "activations.hpp"
 #include "backend.hpp"
 #include "gguf_writer.hpp"
 #include "kernels.hpp"
@@ -13,6 +14,7 @@
 #include "panel_product.hpp"
 #include "quantize.hpp"
 #include "tensor_types.hpp"
+#include "vector_math.hpp"
 
 using namespace kstv_llm;
 using kstv_llm::tooling::quantize_row;
@@ -170,6 +172,105 @@ TEST(PanelProduct, StoredRowsEqualDecodedRows) {
     const std::vector<uint8_t> q4k(144, 0);
     const Groups g(1, 256);
     EXPECT_FALSE(k->product_stored(q4k.data(), 144, TYPE_Q4_K, 1, g.data, 1, 256, out.data(), 1));
+}
+
+// Results kept in the group layout are the token-major results lane by lane, for float and
+// stored rows, with zeros in the lanes past the last token and nothing written past the rows.
+TEST(PanelProduct, GroupedResultsEqualTokenMajorResults) {
+    const PanelKernels* k = panel_kernels();
+    if (k == nullptr) GTEST_SKIP() << "no AVX-512 kernel set active";
+    struct Case {
+        int32_t rows, count, n;
+    };
+    const Case cases[] = {{1, 1, 32}, {7, 17, 64}, {25, 65, 288}, {49, 130, 96}};
+    for (int32_t type : {TYPE_F32, TYPE_Q4_0, TYPE_Q8_0})
+        for (const Case& c : cases) {
+            const std::vector<float> values = random_values(23, static_cast<size_t>(c.rows) * c.n);
+            const std::vector<uint8_t> bytes = type == TYPE_F32 ? std::vector<uint8_t>{} : stored_rows(type, values, c.rows, c.n);
+            const int64_t rb = type == TYPE_F32 ? 0 : row_bytes(type, c.n);
+            const Groups g = packed(*k, random_values(24, static_cast<size_t>(c.count) * c.n), c.count, c.n);
+            const int32_t n_groups = (c.count + kPanelGroup - 1) / kPanelGroup;
+            const int64_t ldg = static_cast<int64_t>(c.rows + 2) * kPanelGroup;
+            std::vector<float> want(static_cast<size_t>(c.count) * c.rows, 5.0f);
+            std::vector<float> got(static_cast<size_t>(n_groups) * ldg, 6.0f);
+            if (type == TYPE_F32) {
+                k->product(values.data(), c.rows, g.data, c.count, c.n, want.data(), c.rows);
+                k->product_groups(values.data(), c.rows, g.data, c.count, c.n, got.data(), ldg);
+            } else {
+                ASSERT_TRUE(k->product_stored(bytes.data(), rb, type, c.rows, g.data, c.count, c.n, want.data(), c.rows));
+                ASSERT_TRUE(k->product_stored_groups(bytes.data(), rb, type, c.rows, g.data, c.count, c.n, got.data(), ldg));
+            }
+            for (int32_t grp = 0; grp < n_groups; ++grp)
+                for (int64_t r = 0; r < c.rows + 2; ++r)
+                    for (int32_t j = 0; j < kPanelGroup; ++j) {
+                        const int32_t t = grp * kPanelGroup + j;
+                        const float value = got[static_cast<size_t>(grp * ldg + r * kPanelGroup + j)];
+                        const float expected = r >= c.rows ? 6.0f : t >= c.count ? 0.0f : want[static_cast<size_t>(t * c.rows + r)];
+                        ASSERT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(expected))
+                            << tensor_type_info(type).name << " rows " << c.rows << " count " << c.count << " n " << c.n
+                            << " at row " << r << " token " << t;
+                    }
+        }
+    const std::vector<uint8_t> q4k(144, 0);
+    std::vector<float> out(kPanelGroup);
+    const Groups g(1, 256);
+    EXPECT_FALSE(k->product_stored_groups(q4k.data(), 144, TYPE_Q4_K, 1, g.data, 1, 256, out.data(), kPanelGroup));
+}
+
+// The feed-forward run in the group layout gives exactly the projections one at a time with
+// the activation between them: SiLU and the gemma GELU, stored rows whole-block decoded a
+// stretch at a time or (q6_K) decoded whole, token counts around the groups; weights that
+// cannot run in that form are refused with nothing written.
+TEST(PanelProduct, GroupedFeedForwardEqualsProjections) {
+    if (panel_kernels() == nullptr) GTEST_SKIP() << "no AVX-512 kernel set active";
+    CpuBackend backend{3};
+    Model model;
+    model.backend = &backend;
+    const int32_t E = 256, F = 512;
+    model.embedding_length = E;
+    model.feed_forward_length = F;
+    for (int32_t type : {TYPE_Q8_0, TYPE_Q4_0, TYPE_Q6_K})
+        for (bool gemma : {false, true})
+            for (int32_t T : {4, 17, 40}) {
+                model.is_gemma = gemma;
+                const std::vector<uint8_t> gate_b = stored_rows(type, random_values(41, static_cast<size_t>(F) * E), F, E);
+                const std::vector<uint8_t> up_b = stored_rows(type, random_values(42, static_cast<size_t>(F) * E), F, E);
+                const std::vector<uint8_t> down_b = stored_rows(type, random_values(43, static_cast<size_t>(E) * F), E, F);
+                const Tensor gate = tensor_of(type, gate_b, E, F), up = tensor_of(type, up_b, E, F),
+                             down = tensor_of(type, down_b, F, E);
+                LayerWeights L;
+                L.ffn_gate = &gate;
+                L.ffn_up = &up;
+                L.ffn_down = &down;
+                const std::vector<float> X = random_values(44, static_cast<size_t>(T) * E, 2.0f);
+                std::vector<float> g(static_cast<size_t>(T) * F), u(g.size()), act(g.size()), want(static_cast<size_t>(T) * E);
+                model.project_rows(g.data(), gate, X.data(), E, F, T);
+                model.project_rows(u.data(), up, X.data(), E, F, T);
+                if (gemma)
+                    for (size_t i = 0; i < act.size(); ++i) act[i] = gelu_tanh(g[i]) * u[i];
+                else
+                    silu_mul_values(act.data(), g.data(), u.data(), static_cast<int32_t>(act.size()));
+                model.project_rows(want.data(), down, act.data(), F, E, T);
+                std::vector<float> got(want.size(), -1.0f);
+                ASSERT_TRUE(model.ffn_panels(L, X.data(), got.data(), T));
+                EXPECT_EQ(got, want) << tensor_type_info(type).name << (gemma ? " gelu" : " silu") << " tokens " << T;
+            }
+    // An f32 down weight, and too few tokens, leave the feed-forward to the projections.
+    const std::vector<uint8_t> q8 = stored_rows(TYPE_Q8_0, random_values(45, static_cast<size_t>(F) * E), F, E);
+    const std::vector<uint8_t> f32(static_cast<size_t>(E) * F * 4, 0);
+    const Tensor gate = tensor_of(TYPE_Q8_0, q8, E, F), down_f32 = tensor_of(TYPE_F32, f32, F, E);
+    const std::vector<uint8_t> down_q8 = stored_rows(TYPE_Q8_0, random_values(46, static_cast<size_t>(E) * F), E, F);
+    const Tensor down = tensor_of(TYPE_Q8_0, down_q8, F, E);
+    LayerWeights L;
+    L.ffn_gate = &gate;
+    L.ffn_up = &gate;
+    L.ffn_down = &down_f32;
+    const std::vector<float> X(static_cast<size_t>(16) * E, 1.0f);
+    std::vector<float> out(static_cast<size_t>(16) * E, -1.0f);
+    EXPECT_FALSE(model.ffn_panels(L, X.data(), out.data(), 16));
+    L.ffn_down = &down;
+    EXPECT_FALSE(model.ffn_panels(L, X.data(), out.data(), 3));
+    EXPECT_EQ(out, std::vector<float>(out.size(), -1.0f));
 }
 
 // Through the batched projection: every block type, token counts around the groups, and row
