@@ -192,12 +192,7 @@ void Model::forward_layer_batch(int32_t layer, float* X, int32_t T, int32_t pos0
         if (!own_kv) continue;
         float* k = K + static_cast<int64_t>(i) * kvw;
         float* v = V + static_cast<int64_t>(i) * kvw;
-        add_bias(k, L.attn_k_bias, kvw);
-        add_bias(v, L.attn_v_bias, kvw);
-        if (L.attn_k_norm != nullptr)
-            for (int32_t h = 0; h < Hkv; ++h) norm(L.attn_k_norm, k + h * D, k + h * D, D);
-        if (is_gemma4)
-            for (int32_t h = 0; h < Hkv; ++h) norm(nullptr, v + h * D, v + h * D, D);
+        finish_kv(L, k, v, Hkv, D);
     }
     float* kc = own_kv ? k_cache[static_cast<size_t>(layer)].data() : nullptr;
     float* vc = own_kv ? v_cache[static_cast<size_t>(layer)].data() : nullptr;

@@ -179,12 +179,7 @@ void Model::forward_layer(int32_t layer, float* x, int32_t pos, const float* pli
     if (traced) trace_heads(layer, pos, "Qrope", q, H, D);
     const int32_t src = L.kv_source_layer >= 0 ? L.kv_source_layer : layer;
     if (L.kv_source_layer < 0) {
-        add_bias(k, L.attn_k_bias, kvw);
-        add_bias(v, L.attn_v_bias, kvw);
-        if (L.attn_k_norm != nullptr)
-            for (int32_t h = 0; h < Hkv; ++h) norm(L.attn_k_norm, k + h * D, k + h * D, D);
-        if (is_gemma4)
-            for (int32_t h = 0; h < Hkv; ++h) norm(nullptr, v + h * D, v + h * D, D);
+        finish_kv(L, k, v, Hkv, D);
         rotate(k, Hkv);
         std::memcpy(k_cache[static_cast<size_t>(layer)].data() + static_cast<int64_t>(pos) * kvw, k, kvw * sizeof(float));
         std::memcpy(v_cache[static_cast<size_t>(layer)].data() + static_cast<int64_t>(pos) * kvw, v, kvw * sizeof(float));

@@ -135,6 +135,9 @@ public:
     // RMS normalisation with an optional f32 weight of n values (ones when absent). A weight
     // that is not f32 or holds fewer than n values yields NaN outputs instead of a read past it.
     void norm(const Tensor* weight, const float* in, float* out, int32_t n);
+    // A new K and V row of Hkv heads of D floats, before rotation: biases, the K heads' norm,
+    // and gemma4's unit-weight norm of the V heads.
+    void finish_kv(const LayerWeights& L, float* k, float* v, int32_t Hkv, int32_t D);
     void norm_rows(const Tensor* weight, const float* in, float* out, int32_t rows, int32_t n);
     // NEOX rotation of the pairs (e, e + head_dim/2) for e < rot_dims/2 (all pairs when
     // rot_dims ≤ 0 or > head_dim), with optional frequency factors and a magnitude scale.

@@ -431,4 +431,14 @@ void Model::project_rows(float* out, const Tensor& W, const float* X, int32_t n_
             out[static_cast<int64_t>(t) * n_out + r] = batch_scratch[static_cast<int64_t>(r) * n_tokens + t];
 }
 
+void Model::finish_kv(const LayerWeights& L, float* k, float* v, int32_t Hkv, int32_t D) {
+    const int32_t kvw = Hkv * D;
+    add_bias(k, L.attn_k_bias, kvw);
+    add_bias(v, L.attn_v_bias, kvw);
+    if (L.attn_k_norm != nullptr)
+        for (int32_t h = 0; h < Hkv; ++h) norm(L.attn_k_norm, k + h * D, k + h * D, D);
+    if (is_gemma4)
+        for (int32_t h = 0; h < Hkv; ++h) norm(nullptr, v + h * D, v + h * D, D);
+}
+
 }  // namespace kstv_llm
