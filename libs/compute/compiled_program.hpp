@@ -39,6 +39,26 @@ inline bool cell_number(const Cell* c, double& out) {
     }
 }
 
+// r = a op b for the four binary operators; false for a division by zero (left to the
+// general evaluator).
+inline bool apply_binary(CompiledFormula::Op op, double a, double b, double& r) {
+    switch (op) {
+        case CompiledFormula::Op::Add:
+            r = a + b;
+            return true;
+        case CompiledFormula::Op::Subtract:
+            r = a - b;
+            return true;
+        case CompiledFormula::Op::Multiply:
+            r = a * b;
+            return true;
+        default:
+            if (b == 0.0) return false;
+            r = a / b;
+            return true;
+    }
+}
+
 // The postfix machine over either kind of step: both carry `op`, `number` and `cell`.
 template <typename StepT>
 inline bool run_program(const StepT* steps, size_t count, double& out) {
@@ -54,25 +74,12 @@ inline bool run_program(const StepT* steps, size_t count, double& out) {
                 if (!cell_number(step.cell, stack[top])) return false;
                 ++top;
                 break;
-            case CompiledFormula::Op::Add:
-                --top;
-                stack[top - 1] = stack[top - 1] + stack[top];
-                break;
-            case CompiledFormula::Op::Subtract:
-                --top;
-                stack[top - 1] = stack[top - 1] - stack[top];
-                break;
-            case CompiledFormula::Op::Multiply:
-                --top;
-                stack[top - 1] = stack[top - 1] * stack[top];
-                break;
-            case CompiledFormula::Op::Divide:
-                --top;
-                if (stack[top] == 0.0) return false;
-                stack[top - 1] = stack[top - 1] / stack[top];
-                break;
             case CompiledFormula::Op::Negate:
                 stack[top - 1] = -stack[top - 1];
+                break;
+            default:  // a binary operator
+                --top;
+                if (!apply_binary(step.op, stack[top - 1], stack[top], stack[top - 1])) return false;
                 break;
         }
     }

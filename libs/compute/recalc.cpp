@@ -121,21 +121,7 @@ inline bool run_plan_node(const PlanNode& node, const PlanStep* steps, double& o
     double a = 0, b = 0;
     if (!node_operand(node.left_op, node.left, a) || !node_operand(node.right_op, node.right, b)) return false;
     double r = 0;
-    switch (node.op) {
-        case CompiledFormula::Op::Add:
-            r = a + b;
-            break;
-        case CompiledFormula::Op::Subtract:
-            r = a - b;
-            break;
-        case CompiledFormula::Op::Multiply:
-            r = a * b;
-            break;
-        default:
-            if (b == 0.0) return false;
-            r = a / b;
-            break;
-    }
+    if (!apply_binary(node.op, a, b, r)) return false;
     if (!std::isfinite(r)) return false;
     out = r;
     return true;
