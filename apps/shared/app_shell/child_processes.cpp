@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 
 extern char** environ;
@@ -25,7 +26,13 @@ std::vector<pid_t>& children() {
 
 // True when the child has ended (and is now reaped) or is no child of ours any more (someone
 // else waited for it).
-bool ended(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; }
+bool ended(pid_t pid) {
+    pid_t r = 0;
+    do {
+        r = waitpid(pid, nullptr, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    return r != 0;
+}
 
 // The spawn settings every child gets: descriptors above 2 closed, no blocked signals and default
 // signal dispositions (a handler or an ignored SIGPIPE of this process is not the child's).
