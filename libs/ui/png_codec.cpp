@@ -37,6 +37,13 @@ void read_bytes(png_structp png, png_bytep out, png_size_t length) {
     ctx->pos += length;
 }
 
+// Limits shared by the decoder and the probe: our own pixel cap decides, not libpng's default
+// width limit, and oversized ancillary chunks are refused.
+void set_read_limits(png_structp png) {
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+}
+
 // Every colour type and depth becomes 8-bit straight BGRA.
 void request_bgra(png_structp png, png_infop info) {
     const int color_type = png_get_color_type(png, info);
@@ -56,9 +63,7 @@ void request_bgra(png_structp png, png_infop info) {
 // The reading itself; a codec error jumps out of it, back into run_read.
 kstv_result read_body(PngRead* ctx) {
     png_set_read_fn(ctx->png, ctx, read_bytes);
-    // Our own pixel cap decides; libpng's default width limit would only report a bad file.
-    png_set_user_limits(ctx->png, 0x7fffffff, 0x7fffffff);
-    png_set_chunk_malloc_max(ctx->png, kMaxChunkBytes);
+    set_read_limits(ctx->png);
     png_read_info(ctx->png, ctx->info);
     const int64_t width = png_get_image_width(ctx->png, ctx->info);
     const int64_t height = png_get_image_height(ctx->png, ctx->info);
@@ -86,8 +91,44 @@ kstv_result run_read(PngRead* ctx) {
     return read_body(ctx);
 }
 
+// The probe: png_read_info stops at the first image data chunk, so only the header and the chunks
+// before the pixels are read.
+struct PngProbe {
+    ByteSource* source;
+    png_structp png;
+    png_infop info;
+    int32_t width;
+    int32_t height;
+};
+
+void probe_bytes(png_structp png, png_bytep out, png_size_t length) {
+    auto* ctx = static_cast<PngProbe*>(png_get_io_ptr(png));
+    if (ctx->source->read(out, length) != length) png_error(png, "truncated");
+}
+
+kstv_result probe_body(PngProbe* ctx) {
+    png_set_read_fn(ctx->png, ctx, probe_bytes);
+    set_read_limits(ctx->png);
+    png_read_info(ctx->png, ctx->info);
+    const png_uint_32 width = png_get_image_width(ctx->png, ctx->info);
+    const png_uint_32 height = png_get_image_height(ctx->png, ctx->info);
+    if (width < 1 || height < 1 || width > 0x7fffffff || height > 0x7fffffff) return KSTV_ERR_IO;
+    ctx->width = static_cast<int32_t>(width);
+    ctx->height = static_cast<int32_t>(height);
+    return KSTV_OK;
+}
+
+kstv_result run_probe(PngProbe* ctx) {
+    ctx->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, ctx, on_error, on_warning);
+    if (ctx->png == nullptr) return KSTV_ERR_CREATE_FAILED;
+    ctx->info = png_create_info_struct(ctx->png);
+    if (ctx->info == nullptr) return KSTV_ERR_CREATE_FAILED;
+    if (setjmp(png_jmpbuf(ctx->png)) != 0) return KSTV_ERR_IO;
+    return probe_body(ctx);
+}
+
 struct PngWrite {
-    std::FILE* stream;
+    std::vector<uint8_t>* out;
     const uint8_t* pixels;
     int32_t width;
     int32_t height;
@@ -96,8 +137,24 @@ struct PngWrite {
     png_infop info;
 };
 
+bool append(std::vector<uint8_t>& out, const uint8_t* data, std::size_t n) noexcept {
+    try {
+        out.insert(out.end(), data, data + n);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void write_bytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* ctx = static_cast<PngWrite*>(png_get_io_ptr(png));
+    if (!append(*ctx->out, data, length)) png_error(png, "out of memory");
+}
+
+void flush_bytes(png_structp) {}
+
 kstv_result write_body(PngWrite* ctx) {
-    png_init_io(ctx->png, ctx->stream);
+    png_set_write_fn(ctx->png, ctx, write_bytes, flush_bytes);
     png_set_IHDR(ctx->png, ctx->info, static_cast<png_uint_32>(ctx->width), static_cast<png_uint_32>(ctx->height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(ctx->png, ctx->info);
@@ -109,10 +166,11 @@ kstv_result write_body(PngWrite* ctx) {
 
 kstv_result run_write(PngWrite* ctx) {
     ctx->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, ctx, on_error, on_warning);
-    if (ctx->png == nullptr) return KSTV_ERR_IO;
+    if (ctx->png == nullptr) return KSTV_ERR_CREATE_FAILED;
     ctx->info = png_create_info_struct(ctx->png);
-    if (ctx->info == nullptr) return KSTV_ERR_IO;
-    if (setjmp(png_jmpbuf(ctx->png)) != 0) return KSTV_ERR_IO;
+    if (ctx->info == nullptr) return KSTV_ERR_CREATE_FAILED;
+    // Given valid arguments, libpng fails only when it or the output runs out of memory.
+    if (setjmp(png_jmpbuf(ctx->png)) != 0) return KSTV_ERR_CREATE_FAILED;
     return write_body(ctx);
 }
 
@@ -136,8 +194,19 @@ kstv_result decode_png(const uint8_t* data, std::size_t size, DecodedImage* out)
     return KSTV_OK;
 }
 
-kstv_result encode_png(std::FILE* stream, const uint8_t* pixels, int32_t width, int32_t height, int64_t stride) {
-    PngWrite ctx{stream, pixels, width, height, stride, nullptr, nullptr};
+kstv_result probe_png(ByteSource& source, int32_t* width, int32_t* height) {
+    PngProbe ctx{&source, nullptr, nullptr, 0, 0};
+    const kstv_result result = run_probe(&ctx);
+    png_destroy_read_struct(&ctx.png, &ctx.info, nullptr);
+    if (result != KSTV_OK) return result;
+    *width = ctx.width;
+    *height = ctx.height;
+    return KSTV_OK;
+}
+
+kstv_result encode_png(const uint8_t* pixels, int32_t width, int32_t height, int64_t stride,
+                       std::vector<uint8_t>& out) {
+    PngWrite ctx{&out, pixels, width, height, stride, nullptr, nullptr};
     const kstv_result result = run_write(&ctx);
     png_destroy_write_struct(&ctx.png, &ctx.info);
     return result;
