@@ -3,7 +3,7 @@
  *
  * Every program of the suite draws its whole interface itself. This header gathers the toolkit's
  * calls by topic: the canvas that paint callbacks draw on, vector paths, rendering a paint
- * callback without a window, and image files (decode, encode, plain-language description).
+ * callback without a window, and image files (decode, probe, encode, plain-language description).
  *
  * Conventions of every group below:
  * - Coordinates and sizes are floats in the canvas's current coordinate system (back-buffer pixels
