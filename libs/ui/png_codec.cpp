@@ -3,8 +3,8 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "image_codec.hpp"
 
@@ -15,10 +15,11 @@ namespace {
 // Ancillary chunks (text, ICC profiles) above this are refused rather than buffered.
 constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
 
+// A decode, or a probe (header_only): png_read_info stops at the first image data chunk, so a
+// probe reads the header and the chunks before the pixels, nothing more.
 struct PngRead {
-    const uint8_t* data;
-    std::size_t size;
-    std::size_t pos;
+    ByteSource* source;
+    bool header_only;
     png_structp png;
     png_infop info;
     uint32_t* pixels;
@@ -32,16 +33,7 @@ void on_warning(png_structp, png_const_charp) {}
 
 void read_bytes(png_structp png, png_bytep out, png_size_t length) {
     auto* ctx = static_cast<PngRead*>(png_get_io_ptr(png));
-    if (length > ctx->size - ctx->pos) png_error(png, "truncated");
-    std::memcpy(out, ctx->data + ctx->pos, length);
-    ctx->pos += length;
-}
-
-// Limits shared by the decoder and the probe: our own pixel cap decides, not libpng's default
-// width limit, and oversized ancillary chunks are refused.
-void set_read_limits(png_structp png) {
-    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
-    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    if (ctx->source->read(out, length) != length) png_error(png, "truncated");
 }
 
 // Every colour type and depth becomes 8-bit straight BGRA.
@@ -63,11 +55,18 @@ void request_bgra(png_structp png, png_infop info) {
 // The reading itself; a codec error jumps out of it, back into run_read.
 kstv_result read_body(PngRead* ctx) {
     png_set_read_fn(ctx->png, ctx, read_bytes);
-    set_read_limits(ctx->png);
+    // Our own pixel cap decides; libpng's default width limit would only report a bad file.
+    png_set_user_limits(ctx->png, 0x7fffffff, 0x7fffffff);
+    png_set_chunk_malloc_max(ctx->png, kMaxChunkBytes);
     png_read_info(ctx->png, ctx->info);
     const int64_t width = png_get_image_width(ctx->png, ctx->info);
     const int64_t height = png_get_image_height(ctx->png, ctx->info);
-    if (width < 1 || height < 1) return KSTV_ERR_IO;
+    if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX) return KSTV_ERR_IO;
+    if (ctx->header_only) {
+        ctx->width = static_cast<int32_t>(width);
+        ctx->height = static_cast<int32_t>(height);
+        return KSTV_OK;
+    }
     if (width * height > kMaxPixels) return KSTV_ERR_CREATE_FAILED;
     request_bgra(ctx->png, ctx->info);
     if (png_get_rowbytes(ctx->png, ctx->info) != static_cast<png_size_t>(width) * 4) return KSTV_ERR_IO;
@@ -89,42 +88,6 @@ kstv_result run_read(PngRead* ctx) {
     if (ctx->info == nullptr) return KSTV_ERR_CREATE_FAILED;
     if (setjmp(png_jmpbuf(ctx->png)) != 0) return KSTV_ERR_IO;
     return read_body(ctx);
-}
-
-// The probe: png_read_info stops at the first image data chunk, so only the header and the chunks
-// before the pixels are read.
-struct PngProbe {
-    ByteSource* source;
-    png_structp png;
-    png_infop info;
-    int32_t width;
-    int32_t height;
-};
-
-void probe_bytes(png_structp png, png_bytep out, png_size_t length) {
-    auto* ctx = static_cast<PngProbe*>(png_get_io_ptr(png));
-    if (ctx->source->read(out, length) != length) png_error(png, "truncated");
-}
-
-kstv_result probe_body(PngProbe* ctx) {
-    png_set_read_fn(ctx->png, ctx, probe_bytes);
-    set_read_limits(ctx->png);
-    png_read_info(ctx->png, ctx->info);
-    const png_uint_32 width = png_get_image_width(ctx->png, ctx->info);
-    const png_uint_32 height = png_get_image_height(ctx->png, ctx->info);
-    if (width < 1 || height < 1 || width > 0x7fffffff || height > 0x7fffffff) return KSTV_ERR_IO;
-    ctx->width = static_cast<int32_t>(width);
-    ctx->height = static_cast<int32_t>(height);
-    return KSTV_OK;
-}
-
-kstv_result run_probe(PngProbe* ctx) {
-    ctx->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, ctx, on_error, on_warning);
-    if (ctx->png == nullptr) return KSTV_ERR_CREATE_FAILED;
-    ctx->info = png_create_info_struct(ctx->png);
-    if (ctx->info == nullptr) return KSTV_ERR_CREATE_FAILED;
-    if (setjmp(png_jmpbuf(ctx->png)) != 0) return KSTV_ERR_IO;
-    return probe_body(ctx);
 }
 
 struct PngWrite {
@@ -182,7 +145,8 @@ uint32_t* allocate_pixels(int64_t width, int64_t height) {
 }
 
 kstv_result decode_png(const uint8_t* data, std::size_t size, DecodedImage* out) {
-    PngRead ctx{data, size, 0, nullptr, nullptr, nullptr, nullptr, 0, 0};
+    ByteSource source(data, size);
+    PngRead ctx{&source, false, nullptr, nullptr, nullptr, nullptr, 0, 0};
     const kstv_result result = run_read(&ctx);
     png_destroy_read_struct(&ctx.png, &ctx.info, nullptr);
     std::free(ctx.rows);
@@ -195,8 +159,8 @@ kstv_result decode_png(const uint8_t* data, std::size_t size, DecodedImage* out)
 }
 
 kstv_result probe_png(ByteSource& source, int32_t* width, int32_t* height) {
-    PngProbe ctx{&source, nullptr, nullptr, 0, 0};
-    const kstv_result result = run_probe(&ctx);
+    PngRead ctx{&source, true, nullptr, nullptr, nullptr, nullptr, 0, 0};
+    const kstv_result result = run_read(&ctx);
     png_destroy_read_struct(&ctx.png, &ctx.info, nullptr);
     if (result != KSTV_OK) return result;
     *width = ctx.width;

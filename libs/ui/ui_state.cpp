@@ -49,6 +49,21 @@ kstv_result with_top_level(kstv_ui_window* window, Action&& action) {
     return result;
 }
 
+// A monitor's whole rectangle or work area into the outputs given.
+kstv_result monitor_area(int32_t index, bool work_area, int32_t* x, int32_t* y, int32_t* width, int32_t* height,
+                         int32_t* primary) {
+    ScreenRect r;
+    bool is_primary = false;
+    const int32_t result = monitor_by_index(index, work_area, r, is_primary);
+    if (result != KSTV_OK) return result;
+    if (x != nullptr) *x = r.x;
+    if (y != nullptr) *y = r.y;
+    if (width != nullptr) *width = r.width;
+    if (height != nullptr) *height = r.height;
+    if (primary != nullptr) *primary = is_primary ? 1 : 0;
+    return KSTV_OK;
+}
+
 template <class Fn>
 kstv_result set_callback(kstv_ui_window* window, void (WindowBackend::*setter)(Fn, void*), Fn fn, void* user) {
     return with_window(window, [&](WindowBackend& w) { (w.*setter)(fn, user); }) ? KSTV_OK : KSTV_ERR_NOT_FOUND;
@@ -220,33 +235,12 @@ KSTV_API int32_t kstv_ui_monitor_count(void) {
 
 KSTV_API kstv_result kstv_ui_monitor_rect(int32_t index, int32_t* x, int32_t* y, int32_t* width, int32_t* height,
                                           int32_t* primary) {
-    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&]() -> kstv_result {
-        ScreenRect r;
-        bool is_primary = false;
-        const int32_t result = monitor_by_index(index, false, r, is_primary);
-        if (result != KSTV_OK) return result;
-        if (x != nullptr) *x = r.x;
-        if (y != nullptr) *y = r.y;
-        if (width != nullptr) *width = r.width;
-        if (height != nullptr) *height = r.height;
-        if (primary != nullptr) *primary = is_primary ? 1 : 0;
-        return KSTV_OK;
-    });
+    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&] { return monitor_area(index, false, x, y, width, height, primary); });
 }
 
 KSTV_API kstv_result kstv_ui_monitor_work_area(int32_t index, int32_t* x, int32_t* y, int32_t* width,
                                                int32_t* height) {
-    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&]() -> kstv_result {
-        ScreenRect r;
-        bool is_primary = false;
-        const int32_t result = monitor_by_index(index, true, r, is_primary);
-        if (result != KSTV_OK) return result;
-        if (x != nullptr) *x = r.x;
-        if (y != nullptr) *y = r.y;
-        if (width != nullptr) *width = r.width;
-        if (height != nullptr) *height = r.height;
-        return KSTV_OK;
-    });
+    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&] { return monitor_area(index, true, x, y, width, height, nullptr); });
 }
 
 KSTV_API int32_t kstv_ui_window_monitor(kstv_ui_window* window) {
