@@ -19,21 +19,33 @@ std::string proc_self_exe() {
     return path;
 }
 
-std::vector<kstv_ui_window*> main_window_only(const CellGrid& grid) {
-    if (grid.window == nullptr) return {};
-    return {grid.window};
+std::vector<kstv_ui_window*> shown_windows(const CellGrid&) {
+    // Asked again when a window appeared between the count and the copy.
+    std::vector<kstv_ui_window*> windows;
+    for (int32_t n = kstv_ui_list_windows(nullptr, 0); n > 0;) {
+        windows.resize(static_cast<size_t>(n));
+        const int32_t now = kstv_ui_list_windows(windows.data(), n);
+        if (now <= n) {
+            windows.resize(static_cast<size_t>(now));
+            break;
+        }
+        n = now;
+    }
+    return windows;
 }
 
-bool first_monitor(ScreenRect* area) {
-    return kstv_ui_monitor_rect(0, &area->x, &area->y, &area->width, &area->height, nullptr) == KSTV_OK;
+bool primary_work_area(ScreenRect* area) {
+    return kstv_ui_monitor_work_area(0, &area->x, &area->y, &area->width, &area->height) == KSTV_OK;
 }
 
-void leave_in_place(kstv_ui_window*, const ScreenRect&) {}
+void move_window(kstv_ui_window* window, const ScreenRect& rect) {
+    kstv_ui_window_move(window, rect.x, rect.y, rect.width, rect.height);
+}
 
 }  // namespace
 
 WindowSystem& window_system() {
-    static WindowSystem system{&proc_self_exe, &main_window_only, &first_monitor, &leave_in_place,
+    static WindowSystem system{&proc_self_exe, &shown_windows, &primary_work_area, &move_window,
                                &kstv_ui_abi_version};
     return system;
 }

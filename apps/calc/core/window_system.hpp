@@ -21,12 +21,11 @@ struct WindowSystem {
     // The running program's own path; "" when it cannot be read. Default: /proc/self/exe.
     std::string (*own_executable)() = nullptr;
     // The visible, unowned top-level windows of this process, in enumeration order. Default:
-    // the grid's main window (the program's only one; its dialogs are owned and modal).
+    // the toolkit's shown windows in creation order (never its dialogs).
     std::vector<kstv_ui_window*> (*top_windows)(const CellGrid& grid) = nullptr;
-    // The primary monitor's work area; false when unknown. Default: the toolkit's first monitor.
+    // The primary monitor's work area; false when unknown. Default: the toolkit's.
     bool (*work_area)(ScreenRect* area) = nullptr;
-    // Restores a maximised window and moves it to the rectangle. Default: nothing (the toolkit
-    // moves no window but by monitor).
+    // Restores a maximised window and moves it to the rectangle. Default: kstv_ui_window_move.
     void (*place_window)(kstv_ui_window* window, const ScreenRect& rect) = nullptr;
     // The toolkit's ABI version (full screen needs 4, hiding the ribbon 5). Default: the toolkit's.
     int32_t (*toolkit_abi)() = nullptr;
