@@ -188,6 +188,7 @@ public:
     void paint_status_line(kstv_canvas* canvas, float x, float y, float width, float height, float s,
                            float doc_top, float page_gap, const std::vector<PageMark>& pages);
     std::string status_text(float doc_top, float page_gap, const std::vector<PageMark>& pages);
+    std::string status_text();  // with the pages of the last paint
     int32_t page_width() const;
     int32_t page_height() const;
 

@@ -28,7 +28,9 @@ std::vector<TextEditor::LineSpan> TextEditor::wrap_text(kstv_canvas* canvas, con
         if (text[static_cast<size_t>(i)] == ' ') sp = i;
         int32_t h = i + 1;
         while (h < d && is_cont(h)) ++h;
-        if (i > s && measure(s, h) > width) {
+        // Only at a character start: a continuation byte belongs to the character already tested,
+        // and breaking there would give a character too wide for the line an empty line after it.
+        if (i > s && !is_cont(i) && measure(s, h) > width) {
             bool broke = false;
             if (hyphenate) {
                 const size_t space_after = text.find(' ', static_cast<size_t>(i));

@@ -68,6 +68,14 @@ std::string TextEditor::status_text(float doc_top, float page_gap, const std::ve
     return text;
 }
 
+std::string TextEditor::status_text() {
+    std::vector<PageMark> pages;
+    if (print_layout && !draft_view)
+        for (size_t i = 0; i < page_tops.size(); ++i)
+            pages.push_back({page_tops[i] - scroll_y + doc_area_top, static_cast<int32_t>(i)});
+    return status_text(doc_area_top, 18 * ui_scale, pages);
+}
+
 void TextEditor::paint_status_line(kstv_canvas* canvas, float x, float y, float width, float height, float s,
                                    float doc_top, float page_gap, const std::vector<PageMark>& pages) {
     const float status_h = 24 * s;
