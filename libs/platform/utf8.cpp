@@ -1,5 +1,7 @@
 #include "kstv_platform/utf8.hpp"
 
+#include <cstring>
+
 namespace kstv::platform {
 
 std::size_t utf8_prefix_length(std::string_view text, std::size_t max_bytes) {
@@ -14,6 +16,13 @@ std::size_t utf8_prefix_length(std::string_view text, std::size_t max_bytes) {
     }
     if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) return max_bytes;  // not UTF-8
     return cut;
+}
+
+void copy_text_cut(char* out, std::size_t capacity, std::string_view text) {
+    if (out == nullptr || capacity == 0) return;
+    const std::size_t n = utf8_prefix_length(text, capacity - 1);
+    if (n > 0) std::memcpy(out, text.data(), n);
+    out[n] = '\0';
 }
 
 void append_utf8(std::string& out, std::uint32_t cp) {
