@@ -43,15 +43,22 @@ KSTV_API int32_t kstv_net_download(const char* url, const char* dest_path, kstv_
 
 /* Downloads url to dest_path (both UTF-8); progress may be NULL. Returns 0 when the destination
  * holds the whole body, else 1 with one of the messages:
- *   "kstv_net: unknown download policy", "kstv_net: null url/dest", "kstv_net: bad URL"
- *   (nothing touched: no connection, no file);
- *   "kstv_net: connect failed", "kstv_net: request failed (no network?)", "kstv_net: HTTP <code>",
- *   "kstv_net: refusing non-https final URL", "kstv_net: refusing untrusted final host",
- *   "kstv_net: cannot create dest file", "kstv_net: read stalled", "kstv_net: read failed"
- *   (also a body shorter or longer than its Content-Length, or cut off), "kstv_net: disk write
- *   failed", "kstv_net: cancelled", "kstv_net: rename .part failed".
+ *   nothing touched (no connection, no file): "kstv_net: unknown download policy",
+ *   "kstv_net: null url/dest", "kstv_net: bad URL" (not an http or https URL, a host above 255
+ *   bytes or a path and query above 4095), "kstv_net: cannot open the HTTP client";
+ *   the request: "kstv_net: connect failed", "kstv_net: request failed (no network?)" (also no
+ *   reply within 30 s), "kstv_net: request failed (certificate not trusted)", "kstv_net: request
+ *   failed (too many redirects)" (more than 10);
+ *   the reply: "kstv_net: HTTP <code>" (a status outside 200 to 299, also a redirect that is not
+ *   followed), "kstv_net: cannot verify final URL", "kstv_net: bad final URL",
+ *   "kstv_net: refusing non-https final URL", "kstv_net: refusing untrusted final host";
+ *   the body: "kstv_net: cannot create dest file", "kstv_net: read stalled" (no byte for 30 s),
+ *   "kstv_net: read failed" (also a body shorter or longer than its Content-Length, or a chunked
+ *   body cut off), "kstv_net: disk write failed", "kstv_net: cancelled",
+ *   "kstv_net: rename .part failed".
  * After every failure from the connection on, the ".part" path is deleted (also a stale one left
- * by an earlier attempt) and the destination keeps its earlier content. */
+ * by an earlier attempt) and the destination keeps its earlier content. The ".part" file is
+ * created afresh, never written through an existing file or link of that name. */
 KSTV_API int32_t kstv_net_download_ex(const char* url, const char* dest_path, kstv_download_progress_fn progress,
                                       void* user, char* err, size_t err_len, kstv_download_policy policy);
 

@@ -117,6 +117,7 @@ void HttpFileServer::handle(Channel& channel) {
             requested_.push_back(request.path);
             if (const auto it = routes_.find(request.path); it != routes_.end()) route = it->second;
         }
+        if (route.delay_ms > 0 && !server_.pause(route.delay_ms)) return;
         std::string head = "HTTP/1.1 " + std::to_string(route.status) + " " + reason(route.status) + "\r\n";
         if (!route.location.empty()) head += "Location: " + route.location + "\r\n";
         if (route.chunked)

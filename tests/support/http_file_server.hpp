@@ -30,6 +30,7 @@ struct Route {
     int64_t cut_at = -1;            // close after this many body bytes (no final chunk)
     int64_t pause_at = -1;          // wait pause_ms after this many body bytes
     int pause_ms = 0;
+    int delay_ms = 0;               // wait this long before the reply's head
 
     uint64_t size() const { return generated_size > 0 ? generated_size : body.size(); }
     static Route file(std::string bytes);
