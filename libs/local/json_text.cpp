@@ -113,7 +113,10 @@ std::string json_unescape(std::string_view text) {
     return out;
 }
 
-StringFieldScanner::StringFieldScanner(std::string_view key) : quoted_key_("\"" + std::string(key) + "\"") {}
+StringFieldScanner::StringFieldScanner(std::string_view key) {
+    quoted_key_.reserve(key.size() + 2);
+    quoted_key_.append(1, '"').append(key).append(1, '"');
+}
 
 void StringFieldScanner::match_key(char c) {
     // The quoted key holds '"' only at its two ends, so a mismatch can only restart a match at

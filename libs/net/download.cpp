@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -176,17 +178,26 @@ private:
         const size_t n = size * count;
         if (!self->decided_ && !self->decide()) return 0;  // aborts the transfer with failure_ set
         if (!self->redirect_.empty()) return n;           // a redirect's own body is dropped
-        if (!kstv::platform::write_all(self->fd_, data, n)) {
-            self->failure_ = "kstv_net: disk write failed";
-            return 0;
-        }
-        self->received_ += n;
-        if (self->request_.progress != nullptr &&
-            self->request_.progress(self->received_, self->total(), self->request_.user) == 0) {
-            self->failure_ = "kstv_net: cancelled";
-            return 0;
+        for (size_t at = 0; at < n;) {
+            const size_t take = std::min(n - at, self->buffer_.size() - self->filled_);
+            std::memcpy(self->buffer_.data() + self->filled_, data + at, take);
+            self->filled_ += take;
+            at += take;
+            if (self->filled_ == self->buffer_.size() && !self->flush()) return 0;
         }
         return n;
+    }
+
+    // Writes the buffered batch to the part file and reports it. False with failure_ set when the
+    // write fails or the progress callback cancels.
+    bool flush() {
+        if (filled_ == 0) return true;
+        if (!kstv::platform::write_all(fd_, buffer_.data(), filled_)) return refuse("kstv_net: disk write failed");
+        received_ += filled_;
+        filled_ = 0;
+        if (request_.progress != nullptr && request_.progress(received_, total(), request_.user) == 0)
+            return refuse("kstv_net: cancelled");
+        return true;
     }
 
     uint64_t total() const { return content_length_ > 0 ? static_cast<uint64_t>(content_length_) : 0; }
@@ -249,6 +260,7 @@ private:
 
     std::string finish() {
         if (fd_ < 0) return "kstv_net: cannot create dest file";
+        if (!flush()) return failure_;
         // A body shorter or longer than its announced length is cut, whatever the HTTP layer said.
         if (content_length_ >= 0 && received_ != static_cast<uint64_t>(content_length_)) return "kstv_net: read failed";
         const int fd = fd_;
@@ -273,7 +285,9 @@ private:
     std::string redirect_;  // the hop's redirect target when it is followed
     std::string failure_;
     int fd_ = -1;
-    uint64_t received_ = 0;
+    std::vector<char> buffer_ = std::vector<char>(kBufferBytes);  // the body's batch on its way to disk
+    size_t filled_ = 0;
+    uint64_t received_ = 0;  // bytes written to the part file
     int64_t content_length_ = -1;
 };
 

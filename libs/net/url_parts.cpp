@@ -46,8 +46,8 @@ bool split_url(std::string_view url, UrlParts& parts) {
     if (parts.host.empty() || parts.host.size() > kMaxHost) return false;
     parts.port = std::atoi(port.c_str());
     if (parts.port < 1 || parts.port > 65535) return false;
-    if (parts.path.empty()) parts.path = "/";
-    if (get_part(handle.get(), CURLUPART_QUERY, query)) parts.path += "?" + query;
+    if (parts.path.empty()) parts.path.push_back('/');
+    if (get_part(handle.get(), CURLUPART_QUERY, query)) parts.path.append(1, '?').append(query);
     return parts.path.size() <= kMaxPath;
 }
 
