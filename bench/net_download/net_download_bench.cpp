@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "file_hash.hpp"
 #include "kstv_net.h"
@@ -20,7 +22,7 @@
 namespace {
 
 constexpr uint64_t kBytes = 1ull << 30;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -63,6 +65,22 @@ double ours_hash(const std::string& path) {
     return seconds_since(start);
 }
 
+// The best times of kRounds alternating runs of both sides; negative when a run failed.
+template <class Ours, class Direct>
+std::pair<double, double> best_of_alternating(Ours ours, Direct direct) {
+    double best_ours = 1e9, best_direct = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        const double d = direct(), o = ours();
+        if (d < 0 || o < 0) {
+            std::fprintf(stderr, "a run failed\n");
+            return {-1, -1};
+        }
+        best_direct = std::min(best_direct, d);
+        best_ours = std::min(best_ours, o);
+    }
+    return {best_ours, best_direct};
+}
+
 void report(const char* what, double ours, double direct, const char* direct_name, double target) {
     const double speed_ratio = direct / ours;  // ours' speed over the direct tool's
     std::printf("%s: ours %.0f MiB/s, %s %.0f MiB/s, ratio %.2f (target %.2f)%s\n", what, 1024 / ours, direct_name,
@@ -85,33 +103,20 @@ int main() {
     const std::string dest = "/dev/shm/kstv-bench-download-" + std::to_string(getpid());
 
     std::printf("net_download: 1 GiB, best of %d alternating runs after one of each\n", kRounds);
-    ours_download(url, dest);  // the first run of each warms the server, the TLS stack and the file pages
-    timed_run({"curl", "-sS", "--fail", "-o", "/dev/null", "--cacert", certificate.ca_file(), "--connect-to", connect, url});
-    double best_ours = 1e9, best_curl = 1e9;
-    for (int round = 0; round < kRounds; ++round) {
-        const double curl = timed_run({"curl", "-sS", "--fail", "-o", "/dev/null", "--cacert", certificate.ca_file(),
-                                       "--connect-to", connect, url});
-        const double ours = ours_download(url, dest);
-        if (curl < 0 || ours < 0) {
-            std::fprintf(stderr, "a download failed\n");
-            return 1;
-        }
-        best_curl = std::min(best_curl, curl);
-        best_ours = std::min(best_ours, ours);
-    }
+    const auto ours = [&] { return ours_download(url, dest); };
+    const auto curl = [&] {
+        return timed_run({"curl", "-sS", "--fail", "-o", "/dev/null", "--cacert", certificate.ca_file(), "--connect-to",
+                          connect, url});
+    };
+    ours();  // the first run of each warms the server, the TLS stack and the file pages
+    curl();
+    const auto [best_ours, best_curl] = best_of_alternating(ours, curl);
+    if (best_ours < 0) return 1;
     report("download", best_ours, best_curl, "curl", 0.8);
 
-    double best_hash = 1e9, best_openssl = 1e9;
-    for (int round = 0; round < kRounds; ++round) {
-        const double openssl = timed_run({"openssl", "dgst", "-sha256", dest});
-        const double ours = ours_hash(dest);
-        if (openssl < 0 || ours < 0) {
-            std::fprintf(stderr, "hashing failed\n");
-            return 1;
-        }
-        best_openssl = std::min(best_openssl, openssl);
-        best_hash = std::min(best_hash, ours);
-    }
+    const auto [best_hash, best_openssl] = best_of_alternating(
+        [&] { return ours_hash(dest); }, [&] { return timed_run({"openssl", "dgst", "-sha256", dest}); });
+    if (best_hash < 0) return 1;
     report("sha256", best_hash, best_openssl, "openssl dgst", 0.9);
     ::unlink(dest.c_str());
     return 0;

@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <cstdint>
 
+#include "kstv_platform/utf8.hpp"
+
 namespace kestova::local {
+
+using kstv::platform::append_code_point_bytes;
 
 namespace {
 
@@ -24,25 +28,6 @@ int32_t hex4(std::string_view text, size_t at) {
         v = v * 16 + d;
     }
     return v;
-}
-
-// UTF-8 bytes of a code point as the daemon's text carries it: surrogates are not replaced.
-void append_code_point(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -98,13 +83,13 @@ std::string json_unescape(std::string_view text) {
                 if (cp >= 0xD800 && cp <= 0xDBFF && i + 2 < text.size() && text[i + 1] == '\\' && text[i + 2] == 'u') {
                     const int32_t low = hex4(text, i + 3);
                     if (low >= 0xDC00 && low <= 0xDFFF) {
-                        append_code_point(out, 0x10000 + ((static_cast<uint32_t>(cp) - 0xD800) << 10) +
-                                                   (static_cast<uint32_t>(low) - 0xDC00));
+                        append_code_point_bytes(out, 0x10000 + ((static_cast<uint32_t>(cp) - 0xD800) << 10) +
+                                                         (static_cast<uint32_t>(low) - 0xDC00));
                         i += 6;
                         break;
                     }
                 }
-                append_code_point(out, static_cast<uint32_t>(cp));
+                append_code_point_bytes(out, static_cast<uint32_t>(cp));
                 break;
             }
             default: out += c;  // \" \\ \/ and any other character stand for themselves

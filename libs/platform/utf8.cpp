@@ -27,6 +27,11 @@ void copy_text_cut(char* out, std::size_t capacity, std::string_view text) {
 
 void append_utf8(std::string& out, std::uint32_t cp) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    append_code_point_bytes(out, cp);
+}
+
+void append_code_point_bytes(std::string& out, std::uint32_t cp) {
+    if (cp > 0x10FFFF) cp = 0xFFFD;
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {

@@ -206,10 +206,12 @@ TEST_F(DaemonClient, NoDaemonListening) {
 TEST_F(DaemonClient, SilentCloseIsNoResponse) {
     FakeDaemon daemon;
     daemon.set_models({"m1"});
-    char err[128];
     daemon.set_behaviour(FakeDaemon::Behaviour::close_silently);
-    EXPECT_EQ(kestova::local::daemon_generate_with("m1", "hi", nullptr, nullptr, {err, sizeof(err)}), 1);
-    EXPECT_STREQ(err, "kstv_local(ollama): no response");
+    Pieces pieces;
+    EXPECT_EQ(generate("hi", pieces), 1);
+    EXPECT_STREQ(message, "kstv_local(ollama): no response");
+    EXPECT_TRUE(pieces.got.empty());
+    EXPECT_EQ(daemon.requests_for("/api/generate").size(), 1u);
 }
 
 // The fake resets the connection before reading: the long request's sends fail, and the process

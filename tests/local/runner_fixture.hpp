@@ -12,6 +12,7 @@
 
 #include "local_env.hpp"
 #include "local_runner.hpp"
+#include "support/poll.hpp"
 #include "tiny_model.hpp"
 
 namespace kstv::test {
@@ -117,10 +118,7 @@ protected:
         }
     }
     static void write_file(const std::string& path, const std::string& bytes) {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
+        ASSERT_TRUE(write_text(path, bytes)) << path;
     }
     static int64_t size_of(const std::string& path) {
         struct stat st {};

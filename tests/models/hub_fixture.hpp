@@ -78,16 +78,8 @@ protected:
         return kstv_models_download(repo, file, out_path, sizeof(out_path), nullptr, nullptr, message, sizeof(message));
     }
 
-    static bool exists(const std::string& path) {
-        struct stat st {};
-        return ::lstat(path.c_str(), &st) == 0;
-    }
-    static void write(const std::string& path, const std::string& bytes) {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    static bool exists(const std::string& path) { return path_exists(path); }
+    static void write(const std::string& path, const std::string& bytes) { ASSERT_TRUE(write_text(path, bytes)) << path; }
     // The names in the models folder.
     std::vector<std::string> folder_names() const {
         std::vector<std::string> names;

@@ -57,16 +57,8 @@ protected:
     std::string plain(const std::string& path, const std::string& host = "hub.test") const { return http->url(host, path); }
     std::string file(const std::string& name) const { return (dir / name).string(); }
 
-    static bool exists(const std::string& path) {
-        struct stat st {};
-        return ::lstat(path.c_str(), &st) == 0;
-    }
-    static void write(const std::string& path, const std::string& bytes) {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    static bool exists(const std::string& path) { return path_exists(path); }
+    static void write(const std::string& path, const std::string& bytes) { ASSERT_TRUE(write_text(path, bytes)) << path; }
 
     // kstv_net_download_ex with a message buffer; the message stays in `message`.
     int32_t download(const std::string& url, const std::string& dest, Progress* progress = nullptr,

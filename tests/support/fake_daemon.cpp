@@ -136,7 +136,6 @@ void FakeDaemon::handle(Channel& channel) {
         pause_ms = pause_ms_;
         raw = generate_raw_;
     }
-    if (behaviour == Behaviour::close_silently) return;
     if (request.path == "/api/tags") {
         channel.write_all("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                           std::to_string(tags.size()) + "\r\n\r\n" + tags);
@@ -146,6 +145,7 @@ void FakeDaemon::handle(Channel& channel) {
         channel.write_all("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
         return;
     }
+    if (behaviour == Behaviour::close_silently) return;
     if (!raw.empty()) {
         for (size_t i = 0; i < raw.size(); ++i) {
             if (i > 0 && pause_ms > 0 && !server_.pause(pause_ms)) return;

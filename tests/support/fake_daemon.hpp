@@ -16,7 +16,7 @@ class FakeDaemon {
 public:
     enum class Behaviour {
         answer,            // replies as scripted
-        close_silently,    // reads the request, closes without a byte
+        close_silently,    // reads a generation request, closes without a byte (lists as usual)
         close_at_once,     // resets the connection before reading anything
     };
 

@@ -5,6 +5,8 @@
 #include <netinet/tcp.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,9 +27,22 @@ void set_reset_on_close(int fd) {
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
 }
 
-class PlainChannel : public Channel {
+// A channel over a socket, which ends with a reset when asked.
+class SocketChannel : public Channel {
 public:
-    explicit PlainChannel(int fd) : fd_(fd) {}
+    explicit SocketChannel(int fd) : fd_(fd) {}
+    void reset() override {
+        set_reset_on_close(fd_);
+        ::shutdown(fd_, SHUT_RDWR);
+    }
+
+protected:
+    int fd_;
+};
+
+class PlainChannel : public SocketChannel {
+public:
+    explicit PlainChannel(int fd) : SocketChannel(fd) {}
     long read_some(char* buffer, size_t n) override {
         for (;;) {
             const ssize_t got = ::recv(fd_, buffer, n, 0);
@@ -44,18 +59,11 @@ public:
         }
         return true;
     }
-    void reset() override {
-        set_reset_on_close(fd_);
-        ::shutdown(fd_, SHUT_RDWR);
-    }
-
-private:
-    int fd_;
 };
 
-class TlsChannel : public Channel {
+class TlsChannel : public SocketChannel {
 public:
-    TlsChannel(int fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
+    TlsChannel(int fd, SSL* ssl) : SocketChannel(fd), ssl_(ssl) {}
     long read_some(char* buffer, size_t n) override {
         const int got = SSL_read(ssl_, buffer, static_cast<int>(std::min<size_t>(n, 1 << 20)));
         if (got > 0) return got;
@@ -69,13 +77,8 @@ public:
         }
         return true;
     }
-    void reset() override {
-        set_reset_on_close(fd_);
-        ::shutdown(fd_, SHUT_RDWR);
-    }
 
 private:
-    int fd_;
     SSL* ssl_;
 };
 
@@ -174,6 +177,13 @@ void LoopbackServer::accept_loop() {
 }
 
 void LoopbackServer::serve(int fd) {
+    // A write to a client that has gone raises SIGPIPE in the writing thread; here it is blocked,
+    // so the write fails instead. Other threads keep the signal, so a client that sends without
+    // MSG_NOSIGNAL still shows.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     if (certificate_ == nullptr) {
         PlainChannel channel(fd);
         handler_(channel);

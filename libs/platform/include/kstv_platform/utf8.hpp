@@ -20,4 +20,8 @@ void copy_text_cut(char* out, std::size_t capacity, std::string_view text);
 // Appends code point `cp` as UTF-8; a surrogate or a value above U+10FFFF becomes U+FFFD.
 void append_utf8(std::string& out, std::uint32_t cp);
 
+// Appends the UTF-8 bytes of `cp` as it is, a surrogate included (for texts that carry lone
+// surrogates through, such as JSON escapes); a value above U+10FFFF becomes U+FFFD.
+void append_code_point_bytes(std::string& out, std::uint32_t cp);
+
 }  // namespace kstv::platform
