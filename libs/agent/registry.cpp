@@ -6,6 +6,16 @@
 
 namespace kestova::agent {
 
+// Per-thread scratch of one resolve. Whatever a call marked is cleared when it ends, also when
+// it ends by an exception, so the next call starts from zeros.
+struct ResolveScratch {
+    std::vector<uint32_t> hits;        // per phrase: distinct request words it holds
+    std::vector<std::size_t> touched;  // phrases with a hit
+    std::vector<int64_t> scores;       // per entry
+    std::vector<std::size_t> scored;   // entries with a matching phrase
+    std::vector<std::size_t> matched;  // matching phrases
+};
+
 namespace {
 
 // Every double quote toggles a quoted state and becomes a space, as does every byte inside it.
@@ -44,19 +54,9 @@ int64_t phrase_score(const TriggerPhrase& phrase) {
     return n == 1 ? 2 : 3 * n;
 }
 
-// Per-thread scratch of one resolve. Whatever a call marked is cleared when it ends, also when
-// it ends by an exception, so the next call starts from zeros.
-struct Scratch {
-    std::vector<uint32_t> hits;        // per phrase: distinct request words it holds
-    std::vector<std::size_t> touched;  // phrases with a hit
-    std::vector<int64_t> scores;       // per entry
-    std::vector<std::size_t> scored;   // entries with a matching phrase
-    std::vector<std::size_t> matched;  // matching phrases
-};
-
 class ScratchUse {
 public:
-    ScratchUse(Scratch& scratch, std::size_t phrases, std::size_t entries) : s_(scratch) {
+    ScratchUse(ResolveScratch& scratch, std::size_t phrases, std::size_t entries) : s_(scratch) {
         if (s_.hits.size() < phrases) s_.hits.resize(phrases, 0);
         if (s_.scores.size() < entries) s_.scores.resize(entries, 0);
     }
@@ -69,10 +69,9 @@ public:
     }
     ScratchUse(const ScratchUse&) = delete;
     ScratchUse& operator=(const ScratchUse&) = delete;
-    Scratch& operator*() const { return s_; }
 
 private:
-    Scratch& s_;
+    ResolveScratch& s_;
 };
 
 }  // namespace
@@ -123,15 +122,18 @@ std::string AgentRegistry::listing() const {
 }
 
 std::optional<Resolution> AgentRegistry::resolve(std::string_view request) const {
+    thread_local ResolveScratch per_thread;
+    return resolve_with(request, per_thread);
+}
+
+std::optional<Resolution> AgentRegistry::resolve_with(std::string_view request, ResolveScratch& scratch) const {
     const std::vector<WordToken> tokens = tokenize_words(blank_quoted(request));
     std::vector<std::string_view> distinct_words;
     for (const WordToken& token : tokens)
         if (std::find(distinct_words.begin(), distinct_words.end(), token.normalized) == distinct_words.end())
             distinct_words.push_back(token.normalized);
 
-    thread_local Scratch per_thread;
-    const ScratchUse use(per_thread, phrases_.size(), entries_.size());
-    Scratch& scratch = *use;
+    const ScratchUse use(scratch, phrases_.size(), entries_.size());
 
     // A phrase matches when every one of its distinct tokens is a word of the request.
     for (const std::string_view word : distinct_words) {
@@ -140,8 +142,6 @@ std::optional<Resolution> AgentRegistry::resolve(std::string_view request) const
         for (const std::size_t phrase : found->second)
             if (scratch.hits[phrase]++ == 0) scratch.touched.push_back(phrase);
     }
-    // Visited in phrase order, so the marks below do not depend on the order of the words.
-    std::sort(scratch.touched.begin(), scratch.touched.end());
     for (const std::size_t id : scratch.touched) {
         const TriggerPhrase& phrase = phrases_[id];
         if (scratch.hits[id] != phrase.distinct) continue;

@@ -22,6 +22,8 @@ struct AgentEntry {
     std::vector<std::size_t> phrases;  // indices into the registry's phrase list
 };
 
+struct ResolveScratch;
+
 struct Resolution {
     std::string command;
     std::string argument;
@@ -48,6 +50,8 @@ public:
     std::optional<Resolution> resolve(std::string_view request) const;
 
 private:
+    std::optional<Resolution> resolve_with(std::string_view request, ResolveScratch& scratch) const;
+
     std::vector<AgentEntry> entries_;
     std::vector<TriggerPhrase> phrases_;
     // Each token to the phrases holding it (each phrase once), so a request only visits the

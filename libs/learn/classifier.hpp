@@ -33,6 +33,7 @@ public:
     void train_step(const FeatureVector& x, int truth);
 
 private:
+    Classification classify_with(const FeatureVector& x, std::vector<float>& scores) const;
     void add(int label, const FeatureVector& x, float sign);
 
     int labels_ = 0;
