@@ -11,6 +11,13 @@
 
 namespace kstv::test {
 
+// n words "w" separated by single spaces.
+inline std::string words(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += i == 0 ? "w" : " w";
+    return out;
+}
+
 inline std::string text_op(int32_t op, std::string_view text) {
     size_t size = 0;
     kstv_error err{};

@@ -10,6 +10,7 @@
 #include "llm_spy.hpp"
 
 using kstv::test::chat;
+using kstv::test::words;
 
 namespace {
 
@@ -23,12 +24,6 @@ struct ChatCase {
     const char* selection;
     std::string reply;
 };
-
-std::string words(int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += i == 0 ? "w" : " w";
-    return out;
-}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "text_ops.hpp"
 
 using kstv::test::text_op;
+using kstv::test::words;
 
 namespace {
 
@@ -18,12 +19,6 @@ struct OpCase {
     std::string text;
     std::string expected;
 };
-
-std::string words(int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += i == 0 ? "w" : " w";
-    return out;
-}
 
 }  // namespace
 
