@@ -196,13 +196,13 @@ TEST_F(AssistFront, GenerationOrder) {
 
 TEST_F(AssistFront, FirstFailureIsKept) {
     cloud_key();
-    // The local tier fails after a piece and the cloud serves: success, with both pieces seen.
-    local_.fail({"parte"}, "kstv_local(ollama): boom");
+    // The local tier fails and the cloud serves: success, and no error.
+    local_.fail("boom");
     Outcome o = ask("pregunta", nullptr, KSTV_ASSIST_ALLOW_CLOUD);
     EXPECT_EQ(o.result, 0);
     EXPECT_EQ(o.tier, KSTV_ASSIST_TIER_CLOUD);
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(o.pieces, (std::vector<std::string>{"parte", "Hola mundo"}));
+    EXPECT_EQ(o.pieces, std::vector<std::string>{"Hola mundo"});
 
     server_.reply_with(500, "");
     o = ask("pregunta", nullptr, KSTV_ASSIST_ALLOW_CLOUD);
@@ -213,15 +213,28 @@ TEST_F(AssistFront, FirstFailureIsKept) {
     o = ask("pregunta", nullptr, KSTV_ASSIST_ALLOW_CLOUD | KSTV_ASSIST_CLOUD_FIRST);
     EXPECT_EQ(o.err, "kstv_assist: cloud tier failed: kstv_cloud: HTTP 500");
 
-    local_.fail({}, "");
-    o = ask("pregunta", nullptr, 0);
-    EXPECT_EQ(o.err, "kstv_assist: local tier failed: unknown error");
-
     // An empty question with a context reaches the generation tiers; the cloud refuses it.
     local_.unavailable();
     o = ask(nullptr, "contexto", KSTV_ASSIST_ALLOW_CLOUD);
     EXPECT_EQ(o.err, "kstv_assist: cloud tier failed: kstv_cloud: empty prompt");
 }
+
+#ifdef KSTV_LOCAL_STANDIN
+// Only the stand-in can fail after pieces and without a message: a daemon gives pieces or an
+// error, and its errors always carry a text.
+TEST_F(AssistFront, PiecesBeforeALocalFailureAndAnEmptyMessage) {
+    cloud_key();
+    local_.fail_after({"parte"}, "kstv_local(ollama): boom");
+    Outcome o = ask("pregunta", nullptr, KSTV_ASSIST_ALLOW_CLOUD);
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.tier, KSTV_ASSIST_TIER_CLOUD);
+    EXPECT_EQ(o.pieces, (std::vector<std::string>{"parte", "Hola mundo"}));
+
+    local_.fail_after({}, "");
+    o = ask("pregunta", nullptr, 0);
+    EXPECT_EQ(o.err, "kstv_assist: local tier failed: unknown error");
+}
+#endif
 
 TEST_F(AssistFront, ContextCutForTheLocalModelOnly) {
     cloud_key();
