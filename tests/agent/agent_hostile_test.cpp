@@ -5,7 +5,7 @@
 #include <string>
 
 #include "registry.hpp"
-#include "support/mutation.hpp"
+#include "support/seeded_mutator.hpp"
 #include "tokenizer.hpp"
 
 using namespace kestova::agent;

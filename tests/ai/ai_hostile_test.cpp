@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kstv_ai.h"
-#include "support/mutation.hpp"
+#include "support/seeded_mutator.hpp"
 #include "text_ops.hpp"
 
 TEST(AiHostile, EveryOperationOnRandomText) {

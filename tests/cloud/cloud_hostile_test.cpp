@@ -6,7 +6,7 @@
 
 #include "json_text.hpp"
 #include "key.hpp"
-#include "support/mutation.hpp"
+#include "support/seeded_mutator.hpp"
 
 using namespace kestova::cloud;
 

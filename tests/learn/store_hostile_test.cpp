@@ -8,7 +8,7 @@
 #include "normalize.hpp"
 #include "features.hpp"
 #include "store.hpp"
-#include "support/mutation.hpp"
+#include "support/seeded_mutator.hpp"
 
 using kestova::learn::LearnStore;
 using kestova::learn::normalize_text;
