@@ -25,10 +25,10 @@ TEST(CloudConcurrency, ParallelGenerations) {
     kstv::test::TempDir dir;
     kstv::test::FakeHttpsServer server(dir.str());
     // The answer repeats the request's text, so each thread can check it got its own.
-    server.reply_with([](const kstv::test::HttpRequest& request) {
+    server.reply_with([](const kstv::test::EndpointRequest& request) {
         const std::size_t at = request.body.find("\"text\":\"");
         const std::string text = request.body.substr(at + 8, request.body.find('"', at + 8) - at - 8);
-        return kstv::test::HttpReply{200, "{\"text\":\"echo " + text + "\"}"};
+        return kstv::test::EndpointReply{200, "{\"text\":\"echo " + text + "\"}"};
     });
     kstv::test::ScopedEnv env;
     env.set("KESTOVA_CLOUD_AI_KEY", "k");

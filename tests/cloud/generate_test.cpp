@@ -20,8 +20,8 @@
 
 namespace fs = std::filesystem;
 using kstv::test::FakeHttpsServer;
-using kstv::test::HttpReply;
-using kstv::test::HttpRequest;
+using kstv::test::EndpointReply;
+using kstv::test::EndpointRequest;
 using kstv::test::ScopedEnv;
 using kstv::test::TempDir;
 
@@ -151,7 +151,7 @@ namespace {
 
 struct ReplyCase {
     const char* what;
-    HttpReply reply;
+    EndpointReply reply;
     const char* message;
 };
 
@@ -175,7 +175,7 @@ TEST_F(CloudGenerate, FailedReplies) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        server_.reply_with([&c](const HttpRequest&) { return c.reply; });
+        server_.reply_with([&c](const EndpointRequest&) { return c.reply; });
         const Call call = generate_keeping("sekrit-key");
         EXPECT_EQ(call.result, 1);
         EXPECT_EQ(call.err, c.message);

@@ -30,13 +30,13 @@
 
 namespace kstv::test {
 
-struct HttpRequest {
+struct EndpointRequest {
     std::string request_line;  // "POST /path HTTP/1.1"
     std::string headers;       // the header lines as received, each ending in CR LF
     std::string body;
 };
 
-struct HttpReply {
+struct EndpointReply {
     int status = 200;
     std::string body;
     // When set, the reply claims this many body bytes but the connection closes after `body`.
@@ -66,15 +66,15 @@ public:
     int port() const { return port_; }
     const std::string& ca_file() const { return ca_file_; }
 
-    void reply_with(std::function<HttpReply(const HttpRequest&)> handler) {
+    void reply_with(std::function<EndpointReply(const EndpointRequest&)> handler) {
         std::lock_guard lock(lock_);
         handler_ = std::move(handler);
     }
     void reply_with(int status, std::string body) {
-        reply_with([status, body](const HttpRequest&) { return HttpReply{status, body}; });
+        reply_with([status, body](const EndpointRequest&) { return EndpointReply{status, body}; });
     }
 
-    std::vector<HttpRequest> requests() const {
+    std::vector<EndpointRequest> requests() const {
         std::lock_guard lock(lock_);
         return requests_;
     }
@@ -166,7 +166,7 @@ private:
         std::size_t head_end;
         while ((head_end = raw.find("\r\n\r\n")) == std::string::npos)
             if (!read_more(tls, raw)) return;
-        HttpRequest request;
+        EndpointRequest request;
         const std::size_t line_end = raw.find("\r\n");
         request.request_line = raw.substr(0, line_end);
         request.headers = raw.substr(line_end + 2, head_end + 2 - (line_end + 2));
@@ -175,13 +175,13 @@ private:
             if (!read_more(tls, raw)) break;
         request.body = raw.substr(head_end + 4);
 
-        std::function<HttpReply(const HttpRequest&)> handler;
+        std::function<EndpointReply(const EndpointRequest&)> handler;
         {
             std::lock_guard lock(lock_);
             requests_.push_back(request);
             handler = handler_;
         }
-        const HttpReply reply = handler ? handler(request) : HttpReply{404, ""};
+        const EndpointReply reply = handler ? handler(request) : EndpointReply{404, ""};
         const std::size_t claimed = reply.claimed_length > 0 ? reply.claimed_length : reply.body.size();
         std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Fake\r\nContent-Type: application/json\r\n" +
                           "Content-Length: " + std::to_string(claimed) + "\r\nConnection: close\r\n\r\n" + reply.body;
@@ -199,8 +199,8 @@ private:
     std::atomic<bool> stopping_{false};
     std::thread thread_;
     mutable std::mutex lock_;
-    std::function<HttpReply(const HttpRequest&)> handler_;  // guarded by lock_
-    std::vector<HttpRequest> requests_;                     // guarded by lock_
+    std::function<EndpointReply(const EndpointRequest&)> handler_;  // guarded by lock_
+    std::vector<EndpointRequest> requests_;                     // guarded by lock_
 };
 
 }  // namespace kstv::test
