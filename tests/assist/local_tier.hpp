@@ -66,7 +66,7 @@ public:
 
     void unavailable() { env_.set("KESTOVA_DISABLE_OLLAMA", "1"); }
     void answer(const std::vector<std::string>& pieces) {
-        daemon_.set_pieces(pieces, 0);
+        daemon_.set_pieces(pieces, 20);  // apart, so each arrives as a piece of its own
         serve();
     }
     void fail(const std::string& error) {
