@@ -38,6 +38,17 @@ std::size_t value_end(std::string_view body, std::size_t start) {
     return i < body.size() ? i : body.size();
 }
 
+// A code point as UTF-8; a lone surrogate is encoded like any other code point (three bytes).
+void append_code_point(std::string& out, uint32_t cp) {
+    if (cp < 0xD800 || cp > 0xDFFF) {
+        kstv::platform::append_utf8(out, cp);
+        return;
+    }
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+}
+
 }  // namespace
 
 std::string escape_json_string(std::string_view text) {
@@ -95,7 +106,7 @@ std::string unescape_json_string(std::string_view text) {
                         i += 6;
                     }
                 }
-                kstv::platform::append_utf8(out, cp);  // a lone surrogate becomes U+FFFD
+                append_code_point(out, cp);
                 break;
             }
             default: out += e;  // \" \\ \/ and any other byte stand for themselves

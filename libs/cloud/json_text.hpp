@@ -12,8 +12,8 @@ namespace kestova::cloud {
 std::string escape_json_string(std::string_view text);
 
 // The text of a JSON string body. Unknown escapes give the escaped byte, a trailing backslash is
-// dropped, "\u" without four hex digits gives "u"; a surrogate pair gives its one code point and a
-// lone surrogate U+FFFD, so the result never holds an encoded surrogate.
+// dropped, "\u" without four hex digits gives "u"; a surrogate pair gives its one code point, and
+// a lone surrogate is encoded as it stands.
 std::string unescape_json_string(std::string_view text);
 
 // Every string value of a "text" member, in reply order, joined without separators.

@@ -38,9 +38,9 @@ TEST(CloudJson, Unescape) {
         {"\\u00E9\\u0041", "\xC3\xA9" "A"},
         {"\\u20AC", "\xE2\x82\xAC"},
         {"\\ud83d\\ude00", "\xF0\x9F\x98\x80"},
-        {"\\uD83D", "\xEF\xBF\xBD"},           // a lone high surrogate
-        {"\\ude00x", "\xEF\xBF\xBD" "x"},      // a lone low surrogate
-        {"\\ud83d\\u0041", "\xEF\xBF\xBD" "A"},  // a high surrogate without its partner
+        {"\\uD83D", "\xED\xA0\xBD"},           // a lone high surrogate, encoded as it stands
+        {"\\ude00x", "\xED\xB8\x80" "x"},      // a lone low surrogate
+        {"\\ud83d\\u0041", "\xED\xA0\xBD" "A"},  // a high surrogate without its partner
         {"\\u12", "u12"},
         {"\\u12G4", "u12G4"},
         {"\\u", "u"},
