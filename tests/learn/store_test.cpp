@@ -18,20 +18,22 @@ struct Prediction {
     double confidence = -1;
 };
 
-Prediction predict(const kstv_learn* store, const char* phrase) {
+using Lookup = int32_t (*)(const kstv_learn*, const char*, char*, size_t, double*);
+
+Prediction look_up(Lookup lookup, const kstv_learn* store, const char* text) {
     Prediction p;
-    char buffer[256] = "unchanged";
-    p.found = kstv_learn_predict_command(store, phrase, buffer, sizeof buffer, &p.confidence);
+    char buffer[512] = "unchanged";
+    p.found = lookup(store, text, buffer, sizeof buffer, &p.confidence);
     if (p.found) p.command = buffer;
     return p;
 }
 
+Prediction predict(const kstv_learn* store, const char* phrase) {
+    return look_up(kstv_learn_predict_command, store, phrase);
+}
+
 Prediction recall(const kstv_learn* store, const char* question) {
-    Prediction p;
-    char buffer[512] = "unchanged";
-    p.found = kstv_learn_recall_answer(store, question, buffer, sizeof buffer, &p.confidence);
-    if (p.found) p.command = buffer;
-    return p;
+    return look_up(kstv_learn_recall_answer, store, question);
 }
 
 }  // namespace
