@@ -104,6 +104,15 @@ KSTV_API uint64_t kstv_sheet_data_revision(kstv_sheet* sheet);
  * Cells that only carry a number format do not count. Null outputs are skipped. */
 KSTV_API void kstv_sheet_used_bounds(kstv_sheet* sheet, int32_t* out_max_col, int32_t* out_max_row,
                                      int32_t* out_count);
+/* Walks the cells kstv_sheet_used_bounds counts within the rectangle first_col..last_col,
+ * first_row..last_row (clipped to the grid), in row order: row by row, each row by column. Start
+ * with *io_col = *io_row = -1 (any negative row starts over; a negative column starts its row);
+ * each call moves them to the next such cell after (*io_col, *io_row) and returns 1, or returns
+ * 0 with them untouched when none is left, for an empty rectangle, an unknown handle or a null
+ * pointer. Keeps no state: the sheet may change between calls, and a cell emptied meanwhile is
+ * not answered. A walk costs by the cells present, not by the area. */
+KSTV_API int32_t kstv_sheet_next_cell(kstv_sheet* sheet, int32_t first_col, int32_t first_row, int32_t last_col,
+                                      int32_t last_row, int32_t* io_col, int32_t* io_row);
 
 /* ---- Cells ---- */
 

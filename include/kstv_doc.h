@@ -6,10 +6,11 @@
  * It always holds at least one paragraph. Offsets and lengths are in bytes.
  *
  * Four edits change the text: insert, erase, split and merge. Each one that is accepted is
- * applied, recorded on the undo stack (at most 200 records are kept; the oldest go first),
- * clears the redo stack, moves the caret and sets the dirty flag. A rejected edit changes
- * nothing. Undo and redo apply a record's inverse or the record again, move the caret and set
- * the dirty flag as well; only kstv_text_document_clear_dirty clears it.
+ * applied, recorded on the undo stack as one step (at most 200 steps are kept; the oldest go
+ * first), clears the redo stack, moves the caret and sets the dirty flag. A rejected edit changes
+ * nothing. The records of a group (see History) make a single step. Undo and redo apply a step's
+ * inverse or the step again, move the caret and set the dirty flag as well; only
+ * kstv_text_document_clear_dirty clears it.
  *
  * Handles are checked against a process-wide table on every call; a handle value is never
  * handed out twice in the process, so a destroyed handle stays unknown for good. Unknown
@@ -84,9 +85,23 @@ KSTV_API kstv_result kstv_text_document_split_paragraph(kstv_text_document* doc,
 KSTV_API kstv_result kstv_text_document_merge_paragraphs(kstv_text_document* doc, int32_t paragraph,
                                                          kstv_error* error);
 
-/* ---- History ------------------------------------------------------------------------------- */
+/* ---- History -------------------------------------------------------------------------------
+ * A group gathers the edits recorded between kstv_text_document_begin_group and the matching
+ * kstv_text_document_end_group into one step, for undo, redo and the 200-step limit alike (a
+ * command that makes many edits is then undone by one undo). Groups nest: only the outermost
+ * pair makes a step, and a group without an accepted edit records nothing. Undo and redo close
+ * every open group before they act.
+ */
 
-/* Undoes the newest record (or redoes the newest undone one). KSTV_OK, or KSTV_ERR_NOT_FOUND
+/* Opens a group, or one more level of the open one. KSTV_OK, or KSTV_ERR_NOT_FOUND for an
+ * unknown handle. */
+KSTV_API kstv_result kstv_text_document_begin_group(kstv_text_document* doc);
+
+/* Closes the innermost open group. KSTV_OK; KSTV_ERR_INVALID_ARG when no group is open (also
+ * when an undo or redo closed it); KSTV_ERR_NOT_FOUND for an unknown handle. */
+KSTV_API kstv_result kstv_text_document_end_group(kstv_text_document* doc);
+
+/* Undoes the newest step (or redoes the newest undone one). KSTV_OK, or KSTV_ERR_NOT_FOUND
  * when there is nothing to do or the handle is unknown. */
 KSTV_API kstv_result kstv_text_document_undo(kstv_text_document* doc);
 KSTV_API kstv_result kstv_text_document_redo(kstv_text_document* doc);

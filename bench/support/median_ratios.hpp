@@ -39,6 +39,12 @@ public:
         }
     }
 
+    // The median time of a benchmark in its own display unit, or -1 when it did not run.
+    double median(const std::string& name) const {
+        const auto found = times_.find(name);
+        return found == times_.end() ? -1.0 : found->second;
+    }
+
 private:
     std::map<std::string, double> times_;
 };

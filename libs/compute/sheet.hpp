@@ -26,6 +26,7 @@
 #include "engine.hpp"
 #include "kstv_compute.h"
 #include "recalc_plan.hpp"
+#include "row_order_index.hpp"
 
 namespace kestova::compute::internal {
 
@@ -141,9 +142,9 @@ struct WalkBuffers {
 struct Sheet {
     explicit Sheet(SheetId id_) : id(id_) {}
     const SheetId id;
-    // Create cells through cell() so that the sorted key index knows of them. Cells are never
+    // Create cells through cell() so that the sorted key indexes know of them. Cells are never
     // erased one by one; replacing the whole map raises `cells_generation`, so that pointers to
-    // cells kept by compiled formulas are looked up again.
+    // cells kept by compiled formulas and by `cells_by_row` are looked up again.
     using CellMap = std::unordered_map<CellKey, Cell, std::hash<CellKey>, std::equal_to<CellKey>,
                                        CellArenaAllocator<std::pair<const CellKey, Cell>>>;
     CellMap cells;
@@ -151,6 +152,8 @@ struct Sheet {
     // Every key of `cells` in ascending order (column by column), rebuilt when keys changed.
     std::vector<CellKey> sorted_keys;
     bool keys_dirty = false;
+    // The cells in row order, for kstv_sheet_next_cell.
+    RowOrderIndex cells_by_row;
 
     // The highest used column and row and the count of non-empty cells, kept up to date as cells
     // change kind (note_kind_change); `valid` false means they are counted again at the next read.
@@ -178,6 +181,7 @@ struct Sheet {
         if (inserted) {
             keys_dirty = true;
             ++graph_epoch;
+            cells_by_row.note_new_cell(k, &it->second);
         }
         return it->second;
     }
@@ -370,6 +374,10 @@ Value read_cell_value(const Sheet& sheet, int32_t col, int32_t row);
 // another sheet is only read.
 void occupied_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bool own);
 Value resolved_range_value(const ResolvedRange& range);
+// The first non-empty cell of the rectangle (clipped to the grid, not empty) after (col, row) in
+// row order; a negative row starts at the rectangle's first cell, a negative column at the row's
+// first. False when there is none. Caller holds the sheet's mutex (cell_walk.cpp).
+bool next_occupied_cell(Sheet& sheet, const Rect& rect, int32_t& col, int32_t& row);
 void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* follow_ups);
 // A formula's result when it is a plain number. A formula's text is empty unless its result is
 // an error or a text, so the text (further into the cell) is touched only then.

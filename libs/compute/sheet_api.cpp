@@ -183,6 +183,28 @@ KSTV_API void kstv_sheet_used_bounds(kstv_sheet* sheet, int32_t* out_max_col, in
     if (out_count) *out_count = n;
 }
 
+KSTV_API int32_t kstv_sheet_next_cell(kstv_sheet* sheet, int32_t first_col, int32_t first_row, int32_t last_col,
+                                      int32_t last_row, int32_t* io_col, int32_t* io_row) {
+    if (!io_col || !io_row) return 0;
+    try {
+        const ci::Rect rect{std::max(first_col, 0), std::max(first_row, 0), std::min(last_col, ci::kMaxColumns - 1),
+                            std::min(last_row, ci::kMaxRows - 1)};
+        if (rect.c1 > rect.c2 || rect.r1 > rect.r2) return 0;
+        ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet));
+        if (!s) return 0;
+        int32_t col = *io_col, row = *io_row;
+        {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            if (!ci::next_occupied_cell(*s, rect, col, row)) return 0;
+        }
+        *io_col = col;
+        *io_row = row;
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
 // ---- Cells ----
 
 KSTV_API kstv_result kstv_sheet_set_cell(kstv_sheet* sheet, int32_t col, int32_t row, const char* text,

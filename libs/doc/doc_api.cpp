@@ -116,6 +116,19 @@ KSTV_API kstv_result kstv_text_document_merge_paragraphs(kstv_text_document* doc
     return run_edit(doc, error, "merge rejected", [&](TextDocument& d) { return d.merge(paragraph); });
 }
 
+KSTV_API kstv_result kstv_text_document_begin_group(kstv_text_document* handle) {
+    const DocPtr doc = lookup(handle);
+    if (!doc) return KSTV_ERR_NOT_FOUND;
+    doc->begin_group();
+    return KSTV_OK;
+}
+
+KSTV_API kstv_result kstv_text_document_end_group(kstv_text_document* handle) {
+    const DocPtr doc = lookup(handle);
+    if (!doc) return KSTV_ERR_NOT_FOUND;
+    return doc->end_group() ? KSTV_OK : KSTV_ERR_INVALID_ARG;
+}
+
 KSTV_API kstv_result kstv_text_document_undo(kstv_text_document* doc) {
     return run_history(doc, [](TextDocument& d) { return d.undo(); });
 }

@@ -27,6 +27,8 @@ public:
     bool split(int32_t paragraph, int32_t offset);
     bool merge(int32_t paragraph);
 
+    void begin_group() { history_.begin_group(); }
+    bool end_group() { return history_.end_group(); }
     bool undo() { return history_.undo(); }
     bool redo() { return history_.redo(); }
     bool can_undo() const { return history_.can_undo(); }

@@ -15,10 +15,24 @@
 
 #include "activations.hpp"
 #include "gguf_reader.hpp"
+#include "quant_dot.hpp"
 
 namespace kstv_llm {
 
 class Backend;
+
+// The scratch of the batched products, kept from one product to the next. It belongs to the
+// model and goes with it: per-thread buffers would outlive the model on the long-lived threads
+// that load, run and free models one after another.
+struct ProductScratch {
+    Q8Rows token_codes;  // the tokens quantized to 8 bits for the integer products
+    struct Block {
+        int job;
+        int32_t r0, nr;
+    };
+    std::vector<Block> panel_order;                // the blocks of rows of one panel pass
+    std::vector<std::vector<float>> panel_rows;    // decoded rows, one buffer per worker slot
+};
 
 // The weights and per-layer facts of one decoder layer. Pointers are null when not bound.
 struct LayerWeights {
@@ -258,6 +272,7 @@ public:
     std::vector<float> batch_scratch;
     // The tokens of the batched products packed into groups, kept between products.
     std::vector<float> panel_tokens;
+    ProductScratch product_scratch;
     std::vector<float> bx, bxb, bq, bk, bv, battn, bproj, bgate, bup, bact, bout, bple;
     std::vector<float> bmoe_logits, bmoe_in, bmoe_gate, bmoe_up, bmoe_out, bmoe_assign;
     std::vector<int32_t> bmoe_index;

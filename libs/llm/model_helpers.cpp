@@ -204,7 +204,7 @@ bool panel_ready(const Tensor& W, int32_t n_in, int32_t n_out, int64_t& rb) {
 // worker gets several, so a thread the system holds back delays little. Each output is
 // computed the same way whichever thread takes its block.
 void run_panels(Backend& backend, const PanelKernels& panels, const PanelJob* jobs, int count, const float* packed,
-                int32_t n_in, int32_t n_tokens) {
+                int32_t n_in, int32_t n_tokens, ProductScratch& scratch) {
     const int threads = std::max(1, backend.n_threads());
     int64_t rows = 0;
     for (int j = 0; j < count; ++j) rows += jobs[j].n_out;
@@ -213,11 +213,8 @@ void run_panels(Backend& backend, const PanelKernels& panels, const PanelJob* jo
     // The blocks in order of job and row; the last rows of the set, about one full block per
     // worker, go in quarter blocks (whole steps), so that the workers finish close together.
     const int32_t tail = std::max(kPanelRowStep, block / 4 / kPanelRowStep * kPanelRowStep);
-    struct Block {
-        int job;
-        int32_t r0, nr;
-    };
-    static thread_local std::vector<Block> order;
+    using Block = ProductScratch::Block;
+    std::vector<Block>& order = scratch.panel_order;
     order.clear();
     int64_t left = rows;
     for (int j = 0; j < count; ++j)
@@ -231,9 +228,12 @@ void run_panels(Backend& backend, const PanelKernels& panels, const PanelJob* jo
     const Block* list = order.data();
     const int blocks = static_cast<int>(order.size());
     std::atomic<int> next{0};
-    backend.parallel_tasks(std::min(blocks, threads), [&](int, int) {
-        // Each worker's own decoded rows (for the types decoded whole), kept between products.
-        static thread_local std::vector<float> decoded;
+    const int slots = std::min(blocks, threads);
+    if (scratch.panel_rows.size() < static_cast<size_t>(slots)) scratch.panel_rows.resize(static_cast<size_t>(slots));
+    backend.parallel_tasks(slots, [&](int slot, int) {
+        // Each worker's own decoded rows (for the types decoded whole), kept between products;
+        // every call of the pass has a range of its own, so its first index names its buffer.
+        std::vector<float>& decoded = scratch.panel_rows[static_cast<size_t>(slot)];
         // Block blk's job, first row and row count.
         auto locate = [&](int blk, int& j, int32_t& r0, int32_t& nr) {
             j = list[blk].job;
@@ -287,7 +287,7 @@ void run_panels(Backend& backend, const PanelKernels& panels, const PanelJob* jo
 // multiplied with tiles of tokens, so that both stay in the core's cache; rows are spread over
 // the backend's workers.
 bool project_decoded(Backend& backend, float* out, const Tensor& W, const float* X, int32_t n_in, int32_t n_out,
-                     int32_t n_tokens, std::vector<float>& packed_storage) {
+                     int32_t n_tokens, std::vector<float>& packed_storage, ProductScratch& scratch) {
     const int64_t rb = row_bytes(W.type, n_in);
     if (W.type == TYPE_F32 || rb <= 0 || W.data == nullptr || W.nbytes / static_cast<uint64_t>(rb) < static_cast<uint64_t>(n_out))
         return false;
@@ -295,9 +295,7 @@ bool project_decoded(Backend& backend, float* out, const Tensor& W, const float*
     if (integer_product(W.type, n_in)) {
         // Every token quantized once; blocks of rows unpacked to bytes once and multiplied with
         // tiles of tokens by the integer tile product.
-        // One buffer per calling thread, named through a reference so the workers see this one.
-        static thread_local Q8Rows quantized;
-        Q8Rows& xq = quantized;
+        Q8Rows& xq = scratch.token_codes;
         const QuantKernelSet& k = active_quant_kernels();
         xq.prepare(n_in, n_tokens, k.tile_group);
         backend.parallel_tasks(n_tokens, [&](int begin, int end) {
@@ -322,7 +320,7 @@ bool project_decoded(Backend& backend, float* out, const Tensor& W, const float*
         const PanelJob job{out, &W, rb, n_out};
         float* packed = aligned_floats(packed_storage, grouped_len(n_in, n_tokens));
         pack_tokens(backend, *panels, X, n_in, n_tokens, packed);
-        run_panels(backend, *panels, &job, 1, packed, n_in, n_tokens);
+        run_panels(backend, *panels, &job, 1, packed, n_in, n_tokens, scratch);
         return true;
     }
     const KernelSet& kernels = active_kernels();
@@ -370,7 +368,7 @@ void Model::project_rows_set(const Projection* set, int count, const float* X, i
     if (together) {
         float* packed = aligned_floats(panel_tokens, grouped_len(n_in, n_tokens));
         pack_tokens(*backend, *panels, X, n_in, n_tokens, packed);
-        run_panels(*backend, *panels, jobs, count, packed, n_in, n_tokens);
+        run_panels(*backend, *panels, jobs, count, packed, n_in, n_tokens, product_scratch);
         return;
     }
     for (int j = 0; j < count; ++j) project_rows(set[j].out, *set[j].W, X, n_in, set[j].n_out, n_tokens);
@@ -393,7 +391,7 @@ bool Model::ffn_panels(const LayerWeights& L, const float* XB, float* OUT, int32
     gate_up[1].out = aligned_floats(bup, len);
     float* act = aligned_floats(bact, len);
     pack_tokens(*backend, *panels, XB, E, T, packed);
-    run_panels(*backend, *panels, gate_up, 2, packed, E, T);
+    run_panels(*backend, *panels, gate_up, 2, packed, E, T, product_scratch);
     const float* g = gate_up[0].out;
     const float* u = gate_up[1].out;
     const int64_t group_len = static_cast<int64_t>(F) * kPanelGroup;
@@ -405,7 +403,7 @@ bool Model::ffn_panels(const LayerWeights& L, const float* XB, float* OUT, int32
                 silu_mul_values(act + from, g + from, u + from, static_cast<int32_t>(group_len));
         }
     });
-    run_panels(*backend, *panels, &down, 1, act, F, T);
+    run_panels(*backend, *panels, &down, 1, act, F, T, product_scratch);
     return true;
 }
 
@@ -423,7 +421,7 @@ void Model::project_rows(float* out, const Tensor& W, const float* X, int32_t n_
         backend->mat_mul(out, W, X, n_in, n_out);
         return;
     }
-    if (n_tokens >= 4 && project_decoded(*backend, out, W, X, n_in, n_out, n_tokens, panel_tokens)) return;
+    if (n_tokens >= 4 && project_decoded(*backend, out, W, X, n_in, n_out, n_tokens, panel_tokens, product_scratch)) return;
     batch_scratch.resize(static_cast<size_t>(n_tokens) * static_cast<size_t>(n_out));
     backend->mat_mul_batch(batch_scratch.data(), W, X, n_in, n_out, n_tokens);
     for (int32_t r = 0; r < n_out; ++r)

@@ -1,5 +1,7 @@
 #include "kstv_platform/utf8.hpp"
 
+#include <cstring>
+
 namespace kstv::platform {
 
 std::size_t utf8_prefix_length(std::string_view text, std::size_t max_bytes) {
@@ -16,8 +18,20 @@ std::size_t utf8_prefix_length(std::string_view text, std::size_t max_bytes) {
     return cut;
 }
 
+void copy_text_cut(char* out, std::size_t capacity, std::string_view text) {
+    if (out == nullptr || capacity == 0) return;
+    const std::size_t n = utf8_prefix_length(text, capacity - 1);
+    if (n > 0) std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
 void append_utf8(std::string& out, std::uint32_t cp) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    append_code_point_bytes(out, cp);
+}
+
+void append_code_point_bytes(std::string& out, std::uint32_t cp) {
+    if (cp > 0x10FFFF) cp = 0xFFFD;
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {

@@ -55,4 +55,36 @@ TEST(SheetConcurrency, SheetsOnThreadsShareTheRegistries) {
     EXPECT_EQ(failures.load(), 0);
 }
 
+// One thread walks a sheet while another fills and empties its cells: every answer is a cell
+// in the rectangle, in row order within each walk, and the walk always ends.
+TEST(SheetConcurrency, WalkWhileAnotherThreadEditsTheSheet) {
+    kstv_sheet* s = kstv_sheet_create();
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0};
+    std::thread editor([&] {
+        for (int i = 0; i < 4000; ++i) {
+            const int32_t c = (i * 7) % 50, r = (i * 13) % 200;
+            kstv_sheet_set_cell(s, c, r, i % 3 == 0 ? "" : "1", nullptr);
+        }
+        done.store(true);
+    });
+    int walks = 0;
+    while (!done.load() || walks < 3) {
+        int32_t col = -1, row = -1, steps = 0;
+        int64_t last = -1;
+        while (kstv_sheet_next_cell(s, 0, 0, 49, 199, &col, &row) == 1) {
+            const int64_t at = int64_t{row} * 50 + col;
+            if (col < 0 || col > 49 || row < 0 || row > 199 || at <= last || ++steps > 10000) {
+                failures.fetch_add(1);
+                break;
+            }
+            last = at;
+        }
+        ++walks;
+    }
+    editor.join();
+    kstv_sheet_destroy(s);
+    EXPECT_EQ(failures.load(), 0);
+}
+
 }  // namespace

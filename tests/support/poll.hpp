@@ -1,6 +1,8 @@
 // Waiting in tests for something another thread makes true.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -25,6 +27,19 @@ inline std::string read_text(const std::string& path) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+// Replaces the file's bytes; false when it cannot be written.
+inline bool write_text(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return static_cast<bool>(out.flush());
+}
+
+// True when something, a dangling link included, stands at path.
+inline bool path_exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace kstv::test

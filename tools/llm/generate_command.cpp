@@ -9,6 +9,7 @@
 #include "gguf_writer.hpp"
 #include "kstv_llm.h"
 #include "tensor_types.hpp"
+#include "tiny_model.hpp"
 
 namespace kstv_llm::tooling {
 
@@ -53,39 +54,8 @@ int generate_command(int argc, char** argv) {
 }
 
 int write_tiny_command(const char* path) {
-    const int E = 64, H = 4, F = 128, L = 2;
-    std::vector<std::string> tokens = {"<s>", "</s>", " "};
-    for (char c = 'a'; c <= 'z'; ++c) tokens.push_back(std::string(1, c));
-    for (const char* t : {"ho", "la", "hola", "\xC3\xB1", "\xC3", "\xB1"}) tokens.push_back(t);
-    const int V = static_cast<int>(tokens.size());
-    GGUFWriter w;
-    w.set_string("general.architecture", "llama");
-    w.set_string("general.name", "kstv tiny model");
-    w.set_u32("llama.context_length", 256);
-    w.set_u32("llama.embedding_length", E);
-    w.set_u32("llama.block_count", L);
-    w.set_u32("llama.attention.head_count", H);
-    w.set_u32("llama.feed_forward_length", F);
-    w.set_string("tokenizer.ggml.model", "llama");
-    w.set_strings("tokenizer.ggml.tokens", tokens);
-    w.set_u32("tokenizer.ggml.bos_token_id", 0);
-    w.set_u32("tokenizer.ggml.eos_token_id", 1);
-    uint32_t seed = 1;
-    w.add_random_tensor("token_embd.weight", TYPE_Q8_0, {E, V}, seed++);
-    w.add_random_tensor("output.weight", TYPE_Q8_0, {E, V}, seed++);
-    w.add_tensor("output_norm.weight", TYPE_F32, {E}, std::vector<float>(E, 1.0f));
-    for (int i = 0; i < L; ++i) {
-        const std::string p = "blk." + std::to_string(i) + ".";
-        w.add_tensor(p + "attn_norm.weight", TYPE_F32, {E}, std::vector<float>(E, 1.0f));
-        w.add_tensor(p + "ffn_norm.weight", TYPE_F32, {E}, std::vector<float>(E, 1.0f));
-        for (const char* m : {"attn_q.weight", "attn_k.weight", "attn_v.weight", "attn_output.weight"})
-            w.add_random_tensor(p + m, TYPE_Q8_0, {E, E}, seed++, 0.3f);
-        w.add_random_tensor(p + "ffn_gate.weight", TYPE_Q4_0, {E, F}, seed++, 0.3f);
-        w.add_random_tensor(p + "ffn_up.weight", TYPE_Q4_0, {E, F}, seed++, 0.3f);
-        w.add_random_tensor(p + "ffn_down.weight", TYPE_Q4_0, {F, E}, seed++, 0.3f);
-    }
     std::string error;
-    if (!w.write(path, &error)) {
+    if (!tiny_model().write(path, &error)) {
         std::fprintf(stderr, "kstv-llm: %s\n", error.c_str());
         return 1;
     }

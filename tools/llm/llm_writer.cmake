@@ -4,7 +4,8 @@ if(NOT TARGET kstv_llm_writer)
   add_library(kstv_llm_writer STATIC
     ${CMAKE_SOURCE_DIR}/tools/llm/gguf_writer.cpp
     ${CMAKE_SOURCE_DIR}/tools/llm/gguf_writer_remove.cpp
-    ${CMAKE_SOURCE_DIR}/tools/llm/quantize.cpp)
+    ${CMAKE_SOURCE_DIR}/tools/llm/quantize.cpp
+    ${CMAKE_SOURCE_DIR}/tools/llm/tiny_model.cpp)
   target_include_directories(kstv_llm_writer PUBLIC ${CMAKE_SOURCE_DIR}/tools/llm)
   target_link_libraries(kstv_llm_writer PUBLIC kstv_llm_core)
 endif()

@@ -12,7 +12,16 @@ namespace kstv::platform {
 // boundary (never inside a multi-byte sequence). Returns its length in bytes.
 std::size_t utf8_prefix_length(std::string_view text, std::size_t max_bytes);
 
+// Copies `text` into the caller's character buffer of `capacity` bytes: at most capacity - 1
+// bytes, cut at a character boundary, and a terminating zero. A null buffer or a zero capacity
+// writes nothing.
+void copy_text_cut(char* out, std::size_t capacity, std::string_view text);
+
 // Appends code point `cp` as UTF-8; a surrogate or a value above U+10FFFF becomes U+FFFD.
 void append_utf8(std::string& out, std::uint32_t cp);
+
+// Appends the UTF-8 bytes of `cp` as it is, a surrogate included (for texts that carry lone
+// surrogates through, such as JSON escapes); a value above U+10FFFF becomes U+FFFD.
+void append_code_point_bytes(std::string& out, std::uint32_t cp);
 
 }  // namespace kstv::platform
