@@ -283,3 +283,18 @@ TEST(SampleHelpers, CitationAndReportParagraphs) {
 
 }  // namespace
 }  // namespace kestova::writer::test
+
+namespace kestova::writer::test {
+namespace {
+
+TEST_F(PrimitivesTest, ListsKeepTheirLimits) {
+    editor.track_changes = true;
+    set_text({"x"});
+    for (int i = 0; i < 600; ++i) editor.track_change(i % 2, "d", false);
+    EXPECT_EQ(editor.tracked_changes.size(), 500u);
+    for (int i = 0; i < 250; ++i) editor.apply_sel_toggle(records::kBold);
+    EXPECT_EQ(editor.format_undo.size(), 200u);
+}
+
+}  // namespace
+}  // namespace kestova::writer::test
