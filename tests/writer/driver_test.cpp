@@ -1,13 +1,9 @@
 // writer-driver scripts against an editor in a toolkit window under the offscreen driver: the
 // primitives' table, formats that follow their text, keys, the clipboard, find and the status line.
-#include <stdio.h>
-#include <sys/wait.h>
-
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "editor_support.hpp"
+#include "support/script_tool.hpp"
 
 namespace kestova::writer::test {
 namespace {
@@ -24,23 +20,10 @@ protected:
     // The script's answers, one JSON object per line.
     std::vector<json> run(const std::string& script, const std::string& args = "--lang es",
                           const std::string& resources = source_resources()) {
-        const std::string path = (dir / "script.txt").string();
-        std::ofstream(path) << script;
-        const std::string command = "LOCALAPPDATA='" + dir.str() + "' HOME='" + dir.str() + "' '" +
-                                    KSTV_WRITER_DRIVER + "' --resources '" + resources + "' " + args + " '" + path +
-                                    "' 2>/dev/null";
-        std::vector<json> out;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return out;
-        char buf[1 << 16];
-        std::string text;
-        size_t n = 0;
-        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
-        exit_code = pclose(pipe);
-        std::istringstream lines(text);
-        std::string line;
-        while (std::getline(lines, line)) out.push_back(json::parse(line, nullptr, false));
-        return out;
+        const auto answers =
+            kstv::test::run_script_tool(dir, KSTV_WRITER_DRIVER, script, "--resources '" + resources + "' " + args);
+        exit_code = answers.exit_code;
+        return answers.lines;
     }
     kstv::test::TempDir dir;
     int exit_code = -1;

@@ -1,22 +1,12 @@
 // Character and key input: UTF-16 units joined into code points, caret and selection keys,
 // Backspace and Delete by whole characters, and the two undo histories.
+#include "byte_hex.hpp"
 #include "editor_support.hpp"
 
 namespace kestova::writer::test {
 namespace {
 
 class KeyboardTest : public EditorTest {};
-
-std::string hex(const std::string& bytes) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : bytes) {
-        if (!out.empty()) out += ' ';
-        out += kHex[static_cast<unsigned char>(c) >> 4];
-        out += kHex[static_cast<unsigned char>(c) & 0xF];
-    }
-    return out;
-}
 
 TEST_F(KeyboardTest, ShiftLeftSelectsWholeCharacters) {
     type(editor, u"h\u00e9llo");
@@ -41,14 +31,14 @@ TEST_F(KeyboardTest, SurrogatesBecomeOneCodePointOrTheReplacementCharacter) {
     for (const Case& c : cases) {
         editor.new_document();
         type(editor, c.units);
-        EXPECT_EQ(hex(editor.read_paragraph(0)), c.bytes);
+        EXPECT_EQ(hex_of(editor.read_paragraph(0)), c.bytes);
     }
 }
 
 TEST_F(KeyboardTest, SurrogatesJoinInTheFindText) {
     editor.find_bar_open = true;
     type(editor, u"\U0001F600");
-    EXPECT_EQ(hex(editor.find_text), "F0 9F 98 80");
+    EXPECT_EQ(hex_of(editor.find_text), "F0 9F 98 80");
     EXPECT_EQ(editor.read_paragraph(0), "");
 }
 

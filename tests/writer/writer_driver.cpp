@@ -31,14 +31,17 @@
 #include <string>
 
 #include "app_shell/ui_language.hpp"
+#include "byte_hex.hpp"
 #include "editor_window.hpp"
 #include "kstv_platform/folders.hpp"
 #include "kstv_runtime.h"
 #include "kstv_ui_test.h"
+#include "support/script_input.hpp"
 #include "para_ops.hpp"
 #include "text_editor.hpp"
 
 using kestova::writer::TextEditor;
+using kestova::writer::test::hex_of;
 using nlohmann::json;
 
 namespace {
@@ -46,17 +49,6 @@ namespace {
 void emit(const json& j) {
     std::cout << j.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
     std::cout.flush();
-}
-
-std::string hex_of(const std::string& bytes) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : bytes) {
-        if (!out.empty()) out += ' ';
-        out += kHex[static_cast<unsigned char>(c) >> 4];
-        out += kHex[static_cast<unsigned char>(c) & 0xF];
-    }
-    return out;
 }
 
 std::string unescape(const std::string& text) {
@@ -177,21 +169,6 @@ json dump_find(const TextEditor& e) {
               {"rects", rects}}}};
 }
 
-uint16_t modifiers_of(std::string& key) {
-    uint16_t mods = 0;
-    for (;;) {
-        if (key.rfind("ctrl+", 0) == 0) {
-            mods |= KMOD_LCTRL;
-            key.erase(0, 5);
-        } else if (key.rfind("shift+", 0) == 0) {
-            mods |= KMOD_LSHIFT;
-            key.erase(0, 6);
-        } else {
-            return mods;
-        }
-    }
-}
-
 // The area the last paint got, to size the window for the next one.
 struct PaintProbe {
     TextEditor* editor = nullptr;
@@ -250,55 +227,17 @@ int main(int argc, char** argv) {
             if (!script_path.empty()) file.open(script_path);
             std::istream& in = script_path.empty() ? std::cin : file;
             uint32_t clock_ms = 1000;
-            std::string line;
-            while (std::getline(in, line)) {
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                std::istringstream words(line);
-                std::string op;
-                if (!(words >> op) || op[0] == '#') continue;
-                std::string rest;
-                std::getline(words, rest);
-                if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-                if (op == "key") {
-                    const uint16_t mods = modifiers_of(rest);
-                    const SDL_Keycode key = SDL_GetKeyFromName(rest.c_str());
-                    if (key == SDLK_UNKNOWN) {
-                        emit({{"error", "unknown key: " + rest}});
+            std::string op, rest;
+            while (kstv::test::next_script_line(in, op, rest)) {
+                if (op == "key" || op == "mouse") {
+                    const std::string error = op == "key" ? kstv::test::play_key(window, rest)
+                                                          : kstv::test::play_mouse(window, rest, clock_ms);
+                    if (!error.empty()) {
+                        emit({{"error", error}});
                         continue;
                     }
-                    kstv_ui_test_key(window, key, 1, mods, 0);
-                    kstv_ui_test_key(window, key, 0, mods, 0);
                 } else if (op == "char") {
-                    // A text event carries at most 31 bytes: longer texts go in pieces cut at
-                    // character starts.
-                    for (size_t at = 0; at < rest.size();) {
-                        size_t end = std::min(rest.size(), at + 24);
-                        while (end < rest.size() && (static_cast<unsigned char>(rest[end]) & 0xC0) == 0x80) --end;
-                        kstv_ui_test_text(window, rest.substr(at, end - at).c_str(), 0);
-                        at = end;
-                    }
-                } else if (op == "mouse") {
-                    std::istringstream m(rest);
-                    std::string kind, shift;
-                    int32_t x = 0, y = 0;
-                    m >> kind >> x >> y >> shift;
-                    const uint16_t mods = shift == "shift" ? KMOD_LSHIFT : 0;
-                    if (kind == "press" || kind == "double") {
-                        kstv_ui_test_mouse_button(window, KSTV_TEST_BUTTON_LEFT, 1, x, y, mods, clock_ms += 10);
-                        if (kind == "double") {
-                            kstv_ui_test_mouse_button(window, KSTV_TEST_BUTTON_LEFT, 0, x, y, mods, clock_ms += 10);
-                            kstv_ui_test_mouse_button(window, KSTV_TEST_BUTTON_LEFT, 1, x, y, mods, clock_ms += 10);
-                            kstv_ui_test_mouse_button(window, KSTV_TEST_BUTTON_LEFT, 0, x, y, mods, clock_ms += 10);
-                        }
-                    } else if (kind == "release") {
-                        kstv_ui_test_mouse_button(window, KSTV_TEST_BUTTON_LEFT, 0, x, y, mods, clock_ms += 10);
-                    } else if (kind == "move") {
-                        kstv_ui_test_mouse_move(window, x, y, SDL_BUTTON_LMASK, mods);
-                    } else {
-                        emit({{"error", "mouse needs press|move|release|double X Y"}});
-                        continue;
-                    }
-                    clock_ms += 1000;  // the next press is never a double click by accident
+                    kstv::test::play_text(window, rest);
                 } else if (op == "cmd") {
                     const auto it = commands.find(rest);
                     if (it == commands.end()) {
@@ -362,16 +301,8 @@ int main(int argc, char** argv) {
                         emit({{"error", "paint needs W H SCALE"}});
                         continue;
                     }
-                    kstv_ui_test_set_dpi(window, static_cast<int32_t>(std::lround(96 * scale)));
-                    const auto guess = static_cast<int32_t>(118 * std::lround(96 * scale) / 96.0);
-                    kstv_ui_test_resize(window, w, h + guess);
-                    kstv_ui_invalidate(window);
-                    kstv_ui_test_pump(20);
-                    if (probe.y != guess || probe.height != h) {
-                        kstv_ui_test_resize(window, w, h + probe.y);
-                        kstv_ui_invalidate(window);
-                        kstv_ui_test_pump(20);
-                    }
+                    kstv::test::size_content_frame(window, w, h, scale, [&] { return probe.y; },
+                                                   [&] { return probe.height; });
                     json out = {{"paint",
                                  {{"width", probe.width}, {"height", probe.height}, {"top", probe.y},
                                   {"scale", probe.scale}, {"lines", editor.line_boxes.size()},

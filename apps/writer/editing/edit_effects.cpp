@@ -56,6 +56,34 @@ void for_each_anchor(std::vector<records::ImageObject>& images, std::vector<reco
         fn(AnchorRef::tracked_change, static_cast<int32_t>(i), tracked[i].paragraph);
 }
 
+// The formats from `offset` on become a new paragraph's list after `p`.
+void split_row(std::vector<std::vector<records::CharFmt>>& fmts, int32_t p, int32_t offset) {
+    if (p < 0 || p >= static_cast<int32_t>(fmts.size())) return;
+    auto& row = fmts[static_cast<size_t>(p)];
+    const size_t at = std::min(static_cast<size_t>(std::max(offset, 0)), row.size());
+    std::vector<records::CharFmt> tail(row.begin() + static_cast<std::ptrdiff_t>(at), row.end());
+    row.resize(at);
+    fmts.insert(fmts.begin() + p + 1, std::move(tail));
+}
+
+// The list after `p` appended to p's.
+void join_rows(std::vector<std::vector<records::CharFmt>>& fmts, int32_t p) {
+    if (p < 0 || p + 1 >= static_cast<int32_t>(fmts.size())) return;
+    auto& next = fmts[static_cast<size_t>(p) + 1];
+    auto& row = fmts[static_cast<size_t>(p)];
+    row.insert(row.end(), next.begin(), next.end());
+    fmts.erase(fmts.begin() + p + 1);
+}
+
+// Inserts the formats at `offset` of paragraph p's list.
+void insert_fmts(std::vector<std::vector<records::CharFmt>>& fmts, int32_t p, int32_t offset,
+                 const std::vector<records::CharFmt>& added) {
+    if (p < 0 || p >= static_cast<int32_t>(fmts.size())) return;
+    auto& row = fmts[static_cast<size_t>(p)];
+    const size_t at = std::min(static_cast<size_t>(std::max(offset, 0)), row.size());
+    row.insert(row.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+}
+
 }  // namespace
 
 void TextEditor::shift_paragraph_anchors(int32_t above, int32_t delta) {
@@ -93,13 +121,7 @@ void TextEditor::apply_effect(EditEffect& e) {
     const int32_t p = e.paragraph;
     const bool valid = p >= 0 && p < static_cast<int32_t>(char_fmts.size());
     switch (e.kind) {
-    case EditEffect::insert: {
-        if (!valid) break;
-        auto& row = char_fmts[static_cast<size_t>(p)];
-        const size_t at = std::min(static_cast<size_t>(std::max(e.offset, 0)), row.size());
-        row.insert(row.begin() + static_cast<std::ptrdiff_t>(at), e.fmts.begin(), e.fmts.end());
-        break;
-    }
+    case EditEffect::insert: insert_fmts(char_fmts, p, e.offset, e.fmts); break;
     case EditEffect::erase: {
         if (!valid) break;
         auto& row = char_fmts[static_cast<size_t>(p)];
@@ -113,13 +135,7 @@ void TextEditor::apply_effect(EditEffect& e) {
         break;
     }
     case EditEffect::split: {
-        if (valid) {
-            auto& row = char_fmts[static_cast<size_t>(p)];
-            const size_t at = std::min(static_cast<size_t>(std::max(e.offset, 0)), row.size());
-            std::vector<CharFmt> tail(row.begin() + static_cast<std::ptrdiff_t>(at), row.end());
-            row.resize(at);
-            char_fmts.insert(char_fmts.begin() + p + 1, std::move(tail));
-        }
+        split_row(char_fmts, p, e.offset);
         if (p >= 0 && p < static_cast<int32_t>(para_fmts.size()))
             para_fmts.insert(para_fmts.begin() + p + 1, e.para_fmt);
         e.outline_entry = p >= 0 && p < static_cast<int32_t>(outline_levels.size());
@@ -128,12 +144,7 @@ void TextEditor::apply_effect(EditEffect& e) {
         break;
     }
     case EditEffect::merge: {
-        if (p >= 0 && p + 1 < static_cast<int32_t>(char_fmts.size())) {
-            auto& next = char_fmts[static_cast<size_t>(p) + 1];
-            auto& row = char_fmts[static_cast<size_t>(p)];
-            row.insert(row.end(), next.begin(), next.end());
-            char_fmts.erase(char_fmts.begin() + p + 1);
-        }
+        join_rows(char_fmts, p);
         if (p >= 0 && p + 1 < static_cast<int32_t>(para_fmts.size())) {
             e.para_fmt = para_fmts[static_cast<size_t>(p) + 1];
             para_fmts.erase(para_fmts.begin() + p + 1);
@@ -162,20 +173,9 @@ void TextEditor::revert_effect(const EditEffect& e) {
         row.erase(row.begin() + static_cast<std::ptrdiff_t>(s), row.begin() + static_cast<std::ptrdiff_t>(end));
         break;
     }
-    case EditEffect::erase: {
-        if (!valid) break;
-        auto& row = char_fmts[static_cast<size_t>(p)];
-        const size_t at = std::min(static_cast<size_t>(std::max(e.offset, 0)), row.size());
-        row.insert(row.begin() + static_cast<std::ptrdiff_t>(at), e.fmts.begin(), e.fmts.end());
-        break;
-    }
+    case EditEffect::erase: insert_fmts(char_fmts, p, e.offset, e.fmts); break;
     case EditEffect::split: {
-        if (p >= 0 && p + 1 < static_cast<int32_t>(char_fmts.size())) {
-            auto& next = char_fmts[static_cast<size_t>(p) + 1];
-            auto& row = char_fmts[static_cast<size_t>(p)];
-            row.insert(row.end(), next.begin(), next.end());
-            char_fmts.erase(char_fmts.begin() + p + 1);
-        }
+        join_rows(char_fmts, p);
         if (p >= 0 && p + 1 < static_cast<int32_t>(para_fmts.size())) para_fmts.erase(para_fmts.begin() + p + 1);
         if (e.outline_entry && p + 1 < static_cast<int32_t>(outline_levels.size()))
             outline_levels.erase(outline_levels.begin() + p + 1);
@@ -185,13 +185,7 @@ void TextEditor::revert_effect(const EditEffect& e) {
         break;
     }
     case EditEffect::merge: {
-        if (valid) {
-            auto& row = char_fmts[static_cast<size_t>(p)];
-            const size_t at = std::min(static_cast<size_t>(std::max(e.offset, 0)), row.size());
-            std::vector<CharFmt> tail(row.begin() + static_cast<std::ptrdiff_t>(at), row.end());
-            row.resize(at);
-            char_fmts.insert(char_fmts.begin() + p + 1, std::move(tail));
-        }
+        split_row(char_fmts, p, e.offset);
         if (p >= 0 && p < static_cast<int32_t>(para_fmts.size()))
             para_fmts.insert(para_fmts.begin() + p + 1, e.para_fmt);
         if (e.outline_entry && p >= 0 && p < static_cast<int32_t>(outline_levels.size()))

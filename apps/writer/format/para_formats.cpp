@@ -37,32 +37,28 @@ void TextEditor::for_each_selected_para(const ParaFn& fn) {
 void TextEditor::decrease_font() { for_each_selected_para(para_ops::shrink_font(default_font_size)); }
 
 // Levels change without a formatting snapshot: Ctrl+Z does not take a demotion back.
-void TextEditor::demote() {
-    if (doc == nullptr) return;
-    sync_para_fmts();
+// `outline` gets each paragraph's outline level when it has one.
+template <typename IndentFn, typename OutlineFn>
+void change_levels(TextEditor& e, IndentFn indent, OutlineFn outline) {
+    if (e.doc == nullptr) return;
+    e.sync_para_fmts();
     int32_t first = 0, last = 0;
-    selected_paragraphs(*this, &first, &last);
-    for (int32_t i = std::max(first, 0); i <= last && i < static_cast<int32_t>(para_fmts.size()); ++i) {
-        ParaFmt& f = para_fmts[static_cast<size_t>(i)];
-        f.indent_level = std::max(f.indent_level - 1, 0);
-        if (i < static_cast<int32_t>(outline_levels.size()) && outline_levels[static_cast<size_t>(i)] > 1)
-            --outline_levels[static_cast<size_t>(i)];
+    selected_paragraphs(e, &first, &last);
+    for (int32_t i = std::max(first, 0); i <= last && i < static_cast<int32_t>(e.para_fmts.size()); ++i) {
+        indent(e.para_fmts[static_cast<size_t>(i)].indent_level);
+        if (i < static_cast<int32_t>(e.outline_levels.size())) outline(e.outline_levels[static_cast<size_t>(i)]);
     }
-    repaint();
+    e.repaint();
+}
+
+void TextEditor::demote() {
+    change_levels(*this, [](int32_t& level) { level = std::max(level - 1, 0); },
+                  [](int32_t& level) { level = level > 1 ? level - 1 : level; });
 }
 
 void TextEditor::promote() {
-    if (doc == nullptr) return;
-    sync_para_fmts();
-    int32_t first = 0, last = 0;
-    selected_paragraphs(*this, &first, &last);
-    for (int32_t i = std::max(first, 0); i <= last && i < static_cast<int32_t>(para_fmts.size()); ++i) {
-        ParaFmt& f = para_fmts[static_cast<size_t>(i)];
-        f.indent_level = std::min(f.indent_level + 1, 8);
-        if (i < static_cast<int32_t>(outline_levels.size()) && outline_levels[static_cast<size_t>(i)] > 0)
-            outline_levels[static_cast<size_t>(i)] = std::min(outline_levels[static_cast<size_t>(i)] + 1, 4);
-    }
-    repaint();
+    change_levels(*this, [](int32_t& level) { level = std::min(level + 1, 8); },
+                  [](int32_t& level) { level = level > 0 ? std::min(level + 1, 4) : level; });
 }
 
 std::string TextEditor::format_list_number(int32_t number, int32_t kind) {
