@@ -156,27 +156,15 @@ json dump_edit(const CellGrid& g) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool demo = false;
-    std::string lang, resources, script_path;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--demo") demo = true;
-        else if (a == "--lang" && i + 1 < argc) lang = argv[++i];
-        else if (a == "--resources" && i + 1 < argc) resources = argv[++i];
-        else script_path = a;
-    }
-    if (resources.empty()) {
-        const char* bin = std::getenv("KSTV_BIN_DIR");
-        resources = bin != nullptr ? bin : kestova::calc::executable_dir();
-    }
-    kstv_init_options runtime{"calc", KSTV_RUNTIME_ABI_VERSION, 0};
-    kstv_ui_options ui{KSTV_UI_ABI_VERSION, 0};
-    kstv_error err{};
-    if (kstv_init(&runtime, &err) != KSTV_OK || kstv_ui_init(&ui, &err) != KSTV_OK) {
-        emit({{"error", std::string("init failed: ") + err.message}});
+    const kstv::test::DriverOptions options = kstv::test::parse_driver_options(argc, argv, kestova::calc::executable_dir());
+    const bool demo = options.has("--demo");
+    const std::string& resources = options.resources;
+    const std::string& script_path = options.script_path;
+    if (const std::string failed = kstv::test::start_runtime_and_toolkit("calc"); !failed.empty()) {
+        emit({{"error", failed}});
         return 2;
     }
-    if (lang.empty()) lang = kestova::calc::choose_ui_language();
+    const std::string lang = options.lang.empty() ? kestova::calc::choose_ui_language() : options.lang;
     int code = 0;
     {
         MainWindow main;

@@ -9,8 +9,11 @@
 #include <cmath>
 #include <istream>
 #include <sstream>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "kstv_runtime.h"
 #include "kstv_ui_test.h"
 
 namespace kstv::test {
@@ -113,6 +116,40 @@ void size_content_frame(kstv_ui_window* window, int32_t w, int32_t h, float scal
         kstv_ui_invalidate(window);
         kstv_ui_test_pump(20);
     }
+}
+
+// A driver's command line: [--lang en|es] [--resources DIR] [FLAG...] [SCRIPT], where FLAG is any
+// other argument beginning with "--". Without --resources, KSTV_BIN_DIR or `default_resources`.
+struct DriverOptions {
+    std::string lang, resources, script_path;
+    std::vector<std::string> flags;
+    bool has(const std::string& flag) const { return std::find(flags.begin(), flags.end(), flag) != flags.end(); }
+};
+
+inline DriverOptions parse_driver_options(int argc, char** argv, const std::string& default_resources) {
+    DriverOptions o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--lang" && i + 1 < argc) o.lang = argv[++i];
+        else if (a == "--resources" && i + 1 < argc) o.resources = argv[++i];
+        else if (a.rfind("--", 0) == 0) o.flags.push_back(a);
+        else o.script_path = a;
+    }
+    if (o.resources.empty()) {
+        const char* bin = std::getenv("KSTV_BIN_DIR");
+        o.resources = bin != nullptr ? bin : default_resources;
+    }
+    return o;
+}
+
+// The runtime under the application name and the toolkit; "" or the failure's text.
+inline std::string start_runtime_and_toolkit(const char* app) {
+    kstv_init_options runtime{app, KSTV_RUNTIME_ABI_VERSION, 0};
+    kstv_ui_options ui{KSTV_UI_ABI_VERSION, 0};
+    kstv_error err{};
+    if (kstv_init(&runtime, &err) != KSTV_OK || kstv_ui_init(&ui, &err) != KSTV_OK)
+        return std::string("init failed: ") + err.message;
+    return {};
 }
 
 }  // namespace kstv::test

@@ -188,32 +188,21 @@ void probe_paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string lang, resources, script_path;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--lang" && i + 1 < argc) lang = argv[++i];
-        else if (a == "--resources" && i + 1 < argc) resources = argv[++i];
-        else script_path = a;
-    }
-    if (resources.empty()) {
-        const char* bin = std::getenv("KSTV_BIN_DIR");
-        resources = bin != nullptr ? bin : kstv::platform::executable_dir();
-    }
-    kstv_init_options runtime{"writer", KSTV_RUNTIME_ABI_VERSION, 0};
-    kstv_ui_options ui{KSTV_UI_ABI_VERSION, 0};
-    kstv_error err{};
-    if (kstv_init(&runtime, &err) != KSTV_OK || kstv_ui_init(&ui, &err) != KSTV_OK) {
-        emit({{"error", std::string("init failed: ") + err.message}});
+    const kstv::test::DriverOptions driver = kstv::test::parse_driver_options(argc, argv, kstv::platform::executable_dir());
+    const std::string& resources = driver.resources;
+    const std::string& script_path = driver.script_path;
+    if (const std::string failed = kstv::test::start_runtime_and_toolkit("writer"); !failed.empty()) {
+        emit({{"error", failed}});
         return 2;
     }
-    if (lang.empty()) lang = kestova::app::choose_ui_language();
+    const std::string lang = driver.lang.empty() ? kestova::app::choose_ui_language() : driver.lang;
     int code = 0;
     {
         TextEditor editor;
         kstv_ui_window_options options{"Kestova Writer", 1280, 800, 0, 1};
         kstv_ui_window* window = nullptr;
         PaintProbe probe{&editor};
-        if (!editor.init() || kstv_ui_create_window(&options, &window, &err) != KSTV_OK ||
+        if (!editor.init() || kstv_ui_create_window(&options, &window, nullptr) != KSTV_OK ||
             kestova::writer::attach_editor(editor, window) != KSTV_OK) {
             emit({{"error", "editor window failed"}});
             code = 3;
