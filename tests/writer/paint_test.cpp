@@ -97,6 +97,12 @@ TEST_F(PaintTest, APaintRecordsLinesAndPages) {
     editor.para_fmts[2].page_break_before = true;
     render(paint_all, 1000, 700, 1);
     EXPECT_EQ(editor.page_tops.size(), 2u);
+    // The line cache notices a changed text.
+    const std::string words(400, 'w');
+    editor.do_insert(0, 5, words.c_str(), 400);
+    render(paint_all, 1000, 700, 1);
+    EXPECT_GT(editor.line_boxes.size(), 4u);
+    EXPECT_EQ(editor.layout_cache.size(), 3u);
 }
 
 TEST(PaintHelpers, SplitLinesAndAlignment) {

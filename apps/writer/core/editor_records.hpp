@@ -105,6 +105,12 @@ struct FloatRect {
     float left = 0, right = 0, top = 0, bottom = 0;
 };
 
+// The lines of one paragraph as the last paint wrapped them, under the key of what they depend on.
+struct LayoutCacheEntry {
+    uint64_t key = 0;
+    std::vector<LineSpan> lines;  // empty: always wrapped again
+};
+
 struct PageMark {
     float top = 0;
     int32_t index = 0;

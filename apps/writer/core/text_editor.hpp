@@ -198,7 +198,7 @@ public:
     std::vector<CharStyle> char_styles;
     std::vector<FormatSnapshot> format_undo;
     bool last_change_was_format = false;
-    std::vector<std::vector<LineSpan>> layout_cache;
+    std::vector<records::LayoutCacheEntry> layout_cache;  // one per paragraph
     kstv_text_document* doc = nullptr;
     kstv_ui_window* window = nullptr;
     std::filesystem::path path;  // UTF-8
@@ -270,7 +270,6 @@ public:
     std::function<bool(const std::string&)> is_command;
 
 private:
-    friend class EditEffectsReplay;
     // Applies a primitive's effect on formats and anchors (editing/edit_effects.cpp); used by the
     // primitives and by redo, reverted by undo.
     void apply_effect(EditEffect& effect);
@@ -280,7 +279,6 @@ private:
     void restore_anchors(const std::vector<AnchorRef>& refs, int32_t from, int32_t to);
     void erase_at_caret_before();
     void erase_at_caret_after();
-    void emit_code_point(uint32_t code_point);
     void type_code_point(uint32_t code_point);
     bool on_find_bar_key(int32_t key, bool ctrl);
     bool on_ctrl_key(int32_t key, bool shift);

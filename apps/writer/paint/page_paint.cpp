@@ -4,6 +4,7 @@
 // testing and scrolling read until the next paint.
 #include <algorithm>
 
+#include "paint_helpers.hpp"
 #include "text_editor.hpp"
 
 namespace kestova::writer {
@@ -118,6 +119,7 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
     line_boxes.clear();
 
     const int32_t count = paragraph_count();
+    if (static_cast<int32_t>(layout_cache.size()) != count) layout_cache.resize(static_cast<size_t>(count));
     for (int32_t n = 0; n < count; ++n) {
         const ParaFmt pf = n < static_cast<int32_t>(para_fmts.size()) ? para_fmts[static_cast<size_t>(n)] : ParaFmt{};
         if (!continuous && pf.page_break_before && n > 0) next_page();
@@ -134,7 +136,19 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
         const float avail_w =
             std::max(text_w - text_indent - static_cast<float>(pf.right_indent_level) * 36 * zs, 40 * zs);
         const std::string text = read_paragraph(n);
-        const std::vector<LineSpan> lines = wrap_text(canvas, text, avail_w, font_px, text_style, hyphenation);
+        // Wrapped again only when the text, the width, the size, hyphenation or the style bits changed.
+        uint64_t key = paint::fnv1a(text);
+        key = paint::hash_combine(key, static_cast<int64_t>(avail_w * 8));
+        key = paint::hash_combine(key, static_cast<int64_t>(font_px * 8));
+        key = paint::hash_combine(key, hyphenation ? 1 : 0);
+        key = paint::hash_combine(key, text_style);  // bold paragraph bits change widths too
+        records::LayoutCacheEntry& cached = layout_cache[static_cast<size_t>(n)];
+        if (cached.key != key || cached.lines.empty()) {
+            cached.key = key;
+            cached.lines = wrap_text(canvas, text, avail_w, font_px, text_style, hyphenation);
+            if (cached.lines.empty()) cached.lines.push_back({0, 0});
+        }
+        const std::vector<LineSpan>& lines = cached.lines;
 
         for (size_t i = 0; i < lines.size(); ++i) {
             const LineSpan& line = lines[i];
@@ -142,7 +156,9 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
                 line_h < page_h - 2 * top_margin)
                 next_page();
             const float left = text_left + text_indent;
-            const float line_w = measure_span(n, text, line.start, line.length, font_px);
+            const bool visible = page_top < y + line_h && y < page_top + page_h;
+            const bool placed_by_width = pf.align == 1 || pf.align == 2 || pf.rtl;
+            const float line_w = visible || placed_by_width ? measure_span(n, text, line.start, line.length, font_px) : 0;
             const float first = i == 0 && pf.first_line != 0 ? pf.first_line * pt_px : 0;
             const float free = std::max(40 * zs, avail_w) - line_w;
             float lx = left + first;
@@ -153,7 +169,7 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
             const int32_t line_end = line.start + line.length;
             const auto width_to = [&](int32_t to) { return measure_span(n, text, line.start, to - line.start, font_px); };
 
-            if (page_top < y + line_h && y < page_top + page_h) {
+            if (visible) {
                 if (highlight_all)
                     for (const FindHit& hit : find_hits) {
                         if (hit.paragraph != n) continue;
