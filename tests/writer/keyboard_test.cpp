@@ -143,6 +143,12 @@ TEST_F(KeyboardTest, F3SelectsTheNextMatchOrOpensTheBar) {
     editor.on_key(kF3, false, false);
     EXPECT_EQ(editor.selection_text(), "cat");
     EXPECT_EQ(caret(), std::make_pair(0, 11));
+    editor.new_document();
+    type(editor, std::string("only cat"));  // the caret after the only match
+    editor.find_text = "cat";
+    editor.on_key(kF3, false, false);
+    EXPECT_EQ(editor.selection_text(), "cat");
+    EXPECT_EQ(editor.anchor_offset, 5);
     editor.find_text = "cow";
     editor.language_mode = 2;
     editor.on_key(kF3, false, false);
