@@ -1,0 +1,36 @@
+// The programs' ribbon icon lists (one icon name a line, "#" comments), as the build reads them,
+// and the icons folder the build draws them into.
+#pragma once
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kstv::test {
+
+// The names of one list in order, each once; empty for a missing file.
+inline std::vector<std::string> read_icon_list(const std::string& path) {
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos) continue;
+        std::string name = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+        if (seen.insert(name).second) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+// The folder the build writes the icon files into: build/bin/icons.
+inline std::string built_icon_dir() {
+    const char* bin = getenv("KSTV_BIN_DIR");
+    return std::string(bin != nullptr ? bin : ".") + "/icons";
+}
+
+}  // namespace kstv::test
