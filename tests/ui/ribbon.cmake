@@ -10,8 +10,9 @@ kstv_test(ui_ribbon
     ribbon_model_test.cpp
     ribbon_paint_test.cpp
     ribbon_checks_test.cpp
+    ribbon_named_icons_test.cpp
   CONCURRENCY_SOURCES ribbon_concurrency_test.cpp
-  LINKS kstv_ui_internal kstv_runtime)
+  LINKS kstv_ribbon_icon_art kstv_ui_internal kstv_runtime)
 # The window cases run headless on SDL's offscreen video driver.
 foreach(t test_ui_ribbon test_ui_ribbon_concurrency)
   if(TARGET ${t})
@@ -28,5 +29,7 @@ if(TARGET test_ui_ribbon)
   set_target_properties(ribbon_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                                                 INSTALL_RPATH "$ORIGIN/../bin")
   add_dependencies(test_ui_ribbon ribbon_probe kstv_icons)
-  target_compile_definitions(test_ui_ribbon PRIVATE KSTV_RIBBON_PROBE="$<TARGET_FILE:ribbon_probe>")
+  target_compile_definitions(test_ui_ribbon PRIVATE KSTV_RIBBON_PROBE="$<TARGET_FILE:ribbon_probe>"
+                             KSTV_RIBBON_ICONS_TOOL="$<TARGET_FILE:kstv_ribbon_icons>"
+                             KSTV_RIBBON_ICON_LISTS="${kstv_icon_lists_joined}")
 endif()

@@ -8,15 +8,12 @@
 // light ribbon's text colour on a transparent ground. A name without a picture, a malformed name
 // or an unreadable list is reported with its file and line, and nothing is written then.
 // Exits 0 on success, 1 for a bad list or name, 2 when a file cannot be written, 64 for bad usage.
-#include <cairo.h>
-
 #include <cstdio>
 #include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "canvas.hpp"
 #include "kstv_ui.h"
 #include "ribbon/named_icons.hpp"
 
@@ -24,13 +21,6 @@ using namespace kestova::ui::internal;
 
 namespace {
 
-constexpr int32_t kSide = 60;
-// The pen's scale: strokes as thick, relative to the square, as the indexed drawings have in a
-// small button at scale 1 (22 pixels) would be too heavy in a big one; this one sits between.
-constexpr float kPenScale = 2.4f;
-// Icon files are drawn untinted, in the colour of the light ribbon's text that every program's
-// ribbon uses.
-constexpr uint32_t kInk = 0xFF1A1A1A;
 constexpr std::size_t kMaxName = 64;
 
 struct Entry {
@@ -75,30 +65,6 @@ bool read_list(const char* path, std::vector<Entry>& out, std::set<std::string>&
     return ok;
 }
 
-// Renders the picture into straight-alpha BGRA pixels.
-bool render(const std::string& name, std::vector<uint32_t>& pixels) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide);
-    cairo_t* cr = cairo_create(surface);
-    kstv_canvas canvas{cr, 0, -1};
-    const bool drawn = draw_named_icon_art(&canvas, name, 0, 0, static_cast<float>(kSide), kInk, kPenScale);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    pixels.assign(static_cast<std::size_t>(kSide) * kSide, 0);
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const uint32_t p = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride)[x];
-            const uint32_t a = p >> 24;
-            if (a == 0) continue;
-            auto straight = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
-            pixels[static_cast<std::size_t>(y) * kSide + x] =
-                (a << 24) | (straight((p >> 16) & 0xFF) << 16) | (straight((p >> 8) & 0xFF) << 8) | straight(p & 0xFF);
-        }
-    cairo_surface_destroy(surface);
-    return drawn;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,11 +83,10 @@ int main(int argc, char** argv) {
             ok = false;
         }
     if (!ok) return 1;
-    std::vector<uint32_t> pixels;
     for (const Entry& e : entries) {
-        render(e.name, pixels);
+        const std::vector<uint32_t> pixels = render_named_icon(e.name);
         const std::string path = std::string(argv[1]) + "/" + e.name + ".png";
-        if (kstv_ui_image_save_png(path.c_str(), pixels.data(), kSide, kSide, 0) != KSTV_OK) {
+        if (kstv_ui_image_save_png(path.c_str(), pixels.data(), kNamedIconSide, kNamedIconSide, 0) != KSTV_OK) {
             std::fprintf(stderr, "%s: cannot write the icon file\n", path.c_str());
             return 2;
         }

@@ -3,8 +3,12 @@
 // for money and refreshing. Coordinates are shares of the inner box (pen.px, pen.py).
 #include "ribbon/named_icons.hpp"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
+
+#include "canvas.hpp"
 
 #include "ribbon/draw.hpp"
 #include "ribbon/icon_pen.hpp"
@@ -282,12 +286,14 @@ void normal_view(P p) {
 // Page break view: the sheet cut into numbered pages by blue page borders and a dashed break.
 void page_break_view(P p) {
     p.rect(p.l, p.t, p.r, p.b, palette::blue, 1.6f * p.s);
-    const float thin = 0.8f * p.s;
-    for (float row : {0.33f, 0.66f}) p.line(p.l, p.py(row), p.r, p.py(row), with_alpha(p.k, 0x55), thin);
-    dashed(p, p.cx(), p.t, p.cx(), p.b, palette::blue, 1.7f * p.s, 2.2f * p.s, 1.3f * p.s);
-    const float size = 0.28f * p.f;
-    label(p, "1", p.px(0.23f), p.cy(), size, with_alpha(p.k, 0xAA), KSTV_TEXT_BOLD);
-    label(p, "2", p.px(0.77f), p.cy(), size, with_alpha(p.k, 0xAA), KSTV_TEXT_BOLD);
+    dashed(p, p.cx(), p.t, p.cx(), p.b, palette::blue, 1.8f * p.s, 3.2f * p.s, 1.6f * p.s);
+    const float size = 0.24f * p.f;
+    label(p, "1", p.px(0.25f), p.py(0.34f), size, with_alpha(p.k, 0xAA), KSTV_TEXT_BOLD);
+    label(p, "2", p.px(0.75f), p.py(0.34f), size, with_alpha(p.k, 0xAA), KSTV_TEXT_BOLD);
+    for (float share : {0.14f, 0.64f}) {
+        p.row_bar(p.px(share), p.px(share + 0.22f), p.py(0.62f), with_alpha(p.k, 0x88));
+        p.row_bar(p.px(share), p.px(share + 0.16f), p.py(0.8f), with_alpha(p.k, 0x88));
+    }
 }
 
 // Page layout view: a page behind a page, with its header and lines.
@@ -434,6 +440,33 @@ bool draw_named_icon_art(kstv_canvas* c, std::string_view name, float x, float y
     }
     art->draw(IconPen(c, x, y, f, color, scale));
     return true;
+}
+
+std::vector<uint32_t> render_named_icon(std::string_view name) {
+    if (find_named_icon_art(name) == nullptr) return {};
+    constexpr int32_t side = kNamedIconSide;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+    cairo_t* cr = cairo_create(surface);
+    kstv_canvas canvas{cr, 0, -1};
+    draw_named_icon_art(&canvas, name, 0, 0, static_cast<float>(side), kNamedIconInk, kNamedIconPenScale);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    std::vector<uint32_t> pixels(static_cast<std::size_t>(side) * side, 0);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    if (data != nullptr)
+        for (int32_t y = 0; y < side; ++y)
+            for (int32_t x = 0; x < side; ++x) {
+                const uint32_t p = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride)[x];
+                const uint32_t a = p >> 24;
+                if (a == 0) continue;
+                // Cairo keeps premultiplied colour; the file wants it straight.
+                auto straight = [a](uint32_t ch) { return std::min<uint32_t>(255, (ch * 255 + a / 2) / a); };
+                pixels[static_cast<std::size_t>(y) * side + x] = (a << 24) | (straight((p >> 16) & 0xFF) << 16) |
+                                                                 (straight((p >> 8) & 0xFF) << 8) | straight(p & 0xFF);
+            }
+    cairo_surface_destroy(surface);
+    return pixels;
 }
 
 }  // namespace kestova::ui::internal

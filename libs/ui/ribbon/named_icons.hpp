@@ -19,6 +19,13 @@ struct NamedIconArt {
     int32_t same_as;                   // that index, else 0
 };
 
+// The icon files: squares of 60 pixels (a big button's icon at scale 2), drawn with the pen at
+// scale 2.4, so strokes keep their weight in small buttons too, in the light ribbon's text colour
+// (icon files are drawn untinted, and every program's ribbon is light).
+constexpr int32_t kNamedIconSide = 60;
+constexpr float kNamedIconPenScale = 2.4f;
+constexpr uint32_t kNamedIconInk = 0xFF1A1A1A;
+
 // Every named icon with a picture, sorted by name.
 const std::vector<NamedIconArt>& named_icon_art();
 
@@ -29,5 +36,9 @@ const NamedIconArt* find_named_icon_art(std::string_view name);
 // answers false (drawing nothing) for a name without a picture.
 bool draw_named_icon_art(kstv_canvas* c, std::string_view name, float x, float y, float f, uint32_t color,
                          float scale);
+
+// The icon file's pixels of `name` (kNamedIconSide squared, straight-alpha BGRA rows, transparent
+// where nothing is drawn); empty for a name without a picture.
+std::vector<uint32_t> render_named_icon(std::string_view name);
 
 }  // namespace kestova::ui::internal

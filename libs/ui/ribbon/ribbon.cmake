@@ -29,9 +29,14 @@ endif()
 # it (apps/<program>/.../ribbon_icons.txt); kstv-ribbon-icons draws every listed name into
 # build/bin/icons/<name>.png beside the programs, and a listed name without a picture fails the
 # build. A new program's ribbon plugs in by adding its list.
-add_executable(kstv_ribbon_icons ribbon/icon_render.cpp ribbon/named_icons.cpp ribbon/vector_icons.cpp ribbon/draw.cpp)
-target_include_directories(kstv_ribbon_icons PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(kstv_ribbon_icons PRIVATE kstv_ui PkgConfig::KSTV_UI_DEPS)
+# The pictures are a library of their own, drawn over the indexed drawings and the canvas calls:
+# the renderer compiles those itself beside kstv_ui's exports, the tests take them from
+# kstv_ui_internal.
+add_library(kstv_ribbon_icon_art STATIC EXCLUDE_FROM_ALL ribbon/named_icons.cpp)
+target_include_directories(kstv_ribbon_icon_art PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(kstv_ribbon_icon_art PUBLIC PkgConfig::KSTV_UI_DEPS)
+add_executable(kstv_ribbon_icons ribbon/icon_render.cpp ribbon/vector_icons.cpp ribbon/draw.cpp)
+target_link_libraries(kstv_ribbon_icons PRIVATE kstv_ribbon_icon_art kstv_ui)
 set_target_properties(kstv_ribbon_icons PROPERTIES OUTPUT_NAME kstv-ribbon-icons
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools INSTALL_RPATH "$ORIGIN/../bin")
 
