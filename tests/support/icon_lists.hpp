@@ -27,6 +27,20 @@ inline std::vector<std::string> read_icon_list(const std::string& path) {
     return names;
 }
 
+// The list paths of a build definition joined by '|' (the programs' lists, as CMake hands them).
+inline std::vector<std::string> split_icon_lists(const std::string& joined) {
+    std::vector<std::string> lists;
+    std::string::size_type start = 0;
+    while (start <= joined.size()) {
+        const auto bar = joined.find('|', start);
+        const std::string list = joined.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        if (!list.empty()) lists.push_back(list);
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    return lists;
+}
+
 // The folder the build writes the icon files into: build/bin/icons.
 inline std::string built_icon_dir() {
     const char* bin = getenv("KSTV_BIN_DIR");

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "kstv_ui_test.h"
 #include "ribbon/icons.hpp"
@@ -20,24 +19,10 @@ namespace {
 
 using namespace kstv::test;
 
-#define CHILD_CHECK(cond)                                                           \
-    do {                                                                            \
-        if (!(cond)) {                                                              \
-            std::fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-            std::exit(1);                                                           \
-        }                                                                           \
-    } while (0)
-
 constexpr int32_t kSide = ui::kNamedIconSide;
 constexpr uint32_t kInk = 0xFFEAEAEAu;
 
-std::vector<std::string> program_lists() {
-    std::vector<std::string> lists;
-    std::stringstream all(KSTV_RIBBON_ICON_LISTS);
-    for (std::string list; std::getline(all, list, '|');)
-        if (!list.empty()) lists.push_back(list);
-    return lists;
-}
+std::vector<std::string> program_lists() { return split_icon_lists(KSTV_RIBBON_ICON_LISTS); }
 
 // A picture on black in a frame with a margin of `m` around its square.
 Frame picture(const std::function<void(kstv_canvas*, float)>& draw, int32_t m = 0) {

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,14 +32,6 @@ std::vector<std::string> named_icons(const std::vector<std::string>& lists) {
     return names;
 }
 
-std::vector<std::string> program_lists() {
-    std::vector<std::string> lists;
-    std::stringstream all(KSTV_RIBBON_ICON_LISTS);
-    for (std::string list; std::getline(all, list, '|');)
-        if (!list.empty()) lists.push_back(list);
-    return lists;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,7 +48,7 @@ int main(int argc, char** argv) {
     if (what == "sheet" && argc > 7 && std::strcmp(argv[6], "named") == 0) {
         kstv_ui_ribbon_set_icon_dir(argv[7]);
         const std::vector<std::string> names =
-            named_icons(argc > 8 ? std::vector<std::string>(argv + 8, argv + argc) : program_lists());
+            named_icons(argc > 8 ? std::vector<std::string>(argv + 8, argv + argc) : kstv::test::split_icon_lists(KSTV_RIBBON_ICON_LISTS));
         std::vector<const char*> user;
         for (const auto& name : names) user.push_back(name.c_str());
         user.push_back(nullptr);
