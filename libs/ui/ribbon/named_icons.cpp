@@ -237,8 +237,8 @@ void media(P p) {
         draw::fill_rect(p.c, p.px(share), top + 1.8f * p.s, p.px(share) + hole, top + 1.8f * p.s + hole, p.k);
         draw::fill_rect(p.c, p.px(share), bottom - 1.8f * p.s - hole, p.px(share) + hole, bottom - 1.8f * p.s, p.k);
     }
-    const float cy = p.cy(), half = 0.17f * p.v;
-    p.triangle(p.px(0.38f), cy - half, p.px(0.38f), cy + half, p.px(0.68f), cy, palette::red);
+    const float cy = p.cy(), half = 0.2f * p.v;
+    p.triangle(p.px(0.36f), cy - half, p.px(0.36f), cy + half, p.px(0.7f), cy, palette::red);
 }
 
 // Date: a calendar leaf with rings and a red heading.
