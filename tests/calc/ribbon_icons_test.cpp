@@ -35,27 +35,14 @@ std::map<int32_t, int> named_items_per_tab() {
 }
 
 TEST(RibbonIconList, EveryNameOfTheTableIsListedAndDrawn) {
-    const std::string list = std::string(getenv("KSTV_SOURCE_DIR")) + "/" + kIconList;
-    const std::vector<std::string> names = kstv::test::read_icon_list(list);
-    ASSERT_FALSE(names.empty()) << list;
-    const std::set<std::string> listed(names.begin(), names.end());
-    std::set<std::string> used;
+    std::vector<std::pair<std::string, std::string>> named;
     for (const RibbonGroup& g : ribbon_groups())
-        for (const RibbonItem& item : g.items) {
-            if (item.icon_name == nullptr) continue;
-            used.insert(item.icon_name);
-            EXPECT_TRUE(listed.count(item.icon_name))
-                << "icon \"" << item.icon_name << "\" of " << item.command << " is missing from " << kIconList;
-        }
-    for (const std::string& name : names) {
-        EXPECT_TRUE(used.count(name)) << "icon \"" << name << "\" of " << kIconList << " is not in the ribbon table";
-        uint32_t* pixels = nullptr;
-        int32_t w = 0, h = 0;
-        EXPECT_EQ(kstv_ui_image_decode_file((kstv::test::built_icon_dir() + "/" + name + ".png").c_str(), &pixels, &w, &h),
-                  KSTV_OK)
-            << "no icon file for \"" << name << "\"";
-        kstv_ui_image_free(pixels);
-    }
+        for (const RibbonItem& item : g.items)
+            if (item.icon_name != nullptr) named.emplace_back(item.command, item.icon_name);
+    ASSERT_FALSE(named.empty());
+    for (const std::string& problem :
+         kstv::test::icon_list_problems(std::string(getenv("KSTV_SOURCE_DIR")) + "/" + kIconList, named))
+        ADD_FAILURE() << problem;
 }
 
 #define CHILD_CHECK(cond, ...)                                                \

@@ -4,9 +4,11 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kstv::test {
@@ -45,6 +47,28 @@ inline std::vector<std::string> split_icon_lists(const std::string& joined) {
 inline std::string built_icon_dir() {
     const char* bin = getenv("KSTV_BIN_DIR");
     return std::string(bin != nullptr ? bin : ".") + "/icons";
+}
+
+// What is wrong between a program's ribbon table and its icon list: each (command, icon name) of
+// the table's named items must be listed, each listed name used, and each drawn into the icons
+// folder. One message a problem; empty when all agree.
+inline std::vector<std::string> icon_list_problems(const std::string& list,
+                                                   const std::vector<std::pair<std::string, std::string>>& named_items) {
+    std::vector<std::string> problems;
+    const std::vector<std::string> names = read_icon_list(list);
+    if (names.empty()) problems.push_back(list + " lists no icon");
+    const std::set<std::string> listed(names.begin(), names.end());
+    std::set<std::string> used;
+    for (const auto& [command, name] : named_items) {
+        used.insert(name);
+        if (!listed.count(name)) problems.push_back("icon \"" + name + "\" of " + command + " is missing from " + list);
+    }
+    for (const std::string& name : names) {
+        if (!used.count(name)) problems.push_back("icon \"" + name + "\" of " + list + " is not in the ribbon table");
+        if (!std::filesystem::is_regular_file(built_icon_dir() + "/" + name + ".png"))
+            problems.push_back("no icon file for \"" + name + "\" in " + built_icon_dir());
+    }
+    return problems;
 }
 
 }  // namespace kstv::test
