@@ -39,11 +39,14 @@ KSTV_API int32_t kstv_io_file_exists(const char* path);
  * (record untouched); KSTV_ERR_INVALID_ARG "null path"; KSTV_ERR_IO with the system's text. */
 KSTV_API kstv_result kstv_io_make_directories(const char* path, kstv_error* error);
 
-/* Reads the whole file. Pass a NULL buffer to ask for the size: the answer is KSTV_ERR_FAILURE
- * "buffer too small" with the size in `io_len` (also for an empty file). KSTV_ERR_INVALID_ARG
- * "null arg"; KSTV_ERR_NOT_FOUND with the system's text when the size cannot be taken;
- * KSTV_ERR_IO "open failed", or "read failed" when fewer bytes than the size could be read.
- * On success (0) the record is untouched. */
+/* Reads the whole regular file at `path` (links followed). Pass a NULL buffer to ask for the
+ * size: the answer is KSTV_ERR_FAILURE "buffer too small" with the size in `io_len` (also for an
+ * empty file). The file is opened without blocking and sized from that open file, so a FIFO, a
+ * device or a folder at `path` never blocks or streams: it gives KSTV_ERR_IO "not a regular
+ * file". KSTV_ERR_INVALID_ARG "null arg"; KSTV_ERR_NOT_FOUND with the system's text when nothing
+ * is found at `path`; KSTV_ERR_IO "open failed" when it cannot be opened (no permission), or
+ * "read failed" when fewer bytes than the size could be read. On success (0) the record is
+ * untouched. */
 KSTV_API kstv_result kstv_io_read_file(const char* path, uint8_t* buffer, size_t* io_len, kstv_error* error);
 
 /* Replaces the file at `path` with `length` bytes of `data` (NULL allowed when `length` is 0).

@@ -3,7 +3,7 @@
  *
  * Every program of the suite draws its whole interface itself. This header gathers the toolkit's
  * calls by topic: the canvas that paint callbacks draw on, vector paths, rendering a paint
- * callback without a window, and image files (decode, encode, plain-language description).
+ * callback without a window, and image files (decode, probe, encode, plain-language description).
  *
  * Conventions of every group below:
  * - Coordinates and sizes are floats in the canvas's current coordinate system (back-buffer pixels
@@ -215,6 +215,26 @@ KSTV_API void kstv_ui_image_free(uint32_t* pixels);
 KSTV_API kstv_result kstv_ui_image_save_png(const char* path, const void* pixels, int32_t width, int32_t height,
                                             int32_t stride);
 
+/* The bytes kstv_ui_image_save_png would write, into the caller's buffer. On entry *io_len is the
+ * capacity of out; on return it is the PNG's size in bytes, and the bytes are copied only when
+ * they fit. out NULL asks for the size (0). Returns 2 for NULL pixels or io_len or a side below 1
+ * (*io_len untouched), 2 with the size when out is too small (nothing copied), 3 when memory runs
+ * out, else 0. Every call encodes the image anew. */
+KSTV_API kstv_result kstv_ui_image_encode_png(const void* pixels, int32_t width, int32_t height, int32_t stride,
+                                              void* out, size_t* io_len);
+
+/* The size a decode would give, read from the file's header alone: no pixel is decoded and
+ * nothing the size of the image is allocated, so a size above the decoders' 2^28-pixel limit is
+ * answered too (decoding it would give 3). For GIF it is the logical screen's size. With every
+ * argument given, *width and *height are set to 0 before any work. Results as
+ * kstv_ui_image_decode_file: 2 invalid argument, 4 unreadable file, unknown format, or a header
+ * that is truncated or corrupt. */
+KSTV_API kstv_result kstv_ui_image_probe_file(const char* path, int32_t* width, int32_t* height);
+
+/* As kstv_ui_image_probe_file over `length` bytes, read during the call only. data NULL, length 0
+ * or less or an output NULL gives 2 with the outputs untouched. */
+KSTV_API kstv_result kstv_ui_image_probe_memory(const void* data, int32_t length, int32_t* width, int32_t* height);
+
 /* As kstv_ui_image_save_png, as a baseline JPEG: alpha is dropped and quality is clamped to 1..100. */
 KSTV_API kstv_result kstv_ui_image_save_jpeg(const char* path, const void* pixels, int32_t width, int32_t height,
                                              int32_t stride, int32_t quality);
@@ -345,7 +365,7 @@ KSTV_API void kstv_ui_ribbon_qa_draw(kstv_canvas* canvas, int32_t x, int32_t y, 
  * KSTV_ERR_NOT_FOUND, or do nothing when they answer nothing. One re-entrant lock guards the
  * registry: a callback may call any window call, including on its own window.
  */
-#define KSTV_UI_ABI_VERSION 9
+#define KSTV_UI_ABI_VERSION 10
 
 typedef struct kstv_ui_options {
     int32_t abi_version; /* KSTV_UI_ABI_VERSION */
@@ -362,12 +382,15 @@ typedef struct kstv_ui_window_options {
     int32_t centered;  /* non-zero: centred on the primary monitor's work area */
 } kstv_ui_window_options;
 
-/* Always KSTV_UI_ABI_VERSION (9). */
+/* Always KSTV_UI_ABI_VERSION (10). Version 10 added window listing, moving, hiding and finding,
+ * work areas, PNG encoding to memory, image probes, the typed clipboard, kstv_ui_prompt_text_ex
+ * and kstv_ui_double_click_ms; a program calls them only when this answers 10 or more. */
 KSTV_API int32_t kstv_ui_abi_version(void);
 
-/* Initialises the toolkit. 2 for NULL options ("options is NULL"), 9 for another ABI version
- * ("UI ABI mismatch host=8 dll=9"), 6 before kstv_init ("kstv_runtime must be initialised first"),
- * 7 when already initialised ("kstv_ui_init called twice"). On success err is left untouched. */
+/* Initialises the toolkit. Hosts built for version 9 or 10 are accepted (version 10 only added
+ * calls). 2 for NULL options ("options is NULL"), 9 for any other ABI version ("UI ABI mismatch
+ * host=8 dll=10"), 6 before kstv_init ("kstv_runtime must be initialised first"), 7 when already
+ * initialised ("kstv_ui_init called twice"). On success err is left untouched. */
 KSTV_API kstv_result kstv_ui_init(const kstv_ui_options* options, kstv_error* err);
 
 /* Destroys every window still registered and clears the initialised state; a later kstv_ui_init
@@ -391,6 +414,21 @@ KSTV_API void kstv_ui_destroy_window(kstv_ui_window* window);
 
 /* Shows the window and paints it before returning (the paint callback runs inside this call). */
 KSTV_API kstv_result kstv_ui_show_window(kstv_ui_window* window);
+
+/* Hides the window; kstv_ui_show_window shows it again. A hidden window keeps its handle,
+ * callbacks, ribbon and place, gets no input and is not listed by kstv_ui_list_windows. 5 for an
+ * unknown window or a dialog, 1 when the native window is gone. */
+KSTV_API kstv_result kstv_ui_hide_window(kstv_ui_window* window);
+
+/* The shown top-level windows of the process in creation order; dialogs and popup menus are not
+ * among them. The first `capacity` handles go to out (none when out is NULL or capacity is 0 or
+ * less). Answers how many there are, which may be more than were written. */
+KSTV_API int32_t kstv_ui_list_windows(kstv_ui_window** out, int32_t capacity);
+
+/* The first top-level window in creation order, shown or hidden, whose title is exactly `title`
+ * (byte for byte, as kstv_ui_create_window stored it); NULL when there is none or title is NULL.
+ * A window whose native window is gone (closed without a close callback) is not found. */
+KSTV_API kstv_ui_window* kstv_ui_find_window(const char* title);
 
 /* Marks the whole window for repainting. Requests made before the next paint merge into one
  * paint. Both calls may be made from any thread. */
@@ -440,6 +478,11 @@ typedef int32_t kstv_mouse_event;
 /* Left button press, move, release and double click (a second press within 500 ms, inside the
  * 4-pixel square centred on the first, gives 3 instead of 0). */
 typedef void (*kstv_mouse_fn)(kstv_mouse_event kind, int32_t x, int32_t y, uint32_t key_flags, void* user);
+
+/* The double-click time in milliseconds (500): a second press at most this long after the first
+ * is a double click, in windows, dialogs and lists alike. Programs that count triple clicks use it
+ * too. */
+KSTV_API int32_t kstv_ui_double_click_ms(void);
 /* Key down with a Windows virtual-key code ('A'..'Z', '0'..'9', 0x0D Enter, 0x70 F1 ...); every
  * auto-repeat is one call. Alt combinations and F10 are not delivered. */
 typedef void (*kstv_key_fn)(int32_t virtual_key, int32_t ctrl, int32_t shift, void* user);
@@ -485,6 +528,23 @@ KSTV_API int32_t kstv_ui_monitor_count(void);
 KSTV_API kstv_result kstv_ui_monitor_rect(int32_t index, int32_t* x, int32_t* y, int32_t* width, int32_t* height,
                                           int32_t* primary);
 
+/* The work area of monitor `index` (the monitor without the bars docked on it); each output may
+ * be NULL. 2 for a negative index, 5 past the end. */
+KSTV_API kstv_result kstv_ui_monitor_work_area(int32_t index, int32_t* x, int32_t* y, int32_t* width,
+                                               int32_t* height);
+
+/* The index of the monitor whose whole rectangle holds the centre of the window; 0 when no monitor
+ * does, for an unknown window and for a dialog. */
+KSTV_API int32_t kstv_ui_window_monitor(kstv_ui_window* window);
+
+/* Moves and sizes the window (outer position and size, virtual screen pixels) without activating
+ * it or changing its stacking order; a maximised window is restored first. A full-screen window
+ * stays borderless, and turning full screen off still restores its earlier frame. 2 for a width
+ * or height below 1 (checked before the window), 5 for an unknown window or a dialog, 1 when the
+ * native window is gone. */
+KSTV_API kstv_result kstv_ui_window_move(kstv_ui_window* window, int32_t x, int32_t y, int32_t width,
+                                         int32_t height);
+
 /* Moves the window onto the monitor's work area, or (full_monitor non-zero) borderless over the
  * whole monitor. 2 for a negative index and 5 past the end (checked before the window), 5 for an
  * unknown window, 1 when the native window is gone. */
@@ -512,8 +572,11 @@ typedef struct kstv_ui_menu_item {
 KSTV_API int32_t kstv_ui_show_context_menu(kstv_ui_window* window, const kstv_ui_menu_item* items, int32_t count,
                                            int32_t x, int32_t y);
 
-/* ---- Clipboard text --------------------------------------------------------------------------
- * Plain UTF-8 text on the system clipboard. Meant for the UI thread.
+/* ---- Clipboard -------------------------------------------------------------------------------
+ * Plain UTF-8 text on the system clipboard, and typed content: items of bytes named by a MIME type
+ * ("image/png", "text/uri-list"). The system clipboard carries text only, so items of any other
+ * format stay in this process: other programs see the text alone, and the items are dropped as soon
+ * as the system text changes (another program copied something). Meant for the UI thread.
  */
 
 /* Writes the clipboard text's full length in bytes (no NUL) to *length when given, and copies as
@@ -523,8 +586,35 @@ KSTV_API int32_t kstv_ui_show_context_menu(kstv_ui_window* window, const kstv_ui
 KSTV_API kstv_result kstv_ui_clipboard_get_text(char* out, int32_t capacity, int32_t* length);
 
 /* Puts the text (length bytes, or up to the NUL when length is negative) on the clipboard; invalid
- * UTF-8 is stored with U+FFFD. 2 for NULL text, 1 when the clipboard cannot be reached. */
+ * UTF-8 is stored with U+FFFD. The typed items are cleared. 2 for NULL text, 1 when the clipboard
+ * cannot be reached. */
 KSTV_API kstv_result kstv_ui_clipboard_set_text(const char* text, int32_t length);
+
+/* The format of clipboard text among the typed items. */
+#define KSTV_UI_CLIPBOARD_TEXT "text/plain;charset=utf-8"
+
+/* One typed item: `length` bytes of `format`, a MIME type compared byte for byte. */
+typedef struct kstv_ui_clipboard_item {
+    const char* format;
+    const void* data;
+    size_t length;
+} kstv_ui_clipboard_item;
+
+/* Replaces the typed items with `count` items (copied; of a format given twice the last counts).
+ * A KSTV_UI_CLIPBOARD_TEXT item is put on the system clipboard as by kstv_ui_clipboard_set_text
+ * and read back by kstv_ui_clipboard_get_text too; without one the system text is left as it is.
+ * 2 for a negative count, NULL items with a positive count, an item with a NULL or empty format or
+ * with NULL data and a length above 0 (nothing changes); 1 when the clipboard cannot be reached
+ * or memory runs out (the items are then as before). */
+KSTV_API kstv_result kstv_ui_clipboard_set_data(const kstv_ui_clipboard_item* items, int32_t count);
+
+/* Copies the item of `format` into out when `capacity` holds it and writes its size to *length
+ * (no terminator is added). KSTV_UI_CLIPBOARD_TEXT reads the system text, as
+ * kstv_ui_clipboard_get_text gives it. out NULL is a size query (0); 2 when format is NULL or
+ * empty or length is NULL, 2 with the size when out is too small (nothing copied); 5 with
+ * *length 0 when there is no such item (no text or empty text for KSTV_UI_CLIPBOARD_TEXT); 1 when
+ * the clipboard cannot be reached. */
+KSTV_API kstv_result kstv_ui_clipboard_get_data(const char* format, void* out, size_t capacity, size_t* length);
 
 /* ---- Dialogs ---------------------------------------------------------------------------------
  * Modal dialogs drawn by the toolkit on its own frame (a title bar with a close box), owned by a
@@ -550,6 +640,14 @@ KSTV_API int32_t kstv_ui_message_box(kstv_ui_window* window, const char* title, 
  * the window cannot be made. */
 KSTV_API kstv_result kstv_ui_prompt_text(kstv_ui_window* window, const char* title, const char* label,
                                          const char* initial, char* out, int32_t capacity, int32_t* out_len);
+
+/* As kstv_ui_prompt_text, telling an accepted answer from a cancelled prompt: *accepted (optional)
+ * is set to 0 before anything else and becomes 1 when OK or Enter ended the prompt, an empty
+ * answer and one too large for out included (result 2 with the size); it stays 0 for Cancel,
+ * Escape, the close box, a quit, bad arguments and a window that cannot be made. */
+KSTV_API kstv_result kstv_ui_prompt_text_ex(kstv_ui_window* window, const char* title, const char* label,
+                                            const char* initial, char* out, int32_t capacity, int32_t* out_len,
+                                            int32_t* accepted);
 
 /* As kstv_ui_prompt_text with no initial text and a masked edit box that refuses copy and cut. */
 KSTV_API kstv_result kstv_ui_prompt_password(kstv_ui_window* window, const char* title, const char* label, char* out,

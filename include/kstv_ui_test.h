@@ -81,6 +81,12 @@ typedef struct kstv_ui_test_monitor {
  * NULL or count 0 restores the real displays. */
 KSTV_API void kstv_ui_test_set_monitors(const kstv_ui_test_monitor* monitors, int32_t count);
 
+/* Puts content on the clipboard as another program offers it: a KSTV_UI_CLIPBOARD_TEXT item goes
+ * on the system clipboard byte for byte (invalid UTF-8 included), the system text is emptied when
+ * there is none, and the other items are offered to kstv_ui_clipboard_get_data. Checks and results
+ * as kstv_ui_clipboard_set_data. */
+KSTV_API kstv_result kstv_ui_test_set_clipboard(const kstv_ui_clipboard_item* items, int32_t count);
+
 typedef struct kstv_ui_test_window_state {
     char title[256];
     int32_t x, y, width, height;   /* outer position and size (equal to the client size) */

@@ -1,6 +1,7 @@
 # kstv_calc_core: the spreadsheet's own code as a static library, so the program, its tests, the
 # test driver and the benchmarks all link the code the program runs. Included by apps/calc and,
 # when the programs are not configured, by the tests and benchmarks that need it.
+include(${CMAKE_SOURCE_DIR}/apps/shared/app_shell.cmake)
 if(NOT TARGET kstv_calc_core)
   find_package(spdlog REQUIRED)
   find_package(nlohmann_json REQUIRED)
@@ -13,6 +14,6 @@ if(NOT TARGET kstv_calc_core)
   add_library(kstv_calc_core STATIC EXCLUDE_FROM_ALL ${kstv_calc_sources})
   target_include_directories(kstv_calc_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${kstv_calc_areas})
   target_link_libraries(kstv_calc_core
-    PUBLIC kstv_runtime kstv_task kstv_ui kstv_compute kstv_platform
+    PUBLIC kstv_app_shell kstv_runtime kstv_task kstv_ui kstv_compute kstv_platform
     PRIVATE spdlog::spdlog_header_only nlohmann_json::nlohmann_json)
 endif()

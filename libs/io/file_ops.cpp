@@ -46,15 +46,31 @@ Outcome make_directories(const char* path) {
 
 Outcome read_file(const char* path, uint8_t* buffer, std::size_t* io_len) {
     if (path == nullptr || io_len == nullptr) return Outcome::failure(KSTV_ERR_INVALID_ARG, "null arg");
+    // O_NONBLOCK: a FIFO without a writer would block the open for good; it is refused below like
+    // every other file that is not a regular one. The size comes from what was opened.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENAMETOOLONG)
+            return Outcome::failure(KSTV_ERR_NOT_FOUND, system_text(err));
+        return Outcome::failure(KSTV_ERR_IO, "open failed");
+    }
     struct stat st {};
-    if (::stat(path, &st) != 0) return Outcome::failure(KSTV_ERR_NOT_FOUND, system_text(errno));
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return Outcome::failure(KSTV_ERR_NOT_FOUND, system_text(err));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Outcome::failure(KSTV_ERR_IO, "not a regular file");
+    }
     const auto size = static_cast<std::size_t>(st.st_size);
     if (buffer == nullptr || *io_len < size) {
+        ::close(fd);
         *io_len = size;
         return Outcome::failure(KSTV_ERR_FAILURE, "buffer too small");
     }
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Outcome::failure(KSTV_ERR_IO, "open failed");
     // A file that shrank since its size was taken must not pass for a whole read.
     const ssize_t got = platform::read_full(fd, buffer, size);
     ::close(fd);

@@ -98,6 +98,15 @@ bool replace_file(const std::string& temp, const std::string& target) {
     return true;
 }
 
+bool rename_no_replace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) return false;
+    // As with replace_file: the move is done, a folder that cannot be synced only weakens durability.
+    const std::string target_folder = parent_folder(to), source_folder = parent_folder(from);
+    sync_folder(target_folder);
+    if (source_folder != target_folder) sync_folder(source_folder);
+    return true;
+}
+
 bool sync_and_close(int fd) {
     bool ok = ::fsync(fd) == 0;
     const int saved = errno;

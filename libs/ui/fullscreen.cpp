@@ -1,5 +1,6 @@
-// Full screen and placement on a monitor. Both make the window borderless over a rectangle and
-// share the saved frame (position, size, border), so either way back restores it.
+// Full screen, placement on a monitor and plain moves. Full screen and full-monitor placement make
+// the window borderless over a rectangle and share the saved frame (position, size, border), so
+// either way back restores it; a plain move leaves that state alone.
 #include "monitors.hpp"
 #include "sdl_window.hpp"
 
@@ -41,6 +42,14 @@ bool SdlWindow::place(int32_t x, int32_t y, int32_t width, int32_t height, bool 
         move_to({x, y, width, height});
     }
     invalidate();
+    return true;
+}
+
+bool SdlWindow::move(const ScreenRect& r) {
+    if (native_ == nullptr) return false;
+    // A maximised window ignores a new position and size until it is restored.
+    if ((SDL_GetWindowFlags(native_) & SDL_WINDOW_MAXIMIZED) != 0) SDL_RestoreWindow(native_);
+    move_to(r);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // GIF decode with giflib: the first frame only, placed on the logical screen, transparent where
-// the frame does not cover it or its transparent colour index is used.
+// the frame does not cover it or its transparent colour index is used. The probe reads the screen
+// descriptor alone.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -25,6 +26,11 @@ int read_bytes(GifFileType* gif, GifByteType* out, int length) {
     std::memcpy(out, src->data + src->pos, n);
     src->pos += n;
     return static_cast<int>(n);
+}
+
+int read_source(GifFileType* gif, GifByteType* out, int length) {
+    auto* src = static_cast<ByteSource*>(gif->UserData);
+    return static_cast<int>(src->read(out, static_cast<std::size_t>(length < 0 ? 0 : length)));
 }
 
 struct GifCloser {
@@ -100,6 +106,16 @@ kstv_result decode_gif(const uint8_t* data, std::size_t size, DecodedImage* out)
         *out = DecodedImage{screen, static_cast<int32_t>(width), static_cast<int32_t>(height)};
         return KSTV_OK;
     }
+}
+
+kstv_result probe_gif(ByteSource& source, int32_t* width, int32_t* height) {
+    int error = 0;
+    // DGifOpen reads the signature, the logical screen descriptor and the global colour table.
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, read_source, &error));
+    if (!gif || gif->SWidth < 1 || gif->SHeight < 1) return KSTV_ERR_IO;
+    *width = gif->SWidth;
+    *height = gif->SHeight;
+    return KSTV_OK;
 }
 
 }  // namespace kestova::ui::internal

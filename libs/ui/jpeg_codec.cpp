@@ -106,6 +106,27 @@ kstv_result run_read(JpegRead* ctx) {
     return read_body(ctx);
 }
 
+struct JpegProbe {
+    jpeg_decompress_struct cinfo;
+    JpegErrors errors;
+    int32_t width;
+    int32_t height;
+};
+
+// jpeg_read_header reads the markers up to the first scan and no image data.
+kstv_result run_probe(JpegProbe* ctx, ByteSource& source) {
+    install_errors(reinterpret_cast<j_common_ptr>(&ctx->cinfo), &ctx->errors);
+    if (setjmp(ctx->errors.jump) != 0) return KSTV_ERR_IO;
+    jpeg_create_decompress(&ctx->cinfo);
+    if (source.file() != nullptr) jpeg_stdio_src(&ctx->cinfo, source.file());
+    else jpeg_mem_src(&ctx->cinfo, source.data(), static_cast<unsigned long>(source.size()));
+    if (jpeg_read_header(&ctx->cinfo, TRUE) != JPEG_HEADER_OK) return KSTV_ERR_IO;
+    if (ctx->cinfo.image_width < 1 || ctx->cinfo.image_height < 1) return KSTV_ERR_IO;
+    ctx->width = static_cast<int32_t>(ctx->cinfo.image_width);
+    ctx->height = static_cast<int32_t>(ctx->cinfo.image_height);
+    return KSTV_OK;
+}
+
 struct JpegWrite {
     std::FILE* stream;
     const uint8_t* pixels;
@@ -156,6 +177,19 @@ kstv_result decode_jpeg(const uint8_t* data, std::size_t size, DecodedImage* out
     std::free(ctx->cmyk_row);
     if (result == KSTV_OK) *out = DecodedImage{ctx->pixels, ctx->width, ctx->height};
     else std::free(ctx->pixels);
+    std::free(ctx);
+    return result;
+}
+
+kstv_result probe_jpeg(ByteSource& source, int32_t* width, int32_t* height) {
+    auto* ctx = static_cast<JpegProbe*>(std::calloc(1, sizeof(JpegProbe)));
+    if (ctx == nullptr) return KSTV_ERR_CREATE_FAILED;
+    const kstv_result result = run_probe(ctx, source);
+    jpeg_destroy_decompress(&ctx->cinfo);
+    if (result == KSTV_OK) {
+        *width = ctx->width;
+        *height = ctx->height;
+    }
     std::free(ctx);
     return result;
 }

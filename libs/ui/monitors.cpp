@@ -105,6 +105,16 @@ bool nearest_monitor(const ScreenRect& r, MonitorRecord& out) {
     return true;
 }
 
+int32_t monitor_at(int64_t x, int64_t y) {
+    const std::vector<MonitorRecord> list = monitor_list();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const ScreenRect& m = list[i].whole;
+        if (x >= m.x && x < int64_t{m.x} + m.width && y >= m.y && y < int64_t{m.y} + m.height)
+            return static_cast<int32_t>(i);
+    }
+    return 0;
+}
+
 int32_t display_dpi(int display_index) {
     {
         Overrides& o = overrides();

@@ -28,6 +28,10 @@ ScreenRect primary_work_area();
 // The monitor whose rectangle holds most of `r` (the nearest one when none overlaps).
 bool nearest_monitor(const ScreenRect& r, MonitorRecord& out);
 
+// The index (in monitor_list order) of the first monitor whose whole rectangle holds the point;
+// 0 when none does.
+int32_t monitor_at(int64_t x, int64_t y);
+
 // The system DPI: a test's value, else SDL's for display 0, 96 when unknown.
 int32_t system_dpi();
 // The DPI of a display: a test's system DPI, else SDL's, 96 when unknown.

@@ -3,8 +3,8 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "image_codec.hpp"
 
@@ -15,10 +15,11 @@ namespace {
 // Ancillary chunks (text, ICC profiles) above this are refused rather than buffered.
 constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
 
+// A decode, or a probe (header_only): png_read_info stops at the first image data chunk, so a
+// probe reads the header and the chunks before the pixels, nothing more.
 struct PngRead {
-    const uint8_t* data;
-    std::size_t size;
-    std::size_t pos;
+    ByteSource* source;
+    bool header_only;
     png_structp png;
     png_infop info;
     uint32_t* pixels;
@@ -32,9 +33,7 @@ void on_warning(png_structp, png_const_charp) {}
 
 void read_bytes(png_structp png, png_bytep out, png_size_t length) {
     auto* ctx = static_cast<PngRead*>(png_get_io_ptr(png));
-    if (length > ctx->size - ctx->pos) png_error(png, "truncated");
-    std::memcpy(out, ctx->data + ctx->pos, length);
-    ctx->pos += length;
+    if (ctx->source->read(out, length) != length) png_error(png, "truncated");
 }
 
 // Every colour type and depth becomes 8-bit straight BGRA.
@@ -62,7 +61,12 @@ kstv_result read_body(PngRead* ctx) {
     png_read_info(ctx->png, ctx->info);
     const int64_t width = png_get_image_width(ctx->png, ctx->info);
     const int64_t height = png_get_image_height(ctx->png, ctx->info);
-    if (width < 1 || height < 1) return KSTV_ERR_IO;
+    if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX) return KSTV_ERR_IO;
+    if (ctx->header_only) {
+        ctx->width = static_cast<int32_t>(width);
+        ctx->height = static_cast<int32_t>(height);
+        return KSTV_OK;
+    }
     if (width * height > kMaxPixels) return KSTV_ERR_CREATE_FAILED;
     request_bgra(ctx->png, ctx->info);
     if (png_get_rowbytes(ctx->png, ctx->info) != static_cast<png_size_t>(width) * 4) return KSTV_ERR_IO;
@@ -87,7 +91,7 @@ kstv_result run_read(PngRead* ctx) {
 }
 
 struct PngWrite {
-    std::FILE* stream;
+    std::vector<uint8_t>* out;
     const uint8_t* pixels;
     int32_t width;
     int32_t height;
@@ -96,8 +100,24 @@ struct PngWrite {
     png_infop info;
 };
 
+bool append(std::vector<uint8_t>& out, const uint8_t* data, std::size_t n) noexcept {
+    try {
+        out.insert(out.end(), data, data + n);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void write_bytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* ctx = static_cast<PngWrite*>(png_get_io_ptr(png));
+    if (!append(*ctx->out, data, length)) png_error(png, "out of memory");
+}
+
+void flush_bytes(png_structp) {}
+
 kstv_result write_body(PngWrite* ctx) {
-    png_init_io(ctx->png, ctx->stream);
+    png_set_write_fn(ctx->png, ctx, write_bytes, flush_bytes);
     png_set_IHDR(ctx->png, ctx->info, static_cast<png_uint_32>(ctx->width), static_cast<png_uint_32>(ctx->height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(ctx->png, ctx->info);
@@ -109,10 +129,11 @@ kstv_result write_body(PngWrite* ctx) {
 
 kstv_result run_write(PngWrite* ctx) {
     ctx->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, ctx, on_error, on_warning);
-    if (ctx->png == nullptr) return KSTV_ERR_IO;
+    if (ctx->png == nullptr) return KSTV_ERR_CREATE_FAILED;
     ctx->info = png_create_info_struct(ctx->png);
-    if (ctx->info == nullptr) return KSTV_ERR_IO;
-    if (setjmp(png_jmpbuf(ctx->png)) != 0) return KSTV_ERR_IO;
+    if (ctx->info == nullptr) return KSTV_ERR_CREATE_FAILED;
+    // Given valid arguments, libpng fails only when it or the output runs out of memory.
+    if (setjmp(png_jmpbuf(ctx->png)) != 0) return KSTV_ERR_CREATE_FAILED;
     return write_body(ctx);
 }
 
@@ -124,7 +145,8 @@ uint32_t* allocate_pixels(int64_t width, int64_t height) {
 }
 
 kstv_result decode_png(const uint8_t* data, std::size_t size, DecodedImage* out) {
-    PngRead ctx{data, size, 0, nullptr, nullptr, nullptr, nullptr, 0, 0};
+    ByteSource source(data, size);
+    PngRead ctx{&source, false, nullptr, nullptr, nullptr, nullptr, 0, 0};
     const kstv_result result = run_read(&ctx);
     png_destroy_read_struct(&ctx.png, &ctx.info, nullptr);
     std::free(ctx.rows);
@@ -136,8 +158,19 @@ kstv_result decode_png(const uint8_t* data, std::size_t size, DecodedImage* out)
     return KSTV_OK;
 }
 
-kstv_result encode_png(std::FILE* stream, const uint8_t* pixels, int32_t width, int32_t height, int64_t stride) {
-    PngWrite ctx{stream, pixels, width, height, stride, nullptr, nullptr};
+kstv_result probe_png(ByteSource& source, int32_t* width, int32_t* height) {
+    PngRead ctx{&source, true, nullptr, nullptr, nullptr, nullptr, 0, 0};
+    const kstv_result result = run_read(&ctx);
+    png_destroy_read_struct(&ctx.png, &ctx.info, nullptr);
+    if (result != KSTV_OK) return result;
+    *width = ctx.width;
+    *height = ctx.height;
+    return KSTV_OK;
+}
+
+kstv_result encode_png(const uint8_t* pixels, int32_t width, int32_t height, int64_t stride,
+                       std::vector<uint8_t>& out) {
+    PngWrite ctx{&out, pixels, width, height, stride, nullptr, nullptr};
     const kstv_result result = run_write(&ctx);
     png_destroy_write_struct(&ctx.png, &ctx.info);
     return result;

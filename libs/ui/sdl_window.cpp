@@ -69,6 +69,21 @@ void SdlWindow::show() {
     paint();
 }
 
+bool SdlWindow::hide() {
+    if (native_ == nullptr) return false;
+    SDL_HideWindow(native_);
+    // Input meant for "the focused window" must not reach a hidden one.
+    if (focus() == native_id_) set_focus(0);
+    return true;
+}
+
+bool SdlWindow::outer_rect(ScreenRect& out) const {
+    if (native_ == nullptr) return false;
+    SDL_GetWindowPosition(native_, &out.x, &out.y);
+    SDL_GetWindowSize(native_, &out.width, &out.height);
+    return true;
+}
+
 void SdlWindow::destroy_native() {
     if (native_ == nullptr) return;
     native_alive_.store(false);

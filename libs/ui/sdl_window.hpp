@@ -49,6 +49,14 @@ public:
     bool is_dark() const override { return dark_; }
     int32_t window_dpi() const override { return dpi_; }
     bool place(int32_t x, int32_t y, int32_t width, int32_t height, bool full) override;
+    bool top_level() const override { return true; }
+    const std::string& title() const override { return title_; }
+    bool visible() const override {
+        return native_ != nullptr && (SDL_GetWindowFlags(native_) & SDL_WINDOW_SHOWN) != 0;
+    }
+    bool outer_rect(ScreenRect& out) const override;
+    bool move(const ScreenRect& r) override;
+    bool hide() override;
     void* native_handle() const override { return native_; }
     void set_paint_callback(kstv_paint_fn fn, void* user) override { paint_cb_ = {fn, user}; }
     void set_char_callback(kstv_char_fn fn, void* user) override { char_cb_ = {fn, user}; }
@@ -72,13 +80,11 @@ public:
     int32_t ribbon_height() const { return chrome_visible_ ? Ribbon::height(scale()) : 0; }
 
     // What the test seam reads.
-    const std::string& title() const { return title_; }
     int32_t dpi() const { return dpi_; }
     float ui_scale() const { return ui_scale_; }
     int32_t client_width() const { return client_width_; }
     int32_t client_height() const { return client_height_; }
     bool borderless() const { return borderless_; }
-    bool visible() const { return native_ != nullptr && (SDL_GetWindowFlags(native_) & SDL_WINDOW_SHOWN) != 0; }
     int32_t paint_count() const { return paint_count_; }
     SDL_Window* sdl_window() const { return native_; }
     bool presented() const { return presented_; }

@@ -2,6 +2,7 @@
 // capture.
 #include <cstring>
 
+#include "clipboard.hpp"
 #include "dialogs/dialog_window.hpp"
 #include "guarded.hpp"
 #include "kstv_platform/utf8.hpp"
@@ -188,6 +189,10 @@ KSTV_API void kstv_ui_test_set_monitors(const kstv_ui_test_monitor* monitors, in
         }
         set_monitor_override(&list);
     });
+}
+
+KSTV_API kstv_result kstv_ui_test_set_clipboard(const kstv_ui_clipboard_item* items, int32_t count) {
+    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&] { return replace_clipboard(items, count, true); });
 }
 
 KSTV_API kstv_result kstv_ui_test_window_info(kstv_ui_window* window, kstv_ui_test_window_state* info) {

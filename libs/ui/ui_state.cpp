@@ -2,6 +2,10 @@
 // callback setters, each looking its window up in the registry.
 #include <spdlog/fmt/fmt.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "double_click.hpp"
 #include "guarded.hpp"
 #include "kstv_platform/error.hpp"
 #include "kstv_runtime.h"
@@ -15,7 +19,9 @@ using kstv::platform::set_error;
 
 namespace {
 
-constexpr int32_t kAbiVersion = 9;
+constexpr int32_t kAbiVersion = 10;
+// Version 10 only added calls, so a host built for version 9 still finds everything it uses.
+constexpr int32_t kOldestHostAbi = 9;
 constexpr int32_t kDefaultWidth = 1280;
 constexpr int32_t kDefaultHeight = 800;
 
@@ -32,6 +38,32 @@ std::shared_ptr<WindowBackend> unregister(uint64_t handle) {
     return w;
 }
 
+// Runs `action` on a top-level window (never a dialog) and answers what it answers; 5 when the
+// handle names no top-level window.
+template <class Action>
+kstv_result with_top_level(kstv_ui_window* window, Action&& action) {
+    kstv_result result = KSTV_ERR_NOT_FOUND;
+    with_window(window, [&](WindowBackend& w) {
+        if (w.top_level()) result = action(w);
+    });
+    return result;
+}
+
+// A monitor's whole rectangle or work area into the outputs given.
+kstv_result monitor_area(int32_t index, bool work_area, int32_t* x, int32_t* y, int32_t* width, int32_t* height,
+                         int32_t* primary) {
+    ScreenRect r;
+    bool is_primary = false;
+    const int32_t result = monitor_by_index(index, work_area, r, is_primary);
+    if (result != KSTV_OK) return result;
+    if (x != nullptr) *x = r.x;
+    if (y != nullptr) *y = r.y;
+    if (width != nullptr) *width = r.width;
+    if (height != nullptr) *height = r.height;
+    if (primary != nullptr) *primary = is_primary ? 1 : 0;
+    return KSTV_OK;
+}
+
 template <class Fn>
 kstv_result set_callback(kstv_ui_window* window, void (WindowBackend::*setter)(Fn, void*), Fn fn, void* user) {
     return with_window(window, [&](WindowBackend& w) { (w.*setter)(fn, user); }) ? KSTV_OK : KSTV_ERR_NOT_FOUND;
@@ -43,7 +75,7 @@ KSTV_API int32_t kstv_ui_abi_version(void) { return kAbiVersion; }
 
 KSTV_API kstv_result kstv_ui_init(const kstv_ui_options* options, kstv_error* err) {
     if (options == nullptr) return set_error(err, KSTV_ERR_INVALID_ARG, "options is NULL");
-    if (options->abi_version != kAbiVersion)
+    if (options->abi_version < kOldestHostAbi || options->abi_version > kAbiVersion)
         return set_error(err, KSTV_ERR_ABI_MISMATCH,
                          fmt::format("UI ABI mismatch host={} dll={}", options->abi_version, kAbiVersion));
     if (kstv_is_initialized() == 0)
@@ -112,6 +144,43 @@ KSTV_API kstv_result kstv_ui_show_window(kstv_ui_window* window) {
     });
 }
 
+KSTV_API kstv_result kstv_ui_hide_window(kstv_ui_window* window) {
+    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&]() -> kstv_result {
+        return with_top_level(window, [](WindowBackend& w) { return w.hide() ? KSTV_OK : KSTV_ERR_FAILURE; });
+    });
+}
+
+KSTV_API int32_t kstv_ui_list_windows(kstv_ui_window** out, int32_t capacity) {
+    return guarded<int32_t>(0, [&]() -> int32_t {
+        std::vector<uint64_t> shown;
+        {
+            Registry& r = registry();
+            std::lock_guard guard(r.lock);
+            for (const auto& [handle, w] : r.windows)
+                if (w->top_level() && w->visible()) shown.push_back(handle);
+        }
+        // Handles come from a counter, so their order is the creation order.
+        std::sort(shown.begin(), shown.end());
+        const auto count = static_cast<int32_t>(std::min<std::size_t>(shown.size(), INT32_MAX));
+        if (out != nullptr)
+            for (int32_t i = 0; i < std::min(capacity, count); ++i) out[i] = handle_of(shown[i]);
+        return count;
+    });
+}
+
+KSTV_API kstv_ui_window* kstv_ui_find_window(const char* title) {
+    return guarded<kstv_ui_window*>(nullptr, [&]() -> kstv_ui_window* {
+        if (title == nullptr) return nullptr;
+        uint64_t first = 0;
+        Registry& r = registry();
+        std::lock_guard guard(r.lock);
+        for (const auto& [handle, w] : r.windows)
+            if (w->top_level() && w->native_id() != 0 && w->title() == title && (first == 0 || handle < first))
+                first = handle;
+        return first != 0 ? handle_of(first) : nullptr;
+    });
+}
+
 KSTV_API void kstv_ui_invalidate(kstv_ui_window* window) {
     with_window(window, [](WindowBackend& w) { w.invalidate(); });
 }
@@ -166,19 +235,38 @@ KSTV_API int32_t kstv_ui_monitor_count(void) {
 
 KSTV_API kstv_result kstv_ui_monitor_rect(int32_t index, int32_t* x, int32_t* y, int32_t* width, int32_t* height,
                                           int32_t* primary) {
-    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&]() -> kstv_result {
-        ScreenRect r;
-        bool is_primary = false;
-        const int32_t result = monitor_by_index(index, false, r, is_primary);
-        if (result != KSTV_OK) return result;
-        if (x != nullptr) *x = r.x;
-        if (y != nullptr) *y = r.y;
-        if (width != nullptr) *width = r.width;
-        if (height != nullptr) *height = r.height;
-        if (primary != nullptr) *primary = is_primary ? 1 : 0;
-        return KSTV_OK;
+    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&] { return monitor_area(index, false, x, y, width, height, primary); });
+}
+
+KSTV_API kstv_result kstv_ui_monitor_work_area(int32_t index, int32_t* x, int32_t* y, int32_t* width,
+                                               int32_t* height) {
+    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&] { return monitor_area(index, true, x, y, width, height, nullptr); });
+}
+
+KSTV_API int32_t kstv_ui_window_monitor(kstv_ui_window* window) {
+    return guarded<int32_t>(0, [&]() -> int32_t {
+        ScreenRect frame;
+        bool known = false;
+        with_top_level(window, [&](WindowBackend& w) {
+            known = w.outer_rect(frame);
+            return KSTV_OK;
+        });
+        if (!known) return 0;
+        return monitor_at(frame.x + static_cast<int64_t>(frame.width) / 2, frame.y + static_cast<int64_t>(frame.height) / 2);
     });
 }
+
+KSTV_API kstv_result kstv_ui_window_move(kstv_ui_window* window, int32_t x, int32_t y, int32_t width,
+                                         int32_t height) {
+    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&]() -> kstv_result {
+        if (width < 1 || height < 1) return KSTV_ERR_INVALID_ARG;
+        return with_top_level(window, [&](WindowBackend& w) {
+            return w.move({x, y, width, height}) ? KSTV_OK : KSTV_ERR_FAILURE;
+        });
+    });
+}
+
+KSTV_API int32_t kstv_ui_double_click_ms(void) { return static_cast<int32_t>(kDoubleClickMs); }
 
 KSTV_API kstv_result kstv_ui_window_place(kstv_ui_window* window, int32_t monitor, int32_t full_monitor) {
     return guarded<kstv_result>(KSTV_ERR_FAILURE, [&]() -> kstv_result {

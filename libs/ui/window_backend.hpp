@@ -43,6 +43,17 @@ public:
     // The window's dots per inch (96 is 100 %).
     virtual int32_t window_dpi() const { return 96; }
     virtual bool place(int32_t x, int32_t y, int32_t width, int32_t height, bool full) { return false; }
+    // The program's own windows: only these are listed, found, moved and hidden (never dialogs).
+    virtual bool top_level() const { return false; }
+    virtual const std::string& title() const = 0;
+    virtual bool visible() const { return false; }
+    // The outer position and size; false when the native window is gone.
+    virtual bool outer_rect(ScreenRect& out) const { return false; }
+    // Restores a maximised window, then moves and sizes it without activating it; false when the
+    // native window is gone.
+    virtual bool move(const ScreenRect& r) { return false; }
+    // Hides the window (show() brings it back); false when the native window is gone.
+    virtual bool hide() { return false; }
     virtual void* native_handle() const = 0;
     virtual void set_paint_callback(kstv_paint_fn fn, void* user) = 0;
     virtual void set_char_callback(kstv_char_fn fn, void* user) = 0;

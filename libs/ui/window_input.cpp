@@ -3,8 +3,8 @@
 // of the window (a callback may destroy it); the registry keeps the object alive until then.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
+#include "double_click.hpp"
 #include "input_keys.hpp"
 #include "ribbon/ribbon_input.hpp"
 #include "sdl_window.hpp"
@@ -16,9 +16,6 @@ namespace {
 
 constexpr uint32_t kFlagLeft = 1, kFlagRight = 2, kFlagShift = 4, kFlagControl = 8, kFlagMiddle = 16;
 constexpr uint32_t kFlagX1 = 32, kFlagX2 = 64;
-// A second press within this time and this square around the first is a double click.
-constexpr uint32_t kDoubleClickMs = 500;
-constexpr int32_t kDoubleClickHalfSide = 2;
 constexpr int32_t kWheelDelta = 120;
 constexpr float kZoomStep = 1.1f;
 
@@ -126,8 +123,7 @@ void SdlWindow::on_mouse_leave() {
 }
 
 void SdlWindow::on_left_press(int32_t x, int32_t y, uint32_t flags, uint32_t time_ms) {
-    if (last_press_valid_ && time_ms - last_press_time_ <= kDoubleClickMs &&
-        std::abs(x - last_press_x_) <= kDoubleClickHalfSide && std::abs(y - last_press_y_) <= kDoubleClickHalfSide) {
+    if (last_press_valid_ && is_double_click(last_press_time_, last_press_x_, last_press_y_, time_ms, x, y)) {
         // The double click: no ribbon handling, no focus or capture change.
         last_press_valid_ = false;
         if (mouse_cb_.fn != nullptr && y >= ribbon_height())

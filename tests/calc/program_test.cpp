@@ -74,6 +74,19 @@ TEST_F(ProgramTest, SelftestRunsAfterTheDocumentArgument) {
     EXPECT_EQ(kstv_ui_is_initialized(), 0);
 }
 
+// The report's name in the shared temporary folder is predictable: a link planted there must be
+// replaced, never written through.
+TEST_F(ProgramTest, SelftestReplacesAPlantedLink) {
+    kstv::test::TempDir elsewhere;
+    const std::string victim = (elsewhere / "victim.txt").string();
+    std::ofstream(victim) << "precious";
+    std::filesystem::create_symlink(victim, selftest_file());
+    EXPECT_EQ(run_program({"Kestova-Calc", "--selftest-colwidth"}, hooks), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(selftest_file()));
+    EXPECT_EQ(read_file(selftest_file()), "colwidth: ok 145.000000");
+    EXPECT_EQ(read_file(victim), "precious");
+}
+
 TEST_F(ProgramTest, SwitchesMatchWholeArgumentsOnly) {
     EXPECT_EQ(run_program({"Kestova-Calc", "--SELFTEST-COLWIDTH", "--selftest-colwidthx", "--demo"}, hooks), 0);
     EXPECT_FALSE(std::filesystem::exists(selftest_file()));

@@ -289,6 +289,33 @@ TEST_F(ViewWindow, OneWindowIsNotArranged) {
     EXPECT_EQ(main.grid->status_text, "Only one window is open");
 }
 
+TEST_F(ViewWindow, ArrangeTilesTheShownToolkitWindowsOnThePrimaryWorkArea) {
+    // A bar along the primary monitor's top and a second monitor beside it, which is not used.
+    const kstv_ui_test_monitor monitors[] = {{0, 0, 1600, 1000, 0, 40, 1600, 960, 1},
+                                             {1600, 0, 1280, 1024, 1600, 0, 1280, 1024, 0}};
+    kstv_ui_test_set_monitors(monitors, 2);
+    const kstv_ui_window_options options{"second", 400, 300, 1, 0};
+    kstv_ui_window* second = nullptr;
+    kstv_ui_window* hidden = nullptr;
+    ASSERT_EQ(kstv_ui_create_window(&options, &second, nullptr), KSTV_OK);
+    ASSERT_EQ(kstv_ui_create_window(&options, &hidden, nullptr), KSTV_OK);  // never shown: not tiled
+    kstv_ui_show_window(second);
+    main.grid->spanish = false;
+    main.on_ribbon_command("view.arrange");
+    kstv_ui_test_pump(20);
+    kstv_ui_test_window_state first{}, other{}, left{};
+    kstv_ui_test_window_info(main.window, &first);
+    kstv_ui_test_window_info(second, &other);
+    kstv_ui_test_window_info(hidden, &left);
+    kstv_ui_test_set_monitors(nullptr, 0);
+    EXPECT_EQ(main.grid->status_text, "Windows arranged");
+    EXPECT_EQ((ScreenRect{first.x, first.y, first.width, first.height}), (ScreenRect{0, 40, 800, 960}));
+    EXPECT_EQ((ScreenRect{other.x, other.y, other.width, other.height}), (ScreenRect{800, 40, 800, 960}));
+    EXPECT_EQ(first.client_height, 960);
+    EXPECT_EQ(left.width, 400);
+    EXPECT_EQ(left.visible, 0);
+}
+
 TEST_F(ViewWindow, FullScreenAndTheRibbon) {
     CellGrid& g = *main.grid;
     main.on_ribbon_command("view.fullscreen");

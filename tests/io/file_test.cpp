@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -294,3 +295,45 @@ TEST(MakeDirectories, CreatesAndLeavesTheRecordAlone) {
 }
 
 TEST(Io, AbiVersion) { EXPECT_EQ(kstv_io_abi_version(), 1); }
+
+// What is not a regular file is refused at once: a FIFO nobody writes to would block a plain
+// open for good, a device would stream without end, a folder has no bytes.
+TEST(ReadFile, NotARegularFileIsRefusedWithoutBlocking) {
+    TempDir dir;
+    const std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero-link");
+    const std::string cases[] = {fifo, "/dev/zero", (dir / "zero-link").string(), dir.str()};
+    for (const std::string& path : cases) {
+        for (const bool ask_size : {true, false}) {
+            auto read = std::async(std::launch::async, [&] {
+                std::vector<uint8_t> buffer(64);
+                size_t len = ask_size ? 0 : buffer.size();
+                kstv_error e{};
+                const kstv_result r = kstv_io_read_file(path.c_str(), ask_size ? nullptr : buffer.data(), &len, &e);
+                return std::make_pair(r, std::string(e.message));
+            });
+            if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+                std::ofstream release(fifo);  // a writer ends the wait, so the test can finish
+                FAIL() << "kstv_io_read_file blocked on " << path;
+            }
+            const auto [result, message] = read.get();
+            EXPECT_EQ(result, KSTV_ERR_IO) << path;
+            EXPECT_EQ(message, "not a regular file") << path;
+        }
+    }
+}
+
+TEST(ReadFile, ALinkToAFileIsRead) {
+    TempDir dir;
+    write_text(dir / "real", "linked bytes");
+    fs::create_symlink(dir / "real", dir / "link");
+    std::vector<uint8_t> buffer(32);
+    size_t len = buffer.size();
+    ASSERT_EQ(kstv_io_read_file((dir / "link").c_str(), buffer.data(), &len, nullptr), KSTV_OK);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<long>(len)), "linked bytes");
+    kstv_error e{};
+    fs::create_symlink(dir / "gone", dir / "dangling");
+    EXPECT_EQ(kstv_io_read_file((dir / "dangling").c_str(), buffer.data(), &len, &e), KSTV_ERR_NOT_FOUND);
+    EXPECT_EQ(kstv_io_read_file((dir / "real/below").c_str(), buffer.data(), &len, &e), KSTV_ERR_NOT_FOUND);
+}

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
 #include "kstv_platform/posix_file.hpp"
+#include "support/poll.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -45,4 +47,37 @@ TEST(PosixFile, UniqueFilesAreFreshAndExclusive) {
     close(fd);
     EXPECT_FALSE(replace_file((dir / "gone").string(), (dir / "doc.txt").string()));
     EXPECT_EQ(errno, ENOENT);
+}
+
+namespace {
+void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+std::string file_text(const fs::path& path) { return kstv::test::read_text(path.string()); }
+}  // namespace
+
+TEST(PosixFile, RenameNoReplaceNeverOverwrites) {
+    kstv::test::TempDir dir;
+    write_file(dir / "a.txt", "new");
+    write_file(dir / "b.txt", "taken");
+    fs::create_symlink(dir / "nowhere", dir / "link");
+
+    errno = 0;
+    EXPECT_FALSE(rename_no_replace((dir / "a.txt").string(), (dir / "b.txt").string()));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(file_text(dir / "a.txt"), "new");
+    EXPECT_EQ(file_text(dir / "b.txt"), "taken");
+    // A dangling link is a taken name too.
+    EXPECT_FALSE(rename_no_replace((dir / "a.txt").string(), (dir / "link").string()));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+
+    fs::create_directory(dir / "sub");
+    ASSERT_TRUE(rename_no_replace((dir / "a.txt").string(), (dir / "sub/c.txt").string()));
+    EXPECT_FALSE(fs::exists(dir / "a.txt"));
+    EXPECT_EQ(file_text(dir / "sub/c.txt"), "new");
+    ASSERT_TRUE(rename_no_replace((dir / "sub").string(), (dir / "moved").string()));  // folders move too
+    EXPECT_EQ(file_text(dir / "moved/c.txt"), "new");
+
+    EXPECT_FALSE(rename_no_replace((dir / "gone").string(), (dir / "free").string()));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(fs::exists(dir / "free"));
 }

@@ -50,6 +50,67 @@ TEST_F(PromptTest, AnswersFollowTheBufferRules) {
     }
 }
 
+TEST_F(PromptTest, TheExtendedPromptTellsOkFromCancel) {
+    struct Case {
+        const char* name;
+        std::function<void(kstv_ui_window*)> steps;
+        int32_t capacity;
+        kstv_result result;
+        const char* out;
+        int32_t out_len;
+        int32_t accepted;
+    } cases[] = {
+        {"Enter", [](kstv_ui_window* d) { kstv_ui_test_text(d, "abc", 0); press_key(d, SDLK_RETURN); }, 16, KSTV_OK,
+         "abc", 3, 1},
+        {"Enter on an empty field", [](kstv_ui_window* d) { press_key(d, SDLK_RETURN); }, 16, KSTV_OK, "", 0, 1},
+        {"a long answer", [](kstv_ui_window* d) { kstv_ui_test_text(d, "abcdef", 0); press_key(d, SDLK_RETURN); }, 4,
+         KSTV_ERR_INVALID_ARG, "", 7, 1},
+        {"Escape", [](kstv_ui_window* d) { kstv_ui_test_text(d, "abc", 0); press_key(d, SDLK_ESCAPE); }, 16, KSTV_OK,
+         "", 0, 0},
+        {"the Cancel button", [](kstv_ui_window* d) { keys(d, {SDLK_TAB, SDLK_TAB, SDLK_SPACE}); }, 16, KSTV_OK, "", 0,
+         0},
+        {"the window system's close", [](kstv_ui_window* d) { kstv_ui_test_close(d); }, 16, KSTV_OK, "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogScript script(c.steps);
+        char out[16];
+        std::memset(out, 'x', sizeof out);
+        int32_t len = -1, accepted = -1;
+        EXPECT_EQ(kstv_ui_prompt_text_ex(nullptr, "Note", "Text:", nullptr, out, c.capacity, &len, &accepted), c.result);
+        EXPECT_STREQ(out, c.out);
+        EXPECT_EQ(len, c.out_len);
+        EXPECT_EQ(accepted, c.accepted);
+        EXPECT_EQ(script.shown, 1);
+    }
+    // Without the flag it is kstv_ui_prompt_text.
+    DialogScript script([](kstv_ui_window* d) { press_key(d, SDLK_RETURN); });
+    char out[8];
+    EXPECT_EQ(kstv_ui_prompt_text_ex(nullptr, "Note", nullptr, "kept", out, sizeof out, nullptr, nullptr), KSTV_OK);
+    EXPECT_STREQ(out, "kept");
+}
+
+TEST_F(PromptTest, TheExtendedPromptEndedByAQuitOrBadArgumentsIsNotAccepted) {
+    kstv_ui_window* other = make_window("other", 200, 200);
+    DialogScript script([&](kstv_ui_window* d) {
+        kstv_ui_test_text(d, "typed", 0);
+        kstv_ui_destroy_window(other);  // posts the quit message
+    });
+    char out[16];
+    int32_t accepted = -1;
+    EXPECT_EQ(kstv_ui_prompt_text_ex(nullptr, "T", nullptr, nullptr, out, sizeof out, nullptr, &accepted), KSTV_OK);
+    EXPECT_EQ(accepted, 0);
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(kstv_ui_run_event_loop(), 0);  // the quit went on to the loop outside
+
+    DialogScript never([](kstv_ui_window* d) { press_key(d, SDLK_RETURN); });
+    accepted = -1;
+    EXPECT_EQ(kstv_ui_prompt_text_ex(nullptr, "T", nullptr, nullptr, nullptr, 8, nullptr, &accepted),
+              KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(accepted, 0);
+    EXPECT_EQ(never.shown, 0);
+}
+
 TEST_F(PromptTest, BadBuffersShowNothingAndWriteNothing) {
     DialogScript script([](kstv_ui_window* d) { press_key(d, SDLK_RETURN); });
     char out[4] = "zz";

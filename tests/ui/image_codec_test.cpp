@@ -213,6 +213,107 @@ TEST(ImageSavePng, StrideRules) {
     }
 }
 
+TEST(ImageEncodePng, TheBytesOfTheSavedFile) {
+    kstv::test::TempDir dir;
+    const std::string path = (dir / "saved.png").string();
+    // Rows 5 pixels apart, 3 of them used: the stride is honoured in memory as in the file.
+    std::vector<uint32_t> px(5 * 4, 0xDEADBEEF);
+    const std::vector<uint32_t> tight = kstv::test::pattern(3, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 3; ++x) px[y * 5 + x] = tight[y * 3 + x];
+    ASSERT_EQ(kstv_ui_image_save_png(path.c_str(), px.data(), 3, 4, 20), KSTV_OK);
+    const Bytes file = kstv::test::read_bytes(path);
+    ASSERT_FALSE(file.empty());
+
+    size_t size = 0;
+    ASSERT_EQ(kstv_ui_image_encode_png(px.data(), 3, 4, 20, nullptr, &size), KSTV_OK);
+    EXPECT_EQ(size, file.size());
+    Bytes encoded(size);
+    ASSERT_EQ(kstv_ui_image_encode_png(px.data(), 3, 4, 20, encoded.data(), &size), KSTV_OK);
+    EXPECT_EQ(encoded, file);
+    EXPECT_EQ(decode(encoded).pixels, tight);
+
+    // One byte short: 2 with the size, nothing copied.
+    Bytes small(file.size() - 1, 0xAB);
+    size = small.size();
+    EXPECT_EQ(kstv_ui_image_encode_png(px.data(), 3, 4, 20, small.data(), &size), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(size, file.size());
+    EXPECT_EQ(small, Bytes(file.size() - 1, 0xAB));
+}
+
+TEST(ImageEncodePng, BadArgumentsLeaveTheLengthAlone) {
+    const uint32_t px[4] = {};
+    uint8_t out[16];
+    size_t size = 16;
+    EXPECT_EQ(kstv_ui_image_encode_png(nullptr, 1, 1, 0, out, &size), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_ui_image_encode_png(px, 0, 1, 0, out, &size), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_ui_image_encode_png(px, 1, -3, 0, out, &size), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(size, 16u);
+    EXPECT_EQ(kstv_ui_image_encode_png(px, 1, 1, 0, out, nullptr), KSTV_ERR_INVALID_ARG);
+}
+
+// Probes of files of every kind: the size the decoder would give, from the header.
+TEST(ImageProbe, SizesOfEveryFormatFromMemoryAndFile) {
+    kstv::test::TempDir dir;
+    const struct {
+        const char* name;
+        Bytes bytes;
+        int32_t width, height;
+    } cases[] = {
+        {"png.png", make_png({37, 23, 8, 6, 0, {}, {}, [](uint32_t, uint32_t, int) { return 7u; }}), 37, 23},
+        {"interlaced.png", make_png({9, 70, 1, 0, 1, {}, {}, [](uint32_t x, uint32_t, int) { return x & 1; }}), 9, 70},
+        {"grey.jpg", kstv::test::make_jpeg(kstv::test::JpegKind::grey, 33, 17, [](int, int, int) { return 90; }), 33, 17},
+        {"cmyk.jpg", kstv::test::make_jpeg(kstv::test::JpegKind::cmyk_adobe, 8, 40, [](int, int, int) { return 90; }), 8,
+         40},
+        {"screen.gif", kstv::test::make_gif(30, 20, {0, 0, 0, 255, 255, 255}, {4, 4, 5, 5, false, -1, [](int, int) {
+                                                return static_cast<uint8_t>(1);
+                                            }}),
+         30, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t w = -1, h = -1;
+        EXPECT_EQ(kstv_ui_image_probe_memory(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), &w, &h), KSTV_OK);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        const std::string path = (dir / c.name).string();
+        kstv::test::write_bytes(path, c.bytes);
+        w = h = -1;
+        EXPECT_EQ(kstv_ui_image_probe_file(path.c_str(), &w, &h), KSTV_OK);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        // The decoder agrees.
+        const Decoded d = decode(c.bytes);
+        EXPECT_EQ(d.width, c.width);
+        EXPECT_EQ(d.height, c.height);
+    }
+}
+
+TEST(ImageProbe, ArgumentsFoldersPipesAndUnknownFormats) {
+    kstv::test::TempDir dir;
+    const Bytes png = make_png({2, 2, 8, 2, 0, {}, {}, [](uint32_t, uint32_t, int) { return 1u; }});
+    int32_t w = 5, h = 5;
+    EXPECT_EQ(kstv_ui_image_probe_memory(nullptr, 10, &w, &h), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_ui_image_probe_memory(png.data(), 0, &w, &h), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_ui_image_probe_memory(png.data(), static_cast<int32_t>(png.size()), nullptr, &h),
+              KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(w, 5);  // outputs untouched on bad arguments
+    EXPECT_EQ(kstv_ui_image_probe_file(nullptr, &w, &h), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_ui_image_probe_file("", &w, &h), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(w, 0);  // cleared before the path is looked at
+
+    const Bytes text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'};
+    EXPECT_EQ(kstv_ui_image_probe_memory(text.data(), static_cast<int32_t>(text.size()), &w, &h), KSTV_ERR_IO);
+    const std::string pipe = (dir / "pipe.png").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);  // no writer: a plain open would block for good
+    for (const std::string& path : {pipe, dir.str(), (dir / "missing.png").string(), std::string("/dev/zero")}) {
+        w = h = 9;
+        EXPECT_EQ(kstv_ui_image_probe_file(path.c_str(), &w, &h), KSTV_ERR_IO) << path;
+        EXPECT_EQ(w, 0);
+        EXPECT_EQ(h, 0);
+    }
+}
+
 TEST(ImageSave, ArgumentsAndFolders) {
     kstv::test::TempDir dir;
     const uint32_t px[4] = {};

@@ -152,6 +152,93 @@ TEST(HostileImages, HugeDeclaredSizeInAFile) {
     EXPECT_LT(largest, kSmall);
 }
 
+// A PNG of about 200 bytes (a text chunk pads it) whose header claims 40000 x 40000.
+Bytes png_claiming_40000() {
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    kstv::test::png_chunk(out, "IHDR", kstv::test::png_ihdr(40000, 40000, 8, 6, 0));
+    const std::string note = "Comment" + std::string(1, '\0') + std::string(119, 'x');
+    kstv::test::png_chunk(out, "tEXt", Bytes(note.begin(), note.end()));
+    kstv::test::png_chunk(out, "IDAT", {0x78, 0x9c, 0x03, 0x00});
+    kstv::test::png_chunk(out, "IEND", {});
+    return out;
+}
+
+struct Probe {
+    kstv_result result;
+    int32_t width, height;
+    std::size_t largest;
+};
+
+Probe probe(const Bytes& bytes) {
+    Probe p{-1, -1, -1, 0};
+    p.largest = largest_allocation([&] {
+        p.result = kstv_ui_image_probe_memory(bytes.data(), static_cast<int32_t>(bytes.size()), &p.width, &p.height);
+    });
+    return p;
+}
+
+constexpr std::size_t kHeaderOnly = 1u << 20;  // what reading a header may take at most
+
+TEST(HostileImages, ProbesAnswerHugeSizesAndRefuseBrokenHeaders) {
+    const Bytes png = valid_png(), jpeg = valid_jpeg(), gif = valid_gif();
+    const Bytes huge = png_claiming_40000();
+    ASSERT_EQ(huge.size(), 200u);
+    Bytes gif_screen = gif;
+    gif_screen[6] = gif_screen[7] = gif_screen[8] = gif_screen[9] = 0xFF;
+    Bytes bad_crc = png;
+    bad_crc[20] ^= 0x40;
+    // The JPEG up to its start-of-frame marker: the size is not there yet.
+    std::size_t sof = 2;
+    while (sof + 1 < jpeg.size() && !(jpeg[sof] == 0xFF && (jpeg[sof + 1] == 0xC0 || jpeg[sof + 1] == 0xC2))) ++sof;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        kstv_result expected;
+        int32_t width, height;
+    } cases[] = {
+        {"PNG claiming 40000 x 40000", huge, KSTV_OK, 40000, 40000},
+        {"PNG claiming 2^31-1 x 1", kstv::test::png_header_only(0x7FFFFFFF, 1), KSTV_OK, 0x7FFFFFFF, 1},
+        {"JPEG claiming 65000 x 65000", jpeg_claiming(jpeg, 65000, 65000), KSTV_OK, 65000, 65000},
+        {"GIF claiming a 65535 x 65535 screen", gif_screen, KSTV_OK, 65535, 65535},
+        {"PNG signature only", Bytes(png.begin(), png.begin() + 8), KSTV_ERR_IO, 0, 0},
+        {"PNG cut inside its header", Bytes(png.begin(), png.begin() + 20), KSTV_ERR_IO, 0, 0},
+        {"PNG with a bad header CRC", bad_crc, KSTV_ERR_IO, 0, 0},
+        {"PNG claiming 0 x 10", kstv::test::png_header_only(0, 10), KSTV_ERR_IO, 0, 0},
+        {"PNG claiming 2^31 x 1", kstv::test::png_header_only(0x80000000u, 1), KSTV_ERR_IO, 0, 0},
+        {"JPEG marker only", Bytes{0xFF, 0xD8, 0xFF}, KSTV_ERR_IO, 0, 0},
+        {"JPEG cut before its frame header", Bytes(jpeg.begin(), jpeg.begin() + static_cast<long>(sof)), KSTV_ERR_IO,
+         0, 0},
+        {"GIF header only", Bytes{'G', 'I', 'F', '8', '9', 'a'}, KSTV_ERR_IO, 0, 0},
+        {"GIF cut inside its screen descriptor", Bytes(gif.begin(), gif.begin() + 9), KSTV_ERR_IO, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const Probe p = probe(c.bytes);
+        EXPECT_EQ(p.result, c.expected) << c.what;
+        EXPECT_EQ(p.width, c.width) << c.what;
+        EXPECT_EQ(p.height, c.height) << c.what;
+        EXPECT_LT(p.largest, kHeaderOnly) << c.what;
+    }
+}
+
+TEST(HostileImages, AFileProbeReadsTheHeaderOnly) {
+    kstv::test::TempDir dir;
+    // The header, then a gigabyte of (sparse) image data nobody needs to read.
+    const std::string path = (dir / "huge.png").string();
+    kstv::test::write_bytes(path, png_claiming_40000());
+    ASSERT_EQ(truncate(path.c_str(), off_t{1} << 30), 0);
+    int32_t w = 0, h = 0;
+    kstv_result result = -1;
+    const std::size_t largest = largest_allocation([&] { result = kstv_ui_image_probe_file(path.c_str(), &w, &h); });
+    EXPECT_EQ(result, KSTV_OK);
+    EXPECT_EQ(w, 40000);
+    EXPECT_EQ(h, 40000);
+    EXPECT_LT(largest, kHeaderOnly);
+    // A truncated header in a file.
+    const Bytes jpeg = valid_jpeg();
+    kstv::test::write_bytes(path, Bytes(jpeg.begin(), jpeg.begin() + 4));
+    EXPECT_EQ(kstv_ui_image_probe_file(path.c_str(), &w, &h), KSTV_ERR_IO);
+}
+
 // A short fuzz run: mutated files decode or fail cleanly, never crash.
 TEST(HostileImages, MutatedInputsNeverCrash) {
     std::mt19937 random(20261215);
@@ -172,11 +259,18 @@ TEST(HostileImages, MutatedInputsNeverCrash) {
                     default: bytes.insert(bytes.begin() + static_cast<long>(at), static_cast<uint8_t>(random())); break;
                 }
             }
+            int32_t pw = 0, ph = 0;
+            const kstv_result probed = kstv_ui_image_probe_memory(bytes.data(), static_cast<int32_t>(bytes.size()), &pw, &ph);
+            ASSERT_TRUE(probed == KSTV_OK || probed == KSTV_ERR_IO) << probed;
             uint32_t* px = nullptr;
             int32_t w = 0, h = 0;
             const kstv_result r = kstv_ui_image_decode_memory(bytes.data(), static_cast<int32_t>(bytes.size()), &px, &w, &h);
             ASSERT_TRUE(r == KSTV_OK || r == KSTV_ERR_IO || r == KSTV_ERR_CREATE_FAILED) << r;
             if (r == KSTV_OK) {
+                // What decodes probes as the same size.
+                ASSERT_EQ(probed, KSTV_OK);
+                ASSERT_EQ(pw, w);
+                ASSERT_EQ(ph, h);
                 ASSERT_NE(px, nullptr);
                 ASSERT_GT(w, 0);
                 ASSERT_GT(h, 0);

@@ -31,6 +31,9 @@ TEST_F(WindowInput, BandTakesPressesAndReleasesAlwaysArrive) {
 }
 
 TEST_F(WindowInput, DoubleClicksByTimeAndDistance) {
+    // The first press is at 1000 ms; the limit is the toolkit's published double-click time.
+    ASSERT_EQ(kstv_ui_double_click_ms(), 500);
+    const auto limit = static_cast<uint32_t>(kstv_ui_double_click_ms());
     struct Case {
         const char* name;
         uint32_t second_time;
@@ -40,7 +43,9 @@ TEST_F(WindowInput, DoubleClicksByTimeAndDistance) {
         {"quick, same place", 1400, 100, {0, 2, 3, 2}},
         {"quick, 2 px away", 1400, 102, {0, 2, 3, 2}},
         {"quick, 5 px away", 1400, 105, {0, 2, 0, 2}},
-        {"slow", 1501, 100, {0, 2, 0, 2}},
+        {"499 ms later", 1000 + limit - 1, 100, {0, 2, 3, 2}},
+        {"500 ms later", 1000 + limit, 100, {0, 2, 3, 2}},
+        {"501 ms later", 1000 + limit + 1, 100, {0, 2, 0, 2}},
     };
     Recorder rec;
     kstv_ui_window* w = shown_window(rec);

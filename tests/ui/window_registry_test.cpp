@@ -12,14 +12,25 @@ TEST(UiInit, ChecksOptionsVersionAndRuntimeInOrder) {
     kstv_error err{};
     EXPECT_EQ(kstv_ui_init(nullptr, &err), KSTV_ERR_INVALID_ARG);
     EXPECT_STREQ(err.message, "options is NULL");
-    const kstv_ui_options old{8, 0};
-    EXPECT_EQ(kstv_ui_init(&old, &err), KSTV_ERR_ABI_MISMATCH);
-    EXPECT_STREQ(err.message, "UI ABI mismatch host=8 dll=9");
-    const kstv_ui_options ok{KSTV_UI_ABI_VERSION, 0};
-    EXPECT_EQ(kstv_ui_init(&ok, &err), KSTV_ERR_NOT_INITIALIZED);
-    EXPECT_STREQ(err.message, "kstv_runtime must be initialised first");
+    // Hosts built for 9 or 10 pass the version check; older and newer ones do not.
+    const struct {
+        int32_t host;
+        kstv_result result;
+        const char* message;
+    } versions[] = {
+        {8, KSTV_ERR_ABI_MISMATCH, "UI ABI mismatch host=8 dll=10"},
+        {11, KSTV_ERR_ABI_MISMATCH, "UI ABI mismatch host=11 dll=10"},
+        {9, KSTV_ERR_NOT_INITIALIZED, "kstv_runtime must be initialised first"},
+        {KSTV_UI_ABI_VERSION, KSTV_ERR_NOT_INITIALIZED, "kstv_runtime must be initialised first"},
+    };
+    for (const auto& v : versions) {
+        const kstv_ui_options options{v.host, 0};
+        EXPECT_EQ(kstv_ui_init(&options, &err), v.result) << v.host;
+        EXPECT_STREQ(err.message, v.message);
+    }
     EXPECT_EQ(kstv_ui_is_initialized(), 0);
-    EXPECT_EQ(kstv_ui_abi_version(), 9);
+    EXPECT_EQ(kstv_ui_abi_version(), 10);
+    EXPECT_EQ(KSTV_UI_ABI_VERSION, 10);
 
     // Creating a window before the toolkit is initialised leaves *out alone.
     const kstv_ui_window_options o{"x", 100, 100, 0, 0};
@@ -27,6 +38,17 @@ TEST(UiInit, ChecksOptionsVersionAndRuntimeInOrder) {
     EXPECT_EQ(kstv_ui_create_window(&o, &out, &err), KSTV_ERR_NOT_INITIALIZED);
     EXPECT_STREQ(err.message, "kstv_ui not initialised");
     EXPECT_EQ(out, reinterpret_cast<kstv_ui_window*>(0x1234));
+}
+
+TEST(UiInit, AVersionNineHostStarts) {
+    LogRoot root;
+    const kstv_init_options rt{"uitest", KSTV_RUNTIME_ABI_VERSION, 0};
+    ASSERT_EQ(kstv_init(&rt, nullptr), 0);
+    const kstv_ui_options nine{9, 0};
+    EXPECT_EQ(kstv_ui_init(&nine, nullptr), 0);
+    EXPECT_EQ(kstv_ui_is_initialized(), 1);
+    kstv_ui_shutdown();
+    kstv_shutdown();
 }
 
 TEST(UiInit, TwiceGivesSevenAndShutdownAllowsAnother) {
@@ -66,6 +88,10 @@ TEST_F(WindowRegistry, UnknownWindowsAnswerSoftly) {
         EXPECT_EQ(kstv_ui_set_close_callback(w, Recorder::on_close, nullptr), KSTV_ERR_NOT_FOUND);
         EXPECT_EQ(kstv_ui_set_fullscreen(w, 1), KSTV_ERR_NOT_FOUND);
         EXPECT_EQ(kstv_ui_window_place(w, 0, 0), KSTV_ERR_NOT_FOUND);
+        EXPECT_EQ(kstv_ui_window_move(w, 0, 0, 100, 100), KSTV_ERR_NOT_FOUND);
+        EXPECT_EQ(kstv_ui_window_move(w, 0, 0, 0, 100), KSTV_ERR_INVALID_ARG);  // checked first
+        EXPECT_EQ(kstv_ui_hide_window(w), KSTV_ERR_NOT_FOUND);
+        EXPECT_EQ(kstv_ui_window_monitor(w), 0);
         const kstv_ui_menu_item item{"a", 1, 0};
         EXPECT_EQ(kstv_ui_show_context_menu(w, &item, 1, 0, 0), 0);
         kstv_ui_invalidate(w);

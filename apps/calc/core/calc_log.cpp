@@ -1,17 +1,9 @@
 #include "calc_log.hpp"
 
-#include <mutex>
-#include <spdlog/sinks/stdout_color_sinks.h>
+#include "app_shell/default_log.hpp"
 
 namespace kestova::calc {
 
-spdlog::logger& calc_default_log() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
-        spdlog::set_default_logger(std::make_shared<spdlog::logger>("", std::move(sink)));
-    });
-    return *spdlog::default_logger_raw();
-}
+spdlog::logger& calc_default_log() { return app::default_log(); }
 
 }  // namespace kestova::calc

@@ -1,6 +1,5 @@
 // The program's lines that go to the logging library's default logger rather than the runtime's
-// daily file (UI-string files, window creation). They are written to standard error, so standard
-// output stays free for tools that drive the program.
+// daily file (UI-string files, window creation): the shell library's standard-error logger.
 #pragma once
 
 #include <spdlog/spdlog.h>

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app_shell/child_processes.hpp"
 #include "calc_log.hpp"
 #include "kstv_task.h"
 #include "ribbon_table.hpp"
@@ -16,6 +17,7 @@ constexpr int32_t kWindowHeight = 800;
 constexpr int32_t kWatchdogMs = 30000;
 
 void paint_cb(kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float scale, void* user) {
+    app::reap_children();  // windows started by view.newwindow that have closed since
     static_cast<CellGrid*>(user)->paint(canvas, x, y, w, h, scale);
 }
 void char_cb(uint32_t ch, void* user) { static_cast<CellGrid*>(user)->on_char(ch); }

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "app_shell/report_file.hpp"
 #include "cell_grid.hpp"
-#include "kstv_platform/folders.hpp"
 #include "kstv_runtime.h"
 #include "main_window.hpp"
 #include "ui_language.hpp"
@@ -21,23 +21,7 @@ void stderr_message_box(const std::string& caption, const std::string& text) {
 
 void log_info(const std::string& text) { kstv_log_info(kTag, text.c_str()); }
 
-void write_selftest_file(const std::string& report) {
-    const std::string path = kstv::platform::temp_dir() + "/kstv-calc-selftest.txt";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return;
-    std::fwrite(report.data(), 1, report.size(), file);
-    std::fclose(file);
-}
-
 }  // namespace
-
-bool has_switch(const std::vector<std::string>& args, const std::string& name) {
-    for (size_t i = 1; i < args.size(); ++i)
-        if (args[i] == name) return true;
-    return false;
-}
-
-std::string first_argument(const std::vector<std::string>& args) { return args.size() > 1 ? args[1] : std::string(); }
 
 std::string run_colwidth_selftest(CellGrid& grid) {
     const float width = grid.store_column_width(2, 145.0f);
@@ -92,7 +76,8 @@ int run_program(const std::vector<std::string>& args, const StartupHooks& hooks)
     if (has_switch(args, "--selftest-colwidth")) {
         const std::string report = run_colwidth_selftest(grid);
         log_info("selftest report: " + report);
-        write_selftest_file(report);
+        // A file that cannot be written leaves the report in the log only.
+        app::write_report_file("kstv-calc-selftest.txt", report);
     }
     // "--deliverable-cpm" and "--deliverable-apa" come with their workbook generators.
 

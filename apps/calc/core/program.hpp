@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app_shell/command_line.hpp"
 #include "kstv_common.h"
 
 namespace kestova::calc {
@@ -27,11 +28,8 @@ struct StartupHooks {
 // Runs the program with its arguments (args[0] the program's name) and returns the exit code.
 int run_program(const std::vector<std::string>& args, const StartupHooks& hooks = {});
 
-// Whether some argument after the program's name equals the switch exactly.
-bool has_switch(const std::vector<std::string>& args, const std::string& name);
-
-// The argument at index 1, or "".
-std::string first_argument(const std::vector<std::string>& args);
+using app::first_argument;
+using app::has_switch;
 
 // The self-test of column widths: sets the third column to 145 and answers the report text.
 class CellGrid;

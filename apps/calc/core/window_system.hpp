@@ -7,27 +7,25 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "app_shell/child_processes.hpp"
+#include "app_shell/window_tiling.hpp"
 #include "kstv_ui.h"
 
 namespace kestova::calc {
 
 class CellGrid;
 
-struct ScreenRect {
-    int32_t x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const ScreenRect&) const = default;
-};
+using app::ScreenRect;
 
 struct WindowSystem {
     // The running program's own path; "" when it cannot be read. Default: /proc/self/exe.
     std::string (*own_executable)() = nullptr;
     // The visible, unowned top-level windows of this process, in enumeration order. Default:
-    // the grid's main window (the program's only one; its dialogs are owned and modal).
+    // the toolkit's shown windows in creation order (never its dialogs).
     std::vector<kstv_ui_window*> (*top_windows)(const CellGrid& grid) = nullptr;
-    // The primary monitor's work area; false when unknown. Default: the toolkit's first monitor.
+    // The primary monitor's work area; false when unknown. Default: the toolkit's.
     bool (*work_area)(ScreenRect* area) = nullptr;
-    // Restores a maximised window and moves it to the rectangle. Default: nothing (the toolkit
-    // moves no window but by monitor).
+    // Restores a maximised window and moves it to the rectangle. Default: kstv_ui_window_move.
     void (*place_window)(kstv_ui_window* window, const ScreenRect& rect) = nullptr;
     // The toolkit's ABI version (full screen needs 4, hiding the ribbon 5). Default: the toolkit's.
     int32_t (*toolkit_abi)() = nullptr;
@@ -36,13 +34,10 @@ struct WindowSystem {
 // The process's entries.
 WindowSystem& window_system();
 
-// Starts the program at `path` with argv = [path, args...] through posix_spawn (no shell, the
-// arguments passed as they are) and answers the child's id, or -1. Finished children are reaped
-// on the next call.
-pid_t start_program(const std::string& path, const std::vector<std::string>& args);
+// Processes are started through the shell library (argv, no shell, one child list).
+using app::start_program;
 
-// The tiles of n windows over the area: columns = ceil(sqrt(n)), rows = ceil(n / columns), window
-// i at column i mod columns and row i / columns, each area / columns by area / rows (integer).
+// The tiles of n windows over the area (the shell library's grid, remainders dropped).
 std::vector<ScreenRect> tile_windows(int32_t n, const ScreenRect& area);
 
 }  // namespace kestova::calc

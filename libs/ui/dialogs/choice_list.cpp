@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "../back_buffer.hpp"
+#include "../double_click.hpp"
 #include "../sdl_window.hpp"
 #include "draw_text.hpp"
 
@@ -55,7 +56,7 @@ public:
             if (e.button.button != SDL_BUTTON_LEFT) return false;
             const int32_t item = item_at(e.button.y);
             if (item < 0) return false;
-            const bool dbl = last_valid_ && ev.time_ms - last_time_ <= 500 && item == last_item_;
+            const bool dbl = last_valid_ && ev.time_ms - last_time_ <= kDoubleClickMs && item == last_item_;
             last_valid_ = !dbl;
             last_time_ = ev.time_ms;
             last_item_ = item;

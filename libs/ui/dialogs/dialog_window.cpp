@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
+#include "../double_click.hpp"
 #include "../input_keys.hpp"
 #include "../monitors.hpp"
 #include "../window_registry.hpp"
@@ -15,8 +15,6 @@ namespace kestova::ui::internal {
 
 namespace {
 
-constexpr uint32_t kDoubleClickMs = 500;
-constexpr int32_t kDoubleClickHalfSide = 2;
 constexpr float kTitleBar = 28;
 
 // The title bar drags the window where the window system allows it; the close box does not.
@@ -193,8 +191,7 @@ bool DialogWindow::in_close_box(int32_t x, int32_t y) const {
 
 void DialogWindow::on_press(int32_t x, int32_t y, uint16_t mods, uint32_t time_ms) {
     int32_t clicks = 1;
-    if (last_press_valid_ && time_ms - last_press_time_ <= kDoubleClickMs &&
-        std::abs(x - last_press_x_) <= kDoubleClickHalfSide && std::abs(y - last_press_y_) <= kDoubleClickHalfSide) {
+    if (last_press_valid_ && is_double_click(last_press_time_, last_press_x_, last_press_y_, time_ms, x, y)) {
         clicks = 2;
         last_press_valid_ = false;
     } else {

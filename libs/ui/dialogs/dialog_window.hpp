@@ -48,7 +48,7 @@ public:
     uint64_t handle() const { return handle_; }
     void set_handle(uint64_t h) { handle_ = h; }
     const std::string& class_name() const { return class_name_; }
-    const std::string& title() const { return title_; }
+    const std::string& title() const override { return title_; }
     int32_t title_height() const { return title_h_; }
     int32_t content_width() const { return width_; }
     int32_t content_height() const { return height_; }

@@ -94,7 +94,8 @@ private:
 };
 
 kstv_result run_prompt(kstv_ui_window* window, const char* title, const char* label, const char* initial, char* out,
-                       int32_t capacity, int32_t* out_len, bool password) {
+                       int32_t capacity, int32_t* out_len, int32_t* accepted, bool password) {
+    if (accepted != nullptr) *accepted = 0;
     if (out == nullptr || capacity <= 0) return KSTV_ERR_INVALID_ARG;
     if (out_len != nullptr) *out_len = 0;
     out[0] = '\0';
@@ -103,7 +104,9 @@ kstv_result run_prompt(kstv_ui_window* window, const char* title, const char* la
     auto dialog = std::make_shared<Prompt>(title_or(title, "Input"), style, label, initial, password);
     if (!dialog->open(owner, style.px(360), dialog->height())) return KSTV_ERR_FAILURE;
     run_modal(dialog, owner);
-    if (!dialog->accepted() || dialog->answer.empty()) return KSTV_OK;
+    if (!dialog->accepted()) return KSTV_OK;
+    if (accepted != nullptr) *accepted = 1;
+    if (dialog->answer.empty()) return KSTV_OK;
     std::string utf8 = to_utf8(dialog->answer);
     const std::size_t needed = utf8.size() + 1;
     kstv_result result = KSTV_OK;
@@ -135,16 +138,22 @@ KSTV_API int32_t kstv_ui_message_box(kstv_ui_window* window, const char* title, 
     });
 }
 
+KSTV_API kstv_result kstv_ui_prompt_text_ex(kstv_ui_window* window, const char* title, const char* label,
+                                            const char* initial, char* out, int32_t capacity, int32_t* out_len,
+                                            int32_t* accepted) {
+    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&] {
+        return run_prompt(window, title, label, initial, out, capacity, out_len, accepted, false);
+    });
+}
+
 KSTV_API kstv_result kstv_ui_prompt_text(kstv_ui_window* window, const char* title, const char* label,
                                          const char* initial, char* out, int32_t capacity, int32_t* out_len) {
-    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&] {
-        return run_prompt(window, title, label, initial, out, capacity, out_len, false);
-    });
+    return kstv_ui_prompt_text_ex(window, title, label, initial, out, capacity, out_len, nullptr);
 }
 
 KSTV_API kstv_result kstv_ui_prompt_password(kstv_ui_window* window, const char* title, const char* label, char* out,
                                              int32_t capacity, int32_t* out_len) {
     return guarded<kstv_result>(KSTV_ERR_FAILURE, [&] {
-        return run_prompt(window, title, label, nullptr, out, capacity, out_len, true);
+        return run_prompt(window, title, label, nullptr, out, capacity, out_len, nullptr, true);
     });
 }

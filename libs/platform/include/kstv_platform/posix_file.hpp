@@ -45,6 +45,12 @@ void copy_permissions(int fd, const std::string& like);
 // folder. On failure returns false with errno set, and `temp` is still there.
 bool replace_file(const std::string& temp, const std::string& target);
 
+// Moves `from` to the name `to` only when nothing is there yet: renameat2 with RENAME_NOREPLACE,
+// then fsync of the folders involved. False with errno set on failure (EEXIST when `to` is taken;
+// EINVAL when the file system cannot rename without replacing); both names are then as they were.
+// There is no replacing fallback.
+bool rename_no_replace(const std::string& from, const std::string& to);
+
 // Ends a write: fsync and close of `fd`, both checked. The descriptor is closed in every case.
 bool sync_and_close(int fd);
 
