@@ -122,4 +122,30 @@ KSTV_API kstv_result kstv_ui_test_capture_png(kstv_ui_window* window, const char
 typedef void (*kstv_ui_test_dialog_fn)(kstv_ui_window* dialog, const char* class_name, const char* title, void* user);
 KSTV_API void kstv_ui_test_on_next_dialog(kstv_ui_test_dialog_fn fn, void* user);
 
+/* ---- Ribbon icons ----------------------------------------------------------------------------
+ * What the ribbon drew for the icons of its small and big buttons, counted for the whole process
+ * (every window and off-screen render): icons drawn from a named icon file, and bar marks drawn
+ * in place of an icon, which text buttons show and items whose icon name has no loadable file and
+ * no icon index fall back to.
+ */
+
+typedef struct kstv_ui_test_ribbon_icons {
+    int64_t named_files;    /* item icons drawn from their named file */
+    int64_t fallback_marks; /* bar marks drawn in place of an item's icon */
+    char missing[1024];     /* "command icon-name" of each item behind a bar mark, one a line, in the
+                               order first drawn; whole lines only, NUL-terminated */
+} kstv_ui_test_ribbon_icons;
+
+/* Fills *out (when not NULL) with the counts since the process began or the last reset; reset
+ * non-zero then starts them afresh. */
+KSTV_API void kstv_ui_test_ribbon_icon_counts(kstv_ui_test_ribbon_icons* out, int32_t reset);
+
+/* A paint callback (kstv_paint_fn) for a visual check of named icons: a light sheet of cells of
+ * 168 x 72 x scale pixels, as many columns as the width holds, each showing one icon as ribbon
+ * buttons draw it (its file from the icon folder, else the bar mark) at 30, 22 and 16 x scale
+ * pixels with its name below. `user` points to a NULL-terminated array of icon names (UTF-8);
+ * NULL draws the bare sheet. x and y are ignored; a scale of 0 or less draws as 1. */
+KSTV_API void kstv_ui_test_named_icon_sheet_draw(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width,
+                                                 int32_t height, float scale, void* user);
+
 #endif /* KSTV_UI_TEST_H */

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <mutex>
 #include <set>
 
@@ -66,15 +67,24 @@ bool is_directory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Creates and deletes the probe file; never opens an existing file or link of that name.
+// Creates and deletes the probe file; never opens an existing file or link of that name. Probes of
+// this process take turns (two downloads at once would meet on the one name); a probe of another
+// process met between the unlink and the open is waited out by a few more tries.
 bool can_create_file_in(const std::string& folder) {
+    static std::mutex probe_lock;
+    std::lock_guard guard(probe_lock);
     const std::string probe = local::join_path(folder, kProbeName);
-    ::unlink(probe.c_str());
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return true;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        ::unlink(probe.c_str());
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(probe.c_str());
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
 DownloadResult failure(std::string message) {

@@ -8,6 +8,7 @@
 //   char TEXT                      typed text
 //   mouse press|move|release|double X Y [shift]
 //   cmd ID                         a ribbon command
+//   tab N                          the ribbon shows tab N (painted with the next frame)
 //   wheel DX DY [ctrl]             a wheel turn of whole notches over the grid (DY < 0: toward the user),
 //                                  with Ctrl held when asked
 //   paint W H SCALE [--png FILE]   give the grid view a W x H frame at SCALE (the window adds the
@@ -202,6 +203,8 @@ int main(int argc, char** argv) {
                                        static_cast<int32_t>(g.view_y + g.view_h / 2), held == "ctrl" ? KMOD_LCTRL : 0);
                 } else if (op == "cmd") {
                     main.on_ribbon_command(rest.c_str());
+                } else if (op == "tab") {
+                    kstv_ui_set_active_tab(main.window, std::atoi(rest.c_str()));
                 } else if (op == "paint") {
                     std::istringstream p(rest);
                     int32_t w = 0, h = 0;

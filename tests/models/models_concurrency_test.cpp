@@ -35,6 +35,7 @@ TEST_F(HubTest, RefreshesReadsAndDownloadsTogether) {
             const int32_t r = kstv_models_download("Org/R", "m.gguf", nullptr, 0, nullptr, nullptr, err, sizeof(err));
             if (r == 0) ++ok;
             else if (std::string(err) == "kstv_models: download of this file already in progress") ++refused;
+            else ADD_FAILURE() << "download failed: " << err;
         });
     for (std::thread& t : downloads) t.join();
     stop = true;

@@ -10,8 +10,9 @@ kstv_test(ui_ribbon
     ribbon_model_test.cpp
     ribbon_paint_test.cpp
     ribbon_checks_test.cpp
+    ribbon_named_icons_test.cpp
   CONCURRENCY_SOURCES ribbon_concurrency_test.cpp
-  LINKS kstv_ui_internal kstv_runtime)
+  LINKS kstv_ribbon_icon_art kstv_ui_internal kstv_runtime)
 # The window cases run headless on SDL's offscreen video driver.
 foreach(t test_ui_ribbon test_ui_ribbon_concurrency)
   if(TARGET ${t})
@@ -21,10 +22,14 @@ foreach(t test_ui_ribbon test_ui_ribbon_concurrency)
 endforeach()
 if(TARGET test_ui_ribbon)
   add_executable(ribbon_probe ribbon_probe.cpp)
-  target_include_directories(ribbon_probe PRIVATE ${CMAKE_SOURCE_DIR}/include)
+  target_include_directories(ribbon_probe PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(ribbon_probe PRIVATE kstv_ui)
+  string(REPLACE ";" "|" kstv_icon_lists_joined "${KSTV_RIBBON_ICON_LISTS}")
+  target_compile_definitions(ribbon_probe PRIVATE KSTV_RIBBON_ICON_LISTS="${kstv_icon_lists_joined}")
   set_target_properties(ribbon_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                                                 INSTALL_RPATH "$ORIGIN/../bin")
-  add_dependencies(test_ui_ribbon ribbon_probe)
-  target_compile_definitions(test_ui_ribbon PRIVATE KSTV_RIBBON_PROBE="$<TARGET_FILE:ribbon_probe>")
+  add_dependencies(test_ui_ribbon ribbon_probe kstv_icons)
+  target_compile_definitions(test_ui_ribbon PRIVATE KSTV_RIBBON_PROBE="$<TARGET_FILE:ribbon_probe>"
+                             KSTV_RIBBON_ICONS_TOOL="$<TARGET_FILE:kstv_ribbon_icons>"
+                             KSTV_RIBBON_ICON_LISTS="${kstv_icon_lists_joined}")
 endif()

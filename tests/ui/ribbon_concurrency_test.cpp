@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "kstv_ui_test.h"
 #include "ribbon/icons.hpp"
 #include "ribbon_support.hpp"
 #include "support/temp_dir.hpp"
@@ -54,11 +55,29 @@ TEST(RibbonIconConcurrency, SheetsAndRibbonPaintsShareTheCache) {
             if (ui::icon_folder() != dir.str()) ++failures;
         }
     };
-    std::thread a(sheets), b(sheets), c(window_paint), d(folder_changes);
+    // Named icons, found and missing, counted while another thread reads and resets the counts.
+    auto named_sheets = [&] {
+        const char* names[] = {"bold", "missing", nullptr};
+        std::vector<uint32_t> pixels(336 * 72);
+        for (int i = 0; i < 4; ++i)
+            if (kstv_ui_render_to_pixels(kstv_ui_test_named_icon_sheet_draw, 336, 72, 1.0f, names, pixels.data()) !=
+                KSTV_OK)
+                ++failures;
+    };
+    auto count_reads = [&] {
+        for (int i = 0; i < 50; ++i) {
+            kstv_ui_test_ribbon_icons counts{};
+            kstv_ui_test_ribbon_icon_counts(&counts, i % 5 == 0);
+            if (counts.fallback_marks < 0 || counts.named_files < 0) ++failures;
+        }
+    };
+    std::thread a(sheets), b(sheets), c(window_paint), d(folder_changes), e(named_sheets), f(count_reads);
     a.join();
     b.join();
     c.join();
     d.join();
+    e.join();
+    f.join();
     EXPECT_EQ(failures.load(), 0);
 }
 

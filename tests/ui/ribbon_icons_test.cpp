@@ -22,15 +22,6 @@ constexpr uint32_t kSheetBackground = 0xFF1E1E1Eu;
 // Icon 5 ("bold") in a 760-wide sheet at scale 1: cell 4 of row 0, its 30-pixel square at (327, 10).
 constexpr int32_t kBoldX = 327, kBoldY = 10, kIconSide = 30;
 
-// Fails the child with a message; the parent sees the exit code.
-#define CHILD_CHECK(cond)                                                  \
-    do {                                                                   \
-        if (!(cond)) {                                                     \
-            std::fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-            std::exit(1);                                                  \
-        }                                                                  \
-    } while (0)
-
 void write_red_png(const std::filesystem::path& path, int32_t side = 16) {
     std::vector<uint32_t> pixels(static_cast<std::size_t>(side) * side, kRed);  // B, G, R, A bytes
     CHILD_CHECK(kstv_ui_image_save_png(path.c_str(), pixels.data(), side, side, 0) == KSTV_OK);

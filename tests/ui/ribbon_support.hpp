@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,15 @@
 #include "ribbon/ribbon.hpp"
 #include "ribbon/ribbon_window.hpp"
 #include "ribbon/samples.hpp"
+
+// Fails a death-test child with a message on stderr; the parent sees the exit code.
+#define CHILD_CHECK(cond)                                                           \
+    do {                                                                            \
+        if (!(cond)) {                                                              \
+            std::fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
+            std::exit(1);                                                           \
+        }                                                                           \
+    } while (0)
 
 namespace kstv::test {
 

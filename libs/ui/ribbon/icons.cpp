@@ -3,13 +3,16 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "canvas.hpp"
+#include "kstv_ui_test.h"
 #include "ribbon/ribbon.hpp"
 
 namespace kestova::ui::internal {
@@ -64,6 +67,40 @@ struct IconState {
 IconState& state() {
     static IconState* s = new IconState();  // lives for the process, like the images it hands out
     return *s;
+}
+
+// What item icons drew, for the test seam: icons from named files, and bar marks in place of an
+// icon with the items behind them (each item once, as "command icon-name").
+struct ItemIconCounts {
+    std::mutex lock;
+    int64_t named_files = 0;
+    int64_t fallback_marks = 0;
+    std::vector<std::string> missing;
+};
+
+ItemIconCounts& counts() {
+    static ItemIconCounts* c = new ItemIconCounts();
+    return *c;
+}
+
+void count_named_file() {
+    ItemIconCounts& c = counts();
+    std::lock_guard guard(c.lock);
+    ++c.named_files;
+}
+
+void count_fallback(const RibbonItem& item) {
+    ItemIconCounts& c = counts();
+    std::lock_guard guard(c.lock);
+    ++c.fallback_marks;
+    try {
+        std::string entry = item.command + " " + item.icon_name;
+        for (const auto& known : c.missing)
+            if (known == entry) return;
+        if (c.missing.size() < 256) c.missing.push_back(std::move(entry));
+    } catch (const std::bad_alloc&) {
+        // The count stands; only the item's entry is lost.
+    }
 }
 
 std::shared_ptr<const IconImage> decode(const std::string& path) {
@@ -150,7 +187,10 @@ bool draw_icon_file(kstv_canvas* c, std::string_view name, float x, float y, flo
         cairo_rectangle(cr, x, y, size, size);
         cairo_set_matrix(cr, &product);
         cairo_set_source_surface(cr, surface, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        // Icon files are drawn at 60 pixels and shown down to 13: plain bilinear sampling skips
+        // source pixels below half size and breaks thin strokes, so shrinking filters the area.
+        const bool shrinking = size * 1.5f < static_cast<float>(std::max(image->width, image->height));
+        cairo_pattern_set_filter(cairo_get_source(cr), shrinking ? CAIRO_FILTER_GOOD : CAIRO_FILTER_BILINEAR);
         cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
         cairo_fill(cr);
@@ -167,8 +207,44 @@ void draw_indexed_icon(kstv_canvas* c, int32_t index, float x, float y, float si
 
 void draw_item_icon(kstv_canvas* c, const RibbonItem& item, float x, float y, float size, uint32_t color,
                     float scale) {
-    if (!item.icon_name.empty() && draw_icon_file(c, item.icon_name, x, y, size)) return;
+    if (!item.icon_name.empty() && draw_icon_file(c, item.icon_name, x, y, size)) {
+        count_named_file();
+        return;
+    }
+    if (item.icon < 1 || item.icon > kIconCount) {
+        if (can_draw(c) && size > 0.0f) count_fallback(item);
+        draw_vector_icon(c, item.icon, x, y, size, color, scale);
+        return;
+    }
     draw_indexed_icon(c, item.icon, x, y, size, color, scale);
 }
 
 }  // namespace kestova::ui::internal
+
+using namespace kestova::ui::internal;
+
+KSTV_API void kstv_ui_test_ribbon_icon_counts(kstv_ui_test_ribbon_icons* out, int32_t reset) {
+    try {
+        ItemIconCounts& c = counts();
+        std::lock_guard guard(c.lock);
+        if (out != nullptr) {
+            *out = kstv_ui_test_ribbon_icons{};
+            out->named_files = c.named_files;
+            out->fallback_marks = c.fallback_marks;
+            std::size_t used = 0;
+            for (const auto& entry : c.missing) {
+                if (used + entry.size() + 2 > sizeof(out->missing)) break;  // whole lines only
+                std::memcpy(out->missing + used, entry.data(), entry.size());
+                used += entry.size();
+                out->missing[used++] = '\n';
+            }
+        }
+        if (reset != 0) {
+            c.named_files = 0;
+            c.fallback_marks = 0;
+            c.missing.clear();
+        }
+    } catch (...) {
+        // Only the entry text can fail to allocate; the counts stay as they were.
+    }
+}
