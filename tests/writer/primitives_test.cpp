@@ -298,3 +298,57 @@ TEST_F(PrimitivesTest, ListsKeepTheirLimits) {
 
 }  // namespace
 }  // namespace kestova::writer::test
+
+namespace kestova::writer::test {
+namespace {
+
+TEST_F(PrimitivesTest, DeletingASelectionIsOneUndoStepWithItsFormats) {
+    set_text({"hello", "middle", "world!"});
+    editor.sync_char_fmts();
+    editor.sync_para_fmts();
+    editor.char_fmts[1][0].flags = records::kBold;
+    editor.para_fmts[2].style = 2;
+    editor.images.resize(1);
+    editor.images[0].anchor_para = 2;
+    select(0, 1, 2, 5);
+    editor.delete_selection();
+    ASSERT_EQ(paragraphs(editor), (std::vector<std::string>{"h!"}));
+    EXPECT_EQ(editor.images[0].anchor_para, 0);
+    ASSERT_TRUE(editor.undo_text());
+    EXPECT_EQ(paragraphs(editor), (std::vector<std::string>{"hello", "middle", "world!"}));
+    EXPECT_EQ(flags_at(1, 0), records::kBold);
+    EXPECT_EQ(editor.para_fmts[2].style, 2);
+    EXPECT_EQ(editor.images[0].anchor_para, 2);
+    ASSERT_TRUE(editor.redo_text());
+    EXPECT_EQ(paragraphs(editor), (std::vector<std::string>{"h!"}));
+}
+
+TEST_F(PrimitivesTest, GroupsNestAndAnUndoClosesThem) {
+    editor.begin_edit_group();
+    editor.do_insert(0, 0, "a", 1);
+    editor.begin_edit_group();
+    editor.do_insert(0, 1, "b", 1);
+    editor.end_edit_group();
+    editor.do_insert(0, 2, "c", 1);
+    editor.end_edit_group();
+    editor.do_insert(0, 3, "d", 1);
+    editor.begin_edit_group();
+    editor.end_edit_group();  // an empty group records nothing
+    ASSERT_TRUE(editor.undo_text());
+    EXPECT_EQ(editor.read_paragraph(0), "abc");
+    ASSERT_TRUE(editor.undo_text());
+    EXPECT_EQ(editor.read_paragraph(0), "");
+    EXPECT_EQ(editor.char_fmts[0].size(), 0u);
+    editor.begin_edit_group();
+    editor.do_insert(0, 0, "x", 1);
+    ASSERT_TRUE(editor.undo_text());  // closes the open group
+    editor.end_edit_group();          // nothing left to close: ignored on both sides
+    editor.do_insert(0, 0, "y", 1);
+    editor.do_insert(0, 1, "z", 1);
+    ASSERT_TRUE(editor.undo_text());
+    EXPECT_EQ(editor.read_paragraph(0), "y");
+    EXPECT_EQ(editor.char_fmts[0].size(), 1u);
+}
+
+}  // namespace
+}  // namespace kestova::writer::test

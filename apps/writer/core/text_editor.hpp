@@ -120,6 +120,10 @@ public:
     // Text undo and redo with the formats and anchors replayed (editing/text_undo.cpp).
     bool undo_text();
     bool redo_text();
+    // Edits between begin and end make one undo step, in the text document and here alike; the
+    // pairs nest.
+    void begin_edit_group();
+    void end_edit_group();
 
     // ---- formats (format/char_formats.cpp, format/para_formats.cpp) ----
     void sync_char_fmts();

@@ -107,6 +107,7 @@ void TextEditor::delete_selection() {
     if (!has_selection()) return;
     int32_t sp = 0, so = 0, ep = 0, eo = 0;
     selection_bounds(&sp, &so, &ep, &eo);
+    begin_edit_group();  // one undo step for the whole selection
     if (sp == ep) {
         do_erase(sp, so, eo - so);
     } else {
@@ -119,12 +120,14 @@ void TextEditor::delete_selection() {
         do_erase(sp, so, first_length - so);
         for (int32_t i = 0; i < ep - sp; ++i) do_merge(sp);
     }
+    end_edit_group();
     kstv_text_document_set_caret(doc, sp, so);
     anchor_para = -1;
 }
 
 void TextEditor::insert_text(const std::string& utf8) {
     if (doc == nullptr) return;
+    begin_edit_group();
     size_t start = 0;
     while (start <= utf8.size()) {
         const size_t end = std::min(utf8.find('\n', start), utf8.size());
@@ -136,6 +139,7 @@ void TextEditor::insert_text(const std::string& utf8) {
         do_split(p, o);
         start = end + 1;
     }
+    end_edit_group();
     anchor_para = -1;
     repaint();
 }

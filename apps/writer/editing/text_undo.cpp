@@ -32,4 +32,12 @@ bool TextEditor::redo_text() {
     return true;
 }
 
+void TextEditor::begin_edit_group() {
+    if (kstv_text_document_begin_group(doc) == KSTV_OK) effects_.begin_group();
+}
+
+void TextEditor::end_edit_group() {
+    if (kstv_text_document_end_group(doc) == KSTV_OK) effects_.end_group();
+}
+
 }  // namespace kestova::writer
