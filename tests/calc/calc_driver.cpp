@@ -36,6 +36,7 @@
 
 #include "kstv_runtime.h"
 #include "kstv_ui_test.h"
+#include "support/script_input.hpp"
 #include "main_window.hpp"
 #include "text_helpers.hpp"
 #include "ui_language.hpp"
@@ -153,45 +154,18 @@ json dump_edit(const CellGrid& g) {
               {"protected", g.sheet_protected}}}};
 }
 
-uint16_t modifiers_of(std::string& key) {
-    uint16_t mods = 0;
-    for (;;) {
-        if (key.rfind("ctrl+", 0) == 0) {
-            mods |= KMOD_LCTRL;
-            key.erase(0, 5);
-        } else if (key.rfind("shift+", 0) == 0) {
-            mods |= KMOD_LSHIFT;
-            key.erase(0, 6);
-        } else {
-            return mods;
-        }
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool demo = false;
-    std::string lang, resources, script_path;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--demo") demo = true;
-        else if (a == "--lang" && i + 1 < argc) lang = argv[++i];
-        else if (a == "--resources" && i + 1 < argc) resources = argv[++i];
-        else script_path = a;
-    }
-    if (resources.empty()) {
-        const char* bin = std::getenv("KSTV_BIN_DIR");
-        resources = bin != nullptr ? bin : kestova::calc::executable_dir();
-    }
-    kstv_init_options runtime{"calc", KSTV_RUNTIME_ABI_VERSION, 0};
-    kstv_ui_options ui{KSTV_UI_ABI_VERSION, 0};
-    kstv_error err{};
-    if (kstv_init(&runtime, &err) != KSTV_OK || kstv_ui_init(&ui, &err) != KSTV_OK) {
-        emit({{"error", std::string("init failed: ") + err.message}});
+    const kstv::test::DriverOptions options = kstv::test::parse_driver_options(argc, argv, kestova::calc::executable_dir());
+    const bool demo = options.has("--demo");
+    const std::string& resources = options.resources;
+    const std::string& script_path = options.script_path;
+    if (const std::string failed = kstv::test::start_runtime_and_toolkit("calc"); !failed.empty()) {
+        emit({{"error", failed}});
         return 2;
     }
-    if (lang.empty()) lang = kestova::calc::choose_ui_language();
+    const std::string lang = options.lang.empty() ? kestova::calc::choose_ui_language() : options.lang;
     int code = 0;
     {
         MainWindow main;
@@ -205,45 +179,17 @@ int main(int argc, char** argv) {
             std::istream& in = script_path.empty() ? std::cin : file;
             uint32_t clock_ms = 1000;
             CellGrid& g = *main.grid;
-            std::string line;
-            while (std::getline(in, line)) {
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                std::istringstream words(line);
-                std::string op;
-                if (!(words >> op) || op[0] == '#') continue;
-                std::string rest;
-                std::getline(words, rest);
-                if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-                if (op == "key") {
-                    uint16_t mods = modifiers_of(rest);
-                    const SDL_Keycode key = SDL_GetKeyFromName(rest.c_str());
-                    if (key == SDLK_UNKNOWN) {
-                        emit({{"error", "unknown key: " + rest}});
+            std::string op, rest;
+            while (kstv::test::next_script_line(in, op, rest)) {
+                if (op == "key" || op == "mouse") {
+                    const std::string error = op == "key" ? kstv::test::play_key(main.window, rest)
+                                                          : kstv::test::play_mouse(main.window, rest, clock_ms);
+                    if (!error.empty()) {
+                        emit({{"error", error}});
                         continue;
                     }
-                    kstv_ui_test_key(main.window, key, 1, mods, 0);
-                    kstv_ui_test_key(main.window, key, 0, mods, 0);
                 } else if (op == "char") {
-                    kstv_ui_test_text(main.window, rest.c_str(), 0);
-                } else if (op == "mouse") {
-                    std::istringstream m(rest);
-                    std::string kind, shift;
-                    int32_t x = 0, y = 0;
-                    m >> kind >> x >> y >> shift;
-                    const uint16_t mods = shift == "shift" ? KMOD_LSHIFT : 0;
-                    if (kind == "press" || kind == "double") {
-                        kstv_ui_test_mouse_button(main.window, KSTV_TEST_BUTTON_LEFT, 1, x, y, mods, clock_ms += 10);
-                        if (kind == "double") {
-                            kstv_ui_test_mouse_button(main.window, KSTV_TEST_BUTTON_LEFT, 0, x, y, mods, clock_ms += 10);
-                            kstv_ui_test_mouse_button(main.window, KSTV_TEST_BUTTON_LEFT, 1, x, y, mods, clock_ms += 10);
-                            kstv_ui_test_mouse_button(main.window, KSTV_TEST_BUTTON_LEFT, 0, x, y, mods, clock_ms += 10);
-                        }
-                    } else if (kind == "release") {
-                        kstv_ui_test_mouse_button(main.window, KSTV_TEST_BUTTON_LEFT, 0, x, y, mods, clock_ms += 10);
-                    } else if (kind == "move") {
-                        kstv_ui_test_mouse_move(main.window, x, y, SDL_BUTTON_LMASK, mods);
-                    }
-                    clock_ms += 1000;  // the next press is never a double click by accident
+                    kstv::test::play_text(main.window, rest);
                 } else if (op == "wheel") {
                     std::istringstream p(rest);
                     int32_t dx = 0, dy = 0;
@@ -269,19 +215,10 @@ int main(int argc, char** argv) {
                         emit({{"error", "paint needs W H SCALE"}});
                         continue;
                     }
-                    // W x H is the grid view's frame: the window is made taller by the ribbon band,
-                    // whose height the first frame at this scale reports as the frame's top.
-                    kstv_ui_test_set_dpi(main.window, static_cast<int32_t>(std::lround(96 * scale)));
-                    const int32_t guess = static_cast<int32_t>(118 * std::lround(96 * scale) / 96.0);
-                    kstv_ui_test_resize(main.window, w, h + guess);
-                    kstv_ui_invalidate(main.window);
-                    kstv_ui_test_pump(20);
-                    const int32_t band = static_cast<int32_t>(g.view_y);
-                    if (band != guess || static_cast<int32_t>(g.view_h) != h) {
-                        kstv_ui_test_resize(main.window, w, h + band);
-                        kstv_ui_invalidate(main.window);
-                        kstv_ui_test_pump(20);
-                    }
+                    // W x H is the grid view's frame; the window adds the ribbon band above it.
+                    kstv::test::size_content_frame(
+                        main.window, w, h, scale, [&] { return static_cast<int32_t>(g.view_y); },
+                        [&] { return static_cast<int32_t>(g.view_h); });
                     json out = {{"paint", {{"width", w}, {"height", h}, {"scale", g.scale},
                                            {"window", {w, h + static_cast<int32_t>(g.view_y)}}}}};
                     if (flag == "--png" && !png.empty())

@@ -1,0 +1,135 @@
+// The records of the editor's formatting model, its objects and the geometry of the last paint.
+// TextEditor names them as its own member types (TextEditor::ParaFmt, TextEditor::CharFmt, ...).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestova::writer::records {
+
+// A tab stop of a paragraph: position in points, alignment and leader from the tab dialog.
+struct TabStop {
+    float position = 0;
+    int32_t alignment = 0;
+    int32_t leader = 0;
+    bool operator==(const TabStop&) const = default;
+};
+
+// Character format flag bits (also the paragraph-level text-style bits).
+inline constexpr uint32_t kBold = 0x1, kItalic = 0x2, kUnderline = 0x4, kStrike = 0x8, kDoubleUnderline = 0x100,
+                          kOverline = 0x200, kShadow = 0x400, kSmallCaps = 0x800;
+
+// The format of one paragraph.
+struct ParaFmt {
+    uint32_t flags = 0;           // paragraph-level text-style bits
+    int32_t align = 0;            // 0 left, 1 centred, 2 right, 3 justified
+    int32_t style = 0;            // 0 Normal, 1-3 Heading 1-3, 4 Subtitle, 5 Quote, 6 Intense Quote, 11 Title,
+                                  // 14-16 Heading 4-6
+    int32_t list_kind = 0;        // 0 none, 1 bulleted, 2 numbered
+    std::string bullet;           // custom bullet text
+    int32_t number_format = 0;    // numbering style (format_list_number kinds)
+    int32_t number_start = 1;
+    uint32_t text_color = 0;      // colour of characters without their own, 0 automatic
+    int32_t indent_level = 0;     // left indent in quarter inches, 0 to 8
+    float font_size = 0;          // points; 0 uses the editor's default size
+    float line_spacing = 1.0f;    // multiple of single spacing
+    uint32_t shading = 0;         // background colour, 0 none
+    int32_t border = 0;           // 0 none, 1 box, 2 horizontal rule
+    bool no_spacing = false;      // the "No Spacing" style
+    int32_t right_indent_level = 0;
+    float space_before = 0;       // points
+    float space_after = 0;        // points
+    float first_line = 0;         // points; negative is a hanging indent
+    std::vector<TabStop> tab_stops;  // sorted by position
+    bool page_break_before = false;
+    bool rtl = false;
+    bool operator==(const ParaFmt&) const = default;
+};
+
+// The format of one byte of text; the default is all zero and empty.
+struct CharFmt {
+    uint32_t flags = 0;      // kBold, kItalic, ...
+    uint32_t color = 0;      // 0 automatic
+    uint32_t highlight = 0;  // 0 none
+    int8_t baseline = 0;     // 1 superscript, -1 subscript
+    std::string font_family;
+    std::string link;
+    int32_t style = 0;       // 0 none, i + 1 for character style i
+    bool operator==(const CharFmt&) const = default;
+};
+
+struct CharStyle {
+    std::string name;
+    CharFmt fmt;  // its own style field is ignored
+};
+
+// What Ctrl+Z puts back after a formatting command.
+struct FormatSnapshot {
+    std::vector<std::vector<CharFmt>> char_fmts;
+    std::vector<ParaFmt> para_fmts;
+};
+
+struct TrackedChange {
+    int32_t paragraph = 0;
+    std::string text;
+    bool inserted = true;
+};
+
+struct FindHit {
+    int32_t paragraph = 0, offset = 0, length = 0;
+    bool operator==(const FindHit&) const = default;
+};
+
+// A clickable area of the last paint.
+struct HitArea {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    int32_t id = 0;
+};
+
+// One laid-out line of the last paint, in window pixels.
+struct LineBox {
+    int32_t paragraph = 0, start = 0, length = 0;
+    float x = 0, top = 0, height = 0, font_px = 0;
+    uint32_t text_style = 0;
+};
+
+// One wrapped line: start byte and byte count into the paragraph text.
+struct LineSpan {
+    int32_t start = 0, length = 0;
+    bool operator==(const LineSpan&) const = default;
+};
+
+// The exclusion rectangle of an object that text flows around.
+struct FloatRect {
+    float left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// The lines of one paragraph as the last paint wrapped them, under the key of what they depend on.
+struct LayoutCacheEntry {
+    uint64_t key = 0;
+    std::vector<LineSpan> lines;  // empty: always wrapped again
+};
+
+struct PageMark {
+    float top = 0;
+    int32_t index = 0;
+};
+
+// A picture or drawing anchored to a paragraph, drawn after it.
+struct ImageObject {
+    int32_t anchor_para = 0;
+    uint32_t* pixels = nullptr;  // px_width x px_height ARGB, freed with kstv_ui_image_free
+    int32_t px_width = 0, px_height = 0;
+    float width_in = 0;          // display width in inches
+    uint8_t h_align = 0;         // 0 left, 1 centre, 2 right
+    uint8_t wrap = 0;            // 0 in line, 1 behind, 2 in front, 3 square
+    int32_t group_id = 0;
+    int32_t shape_kind = -1;
+    uint8_t fill_on = 1;
+    uint32_t fill_color = 0xFF0078D7;
+    uint32_t line_color = 0xFF003C6B;
+    int32_t line_style = 1, line_width = 3, fill_opacity = 255;
+};
+
+}  // namespace kestova::writer::records

@@ -1,0 +1,147 @@
+// The four edit primitives and delete_selection: every text change of the editor's commands goes
+// through them. Each edits the text document and, when the document accepts the edit, moves the
+// character formats, paragraph formats, outline levels and paragraph anchors with the text,
+// records tracked changes and keeps one edit effect for undo and redo.
+#include <algorithm>
+
+#include "text_editor.hpp"
+
+namespace kestova::writer {
+
+namespace {
+
+void common_steps(TextEditor& e, bool clears_hits) {
+    e.last_change_was_format = false;
+    if (clears_hits) e.find_hits.clear();
+    e.sync_char_fmts();
+}
+
+}  // namespace
+
+void TextEditor::track_change(int32_t paragraph, const std::string& text, bool inserted) {
+    if (text.empty()) return;
+    if (inserted && !tracked_changes.empty() && tracked_changes.back().inserted &&
+        tracked_changes.back().paragraph == paragraph) {
+        tracked_changes.back().text += text;
+    } else {
+        tracked_changes.push_back({paragraph, text, inserted});
+    }
+    if (tracked_changes.size() > 500) tracked_changes.erase(tracked_changes.begin());
+}
+
+void TextEditor::do_insert(int32_t paragraph, int32_t offset, const char* text, int32_t len) {
+    common_steps(*this, true);
+    CharFmt fmt = char_fmt_at(paragraph, offset - 1);
+    if (fmt.font_family.empty() && !default_font_family.empty()) fmt.font_family = default_font_family;
+    if (kstv_text_document_insert(doc, paragraph, offset, text, len, nullptr) != KSTV_OK) return;
+    EditEffect effect;
+    effect.kind = EditEffect::insert;
+    effect.paragraph = paragraph;
+    effect.offset = offset;
+    effect.fmts.assign(static_cast<size_t>(len), fmt);
+    apply_effect(effect);
+    effects_.record(std::move(effect));
+    if (track_changes && !tracking_suspended) track_change(paragraph, std::string(text, static_cast<size_t>(len)), true);
+    counts_changed(paragraph, 0);
+}
+
+void TextEditor::do_erase(int32_t paragraph, int32_t offset, int32_t len) {
+    common_steps(*this, true);
+    std::string erased;
+    if (track_changes && !tracking_suspended && len > 0) {
+        const std::string text = read_paragraph(paragraph);
+        const size_t s = std::min(text.size(), static_cast<size_t>(std::max(offset, 0)));
+        erased = text.substr(s, std::min(text.size() - s, static_cast<size_t>(len)));
+    }
+    if (kstv_text_document_erase(doc, paragraph, offset, len, nullptr) != KSTV_OK) return;
+    track_change(paragraph, erased, false);
+    EditEffect effect;
+    effect.kind = EditEffect::erase;
+    effect.paragraph = paragraph;
+    effect.offset = offset;
+    const size_t row = paragraph >= 0 && paragraph < static_cast<int32_t>(char_fmts.size())
+                           ? char_fmts[static_cast<size_t>(paragraph)].size()
+                           : 0;
+    effect.fmts.resize(std::min(row, static_cast<size_t>(len)));
+    apply_effect(effect);
+    effects_.record(std::move(effect));
+    counts_changed(paragraph, 0);
+}
+
+void TextEditor::do_split(int32_t paragraph, int32_t offset) {
+    common_steps(*this, false);
+    sync_para_fmts();
+    const int32_t length = paragraph_length(paragraph);
+    if (kstv_text_document_split_paragraph(doc, paragraph, offset, nullptr) != KSTV_OK) return;
+    // The new paragraph carries on the split one's format, except after a split at the very end,
+    // which starts a plain paragraph (as the document generators expect after a heading).
+    EditEffect effect;
+    effect.kind = EditEffect::split;
+    effect.paragraph = paragraph;
+    effect.offset = offset;
+    const bool at_end = offset >= length;
+    if (!at_end && paragraph < static_cast<int32_t>(para_fmts.size()))
+        effect.para_fmt = para_fmts[static_cast<size_t>(paragraph)];
+    if (!at_end && paragraph < static_cast<int32_t>(outline_levels.size()))
+        effect.outline_value = outline_levels[static_cast<size_t>(paragraph)];
+    apply_effect(effect);
+    effects_.record(std::move(effect));
+    counts_changed(paragraph, 1);
+}
+
+void TextEditor::do_merge(int32_t paragraph) {
+    common_steps(*this, false);
+    sync_para_fmts();
+    const int32_t length = paragraph_length(paragraph);
+    if (kstv_text_document_merge_paragraphs(doc, paragraph, nullptr) != KSTV_OK) return;
+    EditEffect effect;
+    effect.kind = EditEffect::merge;
+    effect.paragraph = paragraph;
+    effect.offset = length;
+    apply_effect(effect);
+    effects_.record(std::move(effect));
+    counts_changed(paragraph, -1);
+}
+
+void TextEditor::delete_selection() {
+    if (!has_selection()) return;
+    int32_t sp = 0, so = 0, ep = 0, eo = 0;
+    selection_bounds(&sp, &so, &ep, &eo);
+    begin_edit_group();  // one undo step for the whole selection
+    if (sp == ep) {
+        do_erase(sp, so, eo - so);
+    } else {
+        const int32_t first_length = paragraph_length(sp);
+        do_erase(ep, 0, eo);
+        for (int32_t i = ep - 1; i > sp; --i) {
+            const int32_t n = paragraph_length(i);
+            if (n > 0) do_erase(i, 0, n);
+        }
+        do_erase(sp, so, first_length - so);
+        for (int32_t i = 0; i < ep - sp; ++i) do_merge(sp);
+    }
+    end_edit_group();
+    kstv_text_document_set_caret(doc, sp, so);
+    anchor_para = -1;
+}
+
+void TextEditor::insert_text(const std::string& utf8) {
+    if (doc == nullptr) return;
+    begin_edit_group();
+    size_t start = 0;
+    while (start <= utf8.size()) {
+        const size_t end = std::min(utf8.find('\n', start), utf8.size());
+        int32_t p = 0, o = 0;
+        caret(&p, &o);
+        if (end > start) do_insert(p, o, utf8.data() + start, static_cast<int32_t>(end - start));
+        if (end == utf8.size()) break;
+        caret(&p, &o);
+        do_split(p, o);
+        start = end + 1;
+    }
+    end_edit_group();
+    anchor_para = -1;
+    repaint();
+}
+
+}  // namespace kestova::writer

@@ -1,0 +1,178 @@
+// writer-driver scripts against an editor in a toolkit window under the offscreen driver: the
+// primitives' table, formats that follow their text, keys, the clipboard, find and the status line.
+#include <nlohmann/json.hpp>
+
+#include "editor_support.hpp"
+#include "support/script_tool.hpp"
+
+namespace kestova::writer::test {
+namespace {
+
+using nlohmann::json;
+
+std::string source_resources() {
+    const char* src = getenv("KSTV_SOURCE_DIR");
+    return std::string(src != nullptr ? src : ".") + "/resources";
+}
+
+class DriverTest : public ::testing::Test {
+protected:
+    // The script's answers, one JSON object per line.
+    std::vector<json> run(const std::string& script, const std::string& args = "--lang es",
+                          const std::string& resources = source_resources()) {
+        const auto answers =
+            kstv::test::run_script_tool(dir, KSTV_WRITER_DRIVER, script, "--resources '" + resources + "' " + args);
+        exit_code = answers.exit_code;
+        return answers.lines;
+    }
+    kstv::test::TempDir dir;
+    int exit_code = -1;
+};
+
+TEST_F(DriverTest, PrimitivesTable) {
+    const auto r = run(
+        "track on\nchar ab\nchar c\ndump tracked\ndump caret\n"
+        "track off\nkey ctrl+A\nchar abCD\nkey shift+Left\nkey shift+Left\ncmd font.bold\ncaret 0 2\nanchor none\n"
+        "key Return\ndump fmts\ndump text\n");
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0]["tracked"], json::parse(R"([{"paragraph":0,"text":"abc","inserted":true}])"));
+    EXPECT_EQ(r[1]["caret"], json::parse("[0,3]"));
+    EXPECT_EQ(r[3]["text"], json::parse(R"(["ab","CD"])"));
+    EXPECT_EQ(r[2]["fmts"][1][0]["flags"], 1);
+    EXPECT_EQ(r[2]["fmts"][1][0]["length"], 2);
+    EXPECT_EQ(r[2]["fmts"][0][0]["flags"], 0);
+}
+
+TEST_F(DriverTest, MergeAndBackwardSelection) {
+    const auto r = run(
+        "char a\nkey Return\nchar b\nkey Return\nchar c\nkey Return\nchar d\ntrack on\n"
+        "caret 1 1\nchar x\ncaret 3 1\nkey BackSpace\ncaret 1 0\nkey BackSpace\ndump tracked\n"
+        "key ctrl+A\nchar hello\nkey Return\nchar middle\nkey Return\nchar world!\ntrack off\n"
+        "anchor 2 5\ncaret 0 1\nkey Delete\ndump text\ndump caret\n");
+    ASSERT_EQ(r.size(), 3u);
+    // Tracked changes on paragraphs 1 and 3 follow the merge of 1 into 0.
+    EXPECT_EQ(r[0]["tracked"][0]["paragraph"], 0);
+    EXPECT_EQ(r[0]["tracked"][1]["paragraph"], 2);
+    EXPECT_EQ(r[1]["text"], json::parse(R"(["h!"])"));
+    EXPECT_EQ(r[2]["caret"], json::parse("[0,1]"));
+    EXPECT_EQ(r[2]["anchor"][0], -1);
+}
+
+TEST_F(DriverTest, HeadingAndImageFollowTheirTextThroughEnter) {
+    const auto r = run(
+        "char p0\nkey Return\nchar p1\nkey Return\nchar p2\nkey Return\nchar Heading\nkey Return\nchar p4\n"
+        "caret 3 0\ncmd style.h1\nimage 3\ncaret 1 1\nkey Return\ndump text\ndump paras\n");
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0]["text"][4], "Heading");
+    EXPECT_EQ(r[1]["paras"][4]["style"], 1);
+    EXPECT_EQ(r[1]["paras"][3]["style"], 0);
+    EXPECT_EQ(r[1]["images"], json::parse("[4]"));
+}
+
+TEST_F(DriverTest, UndoOfTypingKeepsTheBoldWord) {
+    const auto r = run(
+        "char say bold now\ncaret 0 4\nanchor 0 8\ncmd font.bold\nanchor none\ncaret 0 4\nchar xyz\n"
+        "key ctrl+Z\nkey ctrl+Z\nkey ctrl+Z\ndump text\ndump fmts\n");
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0]["text"][0], "say bold now");
+    EXPECT_EQ(r[1]["fmts"][0], json::parse(R"([
+        {"start":0,"length":4,"flags":0,"color":0,"highlight":0,"baseline":0,"family":"","link":"","style":0},
+        {"start":4,"length":4,"flags":1,"color":0,"highlight":0,"baseline":0,"family":"","link":"","style":0},
+        {"start":8,"length":4,"flags":0,"color":0,"highlight":0,"baseline":0,"family":"","link":"","style":0}])"));
+}
+
+TEST_F(DriverTest, Keys) {
+    const auto r = run(
+        "char h\xC3\xA9llo\nkey shift+Left\nkey shift+Left\nchar X\ndump text\n"
+        "key ctrl+A\nchar \xF0\x9F\x98\x80\ndump text\ncmd edit.find\nchar \xF0\x9F\x98\x80\ndump find\ncmd edit.find\n"
+        "key ctrl+A\nchar \xE2\x82\xAC\nkey BackSpace\ndump text\n"
+        "char ab\nkey ctrl+B\nkey ctrl+Z\ndump fmts\ndump text\nkey ctrl+Z\ndump text\n");
+    ASSERT_EQ(r.size(), 7u);
+    EXPECT_EQ(r[0]["hex"][0], "68 C3 A9 6C 58");
+    EXPECT_EQ(r[1]["hex"][0], "F0 9F 98 80");
+    EXPECT_EQ(r[2]["find"]["text_hex"], "F0 9F 98 80");
+    EXPECT_EQ(r[3]["text"][0], "");
+    EXPECT_EQ(r[4]["fmts"][0][0]["flags"], 0);
+    EXPECT_EQ(r[5]["text"][0], "ab");
+    EXPECT_EQ(r[6]["text"][0], "a");
+}
+
+TEST_F(DriverTest, Clipboard) {
+    const auto r = run("char first\nkey Return\nchar second\ncaret 0 2\ncmd edit.copy\nclip get\n"
+                       "key ctrl+A\nkey Delete\nclip set a\\r\\nb\\rc\\n\ncmd edit.paste\ndump text\ndump caret\n");
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0]["clip"], "first");
+    EXPECT_EQ(r[1]["text"], json::parse(R"(["a","b","c",""])"));
+    EXPECT_EQ(r[2]["caret"], json::parse("[3,0]"));
+}
+
+TEST_F(DriverTest, FindStatusInBothLanguages) {
+    const std::string script = "char banana\nfind ana\nfindbar 7\ndump find\n";
+    const auto en = run(script, "--lang en");
+    ASSERT_EQ(en.size(), 1u);
+    EXPECT_EQ(en[0]["find"]["status"], "1 match");
+    EXPECT_EQ(en[0]["find"]["hits"], json::parse("[[0,1,3]]"));
+    const auto es = run(script, "--lang es");
+    EXPECT_EQ(es[0]["find"]["status"], "1 coincidencia");
+    // No UI-string file: Spanish whatever the language; the language mode wins over the file.
+    const auto none = run(script, "--lang en", dir.str());
+    EXPECT_EQ(none[0]["find"]["status"], "1 coincidencia");
+    const auto mode = run("lang en\n" + script, "--lang es");
+    EXPECT_EQ(mode[0]["find"]["status"], "1 match");
+}
+
+TEST_F(DriverTest, FindBarPaintedClickedAndTheStatusLine) {
+    const auto r = run("dump status\nchar cat sat\ncmd edit.find\nfind at\npaint 800 600 1 --png " +
+                       (dir / "frame.png").string() + "\ndump find\n");
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0]["status"], "Palabras: 0   Caracteres: 0   Parrafo 1/1, Col 1   Pagina 1/1");
+    EXPECT_EQ(r[1]["paint"]["png_result"], 0);
+    EXPECT_EQ(r[1]["paint"]["height"], 600);
+    const json& rects = r[2]["find"]["rects"];
+    ASSERT_EQ(rects.size(), 8u);
+    // Click "Find All" (id 7) in the painted bar.
+    json all;
+    for (const auto& rect : rects)
+        if (rect["id"] == 7) all = rect["rect"];
+    const int x = static_cast<int>((all[0].get<double>() + all[2].get<double>()) / 2);
+    const int y = static_cast<int>((all[1].get<double>() + all[3].get<double>()) / 2);
+    const auto clicked = run("char cat sat\ncmd edit.find\nfind at\npaint 800 600 1\nmouse press " +
+                             std::to_string(x) + " " + std::to_string(y) + "\nmouse release " + std::to_string(x) +
+                             " " + std::to_string(y) + "\ndump find\n");
+    ASSERT_EQ(clicked.size(), 2u);
+    EXPECT_EQ(clicked[1]["find"]["hits"].size(), 2u);
+    EXPECT_TRUE(clicked[1]["find"]["highlight_all"]);
+}
+
+TEST_F(DriverTest, MouseSelectsWordsAndParagraphs) {
+    const auto layout = run("char alpha beta\nkey Return\nchar next\npaint 900 600 1\ndump lines\n");
+    ASSERT_EQ(layout.size(), 2u);
+    const json& line = layout[1]["lines"][0];
+    const int x = static_cast<int>(line["x"].get<double>()) + 3, y = static_cast<int>(line["top"].get<double>()) + 5;
+    const std::string at = std::to_string(x) + " " + std::to_string(y);
+    const std::string setup = "char alpha beta\nkey Return\nchar next\npaint 900 600 1\n";
+    const auto r = run(setup + "mouse double " + at + "\ndump caret\nmouse press " + at + "\nmouse release " + at +
+                       "\ndump caret\nmouse press " + at + "\nmouse release " + at + "\nkey shift+End\ndump caret\n");
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[1]["anchor"], json::parse("[0,0]"));  // the word "alpha"
+    EXPECT_EQ(r[1]["caret"], json::parse("[0,5]"));
+    EXPECT_EQ(r[2]["caret"], json::parse("[0,10]"));  // a press soon after: the whole paragraph
+    EXPECT_EQ(r[3]["anchor"], json::parse("[0,0]"));  // a plain click, then Shift+End
+    EXPECT_EQ(r[3]["caret"], json::parse("[0,10]"));
+}
+
+TEST_F(DriverTest, LongTypedTextsArriveWhole) {
+    const std::string text = "A line longer than one text event of the window system, \xC3\xA9\xC3\xA9\xC3\xA9 included";
+    const auto r = run("char " + text + "\ndump text\n");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0]["text"][0], text);
+}
+
+TEST_F(DriverTest, BadLinesAnswerErrors) {
+    const auto r = run("frobnicate\nkey NoSuchKey\npaint 0 0 0\ncmd no.such\nclip put x\ntrack maybe\ndump nothing\n");
+    ASSERT_EQ(r.size(), 7u);
+    for (const auto& line : r) EXPECT_TRUE(line.contains("error")) << line.dump();
+}
+
+}  // namespace
+}  // namespace kestova::writer::test

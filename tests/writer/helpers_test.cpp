@@ -1,0 +1,87 @@
+// The command routines' small helpers: sort order, mail merge records, the spelling walk, the
+// freeform brush and dashes, and time stamps.
+#include <gtest/gtest.h>
+
+#include "drawing_helpers.hpp"
+#include "merge_records.hpp"
+#include "sort_order.hpp"
+#include "text_editor.hpp"
+#include "utc_time.hpp"
+#include "word_checks.hpp"
+
+namespace kestova::writer::test {
+namespace {
+
+TEST(SortOrder, CaseFoldingPrefixesAndDescending) {
+    EXPECT_LT(sort_compare("apple", "Banana", false, false), 0);
+    EXPECT_GT(sort_compare("apple", "Banana", true, false), 0);
+    EXPECT_LT(sort_compare("ab", "abc", false, false), 0);
+    EXPECT_GT(sort_compare("ab", "abc", false, true), 0);
+    EXPECT_EQ(sort_compare("Ab", "ab", false, false), 0);
+}
+
+TEST(MergeRecords, RowsFieldsAndColumns) {
+    std::vector<MergeRow> table;
+    MergeRow row;
+    std::string field;
+    push_field(field, row, table);  // a blank line adds no row
+    EXPECT_TRUE(table.empty());
+    row.push_back("");
+    push_field(field, row, table);  // a line holding only a separator: two empty fields
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_EQ(table[0].size(), 2u);
+    EXPECT_EQ(merge_field_value({"a", "b"}, 1), "b");
+    EXPECT_EQ(merge_field_value({"a", "b"}, 2), "");
+    EXPECT_EQ(merge_field_value({"a", "b"}, -1), "");
+    EXPECT_EQ(merge_column_or_zero(2, 3), 2);
+    EXPECT_EQ(merge_column_or_zero(3, 3), 0);
+    EXPECT_EQ(merge_column_or_zero(-1, 3), 0);
+    EXPECT_EQ(commas_to_lines("a,b"), "a\nb");
+    const char* names[] = {"x", "y"};
+    EXPECT_EQ(index_of(names, 2, "y"), 1);
+    EXPECT_EQ(index_of(names, 2, "z"), 0);
+    EXPECT_EQ(index_of(names, 0, "x"), 0);
+}
+
+TEST(WordChecks, SuspiciousWordsAndTheSpellingWalk) {
+    EXPECT_TRUE(is_suspicious_word("rhythms"));
+    EXPECT_FALSE(is_suspicious_word("cat"));
+    EXPECT_TRUE(is_suspicious_word(std::string(19, 'a')));
+    TextEditor e;
+    ASSERT_TRUE(e.init());
+    e.insert_text("in the the end\nin the. The end\nStra\xC3\x9F" "e rhythms");
+    SuspectWord w;
+    ASSERT_TRUE(next_suspect(e.doc, 0, 0, {}, &w));
+    EXPECT_EQ(w.word, "the");
+    EXPECT_TRUE(w.repeated);
+    EXPECT_EQ(w.offset, 7);
+    ASSERT_TRUE(next_suspect(e.doc, 0, 8, {}, &w));  // "the. The" is no repetition
+    EXPECT_EQ(w.paragraph, 2);
+    EXPECT_EQ(w.word, "rhythms");
+    EXPECT_FALSE(w.repeated);
+    EXPECT_FALSE(next_suspect(e.doc, 2, 0, {"rhythms"}, &w));
+    EXPECT_EQ(count_new_items({"a", "", "b", "c"}, {"b"}), 2);
+}
+
+TEST(DrawingHelpers, BrushDashesAndClamps) {
+    EXPECT_FLOAT_EQ(freeform_to_canvas(0), 12);
+    EXPECT_FLOAT_EQ(freeform_to_canvas(150), 388);
+    std::vector<uint32_t> pixels(16 * 16, 0);
+    freeform_stamp(pixels, 16, 16, 0, 0, 1);  // the quarter of the brush inside the canvas
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 1u), 8);
+    freeform_stamp(pixels, 16, 16, 8, 8, 2);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 2u), 21);
+    EXPECT_FALSE(dash_on(0, 1, 1));
+    EXPECT_TRUE(dash_on(1, 1, 1));
+    EXPECT_TRUE(dash_on(2, 9, 0));
+    EXPECT_FALSE(dash_on(2, 10, 0));
+    EXPECT_TRUE(dash_on(3, 3, 0));
+    EXPECT_FALSE(dash_on(3, 4, 0));
+    EXPECT_EQ(crop_percent(60), 49);
+    EXPECT_EQ(crop_percent(-5), 0);
+}
+
+TEST(UtcTime, FormatsSecondsSince1970) { EXPECT_EQ(utc_text(86400 + 3661), "1970-01-02T01:01:01Z"); }
+
+}  // namespace
+}  // namespace kestova::writer::test

@@ -1,0 +1,342 @@
+// writer-driver: runs a TextEditor in a toolkit window under SDL's offscreen driver and plays a
+// script, one command per line, printing one JSON object per answer on standard output.
+//
+//   writer-driver [--lang en|es] [--resources DIR] [SCRIPT]   (the script from stdin without SCRIPT)
+//
+// Script lines ("#" starts a comment):
+//   key [ctrl+][shift+]NAME        a key press and release; NAME is an SDL key name (Left, Return, B, F3)
+//   char TEXT                      typed text, delivered to the editor as UTF-16 units
+//   mouse press|move|release|double X Y [shift]   window pixels (the content starts below the band)
+//   cmd ID                         an editor command ("edit.undo", "font.bold", "style.h1", ...)
+//   findbar CODE                   a find-bar action (0 find field ... 8 whole words)
+//   find TEXT                      sets the find text
+//   clip set TEXT|get              the clipboard's text ("\n" and "\r" in TEXT stand for the breaks)
+//   track on|off, lang auto|es|en  tracked changes; the editor's language mode
+//   caret P O, anchor P O|none     the caret and the selection anchor
+//   image PARA                     an image object anchored at the paragraph
+//   paint W H SCALE [--png FILE]   gives the editor a W x H area at SCALE (the window adds the band
+//                                  above it), paints, optionally saves the window as PNG
+//   dump text|fmts|paras|caret|tracked|find|status|lines
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "app_shell/ui_language.hpp"
+#include "byte_hex.hpp"
+#include "editor_window.hpp"
+#include "kstv_platform/folders.hpp"
+#include "kstv_runtime.h"
+#include "kstv_ui_test.h"
+#include "support/script_input.hpp"
+#include "para_ops.hpp"
+#include "text_editor.hpp"
+
+using kestova::writer::TextEditor;
+using kestova::writer::test::hex_of;
+using nlohmann::json;
+
+namespace {
+
+void emit(const json& j) {
+    std::cout << j.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
+    std::cout.flush();
+}
+
+std::string unescape(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            const char n = text[++i];
+            out += n == 'n' ? '\n' : n == 'r' ? '\r' : n == 't' ? '\t' : n;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The editor commands the driver knows until the program's dispatcher wires them.
+std::map<std::string, std::function<void(TextEditor&)>> editor_commands() {
+    namespace ops = kestova::writer::para_ops;
+    using E = TextEditor;
+    return {
+        {"edit.undo", [](E& e) { e.on_key(90, true, false); }},
+        {"edit.redo", [](E& e) { e.on_key(89, true, false); }},
+        {"edit.copy", [](E& e) { e.clipboard_copy(); }},
+        {"edit.cut", [](E& e) { e.clipboard_cut(); }},
+        {"edit.paste", [](E& e) { e.clipboard_paste(); }},
+        {"edit.select", [](E& e) { e.select_all(); }},
+        {"edit.find", [](E& e) { e.toggle_find_bar(); }},
+        {"edit.findnext", [](E& e) { e.find_next(); }},
+        {"edit.brush", [](E& e) { e.format_painter(); }},
+        {"file.close", [](E& e) { e.close_document(); }},
+        {"file.new", [](E& e) { e.new_document(); }},
+        {"font.clear", [](E& e) { e.clear_formatting(); }},
+        {"font.bold", [](E& e) { e.apply_sel_toggle(1); }},
+        {"font.italic", [](E& e) { e.apply_sel_toggle(2); }},
+        {"font.under", [](E& e) { e.apply_sel_toggle(4); }},
+        {"font.grow", [](E& e) { e.for_each_selected_para(ops::grow_font(e.default_font_size)); }},
+        {"font.shrink", [](E& e) { e.decrease_font(); }},
+        {"par.left", [](E& e) { e.for_each_selected_para(ops::set_align(0)); }},
+        {"par.center", [](E& e) { e.for_each_selected_para(ops::set_align(1)); }},
+        {"par.right", [](E& e) { e.for_each_selected_para(ops::set_align(2)); }},
+        {"par.justify", [](E& e) { e.for_each_selected_para(ops::set_align(3)); }},
+        {"par.indentinc", [](E& e) { e.for_each_selected_para(ops::indent_inc()); }},
+        {"par.indentdec", [](E& e) { e.for_each_selected_para(ops::indent_dec()); }},
+        {"par.demote", [](E& e) { e.demote(); }},
+        {"par.promote", [](E& e) { e.promote(); }},
+        {"par.bullets", [](E& e) { e.for_each_selected_para(ops::set_bullet("")); }},
+        {"style.normal", [](E& e) { e.for_each_selected_para(ops::set_style(0)); }},
+        {"style.h1", [](E& e) { e.for_each_selected_para(ops::set_style(1)); }},
+        {"style.h2", [](E& e) { e.for_each_selected_para(ops::set_style(2)); }},
+        {"style.title", [](E& e) { e.for_each_selected_para(ops::set_style(11)); }},
+    };
+}
+
+json dump_text(const TextEditor& e) {
+    json paras = json::array(), hex = json::array();
+    for (int32_t p = 0; p < e.paragraph_count(); ++p) {
+        const std::string text = e.read_paragraph(p);
+        paras.push_back(text);
+        hex.push_back(hex_of(text));
+    }
+    return {{"text", paras}, {"hex", hex}, {"dirty", kstv_text_document_is_dirty(e.doc) != 0}};
+}
+
+json fmt_json(const TextEditor::CharFmt& f) {
+    return {{"flags", f.flags}, {"color", f.color}, {"highlight", f.highlight}, {"baseline", f.baseline},
+            {"family", f.font_family}, {"link", f.link}, {"style", f.style}};
+}
+
+// Per paragraph, the runs of equal stored formats.
+json dump_fmts(TextEditor& e) {
+    e.sync_char_fmts();
+    json out = json::array();
+    for (const auto& row : e.char_fmts) {
+        json runs = json::array();
+        for (size_t a = 0; a < row.size();) {
+            size_t b = a + 1;
+            while (b < row.size() && row[b] == row[a]) ++b;
+            json run = fmt_json(row[a]);
+            run["start"] = a;
+            run["length"] = b - a;
+            runs.push_back(run);
+            a = b;
+        }
+        out.push_back(runs);
+    }
+    return {{"fmts", out}};
+}
+
+json dump_paras(TextEditor& e) {
+    e.sync_para_fmts();
+    json paras = json::array();
+    for (const auto& f : e.para_fmts)
+        paras.push_back({{"style", f.style}, {"align", f.align}, {"list_kind", f.list_kind}, {"font_size", f.font_size},
+                         {"indent_level", f.indent_level}, {"space_after", f.space_after},
+                         {"page_break_before", f.page_break_before}, {"first_line", f.first_line}});
+    json images = json::array();
+    for (const auto& image : e.images) images.push_back(image.anchor_para);
+    return {{"paras", paras}, {"images", images}, {"outline", e.outline_levels},
+            {"snapshots", e.format_undo.size()}};
+}
+
+json dump_find(const TextEditor& e) {
+    json hits = json::array();
+    for (const auto& h : e.find_hits) hits.push_back({h.paragraph, h.offset, h.length});
+    json rects = json::array();
+    for (const auto& r : e.find_bar_rects) rects.push_back({{"id", r.id}, {"rect", {r.left, r.top, r.right, r.bottom}}});
+    return {{"find",
+             {{"text", e.find_text},
+              {"text_hex", hex_of(e.find_text)},
+              {"replace", e.replace_text},
+              {"status", e.find_status},
+              {"open", e.find_bar_open},
+              {"highlight_all", e.highlight_all},
+              {"match_case", e.match_case},
+              {"whole_word", e.whole_word},
+              {"focus", e.find_focus},
+              {"hits", hits},
+              {"rects", rects}}}};
+}
+
+// The area the last paint got, to size the window for the next one.
+struct PaintProbe {
+    TextEditor* editor = nullptr;
+    int32_t y = 0, width = 0, height = 0;
+    float scale = 1;
+};
+
+void probe_paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height, float scale, void* user) {
+    auto* probe = static_cast<PaintProbe*>(user);
+    probe->y = y;
+    probe->width = width;
+    probe->height = height;
+    probe->scale = scale;
+    probe->editor->paint(canvas, x, y, width, height, scale);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const kstv::test::DriverOptions driver = kstv::test::parse_driver_options(argc, argv, kstv::platform::executable_dir());
+    const std::string& resources = driver.resources;
+    const std::string& script_path = driver.script_path;
+    if (const std::string failed = kstv::test::start_runtime_and_toolkit("writer"); !failed.empty()) {
+        emit({{"error", failed}});
+        return 2;
+    }
+    const std::string lang = driver.lang.empty() ? kestova::app::choose_ui_language() : driver.lang;
+    int code = 0;
+    {
+        TextEditor editor;
+        kstv_ui_window_options options{"Kestova Writer", 1280, 800, 0, 1};
+        kstv_ui_window* window = nullptr;
+        PaintProbe probe{&editor};
+        if (!editor.init() || kstv_ui_create_window(&options, &window, nullptr) != KSTV_OK ||
+            kestova::writer::attach_editor(editor, window) != KSTV_OK) {
+            emit({{"error", "editor window failed"}});
+            code = 3;
+        } else {
+            editor.ui_strings = kestova::writer::load_context_menu_texts(resources, lang);
+            kstv_ui_set_paint_callback(window, probe_paint, &probe);
+            kstv_ui_show_window(window);
+            kstv_ui_test_pump(20);
+            const auto commands = editor_commands();
+            std::ifstream file;
+            if (!script_path.empty()) file.open(script_path);
+            std::istream& in = script_path.empty() ? std::cin : file;
+            uint32_t clock_ms = 1000;
+            std::string op, rest;
+            while (kstv::test::next_script_line(in, op, rest)) {
+                if (op == "key" || op == "mouse") {
+                    const std::string error = op == "key" ? kstv::test::play_key(window, rest)
+                                                          : kstv::test::play_mouse(window, rest, clock_ms);
+                    if (!error.empty()) {
+                        emit({{"error", error}});
+                        continue;
+                    }
+                } else if (op == "char") {
+                    kstv::test::play_text(window, rest);
+                } else if (op == "cmd") {
+                    const auto it = commands.find(rest);
+                    if (it == commands.end()) {
+                        emit({{"error", "unknown command: " + rest}});
+                        continue;
+                    }
+                    it->second(editor);
+                } else if (op == "findbar") {
+                    editor.find_bar_action(std::atoi(rest.c_str()));
+                } else if (op == "find") {
+                    editor.find_text = rest;
+                } else if (op == "clip") {
+                    if (rest == "get") {
+                        int32_t length = 0;
+                        kstv_ui_clipboard_get_text(nullptr, 0, &length);
+                        std::string text(static_cast<size_t>(length) + 1, '\0');
+                        kstv_ui_clipboard_get_text(text.data(), length + 1, &length);
+                        text.resize(static_cast<size_t>(length));
+                        emit({{"clip", text}});
+                        continue;
+                    }
+                    if (rest.rfind("set ", 0) != 0 && rest != "set") {
+                        emit({{"error", "clip needs set TEXT or get"}});
+                        continue;
+                    }
+                    const std::string text = unescape(rest.size() > 4 ? rest.substr(4) : "");
+                    kstv_ui_clipboard_set_text(text.data(), static_cast<int32_t>(text.size()));
+                } else if (op == "track") {
+                    if (rest != "on" && rest != "off") {
+                        emit({{"error", "track needs on or off"}});
+                        continue;
+                    }
+                    editor.track_changes = rest == "on";
+                } else if (op == "lang") {
+                    editor.language_mode = rest == "es" ? 1 : rest == "en" ? 2 : 0;
+                } else if (op == "caret" || op == "anchor") {
+                    std::istringstream p(rest);
+                    int32_t para = 0, offset = 0;
+                    if (op == "anchor" && rest == "none") {
+                        editor.anchor_para = -1;
+                    } else if (!(p >> para >> offset)) {
+                        emit({{"error", op + " needs P O"}});
+                        continue;
+                    } else if (op == "caret") {
+                        editor.set_caret(para, offset);
+                    } else {
+                        editor.anchor_para = para;
+                        editor.anchor_offset = offset;
+                    }
+                } else if (op == "image") {
+                    TextEditor::ImageObject image;
+                    image.anchor_para = std::atoi(rest.c_str());
+                    editor.images.push_back(image);
+                } else if (op == "paint") {
+                    std::istringstream p(rest);
+                    int32_t w = 0, h = 0;
+                    float scale = 1;
+                    std::string flag, png;
+                    p >> w >> h >> scale >> flag >> png;
+                    if (w < 1 || h < 1 || w > 8192 || h > 8192 || !(scale > 0) || scale > 8) {
+                        emit({{"error", "paint needs W H SCALE"}});
+                        continue;
+                    }
+                    kstv::test::size_content_frame(window, w, h, scale, [&] { return probe.y; },
+                                                   [&] { return probe.height; });
+                    json out = {{"paint",
+                                 {{"width", probe.width}, {"height", probe.height}, {"top", probe.y},
+                                  {"scale", probe.scale}, {"lines", editor.line_boxes.size()},
+                                  {"pages", editor.page_tops.size()}}}};
+                    if (flag == "--png" && !png.empty())
+                        out["paint"]["png_result"] = static_cast<int>(kstv_ui_test_capture_png(window, png.c_str()));
+                    emit(out);
+                    continue;
+                } else if (op == "dump") {
+                    if (rest == "text") emit(dump_text(editor));
+                    else if (rest == "fmts") emit(dump_fmts(editor));
+                    else if (rest == "paras") emit(dump_paras(editor));
+                    else if (rest == "caret") {
+                        int32_t p = 0, o = 0;
+                        editor.caret(&p, &o);
+                        emit({{"caret", {p, o}}, {"anchor", {editor.anchor_para, editor.anchor_offset}},
+                              {"selection", editor.has_selection()}});
+                    } else if (rest == "tracked") {
+                        json tracked = json::array();
+                        for (const auto& t : editor.tracked_changes)
+                            tracked.push_back({{"paragraph", t.paragraph}, {"text", t.text}, {"inserted", t.inserted}});
+                        emit({{"tracked", tracked}});
+                    } else if (rest == "lines") {
+                        json lines = json::array();
+                        for (const auto& b : editor.line_boxes)
+                            lines.push_back({{"paragraph", b.paragraph}, {"start", b.start}, {"length", b.length},
+                                             {"x", b.x}, {"top", b.top}, {"height", b.height}});
+                        emit({{"lines", lines}});
+                    } else if (rest == "find") {
+                        emit(dump_find(editor));
+                    } else if (rest == "status") {
+                        emit({{"status", editor.status_text()}});
+                    } else {
+                        emit({{"error", "unknown dump: " + rest}});
+                    }
+                    continue;
+                } else {
+                    emit({{"error", "unknown command: " + op}});
+                    continue;
+                }
+                kstv_ui_test_pump(20);
+            }
+        }
+        kstv_ui_shutdown();
+    }
+    kstv_shutdown();
+    return code;
+}
