@@ -244,6 +244,235 @@ KSTV_API int32_t kstv_query_add_function_column(kstv_query* q, const char* name,
                                                 const int32_t* arg_is_column, const int32_t* arg_columns,
                                                 const char* const* arg_literals, int32_t arg_count);
 
+/* ---- Column-adding steps --------------------------------------------------------------------
+ * A new column goes last (the index column at its position) under the given name made unique.
+ */
+
+/* A column from one source column. `op`, case ignored: "upper"/"uppercase", "lower"/"lowercase",
+ * "length"/"len", "round" (`argument` the decimal places, 0 to 15; halves away from zero; a
+ * number whose rounding is not finite gives an empty cell), "before"/"extract_before" and
+ * "after"/"extract_after" (the part before or after the first `argument`), "tonumber"/"number",
+ * "totext"/"text" (a text cell even when it reads as a number). Failures: "add_column: empty
+ * name", "add_column: bad source column", "add_column: empty op", "add_column: unknown op
+ * '<op>'", "add_column: '<op>' needs a delimiter argument". */
+KSTV_API int32_t kstv_query_add_column(kstv_query* q, const char* name, int32_t source, const char* op,
+                                       const char* argument);
+
+/* Inserts a running number start + i * step at `position` (negative means 0, clamped to the
+ * column count). The step records start and step as the shortest texts that read back exactly.
+ * Failure: "add_index_column: empty name". */
+KSTV_API int32_t kstv_query_add_index_column(kstv_query* q, const char* name, double start, double step,
+                                             int32_t position);
+
+/* Joins the texts of `count` columns (in list order, repeats allowed) with `separator` (NULL is
+ * ""). Failures: "combine_columns: empty name", "combine_columns: no columns",
+ * "combine_columns: bad column". */
+KSTV_API int32_t kstv_query_combine_columns(kstv_query* q, const char* name, const int32_t* columns,
+                                            int32_t count, const char* separator);
+
+/* A part of each cell read as a date: "year", "month", "day", "quarter", "weekday" (ISO, Monday
+ * 1), "weekofyear"/"week" (ISO), "hour", "minute", "second" (empty without a time), "dayofyear".
+ * Dates are Y-M-D, or D-M-Y (`day_first` set) or M-D-Y with "-", "." or "/", optionally with a time
+ * after a space or "T". Records no step. Failures: "date_part: bad column", "date_part: empty
+ * part", "date_part: empty name", "date_part: unknown part '<part>'". */
+KSTV_API int32_t kstv_query_date_part(kstv_query* q, int32_t column, const char* part, const char* name,
+                                      int32_t day_first);
+
+/* A piece of each text: "first" and "last" (`arg1` bytes), "range" (from byte `arg1`, `arg2`
+ * bytes or, when negative, the rest), "between" (the text between `arg1` and the next `arg2`),
+ * "beforedelim_nth" and "afterdelim_nth" (around the `arg2`-th occurrence of `arg1`, the first
+ * when absent). Records no step. Failures: "extract: empty name", "extract: bad source column",
+ * "extract: empty op", "extract: unknown op '<op>'", "extract: 'between' needs open and close
+ * delimiters", "extract: '<op>' needs a delimiter argument". */
+KSTV_API int32_t kstv_query_extract(kstv_query* q, const char* name, int32_t source, const char* op,
+                                    const char* arg1, const char* arg2);
+
+/* ---- Row steps -------------------------------------------------------------------------------- */
+
+/* Empty cells take a copy of the last non-empty cell above (below for fill_up). Failures:
+ * "fill_down: bad column", "fill_up: bad column". */
+KSTV_API int32_t kstv_query_fill_down(kstv_query* q, int32_t column);
+KSTV_API int32_t kstv_query_fill_up(kstv_query* q, int32_t column);
+
+/* Keeps the first of rows whose texts are equal in every column (dedupe) or in the listed key
+ * columns (dedupe_by). Failures: "dedupe_by: no columns", "dedupe_by: bad column", "dedupe_by:
+ * duplicate key column". */
+KSTV_API int32_t kstv_query_dedupe(kstv_query* q);
+KSTV_API int32_t kstv_query_dedupe_by(kstv_query* q, const int32_t* columns, int32_t count);
+
+/* Keeps rows by position. `mode`, case ignored: "first", "last", "range" (from `offset`),
+ * "removefirst"/"remove_first", "removelast"/"remove_last", "alternate" (rows 0, 2, 4, ...);
+ * negative numbers count as 0. Failures: "keep_rows: empty mode", "keep_rows: unknown mode
+ * '<mode>'". */
+KSTV_API int32_t kstv_query_keep_rows(kstv_query* q, const char* mode, int32_t offset, int32_t count);
+
+/* Keeps (or removes) the rows whose cell in `column` (any cell for a negative column) is an error
+ * text of loaded data: "#ERR!" or "#ERR!:" and a reason; the error marker is not one. Failures:
+ * "keep_errors: bad column", "remove_errors: bad column". */
+KSTV_API int32_t kstv_query_keep_errors(kstv_query* q, int32_t column);
+KSTV_API int32_t kstv_query_remove_errors(kstv_query* q, int32_t column);
+
+/* Drops the rows whose cells are all empty or white space. */
+KSTV_API int32_t kstv_query_remove_blank_rows(kstv_query* q);
+
+/* Reverses the row order. */
+KSTV_API int32_t kstv_query_reverse_rows(kstv_query* q);
+
+/* Stable sort on one column: by number when every non-empty cell is a number (empty cells count
+ * as 0, NaN last), else by ASCII lower-cased text byte by byte. Failure: "sort: bad column". */
+KSTV_API int32_t kstv_query_sort(kstv_query* q, int32_t column, int32_t descending);
+
+/* ---- Column shaping ------------------------------------------------------------------------- */
+
+/* Keeps the listed columns in list order (repeats allowed). Failures: "select: no columns",
+ * "select: bad column". */
+KSTV_API int32_t kstv_query_select(kstv_query* q, const int32_t* columns, int32_t count);
+
+/* Failure: "remove: bad column". */
+KSTV_API int32_t kstv_query_remove_column(kstv_query* q, int32_t column);
+
+/* Any name is accepted, "" and duplicates too. Failure: "rename: bad args". */
+KSTV_API int32_t kstv_query_rename(kstv_query* q, int32_t column, const char* name);
+
+/* ---- Grouping and pivots -------------------------------------------------------------------- */
+
+/* One row per distinct key text: the key and the aggregate ("count", "sum", "avg", "min" or "max",
+ * case ignored) of the value column's numbers, named "count" or "<agg>_of_<value header>".
+ * Failures: "group_by: bad args", "group_by: unknown agg '<agg>'". */
+KSTV_API int32_t kstv_query_group_by(kstv_query* q, int32_t key_column, int32_t value_column, const char* aggregate);
+
+/* One row per distinct combination of key texts: the key cells, then per aggregate (sum, count,
+ * avg/average/mean, min, max, median, stddev/std/stdev (sample), first, last,
+ * distinctcount/countdistinct) its result under its output name, or "count" / "<agg>_of_<value
+ * header>", made unique. Records no step. Failures: "group_by_multi: no key columns",
+ * "group_by_multi: no aggregates", "group_by_multi: bad key column", "group_by_multi: bad
+ * aggregate column", "group_by_multi: null aggregate", "group_by_multi: unknown agg '<agg>'". */
+KSTV_API int32_t kstv_query_group_by_multi(kstv_query* q, const int32_t* keys, int32_t key_count,
+                                           const int32_t* value_columns, const char* const* aggregates,
+                                           const char* const* output_names, int32_t aggregate_count);
+
+/* As group_by_multi, with a row count column when `count_name` is not NULL ("count" when "") and
+ * a column holding each group's rows as comma-separated text when `rows_name` is not NULL
+ * ("AllRows" when ""). Failures: "group_nested: no key columns", "... bad key column", "... no
+ * output requested", "... no aggregates", "... bad aggregate column", "... null aggregate",
+ * "... unknown agg '<agg>'", "group_nested: name may not contain 0x1F". */
+KSTV_API int32_t kstv_query_group_nested(kstv_query* q, const int32_t* keys, int32_t key_count,
+                                         const char* count_name, const int32_t* value_columns,
+                                         const char* const* aggregates, const char* const* output_names,
+                                         int32_t aggregate_count, const char* rows_name);
+
+/* Pivots: one row per distinct key text, one column per distinct attribute text (both in order of
+ * first appearance), filled from the value column: as they are (the last value wins), with
+ * pivot_agg's "count", "sum", "avg", "min", "max", or pivot_adv's "none"/"dontaggregate",
+ * "sum", "count", "avg"/"average"/"mean", "min", "max", "median", "distinctcount". Failures:
+ * "<step>: bad column", "<step>: attribute and key are the same column", "<step>: bad args" (NULL
+ * aggregate), "<step>: unknown agg '<agg>'", "<step>: table too large". */
+KSTV_API int32_t kstv_query_pivot(kstv_query* q, int32_t key_column, int32_t attribute_column, int32_t value_column);
+KSTV_API int32_t kstv_query_pivot_agg(kstv_query* q, int32_t key_column, int32_t attribute_column,
+                                      int32_t value_column, const char* aggregate);
+KSTV_API int32_t kstv_query_pivot_adv(kstv_query* q, int32_t key_column, int32_t attribute_column,
+                                      int32_t value_column, const char* aggregate);
+
+/* Folds every column but the identifier columns into rows of identifier cells, the folded
+ * column's name (`attribute_name`, else "Attribute") and its cell (`value_name`, else "Value").
+ * Failures: "unpivot: bad args", "unpivot: bad id column", "unpivot: duplicate id column",
+ * "unpivot: no columns to fold", "unpivot: table too large". */
+KSTV_API int32_t kstv_query_unpivot(kstv_query* q, const int32_t* id_columns, int32_t count,
+                                    const char* attribute_name, const char* value_name);
+
+/* As unpivot, folding the listed columns (`fold_listed` set) or every column but them; recorded
+ * as the unpivot it makes. Failures: "unpivot_cols: bad args", "unpivot_cols: bad column",
+ * "unpivot_cols: duplicate column", "unpivot_cols: no columns to fold". */
+KSTV_API int32_t kstv_query_unpivot_cols(kstv_query* q, const int32_t* columns, int32_t count, int32_t fold_listed,
+                                         const char* attribute_name, const char* value_name);
+
+/* Rows become columns. Without `headers_in_row` the new columns are Column1..N; with it the
+ * header row takes part and the first column names the new columns. Never fails. */
+KSTV_API int32_t kstv_query_transpose(kstv_query* q, int32_t headers_in_row);
+
+/* Replaces the table by one row per column: "Column", "Type" (empty, integer, number, boolean,
+ * date or text), "Count", "Empty", "Error", "Distinct", "Unique", "Min", "Max", "Avg". Records no
+ * step. */
+KSTV_API int32_t kstv_query_profile_columns(kstv_query* q);
+
+/* ---- Cell rewriting -------------------------------------------------------------------------
+ * A negative column means every column. Rewritten cells are made again from their texts.
+ */
+
+/* Every occurrence of `find`, left to right, by `replacement` (NULL is ""). Failures: "replace:
+ * empty find", "replace: bad column", "replace: result too large" (a cell past 64 MiB). */
+KSTV_API int32_t kstv_query_replace(kstv_query* q, int32_t column, const char* find, const char* replacement);
+
+/* `mode`, case ignored: "substring"/"sub" (NULL or ""), "wholecell"/"entire"/"whole" (cells equal to
+ * `find`), "empty"/"blank"/"empties" (empty cells; `find` unused). Records no step. Failures:
+ * "replace_values: unknown mode '<mode>'", "replace_values: empty find", "replace_values: bad
+ * column", "replace_values: result too large". */
+KSTV_API int32_t kstv_query_replace_values(kstv_query* q, int32_t column, const char* find,
+                                           const char* replacement, const char* mode);
+
+/* Cells holding error texts of loaded data ("#ERR!", "#ERR!:reason") become `replacement`.
+ * Failure: "replace_errors: bad column". */
+KSTV_API int32_t kstv_query_replace_errors(kstv_query* q, int32_t column, const char* replacement);
+
+/* Writes the null marker into one cell (every row for a negative row). Failures: "set_cell_null:
+ * bad column", "set_cell_null: bad row". */
+KSTV_API int32_t kstv_query_set_cell_null(kstv_query* q, int32_t row, int32_t column);
+
+/* "upper"/"uppercase", "lower"/"lowercase", "proper"/"title", "trim", "clean" (bytes below 32
+ * removed), case ignored. Failures: "transform_text: bad column", "transform_text: empty op",
+ * "transform_text: unknown op '<op>'". */
+KSTV_API int32_t kstv_query_transform_text(kstv_query* q, int32_t column, const char* operation);
+
+/* White space off both ends. Failure: "trim: bad column". */
+KSTV_API int32_t kstv_query_trim(kstv_query* q, int32_t column);
+
+/* Cells that read as numbers with "," or "." as separators keep their text and become numbers;
+ * the others become `fallback` (NULL is ""). Failure: "try_otherwise: bad column". */
+KSTV_API int32_t kstv_query_try_otherwise_number(kstv_query* q, int32_t column, const char* fallback);
+
+/* ---- Column types and rounding -------------------------------------------------------------- */
+
+/* "number" ("numeric", "num"): cells that read as numbers (separators allowed, "1.234,5") get
+ * their canonical number text; "text" ("string", "str"): number flags cleared. Failures:
+ * "set_column_type: bad column", "set_column_type: empty type", "set_column_type: type must be
+ * 'number' or 'text'". */
+KSTV_API int32_t kstv_query_set_column_type(kstv_query* q, int32_t column, const char* type);
+
+/* Adds "currency"/"money"/"cur" (a sign or three-letter code stripped), "decimal"/"real"/"double",
+ * "percentage"/"percent"/"pct" (a final "%" divides by 100) and "int"/"integer"/"whole" (cut
+ * toward zero); with `strict` an unreadable cell becomes the error marker. Markers and empty
+ * cells stay. "number" and "text" act as kstv_query_set_column_type. Failures:
+ * "set_column_type_ex: bad column", "... empty type", "... unknown type '<type>'". */
+KSTV_API int32_t kstv_query_set_column_type_ex(kstv_query* q, int32_t column, const char* type, int32_t strict);
+
+/* Reads the column as "date", "time", "datetime" ("date/time", "date time") or "duration": a
+ * readable cell becomes a number (days from 1899-12-30, the time as the fraction) with the
+ * canonical text ("2024-01-05", "07:30:00", "2024-01-05 07:30:00", "1.02:03:04"). Failures:
+ * "set_column_datetime: bad column", "... empty kind", "... kind must be
+ * date/time/datetime/duration". */
+KSTV_API int32_t kstv_query_set_column_datetime(kstv_query* q, int32_t column, const char* kind, int32_t day_first);
+
+/* Rounds the number cells at `digits` (-15 to 15) places: `mode` "round" (NULL; halves away from
+ * zero), "floor", "ceil"/"ceiling", "trunc"/"truncate". A number whose rounding is not finite
+ * stays as it is. Failures: "round_column: bad column", "round_column: unknown mode '<mode>'". */
+KSTV_API int32_t kstv_query_round_column(kstv_query* q, int32_t column, int32_t digits, const char* mode);
+
+/* ---- Splits ----------------------------------------------------------------------------------- */
+
+/* Cuts each text at `delimiter` into as many columns "<name>.1", "<name>.2", ... as the longest
+ * needs. Failures: "split: bad args", "split: table too large". */
+KSTV_API int32_t kstv_query_split_column(kstv_query* q, int32_t column, const char* delimiter);
+
+/* Cuts each text at the given byte positions (above 0, sorted, repeats dropped), or, without
+ * positions, every `width` bytes. Failures: "split_at: bad column", "split_at: width must be
+ * >= 1", "split_at: table too large". */
+KSTV_API int32_t kstv_query_split_column_at(kstv_query* q, int32_t column, int32_t width, const int32_t* positions,
+                                            int32_t count);
+
+/* One row per piece of each text at `delimiter`. Records no step. Failures: "split_to_rows: bad
+ * args", "split_to_rows: table too large". */
+KSTV_API int32_t kstv_query_split_to_rows(kstv_query* q, int32_t column, const char* delimiter);
+
 /* ---- Steps and specs -------------------------------------------------------------------------
  * The spec text: lines ending in LF, fields separated by 0x1F. "KSTVQSPEC", "1"; "SRC", source
  * kind (0 none, 1 delimited, 2 JSON), delimiter byte, header flag, source text; "NSTEPS", count;
@@ -289,8 +518,11 @@ KSTV_API const char* kstv_query_bind_parameters(kstv_query* q, const char* spec,
                                                 const char* const* values, const int32_t* numeric, int32_t count);
 
 /* Fills in the spec and applies it as kstv_query_apply_spec does. Failures: "invoke_function:
- * null function spec" and those of kstv_query_apply_spec. */
+ * null function spec" and those of kstv_query_apply_spec. kstv_query_reference does the same
+ * for another query's spec ("reference: null base spec"). */
 KSTV_API int32_t kstv_query_invoke_function(kstv_query* q, const char* spec, const char* const* names,
                                             const char* const* values, const int32_t* numeric, int32_t count);
+KSTV_API int32_t kstv_query_reference(kstv_query* q, const char* base_spec, const char* const* names,
+                                      const char* const* values, const int32_t* numeric, int32_t count);
 
 #endif /* KSTV_QUERY_H */

@@ -4,15 +4,10 @@
 #include <unordered_set>
 
 #include "numbers.hpp"
+#include "word_table.hpp"
 
 namespace kestova::query {
 namespace {
-
-template <class Value>
-struct NamedValue {
-    const char* name;
-    Value value;
-};
 
 constexpr NamedValue<PivotAggregate> kPivotNames[] = {
     {"none", PivotAggregate::None},       {"dontaggregate", PivotAggregate::None},
@@ -31,17 +26,10 @@ constexpr NamedValue<FuzzyAggregate> kFuzzyNames[] = {
     {"concat", FuzzyAggregate::Concat}, {"join", FuzzyAggregate::Concat},
 };
 
-template <class Value, size_t N>
-std::optional<Value> lookup(const NamedValue<Value> (&table)[N], std::string_view name) {
-    for (const auto& entry : table)
-        if (name == entry.name) return entry.value;
-    return std::nullopt;
-}
-
 }  // namespace
 
-std::optional<PivotAggregate> lookup_pivot_aggregate(std::string_view name) { return lookup(kPivotNames, name); }
-std::optional<FuzzyAggregate> lookup_fuzzy_aggregate(std::string_view name) { return lookup(kFuzzyNames, name); }
+std::optional<PivotAggregate> lookup_pivot_aggregate(std::string_view name) { return lookup_word(kPivotNames, name); }
+std::optional<FuzzyAggregate> lookup_fuzzy_aggregate(std::string_view name) { return lookup_word(kFuzzyNames, name); }
 
 double median_of(std::vector<double>& numbers) {
     std::sort(numbers.begin(), numbers.end());
@@ -54,8 +42,7 @@ void pivot_accumulate(PivotAccumulator& acc, const QueryCell& cell) {
     acc.has_value = true;
     acc.last = cell.text;
     if (cell.is_number) acc.numbers.push_back(cell.number);
-    if (std::find(acc.distinct.begin(), acc.distinct.end(), cell.text) == acc.distinct.end())
-        acc.distinct.push_back(cell.text);
+    acc.distinct.insert(cell.text);
 }
 
 QueryCell reduce_pivot_aggregate(PivotAggregate aggregate, const PivotAccumulator* acc) {

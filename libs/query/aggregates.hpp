@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "query_table.hpp"
@@ -25,7 +26,7 @@ struct PivotAccumulator {
     bool has_value = false;
     std::vector<double> numbers;
     std::string last;
-    std::vector<std::string> distinct;
+    std::unordered_set<std::string> distinct;  // only its size is read
 };
 
 void pivot_accumulate(PivotAccumulator& acc, const QueryCell& cell);

@@ -7,6 +7,7 @@
 #include "mlang.hpp"
 #include "numbers.hpp"
 #include "text_helpers.hpp"
+#include "word_table.hpp"
 
 namespace kestova::query {
 namespace {
@@ -101,20 +102,13 @@ bool add_mlang(kstv_query& q, const char* name, const char* expression) {
 }
 
 bool lookup_compare_op(std::string_view op, CompareOp& out) {
-    static const struct {
-        const char* name;
-        CompareOp op;
-    } ops[] = {{"contains", CompareOp::Contains}, {"startswith", CompareOp::StartsWith},
-               {"endswith", CompareOp::EndsWith}, {"=", CompareOp::Equal},
-               {"<>", CompareOp::NotEqual},       {"<", CompareOp::Less},
-               {"<=", CompareOp::LessEqual},      {">", CompareOp::Greater},
-               {">=", CompareOp::GreaterEqual}};
-    for (const auto& o : ops)
-        if (op == o.name) {
-            out = o.op;
-            return true;
-        }
-    return false;
+    static constexpr NamedValue<CompareOp> ops[] = {
+        {"contains", CompareOp::Contains}, {"startswith", CompareOp::StartsWith}, {"endswith", CompareOp::EndsWith},
+        {"=", CompareOp::Equal},           {"<>", CompareOp::NotEqual},           {"<", CompareOp::Less},
+        {"<=", CompareOp::LessEqual},      {">", CompareOp::Greater},             {">=", CompareOp::GreaterEqual}};
+    const auto found = lookup_word(ops, op);
+    if (found) out = *found;
+    return found.has_value();
 }
 
 CompareValue prepare_compare_value(const char* text) {
@@ -170,11 +164,8 @@ bool conditional_column(kstv_query& q, const char* name, int32_t column, const c
     const std::string on_true = then_text ? then_text : "", on_false = else_text ? else_text : "";
     std::vector<QueryCell> cells;
     cells.reserve(q.rows.size());
-    static const QueryCell empty;
-    for (const Row& row : q.rows) {
-        const QueryCell* cell = cell_at(row, column);
-        cells.push_back(make_cell(compare_cell(cell ? *cell : empty, compare, prepared) ? on_true : on_false));
-    }
+    for (const Row& row : q.rows)
+        cells.push_back(make_cell(compare_cell(cell_or_empty(row, column), compare, prepared) ? on_true : on_false));
     QueryStep step;
     step.kind = kKindConditional;
     step.int_a = column;

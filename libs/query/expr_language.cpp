@@ -5,6 +5,7 @@
 #include "expression_lexer.hpp"
 #include "numbers.hpp"
 #include "text_helpers.hpp"
+#include "word_table.hpp"
 
 namespace kestova::query {
 namespace {
@@ -32,15 +33,11 @@ private:
     int32_t& depth_;
 };
 
-struct FunctionEntry {
-    const char* name;
-    ExprFunction function;
-};
-constexpr FunctionEntry kFunctions[] = {{"upper", ExprFunction::Upper},
-                                        {"lower", ExprFunction::Lower},
-                                        {"len", ExprFunction::Len},
-                                        {"length", ExprFunction::Len},
-                                        {"round", ExprFunction::Round}};
+constexpr NamedValue<ExprFunction> kFunctions[] = {{"upper", ExprFunction::Upper},
+                                                   {"lower", ExprFunction::Lower},
+                                                   {"len", ExprFunction::Len},
+                                                   {"length", ExprFunction::Len},
+                                                   {"round", ExprFunction::Round}};
 
 }  // namespace
 
@@ -156,14 +153,12 @@ bool ExprParser::parse_call(std::unique_ptr<ExprNode>& out) {
     while (pos_ < text_.size() && (text_[pos_] == '_' || is_alnum(static_cast<unsigned char>(text_[pos_])))) ++pos_;
     const std::string name(text_.substr(start, pos_ - start));
     const std::string lowered = to_lower(name);
-    const FunctionEntry* entry = nullptr;
-    for (const auto& f : kFunctions)
-        if (lowered == f.name) entry = &f;
-    if (!entry) return fail("expr: unknown function '" + name + "'");
+    const auto function = lookup_word(kFunctions, lowered);
+    if (!function) return fail("expr: unknown function '" + name + "'");
     if (peek() != '(') return fail("expr: '" + name + "' must be called with (...)");
     ++pos_;
     auto node = make_node(ExprNodeKind::Call);
-    node->function = entry->function;
+    node->function = *function;
     if (peek() != ')') {
         for (;;) {
             std::unique_ptr<ExprNode> arg;
@@ -176,7 +171,7 @@ bool ExprParser::parse_call(std::unique_ptr<ExprNode>& out) {
     if (peek() != ')') return fail("expr: expected ')' after arguments");
     ++pos_;
     const size_t args = node->children.size();
-    if (entry->function == ExprFunction::Round) {
+    if (*function == ExprFunction::Round) {
         if (args < 1 || args > 2) return fail("expr: ROUND takes 1 or 2 arguments");
     } else if (args != 1) {
         return fail("expr: function takes 1 argument");

@@ -10,6 +10,7 @@
 #include "fuzzy.hpp"
 #include "row_keys.hpp"
 #include "text_helpers.hpp"
+#include "word_table.hpp"
 
 namespace kestova::query {
 namespace {
@@ -63,16 +64,11 @@ const char* const kHowMessage = "how must be 'inner','left','right' or 'full'";
 }  // namespace
 
 bool parse_join_kind(const std::string& text, JoinKind& out) {
-    static const struct {
-        const char* name;
-        JoinKind kind;
-    } kinds[] = {{"inner", JoinKind::Inner}, {"left", JoinKind::Left}, {"right", JoinKind::Right}, {"full", JoinKind::Full}};
-    for (const auto& k : kinds)
-        if (text == k.name) {
-            out = k.kind;
-            return true;
-        }
-    return false;
+    static constexpr NamedValue<JoinKind> kinds[] = {
+        {"inner", JoinKind::Inner}, {"left", JoinKind::Left}, {"right", JoinKind::Right}, {"full", JoinKind::Full}};
+    const auto kind = lookup_word(kinds, text);
+    if (kind) out = *kind;
+    return kind.has_value();
 }
 
 bool append_table(kstv_query& q, const kstv_query* other) {
@@ -228,21 +224,13 @@ namespace {
 
 enum class FuzzyJoin { Inner, Left, Right, Full, LeftAnti, RightAnti };
 
-bool parse_fuzzy_join(const std::string& text, FuzzyJoin& out) {
-    static const struct {
-        const char* name;
-        FuzzyJoin kind;
-    } kinds[] = {{"inner", FuzzyJoin::Inner},         {"left", FuzzyJoin::Left},
-                 {"right", FuzzyJoin::Right},         {"full", FuzzyJoin::Full},
-                 {"leftanti", FuzzyJoin::LeftAnti},   {"left_anti", FuzzyJoin::LeftAnti},
-                 {"left-anti", FuzzyJoin::LeftAnti},  {"rightanti", FuzzyJoin::RightAnti},
-                 {"right_anti", FuzzyJoin::RightAnti}, {"right-anti", FuzzyJoin::RightAnti}};
-    for (const auto& k : kinds)
-        if (text == k.name) {
-            out = k.kind;
-            return true;
-        }
-    return false;
+std::optional<FuzzyJoin> parse_fuzzy_join(const std::string& text) {
+    static constexpr NamedValue<FuzzyJoin> kinds[] = {
+        {"inner", FuzzyJoin::Inner},          {"left", FuzzyJoin::Left},           {"right", FuzzyJoin::Right},
+        {"full", FuzzyJoin::Full},            {"leftanti", FuzzyJoin::LeftAnti},   {"left_anti", FuzzyJoin::LeftAnti},
+        {"left-anti", FuzzyJoin::LeftAnti},   {"rightanti", FuzzyJoin::RightAnti}, {"right_anti", FuzzyJoin::RightAnti},
+        {"right-anti", FuzzyJoin::RightAnti}};
+    return lookup_word(kinds, text);
 }
 
 std::vector<std::string> fuzzy_keys(const kstv_query& table, int32_t column) {
@@ -262,9 +250,9 @@ bool merge_fuzzy(kstv_query& q, const kstv_query* right, int32_t left_key, int32
     if (!right) return fail(q, "merge_fuzzy: null right table");
     if (!valid_column(q, left_key)) return fail(q, "merge_fuzzy: bad left key");
     if (!valid_column(*right, right_key)) return fail(q, "merge_fuzzy: bad right key");
-    FuzzyJoin kind;
-    if (!parse_fuzzy_join(lowered_or(how, "inner"), kind))
-        return fail(q, "merge_fuzzy: how must be 'inner','left','right','full','leftanti' or 'rightanti'");
+    const auto parsed_kind = parse_fuzzy_join(lowered_or(how, "inner"));
+    if (!parsed_kind) return fail(q, "merge_fuzzy: how must be 'inner','left','right','full','leftanti' or 'rightanti'");
+    const FuzzyJoin kind = *parsed_kind;
     if (!(threshold >= 0 && threshold <= 1)) return fail(q, "merge_fuzzy: threshold must be in [0,1]");
     std::optional<FuzzyAggregate> fold;
     if (aggregate && *aggregate) {

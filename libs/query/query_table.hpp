@@ -92,6 +92,13 @@ inline const QueryCell* cell_at(const Row& row, int32_t column) {
     return column >= 0 && static_cast<size_t>(column) < row.size() ? &row[static_cast<size_t>(column)] : nullptr;
 }
 
+// The cell at (row, column), or an empty cell when the row is too short.
+inline const QueryCell& cell_or_empty(const Row& row, int32_t column) {
+    static const QueryCell empty;
+    const QueryCell* cell = cell_at(row, column);
+    return cell ? *cell : empty;
+}
+
 inline bool valid_column(const kstv_query& q, int32_t column) {
     return column >= 0 && static_cast<size_t>(column) < q.headers.size();
 }

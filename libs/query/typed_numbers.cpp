@@ -4,6 +4,7 @@
 
 #include "numbers.hpp"
 #include "query_table.hpp"
+#include "word_table.hpp"
 
 namespace kestova::query {
 namespace {
@@ -26,10 +27,7 @@ std::string without_blanks(std::string_view text) {
 }  // namespace
 
 std::optional<ColumnNumberType> lookup_column_number_type(std::string_view name) {
-    static const struct {
-        const char* name;
-        ColumnNumberType type;
-    } names[] = {{"currency", ColumnNumberType::Currency},  {"money", ColumnNumberType::Currency},
+    static constexpr NamedValue<ColumnNumberType> names[] = {{"currency", ColumnNumberType::Currency},  {"money", ColumnNumberType::Currency},
                  {"cur", ColumnNumberType::Currency},       {"decimal", ColumnNumberType::Decimal},
                  {"real", ColumnNumberType::Decimal},       {"double", ColumnNumberType::Decimal},
                  {"percentage", ColumnNumberType::Percentage}, {"percent", ColumnNumberType::Percentage},
@@ -38,9 +36,7 @@ std::optional<ColumnNumberType> lookup_column_number_type(std::string_view name)
                  {"number", ColumnNumberType::Number},      {"numeric", ColumnNumberType::Number},
                  {"num", ColumnNumberType::Number},         {"text", ColumnNumberType::Text},
                  {"string", ColumnNumberType::Text},        {"str", ColumnNumberType::Text}};
-    for (const auto& n : names)
-        if (name == n.name) return n.type;
-    return std::nullopt;
+    return lookup_word(names, name);
 }
 
 std::string strip_currency(std::string_view input) {

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "dates.hpp"
 #include "json_reader.hpp"
+#include "step_list.hpp"
 #include "query_fixture.hpp"
 #include "spec_parameters.hpp"
 #include "typed_numbers.hpp"
@@ -262,6 +264,104 @@ TEST(Hostile, FuzzReadersAndParsers) {
             kstv_query_invoke_function(q, spec.c_str(), names, values, numeric, 2);
         }
         expect_sound(q);
+        if (::testing::Test::HasFailure()) break;
+    }
+    std::printf("fuzz: %llu iterations\n", static_cast<unsigned long long>(iteration));
+}
+
+// A spec with second tables, function literals and nested groups, for the spec fuzz.
+std::string seed_spec() {
+    Query q("k,v,t\na,1,x;y\nb,2,\"q,\"\"\"\nA,3,\n");
+    Query right("k,w\na,7\nb,8\n");
+    kstv_query_merge(q, right, 0, 0, "left");
+    kstv_query_append(q, right);
+    const int32_t flags[] = {1, 0}, cols[] = {0, 0};
+    const char* literals[] = {nullptr, "\\x\x1F"};
+    kstv_query_add_function_column(q, "f", "combine", flags, cols, literals, 2);
+    const int32_t keys[] = {0}, values[] = {1};
+    const char* aggs[] = {"sum"};
+    const char* names[] = {"s"};
+    kstv_query_group_nested(q, keys, 1, "", values, aggs, names, 1, "rows");
+    return q.spec();
+}
+
+TEST(Hostile, FuzzSpecsStepListsAndDateReaders) {
+    const std::string seed = seed_spec();
+    {
+        Query check;
+        ASSERT_EQ(kstv_query_apply_spec(check, seed.c_str()), 1) << check.error();
+        ASSERT_EQ(check.steps(), 4);
+    }
+    const auto stop = std::chrono::steady_clock::now() + std::chrono::duration<double>(fuzz_seconds());
+    Mutator m(8675309);
+    const std::string spec_alphabet = std::string("\x1F\n\\unr,-0123456789abk") + "2147483647";
+    uint64_t iteration = 0;
+    while (std::chrono::steady_clock::now() < stop) {
+        ++iteration;
+        SCOPED_TRACE("iteration " + std::to_string(iteration));
+        switch (m.next() % 4) {
+            case 0: {
+                const std::string spec = m.mutate(seed, spec_alphabet);
+                Query q("x\n1\n");
+                const std::string before = q.spec();
+                const int32_t ok = kstv_query_apply_spec(q, spec.c_str());
+                EXPECT_EQ(ok == 0, !q.error().empty());
+                if (!ok && q.error().rfind("apply_spec:", 0) == 0) {
+                    EXPECT_EQ(q.spec(), before);  // a spec that does not parse changes nothing
+                    EXPECT_EQ(q.table(), "x|1");
+                } else if (!ok) {
+                    EXPECT_EQ(q.cols(), 0);
+                }
+                expect_sound(q);
+                break;
+            }
+            case 1: {
+                const std::string field = m.mutate("a\\b\\n\\u\\", "\\nru\x1Fx");
+                const std::string once = unescape_spec_field(field);
+                EXPECT_EQ(unescape_spec_field(escape_spec_field(once)), once);
+                const std::string list = m.mutate("3,,5,-2147483648,2147483647", "0123456789,- +x");
+                if (const auto parsed = parse_step_int_list(list)) {
+                    const auto again = parse_step_int_list(join_int_list(*parsed));
+                    ASSERT_TRUE(again);
+                    EXPECT_EQ(*again, *parsed);
+                }
+                break;
+            }
+            case 2: {
+                const std::string text = m.mutate("2024-02-29T23:59:59.5Z", "0123456789-./: Tt.Zz");
+                for (bool day_first : {false, true}) {
+                    const DateTimeParts d = query_parse_date(text, day_first);
+                    if (d.ok) {
+                        EXPECT_TRUE(d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 && d.year >= 1) << text;
+                        EXPECT_TRUE(d.hour <= 23 && d.minute <= 59 && d.second <= 59) << text;
+                    }
+                }
+                int32_t h = 0, mi = 0, s = 0;
+                if (query_parse_time(m.mutate("23:59:59.99", "0123456789:. "), h, mi, s)) {
+                    EXPECT_TRUE(h >= 0 && h <= 23 && mi <= 59 && s <= 59);
+                }
+                double days = 0;
+                if (parse_duration_text(m.mutate("-12.23:59:59", "0123456789:.-+ "), days)) {
+                    EXPECT_TRUE(std::isfinite(days));
+                }
+                break;
+            }
+            default: {
+                // A crafted step of a combining or packed kind replays or fails with a message.
+                static const char* const kinds[] = {"17", "20", "31", "1020"};
+                const std::string U = "\x1F";
+                std::string line = std::string(kinds[m.next() % 4]) + U + m.mutate("0", "0123456789-") + U + "0" + U +
+                                   m.mutate("3", "0123") + U + m.mutate("1,0,1,1", "0123456789,-") + U +
+                                   m.mutate("sum", "sumcount\\u") + U + m.mutate("upper", "upercombine") + U +
+                                   m.mutate("sum", "\\u\x1F") + U + m.mutate("1t", "01\x1Ft") + U + "44" + U + "1" + U +
+                                   m.mutate("k,w\\na,1\\n", "k,w\\n\"a1");
+                const std::string spec = "KSTVQSPEC\nSRC" + U + "1" + U + "0" + U + "1" + U + "k,v\\na,1\\nb,2\\n\n" + line + "\n";
+                Query q;
+                const int32_t ok = kstv_query_apply_spec(q, spec.c_str());
+                EXPECT_EQ(ok == 0, !q.error().empty()) << line;
+                expect_sound(q);
+            }
+        }
         if (::testing::Test::HasFailure()) break;
     }
     std::printf("fuzz: %llu iterations\n", static_cast<unsigned long long>(iteration));

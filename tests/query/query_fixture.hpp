@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,5 +85,44 @@ public:
 private:
     kstv_query* q_;
 };
+
+// A step on a fixture and the table it leaves; when `kinds` is set, also the cells' kinds as
+// Query::kinds renders them.
+struct StepCase {
+    std::string csv;
+    std::function<int32_t(kstv_query*)> step;
+    const char* table;
+    const char* kinds = nullptr;
+};
+
+inline void check_steps(const std::vector<StepCase>& cases) {
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const StepCase& c = cases[i];
+        Query q(c.csv);
+        ASSERT_EQ(c.step(q), 1) << "case " << i << ": " << q.error();
+        EXPECT_EQ(q.table(), c.table) << "case " << i;
+        if (c.kinds) {
+            EXPECT_EQ(q.kinds(), c.kinds) << "case " << i;
+        }
+    }
+}
+
+// A step that must fail with `message`, leaving the table and the step list as they were.
+struct FailCase {
+    std::string csv;
+    std::function<int32_t(kstv_query*)> step;
+    const char* message;
+};
+
+inline void check_failures(const std::vector<FailCase>& cases) {
+    for (const FailCase& c : cases) {
+        Query q(c.csv);
+        const std::string before = q.table();
+        EXPECT_EQ(c.step(q), 0) << c.message;
+        EXPECT_EQ(q.error(), c.message);
+        EXPECT_EQ(q.table(), before) << c.message;
+        EXPECT_EQ(q.steps(), 0) << c.message;
+    }
+}
 
 }  // namespace kestova::query::testing

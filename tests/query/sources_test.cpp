@@ -134,6 +134,20 @@ TEST(UrlSource, ARegistrationBelongsToItsHandle) {
     EXPECT_EQ(other.last_url, "mem://b");
 }
 
+// Handles are often created at the address of one just destroyed: the registration goes with it.
+TEST(UrlSource, NewHandlesNeverInheritACallback) {
+    Served served{"v\n1\n"};
+    for (int i = 0; i < 200; ++i) {
+        kstv_query* q = kstv_query_create();
+        EXPECT_EQ(kstv_query_load_url(q, "mem://x", "csv", 0, 1), 0);
+        EXPECT_STREQ(kstv_query_error(q), "load_url: no fetch callback set (host must register one)");
+        kstv_query_set_url_fetcher(q, serve, &served);
+        EXPECT_EQ(kstv_query_load_url(q, "mem://x", "csv", 0, 1), 1);
+        kstv_query_destroy(q);
+    }
+    EXPECT_EQ(served.calls, 200);
+}
+
 TEST(UrlSource, FileFixtures) {
     kstv::test::TempDir dir;
     const std::string path = dir.str() + "/data.json";

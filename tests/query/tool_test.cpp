@@ -69,7 +69,7 @@ TEST(QueryTool, SourcesSpecsAndFetchers) {
         "load_url S \"mem:x\" \"XML\" 0 1\n"
         "load_url S \"mem:x\" @null 0 1\n"
         "show S\n"
-        "load_folder S (\"one\" \"two\") (\"a\\n1\\n\" \"b\\n2\\n\") 0 1 @null\n"
+        "load_folder S (\"one\" \"two\") (\"a\\n1\\n\" \"b\\n2\\n\") # 0 1 @null\n"
         "show S\n"
         "source S\n"
         "bind_parameters S \"@{x}/@{x}\" (\"x\") (\"1.50\") (1)\n"
@@ -93,10 +93,44 @@ TEST(QueryTool, SourcesSpecsAndFetchers) {
     EXPECT_NE(r.out.find("spec \"KSTVQSPEC\\x1f1\\nSRC\\x1f2\\x1f0\\x1f1\\x1f[{"), std::string::npos) << r.out;
 }
 
+TEST(QueryTool, StepsOfEveryFamily) {
+    const ToolRun r = run_tool(
+        "new Q\n"
+        "load_delimited Q \"k,a,v\\nx,p,1\\nx,q,2\\ny,p,3\\n\" 0 1\n"
+        "pivot_agg Q 0 1 2 \"sum\"\n"
+        "show Q\n"
+        "new R\n"
+        "load_delimited R \"d,t\\n2024-02-29,a;b\\n\" 0 1\n"
+        "set_column_datetime R 0 \"date\" 0\n"
+        "type R 0\n"
+        "split_column R 1 \";\"\n"
+        "group_nested R (0) # \"\" (1) (\"count\") (@null) # @null\n"
+        "show R\n"
+        "labels R\n"
+        "add_index_column R \"i\" 0 0.5 0\n"
+        "keep_rows R \"nope\" 0 1\n"
+        "unpivot Q (0) # @null @null\n"
+        "show Q\n");
+    expect_lines(r, {
+                        "headers: \"k\" \"p\" \"q\"",
+                        "row 0: \"x\":0 \"1\":0n \"2\":0n",
+                        "row 1: \"y\":0 \"3\":0n \"\":1",
+                        "type 0 \"date\"",
+                        "headers: \"d\" \"count\" \"count_2\"",
+                        "row 0: \"2024-02-29\":0n \"1\":0n \"1\":0n",
+                        "label 1 \"split col 1 on \\\";\\\"\"",
+                        "label 2 \"group nested (1 key col(s))\"",
+                        "add_index_column -> 1",
+                        "keep_rows -> 0 \"keep_rows: unknown mode 'nope'\"",
+                        "headers: \"k\" \"Attribute\" \"Value\"",
+                        "row 3: \"y\":0 \"q\":0 \"\":1",
+                    });
+}
+
 TEST(QueryTool, RefusesMalformedLines) {
     for (const char* bad : {"filter Q 0 \"=\" \"x\"\n", "new Q\nfly Q\n", "new Q\nfilter Q zero \"=\" \"x\"\n",
                             "new Q\nfilter Q 0 \"=\"\n", "new Q\nload_json Q \"unterminated\n", "new Q\nnew Q\n",
-                            "new Q\nload_delimited Q <missing/file 0 1\n"}) {
+                            "new Q\nload_delimited Q <missing/file 0 1\n", "new Q\ndedupe_by Q (0 1) 3\n"}) {
         const ToolRun r = run_tool(bad);
         EXPECT_EQ(r.status, 2) << bad;
         EXPECT_NE(r.out.find("malformed"), std::string::npos) << r.out;

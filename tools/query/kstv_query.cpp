@@ -13,8 +13,9 @@
 //                                     the cell is a number
 //   error Q / labels Q / spec Q / source Q / type Q COL / count Q
 //   <export> Q ARGS...                any export by its name without "kstv_query_", arguments in
-//                                     the order of kstv_query.h; prints "<export> -> 1" or
-//                                     "<export> -> 0 <message>"
+//                                     the order of kstv_query.h; the count after lists is "#"
+//                                     (their length) or a number no larger; prints
+//                                     "<export> -> 1" or "<export> -> 0 <message>"
 // Lines starting with "#" and blank lines are skipped. A malformed line stops the run with exit
 // status 2; otherwise the status is 0.
 #include <algorithm>
@@ -26,6 +27,8 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <tuple>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -238,6 +241,7 @@ public:
                 throw Malformed{};
             }
             if (count) *count = static_cast<int32_t>(list->size());
+            if (tok.kind != Token::Null) pending_.push_back(list->size());
             const int32_t* data = list->empty() ? nullptr : list->data();
             int_lists_.push_back(std::move(list));
             return data;
@@ -260,10 +264,42 @@ public:
                 }
             }
             if (count) *count = static_cast<int32_t>(list->size());
+            pending_.push_back(list->size());
             const char* const* data = list->data();
             text_lists_.push_back(std::move(list));
             return data;
         }
+        // The count of the lists read since the last count: "#" for the shortest of them, or a
+        // number no larger (the library would read past a list otherwise).
+        int32_t count() {
+            size_t shortest = SIZE_MAX;
+            for (size_t n : pending_) shortest = std::min(shortest, n);
+            pending_.clear();
+            const Token& tok = t_[i_];
+            if (tok.kind == Token::Word && tok.text == "#") {
+                ++i_;
+                return shortest == SIZE_MAX ? 0 : static_cast<int32_t>(shortest);
+            }
+            const int32_t n = integer();
+            if (n > 0 && shortest != SIZE_MAX && static_cast<size_t>(n) > shortest) throw Malformed{};
+            return n;
+        }
+
+        // One argument by its C type: an int32_t right after lists is their count.
+        template <class T>
+        T read() {
+            if constexpr (std::is_same_v<T, kstv_query*> || std::is_same_v<T, const kstv_query*>) return handle();
+            else if constexpr (std::is_same_v<T, const char*>) return text();
+            else if constexpr (std::is_same_v<T, double>) return real();
+            else if constexpr (std::is_same_v<T, const int32_t*>) return ints();
+            else if constexpr (std::is_same_v<T, const char* const*>) return texts();
+            else {
+                static_assert(std::is_same_v<T, int32_t>);
+                if (i_ >= t_.size()) throw Malformed{};
+                return pending_.empty() ? integer() : count();
+            }
+        }
+
         void done() const {
             if (i_ != t_.size()) throw Malformed{};
         }
@@ -285,6 +321,7 @@ public:
         std::vector<std::unique_ptr<std::string>> keep_;
         std::vector<std::unique_ptr<std::vector<int32_t>>> int_lists_;
         std::vector<std::unique_ptr<std::vector<const char*>>> text_lists_;
+        std::vector<size_t> pending_;  // sizes of the lists read since the last count
     };
 
     using Call = std::function<int32_t(Args&)>;
@@ -304,142 +341,80 @@ private:
     std::map<std::string, Call> exports_;
 };
 
+// The call of an export from a script line: the handle, then one argument per parameter read
+// by its C type, in order.
+template <class... P>
+Script::Call bind_export(int32_t (*fn)(kstv_query*, P...)) {
+    return [fn](Script::Args& a) {
+        kstv_query* q = a.handle();
+        std::tuple<P...> args{a.read<P>()...};
+        a.done();
+        return std::apply([&](P... p) { return fn(q, p...); }, args);
+    };
+}
+
 Script::Script() {
-    // Every export that changes a handle, by its name without the prefix; the arguments after
-    // the handle are read in the order of the header.
+    // Every export that changes a handle, by its name without the prefix.
     exports_ = {
-        {"load_delimited", [](Args& a) {
-             auto* q = a.handle();
-             const char* t = a.text();
-             const int32_t d = a.integer(), h = a.integer();
-             a.done();
-             return kstv_query_load_delimited(q, t, d, h);
-         }},
-        {"load_json", [](Args& a) {
-             auto* q = a.handle();
-             const char* t = a.text();
-             a.done();
-             return kstv_query_load_json(q, t);
-         }},
-        {"load_url", [](Args& a) {
-             auto* q = a.handle();
-             const char* url = a.text();
-             const char* format = a.text();
-             const int32_t d = a.integer(), h = a.integer();
-             a.done();
-             return kstv_query_load_url(q, url, format, d, h);
-         }},
-        {"load_folder", [](Args& a) {
-             auto* q = a.handle();
-             int32_t n = 0, m = 0;
-             const char* const* names = a.texts(&n);
-             const char* const* texts = a.texts(&m);
-             const int32_t d = a.integer(), h = a.integer();
-             const char* column = a.text();
-             a.done();
-             return kstv_query_load_folder(q, names, texts, std::min(n, m), d, h, column);
-         }},
-        {"append", [](Args& a) {
-             auto* q = a.handle();
-             auto* other = a.handle();
-             a.done();
-             return kstv_query_append(q, other);
-         }},
-        {"merge", [](Args& a) {
-             auto* q = a.handle();
-             auto* right = a.handle();
-             const int32_t l = a.integer(), r = a.integer();
-             const char* how = a.text();
-             a.done();
-             return kstv_query_merge(q, right, l, r, how);
-         }},
-        {"merge_multi", [](Args& a) {
-             auto* q = a.handle();
-             auto* right = a.handle();
-             int32_t n = 0;
-             const int32_t* l = a.ints(&n);
-             const int32_t* r = a.ints();
-             const char* how = a.text();
-             a.done();
-             return kstv_query_merge_multi(q, right, l, r, n, how);
-         }},
-        {"merge_fuzzy", [](Args& a) {
-             auto* q = a.handle();
-             auto* right = a.handle();
-             const int32_t l = a.integer(), r = a.integer();
-             const char* how = a.text();
-             const double threshold = a.real();
-             const char* agg = a.text();
-             a.done();
-             return kstv_query_merge_fuzzy(q, right, l, r, how, threshold, agg);
-         }},
-        {"add_computed", [](Args& a) {
-             auto* q = a.handle();
-             const char* name = a.text();
-             const char* e = a.text();
-             a.done();
-             return kstv_query_add_computed(q, name, e);
-         }},
-        {"add_mlang", [](Args& a) {
-             auto* q = a.handle();
-             const char* name = a.text();
-             const char* e = a.text();
-             a.done();
-             return kstv_query_add_mlang(q, name, e);
-         }},
-        {"conditional_column", [](Args& a) {
-             auto* q = a.handle();
-             const char* name = a.text();
-             const int32_t c = a.integer();
-             const char* op = a.text();
-             const char* value = a.text();
-             const char* then_text = a.text();
-             const char* else_text = a.text();
-             a.done();
-             return kstv_query_conditional_column(q, name, c, op, value, then_text, else_text);
-         }},
-        {"filter", [](Args& a) {
-             auto* q = a.handle();
-             const int32_t c = a.integer();
-             const char* op = a.text();
-             const char* value = a.text();
-             a.done();
-             return kstv_query_filter(q, c, op, value);
-         }},
-        {"add_function_column", [](Args& a) {
-             auto* q = a.handle();
-             const char* name = a.text();
-             const char* function = a.text();
-             int32_t n = 0;
-             const int32_t* flags = a.ints(&n);
-             const int32_t* columns = a.ints();
-             const char* const* literals = a.texts();
-             const int32_t count = a.integer();
-             a.done();
-             return kstv_query_add_function_column(q, name, function, flags, columns, literals, count);
-         }},
-        {"apply_spec", [](Args& a) {
-             auto* q = a.handle();
-             const char* spec = a.text();
-             a.done();
-             return kstv_query_apply_spec(q, spec);
-         }},
-        {"refresh", [](Args& a) {
-             auto* q = a.handle();
-             const char* text = a.text();
-             a.done();
-             return kstv_query_refresh(q, text);
-         }},
-        {"invoke_function", [](Args& a) {
-             auto* q = a.handle();
-             const char* spec = a.text();
-             int32_t n = 0;
-             const char* const* names = a.texts(&n);
-             const char* const* values = a.texts();
-             const int32_t* numeric = a.ints();
-             a.done();
-             return kstv_query_invoke_function(q, spec, names, values, numeric, n);
-         }},
+        {"load_delimited", bind_export(kstv_query_load_delimited)},
+        {"load_json", bind_export(kstv_query_load_json)},
+        {"load_url", bind_export(kstv_query_load_url)},
+        {"load_folder", bind_export(kstv_query_load_folder)},
+        {"append", bind_export(kstv_query_append)},
+        {"merge", bind_export(kstv_query_merge)},
+        {"merge_multi", bind_export(kstv_query_merge_multi)},
+        {"merge_fuzzy", bind_export(kstv_query_merge_fuzzy)},
+        {"add_computed", bind_export(kstv_query_add_computed)},
+        {"add_mlang", bind_export(kstv_query_add_mlang)},
+        {"conditional_column", bind_export(kstv_query_conditional_column)},
+        {"filter", bind_export(kstv_query_filter)},
+        {"add_function_column", bind_export(kstv_query_add_function_column)},
+        {"apply_spec", bind_export(kstv_query_apply_spec)},
+        {"refresh", bind_export(kstv_query_refresh)},
+        {"invoke_function", bind_export(kstv_query_invoke_function)},
+        {"add_column", bind_export(kstv_query_add_column)},
+        {"add_index_column", bind_export(kstv_query_add_index_column)},
+        {"combine_columns", bind_export(kstv_query_combine_columns)},
+        {"date_part", bind_export(kstv_query_date_part)},
+        {"extract", bind_export(kstv_query_extract)},
+        {"fill_down", bind_export(kstv_query_fill_down)},
+        {"fill_up", bind_export(kstv_query_fill_up)},
+        {"dedupe", bind_export(kstv_query_dedupe)},
+        {"dedupe_by", bind_export(kstv_query_dedupe_by)},
+        {"keep_rows", bind_export(kstv_query_keep_rows)},
+        {"keep_errors", bind_export(kstv_query_keep_errors)},
+        {"remove_errors", bind_export(kstv_query_remove_errors)},
+        {"remove_blank_rows", bind_export(kstv_query_remove_blank_rows)},
+        {"reverse_rows", bind_export(kstv_query_reverse_rows)},
+        {"sort", bind_export(kstv_query_sort)},
+        {"select", bind_export(kstv_query_select)},
+        {"remove_column", bind_export(kstv_query_remove_column)},
+        {"rename", bind_export(kstv_query_rename)},
+        {"group_by", bind_export(kstv_query_group_by)},
+        {"group_by_multi", bind_export(kstv_query_group_by_multi)},
+        {"group_nested", bind_export(kstv_query_group_nested)},
+        {"pivot", bind_export(kstv_query_pivot)},
+        {"pivot_agg", bind_export(kstv_query_pivot_agg)},
+        {"pivot_adv", bind_export(kstv_query_pivot_adv)},
+        {"unpivot", bind_export(kstv_query_unpivot)},
+        {"unpivot_cols", bind_export(kstv_query_unpivot_cols)},
+        {"transpose", bind_export(kstv_query_transpose)},
+        {"profile_columns", bind_export(kstv_query_profile_columns)},
+        {"replace", bind_export(kstv_query_replace)},
+        {"replace_values", bind_export(kstv_query_replace_values)},
+        {"replace_errors", bind_export(kstv_query_replace_errors)},
+        {"set_cell_null", bind_export(kstv_query_set_cell_null)},
+        {"transform_text", bind_export(kstv_query_transform_text)},
+        {"trim", bind_export(kstv_query_trim)},
+        {"try_otherwise_number", bind_export(kstv_query_try_otherwise_number)},
+        {"set_column_type", bind_export(kstv_query_set_column_type)},
+        {"set_column_type_ex", bind_export(kstv_query_set_column_type_ex)},
+        {"set_column_datetime", bind_export(kstv_query_set_column_datetime)},
+        {"round_column", bind_export(kstv_query_round_column)},
+        {"split_column", bind_export(kstv_query_split_column)},
+        {"split_column_at", bind_export(kstv_query_split_column_at)},
+        {"split_to_rows", bind_export(kstv_query_split_to_rows)},
+        {"reference", bind_export(kstv_query_reference)},
     };
 }
 
