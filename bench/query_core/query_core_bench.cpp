@@ -4,6 +4,8 @@
 //   3. a computed column [Price]*[Qty] (expression and M-like language) and a number.round
 //      function column over 1M rows, against a plain loop doing the same arithmetic and number
 //      formatting.
+#include <malloc.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -78,6 +80,15 @@ std::vector<std::vector<std::string>> memchr_split(const std::string& text) {
     return records;
 }
 
+// Millions of small blocks freed by one side leave glibc's bins in a state that slows down
+// whatever allocates next; the heap is handed back between runs, outside the timing, so each
+// side pays for its own allocations from a settled heap.
+void settle_heap(benchmark::State& state) {
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+}
+
 void BM_LoadDelimited(benchmark::State& state) {
     const std::string& text = csv_text();
     for (auto _ : state) {
@@ -85,6 +96,8 @@ void BM_LoadDelimited(benchmark::State& state) {
         q.recording = false;  // the copy of the source text is not the loader's work
         if (!kq::load_delimited(q, text.c_str(), ',', 1)) state.SkipWithError(q.last_error.c_str());
         benchmark::DoNotOptimize(q.rows.data());
+        q = kstv_query();
+        settle_heap(state);
     }
 }
 
@@ -93,6 +106,8 @@ void BM_MemchrSplit(benchmark::State& state) {
     for (auto _ : state) {
         auto records = memchr_split(text);
         benchmark::DoNotOptimize(records.data());
+        records = {};
+        settle_heap(state);
     }
 }
 
@@ -103,6 +118,8 @@ void BM_LoadJson(benchmark::State& state) {
         q.recording = false;
         if (!kq::load_json(q, text.c_str())) state.SkipWithError(q.last_error.c_str());
         benchmark::DoNotOptimize(q.rows.data());
+        q = kstv_query();
+        settle_heap(state);
     }
 }
 
@@ -111,6 +128,8 @@ void BM_NlohmannParse(benchmark::State& state) {
     for (auto _ : state) {
         nlohmann::json doc = nlohmann::json::parse(text);
         benchmark::DoNotOptimize(doc.size());
+        doc = nullptr;
+        settle_heap(state);
     }
 }
 

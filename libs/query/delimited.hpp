@@ -20,6 +20,9 @@ char sniff_delimiter(std::string_view text);
 // The sink gets add_field(std::string&&) for every field and end_record() after each record.
 template <class Sink>
 void split_delimited(std::string_view text, char delimiter, Sink& sink) {
+    // The bytes that end an unquoted run.
+    bool special[256] = {};
+    special[static_cast<unsigned char>(delimiter)] = special['"'] = special['\r'] = special['\n'] = true;
     std::string field;
     bool in_quotes = false;
     bool record_started = false;
@@ -47,7 +50,7 @@ void split_delimited(std::string_view text, char delimiter, Sink& sink) {
         }
         // Unquoted run: plain bytes up to the next special one.
         const char* run = p;
-        while (p != end && *p != delimiter && *p != '"' && *p != '\r' && *p != '\n') ++p;
+        while (p != end && !special[static_cast<unsigned char>(*p)]) ++p;
         if (p != run) {
             field.append(run, p);
             record_started = true;

@@ -38,17 +38,33 @@ void remember_source(kstv_query& q, int32_t kind, const char* text, int32_t deli
     q.steps.clear();
 }
 
-// Records straight into cells: data fields become cells as they are split.
+// Records straight into cells: data fields become cells as they are split; with a header, the
+// first record's fields are kept apart as texts.
 struct CellSink {
+    bool header_pending = false;
+    std::vector<std::string> header;
     std::vector<Row> rows;
     Row current;
     size_t width_hint = 0;
     size_t widest = 0;
+    size_t records = 0;
     void add_field(std::string&& field) {
+        if (header_pending) {
+            header.push_back(std::move(field));
+            return;
+        }
         if (current.empty() && width_hint) current.reserve(width_hint);
-        current.push_back(make_cell(std::move(field)));
+        QueryCell& cell = current.emplace_back();
+        cell.text = std::move(field);
+        read_number(cell);
     }
     void end_record() {
+        ++records;
+        if (header_pending) {
+            header_pending = false;
+            widest = header.size();
+            return;
+        }
         width_hint = current.size();
         if (current.size() > widest) widest = current.size();
         rows.push_back(std::move(current));
@@ -67,21 +83,15 @@ bool load_delimited(kstv_query& q, const char* text, int32_t delimiter, int32_t 
     const std::string_view input(text);
     const char delim = low_byte ? static_cast<char>(low_byte) : sniff_delimiter(input);
     CellSink sink;
+    sink.header_pending = has_header != 0;
+    // One reservation for the rows: growing the list by doubling leaves freed blocks that slow
+    // down every later row allocation.
+    sink.rows.reserve(static_cast<size_t>(std::count(input.begin(), input.end(), '\n')) + 1);
     split_delimited(input, delim, sink);
-    if (sink.rows.empty()) return fail(q, "no rows");
+    if (sink.records == 0) return fail(q, "no rows");
     const size_t cols = sink.widest;
-    const size_t data_rows = sink.rows.size() - (has_header ? 1 : 0);
-    if (!loader_table_fits(data_rows, cols, input.size())) return fail(q, "load_delimited: table too large");
-    std::vector<std::string> headers;
-    if (has_header) {
-        std::vector<std::string> first;
-        first.reserve(sink.rows.front().size());
-        for (QueryCell& cell : sink.rows.front()) first.push_back(std::move(cell.text));
-        headers = header_names(&first, cols);
-        sink.rows.erase(sink.rows.begin());
-    } else {
-        headers = header_names(nullptr, cols);
-    }
+    if (!loader_table_fits(sink.rows.size(), cols, input.size())) return fail(q, "load_delimited: table too large");
+    std::vector<std::string> headers = header_names(has_header ? &sink.header : nullptr, cols);
     replace_table(q, std::move(headers), std::move(sink.rows));
     return true;
 }

@@ -9,13 +9,16 @@
 
 namespace kestova::query {
 
+void read_number(QueryCell& cell) {
+    const auto value = parse_number_strict(cell.text);
+    cell.is_number = value.has_value();
+    cell.number = value.value_or(0.0);
+}
+
 QueryCell make_cell(std::string text) {
     QueryCell cell;
-    if (const auto value = parse_number_strict(text)) {
-        cell.is_number = true;
-        cell.number = *value;
-    }
     cell.text = std::move(text);
+    read_number(cell);
     return cell;
 }
 

@@ -46,6 +46,8 @@ struct QueryStep {
 };
 
 QueryCell make_cell(std::string text);
+// Sets the cell's number flag and number from its text, as make_cell does.
+void read_number(QueryCell& cell);
 QueryCell make_cell(std::string_view text);
 QueryCell make_cell(const char* text);
 // A cell that holds `text` and is never a number.

@@ -215,6 +215,35 @@ TEST(Replay, FailuresNameTheStep) {
     }
 }
 
+TEST(Replay, ReferenceAndCraftedConditionals) {
+    Query base("city,n\nParis,1\nLyon,2\n");
+    kstv_query_filter(base, 0, "=", "@{c}");
+    const std::string spec = base.spec();
+    Query q("x\n1\n");
+    const char* names[] = {"c"};
+    const char* values[] = {"Paris"};
+    ASSERT_EQ(kstv_query_reference(q, spec.c_str(), names, values, nullptr, 1), 1) << q.error();
+    EXPECT_EQ(q.table(), "city,n|Paris,1");
+    EXPECT_EQ(q.steps(), 1);
+    EXPECT_EQ(kstv_query_reference(q, nullptr, names, values, nullptr, 1), 0);
+    EXPECT_EQ(q.error(), "reference: null base spec");
+    // A base spec without a source empties the table and takes its steps.
+    const std::string U = "\x1F";
+    ASSERT_EQ(kstv_query_reference(q, ("KSTVQSPEC" + U + "1\nNSTEPS" + U + "0\n").c_str(), nullptr, nullptr, nullptr, 0), 1);
+    EXPECT_EQ(q.cols(), 0);
+    EXPECT_EQ(kstv_query_source_text(q), nullptr);
+
+    // A conditional step whose then/else field holds no 0x1F passes all of it as the then-text.
+    const std::string crafted = "KSTVQSPEC\nSRC" + U + "1" + U + "0" + U + "1" + U + "v\\n1\\n2\\n\n" + "11" + U + "0" + U +
+                                "0" + U + "3" + U + U + "c" + U + "=" + U + "1" + U + "yes" + U + "44" + U + "1" + U + "\n";
+    Query t;
+    ASSERT_EQ(kstv_query_apply_spec(t, crafted.c_str()), 1) << t.error();
+    EXPECT_EQ(t.table(), "v,c|1,yes|2,");
+    EXPECT_EQ(kstv_query_step_label(t, -1), nullptr);
+    EXPECT_EQ(kstv_query_step_label(t, 1), nullptr);
+    EXPECT_EQ(kstv_query_step_label(nullptr, 0), nullptr);
+}
+
 TEST(Replay, StepHelpers) {
     EXPECT_EQ(unique_column_name({"a", "a_2"}, "a"), "a_3");
     EXPECT_EQ(unique_column_name({"a", "a_2"}, "A"), "A");
