@@ -10,6 +10,7 @@
 #include "selfcheck.hpp"
 #include "sheet_fixture.hpp"
 #include "support/temp_dir.hpp"
+#include "support/tool_run.hpp"
 #include "tokens.hpp"
 
 namespace kestova::compute::testing {
@@ -90,27 +91,9 @@ TEST(SheetSelfCheck, RecalcMemoization) {
     EXPECT_EQ(s.display("G5000"), "-50");
 }
 
-struct ToolRun {
-    std::string out;
-    int status;
-};
+using kstv::test::ToolRun;
 
-ToolRun run_tool(const std::string& script) {
-    kstv::test::TempDir dir;
-    const std::string path = dir.str() + "/script.txt";
-    std::ofstream(path) << script;
-    const char* bin = std::getenv("KSTV_BIN_DIR");
-    const std::string cmd = std::string(bin ? bin : ".") + "/kstv-sheet " + path + " 2>&1";
-    ToolRun r{"", -1};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+ToolRun run_tool(const std::string& script) { return kstv::test::run_script("kstv-sheet", script); }
 
 TEST(SheetTool, RunsScriptsAndRefusesMalformedLines) {
     const ToolRun ok = run_tool(

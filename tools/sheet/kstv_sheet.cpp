@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/script_lines.hpp"
 #include "kstv_compute.h"
 
 namespace {
@@ -234,27 +235,6 @@ bool run_line(Script& sc, const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::ifstream file;
-    std::istream* in = &std::cin;
-    if (argc > 1) {
-        file.open(argv[1]);
-        if (!file) {
-            std::fprintf(stderr, "kstv-sheet: cannot open %s\n", argv[1]);
-            return 2;
-        }
-        in = &file;
-    }
     Script sc;
-    std::string line;
-    int number = 0;
-    while (std::getline(*in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!run_line(sc, line)) {
-            std::fprintf(stderr, "kstv-sheet: line %d: malformed: %s\n", number, line.c_str());
-            return 2;
-        }
-        std::fflush(stdout);
-    }
-    return 0;
+    return kstv::tools::run_script_lines(argc, argv, "kstv-sheet", [&](const std::string& line) { return run_line(sc, line); });
 }
