@@ -47,32 +47,14 @@ bool MainWindow::create(const std::string& lang, bool demo, const std::string& r
     tab_labels = std::move(tabs.captions);
     ribbon.tabs_log_line = std::move(tabs.log_line);
 
-    kstv_ui_window_options options{};
+    app::RibbonWindowOptions options;
     options.title = "Kestova Calc";
     options.width = kWindowWidth;
     options.height = kWindowHeight;
-    options.dark = 0;
-    options.centered = 1;
-    kstv_error err{};
-    const kstv_result created = kstv_ui_create_window(&options, &window, &err);
-    if (created != KSTV_OK) {
-        calc_default_log().error("kstv_ui_create_window: {} ({})", static_cast<int>(created), err.message);
-        window = nullptr;
-        return false;
-    }
-    const std::string icons = dir + "/icons";
-    kstv_ui_ribbon_set_icon_dir(icons.c_str());
-
-    tab_label_ptrs.clear();
-    for (const std::string& label : tab_labels) tab_label_ptrs.push_back(label.c_str());
-    err = kstv_error{};
-    if (kstv_ui_attach_ribbon(window, tab_label_ptrs.data(), static_cast<int32_t>(tab_label_ptrs.size()),
-                              kRibbonInitialTab, &err) != KSTV_OK) {
-        calc_default_log().error("kstv_ui_attach_ribbon: {}", err.message);
-        kstv_ui_destroy_window(window);
-        window = nullptr;
-        return false;
-    }
+    options.initial_tab = kRibbonInitialTab;
+    options.icon_dir = dir + "/icons";
+    window = app::create_ribbon_window(options, tab_labels, tab_label_ptrs);
+    if (window == nullptr) return false;
     ribbon.tabs = tab_labels;
 
     if (kstv_task_scheduler_is_initialized() == 0) {
@@ -114,36 +96,7 @@ bool MainWindow::create(const std::string& lang, bool demo, const std::string& r
     return true;
 }
 
-void MainWindow::build_ribbon() {
-    for (const RibbonGroup& group : ribbon_groups()) {
-        const char* caption = spanish ? group.caption_es : group.caption_en;
-        const int32_t index = kstv_ui_ribbon_add_group(window, group.tab, caption);
-        if (index < 0) continue;  // a tab the caption file left out
-        ribbon.groups.push_back({group.tab, index, caption});
-        for (const RibbonItem& item : group.items) {
-            const char* label = spanish ? item.label_es : item.label_en;
-            const int32_t menu = item.menu ? 1 : 0;
-            kstv_result r = KSTV_ERR_INVALID_ARG;
-            switch (item.kind) {
-                case ItemKind::Big:
-                    r = kstv_ui_ribbon_add_big_button(window, group.tab, index, item.command, item.icon, label,
-                                                      item.width, menu);
-                    break;
-                case ItemKind::Small:
-                    r = kstv_ui_ribbon_add_icon_button(window, group.tab, index, item.command, item.icon, item.row, menu);
-                    break;
-                case ItemKind::SmallNamed:
-                    r = kstv_ui_ribbon_add_icon_button_named(window, group.tab, index, item.command, item.icon_name,
-                                                             item.row, menu);
-                    break;
-                case ItemKind::Combo:
-                    r = kstv_ui_ribbon_add_combo(window, group.tab, index, item.command, label, item.width, item.row);
-                    break;
-            }
-            if (r == KSTV_OK) ribbon.items.push_back({group.tab, index, item.command, label});
-        }
-    }
-}
+void MainWindow::build_ribbon() { app::add_ribbon_groups(window, ribbon_groups(), spanish, ribbon); }
 
 void MainWindow::on_ribbon_command(const char* command) {
     const std::string id = command != nullptr ? command : "";

@@ -7,26 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app_shell/ribbon_builder.hpp"
 #include "cell_grid.hpp"
 #include "kstv_ui.h"
 
 namespace kestova::calc {
 
-// What the ribbon was given: the tabs, and the groups and items the toolkit accepted.
-struct RibbonRecord {
-    struct Group {
-        int32_t tab = 0, index = 0;
-        std::string caption;
-    };
-    struct Item {
-        int32_t tab = 0, group = 0;
-        std::string command, label;
-    };
-    std::vector<std::string> tabs;
-    std::vector<Group> groups;
-    std::vector<Item> items;
-    std::string tabs_log_line;  // what loading the captions logged, "" when the file was used
-};
+using app::RibbonRecord;
 
 class MainWindow {
 public:

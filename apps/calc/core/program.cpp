@@ -1,6 +1,7 @@
 #include "program.hpp"
 
 #include <cstdio>
+#include <memory>
 
 #include "app_shell/report_file.hpp"
 #include "cell_grid.hpp"
@@ -14,11 +15,6 @@ namespace {
 
 constexpr const char* kTag = "calc";
 
-void stderr_message_box(const std::string& caption, const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    std::fflush(stderr);
-}
-
 void log_info(const std::string& text) { kstv_log_info(kTag, text.c_str()); }
 
 }  // namespace
@@ -31,28 +27,9 @@ std::string run_colwidth_selftest(CellGrid& grid) {
 }
 
 int run_program(const std::vector<std::string>& args, const StartupHooks& hooks) {
-    const auto message_box = hooks.message_box ? hooks.message_box : stderr_message_box;
-    kstv_error err{};
-    kstv_init_options runtime{};
-    runtime.app_name = "calc";
-    runtime.abi_version = KSTV_RUNTIME_ABI_VERSION;
-    runtime.install_crash_handler = 1;
-    if (kstv_init(&runtime, &err) != KSTV_OK) {
-        message_box("Kestova Calc \xE2\x80\x94 runtime init failed", err.message);
-        return kExitRuntimeFailed;
-    }
-    log_info("Kestova Calc starting (Sprint 9)");
-
-    kstv_ui_options ui{};
-    ui.abi_version = KSTV_UI_ABI_VERSION;
-    ui.reserved = 0;
-    const kstv_result ui_result = hooks.init_ui ? hooks.init_ui(&err) : kstv_ui_init(&ui, &err);
-    if (ui_result != KSTV_OK) {
-        kstv_log_fatal(kTag, err.message);
-        kstv_shutdown();
-        message_box("Kestova Calc \xE2\x80\x94 UI init failed", err.message);
-        return kExitUiFailed;
-    }
+    const app::StartupNames names{kTag, "Kestova Calc", "Kestova Calc starting (Sprint 9)"};
+    if (const int failed = app::start_runtime_and_toolkit(names, hooks, app::stderr_message_box); failed != 0)
+        return failed;
 
     const std::string lang = choose_ui_language();
     log_info("language=" + lang);

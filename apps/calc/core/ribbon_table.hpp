@@ -6,33 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "app_shell/ribbon_builder.hpp"
+
 namespace kestova::calc {
 
-enum class ItemKind : uint8_t {
-    Big,         // big button: icon index, label, width, menu arrow
-    Small,       // small button with an icon index: row, menu arrow
-    SmallNamed,  // small button with an icon file name: row, menu arrow
-    Combo,       // combo box: initial text (label), width, row
-};
-
-struct RibbonItem {
-    ItemKind kind;
-    const char* command;
-    int32_t icon;           // icon index (Big, Small)
-    const char* icon_name;  // icon file name (SmallNamed), else nullptr
-    const char* label_en;   // Big: label; Combo: initial text; else ""
-    const char* label_es;
-    int32_t row;            // Small, SmallNamed, Combo
-    int32_t width;          // Big, Combo
-    bool menu;
-};
-
-struct RibbonGroup {
-    int32_t tab;
-    const char* caption_en;
-    const char* caption_es;
-    std::vector<RibbonItem> items;
-};
+using app::ItemKind;
+using app::RibbonGroup;
+using app::RibbonItem;
 
 inline constexpr int32_t kRibbonTabCount = 8;
 inline constexpr int32_t kRibbonInitialTab = 1;
