@@ -1,0 +1,176 @@
+// The recorded macro: capture while recording, stop and save, replay through the dispatcher, and
+// the text editor that checks every line against the known commands.
+#include <cstdio>
+
+#include "command_table.hpp"
+#include "main_window.hpp"
+#include "slides_log.hpp"
+
+namespace kestova::slides {
+
+namespace {
+
+constexpr size_t kMacroLimit = 512;
+constexpr size_t kUnknownShown = 8;
+
+std::string trim(const std::string& line) {
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+}
+
+}  // namespace
+
+void MainWindow::macro_capture_command(const std::string& id) {
+    if (id.empty() || is_macro_command(id)) return;
+    if (macro_steps.size() >= kMacroLimit) return;
+    macro_steps.push_back(id);
+}
+
+void MainWindow::toggle_macro_recording() {
+    if (window == nullptr || macro_playing) return;
+    if (macro_recording) {
+        macro_recording = false;
+        saved_macro = std::move(macro_steps);
+        macro_steps.clear();
+        if (macro_name.empty()) macro_name = "Macro1";
+        save_settings();
+        slides_log().info("slides: macro recording stopped ({} steps)", saved_macro.size());
+        char es[160], en[160];
+        std::snprintf(en, sizeof en, "Recording stopped. %zu actions captured.\nUse \"Run Macro\" to replay them.",
+                      saved_macro.size());
+        std::snprintf(es, sizeof es,
+                      "Grabación detenida. %zu acciones registradas.\nUse \"Ejecutar macro\" para reproducirlas.",
+                      saved_macro.size());
+        message("Grabar macro", "Record Macro", es, en);
+    } else {
+        macro_steps.clear();
+        macro_recording = true;
+        slides_log().info("slides: macro recording started");
+        message("Grabar macro", "Record Macro",
+                "Grabación iniciada. Cada acción de la cinta se registrará. Vuelva a pulsar Grabar macro para detener "
+                "la grabación.",
+                "Recording started. Every ribbon action you perform is recorded. Click Record Macro again to stop.");
+    }
+    request_repaint();
+}
+
+void MainWindow::run_macro() {
+    if (window == nullptr || macro_playing) return;
+    if (macro_recording) {
+        message("Ejecutar macro", "Run Macro", "Detenga la grabación antes de ejecutar la macro.",
+                "Stop recording before running the macro.");
+        return;
+    }
+    if (saved_macro.empty()) {
+        message("Ejecutar macro", "Run Macro", "No hay ninguna macro grabada. Use \"Grabar macro\" primero.",
+                "No macro is recorded yet. Use \"Record Macro\" first.");
+        return;
+    }
+    push_undo();
+    macro_playing = true;
+    const std::vector<std::string> steps = saved_macro;
+    for (const std::string& id : steps) on_command(id.c_str());
+    macro_playing = false;
+    slides_log().info("slides: macro replayed ({} steps)", steps.size());
+    char es[96], en[96];
+    std::snprintf(en, sizeof en, "Macro replayed (%zu actions).", steps.size());
+    std::snprintf(es, sizeof es, "Macro ejecutada (%zu acciones).", steps.size());
+    message("Ejecutar macro", "Run Macro", es, en);
+    request_repaint();
+}
+
+void MainWindow::macro_editor() {
+    if (window == nullptr || macro_playing) return;
+    const char* title = tr("Editor de macros", "Macro Editor");
+    if (macro_recording) {
+        message("Editor de macros", "Macro Editor", "Detenga la grabación antes de editar la macro.",
+                "Stop recording before editing the macro.");
+        return;
+    }
+    if (kstv_ui_abi_version() < 8) {
+        message("Editor de macros", "Macro Editor",
+                "El editor de macros requiere una versión más reciente del toolkit (kstv_ui v8).",
+                "The macro editor requires a newer toolkit version (kstv_ui v8).");
+        return;
+    }
+    const std::string shown = macro_name.empty() ? "Macro1" : macro_name;
+    const size_t n = saved_macro.size();
+    std::vector<std::string> items;
+    if (n == 0) {
+        items.emplace_back(tr("Nueva macro \xE2\x80\x94 editar", "New macro \xE2\x80\x94 edit"));
+    } else {
+        const std::string count = " (" + std::to_string(n);
+        items.push_back(shown + count + tr(" pasos) \xE2\x80\x94 editar", " steps) \xE2\x80\x94 edit"));
+        items.push_back(shown + count + tr(" pasos) \xE2\x80\x94 ejecutar", " steps) \xE2\x80\x94 run"));
+    }
+    std::vector<const char*> item_ptrs;
+    for (const std::string& item : items) item_ptrs.push_back(item.c_str());
+    const int32_t choice =
+        kstv_ui_list_dialog(window, title, item_ptrs.data(), static_cast<int32_t>(item_ptrs.size()), 0, nullptr);
+    if (choice == 1) {
+        run_macro();
+        return;
+    }
+    if (choice != 0) return;
+
+    std::string text = "# " + shown + "\n";
+    for (const std::string& id : saved_macro) text += id + "\n";
+    for (;;) {
+        size_t length = 0;
+        if (kstv_ui_edit_text(window, title, text.c_str(), nullptr, &length) == 0 && length == 0) return;
+        std::string edited(length, '\0');
+        size_t capacity = length;
+        if (kstv_ui_edit_text(window, title, text.c_str(), edited.data(), &capacity) == 0) return;
+        edited.resize(edited.find('\0') == std::string::npos ? edited.size() : edited.find('\0'));
+
+        std::string new_name;
+        std::vector<std::string> steps, unknown;
+        size_t at = 0;
+        while (at <= edited.size()) {
+            size_t end = edited.find('\n', at);
+            if (end == std::string::npos) end = edited.size();
+            const std::string line = trim(edited.substr(at, end - at));
+            at = end + 1;
+            if (line.empty()) continue;
+            if (line[0] == '#') {
+                const auto name_at = line.find_first_not_of(" \t", 1);
+                if (new_name.empty() && name_at != std::string::npos) new_name = line.substr(name_at);
+                continue;
+            }
+            if (is_known_command(line)) steps.push_back(line);
+            else unknown.push_back(line);
+        }
+        if (unknown.empty() && steps.size() <= kMacroLimit) {
+            macro_name = new_name.empty() ? shown : new_name;
+            saved_macro = std::move(steps);
+            save_settings();
+            slides_log().info("slides: macro edited ({} steps)", saved_macro.size());
+            if (saved_macro.empty()) {
+                message("Editor de macros", "Macro Editor", "Macro guardada sin pasos (vacía).",
+                        "Macro saved with no steps (empty).");
+                return;
+            }
+            char ask[96];
+            if (spanish) std::snprintf(ask, sizeof ask, "Guardada: %zu pasos. ¿Ejecutar ahora?", saved_macro.size());
+            else std::snprintf(ask, sizeof ask, "Saved: %zu steps. Run it now?", saved_macro.size());
+            const char* const choices[] = {tr("Ejecutar ahora", "Run now"), tr("Cerrar", "Close")};
+            if (kstv_ui_list_dialog(window, ask, choices, 2, 0, nullptr) == 0) run_macro();
+            return;
+        }
+        std::string error;
+        if (!unknown.empty()) {
+            error = tr("Comandos no reconocidos:\n", "Unknown commands:\n");
+            for (size_t i = 0; i < unknown.size() && i < kUnknownShown; ++i) error += "  " + unknown[i] + "\n";
+            if (unknown.size() > kUnknownShown) error += "  \xE2\x80\xA6\n";
+        } else {
+            error = std::string(tr("Demasiados pasos (máximo ", "Too many steps (maximum ")) + std::to_string(kMacroLimit) +
+                    ").\n";
+        }
+        error += tr("Corrija esas líneas e inténtelo de nuevo.", "Fix those lines and try again.");
+        kstv_ui_message_box(window, title, error.c_str());
+        text = edited;  // what the user typed comes back
+    }
+}
+
+}  // namespace kestova::slides

@@ -1,0 +1,283 @@
+// slides::MainWindow: the presentation program's one application object. It owns the window and
+// its ribbon, the open presentation (`deck`), the undo and redo history and every piece of
+// editor, view, slideshow, assistant and settings state, and it is the user pointer of every
+// toolkit callback. All members are touched on the UI thread only, except what an AssistJob
+// shares with its worker (guarded by the job's mutex).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app_shell/ribbon_builder.hpp"
+#include "assist_records.hpp"
+#include "kstv_task.h"
+#include "kstv_ui.h"
+#include "presentation.hpp"
+
+namespace kestova::slides {
+
+using app::RibbonRecord;
+
+struct HitRect {
+    float x = 0, y = 0, w = 0, h = 0;
+    bool contains(float px, float py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+};
+
+struct CommentHit {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    int32_t action = 0;  // -1 new comment, 1000 reply, 2000 delete
+    int32_t comment = -1;
+};
+
+struct AssistHit {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    int32_t id = 0;
+};
+
+// Monotonic milliseconds.
+uint64_t now_ms();
+
+class MainWindow {
+public:
+    MainWindow() = default;
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // Builds and shows the window for "es" or "en": captions, window, icon folder, ribbon tabs,
+    // task scheduler, first presentation (the sample deck with `demo`), callbacks, the assistant
+    // start-up variables, `spanish`, the settings file, the ribbon content, Home active. False
+    // when the window or the ribbon cannot be made. `resource_dir` holds i18n/ and icons/ (empty:
+    // the executable's folder).
+    bool create(const std::string& lang, bool demo, const std::string& resource_dir = {});
+
+    // Repaints the main window and, while it is open, the presenter window.
+    void request_repaint();
+
+    // ---- Input (the toolkit's callbacks) ----
+    void paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float scale);
+    void on_char(uint32_t ch);
+    void on_key(int32_t vk, bool ctrl, bool shift);
+    void on_mouse(int32_t kind, float x, float y, uint32_t flags);
+    void on_context_menu(int32_t x, int32_t y);
+    void on_scroll(int32_t horizontal, int32_t vertical);
+    void on_drop_files(const char* const* paths, int32_t count);
+    // The command callback's work: macro capture first, then the table's handler; unknown ids do
+    // nothing.
+    void on_command(const char* id);
+
+    // ---- Hit tests of the last paint ----
+    bool point_in_notes_pane(float x, float y) const;
+    int32_t thumbnail_at(float x, float y) const;
+    int32_t hit_test_text_box(float x, float y) const;
+    int32_t hit_picture(float x, float y) const;
+
+    // ---- Undo ----
+    bool capture_snapshot(DeckSnapshot& target) const;
+    void push_undo();
+    void push_pending_undo();
+    void undo();
+    void redo();
+    void restore_snapshot(DeckSnapshot&& snapshot);
+
+    // ---- Slide operations ----
+    void new_presentation();
+    void new_slide();
+    void delete_slide();
+    void duplicate_slide();
+    void move_slide(int64_t step);
+    void choose_slide_layout();
+    void set_slide_transition(int32_t kind);
+    void toggle_hidden_slide();
+    void expand_slide();
+    void reset_layout();  // the current slide's placeholders back to the layout
+    void select_slide(uint64_t index, bool with_preview);
+    void clear_selection();
+    void set_view(int32_t mode);
+    void cycle_text_anchor();
+    void distribute_horizontally();
+    void distribute_vertically();
+    void choose_slide_size();
+    void choose_zoom();
+    void quick_show_settings();
+    void next_comment();
+    void previous_comment();
+    void assistant_text_operation(int32_t op);
+    void toggle_ruler();
+    void toggle_notes_pane();
+    // Logs that a command of a later part is not built yet.
+    void not_available(const std::string& what);
+    TextBox* active_text_box();
+    const Slide* current() const { return deck.slide(current_slide); }
+    Slide* current() { return deck.slide(current_slide); }
+
+    // ---- Settings ----
+    void load_settings();
+    void save_settings();
+
+    // ---- Macros ----
+    void macro_capture_command(const std::string& id);
+    void toggle_macro_recording();
+    void run_macro();
+    void macro_editor();
+
+    // ---- Assistant records ----
+    void cancel_assist();
+    void pick_attachment();
+    bool add_attachment(const std::string& path);
+
+    // ---- Self-test checks ----
+    std::string selftest_new();
+    std::string selftest_move();
+
+    // A message box on the window with the Spanish or the English text.
+    void message(const char* title_es, const char* title_en, const std::string& text_es, const std::string& text_en);
+    const char* tr(const char* es, const char* en) const { return spanish ? es : en; }
+
+    // ---- Application and window ----
+    std::shared_ptr<AssistJob> assist_job;
+    kstv_task* assist_task = nullptr;
+    kstv_ui_window* window = nullptr;
+    std::vector<std::string> tab_captions;
+    std::vector<const char*> tab_caption_ptrs;
+    bool spanish = false;
+    Presentation deck;
+    uint64_t current_slide = 0;
+    int32_t selected_box = -1;
+    std::string file_path;
+    bool dirty = false;
+    std::string printer_name;
+    std::vector<DeckSnapshot> undo_stack, redo_stack;
+    bool undo_pending = false;
+    bool drag_undo_pending = false;
+    bool format_painter_armed = false;
+    TextBox format_painter_source;
+
+    // ---- Internal clipboard ----
+    int32_t clipboard_kind = 0;
+    std::vector<Shape> clipboard_shapes;
+    Picture clipboard_picture;
+    TextBox clipboard_box;
+
+    // ---- Text editing, selection, pointer ----
+    std::string find_text;
+    uint64_t caret = 0;
+    int64_t selection_anchor = -1;
+    int32_t text_press_box = -1;
+    float text_press_x = 0, text_press_y = 0;
+    bool draw_tool_armed = false;
+    int32_t draw_tool_kind = 0;
+    int32_t selected_shape = -1;
+    std::vector<int32_t> selected_shapes;
+    int32_t selected_picture = -1;
+    bool crop_mode = false;
+    int32_t crop_picture = -1;
+    float crop_left = 0, crop_top = 0, crop_width = 1.0f, crop_height = 1.0f;
+    int32_t crop_handle = -1;
+    int32_t drag_mode = 0;
+    float marquee_x = 0, marquee_y = 0, marquee_w = 0, marquee_h = 0;
+    float drag_start_x = 0, drag_start_y = 0;
+    float grab_dx = 0, grab_dy = 0;
+    float draw_x = 0, draw_y = 0, draw_w = 0, draw_h = 0;
+    float ui_scale = 1.0f;
+    float paint_x = 0, paint_y = 0;
+    float thumb_pane_width = 0;
+    float slide_x = 0, slide_y = 0, slide_w = 0, slide_h = 0;
+    std::vector<HitRect> thumb_rects, outline_rows, sorter_cells;
+    int32_t dragged_slide = -1;
+    int32_t drop_index = -1;
+    float box_press_x = 0, box_press_y = 0;
+    bool slide_drag_active = false;
+    bool sorter_drag_active = false;
+    bool box_press_pending = false;
+    int32_t box_press_index = -1;
+    bool box_press_on_border = false;
+    bool notes_visible = false;
+    bool notes_editing = false;
+    float notes_x = 0, notes_y = 0, notes_w = 0, notes_h = 0;
+    bool comments_visible = false;
+    std::vector<CommentHit> comment_hits;
+    int32_t selected_table = -1;
+    int32_t selected_cell_row = -1, selected_cell_col = -1;
+    bool preview_playing = false;
+    uint64_t preview_from_slide = 0;
+    uint64_t preview_start_ms = 0;
+    int32_t preview_kind = 1;
+
+    // ---- Slideshow, presenter view, media ----
+    bool show_running = false;
+    int32_t show_blank = 0;
+    int32_t saved_tab = 1;
+    bool saved_notes_visible = false;
+    bool presenter_view = false;
+    uint64_t show_started_ms = 0;
+    kstv_ui_window* presenter_window = nullptr;
+    bool presenter_open = false;
+    std::string presenter_title;
+    float presenter_scale = 1.0f;
+    float presenter_notes_scroll = 0, presenter_notes_scroll_max = 0;
+    uint64_t presenter_seen_slide = ~uint64_t{0};
+    std::vector<uint64_t> show_order;
+    bool auto_advance_armed = false;
+    uint64_t auto_advance_at_ms = 0;
+    uint64_t anim_step = 0;
+    uint64_t anim_step_start_ms = 0;
+    bool anim_step_playing = false;
+    bool transition_playing = false;
+    uint64_t transition_from_slide = 0;
+    uint64_t transition_start_ms = 0;
+    int32_t transition_kind = 0;
+    bool anim_drawing = false;
+    float anim_progress = 1.0f;
+    bool media_playing = false;
+
+    // ---- Assistant panel ----
+    bool assist_panel_open = false;
+    std::string assist_result;
+    std::vector<AssistHit> assist_hits;
+    std::vector<AssistAttachment> assist_attachments;
+    int32_t assist_op = 0;
+    int32_t assist_box = -1;
+    uint64_t assist_slide = 0;
+
+    // ---- View, drawing defaults, settings ----
+    int32_t view_mode = 0;  // 0 normal, 1 outline, 2 sorter, 3 notes page, 4 handout
+    bool show_grid = false;
+    bool show_guides = false;
+    bool snap_to_grid = false;
+    float zoom = 1.0f;
+    int32_t color_mode = 0;
+    bool draw_defaults_set = false;
+    uint32_t default_fill = 0xFF4F81BD;
+    uint32_t default_line = 0xFF2E4D74;
+    float default_line_width = 1.5f;
+    int32_t default_dash = 0;
+    bool show_ruler = false;
+    int32_t handout_per_page = 6;
+    int32_t slide_size_kind = 0;  // 0 16:9, 1 4:3, 2 16:10
+    bool show_loop = false;
+    bool rehearsing = false;
+    bool save_timings = false;
+    bool use_timings = true;
+    bool ac_cap_first = true, ac_fix_caps = true, ac_cap_sentence = true, ac_replace_typos = true;
+    bool macro_recording = false;
+    bool macro_playing = false;
+    std::vector<std::string> macro_steps;
+    std::vector<std::string> saved_macro;
+    std::string macro_name;
+    bool auto_spell = false;
+    bool hyphenation = false;
+    int32_t selected_comment = -1;
+    uint64_t rehearse_start_ms = 0, rehearse_slide_ms = 0;
+    std::vector<uint64_t> rehearse_times;
+
+    // ---- What the ribbon was given ----
+    RibbonRecord ribbon;
+
+private:
+    void reset_editing_state();
+};
+
+}  // namespace kestova::slides

@@ -1,0 +1,315 @@
+// The open presentation as one value: slides with text boxes and their runs, shapes, pictures,
+// comments, tables, media, decorative text and embedded objects, the theme, the slide master,
+// the document properties, the slide size and the custom shows. Rectangles are fractions of the
+// slide (x, w of its width; y, h of its height), colours ARGB, sizes in points, times in ms, the
+// slide size in EMU. Every type is a plain value: copies are deep (picture pixels included), a
+// moved-from value is empty and valid. Numbering follows include/kstv_fmt_pptx.h: transition 0
+// none, 1 fade, 2 push, 3 wipe; shape kinds as kstv_pptx_shape.kind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestova::slides {
+
+inline constexpr int64_t kSlideHeightEmu = 6858000;
+inline constexpr int64_t kWideWidthEmu = 12192000;      // 16:9
+inline constexpr int64_t kStandardWidthEmu = 9144000;   // 4:3
+inline constexpr int64_t kWide1610WidthEmu = 10972800;  // 16:10
+
+struct PathPoint {
+    float dx = 0, dy = 0;
+    bool operator==(const PathPoint&) const = default;
+};
+
+// One formatted piece of a box's text; sizes of 0 or less take the box's.
+struct TextRun {
+    std::string text;
+    float font_size = 0;
+    bool bold = false, italic = false, underline = false, strike = false;
+    bool has_color = false;
+    uint32_t color = 0xFF000000;
+    bool shadow = false;
+    float shadow_dx = 1.5f, shadow_dy = 1.5f, shadow_blur = 2.0f;
+    uint32_t shadow_color = 0x80000000;
+    float baseline = 0;  // +0.3 superscript, -0.3 subscript
+    float spacing = 0;
+};
+
+// Animation fields shared by text boxes and shapes: entrance 0 none, 1 appear, 2 fade, 3 fly in;
+// trigger 0 on click, 1 with previous, 2 after previous; emphasis 0 none, 1 grow, 2 shrink,
+// 3 spin, 4 pulse; exit 0 none, 1 disappear, 2 fade, 3 fly out.
+struct Animation {
+    int32_t entrance_effect = 0;
+    int32_t anim_order = 0;
+    int32_t anim_trigger = 0;
+    int32_t anim_delay_ms = 0;
+    int32_t anim_duration_ms = 500;
+    int32_t emphasis_effect = 0;
+    int32_t exit_effect = 0;
+    std::vector<PathPoint> motion_path;
+};
+
+struct TextBox : Animation {
+    float x = 0, y = 0, w = 0, h = 0;
+    std::string text;  // lines separated by line feeds; with runs, their concatenation
+    bool is_title = false;
+    std::string font = "Calibri";
+    float font_size = 0;  // 0 or less: 34 for a title, 20 otherwise
+    bool bold = false, italic = false, underline = false;
+    bool has_color = false;
+    uint32_t color = 0xFF000000;
+    int32_t align = 0;       // 0 left, 1 centre, 2 right, 3 justify
+    int32_t list_style = 0;  // 0 none, 1 bullets, 2 numbers
+    int32_t direction = 0;   // 0 left-to-right, 1 right-to-left, 2 vertical
+    int32_t columns = 1;
+    bool strike = false;
+    bool highlight = false;
+    uint32_t highlight_color = 0xFFFFFF00;
+    int32_t anchor = 0;  // 0 top, 1 middle, 2 bottom
+    bool double_underline = false;
+    bool small_caps = false;
+    float line_spacing = 1.0f;
+    int32_t indent_level = 0;
+    float space_before = 0, space_after = 0;
+    bool shadow = false;
+    float shadow_dx = 1.5f, shadow_dy = 1.5f, shadow_blur = 2.0f;
+    uint32_t shadow_color = 0x80000000;
+    float baseline = 0;
+    float spacing = 0;
+    std::string language;
+    std::string hyperlink;
+    std::vector<TextRun> runs;
+    bool is_placeholder = false;
+    int32_t placeholder_kind = 2;  // 0 title, 1 subtitle, 2 body, 3 slide number
+    std::string prompt;
+};
+
+struct Shape : Animation {
+    int32_t kind = 0;
+    float x = 0, y = 0, w = 0, h = 0;
+    uint32_t fill = 0xFF4F81BD;
+    uint32_t line = 0xFF2E4D74;
+    float line_width = 1.5f;
+    int32_t dash = 0;
+    int32_t arrow_start = 0, arrow_end = 0;
+    float rotation = 0;
+    bool flip_h = false, flip_v = false;
+    int32_t group_id = 0;
+};
+
+struct Picture {
+    float x = 0, y = 0, w = 0, h = 0;
+    int32_t px_width = 0, px_height = 0;
+    std::vector<uint32_t> pixels;
+    float crop_x = 0, crop_y = 0, crop_w = 1, crop_h = 1;
+    float brightness = 0, contrast = 0;
+    bool grayscale = false, washout = false;
+    std::vector<uint32_t> adjusted;  // pixels with the adjustments applied; empty when none is active
+};
+
+struct Comment {
+    std::string author, text, date;
+    float x = 0.05f, y = 0.05f;
+    int32_t parent = -1;
+};
+
+struct TableCell {
+    std::string text;
+    bool has_fill = false;
+    uint32_t fill_color = 0xFFFFFFFF;
+    uint32_t border_color = 0xFF808080;
+    bool bold = false;
+};
+
+struct Table {
+    float x = 0.10f, y = 0.20f, w = 0.80f, h = 0.50f;
+    int32_t rows = 2, cols = 2;
+    std::vector<TableCell> cells;  // row by row
+    int32_t style = 0;
+};
+
+struct MediaItem {
+    std::string path, file_name;
+    bool is_video = true;
+    float x = 0.30f, y = 0.30f, w = 0.40f, h = 0.30f;
+};
+
+struct WordArt {
+    std::string text;
+    int32_t style = 1;  // 0 straight, 1 arch, 2 wave
+    float x = 0.15f, y = 0.20f, w = 0.70f, h = 0.22f;
+    uint32_t fill = 0xFF4472C4, outline = 0xFF1F3864;
+    float font_size = 54;
+    std::string font = "Calibri";
+    bool bold = true;
+};
+
+struct EmbeddedObject {
+    std::string path, file_name, prog_id;
+    float x = 0.30f, y = 0.30f, w = 0.35f, h = 0.22f;
+};
+
+struct Slide {
+    std::vector<TextBox> boxes;
+    std::vector<Shape> shapes;
+    std::vector<Picture> pictures;
+    std::vector<Comment> comments;
+    std::vector<Table> tables;
+    std::vector<MediaItem> media;
+    std::vector<WordArt> word_arts;
+    std::vector<EmbeddedObject> objects;
+    std::string notes;
+    bool has_transition = true;
+    int32_t transition = 1;
+    int32_t transition_direction = 0;
+    int32_t transition_ms = 400;
+    std::string transition_sound;
+    float advance_after_s = 0;
+    bool advance_on_click = true;
+    int32_t layout = 1;  // 0 title slide, 1 title and content, 2 blank
+    bool has_background = false;
+    uint32_t background = 0xFFFFFFFF;
+    bool hidden = false;
+    std::string name;
+
+    // Builders of the deck generators (deck_builders.cpp).
+    void add_caption_box(float x, float y, float w, float h, const std::string& text, float size, bool bold,
+                         int32_t align, uint32_t color);
+    void add_numbered_node(float x, float y, float w, float h, int32_t number, bool highlighted);
+    void add_grid_lines(const std::vector<float>& xs, float top, float step, int32_t rows);
+};
+
+struct Theme {
+    std::string name = "Office";
+    uint32_t background = 0xFFFFFFFF;
+    uint32_t text_color = 0xFF1A1A1A;
+};
+
+struct Rect {
+    float x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+struct NotesMaster {
+    Rect slide_image_rect{0.20f, 0.06f, 0.60f, 0.38f};
+    Rect notes_body_rect{0.12f, 0.50f, 0.76f, 0.42f};
+    std::string header, footer;
+    bool show_page_number = true;
+};
+
+struct SlideMaster {
+    uint32_t background = 0;  // alpha 0: none
+    Rect title_slide_title{0.12f, 0.34f, 0.76f, 0.18f};
+    Rect title_rect{0.08f, 0.06f, 0.84f, 0.16f};
+    Rect subtitle_rect{0.12f, 0.56f, 0.76f, 0.10f};
+    Rect body_rect{0.10f, 0.28f, 0.80f, 0.60f};
+    float title_size = 0;  // 0 or less: sizes left alone
+    float body_size = 0;
+    NotesMaster notes_master;
+};
+
+struct DocProperties {
+    std::string title, author, subject, keywords, comments;
+    std::string language = "en-US";
+    std::string signer, signature_digest, signed_at;
+};
+
+struct CustomShow {
+    std::string name;
+    std::vector<uint64_t> slide_indices;
+};
+
+// One placeholder a layout asks for.
+struct PlaceholderSpec {
+    int32_t kind = 2;
+    float x = 0, y = 0, w = 0, h = 0;
+    const char* prompt = "";
+};
+
+// The specs of a layout with the master's rectangles: 2 for layouts 0 and 1, else 0.
+int32_t layout_placeholders(const SlideMaster& master, int32_t layout, PlaceholderSpec out[2]);
+
+class Presentation {
+public:
+    std::vector<Slide> slides;
+    Theme theme;
+    SlideMaster master;
+    DocProperties properties;
+    int64_t slide_width_emu = kWideWidthEmu;
+    int64_t slide_height_emu = kSlideHeightEmu;
+    std::vector<CustomShow> custom_shows;
+
+    Presentation() = default;
+    Presentation(const Presentation&) = default;
+    Presentation& operator=(const Presentation&) = default;
+    Presentation(Presentation&& other) noexcept;
+    Presentation& operator=(Presentation&& other) noexcept;
+
+    Slide* slide(uint64_t index);
+    const Slide* slide(uint64_t index) const;
+    uint64_t add_blank_slide();
+    bool set_transition(uint64_t index, int32_t kind);
+    void set_slide_size(int64_t width, int64_t height);  // values of 0 or less are left alone
+    void clear_slides();
+
+    // Layouts and placeholders (layouts.cpp).
+    void apply_layout(Slide* slide) const;
+    bool set_layout(uint64_t index, int32_t layout);
+    bool reset_slide(uint64_t index);
+    // Inserts a default slide of the layout after `index` (appends when out of range); its index.
+    uint64_t insert_slide(uint64_t index, int32_t layout);
+
+    // Slide operations (slide_operations.cpp). Custom shows follow: a deleted slide leaves them,
+    // later entries move down; inserted slides push entries at or after them up and join no show;
+    // a move maps each entry to its slide's new index.
+    bool delete_slide(uint64_t index);
+    int64_t duplicate_slide(uint64_t index);
+    int64_t move_slide(uint64_t from, uint64_t to);
+    uint64_t expand_slide(uint64_t index);
+    // The slides expand_slide would create, changing nothing.
+    uint64_t expandable_lines(uint64_t index) const;
+    void build_sample_deck();
+
+    // Slide objects (slide_objects.cpp).
+    int64_t add_shape(uint64_t s, const Shape& shape);
+    int64_t add_picture(uint64_t s, const Picture& picture);
+    bool bring_shape_forward(uint64_t s, uint64_t i);
+    bool bring_shape_to_front(uint64_t s, uint64_t i);
+    bool send_shape_backward(uint64_t s, uint64_t i);
+    bool send_shape_to_back(uint64_t s, uint64_t i);
+    int32_t group_shapes(uint64_t s, const std::vector<int32_t>& indices);
+    int32_t next_group_id(uint64_t s) const;
+    bool ungroup_shapes(uint64_t s, uint64_t i);
+
+    // The pixels of every picture's buffer (adjusted caches not counted).
+    uint64_t picture_pixel_count() const;
+
+private:
+    void shift_shows_for_insert(uint64_t at, uint64_t count);
+};
+
+// The slide size kind of a width and height in EMU (r = height / width): 1 for 4:3 (|r - 0.75|
+// below 0.02), 2 for 16:10 (|r - 0.625| below 0.02), else 0 (16:9); `current` when a side is 0 or
+// less.
+int32_t slide_size_kind_of(int64_t width_emu, int64_t height_emu, int32_t current);
+
+// Deck builders (deck_builders.cpp).
+TextBox make_text_box(float x, float y, float w, float h, const std::string& text, float size, bool bold, int32_t align,
+                      uint32_t color);
+Shape make_rect_shape(float x, float y, float w, float h, uint32_t fill, uint32_t line, float line_width);
+Shape make_arrow_shape(float x, float y, float w, float h, uint32_t line, float line_width);
+Shape make_line_shape(float x, float y, float w, float h, uint32_t line, float line_width);
+Slide make_header_slide(const std::string& title);
+Slide make_bullet_slide(const std::string& title, const std::string& body, bool bulleted);
+void normalize_deck_style(Presentation& deck, uint32_t accent);
+std::vector<std::string> split_bullet_items(const std::string& text);
+
+// One undo or redo entry.
+struct DeckSnapshot {
+    Presentation deck;
+    uint64_t current_slide = 0;
+};
+
+}  // namespace kestova::slides

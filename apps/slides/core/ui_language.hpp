@@ -1,0 +1,20 @@
+// The presentation program's ribbon tab captions: the UI-string file
+// "<dir>/i18n/slides/<lang>.json" through the shell library, with the built-in lists.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app_shell/ui_language.hpp"
+
+namespace kestova::slides {
+
+using app::choose_ui_language;
+using app::RibbonTabs;
+
+// The built-in tab captions: Spanish for "es", English otherwise.
+const std::vector<std::string>& builtin_ribbon_tabs(const std::string& lang);
+
+RibbonTabs load_ribbon_tabs(const std::string& lang, const std::string& resource_dir);
+
+}  // namespace kestova::slides

@@ -1,0 +1,18 @@
+# kstv_slides_core: the presentation program's own code as a static library, so the program, its
+# tests, the test driver and the benchmarks all link the code the program runs. Included by
+# apps/slides and, when the programs are not configured, by the tests and benchmarks that need it.
+include(${CMAKE_SOURCE_DIR}/apps/shared/app_shell.cmake)
+if(NOT TARGET kstv_slides_core)
+  find_package(spdlog REQUIRED)
+  find_package(nlohmann_json REQUIRED)
+  set(kstv_slides_dir ${CMAKE_CURRENT_LIST_DIR})
+  # Every .cpp of the area folders; the program's entry point lies beside them.
+  file(GLOB kstv_slides_sources CONFIGURE_DEPENDS ${kstv_slides_dir}/*/*.cpp)
+  file(GLOB kstv_slides_areas LIST_DIRECTORIES true ${kstv_slides_dir}/*)
+  list(FILTER kstv_slides_areas EXCLUDE REGEX "\\.[a-z]+$")
+  add_library(kstv_slides_core STATIC EXCLUDE_FROM_ALL ${kstv_slides_sources})
+  target_include_directories(kstv_slides_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${kstv_slides_areas})
+  target_link_libraries(kstv_slides_core
+    PUBLIC kstv_app_shell kstv_runtime kstv_task kstv_ui kstv_platform
+    PRIVATE spdlog::spdlog_header_only nlohmann_json::nlohmann_json)
+endif()
