@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "command_table.hpp"
+#include "macro_text.hpp"
 #include "main_window.hpp"
 #include "slides_log.hpp"
 
@@ -10,7 +11,6 @@ namespace kestova::slides {
 
 namespace {
 
-constexpr size_t kMacroLimit = 512;
 constexpr size_t kUnknownShown = 8;
 
 std::string trim(const std::string& line) {
@@ -20,6 +20,39 @@ std::string trim(const std::string& line) {
 }
 
 }  // namespace
+
+MacroText parse_macro_text(const std::string& text) {
+    MacroText out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = trim(text.substr(at, end - at));
+        at = end + 1;
+        if (line.empty()) continue;
+        if (line[0] == '#') {
+            const auto name_at = line.find_first_not_of(" \t", 1);
+            if (out.name.empty() && name_at != std::string::npos) out.name = line.substr(name_at);
+            continue;
+        }
+        (is_known_command(line) ? out.steps : out.unknown).push_back(line);
+    }
+    return out;
+}
+
+std::string macro_error_text(const std::vector<std::string>& unknown, bool spanish) {
+    std::string error;
+    if (!unknown.empty()) {
+        error = spanish ? "Comandos no reconocidos:\n" : "Unknown commands:\n";
+        for (size_t i = 0; i < unknown.size() && i < kUnknownShown; ++i) error += "  " + unknown[i] + "\n";
+        if (unknown.size() > kUnknownShown) error += "  \xE2\x80\xA6\n";
+    } else {
+        error = std::string(spanish ? "Demasiados pasos (máximo " : "Too many steps (maximum ") +
+                std::to_string(kMacroLimit) + ").\n";
+    }
+    error += spanish ? "Corrija esas líneas e inténtelo de nuevo." : "Fix those lines and try again.";
+    return error;
+}
 
 void MainWindow::macro_capture_command(const std::string& id) {
     if (id.empty() || is_macro_command(id)) return;
@@ -124,26 +157,10 @@ void MainWindow::macro_editor() {
         if (kstv_ui_edit_text(window, title, text.c_str(), edited.data(), &capacity) == 0) return;
         edited.resize(edited.find('\0') == std::string::npos ? edited.size() : edited.find('\0'));
 
-        std::string new_name;
-        std::vector<std::string> steps, unknown;
-        size_t at = 0;
-        while (at <= edited.size()) {
-            size_t end = edited.find('\n', at);
-            if (end == std::string::npos) end = edited.size();
-            const std::string line = trim(edited.substr(at, end - at));
-            at = end + 1;
-            if (line.empty()) continue;
-            if (line[0] == '#') {
-                const auto name_at = line.find_first_not_of(" \t", 1);
-                if (new_name.empty() && name_at != std::string::npos) new_name = line.substr(name_at);
-                continue;
-            }
-            if (is_known_command(line)) steps.push_back(line);
-            else unknown.push_back(line);
-        }
-        if (unknown.empty() && steps.size() <= kMacroLimit) {
-            macro_name = new_name.empty() ? shown : new_name;
-            saved_macro = std::move(steps);
+        MacroText parsed = parse_macro_text(edited);
+        if (parsed.unknown.empty() && parsed.steps.size() <= kMacroLimit) {
+            macro_name = parsed.name.empty() ? shown : parsed.name;
+            saved_macro = std::move(parsed.steps);
             save_settings();
             slides_log().info("slides: macro edited ({} steps)", saved_macro.size());
             if (saved_macro.empty()) {
@@ -158,16 +175,7 @@ void MainWindow::macro_editor() {
             if (kstv_ui_list_dialog(window, ask, choices, 2, 0, nullptr) == 0) run_macro();
             return;
         }
-        std::string error;
-        if (!unknown.empty()) {
-            error = tr("Comandos no reconocidos:\n", "Unknown commands:\n");
-            for (size_t i = 0; i < unknown.size() && i < kUnknownShown; ++i) error += "  " + unknown[i] + "\n";
-            if (unknown.size() > kUnknownShown) error += "  \xE2\x80\xA6\n";
-        } else {
-            error = std::string(tr("Demasiados pasos (máximo ", "Too many steps (maximum ")) + std::to_string(kMacroLimit) +
-                    ").\n";
-        }
-        error += tr("Corrija esas líneas e inténtelo de nuevo.", "Fix those lines and try again.");
+        const std::string error = macro_error_text(parsed.unknown, spanish);
         kstv_ui_message_box(window, title, error.c_str());
         text = edited;  // what the user typed comes back
     }

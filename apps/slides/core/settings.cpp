@@ -8,14 +8,13 @@
 
 #include "kstv_platform/atomic_file.hpp"
 #include "kstv_platform/folders.hpp"
+#include "macro_text.hpp"
 #include "main_window.hpp"
 #include "slides_log.hpp"
 
 namespace kestova::slides {
 
 namespace {
-
-constexpr size_t kMacroLimit = 512;
 
 void read_bool(const nlohmann::json& object, const char* key, bool& member) {
     const auto found = object.find(key);
