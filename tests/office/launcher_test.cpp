@@ -1,5 +1,6 @@
 // The launcher window driven for real: its window, views, starting the programs, the lists, and
 // the folder menu's flows with their prompts.
+#include "app_shell/child_processes.hpp"
 #include "encryption.hpp"
 #include "office_support.hpp"
 
@@ -364,6 +365,39 @@ TEST_P(ChatViewTest, EnvironmentChoosesTheFirstView) {
 INSTANTIATE_TEST_SUITE_P(Values, ChatViewTest,
                          ::testing::Values(std::make_pair("Chat", 1), std::make_pair("chat", 1),
                                            std::make_pair("Home", 0), std::make_pair("", 0)));
+
+}  // namespace
+}  // namespace kestova::shell::test
+
+namespace kestova::shell::test {
+namespace {
+
+TEST_F(WorkLauncherTest, CopyOfAnEndedProgramGoesAtTheNextOpen) {
+    write_file(work + "/notes.txt", "my notes");
+    ASSERT_EQ(encrypt_file(work + "/notes.txt", "pw"), CryptoOutcome::ok);
+    {
+        PromptAnswer answer("pw");
+        launcher->open_encrypted_file(work + "/notes.txt.kstenc", 0);
+    }
+    const auto runs = home->wait_for_runs(1);
+    ASSERT_EQ(runs.size(), 1u);
+    const std::string first = runs[0].args.at(0);
+    // A copy folder left by an earlier run of the launcher is not this launcher's to remove.
+    const std::string earlier = home->at("run/Kestova/kst-00000000000000000000000000000000");
+    fs::create_directories(earlier);
+    ASSERT_TRUE(poll_until([&] {
+        launcher->repaint();
+        frame();
+        return zombie_children() == 0 && !app::child_running(launcher->open_copies.begin()->second);
+    }, std::chrono::milliseconds(10000)));
+    {
+        PromptAnswer answer("pw");
+        launcher->open_encrypted_file(work + "/notes.txt.kstenc", 0);
+    }
+    EXPECT_FALSE(fs::exists(parent_of(first)));
+    EXPECT_TRUE(fs::exists(earlier));
+    EXPECT_EQ(home->wait_for_runs(2).size(), 2u);
+}
 
 }  // namespace
 }  // namespace kestova::shell::test
