@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
     };
     setup(benchmark::RegisterBenchmark("direct_listing", direct_listing), 10, 7);
     setup(benchmark::RegisterBenchmark("store_listing", store_listing), 10, 7);
-    setup(benchmark::RegisterBenchmark("direct_encrypt", direct_encrypt), 1, 3);
-    setup(benchmark::RegisterBenchmark("folder_encrypt", folder_encrypt), 1, 3);
+    setup(benchmark::RegisterBenchmark("direct_encrypt", direct_encrypt), 1, 5);
+    setup(benchmark::RegisterBenchmark("folder_encrypt", folder_encrypt), 1, 5);
     kstv::bench::MedianReporter reporter;
     kstv::bench::run_interleaved(argc, argv, reporter);
     reporter.print_ratios("median of the repetitions",

@@ -58,12 +58,9 @@ CryptoOutcome write_beside(const std::string& target, const std::string& like, c
 }
 
 // Removes the source after its result was written; when that fails the result is withdrawn so
-// the folder holds one form of the file.
+// the folder holds one form of the file. The folder passes sync the folder once at their end.
 CryptoOutcome finish(const std::string& source, const std::string& target) {
-    if (::unlink(source.c_str()) == 0 || errno == ENOENT) {
-        kstv::platform::sync_folder(parent_of(source));
-        return CryptoOutcome::ok;
-    }
+    if (::unlink(source.c_str()) == 0 || errno == ENOENT) return CryptoOutcome::ok;
     ::unlink(target.c_str());
     return CryptoOutcome::source_kept;
 }
@@ -140,6 +137,7 @@ EncryptPass encrypt_folder_files(const std::string& folder, const std::string& p
     if (pass.encrypted > 0) {
         const std::string marker = folder + "/" + kLockMarker;
         pass.marker_written = write_text_file_atomic(marker, "1");
+        kstv::platform::sync_folder(folder);  // the removed plain files
     }
     return pass;
 }
@@ -169,6 +167,7 @@ DecryptPass decrypt_folder_files(const std::string& folder, const std::string& p
         const std::string marker = folder + "/" + kLockMarker;
         pass.marker_removed = ::unlink(marker.c_str()) == 0 || errno == ENOENT;
     }
+    if (pass.decrypted > 0 || pass.marker_removed) kstv::platform::sync_folder(folder);
     return pass;
 }
 
