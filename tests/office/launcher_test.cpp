@@ -48,6 +48,16 @@ TEST_F(LauncherTest, OpenDialogHandsThePathAsOneArgumentAndHeadsRecents) {
     EXPECT_TRUE(poll_until([&] { return read_text(home->at("data/Kestova/recents.txt")) == path + "\n"; }));
 }
 
+TEST_F(LauncherTest, CancelledOpenDialogStartsNothing) {
+    PromptAnswer cancelled("");
+    click(mid_x(launcher->open_button_rect), mid_y(launcher->open_button_rect));
+    EXPECT_EQ(cancelled.shown, 1);
+    frame();
+    EXPECT_TRUE(home->stub_runs().empty());
+    EXPECT_TRUE(launcher->recents.empty());
+    EXPECT_FALSE(fs::exists(home->at("data/Kestova/recents.txt")));
+}
+
 TEST_F(LauncherTest, DocumentNamesNeverReachAShell) {
     const std::string name = "x\"; touch pwned; \".txt";
     const std::string path = launcher->folders.records[0].path + "/" + name;

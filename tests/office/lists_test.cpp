@@ -43,6 +43,18 @@ TEST(RecentsTest, LoadsExistingPathsOnlyAndAtMostEight) {
     EXPECT_EQ(format_recents(entries).find('\r'), std::string::npos);
 }
 
+TEST(RecentsTest, HostileFilesGiveNoBadEntries) {
+    OfficeHome home;
+    const std::string real = home.at("Documents/r.docx");
+    write_file(real, "x");
+    const std::string text = std::string("/etc\0hidden\n", 12) + std::string(70000, 'a') + "\n\xff\xfe\r\r\n" + real;
+    const auto entries = parse_recents(text);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, real);  // the last line needs no line feed
+    EXPECT_TRUE(parse_recents(std::string(1 << 20, '\n')).empty());
+    EXPECT_TRUE(parse_favorites(std::string("\0\0\n\xff 12", 8)).empty());
+}
+
 TEST(RecentsTest, AbsolutePathsAreNormalisedAndComparedExactly) {
     OfficeHome home;
     const auto cwd = fs::current_path();

@@ -87,7 +87,7 @@ std::vector<RecentEntry> parse_recents(const std::string& text) {
     for_each_line(text, [&](std::string line) {
         if (entries.size() >= kMaxRecents) return false;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) return true;
+        if (line.empty() || line.find('\0') != std::string::npos) return true;  // no path holds a NUL
         struct stat st{};
         if (::stat(line.c_str(), &st) != 0) return true;
         entries.push_back(make_recent_entry(line));

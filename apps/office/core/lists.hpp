@@ -36,8 +36,8 @@ std::string format_favorites(const std::set<int32_t>& keys);
 // The entry for an absolute path.
 RecentEntry make_recent_entry(const std::string& path);
 
-// Entries of a recents.txt text: lines without one trailing carriage return, empty ones and paths
-// that do not exist skipped, at most 8.
+// Entries of a recents.txt text: lines without one trailing carriage return, empty ones, ones with
+// a NUL byte and paths that do not exist skipped, at most 8.
 std::vector<RecentEntry> parse_recents(const std::string& text);
 // Each path and a line feed.
 std::string format_recents(const std::vector<RecentEntry>& entries);
