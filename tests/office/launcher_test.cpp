@@ -30,7 +30,7 @@ TEST_F(LauncherTest, WindowHomeScreenAndFirstFolder) {
     EXPECT_GT(launcher->apps[2].rect.right, launcher->apps[0].rect.left);
     EXPECT_FALSE(launcher->home.cards.empty());  // the Featured tab's template cards
     EXPECT_EQ(launcher->sidebar.rows.size(), 1u);
-    if (const char* shot = std::getenv("KSTV_OFFICE_SHOT")) kstv_ui_test_capture_png(launcher->window, shot);
+    shot("home");
 }
 
 TEST_F(LauncherTest, OpenDialogHandsThePathAsOneArgumentAndHeadsRecents) {
@@ -273,6 +273,7 @@ TEST_F(WorkLauncherTest, EncryptedDocumentOpensAsAPrivateCopy) {
     for (std::size_t i = 0; i < launcher->folder_items.size(); ++i)
         if (launcher->folder_items[i].name == "notes.txt") card = static_cast<int>(i);
     ASSERT_GE(card, 0);
+    shot("folder");
     EXPECT_TRUE(launcher->folder_items[static_cast<std::size_t>(card)].encrypted);
     const HitRect rect = launcher->folder_view.item_rects[static_cast<std::size_t>(card)];
     {

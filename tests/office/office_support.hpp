@@ -160,6 +160,11 @@ protected:
     virtual void prepare() {}
 
     void frame() { kstv_ui_test_pump(40); }
+    // With KSTV_OFFICE_SHOT_DIR set, the window's last frame as <dir>/<name>.png, to look at.
+    void shot(const std::string& name) {
+        if (const char* dir = std::getenv("KSTV_OFFICE_SHOT_DIR"))
+            kstv_ui_test_capture_png(launcher->window, (std::string(dir) + "/" + name + ".png").c_str());
+    }
     void click(float x, float y) {
         static uint32_t clock = 10000;
         clock += 1000;

@@ -14,9 +14,10 @@ protected:
             boxes.push_back(caption + "|" + text);
         };
     }
-    std::string finished_log() {
+    // The log once `line` reached it (the runtime's logging thread writes it shortly after).
+    std::string log_with(const std::string& line) {
         const std::string path = logs.log_file("shell");
-        poll_until([&] { return read_text(path).find("kstv_runtime shutdown") != std::string::npos; });
+        poll_until([&] { return read_text(path).find(line) != std::string::npos; });
         return read_text(path);
     }
     OfficeHome home;
@@ -39,7 +40,7 @@ TEST_F(ProgramTest, ClosingTheWindowExitsCleanly) {
     kstv_ui_test_set_monitors(nullptr, 0);
     EXPECT_STREQ(info.title, "Kestova Office");
     EXPECT_TRUE(boxes.empty());
-    const std::string log = finished_log();
+    const std::string log = log_with("kstv_runtime shutdown");
     const std::size_t start = log.find("[shell] Kestova Office launcher starting");
     const std::size_t end = log.find("[shell] Kestova Office launcher exiting cleanly");
     ASSERT_NE(start, std::string::npos) << log;
@@ -66,7 +67,7 @@ TEST_F(ProgramTest, FailingStepsGiveTheirExitCodes) {
     };
     EXPECT_EQ(run_program(window_fails), kExitWindowFailed);
     EXPECT_EQ(kstv_ui_is_initialized(), 0);
-    EXPECT_NE(finished_log().find("Launcher::create failed"), std::string::npos);
+    EXPECT_NE(log_with("Launcher::create failed").find("Launcher::create failed"), std::string::npos);
 }
 
 }  // namespace
