@@ -48,6 +48,19 @@ TEST_F(LauncherTest, OpenDialogHandsThePathAsOneArgumentAndHeadsRecents) {
     EXPECT_TRUE(poll_until([&] { return read_text(home->at("data/Kestova/recents.txt")) == path + "\n"; }));
 }
 
+TEST_F(LauncherTest, OnlyExactlyEsIsSpanish) {
+    for (const auto& [code, spanish] : {std::pair<const char*, bool>{"es-ES", false}, {"es", true}}) {
+        Launcher other;
+        other.program_dir = launcher->program_dir;
+        ASSERT_TRUE(other.create(code));
+        EXPECT_EQ(other.spanish, spanish) << code;
+        EXPECT_EQ(other.folders.permanent_name, spanish ? "Documentos" : "Documents") << code;
+        EXPECT_STREQ(other.apps[1].subtitle, spanish ? "Hojas de calculo" : "Spreadsheets");
+        other.shutdown();
+        kstv_ui_destroy_window(other.window);  // its callbacks point at this launcher
+    }
+}
+
 TEST_F(LauncherTest, CancelledOpenDialogStartsNothing) {
     PromptAnswer cancelled("");
     click(mid_x(launcher->open_button_rect), mid_y(launcher->open_button_rect));
