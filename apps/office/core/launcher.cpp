@@ -1,0 +1,398 @@
+#include "launcher.hpp"
+
+#include <cstring>
+#include <exception>
+
+#include "app_shell/child_processes.hpp"
+#include "app_shell/default_log.hpp"
+#include "encryption.hpp"
+#include "kstv_platform/folders.hpp"
+#include "kstv_task.h"
+#include "paste.hpp"
+
+namespace kestova::shell {
+
+namespace {
+
+void paint_cb(kstv_canvas* c, int32_t x, int32_t y, int32_t w, int32_t h, float s, void* user) {
+    static_cast<Launcher*>(user)->on_paint(c, x, y, w, h, s);
+}
+void mouse_cb(kstv_mouse_event kind, int32_t x, int32_t y, uint32_t, void* user) {
+    static_cast<Launcher*>(user)->on_mouse(static_cast<int32_t>(kind), x, y);
+}
+void scroll_cb(int32_t, int32_t vertical, int32_t x, int32_t y, void* user) {
+    static_cast<Launcher*>(user)->on_scroll(vertical, x, y);
+}
+void char_cb(uint32_t unit, void* user) { static_cast<Launcher*>(user)->on_char(unit); }
+void key_cb(int32_t key, int32_t ctrl, int32_t shift, void* user) { static_cast<Launcher*>(user)->on_key(key, ctrl, shift); }
+void context_cb(int32_t x, int32_t y, void* user) { static_cast<Launcher*>(user)->on_context_menu(x, y); }
+void drop_cb(const char* const* paths, int32_t count, int32_t, int32_t, void* user) {
+    static_cast<Launcher*>(user)->on_drop_files(paths, count);
+}
+void chat_back(void* user) { static_cast<Launcher*>(user)->show_home(); }
+
+}  // namespace
+
+Launcher::Launcher() = default;
+
+void Launcher::repaint() {
+    if (window != nullptr) kstv_ui_request_repaint(window);
+}
+
+void Launcher::message(const std::string& caption, const std::string& text, bool error) {
+    if (show_message) show_message(caption, text, error);
+    else kstv_ui_message_box(nullptr, caption.c_str(), text.c_str());
+}
+
+bool Launcher::create(const std::string& language) {
+    spanish = language == "es";
+    kstv_ui_window_options options{};
+    options.title = "Kestova Office";
+    options.width = 1440;
+    options.height = 920;
+    options.dark = 1;
+    options.centered = 1;
+    kstv_error err{};
+    if (kstv_ui_create_window(&options, &window, &err) != KSTV_OK || window == nullptr) {
+        app::default_log().error("kstv_ui_create_window: {}", err.message);
+        window = nullptr;
+        return false;
+    }
+    kstv_ui_set_chrome_visible(window, 0);
+    if (kstv_task_scheduler_is_initialized() == 0) {
+        kstv_task_scheduler_options sched{};
+        sched.abi_version = KSTV_TASK_ABI_VERSION;
+        sched.worker_count = 0;
+        sched.watchdog_ms = 30000;
+        kstv_task_scheduler_init(&sched, nullptr);
+    }
+    apps = {{"Writer", spanish ? "Documentos de texto" : "Word processor", "Kestova-Writer", 0xff2b579a, 0, {}},
+            {"Calc", spanish ? "Hojas de calculo" : "Spreadsheets", "Kestova-Calc", 0xff217346, 1, {}},
+            {"Slides", spanish ? "Presentaciones" : "Presentations", "Kestova-Slides", 0xffb7472a, 2, {}}};
+    if (program_dir.empty()) program_dir = kstv::platform::executable_dir();
+    load_recents();
+    folders.init(documents_root(), spanish);
+    current_folder = folders.permanent_index();
+    folder_open = false;
+    load_favorites();
+    chat = std::make_unique<ChatWindow>(spanish);
+    chat->window = window;
+    chat->on_back = chat_back;
+    chat->on_back_user = this;
+    if (auto v = kstv::platform::env("KSTV_SHELL_VIEW"); v && !v->empty() && (v->front() == 'C' || v->front() == 'c'))
+        view = 1;
+    model_panel = std::make_unique<ModelPanel>(spanish);
+    model_panel->window = window;
+    model_panel->start_refresh();
+    kstv_ui_set_paint_callback(window, paint_cb, this);
+    kstv_ui_set_mouse_callback(window, mouse_cb, this);
+    kstv_ui_set_scroll_callback(window, scroll_cb, this);
+    kstv_ui_set_char_callback(window, char_cb, this);
+    kstv_ui_set_key_callback(window, key_cb, this);
+    kstv_ui_set_context_callback(window, context_cb, this);
+    kstv_ui_set_drop_files_callback(window, drop_cb, this);
+    kstv_ui_show_window(window);
+    return true;
+}
+
+void Launcher::shutdown() {
+    if (chat) chat->cancel_generation();
+    if (model_panel) model_panel->cancel_jobs();
+    // A save still queued when the scheduler stops would be dropped: write the last list here
+    // (a background save of it that finishes later sees it is not newer and writes nothing).
+    if (recents_changed) save_recents_job(nullptr, new_recents_save(recents_path(), format_recents(recents)));
+}
+
+void Launcher::on_paint(kstv_canvas* c, int32_t x, int32_t y, int32_t w, int32_t h, float s) {
+    try {
+        paint(c, x, y, w, h, s);
+    } catch (const std::exception& e) {
+        app::default_log().critical("shell: paint() threw (suppressed): {}", e.what());
+    } catch (...) {
+        app::default_log().critical("shell: paint() threw a non-std exception (suppressed)");
+    }
+}
+
+// ---- Documents and programs ------------------------------------------------------------------
+
+pid_t Launcher::launch_program(const char* exe, const std::string& document) {
+    const std::string dir = program_dir.empty() ? kstv::platform::executable_dir() : program_dir;
+    std::vector<std::string> args;
+    if (!document.empty()) args.push_back(document);
+    const pid_t pid = app::start_program(dir + "/" + exe, args);
+    if (pid < 0) app::default_log().warn("could not start {}", exe);
+    return pid;
+}
+
+void Launcher::open_document(const std::string& path) {
+    if (path.empty()) return;
+    const std::string absolute = absolute_path(path);
+    launch_program(program_exe_for_kind(file_kind_of(absolute)), absolute);
+    add_recent(absolute);
+    repaint();
+}
+
+void Launcher::open_file_dialog() {
+    const char* filters[10] = {
+        spanish ? "Documentos de Kestova" : "Kestova documents", "*.docx;*.xlsx;*.csv;*.pptx",
+        spanish ? "Documentos de Writer (*.docx)" : "Writer documents (*.docx)", "*.docx",
+        spanish ? "Hojas de Calc (*.xlsx;*.csv)" : "Calc sheets (*.xlsx;*.csv)", "*.xlsx;*.csv",
+        spanish ? "Presentaciones (*.pptx)" : "Presentations (*.pptx)", "*.pptx",
+        spanish ? "Todos los archivos (*.*)" : "All files (*.*)", "*.*"};
+    kstv_ui_file_dialog_options options{};
+    options.struct_size = sizeof options;
+    options.title = spanish ? "Abrir archivo" : "Open file";
+    options.filters = filters;
+    options.filter_count = 5;
+    std::vector<char> path(4096, 0);
+    int32_t length = 0;
+    kstv_error err{};
+    const kstv_result r = kstv_ui_open_file_dialog(window, &options, path.data(), static_cast<int32_t>(path.size()),
+                                                   &length, &err);
+    if (r != KSTV_OK) {
+        app::default_log().warn("open dialog failed: {}", err.message[0] ? err.message : "?");
+        return;
+    }
+    if (length <= 0) return;
+    open_document(std::string(path.data(), static_cast<std::size_t>(length)));
+}
+
+void Launcher::open_recent(const RecentEntry& entry) {
+    const RecentEntry copy = entry;  // add_recent reorders the list the entry lives in
+    launch_program(program_exe_for_kind(copy.kind), copy.path);
+    add_recent(copy.path);
+    repaint();
+}
+
+// ---- Lists -----------------------------------------------------------------------------------
+
+void Launcher::load_favorites() {
+    favourites.clear();
+    std::string text;
+    if (read_text_file(favorites_path(), text)) favourites = parse_favorites(text);
+}
+
+void Launcher::save_favorites() { write_text_file_atomic(favorites_path(), format_favorites(favourites)); }
+
+void Launcher::toggle_favorite(int32_t key) {
+    if (!favourites.erase(key)) favourites.insert(key);
+    save_favorites();
+    repaint();
+}
+
+void Launcher::load_recents() {
+    recents.clear();
+    std::string text;
+    if (read_text_file(recents_path(), text)) recents = parse_recents(text);
+}
+
+void Launcher::add_recent(const std::string& path) {
+    if (path.empty()) return;
+    const std::string stored = absolute_path(path);
+    remove_recent(recents, stored);
+    recents.insert(recents.begin(), make_recent_entry(stored));
+    if (recents.size() > kMaxRecents) recents.resize(kMaxRecents);
+    save_recents();
+}
+
+void Launcher::save_recents() {
+    recents_changed = true;
+    RecentsSave* save = new_recents_save(recents_path(), format_recents(recents));
+    kstv_task* task = nullptr;
+    kstv_error err{};
+    if (kstv_task_submit(save_recents_job, save, 0, 0, &task, &err) == KSTV_OK) {
+        kstv_task_release(task);
+        return;
+    }
+    app::default_log().warn("recents: task submit failed ({}), writing inline", err.message);
+    save_recents_job(nullptr, save);
+}
+
+// ---- Input -----------------------------------------------------------------------------------
+
+void Launcher::open_folder(int32_t index) {
+    if (index < 0 || index >= static_cast<int32_t>(folders.records.size())) return;
+    current_folder = index;
+    folder_open = true;
+    reload_folder_items();
+    repaint();
+}
+
+void Launcher::close_folder() {
+    folder_open = false;
+    hovered_item = -1;
+    repaint();
+}
+
+void Launcher::show_home() {
+    view = 0;
+    repaint();
+}
+
+void Launcher::reload_folder_items() {
+    hovered_item = -1;
+    if (current_folder < 0 || current_folder >= static_cast<int32_t>(folders.records.size())) folder_items.clear();
+    else folder_items = folders.list_files(current_folder);
+}
+
+void Launcher::on_mouse(int32_t kind, int32_t xi, int32_t yi) {
+    if (view == 1) {
+        if (chat) chat->on_mouse(kind, xi, yi);
+        return;
+    }
+    const float x = static_cast<float>(xi), y = static_cast<float>(yi);
+    pointer_x = x;
+    pointer_y = y;
+    if (model_panel && model_panel_rect.contains(x, y) && model_panel->on_mouse(kind, xi, yi)) return;
+    if (kind == 1) {
+        int32_t app = -1;
+        for (std::size_t i = 0; i < apps.size(); ++i)
+            if (apps[i].rect.contains(x, y)) {
+                app = static_cast<int32_t>(i);
+                break;
+            }
+        const bool assistant = assistant_rect.contains(x, y), open = open_button_rect.contains(x, y);
+        int32_t item = -1, card = -1;
+        if (folder_open || home_tab == 1) item = folder_view.item_at(x, y);
+        else if (home_tab == 0 || home_tab == 2) card = home.card_at(x, y);
+        const bool in_sidebar = sidebar_rect.contains(x, y);
+        if (app == hovered_app && assistant == assistant_hovered && open == open_hovered && card == hovered_card &&
+            item == hovered_item && !in_sidebar)
+            return;
+        hovered_app = app;
+        assistant_hovered = assistant;
+        open_hovered = open;
+        hovered_card = card;
+        hovered_item = item;
+        repaint();
+        return;
+    }
+    if (kind != 0) return;
+    if (assistant_rect.contains(x, y)) {
+        view = 1;
+        repaint();
+        return;
+    }
+    if (open_button_rect.contains(x, y)) {
+        open_file_dialog();
+        return;
+    }
+    for (const auto& app : apps) {
+        if (!app.rect.contains(x, y)) continue;
+        current_program = app.kind;
+        folder_open = false;
+        hovered_item = -1;
+        repaint();
+        launch_program(app.exe, {});
+        return;
+    }
+    if (sidebar_rect.contains(x, y)) {
+        const SidebarAction action = sidebar.hit(x, y);
+        switch (action.kind) {
+            case SidebarAction::new_document:
+                folder_open = false;
+                hovered_item = -1;
+                repaint();
+                break;
+            case SidebarAction::open_folder: open_folder(action.folder); break;
+            case SidebarAction::rename_folder: rename_folder(action.folder); break;
+            case SidebarAction::new_folder: new_folder(); break;
+            case SidebarAction::none: break;
+        }
+        return;
+    }
+    if (!folder_open) {
+        const int32_t tab = home.tab_at(x, y);
+        if (tab >= 0) {
+            home_tab = tab;
+            repaint();
+            return;
+        }
+    }
+    if (folder_open) {
+        const int32_t item = folder_view.item_at(x, y);
+        if (item < 0 || item >= static_cast<int32_t>(folder_items.size())) return;
+        const FolderItem chosen = folder_items[static_cast<std::size_t>(item)];
+        if (chosen.encrypted) {
+            open_encrypted_file(chosen.path, chosen.kind);
+        } else {
+            launch_program(program_exe_for_kind(chosen.kind), chosen.path);
+            add_recent(chosen.path);
+        }
+        repaint();
+        return;
+    }
+    if (home_tab == 1) {
+        const int32_t item = folder_view.item_at(x, y);
+        if (item >= 0 && item < static_cast<int32_t>(recents.size())) open_recent(recents[static_cast<std::size_t>(item)]);
+        return;
+    }
+    if (home_tab == 0 || home_tab == 2) {
+        const int32_t star = home.star_at(x, y);
+        if (star >= 0) {
+            toggle_favorite(favourite_key(home.card_program(star), home.card_kind(star)));
+            return;
+        }
+        const int32_t card = home.card_at(x, y);
+        if (card >= 0) {
+            const int32_t program = home.card_program(card);
+            if (program >= 0 && program < static_cast<int32_t>(apps.size()))
+                launch_program(apps[static_cast<std::size_t>(program)].exe, {});
+        }
+    }
+}
+
+void Launcher::on_scroll(int32_t notches, int32_t xi, int32_t yi) {
+    const float x = static_cast<float>(xi), y = static_cast<float>(yi);
+    if (view == 1) {
+        if (chat) chat->on_scroll(notches, xi, yi);
+        return;
+    }
+    if (model_panel && model_panel_rect.contains(x, y)) {
+        model_panel->on_scroll(notches, xi, yi);
+        return;
+    }
+    if (!folder_open && home_tab >= 0 && home_tab <= 2 && content_rect.contains(x, y)) {
+        home_scroll = std::max(0.0f, std::min(home.max_scroll, home_scroll - static_cast<float>(notches) * 40));
+        repaint();
+        return;
+    }
+    if (model_panel) model_panel->on_scroll(notches, xi, yi);
+}
+
+void Launcher::on_key(int32_t key, int32_t ctrl, int32_t shift) {
+    if (view == 1 && chat) chat->on_key(key, ctrl, shift);
+}
+
+void Launcher::on_char(uint32_t unit) {
+    if (view == 1 && chat) chat->on_char(unit);
+}
+
+void Launcher::on_drop_files(const char* const* paths, int32_t count) {
+    if (count <= 0 || paths == nullptr) return;
+    view = 1;
+    if (chat) chat->on_drop_files(paths, count);
+    repaint();
+}
+
+void Launcher::on_context_menu(int32_t xi, int32_t yi) {
+    if (view != 0) return;
+    const float x = static_cast<float>(xi), y = static_cast<float>(yi);
+    if (folder_open && current_folder >= 0 && current_folder < static_cast<int32_t>(folders.records.size()) &&
+        content_rect.contains(x, y)) {
+        size_t length = 0;
+        const bool offered = kstv_ui_clipboard_get_data(kCopiedFilesFormat, nullptr, 0, &length) == KSTV_OK ||
+                             kstv_ui_clipboard_get_data(kUriListFormat, nullptr, 0, &length) == KSTV_OK ||
+                             kstv_ui_clipboard_get_data("image/png", nullptr, 0, &length) == KSTV_OK ||
+                             kstv_ui_clipboard_get_data(KSTV_UI_CLIPBOARD_TEXT, nullptr, 0, &length) == KSTV_OK;
+        const kstv_ui_menu_item items[1] = {{spanish ? "Pegar" : "Paste", 1, offered ? 0u : KSTV_MENU_DISABLED}};
+        if (kstv_ui_show_context_menu(window, items, 1, xi, yi) == 1) paste_into_open_folder();
+        return;
+    }
+    if (sidebar_rect.contains(x, y)) {
+        const int32_t index = sidebar.folder_at(x, y);
+        if (index >= 0 && index < static_cast<int32_t>(folders.records.size())) folder_menu(index, xi, yi);
+    }
+}
+
+}  // namespace kestova::shell

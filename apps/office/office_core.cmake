@@ -1,0 +1,16 @@
+# kstv_office_core: the launcher's own code as a static library, so the program, its tests and the
+# benchmarks link the code the program runs. Included by apps/office and, when the programs are not
+# configured, by the tests and benchmarks that need it.
+include(${CMAKE_SOURCE_DIR}/apps/shared/app_shell.cmake)
+if(NOT TARGET kstv_office_core)
+  find_package(spdlog REQUIRED)
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+  set(kstv_office_dir ${CMAKE_CURRENT_LIST_DIR})
+  file(GLOB kstv_office_sources CONFIGURE_DEPENDS ${kstv_office_dir}/core/*.cpp ${kstv_office_dir}/chat/*.cpp)
+  add_library(kstv_office_core STATIC EXCLUDE_FROM_ALL ${kstv_office_sources})
+  target_include_directories(kstv_office_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${kstv_office_dir}/core
+                                                     ${kstv_office_dir}/chat)
+  target_link_libraries(kstv_office_core
+    PUBLIC kstv_app_shell kstv_runtime kstv_task kstv_ui kstv_crypto kstv_platform
+    PRIVATE spdlog::spdlog_header_only OpenSSL::Crypto)
+endif()

@@ -1,0 +1,133 @@
+// The folder store: the root and its permanent folder, the user's order, names, listings.
+#include "folder_store.hpp"
+#include "office_support.hpp"
+
+namespace kestova::shell::test {
+namespace {
+
+std::vector<std::string> record_names(const FolderStore& store) {
+    std::vector<std::string> names;
+    for (const auto& r : store.records) names.push_back(r.name);
+    return names;
+}
+
+TEST(FolderStoreTest, FirstStartMakesTheRootAndThePermanentFolder) {
+    OfficeHome home;
+    EXPECT_EQ(documents_root(), home.root());
+    for (const bool spanish : {false, true}) {
+        FolderStore store;
+        store.init(home.root() + (spanish ? "-es" : ""), spanish);
+        ASSERT_EQ(store.records.size(), 1u);
+        EXPECT_EQ(store.records[0].name, spanish ? "Documentos" : "Documents");
+        EXPECT_TRUE(store.records[0].permanent);
+        EXPECT_EQ(store.permanent_index(), 0);
+        EXPECT_FALSE(fs::exists(store.root + "/" + kFolderStateFile));
+    }
+}
+
+TEST(FolderStoreTest, StateFileOrdersFoldersAndNamesThePermanentOne) {
+    for (const char* eol : {"\n", "\r\n"}) {
+        OfficeHome home;
+        for (const char* f : {"Alpha", "Work", "Zeta", "beta", ".git"}) fs::create_directories(home.root() + "/" + f);
+        write_file(home.root() + "/" + kFolderStateFile,
+                   std::string("permanent=Work") + eol + "order=Zeta|Work|Gone||Alpha" + eol + "junk" + eol);
+        write_file(home.root() + "/not-a-folder", "x");
+        FolderStore store;
+        store.init(home.root(), false);
+        EXPECT_EQ(record_names(store), (std::vector<std::string>{"Zeta", "Work", "Alpha", "beta"})) << eol;
+        EXPECT_EQ(store.permanent_index(), 1);
+        EXPECT_FALSE(fs::exists(home.root() + "/Documents"));
+    }
+}
+
+TEST(FolderStoreTest, PermanentLineThatIsNoPlainNameIsIgnored) {
+    for (const char* value : {"../x", "a/b", "..", ".hidden", ""}) {
+        OfficeHome home;
+        write_file(home.root() + "/" + kFolderStateFile, std::string("permanent=") + value + "\n");
+        FolderStore store;
+        store.init(home.root(), false);
+        EXPECT_EQ(store.permanent_name, "Documents") << value;
+    }
+}
+
+TEST(FolderStoreTest, SanitizedNames) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {{"a/b:c", "abc"},    {"  Reports  ", "Reports"}, {".x", ""},     {"..", ""},
+                 {" .git", ""},       {"a|b", "ab"},              {"\t\x01ok", "ok"}, {"Año", "Año"}};
+    for (const auto& c : cases) EXPECT_EQ(sanitize_folder_name(c.in), c.out) << c.in;
+}
+
+TEST(FolderStoreTest, CreateRenameDelete) {
+    OfficeHome home;
+    FolderStore store;
+    store.init(home.root(), false);
+    const int first = store.create_folder("");
+    const int second = store.create_folder("   ");
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(store.records[static_cast<std::size_t>(second)].name, "New folder 2");
+    EXPECT_EQ(store.create_folder(".x"), -1);
+    EXPECT_FALSE(fs::exists(home.root() + "/.x"));
+    const int work = store.create_folder("Work");
+    write_file(store.records[static_cast<std::size_t>(work)].path + "/deep/er/f.txt", "x");
+    EXPECT_FALSE(store.rename_folder(work, ".x"));
+    EXPECT_FALSE(store.rename_folder(work, "New folder"));
+    EXPECT_FALSE(store.rename_folder(work, "Work"));
+    EXPECT_FALSE(store.rename_folder(work, "   "));
+    // A folder made meanwhile by another program is not replaced.
+    fs::create_directories(home.root() + "/Taken/keep");
+    EXPECT_FALSE(store.rename_folder(work, "Taken"));
+    EXPECT_TRUE(fs::exists(home.root() + "/Taken/keep"));
+    EXPECT_TRUE(fs::exists(home.root() + "/Work/deep/er/f.txt"));
+
+    const int perm = store.permanent_index();
+    ASSERT_TRUE(store.rename_folder(perm, "Main"));
+    EXPECT_EQ(store.permanent_name, "Main");
+    EXPECT_NE(read_text(home.root() + "/" + kFolderStateFile).find("permanent=Main\n"), std::string::npos);
+    EXPECT_FALSE(store.delete_folder(store.permanent_index()));
+    const int w = [&] {
+        for (std::size_t i = 0; i < store.records.size(); ++i)
+            if (store.records[i].name == "Work") return static_cast<int>(i);
+        return -1;
+    }();
+    ASSERT_TRUE(store.delete_folder(w));
+    EXPECT_FALSE(fs::exists(home.root() + "/Work"));
+    EXPECT_EQ(read_text(home.root() + "/" + kFolderStateFile).find("Work"), std::string::npos);
+}
+
+TEST(FolderStoreTest, ListingShowsDocumentsNewestFirst) {
+    OfficeHome home;
+    FolderStore store;
+    store.init(home.root(), false);
+    const std::string f = store.records[0].path;
+    write_file(f + "/b.docx", "b");
+    write_file(f + "/a.txt.kstenc", "a");
+    write_file(f + "/REPORT.DOCX.KSTENC", "r");
+    write_file(f + "/c.png", "c");
+    write_file(f + "/.kestova-locked", "1");
+    fs::create_directories(f + "/sub.docx");
+    fs::create_symlink(f + "/b.docx", f + "/link.xlsx");
+    fs::create_symlink(f + "/none", f + "/dangling.docx");
+    const auto t = fs::file_time_type::clock::now();
+    fs::last_write_time(f + "/a.txt.kstenc", t - std::chrono::hours(2));
+    fs::last_write_time(f + "/b.docx", t - std::chrono::hours(1));
+    fs::last_write_time(f + "/REPORT.DOCX.KSTENC", t - std::chrono::hours(3));
+    const auto items = store.list_files(0);
+    ASSERT_EQ(items.size(), 4u);
+    // link.xlsx follows its target's time, the same as b.docx
+    EXPECT_TRUE((items[0].name == "b.docx" && items[1].name == "link.xlsx") ||
+                (items[0].name == "link.xlsx" && items[1].name == "b.docx"));
+    EXPECT_EQ(items[2].name, "a.txt");
+    EXPECT_TRUE(items[2].encrypted);
+    EXPECT_EQ(items[2].kind, 0);
+    EXPECT_EQ(items[2].path, f + "/a.txt.kstenc");
+    EXPECT_EQ(items[3].name, "REPORT.DOCX");
+    EXPECT_TRUE(items[3].encrypted);
+    EXPECT_GT(items[0].modified, 0);
+    EXPECT_TRUE(store.list_files(7).empty());
+}
+
+}  // namespace
+}  // namespace kestova::shell::test

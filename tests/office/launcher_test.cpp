@@ -1,0 +1,427 @@
+// The launcher window driven for real: its window, views, starting the programs, the lists, and
+// the folder menu's flows with their prompts.
+#include "app_shell/child_processes.hpp"
+#include "encryption.hpp"
+#include "office_support.hpp"
+
+namespace kestova::shell::test {
+namespace {
+
+void queue_keys(std::initializer_list<SDL_Keycode> keys) {
+    for (const SDL_Keycode k : keys) {
+        kstv_ui_test_key(nullptr, k, 1, 0, 0);
+        kstv_ui_test_key(nullptr, k, 0, 0, 0);
+    }
+}
+
+TEST_F(LauncherTest, WindowHomeScreenAndFirstFolder) {
+    kstv_ui_test_window_state info{};
+    ASSERT_EQ(kstv_ui_test_window_info(launcher->window, &info), KSTV_OK);
+    EXPECT_STREQ(info.title, "Kestova Office");
+    EXPECT_EQ(info.client_width, 1440);
+    EXPECT_EQ(info.client_height, 920);
+    EXPECT_GT(info.paint_count, 0);
+    EXPECT_EQ(launcher->view, 0);
+    EXPECT_FALSE(launcher->spanish);
+    ASSERT_EQ(launcher->folders.records.size(), 1u);
+    EXPECT_EQ(launcher->folders.records[0].name, "Documents");
+    EXPECT_EQ(launcher->current_folder, 0);
+    EXPECT_EQ(launcher->apps.size(), 3u);
+    EXPECT_GT(launcher->apps[2].rect.right, launcher->apps[0].rect.left);
+    EXPECT_FALSE(launcher->home.cards.empty());  // the Featured tab's template cards
+    EXPECT_EQ(launcher->sidebar.rows.size(), 1u);
+    shot("home");
+}
+
+TEST_F(LauncherTest, OpenDialogHandsThePathAsOneArgumentAndHeadsRecents) {
+    const std::string path = home->at("t/a b/Budget.CSV");
+    write_file(path, "1,2\n");
+    PromptAnswer answer(path);
+    click(mid_x(launcher->open_button_rect), mid_y(launcher->open_button_rect));
+    EXPECT_EQ(answer.shown, 1);
+    const auto runs = home->wait_for_runs(1);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].program, "Kestova-Calc");
+    EXPECT_EQ(runs[0].args, std::vector<std::string>{path});
+    ASSERT_FALSE(launcher->recents.empty());
+    EXPECT_EQ(launcher->recents[0].path, path);
+    EXPECT_TRUE(poll_until([&] { return read_text(home->at("data/Kestova/recents.txt")) == path + "\n"; }));
+}
+
+TEST_F(LauncherTest, OnlyExactlyEsIsSpanish) {
+    for (const auto& [code, spanish] : {std::pair<const char*, bool>{"es-ES", false}, {"es", true}}) {
+        Launcher other;
+        other.program_dir = launcher->program_dir;
+        ASSERT_TRUE(other.create(code));
+        EXPECT_EQ(other.spanish, spanish) << code;
+        EXPECT_EQ(other.folders.permanent_name, spanish ? "Documentos" : "Documents") << code;
+        EXPECT_STREQ(other.apps[1].subtitle, spanish ? "Hojas de calculo" : "Spreadsheets");
+        other.shutdown();
+        kstv_ui_destroy_window(other.window);  // its callbacks point at this launcher
+    }
+}
+
+TEST_F(LauncherTest, CancelledOpenDialogStartsNothing) {
+    PromptAnswer cancelled("");
+    click(mid_x(launcher->open_button_rect), mid_y(launcher->open_button_rect));
+    EXPECT_EQ(cancelled.shown, 1);
+    frame();
+    EXPECT_TRUE(home->stub_runs().empty());
+    EXPECT_TRUE(launcher->recents.empty());
+    EXPECT_FALSE(fs::exists(home->at("data/Kestova/recents.txt")));
+}
+
+TEST_F(LauncherTest, DocumentNamesNeverReachAShell) {
+    const std::string name = "x\"; touch pwned; \".txt";
+    const std::string path = launcher->folders.records[0].path + "/" + name;
+    write_file(path, "text");
+    launcher->open_folder(0);
+    frame();
+    ASSERT_EQ(launcher->folder_view.item_rects.size(), 1u);
+    click(mid_x(launcher->folder_view.item_rects[0]), mid_y(launcher->folder_view.item_rects[0]));
+    const auto runs = home->wait_for_runs(1);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].program, "Kestova-Writer");
+    EXPECT_EQ(runs[0].args, std::vector<std::string>{path});
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(launcher->program_dir + "/pwned"));
+    // The next frames reap the ended program.
+    EXPECT_TRUE(poll_until([&] {
+        launcher->repaint();
+        frame();
+        return zombie_children() == 0;
+    }));
+}
+
+TEST_F(LauncherTest, ProgramButtonStartsWithoutADocument) {
+    launcher->open_folder(0);
+    frame();
+    click(mid_x(launcher->apps[2].rect), mid_y(launcher->apps[2].rect));
+    EXPECT_FALSE(launcher->folder_open);
+    EXPECT_EQ(launcher->current_program, 2);
+    const auto runs = home->wait_for_runs(1);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].program, "Kestova-Slides");
+    EXPECT_TRUE(runs[0].args.empty());
+}
+
+TEST_F(LauncherTest, DroppedFilesOpenTheChat) {
+    launcher->on_drop_files(nullptr, 0);
+    EXPECT_EQ(launcher->view, 0);
+    const char* paths[1] = {"/x/a.docx"};
+    kstv_ui_test_drop(launcher->window, paths, 1, 300, 300);
+    frame();
+    EXPECT_EQ(launcher->view, 1);
+    EXPECT_EQ(launcher->chat->attachments, std::vector<std::string>{"/x/a.docx"});
+    // The chat's Home button leaves it.
+    click((launcher->chat->home_left + launcher->chat->home_right) / 2,
+          (launcher->chat->home_top + launcher->chat->home_bottom) / 2);
+    EXPECT_EQ(launcher->view, 0);
+}
+
+TEST_F(LauncherTest, TabsAndScroll) {
+    const float y = (launcher->home.tabs_top + launcher->home.tabs_bottom) / 2;
+    click(launcher->home.tab_left[1] - 3, y);
+    EXPECT_EQ(launcher->home_tab, 1);
+    EXPECT_EQ(launcher->home.max_scroll, 0);
+    click(launcher->home.tab_left[3] + 2, y);
+    EXPECT_EQ(launcher->home_tab, 3);
+    EXPECT_GT(launcher->model_panel_rect.bottom, launcher->model_panel_rect.top);
+    click(launcher->home.tab_left[0] + 2, y);
+    EXPECT_EQ(launcher->model_panel_rect.bottom, 0);
+    launcher->home_scroll = 50;
+    launcher->on_scroll(3, static_cast<int32_t>(mid_x(launcher->content_rect)),
+                        static_cast<int32_t>(mid_y(launcher->content_rect)));
+    EXPECT_EQ(launcher->home_scroll, 0);
+}
+
+class FavoritesLauncherTest : public LauncherTest {
+    void prepare() override { write_file(home->at("data/Kestova/favorites.txt"), " 3 \n65\nx\n3\n"); }
+};
+
+TEST_F(FavoritesLauncherTest, StarToggledTwiceLeavesTheFileAsItWas) {
+    EXPECT_EQ(launcher->favourites, (std::set<int32_t>{3, 65}));
+    ASSERT_FALSE(launcher->home.cards.empty());
+    const CardHit card = launcher->home.cards[0];
+    const float x = (card.star_left + card.star_right) / 2, y = (card.star_top + card.star_bottom) / 2;
+    click(x, y);
+    EXPECT_EQ(launcher->favourites.count(favourite_key(card.program, card.kind)), 1u);
+    EXPECT_NE(read_text(home->at("data/Kestova/favorites.txt")), "3\n65\n");
+    click(x, y);
+    EXPECT_EQ(read_text(home->at("data/Kestova/favorites.txt")), "3\n65\n");
+    EXPECT_TRUE(home->stub_runs().empty());  // the star starts nothing
+}
+
+class RecentsLauncherTest : public LauncherTest {
+    void prepare() override {
+        std::string text;
+        for (int i = 0; i < 12; ++i) {
+            const std::string path = home->at("docs/r" + std::to_string(i) + ".xlsx");
+            write_file(path, "x");
+            paths.push_back(path);
+            text += path + "\r\n";
+        }
+        write_file(home->at("data/Kestova/recents.txt"), text);
+    }
+
+protected:
+    std::vector<std::string> paths;
+};
+
+TEST_F(RecentsLauncherTest, OpeningOneRewritesEightPlainLines) {
+    ASSERT_EQ(launcher->recents.size(), 8u);
+    const float y = (launcher->home.tabs_top + launcher->home.tabs_bottom) / 2;
+    click(launcher->home.tab_left[1] + 2, y);
+    ASSERT_EQ(launcher->folder_view.item_rects.size(), 8u);
+    click(mid_x(launcher->folder_view.item_rects[5]), mid_y(launcher->folder_view.item_rects[5]));
+    std::string expected = paths[5] + "\n";
+    for (int i = 0; i < 8; ++i)
+        if (i != 5) expected += paths[static_cast<std::size_t>(i)] + "\n";
+    EXPECT_TRUE(poll_until([&] { return read_text(home->at("data/Kestova/recents.txt")) == expected; }))
+        << read_text(home->at("data/Kestova/recents.txt"));
+    const auto runs = home->wait_for_runs(1);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].args, std::vector<std::string>{paths[5]});
+}
+
+class WorkLauncherTest : public LauncherTest {
+    void prepare() override {
+        work = home->root() + "/Work";
+        write_file(work + "/a.docx", "docx bytes");
+        write_file(work + "/b.png", "png bytes");
+        write_file(work + "/sub/inner.txt", "inner");
+    }
+
+protected:
+    std::string work;
+};
+
+TEST_F(WorkLauncherTest, EncryptWrongPasswordThenDecrypt) {
+    const int index = folder_index("Work");
+    ASSERT_GE(index, 0);
+    {
+        PromptAnswer answer("pw");
+        launcher->encrypt_folder(index);
+        EXPECT_EQ(answer.titles, std::vector<std::string>{"Encrypt folder (AES-256)"});
+    }
+    EXPECT_EQ(messages, std::vector<std::string>{"Encrypt|Folder encrypted with AES-256-GCM.|info"});
+    EXPECT_TRUE(launcher->folders.records[static_cast<std::size_t>(folder_index("Work"))].encrypted);
+    EXPECT_EQ(names_in(work), (std::vector<std::string>{".kestova-locked", "a.docx.kstenc", "b.png.kstenc", "sub"}));
+    messages.clear();
+    {
+        PromptAnswer answer("bad");
+        launcher->decrypt_folder(index);
+    }
+    EXPECT_EQ(messages, std::vector<std::string>{"Decrypt|Wrong password.|error"});
+    EXPECT_EQ(names_in(work), (std::vector<std::string>{".kestova-locked", "a.docx.kstenc", "b.png.kstenc", "sub"}));
+    messages.clear();
+    {
+        PromptAnswer cancelled("");
+        launcher->decrypt_folder(index);
+    }
+    EXPECT_TRUE(messages.empty());
+    {
+        PromptAnswer answer("pw");
+        launcher->decrypt_folder(index);
+    }
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(read_text(work + "/a.docx"), "docx bytes");
+    EXPECT_EQ(names_in(work), (std::vector<std::string>{"a.docx", "b.png", "sub"}));
+    EXPECT_FALSE(launcher->folders.records[static_cast<std::size_t>(folder_index("Work"))].encrypted);
+}
+
+TEST_F(WorkLauncherTest, AFileLeftPlainIsReportedNotCelebrated) {
+    write_file(work + "/a.docx.kstenc", "occupied");
+    PromptAnswer answer("pw");
+    launcher->encrypt_folder(folder_index("Work"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Encrypt|1 file could not be encrypted and stays unencrypted.|error");
+    EXPECT_EQ(read_text(work + "/a.docx"), "docx bytes");
+    EXPECT_EQ(read_text(work + "/a.docx.kstenc"), "occupied");
+}
+
+TEST_F(WorkLauncherTest, FolderMenuEncryptsThroughThePrompt) {
+    const int index = folder_index("Work");
+    const SidebarRow row = launcher->sidebar.rows[static_cast<std::size_t>(index)];
+    PromptAnswer answer("pw");
+    right_click(mid_x(row.rect), mid_y(row.rect));
+    // Cut, Copy, Create shortcut, Rename, Encrypt (the separator is skipped).
+    queue_keys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN});
+    frame();
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_TRUE(fs::exists(work + "/a.docx.kstenc"));
+}
+
+TEST_F(WorkLauncherTest, CutFolderPastedIntoItselfIsRefused) {
+    ASSERT_TRUE(copy_path_to_clipboard(work, true));
+    launcher->open_folder(folder_index("Work"));
+    frame();
+    right_click(mid_x(launcher->content_rect), mid_y(launcher->content_rect));
+    queue_keys({SDLK_DOWN, SDLK_RETURN});
+    frame();
+    EXPECT_EQ(messages, std::vector<std::string>{"Paste|1 item could not be pasted.|error"});
+    EXPECT_EQ(names_in(work), (std::vector<std::string>{"a.docx", "b.png", "sub"}));
+    EXPECT_EQ(read_text(work + "/sub/inner.txt"), "inner");
+}
+
+TEST_F(WorkLauncherTest, PasteIsDisabledWithAnEmptyClipboard) {
+    const kstv_ui_clipboard_item none{KSTV_UI_CLIPBOARD_TEXT, "", 0};
+    kstv_ui_test_set_clipboard(&none, 0);
+    launcher->open_folder(folder_index("Work"));
+    frame();
+    right_click(mid_x(launcher->content_rect), mid_y(launcher->content_rect));
+    queue_keys({SDLK_DOWN, SDLK_RETURN, SDLK_ESCAPE});
+    frame();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(names_in(work), (std::vector<std::string>{"a.docx", "b.png", "sub"}));
+}
+
+TEST_F(WorkLauncherTest, EncryptedDocumentOpensAsAPrivateCopy) {
+    write_file(work + "/notes.txt", "my notes");
+    ASSERT_EQ(encrypt_file(work + "/notes.txt", "pw"), CryptoOutcome::ok);
+    home->env().set("KSTV_STUB_HOLD_MS", "4000");
+    launcher->open_folder(folder_index("Work"));
+    frame();
+    int card = -1;
+    for (std::size_t i = 0; i < launcher->folder_items.size(); ++i)
+        if (launcher->folder_items[i].name == "notes.txt") card = static_cast<int>(i);
+    ASSERT_GE(card, 0);
+    shot("folder");
+    EXPECT_TRUE(launcher->folder_items[static_cast<std::size_t>(card)].encrypted);
+    const HitRect rect = launcher->folder_view.item_rects[static_cast<std::size_t>(card)];
+    {
+        PromptAnswer answer("pw");
+        click(mid_x(rect), mid_y(rect));
+        EXPECT_EQ(answer.titles, std::vector<std::string>{"Open encrypted file"});
+    }
+    const auto runs = home->wait_for_runs(1);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].program, "Kestova-Writer");
+    ASSERT_EQ(runs[0].args.size(), 1u);
+    const std::string copy = runs[0].args[0];
+    EXPECT_EQ(parent_of(parent_of(copy)), home->at("run/Kestova"));
+    EXPECT_TRUE(is_copy_folder_name(file_name_of(parent_of(copy))));
+    EXPECT_EQ(read_text(copy), "my notes");
+    EXPECT_EQ(mode_of(copy), 0600u);
+    EXPECT_EQ(mode_of(parent_of(copy)), 0700u);
+    EXPECT_TRUE(launcher->recents.empty());  // the copy is no recent document
+    // The first copy's program still runs: the next open leaves it.
+    {
+        PromptAnswer answer("pw");
+        launcher->open_encrypted_file(work + "/notes.txt.kstenc", 0);
+    }
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(WorkLauncherTest, CopyRootThatIsALinkIsRefused) {
+    write_file(work + "/notes.txt", "my notes");
+    ASSERT_EQ(encrypt_file(work + "/notes.txt", "pw"), CryptoOutcome::ok);
+    const std::string elsewhere = home->at("elsewhere");
+    fs::create_directories(elsewhere);
+    ::chmod(elsewhere.c_str(), 0700);
+    fs::create_directory_symlink(elsewhere, home->at("run/Kestova"));
+    PromptAnswer answer("pw");
+    launcher->open_encrypted_file(work + "/notes.txt.kstenc", 0);
+    EXPECT_EQ(messages, std::vector<std::string>{"Open encrypted|Wrong password or corrupt file.|error"});
+    EXPECT_TRUE(names_in(elsewhere).empty());
+    EXPECT_TRUE(home->stub_runs().empty());
+}
+
+TEST_F(WorkLauncherTest, NewFolderPromptCancelledStillCreatesAndOpens) {
+    {
+        PromptAnswer cancelled("");
+        click(mid_x(launcher->sidebar.new_folder_rect), mid_y(launcher->sidebar.new_folder_rect));
+    }
+    EXPECT_TRUE(fs::is_directory(home->root() + "/New folder"));
+    EXPECT_TRUE(launcher->folder_open);
+    EXPECT_EQ(launcher->folders.records[static_cast<std::size_t>(launcher->current_folder)].name, "New folder");
+}
+
+TEST_F(WorkLauncherTest, RenameAndDeleteTheOpenFolder) {
+    const int index = folder_index("Work");
+    launcher->open_folder(index);
+    {
+        PromptAnswer answer(".x");
+        launcher->rename_folder(index);
+    }
+    EXPECT_TRUE(fs::exists(work));
+    {
+        PromptAnswer answer("Projects");
+        launcher->rename_folder(index);
+    }
+    EXPECT_TRUE(fs::exists(home->root() + "/Projects/a.docx"));
+    EXPECT_TRUE(launcher->folder_open);
+    answer_yes = false;
+    launcher->delete_folder(folder_index("Projects"));
+    EXPECT_TRUE(fs::exists(home->root() + "/Projects"));
+    answer_yes = true;
+    launcher->delete_folder(folder_index("Projects"));
+    EXPECT_FALSE(fs::exists(home->root() + "/Projects"));
+    EXPECT_FALSE(launcher->folder_open);
+    EXPECT_EQ(launcher->current_folder, launcher->folders.permanent_index());
+    launcher->delete_folder(launcher->folders.permanent_index());
+    EXPECT_TRUE(fs::exists(home->root() + "/Documents"));
+}
+
+TEST_F(WorkLauncherTest, ShortcutIsADesktopLink) {
+    ASSERT_TRUE(create_desktop_shortcut(work, "Work"));
+    ASSERT_TRUE(create_desktop_shortcut(work, "Work"));
+    EXPECT_EQ(names_in(home->at("Desktop")), std::vector<std::string>{"Work.desktop"});
+    const std::string text = read_text(home->at("Desktop/Work.desktop"));
+    EXPECT_NE(text.find("Type=Link\n"), std::string::npos);
+    EXPECT_NE(text.find("URL=" + file_uri(work) + "\n"), std::string::npos);
+    EXPECT_EQ(desktop_link_text("/a b", "x\ny\\z"),
+              "[Desktop Entry]\nVersion=1.0\nType=Link\nName=x\\ny\\\\z\nURL=file:///a%20b\nIcon=folder\n");
+}
+
+class ChatViewTest : public LauncherTest, public ::testing::WithParamInterface<std::pair<const char*, int>> {
+    void prepare() override { home->env().set("KSTV_SHELL_VIEW", GetParam().first); }
+};
+
+TEST_P(ChatViewTest, EnvironmentChoosesTheFirstView) {
+    EXPECT_EQ(launcher->view, GetParam().second);
+    if (GetParam().second == 1) {
+        EXPECT_EQ(launcher->apps[0].rect.right, 0);  // only the chat painted
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ChatViewTest,
+                         ::testing::Values(std::make_pair("Chat", 1), std::make_pair("chat", 1),
+                                           std::make_pair("Home", 0), std::make_pair("", 0)));
+
+}  // namespace
+}  // namespace kestova::shell::test
+
+namespace kestova::shell::test {
+namespace {
+
+TEST_F(WorkLauncherTest, CopyOfAnEndedProgramGoesAtTheNextOpen) {
+    write_file(work + "/notes.txt", "my notes");
+    ASSERT_EQ(encrypt_file(work + "/notes.txt", "pw"), CryptoOutcome::ok);
+    {
+        PromptAnswer answer("pw");
+        launcher->open_encrypted_file(work + "/notes.txt.kstenc", 0);
+    }
+    const auto runs = home->wait_for_runs(1);
+    ASSERT_EQ(runs.size(), 1u);
+    const std::string first = runs[0].args.at(0);
+    // A copy folder left by an earlier run of the launcher is not this launcher's to remove.
+    const std::string earlier = home->at("run/Kestova/kst-00000000000000000000000000000000");
+    fs::create_directories(earlier);
+    ASSERT_TRUE(poll_until([&] {
+        launcher->repaint();
+        frame();
+        return zombie_children() == 0 && !app::child_running(launcher->open_copies.begin()->second);
+    }, std::chrono::milliseconds(10000)));
+    {
+        PromptAnswer answer("pw");
+        launcher->open_encrypted_file(work + "/notes.txt.kstenc", 0);
+    }
+    EXPECT_FALSE(fs::exists(parent_of(first)));
+    EXPECT_TRUE(fs::exists(earlier));
+    EXPECT_EQ(home->wait_for_runs(2).size(), 2u);
+}
+
+}  // namespace
+}  // namespace kestova::shell::test
