@@ -40,6 +40,7 @@ constexpr const char* kProfessionalPhrases[] = {
 CellGrid::CellGrid() = default;
 
 CellGrid::~CellGrid() {
+    finish_saves(true);  // a save in flight is written before the workbook goes
     if (assist_task != nullptr) {
         kstv_task_cancel(assist_task);
         kstv_task_wait(assist_task, kAssistWaitMs);
@@ -92,6 +93,7 @@ bool CellGrid::init(bool demo) {
     active_sheet = 0;
     load_sheet(0);
     ensure_default_corrections();
+    load_recent_files();
 
     const AssistantServices& services = assistant_services();
     if (services.agent_create != nullptr) agents = services.agent_create();
@@ -230,7 +232,5 @@ bool CellGrid::name_in_use(const std::string& name, int32_t skip) const {
         if (static_cast<int32_t>(i) != skip && sheets[i]->name == name) return true;
     return false;
 }
-
-bool CellGrid::open_path(const std::string&) { return false; }
 
 }  // namespace kestova::calc
