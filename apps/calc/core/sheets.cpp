@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cell_grid.hpp"
+#include "file_support.hpp"
 #include "service_cache.hpp"
 #include "text_helpers.hpp"
 
@@ -186,14 +187,12 @@ std::unique_ptr<SheetState> CellGrid::clone_sheet(int32_t index, const std::stri
     int32_t max_col = -1, max_row = -1;
     kstv_sheet_used_bounds(source.sheet, &max_col, &max_row, nullptr);
     kstv_sheet_begin_bulk(copy->sheet);
-    for (int32_t col = 0; col <= max_col; ++col)
-        for (int32_t row = 0; row <= max_row; ++row) {
-            if (kstv_sheet_cell_kind(source.sheet, col, row) == 0) continue;
-            const std::string input = read_api_string(&kstv_sheet_cell_input, source.sheet, col, row);
-            if (!input.empty()) kstv_sheet_set_cell(copy->sheet, col, row, input.c_str(), nullptr);
-            const std::string format = read_api_string(&kstv_sheet_cell_num_fmt, source.sheet, col, row);
-            if (!format.empty()) kstv_sheet_set_cell_format(copy->sheet, col, row, format.c_str(), nullptr);
-        }
+    walk_used_cells(source.sheet, CellRect{0, 0, max_col, max_row}, [&](int32_t col, int32_t row) {
+        const std::string input = read_api_string(&kstv_sheet_cell_input, source.sheet, col, row);
+        if (!input.empty()) kstv_sheet_set_cell(copy->sheet, col, row, input.c_str(), nullptr);
+        const std::string format = read_api_string(&kstv_sheet_cell_num_fmt, source.sheet, col, row);
+        if (!format.empty()) kstv_sheet_set_cell_format(copy->sheet, col, row, format.c_str(), nullptr);
+    });
     kstv_sheet_end_bulk(copy->sheet);
 
     copy->tab_color = source.tab_color;

@@ -162,3 +162,33 @@ TEST_F(CsvFiles, AFailedCsvSaveSaysSo) {
 
 }  // namespace
 }  // namespace kestova::calc::test
+
+namespace kestova::calc::test {
+namespace {
+
+class HtmlExport : public FilesTest {};
+
+TEST_F(HtmlExport, TableFromA1WithEscapedTextsAndStyles) {
+    set("C2", "a<b & \"c\" it's");
+    set("A1", "5");
+    grid.cell_styles[cell_key(1, 0)].font_color = 0xFFFF0000;
+    grid.cell_styles[cell_key(1, 0)].fill_color = 0xFFFFFF00;
+    grid.cell_styles[cell_key(1, 0)].bold = true;
+    const std::string out = path("t.html");
+    ASSERT_TRUE(grid.export_to_html(out));
+    EXPECT_EQ(grid.status_text, "HTML exported");
+    const std::string html = read_file(out);
+    const std::string table = html.substr(html.find("<table>\n"));
+    EXPECT_EQ(table,
+              "<table>\n<tr><td style=\"text-align:right;\">5</td>"
+              "<td style=\"font-weight:bold;color:#FF0000;background:#FFFF00;\"></td><td></td></tr>\n"
+              "<tr><td></td><td></td><td>a&lt;b &amp; &quot;c&quot; it's</td></tr>\n</table>\n</body></html>\n");
+    CellGrid empty;
+    ASSERT_TRUE(empty.init(false));
+    empty.spanish = false;
+    EXPECT_FALSE(empty.export_to_html(path("e.html")));
+    EXPECT_EQ(empty.status_text, "Empty sheet: nothing to export");
+}
+
+}  // namespace
+}  // namespace kestova::calc::test
