@@ -51,13 +51,24 @@ kstv_xlsx_style export_style(const CellStyle& s) {
 // Appends the records of one sheet's used cells (and of styled empty cells) to the job.
 void add_sheet_cells(SaveXlsxJob& job, const SheetView& view, int32_t index,
                      std::unordered_map<std::string, int32_t>& font_ids) {
+    // Without any style the style lookups are skipped.
+    const bool plain = view.cell_styles->empty() && view.layers->empty();
+    int32_t used_count = 0;
+    kstv_sheet_used_bounds(view.sheet, nullptr, nullptr, &used_count);
+    const size_t wanted = job.cells.size() + static_cast<size_t>(used_count) + view.cell_styles->size();
+    job.cells.reserve(wanted);
+    job.text_kinds.reserve(wanted);
+    job.font_indexes.reserve(wanted);
     auto add = [&](int32_t col, int32_t row, int32_t kind) {
         kstv_xlsx_cell_ms cell{};
         cell.sheet = index;
         cell.row = row;
         cell.col = col;
         uint8_t text_kind = 0;
-        if (kind != 0) {
+        if (kind == 1) {  // a plain number: no text to read
+            cell.type = 1;
+            cell.number = kstv_sheet_cell_number(view.sheet, col, row);
+        } else if (kind != 0) {
             std::string input = read_cell_text(view.sheet, col, row, false);
             if (!input.empty() && input[0] == '=' && kstv_sheet_cell_spill_role(view.sheet, col, row) != 2) {
                 cell.type = 1;
@@ -76,9 +87,15 @@ void add_sheet_cells(SaveXlsxJob& job, const SheetView& view, int32_t index,
         }
         const auto fmt = view.number_formats->find(cell_key(col, row));
         if (fmt != view.number_formats->end() && fmt->second >= 1 && fmt->second <= 6) cell.num_fmt = fmt->second;
+        int32_t font = -1;
+        if (plain) {
+            job.cells.push_back(cell);
+            job.text_kinds.push_back(text_kind);
+            job.font_indexes.push_back(font);
+            return;
+        }
         const CellStyle style = layered_style(view, col, row);
         cell.style = export_style(style);
-        int32_t font = -1;
         if (!style.font_name.empty()) {
             const auto [it, fresh] = font_ids.emplace(style.font_name, static_cast<int32_t>(job.font_names.size()));
             if (fresh) job.font_names.push_back(style.font_name);
