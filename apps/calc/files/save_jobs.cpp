@@ -1,5 +1,6 @@
 #include "save_jobs.hpp"
 
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -48,8 +49,16 @@ void SaveOutcome::finish(int32_t code, const std::string& text) {
 }
 
 void SaveOutcome::wait() {
-    std::unique_lock lock(mutex);
-    done_cv.wait(lock, [this] { return done; });
+    for (;;) {
+        {
+            std::unique_lock lock(mutex);
+            if (done_cv.wait_for(lock, std::chrono::milliseconds(100), [this] { return done; })) return;
+        }
+        if (kstv_task_scheduler_is_initialized() == 0) {
+            finish(KSTV_ERR_FAILURE, "the save was cancelled before it ran");
+            return;
+        }
+    }
 }
 
 bool SaveOutcome::finished() {

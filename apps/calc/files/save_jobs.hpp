@@ -31,6 +31,8 @@ struct SaveOutcome {
     std::string message;
 
     void finish(int32_t code, const std::string& text);
+    // Waits until the write ended; a save that can no longer run (the scheduler was shut down
+    // before it started) ends as failed.
     void wait();
     bool finished();
 };
