@@ -84,7 +84,9 @@ typedef int32_t (*kstv_csv_row_fn)(uint64_t row_index, const char* const* fields
  * callback calls, a stopping call included. 0 at the end of the file or after a stop, with the
  * record set to success. Errors: KSTV_ERR_INVALID_ARG "null path or callback"; KSTV_ERR_IO
  * "cannot open file" or "read error mid-stream"; KSTV_ERR_FAILURE "row exceeds streaming
- * buffer; raise read_buffer_kb". Rows delivered before a failure stay delivered. */
+ * buffer; raise read_buffer_kb"; KSTV_ERR_FAILURE "row exceeds 1048576 fields" for a row with more
+ * fields than that (its fields are not delivered). Rows delivered before a failure stay
+ * delivered. */
 KSTV_API kstv_result kstv_io_csv_read_streaming(const char* path, char delimiter, int32_t read_buffer_kb,
                                                 kstv_csv_row_fn on_row, void* user, uint64_t* out_rows,
                                                 kstv_error* error);
@@ -108,8 +110,12 @@ KSTV_API kstv_result kstv_zip_reader_open(const char* path, kstv_zip_reader** ou
 /* Closes and forgets a reader; NULL or unknown handles are ignored. */
 KSTV_API void kstv_zip_reader_close(kstv_zip_reader* reader);
 
-/* The declared uncompressed size of the entry named exactly `name`, or -1 for a NULL or unknown
- * reader, a missing entry, unreadable entry information or a size above 512 MiB. */
+/* Answer of kstv_zip_reader_entry_size for an entry declaring more than KSTV_ZIP_MAX_ENTRY_SIZE. */
+#define KSTV_ZIP_ENTRY_TOO_LARGE (-2)
+
+/* The declared uncompressed size of the entry named exactly `name`; KSTV_ZIP_ENTRY_TOO_LARGE (-2)
+ * for an entry declaring more than 512 MiB; -1 for a NULL or unknown reader, a missing entry or
+ * unreadable entry information. */
 KSTV_API int64_t kstv_zip_reader_entry_size(kstv_zip_reader* reader, const char* name);
 
 /* Copies the uncompressed entry into `buffer` (capacity in `io_len`, which receives the size).

@@ -24,10 +24,11 @@ Presence presence_of(kstv_zip_reader* reader, const char* name) {
     const int64_t size = kstv_zip_reader_entry_size(reader, name);
     if (size > 0) return static_cast<uint64_t>(size) > kPartCap ? Presence::too_large : Presence::present;
     if (size == 0) return Presence::missing;
+    if (size == KSTV_ZIP_ENTRY_TOO_LARGE) return Presence::too_large;
     kstv_error error{};
     size_t length = 0;
     if (kstv_zip_reader_read_entry(reader, name, nullptr, &length, &error) != KSTV_ERR_IO) return Presence::missing;
-    return std::strcmp(error.message, "entry too large") == 0 ? Presence::too_large : Presence::unreadable;
+    return Presence::unreadable;
 }
 
 // Parses bytes in place with the options every part of the library is read with (text that is

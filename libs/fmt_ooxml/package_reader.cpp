@@ -7,28 +7,27 @@
 
 namespace kestova::ooxml {
 
-// The zip reader gives no size for a missing entry, nor for one above its own 512 MiB limit or
-// with unreadable information; only the first is really missing.
+// An entry without a size: missing, or present with unreadable information.
 PartBytes Package::size_unknown(const std::string& name) {
     PartBytes part;
     kstv_error error{};
     size_t length = 0;
     if (kstv_zip_reader_read_entry(reader_, name.c_str(), nullptr, &length, &error) != KSTV_ERR_IO) return part;
-    if (std::strcmp(error.message, "entry too large") == 0) {
-        spdlog::warn("kstv_ooxml: zip entry '{}' declares {} bytes (cap {}), refusing", name,
-                     "more than " + std::to_string(KSTV_ZIP_MAX_ENTRY_SIZE), kPartCap);
-        report_.skipped(name + " over the part size cap");
-        part.status = PartStatus::refused;
-    } else {
-        report_.skipped(name + " unreadable");
-        part.status = PartStatus::unreadable;
-    }
+    report_.skipped(name + " unreadable");
+    part.status = PartStatus::unreadable;
     return part;
 }
 
 PartBytes Package::read_part(const std::string& name) {
     PartBytes part;
     const int64_t declared = kstv_zip_reader_entry_size(reader_, name.c_str());
+    if (declared == KSTV_ZIP_ENTRY_TOO_LARGE) {
+        spdlog::warn("kstv_ooxml: zip entry '{}' declares more than {} bytes (cap {}), refusing", name,
+                     KSTV_ZIP_MAX_ENTRY_SIZE, kPartCap);
+        report_.skipped(name + " over the part size cap");
+        part.status = PartStatus::refused;
+        return part;
+    }
     if (declared < 0) return size_unknown(name);
     const auto size = static_cast<uint64_t>(declared);
     if (size > kPartCap) {

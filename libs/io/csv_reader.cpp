@@ -24,6 +24,8 @@ constexpr std::size_t kKiB = 1024;
 constexpr std::size_t kDefaultBuffer = 64 * kKiB * kKiB;
 constexpr std::size_t kSmallestBuffer = 64 * kKiB;
 constexpr std::size_t kLargestBuffer = 1024 * kKiB * kKiB;
+// Fields one row may hold; a row of commas would otherwise cost 24 bytes of bookkeeping a byte.
+constexpr std::size_t kMaxFields = 1048576;
 
 // Positions of the special bytes in one 64-byte block of the buffer: bit i stands for byte i.
 struct BlockMasks {
@@ -90,6 +92,7 @@ struct RowEnd {
     bool line_end = false;  // false: the row ends with the file
     bool after_cr = false;  // the line end was a CR; an LF right after it belongs to it
     std::size_t next = 0;   // where the next row starts
+    bool too_many = false;  // the row holds more than kMaxFields fields
 };
 
 class CsvStream {
@@ -204,6 +207,11 @@ RowEnd CsvStream::scan(std::size_t start) {
         }
         if (s == end) return at_file_end;
         if (buffer_[s] != delimiter_) return RowEnd{true, true, buffer_[s] == '\r', s + 1};
+        if (fields_.size() >= kMaxFields) {
+            RowEnd over;
+            over.too_many = true;
+            return over;
+        }
         p = s + 1;
     }
 }
@@ -266,6 +274,7 @@ Outcome CsvStream::run(kstv_csv_row_fn on_row, void* user, uint64_t& rows) {
             }
         }
         const RowEnd row = scan(pos);
+        if (row.too_many) return Outcome::failure(KSTV_ERR_FAILURE, "row exceeds 1048576 fields");
         if (!row.complete) {
             if (pos == 0 && length_ == capacity_) {
                 // A full buffer without a row end: only the end of the file can finish the row.

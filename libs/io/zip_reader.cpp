@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "kstv_io.h"
 #include "zip_archive.hpp"
 #include "zip_handles.hpp"
 
@@ -14,6 +15,7 @@ struct EntryInfo {
     Outcome outcome;
     zip_uint64_t index = 0;
     zip_uint64_t size = 0;
+    bool too_large = false;
 };
 
 EntryInfo locate(zip_t* archive, const char* name) {
@@ -31,6 +33,7 @@ EntryInfo locate(zip_t* archive, const char* name) {
     }
     if (st.size > kMaxEntrySize) {
         info.outcome = Outcome::failure(KSTV_ERR_IO, "entry too large");
+        info.too_large = true;
         return info;
     }
     info.index = static_cast<zip_uint64_t>(index);
@@ -69,7 +72,8 @@ int64_t reader_entry_size(uint64_t handle, const char* name) {
     const auto record = ZipHandles::instance().find_reader(handle);
     if (!record) return -1;
     const EntryInfo info = locate(record->archive, name);
-    return info.outcome.ok() ? static_cast<int64_t>(info.size) : -1;
+    if (info.outcome.ok()) return static_cast<int64_t>(info.size);
+    return info.too_large ? KSTV_ZIP_ENTRY_TOO_LARGE : -1;
 }
 
 Outcome reader_read_entry(uint64_t handle, const char* name, uint8_t* buffer, std::size_t* io_len) {

@@ -23,9 +23,12 @@
 //   set REF TEXT, width COL PIXELS, hide rows|cols FIRST LAST, freeze COLS ROWS, scroll COL ROW
 //   protect on|off, track on|off  sheet protection and change tracking
 //   dump edit                      undo and redo depths, the change log, explicit column widths
+//   open PATH                      opens a workbook by its extension (.xlsx, .csv, .tsv)
+//   save PATH                      saves the workbook (.xlsx) or the active sheet (CSV) there and waits
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -37,6 +40,7 @@
 #include "kstv_runtime.h"
 #include "kstv_ui_test.h"
 #include "support/script_input.hpp"
+#include "file_commands.hpp"
 #include "main_window.hpp"
 #include "text_helpers.hpp"
 #include "ui_language.hpp"
@@ -233,6 +237,26 @@ int main(int argc, char** argv) {
                     else if (rest == "status")
                         emit({{"status", {{"text", g.status_text}, {"ticks", g.status_ticks}, {"last_command", g.last_command}}}});
                     else emit({{"error", "unknown dump: " + rest}});
+                    continue;
+                } else if (op == "open") {
+                    const bool ok = g.open_path(rest);
+                    emit({{"open", {{"path", rest}, {"ok", ok}, {"status", g.status_text}}}});
+                    continue;
+                } else if (op == "save") {
+                    // An .xlsx name saves the workbook there, any other the active sheet as CSV; the
+                    // line answers once the file is written.
+                    static std::string answer;
+                    answer = rest;
+                    kestova::calc::FileCommands& files = kestova::calc::file_commands();
+                    const kestova::calc::FileCommands kept = files;
+                    files.ask_path = [](CellGrid&, int32_t, const std::string&) { return answer; };
+                    std::string ext = rest.size() >= 5 ? rest.substr(rest.size() - 5) : "";
+                    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return std::tolower(ch); });
+                    if (ext == ".xlsx") g.save_xlsx(true);
+                    else g.save_csv(rest);
+                    g.finish_saves(true);
+                    files = kept;
+                    emit({{"save", {{"path", rest}, {"status", g.status_text}}}});
                     continue;
                 } else if (op == "set") {
                     const size_t space = rest.find(' ');

@@ -65,18 +65,14 @@ TEST_F(Undo, SheetsTooLargeToSnapshotDropTheHistory) {
     grid.undo();
     EXPECT_EQ(input("A1"), "After");
 
-    // Few cells, but used rectangles of 401 x 1001 and 400 x 1001 cells; 400 x 1000 fits.
+    // Few cells far apart snapshot: only the used cells count, not their rectangle.
     CellGrid small;
     ASSERT_TRUE(small.init(false));
     UndoState snap;
-    for (const auto& [col, row] : {std::pair{400, 1000}, std::pair{399, 1000}}) {
-        kstv_sheet_set_cell(small.sheet, col, row, "far", nullptr);
-        EXPECT_FALSE(small.capture_undo_state(snap)) << col << "," << row;
-        kstv_sheet_set_cell(small.sheet, col, row, "", nullptr);
-    }
-    kstv_sheet_set_cell(small.sheet, 399, 999, "near", nullptr);
+    kstv_sheet_set_cell(small.sheet, 16383, 1048575, "far", nullptr);
+    kstv_sheet_set_cell(small.sheet, 0, 0, "near", nullptr);
     EXPECT_TRUE(small.capture_undo_state(snap));
-    EXPECT_EQ(snap.inputs.size(), 1u);
+    EXPECT_EQ(snap.inputs.size(), 2u);
 }
 
 TEST_F(Undo, RestoresTheWholeSheetState) {

@@ -1,5 +1,6 @@
 // The streaming CSV reader: its dialect, refills across the buffer's end, limits and errors.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <filesystem>
@@ -199,6 +200,44 @@ TEST(CsvStreaming, StopAndLimits) {
         EXPECT_EQ(o.result, KSTV_OK) << o.error.message;
         ASSERT_EQ(o.rows.size(), 2u);
         EXPECT_EQ(o.rows[1], (Row{"next"}));
+    }
+}
+
+int32_t count_only(uint64_t, const char* const*, uint64_t count, void* user) {
+    static_cast<std::vector<uint64_t>*>(user)->push_back(count);
+    return 0;
+}
+
+long max_rss_kib() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A row of commas costs bookkeeping per field: the reader stops at 1048576 fields a row.
+TEST(CsvStreaming, FieldsPerRowAreBounded) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        size_t commas;  // in the second row; the first is "a,b"
+        kstv_result result;
+        std::vector<uint64_t> counts;
+    };
+    const Case cases[] = {
+        {"exactly 1048576 fields are delivered", 1048575, KSTV_OK, {2, 1048576, 1}},
+        {"one field more fails after the earlier rows", 1048576, KSTV_ERR_FAILURE, {2}},
+        {"two million commas fail the same way", 2000000, KSTV_ERR_FAILURE, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = write_file(dir, "wide.csv", "a,b\n" + std::string(c.commas, ',') + "\nlast\n");
+        std::vector<uint64_t> counts;
+        kstv_error e{};
+        const long before = max_rss_kib();
+        EXPECT_EQ(kstv_io_csv_read_streaming(path.c_str(), ',', 0, count_only, &counts, nullptr, &e), c.result);
+        EXPECT_LT(max_rss_kib() - before, 100L * 1024);
+        EXPECT_EQ(counts, c.counts);
+        if (c.result != KSTV_OK) EXPECT_STREQ(e.message, "row exceeds 1048576 fields");
     }
 }
 

@@ -331,7 +331,9 @@ TEST(ZipReader, EntryAboveTheCapIsRefused) {
     put_bytes(dir / "big.zip", build_archive({big, cap}));
     kstv_zip_reader* reader = nullptr;
     ASSERT_EQ(kstv_zip_reader_open((dir / "big.zip").c_str(), &reader, nullptr), KSTV_OK);
-    EXPECT_EQ(kstv_zip_reader_entry_size(reader, "huge.bin"), -1);
+    // Too large is told apart from missing.
+    EXPECT_EQ(kstv_zip_reader_entry_size(reader, "huge.bin"), KSTV_ZIP_ENTRY_TOO_LARGE);
+    EXPECT_EQ(kstv_zip_reader_entry_size(reader, "absent.bin"), -1);
     EXPECT_EQ(kstv_zip_reader_entry_size(reader, "cap.bin"), 512 * 1024 * 1024);
     kstv_error e{};
     size_t len = 0;

@@ -24,6 +24,7 @@
 namespace kestova::calc {
 
 struct GridFrame;
+struct SaveOutcome;  // one save in flight (xlsx_save.cpp)
 
 // One snapshot of the active sheet for undo, tagged with the sheet it was taken from.
 struct UndoState {
@@ -81,8 +82,48 @@ public:
     void switch_sheet_by(int32_t step);
     std::unique_ptr<SheetState> clone_sheet(int32_t index, const std::string& name);
     bool name_in_use(const std::string& name, int32_t skip) const;
-    // Opens a workbook file by its extension; false while no file reader is built in.
+    // Opens a workbook file by its extension (.xlsx, .csv, .tsv, any letter case) and puts it at
+    // the front of the recent files; false, with nothing changed, for other files or a failed read.
     bool open_path(const std::string& path);
+
+    // ---- Workbook files (apps/calc/files) ----
+    // Replaces the workbook with the .xlsx file's sheets; false, with the workbook untouched, when
+    // the file cannot be read. A partly read file says "partial import: ..." on the status line.
+    bool open_xlsx(const std::string& path);
+    void open_workbook();    // "file.openxlsx", Ctrl+O
+    void reload_workbook();  // "file.reload"
+    // Streams a CSV or TSV file into the active sheet from A1; true when read to its end or the
+    // row limit. Fields beginning with "=" stay text unless the user agrees once per import.
+    bool import_csv(const std::string& path, char delimiter);
+    void import_csv_dialog();  // "csv.openstream"
+    // Writes the active sheet's used range as CSV at the path ("": asks, starting at the default).
+    void save_csv(const std::string& path);
+    // Writes the workbook as .xlsx in the background; path, recent list and sidecar change only
+    // once the file is written. A failure shows "Save failed: " and the writer's message.
+    void save_xlsx(bool save_as);
+    // Applies the outcome of finished saves (status, path, recent list, sidecar); with wait, waits
+    // for every save in flight first. Paint calls it; closing waits.
+    void finish_saves(bool wait);
+    // The active sheet as an HTML table at the path ("": asks); false on refusal or failure.
+    bool export_to_html(const std::string& path);
+    void send_mail();  // "file.sendmail": the attachment menu, then send_mail_as
+    // Writes the attachment (1 a styled .xlsx copy of the active sheet, 2 PDF) as a new 0600 file
+    // in the user's private temporary folder and opens a mail message and the file; false, with a
+    // message, when the attachment could not be prepared.
+    bool send_mail_as(int32_t kind);
+    void document_properties();  // "file.properties"
+    void save_properties(const std::string& workbook);
+    void load_properties(const std::string& workbook);
+    void load_recent_files();
+    void add_recent_file(const std::string& path);
+    void show_recent_files();  // "file.recent"
+    std::string recent_files_path() const;
+    std::string prompt_open_xlsx();
+    std::string prompt_save_csv();
+    std::string prompt_save_xlsx();
+    // Fills the active sheet with a template (1 blank, 2 monthly budget, 3 invoice, 4 weekly
+    // schedule) as one undo step; a sheet too large to undo asks first.
+    void apply_template(int32_t template_id);
 
     // ---- Cell display text and per-cell lookups ----
     std::string cell_display_text(int32_t col, int32_t row) const;
@@ -170,8 +211,8 @@ public:
     void clear_contents();
 
     // ---- Undo, redo and tracked changes ----
-    // Fills the snapshot from the active sheet; false without a sheet or when the sheet is too
-    // large (more than 100,000 used cells or a used rectangle above 400,000 cells).
+    // Fills the snapshot from the active sheet, visiting only its used cells; false without a
+    // sheet or with more than 100,000 used cells.
     bool capture_undo_state(UndoState& out) const;
     // Writes a snapshot into the active sheet (one bulk update) and restores its per-cell data,
     // sizes, charts, objects and selection.
@@ -363,6 +404,9 @@ public:
     std::vector<std::pair<std::string, std::string>> autocorrect_list;
     std::vector<std::string> recent_symbols, recent_files;
     std::string file_path;
+    bool save_as_next = false;        // the workbook came from a partial import: ask before saving
+    bool save_loss_warned = false;    // the warning on what .xlsx does not keep was shown
+    std::vector<std::shared_ptr<SaveOutcome>> saves_in_flight;
     bool autocomplete_enabled = true;
     std::string autocomplete_text;
     bool full_screen = false;

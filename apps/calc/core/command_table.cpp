@@ -32,8 +32,8 @@ const MenuChoice* choose(CellGrid& g, const MenuChoice (&choices)[N]) {
     return nullptr;
 }
 
-// apply_template (template id) and insert_shape (shape kind) come with their subsystems.
-void apply_template(CellGrid& g, const char* command, int32_t /*template_id*/) { g.show_not_built(command); }
+void apply_template(CellGrid& g, const char*, int32_t template_id) { g.apply_template(template_id); }
+// insert_shape (shape kind) comes with its subsystem.
 void insert_shape(CellGrid& g, const char* command, int32_t /*kind*/) { g.show_not_built(command); }
 
 void templates_menu(CellGrid& g) {
@@ -144,18 +144,18 @@ const std::vector<CommandEntry> kCommands = {
     {"file.save", &save_csv_command},
     {"file.savexlsx", ACTION(save_xlsx_command(g, false))},
     {"file.saveas", ACTION(save_xlsx_command(g, true))},
-    {"file.openxlsx", nullptr},
-    {"csv.openstream", nullptr},
-    {"file.recent", nullptr},
-    {"file.reload", nullptr},
-    {"file.html", nullptr},
+    {"file.openxlsx", ACTION(g.open_workbook())},
+    {"csv.openstream", ACTION(g.import_csv_dialog())},
+    {"file.recent", ACTION(g.show_recent_files())},
+    {"file.reload", ACTION(g.reload_workbook())},
+    {"file.html", ACTION(g.export_to_html(""))},
     {"file.pdf", nullptr},
-    {"file.sendmail", nullptr},
+    {"file.sendmail", ACTION(g.send_mail())},
     {"file.print", nullptr},
     {"file.printpreview", nullptr},
     {"page.preview", nullptr},
     {"file.printersetup", nullptr},
-    {"file.properties", nullptr},
+    {"file.properties", ACTION(g.document_properties())},
     {"file.templates", &templates_menu},
     {"file.signature", nullptr},
     // Sheets

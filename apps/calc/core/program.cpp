@@ -59,6 +59,7 @@ int run_program(const std::vector<std::string>& args, const StartupHooks& hooks)
     // "--deliverable-cpm" and "--deliverable-apa" come with their workbook generators.
 
     const int32_t code = hooks.run_event_loop ? hooks.run_event_loop() : kstv_ui_run_event_loop();
+    grid.finish_saves(true);  // a save in flight is written before the scheduler stops
     log_info("Kestova Calc exiting cleanly");
     kstv_ui_shutdown();
     kstv_shutdown();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cell_grid.hpp"
+#include "file_support.hpp"
 #include "text_helpers.hpp"
 
 namespace kestova::calc {
@@ -71,12 +72,7 @@ int64_t CellGrid::for_each_selected_cell(const std::function<void(int32_t, int32
     const CellRect r = selection_walk_rect();
     int64_t calls = 0;
     if (r.empty()) return 0;
-    for (int32_t row = r.first_row; row <= r.last_row; ++row)
-        for (int32_t col = r.first_col; col <= r.last_col; ++col) {
-            if (kstv_sheet_cell_kind(sheet, col, row) == 0) continue;
-            fn(col, row);
-            ++calls;
-        }
+    calls = walk_used_cells(sheet, r, fn);
     return calls;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cell_grid.hpp"
+#include "file_support.hpp"
 #include "service_cache.hpp"
 #include "text_helpers.hpp"
 
@@ -40,6 +41,7 @@ constexpr const char* kProfessionalPhrases[] = {
 CellGrid::CellGrid() = default;
 
 CellGrid::~CellGrid() {
+    finish_saves(true);  // a save in flight is written before the workbook goes
     if (assist_task != nullptr) {
         kstv_task_cancel(assist_task);
         kstv_task_wait(assist_task, kAssistWaitMs);
@@ -92,6 +94,7 @@ bool CellGrid::init(bool demo) {
     active_sheet = 0;
     load_sheet(0);
     ensure_default_corrections();
+    load_recent_files();
 
     const AssistantServices& services = assistant_services();
     if (services.agent_create != nullptr) agents = services.agent_create();
@@ -184,14 +187,12 @@ std::unique_ptr<SheetState> CellGrid::clone_sheet(int32_t index, const std::stri
     int32_t max_col = -1, max_row = -1;
     kstv_sheet_used_bounds(source.sheet, &max_col, &max_row, nullptr);
     kstv_sheet_begin_bulk(copy->sheet);
-    for (int32_t col = 0; col <= max_col; ++col)
-        for (int32_t row = 0; row <= max_row; ++row) {
-            if (kstv_sheet_cell_kind(source.sheet, col, row) == 0) continue;
-            const std::string input = read_api_string(&kstv_sheet_cell_input, source.sheet, col, row);
-            if (!input.empty()) kstv_sheet_set_cell(copy->sheet, col, row, input.c_str(), nullptr);
-            const std::string format = read_api_string(&kstv_sheet_cell_num_fmt, source.sheet, col, row);
-            if (!format.empty()) kstv_sheet_set_cell_format(copy->sheet, col, row, format.c_str(), nullptr);
-        }
+    walk_used_cells(source.sheet, CellRect{0, 0, max_col, max_row}, [&](int32_t col, int32_t row) {
+        const std::string input = read_api_string(&kstv_sheet_cell_input, source.sheet, col, row);
+        if (!input.empty()) kstv_sheet_set_cell(copy->sheet, col, row, input.c_str(), nullptr);
+        const std::string format = read_api_string(&kstv_sheet_cell_num_fmt, source.sheet, col, row);
+        if (!format.empty()) kstv_sheet_set_cell_format(copy->sheet, col, row, format.c_str(), nullptr);
+    });
     kstv_sheet_end_bulk(copy->sheet);
 
     copy->tab_color = source.tab_color;
@@ -230,7 +231,5 @@ bool CellGrid::name_in_use(const std::string& name, int32_t skip) const {
         if (static_cast<int32_t>(i) != skip && sheets[i]->name == name) return true;
     return false;
 }
-
-bool CellGrid::open_path(const std::string&) { return false; }
 
 }  // namespace kestova::calc

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "cell_grid.hpp"
+#include "file_support.hpp"
 #include "text_helpers.hpp"
 
 namespace kestova::calc {
@@ -12,7 +13,6 @@ namespace {
 
 constexpr size_t kUndoLimit = 64;
 constexpr int32_t kMaxSnapshotCells = 100000;
-constexpr int64_t kMaxSnapshotArea = 400000;
 
 // The input text of a non-empty cell in one engine call when it fits a small buffer.
 std::string read_input(kstv_sheet* sheet, int32_t col, int32_t row) {
@@ -30,17 +30,15 @@ bool CellGrid::capture_undo_state(UndoState& out) const {
     if (sheet == nullptr) return false;
     int32_t max_col = -1, max_row = -1, count = 0;
     kstv_sheet_used_bounds(sheet, &max_col, &max_row, &count);
-    const int64_t area = (static_cast<int64_t>(max_col) + 1) * (static_cast<int64_t>(max_row) + 1);
-    if (count > kMaxSnapshotCells || area > kMaxSnapshotArea) return false;
+    // Only the used cells are visited, so their count alone decides.
+    if (count > kMaxSnapshotCells) return false;
     if (active_sheet >= 0 && active_sheet < static_cast<int32_t>(sheets.size()))
         out.sheet_uid = sheets[static_cast<size_t>(active_sheet)]->uid;
     out.inputs.reserve(static_cast<size_t>(count) + 8);
-    for (int32_t row = 0; row <= max_row; ++row)
-        for (int32_t col = 0; col <= max_col; ++col) {
-            if (kstv_sheet_cell_kind(sheet, col, row) == 0) continue;
-            std::string input = read_input(sheet, col, row);
-            if (!input.empty()) out.inputs.emplace(cell_key(col, row), std::move(input));
-        }
+    walk_used_cells(sheet, CellRect{0, 0, max_col, max_row}, [&](int32_t col, int32_t row) {
+        std::string input = read_input(sheet, col, row);
+        if (!input.empty()) out.inputs.emplace(cell_key(col, row), std::move(input));
+    });
     out.number_formats = number_formats;
     out.decimals = decimals;
     out.custom_formats = custom_formats;
@@ -127,18 +125,19 @@ void CellGrid::apply_snapshot(const UndoState& snap) {
     kstv_sheet_used_bounds(sheet, &max_col, &max_row, nullptr);
     kstv_sheet_begin_bulk(sheet);
     static const std::string kEmpty;
-    for (int32_t row = 0; row <= max_row; ++row)
-        for (int32_t col = 0; col <= max_col; ++col) {
-            const auto it = snap.inputs.find(cell_key(col, row));
-            const std::string& wanted = it == snap.inputs.end() ? kEmpty : it->second;
-            const bool filled = kstv_sheet_cell_kind(sheet, col, row) != 0;
-            if (!filled && wanted.empty()) continue;
-            if ((filled ? read_input(sheet, col, row) : kEmpty) != wanted)
-                kstv_sheet_set_cell(sheet, col, row, wanted.c_str(), nullptr);
-        }
+    // The used cells that the snapshot does not hold, or holds with another text, change; then the
+    // snapshot's cells that are empty now are written. Both passes visit cells, not the area.
+    std::vector<std::pair<int32_t, int32_t>> filled;
+    walk_used_cells(sheet, CellRect{0, 0, max_col, max_row},
+                    [&](int32_t col, int32_t row) { filled.emplace_back(col, row); });
+    for (const auto& [col, row] : filled) {
+        const auto it = snap.inputs.find(cell_key(col, row));
+        const std::string& wanted = it == snap.inputs.end() ? kEmpty : it->second;
+        if (read_input(sheet, col, row) != wanted) kstv_sheet_set_cell(sheet, col, row, wanted.c_str(), nullptr);
+    }
     for (const auto& [key, text] : snap.inputs) {
         const int32_t col = key_col(key), row = key_row(key);
-        if (col > max_col || row > max_row) kstv_sheet_set_cell(sheet, col, row, text.c_str(), nullptr);
+        if (kstv_sheet_cell_kind(sheet, col, row) == 0) kstv_sheet_set_cell(sheet, col, row, text.c_str(), nullptr);
     }
     kstv_sheet_end_bulk(sheet);
 

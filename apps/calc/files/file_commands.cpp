@@ -50,7 +50,12 @@ void run_save_csv(CellGrid& grid, const std::string& path) {
 }  // namespace
 
 FileCommands& file_commands() {
-    static FileCommands commands;
+    static FileCommands commands = [] {
+        FileCommands c;
+        c.save_csv = [](CellGrid& grid, const std::string& path) { grid.save_csv(path); };
+        c.save_xlsx = [](CellGrid& grid, bool save_as) { grid.save_xlsx(save_as); };
+        return c;
+    }();
     return commands;
 }
 

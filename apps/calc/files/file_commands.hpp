@@ -17,6 +17,15 @@ struct FileCommands {
     // Asks for the path of a CSV file to write, offering `suggested`; "" when cancelled. Unset:
     // the toolkit's save dialog (nothing without a window).
     std::string (*ask_csv_path)(CellGrid& grid, const std::string& suggested) = nullptr;
+    // Answers a file dialog in place of the toolkit (tests): kind 0 open .xlsx, 1 save .xlsx,
+    // 2 save CSV, 3 open CSV, 4 save HTML; "" is a cancel. Unset: the toolkit's dialogs.
+    std::string (*ask_path)(CellGrid& grid, int32_t kind, const std::string& suggested) = nullptr;
+    // Answers a yes-or-no question in place of the toolkit (tests). Unset: a form with one check
+    // box; without a window the answer is no.
+    bool (*ask_yes_no)(CellGrid& grid, const std::string& question) = nullptr;
+    // Called on the saving thread right before a workbook or CSV file is written (tests hold a
+    // save there).
+    void (*before_write)(const std::string& path) = nullptr;
 };
 
 // The process's entries; tests replace them.

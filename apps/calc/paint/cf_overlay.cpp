@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cell_grid.hpp"
+#include "file_support.hpp"
 #include "grid_frame.hpp"
 #include "text_helpers.hpp"
 
@@ -109,17 +110,16 @@ CfRuleStats CellGrid::compute_cf_rule_stats(const CfRule& rule) const {
     if (walk.empty()) return stats;
     std::vector<double> values;
     double sum = 0;
-    for (int32_t r = walk.first_row; r <= walk.last_row; ++r)
-        for (int32_t c = walk.first_col; c <= walk.last_col; ++c) {
-            const int32_t kind = kstv_sheet_cell_kind(sheet, c, r);
-            if (kind != 1 && kind != 3) continue;
-            const double v = kstv_sheet_cell_number(sheet, c, r);
-            if (values.empty()) stats.min = stats.max = v;
-            stats.min = std::min(stats.min, v);
-            stats.max = std::max(stats.max, v);
-            sum += v;
-            values.push_back(v);
-        }
+    walk_used_cells(sheet, walk, [&](int32_t c, int32_t r) {
+        const int32_t kind = kstv_sheet_cell_kind(sheet, c, r);
+        if (kind != 1 && kind != 3) return;
+        const double v = kstv_sheet_cell_number(sheet, c, r);
+        if (values.empty()) stats.min = stats.max = v;
+        stats.min = std::min(stats.min, v);
+        stats.max = std::max(stats.max, v);
+        sum += v;
+        values.push_back(v);
+    });
     if (values.empty()) return stats;
     stats.valid = true;
     stats.average = sum / static_cast<double>(values.size());

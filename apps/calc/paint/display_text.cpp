@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cell_grid.hpp"
+#include "file_support.hpp"
 #include "number_format.hpp"
 #include "text_helpers.hpp"
 
@@ -68,13 +69,13 @@ int32_t CellGrid::infer_column_format(int32_t col, int32_t first_row, int32_t la
     last_row = std::min(last_row, used_rect().last_row);
     int64_t text_cells = 0, numeric_cells = 0;
     int64_t votes[7] = {0, 0, 0, 0, 0, 0, 0};
-    for (int32_t row = first_row < 0 ? 0 : first_row; row <= last_row; ++row) {
+    walk_used_cells(sheet, CellRect{col, first_row < 0 ? 0 : first_row, col, last_row}, [&](int32_t, int32_t row) {
         const int32_t kind = kstv_sheet_cell_kind(sheet, col, row);
         if (kind == 2) {
             ++text_cells;
-            continue;
+            return;
         }
-        if (kind != 1 && kind != 3) continue;
+        if (kind != 1 && kind != 3) return;
         ++numeric_cells;
         const std::string text = cell_engine_display(col, row);
         const double value = kstv_sheet_cell_number(sheet, col, row);
@@ -87,7 +88,7 @@ int32_t CellGrid::infer_column_format(int32_t col, int32_t first_row, int32_t la
             ++votes[kFormatDate];
         else if (value >= 1000 || value <= -1000) ++votes[kFormatThousands];
         else ++votes[kFormatGeneral];
-    }
+    });
     if (numeric_cells == 0 || text_cells > numeric_cells) return 0;
     int32_t winner = 0;
     for (int32_t kind = 1; kind < 7; ++kind)

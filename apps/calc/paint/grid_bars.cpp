@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cell_grid.hpp"
+#include "file_support.hpp"
 #include "grid_frame.hpp"
 #include "text_helpers.hpp"
 
@@ -59,13 +60,12 @@ std::string CellGrid::status_summary() const {
         if (sum_cache_sheet_ != sheet || sum_cache_revision_ != revision || !(sum_cache_rect_ == walk)) {
             double sum = 0;
             bool any = false;
-            for (int32_t r = walk.first_row; !walk.empty() && r <= walk.last_row; ++r)
-                for (int32_t c = walk.first_col; c <= walk.last_col; ++c) {
-                    const int32_t kind = kstv_sheet_cell_kind(sheet, c, r);
-                    if (kind != 1 && kind != 3) continue;
-                    sum += kstv_sheet_cell_number(sheet, c, r);
-                    any = true;
-                }
+            walk_used_cells(sheet, walk, [&](int32_t c, int32_t r) {
+                const int32_t kind = kstv_sheet_cell_kind(sheet, c, r);
+                if (kind != 1 && kind != 3) return;
+                sum += kstv_sheet_cell_number(sheet, c, r);
+                any = true;
+            });
             sum_cache_sheet_ = sheet;
             sum_cache_revision_ = revision;
             sum_cache_rect_ = walk;

@@ -80,6 +80,7 @@ void CellGrid::autofit_queued(kstv_canvas* canvas, float s) {
 }
 
 void CellGrid::paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height, float paint_scale) {
+    finish_saves(false);  // saves that ended since the last frame
     if (sheet == nullptr) return;
     const float s = paint_scale > 0 && std::isfinite(paint_scale) ? paint_scale : 1.0f;
     if (canvas != nullptr) autofit_queued(canvas, s);

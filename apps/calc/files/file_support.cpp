@@ -1,0 +1,282 @@
+#include "file_support.hpp"
+
+#include <algorithm>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "file_commands.hpp"
+#include "kstv_platform/folders.hpp"
+#include "kstv_runtime.h"
+
+namespace kestova::calc {
+
+std::atomic<int64_t>& cell_walk_visits() {
+    static std::atomic<int64_t> visits{0};
+    return visits;
+}
+
+SheetView sheet_view(const CellGrid& grid, int32_t index) {
+    SheetView v;
+    if (index < 0 || index >= static_cast<int32_t>(grid.sheets.size())) return v;
+    const SheetState& state = *grid.sheets[static_cast<size_t>(index)];
+    v.name = &state.name;
+    if (index == grid.active_sheet) {
+        v.sheet = grid.sheet;
+        v.number_formats = &grid.number_formats;
+        v.custom_formats = &grid.custom_formats;
+        v.cell_styles = &grid.cell_styles;
+        v.layers = &grid.style_layers;
+        v.merges = &grid.merges;
+        v.col_widths = &grid.col_widths;
+        v.row_heights = &grid.row_heights;
+        v.notes = &grid.notes;
+        v.validations = &grid.validations;
+        v.hidden_rows = &grid.hidden_rows;
+        v.hidden_cols = &grid.hidden_cols;
+        v.charts = &grid.charts;
+        v.objects = &grid.objects;
+        v.cf_rules = &grid.cf_rules;
+        v.print_titles = grid.print_titles;
+        return v;
+    }
+    v.sheet = state.sheet;
+    v.number_formats = &state.number_formats;
+    v.custom_formats = &state.custom_formats;
+    v.cell_styles = &state.cell_styles;
+    v.layers = &state.style_layers;
+    v.merges = &state.merges;
+    v.col_widths = &state.col_widths;
+    v.row_heights = &state.row_heights;
+    v.notes = &state.notes;
+    v.validations = &state.validations;
+    v.hidden_rows = &state.hidden_rows;
+    v.hidden_cols = &state.hidden_cols;
+    v.charts = &state.charts;
+    v.objects = &state.objects;
+    v.cf_rules = &state.cf_rules;
+    v.print_titles = state.print_titles;
+    return v;
+}
+
+CellStyle layered_style(const SheetView& view, int32_t col, int32_t row) {
+    if (view.cell_styles != nullptr) {
+        const auto it = view.cell_styles->find(cell_key(col, row));
+        if (it != view.cell_styles->end()) return it->second;
+    }
+    if (view.layers == nullptr) return CellStyle{};
+    if (const auto r = view.layers->rows.find(row); r != view.layers->rows.end()) return r->second;
+    if (const auto c = view.layers->cols.find(col); c != view.layers->cols.end()) return c->second;
+    return view.layers->sheet;
+}
+
+std::string read_cell_text(kstv_sheet* sheet, int32_t col, int32_t row, bool display) {
+    const auto getter = display ? &kstv_sheet_cell_display : &kstv_sheet_cell_input;
+    char small[128];
+    size_t length = sizeof small;
+    if (getter(sheet, col, row, small, &length, nullptr) != KSTV_OK) return {};
+    if (length < sizeof small) return std::string(small, length);
+    // Too small: length holds the size needed, terminator included.
+    std::string text(length, '\0');
+    size_t got = length;
+    if (getter(sheet, col, row, text.data(), &got, nullptr) != KSTV_OK || got >= length) return {};
+    text.resize(got);
+    return text;
+}
+
+std::string html_escape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (const char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string csv_quote(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string valid_utf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        size_t len = 0;
+        uint32_t cp = 0;
+        if (c < 0x80) len = 1, cp = c;
+        else if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
+        bool ok = len > 0 && i + len <= n;
+        for (size_t k = 1; ok && k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) ok = false;
+            else cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and values above U+10FFFF are invalid too.
+        if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
+            ok = false;
+        if (!ok) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        out.append(text, i, len);
+        i += len;
+    }
+    return out;
+}
+
+bool refuse_large_export(CellGrid& grid, const CellRect& used) {
+    if (used.empty()) return false;
+    const int64_t rows = static_cast<int64_t>(used.last_row) + 1;
+    const int64_t cols = static_cast<int64_t>(used.last_col) + 1;
+    if (rows * cols <= kMaxExportCells) return false;
+    const std::string counts = std::to_string(rows) + (grid.spanish ? " filas × " : " rows × ") + std::to_string(cols) +
+                               (grid.spanish ? " columnas)" : " columns)");
+    grid.set_status(std::string(grid.spanish_text("Too large to export (", "Demasiado grande para exportar (")) + counts);
+    grid.request_repaint();
+    return true;
+}
+
+std::string sidecar_path(const std::string& workbook) { return workbook + ".kstvprops.json"; }
+
+std::string build_sidecar(const CellGrid& grid) {
+    const DocProperties& p = grid.props;
+    bool keep = !p.title.empty() || !p.author.empty() || !p.subject.empty() || !p.keywords.empty() ||
+                !p.comments.empty() || !p.sig_signer.empty() || !p.sig_hash.empty() || !p.sig_when.empty() ||
+                !grid.change_log.empty() || grid.track_changes;
+    nlohmann::json sheets = nlohmann::json::array();
+    for (int32_t i = 0; i < static_cast<int32_t>(grid.sheets.size()); ++i) {
+        const SheetView v = sheet_view(grid, i);
+        nlohmann::json entry = nlohmann::json::object();
+        nlohmann::json formats = nlohmann::json::array();
+        // Sorted by cell so the file does not depend on the map's order.
+        std::map<uint64_t, std::string> sorted(v.custom_formats->begin(), v.custom_formats->end());
+        for (const auto& [key, code] : sorted)
+            formats.push_back({{"c", key_col(key)}, {"code", valid_utf8(code)}, {"r", key_row(key)}});
+        if (!sorted.empty()) keep = true;
+        entry["customFormats"] = formats;
+        const Span4& t = v.print_titles;  // first row, last row, first col, last col
+        if (t.a >= 0 || t.c >= 0) {
+            keep = true;
+            entry["printTitles"] = {{"c0", t.c}, {"c1", t.d}, {"r0", t.a}, {"r1", t.b}};
+        }
+        sheets.push_back(entry);
+    }
+    if (!keep) return {};
+    nlohmann::json log = nlohmann::json::array();
+    for (const TrackedChange& c : grid.change_log)
+        log.push_back({{"after", valid_utf8(c.after)}, {"before", valid_utf8(c.before)}, {"c", c.col}, {"r", c.row},
+                       {"seq", c.seq}, {"sheet", c.sheet}});
+    // nlohmann::json keeps object keys sorted by bytes.
+    nlohmann::json doc = {{"author", valid_utf8(p.author)},   {"changeLog", log},
+                          {"changeSeq", grid.change_seq},     {"comments", valid_utf8(p.comments)},
+                          {"keywords", valid_utf8(p.keywords)}, {"sheets", sheets},
+                          {"sigHash", valid_utf8(p.sig_hash)}, {"sigSigner", valid_utf8(p.sig_signer)},
+                          {"sigWhen", valid_utf8(p.sig_when)}, {"subject", valid_utf8(p.subject)},
+                          {"title", valid_utf8(p.title)},     {"trackChanges", grid.track_changes}};
+    return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string file_extension(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
+namespace {
+
+constexpr int32_t kPathCapacity = 4096;
+
+struct DialogText {
+    const char* title;
+    const char* filter_name;
+    const char* pattern;
+    const char* extension;
+    bool save;
+};
+
+}  // namespace
+
+std::string ask_file_path(CellGrid& grid, int32_t kind, const std::string& suggested) {
+    const FileCommands& files = file_commands();
+    if (files.ask_path != nullptr) return files.ask_path(grid, kind, suggested);
+    if (grid.window == nullptr) return {};
+    static const DialogText kDialogs[] = {
+        {"Abrir XLSX", "Libro de Excel (*.xlsx)", "*.xlsx", "xlsx", false},
+        {"Guardar como XLSX", "Libro de Excel (*.xlsx)", "*.xlsx", "xlsx", true},
+        {"Guardar como CSV", "CSV (separado por comas) (*.csv)", "*.csv", "csv", true},
+        {"Importar CSV (streaming)", "Valores separados por comas (*.csv)", "*.csv", "csv", false},
+        {"Exportar HTML", "HTML (*.html)", "*.html", "html", true},
+    };
+    if (kind < 0 || kind >= static_cast<int32_t>(std::size(kDialogs))) return {};
+    const DialogText& d = kDialogs[kind];
+    const char* filters[] = {d.filter_name, d.pattern, "Tabulado (*.tsv)", "*.tsv", "Todos los archivos (*.*)", "*.*"};
+    const char* plain[] = {d.filter_name, d.pattern, "Todos los archivos (*.*)", "*.*"};
+    kstv_ui_file_dialog_options options{};
+    options.struct_size = sizeof options;
+    options.title = kind == 3 ? grid.spanish_text("Import CSV (streaming)", d.title) : d.title;
+    options.initial_path = suggested.empty() ? nullptr : suggested.c_str();
+    options.default_extension = d.extension;
+    options.filters = kind == 3 ? filters : plain;
+    options.filter_count = kind == 3 ? 3 : 2;
+    options.overwrite_prompt = d.save ? 1 : 0;
+    std::string path(kPathCapacity, '\0');
+    int32_t length = 0;
+    kstv_error err{};
+    const kstv_result r = d.save ? kstv_ui_save_file_dialog(grid.window, &options, path.data(), kPathCapacity, &length, &err)
+                                 : kstv_ui_open_file_dialog(grid.window, &options, path.data(), kPathCapacity, &length, &err);
+    if (r != KSTV_OK) {
+        kstv_log_warn("calc", err.message[0] != '\0' ? err.message : (d.save ? "save dialog failed" : "open dialog failed"));
+        return {};
+    }
+    path.resize(static_cast<size_t>(std::max(length, 0)));
+    return path;
+}
+
+bool ask_yes_no(CellGrid& grid, const std::string& question) {
+    const FileCommands& files = file_commands();
+    if (files.ask_yes_no != nullptr) return files.ask_yes_no(grid, question);
+    if (grid.window == nullptr) return false;
+    kstv_ui_form_field field{};
+    field.kind = 1;
+    field.label = question.c_str();
+    const int32_t ok = kstv_ui_form_dialog(grid.window, grid.spanish_text("Confirm", "Confirmar"), &field, 1);
+    return ok == 1 && field.checked != 0;
+}
+
+std::string default_csv_path() {
+    const std::string docs = kstv::platform::documents_dir();
+    return docs.empty() ? "kestova-sheet.csv" : docs + "/kestova-sheet.csv";
+}
+
+std::string default_xlsx_path() {
+    const std::string docs = kstv::platform::documents_dir();
+    return docs.empty() ? "kestova-sheet.xlsx" : docs + "/kestova-sheet.xlsx";
+}
+
+std::string CellGrid::prompt_open_xlsx() { return ask_file_path(*this, 0, default_xlsx_path()); }
+std::string CellGrid::prompt_save_xlsx() { return ask_file_path(*this, 1, default_xlsx_path()); }
+std::string CellGrid::prompt_save_csv() { return ask_file_path(*this, 2, default_csv_path()); }
+
+}  // namespace kestova::calc

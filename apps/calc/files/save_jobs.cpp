@@ -1,0 +1,149 @@
+#include "save_jobs.hpp"
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+#include "file_commands.hpp"
+#include "kstv_io.h"
+#include "kstv_runtime.h"
+
+namespace kestova::calc {
+
+namespace {
+
+// One lock per target path, held by the worker while it writes there.
+std::shared_ptr<std::mutex> path_lock(const std::string& path) {
+    static std::mutex registry_mutex;
+    static std::map<std::string, std::weak_ptr<std::mutex>> registry;
+    std::lock_guard lock(registry_mutex);
+    std::shared_ptr<std::mutex> m = registry[path].lock();
+    if (!m) {
+        m = std::make_shared<std::mutex>();
+        registry[path] = m;
+    }
+    // Forget paths nobody writes any more.
+    for (auto it = registry.begin(); it != registry.end();)
+        it = it->second.expired() ? registry.erase(it) : std::next(it);
+    return m;
+}
+
+void hold_before_write(const std::string& path) {
+    if (auto hook = file_commands().before_write) hook(path);
+}
+
+}  // namespace
+
+void SaveOutcome::finish(int32_t code, const std::string& text) {
+    kstv_ui_window* target = nullptr;
+    {
+        std::lock_guard lock(mutex);
+        result = code;
+        message = text;
+        done = true;
+        target = window;
+    }
+    done_cv.notify_all();
+    // The grid applies the outcome on its next frame.
+    if (target != nullptr) kstv_ui_request_repaint(target);
+}
+
+void SaveOutcome::wait() {
+    for (;;) {
+        {
+            std::unique_lock lock(mutex);
+            if (done_cv.wait_for(lock, std::chrono::milliseconds(100), [this] { return done; })) return;
+        }
+        if (kstv_task_scheduler_is_initialized() == 0) {
+            finish(KSTV_ERR_FAILURE, "the save was cancelled before it ran");
+            return;
+        }
+    }
+}
+
+bool SaveOutcome::finished() {
+    std::lock_guard lock(mutex);
+    return done;
+}
+
+std::string header_footer_code(const std::string& text) {
+    if (text.empty()) return {};
+    if (text == "Page N of M") return "&CPage &P of &N";
+    if (text == "Página N de M") return "&CPágina &P de &N";
+    std::string out = "&C";
+    for (const char c : text) {
+        out += c;
+        if (c == '&') out += '&';
+    }
+    return out;
+}
+
+int32_t write_xlsx_job(SaveXlsxJob& job, kstv_error* error) {
+    size_t next_text = 0;
+    for (size_t i = 0; i < job.cells.size(); ++i) {
+        kstv_xlsx_cell_ms& cell = job.cells[i];
+        if (job.text_kinds[i] == 1) cell.text = job.texts[next_text++].c_str();
+        else if (job.text_kinds[i] == 2) cell.formula = job.texts[next_text++].c_str();
+        const int32_t font = job.font_indexes[i];
+        cell.style.font_name = font >= 0 ? job.font_names[static_cast<size_t>(font)].c_str() : nullptr;
+    }
+    std::vector<const char*> names;
+    for (const std::string& name : job.sheet_names) names.push_back(name.c_str());
+    kstv_xlsx_freeze_ms freeze{job.active_sheet, job.frozen_rows, job.frozen_cols};
+    const bool frozen = job.frozen_rows > 0 || job.frozen_cols > 0;
+    kstv_xlsx_headerfooter_ms hf{job.active_sheet, job.header.empty() ? nullptr : job.header.c_str(),
+                                 job.footer.empty() ? nullptr : job.footer.c_str()};
+    const bool has_hf = !job.header.empty() || !job.footer.empty();
+    auto data_or_null = [](const auto& v) { return v.empty() ? nullptr : v.data(); };
+    auto count = [](const auto& v) { return static_cast<int32_t>(v.size()); };
+    return kstv_fmt_export_xlsx_styled_v3(
+        job.path.c_str(), names.data(), count(names), data_or_null(job.cells), count(job.cells),
+        data_or_null(job.merges), count(job.merges), data_or_null(job.col_widths), count(job.col_widths),
+        data_or_null(job.row_heights), count(job.row_heights), data_or_null(job.page_setups), count(job.page_setups),
+        data_or_null(job.print_areas), count(job.print_areas), frozen ? &freeze : nullptr, frozen ? 1 : 0,
+        has_hf ? &hf : nullptr, has_hf ? 1 : 0, error);
+}
+
+int32_t save_xlsx_task(kstv_cancel_token*, void* user) {
+    std::unique_ptr<SaveXlsxJob> job(static_cast<SaveXlsxJob*>(user));
+    kstv_error error{};
+    int32_t result = 0;
+    {
+        const std::shared_ptr<std::mutex> lock = path_lock(job->path);
+        std::lock_guard hold(*lock);
+        hold_before_write(job->path);
+        result = write_xlsx_job(*job, &error);
+    }
+    std::string message = error.message;
+    if (result != KSTV_OK) {
+        if (message.empty()) message = "xlsx export failed";
+        kstv_log_warn("calc", message.c_str());
+    } else {
+        kstv_log_info("calc", ("saved workbook to " + job->path).c_str());
+    }
+    if (job->outcome) job->outcome->finish(result, message);
+    return result;
+}
+
+int32_t save_csv_task(kstv_cancel_token*, void* user) {
+    std::unique_ptr<CsvSaveJob> job(static_cast<CsvSaveJob*>(user));
+    kstv_error error{};
+    kstv_result result = KSTV_OK;
+    {
+        const std::shared_ptr<std::mutex> lock = path_lock(job->path);
+        std::lock_guard hold(*lock);
+        hold_before_write(job->path);
+        result = kstv_io_write_atomic(job->path.c_str(), job->text.data(), job->text.size(), &error);
+    }
+    std::string message = error.message;
+    if (result != KSTV_OK) {
+        if (message.empty()) message = "csv write failed";
+        kstv_log_warn("calc", message.c_str());
+    } else {
+        kstv_log_info("calc", ("saved sheet to " + job->path).c_str());
+    }
+    if (job->outcome) job->outcome->finish(result, message);
+    return result;
+}
+
+}  // namespace kestova::calc

@@ -1,0 +1,75 @@
+// Saves in the background. A save builds its job on the UI thread and hands it to a worker; the
+// worker writes the file and fills the SaveOutcome the grid keeps. The grid applies a finished
+// outcome on the UI thread (CellGrid::finish_saves): only then do the workbook's path, the recent
+// list and the sidecar change, and a failure is shown. Saves of one path never overlap: the
+// worker holds that path's lock while it writes.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kstv_fmt_ooxml.h"
+#include "kstv_task.h"
+#include "kstv_ui.h"
+
+namespace kestova::calc {
+
+struct SaveOutcome {
+    std::string path;
+    bool workbook = false;  // an .xlsx save: success changes the path, recent list and sidecar
+    std::string sidecar;    // the sidecar to write after success; "" deletes it
+    std::string loss_note;  // what the .xlsx file does not keep, named once per workbook
+    kstv_ui_window* window = nullptr;
+
+    std::mutex mutex;
+    std::condition_variable done_cv;
+    bool done = false;
+    int32_t result = 0;
+    std::string message;
+
+    void finish(int32_t code, const std::string& text);
+    // Waits until the write ended; a save that can no longer run (the scheduler was shut down
+    // before it started) ends as failed.
+    void wait();
+    bool finished();
+};
+
+struct SaveXlsxJob {
+    std::string path;
+    std::vector<kstv_xlsx_cell_ms> cells;
+    std::vector<std::string> texts;      // one per text or formula cell, in cell order
+    std::vector<uint8_t> text_kinds;     // per cell: 0 none, 1 text, 2 formula
+    std::vector<int32_t> font_indexes;   // per cell: into font_names, or -1
+    std::vector<std::string> sheet_names;
+    std::vector<std::string> font_names;
+    std::vector<kstv_xlsx_range_ms> merges;
+    std::vector<kstv_xlsx_colw_ms> col_widths;
+    std::vector<kstv_xlsx_rowh_ms> row_heights;
+    std::vector<kstv_xlsx_pagesetup_ms> page_setups;
+    std::vector<kstv_xlsx_range_ms> print_areas;
+    int32_t frozen_rows = 0, frozen_cols = 0;
+    int32_t active_sheet = 0;
+    std::string header, footer;
+    std::shared_ptr<SaveOutcome> outcome;
+};
+
+struct CsvSaveJob {
+    std::string path;
+    std::string text;
+    std::shared_ptr<SaveOutcome> outcome;
+};
+
+// Writes the job's workbook; the export's result (0 on success).
+int32_t write_xlsx_job(SaveXlsxJob& job, kstv_error* error);
+// Task functions: write, fill the outcome, free the job; the export's or writer's result.
+int32_t save_xlsx_task(kstv_cancel_token* token, void* user);
+int32_t save_csv_task(kstv_cancel_token* token, void* user);
+
+// The header or footer code of a page text: "&C" and the text with "&" doubled; the professional
+// footers "Page N of M" and "Página N de M" become page fields.
+std::string header_footer_code(const std::string& text);
+
+}  // namespace kestova::calc

@@ -1,0 +1,393 @@
+// Save XLSX and Save as CSV: the jobs are built here on the UI thread from the used cells only,
+// written on a worker (save_jobs.cpp), and their outcome applied by finish_saves.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <unordered_map>
+
+#include "app_shell/child_processes.hpp"
+#include "kstv_platform/folders.hpp"
+
+#include "cell_grid.hpp"
+#include "file_support.hpp"
+#include "kstv_io.h"
+#include "kstv_runtime.h"
+#include "save_jobs.hpp"
+
+namespace kestova::calc {
+
+namespace {
+
+constexpr int32_t kXlsxTimeLimitMs = 30000;
+constexpr int32_t kCsvTimeLimitMs = 10000;
+
+kstv_xlsx_style export_style(const CellStyle& s) {
+    kstv_xlsx_style out{};
+    out.font_size = s.font_size;
+    out.bold = s.bold ? 1 : 0;
+    out.italic = s.italic ? 1 : 0;
+    out.strike = s.strike ? 1 : 0;
+    out.underline = s.underline || s.double_underline ? 1 : 0;
+    out.font_color = s.font_color;
+    out.fill_color = s.fill_color;
+    static const int32_t kAlign[] = {0, 1, 2, 3, 1};
+    out.h_align = s.h_align <= 4 ? kAlign[s.h_align] : 0;
+    out.v_align = s.v_align <= 3 ? s.v_align : 0;
+    out.wrap = s.wrap ? 1 : 0;
+    out.indent = s.indent;
+    const int32_t weight = s.border_line <= 1 ? 1 : (s.border_line == 2 ? 2 : 3);
+    if (s.borders & 1) out.border_top = weight;
+    if (s.borders & 2) out.border_right = weight;
+    if (s.borders & 4) out.border_bottom = weight;
+    if (s.borders & 8) out.border_left = weight;
+    out.script = s.script == 1 || s.script == 2 ? s.script : 0;
+    out.rotation = s.rotation >= -90 && s.rotation <= 90 ? s.rotation : 0;
+    return out;
+}
+
+// Appends the records of one sheet's used cells (and of styled empty cells) to the job.
+void add_sheet_cells(SaveXlsxJob& job, const SheetView& view, int32_t index,
+                     std::unordered_map<std::string, int32_t>& font_ids) {
+    // Without any style the style lookups are skipped.
+    const bool plain = view.cell_styles->empty() && view.layers->empty();
+    int32_t used_count = 0;
+    kstv_sheet_used_bounds(view.sheet, nullptr, nullptr, &used_count);
+    const size_t wanted = job.cells.size() + static_cast<size_t>(used_count) + view.cell_styles->size();
+    job.cells.reserve(wanted);
+    job.text_kinds.reserve(wanted);
+    job.font_indexes.reserve(wanted);
+    auto add = [&](int32_t col, int32_t row, int32_t kind) {
+        kstv_xlsx_cell_ms cell{};
+        cell.sheet = index;
+        cell.row = row;
+        cell.col = col;
+        uint8_t text_kind = 0;
+        if (kind == 1) {  // a plain number: no text to read
+            cell.type = 1;
+            cell.number = kstv_sheet_cell_number(view.sheet, col, row);
+        } else if (kind != 0) {
+            std::string input = read_cell_text(view.sheet, col, row, false);
+            if (!input.empty() && input[0] == '=' && kstv_sheet_cell_spill_role(view.sheet, col, row) != 2) {
+                cell.type = 1;
+                cell.number = kstv_sheet_cell_number(view.sheet, col, row);
+                job.texts.push_back(std::move(input));
+                text_kind = 2;
+            } else if (kind == 1) {
+                cell.type = 1;
+                cell.number = kstv_sheet_cell_number(view.sheet, col, row);
+            } else {
+                if (input.empty()) input = read_cell_text(view.sheet, col, row, true);
+                else if (input[0] == '\'') input.erase(0, 1);
+                job.texts.push_back(std::move(input));
+                text_kind = 1;
+            }
+        }
+        const auto fmt = view.number_formats->find(cell_key(col, row));
+        if (fmt != view.number_formats->end() && fmt->second >= 1 && fmt->second <= 6) cell.num_fmt = fmt->second;
+        int32_t font = -1;
+        if (plain) {
+            job.cells.push_back(cell);
+            job.text_kinds.push_back(text_kind);
+            job.font_indexes.push_back(font);
+            return;
+        }
+        const CellStyle style = layered_style(view, col, row);
+        cell.style = export_style(style);
+        if (!style.font_name.empty()) {
+            const auto [it, fresh] = font_ids.emplace(style.font_name, static_cast<int32_t>(job.font_names.size()));
+            if (fresh) job.font_names.push_back(style.font_name);
+            font = it->second;
+        }
+        job.cells.push_back(cell);
+        job.text_kinds.push_back(text_kind);
+        job.font_indexes.push_back(font);
+    };
+    walk_used_cells(view.sheet, whole_sheet(),
+                    [&](int32_t col, int32_t row) { add(col, row, kstv_sheet_cell_kind(view.sheet, col, row)); });
+    for (const auto& [key, style] : *view.cell_styles)
+        if (!style.is_default() && kstv_sheet_cell_kind(view.sheet, key_col(key), key_row(key)) == 0)
+            add(key_col(key), key_row(key), 0);
+}
+
+// What the .xlsx file will not keep of the workbook, as a list of names; "" when nothing.
+std::string lost_features(const CellGrid& grid) {
+    bool notes = false, validations = false, hidden = false, charts = false, objects = false, rules = false;
+    for (int32_t i = 0; i < static_cast<int32_t>(grid.sheets.size()); ++i) {
+        const SheetView v = sheet_view(grid, i);
+        notes |= !v.notes->empty();
+        validations |= !v.validations->empty();
+        hidden |= !v.hidden_rows->empty() || !v.hidden_cols->empty();
+        charts |= !v.charts->empty();
+        objects |= !v.objects->empty();
+        rules |= !v.cf_rules->empty();
+    }
+    std::string out;
+    auto name = [&](bool on, const char* english, const char* spanish) {
+        if (!on) return;
+        if (!out.empty()) out += ", ";
+        out += grid.spanish_text(english, spanish);
+    };
+    name(notes, "notes", "notas");
+    name(validations, "validations", "validaciones");
+    name(hidden, "hidden rows and columns", "filas y columnas ocultas");
+    name(charts, "charts", "gráficos");
+    name(objects, "pictures and shapes", "imágenes y formas");
+    name(rules, "conditional formats", "formatos condicionales");
+    return out;
+}
+
+template <class Job>
+void submit(Job* job, kstv_task_fn fn, int32_t limit_ms) {
+    kstv_task* handle = nullptr;
+    if (kstv_task_submit(fn, job, 1, limit_ms, &handle, nullptr) == KSTV_OK) {
+        kstv_task_release(handle);
+        return;
+    }
+    fn(nullptr, job);  // no scheduler: the save runs here
+}
+
+}  // namespace
+
+void CellGrid::save_xlsx(bool save_as) {
+    if (sheet == nullptr) return;
+    commit_edit();
+    finish_saves(false);
+    std::string path = save_as || file_path.empty() || save_as_next ? prompt_save_xlsx() : file_path;
+    if (path.empty()) return;
+
+    auto job = std::make_unique<SaveXlsxJob>();
+    job->path = path;
+    std::unordered_map<std::string, int32_t> font_ids;
+    for (int32_t i = 0; i < static_cast<int32_t>(sheets.size()); ++i) {
+        const SheetView view = sheet_view(*this, i);
+        job->sheet_names.push_back(*view.name);
+        if (view.sheet == nullptr) continue;
+        add_sheet_cells(*job, view, i, font_ids);
+        for (const auto& [key, m] : *view.merges)
+            job->merges.push_back(kstv_xlsx_range_ms{i, m.first_row, m.first_col, m.last_row, m.last_col});
+        for (const auto& [col, px] : *view.col_widths)
+            if (px / 7 > 0) job->col_widths.push_back(kstv_xlsx_colw_ms{i, col, px / 7.0});
+        for (const auto& [row, px] : *view.row_heights)
+            if (px * 0.75 > 0) job->row_heights.push_back(kstv_xlsx_rowh_ms{i, row, px * 0.75});
+    }
+    job->active_sheet = active_sheet;
+    if (orientation != 0 || scale_percent > 0 || custom_margins[0] > 0) {
+        kstv_xlsx_pagesetup_ms setup{};
+        setup.sheet = active_sheet;
+        setup.orientation = orientation;
+        setup.scale = scale_percent;
+        if (custom_margins[0] > 0) {
+            setup.has_margins = 1;
+            setup.margin_left = custom_margins[0] / 72;
+            setup.margin_right = custom_margins[1] / 72;
+            setup.margin_top = custom_margins[2] / 72;
+            setup.margin_bottom = custom_margins[3] / 72;
+        }
+        job->page_setups.push_back(setup);
+    }
+    if (print_area.a >= 0 && print_area.c >= print_area.a && print_area.d >= print_area.b)
+        job->print_areas.push_back(kstv_xlsx_range_ms{active_sheet, print_area.b, print_area.a, print_area.d, print_area.c});
+    job->frozen_rows = frozen_rows;
+    job->frozen_cols = frozen_cols;
+    job->header = header_footer_code(header_text);
+    job->footer = header_footer_code(footer_text);
+
+    auto outcome = std::make_shared<SaveOutcome>();
+    outcome->path = path;
+    outcome->workbook = true;
+    outcome->sidecar = build_sidecar(*this);
+    outcome->window = window;
+    if (!save_loss_warned) {
+        outcome->loss_note = lost_features(*this);
+        save_loss_warned = !outcome->loss_note.empty();
+    }
+    job->outcome = outcome;
+    saves_in_flight.push_back(outcome);
+    kstv_log_info("calc", ("saving workbook to " + path).c_str());
+    set_status(std::string(spanish_text("Saving ", "Guardando ")) + path);
+    submit(job.release(), save_xlsx_task, kXlsxTimeLimitMs);
+    finish_saves(false);
+    request_repaint();
+}
+
+void CellGrid::save_csv(const std::string& target) {
+    if (sheet == nullptr) return;
+    commit_edit();
+    finish_saves(false);
+    const std::string path = target.empty() ? prompt_save_csv() : target;
+    if (path.empty()) return;
+    const CellRect used = used_rect();
+    if (refuse_large_export(*this, used)) return;
+
+    // Row by row from A1, every row as wide as the used range; only used cells are visited.
+    std::string text;
+    int32_t row_at = 0, next_col = 0;
+    auto empty_fields_to = [&](int32_t col) {  // empty fields up to, not including, col
+        for (; next_col < col; ++next_col)
+            if (next_col > 0) text += ',';
+    };
+    auto end_row = [&] {
+        empty_fields_to(used.last_col + 1);
+        text += "\r\n";
+        ++row_at;
+        next_col = 0;
+    };
+    if (!used.empty()) {
+        walk_used_cells(sheet, used, [&](int32_t col, int32_t row) {
+            while (row_at < row) end_row();
+            empty_fields_to(col);
+            std::string field = read_cell_text(sheet, col, row, false);
+            static const char kRisky[] = "\t\r+-=@";
+            if (!field.empty() && kstv_sheet_cell_kind(sheet, col, row) == 2 &&
+                std::char_traits<char>::find(kRisky, 6, field[0]) != nullptr)
+                field.insert(0, 1, '\'');
+            if (col > 0) text += ',';
+            text += csv_quote(field);
+            next_col = col + 1;
+        });
+        while (row_at <= used.last_row) end_row();
+    }
+    auto job = std::make_unique<CsvSaveJob>();
+    job->path = path;
+    job->text = std::move(text);
+    auto outcome = std::make_shared<SaveOutcome>();
+    outcome->path = path;
+    outcome->window = window;
+    job->outcome = outcome;
+    saves_in_flight.push_back(outcome);
+    kstv_log_info("calc", ("saving sheet to " + path).c_str());
+    submit(job.release(), save_csv_task, kCsvTimeLimitMs);
+    finish_saves(false);
+    request_repaint();
+}
+
+void CellGrid::finish_saves(bool wait) {
+    for (size_t i = 0; i < saves_in_flight.size();) {
+        const std::shared_ptr<SaveOutcome> outcome = saves_in_flight[i];
+        if (wait) outcome->wait();
+        if (!outcome->finished()) {
+            ++i;
+            continue;
+        }
+        saves_in_flight.erase(saves_in_flight.begin() + static_cast<std::ptrdiff_t>(i));
+        if (outcome->result != KSTV_OK) {
+            set_status(std::string(spanish_text("Save failed: ", "Error al guardar: ")) + outcome->message);
+            continue;
+        }
+        std::string status = std::string(spanish_text("Saved: ", "Guardado: ")) + outcome->path;
+        if (outcome->workbook) {
+            file_path = outcome->path;
+            save_as_next = false;
+            add_recent_file(outcome->path);
+            const std::string side = sidecar_path(outcome->path);
+            if (outcome->sidecar.empty()) std::remove(side.c_str());
+            else kstv_io_write_atomic(side.c_str(), outcome->sidecar.data(), outcome->sidecar.size(), nullptr);
+            if (!outcome->loss_note.empty())
+                status += std::string(spanish_text(" (not kept in .xlsx: ", " (no se guarda en .xlsx: ")) +
+                          outcome->loss_note + ")";
+        }
+        set_status(status);
+    }
+    if (wait) request_repaint();
+}
+
+}  // namespace kestova::calc
+
+namespace kestova::calc {
+
+namespace {
+
+// temp_dir()/kestova-calc-<uid>, made 0700; "" unless it is a real folder of this user with that
+// mode (a planted link or someone else's folder is refused).
+std::string private_temp_folder() {
+    const std::string folder = kstv::platform::temp_dir() + "/kestova-calc-" + std::to_string(::getuid());
+    ::mkdir(folder.c_str(), 0700);
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 0777) != 0700)
+        return {};
+    return folder;
+}
+
+std::string percent_encode(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void CellGrid::send_mail() {
+    if (window == nullptr || sheet == nullptr) return;
+    commit_edit();
+    const kstv_ui_menu_item items[] = {{spanish_text("Attach as XLSX", "Adjuntar como XLSX"), 1, 0},
+                                       {spanish_text("Attach as PDF", "Adjuntar como PDF"), 2, 0}};
+    const auto x = static_cast<int32_t>(view_x + 40 * scale), y = static_cast<int32_t>(view_y + 40 * scale);
+    const int32_t id = kstv_ui_show_context_menu(window, items, 2, x, y);
+    if (id == 1 || id == 2) send_mail_as(id);
+}
+
+bool CellGrid::send_mail_as(int32_t kind) {
+    if (sheet == nullptr) return false;
+    commit_edit();
+    auto fail = [this](const std::string& why) {
+        kstv_log_warn("calc", ("mail attachment: " + why).c_str());
+        if (window != nullptr)
+            kstv_ui_message_box(window, spanish_text("Send via Email", "Enviar por correo"),
+                                spanish_text("Could not prepare the attachment.", "No se pudo preparar el archivo adjunto."));
+        set_status(spanish_text("Could not prepare the attachment.", "No se pudo preparar el archivo adjunto."));
+        request_repaint();
+        return false;
+    };
+    if (kind != 1) {
+        show_not_built("file.sendmail (PDF)");
+        return false;
+    }
+    const std::string folder = private_temp_folder();
+    if (folder.empty()) return fail("private temporary folder refused");
+    const std::string path = folder + "/kestova_calc.xlsx";
+    // A fresh file that follows no link: whatever stands at the name goes first.
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return fail("cannot create " + path);
+    ::close(fd);
+    // A copy of the active sheet with its styles; the sheet itself is not changed.
+    SaveXlsxJob job;
+    job.path = path;
+    std::unordered_map<std::string, int32_t> font_ids;
+    const SheetView view = sheet_view(*this, active_sheet);
+    job.sheet_names.push_back(*view.name);
+    add_sheet_cells(job, view, 0, font_ids);
+    for (const auto& [key, m] : *view.merges)
+        job.merges.push_back(kstv_xlsx_range_ms{0, m.first_row, m.first_col, m.last_row, m.last_col});
+    for (const auto& [col, px] : *view.col_widths)
+        if (px / 7 > 0) job.col_widths.push_back(kstv_xlsx_colw_ms{0, col, px / 7.0});
+    job.frozen_rows = frozen_rows;
+    job.frozen_cols = frozen_cols;
+    job.header = header_footer_code(header_text);
+    job.footer = header_footer_code(footer_text);
+    kstv_error err{};
+    if (write_xlsx_job(job, &err) != KSTV_OK) return fail(err.message);
+    ::chmod(path.c_str(), 0600);
+    const std::string link =
+        "mailto:?subject=" + percent_encode(spanish_text("Kestova Calc spreadsheet", "Hoja de calculo de Kestova Calc"));
+    if (kestova::app::start_program_on_path("xdg-open", {link}) < 0) return fail("xdg-open could not be started");
+    if (kestova::app::start_program_on_path("xdg-open", {path}) < 0) return fail("xdg-open could not be started");
+    set_status("Attachment prepared for email", "Adjunto preparado para correo");
+    request_repaint();
+    return true;
+}
+
+}  // namespace kestova::calc

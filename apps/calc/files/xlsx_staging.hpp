@@ -1,0 +1,64 @@
+// The staging records of an .xlsx open: the import's callbacks fill one ImportedSheet per
+// worksheet, and open_xlsx builds the new sheets from them once the file was read whole.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kstv_fmt_ooxml.h"
+#include "sheet_state.hpp"
+
+namespace kestova::calc {
+
+struct ImportedCell {
+    int32_t row = 0, col = 0;
+    int32_t type = 0;  // 1: the value is `number`
+    double number = 0;
+    std::string text;         // the formula (with "=") or the text; empty for numbers
+    bool is_formula = false;  // only a cell the file stores as a formula
+    int32_t number_format = 0;
+    CellStyle style;
+    bool has_style = false;
+};
+
+struct ImportedPicture {
+    int32_t col = 0, row = 0;
+    float x_offset = 0, y_offset = 0;
+    float width = 0, height = 0;
+    int32_t pixel_width = 0, pixel_height = 0;
+    std::shared_ptr<const std::vector<uint32_t>> pixels;
+};
+
+struct ImportedSheet {
+    std::string name;
+    std::vector<ImportedCell> cells;
+    std::map<int32_t, float> col_widths;   // pixels
+    std::map<int32_t, float> row_heights;  // pixels
+    std::vector<MergeRange> merges;
+    std::vector<ImportedPicture> images;
+    bool has_page_setup = false;
+    kstv_xlsx_pagesetup page{};
+};
+
+// The import's callbacks; `user` is the std::vector<ImportedSheet> being filled.
+void open_xlsx_on_sheet(int32_t index, const char* name, void* user);
+void open_xlsx_on_cell(const kstv_xlsx_cell_ms* cell, void* user);
+void open_xlsx_on_columns(int32_t index, const kstv_xlsx_col* cols, int32_t count, double default_width, void* user);
+void open_xlsx_on_merges(int32_t index, const kstv_xlsx_merge* merges, int32_t count, void* user);
+void open_xlsx_on_rows(int32_t index, const kstv_xlsx_row* rows, int32_t count, double default_height, void* user);
+void open_xlsx_on_page_setup(int32_t index, const kstv_xlsx_pagesetup* setup, void* user);
+void open_xlsx_on_image(int32_t index, const kstv_xlsx_image* image, void* user);
+
+// The reader's style block as a CellStyle (Calibri and 11 points are the defaults).
+CellStyle style_from_xlsx(const kstv_xlsx_style& style);
+
+// Writes a staged cell: numbers with "%.17g", formulas as formulas, texts as texts.
+void store_imported_cell(kstv_sheet* sheet, const ImportedCell& cell);
+
+// Stores a text so that it stays that text: behind an apostrophe when the engine would otherwise
+// read it as a formula, a number or a date, or when it begins with an apostrophe itself.
+void store_text_cell(kstv_sheet* sheet, int32_t col, int32_t row, const std::string& text);
+
+}  // namespace kestova::calc

@@ -1,0 +1,194 @@
+// CSV and TSV: the written dialect, the apostrophe guard, formulas from files, row limits and the
+// routing that never overwrites a workbook with CSV.
+#include "files_fixture.hpp"
+
+namespace kestova::calc::test {
+namespace {
+
+class CsvFiles : public FilesTest {
+protected:
+    std::string saved_csv() {
+        const std::string out = path("out.csv");
+        grid.save_csv(out);
+        grid.finish_saves(true);
+        return read_file(out);
+    }
+};
+
+TEST_F(CsvFiles, SavedTextFollowsTheDialect) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> cells;
+        std::string csv;
+    } cases[] = {
+        {"an empty sheet writes an empty file", {}, ""},
+        {"x in C3", {{"C3", "x"}}, ",,\r\n,,\r\n,,x\r\n"},
+        {"a text that could start a formula gets an apostrophe", {{"A1", "-5 apples"}, {"A2", "-5"}, {"A3", "@x"}},
+         "'-5 apples\r\n-5\r\n'@x\r\n"},
+        {"formulas are written as formulas", {{"A1", "=1+2"}}, "=1+2\r\n"},
+        {"quoting only where needed", {{"A1", "a,b"}, {"B1", " lead"}, {"C1", "say \"hi\""}},
+         "\"a,b\", lead,\"say \"\"hi\"\"\"\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CellGrid fresh;
+        ASSERT_TRUE(fresh.init(false));
+        for (const auto& [ref, text] : c.cells) set(ref, text, fresh.sheet);
+        const std::string out = path("case.csv");
+        fresh.save_csv(out);
+        fresh.finish_saves(true);
+        EXPECT_EQ(read_file(out), c.csv);
+        EXPECT_TRUE(fresh.file_path.empty());
+    }
+}
+
+TEST_F(CsvFiles, RoundTripThroughTheStreamingReader) {
+    set("A1", "a,b");
+    set("B2", "line\nbreak");
+    set("C1", "7");
+    const std::string out = path("trip.csv");
+    grid.save_csv(out);
+    grid.finish_saves(true);
+    CellGrid back;
+    ASSERT_TRUE(back.init(false));
+    ASSERT_TRUE(back.import_csv(out, ','));
+    EXPECT_EQ(read_cell_text(back.sheet, 0, 0, false), "a,b");
+    EXPECT_EQ(read_cell_text(back.sheet, 1, 1, false), "line\nbreak");
+    EXPECT_EQ(kstv_sheet_cell_kind(back.sheet, 2, 0), 1);
+}
+
+int32_t host_calls = 0;
+int32_t recording_host(void*, const char*, const char*, const char*, char*, uint64_t* io_len) {
+    ++host_calls;
+    *io_len = 0;
+    return 1;
+}
+
+TEST_F(CsvFiles, FormulasFromAFileNeedTheUsersYes) {
+    const std::string file = path("web.csv");
+    write_file(file, "=WEBSERVICE(\"http://x\"),=1+1\n=IMAGE(\"http://x/a.png\")\n");
+    const struct {
+        const char* what;
+        bool hook;
+        bool yes;
+        int32_t kind;
+        int32_t questions;
+    } cases[] = {
+        {"declined", true, false, 2, 1},
+        {"no window and no answer", false, false, 2, 0},
+        {"accepted", true, true, 3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CellGrid g;
+        ASSERT_TRUE(g.init(false));
+        host_calls = 0;
+        kstv_sheet_set_host_service(g.sheet, recording_host, nullptr);
+        auto hook = file_commands().ask_yes_no;
+        if (!c.hook) file_commands().ask_yes_no = nullptr;
+        Answers::questions() = 0;
+        Answers::yes() = c.yes;
+        ASSERT_TRUE(g.import_csv(file, ','));
+        file_commands().ask_yes_no = hook;
+        EXPECT_EQ(Answers::questions(), c.questions);  // once per import, not per field
+        EXPECT_EQ(kstv_sheet_cell_kind(g.sheet, 1, 0), c.kind);
+        EXPECT_EQ(kstv_sheet_cell_kind(g.sheet, 0, 0) == 2, c.kind == 2);
+        if (c.kind == 2) {
+            EXPECT_EQ(read_cell_text(g.sheet, 0, 0, true), "=WEBSERVICE(\"http://x\")");
+            EXPECT_EQ(host_calls, 0);
+        }
+    }
+}
+
+TEST_F(CsvFiles, ImportKeepsWhatTheFileDoesNotCover) {
+    set("A10", "kept");
+    set("B1", "under an empty field");
+    const std::string file = path("three.tsv");
+    write_file(file, "1\t\t3\nx\ny\n");
+    ASSERT_TRUE(grid.open_path(file));
+    EXPECT_EQ(input("A10"), "kept");
+    EXPECT_EQ(input("B1"), "under an empty field");
+    EXPECT_EQ(input("C1"), "3");
+    EXPECT_EQ(grid.status_text, "CSV loaded: 3 rows");
+    EXPECT_EQ(grid.recent_files.front(), file);
+}
+
+TEST_F(CsvFiles, RowLimitAndReadErrors) {
+    const std::string many = path("many.csv");
+    write_file(many, std::string(1048577, '\n'));
+    ASSERT_TRUE(grid.import_csv(many, ','));
+    EXPECT_EQ(grid.status_text, "CSV: 1048576 rows loaded (file has 1048577+)");
+    write_file(many, std::string(1048576, '\n'));
+    ASSERT_TRUE(grid.import_csv(many, ','));
+    EXPECT_EQ(grid.status_text, "CSV loaded: 1048576 rows");
+
+    EXPECT_FALSE(grid.import_csv(path("missing.csv"), ','));
+    EXPECT_EQ(grid.status_text, "CSV read error: cannot open file");
+    const std::string wide = path("wide.csv");
+    write_file(wide, "a\n" + std::string(2000000, ',') + "\n");
+    EXPECT_FALSE(grid.import_csv(wide, ','));
+    EXPECT_EQ(grid.status_text, "CSV read error: row exceeds 1048576 fields");
+    EXPECT_EQ(input("A1"), "a");  // rows before the error stay
+}
+
+TEST_F(CsvFiles, SaveCsvOfAWorkbookNeverTouchesTheWorkbook) {
+    const std::string book = path("book.XLSX");
+    set("A1", "1");
+    save_xlsx_at(book);
+    const std::string before = read_file(book);
+    ASSERT_FALSE(before.empty());
+    static std::string asked_with;
+    file_commands().ask_csv_path = [](CellGrid&, const std::string& suggested) {
+        asked_with = suggested;
+        return Answers::path();
+    };
+    Answers::path() = book;  // the user types the workbook's own name
+    set("A1", "2");
+    grid.dispatch("file.save");
+    grid.finish_saves(true);
+    EXPECT_EQ(asked_with, path("book.csv"));
+    EXPECT_EQ(read_file(book), before);
+    EXPECT_EQ(read_file(book + ".csv"), "2\r\n");
+    EXPECT_EQ(grid.file_path, book);
+}
+
+TEST_F(CsvFiles, AFailedCsvSaveSaysSo) {
+    set("A1", "1");
+    write_file(path("file"), "x");
+    grid.save_csv(path("file") + "/sub/out.csv");
+    grid.finish_saves(true);
+    EXPECT_EQ(grid.status_text.rfind("Save failed: ", 0), 0u) << grid.status_text;
+}
+
+}  // namespace
+}  // namespace kestova::calc::test
+
+namespace kestova::calc::test {
+namespace {
+
+class HtmlExport : public FilesTest {};
+
+TEST_F(HtmlExport, TableFromA1WithEscapedTextsAndStyles) {
+    set("C2", "a<b & \"c\" it's");
+    set("A1", "5");
+    grid.cell_styles[cell_key(1, 0)].font_color = 0xFFFF0000;
+    grid.cell_styles[cell_key(1, 0)].fill_color = 0xFFFFFF00;
+    grid.cell_styles[cell_key(1, 0)].bold = true;
+    const std::string out = path("t.html");
+    ASSERT_TRUE(grid.export_to_html(out));
+    EXPECT_EQ(grid.status_text, "HTML exported");
+    const std::string html = read_file(out);
+    const std::string table = html.substr(html.find("<table>\n"));
+    EXPECT_EQ(table,
+              "<table>\n<tr><td style=\"text-align:right;\">5</td>"
+              "<td style=\"font-weight:bold;color:#FF0000;background:#FFFF00;\"></td><td></td></tr>\n"
+              "<tr><td></td><td></td><td>a&lt;b &amp; &quot;c&quot; it's</td></tr>\n</table>\n</body></html>\n");
+    CellGrid empty;
+    ASSERT_TRUE(empty.init(false));
+    empty.spanish = false;
+    EXPECT_FALSE(empty.export_to_html(path("e.html")));
+    EXPECT_EQ(empty.status_text, "Empty sheet: nothing to export");
+}
+
+}  // namespace
+}  // namespace kestova::calc::test

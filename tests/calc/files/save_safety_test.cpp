@@ -1,0 +1,139 @@
+// A save never loses the previous file, says when it failed, changes the workbook's path, recent
+// list and sidecar only once written, and two saves of one path do not overlap.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "files_fixture.hpp"
+#include "kstv_fmt_ooxml.h"
+#include "kstv_runtime.h"
+#include "kstv_task.h"
+#include "support/runtime_env.hpp"
+
+namespace kestova::calc::test {
+namespace {
+
+class SaveSafety : public FilesTest {};
+
+// The runtime with its task scheduler, so saves run on a worker.
+bool start_scheduler() {
+    kstv_init_options options{"calc", KSTV_RUNTIME_ABI_VERSION, 0};
+    if (kstv_init(&options, nullptr) != KSTV_OK) return false;
+    if (kstv_task_scheduler_is_initialized() != 0) return true;
+    const kstv_task_scheduler_options tasks{KSTV_TASK_ABI_VERSION, 2, 0};
+    return kstv_task_scheduler_init(&tasks, nullptr) == KSTV_OK;
+}
+
+TEST_F(SaveSafety, AFailedSaveChangesNothingAndSaysSo) {
+    set("A1", "1");
+    grid.props.title = "kept";
+    const std::string file = path("plain");
+    write_file(file, "x");
+    mkdir(path("folder.xlsx").c_str(), 0755);
+    for (const std::string& target : {file + "/book.xlsx", path("folder.xlsx")}) {
+        SCOPED_TRACE(target);
+        save_xlsx_at(target);
+        EXPECT_EQ(grid.status_text.rfind("Save failed: ", 0), 0u) << grid.status_text;
+        EXPECT_TRUE(grid.file_path.empty());
+        EXPECT_TRUE(grid.recent_files.empty());
+        EXPECT_FALSE(exists(sidecar_path(target)));
+    }
+    EXPECT_EQ(read_file(file), "x");
+}
+
+TEST_F(SaveSafety, CancellingTheDialogChangesNothing) {
+    set("A1", "1");
+    Answers::path().clear();
+    grid.save_xlsx(true);
+    grid.finish_saves(true);
+    EXPECT_TRUE(grid.file_path.empty());
+    EXPECT_TRUE(grid.recent_files.empty());
+}
+
+TEST_F(SaveSafety, SuccessUpdatesPathRecentListAndSidecar) {
+    set("A1", "1");
+    grid.props.title = "Budget";
+    const std::string book = path("book.xlsx");
+    save_xlsx_at(book);
+    EXPECT_EQ(grid.file_path, book);
+    EXPECT_EQ(grid.recent_files, std::vector<std::string>{book});
+    EXPECT_TRUE(exists(sidecar_path(book)));
+    EXPECT_NE(read_file(grid.recent_files_path()).find(book), std::string::npos);
+}
+
+// Runs in a child: a save held by the test hook in the middle of its write.
+[[noreturn]] void save_and_hang(const std::string& book, const std::string& marker) {
+    static std::string marker_path;
+    marker_path = marker;
+    if (!start_scheduler()) _exit(2);
+    CellGrid g;
+    if (!g.init(false)) _exit(3);
+    g.spanish = false;
+    kstv_sheet_set_cell(g.sheet, 0, 0, "new", nullptr);
+    g.file_path = book;
+    g.props.title = "new title";
+    file_commands().before_write = [](const std::string&) {
+        write_file(marker_path, "held");
+        for (;;) pause();
+    };
+    g.save_xlsx(false);
+    for (;;) pause();
+}
+
+TEST_F(SaveSafety, KilledMidSaveLeavesTheOldFileWhole) {
+    set("A1", "old");
+    const std::string book = path("book.xlsx");
+    save_xlsx_at(book);
+    const std::string before = read_file(book);
+    const std::string recent_before = read_file(grid.recent_files_path());
+    ASSERT_FALSE(before.empty());
+    const std::string marker = path("held");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) save_and_hang(book, marker);
+    bool held = false;
+    for (int i = 0; i < 600 && !held; ++i) {
+        held = exists(marker);
+        if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(held) << "the child never reached the write";
+    EXPECT_EQ(read_file(book), before);
+    EXPECT_EQ(read_file(grid.recent_files_path()), recent_before);
+    EXPECT_FALSE(exists(sidecar_path(book)));
+}
+
+int32_t count_cells(const std::string& book) {
+    int32_t cells = 0;
+    kstv_fmt_import_xlsx_styled(
+        book.c_str(), nullptr, [](const kstv_xlsx_cell_ms*, void* user) { ++*static_cast<int32_t*>(user); }, &cells,
+        nullptr, nullptr);
+    return cells;
+}
+
+TEST_F(SaveSafety, TwoQuickSavesGiveOneValidFile) {
+    kstv::test::LogRoot logs;
+    ASSERT_TRUE(start_scheduler());
+    kstv_sheet_begin_bulk(grid.sheet);
+    for (int32_t r = 0; r < 20000; ++r) kstv_sheet_set_cell(grid.sheet, 0, r, "1", nullptr);
+    kstv_sheet_end_bulk(grid.sheet);
+    const std::string book = path("twice.xlsx");
+    grid.file_path = book;
+    grid.save_xlsx(false);
+    set("B1", "2");
+    grid.save_xlsx(false);
+    grid.finish_saves(true);
+    EXPECT_EQ(grid.status_text, "Saved: " + book);
+    EXPECT_EQ(count_cells(book), 20001);
+    kstv_shutdown();
+}
+
+}  // namespace
+}  // namespace kestova::calc::test
+

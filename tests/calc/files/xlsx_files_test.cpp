@@ -1,0 +1,257 @@
+// Opening and saving .xlsx workbooks: the staging callbacks, the round trip through our own reader
+// and through an independent one (openpyxl), header codes and what a text stays.
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <memory>
+
+#include "files_fixture.hpp"
+#include "kstv_io.h"
+#include "save_jobs.hpp"
+#include "xlsx_staging.hpp"
+
+namespace kestova::calc::test {
+namespace {
+
+std::string run(const std::string& command) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return out;
+    char buf[4096];
+    size_t n = 0;
+    while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
+    return out;
+}
+
+std::string source_dir() {
+    const char* src = getenv("KSTV_SOURCE_DIR");
+    return src != nullptr ? src : ".";
+}
+
+class XlsxFiles : public FilesTest {
+protected:
+    // Three sheets: values, a formula, styles and sizes on the first, a merge on the second, and
+    // the page settings with the third active.
+    void build_book() {
+        set("A1", "21");
+        set("A2", "=A1*2");
+        set("B1", "hello");
+        set("B2", "'=1+1");
+        set("C1", "3.5");
+        set("D1", "x");
+        set("D2", "y");
+        grid.cell_styles[cell_key(1, 0)].bold = true;
+        grid.cell_styles[cell_key(1, 0)].font_color = 0xFFFF0000;
+        CellStyle bold;
+        bold.bold = true;
+        grid.style_layers.cols[3] = bold;
+        grid.col_widths[0] = 84;
+        grid.row_heights[0] = 20;
+        grid.store_sheet();
+        grid.sheets.push_back(grid.make_sheet("Second", false));
+        grid.sheets.push_back(grid.make_sheet("Third", false));
+        grid.load_sheet(1);
+        set("B2", "m");
+        grid.merges[cell_key(1, 1)] = MergeRange{1, 1, 2, 2};
+        grid.store_sheet();
+        grid.load_sheet(2);
+        set("A1", "third");
+        grid.frozen_rows = 1;
+        grid.frozen_cols = 1;
+        grid.orientation = 2;
+        grid.header_text = "R&D";
+    }
+};
+
+TEST_F(XlsxFiles, ASaveNamesOnceWhatTheFileWillNotKeep) {
+    build_book();
+    const std::string book = path("book.xlsx");
+    save_xlsx_at(book);
+    EXPECT_EQ(grid.status_text, "Saved: " + book);
+    grid.notes[cell_key(0, 0)] = "a note";
+    grid.hidden_rows.insert(4);
+    save_xlsx_at(book);
+    EXPECT_EQ(grid.status_text, "Saved: " + book + " (not kept in .xlsx: notes, hidden rows and columns)");
+    save_xlsx_at(book);
+    EXPECT_EQ(grid.status_text, "Saved: " + book);
+}
+
+TEST_F(XlsxFiles, OpenpyxlReadsValuesStylesSizesAndPageSettings) {
+    build_book();
+    const std::string book = path("book.xlsx");
+    save_xlsx_at(book);
+    ASSERT_EQ(grid.file_path, book) << grid.status_text;
+    // Debian's interpreter, where python3-openpyxl is installed.
+    if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string out = run("/usr/bin/python3 " + source_dir() + "/tests/calc/files/check_calc_book.py " + book);
+    const nlohmann::json j = nlohmann::json::parse(out, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << out;
+    EXPECT_EQ(j["sheets"], nlohmann::json({"Sheet1", "Second", "Third"}));
+    EXPECT_EQ(j["values"]["A1"], 21);
+    EXPECT_EQ(j["values"]["A2"], "=A1*2");
+    EXPECT_EQ(j["values"]["B1"], "hello");
+    EXPECT_EQ(j["values"]["B2"], "=1+1");
+    EXPECT_EQ(j["values"]["C1"], 3.5);
+    EXPECT_EQ(j["bold_red"]["bold"], true);
+    EXPECT_EQ(j["bold_red"]["color"], "FFFF0000");
+    EXPECT_EQ(j["bold_column"], nlohmann::json({true, true}));
+    EXPECT_EQ(j["width_A"], 12);
+    EXPECT_EQ(j["height_1"], 15);
+    EXPECT_EQ(j["merges"], nlohmann::json({nlohmann::json::array(), {"B2:C3"}, nlohmann::json::array()}));
+    EXPECT_EQ(j["panes"], nlohmann::json({nullptr, nullptr, "B2"}));
+    EXPECT_EQ(j["orientation"][2], "landscape");
+    EXPECT_NE(j["orientation"][0], "landscape");
+    EXPECT_EQ(j["headers"], nlohmann::json({nullptr, nullptr, "&CR&&D"}));
+}
+
+TEST_F(XlsxFiles, ReopenedTheFormulaStaysAndATextStaysText) {
+    build_book();
+    const std::string book = path("book.xlsx");
+    save_xlsx_at(book);
+    CellGrid other;
+    ASSERT_TRUE(other.init(false));
+    ASSERT_TRUE(other.open_path(book));
+    ASSERT_EQ(other.sheets.size(), 3u);
+    EXPECT_EQ(other.active_sheet, 0);
+    EXPECT_EQ(read_cell_text(other.sheet, 0, 1, false), "=A1*2");
+    EXPECT_EQ(read_cell_text(other.sheet, 0, 1, true), "42");
+    EXPECT_EQ(kstv_sheet_cell_kind(other.sheet, 1, 1), 2);
+    EXPECT_EQ(read_cell_text(other.sheet, 1, 1, true), "=1+1");
+    EXPECT_TRUE(other.cell_styles[cell_key(1, 0)].bold);
+    EXPECT_EQ(other.cell_styles[cell_key(1, 0)].font_color, 0xFFFF0000u);
+    EXPECT_FLOAT_EQ(other.col_widths[0], 84);
+    EXPECT_NEAR(other.row_heights[0], 20, 0.01);
+    EXPECT_EQ(other.sheets[1]->merges.size(), 1u);
+    EXPECT_EQ(other.recent_files.front(), book);
+    other.finish_saves(true);
+}
+
+TEST_F(XlsxFiles, HeaderAndFooterCodesKeepTheUsersTexts) {
+    const struct {
+        const char* text;
+        const char* code;
+    } cases[] = {
+        {"", ""},
+        {"R&D", "&CR&&D"},
+        {"Quarterly report", "&CQuarterly report"},
+        {"&P pages", "&C&&P pages"},
+        {"Page N of M", "&CPage &P of &N"},
+        {"Página N de M", "&CPágina &P de &N"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(header_footer_code(c.text), c.code) << c.text;
+}
+
+TEST_F(XlsxFiles, StagingFollowsTheReadersRecords) {
+    std::vector<ImportedSheet> list;
+    open_xlsx_on_sheet(2, "", &list);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[2].name, "Sheet3");
+
+    kstv_xlsx_cell_ms cell{};
+    cell.sheet = 0;
+    cell.type = 0;
+    cell.text = "=HYPERLINK(\"http://x\")";
+    open_xlsx_on_cell(&cell, &list);
+    cell.row = 1048576;  // beyond the grid: dropped
+    open_xlsx_on_cell(&cell, &list);
+    ASSERT_EQ(list[0].cells.size(), 1u);
+    EXPECT_FALSE(list[0].cells[0].is_formula);
+
+    kstv_xlsx_style calibri{};
+    calibri.font_name = "CALIBRI";
+    calibri.font_size = 11;
+    EXPECT_TRUE(style_from_xlsx(calibri).is_default());
+    kstv_xlsx_style sides{};
+    sides.border_left = 1;
+    sides.border_bottom = 5;
+    const CellStyle s = style_from_xlsx(sides);
+    EXPECT_EQ(s.borders, 12);
+    EXPECT_EQ(s.border_line, 3);
+    kstv_xlsx_style all{};
+    all.border_all = 1;
+    EXPECT_EQ(style_from_xlsx(all).borders, 15);
+
+    const kstv_xlsx_col cols[] = {{3, 20000, 10, 0, 0}, {20000, 20001, 10, 0, 0}, {0, 0, 0, 0, 0}};
+    open_xlsx_on_columns(0, cols, 3, 0, &list);
+    EXPECT_EQ(list[0].col_widths.size(), 16381u);
+    EXPECT_FLOAT_EQ(list[0].col_widths[3], 70);
+    const kstv_xlsx_merge merges[] = {{0, 0, 16384, 2000000}, {5, 0, 4, 0}};
+    open_xlsx_on_merges(0, merges, 2, &list);
+    ASSERT_EQ(list[0].merges.size(), 1u);
+    EXPECT_EQ(list[0].merges[0].last_row, 1048575);
+    EXPECT_EQ(list[0].merges[0].last_col, 16383);
+    const kstv_xlsx_row rows[] = {{0, 15, 0, 1, 0}};
+    open_xlsx_on_rows(0, rows, 1, 0, &list);
+    EXPECT_FLOAT_EQ(list[0].row_heights[0], 20);
+}
+
+// Only the file's formulas become formulas: a text that looks like one, a number or a date stays
+// the text it was.
+TEST_F(XlsxFiles, ImportedTextsNeverBecomeFormulas) {
+    const struct {
+        const char* text;
+        const char* display;
+    } cases[] = {
+        {"=WEBSERVICE(\"http://x\")", "=WEBSERVICE(\"http://x\")"},
+        {"'quoted", "'quoted"},
+        {"123", "123"},
+        {"plain", "plain"},
+    };
+    int32_t row = 0;
+    for (const auto& c : cases) {
+        store_text_cell(grid.sheet, 0, row, c.text);
+        EXPECT_EQ(kstv_sheet_cell_kind(grid.sheet, 0, row), 2) << c.text;
+        EXPECT_EQ(read_cell_text(grid.sheet, 0, row, true), c.display) << c.text;
+        ++row;
+    }
+}
+
+TEST_F(XlsxFiles, AFailedOpenTouchesNothing) {
+    set("A1", "keep");
+    grid.file_path = "/old/book.xlsx";
+    const std::string bad = path("bad.xlsx");
+    write_file(bad, "this is not a zip archive");
+    EXPECT_FALSE(grid.open_path(bad));
+    EXPECT_FALSE(grid.open_path(path("missing.xlsx")));
+    EXPECT_FALSE(grid.open_path(path("notes.txt")));
+    EXPECT_EQ(input("A1"), "keep");
+    EXPECT_EQ(grid.file_path, "/old/book.xlsx");
+    EXPECT_TRUE(grid.recent_files.empty());
+}
+
+TEST_F(XlsxFiles, APartialImportIsShownAndItsFirstSaveAsks) {
+    // A package whose worksheet part is missing: the reader says "partial import:".
+    const std::string book = path("part.xlsx");
+    {
+        const kstv_xlsx_cell_ms cells[] = {{0, 0, 0, 1, 5, nullptr, nullptr, 0, {}}};
+        ASSERT_EQ(kstv_fmt_export_xlsx_multi(book.c_str(), nullptr, 2, cells, 1, nullptr), KSTV_OK);
+    }
+    // Drop the second worksheet from the archive with the zip tools of the I/O library.
+    kstv_zip_reader* reader = nullptr;
+    ASSERT_EQ(kstv_zip_reader_open(book.c_str(), &reader, nullptr), KSTV_OK);
+    const std::string cut = path("cut.xlsx");
+    kstv_zip_writer* writer = nullptr;
+    ASSERT_EQ(kstv_zip_writer_create(cut.c_str(), &writer, nullptr), KSTV_OK);
+    for (const char* name : {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                             "xl/worksheets/sheet1.xml"}) {
+        const int64_t size = kstv_zip_reader_entry_size(reader, name);
+        if (size < 0) continue;
+        std::string bytes(static_cast<size_t>(size), '\0');
+        size_t len = bytes.size();
+        ASSERT_EQ(kstv_zip_reader_read_entry(reader, name, reinterpret_cast<uint8_t*>(bytes.data()), &len, nullptr), KSTV_OK);
+        ASSERT_EQ(kstv_zip_writer_add_entry(writer, name, bytes.data(), len, 6, nullptr), KSTV_OK);
+    }
+    kstv_zip_reader_close(reader);
+    ASSERT_EQ(kstv_zip_writer_close(writer, nullptr), KSTV_OK);
+
+    ASSERT_TRUE(grid.open_path(cut));
+    EXPECT_EQ(grid.status_text.rfind("partial import:", 0), 0u) << grid.status_text;
+    Answers::path().clear();  // the user cancels the question
+    grid.dispatch("file.savexlsx");
+    EXPECT_EQ(Answers::dialogs(), 1);
+    EXPECT_EQ(read_file(cut).size() > 0, true);
+}
+
+}  // namespace
+}  // namespace kestova::calc::test
