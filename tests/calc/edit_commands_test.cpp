@@ -796,5 +796,77 @@ TEST_F(EditWindow, MacroEditorRefusesAnUnknownLine) {
     EXPECT_EQ(g->macros[0].steps, std::vector<std::string>{"font.bold"});
 }
 
+TEST_F(EditWindow, SizePromptsClampAndReadTheCLocale) {
+    struct Case {
+        const char* typed;
+        float width;
+    };
+    float expected = 84;
+    for (const Case& c : {Case{"5", 12}, Case{"2500", 2000}, Case{"99.6", 100}, Case{"abc", 100}, Case{"0", 100},
+                          Case{"150,7", 150}}) {
+        SCOPED_TRACE(c.typed);
+        answer(std::string(c.typed) + "\n");
+        select("B1", "C1");
+        g->dispatch("cells.colwidth");
+        expected = c.width;
+        EXPECT_FLOAT_EQ(g->col_width(1), expected);
+        EXPECT_FLOAT_EQ(g->col_width(2), expected);
+    }
+    EXPECT_EQ(g->status_text, "Width: 150 px");
+    answer("700\n");
+    g->set_row_height();
+    EXPECT_FLOAT_EQ(g->row_height(0), 600);
+}
+
+TEST_F(EditWindow, MoveOrCopySheet) {
+    g->add_sheet();
+    g->add_sheet();
+    answer("\t\x01\n");  // before the proposed sheet, as a copy
+    g->move_copy_sheet(0);
+    ASSERT_EQ(g->sheets.size(), 4u);
+    EXPECT_EQ(g->sheets[1]->name, "Sheet1 (2)");
+    EXPECT_EQ(g->active_sheet, 1);
+    EXPECT_EQ(g->status_text, "Sheet copied");
+    answer("\n");  // the proposal, right after the sheet: nothing moves
+    g->move_copy_sheet(0);
+    EXPECT_EQ(g->sheets[0]->name, "Sheet1");
+}
+
+// A stand-in host service answering TRANSLATE, noting the sheet that asked.
+std::vector<void*> g_asked;
+int32_t recording_host(void* user, const char* service, const char*, const char*, char* out, uint64_t* io_len) {
+    if (std::strcmp(service, "translate") != 0) return 1;
+    g_asked.push_back(user);
+    static const char kAnswer[] = "hello";
+    if (out == nullptr) {
+        *io_len = sizeof kAnswer;
+        return 0;
+    }
+    if (*io_len < sizeof kAnswer) return 1;
+    std::memcpy(out, kAnswer, sizeof kAnswer);
+    *io_len = sizeof kAnswer - 1;
+    return 0;
+}
+
+TEST(EditSheets, DuplicatedSheetReachesTheHostService) {
+    const AssistantServices saved = assistant_services();
+    assistant_services().host_service = &recording_host;
+    g_asked.clear();
+    {
+        CellGrid grid;
+        ASSERT_TRUE(grid.init(false));
+        grid.sheets[0]->name = "Budget";
+        kstv_sheet_set_cell(grid.sheet, 0, 0, "=TRANSLATE(\"hola\",\"es\",\"en\")", nullptr);
+        grid.duplicate_sheet(0);
+        grid.duplicate_sheet(0);
+        ASSERT_EQ(grid.sheets.size(), 3u);
+        EXPECT_EQ(grid.sheets[1]->name, "Budget (3)");
+        EXPECT_EQ(grid.sheets[2]->name, "Budget (2)");
+        ASSERT_FALSE(g_asked.empty());
+        EXPECT_EQ(g_asked.back(), grid.sheets[1]->sheet);
+    }
+    assistant_services() = saved;
+}
+
 }  // namespace
 }  // namespace kestova::calc::test
