@@ -25,6 +25,10 @@
 //   dump edit                      undo and redo depths, the change log, explicit column widths
 //   open PATH                      opens a workbook by its extension (.xlsx, .csv, .tsv)
 //   save PATH                      saves the workbook (.xlsx) or the active sheet (CSV) there and waits
+//   select REF[:REF]               the active cell (the second cell when given) and the anchor
+//   clip TEXT                      clipboard text, with \t, \r, \n and \\ escapes
+//   dump clipboard                 the clipboard text
+//   answer TEXT                    the next dialog gets TEXT (same escapes) typed, then Return
 #include <SDL.h>
 
 #include <algorithm>
@@ -66,6 +70,34 @@ int32_t column_of(const std::string& text) {
     if (!text.empty() && text[0] >= '0' && text[0] <= '9') return std::stoi(text);
     int32_t c = 0, r = 0;
     return parse_ref(text + "1", &c, &r) == KSTV_OK ? c : -1;
+}
+
+// "\t", "\r", "\n" and "\\" of a script line.
+std::string unescape(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        out += next == 't' ? '\t' : next == 'r' ? '\r' : next == 'n' ? '\n' : next;
+    }
+    return out;
+}
+
+std::string& pending_answer() {
+    static std::string text;
+    return text;
+}
+
+std::string clipboard_text() {
+    int32_t length = 0;
+    if (kstv_ui_clipboard_get_text(nullptr, 0, &length) != KSTV_OK || length <= 0) return {};
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    kstv_ui_clipboard_get_text(text.data(), length + 1, &length);
+    text.resize(static_cast<size_t>(std::max(length, 0)));
+    return text;
 }
 
 json dump_cells(const CellGrid& g) {
@@ -234,6 +266,7 @@ int main(int argc, char** argv) {
                     else if (rest == "styles") emit(dump_styles(g));
                     else if (rest == "view") emit(dump_view(main));
                     else if (rest == "edit") emit(dump_edit(g));
+                    else if (rest == "clipboard") emit({{"clipboard", clipboard_text()}});
                     else if (rest == "status")
                         emit({{"status", {{"text", g.status_text}, {"ticks", g.status_ticks}, {"last_command", g.last_command}}}});
                     else emit({{"error", "unknown dump: " + rest}});
@@ -319,6 +352,28 @@ int main(int argc, char** argv) {
                     g.scroll_col = std::clamp(col, g.frozen_cols, kestova::calc::kMaxCol);
                     g.scroll_row = std::clamp(row, g.frozen_rows, kestova::calc::kMaxRow);
                     g.reveal_cursor = false;
+                } else if (op == "select") {
+                    const size_t colon = rest.find(':');
+                    int32_t c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+                    if (parse_ref(rest.substr(0, colon), &c0, &r0) != KSTV_OK ||
+                        (colon != std::string::npos && parse_ref(rest.substr(colon + 1), &c1, &r1) != KSTV_OK)) {
+                        emit({{"error", "bad reference: " + rest}});
+                        continue;
+                    }
+                    g.set_active_cell(c0, r0);
+                    if (colon != std::string::npos) g.extend_selection_to(c1, r1);
+                } else if (op == "clip") {
+                    const std::string text = unescape(rest);
+                    kstv_ui_clipboard_set_text(text.data(), static_cast<int32_t>(text.size()));
+                } else if (op == "answer") {
+                    pending_answer() = unescape(rest);
+                    kstv_ui_test_on_next_dialog(
+                        [](kstv_ui_window* dialog, const char*, const char*, void*) {
+                            kstv_ui_test_text(dialog, pending_answer().c_str(), 0);
+                            kstv_ui_test_key(dialog, 13, 1, 0, 0);
+                            kstv_ui_test_key(dialog, 13, 0, 0, 0);
+                        },
+                        nullptr);
                 } else if (op == "protect" || op == "track") {
                     if (rest != "on" && rest != "off") {
                         emit({{"error", op + " needs on or off"}});

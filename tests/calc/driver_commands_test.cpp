@@ -41,7 +41,7 @@ TEST_F(DriverCommands, RepeatAndMacroRecording) {
     const std::vector<json> out = run(
         "cmd edit.repeat\ndump status\n"
         "cmd font.bold\ncmd edit.copy\ndump view\n"
-        "cmd tools.recordmacro\ncmd font.bold\ncmd tools.macros\ncmd edit.undo\ncmd no.such.id\n"
+        "cmd tools.recordmacro\ncmd font.bold\ncmd edit.undo\ncmd no.such.id\n"
         "key F4\ndump view\n");
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0]["status"]["text"], "Nothing to repeat");

@@ -62,5 +62,23 @@ TEST_F(EditDriver, TrackedTypingAndBadLines) {
     EXPECT_TRUE(r.lines[2].contains("error"));
 }
 
+TEST_F(EditDriver, ClipboardRowsAndGoTo) {
+    const DriverAnswers r = run(
+        "set B3 x\nset C4 =B3\nselect B3:C4\ncmd edit.copy\ndump clipboard\n"
+        "select E5\ncmd edit.paste\ndump cells\n"
+        "clip a\\tb\\n=Z9\nselect A10\ncmd edit.paste\n"
+        "set D1048576 last\nselect A1\ncmd cells.insrow\ndump status\n"
+        "answer  C7 \ncmd nav.goto\ndump view\ndump edit\n");
+    ASSERT_EQ(r.exit_code, 0);
+    ASSERT_EQ(r.lines.size(), 5u);
+    EXPECT_EQ(r.lines[0]["clipboard"], "[KSTV-SRC:1,2]\r\nx\t\r\n\t=B3\r\n");
+    const json& cells = r.lines[1]["cells"];
+    EXPECT_EQ(cells["E5"]["input"], "x");
+    EXPECT_EQ(cells["F6"]["input"], "=E5");
+    EXPECT_EQ(r.lines[2]["status"]["text"], "Cannot insert: cells at the end of the sheet are not empty");
+    EXPECT_EQ(r.lines[3]["view"]["cursor"], "C7");
+    EXPECT_EQ(r.lines[4]["edit"]["undo"], 2);  // the two pastes; the refused insertion took none
+}
+
 }  // namespace
 }  // namespace kestova::calc::test

@@ -396,6 +396,12 @@ TEST_F(Mouse, SheetTabsOutlineButtonsAndArrows) {
     mouse(kPress, 305, 105);
     mouse(kPress, 405, 105);
     EXPECT_EQ(at(), "A1");
+
+    render();
+    mouse(kPress, (grid.new_tab_x0 + grid.new_tab_x1) / 2, tab_y);  // the new-sheet button
+    ASSERT_EQ(grid.sheets.size(), 3u);
+    EXPECT_EQ(grid.sheets[2]->name, "Sheet3");
+    EXPECT_EQ(grid.active_sheet, 2);
 }
 
 TEST_F(Mouse, DoubleClicks) {

@@ -73,8 +73,9 @@ protected:
         ASSERT_TRUE(main.create("en", false, source_resources()));
         kstv_ui_test_pump(20);
     }
-    // A right click at the point, then the menu answered with Down `downs` times.
-    void right_click(float x, float y, int32_t downs) {
+    // A right click at the point, then the menu answered with Down `downs` times; `dismiss` also
+    // queues an Escape for a menu left open (left out when a dialog follows the choice).
+    void right_click(float x, float y, int32_t downs, bool dismiss = true) {
         const auto ix = static_cast<int32_t>(x), iy = static_cast<int32_t>(y);
         kstv_ui_test_mouse_button(main.window, KSTV_TEST_BUTTON_RIGHT, 1, ix, iy, 0, 1000);
         kstv_ui_test_mouse_button(main.window, KSTV_TEST_BUTTON_RIGHT, 0, ix, iy, 0, 1010);
@@ -85,6 +86,7 @@ protected:
         // Return chooses; on a disabled item the menu stays open and Escape dismisses it (when the
         // menu has closed, Escape reaches the grid, which has nothing to cancel).
         for (int32_t key : {13, 27}) {
+            if (key == 27 && !dismiss) break;
             kstv_ui_test_key(nullptr, key, 1, 0, 0);
             kstv_ui_test_key(nullptr, key, 0, 0, 0);
         }
@@ -101,18 +103,31 @@ TEST_F(TabMenuWindow, ChosenItemRunsForTheTarget) {
     ASSERT_GT(g.tab_strip_h, 0);
     ASSERT_EQ(g.tab_rects.size(), 2u);
     const float y = g.tab_strip_y + g.tab_strip_h / 2;
-    right_click(g.tab_rects[1].first + 4, y, 2);  // "Rename…"
-    EXPECT_EQ(g.status_text, "Not available yet: rename_sheet");
+    kstv_ui_test_on_next_dialog(
+        [](kstv_ui_window* prompt, const char*, const char* title, void*) {
+            EXPECT_STREQ(title, "Rename sheet");
+            kstv_ui_test_text(prompt, "Data", 0);
+            kstv_ui_test_key(prompt, 13, 1, 0, 0);
+            kstv_ui_test_key(prompt, 13, 0, 0, 0);
+        },
+        nullptr);
+    right_click(g.tab_rects[1].first + 4, y, 2, false);  // "Rename…"
+    EXPECT_EQ(g.sheets[1]->name, "Data");
     right_click(g.tab_rects[0].first + 4, y, 6);  // "Delete"
-    EXPECT_EQ(g.status_text, "Not available yet: delete_sheet");
-    g.set_status("unchanged");
+    ASSERT_EQ(g.sheets.size(), 1u);
+    EXPECT_EQ(g.sheets[0]->name, "Data");
+    g.sheets.push_back(g.make_sheet("Sheet2", false));
+    kstv_ui_invalidate(main.window);
+    kstv_ui_test_pump(50);
     right_click(g.new_tab_x0 + 2, y, 2);  // on the new-sheet button "Rename…" is disabled
-    EXPECT_EQ(g.status_text, "unchanged");
-    right_click(g.new_tab_x0 + 2, y, 1);
-    EXPECT_EQ(g.status_text, "Not available yet: add_sheet");
-    g.set_status("unchanged");
+    EXPECT_EQ(g.sheets.size(), 2u);
+    right_click(g.new_tab_x0 + 2, y, 1);  // "Insert sheet"
+    ASSERT_EQ(g.sheets.size(), 3u);
+    EXPECT_EQ(g.sheets[2]->name, "Sheet1");
+    EXPECT_EQ(g.active_sheet, 2);
     right_click(g.tab_rects[0].first + 4, g.tab_strip_y - 40, 1);  // above the strip: no menu
-    EXPECT_EQ(g.status_text, "unchanged");
+    EXPECT_EQ(g.sheets.size(), 3u);
+    kstv_ui_test_on_next_dialog(nullptr, nullptr);
 }
 
 using DroppedFiles = GridTest;

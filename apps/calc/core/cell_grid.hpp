@@ -327,6 +327,80 @@ public:
     // Tab strip of the frame: publishes tab_rects, new_tab_x0/x1, tab_strip_y/h.
     void paint_sheet_tabs(kstv_canvas* canvas, const GridFrame& f);
 
+    // ---- Editing commands (editing/): rows and columns, sheets, names and Go To, AutoSum,
+    //      clipboard, fill, find and replace, case, merge, macros ----
+    void insert_rows();
+    void insert_columns();
+    void delete_rows();
+    void delete_columns();
+    // One row for callers that keep their own undo and repaint (Subtotals); false when the row is
+    // outside the grid, there is no sheet, or the engine or the end-of-sheet check refused.
+    bool insert_row_at(int32_t row);
+    bool delete_row_at(int32_t row);
+    // The engine's insertion or deletion on axis 0 (rows) or 1 (columns) and the shift of every
+    // grid structure with it; an insertion is refused while the lines it would push off the grid
+    // hold a value, a per-cell entry or a style layer. True when done.
+    bool insert_lines(uint8_t axis, int32_t at, int32_t count);
+    bool delete_lines(uint8_t axis, int32_t at, int32_t count);
+    // Whether the last `count` lines of the axis hold nothing that an insertion would lose.
+    bool tail_lines_empty(uint8_t axis, int32_t count) const;
+    // Moves every row- or column-keyed structure after the engine inserted (count > 0) or
+    // deleted (count < 0) lines at the index.
+    void shift_cell_maps(uint8_t axis, int32_t index, int32_t count);
+    void cells_menu();
+    void hide_rows();
+    void unhide_rows();
+    void hide_columns();
+    void unhide_columns();
+    void set_column_width();
+    void set_row_height();
+    void autofit_columns();
+    void optimal_size();
+    void group_selection();
+    void ungroup_selection();
+    void add_sheet();
+    void delete_sheet(int32_t index);
+    void duplicate_sheet(int32_t index);
+    void move_copy_sheet(int32_t index);
+    void rename_sheet(int32_t index);
+    void set_sheet_tab_color(int32_t index);
+    std::string next_sheet_name() const;
+    std::string unique_sheet_name(const std::string& base) const;
+    void define_name();
+    void name_manager();
+    void goto_name_menu();
+    void goto_name();
+    void go_to();
+    void create_names_from_selection();
+    // Collapses the selection to the clamped cell, scrolls it into view and repaints.
+    void go_to_cell(int64_t col, int64_t row);
+    // Goes to the first cell of a registry entry, on its own sheet when the workbook holds it.
+    void go_to_name_entry(kstv_sheet* owner, const std::string& ref);
+    void autosum(const char* function);
+    void autosum_menu();
+    void copy_selection();
+    void cut_selection();
+    void paste(int32_t mode);
+    void paste_special();
+    void fill_down();
+    void fill_right();
+    void fill_menu();
+    void editing_menu();
+    void find_replace();
+    void find_select();
+    void change_case();
+    void change_case_to(int32_t mode);
+    void merge_menu();
+    void merge(bool across, bool center);
+    void unmerge();
+    void macros_dialog();
+    void edit_macro();
+    void run_macro(int32_t index);
+    // The clipboard text of the last Copy and the values its cells showed then, for a values-only
+    // paste of that same text.
+    std::string copied_text;
+    std::vector<std::vector<std::string>> copied_values;
+
     // ---- Conditional formats ----
     // The rule's statistics, from cf_cache while the sheet's data and the rule are unchanged.
     const CfRuleStats& cf_rule_stats(size_t index, const CfRule& rule);

@@ -1,5 +1,5 @@
 // The single entry of every command: repeat memory, macro recording, then the command table's
-// action. Also the command-menu position and the macro recorder's switch.
+// action. Also the command-menu position.
 #include <cmath>
 
 #include "cell_grid.hpp"
@@ -55,29 +55,6 @@ int32_t CellGrid::show_command_menu(const kstv_ui_menu_item* items, int32_t coun
     const auto x = static_cast<int32_t>(std::trunc(view_x + kCommandMenuOffset * scale));
     const auto y = static_cast<int32_t>(std::trunc(view_y + kCommandMenuOffset * scale));
     return kstv_ui_show_context_menu(window, items, count, x, y);
-}
-
-void CellGrid::toggle_record_macro() {
-    if (macro_playing) return;
-    if (!macro_recording) {
-        macro_steps.clear();
-        macro_recording = true;
-        set_status("Recording macro", "Grabando macro");
-        request_repaint();
-        return;
-    }
-    macro_recording = false;
-    // The steps stay in macro_steps; a named, non-empty recording is also kept as a macro.
-    if (window == nullptr || macro_steps.empty()) return;
-    char name[128] = {};
-    int32_t length = 0;
-    const kstv_result asked = kstv_ui_prompt_text(window, spanish_text("Record Macro", "Grabar macro"),
-                                                  spanish_text("Macro name:", "Nombre de la macro:"), "", name,
-                                                  static_cast<int32_t>(sizeof name), &length);
-    if (asked != KSTV_OK || length == 0) return;
-    macros.push_back({std::string(name, static_cast<size_t>(length)), macro_steps});
-    set_status(std::string(spanish_text("Macro recorded: ", "Macro grabada: ")) + macros.back().name);
-    request_repaint();
 }
 
 }  // namespace kestova::calc

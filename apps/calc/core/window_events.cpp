@@ -56,11 +56,16 @@ void CellGrid::on_context_menu(int32_t x, int32_t y) {
     for (const TabMenuItem& item : menu)
         items.push_back({item.label.c_str(), item.id, item.enabled ? 0u : KSTV_MENU_DISABLED});
     const int32_t chosen = kstv_ui_show_context_menu(window, items.data(), static_cast<int32_t>(items.size()), x, y);
-    // The sheet operations come with the editing subsystem: add_sheet, rename_sheet, delete_sheet,
-    // set_sheet_tab_color, move_copy_sheet, duplicate_sheet, for the target's index.
-    static const char* const kOperations[] = {nullptr,       "add_sheet",           "rename_sheet",   "delete_sheet",
-                                              "set_sheet_tab_color", "move_copy_sheet", "duplicate_sheet"};
-    if (chosen == 1 || (chosen >= 2 && chosen <= 6 && target >= 0)) show_not_built(kOperations[chosen]);
+    if (chosen == 1) add_sheet();
+    if (target < 0) return;
+    switch (chosen) {
+        case 2: rename_sheet(target); break;
+        case 3: delete_sheet(target); break;
+        case 4: set_sheet_tab_color(target); break;
+        case 5: move_copy_sheet(target); break;
+        case 6: duplicate_sheet(target); break;
+        default: break;
+    }
 }
 
 void CellGrid::on_scroll(int32_t dx, int32_t dy) { scroll_or_zoom(dx, dy, kstv_ui_key_held(kVkControl) != 0); }

@@ -195,12 +195,13 @@ void CellGrid::mouse_press(float x, float y, uint32_t flags) {
             return;
         }
     }
-    // Sheet tabs: another tab activates its sheet; the active tab and the rest of the strip do
-    // nothing here.
+    // Sheet tabs: another tab activates its sheet, the new-sheet button adds one; the active tab
+    // and the rest of the strip do nothing here.
     bool in_strip = false;
     const int32_t tab = tab_strip_h > 0 ? tab_at(x, y, &in_strip) : -1;
     if (in_strip) {
         if (tab >= 0 && tab < static_cast<int32_t>(sheets.size()) && tab != active_sheet) switch_sheet(tab);
+        else if (tab == -2) add_sheet();
         return;
     }
     // AutoFilter and validation-list arrows: their menus open from here once they exist.
@@ -488,8 +489,11 @@ void CellGrid::mouse_double_click(float x, float y) {
         }
     }
     bool in_strip = false;
-    if (tab_strip_h > 0) tab_at(x, y, &in_strip);
-    if (in_strip) return;  // renaming and adding sheets come with the sheet commands
+    const int32_t tab = tab_strip_h > 0 ? tab_at(x, y, &in_strip) : -1;
+    if (in_strip) {
+        if (tab >= 0 && tab < static_cast<int32_t>(sheets.size())) rename_sheet(tab);
+        return;
+    }
     if (const int32_t k = object_at(x, y); k >= 0) {
         selected_object = k;
         selected_chart = -1;

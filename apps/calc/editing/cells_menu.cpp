@@ -1,0 +1,230 @@
+// The Cells menu and the commands that hide, show, group and size whole rows and columns.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <locale.h>
+
+#include "cell_grid.hpp"
+#include "edit_routines.hpp"
+
+namespace kestova::calc {
+
+namespace {
+
+constexpr int32_t kMaxHideRows = 100000;
+
+// A decimal read from the start of the text in the C locale ("2,5" reads 2 whatever the user's
+// locale); text that is no number reads as 0.
+double read_c_number(const char* text) {
+    static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+    return c_locale != static_cast<locale_t>(0) ? strtod_l(text, nullptr, c_locale) : std::strtod(text, nullptr);
+}
+
+// The size prompt: the number typed when confirmed and above 0, clamped and rounded; 0 otherwise.
+float prompt_size(CellGrid& g, const char* title, const char* label, float current, float low, float high) {
+    char initial[32];
+    std::snprintf(initial, sizeof initial, "%.0f", current);
+    char answer[24] = {};
+    int32_t length = 0;
+    if (kstv_ui_prompt_text(g.window, title, label, initial, answer, static_cast<int32_t>(sizeof answer), &length) !=
+            KSTV_OK ||
+        length == 0)
+        return 0;
+    const double value = read_c_number(answer);
+    if (!(value > 0)) return 0;
+    return std::round(std::clamp(static_cast<float>(value), low, high));
+}
+
+}  // namespace
+
+void CellGrid::cells_menu() {
+    if (window == nullptr) return;
+    const auto t = [this](const char* en, const char* es) { return spanish_text(en, es); };
+    const kstv_ui_menu_item items[] = {
+        {t("Insert Row", "Insertar fila"), 1, 0},
+        {t("Insert Column", "Insertar columna"), 2, 0},
+        {"", 0, KSTV_MENU_SEPARATOR},
+        {t("Delete Row", "Eliminar fila"), 3, 0},
+        {t("Delete Column", "Eliminar columna"), 4, 0},
+        {"", 0, KSTV_MENU_SEPARATOR},
+        {t("Hide Rows", "Ocultar filas"), 7, 0},
+        {t("Unhide Rows", "Mostrar filas"), 8, hidden_rows.empty() ? KSTV_MENU_DISABLED : 0u},
+        {t("Hide Columns", "Ocultar columnas"), 9, 0},
+        {t("Unhide Columns", "Mostrar columnas"), 10, hidden_cols.empty() ? KSTV_MENU_DISABLED : 0u},
+        {"", 0, KSTV_MENU_SEPARATOR},
+        {t("Column Width\xE2\x80\xA6", "Ancho de columna\xE2\x80\xA6"), 11, 0},
+        {t("AutoFit Column Width", "Autoajustar ancho de columna"), 13, 0},
+        {t("Row Height\xE2\x80\xA6", "Alto de fila\xE2\x80\xA6"), 12, 0},
+        {t("Optimal Width && Height", "Ancho y alto \xC3\xB3ptimos"), 14, 0},
+        {"", 0, KSTV_MENU_SEPARATOR},
+        {t("Clear Contents", "Borrar contenido"), 5, 0},
+        {t("Format Cells\xE2\x80\xA6", "Formato de celdas\xE2\x80\xA6"), 6, 0},
+    };
+    switch (show_command_menu(items, static_cast<int32_t>(std::size(items)))) {
+        case 1: insert_rows(); break;
+        case 2: insert_columns(); break;
+        case 3: delete_rows(); break;
+        case 4: delete_columns(); break;
+        case 5: clear_contents(); break;
+        case 6: run_command_action("format.cells"); break;
+        case 7: hide_rows(); break;
+        case 8: unhide_rows(); break;
+        case 9: hide_columns(); break;
+        case 10: unhide_columns(); break;
+        case 11: set_column_width(); break;
+        case 12: set_row_height(); break;
+        case 13: autofit_columns(); break;
+        case 14: optimal_size(); break;
+        default: break;
+    }
+}
+
+namespace {
+
+void hide_lines(CellGrid& g, uint8_t axis) {
+    g.commit_edit();
+    const CellRect band = g.selection_rect();
+    const int32_t first = axis == 0 ? band.first_row : band.first_col;
+    const int32_t last = axis == 0 ? band.last_row : band.last_col;
+    const int32_t frozen = axis == 0 ? g.frozen_rows : g.frozen_cols;
+    std::set<int32_t>& hidden = axis == 0 ? g.hidden_rows : g.hidden_cols;
+    const int32_t limit = axis_limit(axis);
+    if (frozen > 0 && first < frozen) {
+        if (axis == 0) g.set_status("Cannot hide frozen rows", "No se pueden ocultar filas inmovilizadas");
+        else g.set_status("Cannot hide frozen columns", "No se pueden ocultar columnas inmovilizadas");
+        return;
+    }
+    // Some line outside the band must stay shown: fewer hidden lines outside it than lines.
+    const auto inside = std::distance(hidden.lower_bound(first), hidden.upper_bound(last));
+    const int64_t hidden_outside = static_cast<int64_t>(hidden.size()) - inside;
+    const bool other_shown = hidden_outside < static_cast<int64_t>(limit) - (static_cast<int64_t>(last) - first + 1);
+    if (!other_shown) {
+        if (axis == 0) g.set_status("Cannot hide all rows", "No se pueden ocultar todas las filas");
+        else g.set_status("Cannot hide all columns", "No se pueden ocultar todas las columnas");
+        return;
+    }
+    const int64_t count = static_cast<int64_t>(last) - first + 1;
+    if (count > kMaxHideRows) {
+        g.set_status("Selection too large to hide", "Selecci\xC3\xB3n demasiado grande para ocultar");
+        return;
+    }
+    g.record_undo();
+    for (int32_t line = first; line <= last; ++line) hidden.insert(line);
+    const std::string n = std::to_string(count);
+    if (axis == 0) g.set_status(n + g.spanish_text(" row(s) hidden", " fila(s) oculta(s)"));
+    else g.set_status(n + g.spanish_text(" column(s) hidden", " columna(s) oculta(s)"));
+    g.row_slots.clear();
+    g.col_slots.clear();
+    g.request_repaint();
+}
+
+void unhide_lines(CellGrid& g, uint8_t axis) {
+    g.commit_edit();
+    const CellRect band = g.selection_rect();
+    const int32_t first = axis == 0 ? band.first_row : band.first_col;
+    const int32_t last = axis == 0 ? band.last_row : band.last_col;
+    std::set<int32_t>& hidden = axis == 0 ? g.hidden_rows : g.hidden_cols;
+    const auto from = hidden.lower_bound(first), to = hidden.upper_bound(last);
+    const auto count = std::distance(from, to);
+    if (count == 0) {
+        if (axis == 0) g.set_status("No hidden rows in the selection", "No hay filas ocultas en la selecci\xC3\xB3n");
+        else g.set_status("No hidden columns in the selection", "No hay columnas ocultas en la selecci\xC3\xB3n");
+        return;
+    }
+    g.record_undo();
+    hidden.erase(hidden.lower_bound(first), hidden.upper_bound(last));
+    const std::string n = std::to_string(count);
+    if (axis == 0) g.set_status(n + g.spanish_text(" row(s) unhidden", " fila(s) mostrada(s)"));
+    else g.set_status(n + g.spanish_text(" column(s) unhidden", " columna(s) mostrada(s)"));
+    g.row_slots.clear();
+    g.col_slots.clear();
+    g.request_repaint();
+}
+
+}  // namespace
+
+void CellGrid::hide_rows() { hide_lines(*this, 0); }
+void CellGrid::hide_columns() { hide_lines(*this, 1); }
+void CellGrid::unhide_rows() { unhide_lines(*this, 0); }
+void CellGrid::unhide_columns() { unhide_lines(*this, 1); }
+
+void CellGrid::set_column_width() {
+    if (window == nullptr) return;
+    const CellRect band = selection_rect();
+    const float width = prompt_size(*this, spanish_text("Column Width", "Ancho de columna"),
+                                    spanish_text("Width (px):", "Ancho (px):"), col_width(cursor_col), 12, 2000);
+    if (width <= 0) return;
+    record_undo();
+    for (int32_t c = band.first_col; c <= band.last_col; ++c) col_widths[c] = width;
+    col_slots.clear();
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%.0f px", spanish_text("Width: ", "Ancho: "), width);
+    set_status(text);
+    request_repaint();
+}
+
+void CellGrid::set_row_height() {
+    if (window == nullptr) return;
+    const CellRect band = selection_rect();
+    const float height = prompt_size(*this, spanish_text("Row Height", "Alto de fila"),
+                                     spanish_text("Height (px):", "Alto (px):"), row_height(cursor_row), 8, 600);
+    if (height <= 0) return;
+    record_undo();
+    for (int32_t r = band.first_row; r <= band.last_row; ++r) row_heights[r] = height;
+    row_slots.clear();
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%.0f px", spanish_text("Height: ", "Alto: "), height);
+    set_status(text);
+    request_repaint();
+}
+
+void CellGrid::autofit_columns() {
+    commit_edit();
+    const CellRect band = selection_rect();
+    autofit_queue.clear();
+    for (int32_t c = std::max(band.first_col, 0); c <= std::min(band.last_col, kMaxCol); ++c) autofit_queue.push_back(c);
+    request_repaint();
+}
+
+void CellGrid::optimal_size() {
+    commit_edit();
+    record_undo();
+    autofit_rows();
+    autofit_columns();
+    set_status("Optimal width & height applied", "Ancho y alto \xC3\xB3ptimos aplicados");
+}
+
+void CellGrid::group_selection() {
+    const CellRect band = selection_rect();
+    const bool columns = band.last_col - band.first_col > band.last_row - band.first_row;
+    std::vector<OutlineGroup>& groups = columns ? col_groups : row_groups;
+    const int32_t first = columns ? band.first_col : band.first_row;
+    const int32_t last = columns ? band.last_col : band.last_row;
+    int32_t level = 1;
+    for (const OutlineGroup& g : groups)
+        if (g.first <= first && g.last >= last && g.level >= level) level = g.level + 1;
+    groups.push_back({first, last, std::min(level, 7), false});
+    if (columns) set_status("Columns grouped (visual only)", "Columnas agrupadas (solo visual)");
+    else set_status("Rows grouped: click [-] in the gutter to collapse", "Filas agrupadas: usa [-] del margen para contraer");
+    request_repaint();
+}
+
+void CellGrid::ungroup_selection() {
+    const CellRect band = selection_rect();
+    const bool columns = band.last_col - band.first_col > band.last_row - band.first_row;
+    std::vector<OutlineGroup>& groups = columns ? col_groups : row_groups;
+    const int32_t first = columns ? band.first_col : band.first_row;
+    const int32_t last = columns ? band.last_col : band.last_row;
+    const size_t before = groups.size();
+    groups.erase(std::remove_if(groups.begin(), groups.end(),
+                                [&](const OutlineGroup& g) { return g.first >= first && g.last <= last; }),
+                 groups.end());
+    if (groups.size() == before) set_status("No groups to ungroup", "Sin grupos para desagrupar");
+    else if (columns) set_status("Columns ungrouped", "Columnas desagrupadas");
+    else set_status("Rows ungrouped", "Filas desagrupadas");
+    row_slots.clear();
+    request_repaint();
+}
+
+}  // namespace kestova::calc

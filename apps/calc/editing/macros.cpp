@@ -1,0 +1,205 @@
+// Recorded macros: starting and stopping a recording, the Macros dialog, the macro editor (one
+// command id per line) and playback. While a macro plays, none of the macro commands runs, so a
+// macro cannot start itself, another macro or a recording.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "cell_grid.hpp"
+#include "command_table.hpp"
+#include "edit_routines.hpp"
+
+namespace kestova::calc {
+
+namespace {
+
+constexpr size_t kMacroNameBytes = 63;
+constexpr size_t kDescriptionColumn = 26;
+
+// The ids a macro may hold: every command of the table except the three macro commands.
+bool is_macro_command(const std::string& id) { return find_command(id) != nullptr && !excluded_from_macro(id); }
+
+std::string steps_label(const CellGrid& g, const Macro& m) {
+    return m.name + " (" + std::to_string(m.steps.size()) + g.spanish_text(" steps)", " pasos)");
+}
+
+void show_saved(CellGrid& g, const Macro& m, size_t buffer) {
+    std::vector<char> text(buffer);
+    std::snprintf(text.data(), text.size(), g.spanish_text("Macro \"%s\" saved (%d steps)", "Macro \xC2\xAB%s\xC2\xBB guardada (%d pasos)"),
+                  m.name.c_str(), static_cast<int>(m.steps.size()));
+    g.set_status(text.data());
+}
+
+}  // namespace
+
+void CellGrid::toggle_record_macro() {
+    if (macro_playing) return;
+    if (!macro_recording) {
+        macro_steps.clear();
+        macro_recording = true;
+        set_status("Recording macro\xE2\x80\xA6 (run again to stop)", "Grabando macro\xE2\x80\xA6 (repita para detener)");
+        request_repaint();
+        return;
+    }
+    macro_recording = false;
+    if (macro_steps.empty()) {
+        set_status("Empty macro (nothing recorded)", "Macro vac\xC3\xAD" "a (no se guard\xC3\xB3)");
+        request_repaint();
+        return;
+    }
+    // Without a window the steps stay in macro_steps for the caller.
+    if (window == nullptr) return;
+    std::string proposal = "Macro" + std::to_string(macros.size() + 1);
+    proposal.resize(std::min(proposal.size(), kMacroNameBytes));
+    char name[kMacroNameBytes + 1] = {};
+    int32_t length = 0;
+    const kstv_result asked = kstv_ui_prompt_text(window, spanish_text("Save Macro", "Guardar macro"),
+                                                  spanish_text("Macro name:", "Nombre de la macro:"), proposal.c_str(),
+                                                  name, static_cast<int32_t>(sizeof name), &length);
+    if (asked != KSTV_OK || length <= 0) {
+        set_status("Recording discarded", "Grabaci\xC3\xB3n descartada");
+        macro_steps.clear();
+        request_repaint();
+        return;
+    }
+    macros.push_back({std::string(name, std::min(static_cast<size_t>(length), kMacroNameBytes)), macro_steps});
+    macro_steps.clear();
+    show_saved(*this, macros.back(), 96);
+    request_repaint();
+}
+
+void CellGrid::macros_dialog() {
+    if (macro_playing || window == nullptr) return;
+    if (macro_recording) {
+        toggle_record_macro();
+        return;
+    }
+    if (macros.empty()) {
+        kstv_ui_message_box(window, "Macros",
+                            spanish_text("No macros recorded yet.\n\nUse \"Record Macro\" to capture a sequence of actions, "
+                                         "then run it from here.",
+                                         "No hay macros grabadas.\n\nUse \xC2\xAB" "Grabar macro\xC2\xBB para registrar una "
+                                         "secuencia de acciones y luego ej\xC3\xA9" "cutela desde aqu\xC3\xAD."));
+        return;
+    }
+    std::vector<std::string> labels;
+    for (const Macro& m : macros) labels.push_back(steps_label(*this, m));
+    std::vector<const char*> items;
+    for (const std::string& label : labels) items.push_back(label.c_str());
+    const int32_t chosen = kstv_ui_list_dialog(window, spanish_text("Run Macro", "Ejecutar macro"), items.data(),
+                                               static_cast<int32_t>(items.size()), 0, nullptr);
+    if (chosen >= 0) run_macro(chosen);
+}
+
+void CellGrid::run_macro(int32_t index) {
+    if (macro_playing || index < 0 || index >= static_cast<int32_t>(macros.size())) return;
+    commit_edit();
+    record_undo();
+    const Macro played = macros[static_cast<size_t>(index)];
+    macro_playing = true;
+    for (const std::string& step : played.steps) dispatch(step);
+    macro_playing = false;
+    std::vector<char> text(96);
+    std::snprintf(text.data(), text.size(), spanish_text("Macro \"%s\" run", "Macro \xC2\xAB%s\xC2\xBB ejecutada"),
+                  played.name.c_str());
+    set_status(text.data());
+    request_repaint();
+}
+
+void CellGrid::edit_macro() {
+    if (macro_playing || window == nullptr) return;
+    const char* title = spanish_text("Edit Macro", "Editar macro");
+    if (macro_recording) {
+        kstv_ui_message_box(window, title,
+                            spanish_text("A macro recording is in progress.\nStop it (\"Record Macro\") before editing.",
+                                         "Hay una grabaci\xC3\xB3n de macro en curso.\nDet\xC3\xA9ngala (\xC2\xAB" "Grabar "
+                                         "macro\xC2\xBB) antes de editar."));
+        return;
+    }
+    if (macros.empty()) {
+        kstv_ui_message_box(window, title,
+                            spanish_text("No macros recorded yet.\n\nUse \"Record Macro\" to capture a sequence of actions, "
+                                         "then edit it from here.",
+                                         "No hay macros grabadas.\n\nUse \xC2\xAB" "Grabar macro\xC2\xBB para registrar una "
+                                         "secuencia de acciones y ed\xC3\xADtela despu\xC3\xA9s desde aqu\xC3\xAD."));
+        return;
+    }
+    if (kstv_ui_abi_version() <= 7) {
+        kstv_ui_message_box(window, title,
+                            spanish_text("The macro editor needs kstv_ui v8 (kstv_ui_edit_text).",
+                                         "El editor de macros necesita kstv_ui v8 (kstv_ui_edit_text)."));
+        return;
+    }
+    int32_t chosen = -1;
+    while (true) {
+        std::vector<std::string> labels;
+        for (const Macro& m : macros) labels.push_back(steps_label(*this, m));
+        std::vector<const char*> items;
+        for (const std::string& label : labels) items.push_back(label.c_str());
+        int32_t deleted = -1;
+        chosen = kstv_ui_list_dialog(window, spanish_text("Edit Macro (Del removes)", "Editar macro (Supr elimina)"),
+                                     items.data(), static_cast<int32_t>(items.size()), 1, &deleted);
+        if (chosen == -2) {
+            if (deleted >= 0 && deleted < static_cast<int32_t>(macros.size())) macros.erase(macros.begin() + deleted);
+            if (macros.empty()) return;
+            continue;
+        }
+        break;
+    }
+    if (chosen < 0 || chosen >= static_cast<int32_t>(macros.size())) return;
+    const size_t index = static_cast<size_t>(chosen);
+    {
+        const Macro& m = macros[index];
+        const std::string run = std::string(spanish_text("Run (", "Ejecutar (")) + std::to_string(m.steps.size()) +
+                                spanish_text(" steps)", " pasos)");
+        const char* actions[] = {run.c_str(), spanish_text("Edit steps\xE2\x80\xA6", "Editar pasos\xE2\x80\xA6")};
+        const std::string action_title = spanish ? "Macro \xC2\xAB" + m.name + "\xC2\xBB" : "Macro \"" + m.name + "\"";
+        const int32_t action = kstv_ui_list_dialog(window, action_title.c_str(), actions, 2, 0, nullptr);
+        if (action == 0) {
+            run_macro(chosen);
+            return;
+        }
+        if (action != 1) return;
+    }
+    std::string text = spanish_text("# One command per line; anything after '#' is a comment.\n",
+                                    "# Un comando por l\xC3\xADnea; lo que sigue a '#' es comentario.\n");
+    for (const std::string& step : macros[index].steps) {
+        const auto label = command_labels.find(step);
+        if (label == command_labels.end()) {
+            text += step + "\n";
+            continue;
+        }
+        std::string line = step;
+        if (line.size() < kDescriptionColumn) line.resize(kDescriptionColumn, ' ');
+        text += line + "  # " + label->second + "\n";
+    }
+    while (true) {
+        // The first call shows the editor and gives the length + 1; the second copies the text.
+        size_t length = 0;
+        if (kstv_ui_edit_text(window, title, text.c_str(), nullptr, &length) != 1 || length <= 1) return;
+        std::string edited(length, '\0');
+        size_t io = length;
+        if (kstv_ui_edit_text(window, title, text.c_str(), edited.data(), &io) != 1) return;
+        edited.resize(strnlen(edited.data(), length));
+        if (edited.empty()) return;
+        std::vector<std::string> steps;
+        std::string unknown;
+        const int32_t bad_line = parse_macro_text(edited, &is_macro_command, &steps, &unknown);
+        if (bad_line > 0) {
+            std::vector<char> message(256);
+            std::snprintf(message.data(), message.size(),
+                          spanish_text("Line %d: unknown command \"%s\".\nFix the line or remove it.",
+                                       "L\xC3\xADnea %d: comando desconocido \xC2\xAB%s\xC2\xBB.\nCorrija la l\xC3\xADnea o elim\xC3\xADnela."),
+                          bad_line, unknown.c_str());
+            kstv_ui_message_box(window, title, message.data());
+            text = edited;  // the editor opens again with the user's text
+            continue;
+        }
+        macros[index].steps = std::move(steps);
+        show_saved(*this, macros[index], 128);
+        request_repaint();
+        return;
+    }
+}
+
+}  // namespace kestova::calc
