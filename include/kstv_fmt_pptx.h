@@ -118,7 +118,8 @@ typedef struct kstv_pptx_cell {
 } kstv_pptx_cell;
 
 /* A table. `cells` holds exactly rows x cols records in row order (NULL when there are none):
- * on import short rows are padded with empty cells and surplus cells dropped. */
+ * on import short rows are padded with empty cells and surplus cells dropped. A table above
+ * 2^20 cells is skipped on import, not delivered, and reported as a partial import. */
 typedef struct kstv_pptx_table {
     int32_t slide;
     double x, y, cx, cy;
@@ -238,6 +239,13 @@ typedef void (*kstv_pptx_reserved_fn)(const void* record, void* user);
  * slides processed on success; a slide whose part cannot be read still counts and gets its slide
  * callback. Text boxes are the `p:sp` with text; shapes the text-less rectangles, ellipses and
  * lines and every connector; group contents are placed through the group's transform.
+ *
+ * Read in part: the result stays 0, with a message beginning "partial import:" that names what
+ * was left out (the rest of the deck is delivered as usual): a slide part missing, not well-formed,
+ * over the part size cap, over the call's budget or unreadable (a size that lies); any other part
+ * so refused, pictures among them; a table above 2^20 cells (slide, declared rows x columns),
+ * which reaches no table callback; the slides listed after the first 10000, which are not read
+ * and not counted. A deck read whole gives 0 and an empty message.
  */
 
 /* Text boxes only, through the oldest callback form (position and text). */

@@ -36,7 +36,7 @@ kstv_result guarded(kstv_error* error, Body&& body) {
 }
 
 kstv_result finish(kstv_error* error, const pptx::ImportResult& result) {
-    if (result.code == KSTV_OK) return set_ok(error);
+    if (result.code == KSTV_OK && result.message.empty()) return set_ok(error);
     return set_error(error, result.code, result.message);
 }
 

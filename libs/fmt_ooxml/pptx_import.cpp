@@ -248,8 +248,9 @@ RelationshipMap read_part_relationships(Package& package, const std::string& par
     return map;
 }
 
-std::vector<std::string> list_slide_parts(Package& package, XmlPart& presentation) {
+std::vector<std::string> list_slide_parts(Package& package, XmlPart& presentation, std::size_t* listed) {
     std::vector<std::string> slides;
+    if (listed) *listed = 0;
     package.read_xml("ppt/presentation.xml", presentation);
     if (!presentation.ok()) return slides;
     std::vector<std::string> ids;
@@ -267,11 +268,14 @@ std::vector<std::string> list_slide_parts(Package& package, XmlPart& presentatio
     for (pugi::xml_node rel = rels.doc.child("Relationships").child("Relationship"); rel;
          rel = rel.next_sibling("Relationship"))
         targets.emplace(rel.attribute("Id").value(), rel.attribute("Target").value());
+    std::size_t count = 0;
     for (const std::string& id : ids) {
         const auto found = targets.find(id);
         if (found == targets.end() || found->second.empty()) continue;
-        slides.push_back(resolve_part_target("ppt/", found->second));
+        // Slides past the limit are only counted.
+        if (count++ < kMaxSlides) slides.push_back(resolve_part_target("ppt/", found->second));
     }
+    if (listed) *listed = count;
     return slides;
 }
 
@@ -312,7 +316,8 @@ ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* 
     if (!archive.ok()) return {KSTV_ERR_NOT_FOUND, "cannot open .pptx as zip"};
     Package package(archive.get(), report);
     XmlPart presentation;
-    const std::vector<std::string> slides = list_slide_parts(package, presentation);
+    std::size_t listed = 0;
+    const std::vector<std::string> slides = list_slide_parts(package, presentation, &listed);
     if (slides.empty()) return {KSTV_ERR_NOT_FOUND, "ppt/presentation.xml not found"};
     double width = 0, height = 0;
     read_slide_size(presentation.doc, width, height);
@@ -322,11 +327,16 @@ ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* 
     int notes_count = 0;
     const bool needs_rels = callbacks.box || callbacks.picture || callbacks.slide || slots.box_fx ||
                             slots.picture_crop;
+    if (listed > slides.size())
+        report.skipped("slides after " + std::to_string(slides.size()) + " of " + std::to_string(listed) + " listed");
     for (std::size_t i = 0; i < slides.size(); ++i) {
         const int index = static_cast<int>(i);
         const RelationshipMap rels = needs_rels ? read_part_relationships(package, slides[i]) : RelationshipMap{};
         XmlPart slide;
         package.read_xml(slides[i], slide);
+        // Refused and unreadable parts were noted by the package reader.
+        if (slide.status == PartStatus::missing || slide.status == PartStatus::malformed)
+            report.skipped("slide " + std::to_string(i + 1) + " (" + slides[i] + ") " + status_text(slide.status));
         const pugi::xml_node sld = slide.ok() ? slide.doc.child("p:sld") : pugi::xml_node();
         if (callbacks.slide != nullptr) {
             const std::string notes = read_notes_text(package, rels);
@@ -364,7 +374,7 @@ ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* 
     if (slide_count) *slide_count = static_cast<int>(slides.size());
     spdlog::info("kstv_ooxml: imported {} boxes, {} shapes, {} images, {} notes from {} slides in {}", counters.boxes,
                  counters.shapes, counters.pictures, notes_count, slides.size(), path);
-    return {};
+    return {KSTV_OK, report.message()};
 }
 
 void geom_prepass(const char* path, int64_t* slide_cx, int64_t* slide_cy, kstv_pptx_notes_master_info* notes_master,

@@ -2,6 +2,7 @@
 // geom entry point and the document-properties reader, with the package-level readers they share.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,8 +23,12 @@ using RelationshipMap = std::map<std::string, Relationship>;
 RelationshipMap read_part_relationships(Package& package, const std::string& part_name);
 // `base` is a folder ("ppt/slides/", with or without the final '/').
 std::string resolve_part_target(const std::string& base, const std::string& target);
-// Slide part names in presentation order; `presentation` is left holding ppt/presentation.xml.
-std::vector<std::string> list_slide_parts(Package& package, XmlPart& presentation);
+// Slides read from one package at most; later ones in the list are left out and reported.
+inline constexpr std::size_t kMaxSlides = 10000;
+
+// Slide part names in presentation order, the first kMaxSlides of them; `listed` (may be null)
+// gets the number of slides the list names. `presentation` is left holding ppt/presentation.xml.
+std::vector<std::string> list_slide_parts(Package& package, XmlPart& presentation, std::size_t* listed = nullptr);
 
 struct ThemeColors {
     int has_theme = 0;
@@ -43,9 +48,10 @@ struct CoreCallbacks {
     void* slide_user = nullptr;
 };
 
+// A result of 0 with a message is a partial import ("partial import: ...").
 struct ImportResult {
     kstv_result code = KSTV_OK;
-    const char* message = "";
+    std::string message;
 };
 
 // `report` holds the budget of the entry-point call; the geom pre-pass and its import share one.

@@ -62,12 +62,15 @@ void read_table(pugi::xml_node frame, const Transform& t, const SlideContext& c)
     if (c.slots->table == nullptr) return;
     const pugi::xml_node tbl = frame.first_element_by_path("a:graphic/a:graphicData/a:tbl");
     if (!tbl) return;
+    // Counted whole (the nodes are parsed already), so a skipped table is reported at its size.
     int64_t cols = 0, rows = 0;
-    for (pugi::xml_node g = tbl.child("a:tblGrid").child("a:gridCol"); g && cols <= kMaxTableCells;
-         g = g.next_sibling("a:gridCol"))
-        ++cols;
-    for (pugi::xml_node r = tbl.child("a:tr"); r && rows <= kMaxTableCells; r = r.next_sibling("a:tr")) ++rows;
-    if (cols * rows > kMaxTableCells) return;
+    for (pugi::xml_node g = tbl.child("a:tblGrid").child("a:gridCol"); g; g = g.next_sibling("a:gridCol")) ++cols;
+    for (pugi::xml_node r = tbl.child("a:tr"); r; r = r.next_sibling("a:tr")) ++rows;
+    if (cols * rows > kMaxTableCells) {
+        c.package->report().skipped("table on slide " + std::to_string(c.slide + 1) + " (" + std::to_string(rows) +
+                                    " rows x " + std::to_string(cols) + " columns) over the cell cap");
+        return;
+    }
     kstv_pptx_table table{};
     table.slide = c.slide;
     Rect rect;
