@@ -376,6 +376,684 @@ void remove_arrows(P p) {
     cross(p, p.px(0.74f), p.py(0.78f), 0.16f * p.w);
 }
 
+// ---- slides, masters and views --------------------------------------------------------------
+
+// A slide: a white landscape frame, with a title bar when `title`.
+void slide(P p, float l, float t, float r, float b, uint32_t color, bool title = true) {
+    draw::fill_rect(p.c, l, t, r, b, palette::white);
+    p.rect(l, t, r, b, color, 1.4f * p.s);
+    if (title) p.bar(l + 0.2f * (r - l), t + 0.2f * (b - t), r - 0.2f * (r - l), t + 0.2f * (b - t) + 1.6f * p.s, color);
+}
+
+// A plus of half-size `arm` at (cx, cy) on a white disc.
+void plus(P p, float cx, float cy, float arm, uint32_t color = palette::green) {
+    draw::fill_circle(p.c, cx, cy, 1.25f * arm, palette::white);
+    p.line(cx - arm, cy, cx + arm, cy, color, 2.2f * p.s);
+    p.line(cx, cy - arm, cx, cy + arm, color, 2.2f * p.s);
+}
+
+// A five-pointed star.
+void star(P p, float cx, float cy, float outer, uint32_t color) {
+    draw::Path path;
+    for (int k = 0; k < 10; ++k) {
+        const float a = (-90.0f + 36.0f * static_cast<float>(k)) * kPi / 180, rad = k % 2 == 0 ? outer : 0.45f * outer;
+        if (k == 0) path.move(cx + rad * std::cos(a), cy + rad * std::sin(a));
+        else path.line(cx + rad * std::cos(a), cy + rad * std::sin(a));
+    }
+    path.close();
+    draw::fill(p.c, path, color);
+}
+
+// A speech bubble with its tail at the lower left (or right when `right_tail`).
+void bubble(P p, float l, float t, float r, float b, uint32_t fill, bool right_tail = false) {
+    const float w = r - l, tip_y = b + 0.34f * (b - t);
+    const float x0 = right_tail ? r - 0.46f * w : l + 0.16f * w, x1 = right_tail ? r - 0.16f * w : l + 0.46f * w;
+    const float tip_x = right_tail ? r - 0.08f * w : l + 0.08f * w;
+    draw::fill_round_rect(p.c, l, t, r, b, 2.2f * p.s, fill);
+    draw::stroke_round_rect(p.c, l, t, r, b, 2.2f * p.s, p.k, 1.1f * p.s);
+    // The tail covers the outline where it joins and keeps the outline on its own sides.
+    p.triangle(x0, b - 0.8f * p.s, x1, b - 0.8f * p.s, tip_x, tip_y, fill);
+    p.line(x0, b, tip_x, tip_y, p.k, 1.1f * p.s);
+    p.line(tip_x, tip_y, x1, b, p.k, 1.1f * p.s);
+}
+
+// A play sign pointing right.
+void play(P p, float cx, float cy, float half, uint32_t color) {
+    p.triangle(cx - 0.8f * half, cy - half, cx - 0.8f * half, cy + half, cx + 1.0f * half, cy, color);
+}
+
+// A gear of radius `rad` with eight teeth.
+void gear(P p, float cx, float cy, float rad, uint32_t color) {
+    for (int k = 0; k < 8; ++k) {
+        const float a = static_cast<float>(k) * kPi / 4;
+        p.line(cx + 0.6f * rad * std::cos(a), cy + 0.6f * rad * std::sin(a), cx + rad * std::cos(a),
+               cy + rad * std::sin(a), color, 0.34f * rad);
+    }
+    draw::fill_circle(p.c, cx, cy, 0.78f * rad, color);
+    draw::fill_circle(p.c, cx, cy, 0.32f * rad, palette::white);
+}
+
+// A projection screen on its stand.
+void screen(P p, float l, float r, uint32_t color) {
+    const float top = p.py(0.02f), bottom = p.py(0.72f), mid = (l + r) / 2;
+    draw::fill_rect(p.c, l, top + 1.2f * p.s, r, bottom, palette::white);
+    p.rect(l + 1.2f * p.s, top + 1.2f * p.s, r - 1.2f * p.s, bottom, color, 1.3f * p.s);
+    p.bar(l - 0.6f * p.s, top - 0.6f * p.s, r + 0.6f * p.s, top + 1.8f * p.s, color);
+    p.line(mid, bottom, mid, p.b, color, 1.5f * p.s);
+    p.line(mid, p.py(0.86f), l + 0.2f * (r - l), p.b, color, 1.5f * p.s);
+    p.line(mid, p.py(0.86f), r - 0.2f * (r - l), p.b, color, 1.5f * p.s);
+}
+
+// A pencil lying from lower left (its tip) to upper right.
+void pencil(P p, float x0, float y0, float x1, float y1) {
+    p.line(x0 + 0.25f * (x1 - x0), y0 + 0.25f * (y1 - y0), x1, y1, palette::amber, 3.4f * p.s);
+    p.line(x0 + 0.12f * (x1 - x0), y0 + 0.12f * (y1 - y0), x0 + 0.26f * (x1 - x0), y0 + 0.26f * (y1 - y0),
+           palette::folder, 2.6f * p.s);
+    p.line(x0, y0, x0 + 0.12f * (x1 - x0), y0 + 0.12f * (y1 - y0), p.k, 1.4f * p.s);
+}
+
+// New slide layouts: duplicate, delete, reset, insert from a file.
+void duplicate_slide(P p) {
+    slide(p, p.px(0.3f), p.t, p.r, p.py(0.62f), with_alpha(p.k, 0x99));
+    slide(p, p.l, p.py(0.3f), p.px(0.7f), p.py(0.92f), p.k);
+    plus(p, p.px(0.82f), p.py(0.82f), 0.15f * p.w);
+}
+
+void delete_slide(P p) {
+    slide(p, p.l, p.py(0.1f), p.r, p.py(0.76f), p.k);
+    cross(p, p.px(0.78f), p.py(0.8f), 0.16f * p.w);
+}
+
+void reset_slide(P p) {
+    slide(p, p.l, p.py(0.06f), p.px(0.8f), p.py(0.66f), p.k);
+    const float cx = p.px(0.72f), cy = p.py(0.74f), rad = 0.22f * p.w;
+    draw::fill_circle(p.c, cx, cy, rad + 1.5f * p.s, palette::white);
+    draw::Path path;
+    path.arc(cx - rad, cy - rad, cx + rad, cy + rad, -60.0f, 280.0f);
+    draw::stroke(p.c, path, palette::blue, 1.7f * p.s);
+    const float end = 220.0f * kPi / 180;
+    p.arrowhead(cx + rad * std::cos(end), cy + rad * std::sin(end), -std::sin(end), std::cos(end), 2.6f * p.s,
+                palette::blue);
+}
+
+void slides_from_file(P p) {
+    draw::fill_round_rect(p.c, p.l, p.py(0.3f), p.px(0.62f), p.b, 1.2f * p.s, palette::folder);
+    draw::fill_rect(p.c, p.l, p.py(0.22f), p.px(0.26f), p.py(0.34f), palette::folder);
+    slide(p, p.px(0.4f), p.t, p.r, p.py(0.46f), p.k, false);
+    p.arrow(p.px(0.7f), p.py(0.5f), p.px(0.7f), p.py(0.98f), palette::blue, 2.6f * p.s, 1.6f * p.s);
+}
+
+// Rename: a name field with its text cursor.
+void rename_slide(P p) {
+    p.rect(p.l, p.py(0.26f), p.r, p.py(0.74f), p.k, 1.4f * p.s);
+    label(p, "ab", p.px(0.34f), p.cy(), 0.34f * p.f, p.k, KSTV_TEXT_BOLD);
+    p.line(p.px(0.72f), p.py(0.14f), p.px(0.72f), p.py(0.86f), palette::blue, 1.6f * p.s);
+    p.line(p.px(0.64f), p.py(0.14f), p.px(0.8f), p.py(0.14f), palette::blue, 1.4f * p.s);
+    p.line(p.px(0.64f), p.py(0.86f), p.px(0.8f), p.py(0.86f), palette::blue, 1.4f * p.s);
+}
+
+// Expand: outline headings with the box that opens them.
+void outline_expand(P p) {
+    const float half = 0.15f * p.w, bx = p.l + half, by = p.py(0.12f);
+    p.rect(bx - half, by - half, bx + half, by + half, p.k, 1.2f * p.s);
+    p.line(bx - 0.6f * half, by, bx + 0.6f * half, by, palette::blue, 1.4f * p.s);
+    p.line(bx, by - 0.6f * half, bx, by + 0.6f * half, palette::blue, 1.4f * p.s);
+    p.row_bar(p.px(0.42f), p.r, by - 0.7f * p.s, p.k);
+    for (float row : {0.42f, 0.64f, 0.86f}) {
+        draw::fill_circle(p.c, p.px(0.48f), p.py(row), 1.4f * p.s, palette::blue);
+        p.row_bar(p.px(0.6f), p.r, p.py(row) - 0.7f * p.s, p.k);
+    }
+}
+
+// Placeholder: a slide with a dashed box to fill.
+void insert_placeholder(P p) {
+    slide(p, p.l, p.py(0.06f), p.r, p.py(0.94f), p.k, false);
+    const float l = p.px(0.16f), t = p.py(0.26f), r = p.px(0.84f), b = p.py(0.74f), w = 1.2f * p.s;
+    dashed(p, l, t, r, t, palette::blue, w, 2.2f * p.s, 1.4f * p.s);
+    dashed(p, l, b, r, b, palette::blue, w, 2.2f * p.s, 1.4f * p.s);
+    dashed(p, l, t, l, b, palette::blue, w, 2.2f * p.s, 1.4f * p.s);
+    dashed(p, r, t, r, b, palette::blue, w, 2.2f * p.s, 1.4f * p.s);
+    plus(p, p.cx(), p.cy(), 0.1f * p.w, palette::blue);
+}
+
+// Slide master: the master slide over the small layouts it governs.
+void slide_master(P p) {
+    slide(p, p.l, p.t, p.r, p.py(0.58f), p.k);
+    draw::fill_rect(p.c, p.l, p.t, p.px(0.12f), p.py(0.58f), palette::blue);
+    for (float share : {0.0f, 0.36f, 0.72f}) slide(p, p.px(share), p.py(0.72f), p.px(share + 0.28f), p.b, p.k, false);
+}
+
+void insert_master(P p) {
+    slide(p, p.px(0.2f), p.t, p.r, p.py(0.5f), with_alpha(p.k, 0x99));
+    slide(p, p.l, p.py(0.22f), p.px(0.8f), p.py(0.72f), p.k);
+    draw::fill_rect(p.c, p.l, p.py(0.22f), p.px(0.1f), p.py(0.72f), palette::blue);
+    plus(p, p.px(0.8f), p.py(0.82f), 0.15f * p.w);
+}
+
+// Master design: a slide in the theme's colours with its brush.
+void master_design(P p) {
+    slide(p, p.l, p.py(0.06f), p.r, p.py(0.7f), p.k, false);
+    draw::fill_rect(p.c, p.l, p.py(0.06f), p.r, p.py(0.22f), palette::blue);
+    draw::fill_rect(p.c, p.l, p.py(0.56f), p.r, p.py(0.7f), palette::orange);
+    p.rect(p.l, p.py(0.06f), p.r, p.py(0.7f), p.k, 1.4f * p.s);
+    p.line(p.px(0.5f), p.py(0.98f), p.px(0.9f), p.py(0.4f), palette::folder, 2.6f * p.s);
+    draw::fill_circle(p.c, p.px(0.5f), p.py(0.96f), 2.0f * p.s, p.k);
+}
+
+// Master layouts: a slide parted into its title and two content boxes.
+void master_layouts(P p) {
+    slide(p, p.l, p.py(0.06f), p.r, p.py(0.94f), p.k, false);
+    draw::fill_rect(p.c, p.px(0.1f), p.py(0.16f), p.px(0.9f), p.py(0.34f), palette::blue);
+    draw::fill_rect(p.c, p.px(0.1f), p.py(0.44f), p.px(0.46f), p.py(0.84f), with_alpha(palette::blue, 0x77));
+    draw::fill_rect(p.c, p.px(0.54f), p.py(0.44f), p.px(0.9f), p.py(0.84f), with_alpha(palette::orange, 0xAA));
+}
+
+// Slide size: a slide with the arrow that resizes it.
+void slide_setup(P p) {
+    slide(p, p.l, p.py(0.14f), p.r, p.py(0.86f), p.k, false);
+    p.arrow(p.px(0.5f), p.py(0.5f), p.px(0.08f), p.py(0.22f), palette::blue, 3.0f * p.s, 1.9f * p.s);
+    p.arrow(p.px(0.5f), p.py(0.5f), p.px(0.92f), p.py(0.78f), palette::blue, 3.0f * p.s, 1.9f * p.s);
+}
+
+// Designer: a slide with a magic wand's sparkle.
+void designer(P p) {
+    slide(p, p.l, p.py(0.2f), p.px(0.8f), p.py(0.86f), p.k);
+    p.line(p.px(0.38f), p.py(0.76f), p.px(0.86f), p.py(0.22f), p.k, 2.0f * p.s);
+    star(p, p.px(0.86f), p.py(0.18f), 0.2f * p.w, palette::amber);
+}
+
+// Normal view: the thumbnail pane beside the slide being edited.
+void normal_view_slides(P p) {
+    p.rect(p.l, p.py(0.06f), p.r, p.py(0.94f), p.k, 1.4f * p.s);
+    for (float row : {0.16f, 0.42f, 0.68f})
+        draw::fill_rect(p.c, p.px(0.06f), p.py(row), p.px(0.26f), p.py(row + 0.16f), with_alpha(p.k, 0x88));
+    p.line(p.px(0.32f), p.py(0.06f), p.px(0.32f), p.py(0.94f), p.k, 1.1f * p.s);
+    slide(p, p.px(0.4f), p.py(0.24f), p.px(0.92f), p.py(0.76f), palette::blue);
+}
+
+// Outline view: numbered headings with their indented points.
+void outline_view(P p) {
+    label(p, "1", p.px(0.06f), p.py(0.12f), 0.26f * p.f, palette::blue, KSTV_TEXT_BOLD);
+    label(p, "2", p.px(0.06f), p.py(0.66f), 0.26f * p.f, palette::blue, KSTV_TEXT_BOLD);
+    p.bar(p.px(0.26f), p.py(0.06f), p.r, p.py(0.06f) + 2.2f * p.s, p.k);
+    p.row_bar(p.px(0.42f), p.r, p.py(0.32f), p.k);
+    p.bar(p.px(0.26f), p.py(0.6f), p.r, p.py(0.6f) + 2.2f * p.s, p.k);
+    p.row_bar(p.px(0.42f), p.px(0.86f), p.py(0.86f), p.k);
+}
+
+// Slide sorter: the slides as a grid of thumbnails.
+void slide_sorter(P p) {
+    for (float col : {0.0f, 0.54f})
+        for (float row : {0.06f, 0.56f}) slide(p, p.px(col), p.py(row), p.px(col + 0.46f), p.py(row + 0.38f), p.k, false);
+    p.rect(p.px(0.52f), p.py(0.54f), p.px(1.02f), p.py(0.96f), palette::blue, 1.3f * p.s);
+}
+
+// Notes page: the slide at the top of a page, its notes below.
+void notes_page(P p) {
+    filled_page(p, p.px(0.08f), p.t, p.px(0.92f), p.b, 0.0f, p.k);
+    draw::fill_rect(p.c, p.px(0.2f), p.py(0.1f), p.px(0.8f), p.py(0.44f), with_alpha(palette::blue, 0x88));
+    for (float row : {0.58f, 0.72f, 0.86f}) p.row_bar(p.px(0.2f), p.px(0.8f), p.py(row), p.k);
+}
+
+// Notes master: the notes page with the master's bar down its side.
+void notes_master(P p) {
+    filled_page(p, p.l, p.t, p.px(0.76f), p.b, 0.0f, p.k);
+    draw::fill_rect(p.c, p.px(0.1f), p.py(0.1f), p.px(0.66f), p.py(0.4f), with_alpha(palette::blue, 0x88));
+    for (float row : {0.56f, 0.74f}) p.row_bar(p.px(0.1f), p.px(0.66f), p.py(row), p.k);
+    draw::fill_rect(p.c, p.px(0.84f), p.t, p.r, p.b, palette::blue);
+}
+
+// Handout: a page of three slides with lines beside them.
+void handout(P p) {
+    filled_page(p, p.px(0.1f), p.t, p.px(0.9f), p.b, 0.0f, p.k);
+    for (float row : {0.08f, 0.4f, 0.72f}) {
+        draw::fill_rect(p.c, p.px(0.2f), p.py(row), p.px(0.48f), p.py(row + 0.2f), with_alpha(palette::blue, 0xAA));
+        p.row_bar(p.px(0.56f), p.px(0.8f), p.py(row + 0.04f), p.k);
+        p.row_bar(p.px(0.56f), p.px(0.8f), p.py(row + 0.14f), p.k);
+    }
+}
+
+// Hide slide: a dimmed slide struck through.
+void hide_slide(P p) {
+    slide(p, p.l, p.py(0.14f), p.r, p.py(0.86f), with_alpha(p.k, 0x88));
+    p.line(p.px(0.06f), p.py(0.96f), p.px(0.94f), p.py(0.04f), palette::red, 2.2f * p.s);
+}
+
+// ---- slide shows and timing -----------------------------------------------------------------
+
+// Slide show settings: the projection screen.
+void presentation_screen(P p) {
+    screen(p, p.l, p.r, p.k);
+    play(p, p.cx(), p.py(0.38f), 0.14f * p.v, palette::blue);
+}
+
+// Set up the show: the screen with a gear.
+void presentation_dialog(P p) {
+    screen(p, p.l, p.px(0.78f), p.k);
+    gear(p, p.px(0.8f), p.py(0.72f), 0.24f * p.w, palette::blue);
+}
+
+// Custom show: the screen showing a chosen list of slides.
+void custom_show(P p) {
+    screen(p, p.l, p.r, p.k);
+    for (float row : {0.16f, 0.32f, 0.48f}) {
+        draw::fill_circle(p.c, p.px(0.26f), p.py(row) + 0.7f * p.s, 1.3f * p.s, palette::blue);
+        p.row_bar(p.px(0.36f), p.px(0.76f), p.py(row), palette::blue);
+    }
+}
+
+// Rehearse timings: a stopwatch.
+void stopwatch(P p) {
+    const float cx = p.cx(), cy = p.py(0.58f), rad = 0.4f * p.w;
+    draw::fill_circle(p.c, cx, cy, rad, palette::white);
+    draw::stroke_circle(p.c, cx, cy, rad, p.k, p.stroke_width());
+    p.bar(cx - 0.12f * p.w, p.t - 0.04f * p.f, cx + 0.12f * p.w, p.t - 0.04f * p.f + 2.2f * p.s, p.k);
+    p.line(cx, p.t, cx, cy - rad, p.k, 1.6f * p.s);
+    p.line(cx, cy, cx, cy - 0.7f * rad, palette::red, 1.8f * p.s);
+    p.line(cx, cy, cx + 0.5f * rad, cy + 0.2f * rad, p.k, 1.6f * p.s);
+}
+
+// Advance on click: the mouse pointer with the rays of its click.
+void click_advance(P p) {
+    const float x = p.px(0.36f), y = p.py(0.3f), u = p.w;
+    draw::Path arrow;
+    arrow.polygon({x, y, x, y + 0.62f * u, x + 0.15f * u, y + 0.48f * u, x + 0.27f * u, y + 0.7f * u, x + 0.36f * u,
+                   y + 0.65f * u, x + 0.24f * u, y + 0.44f * u, x + 0.44f * u, y + 0.44f * u});
+    draw::fill(p.c, arrow, palette::white);
+    draw::stroke(p.c, arrow, p.k, 1.3f * p.s);
+    for (float a : {-135.0f, -90.0f, 180.0f}) {
+        const float r = a * kPi / 180;
+        p.line(x + 0.14f * u * std::cos(r), y + 0.14f * u * std::sin(r), x + 0.3f * u * std::cos(r),
+               y + 0.3f * u * std::sin(r), palette::blue, 1.6f * p.s);
+    }
+}
+
+// Emphasis effects: a star with the rays of its pulse.
+void animation_effects(P p) {
+    star(p, p.cx(), p.cy(), 0.36f * p.w, palette::amber);
+    for (int k = 0; k < 4; ++k) {
+        const float a = (-45.0f + 90.0f * static_cast<float>(k)) * kPi / 180;
+        p.line(p.cx() + 0.42f * p.w * std::cos(a), p.cy() + 0.42f * p.w * std::sin(a), p.cx() + 0.56f * p.w * std::cos(a),
+               p.cy() + 0.56f * p.w * std::sin(a), palette::orange, 1.6f * p.s);
+    }
+}
+
+// Exit effect: a star leaving its frame.
+void exit_effect(P p) {
+    p.rect(p.l, p.py(0.1f), p.px(0.6f), p.py(0.9f), p.k, 1.4f * p.s);
+    star(p, p.px(0.3f), p.cy(), 0.22f * p.w, with_alpha(palette::amber, 0x99));
+    p.arrow(p.px(0.46f), p.cy(), p.r + 0.05f * p.f, p.cy(), palette::red, 2.8f * p.s, 1.8f * p.s);
+}
+
+// Custom animation: a star over the bars of its timeline.
+void custom_animation(P p) {
+    star(p, p.px(0.26f), p.py(0.24f), 0.26f * p.w, palette::amber);
+    p.bar(p.px(0.48f), p.py(0.14f), p.r, p.py(0.32f), palette::blue);
+    p.bar(p.px(0.2f), p.py(0.5f), p.px(0.74f), p.py(0.66f), palette::green);
+    p.bar(p.px(0.54f), p.py(0.8f), p.r, p.py(0.96f), palette::orange);
+}
+
+// Animation pane: a window with its side pane of effects.
+void animation_pane(P p) {
+    p.rect(p.l, p.py(0.06f), p.r, p.py(0.94f), p.k, 1.4f * p.s);
+    draw::fill_rect(p.c, p.px(0.56f), p.py(0.06f), p.r, p.py(0.94f), with_alpha(palette::blue, 0x44));
+    p.line(p.px(0.56f), p.py(0.06f), p.px(0.56f), p.py(0.94f), p.k, 1.2f * p.s);
+    for (float row : {0.26f, 0.5f, 0.74f}) {
+        star(p, p.px(0.66f), p.py(row), 0.08f * p.w, palette::amber);
+        p.row_bar(p.px(0.76f), p.px(0.94f), p.py(row) - 0.7f * p.s, p.k);
+    }
+}
+
+// ---- drawing objects ------------------------------------------------------------------------
+
+// Two squares, one over the other; `blue_front` puts the blue one in front.
+void stacked(P p, bool blue_front) {
+    const float a = 0.56f * p.w;
+    auto blue = [&] {
+        draw::fill_rect(p.c, p.l, p.t, p.l + a, p.t + a, palette::blue);
+    };
+    auto plain = [&] {
+        draw::fill_rect(p.c, p.r - a, p.b - a, p.r, p.b, palette::white);
+        p.rect(p.r - a, p.b - a, p.r, p.b, p.k, 1.4f * p.s);
+    };
+    if (blue_front) {
+        plain();
+        blue();
+    } else {
+        blue();
+        plain();
+    }
+}
+void bring_to_front(P p) {
+    stacked(p, true);
+    p.arrow(p.px(0.84f), p.py(0.5f), p.px(0.84f), p.t - 0.06f * p.f, palette::green, 2.6f * p.s, 1.6f * p.s);
+}
+void send_to_back(P p) {
+    stacked(p, false);
+    p.arrow(p.px(0.16f), p.py(0.5f), p.px(0.16f), p.b + 0.06f * p.f, palette::red, 2.6f * p.s, 1.6f * p.s);
+}
+
+// Rotate left: a shape with the quarter turn that rotates it.
+void rotate_left(P p) {
+    draw::fill_rect(p.c, p.px(0.34f), p.py(0.34f), p.r, p.b, with_alpha(palette::blue, 0x88));
+    p.rect(p.px(0.34f), p.py(0.34f), p.r, p.b, palette::blue, 1.4f * p.s);
+    const float rad = 0.5f * p.w, cx = p.px(0.6f), cy = p.py(0.6f);
+    draw::Path path;
+    path.arc(cx - rad, cy - rad, cx + rad, cy + rad, -20.0f, -120.0f);
+    draw::stroke(p.c, path, p.k, 1.7f * p.s);
+    const float end = -140.0f * kPi / 180;
+    p.arrowhead(cx + rad * std::cos(end), cy + rad * std::sin(end), std::sin(end), -std::cos(end), 2.8f * p.s, p.k);
+}
+
+// Flip: a shape and its mirror image about a dashed axis.
+void flip_horizontal(P p) {
+    dashed(p, p.cx(), p.t, p.cx(), p.b, p.k, 1.2f * p.s, 2.0f * p.s, 1.4f * p.s);
+    p.triangle(p.px(0.42f), p.py(0.1f), p.px(0.42f), p.py(0.9f), p.l, p.py(0.9f), palette::blue);
+    draw::Path mirror;
+    mirror.polygon({p.px(0.58f), p.py(0.1f), p.px(0.58f), p.py(0.9f), p.r, p.py(0.9f)});
+    draw::stroke(p.c, mirror, palette::blue, 1.3f * p.s);
+}
+void flip_vertical(P p) {
+    dashed(p, p.l, p.cy(), p.r, p.cy(), p.k, 1.2f * p.s, 2.0f * p.s, 1.4f * p.s);
+    p.triangle(p.px(0.1f), p.py(0.42f), p.px(0.9f), p.py(0.42f), p.px(0.9f), p.t, palette::blue);
+    draw::Path mirror;
+    mirror.polygon({p.px(0.1f), p.py(0.58f), p.px(0.9f), p.py(0.58f), p.px(0.9f), p.b});
+    draw::stroke(p.c, mirror, palette::blue, 1.3f * p.s);
+}
+
+// Selection handles at the corners of a box.
+void handles(P p, float l, float t, float r, float b, uint32_t color) {
+    const float h = 1.6f * p.s;
+    for (float x : {l, r})
+        for (float y : {t, b}) p.bar(x - h, y - h, x + h, y + h, color);
+}
+
+// Group objects: two shapes inside one frame with its handles.
+void group_objects(P p) {
+    draw::fill_circle(p.c, p.px(0.3f), p.py(0.34f), 0.2f * p.w, palette::orange);
+    draw::fill_rect(p.c, p.px(0.44f), p.py(0.46f), p.px(0.86f), p.py(0.86f), palette::blue);
+    p.rect(p.l, p.t, p.r, p.b, p.k, 1.0f * p.s);
+    handles(p, p.l, p.t, p.r, p.b, p.k);
+}
+
+// Ungroup objects: the two shapes apart, each with its own frame.
+void ungroup_objects(P p) {
+    draw::fill_circle(p.c, p.px(0.22f), p.py(0.22f), 0.2f * p.w, palette::orange);
+    p.rect(p.l, p.t, p.px(0.44f), p.py(0.44f), p.k, 1.0f * p.s);
+    draw::fill_rect(p.c, p.px(0.6f), p.py(0.6f), p.px(0.96f), p.py(0.96f), palette::blue);
+    p.rect(p.px(0.56f), p.py(0.56f), p.r, p.b, p.k, 1.0f * p.s);
+    p.arrow(p.px(0.5f), p.py(0.5f), p.px(0.12f), p.py(0.88f), palette::red, 2.4f * p.s, 1.4f * p.s);
+    p.arrow(p.px(0.5f), p.py(0.5f), p.px(0.88f), p.py(0.12f), palette::red, 2.4f * p.s, 1.4f * p.s);
+}
+
+// Position and size: a box with its width and height measured.
+void position_size(P p) {
+    p.rect(p.px(0.3f), p.t, p.r, p.py(0.7f), p.k, 1.4f * p.s);
+    p.arrow(p.px(0.6f), p.py(0.88f), p.px(0.3f), p.py(0.88f), palette::blue, 2.0f * p.s, 1.2f * p.s);
+    p.arrow(p.px(0.7f), p.py(0.88f), p.r, p.py(0.88f), palette::blue, 2.0f * p.s, 1.2f * p.s);
+    p.arrow(p.px(0.1f), p.py(0.3f), p.px(0.1f), p.t, palette::blue, 2.0f * p.s, 1.2f * p.s);
+    p.arrow(p.px(0.1f), p.py(0.4f), p.px(0.1f), p.py(0.7f), palette::blue, 2.0f * p.s, 1.2f * p.s);
+}
+
+// Combine: two circles merged into one shape.
+void combine_shapes(P p) {
+    const float rad = 0.3f * p.w;
+    draw::Path path;
+    path.oval(p.px(0.04f), p.py(0.2f), p.px(0.04f) + 2 * rad, p.py(0.2f) + 2 * rad);
+    path.oval(p.px(0.96f) - 2 * rad, p.py(0.2f), p.px(0.96f), p.py(0.2f) + 2 * rad);
+    draw::fill(p.c, path, palette::blue);
+    p.row_bar(p.l, p.r, p.py(0.94f), p.k);
+}
+
+// Line colour: a pencil over the colour bar.
+void line_color(P p) {
+    pencil(p, p.px(0.14f), p.py(0.66f), p.px(0.9f), p.py(0.02f));
+    p.bar(p.l, p.py(0.82f), p.r, p.b, palette::red);
+}
+
+// Line style: a solid, a dashed and a dotted line.
+void line_style(P p) {
+    p.bar(p.l, p.py(0.06f), p.r, p.py(0.06f) + 2.4f * p.s, p.k);
+    dashed(p, p.l, p.py(0.5f), p.r, p.py(0.5f), p.k, 1.8f * p.s, 4.0f * p.s, 2.0f * p.s);
+    dashed(p, p.l, p.py(0.9f), p.r, p.py(0.9f), p.k, 1.6f * p.s, 1.4f * p.s, 1.6f * p.s);
+}
+
+// Arrow ends: a line with a dot at one end and an arrowhead at the other.
+void line_ends(P p) {
+    draw::fill_circle(p.c, p.px(0.08f), p.py(0.9f), 2.4f * p.s, p.k);
+    p.arrow(p.px(0.08f), p.py(0.9f), p.px(0.96f), p.py(0.1f), p.k, 3.4f * p.s, 1.6f * p.s);
+    p.line(p.px(0.5f), p.b, p.r, p.b, palette::blue, 1.4f * p.s);
+    p.arrowhead(p.r - 1.0f * p.s, p.b, 1, 0, 2.2f * p.s, palette::blue);
+}
+
+// Fill colour: a paint bucket pouring over the colour bar.
+void fill_color(P p) {
+    draw::Path bucket;
+    bucket.polygon({p.px(0.14f), p.py(0.3f), p.px(0.5f), p.py(0.0f), p.px(0.82f), p.py(0.36f), p.px(0.46f), p.py(0.66f)});
+    draw::fill(p.c, bucket, palette::white);
+    draw::stroke(p.c, bucket, p.k, 1.4f * p.s);
+    draw::fill_circle(p.c, p.px(0.9f), p.py(0.56f), 1.8f * p.s, palette::amber);
+    p.bar(p.l, p.py(0.8f), p.r, p.b, palette::amber);
+}
+
+// Area: a shape filled with a gradient of bands.
+void format_area(P p) {
+    const uint32_t bands[4] = {0xFFB3D4F5u, 0xFF7DB3EAu, 0xFF4A94DEu, palette::blue};
+    for (int k = 0; k < 4; ++k)
+        draw::fill_rect(p.c, p.l, p.py(0.25f * static_cast<float>(k)), p.r, p.py(0.25f * static_cast<float>(k + 1)), bands[k]);
+    p.box(p.k);
+}
+
+// Transparency: a half-clear square over a checkerboard.
+void transparency(P p) {
+    const float cell = p.w / 4;
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col)
+            if ((row + col) % 2 == 0)
+                draw::fill_rect(p.c, p.l + cell * col, p.t + cell * row, p.l + cell * (col + 1), p.t + cell * (row + 1),
+                                with_alpha(p.k, 0x66));
+    draw::fill_rect(p.c, p.px(0.24f), p.py(0.24f), p.px(0.76f), p.py(0.76f), with_alpha(palette::blue, 0x88));
+    p.rect(p.px(0.24f), p.py(0.24f), p.px(0.76f), p.py(0.76f), palette::blue, 1.3f * p.s);
+}
+
+// Set as default: a shape with the check that keeps its format.
+void set_default(P p) {
+    draw::fill_round_rect(p.c, p.l, p.t, p.px(0.72f), p.py(0.64f), 2 * p.s, with_alpha(palette::blue, 0x99));
+    draw::stroke_round_rect(p.c, p.l, p.t, p.px(0.72f), p.py(0.64f), 2 * p.s, palette::blue, 1.4f * p.s);
+    draw::fill_circle(p.c, p.px(0.74f), p.py(0.74f), 0.26f * p.w, palette::green);
+    draw::Path tick;
+    tick.move(p.px(0.62f), p.py(0.74f)).line(p.px(0.72f), p.py(0.84f)).line(p.px(0.88f), p.py(0.62f));
+    draw::stroke(p.c, tick, palette::white, 1.8f * p.s);
+}
+
+// Guides: dashed snap lines crossing, with a shape at their crossing.
+void guides(P p) {
+    draw::fill_rect(p.c, p.px(0.3f), p.py(0.3f), p.px(0.9f), p.py(0.9f), with_alpha(palette::blue, 0x55));
+    p.rect(p.px(0.3f), p.py(0.3f), p.px(0.9f), p.py(0.9f), p.k, 1.5f * p.s);
+    dashed(p, p.l - 0.06f * p.f, p.py(0.3f), p.r + 0.06f * p.f, p.py(0.3f), palette::blue, 1.6f * p.s, 2.6f * p.s, 1.6f * p.s);
+    dashed(p, p.px(0.3f), p.t - 0.06f * p.f, p.px(0.3f), p.b + 0.06f * p.f, palette::blue, 1.6f * p.s, 2.6f * p.s, 1.6f * p.s);
+}
+
+// Format line: a stroke with its handles and its width.
+void format_line(P p) {
+    p.line(p.px(0.1f), p.py(0.7f), p.px(0.9f), p.py(0.1f), palette::blue, 3.0f * p.s);
+    handles(p, p.px(0.1f), p.py(0.7f), p.px(0.1f), p.py(0.7f), p.k);
+    handles(p, p.px(0.9f), p.py(0.1f), p.px(0.9f), p.py(0.1f), p.k);
+    p.row_bar(p.l, p.r, p.py(0.86f), p.k);
+    p.bar(p.l, p.py(0.94f), p.r, p.py(0.94f) + 2.6f * p.s, p.k);
+}
+
+// ---- pictures -------------------------------------------------------------------------------
+
+// A landscape picture: sky, sun and hills.
+void picture(P p, float l, float t, float r, float b) {
+    draw::fill_rect(p.c, l, t, r, b, palette::light_blue);
+    draw::fill_circle(p.c, l + 0.72f * (r - l), t + 0.3f * (b - t), 0.12f * (r - l), palette::amber);
+    p.triangle(l, b, l + 0.4f * (r - l), t + 0.4f * (b - t), l + 0.8f * (r - l), b, palette::dark_green);
+    p.rect(l, t, r, b, p.k, 1.3f * p.s);
+}
+
+// Crop: the two crop marks over a picture's corner.
+void crop(P p) {
+    picture(p, p.px(0.22f), p.py(0.22f), p.px(0.78f), p.py(0.78f));
+    p.line(p.px(0.22f), p.t, p.px(0.22f), p.py(0.78f), p.k, 2.0f * p.s);
+    p.line(p.px(0.22f), p.py(0.78f), p.r, p.py(0.78f), p.k, 2.0f * p.s);
+    p.line(p.l, p.py(0.22f), p.px(0.78f), p.py(0.22f), p.k, 2.0f * p.s);
+    p.line(p.px(0.78f), p.py(0.22f), p.px(0.78f), p.b, p.k, 2.0f * p.s);
+}
+
+// Picture colour: a picture half in colour, half in grey.
+void picture_color(P p) {
+    picture(p, p.l, p.py(0.1f), p.r, p.py(0.9f));
+    draw::fill_rect(p.c, p.cx(), p.py(0.1f), p.r, p.py(0.9f), with_alpha(0xFF9E9E9Eu, 0xDD));
+    p.rect(p.l, p.py(0.1f), p.r, p.py(0.9f), p.k, 1.3f * p.s);
+}
+
+// Compress: a picture with arrows pressing in from two corners.
+void compress_picture(P p) {
+    picture(p, p.px(0.26f), p.py(0.26f), p.px(0.74f), p.py(0.74f));
+    p.arrow(p.l, p.t, p.px(0.2f), p.py(0.2f), palette::red, 2.2f * p.s, 1.4f * p.s);
+    p.arrow(p.r, p.b, p.px(0.8f), p.py(0.8f), palette::red, 2.2f * p.s, 1.4f * p.s);
+    p.arrow(p.r, p.t, p.px(0.8f), p.py(0.2f), palette::red, 2.2f * p.s, 1.4f * p.s);
+    p.arrow(p.l, p.b, p.px(0.2f), p.py(0.8f), palette::red, 2.2f * p.s, 1.4f * p.s);
+}
+
+// Table design: a table with a coloured heading row and banded rows.
+void table_design(P p) {
+    draw::fill_rect(p.c, p.l, p.t, p.r, p.py(0.25f), palette::blue);
+    draw::fill_rect(p.c, p.l, p.py(0.5f), p.r, p.py(0.75f), with_alpha(palette::blue, 0x55));
+    p.box(p.k);
+    for (float row : {0.25f, 0.5f, 0.75f}) p.line(p.l, p.py(row), p.r, p.py(row), p.k, 1.0f * p.s);
+    p.line(p.cx(), p.t, p.cx(), p.b, p.k, 1.0f * p.s);
+}
+
+// Text direction: lines of text with the arrow of their direction.
+void text_direction(P p) {
+    label(p, "\xC2\xB6", p.px(0.14f), p.py(0.22f), 0.36f * p.f, p.k, KSTV_TEXT_BOLD);
+    for (float row : {0.06f, 0.3f}) p.row_bar(p.px(0.36f), p.r, p.py(row), p.k);
+    p.arrow(p.l, p.py(0.74f), p.r, p.py(0.74f), palette::blue, 3.0f * p.s, 1.8f * p.s);
+}
+
+// ---- review and comments --------------------------------------------------------------------
+
+void insert_comment(P p) {
+    bubble(p, p.l, p.t, p.px(0.86f), p.py(0.66f), palette::yellow);
+    plus(p, p.px(0.8f), p.py(0.78f), 0.16f * p.w);
+}
+
+void show_comments(P p) {
+    bubble(p, p.px(0.3f), p.t, p.r, p.py(0.5f), palette::yellow, true);
+    bubble(p, p.l, p.py(0.34f), p.px(0.7f), p.py(0.8f), palette::light_blue);
+}
+
+void previous_comment(P p) {
+    bubble(p, p.px(0.36f), p.py(0.06f), p.r, p.py(0.64f), palette::yellow, true);
+    p.arrow(p.px(0.44f), p.py(0.84f), p.l, p.py(0.84f), palette::blue, 2.8f * p.s, 1.8f * p.s);
+}
+
+void next_comment(P p) {
+    bubble(p, p.l, p.py(0.06f), p.px(0.64f), p.py(0.64f), palette::yellow);
+    p.arrow(p.px(0.56f), p.py(0.84f), p.r, p.py(0.84f), palette::blue, 2.8f * p.s, 1.8f * p.s);
+}
+
+// Spelling: letters with the check of a correct word.
+void spell_check(P p) {
+    label(p, "ABC", p.cx(), p.py(0.22f), 0.3f * p.f, p.k, KSTV_TEXT_BOLD);
+    draw::Path tick;
+    tick.move(p.px(0.2f), p.py(0.7f)).line(p.px(0.42f), p.py(0.94f)).line(p.px(0.86f), p.py(0.48f));
+    draw::stroke(p.c, tick, palette::green, 2.4f * p.s);
+}
+
+// Automatic spelling: a word with the red wavy line under it.
+void spell_online(P p) {
+    label(p, "abc", p.cx(), p.py(0.3f), 0.36f * p.f, p.k, KSTV_TEXT_BOLD);
+    draw::Path wave;
+    const float y = p.py(0.78f), a = 1.6f * p.s, step = p.w / 6;
+    wave.move(p.l, y);
+    for (int k = 0; k < 6; ++k) wave.line(p.l + step * (static_cast<float>(k) + 0.5f), k % 2 == 0 ? y - a : y + a).line(p.l + step * static_cast<float>(k + 1), y);
+    draw::stroke(p.c, wave, palette::red, 1.5f * p.s);
+}
+
+// AutoCorrect: a letter with the flash that corrects it.
+void auto_correct(P p) {
+    label(p, "A", p.px(0.3f), p.py(0.4f), 0.5f * p.f, p.k, KSTV_TEXT_BOLD);
+    p.triangle(p.px(0.78f), p.py(0.0f), p.px(0.56f), p.py(0.58f), p.px(0.78f), p.py(0.5f), palette::amber);
+    p.triangle(p.px(0.7f), p.py(0.46f), p.px(0.92f), p.py(0.42f), p.px(0.66f), p.b, palette::amber);
+}
+
+// Thesaurus: a book with its bookmark.
+void thesaurus(P p) {
+    draw::fill_round_rect(p.c, p.px(0.1f), p.t, p.px(0.9f), p.b, 1.4f * p.s, palette::blue);
+    p.bar(p.px(0.22f), p.t, p.px(0.28f), p.b, with_alpha(palette::white, 0x99));
+    p.bar(p.px(0.66f), p.t - 0.02f * p.f, p.px(0.78f), p.py(0.4f), palette::red);
+    p.row_bar(p.px(0.38f), p.px(0.8f), p.py(0.56f), palette::white);
+    p.row_bar(p.px(0.38f), p.px(0.7f), p.py(0.72f), palette::white);
+}
+
+// Hyphenation: a word broken at the line's end.
+void hyphenate(P p) {
+    p.row_bar(p.l, p.r, p.py(0.08f), p.k);
+    label(p, "hy", p.px(0.46f), p.py(0.46f), 0.3f * p.f, p.k, KSTV_TEXT_BOLD);
+    p.bar(p.px(0.74f), p.py(0.46f) - 0.4f * p.s, p.r, p.py(0.46f) + 1.6f * p.s, palette::blue);
+    p.row_bar(p.l, p.px(0.64f), p.py(0.84f), p.k);
+}
+
+// ---- macros, windows and tools --------------------------------------------------------------
+
+// Macros: a script page with its play sign.
+void macros(P p) {
+    filled_page(p, p.l, p.t, p.px(0.78f), p.b, 0.22f * p.w, p.k);
+    for (float row : {0.3f, 0.48f, 0.66f}) p.row_bar(p.px(0.14f), p.px(0.52f), p.py(row), p.k);
+    draw::fill_circle(p.c, p.px(0.74f), p.py(0.74f), 0.24f * p.w, palette::green);
+    play(p, p.px(0.76f), p.py(0.74f), 0.12f * p.w, palette::white);
+}
+
+// Edit macro: the script page with a pencil.
+void macro_edit(P p) {
+    filled_page(p, p.l, p.t, p.px(0.78f), p.b, 0.22f * p.w, p.k);
+    for (float row : {0.3f, 0.48f, 0.66f}) p.row_bar(p.px(0.14f), p.px(0.6f), p.py(row), p.k);
+    pencil(p, p.px(0.44f), p.py(0.96f), p.px(0.98f), p.py(0.42f));
+}
+
+void macro_play(P p) {
+    draw::fill_circle(p.c, p.cx(), p.cy(), 0.48f * p.w, palette::green);
+    play(p, p.cx() + 0.04f * p.w, p.cy(), 0.24f * p.w, palette::white);
+}
+
+void macro_record(P p) {
+    draw::stroke_circle(p.c, p.cx(), p.cy(), 0.46f * p.w, p.k, p.stroke_width());
+    draw::fill_circle(p.c, p.cx(), p.cy(), 0.28f * p.w, palette::red);
+}
+
+// Options: a gear.
+void options(P p) { gear(p, p.cx(), p.cy(), 0.48f * p.w, p.k); }
+
+// New window: a window with a plus.
+void new_window(P p) {
+    draw::fill_rect(p.c, p.l, p.py(0.06f), p.px(0.86f), p.py(0.26f), p.k);
+    p.rect(p.l, p.py(0.06f), p.px(0.86f), p.py(0.76f), p.k, 1.4f * p.s);
+    plus(p, p.px(0.8f), p.py(0.78f), 0.16f * p.w);
+}
+
+// Navigator: a compass rose.
+void navigator(P p) {
+    const float cx = p.cx(), cy = p.cy(), rad = 0.48f * p.w;
+    draw::stroke_circle(p.c, cx, cy, rad, p.k, 1.4f * p.s);
+    p.triangle(cx - 0.24f * rad, cy, cx + 0.24f * rad, cy, cx, cy - 0.86f * rad, palette::red);
+    p.triangle(cx - 0.24f * rad, cy, cx + 0.24f * rad, cy, cx, cy + 0.86f * rad, p.k);
+}
+
+// Ruler: a bar with its marks.
+void ruler(P p) {
+    const float top = p.py(0.24f), bottom = p.py(0.76f);
+    draw::fill_rect(p.c, p.l, top, p.r, bottom, palette::amber);
+    p.rect(p.l, top, p.r, bottom, p.k, 1.3f * p.s);
+    for (int k = 1; k < 8; ++k) {
+        const float x = p.l + p.w * static_cast<float>(k) / 8;
+        p.line(x, top, x, top + (k % 2 == 0 ? 0.28f : 0.16f) * p.v, p.k, 1.1f * p.s);
+    }
+}
+
 // Sorted by name for the binary search below.
 const std::vector<NamedIconArt> kArt = [] {
     std::vector<NamedIconArt> art = {
@@ -414,6 +1092,83 @@ const std::vector<NamedIconArt> kArt = [] {
         {"updatecurindex", refresh, 0},
         {"wraptext", wrap_text, 0},
         {"zoom", zoom, 0},
+        // Kestova-Slides.
+        {"animationeffects", animation_effects, 0},
+        {"autocorrect", auto_correct, 0},
+        {"backgroundcolor", nullptr, 28},
+        {"borderdialog", nullptr, 29},
+        {"bringtofront", bring_to_front, 0},
+        {"clicksorder", click_advance, 0},
+        {"color", nullptr, 13},
+        {"colorsettings", nullptr, 47},
+        {"combine", combine_shapes, 0},
+        {"compressgraphic", compress_picture, 0},
+        {"configuredialog", options, 0},
+        {"crop", crop, 0},
+        {"customanimation", custom_animation, 0},
+        {"deletepage", delete_slide, 0},
+        {"designer", designer, 0},
+        {"diamode", slide_sorter, 0},
+        {"dockinganimation", animation_pane, 0},
+        {"duplicateslide", duplicate_slide, 0},
+        {"exportto", exit_effect, 0},
+        {"fillcolor", fill_color, 0},
+        {"formatarea", format_area, 0},
+        {"formatgroup", group_objects, 0},
+        {"formatline", format_line, 0},
+        {"formatungroup", ungroup_objects, 0},
+        {"grafmode", picture_color, 0},
+        {"handoutmode", handout, 0},
+        {"helplinesvisible", guides, 0},
+        {"hideslide", hide_slide, 0},
+        {"hyphenate", hyphenate, 0},
+        {"insertcomment", insert_comment, 0},
+        {"insertdraw", nullptr, 39},
+        {"inserthyperlink", nullptr, 41},
+        {"insertmasterpage", insert_master, 0},
+        {"insertslide", insert_placeholder, 0},
+        {"insertslidesfromfile", slides_from_file, 0},
+        {"inserttable", nullptr, 38},
+        {"lineendstyle", line_ends, 0},
+        {"macro", macros, 0},
+        {"macrodialog", macro_edit, 0},
+        {"macroplay", macro_play, 0},
+        {"macrorecord", macro_record, 0},
+        {"masterlayouts", master_layouts, 0},
+        {"masterslide", master_design, 0},
+        {"name", rename_slide, 0},
+        {"navigator", navigator, 0},
+        {"newwindow", new_window, 0},
+        {"nextannotation", next_comment, 0},
+        {"normalmultipanegui", normal_view_slides, 0},
+        {"notesmasterpage", notes_master, 0},
+        {"notesmode", notes_page, 0},
+        {"objectalignleft", flip_horizontal, 0},
+        {"objectaligntop", flip_vertical, 0},
+        {"outlineexpand", outline_expand, 0},
+        {"outlinemode", outline_view, 0},
+        {"presentation", presentation_screen, 0},
+        {"presentationcurrentslide", custom_show, 0},
+        {"presentationdialog", presentation_dialog, 0},
+        {"previousannotation", previous_comment, 0},
+        {"rehearsetimings", stopwatch, 0},
+        {"resetattributes", reset_slide, 0},
+        {"rotateleft90", rotate_left, 0},
+        {"ruler", ruler, 0},
+        {"sendtoback", send_to_back, 0},
+        {"setdefault", set_default, 0},
+        {"showcomments", show_comments, 0},
+        {"slidemasterpage", slide_master, 0},
+        {"slidesetup", slide_setup, 0},
+        {"spelldialog", spell_check, 0},
+        {"spellonline", spell_online, 0},
+        {"tabledesign", table_design, 0},
+        {"textdirectionlefttoright", text_direction, 0},
+        {"thesaurus", thesaurus, 0},
+        {"transformdialog", position_size, 0},
+        {"transparency", transparency, 0},
+        {"xlinecolor", line_color, 0},
+        {"xlinestyle", line_style, 0},
     };
     std::sort(art.begin(), art.end(),
               [](const NamedIconArt& a, const NamedIconArt& b) { return std::string_view(a.name) < b.name; });
