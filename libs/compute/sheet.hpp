@@ -1,9 +1,14 @@
 // The sheet engine: worksheets of cells, their dependency edges, recalculation, spills, and the
 // process-wide registries of sheets, defined names, tables, measures and relationships.
 //
-// Locks: `registry().mutex` guards every process-wide registry; each Sheet has its own mutex.
-// A thread may take the registry mutex while it holds one sheet's mutex, never the reverse, and
-// never holds two sheet mutexes. Formulas read other sheets without their mutexes.
+// Locks: the workbook lock (WorkbookLock), `registry().mutex` guarding every process-wide
+// registry, and each Sheet's own mutex, taken in that order: a public call takes the workbook
+// lock first, before any other; a thread may take the registry mutex while it holds one sheet's
+// mutex, never the reverse, and never holds two sheet mutexes. Formulas read other sheets
+// without their mutexes, under the workbook lock held exclusively: every call that evaluates
+// formulas holds it so, and every call that changes cells without evaluating (inside a bulk
+// update, a number format) holds it at least shared, so no cell a formula reads is written
+// meanwhile.
 //
 // Handles are 64-bit ids counted from 1 and never reused in the process, so a stale handle, a
 // name or a table on a destroyed sheet never reaches a newer sheet.
@@ -14,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -260,7 +266,8 @@ struct Sheet {
     std::unordered_set<CellKey> volatile_cells;
     std::vector<CfRule> cf_rules;
     std::unordered_map<CellKey, CellValidation> validations;
-    int32_t bulk_depth = 0;
+    // Changed under the sheet's mutex; lowered only under the workbook lock held exclusively.
+    std::atomic<int32_t> bulk_depth{0};
     std::atomic<uint64_t> data_revision{0};
     kstv_host_service_fn host_service = nullptr;
     void* host_user = nullptr;
@@ -343,6 +350,26 @@ struct SheetRegistry {
 // The process-wide registry; never destroyed.
 SheetRegistry& registry();
 
+// The workbook lock, held for the length of a public call (see the lock rule above). Exclusive
+// for calls that evaluate formulas or change what other sheets read in a way they must not see
+// half done; shared for calls that change only their own sheet's cells and evaluate nothing.
+// A thread that already holds it (a call made from inside another, such as a host service
+// calling another sheet) keeps what it holds.
+class WorkbookLock {
+public:
+    explicit WorkbookLock(bool exclusive);
+    ~WorkbookLock();
+    WorkbookLock(const WorkbookLock&) = delete;
+    WorkbookLock& operator=(const WorkbookLock&) = delete;
+    // True when this thread holds the lock exclusively.
+    bool exclusive() const;
+    // From shared to exclusive: lets go and waits for it again (others may run in between).
+    void make_exclusive();
+
+private:
+    bool owner_ = false;
+};
+
 inline SheetId handle_id(const kstv_sheet* h) { return static_cast<SheetId>(reinterpret_cast<uintptr_t>(h)); }
 inline kstv_sheet* id_handle(SheetId id) { return reinterpret_cast<kstv_sheet*>(static_cast<uintptr_t>(id)); }
 
@@ -415,6 +442,9 @@ void evaluate_in_order(Sheet& sheet, const std::unordered_set<CellKey>& set,
 // Re-evaluates, transitively, the formulas on other sheets reading any of the cells; each pair
 // at most once. Caller holds no lock.
 void propagate_cross_sheet(SheetId id, const std::vector<CellKey>& keys);
+// Re-evaluates the formulas of other sheets that read any cell of this sheet, then what reads
+// those; for the end of a bulk update, whose edits told no other sheet. Caller holds no sheet lock.
+void refresh_readers_on_other_sheets(SheetId id);
 kstv_result recalc_all(SheetId id);
 kstv_result recalc_volatiles(SheetId id);
 void recalc_all_sheets();
