@@ -144,6 +144,7 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& te
             cell.f.reset();
         } else if (text[0] == '=') {
             cell.kind = 3;
+            sheet.may_have_formulas = true;
             cell.number = 0;
             cell.f = std::make_unique<FormulaState>();
             cell.f->formula = text.substr(1);

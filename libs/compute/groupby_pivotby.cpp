@@ -355,6 +355,7 @@ Value eval_groupby(Engine& e, const std::string& name, const Args& args) {
             for (const Value& v : row_groups.keys[static_cast<size_t>(k)]) out->values.push_back(v);
             for (int32_t c = 0; c < values.cols; ++c) {
                 group.clear();
+                group.reserve(members[static_cast<size_t>(k)].size());
                 for (int32_t r : members[static_cast<size_t>(k)])
                     group.push_back(values.at(r, c));
                 out->values.push_back(aggregate_by_name(e, agg, fn.get(), group));
@@ -401,6 +402,7 @@ Value eval_groupby(Engine& e, const std::string& name, const Args& args) {
             auto it = cells.find((static_cast<uint64_t>(row_keys[i]) << 32) | static_cast<uint64_t>(col_keys[j]));
             if (it == cells.end()) continue;  // no data row: empty, nothing called
             group.clear();
+            group.reserve(it->second.size());
             for (int32_t r : it->second) group.push_back(values.at(r, 0));
             at(ck_rows + i, rk_cols + j) = aggregate_by_name(e, agg, fn.get(), group);
         }

@@ -357,8 +357,9 @@ kstv_result recalc_all(SheetId id) {
     {
         std::lock_guard<std::mutex> lock(s->mutex);
         std::unordered_set<CellKey> formulas;
-        for (auto& [k, c] : s->cells)
-            if (c.is_formula()) formulas.insert(k);
+        if (s->may_have_formulas)
+            for (auto& [k, c] : s->cells)
+                if (c.is_formula()) formulas.insert(k);
         any = !formulas.empty();
         std::vector<CellKey> follow_ups;
         evaluate_in_order(*s, formulas, follow_ups, &changed);

@@ -155,8 +155,10 @@ struct Sheet {
                                        CellArenaAllocator<std::pair<const CellKey, Cell>>>;
     CellMap cells;
     uint64_t cells_generation = 0;
-    // Every key of `cells` in ascending order (column by column), rebuilt when keys changed.
+    // Every key of `cells` in ascending order (column by column), rebuilt when keys changed,
+    // and beside each its cell, so that a walk over a block reads cells without a lookup.
     std::vector<CellKey> sorted_keys;
+    std::vector<const Cell*> sorted_cells;
     bool keys_dirty = false;
     // The cells in row order, for kstv_sheet_next_cell.
     RowOrderIndex cells_by_row;
@@ -183,6 +185,10 @@ struct Sheet {
     }
 
     Cell& cell(CellKey k) {
+        // Growing fourfold rather than twofold halves the rehashes (and their node walks) of a
+        // large load; pointers to cells stay valid through a rehash.
+        if (static_cast<float>(cells.size() + 1) > static_cast<float>(cells.bucket_count()) * cells.max_load_factor())
+            cells.reserve(std::max<size_t>(64, cells.size() * 4));
         auto [it, inserted] = cells.try_emplace(k);
         if (inserted) {
             keys_dirty = true;
@@ -200,10 +206,17 @@ struct Sheet {
     RecalcPlans plans;
     const std::vector<CellKey>& keys_in_order() {
         if (keys_dirty || sorted_keys.size() != cells.size()) {
-            sorted_keys.clear();
-            sorted_keys.reserve(cells.size());
-            for (const auto& entry : cells) sorted_keys.push_back(entry.first);
-            std::sort(sorted_keys.begin(), sorted_keys.end());
+            std::vector<std::pair<CellKey, const Cell*>> entries;
+            entries.reserve(cells.size());
+            for (const auto& entry : cells) entries.emplace_back(entry.first, &entry.second);
+            std::sort(entries.begin(), entries.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            sorted_keys.resize(entries.size());
+            sorted_cells.resize(entries.size());
+            for (size_t i = 0; i < entries.size(); ++i) {
+                sorted_keys[i] = entries[i].first;
+                sorted_cells[i] = entries[i].second;
+            }
             keys_dirty = false;
         }
         return sorted_keys;
@@ -266,6 +279,8 @@ struct Sheet {
     std::unordered_set<CellKey> volatile_cells;
     std::vector<CfRule> cf_rules;
     std::unordered_map<CellKey, CellValidation> validations;
+    // Set once any formula was stored: a sheet of plain values is not scanned by recalc_all.
+    bool may_have_formulas = false;
     // Changed under the sheet's mutex; lowered only under the workbook lock held exclusively.
     std::atomic<int32_t> bulk_depth{0};
     std::atomic<uint64_t> data_revision{0};
@@ -400,6 +415,11 @@ Value read_cell_value(const Sheet& sheet, int32_t col, int32_t row);
 // `own` when the caller holds the sheet's mutex (the sorted key index may then be rebuilt);
 // another sheet is only read.
 void occupied_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bool own);
+// The numbers of the rectangle's non-empty cells, as NumberScanner states; false (nothing read)
+// when the sorted key index is out of date and may not be rebuilt for this block (another sheet,
+// or a block far smaller than the sheet).
+bool occupied_numbers(Sheet& sheet, const Rect& rect, bool own, bool text_as_zero, std::vector<double>& numbers,
+                      Value& error);
 Value resolved_range_value(const ResolvedRange& range);
 // The first non-empty cell of the rectangle (clipped to the grid, not empty) after (col, row) in
 // row order; a negative row starts at the rectangle's first cell, a negative column at the row's
