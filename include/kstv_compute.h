@@ -75,9 +75,18 @@ KSTV_API int32_t kstv_format_date(double serial, const char* format, char* buf, 
  * with a null buffer, allocate *io_len bytes, ask again. Unknown handle: 5 "no sheet"; null
  * io_len: 2 "null size".
  *
- * Locks: one process-wide mutex and one mutex per sheet. Calls on different sheets may run on
- * different threads, but no sheet may change while another thread recalculates a sheet that
- * reads it, and the host service must never call back into the sheet it is called for. */
+ * Locks: a workbook-wide reader/writer lock, one process-wide registry mutex and one mutex per
+ * sheet, always taken in that order, and never two sheet mutexes at once. Every call that
+ * evaluates formulas (set_cell outside a bulk update, end_bulk, recalc_all, recalc_volatiles,
+ * row and column edits, naming a sheet, defining names, tables, measures and relationships,
+ * destroying a sheet) holds the workbook lock exclusively: a formula reading other sheets' cells
+ * therefore never meets a writer of those cells. Calls that change cells without evaluating
+ * (set_cell inside a bulk update, set_cell_format) and the walking getters (used_bounds,
+ * next_cell) hold it shared, so bulk loads of different sheets run side by side; the other getters
+ * take only their sheet's mutex. Any call may come from any thread at any time; calls that
+ * evaluate run one at a time. A call made from inside another on the same thread (a host
+ * service calling another sheet) keeps the lock its caller holds; the host service must never
+ * call back into the sheet it is called for. */
 
 typedef struct kstv_sheet kstv_sheet;
 
@@ -95,7 +104,8 @@ KSTV_API void kstv_sheet_set_host_service(kstv_sheet* sheet, kstv_host_service_f
 /* Opens one bulk-update level: inputs are stored and dependencies recorded, nothing is
  * evaluated until the kstv_sheet_end_bulk that closes the last level recalculates the sheet. */
 KSTV_API void kstv_sheet_begin_bulk(kstv_sheet* sheet);
-/* Closes one level (recalculates when none is left, also when none was open); 2 unknown handle. */
+/* Closes one level (recalculates when none is left, also when none was open, together with the
+ * formulas of other sheets that read it); 2 unknown handle. */
 KSTV_API kstv_result kstv_sheet_end_bulk(kstv_sheet* sheet);
 /* Raised by each accepted set_cell, row or column edit, recalc_all of a sheet with formulas and
  * recalc_volatiles of a sheet with volatile formulas; 0 for an unknown handle. */

@@ -1,11 +1,13 @@
 // Speed of number formatting and of GROUPBY, each a ratio against a baseline measured in the
 // same run:
 //   1. format_by_code with "#,##0.00" over 100k values against snprintf("%.2f") of the same;
-//   2. GROUPBY of 100k rows into 1k numeric groups (SUM) against a std::map grouping in C++.
+//   2. GROUPBY of 100k rows into 1k numeric groups (SUM) against a std::map grouping in C++;
+//   3. GROUPBY of 200k rows whose first key is NaN against the same rows without the NaN.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -80,5 +82,22 @@ int main(int, char**) {
     std::printf("GROUPBY of %d rows into %d groups against std::map grouping: %.1fx (target <= 30x)\n", rows,
                 groups, grouped / mapped);
     std::printf("  GROUPBY %.2f ms, std::map %.2f ms\n", grouped * 1e3, mapped * 1e3);
+
+    // 3. A NaN first key (equal to every number) against the same rows without it.
+    const int nan_rows = 200000;
+    const auto keyed = [](bool nan_first) {
+        return ci::CellGetter([nan_first](int32_t col, int32_t row) {
+            if (col == 0 && row == 0 && nan_first) return ci::Value::number(std::nan(""));
+            return ci::Value::number(col == 0 ? row * 37 % groups : row % 13);
+        });
+    };
+    const std::string nan_formula =
+        "GROUPBY(A1:A" + std::to_string(nan_rows) + ",B1:B" + std::to_string(nan_rows) + ",SUM)";
+    const ci::CellGetter with_nan = keyed(true), without_nan = keyed(false);
+    const double nan_first = best_seconds([&] { benchmark::DoNotOptimize(ci::evaluate_formula(nan_formula, with_nan)); }, 3);
+    const double no_nan = best_seconds([&] { benchmark::DoNotOptimize(ci::evaluate_formula(nan_formula, without_nan)); }, 3);
+    std::printf("GROUPBY of %d rows with a NaN first key against none: %.2fx (target <= 2x)\n", nan_rows,
+                nan_first / no_nan);
+    std::printf("  NaN first %.2f ms, without %.2f ms\n", nan_first * 1e3, no_nan * 1e3);
     return 0;
 }

@@ -4,7 +4,8 @@
 //   1. a 100k-cell chain (A1 =1, A(n) =A(n-1)+1) against a plain C++ loop doing the additions;
 //   2. a 100k-cell fan-out (each =$A$1+n) against the same loop shape;
 //   3. =SUM(A:A) over a column holding 1000 numbers against =SUM(A1:A1000), with the numbers
-//      together at the top and spread over the column's whole height.
+//      together at the top and spread over the column's whole height;
+//   4. =SUM(A1:A1000000) over a million numbers against summing a std::vector<double> of them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -109,6 +110,36 @@ int main(int, char**) {
                     "%.1f us per edit\n",
                     spread == 1 ? "at the top" : "spread over the column", block.c_str() + 1, column / range,
                     column / edits * 1e6, range / edits * 1e6);
+        kstv_sheet_destroy(s);
+    }
+
+    // 4. A million-cell range read by an aggregate.
+    {
+        constexpr int kMillion = 1000000;
+        kstv_sheet* s = kstv_sheet_create();
+        std::vector<double> column(kMillion);
+        kstv_sheet_begin_bulk(s);
+        for (int i = 0; i < kMillion; ++i) {
+            column[static_cast<size_t>(i)] = static_cast<double>(int64_t{i} * 7919 % 100003) * 0.25;
+            set(s, 0, i, std::to_string(column[static_cast<size_t>(i)]));
+        }
+        kstv_sheet_end_bulk(s);
+        int flip2 = 0;
+        const double engine = best_seconds(7, [&] {
+            set(s, 1, 0, ++flip2 % 2 ? "=SUM(A1:A1000000)" : "=SUM(A1:A1000000)+0");
+        });
+        const double plain = best_seconds(20, [&] {
+            double sum = 0;
+            for (double v : column) sum += v;
+            benchmark::DoNotOptimize(sum);
+        });
+        double expected = 0;
+        for (double v : column) expected += v;
+        if (kstv_sheet_cell_number(s, 1, 0) != expected)
+            std::printf("=SUM(A1:A1000000) gave %.17g, the vector %.17g\n", kstv_sheet_cell_number(s, 1, 0), expected);
+        std::printf("=SUM(A1:A1000000) over numbers against a std::vector<double> sum: %.1fx (target <= 2x); %.2f ms "
+                    "against %.2f ms\n",
+                    engine / plain, engine * 1e3, plain * 1e3);
         kstv_sheet_destroy(s);
     }
     return 0;

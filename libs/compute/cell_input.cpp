@@ -1,6 +1,7 @@
 // Cell input: classifying typed text, storing it and bringing dependents up to date.
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -40,11 +41,23 @@ bool parse_number_input(const std::string& text, double& out) {
         if (exp_digits == 0) return false;
     }
     if (i != end) return false;
-    std::istringstream in(text.substr(start, end - start));
-    in.imbue(std::locale::classic());
+    // from_chars gives the same correctly rounded double as the classic-locale stream, far faster;
+    // the stream stays for what from_chars refuses (range errors), so every answer is unchanged.
     double x = 0;
-    in >> x;
-    if (in.fail() || !std::isfinite(x)) return false;
+    const char* first = text.data() + start;
+    const char* last = text.data() + end;
+    const bool negative = *first == '-';
+    if (*first == '+' || negative) ++first;
+    const auto r = std::from_chars(first, last, x);
+    if (r.ec == std::errc() && r.ptr == last) {
+        if (negative) x = -x;
+    } else {
+        std::istringstream in(text.substr(start, end - start));
+        in.imbue(std::locale::classic());
+        in >> x;
+        if (in.fail()) return false;
+    }
+    if (!std::isfinite(x)) return false;
     // Underflow to zero of a non-zero mantissa is a range error too.
     if (x == 0) {
         for (size_t k = start; k < end && text[k] != 'e' && text[k] != 'E'; ++k)
@@ -87,9 +100,13 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& te
         return KSTV_ERR_INVALID_ARG;
     }
     Sheet& sheet = *s;
+    // Inside a bulk update nothing is evaluated: the shared hold lets other sheets load meanwhile.
+    // The depth only drops under the exclusive hold, so what is seen here stays true.
+    WorkbookLock workbook(sheet.bulk_depth.load() == 0);
+    if (!workbook.exclusive() && sheet.bulk_depth.load() == 0) workbook.make_exclusive();
     sheet.data_revision.fetch_add(1);
     const CellKey key = cell_key(col, row);
-    std::vector<CellKey> changed{key};
+    std::vector<CellKey> changed;
     {
         std::lock_guard<std::mutex> lock(sheet.mutex);
         Cell& cell = sheet.cell(key);
@@ -127,6 +144,7 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& te
             cell.f.reset();
         } else if (text[0] == '=') {
             cell.kind = 3;
+            sheet.may_have_formulas = true;
             cell.number = 0;
             cell.f = std::make_unique<FormulaState>();
             cell.f->formula = text.substr(1);
@@ -160,6 +178,7 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& te
                                         same_reads);
         if (cell.kind != 3) sheet.volatile_cells.erase(key);
         if (sheet.bulk_depth > 0) return KSTV_OK;
+        changed.push_back(key);
         for (CellKey k : former_members) recalc_from(sheet, k, &changed);
         recalc_from(sheet, key, &changed);
         if (was_member && anchor != key) recalc_from(sheet, anchor, &changed);

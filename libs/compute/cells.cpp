@@ -38,7 +38,11 @@ Value read_cell_value(const Sheet& sheet, int32_t col, int32_t row) {
 }
 
 void occupied_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bool own) {
-    if (rect.cell_count() <= static_cast<int64_t>(sheet.cells.size())) {
+    // A block of about the sheet's size or more is walked along the sorted keys, which hold each
+    // cell beside its key; a smaller one is looked up cell by cell unless the keys are in order.
+    const bool keys_ready = !sheet.keys_dirty && sheet.sorted_keys.size() == sheet.cells.size();
+    const bool walk_keys = keys_ready || (own && rect.cell_count() * 4 >= static_cast<int64_t>(sheet.cells.size()));
+    if (!walk_keys && rect.cell_count() <= static_cast<int64_t>(sheet.cells.size())) {
         for (int32_t c = rect.c1; c <= rect.c2; ++c)
             for (int32_t r = rect.r1; r <= rect.r2; ++r) {
                 Value v = read_cell_value(sheet, c, r);
@@ -60,13 +64,59 @@ void occupied_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bo
     auto it = std::lower_bound(keys.begin(), keys.end(), cell_key(rect.c1, rect.r1));
     const auto end = std::upper_bound(it, keys.end(), cell_key(rect.c2, rect.r2));
     out.reserve(out.size() + static_cast<size_t>(end - it));
+    const std::vector<const Cell*>& found = sheet.sorted_cells;
     for (; it != end; ++it) {
         const int32_t row = key_row(*it);
         if (row < rect.r1 || row > rect.r2) continue;
-        auto found = sheet.cells.find(*it);
-        if (found == sheet.cells.end() || found->second.is_blank()) continue;
-        out.push_back(value_of(found->second));
+        const Cell& cell = *found[static_cast<size_t>(it - keys.begin())];
+        if (cell.is_blank()) continue;
+        out.push_back(value_of(cell));
     }
+}
+
+bool occupied_numbers(Sheet& sheet, const Rect& rect, bool own, bool text_as_zero, std::vector<double>& numbers,
+                      Value& error) {
+    // Sorting the keys again pays only for a block about the sheet's size; a smaller one is read
+    // the other way while the index is out of date.
+    const bool keys_ready = !sheet.keys_dirty && sheet.sorted_keys.size() == sheet.cells.size();
+    if (!keys_ready && (!own || rect.cell_count() * 4 < static_cast<int64_t>(sheet.cells.size()))) return false;
+    const std::vector<CellKey>& keys = own ? sheet.keys_in_order() : sheet.sorted_keys;
+    const std::vector<const Cell*>& cells = sheet.sorted_cells;
+    auto it = std::lower_bound(keys.begin(), keys.end(), cell_key(rect.c1, rect.r1));
+    const auto end = std::upper_bound(it, keys.end(), cell_key(rect.c2, rect.r2));
+    for (; it != end; ++it) {
+        const int32_t row = key_row(*it);
+        if (row < rect.r1 || row > rect.r2) continue;
+        const Cell& c = *cells[static_cast<size_t>(it - keys.begin())];
+        if (c.is_blank() || c.has_error) {
+            if (c.has_error) {
+                error = value_of(c);
+                return true;
+            }
+            continue;
+        }
+        // A plain number, a number result or a spilled number: what value_of gives as a number.
+        const bool number = c.is_spill_member ? !c.spill_is_text
+                                              : c.kind == 1 || (c.kind == 3 && !c.result_is_text && !c.result_is_bool);
+        if (number) {
+            numbers.push_back(c.number);
+            continue;
+        }
+        const Value v = value_of(c);
+        if (text_as_zero) {
+            Value err = push_value_a(numbers, v);
+            if (err.is_error()) {
+                error = std::move(err);
+                return true;
+            }
+        } else if (v.is_error()) {
+            error = v;
+            return true;
+        } else if (v.is_number()) {
+            numbers.push_back(v.num);
+        }
+    }
+    return true;
 }
 
 Value resolved_range_value(const ResolvedRange& range) {
@@ -154,13 +204,21 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
         else occupied_values(*s, rect, out, s.get() == &sheet);
         return true;
     };
+    const NumberScanner numbers = [&sheet](const std::string& name, int32_t c1, int32_t r1, int32_t c2, int32_t r2,
+                                           bool text_as_zero, std::vector<double>& out, Value& error) {
+        const Rect rect{c1, r1, c2, r2};
+        if (name.empty()) return occupied_numbers(sheet, rect, true, text_as_zero, out, error);
+        SheetPtr s = sheet_by_name(to_lower(name));
+        if (!s) return false;
+        return occupied_numbers(*s, rect, s.get() == &sheet, text_as_zero, out, error);
+    };
     const ModelResolver resolver = model_is_empty() ? ModelResolver() : build_model_resolver();
     const HostServiceFn host =
         sheet.host_service ? host_service_from_callback(sheet.host_service, sheet.host_user) : HostServiceFn();
 
     const EvalResult result =
         cell.f->tokens ? evaluate_tokens(cell.f->tokens, cells, other, names, col, row, CellInfoGetter(), resolver,
-                                         host, scanner)
+                                         host, scanner, &numbers)
                        : evaluate_formula(cell.f->formula, cells, other, names, col, row, CellInfoGetter(),
                                           resolver, host, scanner);
     cell.result_is_text = false;

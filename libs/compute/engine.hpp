@@ -75,6 +75,13 @@ using CellInfoGetter =
 // False when the host cannot enumerate them; the rectangle is then read cell by cell.
 using RangeScanner = std::function<bool(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2,
                                         int32_t r2, std::vector<Value>& out)>;
+// The numbers of a rectangle's non-empty cells read in place, for aggregates over large ranges:
+// appended to `numbers` in column-major order exactly as the RangeScanner's values would give
+// them (`text_as_zero` the A rule of push_value_a, else numbers only and an error stops), with
+// the first error met in `error`. False when the host cannot read the rectangle so; the
+// RangeScanner or the cells are read then.
+using NumberScanner = std::function<bool(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2,
+                                         bool text_as_zero, std::vector<double>& numbers, Value& error)>;
 // Aggregates read a reference of more cells than this through the RangeScanner when there is
 // one, and are then not bound by kMaxRangeCells.
 inline constexpr int64_t kSparseReadCells = 4096;
@@ -156,6 +163,7 @@ public:
     const ModelResolver* resolver = nullptr;
     const HostServiceFn* host_service = nullptr;
     const RangeScanner* range_scanner = nullptr;
+    const NumberScanner* number_scanner = nullptr;
     int32_t cur_col = -1;
     int32_t cur_row = -1;
     std::string row_table;
@@ -315,7 +323,7 @@ EvalResult evaluate_formula(const std::string& text, const CellGetter& cells,
 EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const SheetCellGetter& sheet_cells,
                            const NameGetter& names, int32_t col, int32_t row, const CellInfoGetter& cell_info,
                            const ModelResolver& resolver, const HostServiceFn& host_service,
-                           const RangeScanner& scanner);
+                           const RangeScanner& scanner, const NumberScanner* numbers = nullptr);
 
 // Convenience for callers with only a cell getter.
 EvalResult evaluate_formula(const std::string& text, const CellGetter& cells);

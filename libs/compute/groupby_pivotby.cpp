@@ -155,30 +155,41 @@ namespace {
 KeyGroups group_keys(int32_t rows, const std::function<void(int32_t, std::vector<Value>&)>& key_of) {
     KeyGroups g;
     g.group_of_row.assign(static_cast<size_t>(std::max(rows, 0)), 0);
-    // Hashing until the first element it cannot serve; from then on every row scans all keys,
-    // which the keys found so far allow, since they were all hashable.
-    bool use_hash = true;
+    // A row joins the first key, in order of appearance, that it equals. Keys made only of
+    // hashable elements live in hash buckets; keys holding any other element (NaN equals every
+    // number, so equality is not even transitive) are kept apart in `wild` and tried by every
+    // row. A row holding such an element itself tries every key in order, stopping at the first
+    // equal one. A NaN key therefore costs one more comparison per row, not a scan of all keys.
     std::unordered_map<uint64_t, std::vector<int32_t>> buckets;
+    std::vector<int32_t> wild;
     std::vector<Value> row;
     for (int32_t r = 0; r < rows; ++r) {
         key_of(r, row);
         uint64_t h = 0;
+        bool plain = true;
         for (const Value& v : row) {
-            if (use_hash && !hashable(v)) {
-                use_hash = false;
-                buckets.clear();
+            if (!hashable(v)) {
+                plain = false;
+                break;
             }
-            if (use_hash) h = hash_value(h, v);
+            h = hash_value(h, v);
         }
         int32_t found = -1;
         std::vector<int32_t>* bucket = nullptr;
-        if (use_hash) {
+        if (plain) {
             bucket = &buckets[h];
             for (int32_t k : *bucket)
                 if (keys_equal(row, g.keys[static_cast<size_t>(k)])) {
                     found = k;
                     break;
                 }
+            for (int32_t k : wild) {
+                if (found >= 0 && k > found) break;
+                if (keys_equal(row, g.keys[static_cast<size_t>(k)])) {
+                    found = k;
+                    break;
+                }
+            }
         } else {
             for (size_t k = 0; k < g.keys.size(); ++k)
                 if (keys_equal(row, g.keys[k])) {
@@ -189,6 +200,7 @@ KeyGroups group_keys(int32_t rows, const std::function<void(int32_t, std::vector
         if (found < 0) {
             found = static_cast<int32_t>(g.keys.size());
             if (bucket) bucket->push_back(found);
+            else wild.push_back(found);
             g.keys.push_back(row);
         }
         g.group_of_row[static_cast<size_t>(r)] = found;
@@ -343,6 +355,7 @@ Value eval_groupby(Engine& e, const std::string& name, const Args& args) {
             for (const Value& v : row_groups.keys[static_cast<size_t>(k)]) out->values.push_back(v);
             for (int32_t c = 0; c < values.cols; ++c) {
                 group.clear();
+                group.reserve(members[static_cast<size_t>(k)].size());
                 for (int32_t r : members[static_cast<size_t>(k)])
                     group.push_back(values.at(r, c));
                 out->values.push_back(aggregate_by_name(e, agg, fn.get(), group));
@@ -389,6 +402,7 @@ Value eval_groupby(Engine& e, const std::string& name, const Args& args) {
             auto it = cells.find((static_cast<uint64_t>(row_keys[i]) << 32) | static_cast<uint64_t>(col_keys[j]));
             if (it == cells.end()) continue;  // no data row: empty, nothing called
             group.clear();
+            group.reserve(it->second.size());
             for (int32_t r : it->second) group.push_back(values.at(r, 0));
             at(ck_rows + i, rk_cols + j) = aggregate_by_name(e, agg, fn.get(), group);
         }

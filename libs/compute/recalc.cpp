@@ -316,6 +316,39 @@ void propagate_cross_sheet(SheetId id, const std::vector<CellKey>& keys) {
     }
 }
 
+void refresh_readers_on_other_sheets(SheetId id) {
+    std::vector<SheetCell> targets;
+    {
+        SheetRegistry& reg = registry();
+        std::lock_guard<std::mutex> lock(reg.mutex);
+        for (const auto& [source, readers] : reg.cross_sheet_dependents)
+            if (source.sheet == id)
+                for (const SheetCell& r : readers)
+                    if (r.sheet != id) targets.push_back(r);
+        for (const CrossRangeEdge& e : reg.cross_range_dependents)
+            if (e.precedent_sheet == id && e.dependent.sheet != id) targets.push_back(e.dependent);
+    }
+    if (targets.empty()) return;
+    std::sort(targets.begin(), targets.end(), [](const SheetCell& a, const SheetCell& b) {
+        return a.sheet != b.sheet ? a.sheet < b.sheet : a.key < b.key;
+    });
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+    std::vector<CellKey> changed;
+    for (size_t i = 0; i < targets.size();) {
+        const SheetId sheet_id = targets[i].sheet;
+        size_t end = i;
+        while (end < targets.size() && targets[end].sheet == sheet_id) ++end;
+        SheetPtr s = find_sheet(sheet_id);
+        changed.clear();
+        if (s) {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            for (size_t k = i; k < end; ++k) recalc_from(*s, targets[k].key, &changed);
+        }
+        if (s) propagate_cross_sheet(sheet_id, changed);
+        i = end;
+    }
+}
+
 kstv_result recalc_all(SheetId id) {
     SheetPtr s = find_sheet(id);
     if (!s) return KSTV_ERR_INVALID_ARG;
@@ -324,8 +357,9 @@ kstv_result recalc_all(SheetId id) {
     {
         std::lock_guard<std::mutex> lock(s->mutex);
         std::unordered_set<CellKey> formulas;
-        for (auto& [k, c] : s->cells)
-            if (c.is_formula()) formulas.insert(k);
+        if (s->may_have_formulas)
+            for (auto& [k, c] : s->cells)
+                if (c.is_formula()) formulas.insert(k);
         any = !formulas.empty();
         std::vector<CellKey> follow_ups;
         evaluate_in_order(*s, formulas, follow_ups, &changed);

@@ -1,9 +1,14 @@
 // The sheet engine: worksheets of cells, their dependency edges, recalculation, spills, and the
 // process-wide registries of sheets, defined names, tables, measures and relationships.
 //
-// Locks: `registry().mutex` guards every process-wide registry; each Sheet has its own mutex.
-// A thread may take the registry mutex while it holds one sheet's mutex, never the reverse, and
-// never holds two sheet mutexes. Formulas read other sheets without their mutexes.
+// Locks: the workbook lock (WorkbookLock), `registry().mutex` guarding every process-wide
+// registry, and each Sheet's own mutex, taken in that order: a public call takes the workbook
+// lock first, before any other; a thread may take the registry mutex while it holds one sheet's
+// mutex, never the reverse, and never holds two sheet mutexes. Formulas read other sheets
+// without their mutexes, under the workbook lock held exclusively: every call that evaluates
+// formulas holds it so, and every call that changes cells without evaluating (inside a bulk
+// update, a number format) holds it at least shared, so no cell a formula reads is written
+// meanwhile.
 //
 // Handles are 64-bit ids counted from 1 and never reused in the process, so a stale handle, a
 // name or a table on a destroyed sheet never reaches a newer sheet.
@@ -14,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -149,8 +155,10 @@ struct Sheet {
                                        CellArenaAllocator<std::pair<const CellKey, Cell>>>;
     CellMap cells;
     uint64_t cells_generation = 0;
-    // Every key of `cells` in ascending order (column by column), rebuilt when keys changed.
+    // Every key of `cells` in ascending order (column by column), rebuilt when keys changed,
+    // and beside each its cell, so that a walk over a block reads cells without a lookup.
     std::vector<CellKey> sorted_keys;
+    std::vector<const Cell*> sorted_cells;
     bool keys_dirty = false;
     // The cells in row order, for kstv_sheet_next_cell.
     RowOrderIndex cells_by_row;
@@ -177,6 +185,10 @@ struct Sheet {
     }
 
     Cell& cell(CellKey k) {
+        // Growing fourfold rather than twofold halves the rehashes (and their node walks) of a
+        // large load; pointers to cells stay valid through a rehash.
+        if (static_cast<float>(cells.size() + 1) > static_cast<float>(cells.bucket_count()) * cells.max_load_factor())
+            cells.reserve(std::max<size_t>(64, cells.size() * 4));
         auto [it, inserted] = cells.try_emplace(k);
         if (inserted) {
             keys_dirty = true;
@@ -194,10 +206,17 @@ struct Sheet {
     RecalcPlans plans;
     const std::vector<CellKey>& keys_in_order() {
         if (keys_dirty || sorted_keys.size() != cells.size()) {
-            sorted_keys.clear();
-            sorted_keys.reserve(cells.size());
-            for (const auto& entry : cells) sorted_keys.push_back(entry.first);
-            std::sort(sorted_keys.begin(), sorted_keys.end());
+            std::vector<std::pair<CellKey, const Cell*>> entries;
+            entries.reserve(cells.size());
+            for (const auto& entry : cells) entries.emplace_back(entry.first, &entry.second);
+            std::sort(entries.begin(), entries.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            sorted_keys.resize(entries.size());
+            sorted_cells.resize(entries.size());
+            for (size_t i = 0; i < entries.size(); ++i) {
+                sorted_keys[i] = entries[i].first;
+                sorted_cells[i] = entries[i].second;
+            }
             keys_dirty = false;
         }
         return sorted_keys;
@@ -260,7 +279,10 @@ struct Sheet {
     std::unordered_set<CellKey> volatile_cells;
     std::vector<CfRule> cf_rules;
     std::unordered_map<CellKey, CellValidation> validations;
-    int32_t bulk_depth = 0;
+    // Set once any formula was stored: a sheet of plain values is not scanned by recalc_all.
+    bool may_have_formulas = false;
+    // Changed under the sheet's mutex; lowered only under the workbook lock held exclusively.
+    std::atomic<int32_t> bulk_depth{0};
     std::atomic<uint64_t> data_revision{0};
     kstv_host_service_fn host_service = nullptr;
     void* host_user = nullptr;
@@ -343,6 +365,26 @@ struct SheetRegistry {
 // The process-wide registry; never destroyed.
 SheetRegistry& registry();
 
+// The workbook lock, held for the length of a public call (see the lock rule above). Exclusive
+// for calls that evaluate formulas or change what other sheets read in a way they must not see
+// half done; shared for calls that change only their own sheet's cells and evaluate nothing.
+// A thread that already holds it (a call made from inside another, such as a host service
+// calling another sheet) keeps what it holds.
+class WorkbookLock {
+public:
+    explicit WorkbookLock(bool exclusive);
+    ~WorkbookLock();
+    WorkbookLock(const WorkbookLock&) = delete;
+    WorkbookLock& operator=(const WorkbookLock&) = delete;
+    // True when this thread holds the lock exclusively.
+    bool exclusive() const;
+    // From shared to exclusive: lets go and waits for it again (others may run in between).
+    void make_exclusive();
+
+private:
+    bool owner_ = false;
+};
+
 inline SheetId handle_id(const kstv_sheet* h) { return static_cast<SheetId>(reinterpret_cast<uintptr_t>(h)); }
 inline kstv_sheet* id_handle(SheetId id) { return reinterpret_cast<kstv_sheet*>(static_cast<uintptr_t>(id)); }
 
@@ -373,6 +415,11 @@ Value read_cell_value(const Sheet& sheet, int32_t col, int32_t row);
 // `own` when the caller holds the sheet's mutex (the sorted key index may then be rebuilt);
 // another sheet is only read.
 void occupied_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bool own);
+// The numbers of the rectangle's non-empty cells, as NumberScanner states; false (nothing read)
+// when the sorted key index is out of date and may not be rebuilt for this block (another sheet,
+// or a block far smaller than the sheet).
+bool occupied_numbers(Sheet& sheet, const Rect& rect, bool own, bool text_as_zero, std::vector<double>& numbers,
+                      Value& error);
 Value resolved_range_value(const ResolvedRange& range);
 // The first non-empty cell of the rectangle (clipped to the grid, not empty) after (col, row) in
 // row order; a negative row starts at the rectangle's first cell, a negative column at the row's
@@ -415,6 +462,9 @@ void evaluate_in_order(Sheet& sheet, const std::unordered_set<CellKey>& set,
 // Re-evaluates, transitively, the formulas on other sheets reading any of the cells; each pair
 // at most once. Caller holds no lock.
 void propagate_cross_sheet(SheetId id, const std::vector<CellKey>& keys);
+// Re-evaluates the formulas of other sheets that read any cell of this sheet, then what reads
+// those; for the end of a bulk update, whose edits told no other sheet. Caller holds no sheet lock.
+void refresh_readers_on_other_sheets(SheetId id);
 kstv_result recalc_all(SheetId id);
 kstv_result recalc_volatiles(SheetId id);
 void recalc_all_sheets();

@@ -78,6 +78,7 @@ kstv_result axis(kstv_sheet* sheet, bool cols, bool del, int32_t at, int32_t cou
         e.is_delete = del ? 1 : 0;
         e.at = at;
         e.count = count;
+        ci::WorkbookLock workbook(true);
         return ci::apply_axis_edit(ci::handle_id(sheet), e);
     } catch (...) {
         return KSTV_ERR_FAILURE;
@@ -99,6 +100,7 @@ KSTV_API kstv_sheet* kstv_sheet_create(void) {
 KSTV_API void kstv_sheet_destroy(kstv_sheet* sheet) {
     if (!sheet) return;
     try {
+        ci::WorkbookLock workbook(true);
         ci::destroy_sheet(ci::handle_id(sheet));
     } catch (...) {
     }
@@ -107,6 +109,7 @@ KSTV_API void kstv_sheet_destroy(kstv_sheet* sheet) {
 KSTV_API void kstv_sheet_set_name(kstv_sheet* sheet, const char* name) {
     if (!sheet) return;
     try {
+        ci::WorkbookLock workbook(true);
         ci::set_sheet_name(ci::handle_id(sheet), str(name));
     } catch (...) {
     }
@@ -131,12 +134,15 @@ KSTV_API kstv_result kstv_sheet_end_bulk(kstv_sheet* sheet) {
     try {
         ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet));
         if (!s) return KSTV_ERR_INVALID_ARG;
+        ci::WorkbookLock workbook(true);
         {
             std::lock_guard<std::mutex> lock(s->mutex);
             if (s->bulk_depth > 0) --s->bulk_depth;
             if (s->bulk_depth > 0) return KSTV_OK;
         }
-        return ci::recalc_all(s->id);
+        const kstv_result r = ci::recalc_all(s->id);
+        ci::refresh_readers_on_other_sheets(s->id);
+        return r;
     } catch (...) {
         return KSTV_ERR_FAILURE;
     }
@@ -167,6 +173,7 @@ KSTV_API void kstv_sheet_used_bounds(kstv_sheet* sheet, int32_t* out_max_col, in
                                      int32_t* out_count) {
     int32_t mc = -1, mr = -1, n = 0;
     if (ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet))) {
+        ci::WorkbookLock workbook(false);
         std::lock_guard<std::mutex> lock(s->mutex);
         if (!s->used.valid) s->used = count_used(*s);
 #ifndef NDEBUG
@@ -194,6 +201,7 @@ KSTV_API int32_t kstv_sheet_next_cell(kstv_sheet* sheet, int32_t first_col, int3
         if (!s) return 0;
         int32_t col = *io_col, row = *io_row;
         {
+            ci::WorkbookLock workbook(false);  // the walk may rebuild indexes other sheets read
             std::lock_guard<std::mutex> lock(s->mutex);
             if (!ci::next_occupied_cell(*s, rect, col, row)) return 0;
         }
@@ -225,6 +233,7 @@ KSTV_API kstv_result kstv_sheet_set_cell_format(kstv_sheet* sheet, int32_t col, 
             ci::fill_error(err, KSTV_ERR_INVALID_ARG, "bad sheet/coords");
             return KSTV_ERR_INVALID_ARG;
         }
+        ci::WorkbookLock workbook(false);  // a new cell may grow the map other sheets read
         std::lock_guard<std::mutex> lock(s->mutex);
         s->cell(ci::cell_key(col, row)).num_fmt = str(format);
         return KSTV_OK;
@@ -300,6 +309,7 @@ KSTV_API kstv_result kstv_sheet_cell_spill_range(kstv_sheet* sheet, int32_t col,
 
 KSTV_API kstv_result kstv_sheet_recalc_all(kstv_sheet* sheet) {
     try {
+        ci::WorkbookLock workbook(true);
         return ci::recalc_all(ci::handle_id(sheet));
     } catch (...) {
         return KSTV_ERR_FAILURE;
@@ -308,6 +318,7 @@ KSTV_API kstv_result kstv_sheet_recalc_all(kstv_sheet* sheet) {
 
 KSTV_API kstv_result kstv_sheet_recalc_volatiles(kstv_sheet* sheet) {
     try {
+        ci::WorkbookLock workbook(true);
         return ci::recalc_volatiles(ci::handle_id(sheet));
     } catch (...) {
         return KSTV_ERR_FAILURE;
@@ -345,6 +356,7 @@ KSTV_API kstv_result kstv_formula_shift_refs(const char* formula, int32_t dcols,
 
 KSTV_API void kstv_sheet_define_name(kstv_sheet* sheet, const char* name, const char* ref) {
     try {
+        ci::WorkbookLock workbook(true);
         ci::define_name(ci::handle_id(sheet), str(name), str(ref));
     } catch (...) {
     }
@@ -403,6 +415,7 @@ KSTV_API int32_t kstv_sheet_name_at(int32_t index, char* name_buf, size_t* name_
 KSTV_API void kstv_sheet_define_table(kstv_sheet* sheet, const char* name, int32_t first_col, int32_t header_row,
                                       int32_t first_data_row, int32_t last_row, const char* headers) {
     try {
+        ci::WorkbookLock workbook(true);
         ci::define_table(ci::handle_id(sheet), str(name), first_col, header_row, first_data_row, last_row, str(headers));
     } catch (...) {
     }
@@ -410,6 +423,7 @@ KSTV_API void kstv_sheet_define_table(kstv_sheet* sheet, const char* name, int32
 
 KSTV_API void kstv_sheet_define_measure(const char* name, const char* expression) {
     try {
+        ci::WorkbookLock workbook(true);
         ci::define_measure(str(name), str(expression));
     } catch (...) {
     }
@@ -442,6 +456,7 @@ KSTV_API int32_t kstv_sheet_measure_at(int32_t index, char* name_buf, size_t* na
 KSTV_API void kstv_sheet_add_relationship(const char* from_table, const char* from_column, const char* to_table,
                                           const char* to_column) {
     try {
+        ci::WorkbookLock workbook(true);
         ci::add_relationship(str(from_table), str(from_column), str(to_table), str(to_column));
     } catch (...) {
     }
@@ -449,6 +464,7 @@ KSTV_API void kstv_sheet_add_relationship(const char* from_table, const char* fr
 
 KSTV_API void kstv_sheet_clear_relationships(void) {
     try {
+        ci::WorkbookLock workbook(true);
         ci::clear_relationships();
     } catch (...) {
     }

@@ -8,6 +8,43 @@ SheetRegistry& registry() {
     return *r;
 }
 
+namespace {
+
+std::shared_mutex& workbook_mutex() {
+    static std::shared_mutex* m = new std::shared_mutex();  // never destroyed, like the registry
+    return *m;
+}
+
+// What this thread holds of the workbook lock: 0 nothing, 1 shared, 2 exclusive.
+thread_local int workbook_hold = 0;
+
+}  // namespace
+
+WorkbookLock::WorkbookLock(bool exclusive) {
+    if (workbook_hold != 0) return;
+    if (exclusive) workbook_mutex().lock();
+    else workbook_mutex().lock_shared();
+    workbook_hold = exclusive ? 2 : 1;
+    owner_ = true;
+}
+
+WorkbookLock::~WorkbookLock() {
+    if (!owner_) return;
+    if (workbook_hold == 2) workbook_mutex().unlock();
+    else workbook_mutex().unlock_shared();
+    workbook_hold = 0;
+}
+
+bool WorkbookLock::exclusive() const { return workbook_hold == 2; }
+
+void WorkbookLock::make_exclusive() {
+    if (!owner_ || workbook_hold == 2) return;
+    workbook_mutex().unlock_shared();
+    workbook_hold = 0;
+    workbook_mutex().lock();
+    workbook_hold = 2;
+}
+
 SheetId create_sheet() {
     SheetRegistry& reg = registry();
     std::lock_guard<std::mutex> lock(reg.mutex);

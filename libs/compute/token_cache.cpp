@@ -35,23 +35,27 @@ struct LocalCache {
 
 thread_local LocalCache local_cache;
 
-SharedTokens shared_lookup(const std::string& text);
+// `lexed_here` tells whether this thread lexed the text just now.
+SharedTokens shared_lookup(const std::string& text, bool& lexed_here);
 
 }  // namespace
 
 SharedTokens tokenize_cached(const std::string& text) {
     auto it = local_cache.entries.find(text);
     if (it != local_cache.entries.end()) return it->second;
-    SharedTokens shared = shared_lookup(text);
+    bool lexed_here = false;
+    SharedTokens shared = shared_lookup(text, lexed_here);
     if (local_cache.entries.size() >= kLocalLimit) local_cache.entries.clear();
-    auto mine = std::make_shared<const TokenVector>(*shared);
+    // Tokens this thread lexed itself are new to every other thread: keep them as they are, and
+    // copy only what another thread lexed (and may be counting references to).
+    SharedTokens mine = lexed_here ? shared : std::make_shared<const TokenVector>(*shared);
     local_cache.entries.emplace(text, mine);
     return mine;
 }
 
 namespace {
 
-SharedTokens shared_lookup(const std::string& text) {
+SharedTokens shared_lookup(const std::string& text, bool& lexed_here) {
     TokenCache& cache = token_cache();
     {
         std::lock_guard<std::mutex> lock(cache.mutex);
@@ -63,6 +67,7 @@ SharedTokens shared_lookup(const std::string& text) {
     std::lock_guard<std::mutex> lock(cache.mutex);
     if (cache.entries.size() > kCacheLimit) cache.entries.clear();
     auto [it, inserted] = cache.entries.emplace(text, std::move(lexed));
+    lexed_here = inserted;
     return it->second;
 }
 

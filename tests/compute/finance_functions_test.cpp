@@ -123,6 +123,15 @@ TEST(FinanceFunctions, CouponBonds) {
         {"YIELD(43831,47484,0.06,PRICE(43831,47484,0.06,0.05,100,4,1),100,4,1)", 0.05, 1e-12},
         {"DURATION(45000,45180,0.05,0.05,1,2)", 0.5, 1e-15},  // one coupon time left
         {"MDURATION(45000,45180,0.05,0.05,1,2)", 0.5 / 1.05, 1e-15},
+        // Basis 1 counts whole periods between calendar coupon dates: 1 January 2024 to 1 January
+        // 2032 is sixteen half years exactly, so coupon and yield alike give par, as in basis 0.
+        {"PRICE(45292,48214,0.06,0.06,100,2,1)", 100, 1e-9},
+        {"DURATION(45292,48214,0.08,0.09,2,1)", 5.993775, 5e-7},
+        {"MDURATION(45292,48214,0.08,0.09,2,1)", 5.735670, 5e-7},
+        {"DURATION(45292,48214,0.06,0.06,2,1)-DURATION(45292,48214,0.06,0.06,2,0)", 0, 1e-12},
+        // 15 March 2024: 108 of the 182 days of the first half year left.
+        {"PRICE(45366,48214,0.06,0.05,100,2,1)", 106.38262854162149, 1e-9},
+        {"YIELD(45366,48214,0.06,106.38262854162149,100,2,1)", 0.05, 1e-10},
         {"ODDLPRICE(45000,45200,44900,0.05,0.06,100,2,0)", 99.42884298113479, 1e-12},
         {"ODDLYIELD(45000,45200,44900,0.05,99.42884298113479,100,2,0)", 0.06, 1e-12},
         // A first period of exactly one quasi period prices like the regular bond.

@@ -5,6 +5,7 @@
 
 #include "formula_fixture.hpp"
 #include "groupby_pivotby.hpp"
+#include "kernels/array_keys.hpp"
 #include "stand_in_functions.hpp"
 
 namespace kestova::compute::internal {
@@ -164,6 +165,64 @@ TEST_F(Grouping, KeysAreEqualUnderTheComparisonOrder) {
     // NaN equals every number: the first number's group takes it.
     EXPECT_EQ(groups_of({Value::text("t"), Value::number(3), Value::number(std::nan("")), Value::number(4)}),
               (std::vector<int32_t>{0, 1, 1, 2}));
+}
+
+// Keys holding NaN (equal to every number and blank, so equality is not transitive) still join
+// the first equal key in order of appearance, as a scan over all keys gives, wherever they come.
+TEST_F(Grouping, NaNKeysJoinTheFirstEqualKeyWherever) {
+    const double nan = std::nan("");
+    auto scan = [](const ArrayData& a) {
+        std::vector<std::vector<Value>> keys;
+        std::vector<int32_t> out;
+        for (int32_t r = 0; r < a.rows; ++r) {
+            std::vector<Value> row(a.values.begin() + r * a.cols, a.values.begin() + (r + 1) * a.cols);
+            int32_t found = -1;
+            for (size_t k = 0; k < keys.size() && found < 0; ++k)
+                if (rows_equal(row, keys[k])) found = static_cast<int32_t>(k);
+            if (found < 0) {
+                found = static_cast<int32_t>(keys.size());
+                keys.push_back(row);
+            }
+            out.push_back(found);
+        }
+        return out;
+    };
+    const Value n = Value::number(nan);
+    auto num = [](double x) { return Value::number(x); };
+    auto txt = [](const char* t) { return Value::text(t); };
+    struct Table {
+        int32_t cols;
+        std::vector<Value> values;
+    };
+    const Table tables[] = {
+        {1, {n, num(1), num(2), txt("a"), num(1), Value(), txt("a")}},
+        {1, {txt("a"), n, txt("b"), num(5), n, num(6), txt("")}},
+        {1, {num(1), num(2), n, num(2), num(3), n, txt("x"), n}},
+        {1, {txt("a"), txt("b"), n, n, Value(), num(0), txt("")}},
+        {2, {n, txt("p"), num(1), txt("q"), num(2), txt("p"), num(1), txt("q"), n, txt("q")}},
+        {2, {num(1), n, num(1), num(2), num(2), num(3), num(2), n, txt("k"), n}},
+        {2, {txt("a"), num(1), n, n, txt("a"), num(2), num(7), num(7), Value(), txt("")}},
+    };
+    for (size_t t = 0; t < std::size(tables); ++t) {
+        ArrayData a;
+        a.cols = tables[t].cols;
+        a.rows = static_cast<int32_t>(tables[t].values.size()) / a.cols;
+        a.values = tables[t].values;
+        EXPECT_EQ(group_rows(a).group_of_row, scan(a)) << "table " << t;
+    }
+    // A NaN first key takes every number after it; texts still group among themselves.
+    ArrayData big;
+    big.cols = 1;
+    big.rows = 200000;
+    big.values.push_back(n);
+    for (int32_t i = 1; i < big.rows; ++i)
+        big.values.push_back(i % 3 == 0 ? Value::text(i % 2 ? "odd" : "even") : Value::number(i % 97));
+    const KeyGroups g = group_rows(big);
+    ASSERT_EQ(g.keys.size(), 3u);
+    EXPECT_EQ(g.group_of_row[1], 0);
+    EXPECT_EQ(g.group_of_row[3], 1);
+    EXPECT_EQ(g.group_of_row[6], 2);
+    EXPECT_EQ(g.group_of_row[199999], 0);
 }
 
 TEST_F(Grouping, ReferencesAreReadOnceAndBlanksStayFast) {

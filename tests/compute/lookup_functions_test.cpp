@@ -124,6 +124,44 @@ TEST(LookupFunctions, Results) {
     for (const Case& c : cases) EXPECT_EQ(outcome(s.eval(c.formula)), c.expected) << c.formula;
 }
 
+// XLOOKUP with a return rectangle of several rows and columns answers the matched record: the
+// row of a lookup down a column, the column of a lookup along a row; one row or column still
+// gives one cell.
+TEST(LookupFunctions, XlookupReturnsTheMatchedRecord) {
+    TestSheet s;
+    const char* fruit[] = {"apple", "banana", "cherry", "date", "elder"};
+    for (int i = 0; i < 5; ++i) {
+        const std::string r = std::to_string(i + 1);
+        s.set("A" + r, Value::number(10.0 * (i + 1)));
+        s.set("B" + r, Value::text(fruit[i]));
+        s.set("C" + r, Value::number(0.25 * (i + 1) - 0.25 * (i == 1)));
+    }
+    // E1:G3 keys p, q, r along row 1 with two rows below each.
+    const char* keys[] = {"p", "q", "r"};
+    for (int c = 0; c < 3; ++c) {
+        const std::string col(1, static_cast<char>('E' + c));
+        s.set(col + "1", Value::text(keys[c]));
+        s.set(col + "2", Value::number(c + 1));
+        s.set(col + "3", Value::number(100 * (c + 1)));
+    }
+    struct Case { const char* formula; const char* expected; };
+    const Case cases[] = {
+        {"XLOOKUP(20,A1:A5,A1:C5)", "ok array 1x3: 20 banana 0.25"},
+        {"SUM(XLOOKUP(20,A1:A5,A1:C5))", "ok number 20.25"},
+        {"XLOOKUP(50,A1:A5,B1:C5)", "ok array 1x2: elder 1.25"},
+        {"XLOOKUP(35,A1:A5,A1:C5,,1)", "ok array 1x3: 40 date 1"},
+        {"XLOOKUP(35,A1:A5,A1:C5,,-1,-1)", "ok array 1x3: 30 cherry 0.75"},
+        {"XLOOKUP(99,A1:A5,A1:C5,\"none\")", "ok text none"},
+        {"XLOOKUP(99,A1:A5,A1:C5)", "ok error #N/A"},
+        {"XLOOKUP(20,A1:A5,B1:B5)", "ok text banana"},
+        {"XLOOKUP(50,A1:A5,A1:C3)", "ok error #N/A"},  // the record rows end before the match
+        {"XLOOKUP(\"q\",E1:G1,E1:G3)", "ok array 3x1: q; 2; 200"},
+        {"XLOOKUP(\"r\",E1:G1,E2:G2)", "ok number 3"},
+        {"SUM(XLOOKUP(\"p\",E1:G1,E2:G3))", "ok number 101"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outcome(s.eval(c.formula)), c.expected) << c.formula;
+}
+
 TEST(LookupFunctions, ReadTheSheetWrittenOnTheReference) {
     TestSheet s;
     s.set("A1", Value::number(2));

@@ -1,6 +1,7 @@
 // Threads working on their own sheets while sharing the process-wide registries: names, tables,
 // sheet names and handles are created and dropped concurrently, and every sheet ends consistent.
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +86,85 @@ TEST(SheetConcurrency, WalkWhileAnotherThreadEditsTheSheet) {
     editor.join();
     kstv_sheet_destroy(s);
     EXPECT_EQ(failures.load(), 0);
+}
+
+// Formulas on one sheet read another sheet's cells (single cells, a range, a name) while a
+// second thread keeps writing that sheet, in single edits and in bulk updates, and a third keeps
+// replacing and recalculating the readers. No race, no deadlock, and once both writers stop every
+// reader holds what a full recalculation gives and what the source cells say.
+TEST(SheetConcurrency, CrossSheetReadsWhileAnotherThreadWritesTheSource) {
+    kstv_sheet* reader = kstv_sheet_create();
+    kstv_sheet* source = kstv_sheet_create();
+    kstv_sheet_set_name(reader, "XReader");
+    kstv_sheet_set_name(source, "XSource");
+    constexpr int kRows = 40;
+    for (int r = 0; r < kRows; ++r) kstv_sheet_set_cell(source, 0, r, "1", nullptr);
+    kstv_sheet_define_name(source, "xsrcblock", "A1:A40");
+    auto set_readers = [&](int round) {
+        const std::string k = std::to_string(round % 5 + 1);
+        for (int r = 0; r < 8; ++r)
+            kstv_sheet_set_cell(reader, 0, r, ("=XSource!A" + std::to_string(r * 5 + 1) + "*" + k).c_str(), nullptr);
+        kstv_sheet_set_cell(reader, 1, 0, ("=SUM(XSource!A1:A40)+" + k).c_str(), nullptr);
+        kstv_sheet_set_cell(reader, 1, 1, ("=SUM(xsrcblock)*" + k).c_str(), nullptr);
+        kstv_sheet_set_cell(reader, 1, 2, "=COUNTIF(XSource!A1:A40,\">5\")", nullptr);
+        kstv_sheet_set_cell(reader, 1, 3, "=B1+B2", nullptr);
+    };
+    set_readers(0);
+
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 600; ++i) {
+            if (i % 50 == 0) {
+                kstv_sheet_begin_bulk(source);
+                for (int r = 0; r < kRows; ++r)
+                    kstv_sheet_set_cell(source, 0, r, std::to_string((i + r) % 11).c_str(), nullptr);
+                kstv_sheet_end_bulk(source);
+            } else {
+                kstv_sheet_set_cell(source, 0, (i * 7) % kRows, std::to_string(i % 13).c_str(), nullptr);
+            }
+        }
+        stop.store(true);
+    });
+    std::thread recalculator([&] {
+        int round = 0;
+        while (!stop.load()) {
+            set_readers(++round);
+            kstv_sheet_recalc_all(reader);
+            kstv_sheet_cell_number(reader, 1, 3);
+        }
+        set_readers(7);
+    });
+    writer.join();
+    recalculator.join();
+
+    std::vector<double> seen;
+    for (int c = 0; c < 2; ++c)
+        for (int r = 0; r < 8; ++r) seen.push_back(kstv_sheet_cell_number(reader, c, r));
+    double sum = 0, over5 = 0;
+    for (int r = 0; r < kRows; ++r) {
+        const double x = kstv_sheet_cell_number(source, 0, r);
+        sum += x;
+        over5 += x > 5 ? 1 : 0;
+    }
+    const double k = 7 % 5 + 1;
+    for (int r = 0; r < 8; ++r) EXPECT_EQ(seen[r], kstv_sheet_cell_number(source, 0, r * 5) * k) << r;
+    EXPECT_EQ(seen[8], sum + k);
+    EXPECT_EQ(seen[9], sum * k);
+    EXPECT_EQ(seen[10], over5);
+    EXPECT_EQ(seen[11], seen[8] + seen[9]);
+    kstv_sheet_recalc_all(reader);
+    for (int c = 0, i = 0; c < 2; ++c)
+        for (int r = 0; r < 8; ++r, ++i) EXPECT_EQ(kstv_sheet_cell_number(reader, c, r), seen[i]) << c << "," << r;
+
+    // A bulk update of the source alone brings its readers on other sheets up to date.
+    kstv_sheet_begin_bulk(source);
+    for (int r = 0; r < kRows; ++r) kstv_sheet_set_cell(source, 0, r, "2", nullptr);
+    kstv_sheet_end_bulk(source);
+    EXPECT_EQ(kstv_sheet_cell_number(reader, 1, 0), 2.0 * kRows + k);
+    EXPECT_EQ(kstv_sheet_cell_number(reader, 0, 3), 2.0 * k);
+    kstv_sheet_define_name(nullptr, "xsrcblock", "");
+    kstv_sheet_destroy(reader);
+    kstv_sheet_destroy(source);
 }
 
 }  // namespace

@@ -163,6 +163,91 @@ TEST(SheetRecalc, AggregatesOverWholeRangesReadOccupiedCells) {
     EXPECT_EQ(user.display("A1"), "48");
 }
 
+// A block about the size of the sheet is read along the sorted cells: the sums follow new cells,
+// emptied cells, inserted and deleted rows and a reader on another sheet, in the order of a
+// cell-by-cell read.
+TEST(SheetRecalc, LargeBlocksReadAlongTheSortedCells) {
+    TestSheet data("Dense"), other;
+    kstv_sheet_begin_bulk(data.h);
+    for (int r = 1; r <= 6000; ++r) data.set("A" + std::to_string(r), std::to_string(r) + ".1");
+    for (int r = 1; r <= 3000; ++r) data.set("B" + std::to_string(r), r % 7 == 0 ? "x" : "0.3");
+    data.set("D1", "=SUM(A1:B6000)");
+    data.set("D2", "=COUNT(A1:C7000)");
+    kstv_sheet_end_bulk(data.h);
+    other.set("A1", "=SUM(Dense!A1:B6000)");
+    auto expected = [](int rows_a, int skip_row) {
+        double s = 0;
+        for (int r = 1; r <= rows_a; ++r)
+            if (r != skip_row) s += std::stod(std::to_string(r) + ".1");
+        for (int r = 1; r <= 3000; ++r)
+            if (r % 7 != 0) s += 0.3;
+        return s;
+    };
+    EXPECT_NEAR(data.number("D1"), expected(6000, 0), 1e-6);
+    EXPECT_EQ(data.number("D2"), 6000 + 3000 - 3000 / 7);
+    EXPECT_EQ(other.number("A1"), data.number("D1"));
+    data.set("A17", "");
+    EXPECT_NEAR(data.number("D1"), expected(6000, 17), 1e-6);
+    EXPECT_EQ(other.number("A1"), data.number("D1"));
+    data.set("A17", "17.1");
+    data.set("C6500", "2");  // a new cell inside D2's block only
+    EXPECT_EQ(data.number("D2"), 6000 + 3000 - 3000 / 7 + 1);
+    EXPECT_NEAR(data.number("D1"), expected(6000, 0), 1e-6);
+    kstv_sheet_insert_rows(data.h, 0, 1);  // everything moves down a row, D1 and its block too
+    EXPECT_NEAR(data.number("D2"), expected(6000, 0), 1e-6);
+    data.set("A3", "");
+    EXPECT_NEAR(data.number("D2"), expected(6000, 2), 1e-6);
+    kstv_sheet_delete_rows(data.h, 0, 1);
+    EXPECT_NEAR(data.number("D1"), expected(6000, 2), 1e-6);
+}
+
+// Aggregates over blocks above the sparse-read size read numbers in place; texts, logical and
+// text results, spilled members and errors count as they do when the block is read in parts
+// small enough to be read cell by cell.
+TEST(SheetRecalc, AggregatesReadLargeBlocksInPlaceAsCellByCell) {
+    TestSheet data("Mixed"), other;
+    kstv_sheet_begin_bulk(data.h);
+    for (int r = 1; r <= 4998; ++r) {
+        const std::string a = "A" + std::to_string(r);
+        switch (r % 10) {
+            case 0: data.set(a, "word"); break;
+            case 1: data.set(a, "=TRUE"); break;
+            case 2: data.set(a, "=\"t\""); break;
+            case 3: break;
+            case 4: data.set(a, "=" + std::to_string(r) + "/2"); break;
+            default: data.set(a, std::to_string(r * 0.5)); break;
+        }
+    }
+    data.set("A4999", "={0.5;\"s\"}");  // spills a number and a text into A4999:A5000
+    kstv_sheet_end_bulk(data.h);
+    struct Case { const char* whole; const char* parts; };
+    const Case cases[] = {
+        {"=SUM(A1:A5000)", "=SUM(A1:A2500)+SUM(A2501:A5000)"},
+        {"=COUNT(A1:A5000)", "=COUNT(A1:A2500)+COUNT(A2501:A5000)"},
+        {"=MAX(A1:A5000)", "=MAX(MAX(A1:A2500),MAX(A2501:A5000))"},
+        {"=MINA(A1:A5000)", "=MIN(MINA(A1:A2500),MINA(A2501:A5000))"},
+        {"=AVERAGEA(A1:A5000)*COUNTA(A1:A5000)",
+         "=AVERAGEA(A1:A2500)*COUNTA(A1:A2500)+AVERAGEA(A2501:A5000)*COUNTA(A2501:A5000)"},
+        {"=SUM(Mixed!A1:A5000)", "=SUM(Mixed!A1:A2500)+SUM(Mixed!A2501:A5000)"},
+    };
+    for (const Case& c : cases) {
+        data.set("C1", c.whole);
+        data.set("C2", c.parts);
+        EXPECT_EQ(data.display("C1"), data.display("C2")) << c.whole;
+        EXPECT_NEAR(data.number("C1"), data.number("C2"), 1e-9) << c.whole;
+        other.set("A1", std::string("=") + (c.whole + 1));
+        if (std::string(c.whole).find('!') != std::string::npos)
+            EXPECT_NEAR(other.number("A1"), data.number("C1"), 1e-9) << c.whole;
+    }
+    data.set("A3000", "=1/0");
+    other.set("A1", "=SUM(Mixed!A1:A5000)");
+    data.set("C1", "=SUM(A1:A5000)");
+    data.set("C2", "=AVERAGEA(A1:A5000)");
+    EXPECT_EQ(data.display("C1"), "#DIV/0!");
+    EXPECT_EQ(data.display("C2"), "#DIV/0!");
+    EXPECT_EQ(other.display("A1"), "#DIV/0!");
+}
+
 TEST(SheetRecalc, MemoizedFormulaLexesOnceOverManyCells) {
     TestSheet s;
     kstv_sheet_begin_bulk(s.h);

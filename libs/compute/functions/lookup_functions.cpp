@@ -257,8 +257,31 @@ Value fn_xlookup(Engine& e, const std::string&, const Args& args) {
     int32_t match = 0, search = 1;
     if (args.size() >= 5 && !mode_arg(e, args, 4, 0, match, err)) return err;
     if (args.size() >= 6 && !mode_arg(e, args, 5, 1, search, err)) return err;
-    const int64_t p = search_list(e, lookup, key, match, search, std::min(lookup.size, ret.size));
-    if (p >= 0) return ret.at(e, p);
+    // A return rectangle of several rows and columns gives the matched record: the row for a
+    // lookup down a column, the column for one along a row. A single row or column gives a cell.
+    const SheetRect& rr = ret.rect;
+    const int64_t ret_rows = static_cast<int64_t>(rr.r2) - rr.r1 + 1;
+    const bool along_row = lookup.width > 1 && lookup.size == lookup.width;
+    const bool records = ret.width > 1 && ret_rows > 1 && (lookup.width == 1 || along_row);
+    const int64_t limit = !records ? ret.size : along_row ? ret.width : ret_rows;
+    const int64_t p = search_list(e, lookup, key, match, search, std::min(lookup.size, limit));
+    if (p >= 0 && !records) return ret.at(e, p);
+    if (p >= 0) {
+        ArrayData record;
+        record.rows = along_row ? static_cast<int32_t>(ret_rows) : 1;
+        record.cols = along_row ? 1 : static_cast<int32_t>(ret.width);
+        record.values.reserve(static_cast<size_t>(along_row ? ret_rows : ret.width));
+        if (along_row) {
+            for (int64_t r = 0; r < ret_rows; ++r)
+                record.values.push_back(
+                    e.read_cell(rr.sheet, static_cast<int32_t>(rr.c1 + p), static_cast<int32_t>(rr.r1 + r)));
+        } else {
+            for (int64_t c = 0; c < ret.width; ++c)
+                record.values.push_back(
+                    e.read_cell(rr.sheet, static_cast<int32_t>(rr.c1 + c), static_cast<int32_t>(rr.r1 + p)));
+        }
+        return array_value(std::move(record));
+    }
     if (args.size() >= 4) return e.arg_value(args, 3);
     return Value::error("#N/A");
 }

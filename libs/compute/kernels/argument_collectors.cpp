@@ -174,6 +174,13 @@ Value collect(Engine& e, const Args& args, std::vector<double>& out, bool text_a
                 else e.refs->ranges.push_back(RangeRef{c1, r1, c2, r2, arg[0].sheet});
             }
             const std::string& sheet = arg[0].sheet;
+            if (e.number_scanner && e.cell_getter && range_cell_count(c1, r1, c2, r2) > kSparseReadCells) {
+                Value error;
+                if ((*e.number_scanner)(sheet, c1, r1, c2, r2, text_as_zero, out, error)) {
+                    if (error.is_error()) return error;
+                    continue;
+                }
+            }
             if (e.range_scanner && e.cell_getter &&
                 range_cell_count(c1, r1, c2, r2) > kSparseReadCells) {
                 // Only the occupied cells of a large range count; blanks add nothing.

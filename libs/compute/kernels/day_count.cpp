@@ -117,6 +117,26 @@ bool coupon_schedule(double settlement, double maturity, int32_t frequency, int3
                      CouponSchedule& out) {
     out.times.clear();
     out.elapsed = 0;
+    const bool actual = basis != 0 && basis != 2 && basis != 3 && basis != 4;
+    if (actual && frequency > 0 && 12 % frequency == 0) {
+        // Whole periods from the calendar coupon dates, the current one measured in its own days:
+        // a settlement on a coupon date sits exactly a whole number of periods from the maturity.
+        const int32_t step = 12 / frequency;
+        const int64_t n = coupon_date_step(maturity, step, settlement);
+        if (n > kMaxCouponTimes) return false;
+        if (n >= 1) {
+            const double previous = shift_months_serial(maturity, step, n);
+            const double next = shift_months_serial(maturity, step, n - 1);
+            const double days = coupon_period_days(previous, next, 1, frequency);
+            if (!std::isfinite(previous) || !std::isfinite(next) || !(days > 0)) return false;
+            const double first = (next - std::floor(settlement)) / days;
+            const double periods = static_cast<double>(n - 1) + first;
+            out.times.reserve(static_cast<size_t>(n));
+            for (int64_t g = 0; g < n; ++g) out.times.push_back((periods - static_cast<double>(g)) / frequency);
+            out.elapsed = std::clamp(1.0 - first, 0.0, 1.0);
+            return true;
+        }
+    }
     const double years = year_fraction_by_basis(settlement, maturity, basis);
     if (!std::isfinite(years) || frequency <= 0) return false;
     const double periods = std::ceil(frequency * years - 1e-9);

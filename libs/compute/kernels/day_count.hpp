@@ -43,8 +43,11 @@ double shift_months_serial(double anchor, int32_t months_per_step, int64_t k);
 int64_t coupon_date_step(double maturity, int32_t months_per_step, double date);
 
 // Coupon times of a regular bond in years from the settlement, latest first, and the elapsed
-// fraction of the current period in [0, 1]. Periods are equal fractions of a year counted back
-// from the maturity; calendar coupon dates are not consulted.
+// fraction of the current period in [0, 1]. Under basis 1 (and any code other than 0, 2, 3, 4)
+// whole periods are counted between the calendar coupon dates (coupon_date_step) and the current
+// period is measured in its actual days (coupon_period_days), so a settlement on a coupon date is
+// a whole number of periods from the maturity. Under the other bases periods are equal fractions
+// of the year fraction, counted back from the maturity.
 struct CouponSchedule {
     std::vector<double> times;
     double elapsed = 0;
