@@ -443,6 +443,11 @@ KSTV_API int32_t kstv_ui_window_should_close(kstv_ui_window* window);
  * code (0 for the quit message a destroyed window posts). */
 KSTV_API int32_t kstv_ui_run_event_loop(void);
 
+/* Handles the input, paints and repaint requests already waiting, without blocking, and returns:
+ * 1 when the quit message is waiting (it stays queued for the event loop), else 0. For start-up
+ * work that needs painted windows before the event loop runs. */
+KSTV_API int32_t kstv_ui_pump_pending(void);
+
 /* 1 when the modifier key (virtual-key code 0x10 Shift, 0x11 Ctrl, 0x12 Alt) is held as of the
  * input event the UI thread is handling (inside a callback: the state that came with that event),
  * else the keyboard's state now; 0 when it is up and for any other key. */
