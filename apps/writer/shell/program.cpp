@@ -51,6 +51,15 @@ void run_switches(const std::vector<std::string>& args, MainWindow& window) {
 
 }  // namespace
 
+void handle_command_line(const std::vector<std::string>& args, MainWindow& window) {
+    const std::string document = first_argument(args);
+    if (!document.empty()) {
+        if (window.open_document(document)) log_info("opened " + document);
+        else kstv_log_warn(kTag, ("could not open " + document).c_str());
+    }
+    run_switches(args, window);
+}
+
 std::string temp_file_path(const std::string& name) { return kstv::platform::temp_dir() + "/" + name; }
 
 std::string double_to_text(double value) {
@@ -98,13 +107,7 @@ int run_writer(const std::vector<std::string>& args, const StartupHooks& hooks) 
         return kExitWindowFailed;
     }
 
-    // Taken as a document path whatever it looks like, so a switch given first is tried too.
-    const std::string document = first_argument(args);
-    if (!document.empty()) {
-        if (window->open_document(document)) log_info("opened " + document);
-        else kstv_log_warn(kTag, ("could not open " + document).c_str());
-    }
-    run_switches(args, *window);
+    handle_command_line(args, *window);
 
     // Closing one of several windows destroys it, which posts the quit message: the loop runs
     // again while the manager still holds a window.

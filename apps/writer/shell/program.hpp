@@ -29,6 +29,12 @@ struct StartupHooks {
 // Runs the program with its arguments (args[0] the program's name) and returns the exit code.
 int run_writer(const std::vector<std::string>& args, const StartupHooks& hooks = {});
 
+class MainWindow;
+
+// The command line's work on the first window: the first argument opened as a document (whatever
+// it looks like, so a switch given first is tried too), then each switch present, once, in order.
+void handle_command_line(const std::vector<std::string>& args, MainWindow& window);
+
 using app::first_argument;
 using app::has_switch;
 
