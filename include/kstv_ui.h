@@ -390,7 +390,8 @@ KSTV_API int32_t kstv_ui_abi_version(void);
 /* Initialises the toolkit. Hosts built for version 9 or 10 are accepted (version 10 only added
  * calls). 2 for NULL options ("options is NULL"), 9 for any other ABI version ("UI ABI mismatch
  * host=8 dll=10"), 6 before kstv_init ("kstv_runtime must be initialised first"), 7 when already
- * initialised ("kstv_ui_init called twice"). On success err is left untouched. */
+ * initialised ("kstv_ui_init called twice"), 1 when the window system cannot be started ("window
+ * system unavailable: " and the reason). On success err is left untouched. */
 KSTV_API kstv_result kstv_ui_init(const kstv_ui_options* options, kstv_error* err);
 
 /* Destroys every window still registered and clears the initialised state; a later kstv_ui_init

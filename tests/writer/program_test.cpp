@@ -214,6 +214,12 @@ int run_process(const std::string& env, const std::string& args) {
 
 TEST_F(ProgramTest, ProcessExitCodesOfFailingSteps) {
     const std::string base = "LOCALAPPDATA='" + logs.dir().str() + "' HOME='" + temp.str() + "'";
+    EXPECT_EQ(run_process(base + " SDL_VIDEODRIVER=no-such-driver", ""), kExitUiFailed);
+    const std::string err = temp.str() + "/stderr.txt";
+    std::system((base + " SDL_VIDEODRIVER=no-such-driver '" KSTV_WRITER_PROGRAM "' 2>'" + err + "' >/dev/null").c_str());
+    EXPECT_NE(kstv::test::read_text(err).find("Kestova Writer - UI init failed: window system unavailable"),
+              std::string::npos)
+        << kstv::test::read_text(err);
     EXPECT_EQ(run_process("LOCALAPPDATA=/dev/null/not-a-folder", ""), kExitRuntimeFailed);
 }
 #endif
