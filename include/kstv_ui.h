@@ -390,7 +390,8 @@ KSTV_API int32_t kstv_ui_abi_version(void);
 /* Initialises the toolkit. Hosts built for version 9 or 10 are accepted (version 10 only added
  * calls). 2 for NULL options ("options is NULL"), 9 for any other ABI version ("UI ABI mismatch
  * host=8 dll=10"), 6 before kstv_init ("kstv_runtime must be initialised first"), 7 when already
- * initialised ("kstv_ui_init called twice"). On success err is left untouched. */
+ * initialised ("kstv_ui_init called twice"), 1 when the window system cannot be started ("window
+ * system unavailable: " and the reason). On success err is left untouched. */
 KSTV_API kstv_result kstv_ui_init(const kstv_ui_options* options, kstv_error* err);
 
 /* Destroys every window still registered and clears the initialised state; a later kstv_ui_init
@@ -442,6 +443,11 @@ KSTV_API int32_t kstv_ui_window_should_close(kstv_ui_window* window);
 /* Runs input, paints and repaint requests of every window until the quit message, and answers its
  * code (0 for the quit message a destroyed window posts). */
 KSTV_API int32_t kstv_ui_run_event_loop(void);
+
+/* Handles the input, paints and repaint requests already waiting, without blocking, and returns:
+ * 1 when the quit message is waiting (it stays queued for the event loop), else 0. For start-up
+ * work that needs painted windows before the event loop runs. */
+KSTV_API int32_t kstv_ui_pump_pending(void);
 
 /* 1 when the modifier key (virtual-key code 0x10 Shift, 0x11 Ctrl, 0x12 Alt) is held as of the
  * input event the UI thread is handling (inside a callback: the state that came with that event),

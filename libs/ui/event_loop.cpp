@@ -204,6 +204,19 @@ KSTV_API int32_t kstv_ui_run_event_loop(void) {
     }
 }
 
+KSTV_API int32_t kstv_ui_pump_pending(void) {
+    if (!ensure_video()) return 0;
+    SDL_PumpEvents();
+    // Only what is queued now: a paint that requests the next paint waits for the next pass.
+    SDL_Event e;
+    for (int queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT); queued > 0; --queued) {
+        if (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0) break;
+        if (e.type == quit_event_type()) return 1;
+        if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) guarded([&] { dispatch(e); });
+    }
+    return 0;
+}
+
 KSTV_API int32_t kstv_ui_test_pump(int32_t max_ms) {
     if (!ensure_video()) return 0;
     const uint64_t deadline = SDL_GetTicks64() + static_cast<uint64_t>(max_ms > 0 ? max_ms : 0);

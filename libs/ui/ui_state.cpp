@@ -11,6 +11,7 @@
 #include "kstv_runtime.h"
 #include "monitors.hpp"
 #include "sdl_window.hpp"
+#include "ui_events.hpp"
 #include "utf_text.hpp"
 #include "window_registry.hpp"
 
@@ -83,6 +84,9 @@ KSTV_API kstv_result kstv_ui_init(const kstv_ui_options* options, kstv_error* er
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     if (r.initialised.load()) return set_error(err, KSTV_ERR_ALREADY, "kstv_ui_init called twice");
+    // Without a window system no window can be made: refused here, so a program can tell it apart
+    // from a window that failed.
+    if (!ensure_video()) return set_error(err, KSTV_ERR_FAILURE, std::string("window system unavailable: ") + SDL_GetError());
     r.initialised.store(true);
     kstv_log_info("kstv_ui", "kstv_ui initialised");
     return KSTV_OK;

@@ -113,7 +113,7 @@ int run_process(const std::string& env, const std::string& args) {
 
 TEST_F(ProgramTest, ProcessExitCodesOfFailingSteps) {
     const std::string base = "LOCALAPPDATA='" + logs.dir().str() + "' HOME='" + temp.str() + "'";
-    EXPECT_EQ(run_process(base + " SDL_VIDEODRIVER=no-such-driver", ""), kExitWindowFailed);
+    EXPECT_EQ(run_process(base + " SDL_VIDEODRIVER=no-such-driver", ""), kExitUiFailed);
     EXPECT_EQ(run_process("LOCALAPPDATA=/dev/null/not-a-folder", ""), kExitRuntimeFailed);
 }
 #endif

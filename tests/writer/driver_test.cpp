@@ -174,5 +174,27 @@ TEST_F(DriverTest, BadLinesAnswerErrors) {
     for (const auto& line : r) EXPECT_TRUE(line.contains("error")) << line.dump();
 }
 
+TEST_F(DriverTest, ProgramWindowRibbonArgvAndLog) {
+    const auto r = run(
+        "dump windows\ndump ribbon\nargv nothere.docx\ndump log\nribbon font.texteffects\ndump status\n"
+        "char abc\nribbon edit.select\nribbon font.bold\ndump fmts\nribbon view.newwindow\ndump windows\n",
+        "--lang en");
+    ASSERT_EQ(r.size(), 6u);
+    ASSERT_EQ(r[0]["windows"].size(), 1u);
+    EXPECT_EQ(r[0]["windows"][0]["title"], "Kestova Writer");
+    EXPECT_EQ(r[0]["windows"][0]["language"], "en");
+    EXPECT_EQ(r[1]["ribbon"]["tabs"].size(), 12u);
+    EXPECT_EQ(r[1]["ribbon"]["groups"].size(), 56u);
+    EXPECT_EQ(r[1]["ribbon"]["items"].size(), 317u);
+    EXPECT_EQ(r[1]["ribbon"]["launchers"].size(), 4u);
+    EXPECT_EQ(r[1]["ribbon"]["corner"], json::parse(R"(["IA", "ai.panel"])"));
+    bool logged = false;
+    for (const auto& line : r[2]["log"]) logged = logged || line == "could not open nothere.docx";
+    EXPECT_TRUE(logged) << r[2].dump();
+    EXPECT_NE(r[3]["status"].get<std::string>().find("Not available yet: font.texteffects"), std::string::npos);
+    EXPECT_EQ(r[4]["fmts"][0][0]["flags"], 1);
+    EXPECT_EQ(r[5]["windows"].size(), 2u);
+}
+
 }  // namespace
 }  // namespace kestova::writer::test

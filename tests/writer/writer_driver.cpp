@@ -1,5 +1,6 @@
-// writer-driver: runs a TextEditor in a toolkit window under SDL's offscreen driver and plays a
-// script, one command per line, printing one JSON object per answer on standard output.
+// writer-driver: runs the program's editor window (writer::MainWindow, made by the window manager)
+// under SDL's offscreen driver, on a private home, temporary and data folder, and plays a script,
+// one command per line, printing one JSON object per answer on standard output.
 //
 //   writer-driver [--lang en|es] [--resources DIR] [SCRIPT]   (the script from stdin without SCRIPT)
 //
@@ -7,7 +8,10 @@
 //   key [ctrl+][shift+]NAME        a key press and release; NAME is an SDL key name (Left, Return, B, F3)
 //   char TEXT                      typed text, delivered to the editor as UTF-16 units
 //   mouse press|move|release|double X Y [shift]   window pixels (the content starts below the band)
-//   cmd ID                         an editor command ("edit.undo", "font.bold", "style.h1", ...)
+//   cmd ID                         an editor command ("edit.undo", "font.bold", "style.h1", ...);
+//                                  other known ids go to the window's dispatcher
+//   ribbon ID                      a ribbon click: the id through the window's dispatcher
+//   argv ARG...                    the program's command-line handling on the window (blank-separated)
 //   findbar CODE                   a find-bar action (0 find field ... 8 whole words)
 //   find TEXT                      sets the find text
 //   clip set TEXT|get              the clipboard's text ("\n" and "\r" in TEXT stand for the breaks)
@@ -17,6 +21,7 @@
 //   paint W H SCALE [--png FILE]   gives the editor a W x H area at SCALE (the window adds the band
 //                                  above it), paints, optionally saves the window as PNG
 //   dump text|fmts|paras|caret|tracked|find|status|lines
+//   dump windows|ribbon|log        the editor windows, the ribbon as built, the "[writer]" log lines
 #include <SDL.h>
 
 #include <algorithm>
@@ -30,6 +35,10 @@
 #include <sstream>
 #include <string>
 
+#include <stdlib.h>
+
+#include <filesystem>
+
 #include "app_shell/ui_language.hpp"
 #include "byte_hex.hpp"
 #include "editor_window.hpp"
@@ -37,8 +46,12 @@
 #include "kstv_runtime.h"
 #include "kstv_ui_test.h"
 #include "support/script_input.hpp"
+#include "command_table.hpp"
+#include "main_window.hpp"
 #include "para_ops.hpp"
+#include "program.hpp"
 #include "text_editor.hpp"
+#include "window_manager.hpp"
 
 using kestova::writer::TextEditor;
 using kestova::writer::test::hex_of;
@@ -185,9 +198,67 @@ void probe_paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32
     probe->editor->paint(canvas, x, y, width, height, scale);
 }
 
+json dump_windows() {
+    json out = json::array();
+    for (const auto& w : kestova::writer::WindowManager::instance().windows()) {
+        kstv_ui_test_window_state info{};
+        kstv_ui_test_window_info(w->window, &info);
+        out.push_back({{"title", info.title}, {"x", info.x}, {"y", info.y}, {"width", info.width},
+                       {"height", info.height}, {"visible", info.visible != 0}, {"language", w->language}});
+    }
+    return {{"windows", out}};
+}
+
+json dump_ribbon(const kestova::writer::RibbonRecord& r) {
+    json groups = json::array(), items = json::array(), launchers = json::array();
+    for (const auto& g : r.groups) groups.push_back({{"tab", g.tab}, {"index", g.index}, {"caption", g.caption}});
+    for (const auto& i : r.items)
+        items.push_back({{"tab", i.tab}, {"group", i.group}, {"command", i.command}, {"label", i.label}});
+    for (const auto& l : r.launchers) launchers.push_back({{"tab", l.tab}, {"group", l.group}, {"command", l.command}});
+    return {{"ribbon",
+             {{"tabs", r.tabs}, {"groups", groups}, {"items", items}, {"launchers", launchers},
+              {"corner", {r.corner_label, r.corner_command}}}}};
+}
+
+// The "[writer]" lines of today's daily log file so far.
+json dump_log() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", &local);
+    std::ifstream file(kstv::platform::local_data_dir() + "/Kestova/writer/logs/writer_" + day + ".log");
+    json lines = json::array();
+    std::string line;
+    while (std::getline(file, line))
+        if (const size_t at = line.find("[writer] "); at != std::string::npos) lines.push_back(line.substr(at + 9));
+    return {{"log", lines}};
+}
+
+// A private home, temporary and data folder for the run, removed at exit.
+struct PrivateFolders {
+    PrivateFolders() {
+        std::string pattern = kstv::platform::temp_dir() + "/writer-driver-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) return;
+        root = pattern;
+        for (const char* name : {"HOME", "USERPROFILE", "TMPDIR", "XDG_DATA_HOME"}) {
+            const std::string folder = root + "/" + name;
+            std::filesystem::create_directories(folder);
+            ::setenv(name, folder.c_str(), 1);
+        }
+        ::setenv("USERPROFILE", (root + "/HOME").c_str(), 1);
+    }
+    ~PrivateFolders() {
+        std::error_code ec;
+        if (!root.empty()) std::filesystem::remove_all(root, ec);
+    }
+    std::string root;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const PrivateFolders folders;
     const kstv::test::DriverOptions driver = kstv::test::parse_driver_options(argc, argv, kstv::platform::executable_dir());
     const std::string& resources = driver.resources;
     const std::string& script_path = driver.script_path;
@@ -198,18 +269,16 @@ int main(int argc, char** argv) {
     const std::string lang = driver.lang.empty() ? kestova::app::choose_ui_language() : driver.lang;
     int code = 0;
     {
-        TextEditor editor;
-        kstv_ui_window_options options{"Kestova Writer", 1280, 800, 0, 1};
-        kstv_ui_window* window = nullptr;
-        PaintProbe probe{&editor};
-        if (!editor.init() || kstv_ui_create_window(&options, &window, nullptr) != KSTV_OK ||
-            kestova::writer::attach_editor(editor, window) != KSTV_OK) {
+        kestova::writer::MainWindow* main_window = kestova::writer::WindowManager::instance().new_window(lang, resources);
+        if (main_window == nullptr) {
             emit({{"error", "editor window failed"}});
             code = 3;
         } else {
-            editor.ui_strings = kestova::writer::load_context_menu_texts(resources, lang);
+            TextEditor& editor = *main_window->editor;
+            kstv_ui_window* window = main_window->window;
+            PaintProbe probe{&editor};
             kstv_ui_set_paint_callback(window, probe_paint, &probe);
-            kstv_ui_show_window(window);
+            kstv_ui_request_repaint(window);
             kstv_ui_test_pump(20);
             const auto commands = editor_commands();
             std::ifstream file;
@@ -229,11 +298,21 @@ int main(int argc, char** argv) {
                     kstv::test::play_text(window, rest);
                 } else if (op == "cmd") {
                     const auto it = commands.find(rest);
-                    if (it == commands.end()) {
+                    if (it != commands.end()) {
+                        it->second(editor);
+                    } else if (kestova::writer::find_command(rest) != nullptr) {
+                        main_window->on_command(rest.c_str());
+                    } else {
                         emit({{"error", "unknown command: " + rest}});
                         continue;
                     }
-                    it->second(editor);
+                } else if (op == "ribbon") {
+                    main_window->on_command(rest.c_str());
+                } else if (op == "argv") {
+                    std::vector<std::string> args = {"Kestova-Writer"};
+                    std::istringstream words(rest);
+                    for (std::string word; words >> word;) args.push_back(word);
+                    kestova::writer::handle_command_line(args, *main_window);
                 } else if (op == "findbar") {
                     editor.find_bar_action(std::atoi(rest.c_str()));
                 } else if (op == "find") {
@@ -324,6 +403,12 @@ int main(int argc, char** argv) {
                         emit(dump_find(editor));
                     } else if (rest == "status") {
                         emit({{"status", editor.status_text()}});
+                    } else if (rest == "windows") {
+                        emit(dump_windows());
+                    } else if (rest == "ribbon") {
+                        emit(dump_ribbon(main_window->ribbon));
+                    } else if (rest == "log") {
+                        emit(dump_log());
                     } else {
                         emit({{"error", "unknown dump: " + rest}});
                     }
@@ -335,6 +420,7 @@ int main(int argc, char** argv) {
                 kstv_ui_test_pump(20);
             }
         }
+        kestova::writer::WindowManager::instance().close_all();
         kstv_ui_shutdown();
     }
     kstv_shutdown();

@@ -132,4 +132,26 @@ struct ImageObject {
     int32_t line_style = 1, line_width = 3, fill_opacity = 255;
 };
 
+// A table in the flow, drawn after its anchor paragraph.
+struct Table {
+    int32_t anchor_para = 0;
+    int32_t rows = 0, cols = 0;         // rows include the header row
+    std::vector<std::string> cells;     // UTF-8, row by row
+    std::vector<float> col_widths;      // fractions of the text width
+    int32_t style = 0;                  // 0 Plain, 1 Light Grid, 2 Grid, 3 Colorful Grid, 4 List, 5 Dark List,
+                                        // 6 Accent Green, 7 Accent Red
+    bool header_row = true;
+};
+
+// The page furniture and properties a document carries to its .docx.
+struct DocumentSetup {
+    bool header_footer = false;
+    bool page_number_field = false;
+    int32_t page_number_position = 2;   // 0 bottom left .. 2 bottom right, 3 top left .. 5 top right, -1 none
+    std::string header_text, footer_text;
+    // title, author, subject, keywords, category, content status, created, modified
+    std::string properties[8];
+    int32_t docx_style_pack = 0;        // 0 none, 1 Times New Roman 12 pt double-spaced
+};
+
 }  // namespace kestova::writer::records

@@ -44,6 +44,9 @@ void TextEditor::new_document() {
     last_change_was_format = false;
     layout_cache.clear();
     free_images();
+    tables.clear();
+    current_table = -1;
+    setup = {};
     outline_levels.clear();
     tracked_changes.clear();
     find_hits.clear();

@@ -61,6 +61,8 @@ public:
     using FloatRect = records::FloatRect;
     using ImageObject = records::ImageObject;
     using PageMark = records::PageMark;
+    using Table = records::Table;
+    using DocumentSetup = records::DocumentSetup;
     using ParaFn = std::function<void(ParaFmt&)>;
 
     // Job records shared with background tasks; the workers fill them under their lock.
@@ -138,6 +140,8 @@ public:
     bool restore_format_snapshot();
     void for_each_selected_para(const ParaFn& fn);
     void apply_sel_toggle(uint32_t flags);
+    void apply_sel_color(uint32_t color);      // text colour of the target range (0 automatic)
+    void apply_sel_highlight(uint32_t color);  // highlight of the target range (0 none)
     void clear_formatting();
     void format_painter();
     void apply_painter_to_selection();
@@ -241,7 +245,9 @@ public:
     std::vector<ImageObject> images;
     std::vector<HitArea> image_rects;
     int32_t selected_image = -1;
+    std::vector<Table> tables;
     int32_t current_table = -1;
+    DocumentSetup setup;
     int32_t orientation = 0;
     int32_t page_size = 0;
     int32_t margins = 0;

@@ -107,6 +107,22 @@ void TextEditor::apply_sel_toggle(uint32_t flags) {
     repaint();
 }
 
+void TextEditor::apply_sel_color(uint32_t color) {
+    if (doc == nullptr) return;
+    sync_char_fmts();
+    push_format_undo();
+    for_each_byte(char_fmts, target_range(*this), [&](CharFmt& f) { f.color = color; });
+    repaint();
+}
+
+void TextEditor::apply_sel_highlight(uint32_t color) {
+    if (doc == nullptr) return;
+    sync_char_fmts();
+    push_format_undo();
+    for_each_byte(char_fmts, target_range(*this), [&](CharFmt& f) { f.highlight = color; });
+    repaint();
+}
+
 void TextEditor::clear_formatting() {
     if (doc == nullptr) return;
     sync_char_fmts();

@@ -1,0 +1,86 @@
+// Macro text as the macro editor shows and reads it: one command id a line, "#" comments.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "macro_engine.hpp"
+
+namespace kestova::writer {
+
+namespace {
+
+struct AreaLabel {
+    const char* prefix;
+    const char* spanish;
+    const char* english;
+};
+
+constexpr std::array<AreaLabel, 22> kAreaLabels = {{
+    {"file", "Archivo", "File"},           {"edit", "Edicion", "Editing"},
+    {"clip", "Portapapeles", "Clipboard"}, {"font", "Fuente", "Font"},
+    {"par", "Parrafo", "Paragraph"},       {"style", "Estilos", "Styles"},
+    {"ins", "Insertar", "Insert"},         {"tbl", "Tabla", "Table"},
+    {"des", "Diseno", "Design"},           {"lay", "Disposicion", "Layout"},
+    {"ref", "Referencias", "References"},  {"mail", "Correspondencia", "Mailings"},
+    {"rev", "Revisar", "Review"},          {"view", "Vista", "View"},
+    {"tool", "Herramientas", "Tools"},     {"help", "Ayuda", "Help"},
+    {"pdf", "PDF", "PDF"},                 {"ai", "Asistente", "Assistant"},
+    {"obj", "Objeto", "Object"},           {"draw", "Dibujo", "Drawing"},
+    {"macro", "Macros", "Macros"},         {"deliverable", "Documento", "Deliverable"},
+}};
+
+std::string trimmed(const std::string& text) {
+    constexpr const char* kBlanks = " \t\r";
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+}  // namespace
+
+bool parse_macro_steps(const std::string& text, const std::function<bool(const std::string&)>& valid,
+                       std::vector<std::string>& steps, int32_t* line_number, std::string* rejected) {
+    steps.clear();
+    if (line_number != nullptr) *line_number = 0;
+    if (rejected != nullptr) rejected->clear();
+    int32_t number = 0;
+    for (size_t start = 0; start <= text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        line = trimmed(line);
+        if (line.empty()) {
+            if (end == text.size()) break;
+            continue;
+        }
+        if (line.find_first_of(" \t") != std::string::npos || (valid && !valid(line))) {
+            if (line_number != nullptr) *line_number = number;
+            if (rejected != nullptr) *rejected = line;
+            return false;
+        }
+        steps.push_back(line);
+        if (end == text.size()) break;
+    }
+    return true;
+}
+
+std::string invalid_step_message(int32_t line, const std::string& step, bool spanish) {
+    char text[256] = {};
+    std::snprintf(text, sizeof text,
+                  spanish ? "Linea %d: \"%s\" no es un comando valido." : "Line %d: \"%s\" is not a valid command.", line,
+                  step.c_str());
+    return text;
+}
+
+std::string macro_step_label(const std::string& id, bool spanish) {
+    const size_t dot = id.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 >= id.size()) return id;
+    const std::string prefix = id.substr(0, dot);
+    for (const AreaLabel& area : kAreaLabels)
+        if (prefix == area.prefix) return std::string(spanish ? area.spanish : area.english) + ": " + id.substr(dot + 1);
+    return id;
+}
+
+}  // namespace kestova::writer

@@ -1,0 +1,95 @@
+#include "command_actions.hpp"
+
+#include "app_shell/default_log.hpp"
+#include "ask_document.hpp"
+#include "macro_commands.hpp"
+#include "main_window.hpp"
+#include "para_ops.hpp"
+#include "program.hpp"
+#include "sample_documents.hpp"
+#include "window_manager.hpp"
+
+namespace kestova::writer {
+
+void run_entry(const CommandEntry& entry, MainWindow& window) {
+    if (entry.run != nullptr) entry.run(window);
+    else window.show_not_available(entry.id);
+}
+
+namespace actions {
+
+namespace {
+
+constexpr int32_t kVkY = 89, kVkZ = 90;
+
+void on_paragraphs(MainWindow& w, const TextEditor::ParaFn& fn) { w.editor->for_each_selected_para(fn); }
+
+}  // namespace
+
+void ask(MainWindow& w) { ask_about_document(w.window, w.editor->doc, w.spanish); }
+void undo(MainWindow& w) { w.editor->on_key(kVkZ, true, false); }
+void redo(MainWindow& w) { w.editor->on_key(kVkY, true, false); }
+void find_bar(MainWindow& w) { w.editor->toggle_find_bar(); }
+void find_next(MainWindow& w) { w.editor->find_next(); }
+void grow_font(MainWindow& w) { on_paragraphs(w, para_ops::grow_font(w.editor->default_font_size)); }
+void shrink_font(MainWindow& w) { w.editor->decrease_font(); }
+void bold(MainWindow& w) { w.editor->apply_sel_toggle(records::kBold); }
+void italic(MainWindow& w) { w.editor->apply_sel_toggle(records::kItalic); }
+void underline(MainWindow& w) { w.editor->apply_sel_toggle(records::kUnderline); }
+void strike(MainWindow& w) { w.editor->apply_sel_toggle(records::kStrike); }
+void align_left(MainWindow& w) { on_paragraphs(w, para_ops::set_align(0)); }
+void align_center(MainWindow& w) { on_paragraphs(w, para_ops::set_align(1)); }
+void align_right(MainWindow& w) { on_paragraphs(w, para_ops::set_align(2)); }
+void align_justify(MainWindow& w) { on_paragraphs(w, para_ops::set_align(3)); }
+void style_normal(MainWindow& w) { on_paragraphs(w, para_ops::set_style(0)); }
+void style_h1(MainWindow& w) { on_paragraphs(w, para_ops::set_style(1)); }
+void style_h2(MainWindow& w) { on_paragraphs(w, para_ops::set_style(2)); }
+void copy(MainWindow& w) { w.editor->clipboard_copy(); }
+void cut(MainWindow& w) { w.editor->clipboard_cut(); }
+void paste(MainWindow& w) { w.editor->clipboard_paste(); }
+void indent_inc(MainWindow& w) { on_paragraphs(w, para_ops::indent_inc()); }
+void indent_dec(MainWindow& w) { on_paragraphs(w, para_ops::indent_dec()); }
+void clear_formatting(MainWindow& w) { w.editor->clear_formatting(); }
+void format_painter(MainWindow& w) { w.editor->format_painter(); }
+void select_all(MainWindow& w) { w.editor->select_all(); }
+void demote(MainWindow& w) { w.editor->demote(); }
+void promote(MainWindow& w) { w.editor->promote(); }
+
+// The sample replaces the whole document: unsaved changes are asked about first, from the ribbon
+// and from a macro step alike, and Cancel leaves the document and writes nothing.
+void apa_deliverable(MainWindow& w) {
+    if (!w.confirm_discard("APA sample: unsaved changes", "Documento APA: hay cambios sin guardar")) return;
+    std::string summary;
+    build_apa_deliverable(*w.editor, temp_file_path("APA7_Paper.docx"), summary);
+}
+
+void new_document(MainWindow& w) {
+    if (!w.confirm_discard("New Document: unsaved changes", "Nuevo documento: hay cambios sin guardar")) return;
+    w.editor->new_document();
+}
+
+void close_document(MainWindow& w) { w.editor->close_document(); }
+
+void toggle_ai_panel(MainWindow& w) {
+    w.editor->ai_panel_visible = !w.editor->ai_panel_visible;
+    w.editor->repaint();
+}
+
+void macro_record(MainWindow& w) { writer::macro_record(w); }
+void macro_run(MainWindow& w) { writer::macro_run(w); }
+void macro_edit(MainWindow& w) { writer::macro_edit(w); }
+void macros_menu(MainWindow& w) { writer::macros_menu(w); }
+
+void new_window(MainWindow& w) {
+    if (WindowManager::instance().new_window(w.language, w.resource_dir) == nullptr)
+        kstv_ui_message_box(w.window, w.editor->tr("New Window", "Nueva ventana"),
+                            w.editor->tr("Could not open a new window.", "No se pudo abrir una ventana nueva."));
+}
+
+void arrange(MainWindow& w) {
+    (void)w;
+    arrange_windows();
+}
+
+}  // namespace actions
+}  // namespace kestova::writer

@@ -1,0 +1,269 @@
+#include "main_window.hpp"
+
+#include <cstdlib>
+#include <optional>
+
+#include "app_shell/default_log.hpp"
+#include "app_shell/text_case.hpp"
+#include "command_table.hpp"
+#include "editor_window.hpp"
+#include "kstv_platform/folders.hpp"
+#include "kstv_task.h"
+#include "ribbon_table.hpp"
+#include "ui_language.hpp"
+#include "window_manager.hpp"
+
+namespace kestova::writer {
+
+namespace {
+
+constexpr int32_t kWindowWidth = 1280;
+constexpr int32_t kWindowHeight = 800;
+constexpr int32_t kWatchdogMs = 30000;
+
+void command_cb(const char* command, void* user) {
+    if (user != nullptr) static_cast<MainWindow*>(user)->on_command(command);
+}
+void close_cb(void* user) {
+    if (user != nullptr) static_cast<MainWindow*>(user)->request_close();
+}
+void context_cb(int32_t x, int32_t y, void* user) {
+    // The text menu of the editor comes with its commands; the point is kept for them.
+    (void)x, (void)y, (void)user;
+}
+void drop_cb(const char* const* paths, int32_t count, int32_t, int32_t, void* user) {
+    // Dropped files go to the assistant's attachments, which come with the assistant panel; the
+    // panel opens as the drop asks.
+    (void)paths, (void)count;
+    auto* editor = static_cast<TextEditor*>(user);
+    editor->ai_panel_visible = true;
+    editor->repaint();
+}
+
+// The extension of the path's file name, lower-cased with its dot; "" without one.
+std::string extension_of(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return app::to_lower(path.substr(dot));
+}
+
+std::optional<std::string> env_value(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+}  // namespace
+
+DocumentServices& document_services() {
+    static DocumentServices services;
+    return services;
+}
+
+MainWindow::~MainWindow() { editor.reset(); }
+
+bool MainWindow::create(const std::string& lang, const std::string& dir) {
+    spanish = lang == "es";
+    language = spanish ? "es" : "en";
+    resource_dir = dir.empty() ? kstv::platform::executable_dir() : dir;
+    RibbonTabs tabs = load_ribbon_tab_titles(lang, resource_dir);
+    tab_titles = std::move(tabs.captions);
+    ribbon.tabs_log_line = std::move(tabs.log_line);
+
+    kstv_ui_window_options options{};
+    options.title = "Kestova Writer";
+    options.width = kWindowWidth;
+    options.height = kWindowHeight;
+    options.dark = 0;
+    options.centered = 1;
+    kstv_error err{};
+    if (const kstv_result created = kstv_ui_create_window(&options, &window, &err); created != KSTV_OK) {
+        app::default_log().error("kstv_ui_create_window: {} ({})", err.message, static_cast<int>(created));
+        window = nullptr;
+        return false;
+    }
+    const std::string icons = resource_dir + "/icons";
+    kstv_ui_ribbon_set_icon_dir(icons.c_str());
+
+    tab_title_ptrs.clear();
+    for (const std::string& title : tab_titles) tab_title_ptrs.push_back(title.c_str());
+    err = kstv_error{};
+    if (kstv_ui_attach_ribbon(window, tab_title_ptrs.data(), static_cast<int32_t>(tab_title_ptrs.size()),
+                              kRibbonInitialTab, &err) != KSTV_OK) {
+        app::default_log().error("kstv_ui_attach_ribbon: {}", err.message);
+        kstv_ui_destroy_window(window);
+        window = nullptr;
+        return false;
+    }
+    ribbon.tabs = tab_titles;
+    if (kstv_ui_ribbon_set_corner_button(window, "IA", "ai.panel") == KSTV_OK) {
+        ribbon.corner_label = "IA";
+        ribbon.corner_command = "ai.panel";
+    }
+
+    if (kstv_task_scheduler_is_initialized() == 0) {
+        kstv_task_scheduler_options task_options{};
+        task_options.abi_version = KSTV_TASK_ABI_VERSION;
+        task_options.worker_count = 0;
+        task_options.watchdog_ms = kWatchdogMs;
+        kstv_task_scheduler_init(&task_options, nullptr);
+    }
+
+    editor = std::make_unique<TextEditor>();
+    if (!editor->init()) {
+        app::default_log().error("TextEditor::init failed");
+        editor.reset();
+        kstv_ui_destroy_window(window);
+        window = nullptr;
+        return false;
+    }
+    editor->ui_strings = load_context_menu_texts(resource_dir, language);
+    TextEditor* e = editor.get();
+    // The editor's paint, char, key, mouse and scroll handlers, then context and drop files.
+    if (attach_editor(*e, window) != KSTV_OK) {
+        app::default_log().error("attach_editor failed");
+        editor.reset();
+        kstv_ui_destroy_window(window);
+        window = nullptr;
+        return false;
+    }
+    kstv_ui_set_context_callback(window, &context_cb, e);
+    kstv_ui_set_drop_files_callback(window, &drop_cb, e);
+    // Closing asks about unsaved changes and closes only this window.
+    kstv_ui_set_close_callback(window, &close_cb, this);
+
+    run_startup_hooks();
+
+    kstv_ui_set_command_callback(window, &command_cb, this);
+    e->run_command = [this](const std::string& id) { on_command(id.c_str()); };
+    e->is_command = [](const std::string& id) { return is_recordable_command(id); };
+    e->services.save_file = [this] {
+        auto& save = document_services().export_docx;
+        if (!save || editor->path.empty() || extension_of(editor->path.string()) != ".docx") {
+            show_not_available("file.save");
+            return;
+        }
+        if (save(*editor, editor->path.string())) kstv_text_document_clear_dirty(editor->doc);
+    };
+
+    build_ribbon();
+    kstv_ui_set_active_tab(window, kRibbonInitialTab);
+    kstv_ui_show_window(window);
+    return true;
+}
+
+void MainWindow::run_startup_hooks() {
+    TextEditor& e = *editor;
+    if (env_value("KSTV_AI_PANEL")) {
+        e.ai_panel_visible = !e.ai_panel_visible;
+        e.repaint();
+    }
+    if (const auto path = env_value("KSTV_AI_ATTACH"))
+        app::default_log().info("KSTV_AI_ATTACH: attachments come with the assistant panel ({})", *path);
+    if (const auto ask = env_value("KSTV_AI_ASK")) {
+        e.ai_panel_visible = true;
+        e.composer_text = *ask;
+        if (e.services.composer_submit) e.services.composer_submit();
+    }
+    if (const auto type = env_value("KSTV_AI_TYPE")) {
+        e.ai_panel_visible = true;
+        e.composer_text = *type;
+    }
+    if (const auto insert = env_value("KSTV_AI_INSERT")) e.insert_text(*insert);
+}
+
+void MainWindow::build_ribbon() {
+    for (const RibbonGroup& group : ribbon_groups()) {
+        const char* caption = lang_text(group.caption_en, group.caption_es);
+        const int32_t index = kstv_ui_ribbon_add_group(window, group.tab, caption);
+        if (index < 0) continue;  // a tab the caption file left out
+        ribbon.groups.push_back({group.tab, index, caption});
+        for (const RibbonItem& item : group.items) {
+            const char* label = lang_text(item.label_en, item.label_es);
+            const int32_t arrow = item.arrow ? 1 : 0;
+            kstv_result r = KSTV_ERR_INVALID_ARG;
+            switch (item.kind) {
+                case ItemKind::Big:
+                    r = kstv_ui_ribbon_add_big_button(window, group.tab, index, item.command, item.icon, label,
+                                                      item.width, arrow);
+                    break;
+                case ItemKind::BigNamed:
+                    r = kstv_ui_ribbon_add_big_button_named(window, group.tab, index, item.command, item.icon_name,
+                                                            label, item.width, arrow);
+                    break;
+                case ItemKind::Icon:
+                    r = kstv_ui_ribbon_add_icon_button(window, group.tab, index, item.command, item.icon, item.row,
+                                                       arrow);
+                    break;
+                case ItemKind::IconNamed:
+                    r = kstv_ui_ribbon_add_icon_button_named(window, group.tab, index, item.command, item.icon_name,
+                                                             item.row, arrow);
+                    break;
+                case ItemKind::Text: r = kstv_ui_ribbon_add_button(window, group.tab, index, item.command, label); break;
+                case ItemKind::Combo:
+                    r = kstv_ui_ribbon_add_combo(window, group.tab, index, item.command, label, item.width, 0);
+                    break;
+                case ItemKind::StyleBox:
+                    r = kstv_ui_ribbon_add_stylebox(window, group.tab, index, item.command, label, item.width);
+                    break;
+            }
+            if (r == KSTV_OK) ribbon.items.push_back({group.tab, index, item.command, label});
+        }
+    }
+    // The launchers of the Home tab are set once all its groups exist.
+    for (const RibbonGroup& group : ribbon_groups()) {
+        if (group.launcher == nullptr) continue;
+        for (const RibbonRecord::Group& built : ribbon.groups)
+            if (built.tab == group.tab && built.caption == lang_text(group.caption_en, group.caption_es) &&
+                kstv_ui_ribbon_set_group_launcher(window, built.tab, built.index, group.launcher) == KSTV_OK)
+                ribbon.launchers.push_back({built.tab, built.index, group.launcher});
+    }
+}
+
+bool MainWindow::open_document(const std::string& path) {
+    if (!editor) return false;
+    const std::string ext = extension_of(path);
+    const DocumentServices& services = document_services();
+    if (ext == ".rtf" || ext == ".odt" || ext == ".doc") {
+        // Read as text into the editor; the path is not kept, so a later save never writes the
+        // document's own format over it with other content.
+        if (services.load_by_extension && services.load_by_extension(*editor, path)) {
+            editor->path.clear();
+            app::default_log().info("opened {}", path);
+            return true;
+        }
+        app::default_log().error("open '{}' failed", path);
+        return false;
+    }
+    if (services.load_docx && services.load_docx(*editor, path)) {
+        editor->path = path;
+        app::default_log().info("opened {}", path);
+        return true;
+    }
+    app::default_log().error("open_docx '{}' failed", path);
+    return false;
+}
+
+bool MainWindow::confirm_discard(const char* title_en, const char* title_es) {
+    if (!editor || editor->doc == nullptr || kstv_text_document_is_dirty(editor->doc) == 0 || window == nullptr)
+        return true;
+    const char* items[3] = {editor->tr("Save", "Guardar"), editor->tr("Don't Save", "No guardar"),
+                            editor->tr("Cancel", "Cancelar")};
+    const int32_t choice = kstv_ui_list_dialog(window, editor->tr(title_en, title_es), items, 3, 0, nullptr);
+    if (choice == 1) return true;
+    if (choice != 0) return false;
+    if (editor->services.save_file) editor->services.save_file();
+    return kstv_text_document_is_dirty(editor->doc) == 0;  // a save that did not happen keeps the window
+}
+
+bool MainWindow::request_close() {
+    if (!confirm_discard("Close: unsaved changes", "Cerrar: hay cambios sin guardar")) return false;
+    // The manager destroys this object: nothing of it may be touched afterwards.
+    if (WindowManager::instance().close_window(this)) return true;
+    if (window != nullptr) kstv_ui_destroy_window(window);  // a window the manager does not hold
+    window = nullptr;
+    return true;
+}
+
+}  // namespace kestova::writer

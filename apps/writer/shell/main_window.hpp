@@ -1,0 +1,100 @@
+// writer::MainWindow: one editor window of the word processor: the toolkit window, its ribbon,
+// its TextEditor and the macro engine of that editor. create() builds and wires them; every ribbon
+// command, macro step and command run by name goes through on_command (dispatcher.cpp).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kstv_ui.h"
+#include "macro_engine.hpp"
+#include "text_editor.hpp"
+
+namespace kestova::writer {
+
+// What the ribbon was given and the toolkit accepted: the tabs, the groups, the items, the group
+// launchers and the corner button.
+struct RibbonRecord {
+    struct Group {
+        int32_t tab = 0, index = 0;
+        std::string caption;
+    };
+    struct Item {
+        int32_t tab = 0, group = 0;
+        std::string command, label;
+    };
+    struct Launcher {
+        int32_t tab = 0, group = 0;
+        std::string command;
+    };
+    std::vector<std::string> tabs;
+    std::vector<Group> groups;
+    std::vector<Item> items;
+    std::vector<Launcher> launchers;
+    std::string corner_label, corner_command;
+    std::string tabs_log_line;  // what loading the captions logged, "" when the file was used
+};
+
+// The document services of the documents subsystem (.docx load and save, the other readers).
+// Until they are part of the program every member is empty and the operations that need one
+// fail as a missing reader would: the document is not opened, not saved.
+struct DocumentServices {
+    std::function<bool(TextEditor& editor, const std::string& path)> load_docx;
+    std::function<bool(TextEditor& editor, const std::string& path)> load_by_extension;  // .rtf, .odt, .doc
+    std::function<bool(TextEditor& editor, const std::string& path)> export_docx;
+};
+
+// The process's services; tests put stand-ins here.
+DocumentServices& document_services();
+
+class MainWindow {
+public:
+    MainWindow() = default;
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // Builds the window for the language ("es" or "en") and shows it; false on any failure, after
+    // which the toolkit window, if it was made, is destroyed again. `resource_dir` holds i18n/ and
+    // icons/ (empty: the executable's folder).
+    bool create(const std::string& lang, const std::string& resource_dir = {});
+
+    // Loads the file into the editor: .rtf, .odt and .doc by their readers, every other path as a
+    // .docx package. Only a .docx keeps its path as the document's path.
+    bool open_document(const std::string& path);
+
+    // The dispatcher: macro recording, the core ids, then the command table (dispatcher.cpp).
+    void on_command(const char* command);
+
+    // The title-bar close: a document with unsaved changes is asked about first; the window closes
+    // (and leaves the window manager) unless the answer is Cancel. True when it closed.
+    bool request_close();
+
+    // The unsaved-changes question before the document is replaced or closed: Save, Don't Save,
+    // Cancel. True when the caller may go on (saved, nothing to save, or Don't Save).
+    bool confirm_discard(const char* title_en, const char* title_es);
+
+    // The status and log line of a command whose operation is not part of the program yet.
+    void show_not_available(const std::string& id);
+
+    // The window's language: Spanish or English text (ribbon and window captions).
+    const char* lang_text(const char* en, const char* es) const { return spanish ? es : en; }
+
+    kstv_ui_window* window = nullptr;
+    bool spanish = true;
+    std::string language = "es";
+    std::vector<std::string> tab_titles;
+    std::vector<const char*> tab_title_ptrs;
+    std::unique_ptr<TextEditor> editor;
+    MacroEngine macros;
+    RibbonRecord ribbon;
+    std::string resource_dir;
+
+private:
+    void build_ribbon();
+    void run_startup_hooks();
+};
+
+}  // namespace kestova::writer
