@@ -117,7 +117,8 @@ int run_process(const std::string& env, const std::string& args) {
 TEST_F(ProgramTest, ProcessExitCodes) {
     const std::string base = "LOCALAPPDATA='" + logs.dir().str() + "' HOME='" + temp.str() + "' TMPDIR='" +
                              temp.str() + "'";
-    EXPECT_EQ(run_process(base + " SDL_VIDEODRIVER=no-such-driver", ""), kExitWindowFailed);
+    // A window system that cannot start fails the toolkit's start, as in every program.
+    EXPECT_EQ(run_process(base + " SDL_VIDEODRIVER=no-such-driver", ""), kExitUiFailed);
     EXPECT_EQ(run_process("LOCALAPPDATA=/dev/null/not-a-folder", ""), kExitRuntimeFailed);
     EXPECT_EQ(run_process(base + " KESTOVA_LANG=es SDL_VIDEODRIVER=offscreen", "--selftest-slides"), 0);
     EXPECT_EQ(read_file(report_file()), kReport);
