@@ -253,19 +253,28 @@ void recalc_closure(Sheet& sheet, CellKey key, std::vector<CellKey>& follow_ups,
     if (record && sheet.graph_epoch == graph && sheet.program_epoch == program) sheet.plans.keep_recording(graph, program);
 }
 
-// Each distinct follow-up (a cell a spill wrote or emptied) is processed once.
+// Each distinct follow-up (a cell a spill wrote or emptied) is processed once. The follow-ups of
+// one round are walked together, so a formula that reads many cells one spill wrote is evaluated
+// once per round, not once per cell written.
 void run_follow_ups(Sheet& sheet, std::vector<CellKey>& follow_ups, std::unordered_set<CellKey>& visited,
                     std::vector<CellKey>* changed) {
-    std::vector<CellKey> deps;
+    std::vector<CellKey> deps, round;
     while (!follow_ups.empty()) {
-        const CellKey k = follow_ups.back();
-        follow_ups.pop_back();
-        if (!visited.insert(k).second) continue;
-        if (changed) changed->push_back(k);
-        // A spill cell is never a formula: only its readers need evaluating.
-        deps.clear();
-        dependents_of(sheet, k, deps);
-        if (!deps.empty()) recalc_closure(sheet, k, follow_ups, changed);
+        round.clear();
+        for (auto it = follow_ups.rbegin(); it != follow_ups.rend(); ++it) {
+            const CellKey k = *it;
+            if (!visited.insert(k).second) continue;
+            if (changed) changed->push_back(k);
+            // A spill cell is never a formula: only its readers need evaluating.
+            deps.clear();
+            dependents_of(sheet, k, deps);
+            if (!deps.empty()) round.push_back(k);
+        }
+        follow_ups.clear();
+        if (round.size() == 1)
+            recalc_closure(sheet, round[0], follow_ups, changed);
+        else if (!round.empty())
+            evaluate_graph(sheet, round, true, follow_ups, changed);
     }
 }
 

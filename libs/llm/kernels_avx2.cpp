@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "cpu_features.hpp"
 #include "kernel_parts.hpp"
 #include "kernels.hpp"
 #include "tensor_types.hpp"
@@ -340,7 +341,7 @@ constexpr KernelSet avx2_set{"avx2", row_dot_avx2, row_dot_batch_avx2, rows_tile
 
 const KernelSet* avx2_kernels() {
     static const bool usable = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
-                               __builtin_cpu_supports("f16c");
+                               cpu_has_f16c();
     return usable ? &avx2_set : nullptr;
 }
 

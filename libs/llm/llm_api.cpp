@@ -191,7 +191,8 @@ KSTV_API int32_t kstv_llm_tokenize(kstv_llm_model* model, const char* text, int3
         if (model == nullptr || !model->tokenizer.ready) return -1;
         // Encoded as generation encodes a prompt: plain text, the BOS rule unchanged.
         const std::vector<int32_t> ids = model->tokenizer.encode(text != nullptr ? text : "");
-        if (out_ids != nullptr && cap > 0)
+        // An empty encoding has no data pointer to copy from.
+        if (out_ids != nullptr && cap > 0 && !ids.empty())
             std::memcpy(out_ids, ids.data(), std::min<size_t>(ids.size(), static_cast<size_t>(cap)) * sizeof(int32_t));
         return ids.size() > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(ids.size());
     } catch (...) {

@@ -5,11 +5,16 @@
 #include <cstring>
 #include <utility>
 
+#include "cpu_features.hpp"
 #include "quant_dot.hpp"
 #include "tensor_types.hpp"
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma,f16c"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma,f16c")
+#endif
 #define KSTV_QDOT_VNNI 0
 
 namespace kstv_llm {
@@ -26,11 +31,15 @@ constexpr QuantKernelSet avx2_set{"avx2", dot_ymm, tile_avx2, 1, q8_halves};
 
 }  // namespace
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 const QuantKernelSet* avx2_quant_kernels() {
     static const bool usable =
-        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && cpu_has_f16c();
     return usable ? &avx2_set : nullptr;
 }
 

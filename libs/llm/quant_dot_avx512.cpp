@@ -14,8 +14,12 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl,avx512vnni,avx2,fma,f16c"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,avx512vl,avx512vnni,avx2,fma,f16c")
+#endif
 #define KSTV_QDOT_VNNI 1
 #define KSTV_QDOT_DPBUSD _mm256_dpbusd_epi32
 
@@ -74,7 +78,11 @@ constexpr QuantKernelSet avx512vnni_set{"avx512vnni", dot_ymm, tile_avx512vnni, 
 
 }  // namespace
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 const QuantKernelSet* avx512vnni_quant_kernels() {
     static const bool usable = avx2_quant_kernels() != nullptr && __builtin_cpu_supports("avx512f") &&

@@ -5,11 +5,16 @@
 #include <cstring>
 #include <utility>
 
+#include "cpu_features.hpp"
 #include "quant_dot.hpp"
 #include "tensor_types.hpp"
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma,f16c,avxvnni"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma,f16c,avxvnni")
+#endif
 #define KSTV_QDOT_VNNI 1
 #define KSTV_QDOT_DPBUSD _mm256_dpbusd_avx_epi32
 
@@ -27,10 +32,14 @@ constexpr QuantKernelSet avxvnni_set{"avxvnni", dot_ymm, tile_avxvnni, 1, q8_hal
 
 }  // namespace
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 const QuantKernelSet* avxvnni_quant_kernels() {
-    static const bool usable = avx2_quant_kernels() != nullptr && __builtin_cpu_supports("avxvnni");
+    static const bool usable = avx2_quant_kernels() != nullptr && cpu_has_avxvnni();
     return usable ? &avxvnni_set : nullptr;
 }
 

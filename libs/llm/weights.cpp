@@ -72,6 +72,13 @@ bool check_norm_weight_types(const GGUFModel& gguf, std::string& error) {
 bool Model::bind_weights(std::string& error) {
     const std::vector<GGUFValue>* pattern = gguf->get_array(arch_key(arch, ".attention.sliding_window_pattern"));
     views.clear();
+    // Every block has tensors of its own, so a count above the file's tensors is broken: it is
+    // refused before a record per block is made (a few bytes could otherwise ask for millions).
+    if (block_count > 0 && static_cast<uint64_t>(block_count) > gguf->tensors.size()) {
+        error = "model: block_count (" + std::to_string(block_count) + ") exceeds the file's " +
+                std::to_string(gguf->tensors.size()) + " tensors";
+        return false;
+    }
     layers.assign(static_cast<size_t>(std::max(0, block_count)), LayerWeights{});
     const Tensor* rope_freqs_global = gguf->find_tensor("rope_freqs.weight");
     for (int32_t i = 0; i < block_count; ++i) {

@@ -191,7 +191,9 @@ struct FamilyKeyLess {
     using is_transparent = void;
     template <class A, class B>
     bool operator()(const A& a, const B& b) const {
-        return std::tie(a.family, a.bold, a.italic) < std::tie(b.family, b.bold, b.italic);
+        // Both sides as string views: tuples of different element types do not compare under clang.
+        return std::make_tuple(std::string_view(a.family), a.bold, a.italic) <
+               std::make_tuple(std::string_view(b.family), b.bold, b.italic);
     }
 };
 struct FamilyCache {

@@ -99,5 +99,44 @@ TEST_F(WriterStrings, AFifoIsRefusedWithoutWaiting) {
     EXPECT_EQ(tabs.log_line, "i18n parse failed: i18n file not a regular file; using fallback");
 }
 
+// A string table (the Writer's context menu) is read with the same bounds as the captions.
+TEST_F(WriterStrings, StringTablesAreReadWithTheSameBounds) {
+    const std::string huge = R"({"context_menu":{"copy":")" + std::string((1 << 20) + 1, 'x') + R"("}})";
+    const struct {
+        const char* what;
+        std::string content;
+        bool fifo;
+        size_t texts;
+        std::string line;
+    } cases[] = {
+        {"good", R"({"context_menu":{"copy":"Copy","cut":"Cut","n":3}})", false, 2, ""},
+        {"empty list", R"({"context_menu":[]})", false, 0, ""},
+        {"not an object", R"({"context_menu":"x"})", false, 0,
+         "i18n context_menu parse failed: context_menu is not an object; using fallback"},
+        {"oversized", huge, false, 0, "i18n context_menu parse failed: i18n file too large; using fallback"},
+        {"fifo", "", true, 0, "i18n context_menu parse failed: i18n file not a regular file; using fallback"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(path("en"));
+        if (c.fifo)
+            ASSERT_EQ(mkfifo(path("en").c_str(), 0600), 0);
+        else
+            write("en", c.content);
+        auto result = std::async(std::launch::async, [this] {
+            return load_string_table("writer", "en", dir.str(), "context_menu");
+        });
+        if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            std::ofstream release(path("en"));
+            FAIL() << c.what << ": load_string_table blocked";
+        }
+        const StringTable table = result.get();
+        EXPECT_EQ(table.texts.size(), c.texts) << c.what;
+        EXPECT_EQ(table.log_line, c.line) << c.what;
+    }
+    std::filesystem::remove(path("en"));
+    EXPECT_EQ(load_string_table("writer", "en", dir.str(), "context_menu").log_line,
+              "i18n file not found: " + path("en") + "; context_menu uses fallback");
+}
+
 }  // namespace
 }  // namespace kestova::app

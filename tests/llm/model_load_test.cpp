@@ -148,6 +148,10 @@ TEST(ModelLoad, RefusalsOfHostileFiles) {
          }); }, 0,
          "model: layer 2 missing required weight(s): attn_norm,attn_q,attn_k,attn_v,attn_output,ffn_norm,"
          "ffn_gate/up/down(or MoE exps)"},
+        {"a block count no file could hold", [] { return with(tiny_llama(), [](TinyModel& m) {
+             m.w.remove("llama.block_count");
+             m.w.set_u32("llama.block_count", 16777216);
+         }); }, 0, "model: block_count (16777216) exceeds the file's 21 tensors"},
         {"width that does not match", [] { return with(tiny_llama(), [](TinyModel& m) {
              m.w.remove("llama.embedding_length");
              m.w.set_u32("llama.embedding_length", 15);

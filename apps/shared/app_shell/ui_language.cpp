@@ -87,4 +87,31 @@ RibbonTabs load_ribbon_tabs(const std::string& program, const std::string& lang,
     return out;
 }
 
+StringTable load_string_table(const std::string& program, const std::string& lang, const std::string& resource_dir,
+                              const std::string& section) {
+    StringTable out;
+    const std::string path = resource_dir + "/i18n/" + program + "/" + lang + ".json";
+    try {
+        const FileText file = read_string_file(path);
+        if (!file.opened) {
+            out.log_line = "i18n file not found: " + path + "; " + section + " uses fallback";
+            default_log().warn("{}", out.log_line);
+            return out;
+        }
+        const nlohmann::json root = nlohmann::json::parse(file.text);
+        const nlohmann::json& table = root.at(section);
+        if (!table.is_object()) {
+            if (table.is_array() && table.empty()) return out;
+            throw std::runtime_error(section + " is not an object");
+        }
+        for (const auto& [key, value] : table.items())
+            if (value.is_string()) out.texts[key] = value.get<std::string>();
+    } catch (const std::exception& e) {
+        out.texts.clear();
+        out.log_line = "i18n " + section + " parse failed: " + e.what() + "; using fallback";
+        default_log().error("{}", out.log_line);
+    }
+    return out;
+}
+
 }  // namespace kestova::app

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kestova::app {
@@ -24,5 +25,17 @@ struct RibbonTabs {
 // using fallback". Both give `builtin_es` for "es" and `builtin_en` otherwise.
 RibbonTabs load_ribbon_tabs(const std::string& program, const std::string& lang, const std::string& resource_dir,
                             const std::vector<std::string>& builtin_en, const std::vector<std::string>& builtin_es);
+
+// The string texts of one object of the same file ({"<section>": {"key": "text", ...}}, an empty
+// list standing for an empty object; other values skipped), read with the same bounds: a FIFO, a
+// folder or a file above 1 MiB in its place is refused without blocking. A missing file logs the
+// warning "i18n file not found: {path}; {section} uses fallback", a bad one the error
+// "i18n {section} parse failed: {why}; using fallback"; both give no texts.
+struct StringTable {
+    std::unordered_map<std::string, std::string> texts;
+    std::string log_line;  // as for RibbonTabs
+};
+StringTable load_string_table(const std::string& program, const std::string& lang, const std::string& resource_dir,
+                              const std::string& section);
 
 }  // namespace kestova::app

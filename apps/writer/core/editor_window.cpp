@@ -1,10 +1,6 @@
 #include "editor_window.hpp"
 
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
-
-#include "app_shell/default_log.hpp"
+#include "app_shell/ui_language.hpp"
 
 namespace kestova::writer {
 
@@ -21,29 +17,7 @@ kstv_result attach_editor(TextEditor& editor, kstv_ui_window* window) {
 }
 
 std::unordered_map<std::string, std::string> load_context_menu_texts(const std::string& dir, const std::string& lang) {
-    std::unordered_map<std::string, std::string> texts;
-    const std::string path = dir + "/i18n/writer/" + lang + ".json";
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        app::default_log().warn("i18n file not found: {}; context menu uses fallback", path);
-        return texts;
-    }
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    try {
-        const nlohmann::json root = nlohmann::json::parse(bytes.str());
-        const nlohmann::json& menu = root.at("context_menu");
-        if (!menu.is_object()) {
-            if (menu.is_array() && menu.empty()) return texts;
-            throw std::runtime_error("context_menu is not an object");
-        }
-        for (const auto& [key, value] : menu.items())
-            if (value.is_string()) texts[key] = value.get<std::string>();
-    } catch (const std::exception& e) {
-        app::default_log().error("i18n context_menu parse failed: {}; using fallback", e.what());
-        texts.clear();
-    }
-    return texts;
+    return app::load_string_table("writer", lang, dir, "context_menu").texts;
 }
 
 }  // namespace kestova::writer
