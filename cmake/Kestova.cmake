@@ -19,12 +19,29 @@ if(KSTV_CCACHE)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# Objects name their sources relative to the clone (debug information, __FILE__), so they are the
+# same in every clone and ccache (CCACHE_BASEDIR, CCACHE_NOHASHDIR) hands one clone's to another.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 if(KSTV_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 elseif(KSTV_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+endif()
+if(KSTV_SANITIZE)
+  # The sanitizer builds are the test builds: line tables are all their reports need (-g1 keeps
+  # functions, files and lines, not local variables), and mold (else lld) links their large
+  # binaries several times faster than ld.bfd.
+  set(KSTV_DEBUG_INFO "-g1" CACHE STRING "Debug information of the sanitizer builds (-g for a debugger)")
+  add_compile_options($<$<CONFIG:Debug>:${KSTV_DEBUG_INFO}>)
+  find_program(KSTV_MOLD mold)
+  find_program(KSTV_LLD ld.lld)
+  if(KSTV_MOLD)
+    add_link_options(-fuse-ld=mold)
+  elseif(KSTV_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
 endif()
 
 find_package(PkgConfig REQUIRED)
@@ -58,6 +75,31 @@ function(kstv_library name)
   target_compile_definitions(${target} PRIVATE KSTV_BUILDING_LIBRARY)
   target_link_libraries(${target} PRIVATE kstv_platform ${A_LINKS} PUBLIC ${A_PUBLIC_LINKS})
   target_link_options(${target} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# kstv_library_internals(<name>): tests and benchmarks reach a library's internals through the static
+# library kstv_<name>_internal, made of the very objects of libkstv_<name>.so: each source is
+# compiled once for both. Takes every source the library's folder gives it, up to the folder's end.
+function(kstv_library_internals name)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL kstv_split_library_objects [[${name}]])")
+endfunction()
+
+function(kstv_split_library_objects name)
+  set(target kstv_${name})
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(links ${target} LINK_LIBRARIES)
+  add_library(${target}_objects OBJECT ${sources})
+  foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES)
+    get_target_property(value ${target} ${property})
+    if(value)
+      set_property(TARGET ${target}_objects PROPERTY ${property} "${value}")
+    endif()
+  endforeach()
+  target_link_libraries(${target}_objects PRIVATE ${links})
+  set_property(TARGET ${target} PROPERTY SOURCES $<TARGET_OBJECTS:${target}_objects>)
+  add_library(${target}_internal STATIC EXCLUDE_FROM_ALL $<TARGET_OBJECTS:${target}_objects>)
+  target_include_directories(${target}_internal PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target}_internal PUBLIC ${links})
 endfunction()
 
 # The UI-string files and icons, copied into build/bin/i18n and build/bin/icons on every build.
@@ -102,9 +144,39 @@ function(kstv_test name)
     set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                                           INSTALL_RPATH "$ORIGIN/../bin")
     add_test(NAME ${t} COMMAND ${t} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    set_tests_properties(${t} PROPERTIES TIMEOUT ${A_TIMEOUT}
+    # ctest starts the costliest tests first; until a build folder has timings of its own, the
+    # binary's share of source files (scaled by its time limit) stands in for its running time.
+    get_target_property(t_sources ${t} SOURCES)
+    list(LENGTH t_sources t_cost)
+    math(EXPR t_cost "${t_cost} * ${A_TIMEOUT} / 300")
+    set_tests_properties(${t} PROPERTIES TIMEOUT ${A_TIMEOUT} COST ${t_cost}
                          ENVIRONMENT "KSTV_BIN_DIR=${KSTV_BIN_DIR};KSTV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endforeach()
+endfunction()
+
+# Tests find what the build made at run time, never through a build or source folder compiled in:
+# an absolute path in a definition would make every object of the test differ between clones.
+# kstv_test_built_file(<target> <MACRO> <built target>): <MACRO> expands to the full path of
+# <built target>'s file (a const char*), found under the build folder of the running test.
+function(kstv_test_built_file target macro built)
+  target_compile_options(${target} PRIVATE "SHELL:-include support/build_paths.hpp")
+  target_compile_definitions(${target} PRIVATE
+    "${macro}=::kstv::test::built_file(\"$<PATH:RELATIVE_PATH,$<TARGET_FILE:${built}>,${CMAKE_BINARY_DIR}>\")")
+endfunction()
+
+# kstv_test_source_paths(<target> <MACRO> [paths...]): <MACRO> expands to the given files of the
+# source folder joined by '|' (a const char*), or to the source folder itself when none is given.
+function(kstv_test_source_paths target macro)
+  set(relative)
+  foreach(path IN LISTS ARGN)
+    if(IS_ABSOLUTE "${path}")
+      file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${path})
+    endif()
+    list(APPEND relative ${path})
+  endforeach()
+  string(REPLACE ";" "|" joined "${relative}")
+  target_compile_options(${target} PRIVATE "SHELL:-include support/build_paths.hpp")
+  target_compile_definitions(${target} PRIVATE "${macro}=::kstv::test::source_paths(\"${joined}\")")
 endfunction()
 
 function(kstv_finish_concurrency_tests)

@@ -106,7 +106,7 @@ TEST_F(ProgramTest, TheEventLoopsResultIsTheExitCode) {
 #ifdef KSTV_CALC_PROGRAM
 // The real program in a process of its own, with an environment prefix.
 int run_process(const std::string& env, const std::string& args) {
-    const std::string command = env + " '" KSTV_CALC_PROGRAM "' " + args + " >/dev/null 2>&1";
+    const std::string command = env + " '" + KSTV_CALC_PROGRAM + "' " + args + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

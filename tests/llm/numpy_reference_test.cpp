@@ -30,7 +30,7 @@ struct ReferenceRun {
 
 // Runs the reference over a model file; one row of logits per id.
 ReferenceRun numpy_logits(const std::string& model_path, const std::vector<int32_t>& ids) {
-    std::string command = "/usr/bin/python3 " KSTV_NUMPY_REFERENCE " '" + model_path + "'";
+    std::string command = std::string("/usr/bin/python3 ") + KSTV_NUMPY_REFERENCE + " '" + model_path + "'";
     for (int32_t id : ids) command += " " + std::to_string(id);
     command += " 2>&1";
     ReferenceRun run;

@@ -24,12 +24,11 @@ if(TARGET test_ui_ribbon)
   add_executable(ribbon_probe ribbon_probe.cpp)
   target_include_directories(ribbon_probe PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(ribbon_probe PRIVATE kstv_ui)
-  string(REPLACE ";" "|" kstv_icon_lists_joined "${KSTV_RIBBON_ICON_LISTS}")
-  target_compile_definitions(ribbon_probe PRIVATE KSTV_RIBBON_ICON_LISTS="${kstv_icon_lists_joined}")
+  kstv_test_source_paths(ribbon_probe KSTV_RIBBON_ICON_LISTS ${KSTV_RIBBON_ICON_LISTS})
   set_target_properties(ribbon_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                                                 INSTALL_RPATH "$ORIGIN/../bin")
   add_dependencies(test_ui_ribbon ribbon_probe kstv_icons)
-  target_compile_definitions(test_ui_ribbon PRIVATE KSTV_RIBBON_PROBE="$<TARGET_FILE:ribbon_probe>"
-                             KSTV_RIBBON_ICONS_TOOL="$<TARGET_FILE:kstv_ribbon_icons>"
-                             KSTV_RIBBON_ICON_LISTS="${kstv_icon_lists_joined}")
+  kstv_test_built_file(test_ui_ribbon KSTV_RIBBON_PROBE ribbon_probe)
+  kstv_test_built_file(test_ui_ribbon KSTV_RIBBON_ICONS_TOOL kstv_ribbon_icons)
+  kstv_test_source_paths(test_ui_ribbon KSTV_RIBBON_ICON_LISTS ${KSTV_RIBBON_ICON_LISTS})
 endif()

@@ -15,28 +15,20 @@ target_sources(kstv_ui PRIVATE
   ribbon/vector_icons.cpp)
 
 # Tests and benchmarks reach the toolkit's internals (the ribbon record, its hit tests, the
-# stand-in window registry) through a static copy of every kstv_ui source, built only on demand.
-if(KSTV_TESTS OR KSTV_BENCH)
-  get_target_property(kstv_ui_all_sources kstv_ui SOURCES)
-  get_target_property(kstv_ui_all_links kstv_ui LINK_LIBRARIES)
-  add_library(kstv_ui_internal STATIC EXCLUDE_FROM_ALL ${kstv_ui_all_sources})
-  target_include_directories(kstv_ui_internal PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR})
-  target_compile_definitions(kstv_ui_internal PRIVATE KSTV_BUILDING_LIBRARY)
-  target_link_libraries(kstv_ui_internal PUBLIC ${kstv_ui_all_links})
-endif()
+# stand-in window registry) through kstv_ui_internal, the library's own objects.
+kstv_library_internals(ui)
 
 # The named ribbon icons. Each program keeps the icon names of its ribbon table in a list next to
 # it (apps/<program>/.../ribbon_icons.txt); kstv-ribbon-icons draws every listed name into
 # build/bin/icons/<name>.png beside the programs, and a listed name without a picture fails the
 # build. A new program's ribbon plugs in by adding its list.
 # The pictures are a library of their own, drawn over the indexed drawings and the canvas calls:
-# the renderer compiles those itself beside kstv_ui's exports, the tests take them from
-# kstv_ui_internal.
+# the renderer and the tests take those from kstv_ui_internal.
 add_library(kstv_ribbon_icon_art STATIC EXCLUDE_FROM_ALL ribbon/named_icons.cpp)
 target_include_directories(kstv_ribbon_icon_art PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kstv_ribbon_icon_art PUBLIC PkgConfig::KSTV_UI_DEPS)
-add_executable(kstv_ribbon_icons ribbon/icon_render.cpp ribbon/vector_icons.cpp ribbon/draw.cpp)
-target_link_libraries(kstv_ribbon_icons PRIVATE kstv_ribbon_icon_art kstv_ui)
+add_executable(kstv_ribbon_icons ribbon/icon_render.cpp)
+target_link_libraries(kstv_ribbon_icons PRIVATE kstv_ribbon_icon_art kstv_ui kstv_ui_internal)
 set_target_properties(kstv_ribbon_icons PROPERTIES OUTPUT_NAME kstv-ribbon-icons
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools INSTALL_RPATH "$ORIGIN/../bin")
 
