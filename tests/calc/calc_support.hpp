@@ -11,6 +11,7 @@
 #include "kstv_runtime.h"
 #include "kstv_ui.h"
 #include "kstv_ui_test.h"
+#include "support/build_paths.hpp"
 #include "support/runtime_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -64,10 +65,6 @@ protected:
     kstv::test::TempDir home;
 };
 
-// The source tree's resources (i18n/calc/*.json).
-inline std::string source_resources() {
-    const char* src = getenv("KSTV_SOURCE_DIR");
-    return std::string(src != nullptr ? src : ".") + "/resources";
-}
+using kstv::test::source_resources;
 
 }  // namespace kestova::calc::test

@@ -11,6 +11,7 @@
 #include "kstv_ui_test.h"
 #include "main_window.hpp"
 #include "ribbon_table.hpp"
+#include "support/child_check.hpp"
 #include "support/icon_lists.hpp"
 
 namespace kestova::calc::test {
@@ -20,10 +21,7 @@ namespace fs = std::filesystem;
 
 const char* const kIconList = "apps/calc/core/ribbon_icons.txt";
 
-std::string bin_dir() {
-    const char* bin = getenv("KSTV_BIN_DIR");
-    return bin != nullptr ? bin : ".";
-}
+using kstv::test::bin_dir;
 
 // The named items of each tab.
 std::map<int32_t, int> named_items_per_tab() {
@@ -35,25 +33,9 @@ std::map<int32_t, int> named_items_per_tab() {
 }
 
 TEST(RibbonIconList, EveryNameOfTheTableIsListedAndDrawn) {
-    std::vector<std::pair<std::string, std::string>> named;
-    for (const RibbonGroup& g : ribbon_groups())
-        for (const RibbonItem& item : g.items)
-            if (item.icon_name != nullptr) named.emplace_back(item.command, item.icon_name);
-    ASSERT_FALSE(named.empty());
-    for (const std::string& problem :
-         kstv::test::icon_list_problems(std::string(getenv("KSTV_SOURCE_DIR")) + "/" + kIconList, named))
+    for (const std::string& problem : kstv::test::table_icon_problems(ribbon_groups(), kIconList))
         ADD_FAILURE() << problem;
 }
-
-#define CHILD_CHECK(cond, ...)                                                \
-    do {                                                                      \
-        if (!(cond)) {                                                        \
-            std::fprintf(stderr, "%s:%d: failed: %s ", __FILE__, __LINE__, #cond); \
-            std::fprintf(stderr, __VA_ARGS__);                                \
-            std::fprintf(stderr, "\n");                                       \
-            std::exit(1);                                                     \
-        }                                                                     \
-    } while (0)
 
 // Paints every tab of the main window created over `resources` at the window's width and at a
 // width that leaves every group open; answers what the item icons drew, tab by tab.

@@ -17,6 +17,7 @@
 #include "main_window.hpp"
 #include "ribbon_table.hpp"
 #include "slides_support.hpp"
+#include "support/child_check.hpp"
 #include "support/icon_lists.hpp"
 #include "support/runtime_env.hpp"
 
@@ -25,31 +26,12 @@ namespace {
 
 const char* const kIconList = "apps/slides/core/ribbon_icons.txt";
 
-std::string bin_dir() {
-    const char* bin = getenv("KSTV_BIN_DIR");
-    return bin != nullptr ? bin : ".";
-}
+using kstv::test::bin_dir;
 
 TEST(RibbonIconList, EveryNameOfTheTableIsListedAndDrawn) {
-    std::vector<std::pair<std::string, std::string>> named;
-    for (const RibbonGroup& g : ribbon_groups())
-        for (const RibbonItem& item : g.items)
-            if (item.icon_name != nullptr) named.emplace_back(item.command, item.icon_name);
-    ASSERT_FALSE(named.empty());
-    for (const std::string& problem :
-         kstv::test::icon_list_problems(std::string(getenv("KSTV_SOURCE_DIR")) + "/" + kIconList, named))
+    for (const std::string& problem : kstv::test::table_icon_problems(ribbon_groups(), kIconList))
         ADD_FAILURE() << problem;
 }
-
-#define CHILD_CHECK(cond, ...)                                                     \
-    do {                                                                           \
-        if (!(cond)) {                                                             \
-            std::fprintf(stderr, "%s:%d: failed: %s ", __FILE__, __LINE__, #cond); \
-            std::fprintf(stderr, __VA_ARGS__);                                     \
-            std::fprintf(stderr, "\n");                                            \
-            std::exit(1);                                                          \
-        }                                                                          \
-    } while (0)
 
 // Per tab: the named items, and the commands of the items without any icon (index 0 or a text
 // button), which the toolkit draws as the bar mark.

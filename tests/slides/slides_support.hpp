@@ -11,16 +11,13 @@
 #include <string>
 
 #include "app_shell/default_log.hpp"
+#include "support/build_paths.hpp"
 #include "support/script_tool.hpp"
 #include "support/temp_dir.hpp"
 
 namespace kestova::slides::test {
 
-// The source tree's resources (i18n/slides/*.json).
-inline std::string source_resources() {
-    const char* src = getenv("KSTV_SOURCE_DIR");
-    return std::string(src != nullptr ? src : ".") + "/resources";
-}
+using kstv::test::source_resources;
 
 #ifdef KSTV_SLIDES_DRIVER
 // The script runs with `dir` as home and data folder; `args` go before the script.

@@ -68,6 +68,9 @@ inline const char* source_dir() {
     return dir;
 }
 
+// The source tree's resources folder (i18n/<program>/*.json), which the program tests read.
+inline std::string source_resources() { return std::string(source_dir()) + "/resources"; }
+
 // A file the build made, from its path under the build folder ("tests/calc-driver").
 inline const char* built_file(const char* relative) {
     return build_paths_detail::keep(std::string(build_dir()) + "/" + relative);

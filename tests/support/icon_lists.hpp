@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/build_paths.hpp"
+
 namespace kstv::test {
 
 // The names of one list in order, each once; empty for a missing file.
@@ -43,11 +45,14 @@ inline std::vector<std::string> split_icon_lists(const std::string& joined) {
     return lists;
 }
 
-// The folder the build writes the icon files into: build/bin/icons.
-inline std::string built_icon_dir() {
+// The build's bin folder (KSTV_BIN_DIR), where the programs and their folders lie.
+inline std::string bin_dir() {
     const char* bin = getenv("KSTV_BIN_DIR");
-    return std::string(bin != nullptr ? bin : ".") + "/icons";
+    return bin != nullptr ? bin : ".";
 }
+
+// The folder the build writes the icon files into: build/bin/icons.
+inline std::string built_icon_dir() { return bin_dir() + "/icons"; }
 
 // What is wrong between a program's ribbon table and its icon list: each (command, icon name) of
 // the table's named items must be listed, each listed name used, and each drawn into the icons
@@ -69,6 +74,18 @@ inline std::vector<std::string> icon_list_problems(const std::string& list,
             problems.push_back("no icon file for \"" + name + "\" in " + built_icon_dir());
     }
     return problems;
+}
+
+// The problems of a ribbon table (groups holding items with `command` and `icon_name`) against
+// its icon list, given relative to the source folder.
+template <class Groups>
+std::vector<std::string> table_icon_problems(const Groups& groups, const std::string& source_list) {
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const auto& g : groups)
+        for (const auto& item : g.items)
+            if (item.icon_name != nullptr) named.emplace_back(item.command, item.icon_name);
+    if (named.empty()) return {"the ribbon table names no icon"};
+    return icon_list_problems(std::string(source_dir()) + "/" + source_list, named);
 }
 
 }  // namespace kstv::test

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "editor_support.hpp"
+#include "support/build_paths.hpp"
 #include "support/script_tool.hpp"
 
 namespace kestova::writer::test {
@@ -10,10 +11,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string source_resources() {
-    const char* src = getenv("KSTV_SOURCE_DIR");
-    return std::string(src != nullptr ? src : ".") + "/resources";
-}
+using kstv::test::source_resources;
 
 class DriverTest : public ::testing::Test {
 protected:

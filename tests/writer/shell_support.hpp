@@ -16,6 +16,7 @@
 #include "kstv_ui.h"
 #include "kstv_ui_test.h"
 #include "main_window.hpp"
+#include "support/build_paths.hpp"
 #include "support/poll.hpp"
 #include "support/runtime_env.hpp"
 #include "support/temp_dir.hpp"
@@ -23,10 +24,7 @@
 
 namespace kestova::writer::test {
 
-inline std::string source_resources() {
-    const char* src = getenv("KSTV_SOURCE_DIR");
-    return std::string(src != nullptr ? src : ".") + "/resources";
-}
+using kstv::test::source_resources;
 
 inline void press(kstv_ui_window* window, int32_t key, uint16_t mods = 0) {
     kstv_ui_test_key(window, key, 1, mods, 0);
