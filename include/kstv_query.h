@@ -474,7 +474,7 @@ KSTV_API int32_t kstv_query_split_column_at(kstv_query* q, int32_t column, int32
 KSTV_API int32_t kstv_query_split_to_rows(kstv_query* q, int32_t column, const char* delimiter);
 
 /* ---- Steps and specs -------------------------------------------------------------------------
- * The spec text: lines ending in LF, fields separated by 0x1F. "KSTVQSPEC", "1"; "SRC", source
+ * The saved query: lines ending in LF, fields separated by 0x1F. "KSTVQSPEC", "1"; "SRC", source
  * kind (0 none, 1 delimited, 2 JSON), delimiter byte, header flag, source text; "NSTEPS", count;
  * then one twelve-field line per step. Text fields escape backslash, LF, CR and 0x1F as "\\",
  * "\n", "\r" and "\u".
@@ -517,7 +517,7 @@ KSTV_API int32_t kstv_query_refresh(kstv_query* q, const char* text);
 KSTV_API const char* kstv_query_bind_parameters(kstv_query* q, const char* spec, const char* const* names,
                                                 const char* const* values, const int32_t* numeric, int32_t count);
 
-/* Fills in the spec and applies it as kstv_query_apply_spec does. Failures: "invoke_function:
+/* Fills in the saved query and applies it as kstv_query_apply_spec does. Failures: "invoke_function:
  * null function spec" and those of kstv_query_apply_spec. kstv_query_reference does the same
  * for another query's spec ("reference: null base spec"). */
 KSTV_API int32_t kstv_query_invoke_function(kstv_query* q, const char* spec, const char* const* names,

@@ -1,4 +1,4 @@
-// The step list as text: labels, the spec field escaping, step lines and the spec text itself.
+// The step list as text: labels, the field escaping, step lines and the saved query itself.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,7 @@ std::string join_int_list(const std::vector<int32_t>& list);
 std::string format_step_line(const QueryStep& step);
 bool parse_step_line(std::string_view line, QueryStep& out);
 
-// The spec text of a handle: header line, source line, step count and one line per step.
+// The saved query of a handle: header line, source line, step count and one line per step.
 std::string serialize_steps(const kstv_query& q);
 
 struct ParsedSpec {

@@ -259,7 +259,7 @@ TEST(Hostile, FuzzReadersAndParsers) {
             const char* values[] = {value_texts[0].c_str(), value_texts[1].c_str()};
             const int32_t numeric[] = {static_cast<int32_t>(m.next() % 2), static_cast<int32_t>(m.next() % 2)};
             const std::string filled = apply_spec_parameters(spec, names, values, numeric, 2);
-            // Values are escaped as spec fields: the filled text keeps the spec's lines.
+            // Values are escaped as query fields: the filled text keeps the query's lines.
             EXPECT_EQ(std::count(filled.begin(), filled.end(), '\n'), std::count(spec.begin(), spec.end(), '\n'));
             kstv_query_invoke_function(q, spec.c_str(), names, values, numeric, 2);
         }
@@ -269,7 +269,7 @@ TEST(Hostile, FuzzReadersAndParsers) {
     std::printf("fuzz: %llu iterations\n", static_cast<unsigned long long>(iteration));
 }
 
-// A spec with second tables, function literals and nested groups, for the spec fuzz.
+// A saved query with second tables, function literals and nested groups, for the query fuzz.
 std::string seed_spec() {
     Query q("k,v,t\na,1,x;y\nb,2,\"q,\"\"\"\nA,3,\n");
     Query right("k,w\na,7\nb,8\n");

@@ -174,7 +174,7 @@ TEST(Parameters, Substitution) {
     const int32_t yes[] = {1};
     EXPECT_EQ(apply_spec_parameters("@{City}", names, abc, yes, 1), "abc");
     const char* line[] = {"a\nb"};
-    EXPECT_EQ(apply_spec_parameters("@{City}", names, line, nullptr, 1), "a\\nb");  // the spec keeps its lines
+    EXPECT_EQ(apply_spec_parameters("@{City}", names, line, nullptr, 1), "a\\nb");  // the saved query keeps its lines
 }
 
 TEST(Parameters, BindAndInvoke) {
