@@ -21,5 +21,6 @@ if(NOT TARGET kstv_app_shell)
   target_include_directories(kstv_app_shell PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(kstv_app_shell
     PUBLIC kstv_platform kstv_runtime kstv_ui spdlog::spdlog_header_only
+    PRIVATE kstv_task
     PRIVATE nlohmann_json::nlohmann_json PkgConfig::KSTV_APP_SHELL_SDL)
 endif()

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app_shell/child_processes.hpp"
+#include "app_shell/startup.hpp"
 #include "calc_log.hpp"
 #include "kstv_task.h"
 #include "ribbon_table.hpp"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr int32_t kWindowWidth = 1280;
 constexpr int32_t kWindowHeight = 800;
-constexpr int32_t kWatchdogMs = 30000;
 
 void paint_cb(kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float scale, void* user) {
     app::reap_children();  // windows started by view.newwindow that have closed since
@@ -57,13 +57,7 @@ bool MainWindow::create(const std::string& lang, bool demo, const std::string& r
     if (window == nullptr) return false;
     ribbon.tabs = tab_labels;
 
-    if (kstv_task_scheduler_is_initialized() == 0) {
-        kstv_task_scheduler_options task_options{};
-        task_options.abi_version = KSTV_TASK_ABI_VERSION;
-        task_options.worker_count = 0;
-        task_options.watchdog_ms = kWatchdogMs;
-        kstv_task_scheduler_init(&task_options, nullptr);
-    }
+    app::start_task_scheduler();
 
     grid = std::make_unique<CellGrid>();
     if (!grid->init(demo)) {

@@ -5,6 +5,7 @@
 
 #include "app_shell/child_processes.hpp"
 #include "app_shell/default_log.hpp"
+#include "app_shell/startup.hpp"
 #include "encryption.hpp"
 #include "kstv_platform/folders.hpp"
 #include "kstv_task.h"
@@ -59,13 +60,7 @@ bool Launcher::create(const std::string& language) {
         return false;
     }
     kstv_ui_set_chrome_visible(window, 0);
-    if (kstv_task_scheduler_is_initialized() == 0) {
-        kstv_task_scheduler_options sched{};
-        sched.abi_version = KSTV_TASK_ABI_VERSION;
-        sched.worker_count = 0;
-        sched.watchdog_ms = 30000;
-        kstv_task_scheduler_init(&sched, nullptr);
-    }
+    app::start_task_scheduler();
     apps = {{"Writer", spanish ? "Documentos de texto" : "Word processor", "Kestova-Writer", 0xff2b579a, 0, {}},
             {"Calc", spanish ? "Hojas de calculo" : "Spreadsheets", "Kestova-Calc", 0xff217346, 1, {}},
             {"Slides", spanish ? "Presentaciones" : "Presentations", "Kestova-Slides", 0xffb7472a, 2, {}}};

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "kstv_runtime.h"
+#include "kstv_task.h"
 #include "kstv_ui.h"
 
 namespace kestova::app {
@@ -43,6 +44,15 @@ int start_runtime_and_toolkit(const StartupNames& names, const StartupHooks& hoo
         return kExitUiFailed;
     }
     return 0;
+}
+
+void start_task_scheduler() {
+    if (kstv_task_scheduler_is_initialized() != 0) return;
+    kstv_task_scheduler_options options{};
+    options.abi_version = KSTV_TASK_ABI_VERSION;
+    options.worker_count = 0;
+    options.watchdog_ms = 30000;
+    kstv_task_scheduler_init(&options, nullptr);
 }
 
 }  // namespace kestova::app

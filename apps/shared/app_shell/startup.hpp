@@ -39,6 +39,10 @@ struct StartupNames {
 // answers 2. The box is `hooks.message_box`, else `fallback_box`.
 int start_runtime_and_toolkit(const StartupNames& names, const StartupHooks& hooks, const MessageBoxFn& fallback_box);
 
+// Starts the task scheduler unless it runs already: a worker per core and the 30 s watchdog the
+// programs' background jobs share.
+void start_task_scheduler();
+
 // Writes "caption: text" and a line end to standard error.
 void stderr_message_box(const std::string& caption, const std::string& text);
 

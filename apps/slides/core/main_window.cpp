@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "app_shell/startup.hpp"
 #include "kstv_platform/folders.hpp"
 #include "ribbon_table.hpp"
 #include "slides_log.hpp"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr int32_t kWindowWidth = 1280;
 constexpr int32_t kWindowHeight = 800;
-constexpr int32_t kWatchdogMs = 30000;
 constexpr int32_t kAssistWaitMs = 10000;
 
 MainWindow* self(void* user) { return static_cast<MainWindow*>(user); }
@@ -70,13 +70,7 @@ bool MainWindow::create(const std::string& lang, bool demo, const std::string& r
     if (window == nullptr) return false;
     ribbon.tabs = tab_captions;
 
-    if (kstv_task_scheduler_is_initialized() == 0) {
-        kstv_task_scheduler_options task_options{};
-        task_options.abi_version = KSTV_TASK_ABI_VERSION;
-        task_options.worker_count = 0;
-        task_options.watchdog_ms = kWatchdogMs;
-        kstv_task_scheduler_init(&task_options, nullptr);
-    }
+    app::start_task_scheduler();
 
     if (demo) {
         deck.build_sample_deck();

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app_shell/default_log.hpp"
+#include "app_shell/startup.hpp"
 #include "app_shell/text_case.hpp"
 #include "command_table.hpp"
 #include "editor_window.hpp"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int32_t kWindowWidth = 1280;
 constexpr int32_t kWindowHeight = 800;
-constexpr int32_t kWatchdogMs = 30000;
 
 void command_cb(const char* command, void* user) {
     if (user != nullptr) static_cast<MainWindow*>(user)->on_command(command);
@@ -102,13 +102,7 @@ bool MainWindow::create(const std::string& lang, const std::string& dir) {
         ribbon.corner_command = "ai.panel";
     }
 
-    if (kstv_task_scheduler_is_initialized() == 0) {
-        kstv_task_scheduler_options task_options{};
-        task_options.abi_version = KSTV_TASK_ABI_VERSION;
-        task_options.worker_count = 0;
-        task_options.watchdog_ms = kWatchdogMs;
-        kstv_task_scheduler_init(&task_options, nullptr);
-    }
+    app::start_task_scheduler();
 
     editor = std::make_unique<TextEditor>();
     if (!editor->init()) {
