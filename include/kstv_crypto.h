@@ -10,6 +10,10 @@
  *
  * The password is a NUL-terminated byte string used byte for byte (callers pass UTF-8), so a
  * blob opens with the same password on any machine.
+ *
+ * kstv_crypto_sha256 and kstv_crypto_sha256_file give the SHA-256 digest of a buffer or of a
+ * file's bytes (signatures, download checks). A file that cannot be read whole is an error, never
+ * the digest of what was read or of no bytes.
  */
 #ifndef KSTV_CRYPTO_H
 #define KSTV_CRYPTO_H
@@ -69,5 +73,17 @@ KSTV_API kstv_crypto_status kstv_crypto_decrypt(const void* blob, size_t blob_le
 
 /* Releases a buffer returned by kstv_crypto_encrypt or kstv_crypto_decrypt; NULL is ignored. */
 KSTV_API void kstv_crypto_free(void* buffer);
+
+/* ---- Digests -------------------------------------------------------------------------------
+ * Both write 32 bytes to out (zeroed first) and return 0; 1 for a null out, a null path, or null
+ * data with a length above 0; 2 when the digest fails.
+ */
+#define KSTV_CRYPTO_READ_FAILED      6 /* the file could not be opened or read to its end */
+
+KSTV_API kstv_crypto_status kstv_crypto_sha256(const void* data, size_t len, uint8_t out[32]);
+
+/* Reads the regular file at path (a link is followed) in blocks to its end. 6 when it cannot be
+ * opened, is not a regular file (a folder, a FIFO or a device: never waited on), or a read fails. */
+KSTV_API kstv_crypto_status kstv_crypto_sha256_file(const char* path, uint8_t out[32]);
 
 #endif /* KSTV_CRYPTO_H */

@@ -5,7 +5,7 @@
 
 namespace kestova::models {
 
-// 64 lower-case hex digits of the file's SHA-256, read in blocks of 1 MiB through one buffer;
+// 64 lower-case hex digits of the file's SHA-256 (kstv_crypto_sha256_file);
 // "" when the file cannot be read or hashed.
 std::string sha256_file_hex(const std::string& path);
 

@@ -1,11 +1,17 @@
 // The editing commands: the shared text routines, AutoSum, fill, find and replace, change case,
 // merge, sheets, names and Go To, the clipboard and macros; the dialog commands run against the
 // main window with their dialogs answered through the toolkit's test seam.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "calc_support.hpp"
 #include "edit_routines.hpp"
 #include "main_window.hpp"
+#include "style_attributes.hpp"
 #include "text_helpers.hpp"
 
 namespace kestova::calc::test {
@@ -68,6 +74,47 @@ TEST(EditRoutines, SourceTagIsReadIn64Bits) {
         }
         EXPECT_EQ(tag.rest, c.rest);
     }
+}
+
+TEST(EditRoutines, IntTokensAreReadIn64Bits) {
+    struct Case {
+        const char* token;
+        bool fits;
+        std::vector<int32_t> list;  // after the call, starting from {7}
+    };
+    const Case cases[] = {
+        {"", true, {7}},  // nothing to append
+        {"12", true, {7, 12}},
+        {" -3x", true, {7, -3}},
+        {"abc", true, {7, 0}},  // atoi reads no digits as 0
+        {"2147483647", true, {7, 2147483647}},
+        {"-2147483648", true, {7, -2147483647 - 1}},
+        {"2147483648", false, {7}},  // atoi would wrap it
+        {"99999999999999999999999", false, {7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.token);
+        std::string token = c.token;
+        std::vector<int32_t> list{7};
+        EXPECT_EQ(parse_int_token(token, list), c.fits);
+        EXPECT_EQ(list, c.list);
+        EXPECT_TRUE(token.empty());
+    }
+}
+
+TEST(EditRoutines, FileDigestFailsOnUnreadableFiles) {
+    const std::string dir = ::testing::TempDir() + "calc-sha-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/book.xlsx";
+    std::ofstream(path, std::ios::binary) << "abc";
+    uint8_t digest[32];
+    ASSERT_TRUE(file_sha256(path, digest));
+    EXPECT_EQ(thumbprint_text(digest).substr(0, 14), "BA78 16BF 8F01");
+    // A missing file or a folder is a failure, not the digest of no bytes.
+    EXPECT_FALSE(file_sha256(dir + "/missing.xlsx", digest));
+    EXPECT_FALSE(file_sha256(dir, digest));
+    EXPECT_EQ(std::count(digest, digest + 32, 0), 32);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(EditRoutines, ReplaceCaseAndNames) {

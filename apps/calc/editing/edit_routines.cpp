@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "kstv_crypto.h"
 #include "sheet_state.hpp"
 #include "text_helpers.hpp"
 
@@ -132,6 +133,20 @@ bool parse_int64_prefix(std::string_view text, int64_t* value) {
     if (i == digits_at) return false;
     *value = negative ? -v : v;
     return true;
+}
+
+bool parse_int_token(std::string& token, std::vector<int32_t>& list) {
+    if (token.empty()) return true;
+    int64_t value = 0;
+    if (!parse_int64_prefix(token, &value)) value = 0;
+    token.clear();
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) return false;
+    list.push_back(static_cast<int32_t>(value));
+    return true;
+}
+
+bool file_sha256(const std::string& path, uint8_t digest[32]) {
+    return kstv_crypto_sha256_file(path.c_str(), digest) == KSTV_CRYPTO_OK;
 }
 
 SourceTag parse_source_tag(std::string_view text) {

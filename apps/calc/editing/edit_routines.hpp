@@ -46,6 +46,15 @@ SourceTag parse_source_tag(std::string_view text);
 // overflow: a value past 1e17 saturates far beyond the grid. False when no digit follows.
 bool parse_int64_prefix(std::string_view text, int64_t* value);
 
+// A token of a number list (page breaks, presets) read as atoi would, in 64 bits: when the token
+// is not empty it is emptied and its value appended (0 for a token without digits). A value that
+// does not fit an int32 is not appended, and the answer is false.
+bool parse_int_token(std::string& token, std::vector<int32_t>& list);
+
+// The SHA-256 of a file's bytes (the signature check). False, with `digest` zeroed, when the file
+// cannot be opened or read to its end, so a check never passes on a file it did not read.
+bool file_sha256(const std::string& path, uint8_t digest[32]);
+
 // A-Z lowered, every other byte kept.
 std::string ascii_lower(std::string_view text);
 
