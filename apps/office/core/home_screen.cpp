@@ -38,68 +38,6 @@ uint32_t template_accent(int32_t kind) {
     return kind >= 0 && kind < 18 ? accents[kind] : 0xff5b6470;
 }
 
-void draw_template_thumbnail(kstv_canvas* c, int32_t kind, float x, float y, float w, float h, uint32_t a, float s) {
-    const float m = 0.085f * w, l = x + m, iw = w - 2 * m, cx = x + 0.5f * w;
-    const float lw = std::max(1.0f, 1.8f * s), lt = std::max(1.0f, 1.1f * s);
-    const uint32_t ink = 0xff2c2f36, line = 0xffc4c8d0, light = 0xffdde0e6, band = 0xffedeff3, white = 0xffffffff;
-    auto bar = [&](float bx, float by, float bw, float bh, uint32_t colour) {
-        if (bw > 0 && bh > 0) kstv_canvas_fill_rect(c, bx, by, bw, bh, colour);
-    };
-    auto at = [&](float f) { return y + f * h; };
-    if (kind <= 0 || kind > 17) {  // blank: a plus sign
-        const float t = std::max(2.0f, 3 * s), r = 0.16f * std::min(w, h);
-        bar(cx - r, y + 0.5f * h - t / 2, 2 * r, t, tint(a, 0.74f));
-        bar(cx - t / 2, y + 0.5f * h - r, t, 2 * r, tint(a, 0.74f));
-        return;
-    }
-    if (kind == 8) {  // budget: a table of amounts and a bar chart
-        bar(l, at(0.07f), 0.4f * iw, 0.045f * h, ink);
-        const float top = y + 0.17f * h, rh = 0.46f * h / 6, cw = 0.25f * iw;
-        bar(l, top, iw, rh, a);
-        for (int i : {2, 4}) bar(l, top + i * rh, iw, rh, band);
-        for (int i = 0; i <= 6; ++i) bar(l, top + i * rh, iw, lt, light);
-        for (int i = 0; i <= 4; ++i) bar(l + i * cw, top, lt, 0.46f * h, light);
-        for (int i = 0; i < 4; ++i) bar(l + i * cw + 0.18f * cw, top + 0.42f * rh, 0.52f * cw, lt, white);
-        for (int r = 1; r <= 5; ++r)
-            for (int col = 0; col < 4; ++col)
-                bar(l + col * cw + 0.18f * cw, top + r * rh + 0.42f * rh, 0.58f * cw, lt, col == 3 ? ink : line);
-        const float wb = y + 0.92f * h;
-        bar(l, wb, iw, lt, light);
-        const float g = 0.03f * iw, bw = (iw - 7 * g) / 6;
-        const float heights[6] = {0.4f, 0.62f, 0.5f, 0.85f, 0.7f, 0.95f};
-        for (int i = 0; i < 6; ++i) {
-            const float bh = heights[i] * 0.24f * h;
-            bar(l + g + i * (bw + g), wb - bh, bw, bh, i % 2 == 0 ? a : tint(a, 0.74f));
-        }
-        return;
-    }
-    // The other kinds, abstractly: slide-shaped, sheet-shaped or page-shaped in the accent.
-    auto text_lines = [&](float from, int count, float pitch) {
-        for (int i = 0; i < count; ++i) bar(l, from + i * pitch, iw * (i % 3 == 2 ? 0.7f : 1.0f), lt, line);
-    };
-    if (kind >= 14) {
-        const float sh = iw * 9 / 16, u = y + 0.07f * h;
-        bar(l, u, iw, sh, 0xffe7e9ef);
-        bar(l, u, iw, 0.22f * sh, a);
-        bar(l + 0.1f * iw, u + 0.4f * sh, 0.5f * iw, lw, tint(a, 0.3f));
-        for (int i = 0; i < 3; ++i) bar(l + 0.1f * iw, u + (0.58f + 0.13f * i) * sh, 0.7f * iw, lt, line);
-        text_lines(u + sh + 0.08f * h, 4, 0.07f * h);
-        return;
-    }
-    if (kind >= 9) {
-        bar(l, at(0.07f), 0.6f * iw, lw, a);
-        const float top = y + 0.16f * h, pitch = 0.075f * h;
-        bar(l, top, iw, pitch, tint(a, 0.74f));
-        for (int r = 0; r <= 9; ++r) bar(l, top + r * pitch, iw, lt, light);
-        for (int col = 0; col <= 4; ++col) bar(l + col * iw / 4, top, lt, 9 * pitch, light);
-        return;
-    }
-    bar(l, at(0.08f), 0.55f * iw, lw * 1.6f, a);
-    bar(l, at(0.14f), 0.35f * iw, lt, tint(a, 0.4f));
-    text_lines(at(0.22f), 10, 0.065f * h);
-    if (kind == 2 || kind == 4 || kind == 6) bar(l, at(0.62f), iw, 0.14f * h, tint(a, 0.74f));
-}
-
 void HomeScreen::paint(kstv_canvas* c, float x, float y, float w, float h, bool spanish, int32_t hovered_card, float s,
                        float scroll, int32_t tab, const std::set<int32_t>& favourites) {
     cards.clear();
