@@ -150,18 +150,20 @@ void pivot_table(P p) {
     p.arrowhead(cx + rad * std::cos(a1), cy + rad * std::sin(a1), -std::sin(a1), std::cos(a1), 2.5f * p.s, p.k);
 }
 
-// Refresh: two arrows chasing each other round a circle.
-void refresh(P p) {
-    const float rad = 0.4f * p.w, cx = p.cx(), cy = p.cy();
+// Two green arrows chasing each other round a circle, each `sweep` degrees long.
+void refresh_arrows(P p, float cx, float cy, float rad, float sweep, float width, float head) {
     for (float start : {-160.0f, 20.0f}) {
         draw::Path path;
-        path.arc(cx - rad, cy - rad, cx + rad, cy + rad, start, 125.0f);
-        draw::stroke(p.c, path, palette::green, 1.9f * p.s);
-        const float end = (start + 125.0f) * kPi / 180;
-        p.arrowhead(cx + rad * std::cos(end), cy + rad * std::sin(end), -std::sin(end), std::cos(end), 2.8f * p.s,
+        path.arc(cx - rad, cy - rad, cx + rad, cy + rad, start, sweep);
+        draw::stroke(p.c, path, palette::green, width);
+        const float end = (start + sweep) * kPi / 180;
+        p.arrowhead(cx + rad * std::cos(end), cy + rad * std::sin(end), -std::sin(end), std::cos(end), head,
                     palette::green);
     }
 }
+
+// Refresh: the two arrows round the whole square.
+void refresh(P p) { refresh_arrows(p, p.cx(), p.cy(), 0.4f * p.w, 125.0f, 1.9f * p.s, 2.8f * p.s); }
 
 // Delete record: a table whose middle row is struck out.
 void delete_record(P p) {
@@ -1568,14 +1570,7 @@ void update_fields(P p) {
     text_page(p, p.l, p.t, p.px(0.72f), p.py(0.9f), p.k);
     const float rad = 0.2f * p.w, cx = p.px(0.76f), cy = p.py(0.76f);
     draw::fill_circle(p.c, cx, cy, rad + 1.6f * p.s, palette::white);
-    for (float start : {-160.0f, 20.0f}) {
-        draw::Path path;
-        path.arc(cx - rad, cy - rad, cx + rad, cy + rad, start, 120.0f);
-        draw::stroke(p.c, path, palette::green, 1.6f * p.s);
-        const float end = (start + 120.0f) * kPi / 180;
-        p.arrowhead(cx + rad * std::cos(end), cy + rad * std::sin(end), -std::sin(end), std::cos(end), 2.0f * p.s,
-                    palette::green);
-    }
+    refresh_arrows(p, cx, cy, rad, 120.0f, 1.6f * p.s, 2.0f * p.s);
 }
 
 // Add text to the contents: an entry with a plus.
