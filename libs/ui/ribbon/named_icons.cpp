@@ -2035,17 +2035,19 @@ void date_time(P p) {
     clock(p, p.px(0.8f), p.py(0.8f), 0.26f * p.w);
 }
 
-// Flip: a flag and its mirror image, with the arrow between them.
+// Flip: a shape and its mirror image under the arrow that turns it over.
 void flip_menu(P p) {
-    dashed(p, p.cx(), p.py(0.3f), p.cx(), p.b, p.k, 1.2f * p.s, 2.0f * p.s, 1.4f * p.s);
-    p.line(p.px(0.4f), p.py(0.36f), p.px(0.4f), p.b, p.k, 1.3f * p.s);
-    p.triangle(p.px(0.4f), p.py(0.36f), p.px(0.4f), p.py(0.7f), p.px(0.06f), p.py(0.53f), palette::blue);
-    p.line(p.px(0.6f), p.py(0.36f), p.px(0.6f), p.b, p.k, 1.3f * p.s);
+    dashed(p, p.cx(), p.py(0.34f), p.cx(), p.b, p.k, 1.2f * p.s, 2.0f * p.s, 1.4f * p.s);
+    p.triangle(p.px(0.42f), p.py(0.4f), p.px(0.42f), p.b, p.px(0.06f), p.b, palette::blue);
     draw::Path mirror;
-    mirror.polygon({p.px(0.6f), p.py(0.36f), p.px(0.6f), p.py(0.7f), p.px(0.94f), p.py(0.53f)});
+    mirror.polygon({p.px(0.58f), p.py(0.4f), p.px(0.58f), p.b, p.px(0.94f), p.b});
     draw::stroke(p.c, mirror, palette::blue, 1.3f * p.s);
-    p.arrow(p.px(0.3f), p.py(0.1f), p.px(0.04f), p.py(0.1f), palette::blue, 2.2f * p.s, 1.4f * p.s);
-    p.arrow(p.px(0.7f), p.py(0.1f), p.px(0.96f), p.py(0.1f), palette::blue, 2.2f * p.s, 1.4f * p.s);
+    draw::Path turn;
+    turn.arc(p.px(0.14f), p.py(0.02f), p.px(0.86f), p.py(0.5f), 200.0f, 140.0f);
+    draw::stroke(p.c, turn, p.k, 1.6f * p.s);
+    const float end = 340.0f * kPi / 180, rx = 0.36f * p.w, ry = 0.24f * p.v;
+    p.arrowhead(p.cx() + rx * std::cos(end), p.py(0.26f) + ry * std::sin(end), -std::sin(end) * rx, std::cos(end) * ry,
+                2.8f * p.s, p.k);
 }
 
 // Video: a camera with its lens.
