@@ -1,49 +1,21 @@
 // Start-up and shutdown of the program: exit codes of failing steps, the document argument and
 // the column-width self-test, in process (with the event loop replaced) and as a real process.
-#include <stdlib.h>
-#include <sys/wait.h>
-
 #include <fstream>
 #include <sstream>
 
 #include "calc_support.hpp"
-#include "support/poll.hpp"
+#include "support/program_fixture.hpp"
 #include "kstv_ui_test.h"
 #include "program.hpp"
 
 namespace kestova::calc::test {
 namespace {
 
-std::string read_file(const std::string& path) { return kstv::test::read_text(path); }
+using kstv::test::read_finished_log;
 
-// The runtime's last lines reach the file on its logging thread, shortly after shutdown.
-std::string read_finished_log(const std::string& path) {
-    kstv::test::poll_until([&] { return read_file(path).find("kstv_runtime shutdown") != std::string::npos; });
-    return read_file(path);
-}
-
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public kstv::test::ProgramFixture {
 protected:
-    void SetUp() override {
-        setenv("TMPDIR", temp.str().c_str(), 1);
-        setenv("HOME", temp.str().c_str(), 1);
-        hooks.resource_dir = source_resources();
-        hooks.run_event_loop = [] {
-            kstv_ui_test_pump(10);
-            return 0;
-        };
-        hooks.message_box = [this](const std::string& caption, const std::string& text) {
-            boxes.push_back(caption + "|" + text);
-        };
-    }
-    void TearDown() override { unsetenv("TMPDIR"); }
-
     std::string selftest_file() const { return temp.str() + "/kstv-calc-selftest.txt"; }
-
-    kstv::test::LogRoot logs;
-    kstv::test::TempDir temp;
-    StartupHooks hooks;
-    std::vector<std::string> boxes;
 };
 
 TEST_F(ProgramTest, UiInitFailureExitsTwoAfterShuttingTheRuntimeDown) {
@@ -61,7 +33,7 @@ TEST_F(ProgramTest, UiInitFailureExitsTwoAfterShuttingTheRuntimeDown) {
 
 TEST_F(ProgramTest, SelftestRunsAfterTheDocumentArgument) {
     EXPECT_EQ(run_program({"Kestova-Calc", "book.xlsx", "--selftest-colwidth"}, hooks), 0);
-    EXPECT_EQ(read_file(selftest_file()), "colwidth: ok 145.000000");
+    EXPECT_EQ(kstv::test::read_text(selftest_file()), "colwidth: ok 145.000000");
     const std::string log = read_finished_log(logs.log_file("calc"));
     const size_t open = log.find("could not open book.xlsx");
     const size_t report = log.find("selftest report: colwidth: ok 145.000000");
@@ -83,8 +55,8 @@ TEST_F(ProgramTest, SelftestReplacesAPlantedLink) {
     std::filesystem::create_symlink(victim, selftest_file());
     EXPECT_EQ(run_program({"Kestova-Calc", "--selftest-colwidth"}, hooks), 0);
     EXPECT_FALSE(std::filesystem::is_symlink(selftest_file()));
-    EXPECT_EQ(read_file(selftest_file()), "colwidth: ok 145.000000");
-    EXPECT_EQ(read_file(victim), "precious");
+    EXPECT_EQ(kstv::test::read_text(selftest_file()), "colwidth: ok 145.000000");
+    EXPECT_EQ(kstv::test::read_text(victim), "precious");
 }
 
 TEST_F(ProgramTest, SwitchesMatchWholeArgumentsOnly) {
@@ -106,13 +78,11 @@ TEST_F(ProgramTest, TheEventLoopsResultIsTheExitCode) {
 #ifdef KSTV_CALC_PROGRAM
 // The real program in a process of its own, with an environment prefix.
 int run_process(const std::string& env, const std::string& args) {
-    const std::string command = env + " '" + KSTV_CALC_PROGRAM + "' " + args + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return kstv::test::program_exit_code(env, KSTV_CALC_PROGRAM, args);
 }
 
 TEST_F(ProgramTest, ProcessExitCodesOfFailingSteps) {
-    const std::string base = "LOCALAPPDATA='" + logs.dir().str() + "' HOME='" + temp.str() + "'";
+    const std::string base = process_env();
     EXPECT_EQ(run_process(base + " SDL_VIDEODRIVER=no-such-driver", ""), kExitUiFailed);
     EXPECT_EQ(run_process("LOCALAPPDATA=/dev/null/not-a-folder", ""), kExitRuntimeFailed);
 }

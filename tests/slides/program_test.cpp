@@ -1,8 +1,6 @@
 // Start-up and shutdown: exit codes of failing steps, the self-test with its report (and a link
 // planted at the report's name), and the real program in a process of its own.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,8 +10,7 @@
 #include "kstv_ui_test.h"
 #include "program.hpp"
 #include "slides_support.hpp"
-#include "support/poll.hpp"
-#include "support/runtime_env.hpp"
+#include "support/program_fixture.hpp"
 
 namespace kestova::slides::test {
 namespace {
@@ -21,34 +18,11 @@ namespace {
 constexpr const char* kReport =
     "new: slides_before=2;slides_after=1;history_cleared=1;ok=1\nmove: moved=1;undo_frames=1;ok=1\n";
 
-std::string read_file(const std::string& path) { return kstv::test::read_text(path); }
+using kstv::test::read_finished_log;
 
-std::string read_finished_log(const std::string& path) {
-    kstv::test::poll_until([&] { return read_file(path).find("kstv_runtime shutdown") != std::string::npos; });
-    return read_file(path);
-}
-
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public kstv::test::ProgramFixture {
 protected:
-    void SetUp() override {
-        setenv("TMPDIR", temp.str().c_str(), 1);
-        setenv("HOME", temp.str().c_str(), 1);
-        hooks.resource_dir = source_resources();
-        hooks.run_event_loop = [] {
-            kstv_ui_test_pump(10);
-            return 0;
-        };
-        hooks.message_box = [this](const std::string& caption, const std::string& text) {
-            boxes.push_back(caption + "|" + text);
-        };
-    }
-    void TearDown() override { unsetenv("TMPDIR"); }
     std::string report_file() const { return temp.str() + "/kstv-slides-selftest.txt"; }
-
-    kstv::test::LogRoot logs;
-    kstv::test::TempDir temp;
-    StartupHooks hooks;
-    std::vector<std::string> boxes;
 };
 
 TEST_F(ProgramTest, UiInitFailureExitsTwoAfterShuttingTheRuntimeDown) {
@@ -67,7 +41,7 @@ TEST_F(ProgramTest, UiInitFailureExitsTwoAfterShuttingTheRuntimeDown) {
 
 TEST_F(ProgramTest, SelftestRunsAfterTheDocumentArgumentAndWinsOverTheDeliverable) {
     EXPECT_EQ(slides_main({"Kestova-Slides", "deck.pptx", "--deliverable-cpm", "--selftest-slides"}, hooks), 0);
-    EXPECT_EQ(read_file(report_file()), kReport);
+    EXPECT_EQ(kstv::test::read_text(report_file()), kReport);
     const std::string log = read_finished_log(logs.log_file("slides"));
     const size_t open = log.find("could not open deck.pptx");
     const size_t report = log.find(std::string("selftest report:\n") + kReport);
@@ -85,8 +59,8 @@ TEST_F(ProgramTest, SelftestReplacesAPlantedLink) {
     std::filesystem::create_symlink(victim, report_file());
     EXPECT_EQ(slides_main({"Kestova-Slides", "--selftest-slides"}, hooks), 0);
     EXPECT_FALSE(std::filesystem::is_symlink(report_file()));
-    EXPECT_EQ(read_file(report_file()), kReport);
-    EXPECT_EQ(read_file(victim), "precious");
+    EXPECT_EQ(kstv::test::read_text(report_file()), kReport);
+    EXPECT_EQ(kstv::test::read_text(victim), "precious");
 }
 
 TEST_F(ProgramTest, SwitchesMatchWholeArgumentsAndTheLoopGivesTheCode) {
@@ -109,19 +83,16 @@ TEST(SelftestVerdict, NeedsOkAndNoFailure) {
 
 #ifdef KSTV_SLIDES_PROGRAM
 int run_process(const std::string& env, const std::string& args) {
-    const std::string command = env + " '" KSTV_SLIDES_PROGRAM "' " + args + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return kstv::test::program_exit_code(env, KSTV_SLIDES_PROGRAM, args);
 }
 
 TEST_F(ProgramTest, ProcessExitCodes) {
-    const std::string base = "LOCALAPPDATA='" + logs.dir().str() + "' HOME='" + temp.str() + "' TMPDIR='" +
-                             temp.str() + "'";
+    const std::string base = process_env() + " TMPDIR='" + temp.str() + "'";
     // A window system that cannot start fails the toolkit's start, as in every program.
     EXPECT_EQ(run_process(base + " SDL_VIDEODRIVER=no-such-driver", ""), kExitUiFailed);
     EXPECT_EQ(run_process("LOCALAPPDATA=/dev/null/not-a-folder", ""), kExitRuntimeFailed);
     EXPECT_EQ(run_process(base + " KESTOVA_LANG=es SDL_VIDEODRIVER=offscreen", "--selftest-slides"), 0);
-    EXPECT_EQ(read_file(report_file()), kReport);
+    EXPECT_EQ(kstv::test::read_text(report_file()), kReport);
 }
 #endif
 

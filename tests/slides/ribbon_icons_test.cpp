@@ -7,9 +7,6 @@
 #include <stdlib.h>
 
 #include <cstdio>
-#include <map>
-#include <set>
-#include <sstream>
 
 #include "kstv_runtime.h"
 #include "kstv_ui.h"
@@ -19,6 +16,7 @@
 #include "slides_support.hpp"
 #include "support/child_check.hpp"
 #include "support/icon_lists.hpp"
+#include "support/ribbon_tabs.hpp"
 #include "support/runtime_env.hpp"
 
 namespace kestova::slides::test {
@@ -33,77 +31,18 @@ TEST(RibbonIconList, EveryNameOfTheTableIsListedAndDrawn) {
         ADD_FAILURE() << problem;
 }
 
-// Per tab: the named items, and the commands of the items without any icon (index 0 or a text
-// button), which the toolkit draws as the bar mark.
-struct TabItems {
-    int named = 0;
-    std::set<std::string> without_icon;
-};
-
-std::map<int32_t, TabItems> items_per_tab() {
-    std::map<int32_t, TabItems> tabs;
-    for (const RibbonGroup& g : ribbon_groups())
-        for (const RibbonItem& item : g.items) {
-            if (item.kind == ItemKind::SmallNamed) ++tabs[g.tab].named;
-            if (item.kind == ItemKind::Text || (item.kind == ItemKind::Small && item.icon == 0))
-                tabs[g.tab].without_icon.insert(item.command);
-        }
-    return tabs;
-}
-
-// The commands behind the bar marks ("command icon-name" lines); a named item's line keeps its
-// icon name, so it can never pass for an item without an icon.
-std::set<std::string> marked_commands(const char* missing) {
-    std::set<std::string> commands;
-    std::istringstream lines(missing);
-    std::string line;
-    while (std::getline(lines, line)) commands.insert(line.back() == ' ' ? line.substr(0, line.size() - 1) : line);
-    return commands;
-}
-
-std::string joined(const std::set<std::string>& words) {
-    std::string out;
-    for (const auto& w : words) out += w + " ";
-    return out;
-}
-
 void every_tab_has_pictures(const char* ui_scale) {
     setenv("KESTOVA_UI_SCALE", ui_scale, 1);
-    std::vector<kstv_ui_test_ribbon_icons> tabs;
+    std::vector<kstv::test::TabIcons> tabs;
     {
         MainWindow main;
         CHILD_CHECK(main.create("en", false, bin_dir()), "the window");
         kstv_ui_test_pump(20);
-        // Each tab at the window's width and at one that leaves every group open.
-        for (int32_t tab = 0; tab < kRibbonTabCount; ++tab) {
-            kstv_ui_test_ribbon_icon_counts(nullptr, 1);
-            kstv_ui_set_active_tab(main.window, tab);
-            for (int32_t width : {1280, 9000}) {
-                kstv_ui_test_window_state before{}, after{};
-                kstv_ui_test_window_info(main.window, &before);
-                kstv_ui_test_resize(main.window, width, 800);
-                kstv_ui_invalidate(main.window);
-                kstv_ui_test_pump(20);
-                kstv_ui_test_window_info(main.window, &after);
-                CHILD_CHECK(after.paint_count > before.paint_count, "tab %d at width %d was not painted", tab, width);
-            }
-            kstv_ui_test_ribbon_icons counts{};
-            kstv_ui_test_ribbon_icon_counts(&counts, 0);
-            tabs.push_back(counts);
-        }
+        tabs = kstv::test::paint_every_tab(main.window, kRibbonTabCount);
     }
-    auto expected = items_per_tab();
-    for (int32_t tab = 0; tab < kRibbonTabCount; ++tab) {
-        const auto& c = tabs[static_cast<std::size_t>(tab)];
-        const TabItems& items = expected[tab];
-        const std::set<std::string> marked = marked_commands(c.missing);
-        CHILD_CHECK(marked == items.without_icon, "tab %d drew bar marks for:\n%swhere only these have no icon: %s", tab,
-                    c.missing, joined(items.without_icon).c_str());
-        CHILD_CHECK((c.fallback_marks == 0) == items.without_icon.empty(), "tab %d drew %lld bar marks", tab,
-                    static_cast<long long>(c.fallback_marks));
-        CHILD_CHECK(c.named_files >= items.named, "tab %d drew %lld named icons of %d", tab,
-                    static_cast<long long>(c.named_files), items.named);
-    }
+    const auto problems = kstv::test::tab_icon_problems(tabs, ribbon_groups());
+    for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
+    CHILD_CHECK(problems.empty(), "%zu problems", problems.size());
     std::exit(0);
 }
 

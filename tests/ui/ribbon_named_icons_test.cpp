@@ -110,8 +110,11 @@ TEST(NamedIconArt, EveryPictureStaysInItsSquareAndDiffersFromEveryOther) {
     // repeat an indexed drawing.
     const int enough = kSide * kSide / 30;
     for (std::size_t i = 0; i < all.size(); ++i) {
-        for (std::size_t j = i + 1; j < all.size(); ++j)
+        for (std::size_t j = i + 1; j < all.size(); ++j) {
+            // Two names of indexed drawings show those drawings, which are the toolkit's own.
+            if (all[i].same_as != 0 && all[j].same_as != 0) continue;
             EXPECT_GE(differing(pictures[i], pictures[j]), enough) << all[i].name << " and " << all[j].name;
+        }
         if (all[i].same_as != 0) continue;
         for (int32_t index = 1; index <= ui::kIconCount; ++index)
             EXPECT_GE(differing(pictures[i], indexed_picture(index)), enough) << all[i].name << " and index " << index;

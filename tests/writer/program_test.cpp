@@ -5,14 +5,10 @@
 
 #include "program.hpp"
 #include "shell_support.hpp"
+#include "support/program_fixture.hpp"
 
 namespace kestova::writer::test {
 namespace {
-
-std::string read_finished_log(const std::string& path) {
-    kstv::test::poll_until([&] { return kstv::test::read_text(path).find("kstv_runtime shutdown") != std::string::npos; });
-    return kstv::test::read_text(path);
-}
 
 // A destroyed window leaves a quit message queued, which would stop every later pump.
 void drain() {
@@ -31,34 +27,24 @@ int32_t close_every_window() {
     return 0;
 }
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public kstv::test::ProgramFixture {
 protected:
     void SetUp() override {
-        setenv("TMPDIR", temp.str().c_str(), 1);
-        setenv("HOME", temp.str().c_str(), 1);
+        ProgramFixture::SetUp();
         setenv("USERPROFILE", temp.str().c_str(), 1);
         setenv("KESTOVA_LANG", "en", 1);
-        hooks.resource_dir = source_resources();
         hooks.run_event_loop = [] {
             drain();
             kstv_ui_test_pump(10);
             return close_every_window();
         };
-        hooks.message_box = [this](const std::string& caption, const std::string& text) {
-            boxes.push_back(caption + "|" + text);
-        };
     }
     void TearDown() override {
-        unsetenv("TMPDIR");
+        ProgramFixture::TearDown();
         unsetenv("KESTOVA_LANG");
         document_services() = {};
     }
-    std::string log() const { return read_finished_log(logs.log_file("writer")); }
-
-    kstv::test::LogRoot logs;
-    kstv::test::TempDir temp;
-    StartupHooks hooks;
-    std::vector<std::string> boxes;
+    std::string log() const { return kstv::test::read_finished_log(logs.log_file("writer")); }
 };
 
 TEST_F(ProgramTest, UiInitFailureExitsTwoAfterShuttingTheRuntimeDown) {
@@ -207,13 +193,11 @@ TEST(ProgramText, NumbersAsPercentF) {
 
 #ifdef KSTV_WRITER_PROGRAM
 int run_process(const std::string& env, const std::string& args) {
-    const std::string command = env + " '" KSTV_WRITER_PROGRAM "' " + args + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return kstv::test::program_exit_code(env, KSTV_WRITER_PROGRAM, args);
 }
 
 TEST_F(ProgramTest, ProcessExitCodesOfFailingSteps) {
-    const std::string base = "LOCALAPPDATA='" + logs.dir().str() + "' HOME='" + temp.str() + "'";
+    const std::string base = process_env();
     EXPECT_EQ(run_process(base + " SDL_VIDEODRIVER=no-such-driver", ""), kExitUiFailed);
     const std::string err = temp.str() + "/stderr.txt";
     std::system((base + " SDL_VIDEODRIVER=no-such-driver '" KSTV_WRITER_PROGRAM "' 2>'" + err + "' >/dev/null").c_str());

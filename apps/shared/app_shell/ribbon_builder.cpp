@@ -1,5 +1,7 @@
 #include "ribbon_builder.hpp"
 
+#include <utility>
+
 #include "default_log.hpp"
 
 namespace kestova::app {
@@ -34,11 +36,13 @@ kstv_ui_window* create_ribbon_window(const RibbonWindowOptions& options, const s
 
 void add_ribbon_groups(kstv_ui_window* window, const std::vector<RibbonGroup>& groups, bool spanish,
                        RibbonRecord& record) {
+    std::vector<std::pair<const RibbonGroup*, int32_t>> launched;  // groups with a launcher, built
     for (const RibbonGroup& group : groups) {
         const char* caption = spanish ? group.caption_es : group.caption_en;
         const int32_t index = kstv_ui_ribbon_add_group(window, group.tab, caption);
         if (index < 0) continue;  // a tab the caption file left out
         record.groups.push_back({group.tab, index, caption});
+        if (group.launcher != nullptr) launched.emplace_back(&group, index);
         for (const RibbonItem& item : group.items) {
             const char* label = spanish ? item.label_es : item.label_en;
             const int32_t menu = item.menu ? 1 : 0;
@@ -47,6 +51,10 @@ void add_ribbon_groups(kstv_ui_window* window, const std::vector<RibbonGroup>& g
                 case ItemKind::Big:
                     r = kstv_ui_ribbon_add_big_button(window, group.tab, index, item.command, item.icon, label,
                                                       item.width, menu);
+                    break;
+                case ItemKind::BigNamed:
+                    r = kstv_ui_ribbon_add_big_button_named(window, group.tab, index, item.command, item.icon_name,
+                                                            label, item.width, menu);
                     break;
                 case ItemKind::Small:
                     r = kstv_ui_ribbon_add_icon_button(window, group.tab, index, item.command, item.icon, item.row,
@@ -62,10 +70,22 @@ void add_ribbon_groups(kstv_ui_window* window, const std::vector<RibbonGroup>& g
                 case ItemKind::Text:
                     r = kstv_ui_ribbon_add_button(window, group.tab, index, item.command, label);
                     break;
+                case ItemKind::StyleBox:
+                    r = kstv_ui_ribbon_add_stylebox(window, group.tab, index, item.command, label, item.width);
+                    break;
             }
             if (r == KSTV_OK) record.items.push_back({group.tab, index, item.command, label});
         }
     }
+    for (const auto& [group, index] : launched)
+        if (kstv_ui_ribbon_set_group_launcher(window, group->tab, index, group->launcher) == KSTV_OK)
+            record.launchers.push_back({group->tab, index, group->launcher});
+}
+
+void set_ribbon_corner_button(kstv_ui_window* window, const char* label, const char* command, RibbonRecord& record) {
+    if (kstv_ui_ribbon_set_corner_button(window, label, command) != KSTV_OK) return;
+    record.corner_label = label;
+    record.corner_command = command;
 }
 
 }  // namespace kestova::app

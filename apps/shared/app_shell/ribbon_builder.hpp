@@ -1,7 +1,7 @@
 // A program's top-level window with its ribbon: the window with the tab captions attached, and
 // every group and item of a ribbon table (data: groups per tab, items with their command ids,
-// kinds, icons, labels in both languages, rows, widths and menu arrows), with a record of what
-// the toolkit accepted.
+// kinds, icons, labels in both languages, rows, widths and menu arrows, group launchers), with a
+// record of what the toolkit accepted.
 #pragma once
 
 #include <cstdint>
@@ -14,21 +14,23 @@ namespace kestova::app {
 
 enum class ItemKind : uint8_t {
     Big,         // big button: icon index, label, width, menu arrow
+    BigNamed,    // big button with an icon file name: label, width, menu arrow
     Small,       // small button with an icon index: row, menu arrow
     SmallNamed,  // small button with an icon file name: row, menu arrow
     Combo,       // combo box: initial text (label), width, row
     Text,        // small text button: label
+    StyleBox,    // style-gallery box: label, width
 };
 
 struct RibbonItem {
     ItemKind kind;
     const char* command;
     int32_t icon;           // icon index (Big, Small)
-    const char* icon_name;  // icon file name (SmallNamed), else nullptr
-    const char* label_en;   // Big, Text: label; Combo: initial text; else ""
+    const char* icon_name;  // icon file name (BigNamed, SmallNamed), else nullptr
+    const char* label_en;   // Big, BigNamed, Text, StyleBox: label; Combo: initial text; else ""
     const char* label_es;
     int32_t row;            // Small, SmallNamed, Combo
-    int32_t width;          // Big, Combo
+    int32_t width;          // Big, BigNamed, Combo, StyleBox
     bool menu;
 };
 
@@ -37,9 +39,11 @@ struct RibbonGroup {
     const char* caption_en;
     const char* caption_es;
     std::vector<RibbonItem> items;
+    const char* launcher = nullptr;  // the launcher arrow's command id, or nullptr
 };
 
-// What the ribbon was given: the tabs, and the groups and items the toolkit accepted.
+// What the ribbon was given: the tabs, and the groups, items, launchers and corner button the
+// toolkit accepted.
 struct RibbonRecord {
     struct Group {
         int32_t tab = 0, index = 0;
@@ -49,9 +53,15 @@ struct RibbonRecord {
         int32_t tab = 0, group = 0;
         std::string command, label;
     };
+    struct Launcher {
+        int32_t tab = 0, group = 0;
+        std::string command;
+    };
     std::vector<std::string> tabs;
     std::vector<Group> groups;
     std::vector<Item> items;
+    std::vector<Launcher> launchers;
+    std::string corner_label, corner_command;
     std::string tabs_log_line;  // what loading the captions logged, "" when the file was used
 };
 
@@ -69,10 +79,13 @@ struct RibbonWindowOptions {
 kstv_ui_window* create_ribbon_window(const RibbonWindowOptions& options, const std::vector<std::string>& captions,
                                      std::vector<const char*>& caption_ptrs);
 
-// Adds every group and item in table order with the Spanish or the English captions; what the
-// toolkit accepted goes to `record` (groups and items appended). A group on a tab the window
-// lacks is left out with its items.
+// Adds every group and item in table order with the Spanish or the English captions, then, once
+// every group exists, the groups' launchers; what the toolkit accepted goes to `record` (groups,
+// items and launchers appended). A group on a tab the window lacks is left out with its items.
 void add_ribbon_groups(kstv_ui_window* window, const std::vector<RibbonGroup>& groups, bool spanish,
                        RibbonRecord& record);
+
+// Sets the button at the tab row's end; the record keeps it when the toolkit accepted it.
+void set_ribbon_corner_button(kstv_ui_window* window, const char* label, const char* command, RibbonRecord& record);
 
 }  // namespace kestova::app

@@ -28,7 +28,7 @@ int start_runtime_and_toolkit(const StartupNames& names, const StartupHooks& hoo
     runtime.abi_version = KSTV_RUNTIME_ABI_VERSION;
     runtime.install_crash_handler = 1;
     if (kstv_init(&runtime, &err) != KSTV_OK) {
-        box(names.title + " \xE2\x80\x94 runtime init failed", err.message);
+        box(names.title + names.separator + "runtime init failed", err.message);
         return kExitRuntimeFailed;
     }
     kstv_log_info(names.app, names.starting_line.c_str());
@@ -40,7 +40,7 @@ int start_runtime_and_toolkit(const StartupNames& names, const StartupHooks& hoo
     if (ui_result != KSTV_OK) {
         kstv_log_fatal(names.app, err.message);
         kstv_shutdown();
-        box(names.title + " \xE2\x80\x94 UI init failed", err.message);
+        box(names.title + names.separator + "UI init failed", err.message);
         return kExitUiFailed;
     }
     return 0;

@@ -30,13 +30,15 @@ struct StartupNames {
     const char* app;            // runtime application name and log tag ("calc", "slides")
     std::string title;          // caption start of the boxes ("Kestova Calc")
     std::string starting_line;  // info line logged once the runtime is up
+    std::string separator = " \xE2\x80\x94 ";  // between title and failure in the captions
 };
 
 // Starts the runtime (crash handler on) and logs the starting line, then the toolkit with
 // `hooks.init_ui` or kstv_ui_init. 0 when both are up. A runtime failure shows
-// "<title> — runtime init failed" with the error's message and answers 1; a toolkit failure logs
-// the message at fatal level, shuts the runtime down, shows "<title> — UI init failed" and
-// answers 2. The box is `hooks.message_box`, else `fallback_box`.
+// "<title><separator>runtime init failed" with the error's message and answers 1; a toolkit
+// failure logs the message at fatal level, shuts the runtime down, shows
+// "<title><separator>UI init failed" and answers 2. The box is `hooks.message_box`, else
+// `fallback_box`.
 int start_runtime_and_toolkit(const StartupNames& names, const StartupHooks& hooks, const MessageBoxFn& fallback_box);
 
 // Starts the task scheduler unless it runs already: a worker per core and the 30 s watchdog the

@@ -71,36 +71,16 @@ bool MainWindow::create(const std::string& lang, const std::string& dir) {
     tab_titles = std::move(tabs.captions);
     ribbon.tabs_log_line = std::move(tabs.log_line);
 
-    kstv_ui_window_options options{};
+    app::RibbonWindowOptions options;
     options.title = "Kestova Writer";
     options.width = kWindowWidth;
     options.height = kWindowHeight;
-    options.dark = 0;
-    options.centered = 1;
-    kstv_error err{};
-    if (const kstv_result created = kstv_ui_create_window(&options, &window, &err); created != KSTV_OK) {
-        app::default_log().error("kstv_ui_create_window: {} ({})", err.message, static_cast<int>(created));
-        window = nullptr;
-        return false;
-    }
-    const std::string icons = resource_dir + "/icons";
-    kstv_ui_ribbon_set_icon_dir(icons.c_str());
-
-    tab_title_ptrs.clear();
-    for (const std::string& title : tab_titles) tab_title_ptrs.push_back(title.c_str());
-    err = kstv_error{};
-    if (kstv_ui_attach_ribbon(window, tab_title_ptrs.data(), static_cast<int32_t>(tab_title_ptrs.size()),
-                              kRibbonInitialTab, &err) != KSTV_OK) {
-        app::default_log().error("kstv_ui_attach_ribbon: {}", err.message);
-        kstv_ui_destroy_window(window);
-        window = nullptr;
-        return false;
-    }
+    options.initial_tab = kRibbonInitialTab;
+    options.icon_dir = resource_dir + "/icons";
+    window = app::create_ribbon_window(options, tab_titles, tab_title_ptrs);
+    if (window == nullptr) return false;
     ribbon.tabs = tab_titles;
-    if (kstv_ui_ribbon_set_corner_button(window, "IA", "ai.panel") == KSTV_OK) {
-        ribbon.corner_label = "IA";
-        ribbon.corner_command = "ai.panel";
-    }
+    app::set_ribbon_corner_button(window, "IA", "ai.panel", ribbon);
 
     app::start_task_scheduler();
 
@@ -167,53 +147,7 @@ void MainWindow::run_startup_hooks() {
     if (const auto insert = env_value("KSTV_AI_INSERT")) e.insert_text(*insert);
 }
 
-void MainWindow::build_ribbon() {
-    for (const RibbonGroup& group : ribbon_groups()) {
-        const char* caption = lang_text(group.caption_en, group.caption_es);
-        const int32_t index = kstv_ui_ribbon_add_group(window, group.tab, caption);
-        if (index < 0) continue;  // a tab the caption file left out
-        ribbon.groups.push_back({group.tab, index, caption});
-        for (const RibbonItem& item : group.items) {
-            const char* label = lang_text(item.label_en, item.label_es);
-            const int32_t arrow = item.arrow ? 1 : 0;
-            kstv_result r = KSTV_ERR_INVALID_ARG;
-            switch (item.kind) {
-                case ItemKind::Big:
-                    r = kstv_ui_ribbon_add_big_button(window, group.tab, index, item.command, item.icon, label,
-                                                      item.width, arrow);
-                    break;
-                case ItemKind::BigNamed:
-                    r = kstv_ui_ribbon_add_big_button_named(window, group.tab, index, item.command, item.icon_name,
-                                                            label, item.width, arrow);
-                    break;
-                case ItemKind::Icon:
-                    r = kstv_ui_ribbon_add_icon_button(window, group.tab, index, item.command, item.icon, item.row,
-                                                       arrow);
-                    break;
-                case ItemKind::IconNamed:
-                    r = kstv_ui_ribbon_add_icon_button_named(window, group.tab, index, item.command, item.icon_name,
-                                                             item.row, arrow);
-                    break;
-                case ItemKind::Text: r = kstv_ui_ribbon_add_button(window, group.tab, index, item.command, label); break;
-                case ItemKind::Combo:
-                    r = kstv_ui_ribbon_add_combo(window, group.tab, index, item.command, label, item.width, 0);
-                    break;
-                case ItemKind::StyleBox:
-                    r = kstv_ui_ribbon_add_stylebox(window, group.tab, index, item.command, label, item.width);
-                    break;
-            }
-            if (r == KSTV_OK) ribbon.items.push_back({group.tab, index, item.command, label});
-        }
-    }
-    // The launchers of the Home tab are set once all its groups exist.
-    for (const RibbonGroup& group : ribbon_groups()) {
-        if (group.launcher == nullptr) continue;
-        for (const RibbonRecord::Group& built : ribbon.groups)
-            if (built.tab == group.tab && built.caption == lang_text(group.caption_en, group.caption_es) &&
-                kstv_ui_ribbon_set_group_launcher(window, built.tab, built.index, group.launcher) == KSTV_OK)
-                ribbon.launchers.push_back({built.tab, built.index, group.launcher});
-    }
-}
+void MainWindow::build_ribbon() { app::add_ribbon_groups(window, ribbon_groups(), spanish, ribbon); }
 
 bool MainWindow::open_document(const std::string& path) {
     if (!editor) return false;

@@ -8,34 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "app_shell/ribbon_builder.hpp"
 #include "kstv_ui.h"
 #include "macro_engine.hpp"
 #include "text_editor.hpp"
 
 namespace kestova::writer {
 
-// What the ribbon was given and the toolkit accepted: the tabs, the groups, the items, the group
-// launchers and the corner button.
-struct RibbonRecord {
-    struct Group {
-        int32_t tab = 0, index = 0;
-        std::string caption;
-    };
-    struct Item {
-        int32_t tab = 0, group = 0;
-        std::string command, label;
-    };
-    struct Launcher {
-        int32_t tab = 0, group = 0;
-        std::string command;
-    };
-    std::vector<std::string> tabs;
-    std::vector<Group> groups;
-    std::vector<Item> items;
-    std::vector<Launcher> launchers;
-    std::string corner_label, corner_command;
-    std::string tabs_log_line;  // what loading the captions logged, "" when the file was used
-};
+using app::RibbonRecord;
 
 // The document services of the documents subsystem (.docx load and save, the other readers).
 // Until they are part of the program every member is empty and the operations that need one

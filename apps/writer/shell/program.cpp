@@ -17,11 +17,6 @@ namespace {
 
 constexpr const char* kTag = "writer";
 
-void stderr_message_box(const std::string& caption, const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    std::fflush(stderr);
-}
-
 void log_info(const std::string& text) { kstv_log_info(kTag, text.c_str()); }
 
 // The switches that need the window's editor, then those that take the window itself, in order.
@@ -72,28 +67,9 @@ std::string double_to_text(double value) {
 }
 
 int run_writer(const std::vector<std::string>& args, const StartupHooks& hooks) {
-    const auto message_box = hooks.message_box ? hooks.message_box : stderr_message_box;
-    kstv_error err{};
-    kstv_init_options runtime{};
-    runtime.app_name = "writer";
-    runtime.abi_version = KSTV_RUNTIME_ABI_VERSION;
-    runtime.install_crash_handler = 1;
-    if (kstv_init(&runtime, &err) != KSTV_OK) {
-        message_box("Kestova Writer - runtime init failed", err.message);
-        return kExitRuntimeFailed;
-    }
-    log_info("Kestova Writer starting");
-
-    kstv_ui_options ui{};
-    ui.abi_version = KSTV_UI_ABI_VERSION;
-    ui.reserved = 0;
-    const kstv_result ui_result = hooks.init_ui ? hooks.init_ui(&err) : kstv_ui_init(&ui, &err);
-    if (ui_result != KSTV_OK) {
-        kstv_log_fatal(kTag, err.message);
-        kstv_shutdown();
-        message_box("Kestova Writer - UI init failed", err.message);
-        return kExitUiFailed;
-    }
+    const app::StartupNames names{kTag, "Kestova Writer", "Kestova Writer starting", " - "};
+    if (const int failed = app::start_runtime_and_toolkit(names, hooks, app::stderr_message_box); failed != 0)
+        return failed;
 
     const std::string lang = choose_ui_language();
     log_info("language=" + lang);

@@ -4,27 +4,18 @@
 // window, else the event loop's result.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "app_shell/command_line.hpp"
-#include "kstv_common.h"
+#include "app_shell/startup.hpp"
 
 namespace kestova::writer {
 
-inline constexpr int kExitRuntimeFailed = 1;
-inline constexpr int kExitUiFailed = 2;
-inline constexpr int kExitWindowFailed = 3;
-
-// Replaceable steps, for tests; empty members use the real calls.
-struct StartupHooks {
-    std::function<kstv_result(kstv_error*)> init_ui;  // kstv_ui_init
-    std::function<int32_t()> run_event_loop;          // kstv_ui_run_event_loop
-    // A start-up failure's message box; the default writes it to standard error.
-    std::function<void(const std::string& caption, const std::string& text)> message_box;
-    std::string resource_dir;  // folder of i18n/ and icons/; empty: the executable's folder
-};
+using app::kExitRuntimeFailed;
+using app::kExitUiFailed;
+using app::kExitWindowFailed;
+using app::StartupHooks;
 
 // Runs the program with its arguments (args[0] the program's name) and returns the exit code.
 int run_writer(const std::vector<std::string>& args, const StartupHooks& hooks = {});

@@ -150,18 +150,20 @@ void pivot_table(P p) {
     p.arrowhead(cx + rad * std::cos(a1), cy + rad * std::sin(a1), -std::sin(a1), std::cos(a1), 2.5f * p.s, p.k);
 }
 
-// Refresh: two arrows chasing each other round a circle.
-void refresh(P p) {
-    const float rad = 0.4f * p.w, cx = p.cx(), cy = p.cy();
+// Two green arrows chasing each other round a circle, each `sweep` degrees long.
+void refresh_arrows(P p, float cx, float cy, float rad, float sweep, float width, float head) {
     for (float start : {-160.0f, 20.0f}) {
         draw::Path path;
-        path.arc(cx - rad, cy - rad, cx + rad, cy + rad, start, 125.0f);
-        draw::stroke(p.c, path, palette::green, 1.9f * p.s);
-        const float end = (start + 125.0f) * kPi / 180;
-        p.arrowhead(cx + rad * std::cos(end), cy + rad * std::sin(end), -std::sin(end), std::cos(end), 2.8f * p.s,
+        path.arc(cx - rad, cy - rad, cx + rad, cy + rad, start, sweep);
+        draw::stroke(p.c, path, palette::green, width);
+        const float end = (start + sweep) * kPi / 180;
+        p.arrowhead(cx + rad * std::cos(end), cy + rad * std::sin(end), -std::sin(end), std::cos(end), head,
                     palette::green);
     }
 }
+
+// Refresh: the two arrows round the whole square.
+void refresh(P p) { refresh_arrows(p, p.cx(), p.cy(), 0.4f * p.w, 125.0f, 1.9f * p.s, 2.8f * p.s); }
 
 // Delete record: a table whose middle row is struck out.
 void delete_record(P p) {
@@ -1054,6 +1056,1054 @@ void ruler(P p) {
     }
 }
 
+// ---- word processing: shared pieces ---------------------------------------------------------
+
+// `n` text rows from `top` to `bottom` between x0 and x1, the last one shorter when `ragged`.
+void rows(P p, float x0, float x1, float top, float bottom, int n, uint32_t color, bool ragged = false) {
+    for (int k = 0; k < n; ++k) {
+        const float y = n == 1 ? top : top + (bottom - top) * static_cast<float>(k) / static_cast<float>(n - 1);
+        p.row_bar(x0, ragged && k == n - 1 ? x0 + 0.6f * (x1 - x0) : x1, y, color);
+    }
+}
+
+// A tick of half-size `size` at (cx, cy) on a white disc.
+void tick(P p, float cx, float cy, float size, uint32_t color = palette::green) {
+    draw::fill_circle(p.c, cx, cy, 1.25f * size, palette::white);
+    draw::Path path;
+    path.move(cx - size, cy).line(cx - 0.3f * size, cy + 0.7f * size).line(cx + size, cy - 0.75f * size);
+    draw::stroke(p.c, path, color, 2.2f * p.s);
+}
+
+// A white page with three text rows.
+void text_page(P p, float l, float t, float r, float b, uint32_t color) {
+    filled_page(p, l, t, r, b, 0.26f * (r - l), color);
+    rows(p, l + 0.18f * (r - l), r - 0.18f * (r - l), t + 0.34f * (b - t), b - 0.18f * (b - t), 3, color, true);
+}
+
+// An envelope with its flap.
+void envelope(P p, float l, float t, float r, float b) {
+    draw::fill_rect(p.c, l, t, r, b, palette::white);
+    p.rect(l, t, r, b, p.k, 1.4f * p.s);
+    draw::Path flap;
+    flap.move(l, t).line((l + r) / 2, t + 0.56f * (b - t)).line(r, t);
+    draw::stroke(p.c, flap, p.k, 1.3f * p.s);
+}
+
+// A padlock of half-width `half` with its body's top at cy.
+void padlock(P p, float cx, float cy, float half) {
+    draw::Path shackle;
+    shackle.arc(cx - 0.6f * half, cy - 1.1f * half, cx + 0.6f * half, cy + 0.1f * half, 180.0f, 180.0f);
+    draw::stroke(p.c, shackle, p.k, 1.6f * p.s);
+    p.line(cx - 0.6f * half, cy - 0.5f * half, cx - 0.6f * half, cy, p.k, 1.6f * p.s);
+    p.line(cx + 0.6f * half, cy - 0.5f * half, cx + 0.6f * half, cy, p.k, 1.6f * p.s);
+    draw::fill_round_rect(p.c, cx - half, cy, cx + half, cy + 1.3f * half, 1.0f * p.s, palette::amber);
+    draw::fill_circle(p.c, cx, cy + 0.6f * half, 0.2f * half, palette::near_black);
+}
+
+// A person's head and shoulders, `size` high from `top`.
+void person(P p, float cx, float top, float size, uint32_t color) {
+    draw::fill_circle(p.c, cx, top + 0.26f * size, 0.24f * size, color);
+    draw::Path body;
+    body.arc(cx - 0.46f * size, top + 0.58f * size, cx + 0.46f * size, top + 1.42f * size, 180.0f, 180.0f);
+    body.close();
+    draw::fill(p.c, body, color);
+}
+
+// An eye looking out of the picture.
+void eye(P p, float cx, float cy, float half, uint32_t color) {
+    draw::Path lid;
+    lid.move(cx - half, cy)
+        .cubic(cx - 0.5f * half, cy - 0.8f * half, cx + 0.5f * half, cy - 0.8f * half, cx + half, cy)
+        .cubic(cx + 0.5f * half, cy + 0.8f * half, cx - 0.5f * half, cy + 0.8f * half, cx - half, cy)
+        .close();
+    draw::fill(p.c, lid, palette::white);
+    draw::stroke(p.c, lid, color, 1.3f * p.s);
+    draw::fill_circle(p.c, cx, cy, 0.32f * half, palette::blue);
+}
+
+// A table of `cols` by `nrows` cells.
+void table_grid(P p, float l, float t, float r, float b, int cols, int nrows, uint32_t color) {
+    draw::fill_rect(p.c, l, t, r, b, palette::white);
+    p.rect(l, t, r, b, color, 1.3f * p.s);
+    for (int k = 1; k < cols; ++k) {
+        const float x = l + (r - l) * static_cast<float>(k) / static_cast<float>(cols);
+        p.line(x, t, x, b, color, 1.0f * p.s);
+    }
+    for (int k = 1; k < nrows; ++k) {
+        const float y = t + (b - t) * static_cast<float>(k) / static_cast<float>(nrows);
+        p.line(l, y, r, y, color, 1.0f * p.s);
+    }
+}
+
+// A printer with a printed sheet coming out.
+void printer(P p, float l, float t, float r, float b) {
+    const float w = r - l, h = b - t;
+    draw::fill_rect(p.c, l + 0.22f * w, t, r - 0.22f * w, t + 0.4f * h, palette::white);
+    p.rect(l + 0.22f * w, t, r - 0.22f * w, t + 0.4f * h, p.k, 1.2f * p.s);
+    draw::fill_round_rect(p.c, l, t + 0.32f * h, r, t + 0.76f * h, 1.4f * p.s, p.k);
+    draw::fill_circle(p.c, r - 0.14f * w, t + 0.46f * h, 0.05f * w, palette::green);
+    draw::fill_rect(p.c, l + 0.2f * w, t + 0.62f * h, r - 0.2f * w, b, palette::white);
+    p.rect(l + 0.2f * w, t + 0.62f * h, r - 0.2f * w, b, p.k, 1.2f * p.s);
+    p.row_bar(l + 0.3f * w, r - 0.3f * w, t + 0.8f * h, palette::blue);
+}
+
+// A window with its title bar.
+void window_frame(P p, float l, float t, float r, float b, uint32_t color) {
+    draw::fill_rect(p.c, l, t, r, b, palette::white);
+    draw::fill_rect(p.c, l, t, r, t + 0.2f * (b - t), color);
+    p.rect(l, t, r, b, color, 1.3f * p.s);
+}
+
+// A clock face showing ten past ten.
+void clock(P p, float cx, float cy, float rad) {
+    draw::fill_circle(p.c, cx, cy, rad, palette::white);
+    draw::stroke_circle(p.c, cx, cy, rad, p.k, 1.6f * p.s);
+    p.line(cx, cy, cx - 0.4f * rad, cy - 0.36f * rad, p.k, 1.8f * p.s);
+    p.line(cx, cy, cx + 0.5f * rad, cy - 0.56f * rad, palette::blue, 1.4f * p.s);
+    draw::fill_circle(p.c, cx, cy, 1.2f * p.s, p.k);
+}
+
+// A share node: a filled circle.
+void node(P p, float cx, float cy, float rad) { draw::fill_circle(p.c, cx, cy, rad, palette::blue); }
+
+// The red and green marks of tracked changes in text rows.
+void change_rows(P p, float x1) {
+    p.row_bar(p.l, x1, p.py(0.06f), p.k);
+    p.bar(p.l, p.py(0.3f), p.px(0.3f) + 0.1f * (x1 - p.l), p.py(0.3f) + 1.4f * p.s, p.k);
+    p.bar(p.px(0.3f) + 0.14f * (x1 - p.l), p.py(0.3f) - 0.2f * p.s, x1, p.py(0.3f) + 1.6f * p.s, palette::red);
+    p.line(p.px(0.3f) + 0.14f * (x1 - p.l), p.py(0.3f) + 0.7f * p.s, x1, p.py(0.3f) + 0.7f * p.s, palette::white, 0.5f * p.s);
+    p.bar(p.l, p.py(0.54f) - 0.2f * p.s, p.px(0.5f), p.py(0.54f) + 1.6f * p.s, palette::green);
+}
+
+// A change bar beside text rows, for the change commands.
+void changed_text(P p) {
+    p.line(p.l, p.py(0.02f), p.l, p.py(0.6f), palette::red, 1.6f * p.s);
+    p.row_bar(p.px(0.16f), p.r, p.py(0.04f), p.k);
+    p.bar(p.px(0.16f), p.py(0.28f) - 0.2f * p.s, p.px(0.74f), p.py(0.28f) + 1.6f * p.s, palette::red);
+    p.row_bar(p.px(0.16f), p.px(0.6f), p.py(0.52f), p.k);
+}
+
+// ---- word processing: text and paragraphs ---------------------------------------------------
+
+// Hanging indent: the first row starts at the margin, the others under the indent marker.
+void hanging_indent(P p) {
+    p.triangle(p.l, p.t, p.px(0.16f), p.t, p.px(0.08f), p.py(0.14f), palette::blue);
+    p.triangle(p.px(0.3f), p.py(0.34f), p.px(0.46f), p.py(0.34f), p.px(0.38f), p.py(0.2f), palette::blue);
+    p.row_bar(p.l, p.r, p.py(0.3f), p.k);
+    rows(p, p.px(0.3f), p.r, p.py(0.52f), p.py(0.92f), 3, p.k, true);
+}
+
+// Paragraph spacing: two paragraphs with arrows that part them or close them up.
+void para_space(P p, bool more) {
+    const float x = p.px(0.14f), mid = p.cy();
+    if (more) {
+        rows(p, p.px(0.4f), p.r, p.t, p.py(0.22f), 2, p.k);
+        rows(p, p.px(0.4f), p.r, p.py(0.76f), p.py(0.98f), 2, p.k);
+        p.arrow(x, mid - 1.5f * p.s, x, p.t, palette::blue, 2.8f * p.s, 1.5f * p.s);
+        p.arrow(x, mid + 1.5f * p.s, x, p.b, palette::blue, 2.8f * p.s, 1.5f * p.s);
+    } else {
+        rows(p, p.px(0.4f), p.r, p.py(0.2f), p.py(0.38f), 2, p.k);
+        rows(p, p.px(0.4f), p.r, p.py(0.58f), p.py(0.76f), 2, p.k);
+        p.arrow(x, p.t, x, mid - 1.0f * p.s, palette::blue, 2.8f * p.s, 1.5f * p.s);
+        p.arrow(x, p.b, x, mid + 1.0f * p.s, palette::blue, 2.8f * p.s, 1.5f * p.s);
+    }
+}
+void para_space_more(P p) { para_space(p, true); }
+void para_space_less(P p) { para_space(p, false); }
+
+// Paragraph settings: the pilcrow in a dialog window.
+void paragraph_dialog(P p) {
+    window_frame(p, p.l, p.t, p.r, p.b, p.k);
+    label(p, "\xC2\xB6", p.cx(), p.py(0.6f), 0.42f * p.f, palette::blue, KSTV_TEXT_BOLD);
+}
+
+// Fonts: one letter in two typefaces.
+void fonts(P p) {
+    label(p, "A", p.px(0.3f), p.py(0.46f), 0.56f * p.f, p.k, KSTV_TEXT_BOLD);
+    label(p, "A", p.px(0.74f), p.py(0.56f), 0.5f * p.f, palette::blue, KSTV_TEXT_ITALIC);
+}
+
+// Text effects: a letter glowing, with a sparkle.
+void text_glow(P p) {
+    draw::fill_circle(p.c, p.px(0.44f), p.py(0.56f), 0.42f * p.w, with_alpha(palette::blue, 0x55));
+    label(p, "A", p.px(0.44f), p.py(0.56f), 0.58f * p.f, p.k, KSTV_TEXT_BOLD);
+    star(p, p.px(0.86f), p.py(0.14f), 0.2f * p.w, palette::amber);
+}
+
+// Non-breaking space: two words held together by a tied space.
+void nbsp(P p) {
+    p.bar(p.l, p.py(0.3f), p.px(0.36f), p.py(0.3f) + 2.0f * p.s, p.k);
+    p.bar(p.px(0.64f), p.py(0.3f), p.r, p.py(0.3f) + 2.0f * p.s, p.k);
+    draw::fill_circle(p.c, p.cx(), p.py(0.3f) + 1.0f * p.s, 1.6f * p.s, palette::blue);
+    draw::Path tie;
+    tie.move(p.px(0.3f), p.py(0.62f)).line(p.px(0.3f), p.py(0.8f)).line(p.px(0.7f), p.py(0.8f)).line(p.px(0.7f), p.py(0.62f));
+    draw::stroke(p.c, tie, palette::blue, 1.6f * p.s);
+}
+
+// Line break: a row ending in the return arrow.
+void line_break(P p) {
+    p.row_bar(p.l, p.px(0.56f), p.py(0.16f), p.k);
+    draw::Path bend;
+    bend.move(p.px(0.84f), p.t).line(p.px(0.84f), p.py(0.62f)).line(p.px(0.3f), p.py(0.62f));
+    draw::stroke(p.c, bend, palette::blue, 1.8f * p.s);
+    p.arrowhead(p.px(0.3f), p.py(0.62f), -1, 0, 2.8f * p.s, palette::blue);
+    p.row_bar(p.l, p.px(0.4f), p.py(0.92f), p.k);
+}
+
+// Horizontal line: a rule between two paragraphs.
+void horizontal_line(P p) {
+    rows(p, p.l, p.r, p.t, p.py(0.18f), 2, p.k, true);
+    p.bar(p.l - 0.04f * p.f, p.py(0.46f), p.r + 0.04f * p.f, p.py(0.46f) + 2.6f * p.s, palette::blue);
+    rows(p, p.l, p.r, p.py(0.8f), p.py(0.98f), 2, p.k, true);
+}
+
+// AutoText: a short entry growing into whole rows.
+void auto_text(P p) {
+    label(p, "ab", p.px(0.16f), p.py(0.22f), 0.26f * p.f, palette::blue, KSTV_TEXT_BOLD);
+    p.arrow(p.px(0.06f), p.py(0.46f), p.px(0.06f), p.py(0.9f), palette::blue, 2.2f * p.s, 1.4f * p.s);
+    rows(p, p.px(0.38f), p.r, p.py(0.14f), p.py(0.9f), 4, p.k, true);
+}
+
+// Field: a grey field in braces.
+void field(P p) {
+    draw::fill_rect(p.c, p.px(0.2f), p.py(0.3f), p.px(0.8f), p.py(0.7f), with_alpha(p.k, 0x44));
+    p.row_bar(p.px(0.3f), p.px(0.7f), p.py(0.46f), p.k);
+    label(p, "{", p.px(0.06f), p.cy(), 0.5f * p.f, palette::blue, KSTV_TEXT_BOLD);
+    label(p, "}", p.px(0.94f), p.cy(), 0.5f * p.f, palette::blue, KSTV_TEXT_BOLD);
+}
+
+// Cross-reference: an arrow from a mark in the text to the place it names.
+void cross_reference(P p) {
+    text_page(p, p.l, p.t, p.px(0.56f), p.py(0.7f), p.k);
+    text_page(p, p.px(0.44f), p.py(0.3f), p.r, p.b, p.k);
+    draw::Path curve;
+    curve.move(p.px(0.2f), p.py(0.82f)).cubic(p.px(0.2f), p.b + 0.04f * p.f, p.px(0.4f), p.b + 0.04f * p.f, p.px(0.5f), p.b);
+    draw::stroke(p.c, curve, palette::blue, 1.6f * p.s);
+    p.arrowhead(p.px(0.5f), p.b, 1, -0.3f, 2.4f * p.s, palette::blue);
+    p.bar(p.px(0.6f), p.py(0.6f), p.px(0.88f), p.py(0.6f) + 2.0f * p.s, palette::blue);
+}
+
+// Bookmark: the ribbon of a bookmark over a page.
+void bookmark(P p) {
+    text_page(p, p.l, p.t, p.px(0.8f), p.b, p.k);
+    draw::Path ribbon;
+    ribbon.polygon({p.px(0.56f), p.t - 0.04f * p.f, p.px(0.9f), p.t - 0.04f * p.f, p.px(0.9f), p.py(0.7f), p.px(0.73f),
+                    p.py(0.54f), p.px(0.56f), p.py(0.7f)});
+    draw::fill(p.c, ribbon, palette::blue);
+}
+
+// Text box: a frame of rows with its handles.
+void text_frame(P p) {
+    draw::fill_rect(p.c, p.l, p.t, p.r, p.b, palette::white);
+    p.rect(p.l, p.t, p.r, p.b, palette::blue, 1.3f * p.s);
+    rows(p, p.px(0.16f), p.px(0.84f), p.py(0.2f), p.py(0.8f), 3, p.k, true);
+    handles(p, p.l, p.t, p.r, p.b, p.k);
+}
+
+// Time: a clock.
+void time_field(P p) { clock(p, p.cx(), p.cy(), 0.48f * p.w); }
+
+// Page count: a stack of pages with the number sign.
+void page_count(P p) {
+    filled_page(p, p.px(0.3f), p.t, p.r, p.py(0.8f), 0.2f * p.w, with_alpha(p.k, 0x88));
+    filled_page(p, p.l, p.py(0.2f), p.px(0.7f), p.b, 0.2f * p.w, p.k);
+    label(p, "#", p.px(0.35f), p.py(0.64f), 0.36f * p.f, palette::blue, KSTV_TEXT_BOLD);
+}
+
+// Icons: a smiling face.
+void smiley(P p) {
+    const float cx = p.cx(), cy = p.cy(), rad = 0.48f * p.w;
+    draw::fill_circle(p.c, cx, cy, rad, palette::amber);
+    draw::stroke_circle(p.c, cx, cy, rad, p.k, 1.2f * p.s);
+    draw::fill_circle(p.c, cx - 0.34f * rad, cy - 0.24f * rad, 0.12f * rad, p.k);
+    draw::fill_circle(p.c, cx + 0.34f * rad, cy - 0.24f * rad, 0.12f * rad, p.k);
+    draw::Path mouth;
+    mouth.arc(cx - 0.5f * rad, cy - 0.4f * rad, cx + 0.5f * rad, cy + 0.56f * rad, 30.0f, 120.0f);
+    draw::stroke(p.c, mouth, p.k, 1.4f * p.s);
+}
+
+// Block arrows: a filled arrow pointing right.
+void block_arrow(P p) {
+    draw::Path arrow;
+    arrow.polygon({p.l, p.py(0.32f), p.px(0.5f), p.py(0.32f), p.px(0.5f), p.py(0.06f), p.r, p.cy(), p.px(0.5f),
+                   p.py(0.94f), p.px(0.5f), p.py(0.68f), p.l, p.py(0.68f)});
+    draw::fill(p.c, arrow, palette::blue);
+    draw::stroke(p.c, arrow, p.k, 1.1f * p.s);
+}
+
+// Flowchart: a step and a decision joined by a connector.
+void flowchart(P p) {
+    draw::fill_rect(p.c, p.px(0.2f), p.t, p.px(0.8f), p.py(0.28f), palette::light_blue);
+    p.rect(p.px(0.2f), p.t, p.px(0.8f), p.py(0.28f), p.k, 1.3f * p.s);
+    p.arrow(p.cx(), p.py(0.28f), p.cx(), p.py(0.5f), p.k, 2.0f * p.s, 1.2f * p.s);
+    draw::Path diamond;
+    diamond.polygon({p.cx(), p.py(0.5f), p.r, p.py(0.75f), p.cx(), p.b, p.l, p.py(0.75f)});
+    draw::fill(p.c, diamond, palette::amber);
+    draw::stroke(p.c, diamond, p.k, 1.3f * p.s);
+}
+
+// Drawing: a pencil leaving a curve behind it.
+void freehand(P p) {
+    draw::Path curve;
+    curve.move(p.l, p.py(0.8f)).cubic(p.px(0.2f), p.py(0.3f), p.px(0.4f), p.py(1.1f), p.px(0.56f), p.py(0.62f));
+    draw::stroke(p.c, curve, palette::blue, 1.7f * p.s);
+    pencil(p, p.px(0.56f), p.py(0.62f), p.r, p.t);
+}
+
+// ---- word processing: tables ----------------------------------------------------------------
+
+// Insert rows above: a new shaded row on top of the table.
+void rows_above(P p) {
+    draw::fill_rect(p.c, p.l, p.t, p.r, p.py(0.33f), with_alpha(palette::green, 0x66));
+    table_grid(p, p.l, p.py(0.33f), p.r, p.b, 3, 2, p.k);
+    p.rect(p.l, p.t, p.r, p.py(0.33f), palette::green, 1.3f * p.s);
+    plus(p, p.cx(), p.py(0.16f), 0.14f * p.w);
+}
+
+// Insert columns before: a new shaded column at the left of the table.
+void columns_before(P p) {
+    draw::fill_rect(p.c, p.l, p.t, p.px(0.33f), p.b, with_alpha(palette::green, 0x66));
+    table_grid(p, p.px(0.33f), p.t, p.r, p.b, 2, 3, p.k);
+    p.rect(p.l, p.t, p.px(0.33f), p.b, palette::green, 1.3f * p.s);
+    plus(p, p.px(0.16f), p.cy(), 0.14f * p.w);
+}
+
+// Split cells: a cell cut into two along a dashed line.
+void split_cells(P p) {
+    const float top = p.py(0.12f), bottom = p.py(0.88f), gap = 0.08f * p.w;
+    draw::fill_rect(p.c, p.l, top, p.cx() - gap, bottom, with_alpha(palette::blue, 0x55));
+    draw::fill_rect(p.c, p.cx() + gap, top, p.r, bottom, with_alpha(palette::blue, 0x55));
+    p.rect(p.l, top, p.cx() - gap, bottom, p.k, 1.4f * p.s);
+    p.rect(p.cx() + gap, top, p.r, bottom, p.k, 1.4f * p.s);
+    dashed(p, p.cx(), p.t - 0.06f * p.f, p.cx(), p.b + 0.06f * p.f, palette::red, 1.4f * p.s, 2.2f * p.s, 1.4f * p.s);
+}
+
+// Split table: a table cut in two across a row.
+void split_table(P p) {
+    table_grid(p, p.l, p.t, p.r, p.py(0.4f), 3, 2, p.k);
+    table_grid(p, p.l, p.py(0.6f), p.r, p.b, 3, 2, p.k);
+    dashed(p, p.l - 0.06f * p.f, p.cy(), p.r + 0.06f * p.f, p.cy(), palette::red, 1.4f * p.s, 2.2f * p.s, 1.4f * p.s);
+}
+
+// Repeat heading rows: the table's blue heading on each of two pages.
+void repeat_heading(P p) {
+    for (float x0 : {0.0f, 0.54f}) {
+        const float l = p.px(x0), r = p.px(x0 + 0.46f);
+        draw::fill_rect(p.c, l, p.py(0.1f), r, p.py(0.34f), palette::blue);
+        table_grid(p, l, p.py(0.34f), r, p.py(0.9f), 2, 2, p.k);
+        p.rect(l, p.py(0.1f), r, p.py(0.9f), p.k, 1.3f * p.s);
+    }
+}
+
+// Text to table and back: rows on one side, a table on the other, an arrow between.
+void text_table(P p) {
+    rows(p, p.l, p.px(0.34f), p.py(0.08f), p.py(0.92f), 4, p.k);
+    p.arrow(p.px(0.38f), p.cy(), p.px(0.56f), p.cy(), palette::blue, 2.2f * p.s, 1.4f * p.s);
+    table_grid(p, p.px(0.6f), p.t, p.r, p.b, 2, 3, p.k);
+}
+
+// ---- word processing: pages and layout ------------------------------------------------------
+
+// Breaks: a page parted by a dashed break between its rows.
+void breaks(P p) {
+    text_page(p, p.px(0.1f), p.t, p.px(0.9f), p.py(0.4f), p.k);
+    dashed(p, p.l - 0.04f * p.f, p.cy(), p.r + 0.04f * p.f, p.cy(), palette::blue, 1.6f * p.s, 2.4f * p.s, 1.6f * p.s);
+    filled_page(p, p.px(0.1f), p.py(0.6f), p.px(0.9f), p.b, 0, p.k);
+    p.row_bar(p.px(0.24f), p.px(0.76f), p.py(0.78f), p.k);
+}
+
+// Page break: the bottom of one page, the top of the next, and the arrow across the gap.
+void page_break(P p) {
+    p.line(p.px(0.1f), p.t, p.px(0.1f), p.py(0.36f), p.k, 1.4f * p.s);
+    p.line(p.px(0.1f), p.py(0.36f), p.px(0.7f), p.py(0.36f), p.k, 1.4f * p.s);
+    p.line(p.px(0.7f), p.t, p.px(0.7f), p.py(0.36f), p.k, 1.4f * p.s);
+    p.row_bar(p.px(0.2f), p.px(0.5f), p.py(0.1f), p.k);
+    p.line(p.px(0.1f), p.b, p.px(0.1f), p.py(0.64f), p.k, 1.4f * p.s);
+    p.line(p.px(0.1f), p.py(0.64f), p.px(0.7f), p.py(0.64f), p.k, 1.4f * p.s);
+    p.line(p.px(0.7f), p.py(0.64f), p.px(0.7f), p.b, p.k, 1.4f * p.s);
+    p.row_bar(p.px(0.2f), p.px(0.6f), p.py(0.8f), p.k);
+    draw::Path turn;
+    turn.move(p.px(0.84f), p.py(0.2f)).line(p.r, p.py(0.2f)).line(p.r, p.py(0.8f)).line(p.px(0.84f), p.py(0.8f));
+    draw::stroke(p.c, turn, palette::blue, 1.5f * p.s);
+    p.arrowhead(p.px(0.8f), p.py(0.8f), -1, 0, 2.2f * p.s, palette::blue);
+}
+
+// Blank page: an empty page with a plus.
+void blank_page(P p) {
+    filled_page(p, p.px(0.1f), p.t, p.px(0.82f), p.b, 0.22f * p.w, p.k);
+    plus(p, p.px(0.78f), p.py(0.8f), 0.16f * p.w);
+}
+
+// Cover page: a page with a large title block and a picture.
+void cover_page(P p) {
+    filled_page(p, p.px(0.1f), p.t, p.px(0.9f), p.b, 0.2f * p.w, p.k);
+    draw::fill_rect(p.c, p.px(0.1f), p.py(0.26f), p.px(0.9f), p.py(0.5f), palette::blue);
+    p.row_bar(p.px(0.24f), p.px(0.76f), p.py(0.36f), palette::white);
+    picture(p, p.px(0.3f), p.py(0.6f), p.px(0.7f), p.py(0.86f));
+}
+
+// Footer: a page with its shaded foot.
+void footer(P p) {
+    filled_page(p, p.px(0.1f), p.t, p.px(0.9f), p.b, 0, p.k);
+    rows(p, p.px(0.22f), p.px(0.78f), p.py(0.14f), p.py(0.44f), 3, with_alpha(p.k, 0x88));
+    draw::fill_rect(p.c, p.px(0.1f), p.py(0.74f), p.px(0.9f), p.b, palette::blue);
+    p.rect(p.px(0.1f), p.t, p.px(0.9f), p.b, p.k, 1.4f * p.s);
+}
+
+// Page setup: a page with the gear of its settings.
+void page_setup(P p) {
+    filled_page(p, p.l, p.t, p.px(0.7f), p.py(0.9f), 0.2f * p.w, p.k);
+    rows(p, p.px(0.14f), p.px(0.56f), p.py(0.3f), p.py(0.6f), 2, p.k);
+    gear(p, p.px(0.76f), p.py(0.76f), 0.24f * p.w, palette::blue);
+}
+
+// Line numbers: numbered rows.
+void line_numbers(P p) {
+    const char* numbers[] = {"1", "2", "3"};
+    for (int k = 0; k < 3; ++k) {
+        const float y = p.py(0.14f + 0.36f * static_cast<float>(k));
+        label(p, numbers[k], p.px(0.1f), y, 0.22f * p.f, palette::blue, KSTV_TEXT_BOLD);
+        p.row_bar(p.px(0.32f), k == 2 ? p.px(0.7f) : p.r, y - 0.7f * p.s, p.k);
+    }
+}
+
+// Tabs: a ruler with a tab stop and the row that lines up under it.
+void tab_stops(P p) {
+    draw::fill_rect(p.c, p.l, p.t, p.r, p.py(0.3f), palette::pale_blue);
+    p.rect(p.l, p.t, p.r, p.py(0.3f), p.k, 1.1f * p.s);
+    for (int k = 1; k < 6; ++k) p.line(p.px(0.166f * static_cast<float>(k)), p.t, p.px(0.166f * static_cast<float>(k)), p.py(0.12f), p.k, 1.0f * p.s);
+    p.line(p.px(0.58f), p.py(0.04f), p.px(0.58f), p.py(0.26f), palette::blue, 2.0f * p.s);
+    p.line(p.px(0.58f), p.py(0.26f), p.px(0.76f), p.py(0.26f), palette::blue, 2.0f * p.s);
+    p.arrow(p.l, p.py(0.62f), p.px(0.54f), p.py(0.62f), palette::blue, 2.2f * p.s, 1.3f * p.s);
+    p.row_bar(p.px(0.58f), p.r, p.py(0.58f), p.k);
+    p.row_bar(p.px(0.58f), p.px(0.86f), p.py(0.86f), p.k);
+}
+
+// Wrap text round a picture: `centred` puts the picture between two columns of rows.
+void wrap_around(P p, bool centred) {
+    const float pl = centred ? p.px(0.32f) : p.l, pr = centred ? p.px(0.68f) : p.px(0.44f);
+    picture(p, pl, p.py(0.2f), pr, p.py(0.7f));
+    for (float row : {0.0f, 0.9f}) p.row_bar(p.l, p.r, p.py(row), p.k);
+    for (float row : {0.26f, 0.44f, 0.62f}) {
+        if (centred) p.row_bar(p.l, p.px(0.24f), p.py(row), p.k);
+        p.row_bar(pr + 0.08f * p.w, p.r, p.py(row), p.k);
+    }
+}
+void wrap_ideal(P p) { wrap_around(p, true); }
+void wrap_on(P p) { wrap_around(p, false); }
+
+// Position: a picture placed on the page, with the arrows that move it.
+void object_position(P p) {
+    filled_page(p, p.l, p.t, p.r, p.b, 0, p.k);
+    picture(p, p.px(0.5f), p.py(0.1f), p.px(0.9f), p.py(0.46f));
+    const float cx = p.px(0.3f), cy = p.py(0.7f), arm = 0.2f * p.w;
+    p.arrow(cx, cy, cx + arm, cy, palette::blue, 2.0f * p.s, 1.3f * p.s);
+    p.arrow(cx, cy, cx - arm, cy, palette::blue, 2.0f * p.s, 1.3f * p.s);
+    p.arrow(cx, cy, cx, cy - arm, palette::blue, 2.0f * p.s, 1.3f * p.s);
+    p.arrow(cx, cy, cx, cy + arm, palette::blue, 2.0f * p.s, 1.3f * p.s);
+}
+
+// Forward and backward one step: three shapes, the middle (blue) one moving by one.
+void one_step(P p, bool forward) {
+    const float a = 0.46f * p.w;
+    draw::fill_rect(p.c, p.l, p.t, p.l + a, p.t + a, with_alpha(p.k, 0x55));
+    draw::fill_rect(p.c, p.px(0.27f), p.py(0.27f), p.px(0.27f) + a, p.py(0.27f) + a, palette::blue);
+    draw::fill_rect(p.c, p.r - a, p.b - a, p.r, p.b, palette::white);
+    p.rect(p.r - a, p.b - a, p.r, p.b, p.k, 1.4f * p.s);
+    const float x = p.px(0.9f);
+    if (forward) p.arrow(x, p.py(0.44f), x, p.t, palette::green, 2.4f * p.s, 1.5f * p.s);
+    else p.arrow(p.px(0.1f), p.py(0.56f), p.px(0.1f), p.b, palette::red, 2.4f * p.s, 1.5f * p.s);
+}
+void forward_one(P p) { one_step(p, true); }
+void backward_one(P p) { one_step(p, false); }
+
+// Rotate right: the shape with the quarter turn clockwise.
+void rotate_right(P p) {
+    draw::fill_rect(p.c, p.l, p.py(0.34f), p.px(0.66f), p.b, with_alpha(palette::blue, 0x88));
+    p.rect(p.l, p.py(0.34f), p.px(0.66f), p.b, palette::blue, 1.4f * p.s);
+    const float rad = 0.5f * p.w, cx = p.px(0.4f), cy = p.py(0.6f);
+    draw::Path path;
+    path.arc(cx - rad, cy - rad, cx + rad, cy + rad, -160.0f, 120.0f);
+    draw::stroke(p.c, path, p.k, 1.7f * p.s);
+    const float end = -40.0f * kPi / 180;
+    p.arrowhead(cx + rad * std::cos(end), cy + rad * std::sin(end), -std::sin(end), std::cos(end), 2.8f * p.s, p.k);
+}
+
+// Border colour: a box's border over the colour bar.
+void border_color(P p) {
+    dashed(p, p.l, p.t, p.r, p.t, p.k, 1.2f * p.s, 2.0f * p.s, 1.4f * p.s);
+    dashed(p, p.l, p.t, p.l, p.py(0.7f), p.k, 1.2f * p.s, 2.0f * p.s, 1.4f * p.s);
+    dashed(p, p.r, p.t, p.r, p.py(0.7f), p.k, 1.2f * p.s, 2.0f * p.s, 1.4f * p.s);
+    p.line(p.l, p.py(0.7f), p.r, p.py(0.7f), palette::blue, 2.4f * p.s);
+    p.bar(p.l, p.py(0.84f), p.r, p.b + 0.04f * p.f, palette::red);
+}
+
+// Border style: solid, dashed and double lines.
+void border_style(P p) {
+    p.line(p.l, p.py(0.1f), p.r, p.py(0.1f), p.k, 2.2f * p.s);
+    dashed(p, p.l, p.py(0.42f), p.r, p.py(0.42f), p.k, 1.8f * p.s, 3.0f * p.s, 1.8f * p.s);
+    p.line(p.l, p.py(0.72f), p.r, p.py(0.72f), palette::blue, 1.2f * p.s);
+    p.line(p.l, p.py(0.9f), p.r, p.py(0.9f), palette::blue, 1.2f * p.s);
+}
+
+// Save as: the disk with a pencil.
+void save_as(P p) {
+    draw_vector_icon(p.c, 32, p.x - 0.08f * p.f, p.y - 0.08f * p.f, 0.9f * p.f, p.k, p.s);
+    pencil(p, p.px(0.5f), p.b + 0.02f * p.f, p.r + 0.04f * p.f, p.py(0.44f));
+}
+
+// ---- word processing: references ------------------------------------------------------------
+
+// Table of contents: entries with dotted leaders and page numbers.
+void contents(P p) {
+    for (int k = 0; k < 4; ++k) {
+        const float y = p.py(0.06f + 0.28f * static_cast<float>(k));
+        const float start = k % 2 == 0 ? p.l : p.px(0.16f);
+        p.row_bar(start, p.px(0.44f), y, k == 0 ? palette::blue : p.k);
+        dashed(p, p.px(0.5f), y + 0.7f * p.s, p.px(0.78f), y + 0.7f * p.s, p.k, 0.9f * p.s, 0.9f * p.s, 1.5f * p.s);
+        p.row_bar(p.px(0.84f), p.r, y, p.k);
+    }
+}
+
+// Update fields: a page with the refresh arrows.
+void update_fields(P p) {
+    text_page(p, p.l, p.t, p.px(0.72f), p.py(0.9f), p.k);
+    const float rad = 0.2f * p.w, cx = p.px(0.76f), cy = p.py(0.76f);
+    draw::fill_circle(p.c, cx, cy, rad + 1.6f * p.s, palette::white);
+    refresh_arrows(p, cx, cy, rad, 120.0f, 1.6f * p.s, 2.0f * p.s);
+}
+
+// Add text to the contents: an entry with a plus.
+void add_entry(P p) {
+    for (int k = 0; k < 3; ++k) {
+        const float y = p.py(0.04f + 0.3f * static_cast<float>(k));
+        p.row_bar(p.l, p.px(0.5f), y, k == 1 ? palette::blue : p.k);
+        p.row_bar(p.px(0.62f), p.px(0.74f), y, p.k);
+    }
+    plus(p, p.px(0.8f), p.py(0.8f), 0.16f * p.w);
+}
+
+// Footnote: a raised number in the text and the note under a short rule.
+void footnote(P p) {
+    filled_page(p, p.l, p.t, p.r, p.b, 0, p.k);
+    p.row_bar(p.px(0.12f), p.px(0.7f), p.py(0.2f), p.k);
+    label(p, "1", p.px(0.8f), p.py(0.14f), 0.2f * p.f, palette::blue, KSTV_TEXT_BOLD);
+    p.row_bar(p.px(0.12f), p.px(0.88f), p.py(0.4f), p.k);
+    p.line(p.px(0.12f), p.py(0.64f), p.px(0.46f), p.py(0.64f), p.k, 1.0f * p.s);
+    label(p, "1", p.px(0.18f), p.py(0.82f), 0.18f * p.f, palette::blue, KSTV_TEXT_BOLD);
+    p.row_bar(p.px(0.3f), p.px(0.8f), p.py(0.8f), palette::blue);
+}
+
+// Endnote: the notes gathered on the last of two pages.
+void endnote(P p) {
+    filled_page(p, p.px(0.3f), p.t, p.r, p.py(0.7f), 0, with_alpha(p.k, 0x88));
+    filled_page(p, p.l, p.py(0.24f), p.px(0.7f), p.b, 0, p.k);
+    p.row_bar(p.px(0.1f), p.px(0.6f), p.py(0.4f), p.k);
+    p.line(p.px(0.1f), p.py(0.6f), p.px(0.36f), p.py(0.6f), p.k, 1.0f * p.s);
+    rows(p, p.px(0.1f), p.px(0.6f), p.py(0.72f), p.py(0.86f), 2, palette::blue);
+}
+
+// Footnote settings: the footnote's number and rule with a gear.
+void footnote_options(P p) {
+    label(p, "1", p.px(0.14f), p.py(0.12f), 0.22f * p.f, palette::blue, KSTV_TEXT_BOLD);
+    p.row_bar(p.px(0.3f), p.r, p.py(0.1f), p.k);
+    p.line(p.l, p.py(0.42f), p.px(0.4f), p.py(0.42f), p.k, 1.0f * p.s);
+    p.row_bar(p.l, p.px(0.5f), p.py(0.6f), p.k);
+    gear(p, p.px(0.78f), p.py(0.74f), 0.24f * p.w, p.k);
+}
+
+// Citation: quotation marks over the quoted rows.
+void citation(P p) {
+    label(p, "\xE2\x80\x9C", p.px(0.22f), p.py(0.34f), 0.6f * p.f, palette::blue, KSTV_TEXT_BOLD);
+    rows(p, p.px(0.46f), p.r, p.py(0.1f), p.py(0.5f), 2, p.k);
+    rows(p, p.l, p.r, p.py(0.72f), p.py(0.96f), 2, p.k, true);
+}
+
+// Bibliography: a row of books.
+void books(P p) {
+    const uint32_t colors[] = {palette::blue, palette::red, palette::green};
+    for (int k = 0; k < 3; ++k) {
+        const float l = p.px(0.04f + 0.24f * static_cast<float>(k)), top = p.py(k == 1 ? 0.0f : 0.12f);
+        draw::fill_rect(p.c, l, top, l + 0.2f * p.w, p.b, colors[k]);
+        p.row_bar(l + 0.04f * p.w, l + 0.16f * p.w, top + 0.2f * p.v, palette::white);
+    }
+    draw::Path leaning;
+    leaning.polygon({p.px(0.74f), p.b, p.px(0.9f), p.b, p.r + 0.04f * p.f, p.py(0.12f), p.px(0.98f), p.py(0.06f)});
+    draw::fill(p.c, leaning, palette::amber);
+}
+
+// Caption: a picture with the caption row under it.
+void caption(P p) {
+    picture(p, p.l, p.t, p.r, p.py(0.62f));
+    p.bar(p.px(0.1f), p.py(0.8f), p.px(0.9f), p.py(0.8f) + 2.0f * p.s, palette::blue);
+    p.row_bar(p.px(0.24f), p.px(0.76f), p.b - 0.6f * p.s, p.k);
+}
+
+// ---- word processing: mailings --------------------------------------------------------------
+
+// Start mail merge: a letter and its envelope, with a star.
+void start_merge(P p) {
+    text_page(p, p.l, p.t, p.px(0.56f), p.py(0.76f), p.k);
+    envelope(p, p.px(0.34f), p.py(0.46f), p.r, p.b);
+    star(p, p.px(0.84f), p.py(0.14f), 0.2f * p.w, palette::amber);
+}
+
+// Address book: a book with a person on its cover.
+void address_book(P p) {
+    draw::fill_round_rect(p.c, p.px(0.12f), p.t, p.px(0.9f), p.b, 1.4f * p.s, palette::blue);
+    p.bar(p.px(0.12f), p.t, p.px(0.22f), p.b, with_alpha(p.k, 0x88));
+    for (float row : {0.2f, 0.5f, 0.8f}) p.bar(p.px(0.9f), p.py(row) - 1.4f * p.s, p.r, p.py(row) + 1.4f * p.s, palette::amber);
+    person(p, p.px(0.56f), p.py(0.2f), 0.5f * p.v, palette::white);
+}
+
+// Recipients: the recipient list as a table under a magnifier.
+void recipients(P p) {
+    table_grid(p, p.l, p.t, p.px(0.8f), p.py(0.8f), 2, 3, p.k);
+    magnifier(p, p.px(0.72f), p.py(0.7f), 0.2f * p.w, palette::blue, palette::pale_blue);
+}
+
+// Edit the list: list rows with a pencil.
+void edit_list(P p) {
+    for (float row : {0.04f, 0.32f, 0.6f}) {
+        draw::fill_rect(p.c, p.l, p.py(row), p.l + 0.12f * p.w, p.py(row) + 0.12f * p.w, palette::blue);
+        p.row_bar(p.px(0.22f), p.px(0.8f), p.py(row) + 0.3f * p.s, p.k);
+    }
+    pencil(p, p.px(0.46f), p.b + 0.02f * p.f, p.r + 0.02f * p.f, p.py(0.5f));
+}
+
+// Greeting line: a merge field in chevrons starting the letter.
+void greeting(P p) {
+    draw::fill_rect(p.c, p.l, p.py(0.06f), p.px(0.7f), p.py(0.4f), with_alpha(palette::blue, 0x44));
+    label(p, "\xC2\xAB\xC2\xBB", p.px(0.35f), p.py(0.22f), 0.3f * p.f, palette::blue, KSTV_TEXT_BOLD);
+    rows(p, p.l, p.r, p.py(0.6f), p.py(0.94f), 2, p.k, true);
+}
+
+// Choose from a list: one highlighted entry with the pointer on it.
+void choose(P p) {
+    p.rect(p.l, p.t, p.px(0.86f), p.py(0.86f), p.k, 1.3f * p.s);
+    rows(p, p.px(0.12f), p.px(0.72f), p.py(0.12f), p.py(0.7f), 3, p.k);
+    draw::fill_rect(p.c, p.l, p.py(0.32f), p.px(0.86f), p.py(0.54f), with_alpha(palette::blue, 0x66));
+    draw::Path pointer;
+    pointer.polygon({p.px(0.62f), p.py(0.44f), p.px(0.62f), p.b + 0.04f * p.f, p.px(0.74f), p.py(0.86f), p.r + 0.02f * p.f,
+                     p.py(0.84f)});
+    draw::fill(p.c, pointer, palette::white);
+    draw::stroke(p.c, pointer, p.k, 1.2f * p.s);
+}
+
+// Find a recipient: a person under a magnifier.
+void find_recipient(P p) {
+    person(p, p.px(0.34f), p.t, 0.7f * p.v, p.k);
+    magnifier(p, p.px(0.7f), p.py(0.6f), 0.22f * p.w, palette::blue, with_alpha(palette::pale_blue, 0xCC));
+}
+
+// Exclude a recipient: a person struck off.
+void exclude_recipient(P p) {
+    person(p, p.px(0.4f), p.t, 0.8f * p.v, p.k);
+    cross(p, p.px(0.8f), p.py(0.78f), 0.16f * p.w);
+}
+
+// Finish and merge: the merged letters with a tick.
+void finish_merge(P p) {
+    text_page(p, p.px(0.3f), p.t, p.r, p.py(0.76f), with_alpha(p.k, 0x88));
+    text_page(p, p.l, p.py(0.2f), p.px(0.7f), p.b, p.k);
+    tick(p, p.px(0.8f), p.py(0.82f), 0.16f * p.w);
+}
+
+// Print the merged letters.
+void print_documents(P p) { printer(p, p.l, p.t, p.r, p.b); }
+
+// E-mail the merged letters: two envelopes on their way.
+void email_documents(P p) {
+    envelope(p, p.px(0.3f), p.t, p.r, p.py(0.5f));
+    envelope(p, p.l, p.py(0.36f), p.px(0.7f), p.py(0.86f));
+    p.arrow(p.px(0.56f), p.b, p.r + 0.04f * p.f, p.b, palette::blue, 2.4f * p.s, 1.5f * p.s);
+}
+
+// Save the merged letters: the letters and the disk.
+void save_documents(P p) {
+    text_page(p, p.l, p.t, p.px(0.6f), p.py(0.8f), p.k);
+    draw_vector_icon(p.c, 32, p.x + 0.4f * p.f, p.y + 0.4f * p.f, 0.6f * p.f, p.k, 0.6f * p.s);
+}
+
+// Envelope: addressed and stamped.
+void addressed_envelope(P p) {
+    draw::fill_rect(p.c, p.l, p.py(0.14f), p.r, p.py(0.86f), palette::white);
+    p.rect(p.l, p.py(0.14f), p.r, p.py(0.86f), p.k, 1.4f * p.s);
+    draw::fill_rect(p.c, p.px(0.74f), p.py(0.24f), p.px(0.92f), p.py(0.44f), palette::red);
+    rows(p, p.px(0.3f), p.px(0.7f), p.py(0.56f), p.py(0.74f), 2, p.k);
+}
+
+// Send by mail: an envelope with the arrow of sending.
+void send_mail(P p) {
+    envelope(p, p.l, p.py(0.1f), p.px(0.8f), p.py(0.7f));
+    p.arrow(p.px(0.36f), p.py(0.88f), p.r + 0.04f * p.f, p.py(0.88f), palette::blue, 2.6f * p.s, 1.7f * p.s);
+}
+
+// Labels: a sheet of rounded labels.
+void labels(P p) {
+    filled_page(p, p.px(0.06f), p.t, p.px(0.94f), p.b, 0, p.k);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 2; ++col) {
+            const float l = p.px(0.14f + 0.4f * static_cast<float>(col)), t = p.py(0.08f + 0.3f * static_cast<float>(row));
+            draw::fill_round_rect(p.c, l, t, l + 0.32f * p.w, t + 0.22f * p.v, 1.2f * p.s,
+                                  row == 0 && col == 0 ? palette::blue : with_alpha(palette::blue, 0x55));
+        }
+}
+
+// ---- word processing: review ----------------------------------------------------------------
+
+// Word count: a count over the counted rows.
+void word_count(P p) {
+    label(p, "123", p.cx(), p.py(0.18f), 0.3f * p.f, palette::blue, KSTV_TEXT_BOLD);
+    rows(p, p.l, p.r, p.py(0.52f), p.py(0.96f), 3, p.k, true);
+}
+
+// Language: a globe.
+void globe(P p) {
+    const float cx = p.cx(), cy = p.cy(), rad = 0.48f * p.w;
+    draw::fill_circle(p.c, cx, cy, rad, palette::pale_blue);
+    draw::stroke_circle(p.c, cx, cy, rad, palette::blue, 1.4f * p.s);
+    draw::Path meridian;
+    meridian.oval(cx - 0.42f * rad, cy - rad, cx + 0.42f * rad, cy + rad);
+    draw::stroke(p.c, meridian, palette::blue, 1.1f * p.s);
+    p.line(cx, cy - rad, cx, cy + rad, palette::blue, 1.1f * p.s);
+    p.line(cx - rad, cy, cx + rad, cy, palette::blue, 1.1f * p.s);
+    p.line(cx - 0.86f * rad, cy - 0.5f * rad, cx + 0.86f * rad, cy - 0.5f * rad, palette::blue, 1.0f * p.s);
+    p.line(cx - 0.86f * rad, cy + 0.5f * rad, cx + 0.86f * rad, cy + 0.5f * rad, palette::blue, 1.0f * p.s);
+}
+
+// Delete a comment.
+void delete_comment(P p) {
+    bubble(p, p.l, p.t, p.px(0.86f), p.py(0.66f), palette::yellow);
+    cross(p, p.px(0.8f), p.py(0.82f), 0.14f * p.w);
+}
+
+// Reply to a comment: a bubble with the arrow turning back.
+void reply_comment(P p) {
+    bubble(p, p.px(0.2f), p.t, p.r, p.py(0.6f), palette::yellow, true);
+    draw::Path back;
+    back.move(p.px(0.64f), p.py(0.96f)).cubic(p.px(0.52f), p.py(0.7f), p.px(0.3f), p.py(0.7f), p.px(0.1f), p.py(0.74f));
+    draw::stroke(p.c, back, palette::blue, 1.8f * p.s);
+    p.arrowhead(p.px(0.1f), p.py(0.74f), -1, 0.15f, 2.6f * p.s, palette::blue);
+}
+
+// Resolve a comment: a bubble with a tick.
+void resolve_comment(P p) {
+    bubble(p, p.l, p.t, p.px(0.86f), p.py(0.66f), palette::yellow);
+    tick(p, p.px(0.8f), p.py(0.8f), 0.16f * p.w);
+}
+
+// Track changes: marked text rows with a pencil.
+void track_changes(P p) {
+    change_rows(p, p.px(0.74f));
+    pencil(p, p.px(0.5f), p.b + 0.02f * p.f, p.r + 0.04f * p.f, p.py(0.44f));
+}
+
+// Show markup: the marked rows under an eye.
+void show_changes(P p) {
+    change_rows(p, p.r);
+    eye(p, p.px(0.7f), p.py(0.84f), 0.28f * p.w, p.k);
+}
+
+// Comments on changes: the marked rows with a bubble.
+void change_comment(P p) {
+    change_rows(p, p.px(0.74f));
+    bubble(p, p.px(0.56f), p.py(0.6f), p.r, p.py(0.88f), palette::yellow, true);
+}
+
+// Protect tracking: a page with a padlock.
+void protect_changes(P p) {
+    changed_text(p);
+    padlock(p, p.px(0.76f), p.py(0.66f), 0.2f * p.w);
+}
+
+void accept_change(P p) {
+    changed_text(p);
+    tick(p, p.px(0.78f), p.py(0.8f), 0.18f * p.w);
+}
+void reject_change(P p) {
+    changed_text(p);
+    cross(p, p.px(0.8f), p.py(0.82f), 0.15f * p.w);
+}
+void next_change(P p) {
+    changed_text(p);
+    p.arrow(p.px(0.1f), p.py(0.86f), p.r, p.py(0.86f), palette::blue, 4.2f * p.s, 1.9f * p.s);
+}
+void previous_change(P p) {
+    changed_text(p);
+    p.arrow(p.r, p.py(0.86f), p.px(0.1f), p.py(0.86f), palette::blue, 4.2f * p.s, 1.9f * p.s);
+}
+
+// Compare: two pages side by side with the arrows between them.
+void compare_documents(P p) {
+    text_page(p, p.l, p.t, p.px(0.44f), p.py(0.7f), p.k);
+    text_page(p, p.px(0.56f), p.t, p.r, p.py(0.7f), p.k);
+    p.arrow(p.px(0.34f), p.py(0.86f), p.l, p.py(0.86f), palette::blue, 2.2f * p.s, 1.4f * p.s);
+    p.arrow(p.px(0.66f), p.py(0.86f), p.r, p.py(0.86f), palette::blue, 2.2f * p.s, 1.4f * p.s);
+}
+
+// Combine: two pages flowing into one.
+void merge_documents(P p) {
+    text_page(p, p.l, p.t, p.px(0.36f), p.py(0.44f), p.k);
+    text_page(p, p.px(0.64f), p.t, p.r, p.py(0.44f), p.k);
+    text_page(p, p.px(0.32f), p.py(0.56f), p.px(0.68f), p.b, p.k);
+    p.arrow(p.px(0.2f), p.py(0.5f), p.px(0.3f), p.py(0.7f), palette::blue, 2.0f * p.s, 1.3f * p.s);
+    p.arrow(p.px(0.8f), p.py(0.5f), p.px(0.7f), p.py(0.7f), palette::blue, 2.0f * p.s, 1.3f * p.s);
+}
+
+// ---- word processing: views, help and sharing -----------------------------------------------
+
+// Read mode: an open book.
+void open_book(P p) {
+    for (int side = 0; side < 2; ++side) {
+        const float l = side == 0 ? p.l : p.cx(), r = side == 0 ? p.cx() : p.r;
+        draw::Path leaf;
+        leaf.polygon({l, p.py(0.12f), r, side == 0 ? p.py(0.2f) : p.py(0.12f), r, p.py(0.9f), l, side == 0 ? p.py(0.82f) : p.py(0.9f)});
+        draw::fill(p.c, leaf, palette::white);
+        draw::stroke(p.c, leaf, p.k, 1.3f * p.s);
+        rows(p, l + 0.1f * p.w, r - 0.1f * p.w, p.py(0.36f), p.py(0.68f), 3, palette::blue);
+    }
+}
+
+// Web layout: a browser window with its address bar and a page that runs the full width.
+void web_layout(P p) {
+    window_frame(p, p.l, p.t, p.r, p.b, p.k);
+    draw::fill_circle(p.c, p.px(0.12f), p.py(0.1f), 1.0f * p.s, palette::white);
+    draw::fill_round_rect(p.c, p.px(0.26f), p.py(0.05f), p.px(0.9f), p.py(0.15f), 1.0f * p.s, palette::white);
+    rows(p, p.px(0.08f), p.px(0.92f), p.py(0.36f), p.py(0.66f), 2, p.k);
+    p.row_bar(p.px(0.08f), p.px(0.5f), p.py(0.84f), palette::blue);
+}
+
+// Sidebar: a window with the panel at its right.
+void sidebar(P p) {
+    window_frame(p, p.l, p.t, p.r, p.b, p.k);
+    draw::fill_rect(p.c, p.px(0.64f), p.py(0.2f), p.r, p.b, palette::blue);
+    rows(p, p.px(0.1f), p.px(0.54f), p.py(0.38f), p.py(0.82f), 3, p.k, true);
+    rows(p, p.px(0.72f), p.px(0.92f), p.py(0.38f), p.py(0.62f), 2, palette::white);
+}
+
+// One page: a single page in the middle.
+void single_page(P p) { text_page(p, p.px(0.16f), p.t, p.px(0.84f), p.b, p.k); }
+
+// Multiple pages: four pages side by side.
+void multiple_pages(P p) {
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 2; ++col) {
+            const float l = p.px(0.04f + 0.5f * static_cast<float>(col)), t = p.py(0.5f * static_cast<float>(row));
+            filled_page(p, l, t, l + 0.42f * p.w, t + 0.46f * p.v, 0.12f * p.w, p.k);
+            p.row_bar(l + 0.08f * p.w, l + 0.3f * p.w, t + 0.24f * p.v, palette::blue);
+        }
+}
+
+// Page width: a page with arrows to both its edges.
+void page_width(P p) {
+    filled_page(p, p.l, p.t, p.r, p.b, 0, p.k);
+    p.arrow(p.cx(), p.cy(), p.px(0.06f), p.cy(), palette::blue, 2.4f * p.s, 1.5f * p.s);
+    p.arrow(p.cx(), p.cy(), p.px(0.94f), p.cy(), palette::blue, 2.4f * p.s, 1.5f * p.s);
+    p.row_bar(p.px(0.14f), p.px(0.86f), p.py(0.16f), p.k);
+    p.row_bar(p.px(0.14f), p.px(0.86f), p.py(0.78f), p.k);
+}
+
+// 100%: the figure over a full-size bar.
+void zoom_100(P p) {
+    label(p, "100%", p.cx(), p.py(0.4f), 0.27f * p.f, p.k, KSTV_TEXT_BOLD);
+    p.bar(p.l, p.py(0.8f), p.r, p.py(0.8f) + 2.4f * p.s, palette::blue);
+}
+
+// Zoom in and out: the lens with the large sign above it.
+void zoom_step(P p, bool in) {
+    magnifier(p, p.px(0.34f), p.py(0.6f), 0.26f * p.w, p.k, palette::white);
+    const uint32_t color = in ? palette::green : palette::red;
+    const float cx = p.px(0.8f), cy = p.py(0.16f), arm = 0.2f * p.w;
+    p.line(cx - arm, cy, cx + arm, cy, color, 2.6f * p.s);
+    if (in) p.line(cx, cy - arm, cx, cy + arm, color, 2.6f * p.s);
+}
+void zoom_in(P p) { zoom_step(p, true); }
+void zoom_out(P p) { zoom_step(p, false); }
+
+// Full screen: arrows out to the four corners.
+void full_screen(P p) {
+    p.rect(p.px(0.3f), p.py(0.3f), p.px(0.7f), p.py(0.7f), p.k, 1.3f * p.s);
+    const float in = 0.26f, out = 0.0f;
+    for (float sx : {0.0f, 1.0f})
+        for (float sy : {0.0f, 1.0f}) {
+            const float x0 = p.px(sx == 0 ? in : 1 - in), y0 = p.py(sy == 0 ? in : 1 - in);
+            p.arrow(x0, y0, p.px(sx == 0 ? out : 1 - out), p.py(sy == 0 ? out : 1 - out), palette::blue, 2.4f * p.s,
+                    1.5f * p.s);
+        }
+}
+
+// Arrange all: windows stacked one under the other.
+void stack_windows(P p) {
+    window_frame(p, p.l, p.t, p.r, p.py(0.44f), p.k);
+    window_frame(p, p.l, p.py(0.56f), p.r, p.b, palette::blue);
+}
+
+// Help: a question mark in a blue disc.
+void help(P p) {
+    draw::fill_circle(p.c, p.cx(), p.cy(), 0.48f * p.w, palette::blue);
+    label(p, "?", p.cx(), p.cy(), 0.46f * p.f, palette::white, KSTV_TEXT_BOLD);
+}
+
+// Export to PDF: a page with the red PDF band.
+void export_pdf(P p) {
+    filled_page(p, p.px(0.1f), p.t, p.px(0.9f), p.b, 0.22f * p.w, p.k);
+    draw::fill_rect(p.c, p.l, p.py(0.46f), p.r, p.py(0.78f), palette::red);
+    label(p, "PDF", p.cx(), p.py(0.62f), 0.17f * p.f, palette::white, KSTV_TEXT_BOLD);
+}
+
+// Share a link: three joined nodes.
+void share(P p) {
+    const float rad = 0.13f * p.w;
+    p.line(p.px(0.2f), p.cy(), p.px(0.8f), p.py(0.16f), palette::blue, 1.6f * p.s);
+    p.line(p.px(0.2f), p.cy(), p.px(0.8f), p.py(0.84f), palette::blue, 1.6f * p.s);
+    node(p, p.px(0.2f), p.cy(), rad);
+    node(p, p.px(0.8f), p.py(0.16f), rad);
+    node(p, p.px(0.8f), p.py(0.84f), rad);
+}
+
+// Signature: a signed line with its cross.
+void signature(P p) {
+    cross(p, p.px(0.1f), p.py(0.66f), 0.08f * p.w, p.k);
+    p.line(p.l, p.py(0.86f), p.r, p.py(0.86f), p.k, 1.2f * p.s);
+    draw::Path sign;
+    sign.move(p.px(0.24f), p.py(0.7f))
+        .cubic(p.px(0.3f), p.py(0.1f), p.px(0.42f), p.py(0.1f), p.px(0.44f), p.py(0.6f))
+        .cubic(p.px(0.5f), p.py(0.3f), p.px(0.6f), p.py(0.3f), p.px(0.66f), p.py(0.6f))
+        .cubic(p.px(0.72f), p.py(0.4f), p.px(0.84f), p.py(0.4f), p.px(0.94f), p.py(0.5f));
+    draw::stroke(p.c, sign, palette::blue, 1.6f * p.s);
+}
+
+// Media player: a screen with the play sign and a sound wave.
+void media_player(P p) {
+    draw::fill_round_rect(p.c, p.l, p.py(0.08f), p.r, p.py(0.74f), 1.6f * p.s, p.k);
+    play(p, p.cx(), p.py(0.41f), 0.18f * p.w, palette::white);
+    p.bar(p.l, p.py(0.86f), p.px(0.5f), p.py(0.86f) + 1.8f * p.s, palette::blue);
+    p.bar(p.px(0.5f), p.py(0.86f), p.r, p.py(0.86f) + 1.8f * p.s, with_alpha(p.k, 0x66));
+    draw::fill_circle(p.c, p.px(0.5f), p.py(0.86f) + 0.9f * p.s, 1.8f * p.s, palette::blue);
+}
+
+// ---- word processing: drawing ---------------------------------------------------------------
+
+// Line width: strokes of growing weight.
+void line_width(P p) {
+    const float tops[] = {0.02f, 0.22f, 0.46f, 0.74f}, weights[] = {0.04f, 0.08f, 0.13f, 0.2f};
+    for (int k = 0; k < 4; ++k) p.bar(p.l, p.py(tops[k]), p.r, p.py(tops[k] + weights[k]), p.k);
+}
+
+// Area style: a shape filled with a hatch.
+void hatch_fill(P p) {
+    draw::fill_rect(p.c, p.l, p.t, p.r, p.b, palette::pale_blue);
+    for (float k = -0.8f; k <= 0.8f; k += 0.27f) {
+        const float x0 = p.px(std::max(0.0f, k)), y0 = p.py(std::max(0.0f, -k));
+        const float x1 = p.px(std::min(1.0f, 1.0f + k)), y1 = p.py(std::min(1.0f, 1.0f - k));
+        p.line(x0, y0, x1, y1, palette::blue, 1.2f * p.s);
+    }
+    p.box(p.k);
+}
+
+// Sort the table: a table with the arrow of its sorted column.
+void sort_table(P p) {
+    table_grid(p, p.l, p.t, p.px(0.66f), p.b, 2, 4, p.k);
+    p.arrow(p.px(0.86f), p.t, p.px(0.86f), p.b, palette::blue, 3.0f * p.s, 1.7f * p.s);
+}
+
+// Themes: cards of one design in three colourings.
+void theme_gallery(P p) {
+    const uint32_t colors[] = {palette::green, palette::orange, palette::blue};
+    for (int k = 0; k < 3; ++k) {
+        const float l = p.px(0.24f * static_cast<float>(k)), t = p.py(0.24f * static_cast<float>(k));
+        draw::fill_rect(p.c, l, t, l + 0.52f * p.w, t + 0.52f * p.v, palette::white);
+        draw::fill_rect(p.c, l, t, l + 0.52f * p.w, t + 0.18f * p.v, colors[k]);
+        p.rect(l, t, l + 0.52f * p.w, t + 0.52f * p.v, p.k, 1.2f * p.s);
+    }
+    label(p, "Aa", p.px(0.74f), p.py(0.8f), 0.2f * p.f, p.k, KSTV_TEXT_BOLD);
+}
+
+// Apply a style: a style box whose look goes to the rows below.
+void apply_style(P p) {
+    draw::fill_round_rect(p.c, p.l, p.t, p.px(0.62f), p.py(0.42f), 1.4f * p.s, palette::pale_blue);
+    draw::stroke_round_rect(p.c, p.l, p.t, p.px(0.62f), p.py(0.42f), 1.4f * p.s, palette::blue, 1.3f * p.s);
+    label(p, "Aa", p.px(0.31f), p.py(0.21f), 0.22f * p.f, palette::blue, KSTV_TEXT_BOLD);
+    p.arrow(p.px(0.72f), p.py(0.2f), p.px(0.9f), p.py(0.5f), palette::blue, 2.2f * p.s, 1.4f * p.s);
+    rows(p, p.px(0.3f), p.r, p.py(0.66f), p.py(0.96f), 2, palette::blue);
+}
+
+// Date and time: the calendar with a clock in front.
+void date_time(P p) {
+    date_field(p);
+    clock(p, p.px(0.8f), p.py(0.8f), 0.26f * p.w);
+}
+
+// Flip: a shape and its mirror image under the arrow that turns it over.
+void flip_menu(P p) {
+    dashed(p, p.cx(), p.py(0.34f), p.cx(), p.b, p.k, 1.2f * p.s, 2.0f * p.s, 1.4f * p.s);
+    p.triangle(p.px(0.42f), p.py(0.4f), p.px(0.42f), p.b, p.px(0.06f), p.b, palette::blue);
+    draw::Path mirror;
+    mirror.polygon({p.px(0.58f), p.py(0.4f), p.px(0.58f), p.b, p.px(0.94f), p.b});
+    draw::stroke(p.c, mirror, palette::blue, 1.3f * p.s);
+    draw::Path turn;
+    turn.arc(p.px(0.14f), p.py(0.02f), p.px(0.86f), p.py(0.5f), 200.0f, 140.0f);
+    draw::stroke(p.c, turn, p.k, 1.6f * p.s);
+    const float end = 340.0f * kPi / 180, rx = 0.36f * p.w, ry = 0.24f * p.v;
+    p.arrowhead(p.cx() + rx * std::cos(end), p.py(0.26f) + ry * std::sin(end), -std::sin(end) * rx, std::cos(end) * ry,
+                2.8f * p.s, p.k);
+}
+
+// Video: a camera with its lens.
+void video_camera(P p) {
+    draw::fill_round_rect(p.c, p.l, p.py(0.24f), p.px(0.66f), p.py(0.8f), 1.6f * p.s, p.k);
+    p.triangle(p.px(0.7f), p.py(0.52f), p.r, p.py(0.26f), p.r, p.py(0.78f), p.k);
+    draw::fill_circle(p.c, p.px(0.2f), p.py(0.38f), 0.07f * p.w, palette::red);
+}
+
+// Run a macro: the script rows started by the play sign.
+void run_macro(P p) {
+    p.triangle(p.l, p.t, p.l, p.py(0.6f), p.px(0.4f), p.py(0.3f), palette::green);
+    rows(p, p.px(0.52f), p.r, p.py(0.06f), p.py(0.5f), 3, p.k);
+    rows(p, p.l, p.r, p.py(0.76f), p.py(0.96f), 2, p.k, true);
+}
+
+// Merge cells: a table whose top row has become one cell.
+void merged_row(P p) {
+    draw::fill_rect(p.c, p.l, p.t, p.r, p.py(0.34f), with_alpha(palette::blue, 0x88));
+    p.rect(p.l, p.t, p.r, p.b, p.k, 1.4f * p.s);
+    p.line(p.l, p.py(0.34f), p.r, p.py(0.34f), p.k, 1.1f * p.s);
+    p.line(p.l, p.py(0.67f), p.r, p.py(0.67f), p.k, 1.1f * p.s);
+    p.line(p.cx(), p.py(0.34f), p.cx(), p.b, p.k, 1.1f * p.s);
+    p.arrow(p.cx(), p.py(0.17f), p.px(0.1f), p.py(0.17f), palette::white, 2.0f * p.s, 1.2f * p.s);
+    p.arrow(p.cx(), p.py(0.17f), p.px(0.9f), p.py(0.17f), palette::white, 2.0f * p.s, 1.2f * p.s);
+}
+
+// Rotate: a picture with the turn all round it.
+void rotate_picture(P p) {
+    picture(p, p.px(0.26f), p.py(0.3f), p.px(0.74f), p.py(0.7f));
+    const float rad = 0.48f * p.w, cx = p.cx(), cy = p.cy();
+    draw::Path path;
+    path.arc(cx - rad, cy - rad, cx + rad, cy + rad, -60.0f, -250.0f);
+    draw::stroke(p.c, path, p.k, 1.6f * p.s);
+    const float end = -310.0f * kPi / 180;
+    p.arrowhead(cx + rad * std::cos(end), cy + rad * std::sin(end), std::sin(end), -std::cos(end), 2.8f * p.s, p.k);
+}
+
+// Show comments: a bubble under an eye.
+void watch_comments(P p) {
+    bubble(p, p.l, p.t, p.px(0.86f), p.py(0.6f), palette::yellow);
+    eye(p, p.px(0.68f), p.py(0.8f), 0.3f * p.w, p.k);
+}
+
+// Spelling and grammar: a word with its wavy line and the tick of a checked text.
+void spelling_grammar(P p) {
+    label(p, "ab", p.px(0.3f), p.py(0.2f), 0.34f * p.f, p.k, KSTV_TEXT_BOLD);
+    draw::Path wave;
+    const float y = p.py(0.5f), a = 1.4f * p.s, step = 0.1f * p.w;
+    wave.move(p.l, y);
+    for (int k = 0; k < 6; ++k)
+        wave.line(p.l + step * (static_cast<float>(k) + 0.5f), k % 2 == 0 ? y - a : y + a).line(p.l + step * static_cast<float>(k + 1), y);
+    draw::stroke(p.c, wave, palette::red, 1.4f * p.s);
+    tick(p, p.px(0.72f), p.py(0.72f), 0.24f * p.w);
+}
+
 // Sorted by name for the binary search below.
 const std::vector<NamedIconArt> kArt = [] {
     std::vector<NamedIconArt> art = {
@@ -1169,6 +2219,137 @@ const std::vector<NamedIconArt> kArt = [] {
         {"transparency", transparency, 0},
         {"xlinecolor", line_color, 0},
         {"xlinestyle", line_style, 0},
+        // Kestova-Writer.
+        {"accepttrackedchange", accept_change, 0},
+        {"addressbooksource", address_book, 0},
+        {"alignleft", nullptr, 23},
+        {"alignright", nullptr, 25},
+        {"arrowshapes", block_arrow, 0},
+        {"attributepagesize", nullptr, 50},
+        {"autotextdialog", auto_text, 0},
+        {"avmediaplayer", media_player, 0},
+        {"bibliographycomponent", books, 0},
+        {"browseview", web_layout, 0},
+        {"changedatabasefield", greeting, 0},
+        {"charfontname", fonts, 0},
+        {"choosemacro", choose, 0},
+        {"commentchangetracking", change_comment, 0},
+        {"comparedocuments", compare_documents, 0},
+        {"controlcodes", nullptr, 22},
+        {"datafilterautofilter", nullptr, 59},
+        {"datasort", sort_table, 0},
+        {"datefield", date_time, 0},
+        {"decrementindent", nullptr, 19},
+        {"deleteannotation", delete_comment, 0},
+        {"drawchart", nullptr, 40},
+        {"dsbinsertcontent", edit_list, 0},
+        {"editannotation", nullptr, 60},
+        {"exportdirecttopdf", export_pdf, 0},
+        {"fillstyle", hatch_fill, 0},
+        {"fliphorizontal", flip_menu, 0},
+        {"flowchartshapes", flowchart, 0},
+        {"footnotedialog", footnote_options, 0},
+        {"formatcelldialog", nullptr, 57},
+        {"formatcolumns", nullptr, 51},
+        {"formatspace", nbsp, 0},
+        {"framelinecolor", border_color, 0},
+        {"fullscreen", full_screen, 0},
+        {"gallery", theme_gallery, 0},
+        {"hangingindent", hanging_indent, 0},
+        {"headingrowsrepeat", repeat_heading, 0},
+        {"helpindex", help, 0},
+        {"hfixedline", horizontal_line, 0},
+        {"incrementindent", nullptr, 20},
+        {"insertauthoritiesentry", citation, 0},
+        {"insertbookmark", bookmark, 0},
+        {"insertbreak", breaks, 0},
+        {"insertcaptiondialog", caption, 0},
+        {"insertcolumnsbefore", columns_before, 0},
+        {"insertendnote", endnote, 0},
+        {"insertenvelope", addressed_envelope, 0},
+        {"insertfieldctrl", field, 0},
+        {"insertfooter", footer, 0},
+        {"insertfootnote", footnote, 0},
+        {"insertframe", text_frame, 0},
+        {"insertgraphic", nullptr, 37},
+        {"insertindexesentry", add_entry, 0},
+        {"insertlinebreak", line_break, 0},
+        {"insertmultiindex", contents, 0},
+        {"insertpage", blank_page, 0},
+        {"insertpagebreak", page_break, 0},
+        {"insertpagecountfield", page_count, 0},
+        {"insertpagenumberfield", nullptr, 43},
+        {"insertreferencefield", cross_reference, 0},
+        {"insertrowsbefore", rows_above, 0},
+        {"insertsymbol", nullptr, 45},
+        {"insertvideo", video_camera, 0},
+        {"label", labels, 0},
+        {"linenumberingdialog", line_numbers, 0},
+        {"linetoolbox", freehand, 0},
+        {"linewidth", line_width, 0},
+        {"mailmergecreatedocuments", finish_merge, 0},
+        {"mailmergeemaildocuments", email_documents, 0},
+        {"mailmergeexcludeentry", exclude_recipient, 0},
+        {"mailmergeprintdocuments", print_documents, 0},
+        {"mailmergesavedocuments", save_documents, 0},
+        {"mailmergewizard", start_merge, 0},
+        {"managelanguage", globe, 0},
+        {"mergecells", merged_row, 0},
+        {"mergedocuments", merge_documents, 0},
+        {"nexttrackedchange", next_change, 0},
+        {"objectbackone", backward_one, 0},
+        {"objectforwardone", forward_one, 0},
+        {"objectposition", object_position, 0},
+        {"openreadonly", open_book, 0},
+        {"orientation", nullptr, 49},
+        {"outlinefont", text_glow, 0},
+        {"pagedialog", page_setup, 0},
+        {"pagemargin", nullptr, 48},
+        {"paragraphdialog", paragraph_dialog, 0},
+        {"paraspacedecrease", para_space_less, 0},
+        {"paraspaceincrease", para_space_more, 0},
+        {"previoustrackedchange", previous_change, 0},
+        {"protecttracechangemode", protect_changes, 0},
+        {"recsearch", find_recipient, 0},
+        {"rejecttrackedchange", reject_change, 0},
+        {"replycomment", reply_comment, 0},
+        {"resolvecomment", resolve_comment, 0},
+        {"rotateleft", rotate_picture, 0},
+        {"rotateright", rotate_right, 0},
+        {"runmacro", run_macro, 0},
+        {"saveas", save_as, 0},
+        {"searchdialog", nullptr, 30},
+        {"sendmail", send_mail, 0},
+        {"setborderstyle", border_style, 0},
+        {"sharedocument", share, 0},
+        {"showannotations", watch_comments, 0},
+        {"showmultiplepages", multiple_pages, 0},
+        {"showsinglepage", single_page, 0},
+        {"showtrackedchanges", show_changes, 0},
+        {"sidebar", sidebar, 0},
+        {"signature", signature, 0},
+        {"spacepara15", nullptr, 27},
+        {"spelling", spelling_grammar, 0},
+        {"splitcell", split_cells, 0},
+        {"splittable", split_table, 0},
+        {"stackwindow", stack_windows, 0},
+        {"styleapply", apply_style, 0},
+        {"symbolshapes", smiley, 0},
+        {"tabdialog", tab_stops, 0},
+        {"texttocolumns", text_table, 0},
+        {"timefield", time_field, 0},
+        {"titlepagedialog", cover_page, 0},
+        {"trackchanges", track_changes, 0},
+        {"updateallindexes", update_fields, 0},
+        {"viewdatasourcebrowser", recipients, 0},
+        {"watermark", nullptr, 52},
+        {"wordcountdialog", word_count, 0},
+        {"wrapideal", wrap_ideal, 0},
+        {"wrapon", wrap_on, 0},
+        {"zoom100percent", zoom_100, 0},
+        {"zoomin", zoom_in, 0},
+        {"zoomout", zoom_out, 0},
+        {"zoompagewidth", page_width, 0},
     };
     std::sort(art.begin(), art.end(),
               [](const NamedIconArt& a, const NamedIconArt& b) { return std::string_view(a.name) < b.name; });
