@@ -5,6 +5,8 @@ include(${CMAKE_SOURCE_DIR}/apps/shared/app_shell.cmake)
 if(NOT TARGET kstv_slides_core)
   find_package(spdlog REQUIRED)
   find_package(nlohmann_json REQUIRED)
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+  find_package(Cups REQUIRED)
   set(kstv_slides_dir ${CMAKE_CURRENT_LIST_DIR})
   # Every .cpp of the area folders; the program's entry point lies beside them.
   file(GLOB kstv_slides_sources CONFIGURE_DEPENDS ${kstv_slides_dir}/*/*.cpp)
@@ -13,6 +15,7 @@ if(NOT TARGET kstv_slides_core)
   add_library(kstv_slides_core STATIC EXCLUDE_FROM_ALL ${kstv_slides_sources})
   target_include_directories(kstv_slides_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${kstv_slides_areas})
   target_link_libraries(kstv_slides_core
-    PUBLIC kstv_app_shell kstv_runtime kstv_task kstv_ui kstv_platform
-    PRIVATE spdlog::spdlog_header_only nlohmann_json::nlohmann_json)
+    PUBLIC kstv_app_shell kstv_runtime kstv_task kstv_ui kstv_platform kstv_fmt_ooxml kstv_pdf kstv_io
+           kstv_platform_print
+    PRIVATE spdlog::spdlog_header_only nlohmann_json::nlohmann_json OpenSSL::Crypto Cups::Cups)
 endif()

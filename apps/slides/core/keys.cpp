@@ -13,7 +13,8 @@ constexpr int32_t kVkPageDown = 0x22;
 
 void MainWindow::on_key(int32_t vk, bool ctrl, bool) {
     if (show_running) return;
-    if (ctrl && vk == kVkPageUp) move_slide(-1);
+    if (ctrl && vk == 'S') save_document();
+    else if (ctrl && vk == kVkPageUp) move_slide(-1);
     else if (ctrl && vk == kVkPageDown) move_slide(+1);
 }
 

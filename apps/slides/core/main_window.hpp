@@ -19,6 +19,7 @@
 namespace kestova::slides {
 
 using app::RibbonRecord;
+struct SaveOutcome;
 
 struct HitRect {
     float x = 0, y = 0, w = 0, h = 0;
@@ -128,6 +129,32 @@ public:
     void pick_attachment();
     bool add_attachment(const std::string& path);
 
+    // ---- Files (apps/slides/files) ----
+    // Replaces the deck by a .pptx package; false with nothing changed when it cannot be read.
+    bool open_presentation_file(const std::string& path);
+    // Writes the deck as .pptx on a worker (inline without a scheduler); the outcome reports the
+    // result. A document save is applied by finish_saves: a failure marks the deck dirty again
+    // and shows the "Save" box.
+    std::shared_ptr<SaveOutcome> export_pptx(const std::string& path, bool document_save = false);
+    void finish_saves(bool wait);
+    void show_save_failure(const std::string& path);
+    void save_document();
+    void save_as();
+    void save_as_template();
+    // False when the deck stays (cancelled, or "Save and close" could not save).
+    bool close_document();
+    void open_file_dialog();
+    bool reload_from_disk();
+    void new_window();
+    void configure_printer();
+    std::vector<uint8_t> build_print_pdf();
+    void export_pdf();
+    void print_presentation();
+    void send_by_email();
+    std::string deck_fingerprint() const;
+    void play_media();
+    void open_object_file(const std::string& path);
+
     // ---- Self-test checks ----
     std::string selftest_new();
     std::string selftest_move();
@@ -149,6 +176,9 @@ public:
     std::string file_path;
     bool dirty = false;
     std::string printer_name;
+    bool save_as_next = false;  // read in part: the next save asks for a name
+    std::vector<std::shared_ptr<SaveOutcome>> saves_in_flight;
+    std::string new_window_program;  // "" the program beside the executable
     std::vector<DeckSnapshot> undo_stack, redo_stack;
     bool undo_pending = false;
     bool drag_undo_pending = false;

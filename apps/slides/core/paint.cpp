@@ -30,6 +30,7 @@ void outline(kstv_canvas* c, float x, float y, float w, float h, uint32_t color,
 }  // namespace
 
 void MainWindow::paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float scale) {
+    finish_saves(false);
     ui_scale = scale > 0 ? scale : 1.0f;
     paint_x = static_cast<float>(x);
     paint_y = static_cast<float>(y);

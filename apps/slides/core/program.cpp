@@ -42,8 +42,8 @@ int slides_main(const std::vector<std::string>& args, const StartupHooks& hooks)
 
     const std::string document = app::first_argument(args);
     if (!document.empty() && document.rfind("--", 0) != 0) {
-        // Opening presentation files comes with the .pptx reader; until then the open fails.
-        kstv_log_warn(kTag, ("could not open " + document).c_str());
+        if (!main_window->open_presentation_file(document))
+            kstv_log_warn(kTag, ("could not open " + document).c_str());
     }
     if (app::has_switch(args, "--selftest-slides")) {
         const std::string report = "new: " + main_window->selftest_new() + "move: " + main_window->selftest_move();

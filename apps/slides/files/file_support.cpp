@@ -1,0 +1,125 @@
+// Atomic writes, the private temporary folder, the print seam and the small text helpers.
+#include "file_support.hpp"
+
+#include <cups/cups.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "kstv_io.h"
+#include "kstv_platform/folders.hpp"
+#include "kstv_platform/percent.hpp"
+#include "kstv_platform/print.hpp"
+
+namespace kestova::slides {
+
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+    kstv_error err{};
+    static const uint8_t kNothing = 0;
+    const kstv_result r =
+        kstv_io_write_atomic(path.c_str(), bytes.empty() ? &kNothing : bytes.data(), bytes.size(), &err);
+    if (r != KSTV_OK && error != nullptr) *error = err.message;
+    return r == KSTV_OK;
+}
+
+std::string private_temp_folder() {
+    const std::string folder = kstv::platform::temp_dir() + "/kestova-slides-" + std::to_string(::getuid());
+    ::mkdir(folder.c_str(), 0700);
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 0777) != 0700)
+        return {};
+    return folder;
+}
+
+std::string url_encode(const std::string& text) { return kstv::platform::percent_encode(text); }
+
+std::string sanitize_template_name(const std::string& name) {
+    std::string kept;
+    for (const char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 32 || std::string_view("\"*/:<>?\\|").find(ch) != std::string_view::npos) continue;
+        kept += ch;
+    }
+    const size_t first = kept.find_first_not_of(" .");
+    if (first == std::string::npos) return "template";
+    const size_t last = kept.find_last_not_of(" .");
+    return kept.substr(first, last - first + 1);
+}
+
+std::string templates_folder() {
+    std::string home;
+    if (auto v = kstv::platform::env_nonempty("USERPROFILE")) home = *v;
+    else if (auto h = kstv::platform::env_nonempty("HOME")) home = *h;
+    else {
+        char buf[4096];
+        home = ::getcwd(buf, sizeof buf) != nullptr ? buf : ".";
+    }
+    return home + "/.kestova/slides/templates";
+}
+
+std::string compose_timestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min);
+    return text;
+}
+
+namespace {
+
+PrintFunction& print_function() {
+    static PrintFunction fn;
+    return fn;
+}
+
+DestinationLister& destination_lister() {
+    static DestinationLister fn;
+    return fn;
+}
+
+// The options a printer's properties box shows, in this order, when the destination has them.
+constexpr const char* kMainOptions[] = {"printer-info",  "printer-location", "printer-make-and-model",
+                                        "device-uri",    "media",            "sides",
+                                        "print-color-mode", "copies"};
+
+std::vector<PrintDestination> cups_destinations() {
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    std::vector<PrintDestination> out;
+    for (int i = 0; i < count; ++i) {
+        if (dests[i].name == nullptr || dests[i].name[0] == '\0' || dests[i].instance != nullptr) continue;
+        PrintDestination d;
+        d.name = dests[i].name;
+        d.is_default = dests[i].is_default != 0;
+        for (const char* key : kMainOptions)
+            if (const char* v = cupsGetOption(key, dests[i].num_options, dests[i].options); v != nullptr)
+                d.options.emplace_back(key, v);
+        out.push_back(std::move(d));
+    }
+    cupsFreeDests(count, dests);
+    return out;
+}
+
+}  // namespace
+
+void set_print_function(PrintFunction fn) { print_function() = std::move(fn); }
+
+int print_through_seam(const std::string& path, const std::string& destination, const std::string& title,
+                       std::string* error) {
+    if (print_function()) return print_function()(path, destination, title, error);
+    return kstv::platform::print_file(path, destination, title, error);
+}
+
+void set_destination_lister(DestinationLister fn) { destination_lister() = std::move(fn); }
+
+std::vector<PrintDestination> list_print_destinations() {
+    if (destination_lister()) return destination_lister()();
+    return cups_destinations();
+}
+
+}  // namespace kestova::slides

@@ -1,0 +1,102 @@
+// What the file commands share: the import limits, the private temporary folder, atomic writes,
+// the print and export seams, and the small text helpers (template names, mail links, digests).
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kstv_common.h"
+#include "kstv_ui.h"
+
+namespace kestova::slides {
+
+class Presentation;
+struct Picture;
+
+// Slides an open may create; any record index at or past it refuses the open.
+inline constexpr int32_t kMaxImportSlides = 10000;
+// Pixels of one imported picture (8192 x 8192); larger ones are skipped before decoding.
+inline constexpr int64_t kMaxPicturePixels = 67108864;
+// Cells of one imported table, as the reader's own cap.
+inline constexpr int64_t kMaxTableCells = int64_t{1} << 20;
+
+// True when the text after the last "." is "ppt" in any case.
+bool is_legacy_ppt_path(const std::string& path);
+
+// Writes the bytes atomically (a fresh sibling renamed over the name); false on any failure,
+// the previous file then untouched. `error` (may be null) gets the reason.
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error = nullptr);
+
+// temp_dir()/kestova-slides-<uid>, created 0700; "" unless lstat shows a directory of this user,
+// not a link, with mode 0700.
+std::string private_temp_folder();
+
+// The picture's stored pixels as PNG bytes (in memory); empty when it has no matching pixels.
+std::vector<uint8_t> encode_picture_png(const Picture& picture);
+
+// Percent-encoding of every byte but A-Z a-z 0-9 - . _ ~.
+std::string url_encode(const std::string& text);
+
+// A template name with the characters file names refuse dropped and leading and trailing spaces
+// and dots removed; "template" when nothing is left.
+std::string sanitize_template_name(const std::string& name);
+
+// The home folder (USERPROFILE, HOME, else the working folder) + /.kestova/slides/templates.
+std::string templates_folder();
+
+// SHA-256 of the bytes as 64 lower-case hexadecimal digits.
+std::string sha256_hex(const std::string& bytes);
+
+// The canonical content text of the deck and its SHA-256.
+std::string fingerprint_text(const Presentation& deck);
+std::string deck_fingerprint_of(const Presentation& deck);
+
+// The local time as "YYYY-MM-DD HH:MM".
+std::string compose_timestamp();
+
+// Printing seam: sends a file to a print destination as kstv::platform::print_file does (job id
+// above 0, 0 no such destination or no server, -1 refused). Tests stand a queue in for it.
+using PrintFunction = std::function<int(const std::string& path, const std::string& destination,
+                                        const std::string& title, std::string* error)>;
+void set_print_function(PrintFunction fn);  // empty restores the real one
+int print_through_seam(const std::string& path, const std::string& destination, const std::string& title,
+                       std::string* error);
+
+// Print destinations and their main options, as CUPS lists them.
+struct PrintDestination {
+    std::string name;
+    bool is_default = false;
+    std::vector<std::pair<std::string, std::string>> options;
+};
+using DestinationLister = std::function<std::vector<PrintDestination>()>;
+void set_destination_lister(DestinationLister fn);  // empty restores the real one
+std::vector<PrintDestination> list_print_destinations();
+
+// Package-writing seam: the library's geom export by default; tests inject write faults.
+using PptxWriteHook = std::function<kstv_result(const std::string& path, kstv_error* error)>;
+// When set, called before the real write on the writing thread; a non-zero answer is the result.
+void set_pptx_write_fault(PptxWriteHook hook);
+kstv_result pptx_write_fault(const std::string& path, kstv_error* error);
+
+// The outcome of one .pptx write, handed from the writing thread to the UI thread.
+struct SaveOutcome {
+    std::string path;
+    bool document = false;  // a Save or Save As: failure marks the deck dirty again
+    kstv_ui_window* window = nullptr;
+
+    std::mutex mutex;
+    std::condition_variable done_cv;
+    bool done = false;
+    int32_t result = 0;
+    std::string message;
+
+    void finish(int32_t code, const std::string& text);
+    void wait();
+    bool finished();
+};
+
+}  // namespace kestova::slides

@@ -1,0 +1,438 @@
+// Opening a .pptx package: the reader's records become model objects in a fresh deck, which
+// replaces the open one only when the package was read. Every record index is bounded, so a small
+// package cannot ask for millions of slides, and pictures are probed before they are decoded.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "file_support.hpp"
+#include "kstv_fmt_pptx.h"
+#include "kstv_ui.h"
+#include "main_window.hpp"
+#include "slides_log.hpp"
+
+namespace kestova::slides {
+
+namespace {
+
+struct PptxImportContext {
+    Presentation deck;
+    std::vector<kstv_pptx_transition> transitions;
+    std::vector<kstv_pptx_anim> animations;
+    std::vector<std::pair<std::string, std::vector<uint64_t>>> custom_shows;
+    int32_t last_box_slide = -1, last_box_index = -1;
+    int32_t last_shape_slide = -1, last_shape_index = -1;
+    bool refused = false;  // a record named a slide at or beyond the limit
+};
+
+struct PptxEffectsCursor {
+    Presentation* deck = nullptr;
+    std::vector<int32_t> counters;
+};
+
+PptxImportContext* ctx(void* user) { return static_cast<PptxImportContext*>(user); }
+
+// The slide for a record's index, appended up to it; null (and the open marked refused) for an
+// index at or beyond the limit, null for a negative one.
+Slide* slide_for(PptxImportContext* c, int32_t index) {
+    if (index < 0) return nullptr;
+    if (index >= kMaxImportSlides) {
+        c->refused = true;
+        return nullptr;
+    }
+    while (c->deck.slides.size() <= static_cast<size_t>(index)) c->deck.add_blank_slide();
+    return &c->deck.slides[static_cast<size_t>(index)];
+}
+
+void on_import_slide(const kstv_pptx_slide* rec, void* user) {
+    if (rec == nullptr) return;
+    PptxImportContext* c = ctx(user);
+    Slide* s = slide_for(c, rec->slide);
+    if (s == nullptr) return;
+    s->notes = rec->notes != nullptr ? rec->notes : "";
+    const int32_t kind = rec->transition >= 1 && rec->transition <= 3 ? rec->transition : 0;
+    c->deck.set_transition(static_cast<uint64_t>(rec->slide), kind);
+}
+
+TextBox text_box_of(const kstv_pptx_box& rec, bool first_on_slide) {
+    TextBox b;
+    b.x = static_cast<float>(rec.x);
+    b.y = static_cast<float>(rec.y);
+    b.w = static_cast<float>(rec.cx);
+    b.h = static_cast<float>(rec.cy);
+    b.text = rec.text != nullptr ? rec.text : "";
+    if (rec.font_size > 0) b.font_size = static_cast<float>(rec.font_size);
+    b.bold = rec.bold != 0;
+    b.italic = rec.italic != 0;
+    b.underline = rec.underline != 0;
+    b.strike = rec.strike != 0;
+    if (rec.has_color != 0) {
+        b.has_color = true;
+        b.color = rec.color;
+    }
+    if (rec.font != nullptr && rec.font[0] != '\0') b.font = rec.font;
+    b.align = rec.align == 2 ? 1 : rec.align == 3 ? 2 : rec.align == 4 ? 3 : 0;
+    b.is_title = first_on_slide && rec.y < 0.3;
+    return b;
+}
+
+void on_import_text_box(const kstv_pptx_box* rec, void* user) {
+    if (rec == nullptr) return;
+    PptxImportContext* c = ctx(user);
+    Slide* s = slide_for(c, rec->slide);
+    if (s == nullptr) return;
+    TextBox b = text_box_of(*rec, s->boxes.empty());
+    if (rec->link != nullptr && rec->link[0] != '\0') b.hyperlink = rec->link;
+    s->boxes.push_back(std::move(b));
+    c->last_box_slide = rec->slide;
+    c->last_box_index = static_cast<int32_t>(s->boxes.size() - 1);
+}
+
+void on_import_body_props(const kstv_pptx_box_body* rec, void* user) {
+    PptxImportContext* c = ctx(user);
+    if (rec == nullptr || c->last_box_slide < 0 || c->last_box_index < 0) return;
+    Slide* s = c->deck.slide(static_cast<uint64_t>(c->last_box_slide));
+    if (s == nullptr || static_cast<size_t>(c->last_box_index) >= s->boxes.size()) return;
+    TextBox& b = s->boxes[static_cast<size_t>(c->last_box_index)];
+    b.direction = std::clamp(rec->direction, 0, 2);
+    b.columns = std::clamp(rec->columns, 1, 4);
+}
+
+Shape shape_of(const kstv_pptx_shape& rec) {
+    Shape sh;
+    sh.kind = rec.kind == 1 ? 1 : rec.kind == 2 ? 3 : rec.kind == 3 ? 2 : 0;
+    sh.x = static_cast<float>(rec.x);
+    sh.y = static_cast<float>(rec.y);
+    sh.w = static_cast<float>(rec.cx);
+    sh.h = static_cast<float>(rec.cy);
+    sh.fill = rec.fill;
+    sh.line = rec.line != 0 ? rec.line : 0xFF2E4D74;
+    sh.line_width = rec.line_width > 0 ? static_cast<float>(rec.line_width) : 1.5f;
+    return sh;
+}
+
+void on_import_shape(const kstv_pptx_shape* rec, const kstv_pptx_shape_geom* geom, void* user) {
+    if (rec == nullptr) return;
+    PptxImportContext* c = ctx(user);
+    Slide* s = slide_for(c, rec->slide);
+    if (s == nullptr) return;
+    Shape sh = shape_of(*rec);
+    if (geom != nullptr) {
+        int32_t degrees = (geom->rotation / 60000) % 360;
+        if (degrees < 0) degrees += 360;
+        sh.rotation = static_cast<float>(degrees);
+        sh.flip_h = geom->flip_h != 0;
+        sh.flip_v = geom->flip_v != 0;
+    }
+    s->shapes.push_back(std::move(sh));
+    c->last_shape_slide = rec->slide;
+    c->last_shape_index = static_cast<int32_t>(s->shapes.size() - 1);
+}
+
+void on_import_shape_ext(const kstv_pptx_shape_ext* rec, void* user) {
+    PptxImportContext* c = ctx(user);
+    if (rec == nullptr || c->last_shape_slide < 0 || c->last_shape_index < 0) return;
+    Slide* s = c->deck.slide(static_cast<uint64_t>(c->last_shape_slide));
+    if (s == nullptr || static_cast<size_t>(c->last_shape_index) >= s->shapes.size()) return;
+    Shape& sh = s->shapes[static_cast<size_t>(c->last_shape_index)];
+    if (rec->shape >= 4 && rec->shape <= 30) sh.kind = rec->shape;
+    if (rec->dash >= 0 && rec->dash <= 4) sh.dash = rec->dash;
+    if (rec->arrow_start >= 0 && rec->arrow_start <= 4) sh.arrow_start = rec->arrow_start;
+    if (rec->arrow_end >= 0 && rec->arrow_end <= 4) sh.arrow_end = rec->arrow_end;
+}
+
+// The picture decoded from the record's bytes, or false (with the warning) when it cannot be or
+// its header asks for more than kMaxPicturePixels.
+bool decode_picture(const kstv_pptx_picture& rec, Picture& out, bool log_failure) {
+    int32_t pw = 0, ph = 0;
+    const bool probed = kstv_ui_image_probe_memory(rec.data, rec.size, &pw, &ph) == KSTV_OK && pw > 0 && ph > 0 &&
+                        static_cast<int64_t>(pw) * ph <= kMaxPicturePixels;
+    uint32_t* pixels = nullptr;
+    int32_t w = 0, h = 0;
+    const bool decoded =
+        probed && kstv_ui_image_decode_memory(rec.data, rec.size, &pixels, &w, &h) == KSTV_OK && pixels != nullptr &&
+        w > 0 && h > 0 && static_cast<int64_t>(w) * h <= kMaxPicturePixels;
+    if (!decoded) {
+        if (pixels != nullptr) kstv_ui_image_free(pixels);
+        if (log_failure)
+            slides_log().warn("slides: import pptx: undecodable {} picture ({} bytes) on slide {}; skipped",
+                              rec.ext != nullptr ? rec.ext : "?", rec.size, rec.slide + 1);
+        return false;
+    }
+    out.x = static_cast<float>(rec.x);
+    out.y = static_cast<float>(rec.y);
+    out.w = static_cast<float>(rec.cx);
+    out.h = static_cast<float>(rec.cy);
+    out.px_width = w;
+    out.px_height = h;
+    out.pixels.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h));
+    kstv_ui_image_free(pixels);
+    return true;
+}
+
+void on_import_picture(const kstv_pptx_picture* rec, const kstv_pptx_picture_crop* crop, void* user) {
+    if (rec == nullptr || rec->data == nullptr || rec->size <= 0) return;
+    PptxImportContext* c = ctx(user);
+    Slide* s = slide_for(c, rec->slide);
+    if (s == nullptr) return;
+    Picture p;
+    if (!decode_picture(*rec, p, true)) return;
+    if (crop != nullptr) {
+        const float l = crop->left / 100000.0f, t = crop->top / 100000.0f;
+        const float r = crop->right / 100000.0f, b = crop->bottom / 100000.0f;
+        p.crop_x = l;
+        p.crop_y = t;
+        p.crop_w = std::max(0.01f, 1 - l - r);
+        p.crop_h = std::max(0.01f, 1 - t - b);
+    }
+    s->pictures.push_back(std::move(p));
+}
+
+void on_import_table(const kstv_pptx_table* rec, void* user) {
+    if (rec == nullptr) return;
+    PptxImportContext* c = ctx(user);
+    Slide* s = slide_for(c, rec->slide);
+    if (s == nullptr || rec->rows < 1 || rec->cols < 1) return;
+    // The reader skips larger tables; the same cap holds here whatever a record claims.
+    if (static_cast<int64_t>(rec->rows) * rec->cols > kMaxTableCells) return;
+    Table t;
+    t.x = static_cast<float>(rec->x);
+    t.y = static_cast<float>(rec->y);
+    t.w = static_cast<float>(rec->cx);
+    t.h = static_cast<float>(rec->cy);
+    t.rows = rec->rows;
+    t.cols = rec->cols;
+    t.cells.resize(static_cast<size_t>(rec->rows) * static_cast<size_t>(rec->cols));
+    if (rec->cells != nullptr)
+        for (size_t i = 0; i < t.cells.size(); ++i) {
+            const kstv_pptx_cell& in = rec->cells[i];
+            TableCell& cell = t.cells[i];
+            cell.text = in.text != nullptr ? in.text : "";
+            cell.has_fill = in.has_fill != 0;
+            cell.fill_color = in.fill;
+            cell.border_color = in.border;
+            cell.bold = in.bold != 0;
+        }
+    s->tables.push_back(std::move(t));
+}
+
+void on_import_transition(const kstv_pptx_transition* rec, int slide, void* user) {
+    if (rec == nullptr || slide < 0) return;
+    PptxImportContext* c = ctx(user);
+    if (slide >= kMaxImportSlides) {
+        c->refused = true;
+        return;
+    }
+    if (c->transitions.size() <= static_cast<size_t>(slide)) c->transitions.resize(static_cast<size_t>(slide) + 1);
+    c->transitions[static_cast<size_t>(slide)] = *rec;
+    c->transitions[static_cast<size_t>(slide)].sound_name = nullptr;
+}
+
+void on_import_animation(const kstv_pptx_anim* rec, void* user) {
+    if (rec == nullptr) return;
+    PptxImportContext* c = ctx(user);
+    if (rec->slide >= kMaxImportSlides) {
+        c->refused = true;
+        return;
+    }
+    c->animations.push_back(*rec);
+}
+
+void on_import_custom_show(const char* name, const int32_t* slides, int count, void* user) {
+    PptxImportContext* c = ctx(user);
+    std::vector<uint64_t> kept;
+    for (int i = 0; slides != nullptr && i < count; ++i)
+        if (slides[i] >= 0 && slides[i] < kMaxImportSlides) kept.push_back(static_cast<uint64_t>(slides[i]));
+    c->custom_shows.emplace_back(name != nullptr ? name : "", std::move(kept));
+}
+
+void on_import_text_effects(const kstv_pptx_box* box, const kstv_pptx_box_fx* fx, void* user) {
+    if (box == nullptr || fx == nullptr) return;
+    auto* cursor = static_cast<PptxEffectsCursor*>(user);
+    const int32_t index = box->slide;
+    if (index < 0 || static_cast<size_t>(index) >= cursor->counters.size()) return;
+    Slide* s = cursor->deck->slide(static_cast<uint64_t>(index));
+    if (s == nullptr) return;
+    const int32_t n = cursor->counters[static_cast<size_t>(index)]++;
+    if (n < 0 || static_cast<size_t>(n) >= s->boxes.size()) return;
+    TextBox& b = s->boxes[static_cast<size_t>(n)];
+    if (fx->shadow != 0) {
+        b.shadow = true;
+        b.shadow_dx = static_cast<float>(fx->shadow_dx);
+        b.shadow_dy = static_cast<float>(fx->shadow_dy);
+        b.shadow_blur = static_cast<float>(fx->shadow_blur);
+        if (fx->shadow_color != 0) b.shadow_color = fx->shadow_color;
+    }
+    b.baseline = static_cast<float>(fx->baseline);
+    b.spacing = static_cast<float>(fx->spacing);
+}
+
+void apply_transitions(PptxImportContext& c) {
+    for (size_t i = 0; i < c.transitions.size(); ++i) {
+        Slide* s = c.deck.slide(i);
+        if (s == nullptr) continue;
+        const kstv_pptx_transition& t = c.transitions[i];
+        s->transition_direction = t.direction >= 0 && t.direction <= 3 ? t.direction : 0;
+        if (t.duration_ms > 0) s->transition_ms = t.duration_ms;
+        s->advance_after_s = t.advance_after_ms > 0 ? t.advance_after_ms / 1000.0f : 0;
+        s->advance_on_click = t.no_click_advance == 0;
+        if (t.has_sound != 0) s->transition_sound = "(sound)";
+    }
+}
+
+void apply_animations(PptxImportContext& c) {
+    for (const kstv_pptx_anim& a : c.animations) {
+        Slide* s = a.slide >= 0 ? c.deck.slide(static_cast<uint64_t>(a.slide)) : nullptr;
+        if (s == nullptr || a.index < 0) continue;
+        Animation* target = nullptr;
+        const size_t i = static_cast<size_t>(a.index);
+        if (a.is_box != 0) {
+            if (i < s->boxes.size()) target = &s->boxes[i];
+        } else if (i < s->shapes.size()) {
+            target = &s->shapes[i];
+        }
+        if (target == nullptr) continue;
+        target->anim_trigger = a.trigger == 1 ? 1 : a.trigger == 2 ? 2 : 0;
+        target->anim_delay_ms = std::max(a.delay_ms, 0);
+        target->anim_duration_ms = a.duration_ms > 0 ? a.duration_ms : 500;
+        switch (a.anim_class) {
+        case 1: target->emphasis_effect = std::clamp(a.effect, 0, 4); break;
+        case 2: target->exit_effect = std::clamp(a.effect, 0, 3); break;
+        case 3: {
+            const int32_t n = std::clamp(a.path_count, 0, 32);
+            target->motion_path.clear();
+            for (int32_t k = 0; k < n; ++k) target->motion_path.push_back(PathPoint{a.path[k].x, a.path[k].y});
+            break;
+        }
+        default: target->entrance_effect = std::clamp(a.effect, 0, 3); break;
+        }
+    }
+}
+
+void apply_custom_shows(PptxImportContext& c) {
+    for (auto& [name, indices] : c.custom_shows) {
+        CustomShow show;
+        show.name = name;
+        for (const uint64_t i : indices)
+            if (i < c.deck.slides.size()) show.slide_indices.push_back(i);
+        if (!show.name.empty() && !show.slide_indices.empty()) c.deck.custom_shows.push_back(std::move(show));
+    }
+}
+
+}  // namespace
+
+bool is_legacy_ppt_path(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot + 1 >= path.size()) return false;
+    std::string ext = path.substr(dot + 1);
+    for (char& ch : ext) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    return ext == "ppt";
+}
+
+bool MainWindow::open_presentation_file(const std::string& path) {
+    if (window == nullptr) return false;
+    if (is_legacy_ppt_path(path)) {
+        message("Formato no compatible", "Unsupported format",
+                "Los archivos .ppt de PowerPoint 97-2003 no son compatibles.\n\nAbra el archivo en PowerPoint y "
+                "guárdelo como .pptx, luego vuélvalo a abrir.",
+                "Legacy PowerPoint 97-2003 .ppt files are not supported.\n\nPlease convert the file to .pptx in "
+                "PowerPoint (Save As), then re-open it here.");
+        slides_log().warn("slides: rejected legacy binary .ppt: {}", path);
+        return false;
+    }
+    auto c = std::make_unique<PptxImportContext>();
+    int slide_count = 0;
+    int64_t width = 0, height = 0;
+    kstv_pptx_notes_master_info notes{};
+    kstv_error err{};
+    kstv_pptx_import_motion_arm(on_import_transition, on_import_animation, on_import_custom_show, c.get());
+    kstv_pptx_import_features_arm(on_import_body_props, on_import_table, nullptr, nullptr, c.get());
+    kstv_pptx_import_shape_ext_arm(on_import_shape_ext, c.get());
+    const kstv_result r = kstv_fmt_import_pptx_geom(path.c_str(), on_import_text_box, on_import_shape,
+                                                    on_import_picture, on_import_slide, c.get(), &slide_count,
+                                                    &width, &height, &notes, &err);
+    kstv_pptx_import_motion_disarm();
+    kstv_pptx_import_features_disarm();
+    kstv_pptx_import_shape_ext_disarm();
+    if (r != KSTV_OK) {
+        slides_log().error("slides: import pptx failed: {} ({})", err.message, static_cast<int>(r));
+        return false;
+    }
+    // The reader stops listing at the same limit and names the rest as left out.
+    const bool listed_too_many = std::strstr(err.message, "partial import:") == err.message &&
+                                 std::strstr(err.message, "slides after ") != nullptr;
+    if (c->refused || slide_count > kMaxImportSlides || listed_too_many) {
+        slides_log().error("slides: import pptx failed: too many slides ({})", 2);
+        return false;
+    }
+    const std::string partial = std::strncmp(err.message, "partial import:", 15) == 0 ? err.message : "";
+
+    apply_transitions(*c);
+    apply_animations(*c);
+    apply_custom_shows(*c);
+    if (width > 0 && height > 0) {
+        c->deck.slide_width_emu = width;
+        c->deck.slide_height_emu = height;
+    }
+    if (notes.present != 0) {
+        NotesMaster& nm = c->deck.master.notes_master;
+        nm.header.assign(notes.header, strnlen(notes.header, sizeof notes.header));
+        nm.footer.assign(notes.footer, strnlen(notes.footer, sizeof notes.footer));
+        nm.show_page_number = notes.slide_number != 0;
+    }
+    PptxEffectsCursor cursor;
+    cursor.deck = &c->deck;
+    cursor.counters.assign(static_cast<size_t>(std::max(slide_count, 1)), 0);
+    kstv_error fx_err{};
+    kstv_fmt_import_pptx_fx(path.c_str(), on_import_text_effects, nullptr, &cursor, &fx_err);
+    while (c->deck.slides.size() < static_cast<size_t>(std::max(slide_count, 0))) c->deck.add_blank_slide();
+    if (c->deck.slides.empty()) c->deck.add_blank_slide();
+
+    undo_stack.clear();
+    redo_stack.clear();
+    undo_pending = false;
+    deck = std::move(c->deck);
+    c.reset();
+    slide_size_kind = slide_size_kind_of(deck.slide_width_emu, deck.slide_height_emu, slide_size_kind);
+    current_slide = 0;
+    selected_box = -1;
+    selected_shape = -1;
+    selected_shapes.clear();
+    selected_picture = -1;
+    draw_tool_armed = false;
+    drag_mode = 0;
+    dragged_slide = -1;
+    slide_drag_active = false;
+    notes_editing = false;
+    preview_playing = false;
+    file_path = path;
+    dirty = false;
+    save_as_next = false;
+
+    kstv_pptx_meta meta{};
+    kstv_error meta_err{};
+    if (kstv_fmt_import_pptx_meta(path.c_str(), &meta, &meta_err) == KSTV_OK) {
+        DocProperties& p = deck.properties;
+        p.title = meta.title;
+        p.author = meta.creator;
+        p.subject = meta.subject;
+        p.keywords = meta.keywords;
+        p.comments = meta.description;
+        if (meta.language[0] != '\0') p.language = meta.language;
+    }
+    slides_log().info("slides: opened {} ({} slides)", path, deck.slides.size());
+    request_repaint();
+    if (!partial.empty()) {
+        // The file lost something on the way in: its first save asks for a new name.
+        save_as_next = true;
+        slides_log().warn("slides: {}: {}", path, partial);
+        message("Importación parcial", "Partial import",
+                "La presentación se leyó solo en parte; al guardar se pedirá un nombre nuevo para no "
+                "sobrescribir el original.\n\n" + partial,
+                "The presentation was read only in part; saving will ask for a new name so the original is "
+                "not overwritten.\n\n" + partial);
+    }
+    return true;
+}
+
+}  // namespace kestova::slides

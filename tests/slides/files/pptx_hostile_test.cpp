@@ -1,0 +1,209 @@
+// Hostile packages, made from a deck our writer saved and rewritten through libzip: a slide list
+// of millions of entries, a table declaring 65536 x 65536 cells, a picture whose header claims
+// 40000 x 40000 pixels, and damaged parts. Each gives a clear outcome: refused with the deck and
+// history unchanged, or opened without the bad element.
+#include <zlib.h>
+
+#include <chrono>
+
+#include "files_support.hpp"
+
+namespace kestova::slides::test {
+namespace {
+
+using HostilePptx = WindowTest;
+
+// A small deck saved by the program, as libzip entries.
+std::map<std::string, std::string> saved_deck(MainWindow& w, const std::string& path, const Presentation& deck) {
+    const Presentation keep = w.deck;
+    w.deck = deck;
+    w.export_pptx(path)->wait();
+    w.deck = keep;
+    return zip_entries(path);
+}
+
+Presentation deck_with(int slides) {
+    Presentation d;
+    for (int i = 0; i < slides; ++i) {
+        d.add_blank_slide();
+        d.slides.back().boxes.push_back(
+            make_text_box(0.1f, 0.05f, 0.8f, 0.15f, "Slide " + std::to_string(i + 1), 0, true, 0, 0));
+    }
+    return d;
+}
+
+// The element `tag` (its first occurrence) with everything inside it replaced.
+std::string replace_element(const std::string& xml, const std::string& tag, const std::string& inner) {
+    const size_t open = xml.find("<" + tag);
+    const size_t close = xml.find("</" + tag + ">", open);
+    if (open == std::string::npos || close == std::string::npos) return xml;
+    const size_t body = xml.find('>', open) + 1;
+    return xml.substr(0, body) + inner + xml.substr(close);
+}
+
+std::string first_element(const std::string& xml, const std::string& tag) {
+    const size_t open = xml.find("<" + tag);
+    if (open == std::string::npos) return {};
+    const size_t end = xml.find("/>", open);
+    return xml.substr(open, end + 2 - open);
+}
+
+void expect_untouched(const MainWindow& w, const std::string& notes, const std::string& path) {
+    EXPECT_EQ(w.deck.slides.size(), 1u);
+    EXPECT_EQ(w.deck.slides[0].notes, notes);
+    EXPECT_EQ(w.file_path, path);
+    EXPECT_EQ(w.undo_stack.size(), 1u);
+}
+
+TEST_F(HostilePptx, MillionsOfListedSlidesAreRefusedWithoutMakingThem) {
+    auto entries = saved_deck(w, at("base.pptx"), deck_with(1));
+    std::string& pres = entries["ppt/presentation.xml"];
+    const std::string entry = first_element(pres, "p:sldId ");
+    ASSERT_FALSE(entry.empty()) << pres;
+    std::string list;
+    list.reserve(entry.size() * 5000000);
+    for (int i = 0; i < 5000000; ++i) list += entry;
+    pres = replace_element(pres, "p:sldIdLst", list);
+    list.clear();
+    list.shrink_to_fit();
+    const std::string path = at("five-million.pptx");
+    ASSERT_TRUE(write_zip(path, entries));
+    entries.clear();
+    EXPECT_LT(fs::file_size(path), 1u << 20);
+
+    w.file_path = at("mine.pptx");
+    w.push_undo();
+    w.deck.slides[0].notes = "mine";
+    LogCapture log;
+    Dialogs dialogs;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(w.open_presentation_file(path));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(120));
+    EXPECT_NE(log.text().find("slides: import pptx failed: too many slides (2)"), std::string::npos) << log.text();
+    EXPECT_TRUE(dialogs.seen().empty());
+    expect_untouched(w, "mine", at("mine.pptx"));
+}
+
+TEST_F(HostilePptx, AHugeTableNeverReachesTheDeckAndTheRestOpens) {
+    Presentation d = deck_with(2);
+    Table t;
+    t.rows = 1;
+    t.cols = 1;
+    t.cells.resize(1);
+    t.cells[0].text = "tiny";
+    d.slides[1].tables.push_back(t);
+    auto entries = saved_deck(w, at("base.pptx"), d);
+    std::string& slide = entries["ppt/slides/slide2.xml"];
+    const size_t grid = slide.find("<a:tblGrid>");
+    const size_t grid_end = slide.find("</a:tbl>", grid);
+    ASSERT_NE(grid, std::string::npos) << slide;
+    std::string huge = "<a:tblGrid>";
+    for (int i = 0; i < 65536; ++i) huge += "<a:gridCol w=\"10\"/>";
+    huge += "</a:tblGrid>";
+    for (int i = 0; i < 65536; ++i) huge += "<a:tr h=\"10\"/>";
+    slide = slide.substr(0, grid) + huge + slide.substr(grid_end);
+    const std::string path = at("huge-table.pptx");
+    ASSERT_TRUE(write_zip(path, entries));
+
+    Dialogs dialogs;
+    ASSERT_TRUE(w.open_presentation_file(path));
+    ASSERT_EQ(w.deck.slides.size(), 2u);
+    EXPECT_TRUE(w.deck.slides[1].tables.empty());
+    EXPECT_EQ(w.deck.slides[1].boxes.at(0).text, "Slide 2");
+    EXPECT_EQ(dialogs.titles(), std::vector<std::string>{"Partial import"});
+    EXPECT_TRUE(w.save_as_next);
+}
+
+std::string png_chunk(const char* type, const std::string& data) {
+    std::string out;
+    const uint32_t n = static_cast<uint32_t>(data.size());
+    for (int s = 24; s >= 0; s -= 8) out += static_cast<char>((n >> s) & 0xFF);
+    const std::string body = std::string(type, 4) + data;
+    out += body;
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                                     static_cast<uInt>(body.size())));
+    for (int s = 24; s >= 0; s -= 8) out += static_cast<char>((crc >> s) & 0xFF);
+    return out;
+}
+
+// A PNG whose header claims width x height, with a few bytes of image data.
+std::string claimed_png(uint32_t width, uint32_t height) {
+    std::string ihdr;
+    for (const uint32_t v : {width, height})
+        for (int s = 24; s >= 0; s -= 8) ihdr += static_cast<char>((v >> s) & 0xFF);
+    ihdr += std::string("\x08\x06\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) + png_chunk("IDAT", "xxxx") +
+           png_chunk("IEND", "");
+}
+
+TEST_F(HostilePptx, PicturesThatCannotBeDecodedAreSkippedAndTheOpenGoesOn) {
+    Presentation d = deck_with(2);
+    Picture p;
+    p.w = p.h = 0.2f;
+    p.px_width = p.px_height = 2;
+    p.pixels.assign(4, 0xFF00FF00);
+    d.slides[0].pictures.push_back(p);
+    d.slides[1].pictures.push_back(p);
+    const auto base = saved_deck(w, at("base.pptx"), d);
+    std::vector<std::string> media;
+    for (const auto& [name, data] : base)
+        if (name.rfind("ppt/media/", 0) == 0) media.push_back(name);
+    ASSERT_EQ(media.size(), 2u);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {{"a header claiming 40000 x 40000", claimed_png(40000, 40000)},
+                 {"a header claiming 8193 x 8192", claimed_png(8193, 8192)},
+                 {"truncated bytes", claimed_png(2, 2).substr(0, 20)},
+                 {"not an image", "GIF89a but not really"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto entries = base;
+        entries[media[0]] = c.bytes;
+        const std::string path = at("pictures.pptx");
+        ASSERT_TRUE(write_zip(path, entries));
+        LogCapture log;
+        ASSERT_TRUE(w.open_presentation_file(path));
+        EXPECT_NE(log.text().find("slides: import pptx: undecodable png picture"), std::string::npos) << log.text();
+        const size_t with_pictures = w.deck.slides[0].pictures.size() + w.deck.slides[1].pictures.size();
+        EXPECT_EQ(with_pictures, 1u);
+        EXPECT_EQ(w.deck.slides[1].boxes.at(0).text, "Slide 2");
+    }
+}
+
+TEST_F(HostilePptx, DamagedPackagesNeverCrashAndNeverHang) {
+    const auto base = saved_deck(w, at("base.pptx"), deck_with(3));
+    std::vector<std::pair<std::string, std::map<std::string, std::string>>> cases;
+    auto with = [&](const std::string& what, const std::string& entry, const std::string& data) {
+        auto e = base;
+        e[entry] = data;
+        cases.emplace_back(what, std::move(e));
+    };
+    with("presentation part not well-formed", "ppt/presentation.xml", "<p:presentation><p:sldIdLst>");
+    with("presentation part empty", "ppt/presentation.xml", "");
+    with("relationships not well-formed", "ppt/_rels/presentation.xml.rels", "<Relationships");
+    with("slide part binary", "ppt/slides/slide1.xml", std::string("\0\xff\xfe<p:sld", 9));
+    with("deeply nested groups", "ppt/slides/slide2.xml",
+         "<p:sld xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"><p:cSld><p:spTree>" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 100000; ++i) s += "<p:grpSp>";
+                 return s;
+             }() +
+             "</p:spTree></p:cSld></p:sld>");
+    with("notes part not well-formed", "ppt/notesSlides/notesSlide1.xml", "<p:notes");
+    with("core properties not well-formed", "docProps/core.xml", "<cp:coreProperties><dc:title>");
+    for (const auto& [what, entries] : cases) {
+        SCOPED_TRACE(what);
+        const std::string path = at("damaged.pptx");
+        ASSERT_TRUE(write_zip(path, entries));
+        Dialogs dialogs;
+        dialogs.queue(enter());
+        const bool opened = w.open_presentation_file(path);
+        if (opened) EXPECT_GE(w.deck.slides.size(), 1u);
+    }
+}
+
+}  // namespace
+}  // namespace kestova::slides::test
