@@ -54,6 +54,14 @@ private:
     std::vector<std::vector<char>> buffers_;
 };
 
+// At most `bytes` bytes of the text, cut before a character that would not fit whole.
+std::string utf8_prefix(const std::string& text, size_t bytes) {
+    if (text.size() <= bytes) return text;
+    size_t n = bytes;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
+
 std::string rows_text(const Span4& t) {
     if (t.a < 0) return {};
     return std::to_string(static_cast<int64_t>(t.a) + 1) + ":" + std::to_string(static_cast<int64_t>(t.b) + 1);
@@ -61,7 +69,7 @@ std::string rows_text(const Span4& t) {
 
 std::string cols_text(const Span4& t) {
     if (t.c < 0) return {};
-    return (column_letters(t.c) + ":" + column_letters(t.d)).substr(0, 31);
+    return utf8_prefix(column_letters(t.c) + ":" + column_letters(t.d), 31);
 }
 
 std::string rect_text(int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
@@ -326,8 +334,8 @@ void CellGrid::show_header_footer() {
     if (window == nullptr) return;
     commit_edit();
     Form form;
-    form.text(spanish_text("Header text:", "Texto del encabezado:"), header_text.substr(0, 255), 256);
-    form.text(spanish_text("Footer text:", "Texto del pie:"), footer_text.substr(0, 255), 256);
+    form.text(spanish_text("Header text:", "Texto del encabezado:"), utf8_prefix(header_text, 255), 256);
+    form.text(spanish_text("Footer text:", "Texto del pie:"), utf8_prefix(footer_text, 255), 256);
     if (!form.run(*this, spanish_text("Header & Footer", "Encabezado y pie"))) return;
     header_text = form.text_of(0);
     footer_text = form.text_of(1);

@@ -29,10 +29,8 @@ bool CellGrid::print_range(CellRect* out) const {
     if (print_area.a >= 0) {
         r = CellRect{print_area.a, print_area.b, print_area.c, print_area.d};
     } else {
-        int32_t used_col = -1, used_row = -1;
-        kstv_sheet_used_bounds(sheet, &used_col, &used_row, nullptr);
-        if (used_col < 0 || used_row < 0) return false;
-        r = CellRect{0, 0, used_col, used_row};
+        r = used_rect();  // kept while the sheet's data is unchanged
+        if (r.last_col < 0 || r.last_row < 0) return false;
     }
     if (r.empty()) return false;
     *out = r;
@@ -59,8 +57,8 @@ void CellGrid::compute_page_breaks(int32_t start_col, int32_t start_row, std::ve
         range = CellRect{print_area.a, print_area.b, print_area.c, print_area.d};
         if (range.empty()) return;
     } else {
-        int32_t used_col = -1, used_row = -1;
-        kstv_sheet_used_bounds(sheet, &used_col, &used_row, nullptr);
+        const CellRect used = used_rect();
+        const int32_t used_col = used.last_col, used_row = used.last_row;
         start_col = std::clamp(start_col, 0, kMaxCol);
         start_row = std::clamp(start_row, 0, kMaxRow);
         range = CellRect{start_col, start_row, std::max(used_col, start_col), std::max(used_row, start_row)};
@@ -122,9 +120,8 @@ void CellGrid::paint_page_layout(kstv_canvas* canvas, float x0, float y0, float 
         if (print_area.a >= 0) {
             range = CellRect{print_area.a, print_area.b, print_area.c, print_area.d};
         } else {
-            int32_t used_col = -1, used_row = -1;
-            kstv_sheet_used_bounds(sheet, &used_col, &used_row, nullptr);
-            range = CellRect{0, 0, std::max(used_col, 0), std::max(used_row, 0)};
+            const CellRect used = used_rect();
+            range = CellRect{0, 0, std::max(used.last_col, 0), std::max(used.last_row, 0)};
         }
         const float right_x = col_right(range.last_col), bottom_y = row_bottom(range.last_row);
         if (right_x >= 0 && right_x < x1) kstv_canvas_fill_rect(canvas, right_x, y0, x1 - right_x, y1 - y0, kOutsideShade);
