@@ -7,13 +7,14 @@ if(NOT TARGET kstv_calc_core)
   find_package(nlohmann_json REQUIRED)
   set(kstv_calc_dir ${CMAKE_CURRENT_LIST_DIR})
   # Every .cpp of the area folders (core, paint, input, files, format, data, objects, assistant,
-  # review); the program's entry point lies beside them.
+  # review, pages); the program's entry point lies beside them.
   file(GLOB kstv_calc_sources CONFIGURE_DEPENDS ${kstv_calc_dir}/*/*.cpp)
   file(GLOB kstv_calc_areas LIST_DIRECTORIES true ${kstv_calc_dir}/*)
   list(FILTER kstv_calc_areas EXCLUDE REGEX "\\.[a-z]+$")
   add_library(kstv_calc_core STATIC EXCLUDE_FROM_ALL ${kstv_calc_sources})
   target_include_directories(kstv_calc_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${kstv_calc_areas})
   target_link_libraries(kstv_calc_core
-    PUBLIC kstv_app_shell kstv_runtime kstv_task kstv_ui kstv_compute kstv_platform kstv_io kstv_fmt_ooxml kstv_crypto
+    PUBLIC kstv_app_shell kstv_runtime kstv_task kstv_ui kstv_compute kstv_platform kstv_io kstv_fmt_ooxml kstv_pdf kstv_crypto
+         kstv_platform_print
     PRIVATE spdlog::spdlog_header_only nlohmann_json::nlohmann_json)
 endif()

@@ -276,8 +276,9 @@ int main(int argc, char** argv) {
                     emit({{"open", {{"path", rest}, {"ok", ok}, {"status", g.status_text}}}});
                     continue;
                 } else if (op == "save") {
-                    // An .xlsx name saves the workbook there, any other the active sheet as CSV; the
-                    // line answers once the file is written.
+                    // An .xlsx name saves the workbook there, a .pdf name exports the print range as
+                    // PDF, any other the active sheet as CSV; the line answers once the file is
+                    // written.
                     static std::string answer;
                     answer = rest;
                     kestova::calc::FileCommands& files = kestova::calc::file_commands();
@@ -286,6 +287,7 @@ int main(int argc, char** argv) {
                     std::string ext = rest.size() >= 5 ? rest.substr(rest.size() - 5) : "";
                     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return std::tolower(ch); });
                     if (ext == ".xlsx") g.save_xlsx(true);
+                    else if (ext.size() == 5 && ext.substr(1) == ".pdf") g.export_to_pdf();
                     else g.save_csv(rest);
                     g.finish_saves(true);
                     files = kept;

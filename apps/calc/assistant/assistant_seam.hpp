@@ -5,6 +5,7 @@
 // tests install stand-ins. Entries are read on the UI thread when a grid or a sheet is made.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "kstv_compute.h"
@@ -35,6 +36,17 @@ struct AssistantServices {
     // Attaches a file to the assistant panel (images described, documents read as text), within
     // the attachment limit. Unset: the file is listed by path and name only.
     void (*add_attachment)(CellGrid& grid, const std::string& path) = nullptr;
+    // More of the learn store: its number of taught examples, remembered answers, the recall of an
+    // answer and the prediction of a command (true on a hit, with its similarity or confidence).
+    uint64_t (*learn_examples)(LearnStoreHandle store) = nullptr;
+    void (*learn_remember_answer)(LearnStoreHandle store, const char* question, const char* answer) = nullptr;
+    bool (*learn_recall_answer)(LearnStoreHandle store, const char* question, std::string* answer,
+                                double* similarity) = nullptr;
+    bool (*learn_predict_command)(LearnStoreHandle store, const char* phrase, std::string* command,
+                                  double* confidence) = nullptr;
+    // The assistant's executive summary of a text (the assistant initialised first when it is
+    // not); "" when none comes back.
+    std::string (*summarize)(const std::string& text) = nullptr;
 };
 
 // The process's services; a test may replace entries before making a grid.

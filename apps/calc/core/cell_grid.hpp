@@ -24,6 +24,7 @@
 namespace kestova::calc {
 
 struct GridFrame;
+struct PageBox;      // the laid-out page (pages/page_setup.hpp)
 struct SaveOutcome;  // one save in flight (xlsx_save.cpp)
 
 // One snapshot of the active sheet for undo, tagged with the sheet it was taken from.
@@ -124,6 +125,55 @@ public:
     // Fills the active sheet with a template (1 blank, 2 monthly budget, 3 invoice, 4 weekly
     // schedule) as one undo step; a sheet too large to undo asks first.
     void apply_template(int32_t template_id);
+
+    // Opens a mail message and the attachment file with the desktop's opener; false, with a
+    // message, when the opener could not be started.
+    bool open_mail_with(const std::string& path);
+
+    // ---- Pages (apps/calc/pages): page setup, pagination, the PDF renderer, printing ----
+    // Page setup commands; each returns at once without a window and records no undo step.
+    void set_margins();         // "page.margins": presets and Custom Margins
+    void set_orientation();     // "page.orientation"
+    void set_paper_size();      // "page.size"
+    void set_print_area();      // "page.printarea"
+    void set_print_titles();    // "page.printtitles"
+    void edit_print_area();     // "page.editprintarea"
+    void set_scale();           // "page.scale"
+    void page_setup();          // "page.format": Page Style
+    void printer_setup();       // "file.printersetup"
+    void show_header_footer();  // "ins.headerfooter"
+    // What the Print Titles form does with its two texts: a span that does not read clears its
+    // pair; the name Print_Titles follows.
+    void apply_print_titles(const std::string& rows, const std::string& cols);
+    // What Edit Print Ranges does with its three texts; false, with "Invalid print range" and
+    // nothing changed, when the range does not read. Unreadable title texts keep the old titles.
+    bool apply_print_ranges(const std::string& range, const std::string& rows, const std::string& cols);
+    // A typed scale: 10..400 is kept, anything else is 0 ("Scale: auto-fit").
+    void apply_scale_text(const std::string& text);
+    // The range that prints: the print area, else A1 to the used corner; false for an empty sheet
+    // or an inverted area.
+    bool print_range(CellRect* out) const;
+    // The page for the print range (orientation Automatic decided by the range's size).
+    PageBox page_for_print_range() const;
+    // Page ends at 100 %: the last column of each page across and the last row of each page down.
+    // Without a print area the range starts at start_col, start_row.
+    void compute_page_breaks(int32_t start_col, int32_t start_row, std::vector<int32_t>& col_ends,
+                             std::vector<int32_t>& row_ends) const;
+    // The Page Break and Page Layout views over the drawn cells (nothing in Normal view).
+    void paint_page_layout(kstv_canvas* canvas, float x0, float y0, float x1, float y1,
+                           const std::vector<float>& col_offsets, const std::vector<float>& row_offsets,
+                           int32_t slot_cols, int32_t slot_rows, float ui_scale);
+    void insert_page_break();  // "page.insbreak"
+    void page_breaks_menu();   // "page.breaks"
+    void scaling_dialog();     // "page.scaling"
+    // Turns a number of pages wide and tall into a print scale; false with "Could not fit to
+    // that size" (scale unchanged) when even 10 % does not fit.
+    bool fit_to_pages(int64_t wide, int64_t tall);
+    // The print range as a complete PDF file; false, with `out` empty, when nothing prints.
+    bool render_pdf(std::vector<uint8_t>& out);
+    void export_to_pdf();       // "file.pdf"
+    void print_active_sheet();  // "file.print", Ctrl+P
+    void print_preview();       // "file.printpreview", "page.preview"
 
     // ---- Cell display text and per-cell lookups ----
     std::string cell_display_text(int32_t col, int32_t row) const;

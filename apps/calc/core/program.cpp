@@ -5,8 +5,10 @@
 
 #include "app_shell/report_file.hpp"
 #include "cell_grid.hpp"
+#include "cpm_deliverable.hpp"
 #include "kstv_runtime.h"
 #include "main_window.hpp"
+#include "print_seam.hpp"
 #include "ui_language.hpp"
 
 namespace kestova::calc {
@@ -56,7 +58,13 @@ int run_program(const std::vector<std::string>& args, const StartupHooks& hooks)
         // A file that cannot be written leaves the report in the log only.
         app::write_report_file("kstv-calc-selftest.txt", report);
     }
-    // "--deliverable-cpm" and "--deliverable-apa" come with their workbook generators.
+    if (has_switch(args, "--deliverable-cpm")) {
+        // The sample and its report go to the user's private temporary folder.
+        const std::string folder = private_temp_folder();
+        if (folder.empty()) kstv_log_warn(kTag, "--deliverable-cpm: the private temporary folder is refused");
+        else run_cpm_deliverable(grid, folder + "/kstv-calc-cpm.xlsx");
+    }
+    // "--deliverable-apa" comes with its workbook generator.
 
     const int32_t code = hooks.run_event_loop ? hooks.run_event_loop() : kstv_ui_run_event_loop();
     grid.finish_saves(true);  // a save in flight is written before the scheduler stops

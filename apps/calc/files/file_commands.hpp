@@ -18,7 +18,7 @@ struct FileCommands {
     // the toolkit's save dialog (nothing without a window).
     std::string (*ask_csv_path)(CellGrid& grid, const std::string& suggested) = nullptr;
     // Answers a file dialog in place of the toolkit (tests): kind 0 open .xlsx, 1 save .xlsx,
-    // 2 save CSV, 3 open CSV, 4 save HTML; "" is a cancel. Unset: the toolkit's dialogs.
+    // 2 save CSV, 3 open CSV, 4 save HTML, 5 export PDF; "" is a cancel. Unset: the toolkit's dialogs.
     std::string (*ask_path)(CellGrid& grid, int32_t kind, const std::string& suggested) = nullptr;
     // Answers a yes-or-no question in place of the toolkit (tests). Unset: a form with one check
     // box; without a window the answer is no.

@@ -228,6 +228,7 @@ std::string ask_file_path(CellGrid& grid, int32_t kind, const std::string& sugge
         {"Guardar como CSV", "CSV (separado por comas) (*.csv)", "*.csv", "csv", true},
         {"Importar CSV (streaming)", "Valores separados por comas (*.csv)", "*.csv", "csv", false},
         {"Exportar HTML", "HTML (*.html)", "*.html", "html", true},
+        {"Exportar a PDF", "PDF (*.pdf)", "*.pdf", "pdf", true},
     };
     if (kind < 0 || kind >= static_cast<int32_t>(std::size(kDialogs))) return {};
     const DialogText& d = kDialogs[kind];
@@ -235,7 +236,9 @@ std::string ask_file_path(CellGrid& grid, int32_t kind, const std::string& sugge
     const char* plain[] = {d.filter_name, d.pattern, "Todos los archivos (*.*)", "*.*"};
     kstv_ui_file_dialog_options options{};
     options.struct_size = sizeof options;
-    options.title = kind == 3 ? grid.spanish_text("Import CSV (streaming)", d.title) : d.title;
+    options.title = kind == 3   ? grid.spanish_text("Import CSV (streaming)", d.title)
+                    : kind == 5 ? grid.spanish_text("Export to PDF", d.title)
+                                : d.title;
     options.initial_path = suggested.empty() ? nullptr : suggested.c_str();
     options.default_extension = d.extension;
     options.filters = kind == 3 ? filters : plain;

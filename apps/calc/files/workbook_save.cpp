@@ -13,6 +13,7 @@
 
 #include "cell_grid.hpp"
 #include "file_support.hpp"
+#include "print_seam.hpp"
 #include "kstv_io.h"
 #include "kstv_runtime.h"
 #include "save_jobs.hpp"
@@ -300,18 +301,6 @@ namespace kestova::calc {
 
 namespace {
 
-// temp_dir()/kestova-calc-<uid>, made 0700; "" unless it is a real folder of this user with that
-// mode (a planted link or someone else's folder is refused).
-std::string private_temp_folder() {
-    const std::string folder = kstv::platform::temp_dir() + "/kestova-calc-" + std::to_string(::getuid());
-    ::mkdir(folder.c_str(), 0700);
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-        (st.st_mode & 0777) != 0700)
-        return {};
-    return folder;
-}
-
 std::string percent_encode(const std::string& text) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
@@ -351,10 +340,18 @@ bool CellGrid::send_mail_as(int32_t kind) {
         request_repaint();
         return false;
     };
-    if (kind != 1) {
-        show_not_built("file.sendmail (PDF)");
-        return false;
+    if (kind == 2) {
+        std::vector<uint8_t> bytes;
+        if (!render_pdf(bytes)) {
+            set_status("Empty sheet: nothing to export", "Hoja vacía: nada que exportar");
+            request_repaint();
+            return false;
+        }
+        const std::string pdf = write_private_temp_file("kestova_calc.pdf", bytes);
+        if (pdf.empty()) return fail("cannot write the PDF attachment");
+        return open_mail_with(pdf);
     }
+    if (kind != 1) return false;
     const std::string folder = private_temp_folder();
     if (folder.empty()) return fail("private temporary folder refused");
     const std::string path = folder + "/kestova_calc.xlsx";
@@ -381,10 +378,22 @@ bool CellGrid::send_mail_as(int32_t kind) {
     kstv_error err{};
     if (write_xlsx_job(job, &err) != KSTV_OK) return fail(err.message);
     ::chmod(path.c_str(), 0600);
+    return open_mail_with(path);
+}
+
+bool CellGrid::open_mail_with(const std::string& path) {
     const std::string link =
         "mailto:?subject=" + percent_encode(spanish_text("Kestova Calc spreadsheet", "Hoja de calculo de Kestova Calc"));
-    if (kestova::app::start_program_on_path("xdg-open", {link}) < 0) return fail("xdg-open could not be started");
-    if (kestova::app::start_program_on_path("xdg-open", {path}) < 0) return fail("xdg-open could not be started");
+    if (kestova::app::start_program_on_path("xdg-open", {link}) < 0 ||
+        kestova::app::start_program_on_path("xdg-open", {path}) < 0) {
+        kstv_log_warn("calc", "mail attachment: xdg-open could not be started");
+        if (window != nullptr)
+            kstv_ui_message_box(window, spanish_text("Send via Email", "Enviar por correo"),
+                                spanish_text("Could not prepare the attachment.", "No se pudo preparar el archivo adjunto."));
+        set_status(spanish_text("Could not prepare the attachment.", "No se pudo preparar el archivo adjunto."));
+        request_repaint();
+        return false;
+    }
     set_status("Attachment prepared for email", "Adjunto preparado para correo");
     request_repaint();
     return true;

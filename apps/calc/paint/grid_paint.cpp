@@ -177,6 +177,7 @@ void CellGrid::paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, i
     paint_headers(canvas, f);
     paint_cf_overlay(canvas, f);
     paint_cells(canvas, f);
+    paint_page_layout(canvas, f.L, f.T, f.R, f.B, f.CE, f.RE, std::min(visible_cols, f.nc), std::min(visible_rows, f.nr), s);
 
     // Frozen-pane lines and split bars.
     const int32_t fc = std::min(f.nc, frozen_cols), fr = std::min(f.nr, frozen_rows);

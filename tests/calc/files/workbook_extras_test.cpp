@@ -141,6 +141,25 @@ TEST_F(MailAttachment, AStyledCopyInAPrivateFolder) {
     EXPECT_NE(opened.find(file + "\n"), std::string::npos) << opened;
 }
 
+TEST_F(MailAttachment, APdfOfTheSheetInThePrivateFolder) {
+    EXPECT_FALSE(grid.send_mail_as(2));  // nothing to render
+    EXPECT_EQ(grid.status_text, "Empty sheet: nothing to export");
+    set("A1", "Mail me");
+    const std::string file = tmp.str() + "/kestova-calc-" + std::to_string(getuid()) + "/kestova_calc.pdf";
+    write_file(file, "stale bytes that are longer than nothing");
+    ASSERT_TRUE(grid.send_mail_as(2));
+    EXPECT_EQ(grid.status_text, "Attachment prepared for email");
+    struct stat st {};
+    ASSERT_EQ(lstat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string pdf = read_file(file);
+    EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+    EXPECT_NE(pdf.find("(Mail me)"), std::string::npos);
+    const std::string opened = calls();
+    EXPECT_NE(opened.find("mailto:?subject="), std::string::npos) << opened;
+    EXPECT_NE(opened.find(file + "\n"), std::string::npos) << opened;
+}
+
 TEST_F(MailAttachment, APlantedLinkIsNotFollowed) {
     set("A1", "1");
     const std::string folder = tmp.str() + "/kestova-calc-" + std::to_string(getuid());

@@ -1,0 +1,498 @@
+// The sheet page renderer behind Export to PDF, Print, Print Preview and the PDF mail attachment:
+// the print range laid out with the page setup, cut into pages down then across, and drawn
+// through the PDF writer into memory.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cell_grid.hpp"
+#include "file_commands.hpp"
+#include "file_support.hpp"
+#include "kstv_io.h"
+#include "kstv_pdf.h"
+#include "kstv_runtime.h"
+#include "page_setup.hpp"
+
+namespace kestova::calc {
+
+namespace {
+
+constexpr double kPx = 0.75;  // points per pixel
+constexpr int32_t kAskExportPdf = 5;  // ask_file_path: the Export to PDF dialog
+
+// The merged ranges of a sheet bucketed by blocks of rows, so that finding the range over a cell
+// looks at a few ranges instead of all of them. Ranges taller than the bucket limit are kept
+// apart and always looked at.
+class MergeIndex {
+public:
+    explicit MergeIndex(const std::unordered_map<uint64_t, MergeRange>& merges) {
+        for (const auto& [key, m] : merges) {
+            const int64_t blocks = (static_cast<int64_t>(m.last_row) >> kShift) - (m.first_row >> kShift) + 1;
+            if (blocks > kMaxBlocks) {
+                tall_.push_back(&m);
+                continue;
+            }
+            for (int32_t b = m.first_row >> kShift; b <= (m.last_row >> kShift); ++b) buckets_[b].push_back(&m);
+        }
+    }
+    const MergeRange* find(int32_t col, int32_t row) const {
+        auto contains = [&](const MergeRange* m) {
+            return col >= m->first_col && col <= m->last_col && row >= m->first_row && row <= m->last_row;
+        };
+        for (const MergeRange* m : tall_)
+            if (contains(m)) return m;
+        const auto it = buckets_.find(row >> kShift);
+        if (it == buckets_.end()) return nullptr;
+        for (const MergeRange* m : it->second)
+            if (contains(m)) return m;
+        return nullptr;
+    }
+    // Every range that overlaps the rectangle, each once.
+    std::vector<const MergeRange*> overlapping(const CellRect& r) const {
+        std::vector<const MergeRange*> out;
+        auto overlaps = [&](const MergeRange* m) {
+            return m->last_col >= r.first_col && m->first_col <= r.last_col && m->last_row >= r.first_row &&
+                   m->first_row <= r.last_row;
+        };
+        for (const MergeRange* m : tall_)
+            if (overlaps(m)) out.push_back(m);
+        for (int64_t b = r.first_row >> kShift; b <= (r.last_row >> kShift); ++b) {
+            const auto it = buckets_.find(static_cast<int32_t>(b));
+            if (it == buckets_.end()) continue;
+            for (const MergeRange* m : it->second)
+                if (overlaps(m) && std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
+        }
+        return out;
+    }
+
+private:
+    static constexpr int32_t kShift = 6;
+    static constexpr int64_t kMaxBlocks = 256;
+    std::unordered_map<int32_t, std::vector<const MergeRange*>> buckets_;
+    std::vector<const MergeRange*> tall_;
+};
+
+int text_flags(const CellStyle& st) {
+    int flags = 0;
+    if (st.bold) flags |= KSTV_PDF_TEXT_BOLD;
+    if (st.italic) flags |= KSTV_PDF_TEXT_ITALIC;
+    if (st.underline || st.double_underline) flags |= KSTV_PDF_TEXT_UNDERLINE;
+    if (st.strike) flags |= KSTV_PDF_TEXT_STRIKETHROUGH;
+    return flags;
+}
+
+// Alignment as printed: the style's, else right for numbers and formulas, left for the rest.
+int32_t effective_alignment(const CellStyle& st, int32_t kind) {
+    if (st.h_align != 0) return st.h_align;
+    return kind == 1 || kind == 3 ? 3 : 1;
+}
+
+uint32_t rgb(uint32_t argb) { return argb & 0xFFFFFFu; }
+
+double border_width(uint8_t line) {
+    switch (line) {
+    case 2: return 1.0;
+    case 3: return 1.6;
+    default: return 0.6;
+    }
+}
+
+// One page's layout: the drawn columns and rows, their positions, and where each sits.
+struct PageLayout {
+    std::vector<int32_t> cols, rows;
+    std::vector<double> xs, ys;  // one more than cols / rows: the right and bottom edges last
+    std::unordered_map<int32_t, size_t> col_at, row_at;
+    double x_of(int32_t c) const {
+        const auto it = col_at.find(c);
+        return it == col_at.end() ? xs.front() : xs[it->second];
+    }
+    double y_of(int32_t r) const {
+        const auto it = row_at.find(r);
+        return it == row_at.end() ? ys.front() : ys[it->second];
+    }
+    // Right edge of the run of drawn columns that starts at index i and stays within `last`.
+    double right_within(size_t i, int32_t last) const {
+        size_t k = i;
+        while (k + 1 < cols.size() && cols[k + 1] == cols[k] + 1 && cols[k + 1] <= last) ++k;
+        return xs[k + 1];
+    }
+    double bottom_within(size_t i, int32_t last) const {
+        size_t k = i;
+        while (k + 1 < rows.size() && rows[k + 1] == rows[k] + 1 && rows[k + 1] <= last) ++k;
+        return ys[k + 1];
+    }
+};
+
+}  // namespace
+
+bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
+    out.clear();
+    CellRect range;
+    if (!print_range(&range)) return false;
+    const MergeIndex merge_index(merges);
+
+    // Content size at 100 %, widened by texts that run out of their columns.
+    const LineSizes widths{&col_widths, col_width(-1), kPx}, heights{&row_heights, row_height(-1), kPx};
+    const double column_sum = widths.sum(range.first_col, range.last_col);
+    const double ch = heights.sum(range.first_row, range.last_row);
+    double cw = column_sum;
+    {
+        // x offsets of the range's columns, filled as the walk reaches them.
+        std::unordered_map<int32_t, double> offset_cache;
+        auto offset_of = [&](int32_t c) {
+            const auto it = offset_cache.find(c);
+            if (it != offset_cache.end()) return it->second;
+            const double v = widths.sum(range.first_col, c - 1);
+            offset_cache.emplace(c, v);
+            return v;
+        };
+        walk_used_cells(sheet, range, [&](int32_t c, int32_t r) {
+            const MergeRange* m = merge_index.find(c, r);
+            if (m != nullptr && (m->first_col != c || m->first_row != r)) return;
+            const std::string text = cell_display_text(c, r);
+            if (text.empty()) return;
+            const CellStyle st = cell_style(c, r);
+            const int32_t align = effective_alignment(st, kstv_sheet_cell_kind(sheet, c, r));
+            if (align != 1 && align != 4) return;
+            const double size = st.font_size > 0 ? st.font_size : 11;
+            const double tw = kstv_pdf_text_width(size, text_flags(st) & 3, text.c_str());
+            if (tw > widths.at(c)) cw = std::max(cw, offset_of(c) + 3 + tw);
+        });
+    }
+
+    // The page: orientation by the range's own size, as the page views choose it.
+    const PageBox box = page_box(*this, column_sum, ch);
+    const double W = box.width, H = box.height;
+    const double left = box.left, right = box.right, top = box.top, bottom = box.bottom;
+    const double avail_w = box.avail_width(), avail_h = box.avail_height();
+
+    // The scale.
+    double s = 1;
+    auto fit = [&](double cap) {
+        double f = cap;
+        if (cw > 0 && avail_w > 0) f = std::min(f, avail_w / cw);
+        if (ch > 0 && avail_h > 0) f = std::min(f, avail_h / ch);
+        return f;
+    };
+    if (scale_percent >= 10 && scale_percent <= 400) {
+        s = scale_percent / 100.0;
+        const double f = fit(s);
+        if (s > f) s = f * 0.99;
+    } else {
+        s = fit(1.0) * 0.97;
+    }
+    s = std::max(s, 0.4);
+
+    // Bands, with room kept for the titles on every band that repeats them.
+    const Span4& titles = print_titles;  // first row, last row, first col, last col
+    const bool has_title_rows = titles.a >= 0 && titles.b >= titles.a;
+    const bool has_title_cols = titles.c >= 0 && titles.d >= titles.c;
+    const LineSizes scaled_w{&col_widths, col_width(-1), kPx * s}, scaled_h{&row_heights, row_height(-1), kPx * s};
+    const double tw = has_title_cols ? scaled_w.sum(titles.c, titles.d) : 0;
+    const double th = has_title_rows ? scaled_h.sum(titles.a, titles.b) : 0;
+    auto band_limit = [](double avail, double reserved) { return avail - reserved > 1 ? avail - reserved : avail; };
+    std::vector<int32_t> col_ends, row_ends;
+    cut_pages(range.first_col, range.last_col, scaled_w, col_breaks,
+              [&](int32_t start) { return band_limit(avail_w, has_title_cols && titles.d < start ? tw : 0); },
+              col_ends);
+    cut_pages(range.first_row, range.last_row, scaled_h, row_breaks,
+              [&](int32_t start) { return band_limit(avail_h, has_title_rows && titles.b < start ? th : 0); },
+              row_ends);
+    const size_t n = col_ends.size() * row_ends.size();
+
+    kstv_pdf* pdf = kstv_pdf_create(W, H);
+    if (pdf == nullptr) return false;
+    const bool numbers = n > 1 && (!header_text.empty() || !footer_text.empty());
+    size_t k = 0;
+    int32_t band_col = range.first_col;
+    for (const int32_t col_end : col_ends) {
+        int32_t band_row = range.first_row;
+        for (const int32_t row_end : row_ends) {
+            ++k;
+            kstv_pdf_begin_page(pdf);
+            // Header, footer and page number.
+            if (!header_text.empty()) {
+                const double w = kstv_pdf_text_width(9, 0, header_text.c_str());
+                kstv_pdf_text(pdf, (W - w) / 2, std::max((top - 9) / 2, 2.0), 9, 0, 0x444444, header_text.c_str());
+            }
+            if (!footer_text.empty() || numbers) {
+                double fy = H - bottom + (bottom - 9) / 2;
+                if (fy + 9 > H - 2) fy = H - 11;
+                if (!footer_text.empty()) {
+                    const double w = kstv_pdf_text_width(9, 0, footer_text.c_str());
+                    kstv_pdf_text(pdf, (W - w) / 2, fy, 9, 0, 0x444444, footer_text.c_str());
+                }
+                if (numbers) {
+                    char label[64];
+                    std::snprintf(label, sizeof label, spanish_text("Page %zu of %zu", "Página %zu de %zu"), k, n);
+                    const double w = kstv_pdf_text_width(9, 0, label);
+                    kstv_pdf_text(pdf, W - right - w, fy, 9, 0, 0x444444, label);
+                }
+            }
+
+            // Columns and rows drawn: repeated titles first, then the band.
+            PageLayout page;
+            if (has_title_cols && titles.d < band_col)
+                for (int32_t c = titles.c; c <= titles.d; ++c) page.cols.push_back(c);
+            for (int32_t c = band_col; c <= col_end; ++c) page.cols.push_back(c);
+            if (has_title_rows && titles.b < band_row)
+                for (int32_t r = titles.a; r <= titles.b; ++r) page.rows.push_back(r);
+            for (int32_t r = band_row; r <= row_end; ++r) page.rows.push_back(r);
+            const double x0 = left, y0 = top;
+            page.xs.push_back(x0);
+            for (size_t i = 0; i < page.cols.size(); ++i) {
+                page.col_at.emplace(page.cols[i], i);
+                page.xs.push_back(page.xs.back() + scaled_w.at(page.cols[i]));
+            }
+            page.ys.push_back(y0);
+            for (size_t i = 0; i < page.rows.size(); ++i) {
+                page.row_at.emplace(page.rows[i], i);
+                page.ys.push_back(page.ys.back() + scaled_h.at(page.rows[i]));
+            }
+            const size_t nc = page.cols.size(), nr = page.rows.size();
+
+            // Per drawn cell: the merge over it, its style, its text and value kind.
+            struct Cell {
+                const MergeRange* merge = nullptr;
+                bool covered = false;
+                CellStyle style;
+                std::string text;
+                int32_t kind = 0;
+            };
+            std::vector<Cell> cells(nc * nr);
+            for (size_t i = 0; i < nr; ++i)
+                for (size_t j = 0; j < nc; ++j) {
+                    Cell& cell = cells[i * nc + j];
+                    const int32_t c = page.cols[j], r = page.rows[i];
+                    cell.merge = merge_index.find(c, r);
+                    cell.covered = cell.merge != nullptr && (cell.merge->first_col != c || cell.merge->first_row != r);
+                    if (!cell.covered) cell.style = cell_style(c, r);
+                }
+            auto load_texts = [&](const CellRect& rect) {
+                walk_used_cells(sheet, rect, [&](int32_t c, int32_t r) {
+                    const auto ci = page.col_at.find(c), ri = page.row_at.find(r);
+                    if (ci == page.col_at.end() || ri == page.row_at.end()) return;
+                    Cell& cell = cells[ri->second * nc + ci->second];
+                    if (cell.covered) return;
+                    cell.text = cell_display_text(c, r);
+                    cell.kind = kstv_sheet_cell_kind(sheet, c, r);
+                });
+            };
+            const int32_t first_drawn_col = page.cols.front(), first_drawn_row = page.rows.front();
+            load_texts(CellRect{band_col, band_row, col_end, row_end});
+            if (first_drawn_col != band_col) load_texts(CellRect{titles.c, band_row, titles.d, row_end});
+            if (first_drawn_row != band_row) load_texts(CellRect{band_col, titles.a, col_end, titles.b});
+            if (first_drawn_col != band_col && first_drawn_row != band_row)
+                load_texts(CellRect{titles.c, titles.a, titles.d, titles.b});
+
+            // Merges begun before the page: their whole rectangle as if laid out before it.
+            struct Continued {
+                const MergeRange* merge;
+                double x, y, w, h;      // whole
+                double vx, vy, vw, vh;  // visible
+                bool first_col_drawn, first_row_drawn, last_col_drawn, last_row_drawn;
+            };
+            std::vector<Continued> continued;
+            {
+                const CellRect band_rect{band_col, band_row, col_end, row_end};
+                for (const MergeRange* m : merge_index.overlapping(band_rect)) {
+                    if (m->first_col >= band_col && m->first_row >= band_row) continue;
+                    if (page.col_at.count(m->first_col) != 0 && page.row_at.count(m->first_row) != 0) continue;
+                    Continued e{m, 0, 0, 0, 0, 0, 0, 0, 0, false, false, false, false};
+                    const int32_t vc1 = std::max(m->first_col, band_col), vr1 = std::max(m->first_row, band_row);
+                    const int32_t vc2 = std::min(m->last_col, col_end), vr2 = std::min(m->last_row, row_end);
+                    e.vx = page.x_of(vc1);
+                    e.vy = page.y_of(vr1);
+                    e.vw = page.x_of(vc2) + scaled_w.at(vc2) - e.vx;
+                    e.vh = page.y_of(vr2) + scaled_h.at(vr2) - e.vy;
+                    e.x = e.vx - scaled_w.sum(m->first_col, vc1 - 1);
+                    e.y = e.vy - scaled_h.sum(m->first_row, vr1 - 1);
+                    e.w = scaled_w.sum(m->first_col, m->last_col);
+                    e.h = scaled_h.sum(m->first_row, m->last_row);
+                    e.first_col_drawn = m->first_col >= band_col;
+                    e.first_row_drawn = m->first_row >= band_row;
+                    e.last_col_drawn = m->last_col <= col_end;
+                    e.last_row_drawn = m->last_row <= row_end;
+                    continued.push_back(e);
+                }
+            }
+
+            // A drawn cell's rectangle: the merged one, cut to the page, for a merge's first cell.
+            auto cell_box = [&](size_t i, size_t j, const Cell& cell, double* x, double* y, double* w, double* h) {
+                *x = page.xs[j];
+                *y = page.ys[i];
+                if (cell.merge != nullptr && !cell.covered) {
+                    *w = page.right_within(j, cell.merge->last_col) - *x;
+                    *h = page.bottom_within(i, cell.merge->last_row) - *y;
+                } else {
+                    *w = page.xs[j + 1] - *x;
+                    *h = page.ys[i + 1] - *y;
+                }
+            };
+
+            // Fills.
+            for (size_t i = 0; i < nr; ++i)
+                for (size_t j = 0; j < nc; ++j) {
+                    const Cell& cell = cells[i * nc + j];
+                    if (cell.covered || cell.style.fill_color == 0) continue;
+                    double x, y, w, h;
+                    cell_box(i, j, cell, &x, &y, &w, &h);
+                    kstv_pdf_rect(pdf, x, y, w, h, 1, rgb(cell.style.fill_color), 0, 0, 0);
+                }
+            for (const Continued& e : continued) {
+                const CellStyle st = cell_style(e.merge->first_col, e.merge->first_row);
+                if (st.fill_color != 0) kstv_pdf_rect(pdf, e.vx, e.vy, e.vw, e.vh, 1, rgb(st.fill_color), 0, 0, 0);
+            }
+
+            // Light grid lines.
+            const double gl = 0.25;
+            const uint32_t gc = 0xE0E0E0;
+            kstv_pdf_line(pdf, page.xs.front(), page.ys.front(), page.xs.back(), page.ys.front(), gl, gc);
+            kstv_pdf_line(pdf, page.xs.front(), page.ys.front(), page.xs.front(), page.ys.back(), gl, gc);
+            for (size_t i = 0; i < nr; ++i)
+                for (size_t j = 0; j < nc; ++j) {
+                    const Cell& cell = cells[i * nc + j];
+                    const int32_t c = page.cols[j], r = page.rows[i];
+                    const bool inner_col = cell.merge != nullptr && c != cell.merge->last_col;
+                    const bool inner_row = cell.merge != nullptr && r != cell.merge->last_row;
+                    const double x1 = page.xs[j + 1], y1 = page.ys[i + 1];
+                    if (!inner_col) kstv_pdf_line(pdf, x1, page.ys[i], x1, y1, gl, gc);
+                    if (!inner_row) kstv_pdf_line(pdf, page.xs[j], y1, x1, y1, gl, gc);
+                }
+
+            // Borders.
+            for (size_t i = 0; i < nr; ++i)
+                for (size_t j = 0; j < nc; ++j) {
+                    const Cell& cell = cells[i * nc + j];
+                    if (cell.covered || cell.style.borders == 0) continue;
+                    double x, y, w, h;
+                    cell_box(i, j, cell, &x, &y, &w, &h);
+                    const uint32_t color = rgb(cell.style.border_color);
+                    const double bw = border_width(cell.style.border_line);
+                    const uint8_t b = cell.style.borders;
+                    if (b & 1) kstv_pdf_line(pdf, x, y, x + w, y, bw, color);
+                    if (b & 2) kstv_pdf_line(pdf, x + w, y, x + w, y + h, bw, color);
+                    if (b & 4) kstv_pdf_line(pdf, x, y + h, x + w, y + h, bw, color);
+                    if (b & 8) kstv_pdf_line(pdf, x, y, x, y + h, bw, color);
+                }
+            for (const Continued& e : continued) {
+                const CellStyle st = cell_style(e.merge->first_col, e.merge->first_row);
+                if (st.borders == 0) continue;
+                const double vx1 = e.vx + e.vw, vy1 = e.vy + e.vh;
+                // Each side of the whole rectangle that lies on the page, cut to the visible part.
+                auto hline = [&](double y) {
+                    const double a = std::max(e.x, e.vx), b = std::min(e.x + e.w, vx1);
+                    if (b > a) kstv_pdf_line(pdf, a, y, b, y, 0.6, 0);
+                };
+                auto vline = [&](double x) {
+                    const double a = std::max(e.y, e.vy), b = std::min(e.y + e.h, vy1);
+                    if (b > a) kstv_pdf_line(pdf, x, a, x, b, 0.6, 0);
+                };
+                if (e.first_row_drawn) hline(e.y);
+                if (e.last_row_drawn) hline(e.y + e.h);
+                if (e.first_col_drawn) vline(e.x);
+                if (e.last_col_drawn) vline(e.x + e.w);
+            }
+
+            // Texts, not clipped.
+            auto place_text = [&](const std::string& text, const CellStyle& st, int32_t kind, double x, double y, double w,
+                                  double h, bool floor) {
+                const double size = (st.font_size > 0 ? st.font_size : 11) * s;
+                const int flags = text_flags(st);
+                const double width = kstv_pdf_text_width(size, flags, text.c_str());
+                const int32_t align = effective_alignment(st, kind);
+                double tx = align == 2 ? x + (w - width) / 2 : align == 3 ? x + w - 3 - width : x + 3;
+                if (floor) tx = std::max(tx, x + 1);
+                const double ty = y + std::max((h - size) / 2, 0.0);
+                kstv_pdf_text(pdf, tx, ty, size, flags, st.font_color != 0 ? rgb(st.font_color) : 0x1A1A1A, text.c_str());
+            };
+            for (size_t i = 0; i < nr; ++i)
+                for (size_t j = 0; j < nc; ++j) {
+                    const Cell& cell = cells[i * nc + j];
+                    if (cell.covered || cell.text.empty()) continue;
+                    double x, y, w, h;
+                    cell_box(i, j, cell, &x, &y, &w, &h);
+                    place_text(cell.text, cell.style, cell.kind, x, y, w, h, true);
+                }
+            for (const Continued& e : continued) {
+                const int32_t c = e.merge->first_col, r = e.merge->first_row;
+                const std::string text = cell_display_text(c, r);
+                if (text.empty()) continue;
+                place_text(text, cell_style(c, r), kstv_sheet_cell_kind(sheet, c, r), e.x, e.y, e.w, e.h, false);
+            }
+
+            // Pictures and vector drawings anchored on the page.
+            const int32_t last_drawn_col = page.cols.back(), last_drawn_row = page.rows.back();
+            for (const DrawObject& o : objects) {
+                if (page.col_at.count(o.col) == 0 || page.row_at.count(o.row) == 0) continue;
+                if (o.col < first_drawn_col || o.col > last_drawn_col || o.row < first_drawn_row || o.row > last_drawn_row)
+                    continue;
+                const double fx = page.x_of(o.col) + o.x * kPx * s, fy = page.y_of(o.row) + o.y * kPx * s;
+                const double fw = o.width * kPx * s, fh = o.height * kPx * s;
+                if (o.metafile != nullptr && !o.metafile->empty()) {
+                    for (const wmf::DrawCmd& cmd : *o.metafile) {
+                        if (cmd.kind != 0) continue;
+                        size_t offset = 0;
+                        for (const int32_t count : cmd.contours) {
+                            if (count < 1 || offset + static_cast<size_t>(count) * 2 > cmd.points.size()) break;
+                            std::vector<double> xs, ys;
+                            for (int32_t p = 0; p < count; ++p) {
+                                xs.push_back(fx + cmd.points[offset + 2 * static_cast<size_t>(p)] * fw);
+                                ys.push_back(fy + cmd.points[offset + 2 * static_cast<size_t>(p) + 1] * fh);
+                            }
+                            offset += static_cast<size_t>(count) * 2;
+                            if ((cmd.fill >> 24) != 0 && count > 2)
+                                kstv_pdf_polygon_fill(pdf, xs.data(), ys.data(), count, rgb(cmd.fill));
+                            if ((cmd.stroke >> 24) != 0 && count > 1)
+                                kstv_pdf_polygon_stroke(pdf, xs.data(), ys.data(), count,
+                                                        std::max(static_cast<double>(cmd.stroke_width) * fh, 0.25),
+                                                        rgb(cmd.stroke), cmd.closed ? 1 : 0);
+                        }
+                    }
+                } else if (o.pixels != nullptr && o.pixel_width > 0 && o.pixel_height > 0 &&
+                           o.pixels->size() >= static_cast<size_t>(o.pixel_width) * static_cast<size_t>(o.pixel_height)) {
+                    kstv_pdf_image(pdf, fx, fy, fw, fh, o.pixels->data(), o.pixel_width, o.pixel_height);
+                }
+            }
+            kstv_pdf_end_page(pdf);
+            band_row = row_end + 1;
+        }
+        band_col = col_end + 1;
+    }
+    size_t size = 0;
+    kstv_pdf_finish(pdf, nullptr, &size);
+    out.resize(size);
+    if (size != 0) {
+        kstv_pdf_finish(pdf, out.data(), &size);
+        out.resize(size);
+    }
+    kstv_pdf_destroy(pdf);
+    return !out.empty();
+}
+
+void CellGrid::export_to_pdf() {
+    if (sheet == nullptr || window == nullptr) return;
+    commit_edit();
+    std::vector<uint8_t> bytes;
+    if (!render_pdf(bytes)) {
+        set_status("Empty sheet: nothing to export", "Hoja vacía: nada que exportar");
+        request_repaint();
+        return;
+    }
+    const std::string path = ask_file_path(*this, kAskExportPdf, "");
+    if (path.empty()) return;
+    kstv_error err{};
+    if (kstv_io_write_atomic(path.c_str(), bytes.data(), bytes.size(), &err) != KSTV_OK) {
+        kstv_log_warn("calc", err.message);
+        set_status("Failed to write the PDF", "Error al escribir el PDF");
+    } else {
+        set_status("PDF exported", "PDF exportado");
+    }
+    request_repaint();
+}
+
+}  // namespace kestova::calc

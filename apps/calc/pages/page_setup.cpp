@@ -1,0 +1,346 @@
+// The page setup commands: the Margins, Orientation, Size and Print Area menus, the Print Titles,
+// Edit Print Ranges, Page Style, Printer Setup and Header & Footer forms and the Print Scale
+// prompt. None records an undo step; each says what it did on the status line.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "cell_grid.hpp"
+#include "page_setup.hpp"
+#include "text_helpers.hpp"
+
+namespace kestova::calc {
+
+namespace {
+
+// A form's rows with their own text buffers.
+class Form {
+public:
+    void text(const char* label, const std::string& initial, int32_t capacity) {
+        add(0, label, initial, capacity);
+    }
+    void check(const char* label, bool on) {
+        add(1, label, "", 0);
+        fields_.back().checked = on ? 1 : 0;
+    }
+    void choice(const char* label, const char* choices, int32_t selected) {
+        add(2, label, "", 0);
+        fields_.back().choices = choices;
+        fields_.back().selected = selected;
+    }
+    bool run(CellGrid& g, const char* title) {
+        for (size_t i = 0; i < fields_.size(); ++i)
+            if (fields_[i].kind == 0) fields_[i].text = buffers_[i].data();
+        return kstv_ui_form_dialog(g.window, title, fields_.data(), static_cast<int32_t>(fields_.size())) == 1;
+    }
+    std::string text_of(size_t i) const { return buffers_[i].data(); }
+    bool checked(size_t i) const { return fields_[i].checked != 0; }
+    int32_t selected(size_t i) const { return fields_[i].selected; }
+
+private:
+    void add(int32_t kind, const char* label, const std::string& initial, int32_t capacity) {
+        kstv_ui_form_field f{};
+        f.kind = kind;
+        f.label = label;
+        f.text_capacity = kind == 0 ? capacity : 0;
+        fields_.push_back(f);
+        std::vector<char> buf(static_cast<size_t>(std::max(capacity, 1)), '\0');
+        const size_t n = std::min(initial.size(), buf.size() - 1);
+        std::memcpy(buf.data(), initial.data(), n);
+        buffers_.push_back(std::move(buf));
+    }
+    std::vector<kstv_ui_form_field> fields_;
+    std::vector<std::vector<char>> buffers_;
+};
+
+// At most `bytes` bytes of the text, cut before a character that would not fit whole.
+std::string utf8_prefix(const std::string& text, size_t bytes) {
+    if (text.size() <= bytes) return text;
+    size_t n = bytes;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
+
+std::string rows_text(const Span4& t) {
+    if (t.a < 0) return {};
+    return std::to_string(static_cast<int64_t>(t.a) + 1) + ":" + std::to_string(static_cast<int64_t>(t.b) + 1);
+}
+
+std::string cols_text(const Span4& t) {
+    if (t.c < 0) return {};
+    return utf8_prefix(column_letters(t.c) + ":" + column_letters(t.d), 31);
+}
+
+std::string rect_text(int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
+    return a1_reference(c1, r1) + ":" + a1_reference(c2, r2);
+}
+
+// Reads the orientation, paper and scale rows that Page Style and Printer Setup share.
+void read_paper_rows(CellGrid& g, const Form& form) {
+    const int32_t o = form.selected(0), p = form.selected(1);
+    g.orientation = o >= 0 && o <= 2 ? o : 0;
+    g.paper_size = p >= 0 && p <= 2 ? p : 0;
+    g.scale_percent = read_scale(form.text_of(2));
+}
+
+void add_paper_rows(CellGrid& g, Form& form) {
+    form.choice(g.spanish_text("Orientation", "Orientación"),
+                g.spanish_text("Automatic;Portrait;Landscape", "Automática;Vertical;Horizontal"),
+                g.orientation >= 0 && g.orientation <= 2 ? g.orientation : 0);
+    form.choice(g.spanish_text("Paper size", "Tamaño de papel"), "Letter;A4;Legal",
+                g.paper_size >= 0 && g.paper_size <= 2 ? g.paper_size : 0);
+    form.text(g.spanish_text("Scale % (0 = fit)", "Escala % (0 = ajustar)"), std::to_string(g.scale_percent), 16);
+}
+
+}  // namespace
+
+void CellGrid::set_margins() {
+    if (window == nullptr) return;
+    const int32_t p = margin_preset;
+    const kstv_ui_menu_item items[] = {
+        {spanish_text("Normal (0.25\")", "Normal (0.64 cm)"), 1, p == kMarginNormal ? KSTV_MENU_CHECKED : 0u},
+        {spanish_text("Narrow (0.5\")", "Estrecho (1.27 cm)"), 2, p == kMarginNarrow ? KSTV_MENU_CHECKED : 0u},
+        {spanish_text("Wide (1\")", "Ancho (2.54 cm)"), 3, p == kMarginWide ? KSTV_MENU_CHECKED : 0u},
+        {nullptr, 0, KSTV_MENU_SEPARATOR},
+        {spanish_text("Custom Margins…", "Personalizados…"), 4, 0},
+    };
+    const int32_t id = show_command_menu(items, 5);
+    if (id >= 1 && id <= 3) {
+        margin_preset = id - 1;
+        std::fill(std::begin(custom_margins), std::end(custom_margins), 0.0);
+        static const char* const kEnglish[] = {"Normal", "Narrow", "Wide"};
+        static const char* const kSpanish[] = {"Normal", "Estrecho", "Ancho"};
+        set_status(std::string(spanish_text("Margins: ", "Márgenes: ")) + spanish_text(kEnglish[id - 1], kSpanish[id - 1]));
+        request_repaint();
+    } else if (id == 4) {
+        Form form;
+        const char* labels[4][2] = {{"Left (in)", "Izquierda (pulg.)"},
+                                    {"Right (in)", "Derecha (pulg.)"},
+                                    {"Top (in)", "Superior (pulg.)"},
+                                    {"Bottom (in)", "Inferior (pulg.)"}};
+        for (int32_t side = 0; side < 4; ++side)
+            form.text(spanish_text(labels[side][0], labels[side][1]), margin_field_text(*this, side), 16);
+        if (!form.run(*this, spanish_text("Custom Margins", "Márgenes personalizados"))) return;
+        for (int32_t side = 0; side < 4; ++side) custom_margins[side] = read_inches(form.text_of(static_cast<size_t>(side)));
+        set_status("Custom margins applied", "Márgenes personalizados aplicados");
+        request_repaint();
+    }
+}
+
+void CellGrid::set_orientation() {
+    if (window == nullptr) return;
+    const kstv_ui_menu_item items[] = {
+        {spanish_text("Portrait", "Vertical"), 1, orientation == kOrientPortrait ? KSTV_MENU_CHECKED : 0u},
+        {spanish_text("Landscape", "Horizontal"), 2, orientation == kOrientLandscape ? KSTV_MENU_CHECKED : 0u},
+    };
+    const int32_t id = show_command_menu(items, 2);
+    if (id != 1 && id != 2) return;
+    orientation = id;
+    if (id == kOrientLandscape) set_status("Orientation: Landscape", "Orientación: Horizontal");
+    else set_status("Orientation: Portrait", "Orientación: Vertical");
+    request_repaint();
+}
+
+void CellGrid::set_paper_size() {
+    if (window == nullptr) return;
+    const kstv_ui_menu_item items[] = {
+        {spanish_text("Letter (8.5x11\")", "Carta (8.5x11\")"), 1, paper_size == kPaperLetter ? KSTV_MENU_CHECKED : 0u},
+        {"A4 (210x297mm)", 2, paper_size == kPaperA4 ? KSTV_MENU_CHECKED : 0u},
+        {spanish_text("Legal (8.5x14\")", "Oficio (8.5x14\")"), 3, paper_size == kPaperLegal ? KSTV_MENU_CHECKED : 0u},
+    };
+    const int32_t id = show_command_menu(items, 3);
+    if (id < 1 || id > 3) return;
+    paper_size = id - 1;
+    static const char* const kEnglish[] = {"Letter", "A4", "Legal"};
+    static const char* const kSpanish[] = {"Carta", "A4", "Oficio"};
+    set_status(std::string(spanish_text("Size: ", "Tamaño: ")) + spanish_text(kEnglish[id - 1], kSpanish[id - 1]));
+    request_repaint();
+}
+
+void CellGrid::set_print_area() {
+    if (window == nullptr) return;
+    const kstv_ui_menu_item items[] = {
+        {spanish_text("Set Print Area", "Establecer área de impresión"), 1, 0},
+        {spanish_text("Clear Print Area", "Borrar área de impresión"), 2, 0},
+    };
+    const int32_t id = show_command_menu(items, 2);
+    if (id == 1) {
+        int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+        selection_bounds(&c1, &r1, &c2, &r2);
+        print_area = Span4{c1, r1, c2, r2};
+        set_status("Print area set", "Área de impresión establecida");
+    } else if (id == 2) {
+        print_area = Span4{};
+        set_status("Print area cleared", "Área de impresión borrada");
+    } else {
+        return;
+    }
+    request_repaint();
+}
+
+void CellGrid::apply_print_titles(const std::string& rows, const std::string& cols) {
+    int32_t r1 = -1, r2 = -1, c1 = -1, c2 = -1;
+    if (!parse_row_span(rows, &r1, &r2)) r1 = r2 = -1;
+    if (!parse_column_span(cols, &c1, &c2)) c1 = c2 = -1;
+    print_titles = Span4{r1, r2, c1, c2};
+    if (r1 < 0 && c1 < 0) {
+        if (sheet != nullptr) kstv_sheet_define_name(sheet, "Print_Titles", nullptr);
+        set_status("Print titles cleared", "Títulos de impresión borrados");
+        return;
+    }
+    int32_t used_col = -1, used_row = -1;
+    kstv_sheet_used_bounds(sheet, &used_col, &used_row, nullptr);
+    const int32_t top = r1 >= 0 ? r1 : 0, bottom = r1 >= 0 ? r2 : std::max(used_row, 0);
+    const int32_t left = c1 >= 0 ? c1 : 0, right = c1 >= 0 ? c2 : std::max(used_col, 0);
+    if (sheet != nullptr) kstv_sheet_define_name(sheet, "Print_Titles", rect_text(left, top, right, bottom).c_str());
+    set_status("Print titles set", "Títulos de impresión establecidos");
+}
+
+void CellGrid::set_print_titles() {
+    if (window == nullptr) return;
+    commit_edit();
+    Form form;
+    form.text(spanish_text("Rows to repeat (e.g. 1:3)", "Filas que repetir (p. ej. 1:3)"), rows_text(print_titles), 32);
+    form.text(spanish_text("Columns to repeat (e.g. A:C)", "Columnas que repetir (p. ej. A:C)"), cols_text(print_titles), 32);
+    if (!form.run(*this, spanish_text("Print Titles", "Imprimir títulos"))) return;
+    apply_print_titles(form.text_of(0), form.text_of(1));
+    request_repaint();
+}
+
+bool CellGrid::apply_print_ranges(const std::string& range, const std::string& rows, const std::string& cols) {
+    const std::string area = trim_print_range(range);
+    Span4 new_area;
+    if (!area.empty()) {
+        int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+        if (!parse_range(area, &c1, &r1, &c2, &r2)) {
+            set_status("Invalid print range", "Área de impresión no válida");
+            return false;
+        }
+        new_area = Span4{std::min(c1, c2), std::min(r1, r2), std::max(c1, c2), std::max(r1, r2)};
+    }
+    print_area = new_area;
+
+    // Rows: the number at the start of each side of the first ":", each a row of the grid.
+    const std::string row_text = trim_print_range(rows);
+    if (row_text.empty()) {
+        print_titles.a = print_titles.b = -1;
+    } else {
+        const size_t colon = row_text.find(':');
+        int64_t a = 0, b = 0;
+        const bool read = leading_integer(row_text.substr(0, colon), &a) &&
+                          leading_integer(colon == std::string::npos ? row_text : row_text.substr(colon + 1), &b);
+        const int64_t rows_in_grid = int64_t{kMaxRow} + 1;
+        if (read && a >= 1 && b >= 1 && a <= rows_in_grid && b <= rows_in_grid) {
+            print_titles.a = static_cast<int32_t>(std::min(a, b) - 1);
+            print_titles.b = static_cast<int32_t>(std::max(a, b) - 1);
+        }
+    }
+    // Columns: "$" removed, letters on both sides of the first ":".
+    const std::string col_text = trim_print_range(cols);
+    if (col_text.empty()) {
+        print_titles.c = print_titles.d = -1;
+    } else {
+        int32_t c1 = 0, c2 = 0;
+        if (parse_column_span(col_text, &c1, &c2)) {
+            print_titles.c = c1;
+            print_titles.d = c2;
+        }
+    }
+    if (sheet != nullptr) {
+        std::string ref;
+        if (print_titles.a >= 0)
+            ref = "$" + std::to_string(print_titles.a + 1) + ":$" + std::to_string(print_titles.b + 1);
+        if (print_titles.c >= 0) {
+            if (!ref.empty()) ref += ",";
+            ref += "$" + column_letters(print_titles.c) + ":$" + column_letters(print_titles.d);
+        }
+        if (!ref.empty()) kstv_sheet_define_name(sheet, "Print_Titles", ref.c_str());
+    }
+    set_status("Print ranges updated", "Rangos de impresión actualizados");
+    return true;
+}
+
+void CellGrid::edit_print_area() {
+    if (window == nullptr) return;
+    commit_edit();
+    Form form;
+    const std::string area =
+        print_area.a >= 0 ? rect_text(print_area.a, print_area.b, print_area.c, print_area.d) : std::string();
+    form.text(spanish_text("Print range (e.g. A1:F40; blank = whole sheet):",
+                           "Área de impresión (p. ej. A1:F40; vacío = toda la hoja):"),
+              area, 64);
+    form.text(spanish_text("Rows to repeat (e.g. 1:3):", "Filas que repetir (p. ej. 1:3):"), rows_text(print_titles), 32);
+    form.text(spanish_text("Columns to repeat (e.g. A:C):", "Columnas que repetir (p. ej. A:C):"), cols_text(print_titles),
+              32);
+    if (!form.run(*this, spanish_text("Edit Print Ranges", "Editar rangos de impresión"))) return;
+    apply_print_ranges(form.text_of(0), form.text_of(1), form.text_of(2));
+    request_repaint();
+}
+
+void CellGrid::set_scale() {
+    if (window == nullptr) return;
+    const std::string initial = scale_percent >= 10 && scale_percent <= 400 ? std::to_string(scale_percent) : "100";
+    char answer[16] = {};
+    int32_t length = 0;
+    if (kstv_ui_prompt_text(window, spanish_text("Print Scale", "Escala de impresión"),
+                            spanish_text("Percent (10-400):", "Porcentaje (10-400):"), initial.c_str(), answer,
+                            static_cast<int32_t>(sizeof answer), &length) != KSTV_OK ||
+        length <= 0)
+        return;
+    apply_scale_text(answer);
+    request_repaint();
+}
+
+void CellGrid::apply_scale_text(const std::string& text) {
+    scale_percent = read_scale(text);
+    if (scale_percent == 0) set_status("Scale: auto-fit", "Escala: automática");
+    else set_status(std::string(spanish_text("Scale: ", "Escala: ")) + std::to_string(scale_percent) + "%");
+}
+
+void CellGrid::page_setup() {
+    if (window == nullptr) return;
+    commit_edit();
+    Form form;
+    add_paper_rows(*this, form);
+    const char* labels[4][2] = {{"Left margin (in)", "Margen izquierdo (pulg.)"},
+                                {"Right margin (in)", "Margen derecho (pulg.)"},
+                                {"Top margin (in)", "Margen superior (pulg.)"},
+                                {"Bottom margin (in)", "Margen inferior (pulg.)"}};
+    for (int32_t side = 0; side < 4; ++side)
+        form.text(spanish_text(labels[side][0], labels[side][1]), margin_field_text(*this, side), 16);
+    form.check(spanish_text("Show gridlines", "Mostrar líneas de división"), show_gridlines);
+    form.check(spanish_text("Show row/column headings", "Mostrar encabezados de fila/columna"), show_headings);
+    if (!form.run(*this, spanish_text("Page Style", "Estilo de página"))) return;
+    read_paper_rows(*this, form);
+    for (int32_t side = 0; side < 4; ++side) custom_margins[side] = read_inches(form.text_of(static_cast<size_t>(side) + 3));
+    show_gridlines = form.checked(7);
+    show_headings = form.checked(8);
+    set_status("Page style applied", "Estilo de página aplicado");
+    request_repaint();
+}
+
+void CellGrid::printer_setup() {
+    if (window == nullptr) return;
+    Form form;
+    add_paper_rows(*this, form);
+    if (!form.run(*this, spanish_text("Printer Setup", "Configuración de impresión"))) return;
+    read_paper_rows(*this, form);
+    set_status("Printer setup applied", "Configuración de impresión aplicada");
+    request_repaint();
+}
+
+void CellGrid::show_header_footer() {
+    if (window == nullptr) return;
+    commit_edit();
+    Form form;
+    form.text(spanish_text("Header text:", "Texto del encabezado:"), utf8_prefix(header_text, 255), 256);
+    form.text(spanish_text("Footer text:", "Texto del pie:"), utf8_prefix(footer_text, 255), 256);
+    if (!form.run(*this, spanish_text("Header & Footer", "Encabezado y pie"))) return;
+    header_text = form.text_of(0);
+    footer_text = form.text_of(1);
+    set_status("Header / Footer updated", "Encabezado y pie actualizados");
+    request_repaint();
+}
+
+}  // namespace kestova::calc

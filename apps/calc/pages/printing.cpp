@@ -1,0 +1,123 @@
+// Print and Print Preview: the rendered PDF in the user's private temporary folder, handed to the
+// print service (default printer) or to the desktop's PDF viewer.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "app_shell/child_processes.hpp"
+#include "cell_grid.hpp"
+#include "kstv_platform/folders.hpp"
+#include "kstv_platform/print.hpp"
+#include "print_seam.hpp"
+
+namespace kestova::calc {
+
+namespace {
+
+int default_print_file(const std::string& path, const std::string& title, std::string* error) {
+    return kstv::platform::print_file(path, "", title, error);
+}
+
+bool default_open_file(const std::string& path) { return kestova::app::start_program_on_path("xdg-open", {path}) > 0; }
+
+bool default_write_all(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+PrintSystem& print_system() {
+    static PrintSystem entries{&default_print_file, &default_open_file, &default_write_all};
+    return entries;
+}
+
+std::string private_temp_folder() {
+    const std::string folder = kstv::platform::temp_dir() + "/kestova-calc-" + std::to_string(::getuid());
+    ::mkdir(folder.c_str(), 0700);
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 0777) != 0700)
+        return {};
+    return folder;
+}
+
+std::string write_private_temp_file(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string folder = private_temp_folder();
+    if (folder.empty()) return {};
+    const std::string path = folder + "/" + name;
+    ::unlink(path.c_str());  // a fresh file: whatever stands at the name goes, links included
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return {};
+    const PrintSystem& system = print_system();
+    const bool written = (system.write_all != nullptr ? system.write_all : &default_write_all)(fd, bytes.data(), bytes.size());
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        ::unlink(path.c_str());
+        return {};
+    }
+    return path;
+}
+
+void CellGrid::print_active_sheet() {
+    if (sheet == nullptr) return;
+    commit_edit();
+    std::vector<uint8_t> bytes;
+    if (!render_pdf(bytes)) {
+        set_status("Empty sheet: nothing to print", "Hoja vacía: nada que imprimir");
+        request_repaint();
+        return;
+    }
+    const std::string path = write_private_temp_file("kestova-calc-print.pdf", bytes);
+    if (path.empty()) {
+        set_status("Could not print", "No se pudo imprimir");
+        request_repaint();
+        return;
+    }
+    const PrintSystem& system = print_system();
+    std::string error;
+    const std::string title = "Kestova Calc - " + (active_sheet >= 0 && active_sheet < static_cast<int32_t>(sheets.size())
+                                                       ? sheets[static_cast<size_t>(active_sheet)]->name
+                                                       : std::string("sheet"));
+    const int job = system.print_file != nullptr ? system.print_file(path, title, &error) : 0;
+    if (job > 0) {
+        set_status("Sending to the default printer…", "Enviando a la impresora predeterminada…");
+    } else {
+        if (system.open_file != nullptr) system.open_file(path);
+        set_status("Opened in the viewer: press Ctrl+P to print", "Abierto en el visor: usa Ctrl+P para imprimir");
+    }
+    request_repaint();
+}
+
+void CellGrid::print_preview() {
+    if (sheet == nullptr) return;
+    commit_edit();
+    std::vector<uint8_t> bytes;
+    if (!render_pdf(bytes)) {
+        set_status("Empty sheet: nothing to preview", "Hoja vacía: nada que previsualizar");
+        request_repaint();
+        return;
+    }
+    const std::string path = write_private_temp_file("kestova-calc-preview.pdf", bytes);
+    if (path.empty()) {
+        set_status("Could not preview", "No se pudo previsualizar");
+        request_repaint();
+        return;
+    }
+    const PrintSystem& system = print_system();
+    if (system.open_file != nullptr) system.open_file(path);
+    set_status("Print preview opened in the viewer", "Vista previa abierta en el visor");
+    request_repaint();
+}
+
+}  // namespace kestova::calc

@@ -1,0 +1,214 @@
+// The PDF renderer, checked through independent readers of its output (qpdf, poppler's pdftotext
+// and pdfinfo when installed) and the project's own text extractor; and Export to PDF.
+#include <sys/stat.h>
+
+#include "pages_fixture.hpp"
+
+namespace kestova::calc::test {
+namespace {
+
+class Render : public PagesTest {};
+
+TEST_F(Render, OneShortTextOnADefaultPage) {
+    set(0, 0, "Hello pages");
+    const std::string path = render();
+    ASSERT_FALSE(path.empty());
+    const std::string pdf = slurp(path);
+    EXPECT_EQ(media_boxes(pdf), std::vector<std::string>{"792 612"});
+    EXPECT_NE(extract_text(path).find("Hello pages"), std::string::npos);
+    if (have_tool("qpdf")) {
+        EXPECT_EQ(std::system(("qpdf --check '" + path + "' >/dev/null 2>&1").c_str()), 0);
+    }
+    if (!have_tool("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
+    const std::vector<Word> words = pdf_words(path);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0].text, "Hello");
+    // Scale 0.97: the text starts 3 points into the cell at x 18, size 11 x 0.97.
+    EXPECT_NEAR(words[0].x0, 21, 0.6);
+    EXPECT_NEAR(words[0].y1 - words[0].y0, 10.67, 1.5);
+}
+
+TEST_F(Render, NothingToPrint) {
+    std::vector<uint8_t> bytes{1, 2, 3};
+    EXPECT_FALSE(grid.render_pdf(bytes));
+    EXPECT_TRUE(bytes.empty());
+    set(0, 0, "x");
+    grid.print_area = Span4{3, 3, 1, 1};  // inverted
+    EXPECT_FALSE(grid.render_pdf(bytes));
+    grid.print_area = Span4{5, 5, 6, 6};  // empty cells still print
+    EXPECT_TRUE(grid.render_pdf(bytes));
+}
+
+TEST_F(Render, WideRangeShrinksToFortyPercentAndNumbersPages) {
+    // Ten landscape pages wide at 100 %: 120 columns.
+    for (int32_t c = 0; c < 120; ++c) set(c, 0, "c" + std::to_string(c));
+    std::string path = render("plain.pdf");
+    std::string pdf = slurp(path);
+    const int pages = page_count(pdf);
+    // At 0.4 a landscape band holds 756 / (63 x 0.4) = 30 columns: four bands.
+    EXPECT_EQ(pages, 4);
+    if (have_tool("pdftotext")) {
+        for (const Word& w : pdf_words(path)) EXPECT_EQ(w.text.rfind("Page", 0), std::string::npos) << w.text;
+        EXPECT_NE(page_text(path, 2).find("c30"), std::string::npos);
+        EXPECT_EQ(page_text(path, 2).find("c29 "), std::string::npos);
+    }
+    grid.footer_text = "Quarterly";
+    path = render("footer.pdf");
+    EXPECT_NE(extract_text(path).find("Page 1 of 4"), std::string::npos);
+    if (!have_tool("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
+    const std::vector<Word> words = pdf_words(path);
+    // "Page k of 4": its last word ends at the right margin, in the bottom margin.
+    int numbers = 0;
+    for (size_t i = 0; i + 3 < words.size(); ++i) {
+        if (words[i].text != "Page" || words[i + 2].text != "of") continue;
+        ++numbers;
+        EXPECT_EQ(words[i + 1].text, std::to_string(words[i].page));
+        EXPECT_EQ(words[i + 3].text, "4");
+        EXPECT_NEAR(words[i + 3].x1, 792 - 18, 1.0);
+        EXPECT_GT(words[i].y0, 612 - 18);
+    }
+    EXPECT_EQ(numbers, 4);
+    bool centred = false;
+    for (const Word& w : words)
+        if (w.text == "Quarterly" && w.page == 1) centred = std::abs((w.x0 + w.x1) / 2 - 396) < 1.0;
+    EXPECT_TRUE(centred);
+}
+
+TEST_F(Render, HeaderAloneOnOnePageHasNoNumber) {
+    set(0, 0, "x");
+    grid.header_text = "Report";
+    const std::string text = extract_text(render());
+    EXPECT_NE(text.find("Report"), std::string::npos);
+    EXPECT_EQ(text.find("Page"), std::string::npos);
+    grid.spanish = true;
+    grid.scale_percent = 100;
+    grid.orientation = kOrientPortrait;
+    set(0, 199, "y");
+    EXPECT_NE(extract_text(render()).find("Página 1 de"), std::string::npos);
+}
+
+TEST_F(Render, RowBreakEndsTheFirstPage) {
+    grid.scale_percent = 100;
+    for (int32_t r = 0; r < 30; ++r) set(0, r, "row" + std::to_string(r + 1));
+    grid.row_breaks = {9};
+    const std::string path = render();
+    EXPECT_EQ(page_count(slurp(path)), 2);
+    if (!have_tool("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
+    EXPECT_NE(page_text(path, 1).find("row10"), std::string::npos);
+    EXPECT_EQ(page_text(path, 1).find("row11"), std::string::npos);
+    EXPECT_NE(page_text(path, 2).find("row11"), std::string::npos);
+}
+
+TEST_F(Render, RepeatedTitlesStayInsideThePrintableArea) {
+    if (!have_tool("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
+    grid.scale_percent = 100;
+    grid.orientation = kOrientPortrait;
+    for (int32_t r = 0; r < 200; ++r) set(0, r, "r" + std::to_string(r + 1));
+    grid.print_titles = Span4{0, 1, -1, -1};
+    struct Case {
+        Span4 area;
+        const char* what;
+    };
+    const Case cases[] = {{Span4{}, "titles inside the range"}, {Span4{0, 4, 0, 199}, "range below the titles"}};
+    for (const Case& c : cases) {
+        grid.print_area = c.area;
+        const std::string path = render();
+        const std::vector<Word> words = pdf_words(path);
+        ASSERT_FALSE(words.empty()) << c.what;
+        int pages = 0;
+        for (const Word& w : words) {
+            EXPECT_LE(w.y1, 792 - 18 + 0.5) << c.what << ": " << w.text << " on page " << w.page;
+            pages = std::max(pages, w.page);
+        }
+        ASSERT_GE(pages, 2) << c.what;
+        // Every page after the first begins with the two title rows.
+        for (int p = 2; p <= pages; ++p) {
+            std::vector<std::string> on_page;
+            for (const Word& w : words)
+                if (w.page == p) on_page.push_back(w.text);
+            ASSERT_GE(on_page.size(), 3u);
+            EXPECT_EQ(on_page[0], "r1") << c.what << " page " << p;
+            EXPECT_EQ(on_page[1], "r2") << c.what << " page " << p;
+        }
+    }
+}
+
+TEST_F(Render, AutomaticMatchesThePageView) {
+    struct Case {
+        int32_t cols, rows;
+        const char* box;
+    };
+    const Case cases[] = {{3, 200, "612 792"}, {30, 20, "792 612"}};
+    for (const Case& c : cases) {
+        kstv_sheet_destroy(grid.sheet);
+        grid.sheet = kstv_sheet_create();
+        grid.sheets[0]->sheet = grid.sheet;
+        for (int32_t r = 0; r < c.rows; ++r) set(c.cols - 1, r, "1");
+        set(0, 0, "a");
+        const std::vector<std::string> boxes = media_boxes(slurp(render()));
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes[0], c.box) << c.cols << " x " << c.rows;
+        std::vector<int32_t> col_ends, row_ends;
+        grid.compute_page_breaks(0, 0, col_ends, row_ends);
+        if (c.rows == 200) EXPECT_EQ(row_ends[0], 44);
+        else EXPECT_EQ(col_ends[0], 11);
+    }
+}
+
+TEST_F(Render, MergesAcrossBandsAndFills) {
+    if (!have_tool("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
+    grid.scale_percent = 100;
+    grid.orientation = kOrientLandscape;
+    // A centred title over A1:BH1 (at 40 % two landscape bands of 30 columns) and a filled merge
+    // A3:C4.
+    set(0, 0, "Centred title over two pages");
+    grid.merges[cell_key(0, 0)] = MergeRange{0, 0, 59, 0};
+    grid.cell_styles[cell_key(0, 0)].h_align = 2;
+    grid.cell_styles[cell_key(0, 0)].fill_color = 0xFFFF0000;
+    grid.cell_styles[cell_key(0, 0)].borders = 15;
+    grid.merges[cell_key(0, 2)] = MergeRange{0, 2, 2, 3};
+    grid.cell_styles[cell_key(0, 2)].fill_color = 0xFF00FF00;
+    set(59, 5, "end");
+    const std::string path = render();
+    const std::string pdf = slurp(path);
+    EXPECT_EQ(page_count(pdf), 2);
+    // The title is centred on the whole range, which is centred on the page boundary: its words
+    // fall on both pages.
+    bool first = false, second = false;
+    for (const Word& w : pdf_words(path)) {
+        if (w.text == "Centred") first = first || w.page == 1;
+        if (w.text == "pages") second = second || w.page == 2;
+    }
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(std::system(("qpdf --check '" + path + "' >/dev/null 2>&1").c_str()) == 0 || !have_tool("qpdf"), true);
+}
+
+TEST_F(Render, PicturesAndDrawings) {
+    set(2, 2, "x");
+    DrawObject picture;
+    picture.col = 1;
+    picture.row = 1;
+    picture.width = picture.height = 40;
+    picture.pixel_width = picture.pixel_height = 2;
+    picture.pixels = std::make_shared<std::vector<uint32_t>>(std::vector<uint32_t>{0x80FF0000, 0xFF00FF00, 0xFF0000FF, 0});
+    grid.objects.push_back(picture);
+    DrawObject drawing = picture;
+    drawing.pixels.reset();
+    wmf::DrawCmd cmd;
+    cmd.points = {0, 0, 1, 0, 1, 1};
+    cmd.contours = {3, 99};  // the second contour claims more points than there are
+    cmd.fill = 0xFF112233;
+    cmd.stroke = 0xFF445566;
+    cmd.stroke_width = 0.01f;
+    cmd.closed = true;
+    drawing.metafile = std::make_shared<std::vector<wmf::DrawCmd>>(std::vector<wmf::DrawCmd>{cmd});
+    grid.objects.push_back(drawing);
+    const std::string path = render();
+    const std::string pdf = slurp(path);
+    EXPECT_NE(pdf.find("/SMask"), std::string::npos);
+    if (have_tool("qpdf")) EXPECT_EQ(std::system(("qpdf --check '" + path + "' >/dev/null 2>&1").c_str()), 0);
+}
+
+}  // namespace
+}  // namespace kestova::calc::test
