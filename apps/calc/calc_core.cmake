@@ -5,6 +5,9 @@ include(${CMAKE_SOURCE_DIR}/apps/shared/app_shell.cmake)
 if(NOT TARGET kstv_calc_core)
   find_package(spdlog REQUIRED)
   find_package(nlohmann_json REQUIRED)
+  find_package(PkgConfig REQUIRED)
+  # More Fonts lists the families fontconfig knows.
+  pkg_check_modules(KSTV_CALC_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
   set(kstv_calc_dir ${CMAKE_CURRENT_LIST_DIR})
   # Every .cpp of the area folders (core, paint, input, files, format, data, objects, assistant,
   # review, pages); the program's entry point lies beside them.
@@ -16,5 +19,5 @@ if(NOT TARGET kstv_calc_core)
   target_link_libraries(kstv_calc_core
     PUBLIC kstv_app_shell kstv_runtime kstv_task kstv_ui kstv_compute kstv_platform kstv_io kstv_fmt_ooxml kstv_pdf kstv_crypto
          kstv_platform_print
-    PRIVATE spdlog::spdlog_header_only nlohmann_json::nlohmann_json)
+    PRIVATE spdlog::spdlog_header_only nlohmann_json::nlohmann_json PkgConfig::KSTV_CALC_FONTCONFIG)
 endif()

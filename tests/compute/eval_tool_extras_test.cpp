@@ -10,6 +10,10 @@ TEST(EvalToolExtras, FormatsDatesAndHostReplies) {
     const Case cases[] = {
         {"--format '#,##0.00' -- -1234.5", "ok\nnumber -1234.5\nformatted -1,234.50\n", 0},
         {"--format 0.00 1.005", "ok\nnumber 1.005\nformatted 1.00\n", 0},
+        {"--format '$#,##0.00' 1234.5", "ok\nnumber 1234.5\nformatted $1,234.50\n", 0},
+        {"--format '#,##0.00 \xE2\x82\xAC' 1234.5", "ok\nnumber 1234.5\nformatted 1,234.50 \xE2\x82\xAC\n", 0},
+        {"--format '[$\xE2\x82\xAC-407] #,##0.00' 1234.5", "ok\nnumber 1234.5\nformatted \xE2\x82\xAC 1,234.50\n", 0},
+        {"--format '\"USD\" 0' 7", "ok\nnumber 7\nformatted USD 7\n", 0},
         {"--format '0.0%' '\"x\"'", "ok\ntext x\nformatted x\n", 0},
         {"--date-code 'dddd, mmmm d, yyyy h:mm AM/PM' 45306.75",
          "ok\nnumber 45306.75\ndate Monday, January 15, 2024 6:00 PM\n", 0},

@@ -34,6 +34,7 @@ struct UndoState {
     CellMap number_formats;
     CellMap decimals;
     std::unordered_map<uint64_t, std::string> custom_formats;
+    FormatLayers format_layers;
     std::unordered_map<uint64_t, CellStyle> cell_styles;
     StyleLayers style_layers;
     std::vector<CfRule> cf_rules;
@@ -461,6 +462,64 @@ public:
     // The rules' effects on the drawn cells, under the cell layer.
     void paint_cf_overlay(kstv_canvas* canvas, const GridFrame& f);
 
+    // ---- Formatting (format/): number formats, fonts, borders, styles, themes, rules ----
+    // The number format the cell's row, column or the sheet gives it (format_layers).
+    NumberFormat inherited_format(int32_t col, int32_t row) const;
+    // The cell's kind, decimals and custom code: its own entries over the inherited ones.
+    NumberFormat cell_number_format(int32_t col, int32_t row) const;
+    // Stores the cell's format field by field: a field equal to the inherited one is erased.
+    void write_cell_format(int32_t col, int32_t row, const NumberFormat& format);
+    // Changes the number format of every cell of the rectangle the same way; whole rows, whole
+    // columns and the whole sheet go to format_layers. False, changing nothing, for a block above
+    // 10^7 cells that is neither whole rows nor whole columns. Records no undo step.
+    bool reformat_rect(const CellRect& rect, const std::function<void(NumberFormat&)>& change);
+    // As restyle_selection over any rectangle, with the same refusal as reformat_rect.
+    bool restyle_rect(const CellRect& rect, const std::function<void(CellStyle&)>& change);
+    // True, after showing "Selection too large: select whole rows or columns", when the selection
+    // is a block above 10^7 cells that is neither whole rows nor whole columns.
+    bool selection_too_large();
+    void set_selection_format(int32_t kind);
+    void adjust_decimals(int32_t delta);
+    void number_format_menu();
+    void custom_format();
+    void format_cells();
+    void show_font_menu();
+    void more_fonts();
+    void show_font_size_menu();
+    void font_color_menu();
+    void font_fill_menu();
+    void borders_menu();
+    void border_style_menu();
+    void pick_border_color();
+    void apply_border_pen();
+    void text_orientation();
+    void cell_styles_menu();
+    void style_manager();
+    // New Style from cell: the active cell's style appended to custom_styles under a prompted name.
+    void new_style_from_cell();
+    void format_painter();
+    void apply_brush();
+    void apply_borders(uint8_t edges, bool outline);
+    void set_selection_font_family(const std::string& family);
+    void apply_document_theme();
+    // Sets theme `index` (0..3) and recolours the active sheet's fills that used an old accent.
+    void set_document_theme(int32_t index);
+    void apply_professional_format(bool quiet);
+    // Formats the active sheet professionally (it stays so) and writes it alone as a styled
+    // .xlsx at the path, on this thread; true when written.
+    bool export_pro_sheet(const std::string& path);
+    void autoformat();
+    // Paints the selection as a table in AutoFormat scheme `scheme` (0..5); false when refused.
+    bool apply_autoformat(int32_t scheme);
+    void apply_data_bar();
+    void icon_sets_menu();
+    void toggle_color_scale();
+    void conditional_formatting();
+    // The rule form for rule `index` (-1 or out of range: a new rule); true when confirmed.
+    bool edit_cf_rule(int32_t index);
+    // Fonts offered by More Fonts; set by tests, else the installed families.
+    std::function<std::vector<std::string>()> font_families_source;
+
     // ---- Fields (names shared with the sheet records) ----
     PivotSpec pivot;
     kstv_sheet* sheet = nullptr;        // engine handle of the active sheet
@@ -492,6 +551,7 @@ public:
     CellMap number_formats;
     CellMap decimals;
     std::unordered_map<uint64_t, std::string> custom_formats;
+    FormatLayers format_layers;  // number formats of whole rows, whole columns and the sheet
     std::unordered_map<uint64_t, CellStyle> cell_styles;
     StyleLayers style_layers;  // whole rows, whole columns and the sheet
     std::vector<CfRule> cf_rules;

@@ -73,6 +73,27 @@ struct StyleLayers {
     bool operator==(const StyleLayers&) const = default;
 };
 
+// The number format a whole row, a whole column or the whole sheet gives its cells: the kind, the
+// decimals and the custom code. A cell's own entries in the three per-cell maps win field by field.
+struct NumberFormat {
+    int32_t kind = 0;      // NumberFormatKind
+    int32_t decimals = 2;
+    std::string custom;    // empty: none
+    bool is_default() const { return *this == NumberFormat{}; }
+    bool operator==(const NumberFormat&) const = default;
+};
+
+// Number formats of whole rows, whole columns and the sheet, looked up as StyleLayers are: the
+// row's, else the column's, else the sheet's.
+struct FormatLayers {
+    std::map<int32_t, NumberFormat> rows;
+    std::map<int32_t, NumberFormat> cols;
+    NumberFormat sheet;
+
+    bool empty() const { return rows.empty() && cols.empty() && sheet.is_default(); }
+    bool operator==(const FormatLayers&) const = default;
+};
+
 // One conditional-format rule of the grid. Kinds: 0 two-colour scale, 1 data bar, 2 icon set,
 // 3 greater than `value`, 4 three-colour scale, 5 top N, 6 bottom N, 7 above average, 8 below
 // average, 9 duplicate values, 10 comparison text in `formula` (as ">=5").
@@ -150,6 +171,15 @@ struct FilterRange {
 
 using CellMap = std::unordered_map<uint64_t, int32_t>;
 
+// Cells a formatting command writes one by one at most: a larger block that is neither whole rows
+// nor whole columns is refused.
+inline constexpr int64_t kMaxFormattedCells = 10000000;
+
+inline int64_t rect_cells(int32_t first_col, int32_t first_row, int32_t last_col, int32_t last_row) {
+    if (last_col < first_col || last_row < first_row) return 0;
+    return (static_cast<int64_t>(last_col) - first_col + 1) * (static_cast<int64_t>(last_row) - first_row + 1);
+}
+
 // A fresh sheet identity for each SheetState made on the UI thread.
 inline uint64_t next_sheet_uid() {
     static uint64_t last = 0;
@@ -169,6 +199,7 @@ struct SheetState {
     CellMap number_formats;
     CellMap decimals;
     std::unordered_map<uint64_t, std::string> custom_formats;
+    FormatLayers format_layers;
     std::unordered_map<uint64_t, CellStyle> cell_styles;
     StyleLayers style_layers;
     std::vector<CfRule> cf_rules;
@@ -198,6 +229,7 @@ void move_sheet_containers(From& from, To& to) {
     to.number_formats = std::move(from.number_formats);
     to.decimals = std::move(from.decimals);
     to.custom_formats = std::move(from.custom_formats);
+    to.format_layers = std::move(from.format_layers);
     to.cell_styles = std::move(from.cell_styles);
     to.style_layers = std::move(from.style_layers);
     to.cf_rules = std::move(from.cf_rules);
@@ -219,7 +251,7 @@ void move_sheet_containers(From& from, To& to) {
     from.cell_styles.clear(); from.hyperlinks.clear(); from.notes.clear(); from.charts.clear(); from.objects.clear();
     from.autofilter_criteria.clear(); from.col_widths.clear(); from.row_heights.clear();
     from.hidden_rows.clear(); from.hidden_cols.clear(); from.merges.clear(); from.protect_password.clear();
-    from.style_layers = StyleLayers{}; from.cf_rules.clear();
+    from.style_layers = StyleLayers{}; from.format_layers = FormatLayers{}; from.cf_rules.clear();
 }
 
 // Copies the per-sheet scalars that travel with the containers.

@@ -203,6 +203,7 @@ std::unique_ptr<SheetState> CellGrid::clone_sheet(int32_t index, const std::stri
     copy->number_formats = source.number_formats;
     copy->decimals = source.decimals;
     copy->custom_formats = source.custom_formats;
+    copy->format_layers = source.format_layers;
     copy->cell_styles = source.cell_styles;
     copy->style_layers = source.style_layers;
     copy->cf_rules = source.cf_rules;

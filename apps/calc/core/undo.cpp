@@ -42,6 +42,7 @@ bool CellGrid::capture_undo_state(UndoState& out) const {
     out.number_formats = number_formats;
     out.decimals = decimals;
     out.custom_formats = custom_formats;
+    out.format_layers = format_layers;
     out.cell_styles = cell_styles;
     out.style_layers = style_layers;
     out.cf_rules = cf_rules;
@@ -144,6 +145,7 @@ void CellGrid::apply_snapshot(const UndoState& snap) {
     number_formats = snap.number_formats;
     decimals = snap.decimals;
     custom_formats = snap.custom_formats;
+    format_layers = snap.format_layers;
     cell_styles = snap.cell_styles;
     style_layers = snap.style_layers;
     cf_rules = snap.cf_rules;

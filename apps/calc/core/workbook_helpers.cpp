@@ -1,5 +1,6 @@
 // Workbook helpers: the status line, font-size steps, the assistant's view of the
 // selection, range parsing and the filter count.
+#include <cmath>
 #include <algorithm>
 #include <iterator>
 
@@ -39,7 +40,8 @@ void CellGrid::step_font_size(int32_t direction) {
 }
 
 void CellGrid::apply_font_size(float size) {
-    if (size < 1) return;
+    if (std::isnan(size) || selection_too_large()) return;
+    size = std::clamp(size, 1.0f, 409.0f);
     record_undo();
     restyle_selection([size](CellStyle& style) { style.font_size = size; });
 }

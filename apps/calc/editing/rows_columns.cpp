@@ -79,9 +79,11 @@ void CellGrid::shift_cell_maps(uint8_t axis, int32_t index, int32_t count) {
     if (axis == 0) {
         shift_lines(row_heights, index, count, limit);
         shift_lines(style_layers.rows, index, count, limit);
+        shift_lines(format_layers.rows, index, count, limit);
     } else {
         shift_lines(col_widths, index, count, limit);
         shift_lines(style_layers.cols, index, count, limit);
+        shift_lines(format_layers.cols, index, count, limit);
     }
 
     if (!merges.empty()) {
@@ -174,7 +176,8 @@ bool CellGrid::tail_lines_empty(uint8_t axis, int32_t count) const {
         !clear(hyperlinks) || !clear(validations) || !clear(notes))
         return false;
     const auto& layers = axis == 0 ? style_layers.rows : style_layers.cols;
-    return layers.empty() || layers.rbegin()->first < first;
+    const auto& formats = axis == 0 ? format_layers.rows : format_layers.cols;
+    return (layers.empty() || layers.rbegin()->first < first) && (formats.empty() || formats.rbegin()->first < first);
 }
 
 bool CellGrid::insert_lines(uint8_t axis, int32_t at, int32_t count) {

@@ -26,6 +26,7 @@ SheetView sheet_view(const CellGrid& grid, int32_t index) {
         v.custom_formats = &grid.custom_formats;
         v.cell_styles = &grid.cell_styles;
         v.layers = &grid.style_layers;
+        v.format_layers = &grid.format_layers;
         v.merges = &grid.merges;
         v.col_widths = &grid.col_widths;
         v.row_heights = &grid.row_heights;
@@ -44,6 +45,7 @@ SheetView sheet_view(const CellGrid& grid, int32_t index) {
     v.custom_formats = &state.custom_formats;
     v.cell_styles = &state.cell_styles;
     v.layers = &state.style_layers;
+    v.format_layers = &state.format_layers;
     v.merges = &state.merges;
     v.col_widths = &state.col_widths;
     v.row_heights = &state.row_heights;
@@ -67,6 +69,17 @@ CellStyle layered_style(const SheetView& view, int32_t col, int32_t row) {
     if (const auto r = view.layers->rows.find(row); r != view.layers->rows.end()) return r->second;
     if (const auto c = view.layers->cols.find(col); c != view.layers->cols.end()) return c->second;
     return view.layers->sheet;
+}
+
+int32_t layered_format_kind(const SheetView& view, int32_t col, int32_t row) {
+    if (view.number_formats != nullptr) {
+        const auto it = view.number_formats->find(cell_key(col, row));
+        if (it != view.number_formats->end()) return it->second;
+    }
+    if (view.format_layers == nullptr) return 0;
+    if (const auto r = view.format_layers->rows.find(row); r != view.format_layers->rows.end()) return r->second.kind;
+    if (const auto c = view.format_layers->cols.find(col); c != view.format_layers->cols.end()) return c->second.kind;
+    return view.format_layers->sheet.kind;
 }
 
 std::string read_cell_text(kstv_sheet* sheet, int32_t col, int32_t row, bool display) {

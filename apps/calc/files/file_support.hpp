@@ -42,6 +42,7 @@ struct SheetView {
     const std::unordered_map<uint64_t, std::string>* custom_formats = nullptr;
     const std::unordered_map<uint64_t, CellStyle>* cell_styles = nullptr;
     const StyleLayers* layers = nullptr;
+    const FormatLayers* format_layers = nullptr;
     const std::unordered_map<uint64_t, MergeRange>* merges = nullptr;
     const std::map<int32_t, float>* col_widths = nullptr;
     const std::map<int32_t, float>* row_heights = nullptr;
@@ -58,6 +59,14 @@ SheetView sheet_view(const CellGrid& grid, int32_t index);
 
 // The cell's own style, else its row's, else its column's, else the sheet's.
 CellStyle layered_style(const SheetView& view, int32_t col, int32_t row);
+// The cell's number-format kind: its own entry, else its row's, column's or the sheet's.
+int32_t layered_format_kind(const SheetView& view, int32_t col, int32_t row);
+
+struct SaveXlsxJob;
+// Appends the records of one sheet's used cells (and of styled empty cells) to the job as sheet
+// `index`, with the fonts they name.
+void add_sheet_cells(SaveXlsxJob& job, const SheetView& view, int32_t index,
+                     std::unordered_map<std::string, int32_t>& font_ids);
 
 // The cell's display text (display) or input text, read length first; "" when unreadable.
 std::string read_cell_text(kstv_sheet* sheet, int32_t col, int32_t row, bool display);

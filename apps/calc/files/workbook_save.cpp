@@ -49,7 +49,8 @@ kstv_xlsx_style export_style(const CellStyle& s) {
     return out;
 }
 
-// Appends the records of one sheet's used cells (and of styled empty cells) to the job.
+}  // namespace
+
 void add_sheet_cells(SaveXlsxJob& job, const SheetView& view, int32_t index,
                      std::unordered_map<std::string, int32_t>& font_ids) {
     // Without any style the style lookups are skipped.
@@ -86,8 +87,8 @@ void add_sheet_cells(SaveXlsxJob& job, const SheetView& view, int32_t index,
                 text_kind = 1;
             }
         }
-        const auto fmt = view.number_formats->find(cell_key(col, row));
-        if (fmt != view.number_formats->end() && fmt->second >= 1 && fmt->second <= 6) cell.num_fmt = fmt->second;
+        const int32_t fmt = layered_format_kind(view, col, row);
+        if (fmt >= 1 && fmt <= 6) cell.num_fmt = fmt;
         int32_t font = -1;
         if (plain) {
             job.cells.push_back(cell);
@@ -112,6 +113,8 @@ void add_sheet_cells(SaveXlsxJob& job, const SheetView& view, int32_t index,
         if (!style.is_default() && kstv_sheet_cell_kind(view.sheet, key_col(key), key_row(key)) == 0)
             add(key_col(key), key_row(key), 0);
 }
+
+namespace {
 
 // What the .xlsx file will not keep of the workbook, as a list of names; "" when nothing.
 std::string lost_features(const CellGrid& grid) {

@@ -1,6 +1,7 @@
 #include "number_format.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -14,10 +15,13 @@ namespace {
 // Serial of 9999-12-31 counted from 1899-12-30: the last day a date kind renders.
 constexpr double kLastSerial = 2958465.0;
 
+// "%.*f" in the C locale whatever the process locale, cut to 399 characters.
 std::string fixed(double value, int32_t decimals) {
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return buf;
+    char buf[1600];
+    const int32_t places = std::clamp(decimals, 0, 1100);
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, places);
+    if (res.ec != std::errc()) return "#NUM!";
+    return std::string(buf, std::min<size_t>(static_cast<size_t>(res.ptr - buf), 399));
 }
 
 // Groups the integer digits of an unsigned fixed-point text by "," in threes.
@@ -167,6 +171,9 @@ std::string format_section(double value, const std::string& code) {
         while (static_cast<int32_t>(int_part.size()) < int_zeros) int_part.insert(int_part.begin(), '0');
         if (grouping) int_part = group_digits(int_part);
         number = int_part + frac;
+    } else {
+        // A section without placeholders shows the number after its text.
+        number = fixed(std::fabs(value), 0);
     }
     // Write literals in place, the number at the first placeholder.
     std::string out;
@@ -184,12 +191,20 @@ std::string format_section(double value, const std::string& code) {
         if (c == '_' && i + 1 < code.size()) { ++i; out += ' '; continue; }
         if (c == '*' && i + 1 < code.size()) { ++i; continue; }
         if (c == '[') {
+            // [Red] and the like print nothing; [$€-407] prints its symbol.
             const size_t close = code.find(']', i);
-            if (close != std::string::npos) { i = close; continue; }
+            if (close != std::string::npos) {
+                if (i + 1 < close && code[i + 1] == '$') {
+                    const size_t dash = code.find('-', i + 2);
+                    out += code.substr(i + 2, std::min(dash, close) - (i + 2));
+                }
+                i = close;
+                continue;
+            }
         }
         out += c;
     }
-    if (!written && any_digit) out += number;
+    if (!written) out += number;
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cell_grid.hpp"
+#include "formatting.hpp"
 #include "style_attributes.hpp"
 
 namespace kestova::calc {
@@ -90,10 +91,14 @@ CellStyle CellGrid::cell_style(int32_t col, int32_t row) const {
 }
 
 void CellGrid::restyle_selection(const std::function<void(CellStyle&)>& change) {
-    const CellRect sel = selection_rect();
-    if (sel.empty()) return;
+    restyle_rect(selection_rect(), change);
+}
+
+bool CellGrid::restyle_rect(const CellRect& sel, const std::function<void(CellStyle&)>& change) {
+    if (sel.empty()) return true;
     const bool all_cols = sel.first_col == 0 && sel.last_col == kMaxCol;
     const bool all_rows = sel.first_row == 0 && sel.last_row == kMaxRow;
+    if (!all_cols && !all_rows && block_too_large(sel)) return false;
     StyleLayers& layers = style_layers;
     auto changed = [&](CellStyle st) {
         change(st);
@@ -109,7 +114,7 @@ void CellGrid::restyle_selection(const std::function<void(CellStyle&)>& change) 
                 else cell_styles[cell_key(c, r)] = st;
             }
         request_repaint();
-        return;
+        return true;
     }
 
     // Entries to write after the layers change, worked out from the styles shown before.
@@ -168,9 +173,11 @@ void CellGrid::restyle_selection(const std::function<void(CellStyle&)>& change) 
         else cell_styles[key] = std::move(st);
     }
     request_repaint();
+    return true;
 }
 
 void CellGrid::set_selection_style(int32_t attribute, int32_t value) {
+    if (selection_too_large()) return;
     record_undo();
     const bool toggle = style_toggle(attribute, cell_style(cursor_col, cursor_row));
     restyle_selection([&](CellStyle& st) { apply_style_attribute(st, attribute, value, toggle); });

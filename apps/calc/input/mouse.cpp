@@ -428,6 +428,8 @@ void CellGrid::mouse_release() {
         set_status("Size applied", "Tamaño aplicado");
         request_repaint();
     }
+    // An armed Format Painter paints the cells the pointer just selected.
+    if (selecting && painter_active) apply_brush();
     selecting = false;
     chart_moving = chart_resizing = object_moving = object_resizing = false;
 }

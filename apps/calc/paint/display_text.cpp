@@ -26,17 +26,20 @@ std::string CellGrid::cell_engine_display(int32_t col, int32_t row) const {
 
 int32_t CellGrid::cell_format_kind(int32_t col, int32_t row) const {
     const auto it = number_formats.find(cell_key(col, row));
-    return it == number_formats.end() ? 0 : it->second;
+    if (it != number_formats.end()) return it->second;
+    return format_layers.empty() ? 0 : inherited_format(col, row).kind;
 }
 
 int32_t CellGrid::cell_decimals(int32_t col, int32_t row) const {
     const auto it = decimals.find(cell_key(col, row));
-    return it == decimals.end() ? 2 : it->second;
+    if (it != decimals.end()) return it->second;
+    return format_layers.empty() ? 2 : inherited_format(col, row).decimals;
 }
 
 std::string CellGrid::cell_custom_format(int32_t col, int32_t row) const {
     const auto it = custom_formats.find(cell_key(col, row));
-    return it == custom_formats.end() ? std::string() : it->second;
+    if (it != custom_formats.end()) return it->second;
+    return format_layers.empty() ? std::string() : inherited_format(col, row).custom;
 }
 
 std::string CellGrid::cell_display_text(int32_t col, int32_t row) const {
