@@ -130,6 +130,22 @@ protected:
     std::string models_dir() const { return home->at("models"); }
 
     ChatWindow& chat() { return *launcher->chat; }
+    // A left click that opens a popup menu, answered by the keys.
+    void click_menu(float x, float y, std::initializer_list<int32_t> keys) {
+        const auto xi = static_cast<int32_t>(x), yi = static_cast<int32_t>(y);
+        kstv_ui_test_mouse_button(launcher->window, KSTV_TEST_BUTTON_LEFT, 1, xi, yi, 0, 0);
+        kstv_ui_test_mouse_button(launcher->window, KSTV_TEST_BUTTON_LEFT, 0, xi, yi, 0, 1);
+        for (int32_t k : keys) {
+            kstv_ui_test_key(nullptr, k, 1, 0, 0);
+            kstv_ui_test_key(nullptr, k, 0, 0, 0);
+        }
+        frame();
+    }
+    // A paint after the test changed the chat's state directly.
+    void redraw() {
+        kstv_ui_request_repaint(launcher->window);
+        frame();
+    }
     void type(const std::string& text) {
         kstv_ui_test_text(launcher->window, text.c_str(), 0);
         frame();
