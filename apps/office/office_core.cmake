@@ -1,7 +1,11 @@
 # kstv_office_core: the launcher's own code as a static library, so the program, its tests and the
 # benchmarks link the code the program runs. Included by apps/office and, when the programs are not
 # configured, by the tests and benchmarks that need it.
+# The model catalogue and downloads (kstv_models, kstv_net) are linked by whoever links the core:
+# the program and the benchmarks take the shipped libraries (kstv_office_models), the tests the
+# builds with the test seam of the downloader.
 include(${CMAKE_SOURCE_DIR}/apps/shared/app_shell.cmake)
+include(${CMAKE_SOURCE_DIR}/apps/shared/assistant.cmake)
 if(NOT TARGET kstv_office_core)
   find_package(spdlog REQUIRED)
   find_package(OpenSSL REQUIRED COMPONENTS Crypto)
@@ -11,6 +15,8 @@ if(NOT TARGET kstv_office_core)
   target_include_directories(kstv_office_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${kstv_office_dir}/core
                                                      ${kstv_office_dir}/chat)
   target_link_libraries(kstv_office_core
-    PUBLIC kstv_app_shell kstv_runtime kstv_task kstv_ui kstv_crypto kstv_platform
+    PUBLIC kstv_app_shell kstv_assistant_shared kstv_runtime kstv_task kstv_ui kstv_crypto kstv_platform kstv_local
     PRIVATE spdlog::spdlog_header_only OpenSSL::Crypto)
+  add_library(kstv_office_models INTERFACE)
+  target_link_libraries(kstv_office_models INTERFACE kstv_models kstv_net)
 endif()

@@ -108,14 +108,16 @@ TEST_F(LauncherTest, ProgramButtonStartsWithoutADocument) {
 TEST_F(LauncherTest, DroppedFilesOpenTheChat) {
     launcher->on_drop_files(nullptr, 0);
     EXPECT_EQ(launcher->view, 0);
-    const char* paths[1] = {"/x/a.docx"};
+    const std::string note = home->at("note.txt");
+    write_file(note, "hello");
+    const char* paths[1] = {note.c_str()};
     kstv_ui_test_drop(launcher->window, paths, 1, 300, 300);
     frame();
     EXPECT_EQ(launcher->view, 1);
-    EXPECT_EQ(launcher->chat->attachments, std::vector<std::string>{"/x/a.docx"});
+    ASSERT_EQ(launcher->chat->attachments.size(), 1u);
+    EXPECT_EQ(launcher->chat->attachments[0].path, note);
     // The chat's Home button leaves it.
-    click((launcher->chat->home_left + launcher->chat->home_right) / 2,
-          (launcher->chat->home_top + launcher->chat->home_bottom) / 2);
+    click(mid_x(launcher->chat->home_rect), mid_y(launcher->chat->home_rect));
     EXPECT_EQ(launcher->view, 0);
 }
 

@@ -1,44 +1,234 @@
+// Conversations and generation jobs of the chat.
 #include "chat_window.hpp"
+
+#include <cstring>
+#include <new>
+
+#include "kstv_local.h"
 
 namespace kestova::shell {
 
-ChatWindow::ChatWindow(bool spanish) : spanish_(spanish) {}
+namespace {
 
-ChatWindow::~ChatWindow() { cancel_generation(); }
+constexpr std::size_t transcript_tail = 6000;
 
-void ChatWindow::on_mouse(int32_t kind, int32_t x, int32_t y) {
-    if (kind != 0) return;
-    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-    if (home_left <= fx && fx < home_right && home_top <= fy && fy < home_bottom && on_back) on_back(on_back_user);
+std::string trimmed(const std::string& text) {
+    const char* blanks = " \t\n\r";
+    const std::size_t end = text.find_last_not_of(blanks);
+    if (end == std::string::npos) return {};
+    const std::size_t start = text.find_first_not_of(blanks);
+    return text.substr(start, end + 1 - start);
 }
 
-void ChatWindow::on_scroll(int32_t, int32_t, int32_t) {}
+}  // namespace
 
-bool ChatWindow::on_key(int32_t, int32_t, int32_t) { return false; }
+ChatWindow::ChatWindow(bool spanish) : is_spanish(spanish) {}
 
-void ChatWindow::on_char(uint32_t) {}
+ChatWindow::~ChatWindow() { cancel_job(); }
 
-void ChatWindow::on_drop_files(const char* const* paths, int32_t count) {
-    for (int32_t i = 0; paths != nullptr && i < count; ++i)
-        if (paths[i] != nullptr) attachments.emplace_back(paths[i]);
+void ChatWindow::repaint() const {
+    if (window != nullptr) kstv_ui_request_repaint(window);
 }
 
-bool ChatWindow::poll_generation() { return false; }
-
-void ChatWindow::paint(kstv_canvas* c, float x, float y, float w, float h, float s) {
-    kstv_canvas_fill_rect(c, x, y, w, h, 0xff1e1e20);
-    kstv_canvas_fill_rect(c, x, y, 260 * s, h, 0xff252528);
-    const float size = 13 * s * 96 / 72;
-    home_left = x + 12 * s;
-    home_top = y + 12 * s;
-    home_right = home_left + 236 * s;
-    home_bottom = home_top + 40 * s;
-    kstv_canvas_fill_rect(c, home_left, home_top, 236 * s, 40 * s, 0xff3a3a42);
-    kstv_canvas_draw_text(c, spanish_ ? "Inicio" : "Home", -1, home_left + 14 * s, home_top + 26 * s, size, 0xffffffff);
-    kstv_canvas_draw_text(c, spanish_ ? "Asistente" : "Assistant", -1, x + 290 * s, y + 44 * s, size * 1.4f,
-                          0xffffffff);
+void ChatWindow::add_attachment(const std::string& path) {
+    assistant::add_attachment(attachments, path, is_spanish);
+    repaint();
 }
 
-void ChatWindow::cancel_generation() {}
+void ChatWindow::send() {
+    const std::string body = trimmed(input);
+    if ((body.empty() && attachments.empty()) || busy) return;
+    input.clear();
+    std::string names, context;
+    for (const Attachment& a : attachments) {
+        if (!names.empty()) names += ", ";
+        names += a.name;
+        const char* label = a.is_image ? text("Imagen adjunta", "Attached image")
+                                       : text("Documento adjunto", "Attached document");
+        context += "[" + std::string(label) + ": " + a.name + "]\n";
+        if (a.is_image) {
+            if (!a.text.empty()) context += a.text + "\n";
+        } else {
+            context += a.text + "\n";
+        }
+    }
+    std::string shown = body;
+    if (!attachments.empty()) {
+        if (!shown.empty()) shown += "\n";
+        shown += "\xF0\x9F\x93\x8E " + names;
+    }
+    attachments.clear();
+    messages.push_back({true, shown, context});
+    const std::string prompt = build_transcript();
+    messages.push_back({false, {}, {}});
+    scroll = 0;
+
+    const std::string model = current_model();
+    if (model.empty()) {
+        messages.back().text = text(
+            "(No hay ningun modelo activo. Activa uno en el panel de modelos, o eligelo en el selector de abajo.)",
+            "(No active model. Activate one in the model panel, or pick it in the selector below.)");
+        repaint();
+        return;
+    }
+    if (kstv_task_scheduler_is_initialized() == 0) {
+        messages.back().text = text("(No se pudo generar: sin planificador de tareas.)", "(Cannot generate: no task scheduler.)");
+        repaint();
+        return;
+    }
+    cancel_job();
+    auto created = std::make_shared<GenJob>();
+    created->model_path = model;
+    created->prompt = prompt;
+    created->window = window;
+    job = created;
+    busy = true;
+    auto* copy = new std::shared_ptr<GenJob>(created);
+    kstv_task* handle = nullptr;
+    kstv_error error{};
+    if (kstv_task_submit(&ChatWindow::run_gen_job, copy, KSTV_TASK_PRIORITY_NORMAL, generation_limit_ms, &handle,
+                         &error) != 0) {
+        delete copy;
+        job.reset();
+        busy = false;
+        messages.back().text = text("(No se pudo iniciar la generacion.)", "(Failed to start generation.)");
+    } else {
+        task = handle;
+    }
+    repaint();
+}
+
+std::string ChatWindow::build_transcript() const {
+    std::string out;
+    for (const Message& m : messages) {
+        if (m.from_user) {
+            out += "User: ";
+            if (!m.context.empty()) out += m.context + "\n";
+            out += m.text + "\n";
+        } else {
+            out += "Assistant: " + m.text + "\n";
+        }
+    }
+    out += "Assistant: ";
+    if (out.size() <= transcript_tail) return out;
+    std::string tail = out.substr(out.size() - transcript_tail);
+    const std::size_t lf = tail.find('\n');
+    if (lf != std::string::npos && lf + 1 < tail.size()) return tail.substr(lf + 1);
+    // No line break to start at: start at the next whole character.
+    std::size_t start = 0;
+    while (start < tail.size() && (static_cast<unsigned char>(tail[start]) & 0xC0) == 0x80) ++start;
+    return tail.substr(start);
+}
+
+int32_t ChatWindow::run_gen_job(kstv_cancel_token* token, void* user) {
+    auto* holder = static_cast<std::shared_ptr<GenJob>*>(user);
+    if (holder == nullptr || !*holder) {
+        delete holder;
+        return 1;
+    }
+    GenJob& j = **holder;
+    if (kstv_cancel_token_is_cancelled(token) == 1) {
+        {
+            std::lock_guard lock(j.mutex);
+            j.done = true;
+            j.ok = false;
+            j.error = "cancelled";
+        }
+        delete holder;
+        return 0;
+    }
+    char err[256] = "";
+    j.token = token;
+    const int32_t result = kstv_local_generate_with(j.model_path.c_str(), j.prompt.c_str(), &ChatWindow::on_gen_text,
+                                                    &j, err, sizeof err);
+    j.token = nullptr;
+    {
+        std::lock_guard lock(j.mutex);
+        j.done = true;
+        j.ok = result == 0;
+        if (result != 0) j.error = err[0] != '\0' ? err : "generation failed";
+    }
+    if (j.window != nullptr) kstv_ui_request_repaint(j.window);
+    delete holder;
+    return result;
+}
+
+uint8_t ChatWindow::on_gen_text(const char* piece, void* user) {
+    auto* j = static_cast<GenJob*>(user);
+    if (j == nullptr) return 1;
+    // A cancelled job stops its generation at the next piece and keeps nothing more of it.
+    if (kstv_cancel_token_is_cancelled(j->token) == 1) return 0;
+    if (piece != nullptr) {
+        std::lock_guard lock(j->mutex);
+        j->pending += piece;
+    }
+    if (j->window != nullptr) kstv_ui_request_repaint(j->window);
+    return 1;
+}
+
+bool ChatWindow::poll() {
+    if (!job) return false;
+    std::string taken, error;
+    bool done = false, ok = false;
+    {
+        std::lock_guard lock(job->mutex);
+        if (job->consumed) return false;
+        taken.swap(job->pending);
+        done = job->done;
+        ok = job->ok;
+        error = job->error;
+        if (done) job->consumed = true;
+    }
+    const bool changed = !taken.empty();
+    if (changed && !messages.empty() && !messages.back().from_user) messages.back().text += taken;
+    if (!done) return changed;
+    if (task != nullptr) kstv_task_release(task);
+    task = nullptr;
+    busy = false;
+    if (!ok && !messages.empty() && !messages.back().from_user && messages.back().text.empty() &&
+        error != "cancelled")
+        messages.back().text = "(Error: " + error + ")";
+    job.reset();
+    repaint();
+    return true;
+}
+
+void ChatWindow::cancel_job() {
+    if (task != nullptr) {
+        kstv_task_cancel(task);
+        kstv_task_wait(task, 10000);
+        kstv_task_release(task);
+        task = nullptr;
+    }
+    job.reset();
+    busy = false;
+}
+
+void ChatWindow::archive_current() {
+    for (const Message& m : messages)
+        if (m.from_user && !m.text.empty()) {
+            conversations.insert(conversations.begin(), Conversation{m.text, messages, 0, 0});
+            return;
+        }
+}
+
+void ChatWindow::new_chat() {
+    if (busy) return;
+    archive_current();
+    messages.clear();
+    input.clear();
+    scroll = 0;
+    focused = true;
+    repaint();
+}
+
+void ChatWindow::open_conversation(std::size_t index) {
+    if (busy || index >= conversations.size()) return;
+    std::vector<Message> copy = conversations[index].messages;
+    archive_current();
+    messages = std::move(copy);
+    scroll = 0;
+    repaint();
+}
 
 }  // namespace kestova::shell

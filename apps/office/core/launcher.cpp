@@ -30,7 +30,7 @@ void context_cb(int32_t x, int32_t y, void* user) { static_cast<Launcher*>(user)
 void drop_cb(const char* const* paths, int32_t count, int32_t, int32_t, void* user) {
     static_cast<Launcher*>(user)->on_drop_files(paths, count);
 }
-void chat_back(void* user) { static_cast<Launcher*>(user)->show_home(); }
+void chat_home(void* user, int32_t, int32_t, int32_t) { static_cast<Launcher*>(user)->show_home(); }
 
 }  // namespace
 
@@ -72,8 +72,8 @@ bool Launcher::create(const std::string& language) {
     load_favorites();
     chat = std::make_unique<ChatWindow>(spanish);
     chat->window = window;
-    chat->on_back = chat_back;
-    chat->on_back_user = this;
+    chat->on_home = chat_home;
+    chat->home_user = this;
     if (auto v = kstv::platform::env("KSTV_SHELL_VIEW"); v && !v->empty() && (v->front() == 'C' || v->front() == 'c'))
         view = 1;
     model_panel = std::make_unique<ModelPanel>(spanish);
@@ -91,7 +91,7 @@ bool Launcher::create(const std::string& language) {
 }
 
 void Launcher::shutdown() {
-    if (chat) chat->cancel_generation();
+    if (chat) chat->cancel_job();
     if (model_panel) model_panel->cancel_jobs();
     // A save still queued when the scheduler stops would be dropped: write the last list here
     // (a background save of it that finishes later sees it is not newer and writes nothing).

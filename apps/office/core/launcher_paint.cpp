@@ -91,8 +91,8 @@ void Launcher::paint_header(kstv_canvas* c, float x, float y, float w, float h, 
 
 void Launcher::paint(kstv_canvas* c, int32_t xi, int32_t yi, int32_t wi, int32_t hi, float s) {
     app::reap_children();
-    if (chat) chat->poll_generation();
-    if (model_panel) model_panel->poll_jobs();
+    if (chat) chat->poll();
+    if (model_panel) model_panel->poll();
     const float x = static_cast<float>(xi), y = static_cast<float>(yi), w = static_cast<float>(wi),
                 h = static_cast<float>(hi);
     if (view == 1 && chat) {

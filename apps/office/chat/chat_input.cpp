@@ -1,0 +1,155 @@
+// The chat's mouse, key, character, wheel and drop handlers, and the attachment picker.
+#include <algorithm>
+
+#include "chat_window.hpp"
+
+namespace kestova::shell {
+
+namespace {
+
+void append_utf8(std::string& out, uint32_t cp) {
+    if (cp <= 0x7F) {
+        out += static_cast<char>(cp);
+    } else if (cp <= 0x7FF) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp <= 0xFFFF) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool is_high_surrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool is_low_surrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+}  // namespace
+
+bool ChatWindow::on_mouse(int32_t kind, int32_t xi, int32_t yi) {
+    if (kind != 0) return true;
+    const float x = static_cast<float>(xi), y = static_cast<float>(yi);
+    if (toggle_rect.contains(x, y)) {
+        sidebar_expanded = !sidebar_expanded;
+        repaint();
+    } else if (home_rect.contains(x, y)) {
+        if (on_home != nullptr) on_home(home_user, kind, xi, yi);
+    } else if (new_chat_rect.contains(x, y)) {
+        if (!busy) new_chat();
+        repaint();
+    } else if (settings_rect.contains(x, y)) {
+        show_model_menu(static_cast<int32_t>(settings_rect.left), static_cast<int32_t>(settings_rect.top));
+    } else if (model_chip_rect.contains(x, y)) {
+        show_model_menu(static_cast<int32_t>(model_chip_rect.left), static_cast<int32_t>(model_chip_rect.bottom));
+    } else if (send_rect.contains(x, y)) {
+        send();
+    } else if (attach_doc_rect.contains(x, y)) {
+        pick_attachment(0);
+    } else if (attach_image_rect.contains(x, y)) {
+        pick_attachment(1);
+    } else {
+        for (std::size_t i = 0; i < chip_close_rects.size(); ++i)
+            if (chip_close_rects[i].contains(x, y)) {
+                if (i < attachments.size()) attachments.erase(attachments.begin() + static_cast<std::ptrdiff_t>(i));
+                repaint();
+                return true;
+            }
+        if (sidebar_expanded) {
+            for (std::size_t i = 0; i < conversations.size(); ++i) {
+                const Conversation& conv = conversations[i];
+                if (conv.row_bottom > conv.row_top && new_chat_rect.left <= x && x < new_chat_rect.right &&
+                    conv.row_top <= y && y < conv.row_bottom) {
+                    if (!busy) open_conversation(i);
+                    return true;
+                }
+            }
+        }
+        const bool inside = composer_rect.contains(x, y);
+        if (inside != focused) {
+            focused = inside;
+            repaint();
+        }
+    }
+    return true;
+}
+
+bool ChatWindow::on_key(int32_t key, int32_t, int32_t shift) {
+    if (!focused) return false;
+    if (key == 0x0D) {
+        if (shift != 0) {
+            input += '\n';
+            repaint();
+        } else {
+            send();
+        }
+    } else if (key == 8) {
+        if (input.empty()) return true;
+        std::size_t end = input.size() - 1;
+        while (end > 0 && (static_cast<unsigned char>(input[end]) & 0xC0) == 0x80) --end;
+        input.resize(end);
+        repaint();
+    } else if (key == 0x1B) {
+        focused = false;
+        repaint();
+    }
+    return true;
+}
+
+bool ChatWindow::on_char(uint32_t code) {
+    if (!focused) return false;
+    // Characters arrive as UTF-16 units: a high half waits for the low half that follows; a lone
+    // half and codes beyond U+10FFFF are dropped.
+    const uint32_t high = pending_high_surrogate;
+    pending_high_surrogate = 0;
+    if (is_high_surrogate(code)) {
+        pending_high_surrogate = code;
+        return true;
+    }
+    if (is_low_surrogate(code)) {
+        if (high == 0) return true;
+        code = 0x10000 + ((high - 0xD800) << 10) + (code - 0xDC00);
+    }
+    if (code > 0x10FFFF) return true;
+    if (code < 32 && code != 9) return true;
+    append_utf8(input, code);
+    repaint();
+    return true;
+}
+
+void ChatWindow::on_scroll(int32_t notches, int32_t xi, int32_t yi) {
+    if (!list_rect.contains(static_cast<float>(xi), static_cast<float>(yi))) return;
+    scroll += static_cast<float>(notches) * 48;
+    scroll = std::clamp(scroll, 0.0f, std::max(content_height - view_height, 0.0f));
+    repaint();
+}
+
+void ChatWindow::on_drop_files(const char* const* paths, int32_t count) {
+    for (int32_t i = 0; paths != nullptr && i < count; ++i)
+        if (paths[i] != nullptr) add_attachment(paths[i]);
+}
+
+int32_t ChatWindow::pick_attachment(int32_t kind) {
+    const char* filters[4] = {
+        kind == 1 ? text("Imagenes", "Images") : text("Documentos", "Documents"),
+        kind == 1 ? "*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.webp" : "*.docx;*.txt;*.md;*.csv;*.json;*.pdf;*.xlsx;*.pptx",
+        text("Todos los archivos", "All files"), "*.*"};
+    kstv_ui_file_dialog_options options{};
+    options.struct_size = sizeof options;
+    options.title = kind == 1 ? text("Adjuntar imagen", "Attach image") : text("Adjuntar documento", "Attach document");
+    options.filters = filters;
+    options.filter_count = 2;
+    options.selected_filter = 0;
+    char path[2048] = "";
+    int32_t length = 0;
+    kstv_error error{};
+    const kstv_result result = kstv_ui_open_file_dialog(window, &options, path, sizeof path, &length, &error);
+    if (result != 0 || length <= 0) return result;
+    add_attachment(std::string(path, static_cast<std::size_t>(length)));
+    return 0;
+}
+
+}  // namespace kestova::shell

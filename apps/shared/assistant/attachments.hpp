@@ -1,0 +1,41 @@
+// Files attached to an assistant request: at most six, regular files only, each path once. A
+// document's text is read once when it is attached (plain text, .docx and .pdf, at most 24000
+// bytes, cut on bytes); a picture is described in words in the UI language. The callers keep
+// the list and decide how the texts go in front of a request.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kestova::assistant {
+
+struct Attachment {
+    std::string path;  // exactly as received
+    std::string name;  // the text after the last '/' or '\'
+    std::string text;  // document text or picture description; may be empty
+    bool is_image = false;
+};
+
+inline constexpr std::size_t max_attachments = 6;
+inline constexpr std::size_t max_attachment_text = 24000;
+
+// Appends the file at `path` to `list` and answers true; false (and no change) for an empty path,
+// a full list, a path already in the list, or a path that is not a regular file of its own
+// (missing, a folder, a symbolic link, unreadable attributes).
+bool add_attachment(std::vector<Attachment>& list, const std::string& path, bool spanish);
+
+// The lower-cased text after the last '.' of the last path component; "" when there is none.
+std::string lower_extension(const std::string& path);
+bool is_image_ext(const std::string& lower_ext);
+bool is_text_ext(const std::string& lower_ext);
+
+// The first 24000 bytes of a file's text; "" on any failure.
+std::string read_docx_text(const std::string& path);
+std::string read_pdf_text(const std::string& path);
+std::string read_text_file(const std::string& path);
+
+// The text after the last '/' or '\'.
+std::string path_last_component(const std::string& path);
+
+}  // namespace kestova::assistant
