@@ -152,6 +152,25 @@ typedef struct kstv_xlsx_image {
     int32_t two_cell; /* 1 for a two-cell anchor */
 } kstv_xlsx_image;
 
+/* One conditional-format rule over a range of a sheet. kind: 0 two-colour scale, 1 data bar,
+ * 2 icon set, 3 greater than `value`, 4 three-colour scale, 5 top `n`, 6 bottom `n`, 7 above
+ * average, 8 below average, 9 duplicate values, 10 the comparison in `text` (">=5", "<>0"; one of
+ * > >= < <= = <> != and a number). `n`: the rank of kinds 5 and 6; for icon sets 1 traffic
+ * lights, 0 arrows. Colours (ARGB): low, mid and high of scales (mid unused by kind 0), the bar
+ * colour of data bars in `low`. Ranges are zero-based and inclusive. */
+typedef struct kstv_xlsx_cf_rule {
+    int32_t sheet;
+    int32_t first_row;
+    int32_t first_col;
+    int32_t last_row;
+    int32_t last_col;
+    int32_t kind;
+    double value;
+    int32_t n;
+    const char* text; /* kind 10; NULL or "" otherwise */
+    uint32_t low, mid, high;
+} kstv_xlsx_cf_rule;
+
 /* ---- Reading workbooks ---------------------------------------------------------------------------
  * Per sheet, in workbook order, the styled reader calls: the sheet callback; then, when the
  * sheet's part could be read, the column, merge and row callbacks (one array each, NULL and 0
@@ -178,6 +197,10 @@ typedef void (*kstv_xlsx_rows_fn)(int32_t sheet_index, const kstv_xlsx_row* rows
                                   double default_row_height, void* user);
 typedef void (*kstv_xlsx_pagesetup_fn)(int32_t sheet_index, const kstv_xlsx_pagesetup* setup, void* user);
 typedef void (*kstv_xlsx_image_fn)(int32_t sheet_index, const kstv_xlsx_image* image, void* user);
+/* One rule of a sheet's <conditionalFormatting> elements, after its page setup: a range list
+ * ("A1:B4 D2") gives one rule per range; rule types the spreadsheet does not draw are skipped.
+ * `text` is valid during the call only. At most 65536 rules per sheet are reported. */
+typedef void (*kstv_xlsx_cf_rule_fn)(const kstv_xlsx_cf_rule* rule, void* user);
 
 /* The first worksheet's cells without styles. `text` is the type-0 text: formulas with their "=",
  * and a string that itself begins with "=" behind an apostrophe ("'=A1"), so that it stays text.
@@ -207,6 +230,14 @@ KSTV_API kstv_result kstv_fmt_import_xlsx_styled_v8(const char* path, kstv_xlsx_
                                                     kstv_xlsx_cell_ms_fn on_cell, kstv_xlsx_cols_fn on_cols,
                                                     kstv_xlsx_merges_fn on_merges, kstv_xlsx_rows_fn on_rows,
                                                     kstv_xlsx_pagesetup_fn on_page_setup, void* user,
+                                                    int32_t* out_sheet_count, kstv_error* error);
+
+/* kstv_fmt_import_xlsx_styled_v8 that also reports conditional formats (`on_cf_rule`, optional). */
+KSTV_API kstv_result kstv_fmt_import_xlsx_styled_v9(const char* path, kstv_xlsx_sheet_fn on_sheet,
+                                                    kstv_xlsx_cell_ms_fn on_cell, kstv_xlsx_cols_fn on_cols,
+                                                    kstv_xlsx_merges_fn on_merges, kstv_xlsx_rows_fn on_rows,
+                                                    kstv_xlsx_pagesetup_fn on_page_setup,
+                                                    kstv_xlsx_cf_rule_fn on_cf_rule, void* user,
                                                     int32_t* out_sheet_count, kstv_error* error);
 
 /* The pictures of every worksheet's first drawing, in sheet order and drawing order; sheet
@@ -346,6 +377,17 @@ KSTV_API kstv_result kstv_fmt_export_xlsx_styled_v3(
     const kstv_xlsx_pagesetup_ms* page_setups, int32_t page_setup_count, const kstv_xlsx_range_ms* print_areas,
     int32_t print_area_count, const kstv_xlsx_freeze_ms* freezes, int32_t freeze_count,
     const kstv_xlsx_headerfooter_ms* header_footers, int32_t header_footer_count, kstv_error* error);
+/* kstv_fmt_export_xlsx_styled_v3 with conditional formats: one <conditionalFormatting> per rule
+ * with a valid range, in list order (the first rule has priority 1); a kind-10 rule whose text is
+ * no comparison is not written. */
+KSTV_API kstv_result kstv_fmt_export_xlsx_styled_v4(
+    const char* path, const char* const* sheet_names, int32_t sheet_count, const kstv_xlsx_cell_ms* cells,
+    int32_t cell_count, const kstv_xlsx_range_ms* merges, int32_t merge_count, const kstv_xlsx_colw_ms* col_widths,
+    int32_t col_width_count, const kstv_xlsx_rowh_ms* row_heights, int32_t row_height_count,
+    const kstv_xlsx_pagesetup_ms* page_setups, int32_t page_setup_count, const kstv_xlsx_range_ms* print_areas,
+    int32_t print_area_count, const kstv_xlsx_freeze_ms* freezes, int32_t freeze_count,
+    const kstv_xlsx_headerfooter_ms* header_footers, int32_t header_footer_count, const kstv_xlsx_cf_rule* cf_rules,
+    int32_t cf_rule_count, kstv_error* error);
 /* ---- Text documents (.docx) ---------------------------------------------------------------------
  * A package is read into a new document tree of kstv_format (kstv_format.h), and a tree is written
  * back as a package. Codes and units are those of the tree: paragraph styles 0 normal, 1 title,

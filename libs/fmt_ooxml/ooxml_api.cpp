@@ -62,8 +62,18 @@ KSTV_API kstv_result kstv_fmt_import_xlsx_styled_v8(const char* path, kstv_xlsx_
                                                     kstv_xlsx_merges_fn on_merges, kstv_xlsx_rows_fn on_rows,
                                                     kstv_xlsx_pagesetup_fn on_page_setup, void* user,
                                                     int32_t* out_sheet_count, kstv_error* error) {
+    return kstv_fmt_import_xlsx_styled_v9(path, on_sheet, on_cell, on_cols, on_merges, on_rows, on_page_setup, nullptr,
+                                          user, out_sheet_count, error);
+}
+
+KSTV_API kstv_result kstv_fmt_import_xlsx_styled_v9(const char* path, kstv_xlsx_sheet_fn on_sheet,
+                                                    kstv_xlsx_cell_ms_fn on_cell, kstv_xlsx_cols_fn on_cols,
+                                                    kstv_xlsx_merges_fn on_merges, kstv_xlsx_rows_fn on_rows,
+                                                    kstv_xlsx_pagesetup_fn on_page_setup,
+                                                    kstv_xlsx_cf_rule_fn on_cf_rule, void* user,
+                                                    int32_t* out_sheet_count, kstv_error* error) {
     if (path == nullptr || on_cell == nullptr) return null_arg(error);
-    const ooxml::StyledCallbacks callbacks{on_sheet, on_cell, on_cols, on_merges, on_rows, on_page_setup, user};
+    const ooxml::StyledCallbacks callbacks{on_sheet, on_cell, on_cols, on_merges, on_rows, on_page_setup, on_cf_rule, user};
     return guarded(error, [&] { return ooxml::import_styled(path, callbacks, out_sheet_count); });
 }
 

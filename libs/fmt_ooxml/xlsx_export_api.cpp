@@ -100,10 +100,25 @@ KSTV_API kstv_result kstv_fmt_export_xlsx_styled_v3(
     const kstv_xlsx_pagesetup_ms* page_setups, int32_t page_setup_count, const kstv_xlsx_range_ms* print_areas,
     int32_t print_area_count, const kstv_xlsx_freeze_ms* freezes, int32_t freeze_count,
     const kstv_xlsx_headerfooter_ms* header_footers, int32_t header_footer_count, kstv_error* error) {
+    return kstv_fmt_export_xlsx_styled_v4(path, sheet_names, sheet_count, cells, cell_count, merges, merge_count,
+                                          col_widths, col_width_count, row_heights, row_height_count, page_setups,
+                                          page_setup_count, print_areas, print_area_count, freezes, freeze_count,
+                                          header_footers, header_footer_count, nullptr, 0, error);
+}
+
+KSTV_API kstv_result kstv_fmt_export_xlsx_styled_v4(
+    const char* path, const char* const* sheet_names, int32_t sheet_count, const kstv_xlsx_cell_ms* cells,
+    int32_t cell_count, const kstv_xlsx_range_ms* merges, int32_t merge_count, const kstv_xlsx_colw_ms* col_widths,
+    int32_t col_width_count, const kstv_xlsx_rowh_ms* row_heights, int32_t row_height_count,
+    const kstv_xlsx_pagesetup_ms* page_setups, int32_t page_setup_count, const kstv_xlsx_range_ms* print_areas,
+    int32_t print_area_count, const kstv_xlsx_freeze_ms* freezes, int32_t freeze_count,
+    const kstv_xlsx_headerfooter_ms* header_footers, int32_t header_footer_count, const kstv_xlsx_cf_rule* cf_rules,
+    int32_t cf_rule_count, kstv_error* error) {
     if (path == nullptr || sheet_count < 1 || bad_list(cells, cell_count) || bad_list(merges, merge_count) ||
         bad_list(col_widths, col_width_count) || bad_list(row_heights, row_height_count) ||
         bad_list(page_setups, page_setup_count) || bad_list(print_areas, print_area_count) ||
-        bad_list(freezes, freeze_count) || bad_list(header_footers, header_footer_count))
+        bad_list(freezes, freeze_count) || bad_list(header_footers, header_footer_count) ||
+        bad_list(cf_rules, cf_rule_count))
         return null_arg(error);
     return guarded(error, [&] {
         ooxml::XlsxWorkbookInput input;
@@ -141,6 +156,8 @@ KSTV_API kstv_result kstv_fmt_export_xlsx_styled_v3(
                 if (header_footers[i].header) s.header_text = header_footers[i].header;
                 if (header_footers[i].footer) s.footer_text = header_footers[i].footer;
             }
+        for (int32_t i = 0; i < cf_rule_count; ++i)
+            if (in_sheets(cf_rules[i], sheet_count)) settings_of(cf_rules[i].sheet).cf_rules.push_back(cf_rules[i]);
         for (int32_t i = 0; i < print_area_count; ++i)
             if (in_sheets(print_areas[i], sheet_count)) input.print_areas.push_back(print_areas[i]);
         const kstv_result r = ooxml::write_xlsx_package(path, input, error);

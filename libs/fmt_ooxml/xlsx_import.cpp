@@ -6,6 +6,7 @@
 #include "package_reader.hpp"
 #include "xlsx_shared_strings.hpp"
 #include "xlsx_sheet_reader.hpp"
+#include "xlsx_conditional_formats.hpp"
 #include "xlsx_sheet_settings.hpp"
 #include "xlsx_styles.hpp"
 #include "xlsx_workbook.hpp"
@@ -145,6 +146,20 @@ void deliver_settings(int32_t i, WorksheetPart& part, const StyledCallbacks& cb,
         setup.print_last_col = area.last_col;
         setup.print_last_row = area.last_row;
         cb.page_setup(i, &setup, cb.user);
+    }
+    if (cb.cf_rule) {
+        std::vector<CfRuleRead> rules;
+        if (part.scanned) {
+            for (std::string_view fragment : s.conditional_formats) read_cf_fragment(fragment, rules);
+        } else {
+            for (pugi::xml_node cf : part.dom.doc.child("worksheet").children("conditionalFormatting"))
+                read_cf_element(cf, rules);
+        }
+        for (CfRuleRead& r : rules) {
+            r.rule.sheet = i;
+            r.rule.text = r.text.c_str();
+            cb.cf_rule(&r.rule, cb.user);
+        }
     }
 }
 

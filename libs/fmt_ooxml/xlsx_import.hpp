@@ -20,6 +20,7 @@ struct StyledCallbacks {
     kstv_xlsx_merges_fn merges = nullptr;
     kstv_xlsx_rows_fn rows = nullptr;
     kstv_xlsx_pagesetup_fn page_setup = nullptr;
+    kstv_xlsx_cf_rule_fn cf_rule = nullptr;
     void* user = nullptr;
 };
 

@@ -156,6 +156,7 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
     bool seen_format = false, seen_cols = false, seen_data = false, seen_merges = false, seen_setup = false,
          seen_margins = false, seen_options = false;
     const char* data_start = nullptr;
+    const char* cf_start = nullptr;
     bool in_root = false;
     const char* before = scanner.position();
     for (;;) {
@@ -169,6 +170,10 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
         if (e == XmlScanner::Event::end) {
             if (d == 1) in_root = false;
             if (d == 2 && inside == Inside::sheet_data) out.sheet_data = std::string_view(data_start, static_cast<std::size_t>(before - data_start));
+            if (d == 2 && in_root && cf_start != nullptr && name == "conditionalFormatting") {
+                out.conditional_formats.emplace_back(cf_start, static_cast<std::size_t>(scanner.position() - cf_start));
+                cf_start = nullptr;
+            }
             if (d == 2) inside = Inside::other;
             continue;
         }
@@ -201,6 +206,8 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
             } else if (name == "pageMargins" && !seen_margins) {
                 seen_margins = true;
                 margins_from(a, out.setup);
+            } else if (name == "conditionalFormatting") {
+                cf_start = before;
             } else if (name == "printOptions" && !seen_options) {
                 seen_options = true;
                 print_options_from(a, out.setup);

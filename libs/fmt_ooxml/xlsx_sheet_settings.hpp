@@ -33,6 +33,7 @@ struct WorksheetSettings {
     std::vector<kstv_xlsx_row> rows;
     kstv_xlsx_pagesetup setup{};  // print area left to the caller
     std::string_view sheet_data;  // content of the first <sheetData>, "" when none
+    std::vector<std::string_view> conditional_formats;  // each <conditionalFormatting> element whole
 };
 
 // False when the part is not well-formed XML. Rows are collected only when asked for.

@@ -1,5 +1,7 @@
 #include "xlsx_write_worksheet.hpp"
 
+#include "xlsx_conditional_formats.hpp"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -263,6 +265,7 @@ WorksheetText build_worksheet_xml(const std::vector<const kstv_xlsx_cell_ms*>& i
     append_sheet_data(x, cells, heights, registry, strings, out.has_formula);
     if (settings) {
         append_merges(x, *settings);
+        append_conditional_formats(x, settings->cf_rules);
         append_page(x, *settings);
         append_header_footer(x, *settings);
     }

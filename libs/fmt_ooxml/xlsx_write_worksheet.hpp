@@ -26,6 +26,7 @@ struct XlsxSheetSettings {
     bool header_footer_present = false;
     std::string header_text;
     std::string footer_text;
+    std::vector<kstv_xlsx_cf_rule> cf_rules;  // in list order
 };
 
 struct WorksheetText {

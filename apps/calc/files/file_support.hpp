@@ -67,6 +67,8 @@ struct SaveXlsxJob;
 // `index`, with the fonts they name.
 void add_sheet_cells(SaveXlsxJob& job, const SheetView& view, int32_t index,
                      std::unordered_map<std::string, int32_t>& font_ids);
+// Appends the sheet's conditional-format rules to the job as sheet `index`.
+void add_sheet_cf_rules(SaveXlsxJob& job, const SheetView& view, int32_t index);
 
 // The cell's display text (display) or input text, read length first; "" when unreadable.
 std::string read_cell_text(kstv_sheet* sheet, int32_t col, int32_t row, bool display);

@@ -96,12 +96,14 @@ int32_t write_xlsx_job(SaveXlsxJob& job, kstv_error* error) {
     const bool has_hf = !job.header.empty() || !job.footer.empty();
     auto data_or_null = [](const auto& v) { return v.empty() ? nullptr : v.data(); };
     auto count = [](const auto& v) { return static_cast<int32_t>(v.size()); };
-    return kstv_fmt_export_xlsx_styled_v3(
+    for (size_t i = 0; i < job.cf_rules.size() && i < job.cf_texts.size(); ++i)
+        job.cf_rules[i].text = job.cf_texts[i].c_str();
+    return kstv_fmt_export_xlsx_styled_v4(
         job.path.c_str(), names.data(), count(names), data_or_null(job.cells), count(job.cells),
         data_or_null(job.merges), count(job.merges), data_or_null(job.col_widths), count(job.col_widths),
         data_or_null(job.row_heights), count(job.row_heights), data_or_null(job.page_setups), count(job.page_setups),
         data_or_null(job.print_areas), count(job.print_areas), frozen ? &freeze : nullptr, frozen ? 1 : 0,
-        has_hf ? &hf : nullptr, has_hf ? 1 : 0, error);
+        has_hf ? &hf : nullptr, has_hf ? 1 : 0, data_or_null(job.cf_rules), count(job.cf_rules), error);
 }
 
 int32_t save_xlsx_task(kstv_cancel_token*, void* user) {

@@ -53,6 +53,8 @@ struct SaveXlsxJob {
     int32_t frozen_rows = 0, frozen_cols = 0;
     int32_t active_sheet = 0;
     std::string header, footer;
+    std::vector<kstv_xlsx_cf_rule> cf_rules;
+    std::vector<std::string> cf_texts;  // one per rule; the rule's text is set when written
     std::shared_ptr<SaveOutcome> outcome;
 };
 

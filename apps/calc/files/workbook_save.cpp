@@ -118,7 +118,7 @@ namespace {
 
 // What the .xlsx file will not keep of the workbook, as a list of names; "" when nothing.
 std::string lost_features(const CellGrid& grid) {
-    bool notes = false, validations = false, hidden = false, charts = false, objects = false, rules = false;
+    bool notes = false, validations = false, hidden = false, charts = false, objects = false;
     for (int32_t i = 0; i < static_cast<int32_t>(grid.sheets.size()); ++i) {
         const SheetView v = sheet_view(grid, i);
         notes |= !v.notes->empty();
@@ -126,7 +126,6 @@ std::string lost_features(const CellGrid& grid) {
         hidden |= !v.hidden_rows->empty() || !v.hidden_cols->empty();
         charts |= !v.charts->empty();
         objects |= !v.objects->empty();
-        rules |= !v.cf_rules->empty();
     }
     std::string out;
     auto name = [&](bool on, const char* english, const char* spanish) {
@@ -139,7 +138,6 @@ std::string lost_features(const CellGrid& grid) {
     name(hidden, "hidden rows and columns", "filas y columnas ocultas");
     name(charts, "charts", "gráficos");
     name(objects, "pictures and shapes", "imágenes y formas");
-    name(rules, "conditional formats", "formatos condicionales");
     return out;
 }
 
@@ -170,6 +168,7 @@ void CellGrid::save_xlsx(bool save_as) {
         job->sheet_names.push_back(*view.name);
         if (view.sheet == nullptr) continue;
         add_sheet_cells(*job, view, i, font_ids);
+        add_sheet_cf_rules(*job, view, i);
         for (const auto& [key, m] : *view.merges)
             job->merges.push_back(kstv_xlsx_range_ms{i, m.first_row, m.first_col, m.last_row, m.last_col});
         for (const auto& [col, px] : *view.col_widths)
@@ -370,6 +369,7 @@ bool CellGrid::send_mail_as(int32_t kind) {
     const SheetView view = sheet_view(*this, active_sheet);
     job.sheet_names.push_back(*view.name);
     add_sheet_cells(job, view, 0, font_ids);
+    add_sheet_cf_rules(job, view, 0);
     for (const auto& [key, m] : *view.merges)
         job.merges.push_back(kstv_xlsx_range_ms{0, m.first_row, m.first_col, m.last_row, m.last_col});
     for (const auto& [col, px] : *view.col_widths)

@@ -9,6 +9,7 @@
 #include "file_support.hpp"
 #include "kstv_fmt_ooxml.h"
 #include "kstv_runtime.h"
+#include "formatting.hpp"
 #include "xlsx_staging.hpp"
 
 namespace kestova::calc {
@@ -150,6 +151,13 @@ void open_xlsx_on_page_setup(int32_t index, const kstv_xlsx_pagesetup* setup, vo
     sheet->page = *setup;
 }
 
+void open_xlsx_on_cf_rule(const kstv_xlsx_cf_rule* rule, void* user) {
+    if (rule == nullptr) return;
+    ImportedSheet* sheet = staged(user, rule->sheet);
+    if (sheet == nullptr) return;
+    sheet->cf_rules.push_back(cf_rule_from_xlsx(*rule));
+}
+
 void open_xlsx_on_image(int32_t index, const kstv_xlsx_image* image, void* user) {
     auto& list = *static_cast<std::vector<ImportedSheet>*>(user);
     if (image == nullptr || index < 0 || static_cast<size_t>(index) >= list.size()) return;
@@ -236,9 +244,10 @@ bool CellGrid::open_xlsx(const std::string& path) {
     std::vector<ImportedSheet> staging;
     int32_t sheet_count = 0;
     kstv_error err{};
-    const kstv_result r = kstv_fmt_import_xlsx_styled_v8(path.c_str(), open_xlsx_on_sheet, open_xlsx_on_cell,
+    const kstv_result r = kstv_fmt_import_xlsx_styled_v9(path.c_str(), open_xlsx_on_sheet, open_xlsx_on_cell,
                                                          open_xlsx_on_columns, open_xlsx_on_merges, open_xlsx_on_rows,
-                                                         open_xlsx_on_page_setup, &staging, &sheet_count, &err);
+                                                         open_xlsx_on_page_setup, open_xlsx_on_cf_rule, &staging,
+                                                         &sheet_count, &err);
     if (r != KSTV_OK) {
         kstv_log_warn("calc", err.message[0] != '\0' ? err.message : "xlsx import failed");
         return false;
@@ -288,6 +297,7 @@ bool CellGrid::open_xlsx(const std::string& path) {
         out.col_widths = std::move(in.col_widths);
         out.row_heights = std::move(in.row_heights);
         for (const MergeRange& m : in.merges) out.merges[cell_key(m.first_col, m.first_row)] = m;
+        out.cf_rules = std::move(in.cf_rules);
         for (ImportedPicture& pic : in.images) {
             DrawObject obj;
             obj.col = pic.col;

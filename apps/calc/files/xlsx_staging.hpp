@@ -40,6 +40,7 @@ struct ImportedSheet {
     std::vector<ImportedPicture> images;
     bool has_page_setup = false;
     kstv_xlsx_pagesetup page{};
+    std::vector<CfRule> cf_rules;
 };
 
 // The import's callbacks; `user` is the std::vector<ImportedSheet> being filled.
@@ -50,6 +51,7 @@ void open_xlsx_on_merges(int32_t index, const kstv_xlsx_merge* merges, int32_t c
 void open_xlsx_on_rows(int32_t index, const kstv_xlsx_row* rows, int32_t count, double default_height, void* user);
 void open_xlsx_on_page_setup(int32_t index, const kstv_xlsx_pagesetup* setup, void* user);
 void open_xlsx_on_image(int32_t index, const kstv_xlsx_image* image, void* user);
+void open_xlsx_on_cf_rule(const kstv_xlsx_cf_rule* rule, void* user);
 
 // The reader's style block as a CellStyle (Calibri and 11 points are the defaults).
 CellStyle style_from_xlsx(const kstv_xlsx_style& style);

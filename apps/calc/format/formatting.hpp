@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cell_grid.hpp"
+#include "kstv_fmt_ooxml.h"
 
 namespace kestova::calc {
 
@@ -71,5 +72,10 @@ std::string cf_rule_text(const CfRule& rule, bool spanish);
 // What the rule form's "Value / N" text gives: the value as read (0 when it does not read) and N,
 // its integer part when at least 1 (10 below 1 and for NaN, 2147483647 from 2^31 on).
 void cf_value_and_n(const std::string& text, double* value, int32_t* n);
+
+// A rule as the .xlsx writer takes it (colours from its preset; `text` left to the caller), and
+// back: the preset whose colours match, else 0.
+kstv_xlsx_cf_rule cf_rule_to_xlsx(const CfRule& rule, int32_t sheet);
+CfRule cf_rule_from_xlsx(const kstv_xlsx_cf_rule& rule);
 
 }  // namespace kestova::calc

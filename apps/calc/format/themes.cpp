@@ -241,6 +241,7 @@ bool CellGrid::export_pro_sheet(const std::string& path) {
     const SheetView view = sheet_view(*this, active_sheet);
     job.sheet_names.push_back(view.name != nullptr ? *view.name : std::string("Sheet1"));
     add_sheet_cells(job, view, 0, font_ids);
+    add_sheet_cf_rules(job, view, 0);
     // The styled export writes thin borders and no indent, script or rotation.
     for (kstv_xlsx_cell_ms& cell : job.cells) {
         kstv_xlsx_style& st = cell.style;

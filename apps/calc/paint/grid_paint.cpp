@@ -67,10 +67,13 @@ void CellGrid::autofit_queued(kstv_canvas* canvas, float s) {
                                  ? kstv_canvas_measure_text_styled(canvas, text.c_str(), -1, size, bits)
                                  : kstv_canvas_measure_text_font(canvas, text.c_str(), -1, size, bits,
                                                                  st.font_name.c_str());
-            mw = std::max(mw, tw);
+            // A formatted number turns into "#" unless 10 pixels are left beside it: it gets
+            // that room (and half a pixel against rounding), every other text 8 pixels.
+            const bool hashes = cell_is_numeric(c, r) && cell_format_kind(c, r) != 0;
+            if (tw > 0) mw = std::max(mw, tw / s + (hashes ? 10.5f : 8.0f));
         }
         if (!(mw > 0)) continue;
-        const float width = std::round(std::clamp(mw / s + 8, 12.0f, 2000.0f));
+        const float width = std::round(std::clamp(mw, 12.0f, 2000.0f));
         if (std::fabs(width - col_width(c)) > 0.5f) {
             if (!recorded) record_undo();
             recorded = true;

@@ -329,11 +329,11 @@ TEST_F(Formatting, ProfessionalFormatAndOneUndo) {
     set("A1", "Item");
     set("B1", "Price");
     set("A2", "Tea");
-    set("B2", "$1,200.00");
+    set("B2", "1200");
     set("A3", "Rice");
-    set("B3", "$1,500.00");
+    set("B3", "1500");
     set("A4", "Oil");
-    set("B4", "$2,000.00");
+    set("B4", "2000");
     CellStyle pink;
     pink.fill_color = 0xFFFFC7CE;
     grid.cell_styles[cell_key(0, 3)] = pink;
@@ -353,11 +353,18 @@ TEST_F(Formatting, ProfessionalFormatAndOneUndo) {
     EXPECT_EQ(grid.print_area, (Span4{0, 0, 1, 3}));
     EXPECT_EQ(grid.footer_text, "Page N of M");
     EXPECT_EQ(grid.header_text, "Sheet1");
+    EXPECT_EQ(grid.cell_format_kind(1, 1), kFormatThousands) << "inferred from the column";
+    EXPECT_EQ(shown("B2"), "1,200.00");
+    EXPECT_EQ(grid.cell_format_kind(1, 0), 0) << "the header keeps its kind";
     grid.undo();
     EXPECT_TRUE(style("A1").is_default());
     EXPECT_EQ(style("A4").fill_color, 0xFFFFC7CEu);
     EXPECT_EQ(grid.frozen_rows, 1) << "page settings and panes stay";
     EXPECT_EQ(grid.footer_text, "Page N of M");
+    EXPECT_EQ(grid.header_text, "Sheet1");
+    EXPECT_EQ(grid.custom_margins[3], 50.4);
+    EXPECT_EQ(grid.print_area, (Span4{0, 0, 1, 3}));
+    EXPECT_EQ(grid.cell_format_kind(1, 1), 0) << "the inferred kind is undone";
 
     // An empty sheet: nothing changes but the message.
     grid.add_sheet();
@@ -365,6 +372,33 @@ TEST_F(Formatting, ProfessionalFormatAndOneUndo) {
     grid.apply_professional_format(false);
     EXPECT_EQ(grid.status_text, "Professional sheet: the sheet is empty");
     EXPECT_EQ(grid.undo_stack.size(), undo);
+}
+
+// After professional formatting, the next frame fits each column; a formatted number keeps the
+// 10 pixels beside it below which the cell shows "#".
+TEST_F(Formatting, FittedColumnsShowFormattedNumbers) {
+    set("A1", "Price");
+    set("A2", "1234567.5");
+    set("A3", "2000");
+    set("A4", "20");
+    grid.apply_professional_format(true);
+    ASSERT_EQ(grid.cell_format_kind(0, 1), kFormatThousands);
+    struct Frame {
+        CellGrid* grid;
+        float text_width = 0;
+    } frame{&grid};
+    std::vector<uint32_t> pixels(800 * 400);
+    kstv_ui_render_to_pixels(
+        [](kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float s, void* user) {
+            auto* f = static_cast<Frame*>(user);
+            f->grid->paint(canvas, x, y, w, h, s);
+            f->text_width = kstv_canvas_measure_text_font(canvas, f->grid->cell_display_text(0, 1).c_str(), -1,
+                                                          11.0f * 96.0f / 72.0f * s, 0, "Calibri");
+        },
+        800, 400, 1.0f, &frame, pixels.data());
+    ASSERT_GT(frame.text_width, 0);
+    EXPECT_EQ(shown("A2"), "1,234,567.50");
+    EXPECT_GE(grid.col_width(0) - 10, frame.text_width);
 }
 
 TEST_F(Formatting, AutoFormatBandsTheFirstDataRow) {

@@ -211,6 +211,28 @@ TEST_F(FormatDialogs, ListCommandsAddRules) {
     EXPECT_EQ(g->status_text, "Icon set removed");
 }
 
+TEST_F(FormatDialogs, ArmedPainterPaintsThePointerSelection) {
+    CellStyle red;
+    red.fill_color = 0xFFFFC7CE;
+    g->cell_styles[cell_key(0, 0)] = red;
+    select("A1", "A1");
+    g->dispatch("edit.brush");
+    ASSERT_TRUE(g->painter_active);
+    kstv_ui_request_repaint(g->window);
+    kstv_ui_test_pump(30);
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_TRUE(g->cell_origin(2, 1, &x0, &y0));
+    ASSERT_TRUE(g->cell_origin(2, 3, &x1, &y1));
+    const int32_t dx = static_cast<int32_t>(6 * g->scale), dy = static_cast<int32_t>(6 * g->scale);
+    g->on_mouse(0, static_cast<int32_t>(x0) + dx, static_cast<int32_t>(y0) + dy, 1);
+    g->on_mouse(1, static_cast<int32_t>(x1) + dx, static_cast<int32_t>(y1) + dy, 1);
+    g->on_mouse(2, static_cast<int32_t>(x1) + dx, static_cast<int32_t>(y1) + dy, 0);
+    EXPECT_FALSE(g->painter_active);
+    for (const char* cell : {"C2", "C3", "C4"}) EXPECT_EQ(style(cell).fill_color, 0xFFFFC7CEu) << cell;
+    EXPECT_TRUE(style("C5").is_default());
+    EXPECT_EQ(g->status_text, "Format painted");
+}
+
 TEST_F(FormatDialogs, ThreeColourScalePaintsTheMiddleColour) {
     set("B2", "1");
     set("B3", "2");

@@ -1,0 +1,76 @@
+// Conditional-format rules in .xlsx files: each rule's colours from its preset on the way out,
+// the preset found again from the colours on the way in.
+#include "file_support.hpp"
+#include "formatting.hpp"
+#include "save_jobs.hpp"
+
+namespace kestova::calc {
+
+kstv_xlsx_cf_rule cf_rule_to_xlsx(const CfRule& rule, int32_t sheet) {
+    kstv_xlsx_cf_rule out{};
+    out.sheet = sheet;
+    out.first_row = rule.first_row;
+    out.first_col = rule.first_col;
+    out.last_row = rule.last_row;
+    out.last_col = rule.last_col;
+    out.kind = rule.kind;
+    out.value = rule.value;
+    out.n = rule.n;
+    size_t count = 0;
+    const CfScalePreset* presets = cf_scale_presets(&count);
+    const size_t index = rule.color_index >= 0 && static_cast<size_t>(rule.color_index) < count
+                             ? static_cast<size_t>(rule.color_index)
+                             : 0;
+    if (rule.kind == 1) {
+        uint32_t bar = 0, background = 0;
+        cf_bar_colors(rule.color_index, &bar, &background);
+        out.low = bar | 0xFF000000u;  // opaque in the file
+    } else {
+        out.low = presets[index].a;
+        out.mid = presets[index].b;
+        out.high = presets[index].c;
+    }
+    return out;
+}
+
+CfRule cf_rule_from_xlsx(const kstv_xlsx_cf_rule& in) {
+    CfRule rule;
+    rule.kind = in.kind >= 0 && in.kind <= 10 ? in.kind : 0;
+    rule.first_row = in.first_row;
+    rule.first_col = in.first_col;
+    rule.last_row = in.last_row;
+    rule.last_col = in.last_col;
+    rule.value = in.value;
+    rule.n = in.n;
+    if (in.text != nullptr) rule.formula = in.text;
+    size_t count = 0;
+    const CfScalePreset* presets = cf_scale_presets(&count);
+    for (int32_t i = 0; i < static_cast<int32_t>(count); ++i) {
+        bool same = false;
+        if (rule.kind == 1) {
+            uint32_t bar = 0, background = 0;
+            cf_bar_colors(i, &bar, &background);
+            // Files often keep the bar colour opaque: the colour channels decide.
+            same = (bar & 0xFFFFFF) == (in.low & 0xFFFFFF);
+        } else if (rule.kind == 0) {
+            same = presets[i].a == in.low && presets[i].c == in.high;
+        } else if (rule.kind == 4) {
+            same = presets[i].a == in.low && presets[i].b == in.mid && presets[i].c == in.high;
+        }
+        if (same) {
+            rule.color_index = i;
+            break;
+        }
+    }
+    return rule;
+}
+
+void add_sheet_cf_rules(SaveXlsxJob& job, const SheetView& view, int32_t index) {
+    if (view.cf_rules == nullptr) return;
+    for (const CfRule& rule : *view.cf_rules) {
+        job.cf_rules.push_back(cf_rule_to_xlsx(rule, index));
+        job.cf_texts.push_back(rule.kind == 10 ? rule.formula : std::string());
+    }
+}
+
+}  // namespace kestova::calc
