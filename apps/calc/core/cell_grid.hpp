@@ -170,8 +170,10 @@ public:
     // Turns a number of pages wide and tall into a print scale; false with "Could not fit to
     // that size" (scale unchanged) when even 10 % does not fit.
     bool fit_to_pages(int64_t wide, int64_t tall);
-    // The print range as a complete PDF file; false, with `out` empty, when nothing prints.
+    // The print range as a complete PDF file; false, with `out` empty, when nothing prints or
+    // the range would make too many pages (then pdf_refusal says so).
     bool render_pdf(std::vector<uint8_t>& out);
+    std::string pdf_refusal;  // why the last render_pdf refused a range that was not empty
     void export_to_pdf();       // "file.pdf"
     void print_active_sheet();  // "file.print", Ctrl+P
     void print_preview();       // "file.printpreview", "page.preview"

@@ -345,7 +345,8 @@ bool CellGrid::send_mail_as(int32_t kind) {
     if (kind == 2) {
         std::vector<uint8_t> bytes;
         if (!render_pdf(bytes)) {
-            set_status("Empty sheet: nothing to export", "Hoja vacía: nada que exportar");
+            if (!pdf_refusal.empty()) set_status(pdf_refusal);
+            else set_status("Empty sheet: nothing to export", "Hoja vacía: nada que exportar");
             request_repaint();
             return false;
         }

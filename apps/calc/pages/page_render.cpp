@@ -23,6 +23,8 @@ namespace {
 
 constexpr double kPx = 0.75;  // points per pixel
 constexpr int32_t kAskExportPdf = 5;  // ask_file_path: the Export to PDF dialog
+constexpr size_t kMaxPdfPages = 5000;
+constexpr double kMaxPdfCells = 50e6;
 
 // The merged ranges of a sheet bucketed by blocks of rows, so that finding the range over a cell
 // looks at a few ranges instead of all of them. Ranges taller than the bucket limit are kept
@@ -131,6 +133,7 @@ struct PageLayout {
 
 bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
     out.clear();
+    pdf_refusal.clear();
     CellRect range;
     if (!print_range(&range)) return false;
     const MergeIndex merge_index(merges);
@@ -203,6 +206,30 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
               [&](int32_t start) { return band_limit(avail_h, has_title_rows && titles.b < start ? th : 0); },
               row_ends);
     const size_t n = col_ends.size() * row_ends.size();
+    // Cells visited over all pages (each page's drawn columns times its drawn rows): a print
+    // area of the whole grid would otherwise run for hours.
+    double drawn_cols = 0, drawn_rows = 0;
+    {
+        int32_t start = range.first_col;
+        for (const int32_t end : col_ends) {
+            drawn_cols += end - start + 1 + (has_title_cols && titles.d < start ? titles.d - titles.c + 1 : 0);
+            start = end + 1;
+        }
+        start = range.first_row;
+        for (const int32_t end : row_ends) {
+            drawn_rows += end - start + 1 + (has_title_rows && titles.b < start ? titles.b - titles.a + 1 : 0);
+            start = end + 1;
+        }
+    }
+    if (n > kMaxPdfPages || drawn_cols * drawn_rows > kMaxPdfCells) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      spanish_text("Too many pages to print: %zu (at most %zu, and %.0f million cells)",
+                                   "Demasiadas páginas para imprimir: %zu (como máximo %zu y %.0f millones de celdas)"),
+                      n, kMaxPdfPages, kMaxPdfCells / 1e6);
+        pdf_refusal = text;
+        return false;
+    }
 
     kstv_pdf* pdf = kstv_pdf_create(W, H);
     if (pdf == nullptr) return false;
@@ -479,7 +506,8 @@ void CellGrid::export_to_pdf() {
     commit_edit();
     std::vector<uint8_t> bytes;
     if (!render_pdf(bytes)) {
-        set_status("Empty sheet: nothing to export", "Hoja vacía: nada que exportar");
+        if (!pdf_refusal.empty()) set_status(pdf_refusal);
+        else set_status("Empty sheet: nothing to export", "Hoja vacía: nada que exportar");
         request_repaint();
         return;
     }

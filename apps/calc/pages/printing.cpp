@@ -74,7 +74,8 @@ void CellGrid::print_active_sheet() {
     commit_edit();
     std::vector<uint8_t> bytes;
     if (!render_pdf(bytes)) {
-        set_status("Empty sheet: nothing to print", "Hoja vacía: nada que imprimir");
+        if (!pdf_refusal.empty()) set_status(pdf_refusal);
+        else set_status("Empty sheet: nothing to print", "Hoja vacía: nada que imprimir");
         request_repaint();
         return;
     }
@@ -104,7 +105,8 @@ void CellGrid::print_preview() {
     commit_edit();
     std::vector<uint8_t> bytes;
     if (!render_pdf(bytes)) {
-        set_status("Empty sheet: nothing to preview", "Hoja vacía: nada que previsualizar");
+        if (!pdf_refusal.empty()) set_status(pdf_refusal);
+        else set_status("Empty sheet: nothing to preview", "Hoja vacía: nada que previsualizar");
         request_repaint();
         return;
     }

@@ -37,6 +37,14 @@ TEST_F(Render, NothingToPrint) {
     EXPECT_FALSE(grid.render_pdf(bytes));
     grid.print_area = Span4{5, 5, 6, 6};  // empty cells still print
     EXPECT_TRUE(grid.render_pdf(bytes));
+    EXPECT_TRUE(grid.pdf_refusal.empty());
+    // The whole grid as print area is refused at once instead of drawing millions of pages.
+    grid.print_area = Span4{0, 0, kMaxCol, kMaxRow};
+    EXPECT_FALSE(grid.render_pdf(bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(grid.pdf_refusal.rfind("Too many pages to print: ", 0), 0u) << grid.pdf_refusal;
+    grid.print_preview();
+    EXPECT_EQ(grid.status_text, grid.pdf_refusal);
 }
 
 TEST_F(Render, WideRangeShrinksToFortyPercentAndNumbersPages) {
