@@ -266,6 +266,15 @@ TEST_F(PanelDownload, SecondDownloadStopsTheFirst) {
     EXPECT_EQ(hub->requested_paths().size(), 4u);  // pointer and file, twice
 }
 
+TEST_F(PanelDownload, StalledDownloadRefusesASecondOfTheSameFile) {
+    publish(paused(12000));  // longer than the 10 s the second Download waits
+    press_download();
+    ASSERT_TRUE(wait_status("Downloading Qwen2.5-0.5B-Instruct  50%")) << panel().status;
+    press_download();
+    ASSERT_TRUE(wait_status("Error: ")) << panel().status;
+    EXPECT_EQ(panel().status, "Error: kstv_models: download of this file already in progress");
+}
+
 TEST_F(PanelDownload, FailureShowsTheCatalogueMessage) {
     hub->set_route("/" + repo + "/raw/main/" + file,
                    kstv::test::Route::file(kstv::test::pointer_text(std::string(64, '0'), model.size())));
