@@ -117,6 +117,20 @@ TEST(ChatAlone, NoSchedulerAndConversationRules) {
     EXPECT_EQ(c.messages[0].text, "B");
 }
 
+TEST(ChatAlone, SpanishTextsAndLabels) {
+    kstv::test::TempDir dir;
+    const std::string note = dir.str() + "/nota.txt";
+    write_file(note, "texto");
+    ChatWindow c(true);
+    c.selected_model = "/m.gguf";
+    c.add_attachment(note);
+    c.send();
+    ASSERT_EQ(c.messages.size(), 2u);
+    EXPECT_EQ(c.messages[0].context, "[Documento adjunto: nota.txt]\ntexto\n");
+    EXPECT_EQ(c.messages[1].text, "(No se pudo generar: sin planificador de tareas.)");
+    EXPECT_EQ(c.model_label(""), "sin modelo");
+}
+
 TEST(ChatTranscript, KeepsAWholeTailOf6000Bytes) {
     ChatWindow c(false);
     c.messages = {{true, "hello", "[Attached document: a.txt]\nbody\n"}, {false, "hi there", ""}};

@@ -82,6 +82,23 @@ TEST_F(PanelWithModels, CheckboxLoadsAndUnloadsAndLogs) {
     EXPECT_EQ(kstv_local_active_count(), 1);
     EXPECT_TRUE(tiny->active);
     EXPECT_NE(log.text().find("model panel: activated " + path), std::string::npos) << log.text();
+    // The title line counts it.
+    redraw();
+    {
+        float v[3] = {0, 0, 0};
+        auto probe = [](kstv_canvas* c, int32_t, int32_t, int32_t, int32_t, float, void* user) {
+            auto* m = static_cast<float*>(user);
+            kstv_canvas_font_metrics(c, 13 * 96.0f / 72.0f, &m[0], &m[1]);
+            m[2] = kstv_canvas_measure_text(c, "1 active", -1, 11 * 96.0f / 72.0f);
+        };
+        std::vector<uint32_t> scratch(16);
+        kstv_ui_render_to_pixels(probe, 4, 4, 1, v, scratch.data());
+        const Frame f = capture(launcher->window);
+        const HitRect& r = launcher->model_panel_rect;
+        const float base = r.top + 18 + v[0], left = r.right - 18 - v[2];
+        const Frame ref = render_probe({"1 active", left, base, 11 * 96.0f / 72.0f, 0xffb8c2d4, 0xff26262b}, f.width, f.height);
+        EXPECT_LE(region_difference(f, ref, left - 2, base - 12, r.right - 4, base + 3), 8);
+    }
     char chosen[1024] = "";
     kstv_local_active_model(chosen, sizeof chosen);
     EXPECT_EQ(chosen, path);
@@ -247,6 +264,15 @@ TEST_F(PanelDownload, SecondDownloadStopsTheFirst) {
     EXPECT_EQ(read_text(models_dir() + "/" + file), model);
     EXPECT_TRUE(leftovers().empty()) << leftovers().front();
     EXPECT_EQ(hub->requested_paths().size(), 4u);  // pointer and file, twice
+}
+
+TEST_F(PanelDownload, StalledDownloadRefusesASecondOfTheSameFile) {
+    publish(paused(12000));  // longer than the 10 s the second Download waits
+    press_download();
+    ASSERT_TRUE(wait_status("Downloading Qwen2.5-0.5B-Instruct  50%")) << panel().status;
+    press_download();
+    ASSERT_TRUE(wait_status("Error: ")) << panel().status;
+    EXPECT_EQ(panel().status, "Error: kstv_models: download of this file already in progress");
 }
 
 TEST_F(PanelDownload, FailureShowsTheCatalogueMessage) {

@@ -153,25 +153,35 @@ void ChatWindow::paint(kstv_canvas* c, float x, float y, float w, float h, float
         const Metrics mm = metrics(c, ms);
         const float step = mm.ascent + mm.descent + 5 * s;
         struct Laid {
-            std::vector<std::string> lines;
+            const std::vector<std::string>* lines;
             float width, height;
         };
         std::vector<Laid> laid(messages.size());
+        wrapped_.resize(messages.size());
         float total = 14 * s;
         for (std::size_t i = 0; i < messages.size(); ++i) {
             const Message& m = messages[i];
-            const std::string shown = !m.from_user && m.text.empty() ? "\xE2\x80\xA6" : m.text;
+            const std::string& shown = !m.from_user && m.text.empty() ? std::string("\xE2\x80\xA6") : m.text;
+            const float wrap_width = m.from_user ? 0.78f * R - 22 * s : R;
+            WrappedMessage& cached = wrapped_[i];
+            if (cached.width != wrap_width || cached.size != ms || cached.text != shown) {
+                wrap_chat_text(c, shown, ms, wrap_width, cached.lines);
+                cached.widest = 0;
+                if (m.from_user)
+                    for (const std::string& ln : cached.lines) cached.widest = std::max(cached.widest, measure(c, ln, ms));
+                cached.text = shown;
+                cached.width = wrap_width;
+                cached.size = ms;
+            }
             Laid& l = laid[i];
+            l.lines = &cached.lines;
+            const auto count = static_cast<float>(cached.lines.size());
             if (m.from_user) {
-                wrap_chat_text(c, shown, ms, 0.78f * R - 22 * s, l.lines);
-                float widest = 0;
-                for (const std::string& ln : l.lines) widest = std::max(widest, measure(c, ln, ms));
-                l.width = std::min(22 * s + widest, 0.78f * R);
-                l.height = static_cast<float>(l.lines.size()) * step + 22 * s;
+                l.width = std::min(22 * s + cached.widest, 0.78f * R);
+                l.height = count * step + 22 * s;
             } else {
-                wrap_chat_text(c, shown, ms, R, l.lines);
                 l.width = R;
-                l.height = static_cast<float>(l.lines.size()) * step + 4 * s;
+                l.height = count * step + 4 * s;
             }
             total += l.height + 14 * s;
         }
@@ -187,13 +197,13 @@ void ChatWindow::paint(kstv_canvas* c, float x, float y, float w, float h, float
                     const float left = col_left + R - l.width;
                     fill_round_rect(c, left, top, l.width, l.height, 14 * s, accent);
                     float base = top + 11 * s + mm.ascent;
-                    for (const std::string& ln : l.lines) {
+                    for (const std::string& ln : *l.lines) {
                         text_at(c, ln, left + 11 * s, base, ms, user_ink);
                         base += step;
                     }
                 } else {
                     float base = top + 2 * s + mm.ascent;
-                    for (const std::string& ln : l.lines) {
+                    for (const std::string& ln : *l.lines) {
                         if (base - mm.ascent > list_top + view_height) break;
                         if (base + mm.descent >= list_top) text_at(c, ln, col_left, base, ms, reply_ink);
                         base += step;

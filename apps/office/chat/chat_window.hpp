@@ -105,6 +105,15 @@ public:
     int32_t pick_attachment(int32_t kind);
 
 private:
+    // Each message's wrapped lines as last painted, reused while its text and width stay.
+    struct WrappedMessage {
+        std::string text;
+        float width = -1, size = -1;
+        std::vector<std::string> lines;
+        float widest = 0;
+    };
+    std::vector<WrappedMessage> wrapped_;
+
     void repaint() const;
     const char* text(const char* spanish, const char* english) const { return is_spanish ? spanish : english; }
 };
