@@ -64,7 +64,13 @@ int run_program(const std::vector<std::string>& args, const StartupHooks& hooks)
         if (folder.empty()) kstv_log_warn(kTag, "--deliverable-cpm: the private temporary folder is refused");
         else run_cpm_deliverable(grid, folder + "/kstv-calc-cpm.xlsx");
     }
-    // "--deliverable-apa" comes with its workbook generator.
+    if (has_switch(args, "--deliverable-apa")) {
+        // The active sheet, professionally formatted, in the user's private temporary folder.
+        const std::string folder = private_temp_folder();
+        const std::string path = folder.empty() ? std::string() : folder + "/Pro_Sheet.xlsx";
+        if (!path.empty() && grid.export_pro_sheet(path)) log_info("pro sheet -> " + path);
+        else log_info("pro sheet export failed");
+    }
 
     const int32_t code = hooks.run_event_loop ? hooks.run_event_loop() : kstv_ui_run_event_loop();
     grid.finish_saves(true);  // a save in flight is written before the scheduler stops

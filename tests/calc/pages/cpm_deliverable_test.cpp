@@ -243,5 +243,40 @@ TEST_F(CpmProgram, TheSwitchWritesTheWorkbookAndTheReport) {
     ASSERT_EQ(kstv_ui_init(&ui, nullptr), KSTV_OK);
 }
 
+TEST_F(CpmProgram, TheProSheetSwitchWritesTheFormattedSheetPrivately) {
+    kstv::test::TempDir tmp;
+    setenv("TMPDIR", tmp.str().c_str(), 1);
+    kstv_ui_shutdown();
+    kstv_shutdown();
+    StartupHooks hooks;
+    hooks.resource_dir = source_resources();
+    hooks.run_event_loop = [] {
+        kstv_ui_test_pump(10);
+        return 0;
+    };
+    EXPECT_EQ(run_program({"Kestova-Calc", "--demo", "--deliverable-apa"}, hooks), 0);
+    const std::string folder = tmp.str() + "/kestova-calc-" + std::to_string(getuid());
+    const std::string path = folder + "/Pro_Sheet.xlsx";
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);  // nobody else reaches the sheet
+    EXPECT_EQ(slurp(path).substr(0, 2), "PK");
+    // A folder open to others is refused: nothing is written there.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    kstv_ui_shutdown();
+    kstv_shutdown();
+    EXPECT_EQ(run_program({"Kestova-Calc", "--demo", "--deliverable-apa"}, hooks), 0);
+    unsetenv("TMPDIR");
+    EXPECT_NE(lstat(path.c_str(), &st), 0);
+    chmod(folder.c_str(), 0700);
+    kstv_init_options options{"calc", KSTV_RUNTIME_ABI_VERSION, 0};
+    ASSERT_EQ(kstv_init(&options, nullptr), KSTV_OK);
+    kstv_ui_options ui{KSTV_UI_ABI_VERSION, 0};
+    ASSERT_EQ(kstv_ui_init(&ui, nullptr), KSTV_OK);
+}
+
 }  // namespace
 }  // namespace kestova::calc::test
