@@ -141,6 +141,20 @@ TEST_F(PptxWindow, RoundTripKeepsEveryFieldTheFileCarries) {
     EXPECT_EQ(w.slide_size_kind, 0);
 }
 
+TEST_F(PptxWindow, WithoutASchedulerTheWriteRunsInline) {
+    kstv_task_scheduler_shutdown();
+    w.deck = round_trip_deck();
+    LogCapture log;
+    const std::shared_ptr<SaveOutcome> outcome = w.export_pptx(at("inline.pptx"), true);
+    EXPECT_TRUE(outcome->finished()) << "done before export_pptx returns";
+    EXPECT_EQ(outcome->result, KSTV_OK);
+    EXPECT_NE(log.text().find("slides: exported " + at("inline.pptx")), std::string::npos);
+    w.finish_saves(false);
+    EXPECT_TRUE(w.saves_in_flight.empty());
+    ASSERT_TRUE(w.open_presentation_file(at("inline.pptx")));
+    EXPECT_EQ(w.deck.slides.size(), 3u);
+}
+
 TEST_F(PptxWindow, SlideSizeKindFollowsTheFile) {
     const struct {
         int64_t width;
