@@ -103,6 +103,8 @@ void MainWindow::paint_presenter(kstv_canvas* c, int32_t x, int32_t y, int32_t w
     if (!show_running) return;
     const float keep_x = slide_x, keep_y = slide_y, keep_w = slide_w, keep_h = slide_h;
     fit_show_slide(fx + 16 * s, fy + 16 * s, fw * 0.6f, fh * 0.6f);
+    if (const Slide* shown = current())
+        kstv_canvas_fill_rect(c, slide_x, slide_y, slide_w, slide_h, slide_background_color(*shown));
     paint_slide_at_progress(c, current_slide, s, step_progress());
     const uint64_t elapsed = (now_ms() - show_started_ms) / 1000;
     const std::string clock = std::to_string(elapsed / 60) + ":" + (elapsed % 60 < 10 ? "0" : "") +
