@@ -12,7 +12,10 @@ constexpr int32_t kVkPageDown = 0x22;
 }  // namespace
 
 void MainWindow::on_key(int32_t vk, bool ctrl, bool) {
-    if (show_running) return;
+    if (show_running) {
+        show_key(vk);
+        return;
+    }
     if (ctrl && vk == 'S') save_document();
     else if (ctrl && vk == kVkPageUp) move_slide(-1);
     else if (ctrl && vk == kVkPageDown) move_slide(+1);

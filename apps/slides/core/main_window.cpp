@@ -127,10 +127,6 @@ void MainWindow::on_char(uint32_t) {
     // Typing into the boxes comes with text editing.
 }
 
-void MainWindow::on_scroll(int32_t, int32_t) {
-    // The slideshow's wheel comes with the slideshow.
-}
-
 void MainWindow::on_drop_files(const char* const* paths, int32_t count) {
     if (paths == nullptr || count <= 0) return;
     for (int32_t i = 0; i < count; ++i)

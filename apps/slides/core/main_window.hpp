@@ -20,6 +20,7 @@ namespace kestova::slides {
 
 using app::RibbonRecord;
 struct SaveOutcome;
+struct AnimState;
 
 struct HitRect {
     float x = 0, y = 0, w = 0, h = 0;
@@ -154,6 +155,43 @@ public:
     std::string deck_fingerprint() const;
     void play_media();
     void open_object_file(const std::string& path);
+
+    // ---- Slideshow, presenter view (apps/slides/show) ----
+    void start_slideshow();
+    void start_slideshow_from_current();
+    void start_slideshow_from_beginning();
+    void choose_custom_show();
+    void rehearse_timings();
+    void record_slide_show();
+    void play_next(bool by_click);
+    void play_previous();
+    void go_to_slide(uint64_t index, bool with_transition);
+    void end_slideshow();
+    void show_key(int32_t vk);  // the show's key table
+    void show_click(float x, float y);
+    void toggle_presenter_view();
+    void preview_transition();
+    bool open_presenter_split();
+    void close_presenter_window();
+    void on_presenter_key(int32_t vk);
+    void on_presenter_scroll(int32_t dx, int32_t dy, int32_t x, int32_t y);
+    void on_presenter_close();
+    void paint_presenter(kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float scale);
+    void paint_show(kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float scale);
+    // The effect state of shape (kind 0) or text box (kind 1) `index` of the current slide.
+    AnimState animation_state(int32_t kind, uint64_t index) const;
+    uint64_t step_time() const;
+    float transition_progress() const;
+    float step_progress() const;
+    uint32_t slide_background_color(const Slide& slide) const;
+    void paint_slide_simple(kstv_canvas* canvas, uint64_t index, float scale, float opacity);
+    void paint_slide_shifted(kstv_canvas* canvas, uint64_t index, float scale, float opacity, float dx, float dy,
+                             float clip_width, bool effects);
+    void paint_slide_at_progress(kstv_canvas* canvas, uint64_t index, float scale, float progress);
+    void fit_show_slide(float x, float y, float w, float h);
+    void paint_show_slide_area(kstv_canvas* canvas, float scale);
+    void show_bookkeeping();
+    void arm_auto_advance();
 
     // ---- Self-test checks ----
     std::string selftest_new();
@@ -302,6 +340,7 @@ public:
     int32_t selected_comment = -1;
     uint64_t rehearse_start_ms = 0, rehearse_slide_ms = 0;
     std::vector<uint64_t> rehearse_times;
+    std::vector<std::string> rehearsal_summary;  // the lines the last rehearsal listed
 
     // ---- What the ribbon was given ----
     RibbonRecord ribbon;

@@ -45,7 +45,10 @@ int32_t MainWindow::hit_picture(float x, float y) const {
 }
 
 void MainWindow::on_mouse(int32_t kind, float x, float y, uint32_t flags) {
-    if (show_running) return;  // the slideshow's clicks come with the slideshow
+    if (show_running) {
+        if (kind == KSTV_MOUSE_PRESS) show_click(x, y);
+        return;
+    }
     const float threshold = 6 * ui_scale;
     const bool in_slide = slide_w > 0 && slide_h > 0 && x >= slide_x && x < slide_x + slide_w && y >= slide_y &&
                           y < slide_y + slide_h;

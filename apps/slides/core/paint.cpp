@@ -32,6 +32,10 @@ void outline(kstv_canvas* c, float x, float y, float w, float h, uint32_t color,
 void MainWindow::paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float scale) {
     finish_saves(false);
     ui_scale = scale > 0 ? scale : 1.0f;
+    if (show_running) {
+        paint_show(canvas, x, y, w, h, ui_scale);
+        return;
+    }
     paint_x = static_cast<float>(x);
     paint_y = static_cast<float>(y);
     const float s = ui_scale;

@@ -27,6 +27,10 @@ inline constexpr int64_t kMaxTableCells = int64_t{1} << 20;
 // True when the text after the last "." is "ppt" in any case.
 bool is_legacy_ppt_path(const std::string& path);
 
+// The slides of another .pptx (text boxes, shapes, pictures, notes and transition kinds) for the
+// reuse-slides command, under the open's limits; false, `out` untouched, when it cannot be read.
+bool read_slides_for_reuse(const std::string& path, Presentation& out);
+
 // Writes the bytes atomically (a fresh sibling renamed over the name); false on any failure,
 // the previous file then untouched. `error` (may be null) gets the reason.
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error = nullptr);

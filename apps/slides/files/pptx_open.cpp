@@ -319,7 +319,43 @@ void apply_custom_shows(PptxImportContext& c) {
     }
 }
 
+// The reduced set the reuse-slides command reads another file with: no armed slots, no links,
+// no rotation and no crop. The user pointer is a PptxImportContext over the target deck.
+void on_reuse_slide(const kstv_pptx_slide* rec, void* user) { on_import_slide(rec, user); }
+
+void on_reuse_text_box(const kstv_pptx_box* rec, void* user) {
+    if (rec == nullptr) return;
+    Slide* s = slide_for(ctx(user), rec->slide);
+    if (s != nullptr) s->boxes.push_back(text_box_of(*rec, s->boxes.empty()));
+}
+
+void on_reuse_shape(const kstv_pptx_shape* rec, void* user) {
+    if (rec == nullptr) return;
+    Slide* s = slide_for(ctx(user), rec->slide);
+    if (s != nullptr) s->shapes.push_back(shape_of(*rec));
+}
+
+void on_reuse_picture(const kstv_pptx_picture* rec, void* user) {
+    if (rec == nullptr || rec->data == nullptr || rec->size <= 0) return;
+    Slide* s = slide_for(ctx(user), rec->slide);
+    Picture p;
+    if (s != nullptr && decode_picture(*rec, p, false)) s->pictures.push_back(std::move(p));
+}
+
 }  // namespace
+
+bool read_slides_for_reuse(const std::string& path, Presentation& out) {
+    PptxImportContext c;
+    int slide_count = 0;
+    kstv_error err{};
+    if (kstv_fmt_import_pptx_v4(path.c_str(), on_reuse_text_box, on_reuse_shape, on_reuse_picture, on_reuse_slide, &c,
+                                &slide_count, &err) != KSTV_OK ||
+        c.refused || slide_count > kMaxImportSlides)
+        return false;
+    while (c.deck.slides.size() < static_cast<size_t>(std::max(slide_count, 0))) c.deck.add_blank_slide();
+    out = std::move(c.deck);
+    return true;
+}
 
 bool is_legacy_ppt_path(const std::string& path) {
     const size_t dot = path.rfind('.');

@@ -147,11 +147,10 @@ TEST_F(FileCommands, EmailWritesTheCopyFirstThenOpensTheLinkAndTheFolder) {
     EXPECT_EQ(dialogs.titles(), std::vector<std::string>{"Send by Email"});
     EXPECT_TRUE(fs::exists(attachment));
     const auto runs = xdg_runs(2);
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0], std::vector<std::string>{"mailto:?subject=Q%26A%3D%3F&body=" +
-                                                url_encode("Please find the presentation attached. File: " +
-                                                           attachment)});
-    EXPECT_EQ(runs[1], std::vector<std::string>{folder});
+    EXPECT_EQ(runs, (std::vector<std::vector<std::string>>{
+                        {folder},
+                        {"mailto:?subject=Q%26A%3D%3F&body=" +
+                         url_encode("Please find the presentation attached. File: " + attachment)}}));
 }
 
 TEST_F(FileCommands, EmailSubjectFallsBackToTheFileStem) {
@@ -159,9 +158,9 @@ TEST_F(FileCommands, EmailSubjectFallsBackToTheFileStem) {
     w.file_path = at("Quarterly Review.pptx");
     Dialogs dialogs;
     w.on_command("file.sendmail");
-    const auto runs = xdg_runs(1);
-    ASSERT_FALSE(runs.empty());
-    EXPECT_EQ(runs[0].at(0).rfind("mailto:?subject=Quarterly%20Review&body=", 0), 0u) << runs[0][0];
+    const auto runs = xdg_runs(2);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].at(0).rfind("mailto:?subject=Quarterly%20Review&body=", 0), 0u) << runs[1][0];
     EXPECT_TRUE(fs::exists(temp_folder() + "/kestova-slides-" + std::to_string(::getuid()) + "/Quarterly Review.pptx"));
 }
 

@@ -193,25 +193,29 @@ protected:
     std::string at(const std::string& name) const { return (home.path() / name).string(); }
     std::string temp_folder() const { return at("tmp"); }
 
-    // A stub xdg-open on PATH appending each run's arguments, one per line, then "--", to a log.
+    // A stub xdg-open on PATH writing each run's arguments, one per line, to a file of its own.
     void install_xdg_stub() {
+        fs::create_directories(at("xdg"));
         const std::string stub = at("bin/xdg-open");
-        write_bytes(stub, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + at("xdg.log") +
-                              "'\necho -- >> '" + at("xdg.log") + "'\n");
+        write_bytes(stub, "#!/bin/sh\nout='" + at("xdg") + "/'$$\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.tmp\"\n"
+                          "mv \"$out.tmp\" \"$out.args\"\n");
         ::chmod(stub.c_str(), 0755);
     }
-    // The stub's runs, each a list of arguments.
+    // The stub's finished runs, each a list of arguments, sorted (runs may finish in any order).
     std::vector<std::vector<std::string>> xdg_runs(size_t wait_for = 0) const {
         if (wait_for > 0)
             kstv::test::poll_until([&] { return xdg_runs().size() >= wait_for; }, std::chrono::milliseconds(10000));
-        std::vector<std::vector<std::string>> runs(1);
-        std::istringstream lines(read_bytes(at("xdg.log")));
-        std::string line;
-        while (std::getline(lines, line)) {
-            if (line == "--") runs.emplace_back();
-            else runs.back().push_back(line);
+        std::vector<std::vector<std::string>> runs;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(at("xdg"), ec)) {
+            if (e.path().extension() != ".args") continue;
+            std::vector<std::string> args;
+            std::istringstream lines(read_bytes(e.path().string()));
+            std::string line;
+            while (std::getline(lines, line)) args.push_back(line);
+            runs.push_back(std::move(args));
         }
-        runs.pop_back();
+        std::sort(runs.begin(), runs.end());
         return runs;
     }
 

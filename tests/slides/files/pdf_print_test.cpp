@@ -75,6 +75,7 @@ TEST_F(PdfWindow, FullPagesOfAWideDeckPassTheCheckersAndCarryTheTitles) {
     EXPECT_EQ(dialogs.titles(), std::vector<std::string>{"Print Layout"});
     EXPECT_EQ(run("qpdf --check '" + path + "'").first, 0) << run("qpdf --check '" + path + "'").second;
     EXPECT_EQ(page_sizes(path), std::vector<std::string>(3, "720 x 405"));
+    if (const char* keep = std::getenv("KSTV_KEEP_PDF")) fs::copy_file(path, keep, fs::copy_options::overwrite_existing);
     const std::string text = run("pdftotext '" + path + "' -").second;
     const std::string ours = extracted_text(path);
     for (const char* title : {"Title number 1", "Title number 2", "Title number 3"}) {

@@ -141,6 +141,41 @@ TEST_F(PptxWindow, RoundTripKeepsEveryFieldTheFileCarries) {
     EXPECT_EQ(w.slide_size_kind, 0);
 }
 
+TEST_F(PptxWindow, WithoutASchedulerTheWriteRunsInline) {
+    kstv_task_scheduler_shutdown();
+    w.deck = round_trip_deck();
+    LogCapture log;
+    const std::shared_ptr<SaveOutcome> outcome = w.export_pptx(at("inline.pptx"), true);
+    EXPECT_TRUE(outcome->finished()) << "done before export_pptx returns";
+    EXPECT_EQ(outcome->result, KSTV_OK);
+    EXPECT_NE(log.text().find("slides: exported " + at("inline.pptx")), std::string::npos);
+    w.finish_saves(false);
+    EXPECT_TRUE(w.saves_in_flight.empty());
+    ASSERT_TRUE(w.open_presentation_file(at("inline.pptx")));
+    EXPECT_EQ(w.deck.slides.size(), 3u);
+}
+
+TEST_F(PptxWindow, ReuseReadsSlidesWithoutLinksRotationOrCrop) {
+    Presentation d = round_trip_deck();
+    d.slides[0].boxes[1].hyperlink = "https://example.com/";
+    w.deck = d;
+    w.export_pptx(at("reuse.pptx"))->wait();
+    Presentation got;
+    ASSERT_TRUE(read_slides_for_reuse(at("reuse.pptx"), got));
+    ASSERT_EQ(got.slides.size(), 3u);
+    EXPECT_EQ(got.slides[0].boxes.at(0).text, "Quarterly review");
+    EXPECT_TRUE(got.slides[0].boxes[1].hyperlink.empty());
+    ASSERT_EQ(got.slides[0].shapes.size(), 3u);
+    EXPECT_EQ(got.slides[0].shapes[0].rotation, 0);
+    ASSERT_EQ(got.slides[1].pictures.size(), 1u);
+    EXPECT_EQ(got.slides[1].pictures[0].crop_w, 1);
+    EXPECT_EQ(got.slides[0].notes, "Speaker notes one");
+    Presentation untouched;
+    untouched.add_blank_slide();
+    EXPECT_FALSE(read_slides_for_reuse(at("missing.pptx"), untouched));
+    EXPECT_EQ(untouched.slides.size(), 1u);
+}
+
 TEST_F(PptxWindow, SlideSizeKindFollowsTheFile) {
     const struct {
         int64_t width;

@@ -1,0 +1,192 @@
+// The slideshow's frame pacing: a deck of fade transitions and animation steps shown for five
+// seconds at 1920 x 1080 under the offscreen driver, one advance every 400 ms, every frame asked
+// for by the one before (no timer). The intervals between presented frames are measured with the
+// steady clock, as is a baseline of sixty ticks a second kept by sleeping to the same clock; the
+// mean and 99th percentile of both are printed with their ratio (target: p99 at most 1.5 x the
+// baseline interval). The thread's CPU time per frame is printed beside them: on a loaded machine
+// the intervals also hold the time the thread waited for a core. Half a second of show before the
+// measured five seconds makes the full-screen buffer and loads the faces.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+#include "animation.hpp"
+#include "kstv_runtime.h"
+#include "kstv_task.h"
+#include "kstv_ui.h"
+#include "kstv_ui_test.h"
+#include "main_window.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using kestova::slides::MainWindow;
+
+constexpr auto kRun = std::chrono::seconds(5);
+constexpr auto kAdvanceEvery = std::chrono::milliseconds(400);
+
+struct Stats {
+    double mean_ms = 0, p99_ms = 0;
+    size_t count = 0;
+};
+
+Stats stats_of(std::vector<double> ms) {
+    Stats s;
+    s.count = ms.size();
+    if (ms.empty()) return s;
+    s.mean_ms = std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size());
+    std::sort(ms.begin(), ms.end());
+    s.p99_ms = ms[std::min(ms.size() - 1, static_cast<size_t>(static_cast<double>(ms.size()) * 0.99))];
+    return s;
+}
+
+double thread_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+double ms_between(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Sixty ticks a second for one second, each slept to its place on the steady clock.
+Stats baseline_60hz() {
+    std::vector<double> intervals;
+    const auto period = std::chrono::nanoseconds(16666667);
+    auto next = Clock::now();
+    auto last = next;
+    for (int i = 0; i < 60; ++i) {
+        next += period;
+        std::this_thread::sleep_until(next);
+        const auto now = Clock::now();
+        intervals.push_back(ms_between(last, now));
+        last = now;
+    }
+    return stats_of(intervals);
+}
+
+void build_deck(MainWindow& w) {
+    using namespace kestova::slides;
+    w.deck = Presentation{};
+    for (int i = 0; i < 12; ++i) {
+        w.deck.add_blank_slide();
+        Slide& s = w.deck.slides.back();
+        s.transition = 1;
+        s.transition_ms = 600;
+        s.has_background = true;
+        s.background = i % 2 == 0 ? 0xFFEFF3FA : 0xFF20304A;
+        TextBox title = make_text_box(0.08f, 0.06f, 0.84f, 0.16f, "Slide " + std::to_string(i + 1), 0, true, 1,
+                                      i % 2 == 0 ? 0xFF102030 : 0xFFFFFFFF);
+        title.is_title = true;
+        title.has_color = true;
+        s.boxes.push_back(title);
+        TextBox body = make_text_box(0.1f, 0.3f, 0.8f, 0.5f, "First point\nSecond point\nThird point", 24, false, 0,
+                                     0xFF404040);
+        body.entrance_effect = 2;
+        body.anim_duration_ms = 500;
+        s.boxes.push_back(body);
+        for (int k = 0; k < 6; ++k) {
+            Shape sh = make_rect_shape(0.1f + 0.13f * static_cast<float>(k), 0.75f, 0.1f, 0.12f, 0xFF4F81BD,
+                                       0xFF2E4D74, 1.5f);
+            sh.kind = k % 2;
+            if (k == 0) {
+                sh.emphasis_effect = 3;
+                sh.anim_order = 1;
+            }
+            if (k == 1) sh.motion_path = {{0, 0}, {0.2f, -0.3f}, {0.4f, 0}};
+            s.shapes.push_back(sh);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    const std::filesystem::path home = std::filesystem::temp_directory_path() / "kstv-bench-slides-show";
+    std::filesystem::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    const kstv_init_options rt{"bench", KSTV_RUNTIME_ABI_VERSION, 0};
+    kstv_init(&rt, nullptr);
+    const kstv_ui_options ui{KSTV_UI_ABI_VERSION, 0};
+    kstv_ui_init(&ui, nullptr);
+    const kstv_ui_test_monitor monitor{0, 0, 1920, 1080, 0, 0, 1920, 1040, 1};
+    kstv_ui_test_set_monitors(&monitor, 1);
+
+    auto w = std::make_unique<MainWindow>();
+    const char* resources = std::getenv("KSTV_RESOURCES");
+    if (!w->create("en", false, resources != nullptr ? resources : KSTV_SOURCE_RESOURCES)) {
+        std::fprintf(stderr, "slides_show: the main window could not be made\n");
+        return 1;
+    }
+    build_deck(*w);
+    const Stats tick = baseline_60hz();
+
+    w->start_slideshow_from_beginning();
+    // The first frames after going full screen make the window's buffer and load the faces.
+    const auto warm = Clock::now();
+    while (Clock::now() - warm < std::chrono::milliseconds(500)) kstv_ui_test_pump(0);
+    w->go_to_slide(0, false);
+    kstv_ui_test_pump(0);
+    kstv_ui_test_window_state info{};
+    kstv_ui_test_window_info(w->window, &info);
+    const int32_t width = info.client_width, height = info.client_height;
+    std::vector<double> intervals, cpu;
+    double last_cpu = thread_cpu_ms();
+    const auto start = Clock::now();
+    auto last_frame = start, last_advance = start;
+    int32_t painted = info.paint_count;
+    bool first_frame = true;
+    while (Clock::now() - start < kRun) {
+        if (Clock::now() - last_advance >= kAdvanceEvery) {
+            last_advance = Clock::now();
+            if (!w->show_running) w->start_slideshow_from_beginning();
+            else w->play_next(true);
+        }
+        kstv_ui_test_pump(0);
+        kstv_ui_test_window_info(w->window, &info);
+        if (info.paint_count != painted) {
+            const auto now = Clock::now();
+            // An interval runs from one presented frame to the next: the first frame opens it.
+            if (first_frame) {
+                first_frame = false;
+                last_frame = now;
+                last_cpu = thread_cpu_ms();
+                painted = info.paint_count;
+                continue;
+            }
+            intervals.push_back(ms_between(last_frame, now));
+            last_frame = now;
+            const double cpu_now = thread_cpu_ms();
+            cpu.push_back(cpu_now - last_cpu);
+            last_cpu = cpu_now;
+            painted = info.paint_count;
+        }
+    }
+    w->end_slideshow();
+    const Stats show = stats_of(intervals);
+    const Stats work = stats_of(cpu);
+    std::printf("slides_show: %zu frames at %dx%d in 5 s\n", show.count, width, height);
+    std::printf("  show frame interval   mean %.2f ms, p99 %.2f ms\n", show.mean_ms, show.p99_ms);
+    std::printf("  show CPU time per frame mean %.2f ms, p99 %.2f ms (ratio p99 / 60 Hz interval %.2f)\n",
+                work.mean_ms, work.p99_ms, work.p99_ms / tick.mean_ms);
+    std::printf("  60 Hz interval (same clock) mean %.2f ms, p99 %.2f ms\n", tick.mean_ms, tick.p99_ms);
+    std::printf("  ratio p99 / 60 Hz interval: %.2f (target at most 1.50)%s\n", show.p99_ms / tick.mean_ms,
+                show.p99_ms / tick.mean_ms <= 1.5 ? "" : "  MISSED");
+    w.reset();
+    kstv_task_scheduler_shutdown();
+    kstv_ui_shutdown();
+    kstv_shutdown();
+    std::filesystem::remove_all(home);
+    return 0;
+}
