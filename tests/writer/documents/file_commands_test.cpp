@@ -166,6 +166,31 @@ TEST_F(FileCommandsTest, OpenThroughTheChooser) {
     EXPECT_EQ(read_file(odt), before);
 }
 
+TEST_F(FileCommandsTest, LoadStylesThroughTheChooser) {
+    const std::string source = home.str() + "/Documents/styled.docx";
+    BareEditor a;
+    a.editor.insert_text("ab");
+    a.editor.sync_char_fmts();
+    a.editor.char_fmts[0][0].flags = records::kBold;
+    a.editor.char_fmts[0][1].font_family = "Serif Face";
+    ASSERT_TRUE(export_docx(a.editor, source));
+    MainWindow* w = open_window();
+    {
+        DialogScript script({type_text_and_accept(source), DialogScript::accept()});
+        w->on_command("style.loadstyles");
+        EXPECT_EQ(script.seen(), (std::vector<std::string>{"KestovaFileWindow|Open", "KestovaPromptWindow|Load Styles"}));
+    }
+    EXPECT_EQ(w->editor->char_styles.size(), 2u);
+    EXPECT_EQ(w->editor->default_font_family, "Serif Face");
+    write_file(source, "not a package");
+    {
+        DialogScript script({type_text_and_accept(source), DialogScript::accept()});
+        w->on_command("style.loadstyles");
+        EXPECT_EQ(script.seen().size(), 2u);
+    }
+    EXPECT_EQ(w->editor->char_styles.size(), 2u);
+}
+
 TEST(TemplateNames, ForbiddenCharactersBecomeUnderscores) {
     EXPECT_EQ(template_file_name("Q3: plan?"), "Q3_ plan_.docx");
     EXPECT_EQ(template_file_name("a\"b*c/d<e>f\\g|h"), "a_b_c_d_e_f_g_h.docx");
