@@ -127,15 +127,20 @@ void add_picture(TextEditor& e, const kstv_doctree* tree, int32_t image, int32_t
 void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
     if (tree == nullptr || e.doc == nullptr) return;
     e.new_document();
-    e.sync_char_fmts();
+    if (e.doc == nullptr) return;
     const int32_t count = kstv_doctree_paragraph_count(tree);
     std::vector<int32_t> sizes(static_cast<size_t>(std::max(count, 0)), 0);
-    e.begin_edit_group();
+    std::vector<std::vector<TextEditor::CharFmt>> rows(static_cast<size_t>(std::max(count, 0)));
+    // A fresh document is filled straight through the text document, one undo step, and its
+    // formats are given whole: the edit primitives would copy every byte's format several times.
+    kstv_text_document_begin_group(e.doc);
     for (int32_t p = 0; p < count; ++p) {
-        if (p > 0) e.do_split(p - 1, e.paragraph_length(p - 1));
+        if (p > 0)
+            kstv_text_document_split_paragraph(e.doc, p - 1, kstv_text_document_paragraph_size(e.doc, p - 1), nullptr);
         std::string text;
-        std::vector<TextEditor::CharFmt> fmts;
+        std::vector<TextEditor::CharFmt>& fmts = rows[static_cast<size_t>(p)];
         const int32_t runs = kstv_doctree_run_count(tree, p);
+        std::vector<std::pair<size_t, TextEditor::CharFmt>> run_fmts;
         for (int32_t r = 0; r < runs; ++r) {
             kstv_run_flags flags = 0;
             const std::string piece = run_text(tree, p, r, &flags);
@@ -148,20 +153,19 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
             f.link = run_link(tree, p, r);
             if (sizes[static_cast<size_t>(p)] == 0) sizes[static_cast<size_t>(p)] = half_points;
             text += piece;
-            fmts.insert(fmts.end(), piece.size(), f);
+            run_fmts.emplace_back(piece.size(), std::move(f));
         }
+        fmts.reserve(text.size());
+        for (const auto& [length, f] : run_fmts) fmts.insert(fmts.end(), length, f);
         if (runs == 0) text = paragraph_text(tree, p);
-        if (text.empty() || text.size() > INT32_MAX) continue;
-        e.do_insert(p, 0, text.data(), static_cast<int32_t>(text.size()));
-        e.sync_char_fmts();
-        if (!fmts.empty() && p < static_cast<int32_t>(e.char_fmts.size()) &&
-            e.char_fmts[static_cast<size_t>(p)].size() == fmts.size())
-            e.char_fmts[static_cast<size_t>(p)] = std::move(fmts);
-        else if (fmts.empty() && p < static_cast<int32_t>(e.char_fmts.size()))
-            std::fill(e.char_fmts[static_cast<size_t>(p)].begin(), e.char_fmts[static_cast<size_t>(p)].end(),
-                      TextEditor::CharFmt{});
+        if (text.empty() || text.size() > INT32_MAX ||
+            kstv_text_document_insert(e.doc, p, 0, text.data(), static_cast<int32_t>(text.size()), nullptr) != KSTV_OK)
+            fmts.clear();
+        fmts.resize(static_cast<size_t>(std::max(kstv_text_document_paragraph_size(e.doc, p), 0)));
     }
-    e.end_edit_group();
+    kstv_text_document_end_group(e.doc);
+    if (count > 0) e.char_fmts = std::move(rows);
+    e.formats_replaced();
     e.sync_char_fmts();
     e.para_fmts.assign(static_cast<size_t>(std::max(count, 0)), TextEditor::ParaFmt{});
     for (int32_t p = 0; p < count; ++p) {
