@@ -244,6 +244,10 @@ void read_paragraph(BodyReader& reader, pugi::xml_node p) {
     if (before || after || line)
         kstv_doctree_set_paragraph_spacing(reader.tree, index, clamp_to_int32(before.as_llong()),
                                            clamp_to_int32(after.as_llong()), clamp_to_int32(line.as_llong()));
+    if (const pugi::xml_node page_break = ppr.child("w:pageBreakBefore")) {
+        const std::string_view value = page_break.attribute("w:val").value();
+        if (value != "false" && value != "0") kstv_doctree_set_paragraph_page_break(reader.tree, index, 1);
+    }
     if (list_item && reader.on_list != nullptr) {
         int32_t kind = 1;
         if (reader.numbering != nullptr) {

@@ -233,13 +233,13 @@ TEST_F(MacroCommandsTest, RecordingKeepsUnknownIdsAndSkipsMacroCommands) {
     {
         // "Finish recording before ..." for run and edit, then "Macro saved." for the stop.
         DialogScript script({DialogScript::accept(), DialogScript::accept(), DialogScript::accept()});
-        for (const char* id : {"font.bold", "zzz", "macro.run", "macro.edit", "", "file.save"}) w->on_command(id);
+        for (const char* id : {"font.bold", "zzz", "macro.run", "macro.edit", "", "file.print"}) w->on_command(id);
         w->on_command("macro.record");
         EXPECT_EQ(script.seen().size(), 3u);
     }
     std::vector<std::string> steps;
     ASSERT_TRUE(w->macros.steps_of("steps", steps));
-    EXPECT_EQ(steps, (std::vector<std::string>{"font.bold", "zzz", "file.save"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"font.bold", "zzz", "file.print"}));
 }
 
 TEST_F(MacroCommandsTest, EditKeepsTheUsersTextAfterABadLine) {

@@ -94,7 +94,7 @@ TEST_F(ProgramTest, ASwitchGivenFirstIsTriedAsADocumentThenRunsOnce) {
     EXPECT_EQ(run_writer({"Kestova-Writer", "--selftest-save", "--selftest-save"}, hooks), 0);
     const std::string text = log();
     const size_t open = text.find("could not open --selftest-save");
-    const size_t save = text.find("selftest-save FAIL " + temp.str() + "/kstv-rt.docx");
+    const size_t save = text.find("selftest-save ok " + temp.str() + "/kstv-rt.docx");
     ASSERT_NE(open, std::string::npos) << text;
     ASSERT_NE(save, std::string::npos) << text;
     EXPECT_LT(open, save);
@@ -131,7 +131,8 @@ TEST_F(ProgramTest, LoadReportReplacesAPlantedLink) {
     EXPECT_NE(log().find("[writer] selftest-load fmt0=BB..."), std::string::npos);
 }
 
-// .rtf, .odt and .doc go to their readers and keep no save path; everything else is read as .docx.
+// .rtf, .odt and .doc go to their readers; everything else is read as .docx. The path of what
+// opened is kept (saving asks for a .docx name for the other formats).
 TEST_F(ProgramTest, DocumentsGoToTheReaderOfTheirExtension) {
     std::vector<std::string> calls;
     document_services().load_by_extension = [&](TextEditor& e, const std::string& path) {
@@ -156,7 +157,7 @@ TEST_F(ProgramTest, DocumentsGoToTheReaderOfTheirExtension) {
     EXPECT_EQ(run_writer({"Kestova-Writer", "y.txt"}, hooks), 0);
     EXPECT_EQ(calls, (std::vector<std::string>{"ext a b/notes.rtf", "ext x.ODT", "docx y.txt"}));
     EXPECT_EQ(texts, (std::vector<std::string>{"rich text", "rich text", ""}));
-    EXPECT_EQ(paths, (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"a b/notes.rtf", "x.ODT", ""}));
 }
 
 // Closing one of two windows posts the quit message; the loop runs again for the other.

@@ -39,10 +39,10 @@ TEST_F(SamplesTest, CpmReportOnAFreshFolderThenAgain) {
     EXPECT_THAT(line_of(first, "  answer="), HasSubstr("semana 42"));
     EXPECT_EQ(line_of(first, "predict_command("),
               "predict_command(\"insertar tabla\") got=1 conf=1.000000 id=ins.table");
-    // The .docx writer is not part of the program yet: the document is built, not saved.
-    EXPECT_EQ(line_of(first, "produce="), "produce=FAIL");
+    EXPECT_EQ(line_of(first, "produce="), "produce=ok");
     EXPECT_EQ(line_of(first, "deliverable="), "deliverable=" + temp.str() + "/" + cpm_output_name());
-    EXPECT_EQ(line_of(first, "bytes="), "bytes=-1");
+    EXPECT_NE(line_of(first, "bytes="), "bytes=-1");
+    EXPECT_TRUE(kstv::test::path_exists(temp.str() + "/" + cpm_output_name()));
     EXPECT_THAT(line_of(first, "doc_info="), HasSubstr(" tables=3 styled_tables=grid+list header+footer=on"));
     EXPECT_EQ(w->editor->tables.size(), 3u);
 

@@ -54,6 +54,7 @@ void TextEditor::new_document() {
     orientation = 0;
     margins = 0;
     path.clear();
+    partial_import.clear();
     scroll_y = 0;
     anchor_para = -1;
     effects_.clear();

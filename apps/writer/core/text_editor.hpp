@@ -225,6 +225,9 @@ public:
     bool show_marks = false;
     bool autocorrect = true;
     bool autoformat = true;
+    bool settings_loaded = false;  // writer.cfg read (once per editor)
+    // The "partial import: ..." message of a file read only in part; its next save asks for a name.
+    std::string partial_import;
     float zoom = 1.0f;
     bool read_mode = false;
     bool full_screen = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "command_actions.hpp"
+#include "document_commands.hpp"
 
 namespace kestova::writer {
 
@@ -23,8 +24,8 @@ const std::vector<CommandEntry>& core_commands() {
         {"edit.undo", &undo},
         {"edit.redo", &redo},
         {"edit.repeat", &redo},
-        {"file.open", nullptr},
-        {"file.save", nullptr},
+        {"file.open", &open_file},
+        {"file.save", &save},
         {"file.exportpdf", nullptr},
         {"edit.find", &find_bar},
         {"edit.replace", nullptr},
@@ -162,8 +163,8 @@ const std::vector<CommandEntry>& command_table() {
         {"file.printpreview", nullptr},
         {"file.exporthtml", nullptr},
         {"file.exportepub", nullptr},
-        {"tool.autocorrect", nullptr},
-        {"tool.autoformat", nullptr},
+        {"tool.autocorrect", &autocorrect},
+        {"tool.autoformat", &autoformat},
         {"font.dialog", nullptr},
         {"par.dialog", nullptr},
         {"style.pane", nullptr},
@@ -183,7 +184,7 @@ const std::vector<CommandEntry>& command_table() {
         {"tbl.splittable", nullptr},
         {"tbl.sorttable", nullptr},
         {"ins.arrows", nullptr},
-        {"style.loadstyles", nullptr},
+        {"style.loadstyles", &load_styles},
         {"style.designer", nullptr},
         {"style.chapternumber", nullptr},
         {"tbl.autoformat", nullptr},
@@ -194,11 +195,11 @@ const std::vector<CommandEntry>& command_table() {
         {"tbl.texttotable", nullptr},
         {"tbl.tabletotext", nullptr},
         {"tbl.repeatheader", nullptr},
-        {"file.saveastemplate", nullptr},
+        {"file.saveastemplate", &save_template},
         {"file.newfromtemplate", nullptr},
         {"file.recent", nullptr},
         {"file.exit", nullptr},
-        {"file.openremote", nullptr},
+        {"file.openremote", &open_url},
         {"edit.findall", nullptr},
         {"edit.gotopage", nullptr},
         {"font.dblunder", nullptr},
@@ -257,7 +258,7 @@ const std::vector<CommandEntry>& command_table() {
         {"des.bordercolor", nullptr},
         {"lay.linenumbers", nullptr},
         {"lay.linenumbering", nullptr},
-        {"lay.pagesetup", nullptr},
+        {"lay.pagesetup", &page_setup},
         {"lay.hyphenation", nullptr},
         {"lay.indentfirst", nullptr},
         {"lay.indentfrench", nullptr},

@@ -8,6 +8,7 @@
 #include "app_shell/text_case.hpp"
 #include "command_table.hpp"
 #include "editor_window.hpp"
+#include "file_commands.hpp"
 #include "kstv_platform/folders.hpp"
 #include "kstv_task.h"
 #include "ribbon_table.hpp"
@@ -38,14 +39,6 @@ void drop_cb(const char* const* paths, int32_t count, int32_t, int32_t, void* us
     auto* editor = static_cast<TextEditor*>(user);
     editor->ai_panel_visible = true;
     editor->repaint();
-}
-
-// The extension of the path's file name, lower-cased with its dot; "" without one.
-std::string extension_of(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return app::to_lower(path.substr(dot));
 }
 
 std::optional<std::string> env_value(const char* name) {
@@ -112,14 +105,7 @@ bool MainWindow::create(const std::string& lang, const std::string& dir) {
     kstv_ui_set_command_callback(window, &command_cb, this);
     e->run_command = [this](const std::string& id) { on_command(id.c_str()); };
     e->is_command = [](const std::string& id) { return is_recordable_command(id); };
-    e->services.save_file = [this] {
-        auto& save = document_services().export_docx;
-        if (!save || editor->path.empty() || extension_of(editor->path.string()) != ".docx") {
-            show_not_available("file.save");
-            return;
-        }
-        if (save(*editor, editor->path.string())) kstv_text_document_clear_dirty(editor->doc);
-    };
+    attach_documents(*this);
 
     build_ribbon();
     kstv_ui_set_active_tab(window, kRibbonInitialTab);
@@ -149,29 +135,7 @@ void MainWindow::run_startup_hooks() {
 
 void MainWindow::build_ribbon() { app::add_ribbon_groups(window, ribbon_groups(), spanish, ribbon); }
 
-bool MainWindow::open_document(const std::string& path) {
-    if (!editor) return false;
-    const std::string ext = extension_of(path);
-    const DocumentServices& services = document_services();
-    if (ext == ".rtf" || ext == ".odt" || ext == ".doc") {
-        // Read as text into the editor; the path is not kept, so a later save never writes the
-        // document's own format over it with other content.
-        if (services.load_by_extension && services.load_by_extension(*editor, path)) {
-            editor->path.clear();
-            app::default_log().info("opened {}", path);
-            return true;
-        }
-        app::default_log().error("open '{}' failed", path);
-        return false;
-    }
-    if (services.load_docx && services.load_docx(*editor, path)) {
-        editor->path = path;
-        app::default_log().info("opened {}", path);
-        return true;
-    }
-    app::default_log().error("open_docx '{}' failed", path);
-    return false;
-}
+bool MainWindow::open_document(const std::string& path) { return open_path(*this, path); }
 
 bool MainWindow::confirm_discard(const char* title_en, const char* title_es) {
     if (!editor || editor->doc == nullptr || kstv_text_document_is_dirty(editor->doc) == 0 || window == nullptr)

@@ -17,9 +17,8 @@ namespace kestova::writer {
 
 using app::RibbonRecord;
 
-// The document services of the documents subsystem (.docx load and save, the other readers).
-// Until they are part of the program every member is empty and the operations that need one
-// fail as a missing reader would: the document is not opened, not saved.
+// The document services: .docx load and save and the other readers. A window fills the members
+// that are empty with the documents area's own (attach_documents); tests put stand-ins first.
 struct DocumentServices {
     std::function<bool(TextEditor& editor, const std::string& path)> load_docx;
     std::function<bool(TextEditor& editor, const std::string& path)> load_by_extension;  // .rtf, .odt, .doc
@@ -42,7 +41,7 @@ public:
     bool create(const std::string& lang, const std::string& resource_dir = {});
 
     // Loads the file into the editor: .rtf, .odt and .doc by their readers, every other path as a
-    // .docx package. Only a .docx keeps its path as the document's path.
+    // .docx package (documents/file_commands.hpp, open_path).
     bool open_document(const std::string& path);
 
     // The dispatcher: macro recording, the core ids, then the command table (dispatcher.cpp).

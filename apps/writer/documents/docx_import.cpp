@@ -1,0 +1,331 @@
+// A .docx package read back into the editor, and the character styles of another package.
+#include <algorithm>
+#include <cstring>
+
+#include "app_shell/default_log.hpp"
+#include "docx_files.hpp"
+#include "file_dialogs.hpp"
+#include "kstv_fmt_ooxml.h"
+#include "kstv_platform/utf8.hpp"
+
+namespace kestova::writer {
+
+namespace {
+
+// A text the tree hands out through a size query and a copy.
+template <typename Read>
+std::string tree_text(Read read) {
+    size_t size = 0;
+    if (read(nullptr, &size) != KSTV_OK || size == 0) return {};
+    std::string out(size, '\0');
+    if (read(out.data(), &size) != KSTV_OK) return {};
+    out.resize(std::min(size, out.size()));
+    return out;
+}
+
+std::string run_text(const kstv_doctree* t, int32_t p, int32_t r, kstv_run_flags* flags) {
+    return tree_text([&](void* b, size_t* n) { return kstv_doctree_run_text(t, p, r, b, n, flags, nullptr); });
+}
+std::string run_family(const kstv_doctree* t, int32_t p, int32_t r, int32_t* half_points) {
+    return tree_text([&](void* b, size_t* n) { return kstv_doctree_run_font(t, p, r, b, n, half_points, nullptr); });
+}
+std::string run_link(const kstv_doctree* t, int32_t p, int32_t r) {
+    return tree_text([&](void* b, size_t* n) { return kstv_doctree_run_href(t, p, r, b, n, nullptr); });
+}
+std::string paragraph_text(const kstv_doctree* t, int32_t p) {
+    return tree_text([&](void* b, size_t* n) { return kstv_doctree_paragraph_text(t, p, b, n, nullptr); });
+}
+std::string cell_text(const kstv_doctree* t, int32_t table, int32_t r, int32_t c) {
+    return tree_text([&](void* b, size_t* n) { return kstv_doctree_table_cell_text(t, table, r, c, b, n, nullptr); });
+}
+
+// What the import callbacks collect for one load.
+struct ImportRecord {
+    std::vector<std::pair<int32_t, int32_t>> lists;
+    std::string header, footer;
+    bool received = false;
+    bool page_numbers = false;
+};
+
+void on_docx_numbering(int32_t paragraph, int32_t kind, void* user) {
+    static_cast<ImportRecord*>(user)->lists.emplace_back(paragraph, kind);
+}
+
+void on_docx_header_footer(const kstv_docx_section_info* info, void* user) {
+    auto* record = static_cast<ImportRecord*>(user);
+    record->received = true;
+    if (info == nullptr) return;
+    if (info->header_text != nullptr) record->header = info->header_text;
+    if (info->footer_text != nullptr) record->footer = info->footer_text;
+    if (info->has_page_field != 0) record->page_numbers = true;
+}
+
+int32_t editor_style(int32_t code) {
+    switch (code) {
+        case 1:
+        case 2: return 1;
+        case 3: return 2;
+        case 4: return 3;
+        case 5: return 14;
+        case 6: return 15;
+        case 7: return 16;
+        case 8: return 5;
+        default: return 0;
+    }
+}
+
+TextEditor::ParaFmt paragraph_format(const kstv_doctree* tree, int32_t p) {
+    TextEditor::ParaFmt f;
+    const int32_t code = kstv_doctree_paragraph_style(tree, p);
+    if (code == 9) f.list_kind = 1;
+    else f.style = editor_style(code);
+    switch (kstv_doctree_paragraph_align(tree, p)) {
+        case 2: f.align = 1; break;
+        case 3: f.align = 2; break;
+        case 4: f.align = 3; break;
+        default: break;
+    }
+    int32_t left = 0, right = 0, first = 0;
+    kstv_doctree_paragraph_indent(tree, p, &left, &right, &first);
+    if (left > 0) f.indent_level = std::min((left + 180) / 360, 8);
+    if (right > 0) f.right_indent_level = std::min((right + 180) / 360, 8);
+    if (first != 0) f.first_line = static_cast<float>(first) / 20.0f;
+    int32_t before = 0, after = 0, line = 0;
+    kstv_doctree_paragraph_spacing(tree, p, &before, &after, &line);
+    if (before > 0) f.space_before = static_cast<float>(before) / 20.0f;
+    if (after > 0) f.space_after = static_cast<float>(after) / 20.0f;
+    if (line >= 240) f.line_spacing = std::min(static_cast<float>(line) / 240.0f, 3.0f);
+    f.page_break_before = (kstv_doctree_paragraph_ppr_fields(tree, p) & KSTV_PPR_PAGE_BREAK_BEFORE) != 0;
+    return f;
+}
+
+void add_picture(TextEditor& e, const kstv_doctree* tree, int32_t image, int32_t anchor) {
+    const std::string bytes =
+        tree_text([&](void* b, size_t* n) { return kstv_doctree_image_bytes(tree, image, b, n, nullptr); });
+    uint32_t* pixels = nullptr;
+    int32_t w = 0, h = 0;
+    if (bytes.empty() || bytes.size() > INT32_MAX ||
+        kstv_ui_image_decode_memory(bytes.data(), static_cast<int32_t>(bytes.size()), &pixels, &w, &h) != 0 ||
+        w <= 0 || h <= 0) {
+        kstv_ui_image_free(pixels);
+        app::default_log().warn("load_from_doctree: image {} decode failed ({} bytes); dropped", image, bytes.size());
+        return;
+    }
+    int32_t declared = 0;
+    kstv_doctree_image_size(tree, image, &declared, nullptr);
+    TextEditor::ImageObject object;
+    object.anchor_para = anchor;
+    object.pixels = pixels;
+    object.px_width = w;
+    object.px_height = h;
+    object.width_in = std::clamp(static_cast<float>(declared >= 1 ? declared : w) / 96.0f, 0.25f, 6.5f);
+    e.images.push_back(object);
+}
+
+}  // namespace
+
+void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
+    if (tree == nullptr || e.doc == nullptr) return;
+    e.new_document();
+    if (e.doc == nullptr) return;
+    const int32_t count = kstv_doctree_paragraph_count(tree);
+    std::vector<int32_t> sizes(static_cast<size_t>(std::max(count, 0)), 0);
+    std::vector<std::vector<TextEditor::CharFmt>> rows(static_cast<size_t>(std::max(count, 0)));
+    // A fresh document is filled straight through the text document, one undo step, and its
+    // formats are given whole: the edit primitives would copy every byte's format several times.
+    kstv_text_document_begin_group(e.doc);
+    for (int32_t p = 0; p < count; ++p) {
+        if (p > 0)
+            kstv_text_document_split_paragraph(e.doc, p - 1, kstv_text_document_paragraph_size(e.doc, p - 1), nullptr);
+        std::string text;
+        std::vector<TextEditor::CharFmt>& fmts = rows[static_cast<size_t>(p)];
+        const int32_t runs = kstv_doctree_run_count(tree, p);
+        std::vector<std::pair<size_t, TextEditor::CharFmt>> run_fmts;
+        for (int32_t r = 0; r < runs; ++r) {
+            kstv_run_flags flags = 0;
+            const std::string piece = run_text(tree, p, r, &flags);
+            if (piece.empty()) continue;
+            TextEditor::CharFmt f;
+            f.flags = flags & 15u;
+            kstv_doctree_run_color(tree, p, r, &f.color, &f.highlight);
+            int32_t half_points = 0;
+            f.font_family = run_family(tree, p, r, &half_points);
+            f.link = run_link(tree, p, r);
+            if (sizes[static_cast<size_t>(p)] == 0) sizes[static_cast<size_t>(p)] = half_points;
+            text += piece;
+            run_fmts.emplace_back(piece.size(), std::move(f));
+        }
+        fmts.reserve(text.size());
+        for (const auto& [length, f] : run_fmts) fmts.insert(fmts.end(), length, f);
+        if (runs == 0) text = paragraph_text(tree, p);
+        if (text.empty() || text.size() > INT32_MAX ||
+            kstv_text_document_insert(e.doc, p, 0, text.data(), static_cast<int32_t>(text.size()), nullptr) != KSTV_OK)
+            fmts.clear();
+        fmts.resize(static_cast<size_t>(std::max(kstv_text_document_paragraph_size(e.doc, p), 0)));
+    }
+    kstv_text_document_end_group(e.doc);
+    if (count > 0) e.char_fmts = std::move(rows);
+    e.formats_replaced();
+    e.sync_char_fmts();
+    e.para_fmts.assign(static_cast<size_t>(std::max(count, 0)), TextEditor::ParaFmt{});
+    for (int32_t p = 0; p < count; ++p) {
+        TextEditor::ParaFmt f = paragraph_format(tree, p);
+        // Every run carries its paragraph's size; the editor's default size stays "default".
+        const int32_t half_points = sizes[static_cast<size_t>(p)];
+        if (half_points > 0 && std::abs(half_points / 2.0f - e.default_font_size) > 0.01f)
+            f.font_size = static_cast<float>(half_points) / 2.0f;
+        e.para_fmts[static_cast<size_t>(p)] = f;
+    }
+    int32_t j = 0;
+    const int32_t blocks = kstv_doctree_block_count(tree);
+    for (int32_t b = 0; b < blocks; ++b) {
+        switch (kstv_doctree_block_kind(tree, b)) {
+            case KSTV_DOCTREE_BLOCK_PARAGRAPH: ++j; break;
+            case KSTV_DOCTREE_BLOCK_IMAGE: add_picture(e, tree, kstv_doctree_block_image(tree, b), j < 2 ? 0 : j - 1); break;
+            case KSTV_DOCTREE_BLOCK_TABLE: {
+                const int32_t t = kstv_doctree_block_table(tree, b);
+                const int32_t rows = kstv_doctree_table_rows(tree, t), cols = kstv_doctree_table_cols(tree, t);
+                if (rows < 1 || cols < 1) break;
+                TextEditor::Table table;
+                table.anchor_para = j - 1;
+                table.rows = rows;
+                table.cols = cols;
+                table.cells.reserve(static_cast<size_t>(rows) * static_cast<size_t>(cols));
+                for (int32_t r = 0; r < rows; ++r)
+                    for (int32_t c = 0; c < cols; ++c) table.cells.push_back(cell_text(tree, t, r, c));
+                table.col_widths.assign(static_cast<size_t>(cols), 1.0f / static_cast<float>(cols));
+                e.tables.push_back(std::move(table));
+                break;
+            }
+            default: break;
+        }
+    }
+    kstv_text_document_set_caret(e.doc, 0, 0);
+    kstv_text_document_clear_dirty(e.doc);
+    e.repaint();
+}
+
+bool load_docx(TextEditor& e, const std::string& path) {
+    ImportRecord record;
+    kstv_doctree* tree = nullptr;
+    kstv_error err{};
+    if (kstv_ooxml_import_docx_v2(path.c_str(), &tree, &on_docx_numbering, &on_docx_header_footer, &record, &err) !=
+            KSTV_OK ||
+        tree == nullptr) {
+        app::default_log().error("load_docx '{}' failed: {}", path, err.message);
+        return false;
+    }
+    load_from_doctree(e, tree);
+    kstv_doctree_destroy(tree);
+    const int32_t paragraphs = static_cast<int32_t>(e.para_fmts.size());
+    for (const auto& [paragraph, kind] : record.lists)
+        if (paragraph >= 0 && paragraph < paragraphs && kind != 0)
+            e.para_fmts[static_cast<size_t>(paragraph)].list_kind = kind == 2 ? 2 : 1;
+    e.setup.header_text = record.header;
+    e.setup.footer_text = record.footer;
+    e.setup.page_number_field = record.page_numbers;
+    e.setup.header_footer =
+        record.received && (!record.header.empty() || !record.footer.empty() || record.page_numbers);
+    for (std::string& p : e.setup.properties) p.clear();
+    static constexpr int32_t kCaps[8] = {256, 256, 512, 512, 128, 64, 40, 40};
+    std::vector<std::vector<char>> buffers;
+    for (const int32_t cap : kCaps) buffers.emplace_back(static_cast<size_t>(cap), '\0');
+    if (kstv_ooxml_read_core_props(path.c_str(), buffers[0].data(), kCaps[0], buffers[1].data(), kCaps[1],
+                                   buffers[2].data(), kCaps[2], buffers[3].data(), kCaps[3], buffers[4].data(),
+                                   kCaps[4], buffers[5].data(), kCaps[5], buffers[6].data(), kCaps[6],
+                                   buffers[7].data(), kCaps[7], nullptr) == KSTV_OK)
+        for (size_t i = 0; i < 8; ++i) e.setup.properties[i] = buffers[i].data();
+    e.partial_import = std::strncmp(err.message, "partial import:", 15) == 0 ? err.message : "";
+    e.repaint();
+    return true;
+}
+
+int32_t import_styles_from(TextEditor& e, const std::string& path, std::string* body_font) {
+    kstv_doctree* tree = nullptr;
+    kstv_error err{};
+    if (kstv_ooxml_import_docx_v2(path.c_str(), &tree, nullptr, nullptr, nullptr, &err) != KSTV_OK || tree == nullptr) {
+        app::default_log().error("load_styles '{}' failed: {}", path, err.message);
+        return -1;
+    }
+    auto same = [](const TextEditor::CharFmt& a, const TextEditor::CharFmt& b) {
+        return a.flags == b.flags && a.color == b.color && a.highlight == b.highlight && a.baseline == b.baseline &&
+               a.font_family == b.font_family;
+    };
+    std::vector<TextEditor::CharFmt> found;
+    std::string font;
+    const int32_t count = kstv_doctree_paragraph_count(tree);
+    for (int32_t p = 0; p < count && found.size() < 24; ++p)
+        for (int32_t r = 0; r < kstv_doctree_run_count(tree, p) && found.size() < 24; ++r) {
+            kstv_run_flags flags = 0;
+            if (run_text(tree, p, r, &flags).empty()) continue;
+            TextEditor::CharFmt f;
+            f.flags = flags;
+            kstv_doctree_run_color(tree, p, r, &f.color, &f.highlight);
+            f.font_family = run_family(tree, p, r, nullptr);
+            if (font.empty()) font = f.font_family;
+            if (f.flags == 0 && f.color == 0 && f.highlight == 0 && f.font_family.empty()) continue;
+            if (std::none_of(found.begin(), found.end(), [&](const auto& g) { return same(f, g); })) found.push_back(f);
+        }
+    kstv_doctree_destroy(tree);
+    int32_t added = 0;
+    for (const TextEditor::CharFmt& f : found) {
+        if (std::any_of(e.char_styles.begin(), e.char_styles.end(), [&](const auto& s) { return same(f, s.fmt); }))
+            continue;
+        const std::string name = e.tr("Imported ", "Importado ") + std::to_string(e.char_styles.size() + 1);
+        e.char_styles.push_back({name, f});
+        ++added;
+    }
+    if (!font.empty()) e.default_font_family = font;
+    if (body_font != nullptr) *body_font = font;
+    return added;
+}
+
+void load_styles(TextEditor& e) {
+    if (e.doc == nullptr || e.window == nullptr) return;
+    const std::string path = file_dialog(e.window, false, "");
+    if (path.empty()) return;
+    const char* title = e.tr("Load Styles", "Cargar estilos");
+    std::string font;
+    const int32_t added = import_styles_from(e, path, &font);
+    if (added < 0) {
+        kstv_ui_message_box(e.window, title,
+                            e.tr("Could not read the source document.", "No se pudo leer el documento de origen."));
+        return;
+    }
+    char text[192];
+    std::snprintf(text, sizeof text, e.tr("Styles imported: %d\nBody font: %s", "Estilos importados: %d\nFuente de cuerpo: %s"),
+                  added, font.empty() ? e.tr("(default)", "(predeterminada)") : font.c_str());
+    kstv_ui_message_box(e.window, title, text);
+    app::default_log().info("load_styles: imported {} styles from '{}' (body font '{}')", added, path, font);
+    e.repaint();
+}
+
+bool read_docx_paragraphs(const std::string& path, std::vector<std::string>& out) {
+    out.clear();
+    kstv_doctree* tree = nullptr;
+    kstv_error err{};
+    if (kstv_ooxml_import_docx_v2(path.c_str(), &tree, nullptr, nullptr, nullptr, &err) != KSTV_OK || tree == nullptr) {
+        app::default_log().error("read_docx_paragraphs '{}' failed: {}", path, err.message);
+        return false;
+    }
+    const int32_t count = kstv_doctree_paragraph_count(tree);
+    out.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int32_t p = 0; p < count; ++p) out.push_back(paragraph_text(tree, p));
+    kstv_doctree_destroy(tree);
+    return true;
+}
+
+std::string read_docx_text(const std::string& path) {
+    constexpr size_t kLimit = 24000;
+    kstv_doctree* tree = nullptr;
+    if (kstv_ooxml_import_docx_v2(path.c_str(), &tree, nullptr, nullptr, nullptr, nullptr) != KSTV_OK || tree == nullptr)
+        return {};
+    std::string text;
+    const int32_t count = kstv_doctree_paragraph_count(tree);
+    for (int32_t p = 0; p < count && text.size() < kLimit; ++p) text += paragraph_text(tree, p) + "\n";
+    kstv_doctree_destroy(tree);
+    text.resize(kstv::platform::utf8_prefix_length(text, kLimit));
+    return text;
+}
+
+}  // namespace kestova::writer

@@ -1,0 +1,202 @@
+#include "file_commands.hpp"
+
+#include <cstring>
+
+#include "app_shell/default_log.hpp"
+#include "app_shell/text_case.hpp"
+#include "docx_files.hpp"
+#include "editor_aids.hpp"
+#include "file_dialogs.hpp"
+#include "import_readers.hpp"
+#include "kstv_platform/folders.hpp"
+#include "kstv_task.h"
+#include "remote_open.hpp"
+
+namespace kestova::writer {
+
+namespace {
+
+bool exact_docx(const std::string& path) {
+    return path.size() >= 5 && (path.compare(path.size() - 5, 5, ".docx") == 0 ||
+                                path.compare(path.size() - 5, 5, ".DOCX") == 0);
+}
+
+std::string file_name_of(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string with_extension(const std::string& name, const char* extension) {
+    const size_t dot = name.find_last_of('.');
+    return (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + extension;
+}
+
+void warn_partial(TextEditor& e) {
+    if (e.partial_import.empty() || e.window == nullptr) return;
+    const std::string text =
+        std::string(e.tr("Part of this document could not be read, so it was opened without it:\n",
+                         "Parte de este documento no se pudo leer y se abri\xC3\xB3 sin ella:\n")) +
+        e.partial_import +
+        e.tr("\n\nSaving asks for a new name, so the original file is kept.",
+             "\n\nAl guardar se pedir\xC3\xA1 un nombre nuevo, as\xC3\xAD se conserva el archivo original.");
+    kstv_ui_message_box(e.window, e.tr("Open", "Abrir"), text.c_str());
+}
+
+}  // namespace
+
+std::string path_extension(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return app::to_lower(path.substr(dot));
+}
+
+bool load_by_extension(TextEditor& e, const std::string& path) {
+    const std::string ext = path_extension(path);
+    if (ext == ".rtf") return load_rtf(e, path);
+    if (ext == ".odt") return load_odt(e, path);
+    if (ext == ".doc") return load_doc_besteffort(e, path);
+    return false;
+}
+
+bool open_path(MainWindow& w, const std::string& path) {
+    if (!w.editor) return false;
+    TextEditor& e = *w.editor;
+    const std::string ext = path_extension(path);
+    const DocumentServices& services = document_services();
+    bool loaded = false;
+    if (ext == ".rtf" || ext == ".odt" || ext == ".doc") {
+        loaded = services.load_by_extension && services.load_by_extension(e, path);
+        if (loaded) e.partial_import.clear();
+    } else {
+        loaded = services.load_docx && services.load_docx(e, path);
+    }
+    if (!loaded) {
+        app::default_log().error("open '{}' failed", path);
+        return false;
+    }
+    e.path = path;
+    e.scroll_y = 0;
+    app::default_log().info("opened {}", path);
+    warn_partial(e);
+    e.repaint();
+    return true;
+}
+
+void open_document(MainWindow& w) {
+    if (!w.editor || w.window == nullptr) return;
+    if (!w.confirm_discard("Unsaved changes", "Cambios sin guardar")) return;
+    const std::string path = open_dialog_any(w.window);
+    if (path.empty()) return;
+    if (!open_path(w, path) && w.editor)
+        kstv_ui_message_box(w.window, w.editor->tr("Open", "Abrir"),
+                            w.editor->tr("Could not open the document.", "No se pudo abrir el documento."));
+}
+
+void save_file(TextEditor& e) {
+    if (e.doc == nullptr) return;
+    std::string path = e.path.string();
+    if (path.empty() || !exact_docx(path) || !e.partial_import.empty()) {
+        const std::string name = path.empty() ? "Documento 1.docx" : with_extension(file_name_of(path), ".docx");
+        // The chooser starts in the document's folder.
+        const size_t slash = path.find_last_of('/');
+        const std::string start = slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+        path = file_dialog(e.window, true, start);
+        if (path.empty()) return;
+    }
+    const auto& save = document_services().export_docx;
+    if (save && save(e, path)) {
+        e.path = path;
+        e.partial_import.clear();
+        kstv_text_document_clear_dirty(e.doc);
+        e.repaint();
+        return;
+    }
+    app::default_log().error("save_file: export to '{}' failed", path);
+    if (e.window != nullptr)
+        kstv_ui_message_box(e.window, e.tr("Save", "Guardar"),
+                            e.tr("Could not save the document.", "No se pudo guardar el documento."));
+}
+
+bool request_background_save(TextEditor& e) {
+    if (e.path.empty() || e.doc == nullptr || kstv_text_document_is_dirty(e.doc) == 0 ||
+        kstv_task_scheduler_is_initialized() == 0)
+        return false;
+    const std::string path = e.path.string();
+    if (!exact_docx(path) || !e.partial_import.empty()) {
+        // Never the plain text over an RTF, ODT or DOC source: a .docx name is asked for.
+        save_file(e);
+        return kstv_text_document_is_dirty(e.doc) == 0;
+    }
+    const auto& save = document_services().export_docx;
+    if (save && save(e, path)) {
+        kstv_text_document_clear_dirty(e.doc);
+        return true;
+    }
+    app::default_log().error("save_file: export to '{}' failed", path);
+    if (e.window != nullptr)
+        kstv_ui_message_box(e.window, e.tr("Save", "Guardar"),
+                            e.tr("Could not save the document.", "No se pudo guardar el documento."));
+    return false;
+}
+
+std::string templates_dir() {
+    const std::string home = kstv::platform::home_dir();
+    if (home.empty()) return {};
+    const std::string dir = home + "/.kestova/templates";
+    return kstv::platform::create_directories(dir, nullptr) ? dir : std::string();
+}
+
+std::string template_file_name(const std::string& name) {
+    std::string out = name;
+    for (char& c : out)
+        if (std::strchr("\"*/:<>?\\|", c) != nullptr && c != '\0') c = '_';
+    if (!exact_docx(out)) out += ".docx";
+    return out;
+}
+
+void save_as_template(TextEditor& e) {
+    if (e.doc == nullptr || e.window == nullptr) return;
+    const char* title = e.tr("Template", "Plantilla");
+    const std::string dir = templates_dir();
+    if (dir.empty()) {
+        kstv_ui_message_box(e.window, title,
+                            e.tr("Could not open the templates folder.", "No se pudo abrir la carpeta de plantillas."));
+        return;
+    }
+    std::string initial = e.tr("My Template", "Mi plantilla");
+    if (!e.path.empty()) initial = e.path.stem().string();
+    char answer[128] = "";
+    int32_t length = 0;
+    kstv_ui_prompt_text(e.window, e.tr("Save as Template", "Guardar como plantilla"),
+                        e.tr("Template name:", "Nombre de la plantilla:"), initial.c_str(), answer, sizeof answer,
+                        &length);
+    if (length <= 0) return;
+    const std::string path = dir + "/" + template_file_name(std::string(answer, static_cast<size_t>(length)));
+    const auto& save = document_services().export_docx;
+    if (save && save(e, path)) {
+        app::default_log().info("save_as_template: wrote '{}'", path);
+        kstv_ui_message_box(e.window, title, e.tr("Template saved.", "Plantilla guardada."));
+    } else {
+        app::default_log().error("save_as_template: export failed '{}'", path);
+        kstv_ui_message_box(e.window, title, e.tr("Could not save the template.", "No se pudo guardar la plantilla."));
+    }
+}
+
+void attach_documents(MainWindow& w) {
+    DocumentServices& services = document_services();
+    if (!services.load_docx) services.load_docx = &load_docx;
+    if (!services.load_by_extension) services.load_by_extension = &load_by_extension;
+    if (!services.export_docx) services.export_docx = &export_docx;
+    if (!w.editor) return;
+    TextEditor* e = w.editor.get();
+    e->services.save_file = [e] { save_file(*e); };
+    e->services.request_background_save = [e] { request_background_save(*e); };
+    e->services.replace_all = [e] { replace_all(*e); };
+    e->services.replace_next = [e] { replace_next(*e); };
+    e->services.autocorrect_on_char = [e](uint32_t c) { return autocorrect_on_char(*e, c); };
+    e->services.autoformat_on_enter = [e] { return autoformat_on_enter(*e); };
+    attach_remote_open(w);
+}
+
+}  // namespace kestova::writer

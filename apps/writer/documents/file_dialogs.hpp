@@ -1,0 +1,22 @@
+// The document commands' file choosers over the toolkit's dialogs; each answers a UTF-8 path, or
+// an empty text when the user cancels or the dialog fails (a failure is logged).
+#pragma once
+
+#include <string>
+
+#include "kstv_ui.h"
+
+namespace kestova::writer {
+
+// The .docx open (save false) or save dialog (save true, overwrite prompt on), started at
+// `default_name` (empty: none).
+std::string file_dialog(kstv_ui_window* window, bool save, const std::string& default_name);
+
+// The open dialog of every format the program reads.
+std::string open_dialog_any(kstv_ui_window* window);
+
+// A save dialog with the given filters (display name, pattern pairs) and default extension.
+std::string save_dialog(kstv_ui_window* window, const std::string& default_name, const char* const* filters,
+                        int32_t filter_count, const char* extension, const char* log_name);
+
+}  // namespace kestova::writer

@@ -1,0 +1,62 @@
+// The readers of RTF, ODT and legacy DOC files. Each scans the whole file into a list of
+// paragraphs first and replaces the editor's document only then, so a file that cannot be read
+// leaves the document as it was. Every text they produce is valid UTF-8 without C0 controls
+// other than tab; malformed input is read as far as it goes, never rejected halfway.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text_editor.hpp"
+
+namespace kestova::writer {
+
+// One paragraph a reader produced: its text, paragraph style (0 Normal, 1-3 Heading 1-3) and
+// list kind (0 none, 1 bulleted, 2 numbered).
+struct ImportParagraph {
+    std::string text;
+    int32_t style = 0;
+    int32_t list_kind = 0;
+    bool operator==(const ImportParagraph&) const = default;
+};
+
+// Files above this size are refused by the RTF and DOC readers before they are read.
+inline constexpr size_t kMaxImportFileBytes = 256u << 20;
+// Paragraph breaks beyond this many paragraphs become spaces, so a file of nothing but breaks
+// cannot make the document grow without bound.
+inline constexpr size_t kMaxImportParagraphs = 200000;
+// The largest content.xml the ODT reader reads.
+inline constexpr int64_t kMaxOdtContentBytes = 64ll << 20;
+
+// Reads the whole file; false for a missing, empty or unreadable file, or one above `cap`.
+bool read_whole_file(const std::string& path, std::string& out, size_t cap = kMaxImportFileBytes);
+
+// Replaces the document with the paragraphs, their styles and list kinds; caret to the start.
+void replace_with_paragraphs(TextEditor& editor, const std::vector<ImportParagraph>& paragraphs);
+
+// Appends the code point as UTF-8: nothing for 0, C0 controls other than tab and DEL; U+FFFD for
+// surrogates and values above U+10FFFF.
+void append_code_point(std::string& out, uint32_t code_point);
+
+// The RTF body's paragraphs (text and breaks only); the last one dropped when it is empty and
+// not the only one.
+bool looks_like_rtf(std::string_view bytes);
+std::vector<ImportParagraph> parse_rtf(std::string_view bytes);
+bool load_rtf(TextEditor& editor, const std::string& path);
+
+// The paragraphs and headings of an ODT content.xml, by a linear text scan.
+std::vector<ImportParagraph> parse_odt_content(std::string_view xml);
+std::string odt_inner_text(std::string_view fragment);
+std::string decode_xml_entities(std::string_view text);
+bool load_odt(TextEditor& editor, const std::string& path);
+
+// Printable ASCII runs of at least four characters, as 8-bit and as UTF-16LE text.
+std::string scan_ascii_runs(std::string_view bytes);
+std::string scan_utf16le_runs(std::string_view bytes);
+// The lines the DOC reader keeps from the longer of the two scans.
+std::vector<std::string> doc_lines(std::string_view bytes);
+bool load_doc_besteffort(TextEditor& editor, const std::string& path);
+
+}  // namespace kestova::writer

@@ -1,0 +1,373 @@
+// .docx save and open through the editor: what survives the round trip, what an independent
+// reader (python3-docx) finds in a saved file, pictures encoded in memory, the text readers, the
+// style import, and a package read only in part.
+#include <cstring>
+
+#include "documents_support.hpp"
+#include "kstv_fmt_ooxml.h"
+#include "kstv_platform/folders.hpp"
+
+namespace kestova::writer::test {
+namespace {
+
+using records::kBold;
+using records::kItalic;
+
+// A document with one of everything the exchange carries.
+void build_sample(TextEditor& e) {
+    e.insert_text("Title text\nab\nHeading four\nHeading five\nHeading six\nnumbered\nlinked words\nindented");
+    e.sync_char_fmts();
+    e.sync_para_fmts();
+    auto& p = e.para_fmts;
+    p[0].style = 1;
+    p[0].align = 1;
+    p[0].font_size = 18;
+    e.char_fmts[1][0].flags = kBold;
+    p[2].style = 14;
+    p[2].page_break_before = true;
+    p[3].style = 15;
+    p[4].style = 16;
+    p[5].list_kind = 2;
+    for (auto& f : e.char_fmts[6]) {
+        f.flags = kItalic;
+        f.color = 0xFF336699;
+        f.font_family = "Liberation Serif";
+        f.link = "https://example.com/x";
+    }
+    p[7].indent_level = 2;
+    p[7].first_line = -18;
+    p[7].space_after = 6;
+    p[7].line_spacing = 1.5f;
+    TextEditor::Table table;
+    table.anchor_para = 1;
+    table.rows = 2;
+    table.cols = 2;
+    table.cells = {"A", "B", "C", "D"};
+    e.tables.push_back(table);
+    TextEditor::ImageObject image;
+    image.anchor_para = 0;
+    uint32_t* pixels = nullptr;
+    // A 4 x 2 picture from the toolkit's own encoder and decoder.
+    std::vector<uint32_t> source(8, 0xFF2040C0);
+    source[3] = 0xFFFF0000;
+    const std::vector<uint8_t> png = encode_png(source.data(), 4, 2);
+    ASSERT_FALSE(png.empty());
+    ASSERT_EQ(kstv_ui_image_decode_memory(png.data(), static_cast<int32_t>(png.size()), &pixels, &image.px_width,
+                                          &image.px_height),
+              0);
+    image.pixels = pixels;
+    e.images.push_back(image);
+    e.setup.properties[0] = "Sample title";
+}
+
+TEST(DocxRoundTrip, FormattingSurvivesSaveAndOpen) {
+    kstv::test::TempDir dir;
+    const std::string path = (dir / "sample.docx").string();
+    BareEditor a;
+    build_sample(a.editor);
+    ASSERT_TRUE(export_docx(a.editor, path));
+    BareEditor b;
+    b.editor.insert_text("old text");
+    ASSERT_TRUE(load_docx(b.editor, path));
+    TextEditor& e = b.editor;
+    EXPECT_EQ(texts_of(e), texts_of(a.editor));
+    EXPECT_EQ(kstv_text_document_is_dirty(e.doc), 0);
+    EXPECT_TRUE(e.partial_import.empty());
+    ASSERT_EQ(e.para_fmts.size(), 8u);
+    const struct {
+        int32_t style, align, list_kind;
+        float size;
+        bool page_break;
+    } want[] = {{1, 1, 0, 18, false}, {0, 0, 0, 0, false}, {14, 0, 0, 0, true}, {15, 0, 0, 0, false},
+                {16, 0, 0, 0, false}, {0, 0, 2, 0, false}, {0, 0, 0, 0, false}, {0, 0, 0, 0, false}};
+    for (size_t i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(e.para_fmts[i].style, want[i].style);
+        EXPECT_EQ(e.para_fmts[i].align, want[i].align);
+        EXPECT_EQ(e.para_fmts[i].list_kind, want[i].list_kind);
+        EXPECT_FLOAT_EQ(e.para_fmts[i].font_size, want[i].size);
+        EXPECT_EQ(e.para_fmts[i].page_break_before, want[i].page_break);
+    }
+    EXPECT_EQ(e.para_fmts[7].indent_level, 2);
+    EXPECT_FLOAT_EQ(e.para_fmts[7].first_line, -18);
+    EXPECT_FLOAT_EQ(e.para_fmts[7].space_after, 6);
+    EXPECT_FLOAT_EQ(e.para_fmts[7].line_spacing, 1.5f);
+    e.sync_char_fmts();
+    // Runs split where any field changes: "a" bold, "b" plain.
+    EXPECT_EQ(e.char_fmts[1][0].flags, kBold);
+    EXPECT_EQ(e.char_fmts[1][1].flags, 0u);
+    const TextEditor::CharFmt& linked = e.char_fmts[6][3];
+    EXPECT_EQ(linked.flags, kItalic);
+    EXPECT_EQ(linked.color, 0xFF336699u);
+    EXPECT_EQ(linked.font_family, "Liberation Serif");
+    EXPECT_EQ(linked.link, "https://example.com/x");
+    ASSERT_EQ(e.tables.size(), 1u);
+    EXPECT_EQ(e.tables[0].anchor_para, 1);
+    EXPECT_EQ(e.tables[0].cells, (std::vector<std::string>{"A", "B", "C", "D"}));
+    ASSERT_EQ(e.images.size(), 1u);
+    EXPECT_EQ(e.images[0].px_width, 4);
+    EXPECT_EQ(e.images[0].px_height, 2);
+    EXPECT_EQ(e.images[0].pixels[3], 0xFFFF0000u);
+    EXPECT_EQ(e.setup.properties[0], "Sample title");
+}
+
+TEST(DocxRoundTrip, AnUnreadablePackageLeavesTheDocument) {
+    kstv::test::TempDir dir;
+    const std::string path = (dir / "bad.docx").string();
+    for (const std::string& bytes : {std::string(), std::string("PK\x03\x04 not really"), std::string("<html>")}) {
+        write_file(path, bytes);
+        BareEditor b;
+        b.editor.insert_text("keep me");
+        EXPECT_FALSE(load_docx(b.editor, path));
+        EXPECT_EQ(b.paragraphs(), (std::vector<std::string>{"keep me"}));
+    }
+}
+
+// A picture is encoded in memory: a file planted at the old fixed temporary name is neither
+// read back into the document nor touched.
+TEST(DocxRoundTrip, PicturesNeverPassThroughTheTemporaryFolder) {
+    kstv::test::TempDir temp;
+    const std::string saved_tmpdir = kstv::platform::temp_dir();
+    setenv("TMPDIR", temp.str().c_str(), 1);
+    const std::string planted = temp.str() + "/kestova-writer-media-1.png";
+    write_file(planted, "planted bytes");
+    BareEditor a;
+    build_sample(a.editor);
+    const std::string path = (temp / "pic.docx").string();
+    ASSERT_TRUE(export_docx(a.editor, path));
+    EXPECT_EQ(read_file(planted), "planted bytes");
+    BareEditor b;
+    ASSERT_TRUE(load_docx(b.editor, path));
+    ASSERT_EQ(b.editor.images.size(), 1u);
+    EXPECT_EQ(b.editor.images[0].px_width, 4);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.str())) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"kestova-writer-media-1.png", "pic.docx"}));
+    setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+}
+
+TEST(DocxTextReaders, ParagraphsAndTheCappedText) {
+    kstv::test::TempDir dir;
+    const std::string path = (dir / "t.docx").string();
+    BareEditor a;
+    a.editor.insert_text("a\n\nb");
+    ASSERT_TRUE(export_docx(a.editor, path));
+    std::vector<std::string> paragraphs{"stale"};
+    ASSERT_TRUE(read_docx_paragraphs(path, paragraphs));
+    EXPECT_EQ(paragraphs, (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(read_docx_text(path), "a\n\nb\n");
+
+    std::string long_text = "a";
+    for (int i = 0; i < 15000; ++i) long_text += "\xC3\xA9";
+    BareEditor c;
+    c.editor.insert_text(long_text);
+    ASSERT_TRUE(export_docx(c.editor, path));
+    const std::string text = read_docx_text(path);
+    EXPECT_EQ(text.size(), 23999u);  // the cut falls before a two-byte character
+    EXPECT_TRUE(clean_utf8(text));
+
+    write_file(path, "not a package");
+    EXPECT_FALSE(read_docx_paragraphs(path, paragraphs));
+    EXPECT_TRUE(paragraphs.empty());
+    EXPECT_EQ(read_docx_text(path), "");
+}
+
+TEST(DocxStyles, ImportsAtMost24DistinctFormatsOnce) {
+    kstv::test::TempDir dir;
+    const std::string path = (dir / "styles.docx").string();
+    BareEditor a;
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "x";
+    a.editor.insert_text(text);
+    a.editor.sync_char_fmts();
+    for (int i = 0; i < 30; ++i) a.editor.char_fmts[0][static_cast<size_t>(i)].color = 0xFF000000u + static_cast<uint32_t>(i + 1);
+    a.editor.char_fmts[0][0].font_family = "Body Face";
+    ASSERT_TRUE(export_docx(a.editor, path));
+    BareEditor b;
+    std::string font;
+    EXPECT_EQ(import_styles_from(b.editor, path, &font), 24);
+    EXPECT_EQ(font, "Body Face");
+    EXPECT_EQ(b.editor.default_font_family, "Body Face");
+    EXPECT_EQ(b.editor.char_styles.size(), 24u);
+    EXPECT_EQ(b.editor.char_styles[0].name, "Importado 1");
+    EXPECT_EQ(import_styles_from(b.editor, path, &font), 0);
+    write_file(path, "junk");
+    EXPECT_EQ(import_styles_from(b.editor, path, &font), -1);
+}
+
+class DocxWindowTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        std::filesystem::create_directories(home.str() + "/Documents");
+    }
+    // A save dialog answered with a path.
+    static DialogScript::Step answer_path(const std::string& path) { return type_text_and_accept(path); }
+    static bool saw(const DialogScript& s, const std::string& what) {
+        return std::find(s.seen().begin(), s.seen().end(), what) != s.seen().end();
+    }
+};
+
+// The issue's black-box check: a document built by the editor's commands, saved with
+// "file.save", read by python3-docx; then opened again.
+TEST_F(DocxWindowTest, SavedDocumentReadsTheSameInPythonDocx) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    MainWindow* w = open_window();
+    TextEditor& e = *w->editor;
+    e.insert_text("Big heading\nbold plain\ncentred");
+    e.set_caret(0, 0);
+    w->on_command("style.h1");
+    e.set_caret(1, 0);
+    e.set_anchor();
+    e.set_caret(1, 4);
+    w->on_command("font.bold");
+    e.clear_selection();
+    e.set_caret(2, 1);
+    w->on_command("par.center");
+    e.sync_para_fmts();
+    e.para_fmts[2].font_size = 18;
+    e.para_fmts[2].page_break_before = true;
+    TextEditor::Table table;
+    table.anchor_para = 2;
+    table.rows = table.cols = 2;
+    table.cells = {"r0c0", "r0c1", "r1c0", "r1c1"};
+    e.tables.push_back(table);
+    std::vector<uint32_t> px(6, 0xFF00AA00);
+    TextEditor::ImageObject image;
+    const auto png = encode_png(px.data(), 3, 2);
+    ASSERT_EQ(kstv_ui_image_decode_memory(png.data(), static_cast<int32_t>(png.size()), &image.pixels,
+                                          &image.px_width, &image.px_height), 0);
+    e.images.push_back(image);
+    const std::string path = home.str() + "/Documents/built.docx";
+    {
+        DialogScript script({answer_path(path)});
+        w->on_command("file.save");
+        EXPECT_TRUE(saw(script, "KestovaFileWindow|Save As")) << ::testing::PrintToString(script.seen());
+    }
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(kstv_text_document_is_dirty(e.doc), 0);
+    EXPECT_EQ(e.path.string(), path);
+    const std::vector<std::string> facts = docx_facts(path);
+    const std::vector<std::string> expected = {
+        "P\tHeading1\tBig heading", "R\t\tBig heading", "P\t\tbold plain", "R\tb\tbold", "R\t\t plain",
+        "P\t\tcentred",             "R\t\tcentred",     "C\t0\t0\tr0c0", "C\t0\t1\tr0c1", "C\t1\t0\tr1c0",
+        "C\t1\t1\tr1c1",            "PICTURES\t1"};
+    for (const std::string& fact : expected)
+        EXPECT_NE(std::find(facts.begin(), facts.end(), fact), facts.end())
+            << fact << " missing from:\n" << ::testing::PrintToString(facts);
+
+    // Opened again: the same runs, size, styles and page-break flags.
+    BareEditor b;
+    ASSERT_TRUE(load_docx(b.editor, path));
+    // The package ends with the paragraph the writer puts after a closing table.
+    EXPECT_EQ(texts_of(b.editor), (std::vector<std::string>{"Big heading", "bold plain", "centred", ""}));
+    EXPECT_EQ(b.editor.para_fmts[0].style, 1);
+    EXPECT_EQ(b.editor.para_fmts[2].align, 1);
+    EXPECT_FLOAT_EQ(b.editor.para_fmts[2].font_size, 18);
+    EXPECT_TRUE(b.editor.para_fmts[2].page_break_before);
+    b.editor.sync_char_fmts();
+    EXPECT_EQ(b.editor.char_fmts[1][3].flags, kBold);
+    EXPECT_EQ(b.editor.char_fmts[1][4].flags, 0u);
+}
+
+// Heading 4 to 6, which no command sets, written by another program: they open as styles 14 to
+// 16 and are saved back under the same names.
+TEST_F(DocxWindowTest, HeadingsFourToSixFromPythonDocx) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    const std::string source = temp.str() + "/headings.docx";
+    const auto [ok, out] = run_command(
+        "/usr/bin/python3 -c \"import docx, sys\nd = docx.Document()\nfor n in (4, 5, 6): d.add_heading('level %d' % n, "
+        "level=n)\nd.add_paragraph('body')\nd.save(sys.argv[1])\" '" + source + "' 2>&1");
+    ASSERT_TRUE(ok) << out;
+    BareEditor b;
+    ASSERT_TRUE(load_docx(b.editor, source));
+    std::vector<int32_t> styles;
+    for (const auto& f : b.editor.para_fmts) styles.push_back(f.style);
+    EXPECT_EQ(texts_of(b.editor), (std::vector<std::string>{"level 4", "level 5", "level 6", "body"}));
+    EXPECT_EQ(styles, (std::vector<int32_t>{14, 15, 16, 0}));
+    const std::string saved = temp.str() + "/saved.docx";
+    ASSERT_TRUE(export_docx(b.editor, saved));
+    const auto facts = docx_facts(saved);
+    for (const char* fact : {"P\tHeading4\tlevel 4", "P\tHeading5\tlevel 5", "P\tHeading6\tlevel 6"})
+        EXPECT_NE(std::find(facts.begin(), facts.end(), fact), facts.end()) << fact << ::testing::PrintToString(facts);
+}
+
+// A package with a table above the reader's cell cap: two rows of 500,001 cells.
+std::string write_over_cap_docx(const std::string& path) {
+    std::string row = "<w:tr>";
+    for (int c = 0; c < 500001; ++c) row += "<w:tc><w:p/></w:tc>";
+    row += "</w:tr>";
+    const std::string body = "<w:p><w:r><w:t>before</w:t></w:r></w:p><w:tbl>" + row + row +
+                             "</w:tbl><w:p><w:r><w:t>after</w:t></w:r></w:p>";
+    const std::string document =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document "
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" + body +
+        "</w:body></w:document>";
+    const std::string types =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"xml\" "
+        "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
+    const std::string rels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+        "Target=\"word/document.xml\"/></Relationships>";
+    EXPECT_TRUE(write_zip(path, {{"[Content_Types].xml", types}, {"_rels/.rels", rels}, {"word/document.xml", document}}));
+    return read_file(path);
+}
+
+// A file read only in part: the warning when it opens, and its first save asks for a new name
+// (Ctrl+S and "file.save" alike) so the original stays byte for byte.
+TEST_F(DocxWindowTest, PartialImportWarnsAndTheFirstSaveAsksForAName) {
+    const std::string path = home.str() + "/Documents/big.docx";
+    const std::string original = write_over_cap_docx(path);
+    MainWindow* w = open_window();
+    TextEditor& e = *w->editor;
+    {
+        DialogScript script({DialogScript::accept()});
+        ASSERT_TRUE(w->open_document(path));
+        EXPECT_EQ(script.seen(), (std::vector<std::string>{"KestovaPromptWindow|Open"}));
+    }
+    EXPECT_EQ(e.partial_import.rfind("partial import:", 0), 0u) << e.partial_import;
+    EXPECT_EQ(e.read_paragraph(0), "before");
+    e.set_caret(0, 6);
+    e.on_char('!');
+    ASSERT_NE(kstv_text_document_is_dirty(e.doc), 0);
+    {
+        DialogScript script({DialogScript::cancel()});
+        press(w->window, SDLK_s, KMOD_LCTRL);
+        kstv_ui_test_pump(50);
+        EXPECT_TRUE(saw(script, "KestovaFileWindow|Save As")) << ::testing::PrintToString(script.seen());
+    }
+    {
+        DialogScript script({DialogScript::cancel()});
+        w->on_command("file.save");
+        EXPECT_TRUE(saw(script, "KestovaFileWindow|Save As"));
+    }
+    EXPECT_EQ(read_file(path), original);
+    EXPECT_NE(kstv_text_document_is_dirty(e.doc), 0);
+    const std::string copy = home.str() + "/Documents/copy.docx";
+    {
+        DialogScript script({answer_path(copy)});
+        press(w->window, SDLK_s, KMOD_LCTRL);
+        kstv_ui_test_pump(50);
+    }
+    EXPECT_EQ(read_file(path), original);
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    EXPECT_EQ(e.path.string(), copy);
+    EXPECT_TRUE(e.partial_import.empty());
+    // Later saves of the copy go over it without asking.
+    e.on_char('?');
+    {
+        DialogScript script({});
+        press(w->window, SDLK_s, KMOD_LCTRL);
+        kstv_ui_test_pump(50);
+        EXPECT_TRUE(script.seen().empty()) << ::testing::PrintToString(script.seen());
+    }
+    EXPECT_EQ(kstv_text_document_is_dirty(e.doc), 0);
+}
+
+}  // namespace
+}  // namespace kestova::writer::test
