@@ -221,11 +221,16 @@ TEST_F(DaemonClient, ResetBeforeTheRequestLeavesTheProcessAlive) {
     daemon.set_behaviour(FakeDaemon::Behaviour::close_at_once);
     const std::string prompt(8 << 20, 'a');
     char err[128];
-    for (int i = 0; i < 3; ++i) {
+    int reset_seen = 0;
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(kestova::local::daemon_generate_with("m1", prompt.c_str(), nullptr, nullptr, {err, sizeof(err)}), 1);
         const std::string text = err;
+        // On a loaded machine the 400 ms connect limit may pass before the stand-in accepts.
+        if (text == "kstv_local(ollama): daemon not reachable") continue;
         EXPECT_TRUE(text == "kstv_local(ollama): send failed" || text == "kstv_local(ollama): no response") << text;
+        ++reset_seen;
     }
+    EXPECT_GE(reset_seen, 1);
 }
 
 TEST_F(DaemonClient, StopAfterTheFirstPiece) {

@@ -152,8 +152,14 @@ TEST(ChatTranscript, KeepsAWholeTailOf6000Bytes) {
         c.messages = {{false, std::string(pad, 'x') + letters, ""}};
         t = c.build_transcript();
         EXPECT_LE(t.size(), 6000u);
+        EXPECT_GE(t.size(), 5990u) << "pad " << pad;  // the message's end is kept, not cut away whole
         EXPECT_NE(static_cast<unsigned char>(t[0]) & 0xC0, 0x80u) << "pad " << pad;
+        EXPECT_EQ(t.substr(t.size() - 14), "\xC3\xA9\nAssistant: ") << "pad " << pad;
     }
+    // A long question after a short exchange: its last 6000 bytes reach the model.
+    c.messages = {{true, "hi", ""}, {false, "hello", ""}, {true, std::string(7000, 'q'), ""}};
+    t = c.build_transcript();
+    EXPECT_EQ(t, std::string(6000 - 12, 'q') + "\nAssistant: ");
 }
 
 // The daemon stand-in serves the only model: the chat hands its "ollama://" reference to the runner.

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "kstv_local.h"
 
@@ -109,11 +110,14 @@ std::string ChatWindow::build_transcript() const {
             out += "Assistant: " + m.text + "\n";
         }
     }
-    out += "Assistant: ";
+    static constexpr std::string_view kCue = "Assistant: ";
+    out += kCue;
     if (out.size() <= transcript_tail) return out;
     std::string tail = out.substr(out.size() - transcript_tail);
+    // Start after the first line break, unless that would leave only the closing cue: a last
+    // message longer than the tail keeps its end instead of being cut away whole.
     const std::size_t lf = tail.find('\n');
-    if (lf != std::string::npos && lf + 1 < tail.size()) return tail.substr(lf + 1);
+    if (lf != std::string::npos && lf + 1 < tail.size() - kCue.size()) return tail.substr(lf + 1);
     // No line break to start at: start at the next whole character.
     std::size_t start = 0;
     while (start < tail.size() && (static_cast<unsigned char>(tail[start]) & 0xC0) == 0x80) ++start;
