@@ -109,7 +109,7 @@ TEST(SelftestVerdict, NeedsOkAndNoFailure) {
 
 #ifdef KSTV_SLIDES_PROGRAM
 int run_process(const std::string& env, const std::string& args) {
-    const std::string command = env + " '" KSTV_SLIDES_PROGRAM "' " + args + " >/dev/null 2>&1";
+    const std::string command = env + " '" + std::string(KSTV_SLIDES_PROGRAM) + "' " + args + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

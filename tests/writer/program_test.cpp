@@ -207,7 +207,7 @@ TEST(ProgramText, NumbersAsPercentF) {
 
 #ifdef KSTV_WRITER_PROGRAM
 int run_process(const std::string& env, const std::string& args) {
-    const std::string command = env + " '" KSTV_WRITER_PROGRAM "' " + args + " >/dev/null 2>&1";
+    const std::string command = env + " '" + std::string(KSTV_WRITER_PROGRAM) + "' " + args + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -216,7 +216,7 @@ TEST_F(ProgramTest, ProcessExitCodesOfFailingSteps) {
     const std::string base = "LOCALAPPDATA='" + logs.dir().str() + "' HOME='" + temp.str() + "'";
     EXPECT_EQ(run_process(base + " SDL_VIDEODRIVER=no-such-driver", ""), kExitUiFailed);
     const std::string err = temp.str() + "/stderr.txt";
-    std::system((base + " SDL_VIDEODRIVER=no-such-driver '" KSTV_WRITER_PROGRAM "' 2>'" + err + "' >/dev/null").c_str());
+    std::system((base + " SDL_VIDEODRIVER=no-such-driver '" + std::string(KSTV_WRITER_PROGRAM) + "' 2>'" + err + "' >/dev/null").c_str());
     EXPECT_NE(kstv::test::read_text(err).find("Kestova Writer - UI init failed: window system unavailable"),
               std::string::npos)
         << kstv::test::read_text(err);
