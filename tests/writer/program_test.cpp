@@ -201,7 +201,7 @@ TEST_F(ProgramTest, ProcessExitCodesOfFailingSteps) {
     const std::string base = process_env();
     EXPECT_EQ(run_process(base + " SDL_VIDEODRIVER=no-such-driver", ""), kExitUiFailed);
     const std::string err = temp.str() + "/stderr.txt";
-    std::system((base + " SDL_VIDEODRIVER=no-such-driver '" KSTV_WRITER_PROGRAM "' 2>'" + err + "' >/dev/null").c_str());
+    std::system((base + " SDL_VIDEODRIVER=no-such-driver '" + std::string(KSTV_WRITER_PROGRAM) + "' 2>'" + err + "' >/dev/null").c_str());
     EXPECT_NE(kstv::test::read_text(err).find("Kestova Writer - UI init failed: window system unavailable"),
               std::string::npos)
         << kstv::test::read_text(err);
