@@ -1,6 +1,6 @@
 # kstv_app_shell (kestova::app): what every program's start-up and shell share: the UI language and
 # UI-string files, the command line, ASCII lower-casing, child processes, the default logger,
-# report files in the temporary folder, window tiling, the start of runtime and toolkit, and the
+# report files in the temporary folder, window tiling, the outcome of a background write, the start of runtime and toolkit, and the
 # ribbon window builder. Included by each program's core and by the tests that need it.
 if(NOT TARGET kstv_app_shell)
   find_package(spdlog REQUIRED)
@@ -16,7 +16,8 @@ if(NOT TARGET kstv_app_shell)
     ${kstv_app_shell_dir}/startup.cpp
     ${kstv_app_shell_dir}/text_case.cpp
     ${kstv_app_shell_dir}/ui_language.cpp
-    ${kstv_app_shell_dir}/window_tiling.cpp)
+    ${kstv_app_shell_dir}/window_tiling.cpp
+    ${kstv_app_shell_dir}/write_outcome.cpp)
   add_library(kestova::app ALIAS kstv_app_shell)
   target_include_directories(kstv_app_shell PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(kstv_app_shell

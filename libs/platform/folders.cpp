@@ -1,6 +1,7 @@
 #include "kstv_platform/folders.hpp"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -56,6 +57,16 @@ std::string documents_dir() {
 std::string temp_dir() {
     if (auto v = env_nonempty("TMPDIR")) return without_trailing_slash(*v);
     return "/tmp";
+}
+
+std::string private_temp_folder(const std::string& prefix) {
+    const std::string folder = temp_dir() + "/" + prefix + "-" + std::to_string(::getuid());
+    ::mkdir(folder.c_str(), 0700);
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 0777) != 0700)
+        return {};
+    return folder;
 }
 
 std::string executable_dir() {

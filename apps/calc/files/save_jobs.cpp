@@ -34,38 +34,6 @@ void hold_before_write(const std::string& path) {
 
 }  // namespace
 
-void SaveOutcome::finish(int32_t code, const std::string& text) {
-    kstv_ui_window* target = nullptr;
-    {
-        std::lock_guard lock(mutex);
-        result = code;
-        message = text;
-        done = true;
-        target = window;
-    }
-    done_cv.notify_all();
-    // The grid applies the outcome on its next frame.
-    if (target != nullptr) kstv_ui_request_repaint(target);
-}
-
-void SaveOutcome::wait() {
-    for (;;) {
-        {
-            std::unique_lock lock(mutex);
-            if (done_cv.wait_for(lock, std::chrono::milliseconds(100), [this] { return done; })) return;
-        }
-        if (kstv_task_scheduler_is_initialized() == 0) {
-            finish(KSTV_ERR_FAILURE, "the save was cancelled before it ran");
-            return;
-        }
-    }
-}
-
-bool SaveOutcome::finished() {
-    std::lock_guard lock(mutex);
-    return done;
-}
-
 std::string header_footer_code(const std::string& text) {
     if (text.empty()) return {};
     if (text == "Page N of M") return "&CPage &P of &N";

@@ -11,30 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "app_shell/write_outcome.hpp"
 #include "kstv_fmt_ooxml.h"
 #include "kstv_task.h"
 #include "kstv_ui.h"
 
 namespace kestova::calc {
 
-struct SaveOutcome {
-    std::string path;
+struct SaveOutcome : app::WriteOutcome {
     bool workbook = false;  // an .xlsx save: success changes the path, recent list and sidecar
     std::string sidecar;    // the sidecar to write after success; "" deletes it
     std::string loss_note;  // what the .xlsx file does not keep, named once per workbook
-    kstv_ui_window* window = nullptr;
-
-    std::mutex mutex;
-    std::condition_variable done_cv;
-    bool done = false;
-    int32_t result = 0;
-    std::string message;
-
-    void finish(int32_t code, const std::string& text);
-    // Waits until the write ended; a save that can no longer run (the scheduler was shut down
-    // before it started) ends as failed.
-    void wait();
-    bool finished();
 };
 
 struct SaveXlsxJob {

@@ -42,15 +42,7 @@ PrintSystem& print_system() {
     return entries;
 }
 
-std::string private_temp_folder() {
-    const std::string folder = kstv::platform::temp_dir() + "/kestova-calc-" + std::to_string(::getuid());
-    ::mkdir(folder.c_str(), 0700);
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-        (st.st_mode & 0777) != 0700)
-        return {};
-    return folder;
-}
+std::string private_temp_folder() { return kstv::platform::private_temp_folder("kestova-calc"); }
 
 std::string write_private_temp_file(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string folder = private_temp_folder();

@@ -2,28 +2,11 @@
 #include <algorithm>
 
 #include "chat_window.hpp"
+#include "kstv_platform/utf8.hpp"
 
 namespace kestova::shell {
 
 namespace {
-
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp <= 0x7F) {
-        out += static_cast<char>(cp);
-    } else if (cp <= 0x7FF) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp <= 0xFFFF) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 bool is_high_surrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool is_low_surrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
@@ -115,7 +98,7 @@ bool ChatWindow::on_char(uint32_t code) {
     }
     if (code > 0x10FFFF) return true;
     if (code < 32 && code != 9) return true;
-    append_utf8(input, code);
+    kstv::platform::append_utf8(input, code);
     repaint();
     return true;
 }

@@ -24,15 +24,7 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std:
     return r == KSTV_OK;
 }
 
-std::string private_temp_folder() {
-    const std::string folder = kstv::platform::temp_dir() + "/kestova-slides-" + std::to_string(::getuid());
-    ::mkdir(folder.c_str(), 0700);
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-        (st.st_mode & 0777) != 0700)
-        return {};
-    return folder;
-}
+std::string private_temp_folder() { return kstv::platform::private_temp_folder("kestova-slides"); }
 
 std::string url_encode(const std::string& text) { return kstv::platform::percent_encode(text); }
 

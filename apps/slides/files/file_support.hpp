@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app_shell/write_outcome.hpp"
 #include "kstv_common.h"
 #include "kstv_ui.h"
 
@@ -87,20 +88,8 @@ void set_pptx_write_fault(PptxWriteHook hook);
 kstv_result pptx_write_fault(const std::string& path, kstv_error* error);
 
 // The outcome of one .pptx write, handed from the writing thread to the UI thread.
-struct SaveOutcome {
-    std::string path;
+struct SaveOutcome : app::WriteOutcome {
     bool document = false;  // a Save or Save As: failure marks the deck dirty again
-    kstv_ui_window* window = nullptr;
-
-    std::mutex mutex;
-    std::condition_variable done_cv;
-    bool done = false;
-    int32_t result = 0;
-    std::string message;
-
-    void finish(int32_t code, const std::string& text);
-    void wait();
-    bool finished();
 };
 
 }  // namespace kestova::slides

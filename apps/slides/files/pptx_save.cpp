@@ -46,38 +46,6 @@ kstv_result pptx_write_fault(const std::string& path, kstv_error* error) {
     return hook ? hook(path, error) : KSTV_OK;
 }
 
-void SaveOutcome::finish(int32_t code, const std::string& text) {
-    kstv_ui_window* target = nullptr;
-    {
-        std::lock_guard lock(mutex);
-        result = code;
-        message = text;
-        done = true;
-        target = window;
-    }
-    done_cv.notify_all();
-    if (target != nullptr) kstv_ui_request_repaint(target);
-}
-
-void SaveOutcome::wait() {
-    for (;;) {
-        {
-            std::unique_lock lock(mutex);
-            if (done_cv.wait_for(lock, std::chrono::milliseconds(100), [this] { return done; })) return;
-        }
-        // A task the scheduler dropped unrun never reports.
-        if (kstv_task_scheduler_is_initialized() == 0) {
-            finish(KSTV_ERR_FAILURE, "the save was cancelled before it ran");
-            return;
-        }
-    }
-}
-
-bool SaveOutcome::finished() {
-    std::lock_guard lock(mutex);
-    return done;
-}
-
 std::vector<uint8_t> encode_picture_png(const Picture& picture) {
     if (picture.px_width <= 0 || picture.px_height <= 0 ||
         picture.pixels.size() != static_cast<size_t>(picture.px_width) * static_cast<size_t>(picture.px_height))

@@ -25,6 +25,10 @@ std::string documents_dir();
 // TMPDIR when set, else "/tmp".
 std::string temp_dir();
 
+// temp_dir()/<prefix>-<uid>, created 0700 when missing: "" unless it is a real folder (not a
+// link) owned by this user with mode 0700, so other users can neither plant nor read files in it.
+std::string private_temp_folder(const std::string& prefix);
+
 // The folder holding the running executable (from /proc/self/exe).
 std::string executable_dir();
 
