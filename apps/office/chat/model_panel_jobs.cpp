@@ -16,11 +16,28 @@ template <typename Job>
 void stop_task(kstv_task*& task, std::shared_ptr<Job>& job) {
     if (task != nullptr) {
         kstv_task_cancel(task);
-        kstv_task_wait(task, 10000);
+        const kstv_task_state state = kstv_task_wait(task, 10000);
         kstv_task_release(task);
         task = nullptr;
+        // A task cancelled (or dropped by the scheduler) before it started never frees its
+        // reference to the job: free it here once the task can no longer run.
+        if (job && state >= KSTV_TASK_SUCCEEDED) {
+            bool ran = false;
+            {
+                std::lock_guard lock(job->mutex);
+                ran = job->ran;
+                if (!ran) job->ran = true;
+            }
+            if (!ran) delete static_cast<std::shared_ptr<Job>*>(job->holder);
+        }
     }
     job.reset();
+}
+
+template <typename Job>
+void mark_ran(Job& job) {
+    std::lock_guard lock(job.mutex);
+    job.ran = true;
 }
 
 }  // namespace
@@ -35,6 +52,7 @@ void ModelPanel::start_refresh() {
     created->window = window;
     refresh_job = created;
     auto* copy = new std::shared_ptr<RefreshJob>(created);
+    created->holder = copy;
     kstv_task* handle = nullptr;
     kstv_error error{};
     if (kstv_task_submit(&ModelPanel::run_refresh, copy, KSTV_TASK_PRIORITY_LOW, -1, &handle, &error) != 0) {
@@ -52,6 +70,7 @@ int32_t ModelPanel::run_refresh(kstv_cancel_token* token, void* user) {
         delete holder;
         return 1;
     }
+    mark_ran(**holder);
     if (kstv_cancel_token_is_cancelled(token) == 0) {
         try {
             kstv_models_refresh();
@@ -94,6 +113,7 @@ void ModelPanel::start_download(const Row& row) {
     progress = 0;
     status = std::string(text("Descargando ", "Downloading ")) + row.name + "\xE2\x80\xA6";
     auto* copy = new std::shared_ptr<DlJob>(created);
+    created->holder = copy;
     kstv_task* handle = nullptr;
     kstv_error error{};
     if (kstv_task_submit(&ModelPanel::run_download, copy, KSTV_TASK_PRIORITY_NORMAL, download_limit_ms, &handle,
@@ -113,6 +133,7 @@ int32_t ModelPanel::run_download(kstv_cancel_token* token, void* user) {
         delete holder;
         return 1;
     }
+    mark_ran(**holder);
     if (kstv_cancel_token_is_cancelled(token) == 1) {
         delete holder;
         return 0;
