@@ -193,6 +193,13 @@ TEST(EditRoutines, MacroTextLines) {
     EXPECT_EQ(unknown, "tools.macros");
     EXPECT_EQ(parse_macro_text("# only comments\n", known, &steps, &unknown), 0);
     EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(macro_line_error(3, "tools.macros", false),
+              "Line 3: unknown command \"tools.macros\".\nFix the line or remove it.");
+    EXPECT_EQ(macro_line_error(12, "x.y", true),
+              "L\xC3\xADnea 12: comando desconocido \xC2\xABx.y\xC2\xBB.\nCorrija la l\xC3\xADnea o elim\xC3\xADnela.");
+    // A long id is shown whole.
+    const std::string long_id(400, 'q');
+    EXPECT_NE(macro_line_error(1, long_id, false).find(long_id + "\"."), std::string::npos);
 }
 
 // ---- Commands that need no dialog ----
@@ -294,6 +301,23 @@ TEST_F(EditGrid, FillCommitsTheOpenEditFirst) {
     EXPECT_FALSE(grid.editing);
     grid.undo();
     EXPECT_EQ(in("C2"), "42");  // what was typed is kept, one step before the fill
+
+    // Ctrl+D and Ctrl+R typed while the edit is open do the same.
+    set("E1", "=A1+1");
+    go("E2");
+    grid.begin_edit("typed");
+    grid.on_key('D', true, false);
+    EXPECT_FALSE(grid.editing);
+    EXPECT_EQ(in("E2"), "=A2+1");
+    grid.undo();
+    EXPECT_EQ(in("E2"), "typed");
+    set("G1", "=F1");
+    go("H1");
+    grid.begin_edit("also typed");
+    grid.on_key('R', true, false);
+    EXPECT_EQ(in("H1"), "=G1");
+    grid.undo();
+    EXPECT_EQ(in("H1"), "also typed");
 }
 
 TEST_F(EditGrid, ProtectedSheetRefusesContentCommands) {
@@ -306,9 +330,18 @@ TEST_F(EditGrid, ProtectedSheetRefusesContentCommands) {
     grid.fill_down();
     grid.fill_right();
     grid.dispatch("case.upper");
+    grid.dispatch("edit.autosum");
     EXPECT_EQ(in("A1"), "abc");
+    EXPECT_EQ(in("A2"), "=1");
+    EXPECT_EQ(in("A4"), "");
     EXPECT_TRUE(grid.undo_stack.empty());
     EXPECT_EQ(grid.status_text, "The sheet is protected. Unprotect it to edit.");
+    // A macro replaying content commands is refused step by step as well.
+    grid.macros.push_back({"Writes", {"case.upper", "edit.autosum", "case.lower"}});
+    grid.run_macro(0);
+    EXPECT_EQ(in("A1"), "abc");
+    EXPECT_EQ(in("A2"), "=1");
+    EXPECT_EQ(in("A4"), "");
 }
 
 TEST_F(EditGrid, ChangeCaseTouchesTextCellsOnly) {

@@ -578,6 +578,8 @@ public:
     Span4 print_titles;  // per sheet
     int32_t scale_percent = 0;
     double custom_margins[4] = {0, 0, 0, 0};
+    // Centre the printed block on the page across and down; only an opened workbook sets them.
+    int32_t center_horizontally = 0, center_vertically = 0;
 
     int32_t theme_index = 0;
     uint32_t theme_accents[6] = {0xFF4472C4, 0xFFED7D31, 0xFFA5A5A5, 0xFFFFC000, 0xFF5B9BD5, 0xFF70AD47};

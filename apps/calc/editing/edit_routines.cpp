@@ -306,6 +306,14 @@ std::string shifted_input(const std::string& text, int64_t dcols, int64_t drows)
     return "=" + out;
 }
 
+std::string macro_line_error(int32_t line, const std::string& id, bool spanish) {
+    const std::string number = std::to_string(line);
+    if (spanish)
+        return "L\xC3\xADnea " + number + ": comando desconocido \xC2\xAB" + id +
+               "\xC2\xBB.\nCorrija la l\xC3\xADnea o elim\xC3\xADnela.";
+    return "Line " + number + ": unknown command \"" + id + "\".\nFix the line or remove it.";
+}
+
 int32_t parse_macro_text(const std::string& text, bool (*known)(const std::string&), std::vector<std::string>* steps,
                          std::string* unknown) {
     std::vector<std::string> found;

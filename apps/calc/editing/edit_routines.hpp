@@ -93,6 +93,10 @@ std::string shifted_input(const std::string& text, int64_t dcols, int64_t drows)
 int32_t parse_macro_text(const std::string& text, bool (*known)(const std::string&), std::vector<std::string>* steps,
                          std::string* unknown);
 
+// The macro editor's message for that line: "Line 3: unknown command \"x\".\nFix the line or
+// remove it." (or the Spanish one).
+std::string macro_line_error(int32_t line, const std::string& id, bool spanish);
+
 // One entry of the engine's name registry, read in full; false when the index names none.
 bool read_name_entry(int32_t index, std::string* name, kstv_sheet** sheet, std::string* ref);
 

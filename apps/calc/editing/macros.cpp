@@ -186,12 +186,7 @@ void CellGrid::edit_macro() {
         std::string unknown;
         const int32_t bad_line = parse_macro_text(edited, &is_macro_command, &steps, &unknown);
         if (bad_line > 0) {
-            std::vector<char> message(256);
-            std::snprintf(message.data(), message.size(),
-                          spanish_text("Line %d: unknown command \"%s\".\nFix the line or remove it.",
-                                       "L\xC3\xADnea %d: comando desconocido \xC2\xAB%s\xC2\xBB.\nCorrija la l\xC3\xADnea o elim\xC3\xADnela."),
-                          bad_line, unknown.c_str());
-            kstv_ui_message_box(window, title, message.data());
+            kstv_ui_message_box(window, title, macro_line_error(bad_line, unknown, spanish).c_str());
             text = edited;  // the editor opens again with the user's text
             continue;
         }

@@ -340,6 +340,8 @@ bool CellGrid::open_xlsx(const std::string& path) {
         const double margins[4] = {p.margin_left, p.margin_right, p.margin_top, p.margin_bottom};
         for (int i = 0; i < 4; ++i) custom_margins[i] = margins[i] > 0 ? margins[i] * 72 : 0;
         scale_percent = p.scale >= 10 && p.scale <= 400 ? p.scale : 0;
+        center_horizontally = p.h_centered != 0 ? 1 : 0;
+        center_vertically = p.v_centered != 0 ? 1 : 0;
         if (p.print_first_col >= 0 && p.print_last_col >= p.print_first_col && p.print_first_row >= 0 &&
             p.print_last_row >= p.print_first_row)
             print_area = Span4{p.print_first_col, p.print_first_row, p.print_last_col, p.print_last_row};

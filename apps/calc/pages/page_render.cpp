@@ -269,7 +269,18 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
             if (has_title_rows && titles.b < band_row)
                 for (int32_t r = titles.a; r <= titles.b; ++r) page.rows.push_back(r);
             for (int32_t r = band_row; r <= row_end; ++r) page.rows.push_back(r);
-            const double x0 = left, y0 = top;
+            // Origin: the margins' corner, or the block centred where it is narrower or shorter.
+            double x0 = left, y0 = top;
+            if (center_horizontally != 0) {
+                double drawn = 0;
+                for (const int32_t c : page.cols) drawn += scaled_w.at(c);
+                if (avail_w > drawn) x0 = left + (avail_w - drawn) / 2;
+            }
+            if (center_vertically != 0) {
+                double drawn = 0;
+                for (const int32_t r : page.rows) drawn += scaled_h.at(r);
+                if (avail_h > drawn) y0 = top + (avail_h - drawn) / 2;
+            }
             page.xs.push_back(x0);
             for (size_t i = 0; i < page.cols.size(); ++i) {
                 page.col_at.emplace(page.cols[i], i);

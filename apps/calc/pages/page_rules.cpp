@@ -28,6 +28,14 @@ double preset_margin(int32_t preset) {
     }
 }
 
+const char* margin_preset_label(int32_t preset, bool spanish) {
+    switch (preset) {
+    case kMarginNarrow: return spanish ? "Estrecho (1.27 cm)" : "Narrow (0.5\")";
+    case kMarginWide: return spanish ? "Ancho (2.54 cm)" : "Wide (1\")";
+    default: return spanish ? "Normal (0.64 cm)" : "Normal (0.25\")";
+    }
+}
+
 double effective_margin(const CellGrid& grid, int32_t side) {
     const double custom = grid.custom_margins[side];
     return custom > 0 ? custom : preset_margin(grid.margin_preset);

@@ -99,9 +99,9 @@ void CellGrid::set_margins() {
     if (window == nullptr) return;
     const int32_t p = margin_preset;
     const kstv_ui_menu_item items[] = {
-        {spanish_text("Normal (0.25\")", "Normal (0.64 cm)"), 1, p == kMarginNormal ? KSTV_MENU_CHECKED : 0u},
-        {spanish_text("Narrow (0.5\")", "Estrecho (1.27 cm)"), 2, p == kMarginNarrow ? KSTV_MENU_CHECKED : 0u},
-        {spanish_text("Wide (1\")", "Ancho (2.54 cm)"), 3, p == kMarginWide ? KSTV_MENU_CHECKED : 0u},
+        {margin_preset_label(kMarginNormal, spanish), 1, p == kMarginNormal ? KSTV_MENU_CHECKED : 0u},
+        {margin_preset_label(kMarginNarrow, spanish), 2, p == kMarginNarrow ? KSTV_MENU_CHECKED : 0u},
+        {margin_preset_label(kMarginWide, spanish), 3, p == kMarginWide ? KSTV_MENU_CHECKED : 0u},
         {nullptr, 0, KSTV_MENU_SEPARATOR},
         {spanish_text("Custom Margins…", "Personalizados…"), 4, 0},
     };

@@ -31,6 +31,10 @@ void paper_points(int32_t paper_size, double* width, double* height);
 // The preset's margin on every side in points: Normal 18, Narrow 36, Wide 72.
 double preset_margin(int32_t preset);
 
+// The Margins menu's item for a preset, stating its margin: "Normal (0.25\")", "Narrow (0.5\")",
+// "Wide (1\")" / "Normal (0.64 cm)", "Estrecho (1.27 cm)", "Ancho (2.54 cm)".
+const char* margin_preset_label(int32_t preset, bool spanish);
+
 // The effective margin of a side: its custom value when above 0, else the preset's.
 double effective_margin(const CellGrid& grid, int32_t side);
 

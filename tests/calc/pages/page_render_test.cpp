@@ -2,6 +2,7 @@
 // and pdfinfo when installed) and the project's own text extractor; and Export to PDF.
 #include <sys/stat.h>
 
+#include "kstv_fmt_ooxml.h"
 #include "pages_fixture.hpp"
 
 namespace kestova::calc::test {
@@ -26,6 +27,41 @@ TEST_F(Render, OneShortTextOnADefaultPage) {
     // Scale 0.97: the text starts 3 points into the cell at x 18, size 11 x 0.97.
     EXPECT_NEAR(words[0].x0, 21, 0.6);
     EXPECT_NEAR(words[0].y1 - words[0].y0, 10.67, 1.5);
+}
+
+TEST_F(Render, CentredBlockFromAnOpenedWorkbook) {
+    if (!have_tool("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
+    // A workbook asking for a centred print: one short text in A1.
+    const std::string book = (dir / "centred.xlsx").string();
+    kstv_xlsx_cell_ms cell{};
+    cell.text = "Hello";
+    const char* names[] = {"Sheet1"};
+    kstv_xlsx_pagesetup_ms setup{};
+    setup.center_horizontally = 1;
+    setup.center_vertically = 1;
+    kstv_error err{};
+    ASSERT_EQ(kstv_fmt_export_xlsx_styled_v2(book.c_str(), names, 1, &cell, 1, nullptr, 0, nullptr, 0, nullptr, 0, &setup,
+                                             1, nullptr, 0, &err),
+              KSTV_OK)
+        << err.message;
+    ASSERT_TRUE(grid.open_path(book));
+    EXPECT_EQ(grid.center_horizontally, 1);
+    EXPECT_EQ(grid.center_vertically, 1);
+    struct Case {
+        int32_t across, down;
+        double x, y;  // the cell's corner: landscape Letter, scale 0.97, a 61.11 x 16.005 block
+    };
+    const Case cases[] = {{0, 0, 18, 18}, {1, 0, 18 + (756 - 61.11) / 2, 18}, {1, 1, 18 + (756 - 61.11) / 2, 18 + (576 - 16.005) / 2}};
+    for (const Case& c : cases) {
+        grid.center_horizontally = c.across;
+        grid.center_vertically = c.down;
+        const std::vector<Word> words = pdf_words(render());
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_NEAR(words[0].x0, c.x + 3, 0.6) << c.across << c.down;
+        // The text's box sits inside the cell's rows.
+        EXPECT_GT(words[0].y0, c.y - 0.5) << c.across << c.down;
+        EXPECT_LT(words[0].y1, c.y + 16.005 + 0.5) << c.across << c.down;
+    }
 }
 
 TEST_F(Render, NothingToPrint) {

@@ -64,6 +64,24 @@ TEST(PageTexts, ScalesAndInches) {
     for (const auto& [text, want] : inches) EXPECT_DOUBLE_EQ(read_inches(text), want) << text;
 }
 
+TEST(PageTexts, MarginLabelsStateThePresetsMargins) {
+    // Each menu label names the margin the preset gives: inches in English, centimetres in Spanish.
+    const std::pair<int32_t, const char*> presets[] = {{kMarginNormal, "Normal ("}, {kMarginNarrow, "Narrow ("},
+                                                       {kMarginWide, "Wide ("}};
+    for (const auto& [preset, start] : presets) {
+        const std::string english = margin_preset_label(preset, false), spanish = margin_preset_label(preset, true);
+        ASSERT_EQ(english.rfind(start, 0), 0u) << english;
+        const double inches = std::stod(english.substr(english.find('(') + 1));
+        EXPECT_EQ(english.substr(english.size() - 2), "\")") << english;
+        EXPECT_NEAR(inches * 72, preset_margin(preset), 1e-9) << english;
+        const double cm = std::stod(spanish.substr(spanish.find('(') + 1));
+        EXPECT_EQ(spanish.substr(spanish.size() - 4), " cm)") << spanish;
+        EXPECT_NEAR(cm, preset_margin(preset) / 72 * 2.54, 0.0051) << spanish;  // cut to two decimals
+    }
+    EXPECT_STREQ(margin_preset_label(kMarginWide, true), "Ancho (2.54 cm)");
+    EXPECT_STREQ(margin_preset_label(7, false), "Normal (0.25\")");
+}
+
 // The cutter's answer, computed one line at a time as pages are defined.
 std::vector<int32_t> plain_cut(int32_t first, int32_t last, const LineSizes& sizes, const std::vector<int32_t>& breaks,
                                double limit) {
