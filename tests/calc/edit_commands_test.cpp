@@ -305,19 +305,19 @@ TEST_F(EditGrid, FillCommitsTheOpenEditFirst) {
     // Ctrl+D and Ctrl+R typed while the edit is open do the same.
     set("E1", "=A1+1");
     go("E2");
-    grid.begin_edit("typed");
+    grid.begin_edit("17");
     grid.on_key('D', true, false);
     EXPECT_FALSE(grid.editing);
     EXPECT_EQ(in("E2"), "=A2+1");
     grid.undo();
-    EXPECT_EQ(in("E2"), "typed");
+    EXPECT_EQ(in("E2"), "17");
     set("G1", "=F1");
     go("H1");
-    grid.begin_edit("also typed");
+    grid.begin_edit("18");
     grid.on_key('R', true, false);
     EXPECT_EQ(in("H1"), "=G1");
     grid.undo();
-    EXPECT_EQ(in("H1"), "also typed");
+    EXPECT_EQ(in("H1"), "18");
 }
 
 TEST_F(EditGrid, ProtectedSheetRefusesContentCommands) {

@@ -68,7 +68,7 @@ int run_program(const std::vector<std::string>& args, const StartupHooks& hooks)
         // The active sheet, professionally formatted, in the user's private temporary folder.
         const std::string folder = private_temp_folder();
         const std::string path = folder.empty() ? std::string() : folder + "/Pro_Sheet.xlsx";
-        if (!path.empty() && grid.export_pro_sheet(path)) log_info("pro sheet -> " + path);
+        if (!path.empty() && grid.export_pro_sheet(path) && make_file_private(path)) log_info("pro sheet -> " + path);
         else log_info("pro sheet export failed");
     }
 

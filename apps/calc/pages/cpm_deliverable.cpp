@@ -765,6 +765,7 @@ std::string run_cpm_deliverable(CellGrid& g, const std::string& xlsx_path) {
     if (written != KSTV_OK) {
         kstv_log_warn("calc", err.message[0] != '\0' ? err.message : "CPM xlsx export failed");
     } else {
+        make_file_private(xlsx_path);  // the writer leaves the umask's mode
         struct stat st {};
         if (::stat(xlsx_path.c_str(), &st) == 0) bytes = static_cast<int64_t>(st.st_size);
         kstv_log_info("calc", ("CPM deliverable saved to " + xlsx_path).c_str());

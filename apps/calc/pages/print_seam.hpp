@@ -34,4 +34,8 @@ std::string private_temp_folder();
 // checked. The path on success; "" on any failure, with no partial file left behind.
 std::string write_private_temp_file(const std::string& name, const std::vector<uint8_t>& bytes);
 
+// Narrows a file another writer made in the private temporary folder to mode 0600 (a link at the
+// path is not followed); false when it is no regular file of this user or cannot be changed.
+bool make_file_private(const std::string& path);
+
 }  // namespace kestova::calc

@@ -61,6 +61,15 @@ std::string write_private_temp_file(const std::string& name, const std::vector<u
     return path;
 }
 
+bool make_file_private(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return ok;
+}
+
 void CellGrid::print_active_sheet() {
     if (sheet == nullptr) return;
     commit_edit();

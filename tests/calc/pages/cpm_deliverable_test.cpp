@@ -234,8 +234,11 @@ TEST_F(CpmProgram, TheSwitchWritesTheWorkbookAndTheReport) {
     EXPECT_NE(report.find("\nxlsx_result=ok\n"), std::string::npos) << report;
     EXPECT_NE(report.find("\nsheets=CPM | Gantt (Timing) | Resumen\n"), std::string::npos) << report;
     struct stat st {};
-    ASSERT_EQ(lstat((folder + "/kstv-calc-cpm-learn.txt").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    for (const char* name : {"/kstv-calc-cpm-learn.txt", "/kstv-calc-cpm.xlsx"}) {
+        ASSERT_EQ(lstat((folder + name).c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
     // The fixture's own shutdown expects a running toolkit.
     kstv_init_options options{"calc", KSTV_RUNTIME_ABI_VERSION, 0};
     ASSERT_EQ(kstv_init(&options, nullptr), KSTV_OK);
@@ -260,6 +263,7 @@ TEST_F(CpmProgram, TheProSheetSwitchWritesTheFormattedSheetPrivately) {
     struct stat st {};
     ASSERT_EQ(lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(lstat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);  // nobody else reaches the sheet
     EXPECT_EQ(slurp(path).substr(0, 2), "PK");
