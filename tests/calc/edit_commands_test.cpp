@@ -781,6 +781,74 @@ TEST_F(EditWindow, RenameDefineAndGoToNames) {
     EXPECT_EQ(g->cell_display_text(0, 0).rfind("#", 0), 0u) << g->cell_display_text(0, 0);
 }
 
+TEST_F(EditWindow, NameManagerGoesToAndDeletes) {
+    kstv_sheet_define_name(g->sheet, "Sales", "B2:C5");
+    int32_t index = -1;
+    for (int32_t i = 0; i < kstv_sheet_name_count(); ++i) {
+        std::string name;
+        if (read_name_entry(i, &name, nullptr, nullptr) && name == "sales") index = i;
+    }
+    ASSERT_GE(index, 0);
+    static int32_t downs = 0;
+    static std::vector<std::string> titles;
+    downs = index;
+    titles.clear();
+    // Return on the name's line goes to its first cell.
+    kstv_ui_test_on_next_dialog(
+        [](kstv_ui_window* list, const char*, const char* title, void*) {
+            titles.push_back(title);
+            for (int32_t i = 0; i < downs; ++i) press(list, 0x40000051 /* SDLK_DOWN */);
+            press(list, 13);
+        },
+        nullptr);
+    select("H9", "H9");
+    g->dispatch("name.manager");
+    EXPECT_EQ(g->cursor_col, 1);
+    EXPECT_EQ(g->cursor_row, 1);
+    // Delete on it removes the name, and the list shows again; Escape then closes it.
+    kstv_ui_test_on_next_dialog(
+        [](kstv_ui_window* list, const char*, const char* title, void*) {
+            titles.push_back(title);
+            kstv_ui_test_on_next_dialog(
+                [](kstv_ui_window* again, const char*, const char* title, void*) {
+                    titles.push_back(std::string("again ") + title);
+                    press(again, 27);
+                },
+                nullptr);
+            for (int32_t i = 0; i < downs; ++i) press(list, 0x40000051);
+            press(list, 127 /* SDLK_DELETE */);
+        },
+        nullptr);
+    const int32_t before = kstv_sheet_name_count();
+    g->dispatch("name.manager");
+    EXPECT_EQ(kstv_sheet_name_count(), before - 1);
+    EXPECT_NE(kstv_sheet_lookup_name("sales", nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    if (before > 1) EXPECT_EQ(titles, (std::vector<std::string>{"Name Manager", "Name Manager", "again Name Manager"}));
+    else EXPECT_EQ(titles, (std::vector<std::string>{"Name Manager", "Name Manager"}));
+}
+
+TEST_F(EditWindow, TabColourStartsAtTheDefaultBlue) {
+    g->add_sheet();
+    ASSERT_EQ(g->sheets[1]->tab_color, 0u);
+    static std::string cls;
+    kstv_ui_test_on_next_dialog(
+        [](kstv_ui_window* picker, const char* class_name, const char*, void*) {
+            cls = class_name;
+            press(picker, 27);  // cancelled: nothing changes
+        },
+        nullptr);
+    g->dispatch("sheet.color");
+    EXPECT_EQ(cls, "KestovaColorWindow");
+    EXPECT_EQ(g->sheets[1]->tab_color, 0u);
+    kstv_ui_test_on_next_dialog([](kstv_ui_window* picker, const char*, const char*, void*) { press(picker, 13); },
+                                nullptr);
+    g->dispatch("sheet.color");
+    EXPECT_EQ(g->sheets[1]->tab_color, 0xFF4472C4u);
+    EXPECT_EQ(g->sheets[0]->tab_color, 0u);
+    g->set_sheet_tab_color(7);  // no such sheet: no picker opens
+    EXPECT_EQ(g->sheets[1]->tab_color, 0xFF4472C4u);
+}
+
 TEST_F(EditWindow, CreateNamesFromTopRow) {
     set("A1", "Total Sales");
     set("B1", "2024");
