@@ -881,6 +881,12 @@ TEST_F(ReviewWindow, SpanishTexts) {
     DialogScript::set({"\n"});
     g->dispatch("file.signature");
     EXPECT_EQ(DialogScript::titles()[0].rfind("Firma digital\nGuarde el libro", 0), 0u);
+    set("C1", "teh");
+    DialogScript::set({"\x02\n"});
+    g->dispatch("review.spelling");
+    EXPECT_EQ(DialogScript::titles(), std::vector<std::string>{"Ortograf\xC3\xAD" "a: teh"});
+    EXPECT_EQ(in("C1"), "de");
+    EXPECT_EQ(g->status_text, "Ortograf\xC3\xAD" "a: 1 corregida(s)");
 }
 
 }  // namespace
