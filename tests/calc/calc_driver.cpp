@@ -178,7 +178,7 @@ json dump_view(const MainWindow& w) {
 json dump_edit(const CellGrid& g) {
     json changes = json::array();
     for (const auto& c : g.change_log)
-        changes.push_back({{"seq", c.seq}, {"sheet", c.sheet}, {"cell", ref_text(c.col, c.row)}, {"before", c.before},
+        changes.push_back({{"seq", c.seq}, {"sheet", g.sheet_index_of(c.sheet_uid)}, {"cell", ref_text(c.col, c.row)}, {"before", c.before},
                            {"after", c.after}});
     json widths = json::object();
     for (const auto& [col, width] : g.col_widths) widths[kestova::calc::column_letters(col)] = width;

@@ -99,9 +99,9 @@ TEST_F(MainWindowTest, BadCaptionFileGivesBuiltinsWithTheMessage) {
 TEST_F(MainWindowTest, CommandsAndKeysReachTheGrid) {
     MainWindow main;
     ASSERT_TRUE(main.create("en", false, source_resources()));
-    main.on_ribbon_command("file.signature");
-    EXPECT_EQ(main.grid->last_command, "file.signature");
-    EXPECT_EQ(main.grid->status_text, "Not available yet: file.signature");
+    main.on_ribbon_command("data.solver");
+    EXPECT_EQ(main.grid->last_command, "data.solver");
+    EXPECT_EQ(main.grid->status_text, "Not available yet: data.solver");
     main.on_ribbon_command(nullptr);
     EXPECT_EQ(main.grid->last_command, "");
     main.on_ribbon_command("ai.chat");  // not a grid command

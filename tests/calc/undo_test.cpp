@@ -169,7 +169,7 @@ TEST_F(Undo, TrackedChangesKeepTheFirstAndLatestText) {
     EXPECT_EQ(grid.change_log[0].before, "1");
     EXPECT_EQ(grid.change_log[0].after, "3");
     EXPECT_EQ(grid.change_log[0].seq, 1);
-    EXPECT_EQ(grid.change_log[0].sheet, 0);
+    EXPECT_EQ(grid.change_log[0].sheet_uid, grid.sheets[0]->uid);
     type("B2", "x");
     type("A1", "1");
     ASSERT_EQ(grid.change_log.size(), 1u) << "back to its first text: the entry goes";
@@ -179,7 +179,7 @@ TEST_F(Undo, TrackedChangesKeepTheFirstAndLatestText) {
     grid.switch_sheet(1);
     type("B2", "y");
     ASSERT_EQ(grid.change_log.size(), 2u) << "the same cell on two sheets";
-    EXPECT_EQ(grid.change_log[1].sheet, 1);
+    EXPECT_EQ(grid.change_log[1].sheet_uid, grid.sheets[1]->uid);
     EXPECT_EQ(grid.change_seq, 3);
     grid.track_changes = false;
     type("C3", "z");

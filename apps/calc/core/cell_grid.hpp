@@ -56,7 +56,9 @@ struct UndoState {
 // the first tracked edit and after the latest one.
 struct TrackedChange {
     int32_t seq = 0;
-    int32_t sheet = 0;  // index of the sheet that was active
+    // SheetState::uid of the sheet that was active (0: none), so the entry keeps naming its
+    // sheet when sheets are added, deleted or moved; files hold the sheet's index instead.
+    uint64_t sheet_uid = 0;
     int32_t col = 0, row = 0;
     std::string before, after;
 };
@@ -114,7 +116,9 @@ public:
     // message, when the attachment could not be prepared.
     bool send_mail_as(int32_t kind);
     void document_properties();  // "file.properties"
-    void save_properties(const std::string& workbook);
+    // Writes the sidecar beside the workbook (or removes it when there is nothing to keep); false
+    // when the file could not be written or removed.
+    bool save_properties(const std::string& workbook);
     void load_properties(const std::string& workbook);
     void load_recent_files();
     void add_recent_file(const std::string& path);
@@ -521,6 +525,32 @@ public:
     bool edit_cf_rule(int32_t index);
     // Fonts offered by More Fonts; set by tests, else the installed families.
     std::function<std::vector<std::string>()> font_families_source;
+
+    // ---- Review (review/): proofing, auditing, notes, protection, tracked changes, signature,
+    //      comparison of workbooks ----
+    void spell_check();          // "review.spelling"
+    void thesaurus();            // "review.thesaurus"
+    void autocorrect_options();  // "tools.autocorrect"
+    void error_checking();       // "fx.errcheck"
+    void show_formula_precedents();  // "audit.precedents"
+    void show_formula_dependents();  // "audit.dependents"
+    void clear_tracer_arrows();      // "audit.remove_arrows"
+    void insert_comment();  // "ins.comment"
+    void protect_sheet();   // "review.protectsheet"
+    void review_changes();  // "review.acceptchanges"
+    // The list item of a change: sheet name (empty when its sheet is gone), "!", the cell, ":  ",
+    // then "before" -> "after" in double quotes, an empty text shown as "(empty)".
+    std::string change_label(const TrackedChange& change) const;
+    // The index of the sheet with that uid, -1 when no sheet of the workbook has it.
+    int32_t sheet_index_of(uint64_t uid) const;
+    uint64_t active_sheet_uid() const;
+    // The thumbprint of the workbook file's SHA-256; empty without a path, for a file that cannot
+    // be read and for an empty file.
+    std::string current_file_sha256() const;
+    void digital_signature();  // "file.signature"
+    // Mode 0 counts the cells that differ from the first sheet of another .xlsx; mode 1 copies its
+    // content into them ("review.compare", "review.merge").
+    void compare_workbooks(int32_t mode);
 
     // ---- Fields (names shared with the sheet records) ----
     PivotSpec pivot;

@@ -136,6 +136,7 @@ struct HitRect {
 // A precedent or dependent tracer: an arrow from one cell's centre to another's, head at the end.
 struct TracerArrow {
     int32_t from_col = 0, from_row = 0, to_col = 0, to_row = 0;
+    bool dependent = false;  // made by Trace Dependents (both kinds are drawn alike)
 };
 
 // One AutoFilter or standard-filter condition of a column.

@@ -179,8 +179,9 @@ void CellGrid::apply_snapshot(const UndoState& snap) {
 }
 
 void CellGrid::record_change(int32_t col, int32_t row, const std::string& before, const std::string& after) {
+    const uint64_t uid = active_sheet_uid();
     for (TrackedChange& entry : change_log) {
-        if (entry.sheet != active_sheet || entry.col != col || entry.row != row) continue;
+        if (entry.sheet_uid != uid || entry.col != col || entry.row != row) continue;
         entry.after = after;
         if (entry.after == entry.before) {
             const int32_t seq = entry.seq;
@@ -191,7 +192,7 @@ void CellGrid::record_change(int32_t col, int32_t row, const std::string& before
         return;
     }
     ++change_seq;
-    change_log.push_back(TrackedChange{change_seq, active_sheet, col, row, before, after});
+    change_log.push_back(TrackedChange{change_seq, uid, col, row, before, after});
 }
 
 }  // namespace kestova::calc

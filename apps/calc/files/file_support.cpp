@@ -196,7 +196,7 @@ std::string build_sidecar(const CellGrid& grid) {
     nlohmann::json log = nlohmann::json::array();
     for (const TrackedChange& c : grid.change_log)
         log.push_back({{"after", valid_utf8(c.after)}, {"before", valid_utf8(c.before)}, {"c", c.col}, {"r", c.row},
-                       {"seq", c.seq}, {"sheet", c.sheet}});
+                       {"seq", c.seq}, {"sheet", grid.sheet_index_of(c.sheet_uid)}});
     // nlohmann::json keeps object keys sorted by bytes.
     nlohmann::json doc = {{"author", valid_utf8(p.author)},   {"changeLog", log},
                           {"changeSeq", grid.change_seq},     {"comments", valid_utf8(p.comments)},

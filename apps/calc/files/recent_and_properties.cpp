@@ -11,6 +11,7 @@
 #include "cell_grid.hpp"
 #include "file_support.hpp"
 #include "kstv_io.h"
+#include "kstv_runtime.h"
 #include "kstv_platform/folders.hpp"
 
 namespace kestova::calc {
@@ -148,11 +149,14 @@ void CellGrid::show_recent_files() {
     }
 }
 
-void CellGrid::save_properties(const std::string& workbook) {
+bool CellGrid::save_properties(const std::string& workbook) {
     const std::string text = build_sidecar(*this);
     const std::string path = sidecar_path(workbook);
-    if (text.empty()) std::remove(path.c_str());
-    else write_text_file(path, text);
+    if (text.empty()) return std::remove(path.c_str()) == 0 || kstv_io_file_exists(path.c_str()) == 0;
+    kstv_error err{};
+    if (kstv_io_write_atomic(path.c_str(), text.data(), text.size(), &err) == KSTV_OK) return true;
+    kstv_log_warn("calc", ("could not write " + path + ": " + err.message).c_str());
+    return false;
 }
 
 void CellGrid::load_properties(const std::string& workbook) {
@@ -208,7 +212,10 @@ void CellGrid::load_properties(const std::string& workbook) {
             if (!e.is_object()) return;
             TrackedChange c;
             c.seq = int32_of(e, "seq", 0, &ok);
-            c.sheet = int32_of(e, "sheet", 0, &ok);
+            const int32_t index = int32_of(e, "sheet", 0, &ok);
+            // An index that names no sheet (-1 for a deleted one) keeps the entry without a sheet.
+            if (index >= 0 && index < static_cast<int32_t>(sheets.size()))
+                c.sheet_uid = sheets[static_cast<size_t>(index)]->uid;
             c.row = int32_of(e, "r", 0, &ok);
             c.col = int32_of(e, "c", 0, &ok);
             const json* before = member(e, "before");

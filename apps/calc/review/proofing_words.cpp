@@ -1,5 +1,8 @@
 #include "proofing_words.hpp"
 
+#include <algorithm>
+#include <utility>
+
 #include "text_helpers.hpp"
 
 namespace kestova::calc {
@@ -60,25 +63,32 @@ const std::unordered_set<std::string>& dictionary_words() {
     return words;
 }
 
-std::vector<std::string> split_words(std::string_view text) {
-    std::vector<std::string> words;
-    std::string word;
-    auto end_word = [&] {
-        if (!word.empty()) words.push_back(std::move(word));
-        word.clear();
+std::vector<WordSpan> word_spans(std::string_view text) {
+    std::vector<WordSpan> spans;
+    size_t start = 0;
+    bool in_word = false;
+    auto end_word = [&](size_t end) {
+        if (in_word && end > start) spans.push_back({start, end - start});
+        in_word = false;
     };
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (ascii_word_byte(c)) {
-            word += static_cast<char>(c);
-        } else if (c == 0xC3 && i + 1 < text.size()) {
-            word += text.substr(i, 2);
-            ++i;
+        const bool pair = c == 0xC3 && i + 1 < text.size();
+        if (ascii_word_byte(c) || pair) {
+            if (!in_word) start = i;
+            in_word = true;
+            if (pair) ++i;
         } else {
-            end_word();
+            end_word(i);
         }
     }
-    end_word();
+    end_word(text.size());
+    return spans;
+}
+
+std::vector<std::string> split_words(std::string_view text) {
+    std::vector<std::string> words;
+    for (const WordSpan& span : word_spans(text)) words.emplace_back(text.substr(span.offset, span.length));
     return words;
 }
 
@@ -87,6 +97,105 @@ bool is_known_word(const std::string& word) {
     if (folded.size() < 2) return true;
     if (folded.find_first_not_of("0123456789") == std::string::npos) return true;
     return dictionary_words().count(folded) > 0;
+}
+
+std::vector<std::string> spelling_suggestions(const std::string& word, size_t limit) {
+    const std::string folded = fold_word(word);
+    if (folded.empty()) return {};
+    std::vector<std::pair<int32_t, const std::string*>> near;
+    for (const std::string& candidate : dictionary_words()) {
+        const size_t a = candidate.size(), b = folded.size();
+        if ((a > b ? a - b : b - a) > 2) continue;
+        const int32_t distance = edit_distance(folded, candidate);
+        if (distance >= 1 && distance <= 2) near.emplace_back(distance, &candidate);
+    }
+    std::sort(near.begin(), near.end(), [](const auto& x, const auto& y) {
+        return x.first != y.first ? x.first < y.first : *x.second < *y.second;
+    });
+    std::vector<std::string> out;
+    for (size_t i = 0; i < near.size() && i < limit; ++i) out.push_back(*near[i].second);
+    return out;
+}
+
+namespace {
+
+struct ThesaurusRow {
+    const char* headword;  // folded
+    const char* synonyms;  // separated by ";"
+};
+
+// English rows first, then Spanish; "total" has a row on each side.
+constexpr ThesaurusRow kThesaurus[] = {
+    {"total", "sum;grand total;aggregate;whole"},
+    {"sum", "total;addition;aggregate"},
+    {"amount", "quantity;sum;total;figure"},
+    {"price", "cost;value;rate;charge"},
+    {"cost", "price;expense;charge;value"},
+    {"revenue", "income;sales;earnings;proceeds"},
+    {"income", "revenue;earnings;profit;proceeds"},
+    {"profit", "gain;earnings;margin;return"},
+    {"loss", "deficit;shortfall;decline"},
+    {"budget", "plan;allocation;estimate;forecast"},
+    {"report", "summary;statement;record;account"},
+    {"summary", "overview;abstract;digest;recap"},
+    {"big", "large;great;huge;major"},
+    {"small", "little;minor;tiny;slight"},
+    {"fast", "quick;rapid;swift;speedy"},
+    {"good", "fine;great;solid;strong"},
+    {"bad", "poor;weak;inferior;subpar"},
+    {"high", "tall;elevated;top;peak"},
+    {"low", "small;reduced;bottom;minimal"},
+    {"increase", "rise;growth;gain;boost"},
+    {"decrease", "drop;decline;fall;reduction"},
+    {"start", "begin;launch;open;commence"},
+    {"end", "finish;close;conclude;stop"},
+    {"note", "comment;remark;memo;annotation"},
+    {"goal", "target;objective;aim;purpose"},
+    {"result", "outcome;output;effect;total"},
+    {"total", "suma;total general;conjunto"},
+    {"suma", "total;adici\xC3\xB3n;conjunto"},
+    {"precio", "costo;valor;tarifa;importe"},
+    {"costo", "precio;gasto;valor;importe"},
+    {"ingreso", "renta;venta;entrada;ganancia"},
+    {"ingresos", "rentas;ventas;entradas;ganancias"},
+    {"ganancia", "beneficio;utilidad;lucro;margen"},
+    {"perdida", "d\xC3\xA9" "ficit;merma;quebranto;baja"},
+    {"presupuesto", "plan;estimaci\xC3\xB3n;previsi\xC3\xB3n"},
+    {"reporte", "informe;resumen;registro"},
+    {"resumen", "s\xC3\xADntesis;sinopsis;compendio"},
+    {"grande", "amplio;enorme;gran;mayor"},
+    {"pequeno", "chico;menor;reducido;diminuto"},
+    {"rapido", "veloz;ligero;\xC3\xA1gil;pronto"},
+    {"bueno", "\xC3\xB3ptimo;correcto;favorable"},
+    {"malo", "pobre;deficiente;inferior"},
+    {"alto", "elevado;grande;superior"},
+    {"bajo", "reducido;peque\xC3\xB1o;inferior"},
+    {"aumento", "incremento;subida;alza;crecimiento"},
+    {"descuento", "rebaja;reducci\xC3\xB3n;bonificaci\xC3\xB3n"},
+    {"inicio", "comienzo;principio;arranque"},
+    {"fin", "final;t\xC3\xA9rmino;conclusi\xC3\xB3n;cierre"},
+    {"nota", "comentario;apunte;observaci\xC3\xB3n"},
+    {"objetivo", "meta;fin;prop\xC3\xB3sito;blanco"},
+    {"resultado", "desenlace;producto;efecto"},
+};
+
+}  // namespace
+
+std::vector<std::string> thesaurus_synonyms(const std::string& word) {
+    const std::string folded = fold_word(word);
+    std::vector<std::string> out;
+    for (const ThesaurusRow& row : kThesaurus) {
+        if (folded != row.headword) continue;
+        std::string_view rest = row.synonyms;
+        while (true) {
+            const size_t cut = rest.find(';');
+            const std::string_view piece = rest.substr(0, cut);
+            if (!piece.empty()) out.emplace_back(piece);
+            if (cut == std::string_view::npos) break;
+            rest.remove_prefix(cut + 1);
+        }
+    }
+    return out;
 }
 
 }  // namespace kestova::calc
