@@ -28,15 +28,16 @@ void draw_run(kstv_canvas* canvas, const Typeface* face, std::string_view text, 
         !(size > 0.0f) || !std::isfinite(size))
         return;
     cairo_t* cr = canvas->canvas;
-    std::vector<cairo_glyph_t> glyphs;
-    glyphs.reserve(text.size());
-    const float advance = face->layout(text, size, x, y, glyphs);
+    std::vector<Typeface::Run> runs;
+    const float advance = face->layout(text, size, x, y, runs);
     set_color(cr, color);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-    cairo_set_font_face(cr, face->cairo_face());
-    cairo_set_font_size(cr, size);
     cairo_set_font_options(cr, text_font_options());
-    cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    for (const Typeface::Run& run : runs) {
+        cairo_set_font_face(cr, run.face->cairo_face());
+        cairo_set_font_size(cr, size);
+        cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+    }
     if ((style & (KSTV_TEXT_UNDERLINE | KSTV_TEXT_STRIKE)) == 0) return;
     const FontMetrics m = face->metrics(size);
     const float thickness = m.underline_thickness > 0 ? m.underline_thickness : size * 0.06f;

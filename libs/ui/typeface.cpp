@@ -173,6 +173,37 @@ std::string first_installed_family() {
     return first;
 }
 
+// Asks fontconfig for a face in the style whose character set holds `code`.
+const Typeface* match_character(char32_t code, bool bold, bool italic) {
+    FontSystem& fs = font_system();
+    if (fs.config == nullptr) return nullptr;
+    FcPattern* pattern = style_pattern(nullptr, bold, italic);
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, code);
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcCharSetDestroy(wanted);
+    FcConfigSubstitute(fs.config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* font = FcFontMatch(fs.config, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (font == nullptr) return nullptr;
+    const Typeface* typeface = nullptr;
+    FcCharSet* has = nullptr;
+    FcChar8* file = nullptr;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) == FcResultMatch && FcCharSetHasChar(has, code) &&
+        FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch) {
+        int index = 0;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        FcChar8* name = nullptr;
+        FcPatternGetString(font, FC_FAMILY, 0, &name);
+        typeface = load_typeface(name != nullptr ? reinterpret_cast<const char*>(name) : "",
+                                 reinterpret_cast<const char*>(file), index);
+    }
+    FcPatternDestroy(font);
+    return typeface;
+}
+
 // ---- caches ------------------------------------------------------------------------------------
 
 std::atomic<const Typeface*> g_ui_slots[4];
@@ -216,6 +247,8 @@ Typeface::Typeface(std::string family, FT_Face draw_face, FT_Face measure_face)
     cairo_face_ = cairo_ft_font_face_create_for_ft_face(draw_face_, FT_LOAD_NO_HINTING);
     FT_Select_Charmap(measure_face_, FT_ENCODING_UNICODE);
     FT_Select_Charmap(draw_face_, FT_ENCODING_UNICODE);
+    bold_ = (measure_face_->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+    italic_ = (measure_face_->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     for (char32_t c = 0; c < 128; ++c) {
         const FT_UInt index = FT_Get_Char_Index(measure_face_, c);
         FT_Fixed advance = 0;
@@ -233,23 +266,42 @@ Typeface::Glyph Typeface::glyph_of(char32_t code) const {
     return Glyph{index, static_cast<int32_t>(advance)};
 }
 
-float Typeface::advance(std::string_view text, float size) const {
-    int64_t units = 0;
-    for (std::size_t i = 0; i < text.size();) units += glyph_of(next_char(text, i)).advance;
-    return static_cast<float>(static_cast<double>(units) * size / units_per_em_);
+const Typeface* Typeface::face_for(char32_t code, Glyph& glyph) const {
+    glyph = glyph_of(code);
+    // Controls draw nothing in any face; only printable characters look further.
+    if (glyph.index != 0 || code < 0x20 || (code >= 0x7F && code < 0xA0)) return this;
+    const Typeface* other = fallback_face(code, bold_, italic_);
+    if (other == nullptr || other == this) return this;
+    const Glyph found = other->glyph_of(code);
+    if (found.index == 0) return this;
+    glyph = found;
+    return other;
 }
 
-float Typeface::layout(std::string_view text, float size, double x, double y,
-                       std::vector<cairo_glyph_t>& glyphs) const {
-    glyphs.clear();
-    const double scale = size / units_per_em_;
-    int64_t units = 0;
+float Typeface::advance(std::string_view text, float size) const {
+    double width = 0;
     for (std::size_t i = 0; i < text.size();) {
-        const Glyph g = glyph_of(next_char(text, i));
-        glyphs.push_back(cairo_glyph_t{g.index, x + static_cast<double>(units) * scale, y});
-        units += g.advance;
+        Glyph g{};
+        const Typeface* face = face_for(next_char(text, i), g);
+        width += static_cast<double>(g.advance) * size / face->units_per_em_;
     }
-    return static_cast<float>(static_cast<double>(units) * scale);
+    return static_cast<float>(width);
+}
+
+float Typeface::layout(std::string_view text, float size, double x, double y, std::vector<Run>& runs) const {
+    runs.clear();
+    double pen = x;
+    for (std::size_t i = 0; i < text.size();) {
+        Glyph g{};
+        const Typeface* face = face_for(next_char(text, i), g);
+        if (runs.empty() || runs.back().face != face) {
+            runs.push_back(Run{face, {}});
+            if (runs.size() == 1) runs.back().glyphs.reserve(text.size());
+        }
+        runs.back().glyphs.push_back(cairo_glyph_t{g.index, pen, y});
+        pen += static_cast<double>(g.advance) * size / face->units_per_em_;
+    }
+    return static_cast<float>(pen - x);
 }
 
 FontMetrics Typeface::metrics(float size) const {
@@ -267,6 +319,22 @@ FontMetrics Typeface::metrics(float size) const {
 }
 
 // ---- resolution --------------------------------------------------------------------------------
+
+const Typeface* fallback_face(char32_t code, bool bold, bool italic) {
+    struct Cache {
+        std::mutex lock;
+        std::map<std::tuple<char32_t, bool, bool>, const Typeface*> entries;  // null: no font has it
+    };
+    static Cache* cache = new Cache();  // kept until unload, as the typefaces
+    const auto key = std::make_tuple(code, bold, italic);
+    {
+        std::lock_guard lock(cache->lock);
+        if (auto it = cache->entries.find(key); it != cache->entries.end()) return it->second;
+    }
+    const Typeface* face = match_character(code, bold, italic);
+    std::lock_guard lock(cache->lock);
+    return cache->entries.emplace(key, face).first->second;
+}
 
 const Typeface* ui_typeface(bool bold, bool italic) {
     std::atomic<const Typeface*>& slot = g_ui_slots[(bold ? 1 : 0) + (italic ? 2 : 0)];

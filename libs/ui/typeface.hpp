@@ -36,12 +36,20 @@ public:
     const std::string& family() const { return family_; }
     cairo_font_face_t* cairo_face() const { return cairo_face_; }
 
+    // A stretch of glyphs drawn with one face.
+    struct Run {
+        const Typeface* face;
+        std::vector<cairo_glyph_t> glyphs;
+    };
+
     // Advance width of the UTF-8 text at `size`: the character map's glyphs with their own
-    // advances, no kerning.
+    // advances, no kerning. A character this face has no glyph for takes the glyph of the
+    // installed font fontconfig names for it (`fallback_face`), when there is one.
     float advance(std::string_view text, float size) const;
 
-    // The glyphs of the text placed from the baseline origin (x, y); returns the advance width.
-    float layout(std::string_view text, float size, double x, double y, std::vector<cairo_glyph_t>& glyphs) const;
+    // The glyphs of the text placed from the baseline origin (x, y), one run per change of face;
+    // returns the advance width, the same as `advance`.
+    float layout(std::string_view text, float size, double x, double y, std::vector<Run>& runs) const;
 
     FontMetrics metrics(float size) const;
 
@@ -51,12 +59,16 @@ private:
         int32_t advance;  // font units
     };
     Glyph glyph_of(char32_t code) const;  // takes measure_lock_ for non-ASCII
+    // The face that draws `code`: this one, else the fallback face for the code in this face's
+    // style, else this one (its missing-glyph box).
+    const Typeface* face_for(char32_t code, Glyph& glyph) const;
 
     std::string family_;
     FT_Face draw_face_;
     FT_Face measure_face_;
     cairo_font_face_t* cairo_face_ = nullptr;
     double units_per_em_;
+    bool bold_ = false, italic_ = false;  // the face's own style, for its fallbacks
     Glyph ascii_[128];  // filled at creation, read without a lock
     mutable std::mutex measure_lock_;
 };
@@ -69,6 +81,10 @@ const Typeface* ui_typeface(bool bold, bool italic);
 // does not resolve. A family resolves only to itself or to a metric-compatible alias the font
 // configuration names for it; results and misses are cached per (family, bold, italic).
 const Typeface* family_typeface(const char* family, bool bold, bool italic);
+
+// An installed face in the style that has a glyph for `code`, as fontconfig ranks them; null
+// when none has. Resolved once per (code, bold, italic).
+const Typeface* fallback_face(char32_t code, bool bold, bool italic);
 
 // Font options every text call draws with: greyscale anti-aliasing, no hinting, unhinted metrics.
 const cairo_font_options_t* text_font_options();

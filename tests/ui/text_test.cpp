@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <fontconfig/fontconfig.h>
+
 #include "fontconfig_counter.hpp"
 #include "kstv_ui.h"
 #include "render_support.hpp"
@@ -113,6 +115,57 @@ TEST(CanvasText, UnknownFamilyDrawsTheUiFaceAndIsLookedUpOnce) {
     EXPECT_EQ(kstv::test::fontconfig_matches() - before, 1);
     EXPECT_EQ(unknown.pixels, ui.pixels);
     EXPECT_GT(ui.count_not(kBlack), 100);
+}
+
+// Whether any installed scalable font has a glyph for `code`.
+bool some_font_has(FcChar32 code) {
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* set = FcCharSetCreate();
+    FcCharSetAddChar(set, code);
+    FcPatternAddCharSet(pattern, FC_CHARSET, set);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    const bool found = fonts != nullptr && fonts->nfont > 0;
+    if (fonts != nullptr) FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcCharSetDestroy(set);
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+// A character the UI face lacks (the gear, U+2699, not in Arial's metric twin) is drawn with the
+// glyph of a face that has it instead of the missing-glyph box; its neighbours keep the UI face,
+// widths add up, and each character is looked up once.
+TEST(CanvasText, CharactersTheUiFaceLacksComeFromAFaceThatHasThem) {
+    const char* gear = "\xE2\x9A\x99";
+    const char* nowhere = "\xF4\x8F\xBF\xBD";  // U+10FFFD, a private character no font draws
+    if (!some_font_has(0x2699)) GTEST_SKIP() << "no installed font has U+2699";
+    const auto draw = [](const char* text) {
+        return render(80, 50, [text](kstv_canvas* cv) { kstv_canvas_draw_text(cv, text, -1, 5, 35, 24, kWhite); });
+    };
+    const Frame box = draw(nowhere);
+    const Frame drawn = draw(gear);
+    EXPECT_NE(drawn.pixels, box.pixels);
+    EXPECT_GT(drawn.count_not(kBlack), 20);
+
+    const float a = kstv_canvas_measure_text(nullptr, "a", -1, 24);
+    const float g = kstv_canvas_measure_text(nullptr, gear, -1, 24);
+    EXPECT_GT(g, 0.0f);
+    const std::string mixed = std::string("a") + gear + "a";
+    EXPECT_NEAR(kstv_canvas_measure_text(nullptr, mixed.c_str(), -1, 24), 2 * a + g, 1e-3);
+    // The first "a" of "a<gear>a" is the lone "a", pixel for pixel, up to the gear's start.
+    const Frame lone = draw("a");
+    const Frame both = draw(mixed.c_str());
+    const auto left = static_cast<int32_t>(5 + a) - 1;
+    for (int32_t y = 0; y < 50; ++y)
+        for (int32_t x = 0; x < left; ++x) ASSERT_EQ(both.at(x, y), lone.at(x, y)) << x << "," << y;
+
+    const int before = kstv::test::fontconfig_matches();
+    draw(gear);
+    draw(nowhere);
+    kstv_canvas_measure_text(nullptr, mixed.c_str(), -1, 24);
+    EXPECT_EQ(kstv::test::fontconfig_matches(), before);
 }
 
 TEST(CanvasText, FontMetricsArePositive) {

@@ -280,10 +280,19 @@ void documents(const Icon& i, int32_t n) {
         i.rect(i.l + 0.22f * i.w, i.t + 0.22f * i.v, i.r - 0.22f * i.w, i.b - 0.22f * i.v, i.k, 0.8f * s);
         break;
     case 49: i.rect(i.l + 0.2f * i.w, i.t, i.r - 0.2f * i.w, i.b, i.k); break;
-    case 50:
-        i.box(i.k);
+    case 50: {
+        // A page with a folded corner, so that it never passes for the text box's framed "A".
+        const float fold = 0.3f * i.w;
+        i.line(i.l, i.t, i.r - fold, i.t, i.k);
+        i.line(i.r - fold, i.t, i.r, i.t + fold, i.k);
+        i.line(i.r, i.t + fold, i.r, i.b, i.k);
+        i.line(i.r, i.b, i.l, i.b, i.k);
+        i.line(i.l, i.b, i.l, i.t, i.k);
+        i.line(i.r - fold, i.t, i.r - fold, i.t + fold, i.k);
+        i.line(i.r - fold, i.t + fold, i.r, i.t + fold, i.k);
         i.fixed_text("A", i.l, i.t, i.w, i.v, i.k);
         break;
+    }
     case 51:
         i.rect(i.l, i.t, i.l + 0.42f * i.w, i.b, i.k);
         i.rect(i.r - 0.42f * i.w, i.t, i.r, i.b, i.k);
