@@ -37,8 +37,9 @@ struct SaveXlsxJob {
     std::vector<kstv_xlsx_rowh_ms> row_heights;
     std::vector<kstv_xlsx_pagesetup_ms> page_setups;
     std::vector<kstv_xlsx_range_ms> print_areas;
-    int32_t frozen_rows = 0, frozen_cols = 0;
+    int32_t frozen_rows = 0, frozen_cols = 0;  // the active sheet's panes
     int32_t active_sheet = 0;
+    std::vector<kstv_xlsx_freeze_ms> other_freezes;  // the panes of the other sheets
     std::string header, footer;
     std::vector<kstv_xlsx_cf_rule> cf_rules;
     std::vector<std::string> cf_texts;  // one per rule; the rule's text is set when written

@@ -143,6 +143,12 @@ void open_xlsx_on_rows(int32_t index, const kstv_xlsx_row* rows, int32_t count, 
             sheet->row_heights[rows[i].row] = static_cast<float>(rows[i].height * kPointsToPixels);
 }
 
+static bool page_setup_sets_something(const kstv_xlsx_pagesetup& p) {
+    return p.orientation == 1 || p.orientation == 2 || p.scale > 0 || p.paper_size > 0 || p.margin_left > 0 ||
+           p.margin_right > 0 || p.margin_top > 0 || p.margin_bottom > 0 || p.h_centered != 0 || p.v_centered != 0 ||
+           p.print_first_col >= 0;
+}
+
 void open_xlsx_on_page_setup(int32_t index, const kstv_xlsx_pagesetup* setup, void* user) {
     if (setup == nullptr) return;
     ImportedSheet* sheet = staged(user, index);
@@ -330,9 +336,20 @@ bool CellGrid::open_xlsx(const std::string& path) {
     auto_calc = true;
     recalc_pending = false;
 
+    // The workbook's one page setup was saved on the sheet that was active then, and the reader
+    // reports every other sheet with zeros: take the first sheet whose record sets something, else
+    // the first reported one.
+    const ImportedSheet* setup_sheet = nullptr;
     for (const ImportedSheet& in : staging) {
         if (!in.has_page_setup) continue;
-        const kstv_xlsx_pagesetup& p = in.page;
+        if (setup_sheet == nullptr) setup_sheet = &in;
+        if (page_setup_sets_something(in.page)) {
+            setup_sheet = &in;
+            break;
+        }
+    }
+    if (setup_sheet != nullptr) {
+        const kstv_xlsx_pagesetup& p = setup_sheet->page;
         orientation = p.orientation == 1 || p.orientation == 2 ? p.orientation : 0;
         if (p.paper_size == 9) paper_size = 1;
         else if (p.paper_size == 5) paper_size = 2;
@@ -343,7 +360,6 @@ bool CellGrid::open_xlsx(const std::string& path) {
         if (p.print_first_col >= 0 && p.print_last_col >= p.print_first_col && p.print_first_row >= 0 &&
             p.print_last_row >= p.print_first_row)
             print_area = Span4{p.print_first_col, p.print_first_row, p.print_last_col, p.print_last_row};
-        break;
     }
     kstv_log_info("calc", ("opened " + path + " (" + std::to_string(formats) + " number formats, " +
                            std::to_string(styles) + " cell styles, " + std::to_string(widths) + " col widths, " +
