@@ -53,8 +53,9 @@ kstv_xlsx_style export_style(const CellStyle& s) {
 
 void add_sheet_cells(SaveXlsxJob& job, const SheetView& view, int32_t index,
                      std::unordered_map<std::string, int32_t>& font_ids) {
-    // Without any style the style lookups are skipped.
+    // Without any style, or any number format, those lookups are skipped.
     const bool plain = view.cell_styles->empty() && view.layers->empty();
+    const bool no_formats = view.number_formats->empty() && view.format_layers->empty();
     int32_t used_count = 0;
     kstv_sheet_used_bounds(view.sheet, nullptr, nullptr, &used_count);
     const size_t wanted = job.cells.size() + static_cast<size_t>(used_count) + view.cell_styles->size();
@@ -62,7 +63,7 @@ void add_sheet_cells(SaveXlsxJob& job, const SheetView& view, int32_t index,
     job.text_kinds.reserve(wanted);
     job.font_indexes.reserve(wanted);
     auto add = [&](int32_t col, int32_t row, int32_t kind, double number) {
-        kstv_xlsx_cell_ms cell{};
+        kstv_xlsx_cell_ms& cell = job.cells.emplace_back();  // built in place, zeroed
         cell.sheet = index;
         cell.row = row;
         cell.col = col;
@@ -84,11 +85,12 @@ void add_sheet_cells(SaveXlsxJob& job, const SheetView& view, int32_t index,
                 text_kind = 1;
             }
         }
-        const int32_t fmt = layered_format_kind(view, col, row);
-        if (fmt >= 1 && fmt <= 6) cell.num_fmt = fmt;
+        if (!no_formats) {
+            const int32_t fmt = layered_format_kind(view, col, row);
+            if (fmt >= 1 && fmt <= 6) cell.num_fmt = fmt;
+        }
         int32_t font = -1;
         if (plain) {
-            job.cells.push_back(cell);
             job.text_kinds.push_back(text_kind);
             job.font_indexes.push_back(font);
             return;
@@ -100,7 +102,6 @@ void add_sheet_cells(SaveXlsxJob& job, const SheetView& view, int32_t index,
             if (fresh) job.font_names.push_back(style.font_name);
             font = it->second;
         }
-        job.cells.push_back(cell);
         job.text_kinds.push_back(text_kind);
         job.font_indexes.push_back(font);
     };
