@@ -304,6 +304,13 @@ bool CellGrid::open_xlsx(const std::string& path) {
         out.row_heights = std::move(in.row_heights);
         for (const MergeRange& m : in.merges) out.merges[cell_key(m.first_col, m.first_row)] = m;
         out.cf_rules = std::move(in.cf_rules);
+        if (in.has_page_setup) {
+            // Each sheet's own frozen panes; the view starts just after them.
+            out.frozen_rows = std::clamp(in.page.frozen_rows, 0, kMaxRow);
+            out.frozen_cols = std::clamp(in.page.frozen_cols, 0, kMaxCol);
+            out.scroll_row = out.frozen_rows;
+            out.scroll_col = out.frozen_cols;
+        }
         for (ImportedPicture& pic : in.images) {
             DrawObject obj;
             obj.col = pic.col;
@@ -373,7 +380,8 @@ bool CellGrid::open_xlsx(const std::string& path) {
     save_as_next = !partial.empty();
     if (!partial.empty()) set_status(partial);
     cursor_col = cursor_row = anchor_col = anchor_row = 0;
-    scroll_col = scroll_row = 0;
+    scroll_col = frozen_cols;
+    scroll_row = frozen_rows;
     ensure_cursor_visible();
     request_repaint();
     return true;

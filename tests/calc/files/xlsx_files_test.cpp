@@ -128,7 +128,8 @@ TEST_F(XlsxFiles, ReopenedTheFormulaStaysAndATextStaysText) {
 }
 
 // The page setup is saved on the sheet that was active, the panes on each sheet that has them;
-// reopened, the page setup comes back from that sheet, not from the first one.
+// reopened, the page setup comes back from that sheet, not from the first one, and every sheet
+// gets its own panes.
 TEST_F(XlsxFiles, PageSetupAndPanesOfEverySheetRoundTrip) {
     set("A1", "first");
     grid.frozen_rows = 2;
@@ -158,6 +159,13 @@ TEST_F(XlsxFiles, PageSetupAndPanesOfEverySheetRoundTrip) {
     EXPECT_DOUBLE_EQ(other.custom_margins[2], 72);
     EXPECT_DOUBLE_EQ(other.custom_margins[3], 54);
     EXPECT_EQ(other.print_area, (Span4{0, 0, 3, 9}));
+    // Each sheet's panes come back with it; the first sheet is the active one.
+    EXPECT_EQ(other.frozen_rows, 2);
+    EXPECT_EQ(other.frozen_cols, 0);
+    EXPECT_EQ(other.scroll_row, 2);
+    EXPECT_EQ(other.sheets[1]->frozen_rows + other.sheets[1]->frozen_cols, 0);
+    EXPECT_EQ(other.sheets[2]->frozen_rows, 0);
+    EXPECT_EQ(other.sheets[2]->frozen_cols, 1);
     other.finish_saves(true);
 
     if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
