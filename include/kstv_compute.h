@@ -123,6 +123,22 @@ KSTV_API void kstv_sheet_used_bounds(kstv_sheet* sheet, int32_t* out_max_col, in
  * not answered. A walk costs by the cells present, not by the area. */
 KSTV_API int32_t kstv_sheet_next_cell(kstv_sheet* sheet, int32_t first_col, int32_t first_row, int32_t last_col,
                                       int32_t last_row, int32_t* io_col, int32_t* io_row);
+/* One cell of a kstv_sheet_next_cells batch: its place, kind (as kstv_sheet_cell_kind) and number
+ * (as kstv_sheet_cell_number). */
+typedef struct kstv_sheet_cell_entry {
+    int32_t col;
+    int32_t row;
+    int32_t kind;
+    int32_t reserved; /* 0 */
+    double number;
+} kstv_sheet_cell_entry;
+/* kstv_sheet_next_cell for up to `capacity` cells in one call, for readers that change nothing
+ * while they walk: writes the next cells after (*io_col, *io_row) into out[0..n) in row order,
+ * moves *io_col and *io_row to the last one written and returns n; 0 with them untouched when none
+ * is left, for an empty rectangle, an unknown handle, a null pointer or a capacity below 1. */
+KSTV_API int32_t kstv_sheet_next_cells(kstv_sheet* sheet, int32_t first_col, int32_t first_row, int32_t last_col,
+                                       int32_t last_row, int32_t* io_col, int32_t* io_row, kstv_sheet_cell_entry* out,
+                                       int32_t capacity);
 
 /* ---- Cells ---- */
 

@@ -131,6 +131,8 @@ typedef struct kstv_xlsx_pagesetup {
     int32_t print_first_row;
     int32_t print_last_col;
     int32_t print_last_row;
+    int32_t frozen_rows; /* rows and columns held by a frozen pane of the first sheet view; 0 none */
+    int32_t frozen_cols;
 } kstv_xlsx_pagesetup;
 
 /* One picture anchored on a sheet. Cells are clamped to the sheet (columns 0 to 16383, rows 0 to

@@ -213,6 +213,44 @@ KSTV_API int32_t kstv_sheet_next_cell(kstv_sheet* sheet, int32_t first_col, int3
     }
 }
 
+KSTV_API int32_t kstv_sheet_next_cells(kstv_sheet* sheet, int32_t first_col, int32_t first_row, int32_t last_col,
+                                       int32_t last_row, int32_t* io_col, int32_t* io_row, kstv_sheet_cell_entry* out,
+                                       int32_t capacity) {
+    if (!io_col || !io_row || !out || capacity < 1) return 0;
+    try {
+        const ci::Rect rect{std::max(first_col, 0), std::max(first_row, 0), std::min(last_col, ci::kMaxColumns - 1),
+                            std::min(last_row, ci::kMaxRows - 1)};
+        if (rect.c1 > rect.c2 || rect.r1 > rect.r2) return 0;
+        ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet));
+        if (!s) return 0;
+        int32_t col = *io_col, row = *io_row, n = 0;
+        {
+            ci::WorkbookLock workbook(false);  // the walk may rebuild indexes other sheets read
+            std::lock_guard<std::mutex> lock(s->mutex);
+            while (n < capacity && ci::next_occupied_cell(*s, rect, col, row)) {
+                kstv_sheet_cell_entry& e = out[n++];
+                e.col = col;
+                e.row = row;
+                e.kind = 0;
+                e.reserved = 0;
+                e.number = 0;
+                const auto it = s->cells.find(ci::cell_key(col, row));
+                if (it != s->cells.end()) {
+                    e.kind = it->second.has_error ? 4 : it->second.kind;
+                    e.number = it->second.number;
+                }
+            }
+        }
+        if (n > 0) {
+            *io_col = col;
+            *io_row = row;
+        }
+        return n;
+    } catch (...) {
+        return 0;
+    }
+}
+
 // ---- Cells ----
 
 KSTV_API kstv_result kstv_sheet_set_cell(kstv_sheet* sheet, int32_t col, int32_t row, const char* text,

@@ -110,6 +110,14 @@ void print_options_from(const A& options, kstv_xlsx_pagesetup& setup) {
     setup.v_centered = flag(options, "verticalCentered");
 }
 
+template <class A>
+void pane_from(const A& pane, kstv_xlsx_pagesetup& setup) {
+    const std::string_view state = pane.get("state");
+    if (state != "frozen" && state != "frozenSplit") return;
+    setup.frozen_cols = clamp_to(integer(pane, "xSplit"), 0, 16383);
+    setup.frozen_rows = clamp_to(integer(pane, "ySplit"), 0, 1048575);
+}
+
 }  // namespace
 
 std::vector<kstv_xlsx_col> read_columns(pugi::xml_node worksheet, double& default_width) {
@@ -140,6 +148,8 @@ kstv_xlsx_pagesetup read_page_setup(pugi::xml_node worksheet, const XlsxPrintAre
     page_setup_from(DomAttributes{worksheet.child("pageSetup")}, setup);
     if (const pugi::xml_node margins = worksheet.child("pageMargins")) margins_from(DomAttributes{margins}, setup);
     print_options_from(DomAttributes{worksheet.child("printOptions")}, setup);
+    if (const pugi::xml_node pane = worksheet.child("sheetViews").child("sheetView").child("pane"))
+        pane_from(DomAttributes{pane}, setup);
     setup.print_first_col = print_area.first_col;
     setup.print_first_row = print_area.first_row;
     setup.print_last_col = print_area.last_col;
@@ -151,10 +161,11 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     XmlScanner scanner(bytes.data(), bytes.data() + bytes.size());
     // The first child of each name counts, as a DOM lookup by name would find it.
-    enum class Inside { other, cols, sheet_data, merge_cells };
+    enum class Inside { other, cols, sheet_data, merge_cells, sheet_views };
     Inside inside = Inside::other;
     bool seen_format = false, seen_cols = false, seen_data = false, seen_merges = false, seen_setup = false,
-         seen_margins = false, seen_options = false;
+         seen_margins = false, seen_options = false, seen_views = false, seen_view = false, seen_pane = false;
+    bool in_first_view = false;
     const char* data_start = nullptr;
     const char* cf_start = nullptr;
     bool in_root = false;
@@ -174,6 +185,7 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
                 out.conditional_formats.emplace_back(cf_start, static_cast<std::size_t>(scanner.position() - cf_start));
                 cf_start = nullptr;
             }
+            if (d == 3 && inside == Inside::sheet_views) in_first_view = false;
             if (d == 2) inside = Inside::other;
             continue;
         }
@@ -208,6 +220,9 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
                 margins_from(a, out.setup);
             } else if (name == "conditionalFormatting") {
                 cf_start = before;
+            } else if (name == "sheetViews" && !seen_views) {
+                seen_views = true;
+                inside = Inside::sheet_views;
             } else if (name == "printOptions" && !seen_options) {
                 seen_options = true;
                 print_options_from(a, out.setup);
@@ -219,7 +234,13 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
                 add_merge(a.get("ref"), out.merges);
             } else if (inside == Inside::sheet_data && want_rows && name == "row") {
                 add_row(a, out.rows);
+            } else if (inside == Inside::sheet_views && name == "sheetView" && !seen_view) {
+                seen_view = true;
+                in_first_view = true;
             }
+        } else if (d == 4 && in_first_view && name == "pane" && !seen_pane) {
+            seen_pane = true;
+            pane_from(a, out.setup);
         }
     }
 }

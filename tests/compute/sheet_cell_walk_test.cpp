@@ -140,6 +140,50 @@ TEST(SheetCellWalk, UnknownSheetAndNullPositions) {
     EXPECT_EQ(kstv_sheet_next_cell(s.h, 0, 0, 10, 10, &col, nullptr), 0);
 }
 
+// The batch walk gives the cells of the single-step walk, in the same order, with their kinds and
+// numbers, whatever the batch size.
+TEST(SheetCellWalk, BatchesMatchTheSingleStepWalk) {
+    TestSheet s;
+    s.set("A1", "1.5");
+    s.set("C1", "text");
+    s.set("B2", "=A1*2");
+    s.set("D2", "=1/0");
+    s.set("XFD1048576", "7");
+    s.set("A70000", "-3");
+    for (int32_t r = 10; r < 400; ++r) s.set(("E" + std::to_string(r)).c_str(), std::to_string(r).c_str());
+    const struct {
+        int32_t c1, r1, c2, r2;
+    } rects[] = {{0, 0, kLastCol, kLastRow}, {1, 0, 4, 300}, {5, 0, 9, 9}, {0, 69999, 0, 69999}};
+    for (const auto& rect : rects) {
+        const Cells single = walk(s.h, rect.c1, rect.r1, rect.c2, rect.r2);
+        for (const int32_t capacity : {1, 2, 7, 256, 100000}) {
+            SCOPED_TRACE(::testing::Message() << rect.c1 << "," << rect.r1 << " capacity " << capacity);
+            std::vector<kstv_sheet_cell_entry> batch(static_cast<size_t>(capacity));
+            Cells got;
+            int32_t col = -1, row = -1, n = 0;
+            while ((n = kstv_sheet_next_cells(s.h, rect.c1, rect.r1, rect.c2, rect.r2, &col, &row, batch.data(),
+                                              capacity)) > 0) {
+                ASSERT_LE(n, capacity);
+                for (int32_t i = 0; i < n; ++i) {
+                    const kstv_sheet_cell_entry& e = batch[static_cast<size_t>(i)];
+                    got.emplace_back(e.col, e.row);
+                    EXPECT_EQ(e.kind, kstv_sheet_cell_kind(s.h, e.col, e.row));
+                    EXPECT_EQ(e.number, kstv_sheet_cell_number(s.h, e.col, e.row));
+                }
+                EXPECT_EQ(std::make_pair(col, row), got.back()) << "the position is the last cell given";
+            }
+            EXPECT_EQ(got, single);
+        }
+    }
+    kstv_sheet_cell_entry one{};
+    int32_t col = -1, row = -1;
+    EXPECT_EQ(kstv_sheet_next_cells(s.h, 0, 0, 10, 10, &col, &row, &one, 0), 0);
+    EXPECT_EQ(kstv_sheet_next_cells(s.h, 0, 0, 10, 10, &col, &row, nullptr, 4), 0);
+    EXPECT_EQ(kstv_sheet_next_cells(nullptr, 0, 0, 10, 10, &col, &row, &one, 1), 0);
+    EXPECT_EQ(kstv_sheet_next_cells(s.h, 5, 5, 4, 4, &col, &row, &one, 1), 0);
+    EXPECT_EQ(std::make_pair(col, row), std::make_pair(-1, -1));
+}
+
 TEST(SheetCellWalk, TheSheetMayChangeBetweenSteps) {
     TestSheet s;
     for (const char* cell : {"A1", "A2", "A3", "B3", "A5"}) s.set(cell, "1");

@@ -335,6 +335,24 @@ TEST(XlsxImport, SmallFixtures) {
              ASSERT_EQ(r.cells.size(), 4u);
              for (int i = 0; i < 4; ++i) EXPECT_EQ(r.cells[i].number, i + 1);
          }},
+        {"frozen panes of the first sheet view, also from a UTF-16 part",
+         workbook_parts(
+             {{"Rows", worksheet_xml(R"(<sheetViews><sheetView workbookViewId="0"><pane ySplit="2" topLeftCell="A3" state="frozen"/></sheetView></sheetViews><sheetData/>)")},
+              {"Both", utf16le(worksheet_xml(R"(<sheetViews><sheetView><pane xSplit="1" ySplit="3" state="frozen"/></sheetView></sheetViews><sheetData/>)"))},
+              {"Split", worksheet_xml(R"(<sheetViews><sheetView><pane xSplit="2000" ySplit="900"/></sheetView></sheetViews><sheetData/>)")},
+              {"Second view", worksheet_xml(R"(<sheetViews><sheetView/><sheetView><pane xSplit="4" state="frozen"/></sheetView></sheetViews><sheetData/>)")},
+              {"Huge", worksheet_xml(R"(<sheetViews><sheetView><pane xSplit="99999999999" ySplit="-5" state="frozenSplit"/></sheetView></sheetViews><sheetData/>)")}}),
+         [](const Recorder& r) {
+             const struct {
+                 int sheet;
+                 int32_t rows, cols;
+             } expected[] = {{0, 2, 0}, {1, 3, 1}, {2, 0, 0}, {3, 0, 0}, {4, 0, 16383}};
+             for (const auto& e : expected) {
+                 SCOPED_TRACE(e.sheet);
+                 EXPECT_EQ(r.setups.at(e.sheet).frozen_rows, e.rows);
+                 EXPECT_EQ(r.setups.at(e.sheet).frozen_cols, e.cols);
+             }
+         }},
         {"print area on a quoted sheet name",
          workbook_parts({{"Other", sheet_data("")}, {"My Sheet", sheet_data("")}}, {},
                         R"(<definedName name="_xlnm.Print_Area">'My Sheet'!$A$1:$D$20</definedName>)"),

@@ -111,7 +111,8 @@ public:
     // The active sheet as an HTML table at the path ("": asks); false on refusal or failure.
     bool export_to_html(const std::string& path);
     void send_mail();  // "file.sendmail": the attachment menu, then send_mail_as
-    // Writes the attachment (1 a styled .xlsx copy of the active sheet, 2 PDF) as a new 0600 file
+    // Writes the attachment (1 a professionally formatted .xlsx copy of the active sheet, which
+    // stays as it is; 2 PDF) as a new 0600 file
     // in the user's private temporary folder and opens a mail message and the file; false, with a
     // message, when the attachment could not be prepared.
     bool send_mail_as(int32_t kind);
@@ -514,6 +515,8 @@ public:
     // Formats the active sheet professionally (it stays so) and writes it alone as a styled
     // .xlsx at the path, on this thread; true when written.
     bool export_pro_sheet(const std::string& path);
+    // Writes what export_pro_sheet writes and puts the sheet back as it was (the mail attachment).
+    bool export_pro_copy(const std::string& path);
     void autoformat();
     // Paints the selection as a table in AutoFormat scheme `scheme` (0..5); false when refused.
     bool apply_autoformat(int32_t scheme);

@@ -30,6 +30,23 @@ int64_t walk_used_cells(kstv_sheet* sheet, const CellRect& rect, Fn&& fn) {
     return calls;
 }
 
+// walk_used_cells for readers that change nothing meanwhile: fn(entry) for each non-empty cell,
+// with its kind and number, fetched from the engine a batch at a time.
+template <class Fn>
+int64_t walk_used_cell_entries(kstv_sheet* sheet, const CellRect& rect, Fn&& fn) {
+    if (sheet == nullptr || rect.empty()) return 0;
+    kstv_sheet_cell_entry batch[512];
+    int32_t col = -1, row = -1, n = 0;
+    int64_t calls = 0;
+    while ((n = kstv_sheet_next_cells(sheet, rect.first_col, rect.first_row, rect.last_col, rect.last_row, &col, &row,
+                                      batch, 512)) > 0) {
+        calls += n;
+        for (int32_t i = 0; i < n; ++i) fn(static_cast<const kstv_sheet_cell_entry&>(batch[i]));
+    }
+    cell_walk_visits().fetch_add(calls, std::memory_order_relaxed);
+    return calls;
+}
+
 // The whole grid.
 inline CellRect whole_sheet() { return CellRect{0, 0, kMaxCol, kMaxRow}; }
 

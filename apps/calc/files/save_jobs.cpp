@@ -57,8 +57,9 @@ int32_t write_xlsx_job(SaveXlsxJob& job, kstv_error* error) {
     }
     std::vector<const char*> names;
     for (const std::string& name : job.sheet_names) names.push_back(name.c_str());
-    kstv_xlsx_freeze_ms freeze{job.active_sheet, job.frozen_rows, job.frozen_cols};
-    const bool frozen = job.frozen_rows > 0 || job.frozen_cols > 0;
+    std::vector<kstv_xlsx_freeze_ms> freezes = job.other_freezes;
+    if (job.frozen_rows > 0 || job.frozen_cols > 0)
+        freezes.push_back(kstv_xlsx_freeze_ms{job.active_sheet, job.frozen_rows, job.frozen_cols});
     kstv_xlsx_headerfooter_ms hf{job.active_sheet, job.header.empty() ? nullptr : job.header.c_str(),
                                  job.footer.empty() ? nullptr : job.footer.c_str()};
     const bool has_hf = !job.header.empty() || !job.footer.empty();
@@ -70,7 +71,7 @@ int32_t write_xlsx_job(SaveXlsxJob& job, kstv_error* error) {
         job.path.c_str(), names.data(), count(names), data_or_null(job.cells), count(job.cells),
         data_or_null(job.merges), count(job.merges), data_or_null(job.col_widths), count(job.col_widths),
         data_or_null(job.row_heights), count(job.row_heights), data_or_null(job.page_setups), count(job.page_setups),
-        data_or_null(job.print_areas), count(job.print_areas), frozen ? &freeze : nullptr, frozen ? 1 : 0,
+        data_or_null(job.print_areas), count(job.print_areas), data_or_null(freezes), count(freezes),
         has_hf ? &hf : nullptr, has_hf ? 1 : 0, data_or_null(job.cf_rules), count(job.cf_rules), error);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app_shell/write_outcome.hpp"
+#include "huge_page_allocator.hpp"
 #include "kstv_fmt_ooxml.h"
 #include "kstv_task.h"
 #include "kstv_ui.h"
@@ -26,7 +27,7 @@ struct SaveOutcome : app::WriteOutcome {
 
 struct SaveXlsxJob {
     std::string path;
-    std::vector<kstv_xlsx_cell_ms> cells;
+    std::vector<kstv_xlsx_cell_ms, HugePageAllocator<kstv_xlsx_cell_ms>> cells;
     std::vector<std::string> texts;      // one per text or formula cell, in cell order
     std::vector<uint8_t> text_kinds;     // per cell: 0 none, 1 text, 2 formula
     std::vector<int32_t> font_indexes;   // per cell: into font_names, or -1
@@ -37,8 +38,9 @@ struct SaveXlsxJob {
     std::vector<kstv_xlsx_rowh_ms> row_heights;
     std::vector<kstv_xlsx_pagesetup_ms> page_setups;
     std::vector<kstv_xlsx_range_ms> print_areas;
-    int32_t frozen_rows = 0, frozen_cols = 0;
+    int32_t frozen_rows = 0, frozen_cols = 0;  // the active sheet's panes
     int32_t active_sheet = 0;
+    std::vector<kstv_xlsx_freeze_ms> other_freezes;  // the panes of the other sheets
     std::string header, footer;
     std::vector<kstv_xlsx_cf_rule> cf_rules;
     std::vector<std::string> cf_texts;  // one per rule; the rule's text is set when written

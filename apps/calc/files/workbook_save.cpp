@@ -53,33 +53,31 @@ kstv_xlsx_style export_style(const CellStyle& s) {
 
 void add_sheet_cells(SaveXlsxJob& job, const SheetView& view, int32_t index,
                      std::unordered_map<std::string, int32_t>& font_ids) {
-    // Without any style the style lookups are skipped.
+    // Without any style, or any number format, those lookups are skipped.
     const bool plain = view.cell_styles->empty() && view.layers->empty();
+    const bool no_formats = view.number_formats->empty() && view.format_layers->empty();
     int32_t used_count = 0;
     kstv_sheet_used_bounds(view.sheet, nullptr, nullptr, &used_count);
     const size_t wanted = job.cells.size() + static_cast<size_t>(used_count) + view.cell_styles->size();
     job.cells.reserve(wanted);
     job.text_kinds.reserve(wanted);
     job.font_indexes.reserve(wanted);
-    auto add = [&](int32_t col, int32_t row, int32_t kind) {
-        kstv_xlsx_cell_ms cell{};
+    auto add = [&](int32_t col, int32_t row, int32_t kind, double number) {
+        kstv_xlsx_cell_ms& cell = job.cells.emplace_back();  // built in place, zeroed
         cell.sheet = index;
         cell.row = row;
         cell.col = col;
         uint8_t text_kind = 0;
         if (kind == 1) {  // a plain number: no text to read
             cell.type = 1;
-            cell.number = kstv_sheet_cell_number(view.sheet, col, row);
+            cell.number = number;
         } else if (kind != 0) {
             std::string input = read_cell_text(view.sheet, col, row, false);
             if (!input.empty() && input[0] == '=' && kstv_sheet_cell_spill_role(view.sheet, col, row) != 2) {
                 cell.type = 1;
-                cell.number = kstv_sheet_cell_number(view.sheet, col, row);
+                cell.number = number;
                 job.texts.push_back(std::move(input));
                 text_kind = 2;
-            } else if (kind == 1) {
-                cell.type = 1;
-                cell.number = kstv_sheet_cell_number(view.sheet, col, row);
             } else {
                 if (input.empty()) input = read_cell_text(view.sheet, col, row, true);
                 else if (input[0] == '\'') input.erase(0, 1);
@@ -87,11 +85,12 @@ void add_sheet_cells(SaveXlsxJob& job, const SheetView& view, int32_t index,
                 text_kind = 1;
             }
         }
-        const int32_t fmt = layered_format_kind(view, col, row);
-        if (fmt >= 1 && fmt <= 6) cell.num_fmt = fmt;
+        if (!no_formats) {
+            const int32_t fmt = layered_format_kind(view, col, row);
+            if (fmt >= 1 && fmt <= 6) cell.num_fmt = fmt;
+        }
         int32_t font = -1;
         if (plain) {
-            job.cells.push_back(cell);
             job.text_kinds.push_back(text_kind);
             job.font_indexes.push_back(font);
             return;
@@ -103,15 +102,14 @@ void add_sheet_cells(SaveXlsxJob& job, const SheetView& view, int32_t index,
             if (fresh) job.font_names.push_back(style.font_name);
             font = it->second;
         }
-        job.cells.push_back(cell);
         job.text_kinds.push_back(text_kind);
         job.font_indexes.push_back(font);
     };
-    walk_used_cells(view.sheet, whole_sheet(),
-                    [&](int32_t col, int32_t row) { add(col, row, kstv_sheet_cell_kind(view.sheet, col, row)); });
+    walk_used_cell_entries(view.sheet, whole_sheet(),
+                           [&](const kstv_sheet_cell_entry& e) { add(e.col, e.row, e.kind, e.number); });
     for (const auto& [key, style] : *view.cell_styles)
         if (!style.is_default() && kstv_sheet_cell_kind(view.sheet, key_col(key), key_row(key)) == 0)
-            add(key_col(key), key_row(key), 0);
+            add(key_col(key), key_row(key), 0, 0);
 }
 
 namespace {
@@ -175,6 +173,9 @@ void CellGrid::save_xlsx(bool save_as) {
             if (px / 7 > 0) job->col_widths.push_back(kstv_xlsx_colw_ms{i, col, px / 7.0});
         for (const auto& [row, px] : *view.row_heights)
             if (px * 0.75 > 0) job->row_heights.push_back(kstv_xlsx_rowh_ms{i, row, px * 0.75});
+        const SheetState& state = *sheets[static_cast<size_t>(i)];
+        if (i != active_sheet && (state.frozen_rows > 0 || state.frozen_cols > 0))
+            job->other_freezes.push_back(kstv_xlsx_freeze_ms{i, state.frozen_rows, state.frozen_cols});
     }
     job->active_sheet = active_sheet;
     if (orientation != 0 || scale_percent > 0 || custom_margins[0] > 0) {
@@ -363,24 +364,8 @@ bool CellGrid::send_mail_as(int32_t kind) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return fail("cannot create " + path);
     ::close(fd);
-    // A copy of the active sheet with its styles; the sheet itself is not changed.
-    SaveXlsxJob job;
-    job.path = path;
-    std::unordered_map<std::string, int32_t> font_ids;
-    const SheetView view = sheet_view(*this, active_sheet);
-    job.sheet_names.push_back(*view.name);
-    add_sheet_cells(job, view, 0, font_ids);
-    add_sheet_cf_rules(job, view, 0);
-    for (const auto& [key, m] : *view.merges)
-        job.merges.push_back(kstv_xlsx_range_ms{0, m.first_row, m.first_col, m.last_row, m.last_col});
-    for (const auto& [col, px] : *view.col_widths)
-        if (px / 7 > 0) job.col_widths.push_back(kstv_xlsx_colw_ms{0, col, px / 7.0});
-    job.frozen_rows = frozen_rows;
-    job.frozen_cols = frozen_cols;
-    job.header = header_footer_code(header_text);
-    job.footer = header_footer_code(footer_text);
-    kstv_error err{};
-    if (write_xlsx_job(job, &err) != KSTV_OK) return fail(err.message);
+    // A professionally formatted copy of the active sheet; the sheet itself is not changed.
+    if (!export_pro_copy(path)) return fail("cannot write " + path);
     ::chmod(path.c_str(), 0600);
     return open_mail_with(path);
 }

@@ -143,6 +143,12 @@ void open_xlsx_on_rows(int32_t index, const kstv_xlsx_row* rows, int32_t count, 
             sheet->row_heights[rows[i].row] = static_cast<float>(rows[i].height * kPointsToPixels);
 }
 
+static bool page_setup_sets_something(const kstv_xlsx_pagesetup& p) {
+    return p.orientation == 1 || p.orientation == 2 || p.scale > 0 || p.paper_size > 0 || p.margin_left > 0 ||
+           p.margin_right > 0 || p.margin_top > 0 || p.margin_bottom > 0 || p.h_centered != 0 || p.v_centered != 0 ||
+           p.print_first_col >= 0;
+}
+
 void open_xlsx_on_page_setup(int32_t index, const kstv_xlsx_pagesetup* setup, void* user) {
     if (setup == nullptr) return;
     ImportedSheet* sheet = staged(user, index);
@@ -298,6 +304,13 @@ bool CellGrid::open_xlsx(const std::string& path) {
         out.row_heights = std::move(in.row_heights);
         for (const MergeRange& m : in.merges) out.merges[cell_key(m.first_col, m.first_row)] = m;
         out.cf_rules = std::move(in.cf_rules);
+        if (in.has_page_setup) {
+            // Each sheet's own frozen panes; the view starts just after them.
+            out.frozen_rows = std::clamp(in.page.frozen_rows, 0, kMaxRow);
+            out.frozen_cols = std::clamp(in.page.frozen_cols, 0, kMaxCol);
+            out.scroll_row = out.frozen_rows;
+            out.scroll_col = out.frozen_cols;
+        }
         for (ImportedPicture& pic : in.images) {
             DrawObject obj;
             obj.col = pic.col;
@@ -330,9 +343,20 @@ bool CellGrid::open_xlsx(const std::string& path) {
     auto_calc = true;
     recalc_pending = false;
 
+    // The workbook's one page setup was saved on the sheet that was active then, and the reader
+    // reports every other sheet with zeros: take the first sheet whose record sets something, else
+    // the first reported one.
+    const ImportedSheet* setup_sheet = nullptr;
     for (const ImportedSheet& in : staging) {
         if (!in.has_page_setup) continue;
-        const kstv_xlsx_pagesetup& p = in.page;
+        if (setup_sheet == nullptr) setup_sheet = &in;
+        if (page_setup_sets_something(in.page)) {
+            setup_sheet = &in;
+            break;
+        }
+    }
+    if (setup_sheet != nullptr) {
+        const kstv_xlsx_pagesetup& p = setup_sheet->page;
         orientation = p.orientation == 1 || p.orientation == 2 ? p.orientation : 0;
         if (p.paper_size == 9) paper_size = 1;
         else if (p.paper_size == 5) paper_size = 2;
@@ -345,7 +369,6 @@ bool CellGrid::open_xlsx(const std::string& path) {
         if (p.print_first_col >= 0 && p.print_last_col >= p.print_first_col && p.print_first_row >= 0 &&
             p.print_last_row >= p.print_first_row)
             print_area = Span4{p.print_first_col, p.print_first_row, p.print_last_col, p.print_last_row};
-        break;
     }
     kstv_log_info("calc", ("opened " + path + " (" + std::to_string(formats) + " number formats, " +
                            std::to_string(styles) + " cell styles, " + std::to_string(widths) + " col widths, " +
@@ -359,7 +382,8 @@ bool CellGrid::open_xlsx(const std::string& path) {
     save_as_next = !partial.empty();
     if (!partial.empty()) set_status(partial);
     cursor_col = cursor_row = anchor_col = anchor_row = 0;
-    scroll_col = scroll_row = 0;
+    scroll_col = frozen_cols;
+    scroll_row = frozen_rows;
     ensure_cursor_visible();
     request_repaint();
     return true;

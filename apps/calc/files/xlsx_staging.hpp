@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "huge_page_allocator.hpp"
 #include "kstv_fmt_ooxml.h"
 #include "sheet_state.hpp"
 
@@ -33,7 +34,7 @@ struct ImportedPicture {
 
 struct ImportedSheet {
     std::string name;
-    std::vector<ImportedCell> cells;
+    std::vector<ImportedCell, HugePageAllocator<ImportedCell>> cells;
     std::map<int32_t, float> col_widths;   // pixels
     std::map<int32_t, float> row_heights;  // pixels
     std::vector<MergeRange> merges;

@@ -272,10 +272,51 @@ bool CellGrid::export_pro_sheet(const std::string& path) {
     job.frozen_rows = frozen_rows;
     job.frozen_cols = frozen_cols;
     job.active_sheet = 0;
-    if (!header_text.empty()) job.header = header_footer_code(header_text);
-    if (!footer_text.empty()) job.footer = "&CPage &P of &N";
+    job.header = header_footer_code(header_text);
+    job.footer = header_footer_code(footer_text);
     kstv_error err{};
     return write_xlsx_job(job, &err) == KSTV_OK;
+}
+
+bool CellGrid::export_pro_copy(const std::string& path) {
+    if (sheet == nullptr || path.empty()) return false;
+    commit_edit();
+    // Everything professional formatting changes, kept aside and put back; no undo step.
+    const auto kept_formats = number_formats;
+    const auto kept_decimals = decimals;
+    const auto kept_custom = custom_formats;
+    const FormatLayers kept_format_layers = format_layers;
+    const auto kept_styles = cell_styles;
+    const StyleLayers kept_style_layers = style_layers;
+    const auto kept_widths = col_widths;
+    const int32_t kept_frozen = frozen_rows, kept_scroll = scroll_row;
+    const bool kept_split = split_view;
+    double kept_margins[4];
+    std::copy(std::begin(custom_margins), std::end(custom_margins), kept_margins);
+    const Span4 kept_area = print_area;
+    const std::string kept_header = header_text, kept_footer = footer_text;
+    const size_t kept_queue = autofit_queue.size();
+    const bool kept_suspended = undo_suspended;
+    undo_suspended = true;
+    const bool ok = export_pro_sheet(path);
+    undo_suspended = kept_suspended;
+    number_formats = kept_formats;
+    decimals = kept_decimals;
+    custom_formats = kept_custom;
+    format_layers = kept_format_layers;
+    cell_styles = kept_styles;
+    style_layers = kept_style_layers;
+    col_widths = kept_widths;
+    frozen_rows = kept_frozen;
+    scroll_row = kept_scroll;
+    split_view = kept_split;
+    std::copy(std::begin(kept_margins), std::end(kept_margins), custom_margins);
+    print_area = kept_area;
+    header_text = kept_header;
+    footer_text = kept_footer;
+    autofit_queue.resize(std::min(autofit_queue.size(), kept_queue));
+    request_repaint();
+    return ok;
 }
 
 }  // namespace kestova::calc

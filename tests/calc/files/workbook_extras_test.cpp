@@ -123,10 +123,19 @@ protected:
 };
 
 TEST_F(MailAttachment, AStyledCopyInAPrivateFolder) {
-    set("A1", "1");
-    grid.cell_styles[cell_key(0, 0)].bold = true;
+    set("A1", "Name");
+    set("A2", "1");
+    grid.cell_styles[cell_key(0, 1)].italic = true;
     const auto styles_before = grid.cell_styles;
+    const size_t undo_before = grid.undo_stack.size();
     ASSERT_TRUE(grid.send_mail_as(1));
+    // The sheet, its page settings and its history stay as they were.
+    EXPECT_EQ(grid.cell_styles, styles_before);
+    EXPECT_EQ(grid.undo_stack.size(), undo_before);
+    EXPECT_EQ(grid.frozen_rows, 0);
+    EXPECT_TRUE(grid.footer_text.empty());
+    EXPECT_EQ(grid.print_area, Span4{});
+    EXPECT_EQ(grid.custom_margins[0], 0);
     const std::string folder = tmp.str() + "/kestova-calc-" + std::to_string(getuid());
     const std::string file = folder + "/kestova_calc.xlsx";
     struct stat st {};
@@ -134,7 +143,14 @@ TEST_F(MailAttachment, AStyledCopyInAPrivateFolder) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(lstat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(grid.cell_styles, styles_before);
+    // The attachment carries the professional formatting.
+    CellGrid copy;
+    ASSERT_TRUE(copy.init(false));
+    ASSERT_TRUE(copy.open_xlsx(file));
+    EXPECT_EQ(copy.cell_styles[cell_key(0, 0)].fill_color, 0xFF1F4E78u);
+    EXPECT_TRUE(copy.cell_styles[cell_key(0, 0)].bold);
+    EXPECT_TRUE(copy.cell_styles[cell_key(0, 1)].italic);
+    EXPECT_DOUBLE_EQ(copy.custom_margins[0], 54);
     // The two openings may finish in either order.
     const std::string opened = calls();
     EXPECT_NE(opened.find("mailto:?subject=Kestova%20Calc%20spreadsheet\n"), std::string::npos) << opened;

@@ -127,6 +127,56 @@ TEST_F(XlsxFiles, ReopenedTheFormulaStaysAndATextStaysText) {
     other.finish_saves(true);
 }
 
+// The page setup is saved on the sheet that was active, the panes on each sheet that has them;
+// reopened, the page setup comes back from that sheet, not from the first one, and every sheet
+// gets its own panes.
+TEST_F(XlsxFiles, PageSetupAndPanesOfEverySheetRoundTrip) {
+    set("A1", "first");
+    grid.frozen_rows = 2;
+    grid.store_sheet();
+    grid.sheets.push_back(grid.make_sheet("Second", false));
+    grid.sheets.push_back(grid.make_sheet("Third", false));
+    grid.load_sheet(2);
+    set("A1", "third");
+    grid.frozen_cols = 1;
+    grid.orientation = 2;
+    grid.scale_percent = 80;
+    grid.custom_margins[0] = 36;
+    grid.custom_margins[1] = 36;
+    grid.custom_margins[2] = 72;
+    grid.custom_margins[3] = 54;
+    grid.print_area = Span4{0, 0, 3, 9};
+    const std::string book = path("setup.xlsx");
+    save_xlsx_at(book);
+    ASSERT_EQ(grid.file_path, book) << grid.status_text;
+
+    CellGrid other;
+    ASSERT_TRUE(other.init(false));
+    ASSERT_TRUE(other.open_path(book));
+    EXPECT_EQ(other.orientation, 2);
+    EXPECT_EQ(other.scale_percent, 80);
+    EXPECT_DOUBLE_EQ(other.custom_margins[0], 36);
+    EXPECT_DOUBLE_EQ(other.custom_margins[2], 72);
+    EXPECT_DOUBLE_EQ(other.custom_margins[3], 54);
+    EXPECT_EQ(other.print_area, (Span4{0, 0, 3, 9}));
+    // Each sheet's panes come back with it; the first sheet is the active one.
+    EXPECT_EQ(other.frozen_rows, 2);
+    EXPECT_EQ(other.frozen_cols, 0);
+    EXPECT_EQ(other.scroll_row, 2);
+    EXPECT_EQ(other.sheets[1]->frozen_rows + other.sheets[1]->frozen_cols, 0);
+    EXPECT_EQ(other.sheets[2]->frozen_rows, 0);
+    EXPECT_EQ(other.sheets[2]->frozen_cols, 1);
+    other.finish_saves(true);
+
+    if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string out = run(
+        "/usr/bin/python3 -c \"import openpyxl,sys; b=openpyxl.load_workbook(sys.argv[1]); "
+        "print(' '.join(str(ws.freeze_panes) + '/' + str(ws.page_setup.orientation) for ws in b.worksheets))\" " +
+        book);
+    EXPECT_EQ(out, "A3/None None/None B1/landscape\n");
+}
+
 TEST_F(XlsxFiles, HeaderAndFooterCodesKeepTheUsersTexts) {
     const struct {
         const char* text;

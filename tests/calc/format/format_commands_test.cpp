@@ -7,6 +7,7 @@
 
 #include "format_support.hpp"
 #include "kstv_fmt_ooxml.h"
+#include "kstv_io.h"
 #include "style_attributes.hpp"
 
 namespace kestova::calc::test {
@@ -426,6 +427,7 @@ TEST_F(Formatting, ProSheetExportWritesTheFormattedSheet) {
     set("A3", "b");
     set("B3", "99");
     EXPECT_FALSE(grid.export_pro_sheet(""));
+    grid.footer_text = "Q&A";  // the user's footer stays, "&" doubled
     const std::string path = dir.str() + "/Pro_Sheet.xlsx";
     ASSERT_TRUE(grid.export_pro_sheet(path));
     EXPECT_EQ(style("A1").fill_color, 0xFF1F4E78u) << "the sheet keeps the formatting";
@@ -434,6 +436,18 @@ TEST_F(Formatting, ProSheetExportWritesTheFormattedSheet) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     EXPECT_EQ(bytes.str().substr(0, 2), "PK");
+    kstv_zip_reader* zip = nullptr;
+    ASSERT_EQ(kstv_zip_reader_open(path.c_str(), &zip, nullptr), KSTV_OK);
+    const int64_t size = kstv_zip_reader_entry_size(zip, "xl/worksheets/sheet1.xml");
+    ASSERT_GT(size, 0);
+    std::string part(static_cast<size_t>(size), '\0');
+    size_t len = part.size();
+    EXPECT_EQ(kstv_zip_reader_read_entry(zip, "xl/worksheets/sheet1.xml", reinterpret_cast<uint8_t*>(part.data()), &len,
+                                         nullptr),
+              KSTV_OK);
+    kstv_zip_reader_close(zip);
+    EXPECT_NE(part.find("<oddFooter>&amp;CQ&amp;&amp;A</oddFooter>"), std::string::npos) << part;
+    EXPECT_NE(part.find("<oddHeader>&amp;CSheet1</oddHeader>"), std::string::npos) << part;
     EXPECT_FALSE(grid.export_pro_sheet(dir.str())) << "a folder is no file";
 }
 
