@@ -299,6 +299,7 @@ public:
     int32_t transition_kind = 0;
     bool anim_drawing = false;
     float anim_progress = 1.0f;
+    bool show_background_painted = false;  // a fading slide's background is already in the frame
     bool media_playing = false;
 
     // ---- Assistant panel ----

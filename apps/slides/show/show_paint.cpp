@@ -3,6 +3,7 @@
 // clock checks that end transitions and steps and fire the automatic advance. Anything in motion
 // asks for the next repaint; nothing else moves the show.
 #include <algorithm>
+#include <cmath>
 
 #include "animation.hpp"
 #include "main_window.hpp"
@@ -12,6 +13,17 @@ namespace kestova::slides {
 namespace {
 
 float aspect_of(int32_t kind) { return kind == 1 ? 4.0f / 3.0f : kind == 2 ? 16.0f / 10.0f : 16.0f / 9.0f; }
+
+// The opaque colour `under` with `over` drawn on it at `opacity` (as the canvas blends a fill).
+uint32_t mixed_over(uint32_t under, uint32_t over, float opacity) {
+    const float a = std::round(static_cast<float>(over >> 24) * std::clamp(opacity, 0.0f, 1.0f)) / 255.0f;
+    uint32_t out = 0xFF000000u;
+    for (const int shift : {16, 8, 0}) {
+        const float u = static_cast<float>((under >> shift) & 0xFFu), o = static_cast<float>((over >> shift) & 0xFFu);
+        out |= static_cast<uint32_t>(std::lround(o * a + u * (1 - a))) << shift;
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -57,8 +69,14 @@ void MainWindow::paint_show_slide_area(kstv_canvas* c, float s) {
             kstv_canvas_fill_rect(c, slide_x, slide_y, e * sw, sh, slide_background_color(*next));
             paint_slide_shifted(c, n, s, 1, 0, 0, e * sw, true);
         } else {
-            kstv_canvas_fill_rect(c, slide_x, slide_y, sw, sh, slide_background_color(*next));
+            const uint32_t to = slide_background_color(*next), from = slide_background_color(*old);
+            // Two opaque backgrounds: the old one faded over the new one is one fill of their mix,
+            // not a fill and a blended full-slide pass.
+            const bool mixed = (to >> 24) == 0xFF && (from >> 24) == 0xFF;
+            kstv_canvas_fill_rect(c, slide_x, slide_y, sw, sh, mixed ? mixed_over(to, from, 1 - e) : to);
+            show_background_painted = mixed;
             paint_slide_shifted(c, o, s, 1 - e, 0, 0, 0, false);
+            show_background_painted = false;
             paint_slide_shifted(c, n, s, e, 0, 0, 0, true);
         }
     } else {
@@ -74,8 +92,16 @@ void MainWindow::paint_show(kstv_canvas* c, int32_t x, int32_t y, int32_t w, int
     if (show_blank != 0) {
         kstv_canvas_fill_rect(c, fx, fy, fw, fh, show_blank == 2 ? 0xFFFFFFFF : 0xFF000000);
     } else {
-        kstv_canvas_fill_rect(c, fx, fy, fw, fh, 0xFF000000);
         fit_show_slide(fx, fy, fw, fh);
+        // Black shows only around a slide that leaves bars, or behind a push, whose two slides
+        // meet at a moving edge; elsewhere the slide's opaque background covers the window.
+        const bool covers = slide_x <= fx && slide_y <= fy && slide_x + slide_w >= fx + fw && slide_y + slide_h >= fy + fh;
+        const bool pushing = transition_playing && transition_kind == 2;
+        const Slide* shown = deck.slide(current_slide);
+        const Slide* from = transition_playing ? deck.slide(transition_from_slide) : nullptr;
+        const bool opaque = shown != nullptr && (slide_background_color(*shown) >> 24) == 0xFF &&
+                            (from == nullptr || (slide_background_color(*from) >> 24) == 0xFF);
+        if (!covers || pushing || !opaque) kstv_canvas_fill_rect(c, fx, fy, fw, fh, 0xFF000000);
         paint_show_slide_area(c, s);
     }
     show_bookkeeping();

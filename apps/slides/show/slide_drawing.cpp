@@ -27,8 +27,9 @@ void MainWindow::paint_slide_simple(kstv_canvas* c, uint64_t index, float s, flo
     const Slide* slide = deck.slide(index);
     if (slide == nullptr || opacity <= 0) return;
     const float sx = slide_x, sy = slide_y, sw = slide_w, sh = slide_h;
-    // The show fills the background before an opaque slide; a fading one blends its own.
-    if (opacity < 1) kstv_canvas_fill_rect(c, sx, sy, sw, sh, with_opacity(slide_background_color(*slide), opacity));
+    // The show fills the background before an opaque slide; a fading one blends its own unless
+    // the show has already mixed it into the frame.
+    if (opacity < 1 && !show_background_painted) kstv_canvas_fill_rect(c, sx, sy, sw, sh, with_opacity(slide_background_color(*slide), opacity));
     for (const Picture& p : slide->pictures) {
         if (p.px_width <= 0 || p.px_height <= 0 ||
             p.pixels.size() != static_cast<size_t>(p.px_width) * static_cast<size_t>(p.px_height))

@@ -33,7 +33,8 @@ bool autoformat_on_enter(TextEditor& editor);
 
 // home/.kestova/writer.cfg, the folder created when missing; "" when there is no home.
 std::string writer_settings_path();
-// Reads writer.cfg once per editor ("1", "true" or "on" is on; no file leaves both on).
+// Reads writer.cfg once per editor ("1", "true" or "on" is on; no file leaves both on). A file
+// above 64 KiB, or a FIFO or folder in its place, is not read and leaves both as they were.
 void load_settings(TextEditor& editor);
 // Writes both switches.
 void save_settings(const TextEditor& editor);

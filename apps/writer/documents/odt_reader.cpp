@@ -55,18 +55,18 @@ uint32_t parse_number(std::string_view digits, int base, bool& ok) {
     return static_cast<uint32_t>(value);
 }
 
-// Bytes copied from the file: valid UTF-8 kept, line ends as spaces, other C0 controls dropped,
-// malformed sequences as U+FFFD.
+// Bytes copied from the file: valid UTF-8 kept, line ends as spaces, other C0 controls and DEL
+// dropped, malformed sequences (lead bytes 0xF5 to 0xFF among them) as U+FFFD.
 void append_raw(std::string& out, std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             if (c == '\r' || c == '\n') out += ' ';
-            else if (c >= 0x20 || c == '\t') out += static_cast<char>(c);
+            else if ((c >= 0x20 && c != 0x7F) || c == '\t') out += static_cast<char>(c);
             ++i;
             continue;
         }
-        const size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+        const size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
         bool ok = n != 0 && i + n <= text.size();
         uint32_t cp = n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
         for (size_t k = 1; ok && k < n; ++k) {

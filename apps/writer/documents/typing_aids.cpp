@@ -1,14 +1,17 @@
 // Autocorrect and autoformat while typing, and the settings file that switches them.
 #include <cctype>
-#include <fstream>
+#include <sstream>
 
 #include "editor_aids.hpp"
+#include "import_readers.hpp"
 #include "kstv_io.h"
 #include "kstv_platform/folders.hpp"
 
 namespace kestova::writer {
 
 namespace {
+
+constexpr size_t kMaxSettingsBytes = 64u << 10;
 
 struct Correction {
     const char* word;
@@ -125,8 +128,10 @@ void load_settings(TextEditor& e) {
     e.settings_loaded = true;
     const std::string path = writer_settings_path();
     if (path.empty()) return;
-    std::ifstream in(path);
-    if (!in) return;
+    // Two short lines; a FIFO, a folder or anything larger in its place is not read (both stay on).
+    std::string text;
+    if (!read_whole_file(path, text, kMaxSettingsBytes)) return;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -3,6 +3,7 @@
 // the deck dirty again, the old file byte-identical, "Save and close" keeping the deck) and a
 // package read in part (a warning, and the first save asks for a new name).
 #include "files_support.hpp"
+#include "fmt_ooxml/xlsx_fixture.hpp"
 
 namespace kestova::slides::test {
 namespace {
@@ -372,6 +373,45 @@ TEST_F(PptxWindow, PartialImportWarnsAndTheFirstSaveAsksForANewName) {
     w.finish_saves(true);
     EXPECT_TRUE(dialogs.seen().empty());
     EXPECT_EQ(read_bytes(path), before);
+}
+
+// A slide part whose declared size is over the reader's part cap: the warning names the part in
+// either language, and neither Ctrl+S nor "file.save" writes over the file.
+TEST_F(PptxWindow, OverCapSlidePartWarnsInBothLanguagesAndSavesElsewhere) {
+    for (const bool spanish : {false, true}) {
+        SCOPED_TRACE(spanish ? "es" : "en");
+        w.spanish = spanish;
+        w.deck = round_trip_deck();
+        const std::string path = at(spanish ? "grande.pptx" : "big.pptx");
+        w.export_pptx(path)->wait();
+        kstv::test::declare_size(path, "ppt/slides/slide2.xml", 300u << 20);
+        const std::string before = read_bytes(path);
+
+        LogCapture log;
+        Dialogs dialogs;
+        ASSERT_TRUE(w.open_presentation_file(path));
+        EXPECT_EQ(dialogs.titles(), std::vector<std::string>{spanish ? "Importaci\xC3\xB3n parcial" : "Partial import"});
+        EXPECT_NE(log.text().find("partial import: ppt/slides/slide2.xml over the part size cap"), std::string::npos)
+            << log.text();
+        EXPECT_TRUE(w.save_as_next);
+        ASSERT_EQ(w.deck.slides.size(), 3u);
+        EXPECT_FALSE(w.deck.slides[0].boxes.empty());
+
+        dialogs.clear();
+        dialogs.queue(escape());
+        dialogs.queue(escape());
+        w.deck.slides[0].notes = "changed";
+        w.dirty = true;
+        press(w.window, SDLK_s, KMOD_LCTRL);
+        kstv_ui_test_pump(50);
+        w.on_command("file.save");
+        w.finish_saves(true);
+        EXPECT_EQ(dialogs.titles(), (std::vector<std::string>{"Save Presentation As", "Save Presentation As"}));
+        EXPECT_EQ(read_bytes(path), before);
+        EXPECT_TRUE(w.dirty);
+        EXPECT_EQ(w.file_path, path);
+    }
+    w.spanish = false;
 }
 
 TEST_F(PptxWindow, ADeckReadWholeSavesOverItsFile) {

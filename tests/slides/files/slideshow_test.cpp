@@ -416,5 +416,41 @@ TEST_F(ShowWindow, AFrameOfAFadeShowsBothSlidesAndKeepsAskingForFrames) {
     key(kEsc);
 }
 
+// A 16:9 slide on a 16:9 screen leaves no bars: the frame is the slide's background to every
+// corner, before and halfway through a fade (no black, nothing of an earlier frame).
+TEST_F(ShowWindow, ASlideThatFillsTheScreenPaintsEveryCorner) {
+    const kstv_ui_test_monitor one[] = {{0, 0, 1600, 900, 0, 0, 1600, 860, 1}};
+    kstv_ui_test_set_monitors(one, 1);
+    w.deck.slides[0].has_background = true;
+    w.deck.slides[0].background = 0xFFFF0000;
+    w.deck.slides[1].has_background = true;
+    w.deck.slides[1].background = 0xFF0000FF;
+    w.deck.slides[1].transition = 1;
+    w.deck.slides[1].transition_ms = 100000;
+    w.on_command("show.from_beginning");
+    kstv_ui_test_pump(40);
+    auto corners = [&] {
+        int32_t fw = 0, fh = 0;
+        kstv_ui_test_capture_pixels(w.window, nullptr, 0, &fw, &fh);
+        std::vector<uint32_t> px(static_cast<size_t>(fw) * fh);
+        kstv_ui_test_capture_pixels(w.window, px.data(), px.size(), &fw, &fh);
+        EXPECT_EQ(fw, 1600);
+        EXPECT_EQ(fh, 900);
+        return std::vector<uint32_t>{px[0] & 0xFFFFFFu, px[static_cast<size_t>(fw) - 1] & 0xFFFFFFu,
+                                     px[static_cast<size_t>(fh - 1) * fw] & 0xFFFFFFu, px.back() & 0xFFFFFFu};
+    };
+    EXPECT_EQ(corners(), std::vector<uint32_t>(4, 0xFF0000u));
+    key(kSpace);
+    ASSERT_TRUE(w.transition_playing);
+    w.transition_start_ms = now_ms() - 50000;  // halfway
+    kstv_ui_invalidate(w.window);
+    kstv_ui_test_pump(40);
+    for (const uint32_t c : corners()) {
+        EXPECT_GT((c >> 16) & 0xFF, 40u) << std::hex << c;
+        EXPECT_GT(c & 0xFF, 120u) << std::hex << c;
+    }
+    key(kEsc);
+}
+
 }  // namespace
 }  // namespace kestova::slides::test

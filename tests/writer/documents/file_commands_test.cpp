@@ -1,6 +1,10 @@
 // The file commands driven through the window and the toolkit's test seam: the unsaved-changes
 // question before opening, Ctrl+S on a document read from another format, saves that fail,
 // templates, page setup, the typing aids and their settings file, and replace.
+#include <sys/stat.h>
+
+#include <functional>
+
 #include "documents_support.hpp"
 #include "editor_aids.hpp"
 #include "remote_open.hpp"
@@ -330,6 +334,33 @@ TEST_F(FileCommandsTest, SettingsFile) {
         w->on_command("tool.autoformat");
     }
     EXPECT_EQ(read_file(cfg), "autocorrect=0\nautoformat=0\n");
+}
+
+// A FIFO, a folder or a file too large to be a settings file in writer.cfg's place is not read:
+// no wait for a writer, both switches stay on.
+TEST_F(FileCommandsTest, SettingsFileThatIsNoSettingsFile) {
+    const std::string cfg = home.str() + "/.kestova/writer.cfg";
+    std::filesystem::create_directories(home.str() + "/.kestova");
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+    } cases[] = {
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(cfg.c_str(), 0600), 0); }},
+        {"folder", [&] { std::filesystem::create_directory(cfg); }},
+        {"large", [&] { write_file(cfg, "autocorrect=0\nautoformat=0\n" + std::string(100 << 10, '#')); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(cfg);
+        c.plant();
+        BareEditor b;
+        b.editor.autocorrect = b.editor.autoformat = true;
+        load_settings(b.editor);
+        EXPECT_TRUE(b.editor.settings_loaded);
+        EXPECT_TRUE(b.editor.autocorrect);
+        EXPECT_TRUE(b.editor.autoformat);
+    }
+    std::filesystem::remove_all(cfg);
 }
 
 TEST(Replace, AllAndNext) {

@@ -127,6 +127,8 @@ TEST(OdtReader, Cases) {
         {"<table:table-cell><text:p>cell</text:p></table:table-cell><text:p>next</text:p>",
          {{"cell", 0, 0}, {"next", 0, 0}}},
         {"<text:p>line\nend \xFF ok</text:p>", {{"line end \xEF\xBF\xBD ok", 0, 0}}},
+        // DEL is dropped; a lead byte above 0xF4 is never the start of a character.
+        {"<text:p>a\x7F" "b\xFF\xBF\xBF" "c</text:p>", {{"ab\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "c", 0, 0}}},
         {"<text:p>unclosed", {}},
     };
     for (const auto& c : cases) {
