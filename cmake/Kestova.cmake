@@ -47,10 +47,11 @@ endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
-# kstv_add_subdirectories(<dir> [EXCLUDE names...]): adds every <dir>/<name> holding a CMakeLists.txt.
+# kstv_add_subdirectories(<dir> [EXCLUDE names...]): adds every <dir>/<name> holding a CMakeLists.txt;
+# a folder added later is picked up by the next build of an existing build folder.
 function(kstv_add_subdirectories dir)
   cmake_parse_arguments(A "" "" "EXCLUDE" ${ARGN})
-  file(GLOB children RELATIVE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/${dir}/*)
+  file(GLOB children CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/${dir}/*)
   list(SORT children)
   foreach(child IN LISTS children)
     if(child IN_LIST A_EXCLUDE)
