@@ -2,9 +2,13 @@
 // numbers), deletion with one undo step, the command ids and the Delete key; then on the main
 // window the kind menu and the Select Data and Customize Chart dialogs answered through the test
 // seam.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "calc_support.hpp"
+#include "driver_support.hpp"
 #include "chart_render.hpp"
 #include "main_window.hpp"
 
@@ -314,6 +318,48 @@ TEST_F(ChartWindow, CustomizeChartSetsTitleAndFlagsOrInsertsFirst) {
     EXPECT_TRUE(dialog_titles().empty());
     EXPECT_TRUE(g->charts.empty());
     kstv_ui_test_on_next_dialog(nullptr, nullptr);
+}
+
+// ---- Through calc-driver ----
+
+TEST(ChartDriver, InsertRefuseSelectDataDeleteAndUndo) {
+    kstv::test::TempDir dir;
+    const std::string png = (dir / "charts.png").string();
+    const DriverAnswers out = run_driver(dir,
+        "set A1 Norte\nset B1 4\nset A2 Sur\nset B2 7\nset A3 Este\nset B3 2\nset A4 Oeste\nset B4 5\n"
+        "set A5 Centro\nset B5 3\nset D1 solo\nset D2 texto\n"
+        "select A1:B5\ncmd ins.chart.col\ndump charts\n"
+        "paint 900 600 1 --png " + png + "\n"
+        "select D1:D2\ncmd ins.chart.col\ndump charts\n"
+        "answer zz\ncmd ins.chart.data\ndump status\ndump charts\n"
+        "key Delete\ndump charts\nkey ctrl+Z\ndump charts\n",
+        "--lang en");
+    ASSERT_EQ(out.exit_code, 0);
+    ASSERT_EQ(out.lines.size(), 7u);
+    const nlohmann::json& first = out.lines[0]["charts"];
+    ASSERT_EQ(first["list"].size(), 1u);
+    EXPECT_EQ(first["list"][0]["kind"], 0);
+    EXPECT_EQ(first["list"][0]["range"], "A1:B5");
+    EXPECT_EQ(first["list"][0]["frame"], nlohmann::json({60, 70, 360, 240}));
+    EXPECT_EQ(first["list"][0]["title"], "Column  (A1:B5)");
+    EXPECT_TRUE(first["list"][0]["labels"]);
+    EXPECT_EQ(first["selected"], 0);
+    EXPECT_EQ(out.lines[1]["paint"]["png_result"], 0);
+    EXPECT_EQ(out.lines[2]["charts"]["list"].size(), 1u) << "a text-only selection makes no chart";
+    EXPECT_EQ(out.lines[3]["status"]["text"], "Invalid range");
+    EXPECT_EQ(out.lines[4]["charts"]["list"][0]["range"], "A1:B5") << "the chart keeps its range";
+    EXPECT_TRUE(out.lines[5]["charts"]["list"].empty()) << "Delete removes the selected chart";
+    EXPECT_EQ(out.lines[5]["charts"]["selected"], -1);
+    ASSERT_EQ(out.lines[6]["charts"]["list"].size(), 1u) << "Ctrl+Z brings it back";
+    EXPECT_EQ(out.lines[6]["charts"]["list"][0]["frame"], nlohmann::json({60, 70, 360, 240}));
+
+    std::string log;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "Kestova" / "calc" / "logs", ec)) {
+        std::ifstream in(entry.path());
+        log.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(log.find("Chart: selection has no numeric data"), std::string::npos) << log;
 }
 
 }  // namespace
