@@ -309,6 +309,14 @@ TEST_F(ChartWindow, CustomizeChartSetsTitleAndFlagsOrInsertsFirst) {
     g->undo();
     EXPECT_EQ(g->charts[0].title, "Column  (A1:B1)");
 
+    // A double click on the chart opens the dialog too.
+    g->selected_chart = -1;
+    answer("\x1b");
+    g->on_mouse(3, static_cast<int32_t>(g->view_x + 200 * g->scale), static_cast<int32_t>(g->view_y + 150 * g->scale), 1);
+    EXPECT_EQ(dialog_titles(), std::vector<std::string>{"Customize Chart"});
+    EXPECT_EQ(g->selected_chart, 0);
+    EXPECT_EQ(g->undo_stack.size(), 1u) << "cancelled: no undo step";
+
     // A selection without numbers and no chart: no chart, no dialog.
     g->charts.clear();
     g->selected_chart = -1;
