@@ -28,6 +28,8 @@
 //   select REF[:REF]               the active cell (the second cell when given) and the anchor
 //   clip TEXT                      clipboard text, with \t, \r, \n and \\ escapes
 //   dump clipboard                 the clipboard text
+//   dump charts                    the charts of the active sheet: kind, range (A1:B5), frame
+//                                  (x, y, width, height) and title; the selected index
 //   answer TEXT                    the next dialog gets TEXT (same escapes) typed, then Return
 #include <SDL.h>
 
@@ -190,6 +192,17 @@ json dump_edit(const CellGrid& g) {
               {"protected", g.sheet_protected}}}};
 }
 
+json dump_charts(const CellGrid& g) {
+    json list = json::array();
+    for (const auto& c : g.charts)
+        list.push_back({{"kind", c.kind},
+                        {"range", CellGrid::chart_range_text(c)},
+                        {"frame", {c.x, c.y, c.width, c.height}},
+                        {"title", c.title},
+                        {"labels", c.first_col_labels != 0}});
+    return {{"charts", {{"list", list}, {"selected", g.selected_chart}}}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -267,6 +280,7 @@ int main(int argc, char** argv) {
                     else if (rest == "view") emit(dump_view(main));
                     else if (rest == "edit") emit(dump_edit(g));
                     else if (rest == "clipboard") emit({{"clipboard", clipboard_text()}});
+                    else if (rest == "charts") emit(dump_charts(g));
                     else if (rest == "status")
                         emit({{"status", {{"text", g.status_text}, {"ticks", g.status_ticks}, {"last_command", g.last_command}}}});
                     else emit({{"error", "unknown dump: " + rest}});

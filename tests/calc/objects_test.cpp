@@ -3,6 +3,7 @@
 // anchors left out, selection marks and the boxes published for the mouse, metafile playback, the
 // URI decorations, and damaged records that draw nothing and never crash.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -284,6 +285,109 @@ TEST_F(Objects, EveryKindDrawsInsideItsFrameOnly) {
             EXPECT_EQ(count(chart_palette(i), 298, 48, 665, 148), 0) << "kind " << kind;
             EXPECT_EQ(count(chart_palette(i), 298, 394, 665, 662), 0) << "kind " << kind;
         }
+    }
+}
+
+// Blend of a translucent ARGB colour over white, as the canvas composes it.
+uint32_t over_white(uint32_t argb) {
+    const double a = static_cast<double>(argb >> 24) / 255.0;
+    uint32_t out = 0xFF000000u;
+    for (int shift : {16, 8, 0}) {
+        const double c = static_cast<double>((argb >> shift) & 0xFF) * a + 255.0 * (1 - a);
+        out |= static_cast<uint32_t>(std::lround(c)) << shift;
+    }
+    return out;
+}
+
+bool near(uint32_t got, uint32_t want, int tolerance = 3) {
+    for (int shift : {16, 8, 0})
+        if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+TEST_F(Objects, EachKindPutsItsColoursAtTheComputedPlaces) {
+    numbers_in_a({"1", "2", "3"});
+    // Frame 300..660 x 150..390 at scale 1; the plot kinds use 350..650 x 172..362 on an axis 0..3
+    // (step 1), three slots of 100 centred at 400, 500, 600.
+    auto y_of = [](double v) { return 362.0f - static_cast<float>(v) / 3 * 190; };
+    auto cx = [](int i) { return 400.0f + 100.0f * static_cast<float>(i); };
+    const uint32_t kSeries = 0xFF4472C4;
+    struct Probe { float x, y; uint32_t colour; bool blended; };
+    const double pi = 3.14159265358979;
+    // Pie and doughnut: legend 120 wide, centre (420, 276), R 100; slices of 60, 120 and 180
+    // degrees from the top, probed at 0.85 R on their middle angles, the legend swatches at x 545.
+    auto slice = [&](double mid_degrees, int i) {
+        const double a = mid_degrees * pi / 180;
+        return Probe{420 + static_cast<float>(std::cos(a)) * 85, 276 + static_cast<float>(std::sin(a)) * 85,
+                     chart_palette(i), false};
+    };
+    // Radar: centre (480, 277), R 89, spokes at -90, 30 and 150 degrees.
+    auto spoke = [&](int i, double v) {
+        const double a = (i * 120.0 - 90) * pi / 180, r = v / 3 * 89;
+        return Probe{480 + static_cast<float>(std::cos(a) * r), 277 + static_cast<float>(std::sin(a) * r), kSeries,
+                     false};
+    };
+    auto bubble_r = [](double v) { return 3 + static_cast<float>(std::sqrt(v / 3)) * (34.2f - 3); };
+    const struct { int32_t kind; std::vector<Probe> probes; } cases[] = {
+        {kChartColumn, {{cx(0), (y_of(1) + 362) / 2, chart_palette(0), false},
+                        {cx(1), (y_of(2) + 362) / 2, chart_palette(1), false},
+                        {cx(2), y_of(3) + 2, chart_palette(2), false},
+                        {cx(0) + 34, 350, 0xFFFFFFFF, false}}},
+        {kChartLine, {{cx(0), y_of(1), kSeries, false}, {cx(1), y_of(2), kSeries, false},
+                      {cx(2), y_of(3) + 1, kSeries, false}, {cx(0), 350, 0xFFFFFFFF, false}}},
+        {kChartPie, {slice(-60, 0), slice(30, 1), slice(180, 2), {550, 177, chart_palette(0), false},
+                     {550, 192, chart_palette(1), false}}},
+        {kChartBar, {{350 + 50, 172 + 0.5f * 190 / 3, chart_palette(0), false},
+                     {350 + 100, 172 + 1.5f * 190 / 3, chart_palette(1), false},
+                     {350 + 298, 172 + 2.5f * 190 / 3, chart_palette(2), false},
+                     {350 + 150, 172 + 0.5f * 190 / 3, 0xFFFFFFFF, false}}},
+        {kChartArea, {{cx(0), y_of(1), kSeries, false}, {cx(2), y_of(3) + 1, kSeries, false},
+                      {450, 355, over_white(0x554472C4), true}, {cx(0) - 20, 355, 0xFFFFFFFF, false}}},
+        {kChartScatter, {{cx(0), y_of(1), chart_palette(0), false}, {cx(1), y_of(2), chart_palette(1), false},
+                         {cx(2), y_of(3) + 1, chart_palette(2), false}, {cx(0), y_of(1) + 6, 0xFFFFFFFF, false}}},
+        {kChartDoughnut, {slice(-60, 0), slice(30, 1), slice(180, 2), {420, 276, 0xFFFFFFFF, false},
+                          {420 + 50, 276, 0xFFFFFFFF, false}}},
+        {kChartBubble, {{cx(0), y_of(1), chart_palette(0), false}, {cx(1), y_of(2), chart_palette(1), false},
+                        {cx(2) + bubble_r(3) - 2, y_of(3) + 1, chart_palette(2), false},
+                        {cx(0) + bubble_r(1) + 2, y_of(1) - 4, 0xFFFFFFFF, false}}},
+        {kChartRadar, {spoke(0, 1), spoke(1, 2), spoke(2, 3), {480, 300, over_white(0x444472C4), true},
+                       {455, 240, 0xFFFFFFFF, false}}},  // between the outer two rings
+    };
+    for (const auto& c : cases) {
+        grid.charts = {chart(c.kind, 0, 0, 0, 2)};
+        render();
+        for (const Probe& p : c.probes) {
+            const uint32_t got = at(p.x, p.y);
+            if (p.blended) EXPECT_TRUE(near(got, p.colour)) << "kind " << c.kind << " at " << p.x << "," << p.y
+                                                            << std::hex << ": " << got << " want " << p.colour;
+            else EXPECT_EQ(got, p.colour) << "kind " << c.kind << " at " << p.x << "," << p.y;
+        }
+        // Line, area and radar draw in the series blue alone, not in the point colours.
+        if (c.kind == kChartLine || c.kind == kChartArea || c.kind == kChartRadar)
+            EXPECT_EQ(count(chart_palette(1), 300, 150, 660, 390), 0) << c.kind;  // (palette 2 is a text grey)
+    }
+}
+
+TEST_F(Objects, PieWithoutAPositiveValueShowsOnlyTheGreyCircle) {
+    numbers_in_a({"-1", "0", "-3"});
+    for (int32_t kind : {kChartPie, kChartDoughnut}) {
+        grid.charts = {chart(kind, 0, 0, 0, 2)};
+        render();
+        for (int32_t i : {0, 1, 3}) EXPECT_EQ(count(chart_palette(i), 300, 172, 660, 390), 0) << kind;
+        EXPECT_EQ(at(420, 276), 0xFFFFFFFFu) << "no doughnut hole, no slice";
+        // The outline crosses x = 420 at y = 176 and y = 376 and y = 276 at x = 320 and 520.
+        for (auto [x, y, dx, dy] : {std::array<int, 4>{420, 176, 0, 1}, {420, 376, 0, 1}, {320, 276, 1, 0},
+                                     {520, 276, 1, 0}}) {
+            int32_t grey = 0;
+            for (int d = -2; d <= 2; ++d) {
+                const uint32_t p = at(static_cast<float>(x + d * dx), static_cast<float>(y + d * dy));
+                const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                if (r == g && g == b && r >= 0x8A && r < 0xF0) ++grey;
+            }
+            EXPECT_GT(grey, 0) << kind << " outline near " << x << "," << y;
+        }
+        EXPECT_EQ(dark(380, 236, 460, 316), 0) << "no percentage text";
     }
 }
 

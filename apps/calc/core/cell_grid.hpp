@@ -529,6 +529,25 @@ public:
     // Fonts offered by More Fonts; set by tests, else the installed families.
     std::function<std::vector<std::string>()> font_families_source;
 
+    // ---- Charts (objects/chart_commands.cpp) ----
+    // A chart of the kind over the selection widened to merged ranges, cascaded from (60, 70) by
+    // the number of charts on the sheet, selected (one undo step). A selection without numbers or
+    // formulas makes none and logs "Chart: selection has no numeric data".
+    void insert_chart(ChartKind kind);
+    // "ins.chart": the nine kinds in a menu at the command-menu position.
+    void insert_chart_menu();
+    // "ins.chart.data": the selected chart's range and labels flag; "Invalid range" for a range
+    // that does not parse. Without a selected chart the last one is taken, or a column chart
+    // inserted when the sheet has none.
+    void chart_data_range();
+    // "ins.chart.customize" and a double click on a chart: kind (clamped to 0..8), title and the
+    // two flags, choosing the chart as chart_data_range does.
+    void chart_type();
+    // Removes the selected chart (one undo step); nothing for an index out of range.
+    void delete_selected_chart();
+    // The chart's range in A1 form ("A1:B5"; a single cell is written twice).
+    static std::string chart_range_text(const Chart& chart);
+
     // ---- Review (review/): proofing, auditing, notes, protection, tracked changes, signature,
     //      comparison of workbooks ----
     void spell_check();          // "review.spelling"

@@ -150,8 +150,21 @@ struct FilterCriterion {
     bool matches(const std::string& display, bool numeric, double number) const;
 };
 
+// The nine chart kinds, in the order of the Customize Chart list.
+enum ChartKind : int32_t {
+    kChartColumn = 0,
+    kChartLine = 1,
+    kChartPie = 2,
+    kChartBar = 3,
+    kChartArea = 4,
+    kChartScatter = 5,
+    kChartDoughnut = 6,
+    kChartBubble = 7,
+    kChartRadar = 8,
+};
+
 struct Chart {
-    int32_t kind = 0;  // 0 column .. 8 radar
+    int32_t kind = 0;  // a ChartKind
     int32_t first_col = 0, first_row = 0, last_col = 0, last_row = 0;
     int32_t first_col_labels = 0;
     float x = 0, y = 0, width = 0, height = 0;  // logical pixels from the view origin

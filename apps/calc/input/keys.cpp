@@ -75,7 +75,7 @@ void escape(CellGrid& g, bool) {
 
 void delete_key(CellGrid& g, bool) {
     if (g.selected_object >= 0) g.show_not_built("delete_selected_object");
-    else if (g.selected_chart >= 0) g.show_not_built("delete_selected_chart");
+    else if (g.selected_chart >= 0) g.delete_selected_chart();
     else if (!g.editing) g.run_command_action("edit.clear");
 }
 

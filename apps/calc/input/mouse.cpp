@@ -270,10 +270,7 @@ void CellGrid::mouse_press(float x, float y, uint32_t flags) {
     if (selected_chart >= 0 && selected_chart < static_cast<int32_t>(charts.size())) {
         const Chart& c = charts[static_cast<size_t>(selected_chart)];
         if (chart_hit_button(c, view_x, view_y, s, x, y)) {
-            record_undo();
-            charts.erase(charts.begin() + selected_chart);
-            selected_chart = -1;
-            request_repaint();
+            delete_selected_chart();
             return;
         }
         if (chart_hit_resize(c, view_x, view_y, s, x, y)) {
@@ -507,6 +504,7 @@ void CellGrid::mouse_double_click(float x, float y) {
         selected_chart = k;
         selecting = false;
         request_repaint();
+        chart_type();
         return;
     }
     int32_t col = 0, row = 0;
