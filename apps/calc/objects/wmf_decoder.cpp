@@ -516,6 +516,27 @@ void finish(Decoder& d, ParsedMetafile& out) {
     out.ok = true;
 }
 
+// The records that can make a shape, counted over the record headers (capped), so the shape list
+// is sized once instead of moving its large records at every doubling.
+size_t drawing_records(const uint8_t* data, size_t size, size_t at) {
+    size_t count = 0;
+    while (size - at >= 6 && count < kMaxCommands) {
+        const uint64_t words = u32(data + at);
+        const uint16_t function = u16(data + at + 4);
+        if (words < 3 || words * 2 > size - at || function == 0) break;
+        switch (function) {
+            case 0x0213: case 0x0324: case 0x0325: case 0x0538: case 0x041B: case 0x061C: case 0x0418:
+            case 0x0817: case 0x081A: case 0x0830: case 0x041F: case 0x0416: case 0x0521: case 0x0A32:
+            case 0x0940: case 0x0B41: case 0x0D33: case 0x0F43:
+                ++count;
+                break;
+            default: break;
+        }
+        at += static_cast<size_t>(words * 2);
+    }
+    return count;
+}
+
 }  // namespace
 
 std::string text_to_utf8(const uint8_t* bytes, size_t length, uint8_t charset) {
@@ -622,6 +643,7 @@ ParsedMetafile parse_metafile(const uint8_t* data, size_t size) {
     // Only room: the table grows past it when the records need more.
     d.objects.reserve(std::min<size_t>(declared == 0 ? 64 : declared, 1024));
     at += 18;
+    d.shapes.reserve(drawing_records(data, size, at));
     while (size - at >= 6) {
         const uint64_t words = u32(data + at);
         const uint16_t function = u16(data + at + 4);
