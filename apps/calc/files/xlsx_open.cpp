@@ -10,6 +10,7 @@
 #include "kstv_fmt_ooxml.h"
 #include "kstv_runtime.h"
 #include "formatting.hpp"
+#include "wmf_decoder.hpp"
 #include "xlsx_staging.hpp"
 
 namespace kestova::calc {
@@ -168,20 +169,27 @@ void open_xlsx_on_image(int32_t index, const kstv_xlsx_image* image, void* user)
     auto& list = *static_cast<std::vector<ImportedSheet>*>(user);
     if (image == nullptr || index < 0 || static_cast<size_t>(index) >= list.size()) return;
     ImportedSheet& sheet = list[static_cast<size_t>(index)];
-    // Metafiles have no decoder here; they are dropped like undecodable bitmaps.
-    if (image->format != nullptr && std::strcmp(image->format, "wmf") == 0) return;
-    uint32_t* pixels = nullptr;
-    int32_t w = 0, h = 0;
-    if (kstv_ui_image_decode_memory(image->data, image->size, &pixels, &w, &h) != KSTV_OK || pixels == nullptr || w < 1 ||
-        h < 1) {
-        kstv_ui_image_free(pixels);
-        return;
-    }
     ImportedPicture pic;
-    pic.pixels = std::make_shared<std::vector<uint32_t>>(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h));
-    kstv_ui_image_free(pixels);
-    pic.pixel_width = w;
-    pic.pixel_height = h;
+    if (image->format != nullptr && std::strcmp(image->format, "wmf") == 0) {
+        // A metafile becomes drawing commands; one that does not decode to any is left out.
+        if (image->data == nullptr || image->size <= 0) return;
+        wmf::ParsedMetafile decoded = wmf::parse_metafile(image->data, static_cast<size_t>(image->size));
+        if (!decoded.ok || decoded.commands.empty()) return;
+        pic.metafile = std::make_shared<const std::vector<wmf::DrawCmd>>(std::move(decoded.commands));
+    } else {
+        uint32_t* pixels = nullptr;
+        int32_t w = 0, h = 0;
+        if (kstv_ui_image_decode_memory(image->data, image->size, &pixels, &w, &h) != KSTV_OK || pixels == nullptr ||
+            w < 1 || h < 1) {
+            kstv_ui_image_free(pixels);
+            return;
+        }
+        pic.pixels =
+            std::make_shared<std::vector<uint32_t>>(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h));
+        kstv_ui_image_free(pixels);
+        pic.pixel_width = w;
+        pic.pixel_height = h;
+    }
     pic.col = image->from_col;
     pic.row = image->from_row;
     pic.x_offset = static_cast<float>(image->from_col_off / 9525.0);
@@ -322,6 +330,7 @@ bool CellGrid::open_xlsx(const std::string& path) {
             obj.pixel_width = pic.pixel_width;
             obj.pixel_height = pic.pixel_height;
             obj.pixels = std::move(pic.pixels);
+            obj.metafile = std::move(pic.metafile);
             out.objects.push_back(std::move(obj));
         }
         widths += static_cast<int64_t>(out.col_widths.size());

@@ -10,6 +10,7 @@
 #include "huge_page_allocator.hpp"
 #include "kstv_fmt_ooxml.h"
 #include "sheet_state.hpp"
+#include "workbook_records.hpp"
 
 namespace kestova::calc {
 
@@ -30,6 +31,7 @@ struct ImportedPicture {
     float width = 0, height = 0;
     int32_t pixel_width = 0, pixel_height = 0;
     std::shared_ptr<const std::vector<uint32_t>> pixels;
+    std::shared_ptr<const std::vector<wmf::DrawCmd>> metafile;  // a decoded WMF picture instead of pixels
 };
 
 struct ImportedSheet {
