@@ -53,7 +53,7 @@ function(kstv_fuzz_target name)
   else()
     return()
   endif()
-  target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/fuzz/support
+  target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/fuzz/support ${CMAKE_SOURCE_DIR}/tests
                                           ${CMAKE_CURRENT_SOURCE_DIR} ${A_INCLUDES})
   target_compile_definitions(${t} PRIVATE ${A_DEFINITIONS})
   target_sources(${t} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/support/fuzz_support.cpp)

@@ -12,6 +12,7 @@
 
 #include "app_shell/default_log.hpp"
 #include "fuzz_support.hpp"
+#include "support/clean_utf8.hpp"
 #include "import_readers.hpp"
 #include "text_editor.hpp"
 
@@ -35,31 +36,6 @@ inline std::vector<std::string> writer_paragraphs(const kestova::writer::TextEdi
     return out;
 }
 
-// Valid UTF-8 (no overlong forms, surrogates or values above U+10FFFF) without C0 controls but
-// tab, and without DEL.
-inline bool clean_text(const std::string& text) {
-    for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
-            ++i;
-            continue;
-        }
-        const size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-        if (n == 0 || i + n > text.size()) return false;
-        uint32_t cp = n == 2 ? c & 0x1Fu : n == 3 ? c & 0x0Fu : c & 0x07u;
-        for (size_t k = 1; k < n; ++k) {
-            const auto t = static_cast<unsigned char>(text[i + k]);
-            if ((t & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (t & 0x3Fu);
-        }
-        const uint32_t least = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
-        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += n;
-    }
-    return true;
-}
-
 // Loads through `load` and checks what the editor holds afterwards against the promises.
 template <typename Load>
 void check_writer_load(Load&& load) {
@@ -79,7 +55,7 @@ void check_writer_load(Load&& load) {
     if (after.size() > kestova::writer::kMaxImportParagraphs + 1) KSTV_FUZZ_FAIL("paragraph cap");
     if (after.size() != e.para_fmts.size()) KSTV_FUZZ_FAIL("one format per paragraph");
     for (const std::string& p : after)
-        if (!clean_text(p)) KSTV_FUZZ_FAIL("reader text is clean UTF-8");
+        if (!kstv::test::clean_utf8(p)) KSTV_FUZZ_FAIL("reader text is clean UTF-8");
     for (const auto& f : e.para_fmts) {
         if (f.style < 0 || f.style > 3) KSTV_FUZZ_FAIL("reader styles are Normal or Heading 1-3");
         if (f.list_kind < 0 || f.list_kind > 2) KSTV_FUZZ_FAIL("list kind");

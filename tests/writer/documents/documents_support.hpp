@@ -17,6 +17,7 @@
 #include "file_commands.hpp"
 #include "import_readers.hpp"
 #include "kstv_io.h"
+#include "support/clean_utf8.hpp"
 #include "shell_support.hpp"
 
 namespace kestova::writer::test {
@@ -106,29 +107,7 @@ inline std::vector<std::string> texts_of(const TextEditor& e) {
     return out;
 }
 
-// Whether the bytes are valid UTF-8 with no C0 control other than tab.
-inline bool clean_utf8(const std::string& text) {
-    for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
-            ++i;
-            continue;
-        }
-        const size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-        if (n == 0 || i + n > text.size()) return false;
-        uint32_t cp = n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-        for (size_t k = 1; k < n; ++k) {
-            const auto t = static_cast<unsigned char>(text[i + k]);
-            if ((t & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (t & 0x3F);
-        }
-        if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n;
-    }
-    return true;
-}
+using kstv::test::clean_utf8;
 
 // The seconds a fuzz loop runs: KSTV_WRITER_FUZZ_SECONDS when set, else `fallback`.
 inline double fuzz_seconds(double fallback) {
