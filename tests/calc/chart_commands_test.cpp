@@ -8,6 +8,7 @@
 #include <string>
 
 #include "calc_support.hpp"
+#include "calc_window.hpp"
 #include "driver_support.hpp"
 #include "chart_render.hpp"
 #include "main_window.hpp"
@@ -174,26 +175,15 @@ TEST_F(Charts, CommandIdsAndTheDeleteKey) {
 
 // ---- On the main window ----
 
-class ChartWindow : public UiTest {
+class ChartWindow : public CalcWindow {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        ASSERT_TRUE(main.create("en", false, source_resources()));
-        kstv_ui_test_pump(20);
-        g = main.grid.get();
-        g->spanish = false;
+        ASSERT_NO_FATAL_FAILURE(open_main());
     }
     void TearDown() override {
         kstv_ui_test_on_next_dialog(nullptr, nullptr);
         UiTest::TearDown();
-    }
-    static void press(kstv_ui_window* w, int32_t key) {
-        kstv_ui_test_key(w, key, 1, 0, 0);
-        kstv_ui_test_key(w, key, 0, 0, 0);
-    }
-    static void answer_menu(int32_t downs) {
-        for (int32_t i = 0; i < downs; ++i) press(nullptr, 0x40000051 /* SDLK_DOWN */);
-        press(nullptr, 13);
     }
     // The next dialog gets the keystrokes: "\b" Backspace, "\t" Tab, "\x01" Space, "\n" Return,
     // "\x1b" Escape; other bytes are typed.
@@ -224,20 +214,6 @@ protected:
         static std::vector<std::string> titles;
         return titles;
     }
-    void set(const char* a1, const char* text) {
-        int32_t c = 0, r = 0;
-        ref(a1, &c, &r);
-        kstv_sheet_set_cell(g->sheet, c, r, text, nullptr);
-    }
-    void select(const char* from, const char* to) {
-        int32_t c = 0, r = 0;
-        ref(from, &c, &r);
-        g->set_active_cell(c, r);
-        ref(to, &c, &r);
-        g->extend_selection_to(c, r);
-    }
-    MainWindow main;
-    CellGrid* g = nullptr;
 };
 
 TEST_F(ChartWindow, KindMenuMapsItsItemsToKinds) {

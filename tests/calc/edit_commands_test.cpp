@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "calc_support.hpp"
+#include "calc_window.hpp"
 #include "edit_routines.hpp"
 #include "main_window.hpp"
 #include "style_attributes.hpp"
@@ -497,27 +498,15 @@ TEST_F(EditGrid, DeletedSheetTakesItsNamesAlong) {
 
 // ---- Commands with dialogs and the clipboard, on the main window ----
 
-class EditWindow : public UiTest {
+class EditWindow : public CalcWindow {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        ASSERT_TRUE(main.create("en", false, source_resources()));
-        kstv_ui_test_pump(20);
-        g = main.grid.get();
-        g->spanish = false;
+        ASSERT_NO_FATAL_FAILURE(open_main());
     }
     void TearDown() override {
         kstv_ui_test_on_next_dialog(nullptr, nullptr);
         UiTest::TearDown();
-    }
-    static void press(kstv_ui_window* w, int32_t key, uint16_t mods = 0) {
-        kstv_ui_test_key(w, key, 1, mods, 0);
-        kstv_ui_test_key(w, key, 0, mods, 0);
-    }
-    // Queues Down `downs` times (to item `downs`) and Return for the next menu.
-    static void answer_menu(int32_t downs) {
-        for (int32_t i = 0; i < downs; ++i) press(nullptr, 0x40000051 /* SDLK_DOWN */);
-        press(nullptr, 13);
     }
     // The next dialog gets the keystrokes: text, then keys; "\t" presses Tab, " " Space (on a
     // check box), "\n" Return.
@@ -542,23 +531,6 @@ protected:
             },
             nullptr);
     }
-    void set(const char* a1, const char* text) {
-        int32_t c = 0, r = 0;
-        ref(a1, &c, &r);
-        kstv_sheet_set_cell(g->sheet, c, r, text, nullptr);
-    }
-    std::string in(const char* a1) const {
-        int32_t c = 0, r = 0;
-        kstv_compute_parse_ref(a1, &c, &r);
-        return g->cell_input(c, r);
-    }
-    void select(const char* from, const char* to) {
-        int32_t c = 0, r = 0;
-        ref(from, &c, &r);
-        g->set_active_cell(c, r);
-        ref(to, &c, &r);
-        g->extend_selection_to(c, r);
-    }
     static std::string clipboard() {
         int32_t length = 0;
         kstv_ui_clipboard_get_text(nullptr, 0, &length);
@@ -567,8 +539,6 @@ protected:
         text.resize(static_cast<size_t>(length));
         return text;
     }
-    MainWindow main;
-    CellGrid* g = nullptr;
 };
 
 TEST_F(EditWindow, CopyWritesTheTagAndQuotedCells) {

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "calc_support.hpp"
+#include "calc_window.hpp"
 #include "digest.hpp"
 #include "file_commands.hpp"
 #include "file_support.hpp"
@@ -318,7 +319,7 @@ struct DialogScript {
 
 std::string g_open_answer;
 
-class ReviewWindow : public UiTest {
+class ReviewWindow : public CalcWindow {
 protected:
     void SetUp() override {
         UiTest::SetUp();
@@ -326,10 +327,7 @@ protected:
         file_commands().ask_path = [](CellGrid&, int32_t, const std::string&) { return g_open_answer; };
         setenv("TZ", "UTC", 1);
         tzset();
-        ASSERT_TRUE(main.create("en", false, source_resources()));
-        kstv_ui_test_pump(20);
-        g = main.grid.get();
-        g->spanish = false;
+        ASSERT_NO_FATAL_FAILURE(open_main());
         g->autocorrect_enabled = false;  // typed texts stay as typed
     }
     void TearDown() override {
@@ -339,21 +337,6 @@ protected:
         kstv_ui_test_on_next_dialog(nullptr, nullptr);
         file_commands() = saved_files;
         UiTest::TearDown();
-    }
-    void set(const char* a1, const char* text) {
-        int32_t c = 0, r = 0;
-        ref(a1, &c, &r);
-        kstv_sheet_set_cell(g->sheet, c, r, text, nullptr);
-    }
-    std::string in(const char* a1) const {
-        int32_t c = 0, r = 0;
-        kstv_compute_parse_ref(a1, &c, &r);
-        return g->cell_input(c, r);
-    }
-    void go(const char* a1) {
-        int32_t c = 0, r = 0;
-        ref(a1, &c, &r);
-        g->set_active_cell(c, r);
     }
     // Types the text into the active cell and commits it, as the keyboard does.
     void type(const char* a1, const std::string& text) {
@@ -371,8 +354,6 @@ protected:
         ASSERT_EQ(g->file_path, file) << g->status_text;
     }
     FileCommands saved_files;
-    MainWindow main;
-    CellGrid* g = nullptr;
 };
 
 std::string read_bytes(const std::string& path) {

@@ -5,33 +5,21 @@
 #include <string>
 
 #include "calc_support.hpp"
+#include "calc_window.hpp"
 #include "formatting.hpp"
 #include "main_window.hpp"
 
 namespace kestova::calc::test {
 
-class FormatWindow : public UiTest {
+class FormatWindow : public CalcWindow {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        ASSERT_TRUE(main.create("en", false, source_resources()));
-        kstv_ui_test_pump(20);
-        g = main.grid.get();
-        g->spanish = false;
+        ASSERT_NO_FATAL_FAILURE(open_main());
     }
     void TearDown() override {
         kstv_ui_test_on_next_dialog(nullptr, nullptr);
         UiTest::TearDown();
-    }
-    static void press(kstv_ui_window* w, int32_t key, uint16_t mods = 0) {
-        kstv_ui_test_key(w, key, 1, mods, 0);
-        kstv_ui_test_key(w, key, 0, mods, 0);
-    }
-    // Queues Down `downs` times (to item `downs`) and Return for the next menu; 0 downs with
-    // Escape dismisses it.
-    static void answer_menu(int32_t downs) {
-        for (int32_t i = 0; i < downs; ++i) press(nullptr, 0x40000051 /* SDLK_DOWN */);
-        press(nullptr, downs < 0 ? 27 : 13);
     }
     // The next dialog gets the keystrokes: text, then keys; "\t" Tab, "\x01" Space, "\x02" Down,
     // "\x1b" Escape, "\x7f" Delete, "\b" Backspace, "\n" Return.
@@ -73,18 +61,6 @@ protected:
         static std::string t;
         return t;
     }
-    void set(const char* a1, const char* text) {
-        int32_t c = 0, r = 0;
-        ref(a1, &c, &r);
-        kstv_sheet_set_cell(g->sheet, c, r, text, nullptr);
-    }
-    void select(const char* from, const char* to) {
-        int32_t c = 0, r = 0;
-        ref(from, &c, &r);
-        g->set_active_cell(c, r);
-        ref(to, &c, &r);
-        g->extend_selection_to(c, r);
-    }
     CellStyle style(const char* a1) const {
         int32_t c = 0, r = 0;
         kstv_compute_parse_ref(a1, &c, &r);
@@ -96,8 +72,6 @@ protected:
         return g->cell_display_text(c, r);
     }
 
-    MainWindow main;
-    CellGrid* g = nullptr;
 };
 
 }  // namespace kestova::calc::test

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "calc_support.hpp"
+#include "calc_window.hpp"
 #include "file_commands.hpp"
 #include "main_window.hpp"
 #include "pages_fixture.hpp"
@@ -112,28 +113,17 @@ TEST_F(PageViews, PageLayoutBandsAndDoubledLines) {
 
 // ---- On the main window ----
 
-class PageWindow : public UiTest {
+class PageWindow : public CalcWindow {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        ASSERT_TRUE(main.create("en", false, source_resources()));
-        kstv_ui_test_pump(20);
-        g = main.grid.get();
-        g->spanish = false;
+        ASSERT_NO_FATAL_FAILURE(open_main());
         saved = file_commands();
     }
     void TearDown() override {
         kstv_ui_test_on_next_dialog(nullptr, nullptr);
         file_commands() = saved;
         UiTest::TearDown();
-    }
-    static void press(kstv_ui_window* w, int32_t key, uint16_t mods = 0) {
-        kstv_ui_test_key(w, key, 1, mods, 0);
-        kstv_ui_test_key(w, key, 0, mods, 0);
-    }
-    static void answer_menu(int32_t downs) {
-        for (int32_t i = 0; i < downs; ++i) press(nullptr, 0x40000051 /* SDLK_DOWN */);
-        press(nullptr, 13);
     }
     // The next dialog gets the keystrokes: "\t" Tab, "\n" Return, "\x02" Ctrl+A (select the field's
     // text, so that typing replaces it), other text typed.
@@ -164,8 +154,6 @@ protected:
         return a;
     }
 
-    MainWindow main;
-    CellGrid* g = nullptr;
     FileCommands saved;
 };
 
