@@ -1,10 +1,11 @@
 # kstv_app_shell (kestova::app): what every program's start-up and shell share: the UI language and
 # UI-string files, the command line, ASCII lower-casing, child processes, the default logger,
-# report files in the temporary folder, window tiling, the outcome of a background write, the start of runtime and toolkit, and the
+# report files in the temporary folder, SHA-256 digests, window tiling, the outcome of a background write, the start of runtime and toolkit, and the
 # ribbon window builder. Included by each program's core and by the tests that need it.
 if(NOT TARGET kstv_app_shell)
   find_package(spdlog REQUIRED)
   find_package(nlohmann_json REQUIRED)
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
   pkg_check_modules(KSTV_APP_SHELL_SDL REQUIRED IMPORTED_TARGET sdl2)
   set(kstv_app_shell_dir ${CMAKE_CURRENT_LIST_DIR}/app_shell)
   add_library(kstv_app_shell STATIC EXCLUDE_FROM_ALL
@@ -13,6 +14,7 @@ if(NOT TARGET kstv_app_shell)
     ${kstv_app_shell_dir}/default_log.cpp
     ${kstv_app_shell_dir}/report_file.cpp
     ${kstv_app_shell_dir}/ribbon_builder.cpp
+    ${kstv_app_shell_dir}/sha256_hex.cpp
     ${kstv_app_shell_dir}/startup.cpp
     ${kstv_app_shell_dir}/text_case.cpp
     ${kstv_app_shell_dir}/ui_language.cpp
@@ -23,5 +25,5 @@ if(NOT TARGET kstv_app_shell)
   target_link_libraries(kstv_app_shell
     PUBLIC kstv_platform kstv_runtime kstv_ui spdlog::spdlog_header_only
     PRIVATE kstv_task
-    PRIVATE nlohmann_json::nlohmann_json PkgConfig::KSTV_APP_SHELL_SDL)
+    PRIVATE nlohmann_json::nlohmann_json PkgConfig::KSTV_APP_SHELL_SDL OpenSSL::Crypto)
 endif()

@@ -7,15 +7,15 @@ if(NOT TARGET kstv_writer_core)
   find_package(nlohmann_json REQUIRED)
   set(kstv_writer_dir ${CMAKE_CURRENT_LIST_DIR})
   # Every .cpp of the area folders (core, editing, format, input, find, layout, paint, review,
-  # objects, shell, macros, samples, documents); the program's entry point lies beside them.
+  # objects, shell, macros, samples, documents, output); the program's entry point lies beside them.
   file(GLOB kstv_writer_sources CONFIGURE_DEPENDS ${kstv_writer_dir}/*/*.cpp)
   file(GLOB kstv_writer_areas LIST_DIRECTORIES true ${kstv_writer_dir}/*)
   list(FILTER kstv_writer_areas EXCLUDE REGEX "\\.[a-z]+$")
   add_library(kstv_writer_core STATIC EXCLUDE_FROM_ALL ${kstv_writer_sources})
   target_include_directories(kstv_writer_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${kstv_writer_areas})
   target_link_libraries(kstv_writer_core
-    PUBLIC kstv_app_shell kstv_runtime kstv_task kstv_ui kstv_doc kstv_platform kstv_learn kstv_ai kstv_fmt_ooxml
-           kstv_format kstv_io
+    PUBLIC kstv_app_shell kstv_runtime kstv_task kstv_ui kstv_doc kstv_platform kstv_platform_print kstv_learn kstv_ai
+           kstv_fmt_ooxml kstv_format kstv_io kstv_pdf
     PRIVATE spdlog::spdlog_header_only nlohmann_json::nlohmann_json)
   # The downloads of "file.openremote" call kstv_net, which each program, test and benchmark links
   # itself: kstv_net, or kstv_net_testable for the tests that serve documents from 127.0.0.1.

@@ -49,4 +49,43 @@ void append_code_point_bytes(std::string& out, std::uint32_t cp) {
     }
 }
 
+std::size_t decode_utf8(std::string_view text, std::size_t i, std::uint32_t* cp) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = at(i);
+    *cp = 0xFFFD;
+    if (lead < 0x80) {
+        *cp = lead;
+        return 1;
+    }
+    std::size_t n = 0;
+    std::uint32_t value = 0, least = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        n = 2, value = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        n = 3, value = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        n = 4, value = lead & 0x07, least = 0x10000;
+    } else {
+        return 1;  // a continuation byte or 0xF8..0xFF
+    }
+    if (i + n > text.size()) return 1;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((at(i + k) & 0xC0) != 0x80) return 1;
+        value = (value << 6) | (at(i + k) & 0x3F);
+    }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 1;
+    *cp = value;
+    return n;
+}
+
+bool valid_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::uint32_t cp = 0;
+        const std::size_t n = decode_utf8(text, i, &cp);
+        if (cp == 0xFFFD && !(n == 3 && static_cast<unsigned char>(text[i]) == 0xEF)) return false;
+        i += n;
+    }
+    return true;
+}
+
 }  // namespace kstv::platform

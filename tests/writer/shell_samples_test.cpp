@@ -212,8 +212,20 @@ TEST_F(SelfTestTest, LoadMarksAndTyping) {
     EXPECT_EQ(selftest_load_format(editor), "BB...");
     EXPECT_EQ(selftest_typing(editor), "aligned=1\ntail=lastX\n");
     EXPECT_EQ(editor.read_paragraph(1), "lastXY");  // the undo reverts only the last edit record (a Backspace)
-    EXPECT_EQ(selftest_print(editor), "FAIL build");
-    EXPECT_FALSE(selftest_pdf(editor, temp_file_path("x.pdf")));
+    // The print check reads the print file; the PDF check writes the rendered document.
+    const std::string print = selftest_print(editor);
+    EXPECT_EQ(print.rfind("ok bytes=", 0), 0u) << print;
+    EXPECT_GT(std::stoi(print.substr(9)), 5);
+    const std::string pdf = temp_file_path("x.pdf");
+    ASSERT_TRUE(selftest_pdf(editor, pdf));
+    std::ifstream in(pdf, std::ios::binary);
+    std::string magic(5, '\0');
+    in.read(magic.data(), 5);
+    EXPECT_EQ(magic, "%PDF-");
+    EXPECT_FALSE(selftest_pdf(editor, ""));
+    TextEditor without_document;
+    EXPECT_EQ(selftest_print(without_document), "FAIL build");
+    EXPECT_FALSE(selftest_pdf(without_document, pdf));
 }
 
 TEST_F(SamplesTest, MouseReportOnAPaintedWindow) {

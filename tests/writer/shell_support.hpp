@@ -16,6 +16,7 @@
 #include "kstv_ui.h"
 #include "kstv_ui_test.h"
 #include "main_window.hpp"
+#include "output_system.hpp"
 #include "support/build_paths.hpp"
 #include "support/poll.hpp"
 #include "support/runtime_env.hpp"
@@ -98,10 +99,15 @@ protected:
         ASSERT_EQ(kstv_ui_init(&ui, nullptr), KSTV_OK);
         drain();
         DialogScript::cancel_every_dialog();
+        // No test reaches a real printer or the desktop's opener unless it stands its own in.
+        saved_output_ = output_system();
+        output_system().print_file = [](const std::string&, const std::string&, std::string*) { return 0; };
+        output_system().open = [](const std::string&) { return true; };
     }
     void TearDown() override {
         kstv_ui_test_on_next_dialog(nullptr, nullptr);
         WindowManager::instance().close_all();
+        output_system() = saved_output_;
         kstv_ui_shutdown();
         kstv_shutdown();
         unsetenv("TMPDIR");
@@ -125,6 +131,7 @@ protected:
 
     kstv::test::LogRoot logs;
     kstv::test::TempDir home, temp;
+    OutputSystem saved_output_;
 };
 
 }  // namespace kestova::writer::test

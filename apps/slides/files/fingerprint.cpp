@@ -1,7 +1,7 @@
 // The deck fingerprint: a canonical text of every slide's content hashed with SHA-256 (OpenSSL's
 // EVP digest). Each record starts with 0x1F and a letter; a 0x1F inside a text is written twice,
 // so no text can imitate a record boundary, and a deck without one keeps its old fingerprint.
-#include <openssl/evp.h>
+#include "app_shell/sha256_hex.hpp"
 
 #include <cstdio>
 
@@ -23,23 +23,7 @@ void append_field(std::string& out, const std::string& text) {
 
 }  // namespace
 
-std::string sha256_hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    const bool ok = ctx != nullptr && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1 &&
-                    EVP_DigestUpdate(ctx, bytes.data(), bytes.size()) == 1 &&
-                    EVP_DigestFinal_ex(ctx, digest, &length) == 1;
-    EVP_MD_CTX_free(ctx);
-    if (!ok) return {};
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out += kHex[digest[i] >> 4];
-        out += kHex[digest[i] & 15];
-    }
-    return out;
-}
+std::string sha256_hex(const std::string& bytes) { return app::sha256_hex(bytes); }
 
 std::string fingerprint_text(const Presentation& deck) {
     std::string out;

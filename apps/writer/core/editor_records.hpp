@@ -154,4 +154,36 @@ struct DocumentSetup {
     int32_t docx_style_pack = 0;        // 0 none, 1 Times New Roman 12 pt double-spaced
 };
 
+// One run of uniform attributes of a print paragraph: what every fixed rendition (PDF, HTML,
+// EPUB, mail merge) reads of the document.
+struct PrintRun {
+    std::string text;  // UTF-8
+    uint8_t bold = 0, italic = 0, underline = 0, strike = 0;
+    uint32_t color = 0;      // 0xAARRGGBB; 0 takes the paragraph's colour
+    uint32_t highlight = 0;  // 0 none, else the low 24 bits fill a box behind the run
+};
+
+// One paragraph flattened for output, its multipliers (headings, indents, markers) left to the
+// renderer.
+struct PrintPara {
+    std::vector<PrintRun> runs;  // empty for an empty paragraph
+    float size = 12;             // points
+    int32_t style = 0;           // the ParaFmt style: 1-3 Heading 1-3, ...
+    int32_t align = 0;           // 0 left, 1 centre, 2 right, 3 justify
+    int32_t list = 0;            // 0 none, 1 bulleted, 2 numbered
+    int32_t level = 0;           // indent level
+    uint8_t page_break_before = 0;
+};
+
+// The PDF page in points.
+struct PdfPageSetup {
+    float width = 612, height = 792;
+    float margin_x = 72, margin_y = 54;  // left and right, top and bottom
+};
+
+// The PDF's document information.
+struct PdfDocInfo {
+    std::string title, producer;
+};
+
 }  // namespace kestova::writer::records

@@ -63,6 +63,10 @@ public:
     using PageMark = records::PageMark;
     using Table = records::Table;
     using DocumentSetup = records::DocumentSetup;
+    using PrintRun = records::PrintRun;
+    using PrintPara = records::PrintPara;
+    using PdfPageSetup = records::PdfPageSetup;
+    using PdfDocInfo = records::PdfDocInfo;
     using ParaFn = std::function<void(ParaFmt&)>;
 
     // Job records shared with background tasks; the workers fill them under their lock.
@@ -211,6 +215,7 @@ public:
     kstv_ui_window* window = nullptr;
     std::filesystem::path path;  // UTF-8
     std::string pdf_title;
+    std::string printer_name;  // shown and kept by Printer Setup; printing goes to the default printer
     bool open_pdf_after_export = false;
     float default_font_size = 12.0f;
     std::string default_font_family;

@@ -42,12 +42,21 @@ void warn_partial(TextEditor& e) {
     kstv_ui_message_box(e.window, e.tr("Open", "Abrir"), text.c_str());
 }
 
+// Any other extension is tried as .docx first; only then is the file refused.
+void warn_unsupported(TextEditor& e) {
+    if (e.window != nullptr)
+        kstv_ui_message_box(e.window, e.tr("Open", "Abrir"), e.tr("Unsupported file format.", "Formato de archivo no compatible."));
+}
+
+bool known_extension(const std::string& ext) { return ext == ".docx" || ext == ".rtf" || ext == ".odt" || ext == ".doc"; }
+
 }  // namespace
 
 std::string path_extension(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
+    const size_t name = path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1;
     const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    // A name whose only dot is its first character (".profile") has no extension.
+    if (dot == std::string::npos || dot <= name) return {};
     return app::to_lower(path.substr(dot));
 }
 
@@ -56,6 +65,9 @@ bool load_by_extension(TextEditor& e, const std::string& path) {
     if (ext == ".rtf") return load_rtf(e, path);
     if (ext == ".odt") return load_odt(e, path);
     if (ext == ".doc") return load_doc_besteffort(e, path);
+    const auto& load = document_services().load_docx;
+    if (load && load(e, path)) return true;
+    if (ext != ".docx") warn_unsupported(e);
     return false;
 }
 
@@ -88,7 +100,9 @@ void open_document(MainWindow& w) {
     if (!w.confirm_discard("Unsaved changes", "Cambios sin guardar")) return;
     const std::string path = open_dialog_any(w.window);
     if (path.empty()) return;
-    if (!open_path(w, path) && w.editor)
+    if (open_path(w, path) || !w.editor) return;
+    if (!known_extension(path_extension(path))) warn_unsupported(*w.editor);
+    else
         kstv_ui_message_box(w.window, w.editor->tr("Open", "Abrir"),
                             w.editor->tr("Could not open the document.", "No se pudo abrir el documento."));
 }

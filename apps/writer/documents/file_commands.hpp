@@ -10,10 +10,13 @@
 
 namespace kestova::writer {
 
-// The lower-case extension of the path's file name with its dot; "" without one.
+// The lower-case extension of the path's file name with its dot; "" without one (also for a
+// name whose only dot is its first character).
 std::string path_extension(const std::string& path);
 
-// .rtf, .odt and .doc through their readers; false for any other extension.
+// .rtf, .odt and .doc through their readers, .docx and any other extension through the .docx
+// reader; a file of another extension it cannot read is refused with "Unsupported file format.".
+// True when the document was replaced.
 bool load_by_extension(TextEditor& editor, const std::string& path);
 
 // Opens the file into the window's editor: .rtf, .odt and .doc by their readers, anything else

@@ -4,6 +4,7 @@
 
 #include "command_actions.hpp"
 #include "document_commands.hpp"
+#include "output_commands.hpp"
 
 namespace kestova::writer {
 
@@ -26,7 +27,7 @@ const std::vector<CommandEntry>& core_commands() {
         {"edit.repeat", &redo},
         {"file.open", &open_file},
         {"file.save", &save},
-        {"file.exportpdf", nullptr},
+        {"file.exportpdf", &export_pdf},
         {"edit.find", &find_bar},
         {"edit.replace", nullptr},
         {"edit.findnext", &find_next},
@@ -110,8 +111,8 @@ const std::vector<CommandEntry>& core_commands() {
         {"mail.greeting", nullptr},
         {"mail.mergefield", nullptr},
         {"file.new", &new_document},
-        {"file.saveas", nullptr},
-        {"file.print", nullptr},
+        {"file.saveas", &save_as},
+        {"file.print", &print},
         {"file.close", &close_document},
         {"view.read", nullptr},
         {"des.spacing.inc", nullptr},
@@ -149,20 +150,20 @@ const std::vector<CommandEntry>& command_table() {
     static const std::vector<CommandEntry> table = {
         {"font.texteffects", nullptr},
         {"par.multi", nullptr},
-        {"pdf.send", nullptr},
-        {"pdf.sendmail", nullptr},
-        {"pdf.sign", nullptr},
-        {"file.sendmail", nullptr},
+        {"pdf.send", &pdf_send},
+        {"pdf.sendmail", &pdf_send},
+        {"pdf.sign", &pdf_sign},
+        {"file.sendmail", &send_mail},
         {"style.apply", nullptr},
         {"des.styleapply", nullptr},
         {"style.h3", nullptr},
         {"style.subtitle", nullptr},
         {"par.shading.dialog", nullptr},
         {"clip.dialog", nullptr},
-        {"edit.pastespecial", nullptr},
-        {"file.printpreview", nullptr},
-        {"file.exporthtml", nullptr},
-        {"file.exportepub", nullptr},
+        {"edit.pastespecial", &paste_special},
+        {"file.printpreview", &print_preview},
+        {"file.exporthtml", &export_html},
+        {"file.exportepub", &export_epub},
         {"tool.autocorrect", &autocorrect},
         {"tool.autoformat", &autoformat},
         {"font.dialog", nullptr},
@@ -176,7 +177,7 @@ const std::vector<CommandEntry>& command_table() {
         {"tbl.merge", nullptr},
         {"tbl.split", nullptr},
         {"tbl.insertformula", nullptr},
-        {"file.printersetup", nullptr},
+        {"file.printersetup", &printer_setup},
         {"ins.cols", nullptr},
         {"ins.rows", nullptr},
         {"tbl.insertrowabove", nullptr},
@@ -347,10 +348,10 @@ const std::vector<CommandEntry>& command_table() {
         {"help.feedback", nullptr},
         {"help.training", nullptr},
         {"help.about", nullptr},
-        {"pdf.prefs", nullptr},
-        {"pdf.sharelink", nullptr},
-        {"pdf.comments", nullptr},
-        {"pdf.runaction", nullptr},
+        {"pdf.prefs", &pdf_preferences},
+        {"pdf.sharelink", &pdf_share_link},
+        {"pdf.comments", &pdf_comments},
+        {"pdf.runaction", &pdf_run_action},
     };
     return table;
 }

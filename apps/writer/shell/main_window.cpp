@@ -11,6 +11,7 @@
 #include "file_commands.hpp"
 #include "kstv_platform/folders.hpp"
 #include "kstv_task.h"
+#include "output_commands.hpp"
 #include "ribbon_table.hpp"
 #include "ui_language.hpp"
 #include "window_manager.hpp"
@@ -106,6 +107,7 @@ bool MainWindow::create(const std::string& lang, const std::string& dir) {
     e->run_command = [this](const std::string& id) { on_command(id.c_str()); };
     e->is_command = [](const std::string& id) { return is_recordable_command(id); };
     attach_documents(*this);
+    attach_output(*this);
 
     build_ribbon();
     kstv_ui_set_active_tab(window, kRibbonInitialTab);

@@ -1,11 +1,20 @@
 #include "self_tests.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "app_shell/report_file.hpp"
+#include "kstv_io.h"
+#include "kstv_platform/posix_file.hpp"
 #include "kstv_runtime.h"
 #include "main_window.hpp"
+#include "pdf_renderer.hpp"
+#include "print_output.hpp"
 
 namespace kestova::writer {
 
@@ -67,14 +76,26 @@ bool selftest_save(TextEditor& editor, const std::string& path) {
 }
 
 bool selftest_pdf(TextEditor& editor, const std::string& path) {
-    // The PDF renderer of print paragraphs comes with the output subsystem.
-    return !path.empty() && editor.doc != nullptr && false;
+    if (path.empty() || editor.doc == nullptr) return false;
+    const TextEditor::PdfPageSetup setup = pdf_page_setup(editor);
+    const std::vector<uint8_t> bytes = render_pdf_document(build_print_paras(editor), setup, TextEditor::PdfDocInfo{});
+    return kstv_io_write_atomic(path.c_str(), bytes.data(), bytes.size(), nullptr) == KSTV_OK;
 }
 
 std::string selftest_print(TextEditor& editor) {
-    // TextEditor::write_pdf_file comes with printing; until then there is no print PDF to check.
-    (void)editor;
-    return "FAIL build";
+    const std::string path = write_pdf_file(editor);
+    if (path.empty()) return "FAIL build";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "FAIL open";
+    char magic[5];
+    const ssize_t got = kstv::platform::read_full(fd, magic, sizeof magic);
+    struct stat st {};
+    const bool sized = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    ::unlink(path.c_str());  // only checked, never printed
+    if (got != 5 || std::memcmp(magic, "%PDF-", 5) != 0) return "FAIL magic";
+    if (!sized || st.st_size <= 0) return "FAIL size";
+    return "ok bytes=" + std::to_string(st.st_size);
 }
 
 std::string selftest_typing(TextEditor& editor) {

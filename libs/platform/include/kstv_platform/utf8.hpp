@@ -24,4 +24,12 @@ void append_utf8(std::string& out, std::uint32_t cp);
 // surrogates through, such as JSON escapes); a value above U+10FFFF becomes U+FFFD.
 void append_code_point_bytes(std::string& out, std::uint32_t cp);
 
+// Decodes the character at byte `i` of `text` (i < text.size()) strictly: no overlong forms, no
+// encoded surrogates, nothing above U+10FFFF, no cut sequence. Returns the bytes it takes, with
+// the code point in *cp; a malformed sequence takes 1 byte and gives U+FFFD.
+std::size_t decode_utf8(std::string_view text, std::size_t i, std::uint32_t* cp);
+
+// True when the whole text is well-formed UTF-8 by the rules of decode_utf8.
+bool valid_utf8(std::string_view text);
+
 }  // namespace kstv::platform

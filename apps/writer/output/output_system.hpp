@@ -1,0 +1,69 @@
+// What the word processor's output commands need of the system, behind one record of entries with
+// real defaults that tests replace: the print service, the desktop's opener (xdg-open), the
+// writing of files in the process's private folder, and the zip writer behind EPUB export. Also
+// that private folder itself and the one gate to the desktop's opener, shell_open.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kstv_io.h"
+#include "kstv_ui.h"
+
+namespace kestova::writer {
+
+struct OutputSystem {
+    // Sends the file as one job to the default printer: a job id above 0, 0 when there is no
+    // destination or print server, -1 when the job was refused. Default: kstv::platform::print_file.
+    int (*print_file)(const std::string& path, const std::string& title, std::string* error) = nullptr;
+    // Hands a URL or path to the desktop's opener; false when it could not be started.
+    // Default: xdg-open started with an argument vector.
+    bool (*open)(const std::string& target) = nullptr;
+    // Writes all bytes to the descriptor; false on any error or short write. Default: write(2)
+    // until done.
+    bool (*write_all)(int fd, const uint8_t* data, size_t size) = nullptr;
+    // The zip writer (defaults: kstv_zip_writer_create, _add_entry, _close).
+    kstv_result (*zip_create)(const char* path, kstv_zip_writer** out, kstv_error* error) = nullptr;
+    kstv_result (*zip_add)(kstv_zip_writer* writer, const char* name, const void* data, size_t length, int32_t level,
+                           kstv_error* error) = nullptr;
+    kstv_result (*zip_close)(kstv_zip_writer* writer, kstv_error* error) = nullptr;
+    // Tells the user how a command went. Default: kstv_ui_message_box.
+    int32_t (*message_box)(kstv_ui_window* window, const char* title, const char* text) = nullptr;
+};
+
+// The process's entries.
+OutputSystem& output_system();
+
+// A message box through the entry above.
+void show_message(kstv_ui_window* window, const char* title, const char* text);
+
+// A folder of this process under the temporary folder, made with mkdtemp on first use (mode
+// 0700) and removed with its files when the process ends; "" when it cannot be made.
+std::string private_output_folder();
+
+// Creates the file at `path` anew (O_EXCL, O_NOFOLLOW, mode 0600) and writes every byte through
+// the write entry, the close checked; false on any failure, with nothing left behind.
+bool write_new_file(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Writes the bytes into a new file of the private folder named `stem` + a random part +
+// `extension` (O_EXCL, O_NOFOLLOW, 0600; every byte and the close checked). The path; "" on any
+// failure, with nothing left behind.
+std::string write_private_file(const std::string& stem, const std::string& extension,
+                               const std::vector<uint8_t>& bytes);
+
+// A new, empty folder of the private folder for a file that must keep its own name (a mail
+// attachment); "" on failure.
+std::string private_subfolder();
+
+// Whether shell_open may pass the text on: anything that is no URL (no ":", a part before it
+// that is not a scheme, or a single drive letter), else only the schemes http, https, ftp and
+// mailto, compared in lower case.
+bool shell_target_allowed(const std::string& text);
+
+// Opens a URL or path with the desktop's opener when shell_target_allowed lets it through.
+// Nothing is reported: refusals and failures end the call silently.
+void shell_open(const std::string& text);
+
+}  // namespace kestova::writer

@@ -1,0 +1,234 @@
+// PDF export, printing, preview, Printer Setup and the commands of the PDF ribbon group.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "app_shell/default_log.hpp"
+#include "file_dialogs.hpp"
+#include "kstv_io.h"
+#include "kstv_task.h"
+#include "output_system.hpp"
+#include "pdf_renderer.hpp"
+#include "print_output.hpp"
+#include "url_encoding.hpp"
+
+namespace kestova::writer {
+
+namespace {
+
+// A background PDF export: everything it needs, owned by the job.
+struct PdfExportJob {
+    std::vector<TextEditor::PrintPara> paragraphs;
+    std::string path;
+    TextEditor::PdfPageSetup page_setup;
+    TextEditor::PdfDocInfo doc_info;
+    bool open_after = false;
+};
+
+bool write_export(const PdfExportJob& job) {
+    const std::vector<uint8_t> bytes = render_pdf_document(job.paragraphs, job.page_setup, job.doc_info);
+    if (bytes.empty()) return false;
+    if (kstv_io_write_atomic(job.path.c_str(), bytes.data(), bytes.size(), nullptr) != KSTV_OK) return false;
+    if (job.open_after) shell_open(job.path);
+    return true;
+}
+
+int32_t run_export_job(kstv_cancel_token*, void* user) {
+    const std::unique_ptr<PdfExportJob> job(static_cast<PdfExportJob*>(user));
+    return write_export(*job) ? 0 : 1;
+}
+
+// The PDF last handed to the viewer; removed at the next print.
+std::string& viewer_file() {
+    static std::string path;
+    return path;
+}
+
+void forget_viewer_file() {
+    if (!viewer_file().empty()) ::unlink(viewer_file().c_str());
+    viewer_file().clear();
+}
+
+std::string file_name_of(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+}  // namespace
+
+void export_pdf(TextEditor& e) {
+    if (e.doc == nullptr || e.window == nullptr) return;
+    static const char* const kFilters[] = {"PDF Document (*.pdf)", "*.pdf", "All Files (*.*)", "*.*"};
+    const std::string name =
+        e.path.empty() ? "Documento 1.pdf" : std::filesystem::path(e.path).filename().replace_extension(".pdf").string();
+    const std::string path = save_dialog(e.window, name, kFilters, 2, "pdf", "export_pdf");
+    if (path.empty()) return;
+    if (export_pdf_to(e, path)) app::default_log().info("export_pdf: exporting to {}", path);
+    else app::default_log().error("export_pdf: export to '{}' failed", path);
+}
+
+bool export_pdf_to(TextEditor& e, const std::string& path) {
+    if (e.doc == nullptr || path.empty()) return false;
+    auto job = std::make_unique<PdfExportJob>();
+    job->paragraphs = build_print_paras(e);
+    job->path = path;
+    job->page_setup = pdf_page_setup(e);
+    job->doc_info = pdf_doc_info(e);
+    job->open_after = e.open_pdf_after_export;
+    if (kstv_task_scheduler_is_initialized() != 0) {
+        kstv_task* task = nullptr;
+        PdfExportJob* owned = job.release();
+        if (kstv_task_submit(&run_export_job, owned, KSTV_TASK_PRIORITY_NORMAL, 30000, &task, nullptr) == KSTV_OK) {
+            kstv_task_release(task);
+            return true;
+        }
+        job.reset(owned);  // not queued: the job is still ours
+    }
+    return write_export(*job);
+}
+
+void print_document(TextEditor& e) {
+    forget_viewer_file();
+    const std::string path = write_pdf_file(e);
+    if (path.empty()) {
+        app::default_log().warn("print_document: nothing to print / temp PDF build failed");
+        return;
+    }
+    const OutputSystem& system = output_system();
+    std::string error;
+    const int job = system.print_file != nullptr ? system.print_file(path, pdf_doc_info(e).title, &error) : 0;
+    if (job > 0) {
+        // The print service has read the file: nothing of the document stays behind.
+        ::unlink(path.c_str());
+        app::default_log().info("print_document: sent to default printer via shell PRINT verb");
+        return;
+    }
+    viewer_file() = path;
+    shell_open(path);
+    app::default_log().info("print_document: no PDF print handler; opened viewer for manual print");
+}
+
+void print_preview(TextEditor& e) {
+    if (e.doc == nullptr || e.window == nullptr) return;
+    forget_viewer_file();
+    const std::string path = write_pdf_file(e);
+    if (!path.empty()) {
+        viewer_file() = path;
+        shell_open(path);
+        app::default_log().info("print_preview: opened temp PDF preview");
+        return;
+    }
+    app::default_log().warn("print_preview: temp PDF build failed; falling back to Read Mode");
+    if (e.run_command) e.run_command("view.read");
+}
+
+void printer_setup(TextEditor& e) {
+    if (e.window == nullptr) return;
+    char printer[96];
+    std::snprintf(printer, sizeof printer, "%s",
+                  e.printer_name.empty() ? e.tr("Default printer", "Impresora predeterminada") : e.printer_name.c_str());
+    kstv_ui_form_field fields[4]{};
+    fields[0] = {0, e.tr("Printer", "Impresora"), printer, static_cast<int32_t>(sizeof printer), 0, nullptr, 0};
+    fields[1] = {2, e.tr("Paper size", "Tamano de papel"), nullptr, 0, 0,
+                 e.tr("Letter (8.5x11);A4;Legal (8.5x14)", "Carta (8.5x11);A4;Oficio (8.5x14)"),
+                 std::clamp(e.page_size, 0, 2)};
+    fields[2] = {2, e.tr("Orientation", "Orientacion"), nullptr, 0, 0, e.tr("Portrait;Landscape", "Vertical;Horizontal"),
+                 std::clamp(e.orientation, 0, 1)};
+    fields[3] = {2, e.tr("Margins", "Margenes"), nullptr, 0, 0,
+                 e.tr("Normal (1in);Narrow (0.5in);Wide (1.5in)", "Normal (2.5cm);Estrecho (1.3cm);Ancho (3.8cm)"),
+                 std::clamp(e.margins, 0, 2)};
+    const char* title = e.tr("Printer Setup", "Configuracion de impresora");
+    if (kstv_ui_form_dialog(e.window, title, fields, 4) != 1) return;
+    e.printer_name = printer;
+    e.page_size = std::clamp(fields[1].selected, 0, 2);
+    e.orientation = fields[2].selected > 0 ? 1 : 0;
+    e.margins = std::clamp(fields[3].selected, 0, 2);
+    char text[192];
+    std::snprintf(text, sizeof text,
+                  e.tr("Printer: %s\nPaper size, orientation and margins applied.",
+                       "Impresora: %s\nSe aplicaron el tamano de papel, la orientacion y los margenes."),
+                  e.printer_name.c_str());
+    show_message(e.window, title, text);
+    app::default_log().info("printer_setup: printer='{}' paper={} orient={} margins={}", e.printer_name,
+                            e.page_size, e.orientation, e.margins);
+    e.repaint();
+}
+
+void pdf_preferences(TextEditor& e) {
+    if (e.window == nullptr) return;
+    char title[128];
+    std::snprintf(title, sizeof title, "%s", pdf_doc_info(e).title.c_str());
+    kstv_ui_form_field fields[2]{};
+    fields[0] = {0, e.tr("Document title (PDF)", "Titulo del documento (PDF)"), title, static_cast<int32_t>(sizeof title),
+                 0, nullptr, 0};
+    fields[1] = {1, e.tr("Open the PDF when the export finishes", "Abrir el PDF al terminar de exportar"), nullptr, 0,
+                 e.open_pdf_after_export ? 1 : 0, nullptr, 0};
+    if (kstv_ui_form_dialog(e.window, e.tr("PDF Preferences", "Preferencias PDF"), fields, 2) != 1) return;
+    e.pdf_title = title;
+    e.open_pdf_after_export = fields[1].checked != 0;
+}
+
+void pdf_request_signatures(TextEditor& e) {
+    if (e.window == nullptr) return;
+    char address[128] = "";
+    int32_t length = 0;
+    if (kstv_ui_prompt_text(e.window, e.tr("Request Signatures", "Solicitar firmas"),
+                            e.tr("Signer email:", "Correo del firmante:"), "", address, sizeof address, &length) != KSTV_OK ||
+        length <= 0)
+        return;
+    // Encoded, so "?" and "&" in the address cannot add fields to the link.
+    shell_open("mailto:" + email_url_encode(std::string(address, static_cast<size_t>(length))) +
+               "?subject=Solicitud%20de%20firma&body=Adjunta%20tu%20firma%20al%20PDF.");
+}
+
+void pdf_run_action(TextEditor& e) {
+    if (e.window == nullptr) return;
+    const char* items[] = {e.tr("Export PDF", "Exportar PDF"), e.tr("Print", "Imprimir"),
+                           e.tr("Insert comment", "Insertar comentario"), e.tr("Request signatures", "Solicitar firmas")};
+    switch (kstv_ui_list_dialog(e.window, e.tr("Run Action", "Ejecutar accion"), items, 4, 0, nullptr)) {
+        case 0: export_pdf(e); break;
+        case 1: print_document(e); break;
+        case 2:
+            if (e.run_command) e.run_command("rev.comment.new");
+            break;
+        case 3: pdf_request_signatures(e); break;
+        default: break;
+    }
+}
+
+void pdf_send_email(TextEditor& e) {
+    if (e.doc == nullptr || e.window == nullptr) return;
+    const char* title = e.tr("Send as PDF Email", "Enviar PDF por correo");
+    const std::string base = e.path.empty() ? e.tr("Document", "Documento") : e.path.stem().string();
+    // The copy goes to a folder of its own in the private folder, under the document's name, so no
+    // PDF of the user's is replaced; it is rendered before any mail draft opens.
+    const std::string folder = private_subfolder();
+    const std::string path = folder.empty() ? std::string() : folder + "/" + base + ".pdf";
+    const std::vector<uint8_t> bytes = render_document_pdf(e);
+    if (path.empty() || bytes.empty() || !write_new_file(path, bytes)) {
+        app::default_log().error("pdf_send_email: could not write '{}'", path);
+        show_message(e.window, title, e.tr("Could not prepare the PDF to send.", "No se pudo preparar el PDF para enviarlo."));
+        return;
+    }
+    if (e.open_pdf_after_export) shell_open(path);
+    const std::string file = file_name_of(path);
+    const std::string subject = e.tr("PDF Document: ", "Documento PDF: ") + base;
+    const std::string body = e.is_spanish() ? "Adjunto el PDF \"" + file + "\".\n\nGuardado en: " + path
+                                            : "Please find the PDF \"" + file + "\" attached.\n\nSaved at: " + path;
+    shell_open("mailto:?subject=" + url_encode(subject) + "&body=" + url_encode(body));
+    shell_open(folder);
+    const std::string message =
+        e.is_spanish() ? "Se preparo \"" + file + "\" y se abrio un borrador de correo. Adjunta el archivo al mensaje."
+                       : "Prepared \"" + file + "\" and opened an email draft. Attach the file to the message.";
+    show_message(e.window, title, message.c_str());
+    app::default_log().info("pdf_send_email: pdf='{}'", path);
+}
+
+void pdf_share_link(TextEditor& e) {
+    if (e.window == nullptr) return;
+    show_message(e.window, e.tr("Share Link", "Compartir enlace"),
+                        e.tr("Sharing requires a cloud connection (not configured).",
+                             "Compartir requiere conexion a la nube (no configurada)."));
+}
+
+}  // namespace kestova::writer

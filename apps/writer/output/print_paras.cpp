@@ -1,0 +1,97 @@
+// Print paragraphs, page geometry and document information of the current document, and the
+// print file rendered from them.
+#include <filesystem>
+
+#include "output_system.hpp"
+#include "pdf_renderer.hpp"
+#include "print_output.hpp"
+
+namespace kestova::writer {
+
+namespace {
+
+constexpr uint32_t kLinkColor = 0xFF0563C1;
+
+}  // namespace
+
+std::vector<TextEditor::PrintPara> build_print_paras(TextEditor& e) {
+    std::vector<TextEditor::PrintPara> out;
+    if (e.doc == nullptr) return out;
+    e.sync_para_fmts();
+    e.sync_char_fmts();
+    const int32_t count = e.paragraph_count();
+    out.reserve(static_cast<size_t>(count));
+    for (int32_t p = 0; p < count; ++p) {
+        const auto index = static_cast<size_t>(p);
+        const TextEditor::ParaFmt fmt = index < e.para_fmts.size() ? e.para_fmts[index] : TextEditor::ParaFmt{};
+        TextEditor::PrintPara para;
+        para.size = fmt.font_size > 0 ? fmt.font_size : e.default_font_size;
+        para.style = fmt.style;
+        para.align = fmt.align;
+        para.list = fmt.list_kind;
+        para.level = fmt.indent_level;
+        para.page_break_before = fmt.page_break_before ? 1 : 0;
+        const std::string text = e.read_paragraph(p);
+        static const std::vector<TextEditor::CharFmt> kNone;
+        const auto& stored = index < e.char_fmts.size() ? e.char_fmts[index] : kNone;
+        const auto stored_at = [&](size_t i) {
+            return i < stored.size() ? stored[i] : TextEditor::CharFmt{};
+        };
+        for (size_t start = 0; start < text.size();) {
+            const TextEditor::CharFmt first = stored_at(start);
+            size_t end = start + 1;
+            while (end < text.size() && stored_at(end) == first) ++end;
+            const TextEditor::CharFmt effective = e.resolve_char_fmt(first);
+            const bool link = !effective.link.empty();
+            TextEditor::PrintRun run;
+            run.text = text.substr(start, end - start);
+            run.bold = (effective.flags & records::kBold) != 0;
+            run.italic = (effective.flags & records::kItalic) != 0;
+            run.underline = link || (effective.flags & records::kUnderline) != 0;
+            run.strike = (effective.flags & records::kStrike) != 0;
+            run.color = link ? kLinkColor : effective.color != 0 ? effective.color : fmt.text_color;
+            run.highlight = effective.highlight;
+            para.runs.push_back(std::move(run));
+            start = end;
+        }
+        out.push_back(std::move(para));
+    }
+    return out;
+}
+
+TextEditor::PdfPageSetup pdf_page_setup(const TextEditor& e) {
+    // Page sizes are kept in pixels at 96 dpi.
+    TextEditor::PdfPageSetup setup;
+    setup.width = static_cast<float>(e.page_width()) * 0.75f;
+    setup.height = static_cast<float>(e.page_height()) * 0.75f;
+    switch (e.margins) {
+        case 1: setup.margin_x = 36, setup.margin_y = 36; break;
+        case 2: setup.margin_x = 108, setup.margin_y = 81; break;
+        default: setup.margin_x = 72, setup.margin_y = 54; break;
+    }
+    return setup;
+}
+
+TextEditor::PdfDocInfo pdf_doc_info(const TextEditor& e) {
+    TextEditor::PdfDocInfo info;
+    info.producer = "Kestova Writer";
+    if (!e.pdf_title.empty()) info.title = e.pdf_title;
+    else if (!e.path.empty()) info.title = e.path.stem().string();
+    else info.title = e.tr("Document 1", "Documento 1");
+    return info;
+}
+
+std::vector<uint8_t> render_document_pdf(TextEditor& e) {
+    if (e.doc == nullptr) return {};
+    const TextEditor::PdfDocInfo info = pdf_doc_info(e);
+    const TextEditor::PdfPageSetup setup = pdf_page_setup(e);
+    return render_pdf_document(build_print_paras(e), setup, info);
+}
+
+std::string write_pdf_file(TextEditor& e) {
+    const std::vector<uint8_t> bytes = render_document_pdf(e);
+    if (bytes.empty()) return {};
+    return write_private_file("kestova-writer-print", ".pdf", bytes);
+}
+
+}  // namespace kestova::writer

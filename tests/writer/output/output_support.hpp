@@ -1,0 +1,103 @@
+// Fixtures of the output tests: an editor window on private folders (shell_support.hpp), a stub
+// xdg-open first on PATH that records each run's arguments, a print double behind the output
+// seam, and the outside checkers (qpdf, pdftotext, xmllint, python3's zipfile) run on what the
+// program wrote.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_shell/child_processes.hpp"
+#include "documents/documents_support.hpp"
+#include "output_system.hpp"
+#include "print_output.hpp"
+#include "support/poll.hpp"
+
+namespace kestova::writer::test {
+
+namespace fs = std::filesystem;
+
+// What the print double was handed: the file, whether it existed then, and its bytes.
+struct PrintCall {
+    std::string path;
+    bool existed = false;
+    std::string bytes;
+};
+inline std::vector<PrintCall> g_print_calls;
+inline int g_print_answer = 1;  // the job id the double answers
+
+inline int print_double(const std::string& path, const std::string&, std::string*) {
+    PrintCall call{path, fs::exists(path), read_file(path)};
+    g_print_calls.push_back(call);
+    return g_print_answer;
+}
+
+class OutputTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        output_system().print_file = &print_double;
+        // The opener as the program starts it: xdg-open from PATH (the stub below).
+        output_system().open = [](const std::string& target) { return app::start_program_on_path("xdg-open", {target}) > 0; };
+        g_print_calls.clear();
+        g_print_answer = 1;
+        fs::create_directories(at("Documents"));
+        fs::create_directories(at("bin"));
+        fs::create_directories(at("xdg"));
+        const std::string stub = at("bin/xdg-open");
+        write_file(stub, "#!/bin/sh\nout='" + at("xdg") + "/'$$\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.tmp\"\n"
+                         "mv \"$out.tmp\" \"$out.args\"\n");
+        ::chmod(stub.c_str(), 0755);
+        const char* path = std::getenv("PATH");
+        old_path_ = path != nullptr ? path : "";
+        setenv("PATH", (at("bin") + ":" + old_path_).c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("PATH", old_path_.c_str(), 1);
+        ShellTest::TearDown();
+    }
+
+    std::string at(const std::string& name) const { return home.str() + "/" + name; }
+
+    // The stub's finished runs, each a list of arguments, sorted; waits for `wait_for` of them.
+    std::vector<std::vector<std::string>> xdg_runs(size_t wait_for = 0) const {
+        if (wait_for > 0)
+            kstv::test::poll_until([&] { return xdg_runs().size() >= wait_for; }, std::chrono::milliseconds(10000));
+        std::vector<std::vector<std::string>> runs;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(at("xdg"), ec)) {
+            if (entry.path().extension() != ".args") continue;
+            std::vector<std::string> args;
+            std::istringstream lines(read_file(entry.path().string()));
+            for (std::string line; std::getline(lines, line);) args.push_back(line);
+            runs.push_back(std::move(args));
+        }
+        std::sort(runs.begin(), runs.end());
+        return runs;
+    }
+
+    // Paragraph texts typed into the window's editor, one per entry.
+    static void fill(TextEditor& e, const std::vector<std::string>& paras) {
+        std::string joined;
+        for (size_t i = 0; i < paras.size(); ++i) joined += (i ? "\n" : "") + paras[i];
+        e.insert_text(joined);
+    }
+
+    std::string old_path_;
+};
+
+// Runs a checker over a file: exit status 0 and its output.
+inline std::pair<bool, std::string> check_with(const std::string& command, const std::string& path) {
+    return run_command(command + " '" + path + "' 2>&1");
+}
+
+inline std::string pdf_text(const std::string& path) {
+    return run_command("pdftotext -layout '" + path + "' - 2>&1").second;
+}
+
+}  // namespace kestova::writer::test
