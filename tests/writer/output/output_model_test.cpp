@@ -1,5 +1,6 @@
-// The HTML writer's text escaping and body elements, the print paragraphs they are made from,
-// the page geometry and document information of the PDF, and the SHA-256 digest.
+// The output area's model: the HTML writer's text escaping and body elements, the print
+// paragraphs they are made from, the page geometry and document information of the PDF, the
+// SHA-256 digest, and which targets may reach the desktop's opener.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "document_output.hpp"
 #include "editor_support.hpp"
 #include "html_writer.hpp"
+#include "output_system.hpp"
 #include "print_output.hpp"
 
 namespace kestova::writer::test {
@@ -155,6 +157,32 @@ TEST(Sha256Hex, Fips180Vectors) {
     };
     for (const auto& c : cases) EXPECT_EQ(sha256_hex(c.input.data(), c.input.size()), c.digest) << c.input.size();
     EXPECT_EQ(sha256_hex(nullptr, 0), cases[0].digest);
+}
+
+TEST(ShellOpen, OnlyWebFtpAndMailSchemesOrPlainPaths) {
+    const struct {
+        std::string target;
+        bool allowed;
+    } cases[] = {
+        {"https://example.com/a", true}, {"HTTP://EXAMPLE.COM", true}, {"ftp://host/file", true},
+        {"mailto:a@b.example", true},    {"C:\\Docs\\a.pdf", true},    {"\\\\server\\share", true},
+        {"/tmp/report.pdf", true},       {"report.pdf", true},             {"", true},
+        {"my file: notes.txt", true},    {"a_b:c", true},                  {":x", true},
+        {"file:///etc/passwd", false},   {"javascript:alert(1)", false},  {"ms-settings:display", false},
+        {"ftps://host", false},          {"x-scheme+v.1:y", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shell_target_allowed(c.target), c.allowed) << c.target;
+
+    static std::vector<std::string> opened;
+    const OutputSystem saved = output_system();
+    output_system().open = [](const std::string& target) {
+        opened.push_back(target);
+        return true;
+    };
+    for (const char* target : {"https://ok.example", "javascript:x", "", "/tmp/bad\xFF.pdf", "/tmp/ok.pdf"})
+        shell_open(target);
+    output_system() = saved;
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://ok.example", "/tmp/ok.pdf"}));
 }
 
 }  // namespace
