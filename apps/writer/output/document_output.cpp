@@ -1,5 +1,7 @@
 #include "document_output.hpp"
 
+#include <filesystem>
+
 #include "app_shell/default_log.hpp"
 #include "app_shell/sha256_hex.hpp"
 #include "clipboard_text.hpp"
@@ -56,17 +58,23 @@ void send_as_email(TextEditor& e) {
                             e.tr("Could not prepare the document to send.", "No se pudo preparar el documento para enviarlo."));
         return;
     }
-    const std::string file = name + ".docx";
-    const std::string subject = e.tr("Document: ", "Documento: ") + name;
-    const std::string body = e.is_spanish() ? "Adjunto el documento \"" + file + "\".\n\nGuardado en: " + target
-                                            : "Please find the document \"" + file + "\" attached.\n\nSaved at: " + target;
+    offer_attachment(e, title, e.tr("Document: ", "Documento: ") + name, "the document", "el documento", target);
+    app::default_log().info("send_as_email: docx='{}'", target);
+}
+
+void offer_attachment(TextEditor& e, const char* title, const std::string& subject, const char* what_en,
+                      const char* what_es, const std::string& path) {
+    const std::filesystem::path file_path(path);
+    const std::string file = file_path.filename().string();
+    const std::string body =
+        e.is_spanish() ? std::string("Adjunto ") + what_es + " \"" + file + "\".\n\nGuardado en: " + path
+                       : std::string("Please find ") + what_en + " \"" + file + "\" attached.\n\nSaved at: " + path;
     shell_open("mailto:?subject=" + url_encode(subject) + "&body=" + url_encode(body));
-    shell_open(folder);
+    shell_open(file_path.parent_path().string());
     const std::string message =
         e.is_spanish() ? "Se preparo \"" + file + "\" y se abrio un borrador de correo. Adjunta el archivo al mensaje."
                        : "Prepared \"" + file + "\" and opened an email draft. Attach the file to the message.";
     show_message(e.window, title, message.c_str());
-    app::default_log().info("send_as_email: docx='{}'", target);
 }
 
 std::string sha256_hex(const void* data, size_t length) { return app::sha256_hex(data, length); }

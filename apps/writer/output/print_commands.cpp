@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app_shell/default_log.hpp"
+#include "document_output.hpp"
 #include "file_dialogs.hpp"
 #include "kstv_io.h"
 #include "kstv_task.h"
@@ -51,8 +52,6 @@ void forget_viewer_file() {
     if (!viewer_file().empty()) ::unlink(viewer_file().c_str());
     viewer_file().clear();
 }
-
-std::string file_name_of(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 }  // namespace
 
@@ -211,16 +210,7 @@ void pdf_send_email(TextEditor& e) {
         return;
     }
     if (e.open_pdf_after_export) shell_open(path);
-    const std::string file = file_name_of(path);
-    const std::string subject = e.tr("PDF Document: ", "Documento PDF: ") + base;
-    const std::string body = e.is_spanish() ? "Adjunto el PDF \"" + file + "\".\n\nGuardado en: " + path
-                                            : "Please find the PDF \"" + file + "\" attached.\n\nSaved at: " + path;
-    shell_open("mailto:?subject=" + url_encode(subject) + "&body=" + url_encode(body));
-    shell_open(folder);
-    const std::string message =
-        e.is_spanish() ? "Se preparo \"" + file + "\" y se abrio un borrador de correo. Adjunta el archivo al mensaje."
-                       : "Prepared \"" + file + "\" and opened an email draft. Attach the file to the message.";
-    show_message(e.window, title, message.c_str());
+    offer_attachment(e, title, e.tr("PDF Document: ", "Documento PDF: ") + base, "the PDF", "el PDF", path);
     app::default_log().info("pdf_send_email: pdf='{}'", path);
 }
 

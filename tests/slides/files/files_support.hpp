@@ -27,6 +27,7 @@
 #include "slides/slides_support.hpp"
 #include "support/poll.hpp"
 #include "support/runtime_env.hpp"
+#include "support/xdg_stub.hpp"
 #include "support/temp_dir.hpp"
 
 namespace kestova::slides::test {
@@ -193,30 +194,10 @@ protected:
     std::string at(const std::string& name) const { return (home.path() / name).string(); }
     std::string temp_folder() const { return at("tmp"); }
 
-    // A stub xdg-open on PATH writing each run's arguments, one per line, to a file of its own.
-    void install_xdg_stub() {
-        fs::create_directories(at("xdg"));
-        const std::string stub = at("bin/xdg-open");
-        write_bytes(stub, "#!/bin/sh\nout='" + at("xdg") + "/'$$\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.tmp\"\n"
-                          "mv \"$out.tmp\" \"$out.args\"\n");
-        ::chmod(stub.c_str(), 0755);
-    }
-    // The stub's finished runs, each a list of arguments, sorted (runs may finish in any order).
+    // A stub xdg-open in home/bin (first on PATH) that records each run's arguments.
+    void install_xdg_stub() { kstv::test::install_xdg_stub(home.str()); }
     std::vector<std::vector<std::string>> xdg_runs(size_t wait_for = 0) const {
-        if (wait_for > 0)
-            kstv::test::poll_until([&] { return xdg_runs().size() >= wait_for; }, std::chrono::milliseconds(10000));
-        std::vector<std::vector<std::string>> runs;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(at("xdg"), ec)) {
-            if (e.path().extension() != ".args") continue;
-            std::vector<std::string> args;
-            std::istringstream lines(read_bytes(e.path().string()));
-            std::string line;
-            while (std::getline(lines, line)) args.push_back(line);
-            runs.push_back(std::move(args));
-        }
-        std::sort(runs.begin(), runs.end());
-        return runs;
+        return kstv::test::xdg_stub_runs(home.str(), wait_for);
     }
 
     kstv::test::LogRoot logs;

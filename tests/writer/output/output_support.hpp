@@ -17,6 +17,7 @@
 #include "output_system.hpp"
 #include "print_output.hpp"
 #include "support/poll.hpp"
+#include "support/xdg_stub.hpp"
 
 namespace kestova::writer::test {
 
@@ -47,12 +48,7 @@ protected:
         g_print_calls.clear();
         g_print_answer = 1;
         fs::create_directories(at("Documents"));
-        fs::create_directories(at("bin"));
-        fs::create_directories(at("xdg"));
-        const std::string stub = at("bin/xdg-open");
-        write_file(stub, "#!/bin/sh\nout='" + at("xdg") + "/'$$\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.tmp\"\n"
-                         "mv \"$out.tmp\" \"$out.args\"\n");
-        ::chmod(stub.c_str(), 0755);
+        kstv::test::install_xdg_stub(home.str());
         const char* path = std::getenv("PATH");
         old_path_ = path != nullptr ? path : "";
         setenv("PATH", (at("bin") + ":" + old_path_).c_str(), 1);
@@ -64,21 +60,8 @@ protected:
 
     std::string at(const std::string& name) const { return home.str() + "/" + name; }
 
-    // The stub's finished runs, each a list of arguments, sorted; waits for `wait_for` of them.
     std::vector<std::vector<std::string>> xdg_runs(size_t wait_for = 0) const {
-        if (wait_for > 0)
-            kstv::test::poll_until([&] { return xdg_runs().size() >= wait_for; }, std::chrono::milliseconds(10000));
-        std::vector<std::vector<std::string>> runs;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(at("xdg"), ec)) {
-            if (entry.path().extension() != ".args") continue;
-            std::vector<std::string> args;
-            std::istringstream lines(read_file(entry.path().string()));
-            for (std::string line; std::getline(lines, line);) args.push_back(line);
-            runs.push_back(std::move(args));
-        }
-        std::sort(runs.begin(), runs.end());
-        return runs;
+        return kstv::test::xdg_stub_runs(home.str(), wait_for);
     }
 
     // Paragraph texts typed into the window's editor, one per entry.
