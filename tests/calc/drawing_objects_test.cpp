@@ -3,10 +3,12 @@
 // anchors that follow deleted and inserted lines; groups that move together; stacking, grouping
 // messages, and the pixels of flips and quarter turns, each one undo step.
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "calc_support.hpp"
+#include "grid_frame.hpp"
 #include "shapes.hpp"
 
 namespace kestova::calc::test {
@@ -315,6 +317,28 @@ TEST_F(Drawing, DeleteNeedsASelectionAndTheKeyPrefersObjects) {
     grid.selected_object = 3;  // out of range
     grid.delete_selected_object();
     EXPECT_EQ(grid.undo_stack.size(), 1u);
+}
+
+TEST(SlotEdges, DrawnSlotsOnBothAxes) {
+    GridFrame f;
+    f.L = 42;
+    f.T = 48;
+    f.CE = {0, 84, 168};
+    f.RE = {0, 22};
+    f.nc = 2;
+    f.nr = 1;
+    const struct { float got, want; } cases[] = {
+        {f.slot_left_edge(0, 1), 126}, {f.slot_right_edge(0, 1), 210}, {f.slot_right_edge(0, 2), -1},
+        {f.slot_left_edge(0, -1), -1}, {f.slot_left_edge(1, 0), 48},   {f.slot_right_edge(1, 0), 70},
+        {f.slot_left_edge(1, 1), -1},  {f.slot_span(0, 0), 84},        {f.slot_span(1, 0), 22},
+        {f.slot_span(1, 1), 0},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].got, cases[i].want) << i;
+    EXPECT_EQ(f.clamped_slot(0, -1, 1), 1) << "no slot: the frozen count";
+    EXPECT_EQ(f.clamped_slot(0, 7, 0), 1) << "capped at the last drawn slot";
+    EXPECT_EQ(f.clamped_slot(1, -1, 3), 0);
+    f.nc = 5;  // more slots than edges: never read past them
+    EXPECT_EQ(f.slot_right_edge(0, 3), -1);
 }
 
 }  // namespace

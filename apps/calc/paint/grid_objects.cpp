@@ -150,7 +150,7 @@ void CellGrid::paint_objects(kstv_canvas* canvas, const GridFrame& f) {
 }
 
 void CellGrid::paint_drawing_objects(kstv_canvas* canvas, const GridFrame& f) {
-    if (objects.empty()) return;
+    if (objects.empty() || f.nc < 1 || f.nr < 1) return;
     const float s = f.s, unit = f.s * f.z;
     // The cell area and the scroll-bar column beside it.
     const HitRect clip{f.L, f.T, f.x + f.G, f.B, 0, 0};
@@ -163,13 +163,13 @@ void CellGrid::paint_drawing_objects(kstv_canvas* canvas, const GridFrame& f) {
         // drawn slots is walked only while the object could still reach back into view.
         const int32_t cs = slot_of_column(o.col), rs = slot_of_row(o.row);
         if (cs < 0 || rs < 0) continue;
-        float ax = f.L + f.CE[static_cast<size_t>(std::min(cs, f.nc))];
+        float ax = cs < f.nc ? f.slot_left_edge(0, cs) : f.slot_right_edge(0, f.nc - 1);
         for (int32_t slot = f.nc; slot < cs && ax + s * o.x < clip.x1; ++slot) {
             const int32_t c = column_at_slot(slot);
             if (c < 0) break;
             ax += col_width(c) * unit;
         }
-        float ay = f.T + f.RE[static_cast<size_t>(std::min(rs, f.nr))];
+        float ay = rs < f.nr ? f.slot_left_edge(1, rs) : f.slot_right_edge(1, f.nr - 1);
         for (int32_t slot = f.nr; slot < rs && ay + s * o.y < clip.y1; ++slot) {
             const int32_t r = row_at_slot(slot);
             if (r < 0) break;
