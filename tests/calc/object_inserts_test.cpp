@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calc_window.hpp"
+#include "driver_support.hpp"
 #include "shapes.hpp"
 
 namespace kestova::calc::test {
@@ -321,6 +322,37 @@ TEST_F(ObjectInserts, CommandsWithoutAWindowDoNothing) {
     }
     bare.dispatch("draw.rect");  // needs no dialog
     EXPECT_EQ(bare.objects.size(), 1u);
+}
+
+// ---- Through calc-driver ----
+
+TEST(ObjectDriver, InsertPaintDeleteAndUndo) {
+    kstv::test::TempDir dir;
+    const std::string png = (dir / "objects.png").string();
+    std::ofstream(dir / "clip.mp4") << "x";
+    const DriverAnswers out = run_driver(dir,
+        "select B2\ncmd draw.rect\nselect E2\ncmd draw.ellipse\ncmd draw.rotright\nselect H2\ncmd draw.line\n"
+        "select B9\nanswer caja\ncmd ins.textbox\nselect E9\nanswer x_1^2 + sqrt(y)\ncmd ins.equation\n"
+        "select H9\nanswer " + (dir / "clip.mp4").string() + "\ncmd ins.multimedia\n"
+        "dump objects\npaint 900 500 1 --png " + png + "\nkey Delete\ndump objects\nkey ctrl+Z\ndump objects\n",
+        "--lang en");
+    ASSERT_EQ(out.exit_code, 0);
+    ASSERT_EQ(out.lines.size(), 4u);
+    const nlohmann::json& all = out.lines[0]["objects"];
+    ASSERT_EQ(all["list"].size(), 6u);
+    EXPECT_EQ(all["list"][0]["anchor"], "B2");
+    EXPECT_EQ(all["list"][0]["size"], nlohmann::json({160, 100}));
+    EXPECT_EQ(all["list"][1]["size"], nlohmann::json({100, 160})) << "the turned ellipse";
+    EXPECT_EQ(all["list"][1]["picture"], nlohmann::json({100, 160}));
+    EXPECT_EQ(all["list"][3]["uri"], "text://caja") << "the typed text replaces the offered one";
+    EXPECT_EQ(all["list"][4]["uri"], "eq://x₁² + √(y)");
+    EXPECT_EQ(all["list"][5]["uri"], "media://" + (dir / "clip.mp4").string());
+    EXPECT_EQ(all["selected"], 5);
+    EXPECT_EQ(out.lines[1]["paint"]["png_result"], 0);
+    EXPECT_EQ(out.lines[2]["objects"]["list"].size(), 5u) << "Delete removes the selected card";
+    EXPECT_EQ(out.lines[2]["objects"]["selected"], -1);
+    ASSERT_EQ(out.lines[3]["objects"]["list"].size(), 6u) << "Ctrl+Z brings it back";
+    EXPECT_EQ(out.lines[3]["objects"]["list"][5]["anchor"], "H9");
 }
 
 }  // namespace
