@@ -211,6 +211,23 @@ protected:
     }
 };
 
+class TableRegion : public GridTest {};
+
+TEST_F(TableRegion, GrowsOverNeighbouringLinesWithData) {
+    for (const char* a1 : {"B2", "C2", "D2", "B3", "C3", "D3", "B4", "D4", "F2", "E6"}) set(a1, "x");
+    const auto region = [&](int32_t c, int32_t r) {
+        const CellRect out = grid.table_region(CellRect{c, r, c, r});
+        return a1(out.first_col, out.first_row) + ":" + a1(out.last_col, out.last_row);
+    };
+    EXPECT_EQ(region(2, 3), "B2:D4") << "from C4, which is empty itself";
+    EXPECT_EQ(region(1, 1), "B2:D4");
+    EXPECT_EQ(region(5, 1), "F2:F2") << "a gap column keeps F2 alone";
+    EXPECT_EQ(region(4, 5), "E6:E6") << "a diagonal neighbour does not join";
+    EXPECT_EQ(region(8, 8), "I9:I9");
+    set("A3", "=1");  // a formula counts as data
+    EXPECT_EQ(region(1, 1), "A2:D4");
+}
+
 TEST(TableNames, ColumnAndTableNames) {
     EXPECT_EQ(table_column_name("a,b", 2, false), "a b");
     EXPECT_EQ(table_column_name("", 3, false), "Column3");

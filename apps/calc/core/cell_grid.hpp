@@ -595,6 +595,9 @@ public:
     void insert_now();                      // Ctrl+Shift+;
     void insert_function();                 // "fx.more"
     void insert_table();                    // "ins.table": Format as Table
+    // The block of filled cells around a rectangle: rows and columns next to it that hold data
+    // within its span are taken in until none is left.
+    CellRect table_region(CellRect start) const;
     // A cell of the row (column) within the span has a non-empty input.
     bool row_has_data(int32_t row, int32_t first_col, int32_t last_col) const;
     bool column_has_data(int32_t col, int32_t first_row, int32_t last_row) const;

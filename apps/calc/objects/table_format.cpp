@@ -84,25 +84,29 @@ bool CellGrid::column_has_data(int32_t col, int32_t first_row, int32_t last_row)
     return false;
 }
 
+CellRect CellGrid::table_region(CellRect r) const {
+    if (sheet == nullptr) return r;
+    // Grown one line at a time in any order: every line taken in only widens the spans the others
+    // are checked over, so the block reached is the same, and each line costs only the cells it
+    // holds.
+    int32_t used_col = -1, used_row = -1;
+    kstv_sheet_used_bounds(sheet, &used_col, &used_row, nullptr);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (; r.first_row > 0 && row_has_data(r.first_row - 1, r.first_col, r.last_col); grew = true) --r.first_row;
+        for (; r.last_row < used_row && row_has_data(r.last_row + 1, r.first_col, r.last_col); grew = true) ++r.last_row;
+        for (; r.first_col > 0 && column_has_data(r.first_col - 1, r.first_row, r.last_row); grew = true) --r.first_col;
+        for (; r.last_col < used_col && column_has_data(r.last_col + 1, r.first_row, r.last_row); grew = true) ++r.last_col;
+    }
+    return r;
+}
+
 void CellGrid::insert_table() {
     if (window == nullptr || sheet == nullptr) return;
     commit_edit();
     CellRect r = selection_rect();  // widened to the merged ranges it touches
 
-    if (r.first_row >= r.last_row) {
-        // Grown one line at a time in any order: every line taken in only widens the spans the
-        // others are checked over, so the block reached is the same, and each line costs only the
-        // cells it holds.
-        int32_t used_col = -1, used_row = -1;
-        kstv_sheet_used_bounds(sheet, &used_col, &used_row, nullptr);
-        for (bool grew = true; grew;) {
-            grew = false;
-            for (; r.first_row > 0 && row_has_data(r.first_row - 1, r.first_col, r.last_col); grew = true) --r.first_row;
-            for (; r.last_row < used_row && row_has_data(r.last_row + 1, r.first_col, r.last_col); grew = true) ++r.last_row;
-            for (; r.first_col > 0 && column_has_data(r.first_col - 1, r.first_row, r.last_row); grew = true) --r.first_col;
-            for (; r.last_col < used_col && column_has_data(r.last_col + 1, r.first_row, r.last_row); grew = true) ++r.last_col;
-        }
-    }
+    if (r.first_row >= r.last_row) r = table_region(r);
     if (r.first_row >= r.last_row) {
         set_status("Table: select a header plus at least one data row",
                    "Tabla: selecciona el encabezado y al menos una fila de datos");
