@@ -17,41 +17,13 @@ namespace {
 constexpr int32_t kPress = 0, kMove = 1, kRelease = 2;
 constexpr uint32_t kHeld = 1;
 
-void paint_grid(kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float s, void* user) {
-    static_cast<CellGrid*>(user)->paint(canvas, x, y, w, h, s);
-}
-
 // A framed object of one colour anchored at (col, row).
 DrawObject box(int32_t col, int32_t row, float x, float y, float w, float h, uint32_t colour = 0xFF0000FF) {
-    DrawObject o;
-    o.col = col;
-    o.row = row;
-    o.x = x;
-    o.y = y;
-    o.width = w;
-    o.height = h;
-    o.pixel_width = 2;
-    o.pixel_height = 2;
-    o.pixels = std::make_shared<const std::vector<uint32_t>>(4, colour);
-    o.uri = "shape://";
-    o.framed = true;
-    return o;
+    return solid_object(col, row, x, y, w, h, colour, "shape://");
 }
 
-class Drawing : public GridTest {
+class Drawing : public PaintedGridTest {
 protected:
-    void SetUp() override {
-        GridTest::SetUp();
-        grid.spanish = false;
-        render();
-    }
-    void render() {
-        std::vector<uint32_t> pixels(1280u * 720u);
-        ASSERT_EQ(kstv_ui_render_to_pixels(&paint_grid, 1280, 720, 1, &grid, pixels.data()), KSTV_OK);
-    }
-    void mouse(int32_t kind, float x, float y, uint32_t flags = 0) {
-        grid.on_mouse(kind, static_cast<int32_t>(x), static_cast<int32_t>(y), flags);
-    }
     void drag(float x0, float y0, float x1, float y1) {
         mouse(kPress, x0, y0);
         mouse(kMove, x1, y1, kHeld);
