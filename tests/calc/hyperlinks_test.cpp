@@ -219,5 +219,15 @@ TEST_F(Links, MediaCardsOpenTheirPathAsOneArgument) {
     EXPECT_EQ(g->status_text, "") << "an empty path does nothing";
 }
 
+TEST_F(Links, AMissingOpenerIsReportedNotHidden) {
+    setenv("PATH", (home / "nothing-here").string().c_str(), 1);
+    g->hyperlinks[cell_key(0, 0)] = "https://example.com";
+    EXPECT_TRUE(g->open_hyperlink(0, 0));
+    EXPECT_EQ(g->status_text, "Could not start xdg-open to open the link");
+    g->open_media((home / "clip.mp4").string());
+    EXPECT_EQ(g->status_text, "Could not start xdg-open to play the media");
+    EXPECT_TRUE(opened(0).empty());
+}
+
 }  // namespace
 }  // namespace kestova::calc::test

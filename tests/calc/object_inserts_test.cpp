@@ -309,6 +309,33 @@ TEST_F(ObjectInserts, MediaAndObjectCards) {
     EXPECT_EQ(g->undo_stack.size(), 4u);
 }
 
+TEST_F(ObjectInserts, RotateMenuTurnsAndFlipsTheSelectedObject) {
+    g->dispatch("draw.rotateflip");
+    EXPECT_EQ(g->status_text, "Select an object to rotate");
+    g->insert_shape(3);
+    const std::vector<uint32_t> triangle = *last().pixels;
+    const struct { int32_t item; int32_t w, h; const char* status; } cases[] = {
+        {1, 100, 160, "Rotated 90\xC2\xB0 right"},
+        {2, 160, 100, "Rotated 90\xC2\xB0 left"},
+        {3, 160, 100, "Flipped vertically"},
+        {4, 160, 100, "Flipped horizontally"},
+    };
+    for (const auto& c : cases) {
+        answer_menu(c.item);
+        g->dispatch("draw.rotateflip");
+        EXPECT_EQ(last().pixel_width, c.w) << c.item;
+        EXPECT_EQ(last().pixel_height, c.h) << c.item;
+        EXPECT_EQ(g->status_text, c.status);
+    }
+    g->dispatch("draw.flipv");  // the vertical and horizontal flips undone in turn
+    g->dispatch("draw.fliph");
+    EXPECT_EQ(*last().pixels, triangle);
+    const size_t steps = g->undo_stack.size();
+    answer_menu(-1);
+    g->dispatch("draw.rotateflip");
+    EXPECT_EQ(g->undo_stack.size(), steps) << "dismissed: nothing";
+}
+
 TEST_F(ObjectInserts, CommandsWithoutAWindowDoNothing) {
     CellGrid bare;
     ASSERT_TRUE(bare.init(false));

@@ -63,7 +63,9 @@ bool CellGrid::open_hyperlink(int32_t col, int32_t row) {
     if (link.empty()) return false;
     if (validate_request(link) && validate_url(link)) {
         // One argument and no shell: the checks above keep shell syntax out, and nothing reads it.
-        app::start_program_on_path("xdg-open", {link});
+        if (app::start_program_on_path("xdg-open", {link}) > 0) return true;
+        set_status("Could not start xdg-open to open the link", "No se pudo iniciar xdg-open para abrir el v\xC3\xADnculo");
+        request_repaint();
         return true;
     }
     set_status(std::string(spanish_text("Link: ", "V\xC3\xADnculo: ")) + link);

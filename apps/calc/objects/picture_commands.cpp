@@ -106,8 +106,10 @@ void CellGrid::insert_object() {
 void CellGrid::open_media(const std::string& path) {
     if (path.empty()) return;
     // One argument and no shell: the path is never read as a command line.
-    app::start_program_on_path("xdg-open", {path});
-    set_status("Playing media\xE2\x80\xA6", "Reproduciendo multimedia\xE2\x80\xA6");
+    if (app::start_program_on_path("xdg-open", {path}) > 0)
+        set_status("Playing media\xE2\x80\xA6", "Reproduciendo multimedia\xE2\x80\xA6");
+    else
+        set_status("Could not start xdg-open to play the media", "No se pudo iniciar xdg-open para reproducir");
     request_repaint();
 }
 
