@@ -291,6 +291,22 @@ TEST_F(Drawing, DeleteNeedsASelectionAndTheKeyPrefersObjects) {
     EXPECT_EQ(grid.undo_stack.size(), 1u);
 }
 
+TEST_F(Drawing, SpanishMessages) {
+    grid.spanish = true;
+    grid.objects = {box(1, 1, 0, 0, 80, 40), box(1, 1, 10, 10, 80, 40)};
+    grid.selected_object = 0;
+    const struct { const char* command; const char* status; } cases[] = {
+        {"draw.front", "Traer al frente"},        {"draw.backward", "Enviar atrás"},
+        {"draw.group", "Objetos agrupados"},      {"draw.ungroup", "Objetos desagrupados"},
+        {"draw.ungroup", "El objeto no está agrupado"}, {"draw.rotleft", "Girar 90° a la izquierda"},
+        {"draw.fliph", "Voltear horizontalmente"},
+    };
+    for (const auto& c : cases) {
+        grid.dispatch(c.command);
+        EXPECT_EQ(grid.status_text, c.status) << c.command;
+    }
+}
+
 TEST(SlotEdges, DrawnSlotsOnBothAxes) {
     GridFrame f;
     f.L = 42;
