@@ -121,8 +121,7 @@ namespace {
 void write_now(CellGrid& g, bool with_time) {
     if (g.sheet == nullptr) return;
     if (g.blocked_by_protection()) return;
-    g.edit_text.clear();
-    g.editing = false;
+    g.cancel_edit();
     g.record_undo();
     const std::tm t = local_now();
     const int64_t serial = date_serial(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
