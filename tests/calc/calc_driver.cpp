@@ -30,6 +30,8 @@
 //   dump clipboard                 the clipboard text
 //   dump charts                    the charts of the active sheet: kind, range (A1:B5), frame
 //                                  (x, y, width, height) and title; the selected index
+//   dump objects                   the drawing objects of the active sheet: anchor (A1), offset,
+//                                  size, picture size, URI text, frame and group; the selected index
 //   answer TEXT                    the next dialog gets TEXT (same escapes) typed, then Return
 #include <SDL.h>
 
@@ -203,6 +205,19 @@ json dump_charts(const CellGrid& g) {
     return {{"charts", {{"list", list}, {"selected", g.selected_chart}}}};
 }
 
+json dump_objects(const CellGrid& g) {
+    json list = json::array();
+    for (const auto& o : g.objects)
+        list.push_back({{"anchor", ref_text(o.col, o.row)},
+                        {"offset", {o.x, o.y}},
+                        {"size", {o.width, o.height}},
+                        {"picture", {o.pixel_width, o.pixel_height}},
+                        {"uri", o.uri},
+                        {"framed", o.framed},
+                        {"group", o.group}});
+    return {{"objects", {{"list", list}, {"selected", g.selected_object}}}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -281,6 +296,7 @@ int main(int argc, char** argv) {
                     else if (rest == "edit") emit(dump_edit(g));
                     else if (rest == "clipboard") emit({{"clipboard", clipboard_text()}});
                     else if (rest == "charts") emit(dump_charts(g));
+                    else if (rest == "objects") emit(dump_objects(g));
                     else if (rest == "status")
                         emit({{"status", {{"text", g.status_text}, {"ticks", g.status_ticks}, {"last_command", g.last_command}}}});
                     else emit({{"error", "unknown dump: " + rest}});

@@ -218,9 +218,12 @@ TEST_F(DispatcherWindow, ShapeMenuChoiceAndDismissal) {
     answer_menu(0, false);
     g.dispatch("draw.stars");  // dismissed: nothing inserted, nothing said
     EXPECT_EQ(g.status_text, "unchanged");
+    EXPECT_TRUE(g.objects.empty());
     answer_menu(2);
-    g.dispatch("draw.stars");
-    EXPECT_EQ(g.status_text, "Not available yet: draw.stars");
+    g.dispatch("draw.stars");  // the second item: the 4-point star
+    ASSERT_EQ(g.objects.size(), 1u);
+    EXPECT_EQ(g.objects[0].uri, "shape://");
+    EXPECT_EQ(g.status_text, "unchanged") << "a shape insert says nothing";
 }
 
 TEST_F(DispatcherWindow, ZoomMenuAndCustomZoom) {

@@ -47,6 +47,9 @@ struct AssistantServices {
     // The assistant's executive summary of a text (the assistant initialised first when it is
     // not); "" when none comes back.
     std::string (*summarize)(const std::string& text) = nullptr;
+    // Registers one command agent: its id, its comma-separated trigger phrases and its description.
+    void (*agent_register)(AgentRegistryHandle registry, const char* id, const char* phrases,
+                           const char* description) = nullptr;
 };
 
 // The process's services; a test may replace entries before making a grid.

@@ -548,6 +548,64 @@ public:
     // The chart's range in A1 form ("A1:B5"; a single cell is written twice).
     static std::string chart_range_text(const Chart& chart);
 
+    // ---- Drawing objects and inserts (objects/): shapes, text boxes, icons, SmartArt, WordArt,
+    //      equations, pictures, placeholders, symbols, dates, Insert Function, Format as Table,
+    //      hyperlinks. Every change is one undo step; commands needing a dialog do nothing
+    //      without a window. ----
+    // The common tail of an insert: one undo step, the object at the active cell (its offsets
+    // kept), fitted into 200 x 150 when asked, on top and selected. False, changing nothing, for
+    // an object without pixels.
+    bool add_drawing_object(DrawObject object, bool fit_size);
+    void delete_selected_object();          // Delete key and the delete box
+    void reorder_object(int32_t how);       // 0 to front, 1 to back, 2 forward, 3 backward
+    void group_objects();                   // the selected object and those it overlaps on screen
+    void ungroup_objects();
+    void flip_object(int32_t how);          // 0 horizontally, 1 vertically, 2 right, 3 left
+    void rotate_menu();                     // "draw.rotateflip"
+    void insert_shape(int32_t kind);        // a 160 x 100 shape of the kind (shapes.hpp)
+    void insert_line();
+    void illustrations_menu();              // "ins.illustrations"
+    void insert_shapes_menu();              // "ins.shapes"
+    void insert_basic_shapes();             // "draw.basic"
+    void shapes_menu_arrows();              // "draw.arrows"
+    void shapes_menu_flowchart();           // "draw.flowchart"
+    void shapes_menu_callouts();            // "draw.callouts"
+    void shapes_menu_stars();               // "draw.stars"
+    void insert_textbox();                  // "ins.textbox", "draw.textbox"
+    void insert_icon();
+    void insert_smartart();
+    void insert_wordart();                  // "ins.wordart"
+    void insert_equation();                 // "ins.equation"
+    // A framed rounded box 160 x 100 with the text at the cell and offsets, selected; no undo step
+    // and no repaint (the caller's).
+    void add_text_object(int32_t col, int32_t row, float x, float y, uint32_t fill, uint32_t outline,
+                         const std::string& text);
+    // A 24 x 24 SmartArt connector (an arrow glyph) at the active cell; the selection stays.
+    void add_smartart_box(float x, float y, const std::string& glyph);
+    void insert_image();                    // "ins.image"
+    void insert_media();                    // "ins.multimedia"
+    void insert_object();                   // "ins.oleobject"
+    // A 160 x 100 card with the URI text at the active cell, selected, with the status.
+    void place_placeholder_object(const std::string& uri, const std::string& status);
+    // Opens the file with the desktop's opener (one argument, no shell); "" does nothing.
+    void open_media(const std::string& path);
+    void insert_symbol();                   // "ins.symbol", "ins.symbol2"
+    void insert_date_time();                // "ins.datetime"
+    void insert_today();                    // Ctrl+;
+    void insert_now();                      // Ctrl+Shift+;
+    void insert_function();                 // "fx.more"
+    void insert_table();                    // "ins.table": Format as Table
+    // The block of filled cells around a rectangle: rows and columns next to it that hold data
+    // within its span are taken in until none is left.
+    CellRect table_region(CellRect start) const;
+    // A cell of the row (column) within the span has a non-empty input.
+    bool row_has_data(int32_t row, int32_t first_col, int32_t last_col) const;
+    bool column_has_data(int32_t col, int32_t first_row, int32_t last_row) const;
+    std::string hyperlink_at(int32_t col, int32_t row) const;  // "" when the cell has none
+    void set_hyperlink();                   // "ins.link"
+    // False when the cell has no link; else true, opened or refused ("Link: " and the link).
+    bool open_hyperlink(int32_t col, int32_t row);
+
     // ---- Review (review/): proofing, auditing, notes, protection, tracked changes, signature,
     //      comparison of workbooks ----
     void spell_check();          // "review.spelling"

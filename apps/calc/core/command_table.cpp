@@ -17,7 +17,7 @@ struct MenuChoice {
     int32_t id;
     const char* english;
     const char* spanish;
-    int32_t value;  // the template id or shape kind the choice stands for
+    int32_t value;  // the template id the choice stands for
 };
 
 // The chosen choice of a menu at the command-menu position; nullptr when dismissed.
@@ -33,8 +33,6 @@ const MenuChoice* choose(CellGrid& g, const MenuChoice (&choices)[N]) {
 }
 
 void apply_template(CellGrid& g, const char*, int32_t template_id) { g.apply_template(template_id); }
-// insert_shape (shape kind) comes with its subsystem.
-void insert_shape(CellGrid& g, const char* command, int32_t /*kind*/) { g.show_not_built(command); }
 
 void templates_menu(CellGrid& g) {
     static const MenuChoice kChoices[] = {{1, "Blank workbook", "Libro en blanco", 1},
@@ -42,36 +40,6 @@ void templates_menu(CellGrid& g) {
                                           {3, "Invoice", "Factura", 3},
                                           {4, "Weekly schedule", "Horario semanal", 4}};
     if (const MenuChoice* c = choose(g, kChoices)) apply_template(g, "file.templates", c->value);
-}
-
-void arrows_menu(CellGrid& g) {
-    static const MenuChoice kChoices[] = {{1, "Right Arrow", "Flecha derecha", 10},
-                                          {2, "Left Arrow", "Flecha izquierda", 11},
-                                          {3, "Up Arrow", "Flecha arriba", 12},
-                                          {4, "Down Arrow", "Flecha abajo", 13}};
-    if (const MenuChoice* c = choose(g, kChoices)) insert_shape(g, "draw.arrows", c->value);
-}
-
-void flowchart_menu(CellGrid& g) {
-    static const MenuChoice kChoices[] = {{1, "Process", "Proceso", 14},
-                                          {2, "Decision", "Decisión", 15},
-                                          {3, "Terminator", "Terminador", 16},
-                                          {4, "Data", "Datos", 17}};
-    if (const MenuChoice* c = choose(g, kChoices)) insert_shape(g, "draw.flowchart", c->value);
-}
-
-void callouts_menu(CellGrid& g) {
-    static const MenuChoice kChoices[] = {{1, "Rectangular Callout", "Llamada rectangular", 18},
-                                          {2, "Rounded Callout", "Llamada redondeada", 19}};
-    if (const MenuChoice* c = choose(g, kChoices)) insert_shape(g, "draw.callouts", c->value);
-}
-
-void stars_menu(CellGrid& g) {
-    static const MenuChoice kChoices[] = {{1, "5-Point Star", "Estrella de 5 puntas", 20},
-                                          {2, "4-Point Star", "Estrella de 4 puntas", 21},
-                                          {3, "6-Point Star", "Estrella de 6 puntas", 22},
-                                          {4, "Banner", "Cinta", 23}};
-    if (const MenuChoice* c = choose(g, kChoices)) insert_shape(g, "draw.stars", c->value);
 }
 
 void toggle_track_changes(CellGrid& g) {
@@ -165,7 +133,7 @@ const std::vector<CommandEntry> kCommands = {
     {"sheet.duplicate", ACTION(g.duplicate_sheet(g.active_sheet))},
     // Formulas and auditing
     {"fx.sum", ACTION(g.autosum_menu())},
-    {"fx.more", nullptr},
+    {"fx.more", ACTION(g.insert_function())},
     {"fx.errcheck", ACTION(g.error_checking())},
     {"fx.createnamesform", ACTION(g.create_names_from_selection())},
     {"audit.precedents", ACTION(g.show_formula_precedents())},
@@ -244,21 +212,21 @@ const std::vector<CommandEntry> kCommands = {
     {"cells.optimal", ACTION(g.optimal_size())},
     {"cells.menu", ACTION(g.cells_menu())},
     // Insert and drawing
-    {"ins.table", nullptr},
+    {"ins.table", ACTION(g.insert_table())},
     {"ins.comment", ACTION(g.insert_comment())},
-    {"ins.symbol", nullptr},
-    {"ins.symbol2", nullptr},
-    {"ins.illustrations", nullptr},
-    {"ins.image", nullptr},
-    {"ins.shapes", nullptr},
-    {"ins.link", nullptr},
-    {"ins.wordart", nullptr},
-    {"ins.oleobject", nullptr},
-    {"ins.multimedia", nullptr},
-    {"ins.datetime", nullptr},
-    {"ins.textbox", nullptr},
-    {"draw.textbox", nullptr},
-    {"ins.equation", nullptr},
+    {"ins.symbol", ACTION(g.insert_symbol())},
+    {"ins.symbol2", ACTION(g.insert_symbol())},
+    {"ins.illustrations", ACTION(g.illustrations_menu())},
+    {"ins.image", ACTION(g.insert_image())},
+    {"ins.shapes", ACTION(g.insert_shapes_menu())},
+    {"ins.link", ACTION(g.set_hyperlink())},
+    {"ins.wordart", ACTION(g.insert_wordart())},
+    {"ins.oleobject", ACTION(g.insert_object())},
+    {"ins.multimedia", ACTION(g.insert_media())},
+    {"ins.datetime", ACTION(g.insert_date_time())},
+    {"ins.textbox", ACTION(g.insert_textbox())},
+    {"draw.textbox", ACTION(g.insert_textbox())},
+    {"ins.equation", ACTION(g.insert_equation())},
     {"ins.headerfooter", ACTION(g.show_header_footer())},
     {"ins.slicer", ACTION(g.toggle_autofilter())},
     {"ins.chart", ACTION(g.insert_chart_menu())},
@@ -273,25 +241,25 @@ const std::vector<CommandEntry> kCommands = {
     {"ins.chart.radar", ACTION(g.insert_chart(kChartRadar))},
     {"ins.chart.customize", ACTION(g.chart_type())},
     {"ins.chart.data", ACTION(g.chart_data_range())},
-    {"draw.line", nullptr},
-    {"draw.rect", nullptr},
-    {"draw.ellipse", nullptr},
-    {"draw.basic", nullptr},
-    {"draw.arrows", &arrows_menu},
-    {"draw.flowchart", &flowchart_menu},
-    {"draw.callouts", &callouts_menu},
-    {"draw.stars", &stars_menu},
-    {"draw.front", nullptr},
-    {"draw.back", nullptr},
-    {"draw.forward", nullptr},
-    {"draw.backward", nullptr},
-    {"draw.group", nullptr},
-    {"draw.ungroup", nullptr},
-    {"draw.rotateflip", nullptr},
-    {"draw.fliph", nullptr},
-    {"draw.flipv", nullptr},
-    {"draw.rotright", nullptr},
-    {"draw.rotleft", nullptr},
+    {"draw.line", ACTION(g.insert_line())},
+    {"draw.rect", ACTION(g.insert_shape(0))},
+    {"draw.ellipse", ACTION(g.insert_shape(2))},
+    {"draw.basic", ACTION(g.insert_basic_shapes())},
+    {"draw.arrows", ACTION(g.shapes_menu_arrows())},
+    {"draw.flowchart", ACTION(g.shapes_menu_flowchart())},
+    {"draw.callouts", ACTION(g.shapes_menu_callouts())},
+    {"draw.stars", ACTION(g.shapes_menu_stars())},
+    {"draw.front", ACTION(g.reorder_object(0))},
+    {"draw.back", ACTION(g.reorder_object(1))},
+    {"draw.forward", ACTION(g.reorder_object(2))},
+    {"draw.backward", ACTION(g.reorder_object(3))},
+    {"draw.group", ACTION(g.group_objects())},
+    {"draw.ungroup", ACTION(g.ungroup_objects())},
+    {"draw.rotateflip", ACTION(g.rotate_menu())},
+    {"draw.fliph", ACTION(g.flip_object(0))},
+    {"draw.flipv", ACTION(g.flip_object(1))},
+    {"draw.rotright", ACTION(g.flip_object(2))},
+    {"draw.rotleft", ACTION(g.flip_object(3))},
     // Page layout
     {"page.themes", ACTION(g.apply_document_theme())},
     {"page.margins", ACTION(g.set_margins())},

@@ -74,7 +74,7 @@ void escape(CellGrid& g, bool) {
 }
 
 void delete_key(CellGrid& g, bool) {
-    if (g.selected_object >= 0) g.show_not_built("delete_selected_object");
+    if (g.selected_object >= 0) g.delete_selected_object();
     else if (g.selected_chart >= 0) g.delete_selected_chart();
     else if (!g.editing) g.run_command_action("edit.clear");
 }
@@ -105,7 +105,7 @@ const KeyBinding kCtrlKeys[] = {
     {'Z', KEY(if (shift) g.redo(); else g.undo()), true},
     {'Y', KEY(g.redo()), true},
     {114, KEY(g.run_command_action("name.manager")), false},                                   // F3
-    {186, KEY(g.show_not_built(shift ? "insert_now" : "insert_today")), true},                // ; (VK_OEM_1)
+    {186, KEY(if (shift) g.insert_now(); else g.insert_today()), true},                      // ; (VK_OEM_1)
 };
 
 const KeyBinding kPlainKeys[] = {

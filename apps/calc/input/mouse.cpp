@@ -226,11 +226,8 @@ void CellGrid::mouse_press(float x, float y, uint32_t flags) {
     if (object_rect(selected_object, &ox, &oy, &ow, &oh)) {
         const float q = kObjectButton * s, right = ox + ow;
         if (x >= right - q && x < right && y >= oy && y < oy + q) {
-            record_undo();
-            objects.erase(objects.begin() + selected_object);
-            selected_object = -1;
+            delete_selected_object();
             selecting = false;
-            request_repaint();
             return;
         }
         if (x >= right - q && x < right && y >= oy + oh - q && y < oy + oh) {
@@ -242,8 +239,8 @@ void CellGrid::mouse_press(float x, float y, uint32_t flags) {
             return;
         }
     }
-    // An object under the point is selected and starts a move; with Ctrl a media object would
-    // play instead, which comes with the media commands, so it is only selected.
+    // An object under the point is selected and starts a move; with Ctrl a media object plays
+    // instead.
     if (const int32_t k = object_at(x, y); k >= 0) {
         commit_edit();
         selected_object = k;
@@ -251,6 +248,7 @@ void CellGrid::mouse_press(float x, float y, uint32_t flags) {
         const DrawObject& o = objects[static_cast<size_t>(k)];
         if ((flags & kCtrl) && o.uri.rfind("media://", 0) == 0) {
             request_repaint();
+            open_media(o.uri.substr(8));
             return;
         }
         object_rect(k, &ox, &oy, nullptr, nullptr);
@@ -303,6 +301,13 @@ void CellGrid::mouse_press(float x, float y, uint32_t flags) {
     int32_t col = 0, row = 0;
     if (!cell_at(x, y, false, &col, &row)) return;
     commit_edit();
+    // Ctrl on a linked cell makes it active and opens its link.
+    if ((flags & kCtrl) && !(flags & kShift) && !hyperlink_at(col, row).empty()) {
+        set_active_cell(col, row);
+        request_repaint();
+        open_hyperlink(col, row);
+        return;
+    }
     if (flags & kShift) {
         extend_selection_to(col, row);
     } else {
