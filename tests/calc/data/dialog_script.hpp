@@ -19,6 +19,11 @@ public:
         titles().clear();
         kstv_ui_test_on_next_dialog(&play, nullptr);
     }
+    // One more script behind those queued.
+    static void add(std::string script) {
+        queue().push_back(std::move(script));
+        kstv_ui_test_on_next_dialog(&play, nullptr);
+    }
     static void clear() {
         queue().clear();
         kstv_ui_test_on_next_dialog(nullptr, nullptr);
