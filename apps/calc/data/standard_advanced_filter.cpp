@@ -130,28 +130,25 @@ void CellGrid::standard_filter() {
     }
     // The operators of the form's first two rows join the conditions that remain, left to right.
     const int32_t join1 = form.selected(3), join2 = form.selected(7);
-    std::set<int32_t> hidden;
-    int64_t shown = 0;
-    for (int32_t r = table.first_row + 1; r <= table.last_row; ++r) {
+    const auto row_result = [&](int32_t r) {
         bool result = row_passes_condition(*this, list[0], r);
         for (size_t i = 1; i < list.size(); ++i) {
             const bool next = row_passes_condition(*this, list[i], r);
             result = (i == 1 ? join1 : join2) == 1 ? (result || next) : (result && next);
         }
-        if (result) ++shown;
+        return result;
+    };
+    std::set<int32_t> hidden;
+    int64_t shown = 0;
+    // Past the used range every row shows the same empty cells: the first of them answers for all.
+    const int32_t scan_last = std::min(table.last_row, std::max(used.last_row, table.first_row));
+    for (int32_t r = table.first_row + 1; r <= scan_last; ++r) {
+        if (row_result(r)) ++shown;
         else hidden.insert(r);
-        // Past the used range every row shows the same empty cells: its answer is the last one's.
-        if (r == used.last_row && r < table.last_row) {
-            const int32_t rest = table.last_row - r;
-            bool empty_result = row_passes_condition(*this, list[0], r + 1);
-            for (size_t i = 1; i < list.size(); ++i) {
-                const bool next = row_passes_condition(*this, list[i], r + 1);
-                empty_result = (i == 1 ? join1 : join2) == 1 ? (empty_result || next) : (empty_result && next);
-            }
-            if (empty_result) shown += rest;
-            else for (int32_t e = r + 1; e <= table.last_row; ++e) hidden.insert(e);
-            break;
-        }
+    }
+    if (table.last_row > scan_last) {
+        if (row_result(scan_last + 1)) shown += static_cast<int64_t>(table.last_row) - scan_last;
+        else for (int32_t r = scan_last + 1; r <= table.last_row; ++r) hidden.insert(r);
     }
     hide_in_place(*this, table, std::move(hidden));
     set_status(std::string(spanish_text("Standard Filter: ", "Filtro estándar: ")) + std::to_string(shown) +
@@ -210,7 +207,8 @@ void CellGrid::run_advanced_filter(const std::string& list_text, const std::stri
         request_repaint();
         return;
     }
-    // Rows past the used range hold only empty cells: they are read once, as the first of them.
+    // Rows past the used range hold only empty cells: they are tested once, as the first of them,
+    // and the ones that pass are counted, not listed.
     const CellRect scan = clip_to_used(*this, list);
     const int32_t scan_last = scan.empty() ? list.first_row : std::max(scan.last_row, list.first_row);
     std::vector<int32_t> passing;
@@ -224,12 +222,12 @@ void CellGrid::run_advanced_filter(const std::string& list_text, const std::stri
         if (passes(r)) passing.push_back(r);
         else hidden.insert(r);
     }
+    int64_t empty_passing = 0;
     if (list.last_row > scan_last) {
         const bool empty_passes = passes(scan_last + 1);
-        for (int32_t r = scan_last + 1; r <= list.last_row; ++r) {
-            if (empty_passes && (!unique || r == scan_last + 1)) passing.push_back(r);
-            else if (!copy) hidden.insert(r);
-        }
+        if (empty_passes) empty_passing = unique ? 1 : static_cast<int64_t>(list.last_row) - scan_last;
+        if (!copy && (!empty_passes || unique))
+            for (int32_t r = scan_last + 1 + (empty_passes ? 1 : 0); r <= list.last_row; ++r) hidden.insert(r);
     }
     if (!copy) {
         hide_in_place(*this, list, std::move(hidden));
@@ -239,26 +237,37 @@ void CellGrid::run_advanced_filter(const std::string& list_text, const std::stri
     }
     if (blocked_by_protection()) return;
     // Every passing row is read before anything is written, so a destination that overlaps the
-    // list copies the rows as they were.
+    // list copies the rows as they were. Columns past the used range are empty.
+    const CellRect used = used_rect();
     const int32_t width = list.last_col - list.first_col + 1;
+    const int32_t read_width = std::clamp(used.last_col - list.first_col + 1, 0, width);
     std::vector<std::vector<std::string>> rows;
     auto read_row = [&](int32_t r) {
         std::vector<std::string>& row = rows.emplace_back();
-        for (int32_t c = 0; c < width; ++c) row.push_back(cell_input(list.first_col + c, r));
+        for (int32_t c = 0; c < read_width; ++c) row.push_back(cell_input(list.first_col + c, r));
     };
     read_row(list.first_row);
     for (int32_t r : passing) read_row(r);
     record_undo();
     kstv_error err{};
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const int64_t r = static_cast<int64_t>(dest_row) + static_cast<int64_t>(i);
-        if (r > kMaxRow) break;
+    // An empty text is written only where the destination may hold something: cells past the
+    // used range are empty already.
+    const auto write_row = [&](int64_t r, const std::vector<std::string>* row) {
         for (int32_t c = 0; c < width; ++c) {
             const int64_t col = static_cast<int64_t>(dest_col) + c;
             if (col > kMaxCol) break;
-            kstv_sheet_set_cell(sheet, static_cast<int32_t>(col), static_cast<int32_t>(r), rows[i][static_cast<size_t>(c)].c_str(), &err);
+            const bool has = row != nullptr && static_cast<size_t>(c) < row->size();
+            if (!has && (col > used.last_col || r > used.last_row)) continue;
+            kstv_sheet_set_cell(sheet, static_cast<int32_t>(col), static_cast<int32_t>(r),
+                                has ? (*row)[static_cast<size_t>(c)].c_str() : "", &err);
         }
+    };
+    int64_t r = dest_row;
+    for (const auto& row : rows) {
+        if (r > kMaxRow) break;
+        write_row(r++, &row);
     }
+    for (int64_t k = 0; k < empty_passing && r <= std::min<int64_t>(kMaxRow, used.last_row); ++k) write_row(r++, nullptr);
     set_status("Advanced Filter: copied", "Filtro avanzado: copiado");
     request_repaint();
 }

@@ -471,5 +471,42 @@ TEST_F(DataTools, StopKeepsTheEntryOpenWarningWritesAndReports) {
     EXPECT_EQ(grid.status_text, "Warning: Validation Error — Invalid entry for B3");
 }
 
+// ---- Spanish texts ----
+
+TEST_F(DataTools, MessagesInSpanish) {
+    grid.spanish = true;
+    rows("A1", {{"a"}, {"b"}, {"a"}});
+    select("A1", "A3");
+    grid.remove_duplicates();
+    EXPECT_EQ(grid.status_text, "Duplicados quitados: 1");
+    grid.run_advanced_filter("A1:A3", "", "$E$1", false);
+    EXPECT_EQ(grid.status_text, "Destino no válido");
+    grid.run_advanced_filter("A1:A3", "", "", false);
+    EXPECT_EQ(grid.status_text, "Filtro avanzado aplicado");
+    grid.run_text_to_columns(false, DelimiterSet{}, true, {});
+    EXPECT_EQ(grid.status_text, "Sin delimitadores");
+    rows("A3", {{"=SUM(A1:A2)"}});
+    grid.auto_outline();
+    EXPECT_EQ(grid.status_text, "Esquema automático: 1 grupos");
+    grid.clear_outline();
+    EXPECT_EQ(grid.status_text, "Esquema borrado");
+}
+
+TEST_F(Filters, WholeColumnListsTestTheEmptyRowsOnce) {
+    rows("E1", {{"Region", "Sales"}, {"East", ">100"}, {"West", ""}});
+    grid.run_advanced_filter("A1:B1048576", "E1:F3", "", false);
+    EXPECT_EQ(hidden_rows(), (std::vector<int32_t>{3, 5, 7, 8}));
+    EXPECT_TRUE(hidden(1048576));
+    EXPECT_EQ(grid.filtered_rows.size(), 2u + (1048576u - 6u));
+    // Unique records: the first empty row is kept, the rest are repeats.
+    grid.run_advanced_filter("A1:B1048576", "", "", true);
+    EXPECT_FALSE(hidden(7));
+    EXPECT_TRUE(hidden(8));
+    // A copy writes the passing rows and one empty row, nothing for the rest of the sheet.
+    grid.run_advanced_filter("A1:B1048576", "", "H1", true);
+    EXPECT_EQ(down("H1", 7), (Column{"Region", "East", "East", "West", "North", "West", ""}));
+    EXPECT_EQ(grid.used_rect().last_row, 5);
+}
+
 }  // namespace
 }  // namespace kestova::calc::test

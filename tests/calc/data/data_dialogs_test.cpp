@@ -588,5 +588,57 @@ TEST_F(DataWindow, TextToColumnsForm) {
     EXPECT_EQ(in("B1"), "");
 }
 
+// ---- Dates in the AutoFilter and the dialogs in Spanish ----
+
+TEST_F(AutoFilterWindow, DateAnswersReadInTheLanguagesOrder) {
+    filter_column({"2024-04-03", "2024-03-04", "2024-01-01"});
+    for (int32_t r = 1; r <= 3; ++r) g->number_formats[cell_key(0, r)] = kFormatDate;
+    answer_menu(1);  // Equals… on a date column
+    DialogScript::set({"3/4/2024\n"});
+    g->open_autofilter_menu(0, 10, 10);
+    EXPECT_EQ(shown(3), (std::vector<bool>{false, true, false}));  // English: 4 March
+    g->spanish = true;
+    answer_menu(1);
+    DialogScript::set({"3/4/2024\n"});
+    g->open_autofilter_menu(0, 10, 10);
+    EXPECT_EQ(DialogScript::titles(), (Column{"Igual a"}));
+    EXPECT_EQ(shown(3), (std::vector<bool>{true, false, false}));  // Spanish: 3 April
+    answer_menu(2);  // Antes de… (Before)
+    DialogScript::set({"2024-03-04\n"});
+    g->open_autofilter_menu(0, 10, 10);
+    EXPECT_EQ(DialogScript::titles(), (Column{"Antes de"}));
+    EXPECT_EQ(shown(3), (std::vector<bool>{false, false, true}));
+}
+
+TEST_F(SubtotalWindow, SpanishLabelsAndMessages) {
+    g->spanish = true;
+    rows("A3", {{""}});  // an empty key
+    select("A1", "B6");
+    run("dat.subtotal", {"\n", "\n"});
+    EXPECT_EQ(DialogScript::titles(), (Column{"Subtotal", "Agregar subtotal a:"}));
+    EXPECT_EQ(in("A3"), "East Total");
+    EXPECT_EQ(in("A5"), "(vacío) Total");
+    EXPECT_EQ(g->status_text, "Subtotal añadido (datos asumidos ordenados)");
+    const CellRect used = g->used_rect();
+    EXPECT_EQ(g->cell_input(0, used.last_row), "Total general");
+    rows("A1048575", {{"Región", "Importe"}, {"Este", "1"}});
+    select("A1048575", "B1048576");
+    run("dat.subtotal", {"\n", "\n"});
+    EXPECT_EQ(g->status_text, "Subtotal: no hay filas suficientes bajo los datos");
+}
+
+TEST_F(PivotWindow, SpanishCaptionAndRefusal) {
+    g->spanish = true;
+    // Rows Region, no column field, values Sales, Sum, at E1.
+    run("ins.pivottable", {"\n", "\t\t\x01\x02\n\t\t\x05" "E1\n"});
+    EXPECT_EQ(DialogScript::titles(), (Column{"Tabla dinámica", "Campos de tabla dinámica"}));
+    EXPECT_EQ(down("E1", 4), (Column{"Region", "North", "South", "Total general"}));
+    EXPECT_EQ(down("F1", 4), (Column{"Suma de Sales", "8", "3", "11"}));
+    EXPECT_EQ(g->pivot.out_cols, 2);
+    select("A1", "C5");
+    run("ins.pivottable", {"\n", "\t\t\x01\x02\n\t\t\x05XFD1\n"});
+    EXPECT_EQ(g->status_text, "Tabla dinámica: el resultado no cabe en la hoja");
+}
+
 }  // namespace
 }  // namespace kestova::calc::test
