@@ -25,7 +25,7 @@ constexpr int32_t kDedupRows = 100000, kDedupCols = 3;
 constexpr int32_t kFilterRows = 1000000;
 
 std::string dedup_text(int32_t col, int32_t row) {
-    const int32_t source = row % 4 == 3 ? row / 2 : row;  // every fourth row repeats an earlier one
+    const int32_t source = row % 4 == 3 ? row - 1 : row;  // every fourth row repeats the one above
     if (col == 0) return "item " + std::to_string(source);
     if (col == 1) return std::to_string(source % 997) + ".5";
     return source % 2 == 0 ? "even" : "odd";
@@ -91,9 +91,7 @@ void BM_RemoveDuplicates(benchmark::State& state) {
 
 void BM_ReadAndHashRowKeys(benchmark::State& state) {
     CellGrid& g = dedup_grid();
-    state.PauseTiming();
-    fill_dedup(g.sheet);
-    state.ResumeTiming();
+    fill_dedup(g.sheet);  // as the command finds it
     for (auto _ : state) {
         std::unordered_set<std::string> keys;
         char buf[256];

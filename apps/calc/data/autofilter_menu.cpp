@@ -161,9 +161,12 @@ AutoFilterProfile CellGrid::autofilter_profile(int32_t col) const {
     const int32_t last = std::min(autofilter_range.last_row, kMaxRow);
     if (last < first) return p;
     p.rows = static_cast<int64_t>(last) - first + 1;
+    // Distinct texts are looked for only until one more than the list holds has turned up: past
+    // that the drop-down needs just the count of numbers and dates, which a cell's kind gives
+    // without its text.
     std::unordered_set<std::string> seen;
     auto note = [&](std::string text) {
-        if (seen.count(text) > 0) return;
+        if (p.distinct > static_cast<int64_t>(kMaxListedValues) || seen.count(text) > 0) return;
         if (p.values.size() < kMaxListedValues) p.values.push_back(text);
         seen.insert(std::move(text));
         ++p.distinct;
@@ -172,11 +175,12 @@ AutoFilterProfile CellGrid::autofilter_profile(int32_t col) const {
     const CellRect used = clip_to_used(*this, CellRect{col, first, col, last});
     const int32_t filled_last = used.empty() ? first - 1 : used.last_row;
     for (int32_t r = first; r <= filled_last; ++r) {
-        if (cell_is_numeric(col, r)) {
+        const int32_t kind = kstv_sheet_cell_kind(sheet, col, r);
+        if (kind == 1 || kind == 3) {
             ++p.numeric;
             if (cell_format_kind(col, r) == kFormatDate) ++p.dates;
         }
-        note(cell_display_text(col, r));
+        if (p.distinct <= static_cast<int64_t>(kMaxListedValues)) note(kind == 0 ? std::string() : cell_display_text(col, r));
     }
     if (filled_last < last) note(std::string());
     return p;

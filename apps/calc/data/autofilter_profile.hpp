@@ -13,7 +13,7 @@ inline constexpr size_t kMaxListedValues = 60;
 
 struct AutoFilterProfile {
     std::vector<std::string> values;  // the first 60 distinct texts; "" for empty cells
-    int64_t distinct = 0;             // all distinct texts, listed or not
+    int64_t distinct = 0;             // distinct texts, counted up to 61: more than the list holds
     int64_t rows = 0, numeric = 0, dates = 0;
 
     // At least half the rows numeric.

@@ -71,14 +71,16 @@ void CellGrid::remove_duplicates() {
     const bool empty_tail = range.empty() || range.last_row < sel.last_row;
     const int32_t width = sel.last_col - sel.first_col + 1;
     const int32_t read_width = range.empty() ? 0 : range.last_col - range.first_col + 1;
-    std::vector<std::vector<std::string>> kept;
+    std::vector<std::vector<std::string>> rows;  // every scanned row's inputs
+    std::vector<size_t> kept;                    // the rows that stay, in order
     std::unordered_set<std::string> keys;
     int64_t duplicates = 0;
     const int32_t scan_last = range.empty() ? sel.first_row - 1 : range.last_row;
     // Columns past the used range add only separators to each key.
     const std::string tail_separators(static_cast<size_t>(width - read_width), '\x1F');
+    rows.reserve(static_cast<size_t>(std::max(0, scan_last - sel.first_row + 1)));
     for (int32_t r = sel.first_row; r <= scan_last; ++r) {
-        std::vector<std::string> row;
+        std::vector<std::string>& row = rows.emplace_back();
         std::string key;
         for (int32_t c = 0; c < read_width; ++c) {
             row.push_back(cell_input(sel.first_col + c, r));
@@ -86,11 +88,8 @@ void CellGrid::remove_duplicates() {
             key += '\x1F';
         }
         key += tail_separators;
-        if (!keys.insert(std::move(key)).second) {
-            ++duplicates;
-            continue;
-        }
-        kept.push_back(std::move(row));
+        if (keys.insert(std::move(key)).second) kept.push_back(rows.size() - 1);
+        else ++duplicates;
     }
     if (empty_tail) {
         const int64_t empties = static_cast<int64_t>(sel.last_row) - scan_last;
@@ -104,16 +103,20 @@ void CellGrid::remove_duplicates() {
     }
     if (blocked_by_protection()) return;
     record_undo();
+    // Row k of the range gets the k-th kept row; a cell that already holds that text is left
+    // alone, and the rows below the kept ones are emptied where they hold something.
+    static const std::string kEmpty;
     kstv_sheet_begin_bulk(sheet);
-    int32_t r = sel.first_row;
-    for (const std::vector<std::string>& row : kept) {
-        for (size_t c = 0; c < row.size(); ++c)
-            kstv_sheet_set_cell(sheet, sel.first_col + static_cast<int32_t>(c), r, row[c].c_str(), nullptr);
-        ++r;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const std::vector<std::string>* source = k < kept.size() ? &rows[kept[k]] : nullptr;
+        if (source == &rows[k]) continue;
+        for (int32_t c = 0; c < read_width; ++c) {
+            const std::string& now = rows[k][static_cast<size_t>(c)];
+            const std::string& want = source != nullptr ? (*source)[static_cast<size_t>(c)] : kEmpty;
+            if (now != want)
+                kstv_sheet_set_cell(sheet, sel.first_col + c, sel.first_row + static_cast<int32_t>(k), want.c_str(), nullptr);
+        }
     }
-    // The rows below the kept ones empty, up to the last one that can hold anything.
-    for (; r <= scan_last; ++r)
-        for (int32_t c = 0; c < read_width; ++c) kstv_sheet_set_cell(sheet, sel.first_col + c, r, "", nullptr);
     kstv_sheet_end_bulk(sheet);
     set_status(std::string(spanish_text("Duplicates removed: ", "Duplicados quitados: ")) + std::to_string(duplicates));
     request_repaint();
