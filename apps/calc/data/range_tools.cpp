@@ -69,15 +69,14 @@ void CellGrid::remove_duplicates() {
     if (sel.last_row <= sel.first_row) return;
     const CellRect range = clip_to_used(*this, sel);
     const bool empty_tail = range.empty() || range.last_row < sel.last_row;
-    const int32_t width = sel.last_col - sel.first_col + 1;
     const int32_t read_width = range.empty() ? 0 : range.last_col - range.first_col + 1;
     std::vector<std::vector<std::string>> rows;  // every scanned row's inputs
     std::vector<size_t> kept;                    // the rows that stay, in order
     std::unordered_set<std::string> keys;
     int64_t duplicates = 0;
     const int32_t scan_last = range.empty() ? sel.first_row - 1 : range.last_row;
-    // Columns past the used range add only separators to each key.
-    const std::string tail_separators(static_cast<size_t>(width - read_width), '\x1F');
+    // Columns past the used range are empty in every row: they would add the same separators to
+    // every key, so the keys leave them out.
     rows.reserve(static_cast<size_t>(std::max(0, scan_last - sel.first_row + 1)));
     for (int32_t r = sel.first_row; r <= scan_last; ++r) {
         std::vector<std::string>& row = rows.emplace_back();
@@ -87,13 +86,12 @@ void CellGrid::remove_duplicates() {
             key += row.back();
             key += '\x1F';
         }
-        key += tail_separators;
         if (keys.insert(std::move(key)).second) kept.push_back(rows.size() - 1);
         else ++duplicates;
     }
     if (empty_tail) {
         const int64_t empties = static_cast<int64_t>(sel.last_row) - scan_last;
-        const bool fresh = keys.insert(std::string(static_cast<size_t>(width), '\x1F')).second;
+        const bool fresh = keys.insert(std::string(static_cast<size_t>(read_width), '\x1F')).second;
         duplicates += fresh ? empties - 1 : empties;
     }
     if (duplicates == 0) {
