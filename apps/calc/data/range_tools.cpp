@@ -70,23 +70,26 @@ void CellGrid::remove_duplicates() {
     const CellRect range = clip_to_used(*this, sel);
     const bool empty_tail = range.empty() || range.last_row < sel.last_row;
     const int32_t read_width = range.empty() ? 0 : range.last_col - range.first_col + 1;
-    std::vector<std::vector<std::string>> rows;  // every scanned row's inputs
-    std::vector<size_t> kept;                    // the rows that stay, in order
-    std::unordered_set<std::string> keys;
-    int64_t duplicates = 0;
     const int32_t scan_last = range.empty() ? sel.first_row - 1 : range.last_row;
+    const auto scanned = static_cast<size_t>(std::max(0, scan_last - sel.first_row + 1));
+    const auto w = static_cast<size_t>(read_width);
+    std::vector<std::string> cells;  // every scanned row's inputs, row by row
+    std::vector<size_t> kept;        // the rows that stay, in order
+    std::unordered_set<std::string> keys;
+    cells.reserve(scanned * w);
+    keys.reserve(scanned + 1);
+    int64_t duplicates = 0;
     // Columns past the used range are empty in every row: they would add the same separators to
     // every key, so the keys leave them out.
-    rows.reserve(static_cast<size_t>(std::max(0, scan_last - sel.first_row + 1)));
-    for (int32_t r = sel.first_row; r <= scan_last; ++r) {
-        std::vector<std::string>& row = rows.emplace_back();
-        std::string key;
-        for (int32_t c = 0; c < read_width; ++c) {
-            row.push_back(cell_input(sel.first_col + c, r));
-            key += row.back();
+    std::string key;
+    for (size_t i = 0; i < scanned; ++i) {
+        key.clear();
+        for (size_t c = 0; c < w; ++c) {
+            cells.push_back(cell_input(sel.first_col + static_cast<int32_t>(c), sel.first_row + static_cast<int32_t>(i)));
+            key += cells.back();
             key += '\x1F';
         }
-        if (keys.insert(std::move(key)).second) kept.push_back(rows.size() - 1);
+        if (keys.insert(key).second) kept.push_back(i);
         else ++duplicates;
     }
     if (empty_tail) {
@@ -105,14 +108,14 @@ void CellGrid::remove_duplicates() {
     // alone, and the rows below the kept ones are emptied where they hold something.
     static const std::string kEmpty;
     kstv_sheet_begin_bulk(sheet);
-    for (size_t k = 0; k < rows.size(); ++k) {
-        const std::vector<std::string>* source = k < kept.size() ? &rows[kept[k]] : nullptr;
-        if (source == &rows[k]) continue;
-        for (int32_t c = 0; c < read_width; ++c) {
-            const std::string& now = rows[k][static_cast<size_t>(c)];
-            const std::string& want = source != nullptr ? (*source)[static_cast<size_t>(c)] : kEmpty;
+    for (size_t k = 0; k < scanned; ++k) {
+        if (k < kept.size() && kept[k] == k) continue;
+        for (size_t c = 0; c < w; ++c) {
+            const std::string& now = cells[k * w + c];
+            const std::string& want = k < kept.size() ? cells[kept[k] * w + c] : kEmpty;
             if (now != want)
-                kstv_sheet_set_cell(sheet, sel.first_col + c, sel.first_row + static_cast<int32_t>(k), want.c_str(), nullptr);
+                kstv_sheet_set_cell(sheet, sel.first_col + static_cast<int32_t>(c), sel.first_row + static_cast<int32_t>(k),
+                                    want.c_str(), nullptr);
         }
     }
     kstv_sheet_end_bulk(sheet);
