@@ -40,6 +40,10 @@ bool row_passes_condition(const CellGrid& g, const FilterCondition& condition, i
     return cell_meets(g, condition.criterion, condition.column, row);
 }
 
+// Rows are hidden in ascending order, so each goes in at the end without a search: a whole-column
+// table hides a million empty rows at the cost of their allocation alone.
+void hide_row(std::set<int32_t>& hidden, int32_t row) { hidden.insert(hidden.end(), row); }
+
 // The filter range of a table, the set in force and the AutoFilter off.
 void hide_in_place(CellGrid& g, const CellRect& table, std::set<int32_t> hidden) {
     g.filtered_rows = std::move(hidden);
@@ -144,11 +148,11 @@ void CellGrid::standard_filter() {
     const int32_t scan_last = std::min(table.last_row, std::max(used.last_row, table.first_row));
     for (int32_t r = table.first_row + 1; r <= scan_last; ++r) {
         if (row_result(r)) ++shown;
-        else hidden.insert(r);
+        else hide_row(hidden, r);
     }
     if (table.last_row > scan_last) {
         if (row_result(scan_last + 1)) shown += static_cast<int64_t>(table.last_row) - scan_last;
-        else for (int32_t r = scan_last + 1; r <= table.last_row; ++r) hidden.insert(r);
+        else for (int32_t r = scan_last + 1; r <= table.last_row; ++r) hide_row(hidden, r);
     }
     hide_in_place(*this, table, std::move(hidden));
     set_status(std::string(spanish_text("Standard Filter: ", "Filtro estándar: ")) + std::to_string(shown) +
@@ -220,14 +224,14 @@ void CellGrid::run_advanced_filter(const std::string& list_text, const std::stri
     };
     for (int32_t r = list.first_row + 1; r <= scan_last; ++r) {
         if (passes(r)) passing.push_back(r);
-        else hidden.insert(r);
+        else hide_row(hidden, r);
     }
     int64_t empty_passing = 0;
     if (list.last_row > scan_last) {
         const bool empty_passes = passes(scan_last + 1);
         if (empty_passes) empty_passing = unique ? 1 : static_cast<int64_t>(list.last_row) - scan_last;
         if (!copy && (!empty_passes || unique))
-            for (int32_t r = scan_last + 1 + (empty_passes ? 1 : 0); r <= list.last_row; ++r) hidden.insert(r);
+            for (int32_t r = scan_last + 1 + (empty_passes ? 1 : 0); r <= list.last_row; ++r) hide_row(hidden, r);
     }
     if (!copy) {
         hide_in_place(*this, list, std::move(hidden));
