@@ -524,6 +524,16 @@ TEST_F(DataWindow, DataFormKeepsLongTextsAndClosesOnTheLastDelete) {
     EXPECT_EQ(g->status_text, "Data Form: select a header plus data rows");
 }
 
+TEST_F(DataWindow, DataFormNewAtTheSheetsEnd) {
+    rows("A1048575", {{"Name"}, {"last"}});
+    go("A1048576");
+    // New on the last row shows the same record again; then Close.
+    run("dat.form", {"\t\x01\x02\x02\x02\n\n", "\t\x01\x02\x02\x02\x02\x02\n\n"});
+    EXPECT_EQ(DialogScript::titles(), (Column{"Data Form  1 / 1", "Data Form  1 / 1"}));
+    EXPECT_EQ(in("A1048576"), "last");
+    EXPECT_EQ(g->cursor_row, kMaxRow);
+}
+
 // ---- Data table ----
 
 TEST_F(DataWindow, TwoInputTableFillsTheInteriorAndRestoresBothInputs) {
