@@ -33,6 +33,8 @@
 //   dump objects                   the drawing objects of the active sheet: anchor (A1), offset,
 //                                  size, picture size, URI text, frame and group; the selected index
 //   answer TEXT                    the next dialog gets TEXT (same escapes) typed, then Return
+//   dialog KEYS                    the next unanswered dialog gets KEYS: text with \t Tab, \s Space,
+//                                  \d Down, \u Up, \n Return, \e Escape, \a Ctrl+A (one a line, in order)
 #include <SDL.h>
 
 #include <algorithm>
@@ -48,6 +50,7 @@
 #include "kstv_runtime.h"
 #include "kstv_ui_test.h"
 #include "support/script_input.hpp"
+#include "calc/data/dialog_script.hpp"
 #include "file_commands.hpp"
 #include "main_window.hpp"
 #include "text_helpers.hpp"
@@ -86,6 +89,28 @@ std::string unescape(const std::string& text) {
         }
         const char next = text[++i];
         out += next == 't' ? '\t' : next == 'r' ? '\r' : next == 'n' ? '\n' : next;
+    }
+    return out;
+}
+
+// The keys of a "dialog" line, in the form the dialog script plays them.
+std::string dialog_keys(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        switch (const char next = text[++i]) {
+            case 't': out += '\t'; break;
+            case 's': out += '\x01'; break;
+            case 'd': out += '\x02'; break;
+            case 'u': out += '\x03'; break;
+            case 'n': out += '\n'; break;
+            case 'e': out += '\x1b'; break;
+            case 'a': out += '\x05'; break;
+            default: out += next;
+        }
     }
     return out;
 }
@@ -406,6 +431,8 @@ int main(int argc, char** argv) {
                             kstv_ui_test_key(dialog, 13, 0, 0, 0);
                         },
                         nullptr);
+                } else if (op == "dialog") {
+                    kestova::calc::test::DialogScript::add(dialog_keys(rest));
                 } else if (op == "protect" || op == "track") {
                     if (rest != "on" && rest != "off") {
                         emit({{"error", op + " needs on or off"}});

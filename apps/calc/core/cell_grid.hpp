@@ -19,11 +19,14 @@
 #include "kstv_ui.h"
 #include "service_jobs.hpp"
 #include "sheet_state.hpp"
+#include "text_split.hpp"
 #include "workbook_records.hpp"
 
 namespace kestova::calc {
 
 struct GridFrame;
+struct SortLevel;          // data/sort_keys.hpp
+struct AutoFilterProfile;  // data/autofilter_profile.hpp
 struct PageBox;      // the laid-out page (pages/page_setup.hpp)
 struct SaveOutcome;  // one save in flight (xlsx_save.cpp)
 
@@ -605,6 +608,51 @@ public:
     void set_hyperlink();                   // "ins.link"
     // False when the cell has no link; else true, opened or refused ("Link: " and the link).
     bool open_hyperlink(int32_t col, int32_t row);
+    // ---- Data tools (data/): sorting, filters, subtotals, outline, PivotTables, validation,
+    //      data form, data table, consolidation, duplicates, text to columns ----
+    // Rows of the selection widened to merges (clipped to the used range) by its first column.
+    void sort_by_column(bool descending);  // "dat.sortasc", "dat.sortdesc"
+    void sort_ascending() { sort_by_column(false); }
+    void sort_descending() { sort_by_column(true); }
+    void sort_column_menu();  // "dat.sortmenu"
+    void sort_dialog();       // "dat.sort", "edit.sortfilter"
+    // The dialog's sort: up to eight levels, empty keys last, the header row kept in place.
+    void sort_by_levels(const std::vector<SortLevel>& levels, bool has_headers);
+    // The AutoFilter drop-down of a column of the filter range, opened at the window point.
+    void open_autofilter_menu(int32_t col, int32_t x, int32_t y);
+    // What the drop-down lists for a column: its distinct texts and kind.
+    AutoFilterProfile autofilter_profile(int32_t col) const;
+    void standard_filter();       // "dat.filter.standard"
+    void show_advanced_filter();  // "dat.filter.advanced"
+    // The Advanced Filter with the form's four answers (list, criteria, copy-to, unique).
+    void run_advanced_filter(const std::string& list_text, const std::string& criteria_text,
+                             const std::string& copy_text, bool unique);
+    void subtotal();       // "dat.subtotal"
+    void auto_outline();   // "dat.autooutline"
+    void clear_outline();  // "dat.clearoutline"
+    void show_pivot_dialog();  // "ins.pivottable", "dat.pivot"
+    void refresh_pivot();      // "pivot.refresh"
+    void delete_pivot();       // "pivot.delete"
+    // The summary of one value column by the texts of a row and an optional column field (-1);
+    // false without a sheet or when no data row contributes.
+    bool build_pivot(int32_t first_col, int32_t first_row, int32_t last_col, int32_t last_row, int32_t row_field,
+                     int32_t col_field, int32_t value_field, int32_t aggregation, PivotResult& out) const;
+    // Writes the summary with its top-left cell at the destination (one bulk update).
+    void emit_pivot(int32_t dest_col, int32_t dest_row, const PivotResult& result, bool in_spanish,
+                    int32_t* rows_written, int32_t* cols_written);
+    void data_validation();  // "data.validation"
+    // The pick list of a list-validated cell.
+    void open_validation_list(int32_t col, int32_t row);
+    // The active cell's input message for the status bar; "" when it shows none.
+    std::string validation_input_text() const;
+    void data_form();         // "dat.form"
+    void data_table();        // "data.datatable", "data.whatif"
+    void consolidate();       // "data.consolidate"
+    void remove_duplicates(); // "dat.dedup"
+    void text_to_columns();   // "dat.text2col"
+    // Text to Columns with the form's answers: delimiters (or fixed width with the positions).
+    void run_text_to_columns(bool fixed_width, const DelimiterSet& delimiters, bool consecutive_as_one,
+                             const std::vector<int64_t>& positions);
 
     // ---- Review (review/): proofing, auditing, notes, protection, tracked changes, signature,
     //      comparison of workbooks ----

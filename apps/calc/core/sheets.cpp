@@ -155,6 +155,7 @@ void CellGrid::store_sheet() {
 void CellGrid::switch_sheet(int32_t index) {
     if (index < 0 || index >= static_cast<int32_t>(sheets.size()) || index == active_sheet) return;
     commit_edit();
+    if (editing && edit_rejected) return;  // the refused entry stays open on this sheet
     store_sheet();
     load_sheet(index);
     request_repaint();

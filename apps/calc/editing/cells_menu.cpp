@@ -6,6 +6,7 @@
 #include <locale.h>
 
 #include "cell_grid.hpp"
+#include "data_routines.hpp"
 #include "edit_routines.hpp"
 
 namespace kestova::calc {
@@ -201,10 +202,7 @@ void CellGrid::group_selection() {
     std::vector<OutlineGroup>& groups = columns ? col_groups : row_groups;
     const int32_t first = columns ? band.first_col : band.first_row;
     const int32_t last = columns ? band.last_col : band.last_row;
-    int32_t level = 1;
-    for (const OutlineGroup& g : groups)
-        if (g.first <= first && g.last >= last && g.level >= level) level = g.level + 1;
-    groups.push_back({first, last, std::min(level, 7), false});
+    groups.push_back({first, last, outline_level(groups, first, last), false});
     if (columns) set_status("Columns grouped (visual only)", "Columnas agrupadas (solo visual)");
     else set_status("Rows grouped: click [-] in the gutter to collapse", "Filas agrupadas: usa [-] del margen para contraer");
     request_repaint();

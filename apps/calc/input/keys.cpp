@@ -29,6 +29,7 @@ void ctrl_end(CellGrid& g, bool shift) {
 
 void ctrl_home(CellGrid& g, bool shift) {
     g.commit_edit();
+    if (g.editing && g.edit_rejected) return;  // a refused entry stays open on its own cell
     if (!shift) g.anchor_col = g.anchor_row = 0;
     g.cursor_col = g.cursor_row = 0;
     g.ensure_cursor_visible();
@@ -37,6 +38,7 @@ void ctrl_home(CellGrid& g, bool shift) {
 // End and Home: the row's last or first column, the anchor following without Shift.
 void row_end(CellGrid& g, bool shift, int32_t col) {
     g.commit_edit();
+    if (g.editing && g.edit_rejected) return;
     g.cursor_col = col;
     g.cursor_row = std::clamp(g.cursor_row, 0, kMaxRow);
     if (!shift) {

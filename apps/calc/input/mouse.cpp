@@ -204,11 +204,18 @@ void CellGrid::mouse_press(float x, float y, uint32_t flags) {
         else if (tab == -2) add_sheet();
         return;
     }
-    // AutoFilter and validation-list arrows: their menus open from here once they exist.
+    // AutoFilter arrows open the column's drop-down under the arrow's left edge; validation-list
+    // buttons open the cell's pick list.
     for (const HitRect& r : autofilter_buttons)
-        if (inside(r, x, y)) return;
+        if (inside(r, x, y)) {
+            open_autofilter_menu(r.code, static_cast<int32_t>(r.x0), static_cast<int32_t>(r.y1));
+            return;
+        }
     for (const HitRect& r : validation_buttons)
-        if (inside(r, x, y)) return;
+        if (inside(r, x, y)) {
+            open_validation_list(r.code, r.code2);
+            return;
+        }
     // Outline buttons.
     for (const HitRect& r : outline_buttons) {
         if (!inside(r, x, y)) continue;
