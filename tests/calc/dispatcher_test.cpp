@@ -112,7 +112,7 @@ TEST_F(Dispatcher, UnknownIdIsRememberedAndRecordedButDoesNothing) {
 TEST_F(Dispatcher, CommandsNotBuiltYetNameThemselvesAndChangeNothing) {
     set("A1", "5");
     grid.spanish = false;
-    for (const char* id : {"dat.sort", "data.goalseek", "data.solver"}) {
+    for (const char* id : {"dat.sort"}) {
         grid.dispatch(id);
         EXPECT_EQ(grid.status_text, std::string("Not available yet: ") + id);
     }

@@ -1,0 +1,17 @@
+// The message boxes of Get Data and the data connections. A watcher set by tests sees each text
+// before its box is shown (the toolkit's seam gives a dialog's title, not its text).
+#pragma once
+
+#include "kstv_ui.h"
+
+namespace kestova::calc {
+
+using DataMessageWatcher = void (*)(const char* title, const char* text);
+
+// The process's watcher; null (the default) watches nothing.
+DataMessageWatcher& data_message_watcher();
+
+// The box with an OK button; nothing without a window.
+void show_data_message(kstv_ui_window* window, const char* title, const char* text);
+
+}  // namespace kestova::calc
