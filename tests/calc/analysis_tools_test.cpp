@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -494,6 +495,34 @@ TEST_F(AnalysisTools, DynamicArrayGoesRightOfTheSelection) {
     // A selection ending in the last column writes into that column.
     run_dynamic_array(grid, CellRect{16380, 0, 16383, 0}, {4, "", "2"});
     EXPECT_EQ(in("XFD1"), "=SEQUENCE(2)");
+}
+
+// A protected sheet refuses every tool before anything is written, trial values included.
+TEST_F(AnalysisTools, AProtectedSheetRefusesEveryTool) {
+    set("A1", "1");
+    set("A2", "2");
+    set("A3", "4");
+    set("B1", "=A1*A1");
+    grid.sheet_protected = true;
+    const std::function<void()> tools[] = {
+        [&] { run_descriptive_statistics(grid, {"A1:A3", 0, false, ""}); },
+        [&] { run_regression(grid, {"A1:A3", "A1:A3", false, ""}); },
+        [&] { run_goal_seek(grid, {"B1", "4", "A1"}); },
+        [&] { run_solver(grid, {"B1", 1, "", {"A1", "", ""}}); },
+        [&] { run_random_numbers(grid, {"1", "3", 0, "0", "1", "1", "D1"}); },
+        [&] { run_sampling(grid, {"A1:A3", false, 0, "1", ""}); },
+        [&] { run_database_function(grid, CellRect{0, 0, 0, 2}, {0, "A1:A3", "1", "C1:C2"}); },
+        [&] { run_dynamic_array(grid, CellRect{0, 0, 0, 2}, {4, "", "3"}); },
+    };
+    const int32_t cells = used_cells();
+    for (const auto& tool : tools) {
+        grid.set_status("");
+        tool();
+        EXPECT_EQ(grid.status_text, "The sheet is protected. Unprotect it to edit.");
+        EXPECT_EQ(used_cells(), cells);
+        EXPECT_EQ(in("A1"), "1");
+        EXPECT_TRUE(grid.undo_stack.empty());
+    }
 }
 
 }  // namespace

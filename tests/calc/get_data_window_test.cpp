@@ -254,6 +254,19 @@ TEST_F(QueryWindow, AQuerySheetGoneWithItsWorkbookIsReportedOnce) {
     EXPECT_EQ(g->status_text, "No external-data connection (use \"External Data\" or \"Get Data\" first)");
 }
 
+TEST_F(QueryWindow, AProtectedSheetTakesNoData) {
+    g->sheet_protected = true;
+    DialogAnswers::queue({});
+    g->dispatch("data.getdata");
+    g->dispatch("data.external");
+    EXPECT_TRUE(DialogAnswers::seen().empty()) << "refused before any dialog";
+    EXPECT_EQ(g->status_text, "The sheet is protected. Unprotect it to edit.");
+    g->ext_data_path = file("stream.csv", "a,b\n");
+    g->dispatch("data.refresh");
+    EXPECT_EQ(used_cells(), 0);
+    EXPECT_TRUE(g->undo_stack.empty());
+}
+
 TEST_F(QueryWindow, TheEditorSpeaksSpanish) {
     g->spanish = true;
     const std::string path = file("ventas.csv", kSales);

@@ -50,7 +50,7 @@ void CellGrid::descriptive_statistics() {
 }
 
 void run_descriptive_statistics(CellGrid& g, const DescriptiveStatisticsSettings& settings) {
-    if (g.sheet == nullptr) return;
+    if (g.sheet == nullptr || g.blocked_by_protection()) return;
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     if (!g.parse_range(settings.input, &c1, &r1, &c2, &r2))
         return report(g, "Invalid input range", "Rango de entrada no válido");

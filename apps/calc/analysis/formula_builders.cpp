@@ -82,7 +82,7 @@ void CellGrid::insert_database_function() {
 
 void run_database_function(CellGrid& g, const CellRect& selection, const DatabaseFunctionSettings& settings) {
     if (g.sheet == nullptr || settings.function < 0 ||
-        settings.function >= static_cast<int32_t>(std::size(kDatabaseFunctions)))
+        settings.function >= static_cast<int32_t>(std::size(kDatabaseFunctions)) || g.blocked_by_protection())
         return;
     if (settings.database.empty() || settings.field.empty() || settings.criteria.empty())
         return report(g, "Missing arguments (database, field, criteria)", "Faltan argumentos (base, campo, criterios)");
@@ -112,7 +112,7 @@ void CellGrid::insert_dynamic_array() {
 
 void run_dynamic_array(CellGrid& g, const CellRect& selection, const DynamicArraySettings& settings) {
     if (g.sheet == nullptr || settings.function < 0 ||
-        settings.function >= static_cast<int32_t>(std::size(kDynamicArrays)))
+        settings.function >= static_cast<int32_t>(std::size(kDynamicArrays)) || g.blocked_by_protection())
         return;
     const DynamicArrayEntry& entry = kDynamicArrays[settings.function];
     const std::string& s = settings.source;

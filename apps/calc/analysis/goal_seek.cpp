@@ -107,7 +107,7 @@ void CellGrid::goal_seek() {
 }
 
 void run_goal_seek(CellGrid& g, const GoalSeekSettings& settings) {
-    if (g.sheet == nullptr) return;
+    if (g.sheet == nullptr || g.blocked_by_protection()) return;
     int32_t set_col = 0, set_row = 0, col = 0, row = 0;
     if (kstv_compute_parse_ref(settings.set_cell.c_str(), &set_col, &set_row) != KSTV_OK ||
         kstv_compute_parse_ref(settings.changing_cell.c_str(), &col, &row) != KSTV_OK)

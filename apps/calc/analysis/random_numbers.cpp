@@ -42,7 +42,7 @@ void CellGrid::random_numbers() {
 }
 
 void run_random_numbers(CellGrid& g, const RandomNumberSettings& settings) {
-    if (g.sheet == nullptr) return;
+    if (g.sheet == nullptr || g.blocked_by_protection()) return;
     const int32_t variables = leading_int32(settings.variables), count = leading_int32(settings.count);
     if (variables < 1 || variables > kMaxVariables || count < 1 || count > kMaxCount)
         return report(g, "Invalid variable or observation count", "Número de variables u observaciones no válido");

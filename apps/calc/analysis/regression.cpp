@@ -88,7 +88,7 @@ void CellGrid::regression() {
 }
 
 void run_regression(CellGrid& g, const RegressionSettings& settings) {
-    if (g.sheet == nullptr) return;
+    if (g.sheet == nullptr || g.blocked_by_protection()) return;
     int32_t yc1 = 0, yr1 = 0, yc2 = 0, yr2 = 0, xc1 = 0, xr1 = 0, xc2 = 0, xr2 = 0;
     if (!g.parse_range(settings.y_range, &yc1, &yr1, &yc2, &yr2) ||
         !g.parse_range(settings.x_range, &xc1, &xr1, &xc2, &xr2))

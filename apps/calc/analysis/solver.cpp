@@ -61,7 +61,7 @@ void CellGrid::solver() {
 }
 
 void run_solver(CellGrid& g, const SolverSettings& settings) {
-    if (g.sheet == nullptr) return;
+    if (g.sheet == nullptr || g.blocked_by_protection()) return;
     int32_t objective_col = 0, objective_row = 0;
     if (kstv_compute_parse_ref(settings.objective.c_str(), &objective_col, &objective_row) != KSTV_OK)
         return report(g, "Invalid objective cell", "Celda objetivo no válida");

@@ -28,6 +28,7 @@ char delimiter_for(const std::string& path) {
 void CellGrid::external_data() {
     if (window == nullptr || sheet == nullptr) return;
     commit_edit();
+    if (blocked_by_protection()) return;
     const std::string path =
         pick_source_file(*this, spanish_text("Connect to External Data", "Conectar con datos externos"), true);
     if (path.empty()) return;
@@ -42,6 +43,7 @@ void CellGrid::refresh_external_data() {
     if (sheet == nullptr) return;
     if (!ext_data_path.empty()) {
         commit_edit();
+        if (blocked_by_protection()) return;
         record_undo();
         if (import_csv(ext_data_path, ext_data_delimiter)) {
             set_status(spanish_text("External data refreshed", "Datos externos actualizados"));
@@ -86,6 +88,7 @@ void CellGrid::refresh_query() {
         return;
     }
     if (index != active_sheet) switch_sheet(index);
+    if (blocked_by_protection()) return;
     std::string text;
     if (!read_source_file(query_source, kQuerySourceLimit, text)) {
         tell(std::string(spanish_text("Could not re-read the query source:\n", "No se pudo releer el origen de la consulta:\n")) +

@@ -109,6 +109,7 @@ void edit_as_text(CellGrid& g, QueryEditor& editor, kstv_query* q) {
 void CellGrid::get_data() {
     if (window == nullptr || sheet == nullptr) return;
     commit_edit();
+    if (blocked_by_protection()) return;
     const std::string path = pick_source_file(*this, spanish_text("Get Data (CSV/TSV)", "Obtener datos (CSV/TSV)"), false);
     if (path.empty()) return;
     QueryEditor probe(window, nullptr, spanish);
