@@ -12,12 +12,7 @@ namespace kestova::calc {
 
 namespace {
 
-struct StatisticLabel {
-    const char* english;
-    const char* spanish;
-};
-
-constexpr StatisticLabel kLabels[kSummaryRows] = {
+constexpr TextPair kLabels[kSummaryRows] = {
     {"Mean", "Media"},
     {"Standard Error", "Error típico"},
     {"Median", "Mediana"},

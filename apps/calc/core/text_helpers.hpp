@@ -11,6 +11,12 @@
 
 namespace kestova::calc {
 
+// A text of the interface in its two languages.
+struct TextPair {
+    const char* english;
+    const char* spanish;
+};
+
 // Letters of a zero-based column: 0 "A", 25 "Z", 26 "AA", 16383 "XFD". A negative column gives "".
 std::string column_letters(int32_t col);
 

@@ -73,12 +73,10 @@ void show_applied_steps(CellGrid& g, kstv_query* q, const char* title) {
         const char* label = kstv_query_step_label(q, i);
         lines.push_back(std::to_string(i + 1) + ". " + (label != nullptr ? label : ""));
     }
-    std::vector<const char*> items;
-    for (const std::string& line : lines) items.push_back(line.c_str());
-    kstv_ui_list_dialog(g.window,
-                        g.spanish_text("Applied steps (read-only — use \"Edit as text\")",
-                                       "Pasos aplicados (solo lectura — use «Editar como texto»)"),
-                        items.data(), count, 0, nullptr);
+    show_data_list(g.window,
+                   g.spanish_text("Applied steps (read-only — use \"Edit as text\")",
+                                  "Pasos aplicados (solo lectura — use «Editar como texto»)"),
+                   lines);
 }
 
 // The specification in the text editor; an edit the engine refuses puts the previous one back.
@@ -133,11 +131,7 @@ void CellGrid::get_data() {
     std::string().swap(text);  // the query keeps its own copy as the remembered source
     const std::string file_name = file_name_of(path);
     for (;;) {
-        const std::vector<std::string> items = editor_items(*this, q, file_name);
-        std::vector<const char*> pointers;
-        for (const std::string& item : items) pointers.push_back(item.c_str());
-        const int32_t choice =
-            kstv_ui_list_dialog(window, editor.title(), pointers.data(), static_cast<int32_t>(pointers.size()), 0, nullptr);
+        const int32_t choice = show_data_list(window, editor.title(), editor_items(*this, q, file_name));
         if (choice < 0) break;
         if (choice == kItemAddStep) {
             editor.add_query_step();

@@ -11,12 +11,7 @@ namespace kestova::calc {
 
 namespace {
 
-struct StepItem {
-    const char* english;
-    const char* spanish;
-};
-
-constexpr StepItem kStepItems[kStepKinds] = {
+constexpr TextPair kStepItems[kStepKinds] = {
     {"Filter rows…", "Filtrar filas…"},
     {"Sort…", "Ordenar…"},
     {"Keep or remove rows…", "Mantener o quitar filas…"},
@@ -82,9 +77,7 @@ int32_t QueryEditor::pick_query_column(const char* prompt) {
         const char* header = kstv_query_header(query_, i);
         items.push_back(std::to_string(i + 1) + ": " + (header != nullptr ? header : ""));
     }
-    std::vector<const char*> pointers;
-    for (const std::string& item : items) pointers.push_back(item.c_str());
-    return kstv_ui_list_dialog(window_, prompt, pointers.data(), n, 0, nullptr);
+    return show_data_list(window_, prompt, items);
 }
 
 void QueryEditor::show_step_error() {
@@ -95,21 +88,21 @@ void QueryEditor::show_step_error() {
 }
 
 void QueryEditor::add_query_step() {
-    std::vector<const char*> items;
-    for (const StepItem& item : kStepItems) items.push_back(text(item.english, item.spanish));
+    std::vector<std::string> items;
+    for (const TextPair& item : kStepItems) items.push_back(text(item.english, item.spanish));
     QueryStepChoice step;
-    step.kind = kstv_ui_list_dialog(window_, text("Add Step", "Agregar paso"), items.data(), kStepKinds, 0, nullptr);
+    step.kind = show_data_list(window_, text("Add Step", "Agregar paso"), items);
     if (step.kind < 0 || step.kind >= kStepKinds) return;
 
     // The picker of the kind, if it has one; a cancelled picker or a table without columns ends.
-    static constexpr StepItem kPrompts[kStepKinds] = {
+    static constexpr TextPair kPrompts[kStepKinds] = {
         {"Filter: column", "Filtrar: columna"}, {"Sort: column", "Ordenar: columna"}, {nullptr, nullptr},
         {"Remove column", "Quitar columna"}, {"Rename: column", "Cambiar nombre: columna"},
         {"Split: column", "Dividir: columna"}, {"Transform: column", "Transformar: columna"},
         {"Type: column", "Tipo: columna"}, {nullptr, nullptr}, {nullptr, nullptr},
         {"Group by: key column", "Agrupar por: columna clave"}, {nullptr, nullptr}, {nullptr, nullptr},
         {nullptr, nullptr}};
-    const StepItem& prompt = kPrompts[step.kind];
+    const TextPair& prompt = kPrompts[step.kind];
     if (prompt.english != nullptr) {
         step.column = pick_query_column(text(prompt.english, prompt.spanish));
         if (step.column < 0) return;
