@@ -3,7 +3,7 @@
 // Escape, so a test that expects fewer dialogs than come fails instead of hanging.
 //
 // Scripts are typed text with these keys: "\t" Tab, "\n" Return, "\x1b" Escape, "\x01" Space,
-// "\x02" Down, "\x05" Up, "\b" Backspace, "\x03" Ctrl+A (select all), "\x04" Ctrl+Return (accepts the text
+// "\x02" Down, "\x05" Up, "\b" Backspace, "\x7f" Delete, "\x03" Ctrl+A (select all), "\x04" Ctrl+Return (accepts the text
 // editor). down(n) spells n Downs.
 #pragma once
 
@@ -77,6 +77,7 @@ private:
                 case '\x02': key = 0x40000051; break;  // SDLK_DOWN
                 case '\x05': key = 0x40000052; break;  // SDLK_UP
                 case '\b': key = 8; break;
+                case '\x7f': key = 127; break;
                 case '\x03': key = 'a', mods = 0x40; break;  // KMOD_LCTRL
                 case '\x04': key = 13, mods = 0x40; break;
                 default: run += ch; continue;
