@@ -6,7 +6,6 @@
 //   2..9  form texts for Descriptive Statistics, Regression, Goal Seek, Solver, Random Number
 //      Generation, Sampling and the two formula builders, over a small block of data
 // Nothing may crash, and a refused setting leaves the sheet and the undo stack as they were.
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "kstv_query.h"
 #include "query_editor.hpp"
 #include "query_source.hpp"
+#include "text_helpers.hpp"
 
 namespace {
 
@@ -54,6 +54,7 @@ SheetCount count(const CellGrid& g) {
 
 // The messages that refuse a setting before anything is written.
 bool is_refusal(const std::string& status) {
+    if (!status.empty() && status[0] == '=') return false;  // a builder shows the formula it wrote
     static const char* const kRefusals[] = {
         "Invalid input range", "Invalid output range", "No numeric data in the range",
         "Not enough data for a regression", "Not enough numeric data", "Collinear predictors: no unique fit",
@@ -114,13 +115,13 @@ void analysis_form(CellGrid& g, int32_t tool, const std::vector<std::string>& f)
         case 4: {
             // The form allows 4096 x 100000 draws; the harness keeps to blocks it can fill quickly.
             RandomNumberSettings s{f[0], f[1], small(f[2], 0, 4), f[3], f[4], f[5], f[6]};
-            if (std::atoll(s.variables.c_str()) * std::atoll(s.count.c_str()) > 20000) s.count = "1";
+            if (int64_t{leading_int32(s.variables)} * leading_int32(s.count) > 20000) s.count = "1";
             run_random_numbers(g, s);
             break;
         }
         case 5: {
             SamplingSettings s{f[0], !f[1].empty(), small(f[2], 0, 2), f[3], f[4]};
-            if (s.method == 1 && std::atoll(s.period.c_str()) > 20000) s.period = "20000";
+            if (s.method == 1 && leading_int32(s.period) > 20000) s.period = "20000";
             run_sampling(g, s);
             break;
         }

@@ -11,6 +11,7 @@
 #include "analysis_tools.hpp"
 #include "analysis_support.hpp"
 #include "calc_support.hpp"
+#include "text_helpers.hpp"
 
 namespace kestova::calc::test {
 namespace {

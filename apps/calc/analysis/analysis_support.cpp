@@ -23,12 +23,6 @@ std::string format_g(double value, int32_t digits) {
 
 std::string format_g10(double value) { return format_g(value, 10); }
 
-std::string range_text(int32_t first_col, int32_t first_row, int32_t last_col, int32_t last_row) {
-    const std::string first = a1_reference(first_col, first_row);
-    if (first_col == last_col && first_row == last_row) return first;
-    return first + ":" + a1_reference(last_col, last_row);
-}
-
 bool read_output_anchor(const std::string& text, int32_t default_col, int32_t default_row, int32_t* col,
                         int32_t* row) {
     size_t b = 0, e = text.size();

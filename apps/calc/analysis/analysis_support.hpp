@@ -16,9 +16,6 @@ std::string format_g10(double value);
 // printf "%.<digits>g" of the value.
 std::string format_g(double value, int32_t digits);
 
-// "A1" for one cell, else "A1:B5".
-std::string range_text(int32_t first_col, int32_t first_row, int32_t last_col, int32_t last_row);
-
 // The output anchor of a form: spaces and tabs trimmed, an empty text is the default cell, else a
 // single reference as kstv_compute_parse_ref takes it. False for anything else.
 bool read_output_anchor(const std::string& text, int32_t default_col, int32_t default_row, int32_t* col,

@@ -27,6 +27,12 @@ std::string a1_reference(int32_t col, int32_t row) {
     return column_letters(col) + std::to_string(static_cast<int64_t>(row) + 1);
 }
 
+std::string range_text(int32_t first_col, int32_t first_row, int32_t last_col, int32_t last_row) {
+    std::string text = a1_reference(first_col, first_row);
+    if (first_col != last_col || first_row != last_row) text += ":" + a1_reference(last_col, last_row);
+    return text;
+}
+
 std::string utf8_prefix(const std::string& text, size_t bytes) {
     if (text.size() <= bytes) return text;
     size_t n = bytes;

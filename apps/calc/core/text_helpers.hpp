@@ -23,6 +23,9 @@ std::string column_letters(int32_t col);
 // Column letters then the one-based row number, without "$": (0, 0) is "A1".
 std::string a1_reference(int32_t col, int32_t row);
 
+// "A1" for one cell, else "A1:B5".
+std::string range_text(int32_t first_col, int32_t first_row, int32_t last_col, int32_t last_row);
+
 // At most `bytes` bytes of the text, cut before a UTF-8 character that would not fit whole.
 std::string utf8_prefix(const std::string& text, size_t bytes);
 
