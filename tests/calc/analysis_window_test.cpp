@@ -9,16 +9,8 @@
 namespace kestova::calc::test {
 namespace {
 
-class AnalysisWindow : public CalcWindow {
+class AnalysisWindow : public AnsweredWindow {
 protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(open_main());
-    }
-    void TearDown() override {
-        DialogAnswers::disarm();
-        UiTest::TearDown();
-    }
     void run(const char* command, const std::string& answer) {
         DialogAnswers::queue({answer});
         g->dispatch(command);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "calc_window.hpp"
 #include "kstv_ui_test.h"
 
 namespace kestova::calc::test {
@@ -86,6 +87,19 @@ private:
             press(dialog, key, mods);
         }
         flush();
+    }
+};
+
+// The main window with its dialogs answered from the queue; the queue is disarmed afterwards.
+class AnsweredWindow : public CalcWindow {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(open_main());
+    }
+    void TearDown() override {
+        DialogAnswers::disarm();
+        UiTest::TearDown();
     }
 };
 

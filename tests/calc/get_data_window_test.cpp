@@ -11,18 +11,16 @@
 namespace kestova::calc::test {
 namespace {
 
-class QueryWindow : public CalcWindow {
+class QueryWindow : public AnsweredWindow {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(open_main());
+        AnsweredWindow::SetUp();
         messages().clear();
         data_message_watcher() = [](const char*, const char* text) { messages().push_back(text); };
     }
     void TearDown() override {
-        DialogAnswers::disarm();
         data_message_watcher() = nullptr;
-        UiTest::TearDown();
+        AnsweredWindow::TearDown();
     }
     static std::vector<std::string>& messages() {
         static std::vector<std::string> m;

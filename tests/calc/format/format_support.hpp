@@ -12,16 +12,8 @@
 
 namespace kestova::calc::test {
 
-class FormatWindow : public CalcWindow {
+class FormatWindow : public AnsweredWindow {
 protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(open_main());
-    }
-    void TearDown() override {
-        DialogAnswers::disarm();
-        UiTest::TearDown();
-    }
     // The next dialog gets the keystrokes (the keys of DialogAnswers).
     static void answer(const std::string& script) { DialogAnswers::queue({script}); }
     static std::string last_title() {
