@@ -17,7 +17,7 @@ if(NOT TARGET kstv_calc_core)
   add_library(kstv_calc_core STATIC EXCLUDE_FROM_ALL ${kstv_calc_sources})
   target_include_directories(kstv_calc_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${kstv_calc_areas})
   target_link_libraries(kstv_calc_core
-    PUBLIC kstv_app_shell kstv_runtime kstv_task kstv_ui kstv_compute kstv_platform kstv_io kstv_fmt_ooxml kstv_pdf kstv_crypto
+    PUBLIC kstv_app_shell kstv_runtime kstv_task kstv_ui kstv_compute kstv_platform kstv_io kstv_fmt_ooxml kstv_pdf kstv_crypto kstv_query
          kstv_platform_print
     PRIVATE spdlog::spdlog_header_only nlohmann_json::nlohmann_json PkgConfig::KSTV_CALC_FONTCONFIG)
 endif()

@@ -112,9 +112,12 @@ TEST_F(Dispatcher, UnknownIdIsRememberedAndRecordedButDoesNothing) {
 TEST_F(Dispatcher, CommandsNotBuiltYetNameThemselvesAndChangeNothing) {
     set("A1", "5");
     grid.spanish = false;
-    for (const char* id : {"data.sampling", "data.goalseek", "data.solver"}) {
+    // Every entry still without an action, whichever they are as the program grows.
+    for (const CommandEntry& entry : command_table()) {
+        if (entry.run != nullptr) continue;
+        const std::string id = entry.id;
         grid.dispatch(id);
-        EXPECT_EQ(grid.status_text, std::string("Not available yet: ") + id);
+        EXPECT_EQ(grid.status_text, "Not available yet: " + id);
     }
     EXPECT_EQ(grid.cell_input(0, 0), "5");
     EXPECT_TRUE(grid.cell_styles.empty());

@@ -22,6 +22,8 @@
 #include "text_split.hpp"
 #include "workbook_records.hpp"
 
+typedef struct kstv_query kstv_query;  // kstv_query.h
+
 namespace kestova::calc {
 
 struct GridFrame;
@@ -680,6 +682,25 @@ public:
     // content into them ("review.compare", "review.merge").
     void compare_workbooks(int32_t mode);
 
+    // ---- Queries and analysis tools (data/get_data.cpp, data/external_data.cpp, analysis/) ----
+    // Get Data ("data.getdata"): a CSV or TSV of at most 64 MB through the query editor into the
+    // active sheet at the active cell; the load keeps the query connection.
+    void get_data();
+    // Writes the query's table (headers first) at the cell inside one bulk update, clears what
+    // an earlier block at the same anchor of the same sheet covered beyond it, and records it.
+    void write_query_result(kstv_query* query, int32_t col, int32_t row);
+    void external_data();          // "data.external": streams a CSV or TSV, keeps the path
+    void refresh_external_data();  // "data.refresh": the streamed connection, then the query
+    void refresh_query();          // the query connection on its own sheet
+    void descriptive_statistics();    // "data.descstats"
+    void regression();                // "data.regression"
+    void goal_seek();                 // "data.goalseek"
+    void solver();                    // "data.solver"
+    void random_numbers();            // "data.rng"
+    void sampling();                  // "data.sampling"
+    void insert_database_function();  // "fx.dbfunc"
+    void insert_dynamic_array();      // "fx.dynarray"
+
     // ---- Fields (names shared with the sheet records) ----
     PivotSpec pivot;
     kstv_sheet* sheet = nullptr;        // engine handle of the active sheet
@@ -763,6 +784,7 @@ public:
     std::string query_spec, query_source;
     int32_t query_col = 0, query_row = 0, query_rows = 0, query_cols = 0;
     kstv_sheet* query_sheet = nullptr;
+    uint64_t query_sheet_uid = 0;  // SheetState::uid of query_sheet: a handle alone may be reused
 
     std::vector<Macro> macros;
     bool macro_recording = false, macro_playing = false;

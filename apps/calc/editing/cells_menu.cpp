@@ -3,24 +3,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 
 #include "cell_grid.hpp"
 #include "data_routines.hpp"
 #include "edit_routines.hpp"
+#include "text_helpers.hpp"
 
 namespace kestova::calc {
 
 namespace {
 
 constexpr int32_t kMaxHideRows = 100000;
-
-// A decimal read from the start of the text in the C locale ("2,5" reads 2 whatever the user's
-// locale); text that is no number reads as 0.
-double read_c_number(const char* text) {
-    static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-    return c_locale != static_cast<locale_t>(0) ? strtod_l(text, nullptr, c_locale) : std::strtod(text, nullptr);
-}
 
 // The size prompt: the number typed when confirmed and above 0, clamped and rounded; 0 otherwise.
 float prompt_size(CellGrid& g, const char* title, const char* label, float current, float low, float high) {
@@ -32,7 +25,7 @@ float prompt_size(CellGrid& g, const char* title, const char* label, float curre
             KSTV_OK ||
         length == 0)
         return 0;
-    const double value = read_c_number(answer);
+    const double value = leading_number(answer);
     if (!(value > 0)) return 0;
     return std::round(std::clamp(static_cast<float>(value), low, high));
 }

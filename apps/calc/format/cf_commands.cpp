@@ -26,7 +26,6 @@ CfRule rule_over(const CellRect& r, int32_t kind) {
     return rule;
 }
 
-
 std::string two_decimals(double v) { return format_number(v, kFormatNumber, 2); }
 
 int32_t choose_from_list(CellGrid& g, const char* title, const std::vector<std::string>& labels) {

@@ -18,7 +18,6 @@ std::string trim_blanks(const std::string& text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-
 }  // namespace
 
 const char* number_format_name(int32_t kind, bool spanish) {

@@ -15,8 +15,6 @@ namespace kestova::calc {
 
 namespace {
 
-using Form = DialogForm;
-
 std::string rows_text(const Span4& t) {
     if (t.a < 0) return {};
     return std::to_string(static_cast<int64_t>(t.a) + 1) + ":" + std::to_string(static_cast<int64_t>(t.b) + 1);
@@ -32,14 +30,14 @@ std::string rect_text(int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
 }
 
 // Reads the orientation, paper and scale rows that Page Style and Printer Setup share.
-void read_paper_rows(CellGrid& g, const Form& form) {
+void read_paper_rows(CellGrid& g, const DialogForm& form) {
     const int32_t o = form.selected(0), p = form.selected(1);
     g.orientation = o >= 0 && o <= 2 ? o : 0;
     g.paper_size = p >= 0 && p <= 2 ? p : 0;
     g.scale_percent = read_scale(form.text_of(2));
 }
 
-void add_paper_rows(CellGrid& g, Form& form) {
+void add_paper_rows(CellGrid& g, DialogForm& form) {
     form.choice(g.spanish_text("Orientation", "Orientación"),
                 g.spanish_text("Automatic;Portrait;Landscape", "Automática;Vertical;Horizontal"),
                 g.orientation >= 0 && g.orientation <= 2 ? g.orientation : 0);
@@ -69,7 +67,7 @@ void CellGrid::set_margins() {
         set_status(std::string(spanish_text("Margins: ", "Márgenes: ")) + spanish_text(kEnglish[id - 1], kSpanish[id - 1]));
         request_repaint();
     } else if (id == 4) {
-        Form form;
+        DialogForm form;
         const char* labels[4][2] = {{"Left (in)", "Izquierda (pulg.)"},
                                     {"Right (in)", "Derecha (pulg.)"},
                                     {"Top (in)", "Superior (pulg.)"},
@@ -155,7 +153,7 @@ void CellGrid::apply_print_titles(const std::string& rows, const std::string& co
 void CellGrid::set_print_titles() {
     if (window == nullptr) return;
     commit_edit();
-    Form form;
+    DialogForm form;
     form.text(spanish_text("Rows to repeat (e.g. 1:3)", "Filas que repetir (p. ej. 1:3)"), rows_text(print_titles), 32);
     form.text(spanish_text("Columns to repeat (e.g. A:C)", "Columnas que repetir (p. ej. A:C)"), cols_text(print_titles), 32);
     if (!form.run(window, spanish_text("Print Titles", "Imprimir títulos"))) return;
@@ -219,7 +217,7 @@ bool CellGrid::apply_print_ranges(const std::string& range, const std::string& r
 void CellGrid::edit_print_area() {
     if (window == nullptr) return;
     commit_edit();
-    Form form;
+    DialogForm form;
     const std::string area =
         print_area.a >= 0 ? rect_text(print_area.a, print_area.b, print_area.c, print_area.d) : std::string();
     form.text(spanish_text("Print range (e.g. A1:F40; blank = whole sheet):",
@@ -256,7 +254,7 @@ void CellGrid::apply_scale_text(const std::string& text) {
 void CellGrid::page_setup() {
     if (window == nullptr) return;
     commit_edit();
-    Form form;
+    DialogForm form;
     add_paper_rows(*this, form);
     const char* labels[4][2] = {{"Left margin (in)", "Margen izquierdo (pulg.)"},
                                 {"Right margin (in)", "Margen derecho (pulg.)"},
@@ -277,7 +275,7 @@ void CellGrid::page_setup() {
 
 void CellGrid::printer_setup() {
     if (window == nullptr) return;
-    Form form;
+    DialogForm form;
     add_paper_rows(*this, form);
     if (!form.run(window, spanish_text("Printer Setup", "Configuración de impresión"))) return;
     read_paper_rows(*this, form);
@@ -288,7 +286,7 @@ void CellGrid::printer_setup() {
 void CellGrid::show_header_footer() {
     if (window == nullptr) return;
     commit_edit();
-    Form form;
+    DialogForm form;
     form.text(spanish_text("Header text:", "Texto del encabezado:"), utf8_prefix(header_text, 255), 256);
     form.text(spanish_text("Footer text:", "Texto del pie:"), utf8_prefix(footer_text, 255), 256);
     if (!form.run(window, spanish_text("Header & Footer", "Encabezado y pie"))) return;
