@@ -19,6 +19,10 @@ inline constexpr uint32_t kSelectionTint = 0x553A8DFF;
 // trunc(alpha x f + 0.5).
 uint32_t scale_alpha(uint32_t argb, float f);
 
+// Text at 65536 pixels or more is left out: the canvas cannot set up a face that large and keeps
+// the memory of every attempt, and no surface shows more than a piece of such a glyph.
+inline bool drawable_text_size(float px) { return px > 0 && px < 65536.0f; }
+
 // Slide height over width: 0.75 for kind 1 (4:3), 0.625 for 2 (16:10), else 0.5625 (16:9).
 float slide_aspect(int32_t slide_size_kind);
 

@@ -125,7 +125,8 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
 
     // T6: the prompt of an empty placeholder, in the UI face.
     if (B.is_placeholder && text.empty() && !B.prompt.empty() && editing && !edited) {
-        kstv_canvas_draw_text(c, B.prompt.c_str(), static_cast<int32_t>(B.prompt.size()), x + m, t + a, z,
+        if (drawable_text_size(z))
+            kstv_canvas_draw_text(c, B.prompt.c_str(), static_cast<int32_t>(B.prompt.size()), x + m, t + a, z,
                               scale_alpha(kPromptColour, opacity));
         return;
     }
@@ -145,7 +146,7 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
         for (float line = 0;; ++line) {
             const size_t nl = text.find('\n', s0);
             const size_t s1 = nl == std::string::npos ? text.size() : nl;
-            if (s1 > s0)
+            if (s1 > s0 && drawable_text_size(z))
                 kstv_canvas_draw_text_rotated(c, text.data() + s0, static_cast<int32_t>(std::min<size_t>(s1 - s0, INT32_MAX)),
                                               x + w - m - line * L, t + a, z, colour, style, 90);
             if (nl == std::string::npos) break;
@@ -195,7 +196,7 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
         }
 
         // 6-7: bullet and text; justified only outside the editor and never on a box's last line.
-        if (!bullet.empty())
+        if (!bullet.empty() && drawable_text_size(z))
             kstv_canvas_draw_text_font(c, bullet.c_str(), static_cast<int32_t>(bullet.size()), pen, b, z, colour, style, font);
         if (s1 > s0) {
             const size_t spaces = count_byte(text, s0, s1, ' ');

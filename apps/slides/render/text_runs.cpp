@@ -68,6 +68,7 @@ float draw_run_piece(kstv_canvas* c, const std::string& text, size_t first, size
     const float base = y - f.baseline * size;
     const float ox = (f.shadow_blur * 0.25f + f.shadow_dx) * k, oy = (f.shadow_blur * 0.25f + f.shadow_dy) * k;
     const uint32_t shadow = scale_alpha(f.shadow_color, opacity);
+    if (!drawable_text_size(glyph)) return measure_run_piece(c, text, first, end, size, style, family, f, k);
     if (f.spacing == 0) {
         const char* p = text.data() + first;
         const int32_t n = byte_length(first, end);

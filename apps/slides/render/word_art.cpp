@@ -31,6 +31,7 @@ void MainWindow::paint_word_art(kstv_canvas* c, const Slide& slide, float s, flo
         const float full = kstv_canvas_measure_text_font(c, art.text.c_str(), length, z, style, font);
         if (w < full && full > 1) z *= w / full;
         z = std::max(8 * s, z);
+        if (!drawable_text_size(z)) continue;
         const float tw = kstv_canvas_measure_text_font(c, art.text.c_str(), length, z, style, font);
         float pen = x + std::max((w - tw) / 2, 0.0f);
         const float yb = y + 0.62f * h;
