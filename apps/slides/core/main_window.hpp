@@ -203,6 +203,9 @@ public:
     // The slide's own background, else the theme's (a null slide takes the theme's); opaque, and
     // filtered to grey or black and white by `color_mode` outside the show.
     uint32_t slide_background_color(const Slide* slide) const;
+    // The status line: "Diapositiva N de M" and the mode word (the same in both languages).
+    std::string status_text() const;
+    const char* status_mode() const;
     // Copies a changed answer of the assistant job into `assist_result` under the job's mutex.
     void take_assist_text();
     void paint_rulers(kstv_canvas* canvas, float x, float y, float w, float h, float scale);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "animation.hpp"
 #include "console_text.hpp"
@@ -203,25 +205,27 @@ void MainWindow::paint_presenter(kstv_canvas* c, int32_t ix, int32_t iy, int32_t
     if (area_h > size) {
         const Slide* shown = current();
         const std::string& notes = shown != nullptr ? shown->notes : std::string();
-        kstv_canvas_save(c);
-        kstv_canvas_clip_rect(c, right_x, area_top, right_w, area_h);
-        float total = 0;
-        if (notes.empty()) {
-            draw_text(c, tr("(sin notas)", "(no notes)"), right_x, area_top + size, size, 0xFF777777);
-        } else {
-            float baseline = area_top + size - presenter_notes_scroll;
+        // The lines first, so that a scroll past their end is pulled back before drawing.
+        std::vector<std::pair<size_t, size_t>> lines;
+        if (!notes.empty())
             console_wrap(c, notes, size, right_w - 8 * s, [&](size_t from, size_t to) {
-                if (to > from && baseline > area_top - pitch && baseline < area_top + area_h + pitch)
-                    kstv_canvas_draw_text(c, notes.data() + from, static_cast<int32_t>(to - from), right_x, baseline,
-                                          size, 0xFFEDEDED);
-                baseline += pitch;
-                total += pitch;
+                lines.emplace_back(from, to);
                 return true;
             });
-        }
-        kstv_canvas_restore(c);
+        const float total = static_cast<float>(lines.size()) * pitch;
         presenter_notes_scroll_max = std::max(0.5f * size + total - area_h, 0.0f);
         presenter_notes_scroll = std::clamp(presenter_notes_scroll, 0.0f, presenter_notes_scroll_max);
+        kstv_canvas_save(c);
+        kstv_canvas_clip_rect(c, right_x, area_top, right_w, area_h);
+        if (notes.empty()) draw_text(c, tr("(sin notas)", "(no notes)"), right_x, area_top + size, size, 0xFF777777);
+        float baseline = area_top + size - presenter_notes_scroll;
+        for (const auto& [from, to] : lines) {
+            if (to > from && baseline > area_top - pitch && baseline < area_top + area_h + pitch)
+                kstv_canvas_draw_text(c, notes.data() + from, static_cast<int32_t>(to - from), right_x, baseline, size,
+                                      0xFFEDEDED);
+            baseline += pitch;
+        }
+        kstv_canvas_restore(c);
         if (presenter_notes_scroll_max > 0) {
             const float track_x = right_x + right_w - 4 * s;
             kstv_canvas_fill_rect(c, track_x, area_top, 3 * s, area_h, 0xFF262A30);

@@ -18,16 +18,6 @@ constexpr float kPreviewMs = 180;
 
 uint32_t opaque(uint32_t argb) { return argb | 0xFF000000u; }
 
-const char* mode_word(const MainWindow& w) {
-    if (w.drag_mode == 5 || w.drag_mode == 6) return "Reordenar";
-    if (w.notes_editing) return "Notas";
-    if (w.draw_tool_armed) return "Dibujar forma";
-    if (w.selected_picture >= 0) return "Imagen";
-    if (w.selected_shape >= 0) return "Forma";
-    if (w.selected_box >= 0) return "Editar";
-    return "Listo";
-}
-
 void draw_text(kstv_canvas* c, const std::string& text, float x, float y, float size, uint32_t colour) {
     kstv_canvas_draw_text(c, text.c_str(), static_cast<int32_t>(text.size()), x, y, size, colour);
 }
@@ -281,16 +271,28 @@ void MainWindow::paint_editor_slide(kstv_canvas* c, float area_x, float area_y, 
     if (show_ruler && !(zoom > 1) && !previewing) paint_rulers(c, slide_x, slide_y, slide_w, slide_h, s);
 }
 
+std::string MainWindow::status_text() const {
+    const uint64_t count = deck.slides.size();
+    return "Diapositiva " + std::to_string(count == 0 ? 0 : current_slide + 1) + " de " + std::to_string(count);
+}
+
+const char* MainWindow::status_mode() const {
+    if (drag_mode == 5 || drag_mode == 6) return "Reordenar";
+    if (notes_editing) return "Notas";
+    if (draw_tool_armed) return "Dibujar forma";
+    if (selected_picture >= 0) return "Imagen";
+    if (selected_shape >= 0) return "Forma";
+    if (selected_box >= 0) return "Editar";
+    return "Listo";
+}
+
 void MainWindow::paint_status_line(kstv_canvas* c, float x, float top, float width, float s) {
     kstv_canvas_fill_rect(c, x, top, width, 24 * s, kStatusColour);
     const float size = points_px(10, s);
     const FontMetrics m = font_metrics(c, size);
     const float baseline = top + (24 * s + m.ascent - m.descent) / 2;
-    const uint64_t count = deck.slides.size();
-    const uint64_t number = count == 0 ? 0 : current_slide + 1;
-    draw_text(c, "Diapositiva " + std::to_string(number) + " de " + std::to_string(count), x + 10 * s, baseline, size,
-              0xFFFFFFFF);
-    const std::string word = mode_word(*this);
+    draw_text(c, status_text(), x + 10 * s, baseline, size, 0xFFFFFFFF);
+    const std::string word = status_mode();
     draw_text(c, word, x + width - measure(c, word, size) - 12 * s, baseline, size, 0xFFFFFFFF);
 }
 
