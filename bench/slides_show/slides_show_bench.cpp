@@ -1,7 +1,9 @@
 // The slideshow's frame pacing: a deck of fade transitions and animation steps shown for five
 // seconds at 1920 x 1080 under the offscreen driver, one advance every 400 ms, every frame asked
-// for by the one before (no timer). The intervals between presented frames are measured with the
-// steady clock, as is a baseline of sixty ticks a second kept by sleeping to the same clock; the
+// for by the one before (no timer). Every paint of the window is timed where it ends (the window's
+// paint callback is wrapped), and the intervals between presented frames are measured with the
+// steady clock while the show is in motion, as is a baseline of sixty ticks a second kept by
+// sleeping to the same clock; the
 // mean and 99th percentile of both are printed with their ratio (target: p99 at most 1.5 x the
 // baseline interval). The thread's CPU time per frame is printed beside them: on a loaded machine
 // the intervals also hold the time the thread waited for a core. Half a second of show before the
@@ -56,6 +58,35 @@ double thread_cpu_ms() {
 
 double ms_between(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// The window's paint, timed: an interval runs from the end of one frame to the end of the next,
+// counted when the frame before it left the show in motion (so the next one was due at once).
+struct FrameClock {
+    MainWindow* window = nullptr;
+    bool recording = false;
+    bool due = false;
+    Clock::time_point last{};
+    double last_cpu = 0;
+    std::vector<double> intervals, cpu;
+};
+
+bool in_motion(const MainWindow& w) {
+    return w.show_running && (w.transition_playing || w.anim_step_playing || w.auto_advance_armed || w.rehearsing);
+}
+
+void timed_paint(kstv_canvas* c, int32_t x, int32_t y, int32_t width, int32_t height, float scale, void* user) {
+    auto& clock = *static_cast<FrameClock*>(user);
+    clock.window->paint(c, x, y, width, height, scale);
+    const auto now = Clock::now();
+    const double cpu_now = thread_cpu_ms();
+    if (clock.recording && clock.due) {
+        clock.intervals.push_back(ms_between(clock.last, now));
+        clock.cpu.push_back(cpu_now - clock.last_cpu);
+    }
+    clock.last = now;
+    clock.last_cpu = cpu_now;
+    clock.due = in_motion(*clock.window);
 }
 
 // Sixty ticks a second for one second, each slept to its place on the steady clock.
@@ -141,12 +172,14 @@ int main(int argc, char** argv) {
     kstv_ui_test_window_state info{};
     kstv_ui_test_window_info(w->window, &info);
     const int32_t width = info.client_width, height = info.client_height;
-    std::vector<double> intervals, cpu;
-    double last_cpu = thread_cpu_ms();
+    // One test pump handles up to 64 rounds of repaints that request the next one, so frames are
+    // timed inside the paint callback, not between pumps.
+    FrameClock clock;
+    clock.window = w.get();
+    kstv_ui_set_paint_callback(w->window, &timed_paint, &clock);
     const auto start = Clock::now();
-    auto last_frame = start, last_advance = start;
-    int32_t painted = info.paint_count;
-    bool first_frame = true;
+    auto last_advance = start;
+    clock.recording = true;
     while (Clock::now() - start < kRun) {
         if (Clock::now() - last_advance >= kAdvanceEvery) {
             last_advance = Clock::now();
@@ -154,29 +187,12 @@ int main(int argc, char** argv) {
             else w->play_next(true);
         }
         kstv_ui_test_pump(0);
-        kstv_ui_test_window_info(w->window, &info);
-        if (info.paint_count != painted) {
-            const auto now = Clock::now();
-            // An interval runs from one presented frame to the next: the first frame opens it.
-            if (first_frame) {
-                first_frame = false;
-                last_frame = now;
-                last_cpu = thread_cpu_ms();
-                painted = info.paint_count;
-                continue;
-            }
-            intervals.push_back(ms_between(last_frame, now));
-            last_frame = now;
-            const double cpu_now = thread_cpu_ms();
-            cpu.push_back(cpu_now - last_cpu);
-            last_cpu = cpu_now;
-            painted = info.paint_count;
-        }
     }
+    clock.recording = false;
     w->end_slideshow();
-    const Stats show = stats_of(intervals);
-    const Stats work = stats_of(cpu);
-    std::printf("slides_show: %zu frames at %dx%d in 5 s\n", show.count, width, height);
+    const Stats show = stats_of(clock.intervals);
+    const Stats work = stats_of(clock.cpu);
+    std::printf("slides_show: %zu frames at %dx%d (scale %.2f) in 5 s\n", show.count, width, height, info.scale);
     std::printf("  show frame interval   mean %.2f ms, p99 %.2f ms\n", show.mean_ms, show.p99_ms);
     std::printf("  show CPU time per frame mean %.2f ms, p99 %.2f ms (ratio p99 / 60 Hz interval %.2f)\n",
                 work.mean_ms, work.p99_ms, work.p99_ms / tick.mean_ms);

@@ -136,6 +136,24 @@ TEST(HostileSlides, PaintWithoutCrashAndWithinBounds) {
              for (const Call& c : r.calls())
                  if (c.fn.rfind("text", 0) == 0) EXPECT_LT(c.v[2], 65536.0f) << "text the canvas cannot draw is left out";
          }},
+        {"indices left from an older paint",
+         [](Slide& s, MainWindow& w) {
+             s.boxes = {make_text_box(0.1f, 0.1f, 0.5f, 0.2f, "short", 20, false, 0, 0xFF000000)};
+             s.shapes = {Shape{}};
+             s.shapes[0].w = s.shapes[0].h = 0.1f;
+             w.selected_box = 0;
+             w.caret = uint64_t{1} << 40;
+             w.selection_anchor = int64_t{1} << 50;
+             w.text_press_box = 7;
+             w.selected_shapes = {0, 5, 99};
+             w.selected_picture = 3;
+             w.crop_mode = true;
+             w.crop_picture = 3;
+             w.selected_comment = 12;
+             w.drag_mode = 5;
+             w.drop_index = 999;
+         },
+         [](const Calls& r) { EXPECT_EQ(r.texts("short").size(), 1u); }},
         {"text that is not UTF-8",
          [](Slide& s, MainWindow& w) {
              TextBox box = make_text_box(0.1f, 0.1f, 0.5f, 0.5f, "\xC3\n\xE2\x82\n\x80\x80\xFF", 20, false, 0, 0xFF000000);
