@@ -15,6 +15,7 @@
 #include "kstv_ui.h"
 #include "main_window.hpp"
 #include "support/median_ratios.hpp"
+#include "support/slides_show_deck.hpp"
 
 namespace {
 
@@ -129,36 +130,11 @@ void paint_fill(kstv_canvas* c, int32_t, int32_t, int32_t, int32_t, float, void*
     kstv_canvas_fill_rect(c, 0, 0, kWidth, kHeight, 0xFFF4F6FA);
 }
 
-// A frame of the slideshow halfway through a fade between two simple slides (a title, three
-// points fading in, six rectangles and ellipses), the deck of bench/slides_show.
+// A frame of the slideshow halfway through a fade between two slides of bench/slides_show's deck.
 struct ShowScene {
     MainWindow window;
     ShowScene() {
-        for (int i = 0; i < 2; ++i) {
-            window.deck.add_blank_slide();
-            Slide& s = window.deck.slides.back();
-            s.transition = 1;
-            s.transition_ms = 1 << 30;
-            s.has_background = true;
-            s.background = i % 2 == 0 ? 0xFFEFF3FA : 0xFF20304A;
-            TextBox title = make_text_box(0.08f, 0.06f, 0.84f, 0.16f, "Slide " + std::to_string(i + 1), 0, true, 1,
-                                          i % 2 == 0 ? 0xFF102030 : 0xFFFFFFFF);
-            title.is_title = title.has_color = true;
-            s.boxes.push_back(title);
-            s.boxes.push_back(make_text_box(0.1f, 0.3f, 0.8f, 0.5f, "First point\nSecond point\nThird point", 24,
-                                            false, 0, 0xFF404040));
-            for (int k = 0; k < 6; ++k) {
-                Shape sh = make_rect_shape(0.1f + 0.13f * static_cast<float>(k), 0.75f, 0.1f, 0.12f, 0xFF4F81BD,
-                                           0xFF2E4D74, 1.5f);
-                sh.kind = k % 2;
-                if (k == 0) {
-                    sh.emphasis_effect = 3;
-                    sh.anim_order = 1;
-                }
-                if (k == 1) sh.motion_path = {{0, 0}, {0.2f, -0.3f}, {0.4f, 0}};
-                s.shapes.push_back(sh);
-            }
-        }
+        kstv::bench::build_show_deck(window.deck, 2, 1 << 30);
         window.show_running = true;
         window.current_slide = 1;
         window.transition_playing = true;

@@ -216,8 +216,12 @@ public:
     void paint_outline_view(kstv_canvas* canvas, float x, float y, float w, float h, float scale);
     void paint_sorter_view(kstv_canvas* canvas, float x, float y, float w, float h, float scale);
     void paint_notes_page_view(kstv_canvas* canvas, float x, float y, float w, float h, float scale);
-    // A slide framed d wide into the box, the slide rectangle put back afterwards.
+    // A slide framed d wide into the box, the slide rectangle put back afterwards: in the
+    // presenter's frame colour, or in `frame`; nothing for an empty box, the background alone for a
+    // missing slide.
     void paint_slide_box(kstv_canvas* canvas, const Slide* slide, float x, float y, float w, float h, float d);
+    void paint_framed_slide(kstv_canvas* canvas, const Slide* slide, float x, float y, float w, float h, float d,
+                            uint32_t frame, float scale);
 
     // ---- The slide canvas (apps/slides/render) ----
     // Draws one slide into slide_x .. slide_h: pictures, shapes, tables, media, objects, WordArt,

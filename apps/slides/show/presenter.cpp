@@ -107,17 +107,7 @@ void MainWindow::on_presenter_close() {
 }
 
 void MainWindow::paint_slide_box(kstv_canvas* c, const Slide* slide, float x, float y, float w, float h, float d) {
-    if (!(w > 0) || !(h > 0)) return;
-    kstv_canvas_fill_rect(c, x - d, y - d, w + 2 * d, h + 2 * d, 0xFF3A3F46);
-    kstv_canvas_fill_rect(c, x, y, w, h, slide_background_color(slide));
-    if (slide == nullptr) return;
-    const float keep_x = slide_x, keep_y = slide_y, keep_w = slide_w, keep_h = slide_h;
-    slide_x = x, slide_y = y, slide_w = w, slide_h = h;
-    kstv_canvas_save(c);
-    kstv_canvas_clip_rect(c, x, y, w, h);
-    paint_slide(c, *slide, presenter_scale, 1, false);
-    kstv_canvas_restore(c);
-    slide_x = keep_x, slide_y = keep_y, slide_w = keep_w, slide_h = keep_h;
+    paint_framed_slide(c, slide, x, y, w, h, d, 0xFF3A3F46, presenter_scale);
 }
 
 // The console: clocks and position, the current and the next slide, the blank banner while the

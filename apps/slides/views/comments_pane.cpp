@@ -49,7 +49,9 @@ void MainWindow::paint_comments_pane(kstv_canvas* c, float x, float y, float w, 
         if (cm.parent >= 0) continue;
         ++number;
         if (cursor > bottom - 40 * s) return;
-        std::string header = "#" + std::to_string(number) + "  " + cm.author;
+        std::string header = std::to_string(number);
+        header.insert(0, 1, '#');
+        header += "  " + cm.author;
         if (!cm.date.empty()) header += "  (" + cm.date + ")";
         text_at(c, header, x + p, cursor + m.ascent, size, 0xFF333333, 1);
         cursor += M;

@@ -49,18 +49,7 @@ void MainWindow::paint_handout(kstv_canvas* c, float x, float y, float w, float 
             bh = cell_h;
             bw = bh / aspect;
         }
-        const Slide* slide = deck.slide(n);
-        kstv_canvas_fill_rect(c, cx - s, cy - s, bw + 2 * s, bh + 2 * s, 0xFF9AA0A6);
-        kstv_canvas_fill_rect(c, cx, cy, bw, bh, slide_background_color(slide));
-        if (slide != nullptr) {
-            const float keep_x = slide_x, keep_y = slide_y, keep_w = slide_w, keep_h = slide_h;
-            slide_x = cx, slide_y = cy, slide_w = bw, slide_h = bh;
-            kstv_canvas_save(c);
-            kstv_canvas_clip_rect(c, cx, cy, bw, bh);
-            paint_slide(c, *slide, s, 1, false);
-            kstv_canvas_restore(c);
-            slide_x = keep_x, slide_y = keep_y, slide_w = keep_w, slide_h = keep_h;
-        }
+        paint_framed_slide(c, deck.slide(n), cx, cy, bw, bh, s, 0xFF9AA0A6, s);
         const std::string number = std::to_string(n + 1);
         kstv_canvas_draw_text(c, number.c_str(), -1, cx, cy + bh + 11 * s, 9 * s, 0xFF808080);
         if (grid.writing_lines) {

@@ -26,19 +26,7 @@ void MainWindow::paint_notes_page_view(kstv_canvas* c, float x, float y, float w
         bh = 0.55f * h - 24 * s;
         bw = bh / aspect;
     }
-    if (bw > 0 && bh > 0) {
-        const float bx = x + (w - bw) / 2, by = y + 12 * s;
-        const Slide* slide = current();
-        kstv_canvas_fill_rect(c, bx - s, by - s, bw + 2 * s, bh + 2 * s, 0xFF555555);
-        kstv_canvas_fill_rect(c, bx, by, bw, bh, slide_background_color(slide));
-        if (slide != nullptr) {
-            slide_x = bx, slide_y = by, slide_w = bw, slide_h = bh;
-            kstv_canvas_save(c);
-            kstv_canvas_clip_rect(c, bx, by, bw, bh);
-            paint_slide(c, *slide, s, 1, false);
-            kstv_canvas_restore(c);
-        }
-    }
+    paint_framed_slide(c, current(), x + (w - bw) / 2, y + 12 * s, bw, bh, s, 0xFF555555, s);
     paint_notes_pane(c, x, y + 0.55f * h, w, std::max(h - 0.55f * h, 0.0f), s);
 }
 

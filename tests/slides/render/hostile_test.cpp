@@ -133,8 +133,11 @@ TEST(HostileSlides, PaintWithoutCrashAndWithinBounds) {
              s.notes = std::string(200000, 'n');
          },
          [](const Calls& r) {
-             for (const Call& c : r.calls())
-                 if (c.fn.rfind("text", 0) == 0) EXPECT_LT(c.v[2], 65536.0f) << "text the canvas cannot draw is left out";
+             for (const Call& c : r.calls()) {
+                 if (c.fn.rfind("text", 0) == 0) {
+                     EXPECT_LT(c.v[2], 65536.0f) << "text the canvas cannot draw is left out";
+                 }
+             }
          }},
         {"indices left from an older paint",
          [](Slide& s, MainWindow& w) {

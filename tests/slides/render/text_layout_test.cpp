@@ -221,8 +221,8 @@ TEST_F(TextLayout, AnchorsAlignmentAndDirection) {
         const Calls r = paint_box(w, box);
         EXPECT_NEAR(r.texts("one")[0].y(), top + m.ascent + k.dy, 1e-3);
         const float right = 0.1f * 1280 + 0.6f * 1280 - 6;
-        if (k.right) EXPECT_NEAR(r.texts("three")[0].x() + measure("three", 20), right, 1e-3);
-        else EXPECT_NEAR(r.texts("three")[0].x(), 0.1f * 1280 + 6, 1e-3);
+        const float expected_x = k.right ? right - measure("three", 20) : 0.1f * 1280 + 6;
+        EXPECT_NEAR(r.texts("three")[0].x(), expected_x, 1e-3);
     }
     TextBox tall = box_of("one\ntwo");
     tall.h = 0.01f;
