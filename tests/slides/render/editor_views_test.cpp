@@ -324,13 +324,14 @@ TEST_F(EditorPaint, OutlineRowsAndHiddenSlides) {
 }
 
 TEST_F(EditorPaint, SorterColumnsAndDropBar) {
-    for (const auto& [width, columns] : std::vector<std::pair<float, size_t>>{{400, 2}, {343, 1}, {900, 5}}) {
-        SCOPED_TRACE(width);
+    for (const auto& [width, s, columns] :
+         std::vector<std::tuple<float, float, size_t>>{{400, 1, 2}, {343, 1, 1}, {900, 1, 5}, {800, 2, 2}, {686, 2, 1}}) {
+        SCOPED_TRACE(testing::Message() << width << " at scale " << s);
         w.deck = Presentation{};
         for (int i = 0; i < 6; ++i) w.deck.slides.push_back(titled("S"));
         w.sorter_cells.clear();
         CanvasRecord r;
-        render(1000, 1000, [&](kstv_canvas* c) { w.paint_sorter_view(c, 0, 0, width, 1000, 1); });
+        render(1000, 2000, [&, width = width, s = s](kstv_canvas* c) { w.paint_sorter_view(c, 0, 0, width, 2000, s); });
         size_t first_row = 0;
         for (const HitRect& cell : w.sorter_cells) first_row += cell.y == w.sorter_cells[0].y;
         EXPECT_EQ(first_row, columns);
