@@ -1,11 +1,14 @@
 // slides-driver against the real main window: the sample deck's frame read back as PNG (status
 // line colour and text, thumbnails), a 4:3 deck's thumbnails, a window narrower than its panes,
-// and the other views' hit lists.
+// and the other views' hit lists; and the editor's transition preview in a window of this test.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "kstv_task.h"
 #include "kstv_ui.h"
+#include "kstv_ui_test.h"
+#include "main_window.hpp"
 #include "slides/slides_support.hpp"
 
 namespace kestova::slides::test {
@@ -105,6 +108,45 @@ TEST(SlidesWindow, TheOtherViewsRecordTheirRows) {
     EXPECT_EQ(views[1]["view_mode"], 2);
     EXPECT_EQ(views[1]["sorter_cells"], 3);
     EXPECT_EQ(views[1]["outline_rows"], 0) << "only what this paint drew";
+}
+
+}  // namespace
+}  // namespace kestova::slides::test
+
+namespace kestova::slides::test {
+namespace {
+
+// The editor's transition preview in the real window: its paints ask for the next one until
+// 180 ms have passed, then it ends and the window goes quiet.
+TEST(SlidesWindowPreview, RepaintsItselfForItsTimeAndEnds) {
+    MainWindow w;
+    while (kstv_ui_test_pump(0) == 1) kstv_ui_run_event_loop();
+    ASSERT_TRUE(w.create("en", true, kstv::test::source_resources()));
+    kstv_ui_test_pump(20);
+    const auto paints = [&] {
+        kstv_ui_test_window_state st{};
+        kstv_ui_test_window_info(w.window, &st);
+        return st.paint_count;
+    };
+    w.select_slide(1, false);
+    w.preview_transition();
+    ASSERT_TRUE(w.preview_playing);
+    const int before = paints();
+    kstv_ui_test_pump(0);
+    EXPECT_GT(paints(), before + 1) << "each paint of the preview asks for the next";
+    const uint64_t started = w.preview_start_ms;
+    while (w.preview_playing && now_ms() - started < 5000) kstv_ui_test_pump(10);
+    EXPECT_FALSE(w.preview_playing);
+    EXPECT_GE(now_ms() - started, 180u);
+    kstv_ui_test_pump(20);
+    const int quiet = paints();
+    kstv_ui_test_pump(50);
+    EXPECT_EQ(paints(), quiet) << "no frames once it ended";
+    kstv_task_scheduler_shutdown();
+    // The window goes before the object its callbacks point to.
+    kstv_ui_destroy_window(w.window);
+    w.window = nullptr;
+    while (kstv_ui_test_pump(0) == 1) kstv_ui_run_event_loop();
 }
 
 }  // namespace
