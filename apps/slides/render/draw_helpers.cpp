@@ -1,6 +1,7 @@
 #include "draw_helpers.hpp"
 
 #include <algorithm>
+#include <climits>
 
 namespace kestova::slides {
 
@@ -17,6 +18,16 @@ float slide_aspect(int32_t slide_size_kind) {
     case 2: return 0.625f;
     default: return 0.5625f;
     }
+}
+
+void draw_ui_text(kstv_canvas* c, const std::string& text, float x, float y, float size, uint32_t colour) {
+    kstv_canvas_draw_text(c, text.c_str(), static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX)), x, y, size,
+                          colour);
+}
+
+float measure_ui_text(kstv_canvas* c, const std::string& text, float size) {
+    return kstv_canvas_measure_text(c, text.c_str(), static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX)),
+                                    size);
 }
 
 FontMetrics font_metrics(kstv_canvas* c, float size) {

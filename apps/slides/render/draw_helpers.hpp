@@ -14,6 +14,7 @@ namespace kestova::slides {
 
 inline constexpr uint32_t kAccent = 0xFFD0843C;  // edited-box frame, caret, handles, drawing outline
 inline constexpr uint32_t kSelectionTint = 0x553A8DFF;
+inline constexpr float kPi = 3.14159265358979f;
 
 // The colour with its alpha byte scaled by f: unchanged for f >= 1, 0 for f <= 0, otherwise
 // trunc(alpha x f + 0.5).
@@ -32,6 +33,10 @@ inline float points_px(float points, float s) { return points * s * 96.0f / 72.0
 struct FontMetrics {
     float ascent = 0, descent = 0;
 };
+
+// A text in the UI face, and its advance.
+void draw_ui_text(kstv_canvas* c, const std::string& text, float x, float y, float size, uint32_t colour);
+float measure_ui_text(kstv_canvas* c, const std::string& text, float size);
 
 // The UI face's ascent and descent at `size`, 0.8 and 0.25 of it when the canvas says nothing.
 FontMetrics font_metrics(kstv_canvas* c, float size);

@@ -1,5 +1,7 @@
 #include "shape_geometry.hpp"
 
+#include "draw_helpers.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +9,6 @@ namespace kestova::slides {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr int32_t kMaxDashPieces = 100000;
 
 struct PointWriter {

@@ -10,8 +10,6 @@ namespace kestova::slides {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 size_t char_end(const std::string& text, size_t at) {
     return std::min(text.size(), at + utf8_lead_length(static_cast<unsigned char>(text[at])));
 }

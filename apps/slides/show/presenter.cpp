@@ -19,13 +19,7 @@ namespace {
 
 MainWindow* self(void* user) { return static_cast<MainWindow*>(user); }
 
-void draw_text(kstv_canvas* c, const std::string& text, float x, float y, float size, uint32_t colour) {
-    kstv_canvas_draw_text(c, text.c_str(), static_cast<int32_t>(text.size()), x, y, size, colour);
-}
 
-float measure(kstv_canvas* c, const std::string& text, float size) {
-    return kstv_canvas_measure_text(c, text.c_str(), static_cast<int32_t>(text.size()), size);
-}
 
 void presenter_paint_cb(kstv_canvas* c, int32_t x, int32_t y, int32_t w, int32_t h, float scale, void* user) {
     self(user)->paint_presenter(c, x, y, w, h, scale);
@@ -134,20 +128,20 @@ void MainWindow::paint_presenter(kstv_canvas* c, int32_t ix, int32_t iy, int32_t
     const uint64_t now = now_ms();
     const std::string elapsed =
         std::string(tr("Tiempo", "Elapsed")) + "  " + format_mm_ss(now > show_started_ms ? now - show_started_ms : 0);
-    draw_text(c, elapsed, x + m, head_baseline, head_size, 0xFFFFB300);
+    draw_ui_text(c, elapsed, x + m, head_baseline, head_size, 0xFFFFB300);
     const std::time_t wall = std::time(nullptr);
     std::tm local{};
     localtime_r(&wall, &local);
     char clock[16];
     std::strftime(clock, sizeof(clock), "%H:%M", &local);
-    draw_text(c, clock, x + m + measure(c, elapsed, head_size) + 1.5f * m, head_baseline, head_size, 0xFF8A8F98);
+    draw_ui_text(c, clock, x + m + measure_ui_text(c, elapsed, head_size) + 1.5f * m, head_baseline, head_size, 0xFF8A8F98);
     const std::string position = std::string(tr("Diapositiva ", "Slide ")) + std::to_string(current_slide + 1) + " / " +
                                  std::to_string(deck.slides.size());
-    draw_text(c, position, x + w - m - measure(c, position, head_size), head_baseline, head_size, 0xFFEDEDED);
+    draw_ui_text(c, position, x + w - m - measure_ui_text(c, position, head_size), head_baseline, head_size, 0xFFEDEDED);
     const float help_size = points_px(10, s);
     const std::string help = tr("← → avanzar/retroceder   ·   B/W pantalla en negro/blanco   ·   Esc terminar",
                                 "← → previous/next   ·   B/W black/white screen   ·   Esc end show");
-    draw_text(c, help, x + (w - measure(c, help, help_size)) / 2, y + h - 0.55f * m, help_size, 0xFF8A8F98);
+    draw_ui_text(c, help, x + (w - measure_ui_text(c, help, help_size)) / 2, y + h - 0.55f * m, help_size, 0xFF8A8F98);
     kstv_canvas_fill_rect(c, x, y + 46 * s, w, std::max(1.5f * s, 1.0f), 0xFF2A2E35);
 
     const float t0 = y + 46 * s + m, H = h - 46 * s - 2 * m - 16 * s;
@@ -160,18 +154,18 @@ void MainWindow::paint_presenter(kstv_canvas* c, int32_t ix, int32_t iy, int32_t
         ch = H - k - gap;
         cw = ch / aspect;
     }
-    draw_text(c, tr("Diapositiva actual", "Current slide"), x + m, t0 + 0.8f * k, label_size, 0xFFBDBDBD);
-    draw_text(c, tr("Siguiente", "Next slide"), right_x, t0 + 0.8f * k, label_size, 0xFFBDBDBD);
+    draw_ui_text(c, tr("Diapositiva actual", "Current slide"), x + m, t0 + 0.8f * k, label_size, 0xFFBDBDBD);
+    draw_ui_text(c, tr("Siguiente", "Next slide"), right_x, t0 + 0.8f * k, label_size, 0xFFBDBDBD);
     const float box_top = t0 + k + gap;
     paint_slide_box(c, current(), x + m, box_top, cw, ch, s);
     if (show_blank == 1 || show_blank == 2) {
         const std::string banner = show_blank == 1 ? tr("Pantalla en negro", "Screen blacked out")
                                                    : tr("Pantalla en blanco", "Screen whited out");
         const float size = points_px(12, s);
-        const float bw = measure(c, banner, size) + 20 * s, bh = points_px(24, s);
+        const float bw = measure_ui_text(c, banner, size) + 20 * s, bh = points_px(24, s);
         const float bx = x + m + (cw - bw) / 2, by = box_top + (ch - bh) / 2;
         kstv_canvas_fill_rect(c, bx, by, bw, bh, 0xCC000000);
-        draw_text(c, banner, bx + 10 * s, by + 1.35f * size, size, 0xFFFFB300);
+        draw_ui_text(c, banner, bx + 10 * s, by + 1.35f * size, size, 0xFFFFB300);
     }
     float nw = right_w, nh = nw * aspect;
     if (nh > 0.4f * H) {
@@ -185,11 +179,11 @@ void MainWindow::paint_presenter(kstv_canvas* c, int32_t ix, int32_t iy, int32_t
         kstv_canvas_fill_rect(c, right_x, box_top, nw, nh, 0xFF20242A);
         const std::string end = tr("Fin de la presentación", "End of slide show");
         const float size = points_px(12, s);
-        draw_text(c, end, right_x + (nw - measure(c, end, size)) / 2, box_top + nh / 2, size, 0xFF888888);
+        draw_ui_text(c, end, right_x + (nw - measure_ui_text(c, end, size)) / 2, box_top + nh / 2, size, 0xFF888888);
     }
 
     const float next_bottom = box_top + nh;
-    draw_text(c, tr("Notas", "Speaker notes"), right_x, next_bottom + m + 0.8f * k, label_size, 0xFFBDBDBD);
+    draw_ui_text(c, tr("Notas", "Speaker notes"), right_x, next_bottom + m + 0.8f * k, label_size, 0xFFBDBDBD);
     const float area_top = next_bottom + m + k + gap, area_h = t0 + H - area_top;
     const float size = points_px(12, s), pitch = 1.4f * size;
     if (area_h > size) {
@@ -207,7 +201,7 @@ void MainWindow::paint_presenter(kstv_canvas* c, int32_t ix, int32_t iy, int32_t
         presenter_notes_scroll = std::clamp(presenter_notes_scroll, 0.0f, presenter_notes_scroll_max);
         kstv_canvas_save(c);
         kstv_canvas_clip_rect(c, right_x, area_top, right_w, area_h);
-        if (notes.empty()) draw_text(c, tr("(sin notas)", "(no notes)"), right_x, area_top + size, size, 0xFF777777);
+        if (notes.empty()) draw_ui_text(c, tr("(sin notas)", "(no notes)"), right_x, area_top + size, size, 0xFF777777);
         float baseline = area_top + size - presenter_notes_scroll;
         for (const auto& [from, to] : lines) {
             if (to > from && baseline > area_top - pitch && baseline < area_top + area_h + pitch)

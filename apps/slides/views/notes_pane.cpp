@@ -11,7 +11,7 @@ namespace kestova::slides {
 
 namespace {
 
-float measure(kstv_canvas* c, const std::string& text, size_t from, size_t to, float size) {
+float measure_range(kstv_canvas* c, const std::string& text, size_t from, size_t to, float size) {
     return to > from ? kstv_canvas_measure_text(c, text.data() + from, static_cast<int32_t>(std::min<size_t>(to - from, INT32_MAX)), size)
                      : 0.0f;
 }
@@ -21,7 +21,7 @@ float measure(kstv_canvas* c, const std::string& text, size_t from, size_t to, f
 bool wider_than(kstv_canvas* c, const std::string& text, size_t from, size_t to, float size, float limit) {
     for (size_t chunk = 256;; chunk *= 4) {
         const size_t end = chunk >= to - from ? to : utf8_char_start(text, from + chunk);
-        if (measure(c, text, from, end, size) > limit) return true;
+        if (measure_range(c, text, from, end, size) > limit) return true;
         if (end == to) return false;
     }
 }
@@ -34,7 +34,7 @@ size_t hyphen_split(kstv_canvas* c, const std::string& text, size_t from, size_t
     float used = 0;
     for (size_t at = from, chars = 0; at < word_end;) {
         const size_t next = utf8_next(text, at, word_end);
-        used += measure(c, text, at, next, size);
+        used += measure_range(c, text, at, next, size);
         ++chars;
         if (used > room) break;
         // Two characters must stay after the split.

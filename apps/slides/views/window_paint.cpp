@@ -18,13 +18,7 @@ constexpr float kPreviewMs = 180;
 
 uint32_t opaque(uint32_t argb) { return argb | 0xFF000000u; }
 
-void draw_text(kstv_canvas* c, const std::string& text, float x, float y, float size, uint32_t colour) {
-    kstv_canvas_draw_text(c, text.c_str(), static_cast<int32_t>(text.size()), x, y, size, colour);
-}
 
-float measure(kstv_canvas* c, const std::string& text, float size) {
-    return kstv_canvas_measure_text(c, text.c_str(), static_cast<int32_t>(text.size()), size);
-}
 
 // A dashed guide from `from` to `to` along one axis: 8s dashes every 13s, the last cut at the end.
 void guide_dashes(kstv_canvas* c, bool vertical, float at, float from, float to, float s) {
@@ -101,7 +95,7 @@ void MainWindow::paint(kstv_canvas* c, int32_t ix, int32_t iy, int32_t iw, int32
         const Slide& slide = deck.slides[i];
         std::string text = std::to_string(i + 1);
         if (!slide.name.empty()) text += "  " + slide.name;
-        draw_text(c, text, x + 6 * s, top + label.ascent - label.descent, label_size, 0xFFBDBDBD);
+        draw_ui_text(c, text, x + 6 * s, top + label.ascent - label.descent, label_size, 0xFFBDBDBD);
         const float grow = i == current_slide ? 2 * s : s;
         kstv_canvas_fill_rect(c, thumb_x - grow, top - grow, thumb_w + 2 * grow, thumb_h + 2 * grow,
                               i == current_slide ? kAccent : 0xFF555555);
@@ -291,9 +285,9 @@ void MainWindow::paint_status_line(kstv_canvas* c, float x, float top, float wid
     const float size = points_px(10, s);
     const FontMetrics m = font_metrics(c, size);
     const float baseline = top + (24 * s + m.ascent - m.descent) / 2;
-    draw_text(c, status_text(), x + 10 * s, baseline, size, 0xFFFFFFFF);
+    draw_ui_text(c, status_text(), x + 10 * s, baseline, size, 0xFFFFFFFF);
     const std::string word = status_mode();
-    draw_text(c, word, x + width - measure(c, word, size) - 12 * s, baseline, size, 0xFFFFFFFF);
+    draw_ui_text(c, word, x + width - measure_ui_text(c, word, size) - 12 * s, baseline, size, 0xFFFFFFFF);
 }
 
 void MainWindow::paint_rulers(kstv_canvas* c, float X, float Y, float W, float H, float s) {
@@ -308,7 +302,7 @@ void MainWindow::paint_rulers(kstv_canvas* c, float X, float Y, float W, float H
         for (int i = 0; i <= 10000 && X + static_cast<float>(i) * unit_x <= X + W + 0.5f; ++i) {
             const float tx = X + static_cast<float>(i) * unit_x;
             kstv_canvas_fill_rect(c, tx, Y - t + 0.35f * t, s, 0.65f * t, kTick);
-            if (i > 0) draw_text(c, std::to_string(i), tx + 2 * s, Y - t + 0.72f * t, label, kLabel);
+            if (i > 0) draw_ui_text(c, std::to_string(i), tx + 2 * s, Y - t + 0.72f * t, label, kLabel);
             const float minor = tx + unit_x / 2;
             if (minor <= X + W + 0.5f) kstv_canvas_fill_rect(c, minor, Y - t + 0.55f * t, s, 0.45f * t, kTick);
         }
@@ -319,7 +313,7 @@ void MainWindow::paint_rulers(kstv_canvas* c, float X, float Y, float W, float H
         for (int j = 0; j <= 10000 && Y + static_cast<float>(j) * unit_y <= Y + H + 0.5f; ++j) {
             const float ty = Y + static_cast<float>(j) * unit_y;
             kstv_canvas_fill_rect(c, X - t + 0.35f * t, ty, 0.65f * t, s, kTick);
-            if (j > 0) draw_text(c, std::to_string(j), X - t + 2 * s, ty + 8 * s + s, label, kLabel);
+            if (j > 0) draw_ui_text(c, std::to_string(j), X - t + 2 * s, ty + 8 * s + s, label, kLabel);
             const float minor = ty + unit_y / 2;
             if (minor <= Y + H + 0.5f) kstv_canvas_fill_rect(c, X - t + 0.55f * t, minor, 0.45f * t, s, kTick);
         }
