@@ -259,13 +259,6 @@ int32_t edit_distance(const std::string& a, const std::string& b) {
     return prev[b.size()];
 }
 
-std::string utf8_prefix(const std::string& text, size_t bytes) {
-    if (text.size() <= bytes) return text;
-    size_t n = bytes;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    return text.substr(0, n);
-}
-
 std::string read_api_string(SheetTextGetter getter, kstv_sheet* sheet, int32_t col, int32_t row) {
     if (getter == nullptr) return {};
     // Most texts are short: one call into a local buffer, which answers the length instead when

@@ -61,9 +61,6 @@ void collect_formula_refs(const std::string& formula, std::vector<std::string>& 
 // Levenshtein distance over bytes.
 int32_t edit_distance(const std::string& a, const std::string& b);
 
-// At most `bytes` bytes of the text, cut before a character that would not fit whole.
-std::string utf8_prefix(const std::string& text, size_t bytes);
-
 // An engine text getter (kstv_sheet_cell_input and its siblings).
 using SheetTextGetter = kstv_result (*)(kstv_sheet*, int32_t, int32_t, char*, size_t*, kstv_error*);
 
