@@ -201,7 +201,7 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
         }
     }
     kstv_text_document_set_caret(e.doc, 0, 0);
-    kstv_text_document_clear_dirty(e.doc);
+    e.mark_saved();
     e.repaint();
 }
 
