@@ -98,7 +98,7 @@ json dump_text(const TextEditor& e) {
 
 json fmt_json(const TextEditor::CharFmt& f) {
     return {{"flags", f.flags}, {"color", f.color}, {"highlight", f.highlight}, {"baseline", f.baseline},
-            {"family", f.font_family}, {"link", f.link}, {"style", f.style}};
+            {"family", f.font_family.str()}, {"link", f.link.str()}, {"style", f.style}};
 }
 
 // Per paragraph, the runs of equal stored formats.

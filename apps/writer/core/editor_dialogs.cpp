@@ -22,7 +22,7 @@ int32_t popup_menu(const TextEditor& e, const std::vector<MenuEntry>& entries, f
         if (entry.separator) flags |= KSTV_MENU_SEPARATOR;
         items.push_back({entry.label.c_str(), entry.id, flags});
     }
-    return kstv_ui_show_context_menu(e.window, items.data(), static_cast<int32_t>(items.size()), scaled_point(e, x),
+    return e.show_context_menu(e.window, items.data(), static_cast<int32_t>(items.size()), scaled_point(e, x),
                                      scaled_point(e, y));
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "fmt_text.hpp"
+
 namespace kestova::writer::records {
 
 // A tab stop of a paragraph: position in points, alignment and leader from the tab dialog.
@@ -51,14 +53,14 @@ struct ParaFmt {
     bool operator==(const ParaFmt&) const = default;
 };
 
-// The format of one byte of text; the default is all zero and empty.
+// The format of one byte of text; the default is all zero and empty. Plain bytes to copy.
 struct CharFmt {
     uint32_t flags = 0;      // kBold, kItalic, ...
     uint32_t color = 0;      // 0 automatic
     uint32_t highlight = 0;  // 0 none
     int8_t baseline = 0;     // 1 superscript, -1 subscript
-    std::string font_family;
-    std::string link;
+    FmtText font_family;     // empty: the default family
+    FmtText link;            // hyperlink or media target; empty: none
     int32_t style = 0;       // 0 none, i + 1 for character style i
     bool operator==(const CharFmt&) const = default;
 };

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -502,8 +503,13 @@ public:
     int32_t pending_answer = -1;
     bool assistant_busy = false;
     AssistAskFn assist_ask = nullptr;  // null: kstv_assist_ask2
+    // The wall clock the versions are named by; ::time unless a test puts its own.
+    time_t (*wall_time)(time_t* out) = &::time;
     // The toolkit's ABI version, which full screen (above 3) and hiding the ribbon (above 4) need.
     int32_t (*toolkit_abi)() = &kstv_ui_abi_version;
+    // How the commands' pop-up menus are shown: the toolkit's call unless a test puts its own.
+    int32_t (*show_context_menu)(kstv_ui_window* window, const kstv_ui_menu_item* items, int32_t count, int32_t x,
+                                 int32_t y) = &kstv_ui_show_context_menu;
     bool find_bar_open = false;
     std::string find_text;
     std::string replace_text;

@@ -77,7 +77,7 @@ void TextEditor::show_versions() {
         std::string folder = versions_folder();
         if (beside) kstv::platform::create_directories(folder, nullptr);
         else folder = private_versions_folder(folder);
-        const time_t now = ::time(nullptr);
+        const time_t now = wall_time != nullptr ? wall_time(nullptr) : ::time(nullptr);
         tm local{};
         localtime_r(&now, &local);
         char stamp[64], file_time[64];

@@ -53,7 +53,10 @@ void TextEditor::find_all() {
 // last paint, scrolled to its top; the caret stays.
 void TextEditor::go_to_page() {
     if (doc == nullptr || window == nullptr) return;
-    const int64_t pages = page_tops.empty() ? 1 : static_cast<int64_t>(page_tops.size());
+    // The pages as the prompt announces them; the window repaints while the prompt is open.
+    const std::vector<float> tops = page_tops;
+    const float content = content_height, view = viewport_height;
+    const int64_t pages = tops.empty() ? 1 : static_cast<int64_t>(tops.size());
     const std::string label = std::string(tr("Page number (1-", "Numero de pagina (1-")) + std::to_string(pages) + "):";
     const PromptAnswer answer = prompt_text(*this, tr("Go To Page", "Ir a la pagina"), label.c_str(), "1", 32);
     if (answer.text.empty()) return;
@@ -63,9 +66,9 @@ void TextEditor::go_to_page() {
         page = std::min<int64_t>(page * 10 + (c - '0'), INT32_MAX);
     }
     page = std::clamp<int64_t>(page, 1, pages);
-    float y = page_tops.empty() ? 0 : page_tops[static_cast<size_t>(page - 1)];
+    float y = tops.empty() ? 0 : tops[static_cast<size_t>(page - 1)];
     y = std::max(y, 0.0f);
-    if (content_height > 0 && viewport_height > 0) y = std::min(y, std::max(0.0f, content_height - viewport_height));
+    if (content > 0 && view > 0) y = std::min(y, std::max(0.0f, content - view));
     scroll_y = y;
     repaint();
 }

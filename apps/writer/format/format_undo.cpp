@@ -12,7 +12,7 @@ size_t mix(size_t seed, size_t value) { return seed ^ (value + 0x9E3779B97F4A7C1
 // Heap bytes of a string beyond the record that holds it.
 size_t heap_of(const std::string& text) { return text.capacity() > 15 ? text.capacity() + 1 : 0; }
 
-size_t record_heap(const records::CharFmt& f) { return heap_of(f.font_family) + heap_of(f.link); }
+size_t record_heap(const records::CharFmt&) { return 0; }  // its texts are shared
 size_t record_heap(const records::ParaFmt& f) {
     return heap_of(f.bullet) + f.tab_stops.capacity() * sizeof(records::TabStop);
 }
@@ -25,8 +25,8 @@ size_t FormatUndoStack::CharHash::operator()(const records::CharFmt& f) const {
     h = mix(h, f.highlight);
     h = mix(h, static_cast<size_t>(static_cast<uint8_t>(f.baseline)));
     h = mix(h, static_cast<size_t>(f.style));
-    h = mix(h, std::hash<std::string>()(f.font_family));
-    return mix(h, std::hash<std::string>()(f.link));
+    h = mix(h, f.font_family.hash());
+    return mix(h, f.link.hash());
 }
 
 size_t FormatUndoStack::ParaHash::operator()(const records::ParaFmt& f) const {
@@ -56,21 +56,27 @@ void FormatUndoStack::push(const CharRows& chars, const ParaRows& paras, uint64_
     snap.text_step = text_step;
     size_t table_growth = 0;
 
-    const records::CharFmt* last_char = nullptr;
+    // One pass over the bytes of every paragraph; a run may go on into the next paragraph.
     auto lengths = std::make_shared<std::vector<int32_t>>();
     lengths->reserve(chars.size());
+    const records::CharFmt* last = nullptr;
+    uint32_t count = 0, id = 0;
     for (const auto& row : chars) {
         lengths->push_back(static_cast<int32_t>(row.size()));
-        for (const records::CharFmt& f : row) {
-            if (last_char != nullptr && *last_char == f && !snap.char_runs.empty() &&
-                snap.char_runs.back().count < UINT32_MAX) {
-                ++snap.char_runs.back().count;
+        for (const records::CharFmt *f = row.data(), *end = f + row.size(); f != end; ++f) {
+            if (last != nullptr && count < UINT32_MAX && f->flags == last->flags && f->color == last->color &&
+                f->highlight == last->highlight && f->baseline == last->baseline && f->style == last->style &&
+                f->font_family == last->font_family && f->link == last->link) {
+                ++count;
                 continue;
             }
-            snap.char_runs.push_back({1, chars_.id_of(f, table_growth)});
-            last_char = &f;
+            if (last != nullptr) snap.char_runs.push_back({count, id});
+            id = chars_.id_of(*f, table_growth);
+            count = 1;
+            last = f;
         }
     }
+    if (last != nullptr) snap.char_runs.push_back({count, id});
     const records::ParaFmt* last_para = nullptr;
     for (const records::ParaFmt& f : paras) {
         if (last_para != nullptr && *last_para == f && snap.para_runs.back().count < UINT32_MAX) {
@@ -89,8 +95,8 @@ void FormatUndoStack::push(const CharRows& chars, const ParaRows& paras, uint64_
     table_bytes_ += table_growth;
     steps_.push_back(std::move(snap));
     bytes_ += table_growth + steps_.back().bytes + lengths_bytes(steps_.size() - 1);
-    while (steps_.size() > kMaxSteps || (bytes_ > kMaxBytes && steps_.size() > 1)) drop_oldest();
-    if (bytes_ > kMaxBytes) {
+    while (steps_.size() > kMaxSteps || (bytes_ > max_bytes_ && steps_.size() > 1)) drop_oldest();
+    if (bytes_ > max_bytes_) {
         // The newest alone is too large: it stays as a step that restores nothing.
         FormatSnapshot& only = steps_.back();
         bytes_ -= only.bytes + lengths_bytes(0);

@@ -38,8 +38,10 @@ public:
     using CharRows = std::vector<std::vector<records::CharFmt>>;
     using ParaRows = std::vector<records::ParaFmt>;
 
+    explicit FormatUndoStack(size_t max_bytes = kMaxBytes) : max_bytes_(max_bytes) {}
+
     // Takes a snapshot of the formats at the text state `text_step`, then drops the oldest ones
-    // beyond 200 snapshots or 64 MiB. A snapshot that alone passes the byte bound is kept as a
+    // beyond 200 snapshots or the byte bound (64 MiB). A snapshot that alone passes the byte bound is kept as a
     // lost one.
     void push(const CharRows& chars, const ParaRows& paras, uint64_t text_step);
 
@@ -77,6 +79,7 @@ private:
     std::deque<FormatSnapshot> steps_;
     Table<records::CharFmt, CharHash> chars_;
     Table<records::ParaFmt, ParaHash> paras_;
+    size_t max_bytes_;
     size_t bytes_ = 0;
     size_t table_bytes_ = 0;
 };
