@@ -655,5 +655,75 @@ TEST_F(FormatWindowTest, FindDialogsTakeASelectionInOneParagraph) {
     EXPECT_EQ(e->find_text, "cat");
 }
 
+TEST_F(FormatWindowTest, ThemesFontsAndAccents) {
+    text({"one", "two"});
+    answer_menus({5});  // Slate
+    testing::internal::CaptureStderr();
+    w->on_command("des.themes");
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("theme -> Slate (font Arial, accent 0xff455a64)"));
+    EXPECT_EQ(e->char_fmt_at(1, 2).font_family, "Arial");
+    EXPECT_EQ(e->theme_accent, 0xFF455A64u);
+    EXPECT_FALSE(e->has_selection());
+    w->on_command("des.fonts");  // the next row, Office: its font, the accent kept
+    EXPECT_EQ(e->char_fmt_at(0, 0).font_family, "Calibri");
+    EXPECT_EQ(e->default_font_family, "Calibri");
+    EXPECT_EQ(e->theme_accent, 0xFF455A64u);
+    w->on_command("des.colors");
+    EXPECT_EQ(e->theme_accent, 0xFF7B341Eu);  // Garamond
+    // A colour chosen while the border is off switches it on; No border keeps the width.
+    answer_menus({3, 1, 2});
+    w->on_command("des.borderstyle");  // Thick
+    w->on_command("des.borderstyle");  // No border
+    EXPECT_FALSE(e->page_border);
+    w->on_command("des.bordercolor");  // Black
+    EXPECT_TRUE(e->page_border);
+    EXPECT_FLOAT_EQ(e->page_border_width, 3.0f);
+    EXPECT_EQ(e->page_border_color, 0xFF000000u);
+}
+
+TEST_F(FormatWindowTest, IndentFormsAndNumberingStart) {
+    text({"para"});
+    {
+        DialogScript script({DialogScript::type_and_accept("18")});
+        w->on_command("lay.indentfrench");
+        EXPECT_EQ(script.seen(), std::vector<std::string>{"KestovaDialogWindow|Hanging Indent"});
+    }
+    EXPECT_FLOAT_EQ(e->para_fmts[0].first_line, -18);
+    for (const char* out_of_range : {"289", "-1"}) {
+        DialogScript script({DialogScript::type_and_accept(out_of_range)});
+        w->on_command("lay.indentfirst");
+        EXPECT_FLOAT_EQ(e->para_fmts[0].first_line, -18) << out_of_range;
+    }
+    const struct {
+        std::function<void(kstv_ui_window*)> answer;
+        int32_t start;
+    } starts[] = {{DialogScript::type_and_accept("12345"), 9999}, {DialogScript::type_and_accept("0"), 1},
+                  {DialogScript::type_and_accept("-5"), 1},      {DialogScript::cancel(), 1},
+                  {DialogScript::type_and_accept("7"), 7}};
+    for (const auto& c : starts) {
+        answer_menus({3});  // i, ii, iii
+        DialogScript script({c.answer});
+        w->on_command("par.number.custom");
+        EXPECT_EQ(e->para_fmts[0].list_kind, 2);
+        EXPECT_EQ(e->para_fmts[0].number_format, 2);
+        EXPECT_EQ(e->para_fmts[0].number_start, c.start);
+    }
+}
+
+TEST_F(FormatWindowTest, ParagraphStyleMenuChecksNoSpacingAlone) {
+    text({"para"});
+    w->on_command("style.nospacing");
+    answer_menus({4});  // Heading 2
+    w->on_command("style.apply");
+    ASSERT_EQ(g_menus.size(), 1u);
+    EXPECT_EQ(g_menus[0].checked, (std::vector<bool>{false, true, false, false, false, false, false, false}));
+    EXPECT_EQ(e->para_fmts[0].style, 2);
+    EXPECT_FALSE(e->para_fmts[0].no_spacing);
+    answer_menus({2});
+    w->on_command("style.pane");  // No Spacing again
+    EXPECT_TRUE(e->para_fmts[0].no_spacing);
+    EXPECT_EQ(e->para_fmts[0].style, 0);
+}
+
 }  // namespace
 }  // namespace kestova::writer::test

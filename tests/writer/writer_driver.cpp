@@ -8,8 +8,8 @@
 //   key [ctrl+][shift+]NAME        a key press and release; NAME is an SDL key name (Left, Return, B, F3)
 //   char TEXT                      typed text, delivered to the editor as UTF-16 units
 //   mouse press|move|release|double X Y [shift]   window pixels (the content starts below the band)
-//   cmd ID                         an editor command ("edit.undo", "font.bold", "style.h1", ...);
-//                                  other known ids go to the window's dispatcher
+//   cmd ID                         a command id through the window's dispatcher ("edit.undo",
+//                                  "font.bold", ...), or "style.title" (the Title style)
 //   ribbon ID                      a ribbon click: the id through the window's dispatcher
 //   argv ARG...                    the program's command-line handling on the window (blank-separated)
 //   findbar CODE                   a find-bar action (0 find field ... 8 whole words)

@@ -11,6 +11,13 @@
 
 namespace kestova::writer {
 
+// A row of a colour menu: its two labels and its colour.
+struct ColorChoice {
+    const char* english;
+    const char* spanish;
+    uint32_t color;
+};
+
 struct MenuEntry {
     std::string label;
     int32_t id = 0;

@@ -48,7 +48,9 @@ void TextEditor::load_recent() {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Carriage returns end a line written elsewhere; a path cannot keep one at its end, as
+        // the next write would lose it.
+        while (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty()) recent_files.push_back(std::move(line));
         start = end + 1;
     }

@@ -12,32 +12,11 @@ namespace kestova::writer {
 
 namespace {
 
-// Bytes a walk steps over for the sequence starting with `lead`.
-size_t sequence_length(unsigned char lead) {
-    if (lead < 0xC0) return 1;
-    if (lead < 0xE0) return 2;
-    if (lead < 0xF0) return 3;
-    return 4;
-}
-
 enum class CaseMode { upper, lower, title, toggle };
 
 bool is_letter_start(unsigned char lead) {
     if (lead < 0x80) return (lead >= 'A' && lead <= 'Z') || (lead >= 'a' && lead <= 'z');
     return true;  // any other byte the walk stands on counts as a letter
-}
-
-void toggle_char_at(std::string& text, size_t& position) {
-    const auto lead = static_cast<unsigned char>(text[position]);
-    if (lead >= 'A' && lead <= 'Z') text[position] = static_cast<char>(lead + 0x20);
-    else if (lead >= 'a' && lead <= 'z') text[position] = static_cast<char>(lead - 0x20);
-    else if (lead == 0xC3 && position + 1 < text.size()) {
-        const auto second = static_cast<unsigned char>(text[position + 1]);
-        if (second >= 0x80 && second <= 0x9E && second != 0x97) text[position + 1] = static_cast<char>(second + 0x20);
-        else if (second >= 0xA0 && second <= 0xBE && second != 0xB7)
-            text[position + 1] = static_cast<char>(second - 0x20);
-    }
-    position += sequence_length(lead);
 }
 
 // The part rewritten by the mode; `part` holds only the bytes of the range.
@@ -53,7 +32,7 @@ std::string recase(std::string part, CaseMode mode) {
             if (letter && !after_letter) text_bytes::upper_char_at(part, i);
             else text_bytes::lower_char_at(part, i);
             break;
-        case CaseMode::toggle: toggle_char_at(part, i); break;
+        case CaseMode::toggle: text_bytes::toggle_char_at(part, i); break;
         }
         after_letter = letter;
     }

@@ -7,16 +7,10 @@ namespace kestova::writer {
 
 namespace {
 
-struct ColorRow {
-    const char* english;
-    const char* spanish;
-    uint32_t color;
-};
-
 // The menu of the rows, a separator and "More colors...", with the current colour checked; the
 // chosen colour goes to `apply`, the picker's answer too.
 template <typename Apply, size_t N>
-void color_menu(TextEditor& e, const ColorRow (&rows)[N], uint32_t current, float x, float y, const char* picker_title,
+void color_menu(TextEditor& e, const ColorChoice (&rows)[N], uint32_t current, float x, float y, const char* picker_title,
                 uint32_t picker_start, Apply apply) {
     std::vector<MenuEntry> menu;
     for (size_t i = 0; i < N; ++i)
@@ -32,12 +26,12 @@ void color_menu(TextEditor& e, const ColorRow (&rows)[N], uint32_t current, floa
     }
 }
 
-constexpr ColorRow kFontColors[] = {
+constexpr ColorChoice kFontColors[] = {
     {"Automatic", "Automatico", 0},          {"Red", "Rojo", 0xFFE53935},       {"Blue", "Azul", 0xFF1565C0},
     {"Green", "Verde", 0xFF2E7D32},          {"Orange", "Naranja", 0xFFF57C00}, {"Purple", "Morado", 0xFF6A1B9A},
 };
 
-constexpr ColorRow kHighlights[] = {
+constexpr ColorChoice kHighlights[] = {
     {"No highlight", "Sin resaltado", 0}, {"Yellow", "Amarillo", 0xFFFFF176}, {"Green", "Verde", 0xFFAED581},
     {"Cyan", "Cian", 0xFF80DEEA},         {"Pink", "Rosa", 0xFFF48FB1},
 };

@@ -35,12 +35,7 @@ int32_t theme_row(int32_t index) { return index >= 0 && index < 5 ? index : 0; }
 
 void TextEditor::set_page_border_color() {
     if (window == nullptr) return;
-    struct Row {
-        const char* english;
-        const char* spanish;
-        uint32_t color;
-    };
-    static constexpr Row kRows[5] = {{"Grey", "Gris", 0xFF808080},
+    static constexpr ColorChoice kRows[5] = {{"Grey", "Gris", 0xFF808080},
                                      {"Black", "Negro", 0xFF000000},
                                      {"Blue", "Azul", 0xFF0078D7},
                                      {"Red", "Rojo", 0xFFD13438},

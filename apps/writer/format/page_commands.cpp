@@ -25,6 +25,16 @@ int32_t choose(const TextEditor& e, const Choice (&choices)[N], int32_t current,
     return id >= 1 && id <= static_cast<int32_t>(N) ? id : 0;
 }
 
+// A page setting stored as the chosen row (0-based): the layout is made again.
+template <size_t N>
+void choose_setting(TextEditor& e, const Choice (&choices)[N], int32_t& setting, float x, float y) {
+    const int32_t id = choose(e, choices, setting + 1, x, y);
+    if (id == 0) return;
+    setting = id - 1;
+    e.layout_cache.clear();
+    e.repaint();
+}
+
 }  // namespace
 
 void TextEditor::set_columns() {
@@ -40,30 +50,18 @@ void TextEditor::set_columns() {
 void TextEditor::set_margins() {
     static constexpr Choice kChoices[] = {
         {"Normal (1\")", "Normal (2.54 cm)"}, {"Narrow (0.5\")", "Estrecho (1.27 cm)"}, {"Wide (1.5\")", "Ancho (3.81 cm)"}};
-    const int32_t id = choose(*this, kChoices, margins + 1, 60, 96);
-    if (id == 0) return;
-    margins = id - 1;
-    layout_cache.clear();
-    repaint();
+    choose_setting(*this, kChoices, margins, 60, 96);
 }
 
 void TextEditor::set_orientation() {
     static constexpr Choice kChoices[] = {{"Portrait", "Vertical"}, {"Landscape", "Horizontal"}};
-    const int32_t id = choose(*this, kChoices, orientation + 1, 120, 96);
-    if (id == 0) return;
-    orientation = id - 1;
-    layout_cache.clear();
-    repaint();
+    choose_setting(*this, kChoices, orientation, 120, 96);
 }
 
 void TextEditor::set_page_size() {
     static constexpr Choice kChoices[] = {
         {"Letter (8.5x11\")", "Carta (8.5x11\")"}, {"A4 (210x297mm)", "A4 (210x297mm)"}, {"Legal (8.5x14\")", "Oficio (8.5x14\")"}};
-    const int32_t id = choose(*this, kChoices, page_size + 1, 150, 96);
-    if (id == 0) return;
-    page_size = id - 1;
-    layout_cache.clear();
-    repaint();
+    choose_setting(*this, kChoices, page_size, 150, 96);
 }
 
 void TextEditor::set_page_color() {

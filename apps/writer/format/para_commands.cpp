@@ -130,22 +130,19 @@ void TextEditor::design_shading() {
     repaint();
 }
 
-void TextEditor::design_space_before() {
-    if (doc == nullptr) return;
-    const ParaFmt* first = first_selected_para_fmt();
-    const float next = next_in_cycle({0, 6, 12, 18}, first != nullptr ? first->space_before : 0);
-    for_each_selected_para_direct([next](ParaFmt& f) { f.space_before = next; });
-    app::default_log().info("space before -> {} pt", next);
-    repaint();
+// The spacing cycle 0, 6, 12, 18 points on the space before or after.
+void space_cycle(TextEditor& e, bool before) {
+    float TextEditor::ParaFmt::*field = before ? &TextEditor::ParaFmt::space_before : &TextEditor::ParaFmt::space_after;
+    if (e.doc == nullptr) return;
+    const TextEditor::ParaFmt* first = e.first_selected_para_fmt();
+    const float next = next_in_cycle({0, 6, 12, 18}, first != nullptr ? first->*field : 0);
+    e.for_each_selected_para_direct([&](TextEditor::ParaFmt& f) { f.*field = next; });
+    if (before) app::default_log().info("space before -> {} pt", next);
+    else app::default_log().info("space after -> {} pt", next);
+    e.repaint();
 }
 
-void TextEditor::design_space_after() {
-    if (doc == nullptr) return;
-    const ParaFmt* first = first_selected_para_fmt();
-    const float next = next_in_cycle({0, 6, 12, 18}, first != nullptr ? first->space_after : 0);
-    for_each_selected_para_direct([next](ParaFmt& f) { f.space_after = next; });
-    app::default_log().info("space after -> {} pt", next);
-    repaint();
-}
+void TextEditor::design_space_before() { space_cycle(*this, true); }
+void TextEditor::design_space_after() { space_cycle(*this, false); }
 
 }  // namespace kestova::writer

@@ -153,12 +153,7 @@ void TextEditor::set_tab_stops() {
 
 void TextEditor::show_shading_menu() {
     if (doc == nullptr || window == nullptr) return;
-    struct Row {
-        const char* english;
-        const char* spanish;
-        uint32_t shading;
-    };
-    static constexpr Row kRows[7] = {
+    static constexpr ColorChoice kRows[7] = {
         {"No Fill", "Sin relleno", 0},         {"Light Gray", "Gris claro", 0xFFE6E6E6},
         {"Gray", "Gris", 0xFFBFBFBF},          {"Light Yellow", "Amarillo claro", 0xFFFFF9C4},
         {"Light Blue", "Azul claro", 0xFFBBDEFB}, {"Light Green", "Verde claro", 0xFFC8E6C9},
@@ -167,12 +162,12 @@ void TextEditor::show_shading_menu() {
     const ParaFmt* first = first_selected_para_fmt();
     const uint32_t current = first != nullptr ? first->shading : 0;
     std::vector<MenuEntry> menu;
-    for (int32_t i = 0; i < 7; ++i) menu.push_back({tr(kRows[i].english, kRows[i].spanish), i + 1, kRows[i].shading == current});
+    for (int32_t i = 0; i < 7; ++i) menu.push_back({tr(kRows[i].english, kRows[i].spanish), i + 1, kRows[i].color == current});
     menu.push_back({tr("Custom\xE2\x80\xA6", "Personalizado\xE2\x80\xA6"), 8});
     const int32_t choice = popup_menu(*this, menu, 120, 90);
     uint32_t shading = 0;
     if (choice >= 1 && choice <= 7) {
-        shading = kRows[choice - 1].shading;
+        shading = kRows[choice - 1].color;
     } else if (choice == 8) {
         const PromptAnswer answer = prompt_text(*this, tr("Custom Shading", "Sombreado personalizado"),
                                                 tr("Fill color (RRGGBB):", "Color de relleno (RRGGBB):"), "FFFFFF", 16);
