@@ -24,13 +24,6 @@ const std::string& recent_path() {
     return path;
 }
 
-void write_input(const uint8_t* data, size_t size) {
-    std::FILE* f = std::fopen(recent_path().c_str(), "wb");
-    if (f == nullptr) std::abort();
-    if (size > 0) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
-
 std::vector<std::string> read_list() {
     kestova::writer::TextEditor& e = kstv::fuzz::writer_editor();
     e.recent_loaded = false;
@@ -56,7 +49,7 @@ void kstv_fuzz_seeds(kstv::fuzz::Seeds& seeds) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kMaxInput) return -1;
-    write_input(data, size);
+    kstv::fuzz::write_whole(recent_path(), data, size);
     std::vector<std::string> list = read_list();
     kestova::writer::TextEditor& e = kstv::fuzz::writer_editor();
     e.recent_add("/added.docx");

@@ -390,6 +390,31 @@ TEST_F(FormatCommandsTest, MalformedUtf8NeverSplitsACharacter) {
     }
 }
 
+TEST(TrackedChangeLog, TypingMergesPerParagraphAndTheNewest500Stay) {
+    TextEditor e;
+    const struct {
+        int32_t paragraph;
+        const char* text;
+        bool inserted;
+    } edits[] = {{2, "a", true}, {2, "b", true}, {2, "c", true}, {3, "x", true}, {2, "y", true},
+                 {2, "q", false}, {2, "z", true}, {2, "", true}, {2, "w", false}, {2, "v", false}};
+    for (const auto& edit : edits) e.track_change(edit.paragraph, edit.text, edit.inserted);
+    ASSERT_EQ(e.tracked_changes.size(), 7u);
+    EXPECT_EQ(e.tracked_changes[0].text, "abc");
+    EXPECT_EQ(e.tracked_changes[1].paragraph, 3);
+    EXPECT_EQ(e.tracked_changes[2].text, "y");
+    EXPECT_FALSE(e.tracked_changes[3].inserted);
+    EXPECT_EQ(e.tracked_changes[4].text, "z");
+    EXPECT_EQ(e.tracked_changes[6].text, "v");  // deletions are never merged
+    e.tracked_changes.clear();
+    for (int i = 0; i < 501; ++i) e.track_change(i, "t" + std::to_string(i), true);
+    ASSERT_EQ(e.tracked_changes.size(), 500u);
+    EXPECT_EQ(e.tracked_changes.front().text, "t1");
+    e.track_change(500, "more", true);  // merging into the newest removes nothing
+    EXPECT_EQ(e.tracked_changes.size(), 500u);
+    EXPECT_EQ(e.tracked_changes.back().text, "t500more");
+}
+
 TEST(EditorUtilities, NoteMarksAndCharacterLengths) {
     TextEditor e;
     const struct {

@@ -428,6 +428,17 @@ TEST_F(FormatWindowTest, AnUnsavedDocumentsVersionsGoToAPrivateTemporaryFolder) 
     EXPECT_EQ(refused.seen()[2], "KestovaPromptWindow|Versiones");
     EXPECT_TRUE(file_names(elsewhere).empty());
     EXPECT_EQ(e->versions.size(), 1u);
+    // Another user's folder in its place is refused too (only root can hand one over here).
+    if (::geteuid() == 0) {
+        std::filesystem::remove(folder);
+        std::filesystem::create_directory(folder);
+        ASSERT_EQ(::chown(folder.c_str(), 4242, 4242), 0);
+        DialogScript foreign({DialogScript::choose_row(0), DialogScript::accept(), DialogScript::accept(),
+                              DialogScript::cancel()});
+        w->on_command("file.versions");
+        EXPECT_EQ(foreign.seen()[2], "KestovaPromptWindow|Versiones");
+        EXPECT_TRUE(file_names(folder).empty());
+    }
 }
 
 // A stand-in xdg-open on PATH that records its arguments.
