@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "fmt_text.hpp"
+
 namespace kestova::writer::records {
 
 // A tab stop of a paragraph: position in points, alignment and leader from the tab dialog.
@@ -44,17 +46,21 @@ struct ParaFmt {
     std::vector<TabStop> tab_stops;  // sorted by position
     bool page_break_before = false;
     bool rtl = false;
+    // The chapter number the numbering command put at the start of the text ("1.2 "); it moves
+    // with the paragraph, and removing numbers takes away only this text and only while it is
+    // still there. Empty: none.
+    std::string chapter_number;
     bool operator==(const ParaFmt&) const = default;
 };
 
-// The format of one byte of text; the default is all zero and empty.
+// The format of one byte of text; the default is all zero and empty. Plain bytes to copy.
 struct CharFmt {
     uint32_t flags = 0;      // kBold, kItalic, ...
     uint32_t color = 0;      // 0 automatic
     uint32_t highlight = 0;  // 0 none
     int8_t baseline = 0;     // 1 superscript, -1 subscript
-    std::string font_family;
-    std::string link;
+    FmtText font_family;     // empty: the default family
+    FmtText link;            // hyperlink or media target; empty: none
     int32_t style = 0;       // 0 none, i + 1 for character style i
     bool operator==(const CharFmt&) const = default;
 };
@@ -64,16 +70,33 @@ struct CharStyle {
     CharFmt fmt;  // its own style field is ignored
 };
 
-// What Ctrl+Z puts back after a formatting command.
-struct FormatSnapshot {
-    std::vector<std::vector<CharFmt>> char_fmts;
-    std::vector<ParaFmt> para_fmts;
-};
-
+// One entry of the tracked-change log.
 struct TrackedChange {
     int32_t paragraph = 0;
     std::string text;
     bool inserted = true;
+};
+
+// A footnote or endnote: its paragraph, number and text, and whether it is shown at the end of
+// the document.
+struct Note {
+    int32_t anchor_para = 0;
+    int32_t number = 0;
+    std::string text;
+    bool at_document_end = false;
+};
+
+// A snapshot saved by "file.versions".
+struct SavedVersion {
+    std::string stamp;    // "dd/mm/yyyy hh:mm:ss", local time
+    std::string comment;
+    std::string path;
+};
+
+// One message of the assistant panel's chat.
+struct ChatMessage {
+    bool from_user = false;
+    std::string text;
 };
 
 struct FindHit {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +18,8 @@
 
 #include "edit_effects.hpp"
 #include "editor_records.hpp"
+#include "format_undo.hpp"
+#include "kstv_assist.h"
 #include "kstv_doc.h"
 #include "kstv_task.h"
 #include "kstv_ui.h"
@@ -34,8 +37,7 @@ using MeasureStyledFn = float (*)(kstv_canvas* canvas, const char* text, int32_t
 struct EditorServices {
     std::function<void()> save_file;
     std::function<void()> replace_next;
-    std::function<void()> replace_all;
-    std::function<void()> show_replace_dialog;
+    std::function<int32_t()> replace_all;  // the number replaced
     std::function<void()> paste_special;
     std::function<void()> print_document;
     std::function<void()> request_background_save;
@@ -44,7 +46,23 @@ struct EditorServices {
     std::function<bool(uint32_t code_point)> autocorrect_on_char;
     std::function<bool()> autoformat_on_enter;
     std::function<void()> composer_submit;  // Enter in the assistant's input box
+    // Closes the editor's window; the editor is gone when it returns.
+    std::function<void()> close_window;
+    // Opening a document into this editor by its extension (.rtf, .odt, .doc, else .docx); true
+    // when the document was replaced.
+    std::function<bool(const std::string& path)> load_by_extension;
+    std::function<bool(const std::string& path)> load_docx;
+    std::function<bool(const std::string& path)> export_docx;
+    // Rebuilding the table of contents and the index (the "ref.*" inserts).
+    std::function<void()> insert_toc;
+    std::function<void()> insert_index;
 };
+
+// The assistant front an assistant job asks (kstv_assist_ask2), replaceable in tests.
+using AssistAskFn = int32_t (*)(const kstv_agent_registry* registry, const kstv_learn* store, const char* question,
+                                const char* context, int32_t flags, int32_t* out_tier, char* out_command,
+                                size_t out_command_len, kstv_text_fn on_text, void* user, char* err, size_t err_len);
+
 
 class TextEditor {
 public:
@@ -52,8 +70,12 @@ public:
     using ParaFmt = records::ParaFmt;
     using CharFmt = records::CharFmt;
     using CharStyle = records::CharStyle;
-    using FormatSnapshot = records::FormatSnapshot;
+    using FormatSnapshot = writer::FormatSnapshot;
     using TrackedChange = records::TrackedChange;
+    using TrackedEdit = records::TrackedChange;
+    using Note = records::Note;
+    using SavedVersion = records::SavedVersion;
+    using ChatMessage = records::ChatMessage;
     using FindHit = records::FindHit;
     using HitArea = records::HitArea;
     using LineBox = records::LineBox;
@@ -71,10 +93,16 @@ public:
 
     // Job records shared with background tasks; the workers fill them under their lock.
     struct AssistJob {
-        std::mutex lock;
+        std::string prompt;
+        std::string context;
+        bool spanish = true;
+        bool cloud = false;
+        kstv_ui_window* window = nullptr;  // repainted as text arrives
+        std::mutex lock;                   // answer, has_text, done, tier
         std::string answer;
-        bool updated = false;
+        bool has_text = false;
         bool done = false;
+        int32_t tier = 0;
     };
     struct RemoteOpenJob {
         std::string address;
@@ -94,6 +122,13 @@ public:
     bool init();                       // creates the text document; false when it cannot be made
     void new_document();               // a fresh empty document and formatting model
     bool is_spanish() const;           // the editor's own texts: Spanish or English
+    // Unsaved work: the text changed, or the formats, page furniture or objects did, since the
+    // last load or save.
+    bool is_modified() const;
+    void mark_model_changed() { model_changed = true; }
+    // What a save or a load does to the unsaved state: both flags clear.
+    void mark_saved();
+    static bool is_suspicious_word(const std::string& word);
     const char* tr(const char* english, const char* spanish) const { return is_spanish() ? spanish : english; }
     void repaint();                    // asks the window for a repaint (nothing without a window)
     static int64_t now_ms();
@@ -143,9 +178,120 @@ public:
     void push_format_undo();
     bool restore_format_snapshot();
     void for_each_selected_para(const ParaFn& fn);
+    // The same without a snapshot (the direct commands); the change still counts as unsaved.
+    void for_each_selected_para_direct(const ParaFn& fn);
+    // The format of the first selected paragraph after synchronising; null when it has none.
+    ParaFmt* first_selected_para_fmt();
+    // The paragraphs paragraph commands act on: from the anchor's to the caret's, or the caret's.
+    void selected_paragraphs(int32_t* first, int32_t* last) const;
+    // The byte range character commands act on: the selection, else the whole caret paragraph.
+    void target_range(int32_t* start_para, int32_t* start_offset, int32_t* end_para, int32_t* end_offset) const;
+    // The character whose format a menu or form shows: the selection's first, else the one
+    // before the caret (the first of the paragraph at offsets 0 and 1).
+    CharFmt reference_char_fmt() const;
+    ParaFmt& caret_para_fmt();
+    float caret_font_size();
     void apply_sel_toggle(uint32_t flags);
     void apply_sel_color(uint32_t color);      // text colour of the target range (0 automatic)
     void apply_sel_highlight(uint32_t color);  // highlight of the target range (0 none)
+    void apply_sel_font_family(const std::string& family);  // also the default family
+    void apply_sel_link(const std::string& target);
+    void apply_sel_char_style(int32_t style);  // 1-based, 0 none
+    void apply_sel_baseline(int32_t direction);  // below 0 subscript, else superscript; toggled
+    // Character commands (format/char_commands.cpp).
+    void design_font_color();
+    void design_highlight_color();
+    void cycle_text_effects();
+    void change_case();
+    // Font commands (format/font_commands.cpp).
+    void toggle_char_flag(uint32_t mask) { apply_sel_toggle(mask); }
+    void toggle_overline() { apply_sel_toggle(records::kOverline); }
+    void toggle_shadow() { apply_sel_toggle(records::kShadow); }
+    void toggle_small_caps() { apply_sel_toggle(records::kSmallCaps); }
+    void toggle_double_underline();
+    void toggle_baseline(int32_t direction) { apply_sel_baseline(direction); }
+    void toggle_case();
+    void show_font_family();
+    void show_font_size();
+    void show_font_dialog();
+    void show_character_dialog();
+    void show_char_style_menu();
+    void show_clipboard_dialog();
+    void set_font_size(float points);
+    // Character styles and style menus (format/char_styles.cpp).
+    void new_char_style();
+    void apply_char_style_menu();
+    void apply_para_style_menu();
+    void apply_emphasis();
+    void show_style_designer();
+    // Paragraph format commands (format/para_commands.cpp).
+    void increase_font();
+    void indent_inc();
+    void indent_dec();
+    void indent_right_inc();
+    void indent_first_line();
+    void indent_french();
+    void para_set_ltr();
+    void para_set_rtl();
+    void customize_bullet();
+    void customize_numbering();
+    void multilevel_step();
+    void design_shading();
+    void design_space_before();
+    void design_space_after();
+    // Paragraph and style commands (format/style_commands.cpp).
+    void set_align(int32_t align);
+    void set_para_style(int32_t style);
+    void set_no_spacing();
+    void show_style_menu();
+    void show_line_spacing();
+    void set_line_spacing(float factor);
+    void show_paragraph_dialog();
+    void set_tab_stops();
+    void show_shading_menu();
+    void toggle_borders();
+    void toggle_list(int32_t kind);
+    void update_style_by_example();
+    void show_note_options();
+    void update_fields();
+    // Design commands (format/design_commands.cpp) and chapter numbering.
+    void set_page_border_color();
+    void set_page_border_style();
+    void design_theme();
+    void design_theme_colors();
+    void design_effects() { design_theme_colors(); }
+    void design_theme_fonts();
+    void design_para_spacing(int32_t step);
+    void choose_language();
+    void chapter_numbering();
+    int32_t strip_numbers();  // the stamped numbers still in place removed; how many
+    // Page commands (format/page_commands.cpp).
+    void set_columns();
+    void set_margins();
+    void set_orientation();
+    void set_page_size();
+    void set_page_color();
+    void set_watermark();
+    void toggle_page_border();
+    void toggle_line_numbers();
+    void toggle_hyphenation();
+    void set_default_format();
+    // Sorting the selected paragraphs (format/para_sort.cpp).
+    void sort_paragraphs() { sort_selected_paragraphs(false, false); }
+    void show_sort_dialog();
+    void sort_selected_paragraphs(bool descending, bool case_sensitive);
+    // One paragraph part rewritten: [from, to) of `paragraph` becomes `text` with `fmts` (one per
+    // byte; missing ones default), and the paragraph's format becomes `para` when given.
+    struct Rewrite {
+        int32_t paragraph = 0, from = 0, to = 0;
+        std::string text;
+        std::vector<CharFmt> fmts;
+        bool set_para = false;
+        ParaFmt para;
+    };
+    // The parts rewritten in order as one undo step: undo puts back the text and formats from
+    // before, redo the ones after. True when any text changed.
+    bool rewrite_paragraphs(const std::vector<Rewrite>& parts);
     void clear_formatting();
     void format_painter();
     void apply_painter_to_selection();
@@ -162,6 +308,11 @@ public:
                                         float height, float scale);
     static float column_left(float text_left, int32_t column, float column_width, float gap);
     bool hit_test(float x, float y, int32_t* paragraph, int32_t* offset) const;
+    static int32_t utf8_char_length_at(const std::string& text, int64_t position);
+    std::string note_mark_text(int32_t number) const;
+    // The macro editor's text as command ids, checked against the command validator.
+    bool parse_macro_steps(const std::string& text, std::vector<std::string>& steps, int32_t* line,
+                           std::string* rejected) const;
 
     // ---- clipboard and close (editing/clipboard.cpp) ----
     void clipboard_copy();
@@ -178,6 +329,61 @@ public:
     bool find_bar_char(uint32_t code_point);
     void clear_find_hits();
     void toggle_find_bar();
+    // Find dialogs and Go To Page (find/find_dialogs.cpp).
+    void show_replace_dialog();
+    void find_all();
+    void go_to_page();
+    // View commands (view/view_commands.cpp).
+    void set_print_layout();
+    void set_web_layout();
+    void toggle_draft();
+    void toggle_outline();
+    void view_one_page();
+    void view_page_width();
+    void view_multi_page();
+    void view_zoom_in();
+    void view_zoom_out();
+    void view_zoom_reset();
+    void show_zoom_list();
+    void toggle_ruler();
+    void toggle_gridlines();
+    void toggle_marks();
+    void toggle_status_bar();
+    void toggle_ai_panel();
+    void toggle_full_screen();
+    void toggle_read_mode();
+    void show_navigator();
+    void toggle_spell_as_you_type();
+    // New documents, templates and help (files/new_document.cpp, shell/help_commands.cpp).
+    void new_from_template();
+    void show_about();
+    void open_help();
+    void open_feedback();
+    void open_training();
+    // Recent files (files/recent_files.cpp).
+    static std::string recent_file_path();
+    static std::string templates_dir();
+    void load_recent();
+    void save_recent();
+    void recent_add(const std::string& path);
+    void show_recent_files();
+    // The unsaved-changes question before the document is replaced or closed: Save, Don't Save,
+    // Cancel. True when the caller may go on (nothing unsaved, saved, or Don't Save).
+    bool confirm_discard(const char* title_en, const char* title_es);
+    // "file.exit": asks about unsaved changes, then closes this editor's window.
+    void exit_document();
+    // Versions (files/versions.cpp).
+    std::string versions_folder() const;
+    void show_versions();
+    // The system's handler for a link or file; schemes other than http, https, ftp and mailto
+    // are refused (core/shell_open.cpp).
+    static void shell_open(const char* target);
+    static bool shell_target_allowed(const std::string& target);
+    // The assistant's background job (core/assist_job.cpp).
+    void start_assist_job(std::string prompt, std::string context, bool cloud);
+    static uint8_t assist_stream_chunk(const char* text, void* job);
+    static int32_t run_assist_job(kstv_cancel_token* token, void* shared_job);
+    void poll_assist_job();
     std::string context_menu_label(const std::string& key, const std::string& builtin) const;
     void free_images();
 
@@ -208,8 +414,10 @@ public:
     std::unordered_map<std::string, std::string> ui_strings;
     std::vector<std::vector<CharFmt>> char_fmts;
     std::vector<CharStyle> char_styles;
-    std::vector<FormatSnapshot> format_undo;
-    bool last_change_was_format = false;
+    FormatUndoStack format_undo;
+    bool last_change_was_format = false;  // a snapshot was pushed since the last text edit
+    // Formats, paragraph formats, page furniture or objects changed since the last save or load.
+    bool model_changed = false;
     std::vector<records::LayoutCacheEntry> layout_cache;  // one per paragraph
     kstv_text_document* doc = nullptr;
     kstv_ui_window* window = nullptr;
@@ -270,6 +478,43 @@ public:
     bool tracking_suspended = false;
     std::vector<TrackedChange> tracked_changes;
     int32_t language_mode = 0;
+    // Character commands.
+    int32_t change_case_step = 0;
+    int32_t text_effects_step = 0;
+    // Design and page settings.
+    bool page_border = false;
+    uint32_t page_border_color = 0xFF808080;
+    float page_border_width = 1.5f;
+    int32_t theme_index = 0;
+    bool headings_numbered = false;
+    int32_t column_count = 1;
+    std::string watermark;
+    bool line_numbers = false;
+    int32_t note_numbering = 0;  // 0 digits, 1 letters, 2 roman
+    std::vector<Note> notes;
+    bool index_present = false;
+    // View.
+    bool outline_view = false;
+    bool fit_page_request = false;
+    bool show_ruler = false;
+    bool show_gridlines = false;
+    bool spell_as_you_type = false;
+    // Versions and recent files.
+    std::vector<SavedVersion> versions;
+    std::vector<std::string> recent_files;  // newest first, at most 12
+    bool recent_loaded = false;
+    // The assistant panel's chat.
+    std::vector<ChatMessage> chat;
+    int32_t pending_answer = -1;
+    bool assistant_busy = false;
+    AssistAskFn assist_ask = nullptr;  // null: kstv_assist_ask2
+    // The wall clock the versions are named by; ::time unless a test puts its own.
+    time_t (*wall_time)(time_t* out) = &::time;
+    // The toolkit's ABI version, which full screen (above 3) and hiding the ribbon (above 4) need.
+    int32_t (*toolkit_abi)() = &kstv_ui_abi_version;
+    // How the commands' pop-up menus are shown: the toolkit's call unless a test puts its own.
+    int32_t (*show_context_menu)(kstv_ui_window* window, const kstv_ui_menu_item* items, int32_t count, int32_t x,
+                                 int32_t y) = &kstv_ui_show_context_menu;
     bool find_bar_open = false;
     std::string find_text;
     std::string replace_text;
@@ -291,6 +536,7 @@ private:
     // Applies a primitive's effect on formats and anchors (editing/edit_effects.cpp); used by the
     // primitives and by redo, reverted by undo.
     void apply_effect(EditEffect& effect);
+    bool formats_fit_text();
     void revert_effect(const EditEffect& effect);
     void shift_paragraph_anchors(int32_t above, int32_t delta);
     std::vector<AnchorRef> move_anchors_onto(int32_t from, int32_t to);

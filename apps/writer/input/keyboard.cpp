@@ -87,17 +87,10 @@ void TextEditor::on_key(int32_t key, bool ctrl, bool shift) {
         exit_fullscreen();
         return;
     }
-    if (key == kEscape && full_screen) {
-        if (window == nullptr || kstv_ui_abi_version() < 4) return;
-        if (kstv_ui_abi_version() >= 5) kstv_ui_set_chrome_visible(window, 1);
-        kstv_ui_set_fullscreen(window, 0);
-        full_screen = false;
-        repaint();
-        return;
-    }
+    if (key == kEscape && full_screen) return toggle_full_screen();
     if (ctrl && key == 'F') return toggle_find_bar();
     if (ctrl && key == 'H') {
-        if (services.show_replace_dialog) services.show_replace_dialog();
+        show_replace_dialog();
         return;
     }
     if (ctrl && shift && key == 'V') {

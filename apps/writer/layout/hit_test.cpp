@@ -1,4 +1,5 @@
 // A window point to a text position through the line boxes of the last paint.
+#include <algorithm>
 #include <cmath>
 
 #include "text_bytes.hpp"
@@ -22,17 +23,21 @@ bool TextEditor::hit_test(float x, float y, int32_t* paragraph, int32_t* offset)
         }
     }
     const std::string text = read_paragraph(best->paragraph);
+    // A box of an earlier paint may reach past the text as it is now.
+    const auto size = static_cast<int32_t>(text.size());
+    const int32_t start = std::clamp(best->start, 0, size);
+    const int32_t count = std::clamp(best->length, 0, size - start);
     int32_t best_k = 0;
     float best_dx = 0;
-    for (int32_t k = 0; k <= best->length; ++k) {
-        const float dx = std::fabs(best->x + measure_span(best->paragraph, text, best->start, k, best->font_px) - x);
+    for (int32_t k = 0; k <= count; ++k) {
+        const float dx = std::fabs(best->x + measure_span(best->paragraph, text, start, k, best->font_px) - x);
         if (k == 0 || dx < best_dx) {
             best_k = k;
             best_dx = dx;
         }
     }
     *paragraph = best->paragraph;
-    *offset = static_cast<int32_t>(text_bytes::char_start_at_or_before(text, static_cast<size_t>(best->start + best_k)));
+    *offset = static_cast<int32_t>(text_bytes::char_start_at_or_before(text, static_cast<size_t>(start + best_k)));
     return true;
 }
 

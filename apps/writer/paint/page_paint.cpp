@@ -4,6 +4,7 @@
 // testing and scrolling read until the next paint.
 #include <algorithm>
 
+#include "app_shell/child_processes.hpp"
 #include "paint_helpers.hpp"
 #include "text_editor.hpp"
 
@@ -238,9 +239,14 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
     kstv_canvas_restore(canvas);
 }
 
+// Each frame also reaps the programs the editor started (xdg-open) and takes the assistant's
+// answer so far.
 void TextEditor::paint_callback(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height, float scale,
                                 void* user) {
-    static_cast<TextEditor*>(user)->paint(canvas, x, y, width, height, scale);
+    auto* editor = static_cast<TextEditor*>(user);
+    app::reap_children();
+    editor->poll_assist_job();
+    editor->paint(canvas, x, y, width, height, scale);
 }
 
 }  // namespace kestova::writer
