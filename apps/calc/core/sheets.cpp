@@ -4,6 +4,7 @@
 
 #include "cell_grid.hpp"
 #include "file_support.hpp"
+#include "host_service.hpp"
 #include "service_cache.hpp"
 #include "text_helpers.hpp"
 
@@ -68,6 +69,7 @@ CellGrid::~CellGrid() {
             kstv_task_wait(task, kServiceWaitMs);
             kstv_task_release(task);
         }
+    remove_image_folder();
     for (auto& state : sheets)
         if (state && state->sheet != nullptr) {
             kstv_sheet_destroy(state->sheet);
@@ -98,7 +100,8 @@ bool CellGrid::init(bool demo) {
 
     const AssistantServices& services = assistant_services();
     if (services.agent_create != nullptr) agents = services.agent_create();
-    if (agents != nullptr && services.register_agents != nullptr) services.register_agents(agents);
+    register_agents();
+    // Without a local data folder the store lives in memory only (an empty path).
     if (services.learn_create != nullptr) learn = services.learn_create(learn_store_path().c_str());
     if (learn != nullptr && services.learn_load != nullptr) services.learn_load(learn);
     {
