@@ -35,9 +35,7 @@ const char* assist_fallback_text(bool spanish) {
 }
 
 int32_t run_assist_job(kstv_cancel_token* token, void* payload) {
-    auto* reference = static_cast<std::shared_ptr<AssistJob>*>(payload);
-    std::shared_ptr<AssistJob> job = reference != nullptr ? *reference : nullptr;
-    delete reference;
+    const std::shared_ptr<AssistJob> job = take_job<AssistJob>(payload);
     if (!job) return 1;
     if (kstv_cancel_token_is_cancelled(token) != 0) return 0;  // nothing stored
     job->token = token;

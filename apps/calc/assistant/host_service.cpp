@@ -29,24 +29,20 @@ uint8_t host_job_on_text(const char* piece, void* user) {
 }
 
 // The translate or copilot branch: starts the text job when the slot is free. Always 6.
-int32_t start_text_job(const std::string& key, const std::string& prompt) {
+template <typename Prompt>
+int32_t start_text_job(const std::string& key, Prompt prompt) {
     ServiceRegistry& registry = service_registry();
-    std::lock_guard lock(registry.mutex);
-    if (registry.host_job || kstv_task_scheduler_is_initialized() == 0) return 6;
     auto job = std::make_shared<HostSvcJob>();
     job->key = key;
-    job->prompt = prompt;
-    job->window = registry.window;
+    job->prompt = prompt();
     job->front = assistant_services().assist_front;
-    auto* payload = new std::shared_ptr<HostSvcJob>(job);
-    kstv_task* task = nullptr;
-    kstv_error error{};
-    if (kstv_task_submit(&run_host_job, payload, KSTV_TASK_PRIORITY_NORMAL, kServiceJobLimitMs, &task, &error) != 0) {
-        delete payload;
-        return 6;
+    {
+        std::lock_guard lock(registry.mutex);
+        if (registry.host_job || kstv_task_scheduler_is_initialized() == 0) return 6;
+        job->window = registry.window;
+        registry.host_job = job;  // the slot is taken before the scheduler's own locks are
     }
-    registry.host_job = std::move(job);
-    registry.host_task = task;
+    submit_service_job(&run_host_job, job, &ServiceRegistry::host_job, &ServiceRegistry::host_task);
     return 6;
 }
 
@@ -99,23 +95,28 @@ int32_t host_service(void* user, const char* service, const char* arg, const cha
                      uint64_t* io_len) {
     if (service == nullptr || io_len == nullptr) return 2;
     const std::string key = service_request_key(service, arg, option, user);
+    bool text_job_running = false;
     {
         ServiceRegistry& registry = service_registry();
         std::lock_guard lock(registry.mutex);
         if (const std::string* answer = service_answer(registry, key, assistant_clock_ms()))
             return copy_service_result(*answer, out, io_len);
+        text_job_running = static_cast<bool>(registry.host_job);
     }
     if (std::strcmp(service, "image") == 0)
         return image_service(static_cast<kstv_sheet*>(user), key, text_of(arg), text_of(option), out, io_len);
-    if (std::strcmp(service, "translate") == 0) return start_text_job(key, translate_prompt(text_of(arg), text_of(option)));
-    if (std::strcmp(service, "copilot") == 0) return start_text_job(key, copilot_prompt(text_of(arg), text_of(option)));
+    // Most cells that ask find a job in flight: they build no prompt and no job.
+    const bool text = std::strcmp(service, "translate") == 0 || std::strcmp(service, "copilot") == 0;
+    if (text && text_job_running) return 6;
+    if (std::strcmp(service, "translate") == 0)
+        return start_text_job(key, [&] { return translate_prompt(text_of(arg), text_of(option)); });
+    if (std::strcmp(service, "copilot") == 0)
+        return start_text_job(key, [&] { return copilot_prompt(text_of(arg), text_of(option)); });
     return 8;
 }
 
 int32_t run_host_job(kstv_cancel_token* token, void* payload) {
-    auto* reference = static_cast<std::shared_ptr<HostSvcJob>*>(payload);
-    std::shared_ptr<HostSvcJob> job = reference != nullptr ? *reference : nullptr;
-    delete reference;
+    const std::shared_ptr<HostSvcJob> job = take_job<HostSvcJob>(payload);
     if (!job) return 1;
     bool completed = false;
     if (kstv_cancel_token_is_cancelled(token) == 0) {
@@ -156,31 +157,19 @@ void CellGrid::drain_service_results() {
     }
     if (job) {
         bool done = false, completed = false;
-        std::string key, answer;
+        std::string answer;
         {
             std::lock_guard lock(job->mutex);
             if (job->done) {
                 done = true;
                 completed = job->completed;
-                key = job->key;
                 answer = job->answer;
             }
         }
         if (done) {
-            const std::string text = service_cell_text(std::move(answer));
-            kstv_task* finished = nullptr;
-            {
-                std::lock_guard lock(registry.mutex);
-                // Only a whole answer stays; a failure shows for a while and is asked again.
-                if (completed) cache_service_result(registry, key, text);
-                else note_service_failure(registry, key, text, assistant_clock_ms());
-                if (registry.host_job == job) {
-                    registry.host_job.reset();
-                    finished = registry.host_task;
-                    registry.host_task = nullptr;
-                }
-            }
-            if (finished != nullptr) kstv_task_release(finished);
+            // Only a whole answer stays; a failure shows for a while and is asked again.
+            finish_service_job(job, completed, service_cell_text(std::move(answer)), &ServiceRegistry::host_job,
+                               &ServiceRegistry::host_task);
             recalc_volatile_sheets();
         }
     }

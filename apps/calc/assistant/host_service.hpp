@@ -10,11 +10,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "image_request.hpp"
 #include "kstv_compute.h"
 #include "kstv_task.h"
+#include "service_cache.hpp"
 
 namespace kestova::calc {
 
@@ -52,6 +54,55 @@ uint64_t fnv1a_64(const std::string& bytes);
 // request (cached), else 6, starting the picture job when the slot is free.
 int32_t image_service(kstv_sheet* sheet, const std::string& key, const std::string& source,
                       const std::string& option, char* out, uint64_t* io_len);
+
+// Submits the job its slot already holds (on the UI thread, with the registry's mutex not held,
+// so that it is never held together with the scheduler's locks) and stores the task beside it;
+// a refused job leaves the slot empty again. The payload is a new shared reference to the job.
+template <typename Job>
+void submit_service_job(kstv_task_fn run, const std::shared_ptr<Job>& job, std::shared_ptr<Job> ServiceRegistry::*slot,
+                        kstv_task* ServiceRegistry::*task_slot) {
+    ServiceRegistry& registry = service_registry();
+    auto* payload = new std::shared_ptr<Job>(job);
+    kstv_task* task = nullptr;
+    kstv_error error{};
+    const bool submitted =
+        kstv_task_submit(run, payload, KSTV_TASK_PRIORITY_NORMAL, kServiceJobLimitMs, &task, &error) == KSTV_OK;
+    if (!submitted) delete payload;
+    bool kept = false;
+    {
+        std::lock_guard lock(registry.mutex);
+        if (registry.*slot == job) {
+            if (submitted) registry.*task_slot = task;
+            else (registry.*slot).reset();
+            kept = submitted;
+        }
+    }
+    if (submitted && !kept) {  // the slot was emptied meanwhile (the grid went): the job is not wanted
+        kstv_task_cancel(task);
+        kstv_task_release(task);
+    }
+}
+
+// Takes a finished job out of its slot (UI thread): a whole answer into the cache, a failure into
+// the list of failures shown for a while, and the slot and its task emptied when they still hold
+// this job. The task is released after the registry's mutex.
+template <typename Job>
+void finish_service_job(const std::shared_ptr<Job>& job, bool whole, const std::string& text,
+                        std::shared_ptr<Job> ServiceRegistry::*slot, kstv_task* ServiceRegistry::*task_slot) {
+    ServiceRegistry& registry = service_registry();
+    kstv_task* finished = nullptr;
+    {
+        std::lock_guard lock(registry.mutex);
+        if (whole) cache_service_result(registry, job->key, text);
+        else note_service_failure(registry, job->key, text, assistant_clock_ms());
+        if (registry.*slot == job) {
+            (registry.*slot).reset();
+            finished = registry.*task_slot;
+            registry.*task_slot = nullptr;
+        }
+    }
+    if (finished != nullptr) kstv_task_release(finished);
+}
 
 // Task functions of the two slots (payload: a new shared_ptr to the job, freed by the function).
 int32_t run_host_job(kstv_cancel_token* token, void* payload);

@@ -136,42 +136,37 @@ int32_t image_service(kstv_sheet* sheet, const std::string& key, const std::stri
     const ImageRequest request = read_image_request(source, option);
     const bool accepted = image_request_accepted(source, request);
     ServiceRegistry& registry = service_registry();
-    std::lock_guard lock(registry.mutex);
     if (!accepted) {
+        // Shown as its text for good: the same formula is refused the same way every time.
         const std::string& text = request.explicit_alt.empty() ? source : request.explicit_alt;
+        std::lock_guard lock(registry.mutex);
         cache_service_result(registry, key, text);
         return copy_service_result(text, out, io_len);
     }
-    if (registry.image_job) return 6;
     auto job = std::make_shared<ImageSvcJob>();
     job->key = key;
     job->source = source;
     job->alt_text = request.shown_alt;
     job->temp_name = image_temp_name(key, sheet);
     job->is_url = request.is_url;
-    if (job->is_url && !image_folder(registry).empty()) job->temp_path = registry.image_folder + "/" + job->temp_name;
     job->sheet = sheet;
     job->col = request.col;
     job->row = request.row;
     job->custom_width = request.custom_width;
     job->custom_height = request.custom_height;
-    job->window = registry.window;
-    auto* payload = new std::shared_ptr<ImageSvcJob>(job);
-    kstv_task* task = nullptr;
-    kstv_error error{};
-    if (kstv_task_submit(&run_image_job, payload, KSTV_TASK_PRIORITY_NORMAL, kServiceJobLimitMs, &task, &error) != 0) {
-        delete payload;
-        return 6;
+    {
+        std::lock_guard lock(registry.mutex);
+        if (registry.image_job) return 6;
+        job->window = registry.window;
+        if (job->is_url && !image_folder(registry).empty()) job->temp_path = registry.image_folder + "/" + job->temp_name;
+        registry.image_job = job;  // the slot is taken before the scheduler's own locks are
     }
-    registry.image_job = std::move(job);
-    registry.image_task = task;
+    submit_service_job(&run_image_job, job, &ServiceRegistry::image_job, &ServiceRegistry::image_task);
     return 6;
 }
 
 int32_t run_image_job(kstv_cancel_token* token, void* payload) {
-    auto* reference = static_cast<std::shared_ptr<ImageSvcJob>*>(payload);
-    std::shared_ptr<ImageSvcJob> job = reference != nullptr ? *reference : nullptr;
-    delete reference;
+    const std::shared_ptr<ImageSvcJob> job = take_job<ImageSvcJob>(payload);
     if (!job) return 1;
     if (kstv_cancel_token_is_cancelled(token) == 0) {
         job->token = token;
@@ -213,18 +208,7 @@ void CellGrid::drain_image_result() {
     const std::string& alt = job->alt_text;
     const std::string text =
         good ? (alt.empty() ? std::string("(imagen)") : alt) : (alt.empty() ? std::string("#CONNECT!") : "#CONNECT! " + alt);
-    kstv_task* finished = nullptr;
-    {
-        std::lock_guard lock(registry.mutex);
-        if (good) cache_service_result(registry, job->key, text);
-        else note_service_failure(registry, job->key, text, assistant_clock_ms());
-        if (registry.image_job == job) {
-            registry.image_job.reset();
-            finished = registry.image_task;
-            registry.image_task = nullptr;
-        }
-    }
-    if (finished != nullptr) kstv_task_release(finished);
+    finish_service_job(job, good, text, &ServiceRegistry::image_job, &ServiceRegistry::image_task);
     if (good && job->sheet != nullptr && job->col >= 0 && job->row >= 0) place_image_picture(*job, pixels, width, height);
     recalc_volatile_sheets();
 }

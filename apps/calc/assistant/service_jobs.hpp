@@ -64,4 +64,13 @@ struct ImageSvcJob {
     bool done = false;
 };
 
+// A task's payload, a heap-allocated shared reference to its job: taken, and the payload freed.
+template <typename Job>
+std::shared_ptr<Job> take_job(void* payload) {
+    auto* reference = static_cast<std::shared_ptr<Job>*>(payload);
+    std::shared_ptr<Job> job = reference != nullptr ? std::move(*reference) : nullptr;
+    delete reference;
+    return job;
+}
+
 }  // namespace kestova::calc

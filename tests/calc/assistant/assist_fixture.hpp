@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -18,6 +20,7 @@
 #include "kstv_runtime.h"
 #include "kstv_task.h"
 #include "service_cache.hpp"
+#include "support/fake_daemon.hpp"
 #include "support/poll.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -37,66 +40,6 @@ inline void empty_service_registry() {
     registry.failures.clear();
     registry.cache_bytes = registry.failure_bytes = 0;
 }
-
-class AssistTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        env.set("LOCALAPPDATA", data.str())
-            .set("TMPDIR", temp.str())
-            .set("KESTOVA_MODELS_DIR", models.str())
-            .unset("XDG_DATA_HOME")
-            .unset("KSTV_LLM_MODEL")
-            .unset("KESTOVA_CLOUD_AI_KEY")
-            .set("KESTOVA_OLLAMA_PORT", "1")  // no daemon unless a test starts its stand-in
-            .unset("KESTOVA_OLLAMA_HOST")
-            .unset("KESTOVA_OLLAMA_MODEL")
-            .unset("KESTOVA_DISABLE_OLLAMA")
-            .unset("KSTV_AI_PANEL")
-            .unset("KSTV_AI_ATTACH")
-            .unset("KSTV_AI_ASK");
-        const kstv_init_options options{"calc", KSTV_RUNTIME_ABI_VERSION, 0};
-        ASSERT_EQ(kstv_init(&options, nullptr), KSTV_OK);
-        if (kstv_task_scheduler_is_initialized() == 0) {
-            const kstv_task_scheduler_options task{KSTV_TASK_ABI_VERSION, 2, 30000};
-            ASSERT_EQ(kstv_task_scheduler_init(&task, nullptr), KSTV_OK);
-        }
-        saved = assistant_services();
-        install_assistant_services();
-        assistant_services().clock_ms = [] { return test_clock().load(); };
-        empty_service_registry();
-    }
-    // After the derived fixtures' grids are gone, which destroy their stores with the seam's calls.
-    ~AssistTest() override {
-        assistant_services() = saved;
-        empty_service_registry();
-        kstv_shutdown();
-    }
-
-    // Paints the grid without a canvas (which drains finished jobs) until `done` holds.
-    static bool paint_until(CellGrid& grid, const std::function<bool()>& done,
-                            std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
-        return kstv::test::poll_until(
-            [&] {
-                grid.paint(nullptr, 0, 0, 1000, 700, 1.0f);
-                return done();
-            },
-            limit);
-    }
-    static std::string cell(const CellGrid& grid, const char* a1) {
-        int32_t c = 0, r = 0;
-        kstv_compute_parse_ref(a1, &c, &r);
-        return grid.cell_display_text(c, r);
-    }
-    static void set(CellGrid& grid, const char* a1, const std::string& text) {
-        int32_t c = 0, r = 0;
-        kstv_compute_parse_ref(a1, &c, &r);
-        kstv_sheet_set_cell(grid.sheet, c, r, text.c_str(), nullptr);
-    }
-
-    kstv::test::TempDir data, temp, models;
-    kstv::test::ScopedEnv env;
-    AssistantServices saved;
-};
 
 // A request front that answers from a script the test sets: the tier, pieces to stream, the
 // error text and the result; every call is recorded.
@@ -160,6 +103,83 @@ struct StandInFront {
         std::lock_guard guard(lock);
         return calls;
     }
+};
+
+class AssistTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env.set("LOCALAPPDATA", data.str())
+            .set("TMPDIR", temp.str())
+            .set("KESTOVA_MODELS_DIR", models.str())
+            .unset("XDG_DATA_HOME")
+            .unset("KSTV_LLM_MODEL")
+            .unset("KESTOVA_CLOUD_AI_KEY")
+            .set("KESTOVA_OLLAMA_PORT", "1")  // no daemon unless a test starts its stand-in
+            .unset("KESTOVA_OLLAMA_HOST")
+            .unset("KESTOVA_OLLAMA_MODEL")
+            .unset("KESTOVA_DISABLE_OLLAMA")
+            .unset("KSTV_AI_PANEL")
+            .unset("KSTV_AI_ATTACH")
+            .unset("KSTV_AI_ASK");
+        const kstv_init_options options{"calc", KSTV_RUNTIME_ABI_VERSION, 0};
+        ASSERT_EQ(kstv_init(&options, nullptr), KSTV_OK);
+        if (kstv_task_scheduler_is_initialized() == 0) {
+            const kstv_task_scheduler_options task{KSTV_TASK_ABI_VERSION, 2, 30000};
+            ASSERT_EQ(kstv_task_scheduler_init(&task, nullptr), KSTV_OK);
+        }
+        saved = assistant_services();
+        install_assistant_services();
+        assistant_services().clock_ms = [] { return test_clock().load(); };
+        empty_service_registry();
+    }
+    // After the derived fixtures' grids are gone, which destroy their stores with the seam's calls.
+    ~AssistTest() override {
+        assistant_services() = saved;
+        empty_service_registry();
+        kstv_shutdown();
+    }
+
+    // The stand-in answers every job's request from now on.
+    static void use_stand_in_front() {
+        StandInFront::instance().reset();
+        assistant_services().assist_front = &StandInFront::ask;
+    }
+    // The local model daemon's stand-in answers the real front's generations from now on.
+    void use_daemon(kstv::test::FakeDaemon& daemon) {
+        env.set("KESTOVA_OLLAMA_HOST", "127.0.0.1").set("KESTOVA_OLLAMA_PORT", std::to_string(daemon.port()));
+        daemon.set_models({"tiny"});
+    }
+    // The prompts the daemon's stand-in was asked to generate from, in order.
+    static std::vector<std::string> prompts(const kstv::test::FakeDaemon& daemon) {
+        std::vector<std::string> out;
+        for (const auto& request : daemon.requests_for("/api/generate"))
+            out.push_back(nlohmann::json::parse(request.body).value("prompt", ""));
+        return out;
+    }
+    // Paints the grid without a canvas (which drains finished jobs) until `done` holds.
+    static bool paint_until(CellGrid& grid, const std::function<bool()>& done,
+                            std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+        return kstv::test::poll_until(
+            [&] {
+                grid.paint(nullptr, 0, 0, 1000, 700, 1.0f);
+                return done();
+            },
+            limit);
+    }
+    static std::string cell(const CellGrid& grid, const char* a1) {
+        int32_t c = 0, r = 0;
+        kstv_compute_parse_ref(a1, &c, &r);
+        return grid.cell_display_text(c, r);
+    }
+    static void set(CellGrid& grid, const char* a1, const std::string& text) {
+        int32_t c = 0, r = 0;
+        kstv_compute_parse_ref(a1, &c, &r);
+        kstv_sheet_set_cell(grid.sheet, c, r, text.c_str(), nullptr);
+    }
+
+    kstv::test::TempDir data, temp, models;
+    kstv::test::ScopedEnv env;
+    AssistantServices saved;
 };
 
 }  // namespace kestova::calc::test

@@ -12,8 +12,7 @@ class AssistJobs : public AssistTest {
 protected:
     void SetUp() override {
         AssistTest::SetUp();
-        StandInFront::instance().reset();
-        assistant_services().assist_front = &StandInFront::ask;
+        use_stand_in_front();
         ASSERT_TRUE(grid.init(false));
         grid.spanish = false;
     }

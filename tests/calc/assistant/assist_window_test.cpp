@@ -57,14 +57,7 @@ class StartupWithDaemon : public AssistTest {
 protected:
     void SetUp() override {
         AssistTest::SetUp();
-        env.set("KESTOVA_OLLAMA_HOST", "127.0.0.1").set("KESTOVA_OLLAMA_PORT", std::to_string(daemon.port()));
-        daemon.set_models({"tiny"});
-    }
-    std::vector<std::string> prompts() const {
-        std::vector<std::string> out;
-        for (const auto& request : daemon.requests_for("/api/generate"))
-            out.push_back(nlohmann::json::parse(request.body).value("prompt", ""));
-        return out;
+        use_daemon(daemon);
     }
     FakeDaemon daemon;
 };
@@ -88,7 +81,7 @@ TEST_F(StartupWithDaemon, TheAttachmentGoesInFrontAndTheAnswerStreams) {
     ASSERT_EQ((*first)["assist"]["attachments"].size(), 1u);
     EXPECT_EQ((*first)["assist"]["attachments"][0]["name"], "a.txt");
     EXPECT_EQ((*last)["assist"]["text"], "Un cuento.");
-    EXPECT_EQ(prompts(), (std::vector<std::string>{"[Attached document: a.txt]\nhola\n\ncu\xC3\xA9ntame algo"}));
+    EXPECT_EQ(prompts(daemon), (std::vector<std::string>{"[Attached document: a.txt]\nhola\n\ncu\xC3\xA9ntame algo"}));
 }
 
 TEST_F(StartupWithDaemon, AnAttachmentNamingACommandRunsNone) {
@@ -106,7 +99,7 @@ TEST_F(StartupWithDaemon, AnAttachmentNamingACommandRunsNone) {
     ASSERT_NE(status, nullptr);
     EXPECT_EQ((*assist)["assist"]["text"], "vale");
     EXPECT_EQ((*status)["status"]["last_command"], "");  // nothing was dispatched
-    EXPECT_EQ(prompts().size(), 1u);
+    EXPECT_EQ(prompts(daemon).size(), 1u);
 }
 
 // The ribbon's assistant commands in the real window.

@@ -240,11 +240,10 @@ protected:
     void SetUp() override {
         AssistTest::SetUp();
         Tiers::now() = Tiers{};
-        StandInFront::instance().reset();
+        use_stand_in_front();
         StandInFront::instance().tier = 0;
         StandInFront::instance().result = 1;
         AssistantServices& s = assistant_services();
-        s.assist_front = &StandInFront::ask;
         s.agent_resolve = [](AgentRegistryHandle, const char*, std::string* command, double* confidence) {
             *command = Tiers::now().agent_command;
             *confidence = Tiers::now().agent_confidence;

@@ -1,13 +1,10 @@
 // The formula host service behind TRANSLATE and COPILOT: the output protocol, request keys and
 // prompts, the cache and its failures, one text job at a time, and the prompts the local model
 // daemon receives through the real request front.
-#include <nlohmann/json.hpp>
-
 #include <cstring>
 
 #include "assist_fixture.hpp"
 #include "host_service.hpp"
-#include "support/fake_daemon.hpp"
 
 namespace kestova::calc::test {
 namespace {
@@ -109,8 +106,7 @@ class TextService : public AssistTest {
 protected:
     void SetUp() override {
         AssistTest::SetUp();
-        StandInFront::instance().reset();
-        assistant_services().assist_front = &StandInFront::ask;
+        use_stand_in_front();
         ASSERT_TRUE(grid.init(false));
     }
     void TearDown() override {
@@ -234,16 +230,9 @@ class DaemonService : public AssistTest {
 protected:
     void SetUp() override {
         AssistTest::SetUp();
-        env.set("KESTOVA_OLLAMA_HOST", "127.0.0.1").set("KESTOVA_OLLAMA_PORT", std::to_string(daemon.port()));
-        daemon.set_models({"tiny"});
+        use_daemon(daemon);
         daemon.set_pieces({"hel", "lo"}, 0);
         ASSERT_TRUE(grid.init(false));
-    }
-    std::vector<std::string> prompts() const {
-        std::vector<std::string> out;
-        for (const auto& request : daemon.requests_for("/api/generate"))
-            out.push_back(nlohmann::json::parse(request.body).value("prompt", ""));
-        return out;
     }
     FakeDaemon daemon;
     CellGrid grid;
@@ -255,7 +244,7 @@ TEST_F(DaemonService, TranslateAndCopilotReachTheDaemonAsTheirPrompts) {
     ASSERT_TRUE(paint_until(grid, [&] { return cell(grid, "A1") == "hello"; }));
     set(grid, "A2", "=COPILOT(\"x\",\"ctx\")");
     ASSERT_TRUE(paint_until(grid, [&] { return cell(grid, "A2") == "hello"; }));
-    EXPECT_EQ(prompts(), (std::vector<std::string>{
+    EXPECT_EQ(prompts(daemon), (std::vector<std::string>{
                              "Traduce al en (idioma de origen: es) y responde solo con la traducci\xC3\xB3n: hola",
                              "x\n\nContexto:\nctx"}));
 }
