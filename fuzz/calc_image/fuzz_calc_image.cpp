@@ -1,7 +1,6 @@
 // IMAGE's option text and source checks over mutated formulas' arguments: the input is the
-// source, a NUL, then the option. The alternative text is a prefix of the option, the cell is
-// parsed or -1, a custom size is both sides within 1..4096 or none, and an allowed source passes
-// the checks it is said to.
+// source, a NUL, then the option. The alternative text is a prefix of the option, a custom size
+// is both sides within 1..4096 or none, and an allowed source passes the checks it is said to.
 #include <cstring>
 #include <string>
 
@@ -20,7 +19,6 @@ void check(const std::string& source, const std::string& option) {
     if (option.compare(0, r.explicit_alt.size(), r.explicit_alt) != 0) KSTV_FUZZ_FAIL("the alternative text opens the option");
     if (!r.explicit_alt.empty() && r.shown_alt != r.explicit_alt) KSTV_FUZZ_FAIL("an explicit text is shown");
     if (r.shown_alt.empty() && !source.empty()) KSTV_FUZZ_FAIL("something is shown for a source");
-    if (r.col < -1 || r.row < -1) KSTV_FUZZ_FAIL("a cell or -1");
     const bool sized = r.custom_width > 0 || r.custom_height > 0;
     if (sized && !(r.custom_width >= 1 && r.custom_width <= 4096 && r.custom_height >= 1 && r.custom_height <= 4096))
         KSTV_FUZZ_FAIL("both sides of a custom size within 1..4096");

@@ -111,6 +111,24 @@ TEST_F(Panel, TheHintWhileEmptyAndNoBoxWhenThereIsNoRoom) {
     EXPECT_EQ(at(720, 388), 0xFF2A2A2Eu);
 }
 
+TEST_F(Panel, ResultTextWrapsByWordsAndBlankLinesDrawNothing) {
+    grid.assist_panel_visible = true;
+    auto box = [&](const std::string& text) {
+        grid.assist_text = text;
+        render(1000, 700);
+        return std::vector<uint32_t>(pixels.begin() + 381 * 1000, pixels.begin() + 640 * 1000);
+    };
+    EXPECT_EQ(box("uno\n\ndos"), box("uno\ndos"));   // an empty line between two words
+    EXPECT_NE(box("uno dos"), box("uno\ndos"));
+    // A word wider than the box stands alone, unbroken, and the text stops at the box's end.
+    const std::string word(400, 'w');
+    EXPECT_EQ(box(word + " z"), box(word + "\nz"));
+    std::string many;
+    for (int i = 0; i < 2000; ++i) many += "palabra ";
+    box(many);
+    EXPECT_EQ(at(720, 700 - 50 - 14 + 2), 0xFF2A2A2Eu);  // nothing below the box
+}
+
 TEST_F(Panel, AttachmentRowsAndTheirRemoveMarks) {
     kstv::test::TempDir dir;
     std::vector<std::string> names = {"a.txt", "b.png", "c.md", "d.csv", "e.json",
