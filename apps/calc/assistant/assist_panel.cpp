@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "assistant/text_metrics.hpp"
 #include "cell_grid.hpp"
 #include "kstv_platform/utf8.hpp"
 
@@ -41,17 +42,10 @@ constexpr PanelButton kButtons[] = {
     {kPanelAttach, "+ Attach file", "+ Adjuntar archivo"},
 };
 
-float points(float pt, float s) { return pt * s * 96.0f / 72.0f; }
+using assistant::points;
+using Metrics = assistant::TextMetrics;
 
-struct Metrics {
-    float ascent, descent;
-};
-
-Metrics metrics(kstv_canvas* canvas, float size) {
-    Metrics m{0.8f * size, 0.25f * size};
-    kstv_canvas_font_metrics(canvas, size, &m.ascent, &m.descent);
-    return m;
-}
+Metrics metrics(kstv_canvas* canvas, float size) { return assistant::text_metrics(canvas, size); }
 
 void text(kstv_canvas* canvas, const std::string& t, float x, float baseline, float size, uint32_t colour) {
     kstv_canvas_draw_text(canvas, t.c_str(), static_cast<int32_t>(t.size()), x, baseline, size, colour);
