@@ -26,8 +26,6 @@ uint8_t assist_on_text(const char* piece, void* user) {
     return 1;
 }
 
-}  // namespace
-
 const char* assist_fallback_text(bool spanish) {
     return spanish ? "No entend\xC3\xAD esa petici\xC3\xB3n. Prueba: \xC2\xAB" "formato de moneda\xC2\xBB, "
                      "\xC2\xABgr\xC3\xA1" "fico de columnas\xC2\xBB, \xC2\xABir a B12\xC2\xBB."
@@ -60,6 +58,8 @@ int32_t run_assist_job(kstv_cancel_token* token, void* payload) {
     if (job->window != nullptr) kstv_ui_request_repaint(job->window);
     return 0;
 }
+
+}  // namespace
 
 void CellGrid::start_assist(const std::string& request) {
     assist_panel_visible = true;
