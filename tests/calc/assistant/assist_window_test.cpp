@@ -69,7 +69,7 @@ TEST_F(StartupWithDaemon, TheAttachmentGoesInFrontAndTheAnswerStreams) {
     // The reply's head at once, its pieces a while later, so the first look finds "Thinking…".
     const std::string reply = FakeDaemon::streamed_reply({"Un ", "cuento."});
     const size_t head = reply.find("\r\n\r\n") + 4;
-    daemon.set_generate_reply({reply.substr(0, head), reply.substr(head)}, 1500);
+    daemon.set_generate_reply({reply.substr(0, head), reply.substr(head)}, 3000);
     const DriverAnswers out = run_driver(dir, "dump assist\nwait assist\ndump assist\ndump status\n", "--lang en",
                                          "KSTV_AI_ATTACH='" + attached + "' KSTV_AI_ASK='cu\xC3\xA9ntame algo'");
     ASSERT_EQ(out.exit_code, 0);
