@@ -15,7 +15,7 @@ const char* thinking_text(bool spanish) { return spanish ? "Pensando\xE2\x80\xA6
 uint8_t assist_on_text(const char* piece, void* user) {
     auto* job = static_cast<AssistJob*>(user);
     if (job == nullptr) return 1;
-    if (job->token != nullptr && kstv_cancel_token_is_cancelled(job->token) != 0) return 0;
+    if (job_stopped(*job, job->token)) return 0;
     if (piece == nullptr) return 1;
     {
         std::lock_guard lock(job->mutex);
@@ -35,7 +35,7 @@ const char* assist_fallback_text(bool spanish) {
 int32_t run_assist_job(kstv_cancel_token* token, void* payload) {
     const std::shared_ptr<AssistJob> job = take_job<AssistJob>(payload);
     if (!job) return 1;
-    if (kstv_cancel_token_is_cancelled(token) != 0) return 0;  // nothing stored
+    if (job_stopped(*job, token)) return 0;  // nothing stored
     job->token = token;
     int32_t tier = 0;
     char command[64] = {};

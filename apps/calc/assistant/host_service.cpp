@@ -21,7 +21,7 @@ std::string text_of(const char* text) { return text != nullptr ? std::string(tex
 uint8_t host_job_on_text(const char* piece, void* user) {
     auto* job = static_cast<HostSvcJob*>(user);
     if (job == nullptr) return 1;
-    if (job->token != nullptr && kstv_cancel_token_is_cancelled(job->token) != 0) return 0;
+    if (job_stopped(*job, job->token)) return 0;
     if (piece == nullptr) return 1;
     std::lock_guard lock(job->mutex);
     job->answer += piece;
@@ -119,7 +119,7 @@ int32_t run_host_job(kstv_cancel_token* token, void* payload) {
     const std::shared_ptr<HostSvcJob> job = take_job<HostSvcJob>(payload);
     if (!job) return 1;
     bool completed = false;
-    if (kstv_cancel_token_is_cancelled(token) == 0) {
+    if (!job_stopped(*job, token)) {
         job->token = token;
         int32_t tier = 0;
         char command[64] = {};
@@ -130,7 +130,7 @@ int32_t run_host_job(kstv_cancel_token* token, void* payload) {
                                                command, sizeof command, &host_job_on_text, job.get(), error, sizeof error)
                                   : 1;
         job->token = nullptr;
-        completed = result == 0 && kstv_cancel_token_is_cancelled(token) == 0;
+        completed = result == 0 && !job_stopped(*job, token);
     }
     {
         std::lock_guard lock(job->mutex);

@@ -78,7 +78,7 @@ void submit_service_job(kstv_task_fn run, const std::shared_ptr<Job>& job, std::
         }
     }
     if (submitted && !kept) {  // the slot was emptied meanwhile (the grid went): the job is not wanted
-        kstv_task_cancel(task);
+        stop_job_task(task, *job);
         kstv_task_release(task);
     }
 }

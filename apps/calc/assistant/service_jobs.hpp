@@ -4,6 +4,7 @@
 // fields above it are set before submission and only read afterwards.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@ struct AssistJob {
     kstv_ui_window* window = nullptr;
     AssistFront front = nullptr;  // the seam's front when the job was made
     kstv_cancel_token* token = nullptr;  // the worker's own, while the front runs
+    std::atomic<bool> stop{false};       // nobody wants the answer any more (stop_job_task)
     std::mutex mutex;
     std::string answer;
     std::string command;
@@ -40,6 +42,7 @@ struct HostSvcJob {
     kstv_ui_window* window = nullptr;
     AssistFront front = nullptr;
     kstv_cancel_token* token = nullptr;
+    std::atomic<bool> stop{false};
     std::mutex mutex;
     std::string answer;
     bool completed = false;  // a tier served the request and nothing cancelled it
@@ -58,11 +61,27 @@ struct ImageSvcJob {
     float custom_width = 0, custom_height = 0;  // sizing mode 3, 0 when none
     kstv_ui_window* window = nullptr;
     kstv_cancel_token* token = nullptr;
+    std::atomic<bool> stop{false};
     std::mutex mutex;
     std::shared_ptr<std::vector<uint32_t>> pixels;  // empty on failure
     int32_t width = 0, height = 0;
     bool done = false;
 };
+
+// Asks a job's task to stop. The scheduler never runs a queued task it was asked to cancel, and
+// that task's payload (the job's reference) would never be freed: a queued task only gets the
+// job's flag, which ends it as soon as it runs, and a running one is cancelled as well.
+template <typename Job>
+void stop_job_task(kstv_task* task, Job& job) {
+    job.stop.store(true);
+    if (task != nullptr && kstv_task_get_state(task) == KSTV_TASK_RUNNING) kstv_task_cancel(task);
+}
+
+// The worker's view: its task cancelled (a newer request, the watchdog) or its job stopped.
+template <typename Job>
+bool job_stopped(const Job& job, const kstv_cancel_token* token) {
+    return job.stop.load() || kstv_cancel_token_is_cancelled(token) != 0;
+}
 
 // A task's payload, a heap-allocated shared reference to its job: taken, and the payload freed.
 template <typename Job>

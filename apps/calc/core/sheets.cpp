@@ -43,13 +43,8 @@ CellGrid::CellGrid() = default;
 
 CellGrid::~CellGrid() {
     finish_saves(true);  // a save in flight is written before the workbook goes
-    if (assist_task != nullptr) {
-        kstv_task_cancel(assist_task);
-        kstv_task_wait(assist_task, kAssistWaitMs);
-        kstv_task_release(assist_task);
-        assist_task = nullptr;
-    }
-    assist_job.reset();
+    std::shared_ptr<HostSvcJob> host_job;
+    std::shared_ptr<ImageSvcJob> image_job;
     kstv_task* host_task = nullptr;
     kstv_task* image_task = nullptr;
     {
@@ -58,14 +53,26 @@ CellGrid::~CellGrid() {
         host_task = registry.host_task;
         image_task = registry.image_task;
         registry.host_task = registry.image_task = nullptr;
-        registry.host_job.reset();
-        registry.image_job.reset();
+        host_job = std::move(registry.host_job);
+        image_job = std::move(registry.image_job);
+        registry.host_job = nullptr;
+        registry.image_job = nullptr;
         registry.window = nullptr;
     }
-    // Waited for outside the lock: a finishing worker may need it.
+    // Every job is asked to stop before any is waited for (outside the lock: a finishing worker
+    // may need it), so none waits behind another.
+    if (host_task != nullptr && host_job) stop_job_task(host_task, *host_job);
+    if (image_task != nullptr && image_job) stop_job_task(image_task, *image_job);
+    if (assist_task != nullptr) {
+        if (assist_job) stop_job_task(assist_task, *assist_job);
+        else kstv_task_cancel(assist_task);
+        kstv_task_wait(assist_task, kAssistWaitMs);
+        kstv_task_release(assist_task);
+        assist_task = nullptr;
+    }
+    assist_job.reset();
     for (kstv_task* task : {host_task, image_task})
         if (task != nullptr) {
-            kstv_task_cancel(task);
             kstv_task_wait(task, kServiceWaitMs);
             kstv_task_release(task);
         }
