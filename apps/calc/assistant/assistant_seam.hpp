@@ -35,8 +35,6 @@ struct AssistantServices {
     // Command agents.
     AgentRegistryHandle (*agent_create)() = nullptr;
     void (*agent_destroy)(AgentRegistryHandle registry) = nullptr;
-    void (*agent_register)(AgentRegistryHandle registry, const char* command, const char* phrases,
-                           const char* description) = nullptr;
     // The host service installed on every sheet, with the sheet's own handle as user pointer.
     kstv_host_service_fn host_service = nullptr;
     // Runs a request typed to the assistant (as a command when one matches) and shows the
@@ -56,6 +54,9 @@ struct AssistantServices {
     // The assistant's executive summary of a text (the assistant initialised first when it is
     // not); "" when none comes back.
     std::string (*summarize)(const std::string& text) = nullptr;
+    // Registers one command agent: its id, its comma-separated trigger phrases and its description.
+    void (*agent_register)(AgentRegistryHandle registry, const char* id, const char* phrases,
+                           const char* description) = nullptr;
     // The best agent for a request: true with its command id and confidence.
     bool (*agent_resolve)(AgentRegistryHandle registry, const char* request, std::string* command,
                           double* confidence) = nullptr;

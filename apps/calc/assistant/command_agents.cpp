@@ -4,6 +4,7 @@
 // the order below is part of the behaviour.
 #include "command_agents.hpp"
 
+#include "assistant_callbacks.hpp"
 #include "cell_grid.hpp"
 
 namespace kestova::calc {
@@ -461,13 +462,6 @@ const char* applied_prefix(bool spanish) { return spanish ? "\xE2\x9C\x93 (apren
 }  // namespace
 
 std::span<const AgentRow> agent_rows() { return kAgentRows; }
-
-void register_agent_command(CellGrid& grid, const char* command, const char* phrases, const char* description) {
-    grid.command_labels[command] = description;
-    const AssistantServices& services = assistant_services();
-    if (grid.agents != nullptr && services.agent_register != nullptr)
-        services.agent_register(grid.agents, command, phrases, description);
-}
 
 void CellGrid::register_agents() {
     for (const AgentRow& row : kAgentRows) register_agent_command(*this, row.command, row.phrases, row.description);

@@ -6,8 +6,6 @@
 
 namespace kestova::calc {
 
-class CellGrid;
-
 struct AgentRow {
     const char* command;
     const char* phrases;
@@ -16,9 +14,5 @@ struct AgentRow {
 
 // The 138 rows, in registration order.
 std::span<const AgentRow> agent_rows();
-
-// Keeps the description under the command id (for the macro editor) and registers the agent
-// when the grid has a registry.
-void register_agent_command(CellGrid& grid, const char* command, const char* phrases, const char* description);
 
 }  // namespace kestova::calc
