@@ -5,6 +5,7 @@
 #include <string>
 
 #include "assistant/text_metrics.hpp"
+#include "assistant_callbacks.hpp"
 #include "cell_grid.hpp"
 #include "kstv_platform/utf8.hpp"
 
@@ -55,38 +56,28 @@ float width_of(kstv_canvas* canvas, const std::string& t, float size) {
     return kstv_canvas_measure_text(canvas, t.c_str(), static_cast<int32_t>(t.size()), size);
 }
 
-// The result text word-wrapped into the box, line by line from the first baseline, until the box
-// is full. A word wider than the box stands on a line of its own, unbroken.
-void draw_wrapped(kstv_canvas* canvas, const std::string& body, float x, float first_baseline, float wrap_width,
-                  float box_bottom, float size, float line_height, uint32_t colour) {
-    float baseline = first_baseline;
-    std::string word, line;
-    auto flush = [&] {
-        const std::string candidate = line.empty() ? word : line + " " + word;
-        if (!line.empty() && width_of(canvas, candidate, size) > wrap_width) {
-            text(canvas, line, x, baseline, size, colour);
-            baseline += line_height;
-            line = word;
-        } else {
-            line = candidate;
-        }
-        word.clear();
+// The result text word-wrapped into the box from the first baseline down (a word wider than the
+// box stands on a line of its own, unbroken): a line feed ends its line, and the text stops once
+// a further line would leave the box.
+void draw_wrapped(WrappedText& w, const std::string& body, float box_bottom) {
+    auto draw_line = [&] {
+        text(w.canvas, w.line, w.left + 2 * w.margin, w.baseline, w.size, w.colour);
+        w.baseline += w.line_height;
+        w.line.clear();
     };
+    std::string word;
     for (const char c : body) {
         if (c != ' ' && c != '\t' && c != '\n') {
             word += c;
         } else {
-            flush();
-            if (c == '\n' && !line.empty()) {
-                text(canvas, line, x, baseline, size, colour);
-                baseline += line_height;
-                line.clear();
-            }
+            draw_wrapped_text(w, word);
+            word.clear();
+            if (c == '\n' && !w.line.empty()) draw_line();
         }
-        if (baseline > box_bottom - line_height) return;
+        if (w.baseline > box_bottom - w.line_height) return;
     }
-    if (!word.empty()) flush();
-    if (!line.empty() && baseline <= box_bottom) text(canvas, line, x, baseline, size, colour);
+    if (!word.empty()) draw_wrapped_text(w, word);
+    if (!w.line.empty() && w.baseline <= box_bottom) draw_line();
 }
 
 }  // namespace
@@ -169,8 +160,16 @@ void CellGrid::paint_assist_panel(kstv_canvas* canvas, float x, float y, float w
     const std::string body = hint ? spanish_text("Pick an action. The AI runs locally over the selected cells.",
                                                  "Elige una accion. La IA opera localmente sobre las celdas seleccionadas.")
                                   : assist_text;
-    draw_wrapped(canvas, body, x + 2 * P, running + 0.6f * P + sm.ascent, width - 4 * P, running + box_height, small,
-                 1.35f * (sm.ascent + sm.descent), hint ? kMuted : kLabel);
+    WrappedText wrap;
+    wrap.canvas = canvas;
+    wrap.left = x;
+    wrap.margin = P;  // lines start at x + 2 P
+    wrap.width = width - 4 * P;
+    wrap.size = small;
+    wrap.line_height = 1.35f * (sm.ascent + sm.descent);
+    wrap.baseline = running + 0.6f * P + sm.ascent;
+    wrap.colour = hint ? kMuted : kLabel;
+    draw_wrapped(wrap, body, running + box_height);
 }
 
 bool CellGrid::assist_panel_press(float x, float y) {

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 
+#include "assistant_callbacks.hpp"
 #include "kstv_task.h"
 #include "link_checks.hpp"
 
@@ -24,18 +22,6 @@ bool starts_with_lowered(const std::string& text, const char* prefix) {
         if (c != prefix[i]) return false;
     }
     return true;
-}
-
-// A base-10 integer read to the end of the text (leading blanks and a sign allowed), else the
-// default; an empty text or one beyond int32 gives the default too.
-int32_t parse_or(const std::string& text, int32_t fallback) {
-    if (text.empty()) return fallback;
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != '\0' || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
-        return fallback;
-    return static_cast<int32_t>(value);
 }
 
 // The source's file name: up to its first "?" or "#", after its last "/" or "\".
@@ -64,10 +50,10 @@ ImageRequest read_image_request(const std::string& source, const std::string& op
             return option.substr(from, to - from);
         };
         request.explicit_alt = option.substr(0, bars[0]);
-        request.col = parse_or(field(3), -1);
-        request.row = parse_or(field(4), -1);
-        if (parse_or(field(0), 0) == 3) {
-            const int32_t height = parse_or(field(1), 0), width = parse_or(field(2), 0);
+        request.col = parse_int_or(field(3), -1);
+        request.row = parse_int_or(field(4), -1);
+        if (parse_int_or(field(0), 0) == 3) {
+            const int32_t height = parse_int_or(field(1), 0), width = parse_int_or(field(2), 0);
             if (height >= 1 && height <= kMaxCustomSide && width >= 1 && width <= kMaxCustomSide) {
                 request.custom_height = static_cast<float>(height);
                 request.custom_width = static_cast<float>(width);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "assistant_callbacks.hpp"
 #include "cell_grid.hpp"
 #include "host_service.hpp"
 #include "kstv_net.h"
@@ -221,19 +222,14 @@ void CellGrid::place_image_picture(const ImageSvcJob& job, const std::shared_ptr
     const bool active = static_cast<int32_t>(index) == active_sheet;
     std::vector<DrawObject>& list = active ? objects : sheets[index]->objects;
     const std::string uri = kUriPrefix + job.source;
-    bool current = false, stale = false;
-    for (const DrawObject& o : list) {
-        if (o.col != job.col || o.row != job.row || o.uri.rfind(kUriPrefix, 0) != 0) continue;
-        (o.uri == uri ? current : stale) = true;
-    }
+    const auto is_stale = [&](const DrawObject& o) { return is_stale_image_object(o, job.col, job.row, uri); };
+    const bool current = std::any_of(list.begin(), list.end(), [&](const DrawObject& o) {
+        return o.col == job.col && o.row == job.row && o.uri == uri;
+    });
+    const bool stale = std::any_of(list.begin(), list.end(), is_stale);
     if (current && !stale) return;
     if (active) record_undo();
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const DrawObject& o) {
-                                  return o.col == job.col && o.row == job.row && o.uri.rfind(kUriPrefix, 0) == 0 &&
-                                         o.uri != uri;
-                              }),
-               list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), is_stale), list.end());
     if (active) selected_object = -1;
     if (current) return;
     DrawObject picture;
