@@ -35,6 +35,13 @@
 //   answer TEXT                    the next dialog gets TEXT (same escapes) typed, then Return
 //   dialog KEYS                    the next unanswered dialog gets KEYS: text with \t Tab, \s Space,
 //                                  \d Down, \u Up, \n Return, \e Escape, \a Ctrl+A (one a line, in order)
+//   dump assist                    the assistant panel: open, its text and the attached files
+//                                  (path, name, text size, image)
+//   wait assist                    pumps until the assistant's request has finished and its answer
+//                                  reached the panel (at most 20 s); answers whether it did
+//
+// The assistant's services are the program's own (learn store in the local data folder, the
+// local model daemon of KESTOVA_OLLAMA_HOST and KESTOVA_OLLAMA_PORT).
 #include <SDL.h>
 
 #include <algorithm>
@@ -42,6 +49,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -219,6 +227,13 @@ json dump_edit(const CellGrid& g) {
               {"protected", g.sheet_protected}}}};
 }
 
+json dump_assist(const CellGrid& g) {
+    json files = json::array();
+    for (const auto& a : g.attachments)
+        files.push_back({{"path", a.path}, {"name", a.name}, {"text_bytes", a.text.size()}, {"image", a.is_image}});
+    return {{"assist", {{"open", g.assist_panel_visible}, {"text", g.assist_text}, {"attachments", files}}}};
+}
+
 json dump_charts(const CellGrid& g) {
     json list = json::array();
     for (const auto& c : g.charts)
@@ -256,6 +271,7 @@ int main(int argc, char** argv) {
     }
     const std::string lang = options.lang.empty() ? kestova::calc::choose_ui_language() : options.lang;
     int code = 0;
+    kestova::calc::install_assistant_services();
     {
         MainWindow main;
         if (!main.create(lang, demo, resources)) {
@@ -322,9 +338,28 @@ int main(int argc, char** argv) {
                     else if (rest == "clipboard") emit({{"clipboard", clipboard_text()}});
                     else if (rest == "charts") emit(dump_charts(g));
                     else if (rest == "objects") emit(dump_objects(g));
+                    else if (rest == "assist") emit(dump_assist(g));
                     else if (rest == "status")
                         emit({{"status", {{"text", g.status_text}, {"ticks", g.status_ticks}, {"last_command", g.last_command}}}});
                     else emit({{"error", "unknown dump: " + rest}});
+                    continue;
+                } else if (op == "wait") {
+                    if (rest != "assist") {
+                        emit({{"error", "wait needs assist"}});
+                        continue;
+                    }
+                    const auto settled = [&] {
+                        const auto job = g.assist_job;
+                        if (!job) return true;
+                        std::lock_guard lock(job->mutex);
+                        return job->done && !job->has_text;
+                    };
+                    bool done = false;
+                    for (int i = 0; i < 1000 && !(done = settled()); ++i) {
+                        kstv_ui_request_repaint(main.window);
+                        kstv_ui_test_pump(20);
+                    }
+                    emit({{"wait", {{"done", done}}}});
                     continue;
                 } else if (op == "open") {
                     const bool ok = g.open_path(rest);

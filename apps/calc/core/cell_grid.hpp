@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "assist_panel.hpp"
 #include "assistant_seam.hpp"
 #include "cf_format.hpp"
 #include "kstv_compute.h"
@@ -700,6 +701,41 @@ public:
     void sampling();                  // "data.sampling"
     void insert_database_function();  // "fx.dbfunc"
     void insert_dynamic_array();      // "fx.dynarray"
+    // ---- Assistant (assistant/): requests and jobs, command agents, the host service's results,
+    //      the panel, attachments and the selection actions ----
+    // Serves a typed request: an agent's command (the phrase taught to the learn store), else a
+    // learned command, else a job with the attachments' text in front of the request.
+    void run_request(const std::string& request);
+    void ask_assistant();  // "ai.ask": the request prompt
+    // Registers the agent rows and keeps their descriptions in command_labels.
+    void register_agents();
+    // Starts a job for the request; the panel shows "Thinking…" until its answer streams in.
+    void start_assist(const std::string& request);
+    // Runs the command of a finished agent or learned answer once (the input handlers' first step).
+    void drain_assist_command();
+    // Paint's first step: finished host-service jobs into the cache (recalculating the volatile
+    // cells of every sheet), then the assistant's streamed answer into the panel.
+    void drain_service_results();
+    void drain_image_result();
+    void place_image_picture(const ImageSvcJob& job, const std::shared_ptr<std::vector<uint32_t>>& pixels,
+                             int32_t width, int32_t height);
+    void refresh_assist_answer();
+    void recalc_volatile_sheets();
+    // Runs a command an assistant answer named; the panel confirms it with the prefix and the id
+    // unless the command wrote the panel itself.
+    void run_assistant_command(const std::string& command, const char* prefix);
+    // Panel action 1..13 (PanelAction) over the selection; 6 clears the panel.
+    void run_ai_text_op(int32_t action);
+    void transform_text_cells(int32_t op);
+    void paint_assist_panel(kstv_canvas* canvas, float x, float y, float width, float height, float s);
+    // A press on the panel's last painted rectangles; false when it hit none of them.
+    bool assist_panel_press(float x, float y);
+    void add_attachment(const std::string& path);
+    void pick_attachment();
+    std::string attachments_context() const;
+    // A file for the assistant: through the seam's entry when one is installed.
+    void attach_file(const std::string& path);
+    std::vector<PanelHit> assist_panel_hits, attachment_hits;
 
     // ---- Fields (names shared with the sheet records) ----
     PivotSpec pivot;

@@ -60,11 +60,9 @@ void toggle_comments(CellGrid& g) {
 void clear_selected_cells(CellGrid& g) { g.clear_contents(); }
 
 // The assistant's text operations show the panel first.
-// The assistant's text operations show the panel first; run_ai_text_op (with the operation
-// number) comes with the assistant.
-void ai_text_op(CellGrid& g, int32_t /*operation*/, const char* command) {
+void ai_text_op(CellGrid& g, int32_t operation) {
     if (!g.assist_panel_visible) g.assist_panel_visible = true;
-    g.show_not_built(command);
+    g.run_ai_text_op(operation);
 }
 
 template <int32_t Attribute>
@@ -341,16 +339,16 @@ const std::vector<CommandEntry> kCommands = {
     {"view.freeze.menu", ACTION(g.freeze_menu())},
     // Assistant
     {"ai.panel", ACTION(g.toggle_assist_panel())},
-    {"ai.ask", nullptr},
-    {"ai.summarize", ACTION(ai_text_op(g, 1, "ai.summarize"))},
-    {"ai.wordcount", ACTION(ai_text_op(g, 2, "ai.wordcount"))},
-    {"ai.upper", ACTION(ai_text_op(g, 3, "ai.upper"))},
-    {"ai.lower", ACTION(ai_text_op(g, 4, "ai.lower"))},
-    {"ai.title", ACTION(ai_text_op(g, 5, "ai.title"))},
-    {"ai.clear", ACTION(ai_text_op(g, 6, "ai.clear"))},
-    {"ai.charcount", ACTION(ai_text_op(g, 8, "ai.charcount"))},
-    {"ai.keywords", ACTION(ai_text_op(g, 12, "ai.keywords"))},
-    {"ai.explain", ACTION(ai_text_op(g, 13, "ai.explain"))},
+    {"ai.ask", ACTION(g.ask_assistant())},
+    {"ai.summarize", ACTION(ai_text_op(g, 1))},
+    {"ai.wordcount", ACTION(ai_text_op(g, 2))},
+    {"ai.upper", ACTION(ai_text_op(g, 3))},
+    {"ai.lower", ACTION(ai_text_op(g, 4))},
+    {"ai.title", ACTION(ai_text_op(g, 5))},
+    {"ai.clear", ACTION(ai_text_op(g, 6))},
+    {"ai.charcount", ACTION(ai_text_op(g, 8))},
+    {"ai.keywords", ACTION(ai_text_op(g, 12))},
+    {"ai.explain", ACTION(ai_text_op(g, 13))},
 };
 
 #undef ACTION
@@ -392,5 +390,7 @@ bool excluded_from_macro(std::string_view id) {
         if (id == excluded) return true;
     return false;
 }
+
+bool is_command_id(const std::string& id) { return find_command(id) != nullptr && !excluded_from_macro(id); }
 
 }  // namespace kestova::calc

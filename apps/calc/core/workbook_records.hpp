@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "assistant/attachments.hpp"
+
 namespace kestova::calc {
 
 // The window's one PivotTable: its source range, fields (sheet column indexes), aggregation and
@@ -42,14 +44,9 @@ struct DocProperties {
     std::string title, author, subject, keywords, comments, sig_signer, sig_hash, sig_when;
 };
 
-struct Attachment {
-    std::string path;
-    std::string name;  // the file-name part of the path
-    std::string text;  // the image description or the document's text
-    bool is_image = false;
-};
-
-inline constexpr size_t kMaxAttachments = 6;
+// The assistant's attached files follow the rules the launcher's chat shares.
+using Attachment = assistant::Attachment;
+inline constexpr size_t kMaxAttachments = assistant::max_attachments;
 
 namespace wmf {
 

@@ -146,6 +146,7 @@ bool is_low_surrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 }  // namespace
 
 void CellGrid::on_key(int32_t vk, bool ctrl, bool shift) {
+    drain_assist_command();
     const KeyBinding* binding = ctrl ? find_key(kCtrlKeys, vk) : nullptr;
     if (binding == nullptr) binding = find_key(kPlainKeys, vk);  // Ctrl+Enter acts as Enter
     if (binding == nullptr) return;                               // no binding: no repaint either
@@ -154,6 +155,7 @@ void CellGrid::on_key(int32_t vk, bool ctrl, bool shift) {
 }
 
 void CellGrid::on_char(uint32_t unit) {
+    drain_assist_command();
     if (unit < 0x20 || unit == 0x7F) return;  // control characters arrive as keys
     // A character outside the basic plane comes as two units; they are joined into one code point,
     // and a half without its partner becomes U+FFFD, so the buffer always holds valid UTF-8.

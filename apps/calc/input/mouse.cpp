@@ -135,7 +135,10 @@ void CellGrid::group_move_members(int32_t index, float dx, float dy) {
 }
 
 void CellGrid::on_mouse(int32_t kind, int32_t x, int32_t y, uint32_t flags) {
+    drain_assist_command();
     const float px = static_cast<float>(x), py = static_cast<float>(y);
+    // The assistant panel lies over the grid's right edge: its rectangles come first.
+    if (kind == 0 && assist_panel_press(px, py)) return;
     switch (kind) {
         case 0: mouse_press(px, py, flags); break;
         case 1: mouse_move(px, py, flags); break;
