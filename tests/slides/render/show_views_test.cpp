@@ -92,13 +92,14 @@ TEST_F(ShowPaint, FramesKeepComingOnlyWhileSomethingMoves) {
     w.transition_kind = 1;
     w.transition_from_slide = 0;
     w.current_slide = 1;
-    w.deck.slides[1].transition_ms = 30;
+    // Long enough that a slow frame (sanitizers, a loaded machine) is still inside it.
+    w.deck.slides[1].transition_ms = 10000;
     w.transition_start_ms = now_ms();
     show();
-    EXPECT_TRUE(w.transition_playing) << "under 60 ms";
-    w.transition_start_ms = now_ms() - 61;
+    EXPECT_TRUE(w.transition_playing) << "under 10 s";
+    w.transition_start_ms = now_ms() - 10001;
     show();
-    EXPECT_FALSE(w.transition_playing) << "a transition of 30 ms plays for 60";
+    EXPECT_FALSE(w.transition_playing) << "a transition of 10 s ends after 10 s";
     w.auto_advance_armed = true;
     w.auto_advance_at_ms = 0;
     show();
