@@ -94,16 +94,22 @@ bool same_elements(const std::vector<T>& a, const std::vector<T>& b) {
 }  // namespace
 
 kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& text, kstv_error* err) {
-    SheetPtr s = col >= 0 && row >= 0 ? find_sheet(id) : nullptr;
-    if (!s) {
+    auto refuse = [err] {
         fill_error(err, KSTV_ERR_INVALID_ARG, "bad sheet/coords");
         return KSTV_ERR_INVALID_ARG;
-    }
-    Sheet& sheet = *s;
+    };
+    if (col < 0 || row < 0) return refuse();
     // Inside a bulk update nothing is evaluated: the shared hold lets other sheets load meanwhile.
     // The depth only drops under the exclusive hold, so what is seen here stays true.
-    WorkbookLock workbook(sheet.bulk_depth.load() == 0);
-    if (!workbook.exclusive() && sheet.bulk_depth.load() == 0) workbook.make_exclusive();
+    WorkbookLock workbook(false);
+    Sheet* found = find_sheet_held(id);
+    if (!found) return refuse();
+    if (!workbook.exclusive() && found->bulk_depth.load() == 0) {
+        workbook.make_exclusive();
+        found = find_sheet_held(id);  // the sheet may have gone while the lock was let go
+        if (!found) return refuse();
+    }
+    Sheet& sheet = *found;
     sheet.data_revision.fetch_add(1);
     const CellKey key = cell_key(col, row);
     std::vector<CellKey> changed;
@@ -176,7 +182,7 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& te
                                 same_elements(ranges_before, cell.f->range_precedents);
         sheet.plans.keep_after_own_edit(key, graph_before, program_before, sheet.graph_epoch, sheet.program_epoch,
                                         same_reads);
-        if (cell.kind != 3) sheet.volatile_cells.erase(key);
+        if (cell.kind != 3 && !sheet.volatile_cells.empty()) sheet.volatile_cells.erase(key);
         if (sheet.bulk_depth > 0) return KSTV_OK;
         changed.push_back(key);
         for (CellKey k : former_members) recalc_from(sheet, k, &changed);

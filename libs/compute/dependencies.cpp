@@ -1,6 +1,7 @@
 // Dependency edges: which formula cells read which cells, on this sheet and across sheets.
 // Ranges are kept as rectangles, never expanded into cells.
 #include <algorithm>
+#include <exception>
 
 #include "sheet.hpp"
 
@@ -56,11 +57,20 @@ struct Registration {
     Sheet& sheet;
     CellKey key;
     Cell& cell;
-    std::unordered_set<CellKey> seen;
+    std::unordered_set<CellKey> seen;  // used once the list is long
+
+    // Most formulas read a handful of cells: their list is searched instead of hashed.
+    static constexpr size_t kSearchLimit = 16;
 
     void own_cell(CellKey k) {
-        if (!seen.insert(k).second) return;
-        cell.f->precedents.push_back(k);
+        std::vector<CellKey>& list = cell.f->precedents;
+        if (list.size() < kSearchLimit) {
+            if (std::find(list.begin(), list.end(), k) != list.end()) return;
+        } else {
+            if (seen.empty()) seen.insert(list.begin(), list.end());
+            if (!seen.insert(k).second) return;
+        }
+        list.push_back(k);
         sheet.add_reader(k, key, &cell);
     }
     void own_rect(const Rect& r) {
@@ -98,9 +108,19 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
     cell.f->sheets_used.clear();
     cell.f->tokens.reset();
     cell.f->compiled.clear();
+    // Lexed once for the cell, which keeps the tokens; the process cache is left to texts
+    // evaluated on their own.
+    SharedTokens tokens;
+    try {
+        tokens = lex_once(cell.f->formula);
+    } catch (const std::exception&) {
+    }
+    // A plain arithmetic formula reads exactly the cells of its program, so it needs no analysis.
     FormulaRefs refs;
+    const bool plain = tokens && compile_formula(*tokens, cell.f->compiled);
     std::string error;
-    if (!analyze_formula(cell.f->formula, refs, error)) {
+    if (!plain && (!tokens || !analyze_tokens(tokens, refs, error))) {
+        cell.f->compiled.clear();
         cell.has_error = true;
         cell.number = 0;
         cell.result_is_text = false;
@@ -110,13 +130,18 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
         sheet.volatile_cells.erase(key);
         return false;
     }
-    cell.f->tokens = tokenize_cached(cell.f->formula);  // lexed by the analysis just now
-    compile_formula(*cell.f->tokens, cell.f->compiled);
+    cell.f->tokens = std::move(tokens);
     cell.f->is_volatile = refs.is_volatile;
     if (refs.is_volatile) sheet.volatile_cells.insert(key);
-    else sheet.volatile_cells.erase(key);
+    else if (!sheet.volatile_cells.empty()) sheet.volatile_cells.erase(key);
 
     Registration reg{sheet, key, cell, {}};
+    if (plain) {
+        const CompiledFormula::Step* steps = cell.f->compiled.steps();
+        for (size_t i = 0; i < cell.f->compiled.size(); ++i)
+            if (steps[i].op == CompiledFormula::Op::CellRef) reg.own_cell(steps[i].key);
+        return true;
+    }
     for (const CellRef& c : refs.cells)
         if (c.sheet.empty()) reg.own_cell(cell_key(c.col, c.row));
     for (const RangeRef& r : refs.ranges)
@@ -127,7 +152,10 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
         auto& used = cell.f->sheets_used;
         if (std::find(used.begin(), used.end(), lower) == used.end()) used.push_back(lower);
     };
-    {
+    const bool other_sheets =
+        std::any_of(refs.cells.begin(), refs.cells.end(), [](const CellRef& c) { return !c.sheet.empty(); }) ||
+        std::any_of(refs.ranges.begin(), refs.ranges.end(), [](const RangeRef& r) { return !r.sheet.empty(); });
+    if (other_sheets) {
         SheetRegistry& sr = registry();
         std::lock_guard<std::mutex> lock(sr.mutex);
         auto sheet_of = [&](const std::string& name) -> SheetId {

@@ -331,6 +331,8 @@ EvalResult evaluate_formula(const std::string& text, const CellGetter& cells);
 // Records the cells, ranges, names and volatility of a formula without evaluating it. False
 // with the first failure message when the text does not parse completely.
 bool analyze_formula(const std::string& text, FormulaRefs& refs, std::string& error);
+// The same over tokens already lexed.
+bool analyze_tokens(SharedTokens tokens, FormulaRefs& refs, std::string& error);
 
 // Self-check helpers: evaluate with only a cell getter at no cell. The number of an ok numeric
 // result; for the element form, the number at (row, col) of an array result, or of a scalar

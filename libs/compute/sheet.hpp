@@ -395,6 +395,9 @@ void set_sheet_name(SheetId id, const std::string& name);
 // Looks the handle up under the registry mutex and releases it before returning.
 SheetPtr find_sheet(SheetId id);
 SheetPtr find_sheet_locked(SheetId id);  // caller holds the registry mutex
+// The same for a caller holding the workbook lock, which no destruction passes: the sheet lives
+// until that lock goes. Repeated lookups of one sheet cost no registry lock.
+Sheet* find_sheet_held(SheetId id);
 // The live sheet a lower-cased name refers to, or null; takes the registry mutex.
 SheetPtr sheet_by_name(const std::string& lower_name);
 std::vector<SheetPtr> all_sheets();

@@ -24,6 +24,12 @@ TokenCache& token_cache() {
 
 std::atomic<uint64_t> lex_passes{0};
 
+// Whole references need a colon, so most texts skip the rewriting copy.
+TokenVector lex_expanded(const std::string& text) {
+    if (text.find(':') == std::string::npos) return tokenize(text);
+    return tokenize(expand_whole_refs(text));
+}
+
 // Each thread keeps its own copies of the vectors it used lately, so that hits on a hot formula
 // touch neither the shared mutex nor a reference count that other threads bump too; with eight
 // threads those two cache lines otherwise bounce between cores on every evaluation.
@@ -63,7 +69,7 @@ SharedTokens shared_lookup(const std::string& text, bool& lexed_here) {
         if (it != cache.entries.end()) return it->second;
     }
     lex_passes.fetch_add(1, std::memory_order_relaxed);
-    auto lexed = std::make_shared<const TokenVector>(tokenize(expand_whole_refs(text)));
+    auto lexed = std::make_shared<const TokenVector>(lex_expanded(text));
     std::lock_guard<std::mutex> lock(cache.mutex);
     if (cache.entries.size() > kCacheLimit) cache.entries.clear();
     auto [it, inserted] = cache.entries.emplace(text, std::move(lexed));
@@ -72,6 +78,11 @@ SharedTokens shared_lookup(const std::string& text, bool& lexed_here) {
 }
 
 }  // namespace
+
+SharedTokens lex_once(const std::string& text) {
+    lex_passes.fetch_add(1, std::memory_order_relaxed);
+    return std::make_shared<const TokenVector>(lex_expanded(text));
+}
 
 TokenVector tokens_of(const std::string& text) { return *tokenize_cached(text); }
 

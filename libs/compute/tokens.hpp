@@ -33,6 +33,10 @@ std::string expand_whole_refs(const std::string& text);
 // never stored. Throws LexError.
 SharedTokens tokenize_cached(const std::string& text);
 
+// One lexing pass of text (whole references expanded as tokenize_cached does) that leaves the
+// cache alone: for a text kept with its own tokens, such as a sheet's formula. Counted by
+// lex_pass_count. Throws LexError.
+SharedTokens lex_once(const std::string& text);
 // A private copy of the cached vector.
 TokenVector tokens_of(const std::string& text);
 
