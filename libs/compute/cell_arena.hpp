@@ -6,8 +6,6 @@
 // allocations (its bucket arrays) use the heap.
 #pragma once
 
-#include <sys/mman.h>
-
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -41,18 +39,12 @@ public:
     }
 
 private:
-    // A large sheet's blocks are huge pages where the system gives them: filling a million cells
-    // then costs a few hundred page faults instead of tens of thousands. Block memory is left
-    // uninitialised; every node is constructed in place.
-    static constexpr size_t kMaxBlock = 2 * 1024 * 1024;
+    // Blocks stay below the allocator's mapping threshold, so that the memory of a sheet
+    // destroyed serves the next one instead of going back to the system and faulting in again.
+    // Block memory is left uninitialised: every node is constructed in place.
+    static constexpr size_t kMaxBlock = 64 * 1024;
     static void* new_block(size_t bytes) {
-        void* p = nullptr;
-        if (bytes == kMaxBlock) {
-            p = std::aligned_alloc(kMaxBlock, bytes);
-            if (p) ::madvise(p, bytes, MADV_HUGEPAGE);
-        } else {
-            p = std::malloc(bytes);
-        }
+        void* p = std::malloc(bytes);
         if (!p) throw std::bad_alloc();
         return p;
     }

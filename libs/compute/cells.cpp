@@ -1,5 +1,6 @@
 // What a cell shows to formulas, and the evaluation of one formula cell.
 #include <algorithm>
+#include <exception>
 
 #include "sheet.hpp"
 #include "host_bridge.hpp"
@@ -216,6 +217,13 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
     const HostServiceFn host =
         sheet.host_service ? host_service_from_callback(sheet.host_service, sheet.host_user) : HostServiceFn();
 
+    // A plain formula keeps no tokens until its program first gives up.
+    if (!cell.f->tokens && !cell.f->compiled.empty()) {
+        try {
+            cell.f->tokens = lex_once(cell.f->formula);
+        } catch (const std::exception&) {
+        }
+    }
     const EvalResult result =
         cell.f->tokens ? evaluate_tokens(cell.f->tokens, cells, other, names, col, row, CellInfoGetter(), resolver,
                                          host, scanner, &numbers)

@@ -108,16 +108,20 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
     cell.f->sheets_used.clear();
     cell.f->tokens.reset();
     cell.f->compiled.clear();
-    // Lexed once for the cell, which keeps the tokens; the process cache is left to texts
-    // evaluated on their own.
-    SharedTokens tokens;
+    // A plain arithmetic formula is lexed into scratch memory and compiled: it reads exactly the
+    // cells of its program and keeps no tokens (evaluate_cell lexes it again only if the program
+    // gives up). Any other formula is analysed over the cached tokens, which it keeps.
+    thread_local TokenVector scratch;
+    bool lexed = false;
     try {
-        tokens = lex_once(cell.f->formula);
+        lex_once_into(cell.f->formula, scratch);
+        lexed = true;
     } catch (const std::exception&) {
     }
-    // A plain arithmetic formula reads exactly the cells of its program, so it needs no analysis.
+    const bool plain = lexed && compile_formula(scratch, cell.f->compiled);
+    SharedTokens tokens;
+    if (lexed && !plain) tokens = cache_lexed(cell.f->formula, std::move(scratch));
     FormulaRefs refs;
-    const bool plain = tokens && compile_formula(*tokens, cell.f->compiled);
     std::string error;
     if (!plain && (!tokens || !analyze_tokens(tokens, refs, error))) {
         cell.f->compiled.clear();
@@ -130,7 +134,7 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
         sheet.volatile_cells.erase(key);
         return false;
     }
-    cell.f->tokens = std::move(tokens);
+    cell.f->tokens = std::move(tokens);  // none for a plain formula
     cell.f->is_volatile = refs.is_volatile;
     if (refs.is_volatile) sheet.volatile_cells.insert(key);
     else if (!sheet.volatile_cells.empty()) sheet.volatile_cells.erase(key);

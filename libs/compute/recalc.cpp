@@ -153,15 +153,24 @@ void replay_plan(Sheet& sheet, const RecalcPlan& plan, std::vector<CellKey>& fol
 }
 
 // With `record`, the evaluation order and the cycle go into that plan.
-void evaluate_graph(Sheet& sheet, const std::vector<CellKey>& keys, bool expand, std::vector<CellKey>& follow_ups,
+// The walk's first nodes are the seeds: keys, or keys with their cells.
+void seed_walk(Walk& walk, const Sheet& sheet, const std::vector<CellKey>& keys) {
+    for (CellKey k : keys) {
+        auto it = sheet.cells.find(k);
+        walk.add(k, it == sheet.cells.end() ? nullptr : const_cast<Cell*>(&it->second));
+    }
+}
+void seed_walk(Walk& walk, const Sheet&, const std::vector<Dependent>& cells) {
+    for (const Dependent& d : cells) walk.add(d.key, d.cell);
+}
+
+template <typename Seeds>
+void evaluate_graph(Sheet& sheet, const Seeds& seeds, bool expand, std::vector<CellKey>& follow_ups,
                     std::vector<CellKey>* changed, RecalcPlan* record = nullptr) {
     Walk walk(sheet);
     WalkBuffers& b = walk.buffers();
     std::vector<Dependent>& nodes = b.nodes;
-    for (CellKey k : keys) {
-        auto it = sheet.cells.find(k);
-        walk.add(k, it == sheet.cells.end() ? nullptr : &it->second);
-    }
+    seed_walk(walk, sheet, seeds);
     for (size_t i = 0; i < nodes.size(); ++i) {
         b.offsets.push_back(static_cast<uint32_t>(b.edges.size()));
         const CellKey g = nodes[i].key;
@@ -232,10 +241,9 @@ void evaluate_graph(Sheet& sheet, const std::vector<CellKey>& keys, bool expand,
 
 }  // namespace
 
-void evaluate_in_order(Sheet& sheet, const std::unordered_set<CellKey>& set, std::vector<CellKey>& follow_ups,
+void evaluate_in_order(Sheet& sheet, const std::vector<Dependent>& cells, std::vector<CellKey>& follow_ups,
                        std::vector<CellKey>* changed) {
-    const std::vector<CellKey> keys(set.begin(), set.end());
-    evaluate_graph(sheet, keys, false, follow_ups, changed);
+    evaluate_graph(sheet, cells, false, follow_ups, changed);
 }
 
 namespace {
@@ -365,10 +373,10 @@ kstv_result recalc_all(SheetId id) {
     bool any = false;
     {
         std::lock_guard<std::mutex> lock(s->mutex);
-        std::unordered_set<CellKey> formulas;
+        std::vector<Dependent> formulas;  // distinct: each cell of the map once
         if (s->may_have_formulas)
             for (auto& [k, c] : s->cells)
-                if (c.is_formula()) formulas.insert(k);
+                if (c.is_formula()) formulas.push_back(Dependent{k, &c});
         any = !formulas.empty();
         std::vector<CellKey> follow_ups;
         evaluate_in_order(*s, formulas, follow_ups, &changed);

@@ -460,7 +460,8 @@ void cross_dependents_of_locked(const SheetCell& cell, std::vector<SheetCell>& o
 // Brings key and everything downstream on this sheet up to date; appends every key it
 // evaluated or whose content changed to `changed` (may be null). Caller holds the sheet mutex.
 void recalc_from(Sheet& sheet, CellKey key, std::vector<CellKey>* changed);
-void evaluate_in_order(Sheet& sheet, const std::unordered_set<CellKey>& set,
+// The distinct cells evaluated in dependency order.
+void evaluate_in_order(Sheet& sheet, const std::vector<Dependent>& cells,
                        std::vector<CellKey>& follow_ups, std::vector<CellKey>* changed);
 // Re-evaluates, transitively, the formulas on other sheets reading any of the cells; each pair
 // at most once. Caller holds no lock.

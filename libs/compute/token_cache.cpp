@@ -79,6 +79,21 @@ SharedTokens shared_lookup(const std::string& text, bool& lexed_here) {
 
 }  // namespace
 
+SharedTokens cache_lexed(const std::string& text, TokenVector&& lexed) {
+    TokenCache& cache = token_cache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    auto found = cache.entries.find(text);
+    if (found != cache.entries.end()) return found->second;
+    if (cache.entries.size() > kCacheLimit) cache.entries.clear();
+    return cache.entries.emplace(text, std::make_shared<const TokenVector>(std::move(lexed))).first->second;
+}
+
+void lex_once_into(const std::string& text, TokenVector& out) {
+    lex_passes.fetch_add(1, std::memory_order_relaxed);
+    if (text.find(':') == std::string::npos) tokenize_into(text, out);
+    else tokenize_into(expand_whole_refs(text), out);
+}
+
 SharedTokens lex_once(const std::string& text) {
     lex_passes.fetch_add(1, std::memory_order_relaxed);
     return std::make_shared<const TokenVector>(lex_expanded(text));

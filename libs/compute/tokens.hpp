@@ -24,6 +24,8 @@ public:
 // Lexes text (no rewriting, no cache). The vector always ends with an End token. Throws LexError.
 TokenVector tokenize(const std::string& text);
 
+// The same into `out`, emptied first, so that its memory serves again.
+void tokenize_into(const std::string& text, TokenVector& out);
 // Rewrites whole columns (A:C to A$1:C$1048576) and whole rows (3:5 to $A3:$XFD5) outside strings
 // and quoted sheet names. References after "!" are left alone.
 std::string expand_whole_refs(const std::string& text);
@@ -37,6 +39,11 @@ SharedTokens tokenize_cached(const std::string& text);
 // cache alone: for a text kept with its own tokens, such as a sheet's formula. Counted by
 // lex_pass_count. Throws LexError.
 SharedTokens lex_once(const std::string& text);
+// The same into `out` (emptied first).
+void lex_once_into(const std::string& text, TokenVector& out);
+// The cached tokens of text, entering `lexed` (what lex_once_into gave for it) when the cache
+// has none yet.
+SharedTokens cache_lexed(const std::string& text, TokenVector&& lexed);
 // A private copy of the cached vector.
 TokenVector tokens_of(const std::string& text);
 
