@@ -116,6 +116,7 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& te
     {
         std::lock_guard<std::mutex> lock(sheet.mutex);
         Cell& cell = sheet.cell(key);
+        sheet.value_changed(key);
         const uint64_t graph_before = sheet.graph_epoch, program_before = sheet.program_epoch;
         if (cell.f) ++sheet.program_epoch;  // whatever the input, this formula goes
         std::vector<CellKey> former_members;

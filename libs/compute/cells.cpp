@@ -75,6 +75,36 @@ void occupied_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bo
     }
 }
 
+namespace {
+
+std::vector<NumberSpan>& spans_scratch() {
+    thread_local std::vector<NumberSpan> spans;
+    return spans;
+}
+
+}  // namespace
+
+bool number_spans(Sheet& sheet, const Rect& rect, std::vector<NumberSpan>& spans) {
+    spans.clear();
+    const bool keys_ready = !sheet.keys_dirty && sheet.sorted_keys.size() == sheet.cells.size();
+    if (!keys_ready && rect.cell_count() * 4 < static_cast<int64_t>(sheet.cells.size())) return false;
+    const std::vector<CellKey>& keys = sheet.keys_in_order();
+    for (int32_t c = rect.c1; c <= rect.c2; ++c) {
+        // A column is copied only for a block holding at least half its cells, so that making
+        // the copy again after each change costs at most twice reading the block.
+        const auto column_first = std::lower_bound(keys.begin(), keys.end(), cell_key(c, 0));
+        const auto column_end = std::upper_bound(column_first, keys.end(), cell_key(c, kMaxRows - 1));
+        const auto block_first = std::lower_bound(column_first, column_end, cell_key(c, rect.r1));
+        const auto block_end = std::upper_bound(block_first, column_end, cell_key(c, rect.r2));
+        if (block_first == block_end) continue;
+        if ((block_end - block_first) * 2 < column_end - column_first) return false;
+        NumberSpan span;
+        if (!sheet.column_numbers.span(sheet, c, rect.r1, rect.r2, span)) return false;
+        if (span.count > 0) spans.push_back(span);
+    }
+    return true;
+}
+
 bool occupied_numbers(Sheet& sheet, const Rect& rect, bool own, bool text_as_zero, std::vector<double>& numbers,
                       Value& error) {
     // Sorting the keys again pays only for a block about the sheet's size; a smaller one is read
@@ -82,6 +112,13 @@ bool occupied_numbers(Sheet& sheet, const Rect& rect, bool own, bool text_as_zer
     const bool keys_ready = !sheet.keys_dirty && sheet.sorted_keys.size() == sheet.cells.size();
     if (!keys_ready && (!own || rect.cell_count() * 4 < static_cast<int64_t>(sheet.cells.size()))) return false;
     const std::vector<CellKey>& keys = own ? sheet.keys_in_order() : sheet.sorted_keys;
+    if (own && number_spans(sheet, rect, spans_scratch())) {
+        size_t total = 0;
+        for (const NumberSpan& s : spans_scratch()) total += s.count;
+        numbers.reserve(numbers.size() + total);
+        for (const NumberSpan& s : spans_scratch()) numbers.insert(numbers.end(), s.first, s.first + s.count);
+        return true;
+    }
     const std::vector<const Cell*>& cells = sheet.sorted_cells;
     auto it = std::lower_bound(keys.begin(), keys.end(), cell_key(rect.c1, rect.r1));
     const auto end = std::upper_bound(it, keys.end(), cell_key(rect.c2, rect.r2));
@@ -170,6 +207,7 @@ void store_scalar(Cell& cell, const Value& v) {
 
 void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* follow_ups) {
     if (!cell.is_formula()) return;
+    sheet.value_changed(key);
     if (!cell.f->spill_members.empty()) clear_spill(sheet, cell, follow_ups);
     if (cell.f->broken_ref) {
         store_error(cell, "#REF!");
@@ -213,6 +251,14 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
         if (!s) return false;
         return occupied_numbers(*s, rect, s.get() == &sheet, text_as_zero, out, error);
     };
+    const NumberSpanScanner spans = [&sheet](const std::string& name, int32_t c1, int32_t r1, int32_t c2, int32_t r2,
+                                             std::vector<NumberSpan>& out) {
+        if (!name.empty()) {
+            SheetPtr s = sheet_by_name(to_lower(name));
+            if (s.get() != &sheet) return false;  // another sheet's copies are its own
+        }
+        return number_spans(sheet, Rect{c1, r1, c2, r2}, out);
+    };
     const ModelResolver resolver = model_is_empty() ? ModelResolver() : build_model_resolver();
     const HostServiceFn host =
         sheet.host_service ? host_service_from_callback(sheet.host_service, sheet.host_user) : HostServiceFn();
@@ -226,7 +272,7 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
     }
     const EvalResult result =
         cell.f->tokens ? evaluate_tokens(cell.f->tokens, cells, other, names, col, row, CellInfoGetter(), resolver,
-                                         host, scanner, &numbers)
+                                         host, scanner, &numbers, &spans)
                        : evaluate_formula(cell.f->formula, cells, other, names, col, row, CellInfoGetter(),
                                           resolver, host, scanner);
     cell.result_is_text = false;

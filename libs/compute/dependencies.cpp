@@ -125,6 +125,7 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
     std::string error;
     if (!plain && (!tokens || !analyze_tokens(tokens, refs, error))) {
         cell.f->compiled.clear();
+        sheet.value_changed(key);
         cell.has_error = true;
         cell.number = 0;
         cell.result_is_text = false;

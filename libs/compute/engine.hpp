@@ -82,6 +82,17 @@ using RangeScanner = std::function<bool(const std::string& sheet, int32_t c1, in
 // RangeScanner or the cells are read then.
 using NumberScanner = std::function<bool(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2,
                                          bool text_as_zero, std::vector<double>& numbers, Value& error)>;
+// A run of numbers read in place from the host's storage; valid for the evaluation.
+struct NumberSpan {
+    const double* first = nullptr;
+    size_t count = 0;
+};
+// The numbers of a rectangle's non-empty cells as runs read in place, in the NumberScanner's
+// order, when every non-empty cell of it is a number; false when the host cannot give them so
+// (the NumberScanner or the cells are read then). For aggregates that only add, count or
+// compare their numbers.
+using NumberSpanScanner = std::function<bool(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2,
+                                             std::vector<NumberSpan>& spans)>;
 // Aggregates read a reference of more cells than this through the RangeScanner when there is
 // one, and are then not bound by kMaxRangeCells.
 inline constexpr int64_t kSparseReadCells = 4096;
@@ -164,6 +175,7 @@ public:
     const HostServiceFn* host_service = nullptr;
     const RangeScanner* range_scanner = nullptr;
     const NumberScanner* number_scanner = nullptr;
+    const NumberSpanScanner* span_scanner = nullptr;
     int32_t cur_col = -1;
     int32_t cur_row = -1;
     std::string row_table;
@@ -323,7 +335,8 @@ EvalResult evaluate_formula(const std::string& text, const CellGetter& cells,
 EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const SheetCellGetter& sheet_cells,
                            const NameGetter& names, int32_t col, int32_t row, const CellInfoGetter& cell_info,
                            const ModelResolver& resolver, const HostServiceFn& host_service,
-                           const RangeScanner& scanner, const NumberScanner* numbers = nullptr);
+                           const RangeScanner& scanner, const NumberScanner* numbers = nullptr,
+                           const NumberSpanScanner* spans = nullptr);
 
 // Convenience for callers with only a cell getter.
 EvalResult evaluate_formula(const std::string& text, const CellGetter& cells);

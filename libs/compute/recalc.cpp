@@ -63,7 +63,8 @@ private:
 // not yet among the nodes join them as they are found, so one pass both gathers the downstream
 // closure and records its edges. Formulas left on a cycle get #CYCLE!.
 // Gives a formula on a cycle its error.
-void mark_cycle(Sheet& sheet, Cell& c, std::vector<CellKey>& follow_ups) {
+void mark_cycle(Sheet& sheet, CellKey key, Cell& c, std::vector<CellKey>& follow_ups) {
+    sheet.value_changed(key);
     if (!c.f->spill_members.empty()) clear_spill(sheet, c, &follow_ups);
     c.has_error = true;
     c.number = 0;
@@ -139,15 +140,16 @@ void replay_plan(Sheet& sheet, const RecalcPlan& plan, std::vector<CellKey>& fol
         if (i + kReplayAhead < n) __builtin_prefetch(order[i + kReplayAhead].cell, 1);
         if (!node.cell) continue;
         double x = 0;
-        if (node.form != PlanNode::Form::General && run_plan_node(node, steps, x))
+        if (node.form != PlanNode::Form::General && run_plan_node(node, steps, x)) {
             store_plain_number(*node.cell, x);
-        else
+            sheet.value_changed(plan.keys[i]);
+        } else
             evaluate_cell(sheet, *node.cell, plan.keys[i], &follow_ups);
     }
     if (changed) changed->insert(changed->end(), plan.keys.begin(), plan.keys.end());
     for (const Dependent& d : plan.cycle) {
         if (!d.cell->is_formula()) continue;
-        mark_cycle(sheet, *d.cell, follow_ups);
+        mark_cycle(sheet, d.key, *d.cell, follow_ups);
         if (changed) changed->push_back(d.key);
     }
 }
@@ -233,7 +235,7 @@ void evaluate_graph(Sheet& sheet, const Seeds& seeds, bool expand, std::vector<C
         if (b.indegree[i] <= 0) continue;
         Cell* c = nodes[i].cell;
         if (!c || !c->is_formula()) continue;
-        mark_cycle(sheet, *c, follow_ups);
+        mark_cycle(sheet, nodes[i].key, *c, follow_ups);
         if (record) record->cycle.push_back(nodes[i]);
         if (changed) changed->push_back(nodes[i].key);
     }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "cell_arena.hpp"
+#include "column_numbers.hpp"
 #include "compiled_formula.hpp"
 #include "dependent_list.hpp"
 #include "engine.hpp"
@@ -234,6 +235,10 @@ struct Sheet {
     bool add_reader(CellKey k, CellKey reader, Cell* reader_cell) {
         ++dependents_generation;
         ++graph_epoch;
+        // Grown fourfold, as the cell map is, so that a large load rehashes it less often.
+        if (static_cast<float>(dependents.size() + 1) >
+            static_cast<float>(dependents.bucket_count()) * dependents.max_load_factor())
+            dependents.reserve(std::max<size_t>(64, dependents.size() * 4));
         return dependents[k].insert(reader, reader_cell);
     }
     void remove_reader(CellKey k, CellKey reader) {
@@ -279,6 +284,10 @@ struct Sheet {
     std::unordered_set<CellKey> volatile_cells;
     std::vector<CfRule> cf_rules;
     std::unordered_map<CellKey, CellValidation> validations;
+    // Copies of columns' numbers for large blocks; call value_changed for every cell whose value
+    // as formulas read it may change (a new input, an evaluation, a spill written or emptied).
+    ColumnNumbers column_numbers;
+    void value_changed(CellKey k) { column_numbers.drop(key_col(k)); }
     // Set once any formula was stored: a sheet of plain values is not scanned by recalc_all.
     bool may_have_formulas = false;
     // Changed under the sheet's mutex; lowered only under the workbook lock held exclusively.
@@ -423,6 +432,11 @@ void occupied_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bo
 // or a block far smaller than the sheet).
 bool occupied_numbers(Sheet& sheet, const Rect& rect, bool own, bool text_as_zero, std::vector<double>& numbers,
                       Value& error);
+// The numbers of the rectangle's non-empty cells as runs read in place, column by column, from the
+// sheet's column copies; false when a column holds anything but numbers and blanks or the block
+// is too small a part of its column to copy it. Caller holds the sheet's mutex; the runs stay
+// valid until the sheet changes.
+bool number_spans(Sheet& sheet, const Rect& rect, std::vector<NumberSpan>& spans);
 Value resolved_range_value(const ResolvedRange& range);
 // The first non-empty cell of the rectangle (clipped to the grid, not empty) after (col, row) in
 // row order; a negative row starts at the rectangle's first cell, a negative column at the row's

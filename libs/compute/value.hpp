@@ -61,7 +61,10 @@ struct Value {
     std::string to_text() const;
 
     // The value itself, or the first element of an array that has one.
-    const Value& scalar() const;
+    const Value& scalar() const { return kind == Array ? first_element() : *this; }
+
+private:
+    const Value& first_element() const;
 };
 
 struct ArrayData {

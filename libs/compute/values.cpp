@@ -76,8 +76,8 @@ Value Value::lambda(std::shared_ptr<const LambdaData> f) {
     return v;
 }
 
-const Value& Value::scalar() const {
-    if (kind == Array && arr && !arr->values.empty()) return arr->values.front();
+const Value& Value::first_element() const {
+    if (arr && !arr->values.empty()) return arr->values.front();
     return *this;
 }
 

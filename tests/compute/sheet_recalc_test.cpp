@@ -248,6 +248,69 @@ TEST(SheetRecalc, AggregatesReadLargeBlocksInPlaceAsCellByCell) {
     EXPECT_EQ(other.display("A1"), "#DIV/0!");
 }
 
+// Large blocks of a column holding only numbers are read from a copy of the column: every way a
+// cell of it changes (input, re-evaluation, cycles, spills, text, row edits) must show at the
+// next read exactly as reading the block in parts, below the size that takes the copy.
+TEST(SheetRecalc, LargeNumberColumnsReadAfterEveryKindOfChange) {
+    TestSheet s;
+    kstv_sheet_begin_bulk(s.h);
+    for (int r = 1; r <= 6000; ++r) {
+        const std::string row = std::to_string(r);
+        // Column A: numbers, with a chain of plain formulas from A200 down to A299.
+        if (r >= 200 && r < 300) s.set("A" + row, "=A" + std::to_string(r - 1) + "+1");
+        else s.set("A" + row, std::to_string(r % 97) + ".5");
+    }
+    kstv_sheet_end_bulk(s.h);
+    const std::vector<std::pair<std::string, std::string>> reads = {
+        {"=SUM(A1:A6000)", "=SUM(A1:A3000)+SUM(A3001:A6000)"},
+        {"=COUNT(A1:A6000)", "=COUNT(A1:A3000)+COUNT(A3001:A6000)"},
+        {"=AVERAGE(A1:A6000)", "=(SUM(A1:A3000)+SUM(A3001:A6000))/(COUNT(A1:A3000)+COUNT(A3001:A6000))"},
+        {"=MIN(A1:A6000)", "=MIN(MIN(A1:A3000),MIN(A3001:A6000))"},
+        {"=MAX(A1:A6000)", "=MAX(MAX(A1:A3000),MAX(A3001:A6000))"},
+        {"=SUMSQ(A1:A6000)", "=SUMSQ(A1:A3000)+SUMSQ(A3001:A6000)"},
+        {"=SUM(A1:B6000)", "=SUM(A1:A3000)+SUM(A3001:A6000)+SUM(B1:B3000)+SUM(B3001:B6000)"},
+    };
+    auto check = [&](const std::string& step) {
+        for (const auto& [whole, parts] : reads) {
+            s.set("D1", whole);
+            s.set("D2", parts);
+            EXPECT_EQ(s.display("D1"), s.display("D2")) << step << ": " << whole;
+            EXPECT_EQ(s.number("D1"), s.number("D2")) << step << ": " << whole;
+        }
+    };
+    check("loaded");
+    s.set("A10", "1000.25");
+    check("a number typed");
+    s.set("A199", "-40");  // the chain below re-evaluates
+    check("a chain re-evaluated");
+    s.set("A150", "=A151+1");
+    s.set("A151", "=A150");
+    EXPECT_EQ(s.display("A150"), "#CYCLE!");
+    check("a cycle");
+    s.set("A151", "2");
+    check("the cycle broken");
+    s.set("B5000", "=SEQUENCE(3)");
+    check("a spill into the next column");
+    s.set("B5000", "=SEQUENCE(5)");
+    check("the spill grown");
+    s.set("B5000", "=SEQUENCE(2)");
+    check("the spill shrunk");
+    s.set("A300", "=SEQUENCE(1,2)*0+{7,8}");  // spills into B300
+    check("a spill from the column");
+    s.set("A4000", "word");
+    check("a text in the column");
+    s.set("A4000", "=TRUE");
+    check("a logical in the column");
+    s.set("A4000", "4");
+    check("numbers again");
+    ASSERT_EQ(kstv_sheet_insert_rows(s.h, 0, 3), KSTV_OK);
+    check("rows inserted");
+    ASSERT_EQ(kstv_sheet_delete_rows(s.h, 100, 50), KSTV_OK);
+    check("rows deleted");
+    s.set("A5", "");
+    check("a cell emptied");
+}
+
 TEST(SheetRecalc, MemoizedFormulaLexesOnceOverManyCells) {
     TestSheet s;
     kstv_sheet_begin_bulk(s.h);
