@@ -1,7 +1,10 @@
-// The styled workbook export of 1M cells (numbers, repeated texts, formulas) against a baseline
-// measured in the same run: the same worksheet and shared-string bytes deflated through
-// kstv_zip_writer_add_entry at level 6. Run with 500 distinct styles (target 1.5x the baseline)
-// and with 10,000 (target 2x). Peak resident memory of each is reported (reset between runs).
+// Workbook exports of 1M cells against a baseline measured in the same run: the same worksheet and
+// shared-string bytes deflated through kstv_zip_writer_add_entry at level 6.
+//   1. kstv_fmt_export_xlsx_multi of 100,000 rows x 10 columns, three of them texts, no styles
+//      (target 1.3x the baseline);
+//   2. the styled export of numbers, repeated texts and formulas with 500 distinct styles (target
+//      1.5x) and with 10,000 (target 2x).
+// Peak resident memory of each is reported (reset between runs), and the machine's load.
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,6 +94,50 @@ double peak_mib() {
 }
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// 100,000 rows of ten columns: C, F and H texts (20,000 distinct), the others numbers, whole and
+// fractional, no styles.
+Book make_plain_book() {
+    Book b;
+    for (int i = 0; i < 20000; ++i) b.texts.push_back("customer " + std::to_string(i * 7919 % 100003));
+    b.cells.reserve(static_cast<std::size_t>(kRows) * kCols);
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c) {
+            kstv_xlsx_cell_ms cell{};
+            cell.row = r;
+            cell.col = c;
+            if (c == 2 || c == 5 || c == 7) {
+                cell.text = b.texts[static_cast<std::size_t>((r * 3 + c) % 20000)].c_str();
+            } else {
+                cell.type = 1;
+                cell.number = c % 2 ? r * 1.25 + c : static_cast<double>(r * 10 + c) / 3.0;
+                if (c == 0) cell.number = r + 1;
+            }
+            b.cells.push_back(cell);
+        }
+    return b;
+}
+
+double run_multi(const std::string& path, const Book& b) {
+    const auto start = std::chrono::steady_clock::now();
+    const char* names[] = {"Data"};
+    kstv_error e{};
+    if (kstv_fmt_export_xlsx_multi(path.c_str(), names, 1, b.cells.data(), static_cast<int32_t>(b.cells.size()), &e) !=
+        KSTV_OK) {
+        std::fprintf(stderr, "export failed: %s\n", e.message);
+        std::exit(1);
+    }
+    return seconds_since(start);
+}
+
+double load_average() {
+    double one = -1;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &one) != 1) one = -1;
+        std::fclose(f);
+    }
+    return one;
+}
+
 double run_export(const std::string& path, const Book& b) {
     const auto start = std::chrono::steady_clock::now();
     const char* names[] = {"Data"};
@@ -127,10 +174,13 @@ double run_baseline(const std::string& path, const std::string& sheet, const std
 }
 
 bool measure(const std::string& dir, int styles, double target) {
-    const Book book = make_book(styles);
+    const Book book = styles > 0 ? make_book(styles) : make_plain_book();
+    auto run = [styles](const std::string& path, const Book& b) {
+        return styles > 0 ? run_export(path, b) : run_multi(path, b);
+    };
     const std::string path = dir + "/kstv-bench-xlsx-export-" + std::to_string(getpid()) + ".xlsx";
     const std::string base_path = path + ".base.zip";
-    run_export(path, book);  // warm up, and the bytes the baseline deflates
+    run(path, book);  // warm up, and the bytes the baseline deflates
     const std::string sheet = read_entry(path, "xl/worksheets/sheet1.xml");
     const std::string strings = read_entry(path, "xl/sharedStrings.xml");
     double best_base = 1e9, best_export = 1e9, base_peak = 0, export_peak = 0;
@@ -139,14 +189,15 @@ bool measure(const std::string& dir, int styles, double target) {
         best_base = std::min(best_base, run_baseline(base_path, sheet, strings));
         base_peak = std::max(base_peak, peak_mib());
         reset_peak();
-        best_export = std::min(best_export, run_export(path, book));
+        best_export = std::min(best_export, run(path, book));
         export_peak = std::max(export_peak, peak_mib());
     }
     const double ratio = best_export / best_base;
-    std::printf("xlsx_export, %d styles: %zu cells, %.0f MB of worksheet XML, best of %d alternating runs\n", styles,
-                book.cells.size(), sheet.size() / 1e6, kRounds);
+    std::printf("xlsx_export, %s: %zu cells, %.1f MB of worksheet XML, best of %d alternating runs, load %.1f\n",
+                styles > 0 ? (std::to_string(styles) + " styles (styled_v3)").c_str() : "no styles (multi)",
+                book.cells.size(), sheet.size() / 1e6, kRounds, load_average());
     std::printf("  baseline (deflate the same parts): %.3f s, peak %.0f MiB (inputs held)\n", best_base, base_peak);
-    std::printf("  styled_v3 export: %.3f s, peak %.0f MiB (inputs held)\n", best_export, export_peak);
+    std::printf("  export: %.3f s, peak %.0f MiB (inputs held)\n", best_export, export_peak);
     std::printf("  ratio %.2f (target %.2f or less)%s\n", ratio, target, ratio <= target ? "" : " ABOVE TARGET");
     ::unlink(path.c_str());
     ::unlink(base_path.c_str());
@@ -157,6 +208,7 @@ bool measure(const std::string& dir, int styles, double target) {
 
 int main() {
     const std::string dir = kstv::platform::temp_dir();
+    measure(dir, 0, 1.3);
     measure(dir, 500, 1.5);
     measure(dir, 10000, 2.0);
     return 0;
