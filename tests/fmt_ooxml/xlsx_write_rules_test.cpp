@@ -1,11 +1,16 @@
-// The small rules of the workbook writers, compiled in: number texts, references, escaping and
-// sheet names.
+// The small rules of the workbook writers, compiled in: number texts, references, escaping, sheet
+// names and style ids.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "part_writer.hpp"
+#include "xlsx_write_styles.hpp"
 #include "xlsx_write_text.hpp"
 #include "xlsx_write_workbook.hpp"
 
@@ -106,4 +111,52 @@ TEST(XlsxWriteWorkbook, SheetNamesAreMadeValidAndUnique) {
     const char* clash[] = {"Sheet2", nullptr};
     EXPECT_EQ(resolve_sheet_names(clash, 2), (std::vector<std::string>{"Sheet2", "Sheet2 (2)"}));
     EXPECT_EQ(resolve_sheet_names(nullptr, 3), (std::vector<std::string>{"Sheet1", "Sheet2", "Sheet3"}));
+}
+
+// Neighbouring cells with one style share its id without a lookup: a style that differs in any
+// one field must still get an id of its own, and the first style again its first id.
+TEST(XlsxWriteStyles, NeighboursDifferingInOneFieldGetTheirOwnIds) {
+    using kestova::ooxml::StyleRegistry;
+    const std::string arial = "Arial", arial_copy = "Arial", verdana = "Verdana";
+    kstv_xlsx_style base{};
+    base.font_name = arial.c_str();
+    base.font_size = 10;
+    base.fill_color = 0xFF00FF00u;
+    const std::vector<std::function<void(kstv_xlsx_style&)>> changes = {
+        [&](kstv_xlsx_style& s) { s.font_name = verdana.c_str(); },
+        [](kstv_xlsx_style& s) { s.font_size = 12; },
+        [](kstv_xlsx_style& s) { s.bold = 1; },
+        [](kstv_xlsx_style& s) { s.italic = 1; },
+        [](kstv_xlsx_style& s) { s.font_color = 0xFF0000u; },
+        [](kstv_xlsx_style& s) { s.fill_color = 0xFF0000FFu; },
+        [](kstv_xlsx_style& s) { s.h_align = 2; },
+        [](kstv_xlsx_style& s) { s.border_all = 1; },
+        [](kstv_xlsx_style& s) { s.underline = 1; },
+        [](kstv_xlsx_style& s) { s.strike = 1; },
+        [](kstv_xlsx_style& s) { s.v_align = 1; },
+        [](kstv_xlsx_style& s) { s.wrap = 1; },
+        [](kstv_xlsx_style& s) { s.indent = 2; },
+        [](kstv_xlsx_style& s) { s.border_left = 2; },
+        [](kstv_xlsx_style& s) { s.border_right = 2; },
+        [](kstv_xlsx_style& s) { s.border_top = 2; },
+        [](kstv_xlsx_style& s) { s.border_bottom = 2; },
+        [](kstv_xlsx_style& s) { s.script = 1; },
+        [](kstv_xlsx_style& s) { s.rotation = 45; },
+    };
+    StyleRegistry registry;
+    const int32_t first = registry.intern_cell_style(0, base);
+    EXPECT_NE(first, 0);
+    std::set<int32_t> seen{first};
+    for (size_t i = 0; i < changes.size(); ++i) {
+        kstv_xlsx_style changed = base;
+        changes[i](changed);
+        const int32_t id = registry.intern_cell_style(0, changed);
+        EXPECT_TRUE(seen.insert(id).second) << "change " << i;
+        EXPECT_EQ(registry.intern_cell_style(0, base), first) << "change " << i;
+    }
+    EXPECT_NE(registry.intern_cell_style(1, base), first);  // another number format
+    kstv_xlsx_style same_text = base;
+    same_text.font_name = arial_copy.c_str();
+    EXPECT_EQ(registry.intern_cell_style(0, same_text), first);
+    EXPECT_EQ(registry.intern_cell_style(0, kstv_xlsx_style{}), 0);
 }
