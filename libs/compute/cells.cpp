@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "fast_thread_local.hpp"
 #include "sheet.hpp"
 #include "host_bridge.hpp"
 
@@ -78,7 +79,7 @@ void occupied_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bo
 namespace {
 
 std::vector<NumberSpan>& spans_scratch() {
-    thread_local std::vector<NumberSpan> spans;
+    KSTV_FAST_THREAD_LOCAL std::vector<NumberSpan> spans;
     return spans;
 }
 

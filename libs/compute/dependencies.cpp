@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "fast_thread_local.hpp"
 #include "sheet.hpp"
 
 namespace kestova::compute::internal {
@@ -71,7 +72,7 @@ struct Registration {
             if (!seen.insert(k).second) return;
         }
         list.push_back(k);
-        sheet.add_reader(k, key, &cell);
+        sheet.add_new_reader(k, key, &cell);  // its old reads were all taken out first
     }
     void own_rect(const Rect& r) {
         if (r.c1 == r.c2 && r.r1 == r.r2) {
@@ -111,7 +112,7 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
     // A plain arithmetic formula is lexed into scratch memory and compiled: it reads exactly the
     // cells of its program and keeps no tokens (evaluate_cell lexes it again only if the program
     // gives up). Any other formula is analysed over the cached tokens, which it keeps.
-    thread_local TokenVector scratch;
+    KSTV_FAST_THREAD_LOCAL TokenVector scratch;
     bool lexed = false;
     try {
         lex_once_into(cell.f->formula, scratch);

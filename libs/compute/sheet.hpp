@@ -231,15 +231,15 @@ struct Sheet {
     uint64_t walk_count = 0;  // recalculation walks made, for Cell::walk_mark
     WalkBuffers walk_buffers;
 
-    // False when `reader` already reads k.
-    bool add_reader(CellKey k, CellKey reader, Cell* reader_cell) {
+    // For a reader whose reads were all taken out before (a formula registered afresh): it does
+    // not read k yet.
+    void add_new_reader(CellKey k, CellKey reader, Cell* reader_cell) {
         ++dependents_generation;
         ++graph_epoch;
-        // Grown fourfold, as the cell map is, so that a large load rehashes it less often.
         if (static_cast<float>(dependents.size() + 1) >
             static_cast<float>(dependents.bucket_count()) * dependents.max_load_factor())
             dependents.reserve(std::max<size_t>(64, dependents.size() * 4));
-        return dependents[k].insert(reader, reader_cell);
+        dependents[k].append_unlisted(reader, reader_cell);
     }
     void remove_reader(CellKey k, CellKey reader) {
         auto it = dependents.find(k);

@@ -1,4 +1,5 @@
 // The process-wide registry of sheets: ids, names, lookups and destruction.
+#include "fast_thread_local.hpp"
 #include "sheet.hpp"
 
 namespace kestova::compute::internal {
@@ -16,7 +17,7 @@ std::shared_mutex& workbook_mutex() {
 }
 
 // What this thread holds of the workbook lock: 0 nothing, 1 shared, 2 exclusive.
-thread_local int workbook_hold = 0;
+KSTV_FAST_THREAD_LOCAL int workbook_hold = 0;
 
 // Raised by every destruction of a sheet, before the sheet goes.
 std::atomic<uint64_t> destroy_epoch{0};
@@ -27,7 +28,7 @@ struct LastLookup {
     Sheet* sheet = nullptr;
     uint64_t epoch = 0;
 };
-thread_local LastLookup last_lookup;
+KSTV_FAST_THREAD_LOCAL LastLookup last_lookup;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "fast_thread_local.hpp"
 #include "tokens.hpp"
 
 namespace kestova::compute::internal {
@@ -39,7 +40,7 @@ struct LocalCache {
     std::unordered_map<std::string, SharedTokens> entries;
 };
 
-thread_local LocalCache local_cache;
+KSTV_FAST_THREAD_LOCAL LocalCache local_cache;
 
 // `lexed_here` tells whether this thread lexed the text just now.
 SharedTokens shared_lookup(const std::string& text, bool& lexed_here);

@@ -2,6 +2,7 @@
 // Each family collects its numbers once and then applies its member's arithmetic.
 #include <cmath>
 
+#include "fast_thread_local.hpp"
 #include "functions/dispatcher.hpp"
 #include "kernels/accumulation.hpp"
 
@@ -40,7 +41,7 @@ bool sum_family_in_place(Engine& e, const std::string& name, const Args& args, V
     if (!sum && !count && !average && !min && !max) return false;
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     if (!ref_bounds(e, args[0], c1, r1, c2, r2) || range_cell_count(c1, r1, c2, r2) <= kSparseReadCells) return false;
-    thread_local std::vector<NumberSpan> spans;
+    KSTV_FAST_THREAD_LOCAL std::vector<NumberSpan> spans;
     if (!(*e.span_scanner)(args[0][0].sheet, c1, r1, c2, r2, spans)) return false;
     // The same numbers in the same order as collect_numbers gives, so the same results.
     size_t n = 0;
