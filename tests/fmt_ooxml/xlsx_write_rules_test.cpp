@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <set>
@@ -40,6 +43,41 @@ TEST(XlsxWriteText, NumberText) {
         {std::numeric_limits<double>::denorm_min(), "5e-324"},
     };
     for (const auto& c : cases) EXPECT_EQ(number_text(c.value), c.text) << c.text;
+}
+
+// The number text against the rule it follows, written out with printf: for precision 1 to 16
+// the first "%.*g" text that reads back, else "%.17g" (whole numbers below 2^53 as "%.0f").
+TEST(XlsxWriteText, NumberTextFollowsTheSearchRule) {
+    auto by_rule = [](double v) -> std::string {
+        if (!std::isfinite(v)) return "0";
+        char buf[64];
+        if (v == std::floor(v) && std::fabs(v) < 9007199254740992.0) {
+            std::snprintf(buf, sizeof buf, "%.0f", v);
+            return buf;
+        }
+        for (int p = 1; p <= 16; ++p) {
+            std::snprintf(buf, sizeof buf, "%.*g", p, v);
+            if (std::strtod(buf, nullptr) == v) return buf;
+        }
+        std::snprintf(buf, sizeof buf, "%.17g", v);
+        return buf;
+    };
+    std::vector<double> values = {0.5, 0.25, 0.125, 1.5, 2.0 / 3, 1e-5, 1.25e-4, 9.999e-5, 123456.789, 1e15 + 0.5,
+                                  1e16, 1.5e16, 3e17, 2.5e-310, std::ldexp(1.0, -1074), std::ldexp(1.0, 1000),
+                                  std::ldexp(1.0, -20), 1e21, 123456789012345678.0, 0.000123, 12345.6789e10};
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        double v = 0;
+        switch (i % 4) {
+            case 0: v = static_cast<double>(x % 100000000) / (1 + x % 1000); break;  // grid-like
+            case 1: v = std::ldexp(static_cast<double>(x >> 11), static_cast<int>(x % 200) - 150); break;
+            case 2: std::memcpy(&v, &x, sizeof v); break;                            // any bits
+            default: v = std::ldexp(1.0, static_cast<int>(x % 2000) - 1000); break;  // powers of two
+        }
+        values.push_back(i % 8 < 4 ? v : -v);
+    }
+    for (double v : values) EXPECT_EQ(number_text(v), by_rule(v)) << std::hexfloat << v;
 }
 
 TEST(XlsxWriteText, References) {
