@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine.hpp"
+#include "support/load_average.hpp"
 
 namespace ci = kestova::compute::internal;
 
@@ -23,14 +24,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double load_average() {
-    double one = -1;
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &one) != 1) one = -1;
-        std::fclose(f);
-    }
-    return one;
-}
+using kstv::bench::load_average;
 
 // Processor time of the whole process (every thread), in seconds.
 double process_seconds() {

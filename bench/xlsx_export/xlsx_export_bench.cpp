@@ -18,6 +18,7 @@
 #include "kstv_fmt_ooxml.h"
 #include "kstv_io.h"
 #include "kstv_platform/folders.hpp"
+#include "support/load_average.hpp"
 
 namespace {
 
@@ -44,41 +45,63 @@ kstv_xlsx_style style_number(int k) {
     return s;
 }
 
-Book make_book(int styles) {
+// A book of kRows x kCols cells over the given texts, each cell filled by fill(cell, row, column)
+// once its position is set.
+template <class Fill>
+Book grid_book(std::vector<std::string> texts, Fill fill) {
     Book b;
-    for (int i = 0; i < kTexts; ++i) b.texts.push_back("repeated text number " + std::to_string(i));
+    b.texts = std::move(texts);
     b.cells.reserve(static_cast<std::size_t>(kRows) * kCols);
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kCols; ++c) {
             kstv_xlsx_cell_ms cell{};
             cell.row = r;
             cell.col = c;
-            const int k = (r * kCols + c) % styles;
-            cell.style = style_number(k);
-            cell.style.font_name = b.fonts[static_cast<std::size_t>(k % 5)].c_str();
-            cell.num_fmt = k % 7;
-            switch (c % 5) {
-                case 0: case 1:
-                    cell.type = 1;
-                    cell.number = r * 1.25 + c;
-                    break;
-                case 2: case 3:
-                    cell.text = b.texts[static_cast<std::size_t>((r * 7 + c) % kTexts)].c_str();
-                    break;
-                default:
-                    if (r % 4 == 0) {
-                        cell.type = 1;
-                        cell.number = 2;
-                        cell.formula = "=SUM(A1:B1)*2";
-                    } else {
-                        cell.type = 1;
-                        cell.number = r;
-                    }
-                    break;
-            }
+            fill(b, cell, r, c);
             b.cells.push_back(cell);
         }
     return b;
+}
+
+Book make_book(int styles) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < kTexts; ++i) texts.push_back("repeated text number " + std::to_string(i));
+    return grid_book(std::move(texts), [styles](const Book& b, kstv_xlsx_cell_ms& cell, int r, int c) {
+        const int k = (r * kCols + c) % styles;
+        cell.style = style_number(k);
+        cell.style.font_name = b.fonts[static_cast<std::size_t>(k % 5)].c_str();
+        cell.num_fmt = k % 7;
+        switch (c % 5) {
+            case 0: case 1:
+                cell.type = 1;
+                cell.number = r * 1.25 + c;
+                break;
+            case 2: case 3:
+                cell.text = b.texts[static_cast<std::size_t>((r * 7 + c) % kTexts)].c_str();
+                break;
+            default:
+                cell.type = 1;
+                cell.number = r % 4 == 0 ? 2 : r;
+                if (r % 4 == 0) cell.formula = "=SUM(A1:B1)*2";
+                break;
+        }
+    });
+}
+
+// 100,000 rows of ten columns: C, F and H texts (20,000 distinct), the others numbers, whole and
+// fractional, no styles.
+Book make_plain_book() {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20000; ++i) texts.push_back("customer " + std::to_string(i * 7919 % 100003));
+    return grid_book(std::move(texts), [](const Book& b, kstv_xlsx_cell_ms& cell, int r, int c) {
+        if (c == 2 || c == 5 || c == 7) {
+            cell.text = b.texts[static_cast<std::size_t>((r * 3 + c) % 20000)].c_str();
+        } else {
+            cell.type = 1;
+            cell.number = c % 2 ? r * 1.25 + c : static_cast<double>(r * 10 + c) / 3.0;
+            if (c == 0) cell.number = r + 1;
+        }
+    });
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -94,29 +117,6 @@ double peak_mib() {
 }
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// 100,000 rows of ten columns: C, F and H texts (20,000 distinct), the others numbers, whole and
-// fractional, no styles.
-Book make_plain_book() {
-    Book b;
-    for (int i = 0; i < 20000; ++i) b.texts.push_back("customer " + std::to_string(i * 7919 % 100003));
-    b.cells.reserve(static_cast<std::size_t>(kRows) * kCols);
-    for (int r = 0; r < kRows; ++r)
-        for (int c = 0; c < kCols; ++c) {
-            kstv_xlsx_cell_ms cell{};
-            cell.row = r;
-            cell.col = c;
-            if (c == 2 || c == 5 || c == 7) {
-                cell.text = b.texts[static_cast<std::size_t>((r * 3 + c) % 20000)].c_str();
-            } else {
-                cell.type = 1;
-                cell.number = c % 2 ? r * 1.25 + c : static_cast<double>(r * 10 + c) / 3.0;
-                if (c == 0) cell.number = r + 1;
-            }
-            b.cells.push_back(cell);
-        }
-    return b;
-}
-
 double run_multi(const std::string& path, const Book& b) {
     const auto start = std::chrono::steady_clock::now();
     const char* names[] = {"Data"};
@@ -129,14 +129,7 @@ double run_multi(const std::string& path, const Book& b) {
     return seconds_since(start);
 }
 
-double load_average() {
-    double one = -1;
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &one) != 1) one = -1;
-        std::fclose(f);
-    }
-    return one;
-}
+using kstv::bench::load_average;
 
 double run_export(const std::string& path, const Book& b) {
     const auto start = std::chrono::steady_clock::now();

@@ -279,30 +279,30 @@ TEST(SheetRecalc, LargeNumberColumnsReadAfterEveryKindOfChange) {
         }
     };
     check("loaded");
-    s.set("A10", "1000.25");
-    check("a number typed");
-    s.set("A199", "-40");  // the chain below re-evaluates
-    check("a chain re-evaluated");
-    s.set("A150", "=A151+1");
-    s.set("A151", "=A150");
-    EXPECT_EQ(s.display("A150"), "#CYCLE!");
-    check("a cycle");
-    s.set("A151", "2");
-    check("the cycle broken");
-    s.set("B5000", "=SEQUENCE(3)");
-    check("a spill into the next column");
-    s.set("B5000", "=SEQUENCE(5)");
-    check("the spill grown");
-    s.set("B5000", "=SEQUENCE(2)");
-    check("the spill shrunk");
-    s.set("A300", "=SEQUENCE(1,2)*0+{7,8}");  // spills into B300
-    check("a spill from the column");
-    s.set("A4000", "word");
-    check("a text in the column");
-    s.set("A4000", "=TRUE");
-    check("a logical in the column");
-    s.set("A4000", "4");
-    check("numbers again");
+    const struct {
+        const char* cell;
+        const char* input;
+        const char* step;
+        const char* shows = nullptr;  // what A150 shows afterwards, where it matters
+    } edits[] = {
+        {"A10", "1000.25", "a number typed"},
+        {"A199", "-40", "a chain re-evaluated"},  // A200:A299 read it
+        {"A150", "=A151+1", "a formula reading the next cell"},
+        {"A151", "=A150", "a cycle", "#CYCLE!"},
+        {"A151", "2", "the cycle broken", "3"},
+        {"B5000", "=SEQUENCE(3)", "a spill into the next column"},
+        {"B5000", "=SEQUENCE(5)", "the spill grown"},
+        {"B5000", "=SEQUENCE(2)", "the spill shrunk"},
+        {"A300", "=SEQUENCE(1,2)*0+{7,8}", "a spill from the column"},  // into B300
+        {"A4000", "word", "a text in the column"},
+        {"A4000", "=TRUE", "a logical in the column"},
+        {"A4000", "4", "numbers again"},
+    };
+    for (const auto& e : edits) {
+        s.set(e.cell, e.input);
+        if (e.shows) EXPECT_EQ(s.display("A150"), e.shows) << e.step;
+        check(e.step);
+    }
     ASSERT_EQ(kstv_sheet_insert_rows(s.h, 0, 3), KSTV_OK);
     check("rows inserted");
     ASSERT_EQ(kstv_sheet_delete_rows(s.h, 100, 50), KSTV_OK);
