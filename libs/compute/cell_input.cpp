@@ -134,7 +134,7 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& te
         const bool had_formula = cell.f != nullptr;
         if (cell.f) {
             read_before = cell.f->precedents;
-            ranges_before = cell.f->range_precedents;
+            if (cell.f->links) ranges_before = cell.f->links->range_precedents;
             unregister_dependencies(sheet, key, cell);
             unregister_cross_sheet_dependencies(sheet.id, key, cell);
         }
@@ -180,7 +180,8 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& te
         // A formula replaced by one reading the same cells and ranges leaves the graph as it was,
         // though its edges were taken out and put back.
         const bool same_reads = had_formula && cell.f && same_elements(read_before, cell.f->precedents) &&
-                                same_elements(ranges_before, cell.f->range_precedents);
+                                same_elements(ranges_before, cell.f->links ? cell.f->links->range_precedents
+                                                                           : std::vector<Rect>());
         sheet.plans.keep_after_own_edit(key, graph_before, program_before, sheet.graph_epoch, sheet.program_epoch,
                                         same_reads);
         if (cell.kind != 3 && !sheet.volatile_cells.empty()) sheet.volatile_cells.erase(key);

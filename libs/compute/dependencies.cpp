@@ -14,29 +14,32 @@ void unregister_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
         sheet.remove_reader(p, key);
     }
     cell.f->precedents.clear();
-    for (const Rect& r : cell.f->range_precedents) {
+    if (!cell.f->links) return;
+    for (const Rect& r : cell.f->links->range_precedents) {
         auto it = sheet.range_dependents.find(r);
         if (it == sheet.range_dependents.end()) continue;
         it->second.erase(key);
         if (it->second.empty()) sheet.range_dependents.erase(it);
         ++sheet.graph_epoch;
     }
-    cell.f->range_precedents.clear();
+    cell.f->links->range_precedents.clear();
 }
 
 void unregister_cross_sheet_dependencies(SheetId id, CellKey key, Cell& cell) {
-    if (!cell.f || (cell.f->cross_precedents.empty() && cell.f->cross_ranges.empty())) return;
+    if (!cell.f || !cell.f->links) return;
+    FormulaState::Links& links = *cell.f->links;
+    if (links.cross_precedents.empty() && links.cross_ranges.empty()) return;
     SheetRegistry& reg = registry();
     const SheetCell self{id, key};
     {
         std::lock_guard<std::mutex> lock(reg.mutex);
-        for (const SheetCell& p : cell.f->cross_precedents) {
+        for (const SheetCell& p : links.cross_precedents) {
             auto it = reg.cross_sheet_dependents.find(p);
             if (it == reg.cross_sheet_dependents.end()) continue;
             it->second.erase(self);
             if (it->second.empty()) reg.cross_sheet_dependents.erase(it);
         }
-        if (!cell.f->cross_ranges.empty()) {
+        if (!links.cross_ranges.empty()) {
             auto& ranges = reg.cross_range_dependents;
             for (size_t i = 0; i < ranges.size();) {
                 if (ranges[i].dependent == self) {
@@ -48,8 +51,8 @@ void unregister_cross_sheet_dependencies(SheetId id, CellKey key, Cell& cell) {
             }
         }
     }
-    cell.f->cross_precedents.clear();
-    cell.f->cross_ranges.clear();
+    links.cross_precedents.clear();
+    links.cross_ranges.clear();
 }
 
 namespace {
@@ -80,7 +83,7 @@ struct Registration {
             return;
         }
         if (sheet.range_dependents[r].insert(key).second) {
-            cell.f->range_precedents.push_back(r);
+            cell.f->made_links().range_precedents.push_back(r);
             ++sheet.graph_epoch;
         }
     }
@@ -90,11 +93,11 @@ struct Registration {
         const SheetCell self{sheet.id, key};
         if (r.c1 == r.c2 && r.r1 == r.r2) {
             const SheetCell p{s, cell_key(r.c1, r.r1)};
-            if (reg.cross_sheet_dependents[p].insert(self).second) cell.f->cross_precedents.push_back(p);
+            if (reg.cross_sheet_dependents[p].insert(self).second) cell.f->made_links().cross_precedents.push_back(p);
             return;
         }
         reg.cross_range_dependents.push_back(CrossRangeEdge{s, r, self});
-        cell.f->cross_ranges.emplace_back(s, r);
+        cell.f->made_links().cross_ranges.emplace_back(s, r);
     }
 };
 
@@ -105,8 +108,7 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
     ++sheet.program_epoch;
     unregister_dependencies(sheet, key, cell);
     unregister_cross_sheet_dependencies(sheet.id, key, cell);
-    cell.f->names_used.clear();
-    cell.f->sheets_used.clear();
+    cell.f->links.reset();  // emptied by the two calls above but for names and sheet names
     cell.f->tokens.reset();
     cell.f->compiled.clear();
     // A plain arithmetic formula is lexed into scratch memory and compiled: it reads exactly the
@@ -155,7 +157,7 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
 
     // Other sheets by name; a sheet-qualified reference to this sheet is registered here too.
     auto note_sheet = [&](const std::string& lower) {
-        auto& used = cell.f->sheets_used;
+        auto& used = cell.f->made_links().sheets_used;
         if (std::find(used.begin(), used.end(), lower) == used.end()) used.push_back(lower);
     };
     const bool other_sheets =
@@ -182,7 +184,7 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
     // Names and structured references, resolved now and kept as rectangles.
     const int32_t row = key_row(key);
     for (const std::string& n : refs.names) {
-        cell.f->names_used.push_back(n);
+        cell.f->made_links().names_used.push_back(n);
         const ResolvedRange rr = n.find('[') != std::string::npos ? resolve_structured_ref(n, sheet.id, row)
                                                                   : resolve_name(n);
         if (!rr.found) continue;

@@ -457,7 +457,8 @@ void refresh_users(Pred uses) {
 
 void refresh_name_users(const std::string& lower_name, bool is_table) {
     refresh_users([&](const FormulaState& f) {
-        for (const std::string& e : f.names_used)
+        if (!f.links) return false;
+        for (const std::string& e : f.links->names_used)
             if (uses_name(e, lower_name, is_table)) return true;
         return false;
     });
@@ -465,7 +466,9 @@ void refresh_name_users(const std::string& lower_name, bool is_table) {
 
 void refresh_sheet_name_users(const std::string& lower_name) {
     refresh_users([&](const FormulaState& f) {
-        return std::find(f.sheets_used.begin(), f.sheets_used.end(), lower_name) != f.sheets_used.end();
+        if (!f.links) return false;
+        const std::vector<std::string>& used = f.links->sheets_used;
+        return std::find(used.begin(), used.end(), lower_name) != used.end();
     });
 }
 

@@ -83,11 +83,20 @@ struct FormulaState {
     std::string formula;                      // the input without its "="
     SharedTokens tokens;                      // its tokens, kept from registration
     std::vector<CellKey> precedents;          // same-sheet cells read, each once
-    std::vector<Rect> range_precedents;       // same-sheet rectangles read as a whole
-    std::vector<SheetCell> cross_precedents;  // cells of other sheets (or sheet-qualified own)
-    std::vector<std::pair<SheetId, Rect>> cross_ranges;
-    std::vector<std::string> names_used;      // names and structured references looked up
-    std::vector<std::string> sheets_used;     // lower-cased sheet names written in the formula
+    // What a formula reads beyond single cells of its own sheet; most formulas read nothing more,
+    // so it is made only for those that do (null: all empty).
+    struct Links {
+        std::vector<Rect> range_precedents;       // same-sheet rectangles read as a whole
+        std::vector<SheetCell> cross_precedents;  // cells of other sheets (or sheet-qualified own)
+        std::vector<std::pair<SheetId, Rect>> cross_ranges;
+        std::vector<std::string> names_used;      // names and structured references looked up
+        std::vector<std::string> sheets_used;     // lower-cased sheet names written in the formula
+    };
+    std::unique_ptr<Links> links;
+    Links& made_links() {
+        if (!links) links = std::make_unique<Links>();
+        return *links;
+    }
 };
 
 // One cell. `text` holds the value text of every kind: a text cell's text, a formula's text
@@ -226,7 +235,11 @@ struct Sheet {
     // column edit), so a pointer to one stays valid while the map lives; `dependents_generation`
     // rises whenever a reader is added or removed or the map is cleared, so that what cells
     // keep of it (Cell::readers_generation) is read again.
-    std::unordered_map<CellKey, DependentList> dependents;
+    // Its entries live in an arena like the cells (they are only dropped all at once, and the
+    // map is then replaced with its arena).
+    using DependentMap = std::unordered_map<CellKey, DependentList, std::hash<CellKey>, std::equal_to<CellKey>,
+                                            CellArenaAllocator<std::pair<const CellKey, DependentList>>>;
+    DependentMap dependents;
     uint64_t dependents_generation = 1;
     uint64_t walk_count = 0;  // recalculation walks made, for Cell::walk_mark
     WalkBuffers walk_buffers;
@@ -249,7 +262,7 @@ struct Sheet {
         it->second.erase(reader);
     }
     void clear_dependents() {
-        dependents.clear();
+        dependents = DependentMap();
         ++dependents_generation;
         ++graph_epoch;
     }
