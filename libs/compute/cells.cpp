@@ -264,10 +264,13 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
     const HostServiceFn host =
         sheet.host_service ? host_service_from_callback(sheet.host_service, sheet.host_user) : HostServiceFn();
 
-    // A plain formula keeps no tokens until its program first gives up.
+    // A plain formula keeps no tokens until its program first gives up; cells of one text then
+    // share them through the cache.
     if (!cell.f->tokens && !cell.f->compiled.empty()) {
         try {
-            cell.f->tokens = lex_once(cell.f->formula);
+            TokenVector lexed;
+            lex_once_into(cell.f->formula, lexed);
+            cell.f->tokens = cache_lexed(cell.f->formula, std::move(lexed));
         } catch (const std::exception&) {
         }
     }

@@ -95,11 +95,6 @@ void lex_once_into(const std::string& text, TokenVector& out) {
     else tokenize_into(expand_whole_refs(text), out);
 }
 
-SharedTokens lex_once(const std::string& text) {
-    lex_passes.fetch_add(1, std::memory_order_relaxed);
-    return std::make_shared<const TokenVector>(lex_expanded(text));
-}
-
 TokenVector tokens_of(const std::string& text) { return *tokenize_cached(text); }
 
 uint64_t lex_pass_count() { return lex_passes.load(std::memory_order_relaxed); }

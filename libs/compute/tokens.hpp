@@ -35,11 +35,9 @@ std::string expand_whole_refs(const std::string& text);
 // never stored. Throws LexError.
 SharedTokens tokenize_cached(const std::string& text);
 
-// One lexing pass of text (whole references expanded as tokenize_cached does) that leaves the
-// cache alone: for a text kept with its own tokens, such as a sheet's formula. Counted by
-// lex_pass_count. Throws LexError.
-SharedTokens lex_once(const std::string& text);
-// The same into `out` (emptied first).
+// One lexing pass of text into `out` (emptied first), whole references expanded as
+// tokenize_cached does, leaving the cache alone: for a text whose tokens are kept elsewhere or
+// only compiled, such as a sheet's formula. Counted by lex_pass_count. Throws LexError.
 void lex_once_into(const std::string& text, TokenVector& out);
 // The cached tokens of text, entering `lexed` (what lex_once_into gave for it) when the cache
 // has none yet.
