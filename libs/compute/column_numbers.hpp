@@ -21,6 +21,7 @@ struct Sheet;
 
 class ColumnNumbers {
 public:
+    bool empty() const { return count_ == 0; }
     // Drops the copy of the column, if any. Cheap when there is none.
     void drop(int32_t col) {
         if (count_ == 0 || static_cast<size_t>(col) >= has_.size() || !has_[static_cast<size_t>(col)]) return;

@@ -134,6 +134,9 @@ void replay_plan(Sheet& sheet, const RecalcPlan& plan, std::vector<CellKey>& fol
     const PlanStep* const steps = plan.steps.data();
     const PlanNode* const order = plan.order.data();
     const size_t n = plan.order.size();
+    // Column copies are only made by the general evaluator: plain nodes look for one to drop
+    // only while there is any.
+    bool copies = !sheet.column_numbers.empty();
     for (size_t i = 0; i < n; ++i) {
         const PlanNode& node = order[i];
         // The cells are written: asked for ahead, for writing.
@@ -142,9 +145,11 @@ void replay_plan(Sheet& sheet, const RecalcPlan& plan, std::vector<CellKey>& fol
         double x = 0;
         if (node.form != PlanNode::Form::General && run_plan_node(node, steps, x)) {
             store_plain_number(*node.cell, x);
-            sheet.value_changed(plan.keys[i]);
-        } else
+            if (copies) sheet.value_changed(plan.keys[i]);
+        } else {
             evaluate_cell(sheet, *node.cell, plan.keys[i], &follow_ups);
+            copies = !sheet.column_numbers.empty();
+        }
     }
     if (changed) changed->insert(changed->end(), plan.keys.begin(), plan.keys.end());
     for (const Dependent& d : plan.cycle) {
