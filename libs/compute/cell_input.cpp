@@ -70,12 +70,12 @@ bool parse_number_input(const std::string& text, double& out) {
 std::string cell_display_text(const Cell& c) {
     if (c.has_error) return c.text.empty() ? "#ERR" : c.text;
     switch (c.kind) {
-        case 1: return format_by_code(c.number, c.num_fmt);
+        case 1: return format_by_code(c.number, c.num_fmt_text());
         case 2: return c.text;
         case 3:
             if (c.result_is_text) return c.text;
             if (c.result_is_bool) return c.number != 0 ? "TRUE" : "FALSE";
-            return format_by_code(c.number, c.num_fmt);
+            return format_by_code(c.number, c.num_fmt_text());
         default: return std::string();
     }
 }
@@ -168,7 +168,7 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& te
         } else if (parse_input_date(text, x)) {
             cell.kind = 1;
             cell.number = x;
-            cell.num_fmt = "m/d/yyyy";
+            cell.num_fmt = sheet.format_text("m/d/yyyy");
             cell.f.reset();
         } else {
             cell.kind = 2;

@@ -124,7 +124,12 @@ struct Cell {
     const DependentList* readers = nullptr;
     std::string input;
     std::string text;
-    std::string num_fmt;
+    // Number format code, one of the sheet's own texts (Sheet::format_text); null is General.
+    const std::string* num_fmt = nullptr;
+    const std::string& num_fmt_text() const {
+        static const std::string general;
+        return num_fmt ? *num_fmt : general;
+    }
 
     bool is_formula() const { return kind == 3 && f != nullptr; }
     bool is_blank() const { return kind == 0 && !has_error; }
@@ -301,6 +306,12 @@ struct Sheet {
     // as formulas read it may change (a new input, an evaluation, a spill written or emptied).
     ColumnNumbers column_numbers;
     void value_changed(CellKey k) { column_numbers.drop(key_col(k)); }
+    // The number format codes its cells carry, each text once; they stay while the sheet lives.
+    std::unordered_set<std::string> format_texts;
+    const std::string* format_text(const std::string& code) {
+        if (code.empty()) return nullptr;
+        return &*format_texts.insert(code).first;
+    }
     // Set once any formula was stored: a sheet of plain values is not scanned by recalc_all.
     bool may_have_formulas = false;
     // Changed under the sheet's mutex; lowered only under the workbook lock held exclusively.
