@@ -141,6 +141,12 @@ public:
     }
     // Asks for the memory of h's first slot ahead of a lookup.
     void prefetch(uint64_t h) const { __builtin_prefetch(&slots_[static_cast<size_t>(finish(h)) & mask_]); }
+    // The value stored for h, or -1; changes nothing.
+    int32_t peek(uint64_t h) const {
+        size_t i = static_cast<size_t>(finish(h)) & mask_;
+        while (slots_[i].value >= 0 && slots_[i].key != h) i = (i + 1) & mask_;
+        return slots_[i].value;
+    }
     // The slot's value for h (-1 when new; the caller stores into it).
     int32_t& at(uint64_t h) {
         size_t i = static_cast<size_t>(finish(h)) & mask_;
@@ -208,7 +214,14 @@ std::vector<int32_t> distinct_keys(const ArrayData& data, bool by_column, bool e
         }
     }
     for (int32_t k = 0; k < n; ++k) {
-        if (!exact_of.empty() && k + kAhead < n) by_exact.prefetch(exact_of[static_cast<size_t>(k + kAhead)]);
+        if (!exact_of.empty()) {
+            // The slot of a key well ahead, and the signature of one nearer, whose slot came in.
+            if (k + kAhead < n) by_exact.prefetch(exact_of[static_cast<size_t>(k + kAhead)]);
+            if (k + kAhead / 2 < n) {
+                const int32_t near = by_exact.peek(exact_of[static_cast<size_t>(k + kAhead / 2)]);
+                if (near >= 0) __builtin_prefetch(&sigs[static_cast<size_t>(near)]);
+            }
+        }
         uint64_t merged = 0, exact = 0;
         bool zero_like = false, wild = false;
         for (int32_t i = 0; i < len; ++i) {
