@@ -76,6 +76,29 @@ void occupied_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bo
     }
 }
 
+bool block_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bool own) {
+    // The same choice as occupied_values: the sorted keys are made again only for this sheet and
+    // a block about its size.
+    const bool keys_ready = !sheet.keys_dirty && sheet.sorted_keys.size() == sheet.cells.size();
+    if (!keys_ready && (!own || rect.cell_count() * 4 < static_cast<int64_t>(sheet.cells.size()))) return false;
+    const std::vector<CellKey>& keys = own ? sheet.keys_in_order() : sheet.sorted_keys;
+    const std::vector<const Cell*>& cells = sheet.sorted_cells;
+    const size_t start = out.size();
+    const auto cols = static_cast<size_t>(rect.c2 - rect.c1 + 1);
+    out.resize(start + static_cast<size_t>(rect.cell_count()));  // empty Values, as missing cells read
+    auto it = std::lower_bound(keys.begin(), keys.end(), cell_key(rect.c1, rect.r1));
+    const auto end = std::upper_bound(it, keys.end(), cell_key(rect.c2, rect.r2));
+    for (; it != end; ++it) {
+        const int32_t row = key_row(*it);
+        if (row < rect.r1 || row > rect.r2) continue;
+        const Cell& cell = *cells[static_cast<size_t>(it - keys.begin())];
+        if (cell.is_blank()) continue;
+        out[start + static_cast<size_t>(row - rect.r1) * cols + static_cast<size_t>(key_col(*it) - rect.c1)] =
+            value_of(cell);
+    }
+    return true;
+}
+
 namespace {
 
 std::vector<NumberSpan>& spans_scratch() {
@@ -168,6 +191,7 @@ Value resolved_range_value(const ResolvedRange& range) {
     ArrayData data;
     data.rows = r.r2 - r.r1 + 1;
     data.cols = r.c2 - r.c1 + 1;
+    if (r.cell_count() > kSparseReadCells && block_values(*s, r, data.values, false)) return array_value(std::move(data));
     data.values.reserve(static_cast<size_t>(r.cell_count()));
     for (int32_t row = r.r1; row <= r.r2; ++row)
         for (int32_t col = r.c1; col <= r.c2; ++col) data.values.push_back(read_cell_value(*s, col, row));
@@ -260,6 +284,14 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
         }
         return number_spans(sheet, Rect{c1, r1, c2, r2}, out);
     };
+    const BlockReader blocks = [&sheet](const std::string& name, int32_t c1, int32_t r1, int32_t c2, int32_t r2,
+                                        std::vector<Value>& out) {
+        const Rect rect{c1, r1, c2, r2};
+        if (name.empty()) return block_values(sheet, rect, out, true);
+        SheetPtr s = sheet_by_name(to_lower(name));
+        if (!s) return false;  // read cell by cell: each reads "#REF!"
+        return block_values(*s, rect, out, s.get() == &sheet);
+    };
     const ModelResolver resolver = model_is_empty() ? ModelResolver() : build_model_resolver();
     const HostServiceFn host =
         sheet.host_service ? host_service_from_callback(sheet.host_service, sheet.host_user) : HostServiceFn();
@@ -276,7 +308,7 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
     }
     const EvalResult result =
         cell.f->tokens ? evaluate_tokens(cell.f->tokens, cells, other, names, col, row, CellInfoGetter(), resolver,
-                                         host, scanner, &numbers, &spans)
+                                         host, scanner, &numbers, &spans, &blocks)
                        : evaluate_formula(cell.f->formula, cells, other, names, col, row, CellInfoGetter(),
                                           resolver, host, scanner);
     cell.result_is_text = false;

@@ -26,6 +26,7 @@ void Engine::inherit_context(const Engine& parent) {
     range_scanner = parent.range_scanner;
     number_scanner = parent.number_scanner;
     span_scanner = parent.span_scanner;
+    block_reader = parent.block_reader;
     cur_col = parent.cur_col;
     cur_row = parent.cur_row;
     row_table = parent.row_table;
@@ -101,13 +102,14 @@ EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const S
                            const NameGetter& names, int32_t col, int32_t row, const CellInfoGetter& cell_info,
                            const ModelResolver& resolver, const HostServiceFn& host_service,
                            const RangeScanner& scanner, const NumberScanner* numbers,
-                           const NumberSpanScanner* spans) {
+                           const NumberSpanScanner* spans, const BlockReader* blocks) {
     EvalResult result;
     try {
         Engine e;
         e.set_tokens(std::move(tokens));
         if (numbers && *numbers) e.number_scanner = numbers;
         if (spans && *spans) e.span_scanner = spans;
+        if (blocks && *blocks) e.block_reader = blocks;
         e.cell_getter = &cells;
         if (sheet_cells) e.sheet_cell_getter = &sheet_cells;
         if (names) e.name_getter = &names;

@@ -461,6 +461,10 @@ bool occupied_numbers(Sheet& sheet, const Rect& rect, bool own, bool text_as_zer
 // is too small a part of its column to copy it. Caller holds the sheet's mutex; the runs stay
 // valid until the sheet changes.
 bool number_spans(Sheet& sheet, const Rect& rect, std::vector<NumberSpan>& spans);
+// The cells of a rectangle appended row by row, each as read_cell_value gives it, along the sorted
+// keys; false (nothing appended) when they are out of date and may not be made again for this
+// block (`own` as for occupied_values).
+bool block_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bool own);
 Value resolved_range_value(const ResolvedRange& range);
 // The first non-empty cell of the rectangle (clipped to the grid, not empty) after (col, row) in
 // row order; a negative row starts at the rectangle's first cell, a negative column at the row's
