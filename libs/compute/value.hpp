@@ -38,7 +38,24 @@ struct Value {
     Value(const Value&) = default;
     Value& operator=(const Value&) = default;
     Value(Value&& other) noexcept { *this = std::move(other); }
-    Value& operator=(Value&& other) noexcept;
+    // A moved-from value is left empty.
+    Value& operator=(Value&& other) noexcept {
+        if (this != &other) {
+            kind = other.kind;
+            num = other.num;
+            str = std::move(other.str);
+            arr = std::move(other.arr);
+            fn = std::move(other.fn);
+            is_logical = other.is_logical;
+            is_omitted = other.is_omitted;
+            other.kind = Empty;
+            other.num = 0.0;
+            other.str.clear();
+            other.is_logical = false;
+            other.is_omitted = false;
+        }
+        return *this;
+    }
 
     static Value number(double x);
     static Value boolean(bool b);
