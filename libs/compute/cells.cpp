@@ -76,16 +76,18 @@ void occupied_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bo
     }
 }
 
-bool block_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bool own) {
-    // The same choice as occupied_values: the sorted keys are made again only for this sheet and
-    // a block about its size.
+namespace {
+
+// Calls visit(row, col, cell) for each non-blank cell of the rectangle along the sorted keys, in
+// key order (column by column), until it answers false. False (nothing visited) when the keys are
+// out of date and are not made again for this block: only this sheet's (`own`), and only for a
+// block about the sheet's size, since sorting them again costs as much as the sheet.
+template <typename Visit>
+bool walk_sorted_block(Sheet& sheet, const Rect& rect, bool own, Visit visit) {
     const bool keys_ready = !sheet.keys_dirty && sheet.sorted_keys.size() == sheet.cells.size();
     if (!keys_ready && (!own || rect.cell_count() * 4 < static_cast<int64_t>(sheet.cells.size()))) return false;
     const std::vector<CellKey>& keys = own ? sheet.keys_in_order() : sheet.sorted_keys;
     const std::vector<const Cell*>& cells = sheet.sorted_cells;
-    const size_t start = out.size();
-    const auto cols = static_cast<size_t>(rect.c2 - rect.c1 + 1);
-    out.resize(start + static_cast<size_t>(rect.cell_count()));  // empty Values, as missing cells read
     auto it = std::lower_bound(keys.begin(), keys.end(), cell_key(rect.c1, rect.r1));
     const auto end = std::upper_bound(it, keys.end(), cell_key(rect.c2, rect.r2));
     for (; it != end; ++it) {
@@ -93,10 +95,23 @@ bool block_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bool 
         if (row < rect.r1 || row > rect.r2) continue;
         const Cell& cell = *cells[static_cast<size_t>(it - keys.begin())];
         if (cell.is_blank()) continue;
-        out[start + static_cast<size_t>(row - rect.r1) * cols + static_cast<size_t>(key_col(*it) - rect.c1)] =
-            value_of(cell);
+        if (!visit(row, key_col(*it), cell)) break;
     }
     return true;
+}
+
+}  // namespace
+
+bool block_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bool own) {
+    const size_t start = out.size();
+    const auto cols = static_cast<size_t>(rect.c2 - rect.c1 + 1);
+    out.resize(start + static_cast<size_t>(rect.cell_count()));  // empty Values, as missing cells read
+    const bool read = walk_sorted_block(sheet, rect, own, [&](int32_t row, int32_t col, const Cell& cell) {
+        out[start + static_cast<size_t>(row - rect.r1) * cols + static_cast<size_t>(col - rect.c1)] = value_of(cell);
+        return true;
+    });
+    if (!read) out.resize(start);
+    return read;
 }
 
 namespace {
@@ -131,11 +146,6 @@ bool number_spans(Sheet& sheet, const Rect& rect, std::vector<NumberSpan>& spans
 
 bool occupied_numbers(Sheet& sheet, const Rect& rect, bool own, bool text_as_zero, std::vector<double>& numbers,
                       Value& error) {
-    // Sorting the keys again pays only for a block about the sheet's size; a smaller one is read
-    // the other way while the index is out of date.
-    const bool keys_ready = !sheet.keys_dirty && sheet.sorted_keys.size() == sheet.cells.size();
-    if (!keys_ready && (!own || rect.cell_count() * 4 < static_cast<int64_t>(sheet.cells.size()))) return false;
-    const std::vector<CellKey>& keys = own ? sheet.keys_in_order() : sheet.sorted_keys;
     if (own && number_spans(sheet, rect, spans_scratch())) {
         size_t total = 0;
         for (const NumberSpan& s : spans_scratch()) total += s.count;
@@ -143,42 +153,33 @@ bool occupied_numbers(Sheet& sheet, const Rect& rect, bool own, bool text_as_zer
         for (const NumberSpan& s : spans_scratch()) numbers.insert(numbers.end(), s.first, s.first + s.count);
         return true;
     }
-    const std::vector<const Cell*>& cells = sheet.sorted_cells;
-    auto it = std::lower_bound(keys.begin(), keys.end(), cell_key(rect.c1, rect.r1));
-    const auto end = std::upper_bound(it, keys.end(), cell_key(rect.c2, rect.r2));
-    for (; it != end; ++it) {
-        const int32_t row = key_row(*it);
-        if (row < rect.r1 || row > rect.r2) continue;
-        const Cell& c = *cells[static_cast<size_t>(it - keys.begin())];
-        if (c.is_blank() || c.has_error) {
-            if (c.has_error) {
-                error = value_of(c);
-                return true;
-            }
-            continue;
+    return walk_sorted_block(sheet, rect, own, [&](int32_t, int32_t, const Cell& c) {
+        if (c.has_error) {
+            error = value_of(c);
+            return false;
         }
         // A plain number, a number result or a spilled number: what value_of gives as a number.
         const bool number = c.is_spill_member ? !c.spill_is_text
                                               : c.kind == 1 || (c.kind == 3 && !c.result_is_text && !c.result_is_bool);
         if (number) {
             numbers.push_back(c.number);
-            continue;
+            return true;
         }
         const Value v = value_of(c);
         if (text_as_zero) {
             Value err = push_value_a(numbers, v);
             if (err.is_error()) {
                 error = std::move(err);
-                return true;
+                return false;
             }
         } else if (v.is_error()) {
             error = v;
-            return true;
+            return false;
         } else if (v.is_number()) {
             numbers.push_back(v.num);
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 Value resolved_range_value(const ResolvedRange& range) {
