@@ -27,6 +27,7 @@ set(KSTV_UNITY_ALONE
   apps/writer/shell/command_table.cpp
   libs/ai/chat.cpp
   libs/cloud/json_text.cpp
+  libs/compute/functions/conversion_functions.cpp
   libs/compute/functions/date_functions.cpp
   libs/compute/kernels/day_count.cpp
   libs/fmt_ooxml/iso_date.cpp
