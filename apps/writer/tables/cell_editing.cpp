@@ -122,9 +122,9 @@ bool TextEditor::table_on_key(int32_t key, bool ctrl, bool shift) {
 
 void TextEditor::table_insert_formula() {
     if (window == nullptr) return;
-    const int32_t ti = target_table();
-    if (ti < 0 || ti != current_table)
-        return tables::tell(*this, tr("Formula", "Formula"), tr("Click into a cell first.", "Haz clic en una celda primero."));
+    const int32_t ti = tables::current_cell_table(*this, tr("Formula", "Formula"),
+                                                   tr("Click into a cell first.", "Haz clic en una celda primero."));
+    if (ti < 0) return;
     Table& t = tables[static_cast<size_t>(ti)];
     if (!inside(*this, t)) return;
     const int32_t r = current_row, c = current_col;

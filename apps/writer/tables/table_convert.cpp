@@ -50,7 +50,10 @@ void TextEditor::table_sort_table() {
         return tables::tell(*this, title,
                             tr("The table has too few rows to sort.", "La tabla no tiene filas suficientes para ordenar."));
     std::string columns;
-    for (int32_t c = 1; c <= t.cols; ++c) columns += (c > 1 ? ";" : "") + std::to_string(c);
+    for (int32_t c = 1; c <= t.cols; ++c) {
+        if (c > 1) columns += ';';
+        columns += std::to_string(c);
+    }
     const std::string orders = tr("Ascending;Descending", "Ascendente;Descendente");
     kstv_ui_form_field fields[3] = {
         {2, tr("Sort by column", "Ordenar por columna"), nullptr, 0, 0, columns.c_str(), 0},

@@ -34,6 +34,13 @@ int32_t choose(const TextEditor& editor, const std::vector<MenuChoice>& items) {
     return kstv_ui_show_context_menu(editor.window, menu.data(), static_cast<int32_t>(menu.size()), at, at);
 }
 
+int32_t current_cell_table(const TextEditor& editor, const char* title, const char* text) {
+    const int32_t t = editor.target_table();
+    if (t >= 0 && t == editor.current_table) return t;
+    tell(editor, title, text);
+    return -1;
+}
+
 void tell_no_table(const TextEditor& editor, const char* title_en, const char* title_es) {
     tell(editor, editor.tr(title_en, title_es),
          editor.tr("Insert or click into a table first.", "Inserta o selecciona una tabla primero."));

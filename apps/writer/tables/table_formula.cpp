@@ -235,9 +235,9 @@ FormulaEvaluator::Outcome FormulaEvaluator::run(const std::string& formula, int3
 FormulaEvaluator::Outcome FormulaEvaluator::cell_value(int32_t row, int32_t col, int32_t depth) {
     if (row < 0 || col < 0 || row >= table_.rows || col >= table_.cols) return {0, true, false};
     const size_t cell = table_.index(row, col);
+    if (cell >= table_.cells.size()) return {};  // a table short of texts reads as empty
     const std::string& formula = table_.formula_at(row, col);
     if (formula.empty()) {
-        if (cell >= table_.cells.size()) return {};
         const std::string& text = table_.cells[cell];
         char* end = nullptr;
         const double value = strtod_c(text.c_str(), &end);
@@ -245,22 +245,35 @@ FormulaEvaluator::Outcome FormulaEvaluator::cell_value(int32_t row, int32_t col,
     }
     const int32_t nested = depth + 1;
     if (nested > kMaxFormulaDepth) return {0, true, true};
-    const uint64_t key = static_cast<uint64_t>(cell) * (kMaxFormulaDepth + 1) + static_cast<uint64_t>(nested);
     if (memoise_) {
-        if (const auto hit = cache_.find(key); hit != cache_.end()) return hit->second;
-        if (running_.empty()) running_.assign(table_.cells.size(), 0);
-        if (cell < running_.size() && running_[cell] != 0) return {0, true, true};  // a cycle
-        if (cell < running_.size()) running_[cell] = 1;
+        if (const Kept& hit = kept(cell, nested); hit.kept) return hit.outcome;
+        if (running_[cell] != 0) return {0, true, true};  // a cycle
+        running_[cell] = 1;
     }
     ++evaluations_;
     Outcome outcome = run(formula, nested);
-    // A nested result carries only what its display text carries.
-    if (!outcome.error) outcome.value = atof_c(format_formula_value(outcome.value).c_str());
+    // A nested result carries only what its display text carries; an integral value below 1e15
+    // reads back as itself.
+    if (!outcome.error && !(outcome.value == std::floor(outcome.value) && std::fabs(outcome.value) < 1e15))
+        outcome.value = atof_c(format_formula_value(outcome.value).c_str());
     if (memoise_) {
-        if (cell < running_.size()) running_[cell] = 0;
-        if (!outcome.depth_limited) cache_.emplace(key, outcome);
+        running_[cell] = 0;
+        if (!outcome.depth_limited) kept(cell, nested) = {outcome, true};
     }
     return outcome;
+}
+
+FormulaEvaluator::Kept& FormulaEvaluator::kept(size_t cell, int32_t depth) {
+    if (slots_.empty()) {
+        slots_.assign(table_.cells.size(), -1);
+        running_.assign(table_.cells.size(), 0);
+    }
+    int32_t& slot = slots_[cell];
+    if (slot < 0) {
+        slot = static_cast<int32_t>(kept_.size() / kDepths);
+        kept_.resize(kept_.size() + kDepths);
+    }
+    return kept_[static_cast<size_t>(slot) * kDepths + static_cast<size_t>(depth)];
 }
 
 }  // namespace tables

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "editor_records.hpp"
@@ -49,9 +48,17 @@ public:
     Outcome cell_value(int32_t row, int32_t col, int32_t depth);
 
 private:
+    struct Kept {
+        Outcome outcome;
+        bool kept = false;
+    };
+    static constexpr size_t kDepths = kMaxFormulaDepth + 1;
+    Kept& kept(size_t cell, int32_t depth);
+
     const records::Table& table_;
     bool memoise_;
-    std::unordered_map<uint64_t, Outcome> cache_;
+    std::vector<int32_t> slots_;  // per cell: its row of kDepths in kept_, -1 before it is reached
+    std::vector<Kept> kept_;
     std::vector<uint8_t> running_;
     int64_t evaluations_ = 0;
 };

@@ -13,9 +13,9 @@ namespace kestova::writer {
 void TextEditor::table_merge_cells() {
     if (window == nullptr) return;
     const char* title = tr("Merge Cells", "Combinar celdas");
-    const int32_t ti = target_table();
-    if (ti < 0 || ti != current_table)
-        return tables::tell(*this, title, tr("Click the base cell first.", "Haz clic en la celda base primero."));
+    const int32_t ti =
+        tables::current_cell_table(*this, title, tr("Click the base cell first.", "Haz clic en la celda base primero."));
+    if (ti < 0) return;
     Table& t = tables[static_cast<size_t>(ti)];
     if (t.rows <= 0 || t.cols <= 0) return;
     const int32_t r = current_row, c = current_col;
@@ -64,9 +64,9 @@ void TextEditor::table_merge_cells() {
 void TextEditor::table_split_cells() {
     if (window == nullptr) return;
     const char* title = tr("Split Cells", "Dividir celdas");
-    const int32_t ti = target_table();
-    if (ti < 0 || ti != current_table)
-        return tables::tell(*this, title, tr("Click a merged cell first.", "Haz clic en una celda combinada primero."));
+    const int32_t ti = tables::current_cell_table(
+        *this, title, tr("Click a merged cell first.", "Haz clic en una celda combinada primero."));
+    if (ti < 0) return;
     Table& t = tables[static_cast<size_t>(ti)];
     const int32_t r = current_row, c = current_col;
     if (r < 0 || r >= t.rows || c < 0 || c >= t.cols) return;

@@ -208,8 +208,9 @@ TEST_F(TableEditingTest, TypingEncodesWholeCharacters) {
     editor.on_key(kDelete, false, false);
     EXPECT_EQ(hex_of(cell(0, 0)), "61 C3 A9");
     type(editor, u"\t\x01");  // a typed tab and a control character are swallowed
-    type(editor, std::u16string(1, char16_t(0xDC00)));  // a lone half: the replacement character
-    EXPECT_EQ(hex_of(cell(0, 0)), "61 EF BF BD C3 A9");
+    type(editor, std::u16string(1, char16_t(0xDC00)));  // a lone half is dropped
+    type(editor, std::u16string{char16_t(0xD83D), u'b'});
+    EXPECT_EQ(hex_of(cell(0, 0)), "61 62 C3 A9");
     EXPECT_EQ(editor.read_paragraph(0), "");  // the document got nothing
     // The formula of the cell stays while its text is typed into.
     table().formulas = {"=1+1", "", "", ""};

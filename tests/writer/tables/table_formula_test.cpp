@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "table_formula.hpp"
+#include "tables_support.hpp"
 #include "text_editor.hpp"
 
 namespace kestova::writer::tables {
@@ -19,22 +20,8 @@ namespace {
 
 using Table = records::Table;
 
-// rows x cols cells from row-major texts; a text starting with "=" becomes the cell's formula.
 Table table_of(int32_t rows, int32_t cols, const std::vector<std::string>& texts) {
-    Table t;
-    t.rows = rows;
-    t.cols = cols;
-    t.cells.assign(static_cast<size_t>(rows * cols), "");
-    t.col_widths.assign(static_cast<size_t>(cols), 1.0f / static_cast<float>(cols));
-    for (size_t i = 0; i < texts.size() && i < t.cells.size(); ++i) {
-        if (!texts[i].empty() && texts[i][0] == '=') {
-            t.formulas.resize(t.cells.size());
-            t.formulas[i] = texts[i];
-        } else {
-            t.cells[i] = texts[i];
-        }
-    }
-    return t;
+    return test::make_table(rows, cols, texts);
 }
 
 std::string eval(const Table& t, const std::string& formula) { return FormulaEvaluator(t).evaluate(formula); }

@@ -443,12 +443,16 @@ TEST_F(TableWindowTest, ConversionsBetweenTablesAndText) {
     command("tbl.tabletotext");
     EXPECT_TRUE(e().tables.empty());
     EXPECT_EQ(paragraphs(*w), (std::vector<std::string>{"intro", "a,b", "c,d", "after"}));
+    // Paragraphs first ... last selected, then converted with the separator at menu row `separator`.
+    const auto to_table = [&](int32_t first, int32_t last, int separator) {
+        e().anchor_para = first;
+        e().anchor_offset = 0;
+        e().set_caret(last, 0);
+        downs(separator);
+        command("tbl.texttotable");
+    };
     // Back into a table from the two paragraphs.
-    e().anchor_para = 1;
-    e().anchor_offset = 0;
-    e().set_caret(2, 1);
-    downs(2);
-    command("tbl.texttotable");
+    to_table(1, 2, 2);
     ASSERT_EQ(e().tables.size(), 1u);
     EXPECT_EQ(table().rows, 2);
     EXPECT_EQ(table().cols, 2);
@@ -459,11 +463,7 @@ TEST_F(TableWindowTest, ConversionsBetweenTablesAndText) {
     // Semicolons over a;b, c and an empty paragraph.
     e().new_document();
     set_paragraphs({"a;b", "c", ""});
-    e().anchor_para = 0;
-    e().anchor_offset = 0;
-    e().set_caret(2, 0);
-    downs(3);
-    command("tbl.texttotable");
+    to_table(0, 2, 3);
     ASSERT_EQ(e().tables.size(), 1u);
     EXPECT_EQ(table().rows, 3);
     EXPECT_EQ(table().cols, 2);
