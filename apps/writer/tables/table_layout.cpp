@@ -21,6 +21,13 @@ int32_t layout_target(const TextEditor& e) {
     return t;
 }
 
+// The table of a layout command that asks first: none without a window or a table.
+TextEditor::Table* asking_target(TextEditor& e, int32_t* index) {
+    if (e.window == nullptr) return nullptr;
+    *index = layout_target(e);
+    return *index < 0 ? nullptr : &e.tables[static_cast<size_t>(*index)];
+}
+
 float scale_of(const TextEditor& e) { return e.ui_scale > 0 ? e.ui_scale : 1; }
 
 }  // namespace
@@ -60,10 +67,10 @@ void TextEditor::table_distribute() {
 }
 
 void TextEditor::table_set_column_width() {
-    if (window == nullptr) return;
-    const int32_t ti = layout_target(*this);
-    if (ti < 0) return;
-    Table& t = tables[static_cast<size_t>(ti)];
+    int32_t ti = -1;
+    Table* target = asking_target(*this, &ti);
+    if (target == nullptr) return;
+    Table& t = *target;
     if (t.cols <= 0) return;
     const int32_t k = ti == current_table && current_col >= 0 && current_col < t.cols ? current_col : 0;
     const auto answer = tables::ask(*this, tr("Column Width", "Ancho de columna"),
@@ -91,10 +98,10 @@ void TextEditor::table_set_column_width() {
 }
 
 void TextEditor::table_set_row_height() {
-    if (window == nullptr) return;
-    const int32_t ti = layout_target(*this);
-    if (ti < 0) return;
-    Table& t = tables[static_cast<size_t>(ti)];
+    int32_t ti = -1;
+    Table* target = asking_target(*this, &ti);
+    if (target == nullptr) return;
+    Table& t = *target;
     if (t.rows < 1) return;
     const auto answer = tables::ask(*this, tr("Row Height", "Alto de fila"),
                                     tr("Row height (pt, 0 = auto):", "Alto de fila (pt, 0 = automatico):"), "18", 32);
@@ -108,10 +115,10 @@ void TextEditor::table_set_row_height() {
 }
 
 void TextEditor::table_repeat_header() {
-    if (window == nullptr) return;
-    const int32_t ti = layout_target(*this);
-    if (ti < 0) return;
-    Table& t = tables[static_cast<size_t>(ti)];
+    int32_t ti = -1;
+    Table* target = asking_target(*this, &ti);
+    if (target == nullptr) return;
+    Table& t = *target;
     if (t.rows < 1) return;
     const char* title = tr("Repeat Header Rows", "Repetir fila de encabezado");
     const auto answer =
