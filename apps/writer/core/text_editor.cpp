@@ -4,7 +4,11 @@
 
 namespace kestova::writer {
 
-TextEditor::TextEditor() = default;
+TextEditor::TextEditor() {
+    // Typed characters and keys go to the current table cell first.
+    services.table_on_char = [this](uint32_t code_point) { return table_on_char(code_point); };
+    services.table_on_key = [this](int32_t key, bool ctrl, bool shift) { return table_on_key(key, ctrl, shift); };
+}
 
 // Background work first (a job still running keeps its own reference to its record), then the
 // pictures, then the text document; the members follow in reverse order of declaration.
@@ -51,6 +55,7 @@ void TextEditor::new_document() {
     free_images();
     tables.clear();
     current_table = -1;
+    cell_boxes.clear();
     setup = {};
     notes.clear();
     index_present = false;

@@ -84,6 +84,7 @@ public:
     using ImageObject = records::ImageObject;
     using PageMark = records::PageMark;
     using Table = records::Table;
+    using TableCellBox = records::TableCellBox;
     using DocumentSetup = records::DocumentSetup;
     using PrintRun = records::PrintRun;
     using PrintPara = records::PrintPara;
@@ -410,6 +411,49 @@ public:
     int32_t page_width() const;
     int32_t page_height() const;
 
+    // ---- tables (tables/*.cpp) ----
+    // The table a command acts on: the current one, else the one anchored nearest the caret
+    // paragraph (the earlier on a tie); -1 without tables.
+    int32_t target_table() const;
+    void select_table_cell(int32_t row, int32_t col);
+    void clamp_cell_caret();
+    void tables_clamp_anchors(int32_t paragraph_count);  // before every paint
+    // The display text of a formula over the table's cells, or "#ERR" (tables/table_formula.hpp).
+    std::string eval_table_formula(const Table& table, const std::string& formula, int32_t depth) const;
+    // Draws table `index` from *y across pages (advance moves to the next page or column and sets
+    // *page_top and *y), records cell_boxes and leaves *y below the table.
+    void paint_table(kstv_canvas* canvas, int32_t index, float x, float width, float* page_top, float page_height,
+                     float margin, bool paged, const std::function<void()>& advance, float* y, float scale);
+    void table_insert_row(int32_t table, int32_t at);
+    void table_insert_column(int32_t table, int32_t at);
+    void table_delete_row(int32_t table, int32_t row);
+    void table_delete_column(int32_t table, int32_t col);
+    void table_delete(int32_t table);
+    bool table_on_char(uint32_t code_point);
+    bool table_on_key(int32_t virtual_key, bool ctrl, bool shift);
+    // A press on a painted cell makes it current (true); a right click there shows the table menu.
+    bool table_press(float x, float y);
+    bool table_context_menu(int32_t x, int32_t y);
+    // The table commands.
+    void insert_table();              // "ins.table"
+    void insert_row_at_target();      // "tbl.insertrowabove"
+    void insert_column_at_target();   // "tbl.insertcolbefore"
+    void insert_row_at_current();     // "ins.rows"
+    void insert_column_at_current();  // "ins.cols"
+    void apply_table_style();         // "tbl.autoformat"
+    void table_merge_cells();         // "tbl.merge"
+    void table_split_cells();         // "tbl.split"
+    void table_insert_formula();      // "tbl.insertformula"
+    void table_autofit();             // "tbl.autofit"
+    void table_distribute();          // "tbl.distribute"
+    void table_set_column_width();    // "tbl.width"
+    void table_set_row_height();      // "tbl.height"
+    void table_repeat_header();       // "tbl.repeatheader"
+    void table_sort_table();          // "tbl.sorttable"
+    void table_split_table();         // "tbl.splittable"
+    void table_to_text();             // "tbl.tabletotext"
+    void text_to_table();             // "tbl.texttotable"
+
     // ---- fields, in declaration order ----
     std::unordered_map<std::string, std::string> ui_strings;
     std::vector<std::vector<CharFmt>> char_fmts;
@@ -462,7 +506,10 @@ public:
     std::vector<HitArea> image_rects;
     int32_t selected_image = -1;
     std::vector<Table> tables;
-    int32_t current_table = -1;
+    int32_t current_table = -1;  // the table of the current cell; -1 none
+    int32_t current_row = 0, current_col = 0;
+    int32_t cell_caret = 0;      // byte offset in the current cell's text, on a character start
+    std::vector<TableCellBox> cell_boxes;  // the cells of the last paint, table after table
     DocumentSetup setup;
     int32_t orientation = 0;
     int32_t page_size = 0;

@@ -45,6 +45,7 @@ void TextEditor::on_mouse(int32_t kind, int32_t x, int32_t y, uint32_t key_flags
             selected_image = -1;
             repaint();
         }
+        if (table_press(fx, fy)) return;
         current_table = -1;
         if (last_double_click_ms != 0 && now_ms() - last_double_click_ms <= double_click_ms()) {
             last_double_click_ms = 0;

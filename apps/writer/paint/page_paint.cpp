@@ -120,6 +120,8 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
     line_boxes.clear();
 
     const int32_t count = paragraph_count();
+    cell_boxes.clear();
+    tables_clamp_anchors(count);
     if (static_cast<int32_t>(layout_cache.size()) != count) layout_cache.resize(static_cast<size_t>(count));
     for (int32_t n = 0; n < count; ++n) {
         const ParaFmt pf = n < static_cast<int32_t>(para_fmts.size()) ? para_fmts[static_cast<size_t>(n)] : ParaFmt{};
@@ -229,6 +231,11 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
         }
         if (!pf.no_spacing) y += 4 * pt_px;
         if (pf.space_after > 0) y += pf.space_after * pt_px;
+        // The tables anchored after this paragraph, in list order.
+        for (size_t t = 0; t < tables.size(); ++t)
+            if (tables[t].anchor_para == n)
+                paint_table(canvas, static_cast<int32_t>(t), text_left, text_w, &page_top, page_h, top_margin,
+                            !continuous, next_page, &y, zs);
     }
 
     content_height = y + scroll_y - doc_top + top_margin;

@@ -30,8 +30,8 @@ void close_cb(void* user) {
     if (user != nullptr) static_cast<MainWindow*>(user)->request_close();
 }
 void context_cb(int32_t x, int32_t y, void* user) {
-    // The text menu of the editor comes with its commands; the point is kept for them.
-    (void)x, (void)y, (void)user;
+    // A table cell has its table menu; the text menu of the editor comes with its commands.
+    if (user != nullptr && static_cast<TextEditor*>(user)->table_context_menu(x, y)) return;
 }
 void drop_cb(const char* const* paths, int32_t count, int32_t, int32_t, void* user) {
     // Dropped files go to the assistant's attachments, which come with the assistant panel; the
