@@ -174,6 +174,7 @@ struct Table {
     size_t index(int32_t r, int32_t c) const {
         return static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c);
     }
+    bool operator==(const Table&) const = default;
     std::string& text(int32_t r, int32_t c) { return cells[index(r, c)]; }
     const std::string& text(int32_t r, int32_t c) const { return cells[index(r, c)]; }
     int32_t col_span(int32_t r, int32_t c) const {

@@ -1,13 +1,19 @@
 #include "text_editor.hpp"
 
+#include "table_changes.hpp"
+
 #include <time.h>
 
 namespace kestova::writer {
 
 TextEditor::TextEditor() {
     // Typed characters and keys go to the current table cell first.
-    services.table_on_char = [this](uint32_t code_point) { return table_on_char(code_point); };
-    services.table_on_key = [this](int32_t key, bool ctrl, bool shift) { return table_on_key(key, ctrl, shift); };
+    services.table_on_char = [this](uint32_t code_point) {
+        return tracking_tables(*this, [&] { return table_on_char(code_point); });
+    };
+    services.table_on_key = [this](int32_t key, bool ctrl, bool shift) {
+        return tracking_tables(*this, [&] { return table_on_key(key, ctrl, shift); });
+    };
 }
 
 // Background work first (a job still running keeps its own reference to its record), then the

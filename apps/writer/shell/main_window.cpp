@@ -13,6 +13,7 @@
 #include "kstv_task.h"
 #include "output_commands.hpp"
 #include "ribbon_table.hpp"
+#include "table_changes.hpp"
 #include "ui_language.hpp"
 #include "window_manager.hpp"
 
@@ -31,7 +32,8 @@ void close_cb(void* user) {
 }
 void context_cb(int32_t x, int32_t y, void* user) {
     // A table cell has its table menu; the text menu of the editor comes with its commands.
-    if (user != nullptr && static_cast<TextEditor*>(user)->table_context_menu(x, y)) return;
+    auto* editor = static_cast<TextEditor*>(user);
+    if (editor != nullptr && tracking_tables(*editor, [&] { return editor->table_context_menu(x, y); })) return;
 }
 void drop_cb(const char* const* paths, int32_t count, int32_t, int32_t, void* user) {
     // Dropped files go to the assistant's attachments, which come with the assistant panel; the

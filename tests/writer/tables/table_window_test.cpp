@@ -148,6 +148,22 @@ TEST_F(TableWindowTest, InsertTableReadsRowsThenColumns) {
     EXPECT_GT(box(1, 0, 0)->y, box(0, 1, 0)->y + box(0, 1, 0)->h);
 }
 
+// Table edits are unsaved work: the text does not change, yet closing asks.
+TEST_F(TableWindowTest, TableEditsMarkTheDocumentChanged) {
+    set_paragraphs({"first"});
+    e().mark_saved();
+    ASSERT_FALSE(e().is_modified());
+    command("ins.table", {answer("2x2")});
+    EXPECT_TRUE(e().is_modified());
+    e().mark_saved();
+    e().on_char('x');  // typed into the current cell
+    EXPECT_EQ(table().cells[0], "x");
+    EXPECT_TRUE(e().is_modified());
+    e().mark_saved();
+    e().on_key(39, false, false);  // Right: a move alone changes nothing
+    EXPECT_FALSE(e().is_modified());
+}
+
 // Commands that find no table or no current cell say so and change nothing.
 TEST_F(TableWindowTest, CommandsWithoutATableOrCell) {
     struct Case {
