@@ -8,6 +8,7 @@
 #include "kstv_platform/utf8.hpp"
 #include "known_words.hpp"
 #include "main_window.hpp"
+#include "word_replace.hpp"
 
 namespace kestova::slides {
 
@@ -113,9 +114,7 @@ void MainWindow::prompt_thesaurus() {
     TextBox* box = active_text_box();
     if (!found || box == nullptr || word_stop > box->text.size()) return;
     push_undo();
-    box = active_text_box();
-    box->erase_text(word_start, word_stop);
-    caret = box->insert_text(word_start, items[static_cast<size_t>(choice)]);
+    caret = replace_word(*active_text_box(), word_start, word_stop, items[static_cast<size_t>(choice)]);
     selection_anchor = -1;
     request_repaint();
 }

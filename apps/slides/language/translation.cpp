@@ -1,11 +1,12 @@
 // The Translate command ("review.translate", "Translate"): one direction chosen from a list, then
 // every word of the edited box (else of every box of the slide) that a pair holds replaced in
-// place, keeping the formatting of the run it lies in.
+// place, taking the formatting of the run its first byte lies in.
 #include "translation.hpp"
 
 #include "draw_helpers.hpp"
 #include "known_words.hpp"
 #include "main_window.hpp"
+#include "word_replace.hpp"
 
 namespace kestova::slides {
 
@@ -93,9 +94,7 @@ void MainWindow::prompt_translate() {
             // One snapshot for the whole command, before its first change; the snapshot copies the
             // deck, so the box is looked up again afterwards.
             if (translated == 0) push_undo();
-            TextBox& box = current()->boxes[b];
-            box.erase_text(pos, stop);
-            pos = box.insert_text(pos, replacement);
+            pos = replace_word(current()->boxes[b], pos, stop, replacement);
             ++translated;
         }
     }
