@@ -1,7 +1,8 @@
 // slides-driver: runs the presentation program's main window under SDL's offscreen driver and
 // plays a script, one command per line, printing one JSON object per answer on standard output.
 //
-//   slides-driver [--demo] [--lang en|es] [--resources DIR] [SCRIPT]   (the script from stdin without SCRIPT)
+//   slides-driver [--demo] [--deliverable-cpm] [--lang en|es] [--resources DIR] [SCRIPT]
+//   (the script from stdin without SCRIPT; --deliverable-cpm builds the sample deck first)
 //
 // Script lines ("#" starts a comment):
 //   key [ctrl+][shift+]NAME        a key press and release; NAME is an SDL key name (PageDown, A)
@@ -232,6 +233,7 @@ int main(int argc, char** argv) {
             code = 3;
         } else {
             kstv_ui_test_on_next_dialog(&on_dialog, &answers);
+            if (options.has("--deliverable-cpm")) main.build_cpm_deliverable();
             kstv_ui_test_pump(20);
             std::ifstream file;
             if (!options.script_path.empty()) file.open(options.script_path);

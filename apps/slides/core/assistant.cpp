@@ -9,10 +9,12 @@ namespace kestova::slides {
 
 bool MainWindow::add_attachment(const std::string& path) {
     if (!assistant::add_attachment(assist_attachments, path, spanish)) return false;
-    // The readers may stop inside a character; a split one would make the request's JSON and the
-    // panel's text drawing fail.
     std::string& text = assist_attachments.back().text;
-    text.resize(kstv::platform::utf8_prefix_length(text, text.size()));
+    // The readers may stop inside a character; a split one would make the request's JSON fail.
+    text.resize(kstv::platform::utf8_prefix_length(text, assistant::max_attachment_text));
+    // The request crosses the assistant's C interface as one zero-terminated text, so a NUL byte
+    // (a UTF-16 text file holds one in every other byte) would cut off the rest and the question.
+    std::erase(text, '\0');
     request_repaint();
     return true;
 }
