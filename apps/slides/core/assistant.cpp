@@ -7,10 +7,32 @@
 
 namespace kestova::slides {
 
+namespace {
+
+// The text with every ill-formed sequence as U+FFFD.
+std::string well_formed(std::string_view text) {
+    if (kstv::platform::is_valid_utf8(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 16);
+    uint32_t cp = 0;
+    for (size_t at = 0; at < text.size();) {
+        at += kstv::platform::decode_utf8(text, at, &cp);
+        kstv::platform::append_utf8(out, cp);
+    }
+    return out;
+}
+
+}  // namespace
+
 bool MainWindow::add_attachment(const std::string& path) {
     if (!assistant::add_attachment(assist_attachments, path, spanish)) return false;
-    std::string& text = assist_attachments.back().text;
-    // The readers may stop inside a character; a split one would make the request's JSON fail.
+    assistant::Attachment& added = assist_attachments.back();
+    // Name and text go into the request's JSON, which takes well-formed UTF-8 only: a file in
+    // Latin-1 (or a name in it) would make the request fail, and a reader may stop inside a
+    // character.
+    added.name = well_formed(added.name);
+    std::string& text = added.text;
+    text = well_formed(text);
     text.resize(kstv::platform::utf8_prefix_length(text, assistant::max_attachment_text));
     // The request crosses the assistant's C interface as one zero-terminated text, so a NUL byte
     // (a UTF-16 text file holds one in every other byte) would cut off the rest and the question.

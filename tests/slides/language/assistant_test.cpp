@@ -103,6 +103,21 @@ TEST_F(CloudWindow, AttachmentsGoInFrontCutAtACharacterStart) {
         << text.substr(text.size() - std::min<size_t>(text.size(), 300));
 }
 
+TEST_F(CloudWindow, ALatin1FileAndNameGoAsWellFormedText) {
+    // Ill-formed bytes in the name and the text would make the request's JSON ill-formed.
+    write_file(at("caf\xE9.txt"), "caf\xE9 con leche \xFF\xFE");
+    ASSERT_TRUE(w.add_attachment(at("caf\xE9.txt")));
+    EXPECT_EQ(w.assist_attachments[0].path, at("caf\xE9.txt"));  // the path as received
+    ask("Summarise");
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(w.assist_result, "Hola mundo");
+    const std::vector<EndpointRequest> sent = server->requests();
+    ASSERT_EQ(sent.size(), 1u);
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    EXPECT_EQ(sent_text(sent[0]),
+              "[Attached document: caf" + r + ".txt]\ncaf" + r + " con leche " + r + r + "\nSummarise");
+}
+
 TEST_F(CloudWindow, AFailedReplyGivesTheLibrarysText) {
     server->reply_with(500, "{\"error\":{\"message\":\"overloaded\"}}");
     w.start_assist("hola");
