@@ -2,41 +2,14 @@
 // once), the file dialog of "+ Attach file", and the context text a request carries in front.
 #include <cstring>
 
-#include "kstv_platform/utf8.hpp"
+#include "attachment_text.hpp"
 #include "main_window.hpp"
 
 namespace kestova::slides {
 
-namespace {
-
-// The text with every ill-formed sequence as U+FFFD.
-std::string well_formed(std::string_view text) {
-    if (kstv::platform::is_valid_utf8(text)) return std::string(text);
-    std::string out;
-    out.reserve(text.size() + 16);
-    uint32_t cp = 0;
-    for (size_t at = 0; at < text.size();) {
-        at += kstv::platform::decode_utf8(text, at, &cp);
-        kstv::platform::append_utf8(out, cp);
-    }
-    return out;
-}
-
-}  // namespace
-
 bool MainWindow::add_attachment(const std::string& path) {
     if (!assistant::add_attachment(assist_attachments, path, spanish)) return false;
-    assistant::Attachment& added = assist_attachments.back();
-    // Name and text go into the request's JSON, which takes well-formed UTF-8 only: a file in
-    // Latin-1 (or a name in it) would make the request fail, and a reader may stop inside a
-    // character.
-    added.name = well_formed(added.name);
-    std::string& text = added.text;
-    text = well_formed(text);
-    text.resize(kstv::platform::utf8_prefix_length(text, assistant::max_attachment_text));
-    // The request crosses the assistant's C interface as one zero-terminated text, so a NUL byte
-    // (a UTF-16 text file holds one in every other byte) would cut off the rest and the question.
-    std::erase(text, '\0');
+    prepare_attachment(assist_attachments.back());
     request_repaint();
     return true;
 }
