@@ -1,7 +1,8 @@
 // slides-driver: runs the presentation program's main window under SDL's offscreen driver and
 // plays a script, one command per line, printing one JSON object per answer on standard output.
 //
-//   slides-driver [--demo] [--lang en|es] [--resources DIR] [SCRIPT]   (the script from stdin without SCRIPT)
+//   slides-driver [--demo] [--deliverable-cpm] [--lang en|es] [--resources DIR] [SCRIPT]
+//   (the script from stdin without SCRIPT; --deliverable-cpm builds the sample deck first)
 //
 // Script lines ("#" starts a comment):
 //   key [ctrl+][shift+]NAME        a key press and release; NAME is an SDL key name (PageDown, A)
@@ -21,8 +22,11 @@
 //   picture W H                    add a W x H picture to the current slide
 //   show NAME I...                 add a custom show of the slide indices
 //   dump deck|view|undo|settings|dialogs
+//   wait MS                        handle events and repaints for MS ms (an assistant answer arrives)
+//   dump assist                    the assistant panel: open, text, last operation, attachments
 #include <SDL.h>
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <iostream>
@@ -199,6 +203,18 @@ json dump_settings(const MainWindow& w) {
               {"macro_name", w.macro_name}}}};
 }
 
+json dump_assist(const MainWindow& w) {
+    json names = json::array();
+    for (const auto& a : w.assist_attachments) names.push_back(a.name);
+    return {{"assist",
+             {{"open", w.assist_panel_open},
+              {"text", w.assist_result},
+              {"op", w.assist_op},
+              {"box", w.assist_box},
+              {"attachments", names},
+              {"job", w.assist_job != nullptr}}}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,6 +233,7 @@ int main(int argc, char** argv) {
             code = 3;
         } else {
             kstv_ui_test_on_next_dialog(&on_dialog, &answers);
+            if (options.has("--deliverable-cpm")) main.build_cpm_deliverable();
             kstv_ui_test_pump(20);
             std::ifstream file;
             if (!options.script_path.empty()) file.open(options.script_path);
@@ -305,6 +322,11 @@ int main(int argc, char** argv) {
                     uint64_t index = 0;
                     while (p >> index) show.slide_indices.push_back(index);
                     main.deck.custom_shows.push_back(std::move(show));
+                } else if (op == "wait") {
+                    int32_t ms = 0;
+                    p >> ms;
+                    kstv_ui_test_pump(std::clamp(ms, 0, 60000));
+                    continue;
                 } else if (op == "dump") {
                     if (rest == "deck") emit(dump_deck(main));
                     else if (rest == "view") emit(dump_view(main));
@@ -314,6 +336,7 @@ int main(int argc, char** argv) {
                                 {"redo", main.redo_stack.size()},
                                 {"dirty", main.dirty}}}});
                     else if (rest == "settings") emit(dump_settings(main));
+                    else if (rest == "assist") emit(dump_assist(main));
                     else if (rest == "dialogs") {
                         emit({{"dialogs", answers.shown}});
                         answers.shown = json::array();

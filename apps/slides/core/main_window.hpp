@@ -127,7 +127,9 @@ public:
     void macro_editor();
 
     // ---- Assistant records ----
-    void cancel_assist();
+    // Cancels and releases the request's task (after waiting up to `wait_ms` for it to end) and
+    // drops the job; a worker still running keeps its own reference.
+    void cancel_assist(int32_t wait_ms = 0);
     void pick_attachment();
     bool add_attachment(const std::string& path);
 
@@ -206,7 +208,8 @@ public:
     // The status line: "Diapositiva N de M" and the mode word (the same in both languages).
     std::string status_text() const;
     const char* status_mode() const;
-    // Copies a changed answer of the assistant job into `assist_result` under the job's mutex.
+    // Copies a changed answer of the assistant job into `assist_result` under the job's mutex (and
+    // forgets the last text operation).
     void take_assist_text();
     void paint_rulers(kstv_canvas* canvas, float x, float y, float w, float h, float scale);
     void paint_notes_pane(kstv_canvas* canvas, float x, float y, float w, float h, float scale);
@@ -250,6 +253,35 @@ public:
     bool shape_selected(int32_t index) const;
     std::vector<std::pair<size_t, size_t>> misspelled_ranges(const TextBox& box, size_t start, size_t end) const;
 
+    // ---- Language tools (apps/slides/language) ----
+    void prompt_translate();
+    void prompt_thesaurus();
+    void check_accessibility();
+
+    // ---- Assistant requests, attachments, text operations (apps/slides/assistant) ----
+    // The current slide's non-empty box texts in box order, joined by line feeds.
+    std::string slide_text() const;
+    // Shows the panel and submits the request (nothing for an empty one); a running request is
+    // cancelled and dropped first, and its answer is never shown.
+    void start_assist(const std::string& request);
+    // start_assist with the attachments' context in front (the KSTV_AI_ASK question).
+    void ask_in_panel(const std::string& request);
+    // The task of a request: `user` is a heap-held shared reference to the job, taken over here.
+    static int32_t run_assist_job(kstv_cancel_token* token, void* user);
+    std::string attachments_context() const;
+    // One of the panel's operations on the slide's text (kinds 1, 2, 5, 6, 8, 10 to 13).
+    void run_text_operation(int32_t kind);
+    // A press at the point on one of the panel's buttons runs it; false when none was hit.
+    bool click_assistant_panel(float x, float y);
+    // The learn-store self-test and the eleven-slide sample deck of "--deliverable-cpm", which
+    // replaces the open deck; the summary line.
+    std::string build_cpm_deliverable();
+    // The assistant prompt ("ai.ask", "Ask AI…"), the panel switch ("ai.panel") and "Apply to
+    // slide".
+    void ask_assistant();
+    void toggle_assistant_panel();
+    void apply_assist_result();
+
     // ---- Self-test checks ----
     std::string selftest_new();
     std::string selftest_move();
@@ -261,6 +293,7 @@ public:
     // ---- Application and window ----
     std::shared_ptr<AssistJob> assist_job;
     kstv_task* assist_task = nullptr;
+    void* assist_payload = nullptr;  // the task's reference to the job, until the task takes it
     kstv_ui_window* window = nullptr;
     std::vector<std::string> tab_captions;
     std::vector<const char*> tab_caption_ptrs;

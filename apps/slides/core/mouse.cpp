@@ -1,7 +1,7 @@
 // Pointer input in the editor: thumbnails (select, reorder drag), pictures, shapes and text boxes
 // (select, move drag), the notes pane and the rubber band. Hit tests use the rectangles of the
-// last paint. The slideshow's clicks, the drawing tools, crop handles, tables, comments and the
-// assistant panel's buttons come with their parts.
+// last paint; the assistant panel's buttons come first. The slideshow's clicks, the drawing tools,
+// crop handles, tables and comments come with their parts.
 #include <algorithm>
 #include <cmath>
 
@@ -56,6 +56,7 @@ void MainWindow::on_mouse(int32_t kind, float x, float y, uint32_t flags) {
     const float fy = slide_h > 0 ? (y - slide_y) / slide_h : 0;
 
     if (kind == KSTV_MOUSE_PRESS || kind == KSTV_MOUSE_DOUBLE_CLICK) {
+        if (click_assistant_panel(x, y)) return;
         if (point_in_notes_pane(x, y)) {
             notes_editing = true;
             undo_pending = true;

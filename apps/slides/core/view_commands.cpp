@@ -1,6 +1,5 @@
 // The small handlers of the command table: views, the text anchor, distributing shapes, slide
-// size, zoom, quick show settings, comment navigation, the assistant's text operations and the
-// ruler and notes toggles.
+// size, zoom, quick show settings, comment navigation and the ruler and notes toggles.
 #include <algorithm>
 
 #include "main_window.hpp"
@@ -131,12 +130,6 @@ static void step_comment(MainWindow& w, bool forward) {
 
 void MainWindow::next_comment() { step_comment(*this, true); }
 void MainWindow::previous_comment() { step_comment(*this, false); }
-
-void MainWindow::assistant_text_operation(int32_t op) {
-    assist_panel_open = true;
-    not_available("run_text_operation " + std::to_string(op));
-    request_repaint();
-}
 
 void MainWindow::toggle_ruler() {
     show_ruler = !show_ruler;

@@ -40,18 +40,10 @@ uint32_t MainWindow::slide_background_color(const Slide* slide) const {
 }
 
 void MainWindow::take_assist_text() {
-    if (!assist_job) return;
-    std::string copy;
-    bool changed = false;
-    {
-        std::lock_guard<std::mutex> lock(assist_job->mutex);
-        if (assist_job->answer_changed) {
-            copy = assist_job->answer;
-            assist_job->answer_changed = false;
-            changed = true;
-        }
-    }
-    if (changed) assist_result = std::move(copy);
+    if (!assist_job || !assistant::take_updated_answer(*assist_job, assist_result)) return;
+    // The panel now shows an answer, not an operation's result: "Apply to slide" has nothing to write.
+    assist_op = 0;
+    assist_box = -1;
 }
 
 void MainWindow::paint(kstv_canvas* c, int32_t ix, int32_t iy, int32_t iw, int32_t ih, float scale) {
