@@ -15,34 +15,11 @@ namespace kestova::writer {
 
 namespace {
 
-TextEditor::ParaFmt* para_fmt(TextEditor& e, int32_t p) {
-    e.sync_para_fmts();
-    return p >= 0 && p < static_cast<int32_t>(e.para_fmts.size()) ? &e.para_fmts[static_cast<size_t>(p)] : nullptr;
-}
-
-// The leading integer of a form's text (blanks skipped); `fallback` without one.
-int32_t leading_int(const std::string& text, int32_t fallback) {
-    size_t i = text.find_first_not_of(" \t");
-    if (i == std::string::npos) return fallback;
-    if (text[i] == '+') ++i;
-    int64_t v = 0;
-    const auto [stop, error] = std::from_chars(text.data() + i, text.data() + text.size(), v);
-    if (error == std::errc::result_out_of_range) return text[i] == '-' ? INT32_MIN : INT32_MAX;
-    if (error != std::errc() || stop == text.data() + i) return fallback;
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 // Splits at the caret after replacing the selection; the new paragraph starts a page. Answers the
 // paragraph that was split.
 int32_t break_at_caret(TextEditor& e) {
-    e.sync_para_fmts();
-    e.begin_edit_group();
-    inserts::replace_selection(e);
-    int32_t p = 0, o = 0;
-    e.caret(&p, &o);
-    e.do_split(p, o);
-    e.end_edit_group();
-    if (TextEditor::ParaFmt* f = para_fmt(e, p + 1)) f->page_break_before = true;
+    const int32_t p = inserts::split_at_caret(e);
+    if (TextEditor::ParaFmt* f = inserts::para_fmt(e, p + 1)) f->page_break_before = true;
     e.mark_model_changed();
     e.set_caret(p + 1, 0);
     e.clear_selection();
@@ -53,14 +30,8 @@ int32_t break_at_caret(TextEditor& e) {
 
 void TextEditor::insert_hline() {
     if (doc == nullptr) return;
-    sync_para_fmts();
-    int32_t p = 0, o = 0;
-    caret(&p, &o);
-    begin_edit_group();
-    do_split(p, o);
-    do_split(p + 1, 0);
-    end_edit_group();
-    if (ParaFmt* f = para_fmt(*this, p + 1)) {
+    const int32_t p = inserts::open_empty_paragraph(*this);
+    if (ParaFmt* f = inserts::para_fmt(*this, p + 1)) {
         *f = ParaFmt{};
         f->border = 2;
         f->no_spacing = true;
@@ -79,15 +50,8 @@ void TextEditor::insert_textbox() {
                                          tr("Text box", "Cuadro de texto"), 512)
                                  .text;
     if (text.empty()) return;
-    sync_para_fmts();
-    begin_edit_group();
-    inserts::replace_selection(*this);
-    int32_t p = 0, o = 0;
-    caret(&p, &o);
-    do_split(p, o);
-    do_insert(p + 1, 0, text.data(), static_cast<int32_t>(text.size()));
-    end_edit_group();
-    if (ParaFmt* f = para_fmt(*this, p + 1)) {
+    const int32_t p = inserts::split_at_caret(*this, text);
+    if (ParaFmt* f = inserts::para_fmt(*this, p + 1)) {
         f->border = 1;
         f->shading = 0xFFF5F5F5;
     }
@@ -114,16 +78,8 @@ void TextEditor::insert_section() {
                                 name.value() +
                                 (locked ? tr(" (protected) \xE2\x94\x80\xE2\x94\x80", " (protegida) \xE2\x94\x80\xE2\x94\x80")
                                         : " \xE2\x94\x80\xE2\x94\x80");
-    sync_para_fmts();
-    begin_edit_group();
-    inserts::replace_selection(*this);
-    int32_t p = 0, o = 0;
-    caret(&p, &o);
-    do_split(p, o);
-    const int32_t d = p + 1;
-    do_insert(d, 0, heading.data(), static_cast<int32_t>(heading.size()));
-    end_edit_group();
-    if (ParaFmt* f = para_fmt(*this, d)) {
+    const int32_t d = inserts::split_at_caret(*this, heading) + 1;
+    if (ParaFmt* f = inserts::para_fmt(*this, d)) {
         if (new_page) f->page_break_before = true;
         f->font_size = 10;
     }
@@ -159,7 +115,7 @@ void TextEditor::insert_signature_line() {
     for (size_t i = 0; i < lines.size(); ++i) block += (i > 0 ? "\n" : "") + lines[i];
     inserts::insert_block(*this, block);
     end_edit_group();
-    if (ParaFmt* f = para_fmt(*this, last + 1)) f->border = 1;
+    if (ParaFmt* f = inserts::para_fmt(*this, last + 1)) f->border = 1;
     mark_model_changed();
     app::default_log().info("insert_signature_line signer='{}' role='{}'", signer.value(), role.value());
     repaint();
@@ -251,8 +207,8 @@ void TextEditor::line_numbering() {
     if (kstv_ui_form_dialog(window, tr("Line Numbering", "Numeracion de lineas"), fields, 4) != 1) return;
     line_numbers = fields[0].checked != 0;
     const auto stored = [](int32_t v) { return v < 2 ? 1 : v; };
-    line_number_start = stored(leading_int(start.value(), 1));
-    line_number_step = stored(leading_int(step.value(), 1));
+    line_number_start = stored(inserts::leading_int(start.value(), 1));
+    line_number_step = stored(inserts::leading_int(step.value(), 1));
     line_numbers_continuous = fields[3].selected == 1;
     layout_cache.clear();
     mark_model_changed();

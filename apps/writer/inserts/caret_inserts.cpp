@@ -125,13 +125,7 @@ void TextEditor::insert_icon() {
 
 void TextEditor::insert_line_break() {
     if (doc == nullptr) return;
-    sync_para_fmts();
-    begin_edit_group();
-    inserts::replace_selection(*this);
-    int32_t p = 0, o = 0;
-    caret(&p, &o);
-    do_split(p, o);
-    end_edit_group();
+    const int32_t p = inserts::split_at_caret(*this);
     set_caret(p + 1, 0);
     clear_selection();
     repaint();

@@ -6,7 +6,6 @@
 #include "app_shell/default_log.hpp"
 #include "editor_dialogs.hpp"
 #include "insert_steps.hpp"
-#include "para_ops.hpp"
 #include "text_editor.hpp"
 
 namespace kestova::writer {
@@ -32,13 +31,6 @@ std::vector<Heading> collect_headings(TextEditor& e) {
     return out;
 }
 
-// Paragraph `p` alone takes Heading 1 through the paragraph-command path.
-void title_style(TextEditor& e, int32_t p) {
-    e.clear_selection();
-    e.set_caret(p, e.paragraph_length(p));
-    e.for_each_selected_para(para_ops::set_style(1));
-}
-
 }  // namespace
 
 void TextEditor::insert_toc() {
@@ -61,7 +53,7 @@ void TextEditor::insert_toc() {
     begin_edit_group();
     inserts::insert_block_at_start(*this, block);
     end_edit_group();
-    title_style(*this, 0);
+    inserts::make_heading_1(*this, 0);
     set_caret(0, 0);
     clear_selection();
     app::default_log().info("insert_toc: {} entries", headings.size());
@@ -78,22 +70,7 @@ void TextEditor::insert_index() {
         return;
     }
     std::sort(texts.begin(), texts.end());  // byte order: upper-case letters first
-    const int32_t last = paragraph_count() - 1;
-    const std::string title = tr("Index", "Indice");
-    begin_edit_group();
-    do_split(last, paragraph_length(last));
-    do_insert(last + 1, 0, title.data(), static_cast<int32_t>(title.size()));
-    end_edit_group();
-    title_style(*this, last + 1);
-    begin_edit_group();
-    for (const std::string& text : texts) {
-        int32_t p = 0, o = 0;
-        caret(&p, &o);
-        do_split(p, o);
-        inserts::insert_at_caret(*this, text);
-    }
-    end_edit_group();
-    clear_selection();
+    inserts::append_titled_list(*this, tr("Index", "Indice"), texts);
     index_present = true;
     repaint();
 }

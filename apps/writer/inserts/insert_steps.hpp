@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "text_editor.hpp"
 
@@ -16,6 +17,9 @@ void replace_selection(TextEditor& e);
 // Inserts `text` at the caret (nothing for an empty text); the caret ends after it.
 void insert_at_caret(TextEditor& e, const std::string& text);
 
+// `text` inserted at the caret as one undo step (a selection stays), then a repaint.
+void insert_as_one_step(TextEditor& e, const std::string& text);
+
 // Walks `block` piece by piece, cutting at each line feed: a non-empty piece is inserted at the
 // caret, and after every line feed the paragraph is split at the caret. Answers the number of
 // splits made.
@@ -24,6 +28,30 @@ int32_t insert_block(TextEditor& e, const std::string& block);
 // `block` walked in at the start of the document; the paragraphs it makes are plain ones and the
 // former first paragraph keeps its own format.
 void insert_block_at_start(TextEditor& e, const std::string& block);
+
+// The selection replaced and the caret paragraph split at the caret, as one undo step, with `text`
+// (when not empty) at the start of the new paragraph. Answers the paragraph that was split.
+int32_t split_at_caret(TextEditor& e, const std::string& text = {});
+
+// Splits at the caret and again at the start of the new paragraph, as one undo step, so that an
+// empty paragraph follows the caret's and the text after the caret the empty one. A selection
+// stays. Answers the paragraph that was split.
+int32_t open_empty_paragraph(TextEditor& e);
+
+// Appends `title` as a new last paragraph in Heading 1 and each entry as a paragraph after it;
+// the caret ends after the last entry.
+void append_titled_list(TextEditor& e, const std::string& title, const std::vector<std::string>& entries);
+
+// The format of paragraph `p` after synchronising; null beyond the document.
+TextEditor::ParaFmt* para_fmt(TextEditor& e, int32_t p);
+
+// Paragraph `p` alone takes Heading 1 through the paragraph command (one formatting undo step),
+// the caret at its end.
+void make_heading_1(TextEditor& e, int32_t p);
+
+// The leading integer of a text (blanks and a "+" skipped), clamped to 32 bits; `fallback`
+// without one.
+int32_t leading_int(const std::string& text, int32_t fallback);
 
 // Selects [from, to) of the paragraph: anchor at `from`, caret at `to`.
 void select_in_paragraph(TextEditor& e, int32_t paragraph, int32_t from, int32_t to);

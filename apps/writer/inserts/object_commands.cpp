@@ -7,6 +7,7 @@
 
 #include "app_shell/default_log.hpp"
 #include "editor_dialogs.hpp"
+#include "insert_steps.hpp"
 #include "object_target.hpp"
 #include "pixel_ops.hpp"
 #include "text_editor.hpp"
@@ -67,18 +68,6 @@ void for_group(TextEditor& e, const TextEditor::ImageObject& selected, Fn fn) {
 void changed(TextEditor& e) {
     e.mark_model_changed();
     e.repaint();
-}
-
-// The leading integer of a text (blanks skipped), or 0 without one.
-int32_t leading_int_or_zero(const std::string& text) {
-    size_t i = text.find_first_not_of(" \t");
-    if (i == std::string::npos) return 0;
-    if (text[i] == '+') ++i;
-    int64_t v = 0;
-    const auto [stop, error] = std::from_chars(text.data() + i, text.data() + text.size(), v);
-    if (error == std::errc::result_out_of_range) return i < text.size() && text[i] == '-' ? -1000 : 1000;
-    if (error != std::errc()) return 0;
-    return static_cast<int32_t>(std::clamp<int64_t>(v, -1000, 1000));
 }
 
 }  // namespace
@@ -285,7 +274,7 @@ void TextEditor::object_area_fill() {
     if (kstv_ui_form_dialog(window, tr("Area / Fill", "Area / Relleno"), fields, 3) != 1) return;
     o->fill_on = fields[0].checked != 0 ? 1 : 0;
     if (fields[1].selected >= 0 && fields[1].selected < kPaletteSize) o->fill_color = kPalette[fields[1].selected].color;
-    const int32_t v = std::clamp(leading_int_or_zero(percent.value()), 0, 100);
+    const int32_t v = std::clamp(inserts::leading_int(percent.value(), 0), 0, 100);
     o->fill_opacity = 255 - v * 255 / 100;
     redraw_selected_shape();
 }

@@ -12,14 +12,8 @@ namespace kestova::writer {
 
 namespace {
 
-// The format of paragraph p after synchronising; null beyond the document.
-TextEditor::ParaFmt* para_fmt(TextEditor& e, int32_t p) {
-    e.sync_para_fmts();
-    return p >= 0 && p < static_cast<int32_t>(e.para_fmts.size()) ? &e.para_fmts[static_cast<size_t>(p)] : nullptr;
-}
-
 void set_page_break(TextEditor& e, int32_t p) {
-    if (TextEditor::ParaFmt* f = para_fmt(e, p)) f->page_break_before = true;
+    if (TextEditor::ParaFmt* f = inserts::para_fmt(e, p)) f->page_break_before = true;
 }
 
 struct FontworkStyle {
@@ -38,13 +32,7 @@ constexpr FontworkStyle kFontwork[] = {
 
 void TextEditor::insert_blank_page() {
     if (doc == nullptr) return;
-    sync_para_fmts();
-    int32_t p = 0, o = 0;
-    caret(&p, &o);
-    begin_edit_group();
-    do_split(p, o);
-    do_split(p + 1, 0);
-    end_edit_group();
+    const int32_t p = inserts::open_empty_paragraph(*this);
     set_page_break(*this, p + 1);
     set_page_break(*this, p + 2);
     mark_model_changed();
@@ -56,13 +44,7 @@ void TextEditor::insert_blank_page() {
 
 void TextEditor::insert_column_break() {
     if (doc == nullptr) return;
-    sync_para_fmts();
-    begin_edit_group();
-    inserts::replace_selection(*this);
-    int32_t p = 0, o = 0;
-    caret(&p, &o);
-    do_split(p, o);
-    end_edit_group();
+    const int32_t p = inserts::split_at_caret(*this);
     set_page_break(*this, p + 1);  // a column break starts a new page
     mark_model_changed();
     set_caret(p + 1, 0);
@@ -74,15 +56,8 @@ void TextEditor::insert_column_break() {
 void TextEditor::insert_equation() {
     if (doc == nullptr) return;
     const std::string text = tr("[ Equation:  E = m c^2 ]", "[ Ecuacion:  E = m c^2 ]");
-    sync_para_fmts();
-    begin_edit_group();
-    inserts::replace_selection(*this);
-    int32_t p = 0, o = 0;
-    caret(&p, &o);
-    do_split(p, o);
-    do_insert(p + 1, 0, text.data(), static_cast<int32_t>(text.size()));
-    end_edit_group();
-    if (ParaFmt* f = para_fmt(*this, p + 1)) f->align = 1;
+    const int32_t p = inserts::split_at_caret(*this, text);
+    if (ParaFmt* f = inserts::para_fmt(*this, p + 1)) f->align = 1;
     mark_model_changed();
     set_caret(p + 1, static_cast<int32_t>(text.size()));
     clear_selection();

@@ -4,36 +4,16 @@
 #include "app_shell/default_log.hpp"
 #include "editor_dialogs.hpp"
 #include "insert_steps.hpp"
-#include "para_ops.hpp"
 #include "text_editor.hpp"
 
 namespace kestova::writer {
-
-namespace {
-
-// Inserts at the caret as one undo step and repaints.
-void insert_here(TextEditor& e, const std::string& text) {
-    e.begin_edit_group();
-    inserts::insert_at_caret(e, text);
-    e.end_edit_group();
-    e.repaint();
-}
-
-// Paragraph `p` alone takes Heading 1 (one formatting undo step), the caret at its end.
-void make_heading_1(TextEditor& e, int32_t p) {
-    e.clear_selection();
-    e.set_caret(p, e.paragraph_length(p));
-    e.for_each_selected_para(para_ops::set_style(1));
-}
-
-}  // namespace
 
 void TextEditor::insert_bookmark() {
     if (doc == nullptr || window == nullptr) return;
     const std::string name =
         prompt_text(*this, tr("Bookmark", "Marcador"), tr("Bookmark name:", "Nombre del marcador:"), "", 64).text;
     if (name.empty()) return;
-    insert_here(*this, "[" + name + "]");
+    inserts::insert_as_one_step(*this, "[" + name + "]");
     int32_t p = 0, o = 0;
     caret(&p, &o);
     bookmarks.push_back({name, p});
@@ -64,7 +44,7 @@ void TextEditor::insert_citation() {
                                    .text;
     if (source.empty()) return;
     citation_sources.push_back(source);
-    insert_here(*this, "(" + source.substr(0, source.find(',')) + ")");
+    inserts::insert_as_one_step(*this, "(" + source.substr(0, source.find(',')) + ")");
 }
 
 void TextEditor::insert_cross_reference() {
@@ -86,7 +66,7 @@ void TextEditor::insert_cross_reference() {
     for (const std::string& c : candidates) items.push_back(c.c_str());
     const int32_t chosen = kstv_ui_list_dialog(window, title, items.data(), static_cast<int32_t>(items.size()), 0, nullptr);
     if (chosen < 0 || chosen >= static_cast<int32_t>(candidates.size())) return;
-    insert_here(*this, tr("(see: ", "(ver: ") + candidates[static_cast<size_t>(chosen)] + ")");
+    inserts::insert_as_one_step(*this, tr("(see: ", "(ver: ") + candidates[static_cast<size_t>(chosen)] + ")");
 }
 
 void TextEditor::insert_bibliography() {
@@ -96,22 +76,7 @@ void TextEditor::insert_bibliography() {
             kstv_ui_message_box(window, tr("Bibliography", "Bibliografia"), tr("No citations yet.", "No hay citas aun."));
         return;
     }
-    begin_edit_group();
-    const int32_t last = paragraph_count() - 1;
-    do_split(last, paragraph_length(last));
-    const std::string heading = tr("Bibliography", "Bibliografia");
-    do_insert(last + 1, 0, heading.data(), static_cast<int32_t>(heading.size()));
-    end_edit_group();
-    make_heading_1(*this, last + 1);
-    begin_edit_group();
-    for (const std::string& source : citation_sources) {
-        int32_t p = 0, o = 0;
-        caret(&p, &o);
-        do_split(p, o);
-        inserts::insert_at_caret(*this, source);
-    }
-    end_edit_group();
-    clear_selection();
+    inserts::append_titled_list(*this, tr("Bibliography", "Bibliografia"), citation_sources);
     repaint();
 }
 
@@ -129,7 +94,7 @@ void TextEditor::insert_table_of_figures() {
     begin_edit_group();
     inserts::insert_block_at_start(*this, list + "\n");
     end_edit_group();
-    make_heading_1(*this, 0);
+    inserts::make_heading_1(*this, 0);
     clear_selection();
     set_caret(caption_counter + 1, 0);
     repaint();

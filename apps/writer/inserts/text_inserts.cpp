@@ -43,13 +43,6 @@ std::string bracketed(const std::string& tag, const std::string& inner, const ch
     return "[" + (tag.empty() ? std::string() : tag + ": ") + inner + closing;
 }
 
-// The text inserted at the caret as one undo step, then a repaint.
-void insert_here(TextEditor& e, const std::string& text) {
-    e.begin_edit_group();
-    inserts::insert_at_caret(e, text);
-    e.end_edit_group();
-    e.repaint();
-}
 
 }  // namespace
 
@@ -106,7 +99,7 @@ void TextEditor::insert_field() {
     }
     // At most 63 bytes, cut at a character boundary.
     if (text.size() > 63) text.resize(text_bytes::char_start_at_or_before(text, 63));
-    insert_here(*this, text);
+    inserts::insert_as_one_step(*this, text);
 }
 
 void TextEditor::insert_checkbox() {
@@ -119,7 +112,7 @@ void TextEditor::insert_checkbox() {
         return;
     std::string text = fields[1].checked != 0 ? "\xE2\x98\x92" : "\xE2\x98\x90";  // U+2612, U+2610
     if (!label.value().empty()) text += " " + label.value();
-    insert_here(*this, text);
+    inserts::insert_as_one_step(*this, text);
 }
 
 void TextEditor::insert_content_control() {
@@ -137,7 +130,7 @@ void TextEditor::insert_content_control() {
     if (fields[0].selected == 2) inner = inserts::format_date(inserts::local_now(*this));
     else if (!placeholder.value().empty()) inner = placeholder.value();
     else inner = tr("Enter text", "Escriba aqui");
-    insert_here(*this, bracketed(tag.value(), inner, "]"));
+    inserts::insert_as_one_step(*this, bracketed(tag.value(), inner, "]"));
 }
 
 void TextEditor::insert_dropdown() {
@@ -164,7 +157,7 @@ void TextEditor::insert_dropdown() {
     }
     const int32_t chosen = choose(*this, tr("Choose an item", "Elija un elemento"), items);
     if (chosen < 0 || chosen >= static_cast<int32_t>(items.size())) return;
-    insert_here(*this, bracketed(tag.value(), items[static_cast<size_t>(chosen)], " \xE2\x96\xBE]"));  // U+25BE
+    inserts::insert_as_one_step(*this, bracketed(tag.value(), items[static_cast<size_t>(chosen)], " \xE2\x96\xBE]"));  // U+25BE
 }
 
 void TextEditor::insert_comment() {
