@@ -237,12 +237,16 @@ TEST_F(TextInsertsTest, MediaFilesBecomeLinkedLabels) {
         std::string file;
         std::string label;
         std::string target;
+        int language = 2;  // 1 Spanish, 2 English
     } cases[] = {
         {"ins.avmedia", clip, "[Audio: CLIP.MP3]", link},
         {"ins.media", clip, "[Media: CLIP.MP3]", link},
         {"ins.avmedia", movie, "[Video: film]", "file://" + kstv::platform::percent_encode(movie, "/")},
+        {"ins.avmedia", clip, "[Audio: CLIP.MP3]", link, 1},
+        {"ins.media", clip, "[Medio: CLIP.MP3]", link, 1},
     };
     for (const auto& c : cases) {
+        e->language_mode = c.language;
         text({"ab"});
         select(0, 0, 0, 2);  // replaced by the label
         const auto dialogs = run(c.command, {pick_file(c.file)});
@@ -254,6 +258,7 @@ TEST_F(TextInsertsTest, MediaFilesBecomeLinkedLabels) {
         EXPECT_FALSE(e->has_selection());
     }
     // A picture chosen for audio or video is refused; the media command inserts it as a picture.
+    e->language_mode = 2;
     text({"ab"});
     auto dialogs = run("ins.avmedia", {pick_file(picture), DialogScript::accept()});
     EXPECT_EQ(dialogs.back(), "KestovaPromptWindow|Insert Audio or Video");
