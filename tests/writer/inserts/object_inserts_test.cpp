@@ -169,11 +169,16 @@ TEST_F(ObjectInsertsTest, HostilePictureFilesAreRefusedWithNothingChanged) {
     write_bytes(cut, png);
     write_bytes(empty, {});
     write_bytes(noise, {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3});
+    // A baseline JPEG frame header declaring 60000 x 60000 pixels, then the end: refused as too
+    // large or as corrupt, whichever the decoder finds first.
+    const std::string wide = temp.str() + "/wide.jpg";
+    write_bytes(wide, {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 8, 0xEA, 0x60, 0xEA, 0x60, 3, 1, 0x11, 0, 2, 0x11, 0, 3,
+                       0x11, 0, 0xFF, 0xD9});
     std::filesystem::create_directories(folder);
     const struct {
         std::string file;
         const char* rc;
-    } cases[] = {{huge, "rc=3"}, {cut, "rc=4"}, {empty, "rc="}, {noise, "rc=4"}, {folder, "rc="},
+    } cases[] = {{huge, "rc=3"}, {wide, "rc="}, {cut, "rc=4"}, {empty, "rc="}, {noise, "rc=4"}, {folder, "rc="},
                  {temp.str() + "/missing.png", "rc="}};
     for (const auto& c : cases) {
         LogCapture log;
