@@ -77,13 +77,45 @@ struct TrackedChange {
     bool inserted = true;
 };
 
-// A footnote or endnote: its paragraph, number and text, and whether it is shown at the end of
-// the document.
+// A footnote or endnote: its paragraph, number, mark and text, and whether it is shown at the end
+// of the document.
 struct Note {
     int32_t anchor_para = 0;
     int32_t number = 0;
     std::string text;
     bool at_document_end = false;
+    std::string mark;  // the reference mark as inserted ("¹", "a", "iv")
+};
+
+// ---- records of the insert commands ----
+
+// A review comment on a paragraph; the text of the document is not changed by it.
+struct Comment {
+    int32_t anchor_para = 0;
+    std::string author;
+    std::string text;
+    bool resolved = false;
+};
+
+// A bar chart in the flow, drawn as a block below its paragraph.
+struct ChartObject {
+    int32_t anchor_para = 0;
+    std::string title;
+    std::vector<float> values;
+};
+
+// A bookmark: its name as typed (names may repeat) and the caret's paragraph when it was made.
+struct Bookmark {
+    std::string name;
+    int32_t paragraph = 0;
+};
+
+// A section made by "ins.section": its name, heading paragraph and options.
+struct Section {
+    std::string name;
+    int32_t paragraph = 0;
+    bool new_page = true;
+    bool is_protected = false;  // stored only; nothing enforces it
 };
 
 // A snapshot saved by "file.versions".

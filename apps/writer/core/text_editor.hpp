@@ -53,9 +53,6 @@ struct EditorServices {
     std::function<bool(const std::string& path)> load_by_extension;
     std::function<bool(const std::string& path)> load_docx;
     std::function<bool(const std::string& path)> export_docx;
-    // Rebuilding the table of contents and the index (the "ref.*" inserts).
-    std::function<void()> insert_toc;
-    std::function<void()> insert_index;
 };
 
 // The assistant front an assistant job asks (kstv_assist_ask2), replaceable in tests.
@@ -74,6 +71,10 @@ public:
     using TrackedChange = records::TrackedChange;
     using TrackedEdit = records::TrackedChange;
     using Note = records::Note;
+    using Comment = records::Comment;
+    using ChartObject = records::ChartObject;
+    using Bookmark = records::Bookmark;
+    using Section = records::Section;
     using SavedVersion = records::SavedVersion;
     using ChatMessage = records::ChatMessage;
     using FindHit = records::FindHit;
@@ -388,6 +389,96 @@ public:
     std::string context_menu_label(const std::string& key, const std::string& builtin) const;
     void free_images();
 
+    // ---- insert commands (inserts/*.cpp) ----
+    // Text, field and content-control inserts and comments (inserts/text_inserts.cpp).
+    void insert_autotext();
+    void insert_datetime();
+    void insert_field();
+    void insert_checkbox();
+    void insert_content_control();
+    void insert_dropdown();
+    void insert_comment();  // a comment record; the text and its dirty state stay
+    // Characters, fields and links at the caret (inserts/caret_inserts.cpp).
+    void insert_nbsp();
+    void insert_soft_hyphen();
+    void insert_time_field();
+    void insert_page_count();
+    void insert_merge_greeting();
+    void insert_merge_field();
+    void insert_symbol();
+    void insert_icon();
+    void insert_line_break();
+    void insert_hyperlink();
+    void insert_media();
+    // Bookmarks, captions, citations and the lists built from them (inserts/references.cpp).
+    void insert_bookmark();
+    void insert_caption();
+    void insert_citation();
+    void insert_cross_reference();
+    void insert_bibliography();
+    void insert_table_of_figures();
+    void insert_footnote() { insert_note(false); }
+    void insert_endnote() { insert_note(true); }
+    // Page, cover, envelope, equation, fontwork and footer inserts (inserts/page_inserts.cpp).
+    void insert_blank_page();
+    void insert_column_break();
+    void insert_equation();
+    void insert_cover();
+    void insert_envelope();
+    void insert_fontwork_info();
+    void insert_footer();
+    // Paragraph blocks, breaks, notes, header, footer and line numbers (inserts/blocks_notes.cpp).
+    void insert_hline();
+    void insert_textbox();
+    void insert_section();
+    void insert_signature_line();
+    void insert_page_break();         // the breaks menu
+    void insert_page_break_direct();  // page break before the caret paragraph, toggled
+    void insert_page_number();
+    void insert_header();
+    void line_numbering();
+    void insert_note(bool endnote);
+    // Table of contents, index and mailing labels (inserts/generated_lists.cpp).
+    void insert_toc();
+    void insert_index();
+    void insert_labels();
+    // Shapes, charts, pictures and media links (inserts/shape_inserts.cpp, picture_inserts.cpp).
+    void insert_arrow_shapes();
+    void insert_flowchart_shapes();
+    void insert_chart();
+    void insert_avmedia();
+    void insert_shape();
+    void insert_freeform();
+    void insert_image();                          // the file dialog
+    bool insert_image(const std::string& path);   // false when the file does not decode
+    void insert_object();
+    bool redraw_selected_shape();
+    // A drawing shape of width x height straight ARGB pixels, freed with kstv_ui_image_free;
+    // null for a negative kind, a size below 1 or above 2^28 pixels, or no memory.
+    static uint32_t* rasterize_shape(int32_t kind, int32_t width, int32_t height, bool fill_on, uint32_t fill_color,
+                                     int32_t fill_opacity, uint32_t line_color, int32_t line_style, int32_t line_width);
+    // Object commands on the selected image (inserts/object_commands.cpp, object_order.cpp).
+    void object_align();
+    void object_area_fill();
+    void object_bring_forward();
+    void object_bring_to_front();
+    void object_crop();
+    void object_fill_color();
+    void object_flip_horizontal();
+    void object_group();
+    void object_line_color();
+    void object_line_style();
+    void object_line_width();
+    void object_rotate();
+    void object_rotate_left();
+    void object_send_backward();
+    void object_send_to_back();
+    void object_set_position();
+    void object_text_wrap();
+    void object_position_size();
+    // What a new document drops of the inserts' records and counters.
+    void clear_insert_state();
+
     // ---- input (input/keyboard.cpp, input/mouse.cpp) ----
     void on_char(uint32_t code_unit);
     void on_key(int32_t virtual_key, bool ctrl, bool shift);
@@ -540,6 +631,22 @@ public:
     int32_t note_numbering = 0;  // 0 digits, 1 letters, 2 roman
     std::vector<Note> notes;
     bool index_present = false;
+    // The insert commands' records and counters.
+    std::vector<Comment> comments;  // in insertion order
+    int32_t current_comment = -1;
+    bool show_comments = true;
+    std::vector<ChartObject> charts;
+    std::vector<Bookmark> bookmarks;
+    std::vector<std::string> citation_sources;
+    int32_t caption_counter = 0;  // the last figure number; deleting a caption does not lower it
+    int32_t note_counter = 0;     // footnotes and endnotes share it
+    std::vector<Section> sections;
+    int32_t next_group_id = 1;
+    int32_t line_number_start = 1, line_number_step = 1;
+    bool line_numbers_continuous = false;
+    // The mail-merge recipients: column names and records (both empty without a source).
+    std::vector<std::string> merge_columns;
+    std::vector<std::vector<std::string>> merge_records;
     // View.
     bool outline_view = false;
     bool fit_page_request = false;

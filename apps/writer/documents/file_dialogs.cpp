@@ -9,9 +9,10 @@ namespace {
 constexpr int32_t kPathCapacity = 1040;
 
 std::string run_dialog(kstv_ui_window* window, bool save, const char* initial, const char* const* filters,
-                       int32_t filter_count, const char* extension, kstv_error& err) {
+                       int32_t filter_count, const char* extension, kstv_error& err, const char* title = nullptr) {
     kstv_ui_file_dialog_options options{};
     options.struct_size = 56;
+    options.title = title;
     options.initial_path = initial;
     options.default_extension = extension;
     options.filters = filters;
@@ -53,6 +54,14 @@ std::string open_dialog_any(kstv_ui_window* window) {
     kstv_error err{};
     std::string path = run_dialog(window, false, nullptr, kFilters, 6, "docx", err);
     if (err.code != KSTV_OK) app::default_log().error("open_dialog_any failed: {}", err.message);
+    return path;
+}
+
+std::string open_dialog(kstv_ui_window* window, const char* title, const char* const* filters, int32_t filter_count,
+                        const char* extension, const char* log_name) {
+    kstv_error err{};
+    std::string path = run_dialog(window, false, nullptr, filters, filter_count, extension, err, title);
+    if (err.code != KSTV_OK) app::default_log().error("{}: open dialog failed: {}", log_name, err.message);
     return path;
 }
 
