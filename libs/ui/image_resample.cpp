@@ -188,6 +188,12 @@ public:
         : block_(block), columns_(std::move(columns)), rows_(std::move(rows)), width_(width),
           source_(static_cast<std::size_t>(columns_.highest - columns_.lowest + 1)) {
         for (auto& r : filtered_) r.resize(static_cast<std::size_t>(width));
+        // A large reduction reads a few columns in every stretch: only those are converted.
+        std::vector<uint8_t> used(source_.size(), 0);
+        for (int32_t index : columns_.index) used[static_cast<std::size_t>(index - columns_.lowest)] = 1;
+        for (std::size_t x = 0; x < used.size(); ++x)
+            if (used[x] != 0) used_.push_back(columns_.lowest + static_cast<int32_t>(x));
+        if (used_.size() == used.size()) used_.clear();  // every column: one contiguous pass
     }
 
     void run(const Scratch& out) {
@@ -211,8 +217,13 @@ private:
         if (slot_row_[slot] == row) return filtered_[slot].data();
         slot_row_[slot] = row;
         const uint8_t* src = block_.pixels + static_cast<int64_t>(row) * block_.row_bytes;
-        for (int32_t x = columns_.lowest; x <= columns_.highest; ++x)
-            source_[static_cast<std::size_t>(x - columns_.lowest)] = load_premultiplied(src + 4 * int64_t{x});
+        if (used_.empty()) {
+            for (int32_t x = columns_.lowest; x <= columns_.highest; ++x)
+                source_[static_cast<std::size_t>(x - columns_.lowest)] = load_premultiplied(src + 4 * int64_t{x});
+        } else {
+            for (int32_t x : used_)
+                source_[static_cast<std::size_t>(x - columns_.lowest)] = load_premultiplied(src + 4 * int64_t{x});
+        }
         const v4f* s = source_.data() - columns_.lowest;
         const int32_t* ci = columns_.index.data();
         const v4f* cw = columns_.weight.data();
@@ -225,7 +236,8 @@ private:
     const PixelBlock& block_;
     AxisTaps columns_, rows_;
     int32_t width_;
-    std::vector<v4f> source_;
+    std::vector<v4f> source_;  // the row's pixels from columns_.lowest, premultiplied
+    std::vector<int32_t> used_;  // the columns the taps read, when not all of them
     std::array<std::vector<v4f>, 4> filtered_;
     std::array<int32_t, 4> slot_row_{-1, -1, -1, -1};
 };
