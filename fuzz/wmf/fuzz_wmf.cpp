@@ -42,7 +42,6 @@ void check(const wmf::ParsedMetafile& m) {
     if (list.points.size() % 2 != 0) KSTV_FUZZ_FAIL("points in pairs");
     for (float v : list.points)
         if (!unit(v)) KSTV_FUZZ_FAIL("path points within the frame");
-    if (!valid_utf8(list.text)) KSTV_FUZZ_FAIL("texts are UTF-8");
     uint64_t pixels = 0, next_point = 0, next_contour = 0;
     for (const wmf::DrawCmd& c : list) {
         if (c.kind > 3) KSTV_FUZZ_FAIL("a known kind");
@@ -67,7 +66,7 @@ void check(const wmf::ParsedMetafile& m) {
         if (c.kind == wmf::kTextCmd &&
             (list.text_of(c).size() != c.text_length || list.face_of(c).size() != c.face_length ||
              !valid_utf8(std::string(list.text_of(c)))))
-            KSTV_FUZZ_FAIL("a text and its face inside the list, each UTF-8 on its own");
+            KSTV_FUZZ_FAIL("a text and its face inside the list, the text UTF-8");
         if (c.kind == wmf::kImageCmd) {
             const std::vector<uint32_t>* px = list.pixels_of(c);
             if (px == nullptr || c.image_width < 1 || c.image_height < 1 ||

@@ -90,7 +90,7 @@ struct CommandList {
     std::vector<DrawCmd> commands;
     std::vector<float> points;      // x, y pairs of every path, in command order
     std::vector<int32_t> contours;  // contour point counts of every path
-    std::string text;               // every text and face name, UTF-8
+    std::string text;               // every text (UTF-8) and face name (the record's bytes)
     std::vector<std::shared_ptr<const std::vector<uint32_t>>> images;  // 0xAARRGGBB, rows top to bottom
 
     size_t size() const { return commands.size(); }

@@ -199,31 +199,27 @@ bool usable(const Normaliser& n) { return std::isfinite(n.w) && std::isfinite(n.
 void normalise(const Shape& s, const Normaliser& n, const DrawCmd& zero, DrawCmd& c) {
     c.stroke_width = Normaliser::finite(s.stroke_width / n.h);
     c.text_angle = Normaliser::finite(s.text_angle);
-    if (c.kind == kTextCmd) {
-        c.text_x = n.x(s.text_x);
-        c.text_y = n.y(s.text_y);
-        c.text_size = Normaliser::finite(s.text_size / n.h);
-    } else {
-        c.text_x = zero.text_x;
-        c.text_y = zero.text_y;
-        c.text_size = zero.text_size;
-    }
-    if (c.kind == kImageCmd) {
-        c.image_x = n.x(s.image_x);
-        c.image_y = n.y(s.image_y);
-        c.image_w = Normaliser::finite(s.image_w / n.w);
-        c.image_h = Normaliser::finite(s.image_h / n.h);
-    } else {
-        c.image_x = zero.image_x;
-        c.image_y = zero.image_y;
-        c.image_w = zero.image_w;
-        c.image_h = zero.image_h;
-    }
-    if (c.kind == kClipCmd) {
-        c.clip_x0 = n.x(s.clip_x0);
-        c.clip_y0 = n.y(s.clip_y0);
-        c.clip_x1 = n.x(s.clip_x1);
-        c.clip_y1 = n.y(s.clip_y1);
+    c.text_x = zero.text_x, c.text_y = zero.text_y, c.text_size = zero.text_size;
+    c.image_x = zero.image_x, c.image_y = zero.image_y, c.image_w = zero.image_w, c.image_h = zero.image_h;
+    switch (c.kind) {
+        case kTextCmd:
+            c.text_x = n.x(s.text_x);
+            c.text_y = n.y(s.text_y);
+            c.text_size = Normaliser::finite(s.text_size / n.h);
+            break;
+        case kImageCmd:
+            c.image_x = n.x(s.image_x);
+            c.image_y = n.y(s.image_y);
+            c.image_w = Normaliser::finite(s.image_w / n.w);
+            c.image_h = Normaliser::finite(s.image_h / n.h);
+            break;
+        case kClipCmd:
+            c.clip_x0 = n.x(s.clip_x0);
+            c.clip_y0 = n.y(s.clip_y0);
+            c.clip_x1 = n.x(s.clip_x1);
+            c.clip_y1 = n.y(s.clip_y1);
+            break;
+        default: break;
     }
 }
 
