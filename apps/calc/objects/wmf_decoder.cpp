@@ -264,6 +264,33 @@ void commit(Decoder& d, Shape& s) {
 
 constexpr uint64_t kMaxRange = UINT32_MAX;
 
+// Normaliser::x and ::y on `pairs` x, y pairs, two pairs at a time (one AVX division where the
+// processor has it; the quotients are the same either way).
+__attribute__((target_clones("avx2", "default"))) void normalise_points(const Normaliser& n, const double* xy,
+                                                                         size_t pairs, float* out) {
+    using Quad = double __attribute__((vector_size(32)));
+    using Pair = double __attribute__((vector_size(16)));
+    const Quad origin = {n.left, n.top, n.left, n.top}, size = {n.w, n.h, n.w, n.h};
+    const Quad zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+    size_t i = 0;
+    for (; i + 2 <= pairs; i += 2) {
+        Quad t;
+        std::memcpy(&t, &xy[2 * i], sizeof t);
+        t = (t - origin) / size;
+        t = t > zero ? t : zero;
+        t = t < one ? t : one;
+        for (int k = 0; k < 4; ++k) out[2 * i + k] = static_cast<float>(t[k]);
+    }
+    if (i < pairs) {
+        Pair t = {xy[2 * i], xy[2 * i + 1]};
+        t = (t - Pair{n.left, n.top}) / Pair{n.w, n.h};
+        t = t > Pair{0, 0} ? t : Pair{0, 0};
+        t = t < Pair{1, 1} ? t : Pair{1, 1};
+        out[2 * i] = static_cast<float>(t[0]);
+        out[2 * i + 1] = static_cast<float>(t[1]);
+    }
+}
+
 // Appends device-unit points to the command: normalised, or kept with the bounds widened. The
 // caller has checked that they fit (path_fits).
 void add_points(Decoder& d, DrawCmd& c, std::span<const double> xy) {
@@ -274,21 +301,9 @@ void add_points(Decoder& d, DrawCmd& c, std::span<const double> xy) {
     c.point_count = static_cast<uint32_t>(pairs);
     if (d.normalising) {
         // Normaliser::x and ::y on both coordinates at once.
-        using Pair = double __attribute__((vector_size(16)));
-        const Normaliser& n = d.normaliser;
-        const Pair origin = {n.left, n.top}, size = {n.w, n.h}, zero = {0, 0}, one = {1, 1};
         const size_t at = normal.size();
         normal.resize(at + 2 * pairs);
-        float* out = normal.data() + at;
-        for (size_t i = 0; i < pairs; ++i) {
-            Pair t;
-            std::memcpy(&t, &xy[2 * i], sizeof t);
-            t = (t - origin) / size;
-            t = t > zero ? t : zero;
-            t = t < one ? t : one;
-            out[2 * i] = static_cast<float>(t[0]);
-            out[2 * i + 1] = static_cast<float>(t[1]);
-        }
+        normalise_points(d.normaliser, xy.data(), pairs, normal.data() + at);
     } else {
         for (size_t i = 0; i < pairs; ++i) grow_bounds(d, xy[2 * i], xy[2 * i + 1]);
         d.device_points.insert(d.device_points.end(), xy.begin(), xy.begin() + static_cast<std::ptrdiff_t>(2 * pairs));
