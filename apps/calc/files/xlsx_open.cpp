@@ -175,7 +175,7 @@ void open_xlsx_on_image(int32_t index, const kstv_xlsx_image* image, void* user)
         if (image->data == nullptr || image->size <= 0) return;
         wmf::ParsedMetafile decoded = wmf::parse_metafile(image->data, static_cast<size_t>(image->size));
         if (!decoded.ok || decoded.commands.empty()) return;
-        pic.metafile = std::make_shared<const std::vector<wmf::DrawCmd>>(std::move(decoded.commands));
+        pic.metafile = std::make_shared<const wmf::CommandList>(std::move(decoded.commands));
     } else {
         uint32_t* pixels = nullptr;
         int32_t w = 0, h = 0;

@@ -31,7 +31,7 @@ struct ImportedPicture {
     float width = 0, height = 0;
     int32_t pixel_width = 0, pixel_height = 0;
     std::shared_ptr<const std::vector<uint32_t>> pixels;
-    std::shared_ptr<const std::vector<wmf::DrawCmd>> metafile;  // a decoded WMF picture instead of pixels
+    std::shared_ptr<const wmf::CommandList> metafile;  // a decoded WMF picture instead of pixels
 };
 
 struct ImportedSheet {
