@@ -427,10 +427,12 @@ TEST_F(ObjectInsertsTest, ObjectMenu) {
     EXPECT_EQ(dialogs, (std::vector<std::string>{"KestovaListWindow|Insert Object", "KestovaFileWindow|Open"}));
     run("ins.object", {DialogScript::cancel()});
     EXPECT_EQ(e->images.size(), 1u);
-    // The Table entry hands over to the table command, which is not here yet.
-    e->remote_status.clear();
-    run("ins.object", {DialogScript::choose_row(2)});
-    EXPECT_EQ(e->remote_status, "Not available yet: ins.table");
+    // The Table entry hands over to the table command and its size prompt.
+    const auto table_dialogs = run("ins.object", {DialogScript::choose_row(2), DialogScript::type_and_accept("3x2")});
+    ASSERT_EQ(table_dialogs.size(), 2u);
+    ASSERT_EQ(e->tables.size(), 1u);
+    EXPECT_EQ(e->tables[0].rows, 3);
+    EXPECT_EQ(e->tables[0].cols, 2);
 }
 
 }  // namespace
