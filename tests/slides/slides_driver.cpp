@@ -20,7 +20,8 @@
 //                                  ("\n" breaks the line) and accepts; a dialog without an answer
 //                                  is cancelled
 //   select N                       make slide N current
-//   text BOX TEXT                  set the text of box BOX of the current slide ("\n" breaks)
+//   text BOX TEXT                  set the text of box BOX of the current slide ("\n" breaks, "\xHH"
+//                                  a byte)
 //   picture W H                    add a W x H picture to the current slide
 //   show NAME I...                 add a custom show of the slide indices
 //   box X Y W H [TEXT]             add a text box to the current slide
@@ -38,6 +39,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <deque>
 #include <fstream>
 #include <iostream>
@@ -67,12 +69,18 @@ void emit(const json& j) {
     std::cout.flush();
 }
 
+// "\n" a line feed, "\r" a carriage return, "\xHH" any byte.
 std::string unescape(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-            out.push_back('\n');
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (text[i] == '\\' && (next == 'n' || next == 'r')) {
+            out.push_back(next == 'n' ? '\n' : '\r');
             ++i;
+        } else if (text[i] == '\\' && next == 'x' && i + 3 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
+            out.push_back(static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16)));
+            i += 3;
         } else {
             out.push_back(text[i]);
         }
