@@ -175,6 +175,10 @@ struct EmbeddedObject {
     float x = 0.30f, y = 0.30f, w = 0.35f, h = 0.22f;
 };
 
+// The class of an embedded file by its extension, in any letter case: "Excel.Sheet",
+// "Word.Document", "PowerPoint.Show", "AcroExch.Document", else "Package".
+std::string object_prog_id(const std::string& file_name);
+
 struct Slide {
     std::vector<TextBox> boxes;
     std::vector<Shape> shapes;
