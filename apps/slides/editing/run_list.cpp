@@ -22,19 +22,26 @@ uint64_t TextBox::insert_text(uint64_t at, const std::string& inserted) {
         text.insert(static_cast<size_t>(at), inserted);
         return at + inserted.size();
     }
-    uint64_t start = 0;
-    bool placed = false;
+    // One walk finds the run and sums the lengths: the joined text then changes the same way and
+    // is rebuilt only when it had drifted from the runs.
+    uint64_t start = 0, target_start = 0;
+    TextRun* target = nullptr;
     for (TextRun& r : runs) {
         const uint64_t end = start + r.text.size();
-        if (end >= at) {
-            r.text.insert(static_cast<size_t>(at - start), inserted);
-            placed = true;
-            break;
+        if (target == nullptr && end >= at) {
+            target = &r;
+            target_start = start;
         }
         start = end;
     }
-    if (!placed) runs.back().text += inserted;
-    sync_text_from_runs();
+    const bool in_step = start == text.size();
+    if (target == nullptr) {  // the text was longer than the runs: append to the last
+        target = &runs.back();
+        target_start = start - target->text.size();
+    }
+    target->text.insert(static_cast<size_t>(std::min(at - target_start, uint64_t{target->text.size()})), inserted);
+    if (in_step) text.insert(static_cast<size_t>(at), inserted);
+    else sync_text_from_runs();
     return at + inserted.size();
 }
 
