@@ -302,6 +302,9 @@ public:
     void edit_table_cell(int32_t table, int32_t row, int32_t col);
     // Removes the selected picture, or the selected shapes; false when neither is selected.
     bool delete_selected_objects();
+    // Removes the listed shapes of the current slide (invalid entries skipped, highest first) and
+    // clears the shape selection.
+    void erase_shapes(std::vector<int32_t> indices);
 
     // ---- Clipboard ----
     void clear_internal_clipboard();

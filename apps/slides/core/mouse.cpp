@@ -108,16 +108,23 @@ bool MainWindow::delete_selected_objects() {
         request_repaint();
         return true;
     }
-    std::vector<int32_t> doomed = selected_shape_indices();
+    const std::vector<int32_t> doomed = selected_shape_indices();
     if (doomed.empty()) return false;
     push_undo();
-    s = current();
-    std::sort(doomed.begin(), doomed.end());
-    doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
-    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) s->shapes.erase(s->shapes.begin() + *it);
-    set_selection(-1);
+    erase_shapes(doomed);
     request_repaint();
     return true;
+}
+
+void MainWindow::erase_shapes(std::vector<int32_t> indices) {
+    Slide* s = current();
+    if (s != nullptr) {
+        std::sort(indices.begin(), indices.end());
+        indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+        for (auto it = indices.rbegin(); it != indices.rend(); ++it)
+            if (valid_index(s->shapes, *it)) s->shapes.erase(s->shapes.begin() + *it);
+    }
+    set_selection(-1);
 }
 
 void MainWindow::delete_comment(int32_t index) {

@@ -324,6 +324,8 @@ private:
 int32_t slide_size_kind_of(int64_t width_emu, int64_t height_emu, int32_t current);
 
 // Deck builders (deck_builders.cpp).
+// A box of the constructor's defaults at the rectangle, holding `text`.
+TextBox text_box_at(float x, float y, float w, float h, const std::string& text = {});
 TextBox make_text_box(float x, float y, float w, float h, const std::string& text, float size, bool bold, int32_t align,
                       uint32_t color);
 Shape make_rect_shape(float x, float y, float w, float h, uint32_t fill, uint32_t line, float line_width);

@@ -159,28 +159,35 @@ void MainWindow::cut_selection() {
         s->pictures.erase(s->pictures.begin() + selected_picture);
         selected_picture = -1;
     } else if (clipboard_kind == 1 && (selected_shape >= 0 || !selected_shapes.empty())) {
-        std::vector<int32_t> doomed = selected_shape_indices();
+        const std::vector<int32_t> doomed = selected_shape_indices();
         push_undo();
-        s = current();
-        std::sort(doomed.begin(), doomed.end());
-        doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
-        for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) s->shapes.erase(s->shapes.begin() + *it);
-        set_selection(-1);
+        erase_shapes(doomed);
     }
     request_repaint();
 }
 
+namespace {
+
+// The clipboard's text into the edited box in place of its selection: into the run ending at the
+// caret, or as a run of its own. False when the clipboard holds no text.
+bool paste_text(MainWindow& w, bool own_run) {
+    const std::string text = clipboard_text();
+    if (text.empty()) return false;
+    w.push_undo();
+    TextBox* box = w.active_text_box();
+    w.delete_selection();
+    w.caret = clamp_to_char_start(box->text, w.caret);
+    w.caret = own_run ? w.insert_text_run(*box, w.caret, text) : box->insert_text(w.caret, text);
+    w.selection_anchor = -1;
+    w.request_repaint();
+    return true;
+}
+
+}  // namespace
+
 void MainWindow::paste() {
-    if (TextBox* box = active_text_box(); box != nullptr) {
-        const std::string text = clipboard_text();
-        if (text.empty()) return;
-        push_undo();
-        box = active_text_box();
-        delete_selection();
-        caret = clamp_to_char_start(box->text, caret);
-        caret = box->insert_text(caret, text);
-        selection_anchor = -1;
-        request_repaint();
+    if (active_text_box() != nullptr) {
+        paste_text(*this, false);
         return;
     }
     if (notes_editing) return;
@@ -232,19 +239,8 @@ void MainWindow::paste() {
 }
 
 void MainWindow::paste_plain() {
-    TextBox* box = active_text_box();
-    if (box == nullptr) {
-        paste();
-        return;
-    }
-    const std::string text = clipboard_text();
-    if (text.empty()) return;
-    push_undo();
-    box = active_text_box();
-    delete_selection();
-    caret = insert_text_run(*box, caret, text);
-    selection_anchor = -1;
-    request_repaint();
+    if (active_text_box() == nullptr) paste();
+    else paste_text(*this, true);
 }
 
 }  // namespace kestova::slides

@@ -103,13 +103,8 @@ void MainWindow::apply_assist_result() {
         if (recase && assist_result.size() == old_length) box->recut_runs();
         else box->runs.clear();
     } else {
-        TextBox fresh;
-        fresh.x = 0.1f;
-        fresh.y = 0.25f;
-        fresh.w = 0.8f;
-        fresh.h = 0.6f;
+        TextBox fresh = text_box_at(0.1f, 0.25f, 0.8f, 0.6f, assist_result);
         fresh.font_size = 18;
-        fresh.text = assist_result;
         s->boxes.push_back(std::move(fresh));
         selected_box = static_cast<int32_t>(s->boxes.size() - 1);
         box = &s->boxes.back();

@@ -73,31 +73,24 @@ std::string object_prog_id(const std::string& file_name) {
     return "Package";
 }
 
-void MainWindow::insert_text_box() {
-    Slide* s = current();
-    if (s == nullptr) return;
-    push_undo();
-    TextBox box;
-    box.x = 0.2f;
-    box.y = 0.4f;
-    box.w = 0.6f;
-    box.h = 0.18f;
-    current()->boxes.push_back(std::move(box));
-    begin_text_edit(static_cast<int32_t>(current()->boxes.size() - 1), 0);
+namespace {
+
+// Appends the box to the current slide (one undo entry) and starts editing it at 0.
+void add_and_edit(MainWindow& w, TextBox box) {
+    if (w.current() == nullptr) return;
+    w.push_undo();
+    w.current()->boxes.push_back(std::move(box));
+    w.begin_text_edit(static_cast<int32_t>(w.current()->boxes.size() - 1), 0);
 }
 
+}  // namespace
+
+void MainWindow::insert_text_box() { add_and_edit(*this, text_box_at(0.2f, 0.4f, 0.6f, 0.18f)); }
+
 void MainWindow::insert_vertical_text_box() {
-    Slide* s = current();
-    if (s == nullptr) return;
-    push_undo();
-    TextBox box;
-    box.x = 0.42f;
-    box.y = 0.2f;
-    box.w = 0.16f;
-    box.h = 0.55f;
+    TextBox box = text_box_at(0.42f, 0.2f, 0.16f, 0.55f);
     box.direction = 2;
-    current()->boxes.push_back(std::move(box));
-    begin_text_edit(static_cast<int32_t>(current()->boxes.size() - 1), 0);
+    add_and_edit(*this, std::move(box));
 }
 
 void MainWindow::insert_picture() {
@@ -264,12 +257,7 @@ void MainWindow::insert_equation() {
     const int32_t choice = kstv_ui_list_dialog(window, "Insert Equation", kEquations, 5, 0, nullptr);
     if (choice < 0 || choice >= 5 || current() == nullptr) return;
     push_undo();
-    TextBox box;
-    box.x = 0.25f;
-    box.y = 0.4f;
-    box.w = 0.5f;
-    box.h = 0.2f;
-    box.text = kEquations[choice];
+    TextBox box = text_box_at(0.25f, 0.4f, 0.5f, 0.2f, kEquations[choice]);
     box.font = "Cambria";
     box.font_size = 28;
     box.italic = true;
@@ -290,13 +278,8 @@ void place_value(MainWindow& w, const std::string& value) {
     if (w.active_text_box() != nullptr) {
         w.insert_at_caret(value);
     } else if (Slide* s = w.current(); s != nullptr) {
-        TextBox box;
-        box.x = 0.1f;
-        box.y = 0.85f;
-        box.w = 0.8f;
-        box.h = 0.08f;
+        TextBox box = text_box_at(0.1f, 0.85f, 0.8f, 0.08f, value);
         box.font_size = 18;
-        box.text = value;
         s->boxes.push_back(std::move(box));
         w.selected_box = static_cast<int32_t>(s->boxes.size() - 1);
         w.caret = s->boxes.back().text.size();

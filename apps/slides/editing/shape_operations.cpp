@@ -10,15 +10,8 @@
 namespace kestova::slides {
 
 Shape make_combined_shape(float x0, float y0, float x1, float y1, uint32_t fill, uint32_t line, float line_width) {
-    Shape s;
-    s.x = std::clamp(x0, 0.0f, 1.0f);
-    s.y = std::clamp(y0, 0.0f, 1.0f);
-    s.w = std::max(x1 - x0, 0.01f);
-    s.h = std::max(y1 - y0, 0.01f);
-    s.fill = fill;
-    s.line = line;
-    s.line_width = line_width;
-    return s;
+    return make_rect_shape(std::clamp(x0, 0.0f, 1.0f), std::clamp(y0, 0.0f, 1.0f), std::max(x1 - x0, 0.01f),
+                           std::max(y1 - y0, 0.01f), fill, line, line_width);
 }
 
 namespace {
@@ -92,8 +85,8 @@ void MainWindow::combine_shapes() {
     }
     }
     push_undo();
+    erase_shapes(set);
     Slide* s = current();
-    for (auto k = set.rbegin(); k != set.rend(); ++k) s->shapes.erase(s->shapes.begin() + *k);
     const auto first = static_cast<int32_t>(s->shapes.size());
     for (Shape& shape : added) s->shapes.push_back(std::move(shape));
     set_selection(-1);

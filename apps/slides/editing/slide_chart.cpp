@@ -25,18 +25,6 @@ locale_t c_locale() {
     return locale;
 }
 
-Shape chart_rect(float x, float y, float w, float h, uint32_t fill, uint32_t line, float line_width) {
-    Shape s;
-    s.x = x;
-    s.y = y;
-    s.w = w;
-    s.h = h;
-    s.fill = fill;
-    s.line = line;
-    s.line_width = line_width;
-    return s;
-}
-
 }  // namespace
 
 std::vector<float> parse_chart_values(const std::string& text) {
@@ -76,10 +64,10 @@ std::vector<Shape> make_chart_shapes(float x, float y, float w, float h, const s
     const auto py = [&](double q) { return static_cast<float>(q / kCanvasHeight) * h + y; };
     const auto lx = [&](double p) { return static_cast<float>(p / kCanvasWidth) * w; };
     const auto ly = [&](double q) { return static_cast<float>(q / kCanvasHeight) * h; };
-    shapes.push_back(chart_rect(px(layout.plot_x), py(layout.plot_y), w * 0.006f + 0.001f, ly(layout.plot_height),
+    shapes.push_back(make_rect_shape(px(layout.plot_x), py(layout.plot_y), w * 0.006f + 0.001f, ly(layout.plot_height),
                                 kAxisColour, kAxisColour, 0));
     const float t = h * 0.006f + 0.001f;
-    shapes.push_back(chart_rect(px(layout.plot_x), py(layout.zero_position) - t, lx(layout.plot_width), t, kAxisColour,
+    shapes.push_back(make_rect_shape(px(layout.plot_x), py(layout.zero_position) - t, lx(layout.plot_width), t, kAxisColour,
                                 kAxisColour, 0));
     if (!values.empty()) {
         const int32_t bars = kstv_chart_primitive_count(chart, KSTV_CHART_PRIM_BARS);
@@ -87,7 +75,7 @@ std::vector<Shape> make_chart_shapes(float x, float y, float w, float h, const s
             kstv_chart_bar bar{};
             if (kstv_chart_get_bar(chart, i, &bar) == 0) continue;
             const uint32_t fill = kChartPalette[static_cast<size_t>(i) % 6];
-            shapes.push_back(chart_rect(px(bar.x), py(bar.y), lx(bar.width), ly(bar.height), fill,
+            shapes.push_back(make_rect_shape(px(bar.x), py(bar.y), lx(bar.width), ly(bar.height), fill,
                                         ((fill >> 1) & 0x7F7F7Fu) | 0xFF000000u, 1.0f));
         }
     }
@@ -117,12 +105,7 @@ void MainWindow::insert_chart() {
     if (values.empty()) values.assign(std::begin(kDefaultValues), std::end(kDefaultValues));
     if (current() == nullptr) return;
     push_undo();
-    TextBox box;
-    box.x = 0.18f;
-    box.y = 0.16f;
-    box.w = 0.64f;
-    box.h = 0.12f;
-    box.text = title;
+    TextBox box = text_box_at(0.18f, 0.16f, 0.64f, 0.12f, title);
     box.align = 1;
     current()->boxes.push_back(std::move(box));
     int64_t last = -1;
