@@ -16,37 +16,9 @@
 namespace kestova::slides::test {
 
 using nlohmann::json;
-using Answers = kstv::test::ScriptAnswers;
-
-// The `skip`-th answer holding `key`.
-inline json find(const Answers& run, const std::string& key, size_t skip = 0) {
-    for (const json& line : run.lines)
-        if (line.is_object() && line.contains(key) && skip-- == 0) return line[key];
-    return json();
-}
-
 // The boxes of slide `slide` in the `skip`-th deck dump.
 inline json boxes(const Answers& run, size_t skip = 0, size_t slide = 0) {
     return find(run, "deck", skip)["slides"][slide]["boxes"];
-}
-
-struct DriverCase {
-    const char* name;
-    std::string script;
-    std::function<void(const Answers&)> check;
-    const char* args = "";
-};
-
-// Each case in a fresh home; no answer may be an error.
-inline void run_driver_cases(const std::vector<DriverCase>& cases) {
-    for (const DriverCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        kstv::test::TempDir dir;
-        const Answers run = run_driver(dir, c.script, std::string("--lang en ") + c.args);
-        EXPECT_EQ(run.exit_code, 0);
-        for (const json& line : run.lines) EXPECT_FALSE(line.contains("error")) << line.dump();
-        c.check(run);
-    }
 }
 
 // The window's frame every mouse script paints first, and the slide's place in it.
