@@ -384,6 +384,7 @@ public:
     // ---- Spelling and the view toggles ----
     void check_spelling();
     void toggle_grid();
+    void toggle_gridlines();  // the same flag as toggle_grid
     void toggle_guides();
     void toggle_snap_to_grid();
     void toggle_comments_pane();

@@ -10,6 +10,8 @@ void MainWindow::toggle_grid() {
     request_repaint();
 }
 
+void MainWindow::toggle_gridlines() { toggle_grid(); }
+
 void MainWindow::toggle_guides() {
     show_guides = !show_guides;
     request_repaint();

@@ -16,22 +16,26 @@ Shape make_combined_shape(float x0, float y0, float x1, float y1, uint32_t fill,
 
 namespace {
 
+// The selection as it stands: the multi-selection, else the primary alone.
 std::vector<int32_t> working_set(const MainWindow& w) {
     if (!w.selected_shapes.empty()) return w.selected_shapes;
     if (w.selected_shape >= 0) return {w.selected_shape};
     return {};
 }
 
+// The valid selected indices, ascending and each once.
+std::vector<int32_t> distinct_selection(const MainWindow& w) {
+    std::vector<int32_t> set = w.selected_shape_indices();
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    return set;
+}
+
 }  // namespace
 
 void MainWindow::combine_shapes() {
     if (window == nullptr || current() == nullptr) return;
-    const std::vector<Shape>& shapes = current()->shapes;
-    std::vector<int32_t> set;
-    for (const int32_t i : working_set(*this))
-        if (i >= 0 && static_cast<size_t>(i) < shapes.size()) set.push_back(i);
-    std::sort(set.begin(), set.end());
-    set.erase(std::unique(set.begin(), set.end()), set.end());
+    const std::vector<int32_t> set = distinct_selection(*this);
     const char* title = tr("Combinar formas", "Combine Shapes");
     if (set.size() < 2) {
         kstv_ui_message_box(window, title, tr("Selecciona al menos dos formas (Ctrl+clic).", "Select at least two shapes (Ctrl+click)."));
@@ -152,11 +156,7 @@ void restack(MainWindow& w, Stack how) {
         w.request_repaint();
         return;
     }
-    std::vector<int32_t> set;
-    for (const int32_t i : w.selected_shapes)
-        if (i >= 0 && i < count) set.push_back(i);
-    std::sort(set.begin(), set.end());
-    set.erase(std::unique(set.begin(), set.end()), set.end());
+    const std::vector<int32_t> set = distinct_selection(w);
     const auto selected = [&](int32_t i) { return std::binary_search(set.begin(), set.end(), i); };
     std::vector<int32_t> result;
     switch (how) {
