@@ -179,6 +179,38 @@ TEST_F(Clipboard, TextCopyAndPaste) {
     EXPECT_EQ(w.caret, 0u);
 }
 
+TEST_F(Clipboard, KeysCopyTheWholeBoxOnlyWithoutASelection) {
+    constexpr int32_t kEscape = 0x1B;
+    // Without a selection Ctrl+C takes the box; after Escape, Ctrl+V adds it 0.03 right and down.
+    TextBox& original = edit("whole box", 3);
+    original.x = 0.2f, original.y = 0.3f;
+    w.on_key('C', true, false);
+    EXPECT_EQ(clipboard_text(), "whole box");
+    w.on_key(kEscape, false, false);
+    ASSERT_EQ(w.selected_box, -1);
+    const size_t entries = w.undo_stack.size(), count = slide().boxes.size();
+    w.on_key('V', true, false);
+    ASSERT_EQ(slide().boxes.size(), count + 1);
+    const TextBox& copy = slide().boxes.back();
+    EXPECT_EQ(copy.text, "whole box");
+    EXPECT_NEAR(copy.x, 0.23f, 1e-6);
+    EXPECT_NEAR(copy.y, 0.33f, 1e-6);
+    EXPECT_EQ(w.selected_box, static_cast<int32_t>(count));
+    EXPECT_EQ(w.caret, 0u);
+    EXPECT_EQ(w.undo_stack.size(), entries + 1);
+
+    // With a selection only the text is copied: Escape, Ctrl+V pastes nothing.
+    edit("some text", 4, 0);
+    w.on_key('C', true, false);
+    EXPECT_EQ(clipboard_text(), "some");
+    w.on_key(kEscape, false, false);
+    const size_t before = w.undo_stack.size();
+    const size_t boxes = slide().boxes.size();
+    w.on_key('V', true, false);
+    EXPECT_EQ(slide().boxes.size(), boxes);
+    EXPECT_EQ(w.undo_stack.size(), before);
+}
+
 TEST_F(Clipboard, ObjectsPastedOffsetFromTheStoredCopy) {
     Shape s;
     s.x = 0.5f, s.y = 0.5f, s.w = 0.2f, s.h = 0.2f;

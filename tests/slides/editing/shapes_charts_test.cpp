@@ -216,7 +216,9 @@ TEST_F(ShapeCommands, InsertChartThroughItsPrompts) {
         ASSERT_EQ(slide().shapes.size(), shapes + 2 + c.bars);
         EXPECT_EQ(slide().boxes.back().text, c.shown_title);
         EXPECT_EQ(slide().boxes.back().align, 1);
-        if (c.bars == 12) EXPECT_EQ(slide().shapes[shapes + 2 + 6].fill, 0xFF4F81BDu);  // the seventh bar
+        if (c.bars == 12) {
+            EXPECT_EQ(slide().shapes[shapes + 2 + 6].fill, 0xFF4F81BDu);  // the seventh bar
+        }
         if (c.bars == 5) {
             // The default values 4, 7, 5, 9, 6: the fourth bar is the tallest.
             float tallest = 0;

@@ -57,11 +57,15 @@ TEST(TypingDriver, RunsAndTyping) {
         {"sentences", blank + edited_box("") + "char hello. world \ndump deck\n",
          [](const Answers& run) { EXPECT_EQ(boxes(run)[0]["text"], "Hello. World "); }},
         {"Backspace at 0 leaves no undo entry",
-         blank + edited_box("abc") + "edit 0 0\nkey Backspace\ndump undo\ndump deck\nkey Delete\ndump undo\n",
+         blank + edited_box("abc") +
+             "edit 0 0\ndump undo\nkey Backspace\ndump undo\ndump deck\nkey Delete\ndump undo\ndump deck\n",
          [](const Answers& run) {
              const int before = find(run, "undo")["undo"].get<int>();
+             EXPECT_EQ(find(run, "undo", 1)["undo"].get<int>(), before);
              EXPECT_EQ(boxes(run)[0]["text"], "abc");
-             EXPECT_EQ(find(run, "undo", 1)["undo"].get<int>(), before + 1);
+             // Delete at 0 does erase, with its entry.
+             EXPECT_EQ(find(run, "undo", 2)["undo"].get<int>(), before + 1);
+             EXPECT_EQ(boxes(run, 1)[0]["text"], "bc");
          }},
         {"one typing run is one undo step; undo restores the text",
          blank + edited_box("a") + "char bcd\nkey Return\nchar e\ndump undo\ncmd edit.undo\ndump deck\n",
