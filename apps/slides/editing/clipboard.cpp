@@ -22,6 +22,14 @@ float pasted_position(float v, float size) {
     return size >= 1 ? 0 : std::clamp(v + kPasteOffset, 0.0f, 1.0f - size);
 }
 
+// A copy of a stored shape, picture or box moved right and down by the paste offset.
+template <class Element>
+Element pasted(Element e) {
+    e.x = pasted_position(e.x, e.w);
+    e.y = pasted_position(e.y, e.h);
+    return e;
+}
+
 bool read_item(const char* format, std::vector<uint8_t>& bytes) {
     size_t length = 0;
     if (kstv_ui_clipboard_get_data(format, nullptr, 0, &length) != KSTV_OK || length == 0 ||
@@ -199,11 +207,7 @@ void MainWindow::paste() {
         push_undo();
         s = current();
         const auto first = static_cast<int32_t>(s->shapes.size());
-        for (Shape shape : clipboard_shapes) {
-            shape.x = pasted_position(shape.x, shape.w);
-            shape.y = pasted_position(shape.y, shape.h);
-            s->shapes.push_back(std::move(shape));
-        }
+        for (const Shape& shape : clipboard_shapes) s->shapes.push_back(pasted(shape));
         set_selection(first);
         for (auto i = first + 1; i < static_cast<int32_t>(s->shapes.size()); ++i) add_to_selection(i);
         selected_shape = first;
@@ -214,10 +218,7 @@ void MainWindow::paste() {
         if (!clipboard_picture.has_pixels()) return;
         push_undo();
         s = current();
-        Picture picture = clipboard_picture;
-        picture.x = pasted_position(picture.x, picture.w);
-        picture.y = pasted_position(picture.y, picture.h);
-        s->pictures.push_back(std::move(picture));
+        s->pictures.push_back(pasted(clipboard_picture));
         selected_picture = static_cast<int32_t>(s->pictures.size() - 1);
         selected_box = -1;
         set_selection(-1);
@@ -226,10 +227,7 @@ void MainWindow::paste() {
     case 3: {
         push_undo();
         s = current();
-        TextBox box = clipboard_box;
-        box.x = pasted_position(box.x, box.w);
-        box.y = pasted_position(box.y, box.h);
-        s->boxes.push_back(std::move(box));
+        s->boxes.push_back(pasted(clipboard_box));
         begin_text_edit(static_cast<int32_t>(s->boxes.size() - 1), 0);
         break;
     }

@@ -1,6 +1,5 @@
 #include "clipboard_bitmap.hpp"
 
-
 namespace kestova::slides {
 
 namespace {
