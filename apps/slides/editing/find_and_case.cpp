@@ -2,30 +2,29 @@
 // the Change Case command, and writing an assistant result back into the slide. A result whose
 // box belongs to another slide than the current one is never written into that index here.
 #include <algorithm>
-#include <vector>
 
 #include "main_window.hpp"
 #include "text_case.hpp"
 #include "text_offsets.hpp"
+#include "text_prompt.hpp"
 
 namespace kestova::slides {
 
 namespace {
 
-constexpr int32_t kFindAnswerCapacity = 1024;
+constexpr size_t kFindAnswerCapacity = 1024;
 
 }  // namespace
 
 void MainWindow::prompt_find() {
     if (window == nullptr) return;
-    std::vector<char> answer(std::max<size_t>(kFindAnswerCapacity, find_text.size() + 1));
-    int32_t length = 0, accepted = 0;
-    const kstv_result rc =
-        kstv_ui_prompt_text_ex(window, tr("Buscar", "Find"),
-                               tr("Texto a buscar (todas las diapositivas)", "Text to find (all slides)"),
-                               find_text.c_str(), answer.data(), static_cast<int32_t>(answer.size()), &length, &accepted);
-    if (rc != KSTV_OK || accepted == 0 || length <= 0) return;
-    find_text.assign(answer.data(), static_cast<size_t>(length));
+    std::string answer;
+    if (!prompt_whole_text(window, tr("Buscar", "Find"),
+                           tr("Texto a buscar (todas las diapositivas)", "Text to find (all slides)"), find_text,
+                           kFindAnswerCapacity, answer) ||
+        answer.empty())
+        return;
+    find_text = std::move(answer);
     find_next();
 }
 

@@ -2,16 +2,15 @@
 // six style presets. The prompt starts with the whole cell text and tells Cancel from an accepted
 // answer, so Cancel leaves the cell and the history alone and a long text is never cut.
 #include <algorithm>
-#include <vector>
 
 #include "main_window.hpp"
+#include "text_prompt.hpp"
 
 namespace kestova::slides {
 
 namespace {
 
-constexpr int32_t kCellAnswerCapacity = 4096;
-constexpr int kCellPromptRounds = 4;
+constexpr size_t kCellAnswerCapacity = 4096;
 
 struct TableStylePreset {
     uint32_t header, odd, even, border;
@@ -41,19 +40,10 @@ void MainWindow::edit_table_cell(int32_t t, int32_t row, int32_t col) {
     if (s == nullptr || t < 0 || static_cast<size_t>(t) >= s->tables.size()) return;
     const std::string* text = cell_text(s->tables[static_cast<size_t>(t)], row, col);
     const std::string initial = text != nullptr ? *text : std::string();
-    // An answer that does not fit is asked for again with the size the prompt reported.
-    std::vector<char> answer(std::max<size_t>(kCellAnswerCapacity, initial.size() + 1));
-    int32_t length = 0, accepted = 0;
-    kstv_result rc = KSTV_OK;
-    for (int round = 0; round < kCellPromptRounds; ++round) {
-        rc = kstv_ui_prompt_text_ex(window, tr("Texto de celda", "Cell Text"), tr("Contenido:", "Content:"),
-                                    initial.c_str(), answer.data(), static_cast<int32_t>(answer.size()), &length,
-                                    &accepted);
-        if (rc != KSTV_ERR_INVALID_ARG || accepted == 0 || length <= static_cast<int32_t>(answer.size())) break;
-        answer.assign(static_cast<size_t>(length), '\0');
-    }
-    if (rc != KSTV_OK || accepted == 0) return;
-    const std::string entered(answer.data(), static_cast<size_t>(std::max(length, 0)));
+    std::string entered;
+    if (!prompt_whole_text(window, tr("Texto de celda", "Cell Text"), tr("Contenido:", "Content:"), initial,
+                           kCellAnswerCapacity, entered))
+        return;
     push_undo();
     s = current();
     if (s == nullptr || static_cast<size_t>(t) >= s->tables.size()) return;

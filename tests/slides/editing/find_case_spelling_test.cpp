@@ -96,6 +96,17 @@ TEST_F(FindAndCase, FindWrapsRoundTheDeck) {
     w.on_key('F', true, false);
     EXPECT_EQ(w.find_text, "plain");
     EXPECT_EQ(w.current_slide, 1u);
+    // An answer longer than the prompt's buffer is asked for again; Cancel keeps the text.
+    dialogs.clear();
+    dialogs.queue(type_and_enter(std::string(1500, 'x')));
+    dialogs.queue(type_and_enter("early"));
+    dialogs.queue(escape());
+    w.on_key('F', true, false);
+    EXPECT_EQ(w.find_text, "early");
+    EXPECT_EQ(w.current_slide, 0u);
+    w.on_key('F', true, false);
+    EXPECT_EQ(w.find_text, "early");
+    EXPECT_EQ(dialogs.titles(), std::vector<std::string>(3, "Find"));
 }
 
 TEST_F(FindAndCase, ChangeCaseKeepsRunLengths) {
