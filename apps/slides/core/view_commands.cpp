@@ -32,9 +32,7 @@ namespace {
 void distribute(MainWindow& w, bool horizontal) {
     Slide* s = w.current();
     if (s == nullptr) return;
-    std::vector<int32_t> picked;
-    for (const int32_t i : w.selected_shapes)
-        if (i >= 0 && static_cast<size_t>(i) < s->shapes.size()) picked.push_back(i);
+    std::vector<int32_t> picked = w.selected_shape_indices();
     if (picked.size() < 3) return;
     const auto centre = [&](int32_t i) {
         const Shape& sh = w.current()->shapes[static_cast<size_t>(i)];
