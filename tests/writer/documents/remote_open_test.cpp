@@ -156,6 +156,25 @@ TEST_F(RemoteOpenTest, RefusedDownloadsLeaveTheDocumentAndNoFiles) {
     }
 }
 
+TEST_F(RemoteOpenTest, ASupersededFinishedDownloadIsDeleted) {
+    https->set_route("/first.docx", Route::file(served_docx("first")));
+    https->set_route("/second.docx", Route::file(served_docx("second")));
+    MainWindow* w = open_window();
+    // The first download finishes, but no paint takes it before the second request.
+    ASSERT_TRUE(start_remote_open(*w->editor, https->url("docs.test", "/first.docx")));
+    const auto job = w->editor->remote_job;
+    ASSERT_TRUE(kstv::test::poll_until(
+        [&] {
+            std::lock_guard lock(job->lock);
+            return job->done;
+        },
+        std::chrono::milliseconds(60000)));
+    EXPECT_FALSE(leftovers().empty());
+    open(*w, https->url("docs.test", "/second.docx"));
+    EXPECT_EQ(texts_of(*w->editor), (std::vector<std::string>{"second"}));
+    EXPECT_TRUE(leftovers().empty()) << ::testing::PrintToString(leftovers());
+}
+
 TEST_F(RemoteOpenTest, AddressesAreCheckedBeforeAnyDownload) {
     MainWindow* w = open_window();
     const std::string base = https->url("docs.test", "/");
