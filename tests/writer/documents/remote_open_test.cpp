@@ -135,6 +135,8 @@ TEST_F(RemoteOpenTest, RefusedDownloadsLeaveTheDocumentAndNoFiles) {
     https->set_route("/unsized.docx", unsized);
     https->set_route("/missing.docx", Route::error(404));
     http->set_route("/plain.docx", Route::file(served_docx("plain")));
+    https->set_route("/letter.rtf", Route::file("PK\x03\x04 not rich text"));
+    https->set_route("/down.docx", Route::redirect(302, http->url("docs.test", "/plain.docx")));
     const struct {
         std::string address;
         std::string status;
@@ -144,6 +146,9 @@ TEST_F(RemoteOpenTest, RefusedDownloadsLeaveTheDocumentAndNoFiles) {
         {https->url("docs.test", "/unsized.docx"), "Open from URL failed: the document is larger than 64 MiB"},
         {https->url("docs.test", "/missing.docx"), "Open from URL failed: kstv_net: HTTP 404"},
         {http->url("docs.test", "/plain.docx"), "Open from URL failed: kstv_net: refusing non-https final URL"},
+        {https->url("docs.test", "/letter.rtf"), "Open from URL failed: the content is not a .rtf document"},
+        // A redirect from https to http is not followed.
+        {https->url("docs.test", "/down.docx"), "Open from URL failed: kstv_net: HTTP 302"},
     };
     MainWindow* w = open_window();
     w->editor->insert_text("mine");
