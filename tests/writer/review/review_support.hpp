@@ -10,15 +10,6 @@
 
 namespace kestova::writer::test {
 
-struct Message {
-    std::string title, text;
-};
-inline std::vector<Message> g_messages;
-inline int32_t record_message(kstv_ui_window*, const char* title, const char* text) {
-    g_messages.push_back({title != nullptr ? title : "", text != nullptr ? text : ""});
-    return 0;
-}
-
 class ReviewTest : public OutputTest {
 protected:
     void SetUp() override {
