@@ -67,6 +67,7 @@ private:
             if (row_.size() >= kMaxRecipientCells) failed_ = true;
             row_.push_back(std::move(cell_));
         } else if (row_.size() < headers.size()) {
+            if (row_.empty()) row_.reserve(headers.size());  // one allocation a record
             row_.push_back(std::move(cell_));
         }
         cell_.clear();
