@@ -106,6 +106,7 @@ public:
         bool has_text = false;
         bool done = false;
         int32_t tier = 0;
+        int32_t entry = -1;  // the chat entry it answers (read on the UI thread only)
     };
     struct RemoteOpenJob {
         std::string address;
@@ -511,6 +512,17 @@ public:
     void review_spelling();        // "rev.spelling"
     void review_thesaurus();       // "rev.thesaurus"
 
+    // ---- assistant text operations and translation (assistant/text_ops.cpp) ----
+    // Shows the panel and runs operation `code`: 1 summary, 2 words, 3 upper, 4 lower, 5 title,
+    // 6 clear, 7 paragraphs, 8 characters, 9 reading time, 10 sentence case, 11 bullets,
+    // 12 keywords, 13 outline. Results are appended to `chat`; the document is not changed.
+    void ai_text_op(int32_t code);  // the "ai.*" commands and "rev.wordcount"
+    void run_text_op(int32_t code);
+    void review_translate();        // "rev.translate"
+    // The running request is cancelled and let go: its entry keeps what streamed so far, or
+    // "(No answer.)" when nothing did, and no later answer lands anywhere.
+    void retire_assist_job();
+
     // ---- fields, in declaration order ----
     std::unordered_map<std::string, std::string> ui_strings;
     std::vector<std::vector<CharFmt>> char_fmts;
@@ -612,6 +624,7 @@ public:
     int32_t pending_answer = -1;
     bool assistant_busy = false;
     AssistAskFn assist_ask = nullptr;  // null: kstv_assist_ask2
+    std::string text_op_result;  // the last text operation's text
     // Mail merge.
     MergeSource merge_source;
     // Review: the selected tracked change and the switches beside the log.

@@ -20,6 +20,12 @@ void call(MainWindow& w) {
     (w.editor.get()->*Method)();
 }
 
+// An assistant text operation by its code.
+template <int32_t Code>
+void text_op(MainWindow& w) {
+    w.editor->ai_text_op(Code);
+}
+
 const CommandEntry* find_in(const std::vector<CommandEntry>& list, std::string_view id) {
     const auto it = std::find_if(list.begin(), list.end(), [&](const CommandEntry& e) { return id == e.id; });
     return it == list.end() ? nullptr : &*it;
@@ -136,19 +142,19 @@ const std::vector<CommandEntry>& core_commands() {
         {"view.onepage", &call<&TextEditor::view_one_page>},
         {"view.ruler", &call<&TextEditor::toggle_ruler>},
         {"view.gridlines", &call<&TextEditor::toggle_gridlines>},
-        {"rev.wordcount", nullptr},
+        {"rev.wordcount", &text_op<2>},
         {"rev.find", &find_bar},
-        {"ai.summarize", nullptr},
-        {"ai.wordcount", nullptr},
-        {"ai.charcount", nullptr},
-        {"ai.paracount", nullptr},
-        {"ai.readtime", nullptr},
-        {"ai.upper", nullptr},
-        {"ai.lower", nullptr},
-        {"ai.title", nullptr},
-        {"ai.sentence", nullptr},
-        {"ai.bullets", nullptr},
-        {"ai.clear", nullptr},
+        {"ai.summarize", &text_op<1>},
+        {"ai.wordcount", &text_op<2>},
+        {"ai.charcount", &text_op<8>},
+        {"ai.paracount", &text_op<7>},
+        {"ai.readtime", &text_op<9>},
+        {"ai.upper", &text_op<3>},
+        {"ai.lower", &text_op<4>},
+        {"ai.title", &text_op<5>},
+        {"ai.sentence", &text_op<10>},
+        {"ai.bullets", &text_op<11>},
+        {"ai.clear", &text_op<6>},
         {"ai.panel", &call<&TextEditor::toggle_ai_panel>},
     };
     return core;
@@ -309,7 +315,7 @@ const std::vector<CommandEntry>& command_table() {
         {"rev.spelling", &call<&TextEditor::review_spelling>},
         {"rev.spell.auto", &call<&TextEditor::toggle_spell_as_you_type>},
         {"rev.thesaurus", &call<&TextEditor::review_thesaurus>},
-        {"rev.translate", nullptr},
+        {"rev.translate", &call<&TextEditor::review_translate>},
         {"rev.language", &call<&TextEditor::choose_language>},
         {"rev.hyphenate", &call<&TextEditor::toggle_hyphenation>},
         {"rev.comment.new", nullptr},
