@@ -85,8 +85,8 @@ void MainWindow::quick_show_settings() {
                                          "Start from beginning"};
     const int32_t choice = kstv_ui_list_dialog(window, "Set Up Slide Show", kItems, 4, 0, nullptr);
     if (choice == 0 || choice == 1) show_loop = choice == 0;
-    else if (choice == 2) not_available("start_slideshow");
-    else if (choice == 3) not_available("start_slideshow_from_beginning");
+    else if (choice == 2) start_slideshow();
+    else if (choice == 3) start_slideshow_from_beginning();
 }
 
 namespace {
