@@ -16,7 +16,7 @@ if(NOT TARGET kstv_slides_core)
   add_library(kstv_slides_core STATIC EXCLUDE_FROM_ALL ${kstv_slides_sources})
   target_include_directories(kstv_slides_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${kstv_slides_areas})
   target_link_libraries(kstv_slides_core
-    PUBLIC kstv_app_shell kstv_runtime kstv_task kstv_ui kstv_platform kstv_fmt_ooxml kstv_pdf kstv_io
+    PUBLIC kstv_app_shell kstv_runtime kstv_task kstv_ui kstv_platform kstv_fmt_ooxml kstv_pdf kstv_io kstv_chart
            kstv_platform_print
     PRIVATE spdlog::spdlog_header_only nlohmann_json::nlohmann_json OpenSSL::Crypto Cups::Cups)
   # The assistant and the language tools: attachments, requests, text operations, the learn store.

@@ -116,10 +116,6 @@ TextBox* MainWindow::active_text_box() {
     return &s->boxes[static_cast<size_t>(selected_box)];
 }
 
-void MainWindow::on_char(uint32_t) {
-    // Typing into the boxes comes with text editing.
-}
-
 void MainWindow::on_drop_files(const char* const* paths, int32_t count) {
     if (paths == nullptr || count <= 0) return;
     for (int32_t i = 0; i < count; ++i)

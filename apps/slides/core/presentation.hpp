@@ -120,6 +120,13 @@ struct Picture {
     float brightness = 0, contrast = 0;
     bool grayscale = false, washout = false;
     std::vector<uint32_t> adjusted;  // pixels with the adjustments applied; empty when none is active
+
+    // Both sides above 0 and exactly px_width x px_height pixels.
+    bool has_pixels() const;
+    // Grey, washout, or a brightness or contrast beyond 0.001.
+    bool has_adjustments() const;
+    // Rebuilds `adjusted` from `pixels` (editing/picture_adjust.cpp); empty when nothing applies.
+    void apply_adjustments();
 };
 
 struct Comment {
@@ -143,6 +150,10 @@ struct Table {
     int32_t style = 0;
 };
 
+// The text of the cell at row, column; null outside the table or past a short cell list.
+std::string* cell_text(Table& table, int32_t row, int32_t col);
+const std::string* cell_text(const Table& table, int32_t row, int32_t col);
+
 struct MediaItem {
     std::string path, file_name;
     bool is_video = true;
@@ -163,6 +174,10 @@ struct EmbeddedObject {
     std::string path, file_name, prog_id;
     float x = 0.30f, y = 0.30f, w = 0.35f, h = 0.22f;
 };
+
+// The class of an embedded file by its extension, in any letter case: "Excel.Sheet",
+// "Word.Document", "PowerPoint.Show", "AcroExch.Document", else "Package".
+std::string object_prog_id(const std::string& file_name);
 
 struct Slide {
     std::vector<TextBox> boxes;
@@ -309,6 +324,8 @@ private:
 int32_t slide_size_kind_of(int64_t width_emu, int64_t height_emu, int32_t current);
 
 // Deck builders (deck_builders.cpp).
+// A box of the constructor's defaults at the rectangle, holding `text`.
+TextBox text_box_at(float x, float y, float w, float h, const std::string& text = {});
 TextBox make_text_box(float x, float y, float w, float h, const std::string& text, float size, bool bold, int32_t align,
                       uint32_t color);
 Shape make_rect_shape(float x, float y, float w, float h, uint32_t fill, uint32_t line, float line_width);

@@ -32,9 +32,7 @@ namespace {
 void distribute(MainWindow& w, bool horizontal) {
     Slide* s = w.current();
     if (s == nullptr) return;
-    std::vector<int32_t> picked;
-    for (const int32_t i : w.selected_shapes)
-        if (i >= 0 && static_cast<size_t>(i) < s->shapes.size()) picked.push_back(i);
+    std::vector<int32_t> picked = w.selected_shape_indices();
     if (picked.size() < 3) return;
     const auto centre = [&](int32_t i) {
         const Shape& sh = w.current()->shapes[static_cast<size_t>(i)];
@@ -87,8 +85,8 @@ void MainWindow::quick_show_settings() {
                                          "Start from beginning"};
     const int32_t choice = kstv_ui_list_dialog(window, "Set Up Slide Show", kItems, 4, 0, nullptr);
     if (choice == 0 || choice == 1) show_loop = choice == 0;
-    else if (choice == 2) not_available("start_slideshow");
-    else if (choice == 3) not_available("start_slideshow_from_beginning");
+    else if (choice == 2) start_slideshow();
+    else if (choice == 3) start_slideshow_from_beginning();
 }
 
 namespace {

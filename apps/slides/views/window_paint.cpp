@@ -33,10 +33,7 @@ void guide_dashes(kstv_canvas* c, bool vertical, float at, float from, float to,
 
 uint32_t MainWindow::slide_background_color(const Slide* slide) const {
     const uint32_t colour = slide != nullptr && slide->has_background ? slide->background : deck.theme.background;
-    if (show_running || (color_mode != 1 && color_mode != 2)) return opaque(colour);
-    const uint32_t L = (((colour >> 16) & 0xFF) * 299 + ((colour >> 8) & 0xFF) * 587 + (colour & 0xFF) * 114) / 1000;
-    if (color_mode == 1) return 0xFF000000u | (L << 16) | (L << 8) | L;
-    return L < 128 ? 0xFF000000u : 0xFFFFFFFFu;
+    return apply_view_filter(opaque(colour));
 }
 
 void MainWindow::take_assist_text() {

@@ -89,13 +89,34 @@ int32_t TextEditor::run_assist_job(kstv_cancel_token* token, void* user) {
     return 0;
 }
 
-void TextEditor::start_assist_job(std::string prompt, std::string context, bool cloud) {
+void TextEditor::retire_assist_job() {
+    if (assist_job) {
+        std::string answer;
+        {
+            std::lock_guard lock(assist_job->lock);
+            answer = assist_job->answer;
+        }
+        const int32_t entry = assist_job->entry;
+        if (entry >= 0 && entry < static_cast<int32_t>(chat.size()))
+            chat[static_cast<size_t>(entry)].text = answer.empty() ? tr("(No answer.)", "(Sin respuesta.)") : answer;
+    }
     if (assist_task != nullptr) {
         kstv_task_cancel(assist_task);
         kstv_task_release(assist_task);
         assist_task = nullptr;
     }
-    assist_job.reset();  // the old task keeps its own reference and finishes into it
+    assist_job.reset();  // a task still running keeps its own reference and finishes into it
+    pending_answer = -1;
+    assistant_busy = false;
+}
+
+void TextEditor::start_assist_job(std::string prompt, std::string context, bool cloud) {
+    // The caller has pointed pending_answer at the new entry; a superseded request keeps its own.
+    const int32_t entry = pending_answer;
+    const bool busy = assistant_busy;
+    retire_assist_job();
+    pending_answer = entry;
+    assistant_busy = busy;
     if (kstv_task_scheduler_is_initialized() == 0) {
         assistant_busy = false;
         set_pending(*this, tr("(Cannot generate: no task scheduler.)", "(No se pudo generar: sin planificador de tareas.)"));
@@ -108,6 +129,7 @@ void TextEditor::start_assist_job(std::string prompt, std::string context, bool 
     job->spanish = is_spanish();
     job->cloud = cloud;
     job->window = window;
+    job->entry = pending_answer;
     assist_job = job;
     TaskRef* ref = keep_ref(std::make_unique<TaskRef>(TaskRef{job, assist_ask}));
     kstv_task* task = nullptr;

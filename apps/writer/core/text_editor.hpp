@@ -19,6 +19,7 @@
 #include "edit_effects.hpp"
 #include "editor_records.hpp"
 #include "format_undo.hpp"
+#include "merge_source.hpp"
 #include "kstv_assist.h"
 #include "kstv_doc.h"
 #include "kstv_task.h"
@@ -77,6 +78,7 @@ public:
     using Section = records::Section;
     using SavedVersion = records::SavedVersion;
     using ChatMessage = records::ChatMessage;
+    using MergeSource = writer::MergeSource;
     using FindHit = records::FindHit;
     using HitArea = records::HitArea;
     using LineBox = records::LineBox;
@@ -105,6 +107,7 @@ public:
         bool has_text = false;
         bool done = false;
         int32_t tier = 0;
+        int32_t entry = -1;  // the chat entry it answers (read on the UI thread only)
     };
     struct RemoteOpenJob {
         std::string address;
@@ -545,6 +548,72 @@ public:
     void table_to_text();             // "tbl.tabletotext"
     void text_to_table();             // "tbl.texttotable"
 
+    // ---- page margins of the margin presets (layout/margin_presets.cpp) ----
+    // Left and right, and top and bottom, margin in layout pixels (96 per inch at scale 1):
+    // normal 96 x 72, narrow 48 x 48, wide 144 x 108; any other preset counts as normal.
+    float margin_x_px() const;
+    float margin_y_px() const;
+
+    // ---- mail merge (mail/*.cpp) ----
+    // The recipient list from a CSV file (read through kstv_io_read_file): true when it replaced
+    // merge_source; a file that cannot be read or holds no recipient leaves the list as it was.
+    bool merge_load_csv(const std::string& path);
+    std::string merge_field_value(int32_t record, int32_t column) const;
+    int32_t merge_next_included(int32_t index) const;
+    std::string merge_record_label(int32_t record) const;
+    // Fields over the document and the list (mail/merge_fields.hpp), in the UI language.
+    std::vector<std::string> merge_collect_fields() const;
+    bool merge_resolve_field(const std::string& name, int32_t record, std::string* out) const;
+    std::string merge_expand_text(const std::string& text, int32_t record, int32_t* next = nullptr) const;
+    // The document's print paragraphs with the fields replaced for `record`; a paragraph becomes
+    // one run (the first run's attributes) only when a field spans runs.
+    std::vector<PrintPara> build_merge_paras(int32_t record, int32_t* next = nullptr);
+    void mail_select_recipients();     // "mail.recipients"
+    void mail_show_data_source();      // "mail.datasource"
+    void mail_edit_recipient_list();   // "mail.editlist"
+    void mail_exclude_current();       // "mail.excludeentry"
+    void mail_find_recipient();        // "mail.findrecipient"
+    void mail_match_fields();          // "mail.matchfields"
+    void mail_insert_address_block();  // "mail.addressblock"
+    void mail_insert_rule();           // "mail.rules"
+    void mail_toggle_field_highlight();  // "mail.highlight"
+    void mail_check_errors();          // "mail.checkerrors"
+    void mail_start_merge();           // "mail.start"
+    void mail_preview_next();          // "mail.preview"
+    void mail_finish_menu();           // "mail.finish"
+    void mail_save_documents();        // "mail.savedocs"
+    void mail_print_documents();       // "mail.printdocs"
+    void mail_email_documents();       // "mail.emaildocs"
+    // One PDF per included recipient under a chosen base name; with `print` the first is opened.
+    void merge_run_finish(bool print);
+    // The load and its message, after the file was chosen.
+    void mail_load_recipients(const std::string& path);
+
+    // ---- review: tracked changes, compare and merge, proofing (review/*.cpp) ----
+    void toggle_track_changes();   // "rev.track"
+    void toggle_markup();          // "rev.track.show"
+    void toggle_tracking_lock();   // "rev.track.lock"
+    void toggle_protection();      // "rev.protect"
+    void accept_change();          // "rev.change.accept"
+    void reject_change();          // "rev.change.reject"
+    void next_change();            // "rev.change.next"
+    void previous_change();        // "rev.change.prev"
+    void compare_documents();      // "rev.compare"
+    void merge_documents();        // "rev.merge"
+    void review_spelling();        // "rev.spelling"
+    void review_thesaurus();       // "rev.thesaurus"
+
+    // ---- assistant text operations and translation (assistant/text_ops.cpp) ----
+    // Shows the panel and runs operation `code`: 1 summary, 2 words, 3 upper, 4 lower, 5 title,
+    // 6 clear, 7 paragraphs, 8 characters, 9 reading time, 10 sentence case, 11 bullets,
+    // 12 keywords, 13 outline. Results are appended to `chat`; the document is not changed.
+    void ai_text_op(int32_t code);  // the "ai.*" commands and "rev.wordcount"
+    void run_text_op(int32_t code);
+    void review_translate();        // "rev.translate"
+    // The running request is cancelled and let go: its entry keeps what streamed so far, or
+    // "(No answer.)" when nothing did, and no later answer lands anywhere.
+    void retire_assist_job();
+
     // ---- fields, in declaration order ----
     std::unordered_map<std::string, std::string> ui_strings;
     std::vector<std::vector<CharFmt>> char_fmts;
@@ -662,6 +731,13 @@ public:
     int32_t pending_answer = -1;
     bool assistant_busy = false;
     AssistAskFn assist_ask = nullptr;  // null: kstv_assist_ask2
+    std::string text_op_result;  // the last text operation's text
+    // Mail merge.
+    MergeSource merge_source;
+    // Review: the selected tracked change and the switches beside the log.
+    int32_t selected_change = -1;
+    bool show_markup = false;
+    bool tracking_locked = false;
     // The wall clock the versions are named by; ::time unless a test puts its own.
     time_t (*wall_time)(time_t* out) = &::time;
     // The toolkit's ABI version, which full screen (above 3) and hiding the ribbon (above 4) need.

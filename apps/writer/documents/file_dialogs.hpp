@@ -4,9 +4,18 @@
 
 #include <string>
 
+#include <cstdint>
+
 #include "kstv_ui.h"
 
 namespace kestova::writer {
+
+// The open (save false) or save chooser with its title (null: the toolkit's), initial path (null:
+// none), filters (display name, pattern pairs), default extension and overwrite question. The
+// chosen path; "" when cancelled or failed, a failure leaving its code and message in `err`.
+std::string choose_path(kstv_ui_window* window, bool save, const char* title, const char* initial,
+                        const char* const* filters, int32_t filter_count, const char* extension, bool overwrite_prompt,
+                        kstv_error& err);
 
 // The .docx open (save false) or save dialog (save true, overwrite prompt on), started at
 // `default_name` (empty: none).

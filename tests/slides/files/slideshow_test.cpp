@@ -133,6 +133,29 @@ TEST_F(ShowWindow, HiddenSlidesAreSkippedBothWays) {
     key(kEsc);
 }
 
+TEST_F(ShowWindow, QuickSettingsStartTheShowOrSetTheLoop) {
+    Dialogs dialogs;
+    w.current_slide = 2;
+    dialogs.queue(pick(2));
+    w.on_command("show.setup");
+    ASSERT_TRUE(w.show_running) << "Start from current slide";
+    EXPECT_EQ(w.current_slide, 2u);
+    key(kEsc);
+    dialogs.queue(pick(3));
+    w.on_command("show.setup");
+    ASSERT_TRUE(w.show_running) << "Start from beginning";
+    EXPECT_EQ(w.current_slide, 0u);
+    key(kEsc);
+    dialogs.queue(pick(0));
+    w.on_command("show.setup");
+    EXPECT_TRUE(w.show_loop);
+    EXPECT_FALSE(w.show_running);
+    dialogs.queue(escape());
+    w.on_command("show.setup");
+    EXPECT_TRUE(w.show_loop) << "a cancelled list changes nothing";
+    EXPECT_EQ(dialogs.titles(), std::vector<std::string>(4, "Set Up Slide Show"));
+}
+
 TEST_F(ShowWindow, EndOfTheDeckEndsOrLoops) {
     w.on_command("show.from_beginning");
     key(kEnd);
