@@ -1,17 +1,10 @@
 #include "classifier.hpp"
 
+#include "kstv_platform/cpu_clones.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-
-// The processor picks a clone at load time through a resolver. In the fuzzing and the
-// ThreadSanitizer builds that resolver is instrumented too and would call the sanitizer runtime
-// before it is bound, so one version only.
-#if defined(KSTV_FUZZING_BUILD) || defined(__SANITIZE_THREAD__)
-#define KSTV_LEARN_CLONES
-#else
-#define KSTV_LEARN_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
 
 namespace kestova::learn {
 
@@ -21,7 +14,7 @@ namespace {
 // four at a time so each pass over the sums adds four features (the first labels all four rows
 // share, then each row's own tail). Built for AVX2 too, without fused multiply-add, so every
 // build rounds alike; the processor chooses at load time.
-KSTV_LEARN_CLONES void add_rows(float* __restrict sums,
+KSTV_CPU_CLONES void add_rows(float* __restrict sums,
                                                                  const std::vector<std::vector<float>>& rows,
                                                                  const FeatureVector& x) {
     const auto& entries = x.entries;
@@ -79,7 +72,7 @@ inline float exp_nonpositive(float x) {
 }
 
 // e^(score - best) of every label, in place.
-KSTV_LEARN_CLONES void exp_relative(float* __restrict scores, std::size_t n,
+KSTV_CPU_CLONES void exp_relative(float* __restrict scores, std::size_t n,
                                                                     float best) {
     for (std::size_t label = 0; label < n; ++label) scores[label] = exp_nonpositive(scores[label] - best);
 }

@@ -11,6 +11,8 @@
 #include <span>
 #include <string_view>
 
+#include "kstv_platform/cpu_clones.hpp"
+
 namespace kestova::calc::wmf {
 
 namespace {
@@ -266,8 +268,7 @@ constexpr uint64_t kMaxRange = UINT32_MAX;
 
 // Normaliser::x and ::y on `pairs` x, y pairs, two pairs at a time (one AVX division where the
 // processor has it; the quotients are the same either way).
-__attribute__((target_clones("avx2", "default"))) void normalise_points(const Normaliser& n, const double* xy,
-                                                                         size_t pairs, float* out) {
+KSTV_CPU_CLONES void normalise_points(const Normaliser& n, const double* xy, size_t pairs, float* out) {
     using Quad = double __attribute__((vector_size(32)));
     using Pair = double __attribute__((vector_size(16)));
     const Quad origin = {n.left, n.top, n.left, n.top}, size = {n.w, n.h, n.w, n.h};
