@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "attachment_text.hpp"
+#include "assistant/attachments.hpp"
 #include "fuzz_support.hpp"
 #include "kstv_fmt_ooxml.h"
 #include "kstv_format.h"
@@ -89,7 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<Attachment> list;
     if (!kestova::assistant::add_attachment(list, path, spanish) || list.size() != 1)
         KSTV_FUZZ_FAIL("a regular file is taken");
-    kestova::slides::prepare_attachment(list[0]);
     check(list[0], path);
     if (kestova::assistant::add_attachment(list, path, spanish)) KSTV_FUZZ_FAIL("a path only once");
     const std::string context = kestova::assistant::attachments_context(list, spanish);

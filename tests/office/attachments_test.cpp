@@ -7,6 +7,7 @@
 #include "kstv_fmt_ooxml.h"
 #include "kstv_format.h"
 #include "kstv_pdf.h"
+#include "kstv_platform/utf8.hpp"
 #include "office_support.hpp"
 
 namespace kestova::shell::test {
@@ -103,6 +104,38 @@ TEST_F(Attachments, DocumentsAreReadAndCut) {
     EXPECT_LE(assistant::read_pdf_text(at("bad.pdf")).size(), 24000u);
     EXPECT_TRUE(add_attachment(list, at("bad.docx"), false));
     EXPECT_EQ(list.back().text, "");
+}
+
+TEST_F(Attachments, NamesAndTextsAreWellFormedWithoutNulBytes) {
+    // A request is JSON crossing a C interface as one zero-terminated text: a Latin-1 or UTF-16
+    // file must neither make it ill-formed nor end it early.
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    struct Case {
+        std::string file, bytes, name, text;
+    };
+    const std::vector<Case> cases = {
+        {"caf\xE9.txt", "caf\xE9 con leche \xFF\xFE", "caf" + r + ".txt", "caf" + r + " con leche " + r + r},
+        {"wide.md", std::string("\xFF\xFEh\0i\0\n\0", 8), "wide.md", r + r + "hi\n"},
+        // The 24000th byte inside "\xC3\xA9": the text ends before it.
+        {"cut.txt", std::string(23999, 'x') + "\xC3\xA9yy", "cut.txt", std::string(23999, 'x')},
+        // Two Latin-1 bytes grow to six: the cut comes after the cleaning, so no U+FFFD fits.
+        {"grow.csv", std::string(23998, 'x') + "\xE9\xE9", "grow.csv", std::string(23998, 'x')},
+        {"tail.csv", std::string(23997, 'x') + "\xE9\xE9", "tail.csv", std::string(23997, 'x') + r},
+    };
+    for (const Case& c : cases) {
+        write_file(at(c.file), c.bytes);
+        std::vector<Attachment> one;
+        ASSERT_TRUE(add_attachment(one, at(c.file), false)) << c.name;
+        EXPECT_EQ(one[0].path, at(c.file)) << c.name;  // the path as received
+        EXPECT_EQ(one[0].name, c.name);
+        EXPECT_EQ(one[0].text, c.text) << c.name;
+        EXPECT_LE(one[0].text.size(), assistant::max_attachment_text) << c.name;
+        const std::string context = assistant::attachments_context(one, false);
+        EXPECT_TRUE(kstv::platform::is_valid_utf8(context)) << c.name;
+        EXPECT_EQ(context.find('\0'), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(assistant::well_formed_utf8("ok \xE2\x82\xAC"), "ok \xE2\x82\xAC");
+    EXPECT_EQ(assistant::well_formed_utf8("\xC0\xAF\xED\xA0\x80"), r + r + r + r + r);  // overlong, surrogate
 }
 
 TEST_F(Attachments, PicturesAreDescribedInTheLanguage) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "kstv_fmt_ooxml.h"
@@ -46,7 +47,28 @@ std::string describe_image(const std::string& path, bool spanish) {
     return text;
 }
 
+// What a request may carry of an attachment read from a file.
+void make_sendable(Attachment& attachment) {
+    attachment.name = well_formed_utf8(attachment.name);
+    std::string& text = attachment.text;
+    text = well_formed_utf8(text);
+    text.resize(kstv::platform::utf8_prefix_length(text, max_attachment_text));
+    std::erase(text, '\0');
+}
+
 }  // namespace
+
+std::string well_formed_utf8(std::string_view text) {
+    if (kstv::platform::is_valid_utf8(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 16);
+    std::uint32_t cp = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        at += kstv::platform::decode_utf8(text, at, &cp);
+        kstv::platform::append_utf8(out, cp);
+    }
+    return out;
+}
 
 std::string path_last_component(const std::string& path) {
     const std::size_t cut = path.find_last_of("/\\");
@@ -144,6 +166,7 @@ bool add_attachment(std::vector<Attachment>& list, const std::string& path, bool
     } else if (is_text_ext(ext)) {
         added.text = read_text_file(path);
     }
+    make_sendable(added);
     list.push_back(std::move(added));
     return true;
 }

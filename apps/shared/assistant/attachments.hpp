@@ -1,18 +1,21 @@
 // Files attached to an assistant request: at most six, regular files only, each path once. A
 // document's text is read once when it is attached (plain text, .docx and .pdf, at most 24000
-// bytes, cut at a character boundary); a picture is described in words in the UI language. The callers keep
-// the list and decide how the texts go in front of a request.
+// bytes, cut at a character boundary); a picture is described in words in the UI language. What
+// add_attachment keeps goes into a request as it is: the request is JSON (well-formed UTF-8 only)
+// and crosses the assistant's C interface as one zero-terminated text, while a file may be in
+// Latin-1 or UTF-16. The callers keep the list and decide how the texts go in front of a request.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestova::assistant {
 
 struct Attachment {
     std::string path;  // exactly as received
-    std::string name;  // the text after the last '/' or '\'
+    std::string name;  // the text after the last '/' or '\', well-formed UTF-8
     std::string text;  // document text or picture description; may be empty
     bool is_image = false;
 };
@@ -22,8 +25,13 @@ inline constexpr std::size_t max_attachment_text = 24000;
 
 // Appends the file at `path` to `list` and answers true; false (and no change) for an empty path,
 // a full list, a path already in the list, or a path that is not a regular file of its own
-// (missing, a folder, a symbolic link, unreadable attributes).
+// (missing, a folder, a symbolic link, unreadable attributes). The name and the text are made
+// well-formed (well_formed_utf8), the text then cut back to a character start within
+// max_attachment_text bytes and stripped of NUL bytes; the path stays as received.
 bool add_attachment(std::vector<Attachment>& list, const std::string& path, bool spanish);
+
+// The text with every ill-formed byte as U+FFFD.
+std::string well_formed_utf8(std::string_view text);
 
 // The lower-cased text after the last '.' of the last path component; "" when there is none.
 std::string lower_extension(const std::string& path);

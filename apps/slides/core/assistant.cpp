@@ -2,14 +2,12 @@
 // once), the file dialog of "+ Attach file", and the context text a request carries in front.
 #include <cstring>
 
-#include "attachment_text.hpp"
 #include "main_window.hpp"
 
 namespace kestova::slides {
 
 bool MainWindow::add_attachment(const std::string& path) {
     if (!assistant::add_attachment(assist_attachments, path, spanish)) return false;
-    prepare_attachment(assist_attachments.back());
     request_repaint();
     return true;
 }

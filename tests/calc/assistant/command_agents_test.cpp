@@ -14,6 +14,7 @@
 #include "command_agents.hpp"
 #include "command_table.hpp"
 #include "kstv_agent.h"
+#include "kstv_platform/utf8.hpp"
 
 namespace kestova::calc::test {
 namespace {
@@ -310,6 +311,24 @@ TEST_F(Requests, OtherwiseAJobWithTheAttachmentsInFront) {
     EXPECT_FALSE(grid.cell_style(0, 0).italic);
     grid.run_request("");  // nothing at all
     EXPECT_EQ(StandInFront::instance().recorded().size(), 2u);
+}
+
+TEST_F(Requests, LatinOneAndUtf16AttachmentsGoAsWholeWellFormedText) {
+    // The question crosses the front as one zero-terminated text and becomes JSON.
+    kstv::test::TempDir dir;
+    const std::string latin = (dir / "ma\xF1" "ana.txt").string(), wide = (dir / "wide.csv").string();
+    kstv::test::write_text(latin, "a\xF1o");
+    kstv::test::write_text(wide, std::string("\xFF\xFEh\0i\0", 6));
+    grid.add_attachment(latin);
+    grid.add_attachment(wide);
+    ASSERT_EQ(grid.attachments.size(), 2u);
+    grid.run_request("resume");
+    ASSERT_TRUE(kstv::test::poll_until([] { return StandInFront::instance().recorded().size() == 1; }));
+    const std::string question = StandInFront::instance().recorded()[0].question;
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    EXPECT_EQ(question, "[Attached document: ma" + r + "ana.txt]\na" + r + "o\n[Attached document: wide.csv]\n" + r + r +
+                            "hi\n\nresume");
+    EXPECT_TRUE(kstv::platform::is_valid_utf8(question));
 }
 
 TEST_F(Requests, AnActionThatAnswersInThePanelKeepsItsAnswer) {
