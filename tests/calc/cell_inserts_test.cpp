@@ -30,7 +30,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(open_main());
     }
     void TearDown() override {
-        kstv_ui_test_on_next_dialog(nullptr, nullptr);
+        DialogPlayer::disarm();
         insert_clock() = [] { return std::time(nullptr); };
         if (had_tz) setenv("TZ", saved_tz.c_str(), 1);
         else unsetenv("TZ");

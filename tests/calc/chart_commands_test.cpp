@@ -175,17 +175,7 @@ TEST_F(Charts, CommandIdsAndTheDeleteKey) {
 
 // ---- On the main window ----
 
-class ChartWindow : public CalcWindow {
-protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(open_main());
-    }
-    void TearDown() override {
-        kstv_ui_test_on_next_dialog(nullptr, nullptr);
-        UiTest::TearDown();
-    }
-};
+class ChartWindow : public AnsweredWindow {};
 
 TEST_F(ChartWindow, KindMenuMapsItsItemsToKinds) {
     set("A1", "3");

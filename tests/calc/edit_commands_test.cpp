@@ -498,16 +498,8 @@ TEST_F(EditGrid, DeletedSheetTakesItsNamesAlong) {
 
 // ---- Commands with dialogs and the clipboard, on the main window ----
 
-class EditWindow : public CalcWindow {
+class EditWindow : public AnsweredWindow {
 protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(open_main());
-    }
-    void TearDown() override {
-        DialogPlayer::disarm();
-        UiTest::TearDown();
-    }
     static std::string clipboard() {
         int32_t length = 0;
         kstv_ui_clipboard_get_text(nullptr, 0, &length);

@@ -70,7 +70,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(open_main());
     }
     void TearDown() override {
-        kstv_ui_test_on_next_dialog(nullptr, nullptr);
+        DialogPlayer::disarm();
         setenv("PATH", saved_path.c_str(), 1);
         unsetenv("KSTV_TEST_OPEN_LOG");
         UiTest::TearDown();

@@ -26,7 +26,7 @@ protected:
         go("B2");
     }
     void TearDown() override {
-        kstv_ui_test_on_next_dialog(nullptr, nullptr);
+        DialogPlayer::disarm();
         UiTest::TearDown();
     }
     const DrawObject& last() const { return g->objects.back(); }
