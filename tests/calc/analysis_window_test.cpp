@@ -3,7 +3,6 @@
 #include <set>
 
 #include "calc_window.hpp"
-#include "dialog_answers.hpp"
 #include "text_helpers.hpp"
 
 namespace kestova::calc::test {
@@ -12,12 +11,12 @@ namespace {
 class AnalysisWindow : public AnsweredWindow {
 protected:
     void run(const char* command, const std::string& answer) {
-        DialogAnswers::queue({answer});
+        DialogPlayer::queue({answer});
         g->dispatch(command);
-        EXPECT_EQ(DialogAnswers::left(), 0u) << command;
+        EXPECT_EQ(DialogPlayer::left(), 0u) << command;
     }
     std::string cursor() const { return a1_reference(g->cursor_col, g->cursor_row); }
-    std::string title() const { return DialogAnswers::seen().empty() ? "" : DialogAnswers::seen().back().title; }
+    std::string title() const { return DialogPlayer::last_title(); }
 };
 
 TEST_F(AnalysisWindow, DescriptiveStatisticsProposesTheBlockAroundTheActiveCell) {
@@ -96,7 +95,7 @@ TEST_F(AnalysisWindow, GoalSeekAndSolverFromTheirForms) {
 
 TEST_F(AnalysisWindow, RandomNumbersWithASeedGiveTheSameBlockTwice) {
     // Two variables, five rows, Normal, seed 42, at A1 and then at D1.
-    const std::string fields = "\x03" "2\t\x03" "5\t\x01\x02\n\t\t\t42\t";
+    const std::string fields = "\x06" "2\t\x06" "5\t\x01\x02\n\t\t\t42\t";
     run("data.rng", fields + "A1\n");
     EXPECT_EQ(title(), "Random Number Generation");
     EXPECT_EQ(g->status_text, "Random numbers generated");
@@ -121,25 +120,25 @@ TEST_F(AnalysisWindow, SamplingAndTheDatabaseBuilder) {
     for (int32_t i = 0; i < 9; ++i) kstv_sheet_set_cell(g->sheet, i % 3, i / 3, std::to_string(i + 1).c_str(), nullptr);
     select("A1", "C3");
     // Periodic (Up from the default Random), period 2.
-    run("data.sampling", "\t\t\x01\x05\n\t\x03" "2\n");
+    run("data.sampling", "\t\t\x01\x03\n\t\x06" "2\n");
     EXPECT_EQ(title(), "Sampling");
     EXPECT_EQ(g->status_text, "Sample written");
     EXPECT_EQ(in("A5") + in("A6") + in("A7") + in("A8") + in("A9"), "2468");
 
     select("A1", "D20");
-    DialogAnswers::queue({"\n", "\tSales\tF1:F2\n"});
+    DialogPlayer::queue({"\n", "\tSales\tF1:F2\n"});
     g->dispatch("fx.dbfunc");
-    EXPECT_EQ(DialogAnswers::left(), 0u);
+    EXPECT_EQ(DialogPlayer::left(), 0u);
     EXPECT_EQ(in("A22"), "=DSUM(A1:D20, \"Sales\", F1:F2)");
     EXPECT_EQ(cursor(), "A22");
     EXPECT_EQ(g->status_text, "=DSUM(A1:D20, \"Sales\", F1:F2)");
 
     select("B2", "C9");
-    DialogAnswers::queue({"\x02\n", "\t1,-1\n"});
+    DialogPlayer::queue({"\x02\n", "\t1,-1\n"});
     g->dispatch("fx.dynarray");
     EXPECT_EQ(in("E2"), "=SORT(B2:C9, 1,-1)");
     std::vector<std::string> seen;
-    for (const SeenDialog& d : DialogAnswers::seen()) seen.push_back(d.title);
+    for (const SeenDialog& d : DialogPlayer::seen()) seen.push_back(d.title);
     EXPECT_EQ(seen, (std::vector<std::string>{"Dynamic Array", "Dynamic Array"}));
 }
 
@@ -154,7 +153,7 @@ TEST_F(AnalysisWindow, MessagesFollowTheSpanishInterface) {
     run("data.rng", "\t\t\t\t\t\tA1:A2\n");
     EXPECT_EQ(title(), "Generación de números aleatorios");
     EXPECT_EQ(g->status_text, "Destino no válido");
-    run("data.descstats", "\x03Z\n");
+    run("data.descstats", "\x06Z\n");
     EXPECT_EQ(g->status_text, "Rango de entrada no válido");
 }
 

@@ -58,7 +58,7 @@
 #include "kstv_runtime.h"
 #include "kstv_ui_test.h"
 #include "support/script_input.hpp"
-#include "calc/data/dialog_script.hpp"
+#include "calc/dialog_player.hpp"
 #include "file_commands.hpp"
 #include "main_window.hpp"
 #include "text_helpers.hpp"
@@ -101,7 +101,7 @@ std::string unescape(const std::string& text) {
     return out;
 }
 
-// The keys of a "dialog" line, in the form the dialog script plays them.
+// The keys of a "dialog" line, in the form DialogPlayer plays them.
 std::string dialog_keys(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -116,7 +116,7 @@ std::string dialog_keys(const std::string& text) {
             case 'u': out += '\x03'; break;
             case 'n': out += '\n'; break;
             case 'e': out += '\x1b'; break;
-            case 'a': out += '\x05'; break;
+            case 'a': out += '\x06'; break;
             default: out += next;
         }
     }
@@ -467,7 +467,7 @@ int main(int argc, char** argv) {
                         },
                         nullptr);
                 } else if (op == "dialog") {
-                    kestova::calc::test::DialogScript::add(dialog_keys(rest));
+                    kestova::calc::test::DialogPlayer::add(dialog_keys(rest));
                 } else if (op == "protect" || op == "track") {
                     if (rest != "on" && rest != "off") {
                         emit({{"error", op + " needs on or off"}});

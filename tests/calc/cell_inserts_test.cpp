@@ -30,7 +30,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(open_main());
     }
     void TearDown() override {
-        kstv_ui_test_on_next_dialog(nullptr, nullptr);
+        DialogPlayer::disarm();
         insert_clock() = [] { return std::time(nullptr); };
         if (had_tz) setenv("TZ", saved_tz.c_str(), 1);
         else unsetenv("TZ");
@@ -46,7 +46,7 @@ protected:
     // Picks symbol `index` of the Currency subset ("\x02" steps over Recent once it exists).
     void insert_currency(size_t index) {
         const std::string subset = g->recent_symbols.empty() ? "\n" : "\x01\x02\n\n";
-        answer_dialogs({subset, std::string(index, '\x04') + "\n"});
+        DialogPlayer::queue({subset, std::string(index, '\x04') + "\n"});
         g->dispatch("ins.symbol");
     }
     std::string saved_tz;
@@ -95,14 +95,14 @@ TEST_F(CellInserts, DateAndTimeList) {
     int32_t row = 1;
     for (const auto& c : cases) {
         go(("C" + std::to_string(row)).c_str());
-        answer(c.keys);
+        DialogPlayer::queue({c.keys});
         g->dispatch("ins.datetime");
-        EXPECT_EQ(dialog_titles(), std::vector<std::string>{"Date and Time"});
+        EXPECT_EQ(DialogPlayer::titles(), std::vector<std::string>{"Date and Time"});
         EXPECT_EQ(in(("C" + std::to_string(row)).c_str()), c.input);
         EXPECT_EQ(g->status_text, "Date/time inserted");
         ++row;
     }
-    answer("\x1b");
+    DialogPlayer::queue({"\x1b"});
     go("C9");
     g->dispatch("ins.datetime");
     EXPECT_EQ(in("C9"), "");
@@ -118,14 +118,14 @@ TEST_F(CellInserts, SymbolsAppendAndTheRecentListKeepsTwelve) {
         insert_currency(i);
         expected += currency[i];
     }
-    EXPECT_EQ(dialog_titles(), (std::vector<std::string>{"Symbol", "Symbol"}));
+    EXPECT_EQ(DialogPlayer::titles(), (std::vector<std::string>{"Symbol", "Symbol"}));
     EXPECT_EQ(in("A1"), expected);
     ASSERT_EQ(g->recent_symbols.size(), 12u);
     for (size_t i = 0; i < 12; ++i) EXPECT_EQ(g->recent_symbols[i], currency[12 - i]) << i;
     EXPECT_EQ(g->undo_stack.size(), 13u);
 
     // The same symbol again, from Recent: one entry, at the front.
-    answer_dialogs({"\n", "\x04\x04\n"});  // Recent, its third entry
+    DialogPlayer::queue({"\n", "\x04\x04\n"});  // Recent, its third entry
     g->dispatch("ins.symbol2");
     EXPECT_EQ(in("A1"), expected + currency[10]);
     EXPECT_EQ(g->recent_symbols.size(), 12u);
@@ -137,9 +137,9 @@ TEST_F(CellInserts, SymbolsAppendAndTheRecentListKeepsTwelve) {
     go("B1");
     insert_currency(0);
     EXPECT_EQ(in("B1"), "=A1€");
-    answer_dialogs({"\x1b"});
+    DialogPlayer::queue({"\x1b"});
     g->dispatch("ins.symbol");
-    answer_dialogs({"\n", "\x1b"});
+    DialogPlayer::queue({"\n", "\x1b"});
     g->dispatch("ins.symbol");
     EXPECT_EQ(in("B1"), "=A1€");
 }
@@ -168,18 +168,18 @@ TEST(FunctionChoices, CategoryAndSearch) {
 
 TEST_F(CellInserts, InsertFunctionStartsTheFormula) {
     go("D4");
-    answer_dialogs({"\tsum\n", "\x02\x02\x02\n"});  // the fourth match: SUM
+    DialogPlayer::queue({"\tsum\n", "\x02\x02\x02\n"});  // the fourth match: SUM
     g->dispatch("fx.more");
-    EXPECT_EQ(dialog_titles(), (std::vector<std::string>{"Insert Function", "Insert Function"}));
+    EXPECT_EQ(DialogPlayer::titles(), (std::vector<std::string>{"Insert Function", "Insert Function"}));
     EXPECT_TRUE(g->editing);
     EXPECT_EQ(g->edit_text, "=SUM(");
     EXPECT_EQ(g->status_text, "SUM(number1; number2)");
     g->cancel_edit();
 
     // Nothing matches: the empty list goes back to the form, which keeps the search text.
-    answer_dialogs({"\tzzzz\n", "\n", "\n", "\x1b", "\x1b"});
+    DialogPlayer::queue({"\tzzzz\n", "\n", "\n", "\x1b", "\x1b"});
     g->dispatch("fx.more");
-    EXPECT_EQ(dialog_titles().size(), 5u) << "form, list, form (accepted with zzzz), list, form";
+    EXPECT_EQ(DialogPlayer::titles().size(), 5u) << "form, list, form (accepted with zzzz), list, form";
     EXPECT_FALSE(g->editing);
     EXPECT_EQ(in("D4"), "");
 }

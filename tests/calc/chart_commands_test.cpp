@@ -175,17 +175,7 @@ TEST_F(Charts, CommandIdsAndTheDeleteKey) {
 
 // ---- On the main window ----
 
-class ChartWindow : public CalcWindow {
-protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(open_main());
-    }
-    void TearDown() override {
-        kstv_ui_test_on_next_dialog(nullptr, nullptr);
-        UiTest::TearDown();
-    }
-};
+class ChartWindow : public AnsweredWindow {};
 
 TEST_F(ChartWindow, KindMenuMapsItsItemsToKinds) {
     set("A1", "3");
@@ -213,16 +203,16 @@ TEST_F(ChartWindow, SelectDataStoresANormalisedRangeOrRefusesABadOne) {
     g->selected_chart = -1;  // the dialog takes the last chart
     const size_t steps = g->undo_stack.size();
 
-    answer("\b\b\b\b\b\bzz\n");
+    DialogPlayer::queue({"\b\b\b\b\b\bzz\n"});
     g->dispatch("ins.chart.data");
-    EXPECT_EQ(dialog_titles(), std::vector<std::string>{"Select Data"});
+    EXPECT_EQ(DialogPlayer::titles(), std::vector<std::string>{"Select Data"});
     EXPECT_EQ(g->status_text, "Invalid range");
     EXPECT_EQ(g->status_ticks, 120);
     EXPECT_EQ(CellGrid::chart_range_text(g->charts[0]), "A1:B1");
     EXPECT_EQ(g->undo_stack.size(), steps);
     EXPECT_EQ(g->selected_chart, 0);
 
-    answer("\b\b\b\b\b\bC3:A1\t\x01\n");  // the labels box unticked
+    DialogPlayer::queue({"\b\b\b\b\b\bC3:A1\t\x01\n"});  // the labels box unticked
     g->dispatch("ins.chart.data");
     const Chart& c = g->charts[0];
     EXPECT_EQ(c.first_col, 0);
@@ -232,7 +222,7 @@ TEST_F(ChartWindow, SelectDataStoresANormalisedRangeOrRefusesABadOne) {
     EXPECT_EQ(c.first_col_labels, 0);
     EXPECT_EQ(g->undo_stack.size(), steps + 1);
 
-    answer("\b\bB9\x1b");  // cancelled: no change, no undo step
+    DialogPlayer::queue({"\b\bB9\x1b"});  // cancelled: no change, no undo step
     g->dispatch("ins.chart.data");
     EXPECT_EQ(CellGrid::chart_range_text(g->charts[0]), "A1:C3");
     EXPECT_EQ(g->undo_stack.size(), steps + 1);
@@ -243,9 +233,9 @@ TEST_F(ChartWindow, CustomizeChartSetsTitleAndFlagsOrInsertsFirst) {
     set("B1", "4");
     select("A1", "B1");
     // No chart yet: a column chart is inserted from the selection, then the dialog opens.
-    answer("\t\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\bVentas\t\x01\t\x01\n");
+    DialogPlayer::queue({"\t\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\bVentas\t\x01\t\x01\n"});
     g->dispatch("ins.chart.customize");
-    EXPECT_EQ(dialog_titles(), std::vector<std::string>{"Customize Chart"});
+    EXPECT_EQ(DialogPlayer::titles(), std::vector<std::string>{"Customize Chart"});
     ASSERT_EQ(g->charts.size(), 1u);
     const Chart& c = g->charts[0];
     EXPECT_EQ(c.kind, kChartColumn);
@@ -258,9 +248,9 @@ TEST_F(ChartWindow, CustomizeChartSetsTitleAndFlagsOrInsertsFirst) {
 
     // A double click on the chart opens the dialog too.
     g->selected_chart = -1;
-    answer("\x1b");
+    DialogPlayer::queue({"\x1b"});
     g->on_mouse(3, static_cast<int32_t>(g->view_x + 200 * g->scale), static_cast<int32_t>(g->view_y + 150 * g->scale), 1);
-    EXPECT_EQ(dialog_titles(), std::vector<std::string>{"Customize Chart"});
+    EXPECT_EQ(DialogPlayer::titles(), std::vector<std::string>{"Customize Chart"});
     EXPECT_EQ(g->selected_chart, 0);
     EXPECT_EQ(g->undo_stack.size(), 1u) << "cancelled: no undo step";
 
@@ -268,9 +258,9 @@ TEST_F(ChartWindow, CustomizeChartSetsTitleAndFlagsOrInsertsFirst) {
     g->charts.clear();
     g->selected_chart = -1;
     select("A1", "A1");
-    answer("\n");
+    DialogPlayer::queue({"\n"});
     g->dispatch("ins.chart.customize");
-    EXPECT_TRUE(dialog_titles().empty());
+    EXPECT_TRUE(DialogPlayer::titles().empty());
     EXPECT_TRUE(g->charts.empty());
     kstv_ui_test_on_next_dialog(nullptr, nullptr);
 }

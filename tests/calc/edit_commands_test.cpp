@@ -498,39 +498,8 @@ TEST_F(EditGrid, DeletedSheetTakesItsNamesAlong) {
 
 // ---- Commands with dialogs and the clipboard, on the main window ----
 
-class EditWindow : public CalcWindow {
+class EditWindow : public AnsweredWindow {
 protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(open_main());
-    }
-    void TearDown() override {
-        kstv_ui_test_on_next_dialog(nullptr, nullptr);
-        UiTest::TearDown();
-    }
-    // The next dialog gets the keystrokes: text, then keys; "\t" presses Tab, " " Space (on a
-    // check box), "\n" Return.
-    static void answer(const std::string& script) {
-        static std::string pending;
-        pending = script;
-        kstv_ui_test_on_next_dialog(
-            [](kstv_ui_window* dialog, const char*, const char*, void*) {
-                std::string run;
-                for (char ch : pending) {
-                    if (ch == '\t' || ch == '\n' || ch == '\x01') {
-                        if (!run.empty()) kstv_ui_test_text(dialog, run.c_str(), 0);
-                        run.clear();
-                        if (ch == '\t') press(dialog, 9);
-                        else if (ch == '\n') press(dialog, 13);
-                        else press(dialog, 32);  // Space on a check box
-                    } else {
-                        run += ch;
-                    }
-                }
-                if (!run.empty()) kstv_ui_test_text(dialog, run.c_str(), 0);
-            },
-            nullptr);
-    }
     static std::string clipboard() {
         int32_t length = 0;
         kstv_ui_clipboard_get_text(nullptr, 0, &length);
@@ -659,17 +628,17 @@ TEST_F(EditWindow, FindAndReplaceCountsAndRefusesProtected) {
     set("A1", "Cat CAT");
     set("A2", "aaa");
     set("A3", "nothing");
-    answer("cat\tdog\n");
+    DialogPlayer::queue({"cat\tdog\n"});
     g->dispatch("edit.replace");
     EXPECT_EQ(in("A1"), "dog dog");
     EXPECT_EQ(g->status_text, "Replacements: 2 in 1 cells");
-    answer("aa\tb\n");
+    DialogPlayer::queue({"aa\tb\n"});
     g->dispatch("edit.replace");
     EXPECT_EQ(in("A2"), "ba");
-    answer("dog\tDOG\t\x01\n");  // Match case
+    DialogPlayer::queue({"dog\tDOG\t\x01\n"});  // Match case
     g->dispatch("edit.replace");
     EXPECT_EQ(in("A1"), "DOG DOG");
-    answer("zzz\tq\n");
+    DialogPlayer::queue({"zzz\tq\n"});
     g->dispatch("edit.replace");
     EXPECT_EQ(g->status_text, "No matches");
     const size_t depth = g->undo_stack.size();
@@ -687,33 +656,33 @@ TEST_F(EditWindow, FindSelectSearchesShownTexts) {
     g->decimals[cell_key(2, 3)] = 2;
     ASSERT_EQ(g->cell_display_text(2, 3), "12.00");
     select("A1", "A1");
-    answer("12\n");
+    DialogPlayer::queue({"12\n"});
     g->dispatch("edit.find");
     EXPECT_EQ(g->status_text, "Found: C4");
     EXPECT_EQ(g->cursor_col, 2);
-    answer("12\n");
+    DialogPlayer::queue({"12\n"});
     g->dispatch("edit.find");  // the only match is found again
     EXPECT_EQ(g->status_text, "Found: C4");
     g->set_active_cell(kMaxCol, kMaxRow);  // outside the used rectangle
-    answer("6\n");
+    DialogPlayer::queue({"6\n"});
     g->dispatch("edit.find");
     EXPECT_EQ(g->status_text, "Found: B2");
-    answer("none\n");
+    DialogPlayer::queue({"none\n"});
     g->dispatch("edit.find");
     EXPECT_EQ(g->status_text, "No matches");
 }
 
 TEST_F(EditWindow, RenameDefineAndGoToNames) {
     g->add_sheet();
-    answer("  Data  \n");
+    DialogPlayer::queue({"  Data  \n"});
     g->dispatch("sheet.rename");
     EXPECT_EQ(g->sheets[1]->name, "Data");
-    answer("Sheet1\n");  // another sheet's name: nothing changes
+    DialogPlayer::queue({"Sheet1\n"});  // another sheet's name: nothing changes
     g->rename_sheet(1);
     EXPECT_EQ(g->sheets[1]->name, "Data");
 
     select("B2", "C5");
-    answer("Sales\n");
+    DialogPlayer::queue({"Sales\n"});
     g->dispatch("name.define");
     std::string name, ref_text;
     kstv_sheet* owner = nullptr;
@@ -725,20 +694,20 @@ TEST_F(EditWindow, RenameDefineAndGoToNames) {
     EXPECT_EQ(owner, g->sheet);
     for (const char* bad : {"A1\n", "1abc\n", "\n"}) {
         const int32_t before = kstv_sheet_name_count();
-        answer(bad);
+        DialogPlayer::queue({bad});
         g->dispatch("name.define");
         EXPECT_EQ(kstv_sheet_name_count(), before) << bad;
     }
 
     g->switch_sheet(0);
-    answer("SALES\n");
+    DialogPlayer::queue({"SALES\n"});
     g->dispatch("name.goto");
     EXPECT_EQ(g->active_sheet, 1);
     EXPECT_EQ(g->cursor_col, 1);
     EXPECT_EQ(g->cursor_row, 1);
     EXPECT_EQ(g->anchor_row, 1);
 
-    answer("  C7 \n");
+    DialogPlayer::queue({"  C7 \n"});
     g->dispatch("nav.goto");
     EXPECT_EQ(g->cursor_col, 2);
     EXPECT_EQ(g->cursor_row, 6);
@@ -824,7 +793,7 @@ TEST_F(EditWindow, CreateNamesFromTopRow) {
     set("B1", "2024");
     set("D1", "Q1");
     select("A1", "D4");
-    answer("\n");  // Top Row
+    DialogPlayer::queue({"\n"});  // Top Row
     g->dispatch("fx.createnamesform");
     EXPECT_EQ(g->status_text, "Names created: 2");
     kstv_sheet* owner = nullptr;
@@ -840,7 +809,7 @@ TEST_F(EditWindow, CreateNamesFromTopRow) {
 }
 
 TEST_F(EditWindow, RecordPlayAndGuardMacros) {
-    answer("\n");  // accepts the proposed name
+    DialogPlayer::queue({"\n"});  // accepts the proposed name
     g->dispatch("tools.recordmacro");
     g->dispatch("font.bold");
     g->dispatch("tools.recordmacro");
@@ -923,7 +892,7 @@ TEST_F(EditWindow, SizePromptsClampAndReadTheCLocale) {
     for (const Case& c : {Case{"5", 12}, Case{"2500", 2000}, Case{"99.6", 100}, Case{"abc", 100}, Case{"0", 100},
                           Case{"150,7", 150}}) {
         SCOPED_TRACE(c.typed);
-        answer(std::string(c.typed) + "\n");
+        DialogPlayer::queue({std::string(c.typed) + "\n"});
         select("B1", "C1");
         g->dispatch("cells.colwidth");
         expected = c.width;
@@ -931,7 +900,7 @@ TEST_F(EditWindow, SizePromptsClampAndReadTheCLocale) {
         EXPECT_FLOAT_EQ(g->col_width(2), expected);
     }
     EXPECT_EQ(g->status_text, "Width: 150 px");
-    answer("700\n");
+    DialogPlayer::queue({"700\n"});
     g->set_row_height();
     EXPECT_FLOAT_EQ(g->row_height(0), 600);
 }
@@ -939,13 +908,13 @@ TEST_F(EditWindow, SizePromptsClampAndReadTheCLocale) {
 TEST_F(EditWindow, MoveOrCopySheet) {
     g->add_sheet();
     g->add_sheet();
-    answer("\t\x01\n");  // before the proposed sheet, as a copy
+    DialogPlayer::queue({"\t\x01\n"});  // before the proposed sheet, as a copy
     g->move_copy_sheet(0);
     ASSERT_EQ(g->sheets.size(), 4u);
     EXPECT_EQ(g->sheets[1]->name, "Sheet1 (2)");
     EXPECT_EQ(g->active_sheet, 1);
     EXPECT_EQ(g->status_text, "Sheet copied");
-    answer("\n");  // the proposal, right after the sheet: nothing moves
+    DialogPlayer::queue({"\n"});  // the proposal, right after the sheet: nothing moves
     g->move_copy_sheet(0);
     EXPECT_EQ(g->sheets[0]->name, "Sheet1");
 }

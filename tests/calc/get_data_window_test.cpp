@@ -4,7 +4,6 @@
 
 #include "calc_window.hpp"
 #include "data_messages.hpp"
-#include "dialog_answers.hpp"
 #include "query_source.hpp"
 #include "text_helpers.hpp"
 
@@ -34,7 +33,7 @@ protected:
     }
     std::vector<std::string> titles() const {
         std::vector<std::string> out;
-        for (const SeenDialog& d : DialogAnswers::seen()) out.push_back(d.title);
+        for (const SeenDialog& d : DialogPlayer::seen()) out.push_back(d.title);
         return out;
     }
     int32_t used_cells() const {
@@ -42,7 +41,7 @@ protected:
         kstv_sheet_used_bounds(g->sheet, &c, &r, &n);
         return n;
     }
-    static std::string down(int32_t n) { return DialogAnswers::down(n); }
+    static std::string down(int32_t n) { return DialogPlayer::down(n); }
 
     kstv::test::TempDir dir;
 };
@@ -57,7 +56,7 @@ TEST_F(QueryWindow, TheSixtyFourMegabyteLimitItselfIsAccepted) {
     bytes += "\n1\n";
     ASSERT_EQ(bytes.size(), kQuerySourceLimit);
     const std::string path = file("limit.csv", bytes);
-    DialogAnswers::queue({path + "\n", down(4) + "\n"});
+    DialogPlayer::queue({path + "\n", down(4) + "\n"});
     g->dispatch("data.getdata");
     EXPECT_EQ(titles(), (std::vector<std::string>{"Get Data (CSV/TSV)", "Get Data"}));
     EXPECT_EQ(in("A1"), "h");
@@ -68,7 +67,7 @@ TEST_F(QueryWindow, TheSixtyFourMegabyteLimitItselfIsAccepted) {
     const std::string over = file("over.csv", bytes);
     set("C1", "unchanged");
     const int32_t cells = used_cells();
-    DialogAnswers::queue({over + "\n", "\n"});
+    DialogPlayer::queue({over + "\n", "\n"});
     g->dispatch("data.getdata");
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0], "Could not read the file (or it exceeds 64 MB).\nFor very large files use Data > External "
@@ -77,7 +76,7 @@ TEST_F(QueryWindow, TheSixtyFourMegabyteLimitItselfIsAccepted) {
     EXPECT_EQ(used_cells(), cells);
 
     file("limit.csv", bytes);
-    DialogAnswers::queue({"\n"});
+    DialogPlayer::queue({"\n"});
     g->dispatch("data.refresh");
     ASSERT_EQ(messages().size(), 2u);
     EXPECT_EQ(messages()[1], "Could not re-read the query source:\n" + path);
@@ -88,7 +87,7 @@ TEST_F(QueryWindow, TheSixtyFourMegabyteLimitItselfIsAccepted) {
 TEST_F(QueryWindow, StepsShapeTheLoadAndRefreshClearsWhatTheBlockNoLongerCovers) {
     const std::string path = file("sales.csv", kSales);
     set("D1", "keep");
-    DialogAnswers::queue({
+    DialogPlayer::queue({
         path + "\n",
         down(1) + "\n",                    // Add step…
         down(1) + "\n",                    // Sort…
@@ -100,7 +99,7 @@ TEST_F(QueryWindow, StepsShapeTheLoadAndRefreshClearsWhatTheBlockNoLongerCovers)
         down(4) + "\n",                    // Load at A1
     });
     g->dispatch("data.getdata");
-    EXPECT_EQ(DialogAnswers::left(), 0u);
+    EXPECT_EQ(DialogPlayer::left(), 0u);
     EXPECT_EQ(titles(), (std::vector<std::string>{"Get Data (CSV/TSV)", "Get Data", "Add Step", "Sort: column", "Sort",
                                                   "Get Data", "Add Step", "Remove column", "Get Data"}));
     EXPECT_EQ(g->status_text, "Query loaded: 3 rows × 2 columns");
@@ -113,9 +112,9 @@ TEST_F(QueryWindow, StepsShapeTheLoadAndRefreshClearsWhatTheBlockNoLongerCovers)
     EXPECT_EQ(g->repeat_command, "") << "data.getdata is not a command to repeat";
 
     file("sales.csv", "Region,Sales,Note\nWest,5,z\n");
-    DialogAnswers::queue({});
+    DialogPlayer::queue({});
     g->dispatch("data.refresh");
-    EXPECT_TRUE(DialogAnswers::seen().empty());
+    EXPECT_TRUE(DialogPlayer::seen().empty());
     EXPECT_EQ(g->status_text, "Query refreshed");
     EXPECT_EQ(in("A1"), "Sales");
     EXPECT_EQ(in("A2"), "5");
@@ -126,7 +125,7 @@ TEST_F(QueryWindow, StepsShapeTheLoadAndRefreshClearsWhatTheBlockNoLongerCovers)
 
 TEST_F(QueryWindow, ARefusedStepShowsTheEnginesReason) {
     const std::string path = file("sales.csv", kSales);
-    DialogAnswers::queue({
+    DialogPlayer::queue({
         path + "\n",
         down(1) + "\n",               // Add step…
         down(8) + "\n",               // Computed column…
@@ -135,7 +134,7 @@ TEST_F(QueryWindow, ARefusedStepShowsTheEnginesReason) {
         "\x1b",                       // leave the editor
     });
     g->dispatch("data.getdata");
-    EXPECT_EQ(DialogAnswers::left(), 0u);
+    EXPECT_EQ(DialogPlayer::left(), 0u);
     ASSERT_EQ(messages().size(), 1u);
     const std::string prefix = "The step failed: ";
     EXPECT_EQ(messages()[0].compare(0, prefix.size(), prefix), 0) << messages()[0];
@@ -148,16 +147,16 @@ TEST_F(QueryWindow, ARefusedStepShowsTheEnginesReason) {
 
 TEST_F(QueryWindow, AnEditedSpecificationTheEngineRefusesPutsThePreviousStepsBack) {
     const std::string path = file("sales.csv", kSales);
-    DialogAnswers::queue({
+    DialogPlayer::queue({
         path + "\n",
         down(1) + "\n", down(1) + "\n", down(1) + "\n", "\x01" + down(1) + "\n\n",  // sort Sales descending
         down(3) + "\n",               // Edit as text…
-        "\x03garbage\x04",            // replace the text and accept
+        "\x06garbage\x07",            // replace the text and accept
         "\n",                         // the error box
         down(4) + "\n",               // Load at A1
     });
     g->dispatch("data.getdata");
-    EXPECT_EQ(DialogAnswers::left(), 0u);
+    EXPECT_EQ(DialogPlayer::left(), 0u);
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].rfind("The step failed: apply_spec", 0), 0u) << messages()[0];
     EXPECT_EQ(in("A1"), "Region");
@@ -167,7 +166,7 @@ TEST_F(QueryWindow, AnEditedSpecificationTheEngineRefusesPutsThePreviousStepsBac
 
 TEST_F(QueryWindow, ExternalDataPicksTheDelimiterByTheLastExtension) {
     const std::string tsv = file("DATA.TSV", "a\tb\n1\t2\n");
-    DialogAnswers::queue({tsv + "\n"});
+    DialogPlayer::queue({tsv + "\n"});
     g->dispatch("data.external");
     EXPECT_EQ(titles(), (std::vector<std::string>{"Connect to External Data"}));
     EXPECT_EQ(in("B2"), "2");
@@ -176,7 +175,7 @@ TEST_F(QueryWindow, ExternalDataPicksTheDelimiterByTheLastExtension) {
     EXPECT_TRUE(g->undo_stack.empty()) << "connecting takes no undo step";
 
     const std::string bak = file("data.tsv.bak", "x\ty,z\n");
-    DialogAnswers::queue({bak + "\n"});
+    DialogPlayer::queue({bak + "\n"});
     g->dispatch("data.external");
     EXPECT_EQ(in("A1"), "x\ty");
     EXPECT_EQ(in("B1"), "z");
@@ -184,9 +183,9 @@ TEST_F(QueryWindow, ExternalDataPicksTheDelimiterByTheLastExtension) {
 
     // A connected file that is gone: the importer reports it and the connection stays.
     std::remove(bak.c_str());
-    DialogAnswers::queue({});
+    DialogPlayer::queue({});
     g->dispatch("data.refresh");
-    EXPECT_TRUE(DialogAnswers::seen().empty());
+    EXPECT_TRUE(DialogPlayer::seen().empty());
     EXPECT_EQ(g->ext_data_path, bak);
     EXPECT_EQ(g->status_text.rfind("CSV read error: ", 0), 0u) << g->status_text;
     EXPECT_EQ(in("B1"), "z");
@@ -196,21 +195,21 @@ TEST_F(QueryWindow, ExternalDataPicksTheDelimiterByTheLastExtension) {
 // refreshed on its own sheet, which becomes the active one.
 TEST_F(QueryWindow, RefreshRunsBothConnectionsEachOnItsSheet) {
     const std::string source = file("sales.csv", kSales);
-    DialogAnswers::queue({source + "\n", down(4) + "\n"});
+    DialogPlayer::queue({source + "\n", down(4) + "\n"});
     g->dispatch("data.getdata");
     ASSERT_EQ(g->status_text, "Query loaded: 3 rows × 3 columns");
     g->add_sheet();
     const std::string stream = file("stream.csv", "s1,s2\n");
-    DialogAnswers::queue({stream + "\n"});
+    DialogPlayer::queue({stream + "\n"});
     g->dispatch("data.external");
     ASSERT_EQ(g->active_sheet, 1);
     set("A2", "left alone");
 
     file("stream.csv", "t1\n");
     file("sales.csv", "Region,Sales,Note\nWest,5,z\n");
-    DialogAnswers::queue({});
+    DialogPlayer::queue({});
     g->dispatch("data.refresh");
-    EXPECT_TRUE(DialogAnswers::seen().empty());
+    EXPECT_TRUE(DialogPlayer::seen().empty());
     EXPECT_EQ(g->active_sheet, 0);
     EXPECT_EQ(in("A2"), "West");
     EXPECT_EQ(in("A3"), "");
@@ -230,20 +229,20 @@ TEST_F(QueryWindow, AQuerySheetGoneWithItsWorkbookIsReportedOnce) {
     ASSERT_TRUE(other.export_pro_sheet(book));
 
     const std::string source = file("sales.csv", kSales);
-    DialogAnswers::queue({source + "\n", down(4) + "\n"});
+    DialogPlayer::queue({source + "\n", down(4) + "\n"});
     g->dispatch("data.getdata");
     ASSERT_FALSE(g->query_spec.empty());
     ASSERT_TRUE(g->open_xlsx(book));
     ASSERT_EQ(in("A1"), "other");
 
-    DialogAnswers::queue({"\n"});
+    DialogPlayer::queue({"\n"});
     g->dispatch("data.refresh");
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0], "The sheet the query was loaded on no longer exists.\nThe query connection has been dropped.");
     EXPECT_TRUE(g->query_spec.empty());
     EXPECT_EQ(in("A1"), "other");
 
-    DialogAnswers::queue({"\n"});
+    DialogPlayer::queue({"\n"});
     g->dispatch("data.refresh");
     ASSERT_EQ(messages().size(), 2u);
     EXPECT_EQ(messages()[1],
@@ -254,10 +253,10 @@ TEST_F(QueryWindow, AQuerySheetGoneWithItsWorkbookIsReportedOnce) {
 
 TEST_F(QueryWindow, AProtectedSheetTakesNoData) {
     g->sheet_protected = true;
-    DialogAnswers::queue({});
+    DialogPlayer::queue({});
     g->dispatch("data.getdata");
     g->dispatch("data.external");
-    EXPECT_TRUE(DialogAnswers::seen().empty()) << "refused before any dialog";
+    EXPECT_TRUE(DialogPlayer::seen().empty()) << "refused before any dialog";
     EXPECT_EQ(g->status_text, "The sheet is protected. Unprotect it to edit.");
     g->ext_data_path = file("stream.csv", "a,b\n");
     g->dispatch("data.refresh");
@@ -268,7 +267,7 @@ TEST_F(QueryWindow, AProtectedSheetTakesNoData) {
 TEST_F(QueryWindow, TheEditorSpeaksSpanish) {
     g->spanish = true;
     const std::string path = file("ventas.csv", kSales);
-    DialogAnswers::queue({path + "\n", down(2) + "\n", "\n", down(4) + "\n"});
+    DialogPlayer::queue({path + "\n", down(2) + "\n", "\n", down(4) + "\n"});
     g->dispatch("data.getdata");
     EXPECT_EQ(titles(), (std::vector<std::string>{"Obtener datos (CSV/TSV)", "Obtener datos", "Obtener datos",
                                                   "Obtener datos"}));

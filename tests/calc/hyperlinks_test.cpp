@@ -70,7 +70,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(open_main());
     }
     void TearDown() override {
-        kstv_ui_test_on_next_dialog(nullptr, nullptr);
+        DialogPlayer::disarm();
         setenv("PATH", saved_path.c_str(), 1);
         unsetenv("KSTV_TEST_OPEN_LOG");
         UiTest::TearDown();
@@ -113,9 +113,9 @@ protected:
 
 TEST_F(Links, SetRestyleAndRemoveThroughThePrompt) {
     go("B2");
-    answer("https://example.com/a\n");
+    DialogPlayer::queue({"https://example.com/a\n"});
     g->dispatch("ins.link");
-    EXPECT_EQ(dialog_titles(), std::vector<std::string>{"Insert Hyperlink"});
+    EXPECT_EQ(DialogPlayer::titles(), std::vector<std::string>{"Insert Hyperlink"});
     EXPECT_EQ(g->hyperlink_at(1, 1), "https://example.com/a");
     EXPECT_EQ(in("B2"), "https://example.com/a") << "an empty cell shows its link";
     EXPECT_TRUE(style(1, 1).underline);
@@ -125,20 +125,20 @@ TEST_F(Links, SetRestyleAndRemoveThroughThePrompt) {
 
     set("C2", "Informe");
     go("C2");
-    answer("   http://x.org/informe  \n");
+    DialogPlayer::queue({"   http://x.org/informe  \n"});
     g->dispatch("ins.link");
     EXPECT_EQ(g->hyperlink_at(2, 1), "http://x.org/informe") << "trimmed";
     EXPECT_EQ(in("C2"), "Informe") << "content stays";
 
     // Blanks only remove the link and its look; a style that was only the link's goes.
     go("B2");
-    answer(std::string(21, '\b') + "   \n");
+    DialogPlayer::queue({std::string(21, '\b') + "   \n"});
     g->dispatch("ins.link");
     EXPECT_EQ(g->hyperlink_at(1, 1), "");
     EXPECT_EQ(g->cell_styles.count(cell_key(1, 1)), 0u);
     EXPECT_EQ(in("B2"), "https://example.com/a") << "the text stays";
 
-    answer("\x1b");
+    DialogPlayer::queue({"\x1b"});
     go("C2");
     g->dispatch("ins.link");
     EXPECT_EQ(g->hyperlink_at(2, 1), "http://x.org/informe");
@@ -150,7 +150,7 @@ TEST_F(Links, SetRestyleAndRemoveThroughThePrompt) {
     go("D2");
     g->dispatch("ins.link");
     EXPECT_EQ(g->hyperlink_at(3, 1), "");
-    EXPECT_EQ(dialog_titles(), std::vector<std::string>{"Insert Hyperlink"}) << "no prompt on a protected sheet";
+    EXPECT_EQ(DialogPlayer::titles(), std::vector<std::string>{"Insert Hyperlink"}) << "no prompt on a protected sheet";
 }
 
 TEST_F(Links, CtrlClickOpensCheckedLinksAsOneArgument) {

@@ -26,7 +26,7 @@ protected:
         go("B2");
     }
     void TearDown() override {
-        kstv_ui_test_on_next_dialog(nullptr, nullptr);
+        DialogPlayer::disarm();
         UiTest::TearDown();
     }
     const DrawObject& last() const { return g->objects.back(); }
@@ -43,9 +43,9 @@ protected:
 };
 
 TEST_F(ObjectInserts, TextBoxKeepsTheTextAsTyped) {
-    answer(backspaces(4) + "Hola mundo\n");
+    DialogPlayer::queue({backspaces(4) + "Hola mundo\n"});
     g->dispatch("ins.textbox");
-    EXPECT_EQ(dialog_titles(), std::vector<std::string>{"Text Box"});
+    EXPECT_EQ(DialogPlayer::titles(), std::vector<std::string>{"Text Box"});
     ASSERT_EQ(g->objects.size(), 1u);
     const DrawObject& o = last();
     EXPECT_EQ(o.uri, "text://Hola mundo");
@@ -59,39 +59,39 @@ TEST_F(ObjectInserts, TextBoxKeepsTheTextAsTyped) {
     EXPECT_EQ(g->status_text, "Text box inserted");
     EXPECT_EQ(g->undo_stack.size(), 1u);
 
-    answer(backspaces(4) + "   \n");  // spaces are not trimmed
+    DialogPlayer::queue({backspaces(4) + "   \n"});  // spaces are not trimmed
     g->dispatch("draw.textbox");
     EXPECT_EQ(last().uri, "text://   ");
-    answer("\x1b");
+    DialogPlayer::queue({"\x1b"});
     g->dispatch("ins.textbox");
-    answer(backspaces(4) + "\n");  // accepted empty
+    DialogPlayer::queue({backspaces(4) + "\n"});  // accepted empty
     g->dispatch("ins.textbox");
     EXPECT_EQ(g->objects.size(), 2u);
     EXPECT_EQ(g->undo_stack.size(), 2u) << "a cancel leaves no undo step";
 }
 
 TEST_F(ObjectInserts, EquationsShowTheirDisplayText) {
-    answer(backspaces(8) + "x_1^2 + sqrt(y)\n");
+    DialogPlayer::queue({backspaces(8) + "x_1^2 + sqrt(y)\n"});
     g->dispatch("ins.equation");
-    EXPECT_EQ(dialog_titles(), std::vector<std::string>{"Equation"});
+    EXPECT_EQ(DialogPlayer::titles(), std::vector<std::string>{"Equation"});
     ASSERT_EQ(g->objects.size(), 1u);
     EXPECT_EQ(last().uri, "eq://x₁² + √(y)");
     EXPECT_EQ(pixel(last(), 80, 50), 0xFFFFFFFFu);
     EXPECT_TRUE(last().framed);
     EXPECT_EQ(g->status_text, "Equation inserted");
-    answer(backspaces(8) + "^\n");  // converts to nothing, still an object
+    DialogPlayer::queue({backspaces(8) + "^\n"});  // converts to nothing, still an object
     g->dispatch("ins.equation");
     ASSERT_EQ(g->objects.size(), 2u);
     EXPECT_EQ(last().uri, "eq://");
-    answer("\x1b");
+    DialogPlayer::queue({"\x1b"});
     g->dispatch("ins.equation");
     EXPECT_EQ(g->objects.size(), 2u);
 }
 
 TEST_F(ObjectInserts, WordArtCarriesStyleAndText) {
-    answer_dialogs({backspaces(4) + "Título|2\n", "\x02\x02\x02\n"});  // the fourth style
+    DialogPlayer::queue({backspaces(4) + "Título|2\n", "\x02\x02\x02\n"});  // the fourth style
     g->dispatch("ins.wordart");
-    EXPECT_EQ(dialog_titles(), (std::vector<std::string>{"WordArt", "WordArt Style"}));
+    EXPECT_EQ(DialogPlayer::titles(), (std::vector<std::string>{"WordArt", "WordArt Style"}));
     ASSERT_EQ(g->objects.size(), 1u);
     const DrawObject& o = last();
     EXPECT_EQ(o.uri, "wordart://3|Título|2");
@@ -101,7 +101,7 @@ TEST_F(ObjectInserts, WordArtCarriesStyleAndText) {
     EXPECT_EQ(o.pixels->size(), 16000u);
     EXPECT_EQ(std::count(o.pixels->begin(), o.pixels->end(), 0u), 16000) << "a transparent picture";
     EXPECT_EQ(g->status_text, "WordArt inserted");
-    answer_dialogs({"\n", "\x1b"});  // the style list cancelled
+    DialogPlayer::queue({"\n", "\x1b"});  // the style list cancelled
     g->dispatch("ins.wordart");
     EXPECT_EQ(g->objects.size(), 1u);
     EXPECT_EQ(g->undo_stack.size(), 1u);
@@ -109,16 +109,16 @@ TEST_F(ObjectInserts, WordArtCarriesStyleAndText) {
 
 TEST_F(ObjectInserts, IconsComeFromAGridOfEightColumns) {
     answer_menu(3);
-    answer_dialogs({"\n", "\x04\x04\n"});  // Shapes, the third glyph
+    DialogPlayer::queue({"\n", "\x04\x04\n"});  // Shapes, the third glyph
     g->dispatch("ins.illustrations");
-    EXPECT_EQ(dialog_titles(), (std::vector<std::string>{"Icons", "Icons"}));
+    EXPECT_EQ(DialogPlayer::titles(), (std::vector<std::string>{"Icons", "Icons"}));
     ASSERT_EQ(g->objects.size(), 1u);
     EXPECT_EQ(last().uri, "text://●");
     EXPECT_EQ(pixel(last(), 80, 50), 0xFFEAF3EFu);
     EXPECT_EQ(pixel(last(), 0, 0), 0u) << "a rounded box";
     EXPECT_EQ(g->status_text, "Icon inserted");
     answer_menu(3);
-    answer_dialogs({"\x01\x02\x02\n\n", "\x02\n"});  // Office; Down is eight glyphs on
+    DialogPlayer::queue({"\x01\x02\x02\n\n", "\x02\n"});  // Office; Down is eight glyphs on
     g->dispatch("ins.illustrations");
     EXPECT_EQ(last().uri, "text://♦");
     EXPECT_EQ(g->undo_stack.size(), 2u);
@@ -126,9 +126,9 @@ TEST_F(ObjectInserts, IconsComeFromAGridOfEightColumns) {
 
 TEST_F(ObjectInserts, SmartArtProcessListAndDefaults) {
     answer_menu(4);
-    answer("\n");  // Process with Step 1, Step 2, Step 3
+    DialogPlayer::queue({"\n"});  // Process with Step 1, Step 2, Step 3
     g->dispatch("ins.illustrations");
-    EXPECT_EQ(dialog_titles(), std::vector<std::string>{"SmartArt"});
+    EXPECT_EQ(DialogPlayer::titles(), std::vector<std::string>{"SmartArt"});
     ASSERT_EQ(g->objects.size(), 5u);
     const float expected[5][4] = {{0, 0, 160, 100}, {184, 0, 160, 100}, {368, 0, 160, 100}, {160, 38, 24, 24}, {344, 38, 24, 24}};
     for (size_t i = 0; i < 5; ++i) {
@@ -152,21 +152,21 @@ TEST_F(ObjectInserts, SmartArtProcessListAndDefaults) {
     g->objects.clear();
     std::string clear_all = "\x01\x02\n";  // List
     for (int32_t i = 0; i < 3; ++i) clear_all += "\t" + backspaces(6);
-    answer(clear_all + "\n");
+    DialogPlayer::queue({clear_all + "\n"});
     g->insert_smartart();
     EXPECT_EQ(uris(), (std::vector<std::string>{"text://1", "text://2", "text://3", "text://↓", "text://↓"}));
     EXPECT_EQ(g->objects[2].y, 250);
     EXPECT_EQ(g->objects[4].x, 68);
     EXPECT_EQ(g->objects[4].y, 225);
 
-    answer("\x1b");
+    DialogPlayer::queue({"\x1b"});
     g->insert_smartart();
     EXPECT_EQ(g->objects.size(), 5u);
     EXPECT_EQ(g->undo_stack.size(), 2u);
 }
 
 TEST_F(ObjectInserts, SmartArtCycleAndHierarchy) {
-    answer("\x01\x02\x02\n\t\t\t\tFour\n");  // Cycle, a fourth text
+    DialogPlayer::queue({"\x01\x02\x02\n\t\t\t\tFour\n"});  // Cycle, a fourth text
     g->insert_smartart();
     ASSERT_EQ(g->objects.size(), 4u) << "a cycle has no connectors";
     EXPECT_NEAR(g->objects[0].x, 138, 0.001);
@@ -176,7 +176,7 @@ TEST_F(ObjectInserts, SmartArtCycleAndHierarchy) {
     EXPECT_EQ(g->objects[3].uri, "text://Four");
 
     g->objects.clear();
-    answer("\x01\x02\x02\x02\n\t\t\t\tFour\n");  // Hierarchy
+    DialogPlayer::queue({"\x01\x02\x02\x02\n\t\t\t\tFour\n"});  // Hierarchy
     g->insert_smartart();
     ASSERT_EQ(g->objects.size(), 7u);
     const float boxes[4][2] = {{184, 0}, {0, 125}, {184, 125}, {368, 125}};
@@ -244,7 +244,7 @@ TEST_F(ObjectInserts, PicturesAreFittedAndHostileOnesRefused) {
         const std::vector<uint32_t> pixels(static_cast<size_t>(s.w) * static_cast<size_t>(s.h), 0xFF2266AA);
         const std::string path = file(("p" + std::to_string(s.w) + ".png").c_str());
         ASSERT_EQ(kstv_ui_image_save_png(path.c_str(), pixels.data(), s.w, s.h, s.w * 4), KSTV_OK);
-        answer(path + "\n");
+        DialogPlayer::queue({path + "\n"});
         g->dispatch("ins.image");
         ASSERT_FALSE(g->objects.empty()) << path;
         EXPECT_EQ(last().uri, path);
@@ -253,7 +253,7 @@ TEST_F(ObjectInserts, PicturesAreFittedAndHostileOnesRefused) {
         EXPECT_EQ(last().height, s.shown_h) << s.w;
         EXPECT_TRUE(last().framed);
     }
-    EXPECT_EQ(dialog_titles(), std::vector<std::string>{"Insert Picture"});
+    EXPECT_EQ(DialogPlayer::titles(), std::vector<std::string>{"Insert Picture"});
     const size_t objects = g->objects.size(), steps = g->undo_stack.size();
 
     // A header of 100000 x 100000 pixels, and a JPEG cut off after its first quarter.
@@ -266,13 +266,13 @@ TEST_F(ObjectInserts, PicturesAreFittedAndHostileOnesRefused) {
     std::ofstream(file("text.png"), std::ios::binary) << "not a picture at all";
     for (const char* name : {"huge.png", "cut.jpg", "text.png"}) {
         g->set_status("");
-        answer(file(name) + "\n");
+        DialogPlayer::queue({file(name) + "\n"});
         g->dispatch("ins.image");
         EXPECT_EQ(g->status_text, "Could not load the image") << name;
         EXPECT_EQ(g->objects.size(), objects) << name;
         EXPECT_EQ(g->undo_stack.size(), steps) << name;
     }
-    answer("\x1b");
+    DialogPlayer::queue({"\x1b"});
     g->dispatch("ins.image");
     EXPECT_EQ(g->objects.size(), objects);
 }
@@ -280,9 +280,9 @@ TEST_F(ObjectInserts, PicturesAreFittedAndHostileOnesRefused) {
 TEST_F(ObjectInserts, MediaAndObjectCards) {
     std::ofstream(file("clip.mp4")) << "x";
     std::ofstream(file("report.docx")) << "x";
-    answer(file("clip.mp4") + "\n");
+    DialogPlayer::queue({file("clip.mp4") + "\n"});
     g->dispatch("ins.multimedia");
-    EXPECT_EQ(dialog_titles(), std::vector<std::string>{"Insert Media"});
+    EXPECT_EQ(DialogPlayer::titles(), std::vector<std::string>{"Insert Media"});
     ASSERT_EQ(g->objects.size(), 1u);
     EXPECT_EQ(last().uri, "media://" + file("clip.mp4"));
     EXPECT_EQ(last().width, 160);
@@ -290,20 +290,20 @@ TEST_F(ObjectInserts, MediaAndObjectCards) {
     EXPECT_TRUE(last().framed);
     EXPECT_EQ(g->status_text, "Media inserted (Ctrl+Click to play)");
 
-    answer_dialogs({"\n", file("report.docx") + "\n"});  // Create from file
+    DialogPlayer::queue({"\n", file("report.docx") + "\n"});  // Create from file
     g->dispatch("ins.oleobject");
-    EXPECT_EQ(dialog_titles(), (std::vector<std::string>{"Insert Object", "Insert Object"}));
+    EXPECT_EQ(DialogPlayer::titles(), (std::vector<std::string>{"Insert Object", "Insert Object"}));
     EXPECT_EQ(last().uri, "ole://report.docx");
     EXPECT_EQ(g->status_text, "OLE object inserted");
-    answer_dialogs({"\x02\n", "\n"});  // Create new, the offered name
+    DialogPlayer::queue({"\x02\n", "\n"});  // Create new, the offered name
     g->dispatch("ins.oleobject");
     EXPECT_EQ(last().uri, "ole://Document");
-    answer_dialogs({"\x02\n", backspaces(8) + "Hoja\n"});
+    DialogPlayer::queue({"\x02\n", backspaces(8) + "Hoja\n"});
     g->dispatch("ins.oleobject");
     EXPECT_EQ(last().uri, "ole://Hoja");
-    answer_dialogs({"\x02\n", backspaces(8) + "\n"});  // nothing typed: nothing placed
+    DialogPlayer::queue({"\x02\n", backspaces(8) + "\n"});  // nothing typed: nothing placed
     g->dispatch("ins.oleobject");
-    answer("\x1b");
+    DialogPlayer::queue({"\x1b"});
     g->dispatch("ins.oleobject");
     EXPECT_EQ(g->objects.size(), 4u);
     EXPECT_EQ(g->undo_stack.size(), 4u);

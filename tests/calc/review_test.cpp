@@ -9,10 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 
 #include "calc_support.hpp"
@@ -252,71 +250,6 @@ TEST_F(Auditing, DependentsStopAtEightAndArrowsOutliveSheetSwitches) {
 
 // ---- Commands on the main window ----
 
-// Answers the next dialogs in order, one script each: text is typed; "\n" presses Return, "\x1b"
-// Escape, "\x02" Down, "\t" Tab, "\x01" Space, "\x08" Backspace; after "\x04" the keys go to the
-// window with the focus when they are handled (a popup menu that opens after the dialog closed);
-// "\x03" runs the hook. Each dialog's title is kept.
-struct DialogScript {
-    static std::deque<std::string>& scripts() {
-        static std::deque<std::string> s;
-        return s;
-    }
-    static std::vector<std::string>& titles() {
-        static std::vector<std::string> t;
-        return t;
-    }
-    static std::function<void()>& hook() {
-        static std::function<void()> h;
-        return h;
-    }
-    static void press(kstv_ui_window* w, int32_t key) {
-        kstv_ui_test_key(w, key, 1, 0, 0);
-        kstv_ui_test_key(w, key, 0, 0, 0);
-    }
-    static void play(kstv_ui_window* dialog, const char*, const char* title, void*) {
-        titles().push_back(title != nullptr ? title : "");
-        const std::string script = scripts().empty() ? std::string("\x1b") : scripts().front();
-        if (!scripts().empty()) scripts().pop_front();
-        arm();
-        kstv_ui_window* target = dialog;
-        std::string run;
-        // A text event holds at most 31 bytes: longer texts go in pieces cut between characters.
-        auto flush = [&] {
-            size_t at = 0;
-            while (at < run.size()) {
-                size_t n = std::min<size_t>(24, run.size() - at);
-                while (at + n < run.size() && n > 1 && (static_cast<unsigned char>(run[at + n]) & 0xC0) == 0x80) --n;
-                kstv_ui_test_text(target, run.substr(at, n).c_str(), 0);
-                at += n;
-            }
-            run.clear();
-        };
-        for (const char ch : script) {
-            switch (ch) {
-                case '\n': flush(); press(target, 13); break;
-                case '\x1b': flush(); press(target, 27); break;
-                case '\x02': flush(); press(target, 0x40000051); break;
-                case '\t': flush(); press(target, 9); break;
-                case '\x01': flush(); press(target, 32); break;
-                case '\x08': flush(); press(target, 8); break;
-                case '\x04': flush(); target = nullptr; break;
-                case '\x03': flush(); if (hook()) hook()(); break;
-                default: run += ch;
-            }
-        }
-        flush();
-    }
-    static void arm() {
-        if (scripts().empty()) kstv_ui_test_on_next_dialog(nullptr, nullptr);
-        else kstv_ui_test_on_next_dialog(&play, nullptr);
-    }
-    static void set(std::initializer_list<std::string> list) {
-        scripts().assign(list.begin(), list.end());
-        titles().clear();
-        arm();
-    }
-};
-
 std::string g_open_answer;
 
 class ReviewWindow : public CalcWindow {
@@ -332,9 +265,7 @@ protected:
     }
     void TearDown() override {
         g->finish_saves(true);
-        DialogScript::scripts().clear();
-        DialogScript::hook() = nullptr;
-        kstv_ui_test_on_next_dialog(nullptr, nullptr);
+        DialogPlayer::disarm();
         file_commands() = saved_files;
         UiTest::TearDown();
     }
@@ -370,9 +301,9 @@ TEST_F(ReviewWindow, SpellingFixesInPlaceAndOneUndoRestores) {
     set("B2", "12");
     // A1: ignore totlx, fix totl (the first suggestion, total), then totlx again: ignore.
     // B1: Teh: fix with the first suggestion (de); then totl: Cancel.
-    DialogScript::set({"\n", "\x02\n", "\n", "\x02\n", "\x1b"});
+    DialogPlayer::queue({"\n", "\x02\n", "\n", "\x02\n", "\x1b"});
     g->dispatch("review.spelling");
-    const std::vector<std::string> titles = DialogScript::titles();
+    const std::vector<std::string> titles = DialogPlayer::titles();
     EXPECT_EQ(titles, (std::vector<std::string>{"Spelling: totlx", "Spelling: totl", "Spelling: totlx", "Spelling: Teh",
                                                  "Spelling: totl"}));
     EXPECT_EQ(in("A1"), "totlx total") << "the flagged word is fixed where it stands";
@@ -384,32 +315,32 @@ TEST_F(ReviewWindow, SpellingFixesInPlaceAndOneUndoRestores) {
     EXPECT_EQ(in("A2"), "=1+2");
 
     // Every flagged word ignored: the count of fixes is 0.
-    DialogScript::set({"\n", "\n", "\n", "\n"});
+    DialogPlayer::queue({"\n", "\n", "\n", "\n"});
     g->dispatch("review.spelling");
     EXPECT_EQ(g->status_text, "Spelling: 0 fixed");
-    EXPECT_EQ(DialogScript::titles().size(), 4u);
+    EXPECT_EQ(DialogPlayer::titles().size(), 4u);
 }
 
 TEST_F(ReviewWindow, SpellingOnSheetsWithNothingToFlag) {
-    DialogScript::set({"\x1b"});
+    DialogPlayer::queue({"\x1b"});
     g->dispatch("review.spelling");
     EXPECT_EQ(g->status_text, "Nothing to check");
-    EXPECT_TRUE(DialogScript::titles().empty());
+    EXPECT_TRUE(DialogPlayer::titles().empty());
     set("A1", "=SUM(B1:B2)");
     set("B1", "4");
     set("C1", "Total Regi\xC3\xB3n");
     g->dispatch("review.spelling");
     EXPECT_EQ(g->status_text, "Spelling OK");
-    EXPECT_TRUE(DialogScript::titles().empty());
+    EXPECT_TRUE(DialogPlayer::titles().empty());
     EXPECT_TRUE(g->undo_stack.empty());
 }
 
 TEST_F(ReviewWindow, ThesaurusReplacesTheFirstWord) {
     set("A1", "P\xC3\xA9rdida neta");
     go("A1");
-    DialogScript::set({"\x02\n"});  // the second synonym, merma
+    DialogPlayer::queue({"\x02\n"});  // the second synonym, merma
     g->dispatch("review.thesaurus");
-    EXPECT_EQ(DialogScript::titles(), std::vector<std::string>{"Synonyms: P\xC3\xA9rdida"});
+    EXPECT_EQ(DialogPlayer::titles(), std::vector<std::string>{"Synonyms: P\xC3\xA9rdida"});
     EXPECT_EQ(in("A1"), "merma neta");
     EXPECT_EQ(g->status_text, "Synonym applied");
     g->dispatch("edit.undo");
@@ -429,7 +360,7 @@ TEST_F(ReviewWindow, ThesaurusReplacesTheFirstWord) {
     }
     set("C1", "Total");
     go("C1");
-    DialogScript::set({"\x1b"});
+    DialogPlayer::queue({"\x1b"});
     g->status_text.clear();
     g->dispatch("review.thesaurus");
     EXPECT_EQ(in("C1"), "Total");
@@ -439,20 +370,20 @@ TEST_F(ReviewWindow, ThesaurusReplacesTheFirstWord) {
 TEST_F(ReviewWindow, AutoCorrectFormAddsReplacesAndSwitches) {
     g->autocorrect_enabled = true;
     // Replace " (c) " with x: the built-in rule changes instead of a new one.
-    DialogScript::set({"\t (c) \tx\n"});
+    DialogPlayer::queue({"\t (c) \tx\n"});
     g->dispatch("tools.autocorrect");
     EXPECT_EQ(g->status_text, "AutoCorrect rule added");
     ASSERT_EQ(g->autocorrect_list.size(), 11u);
     EXPECT_EQ(g->autocorrect_list[0], (std::pair<std::string, std::string>{"(c)", "x"}));
-    DialogScript::set({"\tbrb\tbe right back\n"});
+    DialogPlayer::queue({"\tbrb\tbe right back\n"});
     g->dispatch("tools.autocorrect");
     ASSERT_EQ(g->autocorrect_list.size(), 12u);
     EXPECT_EQ(g->autocorrect_list.back().second, "be right back");
-    DialogScript::set({"\x01\n"});  // clears the check box, nothing to add
+    DialogPlayer::queue({"\x01\n"});  // clears the check box, nothing to add
     g->dispatch("tools.autocorrect");
     EXPECT_EQ(g->status_text, "AutoCorrect off");
     EXPECT_FALSE(g->autocorrect_enabled);
-    DialogScript::set({"\x1b"});
+    DialogPlayer::queue({"\x1b"});
     g->dispatch("tools.autocorrect");
     EXPECT_FALSE(g->autocorrect_enabled);
     EXPECT_EQ(g->status_text, "AutoCorrect off");
@@ -463,11 +394,11 @@ TEST_F(ReviewWindow, ErrorCheckingListsFormulaErrorsOnly) {
     set("A1", "'#not an error");
     set("C2", "=1+1");
     set("D1", "=SEQUENCE(2)/0");  // spills two errors: only the formula's own cell is listed
-    DialogScript::set({"\n"});
+    DialogPlayer::queue({"\n"});
     g->dispatch("fx.errcheck");
-    ASSERT_EQ(DialogScript::titles(), std::vector<std::string>{"Error Checking"}) << g->status_text;
+    ASSERT_EQ(DialogPlayer::titles(), std::vector<std::string>{"Error Checking"}) << g->status_text;
     EXPECT_EQ(at(), "D1");
-    DialogScript::set({"\x02\n"});
+    DialogPlayer::queue({"\x02\n"});
     g->dispatch("fx.errcheck");
     EXPECT_EQ(at(), "B7") << "the second entry: D2 holds no formula of its own";
     set("D1", "");
@@ -478,20 +409,20 @@ TEST_F(ReviewWindow, ErrorCheckingListsFormulaErrorsOnly) {
 
 TEST_F(ReviewWindow, NotesPromptTellsCancelFromAnEmptyAnswer) {
     go("B2");
-    DialogScript::set({"first note\n"});
+    DialogPlayer::queue({"first note\n"});
     g->dispatch("ins.comment");
     EXPECT_EQ(g->notes[cell_key(1, 1)], "first note");
     const size_t undo = g->undo_stack.size();
-    DialogScript::set({"changed\x1b"});
+    DialogPlayer::queue({"changed\x1b"});
     g->dispatch("ins.comment");
     EXPECT_EQ(g->notes[cell_key(1, 1)], "first note");
     EXPECT_EQ(g->undo_stack.size(), undo) << "a cancelled prompt takes no undo step";
-    DialogScript::set({"\x08\n"});  // the selected text removed, then confirmed empty
+    DialogPlayer::queue({"\x08\n"});  // the selected text removed, then confirmed empty
     g->dispatch("ins.comment");
     EXPECT_EQ(g->notes.count(cell_key(1, 1)), 0u);
     g->dispatch("edit.undo");
     EXPECT_EQ(g->notes[cell_key(1, 1)], "first note");
-    DialogScript::set({std::string(600, 'n') + "\n"});  // too long for the note: refused
+    DialogPlayer::queue({std::string(600, 'n') + "\n"});  // too long for the note: refused
     g->dispatch("ins.comment");
     EXPECT_EQ(g->notes[cell_key(1, 1)], "first note");
 }
@@ -499,7 +430,7 @@ TEST_F(ReviewWindow, NotesPromptTellsCancelFromAnEmptyAnswer) {
 TEST_F(ReviewWindow, ProtectionRefusesEditsButNotNotes) {
     set("A1", "keep");
     set("A2", "below");
-    DialogScript::set({"Abc\n"});
+    DialogPlayer::queue({"Abc\n"});
     g->dispatch("review.protectsheet");
     EXPECT_EQ(g->status_text, "Sheet protected");
     ASSERT_TRUE(g->sheet_protected);
@@ -522,32 +453,32 @@ TEST_F(ReviewWindow, ProtectionRefusesEditsButNotNotes) {
     EXPECT_EQ(g->status_text, refused);
     EXPECT_EQ(in("A1"), "keep");
     EXPECT_EQ(in("A2"), "below");
-    DialogScript::set({"a note\n"});
+    DialogPlayer::queue({"a note\n"});
     g->dispatch("ins.comment");
     EXPECT_EQ(g->notes[cell_key(0, 0)], "a note") << "notes are not guarded";
 
-    DialogScript::set({"abc\n"});
+    DialogPlayer::queue({"abc\n"});
     g->dispatch("review.protectsheet");
     EXPECT_EQ(g->status_text, "Incorrect password");
     EXPECT_TRUE(g->sheet_protected);
-    DialogScript::set({"Abc\n"});
+    DialogPlayer::queue({"Abc\n"});
     g->dispatch("review.protectsheet");
     EXPECT_EQ(g->status_text, "Sheet unprotected");
     EXPECT_FALSE(g->sheet_protected);
     EXPECT_TRUE(g->protect_password.empty());
 
     // Cancelling the Protect prompt protects without a password; the next call unprotects at once.
-    DialogScript::set({"\x1b"});
+    DialogPlayer::queue({"\x1b"});
     g->dispatch("review.protectsheet");
     EXPECT_TRUE(g->sheet_protected);
-    DialogScript::set({});
+    DialogPlayer::queue({});
     g->dispatch("review.protectsheet");
     EXPECT_FALSE(g->sheet_protected);
     EXPECT_EQ(g->status_text, "Sheet unprotected");
 }
 
 TEST_F(ReviewWindow, ProtectionFollowsEachSheet) {
-    DialogScript::set({"one\n"});
+    DialogPlayer::queue({"one\n"});
     g->dispatch("review.protectsheet");
     g->add_sheet();
     EXPECT_FALSE(g->sheet_protected);
@@ -569,10 +500,10 @@ TEST_F(ReviewWindow, ReviewChangesAcceptsAndRejectsAcrossSheets) {
     type("B2", "two");
     g->switch_sheet(0);
     // The list shows both; Reject (the second item of the menu) on the Sheet2 entry; then Escape.
-    DialogScript::set({"\x02\n\x04\x02\x02\n", "\x1b"});
+    DialogPlayer::queue({"\x02\n\x0e\x02\x02\n", "\x1b"});
     g->dispatch("review.acceptchanges");
-    ASSERT_GE(DialogScript::titles().size(), 1u);
-    EXPECT_EQ(DialogScript::titles()[0], "Review changes (Enter = accept/reject)");
+    ASSERT_GE(DialogPlayer::titles().size(), 1u);
+    EXPECT_EQ(DialogPlayer::titles()[0], "Review changes (Enter = accept/reject)");
     EXPECT_EQ(g->active_sheet, 1) << "Reject goes to the entry's sheet";
     EXPECT_EQ(in("B2"), "");
     EXPECT_EQ(at(), "B2");
@@ -581,7 +512,7 @@ TEST_F(ReviewWindow, ReviewChangesAcceptsAndRejectsAcrossSheets) {
     EXPECT_EQ(in("B2"), "two");
     EXPECT_EQ(g->change_log.size(), 1u) << "the restoration is not logged";
     // Accept the last one: the log is empty and the command says so.
-    DialogScript::set({"\n\x04\x02\n"});
+    DialogPlayer::queue({"\n\x0e\x02\n"});
     g->dispatch("review.acceptchanges");
     EXPECT_TRUE(g->change_log.empty());
     EXPECT_EQ(g->status_text, "No pending changes");
@@ -607,20 +538,20 @@ TEST_F(ReviewWindow, RejectAfterSheetDeletionStaysOnItsSheet) {
     EXPECT_NE(side.find("\"sheet\": 1"), std::string::npos) << side;
 
     // The entry of the deleted sheet: Reject writes nothing, says so and keeps it.
-    DialogScript::set({"\n\x04\x02\x02\n", "\x1b"});
+    DialogPlayer::queue({"\n\x0e\x02\x02\n", "\x1b"});
     g->dispatch("review.acceptchanges");
     EXPECT_EQ(g->status_text, "The sheet of this change no longer exists");
     EXPECT_EQ(g->change_log.size(), 2u);
     for (size_t s = 0; s < g->sheets.size(); ++s)
         EXPECT_EQ(read_api_string(&kstv_sheet_cell_input, g->sheets[s]->sheet, 0, 0), "") << s;
     // The Sheet3 entry still rejects into Sheet3.
-    DialogScript::set({"\x02\n\x04\x02\x02\n", "\x1b"});
+    DialogPlayer::queue({"\x02\n\x0e\x02\x02\n", "\x1b"});
     g->dispatch("review.acceptchanges");
     EXPECT_EQ(g->sheets[static_cast<size_t>(g->active_sheet)]->name, "Sheet3");
     EXPECT_EQ(in("C3"), "");
     ASSERT_EQ(g->change_log.size(), 1u);
     // Accept removes the deleted sheet's entry.
-    DialogScript::set({"\n\x04\x02\n"});
+    DialogPlayer::queue({"\n\x0e\x02\n"});
     g->dispatch("review.acceptchanges");
     EXPECT_TRUE(g->change_log.empty());
 }
@@ -661,10 +592,10 @@ std::string sha256sum_of(const std::string& file) {
 
 TEST_F(ReviewWindow, SignatureRecordsTheFileDigestAndSeesChanges) {
     // Never saved: only Close.
-    DialogScript::set({"\n"});
+    DialogPlayer::queue({"\n"});
     g->dispatch("file.signature");
-    ASSERT_EQ(DialogScript::titles().size(), 1u);
-    EXPECT_EQ(DialogScript::titles()[0].rfind("Digital Signature\nSave the workbook (Save XLSX) before signing it.", 0), 0u);
+    ASSERT_EQ(DialogPlayer::titles().size(), 1u);
+    EXPECT_EQ(DialogPlayer::titles()[0].rfind("Digital Signature\nSave the workbook (Save XLSX) before signing it.", 0), 0u);
     EXPECT_TRUE(g->props.sig_hash.empty());
 
     set("A1", "signed");
@@ -672,11 +603,11 @@ TEST_F(ReviewWindow, SignatureRecordsTheFileDigestAndSeesChanges) {
     save_as(book);
     g->props.author = "Ana";
     // Sign Document, the signer prompt pre-filled with the author confirmed as it is, the message box.
-    DialogScript::set({"\n", "\n", "\n"});
+    DialogPlayer::queue({"\n", "\n", "\n"});
     g->dispatch("file.signature");
-    ASSERT_EQ(DialogScript::titles().size(), 3u);
-    EXPECT_NE(DialogScript::titles()[0].find("Status: Not signed"), std::string::npos);
-    EXPECT_EQ(DialogScript::titles()[1], "Sign Document");
+    ASSERT_EQ(DialogPlayer::titles().size(), 3u);
+    EXPECT_NE(DialogPlayer::titles()[0].find("Status: Not signed"), std::string::npos);
+    EXPECT_EQ(DialogPlayer::titles()[1], "Sign Document");
     EXPECT_EQ(g->props.sig_signer, "Ana");
     EXPECT_EQ(g->props.sig_hash, sha256sum_of(book));
     EXPECT_EQ(g->props.sig_when.size(), 16u);
@@ -684,23 +615,23 @@ TEST_F(ReviewWindow, SignatureRecordsTheFileDigestAndSeesChanges) {
     const std::string side = read_bytes(sidecar_path(book));
     EXPECT_NE(side.find("\"sigHash\": \"" + g->props.sig_hash + "\""), std::string::npos);
 
-    DialogScript::set({"\x02\n"});  // Close
+    DialogPlayer::queue({"\x02\n"});  // Close
     g->dispatch("file.signature");
-    EXPECT_NE(DialogScript::titles()[0].find("Signed by: Ana\nDate: "), std::string::npos);
-    EXPECT_NE(DialogScript::titles()[0].find("Integrity: signature matches the file."), std::string::npos);
+    EXPECT_NE(DialogPlayer::titles()[0].find("Signed by: Ana\nDate: "), std::string::npos);
+    EXPECT_NE(DialogPlayer::titles()[0].find("Integrity: signature matches the file."), std::string::npos);
 
     set("A1", "edited");
     save_as(book);
-    DialogScript::set({"\x02\n"});
+    DialogPlayer::queue({"\x02\n"});
     g->dispatch("file.signature");
-    EXPECT_NE(DialogScript::titles()[0].find("Integrity: file changed since it was signed."), std::string::npos);
+    EXPECT_NE(DialogPlayer::titles()[0].find("Integrity: file changed since it was signed."), std::string::npos);
 
     // Removed before the command: the save-first text again.
     std::filesystem::remove(book);
-    DialogScript::set({"\n", "someone\n"});
+    DialogPlayer::queue({"\n", "someone\n"});
     g->dispatch("file.signature");
-    ASSERT_EQ(DialogScript::titles().size(), 1u) << "Close is the only choice: no signer prompt";
-    EXPECT_NE(DialogScript::titles()[0].find("before signing it"), std::string::npos);
+    ASSERT_EQ(DialogPlayer::titles().size(), 1u) << "Close is the only choice: no signer prompt";
+    EXPECT_NE(DialogPlayer::titles()[0].find("before signing it"), std::string::npos);
     EXPECT_EQ(g->props.sig_signer, "Ana");
 }
 
@@ -711,11 +642,11 @@ TEST_F(ReviewWindow, SignatureFailuresChangeNoField) {
     const DocProperties before = g->props;
 
     // The file disappears while the signer prompt is open.
-    DialogScript::hook() = [book] { std::filesystem::remove(book); };
-    DialogScript::set({"\n", "\x03" "Bea\n", "\n"});
+    DialogPlayer::hook() = [book] { std::filesystem::remove(book); };
+    DialogPlayer::queue({"\n", "\x0f" "Bea\n", "\n"});
     g->dispatch("file.signature");
-    ASSERT_EQ(DialogScript::titles().size(), 3u);
-    EXPECT_EQ(DialogScript::titles()[2], "Digital Signature");
+    ASSERT_EQ(DialogPlayer::titles().size(), 3u);
+    EXPECT_EQ(DialogPlayer::titles()[2], "Digital Signature");
     EXPECT_EQ(g->props.sig_signer, before.sig_signer);
     EXPECT_EQ(g->props.sig_hash, before.sig_hash);
     EXPECT_NE(g->status_text, "Document signed");
@@ -723,11 +654,11 @@ TEST_F(ReviewWindow, SignatureFailuresChangeNoField) {
     // The sidecar cannot be written: a folder stands at its path.
     save_as(book);
     std::filesystem::create_directory(sidecar_path(book));
-    DialogScript::hook() = nullptr;
-    DialogScript::set({"\n", "Bea\n", "\n"});
+    DialogPlayer::hook() = nullptr;
+    DialogPlayer::queue({"\n", "Bea\n", "\n"});
     g->status_text.clear();
     g->dispatch("file.signature");
-    ASSERT_EQ(DialogScript::titles().size(), 3u);
+    ASSERT_EQ(DialogPlayer::titles().size(), 3u);
     EXPECT_TRUE(g->props.sig_signer.empty());
     EXPECT_TRUE(g->props.sig_hash.empty());
     EXPECT_TRUE(g->props.sig_when.empty());
@@ -735,7 +666,7 @@ TEST_F(ReviewWindow, SignatureFailuresChangeNoField) {
 
     // An empty signer signs nothing.
     std::filesystem::remove(sidecar_path(book));
-    DialogScript::set({"\n", "\n"});
+    DialogPlayer::queue({"\n", "\n"});
     g->dispatch("file.signature");
     EXPECT_TRUE(g->props.sig_hash.empty());
 }
@@ -856,16 +787,16 @@ TEST_F(ReviewWindow, SpanishTexts) {
     EXPECT_EQ(g->status_text, "Sin f\xC3\xB3rmula en la celda activa");
     g->track_changes = true;
     type("B1", "nuevo");
-    DialogScript::set({"\x1b"});
+    DialogPlayer::queue({"\x1b"});
     g->dispatch("review.acceptchanges");
-    EXPECT_EQ(DialogScript::titles(), std::vector<std::string>{"Revisar cambios (Enter=aceptar/rechazar)"});
-    DialogScript::set({"\n"});
+    EXPECT_EQ(DialogPlayer::titles(), std::vector<std::string>{"Revisar cambios (Enter=aceptar/rechazar)"});
+    DialogPlayer::queue({"\n"});
     g->dispatch("file.signature");
-    EXPECT_EQ(DialogScript::titles()[0].rfind("Firma digital\nGuarde el libro", 0), 0u);
+    EXPECT_EQ(DialogPlayer::titles()[0].rfind("Firma digital\nGuarde el libro", 0), 0u);
     set("C1", "teh");
-    DialogScript::set({"\x02\n"});
+    DialogPlayer::queue({"\x02\n"});
     g->dispatch("review.spelling");
-    EXPECT_EQ(DialogScript::titles(), std::vector<std::string>{"Ortograf\xC3\xAD" "a: teh"});
+    EXPECT_EQ(DialogPlayer::titles(), std::vector<std::string>{"Ortograf\xC3\xAD" "a: teh"});
     EXPECT_EQ(in("C1"), "de");
     EXPECT_EQ(g->status_text, "Ortograf\xC3\xAD" "a: 1 corregida(s)");
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "calc_window.hpp"
-#include "dialog_script.hpp"
+#include "dialog_player.hpp"
 #include "support/script_input.hpp"
 
 namespace kestova::calc::test {
@@ -19,7 +19,7 @@ protected:
         g->autocorrect_enabled = false;
     }
     void TearDown() override {
-        DialogScript::clear();
+        DialogPlayer::disarm();
         UiTest::TearDown();
     }
     void rows(const char* top, const std::vector<std::vector<std::string>>& table) {
@@ -46,7 +46,7 @@ protected:
         return out;
     }
     void run(const char* command, std::vector<std::string> scripts) {
-        DialogScript::set(std::move(scripts));
+        DialogPlayer::queue(std::move(scripts));
         g->dispatch(command);
         kstv_ui_test_pump(10);
     }
@@ -63,7 +63,7 @@ TEST_F(DataWindow, SortDialogWithAndWithoutHeaders) {
     rows("A1", {{"3"}, {"b"}, {""}, {"1"}, {"A"}});
     select("A1", "A5");
     run("dat.sort", {"\t\x01\n", "\n"});  // "My data has headers" cleared, one ascending level
-    EXPECT_EQ(DialogScript::titles(), (Column{"Sort", "Sort"}));
+    EXPECT_EQ(DialogPlayer::titles(), (Column{"Sort", "Sort"}));
     EXPECT_EQ(down("A1", 5), (Column{"1", "3", "A", "b", ""}));
     rows("A1", {{"3"}, {"b"}, {""}, {"1"}, {"A"}});
     run("dat.sort", {"\n", "\n"});  // the box left on: A1 stays
@@ -78,7 +78,7 @@ TEST_F(DataWindow, SortDialogLevelsPickTheirColumns) {
     rows("A1", {{"Name", "Units;kg"}, {"x", "2"}, {"y", "1"}, {"x", "1"}});
     select("A1", "B4");
     // Two levels: Name ascending, then Units descending (the second level starts on column B).
-    run("dat.sort", {"\x05" "2\n", "\t\t\t\x01\x02\n\n"});
+    run("dat.sort", {"\x06" "2\n", "\t\t\t\x01\x02\n\n"});
     EXPECT_EQ(down("A2", 3), (Column{"x", "x", "y"}));
     EXPECT_EQ(down("B2", 3), (Column{"2", "1", "1"}));
 }
@@ -121,16 +121,16 @@ protected:
 TEST_F(AutoFilterWindow, TopTenCountsEntriesSoTiesPass) {
     filter_column({"5", "9", "9", "1"});
     answer_menu(7);  // Top 10… on a number column
-    DialogScript::set({"\x05" "2\n"});
+    DialogPlayer::queue({"\x06" "2\n"});
     g->open_autofilter_menu(0, 10, 10);
-    EXPECT_EQ(DialogScript::titles(), (Column{"Top 10"}));
+    EXPECT_EQ(DialogPlayer::titles(), (Column{"Top 10"}));
     EXPECT_EQ(shown(4), (std::vector<bool>{false, true, true, false}));
     answer_menu(7);
-    DialogScript::set({"\x05" "3\n"});
+    DialogPlayer::queue({"\x06" "3\n"});
     g->open_autofilter_menu(0, 10, 10);
     EXPECT_EQ(shown(4), (std::vector<bool>{true, true, true, false}));
     answer_menu(7);
-    DialogScript::set({"\x05" "abc\n"});  // N = 10: every entry
+    DialogPlayer::queue({"\x06" "abc\n"});  // N = 10: every entry
     g->open_autofilter_menu(0, 10, 10);
     EXPECT_EQ(shown(4), (std::vector<bool>{true, true, true, true}));
     EXPECT_TRUE(g->undo_stack.empty());  // no undo step
@@ -139,20 +139,20 @@ TEST_F(AutoFilterWindow, TopTenCountsEntriesSoTiesPass) {
 TEST_F(AutoFilterWindow, NumberAndTextConditions) {
     filter_column({"12", "10", "n/a", ""});
     answer_menu(2);  // Greater Than…
-    DialogScript::set({"10\n"});
+    DialogPlayer::queue({"10\n"});
     g->open_autofilter_menu(0, 10, 10);
-    EXPECT_EQ(DialogScript::titles(), (Column{"Greater Than"}));
+    EXPECT_EQ(DialogPlayer::titles(), (Column{"Greater Than"}));
     EXPECT_EQ(shown(4), (std::vector<bool>{true, false, false, false}));
     answer_menu(6);  // Between… 12 and 9 (any order)
-    DialogScript::set({"12\t9\n"});
+    DialogPlayer::queue({"12\t9\n"});
     g->open_autofilter_menu(0, 10, 10);
     EXPECT_EQ(shown(4), (std::vector<bool>{true, true, false, false}));
     answer_menu(1);  // Equals… 10 on a number column: exactly 10
-    DialogScript::set({"10\n"});
+    DialogPlayer::queue({"10\n"});
     g->open_autofilter_menu(0, 10, 10);
     EXPECT_EQ(shown(4), (std::vector<bool>{false, true, false, false}));
     answer_menu(4);  // Less Than… with an answer that does not read: unchanged
-    DialogScript::set({"ten\n"});
+    DialogPlayer::queue({"ten\n"});
     g->open_autofilter_menu(0, 10, 10);
     EXPECT_EQ(shown(4), (std::vector<bool>{false, true, false, false}));
     answer_menu(9);  // "Clear filter" (after the seven conditions and a separator)
@@ -163,11 +163,11 @@ TEST_F(AutoFilterWindow, NumberAndTextConditions) {
 TEST_F(AutoFilterWindow, TextConditionsOnATextColumn) {
     filter_column({"xaby", "ABC", "abc", "zz"});
     answer_menu(3);  // Contains…
-    DialogScript::set({"AB\n"});
+    DialogPlayer::queue({"AB\n"});
     g->open_autofilter_menu(0, 10, 10);
     EXPECT_EQ(shown(4), (std::vector<bool>{true, true, true, false}));
     answer_menu(1);  // Equals…: whole lowered texts
-    DialogScript::set({"abc\n"});
+    DialogPlayer::queue({"abc\n"});
     g->open_autofilter_menu(0, 10, 10);
     EXPECT_EQ(shown(4), (std::vector<bool>{false, true, true, false}));
 }
@@ -193,7 +193,7 @@ TEST_F(AutoFilterWindow, TheArrowOpensTheDropDown) {
         main.window, 800, 400, 1, [&] { return static_cast<int32_t>(g->view_y); }, [&] { return static_cast<int32_t>(g->view_h); });
     ASSERT_EQ(g->autofilter_buttons.size(), 1u);
     const HitRect button = g->autofilter_buttons[0];
-    DialogScript::set({"\x05" "1\n"});
+    DialogPlayer::queue({"\x06" "1\n"});
     kstv_ui_test_mouse_button(main.window, KSTV_TEST_BUTTON_LEFT, 1, static_cast<int32_t>(button.x0 + 2),
                               static_cast<int32_t>(button.y0 + 2), 0, 5000);
     answer_menu(7);  // handled by the menu the press opens
@@ -201,7 +201,7 @@ TEST_F(AutoFilterWindow, TheArrowOpensTheDropDown) {
     kstv_ui_test_mouse_button(main.window, KSTV_TEST_BUTTON_LEFT, 0, static_cast<int32_t>(button.x0 + 2),
                               static_cast<int32_t>(button.y0 + 2), 0, 5010);
     kstv_ui_test_pump(20);
-    EXPECT_EQ(DialogScript::titles(), (Column{"Top 10"}));
+    EXPECT_EQ(DialogPlayer::titles(), (Column{"Top 10"}));
     EXPECT_EQ(shown(4), (std::vector<bool>{false, true, true, false}));
 }
 
@@ -224,7 +224,7 @@ protected:
 
 TEST_F(FilterWindow, StandardFilterConditionsAndOr) {
     run("dat.filter.standard", {"\t\tEast\n"});
-    EXPECT_EQ(DialogScript::titles(), (Column{"Standard Filter"}));
+    EXPECT_EQ(DialogPlayer::titles(), (Column{"Standard Filter"}));
     EXPECT_EQ(g->status_text, "Standard Filter: 2 rows");
     EXPECT_EQ(hidden(), (std::vector<int32_t>{4, 5, 6}));
     // Region = East OR Sales > 500.
@@ -248,7 +248,7 @@ TEST_F(FilterWindow, AdvancedFilterFormRefusesADollarDestination) {
     select("A1", "B6");
     const Column before = all_inputs();
     run("dat.filter.advanced", {"\tE1:E2\t$E$1\n"});
-    EXPECT_EQ(DialogScript::titles(), (Column{"Advanced Filter"}));
+    EXPECT_EQ(DialogPlayer::titles(), (Column{"Advanced Filter"}));
     EXPECT_EQ(g->status_text, "Invalid copy-to");
     EXPECT_EQ(all_inputs(), before);
     EXPECT_TRUE(g->undo_stack.empty());
@@ -273,7 +273,7 @@ protected:
 TEST_F(SubtotalWindow, SumPerGroupAndAGrandTotalAgainAfterReplace) {
     select("A1", "B6");
     run("dat.subtotal", {"\n", "\n"});
-    EXPECT_EQ(DialogScript::titles(), (Column{"Subtotal", "Add subtotal to:"}));
+    EXPECT_EQ(DialogPlayer::titles(), (Column{"Subtotal", "Add subtotal to:"}));
     EXPECT_EQ(g->status_text, "Subtotal added (data assumed sorted)");
     EXPECT_EQ(down("A1", 9), (Column{"Region", "East", "East", "East Total", "West", "West", "West", "West Total", "Grand Total"}));
     EXPECT_EQ(in("B4"), "=SUBTOTAL(9,B2:B3)");
@@ -337,13 +337,13 @@ protected:
     }
     // Rows Region, columns Item, values Sales, Sum, at the given place.
     void create_at(const std::string& place) {
-        run("ins.pivottable", {"\n", "\t\x01\x02\x02\n\t\x01\x02\n\t\t\x05" + place + "\n"});
+        run("ins.pivottable", {"\n", "\t\x01\x02\x02\n\t\x01\x02\n\t\t\x06" + place + "\n"});
     }
 };
 
 TEST_F(PivotWindow, TheExampleFillsExactlyItsBlock) {
     create_at("E1");
-    EXPECT_EQ(DialogScript::titles(), (Column{"PivotTable", "PivotTable Fields"}));
+    EXPECT_EQ(DialogPlayer::titles(), (Column{"PivotTable", "PivotTable Fields"}));
     EXPECT_EQ(g->status_text, "PivotTable created");
     EXPECT_EQ(down("E1", 4), (Column{"Region", "North", "South", "Grand Total"}));
     EXPECT_EQ(down("F1", 4), (Column{"Pen", "6", "3", "9"}));
@@ -395,14 +395,14 @@ TEST_F(PivotWindow, ABlockPastTheSheetIsRefused) {
 }
 
 TEST_F(PivotWindow, MessagesOfTheCreateForms) {
-    run("dat.pivot", {"\x05" "A1:B\n"});
+    run("dat.pivot", {"\x06" "A1:B\n"});
     EXPECT_EQ(g->status_text, "Invalid range");
-    run("dat.pivot", {"\x05" "A1:C1\n"});
+    run("dat.pivot", {"\x06" "A1:C1\n"});
     EXPECT_EQ(g->status_text, "PivotTable: select a header plus data rows");
-    run("dat.pivot", {"\n", "\t\t\t\t\x05$E$1\n"});
+    run("dat.pivot", {"\n", "\t\t\t\t\x06$E$1\n"});
     EXPECT_EQ(g->status_text, "Invalid destination");
     rows("D1", {{"Note"}, {"x"}});
-    run("dat.pivot", {"\x05" "A1:D5\n", "\t\t\x01\x02\x02\n\n"});  // Sum of a text column
+    run("dat.pivot", {"\x06" "A1:D5\n", "\t\t\x01\x02\x02\n\n"});  // Sum of a text column
     EXPECT_EQ(g->status_text, "No data to summarize");
     EXPECT_TRUE(g->undo_stack.empty());
 }
@@ -413,7 +413,7 @@ TEST_F(DataWindow, ValidationDialogStoresTheRuleOnTheSelectionAndMerges) {
     g->merges[cell_key(2, 1)] = MergeRange{2, 1, 3, 1};  // C2:D2
     select("B2", "C3");
     run("data.validation", {"\t1\t10\n"});
-    EXPECT_EQ(DialogScript::titles(), (Column{"Data Validation"}));
+    EXPECT_EQ(DialogPlayer::titles(), (Column{"Data Validation"}));
     for (const char* cell : {"B2", "C2", "D2", "B3", "C3"}) {
         int32_t c = 0, r = 0;
         ref(cell, &c, &r);
@@ -433,7 +433,7 @@ TEST_F(DataWindow, ValidationDialogStoresTheRuleOnTheSelectionAndMerges) {
     EXPECT_EQ(g->validation_at(1, 1)->kind, 1);
     EXPECT_FALSE(g->validation_at(1, 1)->has_min);
     // The dialog starts from the cell's rule: its bound shows as 1.50 and stays.
-    run("data.validation", {"\t\x05" "1.5\n"});
+    run("data.validation", {"\t\x06" "1.5\n"});
     run("data.validation", {"\n"});
     EXPECT_TRUE(g->validation_at(1, 1)->has_min);
     EXPECT_EQ(g->validation_at(1, 1)->min, 1.5);
@@ -446,11 +446,11 @@ TEST_F(DataWindow, PickListOffersTheTrimmedItems) {
     const Column expected{"Yes", "No", "maybe"};
     for (size_t i = 0; i < expected.size(); ++i) {
         std::string script(i, '\x02');
-        DialogScript::set({script + "\n"});
+        DialogPlayer::queue({script + "\n"});
         g->open_validation_list(1, 2);
         EXPECT_EQ(in("B3"), expected[i]);
     }
-    EXPECT_EQ(DialogScript::titles(), (Column{"Choose a value"}));
+    EXPECT_EQ(DialogPlayer::titles(), (Column{"Choose a value"}));
     EXPECT_EQ(g->undo_stack.size(), 1u);  // the dialog's only: the pick list takes none
     // The painted button opens the same list.
     g->set_active_cell(0, 0);
@@ -458,7 +458,7 @@ TEST_F(DataWindow, PickListOffersTheTrimmedItems) {
         main.window, 800, 400, 1, [&] { return static_cast<int32_t>(g->view_y); }, [&] { return static_cast<int32_t>(g->view_h); });
     ASSERT_EQ(g->validation_buttons.size(), 1u);
     const HitRect b = g->validation_buttons[0];
-    DialogScript::set({"\n"});
+    DialogPlayer::queue({"\n"});
     kstv_ui_test_mouse_button(main.window, KSTV_TEST_BUTTON_LEFT, 1, static_cast<int32_t>(b.x0 + 2),
                               static_cast<int32_t>(b.y0 + 2), 0, 9000);
     kstv_ui_test_pump(50);
@@ -480,9 +480,9 @@ TEST_F(DataWindow, ListButtonsOnlyForAListText) {
         main.window, 800, 400, 1, [&] { return static_cast<int32_t>(g->view_y); }, [&] { return static_cast<int32_t>(g->view_h); });
     ASSERT_EQ(g->validation_buttons.size(), 1u);
     EXPECT_EQ(g->validation_buttons[0].code2, 1);
-    DialogScript::set({"\n"});
+    DialogPlayer::queue({"\n"});
     g->open_validation_list(1, 1);
-    EXPECT_TRUE(DialogScript::titles().empty());  // the list did not open
+    EXPECT_TRUE(DialogPlayer::titles().empty());  // the list did not open
 }
 
 // ---- Data form ----
@@ -491,9 +491,9 @@ TEST_F(DataWindow, DataFormEditsStepsAddsAndDeletes) {
     rows("A1", {{"Name", "Age"}, {"ann", "30"}, {"bob", "=20+1"}, {"cid", "40"}});
     go("A2");
     // Record 1: Name to Zed, Next; record 2 unchanged (its formula text), Next; record 3: New.
-    run("dat.form", {"\x05Zed\t\t\x01\x02\x02\n\n", "\t\t\x01\x02\x02\n\n", "\t\t\x01\x02\x02\x02\n\n",
+    run("dat.form", {"\x06Zed\t\t\x01\x02\x02\n\n", "\t\t\x01\x02\x02\n\n", "\t\t\x01\x02\x02\x02\n\n",
                      "dan\t50\t\x01\x02\x02\x02\x02\x02\n\n"});
-    EXPECT_EQ(DialogScript::titles(), (Column{"Data Form  1 / 3", "Data Form  2 / 3", "Data Form  3 / 3", "Data Form  4 / 4"}));
+    EXPECT_EQ(DialogPlayer::titles(), (Column{"Data Form  1 / 3", "Data Form  2 / 3", "Data Form  3 / 3", "Data Form  4 / 4"}));
     EXPECT_EQ(down("A1", 5), (Column{"Name", "Zed", "bob", "cid", "dan"}));
     EXPECT_EQ(in("B3"), "=20+1");
     EXPECT_EQ(in("B5"), "50");
@@ -516,7 +516,7 @@ TEST_F(DataWindow, DataFormKeepsLongTextsAndClosesOnTheLastDelete) {
     EXPECT_EQ(in("A2"), long_text);  // shown cut to 255 bytes, never written back cut
     EXPECT_TRUE(g->undo_stack.empty());
     run("dat.form", {"\t\x01\x02\x02\x02\x02\n\n"});  // Delete the only record
-    EXPECT_EQ(DialogScript::titles(), (Column{"Data Form  1 / 1"}));
+    EXPECT_EQ(DialogPlayer::titles(), (Column{"Data Form  1 / 1"}));
     EXPECT_EQ(in("A2"), "");
     EXPECT_EQ(g->status_text, "Data Form");
     go("D1");
@@ -529,7 +529,7 @@ TEST_F(DataWindow, DataFormNewAtTheSheetsEnd) {
     go("A1048576");
     // New on the last row shows the same record again; then Close.
     run("dat.form", {"\t\x01\x02\x02\x02\n\n", "\t\x01\x02\x02\x02\x02\x02\n\n"});
-    EXPECT_EQ(DialogScript::titles(), (Column{"Data Form  1 / 1", "Data Form  1 / 1"}));
+    EXPECT_EQ(DialogPlayer::titles(), (Column{"Data Form  1 / 1", "Data Form  1 / 1"}));
     EXPECT_EQ(in("A1048576"), "last");
     EXPECT_EQ(g->cursor_row, kMaxRow);
 }
@@ -541,7 +541,7 @@ TEST_F(DataWindow, TwoInputTableFillsTheInteriorAndRestoresBothInputs) {
     rows("B8", {{"2"}, {"=1+2"}});
     select("A1", "D3");
     run("data.datatable", {"B8\tB9\n"});
-    EXPECT_EQ(DialogScript::titles(), (Column{"Data Table"}));
+    EXPECT_EQ(DialogPlayer::titles(), (Column{"Data Table"}));
     EXPECT_EQ(down("B2", 2), (Column{"10", "20"}));
     EXPECT_EQ(down("C2", 2), (Column{"20", "40"}));
     EXPECT_EQ(down("D2", 2), (Column{"30", "60"}));
@@ -583,7 +583,7 @@ TEST_F(DataWindow, TextToColumnsForm) {
     rows("A1", {{"a,,b"}, {"c;d"}});
     select("A1", "A2");
     run("dat.text2col", {"\n"});  // Comma, consecutive as one
-    EXPECT_EQ(DialogScript::titles(), (Column{"Text to Columns"}));
+    EXPECT_EQ(DialogPlayer::titles(), (Column{"Text to Columns"}));
     EXPECT_EQ(in("A1"), "a");
     EXPECT_EQ(in("B1"), "b");
     EXPECT_EQ(in("A2"), "c;d");
@@ -604,19 +604,19 @@ TEST_F(AutoFilterWindow, DateAnswersReadInTheLanguagesOrder) {
     filter_column({"2024-04-03", "2024-03-04", "2024-01-01"});
     for (int32_t r = 1; r <= 3; ++r) g->number_formats[cell_key(0, r)] = kFormatDate;
     answer_menu(1);  // Equals… on a date column
-    DialogScript::set({"3/4/2024\n"});
+    DialogPlayer::queue({"3/4/2024\n"});
     g->open_autofilter_menu(0, 10, 10);
     EXPECT_EQ(shown(3), (std::vector<bool>{false, true, false}));  // English: 4 March
     g->spanish = true;
     answer_menu(1);
-    DialogScript::set({"3/4/2024\n"});
+    DialogPlayer::queue({"3/4/2024\n"});
     g->open_autofilter_menu(0, 10, 10);
-    EXPECT_EQ(DialogScript::titles(), (Column{"Igual a"}));
+    EXPECT_EQ(DialogPlayer::titles(), (Column{"Igual a"}));
     EXPECT_EQ(shown(3), (std::vector<bool>{true, false, false}));  // Spanish: 3 April
     answer_menu(2);  // Antes de… (Before)
-    DialogScript::set({"2024-03-04\n"});
+    DialogPlayer::queue({"2024-03-04\n"});
     g->open_autofilter_menu(0, 10, 10);
-    EXPECT_EQ(DialogScript::titles(), (Column{"Antes de"}));
+    EXPECT_EQ(DialogPlayer::titles(), (Column{"Antes de"}));
     EXPECT_EQ(shown(3), (std::vector<bool>{false, false, true}));
 }
 
@@ -625,7 +625,7 @@ TEST_F(SubtotalWindow, SpanishLabelsAndMessages) {
     rows("A3", {{""}});  // an empty key
     select("A1", "B6");
     run("dat.subtotal", {"\n", "\n"});
-    EXPECT_EQ(DialogScript::titles(), (Column{"Subtotal", "Agregar subtotal a:"}));
+    EXPECT_EQ(DialogPlayer::titles(), (Column{"Subtotal", "Agregar subtotal a:"}));
     EXPECT_EQ(in("A3"), "East Total");
     EXPECT_EQ(in("A5"), "(vacío) Total");
     EXPECT_EQ(g->status_text, "Subtotal añadido (datos asumidos ordenados)");
@@ -640,13 +640,13 @@ TEST_F(SubtotalWindow, SpanishLabelsAndMessages) {
 TEST_F(PivotWindow, SpanishCaptionAndRefusal) {
     g->spanish = true;
     // Rows Region, no column field, values Sales, Sum, at E1.
-    run("ins.pivottable", {"\n", "\t\t\x01\x02\n\t\t\x05" "E1\n"});
-    EXPECT_EQ(DialogScript::titles(), (Column{"Tabla dinámica", "Campos de tabla dinámica"}));
+    run("ins.pivottable", {"\n", "\t\t\x01\x02\n\t\t\x06" "E1\n"});
+    EXPECT_EQ(DialogPlayer::titles(), (Column{"Tabla dinámica", "Campos de tabla dinámica"}));
     EXPECT_EQ(down("E1", 4), (Column{"Region", "North", "South", "Total general"}));
     EXPECT_EQ(down("F1", 4), (Column{"Suma de Sales", "8", "3", "11"}));
     EXPECT_EQ(g->pivot.out_cols, 2);
     select("A1", "C5");
-    run("ins.pivottable", {"\n", "\t\t\x01\x02\n\t\t\x05XFD1\n"});
+    run("ins.pivottable", {"\n", "\t\t\x01\x02\n\t\t\x06XFD1\n"});
     EXPECT_EQ(g->status_text, "Tabla dinámica: el resultado no cabe en la hoja");
 }
 

@@ -6,7 +6,6 @@
 
 #include "calc_support.hpp"
 #include "calc_window.hpp"
-#include "dialog_answers.hpp"
 #include "formatting.hpp"
 #include "main_window.hpp"
 
@@ -14,11 +13,7 @@ namespace kestova::calc::test {
 
 class FormatWindow : public AnsweredWindow {
 protected:
-    // The next dialog gets the keystrokes (the keys of DialogAnswers).
-    static void answer(const std::string& script) { DialogAnswers::queue({script}); }
-    static std::string last_title() {
-        return DialogAnswers::seen().empty() ? std::string() : DialogAnswers::seen().back().title;
-    }
+    static std::string last_title() { return DialogPlayer::last_title(); }
     CellStyle style(const char* a1) const {
         int32_t c = 0, r = 0;
         kstv_compute_parse_ref(a1, &c, &r);

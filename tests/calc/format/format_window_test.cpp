@@ -14,20 +14,20 @@ using FormatDialogs = FormatWindow;
 TEST_F(FormatDialogs, CustomFormatIsTrimmedAndAnEmptyCodeKeepsTheKind) {
     set("B2", "1234.5");
     select("B2", "B2");
-    answer("  [$\xE2\x82\xAC-407] #,##0.00 \n");
+    DialogPlayer::queue({"  [$\xE2\x82\xAC-407] #,##0.00 \n"});
     g->dispatch("format.custom");
     EXPECT_EQ(last_title(), "Custom Format");
     EXPECT_EQ(g->cell_custom_format(1, 1), "[$\xE2\x82\xAC-407] #,##0.00");
     EXPECT_EQ(g->cell_format_kind(1, 1), kFormatNumber);
     EXPECT_EQ(shown("B2"), "\xE2\x82\xAC 1,234.50");
     // The field starts with the code; emptied, it removes the code and keeps the kind.
-    answer(std::string(40, '\b') + "\n");
+    DialogPlayer::queue({std::string(40, '\b') + "\n"});
     g->dispatch("format.custom");
     EXPECT_TRUE(g->custom_formats.empty());
     EXPECT_EQ(g->cell_format_kind(1, 1), kFormatNumber);
     // Cancel changes nothing and records nothing.
     const size_t undo = g->undo_stack.size();
-    answer("0%\x1b");
+    DialogPlayer::queue({"0%\x1b"});
     g->dispatch("format.custom");
     EXPECT_EQ(g->undo_stack.size(), undo);
     EXPECT_TRUE(g->custom_formats.empty());
@@ -37,14 +37,14 @@ TEST_F(FormatDialogs, FormatCellsSetsKindAndDecimals) {
     set("A1", "0.5");
     select("A1", "A1");
     // Kind: open the choice, two down (Currency), choose; decimals: open, one up (1), choose.
-    answer("\x01\x02\x02\n\t\x01\x02\n\n");
+    DialogPlayer::queue({"\x01\x02\x02\n\t\x01\x02\n\n"});
     g->dispatch("format.cells");
     EXPECT_EQ(last_title(), "Format Cells");
     EXPECT_EQ(g->cell_format_kind(0, 0), kFormatCurrency);
     EXPECT_EQ(g->cell_decimals(0, 0), 3);
     EXPECT_EQ(shown("A1"), "$0.500");
     const size_t undo = g->undo_stack.size();
-    answer("\x1b");
+    DialogPlayer::queue({"\x1b"});
     g->dispatch("format.cells");
     EXPECT_EQ(g->undo_stack.size(), undo);
 }
@@ -60,7 +60,7 @@ TEST_F(FormatDialogs, CustomDegreesAreClampedWithoutOverflow) {
         SCOPED_TRACE(c.typed);
         g->cell_styles[cell_key(0, 0)] = turned;  // opens with Custom and "30"
         select("A1", "A1");
-        answer(std::string("\t\b\b") + c.typed + "\n");
+        DialogPlayer::queue({std::string("\t\b\b") + c.typed + "\n"});
         g->dispatch("format.rotation");
         EXPECT_EQ(last_title(), "Text Orientation");
         EXPECT_EQ(style("A1").rotation, c.stored);
@@ -73,7 +73,7 @@ TEST_F(FormatDialogs, GalleryAppliesGoodAndNamedStyles) {
     g->cell_styles[cell_key(0, 0)] = bold_italic;
     g->number_formats[cell_key(0, 0)] = kFormatPercent;
     select("A1", "A1");
-    answer("\x02\x02\n");  // the header row, Normal, Good
+    DialogPlayer::queue({"\x02\x02\n"});  // the header row, Normal, Good
     g->dispatch("cell.styles");
     EXPECT_EQ(last_title(), "Cell Styles");
     EXPECT_FALSE(style("A1").bold);
@@ -84,13 +84,13 @@ TEST_F(FormatDialogs, GalleryAppliesGoodAndNamedStyles) {
     EXPECT_EQ(g->status_text, "Style applied");
     // A named style from the cell, then applied to B1 from the gallery's first rows.
     g->number_formats[cell_key(0, 0)] = kFormatPercent;
-    answer("Greenish\n");
+    DialogPlayer::queue({"Greenish\n"});
     g->new_style_from_cell();
     ASSERT_EQ(g->custom_styles.size(), 1u);
     EXPECT_EQ(g->custom_styles[0].name, "Greenish");
     g->number_formats[cell_key(1, 0)] = kFormatCurrency;
     select("B1", "B1");
-    answer("\x02\n");  // "Custom", then the style
+    DialogPlayer::queue({"\x02\n"});  // "Custom", then the style
     g->dispatch("cell.styles");
     EXPECT_EQ(style("B1").fill_color, 0xFFC6EFCEu);
     EXPECT_EQ(g->cell_format_kind(1, 0), 0) << "a named style from the gallery resets the kind";
@@ -103,7 +103,7 @@ TEST_F(FormatDialogs, GalleryAppliesGoodAndNamedStyles) {
 TEST_F(FormatDialogs, MoreFontsListsTheFilteredFamilies) {
     g->font_families_source = [] { return std::vector<std::string>{"Zeta", "@Vertical", "Alpha", "Zeta"}; };
     select("A1", "B1");
-    answer("\x02\n");  // Alpha, Zeta
+    DialogPlayer::queue({"\x02\n"});  // Alpha, Zeta
     g->more_fonts();
     EXPECT_EQ(last_title(), "More Fonts");
     EXPECT_EQ(style("A1").font_name, "Zeta");
@@ -127,7 +127,7 @@ TEST_F(FormatDialogs, RuleFormReadsHostileNumbers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         g->cf_rules.assign(1, CfRule{c.kind, 2, 2, 4, 11, 0, 1, "", 0});
-        answer(std::string("\t") + std::string(8, '\b') + c.typed + "\n");
+        DialogPlayer::queue({std::string("\t") + std::string(8, '\b') + c.typed + "\n"});
         ASSERT_TRUE(g->edit_cf_rule(0));
         EXPECT_EQ(last_title(), "Edit rule");
         ASSERT_EQ(g->cf_rules.size(), 1u);
@@ -140,13 +140,13 @@ TEST_F(FormatDialogs, RuleFormReadsHostileNumbers) {
     g->cf_rules.clear();
     g->merges[cell_key(1, 1)] = MergeRange{1, 1, 3, 3};
     select("A1", "B2");
-    answer("\n");
+    DialogPlayer::queue({"\n"});
     ASSERT_TRUE(g->edit_cf_rule(-1));
     EXPECT_EQ(last_title(), "New conditional-format rule");
     ASSERT_EQ(g->cf_rules.size(), 1u);
     EXPECT_EQ(g->cf_rules[0], (CfRule{0, 0, 0, 3, 3, 0, 10, "", 0}));
     const size_t undo = g->undo_stack.size();
-    answer("\x1b");
+    DialogPlayer::queue({"\x1b"});
     EXPECT_FALSE(g->edit_cf_rule(-1));
     EXPECT_EQ(g->undo_stack.size(), undo);
 }
@@ -181,30 +181,30 @@ TEST_F(FormatDialogs, ManagerDeletesARuleAsOneUndoStep) {
 
 TEST_F(FormatDialogs, ListCommandsAddRules) {
     select("A1", "A5");
-    answer("\x02\n");  // Green
+    DialogPlayer::queue({"\x02\n"});  // Green
     g->dispatch("fmt.databar");
     ASSERT_EQ(g->cf_rules.size(), 1u);
     EXPECT_EQ(g->cf_rules[0].color_index, 1);
     g->dispatch("fmt.databar");  // removed without a list
     EXPECT_TRUE(g->cf_rules.empty());
-    answer("\x02\x02\x02\n");  // 2-colour of the second preset
+    DialogPlayer::queue({"\x02\x02\x02\n"});  // 2-colour of the second preset
     g->dispatch("fmt.colorscale");
     ASSERT_EQ(g->cf_rules.size(), 1u);
     EXPECT_EQ(g->cf_rules[0].kind, 0);
     EXPECT_EQ(g->cf_rules[0].color_index, 1);
-    answer("\x1b");
+    DialogPlayer::queue({"\x1b"});
     g->cf_rules.clear();
     g->status_text.clear();
     g->dispatch("fmt.colorscale");
     EXPECT_TRUE(g->cf_rules.empty());
     EXPECT_TRUE(g->status_text.empty());
     // Traffic lights beside arrows, then arrows again removes the arrows rule.
-    answer("\n");
+    DialogPlayer::queue({"\n"});
     g->dispatch("fmt.iconset");
-    answer("\x02\n");
+    DialogPlayer::queue({"\x02\n"});
     g->dispatch("fmt.iconset");
     ASSERT_EQ(g->cf_rules.size(), 2u);
-    answer("\n");
+    DialogPlayer::queue({"\n"});
     g->dispatch("fmt.iconset");
     ASSERT_EQ(g->cf_rules.size(), 1u);
     EXPECT_EQ(g->cf_rules[0].n, 1);

@@ -121,32 +121,9 @@ protected:
         saved = file_commands();
     }
     void TearDown() override {
-        kstv_ui_test_on_next_dialog(nullptr, nullptr);
+        DialogPlayer::disarm();
         file_commands() = saved;
         UiTest::TearDown();
-    }
-    // The next dialog gets the keystrokes: "\t" Tab, "\n" Return, "\x02" Ctrl+A (select the field's
-    // text, so that typing replaces it), other text typed.
-    static void answer(const std::string& script) {
-        static std::string pending;
-        pending = script;
-        kstv_ui_test_on_next_dialog(
-            [](kstv_ui_window* dialog, const char*, const char*, void*) {
-                std::string run;
-                for (char ch : pending) {
-                    if (ch == '\t' || ch == '\n' || ch == '\x02') {
-                        if (!run.empty()) kstv_ui_test_text(dialog, run.c_str(), 0);
-                        run.clear();
-                        if (ch == '\t') press(dialog, 9);
-                        else if (ch == '\n') press(dialog, 13);
-                        else press(dialog, 'a', 0x0040 /* KMOD_LCTRL */);
-                    } else {
-                        run += ch;
-                    }
-                }
-                if (!run.empty()) kstv_ui_test_text(dialog, run.c_str(), 0);
-            },
-            nullptr);
     }
     void set(int32_t c, int32_t r, const char* text) { kstv_sheet_set_cell(g->sheet, c, r, text, nullptr); }
     static std::string& export_answer() {
@@ -163,7 +140,7 @@ TEST_F(PageWindow, MarginsMenuAndCustomMargins) {
     EXPECT_EQ(g->margin_preset, kMarginWide);
     EXPECT_EQ(g->status_text, "Margins: Wide");
     // Custom Margins pre-fills 1.00 everywhere; only Left changes.
-    answer("\x02" "0.5\n");
+    DialogPlayer::queue({"\x06" "0.5\n"});
     answer_menu(4);  // the separator is skipped
     g->dispatch("page.margins");
     EXPECT_EQ(g->status_text, "Custom margins applied");
@@ -178,12 +155,12 @@ TEST_F(PageWindow, MarginsMenuAndCustomMargins) {
 
 TEST_F(PageWindow, EditPrintRangesRefusesABadRange) {
     g->print_titles = Span4{0, 0, -1, -1};
-    answer("!!\t\x02" "5:6\n");
+    DialogPlayer::queue({"!!\t\x06" "5:6\n"});
     g->dispatch("page.editprintarea");
     EXPECT_EQ(g->status_text, "Invalid print range");
     EXPECT_EQ(g->print_area, Span4{});
     EXPECT_EQ(g->print_titles, (Span4{0, 0, -1, -1}));
-    answer("B2:A1\t\x02" "99999999999\tZZZZZZZZ\n");
+    DialogPlayer::queue({"B2:A1\t\x06" "99999999999\tZZZZZZZZ\n"});
     g->dispatch("page.editprintarea");
     EXPECT_EQ(g->status_text, "Print ranges updated");
     EXPECT_EQ(g->print_area, (Span4{0, 0, 1, 1}));
@@ -191,7 +168,7 @@ TEST_F(PageWindow, EditPrintRangesRefusesABadRange) {
 }
 
 TEST_F(PageWindow, ScalePromptAndScalingDialog) {
-    answer("\x02" "5\n");
+    DialogPlayer::queue({"\x06" "5\n"});
     g->dispatch("page.scale");
     EXPECT_EQ(g->status_text, "Scale: auto-fit");
     EXPECT_EQ(g->scale_percent, 0);
@@ -230,17 +207,17 @@ TEST_F(PageWindow, InsertPageBreakAtTheCursor) {
 }
 
 TEST_F(PageWindow, HeaderFooterAndPageStyle) {
-    answer("Top line\tBottom line\n");
+    DialogPlayer::queue({"Top line\tBottom line\n"});
     g->dispatch("ins.headerfooter");
     EXPECT_EQ(g->header_text, "Top line");
     EXPECT_EQ(g->footer_text, "Bottom line");
     EXPECT_EQ(g->status_text, "Header / Footer updated");
     // Page Style: Tab past orientation and paper to the scale.
-    answer("\t\t\x02" "250\n");
+    DialogPlayer::queue({"\t\t\x06" "250\n"});
     g->dispatch("page.format");
     EXPECT_EQ(g->status_text, "Page style applied");
     EXPECT_EQ(g->scale_percent, 250);
-    answer("\t\t\x02" "99999999999\n");
+    DialogPlayer::queue({"\t\t\x06" "99999999999\n"});
     g->dispatch("file.printersetup");
     EXPECT_EQ(g->status_text, "Printer setup applied");
     EXPECT_EQ(g->scale_percent, 0);
