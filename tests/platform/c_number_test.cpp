@@ -34,6 +34,12 @@ const Case kCases[] = {
     {"1,5", 1, 1, false},  // the comma is never the point
     {"1.5.3", 1.5, 3, false},
     {"0x1A", 26, 4, false},
+    {"0x1p-2*3", 0.25, 6, false},
+    // Numbers followed by more of an expression.
+    {"1e+5+7", 1e5, 4, false},
+    {"-1e-5-2", -1e-5, 5, false},
+    {"  -12(3)", -12, 5, false},
+    {"4)+5", 4, 1, false},
     {"inf", HUGE_VAL, 3, false},
     {"-Infinity", -HUGE_VAL, 9, false},
     {"1e999", HUGE_VAL, 5, true},
@@ -57,7 +63,7 @@ void check_cases(const char* where) {
         EXPECT_EQ(got.length, c.length) << where << ": \"" << c.text << '"';
         EXPECT_EQ(got.out_of_range, c.out_of_range) << where << ": \"" << c.text << '"';
     }
-    for (const char* text : {"nan", "NAN", "-nan", "nan(123)"}) {
+    for (const char* text : {"nan", "NAN", "-nan", "nan(123)", "nan(a_1)"}) {
         const auto got = read_c_number(text);
         EXPECT_TRUE(std::isnan(got.value)) << where << ": " << text;
         EXPECT_EQ(got.length, std::string(text).size()) << where << ": " << text;
