@@ -22,6 +22,7 @@
 #include "cell_grid.hpp"
 #include "kstv_query.h"
 #include "query_source.hpp"
+#include "support/peak_memory.hpp"
 
 namespace {
 
@@ -35,21 +36,14 @@ double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double status_mib(const char* key) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::string(key).size()) / 1024.0;
-    return 0;
-}
-
 // Starts a memory measurement; the returned base is subtracted from the peak afterwards.
 double start_memory() {
     malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return status_mib("VmRSS:");
+    kstv::bench::reset_peak();
+    return kstv::bench::status_mib("VmRSS:");
 }
 
-double peak_since(double base) { return status_mib("VmHWM:") - base; }
+double peak_since(double base) { return kstv::bench::peak_mib() - base; }
 
 // The sheet of the grid replaced by an empty one.
 void empty_sheet(CellGrid& g) {

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,8 +18,12 @@
 #include "kstv_io.h"
 #include "kstv_platform/folders.hpp"
 #include "support/load_average.hpp"
+#include "support/peak_memory.hpp"
 
 namespace {
+
+using kstv::bench::peak_mib;
+using kstv::bench::reset_peak;
 
 constexpr int kRows = 100000;
 constexpr int kCols = 10;
@@ -107,15 +110,6 @@ Book make_plain_book() {
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-
-double peak_mib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
-}
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 double run_multi(const std::string& path, const Book& b) {
     const auto start = std::chrono::steady_clock::now();

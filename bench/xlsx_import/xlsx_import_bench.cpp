@@ -10,15 +10,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "kstv_fmt_ooxml.h"
 #include "kstv_io.h"
 #include "kstv_platform/folders.hpp"
+#include "support/peak_memory.hpp"
 
 namespace {
+
+using kstv::bench::peak_mib;
+using kstv::bench::reset_peak;
 
 constexpr int kRows = 100000;
 constexpr int kCols = 10;
@@ -97,16 +100,6 @@ std::vector<Entry> workbook_entries() {
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-
-// Peak resident set in MiB since the last reset.
-double peak_mib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
-}
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // A plain streaming tokenizer: counts tags, attributes and text runs in one pass.
 std::size_t tokenise(const char* p, const char* end) {

@@ -13,6 +13,7 @@
 #include "app_shell/default_log.hpp"
 #include "cell_text.hpp"
 #include "fuzz_support.hpp"
+#include "kstv_platform/c_number.hpp"
 #include "table_formula.hpp"
 #include "text_editor.hpp"
 
@@ -35,9 +36,8 @@ std::vector<std::string> lines_of(const uint8_t* data, size_t size) {
 
 void check_shown(const std::string& shown) {
     if (shown == "#ERR") return;
-    char* end = nullptr;
-    tables::strtod_c(shown.c_str(), &end);
-    if (shown.empty() || end != shown.c_str() + shown.size()) KSTV_FUZZ_FAIL("a result is #ERR or a number");
+    if (shown.empty() || kstv::platform::read_c_number(shown).length != shown.size())
+        KSTV_FUZZ_FAIL("a result is #ERR or a number");
 }
 
 float fixed_measure(kstv_canvas*, const char*, int32_t length, float size, int32_t) {

@@ -1,5 +1,6 @@
 #include "expression_lexer.hpp"
 
+#include "kstv_platform/c_number.hpp"
 #include "numbers.hpp"
 #include "text_helpers.hpp"
 
@@ -40,8 +41,7 @@ double read_number_literal(std::string_view text, size_t& pos) {
         if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
         digits();
     }
-    size_t consumed = 0;
-    return c_strtod(text.substr(start, pos - start), consumed);
+    return kstv::platform::read_c_number(text.substr(start, pos - start)).value;
 }
 
 bool read_column_name(std::string_view text, size_t& pos, std::string& name) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "kstv_platform/c_number.hpp"
 #include "kstv_platform/utf8.hpp"
 #include "numbers.hpp"
 
@@ -114,10 +115,7 @@ bool JsonReader::parse_number(JsonValue& out) {
     out.text.assign(start, pos_);
     double value = 0;
     const auto [ptr, ec] = std::from_chars(start, pos_, value, std::chars_format::general);
-    if (ec != std::errc() || ptr != pos_) {
-        size_t consumed = 0;
-        value = c_strtod(out.text, consumed);
-    }
+    if (ec != std::errc() || ptr != pos_) value = kstv::platform::read_c_number(out.text).value;
     out.number = value;
     return true;
 }

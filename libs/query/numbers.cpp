@@ -1,34 +1,19 @@
 // Number reading and writing without the process locale: std::from_chars and std::to_chars, and
-// strtod_l on a private "C" locale where from_chars cannot say what strtod would.
+// the platform's "C" locale strtod where from_chars cannot say what strtod would.
 #include "numbers.hpp"
 
 #include <charconv>
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
-#include <locale.h>
+
+#include "kstv_platform/c_number.hpp"
 
 namespace kestova::query {
 namespace {
 
-locale_t c_locale() {
-    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return loc;
-}
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
-
-double c_strtod(std::string_view text, size_t& consumed) {
-    const std::string copy(text);
-    char* end = nullptr;
-    const double value = strtod_l(copy.c_str(), &end, c_locale());
-    consumed = static_cast<size_t>(end - copy.c_str());
-    return value;
-}
 
 std::optional<double> parse_number_strict(std::string_view text) {
     size_t i = 0;
@@ -56,10 +41,10 @@ std::optional<double> parse_number_strict(std::string_view text) {
     size_t end = static_cast<size_t>(ptr - text.data());
     if (ec == std::errc::result_out_of_range) {
         // Overflow gives an infinity and underflow a finite value, as strtod answers.
-        size_t consumed = 0;
-        value = c_strtod(text.substr(start), consumed);
-        if (consumed == 0) return std::nullopt;
-        end = start + consumed;
+        const kstv::platform::CNumber number = kstv::platform::read_c_number(text.substr(start));
+        if (number.length == 0) return std::nullopt;
+        value = number.value;
+        end = start + number.length;
     }
     for (size_t k = end; k < n; ++k)
         if (!is_blank(text[k])) return std::nullopt;

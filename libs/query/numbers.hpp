@@ -29,9 +29,6 @@ std::optional<double> parse_number_strict(std::string_view text);
 // decimal separators ("1.234,5", "2,500", "1 234").
 std::optional<double> parse_number_lenient(std::string_view text);
 
-// `strtod` in the C locale over the longest prefix it accepts; `consumed` receives its length
-// (0 when nothing converts). Used for literal texts that are known to hold a decimal number.
-double c_strtod(std::string_view text, size_t& consumed);
 
 // ---- Writing ----
 

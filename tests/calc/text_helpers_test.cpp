@@ -2,7 +2,9 @@
 // distance.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <string>
 
 #include "text_helpers.hpp"
 
@@ -38,6 +40,20 @@ TEST(ParseNumber, DecimalSyntaxOnly) {
             EXPECT_EQ(v, -99) << "refused text wrote a value: " << c.text;
         }
     }
+}
+
+// Typed numbers and prompt answers keep "." as the point when the user's locale uses ",".
+TEST(ParseNumber, CommaLocaleKeepsThePoint) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "es_ES.UTF-8") == nullptr) GTEST_SKIP() << "es_ES.UTF-8 is not installed";
+    double v = 0;
+    EXPECT_TRUE(parse_number(" 12.5e1 ", &v));
+    EXPECT_EQ(v, 125);
+    EXPECT_FALSE(parse_number("12,5", &v));
+    EXPECT_EQ(leading_number("2,5"), 2);
+    EXPECT_EQ(leading_number(" -2.5x"), -2.5);
+    EXPECT_EQ(leading_number("x"), 0);
+    std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(ParseDateText, SerialsAndOrders) {

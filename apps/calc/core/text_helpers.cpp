@@ -1,12 +1,10 @@
 #include "text_helpers.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <locale.h>
+
+#include "kstv_platform/c_number.hpp"
 
 namespace kestova::calc {
 
@@ -40,11 +38,7 @@ std::string utf8_prefix(const std::string& text, size_t bytes) {
     return text.substr(0, n);
 }
 
-double leading_number(const std::string& text) {
-    static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-    const char* s = text.c_str();
-    return c_locale != static_cast<locale_t>(0) ? strtod_l(s, nullptr, c_locale) : std::strtod(s, nullptr);
-}
+double leading_number(const std::string& text) { return kstv::platform::read_c_number(text).value; }
 
 int32_t leading_int32(const std::string& text) {
     // strtoll saturates at its own bounds; the clamp takes those to int32.
@@ -90,20 +84,10 @@ bool decimal_syntax(const std::string& s) {
 bool parse_number(const std::string& text, double* value) {
     const std::string s = trimmed(text);
     if (s.empty() || !decimal_syntax(s)) return false;
-    // The syntax check leaves only digits, one '.', signs and an exponent, so strtod reads the
-    // same text in any locale whose decimal point is '.'; the "C" rule is forced by replacing the
-    // point with the locale's own when it differs.
-    std::string local = s;
-    const char* point = std::localeconv()->decimal_point;
-    if (point != nullptr && std::strcmp(point, ".") != 0) {
-        const size_t dot = local.find('.');
-        if (dot != std::string::npos) local.replace(dot, 1, point);
-    }
-    errno = 0;
-    char* end = nullptr;
-    const double v = std::strtod(local.c_str(), &end);
-    if (end == nullptr || *end != '\0' || !std::isfinite(v)) return false;
-    if (errno == ERANGE && v != 0.0) return false;  // overflow; underflow to 0 is a fine number
+    const kstv::platform::CNumber number = kstv::platform::read_c_number(s);
+    const double v = number.value;
+    if (number.length != s.size() || !std::isfinite(v)) return false;
+    if (number.out_of_range && v != 0.0) return false;  // overflow; underflow to 0 is a fine number
     if (value != nullptr) *value = v;
     return true;
 }

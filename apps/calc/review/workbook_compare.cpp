@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <clocale>
-#include <cstdlib>
-#include <locale.h>
 
 #include "cell_grid.hpp"
+#include "kstv_platform/c_number.hpp"
 #include "kstv_runtime.h"
 #include "text_helpers.hpp"
 
@@ -19,11 +17,6 @@ void ignore_cols(int32_t, const kstv_xlsx_col*, int32_t, double, void*) {}
 void ignore_merges(int32_t, const kstv_xlsx_merge*, int32_t, void*) {}
 void ignore_rows(int32_t, const kstv_xlsx_row*, int32_t, double, void*) {}
 void ignore_page_setup(int32_t, const kstv_xlsx_pagesetup*, void*) {}
-
-locale_t c_locale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
 
 // The input text of a cell, in one engine call when it fits a small buffer.
 std::string read_input(kstv_sheet* sheet, int32_t col, int32_t row) {
@@ -74,10 +67,9 @@ bool collect_compare_copy(const std::string& path, CompareCopy& copy, std::strin
 
 std::string comparable_text(const std::string& text) {
     if (text.empty() || text[0] == '=' || text[0] == '\'') return text;
-    char* end = nullptr;
-    const double value = strtod_l(text.c_str(), &end, c_locale());
-    if (end == text.c_str() || *end != '\0') return text;
-    return compare_number_text(value);
+    const kstv::platform::CNumber number = kstv::platform::read_c_number(text);
+    if (number.length != text.size()) return text;
+    return compare_number_text(number.value);
 }
 
 CompareOutcome compare_sheet_with_copy(kstv_sheet* sheet, const CompareCopy& copy, bool with_writes) {

@@ -1,20 +1,14 @@
 #include "cell_text.hpp"
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <locale.h>
+
+#include "kstv_platform/c_number.hpp"
 
 namespace kestova::writer::tables {
 
 namespace {
-
-locale_t c_locale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -30,17 +24,9 @@ void read_dimension(const std::string& text, size_t& pos, int32_t& value, int32_
     value = n;
 }
 
-double strtod_c(const char* text, char** end) {
-    const locale_t locale = c_locale();
-    if (locale == static_cast<locale_t>(nullptr)) return std::strtod(text, end);
-    return strtod_l(text, end, locale);
-}
-
-double atof_c(const char* text) { return strtod_c(text, nullptr); }
-
 std::string format_g6(double value) {
     char buffer[64];
-    const locale_t locale = c_locale();
+    const locale_t locale = kstv::platform::c_locale();
     const locale_t previous = locale != static_cast<locale_t>(nullptr) ? uselocale(locale) : nullptr;
     std::snprintf(buffer, sizeof buffer, "%.6g", value);
     if (previous != nullptr) uselocale(previous);
@@ -59,16 +45,11 @@ int64_t atoi_saturated(const std::string& text) {
 }
 
 bool parse_cell_number(const std::string& text, double* value) {
-    if (text.empty()) return false;
-    const char* begin = text.c_str();
-    const char* const end_of_text = begin + text.size();
-    while (begin < end_of_text && is_space(*begin)) ++begin;
-    char* end = nullptr;
-    const double v = strtod_c(begin, &end);
-    if (end == begin || std::isnan(v)) return false;
-    for (const char* p = end; p < end_of_text; ++p)
-        if (!is_space(*p)) return false;
-    *value = v;
+    const kstv::platform::CNumber number = kstv::platform::read_c_number(text);
+    if (number.length == 0 || std::isnan(number.value)) return false;
+    for (size_t i = number.length; i < text.size(); ++i)
+        if (!is_space(text[i])) return false;
+    *value = number.value;
     return true;
 }
 

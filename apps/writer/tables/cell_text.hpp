@@ -17,9 +17,7 @@ inline constexpr int32_t kMergeDimensionCap = 99;
 // text `value` is left as it was. Two calls read "3x4", "3 x 4" and "3,4" alike.
 void read_dimension(const std::string& text, size_t& pos, int32_t& value, int32_t cap);
 
-// strtod, atof and "%.6g" in the C locale.
-double strtod_c(const char* text, char** end);
-double atof_c(const char* text);
+// "%.6g" in the C locale (numbers are read with kstv::platform::read_c_number).
 std::string format_g6(double value);
 // atoi's reading (white space, a sign, digits; 0 without digits), saturated at +-2^31 instead of
 // overflowing.

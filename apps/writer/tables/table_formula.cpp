@@ -1,9 +1,11 @@
 #include "table_formula.hpp"
 
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 #include "cell_text.hpp"
+#include "kstv_platform/c_number.hpp"
 #include "text_editor.hpp"
 
 namespace kestova::writer {
@@ -131,12 +133,10 @@ private:
             if (!reference(&row, &col)) return fail();
             return take(evaluator_.cell_value(row, col, depth_));
         }
-        const char* begin = text_.c_str() + pos_;
-        char* end = nullptr;
-        const double value = strtod_c(begin, &end);
-        if (end == begin) return fail();
-        pos_ += static_cast<size_t>(end - begin);
-        return value;
+        const kstv::platform::CNumber number = kstv::platform::read_c_number(std::string_view(text_).substr(pos_));
+        if (number.length == 0) return fail();
+        pos_ += number.length;
+        return number.value;
     }
 
     // Letters then digits, both required; on failure the position stays.
@@ -239,9 +239,7 @@ FormulaEvaluator::Outcome FormulaEvaluator::cell_value(int32_t row, int32_t col,
     const std::string& formula = table_.formula_at(row, col);
     if (formula.empty()) {
         const std::string& text = table_.cells[cell];
-        char* end = nullptr;
-        const double value = strtod_c(text.c_str(), &end);
-        return {end == text.c_str() ? 0 : value, false, false};
+        return {kstv::platform::read_c_number(text).value, false, false};
     }
     const int32_t nested = depth + 1;
     if (nested > kMaxFormulaDepth) return {0, true, true};
@@ -255,7 +253,7 @@ FormulaEvaluator::Outcome FormulaEvaluator::cell_value(int32_t row, int32_t col,
     // A nested result carries only what its display text carries; an integral value below 1e15
     // reads back as itself.
     if (!outcome.error && !(outcome.value == std::floor(outcome.value) && std::fabs(outcome.value) < 1e15))
-        outcome.value = atof_c(format_formula_value(outcome.value).c_str());
+        outcome.value = kstv::platform::read_c_number(format_formula_value(outcome.value)).value;
     if (memoise_) {
         running_[cell] = 0;
         if (!outcome.depth_limited) kept(cell, nested) = {outcome, true};

@@ -5,6 +5,7 @@
 
 #include "app_shell/default_log.hpp"
 #include "cell_text.hpp"
+#include "kstv_platform/c_number.hpp"
 #include "table_dialogs.hpp"
 #include "text_editor.hpp"
 
@@ -76,7 +77,7 @@ void TextEditor::table_set_column_width() {
     const auto answer = tables::ask(*this, tr("Column Width", "Ancho de columna"),
                                     tr("Width (% of table, 5-90):", "Ancho (% del total, 5-90):"), "25", 32);
     if (!answer) return;
-    const double percent = std::min(tables::atof_c(answer->c_str()), 90.0);
+    const double percent = std::min(kstv::platform::read_c_number(*answer).value, 90.0);
     if (t.col_widths.size() != static_cast<size_t>(t.cols))
         t.col_widths.assign(static_cast<size_t>(t.cols), 1.0f / static_cast<float>(t.cols));
     if (t.cols == 1) {
@@ -106,7 +107,7 @@ void TextEditor::table_set_row_height() {
     const auto answer = tables::ask(*this, tr("Row Height", "Alto de fila"),
                                     tr("Row height (pt, 0 = auto):", "Alto de fila (pt, 0 = automatico):"), "18", 32);
     if (!answer) return;
-    const double read = tables::atof_c(answer->c_str());
+    const double read = kstv::platform::read_c_number(*answer).value;
     const double points = read > 0 ? std::min(read, 400.0) : 0;  // NaN and negatives: automatic
     if (points == 0) t.row_heights.clear();
     else t.row_heights.assign(static_cast<size_t>(t.rows), static_cast<float>(points));

@@ -1,33 +1,20 @@
 // Reading and writing complex-number texts.
 #include "kernels/complex_kernels.hpp"
 
-#include <locale.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
+
+#include "kstv_platform/c_number.hpp"
 
 namespace kestova::compute::internal {
 
 namespace {
 
-// A "C" locale object made once, so reading never depends on the process locale.
-locale_t classic_locale() {
-    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return loc;
-}
-
 // The whole text as one number, as strtod reads it; false when nothing reads, the value is out of
 // range, or anything is left over.
 bool read_whole_number(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    const char* begin = s.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const double x = strtod_l(begin, &end, classic_locale());
-    if (end == begin || errno == ERANGE) return false;
-    if (static_cast<size_t>(end - begin) != s.size()) return false;
-    out = x;
+    const kstv::platform::CNumber number = kstv::platform::read_c_number(s);
+    if (number.length == 0 || number.out_of_range || number.length != s.size()) return false;
+    out = number.value;
     return true;
 }
 
