@@ -76,6 +76,35 @@ struct TrackedChange {
     bool inserted = true;
 };
 
+// A footnote or endnote anchored to a paragraph.
+struct Note {
+    int32_t anchor_para = 0;
+    std::string mark;   // the reference mark ("1", "a", "iv")
+    std::string text;
+    bool endnote = false;
+};
+
+// A review comment anchored to a paragraph.
+struct Comment {
+    int32_t anchor_para = 0;
+    std::string author;
+    std::string text;
+    bool resolved = false;
+};
+
+// A bar chart in the flow, drawn as a block below its paragraph.
+struct ChartObject {
+    int32_t anchor_para = 0;
+    std::string title;
+    std::vector<float> values;
+};
+
+// One entry of the assistant conversation.
+struct ChatMessage {
+    bool from_user = false;
+    std::string text;
+};
+
 struct FindHit {
     int32_t paragraph = 0, offset = 0, length = 0;
     bool operator==(const FindHit&) const = default;
@@ -92,6 +121,23 @@ struct LineBox {
     int32_t paragraph = 0, start = 0, length = 0;
     float x = 0, top = 0, height = 0, font_px = 0;
     uint32_t text_style = 0;
+    int32_t page = 0, column = 0;  // where the line was laid out (page 0 in a continuous view)
+    int32_t list_number = 0;       // the number drawn before a numbered paragraph's first line, else 0
+    float extra = 0;               // a justified line's added width after each space
+};
+
+// A rectangle of the last paint (x, y, width, height) and the index of what lies there.
+struct ObjectRect {
+    float x = 0, y = 0, width = 0, height = 0;
+    int32_t index = 0;
+    bool contains(float px, float py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+// A table cell of the last paint.
+struct CellRect {
+    float x = 0, y = 0, width = 0, height = 0;
+    int32_t table = 0, row = 0, column = 0;
+    bool contains(float px, float py) const { return px >= x && px < x + width && py >= y && py < y + height; }
 };
 
 // One wrapped line: start byte and byte count into the paragraph text.

@@ -15,8 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "assistant/attachments.hpp"
 #include "edit_effects.hpp"
 #include "editor_records.hpp"
+#include "kstv_assist.h"
 #include "kstv_doc.h"
 #include "kstv_task.h"
 #include "kstv_ui.h"
@@ -43,7 +45,38 @@ struct EditorServices {
     std::function<bool(uint32_t code_point)> table_on_char;
     std::function<bool(uint32_t code_point)> autocorrect_on_char;
     std::function<bool()> autoformat_on_enter;
-    std::function<void()> composer_submit;  // Enter in the assistant's input box
+    // Tables (their model, menu commands and painting belong to the tables code).
+    std::function<void(int32_t table, int32_t row, int32_t column)> select_table_cell;
+    // A table menu choice (ids 201-216) on the table at the clicked cell.
+    std::function<void(int32_t id, int32_t table, int32_t row, int32_t column)> table_menu_command;
+    // Draws table `index` below the paragraph just laid out, from *y + 6 zs inside [left, left + width],
+    // fills table_cell_rects and moves *y below it; next_page continues it on the next page.
+    std::function<void(kstv_canvas* canvas, int32_t index, float left, float width, float* page_top, float page_h,
+                       float top_margin, bool paginate, const std::function<void()>& next_page, float* y, float zs)>
+        paint_table;
+    // Assistant text operation `code` (the panel's quick actions) on the document or the selection.
+    std::function<void(int32_t code)> run_text_op;
+};
+
+// The assistant front a request asks (kstv_assist_ask2), replaceable in tests.
+using AssistAskFn = int32_t (*)(const kstv_agent_registry* registry, const kstv_learn* store, const char* question,
+                                const char* context, int32_t flags, int32_t* out_tier, char* out_command,
+                                size_t out_command_len, kstv_text_fn on_text, void* user, char* err, size_t err_len);
+
+// How a paragraph style looks on the page.
+struct ParaLook {
+    float size_factor = 1;
+    uint32_t color = 0xff1a1a1a;
+    uint32_t bits = 0;         // text-style bits the style adds
+    float extra_indent = 0;    // in zs units
+};
+
+// The page geometry of the last paint, for tests and tools.
+struct PaintGeometry {
+    bool continuous = false;
+    float page_x = 0, page_w = 0, page_h = 0, side_margin = 0, top_margin = 0, text_left = 0, text_w = 0;
+    int32_t columns = 1;
+    float column_w = 0, column_gap = 0;
 };
 
 class TextEditor {
@@ -60,6 +93,13 @@ public:
     using LineSpan = records::LineSpan;
     using FloatRect = records::FloatRect;
     using ImageObject = records::ImageObject;
+    using ObjectRect = records::ObjectRect;
+    using CellRect = records::CellRect;
+    using Note = records::Note;
+    using Comment = records::Comment;
+    using ChartObject = records::ChartObject;
+    using ChatMessage = records::ChatMessage;
+    using Attachment = assistant::Attachment;
     using PageMark = records::PageMark;
     using Table = records::Table;
     using DocumentSetup = records::DocumentSetup;
@@ -71,6 +111,10 @@ public:
 
     // Job records shared with background tasks; the workers fill them under their lock.
     struct AssistJob {
+        std::string request;
+        std::string context;
+        int32_t flags = 0;                 // kstv_assist_ask2's: 3 lets the cloud answer first
+        kstv_ui_window* window = nullptr;  // repainted as the answer grows
         std::mutex lock;
         std::string answer;
         bool updated = false;
@@ -181,21 +225,67 @@ public:
     std::string context_menu_label(const std::string& key, const std::string& builtin) const;
     void free_images();
 
-    // ---- input (input/keyboard.cpp, input/mouse.cpp) ----
+    // ---- background jobs (core/background_jobs.cpp) ----
+    void drain_assist_job();
+    void drain_remote_open();
+    void start_assist_job(const std::string& request, const std::string& context, bool cloud);
+    void cancel_assist_job();
+    void cancel_remote_open();
+    static int32_t run_assist_job(kstv_cancel_token* token, void* job);
+    // Ctrl+S of a plain-text document: the text written by a task; the outcome shows on the
+    // status line at a later paint and the document stays dirty until the write succeeded.
+    bool start_text_save();
+    void drain_text_save();
+
+    // ---- assistant composer (core/assistant_composer.cpp) ----
+    void composer_ask(const std::string& text);
+    void composer_set_text(const std::string& text);
+    bool composer_on_char(uint32_t code_unit);
+    bool composer_on_key(int32_t virtual_key);
+    void composer_submit();
+    std::string attachments_context() const;
+    void ai_attach_file(const std::string& path);
+
+    // ---- document properties and signing (documents/document_properties.cpp) ----
+    std::string document_text() const;
+    void document_properties();
+    void document_sign();
+
+    // ---- input (input/keyboard.cpp, input/mouse.cpp, input/context_menus.cpp) ----
     void on_char(uint32_t code_unit);
     void on_key(int32_t virtual_key, bool ctrl, bool shift);
     void on_mouse(int32_t kind, int32_t x, int32_t y, uint32_t key_flags);
     void on_scroll(int32_t horizontal, int32_t vertical, int32_t x, int32_t y);
+    void on_context_menu(int32_t x, int32_t y);
+    void select_table_cell(int32_t row, int32_t column);
     // Window callbacks with the editor as the user pointer.
     static void char_callback(uint32_t code_unit, void* user);
     static void key_callback(int32_t key, int32_t ctrl, int32_t shift, void* user);
     static void mouse_callback(kstv_mouse_event kind, int32_t x, int32_t y, uint32_t flags, void* user);
     static void scroll_callback(int32_t horizontal, int32_t vertical, int32_t x, int32_t y, void* user);
+    static void context_callback(int32_t x, int32_t y, void* user);
     static void paint_callback(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height, float scale,
                                void* user);
 
     // ---- paint (paint/*.cpp) ----
+    struct PaintState;  // one paint's geometry and running layout (paint/paint_state.hpp)
     void paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height, float scale);
+    static ParaLook paragraph_look(int32_t style, uint32_t accent);
+    // A basic shape as a new ARGB picture (objects/shape_tests.cpp); null for a bad size or kind.
+    static uint32_t* rasterize_shape(int32_t kind, int32_t width, int32_t height, uint32_t fill, uint32_t line,
+                                     int32_t line_width);
+    void paint_paragraphs(PaintState& ps);
+    void layout_images(PaintState& ps, int32_t paragraph);
+    void draw_image(PaintState& ps, int32_t index, float x, float y, float w, float h, float page_top);
+    void paint_chart(kstv_canvas* canvas, int32_t index, float x, float width, float page_top, float page_h, float& y,
+                     float zs);
+    void paint_page_layers(PaintState& ps);  // header, footer, page number and footnotes per page
+    void paint_endnotes(PaintState& ps);
+    void paint_comments(PaintState& ps);
+    void paint_ruler(PaintState& ps);
+    void paint_gridlines(PaintState& ps);
+    void paint_assistant_panel(kstv_canvas* canvas, float left, float top, float width, float height, float s);
+    std::string page_word() const { return is_spanish() ? "Pagina" : "Page"; }
     float paint_find_bar(kstv_canvas* canvas, float x, float y, float width, float s);
     void paint_status_line(kstv_canvas* canvas, float x, float y, float width, float height, float s,
                            float doc_top, float page_gap, const std::vector<PageMark>& pages);
@@ -245,16 +335,35 @@ public:
     bool ai_panel_visible = false;
     std::string composer_text;
     bool composer_focused = false;
+    std::string ai_result;
+    std::vector<HitArea> ai_hit_areas;
+    std::vector<ChatMessage> ai_messages;
+    bool ai_busy = false;
+    std::string ai_model_choice = "Nube (auto)";
+    std::string ai_mode = "Agente";
+    float ai_menu_anchors[4] = {0, 0, 0, 0};  // mode button x, bottom; model label x, bottom
+    std::vector<Attachment> attachments;
+    int64_t answer_index = -1;
+    float ai_scroll = 0;
+    float ai_scroll_max = 0;
+    bool ai_follow = true;
+    float ai_panel_left = 1e9f;
+    AssistAskFn assist_ask = nullptr;  // null: kstv_assist_ask2
     std::shared_ptr<AssistJob> assist_job;
     kstv_task* assist_task = nullptr;
     std::shared_ptr<RemoteOpenJob> remote_job;
     kstv_task* remote_task = nullptr;
     std::string remote_status;
     std::vector<ImageObject> images;
-    std::vector<HitArea> image_rects;
+    std::vector<ChartObject> charts;
+    std::vector<ObjectRect> image_rects;
     int32_t selected_image = -1;
     std::vector<Table> tables;
     int32_t current_table = -1;
+    int32_t current_row = 0;
+    int32_t current_col = 0;
+    int32_t cell_caret = 0;
+    std::vector<CellRect> table_cell_rects;
     DocumentSetup setup;
     int32_t orientation = 0;
     int32_t page_size = 0;
@@ -265,7 +374,27 @@ public:
     uint32_t theme_accent = 0;
     std::vector<int32_t> outline_levels;
     bool hyphenation = false;
+    bool outline_view = false;
     bool draft_view = false;
+    bool fit_page_pending = false;
+    bool show_ruler = false;
+    bool show_gridlines = false;
+    std::string watermark;
+    bool page_border = false;
+    uint32_t page_border_color = 0xFF808080;
+    float page_border_width = 1.5f;
+    int32_t columns = 1;
+    std::vector<Note> notes;
+    bool line_numbers = false;
+    int32_t line_number_start = 1;
+    int32_t line_number_step = 1;
+    bool line_numbers_continuous = false;
+    bool show_comments = true;
+    bool auto_spell = false;
+    bool show_markup = false;
+    int32_t current_comment = -1;
+    std::vector<Comment> comments;
+    std::vector<ObjectRect> comment_rects;
     bool track_changes = false;
     bool tracking_suspended = false;
     std::vector<TrackedChange> tracked_changes;
@@ -280,6 +409,19 @@ public:
     std::vector<FindHit> find_hits;
     bool highlight_all = false;
     std::vector<HitArea> find_bar_rects;
+    // The outcome of the last plain-text save, shown on the status line; its job's record.
+    std::string save_status;
+    struct TextSaveJob;
+    std::shared_ptr<TextSaveJob> text_save_job;
+    // Edits made since the editor was created: a save clears the dirty flag only when none came
+    // after its request.
+    uint64_t edit_serial = 0;
+    // Paragraphs wrapped by the paints so far (line-cache misses), and the last paint's geometry.
+    uint64_t paint_wraps = 0;
+    PaintGeometry paint_geometry;
+    // How the editor's pop-up menus are shown: the toolkit's call unless a test puts its own.
+    int32_t (*show_context_menu)(kstv_ui_window* window, const kstv_ui_menu_item* items, int32_t count, int32_t x,
+                                 int32_t y) = &kstv_ui_show_context_menu;
     // How runs and pieces are measured: the toolkit's calls unless a test puts its own.
     MeasureFontFn measure_text_font = &kstv_canvas_measure_text_font;
     MeasureStyledFn measure_text_styled = &kstv_canvas_measure_text_styled;

@@ -137,6 +137,8 @@ bool request_background_save(TextEditor& e) {
         kstv_task_scheduler_is_initialized() == 0)
         return false;
     const std::string path = e.path.string();
+    // A plain-text file takes its text back, written by a task.
+    if (path_extension(path) == ".txt" && e.partial_import.empty()) return e.start_text_save();
     if (!exact_docx(path) || !e.partial_import.empty()) {
         // Never the plain text over an RTF, ODT or DOC source: a .docx name is asked for.
         save_file(e);
@@ -210,7 +212,6 @@ void attach_documents(MainWindow& w) {
     e->services.replace_next = [e] { replace_next(*e); };
     e->services.autocorrect_on_char = [e](uint32_t c) { return autocorrect_on_char(*e, c); };
     e->services.autoformat_on_enter = [e] { return autoformat_on_enter(*e); };
-    attach_remote_open(w);
 }
 
 }  // namespace kestova::writer

@@ -118,6 +118,7 @@ void TextEditor::restore_anchors(const std::vector<AnchorRef>& refs, int32_t fro
 // The formats and anchors of an accepted edit; `effect` carries what to insert and receives what
 // was removed, so that revert_effect can take it back.
 void TextEditor::apply_effect(EditEffect& e) {
+    ++edit_serial;
     const int32_t p = e.paragraph;
     const bool valid = p >= 0 && p < static_cast<int32_t>(char_fmts.size());
     switch (e.kind) {
@@ -162,6 +163,7 @@ void TextEditor::apply_effect(EditEffect& e) {
 }
 
 void TextEditor::revert_effect(const EditEffect& e) {
+    ++edit_serial;
     const int32_t p = e.paragraph;
     const bool valid = p >= 0 && p < static_cast<int32_t>(char_fmts.size());
     switch (e.kind) {

@@ -24,8 +24,12 @@ bool TextEditor::hit_test(float x, float y, int32_t* paragraph, int32_t* offset)
     const std::string text = read_paragraph(best->paragraph);
     int32_t best_k = 0;
     float best_dx = 0;
+    int32_t spaces = 0;  // before byte k, for the gap a justified line adds after each
     for (int32_t k = 0; k <= best->length; ++k) {
-        const float dx = std::fabs(best->x + measure_span(best->paragraph, text, best->start, k, best->font_px) - x);
+        if (k > 0 && best->start + k - 1 < static_cast<int32_t>(text.size()) && text[static_cast<size_t>(best->start + k - 1)] == ' ')
+            ++spaces;
+        const float dx = std::fabs(best->x + measure_span(best->paragraph, text, best->start, k, best->font_px) +
+                                   best->extra * static_cast<float>(spaces) - x);
         if (k == 0 || dx < best_dx) {
             best_k = k;
             best_dx = dx;

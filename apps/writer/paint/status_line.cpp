@@ -61,6 +61,7 @@ std::string TextEditor::status_text(float doc_top, float page_gap, const std::ve
     int32_t p = 0, o = 0;
     caret(&p, &o);
     std::string text = remote_status.empty() ? "" : remote_status + "   ";
+    if (!save_status.empty()) text += save_status + "   ";
     text += "Palabras: " + std::to_string(total_words_) + "   Caracteres: " + std::to_string(total_bytes_) +
             "   Parrafo " + std::to_string(p + 1) + "/" + std::to_string(paragraph_count()) + ", Col " +
             std::to_string(o + 1) + "   Pagina " + std::to_string(std::min(page_count, current)) + "/" +
