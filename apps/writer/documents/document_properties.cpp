@@ -6,6 +6,7 @@
 
 #include "app_shell/default_log.hpp"
 #include "document_output.hpp"
+#include "output_system.hpp"
 #include "text_editor.hpp"
 #include "utc_time.hpp"
 
@@ -113,7 +114,7 @@ void TextEditor::document_sign() {
         const bool given = length > 0;
         std::memset(passphrase, 0, sizeof passphrase);
         if (!given) {
-            kstv_ui_message_box(window, title,
+            show_message(window, title,
                                 tr("A passphrase is required to sign.", "Se requiere la frase de contrasena para firmar."));
             return;
         }
@@ -156,7 +157,7 @@ void TextEditor::document_sign() {
     para_fmts[static_cast<size_t>(first)].font_size = 10;
     for (int32_t p = first; p < first + 5 && p < static_cast<int32_t>(para_fmts.size()); ++p)
         para_fmts[static_cast<size_t>(p)].text_color = 0xFF3A3A3A;
-    kstv_ui_message_box(window, title,
+    show_message(window, title,
                         tr("The document was signed. A signature line with the content's SHA-256 digest was inserted.",
                            "El documento se firmo. Se inserto una linea de firma con el resumen SHA-256 del contenido."));
     app::default_log().info("document_sign: signer='{}' cert='{}' sha256={}", signer, cert_name, digest);

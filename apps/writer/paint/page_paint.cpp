@@ -214,7 +214,7 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
         ps.columns = std::max(columns, 1);
         ps.column_gap = ps.columns >= 2 ? 24 * zs : 0;
     }
-    ps.column_w = (ps.text_w - static_cast<float>(ps.columns - 1) * ps.column_gap) / static_cast<float>(ps.columns);
+    ps.column_w = PaintState::column_width(ps.text_w, ps.columns, ps.column_gap);
     if (show_markup && !tracked_changes.empty()) {
         ps.change_marks.assign(static_cast<size_t>(count), 0);
         for (const TrackedChange& t : tracked_changes)

@@ -58,6 +58,11 @@ struct TextEditor::PaintState {
     }
     bool visible(float top, float h) const { return visible(top, h, page_top); }
 
+    // The width of each of `columns` text columns across text_w with `gap` between them.
+    static float column_width(float text_w, int32_t columns, float gap) {
+        return (text_w - static_cast<float>(columns - 1) * gap) / static_cast<float>(columns);
+    }
+
     // A text of width w placed in the span (left, span): 1 centred, 2 right, else left.
     static float align_x(float left, float span, float w, int32_t kind);
 
