@@ -357,7 +357,11 @@ std::string set_para_field(TextEditor& e, int32_t p, const std::string& name, co
     };
     const auto it = table.find(name);
     if (it == table.end()) return "unknown paragraph field: " + name;
-    it->second();
+    try {
+        it->second();
+    } catch (const std::exception&) {
+        return "bad value for " + name + ": " + value;
+    }
     return {};
 }
 

@@ -291,6 +291,9 @@ public:
                            float doc_top, float page_gap, const std::vector<PageMark>& pages);
     std::string status_text(float doc_top, float page_gap, const std::vector<PageMark>& pages);
     std::string status_text();  // with the pages of the last paint
+    // The FNV-1a hash of a paragraph's text, kept with the status counts so that a paint reads
+    // only the paragraphs that changed or that it draws.
+    uint64_t paragraph_hash(int32_t paragraph);
     int32_t page_width() const;
     int32_t page_height() const;
 
@@ -457,7 +460,9 @@ private:
     // of the text (undo, redo, a new document) has them counted again.
     struct ParaCount {
         int32_t words = 0, bytes = 0;
+        uint64_t hash = 0;  // FNV-1a of the text, the line cache's key
     };
+    void recount_paragraph(int32_t paragraph);
     std::vector<ParaCount> para_counts_;
     int64_t total_words_ = 0, total_bytes_ = 0;
     bool counts_valid_ = false;

@@ -77,7 +77,9 @@ void TextEditor::PaintState::draw_page_border(float top) {
 void TextEditor::PaintState::begin_page(float top) {
     // Pages wholly outside the document area are only counted.
     if (top < doc_top + doc_h && doc_top < top + page_h + 3 * s) {
-        kstv_canvas_fill_rect(canvas, page_x + 3 * s, top + 3 * s, page_w, page_h, 0xff1b1b1d);
+        // The shadow shows only along the right and bottom edges.
+        kstv_canvas_fill_rect(canvas, page_x + page_w, top + 3 * s, 3 * s, page_h, 0xff1b1b1d);
+        kstv_canvas_fill_rect(canvas, page_x + 3 * s, top + page_h, page_w - 3 * s, 3 * s, 0xff1b1b1d);
         kstv_canvas_fill_rect(canvas, page_x, top, page_w, page_h, page_color);
         draw_watermark(top);
         draw_page_border(top);

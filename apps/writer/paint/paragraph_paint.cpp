@@ -72,8 +72,10 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
     const int32_t count = paragraph_count();
     int32_t running_number = 0;
     bool previous_numbered = false;
+    float metrics_px = -1, metrics_ascent = 0, metrics_descent = 0;
     for (int32_t n = 0; n < count; ++n) {
-        const ParaFmt pf = n < static_cast<int32_t>(para_fmts.size()) ? para_fmts[static_cast<size_t>(n)] : ParaFmt{};
+        static const ParaFmt kDefaultFmt;
+        const ParaFmt& pf = n < static_cast<int32_t>(para_fmts.size()) ? para_fmts[static_cast<size_t>(n)] : kDefaultFmt;
         // 1. Outline view shows headings only.
         if (outline_view && (pf.style < 1 || pf.style > 3)) continue;
         // 2. A page break before.
@@ -83,8 +85,14 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         const uint32_t para_color = pf.text_color != 0 ? pf.text_color : look.color;
         const float font_px = (pf.font_size > 0 ? pf.font_size * pt_px : ps.default_font_px) * look.size_factor;
         const uint32_t text_style = pf.flags | look.bits;
-        float ascent = 0.8f * font_px, descent = 0.25f * font_px;
-        kstv_canvas_font_metrics(canvas, font_px, &ascent, &descent);
+        // Most paragraphs share a size: its metrics are asked once.
+        if (font_px != metrics_px) {
+            metrics_px = font_px;
+            metrics_ascent = 0.8f * font_px;
+            metrics_descent = 0.25f * font_px;
+            kstv_canvas_font_metrics(canvas, font_px, &metrics_ascent, &metrics_descent);
+        }
+        const float ascent = metrics_ascent, descent = metrics_descent;
         const float line_h = (ascent + descent) * 1.4f * (pf.line_spacing > 0 ? pf.line_spacing : 1);
         if (pf.space_before > 0) ps.y += pf.space_before * pt_px;
         const float para_top = ps.y;
@@ -103,11 +111,20 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
             running_number = 0;
             previous_numbered = false;
         }
-        const std::string text = read_paragraph(n);
+        // The text is read only when something needs it: a wrap, a drawn line, a measured one.
+        std::string text_bytes_read;
+        bool text_read = false;
+        const auto para_text = [&]() -> const std::string& {
+            if (!text_read) {
+                text_bytes_read = read_paragraph(n);
+                text_read = true;
+            }
+            return text_bytes_read;
+        };
 
         // 4. Lines, from the cache when nothing they depend on changed.
         const float tx = ps.col_left() + text_indent;
-        uint64_t key = paint::fnv1a(text);
+        uint64_t key = paragraph_hash(n);  // also brings para_counts_ in line with the text
         key = paint::hash_combine(key, static_cast<int64_t>(avail_w * 8));
         key = paint::hash_combine(key, static_cast<int64_t>(font_px * 8));
         key = paint::hash_combine(key, hyphenation ? 1 : 0);
@@ -128,6 +145,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         records::LayoutCacheEntry& cached = layout_cache[static_cast<size_t>(n)];
         if (cached.key != key || cached.lines.empty()) {
             ++paint_wraps;
+            const std::string& text = para_text();
             cached.key = key;
             cached.lines.clear();
             if (!beside_floats) {
@@ -162,7 +180,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         const std::vector<LineSpan>& lines = cached.lines;
 
         // 5. The lines.
-        const auto para_len = static_cast<int32_t>(text.size());
+        const int32_t para_len = para_counts_[static_cast<size_t>(n)].bytes;
         const bool marked = n < static_cast<int32_t>(ps.change_marks.size()) && ps.change_marks[static_cast<size_t>(n)] != 0;
         for (size_t i = 0; i < lines.size(); ++i) {
             const LineSpan& line = lines[i];
@@ -175,12 +193,12 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
             if (!ps.floats.empty()) narrow_line_for_floats(ps.floats, left, width, y, line_h, zs);
             const int32_t line_end = line.start + line.length;
             const bool hyphen_due = hyphenation && !last && line.length > 0 && lines[i + 1].start == line_end &&
-                                    text[static_cast<size_t>(line_end) - 1] != ' ';
+                                    para_text()[static_cast<size_t>(line_end) - 1] != ' ';
             const float hyphen_w = hyphen_due ? measure_text_styled(canvas, "-", 1, font_px, static_cast<int32_t>(text_style)) : 0;
             const bool visible = ps.visible(y, line_h);
             const bool justified = pf.align == 3 && !last && line.length > 0;
-            const bool needs_width = visible || pf.align == 1 || pf.align == 2 || (pf.align == 0 && pf.rtl);
-            const float line_w = needs_width ? measure_span(n, text, line.start, line.length, font_px) : 0;
+            const bool needs_width = visible || justified || pf.align == 1 || pf.align == 2 || (pf.align == 0 && pf.rtl);
+            const float line_w = needs_width ? measure_span(n, para_text(), line.start, line.length, font_px) : 0;
             const float first = i == 0 && pf.first_line != 0 ? pf.first_line * pt_px : 0;
             const float free = std::max(40 * zs, width) - line_w;
             float lx = left + first;
@@ -188,9 +206,10 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
             if (pf.align == 1) lx = std::max(left, left + free / 2) + first;
             else if (pf.align == 2) lx = std::max(left, left + free);
             else if (pf.align == 0 && pf.rtl) lx = std::max(left, left + free) + first;
-            const int32_t spaces = justified ? spaces_in(text, line.start, line_end) : 0;
+            const int32_t spaces = justified ? spaces_in(para_text(), line.start, line_end) : 0;
             if (justified && spaces > 0 && free - hyphen_w - first > 0) extra = (free - hyphen_w - first) / static_cast<float>(spaces);
             if (visible) {
+                const std::string& text = para_text();
                 const LinePlace place{*this, n, text, line.start, lx, font_px, extra};
                 const float baseline = y + ascent;
                 // a. Line number.

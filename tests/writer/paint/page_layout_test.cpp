@@ -1,6 +1,8 @@
 // Layout of whole paints, read from the line boxes, page tops and geometry they record and from
 // the pixels they draw: pages, headings, lists, columns, page fit, the line cache, continuous
 // views, justification, outline view and the floats of square-wrapped images.
+#include <algorithm>
+#include <set>
 #include <string>
 
 #include "paint_helpers.hpp"
@@ -302,6 +304,99 @@ TEST_F(PageLayoutTest, FitToPageChoosesTheZoomOnce) {
     render(1280, 80);  // no room: the zoom stays and the request is dropped
     EXPECT_FLOAT_EQ(editor.zoom, 1.25f);
     EXPECT_FALSE(editor.fit_page_pending);
+}
+
+}  // namespace
+}  // namespace kestova::writer::test
+
+namespace kestova::writer::test {
+namespace {
+
+// The tables code draws its tables through a service; the paint hands it the flow.
+TEST_F(PageLayoutTest, TablesAreDrawnByTheirServiceInTheFlow) {
+    set_text({"before", "after"});
+    editor.tables.push_back({});
+    editor.tables[0].anchor_para = 7;  // clamped onto the last paragraph
+    std::vector<float> tops;
+    editor.services.paint_table = [&](kstv_canvas*, int32_t index, float left, float width, float* page_top, float page_h,
+                                      float top_margin, bool paginate, const std::function<void()>& next_page, float* y,
+                                      float zs) {
+        EXPECT_EQ(index, 0);
+        EXPECT_FLOAT_EQ(left, editor.paint_geometry.text_left);
+        EXPECT_FLOAT_EQ(width, 624);
+        EXPECT_FLOAT_EQ(page_h, 1056);
+        EXPECT_FLOAT_EQ(top_margin, 72);
+        EXPECT_FLOAT_EQ(zs, 1);
+        tops.push_back(*y);
+        if (paginate) {
+            next_page();  // a table that goes on on the next page
+            EXPECT_FLOAT_EQ(*y, *page_top + top_margin);
+        }
+        *y += 100;
+    };
+    render();
+    EXPECT_EQ(editor.tables[0].anchor_para, 1);
+    ASSERT_EQ(tops.size(), 1u);
+    EXPECT_EQ(editor.page_tops.size(), 2u);
+    EXPECT_NEAR(editor.content_height, editor.page_tops[1] + 72 + 100 + 72, 0.01);
+}
+
+class PanelTest : public PaintFixture {
+protected:
+    std::set<int32_t> zones() const {
+        std::set<int32_t> ids;
+        for (const auto& a : editor.ai_hit_areas) ids.insert(a.id);
+        return ids;
+    }
+};
+
+TEST_F(PanelTest, ChipsZonesAndTheConversation) {
+    editor.ai_panel_visible = true;
+    render(1280, 900);
+    EXPECT_FLOAT_EQ(editor.ai_panel_left, 1280 - 300);
+    std::set<int32_t> ids = zones();
+    for (const int32_t id : {-1, -2, -3, -4, -5, -6, 1, 12, 13, 2, 7, 8}) EXPECT_TRUE(ids.count(id)) << id;
+    EXPECT_FALSE(ids.count(-7));  // no answer to insert yet
+    // A narrow panel leaves the last chips out, in table order.
+    render(700, 900);
+    ids = zones();
+    EXPECT_TRUE(ids.count(1));
+    EXPECT_FALSE(ids.count(6));  // "Limpiar", the last chip
+    // While an answer streams: "..." without a zone, and no insert button.
+    editor.ai_messages = {{true, "question"}, {false, "partial answer"}};
+    editor.ai_busy = true;
+    render(1280, 900);
+    ids = zones();
+    EXPECT_FALSE(ids.count(-4));
+    EXPECT_FALSE(ids.count(-7));
+    editor.ai_busy = false;
+    render(1280, 900);
+    EXPECT_TRUE(zones().count(-7));
+    // A long conversation follows its end; scrolled up it stays where it was.
+    for (int i = 0; i < 40; ++i) editor.ai_messages.push_back({i % 2 == 0, "message number " + std::to_string(i)});
+    render(1280, 900);
+    EXPECT_GT(editor.ai_scroll_max, 0);
+    EXPECT_FLOAT_EQ(editor.ai_scroll, editor.ai_scroll_max);
+    editor.ai_follow = false;
+    editor.ai_scroll = 10;
+    editor.ai_messages.push_back({true, "one more"});
+    render(1280, 900);
+    EXPECT_FLOAT_EQ(editor.ai_scroll, 10);
+    // Attachments get chips with their remove zones.
+    editor.attachments = {{"/x/a.txt", "a.txt", "text", false}, {"/x/b.png", "b.png", "a picture", true}};
+    render(1280, 900);
+    ids = zones();
+    EXPECT_TRUE(ids.count(-100));
+    EXPECT_TRUE(ids.count(-101));
+    // A long composer text keeps its end in view, the caret there.
+    editor.composer_focused = true;
+    editor.composer_text = std::string(200, 'w') + "END";
+    render(1280, 900);
+    const auto composer = std::find_if(editor.ai_hit_areas.begin(), editor.ai_hit_areas.end(),
+                                       [](const TextEditor::HitArea& a) { return a.id == -5; });
+    ASSERT_NE(composer, editor.ai_hit_areas.end());
+    EXPECT_GT(count_color(composer->right - 40, composer->top + 5, 40, 30, 0xffebebeb, 60), 10);
+    EXPECT_EQ(pixel(composer->left, composer->top + 10) & 0xffffff, 0x0e76ffu);  // the focused frame
 }
 
 }  // namespace
