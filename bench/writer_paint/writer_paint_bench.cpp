@@ -9,13 +9,13 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include "kstv_runtime.h"
 #include "kstv_ui.h"
 #include "support/median_ratios.hpp"
+#include "support/writer_document.hpp"
 #include "text_editor.hpp"
 
 namespace {
@@ -29,22 +29,6 @@ constexpr float kFontPx = 12.0f * 96 / 72;
 constexpr float kTextWidth = 816 - 2 * 96;  // Letter at zoom 1 with normal margins
 constexpr int kBatch = 32;                  // keystrokes between two restores of the paragraph
 
-std::string generated_document() {
-    std::mt19937 rng(11);
-    const std::string letters = "etaoinshrdlucmfwypvbgkjqxz";
-    std::string text;
-    for (int32_t p = 0; p < kParagraphs; ++p) {
-        if (p > 0) text += '\n';
-        const int words = 28 + static_cast<int>(rng() % 28);
-        for (int w = 0; w < words; ++w) {
-            if (w > 0) text += ' ';
-            const int len = 2 + static_cast<int>(rng() % 8);
-            for (int i = 0; i < len; ++i) text += letters[rng() % 13 + (i == 0 ? rng() % 13 : 0)];
-        }
-        text += '.';
-    }
-    return text;
-}
 
 void paint_editor(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height, float scale, void* user) {
     static_cast<TextEditor*>(user)->paint(canvas, x, y, width, height, scale);
@@ -61,7 +45,7 @@ TextEditor& document() {
     static TextEditor* editor = [] {
         auto* e = new TextEditor();
         e->init();
-        e->insert_text(generated_document());
+        e->insert_text(kstv::bench::generated_writer_text(kParagraphs, 28, 28));
         repaint(*e);
         // The middle paragraph in the middle of the window.
         for (const auto& box : e->line_boxes)

@@ -98,6 +98,14 @@ int32_t run_text_save(kstv_cancel_token*, void* user) {
     return ok ? 0 : 1;
 }
 
+// Asks the task to stop and lets go of it; the worker keeps its own reference to the job.
+void drop_task(kstv_task*& task) {
+    if (task == nullptr) return;
+    kstv_task_cancel(task);
+    kstv_task_release(task);
+    task = nullptr;
+}
+
 }  // namespace
 
 int32_t TextEditor::run_assist_job(kstv_cancel_token* token, void* user) {
@@ -145,20 +153,12 @@ void TextEditor::start_assist_job(const std::string& request, const std::string&
 }
 
 void TextEditor::cancel_assist_job() {
-    if (assist_task != nullptr) {
-        kstv_task_cancel(assist_task);
-        kstv_task_release(assist_task);
-        assist_task = nullptr;
-    }
+    drop_task(assist_task);
     assist_job.reset();
 }
 
 void TextEditor::cancel_remote_open() {
-    if (remote_task != nullptr) {
-        kstv_task_cancel(remote_task);
-        kstv_task_release(remote_task);
-        remote_task = nullptr;
-    }
+    drop_task(remote_task);
     remote_job.reset();
     remote_status.clear();
 }

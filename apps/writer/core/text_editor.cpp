@@ -9,19 +9,8 @@ TextEditor::TextEditor() = default;
 // Background work first (a job still running keeps its own reference to its record), then the
 // pictures, then the text document; the members follow in reverse order of declaration.
 TextEditor::~TextEditor() {
-    if (assist_task != nullptr) {
-        kstv_task_cancel(assist_task);
-        kstv_task_release(assist_task);
-        assist_task = nullptr;
-    }
-    assist_job.reset();
-    if (remote_task != nullptr) {
-        kstv_task_cancel(remote_task);
-        kstv_task_release(remote_task);
-        remote_task = nullptr;
-    }
-    remote_job.reset();
-    remote_status.clear();
+    cancel_assist_job();
+    cancel_remote_open();
     free_images();
     if (doc != nullptr) kstv_text_document_destroy(doc);
     doc = nullptr;

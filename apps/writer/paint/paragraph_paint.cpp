@@ -365,9 +365,9 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                 if (show_marks) {
                     float mx = lx;
                     for (int32_t a = line.start; a < line_end;) {
-                        const auto len = std::max<int32_t>(
-                            1, std::min<int32_t>(static_cast<int32_t>(text_bytes::char_length_at(text, static_cast<size_t>(a))),
-                                                 line_end - a));
+                        // A character cut by the line's end counts as one byte.
+                        auto len = std::max<int32_t>(1, static_cast<int32_t>(text_bytes::char_length_at(text, static_cast<size_t>(a))));
+                        if (a + len > line_end) len = 1;
                         const float w = measure_span(n, text, a, len, font_px);
                         if (text[static_cast<size_t>(a)] == ' ') {
                             kstv_canvas_draw_text_font(canvas, "\xC2\xB7", 2, mx + w / 2 - 2 * zs, baseline, font_px,

@@ -187,8 +187,16 @@ TEST_F(PageLayoutTest, JustifiedLinesStretchExceptTheLast) {
     EXPECT_GT(lines[0]->extra, 0);
     EXPECT_EQ(lines.back()->extra, 0);  // the last line is placed as a left-aligned one
     for (const auto* b : lines) EXPECT_FLOAT_EQ(b->x, editor.paint_geometry.text_left);
+    // Scrolled out of view, the lines keep the same spacing (hit testing and navigation use it).
+    const float extra = lines[0]->extra;
+    editor.scroll_y = 2000;
+    editor.content_height = 0;
+    render();
+    EXPECT_FLOAT_EQ(boxes_of(0)[0]->extra, extra);
+    editor.scroll_y = 0;
+    render();
     // A click at the end of a stretched line lands at its end.
-    const auto* first = lines[0];
+    const auto* first = boxes_of(0)[0];
     const std::string para_text = editor.read_paragraph(0);
     int32_t p = 0, o = 0;
     ASSERT_TRUE(editor.hit_test(editor.paint_geometry.text_left + editor.paint_geometry.text_w - 1,

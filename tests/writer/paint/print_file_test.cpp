@@ -74,5 +74,23 @@ TEST_F(PrintFileTest, APdfInAPrivateFolderNeverThroughALinkNorLeftPartial) {
     EXPECT_EQ(std::distance(fs::directory_iterator(private_output_folder()), fs::directory_iterator()), before);
 }
 
+std::vector<std::string> g_opened;
+
+TEST_F(PrintFileTest, AnExportThatCannotBeWrittenOpensNothing) {
+    set_text({"exported"});
+    editor.open_pdf_after_export = true;
+    g_opened.clear();
+    output_system().open = [](const std::string& target) {
+        g_opened.push_back(target);
+        return true;
+    };
+    const std::string plain = home.str() + "/plain";
+    std::ofstream(plain) << "x";
+    EXPECT_FALSE(export_pdf_to(editor, plain + "/out.pdf"));  // its folder is a file
+    EXPECT_TRUE(g_opened.empty());
+    EXPECT_TRUE(export_pdf_to(editor, home.str() + "/out.pdf"));
+    EXPECT_EQ(g_opened, (std::vector<std::string>{home.str() + "/out.pdf"}));
+}
+
 }  // namespace
 }  // namespace kestova::writer::test
