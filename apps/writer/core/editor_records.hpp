@@ -124,6 +124,8 @@ struct LineBox {
     int32_t page = 0, column = 0;  // where the line was laid out (page 0 in a continuous view)
     int32_t list_number = 0;       // the number drawn before a numbered paragraph's first line, else 0
     float extra = 0;               // a justified line's added width after each space
+    uint32_t draw_bits = 0;        // the style bits its text is drawn with beside each run's own
+    bool justified = false;        // spaces stretched, tabs drawn as they are
 };
 
 // A rectangle of the last paint (x, y, width, height) and the index of what lies there.

@@ -1,6 +1,8 @@
 // A window point to a text position through the line boxes of the last paint.
+#include <algorithm>
 #include <cmath>
 
+#include "line_walk.hpp"
 #include "text_bytes.hpp"
 #include "text_editor.hpp"
 
@@ -22,21 +24,28 @@ bool TextEditor::hit_test(float x, float y, int32_t* paragraph, int32_t* offset)
         }
     }
     const std::string text = read_paragraph(best->paragraph);
+    // A box of an earlier paint may reach past the text as it is now.
+    const auto size = static_cast<int32_t>(text.size());
+    const int32_t start = std::clamp(best->start, 0, size);
+    const int32_t count = std::clamp(best->length, 0, size - start);
+    // Byte positions as the paint placed them.
+    static const ParaFmt kPlain;
+    const auto index = static_cast<size_t>(best->paragraph);
+    const ParaFmt& para = best->paragraph >= 0 && index < para_fmts.size() ? para_fmts[index] : kPlain;
+    const float zs = (ui_scale > 0 ? ui_scale : 1) * zoom;
+    const LineWalk walk{*this, best->paragraph, text, para, best->font_px, zs * 96 / 72, zs, best->draw_bits,
+                        best->extra, best->justified};
     int32_t best_k = 0;
     float best_dx = 0;
-    int32_t spaces = 0;  // before byte k, for the gap a justified line adds after each
-    for (int32_t k = 0; k <= best->length; ++k) {
-        if (k > 0 && best->start + k - 1 < static_cast<int32_t>(text.size()) && text[static_cast<size_t>(best->start + k - 1)] == ' ')
-            ++spaces;
-        const float dx = std::fabs(best->x + measure_span(best->paragraph, text, best->start, k, best->font_px) +
-                                   best->extra * static_cast<float>(spaces) - x);
+    for (int32_t k = 0; k <= count; ++k) {
+        const float dx = std::fabs(walk.x_of(start, start + k, best->x) - x);
         if (k == 0 || dx < best_dx) {
             best_k = k;
             best_dx = dx;
         }
     }
     *paragraph = best->paragraph;
-    *offset = static_cast<int32_t>(text_bytes::char_start_at_or_before(text, static_cast<size_t>(best->start + best_k)));
+    *offset = static_cast<int32_t>(text_bytes::char_start_at_or_before(text, static_cast<size_t>(start + best_k)));
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "line_walk.hpp"
 #include "paint_helpers.hpp"
 #include "paint_state.hpp"
 #include "text_bytes.hpp"
@@ -28,40 +29,12 @@ bool suspicious_word(const std::string& word) {
     return true;
 }
 
+const std::string kNoText;
+
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 int32_t spaces_in(const std::string& text, int32_t from, int32_t to) {
     return static_cast<int32_t>(std::count(text.begin() + from, text.begin() + to, ' '));
-}
-
-// Everything a line's layers need to place byte positions.
-struct LinePlace {
-    const TextEditor& editor;
-    int32_t paragraph;
-    const std::string& text;
-    int32_t start;
-    float x, font_px, extra;  // extra: the justification gap added after each space
-    float at(int32_t offset) const {
-        const int32_t to = std::clamp(offset, start, static_cast<int32_t>(text.size()));
-        float w = editor.measure_span(paragraph, text, start, to - start, font_px);
-        if (extra != 0) w += extra * static_cast<float>(spaces_in(text, start, to));
-        return x + w;
-    }
-};
-
-// The next tab position after `cur` on a line starting at `line_x`: the first tab stop beyond
-// it, else the next multiple of 48 zs from the line's start. The stop's leader comes back too.
-float next_tab(const TextEditor::ParaFmt& pf, float line_x, float cur, float pt_px, float zs, int32_t* leader) {
-    for (const TextEditor::TabStop& stop : pf.tab_stops) {
-        const float at = line_x + stop.position * pt_px;
-        if (at > cur + 0.5f) {
-            *leader = stop.leader;
-            return at;
-        }
-    }
-    *leader = 0;
-    const float step = 48 * zs;
-    return line_x + std::floor((cur - line_x) / step + 1.0001f) * step;
 }
 
 }  // namespace
@@ -198,7 +171,9 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
             const bool visible = ps.visible(y, line_h);
             const bool justified = pf.align == 3 && !last && line.length > 0;
             const bool needs_width = visible || justified || pf.align == 1 || pf.align == 2 || (pf.align == 0 && pf.rtl);
-            const float line_w = needs_width ? measure_span(n, para_text(), line.start, line.length, font_px) : 0;
+            LineWalk walk{*this, n, needs_width || visible ? para_text() : kNoText, pf, font_px, pt_px, zs, look.bits, 0,
+                          justified};
+            const float line_w = needs_width ? walk.x_of(line.start, line_end, 0) : 0;
             const float first = i == 0 && pf.first_line != 0 ? pf.first_line * pt_px : 0;
             const float free = std::max(40 * zs, width) - line_w;
             float lx = left + first;
@@ -208,9 +183,10 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
             else if (pf.align == 0 && pf.rtl) lx = std::max(left, left + free) + first;
             const int32_t spaces = justified ? spaces_in(para_text(), line.start, line_end) : 0;
             if (justified && spaces > 0 && free - hyphen_w - first > 0) extra = (free - hyphen_w - first) / static_cast<float>(spaces);
+            walk.extra = extra;
             if (visible) {
                 const std::string& text = para_text();
-                const LinePlace place{*this, n, text, line.start, lx, font_px, extra};
+                const auto at = [&](int32_t offset) { return walk.x_of(line.start, offset, lx); };
                 const float baseline = y + ascent;
                 // a. Line number.
                 if (line_numbers && (line_number_step <= 1 || ps.line_number == line_number_start ||
@@ -230,8 +206,8 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                     const CharFmt& raw = stored[static_cast<size_t>(a)];
                     const uint32_t highlight = raw.style != 0 ? resolve_char_fmt(raw).highlight : raw.highlight;
                     if (highlight != 0) {
-                        const float ax = place.at(a);
-                        kstv_canvas_fill_rect(canvas, ax - zs, y + 0.12f * ascent, place.at(b) - ax + 2 * zs,
+                        const float ax = at(a);
+                        kstv_canvas_fill_rect(canvas, ax - zs, y + 0.12f * ascent, at(b) - ax + 2 * zs,
                                               ascent + 0.6f * descent, highlight);
                     }
                     a = b;
@@ -243,8 +219,8 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                         const int32_t from = std::max(hit.offset, line.start);
                         const int32_t to = std::min(hit.offset + hit.length, line_end);
                         if (from >= to) continue;
-                        const float fx = place.at(from);
-                        kstv_canvas_fill_rect(canvas, fx, y + 0.08f * ascent, std::max(2 * zs, place.at(to) - fx),
+                        const float fx = at(from);
+                        kstv_canvas_fill_rect(canvas, fx, y + 0.08f * ascent, std::max(2 * zs, at(to) - fx),
                                               ascent + 0.7f * descent, 0x66ffd54f);
                     }
                 // e. Selection.
@@ -253,8 +229,8 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                     const int32_t to = std::min(n == ps.sel_end_para ? ps.sel_end_offset : para_len, line_end);
                     const bool ends_para = n != ps.sel_end_para && line_end == para_len;
                     if (from < to || ends_para) {
-                        const float fx = place.at(std::min(from, line_end));
-                        float w = from < to ? place.at(to) - fx : 0;
+                        const float fx = at(std::min(from, line_end));
+                        float w = from < to ? at(to) - fx : 0;
                         if (ends_para) w += 6 * zs;
                         kstv_canvas_fill_rect(canvas, fx, y + 0.08f * ascent, std::max(2 * zs, w), ascent + 0.7f * descent,
                                               0x553d8dff);
@@ -268,74 +244,45 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                                                ps.col_left() + indent, baseline, font_px, para_color, 0, nullptr);
                 }
                 // g. Text runs.
-                float rx = lx;
-                for (int32_t a = line.start; a < line_end;) {
-                    int32_t b = a + 1;
-                    while (b < line_end && stored[static_cast<size_t>(b)] == stored[static_cast<size_t>(a)]) ++b;
-                    const CharFmt& raw = stored[static_cast<size_t>(a)];
-                    const CharFmt f = raw.style != 0 ? resolve_char_fmt(raw) : raw;
-                    const uint32_t color = !f.link.empty() ? kLinkColor : f.color != 0 ? f.color : para_color;
-                    uint32_t bits = f.flags | look.bits;
-                    if (!f.link.empty() || (f.flags & records::kDoubleUnderline) != 0) bits |= records::kUnderline;
-                    bits &= ~0xF00u;
-                    float size = font_px;
-                    if (f.baseline != 0) size *= 0.65f;
-                    if ((f.flags & records::kSmallCaps) != 0) size *= 0.82f;
-                    const float shift = f.baseline > 0 ? -0.33f * ascent : f.baseline < 0 ? 0.14f * ascent : 0;
-                    const char* family = f.font_family.empty() ? nullptr : f.font_family.c_str();
-                    std::string run = text.substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
-                    if ((f.flags & records::kSmallCaps) != 0)
-                        for (size_t pos = 0; pos < run.size();) text_bytes::upper_char_at(run, pos);
-                    const float run_start = rx;
-                    const auto draw_piece = [&](size_t from, size_t to) {
-                        if (to <= from) return;
-                        const char* piece = run.data() + from;
-                        const auto len = static_cast<int32_t>(to - from);
-                        if ((f.flags & records::kShadow) != 0) {
+                uint32_t run_color = para_color;
+                walk.walk(
+                    line.start, line_end, lx,
+                    [&](const LineWalk::Run& run, float) {
+                        run_color = !run.fmt.link.empty() ? kLinkColor : run.fmt.color != 0 ? run.fmt.color : para_color;
+                    },
+                    [&](const LineWalk::Run& run, size_t from, int32_t len, float px) {
+                        const float shift = run.fmt.baseline > 0 ? -0.33f * ascent : run.fmt.baseline < 0 ? 0.14f * ascent : 0;
+                        const char* piece = run.bytes.data() + from;
+                        if ((run.fmt.flags & records::kShadow) != 0) {
                             const float d = std::max(ps.s, 1.0f);
-                            kstv_canvas_draw_text_font(canvas, piece, len, rx + d, baseline + shift + d, size,
-                                                       (color & 0x00ffffffu) | 0x55000000u, static_cast<int32_t>(bits), family);
+                            kstv_canvas_draw_text_font(canvas, piece, len, px + d, baseline + shift + d, run.size,
+                                                       (run_color & 0x00ffffffu) | 0x55000000u,
+                                                       static_cast<int32_t>(run.bits), run.family);
                         }
-                        kstv_canvas_draw_text_font(canvas, piece, len, rx, baseline + shift, size, color,
-                                                   static_cast<int32_t>(bits), family);
-                        rx += measure_text_font(canvas, piece, len, size, static_cast<int32_t>(bits), family);
-                    };
-                    size_t from = 0;
-                    for (size_t k = 0; k < run.size(); ++k) {
-                        if (!justified && run[k] == '\t') {
-                            draw_piece(from, k);
-                            int32_t leader = 0;
-                            const float stop = next_tab(pf, lx, rx, pt_px, zs, &leader);
-                            if (leader != 0 && stop > rx + 1) {
-                                const char* lead = leader == 1 ? "." : leader == 2 ? "-" : "_";
-                                const float lw = measure_text_font(canvas, lead, 1, size, 0, family);
-                                if (lw > 0.5f)
-                                    for (float lxp = rx; lxp + lw <= stop; lxp += lw)
-                                        kstv_canvas_draw_text_font(canvas, lead, 1, lxp, baseline, size, color, 0, family);
-                            }
-                            rx = std::max(rx, stop);
-                            from = k + 1;
-                        } else if (justified && run[k] == ' ') {
-                            draw_piece(from, k + 1);
-                            rx += extra;
-                            from = k + 1;
-                        }
-                    }
-                    draw_piece(from, run.size());
-                    const float run_w = rx - run_start;
-                    if (run_w > 0) {
+                        kstv_canvas_draw_text_font(canvas, piece, len, px, baseline + shift, run.size, run_color,
+                                                   static_cast<int32_t>(run.bits), run.family);
+                    },
+                    [&](const LineWalk::Run& run, float from_x, float stop, int32_t leader) {
+                        if (leader == 0 || !(stop > from_x + 1)) return;
+                        const char* lead = leader == 1 ? "." : leader == 2 ? "-" : "_";
+                        const float lw = measure_text_font(canvas, lead, 1, run.size, 0, run.family);
+                        if (lw > 0.5f)
+                            for (float lxp = from_x; lxp + lw <= stop; lxp += lw)
+                                kstv_canvas_draw_text_font(canvas, lead, 1, lxp, baseline, run.size, run_color, 0, run.family);
+                    },
+                    [&](const LineWalk::Run& run, float run_start, float run_end) {
+                        const float run_w = run_end - run_start;
+                        if (!(run_w > 0)) return;
                         const float bar = std::max(ps.s, 1.0f);
-                        if ((f.flags & records::kDoubleUnderline) != 0)
-                            kstv_canvas_fill_rect(canvas, run_start, baseline + 0.55f * descent + 2 * ps.s, run_w, bar, color);
-                        if ((f.flags & records::kOverline) != 0)
-                            kstv_canvas_fill_rect(canvas, run_start, baseline - 0.92f * ascent, run_w, bar, color);
-                    }
-                    a = b;
-                }
+                        if ((run.fmt.flags & records::kDoubleUnderline) != 0)
+                            kstv_canvas_fill_rect(canvas, run_start, baseline + 0.55f * descent + 2 * ps.s, run_w, bar, run_color);
+                        if ((run.fmt.flags & records::kOverline) != 0)
+                            kstv_canvas_fill_rect(canvas, run_start, baseline - 0.92f * ascent, run_w, bar, run_color);
+                    });
                 // h. Hyphen.
                 if (hyphen_due)
-                    kstv_canvas_draw_text_font(canvas, "-", 1, lx + line_w + extra * static_cast<float>(spaces), baseline,
-                                               font_px, para_color, static_cast<int32_t>(text_style), nullptr);
+                    kstv_canvas_draw_text_font(canvas, "-", 1, at(line_end), baseline, font_px, para_color,
+                                               static_cast<int32_t>(text_style), nullptr);
                 // i. Spelling marks.
                 if (auto_spell)
                     for (int32_t a = line.start; a < line_end;) {
@@ -346,7 +293,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                         int32_t b = a;
                         while (b < line_end && is_ascii_letter(text[static_cast<size_t>(b)])) ++b;
                         if (suspicious_word(text.substr(static_cast<size_t>(a), static_cast<size_t>(b - a)))) {
-                            const float wx0 = place.at(a), wx1 = wx0 + measure_span(n, text, a, b - a, font_px);
+                            const float wx0 = at(a), wx1 = at(b);
                             const float cy = y + ascent + 0.45f * descent;
                             const float amp = std::max(1.2f * zs, 1.0f), seg = std::max(3 * zs, 2.0f);
                             float px = wx0;
@@ -363,26 +310,19 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                     }
                 // j. Formatting marks.
                 if (show_marks) {
-                    float mx = lx;
-                    for (int32_t a = line.start; a < line_end;) {
-                        // A character cut by the line's end counts as one byte.
-                        auto len = std::max<int32_t>(1, static_cast<int32_t>(text_bytes::char_length_at(text, static_cast<size_t>(a))));
-                        if (a + len > line_end) len = 1;
-                        const float w = measure_span(n, text, a, len, font_px);
-                        if (text[static_cast<size_t>(a)] == ' ') {
-                            kstv_canvas_draw_text_font(canvas, "\xC2\xB7", 2, mx + w / 2 - 2 * zs, baseline, font_px,
-                                                       0xff9aa0a6, 0, nullptr);
-                            mx += extra;
-                        }
-                        mx += w;
-                        a += len;
+                    for (int32_t a = line.start; a < line_end; ++a) {
+                        if (text[static_cast<size_t>(a)] != ' ') continue;
+                        const float sx = at(a), w = at(a + 1) - sx - extra;
+                        kstv_canvas_draw_text_font(canvas, "\xC2\xB7", 2, sx + w / 2 - 2 * zs, baseline, font_px, 0xff9aa0a6,
+                                                   0, nullptr);
                     }
                     if (last)
-                        kstv_canvas_draw_text_font(canvas, "\xC2\xB6", 2, mx + zs, baseline, font_px, 0xff9aa0a6, 0, nullptr);
+                        kstv_canvas_draw_text_font(canvas, "\xC2\xB6", 2, at(line_end) + zs, baseline, font_px, 0xff9aa0a6, 0,
+                                                   nullptr);
                 }
                 // k. Caret.
                 if (ps.caret_para == n && ps.caret_offset >= line.start && ps.caret_offset <= line_end)
-                    kstv_canvas_fill_rect(canvas, place.at(ps.caret_offset), y, std::max(1.5f * zs, 1.0f), ascent + descent,
+                    kstv_canvas_fill_rect(canvas, at(ps.caret_offset), y, std::max(1.5f * zs, 1.0f), ascent + descent,
                                           0xff000000);
             }
             LineBox box{n, line.start, line.length, lx, y, line_h, font_px, text_style};
@@ -390,6 +330,8 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
             box.column = ps.column;
             box.list_number = i == 0 ? list_number : 0;
             box.extra = extra;
+            box.draw_bits = look.bits;
+            box.justified = justified;
             line_boxes.push_back(box);
             ps.y += line_h;
             ++ps.line_number;

@@ -409,3 +409,32 @@ TEST_F(PanelTest, ChipsZonesAndTheConversation) {
 
 }  // namespace
 }  // namespace kestova::writer::test
+
+namespace kestova::writer::test {
+namespace {
+
+// Carets, clicks and marks go where the text is drawn: in a bold paragraph style and after tabs.
+TEST_F(PageLayoutTest, PositionsFollowTheDrawnText) {
+    const std::string title = "Bold title of the whole document";
+    set_text({title, "a\tb"});
+    para(0).style = 11;  // drawn bold at twice the size
+    para(1).tab_stops = {{100, 0, 0}};
+    render();
+    const auto& head = *boxes_of(0)[0];
+    const float bold_15 = kstv_canvas_measure_text_font(nullptr, title.data(), 15, head.font_px, records::kBold, nullptr);
+    int32_t p = -1, o = -1;
+    ASSERT_TRUE(editor.hit_test(head.x + bold_15 + 1, head.top + head.height / 2, &p, &o));
+    EXPECT_EQ(std::make_pair(p, o), std::make_pair(0, 15));
+    // The caret after the tab stands at the stop, 100 pt from the line's start.
+    const auto& tabbed = *boxes_of(1)[0];
+    editor.set_caret(1, 2);
+    render();
+    const float stop = tabbed.x + 100 * 96 / 72.0f;
+    EXPECT_GT(count_color(stop - 1, tabbed.top + 2, 3, tabbed.height / 2, 0xff000000, 40), 4);
+    EXPECT_EQ(count_color(tabbed.x + 12, tabbed.top + 2, stop - tabbed.x - 20, tabbed.height / 2, 0xff000000, 40), 0);
+    ASSERT_TRUE(editor.hit_test(stop + 1, tabbed.top + tabbed.height / 2, &p, &o));
+    EXPECT_EQ(std::make_pair(p, o), std::make_pair(1, 2));
+}
+
+}  // namespace
+}  // namespace kestova::writer::test
