@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "text_bytes.hpp"
 #include "text_editor.hpp"
@@ -27,8 +28,8 @@ struct LineWalk {
 
     // What a run is drawn with.
     struct Run {
-        TextEditor::CharFmt fmt;  // resolved
-        std::string bytes;        // as drawn (small capitals upper-cased)
+        const TextEditor::CharFmt& fmt;  // resolved
+        std::string_view bytes;          // as drawn (small capitals upper-cased)
         int32_t from = 0, to = 0;  // byte range in the paragraph
         float size = 0;
         uint32_t bits = 0;        // style bits handed to the toolkit
@@ -67,11 +68,15 @@ struct LineWalk {
         for (int32_t a = std::max(start, 0); a < to;) {
             int32_t b = a + 1;
             while (b < to && raw_at(b) == raw_at(a)) ++b;
-            Run run;
-            run.fmt = raw_at(a).style != 0 ? editor.resolve_char_fmt(raw_at(a)) : raw_at(a);
+            // A run without a character style is drawn in its stored format, untouched.
+            TextEditor::CharFmt resolved;
+            const bool styled = raw_at(a).style != 0;
+            if (styled) resolved = editor.resolve_char_fmt(raw_at(a));
+            Run run{styled ? resolved : raw_at(a)};
             run.from = a;
             run.to = b;
-            run.bytes = text.substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
+            run.bytes = std::string_view(text).substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
+            std::string upper;
             run.bits = run.fmt.flags | style_bits;
             if (!run.fmt.link.empty() || (run.fmt.flags & records::kDoubleUnderline) != 0) run.bits |= records::kUnderline;
             run.bits &= ~0xF00u;
@@ -79,7 +84,9 @@ struct LineWalk {
             if (run.fmt.baseline != 0) run.size *= 0.65f;
             if ((run.fmt.flags & records::kSmallCaps) != 0) {
                 run.size *= 0.82f;
-                for (size_t pos = 0; pos < run.bytes.size();) text_bytes::upper_char_at(run.bytes, pos);
+                upper.assign(run.bytes);
+                for (size_t pos = 0; pos < upper.size();) text_bytes::upper_char_at(upper, pos);
+                run.bytes = upper;
             }
             run.family = run.fmt.font_family.empty() ? nullptr : run.fmt.font_family.c_str();
             const float run_x = x;
