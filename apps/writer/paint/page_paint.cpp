@@ -5,6 +5,7 @@
 // hit testing and scrolling read until the next paint.
 #include <algorithm>
 
+#include "app_shell/child_processes.hpp"
 #include "paint_helpers.hpp"
 #include "paint_state.hpp"
 
@@ -110,7 +111,8 @@ void TextEditor::PaintState::next_column() {
 
 void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwidth, int32_t iheight, float scale) {
     if (doc == nullptr) return;
-    // 1. Finished background work first.
+    // 1. Finished background work first, and programs the editor started (xdg-open) that ended.
+    app::reap_children();
     drain_assist_job();
     drain_remote_open();
     drain_text_save();

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app_shell/child_processes.hpp"
 #include "editor_support.hpp"
 #include "file_commands.hpp"
 #include "kstv_task.h"
@@ -147,6 +148,27 @@ TEST_F(JobsComposerTest, ANewRequestCancelsTheOldOneWhichKeepsItsText) {
     EXPECT_EQ(chat(), (std::vector<std::string>{"> first", "< Thinking\xE2\x80\xA6", "> second", "< Hello there"}));
     editor.cancel_assist_job();  // with nothing running: nothing changes
     EXPECT_EQ(editor.ai_messages.size(), 4u);
+}
+
+// A program the editor started (the desktop's opener) is reaped by the next paint.
+TEST_F(JobsComposerTest, APaintReapsEndedChildren) {
+    const pid_t pid = app::start_program_on_path("true", {});
+    ASSERT_GT(pid, 0);
+    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+    ASSERT_TRUE(kstv::test::poll_until([&] {
+        std::ifstream in(stat);
+        std::string line;
+        std::getline(in, line);
+        return line.find(") Z ") != std::string::npos;  // ended, not yet waited for
+    }));
+    std::vector<uint32_t> pixels(200 * 200);
+    ASSERT_EQ(kstv_ui_render_to_pixels(
+                  [](kstv_canvas* c, int32_t x, int32_t y, int32_t w, int32_t h, float s, void* u) {
+                      static_cast<TextEditor*>(u)->paint(c, x, y, w, h, s);
+                  },
+                  200, 200, 1, &editor, pixels.data()),
+              KSTV_OK);
+    EXPECT_FALSE(std::ifstream(stat).good());
 }
 
 class TextSaveTest : public JobsComposerTest {
