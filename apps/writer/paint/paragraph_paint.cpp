@@ -31,6 +31,13 @@ bool suspicious_word(const std::string& word) {
 
 const std::string kNoText;
 
+// A paragraph's point size within 1 to 1638 points, the range a page can show: a size out of
+// it (from a file or a setting) is drawn at the nearest end.
+float text_points(float points) {
+    if (!(points >= 1)) return 1;
+    return std::min(points, 1638.0f);
+}
+
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 int32_t spaces_in(const std::string& text, int32_t from, int32_t to) {
@@ -56,7 +63,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         // 3. Look and metrics.
         const ParaLook look = paragraph_look(pf.style, ps.accent);
         const uint32_t para_color = pf.text_color != 0 ? pf.text_color : look.color;
-        const float font_px = (pf.font_size > 0 ? pf.font_size * pt_px : ps.default_font_px) * look.size_factor;
+        const float font_px = text_points(pf.font_size > 0 ? pf.font_size : default_font_size) * pt_px * look.size_factor;
         const uint32_t text_style = pf.flags | look.bits;
         // Most paragraphs share a size: its metrics are asked once.
         if (font_px != metrics_px) {
@@ -185,6 +192,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
             if (justified && spaces > 0 && free - hyphen_w - first > 0) extra = (free - hyphen_w - first) / static_cast<float>(spaces);
             walk.extra = extra;
             if (visible) {
+                const float view_left = ps.doc_left, view_right = ps.doc_left + ps.doc_w;
                 const std::string& text = para_text();
                 const auto at = [&](int32_t offset) { return walk.x_of(line.start, offset, lx); };
                 const float baseline = y + ascent;
@@ -266,9 +274,13 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                         if (leader == 0 || !(stop > from_x + 1)) return;
                         const char* lead = leader == 1 ? "." : leader == 2 ? "-" : "_";
                         const float lw = measure_text_font(canvas, lead, 1, run.size, 0, run.family);
-                        if (lw > 0.5f)
-                            for (float lxp = from_x; lxp + lw <= stop; lxp += lw)
-                                kstv_canvas_draw_text_font(canvas, lead, 1, lxp, baseline, run.size, run_color, 0, run.family);
+                        if (!(lw > 0.5f)) return;
+                        // Only the copies inside the document area: a stop far to the right is no
+                        // reason to draw millions of them.
+                        float lxp = from_x;
+                        if (lxp < view_left) lxp += std::floor((view_left - lxp) / lw) * lw;
+                        for (const float end = std::min(stop, view_right + lw); lxp + lw <= end; lxp += lw)
+                            kstv_canvas_draw_text_font(canvas, lead, 1, lxp, baseline, run.size, run_color, 0, run.family);
                     },
                     [&](const LineWalk::Run& run, float run_start, float run_end) {
                         const float run_w = run_end - run_start;
@@ -293,7 +305,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                         int32_t b = a;
                         while (b < line_end && is_ascii_letter(text[static_cast<size_t>(b)])) ++b;
                         if (suspicious_word(text.substr(static_cast<size_t>(a), static_cast<size_t>(b - a)))) {
-                            const float wx0 = at(a), wx1 = at(b);
+                            const float wx0 = std::max(at(a), view_left - 8), wx1 = std::min(at(b), view_right + 8);
                             const float cy = y + ascent + 0.45f * descent;
                             const float amp = std::max(1.2f * zs, 1.0f), seg = std::max(3 * zs, 2.0f);
                             float px = wx0;

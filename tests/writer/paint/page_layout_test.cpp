@@ -438,3 +438,74 @@ TEST_F(PageLayoutTest, PositionsFollowTheDrawnText) {
 
 }  // namespace
 }  // namespace kestova::writer::test
+
+namespace kestova::writer::test {
+namespace {
+
+// Whatever a file or a command left in the model, a paint ends and records a line box for every
+// paragraph it shows: bytes that are no UTF-8, every character format at once, sizes and indents
+// out of their ranges, tab stops far away, a window of one pixel.
+TEST_F(PageLayoutTest, HostileModelsPaintWithoutHarm) {
+    std::string bytes;
+    uint32_t seed = 7;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes += static_cast<char>((seed >> 16) & 0xff);
+    }
+    for (char& c : bytes)
+        if (c == '\n' || c == '\r') c = ' ';
+    set_text({bytes, "\xC3", "\t\t\t\tx", std::string(500, ' '), "\xE2\x82", "ok"});
+    editor.sync_char_fmts();
+    for (size_t i = 0; i < editor.char_fmts[0].size(); ++i) {
+        auto& f = editor.char_fmts[0][i];
+        f.flags = static_cast<uint32_t>(i * 2654435761u) & 0xF0F;
+        f.baseline = static_cast<int8_t>(static_cast<int>(i % 3) - 1);
+        f.highlight = i % 5 == 0 ? 0xffffff00 : 0;
+        f.style = static_cast<int32_t>(i % 4);  // styles that do not exist
+    }
+    editor.char_fmts[1][0].flags = records::kSmallCaps;
+    editor.char_fmts[4][0].flags = records::kSmallCaps;
+    editor.char_fmts[4][1].flags = records::kSmallCaps;
+    para(0).align = 3;
+    para(1).font_size = 1e6f;
+    para(2).tab_stops = {{1440, 0, 1}, {1e9f, 0, 3}};
+    para(2).indent_level = 80;
+    para(3).right_indent_level = -5;
+    para(3).line_spacing = -2;
+    para(4).first_line = -1e5f;
+    para(5).list_kind = 2;
+    para(5).number_start = -3;
+    para(5).style = 999;
+    editor.hyphenation = true;
+    editor.show_marks = true;
+    editor.auto_spell = true;
+    editor.highlight_all = true;
+    editor.find_hits = {{0, 10, 5000}, {9, 0, 1}, {0, -4, 2}};
+    editor.columns = 1000;
+    editor.comments = {{-4, "", std::string(5000, 'c'), false}};
+    editor.current_comment = 0;
+    editor.notes = {{99, "", "n", false}, {-1, "", "e", true}};
+    editor.charts.push_back({50, "", {1e30f, -1e30f, 0}});
+    editor.images.push_back({});
+    editor.images.back().anchor_para = -9;
+    for (const float zoom : {0.5f, 3.0f}) {
+        editor.zoom = zoom;
+        for (const auto& [w, h] : {std::pair{1280, 900}, std::pair{1, 1}, std::pair{40, 2000}}) {
+            render(w, h);
+            std::set<int32_t> painted;
+            for (const auto& b : editor.line_boxes) painted.insert(b.paragraph);
+            EXPECT_EQ(painted.size(), 6u) << w << "x" << h << " at " << zoom;
+        }
+    }
+    int32_t p = 0, o = 0;
+    for (const auto& b : editor.line_boxes) {
+        ASSERT_TRUE(editor.hit_test(b.x + 50, b.top + 1, &p, &o));
+        const std::string text = editor.read_paragraph(p);
+        EXPECT_LE(o, static_cast<int32_t>(text.size()));
+        if (o > 0 && o < static_cast<int32_t>(text.size()))
+            EXPECT_NE(static_cast<unsigned char>(text[static_cast<size_t>(o)]) & 0xC0, 0x80u);
+    }
+}
+
+}  // namespace
+}  // namespace kestova::writer::test
