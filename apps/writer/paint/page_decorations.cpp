@@ -1,5 +1,5 @@
 // What the paint draws around the text once the paragraphs are laid out: per page the header,
-// footer, page number and footnotes, the endnotes below the last page, the ruler along the top
+// footer, page number and footnotes, the endnotes on a sheet below the last page, the ruler along the top
 // of the document area and the layout gridlines.
 #include <algorithm>
 #include <cmath>
@@ -98,7 +98,17 @@ void TextEditor::paint_endnotes(PaintState& ps) {
     float ascent = 0.8f * size, descent = 0.25f * size;
     kstv_canvas_font_metrics(canvas, size, &ascent, &descent);
     const float last_top = ps.pages.empty() ? ps.doc_top + 16 * ps.s - scroll_y : ps.pages.back().top;
-    float a = last_top + ps.page_h + ps.page_gap + ps.top_margin;
+    const float sheet_top = last_top + ps.page_h + ps.page_gap;
+    float a = sheet_top + ps.top_margin;
+    // A sheet of the page's colour under them, margins above and below: dark text on the
+    // workspace's grey could not be read.
+    const auto ends = static_cast<float>(std::count_if(notes.begin(), notes.end(), [](const Note& n) { return n.endnote; }));
+    const float sheet_h = ps.top_margin + 2.2f * ascent + ends * 1.5f * ascent + descent + ps.top_margin;
+    if (sheet_top < ps.doc_top + ps.doc_h && ps.doc_top < sheet_top + sheet_h + 3 * ps.s) {
+        kstv_canvas_fill_rect(canvas, ps.page_x + ps.page_w, sheet_top + 3 * ps.s, 3 * ps.s, sheet_h, 0xff1b1b1d);
+        kstv_canvas_fill_rect(canvas, ps.page_x + 3 * ps.s, sheet_top + sheet_h, ps.page_w - 3 * ps.s, 3 * ps.s, 0xff1b1b1d);
+        kstv_canvas_fill_rect(canvas, ps.page_x, sheet_top, ps.page_w, sheet_h, ps.page_color);
+    }
     draw(canvas, is_spanish() ? "Notas al final" : "Endnotes", ps.text_left, a + ascent, 1.1f * size, 0xff0e5aa8);
     a += 2.2f * ascent;
     for (const Note& note : notes) {
@@ -106,8 +116,8 @@ void TextEditor::paint_endnotes(PaintState& ps) {
         draw(canvas, note.mark + " " + note.text, ps.text_left, a + ascent, size, 0xff1a1a1a);
         a += 1.5f * ascent;
     }
-    // They lie below the last page: the document scrolls far enough to show them.
-    content_height = std::max(content_height, a + descent + scroll_y - ps.doc_top + 8 * ps.s);
+    // They lie below the last page: the document scrolls far enough to show their sheet.
+    content_height = std::max(content_height, sheet_top + sheet_h + scroll_y - ps.doc_top + 8 * ps.s);
 }
 
 void TextEditor::paint_ruler(PaintState& ps) {

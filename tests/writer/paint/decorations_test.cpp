@@ -78,8 +78,15 @@ TEST_F(DecorationsTest, FootnotesGoToThePageOfTheirParagraphAndEndnotesBelowTheL
     }
     // The endnotes' title lies where a third page's body would begin, and it can be scrolled to.
     const float title = page_top(1) + g.page_h + 18 + g.top_margin;
-    EXPECT_GT(count_color(g.text_left, title, 0.3f * g.text_w, 1.1f * ascent + 2, 0xff0e5aa8, 60), 5);
+    EXPECT_GT(count_color(g.text_left, title, 0.3f * g.text_w, 1.1f * ascent + 2, 0xff0e5aa8, 100), 5);
     EXPECT_GT(editor.content_height + editor.doc_area_top, title + 2.2f * ascent + 1.5f * ascent);
+    // They lie on a sheet of the page's colour, so their dark text can be read; below the sheet
+    // the workspace shows again.
+    const float note_line = title + 2.2f * ascent;
+    EXPECT_EQ(pixel(g.page_x + 4, title - 0.5f * g.top_margin), 0xffffffffu);
+    EXPECT_EQ(pixel(g.page_x + 4, note_line + ascent), 0xffffffffu);
+    EXPECT_GT(count_color(g.text_left, note_line, 0.3f * g.text_w, ascent + 2, 0xff1a1a1a, 90), 5);
+    EXPECT_EQ(pixel(g.page_x + 4, note_line + 1.5f * ascent + g.top_margin + 8), 0xff323237u);
     // In Spanish the same layout; in a continuous view no notes are drawn.
     editor.print_layout = false;
     render_whole_page();
