@@ -27,6 +27,7 @@ set(KSTV_UNITY_ALONE
   apps/writer/shell/command_table.cpp
   libs/ai/chat.cpp
   libs/cloud/json_text.cpp
+  libs/compute/functions/conversion_functions.cpp
   libs/compute/functions/date_functions.cpp
   libs/compute/kernels/day_count.cpp
   libs/fmt_ooxml/iso_date.cpp
@@ -49,8 +50,9 @@ set(KSTV_UNITY_ALONE
   tests/support/http_file_server.cpp
   tests/text/wrap_test.cpp
   tests/ui/image_hostile_test.cpp)
-# Targets whose sources are all compiled on their own (most compute tests have a Case of their own).
-set(KSTV_UNITY_TARGETS_ALONE test_compute)
+# Targets whose sources are all compiled on their own (most compute tests have a Case of their own;
+# the spreadsheet's area files reuse the names of their file-scope helpers).
+set(KSTV_UNITY_TARGETS_ALONE test_compute kstv_calc_core)
 list(JOIN KSTV_UNITY_ALONE "|" kstv_unity_alone_pattern)
 set(kstv_unity_alone_pattern "^${CMAKE_SOURCE_DIR}/(${kstv_unity_alone_pattern})$")
 

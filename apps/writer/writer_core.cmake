@@ -18,6 +18,11 @@ if(NOT TARGET kstv_writer_core)
     PUBLIC kstv_app_shell kstv_assistant_shared kstv_assist kstv_runtime kstv_task kstv_ui kstv_doc kstv_platform kstv_platform_print kstv_learn kstv_ai
            kstv_fmt_ooxml kstv_format kstv_io kstv_pdf
     PRIVATE spdlog::spdlog_header_only nlohmann_json::nlohmann_json)
+  # Where the Help tab's links go.
+  set(KSTV_WRITER_HELP_SITE "https://kestova.org" CACHE STRING "Kestova-Writer: the help site (help and training pages)")
+  set(KSTV_WRITER_FEEDBACK_MAIL "feedback@kestova.org" CACHE STRING "Kestova-Writer: the feedback mailbox")
+  target_compile_definitions(kstv_writer_core PRIVATE KSTV_WRITER_HELP_SITE="${KSTV_WRITER_HELP_SITE}"
+                                                      KSTV_WRITER_FEEDBACK_MAIL="${KSTV_WRITER_FEEDBACK_MAIL}")
   # The downloads of "file.openremote" call kstv_net, which each program, test and benchmark links
   # itself: kstv_net, or kstv_net_testable for the tests that serve documents from 127.0.0.1.
 endif()

@@ -1,8 +1,12 @@
 // Speed of the formula core, each figure a ratio against a baseline measured in the same run:
 //   1. a token-cache hit against lexing the same 60-character text;
 //   2. evaluating a formula mix against the same arithmetic written in C++ over the same getter;
-//   3. eight threads evaluating the mix against one.
+//   3. eight threads evaluating the mix against one, with the machine's load, and the processor
+//      time each evaluation costs on one thread and on eight: on a machine busy with other work
+//      the wall-clock ratio shows the share of the cores this run got, while equal processor time
+//      per evaluation shows that no lock, counter or cache line is shared between the threads.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,12 +16,23 @@
 #include <vector>
 
 #include "engine.hpp"
+#include "support/load_average.hpp"
 
 namespace ci = kestova::compute::internal;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+using kstv::bench::load_average;
+
+// Processor time of the whole process (every thread), in seconds.
+double process_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
 
 // Best of five timings of fn, in seconds.
 double best_seconds(const std::function<void()>& fn) {
@@ -109,15 +124,23 @@ int main(int, char**) {
             });
         for (auto& th : pool) th.join();
     };
+    const double load_before = load_average();
+    const double cpu_start = process_seconds();
     const double one = best_seconds([&] { run_threads(1); });
+    const double cpu_one = (process_seconds() - cpu_start) / (5.0 * per_thread);
+    const double cpu_mid = process_seconds();
     const double eight = best_seconds([&] { run_threads(8); });
+    const double cpu_eight = (process_seconds() - cpu_mid) / (5.0 * 8 * per_thread);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const double speedup = 8 * one / eight;
     for (int t : {2, 4}) {
         const double many = best_seconds([&] { run_threads(t); });
         std::printf("  %d threads: %.2fx the throughput of one\n", t, t * one / many);
     }
-    std::printf("eight threads against one: %.2fx the throughput (target >= %.1fx = 0.6 x min(8, %u cores))\n",
-                speedup, 0.6 * std::min(8u, cores), cores);
+    std::printf("eight threads against one: %.2fx the throughput (target >= %.1fx = 0.6 x min(8, %u cores)), "
+                "load average %.1f before, %.1f after\n",
+                speedup, 0.6 * std::min(8u, cores), cores, load_before, load_average());
+    std::printf("  processor time per mix: %.0f ns on one thread, %.0f ns on eight (%.2fx)\n", cpu_one * 1e9,
+                cpu_eight * 1e9, cpu_eight / cpu_one);
     return 0;
 }

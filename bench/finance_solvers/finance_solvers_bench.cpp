@@ -1,7 +1,9 @@
-// IRR and XIRR over 10000 flows read from cells, against a plain Newton loop over a std::vector
-// making the same number of sum-and-slope evaluations (and the same plain sums the searches add
-// to accept and check their rate), in the same run. Prints the ratios (target within 1.5x), and
-// for context the time the engine takes to read the same cells through COUNT.
+// IRR and XIRR over 10000 flows read from a sheet's cells, against a plain Newton loop over a
+// std::vector making the same number of sum-and-slope evaluations (and the same plain sums the
+// searches add to accept and check their rate), in the same run. The engine's side enters the
+// formula into a cell of the sheet, as a user does, and reads the result back. Prints the ratios
+// (target within 1.5x), and for context the time the engine takes to read the same cells through
+// COUNT.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,9 +11,7 @@
 #include <vector>
 
 #include "../support/median_ratios.hpp"
-#include "engine.hpp"
-
-namespace ci = kestova::compute::internal;
+#include "kstv_compute.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr int32_t kFlows = 10000;
 // climbs to it from the guess.
 struct Data {
     std::vector<double> flows, dates, dated_flows;
-    std::vector<ci::Value> cells[3];
+    kstv_sheet* sheet = nullptr;
 };
 
 const Data& data() {
@@ -32,21 +32,31 @@ const Data& data() {
             out.flows.push_back(i == 0 ? -400.0 : 60.0 + i % 13);
             out.dates.push_back(45000.0 + 7.0 * i);
             out.dated_flows.push_back(i == 0 ? -13000.0 : 60.0 + i % 13);
-            out.cells[0].push_back(ci::Value::number(out.flows.back()));
-            out.cells[1].push_back(ci::Value::number(out.dates.back()));
-            out.cells[2].push_back(ci::Value::number(out.dated_flows.back()));
         }
+        out.sheet = kstv_sheet_create();
+        kstv_sheet_begin_bulk(out.sheet);
+        char text[64];
+        for (int32_t i = 0; i < kFlows; ++i) {
+            const double row[3] = {out.flows[static_cast<size_t>(i)], out.dates[static_cast<size_t>(i)],
+                                   out.dated_flows[static_cast<size_t>(i)]};
+            for (int32_t c = 0; c < 3; ++c) {
+                std::snprintf(text, sizeof text, "%.17g", row[c]);
+                kstv_sheet_set_cell(out.sheet, c, i, text, nullptr);
+            }
+        }
+        kstv_sheet_end_bulk(out.sheet);
         return out;
     }();
     return d;
 }
 
-ci::CellGetter cell_getter() {
-    return [](int32_t col, int32_t row) {
-        const Data& d = data();
-        if (row < 0 || row >= kFlows || col < 0 || col > 2) return ci::Value();
-        return d.cells[col][static_cast<size_t>(row)];
-    };
+// Enters the formula into E1 (two spellings in turn, so that each call is a new edit) and reads
+// its result.
+double evaluate_in_sheet(const std::string& formula) {
+    static int flip = 0;
+    const std::string text = "=" + formula + (++flip % 2 ? "" : "+0");
+    kstv_sheet_set_cell(data().sheet, 4, 0, text.c_str(), nullptr);
+    return kstv_sheet_cell_number(data().sheet, 4, 0);
 }
 
 // Newton from 0.1 to a step below 1e-10, then the plain sums the search spends on acceptance
@@ -135,8 +145,7 @@ const std::string kIrr = "IRR(A1:A10000)";
 const std::string kXirr = "XIRR(C1:C10000,B1:B10000)";
 
 void BM_irr_engine(benchmark::State& state) {
-    const ci::CellGetter get = cell_getter();
-    for (auto _ : state) benchmark::DoNotOptimize(ci::evaluate_formula(kIrr, get).value.num);
+    for (auto _ : state) benchmark::DoNotOptimize(evaluate_in_sheet(kIrr));
 }
 
 void BM_irr_plain(benchmark::State& state) {
@@ -146,13 +155,11 @@ void BM_irr_plain(benchmark::State& state) {
 // Reading the same 10000 cells once, for context: the share of the engine's time that is not the
 // search at all.
 void BM_read_engine(benchmark::State& state) {
-    const ci::CellGetter get = cell_getter();
-    for (auto _ : state) benchmark::DoNotOptimize(ci::evaluate_formula("COUNT(A1:A10000)", get).value.num);
+    for (auto _ : state) benchmark::DoNotOptimize(evaluate_in_sheet("COUNT(A1:A10000)"));
 }
 
 void BM_xirr_engine(benchmark::State& state) {
-    const ci::CellGetter get = cell_getter();
-    for (auto _ : state) benchmark::DoNotOptimize(ci::evaluate_formula(kXirr, get).value.num);
+    for (auto _ : state) benchmark::DoNotOptimize(evaluate_in_sheet(kXirr));
 }
 
 void BM_xirr_plain(benchmark::State& state) {
@@ -168,8 +175,7 @@ BENCHMARK(BM_xirr_engine)->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetiti
 BENCHMARK(BM_xirr_plain)->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(7)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
-    const ci::CellGetter get = cell_getter();
-    const double irr = ci::evaluate_formula(kIrr, get).value.num, xirr = ci::evaluate_formula(kXirr, get).value.num;
+    const double irr = evaluate_in_sheet(kIrr), xirr = evaluate_in_sheet(kXirr);
     std::printf("IRR %.12g (plain %.12g), XIRR %.12g (plain %.12g)\n", irr, plain_irr(), xirr, plain_xirr());
     kstv::bench::MedianReporter reporter;
     kstv::bench::run_interleaved(argc, argv, reporter);

@@ -18,6 +18,7 @@
 
 #include "kstv_compute.h"
 #include "tokens.hpp"
+#include "support/load_average.hpp"
 
 namespace ci = kestova::compute::internal;
 
@@ -36,14 +37,7 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-double load_average() {
-    double one = -1;
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &one) != 1) one = -1;
-        std::fclose(f);
-    }
-    return one;
-}
+using kstv::bench::load_average;
 
 // Median times of `ours` and `base` over rounds run alternately, so that load falls on both.
 std::pair<double, double> medians(int rounds, const std::function<double()>& ours, const std::function<double()>& base) {

@@ -1,7 +1,9 @@
 // The slideshow's frame pacing: a deck of fade transitions and animation steps shown for five
 // seconds at 1920 x 1080 under the offscreen driver, one advance every 400 ms, every frame asked
-// for by the one before (no timer). The intervals between presented frames are measured with the
-// steady clock, as is a baseline of sixty ticks a second kept by sleeping to the same clock; the
+// for by the one before (no timer). Every paint of the window is timed where it ends (the window's
+// paint callback is wrapped), and the intervals between presented frames are measured with the
+// steady clock while the show is in motion, as is a baseline of sixty ticks a second kept by
+// sleeping to the same clock; the
 // mean and 99th percentile of both are printed with their ratio (target: p99 at most 1.5 x the
 // baseline interval). The thread's CPU time per frame is printed beside them: on a loaded machine
 // the intervals also hold the time the thread waited for a core. Half a second of show before the
@@ -24,6 +26,7 @@
 #include "kstv_ui.h"
 #include "kstv_ui_test.h"
 #include "main_window.hpp"
+#include "support/slides_show_deck.hpp"
 
 namespace {
 
@@ -58,6 +61,35 @@ double ms_between(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+// The window's paint, timed: an interval runs from the end of one frame to the end of the next,
+// counted when the frame before it left the show in motion (so the next one was due at once).
+struct FrameClock {
+    MainWindow* window = nullptr;
+    bool recording = false;
+    bool due = false;
+    Clock::time_point last{};
+    double last_cpu = 0;
+    std::vector<double> intervals, cpu;
+};
+
+bool in_motion(const MainWindow& w) {
+    return w.show_running && (w.transition_playing || w.anim_step_playing || w.auto_advance_armed || w.rehearsing);
+}
+
+void timed_paint(kstv_canvas* c, int32_t x, int32_t y, int32_t width, int32_t height, float scale, void* user) {
+    auto& clock = *static_cast<FrameClock*>(user);
+    clock.window->paint(c, x, y, width, height, scale);
+    const auto now = Clock::now();
+    const double cpu_now = thread_cpu_ms();
+    if (clock.recording && clock.due) {
+        clock.intervals.push_back(ms_between(clock.last, now));
+        clock.cpu.push_back(cpu_now - clock.last_cpu);
+    }
+    clock.last = now;
+    clock.last_cpu = cpu_now;
+    clock.due = in_motion(*clock.window);
+}
+
 // Sixty ticks a second for one second, each slept to its place on the steady clock.
 Stats baseline_60hz() {
     std::vector<double> intervals;
@@ -72,40 +104,6 @@ Stats baseline_60hz() {
         last = now;
     }
     return stats_of(intervals);
-}
-
-void build_deck(MainWindow& w) {
-    using namespace kestova::slides;
-    w.deck = Presentation{};
-    for (int i = 0; i < 12; ++i) {
-        w.deck.add_blank_slide();
-        Slide& s = w.deck.slides.back();
-        s.transition = 1;
-        s.transition_ms = 600;
-        s.has_background = true;
-        s.background = i % 2 == 0 ? 0xFFEFF3FA : 0xFF20304A;
-        TextBox title = make_text_box(0.08f, 0.06f, 0.84f, 0.16f, "Slide " + std::to_string(i + 1), 0, true, 1,
-                                      i % 2 == 0 ? 0xFF102030 : 0xFFFFFFFF);
-        title.is_title = true;
-        title.has_color = true;
-        s.boxes.push_back(title);
-        TextBox body = make_text_box(0.1f, 0.3f, 0.8f, 0.5f, "First point\nSecond point\nThird point", 24, false, 0,
-                                     0xFF404040);
-        body.entrance_effect = 2;
-        body.anim_duration_ms = 500;
-        s.boxes.push_back(body);
-        for (int k = 0; k < 6; ++k) {
-            Shape sh = make_rect_shape(0.1f + 0.13f * static_cast<float>(k), 0.75f, 0.1f, 0.12f, 0xFF4F81BD,
-                                       0xFF2E4D74, 1.5f);
-            sh.kind = k % 2;
-            if (k == 0) {
-                sh.emphasis_effect = 3;
-                sh.anim_order = 1;
-            }
-            if (k == 1) sh.motion_path = {{0, 0}, {0.2f, -0.3f}, {0.4f, 0}};
-            s.shapes.push_back(sh);
-        }
-    }
 }
 
 }  // namespace
@@ -129,7 +127,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "slides_show: the main window could not be made\n");
         return 1;
     }
-    build_deck(*w);
+    kstv::bench::build_show_deck(w->deck, 12, 600);
     const Stats tick = baseline_60hz();
 
     w->start_slideshow_from_beginning();
@@ -141,12 +139,14 @@ int main(int argc, char** argv) {
     kstv_ui_test_window_state info{};
     kstv_ui_test_window_info(w->window, &info);
     const int32_t width = info.client_width, height = info.client_height;
-    std::vector<double> intervals, cpu;
-    double last_cpu = thread_cpu_ms();
+    // One test pump handles up to 64 rounds of repaints that request the next one, so frames are
+    // timed inside the paint callback, not between pumps.
+    FrameClock clock;
+    clock.window = w.get();
+    kstv_ui_set_paint_callback(w->window, &timed_paint, &clock);
     const auto start = Clock::now();
-    auto last_frame = start, last_advance = start;
-    int32_t painted = info.paint_count;
-    bool first_frame = true;
+    auto last_advance = start;
+    clock.recording = true;
     while (Clock::now() - start < kRun) {
         if (Clock::now() - last_advance >= kAdvanceEvery) {
             last_advance = Clock::now();
@@ -154,29 +154,12 @@ int main(int argc, char** argv) {
             else w->play_next(true);
         }
         kstv_ui_test_pump(0);
-        kstv_ui_test_window_info(w->window, &info);
-        if (info.paint_count != painted) {
-            const auto now = Clock::now();
-            // An interval runs from one presented frame to the next: the first frame opens it.
-            if (first_frame) {
-                first_frame = false;
-                last_frame = now;
-                last_cpu = thread_cpu_ms();
-                painted = info.paint_count;
-                continue;
-            }
-            intervals.push_back(ms_between(last_frame, now));
-            last_frame = now;
-            const double cpu_now = thread_cpu_ms();
-            cpu.push_back(cpu_now - last_cpu);
-            last_cpu = cpu_now;
-            painted = info.paint_count;
-        }
     }
+    clock.recording = false;
     w->end_slideshow();
-    const Stats show = stats_of(intervals);
-    const Stats work = stats_of(cpu);
-    std::printf("slides_show: %zu frames at %dx%d in 5 s\n", show.count, width, height);
+    const Stats show = stats_of(clock.intervals);
+    const Stats work = stats_of(clock.cpu);
+    std::printf("slides_show: %zu frames at %dx%d (scale %.2f) in 5 s\n", show.count, width, height, info.scale);
     std::printf("  show frame interval   mean %.2f ms, p99 %.2f ms\n", show.mean_ms, show.p99_ms);
     std::printf("  show CPU time per frame mean %.2f ms, p99 %.2f ms (ratio p99 / 60 Hz interval %.2f)\n",
                 work.mean_ms, work.p99_ms, work.p99_ms / tick.mean_ms);

@@ -1,7 +1,10 @@
-// The styled workbook export of 1M cells (numbers, repeated texts, formulas) against a baseline
-// measured in the same run: the same worksheet and shared-string bytes deflated through
-// kstv_zip_writer_add_entry at level 6. Run with 500 distinct styles (target 1.5x the baseline)
-// and with 10,000 (target 2x). Peak resident memory of each is reported (reset between runs).
+// Workbook exports of 1M cells against a baseline measured in the same run: the same worksheet and
+// shared-string bytes deflated through kstv_zip_writer_add_entry at level 6.
+//   1. kstv_fmt_export_xlsx_multi of 100,000 rows x 10 columns, three of them texts, no styles
+//      (target 1.3x the baseline);
+//   2. the styled export of numbers, repeated texts and formulas with 500 distinct styles (target
+//      1.5x) and with 10,000 (target 2x).
+// Peak resident memory of each is reported (reset between runs), and the machine's load.
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include "kstv_fmt_ooxml.h"
 #include "kstv_io.h"
 #include "kstv_platform/folders.hpp"
+#include "support/load_average.hpp"
 
 namespace {
 
@@ -41,41 +45,63 @@ kstv_xlsx_style style_number(int k) {
     return s;
 }
 
-Book make_book(int styles) {
+// A book of kRows x kCols cells over the given texts, each cell filled by fill(cell, row, column)
+// once its position is set.
+template <class Fill>
+Book grid_book(std::vector<std::string> texts, Fill fill) {
     Book b;
-    for (int i = 0; i < kTexts; ++i) b.texts.push_back("repeated text number " + std::to_string(i));
+    b.texts = std::move(texts);
     b.cells.reserve(static_cast<std::size_t>(kRows) * kCols);
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kCols; ++c) {
             kstv_xlsx_cell_ms cell{};
             cell.row = r;
             cell.col = c;
-            const int k = (r * kCols + c) % styles;
-            cell.style = style_number(k);
-            cell.style.font_name = b.fonts[static_cast<std::size_t>(k % 5)].c_str();
-            cell.num_fmt = k % 7;
-            switch (c % 5) {
-                case 0: case 1:
-                    cell.type = 1;
-                    cell.number = r * 1.25 + c;
-                    break;
-                case 2: case 3:
-                    cell.text = b.texts[static_cast<std::size_t>((r * 7 + c) % kTexts)].c_str();
-                    break;
-                default:
-                    if (r % 4 == 0) {
-                        cell.type = 1;
-                        cell.number = 2;
-                        cell.formula = "=SUM(A1:B1)*2";
-                    } else {
-                        cell.type = 1;
-                        cell.number = r;
-                    }
-                    break;
-            }
+            fill(b, cell, r, c);
             b.cells.push_back(cell);
         }
     return b;
+}
+
+Book make_book(int styles) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < kTexts; ++i) texts.push_back("repeated text number " + std::to_string(i));
+    return grid_book(std::move(texts), [styles](const Book& b, kstv_xlsx_cell_ms& cell, int r, int c) {
+        const int k = (r * kCols + c) % styles;
+        cell.style = style_number(k);
+        cell.style.font_name = b.fonts[static_cast<std::size_t>(k % 5)].c_str();
+        cell.num_fmt = k % 7;
+        switch (c % 5) {
+            case 0: case 1:
+                cell.type = 1;
+                cell.number = r * 1.25 + c;
+                break;
+            case 2: case 3:
+                cell.text = b.texts[static_cast<std::size_t>((r * 7 + c) % kTexts)].c_str();
+                break;
+            default:
+                cell.type = 1;
+                cell.number = r % 4 == 0 ? 2 : r;
+                if (r % 4 == 0) cell.formula = "=SUM(A1:B1)*2";
+                break;
+        }
+    });
+}
+
+// 100,000 rows of ten columns: C, F and H texts (20,000 distinct), the others numbers, whole and
+// fractional, no styles.
+Book make_plain_book() {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20000; ++i) texts.push_back("customer " + std::to_string(i * 7919 % 100003));
+    return grid_book(std::move(texts), [](const Book& b, kstv_xlsx_cell_ms& cell, int r, int c) {
+        if (c == 2 || c == 5 || c == 7) {
+            cell.text = b.texts[static_cast<std::size_t>((r * 3 + c) % 20000)].c_str();
+        } else {
+            cell.type = 1;
+            cell.number = c % 2 ? r * 1.25 + c : static_cast<double>(r * 10 + c) / 3.0;
+            if (c == 0) cell.number = r + 1;
+        }
+    });
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -90,6 +116,20 @@ double peak_mib() {
     return 0;
 }
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double run_multi(const std::string& path, const Book& b) {
+    const auto start = std::chrono::steady_clock::now();
+    const char* names[] = {"Data"};
+    kstv_error e{};
+    if (kstv_fmt_export_xlsx_multi(path.c_str(), names, 1, b.cells.data(), static_cast<int32_t>(b.cells.size()), &e) !=
+        KSTV_OK) {
+        std::fprintf(stderr, "export failed: %s\n", e.message);
+        std::exit(1);
+    }
+    return seconds_since(start);
+}
+
+using kstv::bench::load_average;
 
 double run_export(const std::string& path, const Book& b) {
     const auto start = std::chrono::steady_clock::now();
@@ -127,10 +167,13 @@ double run_baseline(const std::string& path, const std::string& sheet, const std
 }
 
 bool measure(const std::string& dir, int styles, double target) {
-    const Book book = make_book(styles);
+    const Book book = styles > 0 ? make_book(styles) : make_plain_book();
+    auto run = [styles](const std::string& path, const Book& b) {
+        return styles > 0 ? run_export(path, b) : run_multi(path, b);
+    };
     const std::string path = dir + "/kstv-bench-xlsx-export-" + std::to_string(getpid()) + ".xlsx";
     const std::string base_path = path + ".base.zip";
-    run_export(path, book);  // warm up, and the bytes the baseline deflates
+    run(path, book);  // warm up, and the bytes the baseline deflates
     const std::string sheet = read_entry(path, "xl/worksheets/sheet1.xml");
     const std::string strings = read_entry(path, "xl/sharedStrings.xml");
     double best_base = 1e9, best_export = 1e9, base_peak = 0, export_peak = 0;
@@ -139,14 +182,15 @@ bool measure(const std::string& dir, int styles, double target) {
         best_base = std::min(best_base, run_baseline(base_path, sheet, strings));
         base_peak = std::max(base_peak, peak_mib());
         reset_peak();
-        best_export = std::min(best_export, run_export(path, book));
+        best_export = std::min(best_export, run(path, book));
         export_peak = std::max(export_peak, peak_mib());
     }
     const double ratio = best_export / best_base;
-    std::printf("xlsx_export, %d styles: %zu cells, %.0f MB of worksheet XML, best of %d alternating runs\n", styles,
-                book.cells.size(), sheet.size() / 1e6, kRounds);
+    std::printf("xlsx_export, %s: %zu cells, %.1f MB of worksheet XML, best of %d alternating runs, load %.1f\n",
+                styles > 0 ? (std::to_string(styles) + " styles (styled_v3)").c_str() : "no styles (multi)",
+                book.cells.size(), sheet.size() / 1e6, kRounds, load_average());
     std::printf("  baseline (deflate the same parts): %.3f s, peak %.0f MiB (inputs held)\n", best_base, base_peak);
-    std::printf("  styled_v3 export: %.3f s, peak %.0f MiB (inputs held)\n", best_export, export_peak);
+    std::printf("  export: %.3f s, peak %.0f MiB (inputs held)\n", best_export, export_peak);
     std::printf("  ratio %.2f (target %.2f or less)%s\n", ratio, target, ratio <= target ? "" : " ABOVE TARGET");
     ::unlink(path.c_str());
     ::unlink(base_path.c_str());
@@ -157,6 +201,7 @@ bool measure(const std::string& dir, int styles, double target) {
 
 int main() {
     const std::string dir = kstv::platform::temp_dir();
+    measure(dir, 0, 1.3);
     measure(dir, 500, 1.5);
     measure(dir, 10000, 2.0);
     return 0;

@@ -155,6 +155,13 @@ Bytes read_whole(const std::string& path) {
     return s.str();
 }
 
+void write_whole(const std::string& path, const uint8_t* data, size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
+    std::fclose(f);
+}
+
 void add_package_seed(Seeds& seeds, const std::string& name, const Bytes& zip) {
     seeds.push_back({name + ".zip", zip});
     seeds.push_back({name + ".parts", parts_of_package(zip)});

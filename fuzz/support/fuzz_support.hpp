@@ -47,6 +47,10 @@ std::vector<std::string> zip_entry_names(const std::string& path);
 // The bytes of a file; empty when it cannot be read.
 Bytes read_whole(const std::string& path);
 
+// The file made to hold exactly these bytes (a settings file under the harness's home); the
+// process stops when it cannot be written.
+void write_whole(const std::string& path, const uint8_t* data, size_t size);
+
 // Adds a package seed twice: as the archive and as its part list.
 void add_package_seed(Seeds& seeds, const std::string& name, const Bytes& zip);
 

@@ -23,13 +23,6 @@ const std::string& settings_path() {
     return path;
 }
 
-void write_input(const uint8_t* data, size_t size) {
-    std::FILE* f = std::fopen(settings_path().c_str(), "wb");
-    if (f == nullptr) std::abort();
-    if (size > 0) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
-
 void load(kestova::writer::TextEditor& e) {
     e.settings_loaded = false;
     e.autocorrect = true;
@@ -58,7 +51,7 @@ void kstv_fuzz_seeds(kstv::fuzz::Seeds& seeds) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kMaxInput) return -1;
     kestova::writer::TextEditor& e = kstv::fuzz::writer_editor();
-    write_input(data, size);
+    kstv::fuzz::write_whole(settings_path(), data, size);
     load(e);
     const bool correct = e.autocorrect, format = e.autoformat;
     kestova::writer::save_settings(e);

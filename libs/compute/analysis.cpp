@@ -8,8 +8,17 @@ namespace kestova::compute::internal {
 
 bool analyze_formula(const std::string& text, FormulaRefs& refs, std::string& error) {
     try {
+        return analyze_tokens(tokenize_cached(text), refs, error);
+    } catch (const std::exception& ex) {
+        error = ex.what();
+    }
+    return false;
+}
+
+bool analyze_tokens(SharedTokens tokens, FormulaRefs& refs, std::string& error) {
+    try {
         Engine e;
-        e.set_tokens(tokenize_cached(text));
+        e.set_tokens(std::move(tokens));
         e.refs = &refs;
         e.parse_comparison();
         if (e.cur().kind != TokKind::End) e.fail("trailing tokens");

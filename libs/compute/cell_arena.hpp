@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
+#include <new>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -15,23 +17,38 @@ namespace kestova::compute::internal {
 
 class CellArena {
 public:
+    CellArena() = default;
+    CellArena(const CellArena&) = delete;
+    CellArena& operator=(const CellArena&) = delete;
+    ~CellArena() {
+        for (void* b : blocks_) std::free(b);
+    }
+
     void* allocate(size_t bytes, size_t align) {
         used_ = (used_ + align - 1) / align * align;
         if (blocks_.empty() || used_ + bytes > block_) {
             // Blocks grow from a few cells' worth, so that a small sheet stays small.
             if (!blocks_.empty() && block_ < kMaxBlock) block_ *= 2;
             if (block_ < bytes) block_ = bytes;
-            blocks_.push_back(std::make_unique<char[]>(block_));
+            blocks_.push_back(new_block(block_));
             used_ = 0;
         }
-        void* p = blocks_.back().get() + used_;
+        void* p = static_cast<char*>(blocks_.back()) + used_;
         used_ += bytes;
         return p;
     }
 
 private:
+    // Blocks stay below the allocator's mapping threshold, so that the memory of a sheet
+    // destroyed serves the next one instead of going back to the system and faulting in again.
+    // Block memory is left uninitialised: every node is constructed in place.
     static constexpr size_t kMaxBlock = 64 * 1024;
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    static void* new_block(size_t bytes) {
+        void* p = std::malloc(bytes);
+        if (!p) throw std::bad_alloc();
+        return p;
+    }
+    std::vector<void*> blocks_;
     size_t block_ = 2048;  // the size of the last block
     size_t used_ = 0;
 };

@@ -70,12 +70,12 @@ bool parse_number_input(const std::string& text, double& out) {
 std::string cell_display_text(const Cell& c) {
     if (c.has_error) return c.text.empty() ? "#ERR" : c.text;
     switch (c.kind) {
-        case 1: return format_by_code(c.number, c.num_fmt);
+        case 1: return format_by_code(c.number, c.num_fmt_text());
         case 2: return c.text;
         case 3:
             if (c.result_is_text) return c.text;
             if (c.result_is_bool) return c.number != 0 ? "TRUE" : "FALSE";
-            return format_by_code(c.number, c.num_fmt);
+            return format_by_code(c.number, c.num_fmt_text());
         default: return std::string();
     }
 }
@@ -94,22 +94,29 @@ bool same_elements(const std::vector<T>& a, const std::vector<T>& b) {
 }  // namespace
 
 kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& text, kstv_error* err) {
-    SheetPtr s = col >= 0 && row >= 0 ? find_sheet(id) : nullptr;
-    if (!s) {
+    auto refuse = [err] {
         fill_error(err, KSTV_ERR_INVALID_ARG, "bad sheet/coords");
         return KSTV_ERR_INVALID_ARG;
-    }
-    Sheet& sheet = *s;
+    };
+    if (col < 0 || row < 0) return refuse();
     // Inside a bulk update nothing is evaluated: the shared hold lets other sheets load meanwhile.
     // The depth only drops under the exclusive hold, so what is seen here stays true.
-    WorkbookLock workbook(sheet.bulk_depth.load() == 0);
-    if (!workbook.exclusive() && sheet.bulk_depth.load() == 0) workbook.make_exclusive();
+    WorkbookLock workbook(false);
+    Sheet* found = find_sheet_held(id);
+    if (!found) return refuse();
+    if (!workbook.exclusive() && found->bulk_depth.load() == 0) {
+        workbook.make_exclusive();
+        found = find_sheet_held(id);  // the sheet may have gone while the lock was let go
+        if (!found) return refuse();
+    }
+    Sheet& sheet = *found;
     sheet.data_revision.fetch_add(1);
     const CellKey key = cell_key(col, row);
     std::vector<CellKey> changed;
     {
         std::lock_guard<std::mutex> lock(sheet.mutex);
         Cell& cell = sheet.cell(key);
+        sheet.value_changed(key);
         const uint64_t graph_before = sheet.graph_epoch, program_before = sheet.program_epoch;
         if (cell.f) ++sheet.program_epoch;  // whatever the input, this formula goes
         std::vector<CellKey> former_members;
@@ -127,7 +134,7 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& te
         const bool had_formula = cell.f != nullptr;
         if (cell.f) {
             read_before = cell.f->precedents;
-            ranges_before = cell.f->range_precedents;
+            if (cell.f->links) ranges_before = cell.f->links->range_precedents;
             unregister_dependencies(sheet, key, cell);
             unregister_cross_sheet_dependencies(sheet.id, key, cell);
         }
@@ -161,7 +168,7 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& te
         } else if (parse_input_date(text, x)) {
             cell.kind = 1;
             cell.number = x;
-            cell.num_fmt = "m/d/yyyy";
+            cell.num_fmt = sheet.format_text("m/d/yyyy");
             cell.f.reset();
         } else {
             cell.kind = 2;
@@ -173,10 +180,11 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& te
         // A formula replaced by one reading the same cells and ranges leaves the graph as it was,
         // though its edges were taken out and put back.
         const bool same_reads = had_formula && cell.f && same_elements(read_before, cell.f->precedents) &&
-                                same_elements(ranges_before, cell.f->range_precedents);
+                                same_elements(ranges_before, cell.f->links ? cell.f->links->range_precedents
+                                                                           : std::vector<Rect>());
         sheet.plans.keep_after_own_edit(key, graph_before, program_before, sheet.graph_epoch, sheet.program_epoch,
                                         same_reads);
-        if (cell.kind != 3) sheet.volatile_cells.erase(key);
+        if (cell.kind != 3 && !sheet.volatile_cells.empty()) sheet.volatile_cells.erase(key);
         if (sheet.bulk_depth > 0) return KSTV_OK;
         changed.push_back(key);
         for (CellKey k : former_members) recalc_from(sheet, k, &changed);

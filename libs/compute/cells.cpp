@@ -1,6 +1,8 @@
 // What a cell shows to formulas, and the evaluation of one formula cell.
 #include <algorithm>
+#include <exception>
 
+#include "fast_thread_local.hpp"
 #include "sheet.hpp"
 #include "host_bridge.hpp"
 
@@ -74,10 +76,14 @@ void occupied_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bo
     }
 }
 
-bool occupied_numbers(Sheet& sheet, const Rect& rect, bool own, bool text_as_zero, std::vector<double>& numbers,
-                      Value& error) {
-    // Sorting the keys again pays only for a block about the sheet's size; a smaller one is read
-    // the other way while the index is out of date.
+namespace {
+
+// Calls visit(row, col, cell) for each non-blank cell of the rectangle along the sorted keys, in
+// key order (column by column), until it answers false. False (nothing visited) when the keys are
+// out of date and are not made again for this block: only this sheet's (`own`), and only for a
+// block about the sheet's size, since sorting them again costs as much as the sheet.
+template <typename Visit>
+bool walk_sorted_block(Sheet& sheet, const Rect& rect, bool own, Visit visit) {
     const bool keys_ready = !sheet.keys_dirty && sheet.sorted_keys.size() == sheet.cells.size();
     if (!keys_ready && (!own || rect.cell_count() * 4 < static_cast<int64_t>(sheet.cells.size()))) return false;
     const std::vector<CellKey>& keys = own ? sheet.keys_in_order() : sheet.sorted_keys;
@@ -87,36 +93,93 @@ bool occupied_numbers(Sheet& sheet, const Rect& rect, bool own, bool text_as_zer
     for (; it != end; ++it) {
         const int32_t row = key_row(*it);
         if (row < rect.r1 || row > rect.r2) continue;
-        const Cell& c = *cells[static_cast<size_t>(it - keys.begin())];
-        if (c.is_blank() || c.has_error) {
-            if (c.has_error) {
-                error = value_of(c);
-                return true;
-            }
-            continue;
+        const Cell& cell = *cells[static_cast<size_t>(it - keys.begin())];
+        if (cell.is_blank()) continue;
+        if (!visit(row, key_col(*it), cell)) break;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool block_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bool own) {
+    const size_t start = out.size();
+    const auto cols = static_cast<size_t>(rect.c2 - rect.c1 + 1);
+    out.resize(start + static_cast<size_t>(rect.cell_count()));  // empty Values, as missing cells read
+    const bool read = walk_sorted_block(sheet, rect, own, [&](int32_t row, int32_t col, const Cell& cell) {
+        out[start + static_cast<size_t>(row - rect.r1) * cols + static_cast<size_t>(col - rect.c1)] = value_of(cell);
+        return true;
+    });
+    if (!read) out.resize(start);
+    return read;
+}
+
+namespace {
+
+std::vector<NumberSpan>& spans_scratch() {
+    KSTV_FAST_THREAD_LOCAL std::vector<NumberSpan> spans;
+    return spans;
+}
+
+}  // namespace
+
+bool number_spans(Sheet& sheet, const Rect& rect, std::vector<NumberSpan>& spans) {
+    spans.clear();
+    const bool keys_ready = !sheet.keys_dirty && sheet.sorted_keys.size() == sheet.cells.size();
+    if (!keys_ready && rect.cell_count() * 4 < static_cast<int64_t>(sheet.cells.size())) return false;
+    const std::vector<CellKey>& keys = sheet.keys_in_order();
+    for (int32_t c = rect.c1; c <= rect.c2; ++c) {
+        // A column is copied only for a block holding at least half its cells, so that making
+        // the copy again after each change costs at most twice reading the block.
+        const auto column_first = std::lower_bound(keys.begin(), keys.end(), cell_key(c, 0));
+        const auto column_end = std::upper_bound(column_first, keys.end(), cell_key(c, kMaxRows - 1));
+        const auto block_first = std::lower_bound(column_first, column_end, cell_key(c, rect.r1));
+        const auto block_end = std::upper_bound(block_first, column_end, cell_key(c, rect.r2));
+        if (block_first == block_end) continue;
+        if ((block_end - block_first) * 2 < column_end - column_first) return false;
+        NumberSpan span;
+        if (!sheet.column_numbers.span(sheet, c, rect.r1, rect.r2, span)) return false;
+        if (span.count > 0) spans.push_back(span);
+    }
+    return true;
+}
+
+bool occupied_numbers(Sheet& sheet, const Rect& rect, bool own, bool text_as_zero, std::vector<double>& numbers,
+                      Value& error) {
+    if (own && number_spans(sheet, rect, spans_scratch())) {
+        size_t total = 0;
+        for (const NumberSpan& s : spans_scratch()) total += s.count;
+        numbers.reserve(numbers.size() + total);
+        for (const NumberSpan& s : spans_scratch()) numbers.insert(numbers.end(), s.first, s.first + s.count);
+        return true;
+    }
+    return walk_sorted_block(sheet, rect, own, [&](int32_t, int32_t, const Cell& c) {
+        if (c.has_error) {
+            error = value_of(c);
+            return false;
         }
         // A plain number, a number result or a spilled number: what value_of gives as a number.
         const bool number = c.is_spill_member ? !c.spill_is_text
                                               : c.kind == 1 || (c.kind == 3 && !c.result_is_text && !c.result_is_bool);
         if (number) {
             numbers.push_back(c.number);
-            continue;
+            return true;
         }
         const Value v = value_of(c);
         if (text_as_zero) {
             Value err = push_value_a(numbers, v);
             if (err.is_error()) {
                 error = std::move(err);
-                return true;
+                return false;
             }
         } else if (v.is_error()) {
             error = v;
-            return true;
+            return false;
         } else if (v.is_number()) {
             numbers.push_back(v.num);
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 Value resolved_range_value(const ResolvedRange& range) {
@@ -129,6 +192,7 @@ Value resolved_range_value(const ResolvedRange& range) {
     ArrayData data;
     data.rows = r.r2 - r.r1 + 1;
     data.cols = r.c2 - r.c1 + 1;
+    if (r.cell_count() > kSparseReadCells && block_values(*s, r, data.values, false)) return array_value(std::move(data));
     data.values.reserve(static_cast<size_t>(r.cell_count()));
     for (int32_t row = r.r1; row <= r.r2; ++row)
         for (int32_t col = r.c1; col <= r.c2; ++col) data.values.push_back(read_cell_value(*s, col, row));
@@ -169,6 +233,7 @@ void store_scalar(Cell& cell, const Value& v) {
 
 void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* follow_ups) {
     if (!cell.is_formula()) return;
+    sheet.value_changed(key);
     if (!cell.f->spill_members.empty()) clear_spill(sheet, cell, follow_ups);
     if (cell.f->broken_ref) {
         store_error(cell, "#REF!");
@@ -212,13 +277,39 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
         if (!s) return false;
         return occupied_numbers(*s, rect, s.get() == &sheet, text_as_zero, out, error);
     };
+    const NumberSpanScanner spans = [&sheet](const std::string& name, int32_t c1, int32_t r1, int32_t c2, int32_t r2,
+                                             std::vector<NumberSpan>& out) {
+        if (!name.empty()) {
+            SheetPtr s = sheet_by_name(to_lower(name));
+            if (s.get() != &sheet) return false;  // another sheet's copies are its own
+        }
+        return number_spans(sheet, Rect{c1, r1, c2, r2}, out);
+    };
+    const BlockReader blocks = [&sheet](const std::string& name, int32_t c1, int32_t r1, int32_t c2, int32_t r2,
+                                        std::vector<Value>& out) {
+        const Rect rect{c1, r1, c2, r2};
+        if (name.empty()) return block_values(sheet, rect, out, true);
+        SheetPtr s = sheet_by_name(to_lower(name));
+        if (!s) return false;  // read cell by cell: each reads "#REF!"
+        return block_values(*s, rect, out, s.get() == &sheet);
+    };
     const ModelResolver resolver = model_is_empty() ? ModelResolver() : build_model_resolver();
     const HostServiceFn host =
         sheet.host_service ? host_service_from_callback(sheet.host_service, sheet.host_user) : HostServiceFn();
 
+    // A plain formula keeps no tokens until its program first gives up; cells of one text then
+    // share them through the cache.
+    if (!cell.f->tokens && !cell.f->compiled.empty()) {
+        try {
+            TokenVector lexed;
+            lex_once_into(cell.f->formula, lexed);
+            cell.f->tokens = cache_lexed(cell.f->formula, std::move(lexed));
+        } catch (const std::exception&) {
+        }
+    }
     const EvalResult result =
         cell.f->tokens ? evaluate_tokens(cell.f->tokens, cells, other, names, col, row, CellInfoGetter(), resolver,
-                                         host, scanner, &numbers)
+                                         host, scanner, &numbers, &spans, &blocks)
                        : evaluate_formula(cell.f->formula, cells, other, names, col, row, CellInfoGetter(),
                                           resolver, host, scanner);
     cell.result_is_text = false;

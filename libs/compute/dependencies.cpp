@@ -1,7 +1,9 @@
 // Dependency edges: which formula cells read which cells, on this sheet and across sheets.
 // Ranges are kept as rectangles, never expanded into cells.
 #include <algorithm>
+#include <exception>
 
+#include "fast_thread_local.hpp"
 #include "sheet.hpp"
 
 namespace kestova::compute::internal {
@@ -12,29 +14,32 @@ void unregister_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
         sheet.remove_reader(p, key);
     }
     cell.f->precedents.clear();
-    for (const Rect& r : cell.f->range_precedents) {
+    if (!cell.f->links) return;
+    for (const Rect& r : cell.f->links->range_precedents) {
         auto it = sheet.range_dependents.find(r);
         if (it == sheet.range_dependents.end()) continue;
         it->second.erase(key);
         if (it->second.empty()) sheet.range_dependents.erase(it);
         ++sheet.graph_epoch;
     }
-    cell.f->range_precedents.clear();
+    cell.f->links->range_precedents.clear();
 }
 
 void unregister_cross_sheet_dependencies(SheetId id, CellKey key, Cell& cell) {
-    if (!cell.f || (cell.f->cross_precedents.empty() && cell.f->cross_ranges.empty())) return;
+    if (!cell.f || !cell.f->links) return;
+    FormulaState::Links& links = *cell.f->links;
+    if (links.cross_precedents.empty() && links.cross_ranges.empty()) return;
     SheetRegistry& reg = registry();
     const SheetCell self{id, key};
     {
         std::lock_guard<std::mutex> lock(reg.mutex);
-        for (const SheetCell& p : cell.f->cross_precedents) {
+        for (const SheetCell& p : links.cross_precedents) {
             auto it = reg.cross_sheet_dependents.find(p);
             if (it == reg.cross_sheet_dependents.end()) continue;
             it->second.erase(self);
             if (it->second.empty()) reg.cross_sheet_dependents.erase(it);
         }
-        if (!cell.f->cross_ranges.empty()) {
+        if (!links.cross_ranges.empty()) {
             auto& ranges = reg.cross_range_dependents;
             for (size_t i = 0; i < ranges.size();) {
                 if (ranges[i].dependent == self) {
@@ -46,8 +51,8 @@ void unregister_cross_sheet_dependencies(SheetId id, CellKey key, Cell& cell) {
             }
         }
     }
-    cell.f->cross_precedents.clear();
-    cell.f->cross_ranges.clear();
+    links.cross_precedents.clear();
+    links.cross_ranges.clear();
 }
 
 namespace {
@@ -56,12 +61,21 @@ struct Registration {
     Sheet& sheet;
     CellKey key;
     Cell& cell;
-    std::unordered_set<CellKey> seen;
+    std::unordered_set<CellKey> seen;  // used once the list is long
+
+    // Most formulas read a handful of cells: their list is searched instead of hashed.
+    static constexpr size_t kSearchLimit = 16;
 
     void own_cell(CellKey k) {
-        if (!seen.insert(k).second) return;
-        cell.f->precedents.push_back(k);
-        sheet.add_reader(k, key, &cell);
+        std::vector<CellKey>& list = cell.f->precedents;
+        if (list.size() < kSearchLimit) {
+            if (std::find(list.begin(), list.end(), k) != list.end()) return;
+        } else {
+            if (seen.empty()) seen.insert(list.begin(), list.end());
+            if (!seen.insert(k).second) return;
+        }
+        list.push_back(k);
+        sheet.add_new_reader(k, key, &cell);  // its old reads were all taken out first
     }
     void own_rect(const Rect& r) {
         if (r.c1 == r.c2 && r.r1 == r.r2) {
@@ -69,7 +83,7 @@ struct Registration {
             return;
         }
         if (sheet.range_dependents[r].insert(key).second) {
-            cell.f->range_precedents.push_back(r);
+            cell.f->made_links().range_precedents.push_back(r);
             ++sheet.graph_epoch;
         }
     }
@@ -79,11 +93,11 @@ struct Registration {
         const SheetCell self{sheet.id, key};
         if (r.c1 == r.c2 && r.r1 == r.r2) {
             const SheetCell p{s, cell_key(r.c1, r.r1)};
-            if (reg.cross_sheet_dependents[p].insert(self).second) cell.f->cross_precedents.push_back(p);
+            if (reg.cross_sheet_dependents[p].insert(self).second) cell.f->made_links().cross_precedents.push_back(p);
             return;
         }
         reg.cross_range_dependents.push_back(CrossRangeEdge{s, r, self});
-        cell.f->cross_ranges.emplace_back(s, r);
+        cell.f->made_links().cross_ranges.emplace_back(s, r);
     }
 };
 
@@ -94,13 +108,27 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
     ++sheet.program_epoch;
     unregister_dependencies(sheet, key, cell);
     unregister_cross_sheet_dependencies(sheet.id, key, cell);
-    cell.f->names_used.clear();
-    cell.f->sheets_used.clear();
+    cell.f->links.reset();  // emptied by the two calls above but for names and sheet names
     cell.f->tokens.reset();
     cell.f->compiled.clear();
+    // A plain arithmetic formula is lexed into scratch memory and compiled: it reads exactly the
+    // cells of its program and keeps no tokens (evaluate_cell lexes it again only if the program
+    // gives up). Any other formula is analysed over the cached tokens, which it keeps.
+    KSTV_FAST_THREAD_LOCAL TokenVector scratch;
+    bool lexed = false;
+    try {
+        lex_once_into(cell.f->formula, scratch);
+        lexed = true;
+    } catch (const std::exception&) {
+    }
+    const bool plain = lexed && compile_formula(scratch, cell.f->compiled);
+    SharedTokens tokens;
+    if (lexed && !plain) tokens = cache_lexed(cell.f->formula, std::move(scratch));
     FormulaRefs refs;
     std::string error;
-    if (!analyze_formula(cell.f->formula, refs, error)) {
+    if (!plain && (!tokens || !analyze_tokens(tokens, refs, error))) {
+        cell.f->compiled.clear();
+        sheet.value_changed(key);
         cell.has_error = true;
         cell.number = 0;
         cell.result_is_text = false;
@@ -110,13 +138,18 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
         sheet.volatile_cells.erase(key);
         return false;
     }
-    cell.f->tokens = tokenize_cached(cell.f->formula);  // lexed by the analysis just now
-    compile_formula(*cell.f->tokens, cell.f->compiled);
+    cell.f->tokens = std::move(tokens);  // none for a plain formula
     cell.f->is_volatile = refs.is_volatile;
     if (refs.is_volatile) sheet.volatile_cells.insert(key);
-    else sheet.volatile_cells.erase(key);
+    else if (!sheet.volatile_cells.empty()) sheet.volatile_cells.erase(key);
 
     Registration reg{sheet, key, cell, {}};
+    if (plain) {
+        const CompiledFormula::Step* steps = cell.f->compiled.steps();
+        for (size_t i = 0; i < cell.f->compiled.size(); ++i)
+            if (steps[i].op == CompiledFormula::Op::CellRef) reg.own_cell(steps[i].key);
+        return true;
+    }
     for (const CellRef& c : refs.cells)
         if (c.sheet.empty()) reg.own_cell(cell_key(c.col, c.row));
     for (const RangeRef& r : refs.ranges)
@@ -124,10 +157,13 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
 
     // Other sheets by name; a sheet-qualified reference to this sheet is registered here too.
     auto note_sheet = [&](const std::string& lower) {
-        auto& used = cell.f->sheets_used;
+        auto& used = cell.f->made_links().sheets_used;
         if (std::find(used.begin(), used.end(), lower) == used.end()) used.push_back(lower);
     };
-    {
+    const bool other_sheets =
+        std::any_of(refs.cells.begin(), refs.cells.end(), [](const CellRef& c) { return !c.sheet.empty(); }) ||
+        std::any_of(refs.ranges.begin(), refs.ranges.end(), [](const RangeRef& r) { return !r.sheet.empty(); });
+    if (other_sheets) {
         SheetRegistry& sr = registry();
         std::lock_guard<std::mutex> lock(sr.mutex);
         auto sheet_of = [&](const std::string& name) -> SheetId {
@@ -148,7 +184,7 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
     // Names and structured references, resolved now and kept as rectangles.
     const int32_t row = key_row(key);
     for (const std::string& n : refs.names) {
-        cell.f->names_used.push_back(n);
+        cell.f->made_links().names_used.push_back(n);
         const ResolvedRange rr = n.find('[') != std::string::npos ? resolve_structured_ref(n, sheet.id, row)
                                                                   : resolve_name(n);
         if (!rr.found) continue;

@@ -4,6 +4,11 @@
 namespace kestova::compute::internal {
 
 size_t DependentList::find(int64_t key) const {
+    if (!position_ && heap_.size() > kSearchLimit) {
+        position_ = std::make_unique<std::unordered_map<int64_t, uint32_t>>();
+        position_->reserve(heap_.size() * 2);
+        for (size_t i = 0; i < heap_.size(); ++i) position_->emplace(heap_[i].key, static_cast<uint32_t>(i));
+    }
     if (position_) {
         auto it = position_->find(key);
         return it == position_->end() ? size() : it->second;
@@ -17,23 +22,21 @@ size_t DependentList::find(int64_t key) const {
 
 bool DependentList::insert(int64_t key, Cell* cell) {
     if (find(key) != size()) return false;
+    append_unlisted(key, cell);
+    return true;
+}
+
+void DependentList::append_unlisted(int64_t key, Cell* cell) {
     if (heap_.empty() && inline_count_ < kInline) {
         inline_[inline_count_++] = Dependent{key, cell};
-        return true;
+        return;
     }
     if (heap_.empty()) {
         heap_.assign(inline_, inline_ + inline_count_);
         inline_count_ = 0;
     }
     heap_.push_back(Dependent{key, cell});
-    if (position_) {
-        position_->emplace(key, static_cast<uint32_t>(heap_.size() - 1));
-    } else if (heap_.size() > kSearchLimit) {
-        position_ = std::make_unique<std::unordered_map<int64_t, uint32_t>>();
-        position_->reserve(heap_.size() * 2);
-        for (size_t i = 0; i < heap_.size(); ++i) position_->emplace(heap_[i].key, static_cast<uint32_t>(i));
-    }
-    return true;
+    if (position_) position_->emplace(key, static_cast<uint32_t>(heap_.size() - 1));
 }
 
 void DependentList::erase(int64_t key) {

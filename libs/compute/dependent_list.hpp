@@ -23,6 +23,10 @@ class DependentList {
 public:
     // False when the key is already listed (the list is left as it was).
     bool insert(int64_t key, Cell* cell);
+    // For a key the caller knows is not listed: no search. A long list made this way gets its
+    // index of places at the first search (a formula's reads are registered once each, so a cell
+    // that many formulas read is filled without one).
+    void append_unlisted(int64_t key, Cell* cell);
     void erase(int64_t key);
     const Dependent* begin() const { return heap_.empty() ? inline_ : heap_.data(); }
     const Dependent* end() const { return begin() + size(); }
@@ -32,12 +36,13 @@ public:
 private:
     // Most cells are read by one or two formulas: those stay inside the list itself.
     static constexpr size_t kInline = 2;
-    // Short lists are searched; longer ones (a cell many formulas read) keep each key's place.
+    // Short lists are searched; longer ones (a cell many formulas read) keep each key's place,
+    // made at the first search of a long list and kept up to date from then on.
     static constexpr size_t kSearchLimit = 16;
     Dependent inline_[kInline];
     uint32_t inline_count_ = 0;
     std::vector<Dependent> heap_;  // the entries once there are more than kInline
-    std::unique_ptr<std::unordered_map<int64_t, uint32_t>> position_;  // above kSearchLimit
+    mutable std::unique_ptr<std::unordered_map<int64_t, uint32_t>> position_;
 
     size_t find(int64_t key) const;
     Dependent* data() { return heap_.empty() ? inline_ : heap_.data(); }

@@ -82,6 +82,23 @@ using RangeScanner = std::function<bool(const std::string& sheet, int32_t c1, in
 // RangeScanner or the cells are read then.
 using NumberScanner = std::function<bool(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2,
                                          bool text_as_zero, std::vector<double>& numbers, Value& error)>;
+// A run of numbers read in place from the host's storage; valid for the evaluation.
+struct NumberSpan {
+    const double* first = nullptr;
+    size_t count = 0;
+};
+// The numbers of a rectangle's non-empty cells as runs read in place, in the NumberScanner's
+// order, when every non-empty cell of it is a number; false when the host cannot give them so
+// (the NumberScanner or the cells are read then). For aggregates that only add, count or
+// compare their numbers.
+using NumberSpanScanner = std::function<bool(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2,
+                                             std::vector<NumberSpan>& spans)>;
+// The cells of a rectangle appended to `out` row by row, each exactly as the cell getter (or, with
+// a sheet name, the other-sheet getter) gives it, read along the host's occupied cells instead of
+// one lookup a cell; false when the host cannot read the rectangle so (it is then read cell by
+// cell). For array functions and lookups over large references.
+using BlockReader = std::function<bool(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2,
+                                       std::vector<Value>& out)>;
 // Aggregates read a reference of more cells than this through the RangeScanner when there is
 // one, and are then not bound by kMaxRangeCells.
 inline constexpr int64_t kSparseReadCells = 4096;
@@ -164,6 +181,8 @@ public:
     const HostServiceFn* host_service = nullptr;
     const RangeScanner* range_scanner = nullptr;
     const NumberScanner* number_scanner = nullptr;
+    const NumberSpanScanner* span_scanner = nullptr;
+    const BlockReader* block_reader = nullptr;
     int32_t cur_col = -1;
     int32_t cur_row = -1;
     std::string row_table;
@@ -202,6 +221,10 @@ public:
     Value ref_value(const std::string& sheet, int32_t col, int32_t row);
     // Reads one cell through the getters without recording it.
     Value read_cell(const std::string& sheet, int32_t col, int32_t row);
+    // Appends the rectangle row by row, as read_cell would give each cell: in one read through the
+    // BlockReader for a large rectangle when there is one, else cell by cell. The caller has
+    // checked the rectangle against kMaxRangeCells.
+    void read_block(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2, std::vector<Value>& out);
     Value cell_value(int32_t col, int32_t row) { return ref_value(std::string(), col, row); }
     Value parse_name();
     Value name_value(const std::string& name);
@@ -323,7 +346,8 @@ EvalResult evaluate_formula(const std::string& text, const CellGetter& cells,
 EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const SheetCellGetter& sheet_cells,
                            const NameGetter& names, int32_t col, int32_t row, const CellInfoGetter& cell_info,
                            const ModelResolver& resolver, const HostServiceFn& host_service,
-                           const RangeScanner& scanner, const NumberScanner* numbers = nullptr);
+                           const RangeScanner& scanner, const NumberScanner* numbers = nullptr,
+                           const NumberSpanScanner* spans = nullptr, const BlockReader* blocks = nullptr);
 
 // Convenience for callers with only a cell getter.
 EvalResult evaluate_formula(const std::string& text, const CellGetter& cells);
@@ -331,6 +355,8 @@ EvalResult evaluate_formula(const std::string& text, const CellGetter& cells);
 // Records the cells, ranges, names and volatility of a formula without evaluating it. False
 // with the first failure message when the text does not parse completely.
 bool analyze_formula(const std::string& text, FormulaRefs& refs, std::string& error);
+// The same over tokens already lexed.
+bool analyze_tokens(SharedTokens tokens, FormulaRefs& refs, std::string& error);
 
 // Self-check helpers: evaluate with only a cell getter at no cell. The number of an ok numeric
 // result; for the element form, the number at (row, col) of an array result, or of a scalar

@@ -25,6 +25,8 @@ void Engine::inherit_context(const Engine& parent) {
     host_service = parent.host_service;
     range_scanner = parent.range_scanner;
     number_scanner = parent.number_scanner;
+    span_scanner = parent.span_scanner;
+    block_reader = parent.block_reader;
     cur_col = parent.cur_col;
     cur_row = parent.cur_row;
     row_table = parent.row_table;
@@ -99,12 +101,15 @@ EvalResult evaluate_formula(const std::string& text, const CellGetter& cells,
 EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const SheetCellGetter& sheet_cells,
                            const NameGetter& names, int32_t col, int32_t row, const CellInfoGetter& cell_info,
                            const ModelResolver& resolver, const HostServiceFn& host_service,
-                           const RangeScanner& scanner, const NumberScanner* numbers) {
+                           const RangeScanner& scanner, const NumberScanner* numbers,
+                           const NumberSpanScanner* spans, const BlockReader* blocks) {
     EvalResult result;
     try {
         Engine e;
         e.set_tokens(std::move(tokens));
         if (numbers && *numbers) e.number_scanner = numbers;
+        if (spans && *spans) e.span_scanner = spans;
+        if (blocks && *blocks) e.block_reader = blocks;
         e.cell_getter = &cells;
         if (sheet_cells) e.sheet_cell_getter = &sheet_cells;
         if (names) e.name_getter = &names;

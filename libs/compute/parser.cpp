@@ -187,9 +187,7 @@ Value Engine::range_value(const std::string& sheet, int32_t c1, int32_t r1, int3
     auto data = std::make_shared<ArrayData>();
     data->rows = r2 - r1 + 1;
     data->cols = c2 - c1 + 1;
-    data->values.reserve(static_cast<size_t>(range_cell_count(c1, r1, c2, r2)));
-    for (int32_t r = r1; r <= r2; ++r)
-        for (int32_t c = c1; c <= c2; ++c) data->values.push_back(read_cell(sheet, c, r));
+    read_block(sheet, c1, r1, c2, r2, data->values);
     return array_value(std::move(data));
 }
 

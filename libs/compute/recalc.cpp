@@ -63,7 +63,8 @@ private:
 // not yet among the nodes join them as they are found, so one pass both gathers the downstream
 // closure and records its edges. Formulas left on a cycle get #CYCLE!.
 // Gives a formula on a cycle its error.
-void mark_cycle(Sheet& sheet, Cell& c, std::vector<CellKey>& follow_ups) {
+void mark_cycle(Sheet& sheet, CellKey key, Cell& c, std::vector<CellKey>& follow_ups) {
+    sheet.value_changed(key);
     if (!c.f->spill_members.empty()) clear_spill(sheet, c, &follow_ups);
     c.has_error = true;
     c.number = 0;
@@ -133,35 +134,50 @@ void replay_plan(Sheet& sheet, const RecalcPlan& plan, std::vector<CellKey>& fol
     const PlanStep* const steps = plan.steps.data();
     const PlanNode* const order = plan.order.data();
     const size_t n = plan.order.size();
+    // Column copies are only made by the general evaluator: plain nodes look for one to drop
+    // only while there is any.
+    bool copies = !sheet.column_numbers.empty();
     for (size_t i = 0; i < n; ++i) {
         const PlanNode& node = order[i];
         // The cells are written: asked for ahead, for writing.
         if (i + kReplayAhead < n) __builtin_prefetch(order[i + kReplayAhead].cell, 1);
         if (!node.cell) continue;
         double x = 0;
-        if (node.form != PlanNode::Form::General && run_plan_node(node, steps, x))
+        if (node.form != PlanNode::Form::General && run_plan_node(node, steps, x)) {
             store_plain_number(*node.cell, x);
-        else
+            if (copies) sheet.value_changed(plan.keys[i]);
+        } else {
             evaluate_cell(sheet, *node.cell, plan.keys[i], &follow_ups);
+            copies = !sheet.column_numbers.empty();
+        }
     }
     if (changed) changed->insert(changed->end(), plan.keys.begin(), plan.keys.end());
     for (const Dependent& d : plan.cycle) {
         if (!d.cell->is_formula()) continue;
-        mark_cycle(sheet, *d.cell, follow_ups);
+        mark_cycle(sheet, d.key, *d.cell, follow_ups);
         if (changed) changed->push_back(d.key);
     }
 }
 
 // With `record`, the evaluation order and the cycle go into that plan.
-void evaluate_graph(Sheet& sheet, const std::vector<CellKey>& keys, bool expand, std::vector<CellKey>& follow_ups,
+// The walk's first nodes are the seeds: keys, or keys with their cells.
+void seed_walk(Walk& walk, const Sheet& sheet, const std::vector<CellKey>& keys) {
+    for (CellKey k : keys) {
+        auto it = sheet.cells.find(k);
+        walk.add(k, it == sheet.cells.end() ? nullptr : const_cast<Cell*>(&it->second));
+    }
+}
+void seed_walk(Walk& walk, const Sheet&, const std::vector<Dependent>& cells) {
+    for (const Dependent& d : cells) walk.add(d.key, d.cell);
+}
+
+template <typename Seeds>
+void evaluate_graph(Sheet& sheet, const Seeds& seeds, bool expand, std::vector<CellKey>& follow_ups,
                     std::vector<CellKey>* changed, RecalcPlan* record = nullptr) {
     Walk walk(sheet);
     WalkBuffers& b = walk.buffers();
     std::vector<Dependent>& nodes = b.nodes;
-    for (CellKey k : keys) {
-        auto it = sheet.cells.find(k);
-        walk.add(k, it == sheet.cells.end() ? nullptr : &it->second);
-    }
+    seed_walk(walk, sheet, seeds);
     for (size_t i = 0; i < nodes.size(); ++i) {
         b.offsets.push_back(static_cast<uint32_t>(b.edges.size()));
         const CellKey g = nodes[i].key;
@@ -224,7 +240,7 @@ void evaluate_graph(Sheet& sheet, const std::vector<CellKey>& keys, bool expand,
         if (b.indegree[i] <= 0) continue;
         Cell* c = nodes[i].cell;
         if (!c || !c->is_formula()) continue;
-        mark_cycle(sheet, *c, follow_ups);
+        mark_cycle(sheet, nodes[i].key, *c, follow_ups);
         if (record) record->cycle.push_back(nodes[i]);
         if (changed) changed->push_back(nodes[i].key);
     }
@@ -232,10 +248,9 @@ void evaluate_graph(Sheet& sheet, const std::vector<CellKey>& keys, bool expand,
 
 }  // namespace
 
-void evaluate_in_order(Sheet& sheet, const std::unordered_set<CellKey>& set, std::vector<CellKey>& follow_ups,
+void evaluate_in_order(Sheet& sheet, const std::vector<Dependent>& cells, std::vector<CellKey>& follow_ups,
                        std::vector<CellKey>* changed) {
-    const std::vector<CellKey> keys(set.begin(), set.end());
-    evaluate_graph(sheet, keys, false, follow_ups, changed);
+    evaluate_graph(sheet, cells, false, follow_ups, changed);
 }
 
 namespace {
@@ -365,10 +380,10 @@ kstv_result recalc_all(SheetId id) {
     bool any = false;
     {
         std::lock_guard<std::mutex> lock(s->mutex);
-        std::unordered_set<CellKey> formulas;
+        std::vector<Dependent> formulas;  // distinct: each cell of the map once
         if (s->may_have_formulas)
             for (auto& [k, c] : s->cells)
-                if (c.is_formula()) formulas.insert(k);
+                if (c.is_formula()) formulas.push_back(Dependent{k, &c});
         any = !formulas.empty();
         std::vector<CellKey> follow_ups;
         evaluate_in_order(*s, formulas, follow_ups, &changed);
@@ -447,7 +462,8 @@ void refresh_users(Pred uses) {
 
 void refresh_name_users(const std::string& lower_name, bool is_table) {
     refresh_users([&](const FormulaState& f) {
-        for (const std::string& e : f.names_used)
+        if (!f.links) return false;
+        for (const std::string& e : f.links->names_used)
             if (uses_name(e, lower_name, is_table)) return true;
         return false;
     });
@@ -455,7 +471,9 @@ void refresh_name_users(const std::string& lower_name, bool is_table) {
 
 void refresh_sheet_name_users(const std::string& lower_name) {
     refresh_users([&](const FormulaState& f) {
-        return std::find(f.sheets_used.begin(), f.sheets_used.end(), lower_name) != f.sheets_used.end();
+        if (!f.links) return false;
+        const std::vector<std::string>& used = f.links->sheets_used;
+        return std::find(used.begin(), used.end(), lower_name) != used.end();
     });
 }
 

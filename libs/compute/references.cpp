@@ -15,6 +15,18 @@ Value Engine::read_cell(const std::string& sheet, int32_t col, int32_t row) {
     return (*cell_getter)(col, row);
 }
 
+void Engine::read_block(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2,
+                        std::vector<Value>& out) {
+    if (block_reader && cell_getter && range_cell_count(c1, r1, c2, r2) > kSparseReadCells) {
+        const size_t start = out.size();
+        if ((*block_reader)(sheet, c1, r1, c2, r2, out)) return;
+        out.resize(start);
+    }
+    out.reserve(out.size() + static_cast<size_t>(range_cell_count(c1, r1, c2, r2)));
+    for (int32_t r = r1; r <= r2; ++r)
+        for (int32_t c = c1; c <= c2; ++c) out.push_back(read_cell(sheet, c, r));
+}
+
 Value Engine::ref_value(const std::string& sheet, int32_t col, int32_t row) {
     if (refs) refs->cells.push_back(CellRef{col, row, sheet});
     return read_cell(sheet, col, row);

@@ -56,10 +56,12 @@ kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit) {
         for (auto& [k, c] : sheet.cells) {
             if (c.f) {
                 c.f->precedents.clear();
-                c.f->range_precedents.clear();
-                c.f->cross_precedents.clear();
-                c.f->cross_ranges.clear();
-                c.f->names_used.clear();
+                if (FormulaState::Links* l = c.f->links.get()) {
+                    l->range_precedents.clear();
+                    l->cross_precedents.clear();
+                    l->cross_ranges.clear();
+                    l->names_used.clear();
+                }
             }
             const int64_t to = shift_index(coord_of(k), edit);
             if (to < 0 || to >= limit) {

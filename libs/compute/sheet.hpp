@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "cell_arena.hpp"
+#include "column_numbers.hpp"
 #include "compiled_formula.hpp"
 #include "dependent_list.hpp"
 #include "engine.hpp"
@@ -82,11 +83,20 @@ struct FormulaState {
     std::string formula;                      // the input without its "="
     SharedTokens tokens;                      // its tokens, kept from registration
     std::vector<CellKey> precedents;          // same-sheet cells read, each once
-    std::vector<Rect> range_precedents;       // same-sheet rectangles read as a whole
-    std::vector<SheetCell> cross_precedents;  // cells of other sheets (or sheet-qualified own)
-    std::vector<std::pair<SheetId, Rect>> cross_ranges;
-    std::vector<std::string> names_used;      // names and structured references looked up
-    std::vector<std::string> sheets_used;     // lower-cased sheet names written in the formula
+    // What a formula reads beyond single cells of its own sheet; most formulas read nothing more,
+    // so it is made only for those that do (null: all empty).
+    struct Links {
+        std::vector<Rect> range_precedents;       // same-sheet rectangles read as a whole
+        std::vector<SheetCell> cross_precedents;  // cells of other sheets (or sheet-qualified own)
+        std::vector<std::pair<SheetId, Rect>> cross_ranges;
+        std::vector<std::string> names_used;      // names and structured references looked up
+        std::vector<std::string> sheets_used;     // lower-cased sheet names written in the formula
+    };
+    std::unique_ptr<Links> links;
+    Links& made_links() {
+        if (!links) links = std::make_unique<Links>();
+        return *links;
+    }
 };
 
 // One cell. `text` holds the value text of every kind: a text cell's text, a formula's text
@@ -114,7 +124,12 @@ struct Cell {
     const DependentList* readers = nullptr;
     std::string input;
     std::string text;
-    std::string num_fmt;
+    // Number format code, one of the sheet's own texts (Sheet::format_text); null is General.
+    const std::string* num_fmt = nullptr;
+    const std::string& num_fmt_text() const {
+        static const std::string general;
+        return num_fmt ? *num_fmt : general;
+    }
 
     bool is_formula() const { return kind == 3 && f != nullptr; }
     bool is_blank() const { return kind == 0 && !has_error; }
@@ -225,16 +240,24 @@ struct Sheet {
     // column edit), so a pointer to one stays valid while the map lives; `dependents_generation`
     // rises whenever a reader is added or removed or the map is cleared, so that what cells
     // keep of it (Cell::readers_generation) is read again.
-    std::unordered_map<CellKey, DependentList> dependents;
+    // Its entries live in an arena like the cells (they are only dropped all at once, and the
+    // map is then replaced with its arena).
+    using DependentMap = std::unordered_map<CellKey, DependentList, std::hash<CellKey>, std::equal_to<CellKey>,
+                                            CellArenaAllocator<std::pair<const CellKey, DependentList>>>;
+    DependentMap dependents;
     uint64_t dependents_generation = 1;
     uint64_t walk_count = 0;  // recalculation walks made, for Cell::walk_mark
     WalkBuffers walk_buffers;
 
-    // False when `reader` already reads k.
-    bool add_reader(CellKey k, CellKey reader, Cell* reader_cell) {
+    // For a reader whose reads were all taken out before (a formula registered afresh): it does
+    // not read k yet.
+    void add_new_reader(CellKey k, CellKey reader, Cell* reader_cell) {
         ++dependents_generation;
         ++graph_epoch;
-        return dependents[k].insert(reader, reader_cell);
+        if (static_cast<float>(dependents.size() + 1) >
+            static_cast<float>(dependents.bucket_count()) * dependents.max_load_factor())
+            dependents.reserve(std::max<size_t>(64, dependents.size() * 4));
+        dependents[k].append_unlisted(reader, reader_cell);
     }
     void remove_reader(CellKey k, CellKey reader) {
         auto it = dependents.find(k);
@@ -244,7 +267,7 @@ struct Sheet {
         it->second.erase(reader);
     }
     void clear_dependents() {
-        dependents.clear();
+        dependents = DependentMap();
         ++dependents_generation;
         ++graph_epoch;
     }
@@ -279,6 +302,16 @@ struct Sheet {
     std::unordered_set<CellKey> volatile_cells;
     std::vector<CfRule> cf_rules;
     std::unordered_map<CellKey, CellValidation> validations;
+    // Copies of columns' numbers for large blocks; call value_changed for every cell whose value
+    // as formulas read it may change (a new input, an evaluation, a spill written or emptied).
+    ColumnNumbers column_numbers;
+    void value_changed(CellKey k) { column_numbers.drop(key_col(k)); }
+    // The number format codes its cells carry, each text once; they stay while the sheet lives.
+    std::unordered_set<std::string> format_texts;
+    const std::string* format_text(const std::string& code) {
+        if (code.empty()) return nullptr;
+        return &*format_texts.insert(code).first;
+    }
     // Set once any formula was stored: a sheet of plain values is not scanned by recalc_all.
     bool may_have_formulas = false;
     // Changed under the sheet's mutex; lowered only under the workbook lock held exclusively.
@@ -395,6 +428,9 @@ void set_sheet_name(SheetId id, const std::string& name);
 // Looks the handle up under the registry mutex and releases it before returning.
 SheetPtr find_sheet(SheetId id);
 SheetPtr find_sheet_locked(SheetId id);  // caller holds the registry mutex
+// The same for a caller holding the workbook lock, which no destruction passes: the sheet lives
+// until that lock goes. Repeated lookups of one sheet cost no registry lock.
+Sheet* find_sheet_held(SheetId id);
 // The live sheet a lower-cased name refers to, or null; takes the registry mutex.
 SheetPtr sheet_by_name(const std::string& lower_name);
 std::vector<SheetPtr> all_sheets();
@@ -420,6 +456,15 @@ void occupied_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bo
 // or a block far smaller than the sheet).
 bool occupied_numbers(Sheet& sheet, const Rect& rect, bool own, bool text_as_zero, std::vector<double>& numbers,
                       Value& error);
+// The numbers of the rectangle's non-empty cells as runs read in place, column by column, from the
+// sheet's column copies; false when a column holds anything but numbers and blanks or the block
+// is too small a part of its column to copy it. Caller holds the sheet's mutex; the runs stay
+// valid until the sheet changes.
+bool number_spans(Sheet& sheet, const Rect& rect, std::vector<NumberSpan>& spans);
+// The cells of a rectangle appended row by row, each as read_cell_value gives it, along the sorted
+// keys; false (nothing appended) when they are out of date and may not be made again for this
+// block (`own` as for occupied_values).
+bool block_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bool own);
 Value resolved_range_value(const ResolvedRange& range);
 // The first non-empty cell of the rectangle (clipped to the grid, not empty) after (col, row) in
 // row order; a negative row starts at the rectangle's first cell, a negative column at the row's
@@ -457,7 +502,8 @@ void cross_dependents_of_locked(const SheetCell& cell, std::vector<SheetCell>& o
 // Brings key and everything downstream on this sheet up to date; appends every key it
 // evaluated or whose content changed to `changed` (may be null). Caller holds the sheet mutex.
 void recalc_from(Sheet& sheet, CellKey key, std::vector<CellKey>* changed);
-void evaluate_in_order(Sheet& sheet, const std::unordered_set<CellKey>& set,
+// The distinct cells evaluated in dependency order.
+void evaluate_in_order(Sheet& sheet, const std::vector<Dependent>& cells,
                        std::vector<CellKey>& follow_ups, std::vector<CellKey>* changed);
 // Re-evaluates, transitively, the formulas on other sheets reading any of the cells; each pair
 // at most once. Caller holds no lock.

@@ -273,7 +273,7 @@ KSTV_API kstv_result kstv_sheet_set_cell_format(kstv_sheet* sheet, int32_t col, 
         }
         ci::WorkbookLock workbook(false);  // a new cell may grow the map other sheets read
         std::lock_guard<std::mutex> lock(s->mutex);
-        s->cell(ci::cell_key(col, row)).num_fmt = str(format);
+        s->cell(ci::cell_key(col, row)).num_fmt = s->format_text(str(format));
         return KSTV_OK;
     } catch (...) {
         ci::fill_error(err, KSTV_ERR_FAILURE, "failure");
@@ -302,7 +302,7 @@ KSTV_API kstv_result kstv_sheet_cell_input(kstv_sheet* sheet, int32_t col, int32
 
 KSTV_API kstv_result kstv_sheet_cell_num_fmt(kstv_sheet* sheet, int32_t col, int32_t row, char* out,
                                              size_t* io_len, kstv_error* err) {
-    return text_getter(sheet, col, row, out, io_len, err, [](const ci::Cell& c) { return c.num_fmt; });
+    return text_getter(sheet, col, row, out, io_len, err, [](const ci::Cell& c) { return c.num_fmt_text(); });
 }
 
 // ---- Spills ----

@@ -1,4 +1,5 @@
 // The process-wide registry of sheets: ids, names, lookups and destruction.
+#include "fast_thread_local.hpp"
 #include "sheet.hpp"
 
 namespace kestova::compute::internal {
@@ -16,7 +17,18 @@ std::shared_mutex& workbook_mutex() {
 }
 
 // What this thread holds of the workbook lock: 0 nothing, 1 shared, 2 exclusive.
-thread_local int workbook_hold = 0;
+KSTV_FAST_THREAD_LOCAL int workbook_hold = 0;
+
+// Raised by every destruction of a sheet, before the sheet goes.
+std::atomic<uint64_t> destroy_epoch{0};
+
+// The sheet this thread looked up last, good while no sheet was destroyed since.
+struct LastLookup {
+    SheetId id = 0;
+    Sheet* sheet = nullptr;
+    uint64_t epoch = 0;
+};
+KSTV_FAST_THREAD_LOCAL LastLookup last_lookup;
 
 }  // namespace
 
@@ -65,6 +77,21 @@ SheetPtr find_sheet(SheetId id) {
     return find_sheet_locked(id);
 }
 
+Sheet* find_sheet_held(SheetId id) {
+    if (id == 0) return nullptr;
+    const uint64_t epoch = destroy_epoch.load(std::memory_order_acquire);
+    if (last_lookup.id == id && last_lookup.epoch == epoch) return last_lookup.sheet;
+    Sheet* found = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(registry().mutex);
+        auto& m = registry().by_handle;
+        auto it = m.find(id);
+        if (it != m.end()) found = it->second.get();
+    }
+    if (found) last_lookup = LastLookup{id, found, epoch};
+    return found;
+}
+
 SheetPtr sheet_by_name(const std::string& lower_name) {
     SheetRegistry& reg = registry();
     std::lock_guard<std::mutex> lock(reg.mutex);
@@ -89,6 +116,7 @@ void destroy_sheet(SheetId id) {
         std::lock_guard<std::mutex> lock(reg.mutex);
         auto it = reg.by_handle.find(id);
         if (it != reg.by_handle.end()) {
+            destroy_epoch.fetch_add(1, std::memory_order_acq_rel);
             doomed = std::move(it->second);
             reg.by_handle.erase(it);
         }

@@ -4,6 +4,7 @@
 namespace kestova::compute::internal {
 
 void reset_to_empty_member(Sheet& sheet, CellKey k, Cell& c) {
+    sheet.value_changed(k);
     sheet.note_kind_change(k, c.kind, 0);
     c.kind = 0;
     c.number = 0;
@@ -36,6 +37,7 @@ bool place_spill(Sheet& sheet, CellKey anchor_key, Cell& anchor, const ArrayData
             if (i == 0 && j == 0) continue;
             const CellKey k = cell_key(col0 + j, row0 + i);
             Cell& t = sheet.cell(k);
+            sheet.value_changed(k);
             const int32_t old_kind = t.kind;
             t.is_spill_member = true;
             t.spill_anchor = anchor_key;

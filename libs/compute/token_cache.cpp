@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "fast_thread_local.hpp"
 #include "tokens.hpp"
 
 namespace kestova::compute::internal {
@@ -24,6 +25,12 @@ TokenCache& token_cache() {
 
 std::atomic<uint64_t> lex_passes{0};
 
+// Whole references need a colon, so most texts skip the rewriting copy.
+TokenVector lex_expanded(const std::string& text) {
+    if (text.find(':') == std::string::npos) return tokenize(text);
+    return tokenize(expand_whole_refs(text));
+}
+
 // Each thread keeps its own copies of the vectors it used lately, so that hits on a hot formula
 // touch neither the shared mutex nor a reference count that other threads bump too; with eight
 // threads those two cache lines otherwise bounce between cores on every evaluation.
@@ -33,7 +40,7 @@ struct LocalCache {
     std::unordered_map<std::string, SharedTokens> entries;
 };
 
-thread_local LocalCache local_cache;
+KSTV_FAST_THREAD_LOCAL LocalCache local_cache;
 
 // `lexed_here` tells whether this thread lexed the text just now.
 SharedTokens shared_lookup(const std::string& text, bool& lexed_here);
@@ -63,7 +70,7 @@ SharedTokens shared_lookup(const std::string& text, bool& lexed_here) {
         if (it != cache.entries.end()) return it->second;
     }
     lex_passes.fetch_add(1, std::memory_order_relaxed);
-    auto lexed = std::make_shared<const TokenVector>(tokenize(expand_whole_refs(text)));
+    auto lexed = std::make_shared<const TokenVector>(lex_expanded(text));
     std::lock_guard<std::mutex> lock(cache.mutex);
     if (cache.entries.size() > kCacheLimit) cache.entries.clear();
     auto [it, inserted] = cache.entries.emplace(text, std::move(lexed));
@@ -72,6 +79,21 @@ SharedTokens shared_lookup(const std::string& text, bool& lexed_here) {
 }
 
 }  // namespace
+
+SharedTokens cache_lexed(const std::string& text, TokenVector&& lexed) {
+    TokenCache& cache = token_cache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    auto found = cache.entries.find(text);
+    if (found != cache.entries.end()) return found->second;
+    if (cache.entries.size() > kCacheLimit) cache.entries.clear();
+    return cache.entries.emplace(text, std::make_shared<const TokenVector>(std::move(lexed))).first->second;
+}
+
+void lex_once_into(const std::string& text, TokenVector& out) {
+    lex_passes.fetch_add(1, std::memory_order_relaxed);
+    if (text.find(':') == std::string::npos) tokenize_into(text, out);
+    else tokenize_into(expand_whole_refs(text), out);
+}
 
 TokenVector tokens_of(const std::string& text) { return *tokenize_cached(text); }
 

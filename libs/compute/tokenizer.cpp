@@ -59,9 +59,9 @@ size_t utf8_sequence_length(const std::string& s, size_t i) {
 
 class Lexer {
 public:
-    explicit Lexer(const std::string& text) : s_(text) {}
+    Lexer(const std::string& text, TokenVector& out) : s_(text), out_(out) {}
 
-    TokenVector run() {
+    void run() {
         while (i_ < s_.size()) {
             const unsigned char c = at(i_);
             if (is_ascii_space(c)) {
@@ -88,7 +88,6 @@ public:
         Tok end;
         end.kind = TokKind::End;
         out_.push_back(std::move(end));
-        return std::move(out_);
     }
 
 private:
@@ -319,7 +318,7 @@ private:
 
     const std::string& s_;
     size_t i_ = 0;
-    TokenVector out_;
+    TokenVector& out_;
 };
 
 bool is_letter_run(const std::string& s, size_t from, size_t& end, size_t max_len) {
@@ -378,7 +377,16 @@ bool rewrite_rows(const std::string& s, size_t& i, std::string& out) {
 
 }  // namespace
 
-TokenVector tokenize(const std::string& text) { return Lexer(text).run(); }
+TokenVector tokenize(const std::string& text) {
+    TokenVector out;
+    Lexer(text, out).run();
+    return out;
+}
+
+void tokenize_into(const std::string& text, TokenVector& out) {
+    out.clear();
+    Lexer(text, out).run();
+}
 
 std::string expand_whole_refs(const std::string& s) {
     std::string out;

@@ -24,6 +24,8 @@ public:
 // Lexes text (no rewriting, no cache). The vector always ends with an End token. Throws LexError.
 TokenVector tokenize(const std::string& text);
 
+// The same into `out`, emptied first, so that its memory serves again.
+void tokenize_into(const std::string& text, TokenVector& out);
 // Rewrites whole columns (A:C to A$1:C$1048576) and whole rows (3:5 to $A3:$XFD5) outside strings
 // and quoted sheet names. References after "!" are left alone.
 std::string expand_whole_refs(const std::string& text);
@@ -33,6 +35,13 @@ std::string expand_whole_refs(const std::string& text);
 // never stored. Throws LexError.
 SharedTokens tokenize_cached(const std::string& text);
 
+// One lexing pass of text into `out` (emptied first), whole references expanded as
+// tokenize_cached does, leaving the cache alone: for a text whose tokens are kept elsewhere or
+// only compiled, such as a sheet's formula. Counted by lex_pass_count. Throws LexError.
+void lex_once_into(const std::string& text, TokenVector& out);
+// The cached tokens of text, entering `lexed` (what lex_once_into gave for it) when the cache
+// has none yet.
+SharedTokens cache_lexed(const std::string& text, TokenVector&& lexed);
 // A private copy of the cached vector.
 TokenVector tokens_of(const std::string& text);
 

@@ -38,7 +38,24 @@ struct Value {
     Value(const Value&) = default;
     Value& operator=(const Value&) = default;
     Value(Value&& other) noexcept { *this = std::move(other); }
-    Value& operator=(Value&& other) noexcept;
+    // A moved-from value is left empty.
+    Value& operator=(Value&& other) noexcept {
+        if (this != &other) {
+            kind = other.kind;
+            num = other.num;
+            str = std::move(other.str);
+            arr = std::move(other.arr);
+            fn = std::move(other.fn);
+            is_logical = other.is_logical;
+            is_omitted = other.is_omitted;
+            other.kind = Empty;
+            other.num = 0.0;
+            other.str.clear();
+            other.is_logical = false;
+            other.is_omitted = false;
+        }
+        return *this;
+    }
 
     static Value number(double x);
     static Value boolean(bool b);
@@ -61,7 +78,10 @@ struct Value {
     std::string to_text() const;
 
     // The value itself, or the first element of an array that has one.
-    const Value& scalar() const;
+    const Value& scalar() const { return kind == Array ? first_element() : *this; }
+
+private:
+    const Value& first_element() const;
 };
 
 struct ArrayData {

@@ -8,23 +8,6 @@
 
 namespace kestova::compute::internal {
 
-Value& Value::operator=(Value&& other) noexcept {
-    if (this != &other) {
-        kind = other.kind;
-        num = other.num;
-        str = std::move(other.str);
-        arr = std::move(other.arr);
-        fn = std::move(other.fn);
-        is_logical = other.is_logical;
-        is_omitted = other.is_omitted;
-        other.kind = Empty;
-        other.num = 0.0;
-        other.str.clear();
-        other.is_logical = false;
-        other.is_omitted = false;
-    }
-    return *this;
-}
 
 Value Value::number(double x) {
     Value v;
@@ -76,8 +59,8 @@ Value Value::lambda(std::shared_ptr<const LambdaData> f) {
     return v;
 }
 
-const Value& Value::scalar() const {
-    if (kind == Array && arr && !arr->values.empty()) return arr->values.front();
+const Value& Value::first_element() const {
+    if (arr && !arr->values.empty()) return arr->values.front();
     return *this;
 }
 

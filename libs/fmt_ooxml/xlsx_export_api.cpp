@@ -39,6 +39,10 @@ bool in_sheets(const Record& r, int32_t sheet_count) {
 
 void distribute_cells(ooxml::XlsxWorkbookInput& input, const kstv_xlsx_cell_ms* cells, int32_t count) {
     input.cells.resize(static_cast<std::size_t>(input.sheet_count));
+    std::vector<std::size_t> per_sheet(static_cast<std::size_t>(input.sheet_count));
+    for (int32_t i = 0; i < count; ++i)
+        if (in_sheets(cells[i], input.sheet_count)) ++per_sheet[static_cast<std::size_t>(cells[i].sheet)];
+    for (std::size_t s = 0; s < per_sheet.size(); ++s) input.cells[s].reserve(per_sheet[s]);
     for (int32_t i = 0; i < count; ++i)
         if (in_sheets(cells[i], input.sheet_count)) input.cells[static_cast<std::size_t>(cells[i].sheet)].push_back(&cells[i]);
 }

@@ -1,5 +1,7 @@
 #include "xlsx_write_strings.hpp"
 
+#include <algorithm>
+
 #include "part_writer.hpp"
 #include "xlsx_write_text.hpp"
 
@@ -15,12 +17,31 @@ std::size_t Fnv1aHash::operator()(std::string_view text) const noexcept {
 }
 
 int32_t SharedStringTable::intern_shared_string(std::string_view text) {
-    const auto found = index_.find(text);
-    if (found != index_.end()) return found->second;
-    const auto index = static_cast<int32_t>(texts_.size());
-    texts_.emplace_back(text);
-    index_.emplace(texts_.back(), index);
-    return index;
+    if ((texts_.size() + 1) * 2 > slots_.size()) grow();
+    const uint64_t hash = Fnv1aHash{}(text);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots_[i];
+        if (slot.index < 0) {
+            slot.hash = hash;
+            slot.index = static_cast<int32_t>(texts_.size());
+            texts_.emplace_back(text);
+            return slot.index;
+        }
+        if (slot.hash == hash && texts_[static_cast<size_t>(slot.index)] == text) return slot.index;
+    }
+}
+
+void SharedStringTable::grow() {
+    std::vector<Slot> bigger(std::max<size_t>(64, slots_.size() * 2));
+    const size_t mask = bigger.size() - 1;
+    for (const Slot& slot : slots_) {
+        if (slot.index < 0) continue;
+        size_t i = static_cast<size_t>(slot.hash) & mask;
+        while (bigger[i].index >= 0) i = (i + 1) & mask;
+        bigger[i] = slot;
+    }
+    slots_.swap(bigger);
 }
 
 int32_t SharedStringTable::intern_shared_string(const char* text) {

@@ -5,7 +5,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace kestova::ooxml {
 
@@ -26,8 +26,16 @@ public:
     const std::deque<std::string>& texts() const { return texts_; }
 
 private:
-    std::deque<std::string> texts_;  // stable addresses for the map's views
-    std::unordered_map<std::string_view, int32_t, Fnv1aHash> index_;
+    // Open addressing over each text's hash, kept beside its index: a lookup reads one small
+    // array and the text itself only when the hashes agree.
+    struct Slot {
+        uint64_t hash = 0;
+        int32_t index = -1;  // -1: free
+    };
+    void grow();
+
+    std::deque<std::string> texts_;
+    std::vector<Slot> slots_;
 };
 
 std::string build_shared_strings_xml(const SharedStringTable& table);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "part_writer.hpp"
@@ -76,7 +77,36 @@ int32_t StyleRegistry::intern_font(const kstv_xlsx_style& s) {
     return find_or_add(fonts_, font_ids_, entry);
 }
 
+namespace {
+
+bool same_font_name(const char* a, const char* b) {
+    const bool a_empty = a == nullptr || a[0] == '\0', b_empty = b == nullptr || b[0] == '\0';
+    if (a_empty || b_empty) return a_empty == b_empty;
+    return a == b || std::strcmp(a, b) == 0;
+}
+
+// Field by field: the records may carry uninitialised padding.
+bool same_style(const kstv_xlsx_style& a, const kstv_xlsx_style& b) {
+    return a.font_size == b.font_size && a.bold == b.bold && a.italic == b.italic && a.font_color == b.font_color &&
+           a.fill_color == b.fill_color && a.h_align == b.h_align && a.border_all == b.border_all &&
+           a.underline == b.underline && a.strike == b.strike && a.v_align == b.v_align && a.wrap == b.wrap &&
+           a.indent == b.indent && a.border_left == b.border_left && a.border_right == b.border_right &&
+           a.border_top == b.border_top && a.border_bottom == b.border_bottom && a.script == b.script &&
+           a.rotation == b.rotation && same_font_name(a.font_name, b.font_name);
+}
+
+}  // namespace
+
 int32_t StyleRegistry::intern_cell_style(int32_t num_fmt, const kstv_xlsx_style& s) {
+    if (has_last_ && num_fmt == last_num_fmt_ && same_style(s, last_style_)) return last_id_;
+    last_id_ = intern_new_cell_style(num_fmt, s);
+    last_num_fmt_ = num_fmt;
+    last_style_ = s;
+    has_last_ = true;
+    return last_id_;
+}
+
+int32_t StyleRegistry::intern_new_cell_style(int32_t num_fmt, const kstv_xlsx_style& s) {
     CellFormatEntry format;
     format.num_fmt = num_fmt;
     format.font = intern_font(s);

@@ -62,6 +62,8 @@ public:
     const std::vector<CellFormatEntry>& formats() const { return formats_; }
 
 private:
+    int32_t intern_new_cell_style(int32_t num_fmt, const kstv_xlsx_style& style);
+
     std::vector<FontEntry> fonts_;
     std::vector<uint32_t> fills_;
     std::vector<BorderEntry> borders_;
@@ -70,6 +72,12 @@ private:
     std::unordered_map<uint32_t, int32_t> fill_ids_;
     std::unordered_map<BorderEntry, int32_t, BorderEntryHash> border_ids_;
     std::unordered_map<CellFormatEntry, int32_t, CellFormatEntryHash> format_ids_;
+    // The last cell's style and its id: neighbouring cells mostly share one, and then need no
+    // lookup. The font name points into the caller's records, which outlive the export.
+    bool has_last_ = false;
+    int32_t last_num_fmt_ = 0;
+    kstv_xlsx_style last_style_{};
+    int32_t last_id_ = 0;
 };
 
 // Number-format kind to the file's format id: 1 to 2, 2 to 164, 3 to 10, 4 to 165, 5 to 14, 6 to

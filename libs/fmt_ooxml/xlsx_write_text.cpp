@@ -1,6 +1,8 @@
 #include "xlsx_write_text.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <utility>
 
@@ -21,6 +23,43 @@ int shortest_digits(double value) {
     return digits;
 }
 
+// Lays out the scientific text [first, last) ("-d.ddde+XX") the way "%.*g" does at a precision
+// of its digit count: fixed when the exponent is at least -4 and below that count, else as it
+// is. False when the text is not of that form.
+bool append_general_layout(std::string& out, const char* first, const char* last) {
+    const char* e = std::find(first, last, 'e');
+    if (e == last) return false;
+    int exponent = 0;
+    const auto parsed = std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), last, exponent);
+    if (parsed.ec != std::errc() || parsed.ptr != last) return false;
+    const bool negative = *first == '-';
+    char digits[24];
+    int count = 0;
+    for (const char* p = negative ? first + 1 : first; p < e; ++p)
+        if (*p != '.') {
+            if (count == 24) return false;
+            digits[count++] = *p;
+        }
+    if (count == 0) return false;
+    if (exponent < -4 || exponent >= count) {
+        out.append(first, last);
+        return true;
+    }
+    if (negative) out += '-';
+    if (exponent < 0) {
+        out += "0.";
+        out.append(static_cast<size_t>(-exponent - 1), '0');
+        out.append(digits, static_cast<size_t>(count));
+    } else {
+        out.append(digits, static_cast<size_t>(exponent + 1));
+        if (exponent + 1 < count) {
+            out += '.';
+            out.append(digits + exponent + 1, static_cast<size_t>(count - exponent - 1));
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void append_number_text(std::string& out, double value) {
@@ -34,6 +73,14 @@ void append_number_text(std::string& out, double value) {
         out.append(buffer, done.ptr);
         return;
     }
+    // The shortest text's digits, as "%.*g" would lay them out at that precision. Unless the
+    // significand is a power of two, the value's rounding interval is symmetric, so the correctly
+    // rounded text of that many digits reads back as well and is the same text: the search below
+    // would stop at its first step.
+    const auto shortest = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    if ((bits & 0xFFFFFFFFFFFFFull) != 0 && append_general_layout(out, buffer, shortest.ptr)) return;
     for (int precision = shortest_digits(value); precision <= 16; ++precision) {
         const auto done = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
         double back = 0;

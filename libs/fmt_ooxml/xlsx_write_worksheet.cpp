@@ -20,6 +20,16 @@ bool before(const kstv_xlsx_cell_ms* a, const kstv_xlsx_cell_ms* b) {
     return a->row != b->row ? a->row < b->row : a->col < b->col;
 }
 
+// True when every cell lies at a valid position and the list is in strict row and column order,
+// as a program writing its grid row by row hands it over: it is then written as it is.
+bool strictly_ordered(const CellList& cells) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const kstv_xlsx_cell_ms* c = cells[i];
+        if (c->row < 0 || c->col < 0 || (i > 0 && !before(cells[i - 1], c))) return false;
+    }
+    return true;
+}
+
 // Cells at valid positions in row and column order, the last record of each position kept.
 CellList ordered_cells(const CellList& cells) {
     CellList kept;
@@ -247,7 +257,10 @@ void append_header_footer(std::string& x, const XlsxSheetSettings& s) {
 
 WorksheetText build_worksheet_xml(const std::vector<const kstv_xlsx_cell_ms*>& input, StyleRegistry& registry,
                                   SharedStringTable& strings, const XlsxSheetSettings* settings) {
-    const CellList cells = ordered_cells(input);
+    const bool as_given = strictly_ordered(input);
+    CellList sorted;
+    if (!as_given) sorted = ordered_cells(input);
+    const CellList& cells = as_given ? input : sorted;
     WorksheetText out;
     std::string& x = out.xml;
     x.reserve(cells.size() * 48 + 1024);

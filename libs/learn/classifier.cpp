@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
-// The processor picks a clone at load time through a resolver. In the fuzzing build that resolver
-// is instrumented too and would call the sanitizer runtime before it is bound, so one version only.
-#ifdef KSTV_FUZZING_BUILD
+// The processor picks a clone at load time through a resolver. In the fuzzing and the
+// ThreadSanitizer builds that resolver is instrumented too and would call the sanitizer runtime
+// before it is bound, so one version only.
+#if defined(KSTV_FUZZING_BUILD) || defined(__SANITIZE_THREAD__)
 #define KSTV_LEARN_CLONES
 #else
 #define KSTV_LEARN_CLONES __attribute__((target_clones("avx2", "default")))

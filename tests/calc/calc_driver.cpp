@@ -30,7 +30,18 @@
 //   dump clipboard                 the clipboard text
 //   dump charts                    the charts of the active sheet: kind, range (A1:B5), frame
 //                                  (x, y, width, height) and title; the selected index
+//   dump objects                   the drawing objects of the active sheet: anchor (A1), offset,
+//                                  size, picture size, URI text, frame and group; the selected index
 //   answer TEXT                    the next dialog gets TEXT (same escapes) typed, then Return
+//   dialog KEYS                    the next unanswered dialog gets KEYS: text with \t Tab, \s Space,
+//                                  \d Down, \u Up, \n Return, \e Escape, \a Ctrl+A (one a line, in order)
+//   dump assist                    the assistant panel: open, its text and the attached files
+//                                  (path, name, text size, image)
+//   wait assist                    pumps until the assistant's request has finished and its answer
+//                                  reached the panel (at most 20 s); answers whether it did
+//
+// The assistant's services are the program's own (learn store in the local data folder, the
+// local model daemon of KESTOVA_OLLAMA_HOST and KESTOVA_OLLAMA_PORT).
 #include <SDL.h>
 
 #include <algorithm>
@@ -38,6 +49,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -46,6 +58,7 @@
 #include "kstv_runtime.h"
 #include "kstv_ui_test.h"
 #include "support/script_input.hpp"
+#include "calc/data/dialog_script.hpp"
 #include "file_commands.hpp"
 #include "main_window.hpp"
 #include "text_helpers.hpp"
@@ -84,6 +97,28 @@ std::string unescape(const std::string& text) {
         }
         const char next = text[++i];
         out += next == 't' ? '\t' : next == 'r' ? '\r' : next == 'n' ? '\n' : next;
+    }
+    return out;
+}
+
+// The keys of a "dialog" line, in the form the dialog script plays them.
+std::string dialog_keys(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        switch (const char next = text[++i]) {
+            case 't': out += '\t'; break;
+            case 's': out += '\x01'; break;
+            case 'd': out += '\x02'; break;
+            case 'u': out += '\x03'; break;
+            case 'n': out += '\n'; break;
+            case 'e': out += '\x1b'; break;
+            case 'a': out += '\x05'; break;
+            default: out += next;
+        }
     }
     return out;
 }
@@ -192,6 +227,13 @@ json dump_edit(const CellGrid& g) {
               {"protected", g.sheet_protected}}}};
 }
 
+json dump_assist(const CellGrid& g) {
+    json files = json::array();
+    for (const auto& a : g.attachments)
+        files.push_back({{"path", a.path}, {"name", a.name}, {"text_bytes", a.text.size()}, {"image", a.is_image}});
+    return {{"assist", {{"open", g.assist_panel_visible}, {"text", g.assist_text}, {"attachments", files}}}};
+}
+
 json dump_charts(const CellGrid& g) {
     json list = json::array();
     for (const auto& c : g.charts)
@@ -201,6 +243,19 @@ json dump_charts(const CellGrid& g) {
                         {"title", c.title},
                         {"labels", c.first_col_labels != 0}});
     return {{"charts", {{"list", list}, {"selected", g.selected_chart}}}};
+}
+
+json dump_objects(const CellGrid& g) {
+    json list = json::array();
+    for (const auto& o : g.objects)
+        list.push_back({{"anchor", ref_text(o.col, o.row)},
+                        {"offset", {o.x, o.y}},
+                        {"size", {o.width, o.height}},
+                        {"picture", {o.pixel_width, o.pixel_height}},
+                        {"uri", o.uri},
+                        {"framed", o.framed},
+                        {"group", o.group}});
+    return {{"objects", {{"list", list}, {"selected", g.selected_object}}}};
 }
 
 }  // namespace
@@ -216,6 +271,7 @@ int main(int argc, char** argv) {
     }
     const std::string lang = options.lang.empty() ? kestova::calc::choose_ui_language() : options.lang;
     int code = 0;
+    kestova::calc::install_assistant_services();
     {
         MainWindow main;
         if (!main.create(lang, demo, resources)) {
@@ -281,9 +337,29 @@ int main(int argc, char** argv) {
                     else if (rest == "edit") emit(dump_edit(g));
                     else if (rest == "clipboard") emit({{"clipboard", clipboard_text()}});
                     else if (rest == "charts") emit(dump_charts(g));
+                    else if (rest == "objects") emit(dump_objects(g));
+                    else if (rest == "assist") emit(dump_assist(g));
                     else if (rest == "status")
                         emit({{"status", {{"text", g.status_text}, {"ticks", g.status_ticks}, {"last_command", g.last_command}}}});
                     else emit({{"error", "unknown dump: " + rest}});
+                    continue;
+                } else if (op == "wait") {
+                    if (rest != "assist") {
+                        emit({{"error", "wait needs assist"}});
+                        continue;
+                    }
+                    const auto settled = [&] {
+                        const auto job = g.assist_job;
+                        if (!job) return true;
+                        std::lock_guard lock(job->mutex);
+                        return job->done && !job->has_text;
+                    };
+                    bool done = false;
+                    for (int i = 0; i < 1000 && !(done = settled()); ++i) {
+                        kstv_ui_request_repaint(main.window);
+                        kstv_ui_test_pump(20);
+                    }
+                    emit({{"wait", {{"done", done}}}});
                     continue;
                 } else if (op == "open") {
                     const bool ok = g.open_path(rest);
@@ -390,6 +466,8 @@ int main(int argc, char** argv) {
                             kstv_ui_test_key(dialog, 13, 0, 0, 0);
                         },
                         nullptr);
+                } else if (op == "dialog") {
+                    kestova::calc::test::DialogScript::add(dialog_keys(rest));
                 } else if (op == "protect" || op == "track") {
                     if (rest != "on" && rest != "off") {
                         emit({{"error", op + " needs on or off"}});

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "cell_grid.hpp"
 #include "kstv_runtime.h"
@@ -41,6 +43,47 @@ protected:
 
     CellGrid grid;
 };
+
+// The grid's paint as a toolkit paint callback over a CellGrid.
+inline void paint_grid_frame(kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float s, void* grid) {
+    static_cast<CellGrid*>(grid)->paint(canvas, x, y, w, h, s);
+}
+
+// A grid in English painted off-screen at 1280 x 720 and scale 1 (cells from x 42 and y 48,
+// columns 84 and rows 22 wide), with mouse events at window points.
+class PaintedGridTest : public GridTest {
+protected:
+    void SetUp() override {
+        GridTest::SetUp();
+        grid.spanish = false;
+        render();
+    }
+    void render() {
+        std::vector<uint32_t> pixels(1280u * 720u);
+        ASSERT_EQ(kstv_ui_render_to_pixels(&paint_grid_frame, 1280, 720, 1, &grid, pixels.data()), KSTV_OK);
+    }
+    void mouse(int32_t kind, float x, float y, uint32_t flags = 0) {
+        grid.on_mouse(kind, static_cast<int32_t>(x), static_cast<int32_t>(y), flags);
+    }
+};
+
+// A drawing object with a 2 x 2 picture of one colour, anchored at (col, row).
+inline DrawObject solid_object(int32_t col, int32_t row, float x, float y, float w, float h, uint32_t colour,
+                               const char* uri) {
+    DrawObject o;
+    o.col = col;
+    o.row = row;
+    o.x = x;
+    o.y = y;
+    o.width = w;
+    o.height = h;
+    o.pixel_width = 2;
+    o.pixel_height = 2;
+    o.pixels = std::make_shared<const std::vector<uint32_t>>(4, colour);
+    o.uri = uri;
+    o.framed = true;
+    return o;
+}
 
 // A log folder, a home folder, the runtime and the toolkit, shut down after the test.
 class UiTest : public ::testing::Test {

@@ -185,35 +185,6 @@ protected:
         kstv_ui_test_on_next_dialog(nullptr, nullptr);
         UiTest::TearDown();
     }
-    // The next dialog gets the keystrokes: "\b" Backspace, "\t" Tab, "\x01" Space, "\n" Return,
-    // "\x1b" Escape; other bytes are typed.
-    static void answer(const std::string& script) {
-        static std::string pending;
-        pending = script;
-        dialog_titles().clear();
-        kstv_ui_test_on_next_dialog(
-            [](kstv_ui_window* dialog, const char*, const char* title, void*) {
-                dialog_titles().push_back(title != nullptr ? title : "");
-                std::string run;
-                for (char ch : pending) {
-                    const int32_t key = ch == '\b' ? 8 : ch == '\t' ? 9 : ch == '\x01' ? 32 : ch == '\n' ? 13
-                                        : ch == '\x1b' ? 27 : 0;
-                    if (key == 0) {
-                        run += ch;
-                        continue;
-                    }
-                    if (!run.empty()) kstv_ui_test_text(dialog, run.c_str(), 0);
-                    run.clear();
-                    press(dialog, key);
-                }
-                if (!run.empty()) kstv_ui_test_text(dialog, run.c_str(), 0);
-            },
-            nullptr);
-    }
-    static std::vector<std::string>& dialog_titles() {
-        static std::vector<std::string> titles;
-        return titles;
-    }
 };
 
 TEST_F(ChartWindow, KindMenuMapsItsItemsToKinds) {

@@ -112,9 +112,12 @@ TEST_F(Dispatcher, UnknownIdIsRememberedAndRecordedButDoesNothing) {
 TEST_F(Dispatcher, CommandsNotBuiltYetNameThemselvesAndChangeNothing) {
     set("A1", "5");
     grid.spanish = false;
-    for (const char* id : {"dat.sort", "data.goalseek", "data.solver"}) {
+    // Every entry still without an action, whichever they are as the program grows.
+    for (const CommandEntry& entry : command_table()) {
+        if (entry.run != nullptr) continue;
+        const std::string id = entry.id;
         grid.dispatch(id);
-        EXPECT_EQ(grid.status_text, std::string("Not available yet: ") + id);
+        EXPECT_EQ(grid.status_text, "Not available yet: " + id);
     }
     EXPECT_EQ(grid.cell_input(0, 0), "5");
     EXPECT_TRUE(grid.cell_styles.empty());
@@ -218,9 +221,12 @@ TEST_F(DispatcherWindow, ShapeMenuChoiceAndDismissal) {
     answer_menu(0, false);
     g.dispatch("draw.stars");  // dismissed: nothing inserted, nothing said
     EXPECT_EQ(g.status_text, "unchanged");
+    EXPECT_TRUE(g.objects.empty());
     answer_menu(2);
-    g.dispatch("draw.stars");
-    EXPECT_EQ(g.status_text, "Not available yet: draw.stars");
+    g.dispatch("draw.stars");  // the second item: the 4-point star
+    ASSERT_EQ(g.objects.size(), 1u);
+    EXPECT_EQ(g.objects[0].uri, "shape://");
+    EXPECT_EQ(g.status_text, "unchanged") << "a shape insert says nothing";
 }
 
 TEST_F(DispatcherWindow, ZoomMenuAndCustomZoom) {

@@ -103,8 +103,8 @@ TEST_F(Editing, StopAlertRefusesTheEntry) {
     validate("B7", rule(0, true, 1, true, 10));
     type("B7", "7.5");
     EXPECT_TRUE(grid.edit_rejected);
-    EXPECT_FALSE(grid.editing);
-    EXPECT_EQ(grid.edit_text, "");
+    EXPECT_TRUE(grid.editing);  // the editor stays open with the typed text
+    EXPECT_EQ(grid.edit_text, "7.5");
     EXPECT_EQ(input("B7"), "");
     EXPECT_EQ(grid.status_text, "Stop: Validation Error \xE2\x80\x94 Invalid entry for B7");
     EXPECT_EQ(grid.status_ticks, 120);

@@ -99,14 +99,32 @@ TEST_F(MainWindowTest, BadCaptionFileGivesBuiltinsWithTheMessage) {
 TEST_F(MainWindowTest, CommandsAndKeysReachTheGrid) {
     MainWindow main;
     ASSERT_TRUE(main.create("en", false, source_resources()));
-    main.on_ribbon_command("data.solver");
-    EXPECT_EQ(main.grid->last_command, "data.solver");
-    EXPECT_EQ(main.grid->status_text, "Not available yet: data.solver");
+    // Goal Seek's form opens over the window and Escape cancels it, which reports nothing.
+    kstv_ui_test_on_next_dialog(
+        [](kstv_ui_window* dialog, const char*, const char*, void*) {
+            kstv_ui_test_key(dialog, 27, 1, 0, 0);
+            kstv_ui_test_key(dialog, 27, 0, 0, 0);
+        },
+        nullptr);
+    main.on_ribbon_command("data.goalseek");
+    EXPECT_EQ(main.grid->last_command, "data.goalseek");
+    EXPECT_EQ(main.grid->status_text, "");
     main.on_ribbon_command(nullptr);
     EXPECT_EQ(main.grid->last_command, "");
-    main.on_ribbon_command("ai.chat");  // not a grid command
+    // "ai.chat" is the window's own: its question prompt opens (cancelled here) and the grid's
+    // dispatcher never sees it.
+    static int prompts = 0;
+    prompts = 0;
+    kstv_ui_test_on_next_dialog(
+        [](kstv_ui_window* dialog, const char*, const char*, void*) {
+            ++prompts;
+            kstv_ui_test_key(dialog, 27, 1, 0, 0);
+            kstv_ui_test_key(dialog, 27, 0, 0, 0);
+        },
+        nullptr);
+    main.on_ribbon_command("ai.chat");
+    EXPECT_EQ(prompts, 1);
     EXPECT_EQ(main.grid->last_command, "");
-    EXPECT_TRUE(main.grid->assist_panel_visible);
 
     EXPECT_EQ(kstv_ui_test_pump(20), 0);
     kstv_ui_test_text(main.window, "42", 0);

@@ -12,27 +12,11 @@ namespace {
 constexpr int32_t kPress = 0, kMove = 1, kRelease = 2, kDouble = 3;
 constexpr uint32_t kHeld = 1, kShift = 4;
 
-void paint_grid(kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float s, void* user) {
-    static_cast<CellGrid*>(user)->paint(canvas, x, y, w, h, s);
-}
-
-class Mouse : public GridTest {
+class Mouse : public PaintedGridTest {
 protected:
-    void SetUp() override {
-        GridTest::SetUp();
-        grid.spanish = false;
-        render();
-    }
-    void render() {
-        std::vector<uint32_t> pixels(1280u * 720u);
-        ASSERT_EQ(kstv_ui_render_to_pixels(&paint_grid, 1280, 720, 1, &grid, pixels.data()), KSTV_OK);
-    }
     // The centre of a cell and the bottom-right corner of the selection (the fill handle).
     static float cx(int32_t col) { return 42.0f + 84.0f * static_cast<float>(col) + 40; }
     static float cy(int32_t row) { return 48.0f + 22.0f * static_cast<float>(row) + 10; }
-    void mouse(int32_t kind, float x, float y, uint32_t flags = 0) {
-        grid.on_mouse(kind, static_cast<int32_t>(x), static_cast<int32_t>(y), flags);
-    }
     // Selects first:last, paints, and drags the fill handle to the cell at (col, row).
     void fill_drag(const char* first, const char* last, int32_t col, int32_t row) {
         go(first);

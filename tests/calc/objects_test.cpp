@@ -30,19 +30,7 @@ std::shared_ptr<const std::vector<uint32_t>> solid(int32_t w, int32_t h, uint32_
 
 // A framed picture of one colour anchored at a cell.
 DrawObject picture(int32_t col, int32_t row, float x, float y, float w, float h, uint32_t colour = kBlue) {
-    DrawObject o;
-    o.col = col;
-    o.row = row;
-    o.x = x;
-    o.y = y;
-    o.width = w;
-    o.height = h;
-    o.pixel_width = 2;
-    o.pixel_height = 2;
-    o.pixels = solid(2, 2, colour);
-    o.uri = "/pictures/photo.png";
-    o.framed = true;
-    return o;
+    return solid_object(col, row, x, y, w, h, colour, "/pictures/photo.png");
 }
 
 Chart chart(int32_t kind, int32_t c0, int32_t r0, int32_t c1, int32_t r1) {

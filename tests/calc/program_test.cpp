@@ -15,7 +15,18 @@ using kstv::test::read_finished_log;
 
 class ProgramTest : public kstv::test::ProgramFixture {
 protected:
+    // The program installs the real assistant services; later tests of the binary get the
+    // empty seam back.
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        saved = assistant_services();
+    }
+    void TearDown() override {
+        assistant_services() = saved;
+        ProgramFixture::TearDown();
+    }
     std::string selftest_file() const { return temp.str() + "/kstv-calc-selftest.txt"; }
+    AssistantServices saved;
 };
 
 TEST_F(ProgramTest, UiInitFailureExitsTwoAfterShuttingTheRuntimeDown) {

@@ -185,6 +185,7 @@ struct LearnLog {
 } g_learn;
 
 TEST(LearnSeam, EveryStartTeachesTheProfessionalPhrasesAndSaves) {
+    kstv::test::LogRoot data;  // the store's folder is made in a local data folder of the test's own
     const AssistantServices saved = assistant_services();
     g_learn = LearnLog{};
     AssistantServices& s = assistant_services();
@@ -255,10 +256,10 @@ TEST(GridLifetime, DestroyingTheGridCancelsTheAssistantTaskAndSavesTheStore) {
 TEST(ServiceCache, EmptiesWhenFullBeforeANewKey) {
     ServiceRegistry registry;
     std::lock_guard lock(registry.mutex);
-    for (int i = 0; i < 512; ++i) cache_service_result(registry, "k" + std::to_string(i), "v");
-    EXPECT_EQ(registry.cache.size(), 512u);
+    for (size_t i = 0; i < kServiceCacheLimit; ++i) cache_service_result(registry, "k" + std::to_string(i), "v");
+    EXPECT_EQ(registry.cache.size(), kServiceCacheLimit);
     cache_service_result(registry, "k7", "again");  // a known key replaces in place
-    EXPECT_EQ(registry.cache.size(), 512u);
+    EXPECT_EQ(registry.cache.size(), kServiceCacheLimit);
     EXPECT_EQ(registry.cache["k7"], "again");
     cache_service_result(registry, "new", "x");
     EXPECT_EQ(registry.cache.size(), 1u);

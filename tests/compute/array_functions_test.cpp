@@ -98,6 +98,10 @@ TEST(DynamicArrays, GenerationSortingAndFiltering) {
         {"FILTER({1,2},{1})", "ok array 1x2: 1 2"},
         {"FILTER({7},{1})", "ok number 7"},
         {"FILTER(C1:C3,VSTACK(1,\"x\",1/0))", "ok number 1"},
+        {"FILTER(C1:C3,A1:A3)", "ok array 2x1: 1; 3"},  // a reference includes as its values would
+        {"FILTER(C1:C3,VSTACK(A1,A2,A3))", "ok array 2x1: 1; 3"},
+        {"FILTER(G1:H2,G1:H1)", "ok array 2x1: 1; TRUE"},  // columns kept by a row reference
+        {"FILTER(G1:H2,HSTACK(G1,H1))", "ok array 2x1: 1; TRUE"},
         {"FILTER({1,2},{1;1})", "ok error #VALUE!"},
         {"FILTER(C1)", "fail FILTER needs >=2 args | error #ERROR!"},
     });

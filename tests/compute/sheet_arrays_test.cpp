@@ -60,3 +60,67 @@ TEST(SheetArrays, SpillsOfArrayFunctions) {
 
 }  // namespace
 }  // namespace kestova::compute::testing
+
+namespace kestova::compute::testing {
+namespace {
+
+// A large reference is read along the sheet's occupied cells instead of one lookup a cell: the
+// functions reading it must see exactly what reading cell by cell gives. The same formulas read
+// the block from another sheet whose key index is out of date (so cell by cell) and from their
+// own sheet (so in one read), and must show the same.
+TEST(SheetArrays, LargeBlocksReadInOneGoAsCellByCell) {
+    TestSheet data("Blocks"), reader("Reader");
+    kstv_sheet_begin_bulk(data.h);
+    for (int r = 1; r <= 5000; ++r) {
+        const std::string row = std::to_string(r);
+        switch (r % 7) {
+            case 0: data.set("A" + row, "=TRUE"); break;
+            case 1: data.set("A" + row, "word" + std::to_string(r % 13)); break;
+            case 2: break;  // empty
+            case 3: data.set("A" + row, "=\"t\"&" + std::to_string(r % 5)); break;
+            default: data.set("A" + row, std::to_string(r % 50)); break;
+        }
+        data.set("B" + row, r % 11 == 0 ? "needle" : "=A" + row);
+        if (r % 3 == 0) data.set("C" + row, std::to_string(r * 0.25));
+        if (r % 1000 == 500) data.set("D" + row, "=1/0");
+        else data.set("D" + row, std::to_string(5000 - r));
+    }
+    data.set("C4990", "={\"s1\";\"s2\"}");  // a spill inside the block
+    kstv_sheet_end_bulk(data.h);
+    const char* formulas[] = {
+        "COUNTA(UNIQUE(%A1:A5000))&\",\"&COUNTA(UNIQUE(%B1:B5000))",
+        "TEXTJOIN(\"|\",TRUE,TAKE(SORT(%A1:B5000,2,-1),300))",
+        "XLOOKUP(\"needle\",%B1:B5000,%A1:A5000)&\",\"&MATCH(49,%A1:A5000,0)&\",\"&XMATCH(\"word7\",%A1:A5000)",
+        "INDEX(%A1:C5000,4991,3)&\",\"&INDEX(%A1:C5000,2100,1)",
+        "SUM(SORT(%D1:D5000))",  // an error inside: "#DIV/0!" on both
+        "TEXTJOIN(\",\",FALSE,TAKE(SORT(%C1:C5000,1,-1),50))",
+        "TEXTJOIN(\"|\",FALSE,TAKE(%A1:C5000,-30))",
+        "SUMPRODUCT(ISTEXT(%A1:C5000)*1)&\",\"&SUMPRODUCT(ISLOGICAL(%A1:C5000)*1)",
+        "TEXTJOIN(\"|\",FALSE,FILTER(%A1:C5000,%C1:C5000>1200))",
+    };
+    auto with_sheet = [](const char* f, const std::string& prefix) {
+        std::string out;
+        for (const char* p = f; *p; ++p) {
+            if (*p == '%') out += prefix;
+            else out += *p;
+        }
+        return "=" + out;
+    };
+    int row = 1;
+    for (const char* f : formulas) {
+        ASSERT_EQ(reader.set("A" + std::to_string(row), with_sheet(f, "Blocks!")), KSTV_OK);
+        ++row;
+    }
+    row = 1;
+    for (const char* f : formulas) {
+        ASSERT_EQ(data.set("F" + std::to_string(row), with_sheet(f, "")), KSTV_OK);
+        const std::string cell = std::to_string(row++);
+        EXPECT_EQ(data.display("F" + cell), reader.display("A" + cell)) << f;
+        EXPECT_EQ(data.kind("F" + cell), reader.kind("A" + cell)) << f;
+        if (row - 1 != 5) EXPECT_NE(data.kind("F" + cell), 4) << f << ": " << data.display("F" + cell);
+    }
+    EXPECT_EQ(data.display("F5"), "#DIV/0!");
+}
+
+}  // namespace
+}  // namespace kestova::compute::testing

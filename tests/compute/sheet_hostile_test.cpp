@@ -91,6 +91,37 @@ TEST(SheetSelfCheck, RecalcMemoization) {
     EXPECT_EQ(s.display("G5000"), "-50");
 }
 
+// A formula is lexed once when it is entered, never again by its recalculations; a plain one
+// whose program gives up (it reads a text) is lexed once more, and then never again.
+TEST(SheetSelfCheck, FormulasAreLexedOnceEach) {
+    TestSheet s;
+    constexpr int kFormulas = 1000;
+    const uint64_t start = internal::lex_pass_count();
+    kstv_sheet_begin_bulk(s.h);
+    s.set("A1", "1");
+    for (int i = 1; i < kFormulas; ++i) s.set("A" + std::to_string(i + 1), "=A" + std::to_string(i) + "+1");
+    s.set("B1", "=SUM(A1:A10)*2");
+    EXPECT_EQ(internal::lex_pass_count() - start, static_cast<uint64_t>(kFormulas));
+    kstv_sheet_end_bulk(s.h);
+    EXPECT_EQ(s.display("A1000"), "1000");
+    EXPECT_EQ(s.display("B1"), "110");
+    const uint64_t loaded = internal::lex_pass_count();
+    s.set("A1", "5");
+    EXPECT_EQ(kstv_sheet_recalc_all(s.h), KSTV_OK);
+    EXPECT_EQ(s.display("A1000"), "1004");
+    EXPECT_EQ(internal::lex_pass_count(), loaded);
+    s.set("A1", "word");  // every plain formula now needs the evaluator
+    EXPECT_EQ(s.display("A2"), "#VALUE!");
+    EXPECT_EQ(s.display("A1000"), "#VALUE!");
+    EXPECT_LE(internal::lex_pass_count() - loaded, static_cast<uint64_t>(kFormulas));
+    const uint64_t fallen_back = internal::lex_pass_count();
+    s.set("A1", "other");
+    EXPECT_EQ(kstv_sheet_recalc_all(s.h), KSTV_OK);
+    EXPECT_EQ(internal::lex_pass_count(), fallen_back);
+    s.set("A1", "2");
+    EXPECT_EQ(s.display("A1000"), "1001");
+}
+
 using kstv::test::ToolRun;
 
 ToolRun run_tool(const std::string& script) { return kstv::test::run_script("kstv-sheet", script); }

@@ -248,6 +248,69 @@ TEST(SheetRecalc, AggregatesReadLargeBlocksInPlaceAsCellByCell) {
     EXPECT_EQ(other.display("A1"), "#DIV/0!");
 }
 
+// Large blocks of a column holding only numbers are read from a copy of the column: every way a
+// cell of it changes (input, re-evaluation, cycles, spills, text, row edits) must show at the
+// next read exactly as reading the block in parts, below the size that takes the copy.
+TEST(SheetRecalc, LargeNumberColumnsReadAfterEveryKindOfChange) {
+    TestSheet s;
+    kstv_sheet_begin_bulk(s.h);
+    for (int r = 1; r <= 6000; ++r) {
+        const std::string row = std::to_string(r);
+        // Column A: numbers, with a chain of plain formulas from A200 down to A299.
+        if (r >= 200 && r < 300) s.set("A" + row, "=A" + std::to_string(r - 1) + "+1");
+        else s.set("A" + row, std::to_string(r % 97) + ".5");
+    }
+    kstv_sheet_end_bulk(s.h);
+    const std::vector<std::pair<std::string, std::string>> reads = {
+        {"=SUM(A1:A6000)", "=SUM(A1:A3000)+SUM(A3001:A6000)"},
+        {"=COUNT(A1:A6000)", "=COUNT(A1:A3000)+COUNT(A3001:A6000)"},
+        {"=AVERAGE(A1:A6000)", "=(SUM(A1:A3000)+SUM(A3001:A6000))/(COUNT(A1:A3000)+COUNT(A3001:A6000))"},
+        {"=MIN(A1:A6000)", "=MIN(MIN(A1:A3000),MIN(A3001:A6000))"},
+        {"=MAX(A1:A6000)", "=MAX(MAX(A1:A3000),MAX(A3001:A6000))"},
+        {"=SUMSQ(A1:A6000)", "=SUMSQ(A1:A3000)+SUMSQ(A3001:A6000)"},
+        {"=SUM(A1:B6000)", "=SUM(A1:A3000)+SUM(A3001:A6000)+SUM(B1:B3000)+SUM(B3001:B6000)"},
+    };
+    auto check = [&](const std::string& step) {
+        for (const auto& [whole, parts] : reads) {
+            s.set("D1", whole);
+            s.set("D2", parts);
+            EXPECT_EQ(s.display("D1"), s.display("D2")) << step << ": " << whole;
+            EXPECT_EQ(s.number("D1"), s.number("D2")) << step << ": " << whole;
+        }
+    };
+    check("loaded");
+    const struct {
+        const char* cell;
+        const char* input;
+        const char* step;
+        const char* shows = nullptr;  // what A150 shows afterwards, where it matters
+    } edits[] = {
+        {"A10", "1000.25", "a number typed"},
+        {"A199", "-40", "a chain re-evaluated"},  // A200:A299 read it
+        {"A150", "=A151+1", "a formula reading the next cell"},
+        {"A151", "=A150", "a cycle", "#CYCLE!"},
+        {"A151", "2", "the cycle broken", "3"},
+        {"B5000", "=SEQUENCE(3)", "a spill into the next column"},
+        {"B5000", "=SEQUENCE(5)", "the spill grown"},
+        {"B5000", "=SEQUENCE(2)", "the spill shrunk"},
+        {"A300", "=SEQUENCE(1,2)*0+{7,8}", "a spill from the column"},  // into B300
+        {"A4000", "word", "a text in the column"},
+        {"A4000", "=TRUE", "a logical in the column"},
+        {"A4000", "4", "numbers again"},
+    };
+    for (const auto& e : edits) {
+        s.set(e.cell, e.input);
+        if (e.shows) EXPECT_EQ(s.display("A150"), e.shows) << e.step;
+        check(e.step);
+    }
+    ASSERT_EQ(kstv_sheet_insert_rows(s.h, 0, 3), KSTV_OK);
+    check("rows inserted");
+    ASSERT_EQ(kstv_sheet_delete_rows(s.h, 100, 50), KSTV_OK);
+    check("rows deleted");
+    s.set("A5", "");
+    check("a cell emptied");
+}
+
 TEST(SheetRecalc, MemoizedFormulaLexesOnceOverManyCells) {
     TestSheet s;
     kstv_sheet_begin_bulk(s.h);

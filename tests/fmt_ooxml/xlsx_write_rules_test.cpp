@@ -1,11 +1,19 @@
-// The small rules of the workbook writers, compiled in: number texts, references, escaping and
-// sheet names.
+// The small rules of the workbook writers, compiled in: number texts, references, escaping, sheet
+// names and style ids.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "part_writer.hpp"
+#include "xlsx_write_styles.hpp"
 #include "xlsx_write_text.hpp"
 #include "xlsx_write_workbook.hpp"
 
@@ -35,6 +43,41 @@ TEST(XlsxWriteText, NumberText) {
         {std::numeric_limits<double>::denorm_min(), "5e-324"},
     };
     for (const auto& c : cases) EXPECT_EQ(number_text(c.value), c.text) << c.text;
+}
+
+// The number text against the rule it follows, written out with printf: for precision 1 to 16
+// the first "%.*g" text that reads back, else "%.17g" (whole numbers below 2^53 as "%.0f").
+TEST(XlsxWriteText, NumberTextFollowsTheSearchRule) {
+    auto by_rule = [](double v) -> std::string {
+        if (!std::isfinite(v)) return "0";
+        char buf[64];
+        if (v == std::floor(v) && std::fabs(v) < 9007199254740992.0) {
+            std::snprintf(buf, sizeof buf, "%.0f", v);
+            return buf;
+        }
+        for (int p = 1; p <= 16; ++p) {
+            std::snprintf(buf, sizeof buf, "%.*g", p, v);
+            if (std::strtod(buf, nullptr) == v) return buf;
+        }
+        std::snprintf(buf, sizeof buf, "%.17g", v);
+        return buf;
+    };
+    std::vector<double> values = {0.5, 0.25, 0.125, 1.5, 2.0 / 3, 1e-5, 1.25e-4, 9.999e-5, 123456.789, 1e15 + 0.5,
+                                  1e16, 1.5e16, 3e17, 2.5e-310, std::ldexp(1.0, -1074), std::ldexp(1.0, 1000),
+                                  std::ldexp(1.0, -20), 1e21, 123456789012345678.0, 0.000123, 12345.6789e10};
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        double v = 0;
+        switch (i % 4) {
+            case 0: v = static_cast<double>(x % 100000000) / (1 + x % 1000); break;  // grid-like
+            case 1: v = std::ldexp(static_cast<double>(x >> 11), static_cast<int>(x % 200) - 150); break;
+            case 2: std::memcpy(&v, &x, sizeof v); break;                            // any bits
+            default: v = std::ldexp(1.0, static_cast<int>(x % 2000) - 1000); break;  // powers of two
+        }
+        values.push_back(i % 8 < 4 ? v : -v);
+    }
+    for (double v : values) EXPECT_EQ(number_text(v), by_rule(v)) << std::hexfloat << v;
 }
 
 TEST(XlsxWriteText, References) {
@@ -106,4 +149,52 @@ TEST(XlsxWriteWorkbook, SheetNamesAreMadeValidAndUnique) {
     const char* clash[] = {"Sheet2", nullptr};
     EXPECT_EQ(resolve_sheet_names(clash, 2), (std::vector<std::string>{"Sheet2", "Sheet2 (2)"}));
     EXPECT_EQ(resolve_sheet_names(nullptr, 3), (std::vector<std::string>{"Sheet1", "Sheet2", "Sheet3"}));
+}
+
+// Neighbouring cells with one style share its id without a lookup: a style that differs in any
+// one field must still get an id of its own, and the first style again its first id.
+TEST(XlsxWriteStyles, NeighboursDifferingInOneFieldGetTheirOwnIds) {
+    using kestova::ooxml::StyleRegistry;
+    const std::string arial = "Arial", arial_copy = "Arial", verdana = "Verdana";
+    kstv_xlsx_style base{};
+    base.font_name = arial.c_str();
+    base.font_size = 10;
+    base.fill_color = 0xFF00FF00u;
+    const std::vector<std::function<void(kstv_xlsx_style&)>> changes = {
+        [&](kstv_xlsx_style& s) { s.font_name = verdana.c_str(); },
+        [](kstv_xlsx_style& s) { s.font_size = 12; },
+        [](kstv_xlsx_style& s) { s.bold = 1; },
+        [](kstv_xlsx_style& s) { s.italic = 1; },
+        [](kstv_xlsx_style& s) { s.font_color = 0xFF0000u; },
+        [](kstv_xlsx_style& s) { s.fill_color = 0xFF0000FFu; },
+        [](kstv_xlsx_style& s) { s.h_align = 2; },
+        [](kstv_xlsx_style& s) { s.border_all = 1; },
+        [](kstv_xlsx_style& s) { s.underline = 1; },
+        [](kstv_xlsx_style& s) { s.strike = 1; },
+        [](kstv_xlsx_style& s) { s.v_align = 1; },
+        [](kstv_xlsx_style& s) { s.wrap = 1; },
+        [](kstv_xlsx_style& s) { s.indent = 2; },
+        [](kstv_xlsx_style& s) { s.border_left = 2; },
+        [](kstv_xlsx_style& s) { s.border_right = 2; },
+        [](kstv_xlsx_style& s) { s.border_top = 2; },
+        [](kstv_xlsx_style& s) { s.border_bottom = 2; },
+        [](kstv_xlsx_style& s) { s.script = 1; },
+        [](kstv_xlsx_style& s) { s.rotation = 45; },
+    };
+    StyleRegistry registry;
+    const int32_t first = registry.intern_cell_style(0, base);
+    EXPECT_NE(first, 0);
+    std::set<int32_t> seen{first};
+    for (size_t i = 0; i < changes.size(); ++i) {
+        kstv_xlsx_style changed = base;
+        changes[i](changed);
+        const int32_t id = registry.intern_cell_style(0, changed);
+        EXPECT_TRUE(seen.insert(id).second) << "change " << i;
+        EXPECT_EQ(registry.intern_cell_style(0, base), first) << "change " << i;
+    }
+    EXPECT_NE(registry.intern_cell_style(1, base), first);  // another number format
+    kstv_xlsx_style same_text = base;
+    same_text.font_name = arial_copy.c_str();
+    EXPECT_EQ(registry.intern_cell_style(0, same_text), first);
+    EXPECT_EQ(registry.intern_cell_style(0, kstv_xlsx_style{}), 0);
 }

@@ -87,7 +87,7 @@ TEST_F(Attachments, DocumentsAreReadAndCut) {
     write_file(at("doc.pdf"), bytes);
     EXPECT_NE(assistant::read_pdf_text(at("doc.pdf")).find("Invoice total"), std::string::npos);
 
-    // Text files stop at 24000 bytes, cut on bytes.
+    // Text files stop at 24000 bytes (at a character boundary; here plain ASCII).
     write_file(at("big.txt"), std::string(100000, 'z'));
     EXPECT_EQ(assistant::read_text_file(at("big.txt")).size(), 24000u);
 

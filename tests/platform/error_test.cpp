@@ -68,6 +68,29 @@ TEST(Utf8Prefix, NeverSplitsASequence) {
     for (const auto& c : cases) EXPECT_EQ(utf8_prefix_length(c.text, c.max), c.expected) << c.text;
 }
 
+TEST(Utf8Valid, WellFormedOnly) {
+    const struct {
+        const char* what;
+        std::string text;
+        bool valid;
+    } cases[] = {
+        {"empty", "", true},
+        {"ascii", "abc", true},
+        {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},
+        {"highest scalar", "\xF4\x8F\xBF\xBF", true},
+        {"stray continuation", "a\x80", false},
+        {"cut short", "\xE2\x82", false},
+        {"overlong slash", "\xC0\xAF", false},
+        {"overlong three bytes", "\xE0\x80\xAF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"lead without continuation", "\xC3(", false},
+        {"byte FF", "\xFF", false},
+        {"NUL is a character", std::string("a\0b", 3), true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kstv::platform::is_valid_utf8(c.text), c.valid) << c.what;
+}
+
 TEST(Utf8Append, EncodesScalarValuesAndReplacesTheRest) {
     struct Case {
         uint32_t cp;

@@ -166,13 +166,27 @@ void LoopbackServer::accept_loop() {
         ++accepted_;
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-        std::lock_guard guard(lock_);
-        if (stopping_) {
-            ::close(fd);
-            break;
+        // Handlers that have served are joined here, so a long run of connections (a benchmark's
+        // thousands) does not keep a thread for each.
+        std::vector<std::thread> served;
+        {
+            std::lock_guard guard(lock_);
+            if (stopping_) {
+                ::close(fd);
+                break;
+            }
+            for (auto it = handlers_.begin(); it != handlers_.end();) {
+                if (finished_.erase(it->get_id()) != 0) {
+                    served.push_back(std::move(*it));
+                    it = handlers_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            open_fds_.insert(fd);
+            handlers_.emplace_back([this, fd] { serve(fd); });
         }
-        open_fds_.insert(fd);
-        handlers_.emplace_back([this, fd] { serve(fd); });
+        for (std::thread& t : served) t.join();
     }
 }
 
@@ -199,6 +213,7 @@ void LoopbackServer::serve(int fd) {
     std::lock_guard guard(lock_);
     open_fds_.erase(fd);
     ::close(fd);
+    finished_.insert(std::this_thread::get_id());
 }
 
 void LoopbackServer::stop() {

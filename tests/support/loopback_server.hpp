@@ -74,6 +74,7 @@ private:
     std::mutex lock_;
     std::set<int> open_fds_;
     std::vector<std::thread> handlers_;
+    std::set<std::thread::id> finished_;  // handlers that have served their connection, to be joined
 };
 
 }  // namespace kstv::test

@@ -174,7 +174,7 @@ TEST_F(DriverTest, BadLinesAnswerErrors) {
 
 TEST_F(DriverTest, ProgramWindowRibbonArgvAndLog) {
     const auto r = run(
-        "dump windows\ndump ribbon\nargv nothere.docx\ndump log\nribbon font.texteffects\ndump status\n"
+        "dump windows\ndump ribbon\nargv nothere.docx\ndump log\nribbon ins.symbol\ndump status\n"
         "char abc\nribbon edit.select\nribbon font.bold\ndump fmts\nribbon view.newwindow\ndump windows\n",
         "--lang en");
     ASSERT_EQ(r.size(), 6u);
@@ -189,9 +189,36 @@ TEST_F(DriverTest, ProgramWindowRibbonArgvAndLog) {
     bool logged = false;
     for (const auto& line : r[2]["log"]) logged = logged || line == "could not open nothere.docx";
     EXPECT_TRUE(logged) << r[2].dump();
-    EXPECT_NE(r[3]["status"].get<std::string>().find("Not available yet: font.texteffects"), std::string::npos);
+    EXPECT_NE(r[3]["status"].get<std::string>().find("Not available yet: ins.symbol"), std::string::npos);
     EXPECT_EQ(r[4]["fmts"][0][0]["flags"], 1);
     EXPECT_EQ(r[5]["windows"].size(), 2u);
+}
+
+// The formatting commands through the window's dispatcher: bold twice, the three cases in turn,
+// and an undo after the sort and after the case toggle.
+TEST_F(DriverTest, FormattingCommandsAndTheirUndo) {
+    const auto r = run(
+        "char abcde\nribbon font.bold\ndump fmts\nribbon font.bold\ndump fmts\n"
+        "key ctrl+A\nchar \xC3\xA9lan vital\nanchor none\nribbon font.case\ndump text\nanchor none\n"
+        "ribbon font.case\ndump text\nanchor none\nribbon font.case\ndump text\n"
+        "key ctrl+A\nchar b\nkey Return\nchar B\nkey Return\nchar a\nkey Return\nchar A\n"
+        "caret 1 0\nanchor 1 1\nribbon font.bold\nanchor 0 0\ncaret 3 1\n"
+        "ribbon par.sort\ndump text\nribbon edit.undo\ndump text\ndump fmts\n"
+        "anchor 0 0\ncaret 3 1\nribbon font.togglecase\ndump text\nribbon edit.undo\ndump text\n",
+        "--lang en");
+    ASSERT_EQ(r.size(), 10u);
+    EXPECT_EQ(r[0]["fmts"][0][0]["flags"], 1);
+    EXPECT_EQ(r[0]["fmts"][0][0]["length"], 5);
+    EXPECT_EQ(r[1]["fmts"][0][0]["flags"], 0);
+    EXPECT_EQ(r[2]["text"][0], "\xC3\x89LAN VITAL");
+    EXPECT_EQ(r[3]["text"][0], "\xC3\xA9lan vital");
+    EXPECT_EQ(r[4]["text"][0], "\xC3\x89lan Vital");
+    EXPECT_EQ(r[5]["text"], json::parse(R"(["a","A","b","B"])"));
+    EXPECT_EQ(r[6]["text"], json::parse(R"(["b","B","a","A"])"));
+    EXPECT_EQ(r[7]["fmts"][1][0]["flags"], 1);  // the bold B is back in its place
+    EXPECT_EQ(r[7]["fmts"][0][0]["flags"], 0);
+    EXPECT_EQ(r[8]["text"], json::parse(R"(["B","b","A","a"])"));
+    EXPECT_EQ(r[9]["text"], json::parse(R"(["b","B","a","A"])"));
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST_F(FindTest, BarActionsToggleAndCollect) {
     editor.find_bar_action(2);
     EXPECT_EQ(editor.find_status, "Sin coincidencias");
     int replaced = 0;
-    editor.services.replace_all = [&] { ++replaced; };
+    editor.services.replace_all = [&] { return ++replaced; };
     editor.find_bar_action(4);
     EXPECT_EQ(replaced, 1);
     editor.find_bar_open = true;

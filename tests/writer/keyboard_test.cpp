@@ -16,16 +16,17 @@ TEST_F(KeyboardTest, ShiftLeftSelectsWholeCharacters) {
     EXPECT_EQ(editor.read_paragraph(0), "h\xC3\xA9lX");
 }
 
-// A character beyond U+FFFF arrives as two units; a unit without its partner becomes U+FFFD.
-TEST_F(KeyboardTest, SurrogatesBecomeOneCodePointOrTheReplacementCharacter) {
+// A character beyond U+FFFF arrives as two units; a unit without its partner is dropped.
+TEST_F(KeyboardTest, SurrogatesBecomeOneCodePointOrNothing) {
     struct Case {
         std::u16string units;
         const char* bytes;
     } cases[] = {
         {u"\U0001F600", "F0 9F 98 80"},
-        {std::u16string(1, char16_t(0xDC00)) + u"a", "EF BF BD 61"},        // lone low half
-        {std::u16string(1, char16_t(0xD83D)) + u"a", "EF BF BD 61"},        // high half, then a plain unit
-        {std::u16string{char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00)}, "EF BF BD F0 9F 98 80"},
+        {std::u16string(1, char16_t(0xDC00)) + u"a", "61"},        // lone low half
+        {std::u16string(1, char16_t(0xD83D)) + u"a", "61"},        // high half, then a plain unit
+        {std::u16string{char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00)}, "F0 9F 98 80"},
+        {std::u16string{char16_t(0xDE00), char16_t(0xD83D)} + u"b", "62"},
         {u"\u20ac", "E2 82 AC"},
     };
     for (const Case& c : cases) {

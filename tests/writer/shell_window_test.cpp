@@ -150,7 +150,7 @@ TEST_F(ShellWindowTest, CommandsWithoutAnActionSayNotAvailableAndChangeNothing) 
     MainWindow* w = open_window("en");
     ASSERT_NE(w, nullptr);
     w->editor->insert_text("text");
-    for (const char* id : {"font.texteffects", "mail.recipients", "rev.spelling"}) {
+    for (const char* id : {"ins.symbol", "mail.recipients", "rev.spelling"}) {
         w->editor->remote_status.clear();
         w->on_command(id);
         EXPECT_EQ(w->editor->remote_status, std::string("Not available yet: ") + id);

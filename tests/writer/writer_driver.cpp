@@ -12,8 +12,8 @@
 //                                  (DY < 0: toward the user)
 //   rclick X Y [DOWNS]             a right click; its menu then gets DOWNS x Down and Return (without
 //                                  DOWNS, Escape)
-//   cmd ID                         an editor command ("edit.undo", "font.bold", "style.h1", ...);
-//                                  other known ids go to the window's dispatcher
+//   cmd ID                         a command id through the window's dispatcher ("edit.undo",
+//                                  "font.bold", ...), or "style.title" (the Title style)
 //   ribbon ID                      a ribbon click: the id through the window's dispatcher
 //   argv ARG...                    the program's command-line handling on the window (blank-separated)
 //   findbar CODE                   a find-bar action (0 find field ... 8 whole words)
@@ -89,40 +89,11 @@ std::string unescape(const std::string& text) {
     return out;
 }
 
-// The editor commands the driver knows until the program's dispatcher wires them.
+// Editor calls the driver offers beside the program's command ids.
 std::map<std::string, std::function<void(TextEditor&)>> editor_commands() {
     namespace ops = kestova::writer::para_ops;
     using E = TextEditor;
     return {
-        {"edit.undo", [](E& e) { e.on_key(90, true, false); }},
-        {"edit.redo", [](E& e) { e.on_key(89, true, false); }},
-        {"edit.copy", [](E& e) { e.clipboard_copy(); }},
-        {"edit.cut", [](E& e) { e.clipboard_cut(); }},
-        {"edit.paste", [](E& e) { e.clipboard_paste(); }},
-        {"edit.select", [](E& e) { e.select_all(); }},
-        {"edit.find", [](E& e) { e.toggle_find_bar(); }},
-        {"edit.findnext", [](E& e) { e.find_next(); }},
-        {"edit.brush", [](E& e) { e.format_painter(); }},
-        {"file.close", [](E& e) { e.close_document(); }},
-        {"file.new", [](E& e) { e.new_document(); }},
-        {"font.clear", [](E& e) { e.clear_formatting(); }},
-        {"font.bold", [](E& e) { e.apply_sel_toggle(1); }},
-        {"font.italic", [](E& e) { e.apply_sel_toggle(2); }},
-        {"font.under", [](E& e) { e.apply_sel_toggle(4); }},
-        {"font.grow", [](E& e) { e.for_each_selected_para(ops::grow_font(e.default_font_size)); }},
-        {"font.shrink", [](E& e) { e.decrease_font(); }},
-        {"par.left", [](E& e) { e.for_each_selected_para(ops::set_align(0)); }},
-        {"par.center", [](E& e) { e.for_each_selected_para(ops::set_align(1)); }},
-        {"par.right", [](E& e) { e.for_each_selected_para(ops::set_align(2)); }},
-        {"par.justify", [](E& e) { e.for_each_selected_para(ops::set_align(3)); }},
-        {"par.indentinc", [](E& e) { e.for_each_selected_para(ops::indent_inc()); }},
-        {"par.indentdec", [](E& e) { e.for_each_selected_para(ops::indent_dec()); }},
-        {"par.demote", [](E& e) { e.demote(); }},
-        {"par.promote", [](E& e) { e.promote(); }},
-        {"par.bullets", [](E& e) { e.for_each_selected_para(ops::set_bullet("")); }},
-        {"style.normal", [](E& e) { e.for_each_selected_para(ops::set_style(0)); }},
-        {"style.h1", [](E& e) { e.for_each_selected_para(ops::set_style(1)); }},
-        {"style.h2", [](E& e) { e.for_each_selected_para(ops::set_style(2)); }},
         {"style.title", [](E& e) { e.for_each_selected_para(ops::set_style(11)); }},
     };
 }
@@ -139,7 +110,7 @@ json dump_text(const TextEditor& e) {
 
 json fmt_json(const TextEditor::CharFmt& f) {
     return {{"flags", f.flags}, {"color", f.color}, {"highlight", f.highlight}, {"baseline", f.baseline},
-            {"family", f.font_family}, {"link", f.link}, {"style", f.style}};
+            {"family", f.font_family.str()}, {"link", f.link.str()}, {"style", f.style}};
 }
 
 // Per paragraph, the runs of equal stored formats.
@@ -276,8 +247,8 @@ json dump_hits(const TextEditor& e) {
     for (const auto& r : e.image_rects) images.push_back({{"index", r.index}, {"rect", rect_json(r.x, r.y, r.width, r.height)}});
     for (const auto& r : e.comment_rects)
         comments.push_back({{"index", r.index}, {"rect", rect_json(r.x, r.y, r.width, r.height)}});
-    for (const auto& r : e.table_cell_rects)
-        cells.push_back({{"table", r.table}, {"row", r.row}, {"column", r.column}, {"rect", rect_json(r.x, r.y, r.width, r.height)}});
+    for (const auto& r : e.cell_boxes)
+        cells.push_back({{"table", r.table}, {"row", r.row}, {"column", r.col}, {"rect", rect_json(r.x, r.y, r.w, r.h)}});
     for (const auto& a : e.ai_hit_areas)
         panel.push_back({{"id", a.id}, {"rect", rect_json(a.left, a.top, a.right - a.left, a.bottom - a.top)}});
     json widths = json::array();

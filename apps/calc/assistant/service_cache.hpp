@@ -1,7 +1,9 @@
 // The process-wide registry of the formula host service: the result cache of TRANSLATE, COPILOT
-// and IMAGE requests and the window that finished requests repaint.
+// and IMAGE requests, the failures that are shown for a while before the request is tried again,
+// the two job slots and the window that finished requests repaint.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,22 +15,45 @@
 
 namespace kestova::calc {
 
+// A request that failed (no tier served, cancelled, no picture): its cell text and when.
+struct ServiceFailure {
+    std::string text;
+    int64_t at_ms = 0;
+};
+
 struct ServiceRegistry {
     std::mutex mutex;
     std::map<std::string, std::string> cache;  // request key -> result text
+    std::map<std::string, ServiceFailure> failures;  // request key -> failure shown until retried
+    size_t cache_bytes = 0, failure_bytes = 0;       // keys and texts held by each map
     std::shared_ptr<HostSvcJob> host_job;
     kstv_task* host_task = nullptr;
     std::shared_ptr<ImageSvcJob> image_job;
     kstv_task* image_task = nullptr;
     kstv_ui_window* window = nullptr;
+    // The private 0700 folder of IMAGE downloads, made at the first download; "" until then.
+    std::string image_folder;
 };
 
-inline constexpr size_t kServiceCacheLimit = 512;
+// Each map is emptied whole when a new key would pass either bound. The count is well above the
+// host-service cells a workbook holds: a sheet with more such cells than the cache keeps would
+// have every answer evict the others and regenerate them for ever.
+inline constexpr size_t kServiceCacheLimit = 16384;
+inline constexpr size_t kServiceCacheBytes = 64u * 1024 * 1024;
+// A failed request shows its failure this long; the first recalculation after asks again.
+inline constexpr int64_t kServiceRetryMs = 60000;
 
 ServiceRegistry& service_registry();
 
 // Stores a result under its key, with the registry's mutex held by the caller. A new key that
-// would make the cache pass its limit empties the cache first.
+// would make the cache pass its limits empties the cache first. A failure of the key is dropped.
 void cache_service_result(ServiceRegistry& registry, const std::string& key, const std::string& result);
+
+// Notes a failed request at `now_ms`, bounded as the cache is; mutex held by the caller.
+void note_service_failure(ServiceRegistry& registry, const std::string& key, const std::string& text, int64_t now_ms);
+
+// The text a request answers with at once, mutex held by the caller: its cached result, else its
+// failure while younger than kServiceRetryMs. An older failure is dropped (the request runs again).
+const std::string* service_answer(ServiceRegistry& registry, const std::string& key, int64_t now_ms);
 
 }  // namespace kestova::calc

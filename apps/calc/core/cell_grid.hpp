@@ -13,17 +13,23 @@
 #include <unordered_map>
 #include <vector>
 
+#include "assist_panel.hpp"
 #include "assistant_seam.hpp"
 #include "cf_format.hpp"
 #include "kstv_compute.h"
 #include "kstv_ui.h"
 #include "service_jobs.hpp"
 #include "sheet_state.hpp"
+#include "text_split.hpp"
 #include "workbook_records.hpp"
+
+typedef struct kstv_query kstv_query;  // kstv_query.h
 
 namespace kestova::calc {
 
 struct GridFrame;
+struct SortLevel;          // data/sort_keys.hpp
+struct AutoFilterProfile;  // data/autofilter_profile.hpp
 struct PageBox;      // the laid-out page (pages/page_setup.hpp)
 struct SaveOutcome;  // one save in flight (xlsx_save.cpp)
 
@@ -548,6 +554,109 @@ public:
     // The chart's range in A1 form ("A1:B5"; a single cell is written twice).
     static std::string chart_range_text(const Chart& chart);
 
+    // ---- Drawing objects and inserts (objects/): shapes, text boxes, icons, SmartArt, WordArt,
+    //      equations, pictures, placeholders, symbols, dates, Insert Function, Format as Table,
+    //      hyperlinks. Every change is one undo step; commands needing a dialog do nothing
+    //      without a window. ----
+    // The common tail of an insert: one undo step, the object at the active cell (its offsets
+    // kept), fitted into 200 x 150 when asked, on top and selected. False, changing nothing, for
+    // an object without pixels.
+    bool add_drawing_object(DrawObject object, bool fit_size);
+    void delete_selected_object();          // Delete key and the delete box
+    void reorder_object(int32_t how);       // 0 to front, 1 to back, 2 forward, 3 backward
+    void group_objects();                   // the selected object and those it overlaps on screen
+    void ungroup_objects();
+    void flip_object(int32_t how);          // 0 horizontally, 1 vertically, 2 right, 3 left
+    void rotate_menu();                     // "draw.rotateflip"
+    void insert_shape(int32_t kind);        // a 160 x 100 shape of the kind (shapes.hpp)
+    void insert_line();
+    void illustrations_menu();              // "ins.illustrations"
+    void insert_shapes_menu();              // "ins.shapes"
+    void insert_basic_shapes();             // "draw.basic"
+    void shapes_menu_arrows();              // "draw.arrows"
+    void shapes_menu_flowchart();           // "draw.flowchart"
+    void shapes_menu_callouts();            // "draw.callouts"
+    void shapes_menu_stars();               // "draw.stars"
+    void insert_textbox();                  // "ins.textbox", "draw.textbox"
+    void insert_icon();
+    void insert_smartart();
+    void insert_wordart();                  // "ins.wordart"
+    void insert_equation();                 // "ins.equation"
+    // A framed rounded box 160 x 100 with the text at the cell and offsets, selected; no undo step
+    // and no repaint (the caller's).
+    void add_text_object(int32_t col, int32_t row, float x, float y, uint32_t fill, uint32_t outline,
+                         const std::string& text);
+    // A 24 x 24 SmartArt connector (an arrow glyph) at the active cell; the selection stays.
+    void add_smartart_box(float x, float y, const std::string& glyph);
+    void insert_image();                    // "ins.image"
+    void insert_media();                    // "ins.multimedia"
+    void insert_object();                   // "ins.oleobject"
+    // A 160 x 100 card with the URI text at the active cell, selected, with the status.
+    void place_placeholder_object(const std::string& uri, const std::string& status);
+    // Opens the file with the desktop's opener (one argument, no shell); "" does nothing.
+    void open_media(const std::string& path);
+    void insert_symbol();                   // "ins.symbol", "ins.symbol2"
+    void insert_date_time();                // "ins.datetime"
+    void insert_today();                    // Ctrl+;
+    void insert_now();                      // Ctrl+Shift+;
+    void insert_function();                 // "fx.more"
+    void insert_table();                    // "ins.table": Format as Table
+    // The block of filled cells around a rectangle: rows and columns next to it that hold data
+    // within its span are taken in until none is left.
+    CellRect table_region(CellRect start) const;
+    // A cell of the row (column) within the span has a non-empty input.
+    bool row_has_data(int32_t row, int32_t first_col, int32_t last_col) const;
+    bool column_has_data(int32_t col, int32_t first_row, int32_t last_row) const;
+    std::string hyperlink_at(int32_t col, int32_t row) const;  // "" when the cell has none
+    void set_hyperlink();                   // "ins.link"
+    // False when the cell has no link; else true, opened or refused ("Link: " and the link).
+    bool open_hyperlink(int32_t col, int32_t row);
+    // ---- Data tools (data/): sorting, filters, subtotals, outline, PivotTables, validation,
+    //      data form, data table, consolidation, duplicates, text to columns ----
+    // Rows of the selection widened to merges (clipped to the used range) by its first column.
+    void sort_by_column(bool descending);  // "dat.sortasc", "dat.sortdesc"
+    void sort_ascending() { sort_by_column(false); }
+    void sort_descending() { sort_by_column(true); }
+    void sort_column_menu();  // "dat.sortmenu"
+    void sort_dialog();       // "dat.sort", "edit.sortfilter"
+    // The dialog's sort: up to eight levels, empty keys last, the header row kept in place.
+    void sort_by_levels(const std::vector<SortLevel>& levels, bool has_headers);
+    // The AutoFilter drop-down of a column of the filter range, opened at the window point.
+    void open_autofilter_menu(int32_t col, int32_t x, int32_t y);
+    // What the drop-down lists for a column: its distinct texts and kind.
+    AutoFilterProfile autofilter_profile(int32_t col) const;
+    void standard_filter();       // "dat.filter.standard"
+    void show_advanced_filter();  // "dat.filter.advanced"
+    // The Advanced Filter with the form's four answers (list, criteria, copy-to, unique).
+    void run_advanced_filter(const std::string& list_text, const std::string& criteria_text,
+                             const std::string& copy_text, bool unique);
+    void subtotal();       // "dat.subtotal"
+    void auto_outline();   // "dat.autooutline"
+    void clear_outline();  // "dat.clearoutline"
+    void show_pivot_dialog();  // "ins.pivottable", "dat.pivot"
+    void refresh_pivot();      // "pivot.refresh"
+    void delete_pivot();       // "pivot.delete"
+    // The summary of one value column by the texts of a row and an optional column field (-1);
+    // false without a sheet or when no data row contributes.
+    bool build_pivot(int32_t first_col, int32_t first_row, int32_t last_col, int32_t last_row, int32_t row_field,
+                     int32_t col_field, int32_t value_field, int32_t aggregation, PivotResult& out) const;
+    // Writes the summary with its top-left cell at the destination (one bulk update).
+    void emit_pivot(int32_t dest_col, int32_t dest_row, const PivotResult& result, bool in_spanish,
+                    int32_t* rows_written, int32_t* cols_written);
+    void data_validation();  // "data.validation"
+    // The pick list of a list-validated cell.
+    void open_validation_list(int32_t col, int32_t row);
+    // The active cell's input message for the status bar; "" when it shows none.
+    std::string validation_input_text() const;
+    void data_form();         // "dat.form"
+    void data_table();        // "data.datatable", "data.whatif"
+    void consolidate();       // "data.consolidate"
+    void remove_duplicates(); // "dat.dedup"
+    void text_to_columns();   // "dat.text2col"
+    // Text to Columns with the form's answers: delimiters (or fixed width with the positions).
+    void run_text_to_columns(bool fixed_width, const DelimiterSet& delimiters, bool consecutive_as_one,
+                             const std::vector<int64_t>& positions);
+
     // ---- Review (review/): proofing, auditing, notes, protection, tracked changes, signature,
     //      comparison of workbooks ----
     void spell_check();          // "review.spelling"
@@ -573,6 +682,60 @@ public:
     // Mode 0 counts the cells that differ from the first sheet of another .xlsx; mode 1 copies its
     // content into them ("review.compare", "review.merge").
     void compare_workbooks(int32_t mode);
+
+    // ---- Queries and analysis tools (data/get_data.cpp, data/external_data.cpp, analysis/) ----
+    // Get Data ("data.getdata"): a CSV or TSV of at most 64 MB through the query editor into the
+    // active sheet at the active cell; the load keeps the query connection.
+    void get_data();
+    // Writes the query's table (headers first) at the cell inside one bulk update, clears what
+    // an earlier block at the same anchor of the same sheet covered beyond it, and records it.
+    void write_query_result(kstv_query* query, int32_t col, int32_t row);
+    void external_data();          // "data.external": streams a CSV or TSV, keeps the path
+    void refresh_external_data();  // "data.refresh": the streamed connection, then the query
+    void refresh_query();          // the query connection on its own sheet
+    void descriptive_statistics();    // "data.descstats"
+    void regression();                // "data.regression"
+    void goal_seek();                 // "data.goalseek"
+    void solver();                    // "data.solver"
+    void random_numbers();            // "data.rng"
+    void sampling();                  // "data.sampling"
+    void insert_database_function();  // "fx.dbfunc"
+    void insert_dynamic_array();      // "fx.dynarray"
+    // ---- Assistant (assistant/): requests and jobs, command agents, the host service's results,
+    //      the panel, attachments and the selection actions ----
+    // Serves a typed request: an agent's command (the phrase taught to the learn store), else a
+    // learned command, else a job with the attachments' text in front of the request.
+    void run_request(const std::string& request);
+    void ask_assistant();  // "ai.ask": the request prompt
+    // Registers the agent rows and keeps their descriptions in command_labels.
+    void register_agents();
+    // Starts a job for the request; the panel shows "Thinking…" until its answer streams in.
+    void start_assist(const std::string& request);
+    // Runs the command of a finished agent or learned answer once (the input handlers' first step).
+    void drain_assist_command();
+    // Paint's first step: finished host-service jobs into the cache (recalculating the volatile
+    // cells of every sheet), then the assistant's streamed answer into the panel.
+    void drain_service_results();
+    void drain_image_result();
+    void place_image_picture(const ImageSvcJob& job, const std::shared_ptr<std::vector<uint32_t>>& pixels,
+                             int32_t width, int32_t height);
+    void refresh_assist_answer();
+    void recalc_volatile_sheets();
+    // Runs a command an assistant answer named; the panel confirms it with the prefix and the id
+    // unless the command wrote the panel itself.
+    void run_assistant_command(const std::string& command, const char* prefix);
+    // Panel action 1..13 (PanelAction) over the selection; 6 clears the panel.
+    void run_ai_text_op(int32_t action);
+    void transform_text_cells(int32_t op);
+    void paint_assist_panel(kstv_canvas* canvas, float x, float y, float width, float height, float s);
+    // A press on the panel's last painted rectangles; false when it hit none of them.
+    bool assist_panel_press(float x, float y);
+    void add_attachment(const std::string& path);
+    void pick_attachment();
+    std::string attachments_context() const;
+    // A file for the assistant: through the seam's entry when one is installed.
+    void attach_file(const std::string& path);
+    std::vector<PanelHit> assist_panel_hits, attachment_hits;
 
     // ---- Fields (names shared with the sheet records) ----
     PivotSpec pivot;
@@ -657,6 +820,7 @@ public:
     std::string query_spec, query_source;
     int32_t query_col = 0, query_row = 0, query_rows = 0, query_cols = 0;
     kstv_sheet* query_sheet = nullptr;
+    uint64_t query_sheet_uid = 0;  // SheetState::uid of query_sheet: a handle alone may be reused
 
     std::vector<Macro> macros;
     bool macro_recording = false, macro_playing = false;

@@ -17,7 +17,7 @@ struct MenuChoice {
     int32_t id;
     const char* english;
     const char* spanish;
-    int32_t value;  // the template id or shape kind the choice stands for
+    int32_t value;  // the template id the choice stands for
 };
 
 // The chosen choice of a menu at the command-menu position; nullptr when dismissed.
@@ -33,8 +33,6 @@ const MenuChoice* choose(CellGrid& g, const MenuChoice (&choices)[N]) {
 }
 
 void apply_template(CellGrid& g, const char*, int32_t template_id) { g.apply_template(template_id); }
-// insert_shape (shape kind) comes with its subsystem.
-void insert_shape(CellGrid& g, const char* command, int32_t /*kind*/) { g.show_not_built(command); }
 
 void templates_menu(CellGrid& g) {
     static const MenuChoice kChoices[] = {{1, "Blank workbook", "Libro en blanco", 1},
@@ -42,36 +40,6 @@ void templates_menu(CellGrid& g) {
                                           {3, "Invoice", "Factura", 3},
                                           {4, "Weekly schedule", "Horario semanal", 4}};
     if (const MenuChoice* c = choose(g, kChoices)) apply_template(g, "file.templates", c->value);
-}
-
-void arrows_menu(CellGrid& g) {
-    static const MenuChoice kChoices[] = {{1, "Right Arrow", "Flecha derecha", 10},
-                                          {2, "Left Arrow", "Flecha izquierda", 11},
-                                          {3, "Up Arrow", "Flecha arriba", 12},
-                                          {4, "Down Arrow", "Flecha abajo", 13}};
-    if (const MenuChoice* c = choose(g, kChoices)) insert_shape(g, "draw.arrows", c->value);
-}
-
-void flowchart_menu(CellGrid& g) {
-    static const MenuChoice kChoices[] = {{1, "Process", "Proceso", 14},
-                                          {2, "Decision", "Decisión", 15},
-                                          {3, "Terminator", "Terminador", 16},
-                                          {4, "Data", "Datos", 17}};
-    if (const MenuChoice* c = choose(g, kChoices)) insert_shape(g, "draw.flowchart", c->value);
-}
-
-void callouts_menu(CellGrid& g) {
-    static const MenuChoice kChoices[] = {{1, "Rectangular Callout", "Llamada rectangular", 18},
-                                          {2, "Rounded Callout", "Llamada redondeada", 19}};
-    if (const MenuChoice* c = choose(g, kChoices)) insert_shape(g, "draw.callouts", c->value);
-}
-
-void stars_menu(CellGrid& g) {
-    static const MenuChoice kChoices[] = {{1, "5-Point Star", "Estrella de 5 puntas", 20},
-                                          {2, "4-Point Star", "Estrella de 4 puntas", 21},
-                                          {3, "6-Point Star", "Estrella de 6 puntas", 22},
-                                          {4, "Banner", "Cinta", 23}};
-    if (const MenuChoice* c = choose(g, kChoices)) insert_shape(g, "draw.stars", c->value);
 }
 
 void toggle_track_changes(CellGrid& g) {
@@ -92,11 +60,9 @@ void toggle_comments(CellGrid& g) {
 void clear_selected_cells(CellGrid& g) { g.clear_contents(); }
 
 // The assistant's text operations show the panel first.
-// The assistant's text operations show the panel first; run_ai_text_op (with the operation
-// number) comes with the assistant.
-void ai_text_op(CellGrid& g, int32_t /*operation*/, const char* command) {
+void ai_text_op(CellGrid& g, int32_t operation) {
     if (!g.assist_panel_visible) g.assist_panel_visible = true;
-    g.show_not_built(command);
+    g.run_ai_text_op(operation);
 }
 
 template <int32_t Attribute>
@@ -131,7 +97,7 @@ const std::vector<CommandEntry> kCommands = {
     {"editing.menu", ACTION(g.editing_menu())},
     {"edit.selectall", ACTION(g.select_all())},
     {"edit.autocomplete", ACTION(g.toggle_autocomplete())},
-    {"edit.sortfilter", nullptr},
+    {"edit.sortfilter", ACTION(g.sort_dialog())},
     // Navigation and names
     {"nav.down", ACTION(g.move_cursor(0, 1))},
     {"nav.right", ACTION(g.move_cursor(1, 0))},
@@ -165,14 +131,14 @@ const std::vector<CommandEntry> kCommands = {
     {"sheet.duplicate", ACTION(g.duplicate_sheet(g.active_sheet))},
     // Formulas and auditing
     {"fx.sum", ACTION(g.autosum_menu())},
-    {"fx.more", nullptr},
+    {"fx.more", ACTION(g.insert_function())},
     {"fx.errcheck", ACTION(g.error_checking())},
     {"fx.createnamesform", ACTION(g.create_names_from_selection())},
     {"audit.precedents", ACTION(g.show_formula_precedents())},
     {"audit.dependents", ACTION(g.show_formula_dependents())},
     {"audit.remove_arrows", ACTION(g.clear_tracer_arrows())},
-    {"fx.dbfunc", nullptr},
-    {"fx.dynarray", nullptr},
+    {"fx.dbfunc", ACTION(g.insert_database_function())},
+    {"fx.dynarray", ACTION(g.insert_dynamic_array())},
     {"fx.recalc", ACTION(g.recalculate())},
     {"fx.autocalc", ACTION(g.toggle_auto_calc())},
     {"fx.showformulas", ACTION(g.toggle_show_formulas())},
@@ -244,21 +210,21 @@ const std::vector<CommandEntry> kCommands = {
     {"cells.optimal", ACTION(g.optimal_size())},
     {"cells.menu", ACTION(g.cells_menu())},
     // Insert and drawing
-    {"ins.table", nullptr},
+    {"ins.table", ACTION(g.insert_table())},
     {"ins.comment", ACTION(g.insert_comment())},
-    {"ins.symbol", nullptr},
-    {"ins.symbol2", nullptr},
-    {"ins.illustrations", nullptr},
-    {"ins.image", nullptr},
-    {"ins.shapes", nullptr},
-    {"ins.link", nullptr},
-    {"ins.wordart", nullptr},
-    {"ins.oleobject", nullptr},
-    {"ins.multimedia", nullptr},
-    {"ins.datetime", nullptr},
-    {"ins.textbox", nullptr},
-    {"draw.textbox", nullptr},
-    {"ins.equation", nullptr},
+    {"ins.symbol", ACTION(g.insert_symbol())},
+    {"ins.symbol2", ACTION(g.insert_symbol())},
+    {"ins.illustrations", ACTION(g.illustrations_menu())},
+    {"ins.image", ACTION(g.insert_image())},
+    {"ins.shapes", ACTION(g.insert_shapes_menu())},
+    {"ins.link", ACTION(g.set_hyperlink())},
+    {"ins.wordart", ACTION(g.insert_wordart())},
+    {"ins.oleobject", ACTION(g.insert_object())},
+    {"ins.multimedia", ACTION(g.insert_media())},
+    {"ins.datetime", ACTION(g.insert_date_time())},
+    {"ins.textbox", ACTION(g.insert_textbox())},
+    {"draw.textbox", ACTION(g.insert_textbox())},
+    {"ins.equation", ACTION(g.insert_equation())},
     {"ins.headerfooter", ACTION(g.show_header_footer())},
     {"ins.slicer", ACTION(g.toggle_autofilter())},
     {"ins.chart", ACTION(g.insert_chart_menu())},
@@ -273,25 +239,25 @@ const std::vector<CommandEntry> kCommands = {
     {"ins.chart.radar", ACTION(g.insert_chart(kChartRadar))},
     {"ins.chart.customize", ACTION(g.chart_type())},
     {"ins.chart.data", ACTION(g.chart_data_range())},
-    {"draw.line", nullptr},
-    {"draw.rect", nullptr},
-    {"draw.ellipse", nullptr},
-    {"draw.basic", nullptr},
-    {"draw.arrows", &arrows_menu},
-    {"draw.flowchart", &flowchart_menu},
-    {"draw.callouts", &callouts_menu},
-    {"draw.stars", &stars_menu},
-    {"draw.front", nullptr},
-    {"draw.back", nullptr},
-    {"draw.forward", nullptr},
-    {"draw.backward", nullptr},
-    {"draw.group", nullptr},
-    {"draw.ungroup", nullptr},
-    {"draw.rotateflip", nullptr},
-    {"draw.fliph", nullptr},
-    {"draw.flipv", nullptr},
-    {"draw.rotright", nullptr},
-    {"draw.rotleft", nullptr},
+    {"draw.line", ACTION(g.insert_line())},
+    {"draw.rect", ACTION(g.insert_shape(0))},
+    {"draw.ellipse", ACTION(g.insert_shape(2))},
+    {"draw.basic", ACTION(g.insert_basic_shapes())},
+    {"draw.arrows", ACTION(g.shapes_menu_arrows())},
+    {"draw.flowchart", ACTION(g.shapes_menu_flowchart())},
+    {"draw.callouts", ACTION(g.shapes_menu_callouts())},
+    {"draw.stars", ACTION(g.shapes_menu_stars())},
+    {"draw.front", ACTION(g.reorder_object(0))},
+    {"draw.back", ACTION(g.reorder_object(1))},
+    {"draw.forward", ACTION(g.reorder_object(2))},
+    {"draw.backward", ACTION(g.reorder_object(3))},
+    {"draw.group", ACTION(g.group_objects())},
+    {"draw.ungroup", ACTION(g.ungroup_objects())},
+    {"draw.rotateflip", ACTION(g.rotate_menu())},
+    {"draw.fliph", ACTION(g.flip_object(0))},
+    {"draw.flipv", ACTION(g.flip_object(1))},
+    {"draw.rotright", ACTION(g.flip_object(2))},
+    {"draw.rotleft", ACTION(g.flip_object(3))},
     // Page layout
     {"page.themes", ACTION(g.apply_document_theme())},
     {"page.margins", ACTION(g.set_margins())},
@@ -308,38 +274,38 @@ const std::vector<CommandEntry> kCommands = {
     {"page.gridlines", ACTION(g.toggle_gridlines())},
     {"page.headings", ACTION(g.toggle_headings())},
     // Data and analysis
-    {"dat.sort", nullptr},
-    {"dat.sortmenu", nullptr},
-    {"dat.sortasc", nullptr},
-    {"dat.sortdesc", nullptr},
+    {"dat.sort", ACTION(g.sort_dialog())},
+    {"dat.sortmenu", ACTION(g.sort_column_menu())},
+    {"dat.sortasc", ACTION(g.sort_by_column(false))},
+    {"dat.sortdesc", ACTION(g.sort_by_column(true))},
     {"dat.filter", ACTION(g.toggle_autofilter())},
-    {"dat.filter.standard", nullptr},
-    {"dat.filter.advanced", nullptr},
-    {"dat.dedup", nullptr},
-    {"dat.text2col", nullptr},
-    {"dat.form", nullptr},
-    {"dat.autooutline", nullptr},
-    {"dat.clearoutline", nullptr},
+    {"dat.filter.standard", ACTION(g.standard_filter())},
+    {"dat.filter.advanced", ACTION(g.show_advanced_filter())},
+    {"dat.dedup", ACTION(g.remove_duplicates())},
+    {"dat.text2col", ACTION(g.text_to_columns())},
+    {"dat.form", ACTION(g.data_form())},
+    {"dat.autooutline", ACTION(g.auto_outline())},
+    {"dat.clearoutline", ACTION(g.clear_outline())},
     {"dat.group", ACTION(g.group_selection())},
     {"dat.ungroup", ACTION(g.ungroup_selection())},
-    {"dat.subtotal", nullptr},
-    {"ins.pivottable", nullptr},
-    {"dat.pivot", nullptr},
-    {"pivot.refresh", nullptr},
-    {"pivot.delete", nullptr},
-    {"data.validation", nullptr},
-    {"data.goalseek", nullptr},
-    {"data.consolidate", nullptr},
-    {"data.datatable", nullptr},
-    {"data.whatif", nullptr},
-    {"data.solver", nullptr},
-    {"data.external", nullptr},
-    {"data.refresh", nullptr},
-    {"data.getdata", nullptr},
-    {"data.descstats", nullptr},
-    {"data.regression", nullptr},
-    {"data.rng", nullptr},
-    {"data.sampling", nullptr},
+    {"dat.subtotal", ACTION(g.subtotal())},
+    {"ins.pivottable", ACTION(g.show_pivot_dialog())},
+    {"dat.pivot", ACTION(g.show_pivot_dialog())},
+    {"pivot.refresh", ACTION(g.refresh_pivot())},
+    {"pivot.delete", ACTION(g.delete_pivot())},
+    {"data.validation", ACTION(g.data_validation())},
+    {"data.goalseek", ACTION(g.goal_seek())},
+    {"data.consolidate", ACTION(g.consolidate())},
+    {"data.datatable", ACTION(g.data_table())},
+    {"data.whatif", ACTION(g.data_table())},
+    {"data.solver", ACTION(g.solver())},
+    {"data.external", ACTION(g.external_data())},
+    {"data.refresh", ACTION(g.refresh_external_data())},
+    {"data.getdata", ACTION(g.get_data())},
+    {"data.descstats", ACTION(g.descriptive_statistics())},
+    {"data.regression", ACTION(g.regression())},
+    {"data.rng", ACTION(g.random_numbers())},
+    {"data.sampling", ACTION(g.sampling())},
     // Review and tools
     {"review.spelling", ACTION(g.spell_check())},
     {"review.thesaurus", ACTION(g.thesaurus())},
@@ -373,16 +339,16 @@ const std::vector<CommandEntry> kCommands = {
     {"view.freeze.menu", ACTION(g.freeze_menu())},
     // Assistant
     {"ai.panel", ACTION(g.toggle_assist_panel())},
-    {"ai.ask", nullptr},
-    {"ai.summarize", ACTION(ai_text_op(g, 1, "ai.summarize"))},
-    {"ai.wordcount", ACTION(ai_text_op(g, 2, "ai.wordcount"))},
-    {"ai.upper", ACTION(ai_text_op(g, 3, "ai.upper"))},
-    {"ai.lower", ACTION(ai_text_op(g, 4, "ai.lower"))},
-    {"ai.title", ACTION(ai_text_op(g, 5, "ai.title"))},
-    {"ai.clear", ACTION(ai_text_op(g, 6, "ai.clear"))},
-    {"ai.charcount", ACTION(ai_text_op(g, 8, "ai.charcount"))},
-    {"ai.keywords", ACTION(ai_text_op(g, 12, "ai.keywords"))},
-    {"ai.explain", ACTION(ai_text_op(g, 13, "ai.explain"))},
+    {"ai.ask", ACTION(g.ask_assistant())},
+    {"ai.summarize", ACTION(ai_text_op(g, 1))},
+    {"ai.wordcount", ACTION(ai_text_op(g, 2))},
+    {"ai.upper", ACTION(ai_text_op(g, 3))},
+    {"ai.lower", ACTION(ai_text_op(g, 4))},
+    {"ai.title", ACTION(ai_text_op(g, 5))},
+    {"ai.clear", ACTION(ai_text_op(g, 6))},
+    {"ai.charcount", ACTION(ai_text_op(g, 8))},
+    {"ai.keywords", ACTION(ai_text_op(g, 12))},
+    {"ai.explain", ACTION(ai_text_op(g, 13))},
 };
 
 #undef ACTION
@@ -424,5 +390,7 @@ bool excluded_from_macro(std::string_view id) {
         if (id == excluded) return true;
     return false;
 }
+
+bool is_command_id(const std::string& id) { return find_command(id) != nullptr && !excluded_from_macro(id); }
 
 }  // namespace kestova::calc

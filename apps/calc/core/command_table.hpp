@@ -3,6 +3,7 @@
 // the program yet; dispatching it shows a status naming the command and changes nothing.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,5 +25,9 @@ const CommandEntry* find_command(std::string_view id);
 // Ids that never become the repeat command, and ids never appended to a recorded macro.
 bool excluded_from_repeat(std::string_view id);
 bool excluded_from_macro(std::string_view id);
+
+// The ids a macro step may hold: every id of the table (compared byte for byte) except the three
+// macro commands themselves.
+bool is_command_id(const std::string& id);
 
 }  // namespace kestova::calc

@@ -6,6 +6,7 @@
 #include "app_shell/startup.hpp"
 #include "calc_log.hpp"
 #include "kstv_task.h"
+#include "quick_question.hpp"
 #include "ribbon_table.hpp"
 #include "ui_language.hpp"
 
@@ -76,14 +77,14 @@ bool MainWindow::create(const std::string& lang, bool demo, const std::string& r
     kstv_ui_set_context_callback(window, &context_cb, g);
     kstv_ui_set_drop_files_callback(window, &drop_cb, g);
 
+    spanish = lang == "es";
+    grid->spanish = spanish;  // before the start-up request answers in the UI language
     // The assistant's start-up variables: the panel, an attachment and a first request.
     if (std::getenv("KSTV_AI_PANEL") != nullptr) grid->assist_panel_visible = !grid->assist_panel_visible;
-    // KSTV_AI_ATTACH waits for the assistant's attachments.
+    if (const char* attach = std::getenv("KSTV_AI_ATTACH"); attach != nullptr) grid->attach_file(attach);
     if (const char* ask = std::getenv("KSTV_AI_ASK"); ask != nullptr) grid->ask_in_panel(ask);
 
     kstv_ui_set_command_callback(window, &command_cb, this);
-    spanish = lang == "es";
-    grid->spanish = spanish;
     build_ribbon();
     kstv_ui_set_active_tab(window, kRibbonInitialTab);
     kstv_ui_show_window(window);
@@ -95,13 +96,7 @@ void MainWindow::build_ribbon() { app::add_ribbon_groups(window, ribbon_groups()
 void MainWindow::on_ribbon_command(const char* command) {
     const std::string id = command != nullptr ? command : "";
     if (id == "ai.chat") {
-        // The assistant's question dialog comes with the assistant; until then the request shows
-        // the panel with the selection as its context.
-        if (grid) {
-            grid->assist_panel_visible = true;
-            grid->assist_text = grid->assist_context();
-            grid->request_repaint();
-        }
+        show_assistant_dialog(window, spanish, grid ? grid->assist_context() : std::string());
         return;
     }
     if (grid) grid->dispatch(id);

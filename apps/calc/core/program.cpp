@@ -36,6 +36,7 @@ int run_program(const std::vector<std::string>& args, const StartupHooks& hooks)
     const std::string lang = choose_ui_language();
     log_info("language=" + lang);
 
+    install_assistant_services();
     auto main_window = std::make_unique<MainWindow>();
     const bool demo = has_switch(args, "--demo");
     if (!main_window->create(lang, demo, hooks.resource_dir)) {

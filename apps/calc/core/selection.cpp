@@ -9,12 +9,14 @@
 namespace kestova::calc {
 
 void CellGrid::set_active_cell(int32_t col, int32_t row) {
+    if (editing && edit_rejected) return;  // a refused entry stays open on its own cell
     cursor_col = anchor_col = std::clamp(col, 0, kMaxCol);
     cursor_row = anchor_row = std::clamp(row, 0, kMaxRow);
     ensure_cursor_visible();
 }
 
 void CellGrid::extend_selection_to(int32_t col, int32_t row) {
+    if (editing && edit_rejected) return;
     cursor_col = std::clamp(col, 0, kMaxCol);
     cursor_row = std::clamp(row, 0, kMaxRow);
     ensure_cursor_visible();
@@ -192,6 +194,7 @@ void CellGrid::jump_to_data_edge(int32_t dcol, int32_t drow, bool extend) {
 
 void CellGrid::select_all() {
     commit_edit();
+    if (editing && edit_rejected) return;
     const CellRect used = used_rect();
     const CellRect sel = selection_rect();
     if (used.empty() || sel == used) {

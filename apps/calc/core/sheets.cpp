@@ -4,6 +4,7 @@
 
 #include "cell_grid.hpp"
 #include "file_support.hpp"
+#include "host_service.hpp"
 #include "service_cache.hpp"
 #include "text_helpers.hpp"
 
@@ -42,13 +43,8 @@ CellGrid::CellGrid() = default;
 
 CellGrid::~CellGrid() {
     finish_saves(true);  // a save in flight is written before the workbook goes
-    if (assist_task != nullptr) {
-        kstv_task_cancel(assist_task);
-        kstv_task_wait(assist_task, kAssistWaitMs);
-        kstv_task_release(assist_task);
-        assist_task = nullptr;
-    }
-    assist_job.reset();
+    std::shared_ptr<HostSvcJob> host_job;
+    std::shared_ptr<ImageSvcJob> image_job;
     kstv_task* host_task = nullptr;
     kstv_task* image_task = nullptr;
     {
@@ -57,17 +53,30 @@ CellGrid::~CellGrid() {
         host_task = registry.host_task;
         image_task = registry.image_task;
         registry.host_task = registry.image_task = nullptr;
-        registry.host_job.reset();
-        registry.image_job.reset();
+        host_job = std::move(registry.host_job);
+        image_job = std::move(registry.image_job);
+        registry.host_job = nullptr;
+        registry.image_job = nullptr;
         registry.window = nullptr;
     }
-    // Waited for outside the lock: a finishing worker may need it.
+    // Every job is asked to stop before any is waited for (outside the lock: a finishing worker
+    // may need it), so none waits behind another.
+    if (host_task != nullptr && host_job) stop_job_task(host_task, *host_job);
+    if (image_task != nullptr && image_job) stop_job_task(image_task, *image_job);
+    if (assist_task != nullptr) {
+        if (assist_job) stop_job_task(assist_task, *assist_job);
+        else kstv_task_cancel(assist_task);
+        kstv_task_wait(assist_task, kAssistWaitMs);
+        kstv_task_release(assist_task);
+        assist_task = nullptr;
+    }
+    assist_job.reset();
     for (kstv_task* task : {host_task, image_task})
         if (task != nullptr) {
-            kstv_task_cancel(task);
             kstv_task_wait(task, kServiceWaitMs);
             kstv_task_release(task);
         }
+    remove_image_folder();
     for (auto& state : sheets)
         if (state && state->sheet != nullptr) {
             kstv_sheet_destroy(state->sheet);
@@ -98,7 +107,8 @@ bool CellGrid::init(bool demo) {
 
     const AssistantServices& services = assistant_services();
     if (services.agent_create != nullptr) agents = services.agent_create();
-    if (agents != nullptr && services.register_agents != nullptr) services.register_agents(agents);
+    register_agents();
+    // Without a local data folder the store lives in memory only (an empty path).
     if (services.learn_create != nullptr) learn = services.learn_create(learn_store_path().c_str());
     if (learn != nullptr && services.learn_load != nullptr) services.learn_load(learn);
     {
@@ -155,6 +165,7 @@ void CellGrid::store_sheet() {
 void CellGrid::switch_sheet(int32_t index) {
     if (index < 0 || index >= static_cast<int32_t>(sheets.size()) || index == active_sheet) return;
     commit_edit();
+    if (editing && edit_rejected) return;  // the refused entry stays open on this sheet
     store_sheet();
     load_sheet(index);
     request_repaint();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
 
 namespace kestova::calc {
 
@@ -24,6 +25,31 @@ std::string column_letters(int32_t col) {
 
 std::string a1_reference(int32_t col, int32_t row) {
     return column_letters(col) + std::to_string(static_cast<int64_t>(row) + 1);
+}
+
+std::string range_text(int32_t first_col, int32_t first_row, int32_t last_col, int32_t last_row) {
+    std::string text = a1_reference(first_col, first_row);
+    if (first_col != last_col || first_row != last_row) text += ":" + a1_reference(last_col, last_row);
+    return text;
+}
+
+std::string utf8_prefix(const std::string& text, size_t bytes) {
+    if (text.size() <= bytes) return text;
+    size_t n = bytes;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
+
+double leading_number(const std::string& text) {
+    static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+    const char* s = text.c_str();
+    return c_locale != static_cast<locale_t>(0) ? strtod_l(s, nullptr, c_locale) : std::strtod(s, nullptr);
+}
+
+int32_t leading_int32(const std::string& text) {
+    // strtoll saturates at its own bounds; the clamp takes those to int32.
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
 namespace {

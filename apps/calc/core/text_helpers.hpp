@@ -11,16 +11,36 @@
 
 namespace kestova::calc {
 
+// A text of the interface in its two languages.
+struct TextPair {
+    const char* english;
+    const char* spanish;
+};
+
 // Letters of a zero-based column: 0 "A", 25 "Z", 26 "AA", 16383 "XFD". A negative column gives "".
 std::string column_letters(int32_t col);
 
 // Column letters then the one-based row number, without "$": (0, 0) is "A1".
 std::string a1_reference(int32_t col, int32_t row);
 
+// "A1" for one cell, else "A1:B5".
+std::string range_text(int32_t first_col, int32_t first_row, int32_t last_col, int32_t last_row);
+
+// At most `bytes` bytes of the text, cut before a UTF-8 character that would not fit whole.
+std::string utf8_prefix(const std::string& text, size_t bytes);
+
 // A decimal number with blanks (space, tab, CR, LF) around it: [+-] digits [. digits] or . digits,
 // then an optional exponent. Hex, "inf", "nan", separators and values that overflow a double are
 // refused, so every accepted value is finite.
 bool parse_number(const std::string& text, double* value);
+
+// The number at the start of the text as the C library's atof reads it, in the C locale ("2,5"
+// reads 2 whatever the user's locale); text that begins with no number reads as 0.
+double leading_number(const std::string& text);
+
+// The integer at the start of the text as strtol reads it in base 10 (blanks, then a sign and
+// digits), saturated to int32; text that begins with no digits reads as 0.
+int32_t leading_int32(const std::string& text);
 
 // A date of three numbers separated by "-", "." or "/": day/month/year (day_first) or
 // month/day/year when the first is below 32, else year/month/day. Year 1900..9999, month 1..12,

@@ -82,19 +82,20 @@ void CellGrid::scroll_or_zoom(int32_t dx, int32_t dy, bool ctrl) {
     request_repaint();
 }
 
-void CellGrid::on_drop_files(const char* const* paths, int32_t count) {
-    const AssistantServices& services = assistant_services();
-    for (int32_t i = 0; paths != nullptr && i < count; ++i) {
-        if (paths[i] == nullptr) continue;
-        if (services.add_attachment != nullptr) {
-            services.add_attachment(*this, paths[i]);
-        } else if (attachments.size() < kMaxAttachments) {
-            Attachment a;
-            a.path = paths[i];
-            a.name = file_name_of(a.path);
-            attachments.push_back(std::move(a));
-        }
+void CellGrid::attach_file(const std::string& path) {
+    if (const auto attach = assistant_services().add_attachment; attach != nullptr) {
+        attach(*this, path);
+    } else if (attachments.size() < kMaxAttachments) {
+        Attachment a;
+        a.path = path;
+        a.name = file_name_of(a.path);
+        attachments.push_back(std::move(a));
     }
+}
+
+void CellGrid::on_drop_files(const char* const* paths, int32_t count) {
+    for (int32_t i = 0; paths != nullptr && i < count; ++i)
+        if (paths[i] != nullptr) attach_file(paths[i]);
     assist_panel_visible = true;
     request_repaint();
 }

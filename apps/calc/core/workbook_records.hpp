@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "assistant/attachments.hpp"
+
 namespace kestova::calc {
 
+// The window's one PivotTable: its source range, fields (sheet column indexes), aggregation and
+// the block it last wrote. It names no sheet and lives in memory only.
 struct PivotSpec {
     bool active = false;
     int32_t src_col0 = 0, src_row0 = 0, src_col1 = 0, src_row1 = 0;
@@ -18,16 +22,20 @@ struct PivotSpec {
     int32_t aggregation = 0;  // 0 Sum, 1 Count, 2 Average, 3 Max, 4 Min
     int32_t dest_col = 0, dest_row = 0;
     int32_t out_rows = 0, out_cols = 0;
-    std::string caption;
+    std::string caption;     // the caption written with the last block ("Sum of Sales")
+    std::string value_name;  // the value column's header as the fields form offered it
 };
 
-// The computed PivotTable handed to the commands that write it out.
+// The computed PivotTable handed to the commands that write it out. Without a column field the
+// column keys are one empty key.
 struct PivotResult {
-    std::string row_label, col_label, value_label;
-    std::vector<std::string> row_keys, col_keys;
-    std::vector<std::vector<double>> values;
+    std::string row_label;  // the row field's header text, else its column letters
+    std::string caption;    // aggregation " of " value name; set by the caller
+    bool has_col_field = false;
+    std::vector<std::string> row_keys, col_keys;  // display texts in order of first appearance
+    std::vector<std::vector<double>> values;      // [row key][column key]
     std::vector<double> row_totals, col_totals;
-    std::vector<std::vector<int64_t>> counts;
+    double grand_total = 0;
 };
 
 // Kept in "<workbook>.kstvprops.json" under "title", "author", "subject", "keywords", "comments",
@@ -36,14 +44,9 @@ struct DocProperties {
     std::string title, author, subject, keywords, comments, sig_signer, sig_hash, sig_when;
 };
 
-struct Attachment {
-    std::string path;
-    std::string name;  // the file-name part of the path
-    std::string text;  // the image description or the document's text
-    bool is_image = false;
-};
-
-inline constexpr size_t kMaxAttachments = 6;
+// The assistant's attached files follow the rules the launcher's chat shares.
+using Attachment = assistant::Attachment;
+inline constexpr size_t kMaxAttachments = assistant::max_attachments;
 
 namespace wmf {
 

@@ -3,23 +3,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 
 #include "cell_grid.hpp"
+#include "data_routines.hpp"
 #include "edit_routines.hpp"
+#include "text_helpers.hpp"
 
 namespace kestova::calc {
 
 namespace {
 
 constexpr int32_t kMaxHideRows = 100000;
-
-// A decimal read from the start of the text in the C locale ("2,5" reads 2 whatever the user's
-// locale); text that is no number reads as 0.
-double read_c_number(const char* text) {
-    static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-    return c_locale != static_cast<locale_t>(0) ? strtod_l(text, nullptr, c_locale) : std::strtod(text, nullptr);
-}
 
 // The size prompt: the number typed when confirmed and above 0, clamped and rounded; 0 otherwise.
 float prompt_size(CellGrid& g, const char* title, const char* label, float current, float low, float high) {
@@ -31,7 +25,7 @@ float prompt_size(CellGrid& g, const char* title, const char* label, float curre
             KSTV_OK ||
         length == 0)
         return 0;
-    const double value = read_c_number(answer);
+    const double value = leading_number(answer);
     if (!(value > 0)) return 0;
     return std::round(std::clamp(static_cast<float>(value), low, high));
 }
@@ -201,10 +195,7 @@ void CellGrid::group_selection() {
     std::vector<OutlineGroup>& groups = columns ? col_groups : row_groups;
     const int32_t first = columns ? band.first_col : band.first_row;
     const int32_t last = columns ? band.last_col : band.last_row;
-    int32_t level = 1;
-    for (const OutlineGroup& g : groups)
-        if (g.first <= first && g.last >= last && g.level >= level) level = g.level + 1;
-    groups.push_back({first, last, std::min(level, 7), false});
+    groups.push_back({first, last, outline_level(groups, first, last), false});
     if (columns) set_status("Columns grouped (visual only)", "Columnas agrupadas (solo visual)");
     else set_status("Rows grouped: click [-] in the gutter to collapse", "Filas agrupadas: usa [-] del margen para contraer");
     request_repaint();

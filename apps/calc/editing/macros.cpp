@@ -16,9 +16,6 @@ namespace {
 constexpr size_t kMacroNameBytes = 63;
 constexpr size_t kDescriptionColumn = 26;
 
-// The ids a macro may hold: every command of the table except the three macro commands.
-bool is_macro_command(const std::string& id) { return find_command(id) != nullptr && !excluded_from_macro(id); }
-
 std::string steps_label(const CellGrid& g, const Macro& m) {
     return m.name + " (" + std::to_string(m.steps.size()) + g.spanish_text(" steps)", " pasos)");
 }
@@ -184,7 +181,7 @@ void CellGrid::edit_macro() {
         if (edited.empty()) return;
         std::vector<std::string> steps;
         std::string unknown;
-        const int32_t bad_line = parse_macro_text(edited, &is_macro_command, &steps, &unknown);
+        const int32_t bad_line = parse_macro_text(edited, &is_command_id, &steps, &unknown);
         if (bad_line > 0) {
             kstv_ui_message_box(window, title, macro_line_error(bad_line, unknown, spanish).c_str());
             text = edited;  // the editor opens again with the user's text

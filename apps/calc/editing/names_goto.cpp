@@ -31,12 +31,6 @@ bool is_cell_reference(const std::string& text) {
     return kstv_compute_parse_ref(text.c_str(), &c, &r) == KSTV_OK;
 }
 
-std::string range_text(int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
-    std::string text = a1_reference(c0, r0);
-    if (c0 != c1 || r0 != r1) text += ":" + a1_reference(c1, r1);
-    return text;
-}
-
 struct NameEntry {
     std::string name, ref;
     kstv_sheet* sheet = nullptr;

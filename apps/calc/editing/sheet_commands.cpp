@@ -68,11 +68,13 @@ void CellGrid::delete_sheet(int32_t index) {
     const bool was_active = index == active_sheet;
     if (!was_active) store_sheet();
     kstv_sheet* handle = sheets[static_cast<size_t>(index)]->sheet;
+    // The query connection names this sheet: it goes with it. The streamed connection names no
+    // sheet and stays.
     if (handle != nullptr && handle == query_sheet) {
         query_sheet = nullptr;
+        query_sheet_uid = 0;
         query_spec.clear();
         query_source.clear();
-        ext_data_path.clear();
         query_col = query_row = query_rows = query_cols = 0;
     }
     if (handle != nullptr) {

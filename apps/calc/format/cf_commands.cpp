@@ -26,13 +26,6 @@ CfRule rule_over(const CellRect& r, int32_t kind) {
     return rule;
 }
 
-std::string cut_utf8(const std::string& text, size_t bytes) {
-    if (text.size() <= bytes) return text;
-    size_t end = bytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
-}
-
 std::string two_decimals(double v) { return format_number(v, kFormatNumber, 2); }
 
 int32_t choose_from_list(CellGrid& g, const char* title, const std::vector<std::string>& labels) {
@@ -199,10 +192,10 @@ bool CellGrid::edit_cf_rule(int32_t index) {
     const CfRule start = existing ? cf_rules[static_cast<size_t>(index)] : CfRule{};
     char value[64] = {};
     const std::string value_text =
-        cut_utf8(start.kind == 5 || start.kind == 6 ? std::to_string(start.n) : two_decimals(start.value), 63);
+        utf8_prefix(start.kind == 5 || start.kind == 6 ? std::to_string(start.n) : two_decimals(start.value), 63);
     std::strncpy(value, value_text.c_str(), sizeof value - 1);
     char formula[128] = {};
-    std::strncpy(formula, cut_utf8(start.formula, 127).c_str(), sizeof formula - 1);
+    std::strncpy(formula, utf8_prefix(start.formula, 127).c_str(), sizeof formula - 1);
     std::string kinds, colours;
     for (int32_t k = 0; k <= 10; ++k) kinds += std::string(k > 0 ? ";" : "") + cf_rule_kind_name(k, spanish);
     for (int32_t k = 0; k < 6; ++k)

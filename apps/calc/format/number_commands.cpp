@@ -5,6 +5,7 @@
 
 #include "formatting.hpp"
 #include "number_format.hpp"
+#include "text_helpers.hpp"
 
 namespace kestova::calc {
 
@@ -15,14 +16,6 @@ std::string trim_blanks(const std::string& text) {
     const size_t first = text.find_first_not_of(blanks);
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-// The text cut to at most `bytes` bytes, at a character boundary.
-std::string cut_utf8(const std::string& text, size_t bytes) {
-    if (text.size() <= bytes) return text;
-    size_t end = bytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
 }
 
 }  // namespace
@@ -84,11 +77,11 @@ void CellGrid::custom_format() {
     commit_edit();
     const std::string current = cell_custom_format(cursor_col, cursor_row);
     char code[128] = {};
-    std::strncpy(code, cut_utf8(current, 127).c_str(), sizeof code - 1);
+    std::strncpy(code, utf8_prefix(current, 127).c_str(), sizeof code - 1);
     const double sample = sheet != nullptr && cell_is_numeric(cursor_col, cursor_row)
                               ? kstv_sheet_cell_number(sheet, cursor_col, cursor_row)
                               : 1234.5;
-    const std::string preview_text = cut_utf8(std::string(spanish_text("Preview: ", "Vista previa: ")) +
+    const std::string preview_text = utf8_prefix(std::string(spanish_text("Preview: ", "Vista previa: ")) +
                                                   format_custom(sample, current.empty() ? "#,##0.00" : current),
                                               63);
     char preview[64] = {};

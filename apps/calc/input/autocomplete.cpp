@@ -24,16 +24,20 @@ bool starts_with_folded(const std::string& text, const std::string& prefix) {
 std::string CellGrid::autocomplete_suggestion() const {
     if (!autocomplete_enabled || !editing || sheet == nullptr || edit_text.empty() || edit_text[0] == '=') return {};
     const CellRect used = used_rect();
-    const int32_t first = std::max(0, cursor_row - kAutoCompleteReach);
-    const int32_t last = std::min({kMaxRow, cursor_row + kAutoCompleteReach, used.last_row});
     if (cursor_col > used.last_col) return {};
+    // Nearest rows first: upward from the row above, then downward from the row below; a later
+    // candidate wins only when it is longer, so the nearest one above wins a tie.
     std::string best;
-    for (int32_t row = first; row <= last; ++row) {
-        if (kstv_sheet_cell_kind(sheet, cursor_col, row) != 2) continue;
+    const auto consider = [&](int32_t row) {
+        if (kstv_sheet_cell_kind(sheet, cursor_col, row) != 2) return;
         std::string text = cell_input(cursor_col, row);
         if (text.size() > edit_text.size() && text.size() > best.size() && starts_with_folded(text, edit_text))
             best = std::move(text);
-    }
+    };
+    for (int32_t row = std::min(cursor_row - 1, used.last_row); row >= std::max(0, cursor_row - kAutoCompleteReach); --row)
+        consider(row);
+    const int32_t last = std::min({kMaxRow, cursor_row + kAutoCompleteReach, used.last_row});
+    for (int32_t row = cursor_row + 1; row <= last; ++row) consider(row);
     return best.empty() ? std::string() : best.substr(edit_text.size());
 }
 

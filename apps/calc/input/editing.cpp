@@ -55,6 +55,7 @@ const char* style_word(int32_t style, bool spanish) {
 
 void CellGrid::begin_edit(const std::string& initial) {
     editing = true;
+    edit_rejected = false;
     edit_text = initial;
     point_ref_len = 0;
 }
@@ -96,8 +97,8 @@ void CellGrid::commit_edit() {
                     : std::string(spanish_text("Invalid entry for ", "Entrada no válida para ")) + reference;
             set_status(std::string(style_word(rule->error_style, spanish)) + ": " + title + " \xE2\x80\x94 " + message);
             if (std::clamp(rule->error_style, 0, 2) == 0) {
+                // Refused: the editor stays open with the typed text and nothing is written.
                 edit_rejected = true;
-                cancel_edit();
                 request_repaint();
                 return;
             }

@@ -29,6 +29,7 @@ void ctrl_end(CellGrid& g, bool shift) {
 
 void ctrl_home(CellGrid& g, bool shift) {
     g.commit_edit();
+    if (g.editing && g.edit_rejected) return;  // a refused entry stays open on its own cell
     if (!shift) g.anchor_col = g.anchor_row = 0;
     g.cursor_col = g.cursor_row = 0;
     g.ensure_cursor_visible();
@@ -37,6 +38,7 @@ void ctrl_home(CellGrid& g, bool shift) {
 // End and Home: the row's last or first column, the anchor following without Shift.
 void row_end(CellGrid& g, bool shift, int32_t col) {
     g.commit_edit();
+    if (g.editing && g.edit_rejected) return;
     g.cursor_col = col;
     g.cursor_row = std::clamp(g.cursor_row, 0, kMaxRow);
     if (!shift) {
@@ -74,7 +76,7 @@ void escape(CellGrid& g, bool) {
 }
 
 void delete_key(CellGrid& g, bool) {
-    if (g.selected_object >= 0) g.show_not_built("delete_selected_object");
+    if (g.selected_object >= 0) g.delete_selected_object();
     else if (g.selected_chart >= 0) g.delete_selected_chart();
     else if (!g.editing) g.run_command_action("edit.clear");
 }
@@ -105,7 +107,7 @@ const KeyBinding kCtrlKeys[] = {
     {'Z', KEY(if (shift) g.redo(); else g.undo()), true},
     {'Y', KEY(g.redo()), true},
     {114, KEY(g.run_command_action("name.manager")), false},                                   // F3
-    {186, KEY(g.show_not_built(shift ? "insert_now" : "insert_today")), true},                // ; (VK_OEM_1)
+    {186, KEY(if (shift) g.insert_now(); else g.insert_today()), true},                      // ; (VK_OEM_1)
 };
 
 const KeyBinding kPlainKeys[] = {
@@ -144,6 +146,7 @@ bool is_low_surrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 }  // namespace
 
 void CellGrid::on_key(int32_t vk, bool ctrl, bool shift) {
+    drain_assist_command();
     const KeyBinding* binding = ctrl ? find_key(kCtrlKeys, vk) : nullptr;
     if (binding == nullptr) binding = find_key(kPlainKeys, vk);  // Ctrl+Enter acts as Enter
     if (binding == nullptr) return;                               // no binding: no repaint either
@@ -152,6 +155,7 @@ void CellGrid::on_key(int32_t vk, bool ctrl, bool shift) {
 }
 
 void CellGrid::on_char(uint32_t unit) {
+    drain_assist_command();
     if (unit < 0x20 || unit == 0x7F) return;  // control characters arrive as keys
     // A character outside the basic plane comes as two units; they are joined into one code point,
     // and a half without its partner becomes U+FFFD, so the buffer always holds valid UTF-8.

@@ -135,7 +135,10 @@ void CellGrid::group_move_members(int32_t index, float dx, float dy) {
 }
 
 void CellGrid::on_mouse(int32_t kind, int32_t x, int32_t y, uint32_t flags) {
+    drain_assist_command();
     const float px = static_cast<float>(x), py = static_cast<float>(y);
+    // The assistant panel lies over the grid's right edge: its rectangles come first.
+    if (kind == 0 && assist_panel_press(px, py)) return;
     switch (kind) {
         case 0: mouse_press(px, py, flags); break;
         case 1: mouse_move(px, py, flags); break;
@@ -204,11 +207,18 @@ void CellGrid::mouse_press(float x, float y, uint32_t flags) {
         else if (tab == -2) add_sheet();
         return;
     }
-    // AutoFilter and validation-list arrows: their menus open from here once they exist.
+    // AutoFilter arrows open the column's drop-down under the arrow's left edge; validation-list
+    // buttons open the cell's pick list.
     for (const HitRect& r : autofilter_buttons)
-        if (inside(r, x, y)) return;
+        if (inside(r, x, y)) {
+            open_autofilter_menu(r.code, static_cast<int32_t>(r.x0), static_cast<int32_t>(r.y1));
+            return;
+        }
     for (const HitRect& r : validation_buttons)
-        if (inside(r, x, y)) return;
+        if (inside(r, x, y)) {
+            open_validation_list(r.code, r.code2);
+            return;
+        }
     // Outline buttons.
     for (const HitRect& r : outline_buttons) {
         if (!inside(r, x, y)) continue;
@@ -226,11 +236,8 @@ void CellGrid::mouse_press(float x, float y, uint32_t flags) {
     if (object_rect(selected_object, &ox, &oy, &ow, &oh)) {
         const float q = kObjectButton * s, right = ox + ow;
         if (x >= right - q && x < right && y >= oy && y < oy + q) {
-            record_undo();
-            objects.erase(objects.begin() + selected_object);
-            selected_object = -1;
+            delete_selected_object();
             selecting = false;
-            request_repaint();
             return;
         }
         if (x >= right - q && x < right && y >= oy + oh - q && y < oy + oh) {
@@ -242,8 +249,8 @@ void CellGrid::mouse_press(float x, float y, uint32_t flags) {
             return;
         }
     }
-    // An object under the point is selected and starts a move; with Ctrl a media object would
-    // play instead, which comes with the media commands, so it is only selected.
+    // An object under the point is selected and starts a move; with Ctrl a media object plays
+    // instead.
     if (const int32_t k = object_at(x, y); k >= 0) {
         commit_edit();
         selected_object = k;
@@ -251,6 +258,7 @@ void CellGrid::mouse_press(float x, float y, uint32_t flags) {
         const DrawObject& o = objects[static_cast<size_t>(k)];
         if ((flags & kCtrl) && o.uri.rfind("media://", 0) == 0) {
             request_repaint();
+            open_media(o.uri.substr(8));
             return;
         }
         object_rect(k, &ox, &oy, nullptr, nullptr);
@@ -303,6 +311,13 @@ void CellGrid::mouse_press(float x, float y, uint32_t flags) {
     int32_t col = 0, row = 0;
     if (!cell_at(x, y, false, &col, &row)) return;
     commit_edit();
+    // Ctrl on a linked cell makes it active and opens its link.
+    if ((flags & kCtrl) && !(flags & kShift) && !hyperlink_at(col, row).empty()) {
+        set_active_cell(col, row);
+        request_repaint();
+        open_hyperlink(col, row);
+        return;
+    }
     if (flags & kShift) {
         extend_selection_to(col, row);
     } else {

@@ -582,4 +582,25 @@ const char* const* function_categories_es(int32_t* count) {
     return kCategoriesEs;
 }
 
+namespace {
+
+std::string lower_ascii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+}  // namespace
+
+std::vector<FunctionChoice> function_choices(int32_t category, const std::string& search) {
+    const std::string wanted = lower_ascii(search);
+    std::vector<FunctionChoice> out;
+    for (const FunctionInfo& f : kCatalog) {
+        if (category != 0 && f.category != category) continue;
+        if (!wanted.empty() && lower_ascii(f.name).find(wanted) == std::string::npos) continue;
+        out.push_back({std::string(f.name) + "(" + f.hint + ")", f.name});
+    }
+    return out;
+}
+
 }  // namespace kestova::calc

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kestova::calc {
 
@@ -16,5 +18,15 @@ struct FunctionInfo {
 const FunctionInfo* function_catalog(int32_t* count);
 const char* const* function_categories_en(int32_t* count);
 const char* const* function_categories_es(int32_t* count);
+
+// One item of the Insert Function list: "NAME(hint)", or "NAME()" without a hint.
+struct FunctionChoice {
+    std::string item;
+    const char* name;
+};
+
+// The rows of a category (0: all) whose names hold the search text (ASCII letters compared
+// without case; "" matches every name), in catalogue order.
+std::vector<FunctionChoice> function_choices(int32_t category, const std::string& search);
 
 }  // namespace kestova::calc

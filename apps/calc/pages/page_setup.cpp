@@ -7,60 +7,13 @@
 #include <string>
 
 #include "cell_grid.hpp"
+#include "dialog_form.hpp"
 #include "page_setup.hpp"
 #include "text_helpers.hpp"
 
 namespace kestova::calc {
 
 namespace {
-
-// A form's rows with their own text buffers.
-class Form {
-public:
-    void text(const char* label, const std::string& initial, int32_t capacity) {
-        add(0, label, initial, capacity);
-    }
-    void check(const char* label, bool on) {
-        add(1, label, "", 0);
-        fields_.back().checked = on ? 1 : 0;
-    }
-    void choice(const char* label, const char* choices, int32_t selected) {
-        add(2, label, "", 0);
-        fields_.back().choices = choices;
-        fields_.back().selected = selected;
-    }
-    bool run(CellGrid& g, const char* title) {
-        for (size_t i = 0; i < fields_.size(); ++i)
-            if (fields_[i].kind == 0) fields_[i].text = buffers_[i].data();
-        return kstv_ui_form_dialog(g.window, title, fields_.data(), static_cast<int32_t>(fields_.size())) == 1;
-    }
-    std::string text_of(size_t i) const { return buffers_[i].data(); }
-    bool checked(size_t i) const { return fields_[i].checked != 0; }
-    int32_t selected(size_t i) const { return fields_[i].selected; }
-
-private:
-    void add(int32_t kind, const char* label, const std::string& initial, int32_t capacity) {
-        kstv_ui_form_field f{};
-        f.kind = kind;
-        f.label = label;
-        f.text_capacity = kind == 0 ? capacity : 0;
-        fields_.push_back(f);
-        std::vector<char> buf(static_cast<size_t>(std::max(capacity, 1)), '\0');
-        const size_t n = std::min(initial.size(), buf.size() - 1);
-        std::memcpy(buf.data(), initial.data(), n);
-        buffers_.push_back(std::move(buf));
-    }
-    std::vector<kstv_ui_form_field> fields_;
-    std::vector<std::vector<char>> buffers_;
-};
-
-// At most `bytes` bytes of the text, cut before a character that would not fit whole.
-std::string utf8_prefix(const std::string& text, size_t bytes) {
-    if (text.size() <= bytes) return text;
-    size_t n = bytes;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    return text.substr(0, n);
-}
 
 std::string rows_text(const Span4& t) {
     if (t.a < 0) return {};
@@ -77,14 +30,14 @@ std::string rect_text(int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
 }
 
 // Reads the orientation, paper and scale rows that Page Style and Printer Setup share.
-void read_paper_rows(CellGrid& g, const Form& form) {
+void read_paper_rows(CellGrid& g, const DialogForm& form) {
     const int32_t o = form.selected(0), p = form.selected(1);
     g.orientation = o >= 0 && o <= 2 ? o : 0;
     g.paper_size = p >= 0 && p <= 2 ? p : 0;
     g.scale_percent = read_scale(form.text_of(2));
 }
 
-void add_paper_rows(CellGrid& g, Form& form) {
+void add_paper_rows(CellGrid& g, DialogForm& form) {
     form.choice(g.spanish_text("Orientation", "Orientación"),
                 g.spanish_text("Automatic;Portrait;Landscape", "Automática;Vertical;Horizontal"),
                 g.orientation >= 0 && g.orientation <= 2 ? g.orientation : 0);
@@ -114,14 +67,14 @@ void CellGrid::set_margins() {
         set_status(std::string(spanish_text("Margins: ", "Márgenes: ")) + spanish_text(kEnglish[id - 1], kSpanish[id - 1]));
         request_repaint();
     } else if (id == 4) {
-        Form form;
+        DialogForm form;
         const char* labels[4][2] = {{"Left (in)", "Izquierda (pulg.)"},
                                     {"Right (in)", "Derecha (pulg.)"},
                                     {"Top (in)", "Superior (pulg.)"},
                                     {"Bottom (in)", "Inferior (pulg.)"}};
         for (int32_t side = 0; side < 4; ++side)
             form.text(spanish_text(labels[side][0], labels[side][1]), margin_field_text(*this, side), 16);
-        if (!form.run(*this, spanish_text("Custom Margins", "Márgenes personalizados"))) return;
+        if (!form.run(window, spanish_text("Custom Margins", "Márgenes personalizados"))) return;
         for (int32_t side = 0; side < 4; ++side) custom_margins[side] = read_inches(form.text_of(static_cast<size_t>(side)));
         set_status("Custom margins applied", "Márgenes personalizados aplicados");
         request_repaint();
@@ -200,10 +153,10 @@ void CellGrid::apply_print_titles(const std::string& rows, const std::string& co
 void CellGrid::set_print_titles() {
     if (window == nullptr) return;
     commit_edit();
-    Form form;
+    DialogForm form;
     form.text(spanish_text("Rows to repeat (e.g. 1:3)", "Filas que repetir (p. ej. 1:3)"), rows_text(print_titles), 32);
     form.text(spanish_text("Columns to repeat (e.g. A:C)", "Columnas que repetir (p. ej. A:C)"), cols_text(print_titles), 32);
-    if (!form.run(*this, spanish_text("Print Titles", "Imprimir títulos"))) return;
+    if (!form.run(window, spanish_text("Print Titles", "Imprimir títulos"))) return;
     apply_print_titles(form.text_of(0), form.text_of(1));
     request_repaint();
 }
@@ -264,7 +217,7 @@ bool CellGrid::apply_print_ranges(const std::string& range, const std::string& r
 void CellGrid::edit_print_area() {
     if (window == nullptr) return;
     commit_edit();
-    Form form;
+    DialogForm form;
     const std::string area =
         print_area.a >= 0 ? rect_text(print_area.a, print_area.b, print_area.c, print_area.d) : std::string();
     form.text(spanish_text("Print range (e.g. A1:F40; blank = whole sheet):",
@@ -273,7 +226,7 @@ void CellGrid::edit_print_area() {
     form.text(spanish_text("Rows to repeat (e.g. 1:3):", "Filas que repetir (p. ej. 1:3):"), rows_text(print_titles), 32);
     form.text(spanish_text("Columns to repeat (e.g. A:C):", "Columnas que repetir (p. ej. A:C):"), cols_text(print_titles),
               32);
-    if (!form.run(*this, spanish_text("Edit Print Ranges", "Editar rangos de impresión"))) return;
+    if (!form.run(window, spanish_text("Edit Print Ranges", "Editar rangos de impresión"))) return;
     apply_print_ranges(form.text_of(0), form.text_of(1), form.text_of(2));
     request_repaint();
 }
@@ -301,7 +254,7 @@ void CellGrid::apply_scale_text(const std::string& text) {
 void CellGrid::page_setup() {
     if (window == nullptr) return;
     commit_edit();
-    Form form;
+    DialogForm form;
     add_paper_rows(*this, form);
     const char* labels[4][2] = {{"Left margin (in)", "Margen izquierdo (pulg.)"},
                                 {"Right margin (in)", "Margen derecho (pulg.)"},
@@ -311,7 +264,7 @@ void CellGrid::page_setup() {
         form.text(spanish_text(labels[side][0], labels[side][1]), margin_field_text(*this, side), 16);
     form.check(spanish_text("Show gridlines", "Mostrar líneas de división"), show_gridlines);
     form.check(spanish_text("Show row/column headings", "Mostrar encabezados de fila/columna"), show_headings);
-    if (!form.run(*this, spanish_text("Page Style", "Estilo de página"))) return;
+    if (!form.run(window, spanish_text("Page Style", "Estilo de página"))) return;
     read_paper_rows(*this, form);
     for (int32_t side = 0; side < 4; ++side) custom_margins[side] = read_inches(form.text_of(static_cast<size_t>(side) + 3));
     show_gridlines = form.checked(7);
@@ -322,9 +275,9 @@ void CellGrid::page_setup() {
 
 void CellGrid::printer_setup() {
     if (window == nullptr) return;
-    Form form;
+    DialogForm form;
     add_paper_rows(*this, form);
-    if (!form.run(*this, spanish_text("Printer Setup", "Configuración de impresión"))) return;
+    if (!form.run(window, spanish_text("Printer Setup", "Configuración de impresión"))) return;
     read_paper_rows(*this, form);
     set_status("Printer setup applied", "Configuración de impresión aplicada");
     request_repaint();
@@ -333,10 +286,10 @@ void CellGrid::printer_setup() {
 void CellGrid::show_header_footer() {
     if (window == nullptr) return;
     commit_edit();
-    Form form;
+    DialogForm form;
     form.text(spanish_text("Header text:", "Texto del encabezado:"), utf8_prefix(header_text, 255), 256);
     form.text(spanish_text("Footer text:", "Texto del pie:"), utf8_prefix(footer_text, 255), 256);
-    if (!form.run(*this, spanish_text("Header & Footer", "Encabezado y pie"))) return;
+    if (!form.run(window, spanish_text("Header & Footer", "Encabezado y pie"))) return;
     header_text = form.text_of(0);
     footer_text = form.text_of(1);
     set_status("Header / Footer updated", "Encabezado y pie actualizados");

@@ -266,7 +266,7 @@ void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
             if (!edit_here && show_comments && notes.count(cell_key(c, r)) > 0)
                 corner_mark(canvas, left, top, cw, s, 0xFF8E44AD);
             if (const ValidationRule* rule = validations.empty() ? nullptr : validation_at(c, r);
-                rule != nullptr && rule->kind == 2 && rule->in_cell_dropdown)
+                rule != nullptr && rule->kind == 2 && rule->in_cell_dropdown && !rule->list_items.empty())
                 list_button(canvas, left, top, cw, rh, s, c, r);
         }
     }

@@ -183,7 +183,9 @@ void CellGrid::paint_status_bar(kstv_canvas* canvas, const GridFrame& f) {
         kstv_canvas_draw_text(canvas, status_text.c_str(), -1, f.x + 10 * s, b, f.small_size, 0xFFE0A000);
         if (--status_ticks == 0) status_text.clear();
     } else {
-        const std::string summary = status_summary();
+        // The active cell's validation input message stands in for the summary.
+        const std::string input_message = validation_input_text();
+        const std::string summary = input_message.empty() ? status_summary() : input_message;
         kstv_canvas_draw_text(canvas, summary.c_str(), -1, f.x + 10 * s, b, f.small_size, 0xFFFFFFFF);
     }
     float p = f.x + f.w;

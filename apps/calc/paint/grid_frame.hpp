@@ -2,6 +2,7 @@
 // frame and shared by every layer (headers, cells, bars). Positions are device pixels.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -20,9 +21,35 @@ struct GridFrame {
     float small_size = 0;              // small UI text size
     float formula_size = 0;            // formula bar text size
 
+    // Drawn-slot geometry on an axis (0 columns, 1 rows): the left (top) and right (bottom) edge
+    // of a drawn slot, -1 for a slot outside the drawn count; and the width (height) of a slot,
+    // 0 outside.
+    float slot_left_edge(int32_t axis, int32_t slot) const {
+        return drawn(axis, slot) ? origin(axis) + edges(axis)[static_cast<size_t>(slot)] : -1.0f;
+    }
+    float slot_right_edge(int32_t axis, int32_t slot) const {
+        return drawn(axis, slot) ? origin(axis) + edges(axis)[static_cast<size_t>(slot) + 1] : -1.0f;
+    }
+    float slot_span(int32_t axis, int32_t slot) const {
+        if (!drawn(axis, slot)) return 0;
+        return edges(axis)[static_cast<size_t>(slot) + 1] - edges(axis)[static_cast<size_t>(slot)];
+    }
+    // A line's slot, or the frozen count when it has none (-1), capped at the last drawn slot.
+    int32_t clamped_slot(int32_t axis, int32_t slot, int32_t frozen) const {
+        const int32_t last = (axis == 0 ? nc : nr) - 1;
+        return std::max(0, std::min(slot < 0 ? frozen : slot, last));
+    }
+
     // Layout of the bands for a client rectangle; the slots are filled by the frame.
     static GridFrame layout(float x, float y, float w, float h, float s, float z, bool headings, bool status_bar,
                             bool panel_visible);
+
+private:
+    const std::vector<float>& edges(int32_t axis) const { return axis == 0 ? CE : RE; }
+    float origin(int32_t axis) const { return axis == 0 ? L : T; }
+    bool drawn(int32_t axis, int32_t slot) const {
+        return slot >= 0 && slot < (axis == 0 ? nc : nr) && static_cast<size_t>(slot) + 1 < edges(axis).size();
+    }
 };
 
 }  // namespace kestova::calc

@@ -33,7 +33,7 @@ GridFrame GridFrame::layout(float x, float y, float w, float h, float s, float z
     f.SB = status_bar ? 24 * s : 0;
     f.TS = 26 * s;
     f.SC = 8 * s;
-    f.P = panel_visible ? std::min(0.38f * w, 300 * s) : 26 * s;
+    f.P = assist_panel_width(w, s, panel_visible);
     f.G = std::max(w - f.P, 0.0f);
     f.L = x + f.RH;
     f.T = y + f.FB + f.CH;
@@ -85,6 +85,7 @@ void CellGrid::autofit_queued(kstv_canvas* canvas, float s) {
 void CellGrid::paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height, float paint_scale) {
     finish_saves(false);  // saves that ended since the last frame
     if (sheet == nullptr) return;
+    drain_service_results();
     const float s = paint_scale > 0 && std::isfinite(paint_scale) ? paint_scale : 1.0f;
     if (canvas != nullptr) autofit_queued(canvas, s);
     scale = s;
@@ -201,6 +202,8 @@ void CellGrid::paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, i
     paint_objects(canvas, f);
     paint_sheet_tabs(canvas, f);
     paint_status_bar(canvas, f);
+    const PanelRect panel = assist_panel_rect(f.x, f.y, f.w, f.h, s, assist_panel_visible, show_status_bar);
+    paint_assist_panel(canvas, panel.x, panel.y, panel.width, panel.height, s);
 }
 
 void CellGrid::paint_headers(kstv_canvas* canvas, const GridFrame& f) {

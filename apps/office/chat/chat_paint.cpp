@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "assistant/text_metrics.hpp"
 #include "chat_text.hpp"
 #include "chat_window.hpp"
 
@@ -15,16 +16,10 @@ constexpr uint32_t background = 0xff1b1b1f, sidebar_fill = 0xff161619, box_fill 
                    outline = 0xff3a3a44, chip_fill = 0xff303038, chip_icon = 0xffcdcdd6, bright_ink = 0xfff2f2f6,
                    dim_ink = 0xff7a7a86, caret_ink = 0xffbfd4ff;
 
-float font(float pt, float s) { return pt * 96.0f / 72.0f * s; }
+using assistant::TextMetrics;
 
-struct Metrics {
-    float ascent, descent;
-};
-Metrics metrics(kstv_canvas* c, float size) {
-    Metrics m{0.8f * size, 0.25f * size};
-    kstv_canvas_font_metrics(c, size, &m.ascent, &m.descent);
-    return m;
-}
+float font(float pt, float s) { return assistant::points(pt, s); }
+TextMetrics metrics(kstv_canvas* c, float size) { return assistant::text_metrics(c, size); }
 
 float measure(kstv_canvas* c, const std::string& t, float size) {
     return kstv_canvas_measure_text(c, t.data(), static_cast<int32_t>(t.size()), size);
@@ -42,7 +37,7 @@ void draw_sidebar_button(kstv_canvas* c, const char* glyph, const char* label, f
                          float s) {
     fill_round_rect(c, x, y, w, 38 * s, 9 * s, box_fill);
     const float size = font(13, s);
-    const Metrics m = metrics(c, size);
+    const TextMetrics m = metrics(c, size);
     const float base = y + (38 * s + m.ascent - m.descent) / 2;
     text_at(c, glyph, x + 11 * s, base, size, sidebar_ink);
     if (expanded) text_at(c, label, x + 34 * s, base, size, sidebar_ink);
@@ -56,7 +51,7 @@ void draw_logo(kstv_canvas* c, float cx, float cy, float s) {
     for (int i = 0; i < 3; ++i)
         fill_round_rect(c, bar_left, top + rows[i] * side, i == 1 ? bar_w * 0.78f : bar_w, bar_h, bar_h / 2, user_ink);
     const float size = font(30, s);
-    const Metrics m = metrics(c, size);
+    const TextMetrics m = metrics(c, size);
     const std::string name = "Kestova";
     text_at(c, name, cx - measure(c, name, size) / 2, cy + m.ascent, size, bright_ink);
 }
@@ -113,11 +108,11 @@ void ChatWindow::paint(kstv_canvas* c, float x, float y, float w, float h, float
     for (Conversation& conv : conversations) conv.row_top = conv.row_bottom = 0;
     if (sidebar_expanded) {
         const float hs = font(10.5f, s);
-        const Metrics hm = metrics(c, hs);
+        const TextMetrics hm = metrics(c, hs);
         text_at(c, text("CONVERSACIONES", "CONVERSATIONS"), bx, by + hm.ascent, hs, heading_ink);
         float row = by + hm.ascent + hm.descent + 10 * s;
         const float ts = font(13, s);
-        const Metrics tm = metrics(c, ts);
+        const TextMetrics tm = metrics(c, ts);
         if (conversations.empty()) {
             text_at(c, text("Sin conversaciones", "No conversations"), bx, row + tm.ascent, ts, no_conversations_ink);
         } else {
@@ -145,12 +140,12 @@ void ChatWindow::paint(kstv_canvas* c, float x, float y, float w, float h, float
         const float cx = L + P / 2, point_y = list_top + 0.4f * view_height;
         draw_logo(c, cx, point_y, s);
         const float qs = font(15, s);
-        const Metrics qm = metrics(c, qs);
+        const TextMetrics qm = metrics(c, qs);
         const std::string q = text("\xC2\xBF" "En qu\xC3\xA9 puedo ayudarte?", "How can I help?");
         text_at(c, q, cx - measure(c, q, qs) / 2, point_y + 64 * s + qm.ascent, qs, question_ink);
     } else {
         const float ms = font(14, s);
-        const Metrics mm = metrics(c, ms);
+        const TextMetrics mm = metrics(c, ms);
         const float step = mm.ascent + mm.descent + 5 * s;
         struct Laid {
             const std::vector<std::string>* lines;
@@ -224,7 +219,7 @@ void ChatWindow::paint(kstv_canvas* c, float x, float y, float w, float h, float
     chip_close_rects.clear();
     {
         const float cs = font(11.5f, s);
-        const Metrics cm = metrics(c, cs);
+        const TextMetrics cm = metrics(c, cs);
         float chip_x = comp_left;
         const float chip_top = T - 36 * s, chip_h = 28 * s;
         for (const Attachment& a : attachments) {
@@ -252,7 +247,7 @@ void ChatWindow::paint(kstv_canvas* c, float x, float y, float w, float h, float
     // Composer text or placeholder.
     {
         const float size = font(14, s);
-        const Metrics m = metrics(c, size);
+        const TextMetrics m = metrics(c, size);
         const float left = comp_left + 18 * s, step = m.ascent + m.descent + 3 * s;
         const float first = T + 14 * s + m.ascent;
         if (!input.empty() || focused) {
@@ -288,7 +283,7 @@ void ChatWindow::paint(kstv_canvas* c, float x, float y, float w, float h, float
     // Model chip.
     {
         const float size = font(11.5f, s);
-        const Metrics m = metrics(c, size);
+        const TextMetrics m = metrics(c, size);
         const std::string label = fit_text(c, model_label(current_model()) + "  \xE2\x96\xBE", size, 0.38f * C);
         const float cw = measure(c, label, size) + 20 * s, cx = comp_left + 90 * s, ctop = T + 42 * s;
         fill_round_rect(c, cx, ctop, cw, 24 * s, 12 * s, chip_fill);

@@ -40,19 +40,12 @@ void ChatWindow::send() {
     const std::string body = trimmed(input);
     if ((body.empty() && attachments.empty()) || busy) return;
     input.clear();
-    std::string names, context;
+    std::string names;
     for (const Attachment& a : attachments) {
         if (!names.empty()) names += ", ";
         names += a.name;
-        const char* label = a.is_image ? text("Imagen adjunta", "Attached image")
-                                       : text("Documento adjunto", "Attached document");
-        context += "[" + std::string(label) + ": " + a.name + "]\n";
-        if (a.is_image) {
-            if (!a.text.empty()) context += a.text + "\n";
-        } else {
-            context += a.text + "\n";
-        }
     }
+    const std::string context = assistant::attachments_context(attachments, is_spanish);
     std::string shown = body;
     if (!attachments.empty()) {
         if (!shown.empty()) shown += "\n";

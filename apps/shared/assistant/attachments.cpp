@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "kstv_fmt_ooxml.h"
+#include "kstv_platform/utf8.hpp"
 #include "kstv_format.h"
 #include "kstv_pdf.h"
 #include "kstv_ui.h"
@@ -23,6 +24,11 @@ constexpr std::array<std::string_view, 36> text_exts{
     "txt", "md", "markdown", "csv", "tsv", "json", "xml", "yaml", "yml", "ini", "log", "html",
     "htm", "tex", "rtf", "cpp", "hpp", "h",   "c",   "cc",   "cs",  "py",  "js",  "ts",
     "java", "go", "rs", "rb",  "php", "sql", "sh",  "ps1", "bat", "toml", "cfg", "conf"};
+
+// At most max_attachment_text bytes, ending on a character boundary.
+void cut_text(std::string& text) {
+    if (text.size() > max_attachment_text) text.resize(kstv::platform::utf8_prefix_length(text, max_attachment_text));
+}
 
 bool is_own_regular_file(const std::string& path) {
     struct stat st {};
@@ -79,7 +85,7 @@ std::string read_text_file(const std::string& path) {
         }
     }
     ::close(fd);
-    if (text.size() > max_attachment_text) text.resize(max_attachment_text);
+    cut_text(text);
     return text;
 }
 
@@ -104,7 +110,7 @@ std::string read_docx_text(const std::string& path) {
         text += '\n';
     }
     kstv_doctree_destroy(tree);
-    if (text.size() > max_attachment_text) text.resize(max_attachment_text);
+    cut_text(text);
     return text;
 }
 
@@ -115,7 +121,7 @@ std::string read_pdf_text(const std::string& path) {
     std::size_t got = size;
     if (kstv_pdf_extract_text_file(path.c_str(), text.data(), &got) != 1) return {};
     text.resize(std::min(text.find('\0'), size - 1));
-    if (text.size() > max_attachment_text) text.resize(max_attachment_text);
+    cut_text(text);
     return text;
 }
 
@@ -140,6 +146,21 @@ bool add_attachment(std::vector<Attachment>& list, const std::string& path, bool
     }
     list.push_back(std::move(added));
     return true;
+}
+
+std::string attachments_context(const std::vector<Attachment>& list, bool spanish) {
+    std::string out;
+    for (const Attachment& a : list) {
+        if (a.is_image) {
+            out += spanish ? "[Imagen adjunta: " : "[Attached image: ";
+            out += a.name + "]\n";
+            if (!a.text.empty()) out += a.text + "\n";
+        } else {
+            out += spanish ? "[Documento adjunto: " : "[Attached document: ";
+            out += a.name + "]\n" + a.text + "\n";
+        }
+    }
+    return out;
 }
 
 }  // namespace kestova::assistant

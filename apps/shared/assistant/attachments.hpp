@@ -1,6 +1,6 @@
 // Files attached to an assistant request: at most six, regular files only, each path once. A
 // document's text is read once when it is attached (plain text, .docx and .pdf, at most 24000
-// bytes, cut on bytes); a picture is described in words in the UI language. The callers keep
+// bytes, cut at a character boundary); a picture is described in words in the UI language. The callers keep
 // the list and decide how the texts go in front of a request.
 #pragma once
 
@@ -30,10 +30,15 @@ std::string lower_extension(const std::string& path);
 bool is_image_ext(const std::string& lower_ext);
 bool is_text_ext(const std::string& lower_ext);
 
-// The first 24000 bytes of a file's text; "" on any failure.
+// The first 24000 bytes of a file's text, cut at a character boundary; "" on any failure.
 std::string read_docx_text(const std::string& path);
 std::string read_pdf_text(const std::string& path);
 std::string read_text_file(const std::string& path);
+
+// The block a request carries in front of it: for each attachment in order a label line
+// ("[Attached document: NAME]" or "[Attached image: NAME]", Spanish labels when asked) and its
+// text with a line feed (an image with an empty description adds its label line only).
+std::string attachments_context(const std::vector<Attachment>& list, bool spanish);
 
 // The text after the last '/' or '\'.
 std::string path_last_component(const std::string& path);

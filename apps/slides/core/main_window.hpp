@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_shell/ribbon_builder.hpp"
@@ -183,15 +184,71 @@ public:
     uint64_t step_time() const;
     float transition_progress() const;
     float step_progress() const;
-    uint32_t slide_background_color(const Slide& slide) const;
-    void paint_slide_simple(kstv_canvas* canvas, uint64_t index, float scale, float opacity);
+    // The show's slide drawn moved by (dx, dy), clipped to `clip_width` from its left when above
+    // 0, with animation effects or at rest; and the current slide at a step's progress.
     void paint_slide_shifted(kstv_canvas* canvas, uint64_t index, float scale, float opacity, float dx, float dy,
                              float clip_width, bool effects);
     void paint_slide_at_progress(kstv_canvas* canvas, uint64_t index, float scale, float progress);
     void fit_show_slide(float x, float y, float w, float h);
     void paint_show_slide_area(kstv_canvas* canvas, float scale);
+    void paint_console_band(kstv_canvas* canvas, float x, float y, float w, float h, float scale);
+    // Ends finished transitions and steps, fires the automatic advance and asks for the next
+    // frame while anything moves.
     void show_bookkeeping();
     void arm_auto_advance();
+    // The slide after the current one in the show's order; false after the last entry.
+    bool next_show_slide(uint64_t& next) const;
+
+    // ---- Window painting and views (apps/slides/views) ----
+    // The slide's own background, else the theme's (a null slide takes the theme's); opaque, and
+    // filtered to grey or black and white by `color_mode` outside the show.
+    uint32_t slide_background_color(const Slide* slide) const;
+    // The status line: "Diapositiva N de M" and the mode word (the same in both languages).
+    std::string status_text() const;
+    const char* status_mode() const;
+    // Copies a changed answer of the assistant job into `assist_result` under the job's mutex.
+    void take_assist_text();
+    void paint_rulers(kstv_canvas* canvas, float x, float y, float w, float h, float scale);
+    void paint_notes_pane(kstv_canvas* canvas, float x, float y, float w, float h, float scale);
+    void paint_handout(kstv_canvas* canvas, float x, float y, float w, float h, float scale);
+    void paint_comments_pane(kstv_canvas* canvas, float x, float y, float w, float h, float scale);
+    void paint_assistant_panel(kstv_canvas* canvas, float x, float y, float w, float h, float scale);
+    void paint_outline_view(kstv_canvas* canvas, float x, float y, float w, float h, float scale);
+    void paint_sorter_view(kstv_canvas* canvas, float x, float y, float w, float h, float scale);
+    void paint_notes_page_view(kstv_canvas* canvas, float x, float y, float w, float h, float scale);
+    // A slide framed d wide into the box, the slide rectangle put back afterwards: in the
+    // presenter's frame colour, or in `frame`; nothing for an empty box, the background alone for a
+    // missing slide.
+    void paint_slide_box(kstv_canvas* canvas, const Slide* slide, float x, float y, float w, float h, float d);
+    void paint_framed_slide(kstv_canvas* canvas, const Slide* slide, float x, float y, float w, float h, float d,
+                            uint32_t frame, float scale);
+
+    // ---- The slide canvas (apps/slides/render) ----
+    // Draws one slide into slide_x .. slide_h: pictures, shapes, tables, media, objects, WordArt,
+    // text boxes, and with `editing` the editor's decorations and comment markers. The caller
+    // fills the background. Nothing for an empty rectangle or an opacity not above 0.
+    void paint_slide(kstv_canvas* canvas, const Slide& slide, float scale, float opacity, bool editing);
+    void paint_pictures(kstv_canvas* canvas, const Slide& slide, float scale, float opacity, bool editing);
+    void paint_shapes(kstv_canvas* canvas, const Slide& slide, float scale, float opacity, bool editing);
+    void paint_tables(kstv_canvas* canvas, const Slide& slide, float scale, float opacity);
+    void paint_media(kstv_canvas* canvas, const Slide& slide, float scale, float opacity);
+    void paint_objects(kstv_canvas* canvas, const Slide& slide, float scale, float opacity);
+    void paint_word_art(kstv_canvas* canvas, const Slide& slide, float scale, float opacity);
+    void paint_comment_markers(kstv_canvas* canvas, const Slide& slide, float scale);
+    // Draws text[first, end) of the box through its runs at pen x and baseline y (`size` the
+    // box font in pixels); each colour faded once by `opacity`. Returns the advance.
+    float draw_text_runs(kstv_canvas* canvas, const TextBox& box, size_t first, size_t end, float x, float y,
+                         float size, int32_t style, uint32_t colour, float opacity) const;
+    // The advance draw_text_runs would return, without drawing.
+    float measure_text_runs(kstv_canvas* canvas, const TextBox& box, size_t first, size_t end, float size,
+                            int32_t style) const;
+    // The selected byte range of the active box (empty without an anchor).
+    uint64_t selection_start() const;
+    uint64_t selection_end() const;
+    // The topmost shape of the current slide whose unrotated rectangle holds the point, or -1.
+    int32_t shape_at(float x, float y) const;
+    bool shape_selected(int32_t index) const;
+    std::vector<std::pair<size_t, size_t>> misspelled_ranges(const TextBox& box, size_t start, size_t end) const;
 
     // ---- Self-test checks ----
     std::string selftest_new();
@@ -299,7 +356,6 @@ public:
     int32_t transition_kind = 0;
     bool anim_drawing = false;
     float anim_progress = 1.0f;
-    bool show_background_painted = false;  // a fading slide's background is already in the frame
     bool media_playing = false;
 
     // ---- Assistant panel ----
@@ -348,6 +404,14 @@ public:
 
 private:
     void reset_editing_state();
+    // The box as drawn: the slide number filled into an empty number placeholder, small capitals.
+    const TextBox* effective_text_box(const Slide& slide, size_t index, int64_t number, bool editing,
+                                      TextBox& copy) const;
+    void paint_text_box(kstv_canvas* canvas, const TextBox& box, size_t index, float scale, float opacity,
+                        bool editing);
+    void paint_editor_slide(kstv_canvas* canvas, float area_x, float area_y, float area_w, float area_h, float scale,
+                            float progress);
+    void paint_status_line(kstv_canvas* canvas, float x, float top, float w, float scale);
 };
 
 }  // namespace kestova::slides

@@ -112,15 +112,25 @@ int32_t TextEditor::run_assist_job(kstv_cancel_token* token, void* user) {
     const std::unique_ptr<AssistTask> task = assist_tasks().take(static_cast<AssistTask*>(user));
     if (!task) return 1;
     AssistJob& job = *task->job;
+    int32_t tier = 0;
+    char command[128] = "", error[256] = "";
     if (kstv_cancel_token_is_cancelled(token) == 0) {
         const AssistAskFn ask = task->ask != nullptr ? task->ask : &kstv_assist_ask2;
-        int32_t tier = 0;
-        char command[128] = "", error[256] = "";
         ask(nullptr, nullptr, job.request.c_str(), job.context.c_str(), job.flags, &tier, command, sizeof command,
             &on_answer_text, &job, error, sizeof error);
     }
     {
         std::lock_guard guard(job.lock);
+        job.tier = tier;
+        // No tier answered: the reason, or how to get an answer.
+        if (tier == 0 && job.answer.empty())
+            job.answer = error[0] != '\0' ? error
+                         : job.spanish
+                             ? "No hay servicio de IA disponible. Activa un modelo local (KSTV_LLM_MODEL) o la Nube con "
+                               "una clave configurada."
+                             : "No AI service available. Enable a local model (KSTV_LLM_MODEL) or the Cloud with a "
+                               "configured key.";
+        job.updated = true;
         job.done = true;
     }
     kstv_ui_request_repaint(job.window);
@@ -141,6 +151,7 @@ void TextEditor::start_assist_job(const std::string& request, const std::string&
     job->request = request;
     job->context = context;
     job->flags = cloud ? 3 : 0;
+    job->spanish = is_spanish();
     job->window = window;
     AssistTask* record = assist_tasks().keep(std::make_unique<AssistTask>(AssistTask{job, assist_ask}));
     kstv_task* task = nullptr;
@@ -231,7 +242,7 @@ void TextEditor::drain_text_save() {
     const std::string name = std::filesystem::path(job->path).filename().string();
     if (ok) {
         // An edit made while the file was written keeps the document unsaved.
-        if (doc != nullptr && edit_serial == job->serial) kstv_text_document_clear_dirty(doc);
+        if (edit_serial == job->serial) mark_saved();
         save_status = tr("Saved: ", "Guardado: ") + name;
         app::default_log().info("save_text: wrote '{}'", job->path);
     } else {

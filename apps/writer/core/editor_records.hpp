@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "fmt_text.hpp"
+
 namespace kestova::writer::records {
 
 // A tab stop of a paragraph: position in points, alignment and leader from the tab dialog.
@@ -44,17 +46,21 @@ struct ParaFmt {
     std::vector<TabStop> tab_stops;  // sorted by position
     bool page_break_before = false;
     bool rtl = false;
+    // The chapter number the numbering command put at the start of the text ("1.2 "); it moves
+    // with the paragraph, and removing numbers takes away only this text and only while it is
+    // still there. Empty: none.
+    std::string chapter_number;
     bool operator==(const ParaFmt&) const = default;
 };
 
-// The format of one byte of text; the default is all zero and empty.
+// The format of one byte of text; the default is all zero and empty. Plain bytes to copy.
 struct CharFmt {
     uint32_t flags = 0;      // kBold, kItalic, ...
     uint32_t color = 0;      // 0 automatic
     uint32_t highlight = 0;  // 0 none
     int8_t baseline = 0;     // 1 superscript, -1 subscript
-    std::string font_family;
-    std::string link;
+    FmtText font_family;     // empty: the default family
+    FmtText link;            // hyperlink or media target; empty: none
     int32_t style = 0;       // 0 none, i + 1 for character style i
     bool operator==(const CharFmt&) const = default;
 };
@@ -64,12 +70,7 @@ struct CharStyle {
     CharFmt fmt;  // its own style field is ignored
 };
 
-// What Ctrl+Z puts back after a formatting command.
-struct FormatSnapshot {
-    std::vector<std::vector<CharFmt>> char_fmts;
-    std::vector<ParaFmt> para_fmts;
-};
-
+// One entry of the tracked-change log.
 struct TrackedChange {
     int32_t paragraph = 0;
     std::string text;
@@ -97,6 +98,13 @@ struct ChartObject {
     int32_t anchor_para = 0;
     std::string title;
     std::vector<float> values;
+};
+
+// A snapshot saved by "file.versions".
+struct SavedVersion {
+    std::string stamp;    // "dd/mm/yyyy hh:mm:ss", local time
+    std::string comment;
+    std::string path;
 };
 
 // One entry of the assistant conversation.
@@ -132,13 +140,6 @@ struct LineBox {
 struct ObjectRect {
     float x = 0, y = 0, width = 0, height = 0;
     int32_t index = 0;
-    bool contains(float px, float py) const { return px >= x && px < x + width && py >= y && py < y + height; }
-};
-
-// A table cell of the last paint.
-struct CellRect {
-    float x = 0, y = 0, width = 0, height = 0;
-    int32_t table = 0, row = 0, column = 0;
     bool contains(float px, float py) const { return px >= x && px < x + width && py >= y && py < y + height; }
 };
 
@@ -180,15 +181,56 @@ struct ImageObject {
     int32_t line_style = 1, line_width = 3, fill_opacity = 255;
 };
 
-// A table in the flow, drawn after its anchor paragraph.
+// A table in the flow, drawn after its anchor paragraph (a plain index that paragraph edits do
+// not shift). `cells` always holds rows x cols texts; the other per-cell lists may be shorter, a
+// missing entry reading as its default (span 1, no formula).
 struct Table {
     int32_t anchor_para = 0;
-    int32_t rows = 0, cols = 0;         // rows include the header row
+    int32_t rows = 0, cols = 0;
     std::vector<std::string> cells;     // UTF-8, row by row
-    std::vector<float> col_widths;      // fractions of the text width
+    std::vector<float> col_widths;      // weights of the columns, normalised when painted
     int32_t style = 0;                  // 0 Plain, 1 Light Grid, 2 Grid, 3 Colorful Grid, 4 List, 5 Dark List,
                                         // 6 Accent Green, 7 Accent Red
-    bool header_row = true;
+    std::vector<float> row_heights;     // minimum heights in points; missing or 0: automatic
+    int32_t header_rows = 0;            // leading rows repeated on every further page
+    std::vector<int32_t> col_spans;     // per cell: n >= 2 base of a block n wide, 0 covered
+    std::vector<int32_t> row_spans;     // per cell: n >= 2 base of a block n high, 0 covered
+    std::vector<std::string> formulas;  // per cell; empty: none
+
+    size_t index(int32_t r, int32_t c) const {
+        return static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c);
+    }
+    bool operator==(const Table&) const = default;
+    std::string& text(int32_t r, int32_t c) { return cells[index(r, c)]; }
+    const std::string& text(int32_t r, int32_t c) const { return cells[index(r, c)]; }
+    int32_t col_span(int32_t r, int32_t c) const {
+        return index(r, c) < col_spans.size() ? col_spans[index(r, c)] : 1;
+    }
+    int32_t row_span(int32_t r, int32_t c) const {
+        return index(r, c) < row_spans.size() ? row_spans[index(r, c)] : 1;
+    }
+    bool is_covered(int32_t r, int32_t c) const {
+        if (col_spans.empty() && row_spans.empty()) return false;
+        const size_t i = index(r, c);
+        return (i < col_spans.size() && col_spans[i] == 0) || (i < row_spans.size() && row_spans[i] == 0);
+    }
+    const std::string& formula_at(int32_t r, int32_t c) const {
+        static const std::string none;
+        return index(r, c) < formulas.size() ? formulas[index(r, c)] : none;
+    }
+    // What rows and columns edits, sorts and splits drop.
+    void drop_merges_and_formulas() {
+        col_spans.clear();
+        row_spans.clear();
+        formulas.clear();
+    }
+};
+
+// The rectangle of one painted cell (the whole block of a merged cell) in paint canvas
+// coordinates, with its table and top-left row and column.
+struct TableCellBox {
+    float x = 0, y = 0, w = 0, h = 0;
+    int32_t table = 0, row = 0, col = 0;
 };
 
 // The page furniture and properties a document carries to its .docx.

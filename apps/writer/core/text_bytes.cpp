@@ -65,34 +65,36 @@ bool is_word_letter_at(const std::string& text, size_t index) {
 
 namespace {
 
-// Advance of the lead byte by the case table: stray continuation bytes and ASCII one byte, other
-// two-byte leads two, three- and four-byte leads by their length (not cut to the text).
-size_t case_advance(unsigned char lead) {
+enum class Case { lower, upper, toggle };
+
+void change_case(std::string& text, size_t& position, Case to) {
+    if (position >= text.size()) return;
+    const auto lead = static_cast<unsigned char>(text[position]);
+    const bool ascii_upper = lead >= 'A' && lead <= 'Z', ascii_lower = lead >= 'a' && lead <= 'z';
+    if (ascii_upper && to != Case::upper) text[position] = static_cast<char>(lead + 0x20);
+    if (ascii_lower && to != Case::lower) text[position] = static_cast<char>(lead - 0x20);
+    if (lead == 0xC3 && position + 1 < text.size()) {
+        const auto second = static_cast<unsigned char>(text[position + 1]);
+        const bool latin_upper = second >= 0x80 && second <= 0x9E && second != 0x97;
+        const bool latin_lower = second >= 0xA0 && second <= 0xBE && second != 0xB7;
+        if (latin_upper && to != Case::upper) text[position + 1] = static_cast<char>(second + 0x20);
+        if (latin_lower && to != Case::lower) text[position + 1] = static_cast<char>(second - 0x20);
+    }
+    position += sequence_length(lead);
+}
+
+}  // namespace
+
+size_t sequence_length(unsigned char lead) {
     if (lead < 0xC0) return 1;
     if (lead < 0xE0) return 2;
     if (lead < 0xF0) return 3;
     return 4;
 }
 
-void change_case(std::string& text, size_t& position, bool upper) {
-    if (position >= text.size()) return;
-    const auto lead = static_cast<unsigned char>(text[position]);
-    if (lead >= 'A' && lead <= 'Z' && !upper) text[position] = static_cast<char>(lead + 0x20);
-    if (lead >= 'a' && lead <= 'z' && upper) text[position] = static_cast<char>(lead - 0x20);
-    if (lead == 0xC3 && position + 1 < text.size()) {
-        const auto second = static_cast<unsigned char>(text[position + 1]);
-        if (!upper && second >= 0x80 && second <= 0x9E && second != 0x97)
-            text[position + 1] = static_cast<char>(second + 0x20);
-        if (upper && second >= 0xA0 && second <= 0xBE && second != 0xB7)
-            text[position + 1] = static_cast<char>(second - 0x20);
-    }
-    position += case_advance(lead);
-}
-
-}  // namespace
-
-void lower_char_at(std::string& text, size_t& position) { change_case(text, position, false); }
-void upper_char_at(std::string& text, size_t& position) { change_case(text, position, true); }
+void lower_char_at(std::string& text, size_t& position) { change_case(text, position, Case::lower); }
+void upper_char_at(std::string& text, size_t& position) { change_case(text, position, Case::upper); }
+void toggle_char_at(std::string& text, size_t& position) { change_case(text, position, Case::toggle); }
 
 char char_lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 

@@ -33,9 +33,15 @@ int32_t count_words(const std::string& text);
 bool is_word_letter_at(const std::string& text, size_t index);
 
 // Change the case of the one character at `position` in place (ASCII letters and the Latin-1
-// letters C3 80..9E / A0..BE without the multiplication and division signs) and advance past it.
+// letters C3 80..9E / A0..BE without the multiplication and division signs) and advance past it
+// by sequence_length of its first byte. toggle_char_at swaps the case.
 void lower_char_at(std::string& text, size_t& position);
 void upper_char_at(std::string& text, size_t& position);
+void toggle_char_at(std::string& text, size_t& position);
+
+// The bytes a walk steps over for the sequence its first byte announces: 1 below 0xC0 (ASCII and
+// stray continuation bytes), 2 up to 0xDF, 3 up to 0xEF, else 4; not cut to the text.
+size_t sequence_length(unsigned char lead);
 
 char char_lower(char c);
 std::string to_lower_copy(const std::string& text);  // ASCII lower-case

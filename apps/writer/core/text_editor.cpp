@@ -1,10 +1,25 @@
 #include "text_editor.hpp"
 
-#include <chrono>
+#include "table_changes.hpp"
+
+#include <time.h>
 
 namespace kestova::writer {
 
-TextEditor::TextEditor() = default;
+TextEditor::TextEditor() {
+    // Typed characters and keys go to the current table cell first.
+    services.table_on_char = [this](uint32_t code_point) {
+        return tracking_tables(*this, [&] { return table_on_char(code_point); });
+    };
+    services.table_on_key = [this](int32_t key, bool ctrl, bool shift) {
+        return tracking_tables(*this, [&] { return table_on_key(key, ctrl, shift); });
+    };
+    services.paint_table = [this](kstv_canvas* canvas, int32_t index, float left, float width, float* page_top,
+                                  float page_h, float top_margin, bool paginate, const std::function<void()>& next_page,
+                                  float* y, float zs) {
+        paint_table(canvas, index, left, width, page_top, page_h, top_margin, paginate, next_page, y, zs);
+    };
+}
 
 // Background work first (a job still running keeps its own reference to its record), then the
 // pictures, then the text document; the members follow in reverse order of declaration.
@@ -23,25 +38,35 @@ bool TextEditor::init() {
     return doc != nullptr;
 }
 
+// Everything that belongs to the document goes; character styles, theme, page border and
+// colour, watermark, columns, view settings, language, recent files and the assistant stay. The
+// headings-numbered flag stays too, but the numbers it stamped went with their paragraphs.
 void TextEditor::new_document() {
-    if (doc != nullptr) kstv_text_document_destroy(doc);
+    if (doc == nullptr) return;
+    kstv_text_document_destroy(doc);
     doc = kstv_text_document_create();
     if (doc != nullptr) kstv_text_document_clear_dirty(doc);
     char_fmts.clear();
     para_fmts.clear();
     format_undo.clear();
     last_change_was_format = false;
+    model_changed = false;
     layout_cache.clear();
     free_images();
     tables.clear();
     current_table = -1;
+    cell_boxes.clear();
     setup = {};
+    notes.clear();
+    index_present = false;
     outline_levels.clear();
     tracked_changes.clear();
     find_hits.clear();
     highlight_all = false;
     orientation = 0;
+    page_size = 0;
     margins = 0;
+    content_height = 0;
     path.clear();
     partial_import.clear();
     scroll_y = 0;
@@ -51,6 +76,16 @@ void TextEditor::new_document() {
     counts_valid_ = false;
     pending_high_surrogate_ = 0;
     repaint();
+}
+
+bool TextEditor::is_modified() const {
+    if (doc == nullptr) return false;
+    return kstv_text_document_is_dirty(doc) != 0 || model_changed;
+}
+
+void TextEditor::mark_saved() {
+    if (doc != nullptr) kstv_text_document_clear_dirty(doc);
+    model_changed = false;
 }
 
 bool TextEditor::is_spanish() const {
@@ -65,16 +100,18 @@ void TextEditor::repaint() {
 }
 
 int64_t TextEditor::now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 int32_t TextEditor::double_click_ms() { return kstv_ui_double_click_ms(); }
 
 void TextEditor::exit_fullscreen() {
-    if (!read_mode || window == nullptr) return;
-    if (kstv_ui_abi_version() >= 5) kstv_ui_set_chrome_visible(window, 1);
-    if (kstv_ui_abi_version() >= 4) kstv_ui_set_fullscreen(window, 0);
+    if (!read_mode) return;
+    const int32_t abi = toolkit_abi != nullptr ? toolkit_abi() : 0;
+    if (window != nullptr && abi > 4) kstv_ui_set_chrome_visible(window, 1);
+    if (window != nullptr && abi > 3) kstv_ui_set_fullscreen(window, 0);
     read_mode = false;
     repaint();
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "assistant/attachments.hpp"
 #include "edit_effects.hpp"
 #include "editor_records.hpp"
+#include "format_undo.hpp"
 #include "kstv_assist.h"
 #include "kstv_doc.h"
 #include "kstv_task.h"
@@ -36,8 +38,7 @@ using MeasureStyledFn = float (*)(kstv_canvas* canvas, const char* text, int32_t
 struct EditorServices {
     std::function<void()> save_file;
     std::function<void()> replace_next;
-    std::function<void()> replace_all;
-    std::function<void()> show_replace_dialog;
+    std::function<int32_t()> replace_all;  // the number replaced
     std::function<void()> paste_special;
     std::function<void()> print_document;
     std::function<void()> request_background_save;
@@ -45,12 +46,18 @@ struct EditorServices {
     std::function<bool(uint32_t code_point)> table_on_char;
     std::function<bool(uint32_t code_point)> autocorrect_on_char;
     std::function<bool()> autoformat_on_enter;
-    // Tables (their model, menu commands and painting belong to the tables code).
-    std::function<void(int32_t table, int32_t row, int32_t column)> select_table_cell;
-    // A table menu choice (ids 201-216) on the table at the clicked cell.
-    std::function<void(int32_t id, int32_t table, int32_t row, int32_t column)> table_menu_command;
-    // Draws table `index` below the paragraph just laid out, from *y + 6 zs inside [left, left + width],
-    // fills table_cell_rects and moves *y below it; next_page continues it on the next page.
+    // Closes the editor's window; the editor is gone when it returns.
+    std::function<void()> close_window;
+    // Opening a document into this editor by its extension (.rtf, .odt, .doc, else .docx); true
+    // when the document was replaced.
+    std::function<bool(const std::string& path)> load_by_extension;
+    std::function<bool(const std::string& path)> load_docx;
+    std::function<bool(const std::string& path)> export_docx;
+    // Rebuilding the table of contents and the index (the "ref.*" inserts).
+    std::function<void()> insert_toc;
+    std::function<void()> insert_index;
+    // Draws table `index` below the paragraph just laid out (TextEditor::paint_table unless a test
+    // stands in), records cell_boxes and moves *y below it; next_page continues it on the next page.
     std::function<void(kstv_canvas* canvas, int32_t index, float left, float width, float* page_top, float page_h,
                        float top_margin, bool paginate, const std::function<void()>& next_page, float* y, float zs)>
         paint_table;
@@ -85,8 +92,12 @@ public:
     using ParaFmt = records::ParaFmt;
     using CharFmt = records::CharFmt;
     using CharStyle = records::CharStyle;
-    using FormatSnapshot = records::FormatSnapshot;
+    using FormatSnapshot = writer::FormatSnapshot;
     using TrackedChange = records::TrackedChange;
+    using TrackedEdit = records::TrackedChange;
+    using Note = records::Note;
+    using SavedVersion = records::SavedVersion;
+    using ChatMessage = records::ChatMessage;
     using FindHit = records::FindHit;
     using HitArea = records::HitArea;
     using LineBox = records::LineBox;
@@ -94,14 +105,12 @@ public:
     using FloatRect = records::FloatRect;
     using ImageObject = records::ImageObject;
     using ObjectRect = records::ObjectRect;
-    using CellRect = records::CellRect;
-    using Note = records::Note;
     using Comment = records::Comment;
     using ChartObject = records::ChartObject;
-    using ChatMessage = records::ChatMessage;
     using Attachment = assistant::Attachment;
     using PageMark = records::PageMark;
     using Table = records::Table;
+    using TableCellBox = records::TableCellBox;
     using DocumentSetup = records::DocumentSetup;
     using PrintRun = records::PrintRun;
     using PrintPara = records::PrintPara;
@@ -114,11 +123,13 @@ public:
         std::string request;
         std::string context;
         int32_t flags = 0;                 // kstv_assist_ask2's: 3 lets the cloud answer first
+        bool spanish = true;               // the language of the no-service answer
         kstv_ui_window* window = nullptr;  // repainted as the answer grows
         std::mutex lock;
         std::string answer;
         bool updated = false;
         bool done = false;
+        int32_t tier = 0;                  // the tier that answered; 0 none
     };
     struct RemoteOpenJob {
         std::string address;
@@ -138,6 +149,13 @@ public:
     bool init();                       // creates the text document; false when it cannot be made
     void new_document();               // a fresh empty document and formatting model
     bool is_spanish() const;           // the editor's own texts: Spanish or English
+    // Unsaved work: the text changed, or the formats, page furniture or objects did, since the
+    // last load or save.
+    bool is_modified() const;
+    void mark_model_changed() { model_changed = true; }
+    // What a save or a load does to the unsaved state: both flags clear.
+    void mark_saved();
+    static bool is_suspicious_word(const std::string& word);
     const char* tr(const char* english, const char* spanish) const { return is_spanish() ? spanish : english; }
     void repaint();                    // asks the window for a repaint (nothing without a window)
     static int64_t now_ms();
@@ -187,9 +205,120 @@ public:
     void push_format_undo();
     bool restore_format_snapshot();
     void for_each_selected_para(const ParaFn& fn);
+    // The same without a snapshot (the direct commands); the change still counts as unsaved.
+    void for_each_selected_para_direct(const ParaFn& fn);
+    // The format of the first selected paragraph after synchronising; null when it has none.
+    ParaFmt* first_selected_para_fmt();
+    // The paragraphs paragraph commands act on: from the anchor's to the caret's, or the caret's.
+    void selected_paragraphs(int32_t* first, int32_t* last) const;
+    // The byte range character commands act on: the selection, else the whole caret paragraph.
+    void target_range(int32_t* start_para, int32_t* start_offset, int32_t* end_para, int32_t* end_offset) const;
+    // The character whose format a menu or form shows: the selection's first, else the one
+    // before the caret (the first of the paragraph at offsets 0 and 1).
+    CharFmt reference_char_fmt() const;
+    ParaFmt& caret_para_fmt();
+    float caret_font_size();
     void apply_sel_toggle(uint32_t flags);
     void apply_sel_color(uint32_t color);      // text colour of the target range (0 automatic)
     void apply_sel_highlight(uint32_t color);  // highlight of the target range (0 none)
+    void apply_sel_font_family(const std::string& family);  // also the default family
+    void apply_sel_link(const std::string& target);
+    void apply_sel_char_style(int32_t style);  // 1-based, 0 none
+    void apply_sel_baseline(int32_t direction);  // below 0 subscript, else superscript; toggled
+    // Character commands (format/char_commands.cpp).
+    void design_font_color();
+    void design_highlight_color();
+    void cycle_text_effects();
+    void change_case();
+    // Font commands (format/font_commands.cpp).
+    void toggle_char_flag(uint32_t mask) { apply_sel_toggle(mask); }
+    void toggle_overline() { apply_sel_toggle(records::kOverline); }
+    void toggle_shadow() { apply_sel_toggle(records::kShadow); }
+    void toggle_small_caps() { apply_sel_toggle(records::kSmallCaps); }
+    void toggle_double_underline();
+    void toggle_baseline(int32_t direction) { apply_sel_baseline(direction); }
+    void toggle_case();
+    void show_font_family();
+    void show_font_size();
+    void show_font_dialog();
+    void show_character_dialog();
+    void show_char_style_menu();
+    void show_clipboard_dialog();
+    void set_font_size(float points);
+    // Character styles and style menus (format/char_styles.cpp).
+    void new_char_style();
+    void apply_char_style_menu();
+    void apply_para_style_menu();
+    void apply_emphasis();
+    void show_style_designer();
+    // Paragraph format commands (format/para_commands.cpp).
+    void increase_font();
+    void indent_inc();
+    void indent_dec();
+    void indent_right_inc();
+    void indent_first_line();
+    void indent_french();
+    void para_set_ltr();
+    void para_set_rtl();
+    void customize_bullet();
+    void customize_numbering();
+    void multilevel_step();
+    void design_shading();
+    void design_space_before();
+    void design_space_after();
+    // Paragraph and style commands (format/style_commands.cpp).
+    void set_align(int32_t align);
+    void set_para_style(int32_t style);
+    void set_no_spacing();
+    void show_style_menu();
+    void show_line_spacing();
+    void set_line_spacing(float factor);
+    void show_paragraph_dialog();
+    void set_tab_stops();
+    void show_shading_menu();
+    void toggle_borders();
+    void toggle_list(int32_t kind);
+    void update_style_by_example();
+    void show_note_options();
+    void update_fields();
+    // Design commands (format/design_commands.cpp) and chapter numbering.
+    void set_page_border_color();
+    void set_page_border_style();
+    void design_theme();
+    void design_theme_colors();
+    void design_effects() { design_theme_colors(); }
+    void design_theme_fonts();
+    void design_para_spacing(int32_t step);
+    void choose_language();
+    void chapter_numbering();
+    int32_t strip_numbers();  // the stamped numbers still in place removed; how many
+    // Page commands (format/page_commands.cpp).
+    void set_columns();
+    void set_margins();
+    void set_orientation();
+    void set_page_size();
+    void set_page_color();
+    void set_watermark();
+    void toggle_page_border();
+    void toggle_line_numbers();
+    void toggle_hyphenation();
+    void set_default_format();
+    // Sorting the selected paragraphs (format/para_sort.cpp).
+    void sort_paragraphs() { sort_selected_paragraphs(false, false); }
+    void show_sort_dialog();
+    void sort_selected_paragraphs(bool descending, bool case_sensitive);
+    // One paragraph part rewritten: [from, to) of `paragraph` becomes `text` with `fmts` (one per
+    // byte; missing ones default), and the paragraph's format becomes `para` when given.
+    struct Rewrite {
+        int32_t paragraph = 0, from = 0, to = 0;
+        std::string text;
+        std::vector<CharFmt> fmts;
+        bool set_para = false;
+        ParaFmt para;
+    };
+    // The parts rewritten in order as one undo step: undo puts back the text and formats from
+    // before, redo the ones after. True when any text changed.
+    bool rewrite_paragraphs(const std::vector<Rewrite>& parts);
     void clear_formatting();
     void format_painter();
     void apply_painter_to_selection();
@@ -206,6 +335,11 @@ public:
                                         float height, float scale);
     static float column_left(float text_left, int32_t column, float column_width, float gap);
     bool hit_test(float x, float y, int32_t* paragraph, int32_t* offset) const;
+    static int32_t utf8_char_length_at(const std::string& text, int64_t position);
+    std::string note_mark_text(int32_t number) const;
+    // The macro editor's text as command ids, checked against the command validator.
+    bool parse_macro_steps(const std::string& text, std::vector<std::string>& steps, int32_t* line,
+                           std::string* rejected) const;
 
     // ---- clipboard and close (editing/clipboard.cpp) ----
     void clipboard_copy();
@@ -222,6 +356,56 @@ public:
     bool find_bar_char(uint32_t code_point);
     void clear_find_hits();
     void toggle_find_bar();
+    // Find dialogs and Go To Page (find/find_dialogs.cpp).
+    void show_replace_dialog();
+    void find_all();
+    void go_to_page();
+    // View commands (view/view_commands.cpp).
+    void set_print_layout();
+    void set_web_layout();
+    void toggle_draft();
+    void toggle_outline();
+    void view_one_page();
+    void view_page_width();
+    void view_multi_page();
+    void view_zoom_in();
+    void view_zoom_out();
+    void view_zoom_reset();
+    void show_zoom_list();
+    void toggle_ruler();
+    void toggle_gridlines();
+    void toggle_marks();
+    void toggle_status_bar();
+    void toggle_ai_panel();
+    void toggle_full_screen();
+    void toggle_read_mode();
+    void show_navigator();
+    void toggle_spell_as_you_type();
+    // New documents, templates and help (files/new_document.cpp, shell/help_commands.cpp).
+    void new_from_template();
+    void show_about();
+    void open_help();
+    void open_feedback();
+    void open_training();
+    // Recent files (files/recent_files.cpp).
+    static std::string recent_file_path();
+    static std::string templates_dir();
+    void load_recent();
+    void save_recent();
+    void recent_add(const std::string& path);
+    void show_recent_files();
+    // The unsaved-changes question before the document is replaced or closed: Save, Don't Save,
+    // Cancel. True when the caller may go on (nothing unsaved, saved, or Don't Save).
+    bool confirm_discard(const char* title_en, const char* title_es);
+    // "file.exit": asks about unsaved changes, then closes this editor's window.
+    void exit_document();
+    // Versions (files/versions.cpp).
+    std::string versions_folder() const;
+    void show_versions();
+    // The system's handler for a link or file; schemes other than http, https, ftp and mailto
+    // are refused (core/shell_open.cpp).
+    static void shell_open(const char* target);
+    static bool shell_target_allowed(const std::string& target);
     std::string context_menu_label(const std::string& key, const std::string& builtin) const;
     void free_images();
 
@@ -257,7 +441,6 @@ public:
     void on_mouse(int32_t kind, int32_t x, int32_t y, uint32_t key_flags);
     void on_scroll(int32_t horizontal, int32_t vertical, int32_t x, int32_t y);
     void on_context_menu(int32_t x, int32_t y);
-    void select_table_cell(int32_t row, int32_t column);
     // Window callbacks with the editor as the user pointer.
     static void char_callback(uint32_t code_unit, void* user);
     static void key_callback(int32_t key, int32_t ctrl, int32_t shift, void* user);
@@ -297,12 +480,57 @@ public:
     int32_t page_width() const;
     int32_t page_height() const;
 
+    // ---- tables (tables/*.cpp) ----
+    // The table a command acts on: the current one, else the one anchored nearest the caret
+    // paragraph (the earlier on a tie); -1 without tables.
+    int32_t target_table() const;
+    void select_table_cell(int32_t row, int32_t col);
+    void clamp_cell_caret();
+    void tables_clamp_anchors(int32_t paragraph_count);  // before every paint
+    // The display text of a formula over the table's cells, or "#ERR" (tables/table_formula.hpp).
+    std::string eval_table_formula(const Table& table, const std::string& formula, int32_t depth) const;
+    // Draws table `index` from *y across pages (advance moves to the next page or column and sets
+    // *page_top and *y), records cell_boxes and leaves *y below the table.
+    void paint_table(kstv_canvas* canvas, int32_t index, float x, float width, float* page_top, float page_height,
+                     float margin, bool paged, const std::function<void()>& advance, float* y, float scale);
+    void table_insert_row(int32_t table, int32_t at);
+    void table_insert_column(int32_t table, int32_t at);
+    void table_delete_row(int32_t table, int32_t row);
+    void table_delete_column(int32_t table, int32_t col);
+    void table_delete(int32_t table);
+    bool table_on_char(uint32_t code_point);
+    bool table_on_key(int32_t virtual_key, bool ctrl, bool shift);
+    // A press on a painted cell makes it current (true); a right click there shows the table menu.
+    bool table_press(float x, float y);
+    bool table_context_menu(int32_t x, int32_t y);
+    // The table commands.
+    void insert_table();              // "ins.table"
+    void insert_row_at_target();      // "tbl.insertrowabove"
+    void insert_column_at_target();   // "tbl.insertcolbefore"
+    void insert_row_at_current();     // "ins.rows"
+    void insert_column_at_current();  // "ins.cols"
+    void apply_table_style();         // "tbl.autoformat"
+    void table_merge_cells();         // "tbl.merge"
+    void table_split_cells();         // "tbl.split"
+    void table_insert_formula();      // "tbl.insertformula"
+    void table_autofit();             // "tbl.autofit"
+    void table_distribute();          // "tbl.distribute"
+    void table_set_column_width();    // "tbl.width"
+    void table_set_row_height();      // "tbl.height"
+    void table_repeat_header();       // "tbl.repeatheader"
+    void table_sort_table();          // "tbl.sorttable"
+    void table_split_table();         // "tbl.splittable"
+    void table_to_text();             // "tbl.tabletotext"
+    void text_to_table();             // "tbl.texttotable"
+
     // ---- fields, in declaration order ----
     std::unordered_map<std::string, std::string> ui_strings;
     std::vector<std::vector<CharFmt>> char_fmts;
     std::vector<CharStyle> char_styles;
-    std::vector<FormatSnapshot> format_undo;
-    bool last_change_was_format = false;
+    FormatUndoStack format_undo;
+    bool last_change_was_format = false;  // a snapshot was pushed since the last text edit
+    // Formats, paragraph formats, page furniture or objects changed since the last save or load.
+    bool model_changed = false;
     std::vector<records::LayoutCacheEntry> layout_cache;  // one per paragraph
     kstv_text_document* doc = nullptr;
     kstv_ui_window* window = nullptr;
@@ -362,11 +590,10 @@ public:
     std::vector<ObjectRect> image_rects;
     int32_t selected_image = -1;
     std::vector<Table> tables;
-    int32_t current_table = -1;
-    int32_t current_row = 0;
-    int32_t current_col = 0;
-    int32_t cell_caret = 0;
-    std::vector<CellRect> table_cell_rects;
+    int32_t current_table = -1;  // the table of the current cell; -1 none
+    int32_t current_row = 0, current_col = 0;
+    int32_t cell_caret = 0;      // byte offset in the current cell's text, on a character start
+    std::vector<TableCellBox> cell_boxes;  // the cells of the last paint, table after table
     DocumentSetup setup;
     int32_t orientation = 0;
     int32_t page_size = 0;
@@ -402,6 +629,22 @@ public:
     bool tracking_suspended = false;
     std::vector<TrackedChange> tracked_changes;
     int32_t language_mode = 0;
+    // Character commands.
+    int32_t change_case_step = 0;
+    int32_t text_effects_step = 0;
+    // Design and page settings.
+    int32_t theme_index = 0;
+    bool headings_numbered = false;
+    int32_t note_numbering = 0;  // 0 digits, 1 letters, 2 roman
+    bool index_present = false;
+    // Versions and recent files.
+    std::vector<SavedVersion> versions;
+    std::vector<std::string> recent_files;  // newest first, at most 12
+    bool recent_loaded = false;
+    // The wall clock the versions are named by; ::time unless a test puts its own.
+    time_t (*wall_time)(time_t* out) = &::time;
+    // The toolkit's ABI version, which full screen (above 3) and hiding the ribbon (above 4) need.
+    int32_t (*toolkit_abi)() = &kstv_ui_abi_version;
     bool find_bar_open = false;
     std::string find_text;
     std::string replace_text;
@@ -436,6 +679,7 @@ private:
     // Applies a primitive's effect on formats and anchors (editing/edit_effects.cpp); used by the
     // primitives and by redo, reverted by undo.
     void apply_effect(EditEffect& effect);
+    bool formats_fit_text();
     void revert_effect(const EditEffect& effect);
     void shift_paragraph_anchors(int32_t above, int32_t delta);
     std::vector<AnchorRef> move_anchors_onto(int32_t from, int32_t to);

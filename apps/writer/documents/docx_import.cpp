@@ -12,11 +12,14 @@ namespace kestova::writer {
 
 namespace {
 
-// A text the tree hands out through a size query and a copy.
+// A text the tree hands out: copied at once when it fits a small buffer (the tree always says the
+// whole size), else through a second call with room for it.
 template <typename Read>
 std::string tree_text(Read read) {
-    size_t size = 0;
-    if (read(nullptr, &size) != KSTV_OK || size == 0) return {};
+    char small[256];
+    size_t size = sizeof small;
+    if (read(small, &size) != KSTV_OK || size == 0) return {};
+    if (size <= sizeof small) return std::string(small, size);
     std::string out(size, '\0');
     if (read(out.data(), &size) != KSTV_OK) return {};
     out.resize(std::min(size, out.size()));
@@ -141,6 +144,9 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
         std::vector<TextEditor::CharFmt>& fmts = rows[static_cast<size_t>(p)];
         const int32_t runs = kstv_doctree_run_count(tree, p);
         std::vector<std::pair<size_t, TextEditor::CharFmt>> run_fmts;
+        // Runs mostly repeat the family before them: its shared text is looked up once.
+        std::string family_text;
+        FmtText family;
         for (int32_t r = 0; r < runs; ++r) {
             kstv_run_flags flags = 0;
             const std::string piece = run_text(tree, p, r, &flags);
@@ -149,7 +155,12 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
             f.flags = flags & 15u;
             kstv_doctree_run_color(tree, p, r, &f.color, &f.highlight);
             int32_t half_points = 0;
-            f.font_family = run_family(tree, p, r, &half_points);
+            std::string run_font = run_family(tree, p, r, &half_points);
+            if (run_font != family_text) {
+                family_text = std::move(run_font);
+                family = family_text;
+            }
+            f.font_family = family;
             f.link = run_link(tree, p, r);
             if (sizes[static_cast<size_t>(p)] == 0) sizes[static_cast<size_t>(p)] = half_points;
             text += piece;
@@ -201,7 +212,7 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
         }
     }
     kstv_text_document_set_caret(e.doc, 0, 0);
-    kstv_text_document_clear_dirty(e.doc);
+    e.mark_saved();
     e.repaint();
 }
 

@@ -71,24 +71,28 @@ bool load_by_extension(TextEditor& e, const std::string& path) {
     return false;
 }
 
+bool load_any(TextEditor& e, const std::string& path) {
+    const std::string ext = path_extension(path);
+    const DocumentServices& services = document_services();
+    if (ext == ".rtf" || ext == ".odt" || ext == ".doc") {
+        const bool loaded = services.load_by_extension && services.load_by_extension(e, path);
+        if (loaded) e.partial_import.clear();
+        return loaded;
+    }
+    return services.load_docx && services.load_docx(e, path);
+}
+
 bool open_path(MainWindow& w, const std::string& path) {
     if (!w.editor) return false;
     TextEditor& e = *w.editor;
-    const std::string ext = path_extension(path);
-    const DocumentServices& services = document_services();
-    bool loaded = false;
-    if (ext == ".rtf" || ext == ".odt" || ext == ".doc") {
-        loaded = services.load_by_extension && services.load_by_extension(e, path);
-        if (loaded) e.partial_import.clear();
-    } else {
-        loaded = services.load_docx && services.load_docx(e, path);
-    }
-    if (!loaded) {
+    if (!load_any(e, path)) {
         app::default_log().error("open '{}' failed", path);
         return false;
     }
     e.path = path;
     e.scroll_y = 0;
+    e.mark_saved();
+    e.recent_add(path);
     app::default_log().info("opened {}", path);
     warn_partial(e);
     e.repaint();
@@ -122,7 +126,8 @@ void save_file(TextEditor& e) {
     if (save && save(e, path)) {
         e.path = path;
         e.partial_import.clear();
-        kstv_text_document_clear_dirty(e.doc);
+        e.mark_saved();
+        e.recent_add(path);
         e.repaint();
         return;
     }
@@ -133,7 +138,7 @@ void save_file(TextEditor& e) {
 }
 
 bool request_background_save(TextEditor& e) {
-    if (e.path.empty() || e.doc == nullptr || kstv_text_document_is_dirty(e.doc) == 0 ||
+    if (e.path.empty() || e.doc == nullptr || !e.is_modified() ||
         kstv_task_scheduler_is_initialized() == 0)
         return false;
     const std::string path = e.path.string();
@@ -142,11 +147,12 @@ bool request_background_save(TextEditor& e) {
     if (!exact_docx(path) || !e.partial_import.empty()) {
         // Never the plain text over an RTF, ODT or DOC source: a .docx name is asked for.
         save_file(e);
-        return kstv_text_document_is_dirty(e.doc) == 0;
+        return !e.is_modified();
     }
     const auto& save = document_services().export_docx;
     if (save && save(e, path)) {
-        kstv_text_document_clear_dirty(e.doc);
+        e.mark_saved();
+        e.recent_add(path);
         return true;
     }
     app::default_log().error("save_file: export to '{}' failed", path);
@@ -208,10 +214,19 @@ void attach_documents(MainWindow& w) {
     TextEditor* e = w.editor.get();
     e->services.save_file = [e] { save_file(*e); };
     e->services.request_background_save = [e] { request_background_save(*e); };
-    e->services.replace_all = [e] { replace_all(*e); };
+    e->services.replace_all = [e] { return replace_all(*e); };
     e->services.replace_next = [e] { replace_next(*e); };
     e->services.autocorrect_on_char = [e](uint32_t c) { return autocorrect_on_char(*e, c); };
     e->services.autoformat_on_enter = [e] { return autoformat_on_enter(*e); };
+    e->services.load_by_extension = [e](const std::string& path) { return load_any(*e, path); };
+    e->services.load_docx = [e](const std::string& path) {
+        const auto& load = document_services().load_docx;
+        return load && load(*e, path);
+    };
+    e->services.export_docx = [e](const std::string& path) {
+        const auto& save = document_services().export_docx;
+        return save && save(*e, path);
+    };
 }
 
 }  // namespace kestova::writer

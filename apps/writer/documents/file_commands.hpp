@@ -19,6 +19,10 @@ std::string path_extension(const std::string& path);
 // True when the document was replaced.
 bool load_by_extension(TextEditor& editor, const std::string& path);
 
+// Loads the file into the editor by its extension (.rtf, .odt and .doc by their readers, else
+// as .docx) and nothing more; true when the document was replaced.
+bool load_any(TextEditor& editor, const std::string& path);
+
 // Opens the file into the window's editor: .rtf, .odt and .doc by their readers, anything else
 // as .docx. The path becomes the document's path (saving never writes another format over it).
 // A package read only in part is opened with a warning. True when the document was replaced.

@@ -43,7 +43,7 @@ void replace_with_paragraphs(TextEditor& e, const std::vector<ImportParagraph>& 
         e.para_fmts[i].list_kind = paragraphs[i].list_kind;
     }
     kstv_text_document_set_caret(e.doc, 0, 0);
-    kstv_text_document_clear_dirty(e.doc);
+    e.mark_saved();
     e.repaint();
 }
 

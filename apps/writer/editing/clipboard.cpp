@@ -80,18 +80,7 @@ void TextEditor::clipboard_paste() {
 }
 
 void TextEditor::close_document() {
-    if (doc != nullptr && kstv_text_document_is_dirty(doc) != 0 && window != nullptr) {
-        const char* items[3] = {tr("Save", "Guardar"), tr("Don't Save", "No guardar"), tr("Cancel", "Cancelar")};
-        const int32_t choice = kstv_ui_list_dialog(
-            window, tr("Close Document: unsaved changes", "Cerrar documento: hay cambios sin guardar"), items, 3, 0,
-            nullptr);
-        if (choice == 0) {
-            if (services.save_file) services.save_file();
-            if (kstv_text_document_is_dirty(doc) != 0) return;
-        } else if (choice != 1) {
-            return;
-        }
-    }
+    if (!confirm_discard("Close Document: unsaved changes", "Cerrar documento: hay cambios sin guardar")) return;
     new_document();
 }
 

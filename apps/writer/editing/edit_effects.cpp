@@ -14,8 +14,14 @@ void EditEffectHistory::record(EditEffect effect) {
     }
     undo_.push_back(Step{});
     undo_.back().push_back(std::move(effect));
+    undo_serials_.push_back(++next_serial_);
     redo_.clear();
-    while (undo_.size() > kLimit) undo_.pop_front();
+    redo_serials_.clear();
+    while (undo_.size() > kLimit) {
+        undo_.pop_front();
+        base_serial_ = undo_serials_.front();
+        undo_serials_.pop_front();
+    }
     if (group_depth_ > 0) group_has_step_ = true;
 }
 
@@ -28,6 +34,8 @@ EditEffectHistory::Step* EditEffectHistory::undo() {
     if (undo_.empty()) return nullptr;
     redo_.push_back(std::move(undo_.back()));
     undo_.pop_back();
+    redo_serials_.push_back(undo_serials_.back());
+    undo_serials_.pop_back();
     return &redo_.back();
 }
 
@@ -36,12 +44,17 @@ EditEffectHistory::Step* EditEffectHistory::redo() {
     if (redo_.empty()) return nullptr;
     undo_.push_back(std::move(redo_.back()));
     redo_.pop_back();
+    undo_serials_.push_back(redo_serials_.back());
+    redo_serials_.pop_back();
     return &undo_.back();
 }
 
 void EditEffectHistory::clear() {
     undo_.clear();
     redo_.clear();
+    undo_serials_.clear();
+    redo_serials_.clear();
+    base_serial_ = ++next_serial_;
     close_group();
 }
 
@@ -115,6 +128,23 @@ void TextEditor::restore_anchors(const std::vector<AnchorRef>& refs, int32_t fro
     }
 }
 
+namespace {
+
+void put_rewrite(std::vector<std::vector<records::CharFmt>>& fmts, std::vector<records::ParaFmt>& paras,
+                 int32_t first, const std::vector<std::vector<records::CharFmt>>& rows,
+                 const std::vector<records::ParaFmt>& para_rows) {
+    if (first < 0) return;
+    for (size_t i = 0; i < rows.size() && static_cast<size_t>(first) + i < fmts.size(); ++i) {
+        // Only onto a row of the same length: the rewrite's text is back in place.
+        auto& row = fmts[static_cast<size_t>(first) + i];
+        if (row.size() == rows[i].size()) row = rows[i];
+    }
+    for (size_t i = 0; i < para_rows.size() && static_cast<size_t>(first) + i < paras.size(); ++i)
+        paras[static_cast<size_t>(first) + i] = para_rows[i];
+}
+
+}  // namespace
+
 // The formats and anchors of an accepted edit; `effect` carries what to insert and receives what
 // was removed, so that revert_effect can take it back.
 void TextEditor::apply_effect(EditEffect& e) {
@@ -123,6 +153,9 @@ void TextEditor::apply_effect(EditEffect& e) {
     const bool valid = p >= 0 && p < static_cast<int32_t>(char_fmts.size());
     switch (e.kind) {
     case EditEffect::insert: insert_fmts(char_fmts, p, e.offset, e.fmts); break;
+    case EditEffect::formats:
+        if (e.rewrite) put_rewrite(char_fmts, para_fmts, e.rewrite->first, e.rewrite->rows_after, e.rewrite->paras_after);
+        break;
     case EditEffect::erase: {
         if (!valid) break;
         auto& row = char_fmts[static_cast<size_t>(p)];
@@ -176,6 +209,10 @@ void TextEditor::revert_effect(const EditEffect& e) {
         break;
     }
     case EditEffect::erase: insert_fmts(char_fmts, p, e.offset, e.fmts); break;
+    case EditEffect::formats:
+        if (e.rewrite)
+            put_rewrite(char_fmts, para_fmts, e.rewrite->first, e.rewrite->rows_before, e.rewrite->paras_before);
+        break;
     case EditEffect::split: {
         join_rows(char_fmts, p);
         if (p >= 0 && p + 1 < static_cast<int32_t>(para_fmts.size())) para_fmts.erase(para_fmts.begin() + p + 1);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "editor_records.hpp"
@@ -21,8 +22,16 @@ struct AnchorRef {
     int32_t index = 0;
 };
 
+// The formats a command wrote over paragraphs it had just rewritten (sort, case changes): the
+// paragraphs from `first` on, before and after, so that undo and redo put either back.
+struct FormatRewrite {
+    int32_t first = 0;
+    std::vector<std::vector<records::CharFmt>> rows_before, rows_after;
+    std::vector<records::ParaFmt> paras_before, paras_after;
+};
+
 struct EditEffect {
-    enum Kind : uint8_t { insert = 0, erase = 1, split = 2, merge = 3 };
+    enum Kind : uint8_t { insert = 0, erase = 1, split = 2, merge = 3, formats = 4 };
     uint8_t kind = insert;
     int32_t paragraph = 0;
     int32_t offset = 0;                        // insert, erase, split: the offset; merge: the former length
@@ -31,6 +40,7 @@ struct EditEffect {
     bool outline_entry = false;                // an outline_levels entry was added (split) or dropped (merge)
     int32_t outline_value = 0;
     std::vector<AnchorRef> moved;              // merge: anchors that sat on the absorbed paragraph
+    std::shared_ptr<const FormatRewrite> rewrite;  // formats
 };
 
 class EditEffectHistory {
@@ -44,6 +54,8 @@ public:
     void begin_group() { ++group_depth_; }
     void end_group();
     void close_group() { group_depth_ = 0, group_has_step_ = false; }
+    // True while a group is open and has made its step (an effect recorded now joins it).
+    bool group_has_step() const { return group_depth_ > 0 && group_has_step_; }
 
     // The newest step, moved to the other side; null when there is none.
     Step* undo();
@@ -53,8 +65,16 @@ public:
     std::size_t undo_steps() const { return undo_.size(); }
     std::size_t redo_steps() const { return redo_.size(); }
 
+    // A number naming the text state the history stands at: each new step gets a fresh one, undo
+    // and redo move back and forth between them, and clear() starts afresh. A formatting snapshot
+    // taken at one state belongs to the top of the history while this still answers the same.
+    uint64_t top_serial() const { return undo_serials_.empty() ? base_serial_ : undo_serials_.back(); }
+
 private:
     std::deque<Step> undo_, redo_;  // newest at the back
+    std::deque<uint64_t> undo_serials_, redo_serials_;
+    uint64_t next_serial_ = 0;
+    uint64_t base_serial_ = 0;  // the state below the oldest step kept
     int64_t group_depth_ = 0;
     bool group_has_step_ = false;
 };

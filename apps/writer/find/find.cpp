@@ -107,6 +107,7 @@ void TextEditor::toggle_find_bar() {
         clear_find_hits();
     } else {
         find_bar_open = true;
+        find_status.clear();
         int32_t sp = 0, so = 0, ep = 0, eo = 0;
         if (selection_bounds(&sp, &so, &ep, &eo) && sp == ep) {
             const std::string text = read_paragraph(sp);

@@ -1,6 +1,6 @@
 // The per-byte character formats: keeping them in step with the text, reading them, the effective
-// format through character styles, formatting snapshots for undo, and the commands that change
-// the formats of a range (toggles, clear formatting, the format painter).
+// format through character styles, formatting snapshots for undo, the range setters that write a
+// field over the target range, and clear formatting and the format painter.
 #include <algorithm>
 
 #include "text_editor.hpp"
@@ -54,83 +54,177 @@ TextEditor::CharFmt TextEditor::effective_fmt_at(int32_t paragraph, int32_t offs
 void TextEditor::push_format_undo() {
     sync_char_fmts();
     sync_para_fmts();
-    format_undo.push_back({char_fmts, para_fmts});
-    if (format_undo.size() > 200) format_undo.erase(format_undo.begin());
+    format_undo.push(char_fmts, para_fmts, effects_.top_serial());
     last_change_was_format = true;
+    model_changed = true;
 }
 
+bool TextEditor::formats_fit_text() {
+    sync_char_fmts();
+    return format_undo.top_fits(char_fmts);
+}
+
+// The newest snapshot is put back while it belongs to the text as it stands: taken at the text
+// history's current step and over paragraphs of the current lengths. So a run of formatting
+// commands is undone one by one, and a snapshot taken before some typing comes back once that
+// typing has been undone.
 bool TextEditor::restore_format_snapshot() {
-    if (!last_change_was_format || format_undo.empty()) return false;
-    char_fmts = std::move(format_undo.back().char_fmts);
-    para_fmts = std::move(format_undo.back().para_fmts);
-    format_undo.pop_back();
-    last_change_was_format = false;
-    fmts_aligned_ = false;
+    const FormatSnapshot* top = format_undo.top();
+    if (top == nullptr || top->text_step != effects_.top_serial() || !formats_fit_text()) return false;
+    format_undo.pop_into(char_fmts, para_fmts);
+    sync_para_fmts();
+    const FormatSnapshot* next = format_undo.top();
+    last_change_was_format = next != nullptr && next->text_step == effects_.top_serial();
+    model_changed = true;
+    layout_cache.clear();
     repaint();
     return true;
 }
 
-namespace {
+// ---- ranges ----
 
-// The byte range a character command acts on: the selection, else the whole caret paragraph.
-struct ByteRange {
-    int32_t sp = 0, so = 0, ep = 0, eo = 0;
-};
-
-ByteRange target_range(const TextEditor& e) {
-    ByteRange r;
-    if (e.selection_bounds(&r.sp, &r.so, &r.ep, &r.eo)) return r;
+void TextEditor::target_range(int32_t* sp, int32_t* so, int32_t* ep, int32_t* eo) const {
+    if (selection_bounds(sp, so, ep, eo)) return;
     int32_t p = 0, o = 0;
-    e.caret(&p, &o);
-    return {p, 0, p, e.paragraph_length(p)};
+    caret(&p, &o);
+    *sp = *ep = p;
+    *so = 0;
+    *eo = paragraph_length(p);
 }
 
+TextEditor::CharFmt TextEditor::reference_char_fmt() const {
+    int32_t sp = 0, so = 0, ep = 0, eo = 0;
+    if (selection_bounds(&sp, &so, &ep, &eo)) return char_fmt_at(sp, so);
+    int32_t p = 0, o = 0;
+    caret(&p, &o);
+    return char_fmt_at(p, o <= 1 ? 0 : o - 1);
+}
+
+TextEditor::ParaFmt& TextEditor::caret_para_fmt() {
+    sync_para_fmts();
+    int32_t p = 0, o = 0;
+    caret(&p, &o);
+    p = std::max(p, 0);
+    if (p < static_cast<int32_t>(para_fmts.size())) return para_fmts[static_cast<size_t>(p)];
+    if (para_fmts.empty()) para_fmts.emplace_back();
+    return para_fmts.back();
+}
+
+float TextEditor::caret_font_size() {
+    const float size = caret_para_fmt().font_size;
+    return size > 0 ? size : default_font_size;
+}
+
+namespace {
+
+// Calls fn on every record of the range; paragraphs and bytes beyond the lists are skipped.
 template <typename Fn>
-void for_each_byte(std::vector<std::vector<TextEditor::CharFmt>>& fmts, const ByteRange& r, Fn fn) {
-    for (int32_t p = std::max(r.sp, 0); p <= r.ep && p < static_cast<int32_t>(fmts.size()); ++p) {
+void for_each_byte(std::vector<std::vector<TextEditor::CharFmt>>& fmts, int32_t sp, int32_t so, int32_t ep, int32_t eo,
+                   Fn fn) {
+    for (int32_t p = std::max(sp, 0); p <= ep && p < static_cast<int32_t>(fmts.size()); ++p) {
         auto& row = fmts[static_cast<size_t>(p)];
-        const size_t from = p == r.sp ? std::min(row.size(), static_cast<size_t>(std::max(r.so, 0))) : 0;
-        const size_t to = p == r.ep ? std::min(row.size(), static_cast<size_t>(std::max(r.eo, 0))) : row.size();
+        const size_t from = p == sp ? std::min(row.size(), static_cast<size_t>(std::max(so, 0))) : 0;
+        const size_t to = p == ep ? std::min(row.size(), static_cast<size_t>(std::max(eo, 0))) : row.size();
         for (size_t i = from; i < to; ++i) fn(row[i]);
     }
 }
 
 }  // namespace
 
-void TextEditor::apply_sel_toggle(uint32_t flags) {
+// The common steps of the range setters: nothing without a document; formats synchronised and a
+// snapshot taken; `fn` on every record of the target range; a repaint.
+template <typename Fn>
+void set_over_range(TextEditor& e, Fn fn) {
+    if (e.doc == nullptr) return;
+    e.push_format_undo();
+    int32_t sp = 0, so = 0, ep = 0, eo = 0;
+    e.target_range(&sp, &so, &ep, &eo);
+    for_each_byte(e.char_fmts, sp, so, ep, eo, fn);
+    e.repaint();
+}
+
+// Clears the mask where every record of the range has one of its bits, else sets it everywhere.
+// A double underline never stands without the underline: clearing the underline clears it too,
+// and setting it sets the underline.
+void TextEditor::apply_sel_toggle(uint32_t mask) {
     if (doc == nullptr) return;
     push_format_undo();
-    const ByteRange range = target_range(*this);
+    int32_t sp = 0, so = 0, ep = 0, eo = 0;
+    target_range(&sp, &so, &ep, &eo);
+    bool any = false, all = true;
+    for_each_byte(char_fmts, sp, so, ep, eo, [&](CharFmt& f) {
+        any = true;
+        all = all && (f.flags & mask) != 0;
+    });
+    // The two underline bits move together.
+    uint32_t bits = mask;
+    if ((mask & (records::kUnderline | records::kDoubleUnderline)) != 0) {
+        if (any && all && (mask & records::kUnderline) != 0) bits |= records::kDoubleUnderline;
+        if ((mask & records::kDoubleUnderline) != 0) bits |= records::kUnderline;
+    }
+    if (any && all) for_each_byte(char_fmts, sp, so, ep, eo, [&](CharFmt& f) { f.flags &= ~bits; });
+    else for_each_byte(char_fmts, sp, so, ep, eo, [&](CharFmt& f) { f.flags |= bits; });
+    repaint();
+}
+
+// Both bits together: cleared where every record has the double underline, else set everywhere.
+void TextEditor::toggle_double_underline() {
+    if (doc == nullptr) return;
+    push_format_undo();
+    int32_t sp = 0, so = 0, ep = 0, eo = 0;
+    target_range(&sp, &so, &ep, &eo);
     bool all = true;
-    for_each_byte(char_fmts, range, [&](CharFmt& f) { all = all && (f.flags & flags) == flags; });
-    for_each_byte(char_fmts, range, [&](CharFmt& f) { f.flags = all ? (f.flags & ~flags) : (f.flags | flags); });
+    for_each_byte(char_fmts, sp, so, ep, eo, [&](CharFmt& f) { all = all && (f.flags & records::kDoubleUnderline) != 0; });
+    constexpr uint32_t kBoth = records::kDoubleUnderline | records::kUnderline;
+    for_each_byte(char_fmts, sp, so, ep, eo, [&](CharFmt& f) { f.flags = all ? f.flags & ~kBoth : f.flags | kBoth; });
+    repaint();
+}
+
+void TextEditor::apply_sel_baseline(int32_t direction) {
+    if (doc == nullptr) return;
+    push_format_undo();
+    const int8_t wanted = direction < 0 ? -1 : 1;
+    int32_t sp = 0, so = 0, ep = 0, eo = 0;
+    target_range(&sp, &so, &ep, &eo);
+    bool any = false, all = true;
+    for_each_byte(char_fmts, sp, so, ep, eo, [&](CharFmt& f) {
+        any = true;
+        all = all && f.baseline == wanted;
+    });
+    const int8_t value = any && all ? 0 : wanted;
+    for_each_byte(char_fmts, sp, so, ep, eo, [&](CharFmt& f) { f.baseline = value; });
     repaint();
 }
 
 void TextEditor::apply_sel_color(uint32_t color) {
-    if (doc == nullptr) return;
-    sync_char_fmts();
-    push_format_undo();
-    for_each_byte(char_fmts, target_range(*this), [&](CharFmt& f) { f.color = color; });
-    repaint();
+    set_over_range(*this, [&](CharFmt& f) { f.color = color; });
 }
 
 void TextEditor::apply_sel_highlight(uint32_t color) {
+    set_over_range(*this, [&](CharFmt& f) { f.highlight = color; });
+}
+
+void TextEditor::apply_sel_font_family(const std::string& family) {
     if (doc == nullptr) return;
-    sync_char_fmts();
-    push_format_undo();
-    for_each_byte(char_fmts, target_range(*this), [&](CharFmt& f) { f.highlight = color; });
-    repaint();
+    default_font_family = family;
+    set_over_range(*this, [&](CharFmt& f) { f.font_family = family; });
+}
+
+void TextEditor::apply_sel_link(const std::string& target) {
+    set_over_range(*this, [&](CharFmt& f) { f.link = target; });
+}
+
+void TextEditor::apply_sel_char_style(int32_t style) {
+    set_over_range(*this, [&](CharFmt& f) { f.style = style; });
 }
 
 void TextEditor::clear_formatting() {
     if (doc == nullptr) return;
-    sync_char_fmts();
-    sync_para_fmts();
     push_format_undo();
-    const ByteRange range = target_range(*this);
-    for_each_byte(char_fmts, range, [](CharFmt& f) { f = CharFmt{}; });
-    for (int32_t p = std::max(range.sp, 0); p <= range.ep && p < static_cast<int32_t>(para_fmts.size()); ++p)
+    int32_t sp = 0, so = 0, ep = 0, eo = 0;
+    target_range(&sp, &so, &ep, &eo);
+    for_each_byte(char_fmts, sp, so, ep, eo, [](CharFmt& f) { f = CharFmt{}; });
+    for (int32_t p = std::max(sp, 0); p <= ep && p < static_cast<int32_t>(para_fmts.size()); ++p)
         para_fmts[static_cast<size_t>(p)] = ParaFmt{};
     repaint();
 }
@@ -151,11 +245,10 @@ void TextEditor::format_painter() {
 }
 
 void TextEditor::apply_painter_to_selection() {
-    sync_char_fmts();
     push_format_undo();
-    ByteRange range;
-    selection_bounds(&range.sp, &range.so, &range.ep, &range.eo);
-    for_each_byte(char_fmts, range, [&](CharFmt& f) { f = painter_fmt; });
+    int32_t sp = 0, so = 0, ep = 0, eo = 0;
+    selection_bounds(&sp, &so, &ep, &eo);
+    for_each_byte(char_fmts, sp, so, ep, eo, [&](CharFmt& f) { f = painter_fmt; });
     painter_armed = false;
     repaint();
 }

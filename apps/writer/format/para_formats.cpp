@@ -7,31 +7,45 @@
 
 namespace kestova::writer {
 
-namespace {
-
 // From the smaller to the larger of the anchor's and the caret's paragraph with a selection,
 // else the caret's paragraph.
-void selected_paragraphs(const TextEditor& e, int32_t* first, int32_t* last) {
+void TextEditor::selected_paragraphs(int32_t* first, int32_t* last) const {
     int32_t p = 0, o = 0;
-    e.caret(&p, &o);
+    caret(&p, &o);
     *first = *last = p;
-    if (e.has_selection()) {
-        *first = std::min(e.anchor_para, p);
-        *last = std::max(e.anchor_para, p);
+    if (has_selection()) {
+        *first = std::min(anchor_para, p);
+        *last = std::max(anchor_para, p);
     }
 }
-
-}  // namespace
 
 void TextEditor::for_each_selected_para(const ParaFn& fn) {
     if (doc == nullptr) return;
     sync_para_fmts();
     int32_t first = 0, last = 0;
-    selected_paragraphs(*this, &first, &last);
+    selected_paragraphs(&first, &last);
     push_format_undo();
     for (int32_t i = std::max(first, 0); i <= last && i < static_cast<int32_t>(para_fmts.size()); ++i)
         fn(para_fmts[static_cast<size_t>(i)]);
     repaint();
+}
+
+void TextEditor::for_each_selected_para_direct(const ParaFn& fn) {
+    if (doc == nullptr) return;
+    sync_para_fmts();
+    int32_t first = 0, last = 0;
+    selected_paragraphs(&first, &last);
+    for (int32_t i = std::max(first, 0); i <= last && i < static_cast<int32_t>(para_fmts.size()); ++i)
+        fn(para_fmts[static_cast<size_t>(i)]);
+    mark_model_changed();
+}
+
+TextEditor::ParaFmt* TextEditor::first_selected_para_fmt() {
+    sync_para_fmts();
+    int32_t first = 0, last = 0;
+    selected_paragraphs(&first, &last);
+    first = std::max(first, 0);
+    return first < static_cast<int32_t>(para_fmts.size()) ? &para_fmts[static_cast<size_t>(first)] : nullptr;
 }
 
 void TextEditor::decrease_font() { for_each_selected_para(para_ops::shrink_font(default_font_size)); }
@@ -43,11 +57,12 @@ void change_levels(TextEditor& e, IndentFn indent, OutlineFn outline) {
     if (e.doc == nullptr) return;
     e.sync_para_fmts();
     int32_t first = 0, last = 0;
-    selected_paragraphs(e, &first, &last);
+    e.selected_paragraphs(&first, &last);
     for (int32_t i = std::max(first, 0); i <= last && i < static_cast<int32_t>(e.para_fmts.size()); ++i) {
         indent(e.para_fmts[static_cast<size_t>(i)].indent_level);
         if (i < static_cast<int32_t>(e.outline_levels.size())) outline(e.outline_levels[static_cast<size_t>(i)]);
     }
+    e.mark_model_changed();
     e.repaint();
 }
 

@@ -3,6 +3,7 @@
 // whose labels come from the UI-string file's "context_menu" object.
 #include <algorithm>
 
+#include "table_changes.hpp"
 #include "text_editor.hpp"
 
 namespace kestova::writer {
@@ -30,32 +31,6 @@ void image_menu(TextEditor& e, int32_t index, int32_t x, int32_t y) {
         e.images.erase(e.images.begin() + index);
         e.selected_image = -1;
     }
-}
-
-void table_menu(TextEditor& e, int32_t table, int32_t row, int32_t column, int32_t x, int32_t y) {
-    const kstv_ui_menu_item items[] = {
-        {e.tr("Insert row above", "Insertar fila arriba"), 201, 0},
-        {e.tr("Insert row below", "Insertar fila abajo"), 202, 0},
-        {e.tr("Insert column left", "Insertar columna izq."), 203, 0},
-        {e.tr("Insert column right", "Insertar columna der."), 204, 0},
-        separator(),
-        {e.tr("Delete row", "Eliminar fila"), 205, 0},
-        {e.tr("Delete column", "Eliminar columna"), 206, 0},
-        {e.tr("Delete table", "Eliminar tabla"), 207, 0},
-        separator(),
-        {e.tr("Table style\xE2\x80\xA6", "Estilo de tabla\xE2\x80\xA6"), 208, 0},
-        {e.tr("AutoFit columns", "Autoajustar columnas"), 209, 0},
-        {e.tr("Distribute columns", "Distribuir columnas"), 210, 0},
-        {e.tr("Row height\xE2\x80\xA6", "Alto de fila\xE2\x80\xA6"), 211, 0},
-        {e.tr("Column width\xE2\x80\xA6", "Ancho de columna\xE2\x80\xA6"), 212, 0},
-        {e.tr("Convert to text", "Convertir en texto"), 213, 0},
-        separator(),
-        {e.tr("Merge cells\xE2\x80\xA6", "Combinar celdas\xE2\x80\xA6"), 214, 0},
-        {e.tr("Split cell", "Dividir celda"), 215, 0},
-        {e.tr("Insert formula\xE2\x80\xA6", "Insertar formula\xE2\x80\xA6"), 216, 0},
-    };
-    const int32_t choice = e.show_context_menu(e.window, items, 19, x, y);
-    if (choice != 0 && e.services.table_menu_command) e.services.table_menu_command(choice, table, row, column);
 }
 
 void text_menu(TextEditor& e, int32_t x, int32_t y) {
@@ -104,15 +79,7 @@ void TextEditor::on_context_menu(int32_t x, int32_t y) {
             repaint();
             return;
         }
-    for (const CellRect& r : table_cell_rects)
-        if (r.contains(fx, fy) && r.table >= 0 && r.table < static_cast<int32_t>(tables.size())) {
-            const CellRect cell = r;
-            current_table = cell.table;
-            select_table_cell(cell.row, cell.column);
-            table_menu(*this, cell.table, cell.row, cell.column, x, y);
-            repaint();
-            return;
-        }
+    if (tracking_tables(*this, [&] { return table_context_menu(x, y); })) return;
     if (!has_selection()) {
         int32_t p = 0, o = 0;
         if (hit_test(fx, fy, &p, &o)) {

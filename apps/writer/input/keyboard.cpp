@@ -25,27 +25,18 @@ void drop_last_char(std::string& text) {
 }  // namespace
 
 // One UTF-16 unit per call: the two halves of a character beyond U+FFFF are joined into one code
-// point, and a half without its partner becomes U+FFFD, so nothing downstream sees a surrogate.
+// point, and a half without its partner is dropped, so nothing downstream sees a surrogate.
 void TextEditor::on_char(uint32_t unit) {
     if (doc == nullptr) return;
     if (is_high_surrogate(unit)) {
-        if (pending_high_surrogate_ != 0) type_code_point(0xFFFD);
-        pending_high_surrogate_ = unit;
+        pending_high_surrogate_ = unit;  // a high half before it had no partner
         return;
     }
+    const uint32_t high = pending_high_surrogate_;
+    pending_high_surrogate_ = 0;
     if (is_low_surrogate(unit)) {
-        if (pending_high_surrogate_ == 0) {
-            type_code_point(0xFFFD);
-            return;
-        }
-        const uint32_t cp = 0x10000 + ((pending_high_surrogate_ - 0xD800) << 10) + (unit - 0xDC00);
-        pending_high_surrogate_ = 0;
-        type_code_point(cp);
+        if (high != 0) type_code_point(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
         return;
-    }
-    if (pending_high_surrogate_ != 0) {
-        pending_high_surrogate_ = 0;
-        type_code_point(0xFFFD);
     }
     type_code_point(unit);
 }
@@ -72,17 +63,10 @@ void TextEditor::on_key(int32_t key, bool ctrl, bool shift) {
         exit_fullscreen();
         return;
     }
-    if (key == kEscape && full_screen) {
-        if (window == nullptr || kstv_ui_abi_version() < 4) return;
-        if (kstv_ui_abi_version() >= 5) kstv_ui_set_chrome_visible(window, 1);
-        kstv_ui_set_fullscreen(window, 0);
-        full_screen = false;
-        repaint();
-        return;
-    }
+    if (key == kEscape && full_screen) return toggle_full_screen();
     if (ctrl && key == 'F') return toggle_find_bar();
     if (ctrl && key == 'H') {
-        if (services.show_replace_dialog) services.show_replace_dialog();
+        show_replace_dialog();
         return;
     }
     if (ctrl && shift && key == 'V') {

@@ -30,23 +30,6 @@ void TextEditor::select_word_at(int32_t paragraph, int32_t offset) {
     set_caret(paragraph, right);
 }
 
-void TextEditor::select_table_cell(int32_t row, int32_t column) {
-    if (current_table < 0 || current_table >= static_cast<int32_t>(tables.size())) return;
-    if (services.select_table_cell) {
-        services.select_table_cell(current_table, row, column);
-        return;
-    }
-    const Table& t = tables[static_cast<size_t>(current_table)];
-    if (t.rows <= 0 || t.cols <= 0) {
-        current_table = -1;
-        return;
-    }
-    current_row = std::clamp(row, 0, t.rows - 1);
-    current_col = std::clamp(column, 0, t.cols - 1);
-    const size_t cell = static_cast<size_t>(current_row) * static_cast<size_t>(t.cols) + static_cast<size_t>(current_col);
-    cell_caret = cell < t.cells.size() ? static_cast<int32_t>(t.cells[cell].size()) : 0;
-}
-
 namespace {
 
 // The assistant panel's zone under a press: what it does (the repaint is the caller's).
@@ -153,15 +136,7 @@ void TextEditor::on_mouse(int32_t kind, int32_t x, int32_t y, uint32_t key_flags
             repaint();
         }
         // 7. Table cells.
-        for (const CellRect& r : table_cell_rects)
-            if (r.contains(fx, fy) && r.table >= 0 && r.table < static_cast<int32_t>(tables.size())) {
-                anchor_para = -1;
-                drag_state = 0;
-                current_table = r.table;
-                select_table_cell(r.row, r.column);
-                repaint();
-                return;
-            }
+        if (table_press(fx, fy)) return;
         current_table = -1;
         // 8. Triple click: soon after a double click, the whole paragraph.
         if (last_double_click_ms != 0 && now_ms() - last_double_click_ms <= double_click_ms()) {

@@ -1,6 +1,11 @@
 // Line breaking of one paragraph: a line ends before the character that would make it too wide,
 // after the last space of the line (the space belongs to no line), or inside a word when
 // hyphenation finds a cut that leaves three bytes on each side and still fits with its hyphen.
+//
+// The width of a piece of the line is the sum of its characters' widths, each character measured
+// once, so a paragraph costs one measuring call per character instead of one per character for
+// every prefix of its line. (Shaping can make a piece a little narrower than that sum, as
+// kerning does; the lines are then at most that much short of the width.)
 #include <algorithm>
 
 #include "text_bytes.hpp"
@@ -8,67 +13,115 @@
 
 namespace kestova::writer {
 
-std::vector<TextEditor::LineSpan> TextEditor::wrap_text(kstv_canvas* canvas, const std::string& text, float width,
-                                                        float size_px, uint32_t text_style, bool hyphenate) const {
-    std::vector<LineSpan> lines;
-    const int32_t d = static_cast<int32_t>(text.size());
-    if (d == 0) {
-        lines.push_back({0, 0});
-        return lines;
-    }
-    const auto style = static_cast<int32_t>(text_style);
-    const auto measure = [&](int32_t from, int32_t to) {
-        return measure_text_styled(canvas, text.data() + from, to - from, size_px, style);
-    };
-    const auto is_cont = [&](int32_t i) { return text_bytes::is_continuation(static_cast<unsigned char>(text[static_cast<size_t>(i)])); };
-    const float hyphen_w = hyphenate ? measure_text_styled(canvas, "-", 1, size_px, style) : 0;
+namespace {
 
-    int32_t s = 0, i = 0, sp = -1;
-    while (i < d) {
-        if (text[static_cast<size_t>(i)] == ' ') sp = i;
-        int32_t h = i + 1;
-        while (h < d && is_cont(h)) ++h;
-        // Only at a character start: a continuation byte belongs to the character already tested,
-        // and breaking there would give a character too wide for the line an empty line after it.
-        if (i > s && !is_cont(i) && measure(s, h) > width) {
-            bool broke = false;
+class Wrapper {
+public:
+    Wrapper(const TextEditor& editor, kstv_canvas* canvas, const std::string& text, float width, float size,
+            int32_t style)
+        : editor_(editor), canvas_(canvas), text_(text), width_(width), size_(size), style_(style),
+          d_(static_cast<int32_t>(text.size())), sum_(static_cast<size_t>(d_) + 1, 0.0) {
+        // sum_[x]: the widths of the characters that start before byte x, each measured alone. A
+        // space is a piece of its own, so that a line starting after it (on a stray continuation
+        // byte) has its sum too.
+        double total = 0;
+        for (int32_t i = 0; i < d_;) {
+            const int32_t next = text_[static_cast<size_t>(i)] == ' ' ? i + 1 : next_start(i);
+            const double w = measure(i, next);
+            for (int32_t k = i; k < next; ++k) sum_[static_cast<size_t>(k)] = total;
+            total += w;
+            i = next;
+        }
+        sum_[static_cast<size_t>(d_)] = total;
+    }
+
+    std::vector<TextEditor::LineSpan> wrap(bool hyphenate) {
+        std::vector<TextEditor::LineSpan> lines;
+        if (d_ == 0) {
+            lines.push_back({0, 0});
+            return lines;
+        }
+        const float hyphen = hyphenate ? editor_.measure_text_styled(canvas_, "-", 1, size_, style_) : 0;
+        int32_t s = 0;
+        while (s < d_) {
+            const int32_t i = first_overflow(s);
+            if (i < 0) break;
+            // The last space the scan passed on this line, the overflowing byte included.
+            int32_t sp = -1;
+            for (int32_t k = i; k >= s; --k)
+                if (text_[static_cast<size_t>(k)] == ' ') {
+                    sp = k;
+                    break;
+                }
             if (hyphenate) {
-                const size_t space_after = text.find(' ', static_cast<size_t>(i));
-                const int32_t we = space_after == std::string::npos ? d : static_cast<int32_t>(space_after);
+                const size_t space_after = text_.find(' ', static_cast<size_t>(i));
+                const int32_t we = space_after == std::string::npos ? d_ : static_cast<int32_t>(space_after);
                 const int32_t ws = sp >= s ? sp + 1 : s;
-                for (int32_t k = std::min(we - 3, i); k >= ws + 3; --k) {
-                    if (is_cont(k)) continue;
-                    if (measure(s, k) + hyphen_w <= width) {
-                        if (k > s) {
-                            lines.push_back({s, k - s});
-                            s = i = k;
-                            sp = -1;
-                            broke = true;
-                        }
-                        break;
-                    }
+                const int32_t k = hyphen_cut(s, std::min(we - 3, i), ws + 3, hyphen);
+                if (k >= 0 && k > s) {
+                    lines.push_back({s, k - s});
+                    s = k;
+                    continue;
                 }
             }
-            if (!broke && sp > s) {
+            if (sp > s) {
                 lines.push_back({s, sp - s});
-                s = i = sp + 1;
-                sp = -1;
-                broke = true;
+                s = sp + 1;
+                continue;
             }
-            if (!broke) {
-                int32_t e = i;
-                while (e > s && is_cont(e)) --e;
-                if (e <= s) e = s + std::max<int32_t>(1, static_cast<int32_t>(text_bytes::char_length_at(text, static_cast<size_t>(s))));
-                lines.push_back({s, e - s});
-                s = i = e;
-                sp = -1;
-            }
-            continue;
+            int32_t e = i;
+            while (e > s && cont(e)) --e;
+            if (e <= s)
+                e = s + std::max<int32_t>(1, static_cast<int32_t>(text_bytes::char_length_at(text_, static_cast<size_t>(s))));
+            lines.push_back({s, e - s});
+            s = e;
         }
-        ++i;
+        lines.push_back({s, d_ - s});
+        return lines;
     }
-    lines.push_back({s, d - s});
-    return lines;
+
+private:
+    bool cont(int32_t i) const { return text_bytes::is_continuation(static_cast<unsigned char>(text_[static_cast<size_t>(i)])); }
+    int32_t next_start(int32_t i) const {
+        int32_t h = i + 1;
+        while (h < d_ && cont(h)) ++h;
+        return h;
+    }
+    float measure(int32_t from, int32_t to) const {
+        return editor_.measure_text_styled(canvas_, text_.data() + from, to - from, size_, style_);
+    }
+    double width(int32_t from, int32_t to) const { return sum_[static_cast<size_t>(to)] - sum_[static_cast<size_t>(from)]; }
+    // The first byte i > s (a character start) at which the line from s gets too wide; -1 when
+    // the rest of the text fits.
+    int32_t first_overflow(int32_t s) const {
+        for (int32_t i = next_start(s); i < d_; i = next_start(i))
+            if (width(s, next_start(i)) > width_) return i;
+        return -1;
+    }
+
+    // From `high` down to `low`, the first character start k at which the line from s with a hyphen
+    // fits; -1 when none does.
+    int32_t hyphen_cut(int32_t s, int32_t high, int32_t low, float hyphen) const {
+        for (int32_t k = high; k >= low; --k)
+            if (!cont(k) && width(s, k) + hyphen <= width_) return k;
+        return -1;
+    }
+
+    const TextEditor& editor_;
+    kstv_canvas* canvas_;
+    const std::string& text_;
+    float width_, size_;
+    int32_t style_;
+    int32_t d_;
+    std::vector<double> sum_;
+};
+
+}  // namespace
+
+std::vector<TextEditor::LineSpan> TextEditor::wrap_text(kstv_canvas* canvas, const std::string& text, float width,
+                                                        float size_px, uint32_t text_style, bool hyphenate) const {
+    Wrapper wrapper(*this, canvas, text, width, size_px, static_cast<int32_t>(text_style));
+    return wrapper.wrap(hyphenate);
 }
 
 }  // namespace kestova::writer

@@ -69,8 +69,8 @@ void offer_attachment(TextEditor& e, const char* title, const std::string& subje
     const std::string body =
         e.is_spanish() ? std::string("Adjunto ") + what_es + " \"" + file + "\".\n\nGuardado en: " + path
                        : std::string("Please find ") + what_en + " \"" + file + "\" attached.\n\nSaved at: " + path;
-    shell_open("mailto:?subject=" + url_encode(subject) + "&body=" + url_encode(body));
-    shell_open(file_path.parent_path().string());
+    TextEditor::shell_open(("mailto:?subject=" + url_encode(subject) + "&body=" + url_encode(body)).c_str());
+    TextEditor::shell_open(file_path.parent_path().string().c_str());
     const std::string message =
         e.is_spanish() ? "Se preparo \"" + file + "\" y se abrio un borrador de correo. Adjunta el archivo al mensaje."
                        : "Prepared \"" + file + "\" and opened an email draft. Attach the file to the message.";

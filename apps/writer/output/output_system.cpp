@@ -10,11 +10,9 @@
 #include <mutex>
 
 #include "app_shell/child_processes.hpp"
-#include "app_shell/text_case.hpp"
 #include "kstv_platform/folders.hpp"
 #include "kstv_platform/posix_file.hpp"
 #include "kstv_platform/print.hpp"
-#include "kstv_platform/utf8.hpp"
 
 namespace kestova::writer {
 
@@ -23,8 +21,6 @@ namespace {
 int default_print_file(const std::string& path, const std::string& title, std::string* error) {
     return kstv::platform::print_file(path, "", title, error);
 }
-
-bool default_open(const std::string& target) { return app::start_program_on_path("xdg-open", {target}) > 0; }
 
 bool default_write_all(int fd, const uint8_t* data, size_t size) { return kstv::platform::write_all(fd, data, size); }
 
@@ -45,15 +41,10 @@ void remove_private_folder() {
     folder_path().clear();
 }
 
-bool is_scheme_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-           c == '.';
-}
-
 }  // namespace
 
 OutputSystem& output_system() {
-    static OutputSystem entries{&default_print_file,      &default_open,          &default_write_all,
+    static OutputSystem entries{&default_print_file,      &open_with_xdg_open,          &default_write_all,
                                 &kstv_zip_writer_create,  &kstv_zip_writer_add_entry, &kstv_zip_writer_close,
                                 &kstv_ui_message_box};
     return entries;
@@ -107,19 +98,6 @@ std::string private_subfolder() {
     return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 }
 
-bool shell_target_allowed(const std::string& text) {
-    const size_t colon = text.find(':');
-    if (colon == std::string::npos || colon <= 1) return true;  // no URL, or a drive letter
-    for (size_t i = 0; i < colon; ++i)
-        if (!is_scheme_char(text[i])) return true;  // the part is no scheme: a path
-    const std::string scheme = app::to_lower(text.substr(0, colon));
-    return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto";
-}
-
-void shell_open(const std::string& text) {
-    if (text.empty() || !kstv::platform::valid_utf8(text) || !shell_target_allowed(text)) return;
-    const OutputSystem& system = output_system();
-    if (system.open != nullptr) system.open(text);
-}
+bool open_with_xdg_open(const std::string& target) { return app::start_program_on_path("xdg-open", {target}) > 0; }
 
 }  // namespace kestova::writer

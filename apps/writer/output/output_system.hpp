@@ -1,7 +1,7 @@
 // What the word processor's output commands need of the system, behind one record of entries with
 // real defaults that tests replace: the print service, the desktop's opener (xdg-open), the
 // writing of files in the process's private folder, and the zip writer behind EPUB export. Also
-// that private folder itself and the one gate to the desktop's opener, shell_open.
+// that private folder itself.
 #pragma once
 
 #include <cstddef>
@@ -57,13 +57,8 @@ std::string write_private_file(const std::string& stem, const std::string& exten
 // attachment); "" on failure.
 std::string private_subfolder();
 
-// Whether shell_open may pass the text on: anything that is no URL (no ":", a part before it
-// that is not a scheme, or a single drive letter), else only the schemes http, https, ftp and
-// mailto, compared in lower case.
-bool shell_target_allowed(const std::string& text);
-
-// Opens a URL or path with the desktop's opener when shell_target_allowed lets it through.
-// Nothing is reported: refusals and failures end the call silently.
-void shell_open(const std::string& text);
+// The default opener: xdg-open started with the target as its one argument. Links and files
+// reach it only through TextEditor::shell_open, which refuses what may not leave the program.
+bool open_with_xdg_open(const std::string& target);
 
 }  // namespace kestova::writer

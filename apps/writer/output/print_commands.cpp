@@ -33,7 +33,7 @@ bool write_export(const PdfExportJob& job) {
     const std::vector<uint8_t> bytes = render_pdf_document(job.paragraphs, job.page_setup, job.doc_info);
     if (bytes.empty()) return false;
     if (kstv_io_write_atomic(job.path.c_str(), bytes.data(), bytes.size(), nullptr) != KSTV_OK) return false;
-    if (job.open_after) shell_open(job.path);
+    if (job.open_after) TextEditor::shell_open(job.path.c_str());
     return true;
 }
 
@@ -103,7 +103,7 @@ void print_document(TextEditor& e) {
         return;
     }
     viewer_file() = path;
-    shell_open(path);
+    TextEditor::shell_open(path.c_str());
     app::default_log().info("print_document: no PDF print handler; opened viewer for manual print");
 }
 
@@ -113,7 +113,7 @@ void print_preview(TextEditor& e) {
     const std::string path = write_pdf_file(e);
     if (!path.empty()) {
         viewer_file() = path;
-        shell_open(path);
+        TextEditor::shell_open(path.c_str());
         app::default_log().info("print_preview: opened temp PDF preview");
         return;
     }
@@ -176,8 +176,9 @@ void pdf_request_signatures(TextEditor& e) {
         length <= 0)
         return;
     // Encoded, so "?" and "&" in the address cannot add fields to the link.
-    shell_open("mailto:" + email_url_encode(std::string(address, static_cast<size_t>(length))) +
-               "?subject=Solicitud%20de%20firma&body=Adjunta%20tu%20firma%20al%20PDF.");
+    const std::string link = "mailto:" + email_url_encode(std::string(address, static_cast<size_t>(length))) +
+                             "?subject=Solicitud%20de%20firma&body=Adjunta%20tu%20firma%20al%20PDF.";
+    TextEditor::shell_open(link.c_str());
 }
 
 void pdf_run_action(TextEditor& e) {
@@ -209,7 +210,7 @@ void pdf_send_email(TextEditor& e) {
         show_message(e.window, title, e.tr("Could not prepare the PDF to send.", "No se pudo preparar el PDF para enviarlo."));
         return;
     }
-    if (e.open_pdf_after_export) shell_open(path);
+    if (e.open_pdf_after_export) TextEditor::shell_open(path.c_str());
     offer_attachment(e, title, e.tr("PDF Document: ", "Documento PDF: ") + base, "the PDF", "el PDF", path);
     app::default_log().info("pdf_send_email: pdf='{}'", path);
 }

@@ -201,14 +201,14 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
     image_rects.clear();
     comment_rects.clear();
     const int32_t count = paragraph_count();
+    cell_boxes.clear();
+    tables_clamp_anchors(count);
     if (static_cast<int32_t>(layout_cache.size()) != count) layout_cache.resize(static_cast<size_t>(count));
     clamp_anchors(images, count);
     clamp_anchors(notes, count);
     clamp_anchors(comments, count);
     clamp_anchors(charts, count);
-    clamp_anchors(tables, count);
     if (current_table >= static_cast<int32_t>(tables.size())) current_table = -1;
-    table_cell_rects.clear();
 
     // 8. Columns and tracked-change marks.
     if (ps.continuous) {

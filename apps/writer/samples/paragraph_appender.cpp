@@ -42,7 +42,7 @@ void append_table(TextEditor& editor, const std::vector<std::string>& columns,
     if (widths.size() != columns.size())
         table.col_widths.assign(columns.size(), columns.empty() ? 0.0f : 1.0f / static_cast<float>(columns.size()));
     table.style = style;
-    table.header_row = true;
+    table.header_rows = 1;
     editor.tables.push_back(std::move(table));
 }
 

@@ -4,7 +4,6 @@
 #include "ask_document.hpp"
 #include "macro_commands.hpp"
 #include "main_window.hpp"
-#include "para_ops.hpp"
 #include "program.hpp"
 #include "sample_documents.hpp"
 #include "window_manager.hpp"
@@ -22,8 +21,6 @@ namespace {
 
 constexpr int32_t kVkY = 89, kVkZ = 90;
 
-void on_paragraphs(MainWindow& w, const TextEditor::ParaFn& fn) { w.editor->for_each_selected_para(fn); }
-
 }  // namespace
 
 void ask(MainWindow& w) { ask_about_document(w.window, w.editor->doc, w.spanish); }
@@ -31,24 +28,34 @@ void undo(MainWindow& w) { w.editor->on_key(kVkZ, true, false); }
 void redo(MainWindow& w) { w.editor->on_key(kVkY, true, false); }
 void find_bar(MainWindow& w) { w.editor->toggle_find_bar(); }
 void find_next(MainWindow& w) { w.editor->find_next(); }
-void grow_font(MainWindow& w) { on_paragraphs(w, para_ops::grow_font(w.editor->default_font_size)); }
+void grow_font(MainWindow& w) { w.editor->increase_font(); }
 void shrink_font(MainWindow& w) { w.editor->decrease_font(); }
 void bold(MainWindow& w) { w.editor->apply_sel_toggle(records::kBold); }
 void italic(MainWindow& w) { w.editor->apply_sel_toggle(records::kItalic); }
 void underline(MainWindow& w) { w.editor->apply_sel_toggle(records::kUnderline); }
 void strike(MainWindow& w) { w.editor->apply_sel_toggle(records::kStrike); }
-void align_left(MainWindow& w) { on_paragraphs(w, para_ops::set_align(0)); }
-void align_center(MainWindow& w) { on_paragraphs(w, para_ops::set_align(1)); }
-void align_right(MainWindow& w) { on_paragraphs(w, para_ops::set_align(2)); }
-void align_justify(MainWindow& w) { on_paragraphs(w, para_ops::set_align(3)); }
-void style_normal(MainWindow& w) { on_paragraphs(w, para_ops::set_style(0)); }
-void style_h1(MainWindow& w) { on_paragraphs(w, para_ops::set_style(1)); }
-void style_h2(MainWindow& w) { on_paragraphs(w, para_ops::set_style(2)); }
+void align_left(MainWindow& w) { w.editor->set_align(0); }
+void align_center(MainWindow& w) { w.editor->set_align(1); }
+void align_right(MainWindow& w) { w.editor->set_align(2); }
+void align_justify(MainWindow& w) { w.editor->set_align(3); }
+void style_normal(MainWindow& w) { w.editor->set_para_style(0); }
+void style_h1(MainWindow& w) { w.editor->set_para_style(1); }
+void style_h2(MainWindow& w) { w.editor->set_para_style(2); }
+void style_h3(MainWindow& w) { w.editor->set_para_style(3); }
+void style_subtitle(MainWindow& w) { w.editor->set_para_style(4); }
+void style_quote(MainWindow& w) { w.editor->set_para_style(5); }
+void super(MainWindow& w) { w.editor->toggle_baseline(1); }
+void sub(MainWindow& w) { w.editor->toggle_baseline(-1); }
+void bullets(MainWindow& w) { w.editor->toggle_list(1); }
+void numbering(MainWindow& w) { w.editor->toggle_list(2); }
+void spacing_cycle(MainWindow& w) { w.editor->design_para_spacing(0); }
+void spacing_inc(MainWindow& w) { w.editor->design_para_spacing(1); }
+void spacing_dec(MainWindow& w) { w.editor->design_para_spacing(-1); }
 void copy(MainWindow& w) { w.editor->clipboard_copy(); }
 void cut(MainWindow& w) { w.editor->clipboard_cut(); }
 void paste(MainWindow& w) { w.editor->clipboard_paste(); }
-void indent_inc(MainWindow& w) { on_paragraphs(w, para_ops::indent_inc()); }
-void indent_dec(MainWindow& w) { on_paragraphs(w, para_ops::indent_dec()); }
+void indent_inc(MainWindow& w) { w.editor->indent_inc(); }
+void indent_dec(MainWindow& w) { w.editor->indent_dec(); }
 void clear_formatting(MainWindow& w) { w.editor->clear_formatting(); }
 void format_painter(MainWindow& w) { w.editor->format_painter(); }
 void select_all(MainWindow& w) { w.editor->select_all(); }
@@ -63,17 +70,16 @@ void apa_deliverable(MainWindow& w) {
     build_apa_deliverable(*w.editor, temp_file_path("APA7_Paper.docx"), summary);
 }
 
+// The question is the command's: new_document itself replaces without asking (the readers and
+// the samples call it once they have asked or have nothing to lose).
 void new_document(MainWindow& w) {
-    if (!w.confirm_discard("New Document: unsaved changes", "Nuevo documento: hay cambios sin guardar")) return;
+    if (!w.confirm_discard("Unsaved changes", "Cambios sin guardar")) return;
     w.editor->new_document();
 }
 
 void close_document(MainWindow& w) { w.editor->close_document(); }
 
-void toggle_ai_panel(MainWindow& w) {
-    w.editor->ai_panel_visible = !w.editor->ai_panel_visible;
-    w.editor->repaint();
-}
+void toggle_ai_panel(MainWindow& w) { w.editor->toggle_ai_panel(); }
 
 void document_properties(MainWindow& w) { w.editor->document_properties(); }
 void document_sign(MainWindow& w) { w.editor->document_sign(); }
@@ -90,8 +96,20 @@ void new_window(MainWindow& w) {
 }
 
 void arrange(MainWindow& w) {
-    (void)w;
-    arrange_windows();
+    if (arrange_windows() <= 1 && w.window != nullptr)
+        kstv_ui_message_box(w.window, w.editor->tr("Arrange All", "Organizar todo"),
+                            w.editor->tr("Only one window is open. Use New Window first.",
+                                         "Solo hay una ventana abierta. Usa Nueva ventana primero."));
+}
+
+void split(MainWindow& w) {
+    TextEditor& e = *w.editor;
+    kstv_ui_window* window = w.window;
+    const std::string language = w.language, resources = w.resource_dir;
+    const char* title = e.tr("Split", "Dividir");
+    const char* text = e.tr("Open another window to compare side by side.", "Abre otra ventana para comparar en paralelo.");
+    WindowManager::instance().new_window(language, resources);
+    if (arrange_windows() <= 1 && window != nullptr) kstv_ui_message_box(window, title, text);
 }
 
 }  // namespace actions

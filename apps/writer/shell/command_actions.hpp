@@ -51,6 +51,17 @@ void macro_edit(MainWindow& w);
 void macros_menu(MainWindow& w);
 void new_window(MainWindow& w);
 void arrange(MainWindow& w);
+void split(MainWindow& w);
+void super(MainWindow& w);
+void sub(MainWindow& w);
+void bullets(MainWindow& w);
+void numbering(MainWindow& w);
+void spacing_cycle(MainWindow& w);
+void spacing_inc(MainWindow& w);
+void spacing_dec(MainWindow& w);
+void style_h3(MainWindow& w);
+void style_subtitle(MainWindow& w);
+void style_quote(MainWindow& w);
 
 }  // namespace actions
 }  // namespace kestova::writer

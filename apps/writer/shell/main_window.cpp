@@ -101,6 +101,7 @@ bool MainWindow::create(const std::string& lang, const std::string& dir) {
 
     kstv_ui_set_command_callback(window, &command_cb, this);
     e->run_command = [this](const std::string& id) { on_command(id.c_str()); };
+    e->services.close_window = [this] { close_now(); };
     e->is_command = [](const std::string& id) { return is_recordable_command(id); };
     attach_documents(*this);
     attach_output(*this);
@@ -128,24 +129,21 @@ void MainWindow::build_ribbon() { app::add_ribbon_groups(window, ribbon_groups()
 bool MainWindow::open_document(const std::string& path) { return open_path(*this, path); }
 
 bool MainWindow::confirm_discard(const char* title_en, const char* title_es) {
-    if (!editor || editor->doc == nullptr || kstv_text_document_is_dirty(editor->doc) == 0 || window == nullptr)
-        return true;
-    const char* items[3] = {editor->tr("Save", "Guardar"), editor->tr("Don't Save", "No guardar"),
-                            editor->tr("Cancel", "Cancelar")};
-    const int32_t choice = kstv_ui_list_dialog(window, editor->tr(title_en, title_es), items, 3, 0, nullptr);
-    if (choice == 1) return true;
-    if (choice != 0) return false;
-    if (editor->services.save_file) editor->services.save_file();
-    return kstv_text_document_is_dirty(editor->doc) == 0;  // a save that did not happen keeps the window
+    return !editor || editor->confirm_discard(title_en, title_es);
 }
 
 bool MainWindow::request_close() {
     if (!confirm_discard("Close: unsaved changes", "Cerrar: hay cambios sin guardar")) return false;
+    close_now();
+    return true;
+}
+
+void MainWindow::close_now() {
     // The manager destroys this object: nothing of it may be touched afterwards.
-    if (WindowManager::instance().close_window(this)) return true;
+    if (WindowManager::instance().close_window(this)) return;
     if (window != nullptr) kstv_ui_destroy_window(window);  // a window the manager does not hold
     window = nullptr;
-    return true;
+    if (editor) editor->window = nullptr;
 }
 
 }  // namespace kestova::writer

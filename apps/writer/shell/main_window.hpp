@@ -50,6 +50,9 @@ public:
     // The title-bar close: a document with unsaved changes is asked about first; the window closes
     // (and leaves the window manager) unless the answer is Cancel. True when it closed.
     bool request_close();
+    // Closes the window without a question; this object is gone afterwards when the window
+    // manager held it.
+    void close_now();
 
     // The unsaved-changes question before the document is replaced or closed: Save, Don't Save,
     // Cancel. True when the caller may go on (saved, nothing to save, or Don't Save).

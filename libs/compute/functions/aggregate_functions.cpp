@@ -2,6 +2,7 @@
 // Each family collects its numbers once and then applies its member's arithmetic.
 #include <cmath>
 
+#include "fast_thread_local.hpp"
 #include "functions/dispatcher.hpp"
 #include "kernels/accumulation.hpp"
 
@@ -31,7 +32,48 @@ Value extreme(const std::vector<double>& xs, bool largest) {
     return Value::number(best);
 }
 
+// SUM, COUNT, AVERAGE, MIN and MAX of one large reference whose cells are all numbers or blank,
+// over the host's runs read in place; false when they do not apply (the caller collects).
+bool sum_family_in_place(Engine& e, const std::string& name, const Args& args, Value& out) {
+    if (!e.span_scanner || !e.cell_getter || e.refs || args.size() != 1 || !is_simple_range(args[0])) return false;
+    const bool sum = name == "SUM", count = name == "COUNT", average = name == "AVERAGE";
+    const bool min = name == "MIN", max = name == "MAX";
+    if (!sum && !count && !average && !min && !max) return false;
+    int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    if (!ref_bounds(e, args[0], c1, r1, c2, r2) || range_cell_count(c1, r1, c2, r2) <= kSparseReadCells) return false;
+    KSTV_FAST_THREAD_LOCAL std::vector<NumberSpan> spans;
+    if (!(*e.span_scanner)(args[0][0].sheet, c1, r1, c2, r2, spans)) return false;
+    // The same numbers in the same order as collect_numbers gives, so the same results.
+    size_t n = 0;
+    for (const NumberSpan& run : spans) n += run.count;
+    if (count) {
+        out = Value::number(static_cast<double>(n));
+        return true;
+    }
+    if (n == 0 && !sum) {
+        out = Value::error("#DIV/0!");
+        return true;
+    }
+    if (sum || average) {
+        double total = 0;
+        for (const NumberSpan& run : spans)
+            for (size_t i = 0; i < run.count; ++i) total += run.first[i];
+        out = Value::number(sum ? total : total / static_cast<double>(n));
+        return true;
+    }
+    double best = spans.front().first[0];
+    for (const NumberSpan& run : spans)
+        for (size_t i = 0; i < run.count; ++i) {
+            const double x = run.first[i];
+            if (max ? x > best : x < best) best = x;
+        }
+    out = Value::number(best);
+    return true;
+}
+
 Value fn_sum_family(Engine& e, const std::string& name, const Args& args) {
+    Value in_place;
+    if (sum_family_in_place(e, name, args, in_place)) return in_place;
     std::vector<double> xs;
     Value err = e.collect_numbers(args, xs);
     if (err.is_error()) return err;

@@ -162,18 +162,45 @@ bool read_filter_source(Engine& e, const TokenVector& arg, FilterSource& src) {
     return e.eval_array_arg(arg, src.data);
 }
 
+// FILTER's include argument as one flag per element, row by row; a reference is read cell by cell
+// into the flags, with no array made of its values.
+struct IncludeFlags {
+    int32_t rows = 0, cols = 0;
+    std::vector<uint8_t> flags;
+};
+
+bool read_include(Engine& e, const TokenVector& arg, IncludeFlags& out) {
+    int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    if (!e.refs && e.cell_getter && (is_single_reference(arg) || is_simple_range(arg)) &&
+        ref_bounds(e, arg, c1, r1, c2, r2) && range_cell_count(c1, r1, c2, r2) <= kMaxRangeCells) {
+        out.rows = r2 - r1 + 1;
+        out.cols = c2 - c1 + 1;
+        out.flags.reserve(static_cast<size_t>(range_cell_count(c1, r1, c2, r2)));
+        const std::string& sheet = arg[0].sheet;
+        for (int32_t r = r1; r <= r2; ++r)
+            for (int32_t c = c1; c <= c2; ++c) out.flags.push_back(is_truthy(e.read_cell(sheet, c, r)) ? 1 : 0);
+        return true;
+    }
+    ArrayData inc;
+    if (!e.eval_array_arg(arg, inc)) return false;
+    out.rows = inc.rows;
+    out.cols = inc.cols;
+    out.flags.reserve(inc.values.size());
+    for (const Value& v : inc.values) out.flags.push_back(is_truthy(v) ? 1 : 0);
+    return true;
+}
+
 Value fn_filter(Engine& e, const std::string&, const Args& args) {
     if (args.size() < 2) return arity_error(e, "FILTER needs >=2 args");
     FilterSource a;
-    ArrayData inc;
-    Value err;
-    if (!read_filter_source(e, args[0], a) || !read_array(e, args, 1, inc, err)) return Value::error("#REF!");
+    IncludeFlags inc;
+    if (!read_filter_source(e, args[0], a) || !read_include(e, args[1], inc)) return Value::error("#REF!");
     const bool row_mode = inc.rows == a.rows() && inc.cols == 1;
     if (!row_mode && !(inc.cols == a.cols() && inc.rows == 1)) return Value::error("#VALUE!");
     std::vector<int32_t> keep;
     const int32_t n = row_mode ? a.rows() : a.cols();
     for (int32_t i = 0; i < n; ++i)
-        if (is_truthy(inc.values[static_cast<size_t>(i)])) keep.push_back(i);
+        if (inc.flags[static_cast<size_t>(i)]) keep.push_back(i);
     if (keep.empty()) return args.size() >= 3 ? e.arg_value(args, 2) : Value::error("#CALC!");
     const auto k = static_cast<int64_t>(keep.size());
     auto out = row_mode ? new_result(k, a.cols()) : new_result(a.rows(), k);

@@ -122,9 +122,7 @@ bool Engine::eval_array_arg(const TokenVector& arg, ArrayData& out) {
     out.rows = r2 - r1 + 1;
     out.cols = c2 - c1 + 1;
     out.values.clear();
-    out.values.reserve(static_cast<size_t>(range_cell_count(c1, r1, c2, r2)));
-    for (int32_t r = r1; r <= r2; ++r)
-        for (int32_t c = c1; c <= c2; ++c) out.values.push_back(read_cell(sheet, c, r));
+    read_block(sheet, c1, r1, c2, r2, out.values);
     return true;
 }
 
@@ -133,10 +131,7 @@ bool Engine::range_values(const TokenVector& arg, std::vector<Value>& out) {
     if (!ref_bounds(*this, arg, c1, r1, c2, r2)) return false;
     if (range_cell_count(c1, r1, c2, r2) > kMaxRangeCells) return false;
     note_reference(*this, arg, c1, r1, c2, r2);
-    const std::string& sheet = arg[0].sheet;
-    out.reserve(out.size() + static_cast<size_t>(range_cell_count(c1, r1, c2, r2)));
-    for (int32_t r = r1; r <= r2; ++r)
-        for (int32_t c = c1; c <= c2; ++c) out.push_back(read_cell(sheet, c, r));
+    read_block(arg[0].sheet, c1, r1, c2, r2, out);
     return true;
 }
 

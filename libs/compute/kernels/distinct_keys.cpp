@@ -139,6 +139,14 @@ public:
         slots_.assign(cap, Slot{});
         mask_ = cap - 1;
     }
+    // Asks for the memory of h's first slot ahead of a lookup.
+    void prefetch(uint64_t h) const { __builtin_prefetch(&slots_[static_cast<size_t>(finish(h)) & mask_]); }
+    // The value stored for h, or -1; changes nothing.
+    int32_t peek(uint64_t h) const {
+        size_t i = static_cast<size_t>(finish(h)) & mask_;
+        while (slots_[i].value >= 0 && slots_[i].key != h) i = (i + 1) & mask_;
+        return slots_[i].value;
+    }
     // The slot's value for h (-1 when new; the caller stores into it).
     int32_t& at(uint64_t h) {
         size_t i = static_cast<size_t>(finish(h)) & mask_;
@@ -172,6 +180,9 @@ struct Signature {
     int64_t count = 0;        // keys of this form
     bool kept = false;        // a key of this form is in the result
     bool wild = false;        // holds a NaN
+    // A one-element key's class and number, so that matching it reads no value of the array.
+    Tag tag = Blank;
+    double num = 0;
 };
 
 }  // namespace
@@ -186,7 +197,31 @@ std::vector<int32_t> distinct_keys(const ArrayData& data, bool by_column, bool e
     std::vector<int32_t> wild_sigs;
     std::vector<Tag> tags(static_cast<size_t>(std::max(len, 0)));
 
+    // The exact hashes first, so that each lookup below can ask for its slot well ahead: a large
+    // table is otherwise one cache miss per key.
+    constexpr int32_t kAhead = 16;
+    std::vector<uint64_t> exact_of;
+    if (n > 4096) {
+        exact_of.resize(static_cast<size_t>(n));
+        for (int32_t k = 0; k < n; ++k) {
+            uint64_t merged = 0, exact = 0;
+            for (int32_t i = 0; i < len; ++i) {
+                const Tag t = tag_of(keys.at(k, i));
+                if (t == Unhashable) return quadratic(keys, exactly_once);
+                hash_value(keys.at(k, i), t, merged, exact);
+            }
+            exact_of[static_cast<size_t>(k)] = exact;
+        }
+    }
     for (int32_t k = 0; k < n; ++k) {
+        if (!exact_of.empty()) {
+            // The slot of a key well ahead, and the signature of one nearer, whose slot came in.
+            if (k + kAhead < n) by_exact.prefetch(exact_of[static_cast<size_t>(k + kAhead)]);
+            if (k + kAhead / 2 < n) {
+                const int32_t near = by_exact.peek(exact_of[static_cast<size_t>(k + kAhead / 2)]);
+                if (near >= 0) __builtin_prefetch(&sigs[static_cast<size_t>(near)]);
+            }
+        }
         uint64_t merged = 0, exact = 0;
         bool zero_like = false, wild = false;
         for (int32_t i = 0; i < len; ++i) {
@@ -200,7 +235,12 @@ std::vector<int32_t> distinct_keys(const ArrayData& data, bool by_column, bool e
         int32_t& head = by_exact.at(exact);
         int32_t s = head;
         for (; s >= 0; s = sigs[static_cast<size_t>(s)].next_exact) {
-            const int32_t rep = sigs[static_cast<size_t>(s)].rep;
+            const Signature& candidate = sigs[static_cast<size_t>(s)];
+            const int32_t rep = candidate.rep;
+            if (len == 1 && (tags[0] != Txt && tags[0] != Err)) {
+                if (candidate.tag == tags[0] && (tags[0] != Num || candidate.num == keys.at(k, 0).scalar().num)) break;
+                continue;
+            }
             bool same = true;
             for (int32_t i = 0; i < len && same; ++i) {
                 const Tag t = tags[static_cast<size_t>(i)];
@@ -218,6 +258,10 @@ std::vector<int32_t> distinct_keys(const ArrayData& data, bool by_column, bool e
             // bucket. The others share buckets in which equal keys always meet.
             sig.first_bucket = s;
             sig.wild = wild;
+            if (len == 1) {
+                sig.tag = tags[0];
+                sig.num = keys.at(k, 0).scalar().num;
+            }
             if (wild) {
                 wild_sigs.push_back(s);
             } else if (zero_like) {

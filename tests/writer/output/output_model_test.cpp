@@ -1,6 +1,6 @@
 // The output area's model: the HTML writer's text escaping and body elements, the print
 // paragraphs they are made from, the page geometry and document information of the PDF, the
-// SHA-256 digest, and which targets may reach the desktop's opener.
+// SHA-256 digest, and the opener seam behind the one gate to the desktop.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -159,30 +159,18 @@ TEST(Sha256Hex, Fips180Vectors) {
     EXPECT_EQ(sha256_hex(nullptr, 0), cases[0].digest);
 }
 
-TEST(ShellOpen, OnlyWebFtpAndMailSchemesOrPlainPaths) {
-    const struct {
-        std::string target;
-        bool allowed;
-    } cases[] = {
-        {"https://example.com/a", true}, {"HTTP://EXAMPLE.COM", true}, {"ftp://host/file", true},
-        {"mailto:a@b.example", true},    {"C:\\Docs\\a.pdf", true},    {"\\\\server\\share", true},
-        {"/tmp/report.pdf", true},       {"report.pdf", true},             {"", true},
-        {"my file: notes.txt", true},    {"a_b:c", true},                  {":x", true},
-        {"file:///etc/passwd", false},   {"javascript:alert(1)", false},  {"ms-settings:display", false},
-        {"ftps://host", false},          {"x-scheme+v.1:y", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(shell_target_allowed(c.target), c.allowed) << c.target;
-
+TEST(ShellOpen, RefusedTargetsNeverReachTheOpener) {
     static std::vector<std::string> opened;
     const OutputSystem saved = output_system();
     output_system().open = [](const std::string& target) {
         opened.push_back(target);
         return true;
     };
-    for (const char* target : {"https://ok.example", "javascript:x", "", "/tmp/bad\xFF.pdf", "/tmp/ok.pdf"})
-        shell_open(target);
+    for (const char* target : {"https://ok.example", "javascript:x", "", "/tmp/bad\xFF.pdf", "/tmp/ok.pdf", "-x.pdf"})
+        TextEditor::shell_open(target);
+    TextEditor::shell_open(nullptr);
     output_system() = saved;
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://ok.example", "/tmp/ok.pdf"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://ok.example", "/tmp/ok.pdf", "./-x.pdf"}));
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app_shell/child_processes.hpp"
 #include "documents/documents_support.hpp"
 #include "output_system.hpp"
 #include "print_output.hpp"
@@ -44,7 +43,7 @@ protected:
         ShellTest::SetUp();
         output_system().print_file = &print_double;
         // The opener as the program starts it: xdg-open from PATH (the stub below).
-        output_system().open = [](const std::string& target) { return app::start_program_on_path("xdg-open", {target}) > 0; };
+        output_system().open = &open_with_xdg_open;
         g_print_calls.clear();
         g_print_answer = 1;
         fs::create_directories(at("Documents"));

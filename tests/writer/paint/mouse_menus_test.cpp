@@ -87,7 +87,7 @@ TEST_F(MouseMenusTest, APressGoesToTheFirstThingUnderIt) {
     editor.tables[0].rows = 2;
     editor.tables[0].cols = 2;
     editor.tables[0].cells = {"a", "bb", "c", "dddd"};
-    editor.table_cell_rects = {{500, 0, 40, 20, 0, 1, 1}};
+    editor.cell_boxes = {{500, 0, 40, 20, 0, 1, 1}};
     press(510, 5);
     EXPECT_EQ(editor.current_table, 0);
     EXPECT_EQ(std::make_pair(editor.current_row, editor.current_col), std::make_pair(1, 1));
@@ -192,19 +192,22 @@ TEST_F(MouseMenusTest, TheTableMenuActsAtTheClickedCell) {
     editor.tables[0].rows = 3;
     editor.tables[0].cols = 3;
     editor.tables[0].cells.assign(9, "");
-    editor.table_cell_rects = {{500, 0, 40, 20, 0, 2, 1}};
-    std::vector<std::vector<int32_t>> calls;
-    editor.services.table_menu_command = [&](int32_t id, int32_t t, int32_t r, int32_t c) { calls.push_back({id, t, r, c}); };
-    g_answer = 204;
+    editor.tables[0].cells[7] = "x";  // row 2, column 1
+    editor.cell_boxes = {{500, 0, 40, 20, 0, 2, 1}};
+    editor.mark_saved();
+    g_answer = 204;  // insert column right
     editor.on_context_menu(510, 5);
-    EXPECT_EQ(calls, (std::vector<std::vector<int32_t>>{{204, 0, 2, 1}}));
     EXPECT_EQ(editor.current_table, 0);
+    EXPECT_EQ(editor.tables[0].cols, 4);
+    EXPECT_EQ(editor.tables[0].text(2, 1), "x");
+    EXPECT_EQ(editor.tables[0].text(2, 2), "");  // the new column right of the clicked cell
+    EXPECT_TRUE(editor.is_modified());           // a table edit is unsaved work
     ASSERT_EQ(g_menus.back().items.size(), 19u);
     EXPECT_EQ(g_menus.back().items[0].first, "Insertar fila arriba");
     EXPECT_EQ(g_menus.back().ids[18], 216);
     g_answer = 0;  // closed without a choice
     editor.on_context_menu(510, 5);
-    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(editor.tables[0].cols, 4);
 }
 
 TEST_F(MouseMenusTest, TheTextMenuSelectsTheWordUnderTheClickAndTakesItsLabels) {

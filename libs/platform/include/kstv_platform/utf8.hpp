@@ -17,6 +17,10 @@ std::size_t utf8_prefix_length(std::string_view text, std::size_t max_bytes);
 // writes nothing.
 void copy_text_cut(char* out, std::size_t capacity, std::string_view text);
 
+// True when `text` is well-formed UTF-8: no stray or missing continuation bytes, no overlong
+// forms, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::string_view text);
+
 // Appends code point `cp` as UTF-8; a surrogate or a value above U+10FFFF becomes U+FFFD.
 void append_utf8(std::string& out, std::uint32_t cp);
 
@@ -28,8 +32,5 @@ void append_code_point_bytes(std::string& out, std::uint32_t cp);
 // encoded surrogates, nothing above U+10FFFF, no cut sequence. Returns the bytes it takes, with
 // the code point in *cp; a malformed sequence takes 1 byte and gives U+FFFD.
 std::size_t decode_utf8(std::string_view text, std::size_t i, std::uint32_t* cp);
-
-// True when the whole text is well-formed UTF-8 by the rules of decode_utf8.
-bool valid_utf8(std::string_view text);
 
 }  // namespace kstv::platform

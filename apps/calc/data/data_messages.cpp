@@ -1,0 +1,22 @@
+#include "data_messages.hpp"
+
+namespace kestova::calc {
+
+DataMessageWatcher& data_message_watcher() {
+    static DataMessageWatcher watcher = nullptr;
+    return watcher;
+}
+
+void show_data_message(kstv_ui_window* window, const char* title, const char* text) {
+    if (window == nullptr) return;
+    if (data_message_watcher() != nullptr) data_message_watcher()(title, text);
+    kstv_ui_message_box(window, title, text);
+}
+
+int32_t show_data_list(kstv_ui_window* window, const char* title, const std::vector<std::string>& items) {
+    std::vector<const char*> pointers;
+    for (const std::string& item : items) pointers.push_back(item.c_str());
+    return kstv_ui_list_dialog(window, title, pointers.data(), static_cast<int32_t>(pointers.size()), 0, nullptr);
+}
+
+}  // namespace kestova::calc

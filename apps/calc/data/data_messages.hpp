@@ -1,0 +1,24 @@
+// The message boxes and lists of Get Data and the data connections. A watcher set by tests sees each text
+// before its box is shown (the toolkit's seam gives a dialog's title, not its text).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kstv_ui.h"
+
+namespace kestova::calc {
+
+using DataMessageWatcher = void (*)(const char* title, const char* text);
+
+// The process's watcher; null (the default) watches nothing.
+DataMessageWatcher& data_message_watcher();
+
+// The box with an OK button; nothing without a window.
+void show_data_message(kstv_ui_window* window, const char* title, const char* text);
+
+// The chosen index of a list dialog over the items (initially the first), negative when cancelled.
+int32_t show_data_list(kstv_ui_window* window, const char* title, const std::vector<std::string>& items);
+
+}  // namespace kestova::calc

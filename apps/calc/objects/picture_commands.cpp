@@ -1,0 +1,116 @@
+// Pictures, media and embedded-object placeholders: Insert Picture decodes a file into the
+// object's picture; Insert Media and Insert Object place a card that names the file or the object
+// (nothing of the file is copied); a media card opens its file with the desktop's opener.
+#include <string>
+#include <vector>
+
+#include "cell_grid.hpp"
+#include "kstv_runtime.h"
+#include "object_dialogs.hpp"
+#include "picture_objects.hpp"
+#include "shapes.hpp"
+#include "text_helpers.hpp"
+#include "window_system.hpp"
+
+namespace kestova::calc {
+
+namespace {
+
+constexpr int32_t kPathCapacity = 1024;
+
+// The picked path of an open dialog with the filters (name, pattern pairs); "" when cancelled.
+std::string pick_file(CellGrid& g, const char* title, const std::vector<const char*>& filters) {
+    if (g.window == nullptr) return {};
+    kstv_ui_file_dialog_options options{};
+    options.struct_size = sizeof options;
+    options.title = title;
+    options.filters = filters.data();
+    options.filter_count = static_cast<int32_t>(filters.size() / 2);
+    options.selected_filter = 0;
+    std::vector<char> path(kPathCapacity, '\0');
+    int32_t length = 0;
+    kstv_error err{};
+    if (kstv_ui_open_file_dialog(g.window, &options, path.data(), kPathCapacity, &length, &err) != KSTV_OK || length < 1 ||
+        length >= kPathCapacity)
+        return {};
+    return std::string(path.data(), static_cast<size_t>(length));
+}
+
+const char* all_files(const CellGrid& g) { return g.spanish_text("All files", "Todos los archivos"); }
+
+}  // namespace
+
+void CellGrid::insert_image() {
+    if (window == nullptr) return;
+    commit_edit();
+    const std::string path = pick_file(*this, spanish_text("Insert Picture", "Insertar imagen"),
+                                       {spanish_text("Images", "Im\xC3\xA1genes"), "*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.tif;*.tiff",
+                                        all_files(*this), "*.*"});
+    if (path.empty()) return;
+    DrawObject o;
+    if (!picture_from_file(path, o)) {
+        kstv_log_warn("calc", "image decode failed");
+        set_status("Could not load the image", "No se pudo cargar la imagen");
+        request_repaint();
+        return;
+    }
+    o.uri = path;
+    o.framed = true;
+    add_drawing_object(std::move(o), true);
+}
+
+void CellGrid::place_placeholder_object(const std::string& uri, const std::string& status) {
+    DrawObject o;
+    o.pixel_width = kShapeWidth;
+    o.pixel_height = kShapeHeight;
+    o.pixels = std::make_shared<const std::vector<uint32_t>>(static_cast<size_t>(kShapeWidth) * kShapeHeight, 0u);
+    o.uri = uri;
+    o.framed = true;
+    if (add_drawing_object(std::move(o), true)) set_status(status);
+}
+
+void CellGrid::insert_media() {
+    if (window == nullptr) return;
+    commit_edit();
+    const std::string path = pick_file(*this, spanish_text("Insert Media", "Insertar multimedia"),
+                                       {spanish_text("Media", "Multimedia"),
+                                        "*.mp4;*.avi;*.mov;*.mkv;*.webm;*.wmv;*.mp3;*.wav;*.m4a;*.aac;*.ogg;*.flac",
+                                        all_files(*this), "*.*"});
+    if (path.empty()) return;
+    place_placeholder_object("media://" + path, spanish_text("Media inserted (Ctrl+Click to play)",
+                                                             "Multimedia insertada (Ctrl+clic para reproducir)"));
+}
+
+void CellGrid::insert_object() {
+    if (window == nullptr) return;
+    commit_edit();
+    const char* title = spanish_text("Insert Object", "Insertar objeto");
+    const char* items[] = {spanish_text("Create from file\xE2\x80\xA6", "Crear desde archivo\xE2\x80\xA6"),
+                           spanish_text("Create new (blank)", "Crear nuevo (en blanco)")};
+    const int32_t how = kstv_ui_list_dialog(window, title, items, 2, 0, nullptr);
+    std::string name;
+    if (how == 1) {
+        name = ask_text(window, title, spanish_text("Object type:", "Tipo de objeto:"), spanish_text("Document", "Documento"), 128);
+        if (name.empty()) return;
+    } else if (how == 0) {
+        const std::string path = pick_file(*this, title, {all_files(*this), "*.*"});
+        if (path.empty()) return;
+        name = base_name(path);
+    } else {
+        return;
+    }
+    if (name.empty()) name = spanish_text("Object", "Objeto");
+    place_placeholder_object("ole://" + name, spanish_text("OLE object inserted", "Objeto OLE insertado"));
+}
+
+void CellGrid::open_media(const std::string& path) {
+    if (path.empty()) return;
+    // One argument and no shell: the path is never read as a command line.
+    if (app::start_program_on_path("xdg-open", {path}) > 0)
+        set_status("Playing media\xE2\x80\xA6", "Reproduciendo multimedia\xE2\x80\xA6");
+    else
+        set_status("Could not start xdg-open to play the media", "No se pudo iniciar xdg-open para reproducir");
+    request_repaint();
+}
+
+}  // namespace kestova::calc

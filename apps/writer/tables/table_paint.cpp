@@ -1,0 +1,208 @@
+// Painting one table in the page flow: column edges from the normalised widths, rows grown to
+// their wrapped text, rows moved whole to the next page, header rows repeated at the top of each
+// new page, then fills, the current cell's wash, text and caret per cell, and the grid.
+#include <algorithm>
+#include <vector>
+
+#include "table_formula.hpp"
+#include "table_styles.hpp"
+#include "text_editor.hpp"
+
+namespace kestova::writer {
+
+namespace {
+
+constexpr uint32_t kCurrentCellWash = 0x223d8dff;
+constexpr uint32_t kCaretColor = 0xff000000;
+
+// What one paint of a table derives from its record and the scale.
+struct TableGeometry {
+    float font = 0, pad = 0, ascent = 0, descent = 0, line_h = 0;
+    std::vector<float> edges;    // cols + 1
+    std::vector<float> heights;  // per row
+    std::vector<float> tops;     // per row
+    std::vector<std::string> display;                     // per cell
+    std::vector<std::vector<TextEditor::LineSpan>> lines;  // per cell, empty for covered cells
+};
+
+std::vector<float> column_edges(const TextEditor::Table& t, float x, float width) {
+    std::vector<float> weights(static_cast<size_t>(t.cols), 0.0f);
+    float sum = 0;
+    for (size_t j = 0; j < weights.size() && j < t.col_widths.size(); ++j) {
+        weights[j] = t.col_widths[j];
+        sum += weights[j];
+    }
+    for (float& w : weights) w = sum > 0 ? w / sum : 1.0f / static_cast<float>(t.cols);
+    std::vector<float> edges(static_cast<size_t>(t.cols) + 1, x);
+    for (size_t j = 0; j < weights.size(); ++j) edges[j + 1] = edges[j] + width * weights[j];
+    edges.back() = x + width;
+    return edges;
+}
+
+int32_t span_end_col(const TextEditor::Table& t, int32_t r, int32_t c) {
+    return std::min(c + std::max(t.col_span(r, c), 1), t.cols);
+}
+int32_t span_end_row(const TextEditor::Table& t, int32_t r, int32_t c) {
+    return std::min(r + std::max(t.row_span(r, c), 1), t.rows);
+}
+
+}  // namespace
+
+void TextEditor::paint_table(kstv_canvas* canvas, int32_t index, float x, float width, float* page_top,
+                             float page_height, float margin, bool paged, const std::function<void()>& advance,
+                             float* y, float scale) {
+    if (index < 0 || index >= static_cast<int32_t>(tables.size()) || y == nullptr) return;
+    const Table& t = tables[static_cast<size_t>(index)];
+    if (t.rows <= 0 || t.cols <= 0 || t.cells.size() != static_cast<size_t>(t.rows) * static_cast<size_t>(t.cols))
+        return;
+    const float s = scale > 0 ? scale : 1;
+    TableGeometry g;
+    g.font = 11.0f * 96 / 72 * s;
+    g.pad = 5 * s;
+    g.ascent = 0.8f * g.font;
+    g.descent = 0.25f * g.font;
+    kstv_canvas_font_metrics(canvas, g.font, &g.ascent, &g.descent);
+    g.line_h = (g.ascent + g.descent) * 1.25f;
+    const float min_row = 22 * s, gap = 6 * s, grid_w = std::max(s, 1.0f);
+
+    g.edges = column_edges(t, x, width);
+    const tables::TableStyle& style = tables::table_style_of(t.style);
+    const uint32_t grid = style.border != 0 ? style.border : tables::kDefaultGrid;
+
+    // Row heights from the wrapped display texts; one evaluator serves every formula of the paint.
+    tables::FormulaEvaluator formulas(t);
+    const size_t cell_count = t.cells.size();
+    g.display.resize(cell_count);
+    g.lines.resize(cell_count);
+    g.heights.assign(static_cast<size_t>(t.rows), min_row);
+    for (int32_t r = 0; r < t.rows; ++r) {
+        float& hr = g.heights[static_cast<size_t>(r)];
+        if (static_cast<size_t>(r) < t.row_heights.size())
+            hr = std::max(t.row_heights[static_cast<size_t>(r)] * 96 / 72 * s, min_row);
+        for (int32_t c = 0; c < t.cols; ++c) {
+            if (t.is_covered(r, c)) continue;
+            const size_t i = t.index(r, c);
+            const float inner = std::max(1.0f, g.edges[static_cast<size_t>(span_end_col(t, r, c))] -
+                                                   g.edges[static_cast<size_t>(c)] - 2 * g.pad);
+            const std::string& formula = t.formula_at(r, c);
+            g.display[i] = formula.empty() ? t.cells[i] : formulas.evaluate(formula);
+            g.lines[i] = wrap_text(canvas, g.display[i], inner, g.font, 0, false);
+            if (t.row_span(r, c) <= 1) {
+                const auto n = static_cast<float>(std::max<size_t>(1, g.lines[i].size()));
+                hr = std::max(hr, n * g.line_h + 2 * g.pad);
+            }
+        }
+    }
+
+    // Header rows repeat only when they are not the whole table and fit an empty page.
+    int32_t h = std::clamp(t.header_rows, 0, t.rows);
+    float header_h = 0;
+    for (int32_t r = 0; r < h; ++r) header_h += g.heights[static_cast<size_t>(r)];
+    if (h == t.rows || header_h >= page_height - 2 * margin) {
+        h = 0;
+        header_h = 0;
+    }
+
+    // Rows never split: one that would cross the bottom margin moves to the next page when it
+    // fits there.
+    std::vector<float> repeats;
+    g.tops.resize(static_cast<size_t>(t.rows));
+    float top = *y + gap;
+    for (int32_t r = 0; r < t.rows; ++r) {
+        const float hr = g.heights[static_cast<size_t>(r)];
+        if (paged && advance && page_top != nullptr && top > *page_top + margin &&
+            top + hr > *page_top + page_height - margin && page_height - 2 * margin > hr) {
+            advance();
+            top = *y;
+            if (h > 0 && r >= h) {
+                repeats.push_back(top);
+                top += header_h;
+            }
+        }
+        g.tops[static_cast<size_t>(r)] = top;
+        top += hr;
+    }
+
+    const auto block_height = [&](int32_t r, int32_t r_end) {
+        float sum = 0;
+        for (int32_t k = r; k < r_end; ++k) sum += g.heights[static_cast<size_t>(k)];
+        return sum;
+    };
+    const auto paint_row = [&](int32_t r, float row_y, bool first_pass) {
+        for (int32_t c = 0; c < t.cols; ++c) {
+            if (t.is_covered(r, c)) continue;
+            const size_t i = t.index(r, c);
+            const float left = g.edges[static_cast<size_t>(c)];
+            const float w = g.edges[static_cast<size_t>(span_end_col(t, r, c))] - left;
+            const float bh = block_height(r, span_end_row(t, r, c));
+            if (first_pass) cell_boxes.push_back({left, row_y, w, bh, index, r, c});
+            const uint32_t fill = r == 0 ? style.header_fill : r % 2 == 0 ? style.band_fill : 0;
+            if (fill != 0) kstv_canvas_fill_rect(canvas, left, row_y, w, bh, fill);
+            const bool current = first_pass && current_table == index && current_row == r && current_col == c;
+            if (current) kstv_canvas_fill_rect(canvas, left, row_y, w, bh, kCurrentCellWash);
+            const uint32_t color = r == 0 && style.header_text != 0 ? style.header_text : tables::kCellText;
+            const std::string& text = g.display[i];
+            const std::vector<LineSpan>& lines = g.lines[i];
+            for (size_t k = 0; k < lines.size(); ++k) {
+                const float baseline = row_y + g.pad + g.ascent + static_cast<float>(k) * g.line_h;
+                if (lines[k].length <= 0) continue;
+                if (baseline - g.ascent >= row_y + bh) continue;
+                kstv_canvas_draw_text(canvas, text.data() + lines[k].start, lines[k].length, left + g.pad, baseline,
+                                      g.font, color);
+            }
+            if (!current) continue;
+            size_t line = lines.empty() ? 0 : lines.size() - 1;
+            for (size_t k = 0; k < lines.size(); ++k)
+                if (lines[k].start + lines[k].length >= cell_caret) {
+                    line = k;
+                    break;
+                }
+            const int32_t start = lines.empty() ? 0 : lines[line].start;
+            const int32_t length = lines.empty() ? 0 : lines[line].length;
+            const int32_t offset = std::clamp(cell_caret - start, 0, length);
+            const float cx = left + g.pad + measure_text_styled(canvas, text.data() + start, offset, g.font, 0);
+            kstv_canvas_fill_rect(canvas, cx, row_y + g.pad + static_cast<float>(line) * g.line_h,
+                                  std::max(1.0f, 1.5f * s), g.ascent + g.descent, kCaretColor);
+        }
+    };
+    const auto grid_row = [&](int32_t r, float row_y) {
+        const float bottom = row_y + g.heights[static_cast<size_t>(r)];
+        kstv_canvas_draw_line(canvas, g.edges.front(), row_y, g.edges.back(), row_y, grid, grid_w, 1);
+        kstv_canvas_draw_line(canvas, g.edges.front(), bottom, g.edges.back(), bottom, grid, grid_w, 1);
+        for (const float e : g.edges) kstv_canvas_draw_line(canvas, e, row_y, e, bottom, grid, grid_w, 1);
+    };
+
+    for (int32_t r = 0; r < t.rows; ++r) paint_row(r, g.tops[static_cast<size_t>(r)], true);
+
+    const bool merged = !t.col_spans.empty() || !t.row_spans.empty();
+    if (!merged) {
+        for (int32_t r = 0; r < t.rows; ++r) grid_row(r, g.tops[static_cast<size_t>(r)]);
+    } else {
+        for (int32_t r = 0; r < t.rows; ++r)
+            for (int32_t c = 0; c < t.cols; ++c) {
+                if (t.is_covered(r, c)) continue;
+                const int32_t last_row = span_end_row(t, r, c) - 1;
+                const float x0 = g.edges[static_cast<size_t>(c)];
+                const float x1 = g.edges[static_cast<size_t>(span_end_col(t, r, c))];
+                const float y0 = g.tops[static_cast<size_t>(r)];
+                const float y1 = g.tops[static_cast<size_t>(last_row)] + g.heights[static_cast<size_t>(last_row)];
+                kstv_canvas_draw_line(canvas, x0, y0, x1, y0, grid, grid_w, 1);
+                kstv_canvas_draw_line(canvas, x0, y1, x1, y1, grid, grid_w, 1);
+                kstv_canvas_draw_line(canvas, x0, y0, x0, y1, grid, grid_w, 1);
+                kstv_canvas_draw_line(canvas, x1, y0, x1, y1, grid, grid_w, 1);
+            }
+    }
+
+    for (const float at : repeats) {
+        float row_y = at;
+        for (int32_t r = 0; r < h; ++r) {
+            paint_row(r, row_y, false);
+            if (!merged) grid_row(r, row_y);
+            row_y += g.heights[static_cast<size_t>(r)];
+        }
+    }
+
+    *y = g.tops.back() + g.heights.back() + gap;
+}
+
+}  // namespace kestova::writer

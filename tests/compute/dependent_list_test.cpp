@@ -1,0 +1,49 @@
+// The reader lists of the sheet engine: appended without a search while a sheet loads, searched
+// through their index of places afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "dependent_list.hpp"
+
+namespace kestova::compute::internal {
+namespace {
+
+std::set<int64_t> keys_of(const DependentList& list) {
+    std::set<int64_t> keys;
+    for (const Dependent& d : list) EXPECT_TRUE(keys.insert(d.key).second) << "key listed twice: " << d.key;
+    return keys;
+}
+
+TEST(DependentList, ListsFilledWithoutSearchStaySearchable) {
+    for (const int64_t count : {1, 2, 3, 16, 17, 200}) {
+        DependentList list;
+        std::set<int64_t> expected;
+        for (int64_t k = 0; k < count; ++k) {
+            list.append_unlisted(k * 7, nullptr);
+            expected.insert(k * 7);
+        }
+        ASSERT_EQ(list.size(), static_cast<size_t>(count));
+        EXPECT_FALSE(list.insert(0, nullptr)) << count;               // already listed
+        EXPECT_FALSE(list.insert((count - 1) * 7, nullptr)) << count;  // the last one appended
+        list.erase(((count - 1) / 2) * 7);
+        expected.erase(((count - 1) / 2) * 7);
+        EXPECT_EQ(keys_of(list), expected) << count;
+        EXPECT_TRUE(list.insert(((count - 1) / 2) * 7, nullptr)) << count;
+        list.append_unlisted(-1, nullptr);  // after the index was made
+        expected.insert(((count - 1) / 2) * 7);
+        expected.insert(-1);
+        EXPECT_FALSE(list.insert(-1, nullptr)) << count;
+        EXPECT_EQ(keys_of(list), expected) << count;
+        for (int64_t k : std::set<int64_t>(expected)) {
+            list.erase(k);
+            expected.erase(k);
+            EXPECT_EQ(keys_of(list), expected) << count;
+        }
+        EXPECT_TRUE(list.empty());
+    }
+}
+
+}  // namespace
+}  // namespace kestova::compute::internal

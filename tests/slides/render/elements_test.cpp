@@ -1,0 +1,246 @@
+// Pictures (crop source, adjusted cache, the fade's white veil, the editor's frame, handles and
+// crop overlay), tables, media and object placeholders, WordArt and comment markers, checked
+// against the calls they make, and the layer order of the slide painter.
+#include <algorithm>
+#include <cmath>
+
+#include "canvas_record.hpp"
+#include "draw_helpers.hpp"
+
+namespace kestova::slides::test {
+namespace {
+
+Picture picture(int32_t w, int32_t h) {
+    Picture p;
+    p.x = p.y = 0.1f;
+    p.w = 0.25f;
+    p.h = 0.25f;
+    p.px_width = w;
+    p.px_height = h;
+    p.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = 0xFF000000u | static_cast<uint32_t>(i);
+    return p;
+}
+
+class Elements : public ::testing::Test {
+protected:
+    void SetUp() override { reset_window(w); }
+    Slide& slide() { return w.deck.slides[0]; }
+    Calls paint(bool editing = false, float opacity = 1) {
+        CanvasRecord r;
+        render(1300, 740, [&](kstv_canvas* c) { w.paint_slide(c, slide(), 1, opacity, editing); });
+        return r;
+    }
+    MainWindow w;
+};
+
+TEST_F(Elements, CropSelectsTheSourceBlock) {
+    struct Case {
+        const char* name;
+        float x, y, cw, ch;
+        bool drawn;
+        int32_t left, top, width, height;
+    } cases[] = {
+        {"0.25 / 0.5 of 100 columns samples 25 to 74", 0.25f, 0, 0.5f, 1, true, 25, 0, 50, 40},
+        {"the crop width is cut at the right edge", 0.8f, 0.5f, 0.5f, 0.5f, true, 80, 20, 20, 20},
+        {"crop_x 1 leaves no column", 1, 0, 0.5f, 1, false, 0, 0, 0, 0},
+        {"crop_x 1.5 leaves no column", 1.5f, 0, 0.5f, 1, false, 0, 0, 0, 0},
+        {"crop_y 1 leaves no row", 0, 1, 1, 0.5f, false, 0, 0, 0, 0},
+        {"crop_x -0.5 starts at column 0", -0.5f, 0, 0.5f, 1, true, 0, 0, 50, 40},
+        {"a crop width of 0 still takes one column", 0.5f, 0, 0, 1, true, 50, 0, 1, 40},
+        {"a NaN crop width takes one column", 0.5f, 0, std::nanf(""), 1, true, 50, 0, 1, 40},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Picture p = picture(100, 40);
+        p.crop_x = k.x, p.crop_y = k.y, p.crop_w = k.cw, p.crop_h = k.ch;
+        slide().pictures = {p};
+        const Calls r = paint();
+        const auto images = r.of("image");
+        ASSERT_EQ(images.size(), k.drawn ? 1u : 0u);
+        if (!k.drawn) continue;
+        const Picture& held = slide().pictures[0];
+        EXPECT_EQ(images[0].pixels, held.pixels.data() + k.top * 100 + k.left);
+        EXPECT_EQ(images[0].width, k.width);
+        EXPECT_EQ(images[0].height, k.height);
+        EXPECT_EQ(images[0].row_bytes, 400);
+        EXPECT_NEAR(images[0].w(), 0.25f * 1280, 1e-3) << "stretched over the whole picture";
+    }
+}
+
+TEST_F(Elements, PicturesWhosePixelsDoNotMatchAreSkipped) {
+    Picture p = picture(10, 10);
+    p.pixels.pop_back();
+    slide().pictures = {p};
+    w.selected_picture = 0;
+    EXPECT_TRUE(paint(true).calls().empty()) << "no image, frame or handles";
+    p = picture(10, 10);
+    p.adjusted.assign(100, 0xFF00FF00);
+    slide().pictures = {p};
+    EXPECT_EQ(paint().of("image")[0].pixels, slide().pictures[0].adjusted.data()) << "the adjusted cache";
+    p.adjusted.assign(99, 0xFF00FF00);
+    slide().pictures = {p};
+    EXPECT_EQ(paint().of("image")[0].pixels, slide().pictures[0].pixels.data()) << "a cache of the wrong size is not read";
+    p.px_width = 0;
+    slide().pictures = {p};
+    EXPECT_TRUE(paint().calls().empty());
+}
+
+TEST_F(Elements, AFadeVeilsPicturesWithWhiteAndTheEditorFramesThem) {
+    slide().pictures = {picture(4, 4)};
+    Calls r = paint(false, 0.25f);
+    ASSERT_EQ(r.of("fill_rect").size(), 1u);
+    EXPECT_EQ(r.of("fill_rect")[0].colour, 0xBFFFFFFFu) << "alpha 191";
+    w.selected_picture = 0;
+    w.crop_mode = true;
+    w.crop_picture = 0;
+    w.crop_left = w.crop_top = 0.25f;
+    w.crop_width = w.crop_height = 0.5f;
+    r = paint(true);
+    size_t frame = 0, handles = 0, shade = 0, bars = 0, crop_handles = 0;
+    for (const Call& c : r.of("fill_rect")) {
+        frame += c.colour == 0xFF555555;
+        handles += c.colour == kAccent;
+        shade += c.colour == 0x80000000;
+        bars += c.colour == 0xFFFFFFFF;
+        crop_handles += c.colour == 0xFF1E90FF && std::fabs(c.w() - 9) < 1e-4;
+    }
+    EXPECT_EQ(frame, 4u);
+    EXPECT_EQ(handles, 4u);
+    EXPECT_EQ(shade, 4u);
+    EXPECT_EQ(bars, 4u);
+    EXPECT_EQ(crop_handles, 4u);
+}
+
+TEST_F(Elements, TablesDrawMissingCellsEmptyWithGreyBorders) {
+    Table t;
+    t.rows = 3;
+    t.cols = 2;
+    t.cells.resize(4);
+    t.cells[0].text = "a";
+    t.cells[0].bold = true;
+    t.cells[3].text = "d";
+    t.cells[1].has_fill = true;
+    t.cells[1].fill_color = 0xFF00FF00;
+    t.cells[2].border_color = 0xFF0000FF;
+    slide().tables = {t};
+    const Calls r = paint();
+    EXPECT_EQ(r.all_texts(), (std::vector<std::string>{"a", "d"}));
+    EXPECT_EQ(r.texts("a")[0].style, 1);
+    EXPECT_EQ(r.texts("a")[0].family, "Calibri");
+    EXPECT_NEAR(r.texts("a")[0].v[2], std::max(14 * 96 / 72.0f, 8.0f), 1e-3);
+    size_t grey = 0, blue = 0, fills = 0;
+    for (const Call& c : r.of("fill_rect")) {
+        grey += c.colour == 0xFF808080;
+        blue += c.colour == 0xFF0000FF;
+        fills += c.colour == 0xFF00FF00;
+    }
+    EXPECT_EQ(fills, 1u);
+    EXPECT_EQ(blue, 4u);
+    EXPECT_EQ(grey, 4u * 3 + 4u * 2) << "three default-border cells and the two missing ones";
+    t.rows = 0;
+    slide().tables = {t};
+    EXPECT_TRUE(paint().calls().empty());
+}
+
+TEST_F(Elements, MediaAndObjectPlaceholders) {
+    MediaItem video;
+    video.file_name = "clip.mp4";
+    MediaItem audio = video;
+    audio.is_video = false;
+    audio.file_name.clear();
+    EmbeddedObject object;
+    object.file_name = "data.xlsx";
+    slide().media = {video, audio};
+    slide().objects = {object};
+    const Calls r = paint();
+    EXPECT_EQ(r.all_texts(), (std::vector<std::string>{"clip.mp4", "Object", "data.xlsx"}));
+    EXPECT_EQ(r.texts("Object")[0].style, 1);
+    ASSERT_EQ(r.of("polygon").size(), 2u) << "the play triangle and the speaker's cone";
+    EXPECT_EQ(r.of("polygon")[0].v.size(), 7u);
+    EXPECT_EQ(r.of("polygon")[1].v.size(), 9u);
+}
+
+TEST_F(Elements, WordArtShrinksToItsBoxAndFollowsItsStyle) {
+    WordArt art;
+    art.text = "WIDE TEXT";
+    art.style = 0;
+    art.font_size = 54;
+    const float full = measure(art.text, 72, 1);
+    art.w = full / 2 / 1280;  // twice as wide as its box
+    slide().word_arts = {art};
+    Calls r = paint();
+    ASSERT_EQ(r.of("text_font").size(), 2 * 9u) << "outline and fill of every character";
+    EXPECT_NEAR(r.of("text_font")[0].v[2], 36, 0.05) << "half size";
+    art.w = 0.001f;
+    slide().word_arts = {art};
+    EXPECT_FLOAT_EQ(paint().of("text_font")[0].v[2], 8) << "never below 8s";
+
+    WordArt one;
+    one.text = "A";
+    one.style = 1;
+    slide().word_arts = {one};
+    r = paint();
+    ASSERT_EQ(r.of("text_font").size(), 2u) << "t = 0.5: no rotation";
+    const float h = 0.22f * 720, yb = 0.2f * 720 + 0.62f * h;
+    EXPECT_NEAR(r.of("text_font")[1].y(), yb - 0.34f * h, 1e-3);
+    EXPECT_EQ(r.of("text_font")[1].colour, one.fill);
+    EXPECT_EQ(r.of("text_font")[0].colour, one.outline);
+
+    WordArt arch;
+    arch.text = "ABC";
+    slide().word_arts = {arch};
+    r = paint();
+    EXPECT_EQ(r.of("text_rotated").size(), 4u) << "the outer letters turn, the middle one does not";
+    EXPECT_NEAR(r.of("text_rotated")[0].v[3], -17, 1e-4);
+}
+
+TEST_F(Elements, CommentMarkersNumberTopLevelCommentsInTheEditorOnly) {
+    Comment a, b, c;
+    b.parent = 0;
+    c.x = 0.5f;
+    slide().comments = {a, b, c};
+    w.selected_comment = 2;
+    Calls r = paint(true);
+    EXPECT_EQ(r.all_texts(), (std::vector<std::string>{"1", "2"}));
+    size_t selected = 0;
+    for (const Call& call : r.of("fill_rect")) selected += call.colour == 0xFF2F5597;
+    EXPECT_EQ(selected, 1u);
+    EXPECT_TRUE(paint(false).texts("1").empty());
+}
+
+TEST_F(Elements, LayersInTheirOrder) {
+    slide().pictures = {picture(2, 2)};
+    slide().shapes = {Shape{}};
+    slide().shapes[0].w = slide().shapes[0].h = 0.1f;
+    Table t;
+    t.cells.resize(4);
+    slide().tables = {t};
+    slide().media = {MediaItem{}};
+    slide().objects = {EmbeddedObject{}};
+    slide().word_arts = {WordArt{}};
+    slide().word_arts[0].text = "W";
+    slide().boxes = {make_text_box(0.1f, 0.1f, 0.5f, 0.2f, "box text", 20, false, 0, 0xFF000000)};
+    slide().comments = {Comment{}};
+    const Calls r = paint(true);
+    std::vector<std::string> firsts;
+    for (const Call& c : r.calls()) {
+        std::string mark;
+        if (c.fn == "image") mark = "picture";
+        else if (c.fn == "fill_path") mark = "shape";
+        else if (c.colour == 0xFF808080 && c.fn == "fill_rect") mark = "table";
+        else if (c.colour == 0xFF1E1E24) mark = "media";
+        else if (c.colour == 0xFFF7F7F5) mark = "object";
+        else if (c.text == "W") mark = "word art";
+        else if (c.text == "box text") mark = "text box";
+        else if (c.colour == 0xFFF4B400) mark = "comment";
+        if (!mark.empty() && std::find(firsts.begin(), firsts.end(), mark) == firsts.end()) firsts.push_back(mark);
+    }
+    EXPECT_EQ(firsts, (std::vector<std::string>{"picture", "shape", "table", "media", "object", "word art", "text box",
+                                                 "comment"}));
+    w.slide_w = 0;
+    EXPECT_TRUE(paint(true).calls().empty()) << "an empty slide rectangle draws nothing";
+}
+
+}  // namespace
+}  // namespace kestova::slides::test
