@@ -332,8 +332,9 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                         kstv_canvas_draw_text_font(canvas, "\xC2\xB6", 2, at(line_end) + zs, baseline, font_px, 0xff9aa0a6, 0,
                                                    nullptr);
                 }
-                // k. Caret.
-                if (ps.caret_para == n && ps.caret_offset >= line.start && ps.caret_offset <= line_end)
+                // k. Caret, unless a table cell has it.
+                if (current_table < 0 && ps.caret_para == n && ps.caret_offset >= line.start &&
+                    ps.caret_offset <= line_end)
                     kstv_canvas_fill_rect(canvas, at(ps.caret_offset), y, std::max(1.5f * zs, 1.0f), ascent + descent,
                                           0xff000000);
             }

@@ -600,6 +600,13 @@ TEST_F(TableWindowTest, TheCurrentCellShowsTheWashAndTheCaret) {
         for (float y = b->y + 2; y < b->y + b->h - 2; ++y)
             if (pixel(x, y) == 0xff000000u) caret_x = x;
     EXPECT_GT(caret_x, b->x + 10);
+    // The text caret is not drawn while a cell has the caret.
+    ASSERT_FALSE(e().line_boxes.empty());
+    const TextEditor::LineBox& line = e().line_boxes[0];
+    int black = 0;
+    for (float x = line.x - 1; x < line.x + 3; ++x)
+        for (float y = line.top; y < line.top + line.height; ++y) black += pixel(x, y) == 0xff000000u;
+    EXPECT_EQ(black, 0);
     // A click beside every cell leaves the table.
     click(5, b->y + b->h + 200);
     kstv_ui_test_pump(20);
