@@ -182,6 +182,14 @@ KSTV_API kstv_result kstv_sheet_cell_spill_range(kstv_sheet* sheet, int32_t col,
 KSTV_API kstv_result kstv_sheet_recalc_all(kstv_sheet* sheet);
 /* Re-evaluates the volatile formulas (TODAY, NOW, RAND..., IMAGE) and their dependents. */
 KSTV_API kstv_result kstv_sheet_recalc_volatiles(kstv_sheet* sheet);
+/* Re-evaluates one cell's formula and its dependents, also on other sheets, as recalc_volatiles
+ * does for each volatile cell; a cell without a formula evaluates nothing. 2 unknown handle or
+ * negative coordinates. */
+KSTV_API kstv_result kstv_sheet_recalc_cell(kstv_sheet* sheet, int32_t col, int32_t row);
+/* Called from inside a host service: the zero-based column and row of the cell whose formula
+ * asks, so that the host can re-evaluate just that cell once its answer is ready; -1, -1 on any
+ * other call or thread, or when the formula belongs to no cell. Null outputs are skipped. */
+KSTV_API void kstv_sheet_host_asking_cell(int32_t* out_col, int32_t* out_row);
 
 /* ---- Rows and columns ---- */
 

@@ -36,7 +36,7 @@
 
 #include "kstv_common.h"
 
-#define KSTV_FORMAT_ABI_VERSION 5
+#define KSTV_FORMAT_ABI_VERSION 6
 
 typedef struct kstv_doctree kstv_doctree; /* opaque handle */
 
@@ -193,6 +193,32 @@ KSTV_API kstv_result kstv_doctree_run_font(const kstv_doctree* tree, int32_t par
  * written; else KSTV_ERR_NOT_FOUND "paragraph not found" or "run not found". */
 KSTV_API kstv_result kstv_doctree_run_href(const kstv_doctree* tree, int32_t paragraph, int32_t run, void* buffer,
                                            size_t* io_len, kstv_error* error);
+
+/* One run as kstv_doctree_paragraph_runs hands it. The pointers point into the tree and stay
+ * valid until the tree is next changed or destroyed; the texts have no terminating zero (their
+ * lengths stand beside them) and an empty text may come with a NULL pointer. */
+typedef struct kstv_doctree_run_info {
+    const char* text;
+    size_t text_len;
+    kstv_run_flags flags;
+    uint32_t color;
+    uint32_t highlight;
+    int32_t size_half_points;
+    const char* font_family; /* empty when not set */
+    size_t font_family_len;
+    const char* href; /* empty when none */
+    size_t href_len;
+} kstv_doctree_run_info;
+
+/* A paragraph's runs from run `first` on, at most `capacity` of them, into runs[0..], with one
+ * handle lookup for all of them (the per-run getters give the same values one call each).
+ * *count receives the number written: 0 when first is at or past the last run. KSTV_ERR_INVALID_ARG
+ * "null count" (checked first), "bad range" for a negative first or capacity, "null runs" for a
+ * NULL runs with capacity above 0; KSTV_ERR_NOT_FOUND "paragraph not found". On failure *count
+ * is 0 when count is not NULL. */
+KSTV_API kstv_result kstv_doctree_paragraph_runs(const kstv_doctree* tree, int32_t paragraph, int32_t first,
+                                                 kstv_doctree_run_info* runs, int32_t capacity, int32_t* count,
+                                                 kstv_error* error);
 
 /* ---- Tables -------------------------------------------------------------------------------- */
 

@@ -65,7 +65,9 @@ KSTV_API void kstv_canvas_draw_image(kstv_canvas* canvas, const void* pixels, in
 
 /* Text in the UI typeface, regular, its baseline origin at (x, y), size in pixels of the current
  * coordinate system. Glyphs come from the font's character map with their own advances (no
- * kerning, ligatures or per-character fallback), so the drawn advance equals the measured one. */
+ * kerning, ligatures or per-character fallback), so the drawn advance equals the measured one.
+ * Any finite size above 0 draws, in every text call: glyphs of 32,768 device pixels or more
+ * (beyond what the font rasteriser makes) are filled from their outlines. */
 KSTV_API void kstv_canvas_draw_text(kstv_canvas* canvas, const char* text, int32_t length, float x, float y,
                                     float size, uint32_t color);
 

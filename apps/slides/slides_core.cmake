@@ -2,6 +2,7 @@
 # tests, the test driver and the benchmarks all link the code the program runs. Included by
 # apps/slides and, when the programs are not configured, by the tests and benchmarks that need it.
 include(${CMAKE_SOURCE_DIR}/apps/shared/app_shell.cmake)
+include(${CMAKE_SOURCE_DIR}/apps/shared/assistant.cmake)
 if(NOT TARGET kstv_slides_core)
   find_package(spdlog REQUIRED)
   find_package(nlohmann_json REQUIRED)
@@ -15,7 +16,9 @@ if(NOT TARGET kstv_slides_core)
   add_library(kstv_slides_core STATIC EXCLUDE_FROM_ALL ${kstv_slides_sources})
   target_include_directories(kstv_slides_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${kstv_slides_areas})
   target_link_libraries(kstv_slides_core
-    PUBLIC kstv_app_shell kstv_runtime kstv_task kstv_ui kstv_platform kstv_fmt_ooxml kstv_pdf kstv_io
+    PUBLIC kstv_app_shell kstv_runtime kstv_task kstv_ui kstv_platform kstv_fmt_ooxml kstv_pdf kstv_io kstv_chart
            kstv_platform_print
     PRIVATE spdlog::spdlog_header_only nlohmann_json::nlohmann_json OpenSSL::Crypto Cups::Cups)
+  # The assistant and the language tools: attachments, requests, text operations, the learn store.
+  target_link_libraries(kstv_slides_core PUBLIC kstv_assistant_shared kstv_ai kstv_assist kstv_learn)
 endif()

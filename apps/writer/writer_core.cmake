@@ -8,7 +8,8 @@ if(NOT TARGET kstv_writer_core)
   find_package(nlohmann_json REQUIRED)
   set(kstv_writer_dir ${CMAKE_CURRENT_LIST_DIR})
   # Every .cpp of the area folders (core, editing, format, input, find, layout, paint, review,
-  # objects, shell, macros, samples, documents, output); the program's entry point lies beside them.
+  # objects, shell, macros, samples, documents, output, mail, tables); the program's entry point lies
+  # beside them.
   file(GLOB kstv_writer_sources CONFIGURE_DEPENDS ${kstv_writer_dir}/*/*.cpp)
   file(GLOB kstv_writer_areas LIST_DIRECTORIES true ${kstv_writer_dir}/*)
   list(FILTER kstv_writer_areas EXCLUDE REGEX "\\.[a-z]+$")

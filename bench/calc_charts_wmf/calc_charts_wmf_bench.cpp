@@ -12,6 +12,7 @@
 // a colour, and a small 24-bit bitmap now and then.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -136,7 +137,7 @@ void BM_DecodeMetafile(benchmark::State& state) {
     for (auto _ : state) {
         wmf::ParsedMetafile m = wmf::parse_metafile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         commands = m.commands.size();
-        benchmark::DoNotOptimize(m.commands.data());
+        benchmark::DoNotOptimize(m.commands.commands.data());
     }
     if (commands == 0) state.SkipWithError("the picture did not decode");
     state.counters["commands"] = static_cast<double>(commands);
@@ -167,9 +168,24 @@ BENCHMARK(BM_RecordHeaderPass)->Repetitions(7)->ReportAggregatesOnly(true)->Unit
 
 }  // namespace
 
+// One decode before the benchmarks: the first in the process writes its output to pages the
+// allocator has never handed out, which the kernel must clear on first touch (the repetitions
+// after it reuse freed pages). Printed with the size of that output.
+void first_decode() {
+    const std::string& bytes = picture();
+    const auto start = std::chrono::steady_clock::now();
+    const wmf::ParsedMetafile m = wmf::parse_metafile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const wmf::CommandList& c = m.commands;
+    const double output = static_cast<double>(c.commands.size() * sizeof(wmf::DrawCmd) + c.points.size() * sizeof(float) +
+                                              c.contours.size() * sizeof(int32_t) + c.text.size());
+    std::printf("metafile: %.1f MB, %zu commands, %zu points; first decode %.1f ms writing %.1f MB\n",
+                static_cast<double>(bytes.size()) / 1e6, c.size(), c.points.size() / 2, ms, output / 1e6);
+}
+
 int main(int argc, char** argv) {
     chart_sheet();  // the million cells and the metafile are made before any timing starts
-    std::printf("metafile: %.1f MB\n", static_cast<double>(picture().size()) / 1e6);
+    first_decode();
     kstv::bench::MedianReporter reporter;
     kstv::bench::run_interleaved(argc, argv, reporter);
     reporter.print_ratios("chart paint and WMF decode", {

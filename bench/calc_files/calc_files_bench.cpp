@@ -1,8 +1,10 @@
 // The program's file paths against the libraries they call, on the same data in the same run:
 //   save    CellGrid::save_xlsx of 1M numbers (records from the engine, the write, the outcome)
 //           against kstv_fmt_export_xlsx_styled_v3 of prepared records;
-//   reopen  CellGrid::open_xlsx of that file against the styled import storing each cell into a
-//           fresh sheet;
+//   reopen  CellGrid::open_xlsx of that file (the styled import into 32-byte staging records, the
+//           pictures' pass, the new sheet filled in one bulk update, the old one destroyed, the
+//           sidecar looked for) against the same reader storing each cell into a fresh sheet
+//           through the same "%.17g" text, that sheet destroyed in the timing as well;
 //   CSV     CellGrid::import_csv of 1M rows against the streaming reader with a no-op callback and
 //           against the reader storing each field into a sheet.
 // Target for each ratio: at most 1.3.

@@ -1,8 +1,8 @@
 // 1000 TRANSLATE cells of one sheet, answered one job at a time through the host service, the
 // request front and the local model daemon's stand-in (instant replies), against the same 1000
-// prompts each as a sheet's only TRANSLATE cell, one round trip after the other. What the first
-// adds is the recalculation of every waiting cell after each answer; its ratio should stay at 2 or
-// lower.
+// prompts each as a sheet's only TRANSLATE cell, one round trip after the other. An answer
+// recalculates only the cells that waited for it and the cell that starts the next job, so the
+// first should cost little more than the second: its ratio should stay at 2 or lower.
 #include <stdlib.h>
 
 #include <atomic>
@@ -43,6 +43,9 @@ void empty_cache() {
     registry.cache.clear();
     registry.failures.clear();
     registry.cache_bytes = registry.failure_bytes = 0;
+    registry.waits.clear();  // the last grid's cells
+    registry.wait_line.clear();
+    registry.recalc_all_due = false;
 }
 
 // Paints (which takes finished jobs) until the cache holds `count` answers.

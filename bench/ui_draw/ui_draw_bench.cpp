@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <malloc.h>
+#include <pixman.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -288,12 +289,92 @@ void BM_decode_jpeg_raw(benchmark::State& state) {
     }
 }
 
+// ---- pictures ----------------------------------------------------------------------------------
+
+// Four crops of a 1024 x 1024 photo-like picture drawn into boxes of a 1920 x 1200 frame, as the
+// pictures of a busy slide are: each crop 614 x 819 source pixels into 422 x 324.
+constexpr int kPictureSide = 1024;
+struct Placement {
+    int left, top, width, height;  // the crop in the picture
+    int x, y, w, h;                // its box in the frame
+};
+constexpr Placement kPlacements[] = {{0, 51, 614, 819, 38, 670, 422, 324},
+                                     {102, 51, 614, 819, 508, 670, 422, 324},
+                                     {204, 51, 614, 819, 978, 670, 422, 324},
+                                     {307, 51, 614, 819, 1449, 670, 422, 324}};
+
+const std::vector<uint32_t>& picture() {
+    static const std::vector<uint32_t> px = [] {
+        std::vector<uint32_t> out(static_cast<std::size_t>(kPictureSide) * kPictureSide);
+        std::mt19937 random(5);
+        for (int y = 0; y < kPictureSide; ++y)
+            for (int x = 0; x < kPictureSide; ++x)
+                out[static_cast<std::size_t>(y) * kPictureSide + x] =
+                    0xFF000000u | (((x / 5 + (random() & 15)) & 0xFF) << 16) | (((y / 4) & 0xFF) << 8) | ((x + y) / 8 & 0xFF);
+        return out;
+    }();
+    return px;
+}
+
+void paint_pictures(kstv_canvas* canvas, int32_t, int32_t, int32_t, int32_t, float, void*) {
+    const uint32_t* px = picture().data();
+    for (const Placement& p : kPlacements)
+        kstv_canvas_draw_image(canvas, px + p.top * kPictureSide + p.left, p.width, p.height, kPictureSide * 4,
+                               static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.w),
+                               static_cast<float>(p.h));
+}
+
+void BM_draw_image_kstv(benchmark::State& state) {
+    std::vector<uint32_t> out(static_cast<std::size_t>(kWidth) * kHeight);
+    for (auto _ : state) kstv_ui_render_to_pixels(paint_pictures, kWidth, kHeight, 1.0f, nullptr, out.data());
+}
+
+// pixman's own Mitchell (separable convolution, 16 phases) from the same pixels premultiplied
+// before timing, composited into the frame.
+void BM_draw_image_raw(benchmark::State& state) {
+    const std::vector<uint32_t>& premultiplied = picture();  // opaque: straight and premultiplied agree
+    int n_params = 0;
+    pixman_fixed_t* params = pixman_filter_create_separable_convolution(
+        &n_params, pixman_fixed_1, pixman_fixed_1, PIXMAN_KERNEL_CUBIC, PIXMAN_KERNEL_CUBIC, PIXMAN_KERNEL_IMPULSE,
+        PIXMAN_KERNEL_IMPULSE, 4, 4);
+    std::vector<uint32_t> out(static_cast<std::size_t>(kWidth) * kHeight);
+    for (auto _ : state) {
+        RawFrame f;
+        f.clear();
+        cairo_surface_flush(f.surface);
+        pixman_image_t* frame = pixman_image_create_bits(
+            PIXMAN_a8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(f.surface)),
+            cairo_image_surface_get_stride(f.surface));
+        for (const Placement& p : kPlacements) {
+            pixman_image_t* src = pixman_image_create_bits(
+                PIXMAN_a8r8g8b8, p.width, p.height,
+                const_cast<uint32_t*>(premultiplied.data() + p.top * kPictureSide + p.left), kPictureSide * 4);
+            // Frame pixel -> crop pixel.
+            const double sx = static_cast<double>(p.width) / p.w, sy = static_cast<double>(p.height) / p.h;
+            pixman_transform_t t = {{{pixman_double_to_fixed(sx), 0, pixman_double_to_fixed(-p.x * sx)},
+                                     {0, pixman_double_to_fixed(sy), pixman_double_to_fixed(-p.y * sy)},
+                                     {0, 0, pixman_fixed_1}}};
+            pixman_image_set_transform(src, &t);
+            pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n_params);
+            pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+            pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, frame, p.x, p.y, 0, 0, p.x, p.y, p.w, p.h);
+            pixman_image_unref(src);
+        }
+        pixman_image_unref(frame);
+        cairo_surface_mark_dirty(f.surface);
+        f.copy_to(out);
+    }
+    std::free(params);
+}
+
 BENCHMARK(BM_fill_rect_raw)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_fill_rect_kstv)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_text_raw)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_text_kstv)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_save_png_raw)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_save_png_kstv)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_draw_image_raw)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_draw_image_kstv)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_decode_jpeg_raw)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_decode_jpeg_kstv)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -312,6 +393,8 @@ int main(int argc, char** argv) {
         {"2000 draw_text_font vs pre-shaped cairo_show_glyphs", "BM_text_kstv", "BM_text_raw", 1.5},
         {"save_png of the frame vs libpng, same settings", "BM_save_png_kstv", "BM_save_png_raw", 1.1},
         {"24-megapixel JPEG decode vs libjpeg-turbo", "BM_decode_jpeg_kstv", "BM_decode_jpeg_raw", 1.1},
+        {"4 pictures 614x819 into 422x324 vs pixman's Mitchell (no target)", "BM_draw_image_kstv", "BM_draw_image_raw",
+         1e9},
     });
     benchmark::Shutdown();
     return 0;

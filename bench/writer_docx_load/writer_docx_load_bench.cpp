@@ -1,6 +1,9 @@
 // load_docx on a package of 2,000 paragraphs of 10 runs each (bold, italic and plain in turn),
 // against kstv_ooxml_import_docx_v2 alone on the same file in the same run. Target: at most 2x.
+// The load is the import, the paragraphs and runs read into the editor (one bulk run read per
+// paragraph) and the tree released; the baseline is the import and the release.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -61,6 +64,10 @@ BENCHMARK(BM_ImportAlone)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benc
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Fixed allocator thresholds, so that neither side pays page faults the other escapes because
+    // glibc moved its trim threshold after an earlier large free.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     sample_path();
     kstv::bench::MedianReporter reporter;
     kstv::bench::run_interleaved(argc, argv, reporter);

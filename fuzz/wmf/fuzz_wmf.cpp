@@ -1,6 +1,7 @@
 // The WMF decoder and its DIB reader over mutated metafiles of the tests' writer. A result is ok
-// only with commands; every position lies in 0..1, every text is valid UTF-8, every image holds
-// its pixels and a path's contours never ask for more points than it has. The input is also
+// only with commands; every position lies in 0..1, every range of a command lies inside its list's
+// arrays (paths' data in command order, nothing left over), every text is valid UTF-8, every image
+// holds its pixels and a path's contours never ask for more points than it has. The input is also
 // decoded as a bare bitmap.
 #include <cmath>
 #include <string>
@@ -37,28 +38,45 @@ bool valid_utf8(const std::string& s) {
 void check(const wmf::ParsedMetafile& m) {
     if (m.ok == m.commands.empty()) KSTV_FUZZ_FAIL("ok exactly when there are commands");
     if (m.commands.size() > wmf::kMaxCommands) KSTV_FUZZ_FAIL("commands within the cap");
-    uint64_t pixels = 0;
-    for (const wmf::DrawCmd& c : m.commands) {
+    const wmf::CommandList& list = m.commands;
+    if (list.points.size() % 2 != 0) KSTV_FUZZ_FAIL("points in pairs");
+    for (float v : list.points)
+        if (!unit(v)) KSTV_FUZZ_FAIL("path points within the frame");
+    uint64_t pixels = 0, next_point = 0, next_contour = 0;
+    for (const wmf::DrawCmd& c : list) {
         if (c.kind > 3) KSTV_FUZZ_FAIL("a known kind");
-        for (float v : c.points)
-            if (!unit(v)) KSTV_FUZZ_FAIL("path points within the frame");
-        uint64_t total = 0;
-        for (int32_t n : c.contours) total += n < 0 ? 0 : static_cast<uint64_t>(n);
-        if (c.kind == wmf::kPathCmd && total > c.points.size() / 2) KSTV_FUZZ_FAIL("contours within the points");
+        // The decoder lays each path's data out after the previous one's, every range inside its array.
+        if (c.kind == wmf::kPathCmd) {
+            if (c.first_point != next_point || list.points_of(c).size() != 2 * uint64_t{c.point_count})
+                KSTV_FUZZ_FAIL("points in command order, inside the list");
+            if (c.first_contour != next_contour || list.contours_of(c).size() != c.contour_count)
+                KSTV_FUZZ_FAIL("contours in command order, inside the list");
+            next_point += c.point_count;
+            next_contour += c.contour_count;
+            uint64_t total = 0;
+            for (int32_t n : list.contours_of(c)) total += n < 0 ? 0 : static_cast<uint64_t>(n);
+            if (total > c.point_count) KSTV_FUZZ_FAIL("contours within the points");
+        }
         if (!unit(c.text_x) || !unit(c.text_y) || !unit(c.image_x) || !unit(c.image_y) || !unit(c.clip_x0) ||
             !unit(c.clip_y0) || !unit(c.clip_x1) || !unit(c.clip_y1))
             KSTV_FUZZ_FAIL("positions within the frame");
         if (!std::isfinite(c.stroke_width) || !std::isfinite(c.text_size) || !std::isfinite(c.image_w) ||
             !std::isfinite(c.image_h) || !std::isfinite(c.text_angle))
             KSTV_FUZZ_FAIL("finite sizes");
-        if (!valid_utf8(c.text)) KSTV_FUZZ_FAIL("text is UTF-8");
+        if (c.kind == wmf::kTextCmd &&
+            (list.text_of(c).size() != c.text_length || list.face_of(c).size() != c.face_length ||
+             !valid_utf8(std::string(list.text_of(c)))))
+            KSTV_FUZZ_FAIL("a text and its face inside the list, the text UTF-8");
         if (c.kind == wmf::kImageCmd) {
-            if (!c.pixels || c.image_width < 1 || c.image_height < 1 ||
-                c.pixels->size() != static_cast<size_t>(c.image_width) * static_cast<size_t>(c.image_height))
+            const std::vector<uint32_t>* px = list.pixels_of(c);
+            if (px == nullptr || c.image_width < 1 || c.image_height < 1 ||
+                px->size() != static_cast<size_t>(c.image_width) * static_cast<size_t>(c.image_height))
                 KSTV_FUZZ_FAIL("an image holds its pixels");
-            pixels += c.pixels->size();
+            pixels += px->size();
         }
     }
+    if (next_point != list.points.size() / 2 || next_contour != list.contours.size())
+        KSTV_FUZZ_FAIL("no points or contours outside the commands");
     if (pixels > wmf::kMaxPixels) KSTV_FUZZ_FAIL("pixels within the budget");
     if (m.ok && !(std::isfinite(m.aspect) && m.aspect >= 0)) KSTV_FUZZ_FAIL("a finite aspect");
 }

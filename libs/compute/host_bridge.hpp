@@ -30,4 +30,7 @@ Value invoke_host_callback(kstv_host_service_fn fn, void* user, const std::strin
 // A HostServiceFn that speaks the C protocol with fn and user (fn may not be null).
 HostServiceFn host_service_from_callback(kstv_host_service_fn fn, void* user);
 
+// The cell of the formula whose host call runs on this thread (-1, -1 outside one).
+void host_asking_cell(int32_t& col, int32_t& row);
+
 }  // namespace kestova::compute::internal

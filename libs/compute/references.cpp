@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine.hpp"
+#include "host_bridge.hpp"
 
 namespace kestova::compute::internal {
 
@@ -32,9 +33,40 @@ Value Engine::ref_value(const std::string& sheet, int32_t col, int32_t row) {
     return read_cell(sheet, col, row);
 }
 
+namespace {
+
+// The cell whose formula is inside a host call on this thread; -1, -1 outside one.
+thread_local int32_t t_asking_col = -1, t_asking_row = -1;
+
+// Names the asking cell for the length of one host call; a nested call restores the outer one.
+class AskingCell {
+public:
+    AskingCell(int32_t col, int32_t row) : col_(t_asking_col), row_(t_asking_row) {
+        t_asking_col = col;
+        t_asking_row = row;
+    }
+    ~AskingCell() {
+        t_asking_col = col_;
+        t_asking_row = row_;
+    }
+    AskingCell(const AskingCell&) = delete;
+    AskingCell& operator=(const AskingCell&) = delete;
+
+private:
+    int32_t col_, row_;
+};
+
+}  // namespace
+
 Value Engine::host_call(const std::string& kind, const std::string& text, const std::string& payload) {
     if (!host_service) return Value::error("#N/A");
+    const AskingCell asking(cur_col, cur_row);
     return (*host_service)(kind, text, payload);
+}
+
+void host_asking_cell(int32_t& col, int32_t& row) {
+    col = t_asking_col;
+    row = t_asking_row;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "host_bridge.hpp"
 #include "kstv_compute.h"
 #include "sheet.hpp"
 
@@ -361,6 +362,34 @@ KSTV_API kstv_result kstv_sheet_recalc_volatiles(kstv_sheet* sheet) {
     } catch (...) {
         return KSTV_ERR_FAILURE;
     }
+}
+
+KSTV_API kstv_result kstv_sheet_recalc_cell(kstv_sheet* sheet, int32_t col, int32_t row) {
+    try {
+        ci::WorkbookLock workbook(true);
+        const ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet));
+        if (!s || col < 0 || row < 0) return KSTV_ERR_INVALID_ARG;
+        const ci::CellKey key = ci::cell_key(col, row);
+        std::vector<ci::CellKey> changed;
+        {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            const auto it = s->cells.find(key);
+            if (it == s->cells.end() || !it->second.is_formula()) return KSTV_OK;
+            ci::recalc_from(*s, key, &changed);
+        }
+        ci::propagate_cross_sheet(s->id, changed);
+        s->data_revision.fetch_add(1);
+        return KSTV_OK;
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+KSTV_API void kstv_sheet_host_asking_cell(int32_t* out_col, int32_t* out_row) {
+    int32_t col = -1, row = -1;
+    ci::host_asking_cell(col, row);
+    if (out_col) *out_col = col;
+    if (out_row) *out_row = row;
 }
 
 // ---- Rows and columns ----

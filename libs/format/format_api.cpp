@@ -1,5 +1,6 @@
 // The exported C functions of kstv_format: handle lookup, checks in the documented order, and
 // no exception across the interface.
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -414,6 +415,37 @@ KSTV_API kstv_result kstv_doctree_run_href(const kstv_doctree* handle, int32_t p
     const TreeRun* r = find_run(tree, paragraph, run, error);
     if (r == nullptr) return KSTV_ERR_NOT_FOUND;
     return copy_out(r->href, buffer, io_len, error);
+}
+
+KSTV_API kstv_result kstv_doctree_paragraph_runs(const kstv_doctree* handle, int32_t paragraph, int32_t first,
+                                                 kstv_doctree_run_info* runs, int32_t capacity, int32_t* count,
+                                                 kstv_error* error) {
+    if (count == nullptr) return set_error(error, KSTV_ERR_INVALID_ARG, "null count");
+    *count = 0;
+    if (first < 0 || capacity < 0) return set_error(error, KSTV_ERR_INVALID_ARG, "bad range");
+    if (runs == nullptr && capacity > 0) return set_error(error, KSTV_ERR_INVALID_ARG, "null runs");
+    const TreePtr tree = lookup(handle);
+    const TreeParagraph* p = tree ? tree->paragraph(paragraph) : nullptr;
+    if (p == nullptr) return set_error(error, KSTV_ERR_NOT_FOUND, "paragraph not found");
+    const std::size_t total = p->runs.size();
+    const std::size_t start = static_cast<std::size_t>(first);
+    const std::size_t n = start < total ? std::min(total - start, static_cast<std::size_t>(capacity)) : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const TreeRun& r = p->runs[start + i];
+        kstv_doctree_run_info& out = runs[i];
+        out.text = r.text.data();
+        out.text_len = r.text.size();
+        out.flags = r.flags;
+        out.color = r.color;
+        out.highlight = r.highlight;
+        out.size_half_points = r.size_half_points;
+        out.font_family = r.font_family.data();
+        out.font_family_len = r.font_family.size();
+        out.href = r.href.data();
+        out.href_len = r.href.size();
+    }
+    *count = static_cast<int32_t>(n);
+    return set_ok(error);
 }
 
 /* ---- Tables -------------------------------------------------------------------------------- */

@@ -1,44 +1,20 @@
-// kstv_canvas_draw_image: a caller's straight-alpha pixel block, scaled with Mitchell cubic
-// resampling (B = C = 1/3). Cairo's own filters offer no Mitchell kernel, so the block is resampled
-// with pixman (Cairo's rasteriser) into a device-aligned scratch covering the visible part of the
-// destination, which Cairo then copies through the destination rectangle.
-#include <pixman.h>
-
+// kstv_canvas_draw_image: a caller's straight-alpha pixel block, resampled (image_resample.hpp)
+// into a device-aligned scratch covering the visible part of the destination, which Cairo then
+// copies through the destination rectangle.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <vector>
+#include <new>
 
 #include "canvas.hpp"
+#include "image_resample.hpp"
 
 namespace {
-
-struct PixmanImageDeleter {
-    void operator()(pixman_image_t* image) const { pixman_image_unref(image); }
-};
-using PixmanImage = std::unique_ptr<pixman_image_t, PixmanImageDeleter>;
 
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-
-// The straight-alpha block premultiplied into a tightly packed 32-bit buffer (pixman a8r8g8b8
-// has the same byte order, blue first, on little-endian machines).
-std::vector<uint32_t> premultiplied(const uint8_t* pixels, int32_t width, int32_t height, int64_t row_bytes) {
-    std::vector<uint32_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = pixels + static_cast<int64_t>(y) * row_bytes;
-        uint32_t* dst = out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t b = row[4 * x], g = row[4 * x + 1], r = row[4 * x + 2], a = row[4 * x + 3];
-            auto mul = [a](uint32_t v) { return (v * a + 127) / 255; };
-            dst[x] = (a << 24) | (mul(r) << 16) | (mul(g) << 8) | mul(b);
-        }
-    }
-    return out;
-}
 
 struct DeviceBox {
     int32_t x0, y0, x1, y1;
@@ -87,11 +63,6 @@ KSTV_API void kstv_canvas_draw_image(kstv_canvas* canvas, const void* pixels, in
     const DeviceBox box = visible_box(cr, x, y, w, h);
     if (box.empty()) return;
 
-    std::vector<uint32_t> source = premultiplied(static_cast<const uint8_t*>(pixels), width, height, stride);
-    PixmanImage src(pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, source.data(), width * 4));
-    PixmanImage scratch(pixman_image_create_bits(PIXMAN_a8r8g8b8, box.x1 - box.x0, box.y1 - box.y0, nullptr, 0));
-    if (!src || !scratch) return;
-
     // Scratch pixel -> device -> user -> block pixel.
     cairo_matrix_t to_block;
     cairo_get_matrix(cr, &to_block);
@@ -104,27 +75,15 @@ KSTV_API void kstv_canvas_draw_image(kstv_canvas* canvas, const void* pixels, in
     cairo_matrix_t step, total;
     cairo_matrix_multiply(&step, &from_scratch, &to_block);
     cairo_matrix_multiply(&total, &step, &user_to_block);
-    pixman_transform_t transform = {{
-        {pixman_double_to_fixed(total.xx), pixman_double_to_fixed(total.xy), pixman_double_to_fixed(total.x0)},
-        {pixman_double_to_fixed(total.yx), pixman_double_to_fixed(total.yy), pixman_double_to_fixed(total.y0)},
-        {0, 0, pixman_fixed_1},
-    }};
-    pixman_image_set_transform(src.get(), &transform);
-    int n_params = 0;
-    pixman_fixed_t* params = pixman_filter_create_separable_convolution(
-        &n_params, pixman_fixed_1, pixman_fixed_1, PIXMAN_KERNEL_CUBIC, PIXMAN_KERNEL_CUBIC, PIXMAN_KERNEL_IMPULSE,
-        PIXMAN_KERNEL_IMPULSE, 4, 4);
-    if (params == nullptr) return;
-    pixman_image_set_filter(src.get(), PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n_params);
-    std::free(params);
-    // Edge pixels extend outwards, so the block's border is not faded by the kernel.
-    pixman_image_set_repeat(src.get(), PIXMAN_REPEAT_PAD);
-    pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, scratch.get(), 0, 0, 0, 0, 0, 0,
-                             box.x1 - box.x0, box.y1 - box.y0);
 
-    Surface surface(cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(pixman_image_get_data(scratch.get())), CAIRO_FORMAT_ARGB32,
-        box.x1 - box.x0, box.y1 - box.y0, pixman_image_get_stride(scratch.get())));
+    const int32_t sw = box.x1 - box.x0, sh = box.y1 - box.y0;
+    std::unique_ptr<uint32_t[]> buffer(new (std::nothrow) uint32_t[static_cast<std::size_t>(sw) * static_cast<std::size_t>(sh)]);
+    if (!buffer) return;
+    const Scratch scratch{buffer.get(), sw, sh};
+    if (!resample_block(PixelBlock{static_cast<const uint8_t*>(pixels), width, height, stride}, total, scratch)) return;
+
+    Surface surface(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(scratch.pixels),
+                                                        CAIRO_FORMAT_ARGB32, sw, sh, sw * 4));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return;
     cairo_rectangle(cr, x, y, w, h);
     cairo_save(cr);

@@ -1,4 +1,5 @@
 // The canvas text calls: drawing, measuring and font metrics.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -20,6 +21,51 @@ std::string_view text_of(const char* text, int32_t length) {
 bool bold(int32_t style) { return (style & KSTV_TEXT_BOLD) != 0; }
 bool italic(int32_t style) { return (style & KSTV_TEXT_ITALIC) != 0; }
 
+// FreeType makes no glyph of 65,536 device pixels or more; asked for one, Cairo keeps an error
+// font it never frees and puts the whole context into an error state, so nothing drawn after it
+// in the paint shows. Text that large is drawn as its glyphs' outlines, taken at a size FreeType
+// makes and scaled up.
+constexpr double kLargestGlyphSize = 32768;  // device pixels, well inside FreeType's limit
+constexpr double kOutlineSize = 8192;
+
+// The text size in device pixels: the longer of the two axes under the current matrix.
+double device_size(cairo_t* cr, float size) {
+    double ax = size, ay = 0, bx = 0, by = size;
+    cairo_user_to_device_distance(cr, &ax, &ay);
+    cairo_user_to_device_distance(cr, &bx, &by);
+    return std::max(std::hypot(ax, ay), std::hypot(bx, by));
+}
+
+// Fills the runs' outlines, taken at kOutlineSize about the origin (x, y) and scaled to `size`.
+void fill_outlines(cairo_t* cr, const std::vector<Typeface::Run>& runs, float size, double x, double y) {
+    const double k = kOutlineSize / size;
+    cairo_matrix_t user;
+    cairo_get_matrix(cr, &user);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    std::vector<cairo_glyph_t> glyphs;
+    for (const Typeface::Run& run : runs) {
+        cairo_set_font_face(cr, run.face->cairo_face());
+        cairo_set_font_size(cr, kOutlineSize);
+        glyphs = run.glyphs;
+        for (cairo_glyph_t& g : glyphs) g.x = (g.x - x) * k, g.y = (g.y - y) * k;
+        cairo_glyph_path(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    }
+    cairo_path_t* path = cairo_copy_path(cr);
+    cairo_new_path(cr);
+    if (path->status == CAIRO_STATUS_SUCCESS) {
+        cairo_set_matrix(cr, &user);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, 1 / k, 1 / k);
+        cairo_append_path(cr, path);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr);
+    }
+    cairo_path_destroy(path);
+    cairo_restore(cr);
+}
+
 // Draws the run and, for the underline and strike-through flags, the lines across its advance.
 void draw_run(kstv_canvas* canvas, const Typeface* face, std::string_view text, float x, float y, float size,
               uint32_t color, int32_t style) {
@@ -33,10 +79,14 @@ void draw_run(kstv_canvas* canvas, const Typeface* face, std::string_view text, 
     set_color(cr, color);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     cairo_set_font_options(cr, text_font_options());
-    for (const Typeface::Run& run : runs) {
-        cairo_set_font_face(cr, run.face->cairo_face());
-        cairo_set_font_size(cr, size);
-        cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+    if (!(device_size(cr, size) < kLargestGlyphSize)) {
+        fill_outlines(cr, runs, size, x, y);
+    } else {
+        for (const Typeface::Run& run : runs) {
+            cairo_set_font_face(cr, run.face->cairo_face());
+            cairo_set_font_size(cr, size);
+            cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+        }
     }
     if ((style & (KSTV_TEXT_UNDERLINE | KSTV_TEXT_STRIKE)) == 0) return;
     const FontMetrics m = face->metrics(size);

@@ -528,7 +528,7 @@ TEST_F(Objects, DamagedObjectRecordsDrawNothingAndNeverCrash) {
         {"anchor column out of the sheet", with([](DrawObject& o) { o.col = -1; })},
         {"anchor row out of the sheet", with([](DrawObject& o) { o.row = kMaxRow + 5; })},
         {"empty metafile, no picture",
-         with([](DrawObject& o) { o.pixels.reset(); o.metafile = std::make_shared<const std::vector<wmf::DrawCmd>>(); })},
+         with([](DrawObject& o) { o.pixels.reset(); o.metafile = std::make_shared<const wmf::CommandList>(); })},
     };
     for (const auto& c : cases) {
         grid.objects = {c.o};
@@ -544,53 +544,77 @@ TEST_F(Objects, DamagedObjectRecordsDrawNothingAndNeverCrash) {
 
 // ---- Metafile playback ----
 
-wmf::DrawCmd rect_path(float x0, float y0, float x1, float y1, uint32_t fill) {
+// One command as a test writes it: list_of puts each one's points, contours, text and pixels into
+// the arrays of a command list, as the decoder does.
+struct Cmd {
     wmf::DrawCmd c;
-    c.kind = 0;
+    std::vector<float> points;
+    std::vector<int32_t> contours;
+    std::string text;
+    std::shared_ptr<const std::vector<uint32_t>> pixels;
+};
+
+std::shared_ptr<const wmf::CommandList> list_of(const std::vector<Cmd>& commands) {
+    auto list = std::make_shared<wmf::CommandList>();
+    for (Cmd k : commands) {
+        list->add_points(k.c, k.points);
+        list->add_contours(k.c, k.contours);
+        list->add_text(k.c, k.text);
+        if (k.pixels) list->add_image(k.c, k.pixels);
+        list->add(k.c);
+    }
+    return list;
+}
+
+Cmd rect_path(float x0, float y0, float x1, float y1, uint32_t fill) {
+    Cmd c;
+    c.c.kind = 0;
     c.points = {x0, y0, x1, y0, x1, y1, x0, y1};
-    c.closed = true;
-    c.fill = fill;
+    c.c.closed = true;
+    c.c.fill = fill;
     return c;
 }
 
-wmf::DrawCmd clip(float x0, float y0, float x1, float y1) {
-    wmf::DrawCmd c;
-    c.kind = 3;
-    c.clip_x0 = x0;
-    c.clip_y0 = y0;
-    c.clip_x1 = x1;
-    c.clip_y1 = y1;
+Cmd clip(float x0, float y0, float x1, float y1) {
+    Cmd c;
+    c.c.kind = 3;
+    c.c.clip_x0 = x0;
+    c.c.clip_y0 = y0;
+    c.c.clip_x1 = x1;
+    c.c.clip_y1 = y1;
     return c;
 }
 
-DrawObject metafile_object(int32_t col, std::vector<wmf::DrawCmd> commands) {
+DrawObject metafile_object(int32_t col, std::shared_ptr<const wmf::CommandList> commands) {
     DrawObject o;
     o.col = col;
     o.row = 2;
     o.width = 100;
     o.height = 80;
-    o.metafile = std::make_shared<const std::vector<wmf::DrawCmd>>(std::move(commands));
+    o.metafile = std::move(commands);
     return o;
 }
+
+DrawObject metafile_object(int32_t col, const std::vector<Cmd>& commands) { return metafile_object(col, list_of(commands)); }
 
 TEST_F(Objects, MetafileCommandsPlayIntoTheBoxAndClipsEndWithTheList) {
     // Two clips: the left half, then the top half of that; the box fill shows only top-left.
     DrawObject first = metafile_object(1, {clip(0, 0, 0.5f, 1), clip(0, 0, 1, 0.5f), rect_path(0, 0, 1, 1, kGreen)});
     // A second object drawn after it must not be clipped by the first one's clips.
-    wmf::DrawCmd ring;  // two contours, even-odd: a square with a square hole
-    ring.kind = 0;
+    Cmd ring;  // two contours, even-odd: a square with a square hole
+    ring.c.kind = 0;
     ring.points = {0, 0, 1, 0, 1, 1, 0, 1, 0.25f, 0.25f, 0.75f, 0.25f, 0.75f, 0.75f, 0.25f, 0.75f};
     ring.contours = {4, 4};
-    ring.closed = true;
-    ring.fill = kBlue;
-    ring.winding = 0;
-    wmf::DrawCmd text;
-    text.kind = 1;
+    ring.c.closed = true;
+    ring.c.fill = kBlue;
+    ring.c.winding = 0;
+    Cmd text;
+    text.c.kind = 1;
     text.text = "WMF";
-    text.text_x = 0.3f;
-    text.text_y = 0.55f;
-    text.text_size = 0.15f;
-    text.text_color = 0xFF000000;
+    text.c.text_x = 0.3f;
+    text.c.text_y = 0.55f;
+    text.c.text_size = 0.15f;
+    text.c.text_color = 0xFF000000;
     DrawObject second = metafile_object(4, {ring, text});
     grid.objects = {first, second};
     render();
@@ -605,32 +629,32 @@ TEST_F(Objects, MetafileCommandsPlayIntoTheBoxAndClipsEndWithTheList) {
 }
 
 TEST_F(Objects, DamagedMetafileCommandsAreSkipped) {
-    wmf::DrawCmd odd = rect_path(0, 0, 1, 1, kGreen);
+    Cmd odd = rect_path(0, 0, 1, 1, kGreen);
     odd.points.push_back(0.5f);  // an odd coordinate is ignored
-    wmf::DrawCmd overlong;       // contours asking for more points than there are
-    overlong.kind = 0;
+    Cmd overlong;                // contours asking for more points than there are
+    overlong.c.kind = 0;
     overlong.points = {0, 0, 1, 0, 1, 1};
     overlong.contours = {3, 50, -4};
-    overlong.closed = true;
-    overlong.fill = kBlue;
-    wmf::DrawCmd one_point;
-    one_point.kind = 0;
+    overlong.c.closed = true;
+    overlong.c.fill = kBlue;
+    Cmd one_point;
+    one_point.c.kind = 0;
     one_point.points = {0.5f, 0.5f};
-    one_point.stroke = kBlue;
-    wmf::DrawCmd short_image;
-    short_image.kind = 2;
+    one_point.c.stroke = kBlue;
+    Cmd short_image;
+    short_image.c.kind = 2;
     short_image.pixels = solid(2, 2, kBlue);
-    short_image.image_width = 300;
-    short_image.image_height = 300;
-    short_image.image_w = 1;
-    short_image.image_h = 1;
-    wmf::DrawCmd no_text;
-    no_text.kind = 1;
+    short_image.c.image_width = 300;
+    short_image.c.image_height = 300;
+    short_image.c.image_w = 1;
+    short_image.c.image_h = 1;
+    Cmd no_text;
+    no_text.c.kind = 1;
     no_text.text = "x";
-    no_text.text_size = -1;
-    wmf::DrawCmd unknown;
-    unknown.kind = 9;
-    wmf::DrawCmd inverted_clip = clip(1, 1, 0, 0);
+    no_text.c.text_size = -1;
+    Cmd unknown;
+    unknown.c.kind = 9;
+    Cmd inverted_clip = clip(1, 1, 0, 0);
     grid.objects = {metafile_object(1, {odd, overlong, one_point, short_image, no_text, unknown}),
                     metafile_object(4, {inverted_clip, rect_path(0, 0, 1, 1, kBlue)})};
     render();
@@ -638,6 +662,37 @@ TEST_F(Objects, DamagedMetafileCommandsAreSkipped) {
     EXPECT_EQ(at(x1 + 20, y + 60), kGreen) << "the odd coordinate left the square whole";
     EXPECT_GT(count(kBlue, x1, y, x1 + 100, y + 80), 100) << "the first contour of the overlong path";
     EXPECT_EQ(count(kBlue, cell_x(4), y, cell_x(4) + 100, y + 80), 0) << "an inverted clip hides everything";
+}
+
+TEST_F(Objects, MetafileRangesPastTheListDrawNothing) {
+    // Commands whose ranges reach past the list's arrays (a damaged or hand-made list) are read as
+    // empty, not past the arrays (checked under AddressSanitizer); a path without contours is one
+    // contour of all its points.
+    auto list = std::make_shared<wmf::CommandList>(*list_of({rect_path(0, 0, 1, 1, kBlue)}));
+    const wmf::DrawCmd good = list->commands[0];
+    const struct {
+        const char* what;
+        void (*damage)(wmf::DrawCmd&);
+        bool drawn;
+    } cases[] = {
+        {"points past the end", [](wmf::DrawCmd& c) { c.first_point = 2; }, false},
+        {"a point count past the end", [](wmf::DrawCmd& c) { c.point_count = 0xFFFFFFFFu; }, false},
+        {"contours past the end", [](wmf::DrawCmd& c) { c.first_contour = 7, c.contour_count = 2; }, true},
+        {"an image index past the images",
+         [](wmf::DrawCmd& c) { c.kind = 2, c.image = 5, c.image_width = c.image_height = 1, c.image_w = c.image_h = 1; },
+         false},
+        {"a text past the text",
+         [](wmf::DrawCmd& c) { c.kind = 1, c.text_at = 3, c.text_length = 0xFFFFFFF0u, c.text_size = 0.5f, c.text_color = kBlue; },
+         false},
+    };
+    for (const auto& c : cases) {
+        wmf::DrawCmd damaged = good;
+        c.damage(damaged);
+        list->commands = {damaged};
+        grid.objects = {metafile_object(1, list)};
+        render();
+        EXPECT_EQ(count(kBlue, cell_x(1), cell_y(2), cell_x(1) + 100, cell_y(2) + 80) > 0, c.drawn) << c.what;
+    }
 }
 
 // ---- URI decorations ----

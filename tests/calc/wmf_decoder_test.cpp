@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <span>
 
 #include "wmf_decoder.hpp"
 #include "wmf_writer.hpp"
@@ -15,6 +16,18 @@ namespace {
 wmf::ParsedMetafile parse(const std::string& bytes) {
     return wmf::parse_metafile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
+
+// A command's points, contours, text and face out of its list.
+std::vector<float> points(const wmf::ParsedMetafile& m, size_t i) {
+    const std::span<const float> p = m.commands.points_of(m.commands.at(i));
+    return {p.begin(), p.end()};
+}
+std::vector<int32_t> contours(const wmf::ParsedMetafile& m, size_t i) {
+    const std::span<const int32_t> c = m.commands.contours_of(m.commands.at(i));
+    return {c.begin(), c.end()};
+}
+std::string text(const wmf::ParsedMetafile& m, size_t i) { return std::string(m.commands.text_of(m.commands.at(i))); }
+std::string face(const wmf::ParsedMetafile& m, size_t i) { return std::string(m.commands.face_of(m.commands.at(i))); }
 
 // A placeable picture of 100 × 100 units with one rectangle over the whole box, preceded by `setup`.
 WmfWriter boxed(const std::function<void(WmfWriter&)>& setup = nullptr) {
@@ -72,8 +85,8 @@ TEST(WmfStructure, HeadersAndTheRecordLoop) {
     const wmf::DrawCmd& path = m.commands[0];
     EXPECT_EQ(path.kind, wmf::kPathCmd);
     EXPECT_TRUE(path.closed);
-    EXPECT_EQ(path.contours, std::vector<int32_t>{4});
-    EXPECT_EQ(path.points, (std::vector<float>{0, 0, 1, 0, 1, 1, 0, 1}));
+    EXPECT_EQ(contours(m, 0), std::vector<int32_t>{4});
+    EXPECT_EQ(points(m, 0), (std::vector<float>{0, 0, 1, 0, 1, 1, 0, 1}));
     EXPECT_EQ(path.fill, 0xFFFFFFFFu) << "the default brush";
     EXPECT_EQ(path.stroke, 0xFF000000u);
     EXPECT_FLOAT_EQ(path.stroke_width, 0.01f);
@@ -81,6 +94,65 @@ TEST(WmfStructure, HeadersAndTheRecordLoop) {
     EXPECT_FLOAT_EQ(m.aspect, 1);
     EXPECT_FLOAT_EQ(path.clip_x1, 1);
     EXPECT_FLOAT_EQ(path.clip_y1, 1);
+}
+
+TEST(WmfStructure, AFrameKnownBeforeOrOnlyAfterTheDrawingGivesTheSameCommands) {
+    // Positions are normalised as they are decoded when the frame is known at the first drawing,
+    // and at the end when it comes later or never: every command, range and value must agree.
+    const auto drawing = [](WmfWriter& w) {
+        w.pen(0, 3, 0x112233).brush(0, 0x4472C4).select(0).select(1).font(-20, 700, 0, "Arial").select(2);
+        w.rectangle(10, 10, 90, 40).ellipse(100, 0, 200, 100).polygon({0, 0, 50, 90, 120, 20}, 0x0325);
+        w.record(0x0538, words({2, 3, 3, 0, 0, 10, 0, 0, 10, 50, 50, 60, 50, 50, 60}));
+        w.pie(20, 20, 80, 80, 80, 50, 50, 20).record(0x0416, words({80, 150, 10, 30}));
+        w.text_out(30, 70, "caf\xE9").stretch_dib(120, 40, 40, 40, dib(1, 1, 24, {}, std::string("\x10\x20\x30\x00", 4)));
+        w.record(0x041F, rgb(0xFF0000) + words({60, 190})).text_out(150, 95, "two");
+    };
+    WmfWriter placeable, extent_first, extent_last;
+    placeable.placeable(0, 0, 200, 100);
+    drawing(placeable);
+    extent_first.window_ext(200, 100);
+    drawing(extent_first);
+    drawing(extent_last);
+    extent_last.window_ext(200, 100);
+    const wmf::ParsedMetafile a = parse(placeable.bytes()), b = parse(extent_first.bytes()), c = parse(extent_last.bytes());
+    ASSERT_TRUE(a.ok && b.ok && c.ok);
+    ASSERT_EQ(a.commands.size(), 10u);
+    for (const wmf::ParsedMetafile* m : {&b, &c}) {
+        ASSERT_EQ(m->commands.size(), a.commands.size());
+        EXPECT_EQ(m->commands.points, a.commands.points);
+        EXPECT_EQ(m->commands.contours, a.commands.contours);
+        EXPECT_EQ(m->commands.text, a.commands.text);
+        EXPECT_FLOAT_EQ(m->aspect, a.aspect);
+        for (size_t i = 0; i < a.commands.size(); ++i) {
+            const wmf::DrawCmd &x = a.commands[i], &y = m->commands[i];
+            SCOPED_TRACE(i);
+            EXPECT_EQ(y.kind, x.kind);
+            EXPECT_EQ(y.closed, x.closed);
+            EXPECT_EQ(y.winding, x.winding);
+            EXPECT_EQ(y.fill, x.fill);
+            EXPECT_EQ(y.stroke, x.stroke);
+            EXPECT_EQ(y.stroke_width, x.stroke_width);
+            EXPECT_EQ(y.first_point, x.first_point);
+            EXPECT_EQ(y.point_count, x.point_count);
+            EXPECT_EQ(y.first_contour, x.first_contour);
+            EXPECT_EQ(y.contour_count, x.contour_count);
+            EXPECT_EQ(m->commands.text_of(y), a.commands.text_of(x));
+            EXPECT_EQ(m->commands.face_of(y), a.commands.face_of(x));
+            EXPECT_EQ(y.text_x, x.text_x);
+            EXPECT_EQ(y.text_y, x.text_y);
+            EXPECT_EQ(y.text_size, x.text_size);
+            EXPECT_EQ(y.text_style, x.text_style);
+            EXPECT_EQ(y.image_x, x.image_x);
+            EXPECT_EQ(y.image_y, x.image_y);
+            EXPECT_EQ(y.image_w, x.image_w);
+            EXPECT_EQ(y.image_h, x.image_h);
+            EXPECT_EQ(y.clip_x0, x.clip_x0);
+            EXPECT_EQ(y.clip_y1, x.clip_y1);
+            EXPECT_EQ(m->commands.pixels_of(y) != nullptr, a.commands.pixels_of(x) != nullptr);
+        }
+    }
+    // Both texts name the one selected face, stored once.
+    EXPECT_EQ(a.commands.text, "caf\xC3\xA9" "Arial" "two");
 }
 
 TEST(WmfStructure, ObjectTableAndSavedStates) {
@@ -128,9 +200,9 @@ TEST(WmfStructure, ObjectTableAndSavedStates) {
     const wmf::ParsedMetafile m = parse(w.bytes());
     ASSERT_EQ(m.commands.size(), 2u);
     EXPECT_FLOAT_EQ(m.commands[0].text_size, 0.2f);
-    EXPECT_EQ(m.commands[0].font_face, "Arial");
+    EXPECT_EQ(face(m, 0), "Arial");
     EXPECT_EQ(m.commands[0].text_style, 1u);
-    EXPECT_EQ(m.commands[1].font_face, "Serif");
+    EXPECT_EQ(face(m, 1), "Serif");
     EXPECT_EQ(m.commands[1].text_style, 2u);
     EXPECT_FLOAT_EQ(m.commands[1].text_x, 0.1f);
     EXPECT_FLOAT_EQ(m.commands[1].text_y, 0.6f);
@@ -154,7 +226,7 @@ TEST(WmfStructure, CommandsStopAtOneMillion) {
     EXPECT_TRUE(m.ok);
     EXPECT_EQ(m.commands.size(), wmf::kMaxCommands);
     EXPECT_EQ(m.commands.back().stroke, 0xFFFF0000u);
-    EXPECT_EQ(m.commands.back().points.size(), 2u);
+    EXPECT_EQ(points(m, m.commands.size() - 1).size(), 2u);
 }
 
 TEST(WmfMapping, ModesOriginsAndExtents) {
@@ -182,7 +254,7 @@ TEST(WmfMapping, ModesOriginsAndExtents) {
     const wmf::ParsedMetafile low = parse(WmfWriter().map_mode(4).rectangle(0, 0, 100, 100).bytes());
     ASSERT_TRUE(low.ok);
     ASSERT_EQ(low.commands.size(), 1u);
-    EXPECT_EQ(low.commands[0].points, (std::vector<float>{0, 1, 1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(points(low, 0), (std::vector<float>{0, 1, 1, 1, 1, 0, 0, 0}));
     EXPECT_TRUE(low.commands[0].closed);
 
     // SCALEWINDOWEXT: x-numerator 2 over 1 doubles the window's x extent; a denominator of 0
@@ -191,14 +263,14 @@ TEST(WmfMapping, ModesOriginsAndExtents) {
         WmfWriter w;
         w.map_mode(8).viewport_ext(100, 100).window_ext(100, 100);
         w.record(0x0410, words({1, 1, x_den, x_num})).rectangle(0, 0, 100, 100);
-        return parse(w.bytes()).commands.at(0).points.at(2);
+        return points(parse(w.bytes()), 0).at(2);
     };
     EXPECT_FLOAT_EQ(scaled(2, 1), 0.5f);
     EXPECT_FLOAT_EQ(scaled(2, 0), 1.0f);
 
     // Shapes outside the placeable box are pressed onto its edges.
     const wmf::ParsedMetafile clamped = parse(WmfWriter().placeable(0, 0, 100, 100).rectangle(-50, 20, 300, 80).bytes());
-    EXPECT_EQ(clamped.commands.at(0).points, (std::vector<float>{0, 0.2f, 1, 0.2f, 1, 0.8f, 0, 0.8f}));
+    EXPECT_EQ(points(clamped, 0), (std::vector<float>{0, 0.2f, 1, 0.2f, 1, 0.8f, 0, 0.8f}));
 }
 
 TEST(WmfDrawing, ArcsPiesAndClips) {
@@ -209,30 +281,30 @@ TEST(WmfDrawing, ArcsPiesAndClips) {
     // A pie from angle 0 to angle 0: a whole circle plus the centre.
     const wmf::ParsedMetafile pie = parse(WmfWriter().placeable(0, 0, 100, 100).pie(0, 0, 100, 100, 100, 50, 100, 50).bytes());
     ASSERT_EQ(pie.commands.size(), 1u);
-    const wmf::DrawCmd& p = pie.commands[0];
-    ASSERT_EQ(p.points.size(), 2u * 38);
-    EXPECT_TRUE(p.closed);
-    EXPECT_EQ(p.contours, std::vector<int32_t>{38});
-    EXPECT_FLOAT_EQ(p.points[0], 1);
-    EXPECT_FLOAT_EQ(p.points[1], 0.5f);
-    EXPECT_NEAR(p.points[72], 1, 1e-6);
-    EXPECT_FLOAT_EQ(p.points[74], 0.5f);
-    EXPECT_FLOAT_EQ(p.points[75], 0.5f);
+    const std::vector<float> p = points(pie, 0);
+    ASSERT_EQ(p.size(), 2u * 38);
+    EXPECT_TRUE(pie.commands[0].closed);
+    EXPECT_EQ(contours(pie, 0), std::vector<int32_t>{38});
+    EXPECT_FLOAT_EQ(p[0], 1);
+    EXPECT_FLOAT_EQ(p[1], 0.5f);
+    EXPECT_NEAR(p[72], 1, 1e-6);
+    EXPECT_FLOAT_EQ(p[74], 0.5f);
+    EXPECT_FLOAT_EQ(p[75], 0.5f);
 
     WmfWriter w;
     w.placeable(0, 0, 100, 100).ellipse(0, 0, 100, 50).record(0x0416, words({50, 80, 10, 20}));
     w.record(0x06FF, "").record(0x0106, words({2})).record(0x0538, words({2, 3, 3, 0, 0, 10, 0, 0, 10, 50, 50, 60, 50, 50, 60}));
     const wmf::ParsedMetafile m = parse(w.bytes());
     ASSERT_EQ(m.commands.size(), 3u);
-    EXPECT_EQ(m.commands[0].points.size(), 2u * 37);
-    EXPECT_FLOAT_EQ(m.commands[0].points[1], 0.25f);
+    EXPECT_EQ(points(m, 0).size(), 2u * 37);
+    EXPECT_FLOAT_EQ(points(m, 0)[1], 0.25f);
     const wmf::DrawCmd& clip = m.commands[1];
     EXPECT_EQ(clip.kind, wmf::kClipCmd);
     EXPECT_FLOAT_EQ(clip.clip_x0, 0.2f);
     EXPECT_FLOAT_EQ(clip.clip_y0, 0.1f);
     EXPECT_FLOAT_EQ(clip.clip_x1, 0.8f);
     EXPECT_FLOAT_EQ(clip.clip_y1, 0.5f);
-    EXPECT_EQ(m.commands[2].contours, (std::vector<int32_t>{3, 3}));
+    EXPECT_EQ(contours(m, 2), (std::vector<int32_t>{3, 3}));
     EXPECT_EQ(m.commands[2].winding, 1);
     // A polypolygon whose counts reach past the record is skipped.
     EXPECT_EQ(parse(boxed().record(0x0538, words({2, 3, 30000, 0, 0, 10, 0, 0, 10})).bytes()).commands.size(), 1u);
@@ -261,17 +333,17 @@ TEST(WmfText, BytesBecomeUtf8ByTheFontsCharacterSet) {
         w.placeable(0, 0, 100, 100).font(12, 400, c.charset, "Face").select(0).text_out(10, 50, c.bytes);
         const wmf::ParsedMetafile m = parse(w.bytes());
         ASSERT_EQ(m.commands.size(), 1u) << int(c.charset);
-        EXPECT_EQ(m.commands[0].text, c.utf8) << int(c.charset) << " " << c.bytes;
+        EXPECT_EQ(text(m, 0), c.utf8) << int(c.charset) << " " << c.bytes;
     }
     // A font record too short for its character set byte, and no font at all: Windows-1252.
     WmfWriter shortfont;
     shortfont.placeable(0, 0, 100, 100).record(0x02FB, words({12, 0, 0, 0, 400, 0})).select(0).text_out(1, 50, "\xE9");
-    EXPECT_EQ(parse(shortfont.bytes()).commands.at(0).text, "\xC3\xA9");
+    EXPECT_EQ(text(parse(shortfont.bytes()), 0), "\xC3\xA9");
     WmfWriter plain;
     plain.placeable(0, 0, 100, 100).text_colour(0x112233).text_out(10, 50, "\xE9");
     const wmf::ParsedMetafile m = parse(plain.bytes());
     ASSERT_EQ(m.commands.size(), 1u);
-    EXPECT_EQ(m.commands[0].text, "\xC3\xA9");
+    EXPECT_EQ(text(m, 0), "\xC3\xA9");
     EXPECT_EQ(m.commands[0].text_color, 0xFF112233u);
     EXPECT_FLOAT_EQ(m.commands[0].text_size, 0.12f);
 
@@ -281,7 +353,7 @@ TEST(WmfText, BytesBecomeUtf8ByTheFontsCharacterSet) {
     ext.record(0x0A32, words({40, 30, 50, 0}) + "hi");
     const wmf::ParsedMetafile e = parse(ext.bytes());
     ASSERT_EQ(e.commands.size(), 1u);
-    EXPECT_EQ(e.commands[0].text, "hi");
+    EXPECT_EQ(text(e, 0), "hi");
     EXPECT_FLOAT_EQ(e.commands[0].text_x, 0.3f);
     EXPECT_FLOAT_EQ(e.commands[0].text_y, 0.4f);
     // TEXTOUT of length 3 reads y at 6 and x at 8; a length past the record is skipped.
@@ -374,8 +446,8 @@ TEST(WmfDib, BitmapRecordsAndThePixelBudget) {
     ASSERT_EQ(m.commands.size(), 2u);
     const wmf::DrawCmd& img = m.commands[0];
     EXPECT_EQ(img.kind, wmf::kImageCmd);
-    ASSERT_TRUE(img.pixels);
-    EXPECT_EQ(*img.pixels, std::vector<uint32_t>{0xFFFF0000});
+    ASSERT_TRUE(m.commands.pixels_of(img));
+    EXPECT_EQ(*m.commands.pixels_of(img), std::vector<uint32_t>{0xFFFF0000});
     EXPECT_FLOAT_EQ(img.image_x, 0.1f);
     EXPECT_FLOAT_EQ(img.image_y, 0.2f);
     EXPECT_FLOAT_EQ(img.image_w, 0.5f);

@@ -128,7 +128,7 @@ TEST_F(WmfPictures, OpenedWorkbookShowsTheMetafileAndLeavesOutTheRest) {
     EXPECT_FLOAT_EQ(o.height, 80);
     ASSERT_TRUE(o.metafile);
     ASSERT_EQ(o.metafile->size(), 2u);
-    EXPECT_EQ(o.metafile->at(1).text, "\xC3\xA9\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(o.metafile->text_of(o.metafile->at(1)), "\xC3\xA9\xC3\xA9\xC3\xA9");
     EXPECT_FALSE(o.pixels);
 
     render();

@@ -1,4 +1,7 @@
 // Cells, spills and recalculation through the public interface.
+#include <cstring>
+#include <map>
+
 #include "sheet_fixture.hpp"
 
 namespace kestova::compute::testing {
@@ -320,6 +323,64 @@ TEST(SheetRecalc, MemoizedFormulaLexesOnceOverManyCells) {
     s.set("E1", "7");
     kstv_sheet_end_bulk(s.h);
     EXPECT_EQ(s.display("K200"), "-48");
+}
+
+// A host that answers "busy" until told the answer, and records which cell asked each time.
+struct WaitingHost {
+    std::map<std::string, std::string> answers;  // arg -> answer
+    std::vector<std::string> asked;              // "arg@col,row" of each first call
+};
+
+extern "C" int32_t waiting_host(void* user, const char*, const char* arg, const char*, char* out, uint64_t* io_len) {
+    auto* host = static_cast<WaitingHost*>(user);
+    if (out == nullptr) {
+        int32_t col = -2, row = -2;
+        kstv_sheet_host_asking_cell(&col, &row);
+        host->asked.push_back(std::string(arg) + "@" + std::to_string(col) + "," + std::to_string(row));
+    }
+    const auto found = host->answers.find(arg);
+    if (found == host->answers.end()) return 6;
+    if (out != nullptr && *io_len > found->second.size()) {
+        std::memcpy(out, found->second.c_str(), found->second.size() + 1);
+        *io_len = found->second.size();
+    } else {
+        *io_len = found->second.size() + 1;
+    }
+    return 0;
+}
+
+TEST(SheetRecalc, OneCellAndItsReadersAgainWithTheAskingCellNamed) {
+    TestSheet s("Sheet1"), other("Other");
+    WaitingHost host;
+    kstv_sheet_set_host_service(s.h, waiting_host, &host);
+    s.set("A1", "=TRANSLATE(\"one\")");
+    s.set("A2", "=TRANSLATE(\"two\")");
+    s.set("B1", "=LEN(A1)");
+    other.set("A1", "=Sheet1!B1");
+    EXPECT_EQ(s.display("A1"), "#BUSY!");
+    host.answers["one"] = "uno";
+    host.asked.clear();
+    ASSERT_EQ(kstv_sheet_recalc_cell(s.h, 0, 0), KSTV_OK);
+    // Only A1 asked, named as its own cell; B1 and the other sheet's reader followed.
+    EXPECT_EQ(host.asked, std::vector<std::string>{"one@0,0"});
+    EXPECT_EQ(s.display("A1"), "uno");
+    EXPECT_EQ(s.display("B1"), "3");
+    EXPECT_EQ(other.display("A1"), "3");
+    EXPECT_EQ(s.display("A2"), "#BUSY!");
+    int32_t col = 7, row = 7;
+    kstv_sheet_host_asking_cell(&col, &row);  // outside a host call
+    EXPECT_EQ(col, -1);
+    EXPECT_EQ(row, -1);
+    kstv_sheet_host_asking_cell(nullptr, nullptr);
+    // No formula, a missing cell: nothing asks; bad handles and places fail.
+    s.set("C1", "4");  // every volatile cell asks again
+    host.asked.clear();
+    EXPECT_EQ(kstv_sheet_recalc_cell(s.h, 5, 5), KSTV_OK);
+    EXPECT_EQ(kstv_sheet_recalc_cell(s.h, 2, 0), KSTV_OK);
+    EXPECT_TRUE(host.asked.empty());
+    EXPECT_EQ(kstv_sheet_recalc_cell(s.h, -1, 0), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_sheet_recalc_cell(nullptr, 0, 0), KSTV_ERR_INVALID_ARG);
+    kstv_sheet_set_host_service(s.h, nullptr, nullptr);
 }
 
 }  // namespace

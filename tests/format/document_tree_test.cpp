@@ -18,7 +18,7 @@ namespace {
 TEST(DocumentTree, NewTreeIsEmpty) {
     Tree tree;
     ASSERT_NE(tree.get(), nullptr);
-    EXPECT_EQ(kstv_format_abi_version(), 5);
+    EXPECT_EQ(kstv_format_abi_version(), 6);
     EXPECT_EQ(kstv_doctree_block_count(tree), 0);
     EXPECT_EQ(kstv_doctree_paragraph_count(tree), 0);
     EXPECT_EQ(kstv_doctree_block_kind(tree, 0), 0);
@@ -169,6 +169,76 @@ TEST(DocumentTree, RunColourFontAndLinkAreStoredUnchanged) {
     EXPECT_EQ(href(), "https://example.org");
     ASSERT_EQ(kstv_doctree_set_run_href(tree, p, 0, nullptr, 5), KSTV_OK);
     EXPECT_EQ(href(), "");
+}
+
+TEST(DocumentTree, ParagraphRunsHandTheSameValuesAsThePerRunGetters) {
+    Tree tree;
+    const int32_t p = kstv_doctree_add_paragraph(tree, 0);
+    struct RunCase {
+        std::string text;
+        kstv_run_flags flags;
+        uint32_t color, highlight;
+        const char* family;
+        int32_t size;
+        const char* href;
+    } const cases[] = {
+        {"plain ", 0, 0, 0, nullptr, 0, nullptr},
+        {std::string("b\0ld", 4), KSTV_RUN_BOLD | KSTV_RUN_UNDERLINE, 0xFF112233u, 0xFFFFFF00u, "Liberation Serif", 24,
+         nullptr},
+        {"", KSTV_RUN_ITALIC, 0, 0, "DejaVu Sans", 20, "https://example.org/x"},
+        {"é", 0, 0x336699u, 0, nullptr, 0, "#anchor"},
+    };
+    for (int32_t r = 0; r < 4; ++r) {
+        const RunCase& c = cases[r];
+        ASSERT_EQ(kstv_doctree_add_run(tree, p, c.text.data(), static_cast<int32_t>(c.text.size()), c.flags, nullptr),
+                  KSTV_OK);
+        kstv_doctree_set_run_color(tree, p, r, c.color, c.highlight);
+        kstv_doctree_set_run_font(tree, p, r, c.family, c.size);
+        kstv_doctree_set_run_href(tree, p, r, c.href, -1);
+    }
+    const auto view = [](const char* data, size_t len) { return std::string(data != nullptr ? data : "", len); };
+
+    // The whole paragraph, then windows that start inside it, run past its end or hold nothing.
+    struct Window {
+        int32_t first, capacity, count;
+    } const windows[] = {{0, 4, 4}, {0, 9, 4}, {1, 2, 2}, {3, 5, 1}, {4, 3, 0}, {99, 3, 0}, {0, 0, 0}};
+    for (const Window& w : windows) {
+        SCOPED_TRACE(testing::Message() << "first " << w.first << " capacity " << w.capacity);
+        std::vector<kstv_doctree_run_info> runs(static_cast<size_t>(w.capacity) + 1);
+        runs.back().text_len = 12345;  // past the capacity: never written
+        int32_t count = -1;
+        kstv_error error{};
+        ASSERT_EQ(kstv_doctree_paragraph_runs(tree, p, w.first, runs.data(), w.capacity, &count, &error), KSTV_OK);
+        EXPECT_EQ(error.code, KSTV_OK);
+        ASSERT_EQ(count, w.count);
+        EXPECT_EQ(runs.back().text_len, 12345u);
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t r = w.first + i;
+            const kstv_doctree_run_info& got = runs[static_cast<size_t>(i)];
+            kstv_run_flags flags = 0;
+            uint32_t color = 0, highlight = 0;
+            int32_t size = -1;
+            size_t len = 0;
+            kstv_doctree_run_text(tree, p, r, nullptr, &len, &flags, nullptr);
+            kstv_doctree_run_color(tree, p, r, &color, &highlight);
+            kstv_doctree_run_font(tree, p, r, nullptr, nullptr, &size, nullptr);
+            EXPECT_EQ(view(got.text, got.text_len), run_text(tree, p, r));
+            EXPECT_EQ(view(got.text, got.text_len), cases[r].text);
+            EXPECT_EQ(got.flags, flags);
+            EXPECT_EQ(got.color, color);
+            EXPECT_EQ(got.highlight, highlight);
+            EXPECT_EQ(got.size_half_points, size);
+            EXPECT_EQ(view(got.font_family, got.font_family_len),
+                      read_bytes([&](void* b, size_t* n) { return kstv_doctree_run_font(tree, p, r, b, n, nullptr, nullptr); }));
+            EXPECT_EQ(view(got.href, got.href_len),
+                      read_bytes([&](void* b, size_t* n) { return kstv_doctree_run_href(tree, p, r, b, n, nullptr); }));
+        }
+    }
+    // An empty paragraph has no runs to hand; a NULL array is fine with no room asked for.
+    const int32_t empty = kstv_doctree_add_paragraph(tree, 0);
+    int32_t count = -1;
+    EXPECT_EQ(kstv_doctree_paragraph_runs(tree, empty, 0, nullptr, 0, &count, nullptr), KSTV_OK);
+    EXPECT_EQ(count, 0);
 }
 
 TEST(DocumentTree, TableCellsStartEmptyAndAreReplacedWhole) {

@@ -37,6 +37,8 @@ TEST(TreeFailures, ChecksRunInTheirDocumentedOrder) {
     kstv_doctree_destroy(stale);
     size_t n = 99;
     char buf[8];
+    kstv_doctree_run_info runs[1]{};
+    int32_t count = 0;
     const FailCase cases[] = {
         {"add_run: paragraph before null text", [&](kstv_doctree* t, kstv_error* e) { return kstv_doctree_add_run(t, 5, nullptr, 1, 0, e); },
          KSTV_ERR_NOT_FOUND, "paragraph not found"},
@@ -70,6 +72,18 @@ TEST(TreeFailures, ChecksRunInTheirDocumentedOrder) {
          KSTV_ERR_NOT_FOUND, "paragraph not found"},
         {"run_href: run", [&](kstv_doctree* t, kstv_error* e) { return kstv_doctree_run_href(t, 0, 2, buf, &n, e); },
          KSTV_ERR_NOT_FOUND, "run not found"},
+        {"paragraph_runs: null count first", [&](kstv_doctree*, kstv_error* e) { return kstv_doctree_paragraph_runs(stale, -1, -1, nullptr, 1, nullptr, e); },
+         KSTV_ERR_INVALID_ARG, "null count"},
+        {"paragraph_runs: negative first", [&](kstv_doctree* t, kstv_error* e) { return kstv_doctree_paragraph_runs(t, 0, -1, runs, 1, &count, e); },
+         KSTV_ERR_INVALID_ARG, "bad range"},
+        {"paragraph_runs: negative capacity", [&](kstv_doctree* t, kstv_error* e) { return kstv_doctree_paragraph_runs(t, 0, 0, runs, -1, &count, e); },
+         KSTV_ERR_INVALID_ARG, "bad range"},
+        {"paragraph_runs: null runs before paragraph", [&](kstv_doctree* t, kstv_error* e) { return kstv_doctree_paragraph_runs(t, 9, 0, nullptr, 1, &count, e); },
+         KSTV_ERR_INVALID_ARG, "null runs"},
+        {"paragraph_runs: paragraph", [&](kstv_doctree* t, kstv_error* e) { return kstv_doctree_paragraph_runs(t, 1, 0, runs, 1, &count, e); },
+         KSTV_ERR_NOT_FOUND, "paragraph not found"},
+        {"paragraph_runs: unknown handle", [&](kstv_doctree*, kstv_error* e) { return kstv_doctree_paragraph_runs(stale, 0, 0, runs, 1, &count, e); },
+         KSTV_ERR_NOT_FOUND, "paragraph not found"},
         {"cell_text: null length first", [&](kstv_doctree* t, kstv_error* e) { return kstv_doctree_table_cell_text(t, 7, 0, 0, buf, nullptr, e); },
          KSTV_ERR_INVALID_ARG, "null io_size"},
         {"cell_text: table before cell", [&](kstv_doctree* t, kstv_error* e) { return kstv_doctree_table_cell_text(t, 7, 9, 9, buf, &n, e); },
@@ -89,6 +103,9 @@ TEST(TreeFailures, ChecksRunInTheirDocumentedOrder) {
         EXPECT_EQ(error.code, c.code);
         EXPECT_STREQ(error.message, c.message);
         EXPECT_EQ(n, 99u);  // a failed read leaves the length alone
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(runs[0].text, nullptr);  // and writes no run
+        count = 0;
     }
     // Nothing above changed the tree.
     EXPECT_EQ(kstv_doctree_run_count(s.tree, 0), 1);

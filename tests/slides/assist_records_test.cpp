@@ -2,10 +2,12 @@
 // attachments, the contrast measures and the keyword counter.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 #include "assist_records.hpp"
 #include "main_window.hpp"
+#include "support/temp_dir.hpp"
 
 namespace kestova::slides::test {
 namespace {
@@ -14,20 +16,20 @@ TEST(AssistJob, StreamAppendsUnderTheMutex) {
     auto job = std::make_shared<AssistJob>();
     EXPECT_TRUE(job->spanish);
     std::thread worker([job] {
-        for (int i = 0; i < 1000; ++i) EXPECT_EQ(assist_stream_chunk("ab", job.get()), 1);
+        for (int i = 0; i < 1000; ++i) EXPECT_EQ(assistant::assist_stream_chunk("ab", job.get()), 1);
     });
     size_t seen = 0;
     while (seen < 2000) {
         std::lock_guard<std::mutex> lock(job->mutex);
-        if (job->answer_changed) {
+        if (job->updated) {
             seen = job->answer.size();
-            job->answer_changed = false;
+            job->updated = false;
         }
     }
     worker.join();
     EXPECT_EQ(job->answer.size(), 2000u);
-    EXPECT_EQ(assist_stream_chunk(nullptr, job.get()), 1);
-    EXPECT_EQ(assist_stream_chunk("x", nullptr), 1);
+    EXPECT_EQ(assistant::assist_stream_chunk(nullptr, job.get()), 1);
+    EXPECT_EQ(assistant::assist_stream_chunk("x", nullptr), 1);
 }
 
 TEST(AssistJob, CancelDropsTheJob) {
@@ -40,15 +42,27 @@ TEST(AssistJob, CancelDropsTheJob) {
     EXPECT_EQ(job.use_count(), 1);
 }
 
-TEST(Attachments, SixDistinctPaths) {
+TEST(Attachments, SixDistinctRegularFiles) {
+    kstv::test::TempDir dir;
+    const auto file = [&](const std::string& name) {
+        const std::string path = (dir.path() / name).string();
+        std::ofstream(path) << "text of " << name;
+        return path;
+    };
     MainWindow w;
-    for (const char* path : {"/a/notes.txt", "/a/notes.txt", "/b/Photo.PNG", "c.md", "d", "e", "f", "g"}) w.add_attachment(path);
+    const std::string notes = file("notes.txt");
+    for (const std::string& path : {notes, notes, file("Photo.PNG"), dir.str(), file("c.md"), file("d"), file("e"),
+                                    file("f"), file("g")})
+        w.add_attachment(path);
     ASSERT_EQ(w.assist_attachments.size(), kMaxAttachments);
     EXPECT_EQ(w.assist_attachments[0].name, "notes.txt");
+    EXPECT_EQ(w.assist_attachments[0].text, "text of notes.txt");
     EXPECT_FALSE(w.assist_attachments[0].is_image);
     EXPECT_EQ(w.assist_attachments[1].name, "Photo.PNG");
     EXPECT_TRUE(w.assist_attachments[1].is_image);
-    const char* const paths[] = {"h", nullptr};
+    EXPECT_EQ(w.assist_attachments[5].name, "f");
+    const std::string h = file("h");
+    const char* const paths[] = {h.c_str(), nullptr};
     w.on_drop_files(paths, 2);
     EXPECT_TRUE(w.assist_panel_open);
     EXPECT_EQ(w.assist_attachments.size(), kMaxAttachments);

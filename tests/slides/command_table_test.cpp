@@ -103,12 +103,12 @@ TEST(Dispatcher, HandlersOfLaterPartsOnlyLog) {
     w.deck.insert_slide(0, 1);
     w.selected_box = 0;
     LogCapture log;
-    w.on_command("font.bold");
+    w.on_command("font.family");
     EXPECT_TRUE(w.undo_stack.empty());
     EXPECT_FALSE(w.dirty);
-    EXPECT_NE(log.text().find("slides: Not available yet: font.bold"), std::string::npos) << log.text();
-    w.on_command("FONT.BOLD");  // not an id: no line at all
-    EXPECT_EQ(log.text().find("FONT.BOLD"), std::string::npos);
+    EXPECT_NE(log.text().find("slides: Not available yet: font.family"), std::string::npos) << log.text();
+    w.on_command("FONT.FAMILY");  // not an id: no line at all
+    EXPECT_EQ(log.text().find("FONT.FAMILY"), std::string::npos);
 }
 
 TEST(Dispatcher, SmallHandlers) {

@@ -14,14 +14,6 @@ namespace kestova::slides::test {
 namespace {
 
 using nlohmann::json;
-using Answers = kstv::test::ScriptAnswers;
-
-// The first answer holding `key`.
-json find(const kstv::test::ScriptAnswers& run, const std::string& key, size_t skip = 0) {
-    for (const json& line : run.lines)
-        if (line.is_object() && line.contains(key) && skip-- == 0) return line[key];
-    return json();
-}
 
 std::vector<std::string> titles(const json& deck) {
     std::vector<std::string> out;
@@ -74,24 +66,6 @@ TEST(SlidesDriver, CaptionFileFaultsFallBackToTheBuiltIns) {
               "i18n file not found: " + resources.str() + "/i18n/slides/en.json; using fallback");
 }
 
-struct Case {
-    const char* name;
-    std::string script;
-    std::function<void(const kstv::test::ScriptAnswers&)> check;
-    const char* args = "";
-};
-
-void run_cases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        kstv::test::TempDir dir;
-        const auto run = run_driver(dir, c.script, std::string("--lang en ") + c.args);
-        EXPECT_EQ(run.exit_code, 0);
-        for (const json& line : run.lines) EXPECT_FALSE(line.contains("error")) << line.dump();
-        c.check(run);
-    }
-}
-
 std::string repeat(const std::string& line, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += line;
@@ -99,7 +73,7 @@ std::string repeat(const std::string& line, int n) {
 }
 
 TEST(SlidesDriver, EditingCases) {
-    run_cases({
+    run_driver_cases({
         {"51 edits leave 50 undo entries", repeat("cmd trn.fade\n", 51) + "dump undo\n",
          [](const Answers& run) { EXPECT_EQ(find(run, "undo")["undo"], 50); }},
         {"the pixel limit", "picture 4096 2048\ncmd trn.fade\ndump undo\npicture 1 1\ncmd trn.push\ndump undo\n",
@@ -186,7 +160,7 @@ TEST(SlidesDriver, ThumbnailDragMovesTheSlide) {
 }
 
 TEST(SlidesDriver, MacroRecordAndRun) {
-    run_cases({
+    run_driver_cases({
         {"record, stop, run, undo",
          "answer ok\ncmd tools.recordmacro\ncmd slide.new\ncmd font.bold\nanswer ok\ncmd tools.recordmacro\n"
          "dump settings\ncmd edit.undo\ndump deck\nanswer ok\ncmd tools.runmacro\ndump deck\ncmd edit.undo\n"
@@ -234,7 +208,7 @@ TEST(SlidesDriver, MacroRecordAndRun) {
 }
 
 TEST(SlidesDriver, ContextMenus) {
-    run_cases({
+    run_driver_cases({
         {"a thumbnail's menu makes its slide current and adds a slide",
          std::string(kFourSlides) + "paint 1000 700 1\ndump view\n",
          [](const Answers& run) { EXPECT_EQ(find(run, "view")["thumbs"].size(), 4u); }},

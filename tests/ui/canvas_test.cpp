@@ -243,6 +243,31 @@ TEST(CanvasImage, CubicResamplingBlendsNeighbours) {
     EXPECT_GT(green_of(f.at(39, 0)), 245);
 }
 
+TEST(CanvasImage, AtItsOwnSizeOnWholePixelsShowsItsPixelsUnchanged) {
+    // No resampling blur at 1:1, also under a whole-pixel translation; a half-pixel position
+    // still resamples.
+    std::vector<uint32_t> block(6 * 4);
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x0A1F37u & 0xFFFFFF);
+    struct Case {
+        float translate_x, x;
+        bool exact;
+    } cases[] = {{0, 3, true}, {7, 3, true}, {0, 3.5f, false}};
+    for (const Case& c : cases) {
+        const Frame f = render(20, 10, [&](kstv_canvas* cv) {
+            kstv_canvas_save(cv);
+            kstv_canvas_translate(cv, c.translate_x, 0);
+            kstv_canvas_draw_image(cv, block.data(), 6, 4, 0, c.x, 2, 6, 4);
+            kstv_canvas_restore(cv);
+        });
+        const int left = static_cast<int>(c.translate_x + 3);
+        int same = 0;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) same += f.at(left + x, 2 + y) == block[static_cast<std::size_t>(y * 6 + x)];
+        if (c.exact) EXPECT_EQ(same, 24) << c.translate_x;
+        else EXPECT_LT(same, 12) << c.x;
+    }
+}
+
 TEST(CanvasImage, EmptyOrMissingBlocksDrawNothing) {
     const uint8_t px[4] = {255, 255, 255, 255};
     const Frame f = render(10, 10, [&](kstv_canvas* cv) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -201,4 +203,74 @@ TEST(CanvasText, RotatedTextRunsDownwardsAndLeavesNoSave) {
     EXPECT_EQ(f.at(0, 150), 0xFFFF0000u);
 }
 
+TEST(CanvasText, HugeSizesDrawTheirGlyphsAndLeaveThePaintWhole) {
+    // FreeType makes no glyph of 65,536 device pixels or more. Such text is drawn as outlines:
+    // a 32 x 32 frame looking through one pixel of a 64 px "H" blown up 2000 times is all ink where
+    // that pixel was fully inked and all dark where it was empty, whether the size is given or
+    // comes from the canvas's scale; a rectangle drawn afterwards still shows.
+    const Frame small = render(64, 64, [](kstv_canvas* cv) { kstv_canvas_draw_text(cv, "H", -1, 8, 56, 64, kWhite); });
+    const auto uniform = [&](int32_t x, int32_t y, uint32_t colour) {
+        for (int32_t dy = -1; dy <= 1; ++dy)
+            for (int32_t dx = -1; dx <= 1; ++dx)
+                if (small.at(x + dx, y + dy) != colour) return false;
+        return true;
+    };
+    int32_t inked_x = -1, inked_y = -1, empty_x = -1, empty_y = -1;
+    int32_t first_ink = 64, last_ink = -1;
+    for (int32_t y = 1; y < 63; ++y)
+        for (int32_t x = 1; x < 63; ++x) {
+            if (small.at(x, y) != kBlack) first_ink = std::min(first_ink, x), last_ink = std::max(last_ink, x);
+            if (inked_x < 0 && uniform(x, y, kWhite)) inked_x = x, inked_y = y;
+        }
+    for (int32_t y = 20; y < 50 && empty_x < 0; ++y)  // between the stems
+        for (int32_t x = first_ink + 2; x < last_ink - 2 && empty_x < 0; ++x)
+            if (uniform(x, y, kBlack)) empty_x = x, empty_y = y;
+    ASSERT_GE(inked_x, 0);
+    ASSERT_GE(empty_x, 0);
+
+    constexpr float kZoom = 2000;
+    const struct {
+        const char* what;
+        float size, scale;
+    } cases[] = {{"size 128,000", 64 * kZoom, 1}, {"size 640 under a scale of 200", 64 * kZoom / 200, 200}};
+    for (const auto& c : cases) {
+        for (const bool inked : {true, false}) {
+            const float px = (inked ? inked_x : empty_x) + 0.5f, py = (inked ? inked_y : empty_y) + 0.5f;
+            const Frame f = render(32, 32, [&](kstv_canvas* cv) {
+                kstv_canvas_save(cv);
+                kstv_canvas_scale(cv, c.scale, c.scale);
+                // The text's origin placed so that the small pixel's centre falls on the frame's.
+                const float ox = (16 - (px - 8) * kZoom) / c.scale, oy = (16 - (py - 56) * kZoom) / c.scale;
+                kstv_canvas_draw_text(cv, "H", -1, ox, oy, c.size, kWhite);
+                kstv_canvas_restore(cv);
+                kstv_canvas_fill_rect(cv, 0, 0, 2, 2, 0xFFFF0000);
+            });
+            EXPECT_EQ(f.at(0, 0), 0xFFFF0000u) << c.what << ": the paint goes on after the text";
+            const uint32_t expected = inked ? kWhite : kBlack;
+            int others = 0;
+            for (int32_t y = 4; y < 32; ++y)
+                for (int32_t x = 4; x < 32; ++x) others += f.at(x, y) != expected;
+            EXPECT_EQ(others, 0) << c.what << (inked ? ": inside a stem" : ": between the stems");
+        }
+    }
+}
+
+TEST(CanvasText, HugeSizesLeakNothing) {
+    // In a process of its own (started afresh, not forked from this threaded one), so that the
+    // sanitizers' leak check at exit (exit code 23 on a leak) covers these calls alone: every
+    // drawing call and style at sizes FreeType refuses.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            for (float size : {65536.0f, 1e9f, 3e38f})
+                render(16, 16, [&](kstv_canvas* cv) {
+                    kstv_canvas_draw_text(cv, "Ab", -1, 0, 8, size, kWhite);
+                    kstv_canvas_draw_text_styled(cv, "Ab", -1, 0, 8, size, kWhite, KSTV_TEXT_UNDERLINE);
+                    kstv_canvas_draw_text_font(cv, "Ab", -1, 0, 8, size, kWhite, KSTV_TEXT_BOLD, "Liberation Serif");
+                    kstv_canvas_draw_text_rotated(cv, "Ab", -1, 0, 8, size, kWhite, 0, 30);
+                });
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
 }  // namespace

@@ -1,5 +1,5 @@
 // The assistant's background job: no scheduler, a streamed answer, a request that replaces a
-// running one, and the texts of a job that no tier answered or that answered with nothing. The
+// running one (its entry closed), clearing the chat during an answer, and the texts of a job that no tier answered or that answered with nothing. The
 // assistant front is a stand-in that streams scripted pieces.
 #include <atomic>
 #include <thread>
@@ -112,8 +112,33 @@ TEST_F(AssistJobTest, ANewRequestDropsTheRunningOne) {
         return first->done;
     }, std::chrono::milliseconds(500));
     editor.drain_assist_job();
-    EXPECT_EQ(editor.ai_messages[1].text, "Thinking...");
+    // Its entry was closed when it was superseded: nothing had arrived.
+    EXPECT_EQ(editor.ai_messages[1].text, "(No answer.)");
     EXPECT_EQ(editor.ai_messages[3].text, "hello world");
+}
+
+TEST_F(AssistJobTest, ClearingTheChatDuringAnAnswerLeavesLaterEntriesAlone) {
+    start_scheduler();
+    g_release = false;
+    ask("slow");
+    const std::shared_ptr<TextEditor::AssistJob> first = editor.assist_job;
+    editor.run_text_op(6);  // "ai.clear"
+    EXPECT_TRUE(editor.ai_messages.empty());
+    EXPECT_FALSE(editor.ai_busy);
+    EXPECT_EQ(editor.answer_index, -1);
+    EXPECT_EQ(editor.assist_job, nullptr);
+    EXPECT_EQ(editor.assist_task, nullptr);
+    // New entries take the old indices; the old answer, arriving late, goes nowhere.
+    editor.ai_messages.push_back({true, "later question"});
+    editor.ai_messages.push_back({false, "later answer"});
+    // The old job, cancelled while queued (it never runs) or running (it ends into its record).
+    g_release = true;
+    kstv::test::poll_until([&] {
+        std::lock_guard lock(first->lock);
+        return first->done;
+    }, std::chrono::milliseconds(500));
+    for (int i = 0; i < 5; ++i) editor.drain_assist_job();
+    EXPECT_EQ(editor.ai_messages[1].text, "later answer");
 }
 
 }  // namespace

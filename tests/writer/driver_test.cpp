@@ -174,7 +174,7 @@ TEST_F(DriverTest, BadLinesAnswerErrors) {
 
 TEST_F(DriverTest, ProgramWindowRibbonArgvAndLog) {
     const auto r = run(
-        "dump windows\ndump ribbon\nargv nothere.docx\ndump log\nribbon ins.symbol\ndump status\n"
+        "dump windows\ndump ribbon\nargv nothere.docx\ndump log\nribbon rev.comment.del\ndump status\n"
         "char abc\nribbon edit.select\nribbon font.bold\ndump fmts\nribbon view.newwindow\ndump windows\n",
         "--lang en");
     ASSERT_EQ(r.size(), 6u);
@@ -189,7 +189,7 @@ TEST_F(DriverTest, ProgramWindowRibbonArgvAndLog) {
     bool logged = false;
     for (const auto& line : r[2]["log"]) logged = logged || line == "could not open nothere.docx";
     EXPECT_TRUE(logged) << r[2].dump();
-    EXPECT_NE(r[3]["status"].get<std::string>().find("Not available yet: ins.symbol"), std::string::npos);
+    EXPECT_NE(r[3]["status"].get<std::string>().find("Not available yet: rev.comment.del"), std::string::npos);
     EXPECT_EQ(r[4]["fmts"][0][0]["flags"], 1);
     EXPECT_EQ(r[5]["windows"].size(), 2u);
 }

@@ -150,7 +150,7 @@ TEST_F(ShellWindowTest, CommandsWithoutAnActionSayNotAvailableAndChangeNothing) 
     MainWindow* w = open_window("en");
     ASSERT_NE(w, nullptr);
     w->editor->insert_text("text");
-    for (const char* id : {"ins.symbol", "mail.recipients", "rev.spelling"}) {
+    for (const char* id : {"rev.comment.del", "rev.comment.next", "rev.track.comment"}) {
         w->editor->remote_status.clear();
         w->on_command(id);
         EXPECT_EQ(w->editor->remote_status, std::string("Not available yet: ") + id);
@@ -162,8 +162,8 @@ TEST_F(ShellWindowTest, CommandsWithoutAnActionSayNotAvailableAndChangeNothing) 
     EXPECT_EQ(w->editor->remote_status, "");
     EXPECT_EQ(paragraphs(*w), std::vector<std::string>{"text"});
     w->editor->language_mode = 1;
-    w->on_command("mail.start");
-    EXPECT_EQ(w->editor->remote_status, "A\xC3\xBAn no disponible: mail.start");
+    w->on_command("rev.comment.del");
+    EXPECT_EQ(w->editor->remote_status, "A\xC3\xBAn no disponible: rev.comment.del");
 }
 
 TEST_F(ShellWindowTest, CoreIdsReachTheEditor) {

@@ -30,15 +30,25 @@
 //                                  show_comments, hyphenation, scroll_y, ai_panel, ...)
 //   para P NAME VALUE              a paragraph format field (style, list_kind, number_start, font_size,
 //                                  align, page_break_before, border, indent_level, line_spacing)
+//   answer text TEXT|form F1|F2...|row N|cell N|file PATH|keys K...|ok|cancel
+//                                  the answer of the next dialog (queued in order): a text typed over
+//                                  a prompt's, texts typed over a form's rows (an empty one keeps its
+//                                  row) and Return, a list row, a two-column grid cell, a path in a
+//                                  file dialog, key names, Return or Escape. A dialog without an
+//                                  answer queued is cancelled.
 //   paint W H SCALE [--png FILE]   gives the editor a W x H area at SCALE (the window adds the band
 //                                  above it), paints, optionally saves the window as PNG
 //   dump text|fmts|paras|caret|tracked|find|status|lines|layout|pages|hits|chat
 //   dump windows|ribbon|log        the editor windows, the ribbon as built, the "[writer]" log lines
+//   dump objects                   the image objects (with a pixel hash), charts, comments, notes and
+//                                  whether the document has unsaved changes
+//   dump dialogs                   the "class|title" of the dialogs shown since the last such dump
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -163,6 +173,105 @@ json dump_find(const TextEditor& e) {
               {"focus", e.find_focus},
               {"hits", hits},
               {"rects", rects}}}};
+}
+
+// The queued dialog answers and the dialogs seen; every dialog passes answer_dialog.
+struct DialogAnswers {
+    std::deque<std::pair<std::string, std::string>> queued;  // kind, argument
+    json seen = json::array();
+};
+
+DialogAnswers& dialog_answers() {
+    static DialogAnswers answers;
+    return answers;
+}
+
+void press(kstv_ui_window* window, int32_t key) {
+    kstv_ui_test_key(window, key, 1, 0, 0);
+    kstv_ui_test_key(window, key, 0, 0, 0);
+}
+
+void answer_dialog(kstv_ui_window* dialog, const char* class_name, const char* title, void*) {
+    DialogAnswers& a = dialog_answers();
+    a.seen.push_back(std::string(class_name != nullptr ? class_name : "") + "|" + (title != nullptr ? title : ""));
+    kstv_ui_test_on_next_dialog(&answer_dialog, nullptr);  // nested and later dialogs too
+    if (a.queued.empty()) {
+        press(dialog, SDLK_ESCAPE);
+        return;
+    }
+    const auto [kind, argument] = a.queued.front();
+    a.queued.pop_front();
+    const int32_t n = std::max(0, std::atoi(argument.c_str()));
+    if (kind == "text" || kind == "file") {
+        kstv_ui_test_key(dialog, SDLK_a, 1, KMOD_LCTRL, 0);
+        kstv_ui_test_key(dialog, SDLK_a, 0, KMOD_LCTRL, 0);
+        press(dialog, SDLK_BACKSPACE);
+        kstv::test::play_text(dialog, argument);
+        press(dialog, SDLK_RETURN);
+        if (kind == "file") press(dialog, SDLK_ESCAPE);  // should the dialog stay open
+    } else if (kind == "row" || kind == "cell") {
+        const int32_t down = kind == "row" ? n : n / 2;
+        for (int32_t i = 0; i < down; ++i) press(dialog, SDLK_DOWN);
+        if (kind == "cell" && n % 2 == 1) press(dialog, SDLK_RIGHT);
+        press(dialog, SDLK_RETURN);
+    } else if (kind == "form") {
+        size_t start = 0;
+        for (bool first = true;; first = false) {
+            const size_t bar = argument.find('|', start);
+            const std::string field = argument.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+            if (!first) press(nullptr, SDLK_TAB);
+            if (!field.empty()) {
+                kstv_ui_test_key(nullptr, SDLK_a, 1, KMOD_LCTRL, 0);
+                kstv_ui_test_key(nullptr, SDLK_a, 0, KMOD_LCTRL, 0);
+                press(nullptr, SDLK_BACKSPACE);
+                kstv::test::play_text(nullptr, field);
+            }
+            if (bar == std::string::npos) break;
+            start = bar + 1;
+        }
+        press(nullptr, SDLK_RETURN);
+    } else if (kind == "keys") {
+        std::istringstream names(argument);
+        for (std::string name; names >> name;) kstv::test::play_key(dialog, name);
+    } else if (kind == "ok") {
+        press(dialog, SDLK_RETURN);
+    } else {
+        press(dialog, SDLK_ESCAPE);
+    }
+}
+
+// FNV-1a over the pixel values, lowest byte first.
+uint64_t pixel_hash(const uint32_t* pixels, size_t count) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < count && pixels != nullptr; ++i)
+        for (int b = 0; b < 4; ++b) {
+            h ^= (pixels[i] >> (8 * b)) & 0xFFu;
+            h *= 0x100000001B3ull;
+        }
+    return h;
+}
+
+json dump_objects(const TextEditor& e) {
+    json images = json::array();
+    for (const auto& o : e.images) {
+        char hash[20];
+        std::snprintf(hash, sizeof hash, "%016llx",
+                      static_cast<unsigned long long>(pixel_hash(
+                          o.pixels, static_cast<size_t>(std::max(o.px_width, 0)) * static_cast<size_t>(std::max(o.px_height, 0)))));
+        images.push_back({{"anchor", o.anchor_para}, {"width", o.px_width}, {"height", o.px_height},
+                          {"inches", o.width_in}, {"position", o.h_align}, {"wrap", o.wrap}, {"group", o.group_id},
+                          {"kind", o.shape_kind}, {"fill_on", o.fill_on != 0}, {"fill", o.fill_color},
+                          {"line", o.line_color}, {"line_style", o.line_style}, {"line_width", o.line_width},
+                          {"opacity", o.fill_opacity}, {"hash", hash}});
+    }
+    json charts = json::array(), comments = json::array(), notes = json::array();
+    for (const auto& c : e.charts) charts.push_back({{"anchor", c.anchor_para}, {"title", c.title}, {"values", c.values}});
+    for (const auto& c : e.comments)
+        comments.push_back({{"anchor", c.anchor_para}, {"author", c.author}, {"text", c.text}});
+    for (const auto& n : e.notes)
+        notes.push_back({{"anchor", n.anchor_para}, {"mark", n.mark}, {"text", n.text}, {"endnote", n.endnote}});
+    return {{"objects", images}, {"selected", e.selected_image}, {"charts", charts}, {"comments", comments},
+            {"notes", notes}, {"modified", e.is_modified()}};
 }
 
 // The area the last paint got, to size the window for the next one.
@@ -389,6 +498,7 @@ int main(int argc, char** argv) {
             kstv_ui_request_repaint(window);
             kstv_ui_test_pump(20);
             const auto commands = editor_commands();
+            kstv_ui_test_on_next_dialog(&answer_dialog, nullptr);
             std::ifstream file;
             if (!script_path.empty()) file.open(script_path);
             std::istream& in = script_path.empty() ? std::cin : file;
@@ -551,6 +661,16 @@ int main(int argc, char** argv) {
                         emit({{"error", error}});
                         continue;
                     }
+                } else if (op == "answer") {
+                    const size_t space = rest.find(' ');
+                    const std::string kind = rest.substr(0, space);
+                    if (kind != "text" && kind != "form" && kind != "row" && kind != "cell" && kind != "file" &&
+                        kind != "keys" && kind != "ok" && kind != "cancel") {
+                        emit({{"error", "answer needs text, form, row, cell, file, keys, ok or cancel"}});
+                        continue;
+                    }
+                    dialog_answers().queued.emplace_back(kind, space == std::string::npos ? "" : rest.substr(space + 1));
+                    continue;
                 } else if (op == "paint") {
                     std::istringstream p(rest);
                     int32_t w = 0, h = 0;
@@ -609,6 +729,11 @@ int main(int argc, char** argv) {
                         emit(dump_ribbon(main_window->ribbon));
                     } else if (rest == "log") {
                         emit(dump_log());
+                    } else if (rest == "objects") {
+                        emit(dump_objects(editor));
+                    } else if (rest == "dialogs") {
+                        emit({{"dialogs", dialog_answers().seen}});
+                        dialog_answers().seen = json::array();
                     } else {
                         emit({{"error", "unknown dump: " + rest}});
                     }

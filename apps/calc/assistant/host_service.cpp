@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "cell_grid.hpp"
 #include "kstv_assist.h"
@@ -28,9 +30,10 @@ uint8_t host_job_on_text(const char* piece, void* user) {
     return 1;
 }
 
-// The translate or copilot branch: starts the text job when the slot is free. Always 6.
+// The translate or copilot branch: notes the asking cell and starts the text job when the slot
+// is free. Always 6.
 template <typename Prompt>
-int32_t start_text_job(const std::string& key, Prompt prompt) {
+int32_t start_text_job(const std::string& key, const ServiceAsker& asker, Prompt prompt) {
     ServiceRegistry& registry = service_registry();
     auto job = std::make_shared<HostSvcJob>();
     job->key = key;
@@ -38,6 +41,7 @@ int32_t start_text_job(const std::string& key, Prompt prompt) {
     job->front = assistant_services().assist_front;
     {
         std::lock_guard lock(registry.mutex);
+        note_service_asker(registry, key, asker);
         if (registry.host_job || kstv_task_scheduler_is_initialized() == 0) return 6;
         job->window = registry.window;
         registry.host_job = job;  // the slot is taken before the scheduler's own locks are
@@ -95,23 +99,32 @@ int32_t host_service(void* user, const char* service, const char* arg, const cha
                      uint64_t* io_len) {
     if (service == nullptr || io_len == nullptr) return 2;
     const std::string key = service_request_key(service, arg, option, user);
-    bool text_job_running = false;
+    const bool translate = std::strcmp(service, "translate") == 0;
+    const bool text = translate || std::strcmp(service, "copilot") == 0;
+    // A text request's cell is noted while it waits or shows a failure, so that its answer (or
+    // its retry) recalculates that cell alone.
+    ServiceAsker asker;
+    if (text) {
+        asker.sheet = static_cast<kstv_sheet*>(user);
+        kstv_sheet_host_asking_cell(&asker.col, &asker.row);
+    }
     {
         ServiceRegistry& registry = service_registry();
         std::lock_guard lock(registry.mutex);
-        if (const std::string* answer = service_answer(registry, key, assistant_clock_ms()))
+        if (const std::string* answer = service_answer(registry, key, assistant_clock_ms())) {
+            if (text && registry.failures.count(key) != 0) note_service_asker(registry, key, asker);
             return copy_service_result(*answer, out, io_len);
-        text_job_running = static_cast<bool>(registry.host_job);
+        }
+        // Most cells that ask find a job in flight: they build no prompt and no job.
+        if (text && registry.host_job) {
+            note_service_asker(registry, key, asker);
+            return 6;
+        }
     }
     if (std::strcmp(service, "image") == 0)
         return image_service(static_cast<kstv_sheet*>(user), key, text_of(arg), text_of(option), out, io_len);
-    // Most cells that ask find a job in flight: they build no prompt and no job.
-    const bool text = std::strcmp(service, "translate") == 0 || std::strcmp(service, "copilot") == 0;
-    if (text && text_job_running) return 6;
-    if (std::strcmp(service, "translate") == 0)
-        return start_text_job(key, [&] { return translate_prompt(text_of(arg), text_of(option)); });
-    if (std::strcmp(service, "copilot") == 0)
-        return start_text_job(key, [&] { return copilot_prompt(text_of(arg), text_of(option)); });
+    if (translate) return start_text_job(key, asker, [&] { return translate_prompt(text_of(arg), text_of(option)); });
+    if (text) return start_text_job(key, asker, [&] { return copilot_prompt(text_of(arg), text_of(option)); });
     return 8;
 }
 
@@ -147,6 +160,50 @@ void CellGrid::recalc_volatile_sheets() {
     request_repaint();
 }
 
+namespace {
+
+void recalc_askers(const std::vector<ServiceAsker>& askers) {
+    for (const ServiceAsker& asker : askers) kstv_sheet_recalc_cell(asker.sheet, asker.col, asker.row);
+}
+
+// Takes recalc_all_due, clearing it.
+bool take_recalc_all_due(ServiceRegistry& registry) {
+    std::lock_guard lock(registry.mutex);
+    return std::exchange(registry.recalc_all_due, false);
+}
+
+// After a text job's answer: the cells that waited for it, then the next request's cells.
+void recalc_text_askers(CellGrid& grid, const std::string& answered) {
+    ServiceRegistry& registry = service_registry();
+    if (take_recalc_all_due(registry)) {
+        grid.recalc_volatile_sheets();
+        return;
+    }
+    std::vector<ServiceAsker> askers;
+    uint64_t noted_before = 0;
+    {
+        std::lock_guard lock(registry.mutex);
+        askers = take_service_askers(registry, answered);
+        noted_before = registry.next_wait_order;
+    }
+    recalc_askers(askers);
+    // While the slot stays free, the request that has waited longest asks again and starts its job
+    // (a cell that no longer asks for it just drops out of the line). Each is tried once: one that
+    // cannot start (no scheduler) waits for a later answer or recalculation.
+    for (;;) {
+        {
+            std::lock_guard lock(registry.mutex);
+            if (registry.host_job || registry.recalc_all_due) break;
+            if (!take_next_waiting(registry, assistant_clock_ms(), noted_before, askers)) break;
+        }
+        recalc_askers(askers);
+    }
+    if (take_recalc_all_due(registry)) grid.recalc_volatile_sheets();
+    grid.request_repaint();
+}
+
+}  // namespace
+
 void CellGrid::drain_service_results() {
     ServiceRegistry& registry = service_registry();
     std::shared_ptr<HostSvcJob> job;
@@ -170,7 +227,7 @@ void CellGrid::drain_service_results() {
             // Only a whole answer stays; a failure shows for a while and is asked again.
             finish_service_job(job, completed, service_cell_text(std::move(answer)), &ServiceRegistry::host_job,
                                &ServiceRegistry::host_task);
-            recalc_volatile_sheets();
+            recalc_text_askers(*this, job->key);
         }
     }
     drain_image_result();

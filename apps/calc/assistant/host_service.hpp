@@ -1,8 +1,10 @@
 // The formula host service behind TRANSLATE, COPILOT and IMAGE. The sheet engine asks it inside
 // its recalculating call on the UI thread; it answers at once from the process-wide cache (or a
 // recent failure), or starts the one text job or the one picture job the process runs at a time
-// and answers 6 ("#BUSY!"). The grid's paint takes finished jobs into the cache and recalculates
-// the volatile cells of every sheet, so the waiting cells ask again.
+// and answers 6 ("#BUSY!"). The grid's paint takes finished jobs into the cache. A finished
+// picture recalculates the volatile cells of every sheet, so the waiting cells ask again; a
+// finished text job recalculates only the cells noted waiting for it (and what reads them), then
+// the cells of the request that has waited longest, which start the next job.
 //
 // TRANSLATE and COPILOT become prompts for the request front (local model first, then the cloud,
 // which only a user's own key enables). IMAGE takes an https address (any host) or a local file:

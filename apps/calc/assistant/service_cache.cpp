@@ -58,4 +58,50 @@ const std::string* service_answer(ServiceRegistry& registry, const std::string& 
     return nullptr;
 }
 
+void forget_service_askers(ServiceRegistry& registry) {
+    registry.waits.clear();
+    registry.wait_line.clear();
+    registry.recalc_all_due = true;
+}
+
+void note_service_asker(ServiceRegistry& registry, const std::string& key, const ServiceAsker& asker) {
+    if (asker.sheet == nullptr || asker.col < 0 || asker.row < 0) {
+        forget_service_askers(registry);
+        return;
+    }
+    auto found = registry.waits.find(key);
+    if (found == registry.waits.end()) {
+        if (registry.waits.size() >= kServiceCacheLimit) {
+            forget_service_askers(registry);
+            return;
+        }
+        const uint64_t order = registry.next_wait_order++;
+        found = registry.waits.emplace(key, ServiceWait{order, {}}).first;
+        registry.wait_line.emplace(order, key);
+    }
+    found->second.askers.insert(asker);
+}
+
+std::vector<ServiceAsker> take_service_askers(ServiceRegistry& registry, const std::string& key) {
+    const auto found = registry.waits.find(key);
+    if (found == registry.waits.end()) return {};
+    std::vector<ServiceAsker> askers(found->second.askers.begin(), found->second.askers.end());
+    registry.wait_line.erase(found->second.order);
+    registry.waits.erase(found);
+    return askers;
+}
+
+bool take_next_waiting(ServiceRegistry& registry, int64_t now_ms, uint64_t before_order,
+                       std::vector<ServiceAsker>& askers) {
+    for (auto next = registry.wait_line.begin(); next != registry.wait_line.end() && next->first < before_order;
+         ++next) {
+        const std::string key = next->second;
+        const auto failed = registry.failures.find(key);
+        if (failed != registry.failures.end() && now_ms - failed->second.at_ms < kServiceRetryMs) continue;
+        askers = take_service_askers(registry, key);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace kestova::calc

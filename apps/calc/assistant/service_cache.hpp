@@ -7,7 +7,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "kstv_task.h"
 #include "kstv_ui.h"
@@ -21,6 +23,19 @@ struct ServiceFailure {
     int64_t at_ms = 0;
 };
 
+// A cell whose TRANSLATE or COPILOT request is still being produced, or shows its failure.
+struct ServiceAsker {
+    kstv_sheet* sheet = nullptr;
+    int32_t col = -1, row = -1;
+    auto operator<=>(const ServiceAsker&) const = default;
+};
+
+// The cells waiting for one request, and its place in the line of waiting requests.
+struct ServiceWait {
+    uint64_t order = 0;
+    std::set<ServiceAsker> askers;
+};
+
 struct ServiceRegistry {
     std::mutex mutex;
     std::map<std::string, std::string> cache;  // request key -> result text
@@ -31,6 +46,14 @@ struct ServiceRegistry {
     std::shared_ptr<ImageSvcJob> image_job;
     kstv_task* image_task = nullptr;
     kstv_ui_window* window = nullptr;
+    // Text requests by the cells that asked for them: an answer recalculates only its own cells,
+    // and the request that has waited longest starts the next job.
+    std::map<std::string, ServiceWait> waits;
+    std::map<uint64_t, std::string> wait_line;  // order -> request key
+    uint64_t next_wait_order = 0;
+    // A cell could not be noted (no cell named, too many requests, a grid gone): the next answer
+    // recalculates every volatile cell, which notes the waiting cells again.
+    bool recalc_all_due = false;
     // The private 0700 folder of IMAGE downloads, made at the first download; "" until then.
     std::string image_folder;
 };
@@ -44,6 +67,22 @@ inline constexpr size_t kServiceCacheBytes = 64u * 1024 * 1024;
 inline constexpr int64_t kServiceRetryMs = 60000;
 
 ServiceRegistry& service_registry();
+
+// Notes a cell waiting for a text request (mutex held). A cell with a negative column, or a new
+// request past kServiceCacheLimit waiting ones, forgets them all and sets recalc_all_due.
+void note_service_asker(ServiceRegistry& registry, const std::string& key, const ServiceAsker& asker);
+
+// Takes the cells waiting for a request out of the line (mutex held); none when nobody waits.
+std::vector<ServiceAsker> take_service_askers(ServiceRegistry& registry, const std::string& key);
+
+// The cells of the longest waiting request noted before `before_order` whose failure, if any, is
+// kServiceRetryMs old, taken out of the line; false when there is none (mutex held). A request
+// that is asked again and still cannot start is noted anew, after that order.
+bool take_next_waiting(ServiceRegistry& registry, int64_t now_ms, uint64_t before_order,
+                       std::vector<ServiceAsker>& askers);
+
+// Forgets every waiting cell and has the next answer recalculate every volatile cell.
+void forget_service_askers(ServiceRegistry& registry);
 
 // Stores a result under its key, with the registry's mutex held by the caller. A new key that
 // would make the cache pass its limits empties the cache first. A failure of the key is dropped.

@@ -713,8 +713,8 @@ public:
     void start_assist(const std::string& request);
     // Runs the command of a finished agent or learned answer once (the input handlers' first step).
     void drain_assist_command();
-    // Paint's first step: finished host-service jobs into the cache (recalculating the volatile
-    // cells of every sheet), then the assistant's streamed answer into the panel.
+    // Paint's first step: finished host-service jobs into the cache (recalculating the cells
+    // that waited for them), then the assistant's streamed answer into the panel.
     void drain_service_results();
     void drain_image_result();
     void place_image_picture(const ImageSvcJob& job, const std::shared_ptr<std::vector<uint32_t>>& pixels,

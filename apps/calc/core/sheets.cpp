@@ -58,6 +58,7 @@ CellGrid::~CellGrid() {
         registry.host_job = nullptr;
         registry.image_job = nullptr;
         registry.window = nullptr;
+        forget_service_askers(registry);  // this grid's sheets go; another grid's ask again
     }
     // Every job is asked to stop before any is waited for (outside the lock: a finishing worker
     // may need it), so none waits behind another.

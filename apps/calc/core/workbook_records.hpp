@@ -2,9 +2,12 @@
 // properties, the assistant's attachments, and the drawing objects that float over a sheet.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assistant/attachments.hpp"
@@ -51,28 +54,101 @@ inline constexpr size_t kMaxAttachments = assistant::max_attachments;
 namespace wmf {
 
 // One drawing command of a decoded metafile picture. Positions are fractions 0..1 of the picture's
-// box (x to the right, y downward); stroke widths and text sizes are fractions of its height.
+// box (x to the right, y downward); stroke widths and text sizes are fractions of its height. The
+// command's points, contour counts, texts and pixels live in the arrays of its CommandList, which
+// hands them out by the ranges here.
 struct DrawCmd {
     uint8_t kind = 0;                // 0 path, 1 text, 2 image, 3 clip
-    std::vector<float> points;       // path: x, y pairs
-    std::vector<int32_t> contours;   // path: points of each contour, in order
     bool closed = false;             // path: every contour is closed
+    int32_t winding = 0;             // path: 1 non-zero rule, 0 even-odd
     uint32_t fill = 0;               // path: 0 no fill
     uint32_t stroke = 0;             // path: 0 no outline
     float stroke_width = 0;
-    int32_t winding = 0;             // path: 1 non-zero rule, 0 even-odd
-    std::string text;
-    std::string font_face;           // empty: the UI font
+    uint32_t first_point = 0, point_count = 0;      // path: x, y pairs of the list's points
+    uint32_t first_contour = 0, contour_count = 0;  // path: points of each contour, in order
+    uint32_t text_at = 0, text_length = 0;          // text: UTF-8 bytes of the list's text
+    uint32_t face_at = 0, face_length = 0;          // text: the face name there; empty: the UI font
     float text_x = 0, text_y = 0;    // text: baseline start
     float text_size = 0;
     uint32_t text_color = 0;
     uint32_t text_style = 0;         // 1 bold, 2 italic, 4 underline, 8 strike-out
     float text_angle = 0;            // degrees
     int32_t text_align = 0;
-    std::shared_ptr<const std::vector<uint32_t>> pixels;  // image: 0xAARRGGBB, rows top to bottom
+    int32_t image = -1;              // image: index into the list's images
     int32_t image_width = 0, image_height = 0;
     float image_x = 0, image_y = 0, image_w = 0, image_h = 0;  // image: destination box
     float clip_x0 = 0, clip_y0 = 0, clip_x1 = 1, clip_y1 = 1;  // clip: corners
+};
+
+// A decoded picture: its commands in order and the arrays they share, so a picture of a hundred
+// thousand paths is a handful of allocations. A range that does not fit its array (a list built by
+// hand or damaged) reads as empty.
+struct CommandList {
+    std::vector<DrawCmd> commands;
+    std::vector<float> points;      // x, y pairs of every path, in command order
+    std::vector<int32_t> contours;  // contour point counts of every path
+    std::string text;               // every text (UTF-8) and face name (the record's bytes)
+    std::vector<std::shared_ptr<const std::vector<uint32_t>>> images;  // 0xAARRGGBB, rows top to bottom
+
+    size_t size() const { return commands.size(); }
+    bool empty() const { return commands.empty(); }
+    const DrawCmd& operator[](size_t i) const { return commands[i]; }
+    const DrawCmd& at(size_t i) const { return commands.at(i); }
+    const DrawCmd& back() const { return commands.back(); }
+    std::vector<DrawCmd>::const_iterator begin() const { return commands.begin(); }
+    std::vector<DrawCmd>::const_iterator end() const { return commands.end(); }
+
+    // The command's x, y pairs (2 × point_count values).
+    std::span<const float> points_of(const DrawCmd& c) const {
+        return fits(c.first_point, c.point_count, points.size() / 2)
+                   ? std::span<const float>(points).subspan(2 * size_t{c.first_point}, 2 * size_t{c.point_count})
+                   : std::span<const float>();
+    }
+    std::span<const int32_t> contours_of(const DrawCmd& c) const {
+        return fits(c.first_contour, c.contour_count, contours.size())
+                   ? std::span<const int32_t>(contours).subspan(c.first_contour, c.contour_count)
+                   : std::span<const int32_t>();
+    }
+    std::string_view text_of(const DrawCmd& c) const { return bytes(c.text_at, c.text_length); }
+    std::string_view face_of(const DrawCmd& c) const { return bytes(c.face_at, c.face_length); }
+    // The image's pixels, or null.
+    const std::vector<uint32_t>* pixels_of(const DrawCmd& c) const {
+        if (c.image < 0 || static_cast<size_t>(c.image) >= images.size()) return nullptr;
+        return images[static_cast<size_t>(c.image)].get();
+    }
+
+    // Building a list: each call appends to an array and points the command's range at it.
+    DrawCmd& add(const DrawCmd& c) { return commands.emplace_back(c); }
+    void add_points(DrawCmd& c, std::span<const float> xy) {
+        c.first_point = static_cast<uint32_t>(points.size() / 2);
+        c.point_count = static_cast<uint32_t>(xy.size() / 2);
+        points.insert(points.end(), xy.begin(), xy.begin() + 2 * static_cast<std::ptrdiff_t>(c.point_count));
+    }
+    void add_contours(DrawCmd& c, std::span<const int32_t> counts) {
+        c.first_contour = static_cast<uint32_t>(contours.size());
+        c.contour_count = static_cast<uint32_t>(counts.size());
+        contours.insert(contours.end(), counts.begin(), counts.end());
+    }
+    void add_text(DrawCmd& c, std::string_view utf8) {
+        c.text_at = static_cast<uint32_t>(text.size());
+        c.text_length = static_cast<uint32_t>(utf8.size());
+        text += utf8;
+    }
+    void add_face(DrawCmd& c, std::string_view face) {
+        c.face_at = static_cast<uint32_t>(text.size());
+        c.face_length = static_cast<uint32_t>(face.size());
+        text += face;
+    }
+    void add_image(DrawCmd& c, std::shared_ptr<const std::vector<uint32_t>> pixels) {
+        c.image = static_cast<int32_t>(images.size());
+        images.push_back(std::move(pixels));
+    }
+
+private:
+    static bool fits(uint64_t first, uint64_t count, uint64_t size) { return first <= size && count <= size - first; }
+    std::string_view bytes(uint64_t at, uint64_t length) const {
+        return fits(at, length, text.size()) ? std::string_view(text).substr(at, length) : std::string_view();
+    }
 };
 
 }  // namespace wmf
@@ -88,7 +164,7 @@ struct DrawObject {
     std::shared_ptr<const std::vector<uint32_t>> pixels;  // 0xAARRGGBB, rows top to bottom
     std::string uri;                    // what the object is: "shape://", "text://...", "wordart://...", a path
     bool framed = false;                // a thin grey frame round the object
-    std::shared_ptr<const std::vector<wmf::DrawCmd>> metafile;  // null or empty for raster objects
+    std::shared_ptr<const wmf::CommandList> metafile;  // null or empty for raster objects
     int32_t group = 0;                  // 0: not grouped
 };
 

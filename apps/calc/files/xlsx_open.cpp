@@ -95,18 +95,26 @@ void open_xlsx_on_cell(const kstv_xlsx_cell_ms* cell, void* user) {
     ImportedCell c;
     c.row = cell->row;
     c.col = cell->col;
-    c.type = cell->type;
+    c.type = static_cast<int8_t>(cell->type == 1 ? 1 : 0);
     c.number = cell->number;
+    const char* text = nullptr;
     if (cell->formula != nullptr && cell->formula[0] != '\0') {
-        c.text = cell->formula;
+        text = cell->formula;
         c.is_formula = true;
     } else if (cell->type == 0 && cell->text != nullptr) {
-        c.text = cell->text;
+        text = cell->text;
     }
-    c.number_format = cell->num_fmt >= 1 && cell->num_fmt <= 6 ? cell->num_fmt : 0;
-    c.style = style_from_xlsx(cell->style);
-    c.has_style = !c.style.is_default();
-    sheet->cells.push_back(std::move(c));
+    if (text != nullptr) {
+        c.text = static_cast<int32_t>(sheet->texts.size());
+        sheet->texts.emplace_back(text);
+    }
+    c.number_format = static_cast<int8_t>(cell->num_fmt >= 1 && cell->num_fmt <= 6 ? cell->num_fmt : 0);
+    CellStyle style = style_from_xlsx(cell->style);
+    if (!style.is_default()) {
+        if (sheet->styles.empty() || !(sheet->styles.back() == style)) sheet->styles.push_back(std::move(style));
+        c.style = static_cast<int32_t>(sheet->styles.size()) - 1;
+    }
+    sheet->cells.push_back(c);
 }
 
 void open_xlsx_on_columns(int32_t index, const kstv_xlsx_col* cols, int32_t count, double, void* user) {
@@ -175,7 +183,7 @@ void open_xlsx_on_image(int32_t index, const kstv_xlsx_image* image, void* user)
         if (image->data == nullptr || image->size <= 0) return;
         wmf::ParsedMetafile decoded = wmf::parse_metafile(image->data, static_cast<size_t>(image->size));
         if (!decoded.ok || decoded.commands.empty()) return;
-        pic.metafile = std::make_shared<const std::vector<wmf::DrawCmd>>(std::move(decoded.commands));
+        pic.metafile = std::make_shared<const wmf::CommandList>(std::move(decoded.commands));
     } else {
         uint32_t* pixels = nullptr;
         int32_t w = 0, h = 0;
@@ -210,19 +218,21 @@ void open_xlsx_on_image(int32_t index, const kstv_xlsx_image* image, void* user)
     sheet.images.push_back(std::move(pic));
 }
 
-void store_imported_cell(kstv_sheet* sheet, const ImportedCell& cell) {
+void store_imported_cell(kstv_sheet* sheet, const ImportedSheet& from, const ImportedCell& cell) {
     if (cell.type != 0 && !cell.is_formula) {
         char number[64];
         std::snprintf(number, sizeof number, "%.17g", cell.number);
         kstv_sheet_set_cell(sheet, cell.col, cell.row, number, nullptr);
         return;
     }
-    if (cell.text.empty()) return;
+    if (cell.text < 0 || static_cast<size_t>(cell.text) >= from.texts.size()) return;
+    const std::string& text = from.texts[static_cast<size_t>(cell.text)];
+    if (text.empty()) return;
     if (cell.is_formula) {
-        kstv_sheet_set_cell(sheet, cell.col, cell.row, cell.text.c_str(), nullptr);
+        kstv_sheet_set_cell(sheet, cell.col, cell.row, text.c_str(), nullptr);
         return;
     }
-    store_text_cell(sheet, cell.col, cell.row, cell.text);
+    store_text_cell(sheet, cell.col, cell.row, text);
 }
 
 void store_text_cell(kstv_sheet* sheet, int32_t col, int32_t row, const std::string& text) {
@@ -297,14 +307,14 @@ bool CellGrid::open_xlsx(const std::string& path) {
         SheetState& out = *fresh[i];
         kstv_sheet_begin_bulk(out.sheet);
         for (const ImportedCell& cell : in.cells) {
-            store_imported_cell(out.sheet, cell);
+            store_imported_cell(out.sheet, in, cell);
             const uint64_t key = cell_key(cell.col, cell.row);
             if (cell.number_format != 0) {
                 out.number_formats[key] = cell.number_format;
                 ++formats;
             }
-            if (cell.has_style) {
-                out.cell_styles[key] = cell.style;
+            if (cell.style >= 0) {
+                out.cell_styles[key] = in.styles[static_cast<size_t>(cell.style)];
                 ++styles;
             }
         }

@@ -14,16 +14,18 @@
 
 namespace kestova::calc {
 
+// One cell as read, 32 bytes: a million of them are staged before the sheets are built, so texts
+// and styles stand in tables of the sheet and the cell holds their numbers.
 struct ImportedCell {
     int32_t row = 0, col = 0;
-    int32_t type = 0;  // 1: the value is `number`
     double number = 0;
-    std::string text;         // the formula (with "=") or the text; empty for numbers
+    int32_t text = -1;   // in ImportedSheet::texts: the formula (with "=") or the text; -1 for numbers
+    int32_t style = -1;  // in ImportedSheet::styles; -1 for the default style
+    int8_t type = 0;     // 1: the value is `number`
+    int8_t number_format = 0;
     bool is_formula = false;  // only a cell the file stores as a formula
-    int32_t number_format = 0;
-    CellStyle style;
-    bool has_style = false;
 };
+static_assert(sizeof(ImportedCell) <= 32);
 
 struct ImportedPicture {
     int32_t col = 0, row = 0;
@@ -31,12 +33,14 @@ struct ImportedPicture {
     float width = 0, height = 0;
     int32_t pixel_width = 0, pixel_height = 0;
     std::shared_ptr<const std::vector<uint32_t>> pixels;
-    std::shared_ptr<const std::vector<wmf::DrawCmd>> metafile;  // a decoded WMF picture instead of pixels
+    std::shared_ptr<const wmf::CommandList> metafile;  // a decoded WMF picture instead of pixels
 };
 
 struct ImportedSheet {
     std::string name;
     std::vector<ImportedCell, HugePageAllocator<ImportedCell>> cells;
+    std::vector<std::string> texts;
+    std::vector<CellStyle> styles;  // a run of cells in one style shares its entry
     std::map<int32_t, float> col_widths;   // pixels
     std::map<int32_t, float> row_heights;  // pixels
     std::vector<MergeRange> merges;
@@ -59,8 +63,8 @@ void open_xlsx_on_cf_rule(const kstv_xlsx_cf_rule* rule, void* user);
 // The reader's style block as a CellStyle (Calibri and 11 points are the defaults).
 CellStyle style_from_xlsx(const kstv_xlsx_style& style);
 
-// Writes a staged cell: numbers with "%.17g", formulas as formulas, texts as texts.
-void store_imported_cell(kstv_sheet* sheet, const ImportedCell& cell);
+// Writes a staged cell of `from`: numbers with "%.17g", formulas as formulas, texts as texts.
+void store_imported_cell(kstv_sheet* sheet, const ImportedSheet& from, const ImportedCell& cell);
 
 // Stores a text so that it stays that text: behind an apostrophe when the engine would otherwise
 // read it as a formula, a number or a date, or when it begins with an apostrophe itself.

@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <span>
+#include <string_view>
 
 namespace kestova::calc::wmf {
 
@@ -84,9 +86,256 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-// ---- Decoder helpers ----
+void append_text_utf8(std::string& out, const uint8_t* bytes, size_t length, uint8_t charset) {
+    if (charset == 2) {
+        for (size_t i = 0; i < length; ++i) append_utf8(out, 0xF000 + bytes[i]);
+        return;
+    }
+    const UpperHalf& table = code_page_for(charset);
+    for (size_t i = 0; i < length;) {
+        // Runs of ASCII are the same in every code page, and in UTF-8.
+        size_t ascii = i;
+        while (ascii < length && bytes[ascii] < 0x80) ++ascii;
+        out.append(reinterpret_cast<const char*>(bytes + i), ascii - i);
+        if (ascii == length) break;
+        append_utf8(out, table[bytes[ascii] - 0x80]);
+        i = ascii + 1;
+    }
+}
 
-bool shapes_full(const Decoder& d) { return d.shapes.size() >= kMaxCommands; }
+// ---- Mapping ----
+
+// The state's logical-to-device mapping, worked out once for a record's points.
+struct Mapping {
+    double fx = 1, fy = 1;
+    double window_x = 0, window_y = 0, viewport_x = 0, viewport_y = 0;
+    DevicePoint operator()(double x, double y) const {
+        return {viewport_x + (x - window_x) * fx, viewport_y + (y - window_y) * fy};
+    }
+};
+
+Mapping mapping_of(const DcState& s) {
+    Mapping m{1, 1, s.window_org_x, s.window_org_y, s.viewport_org_x, s.viewport_org_y};
+    switch (s.map_mode) {
+        case 2: m.fx = 96.0 / 254, m.fy = -96.0 / 254; break;
+        case 3: m.fx = 96.0 / 2540, m.fy = -96.0 / 2540; break;
+        case 4: m.fx = 0.96, m.fy = -0.96; break;
+        case 5: m.fx = 0.096, m.fy = -0.096; break;
+        case 6: m.fx = 1.0 / 15, m.fy = -1.0 / 15; break;
+        case 7:
+        case 8:
+            m.fx = s.window_ext_x != 0 ? s.viewport_ext_x / s.window_ext_x : 1;
+            m.fy = s.window_ext_y != 0 ? s.viewport_ext_y / s.window_ext_y : 1;
+            break;
+        default: break;
+    }
+    return m;
+}
+
+// cos and sin of the 37 angles of a whole turn in 36 segments from 0, computed as the arc loop
+// computes them: ellipses are most of a drawing's arcs.
+struct TurnTable {
+    std::array<double, 37> cos{}, sin{};
+};
+
+const TurnTable& whole_turn() {
+    static const TurnTable table = [] {
+        TurnTable t;
+        for (int32_t i = 0; i <= 36; ++i) {
+            const double a = 0.0 + i * kTwoPi / 36;
+            t.cos[static_cast<size_t>(i)] = std::cos(a);
+            t.sin[static_cast<size_t>(i)] = std::sin(a);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Appends the mapped arc points (arc_points) to `out`.
+void append_arc(const DcState& state, double cx, double cy, double rx, double ry, double start, double end,
+                std::vector<double>& out) {
+    double sweep = end - start;
+    if (!std::isfinite(sweep)) sweep = kTwoPi;
+    while (sweep <= 0) sweep += kTwoPi;
+    // The small allowance keeps a whole turn at 36 segments despite rounding.
+    const int32_t k = std::max(6, static_cast<int32_t>(std::min(sweep / (kPi / 18) + 1e-9, 1e6)));
+    const Mapping map = mapping_of(state);
+    const size_t at = out.size();
+    out.resize(at + 2 * static_cast<size_t>(k + 1));
+    double* p = out.data() + at;
+    const bool turn = start == 0 && sweep == kTwoPi && k == 36;
+    const TurnTable& table = whole_turn();
+    for (int32_t i = 0; i <= k; ++i) {
+        double c, s;
+        if (turn) {
+            c = table.cos[static_cast<size_t>(i)];
+            s = table.sin[static_cast<size_t>(i)];
+        } else {
+            const double a = start + i * sweep / k;
+            c = std::cos(a);
+            s = std::sin(a);
+        }
+        const DevicePoint m = map(cx + c * rx, cy + s * ry);
+        *p++ = m.x;
+        *p++ = m.y;
+    }
+}
+
+// ---- Commands ----
+
+// The frame normalises when it is set and not flat; the drawn bounds stand in for it otherwise.
+bool frame_applies(const Frame& f) { return f.set && f.left != f.right && f.top != f.bottom; }
+
+Normaliser frame_normaliser(const Frame& f) {
+    const double left = std::min(f.left, f.right), top = std::min(f.top, f.bottom);
+    return Normaliser{left, top, std::max(f.left, f.right) - left, std::max(f.top, f.bottom) - top};
+}
+
+// A frame of finite, positive size; any other makes the picture unusable.
+bool usable(const Normaliser& n) { return std::isfinite(n.w) && std::isfinite(n.h) && n.w > 0 && n.h > 0; }
+
+// The shape's positions and sizes as fractions of the frame, into its command. Fields of other
+// kinds hold what normalising their zero gives (`zero`), as a command of every kind always did.
+void normalise(const Shape& s, const Normaliser& n, const DrawCmd& zero, DrawCmd& c) {
+    c.stroke_width = Normaliser::finite(s.stroke_width / n.h);
+    c.text_angle = Normaliser::finite(s.text_angle);
+    c.text_x = zero.text_x, c.text_y = zero.text_y, c.text_size = zero.text_size;
+    c.image_x = zero.image_x, c.image_y = zero.image_y, c.image_w = zero.image_w, c.image_h = zero.image_h;
+    switch (c.kind) {
+        case kTextCmd:
+            c.text_x = n.x(s.text_x);
+            c.text_y = n.y(s.text_y);
+            c.text_size = Normaliser::finite(s.text_size / n.h);
+            break;
+        case kImageCmd:
+            c.image_x = n.x(s.image_x);
+            c.image_y = n.y(s.image_y);
+            c.image_w = Normaliser::finite(s.image_w / n.w);
+            c.image_h = Normaliser::finite(s.image_h / n.h);
+            break;
+        case kClipCmd:
+            c.clip_x0 = n.x(s.clip_x0);
+            c.clip_y0 = n.y(s.clip_y0);
+            c.clip_x1 = n.x(s.clip_x1);
+            c.clip_y1 = n.y(s.clip_y1);
+            break;
+        default: break;
+    }
+}
+
+// What normalising a shape of zeros gives under `n`.
+DrawCmd normalised_zero(const Normaliser& n) {
+    DrawCmd zero;
+    zero.text_x = zero.image_x = n.x(0);
+    zero.text_y = zero.image_y = n.y(0);
+    zero.text_size = zero.image_h = Normaliser::finite(0 / n.h);
+    zero.image_w = Normaliser::finite(0 / n.w);
+    return zero;
+}
+
+// Room for one more command; the first one decides whether positions are normalised as they come.
+bool begin_command(Decoder& d) {
+    if (d.out.commands.size() >= kMaxCommands) return false;
+    if (!d.decided) {
+        d.decided = true;
+        // A set frame never changes, so once it applies at the first drawing it is the final one.
+        if (frame_applies(d.frame)) d.normaliser = frame_normaliser(d.frame);
+        d.normalising = frame_applies(d.frame) && usable(d.normaliser);
+        if (d.normalising) {
+            d.zero = normalised_zero(d.normaliser);
+            d.out.points.reserve(d.expected_points);
+        } else {
+            d.device_points.reserve(d.expected_points);
+            d.shapes.reserve(d.out.commands.capacity());
+        }
+    }
+    return true;
+}
+
+void commit(Decoder& d, Shape& s) {
+    if (d.normalising) {
+        normalise(s, d.normaliser, d.zero, s.cmd);
+        d.out.commands.push_back(s.cmd);
+    } else {
+        d.out.commands.push_back(s.cmd);
+        d.shapes.push_back(s);
+    }
+}
+
+constexpr uint64_t kMaxRange = UINT32_MAX;
+
+// Normaliser::x and ::y on `pairs` x, y pairs, two pairs at a time (one AVX division where the
+// processor has it; the quotients are the same either way).
+__attribute__((target_clones("avx2", "default"))) void normalise_points(const Normaliser& n, const double* xy,
+                                                                         size_t pairs, float* out) {
+    using Quad = double __attribute__((vector_size(32)));
+    using Pair = double __attribute__((vector_size(16)));
+    const Quad origin = {n.left, n.top, n.left, n.top}, size = {n.w, n.h, n.w, n.h};
+    const Quad zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+    size_t i = 0;
+    for (; i + 2 <= pairs; i += 2) {
+        Quad t;
+        std::memcpy(&t, &xy[2 * i], sizeof t);
+        t = (t - origin) / size;
+        t = t > zero ? t : zero;
+        t = t < one ? t : one;
+        for (int k = 0; k < 4; ++k) out[2 * i + k] = static_cast<float>(t[k]);
+    }
+    if (i < pairs) {
+        Pair t = {xy[2 * i], xy[2 * i + 1]};
+        t = (t - Pair{n.left, n.top}) / Pair{n.w, n.h};
+        t = t > Pair{0, 0} ? t : Pair{0, 0};
+        t = t < Pair{1, 1} ? t : Pair{1, 1};
+        out[2 * i] = static_cast<float>(t[0]);
+        out[2 * i + 1] = static_cast<float>(t[1]);
+    }
+}
+
+// Appends device-unit points to the command: normalised, or kept with the bounds widened. The
+// caller has checked that they fit (path_fits).
+void add_points(Decoder& d, DrawCmd& c, std::span<const double> xy) {
+    const size_t pairs = xy.size() / 2;
+    std::vector<float>& normal = d.out.points;
+    const size_t have = (d.normalising ? normal.size() : d.device_points.size()) / 2;
+    c.first_point = static_cast<uint32_t>(have);
+    c.point_count = static_cast<uint32_t>(pairs);
+    if (d.normalising) {
+        // Normaliser::x and ::y on both coordinates at once.
+        const size_t at = normal.size();
+        normal.resize(at + 2 * pairs);
+        normalise_points(d.normaliser, xy.data(), pairs, normal.data() + at);
+    } else {
+        for (size_t i = 0; i < pairs; ++i) grow_bounds(d, xy[2 * i], xy[2 * i + 1]);
+        d.device_points.insert(d.device_points.end(), xy.begin(), xy.begin() + static_cast<std::ptrdiff_t>(2 * pairs));
+    }
+}
+
+// Whether a path's points and contours still fit the 32-bit ranges of the list.
+bool path_fits(const Decoder& d, size_t pairs, size_t contours) {
+    const size_t have = (d.normalising ? d.out.points.size() : d.device_points.size()) / 2;
+    return have + pairs <= kMaxRange && d.out.contours.size() + contours <= kMaxRange;
+}
+
+// A path shape with the state's pen, brush and fill mode.
+Shape path_shape(const DcState& s, bool closed) {
+    Shape path;
+    path.cmd.kind = kPathCmd;
+    path.cmd.closed = closed;
+    path.cmd.fill = closed && !s.brush_null ? s.brush_color : 0;
+    path.cmd.stroke = s.pen_null ? 0 : s.pen_color;
+    path.stroke_width = s.pen_null ? 0 : s.pen_width;
+    path.cmd.winding = s.poly_fill_mode != 1 ? 1 : 0;
+    return path;
+}
+
+void add_path(Decoder& d, Shape& path, std::span<const double> points, std::span<const int32_t> contours) {
+    if (!begin_command(d) || !path_fits(d, points.size() / 2, contours.size())) return;
+    add_points(d, path.cmd, points);
+    d.out.add_contours(path.cmd, contours);
+    commit(d, path);
+}
+
+// ---- Decoder helpers ----
 
 // Puts a new object into the lowest free slot, or appends it; false when the table is full.
 bool add_object(Decoder& d, const GdiObject& object) {
@@ -164,32 +413,48 @@ GdiObject make_font(const uint8_t* p, size_t n) {
     return o;
 }
 
+// The text's face name in the list's text, stored once while the same face stays selected.
+void set_face(Decoder& d, DrawCmd& c, const std::string& face) {
+    if (face.empty()) return;
+    if (std::string_view(d.out.text).substr(d.face_at, d.face_length) != face) {
+        d.out.add_face(c, face);
+        d.face_at = c.face_at;
+        d.face_length = c.face_length;
+    }
+    c.face_at = d.face_at;
+    c.face_length = d.face_length;
+}
+
 void emit_text(Decoder& d, double x, double y, const uint8_t* bytes, size_t length) {
-    if (shapes_full(d)) return;
+    if (!begin_command(d)) return;
     const DcState& s = d.state;
+    // Converted text is at most three bytes a byte; a face name is shorter than its record.
+    if (d.out.text.size() + 3 * length + s.font.face.size() > kMaxRange) return;
     Shape t;
-    t.kind = kTextCmd;
-    t.text = text_to_utf8(bytes, length, s.font.charset);
+    t.cmd.kind = kTextCmd;
+    t.cmd.text_at = static_cast<uint32_t>(d.out.text.size());
+    append_text_utf8(d.out.text, bytes, length, s.font.charset);
+    t.cmd.text_length = static_cast<uint32_t>(d.out.text.size() - t.cmd.text_at);
+    set_face(d, t.cmd, s.font.face);
     const DevicePoint at = map_point(s, x, y);
     t.text_x = at.x;
     t.text_y = at.y;
     t.text_size = s.font.font_height;
-    t.font_face = s.font.face;
     t.text_angle = s.font.escapement;
-    t.text_color = s.text_color;
-    t.text_style = (s.font.font_weight >= 600 ? 1u : 0u) | (s.font.italic ? 2u : 0u) | (s.font.underline ? 4u : 0u) |
-                   (s.font.strike_out ? 8u : 0u);
-    t.text_align = s.text_align;
+    t.cmd.text_color = s.text_color;
+    t.cmd.text_style = (s.font.font_weight >= 600 ? 1u : 0u) | (s.font.italic ? 2u : 0u) |
+                       (s.font.underline ? 4u : 0u) | (s.font.strike_out ? 8u : 0u);
+    t.cmd.text_align = s.text_align;
     grow_bounds(d, at.x, at.y);
     const DevicePoint top = map_point(s, x, y - s.font.font_height);
     grow_bounds(d, top.x, top.y);
-    d.shapes.push_back(std::move(t));
+    commit(d, t);
 }
 
 // A bitmap record: destination at the given parameter offsets, the DIB from `dib` to the end.
 void emit_bitmap(Decoder& d, const uint8_t* p, size_t n, size_t h_at, size_t w_at, size_t y_at, size_t x_at,
                  size_t dib) {
-    if (n <= dib || shapes_full(d)) return;
+    if (n <= dib || !begin_command(d)) return;
     int32_t pw = 0, ph = 0;
     auto pixels = std::make_shared<std::vector<uint32_t>>();
     if (!decode_dib(p + dib, n - dib, &pw, &ph, pixels.get(), d.pixels_left)) return;
@@ -200,56 +465,53 @@ void emit_bitmap(Decoder& d, const uint8_t* p, size_t n, size_t h_at, size_t w_a
     if (dh == 0) dh = ph;
     const DevicePoint a = map_point(d.state, x, y), b = map_point(d.state, x + dw, y + dh);
     Shape img;
-    img.kind = kImageCmd;
-    img.pixels = std::move(pixels);
-    img.image_width = pw;
-    img.image_height = ph;
+    img.cmd.kind = kImageCmd;
+    d.out.add_image(img.cmd, std::move(pixels));
+    img.cmd.image_width = pw;
+    img.cmd.image_height = ph;
     img.image_x = std::min(a.x, b.x);
     img.image_y = std::min(a.y, b.y);
     img.image_w = std::abs(b.x - a.x);
     img.image_h = std::abs(b.y - a.y);
     grow_bounds(d, a.x, a.y);
     grow_bounds(d, b.x, b.y);
-    d.shapes.push_back(std::move(img));
+    commit(d, img);
 }
 
-// The points of a polygon or polyline record, or false when the count reaches past the record.
-bool read_points(const uint8_t* p, size_t n, std::vector<double>* points) {
+// The mapped points of a polygon or polyline record, or false when the count reaches past the record.
+bool read_points(const DcState& s, const uint8_t* p, size_t n, std::vector<double>* points) {
     if (n < 2) return false;
     const uint64_t count = u16(p);
     if (2 + 4 * count > n) return false;
+    const Mapping map = mapping_of(s);
     points->resize(2 * count);
+    double* out = points->data();
     for (uint64_t i = 0; i < count; ++i) {
-        (*points)[2 * i] = s16(p + 2 + 4 * i);
-        (*points)[2 * i + 1] = s16(p + 4 + 4 * i);
+        const DevicePoint m = map(s16(p + 2 + 4 * i), s16(p + 4 + 4 * i));
+        out[2 * i] = m.x;
+        out[2 * i + 1] = m.y;
     }
     return true;
 }
 
-void map_all(const DcState& s, std::vector<double>& points) {
-    for (size_t i = 0; i + 1 < points.size(); i += 2) {
-        const DevicePoint m = map_point(s, points[i], points[i + 1]);
-        points[i] = m.x;
-        points[i + 1] = m.y;
-    }
-}
-
-// ARC, PIE and CHORD: the arc's mapped points, or empty when the record is short.
+// ARC, PIE and CHORD; nothing when the record is short.
 void emit_arc(Decoder& d, const uint8_t* p, size_t n, bool with_centre, bool closed) {
     if (n < 16) return;
     const double end_y = s16(p), end_x = s16(p + 2), start_y = s16(p + 4), start_x = s16(p + 6);
     const double bottom = s16(p + 8), right = s16(p + 10), top = s16(p + 12), left = s16(p + 14);
     const double cx = (left + right) / 2, cy = (top + bottom) / 2;
     const double rx = std::abs(right - left) / 2, ry = std::abs(bottom - top) / 2;
-    std::vector<double> points = arc_points(d.state, cx, cy, rx, ry, std::atan2(start_y - cy, start_x - cx),
-                                            std::atan2(end_y - cy, end_x - cx));
+    std::vector<double>& points = d.scratch;
+    points.clear();
+    append_arc(d.state, cx, cy, rx, ry, std::atan2(start_y - cy, start_x - cx), std::atan2(end_y - cy, end_x - cx),
+               points);
     if (with_centre) {
         const DevicePoint c = map_point(d.state, cx, cy);
         points.push_back(c.x);
         points.push_back(c.y);
     }
     const int32_t count = static_cast<int32_t>(points.size() / 2);
-    emit_path(d, std::move(points), {count}, closed);
+    emit_path(d, points, {&count, 1}, closed);
 }
 
 void handle_record(Decoder& d, uint16_t function, const uint8_t* p, size_t n) {
@@ -349,18 +611,18 @@ void handle_record(Decoder& d, uint16_t function, const uint8_t* p, size_t n) {
             if (n >= 4) {
                 const double y = s16(p), x = s16(p + 2);
                 const DevicePoint a = map_point(s, s.cur_x, s.cur_y), b = map_point(s, x, y);
-                emit_path(d, {a.x, a.y, b.x, b.y}, {2}, false);
+                const double line[] = {a.x, a.y, b.x, b.y};
+                const int32_t two = 2;
+                emit_path(d, line, {&two, 1}, false);
                 s.cur_x = x;
                 s.cur_y = y;
             }
             break;
         case 0x0324:  // POLYGON
         case 0x0325: {  // POLYLINE
-            std::vector<double> points;
-            if (!read_points(p, n, &points)) break;
-            map_all(s, points);
-            const int32_t count = static_cast<int32_t>(points.size() / 2);
-            emit_path(d, std::move(points), {count}, function == 0x0324);
+            if (!read_points(s, p, n, &d.scratch)) break;
+            const int32_t count = static_cast<int32_t>(d.scratch.size() / 2);
+            emit_path(d, d.scratch, {&count, 1}, function == 0x0324);
             break;
         }
         case 0x0538: {  // POLYPOLYGON
@@ -375,13 +637,15 @@ void handle_record(Decoder& d, uint16_t function, const uint8_t* p, size_t n) {
             }
             const uint64_t at = 2 + 2 * polygons;
             if (at + 4 * total > n) break;
-            std::vector<double> points(2 * total);
+            const Mapping map = mapping_of(s);
+            std::vector<double>& points = d.scratch;
+            points.resize(2 * total);
             for (uint64_t i = 0; i < total; ++i) {
-                const DevicePoint m = map_point(s, s16(p + at + 4 * i), s16(p + at + 4 * i + 2));
+                const DevicePoint m = map(s16(p + at + 4 * i), s16(p + at + 4 * i + 2));
                 points[2 * i] = m.x;
                 points[2 * i + 1] = m.y;
             }
-            emit_path(d, std::move(points), std::move(contours), true);
+            emit_path(d, points, contours, true);
             break;
         }
         case 0x041B:  // RECTANGLE
@@ -396,26 +660,28 @@ void handle_record(Decoder& d, uint16_t function, const uint8_t* p, size_t n) {
         case 0x0817: emit_arc(d, p, n, false, false); break;
         case 0x081A: emit_arc(d, p, n, true, true); break;
         case 0x0830: emit_arc(d, p, n, false, true); break;
-        case 0x041F:  // SETPIXEL
-            if (n >= 8 && !shapes_full(d)) {
+        case 0x041F:  // SETPIXEL: a one-point path in the pixel's colour
+            if (n >= 8) {
                 const DevicePoint m = map_point(s, s16(p + 6), s16(p + 4));
-                emit_path(d, {m.x, m.y}, {1}, false);
-                Shape& dot = d.shapes.back();
-                dot.stroke = colour(p);
+                Shape dot = path_shape(s, false);
+                dot.cmd.stroke = colour(p);
                 dot.stroke_width = 1;
-                dot.fill = 0;
+                dot.cmd.fill = 0;
+                const double at[] = {m.x, m.y};
+                const int32_t one = 1;
+                add_path(d, dot, at, {&one, 1});
             }
             break;
         case 0x0416:  // INTERSECTCLIPRECT
-            if (n >= 8 && !shapes_full(d)) {
+            if (n >= 8 && begin_command(d)) {
                 const DevicePoint a = map_point(s, s16(p + 6), s16(p + 4)), b = map_point(s, s16(p + 2), s16(p));
                 Shape clip;
-                clip.kind = kClipCmd;
+                clip.cmd.kind = kClipCmd;
                 clip.clip_x0 = std::min(a.x, b.x);
                 clip.clip_y0 = std::min(a.y, b.y);
                 clip.clip_x1 = std::max(a.x, b.x);
                 clip.clip_y1 = std::max(a.y, b.y);
-                d.shapes.push_back(std::move(clip));
+                commit(d, clip);
             }
             break;
         case 0x0521: {  // TEXTOUT
@@ -443,98 +709,77 @@ void handle_record(Decoder& d, uint16_t function, const uint8_t* p, size_t n) {
     }
 }
 
-// ---- Normalisation ----
-
-struct Normaliser {
-    double left, top, w, h;
-    // Non-finite values (extents scaled past the double range) become 0 rather than reach the painter.
-    static float finite(double v) { return std::isfinite(v) ? static_cast<float>(std::clamp(v, -1e30, 1e30)) : 0.0f; }
-    float x(double v) const { return finite(std::clamp((v - left) / w, 0.0, 1.0)); }
-    float y(double v) const { return finite(std::clamp((v - top) / h, 0.0, 1.0)); }
-};
-
-DrawCmd normalise(Shape& s, const Normaliser& n) {
-    DrawCmd c;
-    c.kind = s.kind;
-    c.points.resize(s.points.size());
-    for (size_t i = 0; i < s.points.size(); ++i) c.points[i] = i % 2 == 0 ? n.x(s.points[i]) : n.y(s.points[i]);
-    c.contours = std::move(s.contours);
-    c.closed = s.closed;
-    c.fill = s.fill;
-    c.stroke = s.stroke;
-    c.stroke_width = Normaliser::finite(s.stroke_width / n.h);
-    c.winding = s.winding;
-    c.text = std::move(s.text);
-    c.font_face = std::move(s.font_face);
-    c.text_x = n.x(s.text_x);
-    c.text_y = n.y(s.text_y);
-    c.text_size = Normaliser::finite(s.text_size / n.h);
-    c.text_color = s.text_color;
-    c.text_style = s.text_style;
-    c.text_angle = Normaliser::finite(s.text_angle);
-    c.text_align = s.text_align;
-    c.pixels = std::move(s.pixels);
-    c.image_width = s.image_width;
-    c.image_height = s.image_height;
-    c.image_x = n.x(s.image_x);
-    c.image_y = n.y(s.image_y);
-    c.image_w = Normaliser::finite(s.image_w / n.w);
-    c.image_h = Normaliser::finite(s.image_h / n.h);
-    if (s.kind == kClipCmd) {
-        c.clip_x0 = n.x(s.clip_x0);
-        c.clip_y0 = n.y(s.clip_y0);
-        c.clip_x1 = n.x(s.clip_x1);
-        c.clip_y1 = n.y(s.clip_y1);
-    }
-    return c;
-}
+// ---- Finishing ----
 
 void finish(Decoder& d, ParsedMetafile& out) {
     out.ok = false;
-    if (d.shapes.empty()) return;
-    double left = 0, top = 0, right = 0, bottom = 0;
-    const Frame& f = d.frame;
-    const Bounds& b = d.bounds;
-    if (f.set && f.left != f.right && f.top != f.bottom) {
-        left = std::min(f.left, f.right);
-        right = std::max(f.left, f.right);
-        top = std::min(f.top, f.bottom);
-        bottom = std::max(f.top, f.bottom);
-    } else if (b.set && b.max_x > b.min_x && b.max_y > b.min_y) {
-        left = b.min_x;
-        right = b.max_x;
-        top = b.min_y;
-        bottom = b.max_y;
-    } else {
-        return;
+    if (d.out.commands.empty()) return;
+    Normaliser n = d.normaliser;
+    if (!d.normalising) {
+        const Bounds& b = d.bounds;
+        if (frame_applies(d.frame)) n = frame_normaliser(d.frame);
+        else if (b.set && b.max_x > b.min_x && b.max_y > b.min_y)
+            n = Normaliser{b.min_x, b.min_y, b.max_x - b.min_x, b.max_y - b.min_y};
+        else return;
+        if (!usable(n)) return;
+        // Positions kept in device units, normalised now in the order they were decoded.
+        d.out.points.resize(d.device_points.size());
+        for (size_t i = 0; i + 1 < d.device_points.size(); i += 2) {
+            d.out.points[i] = n.x(d.device_points[i]);
+            d.out.points[i + 1] = n.y(d.device_points[i + 1]);
+        }
+        const DrawCmd zero = normalised_zero(n);
+        for (size_t i = 0; i < d.shapes.size(); ++i) normalise(d.shapes[i], n, zero, d.out.commands[i]);
     }
-    const Normaliser n{left, top, right - left, bottom - top};
-    if (!std::isfinite(n.w) || !std::isfinite(n.h) || !(n.w > 0) || !(n.h > 0)) return;
     out.aspect = Normaliser::finite(n.w / n.h);
-    out.commands.reserve(d.shapes.size());
-    for (Shape& s : d.shapes) out.commands.push_back(normalise(s, n));
+    out.commands = std::move(d.out);
     out.ok = true;
 }
 
-// The records that can make a shape, counted over the record headers (capped), so the shape list
-// is sized once instead of moving its large records at every doubling.
-size_t drawing_records(const uint8_t* data, size_t size, size_t at) {
-    size_t count = 0;
-    while (size - at >= 6 && count < kMaxCommands) {
+// What the drawing records will add, counted over the record headers (commands capped), so the
+// command list and its arrays are each sized once. Points are upper bounds (a whole ellipse, an
+// arc with its centre) and only records whose counts fit them are counted.
+struct DrawingSizes {
+    size_t commands = 0, points = 0, contours = 0, text = 0;
+};
+
+DrawingSizes drawing_sizes(const uint8_t* data, size_t size, size_t at) {
+    DrawingSizes n;
+    while (size - at >= 6 && n.commands < kMaxCommands) {
         const uint64_t words = u32(data + at);
         const uint16_t function = u16(data + at + 4);
         if (words < 3 || words * 2 > size - at || function == 0) break;
+        const uint8_t* p = data + at + 6;
+        const uint64_t length = words * 2 - 6;
+        size_t points = 0, contours = 1;
         switch (function) {
-            case 0x0213: case 0x0324: case 0x0325: case 0x0538: case 0x041B: case 0x061C: case 0x0418:
-            case 0x0817: case 0x081A: case 0x0830: case 0x041F: case 0x0416: case 0x0521: case 0x0A32:
-            case 0x0940: case 0x0B41: case 0x0D33: case 0x0F43:
-                ++count;
+            case 0x0324: case 0x0325:
+                if (length >= 2 && 2 + 4 * uint64_t{u16(p)} <= length) points = u16(p);
                 break;
-            default: break;
+            case 0x0538:
+                if (length >= 2 && 2 + 2 * uint64_t{u16(p)} <= length) {
+                    uint64_t total = 0;
+                    for (uint64_t i = 0; i < u16(p); ++i) total += u16(p + 2 + 2 * i);
+                    if (2 + 2 * uint64_t{u16(p)} + 4 * total <= length) {
+                        points = static_cast<size_t>(total);
+                        contours = u16(p);
+                    }
+                }
+                break;
+            case 0x0213: points = 2; break;
+            case 0x041B: case 0x061C: points = 4; break;
+            case 0x0418: case 0x0817: case 0x0830: case 0x081A: points = 38; break;
+            case 0x041F: points = 1; break;
+            case 0x0521: case 0x0A32: n.text += static_cast<size_t>(length); break;
+            case 0x0416: case 0x0940: case 0x0B41: case 0x0D33: case 0x0F43: break;
+            default: at += static_cast<size_t>(words * 2); continue;
         }
+        ++n.commands;
+        n.points += points;
+        n.contours += contours;
         at += static_cast<size_t>(words * 2);
     }
-    return count;
+    return n;
 }
 
 }  // namespace
@@ -542,48 +787,16 @@ size_t drawing_records(const uint8_t* data, size_t size, size_t at) {
 std::string text_to_utf8(const uint8_t* bytes, size_t length, uint8_t charset) {
     std::string out;
     out.reserve(length);
-    const UpperHalf* table = charset == 2 ? nullptr : &code_page_for(charset);
-    for (size_t i = 0; i < length; ++i) {
-        const uint8_t b = bytes[i];
-        if (table == nullptr) append_utf8(out, 0xF000 + b);
-        else append_utf8(out, b < 0x80 ? b : (*table)[b - 0x80]);
-    }
+    append_text_utf8(out, bytes, length, charset);
     return out;
 }
 
-DevicePoint map_point(const DcState& s, double x, double y) {
-    double fx = 1, fy = 1;
-    switch (s.map_mode) {
-        case 2: fx = 96.0 / 254, fy = -96.0 / 254; break;
-        case 3: fx = 96.0 / 2540, fy = -96.0 / 2540; break;
-        case 4: fx = 0.96, fy = -0.96; break;
-        case 5: fx = 0.096, fy = -0.096; break;
-        case 6: fx = 1.0 / 15, fy = -1.0 / 15; break;
-        case 7:
-        case 8:
-            fx = s.window_ext_x != 0 ? s.viewport_ext_x / s.window_ext_x : 1;
-            fy = s.window_ext_y != 0 ? s.viewport_ext_y / s.window_ext_y : 1;
-            break;
-        default: break;
-    }
-    return {s.viewport_org_x + (x - s.window_org_x) * fx, s.viewport_org_y + (y - s.window_org_y) * fy};
-}
+DevicePoint map_point(const DcState& s, double x, double y) { return mapping_of(s)(x, y); }
 
 std::vector<double> arc_points(const DcState& state, double cx, double cy, double rx, double ry, double start,
                                double end) {
-    double sweep = end - start;
-    if (!std::isfinite(sweep)) sweep = kTwoPi;
-    while (sweep <= 0) sweep += kTwoPi;
-    // The small allowance keeps a whole turn at 36 segments despite rounding.
-    const int32_t k = std::max(6, static_cast<int32_t>(std::min(sweep / (kPi / 18) + 1e-9, 1e6)));
     std::vector<double> points;
-    points.reserve(2 * static_cast<size_t>(k + 1));
-    for (int32_t i = 0; i <= k; ++i) {
-        const double a = start + i * sweep / k;
-        const DevicePoint m = map_point(state, cx + std::cos(a) * rx, cy + std::sin(a) * ry);
-        points.push_back(m.x);
-        points.push_back(m.y);
-    }
+    append_arc(state, cx, cy, rx, ry, start, end, points);
     return points;
 }
 
@@ -596,34 +809,26 @@ void grow_bounds(Decoder& d, double x, double y) {
     b.set = true;
 }
 
-void emit_path(Decoder& d, std::vector<double> points, std::vector<int32_t> contours, bool closed) {
-    if (shapes_full(d)) return;
-    const DcState& s = d.state;
-    Shape path;
-    path.kind = kPathCmd;
-    for (size_t i = 0; i + 1 < points.size(); i += 2) grow_bounds(d, points[i], points[i + 1]);
-    path.points = std::move(points);
-    path.contours = std::move(contours);
-    path.closed = closed;
-    path.fill = closed && !s.brush_null ? s.brush_color : 0;
-    path.stroke = s.pen_null ? 0 : s.pen_color;
-    path.stroke_width = s.pen_null ? 0 : s.pen_width;
-    path.winding = s.poly_fill_mode != 1 ? 1 : 0;
-    d.shapes.push_back(std::move(path));
+void emit_path(Decoder& d, std::span<const double> points, std::span<const int32_t> contours, bool closed) {
+    Shape path = path_shape(d.state, closed);
+    add_path(d, path, points, contours);
 }
 
 void emit_rectangle(Decoder& d, double left, double top, double right, double bottom) {
-    const DcState& s = d.state;
-    const DevicePoint a = map_point(s, left, top), b = map_point(s, right, top), c = map_point(s, right, bottom),
-                      e = map_point(s, left, bottom);
-    emit_path(d, {a.x, a.y, b.x, b.y, c.x, c.y, e.x, e.y}, {4}, true);
+    const Mapping map = mapping_of(d.state);
+    const DevicePoint a = map(left, top), b = map(right, top), c = map(right, bottom), e = map(left, bottom);
+    const double corners[] = {a.x, a.y, b.x, b.y, c.x, c.y, e.x, e.y};
+    const int32_t four = 4;
+    emit_path(d, corners, {&four, 1}, true);
 }
 
 void emit_ellipse(Decoder& d, double left, double top, double right, double bottom) {
-    std::vector<double> points = arc_points(d.state, (left + right) / 2, (top + bottom) / 2, std::abs(right - left) / 2,
-                                            std::abs(bottom - top) / 2, 0, kTwoPi);
+    std::vector<double>& points = d.scratch;
+    points.clear();
+    append_arc(d.state, (left + right) / 2, (top + bottom) / 2, std::abs(right - left) / 2, std::abs(bottom - top) / 2,
+               0, kTwoPi, points);
     const int32_t count = static_cast<int32_t>(points.size() / 2);
-    emit_path(d, std::move(points), {count}, true);
+    emit_path(d, points, {&count, 1}, true);
 }
 
 ParsedMetafile parse_metafile(const uint8_t* data, size_t size) {
@@ -643,7 +848,11 @@ ParsedMetafile parse_metafile(const uint8_t* data, size_t size) {
     // Only room: the table grows past it when the records need more.
     d.objects.reserve(std::min<size_t>(declared == 0 ? 64 : declared, 1024));
     at += 18;
-    d.shapes.reserve(drawing_records(data, size, at));
+    const DrawingSizes sizes = drawing_sizes(data, size, at);
+    d.out.commands.reserve(sizes.commands);
+    d.out.contours.reserve(sizes.contours);
+    d.out.text.reserve(sizes.text);
+    d.expected_points = 2 * sizes.points;
     while (size - at >= 6) {
         const uint64_t words = u32(data + at);
         const uint16_t function = u16(data + at + 4);
@@ -652,7 +861,6 @@ ParsedMetafile parse_metafile(const uint8_t* data, size_t size) {
         at += static_cast<size_t>(words * 2);
     }
     finish(d, out);
-    if (!out.ok) out.commands.clear();
     return out;
 }
 

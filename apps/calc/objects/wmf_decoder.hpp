@@ -1,6 +1,6 @@
 // The WMF picture decoder: a metafile's record stream, once, into resolution-independent drawing
-// commands (wmf::DrawCmd, positions as fractions of the picture's frame), and the uncompressed
-// device-independent bitmaps inside it into opaque pixels.
+// commands (wmf::DrawCmd in a wmf::CommandList, positions as fractions of the picture's frame),
+// and the uncompressed device-independent bitmaps inside it into opaque pixels.
 //
 // The input is untrusted (pictures of opened workbooks): every count and offset is checked
 // against its record before it is read, and the decoder's state is bounded per metafile (object
@@ -8,10 +8,13 @@
 // toolkit is not used, so a fuzz harness builds these two sources alone.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,7 +35,7 @@ inline constexpr uint64_t kMaxPixels = 67108864;
 inline constexpr int32_t kMaxDibSide = 20000;
 
 struct ParsedMetafile {
-    std::vector<DrawCmd> commands;  // in record order
+    CommandList commands;           // in record order, with the arrays they index
     bool ok = false;                // recognised, with a usable frame and at least one command
     float aspect = 1;               // frame width / height in device units
 };
@@ -78,23 +81,13 @@ struct DcState {
     double cur_x = 0, cur_y = 0;  // current position, logical units
 };
 
-// One decoded drawing in device units; DrawCmd's fields with doubles for positions and sizes.
+// One decoded drawing in device units, before it is normalised against the frame: the command
+// (kind, style and the ranges of its points, contours, text and image) with every position and
+// size as a double. Its points are the decoder's device points over the command's range.
 struct Shape {
-    uint8_t kind = kPathCmd;
-    std::vector<double> points;
-    std::vector<int32_t> contours;
-    bool closed = false;
-    uint32_t fill = 0, stroke = 0;
+    DrawCmd cmd;
     double stroke_width = 0;
-    int32_t winding = 0;
-    std::string text;  // UTF-8
-    std::string font_face;
-    double text_x = 0, text_y = 0, text_size = 0;
-    uint32_t text_color = 0, text_style = 0;
-    double text_angle = 0;
-    int32_t text_align = 0;
-    std::shared_ptr<const std::vector<uint32_t>> pixels;
-    int32_t image_width = 0, image_height = 0;
+    double text_x = 0, text_y = 0, text_size = 0, text_angle = 0;
     double image_x = 0, image_y = 0, image_w = 0, image_h = 0;
     double clip_x0 = 0, clip_y0 = 0, clip_x1 = 1, clip_y1 = 1;
 };
@@ -109,13 +102,40 @@ struct Frame {
     bool set = false;
 };
 
-// The working state of one parse_metafile call.
+// Device units to fractions of the frame.
+struct Normaliser {
+    double left = 0, top = 0, w = 1, h = 1;
+    // Non-finite values (extents scaled past the double range) become 0 rather than reach the painter.
+    static float finite(double v) { return std::isfinite(v) ? static_cast<float>(std::clamp(v, -1e30, 1e30)) : 0.0f; }
+    // A fraction pressed into 0..1; not a number becomes 0.
+    static float unit(double t) {
+        t = t > 0 ? t : 0;
+        return static_cast<float>(t < 1 ? t : 1);
+    }
+    float x(double v) const { return unit((v - left) / w); }
+    float y(double v) const { return unit((v - top) / h); }
+};
+
+// The working state of one parse_metafile call. Commands go straight into `out`. When the frame
+// is known and usable at the first drawing (a placeable header, or a window extent before any
+// drawing) it is final, so positions are normalised as they are decoded; otherwise they are kept
+// in device units (`device_points`, one Shape per command) and normalised at the end against the
+// frame or the drawn bounds.
 struct Decoder {
     DcState state;
     std::vector<DcState> saved;
     std::vector<GdiObject> objects;
     std::set<size_t> free_slots;  // deleted slots, so the lowest one is found without a scan
-    std::vector<Shape> shapes;
+    CommandList out;
+    bool decided = false;     // whether the first drawing has chosen how positions are kept
+    bool normalising = false;
+    Normaliser normaliser;
+    DrawCmd zero;                       // the normalised fields of a shape of zeros
+    std::vector<double> device_points;  // x, y pairs, indexed as out.points will be
+    std::vector<Shape> shapes;          // one per command while positions stay in device units
+    std::vector<double> scratch;        // the mapped points of the record being handled
+    uint32_t face_at = 0, face_length = 0;  // the face name last stored in out.text
+    size_t expected_points = 0;             // counted over the records, for one reservation
     Bounds bounds;
     Frame frame;
     uint64_t pixels_left = kMaxPixels;
@@ -146,9 +166,10 @@ std::vector<double> arc_points(const DcState& state, double cx, double cy, doubl
 
 void grow_bounds(Decoder& d, double x, double y);
 
-// Appends a path shape with the current pen, brush and fill mode and widens the drawn bounds.
-// Nothing once the metafile holds kMaxCommands shapes.
-void emit_path(Decoder& d, std::vector<double> points, std::vector<int32_t> contours, bool closed);
+// Appends a path (points as device-unit x, y pairs) with the current pen, brush and fill mode and
+// widens the drawn bounds. Nothing once the metafile holds kMaxCommands commands or its arrays
+// would outgrow their 32-bit ranges.
+void emit_path(Decoder& d, std::span<const double> points, std::span<const int32_t> contours, bool closed);
 void emit_rectangle(Decoder& d, double left, double top, double right, double bottom);
 void emit_ellipse(Decoder& d, double left, double top, double right, double bottom);
 

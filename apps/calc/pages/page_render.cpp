@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -472,15 +473,17 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
                 const double fx = page.x_of(o.col) + o.x * kPx * s, fy = page.y_of(o.row) + o.y * kPx * s;
                 const double fw = o.width * kPx * s, fh = o.height * kPx * s;
                 if (o.metafile != nullptr && !o.metafile->empty()) {
-                    for (const wmf::DrawCmd& cmd : *o.metafile) {
+                    const wmf::CommandList& list = *o.metafile;
+                    for (const wmf::DrawCmd& cmd : list) {
                         if (cmd.kind != 0) continue;
+                        const std::span<const float> points = list.points_of(cmd);
                         size_t offset = 0;
-                        for (const int32_t count : cmd.contours) {
-                            if (count < 1 || offset + static_cast<size_t>(count) * 2 > cmd.points.size()) break;
+                        for (const int32_t count : list.contours_of(cmd)) {
+                            if (count < 1 || offset + static_cast<size_t>(count) * 2 > points.size()) break;
                             std::vector<double> xs, ys;
                             for (int32_t p = 0; p < count; ++p) {
-                                xs.push_back(fx + cmd.points[offset + 2 * static_cast<size_t>(p)] * fw);
-                                ys.push_back(fy + cmd.points[offset + 2 * static_cast<size_t>(p) + 1] * fh);
+                                xs.push_back(fx + points[offset + 2 * static_cast<size_t>(p)] * fw);
+                                ys.push_back(fy + points[offset + 2 * static_cast<size_t>(p) + 1] * fh);
                             }
                             offset += static_cast<size_t>(count) * 2;
                             if ((cmd.fill >> 24) != 0 && count > 2)

@@ -3,7 +3,9 @@
 // for, and the selection marks), and the object boxes published for the mouse.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "cell_grid.hpp"
 #include "chart_render.hpp"
@@ -26,24 +28,24 @@ struct Box {
 
 // A picture the canvas may read: at least pixel_width x pixel_height values. A shorter vector
 // (a damaged record) counts as no picture rather than being read past its end.
-bool usable_pixels(const std::shared_ptr<const std::vector<uint32_t>>& pixels, int32_t w, int32_t h) {
-    if (!pixels || pixels->empty() || w < 1 || h < 1) return false;
-    return pixels->size() / static_cast<size_t>(w) >= static_cast<size_t>(h);
+bool usable_pixels(const std::vector<uint32_t>& pixels, int32_t w, int32_t h) {
+    if (pixels.empty() || w < 1 || h < 1) return false;
+    return pixels.size() / static_cast<size_t>(w) >= static_cast<size_t>(h);
 }
 
-int32_t text_length(const std::string& text) {
-    return static_cast<int32_t>(std::min<size_t>(text.size(), 0x7FFFFFFF));
-}
+int32_t text_length(std::string_view text) { return static_cast<int32_t>(std::min<size_t>(text.size(), 0x7FFFFFFF)); }
 
-void play_path(kstv_canvas* canvas, const wmf::DrawCmd& cmd, const Box& b) {
-    const size_t npoints = cmd.points.size() / 2;
+void play_path(kstv_canvas* canvas, const wmf::CommandList& list, const wmf::DrawCmd& cmd, const Box& b) {
+    const std::span<const float> points = list.points_of(cmd);
+    const std::span<const int32_t> contours = list.contours_of(cmd);
+    const size_t npoints = points.size() / 2;
     const float width = std::max(cmd.stroke_width * b.h, 1.0f);
-    if (cmd.contours.size() < 2) {
+    if (contours.size() < 2) {
         if (npoints < 2) return;
         std::vector<float> mapped(2 * npoints);
         for (size_t i = 0; i < npoints; ++i) {
-            mapped[2 * i] = b.px(cmd.points[2 * i]);
-            mapped[2 * i + 1] = b.py(cmd.points[2 * i + 1]);
+            mapped[2 * i] = b.px(points[2 * i]);
+            mapped[2 * i + 1] = b.py(points[2 * i + 1]);
         }
         kstv_canvas_draw_polygon(canvas, mapped.data(), static_cast<int32_t>(std::min<size_t>(npoints, 0x7FFFFFFF)),
                                  cmd.closed ? 1 : 0, cmd.fill, cmd.stroke, width, 1);
@@ -53,13 +55,13 @@ void play_path(kstv_canvas* canvas, const wmf::DrawCmd& cmd, const Box& b) {
     if (path == nullptr) return;
     kstv_path_set_fill_rule(path, cmd.winding == 1 ? 0 : 1);
     size_t next = 0;
-    for (int32_t count : cmd.contours) {
+    for (int32_t count : contours) {
         if (count < 1) continue;
         // Counts that ask for more points than the command holds end the path there.
         if (static_cast<size_t>(count) > npoints - next) break;
-        kstv_path_move_to(path, b.px(cmd.points[2 * next]), b.py(cmd.points[2 * next + 1]));
+        kstv_path_move_to(path, b.px(points[2 * next]), b.py(points[2 * next + 1]));
         for (size_t i = next + 1; i < next + static_cast<size_t>(count); ++i)
-            kstv_path_line_to(path, b.px(cmd.points[2 * i]), b.py(cmd.points[2 * i + 1]));
+            kstv_path_line_to(path, b.px(points[2 * i]), b.py(points[2 * i + 1]));
         if (cmd.closed) kstv_path_close(path);
         next += static_cast<size_t>(count);
     }
@@ -68,9 +70,10 @@ void play_path(kstv_canvas* canvas, const wmf::DrawCmd& cmd, const Box& b) {
     kstv_path_destroy(path);
 }
 
-void play_commands(kstv_canvas* canvas, const std::vector<wmf::DrawCmd>& commands, const Box& b) {
+void play_commands(kstv_canvas* canvas, const wmf::CommandList& list, const Box& b) {
     int32_t clips = 0;
-    for (const wmf::DrawCmd& cmd : commands) {
+    std::string text, face;  // NUL-terminated copies for the canvas
+    for (const wmf::DrawCmd& cmd : list) {
         switch (cmd.kind) {
             case 3:
                 kstv_canvas_save(canvas);
@@ -80,27 +83,31 @@ void play_commands(kstv_canvas* canvas, const std::vector<wmf::DrawCmd>& command
                 ++clips;
                 break;
             case 0:
-                play_path(canvas, cmd, b);
+                play_path(canvas, list, cmd, b);
                 break;
             case 1: {
-                if (cmd.text.empty() || !(cmd.text_size > 0)) break;
+                const std::string_view t = list.text_of(cmd);
+                if (t.empty() || !(cmd.text_size > 0)) break;
                 const float size = std::max(cmd.text_size * b.h, 4.0f);
                 const float x = b.px(cmd.text_x), y = b.py(cmd.text_y);
                 const int32_t style = static_cast<int32_t>(cmd.text_style & 0xFu);
+                text.assign(t);
+                face.assign(list.face_of(cmd));
                 if (cmd.text_angle == 0)
-                    kstv_canvas_draw_text_font(canvas, cmd.text.c_str(), text_length(cmd.text), x, y, size,
-                                               cmd.text_color, style,
-                                               cmd.font_face.empty() ? nullptr : cmd.font_face.c_str());
+                    kstv_canvas_draw_text_font(canvas, text.c_str(), text_length(text), x, y, size, cmd.text_color,
+                                               style, face.empty() ? nullptr : face.c_str());
                 else
-                    kstv_canvas_draw_text_rotated(canvas, cmd.text.c_str(), text_length(cmd.text), x, y, size,
+                    kstv_canvas_draw_text_rotated(canvas, text.c_str(), text_length(text), x, y, size,
                                                   cmd.text_color, style, cmd.text_angle);
                 break;
             }
-            case 2:
-                if (!usable_pixels(cmd.pixels, cmd.image_width, cmd.image_height)) break;
-                kstv_canvas_draw_image(canvas, cmd.pixels->data(), cmd.image_width, cmd.image_height, 0,
+            case 2: {
+                const std::vector<uint32_t>* pixels = list.pixels_of(cmd);
+                if (pixels == nullptr || !usable_pixels(*pixels, cmd.image_width, cmd.image_height)) break;
+                kstv_canvas_draw_image(canvas, pixels->data(), cmd.image_width, cmd.image_height, 0,
                                        b.px(cmd.image_x), b.py(cmd.image_y), cmd.image_w * b.w, cmd.image_h * b.h);
                 break;
+            }
             default:
                 break;
         }
@@ -176,7 +183,7 @@ void CellGrid::paint_drawing_objects(kstv_canvas* canvas, const GridFrame& f) {
             ay += row_height(r) * unit;
         }
         const bool commands = o.metafile && !o.metafile->empty();
-        const bool picture = usable_pixels(o.pixels, o.pixel_width, o.pixel_height);
+        const bool picture = o.pixels && usable_pixels(*o.pixels, o.pixel_width, o.pixel_height);
         if (!commands && !picture) continue;
         const Box b{ax + s * o.x, ay + s * o.y, s * o.width, s * o.height};
         // A box of no size, or one that is not a number, has nothing to show.

@@ -5,18 +5,6 @@
 
 namespace kestova::slides {
 
-int32_t assist_stream_chunk(const char* piece, void* user) {
-    auto* job = static_cast<AssistJob*>(user);
-    if (piece == nullptr || job == nullptr) return 1;
-    {
-        std::lock_guard<std::mutex> lock(job->mutex);
-        job->answer += piece;
-        job->answer_changed = true;
-    }
-    if (job->window != nullptr) kstv_ui_request_repaint(job->window);
-    return 1;
-}
-
 double srgb_to_linear(uint32_t channel) {
     const double c = static_cast<double>(channel) / 255.0;
     return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);

@@ -4,37 +4,26 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "assistant/attachments.hpp"
+#include "assistant/streamed_answer.hpp"
 #include "kstv_ui.h"
 
 namespace kestova::slides {
 
-struct AssistJob {
-    std::string request;
+// One request: what was asked, with the answer streamed into the shared part (window, mutex,
+// answer, updated). Held by the main window and the task that runs it; the later owner frees it.
+struct AssistJob : assistant::StreamedAnswer {
+    std::string request;  // the attachments' context followed by the question
     std::string context;  // the current slide's non-empty box texts joined by line feeds
-    bool spanish = true;
-    kstv_ui_window* window = nullptr;  // repainted by the worker and the stream
-    std::mutex mutex;                  // guards the three fields below
-    std::string answer;
-    bool answer_changed = false;
-    bool done = false;
+    bool spanish = true;  // the UI language when asked
 };
 
-// The streaming callback of a request (a kstv_text_fn shape): appends the piece to the job's
-// answer under its mutex, marks it changed, repaints the job's window; always 1 (go on).
-int32_t assist_stream_chunk(const char* piece, void* job);
-
-struct AssistAttachment {
-    std::string path;  // never byte-equal between two attachments
-    std::string name;  // last component of the path
-    std::string text;  // a document's text or a picture's description; may be empty
-    bool is_image = false;
-};
-
-inline constexpr size_t kMaxAttachments = 6;
+// A file attached to the next questions: its text or picture description read once, when added.
+using AssistAttachment = assistant::Attachment;
+inline constexpr size_t kMaxAttachments = assistant::max_attachments;
 
 // One phase of the demonstration deck's schedule.
 struct PhaseSpan {

@@ -1,36 +1,21 @@
-// The main window's side of the assistant records: dropping a request, attaching files.
+// The main window's side of the attachments: adding one (at most six regular files, each path
+// once), the file dialog of "+ Attach file", and the context text a request carries in front.
 #include <cstring>
 
-#include "app_shell/text_case.hpp"
+#include "attachment_text.hpp"
 #include "main_window.hpp"
 
 namespace kestova::slides {
 
-void MainWindow::cancel_assist() {
-    if (assist_task != nullptr) {
-        kstv_task_cancel(assist_task);
-        kstv_task_release(assist_task);
-        assist_task = nullptr;
-    }
-    assist_job.reset();
-}
-
 bool MainWindow::add_attachment(const std::string& path) {
-    if (path.empty() || assist_attachments.size() >= kMaxAttachments) return false;
-    for (const AssistAttachment& a : assist_attachments)
-        if (a.path == path) return false;
-    AssistAttachment attachment;
-    attachment.path = path;
-    const auto slash = path.find_last_of("/\\");
-    attachment.name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const auto dot = attachment.name.rfind('.');
-    const std::string ext = dot == std::string::npos ? "" : app::to_lower(attachment.name.substr(dot));
-    for (const char* image : {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".webp"})
-        if (ext == image) attachment.is_image = true;
-    // Text extraction and picture descriptions come with the assistant panel.
-    assist_attachments.push_back(std::move(attachment));
+    if (!assistant::add_attachment(assist_attachments, path, spanish)) return false;
+    prepare_attachment(assist_attachments.back());
     request_repaint();
     return true;
+}
+
+std::string MainWindow::attachments_context() const {
+    return assistant::attachments_context(assist_attachments, spanish);
 }
 
 void MainWindow::pick_attachment() {

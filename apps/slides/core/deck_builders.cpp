@@ -6,14 +6,19 @@
 
 namespace kestova::slides {
 
-TextBox make_text_box(float x, float y, float w, float h, const std::string& text, float size, bool bold, int32_t align,
-                      uint32_t color) {
+TextBox text_box_at(float x, float y, float w, float h, const std::string& text) {
     TextBox box;
     box.x = x;
     box.y = y;
     box.w = w;
     box.h = h;
     box.text = text;
+    return box;
+}
+
+TextBox make_text_box(float x, float y, float w, float h, const std::string& text, float size, bool bold, int32_t align,
+                      uint32_t color) {
+    TextBox box = text_box_at(x, y, w, h, text);
     box.font_size = size;
     box.bold = bold;
     box.align = align;

@@ -44,15 +44,7 @@ uint64_t now_ms() {
             .count());
 }
 
-MainWindow::~MainWindow() {
-    if (assist_task != nullptr) {
-        kstv_task_cancel(assist_task);
-        kstv_task_wait(assist_task, kAssistWaitMs);
-        kstv_task_release(assist_task);
-        assist_task = nullptr;
-    }
-    assist_job.reset();
-}
+MainWindow::~MainWindow() { cancel_assist(kAssistWaitMs); }
 
 bool MainWindow::create(const std::string& lang, bool demo, const std::string& resource_dir) {
     const std::string dir = resource_dir.empty() ? kstv::platform::executable_dir() : resource_dir;
@@ -90,15 +82,16 @@ bool MainWindow::create(const std::string& lang, bool demo, const std::string& r
     kstv_ui_set_command_callback(window, &command_cb, this);
     kstv_ui_set_drop_files_callback(window, &drop_cb, this);
 
-    // The assistant's start-up variables, before `spanish` is set.
+    // The assistant's start-up variables, read once; their requests and descriptions use the UI
+    // language like every other.
+    spanish = lang == "es";
     if (std::getenv("KSTV_AI_PANEL") != nullptr) {
         assist_panel_open = !assist_panel_open;
         request_repaint();
     }
     if (const char* attach = std::getenv("KSTV_AI_ATTACH"); attach != nullptr) add_attachment(attach);
-    // KSTV_AI_ASK waits for the assistant's question operation.
+    if (const char* ask = std::getenv("KSTV_AI_ASK"); ask != nullptr) ask_in_panel(ask);
 
-    spanish = lang == "es";
     load_settings();
     app::add_ribbon_groups(window, ribbon_groups(), spanish, ribbon);
     kstv_ui_set_active_tab(window, kRibbonInitialTab);
@@ -121,10 +114,6 @@ TextBox* MainWindow::active_text_box() {
     Slide* s = current();
     if (s == nullptr || selected_box < 0 || static_cast<size_t>(selected_box) >= s->boxes.size()) return nullptr;
     return &s->boxes[static_cast<size_t>(selected_box)];
-}
-
-void MainWindow::on_char(uint32_t) {
-    // Typing into the boxes comes with text editing.
 }
 
 void MainWindow::on_drop_files(const char* const* paths, int32_t count) {

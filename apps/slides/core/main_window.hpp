@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -127,7 +128,9 @@ public:
     void macro_editor();
 
     // ---- Assistant records ----
-    void cancel_assist();
+    // Cancels and releases the request's task (after waiting up to `wait_ms` for it to end) and
+    // drops the job; a worker still running keeps its own reference.
+    void cancel_assist(int32_t wait_ms = 0);
     void pick_attachment();
     bool add_attachment(const std::string& path);
 
@@ -206,7 +209,8 @@ public:
     // The status line: "Diapositiva N de M" and the mode word (the same in both languages).
     std::string status_text() const;
     const char* status_mode() const;
-    // Copies a changed answer of the assistant job into `assist_result` under the job's mutex.
+    // Copies a changed answer of the assistant job into `assist_result` under the job's mutex (and
+    // forgets the last text operation).
     void take_assist_text();
     void paint_rulers(kstv_canvas* canvas, float x, float y, float w, float h, float scale);
     void paint_notes_pane(kstv_canvas* canvas, float x, float y, float w, float h, float scale);
@@ -250,6 +254,174 @@ public:
     bool shape_selected(int32_t index) const;
     std::vector<std::pair<size_t, size_t>> misspelled_ranges(const TextBox& box, size_t start, size_t end) const;
 
+    // ---- Language tools (apps/slides/language) ----
+    void prompt_translate();
+    void prompt_thesaurus();
+    void check_accessibility();
+
+    // ---- Assistant requests, attachments, text operations (apps/slides/assistant) ----
+    // The current slide's non-empty box texts in box order, joined by line feeds.
+    std::string slide_text() const;
+    // Shows the panel and submits the request (nothing for an empty one); a running request is
+    // cancelled and dropped first, and its answer is never shown.
+    void start_assist(const std::string& request);
+    // start_assist with the attachments' context in front (the KSTV_AI_ASK question).
+    void ask_in_panel(const std::string& request);
+    // The task of a request: `user` is a heap-held shared reference to the job, taken over here.
+    static int32_t run_assist_job(kstv_cancel_token* token, void* user);
+    std::string attachments_context() const;
+    // One of the panel's operations on the slide's text (kinds 1, 2, 5, 6, 8, 10 to 13).
+    void run_text_operation(int32_t kind);
+    // A press at the point on one of the panel's buttons runs it; false when none was hit.
+    bool click_assistant_panel(float x, float y);
+    // The learn-store self-test and the eleven-slide sample deck of "--deliverable-cpm", which
+    // replaces the open deck; the summary line.
+    std::string build_cpm_deliverable();
+    // The assistant prompt ("ai.ask", "Ask AI…"), the panel switch ("ai.panel") and "Apply to
+    // slide".
+    void ask_assistant();
+    void toggle_assistant_panel();
+    void apply_assist_result();
+
+    // ---- Text runs and their formatting (apps/slides/editing) ----
+    // A box with text and no runs becomes one run of its box-level format (which is reset).
+    void ensure_runs(TextBox& box);
+    // The text as a run of its own with the default run format; the new caret.
+    uint64_t insert_text_run(TextBox& box, uint64_t at, const std::string& text);
+    // Splits the active box's runs at the selection, calls `op` on each selected piece and merges
+    // equal neighbours; false with no active box or no selection.
+    bool apply_run_format(const std::function<void(TextRun&)>& op);
+    // True when every run overlapping the selection passes (the box-level format without runs).
+    bool selection_all_runs(const std::function<bool(const TextRun&)>& test) const;
+    void toggle_active_bold();
+    void toggle_active_italic();
+    void toggle_active_underline();
+    void toggle_active_strike();
+    void toggle_active_shadow();
+    void toggle_active_super();
+    void toggle_active_sub();
+    void toggle_active_double_underline();
+    void toggle_active_small_caps();
+    void step_active_font_size(float step);
+    void clear_formatting();
+
+    // ---- Typing, the caret and the selection ----
+    void begin_text_edit(int32_t box, uint64_t offset);
+    // Erases the selection of the edited box (caret to its start); false without one.
+    bool delete_selection();
+    bool has_text_selection() const;
+    void select_all();
+    void caret_left();
+    void caret_right();
+    void caret_line_start();
+    void caret_line_end();
+    void caret_up();
+    void caret_down();
+    // The word before the delimiter just typed at caret - 1, corrected; the new caret.
+    uint64_t apply_autocorrect(TextBox& box, uint64_t at);
+    // Ends a drag, the drawing tool or a pending press (Escape, a lost release).
+    void cancel_drag();
+
+    // ---- Mouse selection ----
+    void set_selection(int32_t index);
+    void add_to_selection(int32_t index);
+    bool is_shape_selected(int32_t index) const;
+    void toggle_shape_selection(int32_t index);
+    // The valid entries of the multi-selection, or the valid primary alone.
+    std::vector<int32_t> selected_shape_indices() const;
+    void delete_comment(int32_t index);
+    // The table cell prompt of a click at the cell.
+    void edit_table_cell(int32_t table, int32_t row, int32_t col);
+    // Removes the selected picture, or the selected shapes; false when neither is selected.
+    bool delete_selected_objects();
+    // Removes the listed shapes of the current slide (invalid entries skipped, highest first) and
+    // clears the shape selection.
+    void erase_shapes(std::vector<int32_t> indices);
+
+    // ---- Clipboard ----
+    void clear_internal_clipboard();
+    void copy_selection();
+    void cut_selection();
+    void paste();
+    void paste_plain();
+
+    // ---- Find and case ----
+    void find_next();
+    void prompt_find();
+    void change_case();
+
+    // ---- Paragraph and object formats ----
+    void set_alignment(int32_t value);
+    void set_list_style(int32_t value);
+    void set_anchor(int32_t value);
+    void step_indent(int32_t step);
+    void step_paragraph_spacing(float step);
+    void flip_horizontal();
+    void flip_vertical();
+    void rotate_selection(float degrees);
+    void clear_motion_path();
+    // The colour as the grayscale or black-and-white view shows it; unchanged in colour and
+    // during the show.
+    uint32_t apply_view_filter(uint32_t argb) const;
+
+    // ---- Shape operations ----
+    void combine_shapes();
+    void group_shapes();
+    void ungroup_shapes();
+    void bring_forward();
+    void bring_to_front();
+    void send_backward();
+    void send_to_back();
+    void set_default_shape_style();
+    void begin_draw_shape(int32_t kind);
+
+    // ---- Inserts and charts ----
+    void insert_text_box();
+    void insert_vertical_text_box();
+    void insert_picture();
+    // Reads, checks and adds a picture file to the current slide; false with nothing changed.
+    bool insert_picture_file(const std::string& path);
+    void insert_audio_video(bool video);
+    void insert_object();
+    void insert_wordart();
+    void insert_symbol();
+    void insert_equation();
+    void insert_field();
+    void insert_date_time();
+    void insert_master_page();
+    void insert_chart();
+    // The text at the caret of the edited box, replacing its selection.
+    void insert_at_caret(const std::string& text);
+
+    // ---- Animation settings, crop, links ----
+    void set_anim_entrance(int32_t effect);
+    void set_anim_emphasis(int32_t effect);
+    void set_anim_exit(int32_t effect);
+    void toggle_image_crop();
+    // Leaves crop mode without writing the edited rectangle.
+    void cancel_crop();
+    // True when the click was consumed.
+    bool follow_hyperlink(const std::string& link, bool in_show);
+
+    // ---- Format painter, table styles, transitions ----
+    void format_painter();
+    void apply_table_style(Table& table, int32_t preset);
+    void apply_transition_to_all();
+
+    // ---- Spelling and the view toggles ----
+    void check_spelling();
+    void toggle_grid();
+    void toggle_gridlines();  // the same flag as toggle_grid
+    void toggle_guides();
+    void toggle_snap_to_grid();
+    void toggle_comments_pane();
+    void toggle_auto_spell();
+    void toggle_hyphenation();
+    void cycle_color_mode();
+    void toggle_advance_on_click();
+    void choose_handout_layout();
+    float snap_to_grid_value(float v) const;
+
     // ---- Self-test checks ----
     std::string selftest_new();
     std::string selftest_move();
@@ -261,6 +433,7 @@ public:
     // ---- Application and window ----
     std::shared_ptr<AssistJob> assist_job;
     kstv_task* assist_task = nullptr;
+    void* assist_payload = nullptr;  // the task's reference to the job, until the task takes it
     kstv_ui_window* window = nullptr;
     std::vector<std::string> tab_captions;
     std::vector<const char*> tab_caption_ptrs;
@@ -289,6 +462,9 @@ public:
     // ---- Text editing, selection, pointer ----
     std::string find_text;
     uint64_t caret = 0;
+    float caret_goal_x = -1;
+    uint64_t caret_blink_ms = 0;
+    uint32_t pending_high_surrogate = 0;  // a typed high surrogate waiting for its low half
     int64_t selection_anchor = -1;
     int32_t text_press_box = -1;
     float text_press_x = 0, text_press_y = 0;

@@ -84,7 +84,20 @@ struct TextBox : Animation {
     bool is_placeholder = false;
     int32_t placeholder_kind = 2;  // 0 title, 1 subtitle, 2 body, 3 slide number
     std::string prompt;
+
+    // Editing the text across the runs (editing/run_list.cpp). Offsets are bytes, clamped to the
+    // text; with runs, `text` is their concatenation again afterwards.
+    void sync_text_from_runs();
+    // Inserts at the offset into the run that ends at or after it (the first at 0, the last when
+    // none does); the offset after the inserted text.
+    uint64_t insert_text(uint64_t at, const std::string& inserted);
+    // Erases [start, end); runs left empty are dropped. The clamped start.
+    uint64_t erase_text(uint64_t start, uint64_t end);
+    // Each run's text cut anew from `text` at its old byte length (formats stay where they were);
+    // for changes that keep the length.
+    void recut_runs();
 };
+
 
 struct Shape : Animation {
     int32_t kind = 0;
@@ -107,6 +120,13 @@ struct Picture {
     float brightness = 0, contrast = 0;
     bool grayscale = false, washout = false;
     std::vector<uint32_t> adjusted;  // pixels with the adjustments applied; empty when none is active
+
+    // Both sides above 0 and exactly px_width x px_height pixels.
+    bool has_pixels() const;
+    // Grey, washout, or a brightness or contrast beyond 0.001.
+    bool has_adjustments() const;
+    // Rebuilds `adjusted` from `pixels` (editing/picture_adjust.cpp); empty when nothing applies.
+    void apply_adjustments();
 };
 
 struct Comment {
@@ -130,6 +150,10 @@ struct Table {
     int32_t style = 0;
 };
 
+// The text of the cell at row, column; null outside the table or past a short cell list.
+std::string* cell_text(Table& table, int32_t row, int32_t col);
+const std::string* cell_text(const Table& table, int32_t row, int32_t col);
+
 struct MediaItem {
     std::string path, file_name;
     bool is_video = true;
@@ -150,6 +174,10 @@ struct EmbeddedObject {
     std::string path, file_name, prog_id;
     float x = 0.30f, y = 0.30f, w = 0.35f, h = 0.22f;
 };
+
+// The class of an embedded file by its extension, in any letter case: "Excel.Sheet",
+// "Word.Document", "PowerPoint.Show", "AcroExch.Document", else "Package".
+std::string object_prog_id(const std::string& file_name);
 
 struct Slide {
     std::vector<TextBox> boxes;
@@ -296,6 +324,8 @@ private:
 int32_t slide_size_kind_of(int64_t width_emu, int64_t height_emu, int32_t current);
 
 // Deck builders (deck_builders.cpp).
+// A box of the constructor's defaults at the rectangle, holding `text`.
+TextBox text_box_at(float x, float y, float w, float h, const std::string& text = {});
 TextBox make_text_box(float x, float y, float w, float h, const std::string& text, float size, bool bold, int32_t align,
                       uint32_t color);
 Shape make_rect_shape(float x, float y, float w, float h, uint32_t fill, uint32_t line, float line_width);

@@ -57,7 +57,8 @@ int slides_main(const std::vector<std::string>& args, const StartupHooks& hooks)
         main_window.reset();
         return passed ? 0 : kExitSelftestFailed;
     }
-    // "--deliverable-cpm" comes with the deliverable sample deck.
+    if (app::has_switch(args, "--deliverable-cpm"))
+        log_info("deliverable-cpm: " + main_window->build_cpm_deliverable());
 
     const int32_t code = hooks.run_event_loop ? hooks.run_event_loop() : kstv_ui_run_event_loop();
     log_info("Kestova Slides exiting cleanly");

@@ -1,6 +1,5 @@
 // The small handlers of the command table: views, the text anchor, distributing shapes, slide
-// size, zoom, quick show settings, comment navigation, the assistant's text operations and the
-// ruler and notes toggles.
+// size, zoom, quick show settings, comment navigation and the ruler and notes toggles.
 #include <algorithm>
 
 #include "main_window.hpp"
@@ -33,9 +32,7 @@ namespace {
 void distribute(MainWindow& w, bool horizontal) {
     Slide* s = w.current();
     if (s == nullptr) return;
-    std::vector<int32_t> picked;
-    for (const int32_t i : w.selected_shapes)
-        if (i >= 0 && static_cast<size_t>(i) < s->shapes.size()) picked.push_back(i);
+    std::vector<int32_t> picked = w.selected_shape_indices();
     if (picked.size() < 3) return;
     const auto centre = [&](int32_t i) {
         const Shape& sh = w.current()->shapes[static_cast<size_t>(i)];
@@ -131,12 +128,6 @@ static void step_comment(MainWindow& w, bool forward) {
 
 void MainWindow::next_comment() { step_comment(*this, true); }
 void MainWindow::previous_comment() { step_comment(*this, false); }
-
-void MainWindow::assistant_text_operation(int32_t op) {
-    assist_panel_open = true;
-    not_available("run_text_operation " + std::to_string(op));
-    request_repaint();
-}
 
 void MainWindow::toggle_ruler() {
     show_ruler = !show_ruler;

@@ -11,12 +11,15 @@
 
 #include "app_shell/write_outcome.hpp"
 #include "kstv_common.h"
+#include "kstv_fmt_pptx.h"
 #include "kstv_ui.h"
 
 namespace kestova::slides {
 
 class Presentation;
 struct Picture;
+struct Shape;
+struct TextBox;
 
 // Slides an open may create; any record index at or past it refuses the open.
 inline constexpr int32_t kMaxImportSlides = 10000;
@@ -39,6 +42,13 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std:
 // temp_dir()/kestova-slides-<uid>, created 0700; "" unless lstat shows a directory of this user,
 // not a link, with mode 0700.
 std::string private_temp_folder();
+
+// The package writer's records of a box (its text, font and link given, which the record points
+// into) and of a shape on slide `slide`, as every .pptx export fills them: a box without its own
+// size gets 34 points as a title and 20 otherwise.
+kstv_pptx_box box_record(const TextBox& box, int32_t slide, const std::string& text, const std::string& font,
+                         const std::string& link);
+kstv_pptx_shape shape_record(const Shape& shape, int32_t slide);
 
 // The picture's stored pixels as PNG bytes (in memory); empty when it has no matching pixels.
 std::vector<uint8_t> encode_picture_png(const Picture& picture);

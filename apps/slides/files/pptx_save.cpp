@@ -32,6 +32,43 @@ const char* or_null(const std::string& s) { return s.empty() ? nullptr : s.c_str
 
 }  // namespace
 
+kstv_pptx_box box_record(const TextBox& b, int32_t slide, const std::string& text, const std::string& font,
+                         const std::string& link) {
+    kstv_pptx_box r{};
+    r.slide = slide;
+    r.x = b.x;
+    r.y = b.y;
+    r.cx = b.w;
+    r.cy = b.h;
+    r.text = text.c_str();
+    r.font_size = b.font_size > 0 ? b.font_size : (b.is_title ? 34 : 20);
+    r.bold = b.bold;
+    r.italic = b.italic;
+    r.underline = b.underline;
+    r.strike = b.strike;
+    r.has_color = b.has_color;
+    r.color = b.color;
+    r.font = or_null(font);
+    r.align = b.align == 1 ? 2 : b.align == 2 ? 3 : b.align == 3 ? 4 : 1;
+    r.link = or_null(link);
+    return r;
+}
+
+kstv_pptx_shape shape_record(const Shape& sh, int32_t slide) {
+    const bool line_kind = sh.kind == 2 || sh.kind == 3 || sh.kind == 27 || sh.kind == 30;
+    kstv_pptx_shape r{};
+    r.slide = slide;
+    r.x = sh.x;
+    r.y = sh.y;
+    r.cx = sh.w;
+    r.cy = sh.h;
+    r.kind = sh.kind == 1 ? 1 : sh.kind == 2 ? 3 : (sh.kind == 3 || sh.kind == 27 || sh.kind == 30) ? 2 : 0;
+    r.fill = line_kind || (sh.fill >> 24) == 0 ? 0 : sh.fill;
+    r.line = (sh.line >> 24) != 0 ? sh.line : 0;
+    r.line_width = sh.line_width > 0 ? sh.line_width : 0;
+    return r;
+}
+
 void set_pptx_write_fault(PptxWriteHook hook) {
     std::lock_guard lock(write_fault_mutex());
     write_fault() = std::move(hook);
@@ -227,24 +264,8 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
             job->item_texts.push_back(std::move(text));
             job->item_fonts.push_back(b.font);
             job->item_links.push_back(b.hyperlink);
-            kstv_pptx_box r{};
-            r.slide = i;
-            r.x = b.x;
-            r.y = b.y;
-            r.cx = b.w;
-            r.cy = b.h;
-            r.text = job->item_texts.back().c_str();
-            r.font_size = b.font_size > 0 ? b.font_size : (b.is_title ? 34 : 20);
-            r.bold = b.bold;
-            r.italic = b.italic;
-            r.underline = b.underline;
-            r.strike = b.strike;
-            r.has_color = b.has_color;
-            r.color = b.color;
-            r.font = or_null(job->item_fonts.back());
-            r.align = b.align == 1 ? 2 : b.align == 2 ? 3 : b.align == 3 ? 4 : 1;
-            r.link = or_null(job->item_links.back());
-            job->items.push_back(r);
+            job->items.push_back(
+                box_record(b, i, job->item_texts.back(), job->item_fonts.back(), job->item_links.back()));
             kstv_pptx_box_fx fx{};
             if (!b.runs.empty()) {
                 const TextRun& run = b.runs.front();
@@ -278,18 +299,7 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
             job->text_bodies.push_back({0, 1});
         }
         for (const Shape& sh : s.shapes) {
-            const bool line_kind = sh.kind == 2 || sh.kind == 3 || sh.kind == 27 || sh.kind == 30;
-            kstv_pptx_shape r{};
-            r.slide = i;
-            r.x = sh.x;
-            r.y = sh.y;
-            r.cx = sh.w;
-            r.cy = sh.h;
-            r.kind = sh.kind == 1 ? 1 : sh.kind == 2 ? 3 : (sh.kind == 3 || sh.kind == 27 || sh.kind == 30) ? 2 : 0;
-            r.fill = line_kind || (sh.fill >> 24) == 0 ? 0 : sh.fill;
-            r.line = (sh.line >> 24) != 0 ? sh.line : 0;
-            r.line_width = sh.line_width > 0 ? sh.line_width : 0;
-            job->shapes.push_back(r);
+            job->shapes.push_back(shape_record(sh, i));
             double deg = std::fmod(static_cast<double>(sh.rotation), 360.0);
             if (deg < 0) deg += 360;
             job->shape_xfrms.push_back({static_cast<int32_t>(deg * 60000 + 0.5), sh.flip_h, sh.flip_v});

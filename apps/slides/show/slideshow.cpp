@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "animation.hpp"
-#include "app_shell/child_processes.hpp"
 #include "main_window.hpp"
 #include "slides_log.hpp"
 
@@ -22,16 +21,6 @@ std::string minutes_seconds(uint64_t ms) {
     std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(ms / 60000),
                   static_cast<unsigned long long>((ms / 1000) % 60));
     return text;
-}
-
-// A web or mail link of a text box, handed to xdg-open as one argument; other targets are not
-// followed from a show.
-void open_link(const std::string& link) {
-    for (const char* scheme : {"http://", "https://", "mailto:"})
-        if (link.rfind(scheme, 0) == 0) {
-            app::start_program_on_path("xdg-open", {link});
-            return;
-        }
 }
 
 }  // namespace
@@ -335,32 +324,47 @@ void MainWindow::show_click(float x, float y) {
     }
     const Slide* s = current();
     if (s != nullptr && slide_w > 0 && slide_h > 0) {
+        if (const int32_t box = hit_test_text_box(x, y); box >= 0) {
+            const std::string link = s->boxes[static_cast<size_t>(box)].hyperlink;
+            if (!link.empty() && follow_hyperlink(link, true)) return;
+        }
+        s = current();
+        if (s == nullptr) return;
         const float fx = (x - slide_x) / slide_w, fy = (y - slide_y) / slide_h;
         auto inside = [&](float ex, float ey, float ew, float eh) {
             return fx >= ex && fx < ex + ew && fy >= ey && fy < ey + eh;
         };
-        for (const TextBox& b : s->boxes)
-            if (!b.hyperlink.empty() && inside(b.x, b.y, b.w, b.h)) {
-                if (b.hyperlink == "#next") play_next(true);
-                else if (b.hyperlink == "#prev") play_previous();
-                else open_link(b.hyperlink);
-                return;
-            }
         for (const MediaItem& m : s->media)
-            if (inside(m.x, m.y, m.w, m.h)) return open_object_file(m.path);
+            if (!m.path.empty() && inside(m.x, m.y, m.w, m.h)) return open_object_file(std::string(m.path));
         for (const EmbeddedObject& o : s->objects)
-            if (inside(o.x, o.y, o.w, o.h)) return open_object_file(o.path);
+            if (!o.path.empty() && inside(o.x, o.y, o.w, o.h)) return open_object_file(std::string(o.path));
     }
     play_next(true);
 }
 
 void MainWindow::toggle_presenter_view() {
+    const bool was_on = presenter_view;
     presenter_view = !presenter_view;
-    if (show_running) {
-        if (presenter_view && !presenter_open) open_presenter_split();
-        else if (!presenter_view && presenter_open) close_presenter_window();
+    if (!show_running) {
+        if (!was_on) {
+            show_order.clear();
+            start_slideshow();
+        } else {
+            request_repaint();
+        }
+    } else if (kstv_ui_abi_version() < 8 || kstv_ui_monitor_count() < 2) {
+        if (presenter_view) show_started_ms = now_ms();
+        request_repaint();
+    } else {
+        if (presenter_view && !presenter_open) {
+            show_started_ms = now_ms();
+            open_presenter_split();
+        } else if (!presenter_view && presenter_open) {
+            close_presenter_window();
+        }
+        request_repaint();
     }
-    request_repaint();
+    slides_log().info("slides: presenter view {}", presenter_view ? "on" : "off");
 }
 
 }  // namespace kestova::slides

@@ -33,25 +33,14 @@ void guide_dashes(kstv_canvas* c, bool vertical, float at, float from, float to,
 
 uint32_t MainWindow::slide_background_color(const Slide* slide) const {
     const uint32_t colour = slide != nullptr && slide->has_background ? slide->background : deck.theme.background;
-    if (show_running || (color_mode != 1 && color_mode != 2)) return opaque(colour);
-    const uint32_t L = (((colour >> 16) & 0xFF) * 299 + ((colour >> 8) & 0xFF) * 587 + (colour & 0xFF) * 114) / 1000;
-    if (color_mode == 1) return 0xFF000000u | (L << 16) | (L << 8) | L;
-    return L < 128 ? 0xFF000000u : 0xFFFFFFFFu;
+    return apply_view_filter(opaque(colour));
 }
 
 void MainWindow::take_assist_text() {
-    if (!assist_job) return;
-    std::string copy;
-    bool changed = false;
-    {
-        std::lock_guard<std::mutex> lock(assist_job->mutex);
-        if (assist_job->answer_changed) {
-            copy = assist_job->answer;
-            assist_job->answer_changed = false;
-            changed = true;
-        }
-    }
-    if (changed) assist_result = std::move(copy);
+    if (!assist_job || !assistant::take_updated_answer(*assist_job, assist_result)) return;
+    // The panel now shows an answer, not an operation's result: "Apply to slide" has nothing to write.
+    assist_op = 0;
+    assist_box = -1;
 }
 
 void MainWindow::paint(kstv_canvas* c, int32_t ix, int32_t iy, int32_t iw, int32_t ih, float scale) {

@@ -137,8 +137,30 @@ int32_t TextEditor::run_assist_job(kstv_cancel_token* token, void* user) {
     return 0;
 }
 
-void TextEditor::start_assist_job(const std::string& request, const std::string& context, bool cloud) {
+void TextEditor::retire_assist_job() {
+    if (assist_job) {
+        std::string answer;
+        {
+            std::lock_guard guard(assist_job->lock);
+            answer = assist_job->answer;
+        }
+        const int32_t entry = assist_job->entry;
+        if (entry >= 0 && entry < static_cast<int32_t>(ai_messages.size()))
+            ai_messages[static_cast<size_t>(entry)].text =
+                answer.empty() ? std::string(tr("(No answer.)", "(Sin respuesta.)")) : answer;
+    }
     cancel_assist_job();
+    answer_index = -1;
+    ai_busy = false;
+}
+
+void TextEditor::start_assist_job(const std::string& request, const std::string& context, bool cloud) {
+    // The caller has pointed answer_index at the new entry; a superseded request keeps its own.
+    const int64_t entry = answer_index;
+    const bool busy = ai_busy;
+    retire_assist_job();
+    answer_index = entry;
+    ai_busy = busy;
     const auto pending = [&](const char* english, const char* spanish) {
         if (answer_index >= 0 && answer_index < static_cast<int64_t>(ai_messages.size()))
             ai_messages[static_cast<size_t>(answer_index)].text = tr(english, spanish);
@@ -153,6 +175,7 @@ void TextEditor::start_assist_job(const std::string& request, const std::string&
     job->flags = cloud ? 3 : 0;
     job->spanish = is_spanish();
     job->window = window;
+    job->entry = static_cast<int32_t>(answer_index);
     AssistTask* record = assist_tasks().keep(std::make_unique<AssistTask>(AssistTask{job, assist_ask}));
     kstv_task* task = nullptr;
     if (kstv_task_submit(&run_assist_job, record, KSTV_TASK_PRIORITY_NORMAL, -1, &task, nullptr) != KSTV_OK) {
@@ -188,8 +211,8 @@ void TextEditor::drain_assist_job() {
             news = true;
         }
     }
-    if (news && answer_index >= 0 && answer_index < static_cast<int64_t>(ai_messages.size()))
-        ai_messages[static_cast<size_t>(answer_index)].text =
+    if (news && job->entry >= 0 && job->entry < static_cast<int32_t>(ai_messages.size()))
+        ai_messages[static_cast<size_t>(job->entry)].text =
             !answer.empty() || !done ? answer : std::string(tr("(No answer.)", "(Sin respuesta.)"));
     if (done) {
         ai_busy = false;

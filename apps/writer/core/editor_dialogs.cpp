@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kstv_platform/utf8.hpp"
+#include "output_system.hpp"
 
 namespace kestova::writer {
 
@@ -41,6 +42,18 @@ PromptAnswer prompt_text(const TextEditor& e, const char* title, const char* lab
     if (result != KSTV_OK || length <= 0) return answer;
     answer.text.assign(out.data(), static_cast<size_t>(std::min(length, capacity - 1)));
     return answer;
+}
+
+int32_t list_dialog(const TextEditor& e, const char* title, const std::vector<std::string>& rows) {
+    if (e.window == nullptr || rows.empty()) return -1;
+    std::vector<const char*> items;
+    items.reserve(rows.size());
+    for (const std::string& row : rows) items.push_back(row.c_str());
+    return kstv_ui_list_dialog(e.window, title, items.data(), static_cast<int32_t>(items.size()), 0, nullptr);
+}
+
+void say(const TextEditor& e, const char* title, const std::string& text) {
+    if (e.window != nullptr) show_message(e.window, title, text.c_str());
 }
 
 FormText::FormText(size_t capacity, const std::string& initial) : buffer(capacity < 1 ? 1 : capacity, '\0') {

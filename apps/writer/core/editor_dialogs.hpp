@@ -40,6 +40,13 @@ struct PromptAnswer {
 PromptAnswer prompt_text(const TextEditor& editor, const char* title, const char* label, const std::string& initial,
                          int32_t capacity);
 
+// A list dialog of the rows with the first highlighted: the chosen row, or a negative number
+// when cancelled or without a window.
+int32_t list_dialog(const TextEditor& editor, const char* title, const std::vector<std::string>& rows);
+
+// A message box on the editor's window (through the output seam's box); nothing without a window.
+void say(const TextEditor& editor, const char* title, const std::string& text);
+
 // A text field of a form, its buffer owned here.
 struct FormText {
     explicit FormText(size_t capacity, const std::string& initial = {});

@@ -77,15 +77,19 @@ struct TrackedChange {
     bool inserted = true;
 };
 
-// A footnote or endnote anchored to a paragraph.
+// A footnote or endnote: its paragraph, number, reference mark and text, and whether it is shown at
+// the end of the document.
 struct Note {
     int32_t anchor_para = 0;
-    std::string mark;   // the reference mark ("1", "a", "iv")
+    std::string mark;  // the reference mark as inserted ("¹", "a", "iv")
     std::string text;
     bool endnote = false;
+    int32_t number = 0;  // its value of the counter footnotes and endnotes share
 };
 
-// A review comment anchored to a paragraph.
+// ---- records of the insert commands ----
+
+// A review comment on a paragraph; the text of the document is not changed by it.
 struct Comment {
     int32_t anchor_para = 0;
     std::string author;
@@ -98,6 +102,20 @@ struct ChartObject {
     int32_t anchor_para = 0;
     std::string title;
     std::vector<float> values;
+};
+
+// A bookmark: its name as typed (names may repeat) and the caret's paragraph when it was made.
+struct Bookmark {
+    std::string name;
+    int32_t paragraph = 0;
+};
+
+// A section made by "ins.section": its name, heading paragraph and options.
+struct Section {
+    std::string name;
+    int32_t paragraph = 0;
+    bool new_page = true;
+    bool is_protected = false;  // stored only; nothing enforces it
 };
 
 // A snapshot saved by "file.versions".

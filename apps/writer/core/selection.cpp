@@ -81,7 +81,9 @@ void TextEditor::move_caret(int32_t paragraphs, int32_t characters) {
     caret(&p, &o);
     const int32_t count = paragraph_count();
     std::string text = read_paragraph(p);
-    for (int32_t step = 0; step < std::abs(characters); ++step) {
+    // The most negative count has no magnitude of its own and moves nothing.
+    const int32_t steps = characters == INT32_MIN ? 0 : std::abs(characters);
+    for (int32_t step = 0; step < steps; ++step) {
         if (characters < 0) {
             if (o > 0) {
                 o = static_cast<int32_t>(text_bytes::previous_char_start(text, static_cast<size_t>(o)));

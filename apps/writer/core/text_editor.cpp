@@ -59,6 +59,7 @@ void TextEditor::new_document() {
     setup = {};
     notes.clear();
     index_present = false;
+    clear_insert_state();
     outline_levels.clear();
     tracked_changes.clear();
     find_hits.clear();

@@ -20,6 +20,7 @@
 #include "edit_effects.hpp"
 #include "editor_records.hpp"
 #include "format_undo.hpp"
+#include "merge_source.hpp"
 #include "kstv_assist.h"
 #include "kstv_doc.h"
 #include "kstv_task.h"
@@ -53,15 +54,12 @@ struct EditorServices {
     std::function<bool(const std::string& path)> load_by_extension;
     std::function<bool(const std::string& path)> load_docx;
     std::function<bool(const std::string& path)> export_docx;
-    // Rebuilding the table of contents and the index (the "ref.*" inserts).
-    std::function<void()> insert_toc;
-    std::function<void()> insert_index;
     // Draws table `index` below the paragraph just laid out (TextEditor::paint_table unless a test
     // stands in), records cell_boxes and moves *y below it; next_page continues it on the next page.
     std::function<void(kstv_canvas* canvas, int32_t index, float left, float width, float* page_top, float page_h,
                        float top_margin, bool paginate, const std::function<void()>& next_page, float* y, float zs)>
         paint_table;
-    // Assistant text operation `code` (the panel's quick actions) on the document or the selection.
+    // Stands in for run_text_op behind the panel's quick actions (tests).
     std::function<void(int32_t code)> run_text_op;
 };
 
@@ -96,8 +94,13 @@ public:
     using TrackedChange = records::TrackedChange;
     using TrackedEdit = records::TrackedChange;
     using Note = records::Note;
+    using Comment = records::Comment;
+    using ChartObject = records::ChartObject;
+    using Bookmark = records::Bookmark;
+    using Section = records::Section;
     using SavedVersion = records::SavedVersion;
     using ChatMessage = records::ChatMessage;
+    using MergeSource = writer::MergeSource;
     using FindHit = records::FindHit;
     using HitArea = records::HitArea;
     using LineBox = records::LineBox;
@@ -105,8 +108,6 @@ public:
     using FloatRect = records::FloatRect;
     using ImageObject = records::ImageObject;
     using ObjectRect = records::ObjectRect;
-    using Comment = records::Comment;
-    using ChartObject = records::ChartObject;
     using Attachment = assistant::Attachment;
     using PageMark = records::PageMark;
     using Table = records::Table;
@@ -130,6 +131,7 @@ public:
         bool updated = false;
         bool done = false;
         int32_t tier = 0;                  // the tier that answered; 0 none
+        int32_t entry = -1;                // the chat entry it answers (read on the UI thread only)
     };
     struct RemoteOpenJob {
         std::string address;
@@ -435,6 +437,96 @@ public:
     void document_properties();
     void document_sign();
 
+    // ---- insert commands (inserts/*.cpp) ----
+    // Text, field and content-control inserts and comments (inserts/text_inserts.cpp).
+    void insert_autotext();
+    void insert_datetime();
+    void insert_field();
+    void insert_checkbox();
+    void insert_content_control();
+    void insert_dropdown();
+    void insert_comment();  // a comment record; the text and its dirty state stay
+    // Characters, fields and links at the caret (inserts/caret_inserts.cpp).
+    void insert_nbsp();
+    void insert_soft_hyphen();
+    void insert_time_field();
+    void insert_page_count();
+    void insert_merge_greeting();
+    void insert_merge_field();
+    void insert_symbol();
+    void insert_icon();
+    void insert_line_break();
+    void insert_hyperlink();
+    void insert_media();
+    // Bookmarks, captions, citations and the lists built from them (inserts/references.cpp).
+    void insert_bookmark();
+    void insert_caption();
+    void insert_citation();
+    void insert_cross_reference();
+    void insert_bibliography();
+    void insert_table_of_figures();
+    void insert_footnote() { insert_note(false); }
+    void insert_endnote() { insert_note(true); }
+    // Page, cover, envelope, equation, fontwork and footer inserts (inserts/page_inserts.cpp).
+    void insert_blank_page();
+    void insert_column_break();
+    void insert_equation();
+    void insert_cover();
+    void insert_envelope();
+    void insert_fontwork_info();
+    void insert_footer();
+    // Paragraph blocks, breaks, notes, header, footer and line numbers (inserts/blocks_notes.cpp).
+    void insert_hline();
+    void insert_textbox();
+    void insert_section();
+    void insert_signature_line();
+    void insert_page_break();         // the breaks menu
+    void insert_page_break_direct();  // page break before the caret paragraph, toggled
+    void insert_page_number();
+    void insert_header();
+    void line_numbering();
+    void insert_note(bool endnote);
+    // Table of contents, index and mailing labels (inserts/generated_lists.cpp).
+    void insert_toc();
+    void insert_index();
+    void insert_labels();
+    // Shapes, charts, pictures and media links (inserts/shape_inserts.cpp, picture_inserts.cpp).
+    void insert_arrow_shapes();
+    void insert_flowchart_shapes();
+    void insert_chart();
+    void insert_avmedia();
+    void insert_shape();
+    void insert_freeform();
+    void insert_image();                          // the file dialog
+    bool insert_image(const std::string& path);   // false when the file does not decode
+    void insert_object();
+    bool redraw_selected_shape();
+    // A drawing shape of width x height straight ARGB pixels, freed with kstv_ui_image_free;
+    // null for a negative kind, a size below 1 or above 2^28 pixels, or no memory.
+    static uint32_t* rasterize_shape(int32_t kind, int32_t width, int32_t height, bool fill_on, uint32_t fill_color,
+                                     int32_t fill_opacity, uint32_t line_color, int32_t line_style, int32_t line_width);
+    // Object commands on the selected image (inserts/object_commands.cpp, object_order.cpp).
+    void object_align();
+    void object_area_fill();
+    void object_bring_forward();
+    void object_bring_to_front();
+    void object_crop();
+    void object_fill_color();
+    void object_flip_horizontal();
+    void object_group();
+    void object_line_color();
+    void object_line_style();
+    void object_line_width();
+    void object_rotate();
+    void object_rotate_left();
+    void object_send_backward();
+    void object_send_to_back();
+    void object_set_position();
+    void object_text_wrap();
+    void object_position_size();
+    // What a new document drops of the inserts' records and counters.
+    void clear_insert_state();
+
     // ---- input (input/keyboard.cpp, input/mouse.cpp, input/context_menus.cpp) ----
     void on_char(uint32_t code_unit);
     void on_key(int32_t virtual_key, bool ctrl, bool shift);
@@ -522,6 +614,72 @@ public:
     void table_split_table();         // "tbl.splittable"
     void table_to_text();             // "tbl.tabletotext"
     void text_to_table();             // "tbl.texttotable"
+
+    // ---- page margins of the margin presets (layout/margin_presets.cpp) ----
+    // Left and right, and top and bottom, margin in layout pixels (96 per inch at scale 1):
+    // normal 96 x 72, narrow 48 x 48, wide 144 x 108; any other preset counts as normal.
+    float margin_x_px() const;
+    float margin_y_px() const;
+
+    // ---- mail merge (mail/*.cpp) ----
+    // The recipient list from a CSV file (read through kstv_io_read_file): true when it replaced
+    // merge_source; a file that cannot be read or holds no recipient leaves the list as it was.
+    bool merge_load_csv(const std::string& path);
+    std::string merge_field_value(int32_t record, int32_t column) const;
+    int32_t merge_next_included(int32_t index) const;
+    std::string merge_record_label(int32_t record) const;
+    // Fields over the document and the list (mail/merge_fields.hpp), in the UI language.
+    std::vector<std::string> merge_collect_fields() const;
+    bool merge_resolve_field(const std::string& name, int32_t record, std::string* out) const;
+    std::string merge_expand_text(const std::string& text, int32_t record, int32_t* next = nullptr) const;
+    // The document's print paragraphs with the fields replaced for `record`; a paragraph becomes
+    // one run (the first run's attributes) only when a field spans runs.
+    std::vector<PrintPara> build_merge_paras(int32_t record, int32_t* next = nullptr);
+    void mail_select_recipients();     // "mail.recipients"
+    void mail_show_data_source();      // "mail.datasource"
+    void mail_edit_recipient_list();   // "mail.editlist"
+    void mail_exclude_current();       // "mail.excludeentry"
+    void mail_find_recipient();        // "mail.findrecipient"
+    void mail_match_fields();          // "mail.matchfields"
+    void mail_insert_address_block();  // "mail.addressblock"
+    void mail_insert_rule();           // "mail.rules"
+    void mail_toggle_field_highlight();  // "mail.highlight"
+    void mail_check_errors();          // "mail.checkerrors"
+    void mail_start_merge();           // "mail.start"
+    void mail_preview_next();          // "mail.preview"
+    void mail_finish_menu();           // "mail.finish"
+    void mail_save_documents();        // "mail.savedocs"
+    void mail_print_documents();       // "mail.printdocs"
+    void mail_email_documents();       // "mail.emaildocs"
+    // One PDF per included recipient under a chosen base name; with `print` the first is opened.
+    void merge_run_finish(bool print);
+    // The load and its message, after the file was chosen.
+    void mail_load_recipients(const std::string& path);
+
+    // ---- review: tracked changes, compare and merge, proofing (review/*.cpp) ----
+    void toggle_track_changes();   // "rev.track"
+    void toggle_markup();          // "rev.track.show"
+    void toggle_tracking_lock();   // "rev.track.lock"
+    void toggle_protection();      // "rev.protect"
+    void accept_change();          // "rev.change.accept"
+    void reject_change();          // "rev.change.reject"
+    void next_change();            // "rev.change.next"
+    void previous_change();        // "rev.change.prev"
+    void compare_documents();      // "rev.compare"
+    void merge_documents();        // "rev.merge"
+    void review_spelling();        // "rev.spelling"
+    void review_thesaurus();       // "rev.thesaurus"
+
+    // ---- assistant text operations and translation (assistant/text_ops.cpp) ----
+    // Shows the panel and runs operation `code`: 1 summary, 2 words, 3 upper, 4 lower, 5 title,
+    // 6 clear, 7 paragraphs, 8 characters, 9 reading time, 10 sentence case, 11 bullets,
+    // 12 keywords, 13 outline. Results are appended to `ai_messages`; the document is not changed.
+    void ai_text_op(int32_t code);  // the "ai.*" commands and "rev.wordcount"
+    void run_text_op(int32_t code);
+    void review_translate();        // "rev.translate"
+    // The running request is cancelled and let go: its entry keeps what streamed so far, or
+    // "(No answer.)" when nothing did, and no later answer lands anywhere.
+    void retire_assist_job();
 
     // ---- fields, in declaration order ----
     std::unordered_map<std::string, std::string> ui_strings;
@@ -637,10 +795,26 @@ public:
     bool headings_numbered = false;
     int32_t note_numbering = 0;  // 0 digits, 1 letters, 2 roman
     bool index_present = false;
+    // The insert commands' records and counters.
+    std::vector<Bookmark> bookmarks;
+    std::vector<std::string> citation_sources;
+    int32_t caption_counter = 0;  // the last figure number; deleting a caption does not lower it
+    int32_t note_counter = 0;     // footnotes and endnotes share it
+    std::vector<Section> sections;
+    int32_t next_group_id = 1;
+    // The mail-merge recipients: column names and records (both empty without a source).
+    std::vector<std::string> merge_columns;
+    std::vector<std::vector<std::string>> merge_records;
     // Versions and recent files.
     std::vector<SavedVersion> versions;
     std::vector<std::string> recent_files;  // newest first, at most 12
     bool recent_loaded = false;
+    std::string text_op_result;  // the last text operation's text
+    // Mail merge.
+    MergeSource merge_source;
+    // Review: the selected tracked change and the lock beside the log.
+    int32_t selected_change = -1;
+    bool tracking_locked = false;
     // The wall clock the versions are named by; ::time unless a test puts its own.
     time_t (*wall_time)(time_t* out) = &::time;
     // The toolkit's ABI version, which full screen (above 3) and hiding the ribbon (above 4) need.

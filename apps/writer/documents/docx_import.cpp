@@ -1,6 +1,7 @@
 // A .docx package read back into the editor, and the character styles of another package.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "app_shell/default_log.hpp"
 #include "docx_files.hpp"
@@ -31,9 +32,6 @@ std::string run_text(const kstv_doctree* t, int32_t p, int32_t r, kstv_run_flags
 }
 std::string run_family(const kstv_doctree* t, int32_t p, int32_t r, int32_t* half_points) {
     return tree_text([&](void* b, size_t* n) { return kstv_doctree_run_font(t, p, r, b, n, half_points, nullptr); });
-}
-std::string run_link(const kstv_doctree* t, int32_t p, int32_t r) {
-    return tree_text([&](void* b, size_t* n) { return kstv_doctree_run_href(t, p, r, b, n, nullptr); });
 }
 std::string paragraph_text(const kstv_doctree* t, int32_t p) {
     return tree_text([&](void* b, size_t* n) { return kstv_doctree_paragraph_text(t, p, b, n, nullptr); });
@@ -129,45 +127,61 @@ void add_picture(TextEditor& e, const kstv_doctree* tree, int32_t image, int32_t
 
 void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
     if (tree == nullptr || e.doc == nullptr) return;
+    // The rows of the document being replaced keep their memory for the new one: filling memory
+    // already in use costs far less than touching fresh pages.
+    std::vector<std::vector<TextEditor::CharFmt>> rows = std::move(e.char_fmts);
     e.new_document();
     if (e.doc == nullptr) return;
     const int32_t count = kstv_doctree_paragraph_count(tree);
     std::vector<int32_t> sizes(static_cast<size_t>(std::max(count, 0)), 0);
-    std::vector<std::vector<TextEditor::CharFmt>> rows(static_cast<size_t>(std::max(count, 0)));
+    rows.resize(static_cast<size_t>(std::max(count, 0)));
     // A fresh document is filled straight through the text document, one undo step, and its
     // formats are given whole: the edit primitives would copy every byte's format several times.
     kstv_text_document_begin_group(e.doc);
+    // A paragraph's runs come in one call; texts are read in place from the tree.
+    std::vector<kstv_doctree_run_info> infos;
+    std::string text;
+    // Runs mostly repeat the family and link before them: their shared texts are looked up once.
+    std::string_view family_text, link_text;
+    FmtText family, link;
     for (int32_t p = 0; p < count; ++p) {
         if (p > 0)
             kstv_text_document_split_paragraph(e.doc, p - 1, kstv_text_document_paragraph_size(e.doc, p - 1), nullptr);
-        std::string text;
         std::vector<TextEditor::CharFmt>& fmts = rows[static_cast<size_t>(p)];
-        const int32_t runs = kstv_doctree_run_count(tree, p);
-        std::vector<std::pair<size_t, TextEditor::CharFmt>> run_fmts;
-        // Runs mostly repeat the family before them: its shared text is looked up once.
-        std::string family_text;
-        FmtText family;
-        for (int32_t r = 0; r < runs; ++r) {
-            kstv_run_flags flags = 0;
-            const std::string piece = run_text(tree, p, r, &flags);
-            if (piece.empty()) continue;
+        const int32_t runs = std::max(kstv_doctree_run_count(tree, p), 0);
+        infos.resize(static_cast<size_t>(runs));
+        int32_t got = 0;
+        if (kstv_doctree_paragraph_runs(tree, p, 0, infos.data(), runs, &got, nullptr) != KSTV_OK) got = 0;
+        size_t total = 0;
+        for (int32_t r = 0; r < got; ++r) total += infos[static_cast<size_t>(r)].text_len;
+        text.clear();
+        text.reserve(total);
+        fmts.clear();
+        if (fmts.capacity() > 2 * total + 64) fmts.shrink_to_fit();
+        fmts.reserve(total);
+        for (int32_t r = 0; r < got; ++r) {
+            const kstv_doctree_run_info& run = infos[static_cast<size_t>(r)];
+            if (run.text_len == 0) continue;
             TextEditor::CharFmt f;
-            f.flags = flags & 15u;
-            kstv_doctree_run_color(tree, p, r, &f.color, &f.highlight);
-            int32_t half_points = 0;
-            std::string run_font = run_family(tree, p, r, &half_points);
+            f.flags = run.flags & 15u;
+            f.color = run.color;
+            f.highlight = run.highlight;
+            const std::string_view run_font(run.font_family, run.font_family_len);
             if (run_font != family_text) {
-                family_text = std::move(run_font);
-                family = family_text;
+                family_text = run_font;
+                family = FmtText(run_font);
             }
             f.font_family = family;
-            f.link = run_link(tree, p, r);
-            if (sizes[static_cast<size_t>(p)] == 0) sizes[static_cast<size_t>(p)] = half_points;
-            text += piece;
-            run_fmts.emplace_back(piece.size(), std::move(f));
+            const std::string_view run_link(run.href, run.href_len);
+            if (run_link != link_text) {
+                link_text = run_link;
+                link = FmtText(run_link);
+            }
+            f.link = link;
+            if (sizes[static_cast<size_t>(p)] == 0) sizes[static_cast<size_t>(p)] = run.size_half_points;
+            text.append(run.text, run.text_len);
+            fmts.insert(fmts.end(), run.text_len, f);
         }
-        fmts.reserve(text.size());
-        for (const auto& [length, f] : run_fmts) fmts.insert(fmts.end(), length, f);
         if (runs == 0) text = paragraph_text(tree, p);
         if (text.empty() || text.size() > INT32_MAX ||
             kstv_text_document_insert(e.doc, p, 0, text.data(), static_cast<int32_t>(text.size()), nullptr) != KSTV_OK)

@@ -94,6 +94,15 @@ int32_t run_download(kstv_cancel_token* token, void* user) {
     }
     {
         std::lock_guard lock(job.lock);
+        // A job the editor let go of while it ran is nobody's: its file goes now. The editor
+        // cancels before it takes this lock, so either this sees the cancel or the editor sees
+        // the finished job (and removes the file itself).
+        if (ok && kstv_cancel_token_is_cancelled(token) != 0) {
+            remove_download(path);
+            path.clear();
+            ok = false;
+            error = runner->spanish ? "cancelado" : "cancelled";
+        }
         job.temp_path = path;
         job.ok = ok;
         job.error = error;
@@ -112,11 +121,20 @@ std::string trimmed(const std::string& text) {
     return text.substr(a, b - a + 1);
 }
 
-void drop_job(TextEditor& e) {
+// Lets go of the editor's job. With `discard`, a download that finished but was never opened
+// (its editor moved on before a paint took it) is deleted here.
+void drop_job(TextEditor& e, bool discard) {
     if (e.remote_task != nullptr) {
         kstv_task_cancel(e.remote_task);
         kstv_task_release(e.remote_task);
         e.remote_task = nullptr;
+    }
+    if (discard && e.remote_job) {
+        std::lock_guard lock(e.remote_job->lock);
+        if (e.remote_job->done && !e.remote_job->temp_path.empty()) {
+            remove_download(e.remote_job->temp_path);
+            e.remote_job->temp_path.clear();
+        }
     }
     e.remote_job.reset();
 }
@@ -187,7 +205,7 @@ bool start_remote_open(TextEditor& e, const std::string& address) {
                            "No hay planificador de tareas: no se puede descargar en segundo plano."));
     if (kstv::platform::temp_dir().empty())
         return refuse(e.tr("Could not access the temp folder.", "No se pudo acceder a la carpeta temporal."));
-    drop_job(e);
+    drop_job(e, true);
     e.remote_status.clear();
     auto job = std::make_shared<TextEditor::RemoteOpenJob>();
     job->address = address;
@@ -240,7 +258,7 @@ bool complete_remote_open(TextEditor& e) {
         error = job->error;
         path = job->temp_path;
     }
-    drop_job(e);
+    drop_job(e, false);
     if (ok) {
         const std::string extension = path_extension(path);
         const DocumentServices& services = document_services();

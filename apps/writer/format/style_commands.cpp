@@ -248,12 +248,12 @@ void TextEditor::update_fields() {
     const bool headings = std::any_of(para_fmts.begin(), para_fmts.end(), [](const ParaFmt& f) {
         return f.style >= 1 && f.style <= 3;
     });
-    if (headings && services.insert_toc) {
-        services.insert_toc();
+    if (headings) {
+        insert_toc();
         ++count;
     }
-    if (index_present && services.insert_index) {
-        services.insert_index();
+    if (index_present) {
+        insert_index();
         ++count;
     }
     if (setup.page_number_field) ++count;

@@ -81,7 +81,12 @@ bool run_panel_zone(TextEditor& e, int32_t code) {
             if (k < static_cast<int64_t>(e.attachments.size())) e.attachments.erase(e.attachments.begin() + k);
             return true;
         }
-        if (code >= 0 && e.services.run_text_op) e.services.run_text_op(code);
+        if (code >= 0) {
+            if (e.services.run_text_op)
+                e.services.run_text_op(code);
+            else
+                e.run_text_op(code);
+        }
         return false;
     }
 }

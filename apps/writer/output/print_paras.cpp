@@ -64,11 +64,8 @@ TextEditor::PdfPageSetup pdf_page_setup(const TextEditor& e) {
     TextEditor::PdfPageSetup setup;
     setup.width = static_cast<float>(e.page_width()) * 0.75f;
     setup.height = static_cast<float>(e.page_height()) * 0.75f;
-    switch (e.margins) {
-        case 1: setup.margin_x = 36, setup.margin_y = 36; break;
-        case 2: setup.margin_x = 108, setup.margin_y = 81; break;
-        default: setup.margin_x = 72, setup.margin_y = 54; break;
-    }
+    setup.margin_x = e.margin_x_px() * 0.75f;
+    setup.margin_y = e.margin_y_px() * 0.75f;
     return setup;
 }
 

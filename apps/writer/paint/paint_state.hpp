@@ -38,7 +38,7 @@ struct TextEditor::PaintState {
         float x = 0, y = 0, w = 0, h = 0, page_top = 0;
     };
     std::vector<Deferred> deferred_images;
-    int32_t line_number = 1;
+    int64_t line_number = 1;  // a start near the int32 limit keeps counting
     float lowest_float = 0;
     int32_t caret_para = 0, caret_offset = 0;
     bool sel = false;

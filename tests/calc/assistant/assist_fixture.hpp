@@ -39,6 +39,9 @@ inline void empty_service_registry() {
     registry.cache.clear();
     registry.failures.clear();
     registry.cache_bytes = registry.failure_bytes = 0;
+    registry.waits.clear();
+    registry.wait_line.clear();
+    registry.recalc_all_due = false;
 }
 
 // A request front that answers from a script the test sets: the tier, pieces to stream, the

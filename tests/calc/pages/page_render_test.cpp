@@ -239,14 +239,18 @@ TEST_F(Render, PicturesAndDrawings) {
     grid.objects.push_back(picture);
     DrawObject drawing = picture;
     drawing.pixels.reset();
+    auto list = std::make_shared<wmf::CommandList>();
     wmf::DrawCmd cmd;
-    cmd.points = {0, 0, 1, 0, 1, 1};
-    cmd.contours = {3, 99};  // the second contour claims more points than there are
+    const float points[] = {0, 0, 1, 0, 1, 1};
+    const int32_t contours[] = {3, 99};  // the second contour claims more points than there are
+    list->add_points(cmd, points);
+    list->add_contours(cmd, contours);
     cmd.fill = 0xFF112233;
     cmd.stroke = 0xFF445566;
     cmd.stroke_width = 0.01f;
     cmd.closed = true;
-    drawing.metafile = std::make_shared<std::vector<wmf::DrawCmd>>(std::vector<wmf::DrawCmd>{cmd});
+    list->add(cmd);
+    drawing.metafile = list;
     grid.objects.push_back(drawing);
     const std::string path = render();
     const std::string pdf = slurp(path);

@@ -108,7 +108,9 @@ TEST_F(PdfWindow, LayoutsGiveTheirPageSizesAndCounts) {
         EXPECT_EQ(page_sizes(path), c.pages);
         const std::string ours = extracted_text(path);
         EXPECT_NE(ours.find("Title number " + std::to_string(c.slides)), std::string::npos) << ours;
-        if (c.layout == 5) EXPECT_NE(ours.find("Notes of slide 7"), std::string::npos);
+        if (c.layout == 5) {
+            EXPECT_NE(ours.find("Notes of slide 7"), std::string::npos);
+        }
     }
     EXPECT_TRUE(render_print_layout(Presentation{}, 0, 0).empty());
     EXPECT_TRUE(render_print_layout(Presentation{}, 0, 4).empty());

@@ -460,11 +460,11 @@ TEST_F(EditorPaint, AFinishedAnswerIsTakenUnderTheJobsLock) {
     {
         std::lock_guard<std::mutex> lock(w.assist_job->mutex);
         w.assist_job->answer = "the answer";
-        w.assist_job->answer_changed = true;
+        w.assist_job->updated = true;
     }
     paint();
     EXPECT_EQ(w.assist_result, "the answer");
-    EXPECT_FALSE(w.assist_job->answer_changed);
+    EXPECT_FALSE(w.assist_job->updated);
 }
 
 }  // namespace

@@ -16,12 +16,6 @@ namespace {
 
 using nlohmann::json;
 
-json find(const kstv::test::ScriptAnswers& run, const std::string& key) {
-    for (const json& line : run.lines)
-        if (line.is_object() && line.contains(key)) return line[key];
-    return json();
-}
-
 struct Png {
     std::vector<uint32_t> px;
     int32_t w = 0, h = 0;

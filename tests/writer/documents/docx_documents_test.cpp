@@ -111,6 +111,47 @@ TEST(DocxRoundTrip, FormattingSurvivesSaveAndOpen) {
     EXPECT_EQ(e.setup.properties[0], "Sample title");
 }
 
+// A load over a document with longer, formatted paragraphs reuses their rows: every byte gets
+// the format a load into a fresh editor gives, with nothing left over from the old document.
+TEST(DocxRoundTrip, OpeningOverAFormattedDocumentGivesTheSameFormats) {
+    kstv::test::TempDir dir;
+    const std::string path = (dir / "sample.docx").string();
+    BareEditor a;
+    build_sample(a.editor);
+    // Link and family end where the next run has none.
+    a.editor.char_fmts[7][0].link = "https://example.com/y";
+    a.editor.char_fmts[7][1].font_family = "DejaVu Sans";
+    ASSERT_TRUE(export_docx(a.editor, path));
+    BareEditor fresh;
+    ASSERT_TRUE(load_docx(fresh.editor, path));
+    BareEditor over;
+    std::string old_text;
+    for (int i = 0; i < 12; ++i) old_text += std::string(300, 'x') + "\n";
+    over.editor.insert_text(old_text);
+    over.editor.sync_char_fmts();
+    for (auto& row : over.editor.char_fmts)
+        for (auto& f : row) {
+            f.flags = kBold | kItalic;
+            f.link = "https://old.example/";
+            f.font_family = "Old Family";
+        }
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(load_docx(over.editor, path));
+        EXPECT_EQ(texts_of(over.editor), texts_of(fresh.editor));
+        over.editor.sync_char_fmts();
+        fresh.editor.sync_char_fmts();
+        EXPECT_TRUE(over.editor.char_fmts == fresh.editor.char_fmts);
+    }
+    const auto& row = fresh.editor.char_fmts[7];
+    ASSERT_GE(row.size(), 3u);
+    EXPECT_EQ(row[0].link, "https://example.com/y");
+    EXPECT_TRUE(row[1].link.empty());
+    EXPECT_EQ(row[1].font_family, "DejaVu Sans");
+    EXPECT_TRUE(row[2].font_family.empty());
+    EXPECT_TRUE(row[2].link.empty());
+}
+
 TEST(DocxRoundTrip, AnUnreadablePackageLeavesTheDocument) {
     kstv::test::TempDir dir;
     const std::string path = (dir / "bad.docx").string();

@@ -135,6 +135,8 @@ TEST_F(RemoteOpenTest, RefusedDownloadsLeaveTheDocumentAndNoFiles) {
     https->set_route("/unsized.docx", unsized);
     https->set_route("/missing.docx", Route::error(404));
     http->set_route("/plain.docx", Route::file(served_docx("plain")));
+    https->set_route("/letter.rtf", Route::file("PK\x03\x04 not rich text"));
+    https->set_route("/down.docx", Route::redirect(302, http->url("docs.test", "/plain.docx")));
     const struct {
         std::string address;
         std::string status;
@@ -144,6 +146,9 @@ TEST_F(RemoteOpenTest, RefusedDownloadsLeaveTheDocumentAndNoFiles) {
         {https->url("docs.test", "/unsized.docx"), "Open from URL failed: the document is larger than 64 MiB"},
         {https->url("docs.test", "/missing.docx"), "Open from URL failed: kstv_net: HTTP 404"},
         {http->url("docs.test", "/plain.docx"), "Open from URL failed: kstv_net: refusing non-https final URL"},
+        {https->url("docs.test", "/letter.rtf"), "Open from URL failed: the content is not a .rtf document"},
+        // A redirect from https to http is not followed.
+        {https->url("docs.test", "/down.docx"), "Open from URL failed: kstv_net: HTTP 302"},
     };
     MainWindow* w = open_window();
     w->editor->insert_text("mine");
@@ -154,6 +159,25 @@ TEST_F(RemoteOpenTest, RefusedDownloadsLeaveTheDocumentAndNoFiles) {
         EXPECT_EQ(texts_of(*w->editor), (std::vector<std::string>{"mine"}));
         EXPECT_TRUE(leftovers().empty()) << ::testing::PrintToString(leftovers());
     }
+}
+
+TEST_F(RemoteOpenTest, ASupersededFinishedDownloadIsDeleted) {
+    https->set_route("/first.docx", Route::file(served_docx("first")));
+    https->set_route("/second.docx", Route::file(served_docx("second")));
+    MainWindow* w = open_window();
+    // The first download finishes, but no paint takes it before the second request.
+    ASSERT_TRUE(start_remote_open(*w->editor, https->url("docs.test", "/first.docx")));
+    const auto job = w->editor->remote_job;
+    ASSERT_TRUE(kstv::test::poll_until(
+        [&] {
+            std::lock_guard lock(job->lock);
+            return job->done;
+        },
+        std::chrono::milliseconds(60000)));
+    EXPECT_FALSE(leftovers().empty());
+    open(*w, https->url("docs.test", "/second.docx"));
+    EXPECT_EQ(texts_of(*w->editor), (std::vector<std::string>{"second"}));
+    EXPECT_TRUE(leftovers().empty()) << ::testing::PrintToString(leftovers());
 }
 
 TEST_F(RemoteOpenTest, AddressesAreCheckedBeforeAnyDownload) {

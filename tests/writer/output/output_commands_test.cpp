@@ -13,15 +13,6 @@
 namespace kestova::writer::test {
 namespace {
 
-struct Message {
-    std::string title, text;
-};
-std::vector<Message> g_messages;
-int32_t record_message(kstv_ui_window*, const char* title, const char* text) {
-    g_messages.push_back({title, text});
-    return 0;
-}
-
 class OutputCommandsTest : public OutputTest {
 protected:
     void SetUp() override {

@@ -37,6 +37,16 @@ inline int print_double(const std::string& path, const std::string&, std::string
     return g_print_answer;
 }
 
+// Every message box a command shows, recorded in place of the box (output_system().message_box).
+struct Message {
+    std::string title, text;
+};
+inline std::vector<Message> g_messages;
+inline int32_t record_message(kstv_ui_window*, const char* title, const char* text) {
+    g_messages.push_back({title != nullptr ? title : "", text != nullptr ? text : ""});
+    return 0;
+}
+
 class OutputTest : public ShellTest {
 protected:
     void SetUp() override {

@@ -145,7 +145,7 @@ TEST_F(JobsComposerTest, ANewRequestCancelsTheOldOneWhichKeepsItsText) {
     EXPECT_EQ(editor.answer_index, 3);
     g_release = true;
     ASSERT_TRUE(wait_for_answer());
-    EXPECT_EQ(chat(), (std::vector<std::string>{"> first", "< Thinking\xE2\x80\xA6", "> second", "< Hello there"}));
+    EXPECT_EQ(chat(), (std::vector<std::string>{"> first", "< (No answer.)", "> second", "< Hello there"}));
     editor.cancel_assist_job();  // with nothing running: nothing changes
     EXPECT_EQ(editor.ai_messages.size(), 4u);
 }

@@ -1,0 +1,136 @@
+// Free-text requests of the assistant panel: a job shared with one task, answered through the
+// generation tiers of kstv_assist (cloud first, then the local model; no agents and no learned
+// commands), the answer streamed into the job and taken by the UI thread when it paints.
+#include <cstring>
+
+#include "assistant/task_payloads.hpp"
+#include "kstv_assist.h"
+#include "main_window.hpp"
+
+namespace kestova::slides {
+
+namespace {
+
+constexpr size_t kQuestionCapacity = 256;
+constexpr int32_t kCloudFirst = KSTV_ASSIST_ALLOW_CLOUD | KSTV_ASSIST_CLOUD_FIRST;
+
+// What a task holds: its own reference to the job.
+struct JobRef {
+    std::shared_ptr<AssistJob> job;
+};
+
+assistant::TaskPayloads<JobRef>& job_refs() {
+    static assistant::TaskPayloads<JobRef> refs;
+    return refs;
+}
+
+}  // namespace
+
+std::string MainWindow::slide_text() const {
+    std::string text;
+    if (const Slide* s = current(); s != nullptr)
+        for (const TextBox& box : s->boxes) {
+            if (box.text.empty()) continue;
+            if (!text.empty()) text += '\n';
+            text += box.text;
+        }
+    return text;
+}
+
+void MainWindow::cancel_assist(int32_t wait_ms) {
+    if (assist_task != nullptr) {
+        kstv_task_cancel(assist_task);
+        if (wait_ms > 0) kstv_task_wait(assist_task, wait_ms);
+        // A task that has not started never will: its reference goes with it.
+        if (assist_payload != nullptr && kstv_task_get_state(assist_task) != KSTV_TASK_RUNNING)
+            job_refs().take(assist_payload);
+        kstv_task_release(assist_task);
+        assist_task = nullptr;
+    }
+    assist_payload = nullptr;
+    assist_job.reset();
+}
+
+void MainWindow::start_assist(const std::string& request) {
+    if (request.empty()) return;
+    assist_panel_open = true;
+    assist_result = tr("Pensando…", "Thinking…");
+    assist_op = 0;
+    assist_box = -1;
+    cancel_assist();
+    if (kstv_task_scheduler_is_initialized() == 0) {
+        assist_result = tr("El asistente no está disponible en esta sesión (sin planificador de tareas).",
+                           "The assistant is unavailable this session (no task scheduler).");
+        request_repaint();
+        return;
+    }
+    auto job = std::make_shared<AssistJob>();
+    job->request = request;
+    job->context = slide_text();
+    job->spanish = spanish;
+    job->window = window;
+    assist_job = job;
+    JobRef* ref = job_refs().keep(std::make_unique<JobRef>(JobRef{job}));
+    kstv_task* task = nullptr;
+    kstv_error err{};
+    if (kstv_task_submit(&MainWindow::run_assist_job, ref, KSTV_TASK_PRIORITY_NORMAL, -1, &task, &err) != KSTV_OK) {
+        job_refs().take(ref);
+        assist_job.reset();
+        assist_result = tr("No se pudo iniciar el asistente. Inténtalo de nuevo.", "Could not start the assistant. Try again.");
+    } else {
+        assist_task = task;
+        assist_payload = ref;
+    }
+    request_repaint();
+}
+
+void MainWindow::ask_in_panel(const std::string& request) {
+    if (request.empty()) return;
+    assist_panel_open = true;
+    start_assist(attachments_context() + request);
+}
+
+int32_t MainWindow::run_assist_job(kstv_cancel_token* token, void* user) {
+    const std::unique_ptr<JobRef> ref = job_refs().take(user);
+    if (!ref || !ref->job) return 1;
+    AssistJob& job = *ref->job;
+    if (kstv_cancel_token_is_cancelled(token) != 0) return 0;
+    int32_t tier = 0;
+    char command[64] = "";
+    char error[256] = "";
+    // Request, slide text and attachments go as they are: the tiers encode them as plain text.
+    kstv_assist_ask2(nullptr, nullptr, job.request.c_str(), job.context.c_str(), kCloudFirst, &tier, command,
+                     sizeof command, &assistant::assist_stream_chunk, static_cast<assistant::StreamedAnswer*>(&job),
+                     error, sizeof error);
+    {
+        std::lock_guard lock(job.mutex);
+        if (job.answer.empty()) {
+            job.answer = error[0] != '\0' ? std::string(error, strnlen(error, sizeof error))
+                         : job.spanish
+                             ? "El asistente no está disponible: no hay modelo local y la nube está desactivada."
+                             : "The assistant is unavailable: no local model and cloud is off.";
+            job.updated = true;
+        }
+    }
+    kstv_ui_request_repaint(job.window);
+    return 0;
+}
+
+void MainWindow::ask_assistant() {
+    if (window == nullptr) return;
+    char answer[kQuestionCapacity] = {};
+    int32_t length = 0;
+    if (kstv_ui_prompt_text(window, tr("Asistente Kestova", "Kestova Assistant"),
+                            tr("¿Qué quieres saber o redactar? (texto libre)", "What do you want to know or draft? (free text)"),
+                            "", answer, static_cast<int32_t>(sizeof answer), &length) != KSTV_OK ||
+        length <= 0)
+        return;
+    start_assist(attachments_context() + std::string(answer, strnlen(answer, sizeof answer)));
+}
+
+void MainWindow::toggle_assistant_panel() {
+    assist_panel_open = !assist_panel_open;
+    request_repaint();
+}
+
+}  // namespace kestova::slides

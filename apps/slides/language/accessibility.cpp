@@ -1,0 +1,71 @@
+// The Accessibility Check command ("review.accesscheck", "review.accessibility",
+// "AccessibilityCheck"): the issues in one list, or a box saying there are none. The deck is only
+// read.
+#include "accessibility.hpp"
+
+#include "assist_records.hpp"
+#include "main_window.hpp"
+
+namespace kestova::slides {
+
+namespace {
+
+constexpr double kMinimumContrast = 4.5;
+
+bool has_text(const TextBox& box) { return !box.text.empty(); }
+
+}  // namespace
+
+std::vector<std::string> accessibility_issues(const Presentation& deck,
+                                              const std::function<uint32_t(const Slide&)>& background, bool spanish) {
+    const auto tr = [spanish](const char* es, const char* en) { return std::string(spanish ? es : en); };
+    std::vector<std::string> issues;
+    if (deck.properties.title.empty())
+        issues.push_back(tr("El documento no tiene título (Archivo > Propiedades).",
+                            "Document has no title (File > Properties)."));
+    for (size_t n = 1; n <= deck.slides.size(); ++n) {
+        const Slide* slide = deck.slide(n - 1);
+        if (slide == nullptr) continue;
+        const std::string prefix = tr("Diapositiva ", "Slide ") + std::to_string(n) + ": ";
+        if (slide->boxes.empty() && slide->shapes.empty() && slide->pictures.empty() && slide->tables.empty() &&
+            slide->media.empty()) {
+            issues.push_back(prefix + tr("diapositiva vacía.", "empty slide."));
+            continue;
+        }
+        bool titled = false, any_text = false;
+        for (const TextBox& box : slide->boxes) {
+            titled = titled || (box.is_title && has_text(box));
+            any_text = any_text || has_text(box);
+        }
+        if (!titled) issues.push_back(prefix + tr("sin título de diapositiva.", "no slide title."));
+        if ((!slide->pictures.empty() || !slide->media.empty()) && !any_text)
+            issues.push_back(prefix + tr("imagen/multimedia sin texto descriptivo.", "image/media without descriptive text."));
+        const uint32_t back = background(*slide);
+        for (const TextBox& box : slide->boxes) {
+            if (!has_text(box)) continue;
+            const uint32_t text = (box.has_color ? box.color : deck.theme.text_color) | 0xFF000000u;
+            if (contrast_ratio(text, back) < kMinimumContrast) {
+                issues.push_back(prefix + tr("texto de bajo contraste (< 4.5:1).", "low-contrast text (< 4.5:1)."));
+                break;  // one contrast issue a slide
+            }
+        }
+    }
+    return issues;
+}
+
+void MainWindow::check_accessibility() {
+    if (window == nullptr) return;
+    const std::vector<std::string> issues =
+        accessibility_issues(deck, [this](const Slide& s) { return slide_background_color(&s); }, spanish);
+    const char* title = tr("Comprobar accesibilidad", "Accessibility Check");
+    if (issues.empty()) {
+        kstv_ui_message_box(window, title,
+                            tr("No se encontraron problemas de accesibilidad.", "No accessibility issues found."));
+        return;
+    }
+    std::vector<const char*> rows;
+    for (const std::string& issue : issues) rows.push_back(issue.c_str());
+    kstv_ui_list_dialog(window, title, rows.data(), static_cast<int32_t>(rows.size()), 0, nullptr);
+}
+
+}  // namespace kestova::slides

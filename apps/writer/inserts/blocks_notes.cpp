@@ -1,0 +1,256 @@
+// Whole paragraphs with a format of their own (rule, text box, section heading, signature block),
+// page and column breaks, footnotes and endnotes, and the page furniture: header and footer
+// texts, the page-number position and line numbering.
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+
+#include "app_shell/default_log.hpp"
+#include "editor_dialogs.hpp"
+#include "insert_steps.hpp"
+#include "text_editor.hpp"
+
+namespace kestova::writer {
+
+namespace {
+
+// Splits at the caret after replacing the selection; the new paragraph starts a page. Answers the
+// paragraph that was split.
+int32_t break_at_caret(TextEditor& e) {
+    const int32_t p = inserts::split_at_caret(e);
+    if (TextEditor::ParaFmt* f = inserts::para_fmt(e, p + 1)) f->page_break_before = true;
+    e.mark_model_changed();
+    e.set_caret(p + 1, 0);
+    e.clear_selection();
+    return p;
+}
+
+}  // namespace
+
+void TextEditor::insert_hline() {
+    if (doc == nullptr) return;
+    const int32_t p = inserts::open_empty_paragraph(*this);
+    if (ParaFmt* f = inserts::para_fmt(*this, p + 1)) {
+        *f = ParaFmt{};
+        f->border = 2;
+        f->no_spacing = true;
+    }
+    mark_model_changed();
+    set_caret(p + 2, 0);
+    clear_selection();
+    app::default_log().info("insert_hline after para {}", p);
+    repaint();
+}
+
+void TextEditor::insert_textbox() {
+    if (doc == nullptr || window == nullptr) return;
+    const std::string text = prompt_text(*this, tr("Text Box", "Cuadro de texto"),
+                                         tr("Text box content:", "Texto del cuadro:"),
+                                         tr("Text box", "Cuadro de texto"), 512)
+                                 .text;
+    if (text.empty()) return;
+    const int32_t p = inserts::split_at_caret(*this, text);
+    if (ParaFmt* f = inserts::para_fmt(*this, p + 1)) {
+        f->border = 1;
+        f->shading = 0xFFF5F5F5;
+    }
+    mark_model_changed();
+    set_caret(p + 1, static_cast<int32_t>(text.size()));
+    clear_selection();
+    app::default_log().info("insert_textbox after para {}", p);
+    repaint();
+}
+
+void TextEditor::insert_section() {
+    if (doc == nullptr || window == nullptr) return;
+    char name_text[80];
+    std::snprintf(name_text, sizeof name_text, "%s %d", tr("Section", "Seccion"), static_cast<int>(sections.size()) + 1);
+    FormText name(80, name_text);
+    kstv_ui_form_field fields[3] = {};
+    fields[0] = {0, tr("Section name", "Nombre de la seccion"), name.buffer.data(), 80, 0, nullptr, 0};
+    fields[1] = {2, tr("Section start", "Inicio de seccion"), nullptr, 0, 0,
+                 tr("New page;Continuous", "Pagina nueva;Continua"), 0};
+    fields[2] = {1, tr("Protected (read-only)", "Protegida (solo lectura)"), nullptr, 0, 0, nullptr, 0};
+    if (kstv_ui_form_dialog(window, tr("Insert Section", "Insertar seccion"), fields, 3) != 1) return;
+    const bool new_page = fields[1].selected == 0, locked = fields[2].checked != 0;
+    const std::string heading = std::string(tr("\xE2\x94\x80\xE2\x94\x80 Section: ", "\xE2\x94\x80\xE2\x94\x80 Seccion: ")) +
+                                name.value() +
+                                (locked ? tr(" (protected) \xE2\x94\x80\xE2\x94\x80", " (protegida) \xE2\x94\x80\xE2\x94\x80")
+                                        : " \xE2\x94\x80\xE2\x94\x80");
+    const int32_t d = inserts::split_at_caret(*this, heading) + 1;
+    if (ParaFmt* f = inserts::para_fmt(*this, d)) {
+        if (new_page) f->page_break_before = true;
+        f->font_size = 10;
+    }
+    mark_model_changed();
+    set_caret(d, 0);
+    clear_selection();
+    sections.push_back({name.value(), d, new_page, locked});
+    app::default_log().info("insert_section '{}' new_page={} protect={} @para {}", name.value(), new_page, locked, d);
+    repaint();
+}
+
+void TextEditor::insert_signature_line() {
+    if (doc == nullptr || window == nullptr) return;
+    FormText signer(96), role(96), mail(96), instructions(160);
+    kstv_ui_form_field fields[4] = {};
+    fields[0] = {0, tr("Suggested signer", "Firmante sugerido"), signer.buffer.data(), 96, 0, nullptr, 0};
+    fields[1] = {0, tr("Signer's title", "Cargo del firmante"), role.buffer.data(), 96, 0, nullptr, 0};
+    fields[2] = {0, tr("Signer's e-mail", "Correo del firmante"), mail.buffer.data(), 96, 0, nullptr, 0};
+    fields[3] = {0, tr("Instructions to the signer", "Instrucciones para el firmante"), instructions.buffer.data(), 160,
+                 0, nullptr, 0};
+    if (kstv_ui_form_dialog(window, tr("Signature Setup", "Configuracion de firma"), fields, 4) != 1) return;
+    std::vector<std::string> lines = {"X ______________________________",
+                                      signer.value().empty() ? std::string(tr("Signer", "Firmante")) : signer.value()};
+    if (!role.value().empty()) lines.push_back(role.value());
+    if (!mail.value().empty()) lines.push_back(mail.value());
+    lines.emplace_back(tr("\xE2\x94\x80\xE2\x94\x80 Signature Line \xE2\x94\x80\xE2\x94\x80",
+                          "\xE2\x94\x80\xE2\x94\x80 Linea de firma \xE2\x94\x80\xE2\x94\x80"));
+    if (!instructions.value().empty()) lines.push_back(tr("Instructions: ", "Instrucciones: ") + instructions.value());
+    const int32_t last = std::max(paragraph_count() - 1, 0);
+    begin_edit_group();
+    do_split(last, paragraph_length(last));
+    std::string block;
+    for (size_t i = 0; i < lines.size(); ++i) block += (i > 0 ? "\n" : "") + lines[i];
+    inserts::insert_block(*this, block);
+    end_edit_group();
+    if (ParaFmt* f = inserts::para_fmt(*this, last + 1)) f->border = 1;
+    mark_model_changed();
+    app::default_log().info("insert_signature_line signer='{}' role='{}'", signer.value(), role.value());
+    repaint();
+}
+
+void TextEditor::insert_page_break() {
+    if (doc == nullptr || window == nullptr) return;
+    const std::vector<MenuEntry> menu = {
+        {tr("Page Break", "Salto de pagina"), 1},
+        {tr("Column Break", "Salto de columna"), 2},
+        {tr("Section Break (Next Page)", "Salto de seccion (pagina siguiente)"), 3},
+    };
+    const int32_t chosen = popup_menu(*this, menu, 180, 72);
+    if (chosen == 1) {
+        ParaFmt& f = caret_para_fmt();
+        f.page_break_before = !f.page_break_before;
+        mark_model_changed();
+        app::default_log().info("page break before caret para -> {}", f.page_break_before);
+    } else if (chosen == 2 || chosen == 3) {
+        const int32_t p = break_at_caret(*this);
+        app::default_log().info("{} break after para {}", chosen == 2 ? "column" : "section", p);
+    } else {
+        return;
+    }
+    repaint();
+}
+
+void TextEditor::insert_page_break_direct() {
+    if (doc == nullptr) return;
+    ParaFmt& f = caret_para_fmt();
+    f.page_break_before = !f.page_break_before;
+    mark_model_changed();
+    app::default_log().info("insert page break (direct) -> {}", f.page_break_before);
+    repaint();
+}
+
+void TextEditor::insert_page_number() {
+    if (window == nullptr) return;
+    static constexpr const char* kEntries[7][2] = {
+        {"Bottom of Page (Left)", "Final de pagina (izquierda)"}, {"Bottom of Page (Center)", "Final de pagina (centro)"},
+        {"Bottom of Page (Right)", "Final de pagina (derecha)"},  {"Top of Page (Left)", "Principio (izquierda)"},
+        {"Top of Page (Center)", "Principio (centro)"},           {"Top of Page (Right)", "Principio (derecha)"},
+        {"Remove Page Numbers", "Quitar numeros de pagina"},
+    };
+    std::vector<MenuEntry> menu;
+    for (int32_t k = 1; k <= 7; ++k)
+        menu.push_back({kEntries[k - 1][is_spanish() ? 1 : 0], k,
+                        k <= 6 && setup.page_number_field && setup.page_number_position == k - 1});
+    const int32_t chosen = popup_menu(*this, menu, 160, 96);
+    if (chosen >= 1 && chosen <= 6) {
+        setup.page_number_position = chosen - 1;
+        setup.header_footer = true;
+        setup.page_number_field = true;
+    } else if (chosen == 7) {
+        setup.page_number_field = false;
+    } else {
+        return;
+    }
+    mark_model_changed();
+    repaint();
+}
+
+void TextEditor::insert_header() {
+    if (window == nullptr) return;
+    FormText header(1024, setup.header_text), footer(1024, setup.footer_text);
+    kstv_ui_form_field fields[3] = {};
+    fields[0] = {0, tr("Header", "Encabezado"), header.buffer.data(), 1024, 0, nullptr, 0};
+    fields[1] = {0, tr("Footer", "Pie de pagina"), footer.buffer.data(), 1024, 0, nullptr, 0};
+    fields[2] = {1, tr("Page number", "Numero de pagina"), nullptr, 0, setup.page_number_field ? 1 : 0, nullptr, 0};
+    if (kstv_ui_form_dialog(window, tr("Header and Footer", "Encabezado y pie de pagina"), fields, 3) != 1) return;
+    setup.header_text = header.value();
+    setup.footer_text = footer.value();
+    setup.header_footer = true;
+    setup.page_number_field = fields[2].checked != 0;
+    mark_model_changed();
+    repaint();
+}
+
+void TextEditor::line_numbering() {
+    if (window == nullptr) return;
+    const auto shown = [](int32_t v) { return std::to_string(v < 2 ? 1 : v); };
+    FormText start(16, shown(line_number_start)), step(16, shown(line_number_step));
+    kstv_ui_form_field fields[4] = {};
+    fields[0] = {1, tr("Add line numbering", "Agregar numeracion de lineas"), nullptr, 0, line_numbers ? 1 : 0, nullptr, 0};
+    fields[1] = {0, tr("Start at", "Iniciar en"), start.buffer.data(), 16, 0, nullptr, 0};
+    fields[2] = {0, tr("Count by", "Incrementar cada"), step.buffer.data(), 16, 0, nullptr, 0};
+    fields[3] = {2, tr("Numbering", "Numeracion"), nullptr, 0, 0,
+                 tr("Restart each page;Continuous", "Reiniciar en cada pagina;Continua"), line_numbers_continuous ? 1 : 0};
+    if (kstv_ui_form_dialog(window, tr("Line Numbering", "Numeracion de lineas"), fields, 4) != 1) return;
+    line_numbers = fields[0].checked != 0;
+    const auto stored = [](int32_t v) { return v < 2 ? 1 : v; };
+    line_number_start = stored(inserts::leading_int(start.value(), 1));
+    line_number_step = stored(inserts::leading_int(step.value(), 1));
+    line_numbers_continuous = fields[3].selected == 1;
+    layout_cache.clear();
+    mark_model_changed();
+    app::default_log().info("line_numbering on={} start={} by={} continuous={}", line_numbers, line_number_start,
+                            line_number_step, line_numbers_continuous);
+    repaint();
+}
+
+void TextEditor::insert_note(bool endnote) {
+    if (doc == nullptr || window == nullptr) return;
+    const std::string text =
+        prompt_text(*this, endnote ? tr("Insert Endnote", "Insertar nota al final") : tr("Insert Footnote", "Insertar nota al pie"),
+                    tr("Note text:", "Texto de la nota:"), "", 1024)
+            .text;
+    if (text.empty()) return;
+    const int32_t n = ++note_counter;
+    const std::string mark = note_mark_text(n);
+    begin_edit_group();
+    inserts::replace_selection(*this);
+    end_edit_group();
+    sync_char_fmts();
+    push_format_undo();
+    int32_t p = 0, o = 0;
+    caret(&p, &o);
+    begin_edit_group();
+    do_insert(p, o, mark.data(), static_cast<int32_t>(mark.size()));
+    end_edit_group();
+    sync_char_fmts();
+    if (p >= 0 && p < static_cast<int32_t>(char_fmts.size())) {
+        auto& row = char_fmts[static_cast<size_t>(p)];
+        for (size_t i = static_cast<size_t>(o); i < static_cast<size_t>(o) + mark.size() && i < row.size(); ++i)
+            row[i].baseline = 1;
+    }
+    Note note;
+    note.anchor_para = p;
+    note.number = n;
+    note.text = text;
+    note.endnote = endnote;
+    note.mark = mark;
+    notes.push_back(note);
+    app::default_log().info("insert_{}: #{} on para {}", endnote ? "endnote" : "footnote", n, p);
+    repaint();
+}
+
+}  // namespace kestova::writer

@@ -1,0 +1,193 @@
+// The Insert tab's small text inserts: building blocks, the date and time, static fields, check
+// box, content-control and drop-down texts, and review comments. Each turns its choice into
+// ordinary text at the caret through the edit primitives, as one undo step.
+#include "app_shell/default_log.hpp"
+#include "editor_dialogs.hpp"
+#include "insert_steps.hpp"
+#include "text_bytes.hpp"
+#include "text_editor.hpp"
+
+namespace kestova::writer {
+
+namespace {
+
+struct Block {
+    const char* name[2];  // English, Spanish
+    const char* text[2];
+};
+
+const Block kBlocks[] = {
+    {{"Greeting", "Saludo"}, {"Dear Sir or Madam,", "Estimado senor o senora:"}},
+    {{"Signature", "Firma"}, {"Sincerely,\n\n\nName\nTitle", "Atentamente,\n\n\nNombre\nCargo"}},
+    {{"Confidentiality", "Confidencialidad"},
+     {"CONFIDENTIAL - This document contains privileged information intended only for the named recipient.",
+      "CONFIDENCIAL - Este documento contiene informacion privilegiada destinada unicamente al destinatario "
+      "indicado."}},
+    {{"Address Block", "Bloque de direccion"},
+     {"Company Name\nStreet Address\nCity, State ZIP\nCountry",
+      "Nombre de la empresa\nDireccion\nCiudad, Provincia, C.P.\nPais"}},
+    {{"Disclaimer", "Aviso legal"},
+     {"The information in this document is provided \"as is\" without warranty of any kind.",
+      "La informacion de este documento se proporciona \"tal cual\", sin garantia de ningun tipo."}},
+};
+
+// The list dialog over texts; its result (-1 when cancelled or failed).
+int32_t choose(const TextEditor& e, const char* title, const std::vector<std::string>& labels) {
+    std::vector<const char*> items;
+    for (const std::string& label : labels) items.push_back(label.c_str());
+    return kstv_ui_list_dialog(e.window, title, items.data(), static_cast<int32_t>(items.size()), 0, nullptr);
+}
+
+// "[tag: " (the tag only when one was typed), the inner text and the closing text.
+std::string bracketed(const std::string& tag, const std::string& inner, const char* closing) {
+    return "[" + (tag.empty() ? std::string() : tag + ": ") + inner + closing;
+}
+
+
+}  // namespace
+
+void TextEditor::insert_autotext() {
+    if (doc == nullptr || window == nullptr) return;
+    const int lang = is_spanish() ? 1 : 0;
+    std::vector<std::string> names;
+    for (const Block& b : kBlocks) names.emplace_back(b.name[lang]);
+    const int32_t chosen = choose(*this, tr("AutoText / Building Blocks", "Autotexto / Bloques"), names);
+    if (chosen < 0 || chosen > 4) return;
+    const std::string text = kBlocks[chosen].text[lang];
+    sync_para_fmts();
+    begin_edit_group();
+    inserts::replace_selection(*this);
+    inserts::insert_block(*this, text);
+    end_edit_group();
+    clear_selection();
+    app::default_log().info("insert_autotext: block {} ({} bytes)", chosen, text.size());
+    repaint();
+}
+
+void TextEditor::insert_datetime() {
+    if (doc == nullptr) return;
+    const std::string text = inserts::format_date_time(inserts::local_now(*this));
+    begin_edit_group();
+    inserts::replace_selection(*this);
+    inserts::insert_at_caret(*this, text);
+    end_edit_group();
+    repaint();
+}
+
+void TextEditor::insert_field() {
+    if (doc == nullptr || window == nullptr) return;
+    const std::vector<std::string> items = {tr("Date", "Fecha"),
+                                            tr("Time", "Hora"),
+                                            tr("Date and Time", "Fecha y hora"),
+                                            tr("Author", "Autor"),
+                                            tr("Page Number", "Numero de pagina"),
+                                            tr("Page Count", "Total de paginas"),
+                                            tr("File Name", "Nombre de archivo")};
+    const int32_t chosen = choose(*this, tr("Field", "Campo"), items);
+    if (chosen < 0 || chosen > 6) return;
+    const std::tm now = inserts::local_now(*this);
+    const std::string page = tr("Page", "Pagina");
+    std::string text;
+    switch (chosen) {
+    case 0: text = inserts::format_date(now); break;
+    case 1: text = inserts::format_time(now); break;
+    case 2: text = inserts::format_date_time(now); break;
+    case 3: text = "Kestova"; break;
+    case 4: text = page + " 1"; break;
+    case 5: text = page + " N"; break;
+    default: text = path.empty() ? std::string("Untitled") : path.filename().string(); break;
+    }
+    // At most 63 bytes, cut at a character boundary.
+    if (text.size() > 63) text.resize(text_bytes::char_start_at_or_before(text, 63));
+    inserts::insert_as_one_step(*this, text);
+}
+
+void TextEditor::insert_checkbox() {
+    if (doc == nullptr || window == nullptr) return;
+    FormText label(96);
+    kstv_ui_form_field fields[2] = {};
+    fields[0] = {0, tr("Label", "Etiqueta"), label.buffer.data(), 96, 0, nullptr, 0};
+    fields[1] = {1, tr("Checked", "Activada"), nullptr, 0, 0, nullptr, 0};
+    if (kstv_ui_form_dialog(window, tr("Check Box Content Control", "Control de contenido de casilla"), fields, 2) != 1)
+        return;
+    std::string text = fields[1].checked != 0 ? "\xE2\x98\x92" : "\xE2\x98\x90";  // U+2612, U+2610
+    if (!label.value().empty()) text += " " + label.value();
+    inserts::insert_as_one_step(*this, text);
+}
+
+void TextEditor::insert_content_control() {
+    if (doc == nullptr || window == nullptr) return;
+    FormText tag(80);
+    FormText placeholder(160, tr("Click or tap here to enter text.", "Haga clic aqui para escribir texto."));
+    kstv_ui_form_field fields[3] = {};
+    fields[0] = {2, tr("Control type", "Tipo de control"), nullptr, 0, 0,
+                 tr("Rich Text;Plain Text;Date Picker", "Texto enriquecido;Texto sin formato;Selector de fecha"), 0};
+    fields[1] = {0, tr("Tag / title", "Etiqueta / titulo"), tag.buffer.data(), 80, 0, nullptr, 0};
+    fields[2] = {0, tr("Placeholder text", "Texto de marcador"), placeholder.buffer.data(), 160, 0, nullptr, 0};
+    if (kstv_ui_form_dialog(window, tr("Insert Content Control", "Insertar control de contenido"), fields, 3) != 1)
+        return;
+    std::string inner;
+    if (fields[0].selected == 2) inner = inserts::format_date(inserts::local_now(*this));
+    else if (!placeholder.value().empty()) inner = placeholder.value();
+    else inner = tr("Enter text", "Escriba aqui");
+    inserts::insert_as_one_step(*this, bracketed(tag.value(), inner, "]"));
+}
+
+void TextEditor::insert_dropdown() {
+    if (doc == nullptr || window == nullptr) return;
+    FormText tag(80), items_text(256);
+    kstv_ui_form_field fields[2] = {};
+    fields[0] = {0, tr("Tag / title", "Etiqueta / titulo"), tag.buffer.data(), 80, 0, nullptr, 0};
+    fields[1] = {0, tr("Items (semicolon-separated)", "Elementos (separados por punto y coma)"),
+                 items_text.buffer.data(), 256, 0, nullptr, 0};
+    if (kstv_ui_form_dialog(window, tr("Drop-down Content Control", "Control de contenido desplegable"), fields, 2) != 1)
+        return;
+    // Pieces as typed, blanks kept; empty ones dropped.
+    std::vector<std::string> items;
+    const std::string all = items_text.value();
+    for (size_t start = 0; start <= all.size();) {
+        const size_t end = std::min(all.find(';', start), all.size());
+        if (end > start) items.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    if (items.empty()) {
+        kstv_ui_message_box(window, tr("Drop-down List", "Lista desplegable"),
+                            tr("Enter at least one item.", "Escriba al menos un elemento."));
+        return;
+    }
+    const int32_t chosen = choose(*this, tr("Choose an item", "Elija un elemento"), items);
+    if (chosen < 0 || chosen >= static_cast<int32_t>(items.size())) return;
+    inserts::insert_as_one_step(*this, bracketed(tag.value(), items[static_cast<size_t>(chosen)], " \xE2\x96\xBE]"));  // U+25BE
+}
+
+void TextEditor::insert_comment() {
+    if (doc == nullptr || window == nullptr) return;
+    const std::string text =
+        prompt_text(*this, tr("New Comment", "Nuevo comentario"), tr("Comment text:", "Texto del comentario:"), "", 1024)
+            .text;
+    if (text.empty()) return;
+    int32_t p = 0, o = 0;
+    caret(&p, &o);
+    comments.push_back({p, "Kestova", text, false});
+    current_comment = static_cast<int32_t>(comments.size()) - 1;
+    show_comments = true;
+    repaint();
+}
+
+void TextEditor::clear_insert_state() {
+    comments.clear();
+    current_comment = -1;
+    charts.clear();
+    bookmarks.clear();
+    citation_sources.clear();
+    caption_counter = 0;
+    note_counter = 0;
+    sections.clear();
+    selected_image = -1;
+    next_group_id = 1;
+    line_number_start = 1;
+    line_number_step = 1;
+    line_numbers_continuous = false;
+}
+
+}  // namespace kestova::writer

@@ -1,0 +1,99 @@
+// "rev.spelling" and "rev.thesaurus": the proofing commands, which need no dictionary. The check
+// walks the document once, stopping at questionable and repeated words; the thesaurus is a small
+// built-in table of English and Spanish synonyms.
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <unordered_set>
+
+#include "editor_dialogs.hpp"
+#include "text_bytes.hpp"
+#include "text_editor.hpp"
+#include "word_checks.hpp"
+
+namespace kestova::writer {
+
+namespace {
+
+struct Synonyms {
+    const char* keys[2];
+    const char* suggestions;
+};
+
+constexpr Synonyms kThesaurus[] = {
+    {{"good", "bueno"}, "fine, great, excellent / bueno, magnifico"},
+    {{"bad", "malo"}, "poor, awful, lousy / malo, pesimo"},
+    {{"big", "grande"}, "large, huge, vast / grande, enorme"},
+    {{"small", "pequeno"}, "tiny, little, compact / pequeno, chico"},
+    {{"fast", "rapido"}, "quick, swift, speedy / rapido, veloz"},
+    {{"slow", "lento"}, "sluggish, gradual / lento, pausado"},
+};
+
+}  // namespace
+
+void TextEditor::review_spelling() {
+    if (doc == nullptr || window == nullptr) return;
+    std::unordered_set<std::string> ignore_all;
+    int32_t corrections = 0;
+    SuspectWord stop;
+    int32_t from_para = 0, from_offset = 0;
+    while (next_suspect(doc, from_para, from_offset, ignore_all, &stop)) {
+        anchor_para = stop.paragraph;
+        anchor_offset = stop.offset;
+        set_caret(stop.paragraph, stop.offset + stop.length);
+        repaint();
+        const std::string title =
+            std::string(stop.repeated ? tr("Grammar: repeated word", "Gramatica: palabra repetida")
+                                      : tr("Spelling: questionable word", "Ortografia: palabra dudosa")) +
+            " - \"" + stop.word + "\"";
+        const int32_t choice =
+            list_dialog(*this, title.c_str(),
+                        {stop.repeated ? tr("Delete repeated word", "Eliminar repeticion") : tr("Change...", "Cambiar..."),
+                         tr("Ignore", "Omitir"), tr("Ignore All", "Omitir todo"), tr("Cancel", "Cancelar")});
+        if (choice < 0 || choice == 3) break;
+        from_para = stop.paragraph;
+        from_offset = stop.offset + stop.length;
+        if (choice == 2) ignore_all.insert(text_bytes::to_lower_copy(stop.word));
+        if (choice != 0) continue;
+        if (stop.repeated) {
+            int32_t start = stop.offset, length = stop.length;
+            const std::string text = read_paragraph(stop.paragraph);
+            if (start > 0 && std::isspace(static_cast<unsigned char>(text[static_cast<size_t>(start - 1)])) != 0) {
+                --start;
+                ++length;
+            }
+            do_erase(stop.paragraph, start, length);
+            ++corrections;
+            from_offset = start;
+            continue;
+        }
+        const std::string answer =
+            prompt_text(*this, tr("Change to", "Cambiar por"), tr("Correction:", "Correccion:"), stop.word, 128).text;
+        if (answer.empty()) continue;
+        do_erase(stop.paragraph, stop.offset, stop.length);
+        do_insert(stop.paragraph, stop.offset, answer.data(), static_cast<int32_t>(answer.size()));
+        ++corrections;
+        from_offset = stop.offset + static_cast<int32_t>(answer.size());
+    }
+    clear_selection();
+    repaint();
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  tr("Check complete. Corrections applied: %d.", "Revision completa. Correcciones aplicadas: %d."),
+                  static_cast<int>(corrections));
+    say(*this, tr("Spelling & Grammar", "Ortografia y gramatica"), text);
+}
+
+void TextEditor::review_thesaurus() {
+    if (window == nullptr) return;
+    const char* title = tr("Thesaurus", "Sinonimos");
+    const std::string word = prompt_text(*this, title, tr("Word:", "Palabra:"), selection_text(), 64).text;
+    if (word.empty()) return;
+    const std::string key = text_bytes::to_lower_copy(word);
+    std::string suggestions = tr("(no suggestions)", "(sin sugerencias)");
+    for (const Synonyms& row : kThesaurus)
+        if (key == row.keys[0] || key == row.keys[1]) suggestions = row.suggestions;
+    say(*this, title, tr("Synonyms of ", "Sinonimos de ") + std::string("\"") + word + "\":\n" + suggestions);
+}
+
+}  // namespace kestova::writer

@@ -1,0 +1,138 @@
+// The mail merge against its baselines, measured in the same run:
+//   merge  1000 records of a two-page letter with fields in every paragraph, each merged into
+//          print paragraphs (build_merge_paras) and rendered into PDF bytes, against the kstv_pdf
+//          calls of those renderings recorded once and replayed straight into the library
+//          (target at most 1.5); writing the files is left out on both sides;
+//   csv    a recipient file of 100,000 rows of 10 cells (some quoted, with commas and accents)
+//          read with kstv_io_read_file and loaded by merge_load_csv, against reading the file
+//          alone (target at most 5).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kstv_io.h"
+#include "merge_source.hpp"
+#include "print_output.hpp"
+#include "support/load_average.hpp"
+#include "support/median_ratios.hpp"
+#include "support/pdf_recording.hpp"
+#include "text_editor.hpp"
+
+namespace {
+
+using namespace kestova::writer;
+using kstv::bench::Op;
+
+constexpr int kRecords = 1000;
+
+std::string field(const char* name) { return std::string("\xC2\xAB") + name + "\xC2\xBB"; }
+
+// The editor holding the letter and the recipient list.
+TextEditor& letter() {
+    static TextEditor* editor = [] {
+        auto* e = new TextEditor;
+        e->init();
+        std::string csv = "Nombre,Direccion,Ciudad,Email,Saludo\n";
+        for (int i = 0; i < kRecords; ++i)
+            csv += "Persona " + std::to_string(i) + ",Calle " + std::to_string(i % 97) + ",Ciudad" +
+                   std::to_string(i % 13) + ",p" + std::to_string(i) + "@x.es,\n";
+        merge_load_csv(csv, "bench.csv", e->merge_source);
+        std::string text;
+        for (int p = 0; p < 40; ++p) {
+            text += p == 0 ? field("GreetingLine") : field("Nombre") + ", de " + field("Ciudad") + ":";
+            text += " le escribimos sobre el pedido de " + field("Direccion") +
+                    ", que se entrega esta semana en la direccion acordada con el cliente. ";
+            text += "Gracias por su confianza y por el interes en nuestros productos y servicios.\n";
+        }
+        text += field("IF:Saludo:Atentamente");
+        e->insert_text(text);
+        return e;
+    }();
+    return *editor;
+}
+
+size_t merge_all(const PdfCalls& calls) {
+    TextEditor& e = letter();
+    const PdfPageSetup setup = pdf_page_setup(e);
+    size_t bytes = 0;
+    for (int r = 0; r < kRecords; ++r) bytes += render_pdf_document(e.build_merge_paras(r), setup, PdfDocInfo{}, calls).size();
+    return bytes;
+}
+
+const std::vector<Op>& merge_ops() {
+    static const std::vector<Op> ops = [] {
+        kstv::bench::g_ops.clear();
+        merge_all(kstv::bench::recording_pdf_calls());
+        return kstv::bench::g_ops;
+    }();
+    return ops;
+}
+
+const std::string& csv_path() {
+    static const std::string path = [] {
+        std::string bytes = "Nombre,Apellido,Direccion,Ciudad,Pais,Email,Telefono,Saludo,Nota,Codigo\r\n";
+        for (int i = 0; i < 100000; ++i) {
+            const std::string n = std::to_string(i);
+            bytes += "Persona" + n + ",Apell\xC3\xAD" "do" + n + ",\"Calle " + n + ", 3\xC2\xBA\",Ciudad" +
+                     std::to_string(i % 50) + ",Espa\xC3\xB1" "a,p" + n + "@x.es,+34 600 " + n + ",Hola,\"dice \"\"s\xC3\xAD\"\"\"," + n +
+                     "\r\n";
+        }
+        char name[] = "/tmp/kstv-bench-merge-XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd >= 0) ::close(fd);
+        kstv_io_write_atomic(name, bytes.data(), bytes.size(), nullptr);
+        return std::string(name);
+    }();
+    return path;
+}
+
+std::string read_all(const std::string& path) {
+    size_t size = 0;
+    kstv_io_read_file(path.c_str(), nullptr, &size, nullptr);
+    std::string bytes(size, '\0');
+    kstv_io_read_file(path.c_str(), reinterpret_cast<uint8_t*>(bytes.data()), &size, nullptr);
+    return bytes;
+}
+
+void BM_MergeRecords(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(merge_all(PdfCalls{}));
+}
+void BM_ReplayMerge(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(kstv::bench::replay(merge_ops()));
+}
+void BM_LoadCsv(benchmark::State& state) {
+    for (auto _ : state) {
+        TextEditor& e = letter();
+        e.merge_load_csv(csv_path());
+        benchmark::DoNotOptimize(e.merge_source.records.size());
+    }
+}
+void BM_ReadCsvFile(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(read_all(csv_path()).size());
+}
+
+BENCHMARK(BM_MergeRecords)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplayMerge)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCsv)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCsvFile)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    size_t pages = 0;
+    for (const Op& op : merge_ops()) pages += op.kind == Op::kBegin;
+    std::printf("merge: %d records, %zu pages; csv: %zu bytes; load average %.2f\n", kRecords, pages,
+                read_all(csv_path()).size(), kstv::bench::load_average());
+    kstv::bench::MedianReporter reporter;
+    kstv::bench::run_interleaved(argc, argv, reporter);
+    reporter.print_ratios("mail merge", {
+        {"1000 merged records / replayed kstv_pdf calls", "BM_MergeRecords", "BM_ReplayMerge", 1.5},
+        {"recipient file 100k x 10 loaded / file read alone", "BM_LoadCsv", "BM_ReadCsvFile", 5.0},
+    });
+    ::unlink(csv_path().c_str());
+    return 0;
+}
