@@ -4,10 +4,10 @@
 // same run. Target: a keystroke costs at most twice the wrap.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <string>
 
 #include "support/median_ratios.hpp"
+#include "support/writer_document.hpp"
 #include "text_editor.hpp"
 
 namespace {
@@ -20,28 +20,12 @@ constexpr float kFontPx = 12.0f * 96 / 72;
 constexpr float kTextWidth = 816 - 2 * 96;  // Letter at zoom 1 with normal margins
 constexpr int kBatch = 32;                  // keystrokes between two restores of the paragraph
 
-std::string generated_document() {
-    std::mt19937 rng(11);
-    const std::string letters = "etaoinshrdlucmfwypvbgkjqxz";
-    std::string text;
-    for (int32_t p = 0; p < kParagraphs; ++p) {
-        if (p > 0) text += '\n';
-        const int words = 40 + static_cast<int>(rng() % 40);
-        for (int w = 0; w < words; ++w) {
-            if (w > 0) text += ' ';
-            const int len = 2 + static_cast<int>(rng() % 8);
-            for (int i = 0; i < len; ++i) text += letters[rng() % 13 + (i == 0 ? rng() % 13 : 0)];
-        }
-        text += '.';
-    }
-    return text;
-}
 
 TextEditor& document() {
     static TextEditor* editor = [] {
         auto* e = new TextEditor();
         e->init();
-        e->insert_text(generated_document());
+        e->insert_text(kstv::bench::generated_writer_text(kParagraphs, 40, 40));
         e->sync_char_fmts();
         e->status_text();  // counts the document once, as the first paint does
         return e;

@@ -26,6 +26,7 @@ int32_t scripted_ask(const kstv_agent_registry*, const kstv_learn*, const char* 
         std::snprintf(err, err_len, "kstv_assist: no tier could serve the request");
         return 1;
     }
+    if (q == "silent") return 1;  // no tier and no reason
     if (q == "empty") {
         *tier = 4;
         return 0;
@@ -54,25 +55,25 @@ protected:
     }
     // The user's message and the placeholder that receives the answer.
     void ask(const std::string& prompt) {
-        editor.chat.push_back({true, prompt});
-        editor.chat.push_back({false, "Thinking..."});
-        editor.pending_answer = static_cast<int32_t>(editor.chat.size()) - 1;
-        editor.assistant_busy = true;
+        editor.ai_messages.push_back({true, prompt});
+        editor.ai_messages.push_back({false, "Thinking..."});
+        editor.answer_index = static_cast<int64_t>(editor.ai_messages.size()) - 1;
+        editor.ai_busy = true;
         editor.start_assist_job(prompt, "context", false);
     }
     std::string answered() {
         EXPECT_TRUE(kstv::test::poll_until([&] {
-            editor.poll_assist_job();
-            return !editor.assistant_busy;
+            editor.drain_assist_job();
+            return !editor.ai_busy;
         }));
-        return editor.chat[static_cast<size_t>(editor.pending_answer)].text;
+        return editor.ai_messages[static_cast<size_t>(editor.answer_index)].text;
     }
 };
 
 TEST_F(AssistJobTest, WithoutASchedulerNothingIsSubmitted) {
     ask("hi");
-    EXPECT_FALSE(editor.assistant_busy);
-    EXPECT_EQ(editor.chat[1].text, "(Cannot generate: no task scheduler.)");
+    EXPECT_FALSE(editor.ai_busy);
+    EXPECT_EQ(editor.ai_messages[1].text, "(Cannot generate: no task scheduler.)");
     EXPECT_EQ(editor.assist_job, nullptr);
     EXPECT_EQ(editor.assist_task, nullptr);
 }
@@ -85,6 +86,7 @@ TEST_F(AssistJobTest, AnswersStreamIntoThePendingMessage) {
     } cases[] = {
         {"hi", "hello world"},
         {"none", "kstv_assist: no tier could serve the request"},
+        {"silent", "No AI service available. Enable a local model (KSTV_LLM_MODEL) or the Cloud with a configured key."},
         {"empty", "(No answer.)"},
     };
     for (const auto& c : cases) {
@@ -109,10 +111,10 @@ TEST_F(AssistJobTest, ANewRequestDropsTheRunningOne) {
         std::lock_guard lock(first->lock);
         return first->done;
     }, std::chrono::milliseconds(500));
-    editor.poll_assist_job();
+    editor.drain_assist_job();
     // Its entry was closed when it was superseded: nothing had arrived.
-    EXPECT_EQ(editor.chat[1].text, "(No answer.)");
-    EXPECT_EQ(editor.chat[3].text, "hello world");
+    EXPECT_EQ(editor.ai_messages[1].text, "(No answer.)");
+    EXPECT_EQ(editor.ai_messages[3].text, "hello world");
 }
 
 TEST_F(AssistJobTest, ClearingTheChatDuringAnAnswerLeavesLaterEntriesAlone) {
@@ -121,22 +123,22 @@ TEST_F(AssistJobTest, ClearingTheChatDuringAnAnswerLeavesLaterEntriesAlone) {
     ask("slow");
     const std::shared_ptr<TextEditor::AssistJob> first = editor.assist_job;
     editor.run_text_op(6);  // "ai.clear"
-    EXPECT_TRUE(editor.chat.empty());
-    EXPECT_FALSE(editor.assistant_busy);
-    EXPECT_EQ(editor.pending_answer, -1);
+    EXPECT_TRUE(editor.ai_messages.empty());
+    EXPECT_FALSE(editor.ai_busy);
+    EXPECT_EQ(editor.answer_index, -1);
     EXPECT_EQ(editor.assist_job, nullptr);
     EXPECT_EQ(editor.assist_task, nullptr);
     // New entries take the old indices; the old answer, arriving late, goes nowhere.
-    editor.chat.push_back({true, "later question"});
-    editor.chat.push_back({false, "later answer"});
+    editor.ai_messages.push_back({true, "later question"});
+    editor.ai_messages.push_back({false, "later answer"});
     // The old job, cancelled while queued (it never runs) or running (it ends into its record).
     g_release = true;
     kstv::test::poll_until([&] {
         std::lock_guard lock(first->lock);
         return first->done;
     }, std::chrono::milliseconds(500));
-    for (int i = 0; i < 5; ++i) editor.poll_assist_job();
-    EXPECT_EQ(editor.chat[1].text, "later answer");
+    for (int i = 0; i < 5; ++i) editor.drain_assist_job();
+    EXPECT_EQ(editor.ai_messages[1].text, "later answer");
 }
 
 }  // namespace

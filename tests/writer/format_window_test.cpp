@@ -9,6 +9,8 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -109,7 +111,7 @@ TEST_F(FormatWindowTest, MenusOpenAtTheirPointTimesTheUiScale) {
         EXPECT_EQ(g_menus[0].y, static_cast<int32_t>(c.y * 1.5f)) << c.id;
         EXPECT_EQ(paragraphs(*w), before) << c.id;  // dismissed: nothing changes
     }
-    EXPECT_EQ(e->column_count, 1);
+    EXPECT_EQ(e->columns, 1);
     EXPECT_EQ(e->page_border, false);
     // A choice is stored and logged; with a scale of 0 the logical point is used.
     e->ui_scale = 0;
@@ -117,7 +119,7 @@ TEST_F(FormatWindowTest, MenusOpenAtTheirPointTimesTheUiScale) {
     testing::internal::CaptureStderr();
     w->on_command("lay.columns");
     EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("columns -> 2"));
-    EXPECT_EQ(e->column_count, 2);
+    EXPECT_EQ(e->columns, 2);
     EXPECT_EQ(g_menus.back().x, 130);
     EXPECT_TRUE(g_menus.back().checked[0]);  // the current value was One
 }
@@ -441,33 +443,38 @@ TEST_F(FormatWindowTest, AnUnsavedDocumentsVersionsGoToAPrivateTemporaryFolder) 
     }
 }
 
-// A stand-in xdg-open on PATH that records its arguments.
+// A stand-in xdg-open on PATH that records its arguments, one file per call (calls may run at once).
 class ShellOpenTest : public FormatWindowTest {
 protected:
     void SetUp() override {
         FormatWindowTest::SetUp();
         bin = temp.str() + "/bin";
+        record = temp.str() + "/calls";
         std::filesystem::create_directories(bin);
-        record = temp.str() + "/xdg-open.log";
+        std::filesystem::create_directories(record);
         std::ofstream script(bin + "/xdg-open");
-        script << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\" >> '" << record << "'; done\necho >> '"
-               << record << "'\n";
+        script << "#!/bin/sh\ndir='" << record << "'\nline=''\nfor a in \"$@\"; do line=\"$line[$a]\"; done\n"
+               << "printf '%s\\n' \"$line\" > \"$dir/$$.tmp\" && mv \"$dir/$$.tmp\" \"$dir/$$.call\"\n";
         script.close();
         ::chmod((bin + "/xdg-open").c_str(), 0755);
         path.set("PATH", bin + ":" + std::string(std::getenv("PATH")));
         output_system().open = &open_with_xdg_open;  // the real opener, found on PATH
     }
-    // The lines recorded once `count` calls have ended.
+    // The lines recorded once `count` calls have ended, sorted (the calls end in any order).
     std::vector<std::string> calls(size_t count) {
-        poll_until(
-            [&] {
-                const std::string text = read_text(record);
-                return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= count;
-            },
-            std::chrono::milliseconds(5000));
+        const auto ended = [&] {
+            std::vector<std::string> files;
+            for (const auto& entry : std::filesystem::directory_iterator(record))
+                if (entry.path().extension() == ".call") files.push_back(entry.path().string());
+            return files;
+        };
+        poll_until([&] { return ended().size() >= count; }, std::chrono::milliseconds(5000));
         std::vector<std::string> lines;
-        std::istringstream in(read_text(record));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (const std::string& file : ended()) {
+            std::istringstream in(read_text(file));
+            for (std::string line; std::getline(in, line);) lines.push_back(line);
+        }
+        std::sort(lines.begin(), lines.end());
         return lines;
     }
     // States of this process's children ('Z' for one that ended and was not reaped).
@@ -498,7 +505,7 @@ TEST_F(ShellOpenTest, TargetsReachXdgOpenAsOneArgumentAndNoZombieStays) {
     e->shell_open("/tmp/a b;rm x");
     e->shell_open("HTTPS://h/x");
     e->shell_open("-rf");
-    EXPECT_EQ(calls(3), (std::vector<std::string>{"[/tmp/a b;rm x]", "[HTTPS://h/x]", "[./-rf]"}));
+    EXPECT_EQ(calls(3), (std::vector<std::string>{"[./-rf]", "[/tmp/a b;rm x]", "[HTTPS://h/x]"}));
     // Once they have ended, the next frame reaps them.
     ASSERT_TRUE(poll_until([] { return child_states().find_first_not_of('Z') == std::string::npos; },
                            std::chrono::milliseconds(5000)));
@@ -513,11 +520,9 @@ TEST_F(ShellOpenTest, HelpCommandsOpenTheirAddressesAndSaySo) {
     w->on_command("help.training");
     w->on_command("help.feedback");
     const auto lines = calls(3);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_THAT(lines[0], HasSubstr("/help/writer]"));
-    EXPECT_THAT(lines[1], HasSubstr("/training/writer]"));
-    EXPECT_THAT(lines[2], HasSubstr("?subject=Kestova%20Writer%20Feedback]"));
-    EXPECT_EQ(lines[2].rfind("[mailto:", 0), 0u);
+    EXPECT_THAT(lines, testing::UnorderedElementsAre(HasSubstr("/help/writer]"), HasSubstr("/training/writer]"),
+                                                     testing::AllOf(testing::StartsWith("[mailto:"),
+                                                                    HasSubstr("?subject=Kestova%20Writer%20Feedback]"))));
     EXPECT_EQ(script.seen(), (std::vector<std::string>{"KestovaPromptWindow|Help", "KestovaPromptWindow|Training",
                                                        "KestovaPromptWindow|Feedback"}));
 }

@@ -8,6 +8,10 @@
 //   key [ctrl+][shift+]NAME        a key press and release; NAME is an SDL key name (Left, Return, B, F3)
 //   char TEXT                      typed text, delivered to the editor as UTF-16 units
 //   mouse press|move|release|double X Y [shift]   window pixels (the content starts below the band)
+//   wheel DX DY [ctrl]             a wheel turn of whole notches at the middle of the document area
+//                                  (DY < 0: toward the user)
+//   rclick X Y [DOWNS]             a right click; its menu then gets DOWNS x Down and Return (without
+//                                  DOWNS, Escape)
 //   cmd ID                         a command id through the window's dispatcher ("edit.undo",
 //                                  "font.bold", ...), or "style.title" (the Title style)
 //   ribbon ID                      a ribbon click: the id through the window's dispatcher
@@ -17,7 +21,15 @@
 //   clip set TEXT|get              the clipboard's text ("\n" and "\r" in TEXT stand for the breaks)
 //   track on|off, lang auto|es|en  tracked changes; the editor's language mode
 //   caret P O, anchor P O|none     the caret and the selection anchor
-//   image PARA                     an image object anchored at the paragraph
+//   image PARA [INCHES [WRAP [ALIGN]]]   an image object anchored at the paragraph (a 40 x 30 picture
+//                                  when INCHES is given)
+//   comment PARA AUTHOR TEXT       a comment ("\n" in TEXT breaks the line); note PARA MARK TEXT [end]
+//   chart PARA V,V,...             a bar chart of the values
+//   set NAME VALUE                 an editor setting (columns, zoom, view print|web|draft, header,
+//                                  footer, page_numbers, page_number_position, current_comment,
+//                                  show_comments, hyphenation, scroll_y, ai_panel, ...)
+//   para P NAME VALUE              a paragraph format field (style, list_kind, number_start, font_size,
+//                                  align, page_break_before, border, indent_level, line_spacing)
 //   answer text TEXT|form F1|F2...|row N|cell N|file PATH|keys K...|ok|cancel
 //                                  the answer of the next dialog (queued in order): a text typed over
 //                                  a prompt's, texts typed over a form's rows (an empty one keeps its
@@ -26,7 +38,7 @@
 //                                  answer queued is cancelled.
 //   paint W H SCALE [--png FILE]   gives the editor a W x H area at SCALE (the window adds the band
 //                                  above it), paints, optionally saves the window as PNG
-//   dump text|fmts|paras|caret|tracked|find|status|lines
+//   dump text|fmts|paras|caret|tracked|find|status|lines|layout|pages|hits|chat
 //   dump windows|ribbon|log        the editor windows, the ribbon as built, the "[writer]" log lines
 //   dump objects                   the image objects (with a pixel hash), charts, comments, notes and
 //                                  whether the document has unsaved changes
@@ -257,7 +269,7 @@ json dump_objects(const TextEditor& e) {
     for (const auto& c : e.comments)
         comments.push_back({{"anchor", c.anchor_para}, {"author", c.author}, {"text", c.text}});
     for (const auto& n : e.notes)
-        notes.push_back({{"anchor", n.anchor_para}, {"mark", n.mark}, {"text", n.text}, {"endnote", n.at_document_end}});
+        notes.push_back({{"anchor", n.anchor_para}, {"mark", n.mark}, {"text", n.text}, {"endnote", n.endnote}});
     return {{"objects", images}, {"selected", e.selected_image}, {"charts", charts}, {"comments", comments},
             {"notes", notes}, {"modified", e.is_modified()}};
 }
@@ -313,6 +325,131 @@ json dump_log() {
     while (std::getline(file, line))
         if (const size_t at = line.find("[writer] "); at != std::string::npos) lines.push_back(line.substr(at + 9));
     return {{"log", lines}};
+}
+
+json dump_layout(const TextEditor& e) {
+    const kestova::writer::PaintGeometry& g = e.paint_geometry;
+    json lines = json::array();
+    for (const auto& b : e.line_boxes) {
+        const auto index = static_cast<size_t>(b.paragraph);
+        const int32_t style = index < e.para_fmts.size() ? e.para_fmts[index].style : 0;
+        const uint32_t own = index < e.para_fmts.size() ? e.para_fmts[index].text_color : 0;
+        const uint32_t accent = e.theme_accent != 0 ? e.theme_accent : 0xff0e5aa8;
+        lines.push_back({{"paragraph", b.paragraph}, {"start", b.start}, {"length", b.length}, {"x", b.x},
+                         {"top", b.top}, {"height", b.height}, {"font_px", b.font_px}, {"style", b.text_style},
+                         {"page", b.page}, {"column", b.column}, {"number", b.list_number}, {"extra", b.extra},
+                         {"color", own != 0 ? own : TextEditor::paragraph_look(style, accent).color}});
+    }
+    return {{"layout",
+             {{"page_tops", e.page_tops}, {"continuous", g.continuous}, {"page_x", g.page_x}, {"page_w", g.page_w},
+              {"page_h", g.page_h}, {"side_margin", g.side_margin}, {"top_margin", g.top_margin},
+              {"text_left", g.text_left}, {"text_w", g.text_w}, {"columns", g.columns}, {"column_w", g.column_w},
+              {"column_gap", g.column_gap}, {"content_height", e.content_height},
+              {"viewport_height", e.viewport_height}, {"doc_top", e.doc_area_top}, {"scroll_y", e.scroll_y},
+              {"zoom", e.zoom}, {"wraps", e.paint_wraps}, {"lines", lines}}}};
+}
+
+json rect_json(float x, float y, float w, float h) { return json::array({x, y, w, h}); }
+
+json dump_hits(const TextEditor& e) {
+    json images = json::array(), comments = json::array(), cells = json::array(), panel = json::array();
+    for (const auto& r : e.image_rects) images.push_back({{"index", r.index}, {"rect", rect_json(r.x, r.y, r.width, r.height)}});
+    for (const auto& r : e.comment_rects)
+        comments.push_back({{"index", r.index}, {"rect", rect_json(r.x, r.y, r.width, r.height)}});
+    for (const auto& r : e.cell_boxes)
+        cells.push_back({{"table", r.table}, {"row", r.row}, {"column", r.col}, {"rect", rect_json(r.x, r.y, r.w, r.h)}});
+    for (const auto& a : e.ai_hit_areas)
+        panel.push_back({{"id", a.id}, {"rect", rect_json(a.left, a.top, a.right - a.left, a.bottom - a.top)}});
+    json widths = json::array();
+    for (const auto& image : e.images) widths.push_back(image.width_in);
+    return {{"hits",
+             {{"images", images}, {"comments", comments}, {"cells", cells}, {"panel", panel},
+              {"selected_image", e.selected_image}, {"current_comment", e.current_comment},
+              {"image_widths", widths}, {"panel_left", e.ai_panel_left}}}};
+}
+
+json dump_chat(const TextEditor& e) {
+    json messages = json::array();
+    for (const auto& m : e.ai_messages) messages.push_back({{"user", m.from_user}, {"text", m.text}});
+    json attachments = json::array();
+    for (const auto& a : e.attachments) attachments.push_back(a.name);
+    return {{"chat",
+             {{"messages", messages}, {"busy", e.ai_busy}, {"answer_index", e.answer_index},
+              {"composer", e.composer_text}, {"focused", e.composer_focused}, {"panel", e.ai_panel_visible},
+              {"model", e.ai_model_choice}, {"mode", e.ai_mode}, {"attachments", attachments},
+              {"scroll", e.ai_scroll}, {"scroll_max", e.ai_scroll_max}}}};
+}
+
+// "set NAME VALUE": the editor settings a script may change; "" or the error.
+std::string set_field(TextEditor& e, const std::string& name, const std::string& value) {
+    const float f = std::strtof(value.c_str(), nullptr);
+    const int32_t i = std::atoi(value.c_str());
+    const bool on = value == "on" || value == "1" || value == "true";
+    const std::map<std::string, std::function<void()>> table = {
+        {"columns", [&] { e.columns = i; }},
+        {"zoom", [&] { e.zoom = f; }},
+        {"view", [&] { e.print_layout = value == "print"; e.draft_view = value == "draft"; }},
+        {"header", [&] { e.setup.header_footer = true; e.setup.header_text = unescape(value); }},
+        {"footer", [&] { e.setup.header_footer = true; e.setup.footer_text = unescape(value); }},
+        {"header_footer", [&] { e.setup.header_footer = on; }},
+        {"page_numbers", [&] { e.setup.page_number_field = on; }},
+        {"page_number_position", [&] { e.setup.page_number_position = i; }},
+        {"current_comment", [&] { e.current_comment = i; }},
+        {"show_comments", [&] { e.show_comments = on; }},
+        {"hyphenation", [&] { e.hyphenation = on; }},
+        {"outline", [&] { e.outline_view = on; }},
+        {"line_numbers", [&] { e.line_numbers = on; }},
+        {"auto_spell", [&] { e.auto_spell = on; }},
+        {"marks", [&] { e.show_marks = on; }},
+        {"ruler", [&] { e.show_ruler = on; }},
+        {"gridlines", [&] { e.show_gridlines = on; }},
+        {"watermark", [&] { e.watermark = unescape(value); }},
+        {"page_border", [&] { e.page_border = on; }},
+        {"scroll_y", [&] { e.scroll_y = f; }},
+        {"font_size", [&] { e.default_font_size = f; }},
+        {"ai_panel", [&] { e.ai_panel_visible = on; }},
+        {"margins", [&] { e.margins = i; }},
+        {"page_size", [&] { e.page_size = i; }},
+        {"orientation", [&] { e.orientation = i; }},
+        {"path", [&] { e.path = value; }},
+        {"markup", [&] { e.show_markup = on; }},
+    };
+    const auto it = table.find(name);
+    if (it == table.end()) return "unknown setting: " + name;
+    it->second();
+    e.layout_cache.clear();
+    return {};
+}
+
+std::string set_para_field(TextEditor& e, int32_t p, const std::string& name, const std::string& value) {
+    e.sync_para_fmts();
+    if (p < 0 || p >= static_cast<int32_t>(e.para_fmts.size())) return "no paragraph " + std::to_string(p);
+    TextEditor::ParaFmt& f = e.para_fmts[static_cast<size_t>(p)];
+    const int32_t i = std::atoi(value.c_str());
+    const float v = std::strtof(value.c_str(), nullptr);
+    const std::map<std::string, std::function<void()>> table = {
+        {"style", [&] { f.style = i; }},           {"list_kind", [&] { f.list_kind = i; }},
+        {"number_start", [&] { f.number_start = i; }}, {"font_size", [&] { f.font_size = v; }},
+        {"align", [&] { f.align = i; }},           {"page_break_before", [&] { f.page_break_before = i != 0; }},
+        {"border", [&] { f.border = i; }},         {"indent_level", [&] { f.indent_level = i; }},
+        {"line_spacing", [&] { f.line_spacing = v; }}, {"shading", [&] { f.shading = static_cast<uint32_t>(std::stoul(value, nullptr, 16)); }},
+        {"text_color", [&] { f.text_color = static_cast<uint32_t>(std::stoul(value, nullptr, 16)); }},
+    };
+    const auto it = table.find(name);
+    if (it == table.end()) return "unknown paragraph field: " + name;
+    try {
+        it->second();
+    } catch (const std::exception&) {
+        return "bad value for " + name + ": " + value;
+    }
+    return {};
+}
+
+// A w x h picture of one colour, as the toolkit would have decoded it.
+uint32_t* solid_picture(int32_t w, int32_t h, uint32_t argb) {
+    auto* pixels = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(w) * static_cast<size_t>(h) * 4));
+    if (pixels != nullptr) std::fill(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h), argb);
+    return pixels;
 }
 
 // A private home, temporary and data folder for the run, removed at exit.
@@ -377,6 +514,37 @@ int main(int argc, char** argv) {
                     }
                 } else if (op == "char") {
                     kstv::test::play_text(window, rest);
+                } else if (op == "wheel") {
+                    std::istringstream p(rest);
+                    int32_t dx = 0, dy = 0;
+                    std::string ctrl;
+                    if (!(p >> dx >> dy)) {
+                        emit({{"error", "wheel needs DX DY"}});
+                        continue;
+                    }
+                    p >> ctrl;
+                    const float doc_w = static_cast<float>(probe.width) * (editor.ai_panel_visible ? 0.62f : 1.0f);
+                    kstv_ui_test_wheel(window, dx * 120, dy * 120, 0, static_cast<int32_t>(doc_w / 2),
+                                       probe.y + probe.height / 2, ctrl == "ctrl" ? KMOD_LCTRL : 0);
+                } else if (op == "rclick") {
+                    std::istringstream p(rest);
+                    int32_t x = 0, y = 0, downs = -1;
+                    if (!(p >> x >> y)) {
+                        emit({{"error", "rclick needs X Y [DOWNS]"}});
+                        continue;
+                    }
+                    p >> downs;
+                    kstv_ui_test_mouse_button(window, KSTV_TEST_BUTTON_RIGHT, 1, x, y, 0, clock_ms += 10);
+                    kstv_ui_test_mouse_button(window, KSTV_TEST_BUTTON_RIGHT, 0, x, y, 0, clock_ms += 10);
+                    clock_ms += 1000;
+                    // Queued behind the click: the menu's own loop takes them.
+                    for (int32_t k = 0; k < downs; ++k) {
+                        kstv_ui_test_key(nullptr, SDLK_DOWN, 1, 0, 0);
+                        kstv_ui_test_key(nullptr, SDLK_DOWN, 0, 0, 0);
+                    }
+                    const SDL_Keycode close = downs >= 0 ? SDLK_RETURN : SDLK_ESCAPE;
+                    kstv_ui_test_key(nullptr, close, 1, 0, 0);
+                    kstv_ui_test_key(nullptr, close, 0, 0, 0);
                 } else if (op == "cmd") {
                     const auto it = commands.find(rest);
                     if (it != commands.end()) {
@@ -437,9 +605,62 @@ int main(int argc, char** argv) {
                         editor.anchor_offset = offset;
                     }
                 } else if (op == "image") {
+                    std::istringstream p(rest);
                     TextEditor::ImageObject image;
-                    image.anchor_para = std::atoi(rest.c_str());
+                    float inches = 0;
+                    int32_t wrap = 0, align = 0;
+                    p >> image.anchor_para;
+                    if (p >> inches) {
+                        p >> wrap >> align;
+                        image.px_width = 40;
+                        image.px_height = 30;
+                        image.pixels = solid_picture(40, 30, 0xFF2E7D32);
+                        image.width_in = inches;
+                        image.wrap = static_cast<uint8_t>(wrap);
+                        image.h_align = static_cast<uint8_t>(align);
+                    }
                     editor.images.push_back(image);
+                } else if (op == "comment" || op == "note") {
+                    std::istringstream p(rest);
+                    int32_t para = 0;
+                    std::string who, text;
+                    p >> para >> who;
+                    std::getline(p, text);
+                    if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+                    if (op == "comment") {
+                        editor.comments.push_back({para, who, unescape(text), false});
+                    } else {
+                        const bool end = text.size() >= 4 && text.compare(text.size() - 4, 4, " end") == 0;
+                        if (end) text.resize(text.size() - 4);
+                        editor.notes.push_back({para, who, text, end});
+                    }
+                } else if (op == "chart") {
+                    std::istringstream p(rest);
+                    TextEditor::ChartObject chart;
+                    std::string values;
+                    p >> chart.anchor_para >> values;
+                    std::istringstream v(values);
+                    for (std::string item; std::getline(v, item, ',');) chart.values.push_back(std::strtof(item.c_str(), nullptr));
+                    editor.charts.push_back(chart);
+                } else if (op == "set") {
+                    std::istringstream p(rest);
+                    std::string name, value;
+                    p >> name;
+                    std::getline(p, value);
+                    if (!value.empty() && value[0] == ' ') value.erase(0, 1);
+                    if (const std::string error = set_field(editor, name, value); !error.empty()) {
+                        emit({{"error", error}});
+                        continue;
+                    }
+                } else if (op == "para") {
+                    std::istringstream p(rest);
+                    int32_t para = 0;
+                    std::string name, value;
+                    p >> para >> name >> value;
+                    if (const std::string error = set_para_field(editor, para, name, value); !error.empty()) {
+                        emit({{"error", error}});
+                        continue;
+                    }
                 } else if (op == "answer") {
                     const size_t space = rest.find(' ');
                     const std::string kind = rest.substr(0, space);
@@ -490,6 +711,14 @@ int main(int argc, char** argv) {
                             lines.push_back({{"paragraph", b.paragraph}, {"start", b.start}, {"length", b.length},
                                              {"x", b.x}, {"top", b.top}, {"height", b.height}});
                         emit({{"lines", lines}});
+                    } else if (rest == "layout") {
+                        emit(dump_layout(editor));
+                    } else if (rest == "pages") {
+                        emit({{"pages", editor.page_tops}});
+                    } else if (rest == "hits") {
+                        emit(dump_hits(editor));
+                    } else if (rest == "chat") {
+                        emit(dump_chat(editor));
                     } else if (rest == "find") {
                         emit(dump_find(editor));
                     } else if (rest == "status") {

@@ -55,7 +55,7 @@ void TextEditor::run_text_op(int32_t code) {
     ensure_ai();
     if (code == 6) {
         text_op_result.clear();
-        chat.clear();
+        ai_messages.clear();
         retire_assist_job();
         repaint();
         return;
@@ -78,7 +78,7 @@ void TextEditor::run_text_op(int32_t code) {
         default: shown = result; break;
     }
     text_op_result = shown;
-    chat.push_back({false, shown});
+    ai_messages.push_back({false, shown});
     repaint();
 }
 
@@ -103,8 +103,8 @@ void TextEditor::review_translate() {
     if (reply.empty()) reply = tr("No answer.", "Sin respuesta.");
     std::string preview = source;
     if (preview.size() > 80) preview = preview.substr(0, kstv::platform::utf8_prefix_length(preview, 80)) + "...";
-    chat.push_back({true, tr("Translate to ", "Traducir a ") + language + ": \"" + preview + "\""});
-    chat.push_back({false, reply});
+    ai_messages.push_back({true, tr("Translate to ", "Traducir a ") + language + ": \"" + preview + "\""});
+    ai_messages.push_back({false, reply});
     ai_panel_visible = true;
     repaint();
 }

@@ -77,14 +77,14 @@ struct TrackedChange {
     bool inserted = true;
 };
 
-// A footnote or endnote: its paragraph, number, mark and text, and whether it is shown at the end
-// of the document.
+// A footnote or endnote: its paragraph, number, reference mark and text, and whether it is shown at
+// the end of the document.
 struct Note {
     int32_t anchor_para = 0;
-    int32_t number = 0;
-    std::string text;
-    bool at_document_end = false;
     std::string mark;  // the reference mark as inserted ("¹", "a", "iv")
+    std::string text;
+    bool endnote = false;
+    int32_t number = 0;  // its value of the counter footnotes and endnotes share
 };
 
 // ---- records of the insert commands ----
@@ -125,7 +125,7 @@ struct SavedVersion {
     std::string path;
 };
 
-// One message of the assistant panel's chat.
+// One entry of the assistant conversation.
 struct ChatMessage {
     bool from_user = false;
     std::string text;
@@ -147,6 +147,18 @@ struct LineBox {
     int32_t paragraph = 0, start = 0, length = 0;
     float x = 0, top = 0, height = 0, font_px = 0;
     uint32_t text_style = 0;
+    int32_t page = 0, column = 0;  // where the line was laid out (page 0 in a continuous view)
+    int32_t list_number = 0;       // the number drawn before a numbered paragraph's first line, else 0
+    float extra = 0;               // a justified line's added width after each space
+    uint32_t draw_bits = 0;        // the style bits its text is drawn with beside each run's own
+    bool justified = false;        // spaces stretched, tabs drawn as they are
+};
+
+// A rectangle of the last paint (x, y, width, height) and the index of what lies there.
+struct ObjectRect {
+    float x = 0, y = 0, width = 0, height = 0;
+    int32_t index = 0;
+    bool contains(float px, float py) const { return px >= x && px < x + width && py >= y && py < y + height; }
 };
 
 // One wrapped line: start byte and byte count into the paragraph text.

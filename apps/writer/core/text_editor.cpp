@@ -14,24 +14,18 @@ TextEditor::TextEditor() {
     services.table_on_key = [this](int32_t key, bool ctrl, bool shift) {
         return tracking_tables(*this, [&] { return table_on_key(key, ctrl, shift); });
     };
+    services.paint_table = [this](kstv_canvas* canvas, int32_t index, float left, float width, float* page_top,
+                                  float page_h, float top_margin, bool paginate, const std::function<void()>& next_page,
+                                  float* y, float zs) {
+        paint_table(canvas, index, left, width, page_top, page_h, top_margin, paginate, next_page, y, zs);
+    };
 }
 
 // Background work first (a job still running keeps its own reference to its record), then the
 // pictures, then the text document; the members follow in reverse order of declaration.
 TextEditor::~TextEditor() {
-    if (assist_task != nullptr) {
-        kstv_task_cancel(assist_task);
-        kstv_task_release(assist_task);
-        assist_task = nullptr;
-    }
-    assist_job.reset();
-    if (remote_task != nullptr) {
-        kstv_task_cancel(remote_task);
-        kstv_task_release(remote_task);
-        remote_task = nullptr;
-    }
-    remote_job.reset();
-    remote_status.clear();
+    cancel_assist_job();
+    cancel_remote_open();
     free_images();
     if (doc != nullptr) kstv_text_document_destroy(doc);
     doc = nullptr;

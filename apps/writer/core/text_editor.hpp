@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "assistant/attachments.hpp"
 #include "edit_effects.hpp"
 #include "editor_records.hpp"
 #include "format_undo.hpp"
@@ -46,7 +47,6 @@ struct EditorServices {
     std::function<bool(uint32_t code_point)> table_on_char;
     std::function<bool(uint32_t code_point)> autocorrect_on_char;
     std::function<bool()> autoformat_on_enter;
-    std::function<void()> composer_submit;  // Enter in the assistant's input box
     // Closes the editor's window; the editor is gone when it returns.
     std::function<void()> close_window;
     // Opening a document into this editor by its extension (.rtf, .odt, .doc, else .docx); true
@@ -54,13 +54,35 @@ struct EditorServices {
     std::function<bool(const std::string& path)> load_by_extension;
     std::function<bool(const std::string& path)> load_docx;
     std::function<bool(const std::string& path)> export_docx;
+    // Draws table `index` below the paragraph just laid out (TextEditor::paint_table unless a test
+    // stands in), records cell_boxes and moves *y below it; next_page continues it on the next page.
+    std::function<void(kstv_canvas* canvas, int32_t index, float left, float width, float* page_top, float page_h,
+                       float top_margin, bool paginate, const std::function<void()>& next_page, float* y, float zs)>
+        paint_table;
+    // Stands in for run_text_op behind the panel's quick actions (tests).
+    std::function<void(int32_t code)> run_text_op;
 };
 
-// The assistant front an assistant job asks (kstv_assist_ask2), replaceable in tests.
+// The assistant front a request asks (kstv_assist_ask2), replaceable in tests.
 using AssistAskFn = int32_t (*)(const kstv_agent_registry* registry, const kstv_learn* store, const char* question,
                                 const char* context, int32_t flags, int32_t* out_tier, char* out_command,
                                 size_t out_command_len, kstv_text_fn on_text, void* user, char* err, size_t err_len);
 
+// How a paragraph style looks on the page.
+struct ParaLook {
+    float size_factor = 1;
+    uint32_t color = 0xff1a1a1a;
+    uint32_t bits = 0;         // text-style bits the style adds
+    float extra_indent = 0;    // in zs units
+};
+
+// The page geometry of the last paint, for tests and tools.
+struct PaintGeometry {
+    bool continuous = false;
+    float page_x = 0, page_w = 0, page_h = 0, side_margin = 0, top_margin = 0, text_left = 0, text_w = 0;
+    int32_t columns = 1;
+    float column_w = 0, column_gap = 0;
+};
 
 class TextEditor {
 public:
@@ -85,6 +107,8 @@ public:
     using LineSpan = records::LineSpan;
     using FloatRect = records::FloatRect;
     using ImageObject = records::ImageObject;
+    using ObjectRect = records::ObjectRect;
+    using Attachment = assistant::Attachment;
     using PageMark = records::PageMark;
     using Table = records::Table;
     using TableCellBox = records::TableCellBox;
@@ -97,17 +121,17 @@ public:
 
     // Job records shared with background tasks; the workers fill them under their lock.
     struct AssistJob {
-        std::string prompt;
+        std::string request;
         std::string context;
-        bool spanish = true;
-        bool cloud = false;
-        kstv_ui_window* window = nullptr;  // repainted as text arrives
-        std::mutex lock;                   // answer, has_text, done, tier
+        int32_t flags = 0;                 // kstv_assist_ask2's: 3 lets the cloud answer first
+        bool spanish = true;               // the language of the no-service answer
+        kstv_ui_window* window = nullptr;  // repainted as the answer grows
+        std::mutex lock;
         std::string answer;
-        bool has_text = false;
+        bool updated = false;
         bool done = false;
-        int32_t tier = 0;
-        int32_t entry = -1;  // the chat entry it answers (read on the UI thread only)
+        int32_t tier = 0;                  // the tier that answered; 0 none
+        int32_t entry = -1;                // the chat entry it answers (read on the UI thread only)
     };
     struct RemoteOpenJob {
         std::string address;
@@ -384,13 +408,34 @@ public:
     // are refused (core/shell_open.cpp).
     static void shell_open(const char* target);
     static bool shell_target_allowed(const std::string& target);
-    // The assistant's background job (core/assist_job.cpp).
-    void start_assist_job(std::string prompt, std::string context, bool cloud);
-    static uint8_t assist_stream_chunk(const char* text, void* job);
-    static int32_t run_assist_job(kstv_cancel_token* token, void* shared_job);
-    void poll_assist_job();
     std::string context_menu_label(const std::string& key, const std::string& builtin) const;
     void free_images();
+
+    // ---- background jobs (core/background_jobs.cpp) ----
+    void drain_assist_job();
+    void drain_remote_open();
+    void start_assist_job(const std::string& request, const std::string& context, bool cloud);
+    void cancel_assist_job();
+    void cancel_remote_open();
+    static int32_t run_assist_job(kstv_cancel_token* token, void* job);
+    // Ctrl+S of a plain-text document: the text written by a task; the outcome shows on the
+    // status line at a later paint and the document stays dirty until the write succeeded.
+    bool start_text_save();
+    void drain_text_save();
+
+    // ---- assistant composer (core/assistant_composer.cpp) ----
+    void composer_ask(const std::string& text);
+    void composer_set_text(const std::string& text);
+    bool composer_on_char(uint32_t code_unit);
+    bool composer_on_key(int32_t virtual_key);
+    void composer_submit();
+    std::string attachments_context() const;
+    void ai_attach_file(const std::string& path);
+
+    // ---- document properties and signing (documents/document_properties.cpp) ----
+    std::string document_text() const;
+    void document_properties();
+    void document_sign();
 
     // ---- insert commands (inserts/*.cpp) ----
     // Text, field and content-control inserts and comments (inserts/text_inserts.cpp).
@@ -482,26 +527,48 @@ public:
     // What a new document drops of the inserts' records and counters.
     void clear_insert_state();
 
-    // ---- input (input/keyboard.cpp, input/mouse.cpp) ----
+    // ---- input (input/keyboard.cpp, input/mouse.cpp, input/context_menus.cpp) ----
     void on_char(uint32_t code_unit);
     void on_key(int32_t virtual_key, bool ctrl, bool shift);
     void on_mouse(int32_t kind, int32_t x, int32_t y, uint32_t key_flags);
     void on_scroll(int32_t horizontal, int32_t vertical, int32_t x, int32_t y);
+    void on_context_menu(int32_t x, int32_t y);
     // Window callbacks with the editor as the user pointer.
     static void char_callback(uint32_t code_unit, void* user);
     static void key_callback(int32_t key, int32_t ctrl, int32_t shift, void* user);
     static void mouse_callback(kstv_mouse_event kind, int32_t x, int32_t y, uint32_t flags, void* user);
     static void scroll_callback(int32_t horizontal, int32_t vertical, int32_t x, int32_t y, void* user);
+    static void context_callback(int32_t x, int32_t y, void* user);
     static void paint_callback(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height, float scale,
                                void* user);
 
     // ---- paint (paint/*.cpp) ----
+    struct PaintState;  // one paint's geometry and running layout (paint/paint_state.hpp)
     void paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height, float scale);
+    static ParaLook paragraph_look(int32_t style, uint32_t accent);
+    // A basic shape as a new ARGB picture (objects/shape_tests.cpp); null for a bad size or kind.
+    static uint32_t* rasterize_shape(int32_t kind, int32_t width, int32_t height, uint32_t fill, uint32_t line,
+                                     int32_t line_width);
+    void paint_paragraphs(PaintState& ps);
+    void layout_images(PaintState& ps, int32_t paragraph);
+    void draw_image(PaintState& ps, int32_t index, float x, float y, float w, float h, float page_top);
+    void paint_chart(kstv_canvas* canvas, int32_t index, float x, float width, float page_top, float page_h, float& y,
+                     float zs);
+    void paint_page_layers(PaintState& ps);  // header, footer, page number and footnotes per page
+    void paint_endnotes(PaintState& ps);
+    void paint_comments(PaintState& ps);
+    void paint_ruler(PaintState& ps);
+    void paint_gridlines(PaintState& ps);
+    void paint_assistant_panel(kstv_canvas* canvas, float left, float top, float width, float height, float s);
+    std::string page_word() const { return is_spanish() ? "Pagina" : "Page"; }
     float paint_find_bar(kstv_canvas* canvas, float x, float y, float width, float s);
     void paint_status_line(kstv_canvas* canvas, float x, float y, float width, float height, float s,
                            float doc_top, float page_gap, const std::vector<PageMark>& pages);
     std::string status_text(float doc_top, float page_gap, const std::vector<PageMark>& pages);
     std::string status_text();  // with the pages of the last paint
+    // The FNV-1a hash of a paragraph's text, kept with the status counts so that a paint reads
+    // only the paragraphs that changed or that it draws.
+    uint64_t paragraph_hash(int32_t paragraph);
     int32_t page_width() const;
     int32_t page_height() const;
 
@@ -606,7 +673,7 @@ public:
     // ---- assistant text operations and translation (assistant/text_ops.cpp) ----
     // Shows the panel and runs operation `code`: 1 summary, 2 words, 3 upper, 4 lower, 5 title,
     // 6 clear, 7 paragraphs, 8 characters, 9 reading time, 10 sentence case, 11 bullets,
-    // 12 keywords, 13 outline. Results are appended to `chat`; the document is not changed.
+    // 12 keywords, 13 outline. Results are appended to `ai_messages`; the document is not changed.
     void ai_text_op(int32_t code);  // the "ai.*" commands and "rev.wordcount"
     void run_text_op(int32_t code);
     void review_translate();        // "rev.translate"
@@ -657,13 +724,28 @@ public:
     bool ai_panel_visible = false;
     std::string composer_text;
     bool composer_focused = false;
+    std::string ai_result;
+    std::vector<HitArea> ai_hit_areas;
+    std::vector<ChatMessage> ai_messages;
+    bool ai_busy = false;
+    std::string ai_model_choice = "Nube (auto)";
+    std::string ai_mode = "Agente";
+    float ai_menu_anchors[4] = {0, 0, 0, 0};  // mode button x, bottom; model label x, bottom
+    std::vector<Attachment> attachments;
+    int64_t answer_index = -1;
+    float ai_scroll = 0;
+    float ai_scroll_max = 0;
+    bool ai_follow = true;
+    float ai_panel_left = 1e9f;
+    AssistAskFn assist_ask = nullptr;  // null: kstv_assist_ask2
     std::shared_ptr<AssistJob> assist_job;
     kstv_task* assist_task = nullptr;
     std::shared_ptr<RemoteOpenJob> remote_job;
     kstv_task* remote_task = nullptr;
     std::string remote_status;
     std::vector<ImageObject> images;
-    std::vector<HitArea> image_rects;
+    std::vector<ChartObject> charts;
+    std::vector<ObjectRect> image_rects;
     int32_t selected_image = -1;
     std::vector<Table> tables;
     int32_t current_table = -1;  // the table of the current cell; -1 none
@@ -680,7 +762,27 @@ public:
     uint32_t theme_accent = 0;
     std::vector<int32_t> outline_levels;
     bool hyphenation = false;
+    bool outline_view = false;
     bool draft_view = false;
+    bool fit_page_pending = false;
+    bool show_ruler = false;
+    bool show_gridlines = false;
+    std::string watermark;
+    bool page_border = false;
+    uint32_t page_border_color = 0xFF808080;
+    float page_border_width = 1.5f;
+    int32_t columns = 1;
+    std::vector<Note> notes;
+    bool line_numbers = false;
+    int32_t line_number_start = 1;
+    int32_t line_number_step = 1;
+    bool line_numbers_continuous = false;
+    bool show_comments = true;
+    bool auto_spell = false;
+    bool show_markup = false;
+    int32_t current_comment = -1;
+    std::vector<Comment> comments;
+    std::vector<ObjectRect> comment_rects;
     bool track_changes = false;
     bool tracking_suspended = false;
     std::vector<TrackedChange> tracked_changes;
@@ -689,62 +791,34 @@ public:
     int32_t change_case_step = 0;
     int32_t text_effects_step = 0;
     // Design and page settings.
-    bool page_border = false;
-    uint32_t page_border_color = 0xFF808080;
-    float page_border_width = 1.5f;
     int32_t theme_index = 0;
     bool headings_numbered = false;
-    int32_t column_count = 1;
-    std::string watermark;
-    bool line_numbers = false;
     int32_t note_numbering = 0;  // 0 digits, 1 letters, 2 roman
-    std::vector<Note> notes;
     bool index_present = false;
     // The insert commands' records and counters.
-    std::vector<Comment> comments;  // in insertion order
-    int32_t current_comment = -1;
-    bool show_comments = true;
-    std::vector<ChartObject> charts;
     std::vector<Bookmark> bookmarks;
     std::vector<std::string> citation_sources;
     int32_t caption_counter = 0;  // the last figure number; deleting a caption does not lower it
     int32_t note_counter = 0;     // footnotes and endnotes share it
     std::vector<Section> sections;
     int32_t next_group_id = 1;
-    int32_t line_number_start = 1, line_number_step = 1;
-    bool line_numbers_continuous = false;
     // The mail-merge recipients: column names and records (both empty without a source).
     std::vector<std::string> merge_columns;
     std::vector<std::vector<std::string>> merge_records;
-    // View.
-    bool outline_view = false;
-    bool fit_page_request = false;
-    bool show_ruler = false;
-    bool show_gridlines = false;
-    bool spell_as_you_type = false;
     // Versions and recent files.
     std::vector<SavedVersion> versions;
     std::vector<std::string> recent_files;  // newest first, at most 12
     bool recent_loaded = false;
-    // The assistant panel's chat.
-    std::vector<ChatMessage> chat;
-    int32_t pending_answer = -1;
-    bool assistant_busy = false;
-    AssistAskFn assist_ask = nullptr;  // null: kstv_assist_ask2
     std::string text_op_result;  // the last text operation's text
     // Mail merge.
     MergeSource merge_source;
-    // Review: the selected tracked change and the switches beside the log.
+    // Review: the selected tracked change and the lock beside the log.
     int32_t selected_change = -1;
-    bool show_markup = false;
     bool tracking_locked = false;
     // The wall clock the versions are named by; ::time unless a test puts its own.
     time_t (*wall_time)(time_t* out) = &::time;
     // The toolkit's ABI version, which full screen (above 3) and hiding the ribbon (above 4) need.
     int32_t (*toolkit_abi)() = &kstv_ui_abi_version;
-    // How the commands' pop-up menus are shown: the toolkit's call unless a test puts its own.
-    int32_t (*show_context_menu)(kstv_ui_window* window, const kstv_ui_menu_item* items, int32_t count, int32_t x,
-                                 int32_t y) = &kstv_ui_show_context_menu;
     bool find_bar_open = false;
     std::string find_text;
     std::string replace_text;
@@ -755,6 +829,19 @@ public:
     std::vector<FindHit> find_hits;
     bool highlight_all = false;
     std::vector<HitArea> find_bar_rects;
+    // The outcome of the last plain-text save, shown on the status line; its job's record.
+    std::string save_status;
+    struct TextSaveJob;
+    std::shared_ptr<TextSaveJob> text_save_job;
+    // Edits made since the editor was created: a save clears the dirty flag only when none came
+    // after its request.
+    uint64_t edit_serial = 0;
+    // Paragraphs wrapped by the paints so far (line-cache misses), and the last paint's geometry.
+    uint64_t paint_wraps = 0;
+    PaintGeometry paint_geometry;
+    // How the editor's pop-up menus are shown: the toolkit's call unless a test puts its own.
+    int32_t (*show_context_menu)(kstv_ui_window* window, const kstv_ui_menu_item* items, int32_t count, int32_t x,
+                                 int32_t y) = &kstv_ui_show_context_menu;
     // How runs and pieces are measured: the toolkit's calls unless a test puts its own.
     MeasureFontFn measure_text_font = &kstv_canvas_measure_text_font;
     MeasureStyledFn measure_text_styled = &kstv_canvas_measure_text_styled;
@@ -791,7 +878,9 @@ private:
     // of the text (undo, redo, a new document) has them counted again.
     struct ParaCount {
         int32_t words = 0, bytes = 0;
+        uint64_t hash = 0;  // FNV-1a of the text, the line cache's key
     };
+    void recount_paragraph(int32_t paragraph);
     std::vector<ParaCount> para_counts_;
     int64_t total_words_ = 0, total_bytes_ = 0;
     bool counts_valid_ = false;

@@ -142,6 +142,8 @@ bool request_background_save(TextEditor& e) {
         kstv_task_scheduler_is_initialized() == 0)
         return false;
     const std::string path = e.path.string();
+    // A plain-text file takes its text back, written by a task.
+    if (path_extension(path) == ".txt" && e.partial_import.empty()) return e.start_text_save();
     if (!exact_docx(path) || !e.partial_import.empty()) {
         // Never the plain text over an RTF, ODT or DOC source: a .docx name is asked for.
         save_file(e);
@@ -225,7 +227,6 @@ void attach_documents(MainWindow& w) {
         const auto& save = document_services().export_docx;
         return save && save(*e, path);
     };
-    attach_remote_open(w);
 }
 
 }  // namespace kestova::writer

@@ -37,7 +37,8 @@ void open_document(MainWindow& window);
 void save_file(TextEditor& editor);
 
 // Ctrl+S: nothing (false) for a new, clean document or without the task scheduler; a .docx path
-// is written at once; any other path, or a file read only in part, goes to save_file.
+// is written at once; a .txt path gets the plain text from a task (TextEditor::start_text_save);
+// any other path, or a file read only in part, goes to save_file.
 bool request_background_save(TextEditor& editor);
 
 // The per-user templates folder (home/.kestova/templates), created when missing; "" when it

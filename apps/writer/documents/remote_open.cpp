@@ -139,13 +139,6 @@ void drop_job(TextEditor& e, bool discard) {
     e.remote_job.reset();
 }
 
-void paint_with_completion(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height, float scale,
-                           void* user) {
-    auto* e = static_cast<TextEditor*>(user);
-    complete_remote_open(*e);
-    TextEditor::paint_callback(canvas, x, y, width, height, scale, user);
-}
-
 }  // namespace
 
 bool url_text_is_safe(const std::string& address) {
@@ -290,10 +283,6 @@ bool complete_remote_open(TextEditor& e) {
     }
     e.repaint();
     return true;
-}
-
-void attach_remote_open(MainWindow& w) {
-    if (w.window != nullptr && w.editor) kstv_ui_set_paint_callback(w.window, &paint_with_completion, w.editor.get());
 }
 
 }  // namespace kestova::writer

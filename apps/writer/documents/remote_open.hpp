@@ -29,11 +29,8 @@ void open_remote(MainWindow& window);
 // Starts the download of a checked address (what the command does after its prompt); false with
 // the reason shown when it cannot start.
 bool start_remote_open(TextEditor& editor, const std::string& address);
-// The completion step on the UI thread: opens a finished download and deletes it. True when a
-// job ended (successfully or not).
+// The completion step on the UI thread (the paint's drain_remote_open): opens a finished
+// download and deletes it. True when a job ended (successfully or not).
 bool complete_remote_open(TextEditor& editor);
-
-// Runs the completion step before each paint of the window's editor.
-void attach_remote_open(MainWindow& window);
 
 }  // namespace kestova::writer

@@ -148,6 +148,7 @@ void put_rewrite(std::vector<std::vector<records::CharFmt>>& fmts, std::vector<r
 // The formats and anchors of an accepted edit; `effect` carries what to insert and receives what
 // was removed, so that revert_effect can take it back.
 void TextEditor::apply_effect(EditEffect& e) {
+    ++edit_serial;
     const int32_t p = e.paragraph;
     const bool valid = p >= 0 && p < static_cast<int32_t>(char_fmts.size());
     switch (e.kind) {
@@ -195,6 +196,7 @@ void TextEditor::apply_effect(EditEffect& e) {
 }
 
 void TextEditor::revert_effect(const EditEffect& e) {
+    ++edit_serial;
     const int32_t p = e.paragraph;
     const bool valid = p >= 0 && p < static_cast<int32_t>(char_fmts.size());
     switch (e.kind) {

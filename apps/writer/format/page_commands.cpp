@@ -39,11 +39,11 @@ void choose_setting(TextEditor& e, const Choice (&choices)[N], int32_t& setting,
 
 void TextEditor::set_columns() {
     static constexpr Choice kChoices[] = {{"One", "Una"}, {"Two", "Dos"}, {"Three", "Tres"}};
-    const int32_t id = choose(*this, kChoices, column_count, 130, 96);
+    const int32_t id = choose(*this, kChoices, columns, 130, 96);
     if (id == 0) return;
-    column_count = id;
+    columns = id;
     layout_cache.clear();
-    app::default_log().info("columns -> {}", column_count);
+    app::default_log().info("columns -> {}", columns);
     repaint();
 }
 

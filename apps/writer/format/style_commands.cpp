@@ -228,7 +228,7 @@ void TextEditor::update_style_by_example() {
 void TextEditor::show_note_options() {
     if (window == nullptr) return;
     const bool all_at_end = !notes.empty() && std::all_of(notes.begin(), notes.end(), [](const Note& n) {
-        return n.at_document_end;
+        return n.endnote;
     });
     kstv_ui_form_field fields[2] = {};
     fields[0] = {2, tr("Numbering", "Numeracion"), nullptr, 0, 0, "1, 2, 3;a, b, c;i, ii, iii",
@@ -236,7 +236,7 @@ void TextEditor::show_note_options() {
     fields[1] = {1, tr("Show at document end", "Mostrar al final del documento"), nullptr, 0, all_at_end, nullptr, 0};
     if (kstv_ui_form_dialog(window, tr("Footnote Options", "Opciones de nota"), fields, 2) != 1) return;
     note_numbering = std::clamp(fields[0].selected, 0, 2);
-    for (Note& n : notes) n.at_document_end = fields[1].checked != 0;
+    for (Note& n : notes) n.endnote = fields[1].checked != 0;
     mark_model_changed();
     repaint();
 }

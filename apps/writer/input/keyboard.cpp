@@ -43,12 +43,7 @@ void TextEditor::on_char(uint32_t unit) {
 
 void TextEditor::type_code_point(uint32_t cp) {
     if (cp <= 8 || (cp >= 10 && cp <= 31) || cp == 127) return;
-    if (composer_focused) {
-        if (cp == '\t') return;
-        composer_text += text_bytes::utf8_of(cp);
-        repaint();
-        return;
-    }
+    if (composer_on_char(cp)) return;
     if (find_bar_open && find_bar_char(cp)) return;
     if (current_table >= 0 && services.table_on_char && services.table_on_char(cp)) return;
     if (autocorrect && services.autocorrect_on_char && services.autocorrect_on_char(cp)) return;
@@ -63,17 +58,7 @@ void TextEditor::type_code_point(uint32_t cp) {
 
 void TextEditor::on_key(int32_t key, bool ctrl, bool shift) {
     if (doc == nullptr) return;
-    if (composer_focused) {
-        if (key == kReturn) {
-            if (services.composer_submit) services.composer_submit();
-        } else if (key == kEscape) {
-            composer_focused = false;
-        } else if (key == kBack) {
-            drop_last_char(composer_text);
-        }
-        repaint();
-        return;
-    }
+    if (composer_on_key(key)) return;
     if (key == kEscape && read_mode) {
         exit_fullscreen();
         return;

@@ -246,7 +246,7 @@ void TextEditor::insert_note(bool endnote) {
     note.anchor_para = p;
     note.number = n;
     note.text = text;
-    note.at_document_end = endnote;
+    note.endnote = endnote;
     note.mark = mark;
     notes.push_back(note);
     app::default_log().info("insert_{}: #{} on para {}", endnote ? "endnote" : "footnote", n, p);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "line_walk.hpp"
 #include "text_bytes.hpp"
 #include "text_editor.hpp"
 
@@ -27,10 +28,17 @@ bool TextEditor::hit_test(float x, float y, int32_t* paragraph, int32_t* offset)
     const auto size = static_cast<int32_t>(text.size());
     const int32_t start = std::clamp(best->start, 0, size);
     const int32_t count = std::clamp(best->length, 0, size - start);
+    // Byte positions as the paint placed them.
+    static const ParaFmt kPlain;
+    const auto index = static_cast<size_t>(best->paragraph);
+    const ParaFmt& para = best->paragraph >= 0 && index < para_fmts.size() ? para_fmts[index] : kPlain;
+    const float zs = (ui_scale > 0 ? ui_scale : 1) * zoom;
+    const LineWalk walk{*this, best->paragraph, text, para, best->font_px, zs * 96 / 72, zs, best->draw_bits,
+                        best->extra, best->justified};
     int32_t best_k = 0;
     float best_dx = 0;
     for (int32_t k = 0; k <= count; ++k) {
-        const float dx = std::fabs(best->x + measure_span(best->paragraph, text, start, k, best->font_px) - x);
+        const float dx = std::fabs(walk.x_of(start, start + k, best->x) - x);
         if (k == 0 || dx < best_dx) {
             best_k = k;
             best_dx = dx;

@@ -1,25 +1,38 @@
-// The editor's paint: tab strip, document area, pages with their paragraphs laid out line by line
-// (selection, find hits, text runs in their formats, caret), then the find bar and the status
-// line. Painting is also layout: it records the line boxes, page tops and heights that hit
-// testing and scrolling read until the next paint.
+// The editor's paint, which is also its layout: tab strip, document area, pages (or one
+// continuous sheet), the paragraphs with their objects, images in front of the text, page
+// furniture, notes, comments, ruler and gridlines, then the assistant panel, the find bar and the
+// status line. Each paint records the line boxes, page tops, hit areas and heights that input,
+// hit testing and scrolling read until the next paint.
 #include <algorithm>
 
 #include "app_shell/child_processes.hpp"
 #include "paint_helpers.hpp"
-#include "text_editor.hpp"
+#include "paint_state.hpp"
 
 namespace kestova::writer {
 
 namespace {
 
-struct StyleLook {
-    float size_factor = 1;
-    uint32_t color = 0xff1a1a1a;
-    uint32_t bits = 0;
-    float extra_indent = 0;  // in zs units
+struct Margins {
+    float side, top;
 };
 
-StyleLook style_look(int32_t style, uint32_t accent) {
+Margins margins_of(int32_t preset) {
+    switch (preset) {
+    case 1: return {48, 48};
+    case 2: return {144, 108};
+    default: return {96, 72};
+    }
+}
+
+template <typename T>
+void clamp_anchors(std::vector<T>& objects, int32_t count) {
+    for (T& o : objects) o.anchor_para = std::clamp(o.anchor_para, 0, std::max(count - 1, 0));
+}
+
+}  // namespace
+
+ParaLook TextEditor::paragraph_look(int32_t style, uint32_t accent) {
     switch (style) {
     case 1: return {1.7f, accent, 0, 0};
     case 2: return {1.35f, accent, 0, 0};
@@ -35,225 +48,217 @@ StyleLook style_look(int32_t style, uint32_t accent) {
     }
 }
 
-struct Margins {
-    float side, top;
-};
-
-Margins margins_of(int32_t preset) {
-    switch (preset) {
-    case 1: return {48, 48};
-    case 2: return {144, 108};
-    default: return {96, 72};
-    }
+float TextEditor::PaintState::align_x(float left, float span, float w, int32_t kind) {
+    return paint::align_x(left, span, w, kind);
 }
 
-}  // namespace
+void TextEditor::PaintState::draw_watermark(float top) {
+    const std::string& text = editor.watermark;
+    if (text.empty()) return;
+    const float size = 0.16f * page_w;
+    float ascent = 0.8f * size, descent = 0.25f * size;
+    kstv_canvas_font_metrics(canvas, size, &ascent, &descent);
+    const float w = kstv_canvas_measure_text(canvas, text.data(), static_cast<int32_t>(text.size()), size);
+    kstv_canvas_draw_text(canvas, text.data(), static_cast<int32_t>(text.size()), std::max(page_x, page_x + (page_w - w) / 2),
+                          top + (ascent + page_h - descent) / 2, size, 0x1a8a8a8a);
+}
+
+void TextEditor::PaintState::draw_page_border(float top) {
+    if (!editor.page_border) return;
+    const float w = std::max(s * editor.page_border_width, 1.0f);
+    const uint32_t c = editor.page_border_color;
+    const float l = page_x + side_margin / 2, r = page_x + page_w - side_margin / 2;
+    const float t = top + top_margin / 2, b = top + page_h - top_margin / 2;
+    kstv_canvas_draw_line(canvas, l, t, r, t, c, w, 1);
+    kstv_canvas_draw_line(canvas, l, b, r, b, c, w, 1);
+    kstv_canvas_draw_line(canvas, l, t, l, b, c, w, 1);
+    kstv_canvas_draw_line(canvas, r, t, r, b, c, w, 1);
+}
+
+void TextEditor::PaintState::begin_page(float top) {
+    // Pages wholly outside the document area are only counted.
+    if (top < doc_top + doc_h && doc_top < top + page_h + 3 * s) {
+        // The shadow shows only along the right and bottom edges.
+        kstv_canvas_fill_rect(canvas, page_x + page_w, top + 3 * s, 3 * s, page_h, 0xff1b1b1d);
+        kstv_canvas_fill_rect(canvas, page_x + 3 * s, top + page_h, page_w - 3 * s, 3 * s, 0xff1b1b1d);
+        kstv_canvas_fill_rect(canvas, page_x, top, page_w, page_h, page_color);
+        draw_watermark(top);
+        draw_page_border(top);
+    }
+    pages.push_back({top, page_index});
+    editor.page_tops.push_back(top + editor.scroll_y - doc_top);
+}
+
+void TextEditor::PaintState::next_page() {
+    if (continuous) return;
+    ++page_index;
+    page_top += page_h + page_gap;
+    begin_page(page_top);
+    y = page_top + top_margin;
+    column = 0;
+    if (!editor.line_numbers_continuous) line_number = editor.line_number_start;
+}
+
+void TextEditor::PaintState::next_column() {
+    if (continuous) return;
+    if (column + 1 >= columns) {
+        next_page();
+        return;
+    }
+    ++column;
+    y = page_top + top_margin;
+}
 
 void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwidth, int32_t iheight, float scale) {
     if (doc == nullptr) return;
-    const auto x = static_cast<float>(ix), y0 = static_cast<float>(iy);
-    const auto width = static_cast<float>(iwidth), height = static_cast<float>(iheight);
+    // 1. Finished background work first, and programs the editor started (xdg-open) that ended.
+    app::reap_children();
+    drain_assist_job();
+    drain_remote_open();
+    drain_text_save();
+    PaintState ps(*this);
+    ps.canvas = canvas;
+    ps.x = static_cast<float>(ix);
+    ps.y0 = static_cast<float>(iy);
+    ps.width = static_cast<float>(iwidth);
+    ps.height = static_cast<float>(iheight);
     const float s = scale > 0 ? scale : 1;
-    const float zs = s * zoom, pt_px = zs * 96 / 72;
+    const float x = ps.x, y0 = ps.y0, width = ps.width, height = ps.height;
     kstv_canvas_save(canvas);
     kstv_canvas_clip_rect(canvas, x, y0, width, height);
     ui_scale = s;
 
-    const float status_h = show_status_bar ? 24 * s : 0;
-    const float doc_top = y0 + 30 * s, doc_w = width, doc_h = height - status_h - 30 * s;
+    // 2. Fit to page.
+    if (fit_page_pending) {
+        const float avail = height - 24 * s - 30 * s - 32 * s;
+        if (avail > 0) zoom = std::clamp(avail / (static_cast<float>(page_height()) * s), 0.5f, 3.0f);
+        fit_page_pending = false;
+    }
+    ps.s = s;
+    ps.zs = s * zoom;
+    ps.pt_px = ps.zs * 96 / 72;
+    const float zs = ps.zs;
+    ps.default_font_px = ps.pt_px * default_font_size;
+    ps.status_h = show_status_bar ? 24 * s : 0;
+    ps.panel_w = ai_panel_visible ? std::min(0.38f * width, 300 * s) : 0;
+    ps.doc_left = x;
+    ps.doc_top = y0 + 30 * s;
+    ps.doc_w = width - ps.panel_w;
+    ps.doc_h = height - ps.status_h - 30 * s;
 
-    // Tab strip with the document's name.
+    // 3. Tab strip with the document's name and a "+".
     kstv_canvas_fill_rect(canvas, x, y0, width, 30 * s, 0xff252526);
     const std::string title = path.empty() ? "Documento 1" : path.filename().string();
     const float tab_size = 11.5f * s * 96 / 72;
     float tab_ascent = 0.8f * tab_size, tab_descent = 0.25f * tab_size;
     kstv_canvas_font_metrics(canvas, tab_size, &tab_ascent, &tab_descent);
     const float title_w = kstv_canvas_measure_text(canvas, title.c_str(), static_cast<int32_t>(title.size()), tab_size);
-    kstv_canvas_fill_rect(canvas, x + 6 * s, y0 + 4 * s, 36 * s + title_w, 26 * s, 0xff1e1e1e);
-    kstv_canvas_fill_rect(canvas, x + 6 * s, y0 + 4 * s, 36 * s + title_w, 2 * s, 0xff0e76ff);
+    const float tab_w = 36 * s + title_w;
+    kstv_canvas_fill_rect(canvas, x + 6 * s, y0 + 4 * s, tab_w, 26 * s, 0xff1e1e1e);
+    kstv_canvas_fill_rect(canvas, x + 6 * s, y0 + 4 * s, tab_w, 2 * s, 0xff0e76ff);
     kstv_canvas_draw_text(canvas, title.c_str(), static_cast<int32_t>(title.size()), x + 16 * s,
                           (26 * s + tab_ascent - tab_descent) / 2 + y0 + 4 * s, tab_size, 0xffebebeb);
+    kstv_canvas_draw_text(canvas, "+", 1, x + 6 * s + tab_w + 8 * s, y0 + 15 * s + tab_ascent / 2, 1.2f * tab_size,
+                          0xffa0a0a0);
 
-    kstv_canvas_fill_rect(canvas, x, doc_top, doc_w, doc_h, 0xff323237);
+    // 4. Document area.
+    kstv_canvas_fill_rect(canvas, x, ps.doc_top, ps.doc_w, ps.doc_h, 0xff323237);
 
-    // Page geometry.
-    const bool continuous = !print_layout || draft_view;
+    // 5. Geometry, caret, formats in line with the text, selection.
+    ps.continuous = !print_layout || draft_view;
     const Margins m = margins_of(margins);
-    const float page_w = draft_view ? std::max(doc_w - 16 * s, 160 * s) : static_cast<float>(page_width()) * zs;
-    const float page_h = static_cast<float>(page_height()) * zs;
-    const float side_margin = draft_view ? 24 * s : m.side * zs;
-    const float top_margin = draft_view ? 12 * s : m.top * zs;
-    const float page_x = std::max(x + (doc_w - page_w) / 2, x + 8 * s);
-    const float text_left = page_x + side_margin, text_w = page_w - 2 * side_margin;
-    const float page_gap = 18 * s;
-    const uint32_t page_fill = page_color != 0 ? page_color : 0xffffffff;
-    const uint32_t accent = theme_accent != 0 ? theme_accent : 0xff0e5aa8;
-    float page_top = doc_top + 16 * s - scroll_y;
-    std::vector<PageMark> pages;
-
+    ps.page_w = draft_view ? std::max(ps.doc_w - 16 * s, 160 * s) : static_cast<float>(page_width()) * zs;
+    ps.page_h = static_cast<float>(page_height()) * zs;
+    ps.side_margin = draft_view ? 24 * s : m.side * zs;
+    ps.top_margin = draft_view ? 12 * s : m.top * zs;
+    ps.page_x = std::max(x + (ps.doc_w - ps.page_w) / 2, x + 8 * s);
+    ps.text_left = ps.page_x + ps.side_margin;
+    ps.text_w = ps.page_w - 2 * ps.side_margin;
+    ps.page_gap = 18 * s;
+    ps.page_top = ps.doc_top + 16 * s - scroll_y;
+    ps.page_color = page_color != 0 ? page_color : 0xffffffff;
+    ps.accent = theme_accent != 0 ? theme_accent : 0xff0e5aa8;
+    ps.line_number = line_number_start;
+    caret(&ps.caret_para, &ps.caret_offset);
     sync_para_fmts();
     sync_char_fmts();
-    int32_t caret_para = 0, caret_offset = 0;
-    caret(&caret_para, &caret_offset);
-    int32_t sp = 0, so = 0, ep = 0, eo = 0;
-    const bool selection = selection_bounds(&sp, &so, &ep, &eo);
+    ps.sel = selection_bounds(&ps.sel_start_para, &ps.sel_start_offset, &ps.sel_end_para, &ps.sel_end_offset);
     page_tops.clear();
 
-    const auto begin_page = [&](float top) {
-        kstv_canvas_fill_rect(canvas, page_x, top, page_w, page_h, page_fill);
-        pages.push_back({top, static_cast<int32_t>(pages.size())});
-        page_tops.push_back(top + scroll_y - doc_top);
-    };
-    if (continuous) {
-        kstv_canvas_fill_rect(canvas, page_x, page_top, page_w, std::max(doc_h + scroll_y + page_h, page_h), page_fill);
+    // 6. The first page, or the one sheet of a continuous view.
+    if (ps.continuous) {
+        kstv_canvas_fill_rect(canvas, ps.page_x, ps.page_top, ps.page_w,
+                              std::max(ps.doc_h + scroll_y + ps.page_h, ps.page_h), ps.page_color);
+        if (!draft_view) ps.draw_watermark(ps.page_top);
         page_tops.push_back(16 * s);
     } else {
-        begin_page(page_top);
+        ps.begin_page(ps.page_top);
     }
-    float y = page_top + top_margin;
-    const auto next_page = [&] {
-        if (continuous) return;
-        page_top += page_h + page_gap;
-        begin_page(page_top);
-        y = page_top + top_margin;
-    };
-    line_boxes.clear();
 
+    // 7. Records of the last paint emptied, anchors clamped.
+    ps.y = ps.page_top + ps.top_margin;
+    line_boxes.clear();
+    image_rects.clear();
+    comment_rects.clear();
     const int32_t count = paragraph_count();
     cell_boxes.clear();
     tables_clamp_anchors(count);
     if (static_cast<int32_t>(layout_cache.size()) != count) layout_cache.resize(static_cast<size_t>(count));
-    for (int32_t n = 0; n < count; ++n) {
-        const ParaFmt pf = n < static_cast<int32_t>(para_fmts.size()) ? para_fmts[static_cast<size_t>(n)] : ParaFmt{};
-        if (!continuous && pf.page_break_before && n > 0) next_page();
-        const StyleLook look = style_look(pf.style, accent);
-        const uint32_t para_color = pf.text_color != 0 ? pf.text_color : look.color;
-        const float font_px = (pf.font_size > 0 ? pf.font_size * pt_px : default_font_size * pt_px) * look.size_factor;
-        const uint32_t text_style = pf.flags | look.bits;
-        float ascent = 0.8f * font_px, descent = 0.25f * font_px;
-        kstv_canvas_font_metrics(canvas, font_px, &ascent, &descent);
-        const float line_h = (ascent + descent) * 1.4f * (pf.line_spacing > 0 ? pf.line_spacing : 1);
-        if (pf.space_before > 0) y += pf.space_before * pt_px;
-        const float indent = static_cast<float>(pf.indent_level) * 36 * zs + look.extra_indent * zs;
-        const float text_indent = indent + (pf.list_kind != 0 ? 26 * zs : 0);
-        const float avail_w =
-            std::max(text_w - text_indent - static_cast<float>(pf.right_indent_level) * 36 * zs, 40 * zs);
-        const std::string text = read_paragraph(n);
-        // Wrapped again only when the text, the width, the size, hyphenation or the style bits changed.
-        uint64_t key = paint::fnv1a(text);
-        key = paint::hash_combine(key, static_cast<int64_t>(avail_w * 8));
-        key = paint::hash_combine(key, static_cast<int64_t>(font_px * 8));
-        key = paint::hash_combine(key, hyphenation ? 1 : 0);
-        key = paint::hash_combine(key, text_style);  // bold paragraph bits change widths too
-        records::LayoutCacheEntry& cached = layout_cache[static_cast<size_t>(n)];
-        if (cached.key != key || cached.lines.empty()) {
-            cached.key = key;
-            cached.lines = wrap_text(canvas, text, avail_w, font_px, text_style, hyphenation);
-            if (cached.lines.empty()) cached.lines.push_back({0, 0});
-        }
-        const std::vector<LineSpan>& lines = cached.lines;
+    clamp_anchors(images, count);
+    clamp_anchors(notes, count);
+    clamp_anchors(comments, count);
+    clamp_anchors(charts, count);
+    if (current_table >= static_cast<int32_t>(tables.size())) current_table = -1;
 
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const LineSpan& line = lines[i];
-            if (!continuous && y > page_top + top_margin && y + line_h > page_top + page_h - top_margin &&
-                line_h < page_h - 2 * top_margin)
-                next_page();
-            const float left = text_left + text_indent;
-            const bool visible = page_top < y + line_h && y < page_top + page_h;
-            const bool placed_by_width = pf.align == 1 || pf.align == 2 || pf.rtl;
-            const float line_w = visible || placed_by_width ? measure_span(n, text, line.start, line.length, font_px) : 0;
-            const float first = i == 0 && pf.first_line != 0 ? pf.first_line * pt_px : 0;
-            const float free = std::max(40 * zs, avail_w) - line_w;
-            float lx = left + first;
-            if (pf.align == 1) lx = std::max(left, left + free / 2) + first;
-            else if (pf.align == 2) lx = std::max(left, left + free);
-            else if (pf.rtl) lx = std::max(left, left + free) + first;
-            const float baseline = y + ascent;
-            const int32_t line_end = line.start + line.length;
-            const auto width_to = [&](int32_t to) { return measure_span(n, text, line.start, to - line.start, font_px); };
-
-            if (visible) {
-                if (highlight_all)
-                    for (const FindHit& hit : find_hits) {
-                        if (hit.paragraph != n) continue;
-                        const int32_t from = std::max(hit.offset, line.start);
-                        const int32_t to = std::min(hit.offset + hit.length, line_end);
-                        if (from >= to) continue;
-                        kstv_canvas_fill_rect(canvas, lx + width_to(from), y + 0.08f * ascent,
-                                              std::max(2 * zs, measure_span(n, text, from, to - from, font_px)),
-                                              ascent + 0.7f * descent, 0x66ffd54f);
-                    }
-                if (selection && n >= sp && n <= ep) {
-                    const int32_t from = std::max(n == sp ? so : 0, line.start);
-                    const int32_t to = std::min(n == ep ? eo : static_cast<int32_t>(text.size()), line_end);
-                    const bool ends_para = n != ep && line_end == static_cast<int32_t>(text.size());
-                    if (from < to || ends_para) {
-                        float w = from < to ? measure_span(n, text, from, to - from, font_px) : 0;
-                        if (ends_para) w += 6 * zs;
-                        kstv_canvas_fill_rect(canvas, lx + width_to(std::min(from, line_end)), y + 0.08f * ascent,
-                                              std::max(2 * zs, w), ascent + 0.7f * descent, 0x553d8dff);
-                    }
-                }
-                if (i == 0 && pf.list_kind != 0) {
-                    const std::string mark = pf.list_kind == 1 ? (pf.bullet.empty() ? "\xE2\x80\xA2" : pf.bullet)
-                                                               : format_list_number(pf.number_start, pf.number_format) + ".";
-                    kstv_canvas_draw_text_font(canvas, mark.c_str(), static_cast<int32_t>(mark.size()),
-                                               text_left + indent, baseline, font_px, para_color, 0, nullptr);
-                }
-                // Text runs of equal effective format.
-                float rx = lx;
-                for (int32_t a = line.start; a < line_end;) {
-                    const CharFmt f = effective_fmt_at(n, a);
-                    int32_t b = a + 1;
-                    while (b < line_end && effective_fmt_at(n, b) == f) ++b;
-                    const uint32_t color = !f.link.empty() ? 0xff0563c1 : f.color != 0 ? f.color : para_color;
-                    uint32_t bits = f.flags | look.bits;
-                    if (!f.link.empty() || (f.flags & records::kDoubleUnderline) != 0) bits |= records::kUnderline;
-                    bits &= ~0xF00u;
-                    const float size = f.baseline != 0 ? 0.65f * font_px : font_px;
-                    const float shift = f.baseline > 0 ? -0.33f * ascent : f.baseline < 0 ? 0.14f * ascent : 0;
-                    const char* family = f.font_family.empty() ? nullptr : f.font_family.c_str();
-                    if (f.highlight != 0)
-                        kstv_canvas_fill_rect(canvas, rx - zs, y + 0.12f * ascent,
-                                              measure_span(n, text, a, b - a, font_px) + 2 * zs,
-                                              ascent + 0.6f * descent, f.highlight);
-                    kstv_canvas_draw_text_font(canvas, text.data() + a, b - a, rx, baseline + shift, size, color,
-                                               static_cast<int32_t>(bits), family);
-                    rx += measure_span(n, text, a, b - a, font_px);
-                    a = b;
-                }
-                if (caret_para == n && caret_offset >= line.start && caret_offset <= line_end)
-                    kstv_canvas_fill_rect(canvas, lx + width_to(caret_offset), y, std::max(1.5f * zs, 1.0f),
-                                          ascent + descent, 0xff000000);
-            }
-            line_boxes.push_back({n, line.start, line.length, lx, y, line_h, font_px, text_style});
-            y += line_h;
-        }
-        if (!pf.no_spacing) y += 4 * pt_px;
-        if (pf.space_after > 0) y += pf.space_after * pt_px;
-        // The tables anchored after this paragraph, in list order.
-        for (size_t t = 0; t < tables.size(); ++t)
-            if (tables[t].anchor_para == n)
-                paint_table(canvas, static_cast<int32_t>(t), text_left, text_w, &page_top, page_h, top_margin,
-                            !continuous, next_page, &y, zs);
+    // 8. Columns and tracked-change marks.
+    if (ps.continuous) {
+        ps.columns = 1;
+        ps.column_gap = 0;
+    } else {
+        ps.columns = std::max(columns, 1);
+        ps.column_gap = ps.columns >= 2 ? 24 * zs : 0;
     }
+    ps.column_w = PaintState::column_width(ps.text_w, ps.columns, ps.column_gap);
+    if (show_markup && !tracked_changes.empty()) {
+        ps.change_marks.assign(static_cast<size_t>(count), 0);
+        for (const TrackedChange& t : tracked_changes)
+            if (t.paragraph >= 0 && t.paragraph < count) ps.change_marks[static_cast<size_t>(t.paragraph)] = 1;
+    }
+    paint_geometry = {ps.continuous, ps.page_x, ps.page_w, ps.page_h, ps.side_margin, ps.top_margin,
+                      ps.text_left,  ps.text_w, ps.columns, ps.column_w, ps.column_gap};
 
-    content_height = y + scroll_y - doc_top + top_margin;
-    viewport_height = doc_h;
-    doc_area_top = doc_top;
-    if (find_bar_open) paint_find_bar(canvas, x, doc_top, doc_w, s);
-    if (show_status_bar) paint_status_line(canvas, x, y0, width, height, s, doc_top, page_gap, pages);
+    // 9. Paragraphs with their objects; 10. images in front of the text.
+    paint_paragraphs(ps);
+    for (const PaintState::Deferred& d : ps.deferred_images)
+        if (d.index >= 0 && d.index < static_cast<int32_t>(images.size()))
+            draw_image(ps, d.index, d.x, d.y, d.w, d.h, d.page_top);
+
+    // 11. Heights for scrolling.
+    content_height = std::max(ps.lowest_float, ps.y) + scroll_y - ps.doc_top + ps.top_margin;
+    viewport_height = ps.doc_h;
+    doc_area_top = ps.doc_top;
+
+    // 12-16. Page furniture, notes, comments, ruler and gridlines.
+    if (!ps.continuous) {
+        paint_page_layers(ps);
+        paint_endnotes(ps);
+    }
+    if (show_comments) paint_comments(ps);
+    if (show_ruler && !ps.continuous) paint_ruler(ps);
+    if (show_gridlines && !ps.continuous) paint_gridlines(ps);
+
+    // 17-19. Assistant panel, find bar, status line.
+    ai_hit_areas.clear();
+    if (ai_panel_visible && ps.panel_w > 0)
+        paint_assistant_panel(canvas, x + ps.doc_w, y0, ps.panel_w, height - ps.status_h, s);
+    if (find_bar_open) paint_find_bar(canvas, x, ps.doc_top, ps.doc_w, s);
+    if (show_status_bar) paint_status_line(canvas, x, y0, width, height, s, ps.doc_top, ps.page_gap, ps.pages);
     kstv_canvas_restore(canvas);
 }
 
-// Each frame also reaps the programs the editor started (xdg-open) and takes the assistant's
-// answer so far.
 void TextEditor::paint_callback(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height, float scale,
                                 void* user) {
-    auto* editor = static_cast<TextEditor*>(user);
-    app::reap_children();
-    editor->poll_assist_job();
-    editor->paint(canvas, x, y, width, height, scale);
+    static_cast<TextEditor*>(user)->paint(canvas, x, y, width, height, scale);
 }
 
 }  // namespace kestova::writer

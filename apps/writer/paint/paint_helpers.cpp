@@ -79,4 +79,28 @@ std::vector<std::string> split_lines(kstv_canvas* canvas, const std::string& tex
     return lines;
 }
 
+std::vector<std::string> balloon_lines(kstv_canvas* canvas, const std::string& text, float width, float size,
+                                       size_t max_lines) {
+    std::vector<std::string> lines;
+    std::string line, word;
+    for (const char c : text) {
+        if (c == ' ') {
+            flush_word(canvas, line, word, lines, width, size, true);
+        } else if (c == '\n') {
+            flush_word(canvas, line, word, lines, width, size, true);
+            lines.push_back(line);
+            line.clear();
+        } else {
+            word += c;
+        }
+    }
+    flush_word(canvas, line, word, lines, width, size, true);
+    if (!line.empty() || lines.empty()) lines.push_back(line);
+    if (lines.size() > max_lines) {
+        lines.resize(max_lines);
+        lines.back() += " ...";
+    }
+    return lines;
+}
+
 }  // namespace kestova::writer::paint

@@ -31,6 +31,11 @@ std::vector<std::string> split_lines(kstv_canvas* canvas, const std::string& tex
 void flush_word(kstv_canvas* canvas, std::string& line, std::string& word, std::vector<std::string>& lines,
                 float width, float size, bool skip_empty);
 
+// A comment balloon's text in lines no wider than `width`: words separated by spaces, a line
+// feed ends a line; more than `max_lines` lines are cut to that many, the last ending in " ...".
+std::vector<std::string> balloon_lines(kstv_canvas* canvas, const std::string& text, float width, float size,
+                                       size_t max_lines = 14);
+
 inline bool float_less(float a, float b) { return a < b; }
 inline float shift_x(float x, float a, float b) { return x + a - b; }
 

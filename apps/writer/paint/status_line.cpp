@@ -3,6 +3,7 @@
 // the edit primitives report which paragraph changed, and counted again after any other change.
 #include <algorithm>
 
+#include "paint_helpers.hpp"
 #include "text_bytes.hpp"
 #include "text_editor.hpp"
 
@@ -17,24 +18,36 @@ void TextEditor::recount_all() {
         ParaCount& c = para_counts_[static_cast<size_t>(p)];
         c.words = text_bytes::count_words(text);
         c.bytes = static_cast<int32_t>(text.size());
+        c.hash = paint::fnv1a(text);
         total_words_ += c.words;
         total_bytes_ += c.bytes;
     }
     counts_valid_ = true;
 }
 
+void TextEditor::recount_paragraph(int32_t p) {
+    ParaCount& c = para_counts_[static_cast<size_t>(p)];
+    total_words_ -= c.words;
+    total_bytes_ -= c.bytes;
+    const std::string text = read_paragraph(p);
+    c.words = text_bytes::count_words(text);
+    c.bytes = static_cast<int32_t>(text.size());
+    c.hash = paint::fnv1a(text);
+    total_words_ += c.words;
+    total_bytes_ += c.bytes;
+}
+
+uint64_t TextEditor::paragraph_hash(int32_t p) {
+    if (!counts_valid_ || static_cast<int32_t>(para_counts_.size()) != paragraph_count()) recount_all();
+    if (p < 0 || p >= static_cast<int32_t>(para_counts_.size())) return paint::fnv1a(read_paragraph(p));
+    // A text changed behind the primitives' back shows at least in its size.
+    if (para_counts_[static_cast<size_t>(p)].bytes != kstv_text_document_paragraph_size(doc, p)) recount_paragraph(p);
+    return para_counts_[static_cast<size_t>(p)].hash;
+}
+
 void TextEditor::counts_changed(int32_t paragraph, int32_t paragraphs_added) {
     if (!counts_valid_) return;
-    const auto recount = [&](int32_t p) {
-        ParaCount& c = para_counts_[static_cast<size_t>(p)];
-        total_words_ -= c.words;
-        total_bytes_ -= c.bytes;
-        const std::string text = read_paragraph(p);
-        c.words = text_bytes::count_words(text);
-        c.bytes = static_cast<int32_t>(text.size());
-        total_words_ += c.words;
-        total_bytes_ += c.bytes;
-    };
+    const auto recount = [&](int32_t p) { recount_paragraph(p); };
     const auto size = static_cast<int32_t>(para_counts_.size());
     if (paragraph < 0 || paragraph >= size || (paragraphs_added < 0 && paragraph + 1 >= size)) {
         counts_valid_ = false;
@@ -61,6 +74,7 @@ std::string TextEditor::status_text(float doc_top, float page_gap, const std::ve
     int32_t p = 0, o = 0;
     caret(&p, &o);
     std::string text = remote_status.empty() ? "" : remote_status + "   ";
+    if (!save_status.empty()) text += save_status + "   ";
     text += "Palabras: " + std::to_string(total_words_) + "   Caracteres: " + std::to_string(total_bytes_) +
             "   Parrafo " + std::to_string(p + 1) + "/" + std::to_string(paragraph_count()) + ", Col " +
             std::to_string(o + 1) + "   Pagina " + std::to_string(std::min(page_count, current)) + "/" +

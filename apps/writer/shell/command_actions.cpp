@@ -81,6 +81,9 @@ void close_document(MainWindow& w) { w.editor->close_document(); }
 
 void toggle_ai_panel(MainWindow& w) { w.editor->toggle_ai_panel(); }
 
+void document_properties(MainWindow& w) { w.editor->document_properties(); }
+void document_sign(MainWindow& w) { w.editor->document_sign(); }
+
 void macro_record(MainWindow& w) { writer::macro_record(w); }
 void macro_run(MainWindow& w) { writer::macro_run(w); }
 void macro_edit(MainWindow& w) { writer::macro_edit(w); }

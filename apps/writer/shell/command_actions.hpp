@@ -41,6 +41,8 @@ void apa_deliverable(MainWindow& w);
 void new_document(MainWindow& w);
 void close_document(MainWindow& w);
 void toggle_ai_panel(MainWindow& w);
+void document_properties(MainWindow& w);
+void document_sign(MainWindow& w);
 void demote(MainWindow& w);
 void promote(MainWindow& w);
 void macro_record(MainWindow& w);

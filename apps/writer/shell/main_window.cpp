@@ -13,7 +13,6 @@
 #include "kstv_task.h"
 #include "output_commands.hpp"
 #include "ribbon_table.hpp"
-#include "table_changes.hpp"
 #include "ui_language.hpp"
 #include "window_manager.hpp"
 
@@ -30,16 +29,11 @@ void command_cb(const char* command, void* user) {
 void close_cb(void* user) {
     if (user != nullptr) static_cast<MainWindow*>(user)->request_close();
 }
-void context_cb(int32_t x, int32_t y, void* user) {
-    // A table cell has its table menu; the text menu of the editor comes with its commands.
-    auto* editor = static_cast<TextEditor*>(user);
-    if (editor != nullptr && tracking_tables(*editor, [&] { return editor->table_context_menu(x, y); })) return;
-}
+// Dropped files go to the assistant's attachments, and the panel opens.
 void drop_cb(const char* const* paths, int32_t count, int32_t, int32_t, void* user) {
-    // Dropped files go to the assistant's attachments, which come with the assistant panel; the
-    // panel opens as the drop asks.
-    (void)paths, (void)count;
     auto* editor = static_cast<TextEditor*>(user);
+    for (int32_t i = 0; i < count; ++i)
+        if (paths[i] != nullptr) editor->ai_attach_file(paths[i]);
     editor->ai_panel_visible = true;
     editor->repaint();
 }
@@ -98,7 +92,7 @@ bool MainWindow::create(const std::string& lang, const std::string& dir) {
         window = nullptr;
         return false;
     }
-    kstv_ui_set_context_callback(window, &context_cb, e);
+    kstv_ui_set_context_callback(window, &TextEditor::context_callback, e);
     kstv_ui_set_drop_files_callback(window, &drop_cb, e);
     // Closing asks about unsaved changes and closes only this window.
     kstv_ui_set_close_callback(window, &close_cb, this);
@@ -124,17 +118,9 @@ void MainWindow::run_startup_hooks() {
         e.ai_panel_visible = !e.ai_panel_visible;
         e.repaint();
     }
-    if (const auto path = env_value("KSTV_AI_ATTACH"))
-        app::default_log().info("KSTV_AI_ATTACH: attachments come with the assistant panel ({})", *path);
-    if (const auto ask = env_value("KSTV_AI_ASK")) {
-        e.ai_panel_visible = true;
-        e.composer_text = *ask;
-        if (e.services.composer_submit) e.services.composer_submit();
-    }
-    if (const auto type = env_value("KSTV_AI_TYPE")) {
-        e.ai_panel_visible = true;
-        e.composer_text = *type;
-    }
+    if (const auto path = env_value("KSTV_AI_ATTACH")) e.ai_attach_file(*path);
+    if (const auto ask = env_value("KSTV_AI_ASK")) e.composer_ask(*ask);
+    if (const auto type = env_value("KSTV_AI_TYPE")) e.composer_set_text(*type);
     if (const auto insert = env_value("KSTV_AI_INSERT")) e.insert_text(*insert);
 }
 

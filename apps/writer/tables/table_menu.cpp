@@ -70,7 +70,7 @@ bool TextEditor::table_context_menu(int32_t x, int32_t y) {
     for (const TableMenuItem& item : kTableMenu)
         items.push_back(item.id == 0 ? kstv_ui_menu_item{"", 0, KSTV_MENU_SEPARATOR}
                                      : kstv_ui_menu_item{tr(item.english, item.spanish), item.id, 0});
-    switch (kstv_ui_show_context_menu(window, items.data(), static_cast<int32_t>(items.size()), x, y)) {
+    switch (show_context_menu(window, items.data(), static_cast<int32_t>(items.size()), x, y)) {
     case 201: table_insert_row(t, r); break;
     case 202: table_insert_row(t, r + 1); break;
     case 203: table_insert_column(t, c); break;

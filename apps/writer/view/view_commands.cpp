@@ -86,12 +86,12 @@ void TextEditor::view_zoom_reset() {
 
 void TextEditor::view_multi_page() {
     zoom = 0.65f;
-    fit_page_request = false;
+    fit_page_pending = false;
     repaint();
 }
 
 void TextEditor::view_page_width() {
-    fit_page_request = true;
+    fit_page_pending = true;
     repaint();
 }
 
@@ -99,7 +99,7 @@ void TextEditor::view_one_page() {
     print_layout = true;
     draft_view = false;
     scroll_y = 0;
-    fit_page_request = true;
+    fit_page_pending = true;
     layout_cache.clear();
     repaint();
 }
@@ -142,12 +142,12 @@ void TextEditor::toggle_ai_panel() {
 }
 
 void TextEditor::toggle_spell_as_you_type() {
-    spell_as_you_type = !spell_as_you_type;
+    auto_spell = !auto_spell;
     say(*this, tr("Spell Check as You Type", "Revision mientras escribes"),
-        spell_as_you_type ? tr("On: suspect tokens get a red squiggly underline (local heuristic, no dictionary).",
-                               "Activada: los tokens sospechosos se subrayan con una ondulacion roja (heuristica local, "
-                               "sin diccionario).")
-                          : tr("Off.", "Desactivada."));
+        auto_spell ? tr("On: suspect tokens get a red squiggly underline (local heuristic, no dictionary).",
+                        "Activada: los tokens sospechosos se subrayan con una ondulacion roja (heuristica local, "
+                        "sin diccionario).")
+                   : tr("Off.", "Desactivada."));
     repaint();
 }
 

@@ -34,7 +34,7 @@ TEST_F(ReferenceInsertsTest, NotesShareOneCounterAndTheNumbering) {
             const TextEditor::Note& note = e->notes[static_cast<size_t>(n - 1)];
             EXPECT_EQ(note.number, n);
             EXPECT_EQ(note.mark, e->note_mark_text(n)) << numbering;
-            EXPECT_EQ(note.at_document_end, n == 3);
+            EXPECT_EQ(note.endnote, n == 3);
         }
         EXPECT_EQ(e->notes[0].text, "first");
         const std::string m1 = e->note_mark_text(1), m2 = e->note_mark_text(2), m3 = e->note_mark_text(3);

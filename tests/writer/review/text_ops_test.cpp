@@ -22,15 +22,15 @@ TEST_F(TextOpsTest, OperationsAddTheirResultAndLeaveTheDocument) {
     };
     for (const auto& c : cases) {
         w->on_command(c.command);
-        ASSERT_FALSE(e().chat.empty()) << c.command;
-        EXPECT_EQ(e().chat.back().text, c.shown) << c.command;
-        EXPECT_FALSE(e().chat.back().from_user);
+        ASSERT_FALSE(e().ai_messages.empty()) << c.command;
+        EXPECT_EQ(e().ai_messages.back().text, c.shown) << c.command;
+        EXPECT_FALSE(e().ai_messages.back().from_user);
         EXPECT_EQ(e().text_op_result, c.shown);
     }
     EXPECT_TRUE(e().ai_panel_visible);
     EXPECT_EQ(paragraphs(*w), (std::vector<std::string>{"Hola mundo. Otra frase aqui.", "segundo parrafo"}));
     w->on_command("ai.clear");
-    EXPECT_TRUE(e().chat.empty());
+    EXPECT_TRUE(e().ai_messages.empty());
     EXPECT_EQ(e().text_op_result, "");
 }
 
@@ -40,7 +40,7 @@ TEST_F(TextOpsTest, TranslateShowsTheRequestWithAPreviewAndTheReply) {
         w->on_command("rev.translate");
     }
     EXPECT_EQ(last_message(), "No text to translate.");
-    EXPECT_TRUE(e().chat.empty());
+    EXPECT_TRUE(e().ai_messages.empty());
     // Byte 80 falls inside a two-byte letter: 79 bytes are shown before "...".
     const std::string source = std::string(79, 'a') + "\xC3\xA9" + std::string(20, 'b');
     fill(e(), {source});
@@ -48,11 +48,11 @@ TEST_F(TextOpsTest, TranslateShowsTheRequestWithAPreviewAndTheReply) {
         DialogScript script({DialogScript::choose_row(1)});
         w->on_command("rev.translate");
     }
-    ASSERT_EQ(e().chat.size(), 2u);
-    EXPECT_TRUE(e().chat[0].from_user);
-    EXPECT_EQ(e().chat[0].text, "Translate to English: \"" + std::string(79, 'a') + "...\"");
-    EXPECT_FALSE(e().chat[1].from_user);
-    EXPECT_FALSE(e().chat[1].text.empty());
+    ASSERT_EQ(e().ai_messages.size(), 2u);
+    EXPECT_TRUE(e().ai_messages[0].from_user);
+    EXPECT_EQ(e().ai_messages[0].text, "Translate to English: \"" + std::string(79, 'a') + "...\"");
+    EXPECT_FALSE(e().ai_messages[1].from_user);
+    EXPECT_FALSE(e().ai_messages[1].text.empty());
 }
 
 }  // namespace

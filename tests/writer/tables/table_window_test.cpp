@@ -262,10 +262,12 @@ TEST_F(TableWindowTest, TheTableContextMenu) {
     context_menu(0, 1, 1, 7);  // "Delete table"
     EXPECT_TRUE(e().tables.empty());
     EXPECT_EQ(e().current_table, -1);
-    // A right click beside every cell opens no table menu.
+    // A right click beside every cell opens the text menu (dismissed here), not the table menu.
     capture();
     click(5, static_cast<float>(height - 40), KSTV_TEST_BUTTON_RIGHT);
+    keys({SDLK_ESCAPE});
     kstv_ui_test_pump(20);
+    EXPECT_TRUE(e().tables.empty());
 }
 
 TEST_F(TableWindowTest, FormulaEntry) {
@@ -598,6 +600,13 @@ TEST_F(TableWindowTest, TheCurrentCellShowsTheWashAndTheCaret) {
         for (float y = b->y + 2; y < b->y + b->h - 2; ++y)
             if (pixel(x, y) == 0xff000000u) caret_x = x;
     EXPECT_GT(caret_x, b->x + 10);
+    // The text caret is not drawn while a cell has the caret.
+    ASSERT_FALSE(e().line_boxes.empty());
+    const TextEditor::LineBox& line = e().line_boxes[0];
+    int black = 0;
+    for (float x = line.x - 1; x < line.x + 3; ++x)
+        for (float y = line.top; y < line.top + line.height; ++y) black += pixel(x, y) == 0xff000000u;
+    EXPECT_EQ(black, 0);
     // A click beside every cell leaves the table.
     click(5, b->y + b->h + 200);
     kstv_ui_test_pump(20);

@@ -1,0 +1,148 @@
+// What the paint draws around the text once the paragraphs are laid out: per page the header,
+// footer, page number and footnotes, the endnotes on a sheet below the last page, the ruler along the top
+// of the document area and the layout gridlines.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "paint_helpers.hpp"
+#include "paint_state.hpp"
+
+namespace kestova::writer {
+
+namespace {
+
+void draw(kstv_canvas* canvas, const std::string& text, float x, float baseline, float size, uint32_t color) {
+    kstv_canvas_draw_text(canvas, text.data(), static_cast<int32_t>(text.size()), x, baseline, size, color);
+}
+
+float width_of(kstv_canvas* canvas, const std::string& text, float size) {
+    return kstv_canvas_measure_text(canvas, text.data(), static_cast<int32_t>(text.size()), size);
+}
+
+// The top of each paragraph's first line box, NaN for a paragraph without one.
+std::vector<float> first_line_tops(const std::vector<records::LineBox>& boxes, int32_t count) {
+    std::vector<float> tops(static_cast<size_t>(std::max(count, 0)), std::numeric_limits<float>::quiet_NaN());
+    for (const records::LineBox& box : boxes)
+        if (box.paragraph >= 0 && box.paragraph < count && std::isnan(tops[static_cast<size_t>(box.paragraph)]))
+            tops[static_cast<size_t>(box.paragraph)] = box.top;
+    return tops;
+}
+
+}  // namespace
+
+void TextEditor::paint_page_layers(PaintState& ps) {
+    if (!setup.header_footer && notes.empty()) return;
+    kstv_canvas* canvas = ps.canvas;
+    const float size = 9.5f * ps.pt_px;
+    float ascent = 0.8f * size, descent = 0.25f * size;
+    kstv_canvas_font_metrics(canvas, size, &ascent, &descent);
+    const std::vector<float> tops = first_line_tops(line_boxes, paragraph_count());
+    const int32_t page_count = std::max<int32_t>(static_cast<int32_t>(ps.pages.size()), 1);
+    const int32_t position = setup.page_number_position;
+    const int32_t place = position >= 0 ? position / 3 : -1, alignment = position >= 0 ? position % 3 : 0;
+    const float bar = std::max(ps.s, 1.0f);
+    for (const PageMark& page : ps.pages) {
+        const float top = page.top;
+        if (ps.doc_top > top + ps.page_h || top > ps.doc_top + ps.doc_h) continue;
+        kstv_canvas_save(canvas);
+        kstv_canvas_clip_rect(canvas, ps.page_x, top, ps.page_w, ps.page_h);
+        std::vector<const Note*> footnotes;
+        for (const Note& note : notes) {
+            if (note.endnote) continue;
+            const float t = tops[static_cast<size_t>(note.anchor_para)];
+            if (t >= top && t < top + ps.page_h) footnotes.push_back(&note);  // NaN: on no page
+        }
+        std::string number;
+        if (setup.page_number_field)
+            number = page_word() + " " + std::to_string(page.index + 1) + (is_spanish() ? " de " : " of ") +
+                     std::to_string(page_count);
+        if (setup.header_footer) {
+            const float baseline = top + 0.55f * ps.top_margin + 0.5f * ascent;
+            const float hw = width_of(canvas, setup.header_text, size);
+            draw(canvas, setup.header_text, std::max(ps.text_left, ps.text_left + (ps.text_w - hw) / 2), baseline, size,
+                 0xff595959);
+            if (place == 1 && !number.empty())
+                draw(canvas, number, PaintState::align_x(ps.text_left, ps.text_w, width_of(canvas, number, size), alignment),
+                     baseline, size, 0xff595959);
+            kstv_canvas_fill_rect(canvas, ps.text_left, top + 0.78f * ps.top_margin, ps.text_w, bar, 0xffd9d9d9);
+        }
+        if (!footnotes.empty()) {
+            float a = top + ps.page_h - ps.top_margin - (1.4f * static_cast<float>(footnotes.size()) + 0.6f) * ascent;
+            kstv_canvas_fill_rect(canvas, ps.text_left, a - 0.5f * ascent, 0.35f * ps.text_w, bar, 0xffb0b0b0);
+            for (const Note* note : footnotes) {
+                draw(canvas, note->mark + " " + note->text, ps.text_left, a + ascent, size, 0xff595959);
+                a += 1.4f * ascent;
+            }
+        }
+        if (setup.header_footer) {
+            const float foot = top + ps.page_h - ps.top_margin;
+            kstv_canvas_fill_rect(canvas, ps.text_left, foot + 0.22f * ps.top_margin, ps.text_w, bar, 0xffd9d9d9);
+            const float baseline = foot + 0.55f * ps.top_margin + 0.5f * ascent;
+            draw(canvas, setup.footer_text, ps.text_left, baseline, size, 0xff595959);
+            if (place == 0 && !number.empty()) {
+                // Beside a footer text a number asked for on the left goes to the right end.
+                const int32_t kind = alignment == 0 && !setup.footer_text.empty() ? 2 : alignment;
+                draw(canvas, number, PaintState::align_x(ps.text_left, ps.text_w, width_of(canvas, number, size), kind),
+                     baseline, size, 0xff595959);
+            }
+        }
+        kstv_canvas_restore(canvas);
+    }
+}
+
+void TextEditor::paint_endnotes(PaintState& ps) {
+    if (std::none_of(notes.begin(), notes.end(), [](const Note& n) { return n.endnote; })) return;
+    kstv_canvas* canvas = ps.canvas;
+    const float size = 9.5f * ps.pt_px;
+    float ascent = 0.8f * size, descent = 0.25f * size;
+    kstv_canvas_font_metrics(canvas, size, &ascent, &descent);
+    const float last_top = ps.pages.empty() ? ps.doc_top + 16 * ps.s - scroll_y : ps.pages.back().top;
+    const float sheet_top = last_top + ps.page_h + ps.page_gap;
+    float a = sheet_top + ps.top_margin;
+    // A sheet of the page's colour under them, margins above and below: dark text on the
+    // workspace's grey could not be read.
+    const auto ends = static_cast<float>(std::count_if(notes.begin(), notes.end(), [](const Note& n) { return n.endnote; }));
+    const float sheet_h = ps.top_margin + 2.2f * ascent + ends * 1.5f * ascent + descent + ps.top_margin;
+    if (sheet_top < ps.doc_top + ps.doc_h && ps.doc_top < sheet_top + sheet_h + 3 * ps.s) {
+        kstv_canvas_fill_rect(canvas, ps.page_x + ps.page_w, sheet_top + 3 * ps.s, 3 * ps.s, sheet_h, 0xff1b1b1d);
+        kstv_canvas_fill_rect(canvas, ps.page_x + 3 * ps.s, sheet_top + sheet_h, ps.page_w - 3 * ps.s, 3 * ps.s, 0xff1b1b1d);
+        kstv_canvas_fill_rect(canvas, ps.page_x, sheet_top, ps.page_w, sheet_h, ps.page_color);
+    }
+    draw(canvas, is_spanish() ? "Notas al final" : "Endnotes", ps.text_left, a + ascent, 1.1f * size, 0xff0e5aa8);
+    a += 2.2f * ascent;
+    for (const Note& note : notes) {
+        if (!note.endnote) continue;
+        draw(canvas, note.mark + " " + note.text, ps.text_left, a + ascent, size, 0xff1a1a1a);
+        a += 1.5f * ascent;
+    }
+    // They lie below the last page: the document scrolls far enough to show their sheet.
+    content_height = std::max(content_height, sheet_top + sheet_h + scroll_y - ps.doc_top + 8 * ps.s);
+}
+
+void TextEditor::paint_ruler(PaintState& ps) {
+    kstv_canvas* canvas = ps.canvas;
+    const float s = ps.s, h = 14 * s;
+    kstv_canvas_fill_rect(canvas, ps.page_x, ps.doc_top, ps.page_w, h, 0xffededed);
+    const float step = 96 * ps.zs;
+    for (float x = ps.text_left; x <= ps.page_x + ps.page_w; x += step)
+        kstv_canvas_draw_line(canvas, x, ps.doc_top + 0.35f * h, x, ps.doc_top + h, 0xff9aa0a6, std::max(s, 1.0f), 1);
+    kstv_canvas_fill_rect(canvas, ps.page_x, ps.doc_top, ps.side_margin, h, 0xffc8c8c8);
+    kstv_canvas_fill_rect(canvas, ps.page_x + ps.page_w - ps.side_margin, ps.doc_top, ps.side_margin, h, 0xffc8c8c8);
+}
+
+void TextEditor::paint_gridlines(PaintState& ps) {
+    kstv_canvas* canvas = ps.canvas;
+    const float w = std::max(0.5f * ps.s, 1.0f);
+    for (const PageMark& page : ps.pages) {
+        const float top = page.top;
+        if (ps.doc_top > top + ps.page_h || top > ps.doc_top + ps.doc_h) continue;
+        const float y0 = top + ps.top_margin, y1 = top + ps.page_h - ps.top_margin;
+        for (float x = ps.text_left; x <= ps.text_left + ps.text_w; x += 96 * ps.zs)
+            kstv_canvas_draw_line(canvas, x, y0, x, y1, 0x22000000, w, 0);
+        for (float y = y0; y <= y1; y += 48 * ps.zs)
+            kstv_canvas_draw_line(canvas, ps.text_left, y, ps.text_left + ps.text_w, y, 0x22000000, w, 0);
+    }
+}
+
+}  // namespace kestova::writer

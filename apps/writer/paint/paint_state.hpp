@@ -1,0 +1,76 @@
+// The state one paint shares between its layers: the two scales, the window areas, the page
+// geometry, the running position of the layout (page, column, y) and the lists the paragraphs
+// fill on the way (pages begun, floats, images to draw in front of the text). It lives on the
+// stack of TextEditor::paint and nothing of it is kept.
+#pragma once
+
+#include <vector>
+
+#include "text_editor.hpp"
+
+namespace kestova::writer {
+
+struct TextEditor::PaintState {
+    TextEditor& editor;
+    kstv_canvas* canvas = nullptr;
+
+    float s = 1, zs = 1, pt_px = 1;    // UI scale, s x zoom, one point in pixels
+    float x = 0, y0 = 0, width = 0, height = 0;  // the client area the paint got
+    float default_font_px = 16;
+    float status_h = 0, panel_w = 0;
+    float doc_left = 0, doc_top = 0, doc_w = 0, doc_h = 0;
+    bool continuous = false;
+    float page_x = 0, page_w = 0, page_h = 0;
+    float side_margin = 0, top_margin = 0;
+    float text_left = 0, text_w = 0;
+    float page_gap = 0;
+    float page_top = 0;  // top of the current page in window pixels
+    float y = 0;         // top of the next line
+    int32_t page_index = 0;
+    int32_t columns = 1, column = 0;
+    float column_w = 0, column_gap = 0;
+    uint32_t page_color = 0xffffffff;
+    uint32_t accent = 0xff0e5aa8;
+    std::vector<PageMark> pages;
+    std::vector<FloatRect> floats;
+    struct Deferred {
+        int32_t index = 0;
+        float x = 0, y = 0, w = 0, h = 0, page_top = 0;
+    };
+    std::vector<Deferred> deferred_images;
+    int64_t line_number = 1;  // a start near the int32 limit keeps counting
+    float lowest_float = 0;
+    int32_t caret_para = 0, caret_offset = 0;
+    bool sel = false;
+    int32_t sel_start_para = 0, sel_start_offset = 0, sel_end_para = 0, sel_end_offset = 0;
+    std::vector<uint8_t> change_marks;  // per paragraph: a tracked change is marked there
+
+    explicit PaintState(TextEditor& e) : editor(e) {}
+
+    // The left edge of the current text column.
+    float col_left() const { return column_left(text_left, column, column_w, column_gap); }
+
+    // Whether a band from top to top + h is to be drawn: it meets the visible document area and,
+    // in print layout, the band of the page it was laid out on.
+    bool visible(float top, float h, float band_top) const {
+        if (!(top < doc_top + doc_h && doc_top < top + h)) return false;
+        return continuous || (band_top < top + h && top < band_top + page_h);
+    }
+    bool visible(float top, float h) const { return visible(top, h, page_top); }
+
+    // The width of each of `columns` text columns across text_w with `gap` between them.
+    static float column_width(float text_w, int32_t columns, float gap) {
+        return (text_w - static_cast<float>(columns - 1) * gap) / static_cast<float>(columns);
+    }
+
+    // A text of width w placed in the span (left, span): 1 centred, 2 right, else left.
+    static float align_x(float left, float span, float w, int32_t kind);
+
+    void begin_page(float top);       // shadow, sheet, watermark, border; the page's mark
+    void draw_watermark(float top);
+    void draw_page_border(float top);
+    void next_page();                 // print layout only
+    void next_column();               // the next column, or the next page after the last
+};
+
+}  // namespace kestova::writer

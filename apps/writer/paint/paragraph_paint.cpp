@@ -1,0 +1,391 @@
+// The paragraphs of one paint: each paragraph's look from its format and style, its lines from
+// the per-paragraph cache (wrapped again only when the text, width, size, style bits, hyphenation
+// or the floats beside it changed), the move to the next column or page where a line does not
+// fit, and the layers of every visible line: line number, shading, highlights, find hits,
+// selection, bullet or number, text runs, hyphen, spelling marks, formatting marks and caret.
+// Every line laid out, drawn or not, becomes a line box. Then the paragraph's border, change bar,
+// spacing and anchored objects.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "line_walk.hpp"
+#include "paint_helpers.hpp"
+#include "paint_state.hpp"
+#include "text_bytes.hpp"
+
+namespace kestova::writer {
+
+namespace {
+
+constexpr uint32_t kLinkColor = 0xff0563c1;
+
+// A word worth a spelling mark: longer than 18 bytes, or 5 to 18 bytes without a vowel.
+bool suspicious_word(const std::string& word) {
+    if (word.size() > 18) return true;
+    if (word.size() <= 4) return false;
+    for (const char c : word)
+        if (std::string_view("aeiouAEIOU").find(c) != std::string_view::npos) return false;
+    return true;
+}
+
+const std::string kNoText;
+
+// A paragraph's point size within 1 to 1638 points, the range a page can show: a size out of
+// it (from a file or a setting) is drawn at the nearest end.
+float text_points(float points) {
+    if (!(points >= 1)) return 1;
+    return std::min(points, 1638.0f);
+}
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+int32_t spaces_in(const std::string& text, int32_t from, int32_t to) {
+    return static_cast<int32_t>(std::count(text.begin() + from, text.begin() + to, ' '));
+}
+
+}  // namespace
+
+void TextEditor::paint_paragraphs(PaintState& ps) {
+    kstv_canvas* canvas = ps.canvas;
+    const float zs = ps.zs, pt_px = ps.pt_px;
+    const int32_t count = paragraph_count();
+    int32_t running_number = 0;
+    bool previous_numbered = false;
+    float metrics_px = -1, metrics_ascent = 0, metrics_descent = 0;
+    for (int32_t n = 0; n < count; ++n) {
+        static const ParaFmt kDefaultFmt;
+        const ParaFmt& pf = n < static_cast<int32_t>(para_fmts.size()) ? para_fmts[static_cast<size_t>(n)] : kDefaultFmt;
+        // 1. Outline view shows headings only.
+        if (outline_view && (pf.style < 1 || pf.style > 3)) continue;
+        // 2. A page break before.
+        if (!ps.continuous && pf.page_break_before && n > 0) ps.next_page();
+        // 3. Look and metrics.
+        const ParaLook look = paragraph_look(pf.style, ps.accent);
+        const uint32_t para_color = pf.text_color != 0 ? pf.text_color : look.color;
+        const float font_px = text_points(pf.font_size > 0 ? pf.font_size : default_font_size) * pt_px * look.size_factor;
+        const uint32_t text_style = pf.flags | look.bits;
+        // Most paragraphs share a size: its metrics are asked once.
+        if (font_px != metrics_px) {
+            metrics_px = font_px;
+            metrics_ascent = 0.8f * font_px;
+            metrics_descent = 0.25f * font_px;
+            kstv_canvas_font_metrics(canvas, font_px, &metrics_ascent, &metrics_descent);
+        }
+        const float ascent = metrics_ascent, descent = metrics_descent;
+        const float line_h = (ascent + descent) * 1.4f * (pf.line_spacing > 0 ? pf.line_spacing : 1);
+        if (pf.space_before > 0) ps.y += pf.space_before * pt_px;
+        const float para_top = ps.y;
+        float outline_indent = 0;
+        if (outline_view) outline_indent = pf.style == 2 ? 30 * zs : pf.style == 3 ? 60 * zs : 0;
+        const float indent = static_cast<float>(pf.indent_level) * 36 * zs + look.extra_indent * zs + outline_indent;
+        const float text_indent = indent + (pf.list_kind != 0 ? 26 * zs : 0);
+        const float avail_w =
+            std::max(ps.column_w - text_indent - static_cast<float>(pf.right_indent_level) * 36 * zs, 40 * zs);
+        int32_t list_number = 0;
+        if (pf.list_kind == 2) {
+            running_number = previous_numbered ? running_number + 1 : std::max(pf.number_start, 1);
+            list_number = running_number;
+            previous_numbered = true;
+        } else {
+            running_number = 0;
+            previous_numbered = false;
+        }
+        // The text is read only when something needs it: a wrap, a drawn line, a measured one.
+        std::string text_bytes_read;
+        bool text_read = false;
+        const auto para_text = [&]() -> const std::string& {
+            if (!text_read) {
+                text_bytes_read = read_paragraph(n);
+                text_read = true;
+            }
+            return text_bytes_read;
+        };
+
+        // 4. Lines, from the cache when nothing they depend on changed.
+        const float tx = ps.col_left() + text_indent;
+        uint64_t key = paragraph_hash(n);  // also brings para_counts_ in line with the text
+        key = paint::hash_combine(key, static_cast<int64_t>(avail_w * 8));
+        key = paint::hash_combine(key, static_cast<int64_t>(font_px * 8));
+        key = paint::hash_combine(key, hyphenation ? 1 : 0);
+        key = paint::hash_combine(key, text_style);  // bold or italic paragraphs wrap wider
+        const bool beside_floats =
+            std::any_of(ps.floats.begin(), ps.floats.end(), [&](const FloatRect& f) { return f.bottom > ps.y; });
+        if (beside_floats) {
+            key = paint::hash_combine(key, 1399931479);
+            key = paint::hash_combine(key, static_cast<int64_t>(line_h * 8));
+            for (const FloatRect& f : ps.floats) {
+                if (!(f.bottom > ps.y)) continue;
+                key = paint::hash_combine(key, static_cast<int64_t>((f.left - tx) * 8));
+                key = paint::hash_combine(key, static_cast<int64_t>((f.right - tx) * 8));
+                key = paint::hash_combine(key, static_cast<int64_t>((f.top - ps.y) * 8));
+                key = paint::hash_combine(key, static_cast<int64_t>((f.bottom - ps.y) * 8));
+            }
+        }
+        records::LayoutCacheEntry& cached = layout_cache[static_cast<size_t>(n)];
+        if (cached.key != key || cached.lines.empty()) {
+            ++paint_wraps;
+            const std::string& text = para_text();
+            cached.key = key;
+            cached.lines.clear();
+            if (!beside_floats) {
+                cached.lines = wrap_text(canvas, text, avail_w, font_px, text_style, hyphenation);
+            } else {
+                const auto band_width = [&](float at) {
+                    float bx = tx, bw = avail_w;
+                    narrow_line_for_floats(ps.floats, bx, bw, at, line_h, zs);
+                    return std::max(40 * zs, bw);
+                };
+                int32_t offset = 0;
+                float yy = ps.y;
+                for (;;) {
+                    const float w0 = band_width(yy);
+                    const std::vector<LineSpan> part =
+                        wrap_text(canvas, text.substr(static_cast<size_t>(offset)), w0, font_px, text_style, hyphenation);
+                    bool rewrap = false;
+                    for (size_t m = 0; m < part.size(); ++m) {
+                        if (m > 0 && std::fabs(band_width(yy) - w0) > 0.5f && part[m].start >= 1) {
+                            offset += part[m].start;
+                            rewrap = true;
+                            break;
+                        }
+                        cached.lines.push_back({offset + part[m].start, part[m].length});
+                        yy += line_h;
+                    }
+                    if (!rewrap) break;
+                }
+            }
+            if (cached.lines.empty()) cached.lines.push_back({0, 0});
+        }
+        const std::vector<LineSpan>& lines = cached.lines;
+
+        // 5. The lines.
+        const int32_t para_len = para_counts_[static_cast<size_t>(n)].bytes;
+        const bool marked = n < static_cast<int32_t>(ps.change_marks.size()) && ps.change_marks[static_cast<size_t>(n)] != 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const LineSpan& line = lines[i];
+            const bool last = i + 1 == lines.size();
+            if (!ps.continuous && ps.y > ps.page_top + ps.top_margin &&
+                ps.y + line_h > ps.page_top + ps.page_h - ps.top_margin && line_h < ps.page_h - 2 * ps.top_margin)
+                ps.next_column();
+            const float y = ps.y;
+            float left = ps.col_left() + text_indent, width = avail_w;
+            if (!ps.floats.empty()) narrow_line_for_floats(ps.floats, left, width, y, line_h, zs);
+            const int32_t line_end = line.start + line.length;
+            const bool hyphen_due = hyphenation && !last && line.length > 0 && lines[i + 1].start == line_end &&
+                                    para_text()[static_cast<size_t>(line_end) - 1] != ' ';
+            const float hyphen_w = hyphen_due ? measure_text_styled(canvas, "-", 1, font_px, static_cast<int32_t>(text_style)) : 0;
+            const bool visible = ps.visible(y, line_h);
+            const bool justified = pf.align == 3 && !last && line.length > 0;
+            const bool needs_width = visible || justified || pf.align == 1 || pf.align == 2 || (pf.align == 0 && pf.rtl);
+            LineWalk walk{*this, n, needs_width || visible ? para_text() : kNoText, pf, font_px, pt_px, zs, look.bits, 0,
+                          justified};
+            const float line_w = needs_width ? walk.x_of(line.start, line_end, 0) : 0;
+            const float first = i == 0 && pf.first_line != 0 ? pf.first_line * pt_px : 0;
+            const float free = std::max(40 * zs, width) - line_w;
+            float lx = left + first;
+            float extra = 0;
+            if (pf.align == 1) lx = std::max(left, left + free / 2) + first;
+            else if (pf.align == 2) lx = std::max(left, left + free);
+            else if (pf.align == 0 && pf.rtl) lx = std::max(left, left + free) + first;
+            const int32_t spaces = justified ? spaces_in(para_text(), line.start, line_end) : 0;
+            if (justified && spaces > 0 && free - hyphen_w - first > 0) extra = (free - hyphen_w - first) / static_cast<float>(spaces);
+            walk.extra = extra;
+            if (visible) {
+                const float view_left = ps.doc_left, view_right = ps.doc_left + ps.doc_w;
+                const std::string& text = para_text();
+                const auto at = [&](int32_t offset) { return walk.x_of(line.start, offset, lx); };
+                const float baseline = y + ascent;
+                // a. Line number.
+                if (line_numbers && (line_number_step <= 1 || ps.line_number == line_number_start ||
+                                     ps.line_number % line_number_step == 0)) {
+                    const std::string number = std::to_string(ps.line_number);
+                    kstv_canvas_draw_text(canvas, number.c_str(), static_cast<int32_t>(number.size()), ps.page_x + 6 * zs,
+                                          baseline, 8 * pt_px, 0xff9aa0a6);
+                }
+                // b. Shading.
+                if (pf.shading != 0)
+                    kstv_canvas_fill_rect(canvas, ps.col_left() + indent, y, ps.column_w - indent, line_h, pf.shading);
+                // c. Highlights of runs of equal stored formats.
+                const std::vector<CharFmt>& stored = char_fmts[static_cast<size_t>(n)];
+                for (int32_t a = line.start; a < line_end;) {
+                    int32_t b = a + 1;
+                    while (b < line_end && stored[static_cast<size_t>(b)] == stored[static_cast<size_t>(a)]) ++b;
+                    const CharFmt& raw = stored[static_cast<size_t>(a)];
+                    const uint32_t highlight = raw.style != 0 ? resolve_char_fmt(raw).highlight : raw.highlight;
+                    if (highlight != 0) {
+                        const float ax = at(a);
+                        kstv_canvas_fill_rect(canvas, ax - zs, y + 0.12f * ascent, at(b) - ax + 2 * zs,
+                                              ascent + 0.6f * descent, highlight);
+                    }
+                    a = b;
+                }
+                // d. Find hits.
+                if (highlight_all)
+                    for (const FindHit& hit : find_hits) {
+                        if (hit.paragraph != n) continue;
+                        const int32_t from = std::max(hit.offset, line.start);
+                        const int32_t to = std::min(hit.offset + hit.length, line_end);
+                        if (from >= to) continue;
+                        const float fx = at(from);
+                        kstv_canvas_fill_rect(canvas, fx, y + 0.08f * ascent, std::max(2 * zs, at(to) - fx),
+                                              ascent + 0.7f * descent, 0x66ffd54f);
+                    }
+                // e. Selection.
+                if (ps.sel && n >= ps.sel_start_para && n <= ps.sel_end_para) {
+                    const int32_t from = std::max(n == ps.sel_start_para ? ps.sel_start_offset : 0, line.start);
+                    const int32_t to = std::min(n == ps.sel_end_para ? ps.sel_end_offset : para_len, line_end);
+                    const bool ends_para = n != ps.sel_end_para && line_end == para_len;
+                    if (from < to || ends_para) {
+                        const float fx = at(std::min(from, line_end));
+                        float w = from < to ? at(to) - fx : 0;
+                        if (ends_para) w += 6 * zs;
+                        kstv_canvas_fill_rect(canvas, fx, y + 0.08f * ascent, std::max(2 * zs, w), ascent + 0.7f * descent,
+                                              0x553d8dff);
+                    }
+                }
+                // f. Bullet or number.
+                if (i == 0 && pf.list_kind != 0) {
+                    const std::string mark = pf.list_kind == 1 ? (pf.bullet.empty() ? "\xE2\x80\xA2" : pf.bullet)
+                                                               : format_list_number(list_number, pf.number_format) + ".";
+                    kstv_canvas_draw_text_font(canvas, mark.c_str(), static_cast<int32_t>(mark.size()),
+                                               ps.col_left() + indent, baseline, font_px, para_color, 0, nullptr);
+                }
+                // g. Text runs.
+                uint32_t run_color = para_color;
+                walk.walk(
+                    line.start, line_end, lx,
+                    [&](const LineWalk::Run& run, float) {
+                        run_color = !run.fmt.link.empty() ? kLinkColor : run.fmt.color != 0 ? run.fmt.color : para_color;
+                    },
+                    [&](const LineWalk::Run& run, size_t from, int32_t len, float px) {
+                        const float shift = run.fmt.baseline > 0 ? -0.33f * ascent : run.fmt.baseline < 0 ? 0.14f * ascent : 0;
+                        const char* piece = run.bytes.data() + from;
+                        if ((run.fmt.flags & records::kShadow) != 0) {
+                            const float d = std::max(ps.s, 1.0f);
+                            kstv_canvas_draw_text_font(canvas, piece, len, px + d, baseline + shift + d, run.size,
+                                                       (run_color & 0x00ffffffu) | 0x55000000u,
+                                                       static_cast<int32_t>(run.bits), run.family);
+                        }
+                        kstv_canvas_draw_text_font(canvas, piece, len, px, baseline + shift, run.size, run_color,
+                                                   static_cast<int32_t>(run.bits), run.family);
+                    },
+                    [&](const LineWalk::Run& run, float from_x, float stop, int32_t leader) {
+                        if (leader == 0 || !(stop > from_x + 1)) return;
+                        const char* lead = leader == 1 ? "." : leader == 2 ? "-" : "_";
+                        const float lw = measure_text_font(canvas, lead, 1, run.size, 0, run.family);
+                        if (!(lw > 0.5f)) return;
+                        // Only the copies inside the document area: a stop far to the right is no
+                        // reason to draw millions of them.
+                        float lxp = from_x;
+                        if (lxp < view_left) lxp += std::floor((view_left - lxp) / lw) * lw;
+                        for (const float end = std::min(stop, view_right + lw); lxp + lw <= end; lxp += lw)
+                            kstv_canvas_draw_text_font(canvas, lead, 1, lxp, baseline, run.size, run_color, 0, run.family);
+                    },
+                    [&](const LineWalk::Run& run, float run_start, float run_end) {
+                        const float run_w = run_end - run_start;
+                        if (!(run_w > 0)) return;
+                        const float bar = std::max(ps.s, 1.0f);
+                        if ((run.fmt.flags & records::kDoubleUnderline) != 0)
+                            kstv_canvas_fill_rect(canvas, run_start, baseline + 0.55f * descent + 2 * ps.s, run_w, bar, run_color);
+                        if ((run.fmt.flags & records::kOverline) != 0)
+                            kstv_canvas_fill_rect(canvas, run_start, baseline - 0.92f * ascent, run_w, bar, run_color);
+                    });
+                // h. Hyphen.
+                if (hyphen_due)
+                    kstv_canvas_draw_text_font(canvas, "-", 1, at(line_end), baseline, font_px, para_color,
+                                               static_cast<int32_t>(text_style), nullptr);
+                // i. Spelling marks.
+                if (auto_spell)
+                    for (int32_t a = line.start; a < line_end;) {
+                        if (!is_ascii_letter(text[static_cast<size_t>(a)])) {
+                            ++a;
+                            continue;
+                        }
+                        int32_t b = a;
+                        while (b < line_end && is_ascii_letter(text[static_cast<size_t>(b)])) ++b;
+                        if (suspicious_word(text.substr(static_cast<size_t>(a), static_cast<size_t>(b - a)))) {
+                            const float wx0 = std::max(at(a), view_left - 8), wx1 = std::min(at(b), view_right + 8);
+                            const float cy = y + ascent + 0.45f * descent;
+                            const float amp = std::max(1.2f * zs, 1.0f), seg = std::max(3 * zs, 2.0f);
+                            float px = wx0;
+                            bool up = true;
+                            while (px < wx1) {
+                                const float nx = std::min(px + seg, wx1);
+                                kstv_canvas_draw_line(canvas, px, up ? cy + amp : cy - amp, nx, up ? cy - amp : cy + amp,
+                                                      0xffe81123, std::max(zs, 1.0f), 1);
+                                up = !up;
+                                px = nx;
+                            }
+                        }
+                        a = b;
+                    }
+                // j. Formatting marks.
+                if (show_marks) {
+                    for (int32_t a = line.start; a < line_end; ++a) {
+                        if (text[static_cast<size_t>(a)] != ' ') continue;
+                        const float sx = at(a), w = at(a + 1) - sx - extra;
+                        kstv_canvas_draw_text_font(canvas, "\xC2\xB7", 2, sx + w / 2 - 2 * zs, baseline, font_px, 0xff9aa0a6,
+                                                   0, nullptr);
+                    }
+                    if (last)
+                        kstv_canvas_draw_text_font(canvas, "\xC2\xB6", 2, at(line_end) + zs, baseline, font_px, 0xff9aa0a6, 0,
+                                                   nullptr);
+                }
+                // k. Caret, unless a table cell has it.
+                if (current_table < 0 && ps.caret_para == n && ps.caret_offset >= line.start &&
+                    ps.caret_offset <= line_end)
+                    kstv_canvas_fill_rect(canvas, at(ps.caret_offset), y, std::max(1.5f * zs, 1.0f), ascent + descent,
+                                          0xff000000);
+            }
+            LineBox box{n, line.start, line.length, lx, y, line_h, font_px, text_style};
+            box.page = ps.page_index;
+            box.column = ps.column;
+            box.list_number = i == 0 ? list_number : 0;
+            box.extra = extra;
+            box.draw_bits = look.bits;
+            box.justified = justified;
+            line_boxes.push_back(box);
+            ps.y += line_h;
+            ++ps.line_number;
+        }
+        const float para_bottom = ps.y;
+
+        // 6. Border or rule; 7. change bar.
+        if (pf.border != 0 && para_bottom > ps.page_top && para_top < ps.page_top + ps.page_h &&
+            ps.visible(para_top, para_bottom - para_top + 1)) {
+            const float l = ps.col_left() + indent, r = ps.col_left() + ps.column_w;
+            if (pf.border == 1 && para_bottom > para_top) {
+                const float w = std::max(ps.s, 1.0f), bl = l - 2 * zs, bt = para_top - 2 * zs, br = r + 2 * zs,
+                            bb = para_bottom + 2 * zs;
+                kstv_canvas_draw_line(canvas, bl, bt, br, bt, 0xff808080, w, 1);
+                kstv_canvas_draw_line(canvas, bl, bb, br, bb, 0xff808080, w, 1);
+                kstv_canvas_draw_line(canvas, bl, bt, bl, bb, 0xff808080, w, 1);
+                kstv_canvas_draw_line(canvas, br, bt, br, bb, 0xff808080, w, 1);
+            } else if (pf.border == 2) {
+                const float ry = (para_top + para_bottom) / 2;
+                kstv_canvas_draw_line(canvas, l, ry, r, ry, 0xffa6a6a6, std::max(1.2f * zs, 1.2f), 1);
+            }
+        }
+        if (marked && para_top < para_bottom && ps.visible(para_top, para_bottom - para_top)) {
+            kstv_canvas_fill_rect(canvas, ps.col_left() + indent, para_top, ps.column_w, para_bottom - para_top, 0x12c0392b);
+            kstv_canvas_draw_line(canvas, ps.col_left() - 10 * zs, para_top, ps.col_left() - 10 * zs, ps.y, 0xffc0392b,
+                                  std::max(2 * zs, 2.0f), 1);
+        }
+        // 8. Spacing after.
+        if (!pf.no_spacing) ps.y += 4 * pt_px;
+        if (pf.space_after > 0) ps.y += pf.space_after * pt_px;
+        // 9. Images, tables and charts anchored here.
+        layout_images(ps, n);
+        if (services.paint_table)
+            for (int32_t t = 0; t < static_cast<int32_t>(tables.size()); ++t)
+                if (tables[static_cast<size_t>(t)].anchor_para == n)
+                    services.paint_table(canvas, t, ps.text_left, ps.text_w, &ps.page_top, ps.page_h, ps.top_margin,
+                                         !ps.continuous, [&ps] { ps.next_page(); }, &ps.y, zs);
+        for (int32_t c = 0; c < static_cast<int32_t>(charts.size()); ++c)
+            if (charts[static_cast<size_t>(c)].anchor_para == n)
+                paint_chart(canvas, c, ps.text_left, ps.text_w, ps.page_top, ps.page_h, ps.y, zs);
+    }
+}
+
+}  // namespace kestova::writer
