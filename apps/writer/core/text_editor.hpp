@@ -546,9 +546,6 @@ public:
     struct PaintState;  // one paint's geometry and running layout (paint/paint_state.hpp)
     void paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height, float scale);
     static ParaLook paragraph_look(int32_t style, uint32_t accent);
-    // A basic shape as a new ARGB picture (objects/shape_tests.cpp); null for a bad size or kind.
-    static uint32_t* rasterize_shape(int32_t kind, int32_t width, int32_t height, uint32_t fill, uint32_t line,
-                                     int32_t line_width);
     void paint_paragraphs(PaintState& ps);
     void layout_images(PaintState& ps, int32_t paragraph);
     void draw_image(PaintState& ps, int32_t index, float x, float y, float w, float h, float page_top);
