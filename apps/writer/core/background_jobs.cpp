@@ -4,9 +4,9 @@
 // a failed write keeps the document dirty and says so. Workers never touch the editor: they write
 // into the shared record under its lock and ask for a repaint; the next paint drains it.
 #include <filesystem>
-#include <list>
 
 #include "app_shell/default_log.hpp"
+#include "assistant/task_payloads.hpp"
 #include "kstv_io.h"
 #include "remote_open.hpp"
 #include "text_editor.hpp"
@@ -25,32 +25,6 @@ struct TextEditor::TextSaveJob {
 
 namespace {
 
-// Records handed to submitted tasks. A task cancelled before it ran never frees its own, so the
-// records stay here until their task took them (or the process ends).
-template <typename T>
-class PendingRecords {
-public:
-    T* keep(std::unique_ptr<T> record) {
-        std::lock_guard guard(lock_);
-        records_.push_back(std::move(record));
-        return records_.back().get();
-    }
-    std::unique_ptr<T> take(T* record) {
-        std::lock_guard guard(lock_);
-        for (auto it = records_.begin(); it != records_.end(); ++it)
-            if (it->get() == record) {
-                std::unique_ptr<T> owned = std::move(*it);
-                records_.erase(it);
-                return owned;
-            }
-        return nullptr;
-    }
-
-private:
-    std::mutex lock_;
-    std::list<std::unique_ptr<T>> records_;
-};
-
 struct AssistTask {
     std::shared_ptr<TextEditor::AssistJob> job;
     AssistAskFn ask = nullptr;
@@ -61,13 +35,13 @@ struct TextSaveTask {
     std::shared_ptr<TextEditor::TextSaveJob> job;
 };
 
-PendingRecords<AssistTask>& assist_tasks() {
-    static PendingRecords<AssistTask> records;
+assistant::TaskPayloads<AssistTask>& assist_tasks() {
+    static assistant::TaskPayloads<AssistTask> records;
     return records;
 }
 
-PendingRecords<TextSaveTask>& save_tasks() {
-    static PendingRecords<TextSaveTask> records;
+assistant::TaskPayloads<TextSaveTask>& save_tasks() {
+    static assistant::TaskPayloads<TextSaveTask> records;
     return records;
 }
 
