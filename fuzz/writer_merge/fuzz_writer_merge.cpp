@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text = source.records.back().back();
     // The first records and one past the end: each expansion is one pass over the text.
     const int32_t count = source.record_count();
-    for (int32_t r = 0; r <= count; r = r + 1 == 64 ? count : r + 1) {
+    for (int32_t r = 0; r <= count; r = r + 1 == 64 && count > 64 ? count : r + 1) {
         int32_t next = -1;
         const std::string out = kestova::writer::merge_expand_text(source, text, r, r % 2 == 0, &next);
         if (next != r && (next < 0 || next >= source.record_count())) KSTV_FUZZ_FAIL("record in force in range");
