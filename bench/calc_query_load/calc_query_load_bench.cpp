@@ -4,7 +4,7 @@
 //      of the same file into an empty sheet (the same cells through the same engine calls);
 //      target 2 or lower.
 //   2. A query refresh of a 64 MB source (what refresh_query does before it writes: re-read the
-//      file, rebuild the query from its specification and replay its step on the fresh text)
+//      file, rebuild the query from its steps text and replay its step on the fresh text)
 //      against one kstv_query_load_delimited of the text; time and peak memory, target 3 or
 //      lower each.
 // Peak memory is the rise of the resident peak over the resident size at the start of the run,
@@ -103,7 +103,7 @@ void write_against_import() {
 void refresh_against_load() {
     const std::string csv = make_csv(0, kestova::calc::kQuerySourceLimit - 4096);
     const std::string path = write_temp("kstv-bench-query-64m.csv", csv);
-    // The kept connection: the query's specification after one step, as Get Data leaves it.
+    // The kept connection: the query's steps text after one step, as Get Data leaves it.
     std::string spec;
     {
         kstv_query* q = kstv_query_create();

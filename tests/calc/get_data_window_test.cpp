@@ -145,7 +145,7 @@ TEST_F(QueryWindow, ARefusedStepShowsTheEnginesReason) {
     EXPECT_TRUE(g->query_spec.empty());
 }
 
-TEST_F(QueryWindow, AnEditedSpecificationTheEngineRefusesPutsThePreviousStepsBack) {
+TEST_F(QueryWindow, AnEditedStepTextTheEngineRefusesPutsThePreviousStepsBack) {
     const std::string path = file("sales.csv", kSales);
     DialogPlayer::queue({
         path + "\n",

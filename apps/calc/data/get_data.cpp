@@ -1,6 +1,6 @@
 // Get Data ("data.getdata"): a delimited file becomes a data query, shaped step by step in a
 // list-driven editor with a live preview, and loads into the active sheet at the active cell.
-// The window keeps the source path and the query's specification text for a later refresh.
+// The window keeps the source path and the query's steps as text for a later refresh.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -79,7 +79,7 @@ void show_applied_steps(CellGrid& g, kstv_query* q, const char* title) {
                    lines);
 }
 
-// The specification in the text editor; an edit the engine refuses puts the previous one back.
+// The query's steps as text in the text editor; an edit the engine refuses puts the previous steps back.
 void edit_as_text(CellGrid& g, QueryEditor& editor, kstv_query* q) {
     if (kstv_ui_abi_version() <= 7) {
         show_data_message(g.window, editor.title(),
