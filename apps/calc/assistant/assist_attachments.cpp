@@ -11,23 +11,12 @@ void CellGrid::add_attachment(const std::string& path) {
 }
 
 void CellGrid::pick_attachment() {
-    if (window == nullptr) return;
-    const char* filters[] = {spanish_text("Documents/Images", "Documentos/Imagenes"),
-                             "*.docx;*.txt;*.md;*.csv;*.json;*.png;*.jpg;*.jpeg",
-                             spanish_text("All files", "Todos los archivos"), "*.*"};
-    kstv_ui_file_dialog_options options{};
-    options.struct_size = sizeof options;
-    options.title = spanish_text("Attach file", "Adjuntar archivo");
-    options.filters = filters;
-    options.filter_count = 2;
-    options.selected_filter = 0;
-    char path[2048] = {};
-    int32_t length = 0;
-    kstv_error error{};
-    if (kstv_ui_open_file_dialog(window, &options, path, static_cast<int32_t>(sizeof path), &length, &error) != KSTV_OK ||
-        length <= 0)
-        return;
-    add_attachment(std::string(path, static_cast<size_t>(length)));
+    const char* const filters[] = {spanish_text("Documents/Images", "Documentos/Imagenes"),
+                                   "*.docx;*.txt;*.md;*.csv;*.json;*.png;*.jpg;*.jpeg",
+                                   spanish_text("All files", "Todos los archivos"), "*.*"};
+    const std::string path =
+        assistant::choose_attachment_path(window, spanish_text("Attach file", "Adjuntar archivo"), filters);
+    if (!path.empty()) add_attachment(path);
 }
 
 std::string CellGrid::attachments_context() const { return assistant::attachments_context(attachments, spanish); }

@@ -186,4 +186,20 @@ std::string attachments_context(const std::vector<Attachment>& list, bool spanis
     return out;
 }
 
+std::string choose_attachment_path(kstv_ui_window* window, const char* title, const char* const (&filters)[4]) {
+    if (window == nullptr) return {};
+    kstv_ui_file_dialog_options options{};
+    options.struct_size = sizeof options;
+    options.title = title;
+    options.filters = filters;
+    options.filter_count = 2;
+    char path[2048] = {};
+    int32_t length = 0;
+    kstv_error error{};
+    if (kstv_ui_open_file_dialog(window, &options, path, static_cast<int32_t>(sizeof path), &length, &error) != KSTV_OK ||
+        length <= 0)
+        return {};
+    return std::string(path, static_cast<size_t>(length));
+}
+
 }  // namespace kestova::assistant

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kstv_ui.h"
+
 namespace kestova::assistant {
 
 struct Attachment {
@@ -50,5 +52,9 @@ std::string attachments_context(const std::vector<Attachment>& list, bool spanis
 
 // The text after the last '/' or '\'.
 std::string path_last_component(const std::string& path);
+
+// The toolkit's open dialog titled `title` with the two filters of `filters` (label, patterns,
+// label, patterns), the first selected; the chosen path, or "" when cancelled or failed.
+std::string choose_attachment_path(kstv_ui_window* window, const char* title, const char* const (&filters)[4]);
 
 }  // namespace kestova::assistant

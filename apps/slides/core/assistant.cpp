@@ -1,7 +1,5 @@
 // The main window's side of the attachments: adding one (at most six regular files, each path
 // once), the file dialog of "+ Attach file", and the context text a request carries in front.
-#include <cstring>
-
 #include "main_window.hpp"
 
 namespace kestova::slides {
@@ -17,22 +15,11 @@ std::string MainWindow::attachments_context() const {
 }
 
 void MainWindow::pick_attachment() {
-    if (window == nullptr) return;
     const char* const filters[] = {tr("Documentos / Imagenes", "Documents / Images"),
                                    "*.docx;*.txt;*.md;*.csv;*.json;*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.webp;*.pdf",
                                    tr("Todos los archivos", "All files"), "*.*"};
-    kstv_ui_file_dialog_options options{};
-    options.struct_size = sizeof options;
-    options.title = tr("Adjuntar archivo", "Attach file");
-    options.filters = filters;
-    options.filter_count = 2;
-    options.selected_filter = 0;
-    options.overwrite_prompt = 0;
-    char path[2048] = {};
-    int32_t length = 0;
-    kstv_error err{};
-    if (kstv_ui_open_file_dialog(window, &options, path, sizeof path, &length, &err) == KSTV_OK && length > 0)
-        add_attachment(std::string(path, strnlen(path, sizeof path)));
+    const std::string path = assistant::choose_attachment_path(window, tr("Adjuntar archivo", "Attach file"), filters);
+    if (!path.empty()) add_attachment(path);
 }
 
 }  // namespace kestova::slides

@@ -58,18 +58,12 @@ bool run_panel_zone(TextEditor& e, int32_t code) {
     case -4: e.ai_messages.push_back({false, "El dictado por voz llega en una fase posterior."}); return true;
     case -5: e.composer_focused = true; return true;
     case -6: {
-        const char* filters[] = {e.tr("Documents/Images", "Documentos/Imagenes"),
-                                 "*.docx;*.txt;*.md;*.csv;*.json;*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.webp",
-                                 e.tr("All Files (*.*)", "Todos los archivos (*.*)"), "*.*"};
-        kstv_ui_file_dialog_options options{};
-        options.struct_size = sizeof options;
-        options.title = e.tr("Attach file", "Adjuntar archivo");
-        options.filters = filters;
-        options.filter_count = 2;
-        char chosen[1040] = "";
-        int32_t length = 0;
-        if (kstv_ui_open_file_dialog(e.window, &options, chosen, sizeof chosen, &length, nullptr) == KSTV_OK && length > 0)
-            e.ai_attach_file(std::string(chosen, static_cast<size_t>(length)));
+        const char* const filters[] = {e.tr("Documents/Images", "Documentos/Imagenes"),
+                                       "*.docx;*.txt;*.md;*.csv;*.json;*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.webp",
+                                       e.tr("All Files (*.*)", "Todos los archivos (*.*)"), "*.*"};
+        const std::string chosen =
+            assistant::choose_attachment_path(e.window, e.tr("Attach file", "Adjuntar archivo"), filters);
+        if (!chosen.empty()) e.ai_attach_file(chosen);
         return false;
     }
     case -7:
