@@ -12,7 +12,6 @@ namespace kestova::ai {
 
 namespace {
 
-constexpr int32_t kWordsPerMinute = 200;
 constexpr int32_t kChatTokens = 180;
 constexpr std::string_view kHelp =
     "Asistente Kestova (modo local): puedo resumir, contar palabras, oraciones y parrafos, estimar el tiempo "

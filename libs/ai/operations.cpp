@@ -8,7 +8,6 @@ namespace kestova::ai {
 
 namespace {
 
-constexpr int32_t kWordsPerMinute = 200;
 constexpr std::size_t kKeywordCount = 8;
 constexpr std::size_t kSummarySentences = 3;
 constexpr int32_t kSummaryTokens = 130;

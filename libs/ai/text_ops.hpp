@@ -19,6 +19,8 @@ int32_t count_words(std::string_view text);
 int32_t count_paragraphs(std::string_view text);
 int32_t count_code_points(std::string_view text);
 int32_t reading_minutes(std::string_view text, int32_t words_per_minute);
+// The reading speed the chat and the reading-time operation assume.
+inline constexpr int32_t kWordsPerMinute = 200;
 
 std::string to_upper_latin1(std::string_view text);
 std::string to_lower_latin1(std::string_view text);

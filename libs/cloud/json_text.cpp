@@ -9,7 +9,7 @@ namespace kestova::cloud {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -124,10 +124,10 @@ std::string collect_text(std::string_view body) {
         if (key == std::string_view::npos) return result;
         from = key + kKey.size();
         std::size_t i = from;
-        while (i < body.size() && is_blank(body[i])) ++i;
+        while (i < body.size() && is_json_space(body[i])) ++i;
         if (i >= body.size() || body[i] != ':') continue;
         ++i;
-        while (i < body.size() && is_blank(body[i])) ++i;
+        while (i < body.size() && is_json_space(body[i])) ++i;
         if (i >= body.size() || body[i] != '"') continue;
         const std::size_t start = i + 1;
         const std::size_t end = value_end(body, start);

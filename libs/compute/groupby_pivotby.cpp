@@ -35,7 +35,7 @@ bool hashable(const Value& v) {
     }
 }
 
-uint64_t mix(uint64_t h, uint64_t x) {
+uint64_t mix_group_key(uint64_t h, uint64_t x) {
     h ^= x + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
     return h;
 }
@@ -47,19 +47,19 @@ uint64_t hash_folded(uint64_t h, const std::string& s) {
         if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
         f = (f ^ c) * 1099511628211ULL;
     }
-    return mix(h, f);
+    return mix_group_key(h, f);
 }
 
 uint64_t hash_value(uint64_t h, const Value& v) {
     const bool blank_like = v.kind == Value::Empty || (v.kind == Value::Number && v.num == 0.0) ||
                             (v.kind == Value::Text && v.str.empty());
-    if (blank_like) return mix(h, 0);
+    if (blank_like) return mix_group_key(h, 0);
     if (v.kind == Value::Number) {
         uint64_t bits = 0;
         std::memcpy(&bits, &v.num, sizeof bits);
-        return mix(mix(h, 1), bits);
+        return mix_group_key(mix_group_key(h, 1), bits);
     }
-    return hash_folded(mix(h, v.kind == Value::Text ? 2 : 3), v.str);
+    return hash_folded(mix_group_key(h, v.kind == Value::Text ? 2 : 3), v.str);
 }
 
 // A sort order argument: true with the number; false with the result to return.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,9 @@
 #include "token.hpp"
 
 namespace kestova::compute::internal {
+
+// The quiet NaN numeric kernels give for "no result".
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct ArrayData;
 struct LambdaData;

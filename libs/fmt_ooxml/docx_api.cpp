@@ -15,7 +15,7 @@ using kstv::platform::set_ok;
 namespace {
 
 template <class Body>
-kstv_result guarded(kstv_error* error, Body&& body) {
+kstv_result guarded_docx(kstv_error* error, Body&& body) {
     try {
         return body();
     } catch (const std::bad_alloc&) {
@@ -38,7 +38,7 @@ kstv_result export_docx(const kstv_doctree* tree, const char* path, const int32_
                         int32_t list_kind_count, const kstv_docx_export_options* options,
                         const kstv_docx_core_props* props, int32_t style_preset, kstv_error* error) {
     if (tree == nullptr || path == nullptr) return set_error(error, KSTV_ERR_INVALID_ARG, "null arg");
-    return guarded(error, [&] {
+    return guarded_docx(error, [&] {
         docx::DocxWriteSettings settings;
         if (list_kinds != nullptr && list_kind_count > 0) {
             settings.list_kinds = list_kinds;
@@ -70,7 +70,7 @@ KSTV_API kstv_result kstv_ooxml_import_docx(const char* path, kstv_doctree** out
 KSTV_API kstv_result kstv_ooxml_import_docx_v2(const char* path, kstv_doctree** out, kstv_docx_list_fn on_list,
                                                kstv_docx_section_fn on_section, void* user, kstv_error* error) {
     if (path == nullptr || out == nullptr) return set_error(error, KSTV_ERR_INVALID_ARG, "null arg");
-    return guarded(error, [&] { return report(error, docx::import_docx(path, out, on_list, on_section, user)); });
+    return guarded_docx(error, [&] { return report(error, docx::import_docx(path, out, on_list, on_section, user)); });
 }
 
 KSTV_API kstv_result kstv_ooxml_read_core_props(const char* path, char* title, int32_t title_cap, char* creator,
@@ -83,7 +83,7 @@ KSTV_API kstv_result kstv_ooxml_read_core_props(const char* path, char* title, i
                                    {subject, subject_cap},   {keywords, keywords_cap},
                                    {category, category_cap}, {content_status, content_status_cap},
                                    {created, created_cap},   {modified, modified_cap}};
-    return guarded(error, [&] {
+    return guarded_docx(error, [&] {
         const kstv_result result = report(error, docx::read_core_props(path, buffers));
         return result;
     });

@@ -2,12 +2,11 @@
 
 #include <cstdint>
 
+#include "ascii_class.hpp"
+
 namespace kestova::ooxml {
 
 namespace {
-
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 void append_column(std::string& out, int64_t column) {
     char letters[8];

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "ascii_class.hpp"
+
 namespace kestova::ooxml {
 
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads between `min` and `max` digits at `i`.
 bool read_digits(std::string_view t, std::size_t& i, std::size_t min, std::size_t max, int& value) {

@@ -5,13 +5,9 @@
 #include <limits>
 #include <string>
 
+#include "ascii_class.hpp"
+
 namespace kestova::ooxml {
-
-namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
 
 int64_t lenient_int64(std::string_view text) {
     std::size_t i = 0;

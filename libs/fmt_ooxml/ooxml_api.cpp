@@ -12,7 +12,7 @@ using kstv::platform::set_ok;
 namespace {
 
 template <class Body>
-kstv_result guarded(kstv_error* error, Body&& body) {
+kstv_result guarded_import(kstv_error* error, Body&& body) {
     try {
         const ooxml::ImportOutcome outcome = body();
         if (outcome.code == KSTV_OK && outcome.message.empty()) return set_ok(error);
@@ -32,14 +32,14 @@ KSTV_API int32_t kstv_fmt_ooxml_abi_version(void) { return KSTV_FMT_OOXML_ABI_VE
 
 KSTV_API kstv_result kstv_fmt_import_xlsx(const char* path, kstv_xlsx_cell_fn on_cell, void* user, kstv_error* error) {
     if (path == nullptr || on_cell == nullptr) return null_arg(error);
-    return guarded(error, [&] { return ooxml::import_plain_first(path, on_cell, user); });
+    return guarded_import(error, [&] { return ooxml::import_plain_first(path, on_cell, user); });
 }
 
 KSTV_API kstv_result kstv_fmt_import_xlsx_multi(const char* path, kstv_xlsx_sheet_fn on_sheet,
                                                 kstv_xlsx_sheet_cell_fn on_cell, void* user, int32_t* out_sheet_count,
                                                 kstv_error* error) {
     if (path == nullptr || on_cell == nullptr) return null_arg(error);
-    return guarded(error, [&] { return ooxml::import_plain_multi(path, on_sheet, on_cell, user, out_sheet_count); });
+    return guarded_import(error, [&] { return ooxml::import_plain_multi(path, on_sheet, on_cell, user, out_sheet_count); });
 }
 
 KSTV_API kstv_result kstv_fmt_import_xlsx_styled(const char* path, kstv_xlsx_sheet_fn on_sheet,
@@ -74,11 +74,11 @@ KSTV_API kstv_result kstv_fmt_import_xlsx_styled_v9(const char* path, kstv_xlsx_
                                                     int32_t* out_sheet_count, kstv_error* error) {
     if (path == nullptr || on_cell == nullptr) return null_arg(error);
     const ooxml::StyledCallbacks callbacks{on_sheet, on_cell, on_cols, on_merges, on_rows, on_page_setup, on_cf_rule, user};
-    return guarded(error, [&] { return ooxml::import_styled(path, callbacks, out_sheet_count); });
+    return guarded_import(error, [&] { return ooxml::import_styled(path, callbacks, out_sheet_count); });
 }
 
 KSTV_API kstv_result kstv_fmt_import_xlsx_images(const char* path, kstv_xlsx_image_fn on_image, void* user,
                                                  kstv_error* error) {
     if (path == nullptr || on_image == nullptr) return null_arg(error);
-    return guarded(error, [&] { return ooxml::import_images(path, on_image, user); });
+    return guarded_import(error, [&] { return ooxml::import_images(path, on_image, user); });
 }

@@ -25,7 +25,7 @@ static_assert(offsetof(kstv_pptx_anim, path) == 36, "animation path");
 namespace {
 
 template <class Body>
-kstv_result guarded(kstv_error* error, Body&& body) {
+kstv_result guarded_pptx(kstv_error* error, Body&& body) {
     try {
         return body();
     } catch (const std::exception& e) {
@@ -81,7 +81,7 @@ KSTV_API kstv_result kstv_fmt_import_pptx_v2(const char* path, kstv_pptx_box_v1_
     callbacks.shape = shape;
     callbacks.shape_user = user;
     kestova::ooxml::ImportReport report;
-    return guarded(error, [&] { return finish(error, pptx::import_core(path, callbacks, slide_count, report)); });
+    return guarded_pptx(error, [&] { return finish(error, pptx::import_core(path, callbacks, slide_count, report)); });
 }
 
 KSTV_API kstv_result kstv_fmt_import_pptx_v3(const char* path, kstv_pptx_box_fn box, kstv_pptx_shape_fn shape,
@@ -94,7 +94,7 @@ KSTV_API kstv_result kstv_fmt_import_pptx_v4(const char* path, kstv_pptx_box_fn 
                                              int* slide_count, kstv_error* error) {
     const pptx::CoreCallbacks callbacks{box, user, shape, user, picture, user, slide, user};
     kestova::ooxml::ImportReport report;
-    return guarded(error, [&] { return finish(error, pptx::import_core(path, callbacks, slide_count, report)); });
+    return guarded_pptx(error, [&] { return finish(error, pptx::import_core(path, callbacks, slide_count, report)); });
 }
 
 KSTV_API kstv_result kstv_fmt_import_pptx_fx(const char* path, kstv_pptx_box_fx_fn box_fx, kstv_pptx_shape_fn shape,
@@ -111,7 +111,7 @@ KSTV_API kstv_result kstv_fmt_import_pptx_fx(const char* path, kstv_pptx_box_fx_
     callbacks.shape = shape;
     callbacks.shape_user = user;
     kestova::ooxml::ImportReport report;
-    return guarded(error, [&] { return finish(error, pptx::import_core(path, callbacks, nullptr, report)); });
+    return guarded_pptx(error, [&] { return finish(error, pptx::import_core(path, callbacks, nullptr, report)); });
 }
 
 KSTV_API kstv_result kstv_fmt_import_pptx_geom(const char* path, kstv_pptx_box_fn box,
@@ -119,7 +119,7 @@ KSTV_API kstv_result kstv_fmt_import_pptx_geom(const char* path, kstv_pptx_box_f
                                                kstv_pptx_picture_crop_fn picture_crop, kstv_pptx_slide_fn slide,
                                                void* user, int* slide_count, int64_t* slide_cx, int64_t* slide_cy,
                                                kstv_pptx_notes_master_info* notes_master, kstv_error* error) {
-    return guarded(error, [&] {
+    return guarded_pptx(error, [&] {
         kestova::ooxml::ImportReport report;
         pptx::geom_prepass(path, slide_cx, slide_cy, notes_master, report);
         pptx::ImportSlots& slots = pptx::import_slots();
@@ -143,7 +143,7 @@ KSTV_API kstv_result kstv_fmt_import_pptx_geom(const char* path, kstv_pptx_box_f
 }
 
 KSTV_API kstv_result kstv_fmt_import_pptx_meta(const char* path, kstv_pptx_meta* out, kstv_error* error) {
-    return guarded(error, [&] { return finish(error, pptx::import_meta(path, out)); });
+    return guarded_pptx(error, [&] { return finish(error, pptx::import_meta(path, out)); });
 }
 
 KSTV_API void kstv_pptx_import_features_arm(kstv_pptx_box_body_fn body, kstv_pptx_table_fn table,
@@ -183,7 +183,7 @@ KSTV_API void kstv_pptx_import_shape_ext_disarm(void) { kstv_pptx_import_shape_e
 namespace {
 
 kstv_result run_export(const pptx::ExportRequest& request, kstv_error* error) {
-    return guarded(error, [&] { return pptx::export_core(request, error); });
+    return guarded_pptx(error, [&] { return pptx::export_core(request, error); });
 }
 
 pptx::ExportRequest make_request(const char* path, const kstv_pptx_box* boxes, int box_count,
@@ -220,7 +220,7 @@ KSTV_API kstv_result kstv_fmt_export_pptx_v2(const char* path, const kstv_pptx_b
                                              const kstv_pptx_shape* shapes, int shape_count, int slide_count,
                                              kstv_error* error) {
     if (box_count < 0 || (boxes == nullptr && box_count > 0)) return set_error(error, KSTV_ERR_INVALID_ARG, "null arg");
-    return guarded(error, [&] {
+    return guarded_pptx(error, [&] {
         std::vector<kstv_pptx_box> converted(static_cast<std::size_t>(box_count));
         for (int i = 0; i < box_count; ++i) {
             kstv_pptx_box& b = converted[static_cast<std::size_t>(i)];

@@ -21,6 +21,15 @@ inline constexpr const char* kNsMarkupCompat = "http://schemas.openxmlformats.or
 inline constexpr const char* kNsKestova = "urn:kestova:presentation:2026";
 inline constexpr const char* kKestovaPrefix = "kstv";
 
+// The properties of a group's shape tree root (no offset, no extent).
+inline constexpr const char* kGroupHeader =
+    "<p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr><a:xfrm><a:off "
+    "x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/><a:chOff x=\"0\" y=\"0\"/><a:chExt cx=\"0\" "
+    "cy=\"0\"/></a:xfrm></p:grpSpPr>";
+
+// An attribute value in decimal.
+inline std::string num(int64_t value) { return std::to_string(value); }
+
 // "…/officeDocument/2006/relationships/" + name.
 std::string rel_type(std::string_view name);
 

@@ -29,13 +29,6 @@ constexpr const char* kClrMap =
     "bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\" accent2=\"accent2\" accent3=\"accent3\" "
     "accent4=\"accent4\" accent5=\"accent5\" accent6=\"accent6\" hlink=\"hlink\" folHlink=\"folHlink\"";
 
-constexpr const char* kGroupHeader =
-    "<p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr><a:xfrm><a:off "
-    "x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/><a:chOff x=\"0\" y=\"0\"/><a:chExt cx=\"0\" "
-    "cy=\"0\"/></a:xfrm></p:grpSpPr>";
-
-std::string num(int64_t value) { return std::to_string(value); }
-
 std::string part(const std::string& body) { return std::string(kXmlDeclaration) + body; }
 
 std::string rels_open() { return std::string("<Relationships xmlns=\"") + kNsPackageRels + "\">"; }

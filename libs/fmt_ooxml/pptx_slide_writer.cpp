@@ -16,17 +16,10 @@ namespace {
 
 constexpr const char* kNsP14 = "http://schemas.microsoft.com/office/powerpoint/2010/main";
 
-constexpr const char* kGroupHeader =
-    "<p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr><a:xfrm><a:off "
-    "x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/><a:chOff x=\"0\" y=\"0\"/><a:chExt cx=\"0\" "
-    "cy=\"0\"/></a:xfrm></p:grpSpPr>";
-
 constexpr const char* kClrMapOvr =
     "<p:clrMapOvr><a:overrideClrMapping bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\" "
     "accent2=\"accent2\" accent3=\"accent3\" accent4=\"accent4\" accent5=\"accent5\" accent6=\"accent6\" "
     "hlink=\"hlink\" folHlink=\"folHlink\"/></p:clrMapOvr>";
-
-std::string num(int64_t value) { return std::to_string(value); }
 
 std::string kstv_attr(const char* name, int64_t value) {
     return fmt::format(" {}:{}=\"{}\"", kKestovaPrefix, name, value);

@@ -1,10 +1,11 @@
 #include "xlsx_cell_ref.hpp"
 
+#include "ascii_class.hpp"
+
 namespace kestova::ooxml {
 
 namespace {
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 int letter_value(char c) { return (c >= 'a' ? c - 'a' : c - 'A') + 1; }
 
 // Reads the letters at `i` in base 26, stopping the value at 16385 (one past XFD + 1) so long

@@ -20,7 +20,7 @@ bool bad_list(const T* items, int32_t count) {
 }
 
 template <class Body>
-kstv_result guarded(kstv_error* error, Body&& body) {
+kstv_result guarded_export(kstv_error* error, Body&& body) {
     try {
         return body();
     } catch (const std::exception& e) {
@@ -30,7 +30,7 @@ kstv_result guarded(kstv_error* error, Body&& body) {
     }
 }
 
-kstv_result null_arg(kstv_error* error) { return set_error(error, KSTV_ERR_INVALID_ARG, "null arg"); }
+kstv_result null_export_arg(kstv_error* error) { return set_error(error, KSTV_ERR_INVALID_ARG, "null arg"); }
 
 template <class Record>
 bool in_sheets(const Record& r, int32_t sheet_count) {
@@ -51,8 +51,8 @@ void distribute_cells(ooxml::XlsxWorkbookInput& input, const kstv_xlsx_cell_ms* 
 
 KSTV_API kstv_result kstv_fmt_export_xlsx(const char* path, const char* sheet_name, const kstv_xlsx_cell* cells,
                                           int32_t count, kstv_error* error) {
-    if (path == nullptr || bad_list(cells, count)) return null_arg(error);
-    return guarded(error, [&] {
+    if (path == nullptr || bad_list(cells, count)) return null_export_arg(error);
+    return guarded_export(error, [&] {
         std::vector<kstv_xlsx_cell_ms> records(static_cast<std::size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             const kstv_xlsx_cell& c = cells[i];
@@ -72,8 +72,8 @@ KSTV_API kstv_result kstv_fmt_export_xlsx(const char* path, const char* sheet_na
 
 KSTV_API kstv_result kstv_fmt_export_xlsx_multi(const char* path, const char* const* sheet_names, int32_t sheet_count,
                                                 const kstv_xlsx_cell_ms* cells, int32_t cell_count, kstv_error* error) {
-    if (path == nullptr || sheet_count < 1 || bad_list(cells, cell_count)) return null_arg(error);
-    return guarded(error, [&] {
+    if (path == nullptr || sheet_count < 1 || bad_list(cells, cell_count)) return null_export_arg(error);
+    return guarded_export(error, [&] {
         ooxml::XlsxWorkbookInput input;
         input.sheet_names = sheet_names;
         input.sheet_count = sheet_count;
@@ -123,8 +123,8 @@ KSTV_API kstv_result kstv_fmt_export_xlsx_styled_v4(
         bad_list(page_setups, page_setup_count) || bad_list(print_areas, print_area_count) ||
         bad_list(freezes, freeze_count) || bad_list(header_footers, header_footer_count) ||
         bad_list(cf_rules, cf_rule_count))
-        return null_arg(error);
-    return guarded(error, [&] {
+        return null_export_arg(error);
+    return guarded_export(error, [&] {
         ooxml::XlsxWorkbookInput input;
         input.sheet_names = sheet_names;
         input.sheet_count = sheet_count;

@@ -10,7 +10,7 @@ namespace kstv_llm {
 
 namespace {
 
-void grow(std::vector<float>& v, int64_t n) {
+void grow_hybrid(std::vector<float>& v, int64_t n) {
     if (v.size() < static_cast<size_t>(n)) v.resize(static_cast<size_t>(n));
 }
 
@@ -48,13 +48,13 @@ void Model::forward_attn_qwen35_batch(int32_t layer, float* X, int32_t T, int32_
                   R = attn_rope_dims;
     const int32_t qw = Hq * D, kvw = Hkv * D, qrow = L.gated_query ? 2 * qw : qw;
     const int64_t TE = static_cast<int64_t>(T) * E;
-    grow(bxb, TE);
-    grow(bq, static_cast<int64_t>(T) * qrow);
-    grow(bk, static_cast<int64_t>(T) * kvw);
-    grow(bv, static_cast<int64_t>(T) * kvw);
-    grow(battn, static_cast<int64_t>(T) * qw);
-    grow(bgate, static_cast<int64_t>(T) * qw);
-    grow(bproj, TE);
+    grow_hybrid(bxb, TE);
+    grow_hybrid(bq, static_cast<int64_t>(T) * qrow);
+    grow_hybrid(bk, static_cast<int64_t>(T) * kvw);
+    grow_hybrid(bv, static_cast<int64_t>(T) * kvw);
+    grow_hybrid(battn, static_cast<int64_t>(T) * qw);
+    grow_hybrid(bgate, static_cast<int64_t>(T) * qw);
+    grow_hybrid(bproj, TE);
     norm_rows(L.attn_norm, X, bxb.data(), T, E);
     project_rows(bq.data(), *L.attn_q, bxb.data(), E, qrow, T);
     project_rows(bk.data(), *L.attn_k, bxb.data(), E, kvw, T);
@@ -99,8 +99,8 @@ void Model::forward_ssm_qwen35_batch(int32_t layer, float* X, int32_t T) {
     std::vector<float> c(static_cast<size_t>(T) * C), z(static_cast<size_t>(T) * Vd), a(static_cast<size_t>(T) * Hv),
         b(static_cast<size_t>(T) * Hv), o(static_cast<size_t>(T) * Vd), qn(static_cast<size_t>(Kd)),
         kn(static_cast<size_t>(Kd));
-    grow(bxb, TE);
-    grow(bproj, TE);
+    grow_hybrid(bxb, TE);
+    grow_hybrid(bproj, TE);
     norm_rows(L.attn_norm, X, bxb.data(), T, E);
     project_rows(c.data(), *L.attn_qkv, bxb.data(), E, C, T);
     project_rows(z.data(), *L.attn_gate, bxb.data(), E, Vd, T);

@@ -196,21 +196,21 @@ void row_dot_rows_scalar(const void* rows, int64_t stride, int32_t type, const f
     each_row(rows, stride, count, out, [&](const uint8_t* r) { return row_dot_scalar(r, type, x, n); });
 }
 
-constexpr KernelSet scalar_set{"scalar", row_dot_scalar, row_dot_batch_scalar, rows_tile_scalar,
+constexpr KernelSet scalar_row_set{"scalar", row_dot_scalar, row_dot_batch_scalar, rows_tile_scalar,
                                row_dot_rows_scalar};
 
 const KernelSet& choose_kernels() {
     const char* want = std::getenv("KSTV_LLM_KERNELS");
     const std::string limit = want != nullptr ? want : "";
-    if (limit == "scalar") return scalar_set;
+    if (limit == "scalar") return scalar_row_set;
     if (limit != "avx2" && avx512_kernels() != nullptr) return *avx512_kernels();
     if (avx2_kernels() != nullptr) return *avx2_kernels();
-    return scalar_set;
+    return scalar_row_set;
 }
 
 }  // namespace
 
-const KernelSet& scalar_kernels() { return scalar_set; }
+const KernelSet& scalar_kernels() { return scalar_row_set; }
 
 const KernelSet& active_kernels() {
     static const KernelSet& chosen = choose_kernels();

@@ -20,8 +20,6 @@ int hex_value(char c) {
     return -1;
 }
 
-constexpr std::string_view kMarker = "\xE2\x96\x81";
-
 }  // namespace
 
 bool Tokenizer::init(const std::vector<std::string>& token_texts, const std::vector<float>& token_scores,
@@ -245,9 +243,9 @@ std::string Tokenizer::token_to_piece(int32_t id) const {
         if (hi >= 0 && lo >= 0) return std::string(1, static_cast<char>(hi * 16 + lo));
     }
     for (size_t i = 0; i < t.size();) {
-        if (t.compare(i, kMarker.size(), kMarker) == 0) {
+        if (t.compare(i, kSentencePieceSpace.size(), kSentencePieceSpace) == 0) {
             piece.push_back(' ');
-            i += kMarker.size();
+            i += kSentencePieceSpace.size();
         } else {
             piece.push_back(t[i++]);
         }

@@ -16,6 +16,9 @@
 
 namespace kstv_llm {
 
+// The word-start mark of SentencePiece vocabularies (U+2581, three UTF-8 bytes).
+inline constexpr std::string_view kSentencePieceSpace = "\xE2\x96\x81";
+
 struct GGUFModel;
 
 enum TokenizerFamily : int32_t {

@@ -10,16 +10,14 @@ namespace kstv_llm {
 
 namespace {
 
-constexpr std::string_view kMarker = "\xE2\x96\x81";
-
 // The marker first (when asked), then the fragment with each space written as the marker.
 std::string normalise_spaces(std::string_view fragment, bool marker_first) {
     std::string out;
     out.reserve(fragment.size() + 8);
-    if (marker_first) out.append(kMarker);
+    if (marker_first) out.append(kSentencePieceSpace);
     for (char c : fragment) {
         if (c == ' ')
-            out.append(kMarker);
+            out.append(kSentencePieceSpace);
         else
             out.push_back(c);
     }

@@ -30,7 +30,7 @@ int32_t hex4(std::string_view text, size_t at) {
     return v;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
@@ -123,14 +123,14 @@ bool StringFieldScanner::step(char c) {
             match_key(c);
             return false;
         case Stage::before_colon:
-            if (is_space(c)) return false;
+            if (is_json_space(c)) return false;
             if (c == ':') {
                 stage_ = Stage::before_quote;
                 return false;
             }
             break;
         case Stage::before_quote:
-            if (is_space(c)) return false;
+            if (is_json_space(c)) return false;
             if (c == '"') {
                 stage_ = Stage::value;
                 value_.clear();

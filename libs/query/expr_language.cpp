@@ -33,7 +33,7 @@ private:
     int32_t& depth_;
 };
 
-constexpr NamedValue<ExprFunction> kFunctions[] = {{"upper", ExprFunction::Upper},
+constexpr NamedValue<ExprFunction> kExprFunctions[] = {{"upper", ExprFunction::Upper},
                                                    {"lower", ExprFunction::Lower},
                                                    {"len", ExprFunction::Len},
                                                    {"length", ExprFunction::Len},
@@ -153,7 +153,7 @@ bool ExprParser::parse_call(std::unique_ptr<ExprNode>& out) {
     while (pos_ < text_.size() && (text_[pos_] == '_' || is_alnum(static_cast<unsigned char>(text_[pos_])))) ++pos_;
     const std::string name(text_.substr(start, pos_ - start));
     const std::string lowered = to_lower(name);
-    const auto function = lookup_word(kFunctions, lowered);
+    const auto function = lookup_word(kExprFunctions, lowered);
     if (!function) return fail("expr: unknown function '" + name + "'");
     if (peek() != '(') return fail("expr: '" + name + "' must be called with (...)");
     ++pos_;

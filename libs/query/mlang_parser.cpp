@@ -29,7 +29,7 @@ std::unique_ptr<MlangNode> binary(MlangNodeKind kind, char op, std::unique_ptr<M
 constexpr struct {
     const char* name;
     MlangFunctionInfo info;
-} kFunctions[] = {
+} kMlangFunctions[] = {
     {"upper", {MlangFunction::Upper, 1, 1}},     {"lower", {MlangFunction::Lower, 1, 1}},
     {"len", {MlangFunction::Len, 1, 1}},         {"length", {MlangFunction::Len, 1, 1}},
     {"trim", {MlangFunction::Trim, 1, 1}},       {"round", {MlangFunction::Round, 1, 2}},
@@ -43,10 +43,10 @@ constexpr struct {
 
 bool identifier_byte(char c) { return c == '_' || is_alnum(static_cast<unsigned char>(c)); }
 
-class DepthGuard {
+class MlangDepthGuard {
 public:
-    explicit DepthGuard(int32_t& depth) : depth_(depth) { ++depth_; }
-    ~DepthGuard() { --depth_; }
+    explicit MlangDepthGuard(int32_t& depth) : depth_(depth) { ++depth_; }
+    ~MlangDepthGuard() { --depth_; }
 
 private:
     int32_t& depth_;
@@ -55,7 +55,7 @@ private:
 }  // namespace
 
 const MlangFunctionInfo* lookup_mlang_function(std::string_view lowered_name) {
-    for (const auto& f : kFunctions)
+    for (const auto& f : kMlangFunctions)
         if (lowered_name == f.name) return &f.info;
     return nullptr;
 }
@@ -100,7 +100,7 @@ bool MlangParser::read_name(std::string& out) {
 
 bool MlangParser::parse_nested(std::unique_ptr<MlangNode>& out) {
     if (depth_ >= kMaxDepth) return fail("nesting too deep");
-    DepthGuard guard(depth_);
+    MlangDepthGuard guard(depth_);
     return parse(out);
 }
 
@@ -280,7 +280,7 @@ bool MlangParser::parse_prefix(std::unique_ptr<MlangNode>& out) {
 
 bool MlangParser::parse_postfix(std::unique_ptr<MlangNode>& out) {
     if (depth_ >= kMaxDepth) return fail("nesting too deep");
-    DepthGuard guard(depth_);
+    MlangDepthGuard guard(depth_);
     if (!parse_primary(out)) return false;
     // Postfix forms follow directly, without white space.
     while (pos_ < text_.size() && (text_[pos_] == '{' || text_[pos_] == '[')) {

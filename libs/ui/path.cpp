@@ -11,7 +11,7 @@ namespace kestova::ui::internal {
 
 namespace {
 
-constexpr float kKappa = 0.5522847498307936f;
+constexpr float kPathKappa = 0.5522847498307936f;
 
 void add(kstv_path* path, Verb verb, std::initializer_list<float> pts) {
     if (path == nullptr) return;
@@ -126,7 +126,7 @@ KSTV_API void kstv_path_add_rect(kstv_path* path, float x, float y, float w, flo
 
 KSTV_API void kstv_path_add_oval(kstv_path* path, float x, float y, float w, float h) {
     if (path == nullptr) return;
-    const float rx = w / 2, ry = h / 2, cx = x + rx, cy = y + ry, kx = rx * kKappa, ky = ry * kKappa;
+    const float rx = w / 2, ry = h / 2, cx = x + rx, cy = y + ry, kx = rx * kPathKappa, ky = ry * kPathKappa;
     // Clockwise on screen (y grows downwards): right, bottom, left, top.
     add(path, Verb::move, {cx + rx, cy});
     add(path, Verb::cubic, {cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry});

@@ -228,7 +228,7 @@ private:
     int32_t selected_ = -1;
 };
 
-bool is_keyboard(uint32_t type) { return type == SDL_KEYDOWN || type == SDL_KEYUP || type == SDL_TEXTINPUT; }
+bool is_menu_keyboard_event(uint32_t type) { return type == SDL_KEYDOWN || type == SDL_KEYUP || type == SDL_TEXTINPUT; }
 
 }  // namespace
 
@@ -272,7 +272,7 @@ int32_t SdlWindow::show_context_menu(const kstv_ui_menu_item* items, int32_t cou
                 }
                 InputEvent ev;
                 if (!translate_event(raw, ev)) continue;
-                if (ev.window_id == menu.id() || (ev.kind == InputEvent::Kind::sdl && is_keyboard(ev.sdl.type)) ||
+                if (ev.window_id == menu.id() || (ev.kind == InputEvent::Kind::sdl && is_menu_keyboard_event(ev.sdl.type)) ||
                     (ev.kind == InputEvent::Kind::sdl && ev.sdl.type == SDL_MOUSEBUTTONDOWN)) {
                     if (menu.handle(ev, result)) break;
                 } else {

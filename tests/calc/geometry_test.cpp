@@ -214,7 +214,7 @@ TEST_F(Geometry, AutofitRowsByLargestFont) {
     EXPECT_FALSE(grid.autofit_rows());
 }
 
-void paint_grid(kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float scale, void* user) {
+void paint_geometry_grid(kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float scale, void* user) {
     static_cast<CellGrid*>(user)->paint(canvas, x, y, w, h, scale);
 }
 
@@ -233,7 +233,7 @@ TEST_F(Geometry, PaintAtTheSheetsFarCornerWithHiddenLines) {
         set("XFD1048576", "corner");
         grid.scroll_col = c.scroll_col;
         grid.scroll_row = c.scroll_row;
-        ASSERT_EQ(kstv_ui_render_to_pixels(&paint_grid, 400, 300, 1.5f, &grid, pixels.data()), KSTV_OK);
+        ASSERT_EQ(kstv_ui_render_to_pixels(&paint_geometry_grid, 400, 300, 1.5f, &grid, pixels.data()), KSTV_OK);
         EXPECT_GE(grid.visible_cols, 1);
         EXPECT_LE(grid.col_slots.size(), static_cast<size_t>(grid.visible_cols) + 1);  // the partly shown one
         for (int32_t col : grid.col_slots) EXPECT_LE(col, kMaxCol);

@@ -6,7 +6,7 @@
 namespace kestova::calc::test {
 namespace {
 
-void paint_grid(kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float s, void* user) {
+void paint_lines_grid(kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float s, void* user) {
     static_cast<CellGrid*>(user)->paint(canvas, x, y, w, h, s);
 }
 
@@ -27,9 +27,9 @@ TEST_F(GridLines, WholeLinesMatchTheLinesOfEveryCell) {
     for (float s : {1.0f, 1.5f}) {
         std::vector<uint32_t> whole(1000 * 600), per_cell(1000 * 600);
         grid.merges.clear();
-        ASSERT_EQ(kstv_ui_render_to_pixels(&paint_grid, 1000, 600, s, &grid, whole.data()), KSTV_OK);
+        ASSERT_EQ(kstv_ui_render_to_pixels(&paint_lines_grid, 1000, 600, s, &grid, whole.data()), KSTV_OK);
         grid.merges[cell_key(9, 12)] = MergeRange{9, 12, 9, 12};  // J13 on its own
-        ASSERT_EQ(kstv_ui_render_to_pixels(&paint_grid, 1000, 600, s, &grid, per_cell.data()), KSTV_OK);
+        ASSERT_EQ(kstv_ui_render_to_pixels(&paint_lines_grid, 1000, 600, s, &grid, per_cell.data()), KSTV_OK);
         size_t differ = 0;
         for (size_t i = 0; i < whole.size(); ++i) differ += whole[i] != per_cell[i];
         EXPECT_EQ(differ, 0u) << "scale " << s;

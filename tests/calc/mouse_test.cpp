@@ -9,8 +9,8 @@
 namespace kestova::calc::test {
 namespace {
 
-constexpr int32_t kPress = 0, kMove = 1, kRelease = 2, kDouble = 3;
-constexpr uint32_t kHeld = 1, kShift = 4;
+constexpr int32_t kMousePress = 0, kMouseMove = 1, kMouseRelease = 2, kDouble = 3;
+constexpr uint32_t kMouseHeld = 1, kShift = 4;
 
 class Mouse : public PaintedGridTest {
 protected:
@@ -26,10 +26,10 @@ protected:
         render();
         const float hx = (grid.fill_handle_rect[0] + grid.fill_handle_rect[2]) / 2;
         const float hy = (grid.fill_handle_rect[1] + grid.fill_handle_rect[3]) / 2;
-        mouse(kPress, hx, hy);
+        mouse(kMousePress, hx, hy);
         ASSERT_TRUE(grid.fill_dragging);
-        mouse(kMove, cx(col), cy(row), kHeld);
-        mouse(kRelease, cx(col), cy(row));
+        mouse(kMouseMove, cx(col), cy(row), kMouseHeld);
+        mouse(kMouseRelease, cx(col), cy(row));
         EXPECT_FALSE(grid.fill_dragging);
     }
     std::string input(const char* a1) const {
@@ -108,48 +108,48 @@ TEST_F(Mouse, FillDragEndsWithoutFillingWhenTheButtonIsUp) {
     set("A1", "1");
     go("A1");
     render();
-    mouse(kPress, 126, 70);
+    mouse(kMousePress, 126, 70);
     ASSERT_TRUE(grid.fill_dragging);
-    mouse(kMove, cx(0), cy(4), 0);
+    mouse(kMouseMove, cx(0), cy(4), 0);
     EXPECT_FALSE(grid.fill_dragging);
-    mouse(kRelease, cx(0), cy(4));
+    mouse(kMouseRelease, cx(0), cy(4));
     EXPECT_EQ(input("A5"), "");
 }
 
 TEST_F(Mouse, ColumnAndRowResizeStayWithinTheirLimits) {
-    mouse(kPress, 127, 35);  // within 3 px of A's right edge at 126
+    mouse(kMousePress, 127, 35);  // within 3 px of A's right edge at 126
     ASSERT_TRUE(grid.col_resizing);
     EXPECT_EQ(grid.undo_stack.size(), 1u);
-    mouse(kMove, 100, 35, kHeld);
+    mouse(kMouseMove, 100, 35, kMouseHeld);
     EXPECT_EQ(grid.col_width(0), 57);  // 100 - 42 - the 1 px grab
-    mouse(kMove, 20, 35, kHeld);
+    mouse(kMouseMove, 20, 35, kMouseHeld);
     EXPECT_EQ(grid.col_width(0), 12);
-    mouse(kMove, 9000, 35, kHeld);
+    mouse(kMouseMove, 9000, 35, kMouseHeld);
     EXPECT_EQ(grid.col_width(0), 2000);
-    mouse(kRelease, 9000, 35);
+    mouse(kMouseRelease, 9000, 35);
     EXPECT_FALSE(grid.col_resizing);
     EXPECT_EQ(grid.status_text, "Size applied");
     grid.undo();
     EXPECT_EQ(grid.col_width(0), 84);
 
     render();
-    mouse(kPress, 20, 92);  // the bottom edge of row 2
+    mouse(kMousePress, 20, 92);  // the bottom edge of row 2
     ASSERT_TRUE(grid.row_resizing);
-    mouse(kMove, 20, 2000, kHeld);
+    mouse(kMouseMove, 20, 2000, kMouseHeld);
     EXPECT_EQ(grid.row_height(1), 600);
-    mouse(kMove, 20, 0, kHeld);
+    mouse(kMouseMove, 20, 0, kMouseHeld);
     EXPECT_EQ(grid.row_height(1), 8);
-    mouse(kRelease, 20, 0);
+    mouse(kMouseRelease, 20, 0);
 
     // With zoom the size is in unzoomed pixels.
     grid.zoom = 2;
     grid.row_heights.clear();
     render();
-    mouse(kPress, 42 + 168, 35);
+    mouse(kMousePress, 42 + 168, 35);
     ASSERT_TRUE(grid.col_resizing);
-    mouse(kMove, 42 + 168 + 40, 35, kHeld);
+    mouse(kMouseMove, 42 + 168 + 40, 35, kMouseHeld);
     EXPECT_EQ(grid.col_width(0), 104);
-    mouse(kRelease, 0, 0);
+    mouse(kMouseRelease, 0, 0);
 }
 
 TEST_F(Mouse, PressesThatHitNothingChangeNothing) {
@@ -163,50 +163,50 @@ TEST_F(Mouse, PressesThatHitNothingChangeNothing) {
         {10, 35},   // the corner
     };
     for (const auto& c : cases) {
-        mouse(kPress, c.x, c.y);
-        mouse(kRelease, c.x, c.y);
+        mouse(kMousePress, c.x, c.y);
+        mouse(kMouseRelease, c.x, c.y);
         EXPECT_EQ(at(), "B2") << c.x << "," << c.y;
         EXPECT_FALSE(grid.editing);
         EXPECT_FALSE(grid.col_resizing || grid.row_resizing);
         EXPECT_TRUE(grid.undo_stack.empty());
     }
     set("B2", "=1+2");
-    mouse(kPress, 200, 10);  // the formula text field
+    mouse(kMousePress, 200, 10);  // the formula text field
     EXPECT_TRUE(grid.editing);
     EXPECT_EQ(grid.edit_text, "=1+2");
 }
 
 TEST_F(Mouse, SelectionDragsAndShiftClicks) {
-    mouse(kPress, cx(0), cy(0));
+    mouse(kMousePress, cx(0), cy(0));
     EXPECT_TRUE(grid.selecting);
-    mouse(kMove, cx(2), cy(3), kHeld);
+    mouse(kMouseMove, cx(2), cy(3), kMouseHeld);
     EXPECT_EQ(selection(), "A1:C4");
-    mouse(kMove, 5, 5, kHeld);  // outside the cells: the first slot
+    mouse(kMouseMove, 5, 5, kMouseHeld);  // outside the cells: the first slot
     EXPECT_EQ(selection(), "A1:A1");
-    mouse(kMove, cx(1), cy(1), kHeld);
-    mouse(kRelease, cx(1), cy(1));
+    mouse(kMouseMove, cx(1), cy(1), kMouseHeld);
+    mouse(kMouseRelease, cx(1), cy(1));
     EXPECT_FALSE(grid.selecting);
     EXPECT_EQ(selection(), "A1:B2");
-    mouse(kPress, cx(3), cy(2), kShift);
+    mouse(kMousePress, cx(3), cy(2), kShift);
     EXPECT_FALSE(grid.selecting) << "Shift extends without a drag";
     EXPECT_EQ(selection(), "A1:D3");
     EXPECT_EQ(at(), "D3");
     // A move without the button ends a drag.
-    mouse(kPress, cx(4), cy(4));
-    mouse(kMove, cx(5), cy(5), 0);
+    mouse(kMousePress, cx(4), cy(4));
+    mouse(kMouseMove, cx(5), cy(5), 0);
     EXPECT_FALSE(grid.selecting);
     EXPECT_EQ(selection(), "E5:E5");
     EXPECT_EQ(grid.hover_col, 5);
     EXPECT_EQ(grid.hover_row, 5);
-    mouse(kMove, 5, 5, 0);
+    mouse(kMouseMove, 5, 5, 0);
     EXPECT_EQ(grid.hover_col, -1);
 }
 
 TEST_F(Mouse, PressCommitsTheOpenEdit) {
     go("A1");
     grid.begin_edit("typed");
-    mouse(kPress, cx(2), cy(2));
-    mouse(kRelease, cx(2), cy(2));
+    mouse(kMousePress, cx(2), cy(2));
+    mouse(kMouseRelease, cx(2), cy(2));
     EXPECT_EQ(input("A1"), "Typed");
     EXPECT_EQ(at(), "C3");
 }
@@ -218,40 +218,40 @@ TEST_F(Mouse, ChartsMoveAndResizeWithinTheirLimits) {
     chart.width = 200;
     chart.height = 150;
     grid.charts.push_back(chart);
-    mouse(kPress, 350, 250);
+    mouse(kMousePress, 350, 250);
     ASSERT_TRUE(grid.chart_moving);
     EXPECT_EQ(grid.selected_chart, 0);
     EXPECT_EQ(grid.undo_stack.size(), 1u);
-    mouse(kMove, 400, 260, kHeld);
+    mouse(kMouseMove, 400, 260, kMouseHeld);
     EXPECT_EQ(grid.charts[0].x, 350);
     EXPECT_EQ(grid.charts[0].y, 210);
-    mouse(kMove, -5000, -5000, kHeld);
+    mouse(kMouseMove, -5000, -5000, kMouseHeld);
     EXPECT_EQ(grid.charts[0].x, -160) << "40 units stay on screen";
     EXPECT_EQ(grid.charts[0].y, 0);
-    mouse(kMove, 9000, 9000, kHeld);
+    mouse(kMouseMove, 9000, 9000, kMouseHeld);
     EXPECT_EQ(grid.charts[0].x, 1280 - 24);
     EXPECT_EQ(grid.charts[0].y, 720 - 24);
-    mouse(kRelease, 0, 0);
+    mouse(kMouseRelease, 0, 0);
     EXPECT_FALSE(grid.chart_moving);
 
     grid.charts[0].x = 300;
     grid.charts[0].y = 200;
-    mouse(kPress, 498, 348);  // the resize grip in the bottom-right corner
+    mouse(kMousePress, 498, 348);  // the resize grip in the bottom-right corner
     ASSERT_TRUE(grid.chart_resizing);
-    mouse(kMove, 700, 500, kHeld);
+    mouse(kMouseMove, 700, 500, kMouseHeld);
     EXPECT_EQ(grid.charts[0].width, 400);
     EXPECT_EQ(grid.charts[0].height, 300);
-    mouse(kMove, 0, 0, kHeld);
+    mouse(kMouseMove, 0, 0, kMouseHeld);
     EXPECT_EQ(grid.charts[0].width, 140);
     EXPECT_EQ(grid.charts[0].height, 110);
-    mouse(kRelease, 0, 0);
+    mouse(kMouseRelease, 0, 0);
 
     // A press on a cell deselects the chart; its delete button removes it.
-    mouse(kPress, cx(0), cy(0));
-    mouse(kRelease, cx(0), cy(0));
+    mouse(kMousePress, cx(0), cy(0));
+    mouse(kMouseRelease, cx(0), cy(0));
     EXPECT_EQ(grid.selected_chart, -1);
     grid.selected_chart = 0;
-    mouse(kPress, 300 + 140 - 12, 200 + 12);
+    mouse(kMousePress, 300 + 140 - 12, 200 + 12);
     EXPECT_TRUE(grid.charts.empty());
     EXPECT_EQ(grid.selected_chart, -1);
     grid.undo();
@@ -273,31 +273,31 @@ TEST_F(Mouse, DrawingObjectsMoveResizeAndDelete) {
     other.col = 8;
     other.group = 0;
     grid.objects = {box, member, other};
-    mouse(kPress, 150, 100);
+    mouse(kMousePress, 150, 100);
     ASSERT_TRUE(grid.object_moving);
     EXPECT_EQ(grid.selected_object, 0);
     EXPECT_EQ(grid.undo_stack.size(), 1u);
-    mouse(kMove, 170, 110, kHeld);
+    mouse(kMouseMove, 170, 110, kMouseHeld);
     EXPECT_EQ(grid.objects[0].x, 30);
     EXPECT_EQ(grid.objects[0].y, 15);
     EXPECT_EQ(grid.objects[1].x, 30) << "the group moves along";
     EXPECT_EQ(grid.objects[1].y, 15);
     EXPECT_EQ(grid.objects[2].x, 10);
-    mouse(kRelease, 170, 110);
+    mouse(kMouseRelease, 170, 110);
     EXPECT_FALSE(grid.object_moving);
 
     // The box is now at (156, 85), 100 x 60: its resize grip is the 12 px square at the bottom right.
-    mouse(kPress, 250, 140);
+    mouse(kMousePress, 250, 140);
     ASSERT_TRUE(grid.object_resizing);
-    mouse(kMove, 300, 200, kHeld);
+    mouse(kMouseMove, 300, 200, kMouseHeld);
     EXPECT_EQ(grid.objects[0].width, 144);
     EXPECT_EQ(grid.objects[0].height, 115);
-    mouse(kMove, 130, 75, kHeld);
+    mouse(kMouseMove, 130, 75, kMouseHeld);
     EXPECT_EQ(grid.objects[0].width, 24);
     EXPECT_EQ(grid.objects[0].height, 24);
-    mouse(kRelease, 130, 75);
+    mouse(kMouseRelease, 130, 75);
 
-    mouse(kPress, 175, 90);  // the delete button at the top right of the 24 x 24 box
+    mouse(kMousePress, 175, 90);  // the delete button at the top right of the 24 x 24 box
     EXPECT_EQ(grid.objects.size(), 2u);
     EXPECT_EQ(grid.selected_object, -1);
     grid.undo();
@@ -306,8 +306,8 @@ TEST_F(Mouse, DrawingObjectsMoveResizeAndDelete) {
 
     // A press beside every object deselects and selects the cell.
     grid.selected_object = 0;
-    mouse(kPress, cx(0), cy(8));
-    mouse(kRelease, cx(0), cy(8));
+    mouse(kMousePress, cx(0), cy(8));
+    mouse(kMouseRelease, cx(0), cy(8));
     EXPECT_EQ(grid.selected_object, -1);
     EXPECT_EQ(at(), "A9");
 }
@@ -319,19 +319,19 @@ TEST_F(Mouse, ObjectsCatchNothingOverTheHeadersOrOffScreen) {
     box.height = 60;
     box.uri = "media://C:\\clips\\a.mp4";
     grid.objects = {box};
-    mouse(kPress, 80, 35);
+    mouse(kMousePress, 80, 35);
     EXPECT_EQ(grid.selected_object, -1);
     // Ctrl on a media object selects it without starting a move.
-    mouse(kPress, 80, 60, 8);
+    mouse(kMousePress, 80, 60, 8);
     EXPECT_EQ(grid.selected_object, 0);
     EXPECT_FALSE(grid.object_moving);
-    mouse(kRelease, 80, 60);
-    mouse(kPress, 80, 60);
+    mouse(kMouseRelease, 80, 60);
+    mouse(kMousePress, 80, 60);
     ASSERT_TRUE(grid.object_moving);
     // Its anchor scrolled out of view ends the drag.
     grid.scroll_row = 10;
     render();
-    mouse(kMove, 90, 70, kHeld);
+    mouse(kMouseMove, 90, 70, kMouseHeld);
     EXPECT_FALSE(grid.object_moving);
     EXPECT_EQ(grid.objects[0].x, 0);
     EXPECT_EQ(grid.object_at(80, 60), -1);
@@ -349,14 +349,14 @@ TEST_F(Mouse, SheetTabsOutlineButtonsAndArrows) {
     render();
     ASSERT_EQ(grid.tab_rects.size(), 2u);
     const float tab_y = grid.tab_strip_y + grid.tab_strip_h / 2;
-    mouse(kPress, (grid.tab_rects[0].first + grid.tab_rects[0].second) / 2, tab_y);
+    mouse(kMousePress, (grid.tab_rects[0].first + grid.tab_rects[0].second) / 2, tab_y);
     EXPECT_EQ(grid.active_sheet, 0) << "the active tab";
     go("C3");
     grid.begin_edit("typed");
-    mouse(kPress, (grid.tab_rects[1].first + grid.tab_rects[1].second) / 2, tab_y);
+    mouse(kMousePress, (grid.tab_rects[1].first + grid.tab_rects[1].second) / 2, tab_y);
     EXPECT_EQ(grid.active_sheet, 1);
     EXPECT_EQ(read_api_string(&kstv_sheet_cell_input, grid.sheets[0]->sheet, 2, 2), "Typed") << "committed first";
-    mouse(kPress, grid.tab_rects[1].second + 500, tab_y);  // elsewhere in the strip
+    mouse(kMousePress, grid.tab_rects[1].second + 500, tab_y);  // elsewhere in the strip
     EXPECT_EQ(grid.active_sheet, 1);
     EXPECT_EQ(at(), "A1");
 
@@ -364,25 +364,25 @@ TEST_F(Mouse, SheetTabsOutlineButtonsAndArrows) {
     render();
     ASSERT_EQ(grid.outline_buttons.size(), 1u);
     const HitRect b = grid.outline_buttons[0];
-    mouse(kPress, (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
+    mouse(kMousePress, (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
     EXPECT_TRUE(grid.row_groups[0].collapsed);
     EXPECT_EQ(grid.status_text, "Group collapsed");
-    mouse(kPress, (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
+    mouse(kMousePress, (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
     EXPECT_FALSE(grid.row_groups[0].collapsed);
     EXPECT_EQ(grid.status_text, "Group expanded");
     grid.row_groups.clear();  // a button left from a frame whose group is gone changes nothing
-    mouse(kPress, (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
+    mouse(kMousePress, (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
     EXPECT_EQ(at(), "A1");
 
     // A press on a filter or list arrow selects no cell.
     grid.validation_buttons = {HitRect{300, 100, 316, 116, 3, 2}};
     grid.autofilter_buttons = {HitRect{400, 100, 416, 116, 4, 0}};
-    mouse(kPress, 305, 105);
-    mouse(kPress, 405, 105);
+    mouse(kMousePress, 305, 105);
+    mouse(kMousePress, 405, 105);
     EXPECT_EQ(at(), "A1");
 
     render();
-    mouse(kPress, (grid.new_tab_x0 + grid.new_tab_x1) / 2, tab_y);  // the new-sheet button
+    mouse(kMousePress, (grid.new_tab_x0 + grid.new_tab_x1) / 2, tab_y);  // the new-sheet button
     ASSERT_EQ(grid.sheets.size(), 3u);
     EXPECT_EQ(grid.sheets[2]->name, "Sheet3");
     EXPECT_EQ(grid.active_sheet, 2);

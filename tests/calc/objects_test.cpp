@@ -17,7 +17,7 @@
 namespace kestova::calc::test {
 namespace {
 
-void paint_grid(kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float s, void* user) {
+void paint_objects_grid(kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float s, void* user) {
     static_cast<CellGrid*>(user)->paint(canvas, x, y, w, h, s);
 }
 
@@ -59,7 +59,7 @@ protected:
         width = w;
         height = h;
         pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-        ASSERT_EQ(kstv_ui_render_to_pixels(&paint_grid, w, h, s, &grid, pixels.data()), KSTV_OK);
+        ASSERT_EQ(kstv_ui_render_to_pixels(&paint_objects_grid, w, h, s, &grid, pixels.data()), KSTV_OK);
     }
     uint32_t at(float x, float y) const {
         return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];

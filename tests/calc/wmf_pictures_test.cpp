@@ -12,7 +12,7 @@
 namespace kestova::calc::test {
 namespace {
 
-constexpr uint32_t kGreen = 0xFF00C000;
+constexpr uint32_t kPictureGreen = 0xFF00C000;
 
 std::string drawing_rels(const std::vector<std::pair<std::string, std::string>>& list, const std::string& type) {
     std::string x = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
@@ -77,7 +77,7 @@ void write_book(const std::string& path, const std::string& wmf, const std::stri
     ASSERT_EQ(kstv_zip_writer_close(writer, nullptr), KSTV_OK);
 }
 
-void paint_grid(kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float s, void* user) {
+void paint_wmf_grid(kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float s, void* user) {
     static_cast<CellGrid*>(user)->paint(canvas, x, y, w, h, s);
 }
 
@@ -85,7 +85,7 @@ class WmfPictures : public GridTest {
 protected:
     void render() {
         pixels.assign(static_cast<size_t>(kWidth) * kHeight, 0);
-        ASSERT_EQ(kstv_ui_render_to_pixels(&paint_grid, kWidth, kHeight, 1, &grid, pixels.data()), KSTV_OK);
+        ASSERT_EQ(kstv_ui_render_to_pixels(&paint_wmf_grid, kWidth, kHeight, 1, &grid, pixels.data()), KSTV_OK);
     }
     uint32_t at(float x, float y) const {
         return pixels[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)];
@@ -108,7 +108,7 @@ protected:
 TEST_F(WmfPictures, OpenedWorkbookShowsTheMetafileAndLeavesOutTheRest) {
     // The top half green without an outline, "ééé" in Windows-1252 in black below it.
     WmfWriter wmf;
-    wmf.placeable(0, 0, 100, 100).pen(5, 0, 0).brush(0, kGreen & 0xFFFFFF).select(0).select(1);
+    wmf.placeable(0, 0, 100, 100).pen(5, 0, 0).brush(0, kPictureGreen & 0xFFFFFF).select(0).select(1);
     wmf.rectangle(0, 0, 100, 50).font(30, 700, 0, "").select(2).text_out(5, 90, "\xE9\xE9\xE9");
     // An EMF header record: the raster decoder rejects it, so the picture is left out.
     std::string emf;
@@ -133,9 +133,9 @@ TEST_F(WmfPictures, OpenedWorkbookShowsTheMetafileAndLeavesOutTheRest) {
 
     render();
     const float x = cell_x(1), y = cell_y(2);
-    EXPECT_EQ(at(x + 50, y + 20), kGreen);
-    EXPECT_EQ(at(x + 5, y + 5), kGreen);
-    EXPECT_NE(at(x + 50, y + 60), kGreen);
+    EXPECT_EQ(at(x + 50, y + 20), kPictureGreen);
+    EXPECT_EQ(at(x + 5, y + 5), kPictureGreen);
+    EXPECT_NE(at(x + 50, y + 60), kPictureGreen);
     EXPECT_GT(dark(x + 2, y + 50, x + 98, y + 78), 20) << "the text is drawn";
     EXPECT_EQ(dark(x + 2, y + 2, x + 98, y + 38), 0) << "the null pen draws no outline";
 }

@@ -18,7 +18,7 @@ using kstv::test::hex;
 namespace {
 
 // UTF-8 password with non-ASCII letters: it must be used byte for byte.
-const char* const kPassword = "contrase\xc3\xb1" "a \xe2\x9c\x93";
+const char* const kInteropPassword = "contrase\xc3\xb1" "a \xe2\x9c\x93";
 
 std::string script_path() {
     const char* root = std::getenv("KSTV_SOURCE_DIR");
@@ -51,19 +51,19 @@ TEST(CryptoInterop, BlobsFromTheReferenceScriptOpenAndOurBlobsOpenThere) {
     for (int i = 0; i < 300; ++i) plain.push_back(static_cast<uint8_t>(i));  // crosses GCM's 16-byte blocks
     write_file(dir / "plain.bin", plain);
 
-    ASSERT_EQ(run_script("seal", kPassword, dir / "plain.bin", dir / "theirs.kstenc"), 0)
+    ASSERT_EQ(run_script("seal", kInteropPassword, dir / "plain.bin", dir / "theirs.kstenc"), 0)
         << "needs python3 with python3-cryptography";
     const Bytes theirs = read_file(dir / "theirs.kstenc");
     ASSERT_EQ(theirs.size(), plain.size() + 52);
-    const kstv::test::CryptoResult opened = kstv::test::decrypt(theirs, kPassword);
+    const kstv::test::CryptoResult opened = kstv::test::decrypt(theirs, kInteropPassword);
     ASSERT_EQ(opened.status, KSTV_CRYPTO_OK);
     EXPECT_EQ(opened.bytes, plain);
     EXPECT_EQ(kstv::test::decrypt(theirs, "contrasena \xe2\x9c\x93").status, KSTV_CRYPTO_AUTH_FAILED);
 
-    const kstv::test::CryptoResult ours = kstv::test::encrypt(plain, kPassword);
+    const kstv::test::CryptoResult ours = kstv::test::encrypt(plain, kInteropPassword);
     ASSERT_EQ(ours.status, KSTV_CRYPTO_OK);
     write_file(dir / "ours.kstenc", ours.bytes);
-    ASSERT_EQ(run_script("open", kPassword, dir / "ours.kstenc", dir / "back.bin"), 0);
+    ASSERT_EQ(run_script("open", kInteropPassword, dir / "ours.kstenc", dir / "back.bin"), 0);
     EXPECT_EQ(read_file(dir / "back.bin"), plain);
     EXPECT_EQ(run_script("open", "wrong", dir / "ours.kstenc", dir / "never.bin"), 3);
 }

@@ -15,7 +15,7 @@ using namespace kstv_llm::test;
 
 namespace {
 
-struct Rng {
+struct FuzzRng {
     uint64_t s;
     uint32_t next() {
         s = s * 6364136223846793005ull + 1442695040888963407ull;
@@ -45,7 +45,7 @@ TEST(ModelFuzz, HostileHyperparametersAndTensors) {
     double seconds = 4.0;
     if (const char* env = std::getenv("KSTV_LLM_MODEL_FUZZ_SECONDS")) seconds = std::atof(env);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    Rng rng{2024};
+    FuzzRng rng{2024};
     int loaded = 0, refused = 0;
     for (int iter = 0; std::chrono::steady_clock::now() < end || iter < 12; ++iter) {
         TinyModel m = kMakers[iter % 6]();

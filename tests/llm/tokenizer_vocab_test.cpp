@@ -219,16 +219,16 @@ TEST(TokenizerVocab, OddValuesAreConvertedAsStated) {
 
 namespace {
 
-struct LoadedModel {
+struct VocabModel {
     kstv_llm_model* model = nullptr;
-    explicit LoadedModel(const std::string& path) {
+    explicit VocabModel(const std::string& path) {
         char err[256];
         kstv_llm_params p = kstv_llm_default_params();
         p.n_threads = 1;
         model = kstv_llm_load(path.c_str(), &p, err, sizeof err);
         EXPECT_NE(model, nullptr) << err;
     }
-    ~LoadedModel() { kstv_llm_free(model); }
+    ~VocabModel() { kstv_llm_free(model); }
 };
 
 }  // namespace
@@ -238,7 +238,7 @@ TEST(TokenizerVocab, TokenizeExportEncodesPlainText) {
     GGUFWriter w = bpe_file("llama-bpe");  // add_bos by the preset
     const std::string path = (dir / "bpe.gguf").string();
     ASSERT_TRUE(w.write(path));
-    LoadedModel m(path);
+    VocabModel m(path);
     ASSERT_NE(m.model, nullptr);
     int32_t ids[64];
     const int32_t n = kstv_llm_tokenize(m.model, "<|im_start|>hello", ids, 64);
@@ -264,7 +264,7 @@ TEST(TokenizerVocab, GenerateEncodesThePromptAsPlainText) {
     kstv::test::TempDir dir;
     const std::string path = (dir / "bpe.gguf").string();
     ASSERT_TRUE(bpe_file("llama-bpe").write(path));
-    LoadedModel m(path);
+    VocabModel m(path);
     ASSERT_NE(m.model, nullptr);
     kstv_llm_sampling s = kstv_llm_default_sampling();
     s.max_tokens = 1;
@@ -296,7 +296,7 @@ TEST(TokenizerVocab, TokenizeExportRefusesAnUnusableTokenizer) {
     const std::string path = (dir / "broken.gguf").string();
     ASSERT_TRUE(w.write(path));
     testing::internal::CaptureStderr();
-    LoadedModel m(path);
+    VocabModel m(path);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("missing byte-alphabet symbol for byte 0x00"), std::string::npos) << err;
     EXPECT_EQ(kstv_llm_tokenize(m.model, "x", nullptr, 0), -1);

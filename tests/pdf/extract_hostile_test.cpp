@@ -17,7 +17,7 @@ using kstv::test::deflate_bytes;
 using kstv::test::Extracted;
 using kstv::test::stream_object;
 
-const std::string kHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+const std::string kHostileHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
 
 std::string page_with(const std::string& page_dict, const std::vector<std::pair<int, std::string>>& more = {}) {
     std::vector<std::pair<int, std::string>> objects = {{3, page_dict}};
@@ -66,7 +66,7 @@ TEST(PdfExtractHostile, LoopsNumbersAndNesting) {
         {"/Contents is the page", page_with("<< /Type /Page /Contents 3 0 R >>"), ""},
         {"/Contents array of itself", page_with("<< /Type /Page /Contents [" + repeated("3 0 R ", 10000) + "] >>"), ""},
         {"/Length 99999999999", page_with("<< /Type /Page /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
-                                          {{4, "<< /Length 99999999999 >>\nstream\nBT /F1 12 Tf (\\223ok\\224) Tj ET\nendstream"}, {5, kHelvetica}}),
+                                          {{4, "<< /Length 99999999999 >>\nstream\nBT /F1 12 Tf (\\223ok\\224) Tj ET\nendstream"}, {5, kHostileHelvetica}}),
          "\xE2\x80\x9Cok\xE2\x80\x9D"},
         {"broken cross-reference table",
          "%PDF-1.4\n3 0 obj\n<< /Type /Page /Contents 4 0 R >>\nendobj\n4 0 obj\n" + stream_object("", "BT (still here) Tj ET") +

@@ -8,6 +8,7 @@
 #include "assistant_callbacks.hpp"
 #include "cell_grid.hpp"
 #include "kstv_platform/utf8.hpp"
+#include "sheet_look.hpp"
 
 namespace kestova::calc {
 
@@ -17,12 +18,11 @@ constexpr uint32_t kStrip = 0xFF0E4A8C;
 constexpr uint32_t kBody = 0xFF2A2A2E;
 constexpr uint32_t kEdge = 0xFF1B1B1D;
 constexpr uint32_t kButton = 0xFF3A3A40;
-constexpr uint32_t kAccent = 0xFF0E76FF;
+constexpr uint32_t kAssistAccent = 0xFF0E76FF;
 constexpr uint32_t kDocumentAccent = 0xFF137E43;
 constexpr uint32_t kLabel = 0xFFEBEBEB;
 constexpr uint32_t kMuted = 0xFF9090A0;
 constexpr uint32_t kResultBox = 0xFF1E1E22;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 
 struct PanelButton {
     int32_t id;
@@ -122,7 +122,7 @@ void CellGrid::paint_assist_panel(kstv_canvas* canvas, float x, float y, float w
     for (size_t i = 0; i < std::size(kButtons); ++i) {
         const float left = x + P, right = x + width - P, top = y + 54 * s + 32 * s * static_cast<float>(i);
         kstv_canvas_fill_rect(canvas, left, top, right - left, 27 * s, kButton);
-        kstv_canvas_fill_rect(canvas, left, top, 3 * s, 27 * s, kAccent);
+        kstv_canvas_fill_rect(canvas, left, top, 3 * s, 27 * s, kAssistAccent);
         text(canvas, spanish_text(kButtons[i].english, kButtons[i].spanish), left + 12 * s,
              top + (27 * s + lm.ascent - lm.descent) / 2, label, kLabel);
         assist_panel_hits.push_back({left, top, right, top + 27 * s, kButtons[i].id});
@@ -137,7 +137,7 @@ void CellGrid::paint_assist_panel(kstv_canvas* canvas, float x, float y, float w
             const Attachment& a = attachments[k];
             const float left = x + P, right = x + width - P, top = running;
             kstv_canvas_fill_rect(canvas, left, top, right - left, 22 * s, kButton);
-            kstv_canvas_fill_rect(canvas, left, top, 3 * s, 22 * s, a.is_image ? kAccent : kDocumentAccent);
+            kstv_canvas_fill_rect(canvas, left, top, 3 * s, 22 * s, a.is_image ? kAssistAccent : kDocumentAccent);
             std::string row = (a.is_image ? "IMG  " : "DOC  ") + a.name;
             const float room = (right - 18 * s) - (left + 10 * s);
             // Shortened a character at a time, never below its kind.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cell_grid.hpp"
+#include "sheet_look.hpp"
 
 namespace kestova::calc {
 
@@ -12,10 +13,6 @@ namespace {
 
 constexpr float kDefaultColWidth = 84.0f;
 constexpr float kDefaultRowHeight = 22.0f;
-constexpr float kMinColWidth = 12.0f;
-constexpr float kMaxColWidth = 2000.0f;
-constexpr float kRowHeaderWidth = 42.0f;
-constexpr float kColHeaderHeight = 22.0f;
 constexpr float kBandAboveHeaders = 26.0f;
 
 bool lower_equal(const std::string& a, const std::string& b) {

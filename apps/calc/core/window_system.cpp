@@ -8,10 +8,10 @@ namespace kestova::calc {
 
 namespace {
 
-constexpr size_t kPathCapacity = 4096;
+constexpr size_t kWindowPathCapacity = 4096;
 
 std::string proc_self_exe() {
-    std::string path(kPathCapacity, '\0');
+    std::string path(kWindowPathCapacity, '\0');
     const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
     // A result that fills the buffer may be cut: taken as a failure, like a full module-name buffer.
     if (n <= 0 || static_cast<size_t>(n) >= path.size()) return {};

@@ -23,7 +23,7 @@ constexpr const char* kColumnBar = " \xE2\x94\x82 ";  // " │ "
 
 enum EditorItem : int32_t { kItemSource = 0, kItemAddStep, kItemAppliedSteps, kItemEditText, kItemLoad };
 
-std::string file_name_of(const std::string& path) {
+std::string query_file_name(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -129,7 +129,7 @@ void CellGrid::get_data() {
         return;
     }
     std::string().swap(text);  // the query keeps its own copy as the remembered source
-    const std::string file_name = file_name_of(path);
+    const std::string file_name = query_file_name(path);
     for (;;) {
         const int32_t choice = show_data_list(window, editor.title(), editor_items(*this, q, file_name));
         if (choice < 0) break;

@@ -43,14 +43,14 @@ struct Accumulator {
     }
 };
 
-struct Label {
+struct PivotLabel {
     const char* english;
     const char* spanish;
 };
-const Label kAggregations[] = {{"Sum", "Suma"}, {"Count", "Cuenta"}, {"Average", "Promedio"}, {"Max", "Máx"}, {"Min", "Mín"}};
+const PivotLabel kAggregationLabels[] = {{"Sum", "Suma"}, {"Count", "Cuenta"}, {"Average", "Promedio"}, {"Max", "Máx"}, {"Min", "Mín"}};
 
 std::string aggregation_name(int32_t aggregation, bool spanish) {
-    const Label& l = kAggregations[std::clamp(aggregation, 0, 4)];
+    const PivotLabel& l = kAggregationLabels[std::clamp(aggregation, 0, 4)];
     return spanish ? l.spanish : l.english;
 }
 
@@ -58,7 +58,7 @@ std::string caption_of(int32_t aggregation, const std::string& value_name, bool 
     return aggregation_name(aggregation, spanish) + (spanish ? " de " : " of ") + value_name;
 }
 
-std::string number_text(double v) {
+std::string pivot_number_text(double v) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.17g", v);
     return buf;
@@ -168,19 +168,19 @@ void CellGrid::emit_pivot(int32_t a, int32_t b, const PivotResult& p, bool in_sp
     if (p.has_col_field) {
         for (int64_t j = 0; j < C; ++j) {
             set(a + 1 + j, b, escape_formula_text(p.col_keys[static_cast<size_t>(j)]));
-            set(a + 1 + j, b + R + 1, number_text(p.col_totals[static_cast<size_t>(j)]));
+            set(a + 1 + j, b + R + 1, pivot_number_text(p.col_totals[static_cast<size_t>(j)]));
         }
         set(a + C + 1, b, grand_label);
         for (int64_t i = 0; i < R; ++i) {
             for (int64_t j = 0; j < C; ++j)
-                set(a + 1 + j, b + 1 + i, number_text(p.values[static_cast<size_t>(i)][static_cast<size_t>(j)]));
-            set(a + C + 1, b + 1 + i, number_text(p.row_totals[static_cast<size_t>(i)]));
+                set(a + 1 + j, b + 1 + i, pivot_number_text(p.values[static_cast<size_t>(i)][static_cast<size_t>(j)]));
+            set(a + C + 1, b + 1 + i, pivot_number_text(p.row_totals[static_cast<size_t>(i)]));
         }
-        set(a + C + 1, b + R + 1, number_text(p.grand_total));
+        set(a + C + 1, b + R + 1, pivot_number_text(p.grand_total));
     } else {
         set(a + 1, b, escape_formula_text(p.caption));
-        for (int64_t i = 0; i < R; ++i) set(a + 1, b + 1 + i, number_text(p.values[static_cast<size_t>(i)][0]));
-        set(a + 1, b + R + 1, number_text(p.grand_total));
+        for (int64_t i = 0; i < R; ++i) set(a + 1, b + 1 + i, pivot_number_text(p.values[static_cast<size_t>(i)][0]));
+        set(a + 1, b + R + 1, pivot_number_text(p.grand_total));
     }
     kstv_sheet_end_bulk(sheet);
     int64_t rows = 0, cols = 0;

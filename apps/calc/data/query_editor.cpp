@@ -33,7 +33,7 @@ constexpr const char* kFilterOperators[] = {"=", "<>", "<", "<=", ">", ">=", "co
 constexpr const char* kKeepModes[] = {"first", "last", "range", "removefirst", "removelast", "alternate"};
 constexpr const char* kTransforms[] = {"upper", "lower", "proper", "trim", "clean"};
 constexpr const char* kTemporalKinds[] = {"date", "time", "datetime", "duration"};
-constexpr const char* kAggregations[] = {"sum", "count", "avg", "min", "max"};
+constexpr const char* kGroupByKeywords[] = {"sum", "count", "avg", "min", "max"};
 constexpr int32_t kColumnTypeChoices = 6;  // Number, Text, then the four temporal kinds
 
 template <size_t N>
@@ -61,7 +61,7 @@ int32_t apply_query_step(kstv_query* q, const QueryStepChoice& s, bool spanish) 
         case kStepComputed: return kstv_query_add_computed(q, s.text1.c_str(), s.text2.c_str());
         case kStepIndex: return kstv_query_add_index_column(q, spanish ? "Índice" : "Index", 1, 1, 0);
         case kStepGroupBy:
-            return kstv_query_group_by(q, s.column, s.second_column, keyword(kAggregations, s.option));
+            return kstv_query_group_by(q, s.column, s.second_column, keyword(kGroupByKeywords, s.option));
         case kStepDedupe: return kstv_query_dedupe(q);
         case kStepTrim: return kstv_query_trim(q, -1);
         case kStepRemoveBlank: return kstv_query_remove_blank_rows(q);

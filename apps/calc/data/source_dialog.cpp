@@ -6,7 +6,7 @@ namespace kestova::calc {
 
 namespace {
 
-constexpr int32_t kPathCapacity = 4096;
+constexpr int32_t kSourcePathCapacity = 4096;
 
 }  // namespace
 
@@ -25,10 +25,10 @@ std::string pick_source_file(CellGrid& g, const char* title, bool spanish_filter
     options.filters = filters;
     options.filter_count = 3;
     options.selected_filter = 0;
-    std::vector<char> path(kPathCapacity, '\0');
+    std::vector<char> path(kSourcePathCapacity, '\0');
     int32_t length = 0;
     kstv_error err{};
-    if (kstv_ui_open_file_dialog(g.window, &options, path.data(), kPathCapacity, &length, &err) != KSTV_OK || length <= 0)
+    if (kstv_ui_open_file_dialog(g.window, &options, path.data(), kSourcePathCapacity, &length, &err) != KSTV_OK || length <= 0)
         return {};
     return std::string(path.data(), static_cast<size_t>(length));
 }

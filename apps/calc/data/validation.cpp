@@ -3,20 +3,12 @@
 #include <cmath>
 
 #include "cell_grid.hpp"
+#include "edit_routines.hpp"
 #include "text_helpers.hpp"
 
 namespace kestova::calc {
 
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string trim_blanks(const std::string& text) {
-    size_t b = 0, e = text.size();
-    while (b < e && is_blank(text[b])) ++b;
-    while (e > b && is_blank(text[e - 1])) --e;
-    return text.substr(b, e - b);
-}
 
 std::string lower_ascii(std::string s) {
     for (char& c : s)

@@ -8,7 +8,7 @@ namespace kestova::calc {
 
 namespace {
 
-constexpr int32_t kPathCapacity = 4096;
+constexpr int32_t kSavePathCapacity = 4096;
 
 std::string ask_with_dialog(CellGrid& grid, const std::string& suggested) {
     if (grid.window == nullptr) return {};
@@ -21,10 +21,10 @@ std::string ask_with_dialog(CellGrid& grid, const std::string& suggested) {
     options.filters = filters;
     options.filter_count = 1;
     options.overwrite_prompt = 1;
-    std::string path(kPathCapacity, '\0');
+    std::string path(kSavePathCapacity, '\0');
     int32_t length = 0;
     kstv_error err{};
-    if (kstv_ui_save_file_dialog(grid.window, &options, path.data(), kPathCapacity, &length, &err) != KSTV_OK)
+    if (kstv_ui_save_file_dialog(grid.window, &options, path.data(), kSavePathCapacity, &length, &err) != KSTV_OK)
         return {};
     path.resize(static_cast<size_t>(length > 0 ? length : 0));
     return path;

@@ -17,7 +17,7 @@ namespace kestova::calc {
 
 namespace {
 
-constexpr double kPointsToPixels = 1.3333333333333333;
+constexpr double kXlsxPointsToPixels = 1.3333333333333333;
 
 ImportedSheet* staged(void* user, int32_t index) {
     if (index < 0) return nullptr;
@@ -149,7 +149,7 @@ void open_xlsx_on_rows(int32_t index, const kstv_xlsx_row* rows, int32_t count, 
     if (sheet == nullptr) return;
     for (int32_t i = 0; i < count; ++i)
         if (rows[i].row >= 0 && rows[i].row <= kMaxRow && rows[i].height > 0)
-            sheet->row_heights[rows[i].row] = static_cast<float>(rows[i].height * kPointsToPixels);
+            sheet->row_heights[rows[i].row] = static_cast<float>(rows[i].height * kXlsxPointsToPixels);
 }
 
 static bool page_setup_sets_something(const kstv_xlsx_pagesetup& p) {

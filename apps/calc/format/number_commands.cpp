@@ -5,20 +5,10 @@
 
 #include "formatting.hpp"
 #include "number_format.hpp"
+#include "edit_routines.hpp"
 #include "text_helpers.hpp"
 
 namespace kestova::calc {
-
-namespace {
-
-std::string trim_blanks(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-}  // namespace
 
 const char* number_format_name(int32_t kind, bool spanish) {
     static const char* const kEnglish[] = {"General", "Number", "Currency", "Percent", "Thousands", "Date", "d-mmm"};

@@ -5,6 +5,7 @@
 #include "file_support.hpp"
 #include "formatting.hpp"
 #include "save_jobs.hpp"
+#include "sheet_look.hpp"
 
 namespace kestova::calc {
 
@@ -29,7 +30,6 @@ constexpr AutoFormatScheme kSchemes[] = {
 
 constexpr uint32_t kProHeaderFill = 0xFF1F4E78;
 constexpr uint32_t kProBandFill = 0xFFDCE6F1;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 
 // The outline edges a cell of the rectangle gains.
 uint8_t outline_edges(const CellRect& r, int32_t c, int32_t row) {

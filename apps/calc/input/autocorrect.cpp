@@ -11,15 +11,15 @@ namespace {
 bool is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 bool is_lower(unsigned char c) { return c >= 'a' && c <= 'z'; }
 bool is_letter(unsigned char c) { return is_upper(c) || is_lower(c); }
-bool is_word_byte(unsigned char c) { return is_letter(c) || (c >= '0' && c <= '9'); }
+bool is_autocorrect_word_byte(unsigned char c) { return is_letter(c) || (c >= '0' && c <= '9'); }
 
 // Replaces each occurrence of `find` from the start, going on after the inserted text. A find
 // text that begins (ends) with a letter or digit matches only where no letter or digit comes
 // before (after) it, so "adn" leaves "madness" alone while "..." replaces anywhere. The result is
 // built in one pass, so a long entry full of matches takes linear time.
 bool replace_all(std::string& text, const std::string& find, const std::string& with) {
-    const bool word_start = is_word_byte(static_cast<unsigned char>(find.front()));
-    const bool word_end = is_word_byte(static_cast<unsigned char>(find.back()));
+    const bool word_start = is_autocorrect_word_byte(static_cast<unsigned char>(find.front()));
+    const bool word_end = is_autocorrect_word_byte(static_cast<unsigned char>(find.back()));
     std::string out;
     bool changed = false;
     size_t pos = 0, at = 0;
@@ -27,9 +27,9 @@ bool replace_all(std::string& text, const std::string& find, const std::string& 
         out.append(text, pos, at - pos);
         const size_t end = at + find.size();
         // The byte before is the corrected text's last one: it may end an earlier replacement.
-        const bool bounded_before = !word_start || out.empty() || !is_word_byte(static_cast<unsigned char>(out.back()));
+        const bool bounded_before = !word_start || out.empty() || !is_autocorrect_word_byte(static_cast<unsigned char>(out.back()));
         const bool bounded_after =
-            !word_end || end == text.size() || !is_word_byte(static_cast<unsigned char>(text[end]));
+            !word_end || end == text.size() || !is_autocorrect_word_byte(static_cast<unsigned char>(text[end]));
         if (bounded_before && bounded_after) {
             out += with;
             pos = end;

@@ -10,18 +10,16 @@
 #include "cell_grid.hpp"
 #include "chart_render.hpp"
 #include "text_helpers.hpp"
+#include "sheet_look.hpp"
 
 namespace kestova::calc {
 
 namespace {
 
 constexpr uint32_t kLeftButton = 1, kShift = 4, kCtrl = 8;
-constexpr float kRowHeaderWidth = 42.0f;
-constexpr float kColHeaderHeight = 22.0f;
 constexpr float kFormulaBarHeight = 26.0f;
 constexpr float kFormulaTextLeft = 66.0f;  // after the name box and the "fx" label
 constexpr float kBoundaryGrab = 3.0f;
-constexpr float kMinColWidth = 12.0f, kMaxColWidth = 2000.0f;
 constexpr float kMinRowHeight = 8.0f, kMaxRowHeight = 600.0f;
 constexpr float kChartMinWidth = 140.0f, kChartMinHeight = 110.0f;
 constexpr float kChartKeepVisible = 40.0f, kChartEdgeMargin = 24.0f;

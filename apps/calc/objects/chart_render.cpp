@@ -8,27 +8,26 @@
 #include <numbers>
 
 #include "text_helpers.hpp"
+#include "sheet_look.hpp"
 
 namespace kestova::calc {
 
 namespace {
 
-constexpr float kPointsToPixels = 96.0f / 72.0f;
 constexpr uint32_t kShadow = 0x22000000, kFrameFill = 0xFFFFFFFF, kFrameBorder = 0xFFB7B7B7;
 constexpr uint32_t kTitleText = 0xFF1A1A1A, kAxisText = 0xFF5A5A5A, kGridLine = 0xFFE6E6E6;
 constexpr uint32_t kAxis = 0xFF8A8A8A, kZeroLine = 0xFF9A9A9A, kSeries = 0xFF4472C4;
 constexpr uint32_t kAreaFill = 0x554472C4, kRadarFill = 0x444472C4, kLegendText = 0xFF3A3A3A;
-constexpr uint32_t kWhite = 0xFFFFFFFF, kSelection = 0xFF137E43, kDelete = 0xFFE04F4F;
 // The ticks of a sane scale number 3 to 12; the cap only bounds a degenerate one.
 constexpr int kMaxTicks = 64;
 
-struct Metrics {
+struct ChartMetrics {
     float ascent = 0, descent = 0;
 };
 
 // Ascent and descent at a size, 0.8 and 0.25 of it when the canvas gives none.
-Metrics metrics_at(kstv_canvas* canvas, float size) {
-    Metrics m{0.8f * size, 0.25f * size};
+ChartMetrics metrics_at(kstv_canvas* canvas, float size) {
+    ChartMetrics m{0.8f * size, 0.25f * size};
     kstv_canvas_font_metrics(canvas, size, &m.ascent, &m.descent);
     return m;
 }
@@ -97,7 +96,7 @@ void for_each_tick(const NiceScale& scale, Fn fn) {
 
 void draw_vertical_axis(const ChartContext& c, const ValueAxis& a) {
     const float s = c.s;
-    const Metrics m = metrics_at(c.canvas, c.F);
+    const ChartMetrics m = metrics_at(c.canvas, c.F);
     const PlotRect& p = a.plot;
     for_each_tick(a.scale, [&](double t) {
         const float y = a.y_of(t);
@@ -183,7 +182,7 @@ void draw_bubble_chart(const ChartContext& c) {
 void draw_bar_chart(const ChartContext& c) {
     const ValueAxis a = make_axis(c, true);
     const float s = c.s;
-    const Metrics m = metrics_at(c.canvas, c.F);
+    const ChartMetrics m = metrics_at(c.canvas, c.F);
     const PlotRect& p = a.plot;
     const float tick_y = p.y + p.height + (m.ascent - m.descent) + 3 * s;
     for_each_tick(a.scale, [&](double t) {
@@ -218,7 +217,7 @@ void draw_pie_chart(const ChartContext& c, bool doughnut) {
         circle(c.canvas, cx, cy, R, 0, kAxis, s);
         return;
     }
-    const Metrics m = metrics_at(c.canvas, c.F);
+    const ChartMetrics m = metrics_at(c.canvas, c.F);
     const double tau = 2 * std::numbers::pi;
     double angle = -std::numbers::pi / 2;
     float legend_y = Y + 22 * s;
@@ -270,7 +269,7 @@ void draw_radar_chart(const ChartContext& c) {
     const size_t n = pts.size();
     auto spoke = [&](size_t i) { return static_cast<double>(i) * 2 * std::numbers::pi / static_cast<double>(n) - std::numbers::pi / 2; };
     auto radius_of = [&](double v) { return static_cast<float>(std::clamp((v - scale.lo) / range, 0.0, 1.0)) * R; };
-    const Metrics m = metrics_at(c.canvas, c.F);
+    const ChartMetrics m = metrics_at(c.canvas, c.F);
     for_each_tick(scale, [&](double t) {
         const float r = radius_of(t);
         if (!(r > 0.5f)) return;
@@ -315,7 +314,7 @@ void draw_chart_selection(kstv_canvas* canvas, float X, float Y, float W, float 
     kstv_canvas_draw_line(canvas, gx, gy, gx + q, gy, kWhite, s, 0);
     kstv_canvas_draw_line(canvas, gx, gy, gx, gy + q, kWhite, s, 0);
     const float b = 16 * s, bx = X + W - 20 * s, by = Y + 4 * s, inset = 0.28f * b;
-    kstv_canvas_fill_rect(canvas, bx, by, b, b, kDelete);
+    kstv_canvas_fill_rect(canvas, bx, by, b, b, kDeleteHandle);
     kstv_canvas_draw_line(canvas, bx + inset, by + inset, bx + b - inset, by + b - inset, kWhite, 1.5f * s, 1);
     kstv_canvas_draw_line(canvas, bx + b - inset, by + inset, bx + inset, by + b - inset, kWhite, 1.5f * s, 1);
 }
@@ -435,7 +434,7 @@ void draw_chart(kstv_canvas* canvas, kstv_sheet* sheet, const Chart& chart, bool
     kstv_canvas_clip_rect(canvas, X, Y, W, H);
     const float T = s * 11 * kPointsToPixels, F = s * 8 * kPointsToPixels;
     const std::string title = chart.title.empty() ? chart_kind_name(chart.kind, spanish) : chart.title;
-    const Metrics tm = metrics_at(canvas, T);
+    const ChartMetrics tm = metrics_at(canvas, T);
     draw_text_centered(canvas, title, X + W / 2, Y + (22 * s + tm.ascent - tm.descent) / 2, T, kTitleText);
 
     const ChartSeries series = extract_chart_series(sheet, chart, max_col, max_row);

@@ -584,7 +584,7 @@ const char* const* function_categories_es(int32_t* count) {
 
 namespace {
 
-std::string lower_ascii(std::string text) {
+std::string lower_catalog_text(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
@@ -593,11 +593,11 @@ std::string lower_ascii(std::string text) {
 }  // namespace
 
 std::vector<FunctionChoice> function_choices(int32_t category, const std::string& search) {
-    const std::string wanted = lower_ascii(search);
+    const std::string wanted = lower_catalog_text(search);
     std::vector<FunctionChoice> out;
     for (const FunctionInfo& f : kCatalog) {
         if (category != 0 && f.category != category) continue;
-        if (!wanted.empty() && lower_ascii(f.name).find(wanted) == std::string::npos) continue;
+        if (!wanted.empty() && lower_catalog_text(f.name).find(wanted) == std::string::npos) continue;
         out.push_back({std::string(f.name) + "(" + f.hint + ")", f.name});
     }
     return out;

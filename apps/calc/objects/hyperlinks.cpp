@@ -14,7 +14,7 @@ namespace {
 constexpr uint32_t kLinkColour = 0xFF0563C1;
 constexpr int32_t kLinkCapacity = 1024;
 
-std::string trimmed(const std::string& text) {
+std::string trimmed_link(const std::string& text) {
     const char* blanks = " \t\n\r";
     const size_t first = text.find_first_not_of(blanks);
     if (first == std::string::npos) return {};
@@ -38,7 +38,7 @@ void CellGrid::set_hyperlink() {
                                         kLinkCapacity);
     if (answer.empty()) return;
     record_undo();
-    const std::string link = trimmed(answer);
+    const std::string link = trimmed_link(answer);
     const uint64_t key = cell_key(col, row);
     CellStyle style = cell_style(col, row);
     if (!link.empty()) {

@@ -6,12 +6,12 @@ namespace {
 
 constexpr size_t kMaxRequest = 2048;
 
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower_link_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool starts_with_folded(std::string_view text, std::string_view prefix) {
+bool link_starts_with_folded(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i)
-        if (lower_ascii(text[i]) != prefix[i]) return false;
+        if (lower_link_char(text[i]) != prefix[i]) return false;
     return true;
 }
 
@@ -33,7 +33,7 @@ bool validate_request(std::string_view text) {
 
 bool validate_url(std::string_view text) {
     for (std::string_view scheme : {"http://", "https://", "mailto:", "ftp://"})
-        if (starts_with_folded(text, scheme)) return true;
+        if (link_starts_with_folded(text, scheme)) return true;
     return false;
 }
 

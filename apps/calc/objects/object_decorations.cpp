@@ -1,5 +1,6 @@
 // The URI content of drawing objects, drawn through the toolkit's canvas.
 #include "object_decorations.hpp"
+#include "sheet_look.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -10,7 +11,6 @@ namespace {
 
 constexpr uint32_t kObjectText = 0xFF1F1F1F, kCard = 0xFFF3F4F6;
 constexpr uint32_t kMediaDisc = 0xFF2B6CB0, kPageOutline = 0xFF9AA0A6, kPageLines = 0xFFC4C7CC;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 
 struct WordArtStyle {
     const char* english;
@@ -28,12 +28,12 @@ constexpr WordArtStyle kWordArt[kWordArtStyles] = {
 
 bool has_alpha(uint32_t colour) { return (colour >> 24) != 0; }
 
-int32_t text_length(const std::string& text) {
+int32_t decoration_text_length(const std::string& text) {
     return static_cast<int32_t>(std::min<size_t>(text.size(), 0x7FFFFFFF));
 }
 
 float measure(kstv_canvas* canvas, const std::string& text, float size) {
-    return kstv_canvas_measure_text(canvas, text.c_str(), text_length(text), size);
+    return kstv_canvas_measure_text(canvas, text.c_str(), decoration_text_length(text), size);
 }
 
 // The largest size from `start` down in steps of s at which the text fits `room`, not going on
@@ -51,7 +51,7 @@ float fitted_size(kstv_canvas* canvas, const std::string& text, float start, flo
 }
 
 void draw_text(kstv_canvas* canvas, const std::string& text, float x, float baseline, float size, uint32_t colour) {
-    kstv_canvas_draw_text(canvas, text.c_str(), text_length(text), x, baseline, size, colour);
+    kstv_canvas_draw_text(canvas, text.c_str(), decoration_text_length(text), x, baseline, size, colour);
 }
 
 // Leading blanks, an optional sign and decimal digits; no digits read as 0. Saturates instead of

@@ -16,7 +16,7 @@ namespace kestova::calc {
 
 namespace {
 
-constexpr int32_t kPathCapacity = 1024;
+constexpr int32_t kPicturePathCapacity = 1024;
 
 // The picked path of an open dialog with the filters (name, pattern pairs); "" when cancelled.
 std::string pick_file(CellGrid& g, const char* title, const std::vector<const char*>& filters) {
@@ -27,11 +27,11 @@ std::string pick_file(CellGrid& g, const char* title, const std::vector<const ch
     options.filters = filters.data();
     options.filter_count = static_cast<int32_t>(filters.size() / 2);
     options.selected_filter = 0;
-    std::vector<char> path(kPathCapacity, '\0');
+    std::vector<char> path(kPicturePathCapacity, '\0');
     int32_t length = 0;
     kstv_error err{};
-    if (kstv_ui_open_file_dialog(g.window, &options, path.data(), kPathCapacity, &length, &err) != KSTV_OK || length < 1 ||
-        length >= kPathCapacity)
+    if (kstv_ui_open_file_dialog(g.window, &options, path.data(), kPicturePathCapacity, &length, &err) != KSTV_OK || length < 1 ||
+        length >= kPicturePathCapacity)
         return {};
     return std::string(path.data(), static_cast<size_t>(length));
 }

@@ -45,9 +45,9 @@ constexpr Names kNames[kShapeKinds] = {
 };
 
 // The picture's frame of reference for one size.
-struct Frame {
+struct ShapeFrame {
     double v, c, cx, cy;
-    explicit Frame(int32_t w, int32_t h)
+    explicit ShapeFrame(int32_t w, int32_t h)
         : v(w - 1), c(h - 1), cx((w - 1) / 2.0), cy((h - 1) / 2.0) {}
     double radius() const { return std::min(v, c) / 2; }
 };
@@ -56,7 +56,7 @@ using Points = std::vector<double>;
 
 // Points round the centre at `count` angles a = i * step - a quarter turn, the radius alternating
 // between `outer` (even i) and `inner` (odd i).
-Points star(const Frame& f, int32_t count, double step, double outer, double inner) {
+Points star(const ShapeFrame& f, int32_t count, double step, double outer, double inner) {
     Points p;
     p.reserve(static_cast<size_t>(count) * 2);
     for (int32_t i = 0; i < count; ++i) {
@@ -69,7 +69,7 @@ Points star(const Frame& f, int32_t count, double step, double outer, double inn
 }
 
 // The vertices of a polygon kind; empty for the kinds with their own geometry.
-Points polygon(ShapeKind kind, const Frame& f) {
+Points polygon(ShapeKind kind, const ShapeFrame& f) {
     const double v = f.v, c = f.c, cx = f.cx, cy = f.cy, R = f.radius();
     const double m1 = cy - 0.25 * c, m2 = cy + 0.25 * c;
     switch (kind) {
@@ -112,7 +112,7 @@ ShapePixel ellipse(double x, double y, double ex, double ey, double rx, double r
 ShapePixel by_distance(double distance, double t) { return {true, distance < t}; }
 
 // Every kind's pixel, given the frame, the polygon of a polygon kind and the outline width.
-ShapePixel classify(ShapeKind kind, const Frame& f, const Points& poly, int32_t ix, int32_t iy, double t) {
+ShapePixel classify(ShapeKind kind, const ShapeFrame& f, const Points& poly, int32_t ix, int32_t iy, double t) {
     const double x = ix, y = iy, v = f.v, c = f.c, cx = f.cx, cy = f.cy;
     const double d_rect = std::min({x, v - x, y, c - y});
     switch (kind) {
@@ -188,7 +188,7 @@ PolygonHit point_in_polygon(const double* points, int32_t count, double x, doubl
 
 ShapePixel shape_pixel(ShapeKind kind, int32_t w, int32_t h, int32_t x, int32_t y, double t) {
     if (!in_picture(w, h, x, y)) return {};
-    const Frame f(w, h);
+    const ShapeFrame f(w, h);
     return classify(kind, f, polygon(kind, f), x, y, t);
 }
 
@@ -198,7 +198,7 @@ std::vector<uint32_t> render_shape(ShapeKind kind, int32_t w, int32_t h, uint32_
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     if (kind < 0 || kind >= kShapeKinds) return pixels;
     const double t = std::max(outline_width, 1.0);
-    const Frame f(w, h);
+    const ShapeFrame f(w, h);
     const Points poly = polygon(kind, f);  // once per picture, not per pixel
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {

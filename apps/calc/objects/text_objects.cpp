@@ -32,7 +32,7 @@ const std::vector<IconCategory>& icon_categories() {
     return kCategories;
 }
 
-constexpr int32_t kGridColumns = 8;
+constexpr int32_t kTextGridColumns = 8;
 
 // A picture of `w` x `h` pixels as a drawing object of that size.
 DrawObject picture_object(std::vector<uint32_t> pixels, int32_t w, int32_t h, std::string uri, bool framed) {
@@ -116,7 +116,7 @@ void CellGrid::insert_icon() {
     if (category < 0 || category >= static_cast<int32_t>(categories.size())) return;
     const std::vector<const char*>& glyphs = categories[static_cast<size_t>(category)].glyphs;
     const int32_t chosen = kstv_ui_grid_dialog(window, spanish_text("Icons", "Iconos"), glyphs.data(),
-                                               static_cast<int32_t>(glyphs.size()), kGridColumns);
+                                               static_cast<int32_t>(glyphs.size()), kTextGridColumns);
     if (chosen < 0 || chosen >= static_cast<int32_t>(glyphs.size())) return;
     record_undo();
     add_text_object(cursor_col, cursor_row, 0, 0, kIconFill, kIconOutline, glyphs[static_cast<size_t>(chosen)]);

@@ -10,7 +10,7 @@ namespace kestova::calc::wmf {
 
 namespace {
 
-uint32_t u32(const uint8_t* p) {
+uint32_t dib_u32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
 }
@@ -24,12 +24,12 @@ uint32_t opaque(uint8_t r, uint8_t g, uint8_t b) {
 bool decode_dib(const uint8_t* data, size_t size, int32_t* width, int32_t* height, std::vector<uint32_t>* pixels,
                 uint64_t max_pixels) {
     if (data == nullptr || width == nullptr || height == nullptr || pixels == nullptr || size < 40) return false;
-    const uint64_t header_size = u32(data);
-    const int32_t w = static_cast<int32_t>(u32(data + 4));
-    const int32_t h = static_cast<int32_t>(u32(data + 8));
+    const uint64_t header_size = dib_u32(data);
+    const int32_t w = static_cast<int32_t>(dib_u32(data + 4));
+    const int32_t h = static_cast<int32_t>(dib_u32(data + 8));
     const uint32_t bits = static_cast<uint32_t>(data[14]) | static_cast<uint32_t>(data[15]) << 8;
-    const uint32_t compression = u32(data + 16);
-    const uint32_t colours_used = u32(data + 32);
+    const uint32_t compression = dib_u32(data + 16);
+    const uint32_t colours_used = dib_u32(data + 32);
     // Computed in 64 bits: the height can be INT32_MIN.
     const int64_t rows = h < 0 ? -static_cast<int64_t>(h) : h;
     if (header_size < 40 || w <= 0 || h == 0 || compression != 0 || w > kMaxDibSide || rows > kMaxDibSide) return false;

@@ -15,13 +15,14 @@
 #include "kstv_runtime.h"
 #include "print_seam.hpp"
 #include "text_helpers.hpp"
+#include "sheet_look.hpp"
 
 namespace kestova::calc {
 
 namespace {
 
 constexpr uint32_t kGreen = 0xFF217346, kDarkGreen = 0xFF16522F, kDarkBlue = 0xFF1F4E79, kRed = 0xFFC00000;
-constexpr uint32_t kGreyText = 0xFF404040, kWhite = 0xFFFFFFFF, kLightFill = 0xFFF2F7F4;
+constexpr uint32_t kGreyText = 0xFF404040, kLightFill = 0xFFF2F7F4;
 constexpr uint32_t kCriticalFill = 0xFFF9D9D6, kOddBand = 0xFFEBF3EE, kSlackBar = 0xFFDDEBF7;
 constexpr uint32_t kBorderGrey = 0xFFD0D7D3, kGanttTab = 0xFF2E75B6, kSummaryTab = 0xFFBF8F00;
 
@@ -266,7 +267,7 @@ bool add_bar_chart(CellGrid& g, const CellRect& data, float x, float y, float w,
     return true;
 }
 
-std::string number_text(double v) {
+std::string cpm_number_text(double v) {
     char text[64];
     std::snprintf(text, sizeof text, "%f", v);
     return text;
@@ -726,11 +727,11 @@ std::string run_cpm_deliverable(CellGrid& g, const std::string& xlsx_path) {
         double sim = 0, conf = 0;
         const bool recalled = services.learn_recall_answer != nullptr &&
                               services.learn_recall_answer(g.learn, "cuando es el evento sop", &answer, &sim);
-        recall_line = recalled ? "recall(\"cuando es el evento sop\") sim=" + number_text(sim) + " -> " + answer.substr(0, 1023)
+        recall_line = recalled ? "recall(\"cuando es el evento sop\") sim=" + cpm_number_text(sim) + " -> " + answer.substr(0, 1023)
                                : "recall(\"cuando es el evento sop\") -> (miss)";
         const bool predicted = services.learn_predict_command != nullptr &&
                                services.learn_predict_command(g.learn, "grafica de gantt del proyecto", &command, &conf);
-        predict_line = predicted ? "predict(\"grafica de gantt del proyecto\") conf=" + number_text(conf) + " -> " +
+        predict_line = predicted ? "predict(\"grafica de gantt del proyecto\") conf=" + cpm_number_text(conf) + " -> " +
                                        command.substr(0, 255)
                                  : "predict(\"grafica de gantt del proyecto\") -> (unsure)";
     }

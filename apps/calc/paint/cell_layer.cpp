@@ -9,13 +9,12 @@
 #include "cell_grid.hpp"
 #include "grid_frame.hpp"
 #include "proofing_words.hpp"
+#include "sheet_look.hpp"
 
 namespace kestova::calc {
 
 namespace {
 
-constexpr float kPointsToPixels = 96.0f / 72.0f;
-constexpr uint32_t kAccent = 0xFF137E43;
 
 bool has_unknown_word(const std::string& text) {
     for (const std::string& word : split_words(text))

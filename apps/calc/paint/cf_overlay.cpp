@@ -30,7 +30,7 @@ constexpr uint32_t kBars[6][2] = {
 
 constexpr uint32_t kIconColors[3] = {0xFFE53935, 0xFFFFC107, 0xFF4CAF50};
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_rule_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The part of a rule's range that can hold cells: the range clipped to the used range.
 CellRect rule_walk(const CfRule& rule, const CellRect& used) {
@@ -73,8 +73,8 @@ uint32_t lerp_color(uint32_t a, uint32_t b, double t) {
 
 int32_t parse_cf_comparison(const std::string& text, double* number) {
     size_t b = 0, e = text.size();
-    while (b < e && is_blank(text[b])) ++b;
-    while (e > b && is_blank(text[e - 1])) --e;
+    while (b < e && is_rule_blank(text[b])) ++b;
+    while (e > b && is_rule_blank(text[e - 1])) --e;
     if (b < e && text[b] == '=') ++b;
     int32_t op = 6;
     auto next_is = [&](const char* two) { return e - b >= 2 && text[b] == two[0] && text[b + 1] == two[1]; };

@@ -10,12 +10,12 @@
 #include "file_support.hpp"
 #include "grid_frame.hpp"
 #include "text_helpers.hpp"
+#include "sheet_look.hpp"
 
 namespace kestova::calc {
 
 namespace {
 
-constexpr uint32_t kAccent = 0xFF137E43;
 constexpr uint32_t kText = 0xFF1A1A1A;
 
 // "%f" without trailing zeros, and without the point when nothing follows it.

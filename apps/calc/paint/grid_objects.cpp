@@ -11,13 +11,13 @@
 #include "chart_render.hpp"
 #include "grid_frame.hpp"
 #include "object_decorations.hpp"
+#include "sheet_look.hpp"
 
 namespace kestova::calc {
 
 namespace {
 
 constexpr uint32_t kObjectFrame = 0xFFB7B7B7;
-constexpr uint32_t kSelection = 0xFF137E43, kDelete = 0xFFE04F4F, kWhite = 0xFFFFFFFF;
 
 // The object's box on screen.
 struct Box {
@@ -126,7 +126,7 @@ void draw_selection_marks(kstv_canvas* canvas, const Box& b, float s) {
     outline(canvas, b, kSelection, 2 * s);
     const float q = 12 * s, rx = b.x + b.w - q;
     kstv_canvas_fill_rect(canvas, rx, b.y + b.h - q, q, q, kSelection);
-    kstv_canvas_fill_rect(canvas, rx, b.y, q, q, kDelete);
+    kstv_canvas_fill_rect(canvas, rx, b.y, q, q, kDeleteHandle);
     kstv_canvas_draw_line(canvas, rx + 3 * s, b.y + 3 * s, b.x + b.w - 3 * s, b.y + q - 3 * s, kWhite, 1.5f * s, 1);
     kstv_canvas_draw_line(canvas, b.x + b.w - 3 * s, b.y + 3 * s, rx + 3 * s, b.y + q - 3 * s, kWhite, 1.5f * s, 1);
 }

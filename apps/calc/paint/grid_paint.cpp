@@ -9,16 +9,15 @@
 #include "cell_grid.hpp"
 #include "grid_frame.hpp"
 #include "text_helpers.hpp"
+#include "sheet_look.hpp"
 
 namespace kestova::calc {
 
 namespace {
 
-constexpr float kPointsToPixels = 96.0f / 72.0f;
 constexpr uint32_t kHeaderLine = 0xFFBFBFBF;
 constexpr uint32_t kHeaderText = 0xFF444444;
 constexpr uint32_t kHeaderHighlight = 0xFFCFE3FF;
-constexpr uint32_t kAccent = 0xFF137E43;
 
 }  // namespace
 

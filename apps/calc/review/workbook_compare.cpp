@@ -19,7 +19,7 @@ void ignore_rows(int32_t, const kstv_xlsx_row*, int32_t, double, void*) {}
 void ignore_page_setup(int32_t, const kstv_xlsx_pagesetup*, void*) {}
 
 // The input text of a cell, in one engine call when it fits a small buffer.
-std::string read_input(kstv_sheet* sheet, int32_t col, int32_t row) {
+std::string compared_input(kstv_sheet* sheet, int32_t col, int32_t row) {
     char buf[256];
     size_t len = sizeof buf;
     if (kstv_sheet_cell_input(sheet, col, row, buf, &len, nullptr) != KSTV_OK) return {};
@@ -86,7 +86,7 @@ CompareOutcome compare_sheet_with_copy(kstv_sheet* sheet, const CompareCopy& cop
         const uint64_t key = cell_key(col, row);
         const auto found = copy.cells.find(key);
         const std::string& theirs = found == copy.cells.end() ? kEmpty : found->second;
-        const std::string ours = on_sheet ? read_input(sheet, col, row) : std::string();
+        const std::string ours = on_sheet ? compared_input(sheet, col, row) : std::string();
         // Equal texts have equal comparable forms; only differing ones are converted.
         if (ours == theirs || comparable_text(ours) == comparable_text(theirs)) return;
         if (out.differences++ == 0) {

@@ -21,12 +21,6 @@ using assistant::TextMetrics;
 float font(float pt, float s) { return assistant::points(pt, s); }
 TextMetrics metrics(kstv_canvas* c, float size) { return assistant::text_metrics(c, size); }
 
-float measure(kstv_canvas* c, const std::string& t, float size) {
-    return kstv_canvas_measure_text(c, t.data(), static_cast<int32_t>(t.size()), size);
-}
-void text_at(kstv_canvas* c, const std::string& t, float x, float y, float size, uint32_t ink) {
-    kstv_canvas_draw_text(c, t.data(), static_cast<int32_t>(t.size()), x, y, size, ink);
-}
 void line(kstv_canvas* c, float x0, float y0, float x1, float y1, uint32_t ink, float width) {
     kstv_canvas_draw_line(c, x0, y0, x1, y1, ink, width, 1);
 }

@@ -4,11 +4,15 @@
 
 namespace kestova::shell {
 
-namespace {
-
 float measure(kstv_canvas* c, const std::string& text, float size) {
     return kstv_canvas_measure_text(c, text.data(), static_cast<int32_t>(text.size()), size);
 }
+
+void text_at(kstv_canvas* c, const std::string& text, float x, float y, float size, uint32_t ink) {
+    kstv_canvas_draw_text(c, text.data(), static_cast<int32_t>(text.size()), x, y, size, ink);
+}
+
+namespace {
 
 kstv_path* round_rect_path(float x, float y, float w, float h, float r) {
     kstv_path* p = kstv_path_create();

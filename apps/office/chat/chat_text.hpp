@@ -11,6 +11,10 @@
 
 namespace kestova::shell {
 
+// The width of a text at a size, and the text drawn with its top left at (x, y).
+float measure(kstv_canvas* c, const std::string& text, float size);
+void text_at(kstv_canvas* c, const std::string& text, float x, float y, float size, uint32_t ink);
+
 // Replaces `lines` with the text wrapped to max_width: a line per LF-separated paragraph at least;
 // the first word of a line is never split unless it follows other words on the paragraph.
 void wrap_chat_text(kstv_canvas* c, const std::string& text, float size, float max_width,

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app_shell/default_log.hpp"
+#include "chat_text.hpp"
 #include "chat_window.hpp"
 #include "kstv_local.h"
 #include "kstv_models.h"
@@ -13,20 +14,12 @@ namespace kestova::shell {
 
 namespace {
 
-float font(float pt, float s) { return pt * 96.0f / 72.0f * s; }
+float panel_font(float pt, float s) { return pt * 96.0f / 72.0f * s; }
 
 void metrics(kstv_canvas* c, float size, float& ascent, float& descent) {
     ascent = 0.8f * size;
     descent = 0.25f * size;
     kstv_canvas_font_metrics(c, size, &ascent, &descent);
-}
-
-void text_at(kstv_canvas* c, const std::string& t, float x, float y, float size, uint32_t ink) {
-    kstv_canvas_draw_text(c, t.data(), static_cast<int32_t>(t.size()), x, y, size, ink);
-}
-
-float measure(kstv_canvas* c, const std::string& t, float size) {
-    return kstv_canvas_measure_text(c, t.data(), static_cast<int32_t>(t.size()), size);
 }
 
 }  // namespace
@@ -114,7 +107,7 @@ void ModelPanel::paint(kstv_canvas* c, float x, float y, float w, float h, float
     kstv_canvas_fill_rect(c, x, y, w, h, 0xff26262b);
     const float p = 18 * s;
     float ta = 0, td = 0;
-    const float title_size = font(13, s), small = font(11, s), row_size = font(12, s);
+    const float title_size = panel_font(13, s), small = panel_font(11, s), row_size = panel_font(12, s);
     metrics(c, title_size, ta, td);
     text_at(c, text("Modelos de IA", "AI Models"), x + p, y + p + ta, title_size, 0xffffffff);
     char count[64];

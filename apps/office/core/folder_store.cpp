@@ -69,10 +69,14 @@ std::vector<std::string> state_lines(const std::string& root) {
     return lines;
 }
 
+}  // namespace
+
 bool exists_any(const std::string& path) {
     struct stat st{};
     return ::lstat(path.c_str(), &st) == 0;
 }
+
+namespace {
 
 bool is_directory(const std::string& path) {
     struct stat st{};

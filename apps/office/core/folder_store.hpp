@@ -30,6 +30,9 @@ struct FolderItem {
     bool encrypted = false;
 };
 
+// True when anything (file, folder or link, even a dangling one) is at the path.
+bool exists_any(const std::string& path);
+
 // "<documents_dir()>/Kestova", else "<temp>/Kestova-<uid>" when there is no home folder.
 std::string documents_root();
 

@@ -11,17 +11,13 @@
 #include <vector>
 
 #include "documents.hpp"
+#include "folder_store.hpp"
 #include "kstv_platform/posix_file.hpp"
 #include "kstv_ui.h"
 
 namespace kestova::shell {
 
 namespace {
-
-bool exists_any(const std::string& path) {
-    struct stat st{};
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 std::string join(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == '/') return folder + name;

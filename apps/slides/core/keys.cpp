@@ -3,16 +3,9 @@
 // keys and the editing keys of the edited box. The first rule that applies ends the handling.
 #include "main_window.hpp"
 #include "text_offsets.hpp"
+#include "virtual_keys.hpp"
 
 namespace kestova::slides {
-
-namespace {
-
-constexpr int32_t kVkBack = 0x08, kVkTab = 0x09, kVkEnter = 0x0D, kVkEscape = 0x1B, kVkPageUp = 0x21,
-                  kVkPageDown = 0x22, kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27,
-                  kVkDown = 0x28, kVkDelete = 0x2E, kVkF3 = 0x72, kVkF5 = 0x74, kVkEquals = 0xBB;
-
-}  // namespace
 
 void MainWindow::cancel_drag() {
     draw_tool_armed = false;

@@ -4,13 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "draw_helpers.hpp"
 #include "main_window.hpp"
 
 namespace kestova::slides {
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 const Animation* element(const Slide& s, int32_t kind, uint64_t index) {
     if (kind == 1) return index < s.boxes.size() ? &s.boxes[index] : nullptr;

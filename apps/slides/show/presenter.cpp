@@ -17,18 +17,18 @@ namespace kestova::slides {
 
 namespace {
 
-MainWindow* self(void* user) { return static_cast<MainWindow*>(user); }
+MainWindow* window_from_user(void* user) { return static_cast<MainWindow*>(user); }
 
 
 
 void presenter_paint_cb(kstv_canvas* c, int32_t x, int32_t y, int32_t w, int32_t h, float scale, void* user) {
-    self(user)->paint_presenter(c, x, y, w, h, scale);
+    window_from_user(user)->paint_presenter(c, x, y, w, h, scale);
 }
-void presenter_key_cb(int32_t vk, int32_t, int32_t, void* user) { self(user)->on_presenter_key(vk); }
+void presenter_key_cb(int32_t vk, int32_t, int32_t, void* user) { window_from_user(user)->on_presenter_key(vk); }
 void presenter_scroll_cb(int32_t dx, int32_t dy, int32_t x, int32_t y, void* user) {
-    self(user)->on_presenter_scroll(dx, dy, x, y);
+    window_from_user(user)->on_presenter_scroll(dx, dy, x, y);
 }
-void presenter_close_cb(void* user) { self(user)->on_presenter_close(); }
+void presenter_close_cb(void* user) { window_from_user(user)->on_presenter_close(); }
 
 }  // namespace
 

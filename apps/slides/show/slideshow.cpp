@@ -8,13 +8,11 @@
 #include "animation.hpp"
 #include "main_window.hpp"
 #include "slides_log.hpp"
+#include "virtual_keys.hpp"
 
 namespace kestova::slides {
 
 namespace {
-
-constexpr int32_t kVkBack = 8, kVkEnter = 13, kVkEsc = 27, kVkSpace = 32, kVkPageUp = 33, kVkPageDown = 34,
-                  kVkEnd = 35, kVkHome = 36, kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40;
 
 std::string minutes_seconds(uint64_t ms) {
     char text[48];
@@ -278,7 +276,7 @@ void MainWindow::show_key(int32_t vk) {
             play_next(true);
         }
         break;
-    case kVkEsc: end_slideshow(); break;
+    case kVkEscape: end_slideshow(); break;
     case kVkEnd:
         show_blank = 0;
         go_to_slide(deck.slides.empty() ? 0 : deck.slides.size() - 1, false);

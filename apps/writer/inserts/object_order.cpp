@@ -14,7 +14,7 @@ namespace {
 
 using inserts::object_target;
 
-void changed(TextEditor& e) {
+void mark_order_changed(TextEditor& e) {
     e.mark_model_changed();
     e.repaint();
 }
@@ -49,7 +49,7 @@ void restack(TextEditor& e, bool to_front) {
         app::default_log().info("object_bring_to_front: para {} set {} of {} slots", paragraph, moving.size(), slots.size());
     else
         app::default_log().info("object_send_to_back: para {} set {} of {} slots", paragraph, moving.size(), slots.size());
-    changed(e);
+    mark_order_changed(e);
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ void TextEditor::object_bring_forward() {
         if (images[i].anchor_para == o->anchor_para) {
             std::swap(images[at], images[i]);
             selected_image = static_cast<int32_t>(i);
-            return changed(*this);
+            return mark_order_changed(*this);
         }
     if (o->anchor_para + 1 >= paragraph_count()) {
         if (window != nullptr)
@@ -72,7 +72,7 @@ void TextEditor::object_bring_forward() {
         return;
     }
     ++o->anchor_para;
-    changed(*this);
+    mark_order_changed(*this);
 }
 
 void TextEditor::object_send_backward() {
@@ -84,7 +84,7 @@ void TextEditor::object_send_backward() {
         if (images[i].anchor_para == o->anchor_para) {
             std::swap(images[at], images[i]);
             selected_image = static_cast<int32_t>(i);
-            return changed(*this);
+            return mark_order_changed(*this);
         }
     if (o->anchor_para <= 0) {
         if (window != nullptr)
@@ -93,7 +93,7 @@ void TextEditor::object_send_backward() {
         return;
     }
     --o->anchor_para;
-    changed(*this);
+    mark_order_changed(*this);
 }
 
 void TextEditor::object_bring_to_front() {
@@ -114,7 +114,7 @@ void TextEditor::object_group() {
                 each.group_id = 0;
                 ++count;
             }
-        changed(*this);
+        mark_order_changed(*this);
         if (window != nullptr)
             kstv_ui_message_box(window, tr("Ungroup Objects", "Desagrupar objetos"),
                                 tr("Objects ungrouped.", "Objetos desagrupados."));
@@ -135,7 +135,7 @@ void TextEditor::object_group() {
     const int32_t group = next_group_id++;
     for (ImageObject& each : images)
         if (each.anchor_para == paragraph) each.group_id = group;
-    changed(*this);
+    mark_order_changed(*this);
     if (window != nullptr) kstv_ui_message_box(window, title, tr("Objects grouped.", "Objetos agrupados."));
     app::default_log().info("object_group: grouped {} images as gid {}", count, group);
 }

@@ -29,7 +29,7 @@ constexpr std::array<AreaLabel, 22> kAreaLabels = {{
     {"macro", "Macros", "Macros"},         {"deliverable", "Documento", "Deliverable"},
 }};
 
-std::string trimmed(const std::string& text) {
+std::string trim_step_text(const std::string& text) {
     constexpr const char* kBlanks = " \t\r";
     const size_t first = text.find_first_not_of(kBlanks);
     if (first == std::string::npos) return {};
@@ -50,7 +50,7 @@ bool parse_macro_steps(const std::string& text, const std::function<bool(const s
         start = end + 1;
         ++number;
         if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-        line = trimmed(line);
+        line = trim_step_text(line);
         if (line.empty()) {
             if (end == text.size()) break;
             continue;

@@ -10,7 +10,7 @@ namespace kestova::writer {
 
 namespace {
 
-constexpr uint32_t kLinkColor = 0xFF0563C1;
+constexpr uint32_t kPrintLinkColor = 0xFF0563C1;
 
 }  // namespace
 
@@ -49,7 +49,7 @@ std::vector<TextEditor::PrintPara> build_print_paras(TextEditor& e) {
             run.italic = (effective.flags & records::kItalic) != 0;
             run.underline = link || (effective.flags & records::kUnderline) != 0;
             run.strike = (effective.flags & records::kStrike) != 0;
-            run.color = link ? kLinkColor : effective.color != 0 ? effective.color : fmt.text_color;
+            run.color = link ? kPrintLinkColor : effective.color != 0 ? effective.color : fmt.text_color;
             run.highlight = effective.highlight;
             para.runs.push_back(std::move(run));
             start = end;

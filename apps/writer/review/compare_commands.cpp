@@ -15,7 +15,7 @@ namespace kestova::writer {
 
 namespace {
 
-std::vector<std::string> document_paragraphs(const TextEditor& e) {
+std::vector<std::string> paragraphs_of(const TextEditor& e) {
     std::vector<std::string> out;
     for (int32_t p = 0; p < e.paragraph_count(); ++p) out.push_back(e.read_paragraph(p));
     return out;
@@ -42,7 +42,7 @@ void TextEditor::compare_documents() {
     if (!read_other(*this, title, tr("Could not read the document to compare.", "No se pudo leer el documento a comparar."),
                     other))
         return;
-    const std::vector<std::string> mine = document_paragraphs(*this);
+    const std::vector<std::string> mine = paragraphs_of(*this);
     char text[256];
     std::snprintf(text, sizeof text,
                   tr("Comparison (by paragraph):\nOnly in the other document: %d\nOnly in this document: %d\n\nUse Merge "
@@ -59,7 +59,7 @@ void TextEditor::merge_documents() {
     if (!read_other(*this, title, tr("Could not read the document to merge.", "No se pudo leer el documento a combinar."),
                     other))
         return;
-    const std::vector<std::string> mine = document_paragraphs(*this);
+    const std::vector<std::string> mine = paragraphs_of(*this);
     std::vector<std::string> fresh;
     for (const std::string& paragraph : other)
         if (count_new_items({paragraph}, mine) == 1) fresh.push_back(paragraph);

@@ -11,9 +11,9 @@ namespace {
 
 using samples::ParaSpec;
 
-constexpr const char* kTitle = "Applying the Critical Path Method to Automotive Product Quality Planning";
+constexpr const char* kPaperTitle = "Applying the Critical Path Method to Automotive Product Quality Planning";
 constexpr const char* kRunningHead = "CRITICAL PATH IN QUALITY PLANNING";
-constexpr const char* kStudent = "[Student Name]";
+constexpr const char* kPaperStudent = "[Student Name]";
 constexpr const char* kInstruction =
     "Write one concise, formal academic paragraph, in the third person and APA register, explaining why identifying "
     "the critical path lets a project manager protect an automotive SOP date and how slack on non-critical "
@@ -51,12 +51,12 @@ bool build_apa_deliverable(TextEditor& editor, const std::string& path, std::str
     editor.new_document();
     auto add = [&](const std::string& text, const ParaSpec& spec) { samples::append_paragraph(editor, text, spec); };
     for (int i = 0; i < 3; ++i) add("", centred());
-    add(kTitle, centred(11));
+    add(kPaperTitle, centred(11));
     add("", centred());
-    for (const char* line : {kStudent, "Department of Industrial Engineering, Northern Technical University",
+    for (const char* line : {kPaperStudent, "Department of Industrial Engineering, Northern Technical University",
                              "IE 410: Project Management", "[Instructor Name]", "October 22, 2026"})
         add(line, centred());
-    add(kTitle, centred(11, true));
+    add(kPaperTitle, centred(11, true));
     add("Automotive suppliers must deliver new parts on a start-of-production date that the customer fixes long "
         "before the design is complete, and the planning process that governs that work has many dependent "
         "activities (Stamatis, 2018).",
@@ -115,8 +115,8 @@ bool build_apa_deliverable(TextEditor& editor, const std::string& path, std::str
     editor.setup.page_number_position = 5;
     editor.setup.header_text = kRunningHead;
     editor.setup.footer_text.clear();
-    editor.setup.properties[0] = kTitle;
-    editor.setup.properties[1] = kStudent;
+    editor.setup.properties[0] = kPaperTitle;
+    editor.setup.properties[1] = kPaperStudent;
     editor.setup.properties[2] = "Critical path method in automotive quality planning";
     editor.setup.properties[3] = "CPM; APQP; APA 7";
     editor.setup.properties[4] = "Student paper";

@@ -20,7 +20,7 @@ namespace kestova::writer {
 
 namespace {
 
-constexpr int32_t kVkEnter = 13, kVkBack = 8, kVkZ = 90;
+constexpr int32_t kTestKeyEnter = 13, kTestKeyBack = 8, kTestKeyZ = 90;
 constexpr uint32_t kShiftFlag = 4;
 constexpr uint32_t kTestColor = 0xFFE53935, kTestHighlight = 0xFFFFF176;
 
@@ -105,9 +105,9 @@ std::string selftest_typing(TextEditor& editor) {
     clear_selection(editor);
     editor.on_char('X');
     editor.on_char('Y');
-    editor.on_key(kVkEnter, false, false);
+    editor.on_key(kTestKeyEnter, false, false);
     editor.on_char('Z');
-    for (int i = 0; i < 3; ++i) editor.on_key(kVkBack, false, false);
+    for (int i = 0; i < 3; ++i) editor.on_key(kTestKeyBack, false, false);
     bool aligned = static_cast<int32_t>(editor.char_fmts.size()) == editor.paragraph_count();
     for (int32_t p = 0; aligned && p < editor.paragraph_count(); ++p)
         aligned = static_cast<int32_t>(editor.char_fmts[static_cast<size_t>(p)].size()) == editor.paragraph_length(p);
@@ -151,7 +151,7 @@ std::string selftest_mouse_input(TextEditor& editor) {
     report += "hl=" + marks(editor, box.paragraph, 'H', [](const auto& f) { return f.highlight != 0; }) + "\n";
     double_click(editor, xq, y);
     editor.apply_sel_toggle(records::kBold);
-    editor.on_key(kVkZ, true, false);
+    editor.on_key(kTestKeyZ, true, false);
     editor.sync_char_fmts();
     const std::string b = bold_marks(editor, box.paragraph).substr(0, 9);
     const auto bold_count = std::count(b.begin(), b.end(), 'B');

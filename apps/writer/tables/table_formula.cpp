@@ -18,7 +18,7 @@ namespace {
 constexpr int64_t kReferenceCap = int64_t{1} << 30;
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_formula_digit(char c) { return c >= '0' && c <= '9'; }
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 enum class RangeFunction { none, sum, average, min, max, count };
@@ -154,7 +154,7 @@ private:
         for (; p < text_.size() && is_letter(text_[p]); ++p) add(column, 26, upper(text_[p]) - 'A' + 1);
         if (p == pos_) return false;
         const size_t digits = p;
-        for (; p < text_.size() && is_digit(text_[p]); ++p) add(line, 10, text_[p] - '0');
+        for (; p < text_.size() && is_formula_digit(text_[p]); ++p) add(line, 10, text_[p] - '0');
         if (p == digits || saturated) return false;
         pos_ = p;
         *row = static_cast<int32_t>(line - 1);

@@ -153,7 +153,7 @@ Value fn_rri(Engine& e, const std::string&, const Args& args) {
 
 // DOLLARDE and DOLLARFR: the fraction's denominator f against the power of ten with as many
 // digits as f (10 for f = 10, 100 for f = 16 or 32).
-Value fn_dollar(Engine& e, const std::string& name, const Args& args) {
+Value fn_dollar_fraction(Engine& e, const std::string& name, const Args& args) {
     double a[2] = {};
     Value err;
     if (!read_finance_args(e, args, 0, {0, 0}, a, err)) return err;
@@ -182,8 +182,8 @@ void register_annuity_functions(FunctionTable& table) {
     table.add("NOMINAL", fn_effect_nominal);
     table.add("PDURATION", fn_pduration);
     table.add("RRI", fn_rri);
-    table.add("DOLLARDE", fn_dollar);
-    table.add("DOLLARFR", fn_dollar);
+    table.add("DOLLARDE", fn_dollar_fraction);
+    table.add("DOLLARFR", fn_dollar_fraction);
 }
 
 }  // namespace kestova::compute::internal

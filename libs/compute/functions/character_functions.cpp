@@ -11,7 +11,6 @@ namespace kestova::compute::internal {
 
 namespace {
 
-Value value_error() { return Value::error("#VALUE!"); }
 
 // CHAR, UNICHAR: one character of a code point; surrogates are no characters.
 Value fn_char(Engine& e, const std::string&, const Args& args) {

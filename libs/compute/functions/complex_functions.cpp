@@ -21,7 +21,6 @@ bool read_complex(Engine& e, const Args& args, size_t i, ComplexParts& out) {
     return parse_complex(e.arg_value(args, i).to_text(), out);
 }
 
-Value num_error() { return Value::error("#NUM!"); }
 
 Value fn_complex(Engine& e, const std::string&, const Args& args) {
     double re = 0, im = 0;

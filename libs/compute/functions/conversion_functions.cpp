@@ -14,7 +14,6 @@ namespace {
 constexpr int32_t kMaxFixedDecimals = 127;
 constexpr int32_t kMaxDollarDecimals = 30;
 
-Value value_error() { return Value::error("#VALUE!"); }
 
 // The text of a number: non-numbers, NaN and infinity are no numbers.
 Value fn_value(Engine& e, const std::string&, const Args& args) {

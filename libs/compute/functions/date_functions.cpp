@@ -18,17 +18,14 @@ namespace kestova::compute::internal {
 namespace {
 
 Value num(double x) { return make_number_value(x); }
-Value num_error() { return Value::error("#NUM!"); }
-
-bool leap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 // Year, month and day of a serial already checked to be >= 0; false beyond the kernels' range.
-struct Ymd {
+struct DateParts {
     int64_t y = 0;
     int32_t m = 1;
     int32_t d = 1;
 };
-bool split(double serial, Ymd& out) { return ymd_from_serial(serial, out.y, out.m, out.d); }
+bool split(double serial, DateParts& out) { return ymd_from_serial(serial, out.y, out.m, out.d); }
 
 Value fn_today_now(Engine&, const std::string& name, const Args&) {
     double day = 0;
@@ -64,7 +61,7 @@ Value fn_year_month_day(Engine& e, const std::string& name, const Args& args) {
     double x = 0;
     Value err;
     if (!e.arg_number(args, 0, 0, x, err)) return err;
-    Ymd d;
+    DateParts d;
     if (x < 0 || !split(x, d)) return num_error();
     if (name == "YEAR") return num(static_cast<double>(d.y));
     return num(name == "MONTH" ? d.m : d.d);
@@ -90,7 +87,7 @@ Value fn_edate_eomonth(Engine& e, const std::string& name, const Args& args) {
     double start = 0, months = 0;
     Value err;
     if (!e.arg_number(args, 0, 0, start, err) || !e.arg_number(args, 1, 0, months, err)) return err;
-    Ymd d;
+    DateParts d;
     if (start < 0 || !split(start, d)) return num_error();
     // Clamping day 31 to the target month gives its last day.
     double serial = 0;
@@ -124,7 +121,7 @@ Value fn_datedif(Engine& e, const std::string&, const Args& args) {
     double start = 0, end = 0;
     Value err;
     if (!e.arg_number(args, 0, 0, start, err) || !e.arg_number(args, 1, 0, end, err)) return err;
-    Ymd a, b;
+    DateParts a, b;
     if (start < 0 || end < 0 || start > end || !split(start, a) || !split(end, b)) return num_error();
     const Value unit_value = e.arg_value(args, 2);
     const std::string unit = to_upper(unit_value.to_text());
@@ -160,13 +157,13 @@ Value fn_weeknum(Engine& e, const std::string& name, const Args& args) {
     Value err;
     if (!e.arg_number(args, 0, 0, x, err)) return err;
     int64_t n = 0;
-    Ymd d;
+    DateParts d;
     if (x < 0 || !serial_day(x, n) || !split(x, d)) return num_error();
     if (arg_count(args) >= 2 && !e.arg_number(args, 1, 1, type, err)) return err;
     const int32_t t = name == "ISOWEEKNUM" ? 21 : whole_number_32(type);
     if (t == 21) {
         const int64_t thu = n - (weekday_of_serial(n) + 6) % 7 + 3;
-        Ymd td;
+        DateParts td;
         if (!split(static_cast<double>(thu), td)) return num_error();
         const auto jan1 = static_cast<int64_t>(serial_from_ymd(td.y, 1, 1));
         return num(static_cast<double>((thu - jan1) / 7 + 1));
@@ -270,7 +267,7 @@ Value fn_days360(Engine& e, const std::string&, const Args& args) {
     double start = 0, end = 0, method = 0;
     Value err;
     if (!e.arg_number(args, 0, 0, start, err) || !e.arg_number(args, 1, 0, end, err)) return err;
-    Ymd a, b;
+    DateParts a, b;
     if (start < 0 || end < 0 || !split(start, a) || !split(end, b)) return num_error();
     if (!e.arg_number(args, 2, 0, method, err)) return err;
     int64_t d1 = a.d, d2 = b.d;
@@ -300,7 +297,7 @@ Value fn_yearfrac(Engine& e, const std::string&, const Args& args) {
     const int32_t basis = whole_number_32(basis_arg);
     if (basis < 0 || basis > 4) return num_error();
     if (b < a) std::swap(a, b);
-    Ymd p, q;
+    DateParts p, q;
     split(static_cast<double>(a), p);
     split(static_cast<double>(b), q);
     const auto days = static_cast<double>(b - a);
@@ -310,11 +307,11 @@ Value fn_yearfrac(Engine& e, const std::string&, const Args& args) {
     }
     if (basis == 2) return num(days / 360.0);
     if (basis == 3) return num(days / 365.0);
-    if (p.y == q.y) return num(days / (leap(p.y) ? 366.0 : 365.0));
+    if (p.y == q.y) return num(days / (leap_year(p.y) ? 366.0 : 365.0));
     if (q.y == p.y + 1 && (q.m < p.m || (q.m == p.m && q.d <= p.d))) {
         bool spans_leap_day = false;
         for (int64_t y : {p.y, q.y}) {
-            if (!leap(y)) continue;
+            if (!leap_year(y)) continue;
             const auto feb29 = static_cast<int64_t>(serial_from_ymd(y, 2, 29));
             if (a <= feb29 && feb29 < b) spans_leap_day = true;
         }

@@ -16,7 +16,6 @@ namespace kestova::compute::internal {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kTwoPow31 = 2147483648.0;
 // DB walks its periods until its total stops changing; this bounds even a pathological walk.
 constexpr int64_t kMaxDbSteps = 10000000;

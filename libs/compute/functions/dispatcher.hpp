@@ -14,6 +14,10 @@
 
 namespace kestova::compute::internal {
 
+// The error values most branches return.
+inline Value value_error() { return Value::error("#VALUE!"); }
+inline Value num_error() { return Value::error("#NUM!"); }
+
 using BuiltinFn = Value (*)(Engine& e, const std::string& name, const Args& args);
 
 class FunctionTable {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine.hpp"
+#include "functions/dispatcher.hpp"
 
 namespace kestova::compute::internal {
 
@@ -29,8 +30,6 @@ struct DistributionArgs {
         return true;
     }
 };
-
-inline Value num_error() { return Value::error("#NUM!"); }
 
 // Truncation toward zero into 32 or 64 bits; false when the value (or NaN) does not fit.
 inline bool truncate_to_int32(double v, int64_t& out) {

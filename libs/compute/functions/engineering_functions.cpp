@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "functions/dispatcher.hpp"
+#include "kernels/array_keys.hpp"
 #include "kernels/bessel.hpp"
 #include "kernels/number_bases.hpp"
 #include "kernels/rounding_kernels.hpp"
@@ -18,13 +19,6 @@ constexpr double kMaxBitOperand = 281474976710655.0;  // 2^48 - 1
 constexpr double kTwoPow64 = 18446744073709551616.0;
 constexpr double kTwoPow53 = 9007199254740992.0;
 
-Value num_error() { return Value::error("#NUM!"); }
-
-// Truncation toward zero into 32 bits; NaN and values outside become INT32_MIN.
-int32_t truncate_to_int32(double x) {
-    if (!(x > -2147483649.0 && x < 2147483648.0)) return INT32_MIN;
-    return static_cast<int32_t>(x);
-}
 
 bool is_whole(double x) { return std::floor(x) == x; }
 

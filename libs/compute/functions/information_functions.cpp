@@ -69,7 +69,7 @@ Value fn_isref(Engine&, const std::string&, const Args& args) {
     return Value::boolean(args.size() == 1 && (is_single_reference(args[0]) || is_simple_range(args[0])));
 }
 
-Value fn_even_odd(Engine& e, const std::string& name, const Args& args) {
+Value fn_is_even_odd(Engine& e, const std::string& name, const Args& args) {
     double x = 0;
     Value err;
     if (!e.arg_number(args, 0, 0, x, err)) return err;
@@ -137,8 +137,8 @@ void register_information_functions(FunctionTable& table) {
     table.add("TYPE", fn_type);
     table.add("ERROR.TYPE", fn_error_type);
     table.add("ISREF", fn_isref);
-    table.add("ISEVEN", fn_even_odd);
-    table.add("ISODD", fn_even_odd);
+    table.add("ISEVEN", fn_is_even_odd);
+    table.add("ISODD", fn_is_even_odd);
     table.add("ISBETWEEN", fn_isbetween);
     table.add("AREAS", fn_areas);
 }

@@ -6,18 +6,13 @@
 #include <cmath>
 
 #include "functions/dispatcher.hpp"
+#include "kernels/array_keys.hpp"
 #include "kernels/cell_list.hpp"
 #include "kernels/lookup_search.hpp"
 
 namespace kestova::compute::internal {
 
 namespace {
-
-// Truncation toward zero into 32 bits; NaN and values beyond the range become INT32_MIN.
-int32_t whole32(double x) {
-    if (std::isnan(x) || x >= 2147483648.0 || x < -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(x);
-}
 
 // Bounds and sheet of a table argument, recorded once; false when it is no reference.
 bool table_rect(Engine& e, const TokenVector& arg, SheetRect& out) {
@@ -55,7 +50,7 @@ Value fn_vhlookup(Engine& e, const std::string& name, const Args& args) {
         found = i;
     }
     if (found < 0) return Value::error("#N/A");
-    const int64_t k = static_cast<int64_t>(whole32(index)) - 1;
+    const int64_t k = static_cast<int64_t>(truncate_to_int32(index)) - 1;
     if (vertical) {
         if (k < 0 || t.c1 + k > t.c2) return Value::error("#REF!");
         return e.read_cell(t.sheet, static_cast<int32_t>(t.c1 + k), static_cast<int32_t>(t.r1 + found));
@@ -108,10 +103,10 @@ Value fn_index(Engine& e, const std::string&, const Args& args) {
     int64_t r = 0, c = 0;
     if (args.size() == 2 && t.r1 == t.r2) {
         r = 1;
-        c = whole32(row);
+        c = truncate_to_int32(row);
     } else {
-        r = whole32(row);
-        c = args.size() >= 3 ? whole32(col) : 1;
+        r = truncate_to_int32(row);
+        c = args.size() >= 3 ? truncate_to_int32(col) : 1;
         if (args.size() == 2 && t.c1 == t.c2) c = 1;
     }
     // 64-bit arithmetic: an INT32_MIN index stays far outside instead of wrapping.
@@ -150,7 +145,7 @@ Value fn_address(Engine& e, const std::string&, const Args& args) {
     if (args.size() >= 3 && !e.arg_number(args, 2, 1, kind, err)) return err;
     if (args.size() >= 4 && !e.arg_number(args, 3, 1, a1, err)) return err;
     const int64_t r = whole64(row), c = whole64(col);
-    const int32_t a = whole32(kind);
+    const int32_t a = truncate_to_int32(kind);
     if (r < 1 || r > kMaxRows || c < 1 || c > kMaxColumns || a < 1 || a > 4) return Value::error("#VALUE!");
     const bool abs_row = a == 1 || a == 2, abs_col = a == 1 || a == 3;
     std::string address;
@@ -191,7 +186,7 @@ Value fn_choose(Engine& e, const std::string&, const Args& args) {
     double x = 0;
     Value err;
     if (!e.arg_number(args, 0, 0, x, err)) return err;
-    const int64_t i = whole32(x);
+    const int64_t i = truncate_to_int32(x);
     if (i < 1 || i >= static_cast<int64_t>(args.size())) return Value::error("#VALUE!");
     return e.arg_value(args, static_cast<size_t>(i));
 }
@@ -219,7 +214,7 @@ bool lookup_list(Engine& e, const TokenVector& arg, std::vector<Value>& out, Val
 bool mode_arg(Engine& e, const Args& args, size_t i, double fallback, int32_t& out, Value& err) {
     double x = fallback;
     if (args.size() > i && !e.arg_number(args, i, fallback, x, err)) return false;
-    out = whole32(x);
+    out = truncate_to_int32(x);
     return true;
 }
 

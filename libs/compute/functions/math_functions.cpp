@@ -2,6 +2,7 @@
 // domain check; a row without a check returns the library value, and a value that is not finite
 // becomes "#NUM!" where it leaves an argument or the formula.
 #include <cmath>
+#include <numbers>
 #include <cstdint>
 #include <numeric>
 
@@ -12,11 +13,9 @@ namespace kestova::compute::internal {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 // 2^63: the first magnitude that no signed 64-bit integer holds.
 constexpr double kTwoPow63 = 9223372036854775808.0;
 
-Value num_error() { return Value::error("#NUM!"); }
 Value div0_error() { return Value::error("#DIV/0!"); }
 
 // One-argument functions: a check and a formula.
@@ -94,7 +93,7 @@ const UnaryRow unary_rows[] = {
      [](double x) {
          return std::fabs(x) <= 1 ? num_error() : make_number_value(0.5 * std::log((x + 1) / (x - 1)));
      }},
-    {"SQRTPI", [](double x) { return x < 0 ? num_error() : make_number_value(std::sqrt(x * kPi)); }},
+    {"SQRTPI", [](double x) { return x < 0 ? num_error() : make_number_value(std::sqrt(x * std::numbers::pi)); }},
 };
 
 Value fn_unary(Engine& e, const std::string& name, const Args& args) {
@@ -133,7 +132,7 @@ Value fn_atan2(Engine& e, const std::string&, const Args& args) {
     return make_number_value(std::atan2(y, x));
 }
 
-Value fn_pi(Engine&, const std::string&, const Args&) { return make_number_value(kPi); }
+Value fn_pi(Engine&, const std::string&, const Args&) { return make_number_value(std::numbers::pi); }
 
 // The product of `count` doubles from `first` downward (first, first - 1, ...); stops once it is
 // no longer finite, since nothing can bring it back.

@@ -66,7 +66,7 @@ Value fn_torow_tocol(Engine& e, const std::string& name, const Args& args) {
     return array_value(std::move(data));
 }
 
-Value fn_choose(Engine& e, const std::string& name, const Args& args) {
+Value fn_choose_rows_cols(Engine& e, const std::string& name, const Args& args) {
     if (args.size() < 2) return arity_error(e, name + " needs array+index(es)");
     const bool rows = name == "CHOOSEROWS";
     ArrayData a;
@@ -248,8 +248,8 @@ void register_reshaping_functions(FunctionTable& table) {
     table.add("VSTACK", fn_stack);
     table.add("TOROW", fn_torow_tocol);
     table.add("TOCOL", fn_torow_tocol);
-    table.add("CHOOSEROWS", fn_choose);
-    table.add("CHOOSECOLS", fn_choose);
+    table.add("CHOOSEROWS", fn_choose_rows_cols);
+    table.add("CHOOSECOLS", fn_choose_rows_cols);
     table.add("TAKE", fn_take_drop);
     table.add("DROP", fn_take_drop);
     table.add("TRIMRANGE", fn_trimrange);

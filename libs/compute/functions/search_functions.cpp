@@ -19,7 +19,6 @@ namespace {
 // measures before it builds anything.
 constexpr int64_t kMaxSplitCells = 1000000;
 
-Value value_error() { return Value::error("#VALUE!"); }
 Value na_error() { return Value::error("#N/A"); }
 
 // FIND, FINDB, SEARCH, SEARCHB: find text, within text, start (1).

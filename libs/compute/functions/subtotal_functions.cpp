@@ -5,17 +5,12 @@
 #include <map>
 
 #include "functions/dispatcher.hpp"
+#include "kernels/array_keys.hpp"
 #include "kernels/accumulation.hpp"
 
 namespace kestova::compute::internal {
 
 namespace {
-
-// Truncation toward zero into 32 bits; NaN and values beyond the range become INT32_MIN.
-int32_t whole32(double x) {
-    if (std::isnan(x) || x >= 2147483648.0 || x < -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(x);
-}
 
 struct Collected {
     std::vector<double> numbers;
@@ -101,7 +96,7 @@ Value statistic(int32_t fn, const Collected& data, double k) {
         case 13: return running_mode(xs);
         case 14:
         case 15: {
-            const int64_t t = whole32(k);
+            const int64_t t = truncate_to_int32(k);
             if (xs.empty() || t < 1 || static_cast<int64_t>(xs.size()) < t) return Value::error("#NUM!");
             std::vector<double> v = xs;
             sort_numbers(v);
@@ -115,7 +110,7 @@ Value statistic(int32_t fn, const Collected& data, double k) {
     sort_numbers(v);
     double p = k;
     if (fn == 17 || fn == 19) {
-        const int32_t quart = whole32(k);
+        const int32_t quart = truncate_to_int32(k);
         if (quart < 0 || quart >= 5) return Value::error("#NUM!");
         if (fn == 19 && (quart < 1 || quart >= 4)) return Value::error("#NUM!");
         p = quart * 0.25;
@@ -134,14 +129,14 @@ Value fn_subtotal(Engine& e, const std::string& name, const Args& args) {
     double x = 0;
     Value err;
     if (!e.arg_number(args, 0, 0, x, err)) return err;
-    const int32_t fn = whole32(x) % 100;
+    const int32_t fn = truncate_to_int32(x) % 100;
     bool skip_errors = false;
     size_t first_data = 1, end_data = args.size();
     double k = 0;
     if (aggregate) {
         double opt = 0;
         if (!e.arg_number(args, 1, 0, opt, err)) return err;
-        const int32_t option = whole32(opt);
+        const int32_t option = truncate_to_int32(opt);
         skip_errors = option == 2 || option == 3 || option == 6 || option == 7;
         first_data = 2;
         if (fn >= 14 && fn <= 19) {

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int32_t kMaxTextDecimals = 30;
 
-bool is_placeholder(char c) { return c == '0' || c == '#'; }
+bool is_digit_placeholder(char c) { return c == '0' || c == '#'; }
 
 // A format is a date code when it has y, d, h or s anywhere, or AM/PM, or an m without digit
 // placeholders (letters in any case, also inside literal text).
@@ -33,14 +33,14 @@ std::string numeric_text(double value, const std::string& format) {
     int32_t decimals = 0;
     const size_t point = format.find('.');
     if (point != std::string::npos) {
-        for (size_t i = point + 1; i < format.size() && is_placeholder(format[i]); ++i) ++decimals;
+        for (size_t i = point + 1; i < format.size() && is_digit_placeholder(format[i]); ++i) ++decimals;
     }
     if (decimals > kMaxTextDecimals) decimals = kMaxTextDecimals;
     const std::string integer_part = format.substr(0, point);
     bool grouping = false;
     for (size_t i = 0; i + 1 < integer_part.size(); ++i) {
         const char next = integer_part[i + 1];
-        if (integer_part[i] == ',' && (is_placeholder(next) || next == ',')) grouping = true;
+        if (integer_part[i] == ',' && (is_digit_placeholder(next) || next == ',')) grouping = true;
     }
     const size_t first = format.find_first_of("0#");
     const size_t last = format.find_last_of("0#");
@@ -49,7 +49,7 @@ std::string numeric_text(double value, const std::string& format) {
         if (format[i] != ',' && format[i] != '.') prefix += format[i];
     for (size_t i = last + 1; i < format.size(); ++i) {
         const char c = format[i];
-        if (c != '%' && c != '.' && !is_placeholder(c)) suffix += c;
+        if (c != '%' && c != '.' && !is_digit_placeholder(c)) suffix += c;
     }
     double v = percent ? value * 100 : value;
     if (!std::isfinite(v)) return general_number_text(v);

@@ -16,7 +16,6 @@ namespace {
 
 constexpr size_t kMaxReptBytes = 32767;
 
-Value value_error() { return Value::error("#VALUE!"); }
 
 std::string join(const std::vector<std::string>& chars, size_t from, size_t to) {
     std::string out;

@@ -3,13 +3,13 @@
 #include "kernels/bessel.hpp"
 
 #include <cmath>
+#include <numbers>
 
 namespace kestova::compute::internal {
 
 namespace {
 
 constexpr double kEuler = 0.5772156649015329;
-constexpr double kPi = 3.141592653589793;
 constexpr double kTwoOverPi = 0.6366197723675814;
 constexpr double kOneOverPi = 0.3183098861837907;
 constexpr double kTolerance = 1e-17;
@@ -100,7 +100,7 @@ double bessel_y(int32_t n, double x) {
         if (k >= 1 && converged(t1, term)) break;
     }
     const double y0 = (L * j0 + t0) * kTwoOverPi;
-    const double y1 = L * kTwoOverPi * j1 - 2 / (x * kPi) - t1 * kOneOverPi;
+    const double y1 = L * kTwoOverPi * j1 - 2 / (x * std::numbers::pi) - t1 * kOneOverPi;
     return recur_up(n, x, y0, y1, -1.0);
 }
 

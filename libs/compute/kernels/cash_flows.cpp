@@ -8,7 +8,6 @@ namespace kestova::compute::internal {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The columns that tell the three searches apart.
 struct SearchPlan {

@@ -50,7 +50,7 @@ int fold_compare(const std::string& a, const std::string& b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-bool is_blank_or_number(const Value& v) { return v.is_empty() || v.is_number(); }
+bool is_empty_or_number(const Value& v) { return v.is_empty() || v.is_number(); }
 
 }  // namespace
 
@@ -107,7 +107,7 @@ bool Criterion::matches(const Value& value) const {
         const bool hit = v.is_text() && wildcard_match(v.str, pattern_);
         return op_ == Op::Eq ? hit : !hit;
     }
-    if (op_ != Op::Eq && op_ != Op::Ne && is_blank_or_number(v) != is_blank_or_number(operand_))
+    if (op_ != Op::Eq && op_ != Op::Ne && is_empty_or_number(v) != is_empty_or_number(operand_))
         return false;
     // Text against text is compare_values without its copies: bytes after ASCII lower-casing,
     // a prefix first.

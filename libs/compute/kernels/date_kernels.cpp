@@ -11,11 +11,6 @@ namespace kestova::compute::internal {
 
 namespace {
 
-bool leap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-// Floor division by a positive divisor.
-int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
 // A run of digits as an int32; false for an empty run or a value beyond 32 bits.
 bool part_to_int(const std::string& part, int64_t& out) {
     if (part.empty()) return false;
@@ -69,7 +64,7 @@ int32_t weekday_of_serial(int64_t n) {
 }
 
 bool is_last_day_of_february(int64_t year, int32_t month, int32_t day) {
-    return month == 2 && day == (leap(year) ? 29 : 28);
+    return month == 2 && day == (leap_year(year) ? 29 : 28);
 }
 
 bool shift_months(int64_t year, int32_t month, int32_t day, int64_t months, double& serial) {
@@ -123,7 +118,7 @@ double basis_year_fraction(int32_t basis, double start, double end) {
             return static_cast<double>(((y2 - y1) * 12 + m2 - m1) * 30 + d2 - d1) / 360.0;
         }
         case 2: return days / 360.0;
-        case 1: return days / (leap(y1) ? 366.0 : 365.0);
+        case 1: return days / (leap_year(y1) ? 366.0 : 365.0);
         default: return days / 365.0;
     }
 }

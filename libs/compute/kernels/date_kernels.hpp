@@ -41,6 +41,15 @@ bool checked_serial_from_ymd(int64_t year, int32_t month, int64_t day, double& o
 // The date of floor(serial). False (outputs untouched) when the serial is not serial_in_range.
 bool ymd_from_serial(double serial, int64_t& year, int32_t& month, int32_t& day);
 
+// Gregorian leap year.
+inline bool leap_year(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+// a / b rounded toward minus infinity (b != 0).
+inline int64_t floor_div(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
 // Weekday of an integral serial, 0 Sunday .. 6 Saturday (serial 25569, 1 January 1970, is 4).
 int32_t weekday_of_serial(int64_t n);
 

@@ -12,7 +12,6 @@ namespace kestova::compute::internal {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Ymd {
     int64_t year = 0;
@@ -21,11 +20,6 @@ struct Ymd {
 };
 
 bool in_calendar(double day) { return day >= -kMaxCalendarDays && day <= kMaxCalendarDays; }
-
-int64_t floor_div(int64_t a, int64_t b) {
-    const int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
 
 // The civil date of a whole serial day (within the calendar range).
 Ymd ymd_of_day(double day) {

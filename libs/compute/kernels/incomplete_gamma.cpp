@@ -8,16 +8,9 @@
 
 namespace kestova::compute::internal {
 
-namespace {
-
-constexpr double kEpsilon = 1e-15;
-constexpr double kFloor = 1e-300;
-
-}  // namespace
-
 double upper_gamma_fraction(double a, double x) {
     double b = x + 1 - a;
-    double c = 1.0 / kFloor;
+    double c = 1.0 / kLentzFloor;
     double d = 1.0 / b;
     double h = d;
     const int64_t limit = series_step_limit(a);
@@ -26,13 +19,13 @@ double upper_gamma_fraction(double a, double x) {
         const double an = -id * (id - a);
         b += 2;
         d = an * d + b;
-        if (std::fabs(d) < kFloor) d = kFloor;
+        if (std::fabs(d) < kLentzFloor) d = kLentzFloor;
         c = b + an / c;
-        if (std::fabs(c) < kFloor) c = kFloor;
+        if (std::fabs(c) < kLentzFloor) c = kLentzFloor;
         d = 1.0 / d;
         const double step = d * c;
         h *= step;
-        if (std::fabs(step - 1) < kEpsilon) break;
+        if (std::fabs(step - 1) < kLentzEpsilon) break;
     }
     return h;
 }
@@ -48,7 +41,7 @@ double regularized_gamma_p(double a, double x) {
         for (int64_t n = 1; n <= limit; ++n) {
             term *= x / (a + static_cast<double>(n));
             sum += term;
-            if (std::fabs(term) < kEpsilon * std::fabs(sum)) break;
+            if (std::fabs(term) < kLentzEpsilon * std::fabs(sum)) break;
         }
         return f * sum;
     }

@@ -10,10 +10,7 @@ namespace kestova::compute::internal {
 
 namespace {
 
-constexpr double kEpsilon = 1e-15;
-constexpr double kFloor = 1e-300;
-
-double guard(double v) { return std::fabs(v) < kFloor ? kFloor : v; }
+double guard(double v) { return std::fabs(v) < kLentzFloor ? kLentzFloor : v; }
 
 long double log_gamma_long(long double x) {
     int sign = 0;
@@ -60,7 +57,7 @@ double incomplete_beta_cf(double a, double b, double x) {
         c = guard(1.0 + aa / c);
         const double del = d * c;
         h *= del;
-        if (std::fabs(del - 1.0) < kEpsilon) break;
+        if (std::fabs(del - 1.0) < kLentzEpsilon) break;
     }
     return h;
 }

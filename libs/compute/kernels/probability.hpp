@@ -19,6 +19,11 @@ double log_gamma(double x);
 // 25000 (enough for shapes up to 1e6; the work stays bounded beyond). NaN and infinite shapes get 500.
 int64_t series_step_limit(double shape);
 
+// The continued fractions (modified Lentz): a term nearer zero than the floor becomes the floor,
+// and a step within the epsilon of 1 ends the fraction.
+inline constexpr double kLentzFloor = 1e-300;
+inline constexpr double kLentzEpsilon = 1e-15;
+
 // Continued fraction of I_x(a, b) by the modified Lentz method (relative step 1e-15, floor
 // 1e-300), for 0 < x < 1; at most series_step_limit(max(a, b)) steps.
 double incomplete_beta_cf(double a, double b, double x);

@@ -15,7 +15,7 @@ namespace {
 // heap for its frames. The step limit restarts at every start position, so all matching of one
 // expression also shares a budget of pattern items visited (counted through callouts).
 constexpr PCRE2_SIZE kMaxPatternLength = 65536;
-constexpr uint32_t kMaxNesting = 200;
+constexpr uint32_t kMaxGroupNesting = 200;
 constexpr uint32_t kMatchLimit = 2000000;
 constexpr uint32_t kDepthLimit = 100000;
 constexpr uint32_t kHeapLimitKiB = 65536;
@@ -58,7 +58,7 @@ std::unique_ptr<Regex> Regex::compile(const std::string& pattern, bool ignore_ca
     pcre2_compile_context* cc = pcre2_compile_context_create(nullptr);
     if (!cc) throw std::bad_alloc();
     pcre2_set_max_pattern_length(cc, kMaxPatternLength);
-    pcre2_set_parens_nest_limit(cc, kMaxNesting);
+    pcre2_set_parens_nest_limit(cc, kMaxGroupNesting);
     pcre2_set_newline(cc, PCRE2_NEWLINE_ANYCRLF);
     int error = 0;
     PCRE2_SIZE offset = 0;

@@ -23,7 +23,7 @@ std::map<std::string, CubeSetEntry>& cube_set_cache() {
     return m;
 }
 
-bool is_blank(char c) { return c == ' '; }
+bool is_member_blank(char c) { return c == ' '; }
 
 std::string trimmed(std::string s) {
     trim_spaces(s);
@@ -61,23 +61,23 @@ bool split_member_path(const std::string& text, std::vector<std::string>& parts)
     size_t i = 0;
     const size_t n = text.size();
     while (true) {
-        while (i < n && is_blank(text[i])) ++i;
+        while (i < n && is_member_blank(text[i])) ++i;
         if (i >= n) break;
         std::string part;
         if (text[i] == '[') {
             if (!read_bracketed(text, i, part)) return false;
         } else if (text[i] == '&') {
             ++i;
-            while (i < n && is_blank(text[i])) ++i;
+            while (i < n && is_member_blank(text[i])) ++i;
             if (i >= n || text[i] != '[' || !read_bracketed(text, i, part)) return false;
         } else {
             const size_t start = i;
-            while (i < n && text[i] != '.' && !is_blank(text[i])) ++i;
+            while (i < n && text[i] != '.' && !is_member_blank(text[i])) ++i;
             part = text.substr(start, i - start);
             if (part.empty()) return false;
         }
         parts.push_back(std::move(part));
-        while (i < n && is_blank(text[i])) ++i;
+        while (i < n && is_member_blank(text[i])) ++i;
         if (i >= n) break;
         if (text[i] != '.') return false;
         ++i;

@@ -11,14 +11,14 @@ namespace kestova::compute::internal {
 
 namespace {
 
-struct Ymd {
+struct PeriodDate {
     int64_t year;
     int32_t month;
     int32_t day;
 };
 
-Ymd ymd_of(double serial) {
-    Ymd out{};
+PeriodDate ymd_of(double serial) {
+    PeriodDate out{};
     ymd_from_serial(std::floor(serial), out.year, out.month, out.day);
     return out;
 }
@@ -55,7 +55,7 @@ const char* const kDateTableFunctions[14] = {
 std::pair<double, double> period_bounds(double x, char unit) {
     const double n = clamp_day(x);
     if (unit == 'D') return {n, n};
-    const Ymd d = ymd_of(n);
+    const PeriodDate d = ymd_of(n);
     int32_t first_month = d.month, last_month = d.month;
     if (unit == 'Q') {
         first_month = (d.month - 1) / 3 * 3 + 1;
@@ -72,7 +72,7 @@ double shift_date(double x, int32_t n, char unit) {
     const double day = clamp_day(x);
     if (unit == 'D') return day + n;
     const int64_t months = unit == 'Q' ? 3 * static_cast<int64_t>(n) : unit == 'Y' ? 12 * static_cast<int64_t>(n) : n;
-    const Ymd d = ymd_of(day);
+    const PeriodDate d = ymd_of(day);
     const int64_t index = d.year * 12 + (d.month - 1) + months;
     const int64_t year = index >= 0 ? index / 12 : -((-index + 11) / 12);
     const int32_t month = static_cast<int32_t>(index - year * 12) + 1;

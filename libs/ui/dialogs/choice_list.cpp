@@ -15,7 +15,7 @@ namespace {
 
 constexpr int32_t kMaxRows = 12;
 constexpr uint32_t kBackground = 0xFF1E1E1E, kHighlight = 0xFF16447A, kHover = 0xFF333337;
-constexpr uint32_t kText = 0xFFEBEBEB, kFrame = 0xFF5A5A5F;
+constexpr uint32_t kChoiceText = 0xFFEBEBEB, kFrame = 0xFF5A5A5F;
 
 class ChoiceWindow {
 public:
@@ -120,7 +120,7 @@ private:
             kstv_canvas_save(c);
             kstv_canvas_clip_rect(c, left, top, right - left, static_cast<float>(row_h_));
             draw_chars(c, items_[static_cast<std::size_t>(item)], left + static_cast<float>(style_.px(6)),
-                       centred_baseline(top, static_cast<float>(row_h_), size), size, lit ? 0xFFFFFFFF : kText);
+                       centred_baseline(top, static_cast<float>(row_h_), size), size, lit ? 0xFFFFFFFF : kChoiceText);
             kstv_canvas_restore(c);
         }
         const float t = std::max(1.0f, std::floor(style_.scale));

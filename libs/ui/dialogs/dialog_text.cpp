@@ -11,7 +11,7 @@ namespace kestova::ui::internal {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kDialogReplacement = 0xFFFD;
 
 bool scalar(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 
@@ -36,7 +36,7 @@ std::u32string to_chars(std::string_view utf8) {
 std::u32string to_chars(const char* utf8) { return utf8 == nullptr ? std::u32string() : to_chars(std::string_view(utf8)); }
 
 std::size_t utf8_size(char32_t c) {
-    if (!scalar(c)) c = kReplacement;
+    if (!scalar(c)) c = kDialogReplacement;
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
 
@@ -44,7 +44,7 @@ std::string to_utf8(std::u32string_view chars) {
     std::string out;
     out.reserve(chars.size());
     for (char32_t c : chars) {
-        if (!scalar(c)) c = kReplacement;
+        if (!scalar(c)) c = kDialogReplacement;
         if (c < 0x80) {
             out.push_back(static_cast<char>(c));
         } else if (c < 0x800) {

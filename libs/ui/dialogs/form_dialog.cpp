@@ -15,7 +15,7 @@ namespace kestova::ui::internal {
 
 namespace {
 
-constexpr uint32_t kBackground = 0xFF1E1E1E, kFieldFill = 0xFF2D2D30, kFieldBorder = 0xFF3F3F46;
+constexpr uint32_t kFormBackground = 0xFF1E1E1E, kFieldFill = 0xFF2D2D30, kFieldBorder = 0xFF3F3F46;
 constexpr uint32_t kBoxBorder = 0xFF5A5A5F, kFocus = 0xFF0E76FF, kLight = 0xFF3D8DFF, kCancelHover = 0xFF333337;
 constexpr uint32_t kValueText = 0xFFEBEBEB, kLabelText = 0xFFA0A0A0;
 
@@ -36,7 +36,7 @@ std::vector<std::u32string> split_choices(const char* list) {
 
 Palette form_palette() {
     Palette p;
-    p.background = kBackground;
+    p.background = kFormBackground;
     p.edit_background = kFieldFill;
     p.border = kFieldBorder;
     p.focus = kFocus;
@@ -196,7 +196,7 @@ protected:
         const Style& st = style();
         const float t = std::max(1.0f, static_cast<float>(static_cast<int32_t>(st.scale)));
         const float size = st.large_font;
-        kstv_canvas_fill_rect(c, 0, 0, static_cast<float>(width_), static_cast<float>(height_), kBackground);
+        kstv_canvas_fill_rect(c, 0, 0, static_cast<float>(width_), static_cast<float>(height_), kFormBackground);
         for (std::size_t i = 0; i < rows_.size(); ++i) {
             const Row& r = rows_[i];
             const bool focused = kind_ == 0 && focus_row_ == i;

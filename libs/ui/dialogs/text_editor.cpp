@@ -16,7 +16,7 @@ namespace kestova::ui::internal {
 
 namespace {
 
-constexpr int32_t kEditId = 1201;
+constexpr int32_t kTextEditorEditId = 1201;
 constexpr std::size_t kMaxPending = 16;
 
 // A result kept for the next call with the same title and starting text. Keyed by both fields
@@ -70,7 +70,7 @@ public:
         o.multiline = true;
         o.family = kMonoFamily;
         o.font_size = static_cast<float>(std::max(1, st.px(15)));
-        edit_ = add<TextEdit>(kEditId, o);
+        edit_ = add<TextEdit>(kTextEditorEditId, o);
         edit_->rect = {m, m, width_ - 2 * m, st.px(340)};
         edit_->set_text(without_cr(to_chars(initial)));
         const int32_t top = st.px(340) + m + m;

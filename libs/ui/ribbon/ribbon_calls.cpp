@@ -10,7 +10,7 @@ using namespace kestova::ui::internal;
 
 namespace {
 
-std::string text_or_empty(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
+std::string ribbon_text(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
 
 // Runs `change` on the window's ribbon; 5 for an unknown window, 1 when memory runs out.
 template <class Change>
@@ -32,7 +32,7 @@ kstv_result add_item(kstv_ui_window* window, int32_t tab, int32_t group, RibbonI
 
 // Runs an export's body, turning an exception (out of memory copying texts) into 1.
 template <class Body>
-kstv_result guarded(Body&& body) {
+kstv_result guarded_result(Body&& body) {
     try {
         return body();
     } catch (...) {
@@ -47,9 +47,9 @@ RibbonItem big_button(const char* command, uint16_t icon, const char* icon_name,
     RibbonItem item;
     item.kind = RibbonItemKind::big_button;
     item.icon = icon;
-    item.icon_name = text_or_empty(icon_name);
-    item.command = text_or_empty(command);
-    item.label = text_or_empty(label);
+    item.icon_name = ribbon_text(icon_name);
+    item.command = ribbon_text(command);
+    item.label = ribbon_text(label);
     item.width = width;
     item.dropdown = dropdown != 0 ? 1 : 0;
     return item;
@@ -59,8 +59,8 @@ RibbonItem icon_button(const char* command, uint16_t icon, const char* icon_name
     RibbonItem item;
     item.kind = RibbonItemKind::small_button;
     item.icon = icon;
-    item.icon_name = text_or_empty(icon_name);
-    item.command = text_or_empty(command);
+    item.icon_name = ribbon_text(icon_name);
+    item.command = ribbon_text(command);
     item.row = row;
     item.dropdown = dropdown != 0 ? 1 : 0;
     return item;
@@ -77,7 +77,7 @@ KSTV_API kstv_result kstv_ui_attach_ribbon(kstv_ui_window* window, const char* c
     try {
         std::vector<std::string> captions;
         captions.reserve(static_cast<std::size_t>(tab_count));
-        for (int32_t i = 0; i < tab_count; ++i) captions.push_back(text_or_empty(tab_captions[i]));
+        for (int32_t i = 0; i < tab_count; ++i) captions.push_back(ribbon_text(tab_captions[i]));
         return change_ribbon(window, true, [&](Ribbon& r) { r.set_tabs(captions, initial_tab); });
     } catch (...) {
         return KSTV_ERR_FAILURE;
@@ -96,7 +96,7 @@ KSTV_API kstv_result kstv_ui_set_active_tab(kstv_ui_window* window, int32_t tab)
 
 KSTV_API int32_t kstv_ui_ribbon_add_group(kstv_ui_window* window, int32_t tab, const char* caption) {
     int32_t index = -1;
-    if (change_ribbon(window, false, [&](Ribbon& r) { index = r.add_group(tab, text_or_empty(caption)); }) != KSTV_OK)
+    if (change_ribbon(window, false, [&](Ribbon& r) { index = r.add_group(tab, ribbon_text(caption)); }) != KSTV_OK)
         return -1;
     return index;
 }
@@ -104,7 +104,7 @@ KSTV_API int32_t kstv_ui_ribbon_add_group(kstv_ui_window* window, int32_t tab, c
 KSTV_API kstv_result kstv_ui_ribbon_add_big_button(kstv_ui_window* window, int32_t tab, int32_t group,
                                                    const char* command, int32_t icon, const char* label,
                                                    int32_t width, int32_t dropdown) {
-    return guarded([&] {
+    return guarded_result([&] {
         return add_item(window, tab, group, big_button(command, icon_bits(icon), nullptr, label, width, dropdown));
     });
 }
@@ -112,14 +112,14 @@ KSTV_API kstv_result kstv_ui_ribbon_add_big_button(kstv_ui_window* window, int32
 KSTV_API kstv_result kstv_ui_ribbon_add_big_button_named(kstv_ui_window* window, int32_t tab, int32_t group,
                                                          const char* command, const char* icon_name,
                                                          const char* label, int32_t width, int32_t dropdown) {
-    return guarded([&] {
+    return guarded_result([&] {
         return add_item(window, tab, group, big_button(command, 0, icon_name, label, width, dropdown));
     });
 }
 
 KSTV_API kstv_result kstv_ui_ribbon_add_icon_button(kstv_ui_window* window, int32_t tab, int32_t group,
                                                     const char* command, int32_t icon, int32_t row, int32_t dropdown) {
-    return guarded([&] {
+    return guarded_result([&] {
         return add_item(window, tab, group, icon_button(command, icon_bits(icon), nullptr, row, dropdown));
     });
 }
@@ -127,7 +127,7 @@ KSTV_API kstv_result kstv_ui_ribbon_add_icon_button(kstv_ui_window* window, int3
 KSTV_API kstv_result kstv_ui_ribbon_add_icon_button_named(kstv_ui_window* window, int32_t tab, int32_t group,
                                                           const char* command, const char* icon_name, int32_t row,
                                                           int32_t dropdown) {
-    return guarded([&] {
+    return guarded_result([&] {
         return add_item(window, tab, group, icon_button(command, 0, icon_name, row, dropdown));
     });
 }
@@ -135,7 +135,7 @@ KSTV_API kstv_result kstv_ui_ribbon_add_icon_button_named(kstv_ui_window* window
 KSTV_API kstv_result kstv_ui_ribbon_add_button(kstv_ui_window* window, int32_t tab, int32_t group,
                                                const char* command, const char* label) {
     if (command == nullptr || label == nullptr) return KSTV_ERR_INVALID_ARG;
-    return guarded([&] {
+    return guarded_result([&] {
         RibbonItem item;
         item.kind = RibbonItemKind::small_button;
         item.command = command;
@@ -146,11 +146,11 @@ KSTV_API kstv_result kstv_ui_ribbon_add_button(kstv_ui_window* window, int32_t t
 
 KSTV_API kstv_result kstv_ui_ribbon_add_combo(kstv_ui_window* window, int32_t tab, int32_t group,
                                               const char* command, const char* text, int32_t width, int32_t row) {
-    return guarded([&] {
+    return guarded_result([&] {
         RibbonItem item;
         item.kind = RibbonItemKind::combo;
-        item.command = text_or_empty(command);
-        item.text = text_or_empty(text);
+        item.command = ribbon_text(command);
+        item.text = ribbon_text(text);
         item.width = width;
         item.row = row;
         item.dropdown = 1;
@@ -160,18 +160,18 @@ KSTV_API kstv_result kstv_ui_ribbon_add_combo(kstv_ui_window* window, int32_t ta
 
 KSTV_API kstv_result kstv_ui_ribbon_add_stylebox(kstv_ui_window* window, int32_t tab, int32_t group,
                                                  const char* command, const char* label, int32_t width) {
-    return guarded([&] {
+    return guarded_result([&] {
         RibbonItem item;
         item.kind = RibbonItemKind::style_box;
-        item.command = text_or_empty(command);
-        item.label = text_or_empty(label);
+        item.command = ribbon_text(command);
+        item.label = ribbon_text(label);
         item.width = width;
         return add_item(window, tab, group, std::move(item));
     });
 }
 
 KSTV_API kstv_result kstv_ui_ribbon_add_separator(kstv_ui_window* window, int32_t tab, int32_t group) {
-    return guarded([&] {
+    return guarded_result([&] {
         RibbonItem item;
         item.kind = RibbonItemKind::separator;
         return add_item(window, tab, group, std::move(item));
@@ -180,15 +180,15 @@ KSTV_API kstv_result kstv_ui_ribbon_add_separator(kstv_ui_window* window, int32_
 
 KSTV_API kstv_result kstv_ui_ribbon_set_group_launcher(kstv_ui_window* window, int32_t tab, int32_t group,
                                                        const char* command) {
-    return guarded([&] {
-        const std::string text = text_or_empty(command);
+    return guarded_result([&] {
+        const std::string text = ribbon_text(command);
         return change_ribbon(window, false, [&](Ribbon& r) { r.set_group_launcher(tab, group, text); });
     });
 }
 
 KSTV_API kstv_result kstv_ui_ribbon_set_corner_button(kstv_ui_window* window, const char* label, const char* command) {
-    return guarded([&] {
-        const std::string text = text_or_empty(label), action = text_or_empty(command);
+    return guarded_result([&] {
+        const std::string text = ribbon_text(label), action = ribbon_text(command);
         return change_ribbon(window, false, [&](Ribbon& r) {
             r.corner_label = text;
             r.corner_command = action;

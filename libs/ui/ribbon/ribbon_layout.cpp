@@ -13,7 +13,7 @@ constexpr float kGap = 3.0f;
 constexpr float kCompressedPad = 0.55f;
 constexpr float kCompressedGap = 0.6f;
 constexpr float kMinFactor = 0.7f;
-constexpr const char kEllipsis[] = "\xE2\x80\xA6";  // U+2026
+constexpr const char kRibbonEllipsis[] = "\xE2\x80\xA6";  // U+2026
 
 float default_width(RibbonItemKind kind) {
     switch (kind) {
@@ -128,7 +128,7 @@ GroupFit fit_groups(const std::vector<RibbonGroup>& groups, const BandMetrics& m
 
 std::string shorten(std::string_view text, float available, float size) {
     if (text.empty() || available <= 1.0f || text_width(text, size) <= available) return std::string(text);
-    const float ellipsis = text_width(kEllipsis, size);
+    const float ellipsis = text_width(kRibbonEllipsis, size);
     if (available <= ellipsis) return {};
     std::size_t n = text.size();
     while (n > 0) {
@@ -137,7 +137,7 @@ std::string shorten(std::string_view text, float available, float size) {
         if (n == 0) break;
         if (text_width(text.substr(0, n), size) + ellipsis <= available) break;
     }
-    return std::string(text.substr(0, n)) + kEllipsis;
+    return std::string(text.substr(0, n)) + kRibbonEllipsis;
 }
 
 std::string label_from_command(std::string_view command) {

@@ -11,7 +11,7 @@ constexpr Theme kDark{
     92,         14,         8,          2,          12.0f,      13.0f,
 };
 
-constexpr Theme kLight{
+constexpr Theme kLightTheme{
     0xFFFAFAFA, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFF3F3F3, 0xFFF3F3F3, 0xFFFFFFFF, 0xFFE1E1E1, 0xFF1A1A1A,
     0xFF5A5A5A, 0xFF999999, 0xFF0E76FF, 0xFF3D8DFF, 0xFF0A5BC4, 0xFFE1E1E1, 0x4D0E76FF,
     92,         14,         8,          2,          12.0f,      13.0f,
@@ -20,6 +20,6 @@ constexpr Theme kLight{
 }  // namespace
 
 const Theme& dark_theme() { return kDark; }
-const Theme& light_theme() { return kLight; }
+const Theme& light_theme() { return kLightTheme; }
 
 }  // namespace kestova::ui::internal
