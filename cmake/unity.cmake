@@ -5,12 +5,15 @@
 # in every clone and ccache hands one clone's objects to another (CMake's own unity build writes
 # absolute paths).
 #
-# KSTV_UNITY_BATCH: sources per batch (0 or 1 compiles every source on its own); the
-# ThreadSanitizer build batches by default, the others with -DKSTV_UNITY_BATCH=8. A source that
-# cannot share a file with the others of its target (it gives a name of its own file scope to
-# something else than another source does: "redefinition of" in a batch) goes on the list below,
-# or its target goes on the list of targets below (or sets its property KSTV_UNITY to OFF).
-if(KSTV_SANITIZE STREQUAL "thread")
+# KSTV_UNITY_BATCH: sources per batch (0 or 1 compiles every source on its own). The sanitizer
+# builds (address, thread and the fuzz build) batch by default; plain Debug and Release builds
+# compile source by source, so an editor's build rebuilds only the file touched.
+# Every .cpp of a target may share a batch with any other of the same target: names of file scope
+# (unnamed-namespace helpers, static functions and constants, using-declarations) must not be
+# given to different things by two sources of one target. scripts/unity-check lists the batches
+# that break this rule. Only a source that truly cannot share (its own target attributes) goes on
+# the list below, or its target on the list of targets (or sets its property KSTV_UNITY to OFF).
+if(KSTV_SANITIZE)
   set(kstv_unity_default 8)
 else()
   set(kstv_unity_default 0)
@@ -21,38 +24,13 @@ set(KSTV_UNITY_BATCH ${kstv_unity_default} CACHE STRING "C++ sources per batched
 set(KSTV_UNITY_ALONE
   # CPU-specific kernels: each file has its own target attributes and same-named helpers.
   "libs/llm/kernels_.*\\.cpp" "libs/llm/quant_dot_.*\\.cpp" "libs/llm/.*avx.*\\.cpp" libs/llm/vector_math.cpp
-  apps/calc/files/file_support.cpp
-  apps/calc/paint/cell_layer.cpp
-  apps/calc/paint/grid_paint.cpp
-  apps/writer/shell/command_table.cpp
-  libs/ai/chat.cpp
-  libs/cloud/json_text.cpp
-  libs/compute/functions/conversion_functions.cpp
-  libs/compute/functions/date_functions.cpp
-  libs/compute/kernels/day_count.cpp
-  libs/fmt_ooxml/iso_date.cpp
-  libs/fmt_ooxml/lenient_number.cpp
-  libs/fmt_ooxml/ooxml_api.cpp
-  libs/fmt_ooxml/pptx_api.cpp
-  libs/fmt_ooxml/pptx_slide_writer.cpp
-  libs/llm/tokenizer_bpe.cpp
-  libs/local/json_text.cpp
-  libs/ui/dialogs/dialog_text.cpp
-  libs/ui/ribbon/ribbon_calls.cpp
-  tests/compute/character_and_sheet_info_test.cpp
-  tests/compute/hypothesis_tests_test.cpp
-  tests/compute/order_and_moment_test.cpp
-  tests/compute/search_functions_test.cpp
-  tests/crypto/crypto_interop_test.cpp
+  # Test fixtures that repeat another test's fixture names (each test's reading is its own).
   tests/llm/numpy_reference_test.cpp
-  tests/pdf/extract_hostile_test.cpp
-  tests/render/dirty_set_test.cpp
-  tests/support/http_file_server.cpp
-  tests/text/wrap_test.cpp
-  tests/ui/image_hostile_test.cpp)
-# Targets whose sources are all compiled on their own (most compute tests have a Case of their own;
-# the spreadsheet's area files reuse the names of their file-scope helpers).
-set(KSTV_UNITY_TARGETS_ALONE test_compute kstv_calc_core)
+  tests/query/row_steps_test.cpp
+  tests/render/dirty_set_test.cpp)
+# Targets whose sources are all compiled on their own: most compute tests give their own table
+# row type the name Case.
+set(KSTV_UNITY_TARGETS_ALONE test_compute)
 list(JOIN KSTV_UNITY_ALONE "|" kstv_unity_alone_pattern)
 set(kstv_unity_alone_pattern "^${CMAKE_SOURCE_DIR}/(${kstv_unity_alone_pattern})$")
 
