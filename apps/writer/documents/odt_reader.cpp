@@ -38,7 +38,7 @@ private:
     size_t last_from_ = 0, found_ = std::string_view::npos;
 };
 
-uint32_t parse_number(std::string_view digits, int base, bool& ok) {
+uint32_t parse_odt_number(std::string_view digits, int base, bool& ok) {
     ok = !digits.empty();
     uint64_t value = 0;
     for (const char c : digits) {
@@ -95,7 +95,7 @@ int32_t heading_level(std::string_view tag) {
     size_t k = at + kKey.size(), end = k;
     while (end < tag.size() && end - k < 9 && tag[end] >= '0' && tag[end] <= '9') ++end;
     bool ok = false;
-    const uint32_t level = parse_number(tag.substr(k, end - k), 10, ok);
+    const uint32_t level = parse_odt_number(tag.substr(k, end - k), 10, ok);
     if (!ok || level <= 1) return 1;
     return level == 2 ? 2 : 3;
 }
@@ -128,8 +128,8 @@ std::string decode_xml_entities(std::string_view text) {
         else if (name == "apos") out += '\'';
         else if (name.size() >= 2 && name[0] == '#') {
             bool ok = false;
-            const uint32_t cp = (name[1] == 'x' || name[1] == 'X') ? parse_number(name.substr(2), 16, ok)
-                                                                   : parse_number(name.substr(1), 10, ok);
+            const uint32_t cp = (name[1] == 'x' || name[1] == 'X') ? parse_odt_number(name.substr(2), 16, ok)
+                                                                   : parse_odt_number(name.substr(1), 10, ok);
             // Surrogates, values above U+10FFFF and C0 controls other than tab give nothing.
             if (ok && !(cp >= 0xD800 && cp <= 0xDFFF) && cp <= 0x10FFFF) append_code_point(out, cp);
         } else {

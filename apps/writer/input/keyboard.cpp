@@ -4,16 +4,11 @@
 
 #include "text_bytes.hpp"
 #include "text_editor.hpp"
+#include "virtual_keys.hpp"
 
 namespace kestova::writer {
 
 namespace {
-
-// Windows virtual-key codes.
-enum Key : int32_t {
-    kBack = 8, kTab = 9, kReturn = 13, kEscape = 27, kEnd = 35, kHome = 36, kLeft = 37, kUp = 38, kRight = 39,
-    kDown = 40, kDelete = 46, kF3 = 114
-};
 
 bool is_high_surrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool is_low_surrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }

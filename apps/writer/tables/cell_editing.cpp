@@ -7,15 +7,11 @@
 #include "table_formula.hpp"
 #include "text_bytes.hpp"
 #include "text_editor.hpp"
+#include "virtual_keys.hpp"
 
 namespace kestova::writer {
 
 namespace {
-
-enum Key : int32_t {
-    kBack = 8, kTab = 9, kReturn = 13, kEscape = 27, kEnd = 35, kHome = 36, kLeft = 37, kUp = 38, kRight = 39,
-    kDown = 40, kDelete = 46
-};
 
 // Moves to the cell `step` (+1 or -1) away in row order, the caret at the end of its text; past
 // the last cell a row is appended (which drops the table's merges and formulas).
