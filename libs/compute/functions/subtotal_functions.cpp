@@ -33,7 +33,7 @@ bool examine(const Value& v, bool skip_errors, Collected& out, Value& err) {
     return true;
 }
 
-Value interpolate(const std::vector<double>& v, double h) {
+Value interpolate_value(const std::vector<double>& v, double h) {
     const size_t n = v.size();
     if (h <= 0) return Value::number(v.front());
     if (h >= static_cast<double>(n - 1)) return Value::number(v.back());
@@ -117,10 +117,10 @@ Value statistic(int32_t fn, const Collected& data, double k) {
     }
     if (fn == 16 || fn == 17) {
         if (p < 0 || p > 1) return Value::error("#NUM!");
-        return interpolate(v, p * (n - 1));
+        return interpolate_value(v, p * (n - 1));
     }
     if (1 / (n + 1) > p || n / (n + 1) < p) return Value::error("#NUM!");
-    return interpolate(v, p * (n + 1) - 1);
+    return interpolate_value(v, p * (n + 1) - 1);
 }
 
 Value fn_subtotal(Engine& e, const std::string& name, const Args& args) {
