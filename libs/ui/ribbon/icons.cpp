@@ -64,7 +64,7 @@ struct IconState {
     std::unordered_map<std::string, std::shared_ptr<const IconImage>> cache;
 };
 
-IconState& state() {
+IconState& icon_state() {
     static IconState* s = new IconState();  // lives for the process, like the images it hands out
     return *s;
 }
@@ -130,7 +130,7 @@ std::shared_ptr<const IconImage> decode(const std::string& path) {
 // (nothing is cached then) and for files that did not load.
 std::shared_ptr<const IconImage> load_icon_file(std::string_view name) {
     if (name.empty()) return nullptr;
-    IconState& s = state();
+    IconState& s = icon_state();
     // The file is read under the lock so that a name is decoded once even when two renders ask
     // for it together; icon files are small and the decoder refuses huge ones before allocating.
     std::lock_guard guard(s.lock);
@@ -153,13 +153,13 @@ std::string_view icon_sheet_label(int32_t index) {
 }
 
 void set_icon_folder(const char* dir) {
-    IconState& s = state();
+    IconState& s = icon_state();
     std::lock_guard guard(s.lock);
     s.folder = dir != nullptr ? dir : "";
 }
 
 std::string icon_folder() {
-    IconState& s = state();
+    IconState& s = icon_state();
     std::lock_guard guard(s.lock);
     return s.folder;
 }
