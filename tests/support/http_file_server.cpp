@@ -10,7 +10,7 @@ namespace {
 
 constexpr uint64_t kSlice = 1 << 20;
 
-std::string hex(uint64_t n) {
+std::string hex_text(uint64_t n) {
     char text[32];
     std::snprintf(text, sizeof(text), "%llx", static_cast<unsigned long long>(n));
     return text;
@@ -98,7 +98,7 @@ bool HttpFileServer::send_body(Channel& channel, const Route& route) {
             slice = pattern_bytes(at, n);
         else
             slice.assign(route.body, at, n);
-        const std::string framed = route.chunked ? hex(n) + "\r\n" + slice + "\r\n" : slice;
+        const std::string framed = route.chunked ? hex_text(n) + "\r\n" + slice + "\r\n" : slice;
         if (!channel.write_all(framed)) return false;
         at += n;
         if (route.pause_at >= 0 && at == static_cast<uint64_t>(route.pause_at) && !server_.pause(route.pause_ms))

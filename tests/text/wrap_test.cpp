@@ -13,8 +13,8 @@ using namespace kstv::test;
 
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kWrapInf = std::numeric_limits<float>::infinity();
+constexpr float kWrapNaN = std::numeric_limits<float>::quiet_NaN();
 
 // In the monospaced face every glyph of these texts, spaces included, is one cell wide.
 class Wrap : public ::testing::Test {
@@ -46,8 +46,8 @@ TEST_F(Wrap, BreaksAsATable) {
         {"ab", 0.5f, {0, 1}},                   // the first glyph alone is too wide: empty first line
         {"abc", 0.0f, {0, 1, 2}},
         {"abc", -3.0f, {0, 1, 2}},
-        {"abc", kNaN, {}},                      // nothing is wider than NaN
-        {"abc", kInf, {}},
+        {"abc", kWrapNaN, {}},                      // nothing is wider than NaN
+        {"abc", kWrapInf, {}},
         {"ab-cd", 3.5f, {3}},                   // only 0x20 is a break opportunity
         {"ab\xc2\xa0" "cd", 3.5f, {4}},         // not a no-break space either
         {"abc ", 3.5f, {4}},                    // a trailing space that overflows
@@ -79,7 +79,7 @@ TEST_F(Wrap, CapacityLimitsTheBreaks) {
 }
 
 TEST_F(Wrap, RefusedSizesGiveNoBreaks) {
-    for (float size : {0.0f, -1.0f, kNaN, kInf, 1e30f}) {
+    for (float size : {0.0f, -1.0f, kWrapNaN, kWrapInf, 1e30f}) {
         int32_t breaks[4] = {-7, -7, -7, -7};
         EXPECT_EQ(kstv_text_wrap(face.get(), size, "abc def", -1, 1.0f, breaks, 4), 0) << size;
         EXPECT_EQ(breaks[0], -7);

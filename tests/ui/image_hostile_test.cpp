@@ -58,7 +58,7 @@ struct Outcome {
     std::size_t largest;
 };
 
-Outcome decode(const Bytes& bytes) {
+Outcome decode_outcome(const Bytes& bytes) {
     Outcome o{};
     o.largest = largest_allocation([&] {
         uint32_t* px = reinterpret_cast<uint32_t*>(&o);
@@ -128,7 +128,7 @@ TEST(HostileImages, FailClearlyWithoutLargeAllocations) {
         {"GIF header only", Bytes{'G', 'I', 'F', '8', '9', 'a'}, KSTV_ERR_IO},
     };
     for (const Case& c : cases) {
-        const Outcome o = decode(c.bytes);
+        const Outcome o = decode_outcome(c.bytes);
         EXPECT_EQ(o.result, c.expected) << c.what;
         EXPECT_TRUE(o.cleared) << c.what;
         if (c.small) {

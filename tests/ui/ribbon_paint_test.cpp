@@ -10,7 +10,7 @@ namespace {
 using namespace kstv::test;
 using ui::Ribbon;
 
-const ui::Theme& dark = ui::dark_theme();
+const ui::Theme& paint_dark = ui::dark_theme();
 const ui::Theme& light = ui::light_theme();
 
 // Straight colour of `argb` blended over the opaque `under`.
@@ -54,7 +54,7 @@ Frame qa(int32_t width, int32_t height, float scale, int32_t* variant) {
 
 TEST(RibbonPaint, SampleBandColumnsInBothThemes) {
     int32_t light_variant = 7;
-    struct Case { int32_t* user; const ui::Theme& theme; } cases[] = {{nullptr, dark}, {&light_variant, light}};
+    struct Case { int32_t* user; const ui::Theme& theme; } cases[] = {{nullptr, paint_dark}, {&light_variant, light}};
     for (const auto& c : cases) {
         const Frame f = qa(1600, 200, 1.0f, c.user);
         SCOPED_TRACE(c.user == nullptr ? "dark" : "light");
@@ -84,9 +84,9 @@ TEST(RibbonPaint, BandBorderRowByScale) {
     for (const auto& c : cases) {
         const Frame f = qa(2400, 260, c.scale, nullptr);
         SCOPED_TRACE(c.scale);
-        EXPECT_EQ(f.at(2390, c.border_row - 1), dark.ribbon_background);
-        EXPECT_EQ(f.at(2390, c.border_row), dark.border);
-        EXPECT_EQ(f.at(2390, c.border_row + 1), dark.window_background);
+        EXPECT_EQ(f.at(2390, c.border_row - 1), paint_dark.ribbon_background);
+        EXPECT_EQ(f.at(2390, c.border_row), paint_dark.border);
+        EXPECT_EQ(f.at(2390, c.border_row + 1), paint_dark.window_background);
     }
     // At 1.2 the content starts one row lower than the band ends: row 140 shows the background.
     EXPECT_EQ(Ribbon::height(1.2f), 141);
@@ -105,14 +105,14 @@ TEST(RibbonPaint, EmptyRibbonDrawsTheBareBand) {
     invalid.set_tabs({"One", "Two"}, 0);
     invalid.add_group(0, "G");
     invalid.active_tab = 9;  // tabs are drawn, groups are not
-    const Frame g = paint_ribbon(invalid, dark, 300, 140);
+    const Frame g = paint_ribbon(invalid, paint_dark, 300, 140);
     EXPECT_EQ(invalid.tab_spans.size(), 2u);
     for (int32_t y = 34; y < 117; ++y)
-        for (int32_t x = 0; x < 300; ++x) ASSERT_EQ(g.at(x, y), dark.ribbon_background) << x << "," << y;
+        for (int32_t x = 0; x < 300; ++x) ASSERT_EQ(g.at(x, y), paint_dark.ribbon_background) << x << "," << y;
 }
 
 TEST(RibbonPaint, HoveredItemsAreTintedWithTheAccent) {
-    for (const ui::Theme* theme : {&dark, &light}) {
+    for (const ui::Theme* theme : {&paint_dark, &light}) {
         Ribbon r = sample(ui::SampleVariant::spreadsheet);
         paint_ribbon(r, *theme, 1600, 130);
         const ui::RibbonRect cut = item_of(r, 0, 1).rect;  // "edit.cut", a small button
@@ -132,16 +132,16 @@ TEST(RibbonPaint, HoverTabAndCornerButton) {
     r.corner_label = "IA";
     r.corner_command = "ai.panel";
     r.set_hover_tab(2);
-    const Frame f = paint_ribbon(r, dark, 500, 130);
+    const Frame f = paint_ribbon(r, paint_dark, 500, 130);
     const auto [l2, r2] = r.tab_spans[2];
-    EXPECT_EQ(f.at(l2 + 1, 2), dark.ribbon_background);
-    EXPECT_EQ(f.at(r.tab_spans[1].first + 1, 2), dark.tab_strip_background);
+    EXPECT_EQ(f.at(l2 + 1, 2), paint_dark.ribbon_background);
+    EXPECT_EQ(f.at(r.tab_spans[1].first + 1, 2), paint_dark.tab_strip_background);
     // Corner: w = label + 24, h = 0.64 x 34, right edge 8 pixels from the window's.
     const float w = measure("IA", 12) + 24, h = 0.64f * 34;
     const float left = 500 - w - 8, top = (34 - h) / 2;
     EXPECT_EQ(r.corner_rect, (ui::RibbonRect{static_cast<int32_t>(left), static_cast<int32_t>(top),
                                              static_cast<int32_t>(left + w), static_cast<int32_t>(top + h)}));
-    EXPECT_EQ(f.at(static_cast<int32_t>(left) + 3, 17), dark.accent);
+    EXPECT_EQ(f.at(static_cast<int32_t>(left) + 3, 17), paint_dark.accent);
     EXPECT_EQ(r.hit_corner(static_cast<int32_t>(left) + 3, 17, 500, 1.0f), "ai.panel");
 }
 
