@@ -99,8 +99,8 @@ void MainWindow::prompt_setup_show() {
     if (window == nullptr || deck.slides.empty()) return;
     const auto n = static_cast<int32_t>(std::min<size_t>(deck.slides.size(), 0x7FFFFFFF));
     char from[8], to[8];
-    std::snprintf(from, sizeof from, "%d", show_from_slide > 0 ? show_from_slide : 1);
-    std::snprintf(to, sizeof to, "%d", show_to_slide > 0 ? show_to_slide : n);
+    fill_field(from, sizeof from, std::to_string(show_from_slide > 0 ? show_from_slide : 1));
+    fill_field(to, sizeof to, std::to_string(show_to_slide > 0 ? show_to_slide : n));
     int32_t pen_row = 0;
     for (int32_t k = 0; k < 6; ++k)
         if (kPenColours[k].argb == show_pen_color) pen_row = k;
