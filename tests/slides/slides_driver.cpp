@@ -275,7 +275,7 @@ json dump_edit(const MainWindow& w) {
               {"shape", w.selected_shape},
               {"shapes", w.selected_shapes},
               {"picture", w.selected_picture},
-              {"table", {w.selected_table, w.selected_cell_row, w.selected_cell_col}},
+              {"table", {w.selected_table_index, w.selected_cell_row, w.selected_cell_col}},
               {"notes_editing", w.notes_editing},
               {"undo_pending", w.undo_pending},
               {"drag_mode", w.drag_mode},

@@ -422,6 +422,42 @@ public:
     void choose_handout_layout();
     float snap_to_grid_value(float v) const;
 
+    // ---- Animation, shape format, gallery and slide show dialogs; shape alignment ----
+    void prompt_animation_options();
+    void prompt_animation_pane();
+    void prompt_custom_animation();
+    void prompt_emphasis();
+    void prompt_exit();
+    void prompt_entrance_order();
+    void prompt_motion_path();
+    void prompt_area_fill();
+    void prompt_shape_fill_color();
+    void prompt_shape_transparency();
+    void prompt_format_line();
+    void prompt_shape_line_color();
+    void prompt_line_dash();
+    void prompt_arrow_ends();
+    void prompt_position_size();
+    void prompt_rotate();
+    void prompt_insert_shape();
+    void prompt_block_arrows();
+    void prompt_stars_banners();
+    void prompt_flowchart();
+    void prompt_callouts();
+    void prompt_custom_shows();
+    void prompt_setup_show();
+    void prompt_transition_options();
+    // Mode 0 left (top), 1 centre (middle), 2 right (bottom): the selected shapes against their
+    // common box, or the primary shape alone against the slide.
+    void align_shapes_horizontal(int32_t mode);
+    void align_shapes_vertical(int32_t mode);
+    // The selected table of the current slide, or null.
+    Table* selected_table();
+    // Set Up Slide Show's range (1-based, 0 or less not set) and pen; the loop and timing
+    // switches are show_loop and use_timings, the show slide list show_order.
+    int32_t show_from_slide = 0, show_to_slide = 0;
+    uint32_t show_pen_color = 0xFFFF0000;
+
     // ---- Self-test checks ----
     std::string selftest_new();
     std::string selftest_move();
@@ -500,7 +536,7 @@ public:
     float notes_x = 0, notes_y = 0, notes_w = 0, notes_h = 0;
     bool comments_visible = false;
     std::vector<CommentHit> comment_hits;
-    int32_t selected_table = -1;
+    int32_t selected_table_index = -1;
     int32_t selected_cell_row = -1, selected_cell_col = -1;
     bool preview_playing = false;
     uint64_t preview_from_slide = 0;

@@ -288,7 +288,7 @@ void MainWindow::on_mouse(int32_t kind, float x, float y, uint32_t flags) {
                                                0, t.cols - 1);
                 const int32_t row = std::clamp(static_cast<int32_t>((y - top) / (height / static_cast<float>(t.rows))),
                                                0, t.rows - 1);
-                selected_table = static_cast<int32_t>(k);
+                selected_table_index = static_cast<int32_t>(k);
                 selected_cell_row = row;
                 selected_cell_col = col;
                 selected_box = selected_picture = -1;

@@ -28,7 +28,7 @@ void MainWindow::select_slide(uint64_t index, bool with_preview) {
     }
     current_slide = index;
     clear_selection();
-    selected_table = selected_cell_row = selected_cell_col = -1;
+    selected_table_index = selected_cell_row = selected_cell_col = -1;
     selected_comment = -1;
     text_press_box = -1;
     request_repaint();

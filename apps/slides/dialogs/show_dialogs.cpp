@@ -1,0 +1,166 @@
+// The slide show dialogs: custom shows (create, delete, start), Set Up Slide Show (looping, saved
+// timings, slide range, pen colour; window settings, not part of the document) and the current
+// slide's transition options.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialog_fields.hpp"
+#include "main_window.hpp"
+
+namespace kestova::slides {
+
+using ::slides::cut_text;
+using ::slides::field_edited;
+using ::slides::field_number;
+using ::slides::fill_field;
+
+namespace {
+
+struct PenColour {
+    const char* en;
+    const char* es;
+    uint32_t argb;
+};
+const PenColour kPenColours[] = {{"Red", "Rojo", 0xFFFF0000},     {"Green", "Verde", 0xFF00A000},
+                                 {"Blue", "Azul", 0xFF0060FF},    {"Yellow", "Amarillo", 0xFFFFD000},
+                                 {"White", "Blanco", 0xFFFFFFFF}, {"Black", "Negro", 0xFF000000}};
+
+// The first non-empty box text of the slide, cut to 32 bytes on a character boundary.
+std::string show_slide_title(const Slide& slide) {
+    for (const TextBox& b : slide.boxes)
+        if (!b.text.empty()) return cut_text(b.text, 32);
+    return {};
+}
+
+}  // namespace
+
+void MainWindow::prompt_custom_shows() {
+    if (window == nullptr || deck.slides.empty()) return;
+    for (;;) {
+        std::vector<std::string> rows{tr("Nueva presentación…", "New custom show…")};
+        for (const CustomShow& c : deck.custom_shows)
+            rows.push_back(c.name + "  (" + std::to_string(c.slide_indices.size()) +
+                           tr(" diapositivas)", " slides)"));
+        std::vector<const char*> items;
+        for (const std::string& r : rows) items.push_back(r.c_str());
+        int32_t deleted = -1;
+        const int32_t choice = kstv_ui_list_dialog(window, tr("Presentación personalizada", "Custom Slideshow"),
+                                                   items.data(), static_cast<int32_t>(items.size()), 1, &deleted);
+        if (choice == -2) {
+            if (deleted >= 1 && static_cast<size_t>(deleted - 1) < deck.custom_shows.size()) {
+                push_undo();
+                deck.custom_shows.erase(deck.custom_shows.begin() + (deleted - 1));
+                request_repaint();
+            }
+            continue;
+        }
+        if (choice < 0 || static_cast<size_t>(choice) >= rows.size()) return;
+        if (choice >= 1) {
+            std::vector<uint64_t> order;
+            for (const uint64_t i : deck.custom_shows[static_cast<size_t>(choice - 1)].slide_indices)
+                if (i < deck.slides.size()) order.push_back(i);
+            show_order = std::move(order);
+            if (show_order.empty()) return;
+            current_slide = show_order.front();
+            start_slideshow();
+            return;
+        }
+        char name[128];
+        fill_field(name, sizeof name, tr("Presentación 1", "Custom Show 1"));
+        kstv_ui_form_field name_field{0, tr("Nombre:", "Name:"), name, sizeof name, 0, nullptr, 0};
+        if (kstv_ui_form_dialog(window, tr("Nueva presentación", "New Custom Show"), &name_field, 1) != 1) return;
+        const size_t count = deck.slides.size();
+        std::vector<std::string> labels(count);
+        std::vector<kstv_ui_form_field> boxes(count);
+        for (size_t i = 0; i < count; ++i) {
+            const std::string title = show_slide_title(deck.slides[i]);
+            labels[i] = std::to_string(i + 1) + ". " + (title.empty() ? tr("(sin título)", "(untitled)") : title);
+            boxes[i] = {1, labels[i].c_str(), nullptr, 0, 1, nullptr, 0};
+        }
+        if (kstv_ui_form_dialog(window, tr("Selecciona diapositivas", "Select Slides"), boxes.data(),
+                                static_cast<int32_t>(count)) != 1)
+            return;
+        CustomShow show;
+        show.name = name;
+        for (size_t i = 0; i < count; ++i)
+            if (boxes[i].checked != 0) show.slide_indices.push_back(i);
+        if (show.name.empty() || show.slide_indices.empty()) return;
+        push_undo();
+        deck.custom_shows.push_back(std::move(show));
+        request_repaint();
+        return;
+    }
+}
+
+void MainWindow::prompt_setup_show() {
+    if (window == nullptr || deck.slides.empty()) return;
+    const auto n = static_cast<int32_t>(std::min<size_t>(deck.slides.size(), 0x7FFFFFFF));
+    char from[8], to[8];
+    fill_field(from, sizeof from, std::to_string(show_from_slide > 0 ? show_from_slide : 1));
+    fill_field(to, sizeof to, std::to_string(show_to_slide > 0 ? show_to_slide : n));
+    int32_t pen_row = 0;
+    for (int32_t k = 0; k < 6; ++k)
+        if (kPenColours[k].argb == show_pen_color) pen_row = k;
+    kstv_ui_form_field fields[] = {
+        {2, tr("Tipo de presentación", "Show type"), nullptr, 0, 0,
+         tr("Presentada por un orador;Kiosco (bucle continuo)", "Presented by a speaker;Kiosk (loop continuously)"),
+         show_loop ? 1 : 0},
+        {2, tr("Avance de diapositivas", "Advance slides"), nullptr, 0, 0,
+         tr("Manual (al hacer clic);Usar intervalos guardados", "Manually (on click);Use saved timings"),
+         use_timings ? 1 : 0},
+        {0, tr("Desde la diapositiva:", "From slide:"), from, sizeof from, 0, nullptr, 0},
+        {0, tr("Hasta la diapositiva:", "To slide:"), to, sizeof to, 0, nullptr, 0},
+        {2, tr("Color del lápiz", "Pen color"), nullptr, 0, 0,
+         tr("Rojo;Verde;Azul;Amarillo;Blanco;Negro", "Red;Green;Blue;Yellow;White;Black"), pen_row},
+    };
+    if (kstv_ui_form_dialog(window, tr("Configurar presentación", "Set Up Slide Show"), fields, 5) != 1) return;
+    show_loop = fields[0].selected == 1;
+    use_timings = fields[1].selected == 1;
+    const auto first = static_cast<int32_t>(field_number(from, 1, n));
+    const auto last = static_cast<int32_t>(field_number(to, first, n));
+    show_from_slide = first;
+    show_to_slide = last;
+    show_pen_color = fields[4].selected >= 0 && fields[4].selected < 6 ? kPenColours[fields[4].selected].argb
+                                                                        : kPenColours[0].argb;
+    show_order.clear();
+    if (first > 1 || last < n)
+        for (int32_t i = first; i <= last; ++i) show_order.push_back(static_cast<uint64_t>(i - 1));
+}
+
+void MainWindow::prompt_transition_options() {
+    if (window == nullptr || current() == nullptr) return;
+    const Slide& s = *current();
+    char seconds[16], advance[16];
+    std::snprintf(seconds, sizeof seconds, "%.2g", s.transition_ms / 1000.0);
+    std::snprintf(advance, sizeof advance, "%.4g", static_cast<double>(s.advance_after_s));
+    auto sound = std::make_unique<char[]>(512);
+    fill_field(sound.get(), 512, s.transition_sound);
+    const std::string shown_seconds = seconds, shown_advance = advance, shown_sound = sound.get();
+    kstv_ui_form_field fields[] = {
+        {2, tr("Dirección:", "Direction:"), nullptr, 0, 0, tr("Izquierda;Derecha;Arriba;Abajo", "Left;Right;Up;Down"),
+         s.transition_direction},
+        {0, tr("Duración (s):", "Duration (s):"), seconds, sizeof seconds, 0, nullptr, 0},
+        {0, tr("Sonido (.wav):", "Sound (.wav):"), sound.get(), 512, 0, nullptr, 0},
+        {1, tr("Avanzar después de (s):", "Advance after (s):"), nullptr, 0, s.advance_after_s > 0 ? 1 : 0, nullptr, 0},
+        {0, tr("Segundos:", "Seconds:"), advance, sizeof advance, 0, nullptr, 0},
+    };
+    if (kstv_ui_form_dialog(window, tr("Opciones de transición", "Transition Options"), fields, 5) != 1) return;
+    push_undo();
+    Slide& now = *current();
+    now.transition_direction = std::clamp(fields[0].selected, 0, 3);
+    // Only the texts the user changed are read: "%.2g" shows 1240 ms as 1.2.
+    if (field_edited(seconds, shown_seconds)) {
+        const double v = field_number(seconds, -1.0e9, 1.0e9);
+        if (v > 0) now.transition_ms = static_cast<int32_t>(std::clamp(v, 0.1, 60.0) * 1000 + 0.5);
+    }
+    if (field_edited(sound.get(), shown_sound)) now.transition_sound = sound.get();
+    if (fields[3].checked == 0) now.advance_after_s = 0;
+    else if (field_edited(advance, shown_advance) || !(now.advance_after_s > 0))
+        now.advance_after_s = static_cast<float>(field_number(advance, 0, 3600));
+    request_repaint();
+}
+
+}  // namespace kestova::slides
