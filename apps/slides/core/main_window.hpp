@@ -457,6 +457,43 @@ public:
     // switches are show_loop and use_timings, the show slide list show_order.
     int32_t show_from_slide = 0, show_to_slide = 0;
     uint32_t show_pen_color = 0xFFFF0000;
+    // ---- Theme, master, table, properties, header and footer, templates and options dialogs ----
+    // (apps/slides/dialogs: theme_dialogs, master_dialogs, table_dialogs, properties_dialogs,
+    // header_link_dialogs, template_dialogs, option_dialogs). Each takes one undo entry before its
+    // first change and none when cancelled.
+    void prompt_theme(bool colors_only);
+    void prompt_theme_variants();
+    void prompt_design_ideas();
+    void prompt_slide_background();
+    void prompt_slide_layout();
+    void prompt_slide_size();
+    void prompt_master_design();
+    void prompt_slide_master();
+    void prompt_slide_master_page();
+    void prompt_master_geometry();
+    void prompt_master_layouts();
+    void prompt_insert_placeholder();
+    void prompt_notes_master();
+    void reset_slide();
+    void prompt_insert_table();
+    void prompt_table_borders();
+    void prompt_table_shading();
+    void prompt_table_style();
+    void prompt_document_properties();
+    void prompt_digital_signature();
+    // SHA-256 (lower-case hex) of the deck's canonical content text; the seal's digest.
+    std::string deck_digest() const;
+    void prompt_header_footer();
+    void prompt_hyperlink();
+    void prompt_new_from_template();
+    void prompt_reuse_slides();
+    void prompt_options();
+    void prompt_autocorrect();
+    void prompt_macros();
+    void prompt_zoom();
+    void prompt_handouts_per_page();
+    // Clears the edited box, the shape selections, the selected picture and the pressed frame.
+    void clear_deck_editing_state();
 
     // ---- Self-test checks ----
     std::string selftest_new();

@@ -148,6 +148,12 @@ struct Table {
     int32_t rows = 2, cols = 2;
     std::vector<TableCell> cells;  // row by row
     int32_t style = 0;
+
+    // Makes `cells` max(rows, 0) x max(cols, 0) long: cells past that are dropped from the end,
+    // missing ones appended empty, the others stay where they are. A grid above kMaxCells (the
+    // product taken in 64 bits) leaves the vector empty.
+    static constexpr int64_t kMaxCells = int64_t{1} << 20;
+    void resize_cells();
 };
 
 // The text of the cell at row, column; null outside the table or past a short cell list.

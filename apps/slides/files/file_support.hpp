@@ -32,8 +32,9 @@ inline constexpr int64_t kMaxTableCells = int64_t{1} << 20;
 bool is_legacy_ppt_path(const std::string& path);
 
 // The slides of another .pptx (text boxes, shapes, pictures, notes and transition kinds) for the
-// reuse-slides command, under the open's limits; false, `out` untouched, when it cannot be read.
-bool read_slides_for_reuse(const std::string& path, Presentation& out);
+// reuse-slides command, under the open's limits; false, `out` untouched, when it cannot be read,
+// with "message (code)" in `error` when given.
+bool read_slides_for_reuse(const std::string& path, Presentation& out, std::string* error = nullptr);
 
 // Writes the bytes atomically (a fresh sibling renamed over the name); false on any failure,
 // the previous file then untouched. `error` (may be null) gets the reason.

@@ -193,8 +193,6 @@ void on_import_table(const kstv_pptx_table* rec, void* user) {
     PptxImportContext* c = ctx(user);
     Slide* s = slide_for(c, rec->slide);
     if (s == nullptr || rec->rows < 1 || rec->cols < 1) return;
-    // The reader skips larger tables; the same cap holds here whatever a record claims.
-    if (static_cast<int64_t>(rec->rows) * rec->cols > kMaxTableCells) return;
     Table t;
     t.x = static_cast<float>(rec->x);
     t.y = static_cast<float>(rec->y);
@@ -202,7 +200,9 @@ void on_import_table(const kstv_pptx_table* rec, void* user) {
     t.h = static_cast<float>(rec->cy);
     t.rows = rec->rows;
     t.cols = rec->cols;
-    t.cells.resize(static_cast<size_t>(rec->rows) * static_cast<size_t>(rec->cols));
+    // The reader skips larger tables; resize_cells keeps the same cap whatever a record claims.
+    t.resize_cells();
+    if (t.cells.empty()) return;
     if (rec->cells != nullptr)
         for (size_t i = 0; i < t.cells.size(); ++i) {
             const kstv_pptx_cell& in = rec->cells[i];
@@ -344,14 +344,18 @@ void on_reuse_picture(const kstv_pptx_picture* rec, void* user) {
 
 }  // namespace
 
-bool read_slides_for_reuse(const std::string& path, Presentation& out) {
+bool read_slides_for_reuse(const std::string& path, Presentation& out, std::string* error) {
     PptxImportContext c;
     int slide_count = 0;
     kstv_error err{};
-    if (kstv_fmt_import_pptx_v4(path.c_str(), on_reuse_text_box, on_reuse_shape, on_reuse_picture, on_reuse_slide, &c,
-                                &slide_count, &err) != KSTV_OK ||
-        c.refused || slide_count > kMaxImportSlides)
+    const kstv_result r = kstv_fmt_import_pptx_v4(path.c_str(), on_reuse_text_box, on_reuse_shape, on_reuse_picture,
+                                                  on_reuse_slide, &c, &slide_count, &err);
+    if (r != KSTV_OK || c.refused || slide_count > kMaxImportSlides) {
+        if (error != nullptr)
+            *error = r != KSTV_OK ? std::string(err.message) + " (" + std::to_string(static_cast<int>(r)) + ")"
+                                  : std::string("too many slides (2)");
         return false;
+    }
     while (c.deck.slides.size() < static_cast<size_t>(std::max(slide_count, 0))) c.deck.add_blank_slide();
     out = std::move(c.deck);
     return true;

@@ -1,0 +1,157 @@
+// Tables on slides: the cell grid kept in step with the row and column counts, Insert Table with
+// its preset and custom sizes, and the border, shading and style lists of the selected table.
+#include <algorithm>
+
+#include "dialog_fields.hpp"
+#include "main_window.hpp"
+
+namespace kestova::slides {
+
+void Table::resize_cells() {
+    const int64_t count = int64_t{std::max(rows, 0)} * int64_t{std::max(cols, 0)};
+    if (count > kMaxCells) {
+        cells.clear();
+        cells.shrink_to_fit();
+        return;
+    }
+    TableCell empty;
+    empty.fill_color = 0;
+    empty.border_color = 0;
+    cells.resize(static_cast<size_t>(count), empty);
+}
+
+namespace {
+
+struct TableColorRow {
+    const char* en;
+    const char* es;
+    uint32_t argb;
+};
+
+constexpr TableColorRow kTableBorderRows[] = {
+    {"Gray", "Gris", 0xFF808080}, {"Black", "Negro", 0xFF000000}, {"Blue", "Azul", 0xFF2E75B6},
+    {"Red", "Rojo", 0xFFC00000},  {"No border", "Sin borde", 0},
+};
+
+constexpr TableColorRow kTableShadingRows[] = {
+    {"No fill", "Sin relleno", 0},          {"Light blue", "Azul claro", 0xFFDEEBF7},
+    {"Light green", "Verde claro", 0xFFE2EFDA}, {"Yellow", "Amarillo", 0xFFFFF2CC},
+    {"Light gray", "Gris claro", 0xFFF2F2F2},
+};
+
+constexpr int32_t kTableSizes[][2] = {{2, 2}, {3, 3}, {4, 4}, {2, 4}, {4, 2}, {3, 5}};
+
+Table* selected_table_of(MainWindow& w) {
+    Slide* s = w.current();
+    if (s == nullptr || w.selected_table < 0 || static_cast<size_t>(w.selected_table) >= s->tables.size())
+        return nullptr;
+    return &s->tables[static_cast<size_t>(w.selected_table)];
+}
+
+template <size_t N>
+int32_t pick_table_color(MainWindow& w, const char* title, const TableColorRow (&rows)[N]) {
+    const char* items[N];
+    for (size_t i = 0; i < N; ++i) items[i] = w.tr(rows[i].es, rows[i].en);
+    const int32_t choice = kstv_ui_list_dialog(w.window, title, items, static_cast<int32_t>(N), 0, nullptr);
+    return choice >= 0 && choice < static_cast<int32_t>(N) ? choice : -1;
+}
+
+}  // namespace
+
+void MainWindow::prompt_insert_table() {
+    if (window == nullptr || current() == nullptr) return;
+    const char* items[] = {"2 x 2", "3 x 3", "4 x 4", "2 x 4", "4 x 2", "3 x 5", tr("Personalizado…", "Custom size…")};
+    const int32_t choice = kstv_ui_list_dialog(window, tr("Insertar tabla", "Insert Table"), items, 7, 0, nullptr);
+    if (choice < 0 || choice > 6) return;
+    int32_t rows = 0, cols = 0;
+    if (choice < 6) {
+        rows = kTableSizes[choice][0];
+        cols = kTableSizes[choice][1];
+    } else {
+        char row_text[8] = "3", col_text[8] = "3";
+        kstv_ui_form_field fields[2] = {
+            {0, tr("Filas (1-12):", "Rows (1-12):"), row_text, sizeof row_text, 0, nullptr, 0},
+            {0, tr("Columnas (1-12):", "Columns (1-12):"), col_text, sizeof col_text, 0, nullptr, 0},
+        };
+        if (kstv_ui_form_dialog(window, tr("Tamaño de tabla", "Table Size"), fields, 2) != 1) return;
+        rows = static_cast<int32_t>(::slides::field_number(row_text, 1, 12));
+        cols = static_cast<int32_t>(::slides::field_number(col_text, 1, 12));
+    }
+    push_undo();
+    Table t;
+    t.x = 0.1f;
+    t.y = 0.2f;
+    t.w = 0.8f;
+    t.h = std::min(static_cast<float>(rows) * 0.1f, 0.7f);
+    t.rows = rows;
+    t.cols = cols;
+    t.resize_cells();
+    apply_table_style(t, 1);
+    Slide* s = current();
+    s->tables.push_back(std::move(t));
+    selected_table = static_cast<int32_t>(s->tables.size() - 1);
+    selected_cell_row = 0;
+    selected_cell_col = 0;
+    selected_box = -1;
+    selected_shape = -1;
+    selected_shapes.clear();
+    request_repaint();
+}
+
+void MainWindow::prompt_table_borders() {
+    if (window == nullptr) return;
+    if (selected_table_of(*this) == nullptr) {
+        message("Bordes de tabla", "Table Borders", "Selecciona una tabla primero.", "Select a table first.");
+        return;
+    }
+    const int32_t choice = pick_table_color(*this, tr("Color de borde", "Border Color"), kTableBorderRows);
+    if (choice < 0) return;
+    push_undo();
+    for (TableCell& cell : selected_table_of(*this)->cells) cell.border_color = kTableBorderRows[choice].argb;
+    request_repaint();
+}
+
+void MainWindow::prompt_table_shading() {
+    if (window == nullptr) return;
+    if (selected_table_of(*this) == nullptr) {
+        message("Sombreado de tabla", "Table Shading", "Selecciona una tabla primero.", "Select a table first.");
+        return;
+    }
+    const int32_t choice = pick_table_color(*this, tr("Color de sombreado", "Shading Color"), kTableShadingRows);
+    if (choice < 0) return;
+    push_undo();
+    Table* t = selected_table_of(*this);
+    const uint32_t fill = kTableShadingRows[choice].argb;
+    const auto shade = [fill](TableCell& cell) {
+        cell.fill_color = fill;
+        cell.has_fill = fill > 0xFFFFFFu;
+    };
+    if (selected_cell_row >= 0 && selected_cell_col >= 0) {
+        if (selected_cell_row < t->rows && selected_cell_col < t->cols) {
+            const size_t index = static_cast<size_t>(selected_cell_row) * static_cast<size_t>(t->cols) +
+                                 static_cast<size_t>(selected_cell_col);
+            if (index < t->cells.size()) shade(t->cells[index]);
+        }
+    } else {
+        for (TableCell& cell : t->cells) shade(cell);
+    }
+    request_repaint();
+}
+
+void MainWindow::prompt_table_style() {
+    if (window == nullptr) return;
+    if (selected_table_of(*this) == nullptr) {
+        message("Estilo de tabla", "Table Style", "Selecciona una tabla primero.", "Select a table first.");
+        return;
+    }
+    const char* items[] = {tr("Sencillo", "Plain"),     tr("Claro", "Light"),
+                           tr("Medio", "Medium"),       tr("Oscuro", "Dark"),
+                           tr("Acento azul", "Accent Blue"), tr("Acento verde", "Accent Green")};
+    const int32_t choice = kstv_ui_list_dialog(window, tr("Estilos de tabla", "Table Styles"), items, 6, 0, nullptr);
+    if (choice < 0 || choice > 5) return;
+    push_undo();
+    apply_table_style(*selected_table_of(*this), choice);
+    request_repaint();
+}
+
+}  // namespace kestova::slides
