@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "command_table.hpp"
@@ -99,16 +100,23 @@ TEST(Dispatcher, ExactIdsAndMacroCaptureBeforeTheLookup) {
 }
 
 TEST(Dispatcher, HandlersOfLaterPartsOnlyLog) {
+    // Any id still without a handler; none once every part is built.
+    const auto pending = std::find_if(command_table().begin(), command_table().end(),
+                                      [](const CommandEntry& e) { return e.handler == nullptr; });
+    if (pending == command_table().end()) GTEST_SKIP() << "every id has its handler";
+    const std::string id = pending->id;
     MainWindow w;
     w.deck.insert_slide(0, 1);
     w.selected_box = 0;
     LogCapture log;
-    w.on_command("font.family");
+    w.on_command(id.c_str());
     EXPECT_TRUE(w.undo_stack.empty());
     EXPECT_FALSE(w.dirty);
-    EXPECT_NE(log.text().find("slides: Not available yet: font.family"), std::string::npos) << log.text();
-    w.on_command("FONT.FAMILY");  // not an id: no line at all
-    EXPECT_EQ(log.text().find("FONT.FAMILY"), std::string::npos);
+    EXPECT_NE(log.text().find("slides: Not available yet: " + id), std::string::npos) << log.text();
+    std::string shouted = id;
+    for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    w.on_command(shouted.c_str());  // not an id: no line at all
+    EXPECT_EQ(log.text().find(shouted), std::string::npos);
 }
 
 TEST(Dispatcher, SmallHandlers) {

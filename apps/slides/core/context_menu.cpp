@@ -70,7 +70,7 @@ void MainWindow::on_context_menu(int32_t x, int32_t y) {
             case 3: delete_slide(); break;
             case 4: move_slide(-1); break;
             case 5: move_slide(+1); break;
-            case 6: not_available("prompt_rename_slide"); break;
+            case 6: prompt_rename_slide(); break;
             case 7: reset_layout(); break;
             case 8: expand_slide(); break;
             default: break;

@@ -46,7 +46,7 @@ void MainWindow::on_key(int32_t vk, bool ctrl, bool shift) {
         case 'C': copy_selection(); return;
         case 'X': cut_selection(); return;
         case 'V':
-            if (shift) not_available("prompt_paste_special");
+            if (shift) prompt_paste_special();
             else paste();
             return;
         case 'A':
@@ -58,7 +58,7 @@ void MainWindow::on_key(int32_t vk, bool ctrl, bool shift) {
             break;
         case kVkEquals: shift ? toggle_active_super() : toggle_active_sub(); return;
         case 'F': prompt_find(); return;
-        case 'H': not_available("prompt_replace"); return;
+        case 'H': prompt_replace(); return;
         case 'S': save_document(); return;
         default: break;
         }

@@ -494,6 +494,28 @@ public:
     void prompt_handouts_per_page();
     // Clears the edited box, the shape selections, the selected picture and the pressed frame.
     void clear_deck_editing_state();
+    // ---- Picture, find and navigator, comment, character and paragraph dialogs ----
+    // Height over width of the slide-size preset: 0.75 (4:3), 0.625 (16:10), else 0.5625.
+    float slide_aspect_ratio() const;
+    void prompt_compress_pictures();
+    void prompt_image_color();
+    void prompt_paste_special();
+    void prompt_replace();
+    void prompt_rename_slide();
+    void prompt_navigator();
+    void prompt_comment();
+    void prompt_reply(int32_t comment);
+    void prompt_character_format();
+    void prompt_character_spacing();
+    void prompt_font_color();
+    void prompt_font_family();
+    void prompt_font_size();
+    void prompt_highlight_color();
+    void prompt_text_shadow();
+    void prompt_line_spacing();
+    void prompt_paragraph();
+    void prompt_text_direction();
+    void prompt_text_language();
 
     // ---- Self-test checks ----
     std::string selftest_new();

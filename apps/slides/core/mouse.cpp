@@ -31,11 +31,6 @@ bool valid_index(const std::vector<T>& list, int32_t i) {
 
 }  // namespace
 
-float MainWindow::snap_to_grid_value(float v) const {
-    if (!snap_to_grid) return v;
-    return clamp01(std::round(v / 0.05f) * 0.05f);
-}
-
 int32_t MainWindow::hit_test_text_box(float x, float y) const {
     const Slide* s = current();
     if (s == nullptr || slide_w <= 0 || slide_h <= 0) return -1;
@@ -168,8 +163,8 @@ void MainWindow::on_mouse(int32_t kind, float x, float y, uint32_t flags) {
         if (click_assistant_panel(x, y)) return;
         for (const CommentHit& hit : std::vector<CommentHit>(comment_hits)) {
             if (!(hit.left <= x && x < hit.right && hit.top <= y && y < hit.bottom)) continue;
-            if (hit.action == -1) not_available("prompt_comment");
-            else if (hit.action == 1000) not_available("prompt_reply");
+            if (hit.action == -1) prompt_comment();
+            else if (hit.action == 1000) prompt_reply(hit.comment);
             else if (hit.action == 2000) delete_comment(hit.comment);
             return;
         }
