@@ -653,7 +653,7 @@ public:
     // The load and its message, after the file was chosen.
     void mail_load_recipients(const std::string& path);
 
-    // ---- review: tracked changes, compare and merge, proofing (review/*.cpp) ----
+    // ---- review: tracked changes, comments, compare and merge, proofing (review/*.cpp) ----
     void toggle_track_changes();   // "rev.track"
     void toggle_markup();          // "rev.track.show"
     void toggle_tracking_lock();   // "rev.track.lock"
@@ -666,6 +666,14 @@ public:
     void merge_documents();        // "rev.merge"
     void review_spelling();        // "rev.spelling"
     void review_thesaurus();       // "rev.thesaurus"
+    // Comments (review/comment_commands.cpp); an empty list is reported under each command's title.
+    void delete_comment();         // "rev.comment.del"
+    void next_comment();           // "rev.comment.next": the next unresolved one, caret to it
+    void previous_comment();       // "rev.comment.prev"
+    void reply_to_comment();       // "rev.comment.reply": appended to its text, reopened
+    void resolve_comment();        // "rev.comment.resolve": resolved, or reopened
+    void toggle_comments();        // "rev.comment.show"
+    void comment_on_change();      // "rev.track.comment": on the selected change's paragraph
 
     // ---- assistant text operations and translation (assistant/text_ops.cpp) ----
     // Shows the panel and runs operation `code`: 1 summary, 2 words, 3 upper, 4 lower, 5 title,
