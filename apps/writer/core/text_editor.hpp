@@ -63,11 +63,6 @@ struct EditorServices {
     std::function<void(int32_t code)> run_text_op;
 };
 
-// The assistant front a request asks (kstv_assist_ask2), replaceable in tests.
-using AssistAskFn = int32_t (*)(const kstv_agent_registry* registry, const kstv_learn* store, const char* question,
-                                const char* context, int32_t flags, int32_t* out_tier, char* out_command,
-                                size_t out_command_len, kstv_text_fn on_text, void* user, char* err, size_t err_len);
-
 // How a paragraph style looks on the page.
 struct ParaLook {
     float size_factor = 1;
@@ -742,7 +737,6 @@ public:
     float ai_scroll_max = 0;
     bool ai_follow = true;
     float ai_panel_left = 1e9f;
-    AssistAskFn assist_ask = nullptr;  // null: kstv_assist_ask2
     std::shared_ptr<AssistJob> assist_job;
     kstv_task* assist_task = nullptr;
     std::shared_ptr<RemoteOpenJob> remote_job;
