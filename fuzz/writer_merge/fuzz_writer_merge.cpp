@@ -39,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (source.headers.empty() || source.included.size() != source.records.size())
         KSTV_FUZZ_FAIL("headers and one flag per record");
-    for (const auto& record : source.records)
+    for (const auto record : source.records)
         if (record.size() != source.headers.size()) KSTV_FUZZ_FAIL("records as wide as the headers");
-    const std::string text = source.records.back().back();
+    const std::string text(source.records.back().back());
     // The first records and one past the end: each expansion is one pass over the text.
     const int32_t count = source.record_count();
     for (int32_t r = 0; r <= count; r = r + 1 == 64 && count > 64 ? count : r + 1) {

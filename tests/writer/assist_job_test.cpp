@@ -6,6 +6,7 @@
 
 #include "editor_support.hpp"
 #include "kstv_task.h"
+#include "output_system.hpp"
 #include "support/poll.hpp"
 
 namespace kestova::writer::test {
@@ -42,13 +43,16 @@ protected:
     void SetUp() override {
         UiEditorTest::SetUp();
         editor.language_mode = 2;
-        editor.assist_ask = &scripted_ask;
+        saved_ask_ = output_system().assist_ask;
+        output_system().assist_ask = &scripted_ask;
     }
     void TearDown() override {
         g_release = true;
         kstv_task_scheduler_shutdown();  // waits for a job still running
+        output_system().assist_ask = saved_ask_;
         UiEditorTest::TearDown();
     }
+    AssistAskFn saved_ask_ = nullptr;
     void start_scheduler() {
         kstv_task_scheduler_options options{KSTV_TASK_ABI_VERSION, 2, 30000};
         ASSERT_EQ(kstv_task_scheduler_init(&options, nullptr), KSTV_OK);

@@ -174,8 +174,8 @@ TEST_F(DriverTest, BadLinesAnswerErrors) {
 
 TEST_F(DriverTest, ProgramWindowRibbonArgvAndLog) {
     const auto r = run(
-        "dump windows\ndump ribbon\nargv nothere.docx\ndump log\nribbon rev.comment.del\ndump status\n"
-        "char abc\nribbon edit.select\nribbon font.bold\ndump fmts\nribbon view.newwindow\ndump windows\n",
+        "dump windows\ndump ribbon\nargv nothere.docx\ndump log\nribbon rev.track\nchar abc\ndump tracked\n"
+        "ribbon edit.select\nribbon font.bold\ndump fmts\nribbon view.newwindow\ndump windows\n",
         "--lang en");
     ASSERT_EQ(r.size(), 6u);
     ASSERT_EQ(r[0]["windows"].size(), 1u);
@@ -189,7 +189,7 @@ TEST_F(DriverTest, ProgramWindowRibbonArgvAndLog) {
     bool logged = false;
     for (const auto& line : r[2]["log"]) logged = logged || line == "could not open nothere.docx";
     EXPECT_TRUE(logged) << r[2].dump();
-    EXPECT_NE(r[3]["status"].get<std::string>().find("Not available yet: rev.comment.del"), std::string::npos);
+    EXPECT_EQ(r[3]["tracked"], json::parse(R"([{"paragraph": 0, "text": "abc", "inserted": true}])"));
     EXPECT_EQ(r[4]["fmts"][0][0]["flags"], 1);
     EXPECT_EQ(r[5]["windows"].size(), 2u);
 }

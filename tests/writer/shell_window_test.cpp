@@ -5,6 +5,7 @@
 #include <set>
 
 #include "ask_document.hpp"
+#include "command_actions.hpp"
 #include "command_table.hpp"
 #include "editor_window.hpp"
 #include "ribbon_table.hpp"
@@ -150,9 +151,11 @@ TEST_F(ShellWindowTest, CommandsWithoutAnActionSayNotAvailableAndChangeNothing) 
     MainWindow* w = open_window("en");
     ASSERT_NE(w, nullptr);
     w->editor->insert_text("text");
-    for (const char* id : {"rev.comment.del", "rev.comment.next", "rev.track.comment"}) {
+    // Every id of the table is built; an entry without an action would only say so.
+    for (const CommandEntry& entry : command_table()) EXPECT_NE(entry.run, nullptr) << entry.id;
+    for (const char* id : {"x.later", "rev.comment.del"}) {
         w->editor->remote_status.clear();
-        w->on_command(id);
+        run_entry(CommandEntry{id, nullptr}, *w);
         EXPECT_EQ(w->editor->remote_status, std::string("Not available yet: ") + id);
     }
     w->editor->remote_status.clear();
@@ -162,8 +165,8 @@ TEST_F(ShellWindowTest, CommandsWithoutAnActionSayNotAvailableAndChangeNothing) 
     EXPECT_EQ(w->editor->remote_status, "");
     EXPECT_EQ(paragraphs(*w), std::vector<std::string>{"text"});
     w->editor->language_mode = 1;
-    w->on_command("rev.comment.del");
-    EXPECT_EQ(w->editor->remote_status, "A\xC3\xBAn no disponible: rev.comment.del");
+    run_entry(CommandEntry{"x.later", nullptr}, *w);
+    EXPECT_EQ(w->editor->remote_status, "A\xC3\xBAn no disponible: x.later");
 }
 
 TEST_F(ShellWindowTest, CoreIdsReachTheEditor) {

@@ -27,9 +27,7 @@ constexpr std::array<std::string_view, 36> text_exts{
     "java", "go", "rs", "rb",  "php", "sql", "sh",  "ps1", "bat", "toml", "cfg", "conf"};
 
 // At most max_attachment_text bytes, ending on a character boundary.
-void cut_text(std::string& text) {
-    if (text.size() > max_attachment_text) text.resize(kstv::platform::utf8_prefix_length(text, max_attachment_text));
-}
+void cut_text(std::string& text) { text.resize(sendable_text(text).size()); }
 
 bool is_own_regular_file(const std::string& path) {
     struct stat st {};
@@ -52,11 +50,16 @@ void make_sendable(Attachment& attachment) {
     attachment.name = well_formed_utf8(attachment.name);
     std::string& text = attachment.text;
     text = well_formed_utf8(text);
-    text.resize(kstv::platform::utf8_prefix_length(text, max_attachment_text));
+    cut_text(text);
     std::erase(text, '\0');
 }
 
 }  // namespace
+
+std::string_view sendable_text(std::string_view text) {
+    return text.size() > max_attachment_text ? text.substr(0, kstv::platform::utf8_prefix_length(text, max_attachment_text))
+                                             : text;
+}
 
 std::string well_formed_utf8(std::string_view text) {
     if (kstv::platform::is_valid_utf8(text)) return std::string(text);
@@ -177,10 +180,15 @@ std::string attachments_context(const std::vector<Attachment>& list, bool spanis
         if (a.is_image) {
             out += spanish ? "[Imagen adjunta: " : "[Attached image: ";
             out += a.name + "]\n";
-            if (!a.text.empty()) out += a.text + "\n";
+            if (!a.text.empty()) {
+                out += sendable_text(a.text);
+                out += "\n";
+            }
         } else {
             out += spanish ? "[Documento adjunto: " : "[Attached document: ";
-            out += a.name + "]\n" + a.text + "\n";
+            out += a.name + "]\n";
+            out += sendable_text(a.text);
+            out += "\n";
         }
     }
     return out;

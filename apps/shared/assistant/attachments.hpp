@@ -47,8 +47,12 @@ std::string read_text_file(const std::string& path);
 
 // The block a request carries in front of it: for each attachment in order a label line
 // ("[Attached document: NAME]" or "[Attached image: NAME]", Spanish labels when asked) and its
-// text with a line feed (an image with an empty description adds its label line only).
+// text with a line feed (an image with an empty description adds its label line only). Each
+// text goes in as sendable_text gives it, whoever filled the record.
 std::string attachments_context(const std::vector<Attachment>& list, bool spanish);
+
+// The text cut back to a character start within max_attachment_text bytes.
+std::string_view sendable_text(std::string_view text);
 
 // The text after the last '/' or '\'.
 std::string path_last_component(const std::string& path);

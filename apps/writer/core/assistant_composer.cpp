@@ -69,7 +69,7 @@ void TextEditor::composer_submit() {
     ai_messages.push_back({true, request});
     ai_follow = true;
     const std::string text = document_text(), attached = attachments_context();
-    const std::string context = attached.empty() ? text : text.empty() ? attached : attached + "\n" + text;
+    const std::string context = attached.empty() ? text : attached + "\n" + text;
     answer_index = static_cast<int64_t>(ai_messages.size());
     ai_messages.push_back({false, tr("Thinking\xE2\x80\xA6", "Pensando\xE2\x80\xA6")});
     ai_busy = true;
@@ -78,15 +78,7 @@ void TextEditor::composer_submit() {
     repaint();
 }
 
-std::string TextEditor::attachments_context() const {
-    std::string out;
-    for (const Attachment& a : attachments) {
-        if (!out.empty()) out += "\n";
-        out += (a.is_image ? tr("[Attached image: ", "[Imagen adjunta: ") : tr("[Attached document: ", "[Documento adjunto: ")) +
-               a.name + "]\n" + a.text;
-    }
-    return out;
-}
+std::string TextEditor::attachments_context() const { return assistant::attachments_context(attachments, is_spanish()); }
 
 void TextEditor::ai_attach_file(const std::string& file) {
     if (assistant::add_attachment(attachments, file, is_spanish())) repaint();

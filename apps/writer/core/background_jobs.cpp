@@ -8,6 +8,7 @@
 #include "app_shell/default_log.hpp"
 #include "assistant/task_payloads.hpp"
 #include "kstv_io.h"
+#include "output_system.hpp"
 #include "remote_open.hpp"
 #include "text_editor.hpp"
 
@@ -150,7 +151,7 @@ void TextEditor::start_assist_job(const std::string& request, const std::string&
     job->spanish = is_spanish();
     job->window = window;
     job->entry = static_cast<int32_t>(answer_index);
-    AssistTask* record = assist_tasks().keep(std::make_unique<AssistTask>(AssistTask{job, assist_ask}));
+    AssistTask* record = assist_tasks().keep(std::make_unique<AssistTask>(AssistTask{job, output_system().assist_ask}));
     kstv_task* task = nullptr;
     if (kstv_task_submit(&run_assist_job, record, KSTV_TASK_PRIORITY_NORMAL, -1, &task, nullptr) != KSTV_OK) {
         assist_tasks().take(record);

@@ -63,11 +63,6 @@ struct EditorServices {
     std::function<void(int32_t code)> run_text_op;
 };
 
-// The assistant front a request asks (kstv_assist_ask2), replaceable in tests.
-using AssistAskFn = int32_t (*)(const kstv_agent_registry* registry, const kstv_learn* store, const char* question,
-                                const char* context, int32_t flags, int32_t* out_tier, char* out_command,
-                                size_t out_command_len, kstv_text_fn on_text, void* user, char* err, size_t err_len);
-
 // How a paragraph style looks on the page.
 struct ParaLook {
     float size_factor = 1;
@@ -653,7 +648,7 @@ public:
     // The load and its message, after the file was chosen.
     void mail_load_recipients(const std::string& path);
 
-    // ---- review: tracked changes, compare and merge, proofing (review/*.cpp) ----
+    // ---- review: tracked changes, comments, compare and merge, proofing (review/*.cpp) ----
     void toggle_track_changes();   // "rev.track"
     void toggle_markup();          // "rev.track.show"
     void toggle_tracking_lock();   // "rev.track.lock"
@@ -666,6 +661,14 @@ public:
     void merge_documents();        // "rev.merge"
     void review_spelling();        // "rev.spelling"
     void review_thesaurus();       // "rev.thesaurus"
+    // Comments (review/comment_commands.cpp); an empty list is reported under each command's title.
+    void delete_comment();         // "rev.comment.del"
+    void next_comment();           // "rev.comment.next": the next unresolved one, caret to it
+    void previous_comment();       // "rev.comment.prev"
+    void reply_to_comment();       // "rev.comment.reply": appended to its text, reopened
+    void resolve_comment();        // "rev.comment.resolve": resolved, or reopened
+    void toggle_comments();        // "rev.comment.show"
+    void comment_on_change();      // "rev.track.comment": on the selected change's paragraph
 
     // ---- assistant text operations and translation (assistant/text_ops.cpp) ----
     // Shows the panel and runs operation `code`: 1 summary, 2 words, 3 upper, 4 lower, 5 title,
@@ -734,7 +737,6 @@ public:
     float ai_scroll_max = 0;
     bool ai_follow = true;
     float ai_panel_left = 1e9f;
-    AssistAskFn assist_ask = nullptr;  // null: kstv_assist_ask2
     std::shared_ptr<AssistJob> assist_job;
     kstv_task* assist_task = nullptr;
     std::shared_ptr<RemoteOpenJob> remote_job;

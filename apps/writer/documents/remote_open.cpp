@@ -17,6 +17,7 @@
 #include "kstv_net.h"
 #include "kstv_platform/folders.hpp"
 #include "kstv_task.h"
+#include "output_system.hpp"
 
 namespace kestova::writer {
 
@@ -30,6 +31,8 @@ struct RemoteRunner {
     kstv_ui_window* window = nullptr;
     kstv_cancel_token* token = nullptr;
     bool too_large = false;
+    // The seam's download entry, taken on the UI thread when the task is made.
+    decltype(OutputSystem::download) download = nullptr;
 };
 
 // Runners of submitted tasks; a task cancelled before it ran never frees its own.
@@ -73,8 +76,9 @@ int32_t run_download(kstv_cancel_token* token, void* user) {
         } else {
             path = folder + "/download" + runner->extension;
             char message[256] = "";
-            const int32_t r = kstv_net_download_ex(job.address.c_str(), path.c_str(), &on_progress, runner, message,
-                                                   sizeof message, KSTV_DOWNLOAD_ANY_HTTPS);
+            const auto download = runner->download != nullptr ? runner->download : &kstv_net_download_ex;
+            const int32_t r = download(job.address.c_str(), path.c_str(), &on_progress, runner, message, sizeof message,
+                                       KSTV_DOWNLOAD_ANY_HTTPS);
             if (kstv_cancel_token_is_cancelled(token) != 0) error = runner->spanish ? "cancelado" : "cancelled";
             else if (runner->too_large)
                 error = runner->spanish ? "el documento supera los 64 MiB" : "the document is larger than 64 MiB";
@@ -213,6 +217,7 @@ bool start_remote_open(TextEditor& e, const std::string& address) {
     owned->job = job;
     owned->extension = extension;
     owned->spanish = e.is_spanish();
+    owned->download = output_system().download;
     owned->window = e.window;
     RemoteRunner* runner = owned.get();
     {

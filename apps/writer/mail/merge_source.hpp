@@ -8,17 +8,100 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <iterator>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "merge_records.hpp"
 
 namespace kestova::writer {
 
+// The data rows of a recipient list, every row exactly as wide as the header row: the cells'
+// bytes stay in one text (the file's own bytes, quotes taken out in place) and each cell is a
+// span of it, so a list of a million cells costs two allocations, not a million.
+class MergeRecords {
+public:
+    struct Span {
+        uint32_t begin = 0, end = 0;
+    };
+    // One record: its cells as views into the list's text, valid while the list lives unchanged.
+    class Row {
+    public:
+        Row(const MergeRecords* list, size_t first) : list_(list), first_(first) {}
+        size_t size() const { return list_->width_; }
+        bool empty() const { return list_->width_ == 0; }
+        std::string_view operator[](size_t column) const { return list_->cell_at(first_ + column); }
+        std::string_view back() const { return (*this)[size() - 1]; }
+        class iterator {
+        public:
+            using iterator_category = std::input_iterator_tag;
+            using value_type = std::string_view;
+            using difference_type = std::ptrdiff_t;
+            using pointer = void;
+            using reference = std::string_view;
+            iterator(const Row* row, size_t column) : row_(row), column_(column) {}
+            std::string_view operator*() const { return (*row_)[column_]; }
+            iterator& operator++() {
+                ++column_;
+                return *this;
+            }
+            bool operator==(const iterator& other) const { return column_ == other.column_; }
+            bool operator!=(const iterator& other) const { return column_ != other.column_; }
+
+        private:
+            const Row* row_;
+            size_t column_;
+        };
+        iterator begin() const { return {this, 0}; }
+        iterator end() const { return {this, size()}; }
+
+    private:
+        const MergeRecords* list_;
+        size_t first_;
+    };
+
+    size_t size() const { return rows_; }
+    bool empty() const { return rows_ == 0; }
+    Row operator[](size_t r) const { return {this, r * width_}; }
+    Row back() const { return (*this)[rows_ - 1]; }
+    class iterator {
+    public:
+        iterator(const MergeRecords* list, size_t r) : list_(list), r_(r) {}
+        Row operator*() const { return (*list_)[r_]; }
+        iterator& operator++() {
+            ++r_;
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return r_ != other.r_; }
+
+    private:
+        const MergeRecords* list_;
+        size_t r_;
+    };
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, rows_}; }
+
+    // What merge_load_csv builds: the text, `width` cells a row, the spans row after row.
+    MergeRecords(std::string text, size_t width, std::vector<Span> cells)
+        : text_(std::move(text)), cells_(std::move(cells)), width_(width), rows_(width ? cells_.size() / width : 0) {}
+    MergeRecords() = default;
+
+private:
+    std::string_view cell_at(size_t i) const {
+        const Span s = cells_[i];
+        return std::string_view(text_).substr(s.begin, s.end - s.begin);
+    }
+    std::string text_;
+    std::vector<Span> cells_;
+    size_t width_ = 0;
+    size_t rows_ = 0;
+};
+
 struct MergeSource {
     std::string path;                  // the file last loaded, as the chooser gave it
     std::vector<std::string> headers;  // in file order, as written
-    std::vector<MergeRow> records;     // each exactly as long as headers
+    MergeRecords records;              // each exactly as long as headers
     std::vector<bool> included;        // one per record
     int32_t current = 0;               // kept in range by its readers, not by its writers
     int32_t name_column = -1;          // -1: none
@@ -40,8 +123,10 @@ inline constexpr size_t kMaxRecipientCells = 4u << 20;
 
 // Reads CSV bytes into `out`: path, headers, records cut or padded to the header count, every
 // record included, current 0 and the columns chosen from the headers. False, with `out` left as
-// it was, for fewer than two rows (no header row and recipient) or too many cells.
+// it was, for fewer than two rows (no header row and recipient), too many cells or more than
+// kMaxRecipientFileBytes. The second form keeps `bytes` as the list's text instead of a copy.
 bool merge_load_csv(std::string_view bytes, const std::string& path, MergeSource& out);
+bool merge_load_csv(std::string&& bytes, const std::string& path, MergeSource& out);
 
 // The columns the headers give: the first containing "nombre" or "name", "direccion" or
 // "address", "saludo" or "greeting" (ASCII letters compared in lower case); -1 where none does.

@@ -40,7 +40,7 @@ int32_t preset_column(int32_t column, int32_t count) { return merge_column_or_ze
 bool TextEditor::merge_load_csv(const std::string& path) {
     std::string bytes;
     if (!read_recipient_file(path, bytes)) return false;
-    return writer::merge_load_csv(bytes, path, merge_source);
+    return writer::merge_load_csv(std::move(bytes), path, merge_source);
 }
 
 std::string TextEditor::merge_field_value(int32_t record, int32_t column) const {
@@ -127,8 +127,8 @@ void TextEditor::mail_find_recipient() {
     std::vector<int32_t> matches;
     std::vector<std::string> rows;
     for (int32_t r = 0; r < merge_source.record_count(); ++r)
-        for (const std::string& cell : merge_source.records[static_cast<size_t>(r)])
-            if (text_bytes::to_lower_copy(cell).find(query) != std::string::npos) {
+        for (const std::string_view cell : merge_source.records[static_cast<size_t>(r)])
+            if (text_bytes::to_lower_copy(std::string(cell)).find(query) != std::string::npos) {
                 matches.push_back(r);
                 rows.push_back(merge_record_label(r));
                 break;

@@ -46,7 +46,7 @@ void remove_private_folder() {
 OutputSystem& output_system() {
     static OutputSystem entries{&default_print_file,      &open_with_xdg_open,          &default_write_all,
                                 &kstv_zip_writer_create,  &kstv_zip_writer_add_entry, &kstv_zip_writer_close,
-                                &kstv_ui_message_box};
+                                &kstv_ui_message_box,     &kstv_assist_ask2,          &kstv_net_download_ex};
     return entries;
 }
 

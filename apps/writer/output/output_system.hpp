@@ -1,7 +1,7 @@
-// What the word processor's output commands need of the system, behind one record of entries with
+// What the word processor needs of the system outside itself, behind one record of entries with
 // real defaults that tests replace: the print service, the desktop's opener (xdg-open), the
-// writing of files in the process's private folder, and the zip writer behind EPUB export. Also
-// that private folder itself.
+// writing of files in the process's private folder, the zip writer behind EPUB export, the
+// assistant's request front and the download of "file.openremote". Also that private folder.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "kstv_assist.h"
 #include "kstv_io.h"
+#include "kstv_net.h"
 #include "kstv_ui.h"
 
 namespace kestova::writer {
+
+// kstv_assist_ask2's signature.
+using AssistAskFn = int32_t (*)(const kstv_agent_registry* registry, const kstv_learn* store, const char* question,
+                                const char* context, int32_t flags, int32_t* out_tier, char* out_command,
+                                size_t out_command_len, kstv_text_fn on_text, void* user, char* err, size_t err_len);
 
 struct OutputSystem {
     // Sends the file as one job to the default printer: a job id above 0, 0 when there is no
@@ -31,6 +38,12 @@ struct OutputSystem {
     kstv_result (*zip_close)(kstv_zip_writer* writer, kstv_error* error) = nullptr;
     // Tells the user how a command went. Default: kstv_ui_message_box.
     int32_t (*message_box)(kstv_ui_window* window, const char* title, const char* text) = nullptr;
+    // Answers an assistant request, called on a worker of the task scheduler. Default:
+    // kstv_assist_ask2.
+    AssistAskFn assist_ask = nullptr;
+    // Downloads an address into a file, called on a worker. Default: kstv_net_download_ex.
+    int32_t (*download)(const char* url, const char* dest_path, kstv_download_progress_fn progress, void* user, char* err,
+                        size_t err_len, kstv_download_policy policy) = nullptr;
 };
 
 // The process's entries.

@@ -12,6 +12,7 @@
 #include "editor_support.hpp"
 #include "file_commands.hpp"
 #include "kstv_task.h"
+#include "output_system.hpp"
 #include "support/poll.hpp"
 
 namespace kestova::writer::test {
@@ -38,14 +39,17 @@ protected:
         g_flags = -1;
         g_release = false;
         g_reply = "Hello there";
-        editor.assist_ask = &stand_in_ask;
+        saved_ask_ = output_system().assist_ask;
+        output_system().assist_ask = &stand_in_ask;
     }
     void TearDown() override {
         g_release = true;
         editor.cancel_assist_job();
         kstv_task_scheduler_shutdown();
+        output_system().assist_ask = saved_ask_;
         UiEditorTest::TearDown();
     }
+    AssistAskFn saved_ask_ = nullptr;
     void start_scheduler() {
         const kstv_task_scheduler_options options{KSTV_TASK_ABI_VERSION, 2, 30000};
         ASSERT_EQ(kstv_task_scheduler_init(&options, nullptr), KSTV_OK);

@@ -16,6 +16,13 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
+// Every record's cells as texts.
+Rows rows_of(const MergeSource& s) {
+    Rows out;
+    for (const auto record : s.records) out.emplace_back(record.begin(), record.end());
+    return out;
+}
+
 MergeSource load(const std::string& csv) {
     MergeSource s;
     EXPECT_TRUE(merge_load_csv(csv, "r.csv", s)) << csv;
@@ -53,7 +60,7 @@ TEST(RecipientCsv, DialectCases) {
         }
         ASSERT_TRUE(ok) << c.what;
         EXPECT_EQ(s.headers, c.headers) << c.what;
-        EXPECT_EQ(Rows(s.records.begin(), s.records.end()), c.records) << c.what;
+        EXPECT_EQ(rows_of(s), c.records) << c.what;
         EXPECT_EQ(s.included, std::vector<bool>(c.records.size(), true)) << c.what;
         EXPECT_EQ(s.path, "r.csv");
     }
@@ -233,7 +240,7 @@ TEST(MergeMutations, ReaderExpansionAndEncoderHoldTheirPromises) {
         if (merge_load_csv(csv, "m.csv", s)) {
             ASSERT_FALSE(s.headers.empty());
             ASSERT_EQ(s.included.size(), s.records.size());
-            for (const MergeRow& row : s.records) ASSERT_EQ(row.size(), s.headers.size());
+            for (const auto row : s.records) ASSERT_EQ(row.size(), s.headers.size());
         }
         std::string text;
         for (int i = 0, m = static_cast<int>(rng() % 40); i < m; ++i) text += pieces[rng() % pieces.size()];
