@@ -10,10 +10,54 @@
 #include <cstdlib>
 #include <new>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
 namespace kestova::compute::internal {
+
+// Full-size blocks of arenas that have gone, kept (up to a bound) for the arenas made next, so
+// that the memory of a sheet destroyed serves the next one instead of going back to the system
+// and faulting in again, whatever else the heap holds meanwhile.
+class CellArenaBlockPool {
+public:
+    static constexpr size_t kBlockBytes = 64 * 1024;
+    static constexpr size_t kKeptBlocks = 4096;  // 256 MiB
+
+    static CellArenaBlockPool& instance() {
+        static CellArenaBlockPool* pool = new CellArenaBlockPool();  // never destroyed
+        return *pool;
+    }
+    // A block of kBlockBytes, uninitialised.
+    void* take() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!kept_.empty()) {
+                void* b = kept_.back();
+                kept_.pop_back();
+                return b;
+            }
+        }
+        void* p = std::malloc(kBlockBytes);
+        if (!p) throw std::bad_alloc();
+        return p;
+    }
+    void give_back(void* block) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (kept_.size() < kKeptBlocks) {
+                kept_.push_back(block);
+                return;
+            }
+        }
+        std::free(block);
+    }
+
+private:
+    CellArenaBlockPool() { kept_.reserve(kKeptBlocks); }
+    std::mutex mutex_;
+    std::vector<void*> kept_;
+};
 
 class CellArena {
 public:
@@ -21,7 +65,10 @@ public:
     CellArena(const CellArena&) = delete;
     CellArena& operator=(const CellArena&) = delete;
     ~CellArena() {
-        for (void* b : blocks_) std::free(b);
+        for (size_t i = 0; i < blocks_.size(); ++i) {
+            if (sizes_[i] == kMaxBlock) CellArenaBlockPool::instance().give_back(blocks_[i]);
+            else std::free(blocks_[i]);
+        }
     }
 
     void* allocate(size_t bytes, size_t align) {
@@ -30,7 +77,8 @@ public:
             // Blocks grow from a few cells' worth, so that a small sheet stays small.
             if (!blocks_.empty() && block_ < kMaxBlock) block_ *= 2;
             if (block_ < bytes) block_ = bytes;
-            blocks_.push_back(new_block(block_));
+            blocks_.push_back(block_ == kMaxBlock ? CellArenaBlockPool::instance().take() : new_block(block_));
+            sizes_.push_back(block_);
             used_ = 0;
         }
         void* p = static_cast<char*>(blocks_.back()) + used_;
@@ -39,16 +87,16 @@ public:
     }
 
 private:
-    // Blocks stay below the allocator's mapping threshold, so that the memory of a sheet
-    // destroyed serves the next one instead of going back to the system and faulting in again.
-    // Block memory is left uninitialised: every node is constructed in place.
-    static constexpr size_t kMaxBlock = 64 * 1024;
+    // Blocks stay below the allocator's mapping threshold. Block memory is left uninitialised:
+    // every node is constructed in place.
+    static constexpr size_t kMaxBlock = CellArenaBlockPool::kBlockBytes;
     static void* new_block(size_t bytes) {
         void* p = std::malloc(bytes);
         if (!p) throw std::bad_alloc();
         return p;
     }
     std::vector<void*> blocks_;
+    std::vector<size_t> sizes_;
     size_t block_ = 2048;  // the size of the last block
     size_t used_ = 0;
 };

@@ -17,7 +17,7 @@ bool is_c_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); 
 
 }  // namespace
 
-bool parse_number_input(const std::string& text, double& out) {
+bool parse_number_input(std::string_view text, double& out) {
     // [+-](digits[.digits*]|.digits)[(e|E)[+-]digits] with white space around; locale-free.
     size_t i = 0, n = text.size();
     while (i < n && is_c_space(static_cast<unsigned char>(text[i]))) ++i;
@@ -25,7 +25,31 @@ bool parse_number_input(const std::string& text, double& out) {
     while (end > i && is_c_space(static_cast<unsigned char>(text[end - 1]))) --end;
     if (i == end) return false;
     const size_t start = i;
-    if (text[i] == '+' || text[i] == '-') ++i;
+    const bool negative = text[i] == '-';
+    if (text[i] == '+' || negative) ++i;
+    // A plain integer of up to 15 digits is exact in a double: read it without the general parse.
+    if (end - i <= 15) {
+        uint64_t v = 0;
+        size_t k = i;
+        while (k < end && is_ascii_digit(static_cast<unsigned char>(text[k]))) v = v * 10 + static_cast<uint64_t>(text[k++] - '0');
+        if (k == end && k > i) {
+            const double x = static_cast<double>(v);
+            out = negative ? -x : x;
+            return true;
+        }
+    }
+    // Digits or a point first rule out what from_chars takes beyond this form (inf, nan); a text
+    // it reads whole is then of the form, and one it does not (an exponent without digits, a range
+    // error) goes the long way below.
+    if (i < end && (is_ascii_digit(static_cast<unsigned char>(text[i])) || text[i] == '.')) {
+        double x = 0;
+        const char* last = text.data() + end;
+        const auto r = std::from_chars(text.data() + i, last, x);
+        if (r.ec == std::errc() && r.ptr == last && std::isfinite(x) && x != 0) {
+            out = negative ? -x : x;
+            return true;
+        }
+    }
     size_t int_digits = 0, frac_digits = 0;
     while (i < end && is_ascii_digit(static_cast<unsigned char>(text[i]))) ++i, ++int_digits;
     if (i < end && text[i] == '.') {
@@ -46,13 +70,12 @@ bool parse_number_input(const std::string& text, double& out) {
     double x = 0;
     const char* first = text.data() + start;
     const char* last = text.data() + end;
-    const bool negative = *first == '-';
     if (*first == '+' || negative) ++first;
     const auto r = std::from_chars(first, last, x);
     if (r.ec == std::errc() && r.ptr == last) {
         if (negative) x = -x;
     } else {
-        std::istringstream in(text.substr(start, end - start));
+        std::istringstream in(std::string(text.substr(start, end - start)));
         in.imbue(std::locale::classic());
         in >> x;
         if (in.fail()) return false;
@@ -93,7 +116,7 @@ bool same_elements(const std::vector<T>& a, const std::vector<T>& b) {
 
 }  // namespace
 
-kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& text, kstv_error* err) {
+kstv_result set_cell(SheetId id, int32_t col, int32_t row, std::string_view text, kstv_error* err) {
     auto refuse = [err] {
         fill_error(err, KSTV_ERR_INVALID_ARG, "bad sheet/coords");
         return KSTV_ERR_INVALID_ARG;

@@ -19,7 +19,7 @@ int64_t days_from_civil(int64_t y, int32_t m, int32_t d) {
 }
 
 // A run of digits from i, at least one; false when its value passes kMaxDatePart.
-bool read_digits(const std::string& s, size_t& i, int64_t& out) {
+bool read_digits(std::string_view s, size_t& i, int64_t& out) {
     const size_t start = i;
     int64_t v = 0;
     while (i < s.size() && is_ascii_digit(static_cast<unsigned char>(s[i]))) {
@@ -31,7 +31,7 @@ bool read_digits(const std::string& s, size_t& i, int64_t& out) {
     return i > start;
 }
 
-bool three_parts(const std::string& s, char sep, int64_t& a, int64_t& b, int64_t& c) {
+bool three_parts(std::string_view s, char sep, int64_t& a, int64_t& b, int64_t& c) {
     size_t i = 0;
     if (!read_digits(s, i, a) || i >= s.size() || s[i] != sep) return false;
     ++i;
@@ -90,7 +90,7 @@ double serial_from_ymd(int64_t year, int32_t month, int32_t day) {
     return static_cast<double>(days_from_civil(year, month, 1) + 25569 + (static_cast<int64_t>(day) - 1));
 }
 
-bool parse_mdy_date(const std::string& text, char sep, int32_t& year, int32_t& month, int32_t& day) {
+bool parse_mdy_date(std::string_view text, char sep, int32_t& year, int32_t& month, int32_t& day) {
     int64_t first = 0, second = 0, y = 0;
     if (!three_parts(text, sep, first, second, y)) return false;
     int64_t m = first, d = second;
@@ -102,7 +102,7 @@ bool parse_mdy_date(const std::string& text, char sep, int32_t& year, int32_t& m
     return year_month_day_date(y, m, d, year, month, day);
 }
 
-bool parse_iso_date(const std::string& text, int32_t& year, int32_t& month, int32_t& day) {
+bool parse_iso_date(std::string_view text, int32_t& year, int32_t& month, int32_t& day) {
     int64_t y = 0, m = 0, d = 0;
     if (!three_parts(text, '-', y, m, d) || y < 100) return false;
     return year_month_day_date(y, m, d, year, month, day);
@@ -124,7 +124,7 @@ bool parse_ymd_date(const std::string& text, double& serial) {
     return true;
 }
 
-bool parse_input_date(const std::string& text, double& serial) {
+bool parse_input_date(std::string_view text, double& serial) {
     int32_t y = 0, m = 0, d = 0;
     if (parse_mdy_date(text, '/', y, m, d) || parse_mdy_date(text, '-', y, m, d) || parse_iso_date(text, y, m, d)) {
         serial = serial_from_ymd(y, m, d);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kestova::compute::internal {
 
@@ -39,10 +40,10 @@ double serial_from_ymd(int64_t year, int32_t month, int32_t day);
 // DIGITS sep DIGITS sep DIGITS, nothing else. The first number is the month unless it is 13 or
 // more and the second at most 12 (then it is the day). A year below 100 is 2000 + year below 30,
 // else 1900 + year. False unless the day exists in its month; false for a part above 99999999.
-bool parse_mdy_date(const std::string& text, char sep, int32_t& year, int32_t& month, int32_t& day);
+bool parse_mdy_date(std::string_view text, char sep, int32_t& year, int32_t& month, int32_t& day);
 
 // DIGITS-DIGITS-DIGITS with a year of at least 100 and a day that exists in its month.
-bool parse_iso_date(const std::string& text, int32_t& year, int32_t& month, int32_t& day);
+bool parse_iso_date(std::string_view text, int32_t& year, int32_t& month, int32_t& day);
 
 // Up to four characters of year, "-" or "/", up to two of month, "-" or "/", up to two of day
 // (each read like a formatted-input integer: blanks and a sign allowed); the rest is ignored.
@@ -50,6 +51,6 @@ bool parse_iso_date(const std::string& text, int32_t& year, int32_t& month, int3
 bool parse_ymd_date(const std::string& text, double& serial);
 
 // The cell-input order: parse_mdy_date with "/", with "-", then parse_iso_date.
-bool parse_input_date(const std::string& text, double& serial);
+bool parse_input_date(std::string_view text, double& serial);
 
 }  // namespace kestova::compute::internal

@@ -21,12 +21,14 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "cell_arena.hpp"
+#include "cell_text.hpp"
 #include "column_numbers.hpp"
 #include "compiled_formula.hpp"
 #include "dependent_list.hpp"
@@ -102,13 +104,14 @@ struct FormulaState {
 // One cell. `text` holds the value text of every kind: a text cell's text, a formula's text
 // result, an error text (has_error) and a spill member's text or error.
 struct Cell {
-    int32_t kind = 0;  // 0 empty, 1 number, 2 text, 3 formula, 4 spilled error
+    int8_t kind = 0;  // 0 empty, 1 number, 2 text, 3 formula, 4 spilled error
     bool has_error = false;
     bool result_is_text = false;
     bool result_is_bool = false;
     bool is_spill_member = false;
     bool spill_is_text = false;
     uint32_t walk_slot = 0;
+    uint32_t reader_count = 0;  // see readers_generation
     double number = 0.0;
     CellKey spill_anchor = 0;
     std::unique_ptr<FormulaState> f;  // formula cells only
@@ -119,10 +122,9 @@ struct Cell {
     // What `Sheet::dependents` held for this cell when it had generation `readers_generation`:
     // the number of readers, the only one itself (read without a visit to the list) or the list.
     uint64_t readers_generation = 0;
-    uint32_t reader_count = 0;
     Dependent sole_reader;
     const DependentList* readers = nullptr;
-    std::string input;
+    CellText input;
     std::string text;
     // Number format code, one of the sheet's own texts (Sheet::format_text); null is General.
     const std::string* num_fmt = nullptr;
@@ -520,8 +522,8 @@ void refresh_sheet_name_users(const std::string& lower_name);
 bool uses_name(const std::string& entry, const std::string& n, bool is_table);
 
 // ---- Cell input (cell_input.cpp) ----
-bool parse_number_input(const std::string& text, double& out);
-kstv_result set_cell(SheetId id, int32_t col, int32_t row, const std::string& text, kstv_error* err);
+bool parse_number_input(std::string_view text, double& out);
+kstv_result set_cell(SheetId id, int32_t col, int32_t row, std::string_view text, kstv_error* err);
 std::string cell_display_text(const Cell& cell);
 
 // ---- Row and column edits (row_col_edits.cpp, formula_shift.cpp) ----

@@ -257,7 +257,7 @@ KSTV_API int32_t kstv_sheet_next_cells(kstv_sheet* sheet, int32_t first_col, int
 KSTV_API kstv_result kstv_sheet_set_cell(kstv_sheet* sheet, int32_t col, int32_t row, const char* text,
                                          kstv_error* err) {
     try {
-        return ci::set_cell(ci::handle_id(sheet), col, row, str(text), err);
+        return ci::set_cell(ci::handle_id(sheet), col, row, text ? std::string_view(text) : std::string_view(), err);
     } catch (...) {
         ci::fill_error(err, KSTV_ERR_FAILURE, "failure");
         return KSTV_ERR_FAILURE;
@@ -298,7 +298,7 @@ KSTV_API kstv_result kstv_sheet_cell_display(kstv_sheet* sheet, int32_t col, int
 
 KSTV_API kstv_result kstv_sheet_cell_input(kstv_sheet* sheet, int32_t col, int32_t row, char* out,
                                            size_t* io_len, kstv_error* err) {
-    return text_getter(sheet, col, row, out, io_len, err, [](const ci::Cell& c) { return c.input; });
+    return text_getter(sheet, col, row, out, io_len, err, [](const ci::Cell& c) { return std::string(c.input.view()); });
 }
 
 KSTV_API kstv_result kstv_sheet_cell_num_fmt(kstv_sheet* sheet, int32_t col, int32_t row, char* out,
