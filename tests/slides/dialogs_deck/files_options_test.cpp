@@ -56,6 +56,23 @@ TEST_F(TemplatesAndReuse, AnEmptyOrMissingFolderSaysSo) {
     EXPECT_EQ(shown[0].text, "No templates saved yet.\nUse File > Save as Template to create one.");
 }
 
+TEST_F(TemplatesAndReuse, WithoutAHomeTheWorkingFolderHoldsTheTemplates) {
+    const fs::path work = home.path() / "work";
+    const fs::path folder = work / ".kestova" / "slides" / "templates";
+    fs::create_directories(folder);
+    w.export_pptx((folder / "Plain.pptx").string())->wait();
+    const fs::path before = fs::current_path();
+    fs::current_path(work);
+    unsetenv("HOME");
+    setenv("USERPROFILE", "", 1);  // set but empty counts as unset
+    const std::vector<ShownDialog> shown = run("file.newtemplate", {escape()});
+    setenv("HOME", home.str().c_str(), 1);
+    unsetenv("USERPROFILE");
+    fs::current_path(before);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rows, std::vector<std::string>{"Plain"});
+}
+
 TEST_F(TemplatesAndReuse, ReusedSlidesGoAfterTheCurrentOneInOneUndoEntry) {
     w.deck = numbered_deck(3, "Source ");
     w.deck.slides[1].notes = "source notes";

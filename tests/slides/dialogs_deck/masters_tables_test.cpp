@@ -317,6 +317,12 @@ TEST_F(Themes, ThemesVariantsAndDesignIdeas) {
     EXPECT_EQ(w.undo_stack.size(), 3u);
     run("des.theme", {escape()});
     EXPECT_EQ(w.undo_stack.size(), 3u);
+    w.spanish = true;  // the Spanish item text becomes the theme name
+    const std::vector<ShownDialog> spanish = run("des.themevariants", {pick(3)});
+    ASSERT_EQ(spanish.size(), 1u);
+    EXPECT_EQ(spanish[0].title, "Variantes del tema");
+    EXPECT_EQ(w.deck.theme.name, "Variante 4 — Ámbar");
+    w.spanish = false;
 
     add_box("plain");
     add_box("first title");
