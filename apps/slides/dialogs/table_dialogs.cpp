@@ -41,13 +41,6 @@ constexpr TableColorRow kTableShadingRows[] = {
 
 constexpr int32_t kTableSizes[][2] = {{2, 2}, {3, 3}, {4, 4}, {2, 4}, {4, 2}, {3, 5}};
 
-Table* selected_table_of(MainWindow& w) {
-    Slide* s = w.current();
-    if (s == nullptr || w.selected_table < 0 || static_cast<size_t>(w.selected_table) >= s->tables.size())
-        return nullptr;
-    return &s->tables[static_cast<size_t>(w.selected_table)];
-}
-
 template <size_t N>
 int32_t pick_table_color(MainWindow& w, const char* title, const TableColorRow (&rows)[N]) {
     const char* items[N];
@@ -89,7 +82,7 @@ void MainWindow::prompt_insert_table() {
     apply_table_style(t, 1);
     Slide* s = current();
     s->tables.push_back(std::move(t));
-    selected_table = static_cast<int32_t>(s->tables.size() - 1);
+    selected_table_index = static_cast<int32_t>(s->tables.size() - 1);
     selected_cell_row = 0;
     selected_cell_col = 0;
     selected_box = -1;
@@ -100,27 +93,27 @@ void MainWindow::prompt_insert_table() {
 
 void MainWindow::prompt_table_borders() {
     if (window == nullptr) return;
-    if (selected_table_of(*this) == nullptr) {
+    if (selected_table() == nullptr) {
         message("Bordes de tabla", "Table Borders", "Selecciona una tabla primero.", "Select a table first.");
         return;
     }
     const int32_t choice = pick_table_color(*this, tr("Color de borde", "Border Color"), kTableBorderRows);
     if (choice < 0) return;
     push_undo();
-    for (TableCell& cell : selected_table_of(*this)->cells) cell.border_color = kTableBorderRows[choice].argb;
+    for (TableCell& cell : selected_table()->cells) cell.border_color = kTableBorderRows[choice].argb;
     request_repaint();
 }
 
 void MainWindow::prompt_table_shading() {
     if (window == nullptr) return;
-    if (selected_table_of(*this) == nullptr) {
+    if (selected_table() == nullptr) {
         message("Sombreado de tabla", "Table Shading", "Selecciona una tabla primero.", "Select a table first.");
         return;
     }
     const int32_t choice = pick_table_color(*this, tr("Color de sombreado", "Shading Color"), kTableShadingRows);
     if (choice < 0) return;
     push_undo();
-    Table* t = selected_table_of(*this);
+    Table* t = selected_table();
     const uint32_t fill = kTableShadingRows[choice].argb;
     const auto shade = [fill](TableCell& cell) {
         cell.fill_color = fill;
@@ -140,7 +133,7 @@ void MainWindow::prompt_table_shading() {
 
 void MainWindow::prompt_table_style() {
     if (window == nullptr) return;
-    if (selected_table_of(*this) == nullptr) {
+    if (selected_table() == nullptr) {
         message("Estilo de tabla", "Table Style", "Selecciona una tabla primero.", "Select a table first.");
         return;
     }
@@ -150,7 +143,7 @@ void MainWindow::prompt_table_style() {
     const int32_t choice = kstv_ui_list_dialog(window, tr("Estilos de tabla", "Table Styles"), items, 6, 0, nullptr);
     if (choice < 0 || choice > 5) return;
     push_undo();
-    apply_table_style(*selected_table_of(*this), choice);
+    apply_table_style(*selected_table(), choice);
     request_repaint();
 }
 

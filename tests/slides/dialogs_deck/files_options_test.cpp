@@ -301,7 +301,7 @@ TEST_F(OptionsAndMacros, OptionsAndAutoCorrectForms) {
 TEST_F(DialogIds, EveryIdReachesItsDialog) {
     slide().tables.push_back(Table{});
     slide().tables[0].resize_cells();
-    w.selected_table = 0;
+    w.selected_table_index = 0;
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"des.theme", "Themes"}, {"des.colors", "Colors"}, {"des.variants", "Theme Variants"},
         {"des.themevariants", "Theme Variants"}, {"ThemeDialog", "Theme Variants"},

@@ -191,7 +191,7 @@ TEST_F(Tables, InsertTableSizes) {
         EXPECT_EQ(t.cells.size(), static_cast<size_t>(t.rows * t.cols));
         EXPECT_EQ(t.style, 1);
         EXPECT_EQ(t.cells[0].fill_color, 0xFFD9E1F2u);
-        EXPECT_EQ(w.selected_table, 0);
+        EXPECT_EQ(w.selected_table_index, 0);
         EXPECT_EQ(w.selected_cell_row, 0);
         EXPECT_EQ(w.selected_cell_col, 0);
         EXPECT_EQ(w.undo_stack.size(), 1u);
@@ -204,7 +204,7 @@ TEST_F(Tables, InsertTableSizes) {
 }
 
 TEST_F(Tables, BordersShadingAndStyles) {
-    w.selected_table = -1;
+    w.selected_table_index = -1;
     std::vector<ShownDialog> shown = run("table.borders");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "Table Borders");
