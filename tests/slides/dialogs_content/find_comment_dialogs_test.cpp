@@ -124,6 +124,13 @@ TEST_F(FindAndNames, RenameSlideCutsItsPrefillOnACharacter) {
     ASSERT_EQ(w.undo_stack.size(), 1u);
     w.undo();
     EXPECT_EQ(slide().name, "kept");
+    // The slide list's context menu: New, Duplicate, Delete, (separator), Rename Slide.
+    ASSERT_FALSE(w.thumb_rects.empty());
+    const HitRect thumb = w.thumb_rects[0];
+    queue_menu(4);
+    dialogs.queue(form({typed("From the list")}));
+    w.on_context_menu(static_cast<int32_t>(thumb.x + thumb.w / 2), static_cast<int32_t>(thumb.y + thumb.h / 2));
+    EXPECT_EQ(slide().name, "From the list");
 }
 
 TEST_F(FindAndNames, NavigatorTitlesAndChoice) {
