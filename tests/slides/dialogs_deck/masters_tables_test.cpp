@@ -346,22 +346,26 @@ TEST_F(Themes, ThemesVariantsAndDesignIdeas) {
 }
 
 TEST_F(Themes, FormatBackgroundMenu) {
-    slide().has_background = true;
-    slide().background = 0xFF1F3864;
-    // The popup takes the keys queued before it opens: the first entry, "None (theme)".
-    kstv_ui_test_key(nullptr, SDLK_DOWN, 1, 0, 0);
-    kstv_ui_test_key(nullptr, SDLK_DOWN, 0, 0, 0);
-    kstv_ui_test_key(nullptr, SDLK_RETURN, 1, 0, 0);
-    kstv_ui_test_key(nullptr, SDLK_RETURN, 0, 0, 0);
-    run("des.bg");
-    EXPECT_FALSE(slide().has_background);
-    EXPECT_EQ(slide().background, 0xFF1F3864u);
-    EXPECT_EQ(w.undo_stack.size(), 1u);
+    size_t undo_entries = 0;
+    for (const char* id : {"des.bg", "des.bgstyles"}) {
+        SCOPED_TRACE(id);
+        slide().has_background = true;
+        slide().background = 0xFF1F3864;
+        // The popup takes the keys queued before it opens: the first entry, "None (theme)".
+        kstv_ui_test_key(nullptr, SDLK_DOWN, 1, 0, 0);
+        kstv_ui_test_key(nullptr, SDLK_DOWN, 0, 0, 0);
+        kstv_ui_test_key(nullptr, SDLK_RETURN, 1, 0, 0);
+        kstv_ui_test_key(nullptr, SDLK_RETURN, 0, 0, 0);
+        run(id);
+        EXPECT_FALSE(slide().has_background);
+        EXPECT_EQ(slide().background, 0xFF1F3864u);
+        EXPECT_EQ(w.undo_stack.size(), ++undo_entries);
+    }
 
     kstv_ui_test_key(nullptr, SDLK_ESCAPE, 1, 0, 0);
     kstv_ui_test_key(nullptr, SDLK_ESCAPE, 0, 0, 0);
     run("des.bg");
-    EXPECT_EQ(w.undo_stack.size(), 1u);
+    EXPECT_EQ(w.undo_stack.size(), undo_entries);
 }
 
 }  // namespace
