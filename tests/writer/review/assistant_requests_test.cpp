@@ -141,7 +141,7 @@ TEST_F(AssistantRequestsTest, ALongAttachmentArrivesCutAtACharacterStartInWellFo
     ASSERT_TRUE(answered());
     EXPECT_EQ(chat().back(), "< Hola mundo");
     ASSERT_EQ(server->requests().size(), 1u);
-    const std::string& body = server->requests()[0].body;
+    const std::string body = server->requests()[0].body;
     EXPECT_TRUE(kstv::platform::is_valid_utf8(body));
     EXPECT_EQ(sent_text(server->requests()[0]),
               "[Attached document: big.txt]\n" + std::string(23999, 'x') + "\n\ndoc\n\nSummarise");

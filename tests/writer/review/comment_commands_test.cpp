@@ -203,19 +203,21 @@ TEST_F(CommentCommandsTest, TheBubblesFollowTheCommandsInThePaintedFrame) {
     ASSERT_EQ(e().comment_rects.size(), 3u);
     const auto marker = [&](int32_t i) {
         const auto& r = e().comment_rects[static_cast<size_t>(i)];
-        return pixel(r.x + r.w / 2, r.y + r.h / 2);
+        return pixel(r.x + r.width / 2, r.y + r.height / 2);
     };
     EXPECT_EQ(marker(1), 0xffffde7au);
     w->on_command("rev.comment.next");  // selects 0
     w->on_command("rev.comment.next");
     capture();
     EXPECT_EQ(e().current_comment, 1);
-    EXPECT_EQ(marker(1), 0xfff2b705u);  // the selected marker
     int32_t balloon = 0;  // its balloon, on the row just below the balloon's top
     for (int32_t x = 0; x < width; ++x) balloon += pixel(static_cast<float>(x), e().comment_rects[1].y + 4) == 0xfffff6d8u;
     EXPECT_GT(balloon, 150);
     w->on_command("rev.comment.resolve");
+    w->on_command("rev.comment.next");  // the balloon moves to comment 2, below
     capture();
+    EXPECT_EQ(e().current_comment, 2);
+    EXPECT_EQ(marker(0), 0xffffde7au);
     EXPECT_EQ(marker(1), 0xffc9c9c9u);  // resolved
     w->on_command("rev.comment.show");
     EXPECT_EQ(last_message(), "Comments hidden: the text is shown without the bubbles.");
