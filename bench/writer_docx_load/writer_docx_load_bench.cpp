@@ -3,7 +3,6 @@
 // The load is the import, the paragraphs and runs read into the editor (one bulk run read per
 // paragraph) and the tree released; the baseline is the import and the release.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "docx_files.hpp"
 #include "kstv_fmt_ooxml.h"
 #include "kstv_platform/folders.hpp"
+#include "program.hpp"
 #include "support/median_ratios.hpp"
 #include "text_editor.hpp"
 
@@ -64,10 +64,9 @@ BENCHMARK(BM_ImportAlone)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benc
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Fixed allocator thresholds, so that neither side pays page faults the other escapes because
-    // glibc moved its trim threshold after an earlier large free.
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    // The allocator thresholds the program sets at its start-up, for both sides.
+    const bool thresholds = kestova::writer::set_allocator_thresholds();
+    std::printf("allocator thresholds as the program sets them: %s\n", thresholds ? "set" : "refused");
     sample_path();
     kstv::bench::MedianReporter reporter;
     kstv::bench::run_interleaved(argc, argv, reporter);

@@ -6,6 +6,7 @@
 //              frame and a repaint of the unchanged document printed beside it;
 //   cold       the first paint of the document (the line cache emptied), against wrap_text over
 //              every paragraph (target: at most 1.5).
+// Everything runs with the allocator thresholds the program sets at its start-up.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -14,6 +15,7 @@
 
 #include "kstv_runtime.h"
 #include "kstv_ui.h"
+#include "program.hpp"
 #include "support/median_ratios.hpp"
 #include "support/writer_document.hpp"
 #include "text_editor.hpp"
@@ -128,6 +130,9 @@ BENCHMARK(BM_WrapEveryParagraph)->Repetitions(5)->ReportAggregatesOnly(true)->Un
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // The allocator thresholds the program sets at its start-up, for every side.
+    const bool thresholds = kestova::writer::set_allocator_thresholds();
+    std::printf("allocator thresholds as the program sets them: %s\n", thresholds ? "set" : "refused");
     const kstv_init_options runtime{"writer", KSTV_RUNTIME_ABI_VERSION, 0};
     const kstv_ui_options ui{KSTV_UI_ABI_VERSION, 0};
     if (kstv_init(&runtime, nullptr) != KSTV_OK || kstv_ui_init(&ui, nullptr) != KSTV_OK) {

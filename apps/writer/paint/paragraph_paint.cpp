@@ -41,6 +41,9 @@ float text_points(float points) {
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 int32_t spaces_in(const std::string& text, int32_t from, int32_t to) {
+    const auto size = static_cast<int32_t>(text.size());
+    from = std::clamp(from, 0, size);
+    to = std::clamp(to, from, size);
     return static_cast<int32_t>(std::count(text.begin() + from, text.begin() + to, ' '));
 }
 
@@ -50,6 +53,8 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
     kstv_canvas* canvas = ps.canvas;
     const float zs = ps.zs, pt_px = ps.pt_px;
     const int32_t count = paragraph_count();
+    // The status counts carry each paragraph's hash: brought in line once for the whole paint.
+    if (!counts_valid_ || static_cast<int32_t>(para_counts_.size()) != count) recount_all();
     int32_t running_number = 0;
     bool previous_numbered = false;
     float metrics_px = -1, metrics_ascent = 0, metrics_descent = 0;
@@ -104,7 +109,19 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
 
         // 4. Lines, from the cache when nothing they depend on changed.
         const float tx = ps.col_left() + text_indent;
-        uint64_t key = paragraph_hash(n);  // also brings para_counts_ in line with the text
+        // The key from the kept hash. A text changed behind the primitives' back shows at least in
+        // its size: asked of the text document only for a paragraph that can reach the document
+        // area (each cached line moves down at most two lines, two margins and a page gap), so
+        // the paragraphs off screen cost no call; a text read anyway is checked too (step 10).
+        records::LayoutCacheEntry& cached = layout_cache[static_cast<size_t>(n)];
+        {
+            const bool starts_below = (ps.columns > 1 && !ps.continuous ? ps.page_top : ps.y) >= ps.doc_top + ps.doc_h;
+            const float reach = static_cast<float>(cached.lines.size()) * (2 * line_h + 2 * ps.top_margin + ps.page_gap);
+            if (!starts_below && ps.y + reach >= ps.doc_top &&
+                para_counts_[static_cast<size_t>(n)].bytes != kstv_text_document_paragraph_size(doc, n))
+                recount_paragraph(n);
+        }
+        uint64_t key = para_counts_[static_cast<size_t>(n)].hash;
         key = paint::hash_combine(key, static_cast<int64_t>(avail_w * 8));
         key = paint::hash_combine(key, static_cast<int64_t>(font_px * 8));
         key = paint::hash_combine(key, hyphenation ? 1 : 0);
@@ -122,7 +139,6 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                 key = paint::hash_combine(key, static_cast<int64_t>((f.bottom - ps.y) * 8));
             }
         }
-        records::LayoutCacheEntry& cached = layout_cache[static_cast<size_t>(n)];
         if (cached.key != key || cached.lines.empty()) {
             ++paint_wraps;
             const std::string& text = para_text();
@@ -173,6 +189,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
             if (!ps.floats.empty()) narrow_line_for_floats(ps.floats, left, width, y, line_h, zs);
             const int32_t line_end = line.start + line.length;
             const bool hyphen_due = hyphenation && !last && line.length > 0 && lines[i + 1].start == line_end &&
+                                    static_cast<size_t>(line_end) <= para_text().size() &&
                                     para_text()[static_cast<size_t>(line_end) - 1] != ' ';
             const float hyphen_w = hyphen_due ? measure_text_styled(canvas, "-", 1, font_px, static_cast<int32_t>(text_style)) : 0;
             const bool visible = ps.visible(y, line_h);
@@ -194,6 +211,8 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
             if (visible) {
                 const float view_left = ps.doc_left, view_right = ps.doc_left + ps.doc_w;
                 const std::string& text = para_text();
+                // Lines of a text changed behind the primitives' back may reach past it.
+                const int32_t text_end = std::min(line_end, static_cast<int32_t>(text.size()));
                 const auto at = [&](int32_t offset) { return walk.x_of(line.start, offset, lx); };
                 const float baseline = y + ascent;
                 // a. Line number.
@@ -208,9 +227,10 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                     kstv_canvas_fill_rect(canvas, ps.col_left() + indent, y, ps.column_w - indent, line_h, pf.shading);
                 // c. Highlights of runs of equal stored formats.
                 const std::vector<CharFmt>& stored = char_fmts[static_cast<size_t>(n)];
-                for (int32_t a = line.start; a < line_end;) {
+                const int32_t stored_end = std::min(line_end, static_cast<int32_t>(stored.size()));
+                for (int32_t a = line.start; a < stored_end;) {
                     int32_t b = a + 1;
-                    while (b < line_end && stored[static_cast<size_t>(b)] == stored[static_cast<size_t>(a)]) ++b;
+                    while (b < stored_end && stored[static_cast<size_t>(b)] == stored[static_cast<size_t>(a)]) ++b;
                     const CharFmt& raw = stored[static_cast<size_t>(a)];
                     const uint32_t highlight = raw.style != 0 ? resolve_char_fmt(raw).highlight : raw.highlight;
                     if (highlight != 0) {
@@ -297,13 +317,13 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                                                static_cast<int32_t>(text_style), nullptr);
                 // i. Spelling marks.
                 if (auto_spell)
-                    for (int32_t a = line.start; a < line_end;) {
+                    for (int32_t a = line.start; a < text_end;) {
                         if (!is_ascii_letter(text[static_cast<size_t>(a)])) {
                             ++a;
                             continue;
                         }
                         int32_t b = a;
-                        while (b < line_end && is_ascii_letter(text[static_cast<size_t>(b)])) ++b;
+                        while (b < text_end && is_ascii_letter(text[static_cast<size_t>(b)])) ++b;
                         if (suspicious_word(text.substr(static_cast<size_t>(a), static_cast<size_t>(b - a)))) {
                             const float wx0 = std::max(at(a), view_left - 8), wx1 = std::min(at(b), view_right + 8);
                             const float cy = y + ascent + 0.45f * descent;
@@ -322,7 +342,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                     }
                 // j. Formatting marks.
                 if (show_marks) {
-                    for (int32_t a = line.start; a < line_end; ++a) {
+                    for (int32_t a = line.start; a < text_end; ++a) {
                         if (text[static_cast<size_t>(a)] != ' ') continue;
                         const float sx = at(a), w = at(a + 1) - sx - extra;
                         kstv_canvas_draw_text_font(canvas, "\xC2\xB7", 2, sx + w / 2 - 2 * zs, baseline, font_px, 0xff9aa0a6,
@@ -350,6 +370,13 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
             ++ps.line_number;
         }
         const float para_bottom = ps.y;
+        // 10. A text read here whose size is not the kept one was changed behind the primitives'
+        // back where no check saw it: counted again, so that its new hash has it wrapped at the
+        // next paint, asked for now.
+        if (text_read && text_bytes_read.size() != static_cast<size_t>(para_counts_[static_cast<size_t>(n)].bytes)) {
+            recount_paragraph(n);
+            repaint();
+        }
 
         // 6. Border or rule; 7. change bar.
         if (pf.border != 0 && para_bottom > ps.page_top && para_top < ps.page_top + ps.page_h &&

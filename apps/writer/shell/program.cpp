@@ -1,5 +1,7 @@
 #include "program.hpp"
 
+#include <malloc.h>
+
 #include <cstdio>
 
 #include "app_shell/report_file.hpp"
@@ -66,7 +68,15 @@ std::string double_to_text(double value) {
     return text;
 }
 
+bool set_allocator_thresholds() {
+    // Setting either also stops glibc from raising its thresholds after each large free.
+    const bool mmap_set = mallopt(M_MMAP_THRESHOLD, 256 << 20) == 1;
+    const bool trim_set = mallopt(M_TRIM_THRESHOLD, 512 << 20) == 1;
+    return mmap_set && trim_set;
+}
+
 int run_writer(const std::vector<std::string>& args, const StartupHooks& hooks) {
+    set_allocator_thresholds();
     const app::StartupNames names{kTag, "Kestova Writer", "Kestova Writer starting", " - "};
     if (const int failed = app::start_runtime_and_toolkit(names, hooks, app::stderr_message_box); failed != 0)
         return failed;

@@ -17,6 +17,12 @@ using app::kExitUiFailed;
 using app::kExitWindowFailed;
 using app::StartupHooks;
 
+// The allocator thresholds the program runs with, set once at start-up (run_writer does): freed
+// memory up to 512 MiB stays with the process and blocks below 256 MiB come from the heap, so the
+// buffers of one document load are reused by the next instead of being handed back to the system
+// and faulted in again. False when the allocator refused a setting (a sanitizer's allocator does).
+bool set_allocator_thresholds();
+
 // Runs the program with its arguments (args[0] the program's name) and returns the exit code.
 int run_writer(const std::vector<std::string>& args, const StartupHooks& hooks = {});
 

@@ -266,11 +266,15 @@ TEST_F(DocxWindowTest, SavedDocumentReadsTheSameInPythonDocx) {
     e.clear_selection();
     e.set_caret(2, 1);
     w->on_command("par.center");
+    // A blank page after "bold plain": two empty paragraphs, each starting a page.
+    e.set_caret(1, e.paragraph_length(1));
+    w->on_command("ins.blank");
+    ASSERT_EQ(texts_of(e), (std::vector<std::string>{"Big heading", "bold plain", "", "", "centred"}));
     e.sync_para_fmts();
-    e.para_fmts[2].font_size = 18;
-    e.para_fmts[2].page_break_before = true;
+    e.para_fmts[4].font_size = 18;
+    e.para_fmts[4].page_break_before = true;
     TextEditor::Table table;
-    table.anchor_para = 2;
+    table.anchor_para = 4;
     table.rows = table.cols = 2;
     table.cells = {"r0c0", "r0c1", "r1c0", "r1c1"};
     e.tables.push_back(table);
@@ -302,11 +306,12 @@ TEST_F(DocxWindowTest, SavedDocumentReadsTheSameInPythonDocx) {
     BareEditor b;
     ASSERT_TRUE(load_docx(b.editor, path));
     // The package ends with the paragraph the writer puts after a closing table.
-    EXPECT_EQ(texts_of(b.editor), (std::vector<std::string>{"Big heading", "bold plain", "centred", ""}));
+    EXPECT_EQ(texts_of(b.editor), (std::vector<std::string>{"Big heading", "bold plain", "", "", "centred", ""}));
     EXPECT_EQ(b.editor.para_fmts[0].style, 1);
-    EXPECT_EQ(b.editor.para_fmts[2].align, 1);
-    EXPECT_FLOAT_EQ(b.editor.para_fmts[2].font_size, 18);
-    EXPECT_TRUE(b.editor.para_fmts[2].page_break_before);
+    EXPECT_EQ(b.editor.para_fmts[4].align, 1);
+    EXPECT_FLOAT_EQ(b.editor.para_fmts[4].font_size, 18);
+    for (const int p : {0, 1, 2, 3, 4, 5})
+        EXPECT_EQ(b.editor.para_fmts[static_cast<size_t>(p)].page_break_before, p >= 2 && p <= 4) << p;
     b.editor.sync_char_fmts();
     EXPECT_EQ(b.editor.char_fmts[1][3].flags, kBold);
     EXPECT_EQ(b.editor.char_fmts[1][4].flags, 0u);

@@ -150,10 +150,24 @@ TEST_F(PageLayoutTest, TheLineCacheWrapsOnlyWhatChanged) {
     para(8).flags = records::kBold;
     render();
     EXPECT_EQ(editor.paint_wraps, first + 2);
+    // A text changed behind the primitives' back is wrapped again where it shows, in that paint,
+    // and its lines cover the new text.
+    const std::string tail = " and a tail long enough to need another line of its own on a page of normal width";
+    ASSERT_EQ(kstv_text_document_insert(editor.doc, 1, editor.paragraph_length(1), tail.data(),
+                                        static_cast<int32_t>(tail.size()), nullptr),
+              KSTV_OK);
+    editor.formats_replaced();
+    editor.sync_char_fmts();
+    render();
+    EXPECT_EQ(editor.paint_wraps, first + 3);
+    int32_t covered = 0;
+    for (const auto& box : editor.line_boxes)
+        if (box.paragraph == 1) covered = std::max(covered, box.start + box.length);
+    EXPECT_EQ(covered, editor.paragraph_length(1));
     // Zoom changes every width.
     editor.zoom = 1.5f;
     render();
-    EXPECT_EQ(editor.paint_wraps, first + 2 + 40);
+    EXPECT_EQ(editor.paint_wraps, first + 3 + 40);
 }
 
 TEST_F(PageLayoutTest, AContinuousViewDrawsTheLastLinesOfALongDocument) {
