@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "assistant/attachments.hpp"
@@ -80,12 +81,36 @@ struct DrawCmd {
     float clip_x0 = 0, clip_y0 = 0, clip_x1 = 1, clip_y1 = 1;  // clip: corners
 };
 
+// An allocator whose resize leaves new elements of trivial types unset, for arrays that are
+// written right after they grow.
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <typename U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+template <typename T>
+using UnsetVector = std::vector<T, UnsetAllocator<T>>;
+
 // A decoded picture: its commands in order and the arrays they share, so a picture of a hundred
 // thousand paths is a handful of allocations. A range that does not fit its array (a list built by
 // hand or damaged) reads as empty.
 struct CommandList {
     std::vector<DrawCmd> commands;
-    std::vector<float> points;      // x, y pairs of every path, in command order
+    UnsetVector<float> points;      // x, y pairs of every path, in command order
     std::vector<int32_t> contours;  // contour point counts of every path
     std::string text;               // every text (UTF-8) and face name (the record's bytes)
     std::vector<std::shared_ptr<const std::vector<uint32_t>>> images;  // 0xAARRGGBB, rows top to bottom

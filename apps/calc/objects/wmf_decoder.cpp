@@ -155,7 +155,7 @@ const TurnTable& whole_turn() {
 
 // Appends the mapped arc points (arc_points) to `out`.
 void append_arc(const DcState& state, double cx, double cy, double rx, double ry, double start, double end,
-                std::vector<double>& out) {
+                UnsetVector<double>& out) {
     double sweep = end - start;
     if (!std::isfinite(sweep)) sweep = kTwoPi;
     while (sweep <= 0) sweep += kTwoPi;
@@ -296,7 +296,7 @@ KSTV_CPU_CLONES void normalise_points(const Normaliser& n, const double* xy, siz
 // caller has checked that they fit (path_fits).
 void add_points(Decoder& d, DrawCmd& c, std::span<const double> xy) {
     const size_t pairs = xy.size() / 2;
-    std::vector<float>& normal = d.out.points;
+    UnsetVector<float>& normal = d.out.points;
     const size_t have = (d.normalising ? normal.size() : d.device_points.size()) / 2;
     c.first_point = static_cast<uint32_t>(have);
     c.point_count = static_cast<uint32_t>(pairs);
@@ -480,7 +480,7 @@ void emit_bitmap(Decoder& d, const uint8_t* p, size_t n, size_t h_at, size_t w_a
 }
 
 // The mapped points of a polygon or polyline record, or false when the count reaches past the record.
-bool read_points(const DcState& s, const uint8_t* p, size_t n, std::vector<double>* points) {
+bool read_points(const DcState& s, const uint8_t* p, size_t n, UnsetVector<double>* points) {
     if (n < 2) return false;
     const uint64_t count = u16(p);
     if (2 + 4 * count > n) return false;
@@ -502,7 +502,7 @@ void emit_arc(Decoder& d, const uint8_t* p, size_t n, bool with_centre, bool clo
     const double bottom = s16(p + 8), right = s16(p + 10), top = s16(p + 12), left = s16(p + 14);
     const double cx = (left + right) / 2, cy = (top + bottom) / 2;
     const double rx = std::abs(right - left) / 2, ry = std::abs(bottom - top) / 2;
-    std::vector<double>& points = d.scratch;
+    UnsetVector<double>& points = d.scratch;
     points.clear();
     append_arc(d.state, cx, cy, rx, ry, std::atan2(start_y - cy, start_x - cx), std::atan2(end_y - cy, end_x - cx),
                points);
@@ -639,7 +639,7 @@ void handle_record(Decoder& d, uint16_t function, const uint8_t* p, size_t n) {
             const uint64_t at = 2 + 2 * polygons;
             if (at + 4 * total > n) break;
             const Mapping map = mapping_of(s);
-            std::vector<double>& points = d.scratch;
+            UnsetVector<double>& points = d.scratch;
             points.resize(2 * total);
             for (uint64_t i = 0; i < total; ++i) {
                 const DevicePoint m = map(s16(p + at + 4 * i), s16(p + at + 4 * i + 2));
@@ -724,11 +724,9 @@ void finish(Decoder& d, ParsedMetafile& out) {
         else return;
         if (!usable(n)) return;
         // Positions kept in device units, normalised now in the order they were decoded.
-        d.out.points.resize(d.device_points.size());
-        for (size_t i = 0; i + 1 < d.device_points.size(); i += 2) {
-            d.out.points[i] = n.x(d.device_points[i]);
-            d.out.points[i + 1] = n.y(d.device_points[i + 1]);
-        }
+        const size_t pairs = d.device_points.size() / 2;
+        d.out.points.resize(2 * pairs);
+        normalise_points(n, d.device_points.data(), pairs, d.out.points.data());
         const DrawCmd zero = normalised_zero(n);
         for (size_t i = 0; i < d.shapes.size(); ++i) normalise(d.shapes[i], n, zero, d.out.commands[i]);
     }
@@ -796,9 +794,9 @@ DevicePoint map_point(const DcState& s, double x, double y) { return mapping_of(
 
 std::vector<double> arc_points(const DcState& state, double cx, double cy, double rx, double ry, double start,
                                double end) {
-    std::vector<double> points;
+    UnsetVector<double> points;
     append_arc(state, cx, cy, rx, ry, start, end, points);
-    return points;
+    return {points.begin(), points.end()};
 }
 
 void grow_bounds(Decoder& d, double x, double y) {
@@ -824,7 +822,7 @@ void emit_rectangle(Decoder& d, double left, double top, double right, double bo
 }
 
 void emit_ellipse(Decoder& d, double left, double top, double right, double bottom) {
-    std::vector<double>& points = d.scratch;
+    UnsetVector<double>& points = d.scratch;
     points.clear();
     append_arc(d.state, (left + right) / 2, (top + bottom) / 2, std::abs(right - left) / 2, std::abs(bottom - top) / 2,
                0, kTwoPi, points);

@@ -131,9 +131,9 @@ struct Decoder {
     bool normalising = false;
     Normaliser normaliser;
     DrawCmd zero;                       // the normalised fields of a shape of zeros
-    std::vector<double> device_points;  // x, y pairs, indexed as out.points will be
+    UnsetVector<double> device_points;  // x, y pairs, indexed as out.points will be
     std::vector<Shape> shapes;          // one per command while positions stay in device units
-    std::vector<double> scratch;        // the mapped points of the record being handled
+    UnsetVector<double> scratch;        // the mapped points of the record being handled
     uint32_t face_at = 0, face_length = 0;  // the face name last stored in out.text
     size_t expected_points = 0;             // counted over the records, for one reservation
     Bounds bounds;
