@@ -17,6 +17,7 @@
 #include "kstv_io.h"
 #include "merge_source.hpp"
 #include "print_output.hpp"
+#include "program.hpp"
 #include "support/load_average.hpp"
 #include "support/median_ratios.hpp"
 #include "support/pdf_recording.hpp"
@@ -123,6 +124,9 @@ BENCHMARK(BM_ReadCsvFile)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benc
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The allocator thresholds the program sets at its start-up, for every side.
+    const bool thresholds = set_allocator_thresholds();
+    std::printf("allocator thresholds as the program sets them: %s\n", thresholds ? "set" : "refused");
     size_t pages = 0;
     for (const Op& op : merge_ops()) pages += op.kind == Op::kBegin;
     std::printf("merge: %d records, %zu pages; csv: %zu bytes; load average %.2f\n", kRecords, pages,

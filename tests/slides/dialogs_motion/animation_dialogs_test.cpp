@@ -8,7 +8,6 @@ namespace {
 
 using AnimationDialogs = DialogWindow;
 
-const std::string k20Bytes = "12345678901234567890";
 
 TEST_F(AnimationDialogs, OptionsReadTypedTimingsAndClampThem) {
     struct Case {

@@ -11,6 +11,9 @@
 
 namespace kestova::slides::test {
 
+// A 20-byte answer, for the numeric tables.
+inline const std::string k20Bytes = "12345678901234567890";
+
 // One row of a form: left as it is, a text typed over the field's text, a check box toggled, or
 // a choice picked by its index.
 struct Row {

@@ -10,7 +10,6 @@ namespace {
 
 using ShapeFormat = DialogWindow;
 
-const std::string k20Bytes = "12345678901234567890";
 
 TEST_F(ShapeFormat, FillTransparencyAndColour) {
     const int32_t a = add_shape(0.1f, 0.1f, 0.2f, 0.2f), b = add_shape(0.4f, 0.1f, 0.2f, 0.2f);

@@ -8,7 +8,6 @@ namespace {
 
 using ShowDialogs = DialogWindow;
 
-const std::string k20Bytes = "12345678901234567890";
 
 TEST_F(ShowDialogs, TransitionConfirmedUnchangedKeepsItsDuration) {
     slide().transition_ms = 1240;
