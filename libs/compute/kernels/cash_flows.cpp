@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "value.hpp"
+
 namespace kestova::compute::internal {
 
 namespace {
