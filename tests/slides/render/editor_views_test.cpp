@@ -192,8 +192,15 @@ TEST_F(EditorPaint, TheTransitionPreviewFadesFromTheOldSlideAndEnds) {
     w.preview_playing = true;
     w.preview_kind = 1;
     w.preview_from_slide = 0;
-    w.preview_start_ms = now_ms() - 90;
-    Calls r = paint();
+    // The preview lasts 180 ms of the real clock: a paint that a loaded machine delays past its
+    // end is tried again, so the fade is seen mid-way.
+    Calls r;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        w.preview_playing = true;
+        w.preview_start_ms = now_ms() - 20;
+        r = paint();
+        if (now_ms() - w.preview_start_ms < 170) break;
+    }
     ASSERT_EQ(r.texts("Kestova Slides").size(), 1u) << "the old slide";
     EXPECT_LT(r.texts("Kestova Slides")[0].colour >> 24, 0xFFu);
     EXPECT_GT(r.texts("Kestova Slides")[0].colour >> 24, 0u);
