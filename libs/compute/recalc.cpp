@@ -391,7 +391,7 @@ kstv_result recalc_all(SheetId id) {
         run_follow_ups(*s, follow_ups, visited, &changed);
     }
     propagate_cross_sheet(id, changed);
-    if (any) s->data_revision.fetch_add(1);
+    if (any) s->raise_data_revision();
     return KSTV_OK;
 }
 
@@ -409,7 +409,7 @@ kstv_result recalc_volatiles(SheetId id) {
         recalc_from(*s, k, &changed);
     }
     propagate_cross_sheet(id, changed);
-    if (!snapshot.empty()) s->data_revision.fetch_add(1);
+    if (!snapshot.empty()) s->raise_data_revision();
     return KSTV_OK;
 }
 

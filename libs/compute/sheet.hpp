@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "cell_arena.hpp"
+#include "cell_map.hpp"
 #include "cell_text.hpp"
 #include "column_numbers.hpp"
 #include "compiled_formula.hpp"
@@ -168,8 +169,7 @@ struct Sheet {
     // Create cells through cell() so that the sorted key indexes know of them. Cells are never
     // erased one by one; replacing the whole map raises `cells_generation`, so that pointers to
     // cells kept by compiled formulas and by `cells_by_row` are looked up again.
-    using CellMap = std::unordered_map<CellKey, Cell, std::hash<CellKey>, std::equal_to<CellKey>,
-                                       CellArenaAllocator<std::pair<const CellKey, Cell>>>;
+    using CellMap = CellPageMap<Cell>;
     CellMap cells;
     uint64_t cells_generation = 0;
     // Every key of `cells` in ascending order (column by column), rebuilt when keys changed,
@@ -202,10 +202,6 @@ struct Sheet {
     }
 
     Cell& cell(CellKey k) {
-        // Growing fourfold rather than twofold halves the rehashes (and their node walks) of a
-        // large load; pointers to cells stay valid through a rehash.
-        if (static_cast<float>(cells.size() + 1) > static_cast<float>(cells.bucket_count()) * cells.max_load_factor())
-            cells.reserve(std::max<size_t>(64, cells.size() * 4));
         auto [it, inserted] = cells.try_emplace(k);
         if (inserted) {
             keys_dirty = true;
@@ -318,7 +314,13 @@ struct Sheet {
     bool may_have_formulas = false;
     // Changed under the sheet's mutex; lowered only under the workbook lock held exclusively.
     std::atomic<int32_t> bulk_depth{0};
+    // Read without any lock; raised under the sheet's mutex or the workbook lock held exclusively,
+    // so raises never overlap and need no atomic read-modify-write (a set_cell of a bulk load
+    // would pay one for each cell).
     std::atomic<uint64_t> data_revision{0};
+    void raise_data_revision() {
+        data_revision.store(data_revision.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
     kstv_host_service_fn host_service = nullptr;
     void* host_user = nullptr;
     std::mutex mutex;
