@@ -380,7 +380,8 @@ kstv_result recalc_all(SheetId id) {
     bool any = false;
     {
         std::lock_guard<std::mutex> lock(s->mutex);
-        std::vector<Dependent> formulas;  // distinct: each cell of the map once
+        std::vector<Dependent>& formulas = s->walk_buffers.formulas;  // distinct: each cell of the map once
+        formulas.clear();
         if (s->may_have_formulas)
             for (auto& [k, c] : s->cells)
                 if (c.is_formula()) formulas.push_back(Dependent{k, &c});

@@ -105,6 +105,12 @@ struct FormulaState {
 // One cell. `text` holds the value text of every kind: a text cell's text, a formula's text
 // result, an error text (has_error) and a spill member's text or error.
 struct Cell {
+    // Every member has its initialiser: a new cell is written field by field rather than
+    // zero-filled whole first, which a load of a million cells pays for each.
+    Cell() noexcept {}
+    Cell(Cell&&) noexcept = default;
+    Cell& operator=(Cell&&) noexcept = default;
+
     int8_t kind = 0;  // 0 empty, 1 number, 2 text, 3 formula, 4 spilled error
     bool has_error = false;
     bool result_is_text = false;
@@ -153,7 +159,7 @@ struct CellValidation {
 };
 
 // Scratch lists of a recalculation walk (recalc.cpp), kept by the sheet so that their memory
-// is reused from one walk to the next.
+// is reused from one walk to the next, and handed from a destroyed sheet to the next one made.
 struct WalkBuffers {
     std::vector<Dependent> nodes;
     std::vector<uint32_t> offsets;  // node i's edges are edges[offsets[i], offsets[i + 1])
@@ -161,10 +167,19 @@ struct WalkBuffers {
     std::vector<int64_t> indegree;
     std::vector<uint32_t> queue;
     std::vector<Dependent> deps;
+    std::vector<Dependent> formulas;  // recalc_all's seeds
 };
+// Buffers of sheets that have gone, a few kept (as the cell blocks are) so that the first
+// recalculation of a new sheet, such as the end of its loading, reuses memory already in use
+// instead of faulting fresh pages in.
+WalkBuffers take_spare_walk_buffers();
+void keep_spare_walk_buffers(WalkBuffers&& buffers);
 
 struct Sheet {
-    explicit Sheet(SheetId id_) : id(id_) {}
+    explicit Sheet(SheetId id_) : id(id_), walk_buffers(take_spare_walk_buffers()) {}
+    ~Sheet() { keep_spare_walk_buffers(std::move(walk_buffers)); }
+    Sheet(const Sheet&) = delete;
+    Sheet& operator=(const Sheet&) = delete;
     const SheetId id;
     // Create cells through cell() so that the sorted key indexes know of them. Cells are never
     // erased one by one; replacing the whole map raises `cells_generation`, so that pointers to
