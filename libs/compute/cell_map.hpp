@@ -3,10 +3,12 @@
 //
 // Cells are made in blocks in creation order and never move, so a pointer to one stays valid
 // while the map lives, and iterating walks them in that order, streaming through memory. Cells
-// are never erased one by one: the map is replaced whole. A key is found through a page of 16
-// rows of one column, the pages found by open addressing on the page's key: cells set one after
-// another down a column or across a row reach the same few pages, so a large load pays neither
-// a rehash of its cells nor a scattered bucket write for each.
+// are never erased one by one: the map is replaced whole. A key is found through its span of 16
+// rows of one column, the spans found by open addressing on the span's key: cells set one after
+// another down a column or across a row reach the same few entries, so a large load pays neither
+// a rehash of its cells nor a scattered bucket write for each. A span holding one cell points
+// at it directly; its second cell gives it a page of 16 slots, so cells spread thin over the
+// grid cost one entry each.
 #pragma once
 
 #include <algorithm>
@@ -109,14 +111,28 @@ public:
 
     template <typename... Args>
     std::pair<iterator, bool> try_emplace(int64_t key, Args&&... args) {
-        value_type*& slot = page_for(key)->slot[slot_of(key)];
-        if (slot) return {looked_up(slot), false};
+        Entry& e = entry_for(key);
+        value_type** slot = nullptr;
+        if (e.ref == 0) {
+            // A new span: its first cell hangs from the entry itself.
+        } else if (!(e.ref & kPageTag)) {
+            value_type* lone = as_node(e.ref);
+            if (lone->first == key) return {looked_up(lone), false};
+            Page* page = new_page();
+            page->slot[slot_of(lone->first)] = lone;
+            e.ref = reinterpret_cast<uintptr_t>(page) | kPageTag;
+            slot = &page->slot[slot_of(key)];
+        } else {
+            slot = &as_page(e.ref)->slot[slot_of(key)];
+            if (*slot) return {looked_up(*slot), false};
+        }
         value_type* node = new_node();
         ::new (node) value_type(std::piecewise_construct, std::forward_as_tuple(key),
                                 std::forward_as_tuple(std::forward<Args>(args)...));
         ++blocks_.back().used;
         ++size_;
-        slot = node;
+        if (slot) *slot = node;
+        else e.ref = reinterpret_cast<uintptr_t>(node);
         return {looked_up(node), true};
     }
     template <typename V>
@@ -125,15 +141,16 @@ public:
     }
     T& operator[](int64_t key) { return try_emplace(key).first->second; }
 
-    // Makes room in the page index for about n cells in whole pages.
+    // Makes room in the index for about n cells in whole spans.
     void reserve(size_t n) {
-        const size_t pages = n / kPageRows + 1;
-        if (pages * 2 > table_.size()) grow(pages * 2);
+        const size_t spans = n / kPageRows + 1;
+        if (spans * 2 > table_.size()) grow(spans * 2);
     }
 
 private:
     static constexpr uint32_t kPageRows = 16;
-    static constexpr uint64_t kNoPage = ~0ull;  // a page key keeps its low bits clear
+    static constexpr uint64_t kNoSpan = ~0ull;  // a span key keeps its low bits clear
+    static constexpr uintptr_t kPageTag = 1;    // nodes and pages are aligned: the low bit is free
     static constexpr size_t kFirstBlockBytes = 2048;
     static constexpr size_t kBlockBytes = CellArenaBlockPool::kBlockBytes;
     static constexpr size_t kPagesPerChunkMax = 512;
@@ -142,9 +159,11 @@ private:
         value_type* slot[kPageRows];
     };
     struct Entry {
-        uint64_t key;
-        Page* page;
+        uint64_t key;   // the span's key, or kNoSpan
+        uintptr_t ref;  // its lone cell, or its page with kPageTag
     };
+    static value_type* as_node(uintptr_t ref) { return reinterpret_cast<value_type*>(ref); }
+    static Page* as_page(uintptr_t ref) { return reinterpret_cast<Page*>(ref & ~kPageTag); }
     struct Block {
         value_type* nodes;
         size_t capacity, used;
@@ -167,38 +186,42 @@ private:
         const size_t mask = table_.size() - 1;
         for (size_t i = home(pk);; i = (i + 1) & mask) {
             const Entry& e = table_[i];
-            if (e.key == pk) return e.page->slot[slot_of(key)];
-            if (e.key == kNoPage) return nullptr;
+            if (e.key == pk) {
+                if (e.ref & kPageTag) return as_page(e.ref)->slot[slot_of(key)];
+                value_type* lone = as_node(e.ref);  // null while its first cell was being made
+                return lone && lone->first == key ? lone : nullptr;
+            }
+            if (e.key == kNoSpan) return nullptr;
         }
     }
 
-    Page* page_for(int64_t key) {
-        if ((pages_ + 1) * 2 > table_.size()) grow(std::max<size_t>(64, table_.size() * 2));
+    // The span's entry, made empty (ref 0) when new.
+    Entry& entry_for(int64_t key) {
+        if ((spans_ + 1) * 2 > table_.size()) grow(std::max<size_t>(64, table_.size() * 2));
         const uint64_t pk = page_key(key);
         const size_t mask = table_.size() - 1;
         size_t i = home(pk);
-        for (; table_[i].key != kNoPage; i = (i + 1) & mask)
-            if (table_[i].key == pk) return table_[i].page;
-        Page* page = new_page();
-        table_[i] = Entry{pk, page};
-        ++pages_;
-        return page;
+        for (; table_[i].key != kNoSpan; i = (i + 1) & mask)
+            if (table_[i].key == pk) return table_[i];
+        table_[i] = Entry{pk, 0};
+        ++spans_;
+        return table_[i];
     }
 
-    // A table of at least `slots` entries (a power of two), the pages placed again.
+    // A table of at least `slots` entries (a power of two), the spans placed again.
     void grow(size_t slots) {
         size_t n = 64;
         unsigned bits = 6;
         while (n < slots) n *= 2, ++bits;
         if (n <= table_.size()) return;
-        std::vector<Entry> old(n, Entry{kNoPage, nullptr});
+        std::vector<Entry> old(n, Entry{kNoSpan, 0});
         old.swap(table_);
         shift_ = 64 - bits;
         const size_t mask = n - 1;
         for (const Entry& e : old) {
-            if (e.key == kNoPage) continue;
+            if (e.key == kNoSpan) continue;
             size_t i = home(e.key);
-            while (table_[i].key != kNoPage) i = (i + 1) & mask;
+            while (table_[i].key != kNoSpan) i = (i + 1) & mask;
             table_[i] = e;
         }
     }
@@ -243,7 +266,7 @@ private:
         blocks_.clear();
         chunks_.clear();
         table_.clear();
-        size_ = pages_ = chunk_used_ = 0;
+        size_ = spans_ = chunk_used_ = 0;
         block_bytes_ = 0;
         shift_ = 58;
     }
@@ -252,22 +275,22 @@ private:
         chunks_ = std::move(o.chunks_);
         table_ = std::move(o.table_);
         size_ = o.size_;
-        pages_ = o.pages_;
+        spans_ = o.spans_;
         chunk_used_ = o.chunk_used_;
         block_bytes_ = o.block_bytes_;
         shift_ = o.shift_;
         o.blocks_.clear();
         o.chunks_.clear();
         o.table_.clear();
-        o.size_ = o.pages_ = o.chunk_used_ = 0;
+        o.size_ = o.spans_ = o.chunk_used_ = 0;
         o.block_bytes_ = 0;
         o.shift_ = 58;
     }
 
     std::vector<Block> blocks_;      // cells in creation order
     std::vector<PageChunk> chunks_;  // page memory, zeroed
-    std::vector<Entry> table_;       // page key -> page, a power of two of entries
-    size_t size_ = 0, pages_ = 0, chunk_used_ = 0, block_bytes_ = 0;
+    std::vector<Entry> table_;       // span key -> lone cell or page, a power of two of entries
+    size_t size_ = 0, spans_ = 0, chunk_used_ = 0, block_bytes_ = 0;
     unsigned shift_ = 58;  // 64 - log2(table size)
 };
 
