@@ -1,9 +1,9 @@
-// Memory for the nodes of a sheet's cell map, handed out in creation order from large blocks, so
-// that cells made one after another (a column filled downwards) lie side by side and a
-// recalculation walking them streams through memory instead of jumping between the formula
-// states, texts and lists allocated in between. A node is given back only with the whole arena:
-// the cell map never erases one cell (replacing the map starts a new arena). The map's other
-// allocations (its bucket arrays) use the heap.
+// Memory for the nodes of a sheet's map of cell readers, handed out in creation order from large
+// blocks, so that entries made one after another lie side by side and a recalculation walking
+// them streams through memory instead of jumping between the formula states, texts and lists
+// allocated in between. A node is given back only with the whole arena: the map never erases one
+// entry (replacing the map starts a new arena). The map's other allocations (its bucket arrays)
+// use the heap. The block pool also serves the cell map's blocks (cell_map.hpp).
 #pragma once
 
 #include <cstddef>

@@ -133,11 +133,11 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, std::string_view text
         if (!found) return refuse();
     }
     Sheet& sheet = *found;
-    sheet.data_revision.fetch_add(1);
     const CellKey key = cell_key(col, row);
     std::vector<CellKey> changed;
     {
         std::lock_guard<std::mutex> lock(sheet.mutex);
+        sheet.raise_data_revision();
         Cell& cell = sheet.cell(key);
         sheet.value_changed(key);
         const uint64_t graph_before = sheet.graph_epoch, program_before = sheet.program_epoch;

@@ -41,12 +41,7 @@ public:
     }
     void assign(std::string_view s) {
         if (s.size() <= kSmall) {
-            char copy[kSmall + 1];  // s may lie inside this text
-            if (!s.empty()) std::memcpy(copy, s.data(), s.size());
-            release();
-            if (!s.empty()) std::memcpy(small_, copy, s.size());
-            small_[s.size()] = '\0';
-            tag_ = static_cast<uint8_t>(s.size());
+            assign_small(s.data(), s.size());
             return;
         }
         char* block = static_cast<char*>(::operator new(s.size() + 1));
@@ -77,6 +72,34 @@ private:
         Heap h;
         std::memcpy(&h, small_, sizeof h);
         return h;
+    }
+    // Copies of a fixed size, which the compiler makes a few moves instead of a call: the two
+    // ends of the text, overlapping in the middle. Everything is read before the old text goes,
+    // since s may lie inside it.
+    template <size_t W>
+    void copy_ends(const char* s, size_t n) {
+        char head[W], tail[W];
+        std::memcpy(head, s, W);
+        std::memcpy(tail, s + n - W, W);
+        release();
+        std::memcpy(small_, head, W);
+        std::memcpy(small_ + n - W, tail, W);
+    }
+    void assign_small(const char* s, size_t n) {
+        if (n >= 16) copy_ends<16>(s, n);
+        else if (n >= 8) copy_ends<8>(s, n);
+        else if (n >= 4) copy_ends<4>(s, n);
+        else if (n > 0) {
+            const char a = s[0], b = s[n / 2], c = s[n - 1];
+            release();
+            small_[0] = a;
+            small_[n / 2] = b;
+            small_[n - 1] = c;
+        } else {
+            release();
+        }
+        small_[n] = '\0';
+        tag_ = static_cast<uint8_t>(n);
     }
     void release() {
         if (tag_ == kHeapTag) ::operator delete(heap().data);

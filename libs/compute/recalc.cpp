@@ -380,7 +380,8 @@ kstv_result recalc_all(SheetId id) {
     bool any = false;
     {
         std::lock_guard<std::mutex> lock(s->mutex);
-        std::vector<Dependent> formulas;  // distinct: each cell of the map once
+        std::vector<Dependent>& formulas = s->walk_buffers.formulas;  // distinct: each cell of the map once
+        formulas.clear();
         if (s->may_have_formulas)
             for (auto& [k, c] : s->cells)
                 if (c.is_formula()) formulas.push_back(Dependent{k, &c});
@@ -391,7 +392,7 @@ kstv_result recalc_all(SheetId id) {
         run_follow_ups(*s, follow_ups, visited, &changed);
     }
     propagate_cross_sheet(id, changed);
-    if (any) s->data_revision.fetch_add(1);
+    if (any) s->raise_data_revision();
     return KSTV_OK;
 }
 
@@ -409,7 +410,7 @@ kstv_result recalc_volatiles(SheetId id) {
         recalc_from(*s, k, &changed);
     }
     propagate_cross_sheet(id, changed);
-    if (!snapshot.empty()) s->data_revision.fetch_add(1);
+    if (!snapshot.empty()) s->raise_data_revision();
     return KSTV_OK;
 }
 

@@ -20,7 +20,7 @@ kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit) {
                 if (shift_index(coord_of(k), edit) >= limit) return KSTV_ERR_INVALID_ARG;
             }
         }
-        sheet.data_revision.fetch_add(1);
+        sheet.raise_data_revision();
         for (auto& [k, c] : sheet.cells) {
             if (c.is_spill_member) {
                 reset_to_empty_member(sheet, k, c);

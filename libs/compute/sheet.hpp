@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "cell_arena.hpp"
+#include "cell_map.hpp"
 #include "cell_text.hpp"
 #include "column_numbers.hpp"
 #include "compiled_formula.hpp"
@@ -104,6 +105,12 @@ struct FormulaState {
 // One cell. `text` holds the value text of every kind: a text cell's text, a formula's text
 // result, an error text (has_error) and a spill member's text or error.
 struct Cell {
+    // Every member has its initialiser: a new cell is written field by field rather than
+    // zero-filled whole first, which a load of a million cells pays for each.
+    Cell() noexcept {}
+    Cell(Cell&&) noexcept = default;
+    Cell& operator=(Cell&&) noexcept = default;
+
     int8_t kind = 0;  // 0 empty, 1 number, 2 text, 3 formula, 4 spilled error
     bool has_error = false;
     bool result_is_text = false;
@@ -152,7 +159,7 @@ struct CellValidation {
 };
 
 // Scratch lists of a recalculation walk (recalc.cpp), kept by the sheet so that their memory
-// is reused from one walk to the next.
+// is reused from one walk to the next, and handed from a destroyed sheet to the next one made.
 struct WalkBuffers {
     std::vector<Dependent> nodes;
     std::vector<uint32_t> offsets;  // node i's edges are edges[offsets[i], offsets[i + 1])
@@ -160,16 +167,24 @@ struct WalkBuffers {
     std::vector<int64_t> indegree;
     std::vector<uint32_t> queue;
     std::vector<Dependent> deps;
+    std::vector<Dependent> formulas;  // recalc_all's seeds
 };
+// Buffers of sheets that have gone, a few kept (as the cell blocks are) so that the first
+// recalculation of a new sheet, such as the end of its loading, reuses memory already in use
+// instead of faulting fresh pages in.
+WalkBuffers take_spare_walk_buffers();
+void keep_spare_walk_buffers(WalkBuffers&& buffers);
 
 struct Sheet {
-    explicit Sheet(SheetId id_) : id(id_) {}
+    explicit Sheet(SheetId id_) : id(id_), walk_buffers(take_spare_walk_buffers()) {}
+    ~Sheet() { keep_spare_walk_buffers(std::move(walk_buffers)); }
+    Sheet(const Sheet&) = delete;
+    Sheet& operator=(const Sheet&) = delete;
     const SheetId id;
     // Create cells through cell() so that the sorted key indexes know of them. Cells are never
     // erased one by one; replacing the whole map raises `cells_generation`, so that pointers to
     // cells kept by compiled formulas and by `cells_by_row` are looked up again.
-    using CellMap = std::unordered_map<CellKey, Cell, std::hash<CellKey>, std::equal_to<CellKey>,
-                                       CellArenaAllocator<std::pair<const CellKey, Cell>>>;
+    using CellMap = CellPageMap<Cell>;
     CellMap cells;
     uint64_t cells_generation = 0;
     // Every key of `cells` in ascending order (column by column), rebuilt when keys changed,
@@ -202,10 +217,6 @@ struct Sheet {
     }
 
     Cell& cell(CellKey k) {
-        // Growing fourfold rather than twofold halves the rehashes (and their node walks) of a
-        // large load; pointers to cells stay valid through a rehash.
-        if (static_cast<float>(cells.size() + 1) > static_cast<float>(cells.bucket_count()) * cells.max_load_factor())
-            cells.reserve(std::max<size_t>(64, cells.size() * 4));
         auto [it, inserted] = cells.try_emplace(k);
         if (inserted) {
             keys_dirty = true;
@@ -318,7 +329,13 @@ struct Sheet {
     bool may_have_formulas = false;
     // Changed under the sheet's mutex; lowered only under the workbook lock held exclusively.
     std::atomic<int32_t> bulk_depth{0};
+    // Read without any lock; raised under the sheet's mutex or the workbook lock held exclusively,
+    // so raises never overlap and need no atomic read-modify-write (a set_cell of a bulk load
+    // would pay one for each cell).
     std::atomic<uint64_t> data_revision{0};
+    void raise_data_revision() {
+        data_revision.store(data_revision.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
     kstv_host_service_fn host_service = nullptr;
     void* host_user = nullptr;
     std::mutex mutex;

@@ -378,7 +378,7 @@ KSTV_API kstv_result kstv_sheet_recalc_cell(kstv_sheet* sheet, int32_t col, int3
             ci::recalc_from(*s, key, &changed);
         }
         ci::propagate_cross_sheet(s->id, changed);
-        s->data_revision.fetch_add(1);
+        s->raise_data_revision();
         return KSTV_OK;
     } catch (...) {
         return KSTV_ERR_FAILURE;

@@ -1,6 +1,7 @@
 // The process-wide registry of sheets: ids, names, lookups and destruction.
 #include "fast_thread_local.hpp"
 #include "sheet.hpp"
+#include "workbook_mutex.hpp"
 
 namespace kestova::compute::internal {
 
@@ -11,10 +12,7 @@ SheetRegistry& registry() {
 
 namespace {
 
-std::shared_mutex& workbook_mutex() {
-    static std::shared_mutex* m = new std::shared_mutex();  // never destroyed, like the registry
-    return *m;
-}
+WorkbookMutex& workbook_mutex() { return WorkbookMutex::instance(); }
 
 // What this thread holds of the workbook lock: 0 nothing, 1 shared, 2 exclusive.
 KSTV_FAST_THREAD_LOCAL int workbook_hold = 0;
@@ -55,6 +53,43 @@ void WorkbookLock::make_exclusive() {
     workbook_hold = 0;
     workbook_mutex().lock();
     workbook_hold = 2;
+}
+
+namespace {
+
+struct SpareWalkBuffers {
+    static constexpr size_t kKept = 4;
+    std::mutex mutex;
+    std::vector<WalkBuffers> kept;
+};
+SpareWalkBuffers& spare_walk_buffers() {
+    static SpareWalkBuffers* spares = new SpareWalkBuffers();  // never destroyed, like the registry
+    return *spares;
+}
+
+}  // namespace
+
+WalkBuffers take_spare_walk_buffers() {
+    SpareWalkBuffers& spares = spare_walk_buffers();
+    std::lock_guard<std::mutex> lock(spares.mutex);
+    if (spares.kept.empty()) return WalkBuffers();
+    WalkBuffers b = std::move(spares.kept.back());
+    spares.kept.pop_back();
+    return b;
+}
+
+void keep_spare_walk_buffers(WalkBuffers&& buffers) {
+    if (buffers.nodes.capacity() == 0 && buffers.formulas.capacity() == 0) return;
+    buffers.nodes.clear();
+    buffers.offsets.clear();
+    buffers.edges.clear();
+    buffers.indegree.clear();
+    buffers.queue.clear();
+    buffers.deps.clear();
+    buffers.formulas.clear();
+    SpareWalkBuffers& spares = spare_walk_buffers();
+    std::lock_guard<std::mutex> lock(spares.mutex);
+    if (spares.kept.size() < SpareWalkBuffers::kKept) spares.kept.push_back(std::move(buffers));
 }
 
 SheetId create_sheet() {

@@ -1,5 +1,8 @@
 // Sheet handles, names of sheets, bulk updates, the data revision, bounds and the getter rule.
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "sheet_fixture.hpp"
 
@@ -87,6 +90,126 @@ TEST(SheetRegistry, BulkUpdatesNestAndRecalculateAtTheEnd) {
     EXPECT_EQ(kstv_sheet_end_bulk(s.h), KSTV_OK);
     EXPECT_EQ(s.display("B1"), "6");
     EXPECT_EQ(kstv_sheet_end_bulk(s.h), KSTV_OK);  // none open: recalculates at once
+}
+
+// Inputs given inside one bulk update, in order, and what the cells hold once it ends.
+TEST(SheetRegistry, BulkUpdateKeepsTheLastInputOfEachCell) {
+    struct Expect {
+        const char* ref;
+        int32_t kind;
+        const char* display;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> sets;
+        std::vector<Expect> cells;
+        int32_t used;  // kstv_sheet_used_bounds' count
+    } cases[] = {
+        {"a number set twice", {{"A1", "1"}, {"B1", "=A1*10"}, {"A1", "2"}}, {{"A1", 1, "2"}, {"B1", 3, "20"}}, 2},
+        {"a number, then a formula in the same cell",
+         {{"A2", "7"}, {"A1", "5"}, {"B1", "=A1*2"}, {"A1", "=A2+1"}},
+         {{"A1", 3, "8"}, {"B1", 3, "16"}},
+         3},
+        {"a formula, then a number in the same cell",
+         {{"A1", "=B1*100"}, {"B1", "3"}, {"C1", "=A1+B1"}, {"A1", "4"}},
+         {{"A1", 1, "4"}, {"C1", 3, "7"}},
+         3},
+        {"a formula set twice reading other cells",
+         {{"A1", "=B1"}, {"B1", "2"}, {"C1", "5"}, {"A1", "=C1*3"}, {"C1", "6"}},
+         {{"A1", 3, "18"}},
+         3},
+        {"a number cleared", {{"A1", "9"}, {"B1", "=A1+1"}, {"A1", ""}}, {{"A1", 0, ""}, {"B1", 3, "1"}}, 1},
+        {"a formula cleared", {{"A1", "=SEQUENCE(3)"}, {"B1", "=A1"}, {"A1", ""}}, {{"A1", 0, ""}, {"A2", 0, ""}, {"B1", 3, "0"}}, 1},
+        {"a text, then a number", {{"A1", "'12"}, {"A1", "12"}, {"B1", "=A1+1"}}, {{"A1", 1, "12"}, {"B1", 3, "13"}}, 2},
+        // Cells on both sides of 16-row steps and at the grid's far corners.
+        {"cells far apart",
+         {{"A16", "1"}, {"A17", "2"}, {"B16", "3"}, {"XFD1048576", "4"}, {"A1048576", "5"}, {"XFD1", "6"},
+          {"C1", "=A16+A17+B16+XFD1048576+A1048576+XFD1"}},
+         {{"C1", 3, "21"}, {"A15", 0, ""}, {"A18", 0, ""}, {"B17", 0, ""}, {"XFC1048576", 0, ""}},
+         7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSheet s;
+        kstv_sheet_begin_bulk(s.h);
+        for (const auto& [ref, text] : c.sets) ASSERT_EQ(s.set(ref, text), KSTV_OK);
+        ASSERT_EQ(kstv_sheet_end_bulk(s.h), KSTV_OK);
+        for (const Expect& e : c.cells) {
+            EXPECT_EQ(s.kind(e.ref), e.kind) << e.ref;
+            EXPECT_EQ(s.display(e.ref), e.display) << e.ref;
+        }
+        int32_t n = 0;
+        kstv_sheet_used_bounds(s.h, nullptr, nullptr, &n);
+        EXPECT_EQ(n, c.used);
+        EXPECT_EQ(s.input(c.sets.back().first), c.sets.back().second);
+    }
+}
+
+TEST(SheetRegistry, BulkUpdatesOfTwoSheetsAtOnce) {
+    TestSheet a("Left"), b("Right");
+    kstv_sheet_begin_bulk(a.h);
+    kstv_sheet_begin_bulk(b.h);
+    // Interleaved, as a reader of two sheets of one file gives them.
+    for (int32_t r = 0; r < 2000; ++r) {
+        const std::string n = std::to_string(r + 1);
+        ASSERT_EQ(kstv_sheet_set_cell(a.h, 0, r, n.c_str(), nullptr), KSTV_OK);
+        ASSERT_EQ(kstv_sheet_set_cell(b.h, 1, r, ("=Left!A" + n + "*2").c_str(), nullptr), KSTV_OK);
+    }
+    a.set("B1", "=SUM(A1:A2000)");
+    ASSERT_EQ(kstv_sheet_end_bulk(a.h), KSTV_OK);
+    ASSERT_EQ(kstv_sheet_end_bulk(b.h), KSTV_OK);
+    EXPECT_EQ(a.number("B1"), 2001000);
+    EXPECT_EQ(b.number("B1"), 2);
+    EXPECT_EQ(b.number("B2000"), 4000);
+    a.set("A2000", "1");  // outside a bulk: the other sheet follows
+    EXPECT_EQ(b.number("B2000"), 2);
+    EXPECT_EQ(a.number("B1"), 2001000 - 1999);
+}
+
+TEST(SheetRegistry, BulkUpdateWithNoCells) {
+    TestSheet s;
+    const uint64_t before = kstv_sheet_data_revision(s.h);
+    kstv_sheet_begin_bulk(s.h);
+    EXPECT_EQ(kstv_sheet_end_bulk(s.h), KSTV_OK);
+    EXPECT_EQ(kstv_sheet_data_revision(s.h), before);
+    int32_t c = 0, r = 0, n = 5;
+    kstv_sheet_used_bounds(s.h, &c, &r, &n);
+    EXPECT_EQ(n, 0);
+    int32_t col = -1, row = -1;
+    EXPECT_EQ(kstv_sheet_next_cell(s.h, 0, 0, 100, 100, &col, &row), 0);
+    // On a sheet with formulas, an empty bulk still ends in a recalculation.
+    s.set("A1", "=RAND()");
+    const double first = s.number("A1");
+    kstv_sheet_begin_bulk(s.h);
+    EXPECT_EQ(kstv_sheet_end_bulk(s.h), KSTV_OK);
+    EXPECT_NE(s.number("A1"), first);
+}
+
+// Many cells of one bulk update, scattered over the grid, each read back, walked in row order and
+// moved by a row insert.
+TEST(SheetRegistry, BulkUpdateOfScatteredCells) {
+    TestSheet s;
+    std::vector<std::pair<int32_t, int32_t>> placed;
+    kstv_sheet_begin_bulk(s.h);
+    for (int64_t i = 1; i <= 3000; ++i) {
+        const auto col = static_cast<int32_t>(i * 37 % 16384), row = static_cast<int32_t>(i * 7919 % 1048575);
+        placed.emplace_back(col, row);
+        ASSERT_EQ(kstv_sheet_set_cell(s.h, col, row, std::to_string(i).c_str(), nullptr), KSTV_OK);
+    }
+    ASSERT_EQ(kstv_sheet_end_bulk(s.h), KSTV_OK);
+    for (size_t i = 0; i < placed.size(); ++i)
+        ASSERT_EQ(kstv_sheet_cell_number(s.h, placed[i].first, placed[i].second), static_cast<double>(i + 1));
+    int32_t col = -1, row = -1, walked = 0, last_row = -1, last_col = -1;
+    while (kstv_sheet_next_cell(s.h, 0, 0, 16383, 1048575, &col, &row)) {
+        EXPECT_TRUE(row > last_row || (row == last_row && col > last_col));
+        last_row = row;
+        last_col = col;
+        ++walked;
+    }
+    EXPECT_EQ(walked, 3000);
+    ASSERT_EQ(kstv_sheet_insert_rows(s.h, 0, 1), KSTV_OK);
+    for (size_t i = 0; i < placed.size(); ++i)
+        ASSERT_EQ(kstv_sheet_cell_number(s.h, placed[i].first, placed[i].second + 1), static_cast<double>(i + 1));
 }
 
 TEST(SheetRegistry, DataRevisionRisesOnlyForEditsAndRecalculations) {
