@@ -235,9 +235,9 @@ DrawCmd normalised_zero(const Normaliser& n) {
     return zero;
 }
 
-// Room for one more command; the first one decides whether positions are normalised as they come.
 size_t command_count(const Decoder& d) { return d.out.commands.size() + d.shapes.size(); }
 
+// Room for one more command; the first one decides whether positions are normalised as they come.
 bool begin_command(Decoder& d) {
     if (command_count(d) >= kMaxCommands) return false;
     if (!d.decided) {
@@ -475,6 +475,18 @@ void emit_text(Decoder& d, double x, double y, const uint8_t* bytes, size_t leng
     t.cmd.text_style = (s.font.font_weight >= 600 ? 1u : 0u) | (s.font.italic ? 2u : 0u) |
                        (s.font.underline ? 4u : 0u) | (s.font.strike_out ? 8u : 0u);
     t.cmd.text_align = s.text_align;
+    if (d.normalising) {
+        // What commit gives, without the whole command in between.
+        const Normaliser& n = d.normaliser;
+        PackedCmd c;
+        c.kind = kTextCmd;
+        c.item = static_cast<uint32_t>(d.out.texts.size());
+        d.out.commands.push_back(c);
+        d.out.texts.push_back({t.cmd.text_at, t.cmd.text_length, t.cmd.face_at, t.cmd.face_length, n.x(t.text_x),
+                               n.y(t.text_y), Normaliser::finite(t.text_size / n.h), t.cmd.text_color,
+                               t.cmd.text_style, Normaliser::finite(t.text_angle), t.cmd.text_align});
+        return;
+    }
     grow_bounds(d, at.x, at.y);
     const DevicePoint top = map_point(s, x, y - s.font.font_height);
     grow_bounds(d, top.x, top.y);

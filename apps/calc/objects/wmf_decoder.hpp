@@ -84,7 +84,7 @@ struct DcState {
 // One decoded drawing in device units, before it is normalised against the frame: the command
 // (kind, style and the ranges of its points, contours, text and image) with every position and
 // size as a double. Its points are the decoder's device points over the command's range. Paths
-// of a frame known at the first drawing go straight into the list.
+// and texts of a frame known at the first drawing go straight into the list.
 struct Shape {
     DrawCmd cmd;
     double stroke_width = 0;
