@@ -177,8 +177,11 @@ void first_decode() {
     const wmf::ParsedMetafile m = wmf::parse_metafile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const wmf::CommandList& c = m.commands;
-    const double output = static_cast<double>(c.commands.size() * sizeof(wmf::DrawCmd) + c.points.size() * sizeof(float) +
-                                              c.contours.size() * sizeof(int32_t) + c.text.size());
+    const double output = static_cast<double>(
+        c.commands.size() * sizeof(wmf::PackedCmd) + c.paints.size() * sizeof(wmf::PathPaint) +
+        c.texts.size() * sizeof(wmf::TextRun) + c.placements.size() * sizeof(wmf::ImagePlacement) +
+        c.clips.size() * sizeof(wmf::ClipRect) + c.points.size() * sizeof(float) + c.contours.size() * sizeof(int32_t) +
+        c.text.size());
     std::printf("metafile: %.1f MB, %zu commands, %zu points; first decode %.1f ms writing %.1f MB\n",
                 static_cast<double>(bytes.size()) / 1e6, c.size(), c.points.size() / 2, ms, output / 1e6);
 }

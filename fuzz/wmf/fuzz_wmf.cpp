@@ -75,6 +75,11 @@ void check(const wmf::ParsedMetafile& m) {
             pixels += px->size();
         }
     }
+    // Each stored command's item indexes its kind's array.
+    for (const wmf::PackedCmd& c : list.commands) {
+        const size_t items[] = {list.paints.size(), list.texts.size(), list.placements.size(), list.clips.size()};
+        if (c.kind <= 3 && c.item >= items[c.kind]) KSTV_FUZZ_FAIL("items inside their arrays");
+    }
     if (next_point != list.points.size() / 2 || next_contour != list.contours.size())
         KSTV_FUZZ_FAIL("no points or contours outside the commands");
     if (pixels > wmf::kMaxPixels) KSTV_FUZZ_FAIL("pixels within the budget");

@@ -669,7 +669,7 @@ TEST_F(Objects, MetafileRangesPastTheListDrawNothing) {
     // empty, not past the arrays (checked under AddressSanitizer); a path without contours is one
     // contour of all its points.
     auto list = std::make_shared<wmf::CommandList>(*list_of({rect_path(0, 0, 1, 1, kBlue)}));
-    const wmf::DrawCmd good = list->commands[0];
+    const wmf::DrawCmd good = (*list)[0];
     const struct {
         const char* what;
         void (*damage)(wmf::DrawCmd&);
@@ -688,7 +688,27 @@ TEST_F(Objects, MetafileRangesPastTheListDrawNothing) {
     for (const auto& c : cases) {
         wmf::DrawCmd damaged = good;
         c.damage(damaged);
-        list->commands = {damaged};
+        list->commands.clear();
+        list->add(damaged);
+        grid.objects = {metafile_object(1, list)};
+        render();
+        EXPECT_EQ(count(kBlue, cell_x(1), cell_y(2), cell_x(1) + 100, cell_y(2) + 80) > 0, c.drawn) << c.what;
+    }
+    // A stored command whose item lies past its kind's array reads as the list's defaults: a path
+    // without a paint draws nothing, a clip clips to the whole box.
+    const struct {
+        const char* what;
+        wmf::DrawCmd first;
+        bool drawn;
+    } items[] = {
+        {"a paint past the paints", good, false},
+        {"a clip past the clips", (*list_of({clip(0, 0, 0, 0)}))[0], true},
+    };
+    for (const auto& c : items) {
+        list->commands.clear();
+        list->add(c.first);
+        list->commands.back().item = 99;
+        if (c.first.kind != 0) list->add(good);  // the path after the clip
         grid.objects = {metafile_object(1, list)};
         render();
         EXPECT_EQ(count(kBlue, cell_x(1), cell_y(2), cell_x(1) + 100, cell_y(2) + 80) > 0, c.drawn) << c.what;

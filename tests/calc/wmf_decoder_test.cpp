@@ -155,6 +155,30 @@ TEST(WmfStructure, AFrameKnownBeforeOrOnlyAfterTheDrawingGivesTheSameCommands) {
     EXPECT_EQ(a.commands.text, "caf\xC3\xA9" "Arial" "two");
 }
 
+TEST(WmfStructure, PathsShareTheirPaintWhileItStaysTheSame) {
+    // A path's fill, outline and width are stored again only when they differ from the last path's;
+    // every path still reads its own.
+    const uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kPen = 0xFF112233;
+    WmfWriter w;
+    w.placeable(0, 0, 100, 100).pen(0, 2, 0x112233).brush(0, 0xFF0000).brush(0, 0x00FF00).select(0).select(1);
+    w.rectangle(0, 0, 10, 10).rectangle(10, 10, 20, 20);
+    w.select(2).rectangle(0, 0, 5, 5).polygon({0, 0, 10, 10, 20, 0}, 0x0325);
+    w.select(1).rectangle(0, 0, 5, 5).text_out(5, 5, "a").rectangle(1, 1, 6, 6);
+    const wmf::ParsedMetafile m = parse(w.bytes());
+    ASSERT_TRUE(m.ok);
+    const uint32_t fills[] = {kRed, kRed, kGreen, 0, kRed, 0, kRed};
+    ASSERT_EQ(m.commands.size(), std::size(fills));
+    for (size_t i = 0; i < std::size(fills); ++i) {
+        const wmf::DrawCmd c = m.commands[i];
+        SCOPED_TRACE(i);
+        if (c.kind != wmf::kPathCmd) continue;
+        EXPECT_EQ(c.fill, fills[i]);
+        EXPECT_EQ(c.stroke, kPen);
+        EXPECT_FLOAT_EQ(c.stroke_width, 0.02f);
+    }
+    EXPECT_EQ(m.commands.paints.size(), 4u) << "red, green, the polyline's none, red again";
+}
+
 TEST(WmfStructure, ObjectTableAndSavedStates) {
     const uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00, kWhite = 0xFFFFFFFF;
     const struct {

@@ -2,7 +2,9 @@
 // properties, the assistant's attachments, and the drawing objects that float over a sheet.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <iterator>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -105,23 +107,88 @@ struct UnsetAllocator : std::allocator<T> {
 template <typename T>
 using UnsetVector = std::vector<T, UnsetAllocator<T>>;
 
+// A command as the list stores it: its kind, and for a path the flags and the ranges of its points
+// and contours. `item` indexes the kind's own array (a path's paint, a text, an image placement or
+// a clip), so a picture of a hundred thousand paths is a few bytes a path beside its points.
+struct PackedCmd {
+    uint8_t kind = 0;
+    bool closed = false;
+    bool nonzero = false;  // winding 1
+    uint32_t item = 0;
+    uint32_t first_point = 0, point_count = 0;
+    uint32_t first_contour = 0, contour_count = 0;
+};
+
+struct PathPaint {
+    uint32_t fill = 0, stroke = 0;
+    float stroke_width = 0;
+};
+
+struct TextRun {
+    uint32_t text_at = 0, text_length = 0, face_at = 0, face_length = 0;
+    float x = 0, y = 0, size = 0;
+    uint32_t color = 0, style = 0;
+    float angle = 0;
+    int32_t align = 0;
+};
+
+struct ImagePlacement {
+    int32_t image = -1, width = 0, height = 0;
+    float x = 0, y = 0, w = 0, h = 0;
+};
+
+struct ClipRect {
+    float x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+};
+
 // A decoded picture: its commands in order and the arrays they share, so a picture of a hundred
-// thousand paths is a handful of allocations. A range that does not fit its array (a list built by
-// hand or damaged) reads as empty.
+// thousand paths is a handful of allocations. Reading a command (operator[], iteration) gives its
+// whole DrawCmd: the fields of its kind from the arrays, every other field as `defaults` holds it.
+// A range or item that does not fit its array (a list built by hand or damaged) reads as empty.
 struct CommandList {
-    std::vector<DrawCmd> commands;
+    std::vector<PackedCmd> commands;
+    std::vector<PathPaint> paints;
+    std::vector<TextRun> texts;
+    std::vector<ImagePlacement> placements;
+    std::vector<ClipRect> clips;
+    DrawCmd defaults;
     UnsetVector<float> points;      // x, y pairs of every path, in command order
     std::vector<int32_t> contours;  // contour point counts of every path
     std::string text;               // every text (UTF-8) and face name (the record's bytes)
     std::vector<std::shared_ptr<const std::vector<uint32_t>>> images;  // 0xAARRGGBB, rows top to bottom
 
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = DrawCmd;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = DrawCmd;
+        Iterator(const CommandList* list, size_t at) : list_(list), at_(at) {}
+        DrawCmd operator*() const { return (*list_)[at_]; }
+        Iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator was = *this;
+            ++at_;
+            return was;
+        }
+        bool operator==(const Iterator& o) const { return at_ == o.at_; }
+
+    private:
+        const CommandList* list_;
+        size_t at_;
+    };
+
     size_t size() const { return commands.size(); }
     bool empty() const { return commands.empty(); }
-    const DrawCmd& operator[](size_t i) const { return commands[i]; }
-    const DrawCmd& at(size_t i) const { return commands.at(i); }
-    const DrawCmd& back() const { return commands.back(); }
-    std::vector<DrawCmd>::const_iterator begin() const { return commands.begin(); }
-    std::vector<DrawCmd>::const_iterator end() const { return commands.end(); }
+    DrawCmd operator[](size_t i) const { return unpack(commands[i]); }
+    DrawCmd at(size_t i) const { return unpack(commands.at(i)); }
+    DrawCmd back() const { return unpack(commands.back()); }
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, commands.size()}; }
 
     // The command's x, y pairs (2 × point_count values).
     std::span<const float> points_of(const DrawCmd& c) const {
@@ -142,8 +209,41 @@ struct CommandList {
         return images[static_cast<size_t>(c.image)].get();
     }
 
-    // Building a list: each call appends to an array and points the command's range at it.
-    DrawCmd& add(const DrawCmd& c) { return commands.emplace_back(c); }
+    // Building a list: each call appends to an array and points the command's range at it; add
+    // stores the command's fields of its kind.
+    void add(const DrawCmd& c) {
+        PackedCmd p;
+        p.kind = c.kind;
+        switch (c.kind) {
+            case 0:
+                p.closed = c.closed;
+                p.nonzero = c.winding == 1;
+                p.item = add_paint({c.fill, c.stroke, c.stroke_width});
+                p.first_point = c.first_point, p.point_count = c.point_count;
+                p.first_contour = c.first_contour, p.contour_count = c.contour_count;
+                break;
+            case 1:
+                p.item = static_cast<uint32_t>(texts.size());
+                texts.push_back({c.text_at, c.text_length, c.face_at, c.face_length, c.text_x, c.text_y, c.text_size,
+                                 c.text_color, c.text_style, c.text_angle, c.text_align});
+                break;
+            case 2:
+                p.item = static_cast<uint32_t>(placements.size());
+                placements.push_back({c.image, c.image_width, c.image_height, c.image_x, c.image_y, c.image_w, c.image_h});
+                break;
+            case 3:
+                p.item = static_cast<uint32_t>(clips.size());
+                clips.push_back({c.clip_x0, c.clip_y0, c.clip_x1, c.clip_y1});
+                break;
+            default: break;
+        }
+        commands.push_back(p);
+    }
+    // The index of this paint, stored again only when it differs from the last one.
+    uint32_t add_paint(const PathPaint& paint) {
+        if (paints.empty() || !same(paints.back(), paint)) paints.push_back(paint);
+        return static_cast<uint32_t>(paints.size() - 1);
+    }
     void add_points(DrawCmd& c, std::span<const float> xy) {
         c.first_point = static_cast<uint32_t>(points.size() / 2);
         c.point_count = static_cast<uint32_t>(xy.size() / 2);
@@ -169,8 +269,52 @@ struct CommandList {
         images.push_back(std::move(pixels));
     }
 
+    DrawCmd unpack(const PackedCmd& p) const {
+        DrawCmd c = defaults;
+        c.kind = p.kind;
+        switch (p.kind) {
+            case 0:
+                c.closed = p.closed;
+                c.winding = p.nonzero ? 1 : 0;
+                c.first_point = p.first_point, c.point_count = p.point_count;
+                c.first_contour = p.first_contour, c.contour_count = p.contour_count;
+                if (p.item < paints.size()) {
+                    const PathPaint& paint = paints[p.item];
+                    c.fill = paint.fill, c.stroke = paint.stroke, c.stroke_width = paint.stroke_width;
+                }
+                break;
+            case 1:
+                if (p.item < texts.size()) {
+                    const TextRun& t = texts[p.item];
+                    c.text_at = t.text_at, c.text_length = t.text_length, c.face_at = t.face_at, c.face_length = t.face_length;
+                    c.text_x = t.x, c.text_y = t.y, c.text_size = t.size, c.text_color = t.color;
+                    c.text_style = t.style, c.text_angle = t.angle, c.text_align = t.align;
+                }
+                break;
+            case 2:
+                if (p.item < placements.size()) {
+                    const ImagePlacement& i = placements[p.item];
+                    c.image = i.image, c.image_width = i.width, c.image_height = i.height;
+                    c.image_x = i.x, c.image_y = i.y, c.image_w = i.w, c.image_h = i.h;
+                }
+                break;
+            case 3:
+                if (p.item < clips.size()) {
+                    const ClipRect& r = clips[p.item];
+                    c.clip_x0 = r.x0, c.clip_y0 = r.y0, c.clip_x1 = r.x1, c.clip_y1 = r.y1;
+                }
+                break;
+            default: break;
+        }
+        return c;
+    }
+
 private:
     static bool fits(uint64_t first, uint64_t count, uint64_t size) { return first <= size && count <= size - first; }
+    // Bitwise, so a paint of a different zero or a not-a-number width is kept as it came.
+    static bool same(const PathPaint& a, const PathPaint& b) {
+        return a.fill == b.fill && a.stroke == b.stroke && std::bit_cast<uint32_t>(a.stroke_width) == std::bit_cast<uint32_t>(b.stroke_width);
+    }
     std::string_view bytes(uint64_t at, uint64_t length) const {
         return fits(at, length, text.size()) ? std::string_view(text).substr(at, length) : std::string_view();
     }

@@ -235,16 +235,18 @@ DrawCmd normalised_zero(const Normaliser& n) {
     return zero;
 }
 
+size_t command_count(const Decoder& d) { return d.out.commands.size() + d.shapes.size(); }
+
 // Room for one more command; the first one decides whether positions are normalised as they come.
 bool begin_command(Decoder& d) {
-    if (d.out.commands.size() >= kMaxCommands) return false;
+    if (command_count(d) >= kMaxCommands) return false;
     if (!d.decided) {
         d.decided = true;
         // A set frame never changes, so once it applies at the first drawing it is the final one.
         if (frame_applies(d.frame)) d.normaliser = frame_normaliser(d.frame);
         d.normalising = frame_applies(d.frame) && usable(d.normaliser);
         if (d.normalising) {
-            d.zero = normalised_zero(d.normaliser);
+            d.out.defaults = normalised_zero(d.normaliser);
             d.out.points.reserve(d.expected_points);
         } else {
             d.device_points.reserve(d.expected_points);
@@ -254,12 +256,13 @@ bool begin_command(Decoder& d) {
     return true;
 }
 
-void commit(Decoder& d, Shape& s) {
+// A text, image or clip: into the list when normalising, else kept for finish.
+void commit(Decoder& d, const Shape& s) {
     if (d.normalising) {
-        normalise(s, d.normaliser, d.zero, s.cmd);
-        d.out.commands.push_back(s.cmd);
+        DrawCmd c = s.cmd;
+        normalise(s, d.normaliser, d.out.defaults, c);
+        d.out.add(c);
     } else {
-        d.out.commands.push_back(s.cmd);
         d.shapes.push_back(s);
     }
 }
@@ -317,23 +320,49 @@ bool path_fits(const Decoder& d, size_t pairs, size_t contours) {
     return have + pairs <= kMaxRange && d.out.contours.size() + contours <= kMaxRange;
 }
 
-// A path shape with the state's pen, brush and fill mode.
-Shape path_shape(const DcState& s, bool closed) {
-    Shape path;
-    path.cmd.kind = kPathCmd;
-    path.cmd.closed = closed;
-    path.cmd.fill = closed && !s.brush_null ? s.brush_color : 0;
-    path.cmd.stroke = s.pen_null ? 0 : s.pen_color;
+// How a path is drawn, before its stroke width is normalised.
+struct PathStyle {
+    bool closed = false, nonzero = false;
+    uint32_t fill = 0, stroke = 0;
+    double stroke_width = 0;
+};
+
+// The state's pen, brush and fill mode.
+PathStyle path_style(const DcState& s, bool closed) {
+    PathStyle path;
+    path.closed = closed;
+    path.fill = closed && !s.brush_null ? s.brush_color : 0;
+    path.stroke = s.pen_null ? 0 : s.pen_color;
     path.stroke_width = s.pen_null ? 0 : s.pen_width;
-    path.cmd.winding = s.poly_fill_mode != 1 ? 1 : 0;
+    path.nonzero = s.poly_fill_mode != 1;
     return path;
 }
 
-void add_path(Decoder& d, Shape& path, std::span<const double> points, std::span<const int32_t> contours) {
+void add_path(Decoder& d, const PathStyle& style, std::span<const double> points, std::span<const int32_t> contours) {
     if (!begin_command(d) || !path_fits(d, points.size() / 2, contours.size())) return;
-    add_points(d, path.cmd, points);
-    d.out.add_contours(path.cmd, contours);
-    commit(d, path);
+    DrawCmd ranges;
+    add_points(d, ranges, points);
+    d.out.add_contours(ranges, contours);
+    if (d.normalising) {
+        PackedCmd c;
+        c.kind = kPathCmd;
+        c.closed = style.closed;
+        c.nonzero = style.nonzero;
+        c.item = d.out.add_paint({style.fill, style.stroke, Normaliser::finite(style.stroke_width / d.normaliser.h)});
+        c.first_point = ranges.first_point, c.point_count = ranges.point_count;
+        c.first_contour = ranges.first_contour, c.contour_count = ranges.contour_count;
+        d.out.commands.push_back(c);
+        return;
+    }
+    Shape path;
+    path.cmd = ranges;
+    path.cmd.kind = kPathCmd;
+    path.cmd.closed = style.closed;
+    path.cmd.winding = style.nonzero ? 1 : 0;
+    path.cmd.fill = style.fill;
+    path.cmd.stroke = style.stroke;
+    path.stroke_width = style.stroke_width;
+    d.shapes.push_back(path);
 }
 
 // ---- Decoder helpers ----
@@ -446,6 +475,18 @@ void emit_text(Decoder& d, double x, double y, const uint8_t* bytes, size_t leng
     t.cmd.text_style = (s.font.font_weight >= 600 ? 1u : 0u) | (s.font.italic ? 2u : 0u) |
                        (s.font.underline ? 4u : 0u) | (s.font.strike_out ? 8u : 0u);
     t.cmd.text_align = s.text_align;
+    if (d.normalising) {
+        // What commit gives, without the whole command in between.
+        const Normaliser& n = d.normaliser;
+        PackedCmd c;
+        c.kind = kTextCmd;
+        c.item = static_cast<uint32_t>(d.out.texts.size());
+        d.out.commands.push_back(c);
+        d.out.texts.push_back({t.cmd.text_at, t.cmd.text_length, t.cmd.face_at, t.cmd.face_length, n.x(t.text_x),
+                               n.y(t.text_y), Normaliser::finite(t.text_size / n.h), t.cmd.text_color,
+                               t.cmd.text_style, Normaliser::finite(t.text_angle), t.cmd.text_align});
+        return;
+    }
     grow_bounds(d, at.x, at.y);
     const DevicePoint top = map_point(s, x, y - s.font.font_height);
     grow_bounds(d, top.x, top.y);
@@ -664,10 +705,10 @@ void handle_record(Decoder& d, uint16_t function, const uint8_t* p, size_t n) {
         case 0x041F:  // SETPIXEL: a one-point path in the pixel's colour
             if (n >= 8) {
                 const DevicePoint m = map_point(s, s16(p + 6), s16(p + 4));
-                Shape dot = path_shape(s, false);
-                dot.cmd.stroke = colour(p);
+                PathStyle dot = path_style(s, false);
+                dot.stroke = colour(p);
                 dot.stroke_width = 1;
-                dot.cmd.fill = 0;
+                dot.fill = 0;
                 const double at[] = {m.x, m.y};
                 const int32_t one = 1;
                 add_path(d, dot, at, {&one, 1});
@@ -714,7 +755,7 @@ void handle_record(Decoder& d, uint16_t function, const uint8_t* p, size_t n) {
 
 void finish(Decoder& d, ParsedMetafile& out) {
     out.ok = false;
-    if (d.out.commands.empty()) return;
+    if (command_count(d) == 0) return;
     Normaliser n = d.normaliser;
     if (!d.normalising) {
         const Bounds& b = d.bounds;
@@ -727,24 +768,34 @@ void finish(Decoder& d, ParsedMetafile& out) {
         const size_t pairs = d.device_points.size() / 2;
         d.out.points.resize(2 * pairs);
         normalise_points(n, d.device_points.data(), pairs, d.out.points.data());
-        const DrawCmd zero = normalised_zero(n);
-        for (size_t i = 0; i < d.shapes.size(); ++i) normalise(d.shapes[i], n, zero, d.out.commands[i]);
+        d.out.defaults = normalised_zero(n);
+        for (const Shape& s : d.shapes) {
+            DrawCmd c = s.cmd;
+            normalise(s, n, d.out.defaults, c);
+            d.out.add(c);
+        }
     }
     out.aspect = Normaliser::finite(n.w / n.h);
     out.commands = std::move(d.out);
     out.ok = true;
 }
 
+constexpr size_t kPrefetchAhead = 1024;
+
 // What the drawing records will add, counted over the record headers (commands capped), so the
 // command list and its arrays are each sized once. Points are upper bounds (a whole ellipse, an
 // arc with its centre) and only records whose counts fit them are counted.
 struct DrawingSizes {
     size_t commands = 0, points = 0, contours = 0, text = 0;
+    size_t texts = 0, images = 0, clips = 0;
 };
 
 DrawingSizes drawing_sizes(const uint8_t* data, size_t size, size_t at) {
     DrawingSizes n;
     while (size - at >= 6 && n.commands < kMaxCommands) {
+        // Each header's place depends on the one before, so its load waits out a cache miss
+        // unless the bytes ahead are on their way.
+        __builtin_prefetch(data + at + kPrefetchAhead);
         const uint64_t words = u32(data + at);
         const uint16_t function = u16(data + at + 4);
         if (words < 3 || words * 2 > size - at || function == 0) break;
@@ -769,8 +820,12 @@ DrawingSizes drawing_sizes(const uint8_t* data, size_t size, size_t at) {
             case 0x041B: case 0x061C: points = 4; break;
             case 0x0418: case 0x0817: case 0x0830: case 0x081A: points = 38; break;
             case 0x041F: points = 1; break;
-            case 0x0521: case 0x0A32: n.text += static_cast<size_t>(length); break;
-            case 0x0416: case 0x0940: case 0x0B41: case 0x0D33: case 0x0F43: break;
+            case 0x0521: case 0x0A32:
+                n.text += static_cast<size_t>(length);
+                ++n.texts;
+                break;
+            case 0x0416: ++n.clips; break;
+            case 0x0940: case 0x0B41: case 0x0D33: case 0x0F43: ++n.images; break;
             default: at += static_cast<size_t>(words * 2); continue;
         }
         ++n.commands;
@@ -809,8 +864,7 @@ void grow_bounds(Decoder& d, double x, double y) {
 }
 
 void emit_path(Decoder& d, std::span<const double> points, std::span<const int32_t> contours, bool closed) {
-    Shape path = path_shape(d.state, closed);
-    add_path(d, path, points, contours);
+    add_path(d, path_style(d.state, closed), points, contours);
 }
 
 void emit_rectangle(Decoder& d, double left, double top, double right, double bottom) {
@@ -849,6 +903,10 @@ ParsedMetafile parse_metafile(const uint8_t* data, size_t size) {
     at += 18;
     const DrawingSizes sizes = drawing_sizes(data, size, at);
     d.out.commands.reserve(sizes.commands);
+    d.out.paints.reserve(sizes.commands - sizes.texts - sizes.images - sizes.clips);
+    d.out.texts.reserve(sizes.texts);
+    d.out.placements.reserve(sizes.images);
+    d.out.clips.reserve(sizes.clips);
     d.out.contours.reserve(sizes.contours);
     d.out.text.reserve(sizes.text);
     d.expected_points = 2 * sizes.points;

@@ -83,7 +83,8 @@ struct DcState {
 
 // One decoded drawing in device units, before it is normalised against the frame: the command
 // (kind, style and the ranges of its points, contours, text and image) with every position and
-// size as a double. Its points are the decoder's device points over the command's range.
+// size as a double. Its points are the decoder's device points over the command's range. Paths
+// and texts of a frame known at the first drawing go straight into the list.
 struct Shape {
     DrawCmd cmd;
     double stroke_width = 0;
@@ -116,11 +117,11 @@ struct Normaliser {
     float y(double v) const { return unit((v - top) / h); }
 };
 
-// The working state of one parse_metafile call. Commands go straight into `out`. When the frame
-// is known and usable at the first drawing (a placeable header, or a window extent before any
-// drawing) it is final, so positions are normalised as they are decoded; otherwise they are kept
-// in device units (`device_points`, one Shape per command) and normalised at the end against the
-// frame or the drawn bounds.
+// The working state of one parse_metafile call. When the frame is known and usable at the first
+// drawing (a placeable header, or a window extent before any drawing) it is final, so positions
+// are normalised as they are decoded and commands go straight into `out`; otherwise they are kept
+// in device units (`device_points`, one Shape per command) and normalised into `out` at the end
+// against the frame or the drawn bounds.
 struct Decoder {
     DcState state;
     std::vector<DcState> saved;
@@ -130,9 +131,8 @@ struct Decoder {
     bool decided = false;     // whether the first drawing has chosen how positions are kept
     bool normalising = false;
     Normaliser normaliser;
-    DrawCmd zero;                       // the normalised fields of a shape of zeros
     UnsetVector<double> device_points;  // x, y pairs, indexed as out.points will be
-    std::vector<Shape> shapes;          // one per command while positions stay in device units
+    std::vector<Shape> shapes;          // every command while positions stay in device units
     UnsetVector<double> scratch;        // the mapped points of the record being handled
     uint32_t face_at = 0, face_length = 0;  // the face name last stored in out.text
     size_t expected_points = 0;             // counted over the records, for one reservation
