@@ -145,10 +145,9 @@ size_t read_bytewise(CsvState& s, size_t from, bool until_headers) {
     return n;
 }
 
-// Bit k set for each byte k of a 64-byte block that is a quote, and for each that is a comma,
-// LF or CR.
+// Bit k set for each byte k of a 64-byte block that is a quote, a comma or LF, a CR.
 struct BlockMarks {
-    uint64_t quotes, breaks;
+    uint64_t quotes, breaks, crs;
 };
 
 using Bytes = signed char __attribute__((vector_size(32)));
@@ -161,14 +160,16 @@ using Bytes = signed char __attribute__((vector_size(32)));
 }
 
 [[gnu::always_inline]] inline BlockMarks classify_block(const char* p) {
-    BlockMarks marks{0, 0};
+    BlockMarks marks{0, 0, 0};
     for (int half = 0; half < 2; ++half) {
         Bytes v;
         std::memcpy(&v, p + 32 * half, sizeof v);
         const Bytes quote = v == '"';
-        const Bytes breaks = (v == ',') | (v == '\n') | (v == '\r');
+        const Bytes breaks = (v == ',') | (v == '\n');
+        const Bytes cr = v == '\r';
         marks.quotes |= uint64_t{high_bits(quote)} << (32 * half);
         marks.breaks |= uint64_t{high_bits(breaks)} << (32 * half);
+        marks.crs |= uint64_t{high_bits(cr)} << (32 * half);
     }
     return marks;
 }
@@ -222,11 +223,18 @@ KSTV_CPU_CLONES size_t read_blocks(CsvState& s, size_t from) {
         const uint64_t first = close & ((q >> 1) | uint64_t{next == '"'} << 63);  // "" inside quotes
         const uint64_t second = open & ((first << 1) | pair_carry);
         const uint64_t breaks = marks.breaks & ~parity;
-        uint64_t follows = marks.breaks >> 1;  // bit k: byte k + 1 is a break or the end
-        if (last) follows |= uint64_t{1} << (left - 1);
-        else if (next == ',' || next == '\n' || next == '\r') follows |= uint64_t{1} << 63;
+        // Bit k: byte k + 1 is a comma or LF, or the end; with CR too.
+        uint64_t ends_next = marks.breaks >> 1, ends_or_cr_next = (marks.breaks | marks.crs) >> 1;
+        if (last) {
+            ends_next |= uint64_t{1} << (left - 1);
+            ends_or_cr_next |= uint64_t{1} << (left - 1);
+        } else {
+            ends_next |= uint64_t{next == ',' || next == '\n'} << 63;
+            ends_or_cr_next |= uint64_t{next == ',' || next == '\n' || next == '\r'} << 63;
+        }
         const uint64_t opens_ok = (breaks << 1) | after_break;
-        if ((open & ~second & ~opens_ok) | (close & ~first & ~follows)) break;
+        if ((open & ~second & ~opens_ok) | (close & ~first & ~ends_or_cr_next) | (marks.crs & ~parity & ~ends_next))
+            break;
         inside = static_cast<uint64_t>(static_cast<int64_t>(parity) >> 63);
         after_break = breaks >> 63;
         pair_carry = first >> 63;
@@ -236,14 +244,11 @@ KSTV_CPU_CLONES size_t read_blocks(CsvState& s, size_t from) {
             t ^= bit;
             const size_t pos = base + static_cast<size_t>(std::countr_zero(bit));
             const char ch = data[pos];
-            if (ch == '\r') {
-                const char after = data[pos + 1];
-                if (after != ',' && after != '\n' && pos + 1 != n) goto bytewise;
-                continue;  // left out of the cell that ends next
-            }
             size_t b = cell_start, e = pos;
             cell_start = pos + 1;
-            e -= data[e - 1] == '\r';  // data[b - 1] ends a cell, so an empty cell reads that
+            // A CR before the separator is left out; data[b - 1] ends a cell, so an empty cell
+            // reads that.
+            e -= data[e - 1] == '\r';
             if (data[b] == '"') {
                 ++b;
                 --e;  // the closing quote
@@ -290,7 +295,6 @@ KSTV_CPU_CLONES size_t read_blocks(CsvState& s, size_t from) {
         }
         pairs_before = pairs_before || pairs != 0;
     }
-bytewise:
     cells.size = size;
     s.row_cells = row_cells;
     s.row_kept = row_kept;
