@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <iterator>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -23,7 +24,15 @@ namespace kestova::writer {
 class MergeRecords {
 public:
     struct Span {
-        uint32_t begin = 0, end = 0;
+        uint32_t begin, end;  // left unset on purpose: the reader writes every span it keeps
+    };
+    // The reader's output: `size` spans written of `capacity` allocated, none initialised before
+    // it is written, so reserving for a large file costs no pass over the memory.
+    struct Cells {
+        std::unique_ptr<Span[]> spans;
+        size_t size = 0, capacity = 0;
+        // Room for at least `more` spans after `size`, growing by half again or to fit.
+        void reserve_more(size_t more);
     };
     // One record: its cells as views into the list's text, valid while the list lives unchanged.
     class Row {
@@ -83,8 +92,8 @@ public:
     iterator end() const { return {this, rows_}; }
 
     // What merge_load_csv builds: the text, `width` cells a row, the spans row after row.
-    MergeRecords(std::string text, size_t width, std::vector<Span> cells)
-        : text_(std::move(text)), cells_(std::move(cells)), width_(width), rows_(width ? cells_.size() / width : 0) {}
+    MergeRecords(std::string text, size_t width, Cells cells)
+        : text_(std::move(text)), cells_(std::move(cells.spans)), width_(width), rows_(width ? cells.size / width : 0) {}
     MergeRecords() = default;
 
 private:
@@ -93,7 +102,7 @@ private:
         return std::string_view(text_).substr(s.begin, s.end - s.begin);
     }
     std::string text_;
-    std::vector<Span> cells_;
+    std::unique_ptr<Span[]> cells_;
     size_t width_ = 0;
     size_t rows_ = 0;
 };

@@ -1,0 +1,33 @@
+// The recipient CSV dialect: comma-separated cells, a double quote opening quoting only in an
+// empty cell (inside quotes "" is one quote and CR, LF and comma are cell bytes), text after a
+// closing quote continuing the cell, CR outside quotes skipped, LF ending a row. The first row
+// that is not blank is the header row; a blank row (one empty cell) adds nothing; every record is
+// padded or cut to the header count.
+//
+// The reader makes one pass over the text: 64-byte blocks are classified a vector at a time
+// (quotes, separators, line ends), quoted regions follow from the parity of the quotes, and the
+// cells of a block are cut from its separators. A block whose quotes or CRs fall outside the
+// common forms (a quote inside an unquoted cell, text after a closing quote, a CR not before a
+// separator or line end) hands the rest of the text to a byte-wise reader of the same dialect,
+// starting at the cell the block began in; both give the same cells.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "merge_source.hpp"
+
+namespace kestova::writer {
+
+struct MergeCsvRows {
+    std::vector<std::string> headers;
+    MergeRecords::Cells cells;  // headers.size() spans a record, into the text read
+};
+
+// Reads `text` from byte `from`, taking each quoted cell's quotes out in place (a cell's bytes
+// only move left, within the cell). False when there is no header row or no record, or when the
+// header row or the padded records would hold more than kMaxRecipientCells cells.
+bool read_merge_csv(std::string& text, size_t from, MergeCsvRows& out);
+
+}  // namespace kestova::writer
