@@ -117,28 +117,31 @@ Value fn_multi_criteria(Engine& e, const std::string& name, const Args& args) {
 // lists of one.
 Value fn_sumproduct(Engine& e, const std::string&, const Args& args) {
     if (args.empty()) return arity_error(e, "SUMPRODUCT needs args");
-    std::vector<std::vector<Value>> lists;
+    // Each list row-major; a computed array keeps its uniform tail (read through ArrayData::at).
+    std::vector<ArrayData> lists;
     for (const TokenVector& arg : args) {
         lists.emplace_back();
-        std::vector<Value>& list = lists.back();
+        ArrayData& list = lists.back();
+        list.rows = 1;
+        list.cols = 1;
         if (is_single_reference(arg) || is_simple_range(arg)) {
             Value err;
-            if (!read_list(e, arg, list, err)) return err;
+            if (!read_list(e, arg, list.values, err)) return err;
             continue;
         }
-        Value v = e.eval_arg(arg);
+        Value v = e.eval_arg_with_tail(arg);
         if (v.is_error()) return v;
-        if (v.is_array() && v.arr) list = v.arr->values;
-        else list.push_back(std::move(v));
+        if (v.is_array() && v.arr) list = *v.arr;
+        else list.values.push_back(std::move(v));
     }
-    const size_t n = lists.front().size();
+    const size_t n = lists.front().element_count();
     for (const auto& list : lists)
-        if (list.size() != n) return Value::error("#VALUE!");
+        if (list.element_count() != n) return Value::error("#VALUE!");
     double total = 0;
     for (size_t i = 0; i < n; ++i) {
         double product = 1;
         for (const auto& list : lists) {
-            const Value& v = list[i];
+            const Value& v = list.at(i);
             if (v.is_error()) return v;
             double x = 0;
             to_number(v, x);
