@@ -329,11 +329,20 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
         } catch (const std::exception&) {
         }
     }
+    // A formula whose analysis failed keeps no tokens; it is lexed through the cache as
+    // evaluate_formula would, and read with the same block readers.
+    SharedTokens tokens = cell.f->tokens;
+    if (!tokens) {
+        try {
+            tokens = tokenize_cached(cell.f->formula);
+        } catch (const std::exception&) {
+        }
+    }
     const EvalResult result =
-        cell.f->tokens ? evaluate_tokens(cell.f->tokens, cells, other, names, col, row, CellInfoGetter(), resolver,
-                                         host, scanner, &numbers, &spans, &blocks, &extent, true)
-                       : evaluate_formula(cell.f->formula, cells, other, names, col, row, CellInfoGetter(),
-                                          resolver, host, scanner);
+        tokens ? evaluate_tokens(std::move(tokens), cells, other, names, col, row, CellInfoGetter(), resolver, host,
+                                 scanner, &numbers, &spans, &blocks, &extent, true)
+               : evaluate_formula(cell.f->formula, cells, other, names, col, row, CellInfoGetter(), resolver, host,
+                                  scanner);
     cell.result_is_text = false;
     cell.result_is_bool = false;
     cell.text.clear();

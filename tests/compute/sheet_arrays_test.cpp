@@ -154,6 +154,8 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
         "COUNT(MAP(~A:A,LAMBDA(x,RAND()*0)))",  // not pure: called for every row
         "TEXTJOIN(\",\",TRUE,TAKE(MAP(~C:C,LAMBDA(x,x*3)),8))",
         "SUM(~A:C*1)",
+        "SUM(DROP(~A:C,1)*1)&\",\"&TEXTJOIN(\",\",FALSE,TAKE(DROP(~A:C,2),4))",
+        "COUNT(TOCOL(~A:B)*1)&\",\"&COUNT(TOCOL(~A:B,1)*1)&\",\"&COUNTA(TOCOL(~A:C,,TRUE))",
     };
     // "~A:C" is the sheet's prefix and the whole columns, written out as A1:C1048576 after a
     // sheet name (where whole-column references are not read).
@@ -194,7 +196,8 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
     const char* const whole[][2] = {{"=SUM(A:A*2)", "22"}, {"=COUNT(MAP(A:A,LAMBDA(x,x+1)))", "1048576"},
                                     {"=SUMPRODUCT(--(A:A=E:E))", "1048572"},
                                     {"=SUM(SCAN(0,A:A,LAMBDA(a,v,a+v)))&\",\"&REDUCE(0,A:A,LAMBDA(a,v,a+v))", "11534308,11"},
-                                    {"=SUM(BYROW(A:C,LAMBDA(r,COUNTA(r))))", "11"}, {"=A:A", "#SPILL!"}};
+                                    {"=SUM(BYROW(A:C,LAMBDA(r,COUNTA(r))))", "11"}, {"=A:A", "#SPILL!"},
+                                    {"=COUNT(DROP(A:A,2)*1)&\",\"&COUNT(TOCOL(E:F)*1)", "1048574,2097152"}, {"=COUNT(TOCOL(A:B)*1)", "#VALUE!"}};
     for (const auto& w : whole) {
         ASSERT_EQ(data.set("I2", w[0]), KSTV_OK);
         EXPECT_EQ(data.display("I2"), w[1]) << w[0];
