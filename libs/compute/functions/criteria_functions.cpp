@@ -1,6 +1,7 @@
 // COUNTIF, SUMIF, AVERAGEIF, COUNTIFS, SUMIFS, AVERAGEIFS, MAXIFS, MINIFS and SUMPRODUCT.
 // Each criterion is read once per call; ranges are read on the sheet written on the reference.
 #include <algorithm>
+#include <cmath>
 
 #include "functions/dispatcher.hpp"
 #include "kernels/cell_list.hpp"
@@ -137,8 +138,19 @@ Value fn_sumproduct(Engine& e, const std::string&, const Args& args) {
     const size_t n = lists.front().element_count();
     for (const auto& list : lists)
         if (list.element_count() != n) return Value::error("#VALUE!");
+    // When every list has a tail of one width, the rows past the last stored one repeat the
+    // products of the first: those are added again without reading the elements, and a row of
+    // products that are all +0 adds nothing after its first time (x + 0 is x once x is not -0).
+    size_t width = lists.front().has_tail() ? static_cast<size_t>(lists.front().cols) : 0;
+    size_t stored = 0;
+    for (const auto& list : lists) {
+        if (!list.has_tail() || static_cast<size_t>(list.cols) != width) width = 0;
+        stored = std::max(stored, list.values.size());
+    }
+    const size_t plain = width > 0 && stored + width <= n ? stored + width : n;
     double total = 0;
-    for (size_t i = 0; i < n; ++i) {
+    std::vector<double> products;
+    for (size_t i = 0; i < plain; ++i) {
         double product = 1;
         for (const auto& list : lists) {
             const Value& v = list.at(i);
@@ -148,6 +160,13 @@ Value fn_sumproduct(Engine& e, const std::string&, const Args& args) {
             product *= x;
         }
         total += product;
+        if (i >= stored) products.push_back(product);
+    }
+    if (plain < n) {
+        bool zeros = true;
+        for (double p : products) zeros = zeros && p == 0 && !std::signbit(p);
+        for (size_t i = plain; i < n && !zeros; i += width)
+            for (double p : products) total += p;
     }
     return Value::number(total);
 }

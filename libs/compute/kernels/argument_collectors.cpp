@@ -264,7 +264,9 @@ Value collect(Engine& e, const Args& args, std::vector<double>& out, bool text_a
                     if (err.is_error()) return err;
                 }
                 const int64_t repeats = a.rows - a.stored_rows();
-                if (!row.empty()) {
+                if (row.size() == 1) {
+                    out.insert(out.end(), static_cast<size_t>(repeats), row.front());
+                } else if (!row.empty()) {
                     out.reserve(out.size() + row.size() * static_cast<size_t>(repeats));
                     for (int64_t r = 0; r < repeats; ++r) out.insert(out.end(), row.begin(), row.end());
                 }
