@@ -312,7 +312,7 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
         const Rect rect{c1, r1, c2, r2};
         if (name.empty()) return last_stored_row(sheet, rect, true);
         SheetPtr s = sheet_by_name(to_lower(name));
-        if (!s) return r2;
+        if (!s) return r1 - 1;  // every cell reads "#REF!"
         return last_stored_row(*s, rect, s.get() == &sheet);
     };
     const ModelResolver resolver = model_is_empty() ? ModelResolver() : build_model_resolver();

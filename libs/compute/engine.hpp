@@ -99,9 +99,10 @@ using NumberSpanScanner = std::function<bool(const std::string& sheet, int32_t c
 // cell). For array functions and lookups over large references.
 using BlockReader = std::function<bool(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2,
                                        std::vector<Value>& out)>;
-// The last row of the rectangle that may hold a non-empty cell (r1 - 1 when none may), from the
-// host's occupied cells, so that rows past it are read as one blank tail; r2 when the host
-// cannot tell.
+// The last row of the rectangle that may hold a cell (r1 - 1 when none may), from the host's
+// occupied cells: every cell of a later row reads as the cell of the same column in the
+// rectangle's last row does, so those rows are read as one uniform tail; r2 when the host cannot
+// tell.
 using BlockExtent = std::function<int32_t(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2)>;
 // Aggregates read a reference of more cells than this through the RangeScanner when there is
 // one, and are then not bound by kMaxRangeCells.

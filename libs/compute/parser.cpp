@@ -202,7 +202,10 @@ Value Engine::range_value_with_tail(const std::string& sheet, int32_t c1, int32_
     data->rows = r2 - r1 + 1;
     data->cols = c2 - c1 + 1;
     if (last >= r1) read_block(sheet, c1, r1, c2, last, data->values);
-    data->tail.assign(static_cast<size_t>(data->cols), Value());
+    // Every row past `last` reads as the rectangle's last row does (blank, or "#REF!" for a
+    // sheet that does not exist).
+    data->tail.reserve(static_cast<size_t>(data->cols));
+    for (int32_t c = c1; c <= c2; ++c) data->tail.push_back(read_cell(sheet, c, r2));
     return array_value(std::move(data));
 }
 

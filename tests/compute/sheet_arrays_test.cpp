@@ -159,7 +159,7 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
     };
     // "~A:C" is the sheet's prefix and the whole columns, written out as A1:C1048576 after a
     // sheet name (where whole-column references are not read).
-    // "~A:C" is the sheet's prefix and the columns' first 20,000 rows (past 4,096 cells, so read
+    // "~A:C" is the sheet's prefix and the columns' first 6,000 rows (past 4,096 cells, so read
     // with a tail on the formula's own sheet).
     auto with_sheet = [](const char* f, const std::string& prefix) {
         std::string out;
@@ -168,7 +168,7 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
                 out += *p;
                 continue;
             }
-            out += prefix + std::string(1, p[1]) + "1:" + p[3] + "20000";
+            out += prefix + std::string(1, p[1]) + "1:" + p[3] + "6000";
             p += 3;
         }
         return "=" + out;
@@ -186,9 +186,9 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
         EXPECT_EQ(data.display("H" + cell), reader.display("A" + cell)) << f;
         EXPECT_EQ(data.kind("H" + cell), reader.kind("A" + cell)) << f;
     }
-    const char* const want[][2] = {{"H1", "22,1.000125"}, {"H2", "8.5,2,19996"}, {"H3", "#DIV/0!"},
-                                   {"H4", "-0.11"}, {"H5", "20000,18"}, {"H6", "219972,11"}, {"H7", "xyy"},
-                                   {"H8", "#DIV/0!"}, {"H9", "200010000"}, {"H11", "20000"},
+    const char* const want[][2] = {{"H1", "22,1.00041666666667"}, {"H2", "8.5,2,5996"}, {"H3", "#DIV/0!"},
+                                   {"H4", "-0.11"}, {"H5", "6000,18"}, {"H6", "65972,11"}, {"H7", "xyy"},
+                                   {"H8", "#DIV/0!"}, {"H9", "18003000"}, {"H11", "6000"},
                                    {"H12", "1.5,12,0,0,0,-6,0,0"}, {"H13", "#VALUE!"}};
     for (const auto& w : want) EXPECT_EQ(data.display(w[0]), w[1]) << w[0];
 
@@ -197,7 +197,8 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
                                     {"=SUMPRODUCT(--(A:A=E:E))", "1048572"},
                                     {"=SUM(SCAN(0,A:A,LAMBDA(a,v,a+v)))&\",\"&REDUCE(0,A:A,LAMBDA(a,v,a+v))", "11534308,11"},
                                     {"=SUM(BYROW(A:C,LAMBDA(r,COUNTA(r))))", "11"}, {"=A:A", "#SPILL!"},
-                                    {"=COUNT(DROP(A:A,2)*1)&\",\"&COUNT(TOCOL(E:F)*1)", "1048574,2097152"}, {"=COUNT(TOCOL(A:B)*1)", "#VALUE!"}};
+                                    {"=COUNT(DROP(A:A,2)*1)&\",\"&COUNT(TOCOL(E:F)*1)", "1048574,2097152"}, {"=COUNT(TOCOL(A:B)*1)", "#VALUE!"},
+                                    {"=COUNT(TAKE(Nowhere!A1:B6000&\"\",5))&SUM(Nowhere!A1:B6000*2)", "#REF!"}};
     for (const auto& w : whole) {
         ASSERT_EQ(data.set("I2", w[0]), KSTV_OK);
         EXPECT_EQ(data.display("I2"), w[1]) << w[0];
