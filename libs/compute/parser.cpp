@@ -196,7 +196,7 @@ Value Engine::range_value_with_tail(const std::string& sheet, int32_t c1, int32_
     if (!block_extent || !cell_getter || cells <= kSparseReadCells || cells > kMaxRangeCells)
         return range_value(sheet, c1, r1, c2, r2);
     const int32_t last = std::max((*block_extent)(sheet, c1, r1, c2, r2), r1 - 1);
-    if (static_cast<int64_t>(r2) - last < kMinTailRows) return range_value(sheet, c1, r1, c2, r2);
+    if ((static_cast<int64_t>(r2) - last) * (c2 - c1 + 1) < kMinTailCells) return range_value(sheet, c1, r1, c2, r2);
     if (refs) refs->ranges.push_back(RangeRef{c1, r1, c2, r2, sheet});
     auto data = std::make_shared<ArrayData>();
     data->rows = r2 - r1 + 1;

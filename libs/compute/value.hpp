@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "token.hpp"
@@ -89,6 +90,10 @@ private:
 };
 
 struct ArrayData {
+    ArrayData() = default;
+    ArrayData(int32_t rows_, int32_t cols_, std::vector<Value> values_ = {})
+        : rows(rows_), cols(cols_), values(std::move(values_)) {}
+
     int32_t rows = 0;
     int32_t cols = 0;
     std::vector<Value> values;  // row-major: element (r, c) at r * cols + c
@@ -128,8 +133,8 @@ struct LambdaData {
 Value array_value(std::shared_ptr<ArrayData> data);
 Value array_value(ArrayData&& data);
 
-// Tails shorter than this many rows are written out by array_value.
-inline constexpr int64_t kMinTailRows = 64;
+// Tails of fewer cells than this are written out by array_value.
+inline constexpr int64_t kMinTailCells = 4096;
 
 // The value with an array's uniform tail written out (a copy of the array when it had one).
 Value dense_value(Value v);

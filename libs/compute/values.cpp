@@ -90,7 +90,7 @@ void ArrayData::expand_tail() {
 
 Value array_value(std::shared_ptr<ArrayData> data) {
     if (!data || data->rows <= 0 || data->cols <= 0 || data->element_count() == 0) return Value::error("#CALC!");
-    if (data->has_tail() && data->rows - data->stored_rows() < kMinTailRows) data->expand_tail();
+    if (data->has_tail() && (data->rows - data->stored_rows()) * data->cols < kMinTailCells) data->expand_tail();
     if (data->rows == 1 && data->cols == 1) return data->at(size_t{0});
     return Value::array(std::move(data));
 }
