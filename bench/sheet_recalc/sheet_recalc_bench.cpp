@@ -5,7 +5,9 @@
 //   2. a 100k-cell fan-out (each =$A$1+n) against the same loop shape;
 //   3. =SUM(A:A) over a column holding 1000 numbers against =SUM(A1:A1000), with the numbers
 //      together at the top and spread over the column's whole height;
-//   4. =SUM(A1:A1000000) over a million numbers against summing a std::vector<double> of them.
+//   4. =SUM(A1:A1000000) over a million numbers against summing a std::vector<double> of them;
+//   5. whole-column array formulas (=SUM(A:A*2), SUMPRODUCT, MAP, BYROW, SCAN, DROP, TOCOL) over
+//      1000 rows against the same formula over A1:A1000, one edit re-evaluating each.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -140,6 +142,41 @@ int main(int, char**) {
         std::printf("=SUM(A1:A1000000) over numbers against a std::vector<double> sum: %.1fx (target <= 2x); %.2f ms "
                     "against %.2f ms\n",
                     engine / plain, engine * 1e3, plain * 1e3);
+        kstv_sheet_destroy(s);
+    }
+    // 5. Whole-column array formulas against the used rows written out.
+    {
+        kstv_sheet* s = kstv_sheet_create();
+        kstv_sheet_begin_bulk(s);
+        for (int i = 0; i < 1000; ++i) {
+            set(s, 0, i, std::to_string(i % 97));
+            set(s, 1, i, std::to_string(i % 13 + 0.5));
+        }
+        kstv_sheet_end_bulk(s);
+        const char* const pairs[][2] = {
+            {"=SUM(A:A*2)", "=SUM(A1:A1000*2)"},
+            {"=SUMPRODUCT(A:A*B:B)", "=SUMPRODUCT(A1:A1000*B1:B1000)"},
+            {"=SUM(MAP(A:A,LAMBDA(x,x*2)))", "=SUM(MAP(A1:A1000,LAMBDA(x,x*2)))"},
+            {"=SUM(BYROW(A:B,LAMBDA(r,SUM(r))))", "=SUM(BYROW(A1:B1000,LAMBDA(r,SUM(r))))"},
+            {"=REDUCE(0,A:A,LAMBDA(a,v,a+v))", "=REDUCE(0,A1:A1000,LAMBDA(a,v,a+v))"},
+            {"=SUM(DROP(A:A,2))+SUM(TOCOL(A:B))", "=SUM(DROP(A1:A1000,2))+SUM(TOCOL(A1:B1000))"},
+        };
+        const int edits = 20;
+        for (const auto& p : pairs) {
+            double times[2] = {1e300, 1e300};
+            double results[2] = {0, 0};
+            for (int round = 0; round < 5; ++round)  // interleaved, best of five each
+                for (int k = 0; k < 2; ++k) {
+                    set(s, 3, 0, p[k]);
+                    times[k] = std::min(times[k], best_seconds(1, [&] {
+                                            for (int i = 0; i < edits; ++i) set(s, 0, 0, std::to_string(i % 97));
+                                        }));
+                    results[k] = kstv_sheet_cell_number(s, 3, 0);
+                }
+            if (results[0] != results[1]) std::printf("%s gave %.17g, %s %.17g\n", p[0], results[0], p[1], results[1]);
+            std::printf("%s against %s: %.2fx the time; %.1f us against %.1f us per edit\n", p[0] + 1, p[1] + 1,
+                        times[0] / times[1], times[0] / edits * 1e6, times[1] / edits * 1e6);
+        }
         kstv_sheet_destroy(s);
     }
     return 0;

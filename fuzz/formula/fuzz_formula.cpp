@@ -40,6 +40,7 @@ void kstv_fuzz_seeds(kstv::fuzz::Seeds& seeds) {
         "OFFSET(A1,1,1,2,2)", "INDIRECT(\"A\"&2)", "ROUND(PI(),3)", "MATCH(4,A1:A5,0)", "UNIQUE(B1:B5)",
         "$A$1+A$2+$A3", "Sheet1!A1", "SUM(A:A)", "1:1", "-(-(--A1))%", "\"unterminated", "SUM(", "A1:",
         "MAKEARRAY(2,2,LAMBDA(r,c,r*c))", "REDUCE(0,A1:A5,LAMBDA(a,v,a+v))", "GROUPBY(B1:B5,A1:A5,SUM)",
+        "A:A*2", "SUMPRODUCT(A:A*B:B)", "TOCOL(A:B)", "BYROW(A:B,LAMBDA(r,SUM(r)))", "SCAN(0,A:A,LAMBDA(a,v,a+v))",
     };
     for (const char* f : formulas) seeds.push_back({"f" + std::to_string(seeds.size()), f});
 }

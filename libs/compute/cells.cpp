@@ -114,6 +114,21 @@ bool block_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bool 
     return read;
 }
 
+int32_t last_stored_row(Sheet& sheet, const Rect& rect, bool own) {
+    const bool keys_ready = !sheet.keys_dirty && sheet.sorted_keys.size() == sheet.cells.size();
+    if (!keys_ready && !own) return rect.r2;
+    const std::vector<CellKey>& keys = own ? sheet.keys_in_order() : sheet.sorted_keys;
+    int32_t last = rect.r1 - 1;
+    for (int32_t c = rect.c1; c <= rect.c2; ++c) {
+        // The column's last key at or above the rectangle's last row.
+        auto it = std::upper_bound(keys.begin(), keys.end(), cell_key(c, rect.r2));
+        if (it == keys.begin()) continue;
+        --it;
+        if (key_col(*it) == c && key_row(*it) >= rect.r1) last = std::max(last, key_row(*it));
+    }
+    return last;
+}
+
 namespace {
 
 std::vector<NumberSpan>& spans_scratch() {
@@ -293,6 +308,13 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
         if (!s) return false;  // read cell by cell: each reads "#REF!"
         return block_values(*s, rect, out, s.get() == &sheet);
     };
+    const BlockExtent extent = [&sheet](const std::string& name, int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
+        const Rect rect{c1, r1, c2, r2};
+        if (name.empty()) return last_stored_row(sheet, rect, true);
+        SheetPtr s = sheet_by_name(to_lower(name));
+        if (!s) return r1 - 1;  // every cell reads "#REF!"
+        return last_stored_row(*s, rect, s.get() == &sheet);
+    };
     const ModelResolver resolver = model_is_empty() ? ModelResolver() : build_model_resolver();
     const HostServiceFn host =
         sheet.host_service ? host_service_from_callback(sheet.host_service, sheet.host_user) : HostServiceFn();
@@ -307,11 +329,20 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
         } catch (const std::exception&) {
         }
     }
+    // A formula whose analysis failed keeps no tokens; it is lexed through the cache as
+    // evaluate_formula would, and read with the same block readers.
+    SharedTokens tokens = cell.f->tokens;
+    if (!tokens) {
+        try {
+            tokens = tokenize_cached(cell.f->formula);
+        } catch (const std::exception&) {
+        }
+    }
     const EvalResult result =
-        cell.f->tokens ? evaluate_tokens(cell.f->tokens, cells, other, names, col, row, CellInfoGetter(), resolver,
-                                         host, scanner, &numbers, &spans, &blocks)
-                       : evaluate_formula(cell.f->formula, cells, other, names, col, row, CellInfoGetter(),
-                                          resolver, host, scanner);
+        tokens ? evaluate_tokens(std::move(tokens), cells, other, names, col, row, CellInfoGetter(), resolver, host,
+                                 scanner, &numbers, &spans, &blocks, &extent, true)
+               : evaluate_formula(cell.f->formula, cells, other, names, col, row, CellInfoGetter(), resolver, host,
+                                  scanner);
     cell.result_is_text = false;
     cell.result_is_bool = false;
     cell.text.clear();
@@ -319,21 +350,22 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
         store_error(cell, result.value.is_error() ? result.value.str : std::string("#ERROR!"));
         return;
     }
+    // An array result may keep a uniform tail (place_spill reads it as written out).
     const Value& v = result.value;
     if (v.is_array()) {
-        if (!v.arr || v.arr->rows < 1 || v.arr->cols < 1 || v.arr->values.empty()) {
+        if (!v.arr || v.arr->rows < 1 || v.arr->cols < 1 || v.arr->element_count() == 0) {
             store_error(cell, "#CALC!");
             return;
         }
-        if (v.arr->values.size() == 1) {
-            store_scalar(cell, v.arr->values[0]);
+        if (v.arr->element_count() == 1) {
+            store_scalar(cell, v.arr->at(size_t{0}));
             return;
         }
         if (!place_spill(sheet, key, cell, *v.arr, follow_ups)) {
             store_error(cell, "#SPILL!");
             return;
         }
-        const Value& first = v.arr->values[0];
+        const Value& first = v.arr->at(size_t{0});
         if (first.is_array()) store_scalar(cell, first.scalar());
         else store_scalar(cell, first);
         return;

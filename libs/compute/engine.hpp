@@ -99,6 +99,11 @@ using NumberSpanScanner = std::function<bool(const std::string& sheet, int32_t c
 // cell). For array functions and lookups over large references.
 using BlockReader = std::function<bool(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2,
                                        std::vector<Value>& out)>;
+// The last row of the rectangle that may hold a cell (r1 - 1 when none may), from the host's
+// occupied cells: every cell of a later row reads as the cell of the same column in the
+// rectangle's last row does, so those rows are read as one uniform tail; r2 when the host cannot
+// tell.
+using BlockExtent = std::function<int32_t(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2)>;
 // Aggregates read a reference of more cells than this through the RangeScanner when there is
 // one, and are then not bound by kMaxRangeCells.
 inline constexpr int64_t kSparseReadCells = 4096;
@@ -183,6 +188,7 @@ public:
     const NumberScanner* number_scanner = nullptr;
     const NumberSpanScanner* span_scanner = nullptr;
     const BlockReader* block_reader = nullptr;
+    const BlockExtent* block_extent = nullptr;
     int32_t cur_col = -1;
     int32_t cur_row = -1;
     std::string row_table;
@@ -259,6 +265,8 @@ public:
     CellInfo cell_info(const std::string& sheet, int32_t col, int32_t row, bool current) const;
     // Reads the rectangle of a range, row-major, as one Value; "#NUM!" above kMaxRangeCells.
     Value range_value(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2);
+    // The same, with rows past the host's occupied ones as a blank uniform tail (ArrayData::tail).
+    Value range_value_with_tail(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2);
 
     // ---- Arguments ----
     // A reference argument is exactly one Ref, or Ref Colon Ref; its sheet is the first token's.
@@ -272,6 +280,8 @@ public:
     Args split_inner_args();
     // Argument i evaluated; empty when i is past the end.
     Value arg_value(const Args& args, size_t i);
+    // eval_arg keeping an array's uniform tail, for readers that know of tails.
+    Value eval_arg_with_tail(const TokenVector& arg);
     // Argument i as a number: `fallback` when absent, 0 when present but empty; false with the
     // argument's error or "#VALUE!" in err.
     bool arg_number(const Args& args, size_t i, double fallback, double& out, Value& err);
@@ -279,6 +289,8 @@ public:
     // Row-major. A reference argument's cells as they are; an oversized one gives 1 x 1 "#NUM!";
     // false only when a reference text is no cell.
     bool eval_array_arg(const TokenVector& arg, ArrayData& out);
+    // The same keeping uniform tails (ArrayData::tail), for functions that read them.
+    bool eval_array_arg_with_tail(const TokenVector& arg, ArrayData& out);
     // Row-major cells of a reference argument appended; false (nothing appended) for anything
     // else, including a range above kMaxRangeCells (callers answer "#NUM!" for that one).
     bool range_values(const TokenVector& arg, std::vector<Value>& out);
@@ -342,12 +354,15 @@ EvalResult evaluate_formula(const std::string& text, const CellGetter& cells,
                             const ModelResolver& resolver, const HostServiceFn& host_service,
                             const RangeScanner& scanner);
 
-// The same over tokens already lexed (a sheet keeps each formula's tokens with its cell).
+// The same over tokens already lexed (a sheet keeps each formula's tokens with its cell). With an
+// extent, whole-column reads past the occupied rows are uniform tails; the result keeps its tail
+// only when `keep_tail` (the sheet's spill writer reads tails).
 EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const SheetCellGetter& sheet_cells,
                            const NameGetter& names, int32_t col, int32_t row, const CellInfoGetter& cell_info,
                            const ModelResolver& resolver, const HostServiceFn& host_service,
                            const RangeScanner& scanner, const NumberScanner* numbers = nullptr,
-                           const NumberSpanScanner* spans = nullptr, const BlockReader* blocks = nullptr);
+                           const NumberSpanScanner* spans = nullptr, const BlockReader* blocks = nullptr,
+                           const BlockExtent* extent = nullptr, bool keep_tail = false);
 
 // Convenience for callers with only a cell getter.
 EvalResult evaluate_formula(const std::string& text, const CellGetter& cells);
@@ -373,6 +388,13 @@ bool parse_cell_ref(const std::string& text, int32_t& col, int32_t& row);
 bool is_single_reference(const TokenVector& arg);
 bool is_simple_range(const TokenVector& arg);
 bool is_comparison_operator(const std::string& op);
+// Functions whose result may differ between two calls with the same arguments.
+bool is_volatile_name(const std::string& name);
+// Whether calls of the lambda with equal arguments give equal results: no volatile function in
+// its body or in the lambdas it captured.
+bool lambda_is_pure(const LambdaData& fn);
+// The same value: kind, flags, the number's bits and the text; arrays and lambdas only when shared.
+bool same_value(const Value& a, const Value& b);
 bool is_leap_year(int32_t year);
 std::string cell_address_text(int32_t col, int32_t row);
 double positive_infinity();

@@ -27,6 +27,7 @@ void Engine::inherit_context(const Engine& parent) {
     number_scanner = parent.number_scanner;
     span_scanner = parent.span_scanner;
     block_reader = parent.block_reader;
+    block_extent = parent.block_extent;
     cur_col = parent.cur_col;
     cur_row = parent.cur_row;
     row_table = parent.row_table;
@@ -37,7 +38,9 @@ void Engine::inherit_context(const Engine& parent) {
     scope = parent.scope;
 }
 
-Value Engine::eval_arg(const TokenVector& arg) {
+Value Engine::eval_arg(const TokenVector& arg) { return dense_value(eval_arg_with_tail(arg)); }
+
+Value Engine::eval_arg_with_tail(const TokenVector& arg) {
     if (arg.empty()) return Value();
     if (depth > kMaxDepth) return Value::error("#NUM!");
     Engine child;
@@ -57,7 +60,7 @@ Value Engine::eval_measure(const std::string& expression) {
     Value v = child.parse_comparison();
     if (child.cur().kind != TokKind::End) child.fail("trailing tokens in measure");
     if (!child.ok) return Value::error("#ERROR!");
-    return v;
+    return dense_value(std::move(v));
 }
 
 Value Engine::eval_in_context(const TokenVector& toks, FilterState new_filters) {
@@ -69,7 +72,7 @@ Value Engine::eval_in_context(const TokenVector& toks, FilterState new_filters) 
     Value v = child.parse_comparison();
     if (child.cur().kind != TokKind::End) child.fail("trailing tokens in context expr");
     if (!child.ok) return Value::error("#ERROR!");
-    return v;
+    return dense_value(std::move(v));
 }
 
 EvalResult evaluate_formula(const std::string& text, const CellGetter& cells,
@@ -102,7 +105,8 @@ EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const S
                            const NameGetter& names, int32_t col, int32_t row, const CellInfoGetter& cell_info,
                            const ModelResolver& resolver, const HostServiceFn& host_service,
                            const RangeScanner& scanner, const NumberScanner* numbers,
-                           const NumberSpanScanner* spans, const BlockReader* blocks) {
+                           const NumberSpanScanner* spans, const BlockReader* blocks,
+                           const BlockExtent* extent, bool keep_tail) {
     EvalResult result;
     try {
         Engine e;
@@ -110,6 +114,7 @@ EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const S
         if (numbers && *numbers) e.number_scanner = numbers;
         if (spans && *spans) e.span_scanner = spans;
         if (blocks && *blocks) e.block_reader = blocks;
+        if (extent && *extent) e.block_extent = extent;
         e.cell_getter = &cells;
         if (sheet_cells) e.sheet_cell_getter = &sheet_cells;
         if (names) e.name_getter = &names;
@@ -123,7 +128,7 @@ EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const S
         if (e.cur().kind != TokKind::End) e.fail("trailing tokens");
         if (e.ok) {
             result.ok = true;
-            result.value = finite_or_num(std::move(v));
+            result.value = finite_or_num(keep_tail ? std::move(v) : dense_value(std::move(v)));
         } else {
             result.value = Value::error("#ERROR!");
             result.error_text = e.error;

@@ -141,7 +141,7 @@ Value call_lambda(Engine& e, const LambdaData& fn, const std::vector<Value>& arg
     Value v = child.parse_comparison();
     if (child.cur().kind != TokKind::End) child.fail("trailing tokens in LAMBDA body");
     if (!child.ok) return Value::error("#ERROR!");
-    return v;
+    return dense_value(std::move(v));
 }
 
 Value call_named_lambda(Engine& e, const Value& lambda, const Args& args) {

@@ -173,8 +173,8 @@ Value Engine::parse_reference() {
             fail("bad ref");
             return Value::error("#REF!");
         }
-        return range_value(sheet, std::min(c1, c2), std::min(r1, r2), std::max(c1, c2),
-                           std::max(r1, r2));
+        return range_value_with_tail(sheet, std::min(c1, c2), std::min(r1, r2), std::max(c1, c2),
+                                     std::max(r1, r2));
     }
     advance();
     return ref_value(sheet, c1, r1);
@@ -188,6 +188,24 @@ Value Engine::range_value(const std::string& sheet, int32_t c1, int32_t r1, int3
     data->rows = r2 - r1 + 1;
     data->cols = c2 - c1 + 1;
     read_block(sheet, c1, r1, c2, r2, data->values);
+    return array_value(std::move(data));
+}
+
+Value Engine::range_value_with_tail(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
+    const int64_t cells = range_cell_count(c1, r1, c2, r2);
+    if (!block_extent || !cell_getter || cells <= kSparseReadCells || cells > kMaxRangeCells)
+        return range_value(sheet, c1, r1, c2, r2);
+    const int32_t last = std::max((*block_extent)(sheet, c1, r1, c2, r2), r1 - 1);
+    if ((static_cast<int64_t>(r2) - last) * (c2 - c1 + 1) < kMinTailCells) return range_value(sheet, c1, r1, c2, r2);
+    if (refs) refs->ranges.push_back(RangeRef{c1, r1, c2, r2, sheet});
+    auto data = std::make_shared<ArrayData>();
+    data->rows = r2 - r1 + 1;
+    data->cols = c2 - c1 + 1;
+    if (last >= r1) read_block(sheet, c1, r1, c2, last, data->values);
+    // Every row past `last` reads as the rectangle's last row does (blank, or "#REF!" for a
+    // sheet that does not exist).
+    data->tail.reserve(static_cast<size_t>(data->cols));
+    for (int32_t c = c1; c <= c2; ++c) data->tail.push_back(read_cell(sheet, c, r2));
     return array_value(std::move(data));
 }
 

@@ -1,6 +1,7 @@
 // Cells, names, the data-model row context, calls and the argument accessors.
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine.hpp"
 #include "host_bridge.hpp"
@@ -69,8 +70,6 @@ void host_asking_cell(int32_t& col, int32_t& row) {
     row = t_asking_row;
 }
 
-namespace {
-
 bool is_volatile_name(const std::string& n) {
     static const char* const names[] = {"TODAY",  "NOW",  "RAND",      "RANDBETWEEN",
                                         "RANDARRAY", "INDIRECT", "OFFSET", "INFO",
@@ -80,7 +79,27 @@ bool is_volatile_name(const std::string& n) {
     return false;
 }
 
+namespace {
+
+bool pure_lambda(const LambdaData& fn, int depth) {
+    if (depth > kMaxDepth) return false;
+    for (const Tok& t : fn.body)
+        if (t.kind == TokKind::Name && is_volatile_name(t.text)) return false;
+    if (fn.captured_scope)
+        for (const auto& [name, v] : *fn.captured_scope)
+            if (v.is_lambda() && (!v.fn || !pure_lambda(*v.fn, depth + 1))) return false;
+    return true;
+}
+
 }  // namespace
+
+bool lambda_is_pure(const LambdaData& fn) { return pure_lambda(fn, 0); }
+
+bool same_value(const Value& a, const Value& b) {
+    if (a.kind != b.kind || a.is_logical != b.is_logical || a.is_omitted != b.is_omitted) return false;
+    if (std::memcmp(&a.num, &b.num, sizeof a.num) != 0 || a.str != b.str) return false;
+    return a.arr == b.arr && a.fn == b.fn;
+}
 
 Value Engine::parse_name() {
     const std::string n = cur().text;
@@ -217,7 +236,7 @@ bool Engine::arg_number(const Args& args, size_t i, double fallback, double& out
         out = fallback;
         return true;
     }
-    Value v = eval_arg(args[i]);
+    Value v = eval_arg_with_tail(args[i]);  // only its first element is read
     if (v.is_error()) {
         err = std::move(v);
         return false;
@@ -233,7 +252,7 @@ bool Engine::arg_number(const Args& args, size_t i, double fallback, double& out
 
 std::string Engine::arg_text(const Args& args, size_t i) {
     if (i >= args.size()) return std::string();
-    return eval_arg(args[i]).to_text();
+    return eval_arg_with_tail(args[i]).to_text();
 }
 
 }  // namespace kestova::compute::internal

@@ -484,6 +484,9 @@ bool number_spans(Sheet& sheet, const Rect& rect, std::vector<NumberSpan>& spans
 // keys; false (nothing appended) when they are out of date and may not be made again for this
 // block (`own` as for occupied_values).
 bool block_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bool own);
+// The last row of the rectangle holding a stored cell (r1 - 1 when none), from the sorted keys;
+// r2 when they are out of date on another sheet (`own` as for occupied_values).
+int32_t last_stored_row(Sheet& sheet, const Rect& rect, bool own);
 Value resolved_range_value(const ResolvedRange& range);
 // The first non-empty cell of the rectangle (clipped to the grid, not empty) after (col, row) in
 // row order; a negative row starts at the rectangle's first cell, a negative column at the row's

@@ -44,7 +44,7 @@ bool place_spill(Sheet& sheet, CellKey anchor_key, Cell& anchor, const ArrayData
             t.has_error = false;
             t.input.clear();
             t.f.reset();
-            const Value& el = array.values[static_cast<size_t>(i) * array.cols + j];
+            const Value& el = array.at(i, j);
             const Value& v = el.is_array() ? el.scalar() : el;
             if (v.is_error()) {
                 t.kind = 4;

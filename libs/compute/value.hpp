@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "token.hpp"
@@ -89,9 +90,31 @@ private:
 };
 
 struct ArrayData {
+    ArrayData() = default;
+    ArrayData(int32_t rows_, int32_t cols_, std::vector<Value> values_ = {})
+        : rows(rows_), cols(cols_), values(std::move(values_)) {}
+
     int32_t rows = 0;
     int32_t cols = 0;
     std::vector<Value> values;  // row-major: element (r, c) at r * cols + c
+    // A uniform tail, one value a column, or empty. When set, `values` holds only the first
+    // values.size() / cols rows and every later row equals `tail`: a whole column read past the
+    // sheet's used rows. Only the evaluator's operators, the argument readers and the functions
+    // that say so see such arrays; everything else is given them expanded (dense_value).
+    std::vector<Value> tail;
+
+    bool has_tail() const { return !tail.empty(); }
+    // Rows held in `values`.
+    int64_t stored_rows() const { return cols > 0 ? static_cast<int64_t>(values.size()) / cols : 0; }
+    // Element i of the row-major order, stored or of the tail.
+    const Value& at(size_t i) const { return i < values.size() ? values[i] : tail[i % static_cast<size_t>(cols)]; }
+    const Value& at(int64_t r, int64_t c) const { return at(static_cast<size_t>(r * cols + c)); }
+    // Every element, the tail's rows included.
+    size_t element_count() const {
+        return has_tail() ? static_cast<size_t>(static_cast<int64_t>(rows) * cols) : values.size();
+    }
+    // Writes the tail's rows into `values` and drops the tail.
+    void expand_tail();
 };
 
 // A LET scope: names bound to values, shared by child evaluations.
@@ -106,9 +129,15 @@ struct LambdaData {
 };
 
 // 1 x 1 gives its element (empty when there is none), no rows, columns or elements "#CALC!",
-// anything else an Array value sharing the data.
+// anything else an Array value sharing the data. A tail of a few rows is expanded.
 Value array_value(std::shared_ptr<ArrayData> data);
 Value array_value(ArrayData&& data);
+
+// Tails of fewer cells than this are written out by array_value.
+inline constexpr int64_t kMinTailCells = 4096;
+
+// The value with an array's uniform tail written out (a copy of the array when it had one).
+Value dense_value(Value v);
 
 // Numeric value of a Value. A text converts only when it is an optional sign, digits with at
 // most one point (at least one digit), an optional exponent and white space around; "." is the

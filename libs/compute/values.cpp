@@ -1,6 +1,7 @@
 // Value constructors, conversions, the comparison order and element-wise operators.
 #include "value.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -60,7 +61,7 @@ Value Value::lambda(std::shared_ptr<const LambdaData> f) {
 }
 
 const Value& Value::first_element() const {
-    if (arr && !arr->values.empty()) return arr->values.front();
+    if (arr && arr->element_count() > 0) return arr->at(size_t{0});
     return *this;
 }
 
@@ -73,16 +74,31 @@ std::string Value::to_text() const {
         case Error:
             return str;
         case Array:
-            return arr && !arr->values.empty() ? arr->values.front().to_text() : std::string();
+            return arr && arr->element_count() > 0 ? arr->at(size_t{0}).to_text() : std::string();
         default:
             return std::string();
     }
 }
 
+void ArrayData::expand_tail() {
+    if (tail.empty()) return;
+    const int64_t from = stored_rows();
+    values.reserve(static_cast<size_t>(static_cast<int64_t>(rows) * cols));
+    for (int64_t r = from; r < rows; ++r) values.insert(values.end(), tail.begin(), tail.end());
+    tail.clear();
+}
+
 Value array_value(std::shared_ptr<ArrayData> data) {
-    if (!data || data->rows <= 0 || data->cols <= 0 || data->values.empty())
-        return Value::error("#CALC!");
-    if (data->rows == 1 && data->cols == 1) return data->values.front();
+    if (!data || data->rows <= 0 || data->cols <= 0 || data->element_count() == 0) return Value::error("#CALC!");
+    if (data->has_tail() && (data->rows - data->stored_rows()) * data->cols < kMinTailCells) data->expand_tail();
+    if (data->rows == 1 && data->cols == 1) return data->at(size_t{0});
+    return Value::array(std::move(data));
+}
+
+Value dense_value(Value v) {
+    if (v.kind != Value::Array || !v.arr || !v.arr->has_tail()) return v;
+    auto data = std::make_shared<ArrayData>(*v.arr);
+    data->expand_tail();
     return Value::array(std::move(data));
 }
 
@@ -152,8 +168,8 @@ bool to_number(const Value& v, double& out) {
             }
             return parse_decimal_text(v.str, out);
         case Value::Array:
-            if (!v.arr || v.arr->values.empty()) return false;
-            return to_number(v.arr->values.front(), out);
+            if (!v.arr || v.arr->element_count() == 0) return false;
+            return to_number(v.arr->at(size_t{0}), out);
         default:
             return false;
     }
@@ -230,16 +246,23 @@ Value broadcast(const Value& a, const Value& b, Rule rule) {
     const bool a_arr = a.kind == Value::Array;
     const bool b_arr = b.kind == Value::Array;
     if (!a_arr && !b_arr) return rule(a, b);
+    // Uniform tails stay tails: the rule is applied once to a tail row, as it would give the same
+    // value on each of its rows.
     auto out = std::make_shared<ArrayData>();
     if (a_arr && b_arr) {
         if (!a.arr || !b.arr || a.arr->rows != b.arr->rows || a.arr->cols != b.arr->cols ||
-            a.arr->values.size() != b.arr->values.size())
+            a.arr->element_count() != b.arr->element_count())
             return Value::error("#VALUE!");
-        out->rows = a.arr->rows;
-        out->cols = a.arr->cols;
-        out->values.reserve(a.arr->values.size());
-        for (size_t i = 0; i < a.arr->values.size(); ++i)
-            out->values.push_back(rule(a.arr->values[i], b.arr->values[i]));
+        const ArrayData& x = *a.arr;
+        const ArrayData& y = *b.arr;
+        out->rows = x.rows;
+        out->cols = x.cols;
+        const bool tail = x.has_tail() && y.has_tail();
+        const size_t stored = tail ? std::max(x.values.size(), y.values.size()) : x.element_count();
+        out->values.reserve(stored);
+        for (size_t i = 0; i < stored; ++i) out->values.push_back(rule(x.at(i), y.at(i)));
+        if (tail)
+            for (size_t c = 0; c < x.tail.size(); ++c) out->tail.push_back(rule(x.tail[c], y.tail[c]));
     } else {
         const ArrayData& data = a_arr ? *a.arr : *b.arr;
         out->rows = data.rows;
@@ -247,6 +270,7 @@ Value broadcast(const Value& a, const Value& b, Rule rule) {
         out->values.reserve(data.values.size());
         for (const Value& e : data.values)
             out->values.push_back(a_arr ? rule(e, b) : rule(a, e));
+        for (const Value& e : data.tail) out->tail.push_back(a_arr ? rule(e, b) : rule(a, e));
     }
     return array_value(std::move(out));
 }

@@ -1,5 +1,7 @@
 // Array results and computed references in sheets: INDIRECT and OFFSET across sheets and
 // relative to their cell, and spills of the array functions read back as cell texts.
+#include <cctype>
+
 #include "sheet_fixture.hpp"
 
 namespace kestova::compute::testing {
@@ -120,6 +122,97 @@ TEST(SheetArrays, LargeBlocksReadInOneGoAsCellByCell) {
         if (row - 1 != 5) EXPECT_NE(data.kind("F" + cell), 4) << f << ": " << data.display("F" + cell);
     }
     EXPECT_EQ(data.display("F5"), "#DIV/0!");
+}
+
+}  // namespace
+}  // namespace kestova::compute::testing
+
+namespace kestova::compute::testing {
+namespace {
+
+// Whole columns are read as their occupied rows and one uniform blank tail: the operators, the
+// aggregates and the lambda functions must give exactly what the rows written out give. The same
+// formulas read another sheet whose key index was just made out of date (so every cell is read
+// one by one, without a tail) and must show the same.
+TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
+    TestSheet data("Cols"), reader("ColsReader");
+    const char* const cells[][2] = {{"A1", "1"},  {"A2", "2"},    {"A3", "3"},   {"A4", "-0"},  {"A5", "5"},
+                                    {"B1", "x"},  {"B2", "yy"},   {"B4", "=TRUE"}, {"C1", "0.5"}, {"C2", "4"},
+                                    {"C6", "-2"}, {"D3", "=1/0"}, {"D1", "7"}};
+    for (const auto& c : cells) ASSERT_EQ(data.set(c[0], c[1]), KSTV_OK) << c[0];
+    const char* formulas[] = {
+        "SUM(~A:A*2)&\",\"&AVERAGE(~C:C+1)",
+        "SUMPRODUCT(~A:A*~C:C)&\",\"&SUMPRODUCT((~A:A>2)*1)&\",\"&SUMPRODUCT(--(~A:A=~E:E))",
+        "SUM(1/~A:A)",  // the tail's own error
+        "SUM(-~A:A%)",
+        "COUNT(MAP(~A:A,LAMBDA(x,x+1)))&\",\"&SUM(MAP(~A:A,~B:B,LAMBDA(x,y,LEN(y)+x)))",
+        "SUM(SCAN(0,~A:A,LAMBDA(a,v,a+v)))&\",\"&REDUCE(0,~A:A,LAMBDA(a,v,a+v))",
+        "REDUCE(\"\",~A:B,LAMBDA(a,v,IF(ISTEXT(v),a&v,a)))",
+        "SUM(SCAN(0,~D:D,LAMBDA(a,v,a+v)))",  // an error inside
+        "SUM(SCAN(0,~A:A,LAMBDA(a,v,a+1)))",  // no fixed point: every row called
+        "SUM(BYROW(~A:C,LAMBDA(r,COUNTA(r))))&\",\"&COUNTA(~B:B&\"\")",
+        "COUNT(MAP(~A:A,LAMBDA(x,RAND()*0)))",  // not pure: called for every row
+        "TEXTJOIN(\",\",TRUE,TAKE(MAP(~C:C,LAMBDA(x,x*3)),8))",
+        "SUM(~A:C*1)",
+        "SUM(DROP(~A:C,1)*1)&\",\"&TEXTJOIN(\",\",FALSE,TAKE(DROP(~A:C,2),4))",
+        "COUNT(TOCOL(~A:B)*1)&\",\"&COUNT(TOCOL(~A:B,1)*1)&\",\"&COUNTA(TOCOL(~A:C,,TRUE))",
+    };
+    // "~A:C" is the sheet's prefix and the whole columns, written out as A1:C1048576 after a
+    // sheet name (where whole-column references are not read).
+    // "~A:C" is the sheet's prefix and the columns' first 6,000 rows (past 4,096 cells, so read
+    // with a tail on the formula's own sheet).
+    auto with_sheet = [](const char* f, const std::string& prefix) {
+        std::string out;
+        for (const char* p = f; *p; ++p) {
+            if (*p != '~') {
+                out += *p;
+                continue;
+            }
+            out += prefix + std::string(1, p[1]) + "1:" + p[3] + "6000";
+            p += 3;
+        }
+        return "=" + out;
+    };
+    int row = 1;
+    for (const char* f : formulas) {
+        ASSERT_EQ(data.set("XFD" + std::to_string(row), "1"), KSTV_OK);  // a new key: the index is out of date
+        ASSERT_EQ(reader.set("A" + std::to_string(row), with_sheet(f, "Cols!")), KSTV_OK);
+        ++row;
+    }
+    row = 1;
+    for (const char* f : formulas) {
+        const std::string cell = std::to_string(row++);
+        ASSERT_EQ(data.set("H" + cell, with_sheet(f, "")), KSTV_OK);
+        EXPECT_EQ(data.display("H" + cell), reader.display("A" + cell)) << f;
+        EXPECT_EQ(data.kind("H" + cell), reader.kind("A" + cell)) << f;
+    }
+    const char* const want[][2] = {{"H1", "22,1.00041666666667"}, {"H2", "8.5,2,5996"}, {"H3", "#DIV/0!"},
+                                   {"H4", "-0.11"}, {"H5", "6000,18"}, {"H6", "65972,11"}, {"H7", "xyy"},
+                                   {"H8", "#DIV/0!"}, {"H9", "18003000"}, {"H11", "6000"},
+                                   {"H12", "1.5,12,0,0,0,-6,0,0"}, {"H13", "#VALUE!"}};
+    for (const auto& w : want) EXPECT_EQ(data.display(w[0]), w[1]) << w[0];
+
+    // Whole columns themselves.
+    const char* const whole[][2] = {{"=SUM(A:A*2)", "22"}, {"=COUNT(MAP(A:A,LAMBDA(x,x+1)))", "1048576"},
+                                    {"=SUMPRODUCT(--(A:A=E:E))", "1048572"},
+                                    {"=SUM(SCAN(0,A:A,LAMBDA(a,v,a+v)))&\",\"&REDUCE(0,A:A,LAMBDA(a,v,a+v))", "11534308,11"},
+                                    {"=SUM(BYROW(A:C,LAMBDA(r,COUNTA(r))))", "11"}, {"=A:A", "#SPILL!"},
+                                    {"=COUNT(DROP(A:A,2)*1)&\",\"&COUNT(TOCOL(E:F)*1)", "1048574,2097152"}, {"=COUNT(TOCOL(A:B)*1)", "#VALUE!"},
+                                    {"=COUNT(TAKE(Nowhere!A1:B6000&\"\",5))&SUM(Nowhere!A1:B6000*2)", "#REF!"}};
+    for (const auto& w : whole) {
+        ASSERT_EQ(data.set("I2", w[0]), KSTV_OK);
+        EXPECT_EQ(data.display("I2"), w[1]) << w[0];
+    }
+
+    // A tail spills written out as zeros.
+    ASSERT_EQ(data.set("J1", "=MAP(C1:C5000,LAMBDA(x,x*2))"), KSTV_OK);
+    EXPECT_EQ(data.display("J2"), "8");
+    EXPECT_EQ(data.display("J6"), "-4");
+    EXPECT_EQ(data.display("J5000"), "0");
+    EXPECT_EQ(data.kind("J5000"), 1);
+    int32_t c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+    ASSERT_EQ(kstv_sheet_cell_spill_range(data.h, 9, 0, &c0, &r0, &c1, &r1), KSTV_OK);
+    EXPECT_EQ(r1, 4999);
 }
 
 }  // namespace

@@ -30,6 +30,13 @@ inline bool read_array(Engine& e, const Args& args, size_t i, ArrayData& out, Va
     return false;
 }
 
+// The same keeping a uniform tail (ArrayData::tail), for functions that read tails.
+inline bool read_array_with_tail(Engine& e, const Args& args, size_t i, ArrayData& out, Value& err) {
+    if (i >= args.size() || e.eval_array_arg_with_tail(args[i], out)) return true;
+    err = Value::error("#REF!");
+    return false;
+}
+
 // Rows and columns of a result that is about to be allocated: "#VALUE!" when either is below 1,
 // "#NUM!" when either alone or their product is above the cell limit; empty when it fits.
 inline Value check_result_shape(int64_t rows, int64_t cols) {

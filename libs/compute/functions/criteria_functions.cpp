@@ -1,6 +1,7 @@
 // COUNTIF, SUMIF, AVERAGEIF, COUNTIFS, SUMIFS, AVERAGEIFS, MAXIFS, MINIFS and SUMPRODUCT.
 // Each criterion is read once per call; ranges are read on the sheet written on the reference.
 #include <algorithm>
+#include <cmath>
 
 #include "functions/dispatcher.hpp"
 #include "kernels/cell_list.hpp"
@@ -117,34 +118,55 @@ Value fn_multi_criteria(Engine& e, const std::string& name, const Args& args) {
 // lists of one.
 Value fn_sumproduct(Engine& e, const std::string&, const Args& args) {
     if (args.empty()) return arity_error(e, "SUMPRODUCT needs args");
-    std::vector<std::vector<Value>> lists;
+    // Each list row-major; a computed array keeps its uniform tail (read through ArrayData::at).
+    std::vector<ArrayData> lists;
     for (const TokenVector& arg : args) {
         lists.emplace_back();
-        std::vector<Value>& list = lists.back();
+        ArrayData& list = lists.back();
+        list.rows = 1;
+        list.cols = 1;
         if (is_single_reference(arg) || is_simple_range(arg)) {
             Value err;
-            if (!read_list(e, arg, list, err)) return err;
+            if (!read_list(e, arg, list.values, err)) return err;
             continue;
         }
-        Value v = e.eval_arg(arg);
+        Value v = e.eval_arg_with_tail(arg);
         if (v.is_error()) return v;
-        if (v.is_array() && v.arr) list = v.arr->values;
-        else list.push_back(std::move(v));
+        if (v.is_array() && v.arr) list = *v.arr;
+        else list.values.push_back(std::move(v));
     }
-    const size_t n = lists.front().size();
+    const size_t n = lists.front().element_count();
     for (const auto& list : lists)
-        if (list.size() != n) return Value::error("#VALUE!");
+        if (list.element_count() != n) return Value::error("#VALUE!");
+    // When every list has a tail of one width, the rows past the last stored one repeat the
+    // products of the first: those are added again without reading the elements, and a row of
+    // products that are all +0 adds nothing after its first time (x + 0 is x once x is not -0).
+    size_t width = lists.front().has_tail() ? static_cast<size_t>(lists.front().cols) : 0;
+    size_t stored = 0;
+    for (const auto& list : lists) {
+        if (!list.has_tail() || static_cast<size_t>(list.cols) != width) width = 0;
+        stored = std::max(stored, list.values.size());
+    }
+    const size_t plain = width > 0 && stored + width <= n ? stored + width : n;
     double total = 0;
-    for (size_t i = 0; i < n; ++i) {
+    std::vector<double> products;
+    for (size_t i = 0; i < plain; ++i) {
         double product = 1;
         for (const auto& list : lists) {
-            const Value& v = list[i];
+            const Value& v = list.at(i);
             if (v.is_error()) return v;
             double x = 0;
             to_number(v, x);
             product *= x;
         }
         total += product;
+        if (i >= stored) products.push_back(product);
+    }
+    if (plain < n) {
+        bool zeros = true;
+        for (double p : products) zeros = zeros && p == 0 && !std::signbit(p);
+        for (size_t i = plain; i < n && !zeros; i += width)
+            for (double p : products) total += p;
     }
     return Value::number(total);
 }

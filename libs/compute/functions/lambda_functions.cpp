@@ -1,6 +1,8 @@
 // MAP, REDUCE, SCAN, BYROW, BYCOL and MAKEARRAY: a lambda applied to elements, rows or columns
 // in row-major order. The first call that returns an error ends the function with it; later
 // elements are never computed.
+#include <algorithm>
+
 #include "functions/array_support.hpp"
 #include "functions/dispatcher.hpp"
 
@@ -23,6 +25,10 @@ std::shared_ptr<const LambdaData> read_lambda(Engine& e, const TokenVector& arg,
     return v.fn;
 }
 
+// Arrays keep their uniform tails (ArrayData::tail). A pure lambda called with a tail's values
+// gives the same value on every tail row, so it is called for one such row only; anything else
+// is called for every element as written out.
+
 Value fn_map(Engine& e, const std::string&, const Args& args) {
     if (args.size() < 2) return arity_error(e, "MAP needs array(s)+lambda");
     Value err;
@@ -32,18 +38,36 @@ Value fn_map(Engine& e, const std::string&, const Args& args) {
     const std::shared_ptr<const LambdaData> fn = lambda.fn;
     std::vector<ArrayData> arrays(args.size() - 1);
     for (size_t i = 0; i + 1 < args.size(); ++i)
-        if (!read_array(e, args, i, arrays[i], err)) return err;
+        if (!read_array_with_tail(e, args, i, arrays[i], err)) return err;
     for (const ArrayData& a : arrays)
         if (a.rows != arrays[0].rows || a.cols != arrays[0].cols) return Value::error("#VALUE!");
     if (fn->params.size() != arrays.size()) return Value::error("#VALUE!");
-    auto out = new_result(arrays[0].rows, arrays[0].cols);
+    bool tail = lambda_is_pure(*fn);
+    size_t stored = 0;
+    for (const ArrayData& a : arrays) {
+        tail = tail && a.has_tail();
+        stored = std::max(stored, a.values.size());
+    }
+    if (!tail) stored = arrays[0].element_count();
+    auto out = new_result(stored / static_cast<size_t>(arrays[0].cols), arrays[0].cols);
+    out->rows = arrays[0].rows;
     std::vector<Value> call(arrays.size());
-    for (size_t k = 0; k < arrays[0].values.size(); ++k) {
-        for (size_t i = 0; i < arrays.size(); ++i) call[i] = arrays[i].values[k];
+    auto call_at = [&](size_t k, std::vector<Value>& into) {
+        for (size_t i = 0; i < arrays.size(); ++i) call[i] = arrays[i].at(k);
         Value v = call_lambda(e, *fn, call);
         if (v.is_error()) return v;
-        out->values.push_back(std::move(v));
+        into.push_back(std::move(v));
+        return Value();
+    };
+    for (size_t k = 0; k < stored; ++k) {
+        Value bad = call_at(k, out->values);
+        if (bad.is_error()) return bad;
     }
+    if (tail)
+        for (size_t c = 0; c < static_cast<size_t>(arrays[0].cols); ++c) {
+            Value bad = call_at(stored + c, out->tail);
+            if (bad.is_error()) return bad;
+        }
     return array_value(std::move(out));
 }
 
@@ -53,39 +77,75 @@ Value fn_reduce_scan(Engine& e, const std::string& name, const Args& args) {
     if (acc.is_error()) return acc;
     ArrayData a;
     Value err;
-    if (!read_array(e, args, 1, a, err)) return err;
+    if (!read_array_with_tail(e, args, 1, a, err)) return err;
     const std::shared_ptr<const LambdaData> fn = read_lambda(e, args[2], 2, err);
     if (!fn) return err;
     const bool scan = name == "SCAN";
-    std::shared_ptr<ArrayData> out = scan ? new_result(a.rows, a.cols) : nullptr;
+    std::shared_ptr<ArrayData> out;
+    if (scan) {
+        out = std::make_shared<ArrayData>();
+        out->rows = a.rows;
+        out->cols = a.cols;
+        out->values.reserve(a.values.size() + (a.has_tail() ? a.tail.size() : 0));
+    }
     for (const Value& x : a.values) {
         acc = call_lambda(e, *fn, {acc, x});
         if (acc.is_error()) return acc;
         if (scan) out->values.push_back(acc);
+    }
+    // Tail rows one by one, until a row leaves the accumulator as it found it: with a pure lambda
+    // every later row then gives that same row of results again.
+    const bool pure = a.has_tail() && lambda_is_pure(*fn);
+    for (int64_t r = a.stored_rows(); r < a.rows && a.has_tail(); ++r) {
+        const Value before = acc;
+        for (const Value& x : a.tail) {
+            acc = call_lambda(e, *fn, {acc, x});
+            if (acc.is_error()) return acc;
+            if (scan) out->values.push_back(acc);
+        }
+        if (pure && same_value(before, acc) && r + 1 < a.rows) {
+            if (scan) out->tail.assign(out->values.end() - static_cast<std::ptrdiff_t>(a.cols), out->values.end());
+            break;
+        }
     }
     return scan ? array_value(std::move(out)) : acc;
 }
 
 Value fn_byrow_bycol(Engine& e, const std::string& name, const Args& args) {
     if (args.size() != 2) return arity_error(e, name + " needs (array,lambda)");
+    const bool rows = name == "BYROW";
     ArrayData a;
     Value err;
-    if (!read_array(e, args, 0, a, err)) return err;
+    if (!(rows ? read_array_with_tail(e, args, 0, a, err) : read_array(e, args, 0, a, err))) return err;
     const std::shared_ptr<const LambdaData> fn = read_lambda(e, args[1], 1, err);
     if (!fn) return err;
-    const bool rows = name == "BYROW";
-    const int32_t n = rows ? a.rows : a.cols;
+    // BYROW calls a pure lambda for one row of a tail.
+    const bool tail = rows && a.has_tail() && lambda_is_pure(*fn);
+    if (rows && a.has_tail() && !tail) a.expand_tail();
+    const int32_t n = rows ? static_cast<int32_t>(tail ? a.stored_rows() : a.rows) : a.cols;
     auto out = rows ? new_result(n, 1) : new_result(1, n);
-    for (int32_t i = 0; i < n; ++i) {
+    if (tail) out->rows = a.rows;
+    auto call_row = [&](int32_t i, const Value* tail_row, std::vector<Value>& into) {
         auto slice = rows ? new_result(1, a.cols) : new_result(a.rows, 1);
-        if (rows) {
+        if (tail_row) {
+            slice->values.assign(tail_row, tail_row + a.cols);
+        } else if (rows) {
             for (int32_t c = 0; c < a.cols; ++c) slice->values.push_back(element(a, i, c));
         } else {
             for (int32_t r = 0; r < a.rows; ++r) slice->values.push_back(element(a, r, i));
         }
         Value v = call_lambda(e, *fn, {Value::array(std::move(slice))});
         if (v.is_error()) return v;
-        out->values.push_back(v.is_array() ? v.scalar() : v);
+        into.push_back(v.is_array() ? v.scalar() : v);
+        return Value();
+    };
+    for (int32_t i = 0; i < n; ++i) {
+        Value bad = call_row(i, nullptr, out->values);
+        if (bad.is_error()) return bad;
+    }
+    if (tail) {
+        Value bad = call_row(0, a.tail.data(), out->tail);
+        if (bad.is_error()) return bad;
     }
     return array_value(std::move(out));
 }

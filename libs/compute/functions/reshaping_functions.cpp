@@ -47,9 +47,25 @@ Value fn_torow_tocol(Engine& e, const std::string& name, const Args& args) {
     if (args.empty()) return arity_error(e, name + " needs an array");
     ArrayData a;
     Value err;
-    if (!read_array(e, args, 0, a, err)) return err;
+    if (!read_array_with_tail(e, args, 0, a, err)) return err;
     double ignore = 0, by_col = 0;
     if (!e.arg_number(args, 1, 0, ignore, err) || !e.arg_number(args, 2, 0, by_col, err)) return err;
+    // TOCOL read row by row keeps a uniform tail when each tail row gives nothing or copies of one
+    // value; any other tail is read written out.
+    std::vector<Value> tail_row;
+    int64_t tail_rows = 0;
+    if (a.has_tail() && name == "TOCOL" && (!number_flag(by_col) || a.cols == 1)) {
+        for (const Value& v : a.tail) push_unless_ignored(ignore, tail_row, v);
+        bool uniform = true;
+        for (const Value& v : tail_row) uniform = uniform && same_value(v, tail_row.front());
+        if (uniform) {
+            tail_rows = a.rows - a.stored_rows();
+            a.rows = static_cast<int32_t>(a.stored_rows());
+            a.tail.clear();
+        }
+    }
+    a.expand_tail();
+    const int64_t tail_count = tail_rows * static_cast<int64_t>(tail_row.size());
     std::vector<Value> out;
     out.reserve(a.values.size());
     if (number_flag(by_col)) {
@@ -58,11 +74,12 @@ Value fn_torow_tocol(Engine& e, const std::string& name, const Args& args) {
     } else {
         for (const Value& v : a.values) push_unless_ignored(ignore, out, v);
     }
-    if (out.empty()) return Value::error("#CALC!");
+    if (out.empty() && tail_count == 0) return Value::error("#CALC!");
     auto data = std::make_shared<ArrayData>();
-    data->rows = name == "TOROW" ? 1 : static_cast<int32_t>(out.size());
+    data->rows = name == "TOROW" ? 1 : static_cast<int32_t>(static_cast<int64_t>(out.size()) + tail_count);
     data->cols = name == "TOROW" ? static_cast<int32_t>(out.size()) : 1;
     data->values = std::move(out);
+    if (tail_count > 0) data->tail.assign(1, tail_row.front());
     return array_value(std::move(data));
 }
 
@@ -101,12 +118,17 @@ Value fn_choose_rows_cols(Engine& e, const std::string& name, const Args& args) 
     return array_value(std::move(out));
 }
 
-// The block of rows [r0, r1) and columns [c0, c1), moved out of `a`; "#CALC!" when empty.
+// The block of rows [r0, r1) and columns [c0, c1), moved out of `a`; "#CALC!" when empty. Rows of
+// a uniform tail stay a tail.
 Value block(ArrayData& a, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
     if (r0 >= r1 || c0 >= c1) return Value::error("#CALC!");
-    auto out = new_result(r1 - r0, c1 - c0);
-    for (int32_t r = r0; r < r1; ++r)
+    const int32_t stored = a.has_tail() ? static_cast<int32_t>(a.stored_rows()) : a.rows;
+    const int32_t stored_end = std::min(r1, std::max(r0, stored));
+    auto out = new_result(std::max(stored_end - r0, 1), c1 - c0);
+    out->rows = r1 - r0;
+    for (int32_t r = r0; r < stored_end; ++r)
         for (int32_t c = c0; c < c1; ++c) out->values.push_back(std::move(movable_element(a, r, c)));
+    if (stored_end < r1) out->tail.assign(a.tail.begin() + c0, a.tail.begin() + c1);
     return array_value(std::move(out));
 }
 
@@ -114,7 +136,7 @@ Value fn_take_drop(Engine& e, const std::string& name, const Args& args) {
     if (args.size() < 2) return arity_error(e, name + " needs array+count");
     ArrayData a;
     Value err;
-    if (!read_array(e, args, 0, a, err)) return err;
+    if (!read_array_with_tail(e, args, 0, a, err)) return err;
     double rows = 0, cols = 0;
     const bool has_rows = has_tokens(args, 1), has_cols = has_tokens(args, 2);
     if ((has_rows && !e.arg_number(args, 1, 0, rows, err)) || (has_cols && !e.arg_number(args, 2, 0, cols, err)))

@@ -126,6 +126,36 @@ bool Engine::eval_array_arg(const TokenVector& arg, ArrayData& out) {
     return true;
 }
 
+bool Engine::eval_array_arg_with_tail(const TokenVector& arg, ArrayData& out) {
+    if (!is_single_reference(arg) && !is_simple_range(arg)) {
+        Value v = eval_arg_with_tail(arg);
+        if (v.is_array() && v.arr) {
+            out = *v.arr;
+        } else {
+            out.rows = 1;
+            out.cols = 1;
+            out.values.assign(1, std::move(v));
+        }
+        return true;
+    }
+    int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    if (!ref_bounds(*this, arg, c1, r1, c2, r2)) return false;
+    if (range_cell_count(c1, r1, c2, r2) > kMaxRangeCells || arg.size() == 1) return eval_array_arg(arg, out);
+    note_reference(*this, arg, c1, r1, c2, r2);
+    FormulaRefs* const saved = refs;  // recorded once, above
+    refs = nullptr;
+    Value v = range_value_with_tail(arg[0].sheet, c1, r1, c2, r2);
+    refs = saved;
+    if (v.is_array() && v.arr) {
+        out = *v.arr;
+    } else {
+        out.rows = 1;
+        out.cols = 1;
+        out.values.assign(1, std::move(v));
+    }
+    return true;
+}
+
 bool Engine::range_values(const TokenVector& arg, std::vector<Value>& out) {
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     if (!ref_bounds(*this, arg, c1, r1, c2, r2)) return false;
@@ -210,18 +240,35 @@ Value collect(Engine& e, const Args& args, std::vector<double>& out, bool text_a
             }
             continue;
         }
-        Value v = e.eval_arg(arg);
+        Value v = e.eval_arg_with_tail(arg);
         if (v.is_error()) return v;
         if (v.is_array()) {
             if (!v.arr) continue;
+            auto take = [text_as_zero](std::vector<double>& to, const Value& el) {
+                if (text_as_zero) return push_value_a(to, el);
+                if (el.is_error()) return el;
+                if (el.is_number()) to.push_back(el.num);
+                return Value();
+            };
             for (const Value& el : v.arr->values) {
-                if (text_as_zero) {
-                    Value err = push_value_a(out, el);
+                Value err = take(out, el);
+                if (err.is_error()) return err;
+            }
+            // A uniform tail gives its row again for every row past the stored ones (an error in
+            // it is the first one met after the stored rows).
+            const ArrayData& a = *v.arr;
+            if (a.has_tail()) {
+                std::vector<double> row;
+                for (const Value& el : a.tail) {
+                    Value err = take(row, el);
                     if (err.is_error()) return err;
-                } else if (el.is_error()) {
-                    return el;
-                } else if (el.is_number()) {
-                    out.push_back(el.num);
+                }
+                const int64_t repeats = a.rows - a.stored_rows();
+                if (row.size() == 1) {
+                    out.insert(out.end(), static_cast<size_t>(repeats), row.front());
+                } else if (!row.empty()) {
+                    out.reserve(out.size() + row.size() * static_cast<size_t>(repeats));
+                    for (int64_t r = 0; r < repeats; ++r) out.insert(out.end(), row.begin(), row.end());
                 }
             }
             continue;
