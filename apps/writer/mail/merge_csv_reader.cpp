@@ -304,8 +304,8 @@ KSTV_CPU_CLONES size_t read_blocks(CsvState& s, size_t from) {
 
 }  // namespace
 
-bool read_merge_csv(std::string& text, size_t from, MergeCsvRows& out) {
-    CsvState s{text.data(), text.size(), out, {}};
+bool read_merge_csv(char* text, size_t size, size_t from, MergeCsvRows& out) {
+    CsvState s{text, size, out, {}};
     size_t at = read_bytewise(s, from, true);
     if (!s.failed && s.have_headers && at < s.n) {
         at = read_blocks(s, at);

@@ -25,9 +25,9 @@ struct MergeCsvRows {
     MergeRecords::Cells cells;  // headers.size() spans a record, into the text read
 };
 
-// Reads `text` from byte `from`, taking each quoted cell's quotes out in place (a cell's bytes
+// Reads the `size` bytes at `text` from byte `from`, taking each quoted cell's quotes out in place (a cell's bytes
 // only move left, within the cell). False when there is no header row or no record, or when the
 // header row or the padded records would hold more than kMaxRecipientCells cells.
-bool read_merge_csv(std::string& text, size_t from, MergeCsvRows& out);
+bool read_merge_csv(char* text, size_t size, size_t from, MergeCsvRows& out);
 
 }  // namespace kestova::writer

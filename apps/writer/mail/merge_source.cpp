@@ -26,15 +26,17 @@ bool contains(const std::string& haystack, const char* needle) { return haystack
 
 bool merge_load_csv(std::string_view bytes, const std::string& path, MergeSource& out) {
     if (bytes.size() > kMaxRecipientFileBytes) return false;
-    return merge_load_csv(std::string(bytes), path, out);
+    MergeText text(bytes.size());
+    if (!bytes.empty()) std::memcpy(text.data(), bytes.data(), bytes.size());
+    return merge_load_csv(std::move(text), path, out);
 }
 
-bool merge_load_csv(std::string&& bytes, const std::string& path, MergeSource& out) {
-    if (bytes.size() > kMaxRecipientFileBytes) return false;
-    const size_t from = bytes.size() > 2 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    std::string text = std::move(bytes);
+bool merge_load_csv(MergeText&& bytes, const std::string& path, MergeSource& out) {
+    if (bytes.size > kMaxRecipientFileBytes) return false;
+    const size_t from = bytes.size > 2 && bytes.view().substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    MergeText text = std::move(bytes);
     MergeCsvRows rows;
-    if (!read_merge_csv(text, from, rows)) return false;
+    if (!read_merge_csv(text.data(), text.size, from, rows)) return false;
     MergeSource fresh;
     fresh.path = path;
     fresh.headers = std::move(rows.headers);

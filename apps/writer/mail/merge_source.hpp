@@ -18,6 +18,16 @@
 
 namespace kestova::writer {
 
+// A text buffer whose bytes are left unset when made, for a file read to fill in place.
+struct MergeText {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+    MergeText() = default;
+    explicit MergeText(size_t n) : bytes(std::make_unique_for_overwrite<char[]>(n)), size(n) {}
+    char* data() { return bytes.get(); }
+    std::string_view view() const { return {bytes.get(), size}; }
+};
+
 // The data rows of a recipient list, every row exactly as wide as the header row: the cells'
 // bytes stay in one text (the file's own bytes, quotes taken out in place) and each cell is a
 // span of it, so a list of a million cells costs two allocations, not a million.
@@ -92,16 +102,16 @@ public:
     iterator end() const { return {this, rows_}; }
 
     // What merge_load_csv builds: the text, `width` cells a row, the spans row after row.
-    MergeRecords(std::string text, size_t width, Cells cells)
+    MergeRecords(MergeText text, size_t width, Cells cells)
         : text_(std::move(text)), cells_(std::move(cells.spans)), width_(width), rows_(width ? cells.size / width : 0) {}
     MergeRecords() = default;
 
 private:
     std::string_view cell_at(size_t i) const {
         const Span s = cells_[i];
-        return std::string_view(text_).substr(s.begin, s.end - s.begin);
+        return text_.view().substr(s.begin, s.end - s.begin);
     }
-    std::string text_;
+    MergeText text_;
     std::unique_ptr<Span[]> cells_;
     size_t width_ = 0;
     size_t rows_ = 0;
@@ -135,7 +145,7 @@ inline constexpr size_t kMaxRecipientCells = 4u << 20;
 // it was, for fewer than two rows (no header row and recipient), too many cells or more than
 // kMaxRecipientFileBytes. The second form keeps `bytes` as the list's text instead of a copy.
 bool merge_load_csv(std::string_view bytes, const std::string& path, MergeSource& out);
-bool merge_load_csv(std::string&& bytes, const std::string& path, MergeSource& out);
+bool merge_load_csv(MergeText&& bytes, const std::string& path, MergeSource& out);
 
 // The columns the headers give: the first containing "nombre" or "name", "direccion" or
 // "address", "saludo" or "greeting" (ASCII letters compared in lower case); -1 where none does.
