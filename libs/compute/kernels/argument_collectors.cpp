@@ -97,16 +97,20 @@ bool ref_bounds(const Engine&, const TokenVector& arg, int32_t& c1, int32_t& r1,
     return true;
 }
 
+// An argument's value as an array: an array as it is, any other value as one element.
+static void array_of_value(Value v, ArrayData& out) {
+    if (v.is_array() && v.arr) {
+        out = *v.arr;
+        return;
+    }
+    out.rows = 1;
+    out.cols = 1;
+    out.values.assign(1, std::move(v));
+}
+
 bool Engine::eval_array_arg(const TokenVector& arg, ArrayData& out) {
     if (!is_single_reference(arg) && !is_simple_range(arg)) {
-        Value v = eval_arg(arg);
-        if (v.is_array() && v.arr) {
-            out = *v.arr;
-        } else {
-            out.rows = 1;
-            out.cols = 1;
-            out.values.assign(1, std::move(v));
-        }
+        array_of_value(eval_arg(arg), out);
         return true;
     }
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
@@ -128,14 +132,7 @@ bool Engine::eval_array_arg(const TokenVector& arg, ArrayData& out) {
 
 bool Engine::eval_array_arg_with_tail(const TokenVector& arg, ArrayData& out) {
     if (!is_single_reference(arg) && !is_simple_range(arg)) {
-        Value v = eval_arg_with_tail(arg);
-        if (v.is_array() && v.arr) {
-            out = *v.arr;
-        } else {
-            out.rows = 1;
-            out.cols = 1;
-            out.values.assign(1, std::move(v));
-        }
+        array_of_value(eval_arg_with_tail(arg), out);
         return true;
     }
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
@@ -146,13 +143,7 @@ bool Engine::eval_array_arg_with_tail(const TokenVector& arg, ArrayData& out) {
     refs = nullptr;
     Value v = range_value_with_tail(arg[0].sheet, c1, r1, c2, r2);
     refs = saved;
-    if (v.is_array() && v.arr) {
-        out = *v.arr;
-    } else {
-        out.rows = 1;
-        out.cols = 1;
-        out.values.assign(1, std::move(v));
-    }
+    array_of_value(std::move(v), out);
     return true;
 }
 
