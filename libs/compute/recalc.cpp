@@ -23,12 +23,7 @@ constexpr size_t kReplayAhead = 24;
 class Walk {
 public:
     explicit Walk(Sheet& sheet) : mark_(++sheet.walk_count), buffers_(sheet.walk_buffers) {
-        buffers_.nodes.clear();
-        buffers_.offsets.clear();
-        buffers_.edges.clear();
-        buffers_.indegree.clear();
-        buffers_.queue.clear();
-        buffers_.deps.clear();
+        buffers_.clear_walk();
     }
 
     WalkBuffers& buffers() { return buffers_; }

@@ -168,6 +168,16 @@ struct WalkBuffers {
     std::vector<uint32_t> queue;
     std::vector<Dependent> deps;
     std::vector<Dependent> formulas;  // recalc_all's seeds
+
+    // Empties the walk's lists, keeping their memory (recalc_all's seeds are its own to clear).
+    void clear_walk() {
+        nodes.clear();
+        offsets.clear();
+        edges.clear();
+        indegree.clear();
+        queue.clear();
+        deps.clear();
+    }
 };
 // Buffers of sheets that have gone, a few kept (as the cell blocks are) so that the first
 // recalculation of a new sheet, such as the end of its loading, reuses memory already in use

@@ -80,12 +80,7 @@ WalkBuffers take_spare_walk_buffers() {
 
 void keep_spare_walk_buffers(WalkBuffers&& buffers) {
     if (buffers.nodes.capacity() == 0 && buffers.formulas.capacity() == 0) return;
-    buffers.nodes.clear();
-    buffers.offsets.clear();
-    buffers.edges.clear();
-    buffers.indegree.clear();
-    buffers.queue.clear();
-    buffers.deps.clear();
+    buffers.clear_walk();
     buffers.formulas.clear();
     SpareWalkBuffers& spares = spare_walk_buffers();
     std::lock_guard<std::mutex> lock(spares.mutex);

@@ -97,12 +97,8 @@ protected:
 
     // A box of the current slide holding `text`; its index.
     int32_t add_box(const std::string& text, bool title = false) {
-        TextBox box;
-        box.x = 0.1f;
-        box.y = 0.1f + 0.1f * static_cast<float>(slide().boxes.size() % 8);
-        box.w = 0.6f;
-        box.h = 0.08f;
-        box.text = text;
+        const float y = 0.1f + 0.1f * static_cast<float>(slide().boxes.size() % 8);
+        TextBox box = text_box_at(0.1f, y, 0.6f, 0.08f, text);
         box.is_title = title;
         slide().boxes.push_back(box);
         return static_cast<int32_t>(slide().boxes.size() - 1);

@@ -85,10 +85,7 @@ protected:
         return static_cast<int32_t>(slide().shapes.size() - 1);
     }
     int32_t add_box(const std::string& text) {
-        TextBox b;
-        b.x = 0.1f, b.y = 0.1f, b.w = 0.5f, b.h = 0.1f;
-        b.text = text;
-        slide().boxes.push_back(b);
+        slide().boxes.push_back(text_box_at(0.1f, 0.1f, 0.5f, 0.1f, text));
         return static_cast<int32_t>(slide().boxes.size() - 1);
     }
     void select_shapes(std::vector<int32_t> indices) {
