@@ -143,6 +143,30 @@ KSTV_API kstv_result kstv_zip_writer_create(const char* path, kstv_zip_writer** 
 KSTV_API kstv_result kstv_zip_writer_add_entry(kstv_zip_writer* writer, const char* name, const void* data,
                                                size_t length, int32_t level, kstv_error* error);
 
+/* Entries handed over in pieces, for texts too large to build whole first: begin the entry, write
+ * its bytes in any number of pieces, end it. At levels 1 to 9 (above 9 counts as 9) the pieces are
+ * deflated on a thread of the entry's own while the caller makes the next ones, with the settings
+ * kstv_zip_writer_add_entry uses, so the archive is byte for byte the one that adding the whole
+ * text would give; at other levels the bytes are collected and added as kstv_zip_writer_add_entry
+ * adds them. One entry is open at a time; it takes its place in the archive when it ends, after
+ * the entries added before. An entry still open at kstv_zip_writer_close spoils the archive.
+ *
+ * kstv_zip_writer_begin_entry: KSTV_ERR_INVALID_ARG "null arg"; KSTV_ERR_NOT_FOUND "unknown
+ * writer"; KSTV_ERR_IO "an entry is already open". */
+KSTV_API kstv_result kstv_zip_writer_begin_entry(kstv_zip_writer* writer, const char* name, int32_t level,
+                                                 kstv_error* error);
+
+/* Appends bytes to the open entry (NULL data only with length 0). KSTV_ERR_INVALID_ARG "null arg";
+ * KSTV_ERR_NOT_FOUND "unknown writer"; KSTV_ERR_IO "no entry open"; KSTV_ERR_FAILURE "out of
+ * memory", which spoils the archive. */
+KSTV_API kstv_result kstv_zip_writer_write_entry(kstv_zip_writer* writer, const void* data, size_t length,
+                                                 kstv_error* error);
+
+/* Ends the open entry and adds it. KSTV_ERR_INVALID_ARG "null writer"; KSTV_ERR_NOT_FOUND "unknown
+ * writer"; KSTV_ERR_IO "no entry open", "zip add_buffer '{name}' failed" (also for a name already
+ * added); KSTV_ERR_FAILURE "out of memory". A refused end spoils the archive. */
+KSTV_API kstv_result kstv_zip_writer_end_entry(kstv_zip_writer* writer, kstv_error* error);
+
 /* Finishes the archive in a fresh sibling of the target, syncs it and renames it onto the target;
  * the handle is gone afterwards. KSTV_ERR_INVALID_ARG "null writer"; KSTV_ERR_NOT_FOUND "unknown
  * writer"; KSTV_ERR_IO "writer_close failed" after a refused add or a failed finish, in which case

@@ -9,35 +9,40 @@
 namespace kestova::ooxml {
 
 const ZipWriterCalls& kstv_zip_writer_calls() {
-    static const ZipWriterCalls calls{kstv_zip_writer_create, kstv_zip_writer_add_entry, kstv_zip_writer_close};
+    static const ZipWriterCalls calls{kstv_zip_writer_create,      kstv_zip_writer_add_entry,
+                                      kstv_zip_writer_close,       kstv_zip_writer_begin_entry,
+                                      kstv_zip_writer_write_entry, kstv_zip_writer_end_entry};
     return calls;
 }
 
 namespace {
+
+using CellList = std::vector<const kstv_xlsx_cell_ms*>;
 
 struct NamedPart {
     std::string name;
     std::string text;
 };
 
-std::vector<NamedPart> build_parts(const XlsxWorkbookInput& input) {
-    StyleRegistry registry;
-    SharedStringTable strings;
-    std::vector<NamedPart> sheets;
-    sheets.reserve(static_cast<std::size_t>(input.sheet_count));
-    bool has_formula = false;
-    static const std::vector<const kstv_xlsx_cell_ms*> kNoCells;
-    for (int32_t i = 0; i < input.sheet_count; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        const auto& cells = at < input.cells.size() ? input.cells[at] : kNoCells;
-        const XlsxSheetSettings* settings = at < input.settings.size() ? &input.settings[at] : nullptr;
-        WorksheetText sheet = build_worksheet_xml(cells, registry, strings, settings);
-        has_formula = has_formula || sheet.has_formula;
-        sheets.push_back({"xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", std::move(sheet.xml)});
-    }
+const CellList& sheet_cells(const XlsxWorkbookInput& input, int32_t sheet) {
+    static const CellList kNoCells;
+    const auto at = static_cast<std::size_t>(sheet);
+    return at < input.cells.size() ? input.cells[at] : kNoCells;
+}
+
+const XlsxSheetSettings* sheet_settings(const XlsxWorkbookInput& input, int32_t sheet) {
+    const auto at = static_cast<std::size_t>(sheet);
+    return at < input.settings.size() ? &input.settings[at] : nullptr;
+}
+
+std::string sheet_part_name(int32_t sheet) { return "xl/worksheets/sheet" + std::to_string(sheet + 1) + ".xml"; }
+
+// The parts ahead of the worksheets, once the worksheets' styles and texts are interned.
+std::vector<NamedPart> leading_parts(const XlsxWorkbookInput& input, const StyleRegistry& registry,
+                                     const SharedStringTable& strings, bool has_formula) {
     const bool styles = registry.has_styles(), has_strings = !strings.empty();
     std::vector<NamedPart> parts;
-    parts.reserve(sheets.size() + 6);
+    parts.reserve(6);
     parts.push_back({"[Content_Types].xml", build_xlsx_content_types(input.sheet_count, styles, has_strings)});
     parts.push_back({"_rels/.rels", build_package_rels_xlsx()});
     parts.push_back({"xl/workbook.xml", build_workbook_xml(resolve_sheet_names(input.sheet_names, input.sheet_count),
@@ -45,28 +50,115 @@ std::vector<NamedPart> build_parts(const XlsxWorkbookInput& input) {
     parts.push_back({"xl/_rels/workbook.xml.rels", build_workbook_rels(input.sheet_count, styles, has_strings)});
     if (styles) parts.push_back({"xl/styles.xml", build_xlsx_styles_xml(registry)});
     if (has_strings) parts.push_back({"xl/sharedStrings.xml", build_shared_strings_xml(strings)});
+    return parts;
+}
+
+std::vector<NamedPart> build_parts(const XlsxWorkbookInput& input) {
+    StyleRegistry registry;
+    SharedStringTable strings;
+    std::vector<NamedPart> sheets;
+    sheets.reserve(static_cast<std::size_t>(input.sheet_count));
+    bool has_formula = false;
+    for (int32_t i = 0; i < input.sheet_count; ++i) {
+        WorksheetText sheet = build_worksheet_xml(sheet_cells(input, i), registry, strings, sheet_settings(input, i));
+        has_formula = has_formula || sheet.has_formula;
+        sheets.push_back({sheet_part_name(i), std::move(sheet.xml)});
+    }
+    std::vector<NamedPart> parts = leading_parts(input, registry, strings, has_formula);
     for (NamedPart& sheet : sheets) parts.push_back(std::move(sheet));
     return parts;
+}
+
+bool add_parts(const ZipWriterCalls& zip, kstv_zip_writer* writer, std::vector<NamedPart>& parts) {
+    for (NamedPart& part : parts) {
+        const bool ok = add_zip_part(zip.add_entry, writer, part.name.c_str(), part.text);
+        std::string().swap(part.text);  // the archive holds its own copy now
+        if (!ok) return false;
+    }
+    return true;
+}
+
+kstv_result finish(const ZipWriterCalls& zip, kstv_zip_writer* writer, bool ok, kstv_error* error) {
+    kstv_error close_error{};
+    ok = zip.close(writer, &close_error) == KSTV_OK && ok;
+    if (!ok) return kstv::platform::set_error(error, KSTV_ERR_IO, "failed writing xlsx parts");
+    return KSTV_OK;
+}
+
+// Every part built whole, then added.
+kstv_result write_whole_parts(const char* path, const XlsxWorkbookInput& input, kstv_error* error,
+                              const ZipWriterCalls& zip) {
+    std::vector<NamedPart> parts = build_parts(input);
+    kstv_zip_writer* writer = nullptr;
+    const kstv_result created = zip.create(path, &writer, error);
+    if (created != KSTV_OK) return KSTV_ERR_IO;  // the zip writer's own code and message stay in the record
+    return finish(zip, writer, add_parts(zip, writer, parts), error);
+}
+
+// Closes the archive when the building of a worksheet throws. Nothing that can throw runs between
+// the entries, so an entry is open then, which keeps the close from publishing anything.
+struct CloseOnThrow {
+    const ZipWriterCalls& zip;
+    kstv_zip_writer* writer;
+    bool armed = true;
+    ~CloseOnThrow() {
+        if (armed) zip.close(writer, nullptr);
+    }
+};
+
+// One worksheet streamed into its entry, deflated while the next rows are built.
+bool stream_worksheet(const ZipWriterCalls& zip, kstv_zip_writer* writer, const std::string& name,
+                      const CellList& cells, StyleRegistry& registry, SharedStringTable& strings,
+                      const XlsxSheetSettings* settings) {
+    kstv_error local{};
+    if (zip.begin_entry(writer, name.c_str(), kPartCompressionLevel, &local) != KSTV_OK) return false;
+    const PartSink sink = [&](std::string_view text) {
+        return zip.write_entry(writer, text.data(), text.size(), &local) == KSTV_OK;
+    };
+    const WorksheetText text = build_worksheet_xml(cells, registry, strings, settings, &sink);
+    // A refused piece leaves the entry open, so the archive is not published.
+    return !text.refused && zip.end_entry(writer, &local) == KSTV_OK;
+}
+
+// The styles and texts of every worksheet interned first, so that the parts ahead of the
+// worksheets are ready before any worksheet is written; each worksheet then goes to the archive as
+// it is built.
+kstv_result write_streamed_parts(const char* path, const XlsxWorkbookInput& input, kstv_error* error,
+                                 const ZipWriterCalls& zip) {
+    StyleRegistry registry;
+    SharedStringTable strings;
+    bool has_formula = false;
+    std::vector<CellList> reordered(static_cast<std::size_t>(input.sheet_count));
+    std::vector<std::string> names;
+    names.reserve(reordered.size());
+    for (int32_t i = 0; i < input.sheet_count; ++i) {
+        names.push_back(sheet_part_name(i));
+        const CellList& given = sheet_cells(input, i);
+        CellList& mine = reordered[static_cast<std::size_t>(i)];
+        if (!in_worksheet_order(given)) mine = worksheet_cell_order(given);
+        has_formula = intern_worksheet_cells(mine.empty() ? given : mine, registry, strings) || has_formula;
+    }
+    std::vector<NamedPart> parts = leading_parts(input, registry, strings, has_formula);
+    kstv_zip_writer* writer = nullptr;
+    const kstv_result created = zip.create(path, &writer, error);
+    if (created != KSTV_OK) return KSTV_ERR_IO;  // the zip writer's own code and message stay in the record
+    CloseOnThrow guard{zip, writer};
+    bool ok = add_parts(zip, writer, parts);
+    for (int32_t i = 0; ok && i < input.sheet_count; ++i) {
+        const CellList& mine = reordered[static_cast<std::size_t>(i)];
+        ok = stream_worksheet(zip, writer, names[static_cast<std::size_t>(i)],
+                              mine.empty() ? sheet_cells(input, i) : mine, registry, strings, sheet_settings(input, i));
+    }
+    guard.armed = false;
+    return finish(zip, writer, ok, error);
 }
 
 }  // namespace
 
 kstv_result write_xlsx_package(const char* path, const XlsxWorkbookInput& input, kstv_error* error,
                                const ZipWriterCalls& zip) {
-    std::vector<NamedPart> parts = build_parts(input);
-    kstv_zip_writer* writer = nullptr;
-    const kstv_result created = zip.create(path, &writer, error);
-    if (created != KSTV_OK) return KSTV_ERR_IO;  // the zip writer's own code and message stay in the record
-    bool ok = true;
-    for (NamedPart& part : parts) {
-        ok = add_zip_part(zip.add_entry, writer, part.name.c_str(), part.text);
-        std::string().swap(part.text);  // the archive holds its own copy now
-        if (!ok) break;
-    }
-    kstv_error close_error{};
-    ok = zip.close(writer, &close_error) == KSTV_OK && ok;
-    if (!ok) return kstv::platform::set_error(error, KSTV_ERR_IO, "failed writing xlsx parts");
-    return KSTV_OK;
+    if (zip.begin_entry && zip.write_entry && zip.end_entry) return write_streamed_parts(path, input, error, zip);
+    return write_whole_parts(path, input, error, zip);
 }
 
 }  // namespace kestova::ooxml

@@ -11,11 +11,15 @@
 
 namespace kestova::ooxml {
 
-// The zip writer calls the package writer makes; tests hand in stand-ins.
+// The zip writer calls the package writer makes; tests hand in stand-ins. Without the three entry
+// calls every part is built whole and added with `add_entry`.
 struct ZipWriterCalls {
     kstv_result (*create)(const char*, kstv_zip_writer**, kstv_error*);
     kstv_result (*add_entry)(kstv_zip_writer*, const char*, const void*, size_t, int32_t, kstv_error*);
     kstv_result (*close)(kstv_zip_writer*, kstv_error*);
+    kstv_result (*begin_entry)(kstv_zip_writer*, const char*, int32_t, kstv_error*) = nullptr;
+    kstv_result (*write_entry)(kstv_zip_writer*, const void*, size_t, kstv_error*) = nullptr;
+    kstv_result (*end_entry)(kstv_zip_writer*, kstv_error*) = nullptr;
 };
 
 // kstv_io's zip writer.
@@ -29,13 +33,18 @@ struct XlsxWorkbookInput {
     std::vector<kstv_xlsx_range_ms> print_areas;
 };
 
-// Builds every part first (worksheets, then styles and strings, then the workbook parts), then
-// creates the archive, adds "[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
+// Creates the archive, adds "[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
 // "xl/_rels/workbook.xml.rels", "xl/styles.xml" and "xl/sharedStrings.xml" when needed and the
 // worksheets, stopping at the first refused part, and always closes it. Returns 0; 4 with the zip
 // writer's record when the archive cannot be created; KSTV_ERR_IO "failed writing xlsx parts"
-// when an add or the close failed. Building before the archive exists means a failure while
-// building (out of memory) cannot reach the target.
+// when an add or the close failed.
+//
+// With the entry calls the worksheets' styles and texts are interned first, the parts ahead of the
+// worksheets built, and each worksheet streamed into its entry as it is built, so that its deflate
+// runs beside the building and no worksheet is held whole. Without them every part is built before
+// the archive exists. Either way the archive holds the same bytes, and a failure while building
+// (out of memory) cannot reach the target: a worksheet left unfinished keeps its entry open, which
+// stops the close from publishing.
 kstv_result write_xlsx_package(const char* path, const XlsxWorkbookInput& input, kstv_error* error,
                                const ZipWriterCalls& zip = kstv_zip_writer_calls());
 

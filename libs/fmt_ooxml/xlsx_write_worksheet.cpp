@@ -20,9 +20,9 @@ bool before(const kstv_xlsx_cell_ms* a, const kstv_xlsx_cell_ms* b) {
     return a->row != b->row ? a->row < b->row : a->col < b->col;
 }
 
-// True when every cell lies at a valid position and the list is in strict row and column order,
-// as a program writing its grid row by row hands it over: it is then written as it is.
-bool strictly_ordered(const CellList& cells) {
+}  // namespace
+
+bool in_worksheet_order(const CellList& cells) {
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const kstv_xlsx_cell_ms* c = cells[i];
         if (c->row < 0 || c->col < 0 || (i > 0 && !before(cells[i - 1], c))) return false;
@@ -30,8 +30,7 @@ bool strictly_ordered(const CellList& cells) {
     return true;
 }
 
-// Cells at valid positions in row and column order, the last record of each position kept.
-CellList ordered_cells(const CellList& cells) {
+CellList worksheet_cell_order(const CellList& cells) {
     CellList kept;
     kept.reserve(cells.size());
     for (const kstv_xlsx_cell_ms* c : cells)
@@ -45,6 +44,10 @@ CellList ordered_cells(const CellList& cells) {
     }
     return unique;
 }
+
+namespace {
+
+bool has_formula_text(const kstv_xlsx_cell_ms& c) { return c.formula != nullptr && c.formula[0] != '\0'; }
 
 void append_attr(std::string& x, const char* name, std::string_view value) {
     x += ' ';
@@ -140,7 +143,7 @@ void append_cell(std::string& x, const kstv_xlsx_cell_ms& c, StyleRegistry& regi
     x += '"';
     const int32_t style = registry.intern_cell_style(c.num_fmt, c.style);
     if (style != 0) append_int_attr(x, "s", style);
-    if (c.formula != nullptr && c.formula[0] != '\0') {
+    if (has_formula_text(c)) {
         has_formula = true;
         const std::string_view formula = c.formula[0] == '=' ? c.formula + 1 : c.formula;
         // A text result stays text for readers that show cached values.
@@ -166,8 +169,18 @@ void append_cell(std::string& x, const kstv_xlsx_cell_ms& c, StyleRegistry& regi
     x += "</v></c>";
 }
 
-void append_sheet_data(std::string& x, const CellList& cells, const std::map<int32_t, double>& heights,
-                       StyleRegistry& registry, SharedStringTable& strings, bool& has_formula) {
+// Hands the text so far to `sink`, when there is one and the text has grown past a piece; false
+// when the sink refused it.
+bool pass_on(std::string& x, const PartSink* sink) {
+    if (sink == nullptr || x.size() < kWorksheetPiece) return true;
+    const bool taken = (*sink)(x);
+    x.clear();
+    return taken;
+}
+
+bool append_sheet_data(std::string& x, const CellList& cells, const std::map<int32_t, double>& heights,
+                       StyleRegistry& registry, SharedStringTable& strings, bool& has_formula,
+                       const PartSink* sink) {
     x += "<sheetData>";
     auto height = heights.begin();
     std::size_t i = 0;
@@ -183,8 +196,10 @@ void append_sheet_data(std::string& x, const CellList& cells, const std::map<int
         if (own_height) ++height;
         for (; i < cells.size() && cells[i]->row == cell_row; ++i) append_cell(x, *cells[i], registry, strings, has_formula);
         x += "</row>";
+        if (!pass_on(x, sink)) return false;
     }
     x += "</sheetData>";
+    return true;
 }
 
 bool valid_range(const kstv_xlsx_range_ms& r) {
@@ -255,15 +270,29 @@ void append_header_footer(std::string& x, const XlsxSheetSettings& s) {
 
 }  // namespace
 
+bool intern_worksheet_cells(const CellList& cells, StyleRegistry& registry, SharedStringTable& strings) {
+    bool has_formula = false;
+    for (const kstv_xlsx_cell_ms* c : cells) {
+        registry.intern_cell_style(c->num_fmt, c->style);
+        if (has_formula_text(*c))
+            has_formula = true;
+        else if (c->type == 0)
+            strings.intern_shared_string(c->text);
+    }
+    return has_formula;
+}
+
 WorksheetText build_worksheet_xml(const std::vector<const kstv_xlsx_cell_ms*>& input, StyleRegistry& registry,
-                                  SharedStringTable& strings, const XlsxSheetSettings* settings) {
-    const bool as_given = strictly_ordered(input);
+                                  SharedStringTable& strings, const XlsxSheetSettings* settings,
+                                  const PartSink* sink) {
+    const bool as_given = in_worksheet_order(input);
     CellList sorted;
-    if (!as_given) sorted = ordered_cells(input);
+    if (!as_given) sorted = worksheet_cell_order(input);
     const CellList& cells = as_given ? input : sorted;
     WorksheetText out;
     std::string& x = out.xml;
-    x.reserve(cells.size() * 48 + 1024);
+    // A sink takes the text a piece at a time, so the buffer never holds much more than one.
+    x.reserve(sink ? kWorksheetPiece + 64 * 1024 : cells.size() * 48 + 1024);
     x += kXmlDeclaration;
     x += "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
@@ -275,7 +304,10 @@ WorksheetText build_worksheet_xml(const std::vector<const kstv_xlsx_cell_ms*>& i
         for (const auto& [row, height] : settings->row_heights)
             if (row >= 0 && height > 0 && std::isfinite(height)) heights[row] = height;
     }
-    append_sheet_data(x, cells, heights, registry, strings, out.has_formula);
+    if (!append_sheet_data(x, cells, heights, registry, strings, out.has_formula, sink)) {
+        out.refused = true;
+        return out;
+    }
     if (settings) {
         append_merges(x, *settings);
         append_conditional_formats(x, settings->cf_rules);
@@ -283,6 +315,10 @@ WorksheetText build_worksheet_xml(const std::vector<const kstv_xlsx_cell_ms*>& i
         append_header_footer(x, *settings);
     }
     x += "</worksheet>";
+    if (sink) {
+        out.refused = !(*sink)(x);
+        x.clear();
+    }
     return out;
 }
 

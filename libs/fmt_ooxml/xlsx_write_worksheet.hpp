@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,14 +32,37 @@ struct XlsxSheetSettings {
 };
 
 struct WorksheetText {
-    std::string xml;
+    std::string xml;           // empty when a sink took the text
     bool has_formula = false;  // the workbook then asks readers to recalculate
+    bool refused = false;      // the sink refused a piece; the text is incomplete
 };
+
+// Where a worksheet's text goes while it is built, in pieces that end at row ends; false stops the
+// building.
+using PartSink = std::function<bool(std::string_view)>;
+
+// The size past which the text built so far goes to the sink.
+inline constexpr std::size_t kWorksheetPiece = 256 * 1024;
+
+// True when every cell lies at a valid position and the list is in strict row and column order:
+// the worksheet then writes it as it is.
+bool in_worksheet_order(const std::vector<const kstv_xlsx_cell_ms*>& cells);
+// Cells at valid positions in row and column order, the later record of each position kept: the
+// order in which the worksheet writes any other list.
+std::vector<const kstv_xlsx_cell_ms*> worksheet_cell_order(const std::vector<const kstv_xlsx_cell_ms*>& cells);
+
+// Interns the styles and shared texts of cells already in worksheet order, as build_worksheet_xml
+// meets them, so that the styles and shared-strings parts can be made before the worksheet is
+// written; true when a cell carries a formula.
+bool intern_worksheet_cells(const std::vector<const kstv_xlsx_cell_ms*>& cells, StyleRegistry& registry,
+                            SharedStringTable& strings);
 
 // The worksheet part of one sheet. `cells` point at the caller's records (their `sheet` is not
 // read); `settings` may be null. Cells are written in row and column order, one per position (the
-// later record wins), rows with only a height merged in among them.
+// later record wins), rows with only a height merged in among them. With a `sink` the text goes to
+// it as it grows, and the result's text stays empty.
 WorksheetText build_worksheet_xml(const std::vector<const kstv_xlsx_cell_ms*>& cells, StyleRegistry& registry,
-                                  SharedStringTable& strings, const XlsxSheetSettings* settings);
+                                  SharedStringTable& strings, const XlsxSheetSettings* settings,
+                                  const PartSink* sink = nullptr);
 
 }  // namespace kestova::ooxml

@@ -122,6 +122,28 @@ KSTV_API kstv_result kstv_zip_writer_add_entry(kstv_zip_writer* writer, const ch
     });
 }
 
+KSTV_API kstv_result kstv_zip_writer_begin_entry(kstv_zip_writer* writer, const char* name, int32_t level,
+                                                 kstv_error* error) {
+    if (writer == nullptr || name == nullptr) return set_error(error, KSTV_ERR_INVALID_ARG, "null arg");
+    return guarded(error, [&] {
+        return report(io::writer_begin_entry(handle_value(writer), name, level), error, OnSuccess::leave_record);
+    });
+}
+
+KSTV_API kstv_result kstv_zip_writer_write_entry(kstv_zip_writer* writer, const void* data, size_t length,
+                                                 kstv_error* error) {
+    if (writer == nullptr || (data == nullptr && length > 0)) return set_error(error, KSTV_ERR_INVALID_ARG, "null arg");
+    return guarded(error, [&] {
+        return report(io::writer_write_entry(handle_value(writer), data, length), error, OnSuccess::leave_record);
+    });
+}
+
+KSTV_API kstv_result kstv_zip_writer_end_entry(kstv_zip_writer* writer, kstv_error* error) {
+    if (writer == nullptr) return set_error(error, KSTV_ERR_INVALID_ARG, "null writer");
+    return guarded(error,
+                   [&] { return report(io::writer_end_entry(handle_value(writer)), error, OnSuccess::leave_record); });
+}
+
 KSTV_API kstv_result kstv_zip_writer_close(kstv_zip_writer* writer, kstv_error* error) {
     if (writer == nullptr) return set_error(error, KSTV_ERR_INVALID_ARG, "null writer");
     return guarded(error,

@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "entry_deflater.hpp"
+
 struct zip;
 
 namespace kestova::io {
@@ -18,6 +20,15 @@ struct ReaderRecord {
     ~ReaderRecord();
 };
 
+// An entry begun and not yet ended: levels 1 to 9 are deflated as the bytes come, the others
+// collected and added whole.
+struct StreamedEntry {
+    std::string name;
+    int32_t level = 0;
+    std::unique_ptr<EntryDeflater> deflater;
+    std::string collected;
+};
+
 // An archive being built. libzip writes it at close, into `temp` beside `path`.
 struct WriterRecord {
     zip* archive = nullptr;
@@ -25,6 +36,7 @@ struct WriterRecord {
     std::string temp;
     uint64_t entries = 0;
     bool spoiled = false;  // an add was refused: the archive must not be published
+    std::unique_ptr<StreamedEntry> open_entry;
     ~WriterRecord();
 };
 

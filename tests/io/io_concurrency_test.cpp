@@ -1,6 +1,7 @@
 // Saves of one target from many threads, and zip handles used on many threads at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -89,4 +90,39 @@ TEST(IoConcurrency, ZipHandlesOnManyThreads) {
         });
     for (auto& th : threads) th.join();
     EXPECT_TRUE(failures.empty()) << failures.size() << " failures, first: " << (failures.empty() ? "" : failures[0]);
+}
+
+// Writers streaming entries on several threads at once, each entry deflated on a thread of its own:
+// every archive reads back whole.
+TEST(IoConcurrency, StreamedEntriesOnManyThreads) {
+    TempDir dir;
+    constexpr int kThreads = 4;
+    std::vector<std::string> failures(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            const std::string path = (dir / ("s" + std::to_string(t) + ".zip")).string();
+            std::string data;
+            while (data.size() < 1500000) data += "<row r=\"" + std::to_string(data.size() * (t + 3)) + "\"/>";
+            for (int round = 0; round < 3; ++round) {
+                kstv_error err{};
+                kstv_zip_writer* w = nullptr;
+                bool ok = kstv_zip_writer_create(path.c_str(), &w, &err) == KSTV_OK &&
+                          kstv_zip_writer_begin_entry(w, "sheet.xml", 6, &err) == KSTV_OK;
+                for (std::size_t at = 0; ok && at < data.size(); at += 70000)
+                    ok = kstv_zip_writer_write_entry(w, data.data() + at, std::min<std::size_t>(70000, data.size() - at),
+                                                     &err) == KSTV_OK;
+                ok = ok && kstv_zip_writer_end_entry(w, &err) == KSTV_OK && kstv_zip_writer_close(w, &err) == KSTV_OK;
+                kstv_zip_reader* r = nullptr;
+                ok = ok && kstv_zip_reader_open(path.c_str(), &r, &err) == KSTV_OK;
+                std::string back(data.size(), '\0');
+                size_t len = back.size();
+                ok = ok && kstv_zip_reader_read_entry(r, "sheet.xml", reinterpret_cast<uint8_t*>(back.data()), &len,
+                                                      &err) == KSTV_OK;
+                kstv_zip_reader_close(r);
+                if (!ok || back != data) failures[t] = std::string("round ") + std::to_string(round) + ": " + err.message;
+            }
+        });
+    for (auto& th : threads) th.join();
+    for (const std::string& f : failures) EXPECT_EQ(f, "");
 }

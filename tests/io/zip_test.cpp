@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -387,4 +388,127 @@ TEST(ZipWriter, PrivateTargetStaysPrivateWhileSaving) {
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_FALSE(has_temp_leftover(dir.path()));
+}
+
+namespace {
+
+// Adds `text` through begin, write and end, cut into pieces of `piece` bytes (0: one write).
+void stream_entry(kstv_zip_writer* writer, const std::string& name, const std::string& text, std::size_t piece,
+                  int32_t level) {
+    kstv_error e{};
+    ASSERT_EQ(kstv_zip_writer_begin_entry(writer, name.c_str(), level, &e), KSTV_OK) << e.message;
+    const std::size_t step = piece == 0 ? std::max<std::size_t>(text.size(), 1) : piece;
+    for (std::size_t at = 0; at < text.size(); at += step)
+        ASSERT_EQ(kstv_zip_writer_write_entry(writer, text.data() + at, std::min(step, text.size() - at), &e), KSTV_OK)
+            << e.message;
+    ASSERT_EQ(kstv_zip_writer_end_entry(writer, &e), KSTV_OK) << e.message;
+}
+
+// Text that deflates to many output blocks and spans many of the writer's pieces, with runs that
+// cross every piece boundary.
+std::string varied_text(std::size_t n) {
+    std::string s;
+    uint32_t x = 12345;
+    while (s.size() < n) {
+        x = x * 1103515245u + 12345u;
+        s += "<c r=\"" + std::to_string(x % 100000) + "\"><v>" + std::to_string(x >> 7) + "</v></c>";
+        if (x % 7 == 0) s.append(x % 3000, static_cast<char>('a' + x % 26));
+    }
+    s.resize(n);
+    return s;
+}
+
+}  // namespace
+
+// An entry handed over in pieces gives the archive, byte for byte, that adding it whole gives, at
+// every level and however it is cut; entries added whole around it keep their order.
+TEST(ZipWriter, StreamedEntriesMatchWholeOnes) {
+    TempDir dir;
+    const std::string big = varied_text(3 * 1024 * 1024 + 17);
+    const struct {
+        const char* what;
+        std::string text;
+        int32_t level;
+        std::size_t piece;
+    } cases[] = {
+        {"level 6 in odd pieces", big, 6, 100003},
+        {"level 6 in one write", big, 6, 0},
+        {"level 6 byte by byte", big.substr(0, 70000), 6, 1},
+        {"level 1", big, 1, 65536},
+        {"level 9", big.substr(0, 900000), 9, 262144},
+        {"above nine", big.substr(0, 300000), 12, 4096},
+        {"stored", big.substr(0, 500000), 0, 77777},
+        {"library default", big.substr(0, 200000), -1, 5000},
+        {"empty", "", 6, 0},
+        {"one byte", "x", 6, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string whole = (dir / "whole.zip").string(), streamed = (dir / "streamed.zip").string();
+        write_archive(whole, {{"first.xml", "<a/>"}, {"part.xml", c.text, c.level}, {"last.xml", "<b/>"}});
+        kstv_zip_writer* writer = nullptr;
+        kstv_error e{};
+        ASSERT_EQ(kstv_zip_writer_create(streamed.c_str(), &writer, &e), KSTV_OK);
+        ASSERT_EQ(kstv_zip_writer_add_entry(writer, "first.xml", "<a/>", 4, 6, &e), KSTV_OK);
+        stream_entry(writer, "part.xml", c.text, c.piece, c.level);
+        ASSERT_EQ(kstv_zip_writer_add_entry(writer, "last.xml", "<b/>", 4, 6, &e), KSTV_OK);
+        ASSERT_EQ(kstv_zip_writer_close(writer, &e), KSTV_OK) << e.message;
+        EXPECT_TRUE(file_bytes(streamed) == file_bytes(whole));
+
+        kstv_zip_reader* reader = nullptr;
+        ASSERT_EQ(kstv_zip_reader_open(streamed.c_str(), &reader, &e), KSTV_OK);
+        EXPECT_TRUE(read_entry(reader, "part.xml").data == c.text);
+        kstv_zip_reader_close(reader);
+    }
+}
+
+// Calls out of turn are refused with their messages; an entry never ended, or refused at its end,
+// leaves the previous file as it was and nothing beside it.
+TEST(ZipWriter, StreamedEntriesOutOfTurn) {
+    TempDir dir;
+    const fs::path target = dir / "book.xlsx";
+    write_archive(target.string(), {{"xl/workbook.xml", "<old/>"}});
+    const std::string before = file_bytes(target);
+
+    kstv_zip_writer* writer = nullptr;
+    kstv_error e{};
+    ASSERT_EQ(kstv_zip_writer_create(target.c_str(), &writer, &e), KSTV_OK);
+    EXPECT_EQ(kstv_zip_writer_write_entry(writer, "x", 1, &e), KSTV_ERR_IO);
+    EXPECT_STREQ(e.message, "no entry open");
+    EXPECT_EQ(kstv_zip_writer_end_entry(writer, &e), KSTV_ERR_IO);
+    EXPECT_STREQ(e.message, "no entry open");
+    EXPECT_EQ(kstv_zip_writer_begin_entry(writer, nullptr, 6, &e), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_zip_writer_begin_entry(nullptr, "a", 6, &e), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_zip_writer_write_entry(nullptr, "x", 1, &e), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_zip_writer_end_entry(nullptr, &e), KSTV_ERR_INVALID_ARG);
+    ASSERT_EQ(kstv_zip_writer_begin_entry(writer, "a.xml", 6, &e), KSTV_OK);
+    EXPECT_EQ(kstv_zip_writer_begin_entry(writer, "b.xml", 6, &e), KSTV_ERR_IO);
+    EXPECT_STREQ(e.message, "an entry is already open");
+    EXPECT_EQ(kstv_zip_writer_write_entry(writer, nullptr, 3, &e), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_zip_writer_write_entry(writer, nullptr, 0, &e), KSTV_OK);
+    const std::string text = varied_text(600000);
+    ASSERT_EQ(kstv_zip_writer_write_entry(writer, text.data(), text.size(), &e), KSTV_OK);
+    // Closed with the entry still open: nothing is published.
+    EXPECT_EQ(kstv_zip_writer_close(writer, &e), KSTV_ERR_IO);
+    EXPECT_STREQ(e.message, "writer_close failed");
+    EXPECT_TRUE(file_bytes(target) == before);
+    EXPECT_FALSE(has_temp_leftover(dir.path()));
+    EXPECT_EQ(kstv_zip_writer_begin_entry(writer, "a.xml", 6, &e), KSTV_ERR_NOT_FOUND);
+    EXPECT_STREQ(e.message, "unknown writer");
+    EXPECT_EQ(kstv_zip_writer_write_entry(writer, "x", 1, &e), KSTV_ERR_NOT_FOUND);
+    EXPECT_EQ(kstv_zip_writer_end_entry(writer, &e), KSTV_ERR_NOT_FOUND);
+
+    // A streamed entry under a name already added is refused at its end and spoils the archive.
+    for (const int32_t level : {6, 0}) {
+        SCOPED_TRACE(level);
+        ASSERT_EQ(kstv_zip_writer_create(target.c_str(), &writer, &e), KSTV_OK);
+        ASSERT_EQ(kstv_zip_writer_add_entry(writer, "xl/workbook.xml", "<new/>", 6, 6, &e), KSTV_OK);
+        ASSERT_EQ(kstv_zip_writer_begin_entry(writer, "xl/workbook.xml", level, &e), KSTV_OK);
+        ASSERT_EQ(kstv_zip_writer_write_entry(writer, text.data(), text.size(), &e), KSTV_OK);
+        EXPECT_EQ(kstv_zip_writer_end_entry(writer, &e), KSTV_ERR_IO);
+        EXPECT_STREQ(e.message, "zip add_buffer 'xl/workbook.xml' failed");
+        EXPECT_EQ(kstv_zip_writer_close(writer, &e), KSTV_ERR_IO);
+        EXPECT_TRUE(file_bytes(target) == before);
+        EXPECT_FALSE(has_temp_leftover(dir.path()));
+    }
 }
