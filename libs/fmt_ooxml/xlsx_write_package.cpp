@@ -95,8 +95,9 @@ kstv_result write_whole_parts(const char* path, const XlsxWorkbookInput& input, 
     return finish(zip, writer, add_parts(zip, writer, parts), error);
 }
 
-// Closes the archive when the building of a worksheet throws. Nothing that can throw runs between
-// the entries, so an entry is open then, which keeps the close from publishing anything.
+// Closes the archive when building throws. Only the worksheets and the parts ahead of them are
+// built once the archive exists, all while an entry is open, which keeps the close from
+// publishing anything.
 struct CloseOnThrow {
     const ZipWriterCalls& zip;
     kstv_zip_writer* writer;
@@ -106,48 +107,55 @@ struct CloseOnThrow {
     }
 };
 
-// One worksheet streamed into its entry, deflated while the next rows are built.
-bool stream_worksheet(const ZipWriterCalls& zip, kstv_zip_writer* writer, const std::string& name,
-                      const CellList& cells, StyleRegistry& registry, SharedStringTable& strings,
-                      const XlsxSheetSettings* settings) {
+// The sheets' cells in the order their worksheets write them; empty where the caller's list
+// already is in that order.
+std::vector<CellList> reordered_cells(const XlsxWorkbookInput& input) {
+    std::vector<CellList> reordered(static_cast<std::size_t>(input.sheet_count));
+    for (int32_t i = 0; i < input.sheet_count; ++i)
+        if (!in_worksheet_order(sheet_cells(input, i)))
+            reordered[static_cast<std::size_t>(i)] = worksheet_cell_order(sheet_cells(input, i));
+    return reordered;
+}
+
+// Each worksheet goes to the archive as it is built, deflated beside the building, and none is
+// held whole. The parts ahead of the worksheets need every sheet's styles and texts, so they are
+// added while the first worksheet's entry is still open (it takes its place when it ends): once
+// that worksheet is built and the other sheets' cells are interned in the order their worksheets
+// meet them.
+kstv_result write_streamed_parts(const char* path, const XlsxWorkbookInput& input, kstv_error* error,
+                                 const ZipWriterCalls& zip) {
+    const std::vector<CellList> reordered = reordered_cells(input);
+    auto cells_of = [&](int32_t sheet) -> const CellList& {
+        const CellList& mine = reordered[static_cast<std::size_t>(sheet)];
+        return mine.empty() ? sheet_cells(input, sheet) : mine;
+    };
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < input.sheet_count; ++i) names.push_back(sheet_part_name(i));
+    StyleRegistry registry;
+    SharedStringTable strings;
+    kstv_zip_writer* writer = nullptr;
     kstv_error local{};
-    if (zip.begin_entry(writer, name.c_str(), kPartCompressionLevel, &local) != KSTV_OK) return false;
     const PartSink sink = [&](std::string_view text) {
         return zip.write_entry(writer, text.data(), text.size(), &local) == KSTV_OK;
     };
-    const WorksheetText text = build_worksheet_xml(cells, registry, strings, settings, &sink);
-    // A refused piece leaves the entry open, so the archive is not published.
-    return !text.refused && zip.end_entry(writer, &local) == KSTV_OK;
-}
-
-// The styles and texts of every worksheet interned first, so that the parts ahead of the
-// worksheets are ready before any worksheet is written; each worksheet then goes to the archive as
-// it is built.
-kstv_result write_streamed_parts(const char* path, const XlsxWorkbookInput& input, kstv_error* error,
-                                 const ZipWriterCalls& zip) {
-    StyleRegistry registry;
-    SharedStringTable strings;
-    bool has_formula = false;
-    std::vector<CellList> reordered(static_cast<std::size_t>(input.sheet_count));
-    std::vector<std::string> names;
-    names.reserve(reordered.size());
-    for (int32_t i = 0; i < input.sheet_count; ++i) {
-        names.push_back(sheet_part_name(i));
-        const CellList& given = sheet_cells(input, i);
-        CellList& mine = reordered[static_cast<std::size_t>(i)];
-        if (!in_worksheet_order(given)) mine = worksheet_cell_order(given);
-        has_formula = intern_worksheet_cells(mine.empty() ? given : mine, registry, strings) || has_formula;
-    }
-    std::vector<NamedPart> parts = leading_parts(input, registry, strings, has_formula);
-    kstv_zip_writer* writer = nullptr;
     const kstv_result created = zip.create(path, &writer, error);
     if (created != KSTV_OK) return KSTV_ERR_IO;  // the zip writer's own code and message stay in the record
     CloseOnThrow guard{zip, writer};
-    bool ok = add_parts(zip, writer, parts);
+    auto add_leading_parts = [&](bool has_formula) {
+        for (int32_t j = 1; j < input.sheet_count; ++j)
+            has_formula = intern_worksheet_cells(cells_of(j), registry, strings) || has_formula;
+        std::vector<NamedPart> parts = leading_parts(input, registry, strings, has_formula);
+        return add_parts(zip, writer, parts);
+    };
+    bool ok = true;
     for (int32_t i = 0; ok && i < input.sheet_count; ++i) {
-        const CellList& mine = reordered[static_cast<std::size_t>(i)];
-        ok = stream_worksheet(zip, writer, names[static_cast<std::size_t>(i)],
-                              mine.empty() ? sheet_cells(input, i) : mine, registry, strings, sheet_settings(input, i));
+        const auto at = static_cast<std::size_t>(i);
+        ok = zip.begin_entry(writer, names[at].c_str(), kPartCompressionLevel, &local) == KSTV_OK;
+        if (!ok) break;
+        const WorksheetText text = build_worksheet_xml(cells_of(i), registry, strings, sheet_settings(input, i), &sink);
+        // A refused piece leaves the entry open, so the archive is not published.
+        ok = !text.refused && (i > 0 || add_leading_parts(text.has_formula)) &&
+             zip.end_entry(writer, &local) == KSTV_OK;
     }
     guard.armed = false;
     return finish(zip, writer, ok, error);
@@ -157,7 +165,8 @@ kstv_result write_streamed_parts(const char* path, const XlsxWorkbookInput& inpu
 
 kstv_result write_xlsx_package(const char* path, const XlsxWorkbookInput& input, kstv_error* error,
                                const ZipWriterCalls& zip) {
-    if (zip.begin_entry && zip.write_entry && zip.end_entry) return write_streamed_parts(path, input, error, zip);
+    if (input.sheet_count > 0 && zip.begin_entry && zip.write_entry && zip.end_entry)
+        return write_streamed_parts(path, input, error, zip);
     return write_whole_parts(path, input, error, zip);
 }
 

@@ -39,10 +39,10 @@ struct XlsxWorkbookInput {
 // writer's record when the archive cannot be created; KSTV_ERR_IO "failed writing xlsx parts"
 // when an add or the close failed.
 //
-// With the entry calls the worksheets' styles and texts are interned first, the parts ahead of the
-// worksheets built, and each worksheet streamed into its entry as it is built, so that its deflate
-// runs beside the building and no worksheet is held whole. Without them every part is built before
-// the archive exists. Either way the archive holds the same bytes, and a failure while building
+// With the entry calls each worksheet is streamed into its entry as it is built, so that its
+// deflate runs beside the building and no worksheet is held whole; the parts ahead of the
+// worksheets are added while the first worksheet's entry is open, once every sheet's styles and
+// texts are interned. Without them every part is built before the archive exists. Either way the archive holds the same bytes, and a failure while building
 // (out of memory) cannot reach the target: a worksheet left unfinished keeps its entry open, which
 // stops the close from publishing.
 kstv_result write_xlsx_package(const char* path, const XlsxWorkbookInput& input, kstv_error* error,
