@@ -9,8 +9,9 @@
 //      eight shows whether a lock, counter or cache line is shared between the threads, and per
 //      thread count the threads' own clocks tell where the rest of the wall time goes: their
 //      processor time against wall time times threads (utilisation), how late the last thread
-//      started, how long the first finished thread waited for the last, and the switches and page
-//      faults each thread took.
+//      started, how long the first finished thread waited for the last, the share of wall time
+//      times threads they spent ready but waiting for a core (the kernel's run-queue delay: other
+//      work on the machine), and the switches and page faults each thread took.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -50,15 +51,26 @@ double thread_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Seconds this thread has spent ready to run but waiting for a core; 0 when the kernel does not
+// tell.
+double run_queue_seconds() {
+    unsigned long long on_cpu = 0, waiting = 0;
+    std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+    if (f == nullptr) return 0;
+    if (std::fscanf(f, "%llu %llu", &on_cpu, &waiting) != 2) waiting = 0;
+    std::fclose(f);
+    return static_cast<double>(waiting) * 1e-9;
+}
+
 // What one thread of a run saw, its times in seconds from the start of the run.
 struct ThreadTrace {
-    double start = 0, end = 0, cpu = 0;
+    double start = 0, end = 0, cpu = 0, waiting = 0;
     long voluntary = 0, involuntary = 0, faults = 0;
 };
 
 // Sums over the runs of one thread count.
 struct RunTraces {
-    double wall = 0, cpu = 0, late_start = 0, end_spread = 0;
+    double wall = 0, cpu = 0, waiting = 0, late_start = 0, end_spread = 0;
     long voluntary = 0, involuntary = 0, faults = 0;
     int runs = 0, threads = 0;
 
@@ -66,6 +78,7 @@ struct RunTraces {
         double first_end = 1e300, last_end = 0, last_start = 0;
         for (const ThreadTrace& t : traces) {
             cpu += t.cpu;
+            waiting += t.waiting;
             first_end = std::min(first_end, t.end);
             last_end = std::max(last_end, t.end);
             last_start = std::max(last_start, t.start);
@@ -81,10 +94,11 @@ struct RunTraces {
     }
 
     void print() const {
-        std::printf("    %d threads: utilisation %.0f%% (processor time / (wall x threads)), last thread started "
-                    "%.2f ms late, first finished %.2f ms before the last (wall %.2f ms); per thread and run "
-                    "%.1f voluntary and %.1f involuntary switches, %.1f page faults\n",
-                    threads, 100 * cpu / (wall * threads), late_start / runs * 1e3, end_spread / runs * 1e3,
+        std::printf("    %d threads: utilisation %.0f%% (processor time / (wall x threads)), %.0f%% waiting for a core, "
+                    "last thread started %.2f ms late, first finished %.2f ms before the last (wall %.2f ms); per "
+                    "thread and run %.1f voluntary and %.1f involuntary switches, %.1f page faults\n",
+                    threads, 100 * cpu / (wall * threads), 100 * waiting / (wall * threads), late_start / runs * 1e3,
+                    end_spread / runs * 1e3,
                     wall / runs * 1e3, static_cast<double>(voluntary) / (runs * threads),
                     static_cast<double>(involuntary) / (runs * threads), static_cast<double>(faults) / (runs * threads));
     }
@@ -148,7 +162,7 @@ private:
             rusage before{};
             getrusage(RUSAGE_THREAD, &before);
             mine.start = since_start();
-            const double cpu0 = thread_seconds();
+            const double cpu0 = thread_seconds(), waiting0 = run_queue_seconds();
             if (split == Split::fixed) {
                 const int share = mixes / static_cast<int>(threads_.size());
                 for (int i = 0; i < share; ++i) mix_();
@@ -157,6 +171,7 @@ private:
                     for (int i = first; i < std::min(mixes, first + kChunk); ++i) mix_();
             }
             mine.cpu = thread_seconds() - cpu0;
+            mine.waiting = run_queue_seconds() - waiting0;
             mine.end = since_start();
             rusage after{};
             getrusage(RUSAGE_THREAD, &after);
