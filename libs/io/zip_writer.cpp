@@ -87,28 +87,26 @@ Outcome writer_create(const char* path, uint64_t& handle) {
 
 namespace {
 
-// Enters `source` (consumed, also on failure) under `name`. `level` as for writer_add_entry; a
-// negative `level` of an already deflated source keeps its bytes as they are.
-Outcome add_source(WriterRecord& record, const char* name, zip_source_t* source, int32_t level, bool deflated) {
-    const Outcome refused = Outcome::failure(KSTV_ERR_IO, fmt::format("zip add_buffer '{}' failed", name));
-    zip_t* archive = record.archive;
+Outcome refused(const char* name) {
+    return Outcome::failure(KSTV_ERR_IO, fmt::format("zip add_buffer '{}' failed", name));
+}
+
+// Enters `source` (consumed, also on failure) under `name`, with DOS time and date 0. The entry's
+// index, or -1 after spoiling the archive.
+zip_int64_t add_source(WriterRecord& record, const char* name, zip_source_t* source) {
     // A name already present is refused, not replaced.
-    const zip_int64_t index = zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index = zip_file_add(record.archive, name, source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
         record.spoiled = true;
-        return refused;
+        return -1;
     }
-    const auto entry = static_cast<zip_uint64_t>(index);
-    const zip_int32_t method = level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-    const auto flags = static_cast<zip_uint32_t>(level < 0 ? 0 : std::min(level, 9));  // 0: libzip's default
-    if ((!deflated && zip_set_file_compression(archive, entry, method, level == 0 ? 0 : flags) != 0) ||
-        zip_file_set_dostime(archive, entry, 0, 0, 0) != 0) {
+    if (zip_file_set_dostime(record.archive, static_cast<zip_uint64_t>(index), 0, 0, 0) != 0) {
         record.spoiled = true;
-        return refused;
+        return -1;
     }
     ++record.entries;
-    return Outcome::success();
+    return index;
 }
 
 Outcome add_buffer(WriterRecord& record, const char* name, const void* data, std::size_t length, int32_t level) {
@@ -126,9 +124,18 @@ Outcome add_buffer(WriterRecord& record, const char* name, const void* data, std
     if (source == nullptr) {
         std::free(copy);
         record.spoiled = true;
-        return Outcome::failure(KSTV_ERR_IO, fmt::format("zip add_buffer '{}' failed", name));
+        return refused(name);
     }
-    return add_source(record, name, source, level, false);
+    const zip_int64_t index = add_source(record, name, source);
+    if (index < 0) return refused(name);
+    const zip_int32_t method = level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+    const auto flags = static_cast<zip_uint32_t>(level < 0 ? 0 : std::min(level, 9));  // 0: libzip's default
+    if (zip_set_file_compression(record.archive, static_cast<zip_uint64_t>(index), method, level == 0 ? 0 : flags) !=
+        0) {
+        record.spoiled = true;
+        return refused(name);
+    }
+    return Outcome::success();
 }
 
 // A finished deflate stream as a libzip source. Its stat names the method, both sizes and the
@@ -212,10 +219,11 @@ Outcome add_deflated(WriterRecord& record, const char* name, int32_t level, Defl
     if (source == nullptr) {
         zip_error_fini(&state->error);
         record.spoiled = true;
-        return Outcome::failure(KSTV_ERR_IO, fmt::format("zip add_buffer '{}' failed", name));
+        return refused(name);
     }
     state.release();  // the source frees it
-    return add_source(record, name, source, -1, true);
+    // The entry keeps libzip's default method, which takes the source's own.
+    return add_source(record, name, source) < 0 ? refused(name) : Outcome::success();
 }
 
 std::shared_ptr<WriterRecord> writer_of(uint64_t handle) { return ZipHandles::instance().find_writer(handle); }
