@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <string_view>
 
 #include "opened_package.hpp"
 #include "pptx_common.hpp"
@@ -162,6 +165,8 @@ uint32_t read_color_entry(pugi::xml_node scheme, const char* name) {
 }
 
 void read_custom_shows(pugi::xml_node presentation_root, const ImportSlots& slots) {
+    // Slide numbers are looked up only for a deck that has shows; the list may be huge.
+    if (!presentation_root.child("p:custShowLst").child("p:custShow")) return;
     std::map<std::string, int32_t> numbers;
     int32_t n = 0;
     for (pugi::xml_node id = presentation_root.child("p:sldIdLst").child("p:sldId"); id;
@@ -253,24 +258,25 @@ std::vector<std::string> list_slide_parts(Package& package, XmlPart& presentatio
     if (listed) *listed = 0;
     package.read_xml("ppt/presentation.xml", presentation);
     if (!presentation.ok()) return slides;
-    std::vector<std::string> ids;
-    for (pugi::xml_node id = presentation.doc.child("p:presentation").child("p:sldIdLst").child("p:sldId"); id;
-         id = id.next_sibling("p:sldId")) {
-        const char* rid = id.attribute("r:id").value();
-        if (*rid) ids.emplace_back(rid);
-    }
-    if (ids.empty()) return slides;
+    // The list is walked in place: a hostile one holds millions of entries, each only counted
+    // past the limit.
+    const auto listed_id = [](pugi::xml_node id) { return id.attribute("r:id").value(); };
+    pugi::xml_node first = presentation.doc.child("p:presentation").child("p:sldIdLst").child("p:sldId");
+    while (first && !*listed_id(first)) first = first.next_sibling("p:sldId");
+    if (!first) return slides;
     XmlPart rels;
     package.read_xml("ppt/_rels/presentation.xml.rels", rels);
     if (!rels.ok()) return slides;
     // The first relationship of each id, looked up once.
-    std::map<std::string, std::string> targets;
+    std::map<std::string, std::string, std::less<>> targets;
     for (pugi::xml_node rel = rels.doc.child("Relationships").child("Relationship"); rel;
          rel = rel.next_sibling("Relationship"))
         targets.emplace(rel.attribute("Id").value(), rel.attribute("Target").value());
     std::size_t count = 0;
-    for (const std::string& id : ids) {
-        const auto found = targets.find(id);
+    for (pugi::xml_node id = first; id; id = id.next_sibling("p:sldId")) {
+        const char* rid = listed_id(id);
+        if (!*rid) continue;
+        const auto found = targets.find(std::string_view(rid));
         if (found == targets.end() || found->second.empty()) continue;
         // Slides past the limit are only counted.
         if (count++ < kMaxSlides) slides.push_back(resolve_part_target("ppt/", found->second));

@@ -1,5 +1,5 @@
 // Row and column insertion and deletion: the span rule, a randomized run of edits on both axes
-// against a model that moves whole lines in a vector, the commands' counts over merges, the
+// against a model that keeps the lines as runs of identities, the commands' counts over merges, the
 // whole-line style layers with undo, and the refusal at the end of the sheet.
 #include <algorithm>
 #include <map>
@@ -53,12 +53,17 @@ TEST(ShiftSpan, PointAndSpanRules) {
 }
 
 // Every line carries an identity (the original line number + 1, fresh ones for inserted lines);
-// an edit inserts or erases elements and the vector is cut back to the axis length. A span is the
-// set of identities it covers: lines inserted strictly inside it join it. The grid must match.
+// an edit inserts or erases lines and the axis is cut back to its length. The lines are kept as
+// runs of consecutive identities, so an edit costs the number of runs, not the axis length. A span
+// is the set of identities it covers: lines inserted strictly inside it join it. The grid must
+// match.
 struct LineModel {
-    explicit LineModel(int32_t limit) : lines(static_cast<size_t>(limit)), next_id(static_cast<uint32_t>(limit) + 1) {
-        for (int32_t i = 0; i < limit; ++i) lines[static_cast<size_t>(i)] = static_cast<uint32_t>(i) + 1;
-        rebuild();
+    struct Run {
+        uint32_t first_id;
+        int32_t length;
+    };
+    explicit LineModel(int32_t limit) : limit(limit), runs{{1, limit}}, next_id(static_cast<uint32_t>(limit) + 1) {
+        index_runs();
     }
     size_t add_span(int32_t first, int32_t last) {
         std::vector<uint32_t>& members = spans.emplace_back();
@@ -71,24 +76,26 @@ struct LineModel {
             if (extent(members, &first, &last) && first < at && at <= last)
                 for (int32_t k = 0; k < count; ++k) members.push_back(next_id + static_cast<uint32_t>(k));
         }
-        std::vector<uint32_t> fresh(static_cast<size_t>(count));
-        for (int32_t k = 0; k < count; ++k) fresh[static_cast<size_t>(k)] = next_id++;
-        lines.insert(lines.begin() + at, fresh.begin(), fresh.end());
-        lines.resize(lines.size() - static_cast<size_t>(count));
-        rebuild();
+        runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(split_at(at)), Run{next_id, count});
+        next_id += static_cast<uint32_t>(count);
+        runs.resize(split_at(limit));
+        index_runs();
     }
     void erase(int32_t at, int32_t count) {
-        lines.erase(lines.begin() + at, lines.begin() + at + count);
-        for (int32_t k = 0; k < count; ++k) lines.push_back(next_id++);
-        rebuild();
+        const size_t from = split_at(at);
+        const size_t to = split_at(at + count);
+        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(from), runs.begin() + static_cast<std::ptrdiff_t>(to));
+        runs.push_back({next_id, count});
+        next_id += static_cast<uint32_t>(count);
+        index_runs();
     }
     // Where the original line is now, -1 when it is gone.
-    int32_t where(int32_t original) const { return pos[static_cast<size_t>(original) + 1]; }
+    int32_t where(int32_t original) const { return position(static_cast<uint32_t>(original) + 1); }
     // The extent of a span's surviving lines; false when none survives.
     bool extent(const std::vector<uint32_t>& members, int32_t* out_first, int32_t* out_last) const {
         int32_t lo = -1, hi = -1;
         for (uint32_t id : members) {
-            const int32_t at = pos[id];
+            const int32_t at = position(id);
             if (at < 0) continue;
             if (lo < 0 || at < lo) lo = at;
             hi = std::max(hi, at);
@@ -99,13 +106,50 @@ struct LineModel {
         return true;
     }
     bool span(size_t index, int32_t* first, int32_t* last) const { return extent(spans[index], first, last); }
-    void rebuild() {
-        pos.assign(next_id, -1);
-        for (size_t i = 0; i < lines.size(); ++i) pos[lines[i]] = static_cast<int32_t>(i);
+
+    // Splits the run holding `line` so that one starts there; returns that run's index (the
+    // number of runs when `line` is the end of the axis).
+    size_t split_at(int32_t line) {
+        int32_t start = 0;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            if (start == line) return i;
+            if (line < start + runs[i].length) {
+                const Run tail{runs[i].first_id + static_cast<uint32_t>(line - start), start + runs[i].length - line};
+                runs[i].length = line - start;
+                runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
+                return i + 1;
+            }
+            start += runs[i].length;
+        }
+        return runs.size();
     }
-    std::vector<uint32_t> lines;
+    // The runs by identity with the line each starts at, for position().
+    void index_runs() {
+        by_id.clear();
+        int32_t start = 0;
+        for (const Run& run : runs) {
+            by_id.push_back({run.first_id, run.length, start});
+            start += run.length;
+        }
+        std::sort(by_id.begin(), by_id.end(), [](const Placed& a, const Placed& b) { return a.first_id < b.first_id; });
+    }
+    // The line of an identity, -1 when it is gone.
+    int32_t position(uint32_t id) const {
+        auto it = std::upper_bound(by_id.begin(), by_id.end(), id, [](uint32_t v, const Placed& p) { return v < p.first_id; });
+        if (it == by_id.begin()) return -1;
+        --it;
+        if (id - it->first_id >= static_cast<uint32_t>(it->length)) return -1;
+        return it->start + static_cast<int32_t>(id - it->first_id);
+    }
+    struct Placed {
+        uint32_t first_id;
+        int32_t length;
+        int32_t start;
+    };
+    int32_t limit;
+    std::vector<Run> runs;
     uint32_t next_id;
-    std::vector<int32_t> pos;  // line of each identity, -1 when gone
+    std::vector<Placed> by_id;
     std::vector<std::vector<uint32_t>> spans;
 };
 

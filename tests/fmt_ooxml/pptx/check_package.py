@@ -74,23 +74,48 @@ def mc_preprocess(root):
                 problem("markup-compatibility attribute left: " + name)
 
 
+def xmllint_failures(options, paths):
+    """The paths xmllint rejects, each with its stderr. One run takes every path; only when it
+    fails is each path run alone, so that every message belongs to one part."""
+    if not paths:
+        return {}
+    if subprocess.run(["xmllint", "--noout"] + options + paths, capture_output=True).returncode == 0:
+        return {}
+    failures = {}
+    for path in paths:
+        run = subprocess.run(["xmllint", "--noout"] + options + [path], capture_output=True, text=True)
+        if run.returncode != 0:
+            failures[path] = run.stderr
+    return failures
+
+
 def main():
     package, schema_dir = sys.argv[1], sys.argv[2]
     with zipfile.ZipFile(package) as z:
         names = [n for n in z.namelist() if not n.endswith("/")]
         data = {n: z.read(n) for n in names}
-    work = tempfile.mkdtemp(prefix="kstv-pptx-check-")
+    with tempfile.TemporaryDirectory(prefix="kstv-pptx-check-") as work:
+        check(names, data, schema_dir, work)
+    for text in problems:
+        print(text)
+    return 1 if problems else 0
+
+
+def check(names, data, schema_dir, work):
     docs = {}
+    written = {}
     for i, name in enumerate(names):
-        path = os.path.join(work, "part%d.xml" % i)
         if name.endswith(".xml") or name.endswith(".rels"):
+            path = os.path.join(work, "part%d.xml" % i)
             with open(path, "wb") as f:
                 f.write(data[name])
-            run = subprocess.run(["xmllint", "--noout", path], capture_output=True, text=True)
-            if run.returncode != 0:
-                problem("%s: not well-formed: %s" % (name, run.stderr.strip().splitlines()[:1]))
-                continue
-            docs[name] = etree.fromstring(data[name])
+            written[name] = path
+    ill_formed = xmllint_failures([], list(written.values()))
+    for name, path in written.items():
+        if path in ill_formed:
+            problem("%s: not well-formed: %s" % (name, ill_formed[path].strip().splitlines()[:1]))
+            continue
+        docs[name] = etree.fromstring(data[name])
 
     # Content types.
     types = docs.get("[Content_Types].xml")
@@ -148,7 +173,8 @@ def main():
         if len(slide_ids) != len(set(slide_ids)) or any(i < 256 for i in slide_ids):
             problem("bad p:sldId ids %s" % slide_ids)
 
-    # Schemas, after markup-compatibility preprocessing.
+    # Schemas, after markup-compatibility preprocessing; one xmllint run for the parts of each.
+    by_schema = {}
     for i, (name, doc) in enumerate(sorted(docs.items())):
         schema = SCHEMA_OF_ROOT.get(etree.QName(doc).namespace)
         if schema is None:
@@ -158,18 +184,17 @@ def main():
         path = os.path.join(work, "mc%d.xml" % i)
         with open(path, "wb") as f:
             f.write(etree.tostring(doc, xml_declaration=True, encoding="UTF-8"))
-        run = subprocess.run(["xmllint", "--noout", "--schema", os.path.join(schema_dir, schema), path],
-                             capture_output=True, text=True)
-        if run.returncode != 0:
-            for line in run.stderr.strip().splitlines()[:5]:
+        by_schema.setdefault(schema, []).append((name, path))
+    for schema, parts in sorted(by_schema.items()):
+        invalid = xmllint_failures(["--schema", os.path.join(schema_dir, schema)], [path for _, path in parts])
+        for name, path in parts:
+            if path not in invalid:
+                continue
+            for line in invalid[path].strip().splitlines()[:5]:
                 if not line.endswith("validates") and "fails to validate" not in line:
                     problem("%s: %s" % (name, line.replace(path, name)))
             if not any(p.startswith(name + ":") for p in problems):
                 problem("%s: fails to validate" % name)
-
-    for text in problems:
-        print(text)
-    return 1 if problems else 0
 
 
 if __name__ == "__main__":

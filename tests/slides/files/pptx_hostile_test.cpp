@@ -32,13 +32,14 @@ Presentation deck_with(int slides) {
     return d;
 }
 
-// The element `tag` (its first occurrence) with everything inside it replaced.
-std::string replace_element(const std::string& xml, const std::string& tag, const std::string& inner) {
+// Replaces everything inside the element `tag` (its first occurrence), in place: the new
+// content may be hundreds of megabytes.
+void replace_element(std::string& xml, const std::string& tag, const std::string& inner) {
     const size_t open = xml.find("<" + tag);
     const size_t close = xml.find("</" + tag + ">", open);
-    if (open == std::string::npos || close == std::string::npos) return xml;
+    if (open == std::string::npos || close == std::string::npos) return;
     const size_t body = xml.find('>', open) + 1;
-    return xml.substr(0, body) + inner + xml.substr(close);
+    xml.replace(body, close - body, inner);
 }
 
 std::string first_element(const std::string& xml, const std::string& tag) {
@@ -63,7 +64,7 @@ TEST_F(HostilePptx, MillionsOfListedSlidesAreRefusedWithoutMakingThem) {
     std::string list;
     list.reserve(entry.size() * 5000000);
     for (int i = 0; i < 5000000; ++i) list += entry;
-    pres = replace_element(pres, "p:sldIdLst", list);
+    replace_element(pres, "p:sldIdLst", list);
     list.clear();
     list.shrink_to_fit();
     const std::string path = at("five-million.pptx");

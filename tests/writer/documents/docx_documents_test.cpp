@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "documents_support.hpp"
+#include "fmt_ooxml/xlsx_fixture.hpp"
 #include "kstv_fmt_ooxml.h"
 #include "kstv_platform/folders.hpp"
 
@@ -339,13 +340,10 @@ TEST_F(DocxWindowTest, HeadingsFourToSixFromPythonDocx) {
         EXPECT_NE(std::find(facts.begin(), facts.end(), fact), facts.end()) << fact << ::testing::PrintToString(facts);
 }
 
-// A package with a table above the reader's cell cap: two rows of 500,001 cells.
-std::string write_over_cap_docx(const std::string& path) {
-    std::string row = "<w:tr>";
-    for (int c = 0; c < 500001; ++c) row += "<w:tc><w:p/></w:tc>";
-    row += "</w:tr>";
-    const std::string body = "<w:p><w:r><w:t>before</w:t></w:r></w:p><w:tbl>" + row + row +
-                             "</w:tbl><w:p><w:r><w:t>after</w:t></w:r></w:p>";
+// A package read only in part: its relationships part declares more bytes than the part cap, so
+// the reader skips it and keeps the paragraphs.
+std::string write_partly_readable_docx(const std::string& path) {
+    const std::string body = "<w:p><w:r><w:t>before</w:t></w:r></w:p><w:p><w:r><w:t>after</w:t></w:r></w:p>";
     const std::string document =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document "
         "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" + body +
@@ -360,7 +358,14 @@ std::string write_over_cap_docx(const std::string& path) {
         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
         "Target=\"word/document.xml\"/></Relationships>";
-    EXPECT_TRUE(write_zip(path, {{"[Content_Types].xml", types}, {"_rels/.rels", rels}, {"word/document.xml", document}}));
+    const std::string document_rels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>";
+    EXPECT_TRUE(write_zip(path, {{"[Content_Types].xml", types},
+                                 {"_rels/.rels", rels},
+                                 {"word/document.xml", document},
+                                 {"word/_rels/document.xml.rels", document_rels}}));
+    kstv::test::declare_size(path, "word/_rels/document.xml.rels", 300u << 20);
     return read_file(path);
 }
 
@@ -368,7 +373,7 @@ std::string write_over_cap_docx(const std::string& path) {
 // (Ctrl+S and "file.save" alike) so the original stays byte for byte.
 TEST_F(DocxWindowTest, PartialImportWarnsAndTheFirstSaveAsksForAName) {
     const std::string path = home.str() + "/Documents/big.docx";
-    const std::string original = write_over_cap_docx(path);
+    const std::string original = write_partly_readable_docx(path);
     MainWindow* w = open_window();
     TextEditor& e = *w->editor;
     {
@@ -377,6 +382,8 @@ TEST_F(DocxWindowTest, PartialImportWarnsAndTheFirstSaveAsksForAName) {
         EXPECT_EQ(script.seen(), (std::vector<std::string>{"KestovaPromptWindow|Open"}));
     }
     EXPECT_EQ(e.partial_import.rfind("partial import:", 0), 0u) << e.partial_import;
+    EXPECT_NE(e.partial_import.find("word/_rels/document.xml.rels over the part size cap"), std::string::npos)
+        << e.partial_import;
     EXPECT_EQ(e.read_paragraph(0), "before");
     e.set_caret(0, 6);
     e.on_char('!');
