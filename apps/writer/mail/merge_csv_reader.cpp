@@ -304,6 +304,35 @@ struct BlockCursor {
     bool pairs_before;  // the open cell held a pair of quotes in an earlier block
 };
 
+// Takes the second quote of each pair out of the cells that end in a block and hold pairs, from
+// the first pair on; their ends come from the masks again, not from the spans just stored. The
+// block's first cell, from `begin` to `end`, had pairs in earlier blocks when `pairs_before` is
+// set; it is left set when the cell open after the block holds one.
+[[gnu::always_inline]] inline void drop_block_pairs(char* data, const BlockCuts& b, uint32_t begin, uint32_t end,
+                                                    Span* cells, bool& pairs_before) {
+    const uint64_t breaks = b.breaks;
+    uint64_t pending = b.pairs;
+    if (pairs_before && breaks != 0) {
+        cells[0].end = static_cast<uint32_t>(drop_doubled_quotes(data, begin, begin, end));
+        pending &= ~((breaks & (~breaks + 1)) - 1);
+        pairs_before = false;
+    }
+    while (pending != 0) {
+        const uint64_t pair = pending & (~pending + 1);
+        const uint64_t ends_after = breaks & ~(pair - 1);
+        if (ends_after == 0) {
+            pairs_before = true;  // the open cell
+            return;
+        }
+        const uint64_t end_bit = ends_after & (~ends_after + 1);
+        const size_t at = b.base + static_cast<size_t>(std::countr_zero(pair));
+        const size_t cell_end = b.base + static_cast<size_t>(std::countr_zero(b.ends & ~(pair - 1)));
+        cells[std::popcount(breaks & (end_bit - 1))].end =
+            static_cast<uint32_t>(drop_doubled_quotes(data, at + 1, at + 2, cell_end));
+        pending &= ~(end_bit - 1);
+    }
+}
+
 // Cuts a block's cells when every row ending in it holds exactly `width` cells (at least two,
 // so none is a blank line) and the open row no more: the spans come from the masks of where
 // cells begin and end, without a branch per cell. False, with nothing written that counts, when
@@ -340,34 +369,14 @@ template <class Lanes>
     c.row_cells = c.row_kept = open_row;
     if (breaks != 0) c.cell_start = b.base + 64 - static_cast<size_t>(std::countl_zero(breaks));
 
-    // Cells holding pairs lose their second quotes, from the first pair on.
-    if (b.pairs == 0 && !c.pairs_before) return true;
-    uint64_t pending = b.pairs;
-    if (c.pairs_before && breaks != 0) {
-        Span& span = c.spans[first_cell];
-        span.end = static_cast<uint32_t>(drop_doubled_quotes(data, span.begin, span.begin, span.end));
-        pending &= ~((breaks & (~breaks + 1)) - 1);
-        c.pairs_before = false;
-    }
-    while (pending != 0) {
-        const uint64_t pair = pending & (~pending + 1);
-        const uint64_t ends_after = breaks & ~(pair - 1);
-        if (ends_after == 0) {
-            c.pairs_before = true;  // the open cell
-            break;
-        }
-        const uint64_t end_bit = ends_after & (~ends_after + 1);
-        Span& span = c.spans[first_cell + static_cast<size_t>(std::popcount(breaks & (end_bit - 1)))];
-        const size_t at = b.base + static_cast<size_t>(std::countr_zero(pair));
-        span.end = static_cast<uint32_t>(drop_doubled_quotes(data, at + 1, at + 2, span.end));
-        pending &= ~(end_bit - 1);
-    }
+    if (b.pairs != 0 || c.pairs_before) drop_block_pairs(data, b, begin, end, c.spans + first_cell, c.pairs_before);
     return true;
 }
 
 // Cuts a block's cells one separator at a time: rows padded or cut to `width`, blank lines
-// dropped. False when the records would hold more than kMaxRecipientCells cells.
-[[gnu::always_inline]] inline bool cut_cells(CsvState& s, const BlockCuts& b, BlockCursor& c) {
+// dropped. False when the records would hold more than kMaxRecipientCells cells. Out of line, so
+// the common path keeps its registers.
+[[gnu::noinline]] bool cut_cells(CsvState& s, const BlockCuts& b, BlockCursor& c) {
     char* const data = s.data;
     const size_t width = s.width;
     uint64_t pairs = b.pairs;
@@ -494,9 +503,15 @@ template <class Lanes>
                 s.failed = true;
                 return n;
             }
-        } else if (!cut_cells(s, cuts, c)) {
-            s.failed = true;
-            return n;
+        } else {
+            // A copy goes out of line, so the cursor itself stays in registers.
+            BlockCursor slow = c;
+            const bool cut = cut_cells(s, cuts, slow);
+            c = slow;
+            if (!cut) {
+                s.failed = true;
+                return n;
+            }
         }
     }
     cells.size = c.size;
