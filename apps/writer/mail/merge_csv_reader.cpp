@@ -525,6 +525,9 @@ KSTV_CSV_AVX512 size_t read_blocks_avx512(CsvState& s, size_t from) { return rea
 KSTV_CSV_AVX2 size_t read_blocks_avx2(CsvState& s, size_t from) { return read_blocks_with<Avx2Lanes>(s, from); }
 size_t read_blocks_sse2(CsvState& s, size_t from) { return read_blocks_with<Sse2Lanes>(s, from); }
 
+#undef KSTV_CSV_AVX2
+#undef KSTV_CSV_AVX512
+
 size_t read_blocks(CsvState& s, size_t from, CsvLanes lanes) {
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                              __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") &&
