@@ -1,12 +1,15 @@
 // Kestova-Writer's mail-merge recipients: the input read by merge_load_csv as a recipient file.
-// A load keeps every record as wide as the header row; the fields of the last cell, used as a
+// Each block reader the processor has gives the cells of reading byte by byte. A load keeps every
+// record as wide as the header row; the fields of the last cell, used as a
 // document text, expand for the first records (and one past the end) without touching the list; the
 // mailto link of the result is printable ASCII. A refused input leaves the earlier list in place.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_support.hpp"
+#include "merge_csv_reader.hpp"
 #include "merge_fields.hpp"
 #include "merge_output.hpp"
 #include "merge_source.hpp"
@@ -15,7 +18,19 @@ namespace {
 
 constexpr size_t kMaxInput = 256 << 10;
 
+using kestova::writer::CsvLanes;
 using kestova::writer::MergeSource;
+
+// The cells read with `lanes`, each as its bytes; empty when the read fails.
+std::vector<std::string> cells_read(std::string_view bytes, CsvLanes lanes, bool& ok) {
+    std::string text(bytes);
+    kestova::writer::MergeCsvRows rows;
+    ok = kestova::writer::read_merge_csv(text.data(), text.size(), 0, rows, lanes);
+    std::vector<std::string> cells = rows.headers;
+    for (size_t i = 0; ok && i < rows.cells.size; ++i)
+        cells.emplace_back(text.data() + rows.cells.spans[i].begin, rows.cells.spans[i].end - rows.cells.spans[i].begin);
+    return ok ? cells : std::vector<std::string>{};
+}
 
 }  // namespace
 
@@ -31,6 +46,12 @@ void kstv_fuzz_seeds(kstv::fuzz::Seeds& seeds) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kMaxInput) return -1;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    bool bytewise_ok = false;
+    const std::vector<std::string> bytewise = cells_read(bytes, CsvLanes::bytewise, bytewise_ok);
+    for (const CsvLanes lanes : {CsvLanes::best, CsvLanes::avx2, CsvLanes::sse2}) {
+        bool ok = false;
+        if (cells_read(bytes, lanes, ok) != bytewise || ok != bytewise_ok) KSTV_FUZZ_FAIL("block reader as byte by byte");
+    }
     MergeSource source;
     source.path = "earlier.csv";
     if (!kestova::writer::merge_load_csv(bytes, "input.csv", source)) {

@@ -1,6 +1,6 @@
 #include "merge_csv_reader.hpp"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kstv_platform/cpu_clones.hpp"
 
 namespace kestova::writer {
 
@@ -145,44 +144,283 @@ size_t read_bytewise(CsvState& s, size_t from, bool until_headers) {
     return n;
 }
 
-// Bit k set for each byte k of a 64-byte block that is a quote, a comma or LF, a CR.
+// Bit k set for each byte k of a 64-byte block that is a quote, a comma or LF, an LF, a CR.
 struct BlockMarks {
-    uint64_t quotes, breaks, crs;
+    uint64_t quotes, breaks, lfs, crs;
 };
 
-using Bytes = signed char __attribute__((vector_size(32)));
-
-[[gnu::always_inline]] inline uint32_t high_bits(const Bytes& m) {
-    __m128i lo, hi;
-    std::memcpy(&lo, &m, 16);
-    std::memcpy(&hi, reinterpret_cast<const char*>(&m) + 16, 16);
-    return static_cast<uint32_t>(_mm_movemask_epi8(lo)) | static_cast<uint32_t>(_mm_movemask_epi8(hi)) << 16;
+// Spans for `count` cells, the first from `begin` and `end` and each next one from the next set
+// bits of `begins` and `ends`: eight a step whatever the number left (past the last bit a span
+// of base + 64, written over later).
+[[gnu::always_inline]] inline void write_spans_by_bits(Span* out, int count, uint32_t base, uint32_t begin,
+                                                       uint32_t end, uint64_t begins, uint64_t ends) {
+    for (int done = 0; done < count; done += 8) {
+#pragma GCC unroll 8
+        for (int slot = 0; slot < 8; ++slot) {
+            out[done + slot] = Span{begin, end};
+            begin = base + static_cast<uint32_t>(std::countr_zero(begins));
+            begins &= begins - 1;
+            end = base + static_cast<uint32_t>(std::countr_zero(ends));
+            ends &= ends - 1;
+        }
+    }
 }
 
-[[gnu::always_inline]] inline BlockMarks classify_block(const char* p) {
-    BlockMarks marks{0, 0, 0};
-    for (int half = 0; half < 2; ++half) {
-        Bytes v;
-        std::memcpy(&v, p + 32 * half, sizeof v);
-        const Bytes quote = v == '"';
-        const Bytes breaks = (v == ',') | (v == '\n');
-        const Bytes cr = v == '\r';
-        marks.quotes |= uint64_t{high_bits(quote)} << (32 * half);
-        marks.breaks |= uint64_t{high_bits(breaks)} << (32 * half);
-        marks.crs |= uint64_t{high_bits(cr)} << (32 * half);
+template <class Lanes>
+[[gnu::always_inline]] inline BlockMarks classify_by_vectors(const char* p) {
+    BlockMarks marks{0, 0, 0, 0};
+    for (int at = 0; at < 64; at += Lanes::kWidth) {
+        const uint64_t lfs = Lanes::equal_bits(p + at, '\n');
+        marks.quotes |= Lanes::equal_bits(p + at, '"') << at;
+        marks.breaks |= (Lanes::equal_bits(p + at, ',') | lfs) << at;
+        marks.lfs |= lfs << at;
+        marks.crs |= Lanes::equal_bits(p + at, '\r') << at;
     }
     return marks;
 }
 
-// Bit k: the parity of the set bits at or below k.
-[[gnu::always_inline]] inline uint64_t prefix_parity(uint64_t x) {
-    x ^= x << 1;
-    x ^= x << 2;
-    x ^= x << 4;
-    x ^= x << 8;
-    x ^= x << 16;
-    x ^= x << 32;
-    return x;
+// The steps of the block reader that differ by instruction set: classifying a block, the prefix
+// XOR of 64 bits and writing a block's spans. SSE2 is in every x86-64 processor.
+struct Sse2Lanes {
+    static constexpr int kWidth = 16;
+    static uint64_t equal_bits(const char* p, char c) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+    }
+    static BlockMarks classify(const char* p) { return classify_by_vectors<Sse2Lanes>(p); }
+    static uint64_t prefix_xor(uint64_t x) {
+        x ^= x << 1;
+        x ^= x << 2;
+        x ^= x << 4;
+        x ^= x << 8;
+        x ^= x << 16;
+        x ^= x << 32;
+        return x;
+    }
+    static void write_spans(Span* out, int count, uint32_t base, uint32_t begin, uint32_t end, uint64_t begins,
+                            uint64_t ends) {
+        write_spans_by_bits(out, count, base, begin, end, begins, ends);
+    }
+};
+
+// What the AVX2 and AVX-512 readers are compiled for, each checked before it is chosen.
+#define KSTV_CSV_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt,pclmul")))
+#define KSTV_CSV_AVX512 \
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx2,bmi,bmi2,popcnt,pclmul")))
+
+struct Avx2Lanes {
+    static constexpr int kWidth = 32;
+    KSTV_CSV_AVX2 static uint64_t equal_bits(const char* p, char c) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(c))));
+    }
+    KSTV_CSV_AVX2 static BlockMarks classify(const char* p) { return classify_by_vectors<Avx2Lanes>(p); }
+    // A carry-less product by all ones: bit k is the XOR of bits 0..k.
+    KSTV_CSV_AVX2 static uint64_t prefix_xor(uint64_t x) {
+        const __m128i product =
+            _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(x)), _mm_set1_epi8(-1), 0);
+        return static_cast<uint64_t>(_mm_cvtsi128_si64(product));
+    }
+    KSTV_CSV_AVX2 static void write_spans(Span* out, int count, uint32_t base, uint32_t begin, uint32_t end,
+                                          uint64_t begins, uint64_t ends) {
+        write_spans_by_bits(out, count, base, begin, end, begins, ends);
+    }
+};
+
+// A block is one 64-byte vector, compared into masks; a block's spans are sixteen a step, the
+// bit positions packed in order by a compress, widened and interleaved begin, end.
+struct Avx512Lanes {
+    KSTV_CSV_AVX512 static BlockMarks classify(const char* p) {
+        const __m512i v = _mm512_loadu_si512(p);
+        const uint64_t lfs = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'));
+        return {_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('"')), _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(',')) | lfs,
+                lfs, _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'))};
+    }
+    KSTV_CSV_AVX512 static uint64_t prefix_xor(uint64_t x) { return Avx2Lanes::prefix_xor(x); }
+    KSTV_CSV_AVX512 static void write_spans(Span* out, int count, uint32_t base, uint32_t begin, uint32_t end,
+                                            uint64_t begins, uint64_t ends) {
+        const __m512i bytes = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46,
+                                              45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28,
+                                              27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9,
+                                              8, 7, 6, 5, 4, 3, 2, 1, 0);
+        // The positions of the bits in order; each step takes sixteen of them from one before its
+        // first, where the first step puts the first cell's.
+        const __m512i begin_at = _mm512_maskz_compress_epi8(begins, bytes);
+        const __m512i end_at = _mm512_maskz_compress_epi8(ends, bytes);
+        const __m512i at_base = _mm512_set1_epi32(static_cast<int>(base));
+        const __m512i low = _mm512_set_epi32(23, 7, 22, 6, 21, 5, 20, 4, 19, 3, 18, 2, 17, 1, 16, 0);
+        const __m512i high = _mm512_set_epi32(31, 15, 30, 14, 29, 13, 28, 12, 27, 11, 26, 10, 25, 9, 24, 8);
+        for (int done = 0; done < count; done += 16) {
+            const __m512i from = _mm512_add_epi8(bytes, _mm512_set1_epi8(static_cast<char>(done - 1)));
+            const __m128i begins_at = _mm512_castsi512_si128(_mm512_permutexvar_epi8(from, begin_at));
+            const __m128i ends_at = _mm512_castsi512_si128(_mm512_permutexvar_epi8(from, end_at));
+            __m512i b = _mm512_add_epi32(_mm512_cvtepu8_epi32(begins_at), at_base);
+            __m512i e = _mm512_add_epi32(_mm512_cvtepu8_epi32(ends_at), at_base);
+            if (done == 0) {
+                b = _mm512_mask_set1_epi32(b, 1, static_cast<int>(begin));
+                e = _mm512_mask_set1_epi32(e, 1, static_cast<int>(end));
+            }
+            _mm512_storeu_si512(out + done, _mm512_permutex2var_epi32(b, low, e));
+            _mm512_storeu_si512(out + done + 8, _mm512_permutex2var_epi32(b, high, e));
+        }
+    }
+};
+
+// Moves the bytes [read, end) of a quoted cell to `write` on, leaving out the second quote of
+// each pair (inside quotes every quote is one of a pair); returns the new end. Each byte is
+// stored before its fate is known, so no load waits on the one before: a second quote is
+// written over by the byte after it.
+size_t drop_doubled_quotes(char* data, size_t write, size_t read, size_t end) {
+    bool drop = false;
+    for (; read < end; ++read) {
+        const char c = data[read];
+        data[write] = c;
+        write += !drop;
+        drop = !drop && c == '"';
+    }
+    return write;
+}
+
+// The separators of one block outside quotes and where the cells ending there begin and end.
+struct BlockCuts {
+    size_t base;
+    uint64_t breaks;  // commas and LFs
+    uint64_t lfs;
+    uint64_t pairs;   // the first quote of each "" inside quotes
+    // Bit k: a cell's bytes begin at byte k (after its opening quote) or end there (before its
+    // closing quote, CR and separator). The cell open when the block begins has its begin
+    // before the block, and its end too when `end_before` is set.
+    uint64_t begins, ends;
+    bool end_before;
+    uint32_t end_before_at;
+};
+
+// What the block reader carries from one block to the next.
+struct BlockCursor {
+    Span* spans;
+    size_t size, capacity;
+    size_t row_cells, row_kept, rows;
+    size_t cell_start;
+    bool pairs_before;  // the open cell held a pair of quotes in an earlier block
+};
+
+// Takes the second quote of each pair out of the cells that end in a block and hold pairs, from
+// the first pair on; their ends come from the masks again, not from the spans just stored. The
+// block's first cell, from `begin` to `end`, had pairs in earlier blocks when `pairs_before` is
+// set; it is left set when the cell open after the block holds one.
+[[gnu::always_inline]] inline void drop_block_pairs(char* data, const BlockCuts& b, uint32_t begin, uint32_t end,
+                                                    Span* cells, bool& pairs_before) {
+    const uint64_t breaks = b.breaks;
+    uint64_t pending = b.pairs;
+    if (pairs_before && breaks != 0) {
+        cells[0].end = static_cast<uint32_t>(drop_doubled_quotes(data, begin, begin, end));
+        pending &= ~((breaks & (~breaks + 1)) - 1);
+        pairs_before = false;
+    }
+    while (pending != 0) {
+        const uint64_t pair = pending & (~pending + 1);
+        const uint64_t ends_after = breaks & ~(pair - 1);
+        if (ends_after == 0) {
+            pairs_before = true;  // the open cell
+            return;
+        }
+        const uint64_t end_bit = ends_after & (~ends_after + 1);
+        const size_t at = b.base + static_cast<size_t>(std::countr_zero(pair));
+        const size_t cell_end = b.base + static_cast<size_t>(std::countr_zero(b.ends & ~(pair - 1)));
+        cells[std::popcount(breaks & (end_bit - 1))].end =
+            static_cast<uint32_t>(drop_doubled_quotes(data, at + 1, at + 2, cell_end));
+        pending &= ~(end_bit - 1);
+    }
+}
+
+// Cuts a block's cells when every row ending in it holds exactly `width` cells (at least two,
+// so none is a blank line) and the open row no more: the spans come from the masks of where
+// cells begin and end, without a branch per cell. False, with nothing written that counts, when
+// the rows differ; then cut_cells reads the block.
+template <class Lanes>
+[[gnu::always_inline]] inline bool cut_exact_rows(char* data, const BlockCuts& b, size_t width, BlockCursor& c) {
+    const uint64_t breaks = b.breaks, lfs = b.lfs;
+    if (width < 2 || c.row_kept != c.row_cells) return false;
+    // Masks and sums rather than branches: whether a block holds a line end is as good as random.
+    const uint64_t has_lf = lfs != 0;
+    const uint64_t first_lf = lfs & (~lfs + 1);
+    // Cells ending up to the first LF, or all of them when there is none.
+    const size_t first_row = c.row_cells + static_cast<size_t>(std::popcount(breaks & (first_lf - 1))) + has_lf;
+    bool exact = (first_row == width) | !has_lf;
+    for (uint64_t rest = lfs & (lfs - 1), prev = first_lf; rest != 0;) {
+        const uint64_t lf = rest & (~rest + 1);
+        rest ^= lf;
+        exact &= static_cast<size_t>(std::popcount(breaks & (lf - 1) & ~(prev | (prev - 1)))) + 1 == width;
+        prev = lf;
+    }
+    const uint64_t through_last_lf = (~uint64_t{0} >> std::countl_zero(lfs | 1)) & (0 - has_lf);
+    const size_t open_row = static_cast<size_t>(std::popcount(breaks & ~through_last_lf)) + (c.row_cells & (has_lf - 1));
+    if (!(exact & (open_row <= width))) return false;
+
+    const int count = std::popcount(breaks);
+    const auto base = static_cast<uint32_t>(b.base);
+    Span* const out = c.spans + c.size;
+    const uint32_t begin = static_cast<uint32_t>(c.cell_start) + (data[c.cell_start] == '"');
+    const uint32_t end = b.end_before ? b.end_before_at : base + static_cast<uint32_t>(std::countr_zero(b.ends));
+    Lanes::write_spans(out, count, base, begin, end, b.begins, b.end_before ? b.ends : b.ends & (b.ends - 1));
+    const size_t first_cell = c.size;
+    c.size += static_cast<size_t>(count);
+    c.rows += static_cast<size_t>(std::popcount(lfs));
+    c.row_cells = c.row_kept = open_row;
+    if (breaks != 0) c.cell_start = b.base + 64 - static_cast<size_t>(std::countl_zero(breaks));
+
+    if (b.pairs != 0 || c.pairs_before) drop_block_pairs(data, b, begin, end, c.spans + first_cell, c.pairs_before);
+    return true;
+}
+
+// Cuts a block's cells one separator at a time: rows padded or cut to `width`, blank lines
+// dropped. False when the records would hold more than kMaxRecipientCells cells. Out of line, so
+// the common path keeps its registers.
+[[gnu::noinline]] bool cut_cells(CsvState& s, const BlockCuts& b, BlockCursor& c) {
+    char* const data = s.data;
+    const size_t width = s.width;
+    uint64_t pairs = b.pairs;
+    for (uint64_t t = b.breaks; t != 0;) {
+        const uint64_t bit = t & (~t + 1);
+        t ^= bit;
+        const size_t pos = b.base + static_cast<size_t>(std::countr_zero(bit));
+        const char ch = data[pos];
+        size_t begin = c.cell_start, end = pos;
+        c.cell_start = pos + 1;
+        // A CR before the separator is left out; data[begin - 1] ends a cell, so an empty cell
+        // reads that.
+        end -= data[end - 1] == '\r';
+        if (data[begin] == '"') {
+            ++begin;
+            --end;  // the closing quote
+            const bool doubled = c.pairs_before || (pairs & (bit - 1)) != 0;
+            pairs &= ~(bit - 1);
+            c.pairs_before = false;
+            if (doubled) end = drop_doubled_quotes(data, begin, begin, end);
+        }
+        if (c.row_kept < width) {
+            c.spans[c.size++] = {static_cast<uint32_t>(begin), static_cast<uint32_t>(end)};
+            ++c.row_kept;
+        }
+        ++c.row_cells;
+        if (ch != '\n') continue;
+        if (c.row_cells >= 2 || end > begin) {
+            if ((c.rows + 1) * width > kMaxRecipientCells) return false;
+            for (; c.row_kept < width; ++c.row_kept) c.spans[c.size++] = {0, 0};
+            ++c.rows;
+        } else {
+            c.size -= c.row_kept;  // a blank line
+        }
+        c.row_cells = c.row_kept = 0;
+        if (c.capacity - c.size < width) {
+            s.out.cells.size = c.size;
+            s.out.cells.reserve_more(width);
+            c.spans = s.out.cells.spans.get();
+            c.capacity = s.out.cells.capacity;
+        }
+    }
+    c.pairs_before = c.pairs_before || pairs != 0;
+    return true;
 }
 
 // The block reader, from `from` (a row start after the header row) while every quote and CR
@@ -191,20 +429,21 @@ using Bytes = signed char __attribute__((vector_size(32)));
 // separator or line end. Then the dialect's quoting state is the parity of the quotes, and the
 // cells run between the separators outside quotes. Returns the start of the cell where the
 // byte-wise reader goes on (the text's last cell, or the first block that is not common).
-KSTV_CPU_CLONES size_t read_blocks(CsvState& s, size_t from) {
+template <class Lanes>
+[[gnu::always_inline]] inline size_t read_blocks_with(CsvState& s, size_t from) {
     char* const data = s.data;
     const size_t n = s.n;
     const size_t width = s.width;
     MergeRecords::Cells& cells = s.out.cells;
-    cells.reserve_more(width);
-    Span* spans = cells.spans.get();
-    size_t size = cells.size, capacity = cells.capacity;
-    size_t row_cells = s.row_cells, row_kept = s.row_kept, rows = s.rows;
-    size_t cell_start = from;
+    BlockCursor c{nullptr, cells.size, cells.capacity, s.row_cells, s.row_kept, s.rows, from, false};
+    c.spans = cells.spans.get();
     uint64_t inside = 0;       // all ones when the block begins inside quotes
     uint64_t after_break = 1;  // bit 0: the byte before the block ends a cell
     uint64_t pair_carry = 0;   // bit 0: the block's first byte is the second quote of a pair
-    bool pairs_before = false;  // the open cell held a pair of quotes in an earlier block
+    uint64_t cr_carry = 0;     // bit 0: the byte before the block is a CR outside quotes
+    uint64_t close_carry = 0;  // bit 0: the byte before the block is a cell's closing quote
+    bool end_before = false;   // the open cell's bytes end before the block, at end_before_at
+    uint32_t end_before_at = 0;
     for (size_t base = from; base < n; base += 64) {
         const size_t left = n - base;
         alignas(32) char tail[64];
@@ -214,15 +453,16 @@ KSTV_CPU_CLONES size_t read_blocks(CsvState& s, size_t from) {
             std::memcpy(tail, block, left);
             block = tail;
         }
-        const BlockMarks marks = classify_block(block);
+        const BlockMarks marks = Lanes::classify(block);
         const uint64_t q = marks.quotes;
-        const uint64_t parity = prefix_parity(q) ^ inside;
+        const uint64_t parity = Lanes::prefix_xor(q) ^ inside;
         const bool last = left <= 64;
         const char next = last ? '\0' : data[base + 64];
         const uint64_t open = q & parity, close = q & ~parity;
         const uint64_t first = close & ((q >> 1) | uint64_t{next == '"'} << 63);  // "" inside quotes
         const uint64_t second = open & ((first << 1) | pair_carry);
         const uint64_t breaks = marks.breaks & ~parity;
+        const uint64_t crs = marks.crs & ~parity;
         // Bit k: byte k + 1 is a comma or LF, or the end; with CR too.
         uint64_t ends_next = marks.breaks >> 1, ends_or_cr_next = (marks.breaks | marks.crs) >> 1;
         if (last) {
@@ -233,82 +473,80 @@ KSTV_CPU_CLONES size_t read_blocks(CsvState& s, size_t from) {
             ends_or_cr_next |= uint64_t{next == ',' || next == '\n' || next == '\r'} << 63;
         }
         const uint64_t opens_ok = (breaks << 1) | after_break;
-        if ((open & ~second & ~opens_ok) | (close & ~first & ~ends_or_cr_next) | (marks.crs & ~parity & ~ends_next))
-            break;
+        if ((open & ~second & ~opens_ok) | (close & ~first & ~ends_or_cr_next) | (crs & ~ends_next)) break;
         inside = static_cast<uint64_t>(static_cast<int64_t>(parity) >> 63);
         after_break = breaks >> 63;
         pair_carry = first >> 63;
-        uint64_t pairs = first;
-        for (uint64_t t = breaks; t != 0;) {
-            const uint64_t bit = t & (~t + 1);
-            t ^= bit;
-            const size_t pos = base + static_cast<size_t>(std::countr_zero(bit));
-            const char ch = data[pos];
-            size_t b = cell_start, e = pos;
-            cell_start = pos + 1;
-            // A CR before the separator is left out; data[b - 1] ends a cell, so an empty cell
-            // reads that.
-            e -= data[e - 1] == '\r';
-            if (data[b] == '"') {
-                ++b;
-                --e;  // the closing quote
-                const bool doubled = pairs_before || (pairs & (bit - 1)) != 0;
-                pairs &= ~(bit - 1);
-                pairs_before = false;
-                if (doubled) {
-                    // Each byte is stored before its fate is known, so no load waits on the one
-                    // before: a second quote is written over by the byte after it.
-                    size_t w = b;
-                    bool drop = false;
-                    for (size_t r = b; r < e; ++r) {
-                        const char c = data[r];
-                        data[w] = c;
-                        w += !drop;
-                        drop = !drop && c == '"';
-                    }
-                    e = w;
-                }
+        const uint64_t cell_quotes = open & ~second, cell_closes = close & ~first;
+        const uint64_t crs_before = crs << 1 | cr_carry, closes_before = cell_closes << 1 | close_carry;
+        cr_carry = crs >> 63;
+        close_carry = cell_closes >> 63;
+        const uint64_t starts = breaks << 1;
+        BlockCuts cuts{base, breaks, marks.lfs & ~parity, first,
+                       (starts & ~cell_quotes) | (starts & cell_quotes) << 1,
+                       (breaks & ~crs_before & ~closes_before) | (crs & ~closes_before) | cell_closes,
+                       end_before, end_before_at};
+        // The open cell's end, when it lies in this block.
+        const uint64_t open_end = cuts.ends & ~(breaks == 0 ? 0 : ~uint64_t{0} >> std::countl_zero(breaks));
+        if (open_end != 0 || breaks != 0) {
+            end_before = open_end != 0;
+            end_before_at = static_cast<uint32_t>(base + static_cast<size_t>(std::countr_zero(open_end)));
+        }
+        if (c.capacity - c.size < 64 + width) {
+            cells.size = c.size;
+            cells.reserve_more(64 + width);
+            c.spans = cells.spans.get();
+            c.capacity = cells.capacity;
+        }
+        if (cut_exact_rows<Lanes>(data, cuts, width, c)) {
+            if (c.rows * width > kMaxRecipientCells) {
+                s.failed = true;
+                return n;
             }
-            if (row_kept < width) {
-                spans[size++] = {static_cast<uint32_t>(b), static_cast<uint32_t>(e)};
-                ++row_kept;
-            }
-            ++row_cells;
-            if (ch != '\n') continue;
-            if (row_cells >= 2 || e > b) {
-                if ((rows + 1) * width > kMaxRecipientCells) {
-                    s.failed = true;
-                    return n;
-                }
-                for (; row_kept < width; ++row_kept) spans[size++] = {0, 0};
-                ++rows;
-            } else {
-                size -= row_kept;  // a blank line
-            }
-            row_cells = row_kept = 0;
-            if (capacity - size < width) {
-                cells.size = size;
-                cells.reserve_more(width);
-                spans = cells.spans.get();
-                capacity = cells.capacity;
+        } else {
+            // A copy goes out of line, so the cursor itself stays in registers.
+            BlockCursor slow = c;
+            const bool cut = cut_cells(s, cuts, slow);
+            c = slow;
+            if (!cut) {
+                s.failed = true;
+                return n;
             }
         }
-        pairs_before = pairs_before || pairs != 0;
     }
-    cells.size = size;
-    s.row_cells = row_cells;
-    s.row_kept = row_kept;
-    s.rows = rows;
-    return cell_start;
+    cells.size = c.size;
+    s.row_cells = c.row_cells;
+    s.row_kept = c.row_kept;
+    s.rows = c.rows;
+    return c.cell_start;
+}
+
+KSTV_CSV_AVX512 size_t read_blocks_avx512(CsvState& s, size_t from) { return read_blocks_with<Avx512Lanes>(s, from); }
+KSTV_CSV_AVX2 size_t read_blocks_avx2(CsvState& s, size_t from) { return read_blocks_with<Avx2Lanes>(s, from); }
+size_t read_blocks_sse2(CsvState& s, size_t from) { return read_blocks_with<Sse2Lanes>(s, from); }
+
+#undef KSTV_CSV_AVX2
+#undef KSTV_CSV_AVX512
+
+size_t read_blocks(CsvState& s, size_t from, CsvLanes lanes) {
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") &&
+                             __builtin_cpu_supports("pclmul");
+    static const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+                               __builtin_cpu_supports("avx512vbmi2");
+    if (avx512 && lanes == CsvLanes::best) return read_blocks_avx512(s, from);
+    if (avx2 && (lanes == CsvLanes::best || lanes == CsvLanes::avx2)) return read_blocks_avx2(s, from);
+    return read_blocks_sse2(s, from);
 }
 
 }  // namespace
 
-bool read_merge_csv(char* text, size_t size, size_t from, MergeCsvRows& out) {
+bool read_merge_csv(char* text, size_t size, size_t from, MergeCsvRows& out, CsvLanes lanes) {
     CsvState s{text, size, out, {}};
     size_t at = read_bytewise(s, from, true);
     if (!s.failed && s.have_headers && at < s.n) {
-        at = read_blocks(s, at);
+        if (lanes != CsvLanes::bytewise) at = read_blocks(s, at, lanes);
         if (!s.failed) read_bytewise(s, at, false);
     }
     return !s.failed && s.rows > 0;

@@ -5,8 +5,9 @@
 // padded or cut to the header count.
 //
 // The reader makes one pass over the text: 64-byte blocks are classified a vector at a time
-// (quotes, separators, line ends), quoted regions follow from the parity of the quotes, and the
-// cells of a block are cut from its separators. A block whose quotes or CRs fall outside the
+// (quotes, separators, line ends, CRs), quoted regions follow from the parity of the quotes, and
+// the cells of a block are cut from its separators, without a branch per cell while its rows
+// are as wide as the header row. A block whose quotes or CRs fall outside the
 // common forms (a quote inside an unquoted cell, text after a closing quote, a CR not before a
 // separator or line end) hands the rest of the text to a byte-wise reader of the same dialect,
 // starting at the cell the block began in; both give the same cells.
@@ -25,9 +26,13 @@ struct MergeCsvRows {
     MergeRecords::Cells cells;  // headers.size() spans a record, into the text read
 };
 
+// The vectors the block reader uses: the widest of AVX-512, AVX2 and SSE2 the processor has, or
+// at most AVX2 or SSE2; or no block reader, every row read byte by byte (so tests read with each).
+enum class CsvLanes { best, avx2, sse2, bytewise };
+
 // Reads the `size` bytes at `text` from byte `from`, taking each quoted cell's quotes out in place (a cell's bytes
 // only move left, within the cell). False when there is no header row or no record, or when the
 // header row or the padded records would hold more than kMaxRecipientCells cells.
-bool read_merge_csv(char* text, size_t size, size_t from, MergeCsvRows& out);
+bool read_merge_csv(char* text, size_t size, size_t from, MergeCsvRows& out, CsvLanes lanes = CsvLanes::best);
 
 }  // namespace kestova::writer
