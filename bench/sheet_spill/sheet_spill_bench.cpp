@@ -31,6 +31,12 @@ double best_seconds(int rounds, const std::function<void()>& fn) {
     return best;
 }
 
+// Bytes of the heap in use, small blocks and mapped ones (the cell blocks are mapped).
+double heap_in_use() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks) + static_cast<double>(m.hblkhd);
+}
+
 void set(kstv_sheet* s, const char* text) { kstv_sheet_set_cell(s, 0, 0, text, nullptr); }
 
 // Typing the formula into A1 of an empty sheet and emptying the cell again.
@@ -76,9 +82,9 @@ int main() {
     report("-(IOS551:B51)% (6492 x 501)", "=-(IOS551:B51)%", 6492 * 501, 501, 0.5);
 
     kstv_sheet* s = kstv_sheet_create();
-    const double before = static_cast<double>(mallinfo2().uordblks);
+    const double before = heap_in_use();
     set(s, "=SEQUENCE(1000000)");
-    const double kept = static_cast<double>(mallinfo2().uordblks) - before;
+    const double kept = heap_in_use() - before;
     const double edits = best_seconds(3, [&] {
         kstv_sheet_insert_rows(s, 500000, 1);
         kstv_sheet_delete_rows(s, 500000, 1);
