@@ -11,8 +11,14 @@ namespace {
 bool area_is_free(const Sheet& sheet, const SpillArea& area) {
     std::vector<const SpillArea*> others;
     sheet.spills.meeting(area.c1, area.r1, area.c2, area.r2, others);
-    for (const SpillArea* o : others)
-        if (o->anchor != area.anchor) return false;
+    // Another area's members hold something, but for one the new anchor itself was typed over.
+    for (const SpillArea* o : others) {
+        if (o->anchor == area.anchor) continue;
+        const bool anchor_only = std::max(o->c1, area.c1) == std::min(o->c2, area.c2) &&
+                                 std::max(o->r1, area.r1) == std::min(o->r2, area.r2) &&
+                                 o->contains(area.c1, area.r1);
+        if (!anchor_only) return false;
+    }
     // Whichever is smaller: the area's cells looked up, or the sheet's cells walked.
     if (area.cell_count() <= static_cast<int64_t>(sheet.cells.size())) {
         for (int32_t r = area.r1; r <= area.r2; ++r)

@@ -306,6 +306,26 @@ TEST(SheetSpill, LargeAreasReadAsConstants) {
     }
 }
 
+// A formula typed into a member spills over that member's area, whose anchor is then refused.
+TEST(SheetSpill, AFormulaTypedIntoAMemberSpillsOverItsArea) {
+    TestSheet s;
+    s.set("B3", "={1,\"x\";TRUE,2}");
+    EXPECT_EQ(s.display("C4"), "2");
+    s.set("C4", "=TRANSPOSE(SEQUENCE(2))");
+    EXPECT_EQ(s.display("B3"), "#SPILL!");
+    EXPECT_EQ(s.display("C4"), "1");
+    EXPECT_EQ(s.display("D4"), "2");
+    EXPECT_EQ(s.role("C4"), 1);
+    EXPECT_EQ(s.role("D4"), 2);
+    for (const char* emptied : {"C3", "B4"}) {
+        EXPECT_EQ(s.kind(emptied), 0) << emptied;
+        EXPECT_EQ(s.role(emptied), 0) << emptied;
+    }
+    int32_t count = 0;
+    kstv_sheet_used_bounds(s.h, nullptr, nullptr, &count);
+    EXPECT_EQ(count, 3);
+}
+
 // A spill's readers and the readers on other sheets hear of every change of it.
 TEST(SheetSpill, ReadersHereAndOnOtherSheetsFollowTheArea) {
     TestSheet one("SpillOne"), two("SpillTwo");
