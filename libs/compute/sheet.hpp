@@ -117,7 +117,7 @@ struct Cell {
     bool has_error = false;
     bool result_is_text = false;
     bool result_is_bool = false;
-    bool is_spill_member = false;
+    bool is_spill_member = false;  // with spill_is_text and spill_anchor: only on cell_view's members
     bool spill_is_text = false;
     uint32_t walk_slot = 0;
     uint32_t reader_count = 0;  // see readers_generation
