@@ -60,20 +60,26 @@ void keep_result(SpillArea& area, const std::shared_ptr<const ArrayData>& array)
     area.array = array;
 }
 
-// A member cell of the area meeting the rectangle, the first in row order (the anchor skipped);
-// false when they share only the anchor.
-bool member_meeting(const SpillArea& area, const Rect& rect, CellKey& out) {
+// True when a stored cell holding something hides the element at k: typed over, it is no
+// longer a member.
+bool hidden(const Sheet& sheet, CellKey k) {
+    auto it = sheet.cells.find(k);
+    return it != sheet.cells.end() && !it->second.is_blank();
+}
+
+// A member of the area meeting the rectangle, the first in row order (the anchor and hidden
+// elements skipped); false when there is none.
+bool member_meeting(const Sheet& sheet, const SpillArea& area, const Rect& rect, CellKey& out) {
     const int32_t c1 = std::max(area.c1, rect.c1), c2 = std::min(area.c2, rect.c2);
     const int32_t r1 = std::max(area.r1, rect.r1), r2 = std::min(area.r2, rect.r2);
-    if (c1 > c2 || r1 > r2) return false;
-    CellKey k = cell_key(c1, r1);
-    if (k == area.anchor) {
-        if (c1 < c2) k = cell_key(c1 + 1, r1);
-        else if (r1 < r2) k = cell_key(c1, r1 + 1);
-        else return false;
-    }
-    out = k;
-    return true;
+    for (int32_t r = r1; r <= r2; ++r)
+        for (int32_t c = c1; c <= c2; ++c) {
+            const CellKey k = cell_key(c, r);
+            if (k == area.anchor || hidden(sheet, k)) continue;
+            out = k;
+            return true;
+        }
+    return false;
 }
 
 Rect rect_of(const SpillArea& a) { return Rect{a.c1, a.r1, a.c2, a.r2}; }
@@ -88,7 +94,9 @@ void area_columns_changed(Sheet& sheet, const SpillArea& area) {
 void area_follow_ups(const Sheet& sheet, const SpillArea& area, std::vector<CellKey>& out) {
     const size_t start = out.size();
     const auto cells = static_cast<size_t>(area.cell_count());
-    auto member = [&](CellKey k) { return k != area.anchor && area.contains(key_col(k), key_row(k)); };
+    auto member = [&](CellKey k) {
+        return k != area.anchor && area.contains(key_col(k), key_row(k)) && !hidden(sheet, k);
+    };
     if (sheet.dependents.size() < cells) {
         for (const auto& [k, readers] : sheet.dependents)
             if (!readers.empty() && member(k)) out.push_back(k);
@@ -96,12 +104,12 @@ void area_follow_ups(const Sheet& sheet, const SpillArea& area, std::vector<Cell
         for (int32_t r = area.r1; r <= area.r2; ++r)
             for (int32_t c = area.c1; c <= area.c2; ++c) {
                 auto it = sheet.dependents.find(cell_key(c, r));
-                if (it != sheet.dependents.end() && !it->second.empty() && it->first != area.anchor) out.push_back(it->first);
+                if (it != sheet.dependents.end() && !it->second.empty() && member(it->first)) out.push_back(it->first);
             }
     }
     CellKey k = 0;
     for (const auto& [rect, readers] : sheet.range_dependents)
-        if (!readers.empty() && member_meeting(area, rect, k)) out.push_back(k);
+        if (!readers.empty() && member_meeting(sheet, area, rect, k)) out.push_back(k);
     {
         SheetRegistry& reg = registry();
         std::lock_guard<std::mutex> lock(reg.mutex);
@@ -113,12 +121,12 @@ void area_follow_ups(const Sheet& sheet, const SpillArea& area, std::vector<Cell
                 for (int32_t c = area.c1; c <= area.c2; ++c) {
                     const CellKey key = cell_key(c, r);
                     auto it = reg.cross_sheet_dependents.find(SheetCell{sheet.id, key});
-                    if (it != reg.cross_sheet_dependents.end() && !it->second.empty() && key != area.anchor)
+                    if (it != reg.cross_sheet_dependents.end() && !it->second.empty() && member(key))
                         out.push_back(key);
                 }
         }
         for (const CrossRangeEdge& e : reg.cross_range_dependents)
-            if (e.precedent_sheet == sheet.id && member_meeting(area, e.rect, k)) out.push_back(k);
+            if (e.precedent_sheet == sheet.id && member_meeting(sheet, area, e.rect, k)) out.push_back(k);
     }
     auto row_order = [](CellKey a, CellKey b) {
         return key_row(a) != key_row(b) ? key_row(a) < key_row(b) : key_col(a) < key_col(b);

@@ -324,6 +324,20 @@ TEST(SheetSpill, AFormulaTypedIntoAMemberSpillsOverItsArea) {
     int32_t count = 0;
     kstv_sheet_used_bounds(s.h, nullptr, nullptr, &count);
     EXPECT_EQ(count, 3);
+
+    // Refused by another member of the area, it stays refused when that area goes, read or not,
+    // as a value typed there would leave it, until it is evaluated again.
+    TestSheet t;
+    t.set("I2", "=B1");
+    t.set("A1", "={1,\"x\";TRUE,2}");
+    t.set("B1", "=SEQUENCE(4)*2");
+    EXPECT_EQ(t.display("A1"), "#SPILL!");
+    EXPECT_EQ(t.display("B1"), "#SPILL!");
+    EXPECT_EQ(t.display("I2"), "#SPILL!");
+    EXPECT_EQ(t.kind("B2"), 0);
+    kstv_sheet_recalc_all(t.h);
+    EXPECT_EQ(t.display("B4"), "8");
+    EXPECT_EQ(t.display("I2"), "2");
 }
 
 // A spill's readers and the readers on other sheets hear of every change of it.
