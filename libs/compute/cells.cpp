@@ -70,8 +70,11 @@ void walk_with_spills(const Sheet& sheet, const Rect& rect, const std::vector<Ce
             }
             return true;
         };
+        int32_t next_row = rect.r1;  // areas may share one cell: each row is met once
         for (const SpillArea* a : column_areas) {
-            const int32_t from = std::max(a->r1, rect.r1), to = std::min(a->r2, rect.r2);
+            const int32_t from = std::max({a->r1, rect.r1, next_row}), to = std::min(a->r2, rect.r2);
+            if (from > to) continue;
+            next_row = to + 1;
             if (!stored_until(cell_key(c, from))) return;
             for (int32_t r = from; r <= to; ++r) {
                 const CellKey k = cell_key(c, r);

@@ -1,9 +1,10 @@
 // The spilled areas of a sheet: each anchor's result kept once, with the rectangle it covers, so
 // that a spill of a million elements costs its array and an entry, not a cell per element.
 //
-// Areas never overlap: a spill is refused where any cell of its target holds something, and the
-// members of another spill do. A stored cell that holds something inside an area (typed there
-// before its anchor is evaluated again) hides the element under it. Used under the sheet's
+// Areas overlap at most in one cell: a spill is refused where any cell of its target holds
+// something, and the members of another spill do, but for a formula typed over a member, whose
+// area may be placed before the other anchor is evaluated again. A stored cell that holds
+// something inside an area (typed there) hides the element under it. Used under the sheet's
 // mutex only.
 #pragma once
 
@@ -79,11 +80,14 @@ public:
         if (areas_.empty()) return nullptr;
         auto column = columns_.find(col);
         if (column == columns_.end()) return nullptr;
+        // The last two areas starting at or above the row: one holds it, or two meeting there.
         auto it = column->second.upper_bound(row);
-        if (it == column->second.begin()) return nullptr;
-        --it;
-        const SpillArea& a = areas_.at(it->second);
-        return a.contains(col, row) ? &a : nullptr;
+        for (int back = 0; back < 2 && it != column->second.begin(); ++back) {
+            --it;
+            const SpillArea& a = areas_.at(it->second);
+            if (a.contains(col, row)) return &a;
+        }
+        return nullptr;
     }
     // The area whose member (not its anchor) is (col, row), or null.
     const SpillArea* member_at(int32_t col, int32_t row) const {
@@ -93,7 +97,7 @@ public:
 
     void add(SpillArea area) {
         const int64_t anchor = area.anchor;
-        for (int32_t c = area.c1; c <= area.c2; ++c) columns_[c][area.r1] = anchor;
+        for (int32_t c = area.c1; c <= area.c2; ++c) columns_[c].emplace(area.r1, anchor);
         areas_[anchor] = std::move(area);
     }
     void remove(int64_t anchor) {
@@ -103,7 +107,12 @@ public:
         for (int32_t c = a.c1; c <= a.c2; ++c) {
             auto column = columns_.find(c);
             if (column == columns_.end()) continue;
-            column->second.erase(a.r1);
+            auto [first, last] = column->second.equal_range(a.r1);
+            for (; first != last; ++first)
+                if (first->second == anchor) {
+                    column->second.erase(first);
+                    break;
+                }
             if (column->second.empty()) columns_.erase(column);
         }
         areas_.erase(it);
@@ -124,7 +133,7 @@ public:
                 if (column == columns_.end()) continue;
                 const auto& rows = column->second;
                 auto it = rows.upper_bound(rr1);
-                if (it != rows.begin()) --it;
+                for (int back = 0; back < 2 && it != rows.begin(); ++back) --it;
                 for (; it != rows.end() && it->first <= rr2; ++it) {
                     const SpillArea& a = areas_.at(it->second);
                     if (a.meets(rc1, rr1, rc2, rr2)) out.push_back(&a);
@@ -147,7 +156,7 @@ public:
 private:
     std::unordered_map<int64_t, SpillArea> areas_;  // by anchor key; entries never move
     // By column, the first row of each area crossing it and that area's anchor.
-    std::unordered_map<int32_t, std::map<int32_t, int64_t>> columns_;
+    std::unordered_map<int32_t, std::multimap<int32_t, int64_t>> columns_;
 };
 
 }  // namespace kestova::compute::internal

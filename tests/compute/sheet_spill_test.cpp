@@ -144,7 +144,9 @@ void expect_same_cell(kstv_sheet* s, kstv_sheet* t, int32_t c, int32_t r, const 
     EXPECT_EQ(text_via(kstv_sheet_cell_display, s, c, r), text_via(kstv_sheet_cell_display, t, c, r)) << where;
     EXPECT_EQ(text_via(kstv_sheet_cell_num_fmt, s, c, r), text_via(kstv_sheet_cell_num_fmt, t, c, r)) << where;
     EXPECT_EQ(kstv_sheet_cell_number(s, c, r), kstv_sheet_cell_number(t, c, r)) << where;
-    if (!holds_formula(s, c, r)) EXPECT_EQ(kstv_sheet_cell_kind(s, c, r), kstv_sheet_cell_kind(t, c, r)) << where;
+    if (!holds_formula(s, c, r)) {
+        EXPECT_EQ(kstv_sheet_cell_kind(s, c, r), kstv_sheet_cell_kind(t, c, r)) << where;
+    }
 }
 
 // Everything a reader can learn of the spilling sheet `s` equals what it learns of the constants
@@ -163,7 +165,9 @@ void expect_same_sheets(kstv_sheet* s, kstv_sheet* t, const SpillCase& k) {
             const bool member = k.spills && !is_anchor && c >= k.area.c1 && c <= k.area.c2 && r >= k.area.r1 &&
                                 r <= k.area.r2;
             // (The cases that spill hold no other spill.)
-            if (k.spills) EXPECT_EQ(kstv_sheet_cell_spill_role(s, c, r), member ? 2 : is_anchor ? 1 : 0) << where;
+            if (k.spills) {
+                EXPECT_EQ(kstv_sheet_cell_spill_role(s, c, r), member ? 2 : is_anchor ? 1 : 0) << where;
+            }
             if (!member) continue;
             EXPECT_EQ(text_via(kstv_sheet_cell_input, s, c, r), "") << where;
             Area got{-1, -1, -1, -1};
@@ -180,7 +184,9 @@ void expect_same_sheets(kstv_sheet* s, kstv_sheet* t, const SpillCase& k) {
             EXPECT_EQ(es[i].col, et[i].col) << k.what << " entry " << i;
             EXPECT_EQ(es[i].row, et[i].row) << k.what << " entry " << i;
             EXPECT_EQ(es[i].number, et[i].number) << k.what << " entry " << i;
-            if (!holds_formula(s, es[i].col, es[i].row)) EXPECT_EQ(es[i].kind, et[i].kind) << k.what << " entry " << i;
+            if (!holds_formula(s, es[i].col, es[i].row)) {
+                EXPECT_EQ(es[i].kind, et[i].kind) << k.what << " entry " << i;
+            }
         }
     }
     int32_t bs[3], bt[3];
@@ -324,6 +330,16 @@ TEST(SheetSpill, AFormulaTypedIntoAMemberSpillsOverItsArea) {
     int32_t count = 0;
     kstv_sheet_used_bounds(s.h, nullptr, nullptr, &count);
     EXPECT_EQ(count, 3);
+
+    // The same where both areas start on one row.
+    TestSheet r;
+    r.set("B3", "={1,2,3,4}");
+    r.set("C3", "=SEQUENCE(3)");
+    EXPECT_EQ(r.display("B3"), "#SPILL!");
+    EXPECT_EQ(r.display("C3"), "1");
+    EXPECT_EQ(r.display("C5"), "3");
+    EXPECT_EQ(r.role("C5"), 2);
+    EXPECT_EQ(r.kind("D3"), 0);
 
     // Refused by another member of the area, it stays refused when that area goes, read or not,
     // as a value typed there would leave it, until it is evaluated again.
