@@ -145,11 +145,15 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, std::string_view text
         std::vector<CellKey> former_members;
         CellKey anchor = 0;
         bool was_member = false;
-        if (cell.f && !cell.f->spill_members.empty()) clear_spill(sheet, cell, &former_members);
-        if (cell.is_spill_member) {
-            was_member = true;
-            anchor = cell.spill_anchor;
-            reset_to_empty_member(sheet, key, cell);
+        clear_spill(sheet, key, cell, &former_members);
+        if (cell.is_blank() && !sheet.spills.empty()) {
+            if (const SpillArea* area = sheet.spills.member_at(col, row)) {
+                // The new input hides the element until the anchor, evaluated below, takes its
+                // spill back; the member counted as used is counted again.
+                was_member = true;
+                anchor = area->anchor;
+                sheet.used.valid = false;
+            }
         }
         // What the formula read, to tell whether its replacement reads the same.
         std::vector<CellKey> read_before;

@@ -30,13 +30,78 @@ Value value_of(const Cell& c) {
     }
 }
 
+Value element_value(const SpillElement& e) {
+    if (e.kind == 4) return Value::error(e.text->empty() ? "#ERROR!" : *e.text);
+    if (e.kind == 2) return Value::text(*e.text);
+    return Value::number(e.number);
+}
+
+// The areas meeting the rectangle (none when the sheet has no spill, at no cost).
+void areas_meeting(const Sheet& sheet, const Rect& rect, std::vector<const SpillArea*>& out) {
+    out.clear();
+    if (!sheet.spills.empty()) sheet.spills.meeting(rect.c1, rect.r1, rect.c2, rect.r2, out);
+}
+
+// Calls visit(row, col, cell) for each non-blank cell of the rectangle in key order (column by
+// column), the stored cells from the sorted keys and the spilled elements of `areas` (those
+// meeting the rectangle) between them, until it answers false.
+template <typename Visit>
+void walk_with_spills(const Sheet& sheet, const Rect& rect, const std::vector<CellKey>& keys,
+                      const std::vector<const Cell*>& cells, const std::vector<const SpillArea*>& areas, Visit visit) {
+    Cell member;
+    std::vector<const SpillArea*> column_areas;
+    auto it = std::lower_bound(keys.begin(), keys.end(), cell_key(rect.c1, rect.r1));
+    const auto stored = [&](std::vector<CellKey>::const_iterator k) -> const Cell& {
+        return *cells[static_cast<size_t>(k - keys.begin())];
+    };
+    for (int32_t c = rect.c1; c <= rect.c2; ++c) {
+        it = std::lower_bound(it, keys.end(), cell_key(c, rect.r1));
+        const CellKey last = cell_key(c, rect.r2);
+        column_areas.clear();
+        for (const SpillArea* a : areas)
+            if (a->c1 <= c && c <= a->c2) column_areas.push_back(a);
+        std::sort(column_areas.begin(), column_areas.end(),
+                  [](const SpillArea* a, const SpillArea* b) { return a->r1 < b->r1; });
+        // Stored cells before `until` (a key of this column), then the area's rows.
+        auto stored_until = [&](CellKey until) {
+            for (; it != keys.end() && *it < until; ++it) {
+                const Cell& cell = stored(it);
+                if (!cell.is_blank() && !visit(key_row(*it), c, cell)) return false;
+            }
+            return true;
+        };
+        int32_t next_row = rect.r1;  // areas may share one cell: each row is met once
+        for (const SpillArea* a : column_areas) {
+            const int32_t from = std::max({a->r1, rect.r1, next_row}), to = std::min(a->r2, rect.r2);
+            if (from > to) continue;
+            next_row = to + 1;
+            if (!stored_until(cell_key(c, from))) return;
+            for (int32_t r = from; r <= to; ++r) {
+                const CellKey k = cell_key(c, r);
+                const Cell* here = nullptr;
+                if (it != keys.end() && *it == k) here = &stored(it++);
+                if (here && !here->is_blank()) {
+                    if (!visit(r, c, *here)) return;
+                    continue;
+                }
+                spill_member_cell(*a, c, r, here, member);
+                if (!visit(r, c, member)) return;
+            }
+        }
+        if (!stored_until(last + 1)) return;
+    }
+}
+
 }  // namespace
 
 Value read_cell_value(const Sheet& sheet, int32_t col, int32_t row) {
     if (col < 0 || row < 0) return Value();
     auto it = sheet.cells.find(cell_key(col, row));
-    if (it == sheet.cells.end()) return Value();
-    return value_of(it->second);
+    const bool stored = it != sheet.cells.end();
+    if (stored && (sheet.spills.empty() || !it->second.is_blank())) return value_of(it->second);
+    if (!sheet.spills.empty())
+        if (const SpillArea* a = sheet.spills.member_at(col, row)) return element_value(a->element(col, row));
+    return stored ? value_of(it->second) : Value();
 }
 
 void occupied_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bool own) {
@@ -52,17 +117,33 @@ void occupied_values(Sheet& sheet, const Rect& rect, std::vector<Value>& out, bo
             }
         return;
     }
+    std::vector<const SpillArea*> areas;
+    areas_meeting(sheet, rect, areas);
     if (!own && (sheet.keys_dirty || sheet.sorted_keys.size() != sheet.cells.size())) {
-        std::vector<std::pair<CellKey, const Cell*>> found;
+        std::vector<std::pair<CellKey, Value>> found;
         for (const auto& [k, cell] : sheet.cells)
-            if (!cell.is_blank() && rect.contains(k)) found.emplace_back(k, &cell);
+            if (!cell.is_blank() && rect.contains(k)) found.emplace_back(k, value_of(cell));
+        for (const SpillArea* a : areas)
+            for (int32_t c = std::max(a->c1, rect.c1); c <= std::min(a->c2, rect.c2); ++c)
+                for (int32_t r = std::max(a->r1, rect.r1); r <= std::min(a->r2, rect.r2); ++r) {
+                    const CellKey k = cell_key(c, r);
+                    auto it = sheet.cells.find(k);
+                    if (it == sheet.cells.end() || it->second.is_blank()) found.emplace_back(k, element_value(a->element(c, r)));
+                }
         std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         out.reserve(out.size() + found.size());
-        for (const auto& [k, cell] : found) out.push_back(value_of(*cell));
+        for (auto& [k, v] : found) out.push_back(std::move(v));
         return;
     }
     // The sorted keys from the rectangle's first cell to its last, in column-major order.
     const std::vector<CellKey>& keys = own ? sheet.keys_in_order() : sheet.sorted_keys;
+    if (!areas.empty()) {
+        walk_with_spills(sheet, rect, keys, sheet.sorted_cells, areas, [&](int32_t, int32_t, const Cell& cell) {
+            out.push_back(value_of(cell));
+            return true;
+        });
+        return;
+    }
     auto it = std::lower_bound(keys.begin(), keys.end(), cell_key(rect.c1, rect.r1));
     const auto end = std::upper_bound(it, keys.end(), cell_key(rect.c2, rect.r2));
     out.reserve(out.size() + static_cast<size_t>(end - it));
@@ -88,6 +169,12 @@ bool walk_sorted_block(Sheet& sheet, const Rect& rect, bool own, Visit visit) {
     if (!keys_ready && (!own || rect.cell_count() * 4 < static_cast<int64_t>(sheet.cells.size()))) return false;
     const std::vector<CellKey>& keys = own ? sheet.keys_in_order() : sheet.sorted_keys;
     const std::vector<const Cell*>& cells = sheet.sorted_cells;
+    std::vector<const SpillArea*> areas;
+    areas_meeting(sheet, rect, areas);
+    if (!areas.empty()) {
+        walk_with_spills(sheet, rect, keys, cells, areas, visit);
+        return true;
+    }
     auto it = std::lower_bound(keys.begin(), keys.end(), cell_key(rect.c1, rect.r1));
     const auto end = std::upper_bound(it, keys.end(), cell_key(rect.c2, rect.r2));
     for (; it != end; ++it) {
@@ -126,6 +213,9 @@ int32_t last_stored_row(Sheet& sheet, const Rect& rect, bool own) {
         --it;
         if (key_col(*it) == c && key_row(*it) >= rect.r1) last = std::max(last, key_row(*it));
     }
+    std::vector<const SpillArea*> areas;
+    areas_meeting(sheet, rect, areas);
+    for (const SpillArea* a : areas) last = std::max(last, std::min(a->r2, rect.r2));
     return last;
 }
 
@@ -140,6 +230,12 @@ std::vector<NumberSpan>& spans_scratch() {
 
 bool number_spans(Sheet& sheet, const Rect& rect, std::vector<NumberSpan>& spans) {
     spans.clear();
+    // Spilled elements have no column copies: such blocks are walked.
+    if (!sheet.spills.empty()) {
+        std::vector<const SpillArea*> areas;
+        areas_meeting(sheet, rect, areas);
+        if (!areas.empty()) return false;
+    }
     const bool keys_ready = !sheet.keys_dirty && sheet.sorted_keys.size() == sheet.cells.size();
     if (!keys_ready && rect.cell_count() * 4 < static_cast<int64_t>(sheet.cells.size())) return false;
     const std::vector<CellKey>& keys = sheet.keys_in_order();
@@ -249,7 +345,7 @@ void store_scalar(Cell& cell, const Value& v) {
 void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* follow_ups) {
     if (!cell.is_formula()) return;
     sheet.value_changed(key);
-    if (!cell.f->spill_members.empty()) clear_spill(sheet, cell, follow_ups);
+    clear_spill(sheet, key, cell, follow_ups);
     if (cell.f->broken_ref) {
         store_error(cell, "#REF!");
         return;
@@ -361,7 +457,7 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
             store_scalar(cell, v.arr->at(size_t{0}));
             return;
         }
-        if (!place_spill(sheet, key, cell, *v.arr, follow_ups)) {
+        if (!place_spill(sheet, key, cell, v.arr, follow_ups)) {
             store_error(cell, "#SPILL!");
             return;
         }

@@ -169,7 +169,19 @@ bool compile_formula(const TokenVector& tokens, CompiledFormula& out) {
     return false;
 }
 
+bool reads_spilled_cell(const Sheet& sheet, const CompiledFormula& formula) {
+    if (sheet.spills.empty()) return false;
+    const CompiledFormula::Step* const steps = formula.steps();
+    for (size_t i = 0; i < formula.size(); ++i)
+        if (steps[i].op == CompiledFormula::Op::CellRef &&
+            sheet.spills.member_at(key_col(steps[i].key), key_row(steps[i].key)))
+            return true;
+    return false;
+}
+
 bool run_compiled(const Sheet& sheet, CompiledFormula& formula, double& out) {
+    // A spilled element has no cell to point at: the general evaluator reads it.
+    if (reads_spilled_cell(sheet, formula)) return false;
     CompiledFormula::Step* const steps = formula.steps();
     const size_t count = formula.size();
     if (formula.generation != sheet.cells_generation) {

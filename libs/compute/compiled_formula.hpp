@@ -72,6 +72,9 @@ bool compile_formula(const TokenVector& tokens, CompiledFormula& out);
 // finite: the general evaluator then decides.
 bool run_compiled(const Sheet& sheet, CompiledFormula& formula, double& out);
 
+// True when the program reads a cell some spill of the sheet covers (as a member).
+bool reads_spilled_cell(const Sheet& sheet, const CompiledFormula& formula);
+
 // Copies the program with the cells run_compiled last found; call right after run_compiled ran it,
 // while the sheet's cells are the same.
 void append_plan_steps(const CompiledFormula& formula, std::vector<PlanStep>& out);

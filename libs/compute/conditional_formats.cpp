@@ -1,4 +1,5 @@
 // Conditional-format rules: which style applies to a cell.
+#include <algorithm>
 #include <cmath>
 
 #include "sheet.hpp"
@@ -18,9 +19,10 @@ struct CellFacts {
 
 CellFacts facts_of(const Sheet& sheet, int32_t col, int32_t row) {
     CellFacts f;
-    auto it = sheet.cells.find(cell_key(col, row));
-    if (it == sheet.cells.end()) return f;
-    const Cell& c = it->second;
+    Cell member;
+    const Cell* view = cell_view(sheet, cell_key(col, row), member);
+    if (!view) return f;
+    const Cell& c = *view;
     f.exists_non_blank = !c.is_blank();
     if (c.has_error) {
         f.display = to_lower(c.text.empty() ? std::string("#ERR") : c.text);
@@ -36,6 +38,26 @@ CellFacts facts_of(const Sheet& sheet, int32_t col, int32_t row) {
     }
     f.display = to_lower(cell_display_text(c));
     return f;
+}
+
+// Calls f(col, row) for each cell of the block the sheet stores or a spill covers, each once.
+template <typename F>
+void for_each_cell_in(const Sheet& sheet, const Rect& block, F f) {
+    for (const auto& [k, c] : sheet.cells) {
+        if (!block.contains(k)) continue;
+        // A blank stored cell under a spilled element is met through the area.
+        if (c.is_blank() && !sheet.spills.empty() && sheet.spills.member_at(key_col(k), key_row(k))) continue;
+        f(key_col(k), key_row(k));
+    }
+    std::vector<const SpillArea*> areas;
+    if (!sheet.spills.empty()) sheet.spills.meeting(block.c1, block.r1, block.c2, block.r2, areas);
+    for (const SpillArea* a : areas)
+        for (int32_t col = std::max(a->c1, block.c1); col <= std::min(a->c2, block.c2); ++col)
+            for (int32_t row = std::max(a->r1, block.r1); row <= std::min(a->r2, block.r2); ++row) {
+                if (col == a->c1 && row == a->r1) continue;  // the anchor is a stored cell
+                auto it = sheet.cells.find(cell_key(col, row));
+                if (it == sheet.cells.end() || it->second.is_blank()) f(col, row);
+            }
 }
 
 bool rule_holds(const Sheet& sheet, const CfRule& rule, const CellFacts& f) {
@@ -55,22 +77,20 @@ bool rule_holds(const Sheet& sheet, const CfRule& rule, const CellFacts& f) {
             const double n = std::round(rule.operand1);
             if (!(n >= 1)) return false;
             double beyond = 0;
-            for (const auto& [k, c] : sheet.cells) {
-                if (!rule.block.contains(k)) continue;
-                const CellFacts o = facts_of(sheet, key_col(k), key_row(k));
-                if (!o.has_number) continue;
+            for_each_cell_in(sheet, rule.block, [&](int32_t col, int32_t row) {
+                const CellFacts o = facts_of(sheet, col, row);
+                if (!o.has_number) return;
                 if (rule.op == 8 ? o.number > f.number : o.number < f.number) ++beyond;
-            }
+            });
             return beyond < n;
         }
         case 10:
         case 11: {
             if (f.key.empty()) return false;
             int64_t count = 0;
-            for (const auto& [k, c] : sheet.cells) {
-                if (!rule.block.contains(k) || c.is_blank()) continue;
-                if (facts_of(sheet, key_col(k), key_row(k)).key == f.key) ++count;
-            }
+            for_each_cell_in(sheet, rule.block, [&](int32_t col, int32_t row) {
+                if (facts_of(sheet, col, row).key == f.key) ++count;
+            });
             return rule.op == 10 ? count > 1 : count == 1;
         }
         case 12: return !rule.text.empty() && f.display.find(rule.text) != std::string::npos;

@@ -60,7 +60,7 @@ private:
 // Gives a formula on a cycle its error.
 void mark_cycle(Sheet& sheet, CellKey key, Cell& c, std::vector<CellKey>& follow_ups) {
     sheet.value_changed(key);
-    if (!c.f->spill_members.empty()) clear_spill(sheet, c, &follow_ups);
+    clear_spill(sheet, key, c, &follow_ups);
     c.has_error = true;
     c.number = 0;
     c.result_is_text = false;
@@ -75,8 +75,9 @@ void record_node(const Sheet& sheet, RecalcPlan& plan, const Dependent& d) {
     node.cell = d.cell;
     const Cell* c = d.cell;
     // The start is evaluated afresh: its formula is the one a plan may see change.
-    if (c && d.key != plan.start && c->is_formula() && !c->f->compiled.empty() && c->f->spill_members.empty() &&
-        !c->f->broken_ref && c->f->compiled.generation == sheet.cells_generation) {
+    if (c && d.key != plan.start && c->is_formula() && !c->f->compiled.empty() && !c->f->spilling &&
+        !c->f->broken_ref && c->f->compiled.generation == sheet.cells_generation &&
+        !reads_spilled_cell(sheet, c->f->compiled)) {
         const size_t first = plan.steps.size();
         append_plan_steps(c->f->compiled, plan.steps);
         const PlanStep* p = plan.steps.data() + first;

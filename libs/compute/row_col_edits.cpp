@@ -16,18 +16,18 @@ kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit) {
         if (!edit.is_delete) {
             // Nothing that holds content may be pushed off the grid.
             for (const auto& [k, c] : sheet.cells) {
-                if (c.is_blank() || c.is_spill_member) continue;
+                if (c.is_blank()) continue;
                 if (shift_index(coord_of(k), edit) >= limit) return KSTV_ERR_INVALID_ARG;
             }
         }
         sheet.raise_data_revision();
-        for (auto& [k, c] : sheet.cells) {
-            if (c.is_spill_member) {
-                reset_to_empty_member(sheet, k, c);
-                touched.push_back(k);
-            }
-            if (c.f) c.f->spill_members.clear();
-        }
+        // Every spill is taken back (its anchor spills again where it lands); what other sheets
+        // read of the areas hears of it.
+        sheet.spills.for_each([&](const SpillArea& area) { area_follow_ups(sheet, area, touched); });
+        sheet.spills.clear();
+        sheet.last_cleared.valid = false;
+        for (auto& [k, c] : sheet.cells)
+            if (c.f) c.f->spilling = false;
         {
             SheetRegistry& reg = registry();
             std::lock_guard<std::mutex> rlock(reg.mutex);

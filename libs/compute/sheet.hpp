@@ -37,6 +37,7 @@
 #include "kstv_compute.h"
 #include "recalc_plan.hpp"
 #include "row_order_index.hpp"
+#include "spill_store.hpp"
 
 namespace kestova::compute::internal {
 
@@ -79,7 +80,7 @@ struct SheetCellHash {
 // What only formula cells carry, kept apart so that plain and spilled cells stay small.
 struct FormulaState {
     // What every re-evaluation reads comes first, in the order it is read.
-    std::vector<CellKey> spill_members;       // anchor only
+    bool spilling = false;  // the anchor of an area of Sheet::spills
     bool is_volatile = false;
     bool broken_ref = false;  // a row or column edit deleted what it read: "#REF!" until edited
     CompiledFormula compiled;                 // no steps when the formula is not plain arithmetic
@@ -103,7 +104,8 @@ struct FormulaState {
 };
 
 // One cell. `text` holds the value text of every kind: a text cell's text, a formula's text
-// result, an error text (has_error) and a spill member's text or error.
+// result, an error text (has_error) and a spill member's text or error. Spilled elements are
+// kept by Sheet::spills, not in cells; a reader is shown one as a member cell (cell_view).
 struct Cell {
     // Every member has its initialiser: a new cell is written field by field rather than
     // zero-filled whole first, which a load of a million cells pays for each.
@@ -115,7 +117,7 @@ struct Cell {
     bool has_error = false;
     bool result_is_text = false;
     bool result_is_bool = false;
-    bool is_spill_member = false;
+    bool is_spill_member = false;  // with spill_is_text and spill_anchor: only on cell_view's members
     bool spill_is_text = false;
     uint32_t walk_slot = 0;
     uint32_t reader_count = 0;  // see readers_generation
@@ -323,6 +325,16 @@ struct Sheet {
     // sharing a rectangle share its entry, so a lookup walks the distinct rectangles only.
     std::unordered_map<Rect, std::unordered_set<CellKey>, RectHash> range_dependents;
     std::unordered_set<CellKey> volatile_cells;
+    // Every spilled area; see spill_store.hpp. A reader of a cell that finds it missing or blank
+    // looks here next (cell_view).
+    SpillStore spills;
+    // The area an anchor's evaluation has just taken back, to tell whether the area it puts
+    // back is the same.
+    struct LastCleared {
+        bool valid = false;
+        CellKey anchor = 0;
+        Rect rect;
+    } last_cleared;
     std::vector<CfRule> cf_rules;
     std::unordered_map<CellKey, CellValidation> validations;
     // Copies of columns' numbers for large blocks; call value_changed for every cell whose value
@@ -512,11 +524,23 @@ inline void store_plain_number(Cell& cell, double x) {
     cell.result_is_bool = false;
     cell.number = x;
 }
-bool place_spill(Sheet& sheet, CellKey anchor_key, Cell& anchor, const ArrayData& array,
+// Spills the array from the anchor over the cells right and below it; false (nothing written)
+// when the area leaves the grid or holds anything. `follow_ups` gets the keys whose readers must
+// be evaluated again (area_follow_ups).
+bool place_spill(Sheet& sheet, CellKey anchor_key, Cell& anchor, const std::shared_ptr<const ArrayData>& array,
                  std::vector<CellKey>* follow_ups);
-void clear_spill(Sheet& sheet, Cell& anchor, std::vector<CellKey>* follow_ups);
-// Empties a spill member at `k`, keeping the sheet's used bounds.
-void reset_to_empty_member(Sheet& sheet, CellKey k, Cell& c);
+// Takes the anchor's spill back, if any.
+void clear_spill(Sheet& sheet, CellKey anchor_key, Cell& anchor, std::vector<CellKey>* follow_ups);
+// The member cells of the area whose readers hear of a change of its elements: each one a
+// formula of this sheet or another reads alone, and one cell of each range read that meets it,
+// in row order, the anchor left out.
+void area_follow_ups(const Sheet& sheet, const SpillArea& area, std::vector<CellKey>& out);
+// The spilled element at (col, row) of the area as a member cell, with the number format of the
+// stored cell there (`stored`, may be null).
+void spill_member_cell(const SpillArea& area, int32_t col, int32_t row, const Cell* stored, Cell& out);
+// The cell at k as readers see it: the stored cell when it holds something or no spill covers
+// it, else the spilled element (written into `scratch`); null when there is neither.
+const Cell* cell_view(const Sheet& sheet, CellKey k, Cell& scratch);
 
 // ---- Dependencies (dependencies.cpp) ----
 bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell);

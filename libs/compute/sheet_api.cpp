@@ -46,8 +46,8 @@ kstv_result text_getter(kstv_sheet* sheet, int32_t col, int32_t row, char* out, 
         {
             std::lock_guard<std::mutex> lock(s->mutex);
             if (col >= 0 && row >= 0) {
-                auto it = s->cells.find(ci::cell_key(col, row));
-                if (it != s->cells.end()) text = pick(it->second);
+                ci::Cell member;
+                if (const ci::Cell* c = ci::cell_view(*s, ci::cell_key(col, row), member)) text = pick(*c);
             }
         }
         put_text(text, out, io_len);
@@ -64,9 +64,10 @@ R with_cell(kstv_sheet* sheet, int32_t col, int32_t row, R fallback, F f) {
         ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet));
         if (!s || col < 0 || row < 0) return fallback;
         std::lock_guard<std::mutex> lock(s->mutex);
-        auto it = s->cells.find(ci::cell_key(col, row));
-        if (it == s->cells.end()) return fallback;
-        return f(*s, it->second);
+        ci::Cell member;
+        const ci::Cell* c = ci::cell_view(*s, ci::cell_key(col, row), member);
+        if (!c) return fallback;
+        return f(*s, *c);
     } catch (...) {
         return fallback;
     }
@@ -164,7 +165,14 @@ ci::Sheet::UsedBounds count_used(const ci::Sheet& s) {
         b.max_col = std::max(b.max_col, ci::key_col(k));
         b.max_row = std::max(b.max_row, ci::key_row(k));
         ++b.count;
+        // A stored cell hiding a spilled element is counted once.
+        if (!s.spills.empty() && s.spills.member_at(ci::key_col(k), ci::key_row(k))) --b.count;
     }
+    s.spills.for_each([&](const ci::SpillArea& a) {
+        b.max_col = std::max(b.max_col, a.c2);
+        b.max_row = std::max(b.max_row, a.r2);
+        b.count += static_cast<int32_t>(a.cell_count() - 1);
+    });
     return b;
 }
 
@@ -235,10 +243,10 @@ KSTV_API int32_t kstv_sheet_next_cells(kstv_sheet* sheet, int32_t first_col, int
                 e.kind = 0;
                 e.reserved = 0;
                 e.number = 0;
-                const auto it = s->cells.find(ci::cell_key(col, row));
-                if (it != s->cells.end()) {
-                    e.kind = it->second.has_error ? 4 : it->second.kind;
-                    e.number = it->second.number;
+                ci::Cell member;
+                if (const ci::Cell* c = ci::cell_view(*s, ci::cell_key(col, row), member)) {
+                    e.kind = c->has_error ? 4 : c->kind;
+                    e.number = c->number;
                 }
             }
         }
@@ -311,7 +319,7 @@ KSTV_API kstv_result kstv_sheet_cell_num_fmt(kstv_sheet* sheet, int32_t col, int
 KSTV_API int32_t kstv_sheet_cell_spill_role(kstv_sheet* sheet, int32_t col, int32_t row) {
     return with_cell(sheet, col, row, int32_t{0}, [](ci::Sheet&, const ci::Cell& c) -> int32_t {
         if (c.is_spill_member) return 2;
-        return c.f && !c.f->spill_members.empty() ? 1 : 0;
+        return c.f && c.f->spilling ? 1 : 0;
     });
 }
 
@@ -320,26 +328,13 @@ KSTV_API kstv_result kstv_sheet_cell_spill_range(kstv_sheet* sheet, int32_t col,
                                                  int32_t* out_last_row) {
     return with_cell(sheet, col, row, kstv_result{KSTV_ERR_NOT_FOUND},
                      [&](ci::Sheet& s, const ci::Cell& c) -> kstv_result {
-                         ci::CellKey anchor_key = ci::cell_key(col, row);
-                         const ci::Cell* anchor = &c;
-                         if (c.is_spill_member) {
-                             anchor_key = c.spill_anchor;
-                             auto it = s.cells.find(anchor_key);
-                             if (it == s.cells.end()) return KSTV_ERR_NOT_FOUND;
-                             anchor = &it->second;
-                         }
-                         if (!anchor->f || anchor->f->spill_members.empty()) return KSTV_ERR_NOT_FOUND;
-                         int32_t c1 = ci::key_col(anchor_key), c2 = c1, r1 = ci::key_row(anchor_key), r2 = r1;
-                         for (ci::CellKey k : anchor->f->spill_members) {
-                             c1 = std::min(c1, ci::key_col(k));
-                             c2 = std::max(c2, ci::key_col(k));
-                             r1 = std::min(r1, ci::key_row(k));
-                             r2 = std::max(r2, ci::key_row(k));
-                         }
-                         if (out_first_col) *out_first_col = c1;
-                         if (out_first_row) *out_first_row = r1;
-                         if (out_last_col) *out_last_col = c2;
-                         if (out_last_row) *out_last_row = r2;
+                         const ci::CellKey anchor_key = c.is_spill_member ? c.spill_anchor : ci::cell_key(col, row);
+                         const ci::SpillArea* area = s.spills.of_anchor(anchor_key);
+                         if (!area) return KSTV_ERR_NOT_FOUND;
+                         if (out_first_col) *out_first_col = area->c1;
+                         if (out_first_row) *out_first_row = area->r1;
+                         if (out_last_col) *out_last_col = area->c2;
+                         if (out_last_row) *out_last_row = area->r2;
                          return KSTV_OK;
                      });
 }

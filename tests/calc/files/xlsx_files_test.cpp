@@ -303,5 +303,37 @@ TEST_F(XlsxFiles, APartialImportIsShownAndItsFirstSaveAsks) {
     EXPECT_EQ(read_file(cut).size() > 0, true);
 }
 
+// A save writes what every spilled cell shows, small and large spills alike: reopened, the anchors
+// keep their formulas and the members' cells hold the same values (as values: the file keeps no
+// spill), and a refused anchor stays refused.
+TEST_F(XlsxFiles, SpillsSavedAndReopenedKeepEveryValue) {
+    set("A1", "=SEQUENCE(3,2)");
+    set("D1", "={\"a\",\"b\";\"c\",1}");
+    set("F1", "=SEQUENCE(20000)*0.5");
+    set("H2", "x");
+    set("H1", "=SEQUENCE(3)");  // refused by H2
+    const std::vector<std::pair<int32_t, int32_t>> members = {{1, 2}, {0, 2}, {1, 0}, {4, 0}, {3, 1}, {4, 1},
+                                                              {5, 1}, {5, 19999}, {5, 20000}, {7, 1}, {7, 2}};
+    std::vector<std::string> shown_before;
+    for (const auto& [c, r] : members) shown_before.push_back(read_cell_text(grid.sheet, c, r, true));
+    EXPECT_EQ(shown_before[7], "10000");
+    EXPECT_EQ(shown_before[8], "");
+    EXPECT_EQ(shown("H1"), "#SPILL!");
+    const std::string book = path("spills.xlsx");
+    save_xlsx_at(book);
+    CellGrid other;
+    ASSERT_TRUE(other.init(false));
+    ASSERT_TRUE(other.open_path(book));
+    for (size_t i = 0; i < members.size(); ++i) {
+        const auto [c, r] = members[i];
+        EXPECT_EQ(read_cell_text(other.sheet, c, r, true), shown_before[i]) << c << "," << r;
+    }
+    EXPECT_EQ(read_cell_text(other.sheet, 0, 0, false), "=SEQUENCE(3,2)");
+    EXPECT_EQ(read_cell_text(other.sheet, 3, 0, false), "={\"a\",\"b\";\"c\",1}");
+    EXPECT_EQ(read_cell_text(other.sheet, 5, 0, false), "=SEQUENCE(20000)*0.5");
+    EXPECT_EQ(read_cell_text(other.sheet, 7, 0, true), "#SPILL!");
+    other.finish_saves(true);
+}
+
 }  // namespace
 }  // namespace kestova::calc::test
