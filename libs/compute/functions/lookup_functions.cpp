@@ -326,22 +326,45 @@ Value fn_textjoin(Engine& e, const std::string&, const Args& args) {
         out += v.to_text();
         any = true;
     };
-    for (size_t i = 2; i < args.size(); ++i) {
-        std::vector<Value> values;
-        if (is_single_reference(args[i]) || is_simple_range(args[i])) {
-            Value err;
-            if (!lookup_list(e, args[i], values, err)) return err;
-        } else {
-            Value v = e.eval_arg(args[i]);
-            if (v.is_error()) return v;
-            // A computed array joins all its elements, row by row.
-            if (v.is_array() && v.arr) values = v.arr->values;
-            else values.push_back(std::move(v));
-        }
-        for (const Value& v : values) {
+    // Every element row by row; the rows of a uniform tail all add what the second of them adds
+    // (the first may be the first text joined, without a delimiter before it).
+    auto join = [&](const ArrayData& a) {
+        for (const Value& v : a.values) {
             if (v.is_error()) return v;
             add(v);
         }
+        const int64_t repeats = a.has_tail() ? a.rows - a.stored_rows() : 0;
+        for (const Value& v : a.tail)
+            if (v.is_error()) return v;
+        size_t mark = out.size();
+        for (int64_t r = 0; r < std::min<int64_t>(repeats, 2); ++r) {
+            mark = out.size();
+            for (const Value& v : a.tail) add(v);
+        }
+        if (repeats > 2) {
+            const std::string row = out.substr(mark);
+            out.reserve(out.size() + row.size() * static_cast<size_t>(repeats - 2));
+            for (int64_t r = 2; r < repeats; ++r) out += row;
+        }
+        return Value();
+    };
+    for (size_t i = 2; i < args.size(); ++i) {
+        ArrayData values;
+        if (is_single_reference(args[i]) || is_simple_range(args[i])) {
+            if (!e.eval_array_arg_with_tail(args[i], values)) return Value::error("#REF!");
+        } else {
+            Value v = e.eval_arg_with_tail(args[i]);
+            if (v.is_error()) return v;
+            // A computed array joins all its elements, row by row.
+            if (v.is_array() && v.arr) {
+                const Value bad = join(*v.arr);
+                if (bad.is_error()) return bad;
+                continue;
+            }
+            values = ArrayData(1, 1, {std::move(v)});
+        }
+        const Value bad = join(values);
+        if (bad.is_error()) return bad;
     }
     return Value::text(out);
 }
