@@ -200,6 +200,11 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
         // Columns given to a lambda with their tail; a lambda that is not pure sees them written out.
         "$(BYCOL(~A:C,LAMBDA(c,COUNTA(c)&\"/\"&COUNTA(c&\"\")&\"/\"&SUM(c))))", "$(BYCOL(~A:C,LAMBDA(c,RAND()*0+COUNTA(c&\"\")-COUNTA(c))))",
         "$(BYCOL(~A:B,LAMBDA(c,ARRAYTOTEXT(CHOOSEROWS(c,1,-1)))))", "$(BYCOL(~A:C,LAMBDA(c,TAKE(c,-1))))",
+        // Functions of one value read an array's first element, or hand the array on.
+        "IF(~A:A>0,\"p\",\"n\")&IFERROR(1/~E:E,\"e\")&ISBLANK(~E:E)&ERROR.TYPE(1/~E:E)&LEN(~B:B)",
+        "$(IF(TRUE,~A:B))", "$(IFERROR(1/~A:A,\"z\"))", "$(CHOOSE(2,~A:A,~B:B))", "$(SWITCH(~A:A,1,~C:C,0))",
+        "LOOKUP(4,~A:A)&\",\"&LOOKUP(9,~C:C,~A:B)&\",\"&LOOKUP(\"z\",~B:B)&\",\"&LOOKUP(-9,~A:A)",
+        "COUNTBLANK(~A:C)&\",\"&COUNTBLANK(~E:E)&\",\"&COUNTBLANK(~A:A&\"\")",
     };
     // "~A:C" is the sheet's prefix and the whole columns, written out as A1:C1048576 after a
     // sheet name (where whole-column references are not read).
