@@ -9,7 +9,8 @@
 //   5. whole-column array formulas (=SUM(A:A*2), SUMPRODUCT, MAP, BYROW, SCAN, DROP, TOCOL) over
 //      1000 rows against the same formula over A1:A1000, one edit re-evaluating each;
 //   6. the same for the reordering, reshaping, joining and grouping functions (SORT, UNIQUE,
-//      FILTER, CHOOSEROWS, stacks, MMULT, TEXTJOIN, GROUPBY, BYCOL, ...), fewer edits each. A
+//      FILTER, CHOOSEROWS, stacks, MMULT, TEXTJOIN, GROUPBY, BYCOL, ...) and the functions of one
+//      value (IF, ISBLANK) and of lists (SLOPE, LOOKUP, COUNTBLANK), fewer edits each. A
 //      stack of whole columns passes the result limit, so the stacks read 400,000-row columns.
 #include <benchmark/benchmark.h>
 
@@ -209,6 +210,9 @@ int main(int, char**) {
             {"=SUM(BYCOL(A:B,LAMBDA(c,SUM(c))))", "=SUM(BYCOL(A1:B1000,LAMBDA(c,SUM(c))))"},
             {"=SUM(TOROW(A:A,1))+SUM(TRIMRANGE(A:B))", "=SUM(TOROW(A1:A1000,1))+SUM(TRIMRANGE(A1:B1000))"},
             {"=SUM(TRANSPOSE(A:A))", "=SUM(TRANSPOSE(A1:A1000))"},
+            {"=IF(A:A>5,1,0)+ISBLANK(A:A)+COUNTA(A:A*1)-1047576", "=IF(A1:A1000>5,1,0)+ISBLANK(A1:A1000)+COUNTA(A1:A1000*1)"},
+            {"=SLOPE(A:A,B:B)+COUNTBLANK(A:A)-1047576", "=SLOPE(A1:A1000,B1:B1000)+COUNTBLANK(A1:A1000)"},
+            {"=LOOKUP(50,A:A)", "=LOOKUP(50,A1:A1000)"},
         };
         const int edits = 2;
         for (const auto& p : pairs) {

@@ -205,6 +205,10 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
         "$(IF(TRUE,~A:B))", "$(IFERROR(1/~A:A,\"z\"))", "$(CHOOSE(2,~A:A,~B:B))", "$(SWITCH(~A:A,1,~C:C,0))",
         "LOOKUP(4,~A:A)&\",\"&LOOKUP(9,~C:C,~A:B)&\",\"&LOOKUP(\"z\",~B:B)&\",\"&LOOKUP(-9,~A:A)",
         "COUNTBLANK(~A:C)&\",\"&COUNTBLANK(~E:E)&\",\"&COUNTBLANK(~A:A&\"\")",
+        "COUNTA(~A:C)&\",\"&COUNTA(~E:E)&\",\"&COUNTA(1/~E:E)&\",\"&COUNTA(~A:A*1)&\",\"&COUNTA(Nowhere!A1:B6000)",
+        // Paired lists: a tail pair of numbers counts on every row, any other is skipped.
+        "SLOPE(~A:A*1,~C:C*1)&\",\"&SLOPE(~A:A,~C:C)&\",\"&CORREL(~A:A,~C:C+1)&\",\"&COVARIANCE.S(~A:A+1,~D:D)",
+        "$(TREND(~C:C*1,~A:A*1))", "LINEST(~A:A*1+1)",
     };
     // "~A:C" is the sheet's prefix and the whole columns, written out as A1:C1048576 after a
     // sheet name (where whole-column references are not read).
