@@ -211,7 +211,7 @@ int main(int, char**) {
             {"=SUM(TOROW(A:A,1))+SUM(TRIMRANGE(A:B))", "=SUM(TOROW(A1:A1000,1))+SUM(TRIMRANGE(A1:B1000))"},
             {"=SUM(TRANSPOSE(A:A))", "=SUM(TRANSPOSE(A1:A1000))"},
             {"=IF(A:A>5,1,0)+ISBLANK(A:A)+COUNTA(A:A*1)-1047576", "=IF(A1:A1000>5,1,0)+ISBLANK(A1:A1000)+COUNTA(A1:A1000*1)"},
-            {"=SLOPE(A:A,B:B)+COUNTBLANK(A:A)-1047576", "=SLOPE(A1:A1000,B1:B1000)+COUNTBLANK(A1:A1000)"},
+            {"=SLOPE(A:A,B:B)*(COUNTBLANK(A:A)=1047576)", "=SLOPE(A1:A1000,B1:B1000)*(COUNTBLANK(A1:A1000)=0)"},
             {"=LOOKUP(50,A:A)", "=LOOKUP(50,A1:A1000)"},
         };
         const int edits = 2;
