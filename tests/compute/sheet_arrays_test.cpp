@@ -209,6 +209,7 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
         // Paired lists: a tail pair of numbers counts on every row, any other is skipped.
         "SLOPE(~A:A*1,~C:C*1)&\",\"&SLOPE(~A:A,~C:C)&\",\"&CORREL(~A:A,~C:C+1)&\",\"&COVARIANCE.S(~A:A+1,~D:D)",
         "$(TREND(~C:C*1,~A:A*1))", "LINEST(~A:A*1+1)",
+        "SUMPRODUCT(~A:B)&\",\"&SUMPRODUCT(~A:A,~C:C)&\",\"&SUMPRODUCT(~A:A,~C:C+1)&\",\"&SUMPRODUCT(~A:D)",
     };
     // "~A:C" is the sheet's prefix and the whole columns, written out as A1:C1048576 after a
     // sheet name (where whole-column references are not read).

@@ -126,6 +126,11 @@ Value fn_sumproduct(Engine& e, const std::string&, const Args& args) {
         list.rows = 1;
         list.cols = 1;
         if (is_single_reference(arg) || is_simple_range(arg)) {
+            // A large reference keeps the rows past the host's occupied ones as a tail.
+            int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+            if (e.block_extent && ref_bounds(e, arg, c1, r1, c2, r2) && range_cell_count(c1, r1, c2, r2) > kSparseReadCells &&
+                range_cell_count(c1, r1, c2, r2) <= kMaxRangeCells && e.eval_array_arg_with_tail(arg, list))
+                continue;
             Value err;
             if (!read_list(e, arg, list.values, err)) return err;
             continue;
