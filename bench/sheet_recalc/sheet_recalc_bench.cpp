@@ -7,7 +7,11 @@
 //      together at the top and spread over the column's whole height;
 //   4. =SUM(A1:A1000000) over a million numbers against summing a std::vector<double> of them;
 //   5. whole-column array formulas (=SUM(A:A*2), SUMPRODUCT, MAP, BYROW, SCAN, DROP, TOCOL) over
-//      1000 rows against the same formula over A1:A1000, one edit re-evaluating each.
+//      1000 rows against the same formula over A1:A1000, one edit re-evaluating each;
+//   6. the same for the reordering, reshaping, joining and grouping functions (SORT, UNIQUE,
+//      FILTER, CHOOSEROWS, stacks, MMULT, TEXTJOIN, GROUPBY, BYCOL, ...) and the functions of one
+//      value (IF, ISBLANK) and of lists (SLOPE, LOOKUP, COUNTBLANK), fewer edits each. A
+//      stack of whole columns passes the result limit, so the stacks read 400,000-row columns.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -172,6 +176,55 @@ int main(int, char**) {
                                             for (int i = 0; i < edits; ++i) set(s, 0, 0, std::to_string(i % 97));
                                         }));
                     results[k] = kstv_sheet_cell_number(s, 3, 0);
+                }
+            if (results[0] != results[1]) std::printf("%s gave %.17g, %s %.17g\n", p[0], results[0], p[1], results[1]);
+            std::printf("%s against %s: %.2fx the time; %.1f us against %.1f us per edit\n", p[0] + 1, p[1] + 1,
+                        times[0] / times[1], times[0] / edits * 1e6, times[1] / edits * 1e6);
+        }
+        kstv_sheet_destroy(s);
+    }
+    // 6. Whole columns through the functions that reorder, reshape, join and group them.
+    {
+        kstv_sheet* s = kstv_sheet_create();
+        kstv_sheet_begin_bulk(s);
+        for (int i = 0; i < 1000; ++i) {
+            set(s, 0, i, std::to_string(i % 97));
+            set(s, 1, i, std::to_string(i % 13 + 0.5));
+            set(s, 2, i, "k" + std::to_string(i % 7));
+        }
+        kstv_sheet_end_bulk(s);
+        const char* const pairs[][2] = {
+            {"=SUM(TAKE(SORT(A:A,1,-1),10))", "=SUM(TAKE(SORT(A1:A1000,1,-1),10))"},
+            {"=SUM(TAKE(SORT(A:B,2),-10))", "=SUM(TAKE(SORT(A1:B1000,2),-10))"},
+            {"=SUM(TAKE(SORTBY(A:A,B:B,-1),10))", "=SUM(TAKE(SORTBY(A1:A1000,B1:B1000,-1),10))"},
+            {"=COUNT(UNIQUE(A:A))", "=COUNT(UNIQUE(A1:A1000))"},
+            {"=SUM(FILTER(A:A,B:B>5))", "=SUM(FILTER(A1:A1000,B1:B1000>5))"},
+            {"=SUM(CHOOSEROWS(A:B,SEQUENCE(100)))", "=SUM(CHOOSEROWS(A1:B1000,SEQUENCE(100)))"},
+            {"=SUM(CHOOSECOLS(A:B,2))", "=SUM(CHOOSECOLS(A1:B1000,2))"},
+            {"=SUM(VSTACK(A1:A400000,B1:B400000))", "=SUM(VSTACK(A1:A1000,B1:B1000))"},
+            {"=SUM(HSTACK(A1:A400000,B1:B400000))", "=SUM(HSTACK(A1:A1000,B1:B1000))"},
+            {"=SUM(EXPAND(A1:B400000,,3,1))", "=SUM(EXPAND(A1:B1000,,3,1))+400000-1000"},
+            {"=SUM(MMULT(A1:B400000,{1;2}))", "=SUM(MMULT(A1:B1000,{1;2}))"},
+            {"=LEN(TEXTJOIN(\",\",TRUE,A:A))+LEN(CONCAT(B:B))", "=LEN(TEXTJOIN(\",\",TRUE,A1:A1000))+LEN(CONCAT(B1:B1000))"},
+            {"=SUM(GROUPBY(C:C,A:A,SUM,0,0))", "=SUM(GROUPBY(C1:C1000,A1:A1000,SUM,0,0))"},
+            {"=SUM(BYCOL(A:B,LAMBDA(c,SUM(c))))", "=SUM(BYCOL(A1:B1000,LAMBDA(c,SUM(c))))"},
+            {"=SUM(TOROW(A:A,1))+SUM(TRIMRANGE(A:B))", "=SUM(TOROW(A1:A1000,1))+SUM(TRIMRANGE(A1:B1000))"},
+            {"=SUM(TRANSPOSE(A:A))", "=SUM(TRANSPOSE(A1:A1000))"},
+            {"=IF(A:A>5,1,0)+ISBLANK(A:A)+COUNTA(A:A*1)-1047576", "=IF(A1:A1000>5,1,0)+ISBLANK(A1:A1000)+COUNTA(A1:A1000*1)"},
+            {"=SLOPE(A:A,B:B)*(COUNTBLANK(A:A)=1047576)", "=SLOPE(A1:A1000,B1:B1000)*(COUNTBLANK(A1:A1000)=0)"},
+            {"=LOOKUP(50,A:A)", "=LOOKUP(50,A1:A1000)"},
+        };
+        const int edits = 2;
+        for (const auto& p : pairs) {
+            double times[2] = {1e300, 1e300};
+            double results[2] = {0, 0};
+            for (int round = 0; round < 3; ++round)  // interleaved, best of three each
+                for (int k = 0; k < 2; ++k) {
+                    set(s, 4, 0, p[k]);
+                    times[k] = std::min(times[k], best_seconds(1, [&] {
+                                            for (int i = 0; i < edits; ++i) set(s, 0, 0, std::to_string(i % 97));
+                                        }));
+                    results[k] = kstv_sheet_cell_number(s, 4, 0);
                 }
             if (results[0] != results[1]) std::printf("%s gave %.17g, %s %.17g\n", p[0], results[0], p[1], results[1]);
             std::printf("%s against %s: %.2fx the time; %.1f us against %.1f us per edit\n", p[0] + 1, p[1] + 1,

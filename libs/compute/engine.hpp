@@ -278,7 +278,8 @@ public:
     Args split_args();
     // The same over all remaining tokens (no ")" expected, no failure).
     Args split_inner_args();
-    // Argument i evaluated; empty when i is past the end.
+    // Argument i evaluated; empty when i is past the end. An array keeps its uniform tail: callers
+    // read its first element or hand it on as their result, never walk its `values`.
     Value arg_value(const Args& args, size_t i);
     // eval_arg keeping an array's uniform tail, for readers that know of tails.
     Value eval_arg_with_tail(const TokenVector& arg);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <numeric>
 #include <unordered_map>
 
@@ -99,7 +100,9 @@ Value two_pass_variance(const std::vector<double>& xs, bool sample, bool root) {
 }
 
 // An argument of rows and columns: a reference is read cell by cell when asked, so a large
-// range is never held as a whole; anything else is read with Engine::eval_array_arg.
+// range is never held as a whole; anything else is read with Engine::eval_array_arg_with_tail.
+// Rows from `stored` on all read as `tail` (past the host's occupied rows, or an array's uniform
+// tail) when it is set.
 class FieldTable {
 public:
     // False when a reference text is no cell.
@@ -113,25 +116,39 @@ public:
             r1_ = r1;
             rows = r2 - r1 + 1;
             cols = c2 - c1 + 1;
+            stored = rows;
+            if (e.block_extent && e.cell_getter && range_cell_count(c1, r1, c2, r2) > kSparseReadCells) {
+                const int32_t last = std::clamp((*e.block_extent)(sheet_, c1, r1, c2, r2), r1 - 1, r2);
+                stored = last - r1 + 1;
+                for (int32_t c = c1; c <= c2 && last < r2; ++c) tail.push_back(e.read_cell(sheet_, c, r2));
+            }
             return true;
         }
-        if (!e.eval_array_arg(arg, data_)) return false;
+        if (!e.eval_array_arg_with_tail(arg, data_)) return false;
         rows = data_.rows;
         cols = data_.cols;
+        stored = data_.has_tail() ? static_cast<int32_t>(data_.stored_rows()) : rows;
+        tail = data_.tail;
         return true;
     }
+    bool has_tail() const { return !tail.empty(); }
     Value at(int32_t r, int32_t c) const {
+        if (r >= stored && has_tail()) return tail[static_cast<size_t>(c)];
         if (e_) return e_->read_cell(sheet_, c1_ + c, r1_ + r);
         return data_.values[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)];
     }
     std::function<Value(int32_t, int32_t)> accessor() const {
         return [this](int32_t r, int32_t c) { return at(r, c); };
     }
-    // The distinct keys of the rows: cells read once each, or the array's rows.
-    KeyGroups groups() const { return e_ ? group_rows(rows, cols, accessor()) : group_rows(data_); }
+    // The distinct keys of the first `count` rows: cells read once each, or the array's rows.
+    KeyGroups groups(int32_t count) const {
+        return e_ || has_tail() || count != rows ? group_rows(count, cols, accessor()) : group_rows(data_);
+    }
 
     int32_t rows = 0;
     int32_t cols = 0;
+    int32_t stored = 0;
+    std::vector<Value> tail;
 
 private:
     ArrayData data_;
@@ -302,6 +319,51 @@ Value aggregate_by_name(Engine& e, const std::string& name, const LambdaData* fn
     return Value::error("#NAME?");
 }
 
+namespace {
+
+// The rows of a grouping read one by one: all of them, or, when every field has a tail, the rows
+// up to the first one past every field's stored rows; that row stands for all later ones, which
+// join its groups (being equal to it everywhere).
+struct GroupedRows {
+    int32_t count = 0;     // rows read
+    int64_t repeats = 0;   // further rows equal to the last one read
+};
+
+GroupedRows grouped_rows(std::initializer_list<const FieldTable*> fields) {
+    GroupedRows g;
+    int32_t stored = 0;
+    bool tail = true;
+    for (const FieldTable* f : fields) {
+        g.count = f->rows;
+        tail = tail && f->has_tail();
+        stored = std::max(stored, f->stored);
+    }
+    if (tail && stored < g.count) {
+        g.repeats = g.count - stored - 1;
+        g.count = stored + 1;
+    }
+    return g;
+}
+
+// The value of a group whose last member is followed by `repeats` more rows equal to it. A lambda
+// is given them as the array's uniform tail; the aggregations skip blanks, so a blank needs no
+// copies; anything else is copied.
+Value aggregate_group(Engine& e, const std::string& name, const LambdaData* fn, std::vector<Value>& values,
+                      int64_t repeats) {
+    if (repeats > 0 && fn) {
+        auto data = std::make_shared<ArrayData>();
+        data->rows = static_cast<int32_t>(static_cast<int64_t>(values.size()) + repeats);
+        data->cols = 1;
+        data->tail.assign(1, values.back());
+        data->values = values;
+        return call_lambda(e, *fn, {Value::array(std::move(data))});
+    }
+    if (repeats > 0 && !values.back().is_empty()) values.insert(values.end(), static_cast<size_t>(repeats), values.back());
+    return aggregate_by_name(e, name, fn, values);
+}
+
+}  // namespace
+
 Value eval_groupby(Engine& e, const std::string& name, const Args& args) {
     const size_t p = name == "PIVOTBY" ? 1 : 0;
     if (args.size() < 3 + p) {
@@ -337,14 +399,22 @@ Value eval_groupby(Engine& e, const std::string& name, const Args& args) {
     double row_order = 1;
     Value err;
     if (!read_sort_order(e, args, 5 + p, row_order, err)) return err;
-    const KeyGroups row_groups = row_fields.groups();
+    FieldTable col_fields;
+    if (p == 1) {
+        if (!col_fields.read(e, args[1])) return Value::error("#REF!");
+        if (col_fields.rows != rows) return Value::error("#VALUE!");
+    }
+    const GroupedRows grouped = p == 0 ? grouped_rows({&row_fields, &values})
+                                       : grouped_rows({&row_fields, &values, &col_fields});
+    const KeyGroups row_groups = row_fields.groups(grouped.count);
     const std::vector<int32_t> row_keys = ordered_groups(row_groups, row_order);
     const auto rk_cols = static_cast<size_t>(row_fields.cols);
+    const int32_t last_row = grouped.count - 1;
 
     if (p == 0) {
         // One row per group: its key, then each value column reduced.
         std::vector<std::vector<int32_t>> members(row_groups.keys.size());
-        for (int32_t r = 0; r < rows; ++r)
+        for (int32_t r = 0; r < grouped.count; ++r)
             members[static_cast<size_t>(row_groups.group_of_row[static_cast<size_t>(r)])].push_back(r);
         auto out = std::make_shared<ArrayData>();
         out->rows = static_cast<int32_t>(row_keys.size());
@@ -358,18 +428,16 @@ Value eval_groupby(Engine& e, const std::string& name, const Args& args) {
                 group.reserve(members[static_cast<size_t>(k)].size());
                 for (int32_t r : members[static_cast<size_t>(k)])
                     group.push_back(values.at(r, c));
-                out->values.push_back(aggregate_by_name(e, agg, fn.get(), group));
+                const bool last = members[static_cast<size_t>(k)].back() == last_row;
+                out->values.push_back(aggregate_group(e, agg, fn.get(), group, last ? grouped.repeats : 0));
             }
         }
         return array_value(std::move(out));
     }
 
-    FieldTable col_fields;
-    if (!col_fields.read(e, args[1])) return Value::error("#REF!");
-    if (col_fields.rows != rows) return Value::error("#VALUE!");
     double col_order = 1;
     if (!read_sort_order(e, args, 8, col_order, err)) return err;
-    const KeyGroups col_groups = col_fields.groups();
+    const KeyGroups col_groups = col_fields.groups(grouped.count);
     const std::vector<int32_t> col_keys = ordered_groups(col_groups, col_order);
     const auto ck_rows = static_cast<size_t>(col_fields.cols);
 
@@ -380,7 +448,7 @@ Value eval_groupby(Engine& e, const std::string& name, const Args& args) {
 
     // The data rows of each (row group, column group) cell that has any.
     std::unordered_map<uint64_t, std::vector<int32_t>> cells;
-    for (int32_t r = 0; r < rows; ++r) {
+    for (int32_t r = 0; r < grouped.count; ++r) {
         const auto rg = static_cast<uint64_t>(row_groups.group_of_row[static_cast<size_t>(r)]);
         const auto cg = static_cast<uint64_t>(col_groups.group_of_row[static_cast<size_t>(r)]);
         cells[(rg << 32) | cg].push_back(r);
@@ -404,7 +472,8 @@ Value eval_groupby(Engine& e, const std::string& name, const Args& args) {
             group.clear();
             group.reserve(it->second.size());
             for (int32_t r : it->second) group.push_back(values.at(r, 0));
-            at(ck_rows + i, rk_cols + j) = aggregate_by_name(e, agg, fn.get(), group);
+            const int64_t repeats = it->second.back() == last_row ? grouped.repeats : 0;
+            at(ck_rows + i, rk_cols + j) = aggregate_group(e, agg, fn.get(), group, repeats);
         }
     }
     return array_value(std::move(out));

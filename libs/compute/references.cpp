@@ -228,7 +228,7 @@ bool parse_month_day(const std::string& text, int32_t& month, int32_t& day) {
 
 Value Engine::arg_value(const Args& args, size_t i) {
     if (i >= args.size()) return Value();
-    return eval_arg(args[i]);
+    return eval_arg_with_tail(args[i]);
 }
 
 bool Engine::arg_number(const Args& args, size_t i, double fallback, double& out, Value& err) {

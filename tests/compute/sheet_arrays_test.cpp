@@ -131,14 +131,16 @@ namespace kestova::compute::testing {
 namespace {
 
 // Whole columns are read as their occupied rows and one uniform blank tail: the operators, the
-// aggregates and the lambda functions must give exactly what the rows written out give. The same
+// aggregates and the array functions must give exactly what the rows written out give. The same
 // formulas read another sheet whose key index was just made out of date (so every cell is read
-// one by one, without a tail) and must show the same.
+// one by one, without a tail) and must show the same. "$(x)" shows a whole array, its shape and
+// every element: ARRAYTOTEXT in strict form of x bound by LET (so written out).
 TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
     TestSheet data("Cols"), reader("ColsReader");
     const char* const cells[][2] = {{"A1", "1"},  {"A2", "2"},    {"A3", "3"},   {"A4", "-0"},  {"A5", "5"},
                                     {"B1", "x"},  {"B2", "yy"},   {"B4", "=TRUE"}, {"C1", "0.5"}, {"C2", "4"},
-                                    {"C6", "-2"}, {"D3", "=1/0"}, {"D1", "7"}};
+                                    {"C6", "-2"}, {"D3", "=1/0"}, {"D1", "7"},
+                                    {"G2", "4"},  {"G1048576", "9"}};
     for (const auto& c : cells) ASSERT_EQ(data.set(c[0], c[1]), KSTV_OK) << c[0];
     const char* formulas[] = {
         "SUM(~A:A*2)&\",\"&AVERAGE(~C:C+1)",
@@ -156,6 +158,58 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
         "SUM(~A:C*1)",
         "SUM(DROP(~A:C,1)*1)&\",\"&TEXTJOIN(\",\",FALSE,TAKE(DROP(~A:C,2),4))",
         "COUNT(TOCOL(~A:B)*1)&\",\"&COUNT(TOCOL(~A:B,1)*1)&\",\"&COUNTA(TOCOL(~A:C,,TRUE))",
+        // Sorts: the tail's block last (kept), in the middle (written out), keys that tie with
+        // values they differ from (errors; blanks beside empty texts), by columns.
+        "$(SORT(~A:C,1,-1))", "$(SORT(~A:C))", "$(SORT(~B:B))", "$(SORT(~A:C,2,-1))", "$(SORT(~A:D,4))",
+        "$(SORT(~A:A&\"\"))", "$(SORT(IF(~A:A=1,\"\",~A:A)))", "$(SORT(~A:C,1,1,TRUE))", "$(SORT(~A:C,6000,-1,TRUE))",
+        "$(TAKE(SORT(~A:C,1,-1),-3))", "$(SORT(1/~E:E))", "$(SORT(~A:A*1,1,-1))",
+        "$(SORTBY(~A:B,~C:C,-1))", "$(SORTBY(~A:B,~C:C,1,~A:A,-1))", "$(SORTBY(~A:A,~D:D))",
+        "$(SORTBY(~A:A,SEQUENCE(6000),-1))", "$(SORTBY(~B:B,~A:A))",
+        // Distinct rows and columns; "exactly once" with the tail's many equal rows.
+        "$(UNIQUE(~A:A))", "$(UNIQUE(~A:C))", "$(UNIQUE(~A:C,,TRUE))", "$(UNIQUE(~A:C,TRUE))",
+        "$(UNIQUE(~E:E))", "$(UNIQUE(~E:E,,TRUE))", "$(UNIQUE(~A:A&\"\"))", "$(UNIQUE(1/~E:E))",
+        "$(UNIQUE(~A:B,TRUE,TRUE))",
+        // Filters whose include tail drops or keeps every later row.
+        "$(FILTER(~A:C,~A:A>1))", "$(FILTER(~A:C,~A:A<1))", "$(FILTER(~A:B,~E:E=\"\"))", "$(FILTER(~A:A,~C:C))",
+        "$(FILTER(~A:A*2,~A:A<>1))", "$(FILTER(~A:A,1/~E:E,\"none\"))", "$(FILTER(~A:C,{1,0,1}))",
+        "$(FILTER(~A:B,~D:D))",
+        // Rows become columns; ignored tails vanish.
+        "$(TRANSPOSE(~A:B))", "$(TOROW(~A:B,1))", "$(TOROW(~A:C,3,TRUE))", "$(TOCOL(~A:C,1,TRUE))",
+        "$(TOROW(1/~E:E,2))", "$(TOCOL(~A:B,,TRUE))",
+        // Chosen rows and columns, stacks, padding and wrapping.
+        "$(CHOOSEROWS(~A:C,1,-1,5000,2))", "$(CHOOSECOLS(~A:C,3,1,3))", "$(CHOOSECOLS(~A:C,-1))",
+        "$(VSTACK(~A:B,~C:C))", "$(VSTACK(~C:C,~A:B))", "$(HSTACK(~A:A,~B:C))", "$(HSTACK(~A:A,{1;2}))",
+        "$(HSTACK(~A:A,SEQUENCE(6000)))", "$(HSTACK(TAKE(~A:A,5999),~B:B))", "$(EXPAND(~A:B,,3,\"p\"))",
+        "$(EXPAND(~A:B,6003,,0))", "$(EXPAND({1,2},5000,3,\"q\"))", "$(WRAPROWS(~A:A,4))",
+        "$(WRAPROWS(~A:A,7,\"p\"))", "$(WRAPCOLS(~C:C,3000))", "$(TRIMRANGE(~A:C))", "$(TRIMRANGE(~A:C,2))",
+        "$(TRIMRANGE(~E:E))", "$(TRIMRANGE(~A:C&\"\"))", "$(TRIMRANGE(1/~E:E))",
+        "ARRAYTOTEXT(TAKE(~A:B,-2),1)&ARRAYTOTEXT(~B:B)",
+        // Products of tail rows; shapes judged before anything is written out.
+        "$(MMULT(~A:A*1,{1,2}))", "$(MMULT(~C:C+1,{2,3}))", "$(MMULT(~A:A,{1,2}))", "$(MMULT(~A:B,{1;1}))",
+        "$(MMULT(TRANSPOSE(~A:A),~C:C))", "$(MDETERM(~A:A))",
+        // Joined texts: ignored, repeated or failing tails.
+        "TEXTJOIN(\",\",TRUE,~A:C)", "LEN(TEXTJOIN(\",\",FALSE,~A:C))&TEXTJOIN(\"-\",FALSE,TAKE(~B:B,3))",
+        "LEN(TEXTJOIN(\"ab\",FALSE,~E:E))", "TEXTJOIN(\",\",TRUE,~E:E,~A:A)", "TEXTJOIN(\";\",TRUE,~A:A*2)",
+        "LEN(TEXTJOIN(\";\",TRUE,~A:A&\"\"))", "TEXTJOIN(\",\",TRUE,~D:D)", "TEXTJOIN(\",\",TRUE,1/~E:E)",
+        "CONCAT(~A:C)", "LEN(CONCAT(~A:A*0+1))", "CONCAT(~D:D)", "CONCAT(1/~E:E)", "CONCAT(~E:E,\"|\",~B:B)",
+        // Groups: the tail's rows join one group; lambdas see all of its rows.
+        "$(GROUPBY(~B:B,~A:A,SUM))", "$(GROUPBY(~A:A,~C:C,COUNTA))", "$(GROUPBY(~B:B,~A:A,LAMBDA(g,COUNTA(g&\"\")&\"/\"&COUNT(g))))",
+        "$(GROUPBY(~A:B,~C:D,MAX))", "$(GROUPBY(~B:B,~A:A&\"\",COUNTA))", "$(GROUPBY(~B:B,1/~E:E,COUNTA))",
+        "$(GROUPBY(~E:E,~A:A,SUM))", "$(GROUPBY(~B:B,~A:A,LAMBDA(g,RAND()*0+COUNTA(g&\"\"))))", "$(GROUPBY(~B:B,~A:A*2,AVERAGE))",
+        "$(PIVOTBY(~B:B,~C:C,~A:A,SUM))", "$(PIVOTBY(~A:A,~E:E,~C:C,LAMBDA(g,COUNTA(g&\"\"))))",
+        // Columns given to a lambda with their tail; a lambda that is not pure sees them written out.
+        "$(BYCOL(~A:C,LAMBDA(c,COUNTA(c)&\"/\"&COUNTA(c&\"\")&\"/\"&SUM(c))))", "$(BYCOL(~A:C,LAMBDA(c,RAND()*0+COUNTA(c&\"\")-COUNTA(c))))",
+        "$(BYCOL(~A:B,LAMBDA(c,ARRAYTOTEXT(CHOOSEROWS(c,1,-1)))))", "$(BYCOL(~A:C,LAMBDA(c,TAKE(c,-1))))",
+        // Functions of one value read an array's first element, or hand the array on.
+        "IF(~A:A>0,\"p\",\"n\")&IFERROR(1/~E:E,\"e\")&ISBLANK(~E:E)&ERROR.TYPE(1/~E:E)&LEN(~B:B)",
+        "$(IF(TRUE,~A:B))", "$(IFERROR(1/~A:A,\"z\"))", "$(CHOOSE(2,~A:A,~B:B))", "$(SWITCH(~A:A,1,~C:C,0))",
+        "LOOKUP(4,~A:A)&\",\"&LOOKUP(9,~C:C,~A:B)&\",\"&LOOKUP(\"z\",~B:B)&\",\"&LOOKUP(-9,~A:A)",
+        "COUNTBLANK(~A:C)&\",\"&COUNTBLANK(~E:E)&\",\"&COUNTBLANK(~A:A&\"\")",
+        "COUNTA(~A:C)&\",\"&COUNTA(~E:E)&\",\"&COUNTA(1/~E:E)&\",\"&COUNTA(~A:A*1)&\",\"&COUNTA(Nowhere!A1:B6000)",
+        // Paired lists: a tail pair of numbers counts on every row, any other is skipped.
+        "SLOPE(~A:A*1,~C:C*1)&\",\"&SLOPE(~A:A,~C:C)&\",\"&CORREL(~A:A,~C:C+1)&\",\"&COVARIANCE.S(~A:A+1,~D:D)",
+        "$(TREND(~C:C*1,~A:A*1))", "LINEST(~A:A*1+1)",
+        "SUMPRODUCT(~A:B)&\",\"&SUMPRODUCT(~A:A,~C:C)&\",\"&SUMPRODUCT(~A:A,~C:C+1)&\",\"&SUMPRODUCT(~A:D)",
     };
     // "~A:C" is the sheet's prefix and the whole columns, written out as A1:C1048576 after a
     // sheet name (where whole-column references are not read).
@@ -164,13 +218,17 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
     auto with_sheet = [](const char* f, const std::string& prefix) {
         std::string out;
         for (const char* p = f; *p; ++p) {
-            if (*p != '~') {
+            if (*p == '~') {
+                out += prefix + std::string(1, p[1]) + "1:" + p[3] + "6000";
+                p += 3;
+            } else if (p[0] == '$' && p[1] == '(') {
+                out += "LET(x,";
+                ++p;
+            } else {
                 out += *p;
-                continue;
             }
-            out += prefix + std::string(1, p[1]) + "1:" + p[3] + "6000";
-            p += 3;
         }
+        if (f[0] == '$') out.back() = ',', out += "ARRAYTOTEXT(x,1))";
         return "=" + out;
     };
     int row = 1;
@@ -198,7 +256,15 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
                                     {"=SUM(SCAN(0,A:A,LAMBDA(a,v,a+v)))&\",\"&REDUCE(0,A:A,LAMBDA(a,v,a+v))", "11534308,11"},
                                     {"=SUM(BYROW(A:C,LAMBDA(r,COUNTA(r))))", "11"}, {"=A:A", "#SPILL!"},
                                     {"=COUNT(DROP(A:A,2)*1)&\",\"&COUNT(TOCOL(E:F)*1)", "1048574,2097152"}, {"=COUNT(TOCOL(A:B)*1)", "#VALUE!"},
-                                    {"=COUNT(TAKE(Nowhere!A1:B6000&\"\",5))&SUM(Nowhere!A1:B6000*2)", "#REF!"}};
+                                    {"=COUNT(TAKE(Nowhere!A1:B6000&\"\",5))&SUM(Nowhere!A1:B6000*2)", "#REF!"},
+                                    {"=TEXTJOIN(\",\",TRUE,TAKE(SORT(A:A,1,-1),6))&\"|\"&TEXTJOIN(\",\",FALSE,UNIQUE(A:A))", "5,3,2,1,0|1,2,3,0,5"},
+                                    {"=SUM(FILTER(A:A,A:A<>2))&\",\"&COUNTA(CHOOSECOLS(A:C,2)&\"\")", "9,1048576"},
+                                    {"=SUM(MMULT(A:A,{1,2}))&SUM(VSTACK(A:A,1))&SUM(WRAPROWS(A:A,2))", "#NUM!"},
+                                    {"=LEN(TEXTJOIN(\",\",FALSE,A:A))&\",\"&LEN(CONCAT(A:A&\"\",B:B))", "1048580,12"},
+                                    {"=TEXTJOIN(\",\",FALSE,GROUPBY(B:B,A:A,SUM))", ",8,TRUE,0,x,1,yy,2"},
+                                    {"=TEXTJOIN(\",\",FALSE,BYCOL(A:C,LAMBDA(c,COUNTA(c&\"\"))))", "1048576,1048576,1048576"},
+                                    // A column whose last cell is the grid's last row has no tail.
+                                    {"=CONCAT(G:G)&\",\"&TEXTJOIN(\",\",TRUE,TAKE(SORT(G:G,1,-1),3))", "49,9,4"}};
     for (const auto& w : whole) {
         ASSERT_EQ(data.set("I2", w[0]), KSTV_OK);
         EXPECT_EQ(data.display("I2"), w[1]) << w[0];

@@ -1,5 +1,6 @@
 // The sum family (SUM to VAR.P), the A family (AVERAGEA to STDEVPA), COUNTA and PERCENTOF.
 // Each family collects its numbers once and then applies its member's arithmetic.
+#include <algorithm>
 #include <cmath>
 
 #include "fast_thread_local.hpp"
@@ -124,16 +125,26 @@ Value fn_counta(Engine& e, const std::string&, const Args& args) {
             if (range_cell_count(c1, r1, c2, r2) > kMaxRangeCells) return Value::error("#NUM!");
             const std::string sheet = token_sheet(arg);
             if (e.refs) e.refs->ranges.push_back(RangeRef{c1, r1, c2, r2, sheet});
-            for (int32_t c = c1; c <= c2; ++c)
-                for (int32_t r = r1; r <= r2; ++r)
+            // Rows past the host's occupied ones read as the rectangle's last row.
+            int32_t last = r2;
+            if (e.block_extent && e.cell_getter && range_cell_count(c1, r1, c2, r2) > kSparseReadCells)
+                last = std::clamp((*e.block_extent)(sheet, c1, r1, c2, r2), r1 - 1, r2);
+            for (int32_t c = c1; c <= c2; ++c) {
+                for (int32_t r = r1; r <= last; ++r)
                     if (!e.read_cell(sheet, c, r).is_empty()) ++count;
+                if (last < r2 && !e.read_cell(sheet, c, r2).is_empty()) count += r2 - last;
+            }
             continue;
         }
-        Value v = e.eval_arg(arg);
+        Value v = e.eval_arg_with_tail(arg);
         if (v.is_array()) {
-            if (v.arr)
+            if (v.arr) {
                 for (const Value& el : v.arr->values)
                     if (!el.is_empty()) ++count;
+                const double repeats = v.arr->has_tail() ? static_cast<double>(v.arr->rows - v.arr->stored_rows()) : 0;
+                for (const Value& el : v.arr->tail)
+                    if (!el.is_empty()) count += repeats;
+            }
         } else if (!v.is_empty()) {
             ++count;
         }

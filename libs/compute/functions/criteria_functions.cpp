@@ -19,7 +19,7 @@ Value fn_single_criterion(Engine& e, const std::string& name, const Args& args) 
     SheetRect range;
     if (!reference_rect(e, args[0], range)) return Value::error("#REF!");
     if (range_cell_count(range.c1, range.r1, range.c2, range.r2) > kMaxRangeCells) return Value::error("#NUM!");
-    const Value k = e.eval_arg(args[1]);
+    const Value k = e.eval_arg_with_tail(args[1]);
     if (k.is_error()) return k;
     const bool sums = name != "COUNTIF";
     SheetRect target = range;
@@ -82,7 +82,7 @@ Value fn_multi_criteria(Engine& e, const std::string& name, const Args& args) {
     for (size_t i = first_pair; i + 1 < n_args; i += 2) {
         lists.emplace_back();
         if (!open_cell_list(e, args[i], lists.back(), err)) return err;
-        const Value k = e.eval_arg(args[i + 1]);
+        const Value k = e.eval_arg_with_tail(args[i + 1]);
         if (k.is_error()) return k;
         criteria.push_back(Criterion::parse(k));
     }
@@ -126,6 +126,11 @@ Value fn_sumproduct(Engine& e, const std::string&, const Args& args) {
         list.rows = 1;
         list.cols = 1;
         if (is_single_reference(arg) || is_simple_range(arg)) {
+            // A large reference keeps the rows past the host's occupied ones as a tail.
+            int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+            if (e.block_extent && ref_bounds(e, arg, c1, r1, c2, r2) && range_cell_count(c1, r1, c2, r2) > kSparseReadCells &&
+                range_cell_count(c1, r1, c2, r2) <= kMaxRangeCells && e.eval_array_arg_with_tail(arg, list))
+                continue;
             Value err;
             if (!read_list(e, arg, list.values, err)) return err;
             continue;

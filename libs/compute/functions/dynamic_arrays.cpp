@@ -61,10 +61,39 @@ Value fn_transpose(Engine& e, const std::string&, const Args& args) {
     if (args.empty()) return arity_error(e, "TRANSPOSE needs a range");
     ArrayData a;
     Value err;
-    if (!read_array(e, args, 0, a, err)) return err;
+    if (!read_array_with_tail(e, args, 0, a, err)) return err;
+    // A tail of rows would be one of columns, which arrays do not hold: it is written out here,
+    // once, into the result.
     auto out = new_result(a.cols, a.rows);
+    const int64_t stored = a.has_tail() ? a.stored_rows() : a.rows;
     for (int32_t r = 0; r < a.cols; ++r)
-        for (int32_t c = 0; c < a.rows; ++c) out->values.push_back(std::move(a.values[static_cast<size_t>(c) * static_cast<size_t>(a.cols) + static_cast<size_t>(r)]));
+        for (int32_t c = 0; c < a.rows; ++c)
+            out->values.push_back(c < stored ? std::move(movable_element(a, c, r)) : a.tail[static_cast<size_t>(r)]);
+    return array_value(std::move(out));
+}
+
+// UNIQUE of an array with a uniform tail. Its rows are equal to each other, so as keys they add
+// one row at most (the first), and "exactly once" only needs to know there are two; as parts of
+// columns, one tail row compares as all of them do. The keys are read with one or two tail rows.
+Value unique_with_tail(ArrayData& a, bool columns, bool once) {
+    const int64_t stored = a.stored_rows();
+    const int64_t copies = columns ? 1 : std::min<int64_t>(a.rows - stored, 2);
+    ArrayData keys(static_cast<int32_t>(stored + copies), a.cols, std::move(a.values));
+    for (int64_t i = 0; i < copies; ++i) keys.values.insert(keys.values.end(), a.tail.begin(), a.tail.end());
+    const std::vector<int32_t> kept = distinct_keys(keys, columns, once);
+    if (kept.empty()) return Value::error("#CALC!");
+    const auto k = static_cast<int64_t>(kept.size());
+    if (!columns) {
+        auto out = new_result(k, a.cols);
+        for (int32_t r : kept)
+            for (int32_t c = 0; c < a.cols; ++c) out->values.push_back(element(keys, r, c));
+        return array_value(std::move(out));
+    }
+    auto out = new_result(stored, k);
+    out->rows = a.rows;
+    for (int64_t r = 0; r < stored; ++r)
+        for (int32_t c : kept) out->values.push_back(std::move(movable_element(keys, r, c)));
+    for (int32_t c : kept) out->tail.push_back(a.tail[static_cast<size_t>(c)]);
     return array_value(std::move(out));
 }
 
@@ -72,10 +101,11 @@ Value fn_unique(Engine& e, const std::string&, const Args& args) {
     if (args.empty()) return arity_error(e, "UNIQUE needs an array");
     ArrayData a;
     Value err;
-    if (!read_array(e, args, 0, a, err)) return err;
+    if (!read_array_with_tail(e, args, 0, a, err)) return err;
     double by_col = 0, once = 0;
     if (!e.arg_number(args, 1, 0, by_col, err) || !e.arg_number(args, 2, 0, once, err)) return err;
     const bool columns = number_flag(by_col);
+    if (a.has_tail()) return unique_with_tail(a, columns, number_flag(once));
     const std::vector<int32_t> kept = distinct_keys(a, columns, number_flag(once));
     if (kept.empty()) return Value::error("#CALC!");
     const auto k = static_cast<int64_t>(kept.size());
@@ -94,7 +124,7 @@ Value fn_sort(Engine& e, const std::string&, const Args& args) {
     if (args.empty()) return arity_error(e, "SORT needs an array");
     ArrayData a;
     Value err;
-    if (!read_array(e, args, 0, a, err)) return err;
+    if (!read_array_with_tail(e, args, 0, a, err)) return err;
     double index = 1, order = 1, by_col = 0;
     if (!e.arg_number(args, 1, 1, index, err) || !e.arg_number(args, 2, 1, order, err) ||
         !e.arg_number(args, 3, 0, by_col, err))
@@ -109,22 +139,54 @@ Value fn_sortby(Engine& e, const std::string&, const Args& args) {
     if (args.size() < 2) return arity_error(e, "SORTBY needs >=2 args");
     ArrayData a;
     Value err;
-    if (!read_array(e, args, 0, a, err)) return err;
+    if (!read_array_with_tail(e, args, 0, a, err)) return err;
     std::vector<ArrayData> by((args.size()) / 2);
-    std::vector<SortByKey> keys;
+    std::vector<bool> descending;
     for (size_t i = 1, j = 0; i < args.size(); i += 2, ++j) {
-        if (!read_array(e, args, i, by[j], err)) return err;
+        if (!read_array_with_tail(e, args, i, by[j], err)) return err;
         if (std::max(by[j].rows, by[j].cols) != a.rows) return Value::error("#VALUE!");
         double order = 1;
         if (i + 1 < args.size() && !e.arg_number(args, i + 1, 1, order, err)) return err;
-        keys.push_back(SortByKey{&by[j], order < 0});
+        descending.push_back(order < 0);
     }
-    std::vector<int32_t> pos(static_cast<size_t>(a.rows));
+    // Rows from `stored` on read alike in the array and in every by-column when all have tails:
+    // they sort as one block (see sort_array_by_key), so one of them stands for all.
+    int64_t stored = a.has_tail() ? a.stored_rows() : a.rows;
+    bool block = a.has_tail();
+    for (const ArrayData& b : by) {
+        block = block && b.has_tail() && b.rows >= b.cols;
+        if (block) stored = std::max(stored, b.stored_rows());
+    }
+    std::vector<ArrayData> columns;
+    for (size_t j = 0; j < by.size() && block; ++j) {
+        ArrayData column(static_cast<int32_t>(stored + 1), 1);
+        for (int64_t r = 0; r <= stored; ++r) column.values.push_back(by[j].at(r, 0));
+        std::vector<const Value*> values;
+        for (const Value& v : column.values) values.push_back(&v);
+        block = keys_sort_as_blocks(values);
+        columns.push_back(std::move(column));
+    }
+    if (block) {
+        by = std::move(columns);
+    } else {
+        a.expand_tail();
+        for (ArrayData& b : by) b.expand_tail();
+    }
+    std::vector<SortByKey> keys;
+    for (size_t j = 0; j < by.size(); ++j) keys.push_back(SortByKey{&by[j], descending[j]});
+    const int64_t items = block ? stored + 1 : a.rows;
+    std::vector<int32_t> pos(static_cast<size_t>(items));
     std::iota(pos.begin(), pos.end(), 0);
     std::stable_sort(pos.begin(), pos.end(), SortByKeyLess{keys});
-    auto out = new_result(a.rows, a.cols);
-    for (int32_t r : pos)
-        for (int32_t c = 0; c < a.cols; ++c) out->values.push_back(std::move(movable_element(a, r, c)));
+    const bool tail = block && pos.back() == stored;
+    auto out = new_result(tail ? stored : a.rows, a.cols);
+    out->rows = a.rows;
+    for (int32_t r : pos) {
+        const int64_t copies = block && r == stored ? (tail ? 0 : a.rows - stored) : 1;
+        for (int64_t k = 0; k < copies; ++k)
+            for (int32_t c = 0; c < a.cols; ++c) out->values.push_back(a.at(r, c));
+    }
+    if (tail) out->tail = a.tail;
     return array_value(std::move(out));
 }
 
@@ -139,6 +201,7 @@ struct FilterSource {
     int32_t cols() const { return data.cols; }
     Value take(Engine& e, int32_t r, int32_t c) {
         if (by_reference) return e.read_cell(sheet, c1 + c, r1 + r);
+        if (r >= data.stored_rows() && data.has_tail()) return data.tail[static_cast<size_t>(c)];
         return std::move(movable_element(data, r, c));
     }
 };
@@ -159,20 +222,26 @@ bool read_filter_source(Engine& e, const TokenVector& arg, FilterSource& src) {
         src.data.cols = c2 - c1 + 1;
         return true;
     }
-    return e.eval_array_arg(arg, src.data);
+    return e.eval_array_arg_with_tail(arg, src.data);
 }
 
 // FILTER's include argument as one flag per element, row by row; a reference is read cell by cell
-// into the flags, with no array made of its values.
+// into the flags, with no array made of its values, unless the host can tell its occupied rows
+// (then the rows past them are one tail of flags).
 struct IncludeFlags {
     int32_t rows = 0, cols = 0;
     std::vector<uint8_t> flags;
+    std::vector<uint8_t> tail;  // one a column for the rows past the flags, or empty
+    bool has_tail() const { return !tail.empty(); }
+    int64_t stored_rows() const { return static_cast<int64_t>(flags.size()) / cols; }
+    bool at(size_t i) const { return i < flags.size() ? flags[i] != 0 : tail[i % static_cast<size_t>(cols)] != 0; }
 };
 
 bool read_include(Engine& e, const TokenVector& arg, IncludeFlags& out) {
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     if (!e.refs && e.cell_getter && (is_single_reference(arg) || is_simple_range(arg)) &&
-        ref_bounds(e, arg, c1, r1, c2, r2) && range_cell_count(c1, r1, c2, r2) <= kMaxRangeCells) {
+        ref_bounds(e, arg, c1, r1, c2, r2) && range_cell_count(c1, r1, c2, r2) <= kMaxRangeCells &&
+        !(e.block_extent && range_cell_count(c1, r1, c2, r2) > kSparseReadCells)) {
         out.rows = r2 - r1 + 1;
         out.cols = c2 - c1 + 1;
         out.flags.reserve(static_cast<size_t>(range_cell_count(c1, r1, c2, r2)));
@@ -182,12 +251,39 @@ bool read_include(Engine& e, const TokenVector& arg, IncludeFlags& out) {
         return true;
     }
     ArrayData inc;
-    if (!e.eval_array_arg(arg, inc)) return false;
+    if (!e.eval_array_arg_with_tail(arg, inc)) return false;
     out.rows = inc.rows;
     out.cols = inc.cols;
     out.flags.reserve(inc.values.size());
     for (const Value& v : inc.values) out.flags.push_back(is_truthy(v) ? 1 : 0);
+    for (const Value& v : inc.tail) out.tail.push_back(is_truthy(v) ? 1 : 0);
     return true;
+}
+
+// FILTER by rows whose include tail keeps every row past its flags: the source is read with its
+// own tail, and the rows past both stored parts are the result's tail.
+Value filter_with_kept_tail(Engine& e, FilterSource& a, const IncludeFlags& inc) {
+    ArrayData src;
+    if (a.by_reference) {
+        FormulaRefs* const saved = e.refs;  // recorded when the source was read
+        e.refs = nullptr;
+        Value v = e.range_value_with_tail(a.sheet, a.c1, a.r1, a.c1 + a.cols() - 1, a.r1 + a.rows() - 1);
+        e.refs = saved;
+        if (!v.is_array() || !v.arr) return Value::error("#VALUE!");
+        src = *v.arr;
+    } else {
+        src = std::move(a.data);
+    }
+    const int64_t src_stored = src.has_tail() ? src.stored_rows() : src.rows;
+    const int64_t stored = std::max(inc.stored_rows(), src_stored);
+    auto out = std::make_shared<ArrayData>();
+    out->cols = src.cols;
+    for (int64_t r = 0; r < stored; ++r)
+        if (inc.at(static_cast<size_t>(r)))
+            for (int32_t c = 0; c < src.cols; ++c) out->values.push_back(src.at(r, c));
+    out->rows = static_cast<int32_t>(out->stored_rows() + (src.rows - stored));
+    if (stored < src.rows) out->tail = src.tail;
+    return array_value(std::move(out));
 }
 
 Value fn_filter(Engine& e, const std::string&, const Args& args) {
@@ -197,10 +293,13 @@ Value fn_filter(Engine& e, const std::string&, const Args& args) {
     if (!read_filter_source(e, args[0], a) || !read_include(e, args[1], inc)) return Value::error("#REF!");
     const bool row_mode = inc.rows == a.rows() && inc.cols == 1;
     if (!row_mode && !(inc.cols == a.cols() && inc.rows == 1)) return Value::error("#VALUE!");
+    // Rows past the include's flags are kept or dropped all together.
+    if (row_mode && inc.has_tail() && inc.tail.front()) return filter_with_kept_tail(e, a, inc);
     std::vector<int32_t> keep;
     const int32_t n = row_mode ? a.rows() : a.cols();
-    for (int32_t i = 0; i < n; ++i)
-        if (inc.flags[static_cast<size_t>(i)]) keep.push_back(i);
+    const int64_t flagged = row_mode && inc.has_tail() ? inc.stored_rows() : n;
+    for (int32_t i = 0; i < flagged; ++i)
+        if (inc.at(static_cast<size_t>(i))) keep.push_back(i);
     if (keep.empty()) return args.size() >= 3 ? e.arg_value(args, 2) : Value::error("#CALC!");
     const auto k = static_cast<int64_t>(keep.size());
     auto out = row_mode ? new_result(k, a.cols()) : new_result(a.rows(), k);

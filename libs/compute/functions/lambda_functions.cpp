@@ -116,23 +116,27 @@ Value fn_byrow_bycol(Engine& e, const std::string& name, const Args& args) {
     const bool rows = name == "BYROW";
     ArrayData a;
     Value err;
-    if (!(rows ? read_array_with_tail(e, args, 0, a, err) : read_array(e, args, 0, a, err))) return err;
+    if (!read_array_with_tail(e, args, 0, a, err)) return err;
     const std::shared_ptr<const LambdaData> fn = read_lambda(e, args[1], 1, err);
     if (!fn) return err;
-    // BYROW calls a pure lambda for one row of a tail.
-    const bool tail = rows && a.has_tail() && lambda_is_pure(*fn);
-    if (rows && a.has_tail() && !tail) a.expand_tail();
-    const int32_t n = rows ? static_cast<int32_t>(tail ? a.stored_rows() : a.rows) : a.cols;
+    // BYROW calls a pure lambda for one row of a tail; BYCOL gives a pure lambda each column with
+    // the tail's value as the column's own tail.
+    const bool tail = a.has_tail() && lambda_is_pure(*fn);
+    if (a.has_tail() && !tail) a.expand_tail();
+    const int64_t stored = tail ? a.stored_rows() : a.rows;
+    const int32_t n = rows ? static_cast<int32_t>(stored) : a.cols;
     auto out = rows ? new_result(n, 1) : new_result(1, n);
-    if (tail) out->rows = a.rows;
+    if (rows) out->rows = a.rows;
     auto call_row = [&](int32_t i, const Value* tail_row, std::vector<Value>& into) {
-        auto slice = rows ? new_result(1, a.cols) : new_result(a.rows, 1);
+        auto slice = std::make_shared<ArrayData>(rows ? 1 : a.rows, rows ? a.cols : 1);
         if (tail_row) {
             slice->values.assign(tail_row, tail_row + a.cols);
         } else if (rows) {
             for (int32_t c = 0; c < a.cols; ++c) slice->values.push_back(element(a, i, c));
         } else {
-            for (int32_t r = 0; r < a.rows; ++r) slice->values.push_back(element(a, r, i));
+            slice->values.reserve(static_cast<size_t>(stored));
+            for (int64_t r = 0; r < stored; ++r) slice->values.push_back(element(a, r, i));
+            if (tail) slice->tail.assign(1, a.tail[static_cast<size_t>(i)]);
         }
         Value v = call_lambda(e, *fn, {Value::array(std::move(slice))});
         if (v.is_error()) return v;
@@ -143,7 +147,7 @@ Value fn_byrow_bycol(Engine& e, const std::string& name, const Args& args) {
         Value bad = call_row(i, nullptr, out->values);
         if (bad.is_error()) return bad;
     }
-    if (tail) {
+    if (tail && rows) {
         Value bad = call_row(0, a.tail.data(), out->tail);
         if (bad.is_error()) return bad;
     }

@@ -18,7 +18,7 @@ bool read_condition(const Value& v, bool& truth) {
 
 Value fn_if(Engine& e, const std::string&, const Args& args) {
     if (args.size() < 2) return arity_error(e, "IF needs >=2 args");
-    Value cond = e.eval_arg(args[0]);
+    Value cond = e.eval_arg_with_tail(args[0]);  // only its first element is read
     if (cond.is_error()) return cond;
     bool truth = false;
     if (!read_condition(cond, truth)) return Value::error("#VALUE!");
@@ -29,7 +29,7 @@ Value fn_if(Engine& e, const std::string&, const Args& args) {
 
 Value fn_iferror(Engine& e, const std::string& name, const Args& args) {
     if (args.size() < 2) return arity_error(e, name + " needs 2 args");
-    Value v = e.eval_arg(args[0]);
+    Value v = e.eval_arg_with_tail(args[0]);
     if (!v.is_error()) return v;
     if (name == "IFNA" && v.str != "#N/A") return v;
     return e.arg_value(args, 1);
@@ -38,7 +38,7 @@ Value fn_iferror(Engine& e, const std::string& name, const Args& args) {
 Value fn_ifs(Engine& e, const std::string&, const Args& args) {
     if (args.size() < 2 || args.size() % 2 != 0) return arity_error(e, "IFS needs cond/val pairs");
     for (size_t i = 0; i + 1 < args.size(); i += 2) {
-        Value cond = e.eval_arg(args[i]);
+        Value cond = e.eval_arg_with_tail(args[i]);  // only its first element is read
         if (cond.is_error()) return cond;
         bool truth = false;
         if (read_condition(cond, truth) && truth) return e.arg_value(args, i + 1);
@@ -48,11 +48,11 @@ Value fn_ifs(Engine& e, const std::string&, const Args& args) {
 
 Value fn_switch(Engine& e, const std::string&, const Args& args) {
     if (args.size() < 3) return arity_error(e, "SWITCH needs >=3 args");
-    Value expr = e.eval_arg(args[0]);
+    Value expr = e.eval_arg_with_tail(args[0]);
     if (expr.is_error()) return expr;
     size_t i = 1;
     for (; i + 1 < args.size(); i += 2) {
-        Value candidate = e.eval_arg(args[i]);
+        Value candidate = e.eval_arg_with_tail(args[i]);
         if (candidate.is_error()) return candidate;
         if (compare_values(expr, candidate) == 0) return e.arg_value(args, i + 1);
     }

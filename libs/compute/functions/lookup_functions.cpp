@@ -24,7 +24,7 @@ bool table_rect(Engine& e, const TokenVector& arg, SheetRect& out) {
 Value fn_vhlookup(Engine& e, const std::string& name, const Args& args) {
     if (args.size() < 3) return arity_error(e, name + " needs 3 args");
     const bool vertical = name == "VLOOKUP";
-    const Value key = e.eval_arg(args[0]);
+    const Value key = e.eval_arg_with_tail(args[0]);
     if (key.is_error()) return key;
     SheetRect t;
     if (!table_rect(e, args[1], t)) return Value::error("#REF!");
@@ -61,7 +61,7 @@ Value fn_vhlookup(Engine& e, const std::string& name, const Args& args) {
 
 Value fn_match(Engine& e, const std::string&, const Args& args) {
     if (args.size() < 2) return arity_error(e, "MATCH needs 2 args");
-    const Value key = e.eval_arg(args[0]);
+    const Value key = e.eval_arg_with_tail(args[0]);
     if (key.is_error()) return key;
     SheetRect t;
     if (!table_rect(e, args[1], t)) return Value::error("#REF!");
@@ -203,12 +203,19 @@ Value fn_hyperlink(Engine& e, const std::string&, const Args& args) {
     return Value::text(link.to_text());
 }
 
-// A list argument read row-major on its own sheet; "#REF!" or "#NUM!" (oversized) in err.
-bool lookup_list(Engine& e, const TokenVector& arg, std::vector<Value>& out, Value& err) {
-    if (e.range_values(arg, out)) return true;
+// A list argument read row-major on its own sheet, the rows past the host's occupied ones as a
+// uniform tail; "#REF!" or "#NUM!" (oversized) in err.
+bool lookup_list_with_tail(Engine& e, const TokenVector& arg, ArrayData& out, Value& err) {
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
-    err = ref_bounds(e, arg, c1, r1, c2, r2) ? Value::error("#NUM!") : Value::error("#REF!");
-    return false;
+    if (!ref_bounds(e, arg, c1, r1, c2, r2)) {
+        err = Value::error("#REF!");
+        return false;
+    }
+    if (range_cell_count(c1, r1, c2, r2) > kMaxRangeCells) {
+        err = Value::error("#NUM!");
+        return false;
+    }
+    return e.eval_array_arg_with_tail(arg, out);
 }
 
 bool mode_arg(Engine& e, const Args& args, size_t i, double fallback, int32_t& out, Value& err) {
@@ -244,7 +251,7 @@ int64_t search_list(Engine& e, const CellList& list, const Value& key, int32_t m
 
 Value fn_xlookup(Engine& e, const std::string&, const Args& args) {
     if (args.size() < 3) return arity_error(e, "XLOOKUP needs >=3 args");
-    const Value key = e.eval_arg(args[0]);
+    const Value key = e.eval_arg_with_tail(args[0]);
     if (key.is_error()) return key;
     CellList lookup, ret;
     Value err;
@@ -283,7 +290,7 @@ Value fn_xlookup(Engine& e, const std::string&, const Args& args) {
 
 Value fn_xmatch(Engine& e, const std::string&, const Args& args) {
     if (args.size() < 2) return arity_error(e, "XMATCH needs >=2 args");
-    const Value key = e.eval_arg(args[0]);
+    const Value key = e.eval_arg_with_tail(args[0]);
     if (key.is_error()) return key;
     CellList lookup;
     Value err;
@@ -297,20 +304,31 @@ Value fn_xmatch(Engine& e, const std::string&, const Args& args) {
 
 Value fn_lookup(Engine& e, const std::string&, const Args& args) {
     if (args.size() < 2) return arity_error(e, "LOOKUP needs >=2 args");
-    const Value key = e.eval_arg(args[0]);
+    const Value key = e.eval_arg_with_tail(args[0]);
     if (key.is_error()) return key;
-    std::vector<Value> lookup, result;
+    ArrayData lookup, result;
     Value err;
-    if (!lookup_list(e, args[1], lookup, err)) return err;
-    if (args.size() >= 3 && !lookup_list(e, args[2], result, err)) return err;
-    const std::vector<Value>& out = args.size() >= 3 ? result : lookup;
+    if (!lookup_list_with_tail(e, args[1], lookup, err)) return err;
+    if (args.size() >= 3 && !lookup_list_with_tail(e, args[2], result, err)) return err;
+    const ArrayData& out = args.size() >= 3 ? result : lookup;
+    // The last element not above the key; a tail's elements all compare alike, so either its
+    // first one is above the key or the last element of all is the one.
     int64_t p = -1;
-    for (size_t i = 0; i < lookup.size(); ++i) {
-        if (compare_values(lookup[i], key) == 1) break;
+    for (size_t i = 0; i < lookup.values.size(); ++i) {
+        if (compare_values(lookup.values[i], key) == 1) break;
         p = static_cast<int64_t>(i);
     }
-    if (p < 0 || p >= static_cast<int64_t>(out.size())) return Value::error("#N/A");
-    return out[static_cast<size_t>(p)];
+    if (p + 1 == static_cast<int64_t>(lookup.values.size()) && lookup.has_tail()) {
+        for (size_t c = 0; c < lookup.tail.size(); ++c) {
+            if (compare_values(lookup.tail[c], key) == 1) break;
+            p = static_cast<int64_t>(lookup.values.size() + c);
+        }
+        // Every later tail row repeats this one: past a whole row, the last element of all.
+        if (p + 1 == static_cast<int64_t>(lookup.values.size() + lookup.tail.size()))
+            p = static_cast<int64_t>(lookup.element_count()) - 1;
+    }
+    if (p < 0 || p >= static_cast<int64_t>(out.element_count())) return Value::error("#N/A");
+    return out.at(static_cast<size_t>(p));
 }
 
 Value fn_textjoin(Engine& e, const std::string&, const Args& args) {
@@ -326,34 +344,59 @@ Value fn_textjoin(Engine& e, const std::string&, const Args& args) {
         out += v.to_text();
         any = true;
     };
-    for (size_t i = 2; i < args.size(); ++i) {
-        std::vector<Value> values;
-        if (is_single_reference(args[i]) || is_simple_range(args[i])) {
-            Value err;
-            if (!lookup_list(e, args[i], values, err)) return err;
-        } else {
-            Value v = e.eval_arg(args[i]);
-            if (v.is_error()) return v;
-            // A computed array joins all its elements, row by row.
-            if (v.is_array() && v.arr) values = v.arr->values;
-            else values.push_back(std::move(v));
-        }
-        for (const Value& v : values) {
+    // Every element row by row; the rows of a uniform tail all add what the second of them adds
+    // (the first may be the first text joined, without a delimiter before it).
+    auto join = [&](const ArrayData& a) {
+        for (const Value& v : a.values) {
             if (v.is_error()) return v;
             add(v);
         }
+        const int64_t repeats = a.has_tail() ? a.rows - a.stored_rows() : 0;
+        for (const Value& v : a.tail)
+            if (v.is_error()) return v;
+        size_t mark = out.size();
+        for (int64_t r = 0; r < std::min<int64_t>(repeats, 2); ++r) {
+            mark = out.size();
+            for (const Value& v : a.tail) add(v);
+        }
+        if (repeats > 2) {
+            const std::string row = out.substr(mark);
+            out.reserve(out.size() + row.size() * static_cast<size_t>(repeats - 2));
+            for (int64_t r = 2; r < repeats; ++r) out += row;
+        }
+        return Value();
+    };
+    for (size_t i = 2; i < args.size(); ++i) {
+        ArrayData values;
+        if (is_single_reference(args[i]) || is_simple_range(args[i])) {
+            if (!e.eval_array_arg_with_tail(args[i], values)) return Value::error("#REF!");
+        } else {
+            Value v = e.eval_arg_with_tail(args[i]);
+            if (v.is_error()) return v;
+            // A computed array joins all its elements, row by row.
+            if (v.is_array() && v.arr) {
+                const Value bad = join(*v.arr);
+                if (bad.is_error()) return bad;
+                continue;
+            }
+            values = ArrayData(1, 1, {std::move(v)});
+        }
+        const Value bad = join(values);
+        if (bad.is_error()) return bad;
     }
     return Value::text(out);
 }
 
 Value fn_countblank(Engine& e, const std::string&, const Args& args) {
     if (args.empty()) return Value::error("#REF!");
-    std::vector<Value> values;
+    ArrayData values;
     Value err;
-    if (!lookup_list(e, args[0], values, err)) return err;
-    double n = 0;
-    for (const Value& v : values)
-        if (v.is_empty() || (v.is_text() && v.str.empty())) ++n;
+    if (!lookup_list_with_tail(e, args[0], values, err)) return err;
+    auto blank = [](const Value& v) { return v.is_empty() || (v.is_text() && v.str.empty()); };
+    double n = 0, per_tail_row = 0;
+    for (const Value& v : values.values) n += blank(v) ? 1 : 0;
+    for (const Value& v : values.tail) per_tail_row += blank(v) ? 1 : 0;
+    if (values.has_tail()) n += per_tail_row * static_cast<double>(values.rows - values.stored_rows());
     return Value::number(n);
 }
 

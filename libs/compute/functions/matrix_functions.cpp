@@ -16,10 +16,11 @@ constexpr int32_t kMaxMatrixOrder = 1000;
 constexpr double kSingular = 1e-300;
 
 // Every element of the array as a number, row-major; false at the first that does not convert.
-bool to_numbers(const ArrayData& a, std::vector<double>& out) {
-    out.resize(a.values.size());
-    for (size_t i = 0; i < a.values.size(); ++i)
-        if (!to_number(a.values[i], out[i])) return false;
+// A uniform tail gives its row once after the stored rows when `tail_once`, else every row of it.
+bool to_numbers(const ArrayData& a, std::vector<double>& out, bool tail_once = false) {
+    out.resize(tail_once ? a.values.size() + a.tail.size() : a.element_count());
+    for (size_t i = 0; i < out.size(); ++i)
+        if (!to_number(a.at(i), out[i])) return false;
     return true;
 }
 
@@ -44,18 +45,21 @@ Value fn_mmult(Engine& e, const std::string&, const Args& args) {
     if (args.size() < 2) return arity_error(e, "MMULT needs (A,B)");
     ArrayData a, b;
     Value err;
-    if (!read_array(e, args, 0, a, err) || !read_array(e, args, 1, b, err)) return Value::error("#REF!");
+    if (!read_array_with_tail(e, args, 0, a, err) || !read_array_with_tail(e, args, 1, b, err))
+        return Value::error("#REF!");
     if (a.cols != b.rows || a.rows < 1 || b.cols < 1) return Value::error("#VALUE!");
     if (static_cast<int64_t>(a.rows) * b.cols > kMaxResultCells) return Value::error("#NUM!");
+    // A's tail rows are all alike: one of them is multiplied, and its products are the tail.
     std::vector<double> x, y;
-    if (!to_numbers(a, x) || !to_numbers(b, y)) return Value::error("#VALUE!");
+    if (!to_numbers(a, x, true) || !to_numbers(b, y)) return Value::error("#VALUE!");
+    const size_t rows = x.size() / static_cast<size_t>(a.cols);
     const auto n = static_cast<size_t>(a.cols), m = static_cast<size_t>(b.cols);
     // B by columns, so that each product walks two contiguous rows; the sums are the same.
     std::vector<double> bt(n * m);
     for (size_t k = 0; k < n; ++k)
         for (size_t j = 0; j < m; ++j) bt[j * n + k] = y[k * m + j];
-    std::vector<double> out(static_cast<size_t>(a.rows) * m);
-    for (size_t i = 0; i < static_cast<size_t>(a.rows); ++i) {
+    std::vector<double> out(rows * m);
+    for (size_t i = 0; i < rows; ++i) {
         const double* row = &x[i * n];
         for (size_t j = 0; j < m; ++j) {
             const double* col = &bt[j * n];
@@ -64,7 +68,12 @@ Value fn_mmult(Engine& e, const std::string&, const Args& args) {
             out[i * m + j] = s;
         }
     }
-    return number_matrix(a.rows, b.cols, out);
+    if (!a.has_tail()) return number_matrix(a.rows, b.cols, out);
+    auto result = new_result(static_cast<int64_t>(rows) - 1, b.cols);
+    result->rows = a.rows;
+    for (size_t i = 0; i + m < out.size(); ++i) result->values.push_back(Value::number(out[i]));
+    for (size_t j = 0; j < m; ++j) result->tail.push_back(Value::number(out[out.size() - m + j]));
+    return array_value(std::move(result));
 }
 
 // Gauss-Jordan over a (n x n, row-major), turning inv from the identity into the inverse and
@@ -119,9 +128,10 @@ Value fn_mdeterm_minverse(Engine& e, const std::string& name, const Args& args) 
     }
     ArrayData m;
     Value err;
-    if (!read_array(e, args, 0, m, err)) return err;
+    if (!read_array_with_tail(e, args, 0, m, err)) return err;
     if (m.rows < 1 || m.cols != m.rows) return Value::error("#VALUE!");
     if (m.rows > kMaxMatrixOrder) return Value::error("#NUM!");
+    m.expand_tail();
     std::vector<double> a;
     if (!to_numbers(m, a)) return Value::error("#VALUE!");
     const auto n = static_cast<size_t>(m.rows);

@@ -26,7 +26,7 @@ bool parse_one(Engine& e, bool a1, const std::string& text, int32_t& col, int32_
 
 Value fn_indirect(Engine& e, const std::string&, const Args& args) {
     if (args.empty()) return arity_error(e, "INDIRECT needs a ref text");
-    const Value v = e.eval_arg(args[0]);
+    const Value v = e.eval_arg_with_tail(args[0]);
     if (v.is_error()) return v;
     std::string text = v.to_text();
     double flag = 1;

@@ -23,12 +23,27 @@ bool range_values_if_reference(Engine& e, const TokenVector& arg, std::vector<Va
     return e.range_values(arg, out);
 }
 
+void read_value_array(Engine& e, const TokenVector& arg, ArrayData& out) {
+    if (is_single_reference(arg) || is_simple_range(arg)) {
+        if (e.eval_array_arg_with_tail(arg, out)) return;
+        out = ArrayData(1, 1, {e.eval_arg(arg)});  // a reference text that is no cell
+        return;
+    }
+    Value v = e.eval_arg_with_tail(arg);
+    if (v.is_array() && v.arr) out = *v.arr;
+    else out = ArrayData(1, 1, {std::move(v)});
+}
+
 std::vector<double> value_list_numbers(Engine& e, const TokenVector& arg) {
-    std::vector<Value> values;
-    read_value_list(e, arg, values);
+    ArrayData values;
+    read_value_array(e, arg, values);
     std::vector<double> out;
-    for (const Value& v : values)
+    for (const Value& v : values.values)
         if (v.is_number()) out.push_back(v.num);
+    std::vector<double> row;
+    for (const Value& v : values.tail)
+        if (v.is_number()) row.push_back(v.num);
+    for (int64_t r = values.stored_rows(); r < values.rows && !row.empty(); ++r) out.insert(out.end(), row.begin(), row.end());
     return out;
 }
 
@@ -43,14 +58,16 @@ Value fn_pair_statistic(Engine& e, const std::string& name, const Args& args) {
     }
     const size_t first = forecast ? 1 : 0;
     if (args.size() < first + 2) return Value::error("#N/A");
-    std::vector<Value> ys, xs;
-    read_value_list(e, args[first], ys);
-    read_value_list(e, args[first + 1], xs);
+    ArrayData ys, xs;
+    read_value_array(e, args[first], ys);
+    read_value_array(e, args[first + 1], xs);
     double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    const size_t count = std::min(ys.size(), xs.size());
+    const size_t count = std::min(ys.element_count(), xs.element_count());
     for (size_t i = 0; i < count; ++i) {
-        if (!ys[i].is_number() || !xs[i].is_number()) continue;
-        const double y = ys[i].num, x = xs[i].num;
+        const Value& yv = ys.at(i);
+        const Value& xv = xs.at(i);
+        if (!yv.is_number() || !xv.is_number()) continue;
+        const double y = yv.num, x = xv.num;
         n += 1;
         sx += x;
         sy += y;

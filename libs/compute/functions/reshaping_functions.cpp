@@ -11,6 +11,37 @@ namespace kestova::compute::internal {
 
 namespace {
 
+// The rows at the bottom of a stack that read alike: VSTACK's last part's tail; for HSTACK, the
+// rows past every part's stored ones when each part either has a tail reaching the last row or
+// ends above them (padded with "#N/A"). 0 when there are none.
+int64_t stack_tail_rows(const std::vector<ArrayData>& parts, bool horizontal, int64_t rows) {
+    if (!horizontal) return parts.back().has_tail() ? parts.back().rows - parts.back().stored_rows() : 0;
+    int64_t from = 0;
+    bool any = false;
+    for (const ArrayData& p : parts) {
+        const bool reaches = p.has_tail() && p.rows == rows;
+        any = any || reaches;
+        from = std::max(from, reaches ? p.stored_rows() : static_cast<int64_t>(p.rows));
+    }
+    return any ? rows - from : 0;
+}
+
+// One of those rows, when there are some.
+std::vector<Value> stack_tail(const std::vector<ArrayData>& parts, bool horizontal, int64_t rows, int64_t cols) {
+    std::vector<Value> tail;
+    const Value pad = Value::error("#N/A");
+    if (!horizontal) {
+        tail = parts.back().tail;
+    } else {
+        for (const ArrayData& p : parts) {
+            if (p.has_tail() && p.rows == rows) tail.insert(tail.end(), p.tail.begin(), p.tail.end());
+            else tail.insert(tail.end(), static_cast<size_t>(p.cols), pad);
+        }
+    }
+    tail.resize(static_cast<size_t>(cols), pad);
+    return tail;
+}
+
 Value fn_stack(Engine& e, const std::string& name, const Args& args) {
     if (args.empty()) return arity_error(e, name + " needs >=1 array");
     const bool horizontal = name == "HSTACK";
@@ -18,7 +49,7 @@ Value fn_stack(Engine& e, const std::string& name, const Args& args) {
     Value err;
     int64_t rows = 0, cols = 0;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (!read_array(e, args, i, parts[i], err)) return err;
+        if (!read_array_with_tail(e, args, i, parts[i], err)) return err;
         if (horizontal) {
             rows = std::max<int64_t>(rows, parts[i].rows);
             cols += parts[i].cols;
@@ -29,17 +60,20 @@ Value fn_stack(Engine& e, const std::string& name, const Args& args) {
     }
     const Value bad = check_result_shape(rows, cols);
     if (bad.is_error()) return bad.is_error("#NUM!") ? bad : Value::error("#CALC!");
-    auto out = new_result(rows, cols);
-    out->values.assign(static_cast<size_t>(rows * cols), Value::error("#N/A"));
+    const int64_t stored = rows - stack_tail_rows(parts, horizontal, rows);
+    auto out = new_result(stored, cols);
+    out->rows = static_cast<int32_t>(rows);
+    out->values.assign(static_cast<size_t>(stored * cols), Value::error("#N/A"));
     int64_t at = 0;
     for (const ArrayData& p : parts) {
-        for (int64_t r = 0; r < p.rows; ++r)
+        for (int64_t r = 0; r < p.rows && (horizontal ? r : at + r) < stored; ++r)
             for (int64_t c = 0; c < p.cols; ++c) {
                 const int64_t dr = horizontal ? r : at + r, dc = horizontal ? at + c : c;
-                out->values[static_cast<size_t>(dr * cols + dc)] = element(p, r, c);
+                out->values[static_cast<size_t>(dr * cols + dc)] = p.at(r, c);
             }
         at += horizontal ? p.cols : p.rows;
     }
+    if (stored < rows) out->tail = stack_tail(parts, horizontal, rows, cols);
     return array_value(std::move(out));
 }
 
@@ -50,15 +84,16 @@ Value fn_torow_tocol(Engine& e, const std::string& name, const Args& args) {
     if (!read_array_with_tail(e, args, 0, a, err)) return err;
     double ignore = 0, by_col = 0;
     if (!e.arg_number(args, 1, 0, ignore, err) || !e.arg_number(args, 2, 0, by_col, err)) return err;
-    // TOCOL read row by row keeps a uniform tail when each tail row gives nothing or copies of one
-    // value; any other tail is read written out.
+    // Tail rows that give nothing (all ignored) are dropped in either order; TOCOL read row by row
+    // keeps a uniform tail when each tail row gives copies of one value; any other tail is read
+    // written out.
     std::vector<Value> tail_row;
     int64_t tail_rows = 0;
-    if (a.has_tail() && name == "TOCOL" && (!number_flag(by_col) || a.cols == 1)) {
+    if (a.has_tail()) {
         for (const Value& v : a.tail) push_unless_ignored(ignore, tail_row, v);
-        bool uniform = true;
+        bool uniform = name == "TOCOL" && (!number_flag(by_col) || a.cols == 1);
         for (const Value& v : tail_row) uniform = uniform && same_value(v, tail_row.front());
-        if (uniform) {
+        if (uniform || tail_row.empty()) {
             tail_rows = a.rows - a.stored_rows();
             a.rows = static_cast<int32_t>(a.stored_rows());
             a.tail.clear();
@@ -88,10 +123,10 @@ Value fn_choose_rows_cols(Engine& e, const std::string& name, const Args& args) 
     const bool rows = name == "CHOOSEROWS";
     ArrayData a;
     Value err;
-    if (!read_array(e, args, 0, a, err)) return err;
+    if (!read_array_with_tail(e, args, 0, a, err)) return err;
     const int64_t n = rows ? a.rows : a.cols, other = rows ? a.cols : a.rows;
     // Repeated indexes can multiply the input: beyond the input's own size, the cell limit holds.
-    const int64_t limit = std::max<int64_t>(kMaxResultCells, static_cast<int64_t>(a.values.size()));
+    const int64_t limit = std::max<int64_t>(kMaxResultCells, static_cast<int64_t>(a.element_count()));
     std::vector<int32_t> chosen;
     for (size_t i = 1; i < args.size(); ++i) {
         ArrayData idx;
@@ -107,14 +142,20 @@ Value fn_choose_rows_cols(Engine& e, const std::string& name, const Args& args) 
         }
     }
     const auto k = static_cast<int64_t>(chosen.size());
-    auto out = rows ? new_result(k, a.cols) : new_result(a.rows, k);
     if (rows) {
+        auto out = new_result(k, a.cols);
         for (int32_t r : chosen)
-            for (int32_t c = 0; c < a.cols; ++c) out->values.push_back(element(a, r, c));
-    } else {
-        for (int32_t r = 0; r < a.rows; ++r)
-            for (int32_t c : chosen) out->values.push_back(element(a, r, c));
+            for (int32_t c = 0; c < a.cols; ++c) out->values.push_back(a.at(r, c));
+        return array_value(std::move(out));
     }
+    // Chosen columns keep the rows' tail.
+    const int64_t stored = a.has_tail() ? a.stored_rows() : a.rows;
+    auto out = new_result(stored, k);
+    out->rows = a.rows;
+    for (int64_t r = 0; r < stored; ++r)
+        for (int32_t c : chosen) out->values.push_back(element(a, r, c));
+    for (int32_t c : chosen)
+        if (a.has_tail()) out->tail.push_back(a.tail[static_cast<size_t>(c)]);
     return array_value(std::move(out));
 }
 
@@ -151,13 +192,19 @@ Value fn_trimrange(Engine& e, const std::string&, const Args& args) {
     if (args.empty()) return arity_error(e, "TRIMRANGE needs a range");
     ArrayData a;
     Value err;
-    if (!read_array(e, args, 0, a, err)) return err;
+    if (!read_array_with_tail(e, args, 0, a, err)) return err;
     double row_mode = 1, col_mode = 1;
     if ((has_tokens(args, 1) && !e.arg_number(args, 1, 1, row_mode, err)) ||
         (has_tokens(args, 2) && !e.arg_number(args, 2, 1, col_mode, err)))
         return err;
     const int32_t rm = truncate_to_int32(row_mode), cm = truncate_to_int32(col_mode);
     if (rm < 0 || rm > 3 || cm < 0 || cm > 3) return Value::error("#VALUE!");
+    // A blank tail is trimmed off with the trailing rows before anything is written out.
+    if (a.has_tail() && (rm == 1 || rm == 3) && std::all_of(a.tail.begin(), a.tail.end(), is_blank_value)) {
+        a.rows = static_cast<int32_t>(a.stored_rows());
+        a.tail.clear();
+    }
+    a.expand_tail();
     int32_t r0 = 0, r1 = a.rows, c0 = 0, c1 = a.cols;
     if (rm == 1 || rm == 2)
         while (r0 < r1 && row_is_blank(a, r0)) ++r0;
@@ -174,7 +221,7 @@ Value fn_expand(Engine& e, const std::string&, const Args& args) {
     if (args.size() < 2) return arity_error(e, "EXPAND needs array+rows");
     ArrayData a;
     Value err;
-    if (!read_array(e, args, 0, a, err)) return err;
+    if (!read_array_with_tail(e, args, 0, a, err)) return err;
     double rows = 0, cols = a.cols;
     if (!e.arg_number(args, 1, 0, rows, err)) return err;
     if (has_tokens(args, 2) && !e.arg_number(args, 2, cols, cols, err)) return err;
@@ -183,10 +230,18 @@ Value fn_expand(Engine& e, const std::string&, const Args& args) {
     if (r < a.rows || c < a.cols) return Value::error("#VALUE!");
     const Value bad = check_result_shape(r, c);
     if (bad.is_error()) return bad;
-    auto out = new_result(r, c);
-    out->values.assign(static_cast<size_t>(r * c), pad);
-    for (int64_t i = 0; i < a.rows; ++i)
+    // The added rows are a tail of the pad; a tail reaching the last row stays one, padded.
+    if (a.has_tail() && r > a.rows) a.expand_tail();
+    const int64_t stored = a.has_tail() ? a.stored_rows() : a.rows;
+    auto out = new_result(stored, c);
+    out->rows = static_cast<int32_t>(r);
+    out->values.assign(static_cast<size_t>(stored * c), pad);
+    for (int64_t i = 0; i < stored; ++i)
         for (int64_t j = 0; j < a.cols; ++j) out->values[static_cast<size_t>(i * c + j)] = element(a, i, j);
+    if (stored < r) {
+        out->tail.assign(static_cast<size_t>(c), pad);
+        if (a.has_tail()) std::copy(a.tail.begin(), a.tail.end(), out->tail.begin());
+    }
     return array_value(std::move(out));
 }
 
@@ -194,25 +249,30 @@ Value fn_wrap(Engine& e, const std::string& name, const Args& args) {
     if (args.size() < 2) return arity_error(e, name + " needs vector+wrap");
     ArrayData a;
     Value err;
-    if (!read_array(e, args, 0, a, err)) return err;
+    if (!read_array_with_tail(e, args, 0, a, err)) return err;
     if (a.rows != 1 && a.cols != 1) return Value::error("#VALUE!");
     double wrap = 1;
     if (!e.arg_number(args, 1, 1, wrap, err)) return err;
     const int64_t w = truncate_to_int32(wrap);
     if (w < 1) return Value::error("#NUM!");
     const Value pad = args.size() >= 3 ? e.arg_value(args, 2) : Value::error("#N/A");
-    const auto n = static_cast<int64_t>(a.values.size());
+    const auto n = static_cast<int64_t>(a.element_count());
     const int64_t k = (n + w - 1) / w;
     const bool by_rows = name == "WRAPROWS";
     const int64_t rows = by_rows ? k : w, cols = by_rows ? w : k;
     const Value bad = check_result_shape(rows, cols);
     if (bad.is_error()) return bad.is_error("#NUM!") ? bad : Value::error("#CALC!");
-    auto out = new_result(rows, cols);
-    out->values.assign(static_cast<size_t>(rows * cols), pad);
-    for (int64_t i = 0; i < n; ++i) {
+    // A column's tail that fills whole rows of WRAPROWS stays a tail.
+    const bool tail = by_rows && a.has_tail() && a.cols == 1 && n % w == 0;
+    const int64_t stored = tail ? (a.stored_rows() + w - 1) / w : rows;
+    auto out = new_result(stored, cols);
+    out->rows = static_cast<int32_t>(rows);
+    out->values.assign(static_cast<size_t>(stored * cols), pad);
+    for (int64_t i = 0; i < std::min(n, stored * cols); ++i) {
         const int64_t r = by_rows ? i / w : i % w, c = by_rows ? i % w : i / w;
-        out->values[static_cast<size_t>(r * cols + c)] = a.values[static_cast<size_t>(i)];
+        out->values[static_cast<size_t>(r * cols + c)] = a.at(static_cast<size_t>(i));
     }
+    if (tail && stored < rows) out->tail.assign(static_cast<size_t>(w), a.tail.front());
     return array_value(std::move(out));
 }
 
@@ -230,14 +290,14 @@ Value fn_arraytotext(Engine& e, const std::string&, const Args& args) {
     if (args.empty()) return arity_error(e, "ARRAYTOTEXT needs an array");
     ArrayData a;
     Value err;
-    if (!read_array(e, args, 0, a, err)) return err;
+    if (!read_array_with_tail(e, args, 0, a, err)) return err;
     double format = 0;
     if (!e.arg_number(args, 1, 0, format, err)) return err;
     std::string out;
     if (!number_flag(format)) {
-        for (size_t i = 0; i < a.values.size(); ++i) {
+        for (size_t i = 0; i < a.element_count(); ++i) {
             if (i > 0) out += ", ";
-            out += a.values[i].to_text();
+            out += a.at(i).to_text();
         }
         return Value::text(std::move(out));
     }
@@ -246,7 +306,7 @@ Value fn_arraytotext(Engine& e, const std::string&, const Args& args) {
         if (r > 0) out += ";";
         for (int32_t c = 0; c < a.cols; ++c) {
             if (c > 0) out += ",";
-            const Value& v = element(a, r, c);
+            const Value& v = a.at(r, c);
             out += v.is_text() ? quoted(v.str) : v.to_text();
         }
     }

@@ -47,7 +47,7 @@ Value fn_sheet(Engine& e, const std::string&, const Args& args) {
         const CellInfo info = e.cell_info(sheet, col, row, false);
         return make_number_value(info.found ? info.sheet_index : 1);
     }
-    const Value v = e.eval_arg(args[0]);
+    const Value v = e.eval_arg_with_tail(args[0]);
     if (v.is_error()) return v;
     const CellInfo info = e.cell_info(v.to_text(), 0, 0, false);
     if (!info.found) return Value::error("#N/A");

@@ -23,32 +23,65 @@ std::string join(const std::vector<std::string>& chars, size_t from, size_t to) 
     return out;
 }
 
+// Appends `text` `count` times.
+void append_repeated(std::string& out, const std::string& text, int64_t count) {
+    if (text.empty() || count <= 0) return;
+    out.reserve(out.size() + text.size() * static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i) out += text;
+}
+
+// The cells of a reference, column by column. The rows past the host's occupied ones read as the
+// column's last cell, so that cell's text is added once for each of them.
+Value concat_reference(Engine& e, const TokenVector& arg, std::string& out) {
+    int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    if (!ref_bounds(e, arg, c1, r1, c2, r2)) return Value::error("#REF!");
+    if (range_cell_count(c1, r1, c2, r2) > kMaxRangeCells) return Value::error("#NUM!");
+    if (!e.cell_getter) {  // analysis: the reference is recorded, not each of its cells
+        e.record_refs(arg);
+        return Value();
+    }
+    const std::string sheet = token_sheet(arg);
+    int32_t last = r2;
+    if (e.block_extent && range_cell_count(c1, r1, c2, r2) > kSparseReadCells)
+        last = std::clamp((*e.block_extent)(sheet, c1, r1, c2, r2), r1 - 1, r2);
+    for (int32_t c = c1; c <= c2; ++c) {
+        for (int32_t r = r1; r <= last; ++r) {
+            const Value v = e.ref_value(sheet, c, r);
+            if (v.is_error()) return v;
+            out += v.to_text();
+        }
+        if (last == r2) continue;
+        const Value v = e.read_cell(sheet, c, r2);
+        if (v.is_error()) return v;
+        append_repeated(out, v.to_text(), r2 - last);
+    }
+    return Value();
+}
+
 // References are read column by column from their own sheet; other arguments are evaluated and
 // an array contributes all of its elements, row by row.
 Value fn_concat(Engine& e, const std::string&, const Args& args) {
     std::string out;
     for (const TokenVector& arg : args) {
         if (is_single_reference(arg) || is_simple_range(arg)) {
-            int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
-            if (!ref_bounds(e, arg, c1, r1, c2, r2)) return Value::error("#REF!");
-            if (range_cell_count(c1, r1, c2, r2) > kMaxRangeCells) return Value::error("#NUM!");
-            const std::string sheet = token_sheet(arg);
-            for (int32_t c = c1; c <= c2; ++c) {
-                for (int32_t r = r1; r <= r2; ++r) {
-                    const Value v = e.ref_value(sheet, c, r);
-                    if (v.is_error()) return v;
-                    out += v.to_text();
-                }
-            }
+            const Value bad = concat_reference(e, arg, out);
+            if (bad.is_error()) return bad;
             continue;
         }
-        const Value v = e.eval_arg(arg);
+        const Value v = e.eval_arg_with_tail(arg);
         if (v.is_error()) return v;
         if (v.is_array() && v.arr) {
-            for (const Value& item : v.arr->values) {
+            const ArrayData& a = *v.arr;
+            for (const Value& item : a.values) {
                 if (item.is_error()) return item;
                 out += item.to_text();
             }
+            std::string row;
+            for (const Value& item : a.tail) {
+                if (item.is_error()) return item;
+                row += item.to_text();
+            }
+            if (a.has_tail()) append_repeated(out, row, a.rows - a.stored_rows());
             continue;
         }
         out += v.to_text();

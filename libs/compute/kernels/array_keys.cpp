@@ -6,11 +6,7 @@
 
 namespace kestova::compute::internal {
 
-namespace {
-
-bool is_blank(const Value& v) { return v.kind == Value::Empty || (v.kind == Value::Text && v.str.empty()); }
-
-}  // namespace
+bool is_blank_value(const Value& v) { return v.kind == Value::Empty || (v.kind == Value::Text && v.str.empty()); }
 
 std::vector<Value> array_row(int32_t cols, const ArrayData& data, int32_t row) {
     const auto first = static_cast<size_t>(row) * static_cast<size_t>(data.cols);
@@ -65,13 +61,13 @@ Span take_drop_span(bool drop, int32_t n, double count, bool present) {
 bool row_is_blank(const ArrayData& data, int32_t row) {
     const auto base = static_cast<size_t>(row) * static_cast<size_t>(data.cols);
     for (int32_t c = 0; c < data.cols; ++c)
-        if (!is_blank(data.values[base + static_cast<size_t>(c)])) return false;
+        if (!is_blank_value(data.values[base + static_cast<size_t>(c)])) return false;
     return true;
 }
 
 bool column_is_blank(const ArrayData& data, int32_t col) {
     for (int32_t r = 0; r < data.rows; ++r)
-        if (!is_blank(data.values[static_cast<size_t>(r) * static_cast<size_t>(data.cols) + static_cast<size_t>(col)]))
+        if (!is_blank_value(data.values[static_cast<size_t>(r) * static_cast<size_t>(data.cols) + static_cast<size_t>(col)]))
             return false;
     return true;
 }

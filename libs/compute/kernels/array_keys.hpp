@@ -42,6 +42,7 @@ struct Span {
 Span take_drop_span(bool drop, int32_t n, double count, bool present);
 
 // Blank: a value of kind empty or an empty text. True for an array without columns (rows).
+bool is_blank_value(const Value& v);
 bool row_is_blank(const ArrayData& data, int32_t row);
 bool column_is_blank(const ArrayData& data, int32_t col);
 

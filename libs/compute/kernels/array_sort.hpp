@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "value.hpp"
 
@@ -11,6 +12,18 @@ namespace kestova::compute::internal {
 // `key` is 1-based. A key outside 1 .. the key length (columns, or rows with `by_column`) gives
 // an empty array (no rows, no columns, no values). Equal keys keep their input order. The values
 // are moved out of `input` (pass a copy to keep it).
+//
+// An input with a uniform tail (ArrayData::tail) gives what it gives written out. Sorted by
+// columns, the tail moves with its columns and stays a tail. Sorted by rows, the tail's rows are
+// equal and last, so a stable sort keeps them together after the rows equal to them: the stored
+// rows are sorted with one tail row standing for all of them, and the result keeps the tail when
+// that row comes last (else the block is written out where it lands). This holds only when the
+// order of the keys is a total preorder (blanks, numbers other than NaN and texts, not both a
+// blank and an empty text); other keys are sorted written out.
 ArrayData sort_array_by_key(ArrayData input, int32_t key, bool descending, bool by_column);
+
+// Whether a key column holding these values orders as a total preorder under
+// compare_values, so that equal tail rows sort as one block (see sort_array_by_key).
+bool keys_sort_as_blocks(const std::vector<const Value*>& keys);
 
 }  // namespace kestova::compute::internal
