@@ -47,6 +47,26 @@ endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
+# kstv_pkg_modules(<prefix> <module>...): the imported target PkgConfig::<prefix> of the given
+# pkg-config modules (all required). pkg_check_modules starts pkg-config about fifteen times a
+# call, which made up most of a configure; here each module is asked once, however many folders
+# name it, and <prefix> links the modules' shared targets.
+function(kstv_pkg_modules prefix)
+  if(TARGET PkgConfig::${prefix})
+    return()
+  endif()
+  set(modules)
+  foreach(module IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER "KSTV_PKG_${module}" var)
+    if(NOT TARGET PkgConfig::${var})
+      pkg_check_modules(${var} REQUIRED IMPORTED_TARGET GLOBAL ${module})
+    endif()
+    list(APPEND modules PkgConfig::${var})
+  endforeach()
+  add_library(PkgConfig::${prefix} INTERFACE IMPORTED GLOBAL)
+  target_link_libraries(PkgConfig::${prefix} INTERFACE ${modules})
+endfunction()
+
 # kstv_add_subdirectories(<dir> [EXCLUDE names...]): adds every <dir>/<name> holding a CMakeLists.txt;
 # a folder added later is picked up by the next build of an existing build folder.
 function(kstv_add_subdirectories dir)
@@ -123,7 +143,9 @@ endfunction()
 set(KSTV_CONCURRENCY_TARGETS "" CACHE INTERNAL "")
 function(kstv_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LINKS;CONCURRENCY_SOURCES" ${ARGN})
-  find_package(GTest REQUIRED)
+  if(NOT TARGET GTest::gtest)
+    find_package(GTest REQUIRED)
+  endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()

@@ -58,7 +58,7 @@ function(kstv_fuzz_target name)
   target_compile_definitions(${t} PRIVATE ${A_DEFINITIONS})
   target_sources(${t} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/support/fuzz_support.cpp)
   if(NOT TARGET PkgConfig::KSTV_FUZZ_ZIP)
-    pkg_check_modules(KSTV_FUZZ_ZIP REQUIRED IMPORTED_TARGET GLOBAL libzip)
+    kstv_pkg_modules(KSTV_FUZZ_ZIP libzip)
   endif()
   target_link_libraries(${t} PRIVATE ${A_LINKS} kstv_platform PkgConfig::KSTV_FUZZ_ZIP Threads::Threads)
   set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz
