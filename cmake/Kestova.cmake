@@ -25,6 +25,11 @@ add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 if(KSTV_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # gcc marks an AddressSanitizer build with __SANITIZE_ADDRESS__, which the sources test for (the
+  # tests that watch the sanitizer's allocator); clang 14 does not, so the build says it.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_definitions(__SANITIZE_ADDRESS__=1)
+  endif()
 elseif(KSTV_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
@@ -35,6 +40,11 @@ if(KSTV_SANITIZE)
   # binaries several times faster than ld.bfd.
   set(KSTV_DEBUG_INFO "-g1" CACHE STRING "Debug information of the sanitizer builds (-g for a debugger)")
   add_compile_options($<$<CONFIG:Debug>:${KSTV_DEBUG_INFO}>)
+  # -O0 by default; -DKSTV_SANITIZE_OPTIMIZE=-O1 for a clang test build that also makes the fuzz
+  # programs (-DKSTV_FUZZ=ON), which need the speed (clang at -O1 compiles in about the time gcc
+  # takes at -O0).
+  set(KSTV_SANITIZE_OPTIMIZE -O0 CACHE STRING "Optimisation of the sanitizer builds' Debug configuration")
+  add_compile_options($<$<CONFIG:Debug>:${KSTV_SANITIZE_OPTIMIZE}>)
   find_program(KSTV_MOLD mold)
   find_program(KSTV_LLD ld.lld)
   if(KSTV_MOLD)
@@ -46,6 +56,26 @@ endif()
 
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+
+# kstv_pkg_modules(<prefix> <module>...): the imported target PkgConfig::<prefix> of the given
+# pkg-config modules (all required). pkg_check_modules starts pkg-config about fifteen times a
+# call, which made up most of a configure; here each module is asked once, however many folders
+# name it, and <prefix> links the modules' shared targets.
+function(kstv_pkg_modules prefix)
+  if(TARGET PkgConfig::${prefix})
+    return()
+  endif()
+  set(modules)
+  foreach(module IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER "KSTV_PKG_${module}" var)
+    if(NOT TARGET PkgConfig::${var})
+      pkg_check_modules(${var} REQUIRED IMPORTED_TARGET GLOBAL ${module})
+    endif()
+    list(APPEND modules PkgConfig::${var})
+  endforeach()
+  add_library(PkgConfig::${prefix} INTERFACE IMPORTED GLOBAL)
+  target_link_libraries(PkgConfig::${prefix} INTERFACE ${modules})
+endfunction()
 
 # kstv_add_subdirectories(<dir> [EXCLUDE names...]): adds every <dir>/<name> holding a CMakeLists.txt;
 # a folder added later is picked up by the next build of an existing build folder.
@@ -75,7 +105,11 @@ function(kstv_library name)
                                         PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${target} PRIVATE KSTV_BUILDING_LIBRARY)
   target_link_libraries(${target} PRIVATE kstv_platform ${A_LINKS} PUBLIC ${A_PUBLIC_LINKS})
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  # clang links the sanitizer runtimes into programs only, so a sanitized library leaves their
+  # symbols to be bound at load time.
+  if(NOT (KSTV_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
 # kstv_library_internals(<name>): tests and benchmarks reach a library's internals through the static
@@ -123,7 +157,9 @@ endfunction()
 set(KSTV_CONCURRENCY_TARGETS "" CACHE INTERNAL "")
 function(kstv_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LINKS;CONCURRENCY_SOURCES" ${ARGN})
-  find_package(GTest REQUIRED)
+  if(NOT TARGET GTest::gtest)
+    find_package(GTest REQUIRED)
+  endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()

@@ -1,10 +1,12 @@
 # Coverage-guided fuzz targets (fuzz/<target>/).
 #
-# KSTV_FUZZ=ON (build-fuzz, clang-14): every library is instrumented for libFuzzer and built with
+# KSTV_FUZZ=ON (clang-14): every library is instrumented for libFuzzer and built with
 # AddressSanitizer + UBSan, and each kstv_fuzz_target() is a libFuzzer program fuzz_<target>.
-# Ordinary test builds instead link each harness with a small replay driver, registered with CTest
-# as fuzz_replay_<target>: it runs the target's own seeds and every kept regression input under
-# tests/<lib>/regressions/<target>/.
+# The test builds link each harness with a small replay driver, registered with CTest as
+# fuzz_replay_<target>: it runs the target's own seeds and every kept regression input under
+# tests/<lib>/regressions/<target>/. Both programs of a target link the same harness objects, so a
+# clang test build with KSTV_FUZZ set compiles the libraries once for the tests and the fuzz
+# programs.
 option(KSTV_FUZZ "Build the libFuzzer targets (clang, ASan + UBSan)" OFF)
 if(KSTV_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -13,28 +15,6 @@ if(KSTV_FUZZ)
   set(KSTV_SANITIZE "address" CACHE STRING "" FORCE)
   add_compile_options(-fsanitize=fuzzer-no-link)
   add_compile_definitions(KSTV_FUZZING_BUILD)
-  # The sanitizer runtimes live in the fuzz programs, so the shared libraries keep references to
-  # them open until load time: their -Wl,--no-undefined is dropped once every folder is read.
-  function(kstv_fuzz_relax_libraries)
-    file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/libs/*)
-    foreach(dir IN LISTS dirs)
-      if(NOT EXISTS ${dir}/CMakeLists.txt)
-        continue()
-      endif()
-      get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-      foreach(t IN LISTS targets)
-        get_target_property(type ${t} TYPE)
-        if(type STREQUAL "SHARED_LIBRARY")
-          get_target_property(opts ${t} LINK_OPTIONS)
-          if(opts)
-            list(REMOVE_ITEM opts -Wl,--no-undefined)
-            set_target_properties(${t} PROPERTIES LINK_OPTIONS "${opts}")
-          endif()
-        endif()
-      endforeach()
-    endforeach()
-  endfunction()
-  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kstv_fuzz_relax_libraries)
 endif()
 add_custom_target(fuzz_targets)
 
@@ -42,34 +22,41 @@ add_custom_target(fuzz_targets)
 #                   [REGRESSIONS <dir under tests/>]).
 function(kstv_fuzz_target name)
   cmake_parse_arguments(A "" "REGRESSIONS" "SOURCES;LINKS;INCLUDES;DEFINITIONS" ${ARGN})
-  if(KSTV_FUZZ)
-    set(t fuzz_${name})
-    add_executable(${t} ${A_SOURCES})
-    target_link_options(${t} PRIVATE -fsanitize=fuzzer)
-    add_dependencies(fuzz_targets ${t})
-  elseif(KSTV_TESTS AND NOT KSTV_SANITIZE STREQUAL "thread")
-    set(t fuzz_replay_${name})
-    add_executable(${t} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/support/replay_main.cpp)
-  else()
+  set(replay OFF)
+  if(KSTV_TESTS AND NOT KSTV_SANITIZE STREQUAL "thread")
+    set(replay ON)
+  endif()
+  if(NOT KSTV_FUZZ AND NOT replay)
     return()
   endif()
-  target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/fuzz/support ${CMAKE_SOURCE_DIR}/tests
-                                          ${CMAKE_CURRENT_SOURCE_DIR} ${A_INCLUDES})
-  target_compile_definitions(${t} PRIVATE ${A_DEFINITIONS})
-  target_sources(${t} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/support/fuzz_support.cpp)
-  if(NOT TARGET PkgConfig::KSTV_FUZZ_ZIP)
-    pkg_check_modules(KSTV_FUZZ_ZIP REQUIRED IMPORTED_TARGET GLOBAL libzip)
+  set(h fuzz_${name}_harness)
+  add_library(${h} OBJECT ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/support/fuzz_support.cpp)
+  target_include_directories(${h} PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/fuzz/support ${CMAKE_SOURCE_DIR}/tests
+                                         ${CMAKE_CURRENT_SOURCE_DIR} ${A_INCLUDES})
+  target_compile_definitions(${h} PRIVATE ${A_DEFINITIONS})
+  kstv_pkg_modules(KSTV_FUZZ_ZIP libzip)
+  target_link_libraries(${h} PUBLIC ${A_LINKS} kstv_platform PkgConfig::KSTV_FUZZ_ZIP Threads::Threads)
+  set(made)
+  if(KSTV_FUZZ)
+    add_executable(fuzz_${name})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(fuzz_targets fuzz_${name})
+    list(APPEND made fuzz_${name})
   endif()
-  target_link_libraries(${t} PRIVATE ${A_LINKS} kstv_platform PkgConfig::KSTV_FUZZ_ZIP Threads::Threads)
-  set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz
-                                        INSTALL_RPATH "$ORIGIN/../bin")
-  if(NOT KSTV_FUZZ)
+  if(replay)
+    add_executable(fuzz_replay_${name} ${CMAKE_SOURCE_DIR}/fuzz/support/replay_main.cpp)
+    list(APPEND made fuzz_replay_${name})
     set(dirs)
     if(A_REGRESSIONS)
       set(dirs ${CMAKE_SOURCE_DIR}/tests/${A_REGRESSIONS})
     endif()
-    add_test(NAME ${t} COMMAND ${t} ${dirs} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${t} PROPERTIES TIMEOUT 600
+    add_test(NAME fuzz_replay_${name} COMMAND fuzz_replay_${name} ${dirs} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(fuzz_replay_${name} PROPERTIES TIMEOUT 600
                          ENVIRONMENT "KSTV_BIN_DIR=${KSTV_BIN_DIR};KSTV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endif()
+  foreach(t IN LISTS made)
+    target_link_libraries(${t} PRIVATE ${h})
+    set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz
+                                          INSTALL_RPATH "$ORIGIN/../bin")
+  endforeach()
 endfunction()

@@ -13,8 +13,12 @@
 # given to different things by two sources of one target. scripts/unity-check lists the batches
 # that break this rule. Only a source that truly cannot share (its own target attributes) goes on
 # the list below, or its target on the list of targets (or sets its property KSTV_UNITY to OFF).
+# Bigger batches pay for long: most of a batch's time goes to the code every source of it
+# instantiates again (the standard containers, fmt, the JSON and XML readers), which is compiled
+# once per batch. Under the sanitizers 32 sources in one batch took 2.4 times less CPU than four
+# batches of 8, and 64 another fifth less, at some 0.7 GB a compile.
 if(KSTV_SANITIZE)
-  set(kstv_unity_default 8)
+  set(kstv_unity_default 64)
 else()
   set(kstv_unity_default 0)
 endif()

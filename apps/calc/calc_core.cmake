@@ -8,7 +8,7 @@ if(NOT TARGET kstv_calc_core)
   find_package(nlohmann_json REQUIRED)
   find_package(PkgConfig REQUIRED)
   # More Fonts lists the families fontconfig knows.
-  pkg_check_modules(KSTV_CALC_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+  kstv_pkg_modules(KSTV_CALC_FONTCONFIG fontconfig)
   set(kstv_calc_dir ${CMAKE_CURRENT_LIST_DIR})
   # Every .cpp of the area folders (core, paint, input, files, format, data, objects, assistant,
   # review, pages); the program's entry point lies beside them.

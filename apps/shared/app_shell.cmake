@@ -6,7 +6,7 @@ if(NOT TARGET kstv_app_shell)
   find_package(spdlog REQUIRED)
   find_package(nlohmann_json REQUIRED)
   find_package(OpenSSL REQUIRED COMPONENTS Crypto)
-  pkg_check_modules(KSTV_APP_SHELL_SDL REQUIRED IMPORTED_TARGET sdl2)
+  kstv_pkg_modules(KSTV_APP_SHELL_SDL sdl2)
   set(kstv_app_shell_dir ${CMAKE_CURRENT_LIST_DIR}/app_shell)
   add_library(kstv_app_shell STATIC EXCLUDE_FROM_ALL
     ${kstv_app_shell_dir}/child_processes.cpp
