@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "xlsx_fixture.hpp"
 
@@ -50,6 +51,38 @@ void expect_formula(const Recorder& r, int row, int col, const std::string& form
     EXPECT_FALSE(c->has_text);
     EXPECT_EQ(c->formula, formula);
     EXPECT_EQ(c->number, 0);
+}
+
+// A cell without a style: num_fmt 0 and every field of the style block 0. Field by field, never
+// as bytes: the block's tail padding holds whatever the copies on the way left in it.
+void expect_unstyled(const Recorder& r, int sheet, int row, int col) {
+    const Cell* c = r.at(sheet, row, col);
+    ASSERT_NE(c, nullptr) << "no cell at " << sheet << ":" << row << "," << col;
+    SCOPED_TRACE(testing::Message() << "cell " << sheet << ":" << row << "," << col);
+    EXPECT_EQ(c->num_fmt, 0);
+    EXPECT_EQ(c->font_name, "");
+    const kstv_xlsx_style& s = c->style;
+    EXPECT_EQ(s.font_size, 0);
+    const std::pair<const char*, int64_t> fields[] = {
+        {"bold", s.bold},
+        {"italic", s.italic},
+        {"font_color", s.font_color},
+        {"fill_color", s.fill_color},
+        {"h_align", s.h_align},
+        {"border_all", s.border_all},
+        {"underline", s.underline},
+        {"strike", s.strike},
+        {"v_align", s.v_align},
+        {"wrap", s.wrap},
+        {"indent", s.indent},
+        {"border_left", s.border_left},
+        {"border_right", s.border_right},
+        {"border_top", s.border_top},
+        {"border_bottom", s.border_bottom},
+        {"script", s.script},
+        {"rotation", s.rotation},
+    };
+    for (const auto& [name, value] : fields) EXPECT_EQ(value, 0) << name;
 }
 
 void expect_number(const Recorder& r, int row, int col, double number) {
@@ -220,14 +253,7 @@ TEST(XlsxImport, SmallFixtures) {
              EXPECT_EQ(c->style.font_size, 0);
              EXPECT_EQ(c->style.fill_color, 0u);
 
-             for (int col : {3, 7, 8}) {  // no style, negative, far outside
-                 const Cell* n = r.at(0, 0, col);
-                 ASSERT_NE(n, nullptr);
-                 EXPECT_EQ(n->num_fmt, 0);
-                 EXPECT_EQ(n->font_name, "");
-                 const kstv_xlsx_style zero{};
-                 EXPECT_EQ(std::memcmp(&n->style, &zero, sizeof(kstv_xlsx_style)), 0) << col;
-             }
+             for (int col : {3, 7, 8}) expect_unstyled(r, 0, 0, col);  // no style, negative, far outside
              const Cell* e = r.at(0, 0, 4);  // font, fill and border indices outside their lists
              ASSERT_NE(e, nullptr);
              EXPECT_EQ(e->num_fmt, 5);
@@ -237,6 +263,32 @@ TEST(XlsxImport, SmallFixtures) {
              EXPECT_EQ(e->style.wrap, 0);  // "true" is not a number
              EXPECT_EQ(e->style.rotation, 0);
              EXPECT_EQ(r.at(0, 0, 5)->num_fmt, 0);  // id 49 without a custom entry
+         }},
+        {"a cell without s after a styled one has no style, in both front ends",
+         [] {
+             // Styled and unstyled cells interleaved; a styled cell without a value (E1) is not
+             // delivered and must not lend its style to the next one either.
+             const std::string rows =
+                 R"(<row r="1"><c r="A1" s="1"><v>1</v></c><c r="B1"><v>2</v></c><c r="C1" s="2"><v>3</v></c>)"
+                 R"(<c r="D1"><f>A1</f></c><c r="E1" s="1"/><c r="F1"><v>4</v></c></row>)"
+                 R"(<row r="2"><c r="A2"><v>5</v></c><c r="B2" s="1" t="str"><v>x</v></c><c r="C2" t="str"><v>y</v></c></row>)";
+             return workbook_parts({{"Eight", sheet_data(rows)},
+                                    {"Sixteen", utf16le("<worksheet><sheetData>" + rows + "</sheetData></worksheet>")}},
+                                   {{"xl/styles.xml", styles_xml(kStyles)}});
+         }(),
+         [](const Recorder& r) {
+             for (int sheet : {0, 1}) {
+                 for (const auto& [row, col] : {std::pair{0, 0}, {0, 2}, {1, 1}}) {
+                     const Cell* styled = r.at(sheet, row, col);
+                     ASSERT_NE(styled, nullptr) << sheet << ":" << row << "," << col;
+                     EXPECT_NE(styled->num_fmt, 0) << sheet << ":" << row << "," << col;
+                 }
+                 EXPECT_EQ(r.at(sheet, 0, 0)->style.bold, 1);
+                 EXPECT_EQ(r.at(sheet, 0, 2)->style.h_align, 1);
+                 EXPECT_EQ(r.at(sheet, 0, 4), nullptr);
+                 for (const auto& [row, col] : {std::pair{0, 1}, {0, 3}, {0, 5}, {1, 0}, {1, 2}})
+                     expect_unstyled(r, sheet, row, col);
+             }
          }},
         {"theme part overrides slots in index order",
          one_sheet(R"(<row r="1"><c r="A1" s="0"><v>1</v></c><c r="B1" s="1"><v>1</v></c><c r="C1" s="2"><v>1</v></c></row>)",
