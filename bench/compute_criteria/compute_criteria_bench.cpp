@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine.hpp"
+#include "../support/best_seconds.hpp"
 
 namespace ci = kestova::compute::internal;
 
@@ -21,15 +22,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int32_t kRows = 100000;
 constexpr int kLookups = 1000;
 
-double best_seconds(const std::function<void()>& fn) {
-    double best = 1e300;
-    for (int round = 0; round < 3; ++round) {
-        const auto start = Clock::now();
-        fn();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
+// Best of three runs.
+double best_seconds(const std::function<void()>& fn) { return kstv::bench::best_seconds(fn, 3); }
 
 // Column A a region text, B a number 0..99, C an id 1..kRows, D a value.
 struct Data {

@@ -28,6 +28,7 @@
 
 #include "engine.hpp"
 #include "support/load_average.hpp"
+#include "support/best_seconds.hpp"
 
 namespace ci = kestova::compute::internal;
 
@@ -36,14 +37,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 using kstv::bench::load_average;
-
-// Processor time of the whole process (every thread), in seconds.
-double process_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
 
 double thread_seconds() {
     timespec t{};
@@ -197,16 +190,7 @@ private:
     Clock::time_point start_;
 };
 
-// Best of five timings of fn, in seconds.
-double best_seconds(const std::function<void()>& fn) {
-    double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
-        const auto start = Clock::now();
-        fn();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
+using kstv::bench::best_seconds;
 
 ci::Value cell_at(int32_t col, int32_t row) { return ci::Value::number(1 + col * 3 + row * 7 % 11); }
 

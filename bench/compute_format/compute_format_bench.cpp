@@ -16,6 +16,7 @@
 
 #include "engine.hpp"
 #include "formatting.hpp"
+#include "../support/best_seconds.hpp"
 
 namespace ci = kestova::compute::internal;
 
@@ -23,15 +24,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double best_seconds(const std::function<void()>& fn, int rounds = 5) {
-    double best = 1e300;
-    for (int round = 0; round < rounds; ++round) {
-        const auto start = Clock::now();
-        fn();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
+using kstv::bench::best_seconds;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine.hpp"
+#include "../support/best_seconds.hpp"
 
 namespace ci = kestova::compute::internal;
 
@@ -17,15 +18,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int32_t kPoints = 100000;
 
-double best_seconds(const std::function<void()>& fn) {
-    double best = 1e300;
-    for (int round = 0; round < 3; ++round) {
-        const auto start = Clock::now();
-        fn();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
+// Best of three runs.
+double best_seconds(const std::function<void()>& fn) { return kstv::bench::best_seconds(fn, 3); }
 
 double series_value(int32_t i) { return 50 + 0.01 * i + 5 * std::sin(2 * M_PI * i / 12) + ((i * 7919) % 13) * 0.05; }
 

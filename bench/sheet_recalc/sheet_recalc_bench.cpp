@@ -22,20 +22,13 @@
 #include <vector>
 
 #include "kstv_compute.h"
+#include "../support/best_seconds.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double best_seconds(int rounds, const std::function<void()>& fn) {
-    double best = 1e300;
-    for (int round = 0; round < rounds; ++round) {
-        const auto start = Clock::now();
-        fn();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
+using kstv::bench::best_seconds;
 
 void set(kstv_sheet* s, int32_t col, int32_t row, const std::string& text) {
     kstv_sheet_set_cell(s, col, row, text.c_str(), nullptr);

@@ -16,20 +16,13 @@
 
 #include "../support/load_average.hpp"
 #include "kstv_compute.h"
+#include "../support/best_seconds.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double best_seconds(int rounds, const std::function<void()>& fn) {
-    double best = 1e300;
-    for (int round = 0; round < rounds; ++round) {
-        const auto start = Clock::now();
-        fn();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
+using kstv::bench::best_seconds;
 
 // Bytes of the heap in use, small blocks and mapped ones (the cell blocks are mapped).
 double heap_in_use() {
