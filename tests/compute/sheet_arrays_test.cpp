@@ -152,6 +152,10 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
         "REDUCE(\"\",~A:B,LAMBDA(a,v,IF(ISTEXT(v),a&v,a)))",
         "SUM(SCAN(0,~D:D,LAMBDA(a,v,a+v)))",  // an error inside
         "SUM(SCAN(0,~A:A,LAMBDA(a,v,a+1)))",  // no fixed point: every row called
+        // Accumulators that come back to an earlier row's value: laps of 2 and 7 rows.
+        "SUM(SCAN(0,~A:A,LAMBDA(a,v,MONTH(a+v))))&\",\"&REDUCE(0,~A:A,LAMBDA(a,v,MONTH(a+v)))",
+        "$(SCAN(0,~A:C,LAMBDA(a,v,MOD(a+1,7))))",
+        "REDUCE(0,~A:C,LAMBDA(a,v,MOD(a+1,7)))&\",\"&REDUCE(0,~A:A,LAMBDA(a,v,MOD(a*3+1,11)))",
         "SUM(BYROW(~A:C,LAMBDA(r,COUNTA(r))))&\",\"&COUNTA(~B:B&\"\")",
         "COUNT(MAP(~A:A,LAMBDA(x,RAND()*0)))",  // not pure: called for every row
         "TEXTJOIN(\",\",TRUE,TAKE(MAP(~C:C,LAMBDA(x,x*3)),8))",
@@ -246,14 +250,15 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
     }
     const char* const want[][2] = {{"H1", "22,1.00041666666667"}, {"H2", "8.5,2,5996"}, {"H3", "#DIV/0!"},
                                    {"H4", "-0.11"}, {"H5", "6000,18"}, {"H6", "65972,11"}, {"H7", "xyy"},
-                                   {"H8", "#DIV/0!"}, {"H9", "18003000"}, {"H11", "6000"},
-                                   {"H12", "1.5,12,0,0,0,-6,0,0"}, {"H13", "#VALUE!"}};
+                                   {"H8", "#DIV/0!"}, {"H9", "18003000"}, {"H10", "39000,12"}, {"H14", "6000"},
+                                   {"H15", "1.5,12,0,0,0,-6,0,0"}, {"H16", "#VALUE!"}};
     for (const auto& w : want) EXPECT_EQ(data.display(w[0]), w[1]) << w[0];
 
     // Whole columns themselves.
     const char* const whole[][2] = {{"=SUM(A:A*2)", "22"}, {"=COUNT(MAP(A:A,LAMBDA(x,x+1)))", "1048576"},
                                     {"=SUMPRODUCT(--(A:A=E:E))", "1048572"},
                                     {"=SUM(SCAN(0,A:A,LAMBDA(a,v,a+v)))&\",\"&REDUCE(0,A:A,LAMBDA(a,v,a+v))", "11534308,11"},
+                                    {"=SUM(SCAN(0,A:A,LAMBDA(a,v,MONTH(a+v))))&\",\"&REDUCE(0,A:A,LAMBDA(a,v,MONTH(a+v)))", "6815744,12"},
                                     {"=SUM(BYROW(A:C,LAMBDA(r,COUNTA(r))))", "11"}, {"=A:A", "#SPILL!"},
                                     {"=COUNT(DROP(A:A,2)*1)&\",\"&COUNT(TOCOL(E:F)*1)", "1048574,2097152"}, {"=COUNT(TOCOL(A:B)*1)", "#VALUE!"},
                                     {"=COUNT(TAKE(Nowhere!A1:B6000&\"\",5))&SUM(Nowhere!A1:B6000*2)", "#REF!"},

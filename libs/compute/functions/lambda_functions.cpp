@@ -94,9 +94,37 @@ Value fn_reduce_scan(Engine& e, const std::string& name, const Args& args) {
         if (scan) out->values.push_back(acc);
     }
     // Tail rows one by one, until a row leaves the accumulator as it found it: with a pure lambda
-    // every later row then gives that same row of results again.
+    // every later row then gives that same row of results again. An accumulator that comes back
+    // to an earlier row's value instead (a cycle, found by comparing with a checkpoint row whose
+    // distance doubles) repeats the rows since then: SCAN copies them, REDUCE runs what the last
+    // lap leaves over.
     const bool pure = a.has_tail() && lambda_is_pure(*fn);
+    Value mark;
+    int64_t mark_row = a.stored_rows(), lap = 1;
     for (int64_t r = a.stored_rows(); r < a.rows && a.has_tail(); ++r) {
+        if (pure && r > mark_row && same_value(mark, acc)) {
+            const int64_t period = r - mark_row, left = a.rows - r;
+            if (scan) {
+                const size_t step = static_cast<size_t>(period) * static_cast<size_t>(a.cols);
+                const size_t total = static_cast<size_t>(a.rows) * static_cast<size_t>(a.cols);
+                out->values.reserve(total);
+                for (size_t i = out->values.size(); i < total; ++i) out->values.push_back(out->values[i - step]);
+                return array_value(std::move(out));
+            }
+            for (int64_t k = 0; k < left % period; ++k)
+                for (const Value& x : a.tail) {
+                    acc = call_lambda(e, *fn, {acc, x});
+                    if (acc.is_error()) return acc;
+                }
+            return acc;
+        }
+        if (pure && r - mark_row == lap) {
+            mark = acc;
+            mark_row = r;
+            lap *= 2;
+        } else if (r == a.stored_rows()) {
+            mark = acc;
+        }
         const Value before = acc;
         for (const Value& x : a.tail) {
             acc = call_lambda(e, *fn, {acc, x});
