@@ -34,6 +34,27 @@ void set(kstv_sheet* s, int32_t col, int32_t row, const std::string& text) {
     kstv_sheet_set_cell(s, col, row, text.c_str(), nullptr);
 }
 
+// Each pair's whole-column formula against its used-rows form, set in turn into column `col` of
+// row 1: the time of `edits` edits of A1, best of `rounds` interleaved rounds each.
+template <std::size_t N>
+void compare_pairs(kstv_sheet* s, int32_t col, const char* const (&pairs)[N][2], int edits, int rounds) {
+    for (const auto& p : pairs) {
+        double times[2] = {1e300, 1e300};
+        double results[2] = {0, 0};
+        for (int round = 0; round < rounds; ++round)
+            for (int k = 0; k < 2; ++k) {
+                set(s, col, 0, p[k]);
+                times[k] = std::min(times[k], best_seconds(1, [&] {
+                                        for (int i = 0; i < edits; ++i) set(s, 0, 0, std::to_string(i % 97));
+                                    }));
+                results[k] = kstv_sheet_cell_number(s, col, 0);
+            }
+        if (results[0] != results[1]) std::printf("%s gave %.17g, %s %.17g\n", p[0], results[0], p[1], results[1]);
+        std::printf("%s against %s: %.2fx the time; %.1f us against %.1f us per edit\n", p[0] + 1, p[1] + 1,
+                    times[0] / times[1], times[0] / edits * 1e6, times[1] / edits * 1e6);
+    }
+}
+
 constexpr int kCells = 100000;
 
 // The additions of the chain and of the fan-out, kept in memory like the cells.
@@ -158,22 +179,7 @@ int main(int, char**) {
             {"=REDUCE(0,A:A,LAMBDA(a,v,a+v))", "=REDUCE(0,A1:A1000,LAMBDA(a,v,a+v))"},
             {"=SUM(DROP(A:A,2))+SUM(TOCOL(A:B))", "=SUM(DROP(A1:A1000,2))+SUM(TOCOL(A1:B1000))"},
         };
-        const int edits = 20;
-        for (const auto& p : pairs) {
-            double times[2] = {1e300, 1e300};
-            double results[2] = {0, 0};
-            for (int round = 0; round < 5; ++round)  // interleaved, best of five each
-                for (int k = 0; k < 2; ++k) {
-                    set(s, 3, 0, p[k]);
-                    times[k] = std::min(times[k], best_seconds(1, [&] {
-                                            for (int i = 0; i < edits; ++i) set(s, 0, 0, std::to_string(i % 97));
-                                        }));
-                    results[k] = kstv_sheet_cell_number(s, 3, 0);
-                }
-            if (results[0] != results[1]) std::printf("%s gave %.17g, %s %.17g\n", p[0], results[0], p[1], results[1]);
-            std::printf("%s against %s: %.2fx the time; %.1f us against %.1f us per edit\n", p[0] + 1, p[1] + 1,
-                        times[0] / times[1], times[0] / edits * 1e6, times[1] / edits * 1e6);
-        }
+        compare_pairs(s, 3, pairs, 20, 5);
         kstv_sheet_destroy(s);
     }
     // 6. Whole columns through the functions that reorder, reshape, join and group them.
@@ -207,22 +213,7 @@ int main(int, char**) {
             {"=SLOPE(A:A,B:B)*(COUNTBLANK(A:A)=1047576)", "=SLOPE(A1:A1000,B1:B1000)*(COUNTBLANK(A1:A1000)=0)"},
             {"=LOOKUP(50,A:A)", "=LOOKUP(50,A1:A1000)"},
         };
-        const int edits = 2;
-        for (const auto& p : pairs) {
-            double times[2] = {1e300, 1e300};
-            double results[2] = {0, 0};
-            for (int round = 0; round < 3; ++round)  // interleaved, best of three each
-                for (int k = 0; k < 2; ++k) {
-                    set(s, 4, 0, p[k]);
-                    times[k] = std::min(times[k], best_seconds(1, [&] {
-                                            for (int i = 0; i < edits; ++i) set(s, 0, 0, std::to_string(i % 97));
-                                        }));
-                    results[k] = kstv_sheet_cell_number(s, 4, 0);
-                }
-            if (results[0] != results[1]) std::printf("%s gave %.17g, %s %.17g\n", p[0], results[0], p[1], results[1]);
-            std::printf("%s against %s: %.2fx the time; %.1f us against %.1f us per edit\n", p[0] + 1, p[1] + 1,
-                        times[0] / times[1], times[0] / edits * 1e6, times[1] / edits * 1e6);
-        }
+        compare_pairs(s, 4, pairs, 2, 3);
         kstv_sheet_destroy(s);
     }
     return 0;
