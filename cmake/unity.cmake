@@ -32,9 +32,9 @@ set(KSTV_UNITY_ALONE
   tests/llm/numpy_reference_test.cpp
   tests/query/row_steps_test.cpp
   tests/render/dirty_set_test.cpp)
-# Targets whose sources are all compiled on their own: most compute tests give their own table
-# row type the name Case.
-set(KSTV_UNITY_TARGETS_ALONE test_compute)
+# Targets whose sources are all compiled on their own (none today; the compute tests keep their
+# table rows, each named Case, in a namespace named after the file).
+set(KSTV_UNITY_TARGETS_ALONE)
 list(JOIN KSTV_UNITY_ALONE "|" kstv_unity_alone_pattern)
 set(kstv_unity_alone_pattern "^${CMAKE_SOURCE_DIR}/(${kstv_unity_alone_pattern})$")
 

@@ -4,7 +4,7 @@
 #include "formula_fixture.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace aggregate_functions_cases {
 
 using testing::outcome;
 using testing::TestSheet;
@@ -69,5 +69,5 @@ TEST(AggregateFunctions, Results) {
     for (const Case& c : cases) EXPECT_EQ(outcome(s.eval(c.formula)), c.expected) << c.formula;
 }
 
-}  // namespace
+}  // namespace aggregate_functions_cases
 }  // namespace kestova::compute::internal

@@ -6,7 +6,7 @@
 #include "formula_fixture.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace analysis_cases {
 
 // "cells A1 Sheet2!C3 | ranges A1:B2 | names X | volatile"
 std::string analyse(const std::string& text) {
@@ -89,5 +89,5 @@ TEST(Analysis, RecordRefsInEvaluationModeReadsTheCells) {
     EXPECT_EQ(sheet.reads.load(), 4);
 }
 
-}  // namespace
+}  // namespace analysis_cases
 }  // namespace kestova::compute::internal

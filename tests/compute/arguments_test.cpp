@@ -5,7 +5,7 @@
 #include "kernels/array_keys.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace arguments_cases {
 
 using testing::describe;
 using testing::TestSheet;
@@ -189,5 +189,5 @@ TEST(SelfTestHelpers, NumbersAndElements) {
     EXPECT_FALSE(selftest_eval_element(cells, "7", 0, 1, x));
 }
 
-}  // namespace
+}  // namespace arguments_cases
 }  // namespace kestova::compute::internal

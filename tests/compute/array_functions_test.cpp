@@ -10,7 +10,7 @@
 #include "stand_in_functions.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace array_functions_cases {
 
 using testing::outcome;
 using testing::TestSheet;
@@ -355,5 +355,5 @@ TEST(ArrayFunctions, HostileSizesEndWithAnError) {
     });
 }
 
-}  // namespace
+}  // namespace array_functions_cases
 }  // namespace kestova::compute::internal

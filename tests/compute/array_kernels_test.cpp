@@ -11,7 +11,7 @@
 #include "kernels/reference_text.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace array_kernels_cases {
 
 ArrayData array_of(int32_t rows, int32_t cols, std::vector<Value> values) {
     return ArrayData{rows, cols, std::move(values)};
@@ -175,5 +175,5 @@ TEST(ArrayKernels, DistinctKeysMatchTheFullComparison) {
     EXPECT_EQ(distinct_keys(nan, false, true), (std::vector<int32_t>{3}));
 }
 
-}  // namespace
+}  // namespace array_kernels_cases
 }  // namespace kestova::compute::internal

@@ -8,7 +8,7 @@
 #include "kernels/bessel.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace bessel_cases {
 
 using testing::outcome;
 using testing::TestSheet;
@@ -73,5 +73,5 @@ TEST(Bessel, KernelEdgeCases) {
     EXPECT_EQ(bessel_j(171, 1), 0);  // the first term's tgamma overflows
 }
 
-}  // namespace
+}  // namespace bessel_cases
 }  // namespace kestova::compute::internal

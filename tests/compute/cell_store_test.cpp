@@ -9,7 +9,7 @@
 #include "sheet.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace cell_store_cases {
 
 struct Probe {
     int64_t made = 0;  // the key it was made for
@@ -150,5 +150,5 @@ TEST(CellStore, InlineTextCopiesEveryLengthAlsoFromItself) {
     }
 }
 
-}  // namespace
+}  // namespace cell_store_cases
 }  // namespace kestova::compute::internal

@@ -5,7 +5,7 @@
 #include "formula_fixture.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace character_and_sheet_info_cases {
 
 using testing::describe;
 using testing::outcome;
@@ -167,5 +167,5 @@ TEST(SheetInfoFunctions, AFakeProvidersAnswersComeBack) {
     for (const At& c : cases) EXPECT_EQ(outcome(eval_with(s, c.formula, provider, 4, 4)), c.expected) << c.formula;
 }
 
-}  // namespace
+}  // namespace character_and_sheet_info_cases
 }  // namespace kestova::compute::internal

@@ -9,7 +9,7 @@
 #include "kernels/complex_kernels.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace complex_functions_cases {
 
 using testing::outcome;
 using testing::TestSheet;
@@ -198,5 +198,5 @@ TEST(ComplexFunctions, CommaDecimalProcessLocale) {
     EXPECT_FALSE(comma_read);
 }
 
-}  // namespace
+}  // namespace complex_functions_cases
 }  // namespace kestova::compute::internal

@@ -3,7 +3,7 @@
 
 #include "kstv_compute.h"
 
-namespace {
+namespace compute_api_cases {
 
 TEST(ComputeApi, ParseRef) {
     EXPECT_EQ(kstv_compute_abi_version(), 5);
@@ -30,4 +30,4 @@ TEST(ComputeApi, ParseRef) {
     EXPECT_EQ(kstv_compute_parse_ref("A1", &col, nullptr), KSTV_ERR_INVALID_ARG);
 }
 
-}  // namespace
+}  // namespace compute_api_cases

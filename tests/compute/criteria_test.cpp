@@ -7,7 +7,7 @@
 #include "kernels/criteria.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace criteria_cases {
 
 using testing::outcome;
 using testing::TestSheet;
@@ -196,5 +196,5 @@ TEST(CriteriaFunctions, ReadTheSheetWrittenOnTheReference) {
     EXPECT_EQ(refs.ranges[0].sheet, "Sheet2");
 }
 
-}  // namespace
+}  // namespace criteria_cases
 }  // namespace kestova::compute::internal

@@ -4,7 +4,7 @@
 #include "formula_fixture.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace database_functions_cases {
 
 using testing::outcome;
 using testing::TestSheet;
@@ -94,5 +94,5 @@ TEST(DatabaseFunctions, ErrorsInsideTheDatabaseAreData) {
     EXPECT_EQ(outcome(s.eval("DGET(A1:C5,3,K1:K2)")), "ok error #N/A");
 }
 
-}  // namespace
+}  // namespace database_functions_cases
 }  // namespace kestova::compute::internal

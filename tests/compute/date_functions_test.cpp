@@ -12,7 +12,7 @@
 #include "kernels/date_kernels.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace date_functions_cases {
 
 using testing::outcome;
 using testing::Case;
@@ -230,5 +230,5 @@ TEST(DateFunctions, ClockHonoursTheTimeZone) {
     EXPECT_TRUE(refs.is_volatile);
 }
 
-}  // namespace
+}  // namespace date_functions_cases
 }  // namespace kestova::compute::internal

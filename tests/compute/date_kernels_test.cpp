@@ -9,7 +9,7 @@
 #include "kernels/date_kernels.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace date_kernels_cases {
 
 double ymd(int64_t y, int32_t m, int32_t d) { return serial_from_ymd(y, m, d); }
 
@@ -257,5 +257,5 @@ TEST(DateKernels, TimeTexts) {
     }
 }
 
-}  // namespace
+}  // namespace date_kernels_cases
 }  // namespace kestova::compute::internal

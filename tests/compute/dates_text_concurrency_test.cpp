@@ -9,7 +9,7 @@
 #include "kernels/date_kernels.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace dates_text_concurrency_cases {
 
 std::chrono::system_clock::time_point noon_15_march_2024() {
     return std::chrono::system_clock::time_point(std::chrono::seconds(1710504000));  // 12:00 UTC
@@ -44,5 +44,5 @@ TEST(DatesTextConcurrency, FunctionsShareNothingButTheirTables) {
     for (int f : failures) EXPECT_EQ(f, 0);
 }
 
-}  // namespace
+}  // namespace dates_text_concurrency_cases
 }  // namespace kestova::compute::internal

@@ -9,7 +9,7 @@
 #include "eval_tool_run.hpp"
 #include "sheet_fixture.hpp"
 
-namespace {
+namespace dates_text_end_to_end_cases {
 
 std::string python(const std::string& script) {
     std::string out;
@@ -152,4 +152,4 @@ TEST(DatesEndToEnd, TheSameThroughASheet) {
     }
 }
 
-}  // namespace
+}  // namespace dates_text_end_to_end_cases

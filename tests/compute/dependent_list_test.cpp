@@ -8,7 +8,7 @@
 #include "dependent_list.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace dependent_list_cases {
 
 std::set<int64_t> keys_of(const DependentList& list) {
     std::set<int64_t> keys;
@@ -45,5 +45,5 @@ TEST(DependentList, ListsFilledWithoutSearchStaySearchable) {
     }
 }
 
-}  // namespace
+}  // namespace dependent_list_cases
 }  // namespace kestova::compute::internal

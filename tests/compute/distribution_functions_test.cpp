@@ -8,7 +8,7 @@
 #include "formula_fixture.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace distribution_functions_cases {
 
 using testing::outcome;
 using testing::TestSheet;
@@ -207,5 +207,5 @@ TEST(DistributionFunctions, LongCumulativeSumsMatchExactSums) {
     EXPECT_LT(number_of("BINOM.DIST(" + std::to_string(static_cast<long>(k) - 1) + ",3000000,0.3,TRUE)"), 0.9);
 }
 
-}  // namespace
+}  // namespace distribution_functions_cases
 }  // namespace kestova::compute::internal

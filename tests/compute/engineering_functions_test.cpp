@@ -9,7 +9,7 @@
 #include "kernels/unit_conversion.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace engineering_functions_cases {
 
 using testing::outcome;
 using testing::Case;
@@ -245,5 +245,5 @@ TEST(EngineeringFunctions, HostileArgumentsEndPromptly) {
     EXPECT_EQ(outcome(sheet.eval("CONVERT(1,\"" + huge + "\",\"m\")")), "ok error #N/A");
 }
 
-}  // namespace
+}  // namespace engineering_functions_cases
 }  // namespace kestova::compute::internal

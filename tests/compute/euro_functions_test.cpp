@@ -4,7 +4,7 @@
 #include "formula_fixture.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace euro_functions_cases {
 
 using testing::outcome;
 using testing::TestSheet;
@@ -58,5 +58,5 @@ TEST(EuroFunctions, Errors) {
     for (const Case& c : cases) EXPECT_EQ(outcome(sheet.eval(c.formula)), c.expected) << c.formula;
 }
 
-}  // namespace
+}  // namespace euro_functions_cases
 }  // namespace kestova::compute::internal

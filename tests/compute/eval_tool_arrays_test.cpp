@@ -4,7 +4,7 @@
 
 #include "eval_tool_run.hpp"
 
-namespace {
+namespace eval_tool_arrays_cases {
 
 TEST(EvalToolArrays, ResultsErrorsAndHostileSizes) {
     const std::string sort_cells = "--cell A1=3 --cell 'A2=\"b\"' --cell A3=1 --cell 'A4=\"A\"' --cell A5= ";
@@ -46,4 +46,4 @@ TEST(EvalToolArrays, ResultsErrorsAndHostileSizes) {
     EXPECT_EQ(ones.out, expected);
 }
 
-}  // namespace
+}  // namespace eval_tool_arrays_cases

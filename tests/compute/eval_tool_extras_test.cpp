@@ -3,7 +3,7 @@
 
 #include "eval_tool_run.hpp"
 
-namespace {
+namespace eval_tool_extras_cases {
 
 TEST(EvalToolExtras, FormatsDatesAndHostReplies) {
     struct Case { std::string args; std::string out; int status; };
@@ -50,4 +50,4 @@ TEST(EvalToolExtras, FormatsDatesAndHostReplies) {
     }
 }
 
-}  // namespace
+}  // namespace eval_tool_extras_cases

@@ -4,7 +4,7 @@
 
 #include "eval_tool_run.hpp"
 
-namespace {
+namespace eval_tool_functions_cases {
 
 TEST(EvalToolFunctions, SheetsErrorsAndHugeIndexes) {
     const std::string other = "--cell Sheet1!A1=9 --cell Sheet1!A2=9 --cell Sheet2!A1=1 --cell Sheet2!A2=2 "
@@ -32,4 +32,4 @@ TEST(EvalToolFunctions, SheetsErrorsAndHugeIndexes) {
     }
 }
 
-}  // namespace
+}  // namespace eval_tool_functions_cases

@@ -3,7 +3,7 @@
 
 #include "eval_tool_run.hpp"
 
-namespace {
+namespace eval_tool_cases {
 
 TEST(EvalTool, EvaluatesTokenizesAndAnalyses) {
     struct Case { std::string args; std::string out; int status; };
@@ -62,4 +62,4 @@ TEST(EvalTool, BadUsage) {
     EXPECT_NE(help.out.find("--analyze"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace eval_tool_cases

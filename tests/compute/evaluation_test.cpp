@@ -4,7 +4,7 @@
 #include "formula_fixture.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace evaluation_cases {
 
 using testing::outcome;
 using testing::TestSheet;
@@ -260,5 +260,5 @@ TEST(Evaluation, HostCallWithoutServiceIsNA) {
     EXPECT_EQ(e.host_call("image", "x", "y|z").str, "image:x:y|z");
 }
 
-}  // namespace
+}  // namespace evaluation_cases
 }  // namespace kestova::compute::internal

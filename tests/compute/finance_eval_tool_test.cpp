@@ -4,7 +4,7 @@
 
 #include "eval_tool_run.hpp"
 
-namespace {
+namespace finance_eval_tool_cases {
 
 TEST(FinanceEvalTool, OneCallPerFamily) {
     struct Case { std::string args; std::string out; };
@@ -23,4 +23,4 @@ TEST(FinanceEvalTool, OneCallPerFamily) {
     }
 }
 
-}  // namespace
+}  // namespace finance_eval_tool_cases

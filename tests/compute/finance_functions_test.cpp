@@ -10,7 +10,7 @@
 #include "formula_fixture.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace finance_functions_cases {
 
 #include "finance_reference.inc"
 
@@ -407,5 +407,5 @@ TEST(FinanceFunctions, LongLoopsMatchTheirClosedForms) {
     }
 }
 
-}  // namespace
+}  // namespace finance_functions_cases
 }  // namespace kestova::compute::internal

@@ -10,7 +10,7 @@
 #include "kernels/day_count.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace finance_kernels_cases {
 
 #include "finance_reference.inc"
 
@@ -224,5 +224,5 @@ TEST(RateSearches, YieldBisectionOnlyAnswersReachablePrices) {
     EXPECT_FALSE(yield_by_bisection([](double) { return std::nan(""); }, 1, y));
 }
 
-}  // namespace
+}  // namespace finance_kernels_cases
 }  // namespace kestova::compute::internal

@@ -7,7 +7,7 @@
 #include "formula_fixture.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace forecast_functions_cases {
 
 using testing::outcome;
 using testing::TestSheet;
@@ -104,5 +104,5 @@ TEST(ForecastFunctions, RegularSeriesAndChecks) {
     for (const Case& c : cases) EXPECT_EQ(outcome(sheet.eval(c.formula)), c.expected) << c.formula;
 }
 
-}  // namespace
+}  // namespace forecast_functions_cases
 }  // namespace kestova::compute::internal

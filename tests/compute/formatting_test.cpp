@@ -10,7 +10,7 @@
 #include "kstv_compute.h"
 
 namespace kestova::compute::internal {
-namespace {
+namespace formatting_cases {
 
 struct FormatCase {
     const char* code;
@@ -208,5 +208,5 @@ TEST(Formatting, DateRecognisers) {
     EXPECT_EQ(serial_from_ymd(1900, 3, 1), 61);
 }
 
-}  // namespace
+}  // namespace formatting_cases
 }  // namespace kestova::compute::internal

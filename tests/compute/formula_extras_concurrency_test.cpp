@@ -8,7 +8,7 @@
 #include "formatting.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace formula_extras_concurrency_cases {
 
 TEST(FormulaExtrasConcurrency, EvaluationsAndFormattingShareNothing) {
     const std::vector<std::pair<std::string, std::string>> mix = {
@@ -41,5 +41,5 @@ TEST(FormulaExtrasConcurrency, EvaluationsAndFormattingShareNothing) {
     for (int f : failures) EXPECT_EQ(f, 0);
 }
 
-}  // namespace
+}  // namespace formula_extras_concurrency_cases
 }  // namespace kestova::compute::internal

@@ -9,7 +9,7 @@
 #include "stand_in_functions.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace groupby_pivotby_cases {
 
 using testing::outcome;
 
@@ -262,5 +262,5 @@ TEST_F(Grouping, AnalysisRecordsAllButTheFunction) {
     EXPECT_EQ(cell_address_text(pivot.cells[0].col, pivot.cells[0].row), "E1");
 }
 
-}  // namespace
+}  // namespace groupby_pivotby_cases
 }  // namespace kestova::compute::internal

@@ -8,7 +8,7 @@
 #include "host_bridge.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace host_bridge_cases {
 
 using testing::outcome;
 
@@ -132,5 +132,5 @@ TEST(HostBridge, TheEngineServiceSpeaksTheCProtocol) {
     EXPECT_EQ(refs.cells.size(), 1u);
 }
 
-}  // namespace
+}  // namespace host_bridge_cases
 }  // namespace kestova::compute::internal

@@ -7,7 +7,7 @@
 #include "formula_fixture.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace hostile_input_cases {
 
 using testing::outcome;
 
@@ -107,5 +107,5 @@ TEST(HostileInput, BoundedFuzz) {
     }
 }
 
-}  // namespace
+}  // namespace hostile_input_cases
 }  // namespace kestova::compute::internal

@@ -7,7 +7,7 @@
 #include "formula_fixture.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace hypothesis_tests_cases {
 
 using testing::outcome;
 using testing::TestSheet;
@@ -85,5 +85,5 @@ TEST(HypothesisTests, ProbAndFailures) {
     for (const Case& c : cases) EXPECT_EQ(outcome(sheet.eval(c.formula)), c.expected) << c.formula;
 }
 
-}  // namespace
+}  // namespace hypothesis_tests_cases
 }  // namespace kestova::compute::internal

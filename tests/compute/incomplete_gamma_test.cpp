@@ -6,7 +6,7 @@
 #include "kernels/incomplete_gamma.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace incomplete_gamma_cases {
 
 // P(n, x) for a whole n from its closed form, in long double: 1 - e^-x sum_{k<n} x^k/k! where
 // that does not cancel, else the tail e^-x sum_{k>=n} x^k/k!.
@@ -70,5 +70,5 @@ TEST(IncompleteGamma, InverseAndEdges) {
     EXPECT_EQ(signgam, 7);
 }
 
-}  // namespace
+}  // namespace incomplete_gamma_cases
 }  // namespace kestova::compute::internal

@@ -4,7 +4,7 @@
 #include "formula_fixture.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace information_functions_cases {
 
 using testing::outcome;
 using testing::TestSheet;
@@ -80,5 +80,5 @@ TEST(InformationFunctions, ArityMessages) {
     for (const Case& c : cases) EXPECT_EQ(s.eval(c.formula).error_text, c.message) << c.formula;
 }
 
-}  // namespace
+}  // namespace information_functions_cases
 }  // namespace kestova::compute::internal

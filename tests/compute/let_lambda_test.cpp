@@ -7,7 +7,7 @@
 #include "stand_in_functions.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace let_lambda_cases {
 
 using testing::outcome;
 
@@ -131,5 +131,5 @@ TEST_F(LetLambda, CallLambdaChecksCountAndDepth) {
     EXPECT_FALSE(e.scope);  // calls leave the caller's scope alone
 }
 
-}  // namespace
+}  // namespace let_lambda_cases
 }  // namespace kestova::compute::internal

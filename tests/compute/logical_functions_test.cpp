@@ -4,7 +4,7 @@
 #include "formula_fixture.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace logical_functions_cases {
 
 using testing::outcome;
 using testing::TestSheet;
@@ -124,5 +124,5 @@ TEST(Dispatcher, VolatileMarkingAndUnknownNames) {
     EXPECT_TRUE(f.ok);
 }
 
-}  // namespace
+}  // namespace logical_functions_cases
 }  // namespace kestova::compute::internal

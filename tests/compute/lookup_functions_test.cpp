@@ -4,7 +4,7 @@
 #include "formula_fixture.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace lookup_functions_cases {
 
 using testing::outcome;
 using testing::TestSheet;
@@ -224,5 +224,5 @@ TEST(LookupFunctions, ArityMessages) {
     for (const Case& c : cases) EXPECT_EQ(s.eval(c.formula).error_text, c.message) << c.formula;
 }
 
-}  // namespace
+}  // namespace lookup_functions_cases
 }  // namespace kestova::compute::internal

@@ -4,7 +4,7 @@
 #include "kernels/lookup_search.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace lookup_search_cases {
 
 std::vector<Value> numbers(std::initializer_list<double> xs) {
     std::vector<Value> out;
@@ -82,5 +82,5 @@ TEST(LookupSearch, Wildcards) {
     EXPECT_FALSE(wildcard_match_text("*" + std::string(50, 'a') + "b", text));
 }
 
-}  // namespace
+}  // namespace lookup_search_cases
 }  // namespace kestova::compute::internal

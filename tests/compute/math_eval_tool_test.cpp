@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace math_eval_tool_cases {
 
 std::string run(const std::string& formula, const std::string& env = "") {
     const char* bin = std::getenv("KSTV_BIN_DIR");
@@ -65,4 +65,4 @@ TEST(MathEvalTool, CommaDecimalLocale) {
     EXPECT_EQ(run("IMDIV(\"1.5\",\"0.5\")", env), "ok\ntext 3\n");
 }
 
-}  // namespace
+}  // namespace math_eval_tool_cases

@@ -6,7 +6,7 @@
 #include "formula_fixture.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace math_functions_cases {
 
 using testing::outcome;
 using testing::TestSheet;
@@ -162,5 +162,5 @@ TEST(MathFunctions, GcdAndLcmReadRanges) {
     EXPECT_EQ(outcome(sheet.eval("LCM(A1:B3)")), "ok error #N/A");
 }
 
-}  // namespace
+}  // namespace math_functions_cases
 }  // namespace kestova::compute::internal

@@ -7,7 +7,7 @@
 #include "formula_fixture.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace order_and_moment_cases {
 
 using testing::outcome;
 using testing::TestSheet;
@@ -146,5 +146,5 @@ TEST(MomentFunctions, Results) {
     for (const Case& c : cases) EXPECT_EQ(outcome(sheet.eval(c.formula)), c.expected) << c.formula;
 }
 
-}  // namespace
+}  // namespace order_and_moment_cases
 }  // namespace kestova::compute::internal

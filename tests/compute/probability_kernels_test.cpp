@@ -12,7 +12,7 @@
 #include "kernels/probability.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace probability_kernels_cases {
 
 void expect_relative(double got, double want, double tolerance, const std::string& what) {
     EXPECT_LE(std::fabs(got - want), tolerance * std::fabs(want)) << what << " got " << got << " want " << want;
@@ -258,5 +258,5 @@ TEST(ExponentialSmoothing, TrendOnlyClampingAndNaN) {
     EXPECT_TRUE(std::isinf(nan_search.best_error));
 }
 
-}  // namespace
+}  // namespace probability_kernels_cases
 }  // namespace kestova::compute::internal

@@ -9,7 +9,7 @@
 #include "kernels/random_generator.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace random_concurrency_cases {
 
 TEST(RandomConcurrency, EightSheetsShareOneSequence) {
     constexpr int kThreads = 8;
@@ -45,5 +45,5 @@ TEST(RandomConcurrency, EightSheetsShareOneSequence) {
     EXPECT_EQ(all, expected);
 }
 
-}  // namespace
+}  // namespace random_concurrency_cases
 }  // namespace kestova::compute::internal

@@ -6,7 +6,7 @@
 #include "stand_in_functions.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace reference_functions_cases {
 
 using testing::outcome;
 using testing::TestSheet;
@@ -142,5 +142,5 @@ TEST(ReferenceFunctions, EveryCellReadIsRecorded) {
     }
 }
 
-}  // namespace
+}  // namespace reference_functions_cases
 }  // namespace kestova::compute::internal

@@ -7,7 +7,7 @@
 #include "formula_fixture.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace regression_functions_cases {
 
 using testing::outcome;
 using testing::TestSheet;
@@ -85,5 +85,5 @@ TEST(RegressionFunctions, FittingFunctions) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(grow.value.arr->values[i].num, std::pow(2.0, i), 1e-12);
 }
 
-}  // namespace
+}  // namespace regression_functions_cases
 }  // namespace kestova::compute::internal

@@ -8,7 +8,7 @@
 #include "kernels/random_generator.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace rounding_functions_cases {
 
 using testing::outcome;
 using testing::TestSheet;
@@ -164,5 +164,5 @@ TEST(RoundingFunctions, RandomDrawsFollowTheSequence) {
     EXPECT_EQ(xorshift_state(), s);  // a refused range draws nothing
 }
 
-}  // namespace
+}  // namespace rounding_functions_cases
 }  // namespace kestova::compute::internal

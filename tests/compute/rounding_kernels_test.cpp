@@ -7,7 +7,7 @@
 #include "kernels/rounding_kernels.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace rounding_kernels_cases {
 
 TEST(RoundingKernels, PlainNumberResult) {
     const Value v = make_number_value(1);
@@ -83,5 +83,5 @@ TEST(RandomGenerator, DrawsAdvanceTheSharedState) {
     EXPECT_LT(x, 1.0);
 }
 
-}  // namespace
+}  // namespace rounding_kernels_cases
 }  // namespace kestova::compute::internal

@@ -7,7 +7,7 @@
 #include "kernels/regex_engine.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace search_functions_cases {
 
 using testing::outcome;
 using testing::Case;
@@ -189,5 +189,5 @@ TEST(RegexFunctions, HostileExpressionsEndCleanly) {
     EXPECT_EQ(outcome(s.eval("LEN(REGEXREPLACE(REPT(\"ab\",16000),\"b\",\"\"))")), "ok number 16000");
 }
 
-}  // namespace
+}  // namespace search_functions_cases
 }  // namespace kestova::compute::internal

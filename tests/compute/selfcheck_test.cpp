@@ -6,7 +6,7 @@
 #include "stand_in_functions.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace selfcheck_cases {
 
 TEST(SelfCheck, RecalcMemoizationLexesOnce) {
     testing::install_stand_in_functions();
@@ -33,5 +33,5 @@ TEST(SelfCheck, AddedFunctions) {
     EXPECT_TRUE(passed) << report;
 }
 
-}  // namespace
+}  // namespace selfcheck_cases
 }  // namespace kestova::compute::internal

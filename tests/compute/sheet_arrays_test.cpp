@@ -5,7 +5,7 @@
 #include "sheet_fixture.hpp"
 
 namespace kestova::compute::testing {
-namespace {
+namespace sheet_arrays_cases {
 
 TEST(SheetArrays, IndirectAndOffsetReadTheirCells) {
     TestSheet mine("My Sheet"), two("Sheet2"), s("ArraysMain");
@@ -60,11 +60,11 @@ TEST(SheetArrays, SpillsOfArrayFunctions) {
     for (const auto& w : want) EXPECT_EQ(s.display(w[0]), w[1]) << w[0];
 }
 
-}  // namespace
+}  // namespace sheet_arrays_cases
 }  // namespace kestova::compute::testing
 
 namespace kestova::compute::testing {
-namespace {
+namespace sheet_arrays_cases {
 
 // A large reference is read along the sheet's occupied cells instead of one lookup a cell: the
 // functions reading it must see exactly what reading cell by cell gives. The same formulas read
@@ -124,11 +124,11 @@ TEST(SheetArrays, LargeBlocksReadInOneGoAsCellByCell) {
     EXPECT_EQ(data.display("F5"), "#DIV/0!");
 }
 
-}  // namespace
+}  // namespace sheet_arrays_cases
 }  // namespace kestova::compute::testing
 
 namespace kestova::compute::testing {
-namespace {
+namespace sheet_arrays_cases {
 
 // Whole columns are read as their occupied rows and one uniform blank tail: the operators, the
 // aggregates and the array functions must give exactly what the rows written out give. The same
@@ -286,5 +286,5 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
     EXPECT_EQ(r1, 4999);
 }
 
-}  // namespace
+}  // namespace sheet_arrays_cases
 }  // namespace kestova::compute::testing

@@ -7,7 +7,7 @@
 #include "sheet_fixture.hpp"
 
 namespace kestova::compute::testing {
-namespace {
+namespace sheet_cell_walk_cases {
 
 using Cells = std::vector<std::pair<int32_t, int32_t>>;  // (column, row)
 
@@ -256,5 +256,5 @@ TEST(SheetCellWalk, AgreesWithAScanWhileCellsComeAndGo) {
     expect_matches_used_bounds(s.h, all);
 }
 
-}  // namespace
+}  // namespace sheet_cell_walk_cases
 }  // namespace kestova::compute::testing

@@ -9,7 +9,7 @@
 #include "kstv_compute.h"
 #include <gtest/gtest.h>
 
-namespace {
+namespace sheet_concurrency_cases {
 
 double number_at(kstv_sheet* s, int32_t col, int32_t row) { return kstv_sheet_cell_number(s, col, row); }
 
@@ -167,4 +167,4 @@ TEST(SheetConcurrency, CrossSheetReadsWhileAnotherThreadWritesTheSource) {
     kstv_sheet_destroy(source);
 }
 
-}  // namespace
+}  // namespace sheet_concurrency_cases

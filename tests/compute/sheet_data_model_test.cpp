@@ -15,7 +15,7 @@
 #include "sheet_fixture.hpp"
 
 namespace kestova::compute::testing {
-namespace {
+namespace sheet_data_model_cases {
 
 namespace ci = kestova::compute::internal;
 
@@ -457,5 +457,5 @@ TEST(DataModelLibrary, LinksNoNetworkCalls) {
         EXPECT_EQ(symbols.find(std::string(call) + "\n"), std::string::npos) << call;
 }
 
-}  // namespace
+}  // namespace sheet_data_model_cases
 }  // namespace kestova::compute::testing

@@ -2,7 +2,7 @@
 #include "sheet_fixture.hpp"
 
 namespace kestova::compute::testing {
-namespace {
+namespace sheet_edits_cases {
 
 std::string shifted(const char* formula, int32_t dc, int32_t dr) {
     size_t len = 0;
@@ -140,5 +140,5 @@ TEST(SheetEdits, ShiftRefsOutputRule) {
     EXPECT_EQ(kstv_formula_shift_refs("A1", 0, 0, buf, nullptr), KSTV_ERR_INVALID_ARG);
 }
 
-}  // namespace
+}  // namespace sheet_edits_cases
 }  // namespace kestova::compute::testing

@@ -14,7 +14,7 @@
 #include "tokens.hpp"
 
 namespace kestova::compute::testing {
-namespace {
+namespace sheet_hostile_cases {
 
 TEST(SheetHostile, HugeAndDeepFormulasFailSoftly) {
     TestSheet s;
@@ -145,5 +145,5 @@ TEST(SheetTool, RunsScriptsAndRefusesMalformedLines) {
     }
 }
 
-}  // namespace
+}  // namespace sheet_hostile_cases
 }  // namespace kestova::compute::testing

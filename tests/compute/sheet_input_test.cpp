@@ -4,7 +4,7 @@
 #include "sheet_fixture.hpp"
 
 namespace kestova::compute::testing {
-namespace {
+namespace sheet_input_cases {
 
 struct InputCase {
     const char* text;
@@ -153,5 +153,5 @@ TEST(SheetValidation, RulesAcceptOrRefuseTexts) {
     EXPECT_EQ(kstv_sheet_validate(nullptr, 1, 1, "x", &valid), KSTV_ERR_INVALID_ARG);
 }
 
-}  // namespace
+}  // namespace sheet_input_cases
 }  // namespace kestova::compute::testing

@@ -4,7 +4,7 @@
 #include "sheet_fixture.hpp"
 
 namespace kestova::compute::testing {
-namespace {
+namespace sheet_model_cases {
 
 namespace ci = kestova::compute::internal;
 
@@ -228,5 +228,5 @@ TEST(SheetConditionalFormats, RulesMatchInOrder) {
     EXPECT_EQ(kstv_sheet_add_cf_rule(nullptr, 0, 0, 0, 0, 0, 0, 0, nullptr, 1), 2);
 }
 
-}  // namespace
+}  // namespace sheet_model_cases
 }  // namespace kestova::compute::testing

@@ -6,7 +6,7 @@
 #include "sheet_fixture.hpp"
 
 namespace kestova::compute::testing {
-namespace {
+namespace sheet_plain_formula_cases {
 
 namespace ci = kestova::compute::internal;
 
@@ -142,5 +142,5 @@ TEST(SheetPlainFormula, ManyReadersOfOneCellComeAndGo) {
     EXPECT_EQ(s.kind("B4"), 0);
 }
 
-}  // namespace
+}  // namespace sheet_plain_formula_cases
 }  // namespace kestova::compute::testing

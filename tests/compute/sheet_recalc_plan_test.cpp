@@ -7,7 +7,7 @@
 #include "sheet_fixture.hpp"
 
 namespace kestova::compute::testing {
-namespace {
+namespace sheet_recalc_plan_cases {
 
 constexpr int kChain = 120;  // long enough for the order to be kept
 
@@ -142,5 +142,5 @@ TEST(SheetRecalcPlan, ReadersOnOtherSheetsFollowEveryEdit) {
     }
 }
 
-}  // namespace
+}  // namespace sheet_recalc_plan_cases
 }  // namespace kestova::compute::testing

@@ -5,7 +5,7 @@
 #include "sheet_fixture.hpp"
 
 namespace kestova::compute::testing {
-namespace {
+namespace sheet_recalc_cases {
 
 TEST(SheetRecalc, ChainFollowsAnEdit) {
     TestSheet s;
@@ -383,5 +383,5 @@ TEST(SheetRecalc, OneCellAndItsReadersAgainWithTheAskingCellNamed) {
     kstv_sheet_set_host_service(s.h, nullptr, nullptr);
 }
 
-}  // namespace
+}  // namespace sheet_recalc_cases
 }  // namespace kestova::compute::testing

@@ -7,7 +7,7 @@
 #include "sheet_fixture.hpp"
 
 namespace kestova::compute::testing {
-namespace {
+namespace sheet_registry_cases {
 
 TEST(SheetRegistry, VersionAndParseRef) {
     EXPECT_EQ(kstv_compute_abi_version(), 5);
@@ -304,5 +304,5 @@ TEST(SheetRegistry, TextGetterBufferRule) {
     EXPECT_EQ(len, 0u);
 }
 
-}  // namespace
+}  // namespace sheet_registry_cases
 }  // namespace kestova::compute::testing

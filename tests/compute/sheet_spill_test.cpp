@@ -11,7 +11,7 @@
 #include "sheet_fixture.hpp"
 
 namespace kestova::compute::testing {
-namespace {
+namespace sheet_spill_cases {
 
 struct Area {
     int32_t c1, r1, c2, r2;
@@ -390,5 +390,5 @@ TEST(SheetSpill, ReadersHereAndOnOtherSheetsFollowTheArea) {
     EXPECT_EQ(two.display("A2"), "6");
 }
 
-}  // namespace
+}  // namespace sheet_spill_cases
 }  // namespace kestova::compute::testing

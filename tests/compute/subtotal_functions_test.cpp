@@ -4,7 +4,7 @@
 #include "formula_fixture.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace subtotal_functions_cases {
 
 using testing::outcome;
 using testing::TestSheet;
@@ -80,5 +80,5 @@ TEST(SubtotalFunctions, ArityMessages) {
     EXPECT_EQ(s.eval("AGGREGATE()").error_text, "AGGREGATE needs func + range");
 }
 
-}  // namespace
+}  // namespace subtotal_functions_cases
 }  // namespace kestova::compute::internal

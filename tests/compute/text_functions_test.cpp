@@ -11,7 +11,7 @@
 #include "kernels/text_kernels.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace text_functions_cases {
 
 using testing::outcome;
 using testing::Case;
@@ -273,5 +273,5 @@ TEST(TextFormatFunction, NumericCodesAndDateDetection) {
     EXPECT_EQ(outcome(s.eval("LEN(TEXT(1e300,\"#,##0.00\"))")), "ok number 404");
 }
 
-}  // namespace
+}  // namespace text_functions_cases
 }  // namespace kestova::compute::internal

@@ -7,7 +7,7 @@
 #include "engine.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace token_cache_concurrency_cases {
 
 TEST(TokenCacheConcurrency, SharedMixIsConsistent) {
     const std::vector<std::pair<std::string, double>> mix = {
@@ -36,5 +36,5 @@ TEST(TokenCacheConcurrency, SharedMixIsConsistent) {
     for (int f : failures) EXPECT_EQ(f, 0);
 }
 
-}  // namespace
+}  // namespace token_cache_concurrency_cases
 }  // namespace kestova::compute::internal

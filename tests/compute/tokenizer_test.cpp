@@ -4,7 +4,7 @@
 #include "formula_fixture.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace tokenizer_cases {
 
 // "Name SUM | LParen | Ref A1 | RParen | End"; numbers by number_to_text, sheets as sheet=.
 std::string lex(const std::string& text) {
@@ -150,5 +150,5 @@ TEST(TokenCache, FullCacheIsEmptiedOnTheNextMiss) {
     EXPECT_EQ(kept->size(), 2u);
 }
 
-}  // namespace
+}  // namespace tokenizer_cases
 }  // namespace kestova::compute::internal

@@ -8,7 +8,7 @@
 #include "formula_fixture.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace values_cases {
 
 using testing::describe;
 
@@ -187,5 +187,5 @@ TEST(ValueText, HelpersAndColumnLetters) {
     EXPECT_FALSE(is_leap_year(2023));
 }
 
-}  // namespace
+}  // namespace values_cases
 }  // namespace kestova::compute::internal

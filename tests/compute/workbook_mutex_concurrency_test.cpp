@@ -9,7 +9,7 @@
 #include "workbook_mutex.hpp"
 
 namespace kestova::compute::internal {
-namespace {
+namespace workbook_mutex_concurrency_cases {
 
 TEST(WorkbookMutexConcurrency, SharersAndExclusiveHoldersNeverMeet) {
     WorkbookMutex& m = WorkbookMutex::instance();  // no sheet call runs meanwhile
@@ -64,5 +64,5 @@ TEST(WorkbookMutexConcurrency, SharersAndExclusiveHoldersNeverMeet) {
     m.unlock_shared();
 }
 
-}  // namespace
+}  // namespace workbook_mutex_concurrency_cases
 }  // namespace kestova::compute::internal
