@@ -155,6 +155,9 @@ endfunction()
 # the GoogleTest binary test_<name>, registered with CTest. CONCURRENCY_SOURCES form a second
 # binary, test_<name>_concurrency, which also runs in the ThreadSanitizer build.
 set(KSTV_CONCURRENCY_TARGETS "" CACHE INTERNAL "")
+# Every test's environment: where the build and the sources are, and the leaks of system libraries
+# LeakSanitizer is not to report (tests/lsan.supp; a test that names a file of its own lists them too).
+set(KSTV_TEST_ENV "KSTV_BIN_DIR=${KSTV_BIN_DIR};KSTV_SOURCE_DIR=${CMAKE_SOURCE_DIR};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
 function(kstv_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LINKS;CONCURRENCY_SOURCES" ${ARGN})
   if(NOT TARGET GTest::gtest)
@@ -187,7 +190,7 @@ function(kstv_test name)
     list(LENGTH t_sources t_cost)
     math(EXPR t_cost "${t_cost} * ${A_TIMEOUT} / 300")
     set_tests_properties(${t} PROPERTIES TIMEOUT ${A_TIMEOUT} COST ${t_cost}
-                         ENVIRONMENT "KSTV_BIN_DIR=${KSTV_BIN_DIR};KSTV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+                         ENVIRONMENT "${KSTV_TEST_ENV}")
   endforeach()
 endfunction()
 

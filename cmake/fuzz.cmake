@@ -52,7 +52,7 @@ function(kstv_fuzz_target name)
     endif()
     add_test(NAME fuzz_replay_${name} COMMAND fuzz_replay_${name} ${dirs} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(fuzz_replay_${name} PROPERTIES TIMEOUT 600
-                         ENVIRONMENT "KSTV_BIN_DIR=${KSTV_BIN_DIR};KSTV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+                         ENVIRONMENT "${KSTV_TEST_ENV}")
   endif()
   foreach(t IN LISTS made)
     target_link_libraries(${t} PRIVATE ${h})
