@@ -181,6 +181,15 @@ function(kstv_test name)
                                             ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${t} PRIVATE ${A_LINKS} kstv_platform GTest::gtest GTest::gtest_main
                                        GTest::gmock Threads::Threads)
+    # The tests' own code is compiled unoptimised and without the fuzzing coverage: the code they
+    # exercise is the libraries' and programs', and the test sources, two thirds of a test build's
+    # compile time at -O1, compile three times faster so.
+    if(KSTV_SANITIZE)
+      target_compile_options(${t} PRIVATE $<$<CONFIG:Debug>:-O0>)
+      if(KSTV_FUZZ)
+        target_compile_options(${t} PRIVATE -fno-sanitize=fuzzer-no-link)
+      endif()
+    endif()
     set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                                           INSTALL_RPATH "$ORIGIN/../bin")
     add_test(NAME ${t} COMMAND ${t} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
