@@ -1,8 +1,9 @@
 // The mail merge against its baselines, measured in the same run:
 //   merge  1000 records of a two-page letter with fields in every paragraph, each merged into
-//          print paragraphs (build_merge_paras) and rendered into PDF bytes, against the kstv_pdf
-//          calls of those renderings recorded once and replayed straight into the library
-//          (target at most 1.5); writing the files is left out on both sides;
+//          print paragraphs (build_merge_paras over the letter's print paragraphs, made once a
+//          run) and rendered into PDF bytes, against the kstv_pdf calls of those renderings
+//          recorded once and replayed straight into the library (target at most 1.5); writing
+//          the files is left out on both sides;
 //   csv    a recipient file of 100,000 rows of 10 cells (some quoted, with commas and accents)
 //          read with kstv_io_read_file and loaded by merge_load_csv, against reading the file
 //          alone (target at most 5).
@@ -26,7 +27,7 @@
 namespace {
 
 using namespace kestova::writer;
-using kstv::bench::Op;
+using kstv::bench::Recording;
 
 constexpr int kRecords = 1000;
 
@@ -59,16 +60,18 @@ TextEditor& letter() {
 size_t merge_all(const PdfCalls& calls) {
     TextEditor& e = letter();
     const PdfPageSetup setup = pdf_page_setup(e);
+    const std::vector<PrintPara> document = build_print_paras(e);  // once a run, as merge_run_finish does
     size_t bytes = 0;
-    for (int r = 0; r < kRecords; ++r) bytes += render_pdf_document(e.build_merge_paras(r), setup, PdfDocInfo{}, calls).size();
+    for (int r = 0; r < kRecords; ++r)
+        bytes += render_pdf_document(e.build_merge_paras(document, r), setup, PdfDocInfo{}, calls).size();
     return bytes;
 }
 
-const std::vector<Op>& merge_ops() {
-    static const std::vector<Op> ops = [] {
-        kstv::bench::g_ops.clear();
+const Recording& merge_ops() {
+    static const Recording ops = [] {
+        kstv::bench::start_recording();
         merge_all(kstv::bench::recording_pdf_calls());
-        return kstv::bench::g_ops;
+        return kstv::bench::take_recording();
     }();
     return ops;
 }
@@ -127,9 +130,10 @@ int main(int argc, char** argv) {
     // The allocator thresholds the program sets at its start-up, for every side.
     const bool thresholds = set_allocator_thresholds();
     std::printf("allocator thresholds as the program sets them: %s\n", thresholds ? "set" : "refused");
-    size_t pages = 0;
-    for (const Op& op : merge_ops()) pages += op.kind == Op::kBegin;
-    std::printf("merge: %d records, %zu pages; csv: %zu bytes; load average %.2f\n", kRecords, pages,
+    const Recording& ops = merge_ops();
+    std::printf("merge: %d records, %zu pages, %zu calls (%zu distinct texts in %zu bytes, %zu argument lists); "
+                "csv: %zu bytes; load average %.2f\n",
+                kRecords, ops.pages(), ops.ops.size(), ops.text_count(), ops.texts.size(), ops.args.size(),
                 read_all(csv_path()).size(), kstv::bench::load_average());
     kstv::bench::MedianReporter reporter;
     kstv::bench::run_interleaved(argc, argv, reporter);

@@ -17,7 +17,7 @@
 namespace {
 
 using namespace kestova::writer;
-using kstv::bench::Op;
+using kstv::bench::Recording;
 using kstv::bench::record;
 using kstv::bench::replay;
 
@@ -65,11 +65,11 @@ const std::vector<PrintPara>& narrow() {
     static const auto paras = narrow_document();
     return paras;
 }
-const std::vector<Op>& pages_ops() {
+const Recording& pages_ops() {
     static const auto ops = record(pages(), {});
     return ops;
 }
-const std::vector<Op>& narrow_ops() {
+const Recording& narrow_ops() {
     static const auto ops = record(narrow(), {});
     return ops;
 }
@@ -95,12 +95,7 @@ BENCHMARK(BM_ReplayNarrow)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(ben
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto page_count = [](const std::vector<Op>& ops) {
-        size_t n = 0;
-        for (const Op& op : ops) n += op.kind == Op::kBegin;
-        return n;
-    };
-    std::printf("pages: %zu of text, %zu of the 1-point line\n", page_count(pages_ops()), page_count(narrow_ops()));
+    std::printf("pages: %zu of text, %zu of the 1-point line\n", pages_ops().pages(), narrow_ops().pages());
     kstv::bench::MedianReporter reporter;
     kstv::bench::run_interleaved(argc, argv, reporter);
     reporter.print_ratios("PDF of print paragraphs", {

@@ -627,6 +627,10 @@ public:
     // The document's print paragraphs with the fields replaced for `record`; a paragraph becomes
     // one run (the first run's attributes) only when a field spans runs.
     std::vector<PrintPara> build_merge_paras(int32_t record, int32_t* next = nullptr);
+    // The same from the document's print paragraphs (build_print_paras) made once, for a run over
+    // many records.
+    std::vector<PrintPara> build_merge_paras(const std::vector<PrintPara>& document, int32_t record,
+                                             int32_t* next = nullptr) const;
     void mail_select_recipients();     // "mail.recipients"
     void mail_show_data_source();      // "mail.datasource"
     void mail_edit_recipient_list();   // "mail.editlist"

@@ -66,7 +66,12 @@ std::string TextEditor::merge_expand_text(const std::string& text, int32_t recor
 // Each field of the document is expanded once, from the document's own text: a value that holds
 // guillemets is never read as a field.
 std::vector<TextEditor::PrintPara> TextEditor::build_merge_paras(int32_t record, int32_t* next) {
-    std::vector<PrintPara> paras = build_print_paras(*this);
+    return build_merge_paras(build_print_paras(*this), record, next);
+}
+
+std::vector<TextEditor::PrintPara> TextEditor::build_merge_paras(const std::vector<PrintPara>& document, int32_t record,
+                                                                 int32_t* next) const {
+    std::vector<PrintPara> paras = document;
     const bool spanish = is_spanish();
     int32_t r = record;
     for (PrintPara& para : paras) {

@@ -112,13 +112,15 @@ void TextEditor::merge_run_finish(bool print) {
     if (chosen.empty()) return;
     const std::string base = merge_base_name(chosen);
     const PdfPageSetup setup = pdf_page_setup(*this);
+    const std::vector<PrintPara> document = build_print_paras(*this);
 
     std::vector<std::string> files;
     int32_t failed = 0, n = 0;
     for (size_t j = 0; j < included.size();) {
         const std::string name = merge_file_name(base, ++n);
         int32_t used = included[j];
-        const std::vector<uint8_t> bytes = render_pdf_document(build_merge_paras(included[j], &used), setup, PdfDocInfo{});
+        const std::vector<uint8_t> bytes =
+            render_pdf_document(build_merge_paras(document, included[j], &used), setup, PdfDocInfo{});
         kstv_error write_err{};
         if (bytes.empty() || kstv_io_write_atomic(name.c_str(), bytes.data(), bytes.size(), &write_err) != KSTV_OK) {
             ++failed;

@@ -19,6 +19,7 @@ struct Piece {
     uint8_t length = 0;
     bool space = false;
     int32_t run = 0;
+    uint32_t at = 0;  // its offset in its run's text
     double width = 0;
 };
 
@@ -38,34 +39,48 @@ size_t char_length(std::string_view text, size_t i) {
     return n;
 }
 
+// Every character first, then every width: a width call reads its bytes long after they were
+// stored, not straight after (a load over a store still in flight waits for it).
 void split_pieces(const std::vector<PrintRun>& runs, double size, const PdfCalls& calls, std::vector<Piece>& out) {
+    size_t bytes = 0;
+    for (const PrintRun& run : runs) bytes += run.text.size();
+    out.reserve(bytes);
     for (size_t r = 0; r < runs.size(); ++r) {
         const std::string& text = runs[r].text;
-        const int flags = measure_flags(runs[r]);
         for (size_t i = 0; i < text.size();) {
-            Piece piece;
+            Piece& piece = out.emplace_back();
             piece.length = static_cast<uint8_t>(char_length(text, i));
             std::memcpy(piece.bytes, text.data() + i, piece.length);
             piece.space = piece.length == 1 && piece.bytes[0] == ' ';
             piece.run = static_cast<int32_t>(r);
-            piece.width = calls.text_width(size, flags, piece.bytes);
-            out.push_back(piece);
+            piece.at = static_cast<uint32_t>(i);
             i += piece.length;
         }
+    }
+    int32_t run = -1;
+    int flags = 0;
+    for (Piece& piece : out) {
+        if (piece.run != run) {
+            run = piece.run;
+            flags = measure_flags(runs[static_cast<size_t>(run)]);
+        }
+        piece.width = calls.text_width(size, flags, piece.bytes);
     }
 }
 
 PrintLine build_line(const std::vector<PrintRun>& runs, const std::vector<Piece>& pieces, size_t from, size_t to,
                      double size, double width, int32_t align, const PdfCalls& calls) {
     PrintLine line;
-    for (size_t i = from; i < to; ++i) {
-        const Piece& piece = pieces[i];
-        if (line.runs.empty() || pieces[i - 1].run != piece.run) {
-            const PrintRun& source = runs[static_cast<size_t>(piece.run)];
-            line.runs.push_back({std::string(), source.bold, source.italic, source.underline, source.strike,
-                                 source.color, source.highlight});
-        }
-        line.runs.back().text.append(piece.bytes, piece.length);
+    // The pieces of one run are consecutive bytes of its text: each stretch is copied at once.
+    for (size_t i = from; i < to;) {
+        const int32_t run = pieces[i].run;
+        size_t end = i + 1;
+        while (end < to && pieces[end].run == run) ++end;
+        const PrintRun& source = runs[static_cast<size_t>(run)];
+        const size_t begin_at = pieces[i].at, end_at = pieces[end - 1].at + pieces[end - 1].length;
+        line.runs.push_back({source.text.substr(begin_at, end_at - begin_at), source.bold, source.italic,
+                             source.underline, source.strike, source.color, source.highlight});
+        i = end;
     }
     double total = 0;
     for (const PrintRun& run : line.runs) total += calls.text_width(size, measure_flags(run), run.text.c_str());

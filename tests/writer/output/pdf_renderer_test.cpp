@@ -93,6 +93,44 @@ TEST(WrapPrintRuns, LinesKeepTheirRunsAndAlignment) {
             << a.align;
 }
 
+// Lines cut runs at character bounds: a line that begins inside one run and ends inside the next
+// holds the two pieces, each with its own run's attributes and whole characters of two, three
+// or broken bytes (10 points a byte).
+TEST(WrapPrintRuns, LinesCutRunsAtTheirCharacters) {
+    struct Piece {
+        std::string text;
+        uint8_t bold;
+        bool operator==(const Piece&) const = default;
+    };
+    const struct {
+        const char* what;
+        std::vector<Piece> runs;
+        double width;
+        std::vector<std::vector<Piece>> lines;
+    } cases[] = {
+        {"breaks at spaces in either run", {{"ab cd", 1}, {"ef gh", 0}}, 60,
+         {{{"ab", 1}}, {{"cd", 1}, {"ef", 0}}, {{"gh", 0}}}},
+        {"a word cut across the runs", {{"abc", 1}, {"def", 0}}, 25, {{{"ab", 1}}, {{"c", 1}, {"d", 0}}, {{"ef", 0}}}},
+        {"two-byte characters about a space", {{"\xC3\xA9 \xC3\xA9", 0}}, 25, {{{"\xC3\xA9", 0}}, {{"\xC3\xA9", 0}}}},
+        {"a three-byte character, then a broken lead byte", {{"x\xE2\x82\xAC", 0}, {"y\xC3(", 1}}, 45,
+         {{{"x\xE2\x82\xAC", 0}}, {{"y\xC3(", 1}}}},
+        {"an empty run between two", {{"ab", 0}, {"", 1}, {"cd", 1}}, 100, {{{"ab", 0}, {"cd", 1}}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<PrintRun> runs;
+        for (const Piece& run : c.runs) {
+            runs.push_back(PrintRun{run.text});
+            runs.back().bold = run.bold;
+        }
+        std::vector<std::vector<Piece>> got;
+        for (const PrintLine& line : wrap_print_runs(runs, 12, c.width, 0, fixed_widths())) {
+            got.emplace_back();
+            for (const PrintRun& run : line.runs) got.back().push_back({run.text, run.bold});
+        }
+        EXPECT_TRUE(got == c.lines) << c.what;
+    }
+}
+
 // The calls of one render, passed on to kstv_pdf.
 struct Call {
     std::string op, text;
