@@ -27,12 +27,11 @@ TEST_F(ChatWithModel, TypedMessageStreamsAReplyAndNewChatArchivesIt) {
     type("hola");
     key(SDLK_RETURN);
     ASSERT_EQ(chat().messages.size(), 2u);
-    EXPECT_TRUE(chat().busy);
     EXPECT_EQ(chat().input, "");
-    // New chat is refused while the reply runs.
-    click(mid_x(chat().new_chat_rect), mid_y(chat().new_chat_rect));
-    EXPECT_EQ(chat().messages.size(), 2u);
+    // (The tiny model may answer within a frame: New chat during a reply is tried on a paced
+    // daemon's reply below.)
     ASSERT_TRUE(wait_idle());
+    ASSERT_EQ(chat().messages.size(), 2u);
     EXPECT_TRUE(chat().messages[0].from_user);
     EXPECT_EQ(chat().messages[0].text, "hola");
     EXPECT_FALSE(chat().messages[1].from_user);
@@ -200,6 +199,11 @@ TEST_F(ChatWithDaemon, CancelStopsTheReplyAtItsNextPiece) {
             return !reply().empty();
         },
         std::chrono::milliseconds(5000)));
+    // New chat is refused while the reply runs.
+    EXPECT_TRUE(chat().busy);
+    click(mid_x(chat().new_chat_rect), mid_y(chat().new_chat_rect));
+    EXPECT_EQ(chat().messages.size(), 2u);
+    EXPECT_TRUE(chat().conversations.empty());
     const auto started = Clock::now();
     chat().cancel_job();
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
