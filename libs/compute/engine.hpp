@@ -283,6 +283,8 @@ public:
     Value arg_value(const Args& args, size_t i);
     // eval_arg keeping an array's uniform tail, for readers that know of tails.
     Value eval_arg_with_tail(const TokenVector& arg);
+    // The same keeping an array's run too (ArrayData::run_start), for readers that know of runs.
+    Value eval_arg_with_runs(const TokenVector& arg);
     // Argument i as a number: `fallback` when absent, 0 when present but empty; false with the
     // argument's error or "#VALUE!" in err.
     bool arg_number(const Args& args, size_t i, double fallback, double& out, Value& err);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <system_error>
 
 namespace kestova::compute::internal {
@@ -82,6 +83,20 @@ std::string Value::to_text() const {
 
 void ArrayData::expand_tail() {
     if (tail.empty()) return;
+    if (run_start >= 0) {
+        std::vector<Value> out;
+        out.reserve(values.size() + static_cast<size_t>(run_length));
+        const auto start = values.begin() + run_start;
+        out.insert(out.end(), std::make_move_iterator(values.begin()), std::make_move_iterator(start));
+        for (int64_t k = 0; k < run_length; k += static_cast<int64_t>(tail.size()))
+            out.insert(out.end(), tail.begin(), tail.begin() + std::min<int64_t>(run_length - k, static_cast<int64_t>(tail.size())));
+        out.insert(out.end(), std::make_move_iterator(start), std::make_move_iterator(values.end()));
+        values = std::move(out);
+        tail.clear();
+        run_start = -1;
+        run_length = 0;
+        return;
+    }
     const int64_t from = stored_rows();
     values.reserve(static_cast<size_t>(static_cast<int64_t>(rows) * cols));
     for (int64_t r = from; r < rows; ++r) values.insert(values.end(), tail.begin(), tail.end());
@@ -90,16 +105,22 @@ void ArrayData::expand_tail() {
 
 Value array_value(std::shared_ptr<ArrayData> data) {
     if (!data || data->rows <= 0 || data->cols <= 0 || data->element_count() == 0) return Value::error("#CALC!");
-    if (data->has_tail() && (data->rows - data->stored_rows()) * data->cols < kMinTailCells) data->expand_tail();
+    if (!data->tail.empty() && static_cast<int64_t>(data->element_count() - data->values.size()) < kMinTailCells)
+        data->expand_tail();
     if (data->rows == 1 && data->cols == 1) return data->at(size_t{0});
     return Value::array(std::move(data));
 }
 
 Value dense_value(Value v) {
-    if (v.kind != Value::Array || !v.arr || !v.arr->has_tail()) return v;
+    if (v.kind != Value::Array || !v.arr || v.arr->tail.empty()) return v;
     auto data = std::make_shared<ArrayData>(*v.arr);
     data->expand_tail();
     return Value::array(std::move(data));
+}
+
+Value without_runs(Value v) {
+    if (v.kind != Value::Array || !v.arr || !v.arr->has_run()) return v;
+    return dense_value(std::move(v));
 }
 
 Value array_value(ArrayData&& data) {
@@ -271,6 +292,8 @@ Value broadcast(const Value& a, const Value& b, Rule rule) {
         for (const Value& e : data.values)
             out->values.push_back(a_arr ? rule(e, b) : rule(a, e));
         for (const Value& e : data.tail) out->tail.push_back(a_arr ? rule(e, b) : rule(a, e));
+        out->run_start = data.run_start;
+        out->run_length = data.run_length;
     }
     return array_value(std::move(out));
 }

@@ -136,13 +136,16 @@ Value fn_counta(Engine& e, const std::string&, const Args& args) {
             }
             continue;
         }
-        Value v = e.eval_arg_with_tail(arg);
+        Value v = e.eval_arg_with_runs(arg);
         if (v.is_array()) {
             if (v.arr) {
-                for (const Value& el : v.arr->values)
+                const ArrayData& a = *v.arr;
+                for (const Value& el : a.values)
                     if (!el.is_empty()) ++count;
-                const double repeats = v.arr->has_tail() ? static_cast<double>(v.arr->rows - v.arr->stored_rows()) : 0;
-                for (const Value& el : v.arr->tail)
+                // Each element of the tail counts once a row of the tail, or once a repeat of a run.
+                const double repeats = a.has_run() ? static_cast<double>(a.run_length / static_cast<int64_t>(a.tail.size()))
+                                       : a.has_tail() ? static_cast<double>(a.rows - a.stored_rows()) : 0;
+                for (const Value& el : a.tail)
                     if (!el.is_empty()) count += repeats;
             }
         } else if (!v.is_empty()) {

@@ -62,10 +62,18 @@ Value fn_transpose(Engine& e, const std::string&, const Args& args) {
     ArrayData a;
     Value err;
     if (!read_array_with_tail(e, args, 0, a, err)) return err;
-    // A tail of rows would be one of columns, which arrays do not hold: it is written out here,
-    // once, into the result.
-    auto out = new_result(a.cols, a.rows);
+    // A column's tail rows become the last elements of one row: a run. Any other tail of rows
+    // would be one of columns, which arrays do not hold: it is written out here, once, into the
+    // result.
     const int64_t stored = a.has_tail() ? a.stored_rows() : a.rows;
+    if (a.has_tail() && a.cols == 1) {
+        auto out = std::make_shared<ArrayData>(1, a.rows, std::move(a.values));
+        out->tail = std::move(a.tail);
+        out->run_start = stored;
+        out->run_length = a.rows - stored;
+        return array_value(std::move(out));
+    }
+    auto out = new_result(a.cols, a.rows);
     for (int32_t r = 0; r < a.cols; ++r)
         for (int32_t c = 0; c < a.rows; ++c)
             out->values.push_back(c < stored ? std::move(movable_element(a, c, r)) : a.tail[static_cast<size_t>(r)]);

@@ -42,6 +42,37 @@ std::vector<Value> stack_tail(const std::vector<ArrayData>& parts, bool horizont
     return tail;
 }
 
+// VSTACK whose one part with a tail is not the last: that part's tail rows (padded to the
+// stack's width) are a run where they sit.
+Value stack_with_run(const std::vector<ArrayData>& parts, int64_t rows, int64_t cols) {
+    const Value pad = Value::error("#N/A");
+    auto out = std::make_shared<ArrayData>(static_cast<int32_t>(rows), static_cast<int32_t>(cols));
+    int64_t run_row = 0, run_rows = 0;
+    for (const ArrayData& p : parts) {
+        if (p.has_tail()) {
+            run_row += p.stored_rows();
+            run_rows = p.rows - p.stored_rows();
+            out->tail = p.tail;
+            out->tail.resize(static_cast<size_t>(cols), pad);
+            break;
+        }
+        run_row += p.rows;
+    }
+    out->values.assign(static_cast<size_t>((rows - run_rows) * cols), pad);
+    int64_t at = 0;
+    for (const ArrayData& p : parts) {
+        const int64_t stored = p.has_tail() ? p.stored_rows() : p.rows;
+        for (int64_t r = 0; r < stored; ++r) {
+            const int64_t dr = at + r < run_row ? at + r : at + r - run_rows;
+            for (int64_t c = 0; c < p.cols; ++c) out->values[static_cast<size_t>(dr * cols + c)] = p.at(r, c);
+        }
+        at += p.rows;
+    }
+    out->run_start = run_row * cols;
+    out->run_length = run_rows * cols;
+    return array_value(std::move(out));
+}
+
 Value fn_stack(Engine& e, const std::string& name, const Args& args) {
     if (args.empty()) return arity_error(e, name + " needs >=1 array");
     const bool horizontal = name == "HSTACK";
@@ -60,6 +91,10 @@ Value fn_stack(Engine& e, const std::string& name, const Args& args) {
     }
     const Value bad = check_result_shape(rows, cols);
     if (bad.is_error()) return bad.is_error("#NUM!") ? bad : Value::error("#CALC!");
+    if (!horizontal && !parts.back().has_tail()) {
+        const auto tailed = std::count_if(parts.begin(), parts.end(), [](const ArrayData& p) { return p.has_tail(); });
+        if (tailed == 1) return stack_with_run(parts, rows, cols);
+    }
     const int64_t stored = rows - stack_tail_rows(parts, horizontal, rows);
     auto out = new_result(stored, cols);
     out->rows = static_cast<int32_t>(rows);
@@ -84,16 +119,14 @@ Value fn_torow_tocol(Engine& e, const std::string& name, const Args& args) {
     if (!read_array_with_tail(e, args, 0, a, err)) return err;
     double ignore = 0, by_col = 0;
     if (!e.arg_number(args, 1, 0, ignore, err) || !e.arg_number(args, 2, 0, by_col, err)) return err;
-    // Tail rows that give nothing (all ignored) are dropped in either order; TOCOL read row by row
-    // keeps a uniform tail when each tail row gives copies of one value; any other tail is read
-    // written out.
+    // Tail rows that give nothing (all ignored) are dropped in either order. Read row by row, each
+    // tail row gives the same elements after the stored ones: a run of them, or for TOCOL a tail
+    // when they are copies of one value. Read by columns, any other tail is written out.
     std::vector<Value> tail_row;
     int64_t tail_rows = 0;
     if (a.has_tail()) {
         for (const Value& v : a.tail) push_unless_ignored(ignore, tail_row, v);
-        bool uniform = name == "TOCOL" && (!number_flag(by_col) || a.cols == 1);
-        for (const Value& v : tail_row) uniform = uniform && same_value(v, tail_row.front());
-        if (uniform || tail_row.empty()) {
+        if (!number_flag(by_col) || a.cols == 1 || tail_row.empty()) {
             tail_rows = a.rows - a.stored_rows();
             a.rows = static_cast<int32_t>(a.stored_rows());
             a.tail.clear();
@@ -111,10 +144,19 @@ Value fn_torow_tocol(Engine& e, const std::string& name, const Args& args) {
     }
     if (out.empty() && tail_count == 0) return Value::error("#CALC!");
     auto data = std::make_shared<ArrayData>();
-    data->rows = name == "TOROW" ? 1 : static_cast<int32_t>(static_cast<int64_t>(out.size()) + tail_count);
-    data->cols = name == "TOROW" ? static_cast<int32_t>(out.size()) : 1;
+    const auto count = static_cast<int32_t>(static_cast<int64_t>(out.size()) + tail_count);
+    data->rows = name == "TOROW" ? 1 : count;
+    data->cols = name == "TOROW" ? count : 1;
     data->values = std::move(out);
-    if (tail_count > 0) data->tail.assign(1, tail_row.front());
+    if (tail_count > 0) {
+        bool uniform = name == "TOCOL";
+        for (const Value& v : tail_row) uniform = uniform && same_value(v, tail_row.front());
+        data->tail = uniform ? std::vector<Value>{tail_row.front()} : std::move(tail_row);
+        if (!uniform) {
+            data->run_start = static_cast<int64_t>(data->values.size());
+            data->run_length = tail_count;
+        }
+    }
     return array_value(std::move(data));
 }
 

@@ -231,7 +231,7 @@ Value collect(Engine& e, const Args& args, std::vector<double>& out, bool text_a
             }
             continue;
         }
-        Value v = e.eval_arg_with_tail(arg);
+        Value v = e.eval_arg_with_runs(arg);
         if (v.is_error()) return v;
         if (v.is_array()) {
             if (!v.arr) continue;
@@ -241,26 +241,34 @@ Value collect(Engine& e, const Args& args, std::vector<double>& out, bool text_a
                 if (el.is_number()) to.push_back(el.num);
                 return Value();
             };
-            for (const Value& el : v.arr->values) {
-                Value err = take(out, el);
+            // Row-major: the stored elements before a run (all of them before a tail of last
+            // rows), the tail's repeats, then the stored elements after the run.
+            const ArrayData& a = *v.arr;
+            const size_t before = a.has_run() ? static_cast<size_t>(a.run_start) : a.values.size();
+            for (size_t i = 0; i < before; ++i) {
+                Value err = take(out, a.values[i]);
                 if (err.is_error()) return err;
             }
-            // A uniform tail gives its row again for every row past the stored ones (an error in
-            // it is the first one met after the stored rows).
-            const ArrayData& a = *v.arr;
-            if (a.has_tail()) {
+            // A uniform tail gives its row again for every repeat (an error in it is the first
+            // one met after the elements before it).
+            if (!a.tail.empty()) {
                 std::vector<double> row;
                 for (const Value& el : a.tail) {
                     Value err = take(row, el);
                     if (err.is_error()) return err;
                 }
-                const int64_t repeats = a.rows - a.stored_rows();
+                const int64_t repeats = a.has_run() ? a.run_length / static_cast<int64_t>(a.tail.size())
+                                                    : a.rows - a.stored_rows();
                 if (row.size() == 1) {
                     out.insert(out.end(), static_cast<size_t>(repeats), row.front());
                 } else if (!row.empty()) {
                     out.reserve(out.size() + row.size() * static_cast<size_t>(repeats));
                     for (int64_t r = 0; r < repeats; ++r) out.insert(out.end(), row.begin(), row.end());
                 }
+            }
+            for (size_t i = before; i < a.values.size(); ++i) {
+                Value err = take(out, a.values[i]);
+                if (err.is_error()) return err;
             }
             continue;
         }

@@ -84,14 +84,17 @@ ArrayData sort_array_by_key(ArrayData input, int32_t key, bool descending, bool 
                 out.tail = std::move(tail);
                 return out;
             }
-            out.values.reserve(static_cast<size_t>(rows) * cols);
+            // The block lands among the stored rows: a run where it lands.
+            out.values.reserve(stored * cols);
             for (int32_t r : order) {
                 if (static_cast<size_t>(r) != stored) {
                     append_row(input, static_cast<size_t>(r), out.values);
                     continue;
                 }
-                for (int64_t k = stored; k < rows; ++k) out.values.insert(out.values.end(), tail.begin(), tail.end());
+                out.run_start = static_cast<int64_t>(out.values.size());
+                out.run_length = (rows - static_cast<int64_t>(stored)) * static_cast<int64_t>(cols);
             }
+            out.tail = std::move(tail);
             return out;
         }
         input.expand_tail();
