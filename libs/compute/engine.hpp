@@ -294,6 +294,8 @@ public:
     bool eval_array_arg(const TokenVector& arg, ArrayData& out);
     // The same keeping uniform tails (ArrayData::tail), for functions that read them.
     bool eval_array_arg_with_tail(const TokenVector& arg, ArrayData& out);
+    // The same keeping a run too (ArrayData::run_start), for functions that read runs.
+    bool eval_array_arg_with_runs(const TokenVector& arg, ArrayData& out);
     // Row-major cells of a reference argument appended; false (nothing appended) for anything
     // else, including a range above kMaxRangeCells (callers answer "#NUM!" for that one).
     bool range_values(const TokenVector& arg, std::vector<Value>& out);

@@ -103,8 +103,8 @@ struct ArrayData {
     // that say so see such arrays; everything else is given them expanded (dense_value).
     std::vector<Value> tail;
     // A run instead of a tail of last rows, or -1: elements run_start .. run_start + run_length - 1
-    // of the row-major order repeat `tail` (element run_start + k is tail[k % tail.size()]) and
-    // `values` holds the elements before and after them. A sort that moves a column's tail rows
+    // of the row-major order repeat `tail` (element run_start + k is tail[k % tail.size()], and
+    // run_length is a whole number of laps of it) and `values` holds the elements before and after. A sort that moves a column's tail rows
     // into the middle gives one, and so does TOROW of a column. Only readers that ask for runs
     // see them (Engine::eval_arg_with_runs, the spill writer); every other reader, and
     // has_tail(), is given such an array written out (without_runs).

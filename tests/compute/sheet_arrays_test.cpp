@@ -224,6 +224,10 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
         "$(TOCOL(HSTACK(~A:A,~A:A+1)))", "$(TOROW(HSTACK(~A:A,~A:A+1),1))", "$(TAKE(SORT(~C:C),-3))",
         "$(SORT(SORT(~C:C),1,-1))", "$(TOCOL(TOROW(~A:A)))", "$(SORT(TOROW(~C:C),1,1,TRUE))",
         "INDEX(SORT(~C:C),5999)&\",\"&ROWS(SORT(~C:C))&\",\"&COLUMNS(TOROW(~A:A))",
+        "$(TAKE(SORT(~A:C,3),-4))", "$(DROP(SORT(~A:C,3),4,1))", "$(TAKE(SORT(~C:C),5996))", "$(DROP(SORT(~C:C),2,1))",
+        "$(TAKE(TOROW(~A:B),,7))", "$(DROP(TOROW(~A:B),,9))", "$(TAKE(DROP(TOROW(~A:B),,8),,-5))", "$(DROP(TOROW(~A:B),,3))",
+        "$(CHOOSEROWS(SORT(~C:C),1,5999,-1))", "$(CHOOSECOLS(TOROW(~A:A),1,-1,6))", "SUM(TAKE(SORT(~A:C,3),-4000))",
+        "$(DROP(TOROW(HSTACK(~A:A,~A:A+1)),,11))", "SUM(DROP(TOROW(HSTACK(~A:A,~A:A+1)),,11))&\",\"&SUM(TAKE(TOROW(HSTACK(~A:A,~A:A+1)),,11001))",
         "$(TRANSPOSE(~C:C))", "$(VSTACK(~A:B,{1,2,3}))", "$(VSTACK({1;2},~C:C,SEQUENCE(3)))", "$(VSTACK(~B:B,~A:A))",
         "SUM(TRANSPOSE(~A:A))&\",\"&SUM(VSTACK(~A:A,{1;2}))&\",\"&COUNTA(VSTACK(~B:B,\"x\"))&\",\"&SUM(VSTACK(~A:B,~C:C))",
     };

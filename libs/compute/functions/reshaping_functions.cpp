@@ -165,7 +165,9 @@ Value fn_choose_rows_cols(Engine& e, const std::string& name, const Args& args) 
     const bool rows = name == "CHOOSEROWS";
     ArrayData a;
     Value err;
-    if (!read_array_with_tail(e, args, 0, a, err)) return err;
+    // Chosen rows are read element by element, a run in place; chosen columns are not.
+    if (!read_array_with_runs(e, args, 0, a, err)) return err;
+    if (!rows && a.has_run()) a.expand_tail();
     const int64_t n = rows ? a.rows : a.cols, other = rows ? a.cols : a.rows;
     // Repeated indexes can multiply the input: beyond the input's own size, the cell limit holds.
     const int64_t limit = std::max<int64_t>(kMaxResultCells, static_cast<int64_t>(a.element_count()));
@@ -201,10 +203,16 @@ Value fn_choose_rows_cols(Engine& e, const std::string& name, const Args& args) 
     return array_value(std::move(out));
 }
 
+// block() of an array with a run. A run of whole rows keeps the rows of it the block meets (a
+// tail when they end the block); a run in a single row keeps its whole laps of the tail the block
+// meets. Any other run is written out first.
+Value block_of_run(ArrayData& a, int32_t r0, int32_t r1, int32_t c0, int32_t c1);
+
 // The block of rows [r0, r1) and columns [c0, c1), moved out of `a`; "#CALC!" when empty. Rows of
 // a uniform tail stay a tail.
 Value block(ArrayData& a, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
     if (r0 >= r1 || c0 >= c1) return Value::error("#CALC!");
+    if (a.has_run()) return block_of_run(a, r0, r1, c0, c1);
     const int32_t stored = a.has_tail() ? static_cast<int32_t>(a.stored_rows()) : a.rows;
     const int32_t stored_end = std::min(r1, std::max(r0, stored));
     auto out = new_result(std::max(stored_end - r0, 1), c1 - c0);
@@ -215,11 +223,48 @@ Value block(ArrayData& a, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
     return array_value(std::move(out));
 }
 
+Value block_of_run(ArrayData& a, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
+    const int64_t cols = a.cols, lap = static_cast<int64_t>(a.tail.size());
+    const bool whole_rows = a.run_start % cols == 0 && lap == cols;
+    if (!whole_rows && a.rows != 1) {
+        a.expand_tail();
+        return block(a, r0, r1, c0, c1);
+    }
+    auto out = std::make_shared<ArrayData>(r1 - r0, c1 - c0);
+    if (whole_rows) {
+        const int64_t first = a.run_start / cols, end = first + a.run_length / cols;
+        const int64_t m0 = std::max<int64_t>(r0, first), m1 = std::min<int64_t>(r1, end);
+        for (int64_t r = r0; r < r1; ++r)
+            if (r < m0 || r >= m1)
+                for (int64_t c = c0; c < c1; ++c) out->values.push_back(a.at(r, c));
+        if (m0 < m1) {
+            out->tail.assign(a.tail.begin() + c0, a.tail.begin() + c1);
+            if (m1 < r1) {
+                out->run_start = (m0 - r0) * (c1 - c0);
+                out->run_length = (m1 - m0) * (c1 - c0);
+            }
+        }
+        return array_value(std::move(out));
+    }
+    const int64_t m0 = std::max<int64_t>(c0, a.run_start), m1 = std::min<int64_t>(c1, a.run_start + a.run_length);
+    const int64_t laps = m0 < m1 ? (m1 - m0) / lap * lap : 0;
+    for (int64_t c = c0; c < c1; ++c)
+        if (c < m0 || c >= m0 + laps) out->values.push_back(a.at(0, c));
+    if (laps > 0) {
+        const int64_t phase = (m0 - a.run_start) % lap;
+        out->tail.assign(a.tail.begin() + phase, a.tail.end());
+        out->tail.insert(out->tail.end(), a.tail.begin(), a.tail.begin() + phase);
+        out->run_start = m0 - c0;
+        out->run_length = laps;
+    }
+    return array_value(std::move(out));
+}
+
 Value fn_take_drop(Engine& e, const std::string& name, const Args& args) {
     if (args.size() < 2) return arity_error(e, name + " needs array+count");
     ArrayData a;
     Value err;
-    if (!read_array_with_tail(e, args, 0, a, err)) return err;
+    if (!read_array_with_runs(e, args, 0, a, err)) return err;
     double rows = 0, cols = 0;
     const bool has_rows = has_tokens(args, 1), has_cols = has_tokens(args, 2);
     if ((has_rows && !e.arg_number(args, 1, 0, rows, err)) || (has_cols && !e.arg_number(args, 2, 0, cols, err)))

@@ -147,6 +147,12 @@ bool Engine::eval_array_arg_with_tail(const TokenVector& arg, ArrayData& out) {
     return true;
 }
 
+bool Engine::eval_array_arg_with_runs(const TokenVector& arg, ArrayData& out) {
+    if (is_single_reference(arg) || is_simple_range(arg)) return eval_array_arg_with_tail(arg, out);
+    array_of_value(eval_arg_with_runs(arg), out);
+    return true;
+}
+
 bool Engine::range_values(const TokenVector& arg, std::vector<Value>& out) {
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     if (!ref_bounds(*this, arg, c1, r1, c2, r2)) return false;
