@@ -167,6 +167,11 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
         "$(SORT(~A:C,1,-1))", "$(SORT(~A:C))", "$(SORT(~B:B))", "$(SORT(~A:C,2,-1))", "$(SORT(~A:D,4))",
         "$(SORT(~A:A&\"\"))", "$(SORT(IF(~A:A=1,\"\",~A:A)))", "$(SORT(~A:C,1,1,TRUE))", "$(SORT(~A:C,6000,-1,TRUE))",
         "$(TAKE(SORT(~A:C,1,-1),-3))", "$(SORT(1/~E:E))", "$(SORT(~A:A*1,1,-1))",
+        // Errors among the keys: one block unless positive numbers and texts up to "0" are there too.
+        "$(SORT(IF(~A:A=2,NA(),~A:A)))", "$(SORT(IF(~A:A=2,\"0\",IF(~A:A=3,NA(),~A:A))))",
+        "$(SORT(IF(~A:A=2,\"-x\",IF(~A:A=3,NA(),~A:A)),1,-1))", "$(SORT(IF(~A:A=2,\"b\",IF(~A:A=3,NA(),-~A:A))))",
+        "$(SORT(IF(~A:A=2,1/0,IF(~A:A=3,NA(),~A:A-1)),1,-1))", "$(SORTBY(~A:B,IF(~A:A=5,NA(),~A:A),-1))",
+        "$(SORT(IF(~A:A=2,\"0\",1/~A:A)))", "$(SORT(IF(~A:A=2,\"-\",1/~A:A),1,-1))", "$(SORT(IF(~A:A=2,\"b\",1/~A:A)))",
         "$(SORTBY(~A:B,~C:C,-1))", "$(SORTBY(~A:B,~C:C,1,~A:A,-1))", "$(SORTBY(~A:A,~D:D))",
         "$(SORTBY(~A:A,SEQUENCE(6000),-1))", "$(SORTBY(~B:B,~A:A))",
         // Distinct rows and columns; "exactly once" with the tail's many equal rows.
@@ -287,7 +292,7 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
                                     // A column whose last cell is the grid's last row has no tail.
                                     {"=CONCAT(G:G)&\",\"&TEXTJOIN(\",\",TRUE,TAKE(SORT(G:G,1,-1),3))", "49,9,4"},
                                     {"=SUM(SORT(A:C))&\",\"&COUNTA(SORT(A:C))&\",\"&SUM(TOROW(A:A))&\",\"&COUNTA(TOROW(A:C))", "14.5,11,11,11"},
-                                    {"=TOROW(A:A)", "#SPILL!"}, {"=SORT(A:B)", "#SPILL!"}};
+                                    {"=TOROW(A:A)", "#SPILL!"}, {"=SORT(A:B)", "#SPILL!"}, {"=COUNTA(SORT(A:D,4))", "13"}};
     for (const auto& w : whole) {
         ASSERT_EQ(data.set("I2", w[0]), KSTV_OK);
         EXPECT_EQ(data.display("I2"), w[1]) << w[0];
