@@ -25,10 +25,14 @@ Value fn_sequence(Engine& e, const std::string&, const Args& args) {
     const int64_t r = truncate_to_int64(rows), c = truncate_to_int64(cols);
     const Value bad = check_result_shape(r, c);
     if (bad.is_error()) return bad;
-    auto out = new_result(r, c);
+    // Made in place: a million elements are a legitimate result, and a moved temporary each
+    // costs several times the two fields set here.
+    auto out = std::make_shared<ArrayData>(static_cast<int32_t>(r), static_cast<int32_t>(c));
+    out->values.resize(static_cast<size_t>(r * c));
     double x = start;
-    for (int64_t i = 0; i < r * c; ++i) {
-        out->values.push_back(Value::number(x));
+    for (Value& v : out->values) {
+        v.kind = Value::Number;
+        v.num = x;
         x += step;
     }
     return array_value(std::move(out));
