@@ -102,34 +102,44 @@ struct ArrayData {
     // sheet's used rows. Only the evaluator's operators, the argument readers and the functions
     // that say so see such arrays; everything else is given them expanded (dense_value).
     std::vector<Value> tail;
-    // A run instead of a tail of last rows, or -1: elements run_start .. run_start + run_length - 1
-    // of the row-major order repeat `tail` (element run_start + k is tail[k % tail.size()], and
-    // run_length is a whole number of laps of it) and `values` holds the elements before and after. A sort that moves a column's tail rows
-    // into the middle gives one, and so does TOROW of a column. Only readers that ask for runs
-    // see them (Engine::eval_arg_with_runs, the spill writer); every other reader, and
-    // has_tail(), is given such an array written out (without_runs).
+    // A run of repeated elements among the stored ones, or -1: elements run_start .. run_start +
+    // run_length - 1 of the row-major order repeat `run` (element run_start + k is
+    // run[k % run.size()], and run_length is a whole number of laps of it) and `values` holds the
+    // elements before and after them. A sort that moves a column's tail rows into the middle
+    // gives one, so do TOROW of a column and a stack of a tailed part above others. With a tail
+    // too, the run is of whole rows. Only readers that ask for runs see them
+    // (Engine::eval_arg_with_runs, the spill writer); every other reader is given such an array
+    // with the run written out (without_runs).
     int64_t run_start = -1;
     int64_t run_length = 0;
+    std::vector<Value> run;
 
-    // A tail of last rows (not a run).
+    // A tail of last rows and no run.
     bool has_tail() const { return !tail.empty() && run_start < 0; }
     bool has_run() const { return run_start >= 0; }
     // Rows held in `values`.
     int64_t stored_rows() const { return cols > 0 ? static_cast<int64_t>(values.size()) / cols : 0; }
-    // Element i of the row-major order, stored, of the tail or of the run.
+    // Element i of the row-major order, stored, of the run or of the tail.
     const Value& at(size_t i) const {
-        if (run_start < 0) return i < values.size() ? values[i] : tail[i % static_cast<size_t>(cols)];
-        const auto start = static_cast<size_t>(run_start), length = static_cast<size_t>(run_length);
-        if (i < start) return values[i];
-        if (i - start < length) return tail[(i - start) % tail.size()];
-        return values[i - length];
+        if (run_start >= 0 && i >= static_cast<size_t>(run_start)) {
+            const size_t k = i - static_cast<size_t>(run_start);
+            if (k < static_cast<size_t>(run_length)) return run[k % run.size()];
+            i -= static_cast<size_t>(run_length);
+        }
+        return i < values.size() ? values[i] : tail[i % static_cast<size_t>(cols)];
     }
     const Value& at(int64_t r, int64_t c) const { return at(static_cast<size_t>(r * cols + c)); }
-    // Every element, the tail's rows or the run included.
+    // Every element, the run and the tail's rows included.
     size_t element_count() const {
-        return tail.empty() ? values.size() : static_cast<size_t>(static_cast<int64_t>(rows) * cols);
+        return tail.empty() && run_start < 0 ? values.size() : static_cast<size_t>(static_cast<int64_t>(rows) * cols);
     }
-    // Writes the tail's rows (or the run) into `values` and drops the tail.
+    // Rows of the tail.
+    int64_t tail_rows() const {
+        return tail.empty() ? 0 : (static_cast<int64_t>(rows) * cols - static_cast<int64_t>(values.size()) - run_length) / cols;
+    }
+    // Writes the run into `values` and drops it.
+    void expand_run();
+    // Writes the run and the tail's rows into `values` and drops both.
     void expand_tail();
 };
 
@@ -154,7 +164,8 @@ inline constexpr int64_t kMinTailCells = 4096;
 
 // The value with an array's uniform tail or run written out (a copy of the array when it had one).
 Value dense_value(Value v);
-// The value with an array's run written out; a tail of last rows is kept.
+// The value with an array's run written out (a copy of the array when it had one); a tail of
+// last rows is kept.
 Value without_runs(Value v);
 
 // Numeric value of a Value. A text converts only when it is an optional sign, digits with at

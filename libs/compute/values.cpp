@@ -81,22 +81,23 @@ std::string Value::to_text() const {
     }
 }
 
+void ArrayData::expand_run() {
+    if (run_start < 0) return;
+    std::vector<Value> out;
+    out.reserve(values.size() + static_cast<size_t>(run_length));
+    const auto start = values.begin() + run_start;
+    out.insert(out.end(), std::make_move_iterator(values.begin()), std::make_move_iterator(start));
+    for (int64_t k = 0; k < run_length; k += static_cast<int64_t>(run.size())) out.insert(out.end(), run.begin(), run.end());
+    out.insert(out.end(), std::make_move_iterator(start), std::make_move_iterator(values.end()));
+    values = std::move(out);
+    run.clear();
+    run_start = -1;
+    run_length = 0;
+}
+
 void ArrayData::expand_tail() {
+    expand_run();
     if (tail.empty()) return;
-    if (run_start >= 0) {
-        std::vector<Value> out;
-        out.reserve(values.size() + static_cast<size_t>(run_length));
-        const auto start = values.begin() + run_start;
-        out.insert(out.end(), std::make_move_iterator(values.begin()), std::make_move_iterator(start));
-        for (int64_t k = 0; k < run_length; k += static_cast<int64_t>(tail.size()))
-            out.insert(out.end(), tail.begin(), tail.begin() + std::min<int64_t>(run_length - k, static_cast<int64_t>(tail.size())));
-        out.insert(out.end(), std::make_move_iterator(start), std::make_move_iterator(values.end()));
-        values = std::move(out);
-        tail.clear();
-        run_start = -1;
-        run_length = 0;
-        return;
-    }
     const int64_t from = stored_rows();
     values.reserve(static_cast<size_t>(static_cast<int64_t>(rows) * cols));
     for (int64_t r = from; r < rows; ++r) values.insert(values.end(), tail.begin(), tail.end());
@@ -105,14 +106,15 @@ void ArrayData::expand_tail() {
 
 Value array_value(std::shared_ptr<ArrayData> data) {
     if (!data || data->rows <= 0 || data->cols <= 0 || data->element_count() == 0) return Value::error("#CALC!");
-    if (!data->tail.empty() && static_cast<int64_t>(data->element_count() - data->values.size()) < kMinTailCells)
+    if (data->element_count() != data->values.size() &&
+        static_cast<int64_t>(data->element_count() - data->values.size()) < kMinTailCells)
         data->expand_tail();
     if (data->rows == 1 && data->cols == 1) return data->at(size_t{0});
     return Value::array(std::move(data));
 }
 
 Value dense_value(Value v) {
-    if (v.kind != Value::Array || !v.arr || v.arr->tail.empty()) return v;
+    if (v.kind != Value::Array || !v.arr || v.arr->element_count() == v.arr->values.size()) return v;
     auto data = std::make_shared<ArrayData>(*v.arr);
     data->expand_tail();
     return Value::array(std::move(data));
@@ -120,7 +122,9 @@ Value dense_value(Value v) {
 
 Value without_runs(Value v) {
     if (v.kind != Value::Array || !v.arr || !v.arr->has_run()) return v;
-    return dense_value(std::move(v));
+    auto data = std::make_shared<ArrayData>(*v.arr);
+    data->expand_run();
+    return Value::array(std::move(data));
 }
 
 Value array_value(ArrayData&& data) {
@@ -292,6 +296,7 @@ Value broadcast(const Value& a, const Value& b, Rule rule) {
         for (const Value& e : data.values)
             out->values.push_back(a_arr ? rule(e, b) : rule(a, e));
         for (const Value& e : data.tail) out->tail.push_back(a_arr ? rule(e, b) : rule(a, e));
+        for (const Value& e : data.run) out->run.push_back(a_arr ? rule(e, b) : rule(a, e));
         out->run_start = data.run_start;
         out->run_length = data.run_length;
     }

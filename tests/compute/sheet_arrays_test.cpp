@@ -234,6 +234,9 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
         "$(CHOOSEROWS(SORT(~C:C),1,5999,-1))", "$(CHOOSECOLS(TOROW(~A:A),1,-1,6))", "SUM(TAKE(SORT(~A:C,3),-4000))",
         "$(DROP(TOROW(HSTACK(~A:A,~A:A+1)),,11))", "SUM(DROP(TOROW(HSTACK(~A:A,~A:A+1)),,11))&\",\"&SUM(TAKE(TOROW(HSTACK(~A:A,~A:A+1)),,11001))",
         "$(TRANSPOSE(~C:C))", "$(VSTACK(~A:B,{1,2,3}))", "$(VSTACK({1;2},~C:C,SEQUENCE(3)))", "$(VSTACK(~B:B,~A:A))",
+        "$(VSTACK(~A:A,{7;8},~C:C))", "$(VSTACK(~B:C,~A:A*2))", "$(TAKE(VSTACK(~A:A,~C:C),-3))",
+        "SUM(VSTACK(~A:A,~C:C))&\",\"&COUNTA(VSTACK(~B:B,~A:C))&\",\"&SUM(VSTACK(~A:A,SEQUENCE(2),~C:C)*2)",
+        "SUM(VSTACK(~A:A+1,~C:C+1))&\",\"&COUNTA(VSTACK(~A:A&\"\",~C:C&\"\"))&\",\"&AVERAGE(VSTACK(SORT(~C:C),~A:A+1))",
         "SUM(TRANSPOSE(~A:A))&\",\"&SUM(VSTACK(~A:A,{1;2}))&\",\"&COUNTA(VSTACK(~B:B,\"x\"))&\",\"&SUM(VSTACK(~A:B,~C:C))",
     };
     // "~A:C" is the sheet's prefix and the whole columns, written out as A1:C1048576 after a

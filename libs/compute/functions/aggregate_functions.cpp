@@ -142,11 +142,13 @@ Value fn_counta(Engine& e, const std::string&, const Args& args) {
                 const ArrayData& a = *v.arr;
                 for (const Value& el : a.values)
                     if (!el.is_empty()) ++count;
-                // Each element of the tail counts once a row of the tail, or once a repeat of a run.
-                const double repeats = a.has_run() ? static_cast<double>(a.run_length / static_cast<int64_t>(a.tail.size()))
-                                       : a.has_tail() ? static_cast<double>(a.rows - a.stored_rows()) : 0;
+                // Each element of a run's lap counts once a lap, each of the tail once a row of it.
+                const double laps = a.has_run() ? static_cast<double>(a.run_length / static_cast<int64_t>(a.run.size())) : 0;
+                for (const Value& el : a.run)
+                    if (!el.is_empty()) count += laps;
+                const auto rows = static_cast<double>(a.tail_rows());
                 for (const Value& el : a.tail)
-                    if (!el.is_empty()) count += repeats;
+                    if (!el.is_empty()) count += rows;
             }
         } else if (!v.is_empty()) {
             ++count;

@@ -72,7 +72,7 @@ Value fn_transpose(Engine& e, const std::string&, const Args& args) {
     const int64_t stored = a.has_tail() ? a.stored_rows() : a.rows;
     if (a.has_tail() && a.cols == 1) {
         auto out = std::make_shared<ArrayData>(1, a.rows, std::move(a.values));
-        out->tail = std::move(a.tail);
+        out->run = std::move(a.tail);
         out->run_start = stored;
         out->run_length = a.rows - stored;
         return array_value(std::move(out));

@@ -42,23 +42,30 @@ std::vector<Value> stack_tail(const std::vector<ArrayData>& parts, bool horizont
     return tail;
 }
 
-// VSTACK whose one part with a tail is not the last: that part's tail rows (padded to the
-// stack's width) are a run where they sit.
+// VSTACK with one part above the last holding a tail: that part's tail rows (padded to the
+// stack's width) are a run where they sit; the last part's tail, if any, stays the tail.
 Value stack_with_run(const std::vector<ArrayData>& parts, int64_t rows, int64_t cols) {
     const Value pad = Value::error("#N/A");
     auto out = std::make_shared<ArrayData>(static_cast<int32_t>(rows), static_cast<int32_t>(cols));
     int64_t run_row = 0, run_rows = 0;
-    for (const ArrayData& p : parts) {
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        const ArrayData& p = parts[i];
         if (p.has_tail()) {
             run_row += p.stored_rows();
             run_rows = p.rows - p.stored_rows();
-            out->tail = p.tail;
-            out->tail.resize(static_cast<size_t>(cols), pad);
+            out->run = p.tail;
+            out->run.resize(static_cast<size_t>(cols), pad);
             break;
         }
         run_row += p.rows;
     }
-    out->values.assign(static_cast<size_t>((rows - run_rows) * cols), pad);
+    const ArrayData& last = parts.back();
+    const int64_t tail_rows = last.has_tail() ? last.rows - last.stored_rows() : 0;
+    if (tail_rows > 0) {
+        out->tail = last.tail;
+        out->tail.resize(static_cast<size_t>(cols), pad);
+    }
+    out->values.assign(static_cast<size_t>((rows - run_rows - tail_rows) * cols), pad);
     int64_t at = 0;
     for (const ArrayData& p : parts) {
         const int64_t stored = p.has_tail() ? p.stored_rows() : p.rows;
@@ -91,8 +98,8 @@ Value fn_stack(Engine& e, const std::string& name, const Args& args) {
     }
     const Value bad = check_result_shape(rows, cols);
     if (bad.is_error()) return bad.is_error("#NUM!") ? bad : Value::error("#CALC!");
-    if (!horizontal && !parts.back().has_tail()) {
-        const auto tailed = std::count_if(parts.begin(), parts.end(), [](const ArrayData& p) { return p.has_tail(); });
+    if (!horizontal) {
+        const auto tailed = std::count_if(parts.begin(), parts.end() - 1, [](const ArrayData& p) { return p.has_tail(); });
         if (tailed == 1) return stack_with_run(parts, rows, cols);
     }
     const int64_t stored = rows - stack_tail_rows(parts, horizontal, rows);
@@ -151,8 +158,10 @@ Value fn_torow_tocol(Engine& e, const std::string& name, const Args& args) {
     if (tail_count > 0) {
         bool uniform = name == "TOCOL";
         for (const Value& v : tail_row) uniform = uniform && same_value(v, tail_row.front());
-        data->tail = uniform ? std::vector<Value>{tail_row.front()} : std::move(tail_row);
-        if (!uniform) {
+        if (uniform) {
+            data->tail.assign(1, tail_row.front());
+        } else {
+            data->run = std::move(tail_row);
             data->run_start = static_cast<int64_t>(data->values.size());
             data->run_length = tail_count;
         }
@@ -167,7 +176,7 @@ Value fn_choose_rows_cols(Engine& e, const std::string& name, const Args& args) 
     Value err;
     // Chosen rows are read element by element, a run in place; chosen columns are not.
     if (!read_array_with_runs(e, args, 0, a, err)) return err;
-    if (!rows && a.has_run()) a.expand_tail();
+    if (!rows) a.expand_run();
     const int64_t n = rows ? a.rows : a.cols, other = rows ? a.cols : a.rows;
     // Repeated indexes can multiply the input: beyond the input's own size, the cell limit holds.
     const int64_t limit = std::max<int64_t>(kMaxResultCells, static_cast<int64_t>(a.element_count()));
@@ -224,10 +233,10 @@ Value block(ArrayData& a, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
 }
 
 Value block_of_run(ArrayData& a, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
-    const int64_t cols = a.cols, lap = static_cast<int64_t>(a.tail.size());
+    const int64_t cols = a.cols, lap = static_cast<int64_t>(a.run.size());
     const bool whole_rows = a.run_start % cols == 0 && lap == cols;
-    if (!whole_rows && a.rows != 1) {
-        a.expand_tail();
+    if ((!whole_rows && a.rows != 1) || !a.tail.empty()) {
+        a.expand_run();
         return block(a, r0, r1, c0, c1);
     }
     auto out = std::make_shared<ArrayData>(r1 - r0, c1 - c0);
@@ -238,7 +247,8 @@ Value block_of_run(ArrayData& a, int32_t r0, int32_t r1, int32_t c0, int32_t c1)
             if (r < m0 || r >= m1)
                 for (int64_t c = c0; c < c1; ++c) out->values.push_back(a.at(r, c));
         if (m0 < m1) {
-            out->tail.assign(a.tail.begin() + c0, a.tail.begin() + c1);
+            auto& to = m1 < r1 ? out->run : out->tail;
+            to.assign(a.run.begin() + c0, a.run.begin() + c1);
             if (m1 < r1) {
                 out->run_start = (m0 - r0) * (c1 - c0);
                 out->run_length = (m1 - m0) * (c1 - c0);
@@ -252,8 +262,8 @@ Value block_of_run(ArrayData& a, int32_t r0, int32_t r1, int32_t c0, int32_t c1)
         if (c < m0 || c >= m0 + laps) out->values.push_back(a.at(0, c));
     if (laps > 0) {
         const int64_t phase = (m0 - a.run_start) % lap;
-        out->tail.assign(a.tail.begin() + phase, a.tail.end());
-        out->tail.insert(out->tail.end(), a.tail.begin(), a.tail.begin() + phase);
+        out->run.assign(a.run.begin() + phase, a.run.end());
+        out->run.insert(out->run.end(), a.run.begin(), a.run.begin() + phase);
         out->run_start = m0 - c0;
         out->run_length = laps;
     }

@@ -247,35 +247,37 @@ Value collect(Engine& e, const Args& args, std::vector<double>& out, bool text_a
                 if (el.is_number()) to.push_back(el.num);
                 return Value();
             };
-            // Row-major: the stored elements before a run (all of them before a tail of last
-            // rows), the tail's repeats, then the stored elements after the run.
+            // Row-major: the stored elements before a run, its laps, the stored elements after
+            // it, then the tail's rows. A lap or tail row repeated gives its numbers again each
+            // time (an error in it is the first one met after the elements before it).
             const ArrayData& a = *v.arr;
-            const size_t before = a.has_run() ? static_cast<size_t>(a.run_start) : a.values.size();
-            for (size_t i = 0; i < before; ++i) {
-                Value err = take(out, a.values[i]);
-                if (err.is_error()) return err;
-            }
-            // A uniform tail gives its row again for every repeat (an error in it is the first
-            // one met after the elements before it).
-            if (!a.tail.empty()) {
+            auto take_range = [&](size_t from, size_t to) {
+                for (size_t i = from; i < to; ++i) {
+                    Value err = take(out, a.values[i]);
+                    if (err.is_error()) return err;
+                }
+                return Value();
+            };
+            auto take_repeats = [&](const std::vector<Value>& lap, int64_t repeats) {
                 std::vector<double> row;
-                for (const Value& el : a.tail) {
+                for (const Value& el : lap) {
                     Value err = take(row, el);
                     if (err.is_error()) return err;
                 }
-                const int64_t repeats = a.has_run() ? a.run_length / static_cast<int64_t>(a.tail.size())
-                                                    : a.rows - a.stored_rows();
                 if (row.size() == 1) {
                     out.insert(out.end(), static_cast<size_t>(repeats), row.front());
                 } else if (!row.empty()) {
                     out.reserve(out.size() + row.size() * static_cast<size_t>(repeats));
                     for (int64_t r = 0; r < repeats; ++r) out.insert(out.end(), row.begin(), row.end());
                 }
-            }
-            for (size_t i = before; i < a.values.size(); ++i) {
-                Value err = take(out, a.values[i]);
-                if (err.is_error()) return err;
-            }
+                return Value();
+            };
+            const size_t before = a.has_run() ? static_cast<size_t>(a.run_start) : a.values.size();
+            Value err = take_range(0, before);
+            if (!err.is_error() && a.has_run()) err = take_repeats(a.run, a.run_length / static_cast<int64_t>(a.run.size()));
+            if (!err.is_error()) err = take_range(before, a.values.size());
+            if (!err.is_error() && !a.tail.empty()) err = take_repeats(a.tail, a.tail_rows());
+            if (err.is_error()) return err;
             continue;
         }
         if (v.is_empty()) continue;

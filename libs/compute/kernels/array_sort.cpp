@@ -102,7 +102,7 @@ ArrayData sort_array_by_key(ArrayData input, int32_t key, bool descending, bool 
                 out.run_start = static_cast<int64_t>(out.values.size());
                 out.run_length = (rows - static_cast<int64_t>(stored)) * static_cast<int64_t>(cols);
             }
-            out.tail = std::move(tail);
+            out.run = std::move(tail);
             return out;
         }
         input.expand_tail();
