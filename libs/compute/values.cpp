@@ -81,18 +81,31 @@ std::string Value::to_text() const {
     }
 }
 
+const Value& ArrayData::at_with_runs(size_t i) const {
+    const auto n = static_cast<int64_t>(i);
+    auto it = std::upper_bound(runs.begin(), runs.end(), n, [](int64_t x, const Run& r) { return x < r.start; });
+    if (it == runs.begin()) return values[i];
+    --it;
+    const int64_t k = n - it->start;
+    if (k < it->length) return it->lap[static_cast<size_t>(k) % it->lap.size()];
+    const auto j = static_cast<size_t>(n - it->before - it->length);
+    return j < values.size() ? values[j] : tail[j % static_cast<size_t>(cols)];
+}
+
 void ArrayData::expand_run() {
-    if (run_start < 0) return;
+    if (runs.empty()) return;
     std::vector<Value> out;
-    out.reserve(values.size() + static_cast<size_t>(run_length));
-    const auto start = values.begin() + run_start;
-    out.insert(out.end(), std::make_move_iterator(values.begin()), std::make_move_iterator(start));
-    for (int64_t k = 0; k < run_length; k += static_cast<int64_t>(run.size())) out.insert(out.end(), run.begin(), run.end());
-    out.insert(out.end(), std::make_move_iterator(start), std::make_move_iterator(values.end()));
+    out.reserve(values.size() + static_cast<size_t>(run_cells()));
+    size_t from = 0;
+    for (const Run& r : runs) {
+        const auto to = static_cast<size_t>(r.start - r.before);
+        out.insert(out.end(), std::make_move_iterator(values.begin() + from), std::make_move_iterator(values.begin() + to));
+        for (int64_t k = 0; k < r.length; k += static_cast<int64_t>(r.lap.size())) out.insert(out.end(), r.lap.begin(), r.lap.end());
+        from = to;
+    }
+    out.insert(out.end(), std::make_move_iterator(values.begin() + from), std::make_move_iterator(values.end()));
     values = std::move(out);
-    run.clear();
-    run_start = -1;
-    run_length = 0;
+    runs.clear();
 }
 
 void ArrayData::expand_tail() {
@@ -296,9 +309,12 @@ Value broadcast(const Value& a, const Value& b, Rule rule) {
         for (const Value& e : data.values)
             out->values.push_back(a_arr ? rule(e, b) : rule(a, e));
         for (const Value& e : data.tail) out->tail.push_back(a_arr ? rule(e, b) : rule(a, e));
-        for (const Value& e : data.run) out->run.push_back(a_arr ? rule(e, b) : rule(a, e));
-        out->run_start = data.run_start;
-        out->run_length = data.run_length;
+        for (const ArrayData::Run& r : data.runs) {
+            std::vector<Value> lap;
+            lap.reserve(r.lap.size());
+            for (const Value& e : r.lap) lap.push_back(a_arr ? rule(e, b) : rule(a, e));
+            out->add_run(r.start, r.length, std::move(lap));
+        }
     }
     return array_value(std::move(out));
 }

@@ -143,9 +143,11 @@ Value fn_counta(Engine& e, const std::string&, const Args& args) {
                 for (const Value& el : a.values)
                     if (!el.is_empty()) ++count;
                 // Each element of a run's lap counts once a lap, each of the tail once a row of it.
-                const double laps = a.has_run() ? static_cast<double>(a.run_length / static_cast<int64_t>(a.run.size())) : 0;
-                for (const Value& el : a.run)
-                    if (!el.is_empty()) count += laps;
+                for (const ArrayData::Run& r : a.runs) {
+                    const auto laps = static_cast<double>(r.length / static_cast<int64_t>(r.lap.size()));
+                    for (const Value& el : r.lap)
+                        if (!el.is_empty()) count += laps;
+                }
                 const auto rows = static_cast<double>(a.tail_rows());
                 for (const Value& el : a.tail)
                     if (!el.is_empty()) count += rows;

@@ -37,7 +37,7 @@ inline bool read_array_with_tail(Engine& e, const Args& args, size_t i, ArrayDat
     return false;
 }
 
-// The same keeping a run too (ArrayData::run_start), for functions that read runs.
+// The same keeping a run too (ArrayData::runs), for functions that read runs.
 inline bool read_array_with_runs(Engine& e, const Args& args, size_t i, ArrayData& out, Value& err) {
     if (i >= args.size() || e.eval_array_arg_with_runs(args[i], out)) return true;
     err = Value::error("#REF!");

@@ -66,21 +66,22 @@ Value fn_transpose(Engine& e, const std::string&, const Args& args) {
     ArrayData a;
     Value err;
     if (!read_array_with_tail(e, args, 0, a, err)) return err;
-    // A column's tail rows become the last elements of one row: a run. Any other tail of rows
-    // would be one of columns, which arrays do not hold: it is written out here, once, into the
-    // result.
-    const int64_t stored = a.has_tail() ? a.stored_rows() : a.rows;
-    if (a.has_tail() && a.cols == 1) {
-        auto out = std::make_shared<ArrayData>(1, a.rows, std::move(a.values));
-        out->run = std::move(a.tail);
-        out->run_start = stored;
-        out->run_length = a.rows - stored;
+    // A tail of rows would be one of columns: each column's tail rows become a run at the end of
+    // its row.
+    if (a.has_tail()) {
+        const int64_t stored = a.stored_rows();
+        auto out = std::make_shared<ArrayData>(a.cols, a.rows);
+        out->values.reserve(static_cast<size_t>(stored * a.cols));
+        for (int32_t r = 0; r < a.cols; ++r) {
+            for (int64_t c = 0; c < stored; ++c) out->values.push_back(std::move(movable_element(a, c, r)));
+            out->add_run(static_cast<int64_t>(r) * a.rows + stored, a.rows - stored, {a.tail[static_cast<size_t>(r)]});
+        }
         return array_value(std::move(out));
     }
     auto out = new_result(a.cols, a.rows);
     for (int32_t r = 0; r < a.cols; ++r)
         for (int32_t c = 0; c < a.rows; ++c)
-            out->values.push_back(c < stored ? std::move(movable_element(a, c, r)) : a.tail[static_cast<size_t>(r)]);
+            out->values.push_back(std::move(movable_element(a, c, r)));
     return array_value(std::move(out));
 }
 

@@ -48,13 +48,14 @@ Value stack_with_run(const std::vector<ArrayData>& parts, int64_t rows, int64_t 
     const Value pad = Value::error("#N/A");
     auto out = std::make_shared<ArrayData>(static_cast<int32_t>(rows), static_cast<int32_t>(cols));
     int64_t run_row = 0, run_rows = 0;
+    std::vector<Value> lap;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         const ArrayData& p = parts[i];
         if (p.has_tail()) {
             run_row += p.stored_rows();
             run_rows = p.rows - p.stored_rows();
-            out->run = p.tail;
-            out->run.resize(static_cast<size_t>(cols), pad);
+            lap = p.tail;
+            lap.resize(static_cast<size_t>(cols), pad);
             break;
         }
         run_row += p.rows;
@@ -75,8 +76,7 @@ Value stack_with_run(const std::vector<ArrayData>& parts, int64_t rows, int64_t 
         }
         at += p.rows;
     }
-    out->run_start = run_row * cols;
-    out->run_length = run_rows * cols;
+    out->add_run(run_row * cols, run_rows * cols, std::move(lap));
     return array_value(std::move(out));
 }
 
@@ -119,6 +119,24 @@ Value fn_stack(Engine& e, const std::string& name, const Args& args) {
     return array_value(std::move(out));
 }
 
+// TOROW and TOCOL read by columns from an array with a tail: each column's tail rows, unless
+// ignored, are a run after its stored elements.
+Value columns_with_runs(const ArrayData& a, double ignore, bool row) {
+    auto data = std::make_shared<ArrayData>();
+    const int64_t stored = a.stored_rows(), tail_rows = a.rows - stored;
+    for (int32_t c = 0; c < a.cols; ++c) {
+        for (int64_t r = 0; r < stored; ++r) push_unless_ignored(ignore, data->values, element(a, r, c));
+        std::vector<Value> lap;
+        push_unless_ignored(ignore, lap, a.tail[static_cast<size_t>(c)]);
+        if (!lap.empty()) data->add_run(static_cast<int64_t>(data->values.size()) + data->run_cells(), tail_rows, std::move(lap));
+    }
+    const auto count = static_cast<int32_t>(static_cast<int64_t>(data->values.size()) + data->run_cells());
+    if (count == 0) return Value::error("#CALC!");
+    data->rows = row ? 1 : count;
+    data->cols = row ? count : 1;
+    return array_value(std::move(data));
+}
+
 Value fn_torow_tocol(Engine& e, const std::string& name, const Args& args) {
     if (args.empty()) return arity_error(e, name + " needs an array");
     ArrayData a;
@@ -126,9 +144,10 @@ Value fn_torow_tocol(Engine& e, const std::string& name, const Args& args) {
     if (!read_array_with_tail(e, args, 0, a, err)) return err;
     double ignore = 0, by_col = 0;
     if (!e.arg_number(args, 1, 0, ignore, err) || !e.arg_number(args, 2, 0, by_col, err)) return err;
+    if (a.has_tail() && number_flag(by_col) && a.cols > 1) return columns_with_runs(a, ignore, name == "TOROW");
     // Tail rows that give nothing (all ignored) are dropped in either order. Read row by row, each
     // tail row gives the same elements after the stored ones: a run of them, or for TOCOL a tail
-    // when they are copies of one value. Read by columns, any other tail is written out.
+    // when they are copies of one value.
     std::vector<Value> tail_row;
     int64_t tail_rows = 0;
     if (a.has_tail()) {
@@ -161,9 +180,7 @@ Value fn_torow_tocol(Engine& e, const std::string& name, const Args& args) {
         if (uniform) {
             data->tail.assign(1, tail_row.front());
         } else {
-            data->run = std::move(tail_row);
-            data->run_start = static_cast<int64_t>(data->values.size());
-            data->run_length = tail_count;
+            data->add_run(static_cast<int64_t>(data->values.size()), tail_count, std::move(tail_row));
         }
     }
     return array_value(std::move(data));
@@ -212,9 +229,9 @@ Value fn_choose_rows_cols(Engine& e, const std::string& name, const Args& args) 
     return array_value(std::move(out));
 }
 
-// block() of an array with a run. A run of whole rows keeps the rows of it the block meets (a
-// tail when they end the block); a run in a single row keeps its whole laps of the tail the block
-// meets. Any other run is written out first.
+// block() of an array with runs. One run of whole rows keeps the rows of it the block meets (a
+// tail when they end the block); one run in a single row keeps its whole laps the block meets.
+// Other runs are written out first.
 Value block_of_run(ArrayData& a, int32_t r0, int32_t r1, int32_t c0, int32_t c1);
 
 // The block of rows [r0, r1) and columns [c0, c1), moved out of `a`; "#CALC!" when empty. Rows of
@@ -233,39 +250,37 @@ Value block(ArrayData& a, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
 }
 
 Value block_of_run(ArrayData& a, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
-    const int64_t cols = a.cols, lap = static_cast<int64_t>(a.run.size());
-    const bool whole_rows = a.run_start % cols == 0 && lap == cols;
-    if ((!whole_rows && a.rows != 1) || !a.tail.empty()) {
+    const int64_t cols = a.cols;
+    const ArrayData::Run& run = a.runs.front();
+    const int64_t lap = static_cast<int64_t>(run.lap.size());
+    const bool whole_rows = run.start % cols == 0 && lap == cols;
+    if ((!whole_rows && a.rows != 1) || !a.tail.empty() || a.runs.size() > 1) {
         a.expand_run();
         return block(a, r0, r1, c0, c1);
     }
     auto out = std::make_shared<ArrayData>(r1 - r0, c1 - c0);
     if (whole_rows) {
-        const int64_t first = a.run_start / cols, end = first + a.run_length / cols;
+        const int64_t first = run.start / cols, end = first + run.length / cols;
         const int64_t m0 = std::max<int64_t>(r0, first), m1 = std::min<int64_t>(r1, end);
         for (int64_t r = r0; r < r1; ++r)
             if (r < m0 || r >= m1)
                 for (int64_t c = c0; c < c1; ++c) out->values.push_back(a.at(r, c));
         if (m0 < m1) {
-            auto& to = m1 < r1 ? out->run : out->tail;
-            to.assign(a.run.begin() + c0, a.run.begin() + c1);
-            if (m1 < r1) {
-                out->run_start = (m0 - r0) * (c1 - c0);
-                out->run_length = (m1 - m0) * (c1 - c0);
-            }
+            std::vector<Value> row(run.lap.begin() + c0, run.lap.begin() + c1);
+            if (m1 < r1) out->add_run((m0 - r0) * (c1 - c0), (m1 - m0) * (c1 - c0), std::move(row));
+            else out->tail = std::move(row);
         }
         return array_value(std::move(out));
     }
-    const int64_t m0 = std::max<int64_t>(c0, a.run_start), m1 = std::min<int64_t>(c1, a.run_start + a.run_length);
+    const int64_t m0 = std::max<int64_t>(c0, run.start), m1 = std::min<int64_t>(c1, run.start + run.length);
     const int64_t laps = m0 < m1 ? (m1 - m0) / lap * lap : 0;
     for (int64_t c = c0; c < c1; ++c)
         if (c < m0 || c >= m0 + laps) out->values.push_back(a.at(0, c));
     if (laps > 0) {
-        const int64_t phase = (m0 - a.run_start) % lap;
-        out->run.assign(a.run.begin() + phase, a.run.end());
-        out->run.insert(out->run.end(), a.run.begin(), a.run.begin() + phase);
-        out->run_start = m0 - c0;
-        out->run_length = laps;
+        const int64_t phase = (m0 - run.start) % lap;
+        std::vector<Value> turned(run.lap.begin() + phase, run.lap.end());
+        turned.insert(turned.end(), run.lap.begin(), run.lap.begin() + phase);
+        out->add_run(m0 - c0, laps, std::move(turned));
     }
     return array_value(std::move(out));
 }

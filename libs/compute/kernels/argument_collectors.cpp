@@ -247,8 +247,8 @@ Value collect(Engine& e, const Args& args, std::vector<double>& out, bool text_a
                 if (el.is_number()) to.push_back(el.num);
                 return Value();
             };
-            // Row-major: the stored elements before a run, its laps, the stored elements after
-            // it, then the tail's rows. A lap or tail row repeated gives its numbers again each
+            // Row-major: the stored elements before each run and its laps, the stored elements
+            // after the last, then the tail's rows. A lap or tail row repeated gives its numbers again each
             // time (an error in it is the first one met after the elements before it).
             const ArrayData& a = *v.arr;
             auto take_range = [&](size_t from, size_t to) {
@@ -272,10 +272,16 @@ Value collect(Engine& e, const Args& args, std::vector<double>& out, bool text_a
                 }
                 return Value();
             };
-            const size_t before = a.has_run() ? static_cast<size_t>(a.run_start) : a.values.size();
-            Value err = take_range(0, before);
-            if (!err.is_error() && a.has_run()) err = take_repeats(a.run, a.run_length / static_cast<int64_t>(a.run.size()));
-            if (!err.is_error()) err = take_range(before, a.values.size());
+            size_t from = 0;
+            Value err;
+            for (const ArrayData::Run& r : a.runs) {
+                const auto to = static_cast<size_t>(r.start - r.before);
+                err = take_range(from, to);
+                if (!err.is_error()) err = take_repeats(r.lap, r.length / static_cast<int64_t>(r.lap.size()));
+                if (err.is_error()) return err;
+                from = to;
+            }
+            err = take_range(from, a.values.size());
             if (!err.is_error() && !a.tail.empty()) err = take_repeats(a.tail, a.tail_rows());
             if (err.is_error()) return err;
             continue;

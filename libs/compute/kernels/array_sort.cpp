@@ -99,10 +99,9 @@ ArrayData sort_array_by_key(ArrayData input, int32_t key, bool descending, bool 
                     append_row(input, static_cast<size_t>(r), out.values);
                     continue;
                 }
-                out.run_start = static_cast<int64_t>(out.values.size());
-                out.run_length = (rows - static_cast<int64_t>(stored)) * static_cast<int64_t>(cols);
+                out.add_run(static_cast<int64_t>(out.values.size()),
+                            (rows - static_cast<int64_t>(stored)) * static_cast<int64_t>(cols), tail);
             }
-            out.run = std::move(tail);
             return out;
         }
         input.expand_tail();

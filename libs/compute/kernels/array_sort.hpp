@@ -17,7 +17,7 @@ namespace kestova::compute::internal {
 // columns, the tail moves with its columns and stays a tail. Sorted by rows, the tail's rows are
 // equal and last, so a stable sort keeps them together after the rows equal to them: the stored
 // rows are sorted with one tail row standing for all of them, and the result keeps the tail when
-// that row comes last, else a run where the block lands (ArrayData::run_start). This holds only
+// that row comes last, else a run where the block lands (ArrayData::runs). This holds only
 // when the order of the keys is a total preorder (blanks, numbers other than NaN, texts and
 // errors, not both a blank and an empty text, not errors with both positive numbers and texts up
 // to "0"); other keys are sorted written out.
