@@ -283,6 +283,8 @@ public:
     Value arg_value(const Args& args, size_t i);
     // eval_arg keeping an array's uniform tail, for readers that know of tails.
     Value eval_arg_with_tail(const TokenVector& arg);
+    // The same keeping an array's run too (ArrayData::runs), for readers that know of runs.
+    Value eval_arg_with_runs(const TokenVector& arg);
     // Argument i as a number: `fallback` when absent, 0 when present but empty; false with the
     // argument's error or "#VALUE!" in err.
     bool arg_number(const Args& args, size_t i, double fallback, double& out, Value& err);
@@ -292,6 +294,8 @@ public:
     bool eval_array_arg(const TokenVector& arg, ArrayData& out);
     // The same keeping uniform tails (ArrayData::tail), for functions that read them.
     bool eval_array_arg_with_tail(const TokenVector& arg, ArrayData& out);
+    // The same keeping a run too (ArrayData::runs), for functions that read runs.
+    bool eval_array_arg_with_runs(const TokenVector& arg, ArrayData& out);
     // Row-major cells of a reference argument appended; false (nothing appended) for anything
     // else, including a range above kMaxRangeCells (callers answer "#NUM!" for that one).
     bool range_values(const TokenVector& arg, std::vector<Value>& out);

@@ -40,7 +40,9 @@ void Engine::inherit_context(const Engine& parent) {
 
 Value Engine::eval_arg(const TokenVector& arg) { return dense_value(eval_arg_with_tail(arg)); }
 
-Value Engine::eval_arg_with_tail(const TokenVector& arg) {
+Value Engine::eval_arg_with_tail(const TokenVector& arg) { return without_runs(eval_arg_with_runs(arg)); }
+
+Value Engine::eval_arg_with_runs(const TokenVector& arg) {
     if (arg.empty()) return Value();
     if (depth > kMaxDepth) return Value::error("#NUM!");
     Engine child;

@@ -39,7 +39,7 @@ bool area_is_free(const Sheet& sheet, const SpillArea& area) {
 // element; anything else keeps the array as evaluated.
 void keep_result(SpillArea& area, const std::shared_ptr<const ArrayData>& array) {
     const ArrayData& a = *array;
-    if (!a.has_tail()) {
+    if (a.element_count() == a.values.size()) {
         bool numbers = true;
         for (const Value& el : a.values) {
             const Value& v = el.is_array() ? el.scalar() : el;

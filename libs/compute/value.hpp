@@ -102,19 +102,56 @@ struct ArrayData {
     // sheet's used rows. Only the evaluator's operators, the argument readers and the functions
     // that say so see such arrays; everything else is given them expanded (dense_value).
     std::vector<Value> tail;
+    // Runs of repeated elements among the stored ones, in order and apart: elements start ..
+    // start + length - 1 of the row-major order repeat `lap` (element start + k is
+    // lap[k % lap.size()], and length is a whole number of laps), and `values` holds the
+    // elements before, between and after them. A sort that moves a column's tail rows into the
+    // middle gives one, so do TOROW of a column and a stack of a tailed part above others; a
+    // transposed block of columns gives one a row. With a tail too, the run is of whole rows.
+    // Only readers that ask for runs see them (Engine::eval_arg_with_runs, the spill writer);
+    // every other reader is given such an array with its runs written out (without_runs).
+    struct Run {
+        int64_t start = 0;
+        int64_t length = 0;
+        int64_t before = 0;  // elements of the earlier runs
+        std::vector<Value> lap;
+    };
+    std::vector<Run> runs;
 
-    bool has_tail() const { return !tail.empty(); }
+    // A tail of last rows and no run.
+    bool has_tail() const { return !tail.empty() && runs.empty(); }
+    bool has_run() const { return !runs.empty(); }
+    // Appends a run after the earlier ones (a run of no elements is dropped).
+    void add_run(int64_t start, int64_t length, std::vector<Value> lap) {
+        if (length <= 0) return;
+        const int64_t before = runs.empty() ? 0 : runs.back().before + runs.back().length;
+        runs.push_back(Run{start, length, before, std::move(lap)});
+    }
+    // Elements of all runs.
+    int64_t run_cells() const { return runs.empty() ? 0 : runs.back().before + runs.back().length; }
     // Rows held in `values`.
     int64_t stored_rows() const { return cols > 0 ? static_cast<int64_t>(values.size()) / cols : 0; }
-    // Element i of the row-major order, stored or of the tail.
-    const Value& at(size_t i) const { return i < values.size() ? values[i] : tail[i % static_cast<size_t>(cols)]; }
-    const Value& at(int64_t r, int64_t c) const { return at(static_cast<size_t>(r * cols + c)); }
-    // Every element, the tail's rows included.
-    size_t element_count() const {
-        return has_tail() ? static_cast<size_t>(static_cast<int64_t>(rows) * cols) : values.size();
+    // Element i of the row-major order, stored, of a run or of the tail.
+    const Value& at(size_t i) const {
+        if (!runs.empty()) return at_with_runs(i);
+        return i < values.size() ? values[i] : tail[i % static_cast<size_t>(cols)];
     }
-    // Writes the tail's rows into `values` and drops the tail.
+    const Value& at(int64_t r, int64_t c) const { return at(static_cast<size_t>(r * cols + c)); }
+    // Every element, the run and the tail's rows included.
+    size_t element_count() const {
+        return tail.empty() && runs.empty() ? values.size() : static_cast<size_t>(static_cast<int64_t>(rows) * cols);
+    }
+    // Rows of the tail.
+    int64_t tail_rows() const {
+        return tail.empty() ? 0 : (static_cast<int64_t>(rows) * cols - static_cast<int64_t>(values.size()) - run_cells()) / cols;
+    }
+    // Writes the runs into `values` and drops them.
+    void expand_run();
+    // Writes the runs and the tail's rows into `values` and drops both.
     void expand_tail();
+
+private:
+    const Value& at_with_runs(size_t i) const;
 };
 
 // A LET scope: names bound to values, shared by child evaluations.
@@ -136,8 +173,11 @@ Value array_value(ArrayData&& data);
 // Tails of fewer cells than this are written out by array_value.
 inline constexpr int64_t kMinTailCells = 4096;
 
-// The value with an array's uniform tail written out (a copy of the array when it had one).
+// The value with an array's uniform tail or run written out (a copy of the array when it had one).
 Value dense_value(Value v);
+// The value with an array's runs written out (a copy of the array when it had one); a tail of
+// last rows is kept.
+Value without_runs(Value v);
 
 // Numeric value of a Value. A text converts only when it is an optional sign, digits with at
 // most one point (at least one digit), an optional exponent and white space around; "." is the

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <system_error>
 
 namespace kestova::compute::internal {
@@ -80,7 +81,35 @@ std::string Value::to_text() const {
     }
 }
 
+const Value& ArrayData::at_with_runs(size_t i) const {
+    const auto n = static_cast<int64_t>(i);
+    auto it = std::upper_bound(runs.begin(), runs.end(), n, [](int64_t x, const Run& r) { return x < r.start; });
+    if (it == runs.begin()) return values[i];
+    --it;
+    const int64_t k = n - it->start;
+    if (k < it->length) return it->lap[static_cast<size_t>(k) % it->lap.size()];
+    const auto j = static_cast<size_t>(n - it->before - it->length);
+    return j < values.size() ? values[j] : tail[j % static_cast<size_t>(cols)];
+}
+
+void ArrayData::expand_run() {
+    if (runs.empty()) return;
+    std::vector<Value> out;
+    out.reserve(values.size() + static_cast<size_t>(run_cells()));
+    size_t from = 0;
+    for (const Run& r : runs) {
+        const auto to = static_cast<size_t>(r.start - r.before);
+        out.insert(out.end(), std::make_move_iterator(values.begin() + from), std::make_move_iterator(values.begin() + to));
+        for (int64_t k = 0; k < r.length; k += static_cast<int64_t>(r.lap.size())) out.insert(out.end(), r.lap.begin(), r.lap.end());
+        from = to;
+    }
+    out.insert(out.end(), std::make_move_iterator(values.begin() + from), std::make_move_iterator(values.end()));
+    values = std::move(out);
+    runs.clear();
+}
+
 void ArrayData::expand_tail() {
+    expand_run();
     if (tail.empty()) return;
     const int64_t from = stored_rows();
     values.reserve(static_cast<size_t>(static_cast<int64_t>(rows) * cols));
@@ -90,15 +119,24 @@ void ArrayData::expand_tail() {
 
 Value array_value(std::shared_ptr<ArrayData> data) {
     if (!data || data->rows <= 0 || data->cols <= 0 || data->element_count() == 0) return Value::error("#CALC!");
-    if (data->has_tail() && (data->rows - data->stored_rows()) * data->cols < kMinTailCells) data->expand_tail();
+    if (data->element_count() != data->values.size() &&
+        static_cast<int64_t>(data->element_count() - data->values.size()) < kMinTailCells)
+        data->expand_tail();
     if (data->rows == 1 && data->cols == 1) return data->at(size_t{0});
     return Value::array(std::move(data));
 }
 
 Value dense_value(Value v) {
-    if (v.kind != Value::Array || !v.arr || !v.arr->has_tail()) return v;
+    if (v.kind != Value::Array || !v.arr || v.arr->element_count() == v.arr->values.size()) return v;
     auto data = std::make_shared<ArrayData>(*v.arr);
     data->expand_tail();
+    return Value::array(std::move(data));
+}
+
+Value without_runs(Value v) {
+    if (v.kind != Value::Array || !v.arr || !v.arr->has_run()) return v;
+    auto data = std::make_shared<ArrayData>(*v.arr);
+    data->expand_run();
     return Value::array(std::move(data));
 }
 
@@ -271,6 +309,12 @@ Value broadcast(const Value& a, const Value& b, Rule rule) {
         for (const Value& e : data.values)
             out->values.push_back(a_arr ? rule(e, b) : rule(a, e));
         for (const Value& e : data.tail) out->tail.push_back(a_arr ? rule(e, b) : rule(a, e));
+        for (const ArrayData::Run& r : data.runs) {
+            std::vector<Value> lap;
+            lap.reserve(r.lap.size());
+            for (const Value& e : r.lap) lap.push_back(a_arr ? rule(e, b) : rule(a, e));
+            out->add_run(r.start, r.length, std::move(lap));
+        }
     }
     return array_value(std::move(out));
 }

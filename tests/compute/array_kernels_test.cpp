@@ -87,6 +87,56 @@ TEST(ArrayKernels, SortCopiesStably) {
     EXPECT_EQ(cells(sort_array_by_key(array_of(0, 2, {}), 1, false, false)), "0x2:");
 }
 
+// Keys said to sort as blocks must be ordered consistently by compare_values (every pair both
+// ways, every chain of three), or a tail's rows would not stay together as their one row does.
+// Every set of up to four keys from a pool of the kinds that tie oddly is tried.
+TEST(ArrayKernels, KeysSortAsBlocksOnlyWhenTheirOrderIsConsistent) {
+    const std::vector<Value> pool = {Value(),   num(0),    num(-1),   num(0.5), num(3),
+                                     txt(""),   txt("0"),  txt("-"),  txt("a"), txt("B"),
+                                     Value::error("#N/A"), Value::error("#DIV/0!")};
+    auto consistent = [](const std::vector<const Value*>& keys) {
+        for (const Value* a : keys)
+            for (const Value* b : keys) {
+                if (compare_values(*a, *b) != -compare_values(*b, *a)) return false;
+                for (const Value* c : keys)
+                    if (compare_values(*a, *b) <= 0 && compare_values(*b, *c) <= 0 && compare_values(*a, *c) > 0)
+                        return false;
+            }
+        return true;
+    };
+    const size_t n = pool.size();
+    int blocks = 0;
+    for (uint32_t set = 1; set < (1u << n); ++set) {
+        if (__builtin_popcount(set) > 4) continue;
+        std::vector<const Value*> keys;
+        std::string names;
+        for (size_t i = 0; i < n; ++i)
+            if (set & (1u << i)) keys.push_back(&pool[i]), names += "[" + pool[i].to_text() + "]";
+        if (!keys_sort_as_blocks(keys)) continue;
+        ++blocks;
+        EXPECT_TRUE(consistent(keys)) << names;
+    }
+    EXPECT_GT(blocks, 0);
+
+    // Errors are one block beside numbers or beside texts, not beside positive numbers and a text
+    // up to "0" at once.
+    struct Case { std::vector<Value> keys; bool blocks; };
+    const Case cases[] = {
+        {{Value::error("#N/A"), num(3), Value()}, true},
+        {{Value::error("#N/A"), txt("0"), num(-1)}, true},
+        {{Value::error("#N/A"), txt("a"), num(3)}, true},
+        {{Value::error("#N/A"), txt("0"), num(3)}, false},
+        {{Value::error("#N/A"), txt(""), num(0.5)}, false},
+        {{Value(), txt(""), num(1)}, false},
+        {{num(std::nan("")), num(1)}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<const Value*> keys;
+        for (const Value& v : c.keys) keys.push_back(&v);
+        EXPECT_EQ(keys_sort_as_blocks(keys), c.blocks) << testing::describe(c.keys.front()) << " " << c.keys.size();
+    }
+}
+
 TEST(ArrayKernels, ReferenceTexts) {
     EXPECT_EQ(strip_dollars("$B$7"), "B7");
     EXPECT_EQ(strip_dollars("B$$7"), "B7");

@@ -167,6 +167,11 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
         "$(SORT(~A:C,1,-1))", "$(SORT(~A:C))", "$(SORT(~B:B))", "$(SORT(~A:C,2,-1))", "$(SORT(~A:D,4))",
         "$(SORT(~A:A&\"\"))", "$(SORT(IF(~A:A=1,\"\",~A:A)))", "$(SORT(~A:C,1,1,TRUE))", "$(SORT(~A:C,6000,-1,TRUE))",
         "$(TAKE(SORT(~A:C,1,-1),-3))", "$(SORT(1/~E:E))", "$(SORT(~A:A*1,1,-1))",
+        // Errors among the keys: one block unless positive numbers and texts up to "0" are there too.
+        "$(SORT(IF(~A:A=2,NA(),~A:A)))", "$(SORT(IF(~A:A=2,\"0\",IF(~A:A=3,NA(),~A:A))))",
+        "$(SORT(IF(~A:A=2,\"-x\",IF(~A:A=3,NA(),~A:A)),1,-1))", "$(SORT(IF(~A:A=2,\"b\",IF(~A:A=3,NA(),-~A:A))))",
+        "$(SORT(IF(~A:A=2,1/0,IF(~A:A=3,NA(),~A:A-1)),1,-1))", "$(SORTBY(~A:B,IF(~A:A=5,NA(),~A:A),-1))",
+        "$(SORT(IF(~A:A=2,\"0\",1/~A:A)))", "$(SORT(IF(~A:A=2,\"-\",1/~A:A),1,-1))", "$(SORT(IF(~A:A=2,\"b\",1/~A:A)))",
         "$(SORTBY(~A:B,~C:C,-1))", "$(SORTBY(~A:B,~C:C,1,~A:A,-1))", "$(SORTBY(~A:A,~D:D))",
         "$(SORTBY(~A:A,SEQUENCE(6000),-1))", "$(SORTBY(~B:B,~A:A))",
         // Distinct rows and columns; "exactly once" with the tail's many equal rows.
@@ -214,6 +219,28 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
         "SLOPE(~A:A*1,~C:C*1)&\",\"&SLOPE(~A:A,~C:C)&\",\"&CORREL(~A:A,~C:C+1)&\",\"&COVARIANCE.S(~A:A+1,~D:D)",
         "$(TREND(~C:C*1,~A:A*1))", "LINEST(~A:A*1+1)",
         "SUMPRODUCT(~A:B)&\",\"&SUMPRODUCT(~A:A,~C:C)&\",\"&SUMPRODUCT(~A:A,~C:C+1)&\",\"&SUMPRODUCT(~A:D)",
+        // Runs: a sorted tail among the stored rows, a column's tail made a row. Aggregates read
+        // them in place; operators keep them; every other reader sees them written out.
+        "SUM(SORT(~A:C))&\",\"&COUNTA(SORT(~A:C))&\",\"&AVERAGE(SORT(~C:C))&\",\"&MAX(SORT(~C:C,1,-1))",
+        "SUM(TOROW(~A:A))&\",\"&COUNTA(TOROW(~A:C))&\",\"&SUM(TOCOL(HSTACK(~A:A,~A:A+1)))&\",\"&COUNT(TOROW(~C:C*1))",
+        "SUMSQ(SORT(~C:C)-1)&\",\"&AVERAGEA(TOROW(~B:B&\"\"))&\",\"&SUM(SORT(~C:C)*SORT(~C:C))&\",\"&SUM(SORT(~C:C)*~C:C)",
+        "SUM(TOROW(IF(~A:A=3,NA(),1/~A:A)))&SUM(TOROW(1/~E:E))&SUM(SORT(~C:C)/0)",
+        "$(SORT(~C:C))", "$(SORT(~C:C)&\"\")", "$(TOROW(~A:A))", "$(TOROW(~A:B)*2)", "$(TOROW(~C:C,,TRUE))",
+        "$(TOCOL(HSTACK(~A:A,~A:A+1)))", "$(TOROW(HSTACK(~A:A,~A:A+1),1))", "$(TAKE(SORT(~C:C),-3))",
+        "$(SORT(SORT(~C:C),1,-1))", "$(TOCOL(TOROW(~A:A)))", "$(SORT(TOROW(~C:C),1,1,TRUE))",
+        "INDEX(SORT(~C:C),5999)&\",\"&ROWS(SORT(~C:C))&\",\"&COLUMNS(TOROW(~A:A))",
+        "$(TAKE(SORT(~A:C,3),-4))", "$(DROP(SORT(~A:C,3),4,1))", "$(TAKE(SORT(~C:C),5996))", "$(DROP(SORT(~C:C),2,1))",
+        "$(TAKE(TOROW(~A:B),,7))", "$(DROP(TOROW(~A:B),,9))", "$(TAKE(DROP(TOROW(~A:B),,8),,-5))", "$(DROP(TOROW(~A:B),,3))",
+        "$(CHOOSEROWS(SORT(~C:C),1,5999,-1))", "$(CHOOSECOLS(TOROW(~A:A),1,-1,6))", "SUM(TAKE(SORT(~A:C,3),-4000))",
+        "$(DROP(TOROW(HSTACK(~A:A,~A:A+1)),,11))", "SUM(DROP(TOROW(HSTACK(~A:A,~A:A+1)),,11))&\",\"&SUM(TAKE(TOROW(HSTACK(~A:A,~A:A+1)),,11001))",
+        "$(TRANSPOSE(~A:C))", "$(TRANSPOSE(~A:C)*2)", "$(TAKE(TRANSPOSE(~A:C),2,3))", "$(SORT(TRANSPOSE(~A:C),1,1,TRUE))",
+        "SUM(TRANSPOSE(~A:C+1))&\",\"&COUNTA(TRANSPOSE(~B:C&\"\"))&\",\"&SUM(TOROW(~A:C+1,,TRUE))&\",\"&COUNTA(TOCOL(~A:B&\"\",,TRUE))",
+        "$(TOROW(~A:C,,TRUE))", "$(TOCOL(~A:C+1,,TRUE))", "$(TOCOL(~A:C,2,TRUE))", "$(TOROW(IF(~A:A=1,NA(),HSTACK(~A:A,1/~E:E)),2,TRUE))",
+        "$(TRANSPOSE(~C:C))", "$(VSTACK(~A:B,{1,2,3}))", "$(VSTACK({1;2},~C:C,SEQUENCE(3)))", "$(VSTACK(~B:B,~A:A))",
+        "$(VSTACK(~A:A,{7;8},~C:C))", "$(VSTACK(~B:C,~A:A*2))", "$(TAKE(VSTACK(~A:A,~C:C),-3))",
+        "SUM(VSTACK(~A:A,~C:C))&\",\"&COUNTA(VSTACK(~B:B,~A:C))&\",\"&SUM(VSTACK(~A:A,SEQUENCE(2),~C:C)*2)",
+        "SUM(VSTACK(~A:A+1,~C:C+1))&\",\"&COUNTA(VSTACK(~A:A&\"\",~C:C&\"\"))&\",\"&AVERAGE(VSTACK(SORT(~C:C),~A:A+1))",
+        "SUM(TRANSPOSE(~A:A))&\",\"&SUM(VSTACK(~A:A,{1;2}))&\",\"&COUNTA(VSTACK(~B:B,\"x\"))&\",\"&SUM(VSTACK(~A:B,~C:C))",
     };
     // "~A:C" is the sheet's prefix and the whole columns, written out as A1:C1048576 after a
     // sheet name (where whole-column references are not read).
@@ -269,7 +296,9 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
                                     {"=TEXTJOIN(\",\",FALSE,GROUPBY(B:B,A:A,SUM))", ",8,TRUE,0,x,1,yy,2"},
                                     {"=TEXTJOIN(\",\",FALSE,BYCOL(A:C,LAMBDA(c,COUNTA(c&\"\"))))", "1048576,1048576,1048576"},
                                     // A column whose last cell is the grid's last row has no tail.
-                                    {"=CONCAT(G:G)&\",\"&TEXTJOIN(\",\",TRUE,TAKE(SORT(G:G,1,-1),3))", "49,9,4"}};
+                                    {"=CONCAT(G:G)&\",\"&TEXTJOIN(\",\",TRUE,TAKE(SORT(G:G,1,-1),3))", "49,9,4"},
+                                    {"=SUM(SORT(A:C))&\",\"&COUNTA(SORT(A:C))&\",\"&SUM(TOROW(A:A))&\",\"&COUNTA(TOROW(A:C))", "14.5,11,11,11"},
+                                    {"=TOROW(A:A)", "#SPILL!"}, {"=SORT(A:B)", "#SPILL!"}, {"=COUNTA(SORT(A:D,4))", "13"}};
     for (const auto& w : whole) {
         ASSERT_EQ(data.set("I2", w[0]), KSTV_OK);
         EXPECT_EQ(data.display("I2"), w[1]) << w[0];
@@ -284,6 +313,12 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
     int32_t c0 = 0, r0 = 0, c1 = 0, r1 = 0;
     ASSERT_EQ(kstv_sheet_cell_spill_range(data.h, 9, 0, &c0, &r0, &c1, &r1), KSTV_OK);
     EXPECT_EQ(r1, 4999);
+
+    // A run spills written out where it sits: the blank rows sort between -2 and 0.5.
+    ASSERT_EQ(data.set("K1", "=SORT(C1:C5000)"), KSTV_OK);
+    const char* const sorted[][2] = {{"K1", "-2"}, {"K2", "0"}, {"K4998", "0"}, {"K4999", "0.5"}, {"K5000", "4"}};
+    for (const auto& w : sorted) EXPECT_EQ(data.display(w[0]), w[1]) << w[0];
+    EXPECT_EQ(data.kind("K2500"), 1);
 }
 
 }  // namespace sheet_arrays_cases

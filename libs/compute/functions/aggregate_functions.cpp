@@ -136,14 +136,21 @@ Value fn_counta(Engine& e, const std::string&, const Args& args) {
             }
             continue;
         }
-        Value v = e.eval_arg_with_tail(arg);
+        Value v = e.eval_arg_with_runs(arg);
         if (v.is_array()) {
             if (v.arr) {
-                for (const Value& el : v.arr->values)
+                const ArrayData& a = *v.arr;
+                for (const Value& el : a.values)
                     if (!el.is_empty()) ++count;
-                const double repeats = v.arr->has_tail() ? static_cast<double>(v.arr->rows - v.arr->stored_rows()) : 0;
-                for (const Value& el : v.arr->tail)
-                    if (!el.is_empty()) count += repeats;
+                // Each element of a run's lap counts once a lap, each of the tail once a row of it.
+                for (const ArrayData::Run& r : a.runs) {
+                    const auto laps = static_cast<double>(r.length / static_cast<int64_t>(r.lap.size()));
+                    for (const Value& el : r.lap)
+                        if (!el.is_empty()) count += laps;
+                }
+                const auto rows = static_cast<double>(a.tail_rows());
+                for (const Value& el : a.tail)
+                    if (!el.is_empty()) count += rows;
             }
         } else if (!v.is_empty()) {
             ++count;

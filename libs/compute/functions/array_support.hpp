@@ -37,6 +37,13 @@ inline bool read_array_with_tail(Engine& e, const Args& args, size_t i, ArrayDat
     return false;
 }
 
+// The same keeping a run too (ArrayData::runs), for functions that read runs.
+inline bool read_array_with_runs(Engine& e, const Args& args, size_t i, ArrayData& out, Value& err) {
+    if (i >= args.size() || e.eval_array_arg_with_runs(args[i], out)) return true;
+    err = Value::error("#REF!");
+    return false;
+}
+
 // Rows and columns of a result that is about to be allocated: "#VALUE!" when either is below 1,
 // "#NUM!" when either alone or their product is above the cell limit; empty when it fits.
 inline Value check_result_shape(int64_t rows, int64_t cols) {

@@ -25,10 +25,14 @@ Value fn_sequence(Engine& e, const std::string&, const Args& args) {
     const int64_t r = truncate_to_int64(rows), c = truncate_to_int64(cols);
     const Value bad = check_result_shape(r, c);
     if (bad.is_error()) return bad;
-    auto out = new_result(r, c);
+    // Made in place: a million elements are a legitimate result, and a moved temporary each
+    // costs several times the two fields set here.
+    auto out = std::make_shared<ArrayData>(static_cast<int32_t>(r), static_cast<int32_t>(c));
+    out->values.resize(static_cast<size_t>(r * c));
     double x = start;
-    for (int64_t i = 0; i < r * c; ++i) {
-        out->values.push_back(Value::number(x));
+    for (Value& v : out->values) {
+        v.kind = Value::Number;
+        v.num = x;
         x += step;
     }
     return array_value(std::move(out));
@@ -62,13 +66,22 @@ Value fn_transpose(Engine& e, const std::string&, const Args& args) {
     ArrayData a;
     Value err;
     if (!read_array_with_tail(e, args, 0, a, err)) return err;
-    // A tail of rows would be one of columns, which arrays do not hold: it is written out here,
-    // once, into the result.
+    // A tail of rows would be one of columns: each column's tail rows become a run at the end of
+    // its row.
+    if (a.has_tail()) {
+        const int64_t stored = a.stored_rows();
+        auto out = std::make_shared<ArrayData>(a.cols, a.rows);
+        out->values.reserve(static_cast<size_t>(stored * a.cols));
+        for (int32_t r = 0; r < a.cols; ++r) {
+            for (int64_t c = 0; c < stored; ++c) out->values.push_back(std::move(movable_element(a, c, r)));
+            out->add_run(static_cast<int64_t>(r) * a.rows + stored, a.rows - stored, {a.tail[static_cast<size_t>(r)]});
+        }
+        return array_value(std::move(out));
+    }
     auto out = new_result(a.cols, a.rows);
-    const int64_t stored = a.has_tail() ? a.stored_rows() : a.rows;
     for (int32_t r = 0; r < a.cols; ++r)
         for (int32_t c = 0; c < a.rows; ++c)
-            out->values.push_back(c < stored ? std::move(movable_element(a, c, r)) : a.tail[static_cast<size_t>(r)]);
+            out->values.push_back(std::move(movable_element(a, c, r)));
     return array_value(std::move(out));
 }
 

@@ -42,6 +42,44 @@ std::vector<Value> stack_tail(const std::vector<ArrayData>& parts, bool horizont
     return tail;
 }
 
+// VSTACK with one part above the last holding a tail: that part's tail rows (padded to the
+// stack's width) are a run where they sit; the last part's tail, if any, stays the tail.
+Value stack_with_run(const std::vector<ArrayData>& parts, int64_t rows, int64_t cols) {
+    const Value pad = Value::error("#N/A");
+    auto out = std::make_shared<ArrayData>(static_cast<int32_t>(rows), static_cast<int32_t>(cols));
+    int64_t run_row = 0, run_rows = 0;
+    std::vector<Value> lap;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        const ArrayData& p = parts[i];
+        if (p.has_tail()) {
+            run_row += p.stored_rows();
+            run_rows = p.rows - p.stored_rows();
+            lap = p.tail;
+            lap.resize(static_cast<size_t>(cols), pad);
+            break;
+        }
+        run_row += p.rows;
+    }
+    const ArrayData& last = parts.back();
+    const int64_t tail_rows = last.has_tail() ? last.rows - last.stored_rows() : 0;
+    if (tail_rows > 0) {
+        out->tail = last.tail;
+        out->tail.resize(static_cast<size_t>(cols), pad);
+    }
+    out->values.assign(static_cast<size_t>((rows - run_rows - tail_rows) * cols), pad);
+    int64_t at = 0;
+    for (const ArrayData& p : parts) {
+        const int64_t stored = p.has_tail() ? p.stored_rows() : p.rows;
+        for (int64_t r = 0; r < stored; ++r) {
+            const int64_t dr = at + r < run_row ? at + r : at + r - run_rows;
+            for (int64_t c = 0; c < p.cols; ++c) out->values[static_cast<size_t>(dr * cols + c)] = p.at(r, c);
+        }
+        at += p.rows;
+    }
+    out->add_run(run_row * cols, run_rows * cols, std::move(lap));
+    return array_value(std::move(out));
+}
+
 Value fn_stack(Engine& e, const std::string& name, const Args& args) {
     if (args.empty()) return arity_error(e, name + " needs >=1 array");
     const bool horizontal = name == "HSTACK";
@@ -60,6 +98,10 @@ Value fn_stack(Engine& e, const std::string& name, const Args& args) {
     }
     const Value bad = check_result_shape(rows, cols);
     if (bad.is_error()) return bad.is_error("#NUM!") ? bad : Value::error("#CALC!");
+    if (!horizontal) {
+        const auto tailed = std::count_if(parts.begin(), parts.end() - 1, [](const ArrayData& p) { return p.has_tail(); });
+        if (tailed == 1) return stack_with_run(parts, rows, cols);
+    }
     const int64_t stored = rows - stack_tail_rows(parts, horizontal, rows);
     auto out = new_result(stored, cols);
     out->rows = static_cast<int32_t>(rows);
@@ -77,6 +119,24 @@ Value fn_stack(Engine& e, const std::string& name, const Args& args) {
     return array_value(std::move(out));
 }
 
+// TOROW and TOCOL read by columns from an array with a tail: each column's tail rows, unless
+// ignored, are a run after its stored elements.
+Value columns_with_runs(const ArrayData& a, double ignore, bool row) {
+    auto data = std::make_shared<ArrayData>();
+    const int64_t stored = a.stored_rows(), tail_rows = a.rows - stored;
+    for (int32_t c = 0; c < a.cols; ++c) {
+        for (int64_t r = 0; r < stored; ++r) push_unless_ignored(ignore, data->values, element(a, r, c));
+        std::vector<Value> lap;
+        push_unless_ignored(ignore, lap, a.tail[static_cast<size_t>(c)]);
+        if (!lap.empty()) data->add_run(static_cast<int64_t>(data->values.size()) + data->run_cells(), tail_rows, std::move(lap));
+    }
+    const auto count = static_cast<int32_t>(static_cast<int64_t>(data->values.size()) + data->run_cells());
+    if (count == 0) return Value::error("#CALC!");
+    data->rows = row ? 1 : count;
+    data->cols = row ? count : 1;
+    return array_value(std::move(data));
+}
+
 Value fn_torow_tocol(Engine& e, const std::string& name, const Args& args) {
     if (args.empty()) return arity_error(e, name + " needs an array");
     ArrayData a;
@@ -84,16 +144,15 @@ Value fn_torow_tocol(Engine& e, const std::string& name, const Args& args) {
     if (!read_array_with_tail(e, args, 0, a, err)) return err;
     double ignore = 0, by_col = 0;
     if (!e.arg_number(args, 1, 0, ignore, err) || !e.arg_number(args, 2, 0, by_col, err)) return err;
-    // Tail rows that give nothing (all ignored) are dropped in either order; TOCOL read row by row
-    // keeps a uniform tail when each tail row gives copies of one value; any other tail is read
-    // written out.
+    if (a.has_tail() && number_flag(by_col) && a.cols > 1) return columns_with_runs(a, ignore, name == "TOROW");
+    // Tail rows that give nothing (all ignored) are dropped in either order. Read row by row, each
+    // tail row gives the same elements after the stored ones: a run of them, or for TOCOL a tail
+    // when they are copies of one value.
     std::vector<Value> tail_row;
     int64_t tail_rows = 0;
     if (a.has_tail()) {
         for (const Value& v : a.tail) push_unless_ignored(ignore, tail_row, v);
-        bool uniform = name == "TOCOL" && (!number_flag(by_col) || a.cols == 1);
-        for (const Value& v : tail_row) uniform = uniform && same_value(v, tail_row.front());
-        if (uniform || tail_row.empty()) {
+        if (!number_flag(by_col) || a.cols == 1 || tail_row.empty()) {
             tail_rows = a.rows - a.stored_rows();
             a.rows = static_cast<int32_t>(a.stored_rows());
             a.tail.clear();
@@ -111,10 +170,19 @@ Value fn_torow_tocol(Engine& e, const std::string& name, const Args& args) {
     }
     if (out.empty() && tail_count == 0) return Value::error("#CALC!");
     auto data = std::make_shared<ArrayData>();
-    data->rows = name == "TOROW" ? 1 : static_cast<int32_t>(static_cast<int64_t>(out.size()) + tail_count);
-    data->cols = name == "TOROW" ? static_cast<int32_t>(out.size()) : 1;
+    const auto count = static_cast<int32_t>(static_cast<int64_t>(out.size()) + tail_count);
+    data->rows = name == "TOROW" ? 1 : count;
+    data->cols = name == "TOROW" ? count : 1;
     data->values = std::move(out);
-    if (tail_count > 0) data->tail.assign(1, tail_row.front());
+    if (tail_count > 0) {
+        bool uniform = name == "TOCOL";
+        for (const Value& v : tail_row) uniform = uniform && same_value(v, tail_row.front());
+        if (uniform) {
+            data->tail.assign(1, tail_row.front());
+        } else {
+            data->add_run(static_cast<int64_t>(data->values.size()), tail_count, std::move(tail_row));
+        }
+    }
     return array_value(std::move(data));
 }
 
@@ -123,7 +191,9 @@ Value fn_choose_rows_cols(Engine& e, const std::string& name, const Args& args) 
     const bool rows = name == "CHOOSEROWS";
     ArrayData a;
     Value err;
-    if (!read_array_with_tail(e, args, 0, a, err)) return err;
+    // Chosen rows are read element by element, a run in place; chosen columns are not.
+    if (!read_array_with_runs(e, args, 0, a, err)) return err;
+    if (!rows) a.expand_run();
     const int64_t n = rows ? a.rows : a.cols, other = rows ? a.cols : a.rows;
     // Repeated indexes can multiply the input: beyond the input's own size, the cell limit holds.
     const int64_t limit = std::max<int64_t>(kMaxResultCells, static_cast<int64_t>(a.element_count()));
@@ -159,10 +229,16 @@ Value fn_choose_rows_cols(Engine& e, const std::string& name, const Args& args) 
     return array_value(std::move(out));
 }
 
+// block() of an array with runs. One run of whole rows keeps the rows of it the block meets (a
+// tail when they end the block); one run in a single row keeps its whole laps the block meets.
+// Other runs are written out first.
+Value block_of_run(ArrayData& a, int32_t r0, int32_t r1, int32_t c0, int32_t c1);
+
 // The block of rows [r0, r1) and columns [c0, c1), moved out of `a`; "#CALC!" when empty. Rows of
 // a uniform tail stay a tail.
 Value block(ArrayData& a, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
     if (r0 >= r1 || c0 >= c1) return Value::error("#CALC!");
+    if (a.has_run()) return block_of_run(a, r0, r1, c0, c1);
     const int32_t stored = a.has_tail() ? static_cast<int32_t>(a.stored_rows()) : a.rows;
     const int32_t stored_end = std::min(r1, std::max(r0, stored));
     auto out = new_result(std::max(stored_end - r0, 1), c1 - c0);
@@ -173,11 +249,47 @@ Value block(ArrayData& a, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
     return array_value(std::move(out));
 }
 
+Value block_of_run(ArrayData& a, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
+    const int64_t cols = a.cols;
+    const ArrayData::Run& run = a.runs.front();
+    const int64_t lap = static_cast<int64_t>(run.lap.size());
+    const bool whole_rows = run.start % cols == 0 && lap == cols;
+    if ((!whole_rows && a.rows != 1) || !a.tail.empty() || a.runs.size() > 1) {
+        a.expand_run();
+        return block(a, r0, r1, c0, c1);
+    }
+    auto out = std::make_shared<ArrayData>(r1 - r0, c1 - c0);
+    if (whole_rows) {
+        const int64_t first = run.start / cols, end = first + run.length / cols;
+        const int64_t m0 = std::max<int64_t>(r0, first), m1 = std::min<int64_t>(r1, end);
+        for (int64_t r = r0; r < r1; ++r)
+            if (r < m0 || r >= m1)
+                for (int64_t c = c0; c < c1; ++c) out->values.push_back(a.at(r, c));
+        if (m0 < m1) {
+            std::vector<Value> row(run.lap.begin() + c0, run.lap.begin() + c1);
+            if (m1 < r1) out->add_run((m0 - r0) * (c1 - c0), (m1 - m0) * (c1 - c0), std::move(row));
+            else out->tail = std::move(row);
+        }
+        return array_value(std::move(out));
+    }
+    const int64_t m0 = std::max<int64_t>(c0, run.start), m1 = std::min<int64_t>(c1, run.start + run.length);
+    const int64_t laps = m0 < m1 ? (m1 - m0) / lap * lap : 0;
+    for (int64_t c = c0; c < c1; ++c)
+        if (c < m0 || c >= m0 + laps) out->values.push_back(a.at(0, c));
+    if (laps > 0) {
+        const int64_t phase = (m0 - run.start) % lap;
+        std::vector<Value> turned(run.lap.begin() + phase, run.lap.end());
+        turned.insert(turned.end(), run.lap.begin(), run.lap.begin() + phase);
+        out->add_run(m0 - c0, laps, std::move(turned));
+    }
+    return array_value(std::move(out));
+}
+
 Value fn_take_drop(Engine& e, const std::string& name, const Args& args) {
     if (args.size() < 2) return arity_error(e, name + " needs array+count");
     ArrayData a;
     Value err;
-    if (!read_array_with_tail(e, args, 0, a, err)) return err;
+    if (!read_array_with_runs(e, args, 0, a, err)) return err;
     double rows = 0, cols = 0;
     const bool has_rows = has_tokens(args, 1), has_cols = has_tokens(args, 2);
     if ((has_rows && !e.arg_number(args, 1, 0, rows, err)) || (has_cols && !e.arg_number(args, 2, 0, cols, err)))

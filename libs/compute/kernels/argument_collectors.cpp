@@ -147,6 +147,12 @@ bool Engine::eval_array_arg_with_tail(const TokenVector& arg, ArrayData& out) {
     return true;
 }
 
+bool Engine::eval_array_arg_with_runs(const TokenVector& arg, ArrayData& out) {
+    if (is_single_reference(arg) || is_simple_range(arg)) return eval_array_arg_with_tail(arg, out);
+    array_of_value(eval_arg_with_runs(arg), out);
+    return true;
+}
+
 bool Engine::range_values(const TokenVector& arg, std::vector<Value>& out) {
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     if (!ref_bounds(*this, arg, c1, r1, c2, r2)) return false;
@@ -231,7 +237,7 @@ Value collect(Engine& e, const Args& args, std::vector<double>& out, bool text_a
             }
             continue;
         }
-        Value v = e.eval_arg_with_tail(arg);
+        Value v = e.eval_arg_with_runs(arg);
         if (v.is_error()) return v;
         if (v.is_array()) {
             if (!v.arr) continue;
@@ -241,27 +247,43 @@ Value collect(Engine& e, const Args& args, std::vector<double>& out, bool text_a
                 if (el.is_number()) to.push_back(el.num);
                 return Value();
             };
-            for (const Value& el : v.arr->values) {
-                Value err = take(out, el);
-                if (err.is_error()) return err;
-            }
-            // A uniform tail gives its row again for every row past the stored ones (an error in
-            // it is the first one met after the stored rows).
+            // Row-major: the stored elements before each run and its laps, the stored elements
+            // after the last, then the tail's rows. A lap or tail row repeated gives its numbers again each
+            // time (an error in it is the first one met after the elements before it).
             const ArrayData& a = *v.arr;
-            if (a.has_tail()) {
+            auto take_range = [&](size_t from, size_t to) {
+                for (size_t i = from; i < to; ++i) {
+                    Value err = take(out, a.values[i]);
+                    if (err.is_error()) return err;
+                }
+                return Value();
+            };
+            auto take_repeats = [&](const std::vector<Value>& lap, int64_t repeats) {
                 std::vector<double> row;
-                for (const Value& el : a.tail) {
+                for (const Value& el : lap) {
                     Value err = take(row, el);
                     if (err.is_error()) return err;
                 }
-                const int64_t repeats = a.rows - a.stored_rows();
                 if (row.size() == 1) {
                     out.insert(out.end(), static_cast<size_t>(repeats), row.front());
                 } else if (!row.empty()) {
                     out.reserve(out.size() + row.size() * static_cast<size_t>(repeats));
                     for (int64_t r = 0; r < repeats; ++r) out.insert(out.end(), row.begin(), row.end());
                 }
+                return Value();
+            };
+            size_t from = 0;
+            Value err;
+            for (const ArrayData::Run& r : a.runs) {
+                const auto to = static_cast<size_t>(r.start - r.before);
+                err = take_range(from, to);
+                if (!err.is_error()) err = take_repeats(r.lap, r.length / static_cast<int64_t>(r.lap.size()));
+                if (err.is_error()) return err;
+                from = to;
             }
+            err = take_range(from, a.values.size());
+            if (!err.is_error() && !a.tail.empty()) err = take_repeats(a.tail, a.tail_rows());
+            if (err.is_error()) return err;
             continue;
         }
         if (v.is_empty()) continue;

@@ -44,18 +44,26 @@ ArrayData sort_columns_with_tail(ArrayData input, int32_t key, bool descending) 
 }  // namespace
 
 bool keys_sort_as_blocks(const std::vector<const Value*>& keys) {
-    bool blank = false, empty_text = false;
+    bool blank = false, empty_text = false, error = false, positive = false, text_to_zero = false;
     for (const Value* v : keys) {
         switch (v->kind) {
             case Value::Empty: blank = true; break;
             case Value::Number:
                 if (std::isnan(v->num)) return false;
+                positive = positive || v->num > 0;
                 break;
-            case Value::Text: empty_text = empty_text || v->str.empty(); break;
-            default: return false;  // errors, lambdas and nested arrays tie with values that differ
+            case Value::Text:
+                empty_text = empty_text || v->str.empty();
+                text_to_zero = text_to_zero || compare_values(*v, Value::text("0")) <= 0;
+                break;
+            case Value::Error: error = true; break;
+            default: return false;  // lambdas and nested arrays tie with values that differ
         }
     }
-    return !(blank && empty_text);  // a blank equals both 0 and "", which differ
+    if (blank && empty_text) return false;  // a blank equals both 0 and "", which differ
+    // An error sorts as the text "0" does against texts but after 0 and before the positive
+    // numbers against numbers, which all sort before texts: a cycle once there are all three.
+    return !(error && positive && text_to_zero);
 }
 
 ArrayData sort_array_by_key(ArrayData input, int32_t key, bool descending, bool by_column) {
@@ -84,13 +92,15 @@ ArrayData sort_array_by_key(ArrayData input, int32_t key, bool descending, bool 
                 out.tail = std::move(tail);
                 return out;
             }
-            out.values.reserve(static_cast<size_t>(rows) * cols);
+            // The block lands among the stored rows: a run where it lands.
+            out.values.reserve(stored * cols);
             for (int32_t r : order) {
                 if (static_cast<size_t>(r) != stored) {
                     append_row(input, static_cast<size_t>(r), out.values);
                     continue;
                 }
-                for (int64_t k = stored; k < rows; ++k) out.values.insert(out.values.end(), tail.begin(), tail.end());
+                out.add_run(static_cast<int64_t>(out.values.size()),
+                            (rows - static_cast<int64_t>(stored)) * static_cast<int64_t>(cols), tail);
             }
             return out;
         }

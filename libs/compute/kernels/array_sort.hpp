@@ -17,9 +17,10 @@ namespace kestova::compute::internal {
 // columns, the tail moves with its columns and stays a tail. Sorted by rows, the tail's rows are
 // equal and last, so a stable sort keeps them together after the rows equal to them: the stored
 // rows are sorted with one tail row standing for all of them, and the result keeps the tail when
-// that row comes last (else the block is written out where it lands). This holds only when the
-// order of the keys is a total preorder (blanks, numbers other than NaN and texts, not both a
-// blank and an empty text); other keys are sorted written out.
+// that row comes last, else a run where the block lands (ArrayData::runs). This holds only
+// when the order of the keys is a total preorder (blanks, numbers other than NaN, texts and
+// errors, not both a blank and an empty text, not errors with both positive numbers and texts up
+// to "0"); other keys are sorted written out.
 ArrayData sort_array_by_key(ArrayData input, int32_t key, bool descending, bool by_column);
 
 // Whether a key column holding these values orders as a total preorder under
