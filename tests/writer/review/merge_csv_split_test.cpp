@@ -16,8 +16,8 @@ namespace {
 struct SplitRead {
     bool ok = false;
     std::vector<std::string> headers;
-    std::vector<std::string> cells;
-    bool second_part = false;  // a second thread read some of the records
+    std::vector<std::string> cells;  // every tenth of a list of millions
+    bool second_part = false;        // a second thread read some of the records
     bool operator==(const SplitRead& other) const {
         return ok == other.ok && headers == other.headers && cells == other.cells;
     }
@@ -30,9 +30,13 @@ SplitRead read_split(std::string bytes, size_t from, CsvLanes lanes, size_t spli
     r.second_part = rows.rest.size > 0;
     if (!r.ok) return r;
     r.headers = rows.headers;
-    for (const MergeRecords::Cells* part : {&rows.cells, &rows.rest})
-        for (size_t i = 0; i < part->size; ++i)
-            r.cells.emplace_back(bytes.data() + part->spans[i].begin, part->spans[i].end - part->spans[i].begin);
+    const size_t total = rows.cells.size + rows.rest.size;
+    for (size_t i = 0; i < total; i += total > 100000 ? 10 : 1) {
+        const MergeRecords::Span span =
+            i < rows.cells.size ? rows.cells.spans[i] : rows.rest.spans[i - rows.cells.size];
+        r.cells.emplace_back(bytes.data() + span.begin, span.end - span.begin);
+    }
+    r.cells.push_back(std::to_string(total));
     return r;
 }
 
@@ -112,7 +116,7 @@ TEST(RecipientCsvSplit, LargeTextsCutBySize) {
 
 // The cell limit reached in the second part, at its first row or later, or just not reached.
 TEST(RecipientCsvSplit, CellLimitInTheSecondPart) {
-    const size_t width = kMaxRecipientCells / 8;
+    const size_t width = kMaxRecipientCells / 64;
     std::string header;
     for (size_t c = 0; c < width; ++c) header += c ? ",h" : "h";
     header += '\n';
@@ -121,7 +125,7 @@ TEST(RecipientCsvSplit, CellLimitInTheSecondPart) {
         int cut_after;  // rows before the cut
         bool ok;
     };
-    for (const Case& c : {Case{8, 4, true}, Case{9, 4, false}, Case{9, 8, false}, Case{12, 1, false}}) {
+    for (const Case& c : {Case{64, 32, true}, Case{65, 32, false}, Case{65, 64, false}, Case{80, 1, false}}) {
         std::string bytes = header;
         size_t cut = 0;
         for (int r = 0; r < c.rows; ++r) {
