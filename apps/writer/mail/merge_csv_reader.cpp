@@ -580,16 +580,6 @@ struct QuoteCarry {
     uint64_t inside = 0, after_break = 1, pair_carry = 0;
 };
 
-// The carry into the block at `at` (not a row start), from the parity of the quotes before it.
-QuoteCarry quote_carry_at(const char* data, size_t at, bool inside) {
-    const char before = data[at - 1];
-    QuoteCarry c;
-    c.inside = inside ? ~uint64_t{0} : 0;
-    c.after_break = (before == ',' || before == '\n') && !inside;
-    c.pair_carry = before == '"' && !inside && data[at] == '"';
-    return c;
-}
-
 // Whether every quote and CR of the blocks from `from` to `end` is of the forms the block reader
 // takes (its test, without cutting cells), so that the parity of the quotes is the quoting state.
 // A block reaching `end` or beyond is read to `limit`, where the text is taken to end.
@@ -681,8 +671,7 @@ size_t split_point(const char* data, size_t from, size_t target, size_t n) {
 struct SecondPart {
     MergeCsvRows rows;
     CsvState state;
-    bool common = false;  // the quotes of [middle, cut) are common
-    bool read = false;    // every quote before the cut was common, so the part was read
+    bool read = false;  // every quote before the cut was common, so the part was read
     std::exception_ptr error;
     explicit SecondPart(const CsvState& first) : state{first.data, first.n, rows, {}} {
         state.width = first.width;
@@ -691,8 +680,9 @@ struct SecondPart {
 };
 
 // Reads the data rows from `from` on two threads, cut at `cut`, a line end outside quotes by the
-// parity of the quotes after `from`. The quote test before the cut is shared: this thread tests
-// [from, middle), the other [middle, cut), and neither writes a byte until both are done.
+// parity of the quotes after `from`. This thread tests the quotes before the cut and the other
+// waits for the answer before it writes a byte. The other thread never reads the bytes before
+// the cut: lines it had cached would make this thread's writes there slow.
 void read_rows_split(CsvState& s, size_t from, size_t cut, CsvLanes lanes) {
     SecondPart second(s);
     // Each part's spans for its own bytes, both taken here: together as many as one read takes,
@@ -700,15 +690,11 @@ void read_rows_split(CsvState& s, size_t from, size_t cut, CsvLanes lanes) {
     s.out.cells = {};
     reserve_records(s, from, cut);
     reserve_records(second.state, cut);
-    const size_t middle = from + (cut - from) / 128 * 64;
-    std::latch tested(2);
-    bool first_common = false;
+    std::latch tested(1);
+    bool common = false;
     const auto run_second = [&] {
-        const bool inside = (count_quotes(s.data + from, middle - from) & 1) != 0;
-        second.common = middle == from ? common_quotes(s.data, from, cut, cut, QuoteCarry{})
-                                       : common_quotes(s.data, middle, cut, cut, quote_carry_at(s.data, middle, inside));
-        tested.arrive_and_wait();
-        if (!first_common || !second.common) return;
+        tested.wait();
+        if (!common) return;
         second.read = true;
         try {
             read_rows(second.state, cut, lanes, ReadTo::text_end);
@@ -723,8 +709,8 @@ void read_rows_split(CsvState& s, size_t from, size_t cut, CsvLanes lanes) {
         read_rows(s, from, lanes, ReadTo::text_end);  // no thread to be had
         return;
     }
-    first_common = common_quotes(s.data, from, middle, cut, QuoteCarry{});
-    tested.arrive_and_wait();
+    common = common_quotes(s.data, from, cut, cut, QuoteCarry{});
+    tested.count_down();
     const size_t n = s.n;
     s.n = cut;
     ByteCursor at = read_rows(s, from, lanes, ReadTo::part_end);
@@ -759,7 +745,7 @@ bool read_merge_csv(char* text, size_t size, size_t from, MergeCsvRows& out, Csv
     const size_t at = read_bytewise(s, header, ReadTo::header_row);
     if (!s.failed && s.have_headers && at < s.n) {
         size_t target = split_from;
-        if (split_from == kCsvSplitBySize) target = s.n - at >= kCsvSplitBytes ? at + (s.n - at) * 17 / 32 : s.n;
+        if (split_from == kCsvSplitBySize) target = s.n - at >= kCsvSplitBytes ? at + (s.n - at) / 2 : s.n;
         else if (split_from == kCsvNoSplit) target = s.n;
         const size_t cut = target < s.n ? split_point(s.data, at, std::max(target, at), s.n) : s.n;
         if (cut < s.n) read_rows_split(s, at, cut, lanes);

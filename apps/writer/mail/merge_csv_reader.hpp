@@ -13,10 +13,11 @@
 // starting at the cell the block began in; both give the same cells.
 //
 // A text of kCsvSplitBytes or more is read on two threads: the data rows are cut at a line end
-// near the middle that the parity of the quotes before it puts outside quotes, the second thread
-// first checks that every quote before the cut is of the common forms (so the parity is the
-// dialect's quoting state there) and only then reads its rows; each part keeps its own spans and
-// the parts join in order. When the check fails the calling thread reads on past the cut itself.
+// near the middle that the parity of the quotes before it puts outside quotes; the calling thread
+// tests that every quote before the cut is of the common forms (so the parity is the dialect's
+// quoting state there), and only then does the second thread read the rows after the cut, while
+// the first reads those before; each part keeps its own spans and the parts join in order. When
+// the test fails the calling thread reads on past the cut itself.
 // Either way the cells, the limits and the result are those of reading on one thread.
 #pragma once
 
