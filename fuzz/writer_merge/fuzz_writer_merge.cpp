@@ -1,5 +1,6 @@
 // Kestova-Writer's mail-merge recipients: the input read by merge_load_csv as a recipient file.
-// Each block reader the processor has gives the cells of reading byte by byte. A load keeps every
+// Each block reader the processor has gives the cells of reading byte by byte, and so does a
+// read cut in two parts on two threads at a byte the input chooses. A load keeps every
 // record as wide as the header row; the fields of the last cell, used as a
 // document text, expand for the first records (and one past the end) without touching the list; the
 // mailto link of the result is printable ASCII. A refused input leaves the earlier list in place.
@@ -22,13 +23,17 @@ using kestova::writer::CsvLanes;
 using kestova::writer::MergeSource;
 
 // The cells read with `lanes`, each as its bytes; empty when the read fails.
-std::vector<std::string> cells_read(std::string_view bytes, CsvLanes lanes, bool& ok) {
+// The cells read with `lanes`, the records cut in two parts from byte `split_from` on, each as
+// its bytes; empty when the read fails.
+std::vector<std::string> cells_read(std::string_view bytes, CsvLanes lanes, bool& ok,
+                                    size_t split_from = kestova::writer::kCsvNoSplit) {
     std::string text(bytes);
     kestova::writer::MergeCsvRows rows;
-    ok = kestova::writer::read_merge_csv(text.data(), text.size(), 0, rows, lanes);
+    ok = kestova::writer::read_merge_csv(text.data(), text.size(), 0, rows, lanes, split_from);
     std::vector<std::string> cells = rows.headers;
-    for (size_t i = 0; ok && i < rows.cells.size; ++i)
-        cells.emplace_back(text.data() + rows.cells.spans[i].begin, rows.cells.spans[i].end - rows.cells.spans[i].begin);
+    for (const kestova::writer::MergeRecords::Cells* part : {&rows.cells, &rows.rest})
+        for (size_t i = 0; ok && i < part->size; ++i)
+            cells.emplace_back(text.data() + part->spans[i].begin, part->spans[i].end - part->spans[i].begin);
     return ok ? cells : std::vector<std::string>{};
 }
 
@@ -41,6 +46,7 @@ void kstv_fuzz_seeds(kstv::fuzz::Seeds& seeds) {
     seeds.push_back({"fields.csv", "Name,Saludo,Text\nAna,,\xC2\xAB" "GreetingLine\xC2\xBB \xC2\xAB" "NextRecord\xC2\xBB"
                                    "\xC2\xAB" "IF:Saludo:hola\xC2\xBB \xC2\xAB" "AddressBlock\xC2\xBB\nLuis,Hi,\xC2\xAB"});
     seeds.push_back({"lone-cr.csv", std::string("a,b\r1\r,2\0\n\xC2", 11)});
+    seeds.push_back({"cut.csv", "h,g\na,\"x\ny\"\"\n\"\nb\"c,d\r\ne,f\n\"g\n"});
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,6 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const CsvLanes lanes : {CsvLanes::best, CsvLanes::avx2, CsvLanes::sse2}) {
         bool ok = false;
         if (cells_read(bytes, lanes, ok) != bytewise || ok != bytewise_ok) KSTV_FUZZ_FAIL("block reader as byte by byte");
+    }
+    // A cut from a byte the input's ends choose, read on two threads.
+    if (size > 0) {
+        const size_t split_from = 1 + (data[0] * 251u + data[size - 1]) % size;
+        for (const CsvLanes lanes : {CsvLanes::best, CsvLanes::bytewise}) {
+            bool ok = false;
+            if (cells_read(bytes, lanes, ok, split_from) != bytewise || ok != bytewise_ok)
+                KSTV_FUZZ_FAIL("split read as one thread");
+        }
     }
     MergeSource source;
     source.path = "earlier.csv";

@@ -7,7 +7,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-
+#include <exception>
+#include <latch>
+#include <system_error>
+#include <thread>
 
 namespace kestova::writer {
 
@@ -29,9 +32,10 @@ struct CsvState {
 
 // Spans for a record of `width` cells after the header row: one per 8 bytes left, within the
 // cell limit, so a typical list's cells are allocated once.
-void reserve_records(CsvState& s, size_t next) {
-    s.out.cells.reserve_more(std::min((s.n - next) / 8 + s.width, kMaxRecipientCells + s.width));
+void reserve_records(CsvState& s, size_t next, size_t end) {
+    s.out.cells.reserve_more(std::min((end - next) / 8 + s.width, kMaxRecipientCells + s.width));
 }
+void reserve_records(CsvState& s, size_t next) { reserve_records(s, next, s.n); }
 
 // The first byte of [at, end) that is a comma, a quote, CR or LF; `end` when there is none.
 const char* next_csv_special(const char* at, const char* end) {
@@ -44,15 +48,28 @@ const char* next_csv_special(const char* at, const char* end) {
     return at;
 }
 
-// The byte-wise reader, from `from` (a cell start outside quotes, nothing of the cell read) to
-// the end of the text, or with `until_headers` to the end of the header row. Returns where it
-// stopped. A cell's bytes move left only once quotes or a CR came before them in the cell.
-size_t read_bytewise(CsvState& s, size_t from, bool until_headers) {
+// Where the byte-wise reader is: the next byte to read, the next byte of the cell to write, the
+// cell's start and whether it is inside quotes.
+struct ByteCursor {
+    size_t i, w, cell_start;
+    bool quoted;
+    explicit ByteCursor(size_t from) : i(from), w(from), cell_start(from), quoted(false) {}
+    bool at_row_start(const CsvState& s) const { return !quoted && w == cell_start && s.row_cells == 0; }
+};
+
+// How far the byte-wise reader goes: through the header row, to the end of the text, or to the
+// end of a part, where an open cell or row is left to a read that resumes from the cursor.
+enum class ReadTo { header_row, text_end, part_end };
+
+// The byte-wise reader, from the cursor (first made at a cell start outside quotes, nothing of
+// the cell read). Returns where it stopped. A cell's bytes move left only once quotes or a CR
+// came before them in the cell.
+size_t read_bytewise(CsvState& s, ByteCursor& at, ReadTo to) {
     char* const data = s.data;
     const size_t n = s.n;
     MergeRecords::Cells& cells = s.out.cells;
-    size_t i = from, w = from, cell_start = from;
-    bool quoted = false;
+    size_t i = at.i, w = at.w, cell_start = at.cell_start;
+    bool quoted = at.quoted;
     // Bytes [at, at + length) belong to the cell being read.
     const auto keep = [&](size_t at, size_t length) {
         if (w != at) {
@@ -135,12 +152,16 @@ size_t read_bytewise(CsvState& s, size_t from, bool until_headers) {
             case ',': end_cell(i); break;
             case '\n':
                 end_row(i);
-                if (until_headers && s.have_headers) return i;
+                if (to == ReadTo::header_row && s.have_headers) return i;
                 break;
             default: break;  // CR outside quotes
         }
     }
-    if (!s.failed && (w > cell_start || s.row_cells > 0)) end_row(n);
+    at.i = std::max(i, n);
+    at.w = w;
+    at.cell_start = cell_start;
+    at.quoted = quoted;
+    if (to != ReadTo::part_end && !s.failed && (w > cell_start || s.row_cells > 0)) end_row(n);
     return n;
 }
 
@@ -525,29 +546,210 @@ KSTV_CSV_AVX512 size_t read_blocks_avx512(CsvState& s, size_t from) { return rea
 KSTV_CSV_AVX2 size_t read_blocks_avx2(CsvState& s, size_t from) { return read_blocks_with<Avx2Lanes>(s, from); }
 size_t read_blocks_sse2(CsvState& s, size_t from) { return read_blocks_with<Sse2Lanes>(s, from); }
 
-#undef KSTV_CSV_AVX2
-#undef KSTV_CSV_AVX512
-
-size_t read_blocks(CsvState& s, size_t from, CsvLanes lanes) {
+bool cpu_has_avx2() {
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                              __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") &&
                              __builtin_cpu_supports("pclmul");
-    static const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-                               __builtin_cpu_supports("avx512vbmi2");
-    if (avx512 && lanes == CsvLanes::best) return read_blocks_avx512(s, from);
-    if (avx2 && (lanes == CsvLanes::best || lanes == CsvLanes::avx2)) return read_blocks_avx2(s, from);
+    return avx2;
+}
+
+bool cpu_has_avx512() {
+    static const bool avx512 = cpu_has_avx2() && __builtin_cpu_supports("avx512f") &&
+                               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                               __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
+    return avx512;
+}
+
+size_t read_blocks(CsvState& s, size_t from, CsvLanes lanes) {
+    if (cpu_has_avx512() && lanes == CsvLanes::best) return read_blocks_avx512(s, from);
+    if (cpu_has_avx2() && (lanes == CsvLanes::best || lanes == CsvLanes::avx2)) return read_blocks_avx2(s, from);
     return read_blocks_sse2(s, from);
 }
 
+// Reads data rows from `from`, a row start after the header row, to s.n: by blocks, then byte by
+// byte. Returns the byte-wise cursor, open at a part's end when the part ends inside a cell.
+ByteCursor read_rows(CsvState& s, size_t from, CsvLanes lanes, ReadTo to) {
+    ByteCursor at(lanes == CsvLanes::bytewise ? from : read_blocks(s, from, lanes));
+    if (!s.failed) read_bytewise(s, at, to);
+    return at;
+}
+
+// What the quote test carries into a block: all ones when it begins inside quotes (by parity),
+// bit 0 when the byte before is a separator outside quotes, bit 0 when it is a pair's first quote.
+struct QuoteCarry {
+    uint64_t inside = 0, after_break = 1, pair_carry = 0;
+};
+
+// Whether every quote and CR of the blocks from `from` to `end` is of the forms the block reader
+// takes (its test, without cutting cells), so that the parity of the quotes is the quoting state.
+// A block reaching `end` or beyond is read to `limit`, where the text is taken to end.
+template <class Lanes>
+[[gnu::always_inline]] inline bool common_quotes_with(const char* data, size_t from, size_t end, size_t limit,
+                                                      QuoteCarry carry) {
+    uint64_t inside = carry.inside, after_break = carry.after_break, pair_carry = carry.pair_carry;
+    for (size_t base = from; base < end; base += 64) {
+        const size_t left = limit - base;
+        alignas(32) char tail[64];
+        const char* block = data + base;
+        if (left < 64) {
+            std::memset(tail, 0, sizeof tail);
+            std::memcpy(tail, block, left);
+            block = tail;
+        }
+        const BlockMarks marks = Lanes::classify(block);
+        const uint64_t q = marks.quotes;
+        const uint64_t parity = Lanes::prefix_xor(q) ^ inside;
+        const bool last = left <= 64;
+        const char next = last ? '\0' : data[base + 64];
+        const uint64_t open = q & parity, close = q & ~parity;
+        const uint64_t first = close & ((q >> 1) | uint64_t{next == '"'} << 63);
+        const uint64_t second = open & ((first << 1) | pair_carry);
+        const uint64_t breaks = marks.breaks & ~parity;
+        const uint64_t crs = marks.crs & ~parity;
+        uint64_t ends_next = marks.breaks >> 1, ends_or_cr_next = (marks.breaks | marks.crs) >> 1;
+        if (last) {
+            ends_next |= uint64_t{1} << (left - 1);
+            ends_or_cr_next |= uint64_t{1} << (left - 1);
+        } else {
+            ends_next |= uint64_t{next == ',' || next == '\n'} << 63;
+            ends_or_cr_next |= uint64_t{next == ',' || next == '\n' || next == '\r'} << 63;
+        }
+        const uint64_t opens_ok = (breaks << 1) | after_break;
+        if ((open & ~second & ~opens_ok) | (close & ~first & ~ends_or_cr_next) | (crs & ~ends_next)) return false;
+        inside = static_cast<uint64_t>(static_cast<int64_t>(parity) >> 63);
+        after_break = breaks >> 63;
+        pair_carry = first >> 63;
+    }
+    return true;
+}
+
+KSTV_CSV_AVX512 bool common_quotes_avx512(const char* data, size_t from, size_t end, size_t limit, QuoteCarry carry) {
+    return common_quotes_with<Avx512Lanes>(data, from, end, limit, carry);
+}
+KSTV_CSV_AVX2 bool common_quotes_avx2(const char* data, size_t from, size_t end, size_t limit, QuoteCarry carry) {
+    return common_quotes_with<Avx2Lanes>(data, from, end, limit, carry);
+}
+
+bool common_quotes(const char* data, size_t from, size_t end, size_t limit, QuoteCarry carry) {
+    if (cpu_has_avx512()) return common_quotes_avx512(data, from, end, limit, carry);
+    if (cpu_has_avx2()) return common_quotes_avx2(data, from, end, limit, carry);
+    return common_quotes_with<Sse2Lanes>(data, from, end, limit, carry);
+}
+
+// The number of double quotes in [at, at + size): a mask of 64 bytes counted at a time.
+template <class Lanes>
+[[gnu::always_inline]] inline size_t count_quotes_with(const char* at, size_t size) {
+    size_t count = 0, k = 0;
+    for (; size - k >= 64; k += 64) count += static_cast<size_t>(std::popcount(Lanes::classify(at + k).quotes));
+    for (; k < size; ++k) count += at[k] == '"';
+    return count;
+}
+
+KSTV_CSV_AVX512 size_t count_quotes_avx512(const char* at, size_t size) {
+    return count_quotes_with<Avx512Lanes>(at, size);
+}
+KSTV_CSV_AVX2 size_t count_quotes_avx2(const char* at, size_t size) { return count_quotes_with<Avx2Lanes>(at, size); }
+
+size_t count_quotes(const char* at, size_t size) {
+    if (cpu_has_avx512()) return count_quotes_avx512(at, size);
+    if (cpu_has_avx2()) return count_quotes_avx2(at, size);
+    return count_quotes_with<Sse2Lanes>(at, size);
+}
+
+// The byte after the first LF from `target` on that the parity of the quotes from `from` (a row
+// start) puts outside quotes; `n` when there is none.
+size_t split_point(const char* data, size_t from, size_t target, size_t n) {
+    bool inside = (count_quotes(data + from, target - from) & 1) != 0;
+    for (size_t at = target; at < n; ++at) {
+        if (data[at] == '"') inside = !inside;
+        else if (data[at] == '\n' && !inside) return at + 1;
+    }
+    return n;
+}
+
+// The second part of a split read, on its own thread.
+struct SecondPart {
+    MergeCsvRows rows;
+    CsvState state;
+    bool read = false;  // every quote before the cut was common, so the part was read
+    std::exception_ptr error;
+    explicit SecondPart(const CsvState& first) : state{first.data, first.n, rows, {}} {
+        state.width = first.width;
+        state.have_headers = true;
+    }
+};
+
+// Reads the data rows from `from` on two threads, cut at `cut`, a line end outside quotes by the
+// parity of the quotes after `from`. This thread tests the quotes before the cut and the other
+// waits for the answer before it writes a byte. The other thread never reads the bytes before
+// the cut: lines it had cached would make this thread's writes there slow.
+void read_rows_split(CsvState& s, size_t from, size_t cut, CsvLanes lanes) {
+    SecondPart second(s);
+    // Each part's spans for its own bytes, both taken here: together as many as one read takes,
+    // from the memory the last read gave back.
+    s.out.cells = {};
+    reserve_records(s, from, cut);
+    reserve_records(second.state, cut);
+    std::latch tested(1);
+    bool common = false;
+    const auto run_second = [&] {
+        tested.wait();
+        if (!common) return;
+        second.read = true;
+        try {
+            read_rows(second.state, cut, lanes, ReadTo::text_end);
+        } catch (...) {
+            second.error = std::current_exception();
+        }
+    };
+    std::jthread helper;
+    try {
+        helper = std::jthread(run_second);
+    } catch (const std::system_error&) {
+        read_rows(s, from, lanes, ReadTo::text_end);  // no thread to be had
+        return;
+    }
+    common = common_quotes(s.data, from, cut, cut, QuoteCarry{});
+    tested.count_down();
+    const size_t n = s.n;
+    s.n = cut;
+    ByteCursor at = read_rows(s, from, lanes, ReadTo::part_end);
+    s.n = n;
+    helper.join();
+    if (second.error) std::rethrow_exception(second.error);
+    if (s.failed) return;
+    if (!second.read) {
+        // Some quote before the cut was not common: the parity may have cut inside a cell.
+        if (at.at_row_start(s)) read_rows(s, cut, lanes, ReadTo::text_end);
+        else read_bytewise(s, at, ReadTo::text_end);
+        return;
+    }
+    // Common quotes make the cut a row start, as the first part's end shows.
+    if (second.state.failed || !at.at_row_start(s)) {
+        s.failed = true;
+        return;
+    }
+    s.rows += second.state.rows;
+    if (s.rows * s.width > kMaxRecipientCells) s.failed = true;
+    s.out.rest = std::move(second.rows.cells);
+}
+
+#undef KSTV_CSV_AVX2
+#undef KSTV_CSV_AVX512
+
 }  // namespace
 
-bool read_merge_csv(char* text, size_t size, size_t from, MergeCsvRows& out, CsvLanes lanes) {
+bool read_merge_csv(char* text, size_t size, size_t from, MergeCsvRows& out, CsvLanes lanes, size_t split_from) {
     CsvState s{text, size, out, {}};
-    size_t at = read_bytewise(s, from, true);
+    ByteCursor header(from);
+    const size_t at = read_bytewise(s, header, ReadTo::header_row);
     if (!s.failed && s.have_headers && at < s.n) {
-        if (lanes != CsvLanes::bytewise) at = read_blocks(s, at, lanes);
-        if (!s.failed) read_bytewise(s, at, false);
+        size_t target = split_from;
+        if (split_from == kCsvSplitBySize) target = s.n - at >= kCsvSplitBytes ? at + (s.n - at) / 2 : s.n;
+        else if (split_from == kCsvNoSplit) target = s.n;
+        const size_t cut = target < s.n ? split_point(s.data, at, std::max(target, at), s.n) : s.n;
+        if (cut < s.n) read_rows_split(s, at, cut, lanes);
+        else read_rows(s, at, lanes, ReadTo::text_end);
     }
     return !s.failed && s.rows > 0;
 }

@@ -41,7 +41,7 @@ bool merge_load_csv(MergeText&& bytes, const std::string& path, MergeSource& out
     fresh.path = path;
     fresh.headers = std::move(rows.headers);
     const size_t width = fresh.headers.size();
-    fresh.records = MergeRecords(std::move(text), width, std::move(rows.cells));
+    fresh.records = MergeRecords(std::move(text), width, std::move(rows.cells), std::move(rows.rest));
     fresh.included.assign(fresh.records.size(), true);
     choose_merge_columns(fresh);
     for (size_t c = 0; c < fresh.headers.size(); ++c)

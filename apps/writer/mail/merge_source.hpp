@@ -101,18 +101,25 @@ public:
     iterator begin() const { return {this, 0}; }
     iterator end() const { return {this, rows_}; }
 
-    // What merge_load_csv builds: the text, `width` cells a row, the spans row after row.
-    MergeRecords(MergeText text, size_t width, Cells cells)
-        : text_(std::move(text)), cells_(std::move(cells.spans)), width_(width), rows_(width ? cells.size / width : 0) {}
+    // What merge_load_csv builds: the text, `width` cells a row, the spans row after row, those
+    // of `rest` (whole rows, read apart) after those of `cells`.
+    MergeRecords(MergeText text, size_t width, Cells cells, Cells rest)
+        : text_(std::move(text)),
+          cells_(std::move(cells.spans)),
+          rest_(std::move(rest.spans)),
+          first_cells_(cells.size),
+          width_(width),
+          rows_(width ? (cells.size + rest.size) / width : 0) {}
     MergeRecords() = default;
 
 private:
     std::string_view cell_at(size_t i) const {
-        const Span s = cells_[i];
+        const Span s = i < first_cells_ ? cells_[i] : rest_[i - first_cells_];
         return text_.view().substr(s.begin, s.end - s.begin);
     }
     MergeText text_;
-    std::unique_ptr<Span[]> cells_;
+    std::unique_ptr<Span[]> cells_, rest_;
+    size_t first_cells_ = 0;
     size_t width_ = 0;
     size_t rows_ = 0;
 };
