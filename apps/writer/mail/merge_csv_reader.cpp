@@ -444,6 +444,58 @@ template <class Lanes>
     return true;
 }
 
+// What the quote test carries into a block: all ones when it begins inside quotes (by parity),
+// bit 0 when the byte before is a separator outside quotes, bit 0 when it is a pair's first quote.
+struct QuoteCarry {
+    uint64_t inside = 0, after_break = 1, pair_carry = 0;
+};
+
+// One block's quotes, separators and CRs as the block reader takes them, from the 64 bytes at
+// `base` (fewer when `left` < 64: the text ends there) and what the block before carries in.
+struct QuoteBlock {
+    BlockMarks marks;
+    uint64_t parity, open, close, first, second, breaks, crs;
+    bool common;  // every quote and CR of the block is of a common form
+    QuoteCarry carry_out() const {
+        return {static_cast<uint64_t>(static_cast<int64_t>(parity) >> 63), breaks >> 63, first >> 63};
+    }
+};
+
+template <class Lanes>
+[[gnu::always_inline]] inline QuoteBlock quote_block(const char* data, size_t base, size_t left, QuoteCarry carry) {
+    alignas(32) char tail[64];
+    const char* block = data + base;
+    if (left < 64) {
+        std::memset(tail, 0, sizeof tail);
+        std::memcpy(tail, block, left);
+        block = tail;
+    }
+    QuoteBlock b;
+    b.marks = Lanes::classify(block);
+    const uint64_t q = b.marks.quotes;
+    b.parity = Lanes::prefix_xor(q) ^ carry.inside;
+    const bool last = left <= 64;
+    const char next = last ? '\0' : data[base + 64];
+    b.open = q & b.parity;
+    b.close = q & ~b.parity;
+    b.first = b.close & ((q >> 1) | uint64_t{next == '"'} << 63);  // "" inside quotes
+    b.second = b.open & ((b.first << 1) | carry.pair_carry);
+    b.breaks = b.marks.breaks & ~b.parity;
+    b.crs = b.marks.crs & ~b.parity;
+    // Bit k: byte k + 1 is a comma or LF, or the end; with CR too.
+    uint64_t ends_next = b.marks.breaks >> 1, ends_or_cr_next = (b.marks.breaks | b.marks.crs) >> 1;
+    if (last) {
+        ends_next |= uint64_t{1} << (left - 1);
+        ends_or_cr_next |= uint64_t{1} << (left - 1);
+    } else {
+        ends_next |= uint64_t{next == ',' || next == '\n'} << 63;
+        ends_or_cr_next |= uint64_t{next == ',' || next == '\n' || next == '\r'} << 63;
+    }
+    const uint64_t opens_ok = (b.breaks << 1) | carry.after_break;
+    b.common = ((b.open & ~b.second & ~opens_ok) | (b.close & ~b.first & ~ends_or_cr_next) | (b.crs & ~ends_next)) == 0;
+    return b;
+}
+
 // The block reader, from `from` (a row start after the header row) while every quote and CR
 // is of a common form: a quote opens only right after a separator or line end, closes only
 // right before one (or before CR, or the end), and a CR outside quotes stands right before a
@@ -458,52 +510,23 @@ template <class Lanes>
     MergeRecords::Cells& cells = s.out.cells;
     BlockCursor c{nullptr, cells.size, cells.capacity, s.row_cells, s.row_kept, s.rows, from, false};
     c.spans = cells.spans.get();
-    uint64_t inside = 0;       // all ones when the block begins inside quotes
-    uint64_t after_break = 1;  // bit 0: the byte before the block ends a cell
-    uint64_t pair_carry = 0;   // bit 0: the block's first byte is the second quote of a pair
+    QuoteCarry carry;
     uint64_t cr_carry = 0;     // bit 0: the byte before the block is a CR outside quotes
     uint64_t close_carry = 0;  // bit 0: the byte before the block is a cell's closing quote
     bool end_before = false;   // the open cell's bytes end before the block, at end_before_at
     uint32_t end_before_at = 0;
     for (size_t base = from; base < n; base += 64) {
-        const size_t left = n - base;
-        alignas(32) char tail[64];
-        const char* block = data + base;
-        if (left < 64) {
-            std::memset(tail, 0, sizeof tail);
-            std::memcpy(tail, block, left);
-            block = tail;
-        }
-        const BlockMarks marks = Lanes::classify(block);
-        const uint64_t q = marks.quotes;
-        const uint64_t parity = Lanes::prefix_xor(q) ^ inside;
-        const bool last = left <= 64;
-        const char next = last ? '\0' : data[base + 64];
-        const uint64_t open = q & parity, close = q & ~parity;
-        const uint64_t first = close & ((q >> 1) | uint64_t{next == '"'} << 63);  // "" inside quotes
-        const uint64_t second = open & ((first << 1) | pair_carry);
-        const uint64_t breaks = marks.breaks & ~parity;
-        const uint64_t crs = marks.crs & ~parity;
-        // Bit k: byte k + 1 is a comma or LF, or the end; with CR too.
-        uint64_t ends_next = marks.breaks >> 1, ends_or_cr_next = (marks.breaks | marks.crs) >> 1;
-        if (last) {
-            ends_next |= uint64_t{1} << (left - 1);
-            ends_or_cr_next |= uint64_t{1} << (left - 1);
-        } else {
-            ends_next |= uint64_t{next == ',' || next == '\n'} << 63;
-            ends_or_cr_next |= uint64_t{next == ',' || next == '\n' || next == '\r'} << 63;
-        }
-        const uint64_t opens_ok = (breaks << 1) | after_break;
-        if ((open & ~second & ~opens_ok) | (close & ~first & ~ends_or_cr_next) | (crs & ~ends_next)) break;
-        inside = static_cast<uint64_t>(static_cast<int64_t>(parity) >> 63);
-        after_break = breaks >> 63;
-        pair_carry = first >> 63;
+        const QuoteBlock b = quote_block<Lanes>(data, base, n - base, carry);
+        if (!b.common) break;
+        carry = b.carry_out();
+        const uint64_t parity = b.parity, open = b.open, close = b.close, first = b.first, second = b.second;
+        const uint64_t breaks = b.breaks, crs = b.crs;
         const uint64_t cell_quotes = open & ~second, cell_closes = close & ~first;
         const uint64_t crs_before = crs << 1 | cr_carry, closes_before = cell_closes << 1 | close_carry;
         cr_carry = crs >> 63;
         close_carry = cell_closes >> 63;
         const uint64_t starts = breaks << 1;
-        BlockCuts cuts{base, breaks, marks.lfs & ~parity, first,
+        BlockCuts cuts{base, breaks, b.marks.lfs & ~parity, first,
                        (starts & ~cell_quotes) | (starts & cell_quotes) << 1,
                        (breaks & ~crs_before & ~closes_before) | (crs & ~closes_before) | cell_closes,
                        end_before, end_before_at};
@@ -574,51 +597,16 @@ ByteCursor read_rows(CsvState& s, size_t from, CsvLanes lanes, ReadTo to) {
     return at;
 }
 
-// What the quote test carries into a block: all ones when it begins inside quotes (by parity),
-// bit 0 when the byte before is a separator outside quotes, bit 0 when it is a pair's first quote.
-struct QuoteCarry {
-    uint64_t inside = 0, after_break = 1, pair_carry = 0;
-};
-
 // Whether every quote and CR of the blocks from `from` to `end` is of the forms the block reader
 // takes (its test, without cutting cells), so that the parity of the quotes is the quoting state.
 // A block reaching `end` or beyond is read to `limit`, where the text is taken to end.
 template <class Lanes>
 [[gnu::always_inline]] inline bool common_quotes_with(const char* data, size_t from, size_t end, size_t limit,
                                                       QuoteCarry carry) {
-    uint64_t inside = carry.inside, after_break = carry.after_break, pair_carry = carry.pair_carry;
     for (size_t base = from; base < end; base += 64) {
-        const size_t left = limit - base;
-        alignas(32) char tail[64];
-        const char* block = data + base;
-        if (left < 64) {
-            std::memset(tail, 0, sizeof tail);
-            std::memcpy(tail, block, left);
-            block = tail;
-        }
-        const BlockMarks marks = Lanes::classify(block);
-        const uint64_t q = marks.quotes;
-        const uint64_t parity = Lanes::prefix_xor(q) ^ inside;
-        const bool last = left <= 64;
-        const char next = last ? '\0' : data[base + 64];
-        const uint64_t open = q & parity, close = q & ~parity;
-        const uint64_t first = close & ((q >> 1) | uint64_t{next == '"'} << 63);
-        const uint64_t second = open & ((first << 1) | pair_carry);
-        const uint64_t breaks = marks.breaks & ~parity;
-        const uint64_t crs = marks.crs & ~parity;
-        uint64_t ends_next = marks.breaks >> 1, ends_or_cr_next = (marks.breaks | marks.crs) >> 1;
-        if (last) {
-            ends_next |= uint64_t{1} << (left - 1);
-            ends_or_cr_next |= uint64_t{1} << (left - 1);
-        } else {
-            ends_next |= uint64_t{next == ',' || next == '\n'} << 63;
-            ends_or_cr_next |= uint64_t{next == ',' || next == '\n' || next == '\r'} << 63;
-        }
-        const uint64_t opens_ok = (breaks << 1) | after_break;
-        if ((open & ~second & ~opens_ok) | (close & ~first & ~ends_or_cr_next) | (crs & ~ends_next)) return false;
-        inside = static_cast<uint64_t>(static_cast<int64_t>(parity) >> 63);
-        after_break = breaks >> 63;
-        pair_carry = first >> 63;
+        const QuoteBlock b = quote_block<Lanes>(data, base, limit - base, carry);
+        if (!b.common) return false;
+        carry = b.carry_out();
     }
     return true;
 }
