@@ -26,13 +26,17 @@ if(KSTV_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   # gcc marks an AddressSanitizer build with __SANITIZE_ADDRESS__, which the sources test for (the
-  # tests that watch the sanitizer's allocator); clang 14 does not, so the build says it.
+  # tests that watch the sanitizer's allocator); clang 14 does not, so the build says it (and
+  # __SANITIZE_THREAD__ below, which keeps the CPU clones' resolvers out of a TSan build).
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     add_compile_definitions(__SANITIZE_ADDRESS__=1)
   endif()
 elseif(KSTV_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_definitions(__SANITIZE_THREAD__=1)
+  endif()
 endif()
 if(KSTV_SANITIZE)
   # The sanitizer builds are the test builds: line tables are all their reports need (-g1 keeps
@@ -45,6 +49,9 @@ if(KSTV_SANITIZE)
   # takes at -O0).
   set(KSTV_SANITIZE_OPTIMIZE -O0 CACHE STRING "Optimisation of the sanitizer builds' Debug configuration")
   add_compile_options($<$<CONFIG:Debug>:${KSTV_SANITIZE_OPTIMIZE}>)
+  # The programs' own code (their cores, not the libraries they call) may take another level.
+  set(KSTV_PROGRAM_OPTIMIZE ${KSTV_SANITIZE_OPTIMIZE} CACHE STRING
+      "Optimisation of the programs' cores in the sanitizer builds' Debug configuration")
   find_program(KSTV_MOLD mold)
   find_program(KSTV_LLD ld.lld)
   if(KSTV_MOLD)
@@ -151,6 +158,27 @@ function(kstv_program name)
   add_dependencies(${name} kstv_resources)
 endfunction()
 
+# kstv_program_code(<target>): <target> is a program's core (the code behind its main window); in the
+# sanitizer builds it is compiled at KSTV_PROGRAM_OPTIMIZE.
+function(kstv_program_code target)
+  if(KSTV_SANITIZE AND NOT KSTV_PROGRAM_OPTIMIZE STREQUAL KSTV_SANITIZE_OPTIMIZE)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:${KSTV_PROGRAM_OPTIMIZE}>)
+  endif()
+endfunction()
+
+# kstv_test_code(<target>): <target>'s own sources are test code (a test, or a driver or stub a test
+# starts). In the sanitizer builds they compile unoptimised and without the fuzzing coverage: the
+# code they exercise is the libraries' and programs', and the test sources, two thirds of a test
+# build's compile time at -O1, compile three times faster so.
+function(kstv_test_code target)
+  if(KSTV_SANITIZE)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+    if(KSTV_FUZZ)
+      target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
+  endif()
+endfunction()
+
 # kstv_test(<name> SOURCES ... [LINKS ...] [CONCURRENCY_SOURCES ...] [TIMEOUT s]):
 # the GoogleTest binary test_<name>, registered with CTest. CONCURRENCY_SOURCES form a second
 # binary, test_<name>_concurrency, which also runs in the ThreadSanitizer build.
@@ -181,15 +209,7 @@ function(kstv_test name)
                                             ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${t} PRIVATE ${A_LINKS} kstv_platform GTest::gtest GTest::gtest_main
                                        GTest::gmock Threads::Threads)
-    # The tests' own code is compiled unoptimised and without the fuzzing coverage: the code they
-    # exercise is the libraries' and programs', and the test sources, two thirds of a test build's
-    # compile time at -O1, compile three times faster so.
-    if(KSTV_SANITIZE)
-      target_compile_options(${t} PRIVATE $<$<CONFIG:Debug>:-O0>)
-      if(KSTV_FUZZ)
-        target_compile_options(${t} PRIVATE -fno-sanitize=fuzzer-no-link)
-      endif()
-    endif()
+    kstv_test_code(${t})
     set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                                           INSTALL_RPATH "$ORIGIN/../bin")
     add_test(NAME ${t} COMMAND ${t} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

@@ -12,6 +12,7 @@ if(NOT TARGET kstv_office_core)
   set(kstv_office_dir ${CMAKE_CURRENT_LIST_DIR})
   file(GLOB kstv_office_sources CONFIGURE_DEPENDS ${kstv_office_dir}/core/*.cpp ${kstv_office_dir}/chat/*.cpp)
   add_library(kstv_office_core STATIC EXCLUDE_FROM_ALL ${kstv_office_sources})
+  kstv_program_code(kstv_office_core)
   target_include_directories(kstv_office_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${kstv_office_dir}/core
                                                      ${kstv_office_dir}/chat)
   target_link_libraries(kstv_office_core

@@ -21,6 +21,7 @@ if(NOT TARGET kstv_app_shell)
     ${kstv_app_shell_dir}/window_tiling.cpp
     ${kstv_app_shell_dir}/write_outcome.cpp)
   add_library(kestova::app ALIAS kstv_app_shell)
+  kstv_program_code(kstv_app_shell)
   target_include_directories(kstv_app_shell PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(kstv_app_shell
     PUBLIC kstv_platform kstv_runtime kstv_ui spdlog::spdlog_header_only

@@ -6,6 +6,7 @@ if(NOT TARGET kstv_assistant_shared)
   set(kstv_assistant_shared_dir ${CMAKE_CURRENT_LIST_DIR}/assistant)
   add_library(kstv_assistant_shared STATIC EXCLUDE_FROM_ALL ${kstv_assistant_shared_dir}/attachments.cpp
               ${kstv_assistant_shared_dir}/learn_store.cpp ${kstv_assistant_shared_dir}/streamed_answer.cpp)
+  kstv_program_code(kstv_assistant_shared)
   target_include_directories(kstv_assistant_shared PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(kstv_assistant_shared PUBLIC kstv_ui kstv_fmt_ooxml kstv_format kstv_pdf kstv_platform)
 endif()

@@ -53,7 +53,7 @@ add_custom_target(kstv_icons)
 if(kstv_icon_files)
   add_custom_command(OUTPUT ${kstv_icon_files}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KSTV_BIN_DIR}/icons
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:kstv_ribbon_icons>
+    COMMAND ${CMAKE_COMMAND} -E env --unset=LD_PRELOAD ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:kstv_ribbon_icons>
             ${KSTV_BIN_DIR}/icons ${kstv_icon_lists}
     DEPENDS kstv_ribbon_icons ${kstv_icon_lists}
     COMMENT "Drawing the ribbon icons into ${KSTV_BIN_DIR}/icons"
