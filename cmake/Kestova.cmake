@@ -167,12 +167,17 @@ function(kstv_program_code target)
 endfunction()
 
 # kstv_test_code(<target>): <target>'s own sources are test code (a test, or a driver or stub a test
-# starts). In the sanitizer builds they compile unoptimised and without the fuzzing coverage: the
-# code they exercise is the libraries' and programs', and the test sources, two thirds of a test
-# build's compile time at -O1, compile three times faster so.
+# starts). In the sanitizer builds they compile unoptimised and without the fuzzing coverage, and
+# in the AddressSanitizer build without UBSan's checks of their own lines: the code they exercise,
+# the libraries' and programs', keeps every check, and the test sources, two thirds of a test
+# build's compile time at -O1, compile four times faster so. The binaries still run with both
+# sanitizers' runtimes, and AddressSanitizer checks the tests' own memory accesses too.
 function(kstv_test_code target)
   if(KSTV_SANITIZE)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+    if(KSTV_SANITIZE STREQUAL "address")
+      target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+    endif()
     if(KSTV_FUZZ)
       target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
     endif()
