@@ -1,6 +1,7 @@
 #include "merge_csv_reader.hpp"
 
 #include <immintrin.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -727,13 +728,21 @@ void read_rows_split(CsvState& s, size_t from, size_t cut, CsvLanes lanes) {
 
 }  // namespace
 
+bool csv_second_thread_helps() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return true;
+    return CPU_COUNT(&cpus) >= 2;
+}
+
 bool read_merge_csv(char* text, size_t size, size_t from, MergeCsvRows& out, CsvLanes lanes, size_t split_from) {
     CsvState s{text, size, out, {}};
     ByteCursor header(from);
     const size_t at = read_bytewise(s, header, ReadTo::header_row);
     if (!s.failed && s.have_headers && at < s.n) {
         size_t target = split_from;
-        if (split_from == kCsvSplitBySize) target = s.n - at >= kCsvSplitBytes ? at + (s.n - at) / 2 : s.n;
+        if (split_from == kCsvSplitBySize)
+            target = s.n - at >= kCsvSplitBytes && csv_second_thread_helps() ? at + (s.n - at) / 2 : s.n;
         else if (split_from == kCsvNoSplit) target = s.n;
         const size_t cut = target < s.n ? split_point(s.data, at, std::max(target, at), s.n) : s.n;
         if (cut < s.n) read_rows_split(s, at, cut, lanes);
