@@ -166,6 +166,9 @@ size_t read_bytewise(CsvState& s, ByteCursor& at, ReadTo to) {
     return n;
 }
 
+struct BlockCursor;
+struct BlockCarry;
+
 // Bit k set for each byte k of a 64-byte block that is a quote, a comma or LF, an LF, a CR.
 struct BlockMarks {
     uint64_t quotes, breaks, lfs, crs;
@@ -205,6 +208,12 @@ template <class Lanes>
 // XOR of 64 bits and writing a block's spans. SSE2 is in every x86-64 processor.
 struct Sse2Lanes {
     static constexpr int kWidth = 16;
+    static constexpr bool kDropsInCell = false;
+    static void drop_in_cell(char*, uint64_t, int) {}
+    // The loop of read_exact_blocks_with for these lanes.
+    [[gnu::noinline]] static size_t exact_blocks(char* data, size_t n, size_t width, size_t base, BlockCursor& c,
+                                                 BlockCarry& k, bool& failed);
+
     static uint64_t equal_bits(const char* p, char c) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
@@ -232,6 +241,11 @@ struct Sse2Lanes {
 
 struct Avx2Lanes {
     static constexpr int kWidth = 32;
+    static constexpr bool kDropsInCell = false;
+    static void drop_in_cell(char*, uint64_t, int) {}
+    [[gnu::noinline]] KSTV_CSV_AVX2 static size_t exact_blocks(char* data, size_t n, size_t width, size_t base,
+                                                      BlockCursor& c, BlockCarry& k, bool& failed);
+
     KSTV_CSV_AVX2 static uint64_t equal_bits(const char* p, char c) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(c))));
@@ -252,6 +266,18 @@ struct Avx2Lanes {
 // A block is one 64-byte vector, compared into masks; a block's spans are sixteen a step, the
 // bit positions packed in order by a compress, widened and interleaved begin, end.
 struct Avx512Lanes {
+    static constexpr bool kDropsInCell = true;
+    // Takes the bytes of `drops` out of the 64 bytes at `block`, those after them moving left,
+    // and stores the bytes from the first dropped one to `end` (the cell's new end) only.
+    KSTV_CSV_AVX512 static void drop_in_cell(char* block, uint64_t drops, int end) {
+        const __m512i kept = _mm512_maskz_compress_epi8(~drops, _mm512_loadu_si512(block));
+        const uint64_t from_first = ~((drops & (~drops + 1)) - 1);
+        const uint64_t to_end = end >= 64 ? ~uint64_t{0} : (uint64_t{1} << end) - 1;
+        _mm512_mask_storeu_epi8(block, from_first & to_end & (0 - uint64_t{drops != 0}), kept);
+    }
+    [[gnu::noinline]] KSTV_CSV_AVX512 static size_t exact_blocks(char* data, size_t n, size_t width, size_t base,
+                                                      BlockCursor& c, BlockCarry& k, bool& failed);
+
     KSTV_CSV_AVX512 static BlockMarks classify(const char* p) {
         const __m512i v = _mm512_loadu_si512(p);
         const uint64_t lfs = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'));
@@ -265,23 +291,28 @@ struct Avx512Lanes {
                                               45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28,
                                               27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9,
                                               8, 7, 6, 5, 4, 3, 2, 1, 0);
-        // The positions of the bits in order; each step takes sixteen of them from one before its
-        // first, where the first step puts the first cell's.
+        // The positions of the bits in order: the first sixteen spans are the first cell's and
+        // those of the first fifteen positions; each later step takes sixteen positions from one
+        // before its first.
         const __m512i begin_at = _mm512_maskz_compress_epi8(begins, bytes);
         const __m512i end_at = _mm512_maskz_compress_epi8(ends, bytes);
         const __m512i at_base = _mm512_set1_epi32(static_cast<int>(base));
         const __m512i low = _mm512_set_epi32(23, 7, 22, 6, 21, 5, 20, 4, 19, 3, 18, 2, 17, 1, 16, 0);
         const __m512i high = _mm512_set_epi32(31, 15, 30, 14, 29, 13, 28, 12, 27, 11, 26, 10, 25, 9, 24, 8);
-        for (int done = 0; done < count; done += 16) {
+        const __m512i b0 = _mm512_alignr_epi32(
+            _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(begin_at)), at_base),
+            _mm512_set1_epi32(static_cast<int>(begin)), 15);
+        const __m512i e0 = _mm512_alignr_epi32(
+            _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(end_at)), at_base),
+            _mm512_set1_epi32(static_cast<int>(end)), 15);
+        _mm512_storeu_si512(out, _mm512_permutex2var_epi32(b0, low, e0));
+        _mm512_storeu_si512(out + 8, _mm512_permutex2var_epi32(b0, high, e0));
+        for (int done = 16; done < count; done += 16) {
             const __m512i from = _mm512_add_epi8(bytes, _mm512_set1_epi8(static_cast<char>(done - 1)));
             const __m128i begins_at = _mm512_castsi512_si128(_mm512_permutexvar_epi8(from, begin_at));
             const __m128i ends_at = _mm512_castsi512_si128(_mm512_permutexvar_epi8(from, end_at));
-            __m512i b = _mm512_add_epi32(_mm512_cvtepu8_epi32(begins_at), at_base);
-            __m512i e = _mm512_add_epi32(_mm512_cvtepu8_epi32(ends_at), at_base);
-            if (done == 0) {
-                b = _mm512_mask_set1_epi32(b, 1, static_cast<int>(begin));
-                e = _mm512_mask_set1_epi32(e, 1, static_cast<int>(end));
-            }
+            const __m512i b = _mm512_add_epi32(_mm512_cvtepu8_epi32(begins_at), at_base);
+            const __m512i e = _mm512_add_epi32(_mm512_cvtepu8_epi32(ends_at), at_base);
             _mm512_storeu_si512(out + done, _mm512_permutex2var_epi32(b, low, e));
             _mm512_storeu_si512(out + done + 8, _mm512_permutex2var_epi32(b, high, e));
         }
@@ -503,6 +534,128 @@ template <class Lanes>
 // separator or line end. Then the dialect's quoting state is the parity of the quotes, and the
 // cells run between the separators outside quotes. Returns the start of the cell where the
 // byte-wise reader goes on (the text's last cell, or the first block that is not common).
+// What the block reader carries from one block to the next besides its cursor.
+struct BlockCarry {
+    QuoteCarry quotes;
+    uint64_t cr = 0;          // bit 0: the byte before the block is a CR outside quotes
+    uint64_t close = 0;       // bit 0: the byte before the block is a cell's closing quote
+    bool end_before = false;  // the open cell's bytes end before the block, at end_before_at
+    uint32_t end_before_at = 0;
+};
+
+// drop_block_pairs for the exact-rows loop, out of line so that loop keeps its registers.
+[[gnu::noinline]] void drop_pairs_apart(char* data, const BlockCuts& b, uint32_t begin, uint32_t end, Span* cells,
+                                        bool& pairs_before) {
+    drop_block_pairs(data, b, begin, end, cells, pairs_before);
+}
+
+// The block reader's loop over blocks that are common and whose rows are exact (as
+// cut_exact_rows takes them), while the block after is whole and the spans have room: from the
+// block at `base`, returns the first block it leaves, nothing of it read. Each block is
+// classified one block ahead, so the byte after a block comes from the next block's marks.
+// `failed` is set when the records pass the cell limit.
+template <class Lanes>
+[[gnu::always_inline]] inline size_t read_exact_blocks_with(char* data, size_t n, size_t width, size_t base,
+                                                            BlockCursor& cursor, BlockCarry& carry, bool& failed) {
+    if (width < 2 || cursor.row_kept != cursor.row_cells || n < 128 || base > n - 128) return base;
+    BlockCursor c = cursor;
+    BlockCarry k = carry;
+    BlockMarks m = Lanes::classify(data + base);
+    for (; base <= n - 128; base += 64) {
+        if (c.capacity - c.size < 64 + width) break;
+        const BlockMarks next = Lanes::classify(data + base + 64);
+        const uint64_t q = m.quotes;
+        const uint64_t parity = Lanes::prefix_xor(q) ^ k.quotes.inside;
+        const uint64_t open = q & parity, close = q & ~parity;
+        const uint64_t first = close & ((q >> 1) | next.quotes << 63);  // "" inside quotes
+        const uint64_t second = open & ((first << 1) | k.quotes.pair_carry);
+        const uint64_t breaks = m.breaks & ~parity, crs = m.crs & ~parity, lfs = m.lfs & ~parity;
+        // Bit k: byte k + 1 is a comma or LF; with CR too.
+        const uint64_t ends_next = (m.breaks >> 1) | next.breaks << 63;
+        const uint64_t ends_or_cr_next = ends_next | (m.crs >> 1) | next.crs << 63;
+        const uint64_t opens_ok = (breaks << 1) | k.quotes.after_break;
+        if (((open & ~second & ~opens_ok) | (close & ~first & ~ends_or_cr_next) | (crs & ~ends_next)) != 0) break;
+
+        const uint64_t has_lf = lfs != 0;
+        const uint64_t first_lf = lfs & (~lfs + 1);
+        const size_t first_row = c.row_cells + static_cast<size_t>(std::popcount(breaks & (first_lf - 1))) + has_lf;
+        bool exact = (first_row == width) | !has_lf;
+        for (uint64_t rest = lfs & (lfs - 1), prev = first_lf; rest != 0;) {
+            const uint64_t lf = rest & (~rest + 1);
+            rest ^= lf;
+            exact &= static_cast<size_t>(std::popcount(breaks & (lf - 1) & ~(prev | (prev - 1)))) + 1 == width;
+            prev = lf;
+        }
+        const uint64_t through_last_lf = (~uint64_t{0} >> std::countl_zero(lfs | 1)) & (0 - has_lf);
+        const size_t open_row =
+            static_cast<size_t>(std::popcount(breaks & ~through_last_lf)) + (c.row_cells & (has_lf - 1));
+        if (!(exact & (open_row <= width))) break;
+
+        const uint64_t cell_quotes = open & ~second, cell_closes = close & ~first;
+        const uint64_t crs_before = crs << 1 | k.cr, closes_before = cell_closes << 1 | k.close;
+        const uint64_t starts = breaks << 1;
+        const uint64_t begins = (starts & ~cell_quotes) | (starts & cell_quotes) << 1;
+        const uint64_t ends = (breaks & ~crs_before & ~closes_before) | (crs & ~closes_before) | cell_closes;
+        const auto base32 = static_cast<uint32_t>(base);
+        const uint32_t begin = static_cast<uint32_t>(c.cell_start) + (data[c.cell_start] == '"');
+        const uint32_t end = k.end_before ? k.end_before_at : base32 + static_cast<uint32_t>(std::countr_zero(ends));
+        const int count = std::popcount(breaks);
+        Lanes::write_spans(c.spans + c.size, count, base32, begin, end, begins, k.end_before ? ends : ends & (ends - 1));
+        const size_t first_cell = c.size;
+        c.size += static_cast<size_t>(count);
+        c.rows += static_cast<size_t>(std::popcount(lfs));
+        c.row_cells = c.row_kept = open_row;
+        if (breaks != 0) c.cell_start = base + 64 - static_cast<size_t>(std::countl_zero(breaks));
+        // The pairs of one cell that lies past its first pair in this block are taken out by
+        // Lanes::drop_in_cell where the lanes have one; other pairs by drop_block_pairs.
+        bool pairs_apart = first != 0 || c.pairs_before;
+        if constexpr (Lanes::kDropsInCell) {
+            const uint64_t after_first = breaks & ~((first & (~first + 1)) - 1);
+            const uint64_t end_bit = after_first & (~after_first + 1);
+            if (!c.pairs_before && (first == 0 || (end_bit != 0 && (first & ~(end_bit - 1)) == 0))) {
+                pairs_apart = false;
+                // The cell's bytes end at its first end from the first pair on.
+                const uint64_t drops = first << 1;
+                const int cell_end = std::countr_zero(ends & ~((first & (~first + 1)) - 1));
+                const int new_end = cell_end - std::popcount(drops);
+                uint32_t sink;
+                uint32_t* const target =
+                    first != 0 ? &c.spans[first_cell + static_cast<size_t>(std::popcount(breaks & (end_bit - 1)))].end
+                               : &sink;
+                Lanes::drop_in_cell(data + base, drops, new_end);
+                *target = base32 + static_cast<uint32_t>(new_end);
+            }
+        }
+        if (pairs_apart)
+            drop_pairs_apart(data, BlockCuts{base, breaks, lfs, first, begins, ends, k.end_before, k.end_before_at},
+                             begin, end, c.spans + first_cell, c.pairs_before);
+        if (c.rows * width > kMaxRecipientCells) {
+            failed = true;
+            break;
+        }
+
+        k.quotes = {static_cast<uint64_t>(static_cast<int64_t>(parity) >> 63), breaks >> 63, first >> 63};
+        k.cr = crs >> 63;
+        k.close = cell_closes >> 63;
+        const uint64_t open_end = ends & ~(breaks == 0 ? 0 : ~uint64_t{0} >> std::countl_zero(breaks));
+        if (open_end != 0 || breaks != 0) {
+            k.end_before = open_end != 0;
+            k.end_before_at = base32 + static_cast<uint32_t>(std::countr_zero(open_end));
+        }
+        m = next;
+    }
+    cursor = c;
+    carry = k;
+    return base;
+}
+
+// The block reader, from `from` (a row start after the header row) while every quote and CR
+// is of a common form: a quote opens only right after a separator or line end, closes only
+// right before one (or before CR, or the end), and a CR outside quotes stands right before a
+// separator or line end. Then the dialect's quoting state is the parity of the quotes, and the
+// cells run between the separators outside quotes. Returns the start of the cell where the
+// byte-wise reader goes on (the text's last cell, or the first block that is not common).
+// Runs of exact rows go through Lanes::exact_blocks; this loop takes the other blocks.
 template <class Lanes>
 [[gnu::always_inline]] inline size_t read_blocks_with(CsvState& s, size_t from) {
     char* const data = s.data;
@@ -511,31 +664,33 @@ template <class Lanes>
     MergeRecords::Cells& cells = s.out.cells;
     BlockCursor c{nullptr, cells.size, cells.capacity, s.row_cells, s.row_kept, s.rows, from, false};
     c.spans = cells.spans.get();
-    QuoteCarry carry;
-    uint64_t cr_carry = 0;     // bit 0: the byte before the block is a CR outside quotes
-    uint64_t close_carry = 0;  // bit 0: the byte before the block is a cell's closing quote
-    bool end_before = false;   // the open cell's bytes end before the block, at end_before_at
-    uint32_t end_before_at = 0;
+    BlockCarry k;
     for (size_t base = from; base < n; base += 64) {
-        const QuoteBlock b = quote_block<Lanes>(data, base, n - base, carry);
+        bool failed = false;
+        base = Lanes::exact_blocks(data, n, width, base, c, k, failed);
+        if (failed) {
+            s.failed = true;
+            return n;
+        }
+        const QuoteBlock b = quote_block<Lanes>(data, base, n - base, k.quotes);
         if (!b.common) break;
-        carry = b.carry_out();
+        k.quotes = b.carry_out();
         const uint64_t parity = b.parity, open = b.open, close = b.close, first = b.first, second = b.second;
         const uint64_t breaks = b.breaks, crs = b.crs;
         const uint64_t cell_quotes = open & ~second, cell_closes = close & ~first;
-        const uint64_t crs_before = crs << 1 | cr_carry, closes_before = cell_closes << 1 | close_carry;
-        cr_carry = crs >> 63;
-        close_carry = cell_closes >> 63;
+        const uint64_t crs_before = crs << 1 | k.cr, closes_before = cell_closes << 1 | k.close;
+        k.cr = crs >> 63;
+        k.close = cell_closes >> 63;
         const uint64_t starts = breaks << 1;
         BlockCuts cuts{base, breaks, b.marks.lfs & ~parity, first,
                        (starts & ~cell_quotes) | (starts & cell_quotes) << 1,
                        (breaks & ~crs_before & ~closes_before) | (crs & ~closes_before) | cell_closes,
-                       end_before, end_before_at};
+                       k.end_before, k.end_before_at};
         // The open cell's end, when it lies in this block.
         const uint64_t open_end = cuts.ends & ~(breaks == 0 ? 0 : ~uint64_t{0} >> std::countl_zero(breaks));
         if (open_end != 0 || breaks != 0) {
-            end_before = open_end != 0;
-            end_before_at = static_cast<uint32_t>(base + static_cast<size_t>(std::countr_zero(open_end)));
+            k.end_before = open_end != 0;
+            k.end_before_at = static_cast<uint32_t>(base + static_cast<size_t>(std::countr_zero(open_end)));
         }
         if (c.capacity - c.size < 64 + width) {
             cells.size = c.size;
@@ -564,6 +719,19 @@ template <class Lanes>
     s.row_kept = c.row_kept;
     s.rows = c.rows;
     return c.cell_start;
+}
+
+size_t Sse2Lanes::exact_blocks(char* data, size_t n, size_t width, size_t base, BlockCursor& c, BlockCarry& k,
+                               bool& failed) {
+    return read_exact_blocks_with<Sse2Lanes>(data, n, width, base, c, k, failed);
+}
+KSTV_CSV_AVX2 size_t Avx2Lanes::exact_blocks(char* data, size_t n, size_t width, size_t base, BlockCursor& c,
+                                             BlockCarry& k, bool& failed) {
+    return read_exact_blocks_with<Avx2Lanes>(data, n, width, base, c, k, failed);
+}
+KSTV_CSV_AVX512 size_t Avx512Lanes::exact_blocks(char* data, size_t n, size_t width, size_t base, BlockCursor& c,
+                                                 BlockCarry& k, bool& failed) {
+    return read_exact_blocks_with<Avx512Lanes>(data, n, width, base, c, k, failed);
 }
 
 KSTV_CSV_AVX512 size_t read_blocks_avx512(CsvState& s, size_t from) { return read_blocks_with<Avx512Lanes>(s, from); }
