@@ -306,7 +306,7 @@ struct Avx512Lanes {
             _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(end_at)), at_base),
             _mm512_set1_epi32(static_cast<int>(end)), 15);
         _mm512_storeu_si512(out, _mm512_permutex2var_epi32(b0, low, e0));
-        _mm512_storeu_si512(out + 8, _mm512_permutex2var_epi32(b0, high, e0));
+        if (count > 8) _mm512_storeu_si512(out + 8, _mm512_permutex2var_epi32(b0, high, e0));
         for (int done = 16; done < count; done += 16) {
             const __m512i from = _mm512_add_epi8(bytes, _mm512_set1_epi8(static_cast<char>(done - 1)));
             const __m128i begins_at = _mm512_castsi512_si128(_mm512_permutexvar_epi8(from, begin_at));
