@@ -244,7 +244,7 @@ struct Avx2Lanes {
     static constexpr bool kDropsInCell = false;
     static void drop_in_cell(char*, uint64_t, int) {}
     [[gnu::noinline]] KSTV_CSV_AVX2 static size_t exact_blocks(char* data, size_t n, size_t width, size_t base,
-                                                      BlockCursor& c, BlockCarry& k, bool& failed);
+                                                               BlockCursor& c, BlockCarry& k, bool& failed);
 
     KSTV_CSV_AVX2 static uint64_t equal_bits(const char* p, char c) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -276,7 +276,7 @@ struct Avx512Lanes {
         _mm512_mask_storeu_epi8(block, from_first & to_end & (0 - uint64_t{drops != 0}), kept);
     }
     [[gnu::noinline]] KSTV_CSV_AVX512 static size_t exact_blocks(char* data, size_t n, size_t width, size_t base,
-                                                      BlockCursor& c, BlockCarry& k, bool& failed);
+                                                                 BlockCursor& c, BlockCarry& k, bool& failed);
 
     KSTV_CSV_AVX512 static BlockMarks classify(const char* p) {
         const __m512i v = _mm512_loadu_si512(p);
@@ -528,12 +528,6 @@ template <class Lanes>
     return b;
 }
 
-// The block reader, from `from` (a row start after the header row) while every quote and CR
-// is of a common form: a quote opens only right after a separator or line end, closes only
-// right before one (or before CR, or the end), and a CR outside quotes stands right before a
-// separator or line end. Then the dialect's quoting state is the parity of the quotes, and the
-// cells run between the separators outside quotes. Returns the start of the cell where the
-// byte-wise reader goes on (the text's last cell, or the first block that is not common).
 // What the block reader carries from one block to the next besides its cursor.
 struct BlockCarry {
     QuoteCarry quotes;
