@@ -210,6 +210,8 @@ struct Sse2Lanes {
     static constexpr int kWidth = 16;
     static constexpr bool kDropsInCell = false;
     static void drop_in_cell(char*, uint64_t, int) {}
+    static constexpr bool kDeposit = false;  // no BMI2
+    static uint64_t deposit(uint64_t, uint64_t) { return 0; }
     // The loop of read_exact_blocks_with for these lanes.
     [[gnu::noinline]] static size_t exact_blocks(char* data, size_t n, size_t width, size_t base, BlockCursor& c,
                                                  BlockCarry& k, bool& failed);
@@ -243,6 +245,9 @@ struct Avx2Lanes {
     static constexpr int kWidth = 32;
     static constexpr bool kDropsInCell = false;
     static void drop_in_cell(char*, uint64_t, int) {}
+    static constexpr bool kDeposit = true;
+    // The low bits of `bits` laid in order onto the set bits of `mask`.
+    KSTV_CSV_AVX2 static uint64_t deposit(uint64_t bits, uint64_t mask) { return _pdep_u64(bits, mask); }
     [[gnu::noinline]] KSTV_CSV_AVX2 static size_t exact_blocks(char* data, size_t n, size_t width, size_t base,
                                                                BlockCursor& c, BlockCarry& k, bool& failed);
 
@@ -267,6 +272,8 @@ struct Avx2Lanes {
 // bit positions packed in order by a compress, widened and interleaved begin, end.
 struct Avx512Lanes {
     static constexpr bool kDropsInCell = true;
+    static constexpr bool kDeposit = true;
+    KSTV_CSV_AVX512 static uint64_t deposit(uint64_t bits, uint64_t mask) { return _pdep_u64(bits, mask); }
     // Takes the bytes of `drops` out of the 64 bytes at `block`, those after them moving left,
     // and stores the bytes from the first dropped one to `end` (the cell's new end) only.
     KSTV_CSV_AVX512 static void drop_in_cell(char* block, uint64_t drops, int end) {
@@ -554,6 +561,8 @@ template <class Lanes>
     if (width < 2 || cursor.row_kept != cursor.row_cells || n < 128 || base > n - 128) return base;
     BlockCursor c = cursor;
     BlockCarry k = carry;
+    uint64_t every_width = 0;  // bits 0, width, 2 * width and on
+    for (size_t bit = 0; bit < 64; bit += width) every_width |= uint64_t{1} << bit;
     BlockMarks m = Lanes::classify(data + base);
     for (; base <= n - 128; base += 64) {
         if (c.capacity - c.size < 64 + width) break;
@@ -570,20 +579,33 @@ template <class Lanes>
         const uint64_t opens_ok = (breaks << 1) | k.quotes.after_break;
         if (((open & ~second & ~opens_ok) | (close & ~first & ~ends_or_cr_next) | (crs & ~ends_next)) != 0) break;
 
-        const uint64_t has_lf = lfs != 0;
-        const uint64_t first_lf = lfs & (~lfs + 1);
-        const size_t first_row = c.row_cells + static_cast<size_t>(std::popcount(breaks & (first_lf - 1))) + has_lf;
-        bool exact = (first_row == width) | !has_lf;
-        for (uint64_t rest = lfs & (lfs - 1), prev = first_lf; rest != 0;) {
-            const uint64_t lf = rest & (~rest + 1);
-            rest ^= lf;
-            exact &= static_cast<size_t>(std::popcount(breaks & (lf - 1) & ~(prev | (prev - 1)))) + 1 == width;
-            prev = lf;
+        size_t open_row;
+        if constexpr (Lanes::kDeposit) {
+            // The separators that end rows, for rows of exactly `width` cells: every width-th
+            // from the one ending the open row, laid onto the separators' bits in order. A row
+            // already open with `width` cells is left to read_blocks_with.
+            if (c.row_cells >= width) break;
+            const size_t to_row_end = width - 1 - c.row_cells;
+            const uint64_t row_ends = to_row_end < 64 ? Lanes::deposit(every_width << to_row_end, breaks) : 0;
+            if (row_ends != lfs) break;
+            open_row = c.row_cells + static_cast<size_t>(std::popcount(breaks)) -
+                       width * static_cast<size_t>(std::popcount(lfs));
+        } else {
+            const uint64_t has_lf = lfs != 0;
+            const uint64_t first_lf = lfs & (~lfs + 1);
+            const size_t first_row =
+                c.row_cells + static_cast<size_t>(std::popcount(breaks & (first_lf - 1))) + has_lf;
+            bool exact = (first_row == width) | !has_lf;
+            for (uint64_t rest = lfs & (lfs - 1), prev = first_lf; rest != 0;) {
+                const uint64_t lf = rest & (~rest + 1);
+                rest ^= lf;
+                exact &= static_cast<size_t>(std::popcount(breaks & (lf - 1) & ~(prev | (prev - 1)))) + 1 == width;
+                prev = lf;
+            }
+            const uint64_t through_last_lf = (~uint64_t{0} >> std::countl_zero(lfs | 1)) & (0 - has_lf);
+            open_row = static_cast<size_t>(std::popcount(breaks & ~through_last_lf)) + (c.row_cells & (has_lf - 1));
+            if (!(exact & (open_row <= width))) break;
         }
-        const uint64_t through_last_lf = (~uint64_t{0} >> std::countl_zero(lfs | 1)) & (0 - has_lf);
-        const size_t open_row =
-            static_cast<size_t>(std::popcount(breaks & ~through_last_lf)) + (c.row_cells & (has_lf - 1));
-        if (!(exact & (open_row <= width))) break;
 
         const uint64_t cell_quotes = open & ~second, cell_closes = close & ~first;
         const uint64_t crs_before = crs << 1 | k.cr, closes_before = cell_closes << 1 | k.close;
