@@ -245,9 +245,10 @@ struct Avx2Lanes {
     static constexpr int kWidth = 32;
     static constexpr bool kDropsInCell = false;
     static void drop_in_cell(char*, uint64_t, int) {}
-    static constexpr bool kDeposit = true;
-    // The low bits of `bits` laid in order onto the set bits of `mask`.
-    KSTV_CSV_AVX2 static uint64_t deposit(uint64_t bits, uint64_t mask) { return _pdep_u64(bits, mask); }
+    // pdep is microcoded, tens of cycles or more, on processors with AVX2 but no AVX-512
+    // (AMD before Zen 3): the rows are tested line end by line end.
+    static constexpr bool kDeposit = false;
+    static uint64_t deposit(uint64_t, uint64_t) { return 0; }
     [[gnu::noinline]] KSTV_CSV_AVX2 static size_t exact_blocks(char* data, size_t n, size_t width, size_t base,
                                                                BlockCursor& c, BlockCarry& k, bool& failed);
 
@@ -272,6 +273,8 @@ struct Avx2Lanes {
 // bit positions packed in order by a compress, widened and interleaved begin, end.
 struct Avx512Lanes {
     static constexpr bool kDropsInCell = true;
+    // Every processor with AVX-512 has a fast pdep. The low bits of `bits` laid in order onto
+    // the set bits of `mask`.
     static constexpr bool kDeposit = true;
     KSTV_CSV_AVX512 static uint64_t deposit(uint64_t bits, uint64_t mask) { return _pdep_u64(bits, mask); }
     // Takes the bytes of `drops` out of the 64 bytes at `block`, those after them moving left,
