@@ -214,7 +214,7 @@ struct Sse2Lanes {
     static uint64_t deposit(uint64_t, uint64_t) { return 0; }
     // The loop of read_exact_blocks_with for these lanes.
     [[gnu::noinline]] static size_t exact_blocks(char* data, size_t n, size_t width, size_t base, BlockCursor& c,
-                                                 BlockCarry& k, bool& failed);
+                                                 BlockCarry& k);
 
     static uint64_t equal_bits(const char* p, char c) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -250,7 +250,7 @@ struct Avx2Lanes {
     static constexpr bool kDeposit = false;
     static uint64_t deposit(uint64_t, uint64_t) { return 0; }
     [[gnu::noinline]] KSTV_CSV_AVX2 static size_t exact_blocks(char* data, size_t n, size_t width, size_t base,
-                                                               BlockCursor& c, BlockCarry& k, bool& failed);
+                                                               BlockCursor& c, BlockCarry& k);
 
     KSTV_CSV_AVX2 static uint64_t equal_bits(const char* p, char c) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -286,7 +286,7 @@ struct Avx512Lanes {
         _mm512_mask_storeu_epi8(block, from_first & to_end & (0 - uint64_t{drops != 0}), kept);
     }
     [[gnu::noinline]] KSTV_CSV_AVX512 static size_t exact_blocks(char* data, size_t n, size_t width, size_t base,
-                                                                 BlockCursor& c, BlockCarry& k, bool& failed);
+                                                                 BlockCursor& c, BlockCarry& k);
 
     KSTV_CSV_AVX512 static BlockMarks classify(const char* p) {
         const __m512i v = _mm512_loadu_si512(p);
@@ -548,56 +548,70 @@ struct BlockCarry {
 };
 
 // drop_block_pairs for the exact-rows loop, out of line so that loop keeps its registers.
-[[gnu::noinline]] void drop_pairs_apart(char* data, const BlockCuts& b, uint32_t begin, uint32_t end, Span* cells,
-                                        bool& pairs_before) {
+// Returns the new pairs_before.
+[[gnu::noinline]] bool drop_pairs_apart(char* data, const BlockCuts& b, uint32_t begin, uint32_t end, Span* cells,
+                                        bool pairs_before) {
     drop_block_pairs(data, b, begin, end, cells, pairs_before);
+    return pairs_before;
 }
 
 // The block reader's loop over blocks that are common and whose rows are exact (as
-// cut_exact_rows takes them), while the block after is whole and the spans have room: from the
-// block at `base`, returns the first block it leaves, nothing of it read. Each block is
-// classified one block ahead, so the byte after a block comes from the next block's marks.
-// `failed` is set when the records pass the cell limit.
+// cut_exact_rows takes them), while the block after is whole, the spans have room and the
+// records stay 64 cells or more below the cell limit (so no block in it reaches the limit): from
+// the block at `base`, returns the first block it leaves, nothing of it read. Each block is
+// classified one block ahead, so the byte after a block comes from the next block's marks. The
+// cursor and carry are read into plain values and written back once, and the rows counted at the
+// end from the spans written (every row in the loop is `width` cells), so that the loop keeps
+// its state in registers.
 template <class Lanes>
 [[gnu::always_inline]] inline size_t read_exact_blocks_with(char* data, size_t n, size_t width, size_t base,
-                                                            BlockCursor& cursor, BlockCarry& carry, bool& failed) {
-    if (width < 2 || cursor.row_kept != cursor.row_cells || n < 128 || base > n - 128) return base;
-    BlockCursor c = cursor;
-    BlockCarry k = carry;
+                                                            BlockCursor& cursor, BlockCarry& carry) {
+    if (width < 2 || cursor.row_kept != cursor.row_cells || cursor.row_cells >= width || n < 128 ||
+        base > n - 128)
+        return base;
+    if (cursor.capacity < 64 + width) return base;
+    const size_t stop = std::min(cursor.capacity - 64 - width, kMaxRecipientCells - 64);
+    if (cursor.size > stop) return base;
+    Span* const spans = cursor.spans;
+    Span* out = spans + cursor.size;
+    Span* const out_stop = spans + stop;
+    size_t row_cells = cursor.row_cells, cell_start = cursor.cell_start;
+    bool pairs_before = cursor.pairs_before;
+    uint64_t inside = carry.quotes.inside, after_break = carry.quotes.after_break, pair_carry = carry.quotes.pair_carry;
+    uint64_t cr_before = carry.cr, close_before = carry.close;
+    bool end_before = carry.end_before;
+    uint32_t end_before_at = carry.end_before_at;
     uint64_t every_width = 0;  // bits 0, width, 2 * width and on
     for (size_t bit = 0; bit < 64; bit += width) every_width |= uint64_t{1} << bit;
     BlockMarks m = Lanes::classify(data + base);
-    for (; base <= n - 128; base += 64) {
-        if (c.capacity - c.size < 64 + width) break;
+    for (; base <= n - 128 && out <= out_stop; base += 64) {
         const BlockMarks next = Lanes::classify(data + base + 64);
         const uint64_t q = m.quotes;
-        const uint64_t parity = Lanes::prefix_xor(q) ^ k.quotes.inside;
+        const uint64_t parity = Lanes::prefix_xor(q) ^ inside;
         const uint64_t open = q & parity, close = q & ~parity;
         const uint64_t first = close & ((q >> 1) | next.quotes << 63);  // "" inside quotes
-        const uint64_t second = open & ((first << 1) | k.quotes.pair_carry);
+        const uint64_t second = open & ((first << 1) | pair_carry);
         const uint64_t breaks = m.breaks & ~parity, crs = m.crs & ~parity, lfs = m.lfs & ~parity;
         // Bit k: byte k + 1 is a comma or LF; with CR too.
         const uint64_t ends_next = (m.breaks >> 1) | next.breaks << 63;
         const uint64_t ends_or_cr_next = ends_next | (m.crs >> 1) | next.crs << 63;
-        const uint64_t opens_ok = (breaks << 1) | k.quotes.after_break;
+        const uint64_t opens_ok = (breaks << 1) | after_break;
         if (((open & ~second & ~opens_ok) | (close & ~first & ~ends_or_cr_next) | (crs & ~ends_next)) != 0) break;
 
         size_t open_row;
         if constexpr (Lanes::kDeposit) {
             // The separators that end rows, for rows of exactly `width` cells: every width-th
-            // from the one ending the open row, laid onto the separators' bits in order. A row
-            // already open with `width` cells is left to read_blocks_with.
-            if (c.row_cells >= width) break;
-            const size_t to_row_end = width - 1 - c.row_cells;
+            // from the one ending the open row, laid onto the separators' bits in order. The open
+            // row after the block then has fewer than `width` cells.
+            const size_t to_row_end = width - 1 - row_cells;
             const uint64_t row_ends = to_row_end < 64 ? Lanes::deposit(every_width << to_row_end, breaks) : 0;
             if (row_ends != lfs) break;
-            open_row = c.row_cells + static_cast<size_t>(std::popcount(breaks)) -
+            open_row = row_cells + static_cast<size_t>(std::popcount(breaks)) -
                        width * static_cast<size_t>(std::popcount(lfs));
         } else {
             const uint64_t has_lf = lfs != 0;
             const uint64_t first_lf = lfs & (~lfs + 1);
-            const size_t first_row =
-                c.row_cells + static_cast<size_t>(std::popcount(breaks & (first_lf - 1))) + has_lf;
+            const size_t first_row = row_cells + static_cast<size_t>(std::popcount(breaks & (first_lf - 1))) + has_lf;
             bool exact = (first_row == width) | !has_lf;
             for (uint64_t rest = lfs & (lfs - 1), prev = first_lf; rest != 0;) {
                 const uint64_t lf = rest & (~rest + 1);
@@ -606,32 +620,31 @@ template <class Lanes>
                 prev = lf;
             }
             const uint64_t through_last_lf = (~uint64_t{0} >> std::countl_zero(lfs | 1)) & (0 - has_lf);
-            open_row = static_cast<size_t>(std::popcount(breaks & ~through_last_lf)) + (c.row_cells & (has_lf - 1));
-            if (!(exact & (open_row <= width))) break;
+            open_row = static_cast<size_t>(std::popcount(breaks & ~through_last_lf)) + (row_cells & (has_lf - 1));
+            if (!(exact & (open_row < width))) break;
         }
 
         const uint64_t cell_quotes = open & ~second, cell_closes = close & ~first;
-        const uint64_t crs_before = crs << 1 | k.cr, closes_before = cell_closes << 1 | k.close;
+        const uint64_t crs_before = crs << 1 | cr_before, closes_before = cell_closes << 1 | close_before;
         const uint64_t starts = breaks << 1;
         const uint64_t begins = (starts & ~cell_quotes) | (starts & cell_quotes) << 1;
         const uint64_t ends = (breaks & ~crs_before & ~closes_before) | (crs & ~closes_before) | cell_closes;
         const auto base32 = static_cast<uint32_t>(base);
-        const uint32_t begin = static_cast<uint32_t>(c.cell_start) + (data[c.cell_start] == '"');
-        const uint32_t end = k.end_before ? k.end_before_at : base32 + static_cast<uint32_t>(std::countr_zero(ends));
+        const uint32_t begin = static_cast<uint32_t>(cell_start) + (data[cell_start] == '"');
+        const uint32_t end = end_before ? end_before_at : base32 + static_cast<uint32_t>(std::countr_zero(ends));
         const int count = std::popcount(breaks);
-        Lanes::write_spans(c.spans + c.size, count, base32, begin, end, begins, k.end_before ? ends : ends & (ends - 1));
-        const size_t first_cell = c.size;
-        c.size += static_cast<size_t>(count);
-        c.rows += static_cast<size_t>(std::popcount(lfs));
-        c.row_cells = c.row_kept = open_row;
-        if (breaks != 0) c.cell_start = base + 64 - static_cast<size_t>(std::countl_zero(breaks));
+        Lanes::write_spans(out, count, base32, begin, end, begins, end_before ? ends : ends & (ends - 1));
+        Span* const block_cells = out;
+        out += count;
+        row_cells = open_row;
+        if (breaks != 0) cell_start = base + 64 - static_cast<size_t>(std::countl_zero(breaks));
         // The pairs of one cell that lies past its first pair in this block are taken out by
         // Lanes::drop_in_cell where the lanes have one; other pairs by drop_block_pairs.
-        bool pairs_apart = first != 0 || c.pairs_before;
+        bool pairs_apart = first != 0 || pairs_before;
         if constexpr (Lanes::kDropsInCell) {
             const uint64_t after_first = breaks & ~((first & (~first + 1)) - 1);
             const uint64_t end_bit = after_first & (~after_first + 1);
-            if (!c.pairs_before && (first == 0 || (end_bit != 0 && (first & ~(end_bit - 1)) == 0))) {
+            if (!pairs_before && (first == 0 || (end_bit != 0 && (first & ~(end_bit - 1)) == 0))) {
                 pairs_apart = false;
                 // The cell's bytes end at its first end from the first pair on.
                 const uint64_t drops = first << 1;
@@ -639,32 +652,39 @@ template <class Lanes>
                 const int new_end = cell_end - std::popcount(drops);
                 uint32_t sink;
                 uint32_t* const target =
-                    first != 0 ? &c.spans[first_cell + static_cast<size_t>(std::popcount(breaks & (end_bit - 1)))].end
-                               : &sink;
+                    first != 0 ? &block_cells[std::popcount(breaks & (end_bit - 1))].end : &sink;
                 Lanes::drop_in_cell(data + base, drops, new_end);
                 *target = base32 + static_cast<uint32_t>(new_end);
             }
         }
         if (pairs_apart)
-            drop_pairs_apart(data, BlockCuts{base, breaks, lfs, first, begins, ends, k.end_before, k.end_before_at},
-                             begin, end, c.spans + first_cell, c.pairs_before);
-        if (c.rows * width > kMaxRecipientCells) {
-            failed = true;
-            break;
-        }
+            pairs_before = drop_pairs_apart(
+                data, BlockCuts{base, breaks, lfs, first, begins, ends, end_before, end_before_at}, begin, end,
+                block_cells, pairs_before);
 
-        k.quotes = {static_cast<uint64_t>(static_cast<int64_t>(parity) >> 63), breaks >> 63, first >> 63};
-        k.cr = crs >> 63;
-        k.close = cell_closes >> 63;
+        inside = static_cast<uint64_t>(static_cast<int64_t>(parity) >> 63);
+        after_break = breaks >> 63;
+        pair_carry = first >> 63;
+        cr_before = crs >> 63;
+        close_before = cell_closes >> 63;
         const uint64_t open_end = ends & ~(breaks == 0 ? 0 : ~uint64_t{0} >> std::countl_zero(breaks));
         if (open_end != 0 || breaks != 0) {
-            k.end_before = open_end != 0;
-            k.end_before_at = base32 + static_cast<uint32_t>(std::countr_zero(open_end));
+            end_before = open_end != 0;
+            end_before_at = base32 + static_cast<uint32_t>(std::countr_zero(open_end));
         }
         m = next;
     }
-    cursor = c;
-    carry = k;
+    const auto written = static_cast<size_t>(out - spans) - cursor.size;
+    cursor.rows += (written + cursor.row_cells - row_cells) / width;
+    cursor.size += written;
+    cursor.row_cells = cursor.row_kept = row_cells;
+    cursor.cell_start = cell_start;
+    cursor.pairs_before = pairs_before;
+    carry.quotes = {inside, after_break, pair_carry};
+    carry.cr = cr_before;
+    carry.close = close_before;
+    carry.end_before = end_before;
+    carry.end_before_at = end_before_at;
     return base;
 }
 
@@ -685,12 +705,7 @@ template <class Lanes>
     c.spans = cells.spans.get();
     BlockCarry k;
     for (size_t base = from; base < n; base += 64) {
-        bool failed = false;
-        base = Lanes::exact_blocks(data, n, width, base, c, k, failed);
-        if (failed) {
-            s.failed = true;
-            return n;
-        }
+        base = Lanes::exact_blocks(data, n, width, base, c, k);
         const QuoteBlock b = quote_block<Lanes>(data, base, n - base, k.quotes);
         if (!b.common) break;
         k.quotes = b.carry_out();
@@ -740,17 +755,16 @@ template <class Lanes>
     return c.cell_start;
 }
 
-size_t Sse2Lanes::exact_blocks(char* data, size_t n, size_t width, size_t base, BlockCursor& c, BlockCarry& k,
-                               bool& failed) {
-    return read_exact_blocks_with<Sse2Lanes>(data, n, width, base, c, k, failed);
+size_t Sse2Lanes::exact_blocks(char* data, size_t n, size_t width, size_t base, BlockCursor& c, BlockCarry& k) {
+    return read_exact_blocks_with<Sse2Lanes>(data, n, width, base, c, k);
 }
 KSTV_CSV_AVX2 size_t Avx2Lanes::exact_blocks(char* data, size_t n, size_t width, size_t base, BlockCursor& c,
-                                             BlockCarry& k, bool& failed) {
-    return read_exact_blocks_with<Avx2Lanes>(data, n, width, base, c, k, failed);
+                                             BlockCarry& k) {
+    return read_exact_blocks_with<Avx2Lanes>(data, n, width, base, c, k);
 }
 KSTV_CSV_AVX512 size_t Avx512Lanes::exact_blocks(char* data, size_t n, size_t width, size_t base, BlockCursor& c,
-                                                 BlockCarry& k, bool& failed) {
-    return read_exact_blocks_with<Avx512Lanes>(data, n, width, base, c, k, failed);
+                                                 BlockCarry& k) {
+    return read_exact_blocks_with<Avx512Lanes>(data, n, width, base, c, k);
 }
 
 KSTV_CSV_AVX512 size_t read_blocks_avx512(CsvState& s, size_t from) { return read_blocks_with<Avx512Lanes>(s, from); }
