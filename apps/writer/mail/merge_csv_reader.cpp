@@ -301,22 +301,24 @@ struct Avx512Lanes {
                                               45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28,
                                               27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9,
                                               8, 7, 6, 5, 4, 3, 2, 1, 0);
-        // The positions of the bits in order: the first sixteen spans are the first cell's and
-        // those of the first fifteen positions; each later step takes sixteen positions from one
-        // before its first.
+        // The positions of the bits in order, as bytes. The first span is the first cell's; the
+        // next fifteen take the first fifteen positions, begin and end interleaved as bytes and
+        // widened; each later step takes sixteen positions from one before its first.
         const __m512i begin_at = _mm512_maskz_compress_epi8(begins, bytes);
         const __m512i end_at = _mm512_maskz_compress_epi8(ends, bytes);
         const __m512i at_base = _mm512_set1_epi32(static_cast<int>(base));
+        const __m128i pairs_low = _mm_unpacklo_epi8(_mm512_castsi512_si128(begin_at), _mm512_castsi512_si128(end_at));
+        const __m512i first_eight = _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm_bslli_si128(pairs_low, 2)), at_base);
+        _mm512_storeu_si512(out, _mm512_mask_set1_epi64(first_eight, 1,
+                                                        static_cast<long long>(begin | uint64_t{end} << 32)));
+        if (count > 8) {
+            const __m128i pairs_high =
+                _mm_unpackhi_epi8(_mm512_castsi512_si128(begin_at), _mm512_castsi512_si128(end_at));
+            _mm512_storeu_si512(out + 8, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm_alignr_epi8(pairs_high, pairs_low, 14)),
+                                                          at_base));
+        }
         const __m512i low = _mm512_set_epi32(23, 7, 22, 6, 21, 5, 20, 4, 19, 3, 18, 2, 17, 1, 16, 0);
         const __m512i high = _mm512_set_epi32(31, 15, 30, 14, 29, 13, 28, 12, 27, 11, 26, 10, 25, 9, 24, 8);
-        const __m512i b0 = _mm512_alignr_epi32(
-            _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(begin_at)), at_base),
-            _mm512_set1_epi32(static_cast<int>(begin)), 15);
-        const __m512i e0 = _mm512_alignr_epi32(
-            _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(end_at)), at_base),
-            _mm512_set1_epi32(static_cast<int>(end)), 15);
-        _mm512_storeu_si512(out, _mm512_permutex2var_epi32(b0, low, e0));
-        if (count > 8) _mm512_storeu_si512(out + 8, _mm512_permutex2var_epi32(b0, high, e0));
         for (int done = 16; done < count; done += 16) {
             const __m512i from = _mm512_add_epi8(bytes, _mm512_set1_epi8(static_cast<char>(done - 1)));
             const __m128i begins_at = _mm512_castsi512_si128(_mm512_permutexvar_epi8(from, begin_at));
