@@ -586,10 +586,12 @@ template <class Lanes>
     uint64_t every_width = 0;  // bits 0, width, 2 * width and on
     for (size_t bit = 0; bit < 64; bit += width) every_width |= uint64_t{1} << bit;
     BlockMarks m = Lanes::classify(data + base);
+    uint64_t m_xor = Lanes::prefix_xor(m.quotes);  // the quotes' prefix XOR, also one block ahead
     for (; base <= n - 128 && out <= out_stop; base += 64) {
         const BlockMarks next = Lanes::classify(data + base + 64);
+        const uint64_t next_xor = Lanes::prefix_xor(next.quotes);
         const uint64_t q = m.quotes;
-        const uint64_t parity = Lanes::prefix_xor(q) ^ inside;
+        const uint64_t parity = m_xor ^ inside;
         const uint64_t open = q & parity, close = q & ~parity;
         const uint64_t first = close & ((q >> 1) | next.quotes << 63);  // "" inside quotes
         const uint64_t second = open & ((first << 1) | pair_carry);
@@ -675,6 +677,7 @@ template <class Lanes>
             end_before_at = base32 + static_cast<uint32_t>(std::countr_zero(open_end));
         }
         m = next;
+        m_xor = next_xor;
     }
     const auto written = static_cast<size_t>(out - spans) - cursor.size;
     cursor.rows += (written + cursor.row_cells - row_cells) / width;
