@@ -285,6 +285,18 @@ struct Avx512Lanes {
         const uint64_t to_end = end >= 64 ? ~uint64_t{0} : (uint64_t{1} << end) - 1;
         _mm512_mask_storeu_epi8(block, from_first & to_end & (0 - uint64_t{drops != 0}), kept);
     }
+    // Takes the second quote of each pair out of the `length` (at most 64) bytes at `cell`, a
+    // quoted cell's bytes (where every quote is one of a pair); returns the new length.
+    KSTV_CSV_AVX512 static int drop_in_window(char* cell, int length) {
+        const __m512i bytes = _mm512_loadu_si512(cell);
+        const uint64_t in = length >= 64 ? ~uint64_t{0} : (uint64_t{1} << length) - 1;
+        const uint64_t quotes = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('"')) & in;
+        const uint64_t seconds = quotes & ~prefix_xor(quotes);
+        const int kept_length = length - std::popcount(seconds);
+        const uint64_t kept_bytes = kept_length >= 64 ? ~uint64_t{0} : (uint64_t{1} << kept_length) - 1;
+        _mm512_mask_storeu_epi8(cell, kept_bytes, _mm512_maskz_compress_epi8(~seconds, bytes));
+        return kept_length;
+    }
     [[gnu::noinline]] KSTV_CSV_AVX512 static size_t exact_blocks(char* data, size_t n, size_t width, size_t base,
                                                                  BlockCursor& c, BlockCarry& k);
 
@@ -659,6 +671,14 @@ template <class Lanes>
                     first != 0 ? &block_cells[std::popcount(breaks & (end_bit - 1))].end : &sink;
                 Lanes::drop_in_cell(data + base, drops, new_end);
                 *target = base32 + static_cast<uint32_t>(new_end);
+            } else if (pairs_before && breaks != 0 && (first & ~((breaks & (~breaks + 1)) - 1)) == 0 &&
+                       end - begin <= 64) {
+                // The cell open before the block, with pairs, ends in it as the only cell with
+                // pairs, within 64 bytes of its begin (a window the loop may read: the block after
+                // is whole).
+                pairs_apart = pairs_before = false;
+                block_cells[0].end = begin + static_cast<uint32_t>(
+                                                 Lanes::drop_in_window(data + begin, static_cast<int>(end - begin)));
             }
         }
         if (pairs_apart)
