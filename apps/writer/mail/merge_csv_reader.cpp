@@ -326,8 +326,8 @@ struct Avx512Lanes {
         if (count > 8) {
             const __m128i pairs_high =
                 _mm_unpackhi_epi8(_mm512_castsi512_si128(begin_at), _mm512_castsi512_si128(end_at));
-            _mm512_storeu_si512(out + 8, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm_alignr_epi8(pairs_high, pairs_low, 14)),
-                                                          at_base));
+            const __m128i next_pairs = _mm_alignr_epi8(pairs_high, pairs_low, 14);
+            _mm512_storeu_si512(out + 8, _mm512_add_epi32(_mm512_cvtepu8_epi32(next_pairs), at_base));
         }
         const __m512i low = _mm512_set_epi32(23, 7, 22, 6, 21, 5, 20, 4, 19, 3, 18, 2, 17, 1, 16, 0);
         const __m512i high = _mm512_set_epi32(31, 15, 30, 14, 29, 13, 28, 12, 27, 11, 26, 10, 25, 9, 24, 8);
