@@ -1,6 +1,7 @@
 #include "merge_csv_reader.hpp"
 
 #include <immintrin.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -165,6 +166,9 @@ size_t read_bytewise(CsvState& s, ByteCursor& at, ReadTo to) {
     return n;
 }
 
+struct BlockCursor;
+struct BlockCarry;
+
 // Bit k set for each byte k of a 64-byte block that is a quote, a comma or LF, an LF, a CR.
 struct BlockMarks {
     uint64_t quotes, breaks, lfs, crs;
@@ -204,6 +208,14 @@ template <class Lanes>
 // XOR of 64 bits and writing a block's spans. SSE2 is in every x86-64 processor.
 struct Sse2Lanes {
     static constexpr int kWidth = 16;
+    static constexpr bool kDropsInCell = false;
+    static void drop_in_cell(char*, uint64_t, int) {}
+    static constexpr bool kDeposit = false;  // no BMI2
+    static uint64_t deposit(uint64_t, uint64_t) { return 0; }
+    // The loop of read_exact_blocks_with for these lanes.
+    [[gnu::noinline]] static size_t exact_blocks(char* data, size_t n, size_t width, size_t base, BlockCursor& c,
+                                                 BlockCarry& k);
+
     static uint64_t equal_bits(const char* p, char c) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
@@ -231,6 +243,15 @@ struct Sse2Lanes {
 
 struct Avx2Lanes {
     static constexpr int kWidth = 32;
+    static constexpr bool kDropsInCell = false;
+    static void drop_in_cell(char*, uint64_t, int) {}
+    // pdep is microcoded, tens of cycles or more, on processors with AVX2 but no AVX-512
+    // (AMD before Zen 3): the rows are tested line end by line end.
+    static constexpr bool kDeposit = false;
+    static uint64_t deposit(uint64_t, uint64_t) { return 0; }
+    [[gnu::noinline]] KSTV_CSV_AVX2 static size_t exact_blocks(char* data, size_t n, size_t width, size_t base,
+                                                               BlockCursor& c, BlockCarry& k);
+
     KSTV_CSV_AVX2 static uint64_t equal_bits(const char* p, char c) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(c))));
@@ -251,6 +272,34 @@ struct Avx2Lanes {
 // A block is one 64-byte vector, compared into masks; a block's spans are sixteen a step, the
 // bit positions packed in order by a compress, widened and interleaved begin, end.
 struct Avx512Lanes {
+    static constexpr bool kDropsInCell = true;
+    // Every processor with AVX-512 has a fast pdep. The low bits of `bits` laid in order onto
+    // the set bits of `mask`.
+    static constexpr bool kDeposit = true;
+    KSTV_CSV_AVX512 static uint64_t deposit(uint64_t bits, uint64_t mask) { return _pdep_u64(bits, mask); }
+    // Takes the bytes of `drops` out of the 64 bytes at `block`, those after them moving left,
+    // and stores the bytes from the first dropped one to `end` (the cell's new end) only.
+    KSTV_CSV_AVX512 static void drop_in_cell(char* block, uint64_t drops, int end) {
+        const __m512i kept = _mm512_maskz_compress_epi8(~drops, _mm512_loadu_si512(block));
+        const uint64_t from_first = ~((drops & (~drops + 1)) - 1);
+        const uint64_t to_end = end >= 64 ? ~uint64_t{0} : (uint64_t{1} << end) - 1;
+        _mm512_mask_storeu_epi8(block, from_first & to_end & (0 - uint64_t{drops != 0}), kept);
+    }
+    // Takes the second quote of each pair out of the `length` (at most 64) bytes at `cell`, a
+    // quoted cell's bytes (where every quote is one of a pair); returns the new length.
+    KSTV_CSV_AVX512 static int drop_in_window(char* cell, int length) {
+        const __m512i bytes = _mm512_loadu_si512(cell);
+        const uint64_t in = length >= 64 ? ~uint64_t{0} : (uint64_t{1} << length) - 1;
+        const uint64_t quotes = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('"')) & in;
+        const uint64_t seconds = quotes & ~prefix_xor(quotes);
+        const int kept_length = length - std::popcount(seconds);
+        const uint64_t kept_bytes = kept_length >= 64 ? ~uint64_t{0} : (uint64_t{1} << kept_length) - 1;
+        _mm512_mask_storeu_epi8(cell, kept_bytes, _mm512_maskz_compress_epi8(~seconds, bytes));
+        return kept_length;
+    }
+    [[gnu::noinline]] KSTV_CSV_AVX512 static size_t exact_blocks(char* data, size_t n, size_t width, size_t base,
+                                                                 BlockCursor& c, BlockCarry& k);
+
     KSTV_CSV_AVX512 static BlockMarks classify(const char* p) {
         const __m512i v = _mm512_loadu_si512(p);
         const uint64_t lfs = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'));
@@ -264,23 +313,30 @@ struct Avx512Lanes {
                                               45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28,
                                               27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9,
                                               8, 7, 6, 5, 4, 3, 2, 1, 0);
-        // The positions of the bits in order; each step takes sixteen of them from one before its
-        // first, where the first step puts the first cell's.
+        // The positions of the bits in order, as bytes. The first span is the first cell's; the
+        // next fifteen take the first fifteen positions, begin and end interleaved as bytes and
+        // widened; each later step takes sixteen positions from one before its first.
         const __m512i begin_at = _mm512_maskz_compress_epi8(begins, bytes);
         const __m512i end_at = _mm512_maskz_compress_epi8(ends, bytes);
         const __m512i at_base = _mm512_set1_epi32(static_cast<int>(base));
+        const __m128i pairs_low = _mm_unpacklo_epi8(_mm512_castsi512_si128(begin_at), _mm512_castsi512_si128(end_at));
+        const __m512i first_eight = _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm_bslli_si128(pairs_low, 2)), at_base);
+        _mm512_storeu_si512(out, _mm512_mask_set1_epi64(first_eight, 1,
+                                                        static_cast<long long>(begin | uint64_t{end} << 32)));
+        if (count > 8) {
+            const __m128i pairs_high =
+                _mm_unpackhi_epi8(_mm512_castsi512_si128(begin_at), _mm512_castsi512_si128(end_at));
+            const __m128i next_pairs = _mm_alignr_epi8(pairs_high, pairs_low, 14);
+            _mm512_storeu_si512(out + 8, _mm512_add_epi32(_mm512_cvtepu8_epi32(next_pairs), at_base));
+        }
         const __m512i low = _mm512_set_epi32(23, 7, 22, 6, 21, 5, 20, 4, 19, 3, 18, 2, 17, 1, 16, 0);
         const __m512i high = _mm512_set_epi32(31, 15, 30, 14, 29, 13, 28, 12, 27, 11, 26, 10, 25, 9, 24, 8);
-        for (int done = 0; done < count; done += 16) {
+        for (int done = 16; done < count; done += 16) {
             const __m512i from = _mm512_add_epi8(bytes, _mm512_set1_epi8(static_cast<char>(done - 1)));
             const __m128i begins_at = _mm512_castsi512_si128(_mm512_permutexvar_epi8(from, begin_at));
             const __m128i ends_at = _mm512_castsi512_si128(_mm512_permutexvar_epi8(from, end_at));
-            __m512i b = _mm512_add_epi32(_mm512_cvtepu8_epi32(begins_at), at_base);
-            __m512i e = _mm512_add_epi32(_mm512_cvtepu8_epi32(ends_at), at_base);
-            if (done == 0) {
-                b = _mm512_mask_set1_epi32(b, 1, static_cast<int>(begin));
-                e = _mm512_mask_set1_epi32(e, 1, static_cast<int>(end));
-            }
+            const __m512i b = _mm512_add_epi32(_mm512_cvtepu8_epi32(begins_at), at_base);
+            const __m512i e = _mm512_add_epi32(_mm512_cvtepu8_epi32(ends_at), at_base);
             _mm512_storeu_si512(out + done, _mm512_permutex2var_epi32(b, low, e));
             _mm512_storeu_si512(out + done + 8, _mm512_permutex2var_epi32(b, high, e));
         }
@@ -496,12 +552,174 @@ template <class Lanes>
     return b;
 }
 
+// What the block reader carries from one block to the next besides its cursor.
+struct BlockCarry {
+    QuoteCarry quotes;
+    uint64_t cr = 0;          // bit 0: the byte before the block is a CR outside quotes
+    uint64_t close = 0;       // bit 0: the byte before the block is a cell's closing quote
+    bool end_before = false;  // the open cell's bytes end before the block, at end_before_at
+    uint32_t end_before_at = 0;
+};
+
+// drop_block_pairs for the exact-rows loop, out of line so that loop keeps its registers.
+// Returns the new pairs_before.
+[[gnu::noinline]] bool drop_pairs_apart(char* data, const BlockCuts& b, uint32_t begin, uint32_t end, Span* cells,
+                                        bool pairs_before) {
+    drop_block_pairs(data, b, begin, end, cells, pairs_before);
+    return pairs_before;
+}
+
+// The block reader's loop over blocks that are common and whose rows are exact (as
+// cut_exact_rows takes them), while the block after is whole, the spans have room and the
+// records stay 64 cells or more below the cell limit (so no block in it reaches the limit): from
+// the block at `base`, returns the first block it leaves, nothing of it read. Each block is
+// classified one block ahead, so the byte after a block comes from the next block's marks. The
+// cursor and carry are read into plain values and written back once, and the rows counted at the
+// end from the spans written (every row in the loop is `width` cells), so that the loop keeps
+// its state in registers.
+template <class Lanes>
+[[gnu::always_inline]] inline size_t read_exact_blocks_with(char* data, size_t n, size_t width, size_t base,
+                                                            BlockCursor& cursor, BlockCarry& carry) {
+    if (width < 2 || cursor.row_kept != cursor.row_cells || cursor.row_cells >= width || n < 128 ||
+        base > n - 128)
+        return base;
+    if (cursor.capacity < 64 + width) return base;
+    const size_t stop = std::min(cursor.capacity - 64 - width, kMaxRecipientCells - 64);
+    if (cursor.size > stop) return base;
+    Span* const spans = cursor.spans;
+    Span* out = spans + cursor.size;
+    Span* const out_stop = spans + stop;
+    size_t row_cells = cursor.row_cells, cell_start = cursor.cell_start;
+    bool pairs_before = cursor.pairs_before;
+    uint64_t inside = carry.quotes.inside, after_break = carry.quotes.after_break, pair_carry = carry.quotes.pair_carry;
+    uint64_t cr_before = carry.cr, close_before = carry.close;
+    bool end_before = carry.end_before;
+    uint32_t end_before_at = carry.end_before_at;
+    uint64_t every_width = 0;  // bits 0, width, 2 * width and on
+    for (size_t bit = 0; bit < 64; bit += width) every_width |= uint64_t{1} << bit;
+    BlockMarks m = Lanes::classify(data + base);
+    uint64_t m_xor = Lanes::prefix_xor(m.quotes);  // the quotes' prefix XOR, also one block ahead
+    for (; base <= n - 128 && out <= out_stop; base += 64) {
+        const BlockMarks next = Lanes::classify(data + base + 64);
+        const uint64_t next_xor = Lanes::prefix_xor(next.quotes);
+        const uint64_t q = m.quotes;
+        const uint64_t parity = m_xor ^ inside;
+        const uint64_t open = q & parity, close = q & ~parity;
+        const uint64_t first = close & ((q >> 1) | next.quotes << 63);  // "" inside quotes
+        const uint64_t second = open & ((first << 1) | pair_carry);
+        const uint64_t breaks = m.breaks & ~parity, crs = m.crs & ~parity, lfs = m.lfs & ~parity;
+        // Bit k: byte k + 1 is a comma or LF; with CR too.
+        const uint64_t ends_next = (m.breaks >> 1) | next.breaks << 63;
+        const uint64_t ends_or_cr_next = ends_next | (m.crs >> 1) | next.crs << 63;
+        const uint64_t opens_ok = (breaks << 1) | after_break;
+        if (((open & ~second & ~opens_ok) | (close & ~first & ~ends_or_cr_next) | (crs & ~ends_next)) != 0) break;
+
+        size_t open_row;
+        if constexpr (Lanes::kDeposit) {
+            // The separators that end rows, for rows of exactly `width` cells: every width-th
+            // from the one ending the open row, laid onto the separators' bits in order. The open
+            // row after the block then has fewer than `width` cells.
+            const size_t to_row_end = width - 1 - row_cells;
+            const uint64_t row_ends = to_row_end < 64 ? Lanes::deposit(every_width << to_row_end, breaks) : 0;
+            if (row_ends != lfs) break;
+            open_row = row_cells + static_cast<size_t>(std::popcount(breaks)) -
+                       width * static_cast<size_t>(std::popcount(lfs));
+        } else {
+            const uint64_t has_lf = lfs != 0;
+            const uint64_t first_lf = lfs & (~lfs + 1);
+            const size_t first_row = row_cells + static_cast<size_t>(std::popcount(breaks & (first_lf - 1))) + has_lf;
+            bool exact = (first_row == width) | !has_lf;
+            for (uint64_t rest = lfs & (lfs - 1), prev = first_lf; rest != 0;) {
+                const uint64_t lf = rest & (~rest + 1);
+                rest ^= lf;
+                exact &= static_cast<size_t>(std::popcount(breaks & (lf - 1) & ~(prev | (prev - 1)))) + 1 == width;
+                prev = lf;
+            }
+            const uint64_t through_last_lf = (~uint64_t{0} >> std::countl_zero(lfs | 1)) & (0 - has_lf);
+            open_row = static_cast<size_t>(std::popcount(breaks & ~through_last_lf)) + (row_cells & (has_lf - 1));
+            if (!(exact & (open_row < width))) break;
+        }
+
+        const uint64_t cell_quotes = open & ~second, cell_closes = close & ~first;
+        const uint64_t crs_before = crs << 1 | cr_before, closes_before = cell_closes << 1 | close_before;
+        const uint64_t starts = breaks << 1;
+        const uint64_t begins = (starts & ~cell_quotes) | (starts & cell_quotes) << 1;
+        const uint64_t ends = (breaks & ~crs_before & ~closes_before) | (crs & ~closes_before) | cell_closes;
+        const auto base32 = static_cast<uint32_t>(base);
+        const uint32_t begin = static_cast<uint32_t>(cell_start) + (data[cell_start] == '"');
+        const uint32_t end = end_before ? end_before_at : base32 + static_cast<uint32_t>(std::countr_zero(ends));
+        const int count = std::popcount(breaks);
+        Lanes::write_spans(out, count, base32, begin, end, begins, end_before ? ends : ends & (ends - 1));
+        Span* const block_cells = out;
+        out += count;
+        row_cells = open_row;
+        if (breaks != 0) cell_start = base + 64 - static_cast<size_t>(std::countl_zero(breaks));
+        // The pairs of one cell that lies past its first pair in this block are taken out by
+        // Lanes::drop_in_cell where the lanes have one; other pairs by drop_block_pairs.
+        bool pairs_apart = first != 0 || pairs_before;
+        if constexpr (Lanes::kDropsInCell) {
+            const uint64_t after_first = breaks & ~((first & (~first + 1)) - 1);
+            const uint64_t end_bit = after_first & (~after_first + 1);
+            if (!pairs_before && (first == 0 || (end_bit != 0 && (first & ~(end_bit - 1)) == 0))) {
+                pairs_apart = false;
+                // The cell's bytes end at its first end from the first pair on.
+                const uint64_t drops = first << 1;
+                const int cell_end = std::countr_zero(ends & ~((first & (~first + 1)) - 1));
+                const int new_end = cell_end - std::popcount(drops);
+                uint32_t sink;
+                uint32_t* const target =
+                    first != 0 ? &block_cells[std::popcount(breaks & (end_bit - 1))].end : &sink;
+                Lanes::drop_in_cell(data + base, drops, new_end);
+                *target = base32 + static_cast<uint32_t>(new_end);
+            } else if (pairs_before && breaks != 0 && (first & ~((breaks & (~breaks + 1)) - 1)) == 0 &&
+                       end - begin <= 64) {
+                // The cell open before the block, with pairs, ends in it as the only cell with
+                // pairs, within 64 bytes of its begin (a window the loop may read: the block after
+                // is whole).
+                pairs_apart = pairs_before = false;
+                block_cells[0].end = begin + static_cast<uint32_t>(
+                                                 Lanes::drop_in_window(data + begin, static_cast<int>(end - begin)));
+            }
+        }
+        if (pairs_apart)
+            pairs_before = drop_pairs_apart(
+                data, BlockCuts{base, breaks, lfs, first, begins, ends, end_before, end_before_at}, begin, end,
+                block_cells, pairs_before);
+
+        inside = static_cast<uint64_t>(static_cast<int64_t>(parity) >> 63);
+        after_break = breaks >> 63;
+        pair_carry = first >> 63;
+        cr_before = crs >> 63;
+        close_before = cell_closes >> 63;
+        const uint64_t open_end = ends & ~(breaks == 0 ? 0 : ~uint64_t{0} >> std::countl_zero(breaks));
+        if (open_end != 0 || breaks != 0) {
+            end_before = open_end != 0;
+            end_before_at = base32 + static_cast<uint32_t>(std::countr_zero(open_end));
+        }
+        m = next;
+        m_xor = next_xor;
+    }
+    const auto written = static_cast<size_t>(out - spans) - cursor.size;
+    cursor.rows += (written + cursor.row_cells - row_cells) / width;
+    cursor.size += written;
+    cursor.row_cells = cursor.row_kept = row_cells;
+    cursor.cell_start = cell_start;
+    cursor.pairs_before = pairs_before;
+    carry.quotes = {inside, after_break, pair_carry};
+    carry.cr = cr_before;
+    carry.close = close_before;
+    carry.end_before = end_before;
+    carry.end_before_at = end_before_at;
+    return base;
+}
+
 // The block reader, from `from` (a row start after the header row) while every quote and CR
 // is of a common form: a quote opens only right after a separator or line end, closes only
 // right before one (or before CR, or the end), and a CR outside quotes stands right before a
 // separator or line end. Then the dialect's quoting state is the parity of the quotes, and the
 // cells run between the separators outside quotes. Returns the start of the cell where the
 // byte-wise reader goes on (the text's last cell, or the first block that is not common).
+// Runs of exact rows go through Lanes::exact_blocks; this loop takes the other blocks.
 template <class Lanes>
 [[gnu::always_inline]] inline size_t read_blocks_with(CsvState& s, size_t from) {
     char* const data = s.data;
@@ -510,31 +728,28 @@ template <class Lanes>
     MergeRecords::Cells& cells = s.out.cells;
     BlockCursor c{nullptr, cells.size, cells.capacity, s.row_cells, s.row_kept, s.rows, from, false};
     c.spans = cells.spans.get();
-    QuoteCarry carry;
-    uint64_t cr_carry = 0;     // bit 0: the byte before the block is a CR outside quotes
-    uint64_t close_carry = 0;  // bit 0: the byte before the block is a cell's closing quote
-    bool end_before = false;   // the open cell's bytes end before the block, at end_before_at
-    uint32_t end_before_at = 0;
+    BlockCarry k;
     for (size_t base = from; base < n; base += 64) {
-        const QuoteBlock b = quote_block<Lanes>(data, base, n - base, carry);
+        base = Lanes::exact_blocks(data, n, width, base, c, k);
+        const QuoteBlock b = quote_block<Lanes>(data, base, n - base, k.quotes);
         if (!b.common) break;
-        carry = b.carry_out();
+        k.quotes = b.carry_out();
         const uint64_t parity = b.parity, open = b.open, close = b.close, first = b.first, second = b.second;
         const uint64_t breaks = b.breaks, crs = b.crs;
         const uint64_t cell_quotes = open & ~second, cell_closes = close & ~first;
-        const uint64_t crs_before = crs << 1 | cr_carry, closes_before = cell_closes << 1 | close_carry;
-        cr_carry = crs >> 63;
-        close_carry = cell_closes >> 63;
+        const uint64_t crs_before = crs << 1 | k.cr, closes_before = cell_closes << 1 | k.close;
+        k.cr = crs >> 63;
+        k.close = cell_closes >> 63;
         const uint64_t starts = breaks << 1;
         BlockCuts cuts{base, breaks, b.marks.lfs & ~parity, first,
                        (starts & ~cell_quotes) | (starts & cell_quotes) << 1,
                        (breaks & ~crs_before & ~closes_before) | (crs & ~closes_before) | cell_closes,
-                       end_before, end_before_at};
+                       k.end_before, k.end_before_at};
         // The open cell's end, when it lies in this block.
         const uint64_t open_end = cuts.ends & ~(breaks == 0 ? 0 : ~uint64_t{0} >> std::countl_zero(breaks));
         if (open_end != 0 || breaks != 0) {
-            end_before = open_end != 0;
-            end_before_at = static_cast<uint32_t>(base + static_cast<size_t>(std::countr_zero(open_end)));
+            k.end_before = open_end != 0;
+            k.end_before_at = static_cast<uint32_t>(base + static_cast<size_t>(std::countr_zero(open_end)));
         }
         if (c.capacity - c.size < 64 + width) {
             cells.size = c.size;
@@ -563,6 +778,18 @@ template <class Lanes>
     s.row_kept = c.row_kept;
     s.rows = c.rows;
     return c.cell_start;
+}
+
+size_t Sse2Lanes::exact_blocks(char* data, size_t n, size_t width, size_t base, BlockCursor& c, BlockCarry& k) {
+    return read_exact_blocks_with<Sse2Lanes>(data, n, width, base, c, k);
+}
+KSTV_CSV_AVX2 size_t Avx2Lanes::exact_blocks(char* data, size_t n, size_t width, size_t base, BlockCursor& c,
+                                             BlockCarry& k) {
+    return read_exact_blocks_with<Avx2Lanes>(data, n, width, base, c, k);
+}
+KSTV_CSV_AVX512 size_t Avx512Lanes::exact_blocks(char* data, size_t n, size_t width, size_t base, BlockCursor& c,
+                                                 BlockCarry& k) {
+    return read_exact_blocks_with<Avx512Lanes>(data, n, width, base, c, k);
 }
 
 KSTV_CSV_AVX512 size_t read_blocks_avx512(CsvState& s, size_t from) { return read_blocks_with<Avx512Lanes>(s, from); }
@@ -727,13 +954,21 @@ void read_rows_split(CsvState& s, size_t from, size_t cut, CsvLanes lanes) {
 
 }  // namespace
 
+bool csv_second_thread_helps() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return true;
+    return CPU_COUNT(&cpus) >= 2;
+}
+
 bool read_merge_csv(char* text, size_t size, size_t from, MergeCsvRows& out, CsvLanes lanes, size_t split_from) {
     CsvState s{text, size, out, {}};
     ByteCursor header(from);
     const size_t at = read_bytewise(s, header, ReadTo::header_row);
     if (!s.failed && s.have_headers && at < s.n) {
         size_t target = split_from;
-        if (split_from == kCsvSplitBySize) target = s.n - at >= kCsvSplitBytes ? at + (s.n - at) / 2 : s.n;
+        if (split_from == kCsvSplitBySize)
+            target = s.n - at >= kCsvSplitBytes && csv_second_thread_helps() ? at + (s.n - at) / 2 : s.n;
         else if (split_from == kCsvNoSplit) target = s.n;
         const size_t cut = target < s.n ? split_point(s.data, at, std::max(target, at), s.n) : s.n;
         if (cut < s.n) read_rows_split(s, at, cut, lanes);

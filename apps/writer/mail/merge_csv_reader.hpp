@@ -12,12 +12,14 @@
 // separator or line end) hands the rest of the text to a byte-wise reader of the same dialect,
 // starting at the cell the block began in; both give the same cells.
 //
-// A text of kCsvSplitBytes or more is read on two threads: the data rows are cut at a line end
-// near the middle that the parity of the quotes before it puts outside quotes; the calling thread
-// tests that every quote before the cut is of the common forms (so the parity is the dialect's
-// quoting state there), and only then does the second thread read the rows after the cut, while
-// the first reads those before; each part keeps its own spans and the parts join in order. When
-// the test fails the calling thread reads on past the cut itself.
+// A text of kCsvSplitBytes or more is read on two threads when the calling thread may run on two
+// processors or more (on one, the second part would only wait its turn after the quote test):
+// the data rows are cut at a line end near the middle that the parity of the quotes before it
+// puts outside quotes; the calling thread tests that every quote before the cut is of the common
+// forms (so the parity is the dialect's quoting state there), and only then does the second
+// thread read the rows after the cut, while the first reads those before; each part keeps its own
+// spans and the parts join in order. When the test fails the calling thread reads on past the
+// cut itself.
 // Either way the cells, the limits and the result are those of reading on one thread.
 #pragma once
 
@@ -37,13 +39,17 @@ struct MergeCsvRows {
 
 // Texts from this size on are read on two threads.
 inline constexpr size_t kCsvSplitBytes = 1u << 20;
-// For `split_from`: cut by the text's size, or never.
+// For `split_from`: cut by the text's size (when csv_second_thread_helps()), or never.
 inline constexpr size_t kCsvSplitBySize = 0;
 inline constexpr size_t kCsvNoSplit = static_cast<size_t>(-1);
 
 // The vectors the block reader uses: the widest of AVX-512, AVX2 and SSE2 the processor has, or
 // at most AVX2 or SSE2; or no block reader, every row read byte by byte (so tests read with each).
 enum class CsvLanes { best, avx2, sse2, bytewise };
+
+// Whether a read cut by size uses a second thread: the calling thread may run on two processors
+// or more (a machine with one, or a process pinned to one, reads on one thread).
+bool csv_second_thread_helps();
 
 // Reads the `size` bytes at `text` from byte `from`, taking each quoted cell's quotes out in place (a cell's bytes
 // only move left, within the cell). False when there is no header row or no record, or when the

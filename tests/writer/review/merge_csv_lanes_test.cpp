@@ -1,5 +1,6 @@
-// The recipient reader's block readers, AVX-512, AVX2 and SSE2 where the processor has them,
-// against the same text read byte by byte: long regular lists (the path that cuts a block's cells
+// The recipient reader's block readers, AVX-512, AVX2 and SSE2 where the processor has them
+// (AVX-512 tests a block's rows with pdep, the others line end by line end), against the same
+// text read byte by byte: long regular lists (the path that cuts a block's cells
 // without a branch per cell), rows wider or narrower than the header, blank lines, dense short
 // cells, and a CR, closing quote or doubled quote on each side of a block edge.
 #include <gtest/gtest.h>

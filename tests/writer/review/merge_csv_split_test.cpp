@@ -1,8 +1,10 @@
 // The recipient reader cut in two parts read on two threads against the same text read on one:
 // a small text cut at every byte, with each block reader and byte by byte, gives the same cells
-// and the same result; large texts are cut by their size, and a limit reached in the second part
+// and the same result; large texts are cut by their size (not on a thread pinned to one
+// processor), and a limit reached in the second part
 // fails the read as it does on one thread.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <string>
 #include <tuple>
@@ -108,10 +110,23 @@ TEST(RecipientCsvSplit, LargeTextsCutBySize) {
         const SplitRead expected = read_split(bytes, 0, CsvLanes::best, kCsvNoSplit);
         const SplitRead got = read_split(bytes, 0, CsvLanes::best, kCsvSplitBySize);
         EXPECT_EQ(got, expected) << what;
-        EXPECT_EQ(got.second_part, second_part) << what;
+        EXPECT_EQ(got.second_part, second_part && csv_second_thread_helps()) << what;
     }
     const std::string small = common.substr(0, 4096);
     EXPECT_FALSE(read_split(small, 0, CsvLanes::best, kCsvSplitBySize).second_part);
+
+    // A thread pinned to one processor reads on alone, with the same cells.
+    cpu_set_t before, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const bool helps = csv_second_thread_helps();
+    const SplitRead alone = read_split(common, 0, CsvLanes::best, kCsvSplitBySize);
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_FALSE(helps);
+    EXPECT_FALSE(alone.second_part);
+    EXPECT_EQ(alone, read_split(common, 0, CsvLanes::best, kCsvNoSplit));
 }
 
 // The cell limit reached in the second part, at its first row or later, or just not reached.
