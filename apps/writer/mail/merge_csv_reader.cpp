@@ -410,19 +410,16 @@ struct BlockCursor {
     }
 }
 
-// Cuts a block's cells when every row ending in it holds exactly `width` cells (at least two,
-// so none is a blank line) and the open row no more: the spans come from the masks of where
-// cells begin and end, without a branch per cell. False, with nothing written that counts, when
-// the rows differ; then cut_cells reads the block.
-template <class Lanes>
-[[gnu::always_inline]] inline bool cut_exact_rows(char* data, const BlockCuts& b, size_t width, BlockCursor& c) {
-    const uint64_t breaks = b.breaks, lfs = b.lfs;
-    if (width < 2 || c.row_kept != c.row_cells) return false;
-    // Masks and sums rather than branches: whether a block holds a line end is as good as random.
+// Whether every row that ends in a block (its separators `breaks`, line ends `lfs`) has exactly
+// `width` cells, the row open before it holding `row_cells`; `open_row` gets the cells of the row
+// open after it. Masks and sums rather than branches: whether a block holds a line end is as good
+// as random.
+[[gnu::always_inline]] inline bool rows_end_exact(uint64_t breaks, uint64_t lfs, size_t row_cells, size_t width,
+                                                  size_t& open_row) {
     const uint64_t has_lf = lfs != 0;
     const uint64_t first_lf = lfs & (~lfs + 1);
     // Cells ending up to the first LF, or all of them when there is none.
-    const size_t first_row = c.row_cells + static_cast<size_t>(std::popcount(breaks & (first_lf - 1))) + has_lf;
+    const size_t first_row = row_cells + static_cast<size_t>(std::popcount(breaks & (first_lf - 1))) + has_lf;
     bool exact = (first_row == width) | !has_lf;
     for (uint64_t rest = lfs & (lfs - 1), prev = first_lf; rest != 0;) {
         const uint64_t lf = rest & (~rest + 1);
@@ -431,7 +428,20 @@ template <class Lanes>
         prev = lf;
     }
     const uint64_t through_last_lf = (~uint64_t{0} >> std::countl_zero(lfs | 1)) & (0 - has_lf);
-    const size_t open_row = static_cast<size_t>(std::popcount(breaks & ~through_last_lf)) + (c.row_cells & (has_lf - 1));
+    open_row = static_cast<size_t>(std::popcount(breaks & ~through_last_lf)) + (row_cells & (has_lf - 1));
+    return exact;
+}
+
+// Cuts a block's cells when every row ending in it holds exactly `width` cells (at least two,
+// so none is a blank line) and the open row no more: the spans come from the masks of where
+// cells begin and end, without a branch per cell. False, with nothing written that counts, when
+// the rows differ; then cut_cells reads the block.
+template <class Lanes>
+[[gnu::always_inline]] inline bool cut_exact_rows(char* data, const BlockCuts& b, size_t width, BlockCursor& c) {
+    const uint64_t breaks = b.breaks, lfs = b.lfs;
+    if (width < 2 || c.row_kept != c.row_cells) return false;
+    size_t open_row;
+    const bool exact = rows_end_exact(breaks, lfs, c.row_cells, width, open_row);
     if (!(exact & (open_row <= width))) return false;
 
     const int count = std::popcount(breaks);
@@ -625,18 +635,7 @@ template <class Lanes>
             open_row = row_cells + static_cast<size_t>(std::popcount(breaks)) -
                        width * static_cast<size_t>(std::popcount(lfs));
         } else {
-            const uint64_t has_lf = lfs != 0;
-            const uint64_t first_lf = lfs & (~lfs + 1);
-            const size_t first_row = row_cells + static_cast<size_t>(std::popcount(breaks & (first_lf - 1))) + has_lf;
-            bool exact = (first_row == width) | !has_lf;
-            for (uint64_t rest = lfs & (lfs - 1), prev = first_lf; rest != 0;) {
-                const uint64_t lf = rest & (~rest + 1);
-                rest ^= lf;
-                exact &= static_cast<size_t>(std::popcount(breaks & (lf - 1) & ~(prev | (prev - 1)))) + 1 == width;
-                prev = lf;
-            }
-            const uint64_t through_last_lf = (~uint64_t{0} >> std::countl_zero(lfs | 1)) & (0 - has_lf);
-            open_row = static_cast<size_t>(std::popcount(breaks & ~through_last_lf)) + (row_cells & (has_lf - 1));
+            const bool exact = rows_end_exact(breaks, lfs, row_cells, width, open_row);
             if (!(exact & (open_row < width))) break;
         }
 
