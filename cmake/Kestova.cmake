@@ -184,6 +184,58 @@ function(kstv_test_code target)
   endif()
 endfunction()
 
+# kstv_use_test_pch(<target>): in the clang sanitizer builds <target>'s sources compile with
+# GoogleTest precompiled (tests/support/test_pch.hpp, about a second of every test batch's
+# parsing). The header is compiled like test code, through cmake/compile-pch, which leaves no folder
+# of the clone in it, so its bytes are the same in every clone. ccache takes the sources that use it
+# only with the sloppiness below (it cannot see a __TIME__ or a #define read through the header),
+# and in its depend mode, which keys an object by the compiler's own list of what it read: its
+# preprocessor mode would look for the header's source, which the file does not name.
+set(KSTV_TEST_PCH OFF)
+set(KSTV_TEST_PCH_STAMP ${CMAKE_BINARY_DIR}/tests/test_pch.stamp)
+if(KSTV_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(KSTV_TEST_PCH ON)
+endif()
+function(kstv_use_test_pch target)
+  if(NOT KSTV_TEST_PCH)
+    return()
+  endif()
+  if(NOT TARGET kstv_test_pch)
+    set(header ${CMAKE_SOURCE_DIR}/tests/support/test_pch.hpp)
+    add_library(kstv_test_pch OBJECT ${header})
+    set_source_files_properties(${header} PROPERTIES LANGUAGE CXX)
+    target_link_libraries(kstv_test_pch PRIVATE GTest::gtest Threads::Threads)
+    kstv_test_code(kstv_test_pch)
+    # Compiled as the test programs are (an object library's default is -fPIC).
+    target_compile_options(kstv_test_pch PRIVATE -fPIE)
+    set_target_properties(kstv_test_pch PROPERTIES KSTV_UNITY OFF
+                          CXX_COMPILER_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/compile-pch)
+    # clang does not list the precompiled header among an object's dependencies: every object of
+    # a target that uses it depends on a stamp made after it, once the sources are batched
+    # (cmake/unity.cmake).
+    add_custom_command(OUTPUT ${KSTV_TEST_PCH_STAMP} COMMAND ${CMAKE_COMMAND} -E touch ${KSTV_TEST_PCH_STAMP}
+                       DEPENDS $<TARGET_OBJECTS:kstv_test_pch> VERBATIM)
+    add_custom_target(kstv_test_pch_made DEPENDS ${KSTV_TEST_PCH_STAMP})
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kstv_test_pch_depends)
+  endif()
+  target_compile_options(${target} PRIVATE "SHELL:-include-pch $<TARGET_OBJECTS:kstv_test_pch>")
+  add_dependencies(${target} kstv_test_pch_made)
+  set_property(GLOBAL APPEND PROPERTY KSTV_TEST_PCH_USERS ${target})
+  if(KSTV_CCACHE)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+                          "env;CCACHE_SLOPPINESS=pch_defines,time_macros;CCACHE_DEPEND=true;${KSTV_CCACHE}")
+  endif()
+endfunction()
+
+function(kstv_test_pch_depends)
+  get_property(users GLOBAL PROPERTY KSTV_TEST_PCH_USERS)
+  foreach(target IN LISTS users)
+    get_target_property(sources ${target} SOURCES)
+    set_property(SOURCE ${sources} TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS
+                 ${KSTV_TEST_PCH_STAMP})
+  endforeach()
+endfunction()
+
 # kstv_test(<name> SOURCES ... [LINKS ...] [CONCURRENCY_SOURCES ...] [TIMEOUT s]):
 # the GoogleTest binary test_<name>, registered with CTest. CONCURRENCY_SOURCES form a second
 # binary, test_<name>_concurrency, which also runs in the ThreadSanitizer build.
@@ -215,6 +267,7 @@ function(kstv_test name)
     target_link_libraries(${t} PRIVATE ${A_LINKS} kstv_platform GTest::gtest GTest::gtest_main
                                        GTest::gmock Threads::Threads)
     kstv_test_code(${t})
+    kstv_use_test_pch(${t})
     set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                                           INSTALL_RPATH "$ORIGIN/../bin")
     add_test(NAME ${t} COMMAND ${t} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
