@@ -203,7 +203,8 @@ function(kstv_use_test_pch target)
   if(NOT TARGET kstv_test_pch)
     set(header ${CMAKE_SOURCE_DIR}/tests/support/test_pch.hpp)
     add_library(kstv_test_pch OBJECT ${header})
-    set_source_files_properties(${header} PROPERTIES LANGUAGE CXX)
+    # A compiler of another version refuses the file: it is made again when the compiler changes.
+    set_source_files_properties(${header} PROPERTIES LANGUAGE CXX OBJECT_DEPENDS ${CMAKE_CXX_COMPILER})
     target_link_libraries(kstv_test_pch PRIVATE GTest::gtest Threads::Threads)
     kstv_test_code(kstv_test_pch)
     # Compiled as the test programs are (an object library's default is -fPIC).
