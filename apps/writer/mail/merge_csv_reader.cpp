@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <latch>
 #include <system_error>
 #include <thread>
 
@@ -321,8 +320,8 @@ struct Avx512Lanes {
         const __m512i at_base = _mm512_set1_epi32(static_cast<int>(base));
         const __m128i pairs_low = _mm_unpacklo_epi8(_mm512_castsi512_si128(begin_at), _mm512_castsi512_si128(end_at));
         const __m512i first_eight = _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm_bslli_si128(pairs_low, 2)), at_base);
-        _mm512_storeu_si512(out, _mm512_mask_set1_epi64(first_eight, 1,
-                                                        static_cast<long long>(begin | uint64_t{end} << 32)));
+        _mm512_storeu_si512(out, first_eight);
+        out[0] = Span{begin, end};  // a scalar store: merged into the vector it went through memory
         if (count > 8) {
             const __m128i pairs_high =
                 _mm_unpackhi_epi8(_mm512_castsi512_si128(begin_at), _mm512_castsi512_si128(end_at));
@@ -562,6 +561,33 @@ template <class Lanes>
     return b;
 }
 
+// A whole block's quotes and separators as the block reader takes them, from its marks, the prefix
+// XOR of its quotes and the marks of the block after it (so no byte past the block is read apart).
+struct WholeBlock {
+    uint64_t parity, open, close, first, second, breaks, crs, lfs;
+    bool common;  // every quote and CR of the block is of a common form
+};
+
+[[gnu::always_inline]] inline WholeBlock whole_block(const BlockMarks& m, uint64_t m_xor, const BlockMarks& next,
+                                                     const QuoteCarry& carry) {
+    WholeBlock b;
+    const uint64_t q = m.quotes;
+    b.parity = m_xor ^ carry.inside;
+    b.open = q & b.parity;
+    b.close = q & ~b.parity;
+    b.first = b.close & ((q >> 1) | next.quotes << 63);  // "" inside quotes
+    b.second = b.open & ((b.first << 1) | carry.pair_carry);
+    b.breaks = m.breaks & ~b.parity;
+    b.crs = m.crs & ~b.parity;
+    b.lfs = m.lfs & ~b.parity;
+    // Bit k: byte k + 1 is a comma or LF; with CR too.
+    const uint64_t ends_next = (m.breaks >> 1) | next.breaks << 63;
+    const uint64_t ends_or_cr_next = ends_next | (m.crs >> 1) | next.crs << 63;
+    const uint64_t opens_ok = (b.breaks << 1) | carry.after_break;
+    b.common = ((b.open & ~b.second & ~opens_ok) | (b.close & ~b.first & ~ends_or_cr_next) | (b.crs & ~ends_next)) == 0;
+    return b;
+}
+
 // What the block reader carries from one block to the next besides its cursor.
 struct BlockCarry {
     QuoteCarry quotes;
@@ -612,17 +638,10 @@ template <class Lanes>
     for (; base <= n - 128 && out <= out_stop; base += 64) {
         const BlockMarks next = Lanes::classify(data + base + 64);
         const uint64_t next_xor = Lanes::prefix_xor(next.quotes);
-        const uint64_t q = m.quotes;
-        const uint64_t parity = m_xor ^ inside;
-        const uint64_t open = q & parity, close = q & ~parity;
-        const uint64_t first = close & ((q >> 1) | next.quotes << 63);  // "" inside quotes
-        const uint64_t second = open & ((first << 1) | pair_carry);
-        const uint64_t breaks = m.breaks & ~parity, crs = m.crs & ~parity, lfs = m.lfs & ~parity;
-        // Bit k: byte k + 1 is a comma or LF; with CR too.
-        const uint64_t ends_next = (m.breaks >> 1) | next.breaks << 63;
-        const uint64_t ends_or_cr_next = ends_next | (m.crs >> 1) | next.crs << 63;
-        const uint64_t opens_ok = (breaks << 1) | after_break;
-        if (((open & ~second & ~opens_ok) | (close & ~first & ~ends_or_cr_next) | (crs & ~ends_next)) != 0) break;
+        const WholeBlock w = whole_block(m, m_xor, next, QuoteCarry{inside, after_break, pair_carry});
+        if (!w.common) break;
+        const uint64_t parity = w.parity, open = w.open, close = w.close, first = w.first, second = w.second;
+        const uint64_t breaks = w.breaks, crs = w.crs, lfs = w.lfs;
 
         size_t open_row;
         if constexpr (Lanes::kDeposit) {
@@ -823,69 +842,66 @@ ByteCursor read_rows(CsvState& s, size_t from, CsvLanes lanes, ReadTo to) {
     return at;
 }
 
-// Whether every quote and CR of the blocks from `from` to `end` is of the forms the block reader
-// takes (its test, without cutting cells), so that the parity of the quotes is the quoting state.
-// A block reaching `end` or beyond is read to `limit`, where the text is taken to end.
+// Where a read may be cut for a second thread: the byte after the first line end from `target` on
+// that the parity of the quotes from `from` (a row start) puts outside quotes, when every quote and
+// CR before it is of the forms the block reader takes, so that the parity is the dialect's quoting
+// state there and the line end ends a row; `n` when there is no such line end or some quote or CR
+// before it is of another form. One pass, each block classified one block ahead.
 template <class Lanes>
-[[gnu::always_inline]] inline bool common_quotes_with(const char* data, size_t from, size_t end, size_t limit,
-                                                      QuoteCarry carry) {
-    for (size_t base = from; base < end; base += 64) {
-        const QuoteBlock b = quote_block<Lanes>(data, base, limit - base, carry);
-        if (!b.common) return false;
+[[gnu::always_inline]] inline size_t common_cut_with(const char* data, size_t from, size_t target, size_t n) {
+    QuoteCarry carry;
+    size_t base = from;
+    // The line ends of the block at `base` from `target` on.
+    const auto from_target = [&](uint64_t lfs) {
+        return target <= base ? lfs : target - base >= 64 ? 0 : lfs & (~uint64_t{0} << (target - base));
+    };
+    // The block holding the cut, as if the text ended there.
+    const auto cut_in = [&](uint64_t lfs) {
+        const size_t cut = base + static_cast<size_t>(std::countr_zero(lfs)) + 1;
+        return quote_block<Lanes>(data, base, cut - base, carry).common ? cut : n;
+    };
+    if (n - from >= 128) {
+        BlockMarks m = Lanes::classify(data + base);
+        uint64_t m_xor = Lanes::prefix_xor(m.quotes);
+        for (; base <= n - 128; base += 64) {
+            const BlockMarks next = Lanes::classify(data + base + 64);
+            const uint64_t next_xor = Lanes::prefix_xor(next.quotes);
+            const WholeBlock w = whole_block(m, m_xor, next, carry);
+            if (const uint64_t lfs = from_target(w.lfs); lfs != 0) return cut_in(lfs);
+            if (!w.common) return n;
+            carry = {static_cast<uint64_t>(static_cast<int64_t>(w.parity) >> 63), w.breaks >> 63, w.first >> 63};
+            m = next;
+            m_xor = next_xor;
+        }
+    }
+    for (; base < n; base += 64) {
+        const size_t left = n - base;
+        const QuoteBlock b = quote_block<Lanes>(data, base, left, carry);
+        const uint64_t in_text = left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
+        if (const uint64_t lfs = from_target(b.marks.lfs & ~b.parity & in_text); lfs != 0) return cut_in(lfs);
+        if (!b.common) return n;
         carry = b.carry_out();
     }
-    return true;
-}
-
-KSTV_CSV_AVX512 bool common_quotes_avx512(const char* data, size_t from, size_t end, size_t limit, QuoteCarry carry) {
-    return common_quotes_with<Avx512Lanes>(data, from, end, limit, carry);
-}
-KSTV_CSV_AVX2 bool common_quotes_avx2(const char* data, size_t from, size_t end, size_t limit, QuoteCarry carry) {
-    return common_quotes_with<Avx2Lanes>(data, from, end, limit, carry);
-}
-
-bool common_quotes(const char* data, size_t from, size_t end, size_t limit, QuoteCarry carry) {
-    if (cpu_has_avx512()) return common_quotes_avx512(data, from, end, limit, carry);
-    if (cpu_has_avx2()) return common_quotes_avx2(data, from, end, limit, carry);
-    return common_quotes_with<Sse2Lanes>(data, from, end, limit, carry);
-}
-
-// The number of double quotes in [at, at + size): a mask of 64 bytes counted at a time.
-template <class Lanes>
-[[gnu::always_inline]] inline size_t count_quotes_with(const char* at, size_t size) {
-    size_t count = 0, k = 0;
-    for (; size - k >= 64; k += 64) count += static_cast<size_t>(std::popcount(Lanes::classify(at + k).quotes));
-    for (; k < size; ++k) count += at[k] == '"';
-    return count;
-}
-
-KSTV_CSV_AVX512 size_t count_quotes_avx512(const char* at, size_t size) {
-    return count_quotes_with<Avx512Lanes>(at, size);
-}
-KSTV_CSV_AVX2 size_t count_quotes_avx2(const char* at, size_t size) { return count_quotes_with<Avx2Lanes>(at, size); }
-
-size_t count_quotes(const char* at, size_t size) {
-    if (cpu_has_avx512()) return count_quotes_avx512(at, size);
-    if (cpu_has_avx2()) return count_quotes_avx2(at, size);
-    return count_quotes_with<Sse2Lanes>(at, size);
-}
-
-// The byte after the first LF from `target` on that the parity of the quotes from `from` (a row
-// start) puts outside quotes; `n` when there is none.
-size_t split_point(const char* data, size_t from, size_t target, size_t n) {
-    bool inside = (count_quotes(data + from, target - from) & 1) != 0;
-    for (size_t at = target; at < n; ++at) {
-        if (data[at] == '"') inside = !inside;
-        else if (data[at] == '\n' && !inside) return at + 1;
-    }
     return n;
+}
+
+KSTV_CSV_AVX512 size_t common_cut_avx512(const char* data, size_t from, size_t target, size_t n) {
+    return common_cut_with<Avx512Lanes>(data, from, target, n);
+}
+KSTV_CSV_AVX2 size_t common_cut_avx2(const char* data, size_t from, size_t target, size_t n) {
+    return common_cut_with<Avx2Lanes>(data, from, target, n);
+}
+
+size_t common_cut(const char* data, size_t from, size_t target, size_t n) {
+    if (cpu_has_avx512()) return common_cut_avx512(data, from, target, n);
+    if (cpu_has_avx2()) return common_cut_avx2(data, from, target, n);
+    return common_cut_with<Sse2Lanes>(data, from, target, n);
 }
 
 // The second part of a split read, on its own thread.
 struct SecondPart {
     MergeCsvRows rows;
     CsvState state;
-    bool read = false;  // every quote before the cut was common, so the part was read
     std::exception_ptr error;
     explicit SecondPart(const CsvState& first) : state{first.data, first.n, rows, {}} {
         state.width = first.width;
@@ -893,10 +909,9 @@ struct SecondPart {
     }
 };
 
-// Reads the data rows from `from` on two threads, cut at `cut`, a line end outside quotes by the
-// parity of the quotes after `from`. This thread tests the quotes before the cut and the other
-// waits for the answer before it writes a byte. The other thread never reads the bytes before
-// the cut: lines it had cached would make this thread's writes there slow.
+// Reads the data rows from `from` on two threads, cut at `cut`, a row start (common_cut). The
+// other thread never reads the bytes before the cut: lines it had cached would make this thread's
+// writes there slow.
 void read_rows_split(CsvState& s, size_t from, size_t cut, CsvLanes lanes) {
     SecondPart second(s);
     // Each part's spans for its own bytes, both taken here: together as many as one read takes,
@@ -904,12 +919,7 @@ void read_rows_split(CsvState& s, size_t from, size_t cut, CsvLanes lanes) {
     s.out.cells = {};
     reserve_records(s, from, cut);
     reserve_records(second.state, cut);
-    std::latch tested(1);
-    bool common = false;
     const auto run_second = [&] {
-        tested.wait();
-        if (!common) return;
-        second.read = true;
         try {
             read_rows(second.state, cut, lanes, ReadTo::text_end);
         } catch (...) {
@@ -923,22 +933,14 @@ void read_rows_split(CsvState& s, size_t from, size_t cut, CsvLanes lanes) {
         read_rows(s, from, lanes, ReadTo::text_end);  // no thread to be had
         return;
     }
-    common = common_quotes(s.data, from, cut, cut, QuoteCarry{});
-    tested.count_down();
     const size_t n = s.n;
     s.n = cut;
-    ByteCursor at = read_rows(s, from, lanes, ReadTo::part_end);
+    const ByteCursor at = read_rows(s, from, lanes, ReadTo::part_end);
     s.n = n;
     helper.join();
     if (second.error) std::rethrow_exception(second.error);
     if (s.failed) return;
-    if (!second.read) {
-        // Some quote before the cut was not common: the parity may have cut inside a cell.
-        if (at.at_row_start(s)) read_rows(s, cut, lanes, ReadTo::text_end);
-        else read_bytewise(s, at, ReadTo::text_end);
-        return;
-    }
-    // Common quotes make the cut a row start, as the first part's end shows.
+    // Common quotes before the cut make it a row start, as the first part's end shows.
     if (second.state.failed || !at.at_row_start(s)) {
         s.failed = true;
         return;
@@ -969,7 +971,7 @@ bool read_merge_csv(char* text, size_t size, size_t from, MergeCsvRows& out, Csv
         if (split_from == kCsvSplitBySize)
             target = s.n - at >= kCsvSplitBytes && csv_second_thread_helps() ? at + (s.n - at) / 2 : s.n;
         else if (split_from == kCsvNoSplit) target = s.n;
-        const size_t cut = target < s.n ? split_point(s.data, at, std::max(target, at), s.n) : s.n;
+        const size_t cut = target < s.n ? common_cut(s.data, at, std::max(target, at), s.n) : s.n;
         if (cut < s.n) read_rows_split(s, at, cut, lanes);
         else read_rows(s, at, lanes, ReadTo::text_end);
     }

@@ -13,13 +13,12 @@
 // starting at the cell the block began in; both give the same cells.
 //
 // A text of kCsvSplitBytes or more is read on two threads when the calling thread may run on two
-// processors or more (on one, the second part would only wait its turn after the quote test):
-// the data rows are cut at a line end near the middle that the parity of the quotes before it
-// puts outside quotes; the calling thread tests that every quote before the cut is of the common
-// forms (so the parity is the dialect's quoting state there), and only then does the second
-// thread read the rows after the cut, while the first reads those before; each part keeps its own
-// spans and the parts join in order. When the test fails the calling thread reads on past the
-// cut itself.
+// processors or more (on one, the second part would only wait its turn): the data rows are cut
+// at the first line end past the middle that the parity of the quotes before it puts outside
+// quotes, found in one pass that also tests that every quote and CR before it is of the common
+// forms (so the parity is the dialect's quoting state there and the line end ends a row); the
+// second thread reads the rows after the cut while the first reads those before, each part keeps
+// its own spans and the parts join in order. When the test fails the text is read on one thread.
 // Either way the cells, the limits and the result are those of reading on one thread.
 #pragma once
 
