@@ -515,15 +515,19 @@ struct QuoteCarry {
     uint64_t inside = 0, after_break = 1, pair_carry = 0;
 };
 
+// What a block whose quote parity, separators outside quotes and first quotes of pairs are these
+// carries into the next.
+inline QuoteCarry carry_after(uint64_t parity, uint64_t breaks, uint64_t first) {
+    return {static_cast<uint64_t>(static_cast<int64_t>(parity) >> 63), breaks >> 63, first >> 63};
+}
+
 // One block's quotes, separators and CRs as the block reader takes them, from the 64 bytes at
 // `base` (fewer when `left` < 64: the text ends there) and what the block before carries in.
 struct QuoteBlock {
     BlockMarks marks;
     uint64_t parity, open, close, first, second, breaks, crs;
     bool common;  // every quote and CR of the block is of a common form
-    QuoteCarry carry_out() const {
-        return {static_cast<uint64_t>(static_cast<int64_t>(parity) >> 63), breaks >> 63, first >> 63};
-    }
+    QuoteCarry carry_out() const { return carry_after(parity, breaks, first); }
 };
 
 template <class Lanes>
@@ -566,6 +570,7 @@ template <class Lanes>
 struct WholeBlock {
     uint64_t parity, open, close, first, second, breaks, crs, lfs;
     bool common;  // every quote and CR of the block is of a common form
+    QuoteCarry carry_out() const { return carry_after(parity, breaks, first); }
 };
 
 [[gnu::always_inline]] inline WholeBlock whole_block(const BlockMarks& m, uint64_t m_xor, const BlockMarks& next,
@@ -627,7 +632,7 @@ template <class Lanes>
     Span* const out_stop = spans + stop;
     size_t row_cells = cursor.row_cells, cell_start = cursor.cell_start;
     bool pairs_before = cursor.pairs_before;
-    uint64_t inside = carry.quotes.inside, after_break = carry.quotes.after_break, pair_carry = carry.quotes.pair_carry;
+    QuoteCarry quotes = carry.quotes;
     uint64_t cr_before = carry.cr, close_before = carry.close;
     bool end_before = carry.end_before;
     uint32_t end_before_at = carry.end_before_at;
@@ -638,7 +643,7 @@ template <class Lanes>
     for (; base <= n - 128 && out <= out_stop; base += 64) {
         const BlockMarks next = Lanes::classify(data + base + 64);
         const uint64_t next_xor = Lanes::prefix_xor(next.quotes);
-        const WholeBlock w = whole_block(m, m_xor, next, QuoteCarry{inside, after_break, pair_carry});
+        const WholeBlock w = whole_block(m, m_xor, next, quotes);
         if (!w.common) break;
         const uint64_t parity = w.parity, open = w.open, close = w.close, first = w.first, second = w.second;
         const uint64_t breaks = w.breaks, crs = w.crs, lfs = w.lfs;
@@ -704,9 +709,7 @@ template <class Lanes>
                 data, BlockCuts{base, breaks, lfs, first, begins, ends, end_before, end_before_at}, begin, end,
                 block_cells, pairs_before);
 
-        inside = static_cast<uint64_t>(static_cast<int64_t>(parity) >> 63);
-        after_break = breaks >> 63;
-        pair_carry = first >> 63;
+        quotes = w.carry_out();
         cr_before = crs >> 63;
         close_before = cell_closes >> 63;
         const uint64_t open_end = ends & ~(breaks == 0 ? 0 : ~uint64_t{0} >> std::countl_zero(breaks));
@@ -723,7 +726,7 @@ template <class Lanes>
     cursor.row_cells = cursor.row_kept = row_cells;
     cursor.cell_start = cell_start;
     cursor.pairs_before = pairs_before;
-    carry.quotes = {inside, after_break, pair_carry};
+    carry.quotes = quotes;
     carry.cr = cr_before;
     carry.close = close_before;
     carry.end_before = end_before;
@@ -869,7 +872,7 @@ template <class Lanes>
             const WholeBlock w = whole_block(m, m_xor, next, carry);
             if (const uint64_t lfs = from_target(w.lfs); lfs != 0) return cut_in(lfs);
             if (!w.common) return n;
-            carry = {static_cast<uint64_t>(static_cast<int64_t>(w.parity) >> 63), w.breaks >> 63, w.first >> 63};
+            carry = w.carry_out();
             m = next;
             m_xor = next_xor;
         }
