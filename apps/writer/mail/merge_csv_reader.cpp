@@ -276,13 +276,13 @@ struct Avx512Lanes {
     // the set bits of `mask`.
     static constexpr bool kDeposit = true;
     KSTV_CSV_AVX512 static uint64_t deposit(uint64_t bits, uint64_t mask) { return _pdep_u64(bits, mask); }
-    // Takes the bytes of `drops` out of the 64 bytes at `block`, those after them moving left,
-    // and stores the bytes from the first dropped one to `end` (the cell's new end) only.
+    // Takes the bytes of `drops` (at least one) out of the 64 bytes at `block`, those after them
+    // moving left, and stores the bytes from the first dropped one to `end` (the cell's new end)
+    // only.
     KSTV_CSV_AVX512 static void drop_in_cell(char* block, uint64_t drops, int end) {
         const __m512i kept = _mm512_maskz_compress_epi8(~drops, _mm512_loadu_si512(block));
-        const uint64_t from_first = ~((drops & (~drops + 1)) - 1);
-        const uint64_t to_end = end >= 64 ? ~uint64_t{0} : (uint64_t{1} << end) - 1;
-        _mm512_mask_storeu_epi8(block, from_first & to_end & (0 - uint64_t{drops != 0}), kept);
+        _mm512_mask_storeu_epi8(block, (0 - (drops & (0 - drops))) & _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(end)),
+                                kept);
     }
     // Takes the second quote of each pair out of the `length` (at most 64) bytes at `cell`, a
     // quoted cell's bytes (where every quote is one of a pair); returns the new length.
@@ -645,7 +645,7 @@ template <class Lanes>
         const uint64_t next_xor = Lanes::prefix_xor(next.quotes);
         const WholeBlock w = whole_block(m, m_xor, next, quotes);
         if (!w.common) break;
-        const uint64_t parity = w.parity, open = w.open, close = w.close, first = w.first, second = w.second;
+        const uint64_t open = w.open, close = w.close, first = w.first, second = w.second;
         const uint64_t breaks = w.breaks, crs = w.crs, lfs = w.lfs;
 
         size_t open_row;
@@ -677,37 +677,42 @@ template <class Lanes>
         out += count;
         row_cells = open_row;
         if (breaks != 0) cell_start = base + 64 - static_cast<size_t>(std::countl_zero(breaks));
-        // The pairs of one cell that lies past its first pair in this block are taken out by
-        // Lanes::drop_in_cell where the lanes have one; other pairs by drop_block_pairs.
-        bool pairs_apart = first != 0 || pairs_before;
-        if constexpr (Lanes::kDropsInCell) {
-            const uint64_t after_first = breaks & ~((first & (~first + 1)) - 1);
-            const uint64_t end_bit = after_first & (~after_first + 1);
-            if (!pairs_before && (first == 0 || (end_bit != 0 && (first & ~(end_bit - 1)) == 0))) {
-                pairs_apart = false;
-                // The cell's bytes end at its first end from the first pair on.
-                const uint64_t drops = first << 1;
-                const int cell_end = std::countr_zero(ends & ~((first & (~first + 1)) - 1));
-                const int new_end = cell_end - std::popcount(drops);
-                uint32_t sink;
-                uint32_t* const target =
-                    first != 0 ? &block_cells[std::popcount(breaks & (end_bit - 1))].end : &sink;
-                Lanes::drop_in_cell(data + base, drops, new_end);
-                *target = base32 + static_cast<uint32_t>(new_end);
-            } else if (pairs_before && breaks != 0 && (first & ~((breaks & (~breaks + 1)) - 1)) == 0 &&
-                       end - begin <= 64) {
-                // The cell open before the block, with pairs, ends in it as the only cell with
-                // pairs, within 64 bytes of its begin (a window the loop may read: the block after
-                // is whole).
-                pairs_apart = pairs_before = false;
-                block_cells[0].end = begin + static_cast<uint32_t>(
-                                                 Lanes::drop_in_window(data + begin, static_cast<int>(end - begin)));
+        // Pairs of quotes: those of one cell that ends in this block are taken out by
+        // Lanes::drop_in_cell where the lanes have one, and those of a cell with pairs before the
+        // block by Lanes::drop_in_window; pairs in the cell left open only mark it (they are taken
+        // out once it ends); other pairs go to drop_block_pairs.
+        if ((first != 0) | pairs_before) {
+            const uint64_t through_last_break = breaks == 0 ? 0 : ~uint64_t{0} >> std::countl_zero(breaks);
+            bool apart = true;
+            if constexpr (Lanes::kDropsInCell) {
+                const uint64_t lowest = first & (0 - first);  // the first pair's first quote
+                const uint64_t after_first = breaks & (0 - lowest);
+                const uint64_t end_bit = after_first & (0 - after_first);
+                if (!pairs_before && end_bit != 0 && (first & ~(end_bit - 1)) == 0) {
+                    // The cell's bytes end at its first end from the first pair on.
+                    const int new_end = std::countr_zero(ends & (0 - lowest)) - std::popcount(first);
+                    Lanes::drop_in_cell(data + base, first << 1, new_end);
+                    block_cells[std::popcount(breaks & (lowest - 1))].end = base32 + static_cast<uint32_t>(new_end);
+                    apart = false;
+                } else if (pairs_before && breaks != 0 && (first & ~((breaks & (0 - breaks)) - 1)) == 0 &&
+                           end - begin <= 64) {
+                    // The cell open before the block ends in it as the only cell with pairs,
+                    // within 64 bytes of its begin (a window the loop may read: the block after
+                    // is whole).
+                    block_cells[0].end = begin + static_cast<uint32_t>(Lanes::drop_in_window(
+                                                     data + begin, static_cast<int>(end - begin)));
+                    pairs_before = apart = false;
+                }
             }
+            if (apart && (first & through_last_break) == 0 && (!pairs_before || breaks == 0)) {
+                pairs_before = true;
+                apart = false;
+            }
+            if (apart)
+                pairs_before = drop_pairs_apart(
+                    data, BlockCuts{base, breaks, lfs, first, begins, ends, end_before, end_before_at}, begin, end,
+                    block_cells, pairs_before);
         }
-        if (pairs_apart)
-            pairs_before = drop_pairs_apart(
-                data, BlockCuts{base, breaks, lfs, first, begins, ends, end_before, end_before_at}, begin, end,
-                block_cells, pairs_before);
 
         quotes = w.carry_out();
         cr_before = crs >> 63;
