@@ -281,8 +281,8 @@ struct Avx512Lanes {
     // only.
     KSTV_CSV_AVX512 static void drop_in_cell(char* block, uint64_t drops, int end) {
         const __m512i kept = _mm512_maskz_compress_epi8(~drops, _mm512_loadu_si512(block));
-        _mm512_mask_storeu_epi8(block, (0 - (drops & (0 - drops))) & _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(end)),
-                                kept);
+        const uint64_t from_first = 0 - (drops & (0 - drops));
+        _mm512_mask_storeu_epi8(block, from_first & _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(end)), kept);
     }
     // Takes the second quote of each pair out of the `length` (at most 64) bytes at `cell`, a
     // quoted cell's bytes (where every quote is one of a pair); returns the new length.
