@@ -515,67 +515,21 @@ struct QuoteCarry {
     uint64_t inside = 0, after_break = 1, pair_carry = 0;
 };
 
-// What a block whose quote parity, separators outside quotes and first quotes of pairs are these
-// carries into the next.
-inline QuoteCarry carry_after(uint64_t parity, uint64_t breaks, uint64_t first) {
-    return {static_cast<uint64_t>(static_cast<int64_t>(parity) >> 63), breaks >> 63, first >> 63};
-}
-
-// One block's quotes, separators and CRs as the block reader takes them, from the 64 bytes at
-// `base` (fewer when `left` < 64: the text ends there) and what the block before carries in.
+// One block's quotes and separators as the block reader takes them.
 struct QuoteBlock {
-    BlockMarks marks;
-    uint64_t parity, open, close, first, second, breaks, crs;
-    bool common;  // every quote and CR of the block is of a common form
-    QuoteCarry carry_out() const { return carry_after(parity, breaks, first); }
-};
-
-template <class Lanes>
-[[gnu::always_inline]] inline QuoteBlock quote_block(const char* data, size_t base, size_t left, QuoteCarry carry) {
-    alignas(32) char tail[64];
-    const char* block = data + base;
-    if (left < 64) {
-        std::memset(tail, 0, sizeof tail);
-        std::memcpy(tail, block, left);
-        block = tail;
-    }
-    QuoteBlock b;
-    b.marks = Lanes::classify(block);
-    const uint64_t q = b.marks.quotes;
-    b.parity = Lanes::prefix_xor(q) ^ carry.inside;
-    const bool last = left <= 64;
-    const char next = last ? '\0' : data[base + 64];
-    b.open = q & b.parity;
-    b.close = q & ~b.parity;
-    b.first = b.close & ((q >> 1) | uint64_t{next == '"'} << 63);  // "" inside quotes
-    b.second = b.open & ((b.first << 1) | carry.pair_carry);
-    b.breaks = b.marks.breaks & ~b.parity;
-    b.crs = b.marks.crs & ~b.parity;
-    // Bit k: byte k + 1 is a comma or LF, or the end; with CR too.
-    uint64_t ends_next = b.marks.breaks >> 1, ends_or_cr_next = (b.marks.breaks | b.marks.crs) >> 1;
-    if (last) {
-        ends_next |= uint64_t{1} << (left - 1);
-        ends_or_cr_next |= uint64_t{1} << (left - 1);
-    } else {
-        ends_next |= uint64_t{next == ',' || next == '\n'} << 63;
-        ends_or_cr_next |= uint64_t{next == ',' || next == '\n' || next == '\r'} << 63;
-    }
-    const uint64_t opens_ok = (b.breaks << 1) | carry.after_break;
-    b.common = ((b.open & ~b.second & ~opens_ok) | (b.close & ~b.first & ~ends_or_cr_next) | (b.crs & ~ends_next)) == 0;
-    return b;
-}
-
-// A whole block's quotes and separators as the block reader takes them, from its marks, the prefix
-// XOR of its quotes and the marks of the block after it (so no byte past the block is read apart).
-struct WholeBlock {
     uint64_t parity, open, close, first, second, breaks, crs, lfs;
     bool common;  // every quote and CR of the block is of a common form
-    QuoteCarry carry_out() const { return carry_after(parity, breaks, first); }
+    QuoteCarry carry_out() const {
+        return {static_cast<uint64_t>(static_cast<int64_t>(parity) >> 63), breaks >> 63, first >> 63};
+    }
 };
 
-[[gnu::always_inline]] inline WholeBlock whole_block(const BlockMarks& m, uint64_t m_xor, const BlockMarks& next,
-                                                     const QuoteCarry& carry) {
-    WholeBlock b;
+// A block from its marks, the prefix XOR of its quotes, the marks of the bytes after it (bit 0 of
+// each for the next byte at least) and what the block before carries in. `text_end`: bit k when
+// the text ends after byte k of the block, which then counts as a separator.
+[[gnu::always_inline]] inline QuoteBlock quote_block_of(const BlockMarks& m, uint64_t m_xor, const BlockMarks& next,
+                                                        const QuoteCarry& carry, uint64_t text_end = 0) {
+    QuoteBlock b;
     const uint64_t q = m.quotes;
     b.parity = m_xor ^ carry.inside;
     b.open = q & b.parity;
@@ -585,12 +539,59 @@ struct WholeBlock {
     b.breaks = m.breaks & ~b.parity;
     b.crs = m.crs & ~b.parity;
     b.lfs = m.lfs & ~b.parity;
-    // Bit k: byte k + 1 is a comma or LF; with CR too.
-    const uint64_t ends_next = (m.breaks >> 1) | next.breaks << 63;
+    // Bit k: byte k + 1 is a comma or LF, or the end; with CR too.
+    const uint64_t ends_next = (m.breaks >> 1) | next.breaks << 63 | text_end;
     const uint64_t ends_or_cr_next = ends_next | (m.crs >> 1) | next.crs << 63;
     const uint64_t opens_ok = (b.breaks << 1) | carry.after_break;
     b.common = ((b.open & ~b.second & ~opens_ok) | (b.close & ~b.first & ~ends_or_cr_next) | (b.crs & ~ends_next)) == 0;
     return b;
+}
+
+// The block of the 64 bytes at `base` (fewer when `left` < 64: the text ends there).
+template <class Lanes>
+[[gnu::always_inline]] inline QuoteBlock quote_block(const char* data, size_t base, size_t left, QuoteCarry carry) {
+    alignas(32) char tail[64];
+    const char* block = data + base;
+    if (left < 64) {
+        std::memset(tail, 0, sizeof tail);
+        std::memcpy(tail, block, left);
+        block = tail;
+    }
+    const BlockMarks m = Lanes::classify(block);
+    BlockMarks next{0, 0, 0, 0};
+    uint64_t text_end = 0;
+    if (left <= 64) {
+        text_end = uint64_t{1} << (left - 1);
+    } else {
+        const char c = data[base + 64];
+        next = {uint64_t{c == '"'}, uint64_t{c == ',' || c == '\n'}, uint64_t{c == '\n'}, uint64_t{c == '\r'}};
+    }
+    return quote_block_of(m, Lanes::prefix_xor(m.quotes), next, carry, text_end);
+}
+
+// Where a block's cells begin and end (as BlockCuts::begins and ends), from its quotes and
+// separators and the CR and closing quote that may stand just before it; its closing quotes.
+struct CellBounds {
+    uint64_t begins, ends, closes;
+};
+
+[[gnu::always_inline]] inline CellBounds cell_bounds(const QuoteBlock& b, uint64_t cr_before, uint64_t close_before) {
+    const uint64_t cell_quotes = b.open & ~b.second, closes = b.close & ~b.first;
+    const uint64_t crs_before = b.crs << 1 | cr_before, closes_before = closes << 1 | close_before;
+    const uint64_t starts = b.breaks << 1;
+    return {(starts & ~cell_quotes) | (starts & cell_quotes) << 1,
+            (b.breaks & ~crs_before & ~closes_before) | (b.crs & ~closes_before) | closes, closes};
+}
+
+// Notes where the cell open after a block ends when that lies in the block (`end_before`, at
+// `end_before_at`), or that it does not once a separator falls in the block.
+[[gnu::always_inline]] inline void note_open_end(uint64_t ends, uint64_t breaks, uint32_t base, bool& end_before,
+                                                 uint32_t& end_before_at) {
+    const uint64_t open_end = ends & ~(breaks == 0 ? 0 : ~uint64_t{0} >> std::countl_zero(breaks));
+    if (open_end != 0 || breaks != 0) {
+        end_before = open_end != 0;
+        end_before_at = base + static_cast<uint32_t>(std::countr_zero(open_end));
+    }
 }
 
 // What the block reader carries from one block to the next besides its cursor.
@@ -643,10 +644,9 @@ template <class Lanes>
     for (; base <= n - 128 && out <= out_stop; base += 64) {
         const BlockMarks next = Lanes::classify(data + base + 64);
         const uint64_t next_xor = Lanes::prefix_xor(next.quotes);
-        const WholeBlock w = whole_block(m, m_xor, next, quotes);
+        const QuoteBlock w = quote_block_of(m, m_xor, next, quotes);
         if (!w.common) break;
-        const uint64_t open = w.open, close = w.close, first = w.first, second = w.second;
-        const uint64_t breaks = w.breaks, crs = w.crs, lfs = w.lfs;
+        const uint64_t first = w.first, breaks = w.breaks, lfs = w.lfs;
 
         size_t open_row;
         if constexpr (Lanes::kDeposit) {
@@ -663,11 +663,8 @@ template <class Lanes>
             if (!(exact & (open_row < width))) break;
         }
 
-        const uint64_t cell_quotes = open & ~second, cell_closes = close & ~first;
-        const uint64_t crs_before = crs << 1 | cr_before, closes_before = cell_closes << 1 | close_before;
-        const uint64_t starts = breaks << 1;
-        const uint64_t begins = (starts & ~cell_quotes) | (starts & cell_quotes) << 1;
-        const uint64_t ends = (breaks & ~crs_before & ~closes_before) | (crs & ~closes_before) | cell_closes;
+        const CellBounds cells = cell_bounds(w, cr_before, close_before);
+        const uint64_t begins = cells.begins, ends = cells.ends;
         const auto base32 = static_cast<uint32_t>(base);
         const uint32_t begin = static_cast<uint32_t>(cell_start) + (data[cell_start] == '"');
         const uint32_t end = end_before ? end_before_at : base32 + static_cast<uint32_t>(std::countr_zero(ends));
@@ -715,13 +712,9 @@ template <class Lanes>
         }
 
         quotes = w.carry_out();
-        cr_before = crs >> 63;
-        close_before = cell_closes >> 63;
-        const uint64_t open_end = ends & ~(breaks == 0 ? 0 : ~uint64_t{0} >> std::countl_zero(breaks));
-        if (open_end != 0 || breaks != 0) {
-            end_before = open_end != 0;
-            end_before_at = base32 + static_cast<uint32_t>(std::countr_zero(open_end));
-        }
+        cr_before = w.crs >> 63;
+        close_before = cells.closes >> 63;
+        note_open_end(ends, breaks, base32, end_before, end_before_at);
         m = next;
         m_xor = next_xor;
     }
@@ -760,23 +753,11 @@ template <class Lanes>
         const QuoteBlock b = quote_block<Lanes>(data, base, n - base, k.quotes);
         if (!b.common) break;
         k.quotes = b.carry_out();
-        const uint64_t parity = b.parity, open = b.open, close = b.close, first = b.first, second = b.second;
-        const uint64_t breaks = b.breaks, crs = b.crs;
-        const uint64_t cell_quotes = open & ~second, cell_closes = close & ~first;
-        const uint64_t crs_before = crs << 1 | k.cr, closes_before = cell_closes << 1 | k.close;
-        k.cr = crs >> 63;
-        k.close = cell_closes >> 63;
-        const uint64_t starts = breaks << 1;
-        BlockCuts cuts{base, breaks, b.marks.lfs & ~parity, first,
-                       (starts & ~cell_quotes) | (starts & cell_quotes) << 1,
-                       (breaks & ~crs_before & ~closes_before) | (crs & ~closes_before) | cell_closes,
-                       k.end_before, k.end_before_at};
-        // The open cell's end, when it lies in this block.
-        const uint64_t open_end = cuts.ends & ~(breaks == 0 ? 0 : ~uint64_t{0} >> std::countl_zero(breaks));
-        if (open_end != 0 || breaks != 0) {
-            k.end_before = open_end != 0;
-            k.end_before_at = static_cast<uint32_t>(base + static_cast<size_t>(std::countr_zero(open_end)));
-        }
+        const CellBounds bounds = cell_bounds(b, k.cr, k.close);
+        k.cr = b.crs >> 63;
+        k.close = bounds.closes >> 63;
+        BlockCuts cuts{base, b.breaks, b.lfs, b.first, bounds.begins, bounds.ends, k.end_before, k.end_before_at};
+        note_open_end(bounds.ends, b.breaks, static_cast<uint32_t>(base), k.end_before, k.end_before_at);
         if (c.capacity - c.size < 64 + width) {
             cells.size = c.size;
             cells.reserve_more(64 + width);
@@ -874,7 +855,7 @@ template <class Lanes>
         for (; base <= n - 128; base += 64) {
             const BlockMarks next = Lanes::classify(data + base + 64);
             const uint64_t next_xor = Lanes::prefix_xor(next.quotes);
-            const WholeBlock w = whole_block(m, m_xor, next, carry);
+            const QuoteBlock w = quote_block_of(m, m_xor, next, carry);
             if (const uint64_t lfs = from_target(w.lfs); lfs != 0) return cut_in(lfs);
             if (!w.common) return n;
             carry = w.carry_out();
@@ -886,7 +867,7 @@ template <class Lanes>
         const size_t left = n - base;
         const QuoteBlock b = quote_block<Lanes>(data, base, left, carry);
         const uint64_t in_text = left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
-        if (const uint64_t lfs = from_target(b.marks.lfs & ~b.parity & in_text); lfs != 0) return cut_in(lfs);
+        if (const uint64_t lfs = from_target(b.lfs & in_text); lfs != 0) return cut_in(lfs);
         if (!b.common) return n;
         carry = b.carry_out();
     }
