@@ -3,7 +3,14 @@
  *
  * Loads a GGUF model file into an opaque handle, turns text into token ids and generates
  * continuations on the CPU, handing each piece of text to a callback as soon as it is decoded.
- * The file is mapped read-only and its weights are used in place.
+ * The file is mapped read-only and its weights are used in place. Since a file written under its
+ * mapping would fault at the next read, the engine watches it: before every generation step it
+ * checks the file's device, inode, size and modification time, and it holds a read lease where the
+ * file system grants one (the caller's own files), so that another process opening the file for
+ * writing waits until the engine has let the mapping go. A model whose file changed cannot
+ * generate any more (result KSTV_LLM_MODEL_FILE_CHANGED); load it again. The lease's signal is
+ * the real-time signal SIGRTMIN + 6; the engine's handler passes it on to the handler that was
+ * there before.
  *
  * Error texts are English, begin with the exported function's name ("kstv_llm_load: ...",
  * "kstv_llm_generate: ...") and are copied into the caller's buffer: at most err_len - 1 bytes
@@ -86,7 +93,11 @@ KSTV_API void kstv_llm_free(kstv_llm_model* model);
  * every non-empty piece to on_piece (which may be NULL). Returns 0 when generation ran, or
  * 1 null model, 2 architecture cannot run, 3 tokenizer unavailable, 4 empty prompt and no BOS,
  * 5 prompt longer than the context, 6 prompt evaluation failed, 7 out of memory or an internal
- * failure; each with "kstv_llm_generate: ..." in err. NULL sampling means the defaults. */
+ * failure, 8 (KSTV_LLM_MODEL_FILE_CHANGED) the model file changed since it was loaded (the pieces
+ * delivered before stand; the mapping is gone and every later call answers 8 until the model is
+ * loaded again);
+ * each with "kstv_llm_generate: ..." in err. NULL sampling means the defaults. */
+#define KSTV_LLM_MODEL_FILE_CHANGED 8
 KSTV_API int32_t kstv_llm_generate(kstv_llm_model* model, const char* prompt, const kstv_llm_sampling* sampling,
                                    kstv_text_fn on_piece, void* user, char* err, size_t err_len);
 

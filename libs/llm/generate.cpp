@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "file_guard.hpp"
 #include "model.hpp"
 #include "sampler.hpp"
 #include "tokenizer.hpp"
@@ -67,7 +68,8 @@ std::string Utf8Joiner::finish() {
 }
 
 int32_t run_generation(Model& model, const Tokenizer& tokenizer, const std::vector<int32_t>& prompt_ids,
-                       const kstv_llm_sampling& sampling, kstv_text_fn on_piece, void* user, std::string& error) {
+                       const kstv_llm_sampling& sampling, kstv_text_fn on_piece, void* user, std::string& error,
+                       FileGuard* guard) {
     std::mt19937 rng(sampling.seed != 0 ? sampling.seed : std::random_device{}());
     const float* logits = model.eval(prompt_ids);
     if (logits == nullptr) {
@@ -77,7 +79,7 @@ int32_t run_generation(Model& model, const Tokenizer& tokenizer, const std::vect
     std::vector<int32_t> history = prompt_ids;
     const int32_t limit = sampling.max_tokens > 0 ? sampling.max_tokens : 256;
     Utf8Joiner joiner;
-    bool stopped_by_caller = false;
+    bool stopped_by_caller = false, file_changed = false;
     for (int32_t step = 0;;) {
         const int32_t id = sample_token(logits, model.vocab_size, sampling, history, rng);
         if (tokenizer.eos_id >= 0 && id == tokenizer.eos_id) break;
@@ -90,6 +92,10 @@ int32_t run_generation(Model& model, const Tokenizer& tokenizer, const std::vect
         }
         history.push_back(id);
         if (model.n_past + 1 >= model.n_ctx) break;
+        if (guard != nullptr && !guard->unchanged()) {
+            file_changed = true;
+            break;
+        }
         logits = model.eval({id});
         if (logits == nullptr) break;
         if (++step >= limit) break;
@@ -97,6 +103,10 @@ int32_t run_generation(Model& model, const Tokenizer& tokenizer, const std::vect
     if (on_piece != nullptr && !stopped_by_caller) {
         const std::string tail = joiner.finish();
         if (!tail.empty()) on_piece(tail.c_str(), user);
+    }
+    if (file_changed) {
+        error = kModelFileChangedText;
+        return kModelFileChanged;
     }
     return 0;
 }

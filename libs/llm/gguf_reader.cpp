@@ -145,6 +145,7 @@ void GGUFModel::unmap() {
     if (mapping != nullptr) munmap(const_cast<uint8_t*>(mapping), static_cast<size_t>(mapping_size));
     mapping = nullptr;
     mapping_size = 0;
+    guard.release();
 }
 
 const GGUFValue* GGUFModel::get(const std::string& key) const {
@@ -209,8 +210,9 @@ GGUFTypeInfo gguf_type_info(uint32_t id) {
     return {};
 }
 
-const uint8_t* map_file(const char* path, uint64_t& size, std::string& error) {
+const uint8_t* map_file(const char* path, uint64_t& size, std::string& error, int* keep_fd) {
     size = 0;
+    if (keep_fd != nullptr) *keep_fd = -1;
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = std::string("gguf_open: cannot open '") + path + "'";
@@ -234,8 +236,10 @@ const uint8_t* map_file(const char* path, uint64_t& size, std::string& error) {
         return nullptr;
     }
     void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    // The mapping keeps the file open until it is unmapped.
-    close(fd);
+    // The mapping keeps the file open until it is unmapped; the descriptor is kept only for
+    // watching the file.
+    if (p == MAP_FAILED || keep_fd == nullptr) close(fd);
+    else *keep_fd = fd;
     if (p == MAP_FAILED) {
         error = "gguf_open: MapViewOfFile failed";
         return nullptr;
@@ -252,10 +256,12 @@ GGUFModel* gguf_open(const char* path, std::string& error) {
     }
     auto model = std::make_unique<GGUFModel>();
     uint64_t size = 0;
-    const uint8_t* base = map_file(path, size, error);
+    int fd = -1;
+    const uint8_t* base = map_file(path, size, error, &fd);
     if (base == nullptr) return nullptr;
     model->mapping = base;
     model->mapping_size = size;
+    model->guard.watch(fd, path);
     if (size < header_bytes) {
         error = "gguf_open: file too small to be GGUF";
         return nullptr;

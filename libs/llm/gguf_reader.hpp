@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "file_guard.hpp"
+
 namespace kstv_llm {
 
 // Value type codes of the metadata.
@@ -48,13 +50,15 @@ struct GGUFModel {
     std::vector<Tensor> tensors;
     const uint8_t* mapping = nullptr;
     uint64_t mapping_size = 0;
+    // Tells whether the file still is what was mapped (see file_guard.hpp).
+    FileGuard guard;
 
     GGUFModel() = default;
     GGUFModel(const GGUFModel&) = delete;
     GGUFModel& operator=(const GGUFModel&) = delete;
     ~GGUFModel() { unmap(); }
 
-    // Unmaps the file; the tensors' data pointers become invalid.
+    // Unmaps the file and lets the guard go; the tensors' data pointers become invalid.
     void unmap();
 
     bool has(const std::string& key) const { return metadata.count(key) != 0; }
@@ -112,8 +116,9 @@ struct ByteCursor {
 // Reads a value type code and the value (arrays included); false on any failure.
 bool read_value(ByteCursor& cursor, GGUFValue& value);
 
-// Maps the whole file read-only; null with a "gguf_open: " message on failure.
-const uint8_t* map_file(const char* path, uint64_t& size, std::string& error);
+// Maps the whole file read-only; null with a "gguf_open: " message on failure. With `keep_fd`
+// the read-only descriptor stays open and is handed over there (-1 on failure).
+const uint8_t* map_file(const char* path, uint64_t& size, std::string& error, int* keep_fd = nullptr);
 
 // Opens, maps and parses a GGUF file; null with a "gguf_open: " message on failure.
 GGUFModel* gguf_open(const char* path, std::string& error);

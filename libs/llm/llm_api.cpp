@@ -110,6 +110,21 @@ int32_t generate(kstv_llm_model* m, const char* prompt, const kstv_llm_sampling&
         error = "kstv_llm_generate: tokenizer unavailable for this model";
         return 3;
     }
+    // The weights are read from the mapping: a file written or replaced since it was mapped is
+    // never read again, and the mapping goes so that the writer is not held back.
+    FileGuard& guard = m->gguf->guard;
+    if (!guard.begin_use()) {
+        m->gguf->unmap();
+        error = kModelFileChangedText;
+        return kModelFileChanged;
+    }
+    struct EndUse {
+        GGUFModel& file;
+        ~EndUse() {
+            file.guard.end_use();
+            if (file.guard.changed()) file.unmap();
+        }
+    } end_use{*m->gguf};
     m->model.reset();
     // Plain text: control-token texts inside the prompt stay ordinary text.
     std::vector<int32_t> ids = m->tokenizer.encode(prompt);
@@ -130,7 +145,7 @@ int32_t generate(kstv_llm_model* m, const char* prompt, const kstv_llm_sampling&
         error = "kstv_llm_generate: prompt longer than context window";
         return 5;
     }
-    return run_generation(m->model, m->tokenizer, ids, sampling, on_piece, user, error);
+    return run_generation(m->model, m->tokenizer, ids, sampling, on_piece, user, error, &guard);
 }
 
 }  // namespace

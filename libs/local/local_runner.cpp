@@ -228,7 +228,14 @@ int32_t LocalRunner::run_resident(const std::string& path, const char* prompt, k
                                   err.text, err.capacity);
     }
     std::lock_guard guard(lock_);
-    if (ResidentModel* again = find_resident(path); again != nullptr && again->in_use > 0) --again->in_use;
+    if (ResidentModel* again = find_resident(path); again != nullptr && again->in_use > 0) {
+        --again->in_use;
+        // A model whose file changed can never run again: the next use loads the file anew.
+        if (result == KSTV_LLM_MODEL_FILE_CHANGED && again->in_use == 0) {
+            engine_.free(again->model);
+            std::erase_if(resident_, [&](const auto& e) { return e.get() == again; });
+        }
+    }
     return result;
 }
 
