@@ -52,7 +52,9 @@ KSTV_API int32_t kstv_local_available(void);
 
 /* Answers the prompt (NULL counts as empty) with the chosen model, loading it when it is not
  * resident; without one, with the daemon when it is allowed and answers. Returns 0, the engine's
- * code or 1 with a message ("kstv_local: no runnable GGUF model found" when nothing can run). */
+ * code or 1 with a message ("kstv_local: no runnable GGUF model found" when nothing can run). A
+ * model whose file changed under it (the engine's KSTV_LLM_MODEL_FILE_CHANGED) leaves the resident
+ * set once its last generation ends: the next request or activation loads the file anew. */
 KSTV_API int32_t kstv_local_generate(const char* prompt, kstv_text_fn on_text, void* user, char* err, size_t err_len);
 
 /* Answers the prompt with the model file at model_path (loaded when not resident). A reference
