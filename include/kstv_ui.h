@@ -385,8 +385,8 @@ typedef struct kstv_ui_window_options {
 } kstv_ui_window_options;
 
 /* Always KSTV_UI_ABI_VERSION (10). Version 10 added window listing, moving, hiding and finding,
- * work areas, PNG encoding to memory, image probes, the typed clipboard, kstv_ui_prompt_text_ex
- * and kstv_ui_double_click_ms; a program calls them only when this answers 10 or more. */
+ * work areas, PNG encoding to memory, image probes, the typed clipboard, kstv_ui_prompt_text_ex,
+ * kstv_ui_prompt_password_ex and kstv_ui_double_click_ms; a program calls them only when this answers 10 or more. */
 KSTV_API int32_t kstv_ui_abi_version(void);
 
 /* Initialises the toolkit. Hosts built for version 9 or 10 are accepted (version 10 only added
@@ -660,6 +660,11 @@ KSTV_API kstv_result kstv_ui_prompt_text_ex(kstv_ui_window* window, const char* 
 /* As kstv_ui_prompt_text with no initial text and a masked edit box that refuses copy and cut. */
 KSTV_API kstv_result kstv_ui_prompt_password(kstv_ui_window* window, const char* title, const char* label, char* out,
                                              int32_t capacity, int32_t* out_len);
+
+/* As kstv_ui_prompt_password, telling an accepted answer (an empty one included) from a cancelled
+ * prompt through *accepted, as kstv_ui_prompt_text_ex does. */
+KSTV_API kstv_result kstv_ui_prompt_password_ex(kstv_ui_window* window, const char* title, const char* label,
+                                                char* out, int32_t capacity, int32_t* out_len, int32_t* accepted);
 
 /* One row of a form: a text field (kind 0, or any unknown kind, which starts empty), a check box
  * (1) or a choice field (2) whose choices are separated by ";" (empty pieces are choices too). */

@@ -71,17 +71,21 @@ TEST_F(PromptTest, TheExtendedPromptTellsOkFromCancel) {
          0},
         {"the window system's close", [](kstv_ui_window* d) { kstv_ui_test_close(d); }, 16, KSTV_OK, "", 0, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        DialogScript script(c.steps);
-        char out[16];
-        std::memset(out, 'x', sizeof out);
-        int32_t len = -1, accepted = -1;
-        EXPECT_EQ(kstv_ui_prompt_text_ex(nullptr, "Note", "Text:", nullptr, out, c.capacity, &len, &accepted), c.result);
-        EXPECT_STREQ(out, c.out);
-        EXPECT_EQ(len, c.out_len);
-        EXPECT_EQ(accepted, c.accepted);
-        EXPECT_EQ(script.shown, 1);
+    for (const bool password : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (password ? " (password)" : ""));
+            DialogScript script(c.steps);
+            char out[16];
+            std::memset(out, 'x', sizeof out);
+            int32_t len = -1, accepted = -1;
+            EXPECT_EQ(password ? kstv_ui_prompt_password_ex(nullptr, "Note", "Text:", out, c.capacity, &len, &accepted)
+                               : kstv_ui_prompt_text_ex(nullptr, "Note", "Text:", nullptr, out, c.capacity, &len, &accepted),
+                      c.result);
+            EXPECT_STREQ(out, c.out);
+            EXPECT_EQ(len, c.out_len);
+            EXPECT_EQ(accepted, c.accepted);
+            EXPECT_EQ(script.shown, 1);
+        }
     }
     // Without the flag it is kstv_ui_prompt_text.
     DialogScript script([](kstv_ui_window* d) { press_key(d, SDLK_RETURN); });

@@ -151,9 +151,14 @@ KSTV_API kstv_result kstv_ui_prompt_text(kstv_ui_window* window, const char* tit
     return kstv_ui_prompt_text_ex(window, title, label, initial, out, capacity, out_len, nullptr);
 }
 
+KSTV_API kstv_result kstv_ui_prompt_password_ex(kstv_ui_window* window, const char* title, const char* label,
+                                                char* out, int32_t capacity, int32_t* out_len, int32_t* accepted) {
+    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&] {
+        return run_prompt(window, title, label, nullptr, out, capacity, out_len, accepted, true);
+    });
+}
+
 KSTV_API kstv_result kstv_ui_prompt_password(kstv_ui_window* window, const char* title, const char* label, char* out,
                                              int32_t capacity, int32_t* out_len) {
-    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&] {
-        return run_prompt(window, title, label, nullptr, out, capacity, out_len, nullptr, true);
-    });
+    return kstv_ui_prompt_password_ex(window, title, label, out, capacity, out_len, nullptr);
 }
