@@ -9,6 +9,8 @@ include(${CMAKE_SOURCE_DIR}/apps/shared/assistant.cmake)
 if(NOT TARGET kstv_office_core)
   find_package(spdlog REQUIRED)
   find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+  # GIO puts deleted folders in the desktop trash.
+  kstv_pkg_modules(KSTV_OFFICE_GIO gio-2.0)
   set(kstv_office_dir ${CMAKE_CURRENT_LIST_DIR})
   file(GLOB kstv_office_sources CONFIGURE_DEPENDS ${kstv_office_dir}/core/*.cpp ${kstv_office_dir}/chat/*.cpp)
   add_library(kstv_office_core STATIC EXCLUDE_FROM_ALL ${kstv_office_sources})
@@ -17,7 +19,7 @@ if(NOT TARGET kstv_office_core)
                                                      ${kstv_office_dir}/chat)
   target_link_libraries(kstv_office_core
     PUBLIC kstv_app_shell kstv_assistant_shared kstv_runtime kstv_task kstv_ui kstv_crypto kstv_platform kstv_local
-    PRIVATE spdlog::spdlog_header_only OpenSSL::Crypto)
+    PRIVATE spdlog::spdlog_header_only OpenSSL::Crypto PkgConfig::KSTV_OFFICE_GIO)
   add_library(kstv_office_models INTERFACE)
   target_link_libraries(kstv_office_models INTERFACE kstv_models kstv_net)
 endif()

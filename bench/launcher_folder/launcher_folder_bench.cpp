@@ -106,8 +106,8 @@ void folder_encrypt(benchmark::State& state) {
                 .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         }
         state.ResumeTiming();
-        const auto pass = kestova::shell::encrypt_folder_files(folder, kPassword);
-        if (pass.encrypted != kFiles) state.SkipWithError("folder pass");
+        const auto pass = kestova::shell::encrypt_tree(folder, kPassword);
+        if (pass.done != kFiles) state.SkipWithError("folder pass");
     }
 }
 

@@ -54,6 +54,29 @@ TEST_F(ChatWithModel, TypedMessageStreamsAReplyAndNewChatArchivesIt) {
     EXPECT_EQ(chat().messages[0].text, "hola");
 }
 
+// Another model copied over the active one between two questions: the next answer says so, the
+// conversation stays, and the question after that runs on the new file.
+TEST_F(ChatWithModel, AModelFileCopiedOverItSaysToActivateItAgain) {
+    type("hola");
+    key(SDLK_RETURN);
+    ASSERT_TRUE(wait_idle());
+    ASSERT_EQ(reply().find("(Error"), std::string::npos) << reply();
+    const std::string other = home->at("other.gguf");
+    write_model(other, "llama", 4096);
+    const std::string model = models_dir() + "/tiny.gguf";
+    ASSERT_EQ(std::system(("cp '" + other + "' '" + model + "'").c_str()), 0);
+    type("otra vez");
+    key(SDLK_RETURN);
+    ASSERT_TRUE(wait_idle());
+    ASSERT_EQ(chat().messages.size(), 4u);
+    EXPECT_EQ(chat().messages[0].text, "hola");
+    EXPECT_EQ(reply(), "(The model file changed; activate it again.)");
+    type("y ahora");
+    key(SDLK_RETURN);
+    ASSERT_TRUE(wait_idle());
+    EXPECT_EQ(reply().find("("), std::string::npos) << reply();
+}
+
 TEST_F(ChatWithModel, RunnerFailureShowsItsMessage) {
     chat().selected_model = models_dir() + "/missing.gguf";
     type("hi");

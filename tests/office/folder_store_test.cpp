@@ -72,18 +72,21 @@ TEST(FolderStoreTest, CreateRenameDelete) {
     EXPECT_FALSE(fs::exists(home.root() + "/.x"));
     const int work = store.create_folder("Work");
     write_file(store.records[static_cast<std::size_t>(work)].path + "/deep/er/f.txt", "x");
-    EXPECT_FALSE(store.rename_folder(work, ".x"));
-    EXPECT_FALSE(store.rename_folder(work, "New folder"));
-    EXPECT_FALSE(store.rename_folder(work, "Work"));
-    EXPECT_FALSE(store.rename_folder(work, "   "));
+    const struct {
+        const char* name;
+        RenameOutcome outcome;
+    } refused[] = {{".x", RenameOutcome::invalid},      {"../../x", RenameOutcome::invalid},
+                   {"New folder", RenameOutcome::taken}, {"Work", RenameOutcome::same},
+                   {"   ", RenameOutcome::empty},       {"/:*", RenameOutcome::empty}};
+    for (const auto& r : refused) EXPECT_EQ(store.rename_folder(work, r.name), r.outcome) << r.name;
     // A folder made meanwhile by another program is not replaced.
     fs::create_directories(home.root() + "/Taken/keep");
-    EXPECT_FALSE(store.rename_folder(work, "Taken"));
+    EXPECT_EQ(store.rename_folder(work, "Taken"), RenameOutcome::taken);
     EXPECT_TRUE(fs::exists(home.root() + "/Taken/keep"));
     EXPECT_TRUE(fs::exists(home.root() + "/Work/deep/er/f.txt"));
 
     const int perm = store.permanent_index();
-    ASSERT_TRUE(store.rename_folder(perm, "Main"));
+    ASSERT_EQ(store.rename_folder(perm, "Main"), RenameOutcome::ok);
     EXPECT_EQ(store.permanent_name, "Main");
     EXPECT_NE(read_text(home.root() + "/" + kFolderStateFile).find("permanent=Main\n"), std::string::npos);
     EXPECT_FALSE(store.delete_folder(store.permanent_index()));
@@ -108,6 +111,7 @@ TEST(FolderStoreTest, ListingShowsDocumentsNewestFirst) {
     write_file(f + "/c.png", "c");
     write_file(f + "/.kestova-locked", "1");
     fs::create_directories(f + "/sub.docx");
+    fs::create_directory_symlink(f + "/sub.docx", f + "/linked-folder");  // never listed: it leads elsewhere
     fs::create_symlink(f + "/b.docx", f + "/link.xlsx");
     fs::create_symlink(f + "/none", f + "/dangling.docx");
     const auto t = fs::file_time_type::clock::now();
@@ -115,17 +119,20 @@ TEST(FolderStoreTest, ListingShowsDocumentsNewestFirst) {
     fs::last_write_time(f + "/b.docx", t - std::chrono::hours(1));
     fs::last_write_time(f + "/REPORT.DOCX.KSTENC", t - std::chrono::hours(3));
     const auto items = store.list_files(0);
-    ASSERT_EQ(items.size(), 4u);
+    ASSERT_EQ(items.size(), 5u);
+    // Subfolders come first (a folder named like a document is still a folder).
+    EXPECT_EQ(items[0].name, "sub.docx");
+    EXPECT_TRUE(items[0].folder);
     // link.xlsx follows its target's time, the same as b.docx
-    EXPECT_TRUE((items[0].name == "b.docx" && items[1].name == "link.xlsx") ||
-                (items[0].name == "link.xlsx" && items[1].name == "b.docx"));
-    EXPECT_EQ(items[2].name, "a.txt");
-    EXPECT_TRUE(items[2].encrypted);
-    EXPECT_EQ(items[2].kind, 0);
-    EXPECT_EQ(items[2].path, f + "/a.txt.kstenc");
-    EXPECT_EQ(items[3].name, "REPORT.DOCX");
+    EXPECT_TRUE((items[1].name == "b.docx" && items[2].name == "link.xlsx") ||
+                (items[1].name == "link.xlsx" && items[2].name == "b.docx"));
+    EXPECT_EQ(items[3].name, "a.txt");
     EXPECT_TRUE(items[3].encrypted);
-    EXPECT_GT(items[0].modified, 0);
+    EXPECT_EQ(items[3].kind, 0);
+    EXPECT_EQ(items[3].path, f + "/a.txt.kstenc");
+    EXPECT_EQ(items[4].name, "REPORT.DOCX");
+    EXPECT_TRUE(items[4].encrypted);
+    EXPECT_GT(items[1].modified, 0);
     EXPECT_TRUE(store.list_files(7).empty());
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <glib.h>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "kstv_ui.h"
 #include "kstv_ui_test.h"
 #include "launcher.hpp"
+#include "support/build_paths.hpp"
 #include "support/poll.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -57,10 +59,28 @@ struct StubRun {
     std::vector<std::string> args;
 };
 
+// The home and data folder GLib sees, which take the trash: one for the whole test process,
+// since GLib reads HOME and XDG_DATA_HOME once per process. Fixed here, before anything of GLib
+// runs, while each test keeps a home of its own for everything else.
+inline const std::string& data_home() {
+    static const kstv::test::TempDir dir;
+    static const std::string path = [] {
+        const std::string saved = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+        ::setenv("HOME", dir.str().c_str(), 1);
+        ::setenv("XDG_DATA_HOME", dir.str().c_str(), 1);
+        g_get_home_dir();
+        g_get_user_data_dir();
+        ::setenv("HOME", saved.c_str(), 1);
+        return dir.str();
+    }();
+    return path;
+}
+
 // A home folder of its own for each test, English texts, and the stand-ins' log folder.
 class OfficeHome {
 public:
     OfficeHome() {
+        data_home();  // made while TMPDIR is still the test process's own
         for (const char* sub : {"Documents", "data", "tmp", "run", "stub", "Desktop"}) fs::create_directories(home_ / sub);
         ::chmod(at("run").c_str(), 0700);
         env_.set("HOME", home_.str())
@@ -70,9 +90,12 @@ public:
             .set("XDG_DESKTOP_DIR", at("Desktop"))
             .set("TMPDIR", at("tmp"))
             .set("XDG_RUNTIME_DIR", at("run"))
+            .set("XDG_DATA_HOME", data_home())
             .set("KESTOVA_LANG", "en")
             .set("KSTV_STUB_LOG_DIR", at("stub"))
             .unset("KSTV_STUB_HOLD_MS")
+            .unset("KSTV_STUB_APPEND")
+            .unset("KSTV_STUB_SAVE_AFTER_MS")
             .unset("KSTV_SHELL_VIEW");
     }
     std::string at(const std::string& sub) const { return home_.str() + "/" + sub; }
@@ -107,6 +130,14 @@ private:
     kstv::test::ScopedEnv env_;
 };
 
+// Key presses queued for the window that has the focus (a menu or dialog once it opens).
+inline void queue_keys(std::initializer_list<SDL_Keycode> keys) {
+    for (const SDL_Keycode k : keys) {
+        kstv_ui_test_key(nullptr, k, 1, 0, 0);
+        kstv_ui_test_key(nullptr, k, 0, 0, 0);
+    }
+}
+
 // Children of this process that have ended but were not waited for.
 inline int zombie_children() {
     int count = 0;
@@ -139,10 +170,15 @@ protected:
         kstv_ui_test_set_monitors(&monitor, 1);
         launcher = std::make_unique<Launcher>();
         launcher->program_dir = kstv::platform::executable_dir();
+        launcher->resource_dir = kstv::test::source_resources();
         launcher->show_message = [this](const std::string& caption, const std::string& text, bool error) {
             messages.push_back(caption + "|" + text + (error ? "|error" : "|info"));
         };
-        launcher->ask_yes_no = [this](const std::string&, const std::string&) { return answer_yes; };
+        launcher->ask_yes_no = [this](const std::string& caption, const std::string& text) {
+            questions.push_back(caption + "|" + text);
+            return answer_yes;
+        };
+        before_create();
         ASSERT_TRUE(launcher->create("en"));
         frame();
     }
@@ -158,8 +194,18 @@ protected:
     }
     // Runs before the launcher is created (fixtures on disk, environment).
     virtual void prepare() {}
+    // Runs with the toolkit up, right before the launcher is created (answers to its first prompts).
+    virtual void before_create() {}
 
     void frame() { kstv_ui_test_pump(40); }
+    // Frames until the folder pass has ended and its outcome is in the notice line.
+    bool wait_for_pass(std::chrono::milliseconds limit = std::chrono::milliseconds(60000)) {
+        return poll_until([&] {
+            launcher->repaint();
+            frame();
+            return !launcher->pass;
+        }, limit);
+    }
     // With KSTV_OFFICE_SHOT_DIR set, the window's last frame as <dir>/<name>.png, to look at.
     void shot(const std::string& name) {
         if (const char* dir = std::getenv("KSTV_OFFICE_SHOT_DIR"))
@@ -190,18 +236,35 @@ protected:
     std::unique_ptr<OfficeHome> home;
     std::unique_ptr<Launcher> launcher;
     std::vector<std::string> messages;
+    std::vector<std::string> questions;
     bool answer_yes = true;
 };
 
-// Answers the next dialog (a prompt) by typing `text` and pressing Return; an empty text presses
-// Escape.
+// A launcher whose root holds the folder Work: a.docx, b.png and sub/inner.txt.
+class WorkLauncherTest : public LauncherTest {
+    void prepare() override {
+        work = home->root() + "/Work";
+        write_file(work + "/a.docx", "docx bytes");
+        write_file(work + "/b.png", "png bytes");
+        write_file(work + "/sub/inner.txt", "inner");
+        prepare_more();
+    }
+
+protected:
+    virtual void prepare_more() {}
+    std::string work;
+};
+
+// Answers the next dialogs (prompts), one answer each, in order: a text is typed and Return
+// pressed; "" presses Escape; kEmptyAnswer presses Return on an empty field.
 class PromptAnswer {
 public:
-    explicit PromptAnswer(std::string text) : text_(std::move(text)) { kstv_ui_test_on_next_dialog(&run, this); }
-    // Answers this prompt and then the next one.
-    PromptAnswer(std::string first, std::string second) : text_(std::move(first)), next_(std::move(second)) {
-        kstv_ui_test_on_next_dialog(&run, this);
+    static constexpr const char* kEmptyAnswer = "\x01";
+    explicit PromptAnswer(std::vector<std::string> answers) : answers_(std::move(answers)) {
+        if (!answers_.empty()) kstv_ui_test_on_next_dialog(&run, this);
     }
+    PromptAnswer(std::initializer_list<std::string> answers) : PromptAnswer(std::vector<std::string>(answers)) {}
+    explicit PromptAnswer(std::string text) : PromptAnswer(std::vector<std::string>{std::move(text)}) {}
     ~PromptAnswer() { kstv_ui_test_on_next_dialog(nullptr, nullptr); }
     int shown = 0;
     std::vector<std::string> titles;
@@ -209,10 +272,10 @@ public:
 private:
     static void run(kstv_ui_window* d, const char*, const char* title, void* user) {
         auto& self = *static_cast<PromptAnswer*>(user);
+        const std::string text = self.answers_[static_cast<std::size_t>(self.shown)];
         ++self.shown;
         self.titles.emplace_back(title);
-        const std::string text = self.shown == 1 ? self.text_ : self.next_;
-        if (self.shown == 1 && !self.next_.empty()) kstv_ui_test_on_next_dialog(&run, user);
+        if (static_cast<std::size_t>(self.shown) < self.answers_.size()) kstv_ui_test_on_next_dialog(&run, user);
         if (text.empty()) {
             kstv_ui_test_key(d, SDLK_ESCAPE, 1, 0, 0);
             kstv_ui_test_key(d, SDLK_ESCAPE, 0, 0, 0);
@@ -220,11 +283,16 @@ private:
         }
         kstv_ui_test_key(d, SDLK_a, 1, KMOD_LCTRL, 0);
         kstv_ui_test_key(d, SDLK_a, 0, KMOD_LCTRL, 0);
-        for (std::size_t i = 0; i < text.size(); i += 31) kstv_ui_test_text(d, text.substr(i, 31).c_str(), 0);
+        if (text != kEmptyAnswer) {
+            for (std::size_t i = 0; i < text.size(); i += 31) kstv_ui_test_text(d, text.substr(i, 31).c_str(), 0);
+        } else {
+            kstv_ui_test_key(d, SDLK_DELETE, 1, 0, 0);  // the selected initial text goes
+            kstv_ui_test_key(d, SDLK_DELETE, 0, 0, 0);
+        }
         kstv_ui_test_key(d, SDLK_RETURN, 1, 0, 0);
         kstv_ui_test_key(d, SDLK_RETURN, 0, 0, 0);
     }
-    std::string text_, next_;
+    std::vector<std::string> answers_;
 };
 
 }  // namespace kestova::shell::test

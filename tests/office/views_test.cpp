@@ -76,9 +76,20 @@ TEST_F(ViewsTest, FolderGridColumnsFollowTheWidth) {
     EXPECT_EQ(view.item_rects[0].top, view.item_rects[1].top);
     EXPECT_GT(view.item_rects[2].top, view.item_rects[0].bottom);
     EXPECT_EQ(view.item_at(view.item_rects[1].left + 1, view.item_rects[1].top + 1), 1);
-    // Cards that do not fit are neither drawn nor clickable; an empty folder has nothing to click.
-    render(400, 300, [&](kstv_canvas* c) { view.paint(c, 0, 0, 318, 300, "Work", items, 3, -1, false, 1); });
-    EXPECT_EQ(view.item_rects.size(), 2u);
+    EXPECT_EQ(view.scroll.max_offset, 0);
+    // Rows that do not fit scroll: only the part in view can be clicked, and the bar appears.
+    // (340 wide: two columns beside the bar.)
+    render(400, 300, [&](kstv_canvas* c) { view.paint(c, 0, 0, 340, 300, "Work", items, 3, -1, false, 1); });
+    EXPECT_GT(view.scroll.max_offset, 0);
+    EXPECT_GT(view.scroll.thumb.bottom, view.scroll.thumb.top);
+    ASSERT_EQ(view.item_rects.size(), 3u);  // the second row shows its top
+    EXPECT_EQ(view.item_rects[2].bottom, 300);
+    EXPECT_EQ(view.item_at(view.item_rects[2].left + 2, 299), 2);
+    EXPECT_EQ(view.item_at(view.item_rects[2].left + 2, 301), -1);
+    view.scroll.scroll_to(view.scroll.max_offset);
+    render(400, 300, [&](kstv_canvas* c) { view.paint(c, 0, 0, 340, 300, "Work", items, 3, -1, false, 1); });
+    EXPECT_EQ(view.item_at(view.item_rects.back().left + 2, view.item_rects.back().bottom - 2), 2);
+    // An empty folder has nothing to click.
     render(400, 300, [&](kstv_canvas* c) { view.paint(c, 0, 0, 318, 300, "Work", nullptr, 0, -1, true, 1); });
     EXPECT_TRUE(view.item_rects.empty());
 }

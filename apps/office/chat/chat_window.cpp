@@ -5,6 +5,7 @@
 #include <new>
 #include <string_view>
 
+#include "kstv_llm.h"
 #include "kstv_local.h"
 
 namespace kestova::shell {
@@ -143,6 +144,7 @@ int32_t ChatWindow::run_gen_job(kstv_cancel_token* token, void* user) {
         std::lock_guard lock(j.mutex);
         j.done = true;
         j.ok = result == 0;
+        j.code = result;
         if (result != 0) j.error = err[0] != '\0' ? err : "generation failed";
     }
     if (j.window != nullptr) kstv_ui_request_repaint(j.window);
@@ -167,12 +169,14 @@ bool ChatWindow::poll() {
     if (!job) return false;
     std::string taken, error;
     bool done = false, ok = false;
+    int32_t code = 0;
     {
         std::lock_guard lock(job->mutex);
         if (job->consumed) return false;
         taken.swap(job->pending);
         done = job->done;
         ok = job->ok;
+        code = job->code;
         error = job->error;
         if (done) job->consumed = true;
     }
@@ -182,9 +186,13 @@ bool ChatWindow::poll() {
     if (task != nullptr) kstv_task_release(task);
     task = nullptr;
     busy = false;
-    if (!ok && !messages.empty() && !messages.back().from_user && messages.back().text.empty() &&
-        error != "cancelled")
+    if (!ok && code == KSTV_LLM_MODEL_FILE_CHANGED && !messages.empty() && !messages.back().from_user) {
+        std::string& reply = messages.back().text;
+        reply += (reply.empty() ? "(" : "\n\n(") + (model_changed_text.empty() ? error : model_changed_text) + ")";
+    } else if (!ok && !messages.empty() && !messages.back().from_user && messages.back().text.empty() &&
+               error != "cancelled") {
         messages.back().text = "(Error: " + error + ")";
+    }
     job.reset();
     repaint();
     return true;

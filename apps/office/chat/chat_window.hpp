@@ -41,12 +41,16 @@ public:
         std::mutex mutex;
         std::string pending;
         bool done = false, ok = false, consumed = false;
+        int32_t code = 0;  // the generation's result
         std::string error;
         kstv_cancel_token* token = nullptr;  // the task's token while its generation runs
     };
 
     bool is_spanish;
     kstv_ui_window* window = nullptr;
+    // Shown when the model's file changed under a generation (the reply so far is kept); the
+    // engine's own text when empty.
+    std::string model_changed_text;
     void (*on_home)(void* user, int32_t kind, int32_t x, int32_t y) = nullptr;
     void* home_user = nullptr;
     std::vector<Message> messages;

@@ -6,16 +6,16 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
+#include <cerrno>
 
 #include "app_shell/text_case.hpp"
 #include "kstv_platform/folders.hpp"
 #include "kstv_platform/posix_file.hpp"
+#include "encryption.hpp"
 #include "lists.hpp"
+#include "trash.hpp"
 
 namespace kestova::shell {
-
-namespace fs = std::filesystem;
 
 std::string documents_root() {
     const std::string docs = kstv::platform::documents_dir();
@@ -147,7 +147,9 @@ void FolderStore::reload() {
         r.name = n;
         r.path = root + "/" + n;
         r.permanent = n == permanent_name;
-        r.encrypted = exists_any(r.path + "/" + kLockMarker);
+        const FolderMark mark = folder_mark(r.path);
+        r.encrypted = mark != FolderMark::none;
+        r.partial = mark == FolderMark::partial;
         have_permanent = have_permanent || r.permanent;
         records.push_back(std::move(r));
     }
@@ -172,15 +174,34 @@ bool FolderStore::save() const {
     return write_text_file_atomic(root + "/" + kFolderStateFile, text);
 }
 
-std::vector<FolderItem> list_documents(const std::string& folder) {
-    std::vector<FolderItem> items;
+FolderListing list_folder(const std::string& folder) {
+    FolderListing listing;
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return items;
+    if (dir == nullptr) {
+        listing.readable = false;
+        listing.error = errno;
+        return listing;
+    }
+    std::vector<FolderItem> folders, documents;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         const std::string path = folder + "/" + name;
         struct stat st{};
+        // Subfolders are the real ones only: a link never leads the view out of the tree.
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            if (name[0] == '.') continue;
+            FolderItem item;
+            item.name = name;
+            item.path = path;
+            item.folder = true;
+            item.modified = file_time_ticks(st);
+            const FolderMark mark = folder_mark(path);
+            item.encrypted = mark != FolderMark::none;
+            item.partial = mark == FolderMark::partial;
+            folders.push_back(std::move(item));
+            continue;
+        }
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         const bool encrypted = extension_of(name) == kEncryptedSuffix;
         const std::string inner = encrypted ? name.substr(0, name.size() - 7) : name;
@@ -192,14 +213,23 @@ std::vector<FolderItem> list_documents(const std::string& folder) {
         item.kind = kind;
         item.modified = file_time_ticks(st);
         item.encrypted = encrypted;
-        items.push_back(std::move(item));
+        documents.push_back(std::move(item));
     }
     ::closedir(dir);
-    std::sort(items.begin(), items.end(), [](const FolderItem& a, const FolderItem& b) {
+    std::sort(folders.begin(), folders.end(), [](const FolderItem& a, const FolderItem& b) {
+        const std::string la = app::to_lower(a.name), lb = app::to_lower(b.name);
+        return la != lb ? la < lb : a.name < b.name;
+    });
+    std::sort(documents.begin(), documents.end(), [](const FolderItem& a, const FolderItem& b) {
         return static_cast<uint64_t>(a.modified) > static_cast<uint64_t>(b.modified);
     });
-    return items;
+    listing.items = std::move(folders);
+    listing.items.insert(listing.items.end(), std::make_move_iterator(documents.begin()),
+                         std::make_move_iterator(documents.end()));
+    return listing;
 }
+
+std::vector<FolderItem> list_documents(const std::string& folder) { return list_folder(folder).items; }
 
 std::vector<FolderItem> FolderStore::list_files(int index) const {
     if (index < 0 || index >= static_cast<int>(records.size())) return {};
@@ -208,7 +238,10 @@ std::vector<FolderItem> FolderStore::list_files(int index) const {
 
 int FolderStore::create_folder(const std::string& name) {
     std::string base = sanitize_folder_name(name);
-    if (base.empty() && !clean_name(name).empty()) return -1;  // a hidden name would never be listed
+    if (base.empty() && !clean_name(name).empty()) {  // a hidden name would never be listed
+        errno = EINVAL;
+        return -1;
+    }
     if (base.empty()) base = spanish ? "Nueva carpeta" : "New folder";
     std::string candidate = base;
     for (int n = 2;; ++n) {
@@ -226,30 +259,37 @@ int FolderStore::create_folder(const std::string& name) {
     return -1;
 }
 
-bool FolderStore::rename_folder(int index, const std::string& name) {
-    if (index < 0 || index >= static_cast<int>(records.size())) return false;
+RenameOutcome FolderStore::rename_folder(int index, const std::string& name, int* error) {
+    if (index < 0 || index >= static_cast<int>(records.size())) return RenameOutcome::failed;
+    if (clean_name(name).empty()) return RenameOutcome::empty;
     const std::string next = sanitize_folder_name(name);
+    if (next.empty()) return RenameOutcome::invalid;
     FolderRecord& r = records[static_cast<std::size_t>(index)];
-    if (next.empty() || next == r.name) return false;
+    if (next == r.name) return RenameOutcome::same;
     for (const auto& other : records)
-        if (other.name == next) return false;
+        if (other.name == next) return RenameOutcome::taken;
     const std::string to = root + "/" + next;
-    if (!kstv::platform::rename_no_replace(r.path, to)) return false;
+    if (!kstv::platform::rename_no_replace(r.path, to)) {
+        if (error != nullptr) *error = errno;
+        return errno == EEXIST ? RenameOutcome::taken : RenameOutcome::failed;
+    }
     r.name = next;
     r.path = to;
     if (r.permanent) permanent_name = next;
     save();
     reload();
-    return true;
+    return RenameOutcome::ok;
 }
 
-bool FolderStore::delete_folder(int index) {
+bool FolderStore::delete_folder(int index, std::string* reason) {
     if (index < 0 || index >= static_cast<int>(records.size())) return false;
     const FolderRecord& r = records[static_cast<std::size_t>(index)];
     if (r.permanent) return false;
-    std::error_code ec;
-    fs::remove_all(r.path, ec);
-    if (ec && exists_any(r.path)) return false;
+    std::string why;
+    if (!move_to_trash(r.path, why)) {
+        if (reason != nullptr) *reason = why;
+        return false;
+    }
     reload();
     save();
     return true;

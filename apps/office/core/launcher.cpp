@@ -10,6 +10,7 @@
 #include "kstv_platform/folders.hpp"
 #include "kstv_task.h"
 #include "paste.hpp"
+#include "settings.hpp"
 
 namespace kestova::shell {
 
@@ -65,6 +66,11 @@ bool Launcher::create(const std::string& language) {
             {"Calc", spanish ? "Hojas de calculo" : "Spreadsheets", "Kestova-Calc", 0xff217346, 1, {}},
             {"Slides", spanish ? "Presentaciones" : "Presentations", "Kestova-Slides", 0xffb7472a, 2, {}}};
     if (program_dir.empty()) program_dir = kstv::platform::executable_dir();
+    if (resource_dir.empty()) resource_dir = kstv::platform::executable_dir();
+    texts.load(resource_dir, spanish ? "es" : "en");
+    min_password_length = load_launcher_settings(launcher_settings_path()).min_password_length;
+    kstv_ui_window* const repaint_target = window;
+    copies = std::make_unique<CopyWatcher>([repaint_target] { kstv_ui_request_repaint(repaint_target); });
     load_recents();
     folders.init(documents_root(), spanish);
     current_folder = folders.permanent_index();
@@ -72,6 +78,7 @@ bool Launcher::create(const std::string& language) {
     load_favorites();
     chat = std::make_unique<ChatWindow>(spanish);
     chat->window = window;
+    chat->model_changed_text = texts.get(Text::model_changed);
     chat->on_home = chat_home;
     chat->home_user = this;
     if (auto v = kstv::platform::env("KSTV_SHELL_VIEW"); v && !v->empty() && (v->front() == 'C' || v->front() == 'c'))
@@ -87,12 +94,17 @@ bool Launcher::create(const std::string& language) {
     kstv_ui_set_context_callback(window, context_cb, this);
     kstv_ui_set_drop_files_callback(window, drop_cb, this);
     kstv_ui_show_window(window);
+    handle_leftover_copies();
     return true;
 }
 
 void Launcher::shutdown() {
     if (chat) chat->cancel_job();
     if (model_panel) model_panel->cancel_jobs();
+    // A pass stops after its current file (the marks say how far it got); the watcher writes
+    // back what was saved and leaves the copies of programs still running to the next start.
+    pass.reset();
+    copies.reset();
     // A save still queued when the scheduler stops would be dropped: write the last list here
     // (a background save of it that finishes later sees it is not newer and writes nothing).
     if (recents_changed) save_recents_job(nullptr, new_recents_save(recents_path(), format_recents(recents)));
@@ -116,6 +128,7 @@ pid_t Launcher::launch_program(const char* exe, const std::string& document) {
     if (!document.empty()) args.push_back(document);
     const pid_t pid = app::start_program(dir + "/" + exe, args);
     if (pid < 0) app::default_log().warn("could not start {}", exe);
+    else if (!document.empty()) running_documents.push_back({document, pid});
     return pid;
 }
 
@@ -154,6 +167,15 @@ void Launcher::open_file_dialog() {
 
 void Launcher::open_recent(const RecentEntry& entry) {
     const RecentEntry copy = entry;  // add_recent reorders the list the entry lives in
+    if (!exists_any(copy.path)) {
+        remove_recent(recents, copy.path);
+        save_recents();
+        hovered_item = -1;
+        repaint();
+        message(texts.get(Text::recent_caption), texts.format(Text::recent_gone, {{"name", copy.name}, {"folder", copy.folder}}),
+                true);
+        return;
+    }
     launch_program(program_exe_for_kind(copy.kind), copy.path);
     add_recent(copy.path);
     repaint();
@@ -209,8 +231,32 @@ void Launcher::open_folder(int32_t index) {
     if (index < 0 || index >= static_cast<int32_t>(folders.records.size())) return;
     current_folder = index;
     folder_open = true;
+    current_subfolder.clear();
+    folder_view.scroll.offset = 0;
     reload_folder_items();
     repaint();
+}
+
+void Launcher::open_subfolder(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return;
+    current_subfolder = current_subfolder.empty() ? name : current_subfolder + "/" + name;
+    folder_view.scroll.offset = 0;
+    reload_folder_items();
+    repaint();
+}
+
+void Launcher::go_up() {
+    const std::size_t slash = current_subfolder.rfind('/');
+    current_subfolder = slash == std::string::npos ? std::string() : current_subfolder.substr(0, slash);
+    folder_view.scroll.offset = 0;
+    reload_folder_items();
+    repaint();
+}
+
+std::string Launcher::shown_folder_path() const {
+    if (current_folder < 0 || current_folder >= static_cast<int32_t>(folders.records.size())) return {};
+    const std::string& base = folders.records[static_cast<std::size_t>(current_folder)].path;
+    return current_subfolder.empty() ? base : base + "/" + current_subfolder;
 }
 
 void Launcher::close_folder() {
@@ -226,8 +272,39 @@ void Launcher::show_home() {
 
 void Launcher::reload_folder_items() {
     hovered_item = -1;
-    if (current_folder < 0 || current_folder >= static_cast<int32_t>(folders.records.size())) folder_items.clear();
-    else folder_items = folders.list_files(current_folder);
+    folder_items.clear();
+    folder_readable = true;
+    folder_error = 0;
+    const std::string path = shown_folder_path();
+    if (path.empty()) return;
+    FolderListing listing = list_folder(path);
+    folder_readable = listing.readable;
+    folder_error = listing.error;
+    if (!current_subfolder.empty()) {
+        FolderItem up;
+        up.name = "..";
+        up.path = parent_of(path);
+        up.folder = true;
+        folder_items.push_back(std::move(up));
+    }
+    for (auto& item : listing.items) folder_items.push_back(std::move(item));
+}
+
+ScrollRange* Launcher::scroll_at(float x, float y) {
+    if (sidebar.rows_rect.contains(x, y) || sidebar.scroll.track.contains(x, y)) return &sidebar.scroll;
+    if ((folder_open || home_tab == 1) && (folder_view.grid_rect.contains(x, y) || folder_view.scroll.track.contains(x, y)))
+        return &folder_view.scroll;
+    return nullptr;
+}
+
+bool Launcher::scroll_key(int32_t key) {
+    // The keys scroll what lies under the pointer: the sidebar there, else the grid.
+    ScrollRange* range = sidebar_rect.contains(pointer_x, pointer_y) ? &sidebar.scroll
+                         : (folder_open || home_tab == 1)               ? &folder_view.scroll
+                                                                        : nullptr;
+    if (range == nullptr || !range->key(key)) return false;
+    repaint();
+    return true;
 }
 
 void Launcher::on_mouse(int32_t kind, int32_t xi, int32_t yi) {
@@ -238,7 +315,33 @@ void Launcher::on_mouse(int32_t kind, int32_t xi, int32_t yi) {
     const float x = static_cast<float>(xi), y = static_cast<float>(yi);
     pointer_x = x;
     pointer_y = y;
+    if (dragging != nullptr) {
+        if (kind == 1) dragging->drag_thumb_to(y - drag_grab);
+        if (kind == 2) dragging = nullptr;
+        repaint();
+        return;
+    }
     if (model_panel && model_panel_rect.contains(x, y) && model_panel->on_mouse(kind, xi, yi)) return;
+    if (kind == 0) {
+        for (ScrollRange* range : {&sidebar.scroll, &folder_view.scroll}) {
+            if (range == &folder_view.scroll && !(folder_open || home_tab == 1)) continue;
+            if (range->thumb.contains(x, y)) {
+                dragging = range;
+                drag_grab = y - range->thumb.top;
+                return;
+            }
+            if (range->track.contains(x, y)) {
+                range->page(y < range->thumb.top ? -1 : 1);
+                repaint();
+                return;
+            }
+        }
+        if (!notice.text.empty() && notice_close_rect.contains(x, y) && !pass) {
+            notice = {};
+            repaint();
+            return;
+        }
+    }
     if (kind == 1) {
         int32_t app = -1;
         for (std::size_t i = 0; i < apps.size(); ++i)
@@ -308,6 +411,12 @@ void Launcher::on_mouse(int32_t kind, int32_t xi, int32_t yi) {
         const int32_t item = folder_view.item_at(x, y);
         if (item < 0 || item >= static_cast<int32_t>(folder_items.size())) return;
         const FolderItem chosen = folder_items[static_cast<std::size_t>(item)];
+        if (chosen.folder) {
+            if (chosen.name == ".." && !current_subfolder.empty()) go_up();
+            else open_subfolder(chosen.name);
+            return;
+        }
+        if (refuse_while_busy(shown_folder_path())) return;
         if (chosen.encrypted) {
             open_encrypted_file(chosen.path, chosen.kind);
         } else {
@@ -347,6 +456,11 @@ void Launcher::on_scroll(int32_t notches, int32_t xi, int32_t yi) {
         model_panel->on_scroll(notches, xi, yi);
         return;
     }
+    if (ScrollRange* range = scroll_at(x, y)) {
+        range->scroll_notches(notches);
+        repaint();
+        return;
+    }
     if (!folder_open && home_tab >= 0 && home_tab <= 2 && content_rect.contains(x, y)) {
         home_scroll = std::max(0.0f, std::min(home.max_scroll, home_scroll - static_cast<float>(notches) * 40));
         repaint();
@@ -356,7 +470,11 @@ void Launcher::on_scroll(int32_t notches, int32_t xi, int32_t yi) {
 }
 
 void Launcher::on_key(int32_t key, int32_t ctrl, int32_t shift) {
-    if (view == 1 && chat) chat->on_key(key, ctrl, shift);
+    if (view == 1) {
+        if (chat) chat->on_key(key, ctrl, shift);
+        return;
+    }
+    scroll_key(key);
 }
 
 void Launcher::on_char(uint32_t unit) {
@@ -375,6 +493,7 @@ void Launcher::on_context_menu(int32_t xi, int32_t yi) {
     const float x = static_cast<float>(xi), y = static_cast<float>(yi);
     if (folder_open && current_folder >= 0 && current_folder < static_cast<int32_t>(folders.records.size()) &&
         content_rect.contains(x, y)) {
+        if (pass && path_inside(shown_folder_path(), pass->folder)) return;  // the pass owns the folder
         size_t length = 0;
         const bool offered = kstv_ui_clipboard_get_data(kCopiedFilesFormat, nullptr, 0, &length) == KSTV_OK ||
                              kstv_ui_clipboard_get_data(kUriListFormat, nullptr, 0, &length) == KSTV_OK ||

@@ -1,6 +1,8 @@
 // One frame of the launcher: background, header, sidebar, open-file button, then the open folder
 // or the home screen (with the recent list or the model panel below its tabs); or the chat.
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 
 #include "app_shell/child_processes.hpp"
 #include "launcher.hpp"
@@ -89,8 +91,64 @@ void Launcher::paint_header(kstv_canvas* c, float x, float y, float w, float h, 
     kstv_canvas_draw_text(c, assistant, -1, left + 50 * s, lb, f14, 0xffffffff);
 }
 
+void Launcher::paint_notice(kstv_canvas* c, float x, float y, float w, float s) {
+    notice_rect = notice_close_rect = {};
+    const float f12 = points(12, s);
+    float a = 0, d = 0;
+    font_metrics(c, f12, a, d);
+    const float pad = 10 * s, line_h = a + d + 4 * s;
+    if (pass) {
+        const PassProgress p = pass->progress();
+        const std::string line =
+            texts.format(pass->kind == FolderPass::encrypt ? Text::pass_encrypting : Text::pass_decrypting,
+                         {{"folder", pass->name}, {"done", std::to_string(p.files_done)},
+                          {"total", std::to_string(p.files_total)}});
+        const float h = 2 * pad + line_h + 10 * s;
+        notice_rect = {x, y, x + w, y + h};
+        kstv_canvas_fill_rect(c, x, y, w, h, 0xff2a2d36);
+        kstv_canvas_draw_text(c, ellipsize(c, line, 0.6f * w, f12).c_str(), -1, x + pad, y + pad + a, f12, 0xffe8e8f0);
+        if (!p.current.empty()) {
+            const std::string current = ellipsize(c, p.current, 0.35f * w - pad, f12);
+            const float cw = kstv_canvas_measure_text(c, current.c_str(), -1, f12);
+            kstv_canvas_draw_text(c, current.c_str(), -1, x + w - pad - cw, y + pad + a, f12, 0xffb0b0b8);
+        }
+        // The bar, and a mark that moves with time, so a long step inside one file shows life too.
+        const float bar_y = y + pad + line_h + 2 * s, bar_w = w - 2 * pad, bar_h = 4 * s;
+        kstv_canvas_fill_rect(c, x + pad, bar_y, bar_w, bar_h, 0xff3a3d48);
+        kstv_canvas_fill_rect(c, x + pad, bar_y, bar_w * static_cast<float>(std::clamp(p.fraction, 0.0, 1.0)), bar_h,
+                              0xff4a6fb0);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+        const float mark_w = 40 * s, travel = std::max(1.0f, bar_w - mark_w);
+        const float at = static_cast<float>(ms % 2000) / 2000.0f * travel;
+        kstv_canvas_fill_rect(c, x + pad + at, bar_y, mark_w, bar_h, 0x80e8e8f0);
+        return;
+    }
+    // Without a notice, an open folder whose encryption did not end says what to do.
+    const bool hint = notice.text.empty();
+    if (hint && !(folder_open && current_folder >= 0 && current_folder < static_cast<int32_t>(folders.records.size()) &&
+                  folders.records[static_cast<std::size_t>(current_folder)].partial))
+        return;
+    const std::string& text = hint ? texts.get(Text::pass_partial) : notice.text;
+    const float close = 18 * s;
+    const std::vector<std::string> lines = wrap_lines(c, text, w - 3 * pad - close, f12);
+    const float h = 2 * pad + line_h * static_cast<float>(lines.size());
+    notice_rect = {x, y, x + w, y + h};
+    kstv_canvas_fill_rect(c, x, y, w, h, hint ? 0xff4a3f24 : notice.error ? 0xff4a2a2a : 0xff23402c);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        kstv_canvas_draw_text(c, lines[i].c_str(), -1, x + pad, y + pad + a + line_h * static_cast<float>(i), f12,
+                              0xffe8e8f0);
+    if (hint) return;
+    const float cx = x + w - pad - close, cy = y + pad;
+    notice_close_rect = {cx, cy, cx + close, cy + close};
+    kstv_canvas_draw_line(c, cx + 4 * s, cy + 4 * s, cx + close - 4 * s, cy + close - 4 * s, 0xffe8e8f0, 1.6f * s, 1);
+    kstv_canvas_draw_line(c, cx + close - 4 * s, cy + 4 * s, cx + 4 * s, cy + close - 4 * s, 0xffe8e8f0, 1.6f * s, 1);
+}
+
 void Launcher::paint(kstv_canvas* c, int32_t xi, int32_t yi, int32_t wi, int32_t hi, float s) {
     app::reap_children();
+    poll_background();
     if (chat) chat->poll();
     if (model_panel) model_panel->poll();
     const float x = static_cast<float>(xi), y = static_cast<float>(yi), w = static_cast<float>(wi),
@@ -106,7 +164,7 @@ void Launcher::paint(kstv_canvas* c, int32_t xi, int32_t yi, int32_t wi, int32_t
     const float sw = std::min(0.26f * w, 300 * s) * 0.75f;
     sidebar_rect = {x, y + hh, x + sw, y + h};
     std::vector<SidebarItem> items;
-    for (const auto& r : folders.records) items.push_back({r.name.c_str(), r.permanent, r.encrypted});
+    for (const auto& r : folders.records) items.push_back({r.name.c_str(), r.permanent, r.encrypted, r.partial});
     sidebar.paint(c, x, y + hh, sw, h - hh, items.empty() ? nullptr : items.data(), static_cast<int32_t>(items.size()),
                   folder_open ? current_folder : -1, spanish, s, pointer_x, pointer_y);
 
@@ -125,19 +183,41 @@ void Launcher::paint(kstv_canvas* c, int32_t xi, int32_t yi, int32_t wi, int32_t
     kstv_canvas_draw_text(c, open_label, -1, bx + 40 * s, centred_baseline(c, cy0 + 16 * s, f12), f12, 0xffe8e8f0);
 
     model_panel_rect = {};
-    const float lt = cy0 + 32 * s + 16 * s;
+    float lt = cy0 + 32 * s + 16 * s;
+    paint_notice(c, cx0, lt, cw, s);
+    if (notice_rect.bottom > notice_rect.top) lt = notice_rect.bottom + 16 * s;
     if (folder_open && current_folder >= 0 && current_folder < static_cast<int32_t>(folders.records.size())) {
-        std::vector<std::string> labels;
-        labels.reserve(folder_items.size());
-        for (const auto& it : folder_items) labels.push_back(it.encrypted ? (spanish ? "Cifrado" : "Encrypted") : kind_label(it.kind, spanish));
+        const FolderRecord& record = folders.records[static_cast<std::size_t>(current_folder)];
+        const char* encrypted = spanish ? "Cifrado" : "Encrypted";
+        const std::string kind_labels[4] = {kind_label(0, spanish), kind_label(1, spanish), kind_label(2, spanish),
+                                            kind_label(3, spanish)};
         std::vector<FolderViewItem> cards;
-        for (std::size_t i = 0; i < folder_items.size(); ++i)
-            cards.push_back({folder_items[i].name.c_str(), folder_items[i].kind, labels[i].c_str(), folder_items[i].encrypted});
-        folder_view.paint(c, cx0, lt, cw, cb - lt, folders.records[static_cast<std::size_t>(current_folder)].name.c_str(),
-                          cards.empty() ? nullptr : cards.data(), static_cast<int32_t>(cards.size()), hovered_item,
-                          spanish, s);
+        cards.reserve(folder_items.size());
+        for (const auto& it : folder_items) {
+            FolderViewItem card{it.name.c_str(), it.kind, nullptr, it.encrypted, it.folder, false, it.partial};
+            if (it.folder && it.name == ".." && !current_subfolder.empty()) {
+                card.up = true;
+                card.label = texts.get(Text::folder_up).c_str();
+            } else if (it.folder) {
+                card.label = texts.get(Text::folder_card).c_str();
+            } else {
+                card.label = it.encrypted ? encrypted : kind_labels[std::clamp(it.kind, 0, 3)].c_str();
+            }
+            cards.push_back(card);
+        }
+        std::string title = record.name;
+        if (!current_subfolder.empty()) {
+            std::string rest = current_subfolder;
+            for (std::size_t at = rest.find('/'); at != std::string::npos; at = rest.find('/', at + 3)) rest.replace(at, 1, " / ");
+            title += " / " + rest;
+        }
+        folder_view.empty_title = folder_readable ? std::string() : texts.get(Text::folder_unreadable);
+        folder_view.empty_detail = folder_readable ? std::string() : std::string(std::strerror(folder_error));
+        folder_view.paint(c, cx0, lt, cw, cb - lt, title.c_str(), cards.empty() ? nullptr : cards.data(),
+                          static_cast<int32_t>(cards.size()), hovered_item, spanish, s);
         return;
     }
+    folder_view.empty_title.clear();
     home.paint(c, cx0, lt, cw, cb - lt, spanish, hovered_card, s, home_scroll, home_tab, favourites);
     if (home_scroll > home.max_scroll) home_scroll = home.max_scroll;
     if (home_tab == 1) {

@@ -190,29 +190,38 @@ std::vector<std::string> uri_lines(const std::string& text, std::size_t from) {
     return paths;
 }
 
+void refuse(PasteResult& result, const std::string& source, PasteRefusal why) {
+    ++result.failed;
+    result.failures.push_back({file_name_of(source), why});
+}
+
 void paste_paths(const std::string& folder, const std::vector<std::string>& paths, bool move, PasteResult& result) {
     for (const auto& source : paths) {
         if (source.size() >= PATH_MAX) {
-            ++result.failed;
+            refuse(result, source, PasteRefusal::too_long);
             continue;
         }
         struct stat st{};
-        if (::lstat(source.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) {
-            ++result.failed;
+        if (::lstat(source.c_str(), &st) != 0) {
+            refuse(result, source, PasteRefusal::missing);
+            continue;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            refuse(result, source, PasteRefusal::link);
             continue;
         }
         if (S_ISDIR(st.st_mode) && path_inside(folder, source)) {
-            ++result.failed;  // a folder into itself or below itself
+            refuse(result, source, PasteRefusal::into_itself);  // a folder into itself or below itself
             continue;
         }
         const std::string target = unique_target_path(folder, source);
         if (target.empty()) {
-            ++result.failed;
+            refuse(result, source, PasteRefusal::no_free_name);
             continue;
         }
         const bool ok = move ? move_tree(source, target) : copy_tree(source, target);
         if (ok) ++result.created;
-        else ++result.failed;
+        else refuse(result, source, PasteRefusal::copy_failed);
     }
 }
 
@@ -222,7 +231,8 @@ bool paste_png(const std::string& folder, const std::string& png, PasteResult& r
     int32_t w = 0, h = 0;
     if (kstv_ui_image_decode_memory(png.data(), static_cast<int32_t>(png.size()), &pixels, &w, &h) != KSTV_OK ||
         w < 1 || h < 1) {
-        ++result.failed;
+        kstv_ui_image_free(pixels);
+        refuse(result, "pasted-image.png", PasteRefusal::bad_image);
         return true;
     }
     const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
@@ -237,7 +247,7 @@ bool paste_png(const std::string& folder, const std::string& png, PasteResult& r
     kstv_ui_image_free(pixels);
     const std::string target = ok ? unique_target_path(folder, "pasted-image.png") : std::string();
     if (ok && !target.empty() && write_new_file(target, encoded.data(), size)) ++result.created;
-    else ++result.failed;
+    else refuse(result, "pasted-image.png", target.empty() && ok ? PasteRefusal::no_free_name : PasteRefusal::copy_failed);
     return true;
 }
 
@@ -264,7 +274,7 @@ PasteResult paste_into_folder(const std::string& folder) {
     if (clipboard_item(KSTV_UI_CLIPBOARD_TEXT, data)) {
         const std::string target = unique_target_path(folder, "pasted-text.txt");
         if (!target.empty() && write_new_file(target, data.data(), data.size())) ++result.created;
-        else ++result.failed;
+        else refuse(result, "pasted-text.txt", target.empty() ? PasteRefusal::no_free_name : PasteRefusal::copy_failed);
     }
     return result;
 }

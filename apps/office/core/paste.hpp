@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kestova::shell {
 
@@ -16,9 +17,18 @@ std::string unique_target_path(const std::string& folder, const std::string& sou
 // True when `inner` is `outer` or lies below it, after resolving both (links, "..").
 bool path_inside(const std::string& inner, const std::string& outer);
 
+// Why an item of the clipboard was not pasted.
+enum class PasteRefusal { into_itself, link, missing, too_long, no_free_name, copy_failed, bad_image };
+
+struct PasteFailure {
+    std::string name;  // the item's file name
+    PasteRefusal why = PasteRefusal::copy_failed;
+};
+
 struct PasteResult {
     int created = 0;  // new items in the folder
     int failed = 0;   // items that were refused or could not be written
+    std::vector<PasteFailure> failures;  // one per failed item, in clipboard order
 };
 
 // Pastes the clipboard's content into `folder`. File lists come first, then "image/png", then text.

@@ -42,6 +42,35 @@ std::string ellipsize(kstv_canvas* c, const std::string& text, float max_width, 
     }
 }
 
+std::vector<std::string> wrap_lines(kstv_canvas* c, const std::string& text, float max_width, float size) {
+    std::vector<std::string> lines;
+    auto width = [&](const std::string& t) { return kstv_canvas_measure_text(c, t.c_str(), -1, size); };
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find('\n', start);
+        const std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string line;
+        std::size_t at = 0;
+        while (at <= paragraph.size()) {
+            std::size_t space = paragraph.find(' ', at);
+            if (space == std::string::npos) space = paragraph.size();
+            const std::string word = paragraph.substr(at, space - at);
+            const std::string joined = line.empty() ? word : line + " " + word;
+            if (!line.empty() && width(joined) > max_width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = joined;
+            }
+            at = space + 1;
+        }
+        lines.push_back(width(line) > max_width ? ellipsize(c, line, max_width, size) : line);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
 void draw_folder_glyph(kstv_canvas* c, float x, float y, float p, float s) {
     const float q = 0.22f * p;
     kstv_canvas_fill_rect(c, x, y + 0.1f * q, 0.42f * p, q, 0xffe6cb96);
@@ -88,12 +117,75 @@ void draw_page_glyph(kstv_canvas* c, uint32_t k, float x, float y, float w, floa
         kstv_canvas_fill_rect(c, x + m, y + 0.46f * h + j * 0.135f * h, inner * widths[j], u, 0xffc4c8d0);
 }
 
+void draw_partial_lock_glyph(kstv_canvas* c, float x, float y, float k, float s) {
+    const float bw = 0.74f * k, bl = x + (k - bw) / 2, bt = y + k - 0.52f * k, v = std::max(1.2f * s, 1.0f);
+    kstv_canvas_fill_rect(c, bl, bt, bw / 2, 0.52f * k, 0xffe0b341);
+    kstv_canvas_fill_rect(c, bl + bw / 2, bt, bw / 2, 0.52f * k, 0xff8a8a92);
+    // The shackle stands open: its right leg stops short of the body.
+    const float st = y + 0.06f * k + v, left = bl + 0.18f * bw, right = bl + 0.82f * bw;
+    kstv_canvas_draw_line(c, left, bt, left, st, 0xffe0b341, v, 1);
+    kstv_canvas_draw_line(c, left, st, right, st, 0xffe0b341, v, 1);
+    kstv_canvas_draw_line(c, right, st, right, st + 0.18f * k, 0xffe0b341, v, 1);
+}
+
+// ---- Scrolling ---------------------------------------------------------------------------------
+
+void ScrollRange::layout(float content_height, float view_height, float wheel_step) {
+    content = std::max(content_height, 0.0f);
+    view = std::max(view_height, 0.0f);
+    step = wheel_step;
+    max_offset = std::max(0.0f, content - view);
+    offset = std::clamp(offset, 0.0f, max_offset);
+}
+
+void ScrollRange::scroll_to(float to) { offset = std::clamp(to, 0.0f, max_offset); }
+
+bool ScrollRange::key(int32_t virtual_key) {
+    switch (virtual_key) {
+        case 0x21: page(-1); return true;  // PageUp
+        case 0x22: page(1); return true;   // PageDown
+        case 0x23: scroll_to(max_offset); return true;  // End
+        case 0x24: scroll_to(0); return true;           // Home
+        default: return false;
+    }
+}
+
+void ScrollRange::drag_thumb_to(float thumb_top) {
+    const float room = (track.bottom - track.top) - (thumb.bottom - thumb.top);
+    if (room <= 0) return;
+    scroll_to((thumb_top - track.top) / room * max_offset);
+}
+
+void ScrollRange::paint(kstv_canvas* c, float x, float top, float w, float s) {
+    track = thumb = {};
+    if (max_offset <= 0 || view <= 0) return;
+    const float bw = bar_width(s), left = x + w - bw;
+    track = {left, top, left + bw, top + view};
+    kstv_canvas_fill_rect(c, left + 2 * s, top, bw - 4 * s, view, 0xff2a2a2e);
+    const float length = std::max(24 * s, view * view / content);
+    const float thumb_top = top + (view - length) * (offset / max_offset);
+    thumb = {left, thumb_top, left + bw, thumb_top + length};
+    kstv_canvas_fill_rect(c, left + 2 * s, thumb_top, bw - 4 * s, length, 0xff5a5a64);
+}
+
+namespace {
+
+HitRect clipped(const HitRect& r, const HitRect& to) {
+    HitRect out{std::max(r.left, to.left), std::max(r.top, to.top), std::min(r.right, to.right),
+                std::min(r.bottom, to.bottom)};
+    if (out.right <= out.left || out.bottom <= out.top) return {};
+    return out;
+}
+
+}  // namespace
+
 void SidebarView::paint(kstv_canvas* c, float x, float y, float w, float h, const SidebarItem* items, int32_t count,
                         int32_t selected, bool spanish, float s, float mx, float my) {
     rows.clear();
     kstv_canvas_fill_rect(c, x, y, w, h, 0xff252528);
     const float p = 10 * s;
-    const float L = x + p, T = y + p, W = w - 2 * p, R = L + W;
+    const float L = x + p, T = y + p, W = w - 2 * p;
+    float R = L + W;
 
     new_document_rect = {L, T, R, T + 44 * s};
     kstv_canvas_fill_rect(c, L, T, W, 44 * s, new_document_rect.contains(mx, my) ? 0xff3a3a40 : 0xff2d2d30);
@@ -114,28 +206,41 @@ void SidebarView::paint(kstv_canvas* c, float x, float y, float w, float h, cons
     const float nt = y + h - p - 36 * s;
     const float f12 = points(12, s);
     font_metrics(c, f12, a, d);
-    for (int32_t i = 0; items != nullptr && i < count; ++i) {
-        const float rt = y0 + static_cast<float>(i) * 44 * s;
-        if (rt + 40 * s > nt - 8 * s) break;
+    // The rows scroll between the heading and the new-folder entry.
+    const int32_t n = items != nullptr ? std::max(count, 0) : 0;
+    rows_rect = {L, y0, x + w, std::max(y0, nt - 8 * s)};
+    scroll.layout(n > 0 ? static_cast<float>(n) * 44 * s - 4 * s : 0, rows_rect.bottom - rows_rect.top, 44 * s);
+    if (scroll.max_offset > 0) R = x + w - ScrollRange::bar_width(s) - 2 * s;
+    const float width = R - L;
+    kstv_canvas_save(c);
+    kstv_canvas_clip_rect(c, x, rows_rect.top, w, rows_rect.bottom - rows_rect.top);
+    const int32_t first = static_cast<int32_t>(scroll.offset / (44 * s));
+    for (int32_t i = std::max(first, 0); i < n; ++i) {
+        const float rt = y0 + static_cast<float>(i) * 44 * s - scroll.offset;
+        if (rt >= rows_rect.bottom) break;
         SidebarRow row;
-        row.rect = {L, rt, R, rt + 40 * s};
+        row.rect = clipped({L, rt, R, rt + 40 * s}, rows_rect);
+        if (row.rect.bottom <= row.rect.top) continue;
         row.folder_index = i;
         const bool hovered = row.rect.contains(mx, my), is_selected = i == selected;
         if (hovered || is_selected) {
-            kstv_canvas_fill_rect(c, L, rt, W, 40 * s, 0xff3a3a40);
+            kstv_canvas_fill_rect(c, L, rt, width, 40 * s, 0xff3a3a40);
             if (is_selected) kstv_canvas_fill_rect(c, L, rt, 3 * s, 40 * s, 0xff4a6fb0);
         }
         draw_folder_glyph(c, L + 12 * s, rt + 10 * s, 20 * s, s);
         float rl = R - 8 * s;
         if (hovered || is_selected) {
             const float pl = rl - 18 * s, pt = rt + 11 * s;
-            row.rename_rect = {pl, pt, pl + 18 * s, pt + 18 * s};
+            row.rename_rect = clipped({pl, pt, pl + 18 * s, pt + 18 * s}, rows_rect);
             draw_pencil_glyph(c, pl, pt, 18 * s, hovered ? 0xffe8e8f0 : 0xffb0b0b8, s);
             rl = pl - 6 * s;
         }
         row.actions_visible = hovered || is_selected;
         float tx = L + 44 * s;
-        if (items[i].encrypted || items[i].permanent) {
+        if (items[i].partial) {
+            draw_partial_lock_glyph(c, tx, rt + (40 * s - 11 * s) / 2, 11 * s, s);
+            tx += 11 * s + 6 * s;
+        } else if (items[i].encrypted || items[i].permanent) {
             draw_lock_glyph(c, tx, rt + (40 * s - 11 * s) / 2, 11 * s, items[i].encrypted ? 0xffe0b341 : 0xff8a8a92, s);
             tx += 11 * s + 6 * s;
         }
@@ -143,7 +248,10 @@ void SidebarView::paint(kstv_canvas* c, float x, float y, float w, float h, cons
         kstv_canvas_draw_text(c, name.c_str(), -1, tx, rt + (a + 40 * s) / 2 - d / 2, f12, 0xffffffff);
         rows.push_back(row);
     }
+    kstv_canvas_restore(c);
+    scroll.paint(c, x, rows_rect.top, w, s);
 
+    R = L + W;
     new_folder_rect = {L, nt, R, nt + 36 * s};
     kstv_canvas_fill_rect(c, L, nt, W, 36 * s, new_folder_rect.contains(mx, my) ? 0xff4a6fb0 : 0xff3a3a42);
     const char* label = spanish ? "+ Nueva carpeta" : "+ New folder";
@@ -172,9 +280,85 @@ int FolderView::columns_for(float w, float s) {
     return std::max(1, static_cast<int>((w + g) / (150 * s + g)));
 }
 
+namespace {
+
+void paint_empty_state(kstv_canvas* c, float x, float y, float w, float h, const char* line1, const char* line2,
+                       float s) {
+    const float e = std::min(0.3f * w, 96 * s);
+    const float el = x + (w - e) / 2, et = y + 0.3f * h, eh = 1.22f * e, f = 0.32f * e;
+    if (kstv_path* path = kstv_path_create()) {
+        kstv_path_move_to(path, el, et);
+        kstv_path_line_to(path, el + e - f, et);
+        kstv_path_line_to(path, el + e, et + f);
+        kstv_path_line_to(path, el + e, et + eh);
+        kstv_path_line_to(path, el, et + eh);
+        kstv_path_close(path);
+        kstv_canvas_fill_path(c, path, 0xff3a3a42, 1);
+        kstv_path_destroy(path);
+    }
+    for (int j = 0; j < 3; ++j)
+        kstv_canvas_fill_rect(c, el + 0.16f * e, et + eh * (0.42f + 0.16f * j), e * (j < 2 ? 0.66f : 0.4f),
+                              std::max(2 * s, 1.0f), 0xff1e1e20);
+    float a1 = 0, d1 = 0, a2 = 0, d2 = 0;
+    const float f14 = points(14, s), f115 = points(11.5f, s);
+    font_metrics(c, f14, a1, d1);
+    font_metrics(c, f115, a2, d2);
+    const float b1 = et + eh + a1 + 18 * s;
+    kstv_canvas_draw_text(c, line1, -1, x + (w - kstv_canvas_measure_text(c, line1, -1, f14)) / 2, b1, f14, 0xffb0b0b8);
+    kstv_canvas_draw_text(c, line2, -1, x + (w - kstv_canvas_measure_text(c, line2, -1, f115)) / 2,
+                          b1 + d1 + a2 + 8 * s, f115, 0xffb0b0b8);
+}
+
+struct CardGeometry {
+    float cw = 0, q = 0, tw = 0, th = 0, ch = 0;
+    float an = 0, dn = 0, al = 0, dl = 0;
+    float f125 = 0, f11 = 0;
+};
+
+void paint_card(kstv_canvas* c, const FolderViewItem& item, float cx, float cy, bool hovered, const CardGeometry& g,
+                float s) {
+    const uint32_t k = kind_colour(item.kind);
+    if (hovered) kstv_canvas_fill_rect(c, cx - 6 * s, cy - 6 * s, g.cw + 12 * s, g.ch + 12 * s, 0xff3a3a40);
+    const float tx = cx + g.q;
+    if (item.folder) {
+        // A folder card: the folder glyph on the card's own ground.
+        kstv_canvas_fill_rect(c, tx, cy, g.tw, g.th, 0xff2a2a30);
+        const float size = 0.62f * g.tw;
+        draw_folder_glyph(c, tx + (g.tw - size) / 2, cy + (g.th - size) / 2, size, s);
+        if (hovered) stroke_rect(c, tx - s, cy - s, g.tw + 2 * s, g.th + 2 * s, 2 * s, 0xff4a6fb0);
+    } else {
+        kstv_canvas_fill_rect(c, tx + 4 * s, cy + 4 * s, g.tw, g.th, 0xff191919);
+        kstv_canvas_fill_rect(c, tx + 2 * s, cy + 2 * s, g.tw, g.th, 0xff121214);
+        kstv_canvas_fill_rect(c, tx, cy, g.tw, g.th, 0xfff4f4f6);
+        kstv_canvas_save(c);
+        kstv_canvas_clip_rect(c, tx, cy, g.tw, g.th);
+        draw_page_glyph(c, k, tx, cy, g.tw, g.th, s);
+        kstv_canvas_restore(c);
+        if (hovered) stroke_rect(c, tx - s, cy - s, g.tw + 2 * s, g.th + 2 * s, 2 * s, 0xff4a6fb0);
+        else stroke_rect(c, tx, cy, g.tw, g.th, s, 0xffd9dbe1);
+    }
+    if (item.encrypted || item.partial) {
+        const float b = 15 * s, bx = tx + g.tw - b - 6 * s, by = cy + 6 * s;
+        kstv_canvas_fill_rect(c, bx - 3 * s, by - 3 * s, b + 6 * s, b + 6 * s, 0xff2a2a30);
+        if (item.partial) draw_partial_lock_glyph(c, bx, by, b, s);
+        else draw_card_padlock(c, bx, by, b, 0xffe0b341, s);
+    }
+    const std::string name = ellipsize(c, item.name ? item.name : "", g.cw - 8 * s, g.f125);
+    kstv_canvas_draw_text(c, name.c_str(), -1, cx + 4 * s, cy + g.th + 8 * s + g.an, g.f125, 0xffffffff);
+    if (item.label != nullptr && *item.label != 0) {
+        const std::string label = ellipsize(c, item.label, g.cw - 8 * s, g.f11);
+        kstv_canvas_draw_text(c, label.c_str(), -1, cx + 4 * s, cy + g.th + 8 * s + g.an + g.dn + 4 * s + g.al, g.f11,
+                              0xffb0b0b8);
+    }
+}
+
+}  // namespace
+
 void FolderView::paint(kstv_canvas* c, float x, float y, float w, float h, const char* title,
                        const FolderViewItem* items, int32_t count, int32_t hovered, bool spanish, float s) {
     item_rects.clear();
+    first_item = 0;
+    grid_rect = {};
     kstv_canvas_fill_rect(c, x, y, w, h, 0xff1e1e20);
     float at = 0, dt = 0;
     const float f18 = points(18, s);
@@ -187,87 +371,73 @@ void FolderView::paint(kstv_canvas* c, float x, float y, float w, float h, const
     float ac = 0, dc = 0;
     const float f12 = points(12, s);
     font_metrics(c, f12, ac, dc);
-    const int32_t n_items = std::max(count, 0);
+    const int32_t n_items = items == nullptr ? 0 : std::max(count, 0);
+    // The way up is no item of the folder.
+    int32_t shown = n_items;
+    for (int32_t i = 0; i < n_items; ++i)
+        if (items[i].up) --shown;
     const std::string count_line =
-        std::to_string(n_items) + (spanish ? (n_items == 1 ? " elemento" : " elementos") : (n_items == 1 ? " item" : " items"));
+        std::to_string(shown) + (spanish ? (shown == 1 ? " elemento" : " elementos") : (shown == 1 ? " item" : " items"));
     kstv_canvas_draw_text(c, count_line.c_str(), -1, x, y1 + ac + 4 * s, f12, 0xffb0b0b8);
-
-    if (count <= 0 || items == nullptr) {
-        const float e = std::min(0.3f * w, 96 * s);
-        const float el = x + (w - e) / 2, et = y + 0.3f * h, eh = 1.22f * e, f = 0.32f * e;
-        if (kstv_path* path = kstv_path_create()) {
-            kstv_path_move_to(path, el, et);
-            kstv_path_line_to(path, el + e - f, et);
-            kstv_path_line_to(path, el + e, et + f);
-            kstv_path_line_to(path, el + e, et + eh);
-            kstv_path_line_to(path, el, et + eh);
-            kstv_path_close(path);
-            kstv_canvas_fill_path(c, path, 0xff3a3a42, 1);
-            kstv_path_destroy(path);
-        }
-        for (int j = 0; j < 3; ++j)
-            kstv_canvas_fill_rect(c, el + 0.16f * e, et + eh * (0.42f + 0.16f * j), e * (j < 2 ? 0.66f : 0.4f),
-                                  std::max(2 * s, 1.0f), 0xff1e1e20);
-        float a1 = 0, d1 = 0, a2 = 0, d2 = 0;
-        const float f14 = points(14, s), f115 = points(11.5f, s);
-        font_metrics(c, f14, a1, d1);
-        font_metrics(c, f115, a2, d2);
-        const char* line1 = spanish ? "Esta carpeta esta vacia" : "This folder is empty";
-        const char* line2 = spanish ? "Los documentos que guardes aqui apareceran en esta vista."
-                                    : "Documents you save here will appear in this view.";
-        const float b1 = et + eh + a1 + 18 * s;
-        kstv_canvas_draw_text(c, line1, -1, x + (w - kstv_canvas_measure_text(c, line1, -1, f14)) / 2, b1, f14,
-                              0xffb0b0b8);
-        kstv_canvas_draw_text(c, line2, -1, x + (w - kstv_canvas_measure_text(c, line2, -1, f115)) / 2,
-                              b1 + d1 + a2 + 8 * s, f115, 0xffb0b0b8);
-        return;
-    }
 
     const float g = 18 * s;
     const float gt = y1 + ac + dc + 4 * s + g;
-    const int n = columns_for(w, s);
-    const float cw = (w - static_cast<float>(n - 1) * g) / static_cast<float>(n);
-    const float q = 0.08f * cw, tw = cw - 2 * q, th = 1.2f * tw, ch = th + 42 * s;
-    float an = 0, dn = 0, al = 0, dl = 0;
-    const float f125 = points(12.5f, s), f11 = points(11, s);
-    font_metrics(c, f125, an, dn);
-    font_metrics(c, f11, al, dl);
-    for (int32_t i = 0; i < count; ++i) {
-        const float cx = x + static_cast<float>(i % n) * (cw + g);
-        const float cy = gt + static_cast<float>(i / n) * (ch + g);
-        if (cy + ch > y + h) break;
-        const uint32_t k = kind_colour(items[i].kind);
-        const bool is_hovered = i == hovered;
-        if (is_hovered) kstv_canvas_fill_rect(c, cx - 6 * s, cy - 6 * s, cw + 12 * s, ch + 12 * s, 0xff3a3a40);
-        const float tx = cx + q;
-        kstv_canvas_fill_rect(c, tx + 4 * s, cy + 4 * s, tw, th, 0xff191919);
-        kstv_canvas_fill_rect(c, tx + 2 * s, cy + 2 * s, tw, th, 0xff121214);
-        kstv_canvas_fill_rect(c, tx, cy, tw, th, 0xfff4f4f6);
-        kstv_canvas_save(c);
-        kstv_canvas_clip_rect(c, tx, cy, tw, th);
-        draw_page_glyph(c, k, tx, cy, tw, th, s);
-        kstv_canvas_restore(c);
-        if (is_hovered) stroke_rect(c, tx - s, cy - s, tw + 2 * s, th + 2 * s, 2 * s, 0xff4a6fb0);
-        else stroke_rect(c, tx, cy, tw, th, s, 0xffd9dbe1);
-        if (items[i].encrypted) {
-            const float b = 15 * s, bx = tx + tw - b - 6 * s, by = cy + 6 * s;
-            kstv_canvas_fill_rect(c, bx - 3 * s, by - 3 * s, b + 6 * s, b + 6 * s, 0xff2a2a30);
-            draw_card_padlock(c, bx, by, b, 0xffe0b341, s);
-        }
-        const std::string name = ellipsize(c, items[i].name ? items[i].name : "", cw - 8 * s, f125);
-        kstv_canvas_draw_text(c, name.c_str(), -1, cx + 4 * s, cy + th + 8 * s + an, f125, 0xffffffff);
-        if (items[i].label != nullptr && *items[i].label != 0) {
-            const std::string label = ellipsize(c, items[i].label, cw - 8 * s, f11);
-            kstv_canvas_draw_text(c, label.c_str(), -1, cx + 4 * s, cy + th + 8 * s + an + dn + 4 * s + al, f11,
-                                  0xffb0b0b8);
-        }
-        item_rects.push_back({cx, cy, cx + cw, cy + ch});
+    if (shown == 0) {
+        scroll.layout(0, 0, 0);
+        const char* line1 = !empty_title.empty() ? empty_title.c_str()
+                            : spanish          ? "Esta carpeta esta vacia"
+                                               : "This folder is empty";
+        const char* line2 = !empty_title.empty() ? empty_detail.c_str()
+                            : spanish ? "Los documentos que guardes aqui apareceran en esta vista."
+                                      : "Documents you save here will appear in this view.";
+        paint_empty_state(c, x, y, w, h, line1, line2, s);
+        if (n_items == 0) return;
     }
+
+    CardGeometry geo;
+    geo.f125 = points(12.5f, s);
+    geo.f11 = points(11, s);
+    font_metrics(c, geo.f125, geo.an, geo.dn);
+    font_metrics(c, geo.f11, geo.al, geo.dl);
+    const float view_h = std::max(0.0f, y + h - gt);
+    // Columns for the whole width, or, when the rows do not fit, for the width beside the bar.
+    float grid_w = w;
+    int n = 1;
+    float content_h = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        n = columns_for(grid_w, s);
+        geo.cw = (grid_w - static_cast<float>(n - 1) * g) / static_cast<float>(n);
+        geo.q = 0.08f * geo.cw;
+        geo.tw = geo.cw - 2 * geo.q;
+        geo.th = 1.2f * geo.tw;
+        geo.ch = geo.th + 42 * s;
+        const int32_t rows = (n_items + n - 1) / n;
+        content_h = static_cast<float>(rows) * (geo.ch + g) - g + 6 * s;
+        if (content_h <= view_h || grid_w < w) break;
+        grid_w = w - ScrollRange::bar_width(s) - 6 * s;
+    }
+    scroll.layout(content_h, view_h, geo.ch + g);
+    grid_rect = {x - 6 * s, gt - 6 * s, x + w, gt + view_h};
+    const HitRect visible = {x, gt, x + grid_w, gt + view_h};
+    const float pitch = geo.ch + g;
+    const int32_t first_row = std::max(0, static_cast<int32_t>(scroll.offset / pitch));
+    first_item = std::min(n_items, first_row * n);
+    kstv_canvas_save(c);
+    kstv_canvas_clip_rect(c, x - 6 * s, gt - 6 * s, grid_w + 12 * s, view_h + 6 * s);
+    for (int32_t i = first_item; i < n_items; ++i) {
+        const float cx = x + static_cast<float>(i % n) * (geo.cw + g);
+        const float cy = gt + static_cast<float>(i / n) * pitch - scroll.offset;
+        if (cy >= gt + view_h) break;
+        paint_card(c, items[i], cx, cy, i == hovered, geo, s);
+        item_rects.push_back(clipped({cx, cy, cx + geo.cw, cy + geo.ch}, visible));
+    }
+    kstv_canvas_restore(c);
+    scroll.paint(c, x, gt, w, s);
 }
 
 int32_t FolderView::item_at(float x, float y) const {
     for (std::size_t i = 0; i < item_rects.size(); ++i)
-        if (item_rects[i].contains(x, y)) return static_cast<int32_t>(i);
+        if (item_rects[i].contains(x, y)) return first_item + static_cast<int32_t>(i);
     return -1;
 }
 
