@@ -123,7 +123,7 @@ TEST_F(TrashLauncherTest, DeleteStatesTheContentsAndGoesToTheTrash) {
     answer_yes = false;
     launcher->delete_folder(folder_index("Work"));
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0], "Delete folder|The folder \"Work\" holds 10 files and 2 subfolders (724 bytes) on disk. "
+    EXPECT_EQ(questions[0], "Delete folder|The folder \"Work\" holds 10 files and 2 subfolders (724.0 B) on disk. "
                             "Deleting it moves it to the trash, where it can be restored.");
     EXPECT_TRUE(fs::exists(work));
     answer_yes = true;

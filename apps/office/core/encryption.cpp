@@ -321,6 +321,7 @@ void work_through(TreeScan& scan, PassReport& report, const PassWatch& watch,
             total_bytes == 0 ? 1.0 : static_cast<double>(finished_bytes + bytes) / static_cast<double>(total_bytes);
         watch.progress(progress);
     };
+    tell(0);  // the count is known before the first file
     for (const auto& file : scan.files) {
         if (watch.cancelled && watch.cancelled()) {
             report.cancelled = true;
@@ -438,6 +439,11 @@ PassReport decrypt_tree(const std::string& folder, const char* password, const P
         return report;
     }
     note_unread_folders(scan, report);
+    // A decryption stopped part of the way leaves plain and encrypted files side by side: the
+    // marks say so until nothing below them stays encrypted.
+    if (!scan.files.empty())
+        for (const auto& f : scan.folders)
+            if (f.listed && (f.parent < 0 || folder_mark(f.path) != FolderMark::none)) write_mark(f.path, kMarkPartial);
     work_through(scan, report, watch, [&](const TreeFile& file, const ByteProgress& progress) {
         return decrypt_file(file.path, password, progress);
     });

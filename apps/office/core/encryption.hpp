@@ -88,7 +88,8 @@ PassReport encrypt_tree(const std::string& folder, const char* password, const P
 
 // Decrypts every regular file of the tree ending in ".kstenc" (exact). The password is first tried
 // on the smallest encrypted files: when it opens none of them, nothing is changed (`wrong_password`).
-// A folder's marker goes once nothing below it stays encrypted.
+// The marked folders are marked "partial" first; a folder's marker goes once nothing below it
+// stays encrypted.
 PassReport decrypt_tree(const std::string& folder, const char* password, const PassWatch& watch = {});
 
 // Whether `password` opens the encrypted files already in the tree, tried on the smallest ones (a

@@ -175,10 +175,15 @@ public:
     // Asks for a new password twice, refusing empty, short and differing answers with a message
     // and asking again; false when cancelled.
     bool ask_new_password(Text title, Text label, SecretText& password);
+    // A new password once typed: long enough, and the same when typed again.
+    enum class NewPassword { ok, refused, cancelled };
+    NewPassword confirm_new_password(const SecretText& first);
 
 private:
     bool recents_changed = false;
     void message(const std::string& caption, const std::string& text, bool error);
+    // No pass runs and no document of the folder is open; otherwise says why not.
+    bool may_start_pass(const FolderRecord& record, const std::string& caption);
     void start_pass(FolderPass::Kind kind, const FolderRecord& record, SecretText password);
     void finish_pass();
     bool refuse_while_busy(const std::string& folder);

@@ -1,7 +1,9 @@
 // The flows behind the folder menu, the sidebar's folder entries and encrypted document cards.
 #include <openssl/crypto.h>
 
+#include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "app_shell/child_processes.hpp"
@@ -55,22 +57,30 @@ bool Launcher::ask_password(Text title, Text label, SecretText& password) {
     }
 }
 
+Launcher::NewPassword Launcher::confirm_new_password(const SecretText& first) {
+    if (static_cast<int32_t>(first.characters()) < min_password_length) {
+        message(texts.get(Text::password_caption),
+                texts.format(Text::password_too_short, {{"min", std::to_string(min_password_length)}}), true);
+        return NewPassword::refused;
+    }
+    SecretText second;
+    if (!ask_password(Text::password_title_repeat, Text::password_label_repeat, second)) return NewPassword::cancelled;
+    if (!first.same_as(second)) {
+        message(texts.get(Text::password_caption), texts.get(Text::password_differ), true);
+        return NewPassword::refused;
+    }
+    return NewPassword::ok;
+}
+
 bool Launcher::ask_new_password(Text title, Text label, SecretText& password) {
     for (;;) {
-        SecretText first, second;
+        SecretText first;
         if (!ask_password(title, label, first)) return false;
-        if (static_cast<int32_t>(first.characters()) < min_password_length) {
-            message(texts.get(Text::password_caption),
-                    texts.format(Text::password_too_short, {{"min", std::to_string(min_password_length)}}), true);
-            continue;
+        switch (confirm_new_password(first)) {
+            case NewPassword::ok: password = std::move(first); return true;
+            case NewPassword::refused: continue;
+            case NewPassword::cancelled: return false;
         }
-        if (!ask_password(Text::password_title_repeat, Text::password_label_repeat, second)) return false;
-        if (!first.same_as(second)) {
-            message(texts.get(Text::password_caption), texts.get(Text::password_differ), true);
-            continue;
-        }
-        password = std::move(first);
-        return true;
     }
 }
 
@@ -132,7 +142,7 @@ void Launcher::delete_folder(int32_t index) {
     std::string text = texts.format(Text::delete_contents, {{"name", record.name},
                                                             {"files", count(contents.files, Text::files_one, Text::files_many)},
                                                             {"folders", count(contents.folders, Text::folders_one, Text::folders_many)},
-                                                            {"size", size_text(contents.bytes)}});
+                                                            {"size", format_size(contents.bytes)}});
     if (record.encrypted) text += " " + texts.get(Text::delete_encrypted);
     bool yes = false;
     if (ask_yes_no) {
@@ -238,6 +248,19 @@ bool Launcher::refuse_while_busy(const std::string& folder) {
     return true;
 }
 
+bool Launcher::may_start_pass(const FolderRecord& record, const std::string& caption) {
+    if (pass) {
+        message(caption, texts.get(Text::pass_running), true);
+        return false;
+    }
+    if (const auto open = open_documents_in(record.path); !open.empty()) {
+        message(caption, texts.format(Text::pass_open_documents, {{"folder", record.name}, {"names", name_list(open)}}),
+                true);
+        return false;
+    }
+    return true;
+}
+
 void Launcher::start_pass(FolderPass::Kind kind, const FolderRecord& record, SecretText password) {
     notice = {};
     pass = std::make_unique<FolderPass>(kind, record.path, record.name, std::move(password), window);
@@ -249,15 +272,7 @@ void Launcher::encrypt_folder(int32_t index) {
     if (index < 0 || index >= static_cast<int32_t>(folders.records.size())) return;
     const FolderRecord record = folders.records[static_cast<std::size_t>(index)];
     const std::string& caption = texts.get(Text::encrypt_caption);
-    if (pass) {
-        message(caption, texts.get(Text::pass_running), true);
-        return;
-    }
-    if (const auto open = open_documents_in(record.path); !open.empty()) {
-        message(caption, texts.format(Text::pass_open_documents, {{"folder", record.name}, {"names", name_list(open)}}),
-                true);
-        return;
-    }
+    if (!may_start_pass(record, caption)) return;
     if (record.partial) {
         finish_folder(index);
         return;
@@ -271,15 +286,7 @@ void Launcher::finish_folder(int32_t index) {
     if (index < 0 || index >= static_cast<int32_t>(folders.records.size())) return;
     const FolderRecord record = folders.records[static_cast<std::size_t>(index)];
     const std::string& caption = texts.get(Text::encrypt_caption);
-    if (pass) {
-        message(caption, texts.get(Text::pass_running), true);
-        return;
-    }
-    if (const auto open = open_documents_in(record.path); !open.empty()) {
-        message(caption, texts.format(Text::pass_open_documents, {{"folder", record.name}, {"names", name_list(open)}}),
-                true);
-        return;
-    }
+    if (!may_start_pass(record, caption)) return;
     SecretText password;
     if (!ask_password(Text::finish_prompt_title, Text::finish_prompt_label, password)) return;
     // The files already encrypted decide the password: a second one would leave the folder
@@ -287,20 +294,9 @@ void Launcher::finish_folder(int32_t index) {
     switch (check_tree_password(record.path, password.c_str())) {
         case CryptoOutcome::ok: break;
         case CryptoOutcome::wrong_password: message(caption, texts.get(Text::finish_wrong_password), true); return;
-        default: {
+        default:
             // Nothing encrypted yet to check against: the password is a new one, asked twice.
-            SecretText second;
-            if (!ask_password(Text::password_title_repeat, Text::password_label_repeat, second)) return;
-            if (!password.same_as(second)) {
-                message(texts.get(Text::password_caption), texts.get(Text::password_differ), true);
-                return;
-            }
-            if (static_cast<int32_t>(password.characters()) < min_password_length) {
-                message(texts.get(Text::password_caption),
-                        texts.format(Text::password_too_short, {{"min", std::to_string(min_password_length)}}), true);
-                return;
-            }
-        }
+            if (confirm_new_password(password) != NewPassword::ok) return;
     }
     start_pass(FolderPass::encrypt, record, std::move(password));
 }
@@ -309,15 +305,7 @@ void Launcher::decrypt_folder(int32_t index) {
     if (index < 0 || index >= static_cast<int32_t>(folders.records.size())) return;
     const FolderRecord record = folders.records[static_cast<std::size_t>(index)];
     const std::string& caption = texts.get(Text::decrypt_caption);
-    if (pass) {
-        message(caption, texts.get(Text::pass_running), true);
-        return;
-    }
-    if (const auto open = open_documents_in(record.path); !open.empty()) {
-        message(caption, texts.format(Text::pass_open_documents, {{"folder", record.name}, {"names", name_list(open)}}),
-                true);
-        return;
-    }
+    if (!may_start_pass(record, caption)) return;
     SecretText password;
     if (!ask_password(Text::decrypt_prompt_title, Text::password_label, password)) return;
     if (check_tree_password(record.path, password.c_str()) == CryptoOutcome::wrong_password) {

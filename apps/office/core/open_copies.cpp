@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "documents.hpp"
 #include "kstv_platform/percent.hpp"

@@ -4,7 +4,6 @@
 #include <gio/gio.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <vector>
 
 namespace kestova::shell {
@@ -48,20 +47,6 @@ FolderContents folder_contents(const std::string& folder) {
         ::closedir(dir);
     }
     return contents;
-}
-
-std::string size_text(uint64_t bytes) {
-    if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-    static const char* units[] = {"KB", "MB", "GB", "TB"};
-    double value = static_cast<double>(bytes) / 1000.0;
-    int unit = 0;
-    while (value >= 999.95 && unit < 3) {
-        value /= 1000.0;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-    return text;
 }
 
 }  // namespace kestova::shell

@@ -20,7 +20,4 @@ struct FolderContents {
 };
 FolderContents folder_contents(const std::string& folder);
 
-// "512 bytes", "12.3 KB", "4.0 MB", "1.5 GB" (powers of 1000, one decimal).
-std::string size_text(uint64_t bytes);
-
 }  // namespace kestova::shell
