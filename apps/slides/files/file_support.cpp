@@ -5,13 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <memory>
 
 #include "kstv_io.h"
 #include "kstv_platform/folders.hpp"
 #include "kstv_platform/percent.hpp"
 #include "kstv_platform/print.hpp"
+#include "presentation.hpp"
 
 namespace kestova::slides {
 
@@ -112,6 +116,29 @@ void set_destination_lister(DestinationLister fn) { destination_lister() = std::
 std::vector<PrintDestination> list_print_destinations() {
     if (destination_lister()) return destination_lister()();
     return cups_destinations();
+}
+
+}  // namespace kestova::slides
+
+namespace kestova::slides {
+
+void keep_picture_source(Picture& picture, const std::string& path) {
+    constexpr std::streamoff kMaxSourceBytes = std::streamoff{1} << 29;
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos) return;
+    std::string ext = path.substr(dot + 1);
+    for (char& ch : ext) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    static const char* const kinds[] = {"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff"};
+    if (std::find(std::begin(kinds), std::end(kinds), ext) == std::end(kinds)) return;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return;
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || size > kMaxSourceBytes) return;
+    auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes->data()), size)) return;
+    picture.source = std::move(bytes);
+    picture.source_ext = ext;
 }
 
 }  // namespace kestova::slides

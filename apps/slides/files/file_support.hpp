@@ -51,6 +51,10 @@ kstv_pptx_box box_record(const TextBox& box, int32_t slide, const std::string& t
                          const std::string& link);
 kstv_pptx_shape shape_record(const Shape& shape, int32_t slide);
 
+// Keeps the picture file's bytes as the picture's source, for a save to write unchanged, when its
+// extension names an image type a package may hold (png, jpg, jpeg, gif, bmp, tif, tiff).
+void keep_picture_source(Picture& picture, const std::string& path);
+
 // The picture's stored pixels as PNG bytes (in memory); empty when it has no matching pixels.
 std::vector<uint8_t> encode_picture_png(const Picture& picture);
 

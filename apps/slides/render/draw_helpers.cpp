@@ -87,6 +87,12 @@ void draw_zigzag(kstv_canvas* c, float x0, float x1, float y0, float s, uint32_t
     }
 }
 
+uint32_t contrasting_text(uint32_t background) {
+    if ((background >> 24) == 0) return 0xFF1A1A1A;
+    const uint32_t l = (((background >> 16) & 0xFF) * 299 + ((background >> 8) & 0xFF) * 587 + (background & 0xFF) * 114) / 1000;
+    return l < 140 ? 0xFFFFFFFF : 0xFF1A1A1A;
+}
+
 void fill_centred_square(kstv_canvas* c, float cx, float cy, float side, uint32_t color) {
     kstv_canvas_fill_rect(c, cx - side / 2, cy - side / 2, side, side, color);
 }
