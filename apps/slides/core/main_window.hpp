@@ -23,6 +23,7 @@ namespace kestova::slides {
 
 using app::RibbonRecord;
 struct SaveOutcome;
+enum class OpenFailure;
 struct AnimState;
 
 struct HitRect {
@@ -139,8 +140,10 @@ public:
     bool add_attachment(const std::string& path);
 
     // ---- Files (apps/slides/files) ----
-    // Replaces the deck by a .pptx package; false with nothing changed when it cannot be read.
+    // Replaces the deck by a .pptx package; false with nothing changed (and the "Open" message with
+    // the reason) when it cannot be read.
     bool open_presentation_file(const std::string& path);
+    void show_open_failure(const std::string& path, OpenFailure reason);
     // Writes the deck as .pptx on a worker (inline without a scheduler); the outcome reports the
     // result. A document save is applied by finish_saves: a failure marks the deck dirty again
     // and shows the "Save" box.

@@ -36,7 +36,7 @@ struct TextRun {
     uint32_t shadow_color = 0x80000000;
     float baseline = 0;  // +0.3 superscript, -0.3 subscript
     float spacing = 0;
-    std::string font;  // empty: the box's
+    std::string font{};  // empty: the box's
 };
 
 // One paragraph (one line of a box's text): its list and indent level.
@@ -97,12 +97,12 @@ struct TextBox : Animation {
     int32_t placeholder_kind = 2;  // 0 title, 1 subtitle, 2 body, 3 slide number
     std::string prompt;
     // One per line of the text; a line past the end takes the box's list_style and indent_level.
-    std::vector<Paragraph> paragraphs;
+    std::vector<Paragraph> paragraphs{};
     // The frame: the geometry the text sits in (a shape kind, 0 rectangle; `preset` the file's
     // name for it), its fill and outline (alpha 0: none), the rotation in degrees clockwise,
     // whether words wrap at the box's width, and the shrink a file's autofit asked for.
     int32_t geometry = 0;
-    std::string preset;
+    std::string preset{};
     uint32_t fill = 0, outline = 0;
     float outline_width = 0;
     int32_t outline_dash = 0;
@@ -142,8 +142,8 @@ struct Shape : Animation {
     int32_t group_id = 0;
     // The geometry as a file gave it (a:prstGeom or a:custGeom) and the kind it was read as: written
     // back unchanged while the kind stays; `preset` the file's preset name.
-    std::string geometry_xml;
-    std::string preset;
+    std::string geometry_xml{};
+    std::string preset{};
     int32_t geometry_kind = -1;
 };
 
@@ -157,8 +157,8 @@ struct Picture {
     std::vector<uint32_t> adjusted;  // pixels with the adjustments applied; empty when none is active
     // The encoded file the pixels came from (shared between copies: it never changes), and its
     // type ("jpeg", "png"...); a picture whose pixels change drops it.
-    std::shared_ptr<const std::vector<uint8_t>> source;
-    std::string source_ext;
+    std::shared_ptr<const std::vector<uint8_t>> source{};
+    std::string source_ext{};
 
     // Both sides above 0 and exactly px_width x px_height pixels.
     bool has_pixels() const;
@@ -280,9 +280,9 @@ struct Slide {
     uint32_t background = 0xFFFFFFFF;
     bool hidden = false;
     std::string name;
-    std::vector<Chart> charts;
+    std::vector<Chart> charts{};
     // The elements bottom to top as a file or the inserts put them; see drawing_order.
-    std::vector<ElementRef> order;
+    std::vector<ElementRef> order{};
 
     // Every element once, bottom to top: the entries of `order` that name an element, then the
     // elements it does not name, pictures, shapes, tables, media, objects, WordArt, charts and
@@ -308,7 +308,7 @@ struct Theme {
     // A file's colour scheme (dk1, lt1, dk2, lt2, accent1..6, hlink, folHlink; 0 not given) and
     // fonts, kept for writing back.
     uint32_t scheme[12] = {};
-    std::string major_font, minor_font;
+    std::string major_font{}, minor_font{};
 };
 
 struct Rect {

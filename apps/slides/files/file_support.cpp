@@ -142,3 +142,23 @@ void keep_picture_source(Picture& picture, const std::string& path) {
 }
 
 }  // namespace kestova::slides
+
+namespace kestova::slides {
+
+OpenFailure open_failure_reason(const std::string& path, const std::string& reader_message) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return OpenFailure::not_found;
+    if (st.st_size == 0) return OpenFailure::empty;
+    // A package is a zip archive: without its signature the file is something else altogether.
+    char head[4] = {};
+    std::ifstream in(path, std::ios::binary);
+    in.read(head, sizeof head);
+    const bool zip = in.gcount() == 4 && head[0] == 'P' && head[1] == 'K' &&
+                     ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
+    if (!zip) return OpenFailure::not_a_presentation;
+    // A readable archive without a presentation part is another kind of document (a .docx).
+    if (reader_message.find("presentation.xml not found") != std::string::npos) return OpenFailure::not_a_presentation;
+    return OpenFailure::damaged;
+}
+
+}  // namespace kestova::slides

@@ -2,6 +2,7 @@
 // the print and export seams, and the small text helpers (template names, mail links, digests).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,10 @@ inline constexpr int32_t kMaxImportSlides = 10000;
 inline constexpr int64_t kMaxPicturePixels = 67108864;
 // Cells of one imported table, as the reader's own cap.
 inline constexpr int64_t kMaxTableCells = int64_t{1} << 20;
+
+// Why a presentation file could not be opened, from the file itself and the reader's message.
+enum class OpenFailure { not_found, empty, not_a_presentation, damaged };
+OpenFailure open_failure_reason(const std::string& path, const std::string& reader_message);
 
 // True when the text after the last "." is "ppt" in any case.
 bool is_legacy_ppt_path(const std::string& path);
@@ -105,6 +110,7 @@ kstv_result pptx_write_fault(const std::string& path, kstv_error* error);
 // The outcome of one .pptx write, handed from the writing thread to the UI thread.
 struct SaveOutcome : app::WriteOutcome {
     bool document = false;  // a Save or Save As: failure marks the deck dirty again
+    std::atomic<float> progress{0};  // 0 to 1, set by the writing thread part by part
 };
 
 }  // namespace kestova::slides

@@ -570,6 +570,24 @@ bool is_legacy_ppt_path(const std::string& path) {
     return ext == "ppt";
 }
 
+void MainWindow::show_open_failure(const std::string& path, OpenFailure reason) {
+    switch (reason) {
+    case OpenFailure::not_found:
+        message("Abrir", "Open", "No se encontró el archivo:\n" + path, "The file was not found:\n" + path);
+        break;
+    case OpenFailure::empty:
+        message("Abrir", "Open", "El archivo está vacío:\n" + path, "The file is empty:\n" + path);
+        break;
+    case OpenFailure::not_a_presentation:
+        message("Abrir", "Open", "El archivo no es una presentación:\n" + path, "The file is not a presentation:\n" + path);
+        break;
+    case OpenFailure::damaged:
+        message("Abrir", "Open", "El archivo está dañado y no se pudo leer:\n" + path,
+                "The file is damaged and could not be read:\n" + path);
+        break;
+    }
+}
+
 bool MainWindow::open_presentation_file(const std::string& path) {
     if (window == nullptr) return false;
     if (is_legacy_ppt_path(path)) {
@@ -601,6 +619,7 @@ bool MainWindow::open_presentation_file(const std::string& path) {
     kstv_pptx_import_rich_disarm();
     if (r != KSTV_OK) {
         slides_log().error("slides: import pptx failed: {} ({})", err.message, static_cast<int>(r));
+        show_open_failure(path, open_failure_reason(path, err.message));
         return false;
     }
     // The reader stops listing at the same limit and names the rest as left out.
@@ -608,6 +627,7 @@ bool MainWindow::open_presentation_file(const std::string& path) {
                                  std::strstr(err.message, "slides after ") != nullptr;
     if (c->refused || slide_count > kMaxImportSlides || listed_too_many) {
         slides_log().error("slides: import pptx failed: too many slides ({})", 2);
+        show_open_failure(path, OpenFailure::damaged);
         return false;
     }
     const std::string partial = std::strncmp(err.message, "partial import:", 15) == 0 ? err.message : "";

@@ -228,7 +228,14 @@ void PptxExportJob::encode_pending() {
 namespace {
 
 void report_progress(int done, int total, void* user) {
-    if (user != nullptr && total > 0) kstv_task_report_progress(static_cast<kstv_cancel_token*>(user), static_cast<float>(done) / static_cast<float>(total));
+    auto* job = static_cast<PptxExportJob*>(user);
+    if (job == nullptr || total <= 0) return;
+    const float fraction = static_cast<float>(done) / static_cast<float>(total);
+    if (job->token != nullptr) kstv_task_report_progress(job->token, fraction);
+    if (job->outcome) {
+        job->outcome->progress.store(fraction);
+        if (job->outcome->window != nullptr) kstv_ui_request_repaint(job->outcome->window);
+    }
 }
 
 }  // namespace
@@ -241,7 +248,7 @@ kstv_result PptxExportJob::write(kstv_error* err) {
                                      ptr(shape_styles), n(shape_styles), ptr(table_texts), n(table_texts),
                                      ptr(charts),       n(charts),       ptr(order),       n(order),
                                      &look,             ptr(slide_backgrounds), n(slide_backgrounds),
-                                     token != nullptr ? report_progress : nullptr, token};
+                                     report_progress, this};
     kstv_pptx_export_rich_arm(&rich);
     kstv_pptx_export_motion_arm(ptr(transitions), n(transitions), ptr(anim_steps), n(anim_steps), ptr(custom_shows),
                                 n(custom_shows));
