@@ -571,6 +571,8 @@ bool is_legacy_ppt_path(const std::string& path) {
 }
 
 void MainWindow::show_open_failure(const std::string& path, OpenFailure reason) {
+    static const char* const names[] = {"not found", "empty", "not a presentation", "damaged"};
+    slides_log().warn("slides: open refused ({}): {}", names[static_cast<int>(reason)], path);
     switch (reason) {
     case OpenFailure::not_found:
         message("Abrir", "Open", "No se encontró el archivo:\n" + path, "The file was not found:\n" + path);
