@@ -8,6 +8,7 @@
 #include "app_shell/text_case.hpp"
 #include "clipboard_bitmap.hpp"
 #include "draw_helpers.hpp"
+#include "file_support.hpp"
 #include "kstv_platform/utf8.hpp"
 #include "main_window.hpp"
 #include "slides_log.hpp"
