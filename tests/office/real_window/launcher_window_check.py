@@ -156,7 +156,7 @@ class Session:
         self.launcher = subprocess.Popen([os.path.join(self.bin_dir, "Kestova-Office")], env=self.env,
                                          stdout=self.log, stderr=subprocess.STDOUT)
         self.window = self.find_window("^Kestova Office$", 60)
-        time.sleep(1.0)
+        time.sleep(2.0)  # its first frames
 
     def alive(self):
         return self.launcher is not None and self.launcher.poll() is None
@@ -190,11 +190,16 @@ class Session:
         self.keys("Return")
         wait(lambda: not self.window_exists(box), 20, "the message " + title + " to close")
 
+    def visible_windows(self):
+        return set(self.xdo("search", "--onlyvisible", "--name", "", check=False).split())
+
     def folder_menu(self, row, item):
         """Item `item` (0 first) of a sidebar row's menu. The menu opens under the pointer, which
         so rests on its first item."""
+        before = self.visible_windows()
         self.click(SIDEBAR_X, ROW0_Y + row * ROW_PITCH, button=3)
-        time.sleep(0.4)
+        wait(lambda: self.visible_windows() - before, 20, "the folder menu")
+        time.sleep(0.3)
         self.keys(*(["Down"] * item + ["Return"]))
 
     def shot(self, name):
@@ -263,10 +268,11 @@ def open_in_writer(s, kstenc):
     before = os.stat(kstenc).st_mtime_ns
     s.click(*NOTICE_CLOSE)  # the pass's outcome line
     s.click(SIDEBAR_X, ROW0_Y + ROW_PITCH)  # the folder
+    time.sleep(1.0)  # painted, so that the card is where the click goes
     s.click(*FIRST_CARD)
     s.answer_prompt("^Open encrypted file$", PASSWORD)
     writer = s.program_window(60)
-    time.sleep(2.0)
+    time.sleep(4.0)  # the document loaded
     return writer, before
 
 
