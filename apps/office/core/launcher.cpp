@@ -402,6 +402,7 @@ void Launcher::on_mouse(int32_t kind, int32_t xi, int32_t yi) {
     if (!folder_open) {
         const int32_t tab = home.tab_at(x, y);
         if (tab >= 0) {
+            if (tab != home_tab) folder_view.scroll.offset = 0;
             home_tab = tab;
             repaint();
             return;
