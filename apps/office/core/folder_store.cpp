@@ -188,8 +188,9 @@ FolderListing list_folder(const std::string& folder) {
         if (name == "." || name == "..") continue;
         const std::string path = folder + "/" + name;
         struct stat st{};
+        if (::lstat(path.c_str(), &st) != 0) continue;
         // Subfolders are the real ones only: a link never leads the view out of the tree.
-        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) {
             if (name[0] == '.') continue;
             FolderItem item;
             item.name = name;
@@ -202,7 +203,9 @@ FolderListing list_folder(const std::string& folder) {
             folders.push_back(std::move(item));
             continue;
         }
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        // A link to a document lists as that document (one more look, for links only).
+        if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) continue;
+        if (!S_ISREG(st.st_mode)) continue;
         const bool encrypted = extension_of(name) == kEncryptedSuffix;
         const std::string inner = encrypted ? name.substr(0, name.size() - 7) : name;
         const FileKind kind = file_kind_of(inner);
