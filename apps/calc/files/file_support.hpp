@@ -64,6 +64,7 @@ struct SheetView {
     const std::map<int32_t, float>* col_widths = nullptr;
     const std::map<int32_t, float>* row_heights = nullptr;
     const std::unordered_map<uint64_t, std::string>* notes = nullptr;
+    const std::unordered_map<uint64_t, std::string>* links = nullptr;
     const std::unordered_map<uint64_t, ValidationRule>* validations = nullptr;
     const std::set<int32_t>* hidden_rows = nullptr;
     const std::set<int32_t>* hidden_cols = nullptr;
@@ -78,6 +79,8 @@ SheetView sheet_view(const CellGrid& grid, int32_t index);
 CellStyle layered_style(const SheetView& view, int32_t col, int32_t row);
 // The cell's number-format kind: its own entry, else its row's, column's or the sheet's.
 int32_t layered_format_kind(const SheetView& view, int32_t col, int32_t row);
+// The cell's custom number-format code, looked up the same way; "" for none.
+const std::string& layered_custom_format(const SheetView& view, int32_t col, int32_t row);
 
 struct SaveXlsxJob;
 // Appends the records of one sheet's used cells (and of styled empty cells) to the job as sheet

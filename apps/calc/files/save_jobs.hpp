@@ -25,17 +25,26 @@ struct SaveOutcome : app::WriteOutcome {
     std::string loss_note;  // what the .xlsx file does not keep, named once per workbook
 };
 
+// Which texts of SaveXlsxJob::texts a cell has: its formula, its text (a text cell's, or a
+// formula's text or error result).
+inline constexpr uint8_t kSavedText = 1, kSavedFormula = 2;
+
 struct SaveXlsxJob {
     std::string path;
     std::vector<kstv_xlsx_cell_ms, HugePageAllocator<kstv_xlsx_cell_ms>> cells;
-    std::vector<std::string> texts;      // one per text or formula cell, in cell order
-    std::vector<uint8_t> text_kinds;     // per cell: 0 none, 1 text, 2 formula
+    std::vector<std::string> texts;      // in cell order: a cell's formula, then its text
+    std::vector<uint8_t> text_kinds;     // per cell: kSavedFormula and kSavedText bits
     std::vector<int32_t> font_indexes;   // per cell: into font_names, or -1
+    std::vector<int32_t> code_indexes;   // per cell: into format_codes, or -1
+    std::vector<std::string> format_codes;
+    std::string default_font_name;       // the workbook's; "" Calibri
+    double default_font_size = 0;        // 0 11 points
     std::vector<std::string> sheet_names;
     std::vector<std::string> font_names;
     std::vector<kstv_xlsx_range_ms> merges;
     std::vector<kstv_xlsx_colw_ms> col_widths;
     std::vector<kstv_xlsx_rowh_ms> row_heights;
+    std::vector<kstv_xlsx_hidden_ms> hidden;
     std::vector<kstv_xlsx_pagesetup_ms> page_setups;
     std::vector<kstv_xlsx_range_ms> print_areas;
     int32_t frozen_rows = 0, frozen_cols = 0;  // the active sheet's panes

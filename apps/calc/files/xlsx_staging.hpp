@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,11 @@ struct ImportedCell {
     double number = 0;
     int32_t text = -1;   // in ImportedSheet::texts: the formula (with "=") or the text; -1 for numbers
     int32_t style = -1;  // in ImportedSheet::styles; -1 for the default style
+    int32_t code = -1;   // in ImportedSheet::codes: a number-format code; -1 for none
     int8_t type = 0;     // 1: the value is `number`
     int8_t number_format = 0;
-    bool is_formula = false;  // only a cell the file stores as a formula
+    bool is_formula = false;     // only a cell the file stores as a formula
+    bool spill_member = false;   // a value a dynamic array of the file spilled: its anchor gives it
 };
 static_assert(sizeof(ImportedCell) <= 32);
 
@@ -41,8 +44,10 @@ struct ImportedSheet {
     std::vector<ImportedCell, HugePageAllocator<ImportedCell>> cells;
     std::vector<std::string> texts;
     std::vector<CellStyle> styles;  // a run of cells in one style shares its entry
+    std::vector<std::string> codes;  // likewise for number-format codes
     std::map<int32_t, float> col_widths;   // pixels
     std::map<int32_t, float> row_heights;  // pixels
+    std::set<int32_t> hidden_rows, hidden_cols;
     std::vector<MergeRange> merges;
     std::vector<ImportedPicture> images;
     bool has_page_setup = false;
@@ -50,7 +55,15 @@ struct ImportedSheet {
     std::vector<CfRule> cf_rules;
 };
 
-// The import's callbacks; `user` is the std::vector<ImportedSheet> being filled.
+// What an open stages: the sheets, and the workbook's default font, which the cells' fonts are
+// told from.
+struct ImportedBook {
+    std::vector<ImportedSheet> sheets;
+    std::string default_font_name;  // "" Calibri
+    double default_font_size = 0;   // 0 11 points
+};
+
+// The import's callbacks; `user` is the ImportedBook being filled.
 void open_xlsx_on_sheet(int32_t index, const char* name, void* user);
 void open_xlsx_on_cell(const kstv_xlsx_cell_ms* cell, void* user);
 void open_xlsx_on_columns(int32_t index, const kstv_xlsx_col* cols, int32_t count, double default_width, void* user);
@@ -59,9 +72,16 @@ void open_xlsx_on_rows(int32_t index, const kstv_xlsx_row* rows, int32_t count, 
 void open_xlsx_on_page_setup(int32_t index, const kstv_xlsx_pagesetup* setup, void* user);
 void open_xlsx_on_image(int32_t index, const kstv_xlsx_image* image, void* user);
 void open_xlsx_on_cf_rule(const kstv_xlsx_cf_rule* rule, void* user);
+void open_xlsx_on_book(const kstv_xlsx_book* book, void* user);
+// Every callback of an open, for kstv_fmt_import_xlsx_styled_v10.
+kstv_xlsx_read_callbacks open_xlsx_callbacks();
 
-// The reader's style block as a CellStyle (Calibri and 11 points are the defaults).
-CellStyle style_from_xlsx(const kstv_xlsx_style& style);
+// The reader's style block as a CellStyle: a font like the workbook's default (Calibri and 11
+// points unless the book says otherwise) is the default.
+CellStyle style_from_xlsx(const kstv_xlsx_style& style, const ImportedBook& book = {});
+// The code a cell keeps beside its kind: none for General, and none where the code is the one
+// Calc's own kind writes (its formats commands keep working on such cells as before).
+bool keeps_format_code(int32_t kind, const char* code);
 
 // Writes a staged cell of `from`: numbers with "%.17g", formulas as formulas, texts as texts.
 void store_imported_cell(kstv_sheet* sheet, const ImportedSheet& from, const ImportedCell& cell);
