@@ -134,7 +134,9 @@ void append_validations(std::string& x, const XlsxSheetSettings& settings) {
         if (v->type > 0 && v->type < static_cast<int32_t>(std::size(kTypes)))
             append_text_attr(x, "type", kTypes[v->type].data());
         if (v->error_style > 0 && v->error_style < 3) append_text_attr(x, "errorStyle", kErrorStyles[v->error_style].data());
-        if (v->op > 0 && v->op < static_cast<int32_t>(std::size(kOperators)))
+        // Types that compare take an operator; "between" is written too, as producers do.
+        const bool compares = v->type == 1 || v->type == 2 || v->type == 4 || v->type == 5 || v->type == 6;
+        if (compares && v->op >= 0 && v->op < static_cast<int32_t>(std::size(kOperators)))
             append_text_attr(x, "operator", kOperators[v->op].data());
         if (v->allow_blank) x += " allowBlank=\"1\"";
         if (v->hide_dropdown) x += " showDropDown=\"1\"";

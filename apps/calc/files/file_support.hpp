@@ -89,6 +89,10 @@ void add_sheet_cells(SaveXlsxJob& job, const SheetView& view, int32_t index,
                      std::unordered_map<std::string, int32_t>& font_ids);
 // Appends the sheet's conditional-format rules to the job as sheet `index`.
 void add_sheet_cf_rules(SaveXlsxJob& job, const SheetView& view, int32_t index);
+struct SaveLosses;
+// Appends the sheet's notes, validations, links, pictures, shapes and charts to the job as sheet
+// `index`, noting in `losses` what cannot be written.
+void add_sheet_objects(SaveXlsxJob& job, const SheetView& view, int32_t index, SaveLosses& losses);
 
 // The cell's display text (display) or input text, read length first; "" when unreadable.
 std::string read_cell_text(kstv_sheet* sheet, int32_t col, int32_t row, bool display);

@@ -75,6 +75,18 @@ int32_t write_xlsx_job(SaveXlsxJob& job, kstv_error* error) {
     extras.default_font_size = job.default_font_size;
     extras.hidden = data_or_null(job.hidden);
     extras.hidden_count = count(job.hidden);
+    extras.notes = data_or_null(job.notes);
+    extras.note_count = count(job.notes);
+    extras.validations = data_or_null(job.validations);
+    extras.validation_count = count(job.validations);
+    extras.links = data_or_null(job.links);
+    extras.link_count = count(job.links);
+    extras.pictures = data_or_null(job.pictures);
+    extras.picture_count = count(job.pictures);
+    extras.charts = data_or_null(job.charts);
+    extras.chart_count = count(job.charts);
+    extras.shapes = data_or_null(job.shapes);
+    extras.shape_count = count(job.shapes);
     return kstv_fmt_export_xlsx_styled_v5(
         job.path.c_str(), names.data(), count(names), data_or_null(job.cells), count(job.cells),
         data_or_null(job.merges), count(job.merges), data_or_null(job.col_widths), count(job.col_widths),

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -16,8 +18,11 @@
 #include "kstv_fmt_ooxml.h"
 #include "kstv_task.h"
 #include "kstv_ui.h"
+#include "sheet_state.hpp"
 
 namespace kestova::calc {
+
+class CellGrid;
 
 struct SaveOutcome : app::WriteOutcome {
     bool workbook = false;  // an .xlsx save: success changes the path, recent list and sidecar
@@ -53,7 +58,26 @@ struct SaveXlsxJob {
     std::string header, footer;
     std::vector<kstv_xlsx_cf_rule> cf_rules;
     std::vector<std::string> cf_texts;  // one per rule; the rule's text is set when written
+    // The sheets' objects; their texts live in object_texts (which never moves an element) and
+    // their bytes in the shared buffers the job holds.
+    std::deque<std::string> object_texts;
+    std::vector<kstv_xlsx_note> notes;
+    std::vector<kstv_xlsx_validation> validations;
+    std::vector<kstv_xlsx_link> links;
+    std::vector<kstv_xlsx_picture> pictures;
+    std::vector<kstv_xlsx_shape> shapes;
+    std::vector<kstv_xlsx_chart> charts;
+    std::deque<std::vector<kstv_xlsx_related_part>> chart_related;  // per chart with its own part, in order
+    std::vector<std::shared_ptr<const std::vector<uint8_t>>> object_bytes;
+    std::vector<std::shared_ptr<const ChartSource>> chart_sources;
     std::shared_ptr<SaveOutcome> outcome;
+};
+
+// What a save cannot keep of the workbook beside what its file held unread.
+struct SaveLosses {
+    bool charts = false, wordart = false, equations = false, embedded = false, shapes = false;
+    // The names of the losses and of the grid's unread content, in the UI language; "" none.
+    std::string names(const CellGrid& grid) const;
 };
 
 struct CsvSaveJob {

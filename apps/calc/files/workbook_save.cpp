@@ -166,29 +166,6 @@ void add_sheet_cells(SaveXlsxJob& job, const SheetView& view, int32_t index,
 
 namespace {
 
-// What the .xlsx file will not keep of the workbook, as a list of names; "" when nothing.
-std::string lost_features(const CellGrid& grid) {
-    bool notes = false, validations = false, charts = false, objects = false;
-    for (int32_t i = 0; i < static_cast<int32_t>(grid.sheets.size()); ++i) {
-        const SheetView v = sheet_view(grid, i);
-        notes |= !v.notes->empty();
-        validations |= !v.validations->empty();
-        charts |= !v.charts->empty();
-        objects |= !v.objects->empty();
-    }
-    std::string out;
-    auto name = [&](bool on, const char* english, const char* spanish) {
-        if (!on) return;
-        if (!out.empty()) out += ", ";
-        out += grid.spanish_text(english, spanish);
-    };
-    name(notes, "notes", "notas");
-    name(validations, "validations", "validaciones");
-    name(charts, "charts", "gráficos");
-    name(objects, "pictures and shapes", "imágenes y formas");
-    return out;
-}
-
 template <class Job>
 void submit(Job* job, kstv_task_fn fn, int32_t limit_ms) {
     kstv_task* handle = nullptr;
@@ -211,12 +188,14 @@ void CellGrid::save_xlsx(bool save_as) {
     auto job = std::make_unique<SaveXlsxJob>();
     job->path = path;
     std::unordered_map<std::string, int32_t> font_ids;
+    SaveLosses losses;
     for (int32_t i = 0; i < static_cast<int32_t>(sheets.size()); ++i) {
         const SheetView view = sheet_view(*this, i);
         job->sheet_names.push_back(*view.name);
         if (view.sheet == nullptr) continue;
         add_sheet_cells(*job, view, i, font_ids);
         add_sheet_cf_rules(*job, view, i);
+        add_sheet_objects(*job, view, i, losses);
         for (const auto& [key, m] : *view.merges)
             job->merges.push_back(kstv_xlsx_range_ms{i, m.first_row, m.first_col, m.last_row, m.last_col});
         for (const auto& [col, px] : *view.col_widths)
@@ -259,7 +238,7 @@ void CellGrid::save_xlsx(bool save_as) {
     outcome->sidecar = build_sidecar(*this);
     outcome->window = window;
     if (!save_loss_warned) {
-        outcome->loss_note = lost_features(*this);
+        outcome->loss_note = losses.names(*this);
         save_loss_warned = !outcome->loss_note.empty();
     }
     job->outcome = outcome;

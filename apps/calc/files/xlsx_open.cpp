@@ -21,12 +21,7 @@ constexpr double kXlsxPointsToPixels = 1.3333333333333333;
 
 ImportedBook& book_of(void* user) { return *static_cast<ImportedBook*>(user); }
 
-ImportedSheet* staged(void* user, int32_t index) {
-    if (index < 0) return nullptr;
-    auto& list = book_of(user).sheets;
-    if (static_cast<size_t>(index) >= list.size()) list.resize(static_cast<size_t>(index) + 1);
-    return &list[static_cast<size_t>(index)];
-}
+ImportedSheet* staged(void* user, int32_t index) { return staged_sheet(user, index); }
 
 bool same_name_ignoring_case(const char* a, const std::string& b) {
     if (std::strlen(a) != b.size()) return false;
@@ -35,17 +30,14 @@ bool same_name_ignoring_case(const char* a, const std::string& b) {
     return true;
 }
 
-// Left edge of a column (x) or top of a row from the staged sizes and the defaults.
-float staged_offset(const std::map<int32_t, float>& sizes, int32_t index, float fallback) {
-    double total = static_cast<double>(index) * fallback;
-    for (const auto& [at, size] : sizes) {
-        if (at >= index) break;
-        total += static_cast<double>(size) - fallback;
-    }
-    return static_cast<float>(total);
-}
-
 }  // namespace
+
+ImportedSheet* staged_sheet(void* user, int32_t index) {
+    if (index < 0) return nullptr;
+    auto& list = book_of(user).sheets;
+    if (static_cast<size_t>(index) >= list.size()) list.resize(static_cast<size_t>(index) + 1);
+    return &list[static_cast<size_t>(index)];
+}
 
 bool keeps_format_code(int32_t kind, const char* code) {
     if (code == nullptr || code[0] == '\0') return false;
@@ -203,51 +195,6 @@ void open_xlsx_on_book(const kstv_xlsx_book* book, void* user) {
     staging.default_font_size = book->default_font_size > 0 && book->default_font_size != 11 ? book->default_font_size : 0;
 }
 
-void open_xlsx_on_image(int32_t index, const kstv_xlsx_image* image, void* user) {
-    auto& list = book_of(user).sheets;
-    if (image == nullptr || index < 0 || static_cast<size_t>(index) >= list.size()) return;
-    ImportedSheet& sheet = list[static_cast<size_t>(index)];
-    ImportedPicture pic;
-    if (image->format != nullptr && std::strcmp(image->format, "wmf") == 0) {
-        // A metafile becomes drawing commands; one that does not decode to any is left out.
-        if (image->data == nullptr || image->size <= 0) return;
-        wmf::ParsedMetafile decoded = wmf::parse_metafile(image->data, static_cast<size_t>(image->size));
-        if (!decoded.ok || decoded.commands.empty()) return;
-        pic.metafile = std::make_shared<const wmf::CommandList>(std::move(decoded.commands));
-    } else {
-        uint32_t* pixels = nullptr;
-        int32_t w = 0, h = 0;
-        if (kstv_ui_image_decode_memory(image->data, image->size, &pixels, &w, &h) != KSTV_OK || pixels == nullptr ||
-            w < 1 || h < 1) {
-            kstv_ui_image_free(pixels);
-            return;
-        }
-        pic.pixels =
-            std::make_shared<std::vector<uint32_t>>(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h));
-        kstv_ui_image_free(pixels);
-        pic.pixel_width = w;
-        pic.pixel_height = h;
-    }
-    pic.col = image->from_col;
-    pic.row = image->from_row;
-    pic.x_offset = static_cast<float>(image->from_col_off / 9525.0);
-    pic.y_offset = static_cast<float>(image->from_row_off / 9525.0);
-    if (image->width_emu >= 1 && image->height_emu >= 1) {
-        pic.width = std::max(static_cast<float>(image->width_emu / 9525.0), 8.0f);
-        pic.height = std::max(static_cast<float>(image->height_emu / 9525.0), 8.0f);
-    } else if (image->two_cell != 0) {
-        const float x0 = staged_offset(sheet.col_widths, image->from_col, 84) + pic.x_offset;
-        const float y0 = staged_offset(sheet.row_heights, image->from_row, 22) + pic.y_offset;
-        const float x1 = staged_offset(sheet.col_widths, image->to_col, 84) + static_cast<float>(image->to_col_off / 9525.0);
-        const float y1 = staged_offset(sheet.row_heights, image->to_row, 22) + static_cast<float>(image->to_row_off / 9525.0);
-        pic.width = std::max(x1 - x0, 8.0f);
-        pic.height = std::max(y1 - y0, 8.0f);
-    } else {
-        pic.width = pic.height = 64;
-    }
-    sheet.images.push_back(std::move(pic));
-}
-
 void store_imported_cell(kstv_sheet* sheet, const ImportedSheet& from, const ImportedCell& cell) {
     // A stored value would block the spill that gives it.
     if (cell.spill_member) return;
@@ -312,8 +259,6 @@ bool CellGrid::open_xlsx(const std::string& path) {
         return false;
     }
     const std::string partial = std::strncmp(err.message, "partial import:", 15) == 0 ? err.message : "";
-    kstv_error image_err{};
-    kstv_fmt_import_xlsx_images(path.c_str(), open_xlsx_on_image, &book, &image_err);
 
     // Every sheet is made and named first, so formulas reading other sheets find them.
     std::vector<std::unique_ptr<SheetState>> fresh;
@@ -363,20 +308,9 @@ bool CellGrid::open_xlsx(const std::string& path) {
             out.scroll_row = out.frozen_rows;
             out.scroll_col = out.frozen_cols;
         }
-        for (ImportedPicture& pic : in.images) {
-            DrawObject obj;
-            obj.col = pic.col;
-            obj.row = pic.row;
-            obj.x = pic.x_offset;
-            obj.y = pic.y_offset;
-            obj.width = pic.width;
-            obj.height = pic.height;
-            obj.pixel_width = pic.pixel_width;
-            obj.pixel_height = pic.pixel_height;
-            obj.pixels = std::move(pic.pixels);
-            obj.metafile = std::move(pic.metafile);
-            out.objects.push_back(std::move(obj));
-        }
+        out.objects = std::move(in.objects);
+        out.charts = std::move(in.charts);
+        apply_sheet_extras(in, out);
         widths += static_cast<int64_t>(out.col_widths.size());
         heights += static_cast<int64_t>(out.row_heights.size());
         merge_count += static_cast<int64_t>(out.merges.size());
@@ -394,6 +328,7 @@ bool CellGrid::open_xlsx(const std::string& path) {
     active_sheet = 0;
     book_font_name = book.default_font_name;
     book_font_size = static_cast<float>(book.default_font_size);
+    unread_content = book.unread;
     load_sheet(0);
     auto_calc = true;
     recalc_pending = false;

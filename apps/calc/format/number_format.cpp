@@ -190,6 +190,14 @@ std::string format_section(double value, const std::string& code) {
         if (c == '"') { quoted = !quoted; continue; }
         if (quoted) continue;
         if (c == '\\') { ++i; continue; }
+        // Colours, conditions and currency tags ("[$€-407]") hold no placeholders.
+        if (c == '[') {
+            const size_t close = code.find(']', i);
+            if (close != std::string::npos) {
+                i = close;
+                continue;
+            }
+        }
         if (c == '0' || c == '#' || c == '?') {
             any_digit = true;
             if (point) {

@@ -68,10 +68,20 @@ TEST_F(XlsxFiles, ASaveNamesOnceWhatTheFileWillNotKeep) {
     const std::string book = path("book.xlsx");
     save_xlsx_at(book);
     EXPECT_EQ(grid.status_text, "Saved: " + book);
+    // Notes and hidden rows are kept: nothing to name.
     grid.notes[cell_key(0, 0)] = "a note";
     grid.hidden_rows.insert(4);
     save_xlsx_at(book);
-    EXPECT_EQ(grid.status_text, "Saved: " + book + " (not kept in .xlsx: notes)");
+    EXPECT_EQ(grid.status_text, "Saved: " + book);
+    DrawObject wordart;
+    wordart.uri = "wordart://1|Title";
+    grid.objects.push_back(wordart);
+    DrawObject equation;
+    equation.uri = "eq://x^2";
+    grid.objects.push_back(equation);
+    grid.unread_content = {4};  // the file held a pivot table
+    save_xlsx_at(book);
+    EXPECT_EQ(grid.status_text, "Saved: " + book + " (not kept in .xlsx: WordArt, equations, pivot tables)");
     save_xlsx_at(book);
     EXPECT_EQ(grid.status_text, "Saved: " + book);
 }

@@ -93,6 +93,7 @@ const CodeCase kCodeCases[] = {
     {45000, "dd.mm.yyyy", "15.03.2023"},
     {45000.5, "yyyy-mm-dd hh:mm", "2023-03-15 12:00"},
     {-1234.5, "#,##0.00;[Red]-#,##0.00", "-1,234.50"},
+    {45000.75, "#,##0.00 [$\xE2\x82\xAC-407]", "45,000.75 \xE2\x82\xAC"},  // the tag's digits are no places
 };
 
 void expect_tables() {
