@@ -360,6 +360,7 @@ typedef struct kstv_xlsx_picture {
     const char* format; /* lower-case extension of its part name ("png", "jpeg", "emf"); "" when none */
     const char* name;   /* "" when none */
     kstv_xlsx_anchor anchor;
+    int32_t order; /* place among the drawing's pictures and shapes, drawn lowest first */
 } kstv_xlsx_picture;
 
 /* A part a chart's own relationships name (its style, colours, embedded data), kept with it. */
@@ -405,6 +406,7 @@ typedef struct kstv_xlsx_shape {
     uint32_t fill;        /* solid fill 0xFFRRGGBB; 0 none or not solid */
     uint32_t line;        /* outline colour; 0 none */
     kstv_xlsx_anchor anchor;
+    int32_t order; /* as for pictures */
 } kstv_xlsx_shape;
 
 typedef void (*kstv_xlsx_book_fn)(const kstv_xlsx_book* book, void* user);
@@ -597,8 +599,8 @@ typedef struct kstv_xlsx_hidden_ms {
  * sizeof(kstv_xlsx_export_extras) as the caller knows it (later members count as absent). Lists
  * follow the rules of the writers above (a record of a sheet outside the workbook is ignored).
  * Notes go to each sheet's comments part with the drawing that shows them; links to its
- * hyperlinks (an address through the sheet's relationships); pictures, charts and shapes, in
- * that order, to its drawing. Pictures keep their bytes; a chart with its own part keeps that
+ * hyperlinks (an address through the sheet's relationships); charts, then pictures and shapes
+ * by their order, to its drawing. Pictures keep their bytes; a chart with its own part keeps that
  * part byte for byte. */
 typedef struct kstv_xlsx_export_extras {
     int32_t size;

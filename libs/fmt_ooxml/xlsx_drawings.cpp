@@ -167,6 +167,7 @@ public:
             const std::string_view kind = local_name(anchor.name());
             if (kind != "twoCellAnchor" && kind != "oneCellAnchor" && kind != "absoluteAnchor") continue;
             object(anchor, read_anchor(anchor));
+            ++order_;
         }
         return reported_;
     }
@@ -225,7 +226,7 @@ private:
         const std::string name = descend(pic, kNsSheetDrawing, {"nvPicPr", "cNvPr"}).attribute("name").value();
         if (cb_.picture) {
             const kstv_xlsx_picture p{sheet_, reinterpret_cast<const uint8_t*>(bytes.data.get()),
-                                      static_cast<int32_t>(bytes.size), format.c_str(), name.c_str(), a};
+                                      static_cast<int32_t>(bytes.size), format.c_str(), name.c_str(), a, order_};
             cb_.picture(&p, cb_.user);
         }
         if (cb_.image) {
@@ -319,7 +320,8 @@ private:
                                 text.c_str(),
                                 solid_color(sp_pr),
                                 solid_color(child_element(sp_pr, kNsDrawingMain, "ln")),
-                                a};
+                                a,
+                                order_};
         cb_.shape(&s, cb_.user);
         ++reported_;
     }
@@ -333,6 +335,7 @@ private:
     std::unordered_map<std::string, XlsxRelationship> rels_;
     std::unordered_set<int32_t> seen_;
     int64_t reported_ = 0;
+    int32_t order_ = 0;  // the anchor's place in the drawing
 };
 
 // ---- Writing ------------------------------------------------------------------------------------
@@ -404,6 +407,43 @@ std::string part_extension(const char* format) {
     bool plain = !ext.empty();
     for (const char c : ext) plain = plain && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
     return plain ? ext : "bin";
+}
+
+void append_shape(std::string& x, const kstv_xlsx_shape& s, int64_t id) {
+    anchor_start(x, s.anchor);
+    x += "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr>";
+    append_object_name(x, id, (s.text_box != 0 ? "TextBox " : "Shape ") + std::to_string(id));
+    x += s.text_box != 0 ? "<xdr:cNvSpPr txBox=\"1\"/>" : "<xdr:cNvSpPr/>";
+    x += "</xdr:nvSpPr><xdr:spPr>";
+    append_xfrm(x, s.anchor);
+    x += "<a:prstGeom prst=\"";
+    append_xml_escaped(x, known_geometry(s.geometry) ? s.geometry : "rect");
+    x += "\"><a:avLst/></a:prstGeom>";
+    if (s.fill != 0) append_solid_fill(x, s.fill);
+    else if (s.text_box != 0) x += "<a:noFill/>";
+    if (s.line != 0) {
+        x += "<a:ln>";
+        append_solid_fill(x, s.line);
+        x += "</a:ln>";
+    }
+    x += "</xdr:spPr>";
+    const std::string text = s.text != nullptr ? s.text : "";
+    x += "<xdr:txBody><a:bodyPr wrap=\"square\"/><a:lstStyle/>";
+    std::size_t start = 0;
+    do {
+        const std::size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        x += "<a:p>";
+        if (!line.empty()) {
+            x += "<a:r><a:t>";
+            append_xml_escaped(x, line);
+            x += "</a:t></a:r>";
+        }
+        x += "</a:p>";
+        start = end == std::string::npos ? std::string::npos : end + 1;
+    } while (start != std::string::npos);
+    x += "</xdr:txBody></xdr:sp>";
+    anchor_end(x, s.anchor);
 }
 
 }  // namespace
@@ -483,7 +523,18 @@ void add_drawing_parts(int32_t sheet, const XlsxSheetSettings& settings, const s
         x += "\"><c:chart r:id=\"" + rid + "\"/></a:graphicData></a:graphic></xdr:graphicFrame>";
         anchor_end(x, c->anchor);
     }
-    for (const kstv_xlsx_picture* p : settings.pictures) {
+    // Pictures and shapes by their order, the list order where it ties.
+    std::vector<std::pair<const kstv_xlsx_picture*, const kstv_xlsx_shape*>> drawn;
+    for (const kstv_xlsx_picture* p : settings.pictures) drawn.emplace_back(p, nullptr);
+    for (const kstv_xlsx_shape* s : settings.shapes) drawn.emplace_back(nullptr, s);
+    std::stable_sort(drawn.begin(), drawn.end(), [](const auto& a, const auto& b) {
+        return (a.first ? a.first->order : a.second->order) < (b.first ? b.first->order : b.second->order);
+    });
+    for (const auto& [p, s] : drawn) {
+        if (s != nullptr) {
+            append_shape(x, *s, ++id);
+            continue;
+        }
         if (p->data == nullptr || p->size <= 0) continue;
         const std::string ext = part_extension(p->format);
         const std::string media = "image" + std::to_string(++counters.media) + "." + ext;
@@ -498,42 +549,6 @@ void add_drawing_parts(int32_t sheet, const XlsxSheetSettings& settings, const s
         append_xfrm(x, p->anchor);
         x += "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic>";
         anchor_end(x, p->anchor);
-    }
-    for (const kstv_xlsx_shape* s : settings.shapes) {
-        anchor_start(x, s->anchor);
-        x += "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr>";
-        append_object_name(x, ++id, (s->text_box != 0 ? "TextBox " : "Shape ") + std::to_string(id));
-        x += s->text_box != 0 ? "<xdr:cNvSpPr txBox=\"1\"/>" : "<xdr:cNvSpPr/>";
-        x += "</xdr:nvSpPr><xdr:spPr>";
-        append_xfrm(x, s->anchor);
-        x += "<a:prstGeom prst=\"";
-        append_xml_escaped(x, known_geometry(s->geometry) ? s->geometry : "rect");
-        x += "\"><a:avLst/></a:prstGeom>";
-        if (s->fill != 0) append_solid_fill(x, s->fill);
-        else if (s->text_box != 0) x += "<a:noFill/>";
-        if (s->line != 0) {
-            x += "<a:ln>";
-            append_solid_fill(x, s->line);
-            x += "</a:ln>";
-        }
-        x += "</xdr:spPr>";
-        const std::string text = s->text != nullptr ? s->text : "";
-        x += "<xdr:txBody><a:bodyPr wrap=\"square\"/><a:lstStyle/>";
-        std::size_t start = 0;
-        do {
-            const std::size_t end = text.find('\n', start);
-            const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            x += "<a:p>";
-            if (!line.empty()) {
-                x += "<a:r><a:t>";
-                append_xml_escaped(x, line);
-                x += "</a:t></a:r>";
-            }
-            x += "</a:p>";
-            start = end == std::string::npos ? std::string::npos : end + 1;
-        } while (start != std::string::npos);
-        x += "</xdr:txBody></xdr:sp>";
-        anchor_end(x, s->anchor);
     }
     x += "</xdr:wsDr>";
     out.parts.push_back({"xl/drawings/" + drawing, kDrawingContentType, std::move(x)});

@@ -144,9 +144,9 @@ TEST(XlsxSheetObjects, WrittenAndReadBack) {
                                                {0, 2, 5, 2, 5, "", "", ""}};
     const std::vector<kstv_xlsx_picture> pictures = {
         {0, reinterpret_cast<const uint8_t*>(kPng.data()), static_cast<int32_t>(kPng.size()), "png", "Logo",
-         one_cell(1, 1, 95250, 47625)},
+         one_cell(1, 1, 95250, 47625), 0},
         {0, reinterpret_cast<const uint8_t*>(kEmf.data()), static_cast<int32_t>(kEmf.size()), "emf", "",
-         two_cell(5, 5, 8, 12)}};
+         two_cell(5, 5, 8, 12), 1}};
     const std::string kept_part = "<?xml version=\"1.0\"?><c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/"
                                   "drawingml/2006/chart\"><c:chart><c:plotArea><c:stockChart/></c:plotArea></c:chart>"
                                   "</c:chartSpace>";
@@ -160,8 +160,9 @@ TEST(XlsxSheetObjects, WrittenAndReadBack) {
     charts[1] = {0, 1, 1, 1, 2, 1, 0, "", 0, two_cell(10, 3, 16, 18), nullptr, 0, nullptr, 0};
     charts[2] = {0, -1, -1, -1, -1, -1, 0, "", 0, two_cell(0, 20, 6, 30),
                  reinterpret_cast<const uint8_t*>(kept_part.data()), static_cast<int32_t>(kept_part.size()), related, 1};
-    const std::vector<kstv_xlsx_shape> shapes = {{0, "ellipse", 0, "", 0xFF4FB286, 0xFF137E43, one_cell(2, 8, 952500, 476250)},
-                                                 {0, "rect", 1, "A text\nbox", 0, 0xFF595959, one_cell(4, 8, 1524000, 952500)}};
+    // The text box goes between the two pictures.
+    const std::vector<kstv_xlsx_shape> shapes = {{0, "ellipse", 0, "", 0xFF4FB286, 0xFF137E43, one_cell(2, 8, 952500, 476250), 2},
+                                                 {0, "rect", 1, "A text\nbox", 0, 0xFF595959, one_cell(4, 8, 1524000, 952500), 0}};
     kstv_xlsx_export_extras extras{};
     extras.size = sizeof extras;
     extras.notes = notes.data();
@@ -249,12 +250,18 @@ TEST(XlsxSheetObjects, WrittenAndReadBack) {
     ASSERT_EQ(o.charts[2].related.size(), 1u);
     EXPECT_EQ(o.charts[2].related[0], std::make_pair(std::string("rId1"), style_part));
     ASSERT_EQ(o.shapes.size(), 2u);
-    EXPECT_EQ(o.shapes[0].geometry, "ellipse");
-    EXPECT_EQ(o.shapes[0].record.fill, 0xFF4FB286u);
-    EXPECT_EQ(o.shapes[0].record.line, 0xFF137E43u);
-    EXPECT_EQ(o.shapes[0].record.anchor.width_emu, 952500);
-    EXPECT_EQ(o.shapes[1].record.text_box, 1);
-    EXPECT_EQ(o.shapes[1].text, "A text\nbox");
+    // Charts first, then pictures and shapes by their order: picture 0, the text box, picture 1,
+    // the ellipse.
+    EXPECT_EQ(o.pictures[0].record.order, 3);
+    EXPECT_EQ(o.shapes[0].record.order, 4);
+    EXPECT_EQ(o.pictures[1].record.order, 5);
+    EXPECT_EQ(o.shapes[1].record.order, 6);
+    EXPECT_EQ(o.shapes[0].record.text_box, 1);
+    EXPECT_EQ(o.shapes[0].text, "A text\nbox");
+    EXPECT_EQ(o.shapes[1].geometry, "ellipse");
+    EXPECT_EQ(o.shapes[1].record.fill, 0xFF4FB286u);
+    EXPECT_EQ(o.shapes[1].record.line, 0xFF137E43u);
+    EXPECT_EQ(o.shapes[1].record.anchor.width_emu, 952500);
     EXPECT_TRUE(o.unread.empty());
 
     if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no openpyxl";

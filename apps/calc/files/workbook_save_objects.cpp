@@ -120,13 +120,15 @@ void add_links(SaveXlsxJob& job, const SheetView& view, int32_t index) {
 bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 void add_objects(SaveXlsxJob& job, const SheetView& view, int32_t index, const SheetSizes& sizes, SaveLosses& losses) {
+    int32_t order = 0;  // the stacking order of the list
     for (const DrawObject& o : *view.objects) {
+        ++order;
         const kstv_xlsx_anchor a = anchor_of(sizes, o.col, o.row, o.x, o.y, o.width, o.height, o.two_cell);
         if (o.source_bytes && !o.source_bytes->empty()) {
             job.object_bytes.push_back(o.source_bytes);
             job.pictures.push_back(kstv_xlsx_picture{index, o.source_bytes->data(),
                                                      static_cast<int32_t>(o.source_bytes->size()),
-                                                     kept(job, o.source_format).c_str(), "", a});
+                                                     kept(job, o.source_format).c_str(), "", a, order});
             continue;
         }
         const bool text_box = starts_with(o.uri, "text://");
@@ -139,6 +141,7 @@ void add_objects(SaveXlsxJob& job, const SheetView& view, int32_t index, const S
             s.fill = o.geometry.empty() ? 0xFFFFFFFFu : o.fill;
             s.line = o.geometry.empty() ? 0xFF595959u : o.line;
             s.anchor = a;
+            s.order = order;
             job.shapes.push_back(s);
             continue;
         }

@@ -11,16 +11,6 @@
 namespace kestova::calc::test {
 namespace {
 
-std::string output_of(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return out;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
-    return out;
-}
-
 std::string script(const char* name) {
     const char* src = getenv("KSTV_SOURCE_DIR");
     return std::string(src != nullptr ? src : ".") + "/tests/calc/files/" + name;
@@ -33,7 +23,7 @@ bool have_producer() {
 // The entries of a package whose names begin with `prefix`, with their bytes.
 std::vector<std::pair<std::string, std::string>> entries_with(const std::string& path, const std::string& prefix) {
     const std::string listing =
-        output_of("/usr/bin/python3 -c \"import sys, zipfile\nfor n in zipfile.ZipFile(sys.argv[1]).namelist(): print(n)\" '" +
+        command_output("/usr/bin/python3 -c \"import sys, zipfile\nfor n in zipfile.ZipFile(sys.argv[1]).namelist(): print(n)\" '" +
             path + "'");
     std::vector<std::pair<std::string, std::string>> out;
     kstv_zip_reader* reader = nullptr;
@@ -87,7 +77,7 @@ TEST_F(RoundTrip, EveryItemComesBackAsTheIndependentProducerWroteIt) {
     // A logical constant is checked once the engine holds them; until then it reads as a text.
     std::string skip;
     if (kstv_sheet_cell_value_type(grid.sheet, 3, 3) != 3) skip = " 'logical constant'";
-    const std::string out = output_of("/usr/bin/python3 '" + script("check_roundtrip_book.py") + "' '" + book + "' '" + saved +
+    const std::string out = command_output("/usr/bin/python3 '" + script("check_roundtrip_book.py") + "' '" + book + "' '" + saved +
                                 "'" + skip);
     EXPECT_EQ(out.find("MISMATCH"), std::string::npos) << out;
     EXPECT_NE(out.find("picture bytes ok"), std::string::npos) << out;

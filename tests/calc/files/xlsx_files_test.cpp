@@ -13,16 +13,6 @@
 namespace kestova::calc::test {
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return out;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
-    return out;
-}
-
 std::string source_dir() {
     const char* src = getenv("KSTV_SOURCE_DIR");
     return src != nullptr ? src : ".";
@@ -94,7 +84,7 @@ TEST_F(XlsxFiles, OpenpyxlReadsValuesStylesSizesAndPageSettings) {
     // Debian's interpreter, where python3-openpyxl is installed.
     if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3-openpyxl is not installed";
-    const std::string out = run("/usr/bin/python3 " + source_dir() + "/tests/calc/files/check_calc_book.py " + book);
+    const std::string out = command_output("/usr/bin/python3 " + source_dir() + "/tests/calc/files/check_calc_book.py " + book);
     const nlohmann::json j = nlohmann::json::parse(out, nullptr, false);
     ASSERT_TRUE(j.is_object()) << out;
     EXPECT_EQ(j["sheets"], nlohmann::json({"Sheet1", "Second", "Third"}));
@@ -180,7 +170,7 @@ TEST_F(XlsxFiles, PageSetupAndPanesOfEverySheetRoundTrip) {
 
     if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3-openpyxl is not installed";
-    const std::string out = run(
+    const std::string out = command_output(
         "/usr/bin/python3 -c \"import openpyxl,sys; b=openpyxl.load_workbook(sys.argv[1]); "
         "print(' '.join(str(ws.freeze_panes) + '/' + str(ws.page_setup.orientation) for ws in b.worksheets))\" " +
         book);
@@ -363,7 +353,7 @@ TEST_F(XlsxFiles, CachedResultsKeepTheirTypes) {
     }
     const std::string book = path("results.xlsx");
     save_xlsx_at(book);
-    const std::string out = run("/usr/bin/python3 -c \"import sys, openpyxl\n"
+    const std::string out = command_output("/usr/bin/python3 -c \"import sys, openpyxl\n"
                                 "v = openpyxl.load_workbook(sys.argv[1], data_only=True).active\n"
                                 "for a in (" + cells + "): print(repr(v[a].value))\" " + book);
     std::string expected;
@@ -416,7 +406,7 @@ TEST_F(XlsxFiles, SpillsSavedAndReopenedSpillAgain) {
 
     if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3-openpyxl is not installed";
-    const std::string out = run(
+    const std::string out = command_output(
         "/usr/bin/python3 -c \"import sys, openpyxl\n"
         "f = openpyxl.load_workbook(sys.argv[1]).active\n"
         "v = openpyxl.load_workbook(sys.argv[1], data_only=True).active\n"
