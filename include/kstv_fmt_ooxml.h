@@ -266,7 +266,8 @@ KSTV_API kstv_result kstv_fmt_import_xlsx_styled_v9(const char* path, kstv_xlsx_
 
 /* The pictures of every worksheet's first drawing, in sheet order and drawing order; sheet
  * indices match those of the cell readers. Charts and shapes are not reported. A picture placed
- * twice is read (and counted against the budget) twice. */
+ * twice is read (and counted against the budget) twice. Drawings are read by namespace, as by
+ * kstv_fmt_import_xlsx_styled_v10, which reports pictures with the rest of a workbook. */
 KSTV_API kstv_result kstv_fmt_import_xlsx_images(const char* path, kstv_xlsx_image_fn on_image, void* user,
                                                  kstv_error* error);
 

@@ -543,7 +543,8 @@ void add_drawing_parts(int32_t sheet, const XlsxSheetSettings& settings, const s
         const std::string rid = drawing_rels.relate(kImageRelType, "../media/" + media);
         anchor_start(x, p->anchor);
         x += "<xdr:pic><xdr:nvPicPr>";
-        append_object_name(x, ++id, p->name != nullptr && p->name[0] != '\0' ? p->name : "Picture " + std::to_string(id));
+        ++id;
+        append_object_name(x, id, p->name != nullptr && p->name[0] != '\0' ? p->name : "Picture " + std::to_string(id));
         x += "<xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr><xdr:blipFill><a:blip r:embed=\"" +
              rid + "\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr>";
         append_xfrm(x, p->anchor);

@@ -105,13 +105,13 @@ void add_validations(SaveXlsxJob& job, const SheetView& view, int32_t index) {
     }
 }
 
-// An address, or after "#" a place in the workbook.
+// An address (its fragment included), or after a leading "#" a place in the workbook.
 void add_links(SaveXlsxJob& job, const SheetView& view, int32_t index) {
     for (const auto& [key, text] : *view.links) {
         if (text.empty()) continue;
-        const size_t hash = text.find('#');
-        const std::string& target = kept(job, text.substr(0, hash));
-        const std::string& location = kept(job, hash == std::string::npos ? std::string() : text.substr(hash + 1));
+        const bool place = text[0] == '#';
+        const std::string& target = kept(job, place ? std::string() : text);
+        const std::string& location = kept(job, place ? text.substr(1) : std::string());
         job.links.push_back(kstv_xlsx_link{index, key_row(key), key_col(key), key_row(key), key_col(key), target.c_str(),
                                            location.c_str(), ""});
     }
