@@ -29,7 +29,10 @@
  * around it, no hexadecimal, no inf or nan, finite). Two reserved texts mark cells that are not
  * values: the byte 0x1F followed by "KSTVQ_NULL" (null) and 0x1F followed by "KSTVQ_ERR"
  * (error). Computed numbers are written as integers when integral and below 9.2e18 in
- * magnitude, else as printf "%.10g" would.
+ * magnitude, else as the shortest text that reads back to the same double ("123456789.03",
+ * "0.30000000000000004", "1e+20", "1e-04"); only round_column and add_column's "round" write
+ * fixed places. Sums and averages carry the rounding error of each addition along (compensated
+ * summation), so long columns of amounts total what one rounding of the exact sum gives.
  *
  * Limits against hostile input: loaders refuse tables of more than 8 cells per input byte plus
  * 2^20 ("... table too large"); steps that multiply rows or columns (merges, splits, pivots,
