@@ -19,7 +19,9 @@
  *   - Text getters return a pointer into one scratch text per handle, valid until the next call
  *     on that handle that returns a text (or the handle's destruction): copy it at once.
  *   - Texts are NUL-terminated UTF-8 byte strings; lengths and positions count bytes. Numbers are
- *     read and written in the C locale whatever locale the process has set.
+ *     read and written in the C locale whatever locale the process has set. Loaders repair what
+ *     is not UTF-8: every byte of a malformed sequence (overlong forms and encoded surrogates
+ *     included) becomes one U+FFFD, so every name and cell of a table is well-formed UTF-8.
  *   - Rows and columns are 0-based int32; after every operation each row has exactly as many
  *     cells as there are columns.
  *   - A handle may be used by one thread at a time; different handles are independent. The
@@ -103,9 +105,10 @@ KSTV_API int32_t kstv_query_cell_state(kstv_query* q, int32_t row, int32_t colum
 KSTV_API const char* kstv_query_column_type(kstv_query* q, int32_t column);
 
 /* ---- Loading ---------------------------------------------------------------------------------
- * Each loader replaces the whole table. The delimited and JSON loaders remember their text as the
- * source and empty the step list before they parse, so a failed load leaves an empty table with
- * the new source remembered and no steps.
+ * Each loader replaces the whole table. The delimited and JSON loaders remember their text (as
+ * given) as the source and empty the step list, so a failed load leaves an empty table with the
+ * new source remembered and no steps; a quote that never closes is the exception, refused before
+ * anything of the handle changes.
  */
 
 /* Delimited text. `delimiter`: its low byte, or 0 to pick the most frequent of ',', tab, ';' and
@@ -113,7 +116,9 @@ KSTV_API const char* kstv_query_column_type(kstv_query* q, int32_t column);
  * is one quote; CR outside quotes is dropped; blank lines give no row. With `has_header` the
  * first record names the columns (trimmed; an empty name becomes "Column" and its 1-based
  * position), else the columns are Column1, Column2, ...; the widest record sets the column count.
- * Failures: "null input" (table unchanged), "no rows", "load_delimited: table too large". */
+ * A leading byte-order mark (EF BB BF) is dropped. Failures: "null input" (table unchanged),
+ * "load_delimited: unterminated quote starting at line N" (N counted from 1 at each LF up to the
+ * quote; table, source and steps unchanged), "no rows", "load_delimited: table too large". */
 KSTV_API int32_t kstv_query_load_delimited(kstv_query* q, const char* text, int32_t delimiter, int32_t has_header);
 
 /* A JSON array of objects: one row per object, one column per key in order of first appearance
@@ -147,9 +152,10 @@ KSTV_API int32_t kstv_query_load_url(kstv_query* q, const char* url, const char*
 
 /* Stacks `count` named delimited texts (each sniffed when `delimiter` is 0) into one table whose
  * first column (`source_column`, or "Source.Name" when NULL or "") holds each row's source name;
- * columns are matched by name. On success the combined table is remembered as comma-separated
- * source text and the step list emptied. Failures, table unchanged: "load_folder: no sources",
- * "load_folder: null source", "load_folder: table too large". */
+ * columns are matched by name; each text drops a leading byte-order mark. On success the combined
+ * table is remembered as comma-separated source text and the step list emptied. Failures, table
+ * unchanged: "load_folder: no sources", "load_folder: null source", "load_folder: unterminated
+ * quote starting at line N of '<name>'", "load_folder: table too large". */
 KSTV_API int32_t kstv_query_load_folder(kstv_query* q, const char* const* names, const char* const* texts,
                                         int32_t count, int32_t delimiter, int32_t has_header,
                                         const char* source_column);

@@ -179,7 +179,7 @@ bool group_by(kstv_query& q, int32_t key_column, int32_t value_column, const cha
     for (const Row& row : q.rows) {
         const std::string& key = cell_or_empty(row, key_column).text;
         const auto [g, added] = index.find_or_add(key);
-        if (added) groups.push_back(Entry{key});
+        if (added) groups.push_back(Entry{key, 0, {}});
         Entry& e = groups[g];
         ++e.rows;
         const QueryCell& value = cell_or_empty(row, value_column);
