@@ -73,6 +73,13 @@ KSTV_API void kstv_query_destroy(kstv_query* q);
  * NULL handle. Valid until the next export that changes the handle. */
 KSTV_API const char* kstv_query_error(kstv_query* q);
 
+/* What the last export that changes the handle would have the user know although it succeeded
+ * (scratch text): "" when there is nothing to say, else one English line per note, such as
+ * "set_column_datetime: 2 of 3 values could not be read as date (first: row 2, 2024-02-30)" (rows
+ * counted from 1). Every such export, a load or a step, replaces it; a refresh or an applied spec
+ * keeps the notes of the steps it replays. NULL for a NULL handle. */
+KSTV_API const char* kstv_query_notice(kstv_query* q);
+
 /* Numbers of columns and of rows. */
 KSTV_API int32_t kstv_query_cols(kstv_query* q);
 KSTV_API int32_t kstv_query_rows(kstv_query* q);
@@ -444,21 +451,23 @@ KSTV_API int32_t kstv_query_try_otherwise_number(kstv_query* q, int32_t column, 
 /* "number" ("numeric", "num"): cells that read as numbers (separators allowed, "1.234,5") get
  * their canonical number text; "text" ("string", "str"): number flags cleared. Failures:
  * "set_column_type: bad column", "set_column_type: empty type", "set_column_type: type must be
- * 'number' or 'text'". */
+ * 'number' or 'text'". The values "number" cannot read (non-empty cells that are no marker) are
+ * counted in kstv_query_notice. */
 KSTV_API int32_t kstv_query_set_column_type(kstv_query* q, int32_t column, const char* type);
 
 /* Adds "currency"/"money"/"cur" (a sign or three-letter code stripped), "decimal"/"real"/"double",
  * "percentage"/"percent"/"pct" (a final "%" divides by 100) and "int"/"integer"/"whole" (cut
  * toward zero); with `strict` an unreadable cell becomes the error marker. Markers and empty
- * cells stay. "number" and "text" act as kstv_query_set_column_type. Failures:
- * "set_column_type_ex: bad column", "... empty type", "... unknown type '<type>'". */
+ * cells stay. "number" and "text" act as kstv_query_set_column_type. The values it cannot read
+ * are counted in kstv_query_notice. Failures: "set_column_type_ex: bad column", "... empty
+ * type", "... unknown type '<type>'". */
 KSTV_API int32_t kstv_query_set_column_type_ex(kstv_query* q, int32_t column, const char* type, int32_t strict);
 
 /* Reads the column as "date", "time", "datetime" ("date/time", "date time") or "duration": a
  * readable cell becomes a number (days from 1899-12-30, the time as the fraction) with the
- * canonical text ("2024-01-05", "07:30:00", "2024-01-05 07:30:00", "1.02:03:04"). Failures:
- * "set_column_datetime: bad column", "... empty kind", "... kind must be
- * date/time/datetime/duration". */
+ * canonical text ("2024-01-05", "07:30:00", "2024-01-05 07:30:00", "1.02:03:04"); the others stay
+ * and are counted in kstv_query_notice. Failures: "set_column_datetime: bad column", "... empty
+ * kind", "... kind must be date/time/datetime/duration". */
 KSTV_API int32_t kstv_query_set_column_datetime(kstv_query* q, int32_t column, const char* kind, int32_t day_first);
 
 /* Rounds the number cells at `digits` (-15 to 15) places: `mode` "round" (NULL; halves away from
