@@ -196,8 +196,9 @@ KSTV_API int32_t kstv_query_merge_multi(kstv_query* q, const kstv_query* right, 
                                         const int32_t* right_keys, int32_t count, const char* how);
 
 /* Joins rows whose keys (trimmed, ASCII lower-cased) have a similarity of at least `threshold`
- * (1 - edit distance in bytes / longer length; 1 means equal keys, 0 every pair). `how` also
- * takes "leftanti" and "rightanti" (or with "_" or "-"). A non-empty `aggregate` ("first",
+ * (1 - edit distance / length of the longer key, both counted in code points: "Zürich" against
+ * "Zurich" is 5/6; 1 means equal keys, 0 every pair). `how` also takes "leftanti" and
+ * "rightanti" (or with "_" or "-"). A non-empty `aggregate` ("first",
  * "last", "count", "sum", "avg"/"average"/"mean", "min", "max", "concat"/"join") folds the matches
  * of each left row into one row. Records no step. Failures: "merge_fuzzy: null right table",
  * "merge_fuzzy: bad left key", "merge_fuzzy: bad right key", "merge_fuzzy: how must be ...",
