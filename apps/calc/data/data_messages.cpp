@@ -1,5 +1,8 @@
 #include "data_messages.hpp"
 
+#include "cell_grid.hpp"
+#include "file_support.hpp"
+
 namespace kestova::calc {
 
 DataMessageWatcher& data_message_watcher() {
@@ -11,6 +14,11 @@ void show_data_message(kstv_ui_window* window, const char* title, const char* te
     if (window == nullptr) return;
     if (data_message_watcher() != nullptr) data_message_watcher()(title, text);
     kstv_ui_message_box(window, title, text);
+}
+
+bool ask_data_question(CellGrid& grid, const std::string& question) {
+    if (data_message_watcher() != nullptr) data_message_watcher()(grid.spanish_text("Confirm", "Confirmar"), question.c_str());
+    return ask_yes_no(grid, question);
 }
 
 int32_t show_data_list(kstv_ui_window* window, const char* title, const std::vector<std::string>& items) {
