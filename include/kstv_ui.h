@@ -191,7 +191,9 @@ KSTV_API kstv_result kstv_ui_render_to_png(kstv_paint_fn fn, int32_t width, int3
 /* ---- Image files -----------------------------------------------------------------------------
  * Decoding gives a library-allocated buffer of width x height straight-alpha BGRA pixels, rows
  * width x 4 bytes apart, freed with kstv_ui_image_free. PNG (every colour type and bit depth,
- * transparency chunks, interlacing), JPEG (colour, grey, CMYK) and GIF (first frame) decode;
+ * transparency chunks, interlacing), JPEG (colour, grey, CMYK), GIF (first frame), BMP (every bit
+ * depth, rows bottom-up or top-down, alpha from its masks), TIFF (the first image: RGB, palette,
+ * grey, CMYK; LZW, Deflate, PackBits) and WebP (lossy, lossless, alpha; still images) decode;
  * anything else gives 4. Images above 2^28 pixels are refused with 3 before any large allocation.
  * Results: 0 success, 2 invalid argument, 3 buffer too large or not allocated, 4 unreadable file,
  * unknown format or corrupt data. The calls may run on any thread.

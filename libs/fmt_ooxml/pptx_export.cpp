@@ -411,7 +411,7 @@ kstv_result export_core(const ExportRequest& r, kstv_error* error, PartGate* gat
     // The zip writer refuses a folder at its own target, which is our temporary sibling.
     struct stat target {};
     if (::stat(r.path, &target) == 0 && S_ISDIR(target.st_mode))
-        return set_error(error, KSTV_ERR_IO, "writer_open_file");
+        return set_error(error, KSTV_ERR_IO, "writer_open_file: a folder has that name");
     PackageFile file(r.path, gate);
     const kstv_result created = file.create(error);
     if (created != KSTV_OK) return created;
