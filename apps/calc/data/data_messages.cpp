@@ -1,6 +1,8 @@
 #include "data_messages.hpp"
 
 #include "cell_grid.hpp"
+#include "data_dialogs.hpp"
+#include "file_commands.hpp"
 #include "file_support.hpp"
 
 namespace kestova::calc {
@@ -17,8 +19,14 @@ void show_data_message(kstv_ui_window* window, const char* title, const char* te
 }
 
 bool ask_data_question(CellGrid& grid, const std::string& question) {
-    if (data_message_watcher() != nullptr) data_message_watcher()(grid.spanish_text("Confirm", "Confirmar"), question.c_str());
-    return ask_yes_no(grid, question);
+    const char* title = grid.spanish_text("Confirm", "Confirmar");
+    if (data_message_watcher() != nullptr) data_message_watcher()(title, question.c_str());
+    if (file_commands().ask_yes_no != nullptr || grid.window == nullptr) return ask_yes_no(grid, question);
+    // ask_yes_no's one-box form, through the data tools' dialogs, which their harnesses answer.
+    kstv_ui_form_field field{};
+    field.kind = 1;
+    field.label = question.c_str();
+    return data_form_dialog(grid.window, title, &field, 1) == 1 && field.checked != 0;
 }
 
 int32_t show_data_list(kstv_ui_window* window, const char* title, const std::vector<std::string>& items) {

@@ -20,8 +20,9 @@ DataMessageWatcher& data_message_watcher();
 // The box with an OK button; nothing without a window.
 void show_data_message(kstv_ui_window* window, const char* title, const char* text);
 
-// Calc's yes-or-no question (ask_yes_no), its text shown to the watcher under the title
-// "Confirm" / "Confirmar" first; true for yes.
+// Calc's yes-or-no question (ask_yes_no: a form titled "Confirm" / "Confirmar" with the question
+// as its one check box, asked through the data tools' dialogs), its text shown to the watcher
+// first; true for yes.
 bool ask_data_question(CellGrid& grid, const std::string& question);
 
 // The chosen index of a list dialog over the items (initially the first), negative when cancelled.
