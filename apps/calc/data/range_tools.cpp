@@ -12,6 +12,7 @@
 #include "data_support.hpp"
 #include "data_texts.hpp"
 #include "dialog_form.hpp"
+#include "text_helpers.hpp"
 
 namespace kestova::calc {
 
