@@ -310,9 +310,10 @@ KSTV_API kstv_result kstv_ui_ribbon_add_icon_button_named(kstv_ui_window* window
                                                           const char* command, const char* icon_name, int32_t row,
                                                           int32_t dropdown);
 
-/* A small button without icon in the upper row; the label names it in a collapsed group's menu.
- * A NULL command or label gives KSTV_ERR_INVALID_ARG before the window is looked up. Repaints
- * the window. */
+/* A small text button in the upper row: its label is drawn and sizes it (the label also names it
+ * in a collapsed group's menu; an empty label draws the fallback bar). While the band has room,
+ * every group is at least as wide as its whole caption. A NULL command or label gives
+ * KSTV_ERR_INVALID_ARG before the window is looked up. Repaints the window. */
 KSTV_API kstv_result kstv_ui_ribbon_add_button(kstv_ui_window* window, int32_t tab, int32_t group,
                                                const char* command, const char* label);
 
