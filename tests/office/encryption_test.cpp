@@ -142,6 +142,8 @@ TEST_F(EncryptionTest, TakenNamesKeepBothFilesWithTheReason) {
 TEST_F(EncryptionTest, HostileEncryptedFilesAreKept) {
     ASSERT_TRUE(encrypt_tree(work, "password1").complete);
     const std::string blob = read_text(work + "/a.docx.kstenc");
+    std::string flipped = blob;
+    flipped[60] = static_cast<char>(flipped[60] ^ 0x01);
     const struct {
         const char* name;
         std::string bytes;
@@ -152,7 +154,7 @@ TEST_F(EncryptionTest, HostileEncryptedFilesAreKept) {
         {"2-foreign.txt.kstenc", "PK\x03\x04 just a zip, not a blob, and rather long for one" + std::string(40, 'z'),
          CryptoOutcome::bad_format},
         {"3-cut.txt.kstenc", blob.substr(0, blob.size() - 3), CryptoOutcome::wrong_password},
-        {"4-flipped.txt.kstenc", blob.substr(0, 60) + "\x01" + blob.substr(61), CryptoOutcome::wrong_password},
+        {"4-flipped.txt.kstenc", flipped, CryptoOutcome::wrong_password},
     };
     for (const auto& c : cases) write_file(work + "/" + c.name, c.bytes);
     const PassReport pass = decrypt_tree(work, "password1");

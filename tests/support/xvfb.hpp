@@ -1,8 +1,10 @@
 // A private X server for one test: Xvfb on the first free display (it picks the number itself and
-// reports it through -displayfd, so parallel tests never share one), stopped when the object goes.
+// reports it through -displayfd, so parallel tests never share one), or on the display number in
+// KSTV_TEST_DISPLAY where the machine gives each user its own; stopped when the object goes.
 #pragma once
 
 #include <poll.h>
+#include <stdlib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +23,15 @@ public:
         if (pid_ == 0) {
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten",
-                    "tcp", "-noreset", static_cast<char*>(nullptr));
+            // KSTV_TEST_DISPLAY pins the display number.
+            const char* pinned = ::getenv("KSTV_TEST_DISPLAY");
+            const std::string display = pinned != nullptr && *pinned != '\0' ? std::string(":") + pinned : "";
+            if (!display.empty())
+                ::execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
+                        "1600x1000x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            else
+                ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24",
+                        "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);

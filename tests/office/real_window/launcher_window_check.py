@@ -78,7 +78,9 @@ class Session:
             os.makedirs(os.path.join(self.home, sub), exist_ok=True)
         os.chmod(os.path.join(self.home, "run"), 0o700)
         read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x1000x24",
+        # KSTV_TEST_DISPLAY pins the display number; otherwise the server takes the first free one.
+        pinned = [":" + os.environ["KSTV_TEST_DISPLAY"]] if os.environ.get("KSTV_TEST_DISPLAY") else []
+        self.xvfb = subprocess.Popen(["Xvfb"] + pinned + ["-displayfd", str(write_fd), "-screen", "0", "1600x1000x24",
                                       "-nolisten", "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
         os.close(write_fd)
         number = b""
@@ -202,9 +204,9 @@ class Session:
         time.sleep(0.3)
         self.keys(*(["Down"] * item + ["Return"]))
 
-    def shot(self, name):
+    def shot(self, name, window=None):
         path = os.path.join(self.shots or self.home, name + ".png")
-        subprocess.run(["import", "-display", self.display, "-window", self.window, path], env=self.env,
+        subprocess.run(["import", "-display", self.display, "-window", window or self.window, path], env=self.env,
                        capture_output=True)
         with open(path, "rb") as f:
             return f.read()
@@ -229,6 +231,15 @@ class Session:
         self.xvfb.terminate()
         self.xvfb.wait()
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+def process_runs(pid):
+    """True while `pid` runs: not gone, and no zombie left by a parent that was killed."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
+    except (FileNotFoundError, ProcessLookupError, IndexError):
+        return False
 
 
 def decrypt_blob(path, password):
@@ -290,6 +301,9 @@ def close_writer(s, writer):
     else:
         s.xdo("windowkill", writer, check=False)
     wait(lambda: not s.window_exists(writer), 30, "Writer to close")
+    # The process ends a while after its window (the sanitizers' exit report): until then its
+    # copy counts as open.
+    wait(lambda: not process_runs(s.programs[-1]), 60, "Writer to end")
 
 
 def encrypted_letter(s):
@@ -302,6 +316,8 @@ def encrypted_letter(s):
     kstenc = os.path.join(secret, "letter.docx.kstenc")
     wait(lambda: os.path.exists(kstenc) and open(os.path.join(secret, ".kestova-locked")).read() == "1", 60,
          "the folder's encryption")
+    time.sleep(0.5)
+    s.shot("encrypted")
     return secret, kstenc
 
 
@@ -310,12 +326,15 @@ def scenario_edit(s):
     writer, before = open_in_writer(s, kstenc)
     type_and_save(s, writer)
     wait(lambda: os.stat(kstenc).st_mtime_ns != before, 60, "the save to reach the encrypted document")
+    s.shot("edit-writer-saved", writer)
     close_writer(s, writer)
     wait(lambda: not copy_folders(s), 30, "the private copy to go")
     s.folder_menu(1, 4)  # Cut, Copy, Create shortcut, Rename, Decrypt
     s.answer_prompt("^Decrypt folder$", PASSWORD)
     letter = os.path.join(secret, "letter.docx")
     wait(lambda: os.path.exists(letter) and not os.path.exists(kstenc), 60, "the decryption")
+    time.sleep(0.5)
+    s.shot("edit-decrypted")
     text = letter_text(letter)
     if "EDITED" not in text:
         fail("the edit is not in the decrypted letter: " + repr(text))
@@ -336,6 +355,7 @@ def scenario_killed_edit(s):
     if len(copy_folders(s)) != 1:
         fail("the copy is not there after the kill: %r" % copy_folders(s))
     s.start_launcher()
+    s.shot("killed-edit-restart", s.find_window("^Unsaved changes to an encrypted document$"))
     s.answer_prompt("^Unsaved changes to an encrypted document$", PASSWORD)
     s.dismiss("^Unsaved changes to an encrypted document$")  # the message that says it was saved
     wait(lambda: not copy_folders(s), 30, "the copy to go")
