@@ -378,7 +378,9 @@ void FolderView::paint(kstv_canvas* c, float x, float y, float w, float h, const
         if (items[i].up) --shown;
     const std::string count_line =
         std::to_string(shown) + (spanish ? (shown == 1 ? " elemento" : " elementos") : (shown == 1 ? " item" : " items"));
-    kstv_canvas_draw_text(c, count_line.c_str(), -1, x, y1 + ac + 4 * s, f12, 0xffb0b0b8);
+    // A folder that could not be read has no count to show.
+    if (shown > 0 || empty_title.empty())
+        kstv_canvas_draw_text(c, count_line.c_str(), -1, x, y1 + ac + 4 * s, f12, 0xffb0b0b8);
 
     const float g = 18 * s;
     const float gt = y1 + ac + dc + 4 * s + g;

@@ -390,10 +390,17 @@ def scenario_killed_pass(s, size_mb):
     second = s.shot("pass-2")
     if first == second:
         fail("two frames 0.5 s apart during the pass are the same")
-    time.sleep(0.3)
+    # Killed while the large file's encrypted copy is being written.
+    def leftovers():
+        return [n for n in os.listdir(big) if n.startswith(".kstv-crypt.")]
+    end = time.time() + 120
+    while not leftovers() and time.time() < end:
+        time.sleep(0.01)
     s.kill_launcher()
     if open(marker).read() == "1":
         fail("the pass ended before the kill; use a larger file")
+    if not leftovers():
+        fail("no half-written copy at the kill: %r" % sorted(os.listdir(big)))
     s.start_launcher()
     s.shot("restarted-partial")
     s.folder_menu(0, 4)  # Cut, Copy, Create shortcut, Rename, Finish encrypting
