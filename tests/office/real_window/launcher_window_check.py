@@ -296,10 +296,18 @@ def type_and_save(s, writer):
 
 def close_writer(s, writer):
     if s.wm is not None:
-        s.focus(writer)
-        s.keys("alt+F4")
+        # On a busy machine a key can arrive before the window has the focus: ask again.
+        end = time.time() + 60
+        while s.window_exists(writer) and time.time() < end:
+            s.focus(writer)
+            s.keys("alt+F4")
+            until = time.time() + 10
+            while s.window_exists(writer) and time.time() < until:
+                time.sleep(0.2)
     else:
         s.xdo("windowkill", writer, check=False)
+    if s.window_exists(writer):
+        s.shot("writer-not-closed", "root")
     wait(lambda: not s.window_exists(writer), 30, "Writer to close")
     # The process ends a while after its window (the sanitizers' exit report): until then its
     # copy counts as open.
@@ -347,8 +355,12 @@ def scenario_killed_edit(s):
     _, kstenc = encrypted_letter(s)
     writer, before = open_in_writer(s, kstenc)
     s.kill_launcher()  # nobody watches the copy now
+    copy = os.path.join(s.home, "run/Kestova", copy_folders(s)[0], "letter.docx")
+    saved = os.stat(copy)
     type_and_save(s, writer)
-    time.sleep(3.0)
+    def state(st):
+        return st.st_ino, st.st_mtime_ns, st.st_size
+    wait(lambda: os.path.exists(copy) and state(os.stat(copy)) != state(saved), 60, "Writer's save of the copy")
     close_writer(s, writer)
     if os.stat(kstenc).st_mtime_ns != before:
         fail("the encrypted document changed without the launcher")
