@@ -262,10 +262,16 @@ function(kstv_test name)
     list(APPEND made test_${name}_concurrency)
     set(KSTV_CONCURRENCY_TARGETS ${KSTV_CONCURRENCY_TARGETS} test_${name}_concurrency CACHE INTERNAL "")
   endif()
+  # Every test binary's temporary root (tests/support/temp_dir.hpp), compiled once.
+  if(made AND NOT TARGET kstv_test_root)
+    add_library(kstv_test_root OBJECT ${CMAKE_SOURCE_DIR}/tests/support/test_root.cpp)
+    target_include_directories(kstv_test_root PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    kstv_test_code(kstv_test_root)
+  endif()
   foreach(t IN LISTS made)
     target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/tests
                                             ${CMAKE_CURRENT_SOURCE_DIR})
-    target_link_libraries(${t} PRIVATE ${A_LINKS} kstv_platform GTest::gtest GTest::gtest_main
+    target_link_libraries(${t} PRIVATE ${A_LINKS} kstv_test_root kstv_platform GTest::gtest GTest::gtest_main
                                        GTest::gmock Threads::Threads)
     kstv_test_code(${t})
     kstv_use_test_pch(${t})
