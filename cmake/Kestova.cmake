@@ -19,6 +19,19 @@ if(KSTV_CCACHE)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# GCC 12 reports -Wrestrict inside libstdc++'s inlined string concatenation (std::operator+ of a
+# literal and a string) where no overlap can occur (GCC bugs 105329, 105651); the call sites are
+# ordinary code, so the warning is turned off for that compiler rather than worked around.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
+# KSTV_WERROR: every warning in the project's own code is an error (CI turns it on through
+# scripts/test). Third-party headers come in as system headers (imported targets), so only our
+# code counts.
+option(KSTV_WERROR "Treat warnings in the project's own code as errors" OFF)
+if(KSTV_WERROR)
+  add_compile_options(-Werror)
+endif()
 # Objects name their sources relative to the clone (debug information, __FILE__), so they are the
 # same in every clone and ccache (CCACHE_BASEDIR, CCACHE_NOHASHDIR) hands one clone's to another.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
