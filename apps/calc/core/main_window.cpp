@@ -54,13 +54,7 @@ bool MainWindow::create(const std::string& lang, bool demo, const std::string& r
     }
     grid->window = window;
     CellGrid* g = grid.get();
-    kstv_ui_set_paint_callback(window, &paint_cb, g);
-    kstv_ui_set_char_callback(window, &char_cb, g);
-    kstv_ui_set_key_callback(window, &key_cb, g);
-    kstv_ui_set_mouse_callback(window, &mouse_cb, g);
-    kstv_ui_set_scroll_callback(window, &scroll_cb, g);
-    kstv_ui_set_context_callback(window, &context_cb, g);
-    kstv_ui_set_drop_files_callback(window, &drop_cb, g);
+    app::set_window_handlers(window, {&paint_cb, &char_cb, &key_cb, &mouse_cb, &scroll_cb, &context_cb, &drop_cb}, g);
 
     spanish = lang == "es";
     grid->spanish = spanish;  // before the start-up request answers in the UI language

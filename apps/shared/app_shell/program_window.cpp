@@ -28,4 +28,18 @@ ProgramWindow open_program_window(const ProgramWindowSpec& spec, std::vector<std
     return made;
 }
 
+kstv_result set_window_handlers(kstv_ui_window* window, const WindowHandlers& handlers, void* user) {
+    for (const kstv_result r : {kstv_ui_set_paint_callback(window, handlers.paint, user),
+                                kstv_ui_set_char_callback(window, handlers.chars, user),
+                                kstv_ui_set_key_callback(window, handlers.key, user),
+                                kstv_ui_set_mouse_callback(window, handlers.mouse, user),
+                                kstv_ui_set_scroll_callback(window, handlers.scroll, user)})
+        if (r != KSTV_OK) return r;
+    if (handlers.context != nullptr) {
+        if (const kstv_result r = kstv_ui_set_context_callback(window, handlers.context, user); r != KSTV_OK) return r;
+    }
+    if (handlers.drop_files != nullptr) return kstv_ui_set_drop_files_callback(window, handlers.drop_files, user);
+    return KSTV_OK;
+}
+
 }  // namespace kestova::app

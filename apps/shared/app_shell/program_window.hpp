@@ -37,4 +37,18 @@ struct ProgramWindow {
 ProgramWindow open_program_window(const ProgramWindowSpec& spec, std::vector<std::string>& captions,
                                   std::vector<const char*>& caption_ptrs, RibbonRecord& ribbon);
 
+// The input handlers of a document window, all called with one user pointer.
+struct WindowHandlers {
+    kstv_paint_fn paint = nullptr;
+    kstv_char_fn chars = nullptr;
+    kstv_key_fn key = nullptr;
+    kstv_mouse_fn mouse = nullptr;
+    kstv_scroll_fn scroll = nullptr;
+    kstv_context_fn context = nullptr;        // null: left as it is
+    kstv_drop_files_fn drop_files = nullptr;  // null: left as it is
+};
+
+// Sets each handler on `window` with `user`; the first failure's result, else KSTV_OK.
+kstv_result set_window_handlers(kstv_ui_window* window, const WindowHandlers& handlers, void* user);
+
 }  // namespace kestova::app

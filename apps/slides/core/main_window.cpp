@@ -58,14 +58,8 @@ bool MainWindow::create(const std::string& lang, bool demo, const std::string& r
     current_slide = 0;
     selected_box = -1;
 
-    kstv_ui_set_paint_callback(window, &paint_cb, this);
-    kstv_ui_set_char_callback(window, &char_cb, this);
-    kstv_ui_set_key_callback(window, &key_cb, this);
-    kstv_ui_set_mouse_callback(window, &mouse_cb, this);
-    kstv_ui_set_scroll_callback(window, &scroll_cb, this);
-    kstv_ui_set_context_callback(window, &context_cb, this);
+    app::set_window_handlers(window, {&paint_cb, &char_cb, &key_cb, &mouse_cb, &scroll_cb, &context_cb, &drop_cb}, this);
     kstv_ui_set_command_callback(window, &command_cb, this);
-    kstv_ui_set_drop_files_callback(window, &drop_cb, this);
 
     // The assistant's start-up variables, read once; their requests and descriptions use the UI
     // language like every other.
