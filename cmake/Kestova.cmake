@@ -19,6 +19,19 @@ if(KSTV_CCACHE)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# GCC 12 reports -Wrestrict inside libstdc++'s inlined string concatenation (std::operator+ of a
+# literal and a string) where no overlap can occur (GCC bugs 105329, 105651); the call sites are
+# ordinary code, so the warning is turned off for that compiler rather than worked around.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
+# KSTV_WERROR: every warning in the project's own code is an error (CI turns it on through
+# scripts/test). Third-party headers come in as system headers (imported targets), so only our
+# code counts.
+option(KSTV_WERROR "Treat warnings in the project's own code as errors" OFF)
+if(KSTV_WERROR)
+  add_compile_options(-Werror)
+endif()
 # Objects name their sources relative to the clone (debug information, __FILE__), so they are the
 # same in every clone and ccache (CCACHE_BASEDIR, CCACHE_NOHASHDIR) hands one clone's to another.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
@@ -158,6 +171,23 @@ function(kstv_program name)
   add_dependencies(${name} kstv_resources)
 endfunction()
 
+# kstv_program_core(<name> [LINKS ...] [PRIVATE_LINKS ...]): kstv_<name>_core, a program's own code
+# as a static library: every .cpp of the area folders beside the calling file (core, paint, ...;
+# the program's entry point beside them stays out), each area folder on the include path, compiled
+# as program code. The program, its tests, the test drivers and the benchmarks all link it, so they
+# run the code the program runs. LINKS are public, PRIVATE_LINKS private.
+function(kstv_program_core name)
+  cmake_parse_arguments(A "" "" "LINKS;PRIVATE_LINKS" ${ARGN})
+  set(target kstv_${name}_core)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*/*.cpp)
+  file(GLOB areas LIST_DIRECTORIES true ${CMAKE_CURRENT_LIST_DIR}/*)
+  list(FILTER areas EXCLUDE REGEX "\\.[a-z]+$")
+  add_library(${target} STATIC EXCLUDE_FROM_ALL ${sources})
+  kstv_program_code(${target})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/include ${areas})
+  target_link_libraries(${target} PUBLIC ${A_LINKS} PRIVATE ${A_PRIVATE_LINKS})
+endfunction()
+
 # kstv_program_code(<target>): <target> is a program's core (the code behind its main window); in the
 # sanitizer builds it is compiled at KSTV_PROGRAM_OPTIMIZE.
 function(kstv_program_code target)
@@ -237,15 +267,18 @@ function(kstv_test_pch_depends)
   endforeach()
 endfunction()
 
-# kstv_test(<name> SOURCES ... [LINKS ...] [CONCURRENCY_SOURCES ...] [TIMEOUT s]):
+# kstv_test(<name> SOURCES ... [LINKS ...] [CONCURRENCY_SOURCES ...] [TIMEOUT s] [DEPENDS targets...]
+#           [ENVIRONMENT NAME=value...]):
 # the GoogleTest binary test_<name>, registered with CTest. CONCURRENCY_SOURCES form a second
-# binary, test_<name>_concurrency, which also runs in the ThreadSanitizer build.
+# binary, test_<name>_concurrency, which also runs in the ThreadSanitizer build. DEPENDS are built
+# before the test (resources, tools it starts); ENVIRONMENT is added to the test's environment
+# (a name given again, such as LSAN_OPTIONS, takes the later value).
 set(KSTV_CONCURRENCY_TARGETS "" CACHE INTERNAL "")
 # Every test's environment: where the build and the sources are, and the leaks of system libraries
 # LeakSanitizer is not to report (tests/lsan.supp; a test that names a file of its own lists them too).
 set(KSTV_TEST_ENV "KSTV_BIN_DIR=${KSTV_BIN_DIR};KSTV_SOURCE_DIR=${CMAKE_SOURCE_DIR};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
 function(kstv_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LINKS;CONCURRENCY_SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LINKS;CONCURRENCY_SOURCES;DEPENDS;ENVIRONMENT" ${ARGN})
   if(NOT TARGET GTest::gtest)
     find_package(GTest REQUIRED)
   endif()
@@ -262,10 +295,16 @@ function(kstv_test name)
     list(APPEND made test_${name}_concurrency)
     set(KSTV_CONCURRENCY_TARGETS ${KSTV_CONCURRENCY_TARGETS} test_${name}_concurrency CACHE INTERNAL "")
   endif()
+  # Every test binary's temporary root (tests/support/temp_dir.hpp), compiled once.
+  if(made AND NOT TARGET kstv_test_root)
+    add_library(kstv_test_root OBJECT ${CMAKE_SOURCE_DIR}/tests/support/test_root.cpp)
+    target_include_directories(kstv_test_root PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    kstv_test_code(kstv_test_root)
+  endif()
   foreach(t IN LISTS made)
     target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/tests
                                             ${CMAKE_CURRENT_SOURCE_DIR})
-    target_link_libraries(${t} PRIVATE ${A_LINKS} kstv_platform GTest::gtest GTest::gtest_main
+    target_link_libraries(${t} PRIVATE ${A_LINKS} kstv_test_root kstv_platform GTest::gtest GTest::gtest_main
                                        GTest::gmock Threads::Threads)
     kstv_test_code(${t})
     kstv_use_test_pch(${t})
@@ -277,16 +316,34 @@ function(kstv_test name)
     get_target_property(t_sources ${t} SOURCES)
     list(LENGTH t_sources t_cost)
     math(EXPR t_cost "${t_cost} * ${A_TIMEOUT} / 300")
-    set_tests_properties(${t} PROPERTIES TIMEOUT ${A_TIMEOUT} COST ${t_cost}
-                         ENVIRONMENT "${KSTV_TEST_ENV}")
+    set(t_env ${KSTV_TEST_ENV} ${A_ENVIRONMENT})
+    set_tests_properties(${t} PROPERTIES TIMEOUT ${A_TIMEOUT} COST ${t_cost} ENVIRONMENT "${t_env}")
+    if(A_DEPENDS)
+      add_dependencies(${t} ${A_DEPENDS})
+    endif()
   endforeach()
+endfunction()
+
+# kstv_test_driver(<name> SOURCES ... [LINKS ...]): a script-driven tool the tests start as a user
+# would (calc-driver and the like), compiled as test code and put beside the tests; a test names it
+# with kstv_test_built_file.
+function(kstv_test_driver name)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  kstv_test_code(${name})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_LINKS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                                           INSTALL_RPATH "$ORIGIN/../bin")
 endfunction()
 
 # Tests find what the build made at run time, never through a build or source folder compiled in:
 # an absolute path in a definition would make every object of the test differ between clones.
 # kstv_test_built_file(<target> <MACRO> <built target>): <MACRO> expands to the full path of
-# <built target>'s file (a const char*), found under the build folder of the running test.
+# <built target>'s file (a const char*), found under the build folder of the running test; the
+# file is built before <target>.
 function(kstv_test_built_file target macro built)
+  add_dependencies(${target} ${built})
   target_compile_options(${target} PRIVATE "SHELL:-include support/build_paths.hpp")
   target_compile_definitions(${target} PRIVATE
     "${macro}=::kstv::test::built_file(\"$<PATH:RELATIVE_PATH,$<TARGET_FILE:${built}>,${CMAKE_BINARY_DIR}>\")")

@@ -11,15 +11,10 @@ if(NOT TARGET kstv_office_core)
   find_package(OpenSSL REQUIRED COMPONENTS Crypto)
   # GIO puts deleted folders in the desktop trash.
   kstv_pkg_modules(KSTV_OFFICE_GIO gio-2.0)
-  set(kstv_office_dir ${CMAKE_CURRENT_LIST_DIR})
-  file(GLOB kstv_office_sources CONFIGURE_DEPENDS ${kstv_office_dir}/core/*.cpp ${kstv_office_dir}/chat/*.cpp)
-  add_library(kstv_office_core STATIC EXCLUDE_FROM_ALL ${kstv_office_sources})
-  kstv_program_code(kstv_office_core)
-  target_include_directories(kstv_office_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${kstv_office_dir}/core
-                                                     ${kstv_office_dir}/chat)
-  target_link_libraries(kstv_office_core
-    PUBLIC kstv_app_shell kstv_assistant_shared kstv_runtime kstv_task kstv_ui kstv_crypto kstv_platform kstv_local
-    PRIVATE spdlog::spdlog_header_only OpenSSL::Crypto PkgConfig::KSTV_OFFICE_GIO)
+  # The area folders: core and chat.
+  kstv_program_core(office
+    LINKS kstv_app_shell kstv_assistant_shared kstv_runtime kstv_task kstv_ui kstv_crypto kstv_platform kstv_local
+    PRIVATE_LINKS spdlog::spdlog_header_only OpenSSL::Crypto PkgConfig::KSTV_OFFICE_GIO)
   add_library(kstv_office_models INTERFACE)
   target_link_libraries(kstv_office_models INTERFACE kstv_models kstv_net)
 endif()

@@ -5,6 +5,12 @@
 // The summary at the end prints, per type and thread count, the ratio of the product's rate to
 // the roofline measured in the same run. Targets: at least 0.7 for q4_0, q8_0 and q4_K with all
 // threads; an empty parallel_for under 5 µs.
+//
+// --baseline=BENCH compares the kernels with those of another build of this benchmark (the
+// binary of the commit before a kernel change, kept aside): on one and two threads, each type's
+// product runs alternately in this binary and in BENCH, as child processes of this one with its
+// CPU affinity (pin the run with taskset to the cores to use), seven times each; the summary
+// prints the median GB/s of both and their ratio (target: at least 0.97 per type).
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 #include <unistd.h>
@@ -12,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -23,6 +30,7 @@
 #include "kstv_platform/system_info.hpp"
 #include "quant_dot.hpp"
 #include "tensor_types.hpp"
+#include "support/load_average.hpp"
 #include "support/stream_read.hpp"
 #include "thread_pool.hpp"
 
@@ -209,9 +217,61 @@ void print_summary() {
                 empty_call_us[all], empty_call_us[all] < 5.0 ? "met" : "NOT met");
 }
 
+// The GB/s of one matvec run of `program` (this benchmark or another build of it) on `threads`
+// threads, from its JSON output; -1 when it gave none.
+double child_rate(const std::string& program, const std::string& type, int threads) {
+    const std::string command = "'" + program + "' --benchmark_format=json --benchmark_filter='^matvec/" + type +
+                                "/" + std::to_string(threads) + "/' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1.0;
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    pclose(pipe);
+    const size_t at = out.find("\"GB/s\": ");
+    return at == std::string::npos ? -1.0 : std::atof(out.c_str() + at + 8);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1.0 : v[v.size() / 2];
+}
+
+// --baseline: this build's kernels against another's, run alternately.
+int compare_with(const std::string& baseline) {
+    char self[4096];
+    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (len <= 0) return 1;
+    const std::string program(self, static_cast<size_t>(len));
+    constexpr int rounds = 7;
+    std::printf("kernels against %s, %d rounds, load average at the start %.2f\n", baseline.c_str(), rounds,
+                kstv::bench::load_average());
+    std::printf("%-8s %4s %10s %10s %7s\n", "type", "thr", "new GB/s", "old GB/s", "new/old");
+    bool kept = true;
+    for (int32_t type : bench_types) {
+        const std::string name = tensor_type_info(type).name;
+        for (int threads : {1, 2}) {
+            std::vector<double> ours, theirs;
+            for (int r = 0; r < rounds; ++r) {
+                ours.push_back(child_rate(program, name, threads));
+                theirs.push_back(child_rate(baseline, name, threads));
+            }
+            const double a = median(ours), b = median(theirs);
+            const double ratio = b > 0 ? a / b : 0.0;
+            kept = kept && ratio >= 0.97;
+            std::printf("%-8s %4d %10.2f %10.2f %7.3f %s\n", name.c_str(), threads, a, b, ratio,
+                        ratio >= 0.97 ? "ok" : "SLOWER");
+        }
+    }
+    std::printf("every type within 3%% of the baseline: %s\n", kept ? "yes" : "NO");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--baseline=", 11) == 0) return compare_with(argv[i] + 11);
     const std::vector<int> counts = thread_counts();
     for (int32_t type : bench_types) {
         const std::string name = tensor_type_info(type).name;

@@ -5,8 +5,10 @@
 //          recorded once and replayed straight into the library (target at most 1.5); writing
 //          the files is left out on both sides;
 //   csv    a recipient file of 100,000 rows of 10 cells (some quoted, with commas and accents)
-//          read with kstv_io_read_file and loaded by merge_load_csv, against reading the file
-//          alone (target at most 5).
+//          read and loaded as "mail.recipients" loads it, against one frame at 60 Hz (16.7 ms):
+//          the list is read once per command, and a load within a frame is one the user does not
+//          wait for (target at most 1, on one core: `taskset -c 2 build-bench/bench/bench_writer_merge`).
+//          The time of reading the file alone is printed beside it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -139,8 +141,13 @@ int main(int argc, char** argv) {
     kstv::bench::run_interleaved(argc, argv, reporter);
     reporter.print_ratios("mail merge", {
         {"1000 merged records / replayed kstv_pdf calls", "BM_MergeRecords", "BM_ReplayMerge", 1.5},
-        {"recipient file 100k x 10 loaded / file read alone", "BM_LoadCsv", "BM_ReadCsvFile", 5.0},
     });
+    const double load_ms = reporter.median("BM_LoadCsv");
+    constexpr double kFrameMs = 1000.0 / 60.0;
+    std::printf("  %-55s %.2f ms (file read alone %.2f ms)\n", "recipient file 100k x 10 loaded", load_ms,
+                reporter.median("BM_ReadCsvFile"));
+    std::printf("  %-55s %.3f (<= 1.00) %s\n", "recipient load / one 60 Hz frame (16.7 ms)", load_ms / kFrameMs,
+                load_ms >= 0 && load_ms <= kFrameMs ? "ok" : "OVER");
     ::unlink(csv_path().c_str());
     return 0;
 }

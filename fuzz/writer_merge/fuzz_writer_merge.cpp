@@ -1,16 +1,13 @@
 // Kestova-Writer's mail-merge recipients: the input read by merge_load_csv as a recipient file.
-// Each block reader the processor has gives the cells of reading byte by byte, and so does a
-// read cut in two parts on two threads at a byte the input chooses. A load keeps every
-// record as wide as the header row; the fields of the last cell, used as a
-// document text, expand for the first records (and one past the end) without touching the list; the
-// mailto link of the result is printable ASCII. A refused input leaves the earlier list in place.
+// A load keeps every record as wide as the header row; the fields of the last cell, used as a
+// document text, expand for the first records (and one past the end) without touching the list;
+// the mailto link of the result is printable ASCII. A refused input leaves the earlier list in
+// place.
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "fuzz_support.hpp"
-#include "merge_csv_reader.hpp"
 #include "merge_fields.hpp"
 #include "merge_output.hpp"
 #include "merge_source.hpp"
@@ -19,23 +16,7 @@ namespace {
 
 constexpr size_t kMaxInput = 256 << 10;
 
-using kestova::writer::CsvLanes;
 using kestova::writer::MergeSource;
-
-// The cells read with `lanes`, each as its bytes; empty when the read fails.
-// The cells read with `lanes`, the records cut in two parts from byte `split_from` on, each as
-// its bytes; empty when the read fails.
-std::vector<std::string> cells_read(std::string_view bytes, CsvLanes lanes, bool& ok,
-                                    size_t split_from = kestova::writer::kCsvNoSplit) {
-    std::string text(bytes);
-    kestova::writer::MergeCsvRows rows;
-    ok = kestova::writer::read_merge_csv(text.data(), text.size(), 0, rows, lanes, split_from);
-    std::vector<std::string> cells = rows.headers;
-    for (const kestova::writer::MergeRecords::Cells* part : {&rows.cells, &rows.rest})
-        for (size_t i = 0; ok && i < part->size; ++i)
-            cells.emplace_back(text.data() + part->spans[i].begin, part->spans[i].end - part->spans[i].begin);
-    return ok ? cells : std::vector<std::string>{};
-}
 
 }  // namespace
 
@@ -52,24 +33,9 @@ void kstv_fuzz_seeds(kstv::fuzz::Seeds& seeds) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kMaxInput) return -1;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    bool bytewise_ok = false;
-    const std::vector<std::string> bytewise = cells_read(bytes, CsvLanes::bytewise, bytewise_ok);
-    for (const CsvLanes lanes : {CsvLanes::best, CsvLanes::avx2, CsvLanes::sse2}) {
-        bool ok = false;
-        if (cells_read(bytes, lanes, ok) != bytewise || ok != bytewise_ok) KSTV_FUZZ_FAIL("block reader as byte by byte");
-    }
-    // A cut from a byte the input's ends choose, read on two threads.
-    if (size > 0) {
-        const size_t split_from = 1 + (data[0] * 251u + data[size - 1]) % size;
-        for (const CsvLanes lanes : {CsvLanes::best, CsvLanes::bytewise}) {
-            bool ok = false;
-            if (cells_read(bytes, lanes, ok, split_from) != bytewise || ok != bytewise_ok)
-                KSTV_FUZZ_FAIL("split read as one thread");
-        }
-    }
     MergeSource source;
     source.path = "earlier.csv";
-    if (!kestova::writer::merge_load_csv(bytes, "input.csv", source)) {
+    if (!kestova::writer::merge_load_csv(std::string(bytes), "input.csv", source)) {
         if (source.path != "earlier.csv" || source.loaded()) KSTV_FUZZ_FAIL("a refused input keeps the list");
         return 0;
     }

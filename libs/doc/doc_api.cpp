@@ -8,6 +8,7 @@
 #include "kstv_doc.h"
 #include "kstv_platform/error.hpp"
 #include "kstv_platform/handle_registry.hpp"
+#include "kstv_platform/text_copy.hpp"
 #include "text_document.hpp"
 
 using kestova::doc::internal::TextDocument;
@@ -16,19 +17,10 @@ using kstv::platform::set_ok;
 
 namespace {
 
-using Registry = kstv::platform::HandleRegistry<TextDocument>;
-using DocPtr = Registry::Ptr;
+using Documents = kstv::platform::ProcessHandles<TextDocument, kstv_text_document, 0x00000D0C00000000>;
+using DocPtr = std::shared_ptr<TextDocument>;
 
-// Never freed, so calls during process exit still find a table.
-Registry& registry() {
-    static Registry* table = new Registry(0x00000D0C00000000);  // apart from other kinds of handle
-    return *table;
-}
-
-DocPtr lookup(const kstv_text_document* doc) {
-    if (doc == nullptr) return nullptr;
-    return registry().find(reinterpret_cast<uint64_t>(doc));
-}
+DocPtr lookup(const kstv_text_document* doc) { return Documents::find(doc); }
 
 // Runs one edit: "doc not found" for an unknown handle, `rejected` when the edit refuses.
 template <typename Edit>
@@ -63,14 +55,14 @@ KSTV_API int32_t kstv_doc_abi_version(void) { return KSTV_DOC_ABI_VERSION; }
 
 KSTV_API kstv_text_document* kstv_text_document_create(void) {
     try {
-        return reinterpret_cast<kstv_text_document*>(registry().insert(std::make_shared<TextDocument>()));
+        return Documents::insert(std::make_shared<TextDocument>());
     } catch (...) {
         return nullptr;
     }
 }
 
 KSTV_API void kstv_text_document_destroy(kstv_text_document* doc) {
-    if (doc != nullptr) registry().erase(reinterpret_cast<uint64_t>(doc));
+    Documents::erase(doc);
 }
 
 KSTV_API int32_t kstv_text_document_paragraph_count(const kstv_text_document* handle) {
@@ -89,9 +81,7 @@ KSTV_API kstv_result kstv_text_document_paragraph_read(const kstv_text_document*
     if (io_len == nullptr) return set_error(error, KSTV_ERR_INVALID_ARG, "null io_size_inout");
     const DocPtr doc = lookup(handle);
     if (!doc || !doc->has_paragraph(paragraph)) return set_error(error, KSTV_ERR_NOT_FOUND, "doc/paragraph not found");
-    const std::string& text = doc->paragraph(paragraph);
-    if (buffer != nullptr && *io_len >= text.size() && !text.empty()) std::memcpy(buffer, text.data(), text.size());
-    *io_len = text.size();
+    kstv::platform::copy_bytes_out(doc->paragraph(paragraph), buffer, io_len);
     return set_ok(error);
 }
 

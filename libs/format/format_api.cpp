@@ -13,6 +13,7 @@
 #include "kstv_format.h"
 #include "kstv_platform/error.hpp"
 #include "kstv_platform/handle_registry.hpp"
+#include "kstv_platform/text_copy.hpp"
 
 using kestova::format::internal::DocumentTree;
 using kestova::format::internal::TreeImage;
@@ -24,19 +25,10 @@ using kstv::platform::set_ok;
 
 namespace {
 
-using Registry = kstv::platform::HandleRegistry<DocumentTree>;
-using TreePtr = Registry::Ptr;
+using Trees = kstv::platform::ProcessHandles<DocumentTree, kstv_doctree, 0x00000F0A00000000>;
+using TreePtr = std::shared_ptr<DocumentTree>;
 
-// Never freed, so calls during process exit still find a table.
-Registry& registry() {
-    static Registry* table = new Registry(0x00000F0A00000000);  // apart from other kinds of handle
-    return *table;
-}
-
-TreePtr lookup(const kstv_doctree* tree) {
-    if (tree == nullptr) return nullptr;
-    return registry().find(reinterpret_cast<uint64_t>(tree));
-}
+TreePtr lookup(const kstv_doctree* tree) { return Trees::find(tree); }
 
 // len bytes of text, or up to the terminator when len is negative.
 std::string_view text_arg(const char* text, int32_t len) {
@@ -45,9 +37,7 @@ std::string_view text_arg(const char* text, int32_t len) {
 
 // Bytes without a terminating zero: copied when they fit, full length always written.
 kstv_result copy_out(std::string_view bytes, void* buffer, size_t* io_len, kstv_error* error) {
-    if (buffer != nullptr && *io_len >= bytes.size() && !bytes.empty())
-        std::memcpy(buffer, bytes.data(), bytes.size());
-    *io_len = bytes.size();
+    kstv::platform::copy_bytes_out(bytes, buffer, io_len);
     return set_ok(error);
 }
 
@@ -84,14 +74,14 @@ KSTV_API int32_t kstv_format_abi_version(void) { return KSTV_FORMAT_ABI_VERSION;
 
 KSTV_API kstv_doctree* kstv_doctree_create(void) {
     try {
-        return reinterpret_cast<kstv_doctree*>(registry().insert(std::make_shared<DocumentTree>()));
+        return Trees::insert(std::make_shared<DocumentTree>());
     } catch (...) {
         return nullptr;
     }
 }
 
 KSTV_API void kstv_doctree_destroy(kstv_doctree* tree) {
-    if (tree != nullptr) registry().erase(reinterpret_cast<uint64_t>(tree));
+    Trees::erase(tree);
 }
 
 /* ---- Building ------------------------------------------------------------------------------ */

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "entry_deflater.hpp"
 
@@ -56,12 +57,38 @@ public:
     std::shared_ptr<WriterRecord> take_writer(uint64_t handle);
 
 private:
+    template <class Record>
+    using Table = std::unordered_map<uint64_t, std::shared_ptr<Record>>;
+
     ZipHandles() = default;
-    uint64_t next_handle();  // call with lock_ held
+    // The table operations, each under lock_.
+    template <class Record>
+    uint64_t add(Table<Record>& table, std::shared_ptr<Record> record) {
+        std::lock_guard lock(lock_);
+        const uint64_t handle = next_;
+        next_ += 0x10;
+        table.emplace(handle, std::move(record));
+        return handle;
+    }
+    template <class Record>
+    std::shared_ptr<Record> find(const Table<Record>& table, uint64_t handle) const {
+        std::lock_guard lock(lock_);
+        const auto it = table.find(handle);
+        return it == table.end() ? nullptr : it->second;
+    }
+    template <class Record>
+    std::shared_ptr<Record> take(Table<Record>& table, uint64_t handle) {
+        std::lock_guard lock(lock_);
+        const auto it = table.find(handle);
+        if (it == table.end()) return nullptr;
+        std::shared_ptr<Record> record = std::move(it->second);
+        table.erase(it);
+        return record;
+    }
 
     mutable std::mutex lock_;
-    std::unordered_map<uint64_t, std::shared_ptr<ReaderRecord>> readers_;
-    std::unordered_map<uint64_t, std::shared_ptr<WriterRecord>> writers_;
+    Table<ReaderRecord> readers_;
+    Table<WriterRecord> writers_;
     uint64_t next_ = 0x1000;  // only ever grows, so a closed handle never comes back
 };
 

@@ -13,4 +13,9 @@ void copy_truncated(std::string_view text, char* buffer, std::size_t capacity) {
     buffer[length] = '\0';
 }
 
+void copy_bytes_out(std::string_view bytes, void* buffer, std::size_t* io_len) {
+    if (buffer != nullptr && *io_len >= bytes.size() && !bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
+    *io_len = bytes.size();
+}
+
 }  // namespace kstv::platform

@@ -78,33 +78,49 @@ void append_code_point_bytes(std::string& out, std::uint32_t cp) {
     }
 }
 
-std::size_t decode_utf8(std::string_view text, std::size_t i, std::uint32_t* cp) {
+std::size_t decode_utf8_checked(std::string_view text, std::size_t i, std::uint32_t* cp, std::size_t* bad) {
     const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = at(i);
-    *cp = 0xFFFD;
+    *bad = 1;
     if (lead < 0x80) {
         *cp = lead;
         return 1;
     }
+    // The lead byte gives the length and the range of the second byte, which rules out overlong
+    // forms, surrogates and values above U+10FFFF.
     std::size_t n = 0;
-    std::uint32_t value = 0, least = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        n = 2, value = lead & 0x1F, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        n = 3, value = lead & 0x0F, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        n = 4, value = lead & 0x07, least = 0x10000;
+    std::uint32_t value = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2, value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3, value = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4, value = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
     } else {
-        return 1;  // a continuation byte or 0xF8..0xFF
+        return 0;  // a continuation byte, C0, C1 or F5..FF
     }
-    if (i + n > text.size()) return 1;
     for (std::size_t k = 1; k < n; ++k) {
-        if ((at(i + k) & 0xC0) != 0x80) return 1;
-        value = (value << 6) | (at(i + k) & 0x3F);
+        if (i + k >= text.size()) return 0;
+        const unsigned char t = at(i + k);
+        if (t < (k == 1 ? low : 0x80) || t > (k == 1 ? high : 0xBF)) return 0;
+        value = (value << 6) | (t & 0x3F);
+        *bad = k + 1;
     }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 1;
     *cp = value;
     return n;
+}
+
+std::size_t decode_utf8(std::string_view text, std::size_t i, std::uint32_t* cp) {
+    std::size_t bad = 0;
+    const std::size_t n = decode_utf8_checked(text, i, cp, &bad);
+    if (n > 0) return n;
+    *cp = 0xFFFD;
+    return 1;
 }
 
 }  // namespace kstv::platform

@@ -27,7 +27,7 @@ template <class Sink>
 size_t split_delimited(std::string_view text, char delimiter, Sink& sink) {
     // The bytes that end an unquoted run.
     bool special[256] = {};
-    special[static_cast<unsigned char>(delimiter)] = special['"'] = special['\r'] = special['\n'] = true;
+    for (const char c : {delimiter, '"', '\r', '\n'}) special[static_cast<unsigned char>(c)] = true;
     std::string field;
     bool in_quotes = false;
     bool record_started = false;

@@ -5,6 +5,7 @@
 
 #include "canvas.hpp"
 #include "monitors.hpp"
+#include "popup_surface.hpp"
 #include "sdl_window.hpp"
 #include "window_registry.hpp"
 
@@ -83,9 +84,6 @@ public:
         height_ = std::max(y, 1);
         width_ = std::max(width_, 1);
     }
-    ~PopupMenu() {
-        if (window_ != nullptr) SDL_DestroyWindow(window_);
-    }
 
     bool open(int32_t x, int32_t y) {
         // Kept on the monitor the point lies on, as a native menu is.
@@ -94,18 +92,12 @@ public:
             x = std::clamp(x, m.work.x, std::max(m.work.x, m.work.x + m.work.width - width_));
             y = std::clamp(y, m.work.y, std::max(m.work.y, m.work.y + m.work.height - height_));
         }
-        window_ = SDL_CreateWindow("", x, y, width_, height_,
-                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP |
-                                       SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_POPUP_MENU);
-        if (window_ == nullptr || !buffer_.size(width_, height_)) return false;
-        id_ = SDL_GetWindowID(window_);
-        SDL_ShowWindow(window_);
-        SDL_RaiseWindow(window_);
+        if (!surface_.open(x, y, width_, height_)) return false;
         paint();
         return true;
     }
 
-    uint32_t id() const { return id_; }
+    uint32_t id() const { return surface_.id(); }
 
     // Handles one event of the menu; answers true when the menu ends, with `result` set.
     bool handle(const InputEvent& ev, int32_t& result) {
@@ -127,10 +119,10 @@ public:
             default: return false;
             }
         case SDL_MOUSEMOTION:
-            if (ev.window_id == id_) select(item_at(e.motion.x, e.motion.y));
+            if (ev.window_id == surface_.id()) select(item_at(e.motion.x, e.motion.y));
             return false;
         case SDL_MOUSEBUTTONUP:
-            if (ev.window_id == id_) {
+            if (ev.window_id == surface_.id()) {
                 const int32_t i = item_at(e.button.x, e.button.y);
                 if (i >= 0 && !disabled(entries_[i])) {
                     result = entries_[i].id;
@@ -140,17 +132,17 @@ public:
             return false;
         case SDL_MOUSEBUTTONDOWN:
             // A press outside the menu dismisses it.
-            if (ev.window_id != id_) {
+            if (ev.window_id != surface_.id()) {
                 result = 0;
                 return true;
             }
             return false;
         case SDL_WINDOWEVENT:
-            if (ev.window_id == id_ && e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            if (ev.window_id == surface_.id() && e.window.event == SDL_WINDOWEVENT_CLOSE) {
                 result = 0;
                 return true;
             }
-            if (ev.window_id == id_ && e.window.event == SDL_WINDOWEVENT_EXPOSED) paint();
+            if (ev.window_id == surface_.id() && e.window.event == SDL_WINDOWEVENT_EXPOSED) paint();
             return false;
         default: return false;
         }
@@ -182,9 +174,9 @@ private:
     }
 
     void paint() {
-        kstv_canvas canvas{buffer_.canvas(), 0, -1};
+        kstv_canvas canvas = surface_.canvas();
         for (std::size_t i = 0; i < entries_.size(); ++i) draw_entry(&canvas, i);
-        present_buffer(window_, buffer_);
+        surface_.present();
     }
 
     void draw_entry(kstv_canvas* c, std::size_t i) {
@@ -222,9 +214,7 @@ private:
     int32_t text_height_ = 0;
     std::vector<int32_t> tops_, heights_;
     int32_t width_ = 0, height_ = 0;
-    SDL_Window* window_ = nullptr;
-    uint32_t id_ = 0;
-    BackBuffer buffer_;
+    PopupSurface surface_;
     int32_t selected_ = -1;
 };
 

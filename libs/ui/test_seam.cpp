@@ -1,6 +1,7 @@
 // The exported test seam: injected input, DPI and monitor replacements, window facts and frame
 // capture.
 #include <cstring>
+#include <string_view>
 
 #include "clipboard.hpp"
 #include "dialogs/dialog_window.hpp"
@@ -125,11 +126,16 @@ KSTV_API void kstv_ui_test_key(kstv_ui_window* window, int32_t keycode, int32_t 
 
 KSTV_API void kstv_ui_test_text(kstv_ui_window* window, const char* text, uint16_t modifiers) {
     if (text == nullptr) return;
-    InputEvent ev = sdl_event(SDL_TEXTINPUT, modifiers);
-    const std::size_t n = kstv::platform::utf8_prefix_length(text, sizeof(ev.sdl.text.text) - 1);
-    std::memcpy(ev.sdl.text.text, text, n);
-    ev.sdl.text.text[n] = '\0';
-    inject(window, std::move(ev));
+    // An event holds 31 bytes: a longer text arrives as several, as an input method sends it.
+    for (std::string_view rest(text); !rest.empty();) {
+        InputEvent ev = sdl_event(SDL_TEXTINPUT, modifiers);
+        std::size_t n = kstv::platform::utf8_prefix_length(rest, sizeof(ev.sdl.text.text) - 1);
+        if (n == 0) n = 1;  // a byte that starts no whole character still goes, alone
+        std::memcpy(ev.sdl.text.text, rest.data(), n);
+        ev.sdl.text.text[n] = '\0';
+        inject(window, std::move(ev));
+        rest.remove_prefix(n);
+    }
 }
 
 KSTV_API void kstv_ui_test_wheel(kstv_ui_window* window, int32_t dx, int32_t dy, int32_t flipped, int32_t x,

@@ -11,31 +11,9 @@ constexpr char32_t kReplacement = 0xFFFD;
 // Decodes one character at `i`; answers its length in bytes, or 0 for an ill-formed sequence
 // (then `skip` is the length of its maximal bad subpart, at least 1).
 std::size_t decode(std::string_view s, std::size_t i, char32_t& out, std::size_t& skip) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    skip = 1;
-    if (c < 0x80) { out = c; return 1; }
-    std::size_t n;
-    char32_t v;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) { n = 2; v = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3; v = c & 0x0F;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;  // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4; v = c & 0x07;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if (i + k >= s.size()) return 0;
-        const unsigned char t = b(i + k);
-        if (t < (k == 1 ? lo : 0x80) || t > (k == 1 ? hi : 0xBF)) return 0;
-        v = (v << 6) | (t & 0x3F);
-        skip = k + 1;
-    }
-    out = v;
+    std::uint32_t cp = 0;
+    const std::size_t n = kstv::platform::decode_utf8_checked(s, i, &cp, &skip);
+    out = cp;
     return n;
 }
 

@@ -25,7 +25,7 @@ using kstv::test::read_text;
 class ReportFile : public ::testing::Test {
 protected:
     void SetUp() override { setenv("TMPDIR", temp.str().c_str(), 1); }
-    void TearDown() override { unsetenv("TMPDIR"); }
+    void TearDown() override { kstv::test::restore_temp_env(); }
 
     // The files of the temporary folder, so leftovers of a failed write show.
     std::vector<std::string> entries() const {

@@ -210,7 +210,9 @@ TEST(RandomDraws, WideDiscreteRangesStayInsideTheirBounds) {
             positive = positive || v > 0;
         }
         EXPECT_TRUE(positive);
-        if (c.a < 0) EXPECT_TRUE(negative);
+        if (c.a < 0) {
+            EXPECT_TRUE(negative);
+        }
     }
 }
 

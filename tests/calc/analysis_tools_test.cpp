@@ -210,7 +210,9 @@ TEST_F(AnalysisTools, RegressionMatchesTheReferenceTable) {
         expect_value(c + 5, r + 11, e["significance_f"], "significance F");
         EXPECT_EQ(in(c, r + 16), "Intercept");
         for (int32_t j = 0; j <= k; ++j) {
-            if (j > 0) EXPECT_EQ(in(c, r + 16 + j), data["names"][static_cast<size_t>(j - 1)].get<std::string>());
+            if (j > 0) {
+                EXPECT_EQ(in(c, r + 16 + j), data["names"][static_cast<size_t>(j - 1)].get<std::string>());
+            }
             const auto i = static_cast<size_t>(j);
             expect_value(c + 1, r + 16 + j, e["coefficients"][i], "coefficient");
             expect_value(c + 2, r + 16 + j, e["standard_errors"][i], "standard error");

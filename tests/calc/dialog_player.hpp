@@ -79,16 +79,7 @@ private:
         kstv_ui_test_key(w, key, 1, mods, 0);
         kstv_ui_test_key(w, key, 0, mods, 0);
     }
-    // A text event holds at most 31 bytes: longer texts go in pieces cut between characters.
-    static void type(kstv_ui_window* w, const std::string& text) {
-        size_t at = 0;
-        while (at < text.size()) {
-            size_t n = std::min<size_t>(31, text.size() - at);
-            while (at + n < text.size() && n > 1 && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80) --n;
-            kstv_ui_test_text(w, text.substr(at, n).c_str(), 0);
-            at += n;
-        }
-    }
+    static void type(kstv_ui_window* w, const std::string& text) { kstv_ui_test_text(w, text.c_str(), 0); }
     static void play(kstv_ui_window* dialog, const char* window_class, const char* title, void*) {
         State& s = state();
         s.seen.push_back({window_class != nullptr ? window_class : "", title != nullptr ? title : ""});

@@ -1,6 +1,6 @@
-// The command dispatcher: the table holds every ribbon id once, repeat memory with its
-// exclusions, macro recording with its exclusions, unknown ids, commands not built yet, and the
-// inline toggles and menus.
+// The command dispatcher: the table holds every ribbon id once, each with its action, repeat
+// memory with its exclusions, macro recording with its exclusions, unknown ids, and the inline
+// toggles and menus.
 #include <set>
 
 #include "calc_support.hpp"
@@ -14,9 +14,12 @@ namespace {
 
 using Dispatcher = GridTest;
 
-TEST(CommandTable, HoldsEveryRibbonIdOnce) {
+TEST(CommandTable, HoldsEveryRibbonIdOnceWithItsAction) {
     std::set<std::string> ids;
-    for (const CommandEntry& entry : command_table()) EXPECT_TRUE(ids.insert(entry.id).second) << entry.id;
+    for (const CommandEntry& entry : command_table()) {
+        EXPECT_TRUE(ids.insert(entry.id).second) << entry.id;
+        EXPECT_NE(entry.run, nullptr) << entry.id;
+    }
     for (const RibbonGroup& group : ribbon_groups())
         for (const RibbonItem& item : group.items) {
             // "ai.chat" is the ribbon callback's own; every other id reaches the dispatcher.
@@ -107,20 +110,6 @@ TEST_F(Dispatcher, UnknownIdIsRememberedAndRecordedButDoesNothing) {
     EXPECT_EQ(grid.repeat_command, "no.such.command");
     // The unknown id, edit.repeat and the id it replayed.
     EXPECT_EQ(grid.macro_steps, (std::vector<std::string>{"no.such.command", "edit.repeat", "no.such.command"}));
-}
-
-TEST_F(Dispatcher, CommandsNotBuiltYetNameThemselvesAndChangeNothing) {
-    set("A1", "5");
-    grid.spanish = false;
-    // Every entry still without an action, whichever they are as the program grows.
-    for (const CommandEntry& entry : command_table()) {
-        if (entry.run != nullptr) continue;
-        const std::string id = entry.id;
-        grid.dispatch(id);
-        EXPECT_EQ(grid.status_text, "Not available yet: " + id);
-    }
-    EXPECT_EQ(grid.cell_input(0, 0), "5");
-    EXPECT_TRUE(grid.cell_styles.empty());
 }
 
 TEST_F(Dispatcher, ToggleCommandsAndTheirMessages) {

@@ -232,21 +232,6 @@ TEST_F(SaveRouting, SaveCsvNeverOverwritesAnotherFormat) {
     EXPECT_EQ(SaveLog::calls, (std::vector<std::string>{"xlsx as", "xlsx"}));
 }
 
-TEST_F(Keys, SavingWithoutTheFileSubsystemSaysSo) {
-    FileCommands& files = file_commands();
-    const FileCommands saved = files;
-    files.save_csv = nullptr;
-    files.save_xlsx = nullptr;
-    grid.spanish = false;
-    grid.file_path = "/d/book.xlsx";
-    grid.on_key('S', true, false);
-    EXPECT_EQ(grid.status_text, "Not available yet: file.savexlsx");
-    grid.file_path.clear();
-    grid.on_key('S', true, false);
-    EXPECT_EQ(grid.status_text, "Not available yet: file.save");
-    files = saved;
-}
-
 class KeysWindow : public UiTest {
 protected:
     void SetUp() override {

@@ -352,8 +352,9 @@ TEST_F(Objects, EachKindPutsItsColoursAtTheComputedPlaces) {
             else EXPECT_EQ(got, p.colour) << "kind " << c.kind << " at " << p.x << "," << p.y;
         }
         // Line, area and radar draw in the series blue alone, not in the point colours.
-        if (c.kind == kChartLine || c.kind == kChartArea || c.kind == kChartRadar)
+        if (c.kind == kChartLine || c.kind == kChartArea || c.kind == kChartRadar) {
             EXPECT_EQ(count(chart_palette(1), 300, 150, 660, 390), 0) << c.kind;  // (palette 2 is a text grey)
+        }
     }
 }
 

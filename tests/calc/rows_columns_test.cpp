@@ -12,6 +12,17 @@
 namespace kestova::calc::test {
 namespace {
 
+// A "greater than" rule over the block from (c0, r0) to (c1, r1).
+CfRule greater_rule(int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
+    CfRule rule;
+    rule.kind = 3;
+    rule.first_col = c0;
+    rule.first_row = r0;
+    rule.last_col = c1;
+    rule.last_row = r1;
+    return rule;
+}
+
 class RowsColumns : public GridTest {
 protected:
     void SetUp() override {
@@ -195,11 +206,7 @@ void random_edits(CellGrid& grid, uint8_t axis, uint32_t seed) {
         merge_spans.push_back(model.add_span(first, last));
     }
     for (const auto& [first, last] : rules) {
-        CfRule rule;
-        rule.kind = 3;
-        if (axis == 0) rule = {3, 0, first, 2, last};
-        else rule = {3, first, 0, last, 2};
-        grid.cf_rules.push_back(rule);
+        grid.cf_rules.push_back(axis == 0 ? greater_rule(0, first, 2, last) : greater_rule(first, 0, last, 2));
         rule_spans.push_back(model.add_span(first, last));
     }
     for (int32_t line : notes) {
@@ -336,8 +343,8 @@ TEST_F(RowsColumns, InsertCountFollowsTheMergeWidenedBand) {
 TEST_F(RowsColumns, DeleteRowShortensMergesAndErasesRules) {
     grid.merges[cell_key(0, 3)] = {0, 3, 1, 4};  // A4:B5
     grid.merges[cell_key(3, 3)] = {3, 3, 3, 4};  // D4:D5 becomes one cell
-    grid.cf_rules.push_back({3, 5, 4, 6, 4});    // F5:G5 only
-    grid.cf_rules.push_back({3, 5, 2, 6, 8});    // F3:G9
+    grid.cf_rules.push_back(greater_rule(5, 4, 6, 4));  // F5:G5 only
+    grid.cf_rules.push_back(greater_rule(5, 2, 6, 8));  // F3:G9
     Chart chart;
     chart.first_col = 0; chart.first_row = 4; chart.last_col = 1; chart.last_row = 4;
     grid.charts.push_back(chart);

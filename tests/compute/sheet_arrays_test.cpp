@@ -119,7 +119,9 @@ TEST(SheetArrays, LargeBlocksReadInOneGoAsCellByCell) {
         const std::string cell = std::to_string(row++);
         EXPECT_EQ(data.display("F" + cell), reader.display("A" + cell)) << f;
         EXPECT_EQ(data.kind("F" + cell), reader.kind("A" + cell)) << f;
-        if (row - 1 != 5) EXPECT_NE(data.kind("F" + cell), 4) << f << ": " << data.display("F" + cell);
+        if (row - 1 != 5) {
+            EXPECT_NE(data.kind("F" + cell), 4) << f << ": " << data.display("F" + cell);
+        }
     }
     EXPECT_EQ(data.display("F5"), "#DIV/0!");
 }

@@ -239,8 +239,9 @@ TEST(SheetRecalc, AggregatesReadLargeBlocksInPlaceAsCellByCell) {
         EXPECT_EQ(data.display("C1"), data.display("C2")) << c.whole;
         EXPECT_NEAR(data.number("C1"), data.number("C2"), 1e-9) << c.whole;
         other.set("A1", std::string("=") + (c.whole + 1));
-        if (std::string(c.whole).find('!') != std::string::npos)
+        if (std::string(c.whole).find('!') != std::string::npos) {
             EXPECT_NEAR(other.number("A1"), data.number("C1"), 1e-9) << c.whole;
+        }
     }
     data.set("A3000", "=1/0");
     other.set("A1", "=SUM(Mixed!A1:A5000)");
@@ -303,7 +304,9 @@ TEST(SheetRecalc, LargeNumberColumnsReadAfterEveryKindOfChange) {
     };
     for (const auto& e : edits) {
         s.set(e.cell, e.input);
-        if (e.shows) EXPECT_EQ(s.display("A150"), e.shows) << e.step;
+        if (e.shows) {
+            EXPECT_EQ(s.display("A150"), e.shows) << e.step;
+        }
         check(e.step);
     }
     ASSERT_EQ(kstv_sheet_insert_rows(s.h, 0, 3), KSTV_OK);

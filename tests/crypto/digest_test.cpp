@@ -79,7 +79,9 @@ TEST(CryptoDigest, UnreadableFilesAreErrorsNotEmptyDigests) {
         uint8_t out[32];
         std::memset(out, 0xAB, sizeof out);
         EXPECT_EQ(kstv_crypto_sha256_file(c.path.c_str(), out), c.want) << c.path;
-        if (c.want != KSTV_CRYPTO_OK) EXPECT_EQ(hex(out, 32), std::string(64, '0')) << c.path;
+        if (c.want != KSTV_CRYPTO_OK) {
+            EXPECT_EQ(hex(out, 32), std::string(64, '0')) << c.path;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "docx_body_reader.hpp"
 #include "docx_fixture.hpp"
+#include "fmt_ooxml/part_mutation.hpp"
 
 using namespace kstv::test;
 
@@ -193,21 +194,7 @@ TEST(DocxHostile, MutatedPackagesFuzz) {
             // Most mutations hit the main part.
             Part& part = rng() % 2 == 0 ? parts[2] : parts[rng() % parts.size()];
             std::string& data = part.data;
-            const std::size_t at = data.empty() ? 0 : rng() % data.size();
-            switch (rng() % 6) {
-                case 0: if (!data.empty()) data[at] = static_cast<char>(rng()); break;
-                case 1: data.insert(at, tokens[rng() % tokens.size()]); break;
-                case 2: data.erase(at, rng() % 64); break;
-                case 3: data.resize(at); break;
-                case 4: if (!data.empty()) data.insert(at, data.substr(rng() % data.size(), rng() % 200)); break;
-                case 5: {  // repeat a span many times: wide tables, long texts
-                    const std::string span = data.substr(at, 1 + rng() % 40);
-                    std::string repeated;
-                    for (int k = 0; k < 2000; ++k) repeated += span;
-                    data.insert(at, repeated);
-                    break;
-                }
-            }
+            kstv::test::mutate_part(data, rng, tokens);
         }
         write_package(path, parts);
         Imported imported = import_with_callbacks(path);

@@ -86,8 +86,12 @@ TEST(XlsxConditionalFormats, EveryKindRoundTrips) {
             EXPECT_EQ(r.low, 0xFFF8696Bu);
             EXPECT_EQ(r.high, 0xFF63BE7Bu);
         }
-        if (kind == 4) EXPECT_EQ(r.mid, 0xFFFFEB84u);
-        if (kind == 1) EXPECT_EQ(r.low, 0xFF638EC6u);
+        if (kind == 4) {
+            EXPECT_EQ(r.mid, 0xFFFFEB84u);
+        }
+        if (kind == 1) {
+            EXPECT_EQ(r.low, 0xFF638EC6u);
+        }
     }
     EXPECT_EQ(back[10].text, "<>-4");
     EXPECT_EQ(kstv_fmt_export_xlsx_styled_v4(path.c_str(), names, 1, &cell, 1, nullptr, 0, nullptr, 0, nullptr, 0,
@@ -136,7 +140,9 @@ TEST(XlsxConditionalFormats, HostileElementsAreSkippedOrBounded) {
             kinds.push_back(r.rule.kind);
             EXPECT_LE(r.rule.first_row, r.rule.last_row);
             EXPECT_LE(r.rule.first_col, r.rule.last_col);
-            if (r.rule.kind == 5) EXPECT_EQ(r.rule.n, 2147483647);
+            if (r.rule.kind == 5) {
+                EXPECT_EQ(r.rule.n, 2147483647);
+            }
         }
         EXPECT_EQ(kinds, c.kinds);
     }

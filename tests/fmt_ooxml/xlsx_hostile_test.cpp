@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "fmt_ooxml/part_mutation.hpp"
 #include "xlsx_fixture.hpp"
 
 using namespace kstv::test;
@@ -265,21 +266,7 @@ TEST(XlsxHostile, MutatedPackagesFuzz) {
         const int mutations = 1 + static_cast<int>(rng() % 6);
         for (int m = 0; m < mutations; ++m) {
             std::string& data = parts[rng() % parts.size()].data;
-            const std::size_t at = data.empty() ? 0 : rng() % data.size();
-            switch (rng() % 6) {
-                case 0: if (!data.empty()) data[at] = static_cast<char>(rng()); break;
-                case 1: data.insert(at, tokens[rng() % tokens.size()]); break;
-                case 2: data.erase(at, rng() % 64); break;
-                case 3: data.resize(at); break;
-                case 4: if (!data.empty()) data.insert(at, data.substr(rng() % data.size(), rng() % 200)); break;
-                case 5: {  // repeat a span many times: wide tables, long texts
-                    const std::string span = data.substr(at, 1 + rng() % 40);
-                    std::string repeated;
-                    for (int k = 0; k < 2000; ++k) repeated += span;
-                    data.insert(at, repeated);
-                    break;
-                }
-            }
+            kstv::test::mutate_part(data, rng, tokens);
         }
         write_package(path, parts);
         Checker checker;

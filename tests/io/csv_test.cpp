@@ -237,7 +237,9 @@ TEST(CsvStreaming, FieldsPerRowAreBounded) {
         EXPECT_EQ(kstv_io_csv_read_streaming(path.c_str(), ',', 0, count_only, &counts, nullptr, &e), c.result);
         EXPECT_LT(max_rss_kib() - before, 100L * 1024);
         EXPECT_EQ(counts, c.counts);
-        if (c.result != KSTV_OK) EXPECT_STREQ(e.message, "row exceeds 1048576 fields");
+        if (c.result != KSTV_OK) {
+            EXPECT_STREQ(e.message, "row exceeds 1048576 fields");
+        }
     }
 }
 

@@ -54,70 +54,40 @@ void expect_close(const std::vector<float>& got, const std::vector<float>& want,
     for (size_t i = 0; i < want.size(); ++i) ASSERT_NEAR(got[i], want[i], tol) << what << " logit " << i;
 }
 
+using Logits = std::vector<std::vector<float>>;
+
+Logits plain_reference(const TinyModel& m, const std::vector<int32_t>& ids) { return Reference(m).run(ids); }
+
+// Each family with its plain reference: the shared one, or the family's own where its layers
+// differ from it.
 struct Family {
     const char* name;
     std::function<TinyModel()> make;
-    bool has_reference;
+    Logits (*reference)(const TinyModel& m, const std::vector<int32_t>& ids);
 };
 
 const Family kFamilies[] = {
-    {"llama", tiny_llama, true},       {"gemma2", tiny_gemma2, true},       {"gpt-oss", tiny_gpt_oss, true},
-    {"gemma4", tiny_gemma4, false},    {"deepseek2", tiny_deepseek2, false}, {"qwen35", tiny_qwen35, false},
+    {"llama", tiny_llama, plain_reference},         {"gemma2", tiny_gemma2, plain_reference},
+    {"gpt-oss", tiny_gpt_oss, plain_reference},     {"gemma4", tiny_gemma4, reference_gemma4},
+    {"deepseek2", tiny_deepseek2, reference_deepseek2}, {"qwen35", tiny_qwen35, reference_qwen35},
 };
 
 }  // namespace
 
 TEST(ModelForward, MatchesThePlainReference) {
     for (const Family& f : kFamilies) {
-        if (!f.has_reference) continue;
         TinyModel tm = f.make();
         LoadedModel lm(tm.w);
         ASSERT_TRUE(lm.ok) << f.name << ": " << lm.error;
         ASSERT_TRUE(lm.model.arch_supported) << f.name << ": " << lm.model.unsupported_reason;
         const std::vector<int32_t> ids = prompt_ids(9, tm.V);
-        const auto want = Reference(tm).run(ids);
+        const auto want = f.reference(tm, ids);
         const auto steps = single_steps(lm.model, ids);
         ASSERT_EQ(steps.size(), ids.size()) << f.name;
         for (size_t p = 0; p < ids.size(); ++p)
             expect_close(steps[p], want[p], std::string(f.name) + " single, position " + std::to_string(p));
         expect_close(batched(lm.model, ids), want.back(), std::string(f.name) + " batched");
     }
-}
-
-TEST(ModelForward, Deepseek2MatchesThePlainReference) {
-    TinyModel tm = tiny_deepseek2();
-    LoadedModel lm(tm.w);
-    ASSERT_TRUE(lm.ok) << lm.error;
-    const std::vector<int32_t> ids = prompt_ids(9, tm.V);
-    const auto want = reference_deepseek2(tm, ids);
-    const auto steps = single_steps(lm.model, ids);
-    ASSERT_EQ(steps.size(), ids.size());
-    for (size_t p = 0; p < ids.size(); ++p) expect_close(steps[p], want[p], "deepseek2 position " + std::to_string(p));
-    expect_close(batched(lm.model, ids), want.back(), "deepseek2 batched");
-}
-
-TEST(ModelForward, Qwen35MatchesThePlainReference) {
-    TinyModel tm = tiny_qwen35();
-    LoadedModel lm(tm.w);
-    ASSERT_TRUE(lm.ok) << lm.error;
-    const std::vector<int32_t> ids = prompt_ids(9, tm.V);
-    const auto want = reference_qwen35(tm, ids);
-    const auto steps = single_steps(lm.model, ids);
-    ASSERT_EQ(steps.size(), ids.size());
-    for (size_t p = 0; p < ids.size(); ++p) expect_close(steps[p], want[p], "qwen35 position " + std::to_string(p));
-    expect_close(batched(lm.model, ids), want.back(), "qwen35 batched");
-}
-
-TEST(ModelForward, Gemma4MatchesThePlainReference) {
-    TinyModel tm = tiny_gemma4();
-    LoadedModel lm(tm.w);
-    ASSERT_TRUE(lm.ok) << lm.error;
-    const std::vector<int32_t> ids = prompt_ids(9, tm.V);
-    const auto want = reference_gemma4(tm, ids);
-    const auto steps = single_steps(lm.model, ids);
-    ASSERT_EQ(steps.size(), ids.size());
-    for (size_t p = 0; p < ids.size(); ++p) expect_close(steps[p], want[p], "gemma4 position " + std::to_string(p));
-    expect_close(batched(lm.model, ids), want.back(), "gemma4 batched");
 }
 
 TEST(ModelForward, BatchedEqualsSingleTokenForEveryFamily) {

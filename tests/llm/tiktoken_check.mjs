@@ -19,6 +19,11 @@ if (!tool || !modules) {
   console.error("usage: node tiktoken_check.mjs KSTV_LLM_TOOL NODE_MODULES_DIR");
   process.exit(2);
 }
+// Without the package (scripts/setup could not install it) the check is skipped, not failed.
+if (!fs.existsSync(path.join(path.resolve(modules), "js-tiktoken"))) {
+  console.log(`js-tiktoken is not installed in ${modules}: skipped`);
+  process.exit(77);
+}
 const require = createRequire(path.join(path.resolve(modules), "x.js"));
 const { Tiktoken } = require("js-tiktoken/lite");
 

@@ -128,7 +128,7 @@ TEST(FunctionColumns, ListFunctionsAndSteps) {
     EXPECT_EQ(q.headers().back(), "s_2");
     // Literals with backslashes and 0x1F survive the step text and its replay.
     const int32_t flags[] = {0, 0, 0};
-    const char* literals[] = {"a\\b", "c\x1F" "d", "\\u"};
+    const char* literals[] = {"a\\b", ("c\x1F" "d"), "\\u"};
     ASSERT_EQ(kstv_query_add_function_column(q, "k", "combine", flags, nullptr, literals, 3), 1);
     EXPECT_EQ(q.cell(0, 7), "a\\b\\uc\x1F" "d");
     Query copy;

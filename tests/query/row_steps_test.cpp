@@ -11,7 +11,7 @@ namespace kestova::query::testing {
 namespace {
 
 
-const int32_t k0[] = {0}, k1[] = {1}, k01[] = {0, 1}, k00[] = {0, 0};
+const int32_t k0[] = {0}, k1[] = {1}, k00[] = {0, 0};
 
 TEST(RowSteps, FillDedupeKeepErrors) {
     check_steps({

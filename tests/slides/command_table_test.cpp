@@ -1,5 +1,5 @@
-// The command table and the ribbon table: sizes, distinct ids, the known-command list, the
-// dispatcher's exact lookup with macro capture first, and the handlers not built yet.
+// The command table and the ribbon table: sizes, distinct ids each with its handler, the
+// known-command list, and the dispatcher's exact lookup with macro capture first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,24 +99,24 @@ TEST(Dispatcher, ExactIdsAndMacroCaptureBeforeTheLookup) {
     EXPECT_EQ(w.macro_steps.size(), 512u);
 }
 
-TEST(Dispatcher, HandlersOfLaterPartsOnlyLog) {
-    // Any id still without a handler; none once every part is built.
-    const auto pending = std::find_if(command_table().begin(), command_table().end(),
-                                      [](const CommandEntry& e) { return e.handler == nullptr; });
-    if (pending == command_table().end()) GTEST_SKIP() << "every id has its handler";
-    const std::string id = pending->id;
+TEST(Dispatcher, EveryIdHasAHandlerAndOtherSpellingsDoNothing) {
+    for (const CommandEntry& e : command_table()) EXPECT_NE(e.handler, nullptr) << e.id;
     MainWindow w;
     w.deck.insert_slide(0, 1);
     w.selected_box = 0;
     LogCapture log;
-    w.on_command(id.c_str());
+    for (const CommandEntry& e : command_table()) {
+        std::string shouted = e.id;
+        for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (find_command(shouted) != nullptr) continue;  // "GridVisible" and the like
+        w.on_command(shouted.c_str());  // not an id: nothing at all
+    }
+    w.on_command("no.such.command");
+    w.on_command("");
+    w.on_command(nullptr);
     EXPECT_TRUE(w.undo_stack.empty());
     EXPECT_FALSE(w.dirty);
-    EXPECT_NE(log.text().find("slides: Not available yet: " + id), std::string::npos) << log.text();
-    std::string shouted = id;
-    for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    w.on_command(shouted.c_str());  // not an id: no line at all
-    EXPECT_EQ(log.text().find(shouted), std::string::npos);
+    EXPECT_EQ(log.text(), "");
 }
 
 TEST(Dispatcher, SmallHandlers) {

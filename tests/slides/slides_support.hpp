@@ -15,6 +15,7 @@
 
 #include "app_shell/default_log.hpp"
 #include "support/build_paths.hpp"
+#include "support/log_capture.hpp"
 #include "support/script_tool.hpp"
 #include "support/temp_dir.hpp"
 
@@ -60,27 +61,6 @@ inline void run_driver_cases(const std::vector<DriverCase>& cases) {
 }
 #endif
 
-// The default logger's lines while it lives.
-class LogCapture {
-public:
-    LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_)) {
-        app::default_log().sinks().push_back(sink_);
-    }
-    ~LogCapture() {
-        auto& sinks = app::default_log().sinks();
-        for (auto it = sinks.begin(); it != sinks.end(); ++it)
-            if (*it == sink_) {
-                sinks.erase(it);
-                break;
-            }
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    std::string text() const { return stream_.str(); }
-
-private:
-    std::ostringstream stream_;
-    std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
-};
+using LogCapture = kstv::test::ProgramLogCapture;
 
 }  // namespace kestova::slides::test

@@ -49,7 +49,7 @@ protected:
             boxes.push_back(caption + "|" + text);
         };
     }
-    void TearDown() override { unsetenv("TMPDIR"); }
+    void TearDown() override { restore_temp_env(); }
 
     // The log folder and the home folder of this test, for a program run as a process.
     std::string process_env() const { return "LOCALAPPDATA='" + logs.dir().str() + "' HOME='" + temp.str() + "'"; }

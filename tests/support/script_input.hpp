@@ -61,16 +61,8 @@ inline std::string play_key(kstv_ui_window* window, std::string spec) {
     return {};
 }
 
-// "char TEXT": typed text. A text event carries at most 31 bytes, so a longer text goes in
-// pieces cut at character starts.
-inline void play_text(kstv_ui_window* window, const std::string& text) {
-    for (size_t at = 0; at < text.size();) {
-        size_t end = std::min(text.size(), at + 24);
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-        kstv_ui_test_text(window, text.substr(at, end - at).c_str(), 0);
-        at = end;
-    }
-}
+// "char TEXT": typed text.
+inline void play_text(kstv_ui_window* window, const std::string& text) { kstv_ui_test_text(window, text.c_str(), 0); }
 
 // "mouse press|move|release|double X Y [shift]" with the left button. `clock_ms` is the event
 // clock, moved on by a second after each line so that no two lines make a double click by

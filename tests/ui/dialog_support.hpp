@@ -43,17 +43,8 @@ inline void press_key(kstv_ui_window* w, SDL_Keycode key, uint16_t mods = 0) {
     kstv_ui_test_key(w, key, 0, mods, 0);
 }
 
-// Typed text of any length: one text event holds at most 31 bytes, so longer text goes in pieces
-// cut at character boundaries.
-inline void type_text(kstv_ui_window* w, const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t n = std::min<std::size_t>(31, text.size() - i);
-        while (n > 0 && i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) --n;
-        kstv_ui_test_text(w, text.substr(i, n).c_str(), 0);
-        i += n;
-    }
-}
+// Typed text of any length.
+inline void type_text(kstv_ui_window* w, const std::string& text) { kstv_ui_test_text(w, text.c_str(), 0); }
 
 inline void keys(kstv_ui_window* w, std::initializer_list<SDL_Keycode> list) {
     for (SDL_Keycode k : list) press_key(w, k);

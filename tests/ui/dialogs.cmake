@@ -10,8 +10,5 @@ kstv_test(ui_dialogs
     dialog_editor_test.cpp
     dialog_prompt_test.cpp
     dialog_widgets_test.cpp
-  LINKS kstv_ui_internal)
-if(TARGET test_ui_dialogs)
-  get_test_property(test_ui_dialogs ENVIRONMENT kstv_dialogs_env)
-  set_tests_properties(test_ui_dialogs PROPERTIES ENVIRONMENT "${kstv_dialogs_env};SDL_VIDEODRIVER=offscreen")
-endif()
+  LINKS kstv_ui_internal
+  ENVIRONMENT SDL_VIDEODRIVER=offscreen)

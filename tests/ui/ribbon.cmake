@@ -12,23 +12,13 @@ kstv_test(ui_ribbon
     ribbon_checks_test.cpp
     ribbon_named_icons_test.cpp
   CONCURRENCY_SOURCES ribbon_concurrency_test.cpp
-  LINKS kstv_ribbon_icon_art kstv_ui_internal kstv_runtime)
-# The window cases run headless on SDL's offscreen video driver.
-foreach(t test_ui_ribbon test_ui_ribbon_concurrency)
-  if(TARGET ${t})
-    get_test_property(${t} ENVIRONMENT kstv_ribbon_env)
-    set_tests_properties(${t} PROPERTIES ENVIRONMENT "${kstv_ribbon_env};SDL_VIDEODRIVER=offscreen")
-  endif()
-endforeach()
+  LINKS kstv_ribbon_icon_art kstv_ui_internal kstv_runtime
+  DEPENDS kstv_icons
+  # The window cases run headless on SDL's offscreen video driver.
+  ENVIRONMENT SDL_VIDEODRIVER=offscreen)
 if(TARGET test_ui_ribbon)
-  add_executable(ribbon_probe ribbon_probe.cpp)
-  kstv_test_code(ribbon_probe)
-  target_include_directories(ribbon_probe PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(ribbon_probe PRIVATE kstv_ui)
+  kstv_test_driver(ribbon_probe SOURCES ribbon_probe.cpp LINKS kstv_ui)
   kstv_test_source_paths(ribbon_probe KSTV_RIBBON_ICON_LISTS ${KSTV_RIBBON_ICON_LISTS})
-  set_target_properties(ribbon_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-                                                INSTALL_RPATH "$ORIGIN/../bin")
-  add_dependencies(test_ui_ribbon ribbon_probe kstv_icons)
   kstv_test_built_file(test_ui_ribbon KSTV_RIBBON_PROBE ribbon_probe)
   kstv_test_built_file(test_ui_ribbon KSTV_RIBBON_ICONS_TOOL kstv_ribbon_icons)
   kstv_test_source_paths(test_ui_ribbon KSTV_RIBBON_ICON_LISTS ${KSTV_RIBBON_ICON_LISTS})

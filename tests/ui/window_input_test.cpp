@@ -190,6 +190,13 @@ TEST_F(WindowInput, TypedTextArrivesAsUtf16Units) {
         {"Alt+letter", "x", KMOD_LALT, {}},
         {"Ctrl+letter", "a", KMOD_LCTRL, {}},
         {"invalid UTF-8", "a\xFF" "b\xC3", 0, {'a', 0xFFFD, 'b', 0xFFFD}},
+        // Longer than one text event: it goes in several, no character cut in two.
+        {"a long path", "/tmp/kstv-test-abcdef/dir-ABCDEF/clip.mp4", 0,
+         {'/', 't', 'm', 'p', '/', 'k', 's', 't', 'v', '-', 't', 'e', 's', 't', '-', 'a', 'b', 'c', 'd', 'e', 'f',
+          '/', 'd', 'i', 'r', '-', 'A', 'B', 'C', 'D', 'E', 'F', '/', 'c', 'l', 'i', 'p', '.', 'm', 'p', '4'}},
+        {"accents across the event edge", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\xC3\xA9\xC3\xA9", 0,
+         {'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a',
+          'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 0xE9, 0xE9}},
     };
     Recorder rec;
     shown_window(rec);

@@ -110,7 +110,7 @@ protected:
         output_system() = saved_output_;
         kstv_ui_shutdown();
         kstv_shutdown();
-        unsetenv("TMPDIR");
+        kstv::test::restore_temp_env();
         unsetenv("KESTOVA_LANG");
     }
     // A destroyed window leaves a quit message queued, which would stop every later pump.

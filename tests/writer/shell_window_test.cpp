@@ -147,26 +147,18 @@ TEST_F(ShellWindowTest, ContextMenuTextsAndTheCopyRule) {
     EXPECT_THAT(tabs.log_line, HasSubstr("i18n parse failed"));
 }
 
-TEST_F(ShellWindowTest, CommandsWithoutAnActionSayNotAvailableAndChangeNothing) {
+TEST_F(ShellWindowTest, EveryIdHasAnActionAndUnknownIdsDoNothing) {
     MainWindow* w = open_window("en");
     ASSERT_NE(w, nullptr);
     w->editor->insert_text("text");
-    // Every id of the table is built; an entry without an action would only say so.
-    for (const CommandEntry& entry : command_table()) EXPECT_NE(entry.run, nullptr) << entry.id;
-    for (const char* id : {"x.later", "rev.comment.del"}) {
-        w->editor->remote_status.clear();
-        run_entry(CommandEntry{id, nullptr}, *w);
-        EXPECT_EQ(w->editor->remote_status, std::string("Not available yet: ") + id);
-    }
+    for (const auto* list : {&core_commands(), &command_table()})
+        for (const CommandEntry& entry : *list) EXPECT_NE(entry.run, nullptr) << entry.id;
     w->editor->remote_status.clear();
-    w->on_command("zzz");
-    w->on_command("");
+    for (const char* id : {"zzz", "", "FONT.BOLD", "x.later"}) w->on_command(id);
     w->on_command(nullptr);
     EXPECT_EQ(w->editor->remote_status, "");
     EXPECT_EQ(paragraphs(*w), std::vector<std::string>{"text"});
-    w->editor->language_mode = 1;
-    run_entry(CommandEntry{"x.later", nullptr}, *w);
-    EXPECT_EQ(w->editor->remote_status, "A\xC3\xBAn no disponible: x.later");
+    EXPECT_FALSE(run_table_command("x.later", *w));
 }
 
 TEST_F(ShellWindowTest, CoreIdsReachTheEditor) {

@@ -19,8 +19,9 @@ void Bytes::str(const std::string& s) {
     raw(s.data(), s.size());
 }
 void Bytes::raw(const void* p, size_t n) {
-    const auto* b = static_cast<const uint8_t*>(p);
-    data.insert(data.end(), b, b + n);
+    const size_t at = data.size();
+    data.resize(at + n);
+    if (n > 0) std::memcpy(data.data() + at, p, n);
 }
 
 namespace {

@@ -33,6 +33,14 @@ float signed_max(const float* x, int n) {
     return m;
 }
 
+// The super-block scale of `count` group scales: the largest magnitude over `top` (the largest
+// stored scale), rounded through f16 as the block stores it.
+float super_scale(const float* s, int count, float top) {
+    float smax = 0.0f;
+    for (int k = 0; k < count; ++k) smax = std::max(smax, std::fabs(s[k]));
+    return fp16_to_f32(f32_to_fp16(smax / top));
+}
+
 int clampi(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
 int round_div(float v, float d) { return d == 0.0f ? 0 : static_cast<int>(std::lround(v / d)); }
 
@@ -171,9 +179,7 @@ void q2_k(const float* x, Out& o) {
 void q3_k(const float* x, Out& o) {
     float s[16];
     for (int g = 0; g < 16; ++g) s[g] = signed_max(x + 16 * g, 16) / -4.0f;
-    float smax = 0.0f;
-    for (float v : s) smax = std::max(smax, std::fabs(v));
-    const float d = fp16_to_f32(f32_to_fp16(smax / 31.0f));
+    const float d = super_scale(s, 16, 31.0f);
     uint8_t hmask[32] = {}, qs[64] = {}, scales[12] = {};
     for (int n = 0; n < 16; ++n) {
         const int sc = clampi(round_div(s[n], d), -32, 31);
@@ -260,9 +266,7 @@ void q5_k(const float* x, Out& o) {
 void q6_k(const float* x, Out& o) {
     float s[16];
     for (int g = 0; g < 16; ++g) s[g] = signed_max(x + 16 * g, 16) / -32.0f;
-    float smax = 0.0f;
-    for (float v : s) smax = std::max(smax, std::fabs(v));
-    const float d = fp16_to_f32(f32_to_fp16(smax / 127.0f));
+    const float d = super_scale(s, 16, 127.0f);
     uint8_t ql[128] = {}, qh[64] = {};
     int8_t sc[16];
     for (int g = 0; g < 16; ++g) sc[g] = static_cast<int8_t>(clampi(round_div(s[g], d), -128, 127));
@@ -320,9 +324,7 @@ void iq4_nl(const float* x, Out& o) {
 void iq4_xs(const float* x, Out& o) {
     float s[8];
     for (int j = 0; j < 8; ++j) s[j] = signed_max(x + 32 * j, 32) / -127.0f;
-    float smax = 0.0f;
-    for (float v : s) smax = std::max(smax, std::fabs(v));
-    const float d = fp16_to_f32(f32_to_fp16(smax / 31.0f));
+    const float d = super_scale(s, 8, 31.0f);
     uint16_t scales_h = 0;
     uint8_t scales_l[4] = {};
     Out qs;

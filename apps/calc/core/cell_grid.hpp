@@ -349,8 +349,6 @@ public:
     // The command table's action for the id, without repeat memory or macro recording (what
     // shortcuts run); false for an id the table does not hold.
     bool run_command_action(const std::string& id);
-    // The status for a command whose subsystem is not part of the program yet.
-    void show_not_built(const std::string& name);
     // A pop-up menu at the command-menu position (80 x scale inside the grid view); the chosen
     // id, 0 when dismissed or without a window.
     int32_t show_command_menu(const kstv_ui_menu_item* items, int32_t count);

@@ -77,7 +77,7 @@ void view_mode(CellGrid& g) {
 
 #define ACTION(body) [](CellGrid& g) { body; }
 
-// Grouped as the areas of the ribbon; nullptr marks a command of a subsystem not built yet.
+// Grouped as the areas of the ribbon.
 const std::vector<CommandEntry> kCommands = {
     // Editing
     {"edit.undo", ACTION(g.undo())},

@@ -1,6 +1,5 @@
 // The spreadsheet's command ids and their actions: every id the ribbon, the keyboard, macros and
-// the assistant can send. An entry without an action belongs to a subsystem that is not part of
-// the program yet; dispatching it shows a status naming the command and changes nothing.
+// the assistant can send. An id that is not in the table does nothing.
 #pragma once
 
 #include <string>
@@ -13,7 +12,7 @@ class CellGrid;
 
 struct CommandEntry {
     const char* id;
-    void (*run)(CellGrid& grid);  // nullptr: not built yet
+    void (*run)(CellGrid& grid);
 };
 
 // Every entry, grouped by area; ids are unique.

@@ -27,8 +27,7 @@ void CellGrid::dispatch(const std::string& command) {
 bool CellGrid::run_command_action(const std::string& id) {
     const CommandEntry* entry = find_command(id);
     if (entry == nullptr) return false;  // unknown: no message, no repaint
-    if (entry->run != nullptr) entry->run(*this);
-    else show_not_built(id);
+    entry->run(*this);
     return true;
 }
 
@@ -42,11 +41,6 @@ void CellGrid::repeat_last_action() {
     repeating = true;
     dispatch(command);
     repeating = false;
-    request_repaint();
-}
-
-void CellGrid::show_not_built(const std::string& name) {
-    set_status(std::string(spanish_text("Not available yet: ", "Aún no disponible: ")) + name);
     request_repaint();
 }
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "app_shell/child_processes.hpp"
-#include "app_shell/startup.hpp"
+#include "app_shell/program_window.hpp"
 #include "calc_log.hpp"
 #include "kstv_task.h"
 #include "quick_question.hpp"
@@ -13,9 +13,6 @@
 namespace kestova::calc {
 
 namespace {
-
-constexpr int32_t kWindowWidth = 1280;
-constexpr int32_t kWindowHeight = 800;
 
 void paint_cb(kstv_canvas* canvas, int32_t x, int32_t y, int32_t w, int32_t h, float scale, void* user) {
     app::reap_children();  // windows started by view.newwindow that have closed since
@@ -43,22 +40,10 @@ void command_cb(const char* command, void* user) {
 MainWindow::~MainWindow() { grid.reset(); }
 
 bool MainWindow::create(const std::string& lang, bool demo, const std::string& resource_dir) {
-    const std::string dir = resource_dir.empty() ? executable_dir() : resource_dir;
-    RibbonTabs tabs = load_ribbon_tabs(lang, dir);
-    tab_labels = std::move(tabs.captions);
-    ribbon.tabs_log_line = std::move(tabs.log_line);
-
-    app::RibbonWindowOptions options;
-    options.title = "Kestova Calc";
-    options.width = kWindowWidth;
-    options.height = kWindowHeight;
-    options.initial_tab = kRibbonInitialTab;
-    options.icon_dir = dir + "/icons";
-    window = app::create_ribbon_window(options, tab_labels, tab_label_ptrs);
+    window = app::open_program_window({"Kestova Calc", lang, resource_dir, &load_ribbon_tabs, kRibbonInitialTab},
+                                      tab_labels, tab_label_ptrs, ribbon)
+                 .window;
     if (window == nullptr) return false;
-    ribbon.tabs = tab_labels;
-
-    app::start_task_scheduler();
 
     grid = std::make_unique<CellGrid>();
     if (!grid->init(demo)) {
@@ -69,13 +54,7 @@ bool MainWindow::create(const std::string& lang, bool demo, const std::string& r
     }
     grid->window = window;
     CellGrid* g = grid.get();
-    kstv_ui_set_paint_callback(window, &paint_cb, g);
-    kstv_ui_set_char_callback(window, &char_cb, g);
-    kstv_ui_set_key_callback(window, &key_cb, g);
-    kstv_ui_set_mouse_callback(window, &mouse_cb, g);
-    kstv_ui_set_scroll_callback(window, &scroll_cb, g);
-    kstv_ui_set_context_callback(window, &context_cb, g);
-    kstv_ui_set_drop_files_callback(window, &drop_cb, g);
+    app::set_window_handlers(window, {&paint_cb, &char_cb, &key_cb, &mouse_cb, &scroll_cb, &context_cb, &drop_cb}, g);
 
     spanish = lang == "es";
     grid->spanish = spanish;  // before the start-up request answers in the UI language

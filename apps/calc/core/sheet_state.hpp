@@ -62,17 +62,54 @@ struct CellStyle {
     bool operator==(const CellStyle&) const = default;
 };
 
-// Styles given to whole rows, whole columns or the whole sheet, kept as one record per line instead
-// of one per cell. A cell's style is its own entry, else its row's, else its column's, else the
-// sheet's; where a styled row crosses a styled column the cell has its own entry.
-struct StyleLayers {
-    std::map<int32_t, CellStyle> rows;
-    std::map<int32_t, CellStyle> cols;
-    CellStyle sheet;  // the default style when the sheet as a whole was never styled
+// Values given to whole rows, whole columns or the whole sheet, kept as one record per line
+// instead of one per cell: what the layers give a cell is its row's, else its column's, else the
+// sheet's (a cell's own entries win over all three).
+template <class T>
+struct LineLayers {
+    std::map<int32_t, T> rows;
+    std::map<int32_t, T> cols;
+    T sheet;  // the default when the sheet as a whole was never given one
 
     bool empty() const { return rows.empty() && cols.empty() && sheet.is_default(); }
-    bool operator==(const StyleLayers&) const = default;
+    bool operator==(const LineLayers&) const = default;
+
+    const T& at(int32_t col, int32_t row) const {
+        if (const auto it = rows.find(row); it != rows.end()) return it->second;
+        if (const auto it = cols.find(col); it != cols.end()) return it->second;
+        return sheet;
+    }
+    // Rows `first` to `last` each take changed(what the row shows now: its own, else the sheet's).
+    template <class Changed>
+    void change_rows(int32_t first, int32_t last, const Changed& changed) {
+        for (int32_t r = first; r <= last; ++r) {
+            const auto it = rows.find(r);
+            rows[r] = changed(it != rows.end() ? it->second : sheet);
+        }
+    }
+    template <class Changed>
+    void change_cols(int32_t first, int32_t last, const Changed& changed) {
+        for (int32_t c = first; c <= last; ++c) {
+            const auto it = cols.find(c);
+            cols[c] = changed(it != cols.end() ? it->second : sheet);
+        }
+    }
+    // The sheet and every row and column layer changed in place.
+    template <class Change>
+    void change_all(const Change& change) {
+        change(sheet);
+        for (auto& [r, v] : rows) change(v);
+        for (auto& [c, v] : cols) change(v);
+    }
+    // A column equal to the sheet adds nothing.
+    void drop_cols_like_sheet() {
+        for (auto it = cols.begin(); it != cols.end();) it = it->second == sheet ? cols.erase(it) : std::next(it);
+    }
 };
+
+// Styles of whole rows, whole columns and the sheet; where a styled row crosses a styled column
+// the cell has its own entry.
+using StyleLayers = LineLayers<CellStyle>;
 
 // The number format a whole row, a whole column or the whole sheet gives its cells: the kind, the
 // decimals and the custom code. A cell's own entries in the three per-cell maps win field by field.
@@ -84,16 +121,8 @@ struct NumberFormat {
     bool operator==(const NumberFormat&) const = default;
 };
 
-// Number formats of whole rows, whole columns and the sheet, looked up as StyleLayers are: the
-// row's, else the column's, else the sheet's.
-struct FormatLayers {
-    std::map<int32_t, NumberFormat> rows;
-    std::map<int32_t, NumberFormat> cols;
-    NumberFormat sheet;
-
-    bool empty() const { return rows.empty() && cols.empty() && sheet.is_default(); }
-    bool operator==(const FormatLayers&) const = default;
-};
+// Number formats of whole rows, whole columns and the sheet, looked up as styles are.
+using FormatLayers = LineLayers<NumberFormat>;
 
 // One conditional-format rule of the grid. Kinds: 0 two-colour scale, 1 data bar, 2 icon set,
 // 3 greater than `value`, 4 three-colour scale, 5 top N, 6 bottom N, 7 above average, 8 below

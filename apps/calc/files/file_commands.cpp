@@ -40,22 +40,14 @@ std::string csv_sibling(const std::string& path) {
 
 void run_save_csv(CellGrid& grid, const std::string& path) {
     const FileCommands& files = file_commands();
-    if (files.save_csv == nullptr) {
-        grid.show_not_built("file.save");
-        return;
-    }
-    files.save_csv(grid, path);
+    if (files.save_csv != nullptr) files.save_csv(grid, path);
+    else grid.save_csv(path);
 }
 
 }  // namespace
 
 FileCommands& file_commands() {
-    static FileCommands commands = [] {
-        FileCommands c;
-        c.save_csv = [](CellGrid& grid, const std::string& path) { grid.save_csv(path); };
-        c.save_xlsx = [](CellGrid& grid, bool save_as) { grid.save_xlsx(save_as); };
-        return c;
-    }();
+    static FileCommands commands;
     return commands;
 }
 
@@ -92,11 +84,8 @@ void save_csv_command(CellGrid& grid) {
 
 void save_xlsx_command(CellGrid& grid, bool save_as) {
     const FileCommands& files = file_commands();
-    if (files.save_xlsx == nullptr) {
-        grid.show_not_built(save_as ? "file.saveas" : "file.savexlsx");
-        return;
-    }
-    files.save_xlsx(grid, save_as);
+    if (files.save_xlsx != nullptr) files.save_xlsx(grid, save_as);
+    else grid.save_xlsx(save_as);
 }
 
 void save_shortcut(CellGrid& grid, bool shift) {

@@ -1,6 +1,6 @@
-// The workbook-file operations that commands and shortcuts route to. The file subsystem fills the
-// entries; an unset entry reports that it is not built yet. Routing keeps one rule: a workbook
-// that came from another format is never overwritten with CSV.
+// The workbook-file operations that commands and shortcuts route to, each replaceable by a test;
+// an unset entry is the grid's own operation. Routing keeps one rule: a workbook that came from
+// another format is never overwritten with CSV.
 #pragma once
 
 #include <string>
@@ -11,8 +11,10 @@ class CellGrid;
 
 struct FileCommands {
     // Writes the active sheet's used range as CSV at the path ("" means the default path).
+    // Unset: CellGrid::save_csv.
     void (*save_csv)(CellGrid& grid, const std::string& path) = nullptr;
     // Writes the workbook as .xlsx, asking for a path when save_as is set or none is known.
+    // Unset: CellGrid::save_xlsx.
     void (*save_xlsx)(CellGrid& grid, bool save_as) = nullptr;
     // Asks for the path of a CSV file to write, offering `suggested`; "" when cancelled. Unset:
     // the toolkit's save dialog (nothing without a window).

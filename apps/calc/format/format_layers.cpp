@@ -23,18 +23,7 @@ bool CellGrid::selection_too_large() {
     return true;
 }
 
-NumberFormat CellGrid::inherited_format(int32_t col, int32_t row) const {
-    const FormatLayers& layers = format_layers;
-    if (!layers.rows.empty()) {
-        const auto it = layers.rows.find(row);
-        if (it != layers.rows.end()) return it->second;
-    }
-    if (!layers.cols.empty()) {
-        const auto it = layers.cols.find(col);
-        if (it != layers.cols.end()) return it->second;
-    }
-    return layers.sheet;
-}
+NumberFormat CellGrid::inherited_format(int32_t col, int32_t row) const { return format_layers.at(col, row); }
 
 NumberFormat CellGrid::cell_number_format(int32_t col, int32_t row) const {
     NumberFormat f = format_layers.empty() ? NumberFormat{} : inherited_format(col, row);
@@ -96,27 +85,17 @@ bool CellGrid::reformat_rect(const CellRect& sel, const std::function<void(Numbe
         for (const auto& [c, cf] : layers.cols)
             for (int32_t r = sel.first_row; r <= sel.last_row; ++r)
                 if (layers.rows.count(r) == 0 && !has_entry(c, r)) updates.emplace_back(cell_key(c, r), changed(cf));
-        for (int32_t r = sel.first_row; r <= sel.last_row; ++r) {
-            const auto it = layers.rows.find(r);
-            layers.rows[r] = changed(it != layers.rows.end() ? it->second : layers.sheet);
-        }
+        layers.change_rows(sel.first_row, sel.last_row, changed);
     } else if (all_rows && !all_cols) {
         for (const auto& [r, rf] : layers.rows)
             for (int32_t c = sel.first_col; c <= sel.last_col; ++c)
                 if (!has_entry(c, r)) updates.emplace_back(cell_key(c, r), changed(rf));
-        for (int32_t c = sel.first_col; c <= sel.last_col; ++c) {
-            const auto it = layers.cols.find(c);
-            layers.cols[c] = changed(it != layers.cols.end() ? it->second : layers.sheet);
-        }
+        layers.change_cols(sel.first_col, sel.last_col, changed);
     } else {
-        change(layers.sheet);
-        for (auto& [r, f] : layers.rows) change(f);
-        for (auto& [c, f] : layers.cols) change(f);
+        layers.change_all(change);
     }
-    // A column equal to the sheet adds nothing; a row equal to the sheet goes only while no
-    // column layer lies under it.
-    for (auto it = layers.cols.begin(); it != layers.cols.end();)
-        it = it->second == layers.sheet ? layers.cols.erase(it) : std::next(it);
+    // A row equal to the sheet goes only while no column layer lies under it.
+    layers.drop_cols_like_sheet();
     if (layers.cols.empty())
         for (auto it = layers.rows.begin(); it != layers.rows.end();)
             it = it->second == layers.sheet ? layers.rows.erase(it) : std::next(it);

@@ -70,18 +70,7 @@ std::string thumbprint_text(const uint8_t digest[32]) {
     return out;
 }
 
-CellStyle CellGrid::inherited_style(int32_t col, int32_t row) const {
-    const StyleLayers& layers = style_layers;
-    if (!layers.rows.empty()) {
-        const auto it = layers.rows.find(row);
-        if (it != layers.rows.end()) return it->second;
-    }
-    if (!layers.cols.empty()) {
-        const auto it = layers.cols.find(col);
-        if (it != layers.cols.end()) return it->second;
-    }
-    return layers.sheet;
-}
+CellStyle CellGrid::inherited_style(int32_t col, int32_t row) const { return style_layers.at(col, row); }
 
 CellStyle CellGrid::cell_style(int32_t col, int32_t row) const {
     const auto it = cell_styles.find(cell_key(col, row));
@@ -131,29 +120,20 @@ bool CellGrid::restyle_rect(const CellRect& sel, const std::function<void(CellSt
             for (int32_t r = sel.first_row; r <= sel.last_row; ++r)
                 if (layers.rows.count(r) == 0 && cell_styles.count(cell_key(c, r)) == 0)
                     updates.emplace_back(cell_key(c, r), changed(cst));
-        for (int32_t r = sel.first_row; r <= sel.last_row; ++r) {
-            const auto it = layers.rows.find(r);
-            layers.rows[r] = changed(it != layers.rows.end() ? it->second : layers.sheet);
-        }
+        layers.change_rows(sel.first_row, sel.last_row, changed);
     } else if (all_rows && !all_cols) {
         // Whole columns: a styled row wins over a column, so its crossings take entries.
         for (const auto& [r, rst] : layers.rows)
             for (int32_t c = sel.first_col; c <= sel.last_col; ++c)
                 if (cell_styles.count(cell_key(c, r)) == 0) updates.emplace_back(cell_key(c, r), changed(rst));
-        for (int32_t c = sel.first_col; c <= sel.last_col; ++c) {
-            const auto it = layers.cols.find(c);
-            layers.cols[c] = changed(it != layers.cols.end() ? it->second : layers.sheet);
-        }
+        layers.change_cols(sel.first_col, sel.last_col, changed);
     } else {
-        change(layers.sheet);
-        for (auto& [r, st] : layers.rows) change(st);
-        for (auto& [c, st] : layers.cols) change(st);
+        layers.change_all(change);
     }
 
     // Layers equal to what lies under them go. A column over the sheet always can; a row only
     // when every styled column it crosses has a cell entry there, which the row shadowed.
-    for (auto it = layers.cols.begin(); it != layers.cols.end();)
-        it = it->second == layers.sheet ? layers.cols.erase(it) : std::next(it);
+    layers.drop_cols_like_sheet();
     std::vector<uint64_t> pending;
     pending.reserve(updates.size());
     for (const auto& u : updates) pending.push_back(u.first);

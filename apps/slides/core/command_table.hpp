@@ -1,8 +1,7 @@
 // The presentation program's command ids and their handlers: every id the ribbon, the macro
 // player and the deck builders send, each once, with a fixed argument for handlers that share a
-// routine. Ids are compared exactly (byte for byte, case-sensitive). An entry without a handler
-// belongs to a part of the program that is not built yet; dispatching it logs
-// "slides: Not available yet: <id>" and changes nothing.
+// routine. Ids are compared exactly (byte for byte, case-sensitive); an id that is not in the
+// table does nothing.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +15,7 @@ class MainWindow;
 
 struct CommandEntry {
     const char* id;
-    void (*handler)(MainWindow& window, int32_t argument);  // nullptr: not built yet
+    void (*handler)(MainWindow& window, int32_t argument);
     int32_t argument;
 };
 

@@ -8,11 +8,7 @@ void MainWindow::on_command(const char* command) {
     const std::string id = command != nullptr ? command : "";
     if (macro_recording && !macro_playing) macro_capture_command(id);
     const CommandEntry* entry = find_command(id);
-    if (entry == nullptr) return;
-    if (entry->handler == nullptr) {
-        not_available(id);
-        return;
-    }
+    if (entry == nullptr) return;  // unknown: no message, no log line
     entry->handler(*this, entry->argument);
 }
 

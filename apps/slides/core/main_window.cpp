@@ -3,8 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "app_shell/startup.hpp"
-#include "kstv_platform/folders.hpp"
+#include "app_shell/program_window.hpp"
 #include "ribbon_table.hpp"
 #include "slides_log.hpp"
 #include "ui_language.hpp"
@@ -13,8 +12,6 @@ namespace kestova::slides {
 
 namespace {
 
-constexpr int32_t kWindowWidth = 1280;
-constexpr int32_t kWindowHeight = 800;
 constexpr int32_t kAssistWaitMs = 10000;
 
 MainWindow* self(void* user) { return static_cast<MainWindow*>(user); }
@@ -47,22 +44,10 @@ uint64_t now_ms() {
 MainWindow::~MainWindow() { cancel_assist(kAssistWaitMs); }
 
 bool MainWindow::create(const std::string& lang, bool demo, const std::string& resource_dir) {
-    const std::string dir = resource_dir.empty() ? kstv::platform::executable_dir() : resource_dir;
-    RibbonTabs tabs = load_ribbon_tabs(lang, dir);
-    tab_captions = std::move(tabs.captions);
-    ribbon.tabs_log_line = std::move(tabs.log_line);
-
-    app::RibbonWindowOptions options;
-    options.title = "Kestova Slides";
-    options.width = kWindowWidth;
-    options.height = kWindowHeight;
-    options.initial_tab = kRibbonInitialTab;
-    options.icon_dir = dir + "/icons";
-    window = app::create_ribbon_window(options, tab_captions, tab_caption_ptrs);
+    window = app::open_program_window({"Kestova Slides", lang, resource_dir, &load_ribbon_tabs, kRibbonInitialTab},
+                                      tab_captions, tab_caption_ptrs, ribbon)
+                 .window;
     if (window == nullptr) return false;
-    ribbon.tabs = tab_captions;
-
-    app::start_task_scheduler();
 
     if (demo) {
         deck.build_sample_deck();
@@ -73,14 +58,8 @@ bool MainWindow::create(const std::string& lang, bool demo, const std::string& r
     current_slide = 0;
     selected_box = -1;
 
-    kstv_ui_set_paint_callback(window, &paint_cb, this);
-    kstv_ui_set_char_callback(window, &char_cb, this);
-    kstv_ui_set_key_callback(window, &key_cb, this);
-    kstv_ui_set_mouse_callback(window, &mouse_cb, this);
-    kstv_ui_set_scroll_callback(window, &scroll_cb, this);
-    kstv_ui_set_context_callback(window, &context_cb, this);
+    app::set_window_handlers(window, {&paint_cb, &char_cb, &key_cb, &mouse_cb, &scroll_cb, &context_cb, &drop_cb}, this);
     kstv_ui_set_command_callback(window, &command_cb, this);
-    kstv_ui_set_drop_files_callback(window, &drop_cb, this);
 
     // The assistant's start-up variables, read once; their requests and descriptions use the UI
     // language like every other.

@@ -116,8 +116,6 @@ public:
     void assistant_text_operation(int32_t op);
     void toggle_ruler();
     void toggle_notes_pane();
-    // Logs that a command of a later part is not built yet.
-    void not_available(const std::string& what);
     TextBox* active_text_box();
     const Slide* current() const { return deck.slide(current_slide); }
     Slide* current() { return deck.slide(current_slide); }

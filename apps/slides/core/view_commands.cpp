@@ -7,8 +7,6 @@
 
 namespace kestova::slides {
 
-void MainWindow::not_available(const std::string& what) { slides_log().info("slides: Not available yet: {}", what); }
-
 void MainWindow::set_view(int32_t mode) {
     if (mode == view_mode) return;
     view_mode = mode;

@@ -72,9 +72,7 @@ struct LineWalk {
             TextEditor::CharFmt resolved;
             const bool styled = raw_at(a).style != 0;
             if (styled) resolved = editor.resolve_char_fmt(raw_at(a));
-            Run run{styled ? resolved : raw_at(a)};
-            run.from = a;
-            run.to = b;
+            Run run{styled ? resolved : raw_at(a), {}, a, b, 0, 0, nullptr};
             run.bytes = std::string_view(text).substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
             std::string upper;
             run.bits = run.fmt.flags | style_bits;

@@ -2,21 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "merge_csv_reader.hpp"
 #include "text_bytes.hpp"
 
 namespace kestova::writer {
-
-void MergeRecords::Cells::reserve_more(size_t more) {
-    if (capacity - size >= more) return;
-    const size_t want = std::max(size + more, capacity + capacity / 2);
-    auto grown = std::make_unique_for_overwrite<Span[]>(want);
-    if (size > 0) std::memcpy(grown.get(), spans.get(), size * sizeof(Span));
-    spans = std::move(grown);
-    capacity = want;
-}
 
 namespace {
 
@@ -24,24 +14,15 @@ bool contains(const std::string& haystack, const char* needle) { return haystack
 
 }  // namespace
 
-bool merge_load_csv(std::string_view bytes, const std::string& path, MergeSource& out) {
+bool merge_load_csv(std::string bytes, const std::string& path, MergeSource& out) {
     if (bytes.size() > kMaxRecipientFileBytes) return false;
-    MergeText text(bytes.size());
-    if (!bytes.empty()) std::memcpy(text.data(), bytes.data(), bytes.size());
-    return merge_load_csv(std::move(text), path, out);
-}
-
-bool merge_load_csv(MergeText&& bytes, const std::string& path, MergeSource& out) {
-    if (bytes.size > kMaxRecipientFileBytes) return false;
-    const size_t from = bytes.size > 2 && bytes.view().substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    MergeText text = std::move(bytes);
+    const size_t from = bytes.size() > 2 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     MergeCsvRows rows;
-    if (!read_merge_csv(text.data(), text.size, from, rows)) return false;
+    if (!read_merge_csv(bytes, from, rows)) return false;
     MergeSource fresh;
     fresh.path = path;
     fresh.headers = std::move(rows.headers);
-    const size_t width = fresh.headers.size();
-    fresh.records = MergeRecords(std::move(text), width, std::move(rows.cells), std::move(rows.rest));
+    fresh.records = MergeRecords(std::move(bytes), fresh.headers.size(), std::move(rows.cells));
     fresh.included.assign(fresh.records.size(), true);
     choose_merge_columns(fresh);
     for (size_t c = 0; c < fresh.headers.size(); ++c)

@@ -1,7 +1,7 @@
 // Mail merge's recipient list: the header row and data rows of a CSV file, one inclusion flag per
 // row, the current row and the columns the special fields use for name, address and greeting.
-// The CSV reader is a pure function over the file's bytes (comma-separated, double-quote quoting,
-// a UTF-8 byte-order mark dropped), so it can be fuzzed and timed apart from the file system.
+// The CSV reader (merge_csv_reader.hpp) is a pure function over the file's bytes, so it can be
+// fuzzed and timed apart from the file system.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <iterator>
-#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -18,31 +17,13 @@
 
 namespace kestova::writer {
 
-// A text buffer whose bytes are left unset when made, for a file read to fill in place.
-struct MergeText {
-    std::unique_ptr<char[]> bytes;
-    size_t size = 0;
-    MergeText() = default;
-    explicit MergeText(size_t n) : bytes(std::make_unique_for_overwrite<char[]>(n)), size(n) {}
-    char* data() { return bytes.get(); }
-    std::string_view view() const { return {bytes.get(), size}; }
-};
-
 // The data rows of a recipient list, every row exactly as wide as the header row: the cells'
 // bytes stay in one text (the file's own bytes, quotes taken out in place) and each cell is a
-// span of it, so a list of a million cells costs two allocations, not a million.
+// span of it, so a list of a million cells costs a few allocations, not a million.
 class MergeRecords {
 public:
     struct Span {
-        uint32_t begin, end;  // left unset on purpose: the reader writes every span it keeps
-    };
-    // The reader's output: `size` spans written of `capacity` allocated, none initialised before
-    // it is written, so reserving for a large file costs no pass over the memory.
-    struct Cells {
-        std::unique_ptr<Span[]> spans;
-        size_t size = 0, capacity = 0;
-        // Room for at least `more` spans after `size`, growing by half again or to fit.
-        void reserve_more(size_t more);
+        uint32_t begin, end;
     };
     // One record: its cells as views into the list's text, valid while the list lives unchanged.
     class Row {
@@ -101,25 +82,18 @@ public:
     iterator begin() const { return {this, 0}; }
     iterator end() const { return {this, rows_}; }
 
-    // What merge_load_csv builds: the text, `width` cells a row, the spans row after row, those
-    // of `rest` (whole rows, read apart) after those of `cells`.
-    MergeRecords(MergeText text, size_t width, Cells cells, Cells rest)
-        : text_(std::move(text)),
-          cells_(std::move(cells.spans)),
-          rest_(std::move(rest.spans)),
-          first_cells_(cells.size),
-          width_(width),
-          rows_(width ? (cells.size + rest.size) / width : 0) {}
+    // What merge_load_csv builds: the text, `width` cells a row, the spans row after row.
+    MergeRecords(std::string text, size_t width, std::vector<Span> cells)
+        : text_(std::move(text)), cells_(std::move(cells)), width_(width), rows_(width ? cells_.size() / width : 0) {}
     MergeRecords() = default;
 
 private:
     std::string_view cell_at(size_t i) const {
-        const Span s = i < first_cells_ ? cells_[i] : rest_[i - first_cells_];
-        return text_.view().substr(s.begin, s.end - s.begin);
+        const Span s = cells_[i];
+        return std::string_view(text_).substr(s.begin, s.end - s.begin);
     }
-    MergeText text_;
-    std::unique_ptr<Span[]> cells_, rest_;
-    size_t first_cells_ = 0;
+    std::string text_;
+    std::vector<Span> cells_;
     size_t width_ = 0;
     size_t rows_ = 0;
 };
@@ -150,9 +124,8 @@ inline constexpr size_t kMaxRecipientCells = 4u << 20;
 // Reads CSV bytes into `out`: path, headers, records cut or padded to the header count, every
 // record included, current 0 and the columns chosen from the headers. False, with `out` left as
 // it was, for fewer than two rows (no header row and recipient), too many cells or more than
-// kMaxRecipientFileBytes. The second form keeps `bytes` as the list's text instead of a copy.
-bool merge_load_csv(std::string_view bytes, const std::string& path, MergeSource& out);
-bool merge_load_csv(MergeText&& bytes, const std::string& path, MergeSource& out);
+// kMaxRecipientFileBytes. The bytes become the list's text.
+bool merge_load_csv(std::string bytes, const std::string& path, MergeSource& out);
 
 // The columns the headers give: the first containing "nombre" or "name", "direccion" or
 // "address", "saludo" or "greeting" (ASCII letters compared in lower case); -1 where none does.

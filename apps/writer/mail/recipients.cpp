@@ -17,21 +17,17 @@ namespace kestova::writer {
 namespace {
 
 // The whole file through kstv_io_read_file, which takes regular files only and so never blocks
-// on a FIFO or a device, into a buffer left unset until the read fills it. False when it cannot
-// be read or is too large.
-bool read_recipient_file(const std::string& path, MergeText& bytes) {
+// on a FIFO or a device. False when it cannot be read or is too large.
+bool read_recipient_file(const std::string& path, std::string& bytes) {
     size_t size = 0;
     const kstv_result probe = kstv_io_read_file(path.c_str(), nullptr, &size, nullptr);
     if (probe != KSTV_OK && probe != KSTV_ERR_FAILURE) return false;  // a NULL buffer answers with the size
     if (size > kMaxRecipientFileBytes) return false;
-    bytes = MergeText();
+    bytes.assign(size, '\0');
     if (size == 0) return true;
-    bytes = MergeText(size);
     size_t got = size;
-    if (kstv_io_read_file(path.c_str(), reinterpret_cast<uint8_t*>(bytes.data()), &got, nullptr) != KSTV_OK ||
-        got != size)
-        return false;
-    return true;
+    return kstv_io_read_file(path.c_str(), reinterpret_cast<uint8_t*>(bytes.data()), &got, nullptr) == KSTV_OK &&
+           got == size;
 }
 
 int32_t preset_column(int32_t column, int32_t count) { return merge_column_or_zero(column, count); }
@@ -39,7 +35,7 @@ int32_t preset_column(int32_t column, int32_t count) { return merge_column_or_ze
 }  // namespace
 
 bool TextEditor::merge_load_csv(const std::string& path) {
-    MergeText bytes;
+    std::string bytes;
     if (!read_recipient_file(path, bytes)) return false;
     return writer::merge_load_csv(std::move(bytes), path, merge_source);
 }

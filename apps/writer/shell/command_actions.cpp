@@ -10,11 +10,6 @@
 
 namespace kestova::writer {
 
-void run_entry(const CommandEntry& entry, MainWindow& window) {
-    if (entry.run != nullptr) entry.run(window);
-    else window.show_not_available(entry.id);
-}
-
 namespace actions {
 
 namespace {

@@ -6,9 +6,6 @@
 
 namespace kestova::writer {
 
-// Runs the entry's action, or shows the not-available line for an entry without one.
-void run_entry(const CommandEntry& entry, MainWindow& window);
-
 namespace actions {
 
 void ask(MainWindow& w);

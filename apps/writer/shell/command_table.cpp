@@ -378,7 +378,7 @@ const CommandEntry* find_command(std::string_view id) {
 bool run_table_command(const std::string& id, MainWindow& window) {
     const CommandEntry* entry = find_in(command_table(), id);
     if (entry == nullptr) return false;
-    run_entry(*entry, window);
+    entry->run(window);
     return true;
 }
 

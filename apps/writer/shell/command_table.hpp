@@ -1,7 +1,5 @@
 // The word processor's command ids and their actions: the 121 core ids the dispatcher compares
-// itself, then the 204 entries of the command table. An entry without an action belongs to a part
-// of the program that is not built yet: dispatching it shows "Not available yet: <id>" and changes
-// nothing. An id in neither list does nothing at all.
+// itself, then the 204 entries of the command table. An id in neither list does nothing at all.
 #pragma once
 
 #include <string>
@@ -14,7 +12,7 @@ class MainWindow;
 
 struct CommandEntry {
     const char* id;
-    void (*run)(MainWindow& window);  // nullptr: not built yet
+    void (*run)(MainWindow& window);
 };
 
 // The core ids in comparison order, with their actions.
@@ -27,8 +25,7 @@ const std::vector<CommandEntry>& command_table();
 const CommandEntry* find_core_command(std::string_view id);
 const CommandEntry* find_command(std::string_view id);
 
-// Runs the table entry of the id (its action, or the not-available line) and answers true; false
-// when the table has no such id.
+// Runs the action of the id's table entry and answers true; false when the table has no such id.
 bool run_table_command(const std::string& id, MainWindow& window);
 
 // The four macro commands, which are never recorded into a macro.

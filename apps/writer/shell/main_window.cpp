@@ -4,12 +4,11 @@
 #include <optional>
 
 #include "app_shell/default_log.hpp"
-#include "app_shell/startup.hpp"
+#include "app_shell/program_window.hpp"
 #include "app_shell/text_case.hpp"
 #include "command_table.hpp"
 #include "editor_window.hpp"
 #include "file_commands.hpp"
-#include "kstv_platform/folders.hpp"
 #include "kstv_task.h"
 #include "output_commands.hpp"
 #include "ribbon_table.hpp"
@@ -19,9 +18,6 @@
 namespace kestova::writer {
 
 namespace {
-
-constexpr int32_t kWindowWidth = 1280;
-constexpr int32_t kWindowHeight = 800;
 
 void command_cb(const char* command, void* user) {
     if (user != nullptr) static_cast<MainWindow*>(user)->on_command(command);
@@ -56,23 +52,12 @@ MainWindow::~MainWindow() { editor.reset(); }
 bool MainWindow::create(const std::string& lang, const std::string& dir) {
     spanish = lang == "es";
     language = spanish ? "es" : "en";
-    resource_dir = dir.empty() ? kstv::platform::executable_dir() : dir;
-    RibbonTabs tabs = load_ribbon_tab_titles(lang, resource_dir);
-    tab_titles = std::move(tabs.captions);
-    ribbon.tabs_log_line = std::move(tabs.log_line);
-
-    app::RibbonWindowOptions options;
-    options.title = "Kestova Writer";
-    options.width = kWindowWidth;
-    options.height = kWindowHeight;
-    options.initial_tab = kRibbonInitialTab;
-    options.icon_dir = resource_dir + "/icons";
-    window = app::create_ribbon_window(options, tab_titles, tab_title_ptrs);
+    const app::ProgramWindow made = app::open_program_window(
+        {"Kestova Writer", lang, dir, &load_ribbon_tab_titles, kRibbonInitialTab}, tab_titles, tab_title_ptrs, ribbon);
+    window = made.window;
+    resource_dir = made.resource_dir;
     if (window == nullptr) return false;
-    ribbon.tabs = tab_titles;
     app::set_ribbon_corner_button(window, "IA", "ai.panel", ribbon);
-
-    app::start_task_scheduler();
 
     editor = std::make_unique<TextEditor>();
     if (!editor->init()) {

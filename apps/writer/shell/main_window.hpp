@@ -58,9 +58,6 @@ public:
     // Cancel. True when the caller may go on (saved, nothing to save, or Don't Save).
     bool confirm_discard(const char* title_en, const char* title_es);
 
-    // The status and log line of a command whose operation is not part of the program yet.
-    void show_not_available(const std::string& id);
-
     // The window's language: Spanish or English text (ribbon and window captions).
     const char* lang_text(const char* en, const char* es) const { return spanish ? es : en; }
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "../back_buffer.hpp"
 #include "../double_click.hpp"
+#include "../popup_surface.hpp"
 #include "../sdl_window.hpp"
 #include "draw_text.hpp"
 
@@ -24,24 +24,15 @@ public:
         row_h_ = style_.px(24);
         inset_ = style_.px(6);
     }
-    ~ChoiceWindow() {
-        if (window_ != nullptr) SDL_DestroyWindow(window_);
-    }
 
     bool open(const ScreenRect& anchor) {
         width_ = std::max(anchor.width, 1);
         height_ = model_.visible * row_h_ + 2 * inset_;
-        window_ = SDL_CreateWindow("", anchor.x, anchor.y + anchor.height, width_, height_,
-                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP |
-                                       SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_POPUP_MENU);
-        if (window_ == nullptr || !buffer_.size(width_, height_)) return false;
-        id_ = SDL_GetWindowID(window_);
-        SDL_ShowWindow(window_);
-        SDL_RaiseWindow(window_);
+        if (!surface_.open(anchor.x, anchor.y + anchor.height, width_, height_)) return false;
         paint();
         return true;
     }
-    uint32_t id() const { return id_; }
+    uint32_t id() const { return surface_.id(); }
 
     // One event for the list; true when it closes.
     bool handle(const InputEvent& ev, int32_t& result) {
@@ -105,7 +96,7 @@ private:
     }
 
     void paint() {
-        kstv_canvas canvas{buffer_.canvas(), 0, -1};
+        kstv_canvas canvas = surface_.canvas();
         kstv_canvas* c = &canvas;
         const float w = static_cast<float>(width_), h = static_cast<float>(height_);
         kstv_canvas_fill_rect(c, 0, 0, w, h, kBackground);
@@ -128,7 +119,7 @@ private:
         kstv_canvas_fill_rect(c, 0, h - t, w, t, kFrame);
         kstv_canvas_fill_rect(c, 0, 0, t, h, kFrame);
         kstv_canvas_fill_rect(c, w - t, 0, t, h, kFrame);
-        present_buffer(window_, buffer_);
+        surface_.present();
     }
 
     const std::vector<std::u32string>& items_;
@@ -140,9 +131,7 @@ private:
     bool last_valid_ = false;
     uint32_t last_time_ = 0;
     int32_t last_item_ = -1;
-    SDL_Window* window_ = nullptr;
-    uint32_t id_ = 0;
-    BackBuffer buffer_;
+    PopupSurface surface_;
 };
 
 bool is_press(const InputEvent& ev) {

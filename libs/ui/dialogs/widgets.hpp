@@ -116,6 +116,7 @@ public:
         text_ = std::move(text);
         host_.invalidate_content(false);
     }
+    using Widget::text;  // typed text, which a label ignores
     const std::u32string& text() const { return text_; }
     void paint(kstv_canvas* c, bool focused, bool caret_on) override;
     // The wrapped lines of `text` within `width` pixels at `size`.

@@ -228,7 +228,7 @@ TEST_F(CpmProgram, TheSwitchWritesTheWorkbookAndTheReport) {
         return 0;
     };
     EXPECT_EQ(run_program({"Kestova-Calc", "--deliverable-cpm"}, hooks), 0);
-    unsetenv("TMPDIR");
+    kstv::test::restore_temp_env();
     const std::string folder = tmp.str() + "/kestova-calc-" + std::to_string(getuid());
     const std::string report = slurp(folder + "/kstv-calc-cpm-learn.txt");
     EXPECT_NE(report.find("\nxlsx_result=ok\n"), std::string::npos) << report;
@@ -273,7 +273,7 @@ TEST_F(CpmProgram, TheProSheetSwitchWritesTheFormattedSheetPrivately) {
     kstv_ui_shutdown();
     kstv_shutdown();
     EXPECT_EQ(run_program({"Kestova-Calc", "--demo", "--deliverable-apa"}, hooks), 0);
-    unsetenv("TMPDIR");
+    kstv::test::restore_temp_env();
     EXPECT_NE(lstat(path.c_str(), &st), 0);
     chmod(folder.c_str(), 0700);
     kstv_init_options options{"calc", KSTV_RUNTIME_ABI_VERSION, 0};

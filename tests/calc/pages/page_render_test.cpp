@@ -255,7 +255,9 @@ TEST_F(Render, PicturesAndDrawings) {
     const std::string path = render();
     const std::string pdf = slurp(path);
     EXPECT_NE(pdf.find("/SMask"), std::string::npos);
-    if (have_tool("qpdf")) EXPECT_EQ(std::system(("qpdf --check '" + path + "' >/dev/null 2>&1").c_str()), 0);
+    if (have_tool("qpdf")) {
+        EXPECT_EQ(std::system(("qpdf --check '" + path + "' >/dev/null 2>&1").c_str()), 0);
+    }
 }
 
 }  // namespace

@@ -85,7 +85,9 @@ TEST_F(Printing, CtrlPSendsOnePdfToTheDefaultPrinter) {
     ASSERT_EQ(queued(), 1u);
     const std::string job = queue.str() + "/job1.pdf";
     EXPECT_NE(extract_text(job).find("Print me"), std::string::npos);
-    if (have_tool("qpdf")) EXPECT_EQ(std::system(("qpdf --check '" + job + "' >/dev/null 2>&1").c_str()), 0);
+    if (have_tool("qpdf")) {
+        EXPECT_EQ(std::system(("qpdf --check '" + job + "' >/dev/null 2>&1").c_str()), 0);
+    }
     EXPECT_TRUE(Queue::opened().empty());
     // The file stays for the queue, private to the user; printing again replaces it.
     const std::string file = folder + "/kestova-calc-print.pdf";

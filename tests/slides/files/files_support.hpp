@@ -187,8 +187,8 @@ protected:
         kstv_task_scheduler_shutdown();
         kstv_ui_shutdown();
         kstv_shutdown();
-        setenv("PATH", old_path.c_str(), 1);
-        unsetenv("TMPDIR");
+        if (!old_path.empty()) setenv("PATH", old_path.c_str(), 1);  // empty: SetUp was skipped
+        kstv::test::restore_temp_env();
     }
 
     std::string at(const std::string& name) const { return (home.path() / name).string(); }

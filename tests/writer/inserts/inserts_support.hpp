@@ -11,6 +11,7 @@
 
 #include "app_shell/default_log.hpp"
 #include "shell_support.hpp"
+#include "support/log_capture.hpp"
 
 namespace kestova::writer::test {
 
@@ -25,28 +26,7 @@ inline uint64_t pixel_hash(const uint32_t* pixels, size_t count) {
     return h;
 }
 
-// The default logger's lines while it lives.
-class LogCapture {
-public:
-    LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_)) {
-        app::default_log().sinks().push_back(sink_);
-    }
-    ~LogCapture() {
-        auto& sinks = app::default_log().sinks();
-        for (auto it = sinks.begin(); it != sinks.end(); ++it)
-            if (*it == sink_) {
-                sinks.erase(it);
-                break;
-            }
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    std::string text() const { return stream_.str(); }
-
-private:
-    std::ostringstream stream_;
-    std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
-};
+using LogCapture = kstv::test::ProgramLogCapture;
 
 using Step = DialogScript::Step;
 

@@ -141,7 +141,7 @@ struct Call {
 std::vector<Call> g_calls;
 
 void rec_begin(kstv_pdf* pdf) {
-    g_calls.push_back({"page"});
+    g_calls.push_back({"page", "", 0, 0, 0, 0, 0, 0, 0});
     kstv_pdf_begin_page(pdf);
 }
 void rec_text(kstv_pdf* pdf, double x, double y, double size, int flags, uint32_t rgb, const char* text) {

@@ -3,6 +3,8 @@
 // qpdf and pdftotext, and the mail links the stub xdg-open receives.
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "kstv_platform/utf8.hpp"
 #include "review_support.hpp"
 
@@ -22,16 +24,34 @@ TEST_F(MailCommandsTest, RecipientsLoadWithOrWithoutAMarkAndARefusedFileKeepsThe
         EXPECT_EQ(e().merge_source.headers, (std::vector<std::string>{"a", "b"}));
     }
     const std::string kept = at("r3.csv");
-    const std::string refused = "Could not read the CSV (a header row and at least one recipient are required).";
-    choose_recipients(file("header.csv", "Name,Email\r\n"));
-    EXPECT_EQ(last_message(), refused);
-    // A FIFO in place of the chosen file is refused at once, without blocking on its open.
-    const std::string fifo = at("pipe.csv");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    e().mail_load_recipients(fifo);
-    EXPECT_EQ(last_message(), refused);
-    e().mail_load_recipients(at("missing.csv"));
-    EXPECT_EQ(last_message(), refused);
+    // Each refused with the message, at once (a FIFO's open would block; the large file is not
+    // read), and the list loaded before stays.
+    const struct {
+        const char* what;
+        std::function<std::string()> make;
+    } refused_files[] = {
+        {"a file of no bytes", [this] { return file("empty.csv", ""); }},
+        {"a header row alone", [this] { return file("header.csv", "Name,Email\r\n"); }},
+        {"a FIFO", [this] {
+             const std::string path = at("pipe.csv");
+             EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+             return path;
+         }},
+        {"a file of 300 MiB", [this] {
+             const std::string path = file("huge.csv", "Name\nAna\n");
+             fs::resize_file(path, 300u << 20);  // sparse: nothing written but the first line
+             return path;
+         }},
+        {"a missing file", [this] { return at("missing.csv"); }},
+    };
+    for (const auto& c : refused_files) {
+        g_messages.clear();
+        e().mail_load_recipients(c.make());
+        EXPECT_EQ(last_title(), "Select Recipients") << c.what;
+        EXPECT_EQ(last_message(), "Could not read the CSV (a header row and at least one recipient are required).")
+            << c.what;
+        EXPECT_EQ(e().merge_source.path, kept) << c.what;
+    }
     w->on_command("mail.datasource");
     EXPECT_EQ(last_title(), "Data Source");
     EXPECT_EQ(last_message(), "Source: " + kept + "\nColumns (2): a, b\nRecipients: 1 (1 included)");

@@ -32,60 +32,75 @@ MergeSource load(const std::string& csv) {
 struct CsvCase {
     const char* what;
     std::string bytes;
-    std::vector<std::string> headers;
-    Rows records;
+    std::vector<std::string> headers;  // none: refused, the earlier list kept
+    Rows records;                      // the first records, all of them unless `count` says more
+    size_t count = 0;
 };
 
-TEST(RecipientCsv, DialectCases) {
-    const std::vector<CsvCase> cases = {
+// `rows` lines of `row` after the header row `header`.
+std::string lines(const std::string& header, const std::string& row, size_t rows) {
+    std::string out = header + "\n";
+    out.reserve(out.size() + rows * (row.size() + 1));
+    for (size_t i = 0; i < rows; ++i) out += row + "\n";
+    return out;
+}
+
+TEST(RecipientCsv, DialectAndLimitCases) {
+    const size_t four_wide = kMaxRecipientCells / 4;  // records of a four-column list at the cell limit
+    std::vector<CsvCase> cases = {
         {"CR LF lines", "a,b\r\n1,2\r\n", {"a", "b"}, {{"1", "2"}}},
         {"byte-order mark dropped", "\xEF\xBB\xBF" "a,b\r\n1,2\r\n", {"a", "b"}, {{"1", "2"}}},
+        {"two bytes are never a byte-order mark", "\xEF\xBB\nx", {"\xEF\xBB"}, {{"x"}}},
         {"quoted comma, line break and doubled quote", "a,b\n\"x,\r\ny\"\"z\",2\n", {"a", "b"}, {{"x,\r\ny\"z", "2"}}},
+        {"a quoted header cell", "\"h\"\"1\",h2\n1,2\n", {"h\"1", "h2"}, {{"1", "2"}}},
         {"text after a closing quote continues the cell", "a,b\n\"ab\"c,d\n", {"a", "b"}, {{"abc", "d"}}},
-        {"a quote inside a cell is a character", "a,b\nx\"y,2\n", {"a", "b"}, {{"x\"y", "2"}}},
-        {"lone CR outside quotes is skipped", "a,b\r1,\r2\n", {"a", "b1", "2"}, {}},
+        {"a quote inside a cell is a character", "a,b\nx\"y,\"z\"\n", {"a", "b"}, {{"x\"y", "z"}}},
+        {"a quote after a closing one is a character", "a,b\n\"x\"y\"z,2\n", {"a", "b"}, {{"xy\"z", "2"}}},
+        {"lone CR outside quotes is skipped", "a,b\r1,\r2\n", {}, {}},
+        {"a quote after a skipped CR still opens quoting", "a,b\nx,\r\"q,\"\n", {"a", "b"}, {{"x", "q,"}}},
+        {"an empty quoted cell, a CR, then quoting opens again", "a,b\nx,\"\"\r\"q,\"\n", {"a", "b"}, {{"x", "q,"}}},
+        {"pairs of quotes right after the opening one", "a,b\nx,\"\"\"\"\"q,\"\n", {"a", "b"}, {{"x", "\"\"q,"}}},
         {"short row padded, long row cut", "a,b,c\n1\n1,2,3,4,5\n", {"a", "b", "c"}, {{"1", "", ""}, {"1", "2", "3"}}},
-        {"blank lines add nothing; a lone comma adds two empty cells", "a,b\n\n,\n\n1,2", {"a", "b"},
+        {"blank lines add nothing; a lone comma adds two empty cells", "\n\na,b\n\n,\n\"\"\n1,2", {"a", "b"},
          {{"", ""}, {"1", "2"}}},
-        {"unterminated quote runs to the end", "a,b\n\"1,2\n3", {"a", "b"}, {{"1,2\n3", ""}}},
+        {"unterminated quote runs to the end", "a,b\n\"1,2\n3\"\"", {"a", "b"}, {{"1,2\n3\"", ""}}},
+        {"a quote opening at the very end", "a,b\n1,\"", {"a", "b"}, {{"1", ""}}},
         {"NUL and invalid bytes kept as they are", std::string("a,b\n\0x,\xFF\xC2\n", 10), {"a", "b"},
          {{std::string("\0x", 2), "\xFF\xC2"}}},
+        {"no bytes", "", {}, {}},
+        {"a byte-order mark alone", "\xEF\xBB\xBF", {}, {}},
+        {"a header row alone", "Name,Email\r\n", {}, {}},
+        {"blank lines alone", "\n\n\r\n", {}, {}},
+        {"a lone comma is a header row alone", ",", {}, {}},
+        {"records at the cell limit", lines("a,b,c,d", "1", four_wide), {"a", "b", "c", "d"}, {{"1", "", "", ""}},
+         four_wide},
+        {"one record over the cell limit", lines("a,b,c,d", "1", four_wide + 1), {}, {}},
+        {"a header row over the cell limit", std::string(kMaxRecipientCells, ',') + "\nx\n", {}, {}},
+        // A wide header over many short rows would pad into millions of cells: refused, not grown.
+        {"a wide header over short rows", lines(std::string(1u << 20, ','), "x", 40), {}, {}},
+        {"over the size limit", std::string(kMaxRecipientFileBytes + 1, 'x'), {}, {}},
     };
-    for (const CsvCase& c : cases) {
-        MergeSource s;
-        const bool ok = merge_load_csv(c.bytes, "r.csv", s);
-        if (c.records.empty()) {
+    for (CsvCase& c : cases) {
+        MergeSource s = load("Name\nAna\n");
+        const bool ok = merge_load_csv(std::move(c.bytes), "new.csv", s);
+        c.bytes.clear();
+        if (c.headers.empty()) {
             EXPECT_FALSE(ok) << c.what;
+            EXPECT_EQ(s.path, "r.csv") << c.what;
+            ASSERT_EQ(s.records.size(), 1u) << c.what;
+            EXPECT_EQ(s.records[0][0], "Ana") << c.what;
             continue;
         }
         ASSERT_TRUE(ok) << c.what;
+        EXPECT_EQ(s.path, "new.csv") << c.what;
         EXPECT_EQ(s.headers, c.headers) << c.what;
-        EXPECT_EQ(rows_of(s), c.records) << c.what;
-        EXPECT_EQ(s.included, std::vector<bool>(c.records.size(), true)) << c.what;
-        EXPECT_EQ(s.path, "r.csv");
+        const size_t count = c.count != 0 ? c.count : c.records.size();
+        ASSERT_EQ(s.records.size(), count) << c.what;
+        Rows first = rows_of(s);
+        first.resize(c.records.size());
+        EXPECT_EQ(first, c.records) << c.what;
+        EXPECT_EQ(s.included, std::vector<bool>(count, true)) << c.what;
     }
-}
-
-TEST(RecipientCsv, TooFewRowsKeepsTheOldList) {
-    MergeSource s = load("Name\nAna\n");
-    for (const std::string bytes : {"", "\xEF\xBB\xBF", "Name,Email\r\n", "\n\n\r\n", "\xEF\xBB", ","}) {
-        EXPECT_FALSE(merge_load_csv(bytes, "other.csv", s)) << bytes;
-        EXPECT_EQ(s.path, "r.csv");
-        ASSERT_EQ(s.records.size(), 1u);
-        EXPECT_EQ(s.records[0][0], "Ana");
-    }
-    // Two bytes are never a byte-order mark: they stay as the header's text.
-    EXPECT_EQ(load("\xEF\xBB\nx").headers[0], "\xEF\xBB");
-}
-
-TEST(RecipientCsv, CellsOfAHugeHeaderRowAreBounded) {
-    // A wide header over many short rows would pad into millions of cells: refused, not grown.
-    std::string bytes(1u << 20, ',');
-    bytes += '\n';
-    for (int i = 0; i < 40; ++i) bytes += "x\n";
-    MergeSource s;
-    EXPECT_FALSE(merge_load_csv(bytes, "wide.csv", s));
-    EXPECT_FALSE(s.loaded());
 }
 
 TEST(RecipientCsv, ColumnsChosenFromTheHeaders) {

@@ -29,4 +29,12 @@ struct CNumber {
 // caller decides what it accepts. A NUL byte ends the text. errno is left as it was.
 CNumber read_c_number(std::string_view text);
 
+// The value of a hexadecimal digit (either case), or -1.
+inline int hex_digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace kstv::platform

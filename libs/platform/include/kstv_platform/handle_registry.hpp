@@ -57,4 +57,28 @@ private:
     uint64_t next_;  // guarded by lock_; only ever grows
 };
 
+// The registry behind one kind of opaque C handle (`Handle`, never defined) of the whole process:
+// made on first use and never freed, so calls during process exit still find a table. `First`
+// is the kind's own first value, so handles of different kinds never coincide.
+template <typename T, typename Handle, uint64_t First>
+class ProcessHandles {
+public:
+    static Handle* insert(std::shared_ptr<T> object) {
+        return reinterpret_cast<Handle*>(table().insert(std::move(object)));
+    }
+    // The object of a handle; null for a null or unknown handle.
+    static std::shared_ptr<T> find(const Handle* handle) {
+        return handle == nullptr ? nullptr : table().find(reinterpret_cast<uint64_t>(handle));
+    }
+    static void erase(const Handle* handle) {
+        if (handle != nullptr) table().erase(reinterpret_cast<uint64_t>(handle));
+    }
+
+private:
+    static HandleRegistry<T>& table() {
+        static HandleRegistry<T>* registry = new HandleRegistry<T>(First);
+        return *registry;
+    }
+};
+
 }  // namespace kstv::platform

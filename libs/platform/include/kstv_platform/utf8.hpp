@@ -33,4 +33,9 @@ void append_code_point_bytes(std::string& out, std::uint32_t cp);
 // the code point in *cp; a malformed sequence takes 1 byte and gives U+FFFD.
 std::size_t decode_utf8(std::string_view text, std::size_t i, std::uint32_t* cp);
 
+// The same check: the character's length in bytes with *cp, or 0 for a malformed sequence, with
+// *bad the length of its maximal malformed part (at least 1), which Unicode's recommended practice
+// replaces by one U+FFFD.
+std::size_t decode_utf8_checked(std::string_view text, std::size_t i, std::uint32_t* cp, std::size_t* bad);
+
 }  // namespace kstv::platform
