@@ -411,6 +411,21 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
         if (!s) return r1 - 1;  // every cell reads "#REF!"
         return last_stored_row(*s, rect, s.get() == &sheet);
     };
+    const SpillGetter spill_of = [&sheet](const std::string& name, int32_t c, int32_t r, int32_t& last_col,
+                                          int32_t& last_row) {
+        SheetPtr other;
+        const Sheet* s = &sheet;
+        if (!name.empty()) {
+            other = sheet_by_name(to_lower(name));
+            if (!other) return false;
+            s = other.get();
+        }
+        const SpillArea* area = s->spills.of_anchor(cell_key(c, r));
+        if (!area) return false;
+        last_col = area->c2;
+        last_row = area->r2;
+        return true;
+    };
     const ModelResolver resolver = model_is_empty() ? ModelResolver() : build_model_resolver();
     const HostServiceFn host =
         sheet.host_service ? host_service_from_callback(sheet.host_service, sheet.host_user) : HostServiceFn();
@@ -436,7 +451,7 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
     }
     const EvalResult result =
         tokens ? evaluate_tokens(std::move(tokens), cells, other, names, col, row, CellInfoGetter(), resolver, host,
-                                 scanner, &numbers, &spans, &blocks, &extent, true)
+                                 scanner, &numbers, &spans, &blocks, &extent, true, &spill_of)
                : evaluate_formula(cell.f->formula, cells, other, names, col, row, CellInfoGetter(), resolver, host,
                                   scanner);
     cell.result_is_text = false;

@@ -109,6 +109,10 @@ using BlockExtent = std::function<int32_t(const std::string& sheet, int32_t c1, 
 inline constexpr int64_t kSparseReadCells = 4096;
 using HostServiceFn =
     std::function<Value(const std::string& kind, const std::string& text, const std::string& payload)>;
+// The spill anchored at a cell (sheet empty for the formula's own): its last column and row;
+// false when the cell anchors no spill.
+using SpillGetter = std::function<bool(const std::string& sheet, int32_t col, int32_t row, int32_t& last_col,
+                                       int32_t& last_row)>;
 
 // The data model seen through five callbacks, each possibly missing.
 struct ModelResolver {
@@ -189,6 +193,7 @@ public:
     const NumberSpanScanner* span_scanner = nullptr;
     const BlockReader* block_reader = nullptr;
     const BlockExtent* block_extent = nullptr;
+    const SpillGetter* spill_getter = nullptr;
     int32_t cur_col = -1;
     int32_t cur_row = -1;
     std::string row_table;
@@ -232,6 +237,8 @@ public:
     // checked the rectangle against kMaxRangeCells.
     void read_block(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2, std::vector<Value>& out);
     Value cell_value(int32_t col, int32_t row) { return ref_value(std::string(), col, row); }
+    // The whole spill anchored at the cell (A1#); "#REF!" when it anchors none.
+    Value spill_value(const std::string& sheet, int32_t col, int32_t row);
     Value parse_name();
     Value name_value(const std::string& name);
     bool measure_value(const std::string& name, Value& out);
@@ -367,7 +374,8 @@ EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const S
                            const ModelResolver& resolver, const HostServiceFn& host_service,
                            const RangeScanner& scanner, const NumberScanner* numbers = nullptr,
                            const NumberSpanScanner* spans = nullptr, const BlockReader* blocks = nullptr,
-                           const BlockExtent* extent = nullptr, bool keep_tail = false);
+                           const BlockExtent* extent = nullptr, bool keep_tail = false,
+                           const SpillGetter* spill = nullptr);
 
 // Convenience for callers with only a cell getter.
 EvalResult evaluate_formula(const std::string& text, const CellGetter& cells);

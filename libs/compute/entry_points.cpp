@@ -28,6 +28,7 @@ void Engine::inherit_context(const Engine& parent) {
     span_scanner = parent.span_scanner;
     block_reader = parent.block_reader;
     block_extent = parent.block_extent;
+    spill_getter = parent.spill_getter;
     cur_col = parent.cur_col;
     cur_row = parent.cur_row;
     row_table = parent.row_table;
@@ -108,7 +109,7 @@ EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const S
                            const ModelResolver& resolver, const HostServiceFn& host_service,
                            const RangeScanner& scanner, const NumberScanner* numbers,
                            const NumberSpanScanner* spans, const BlockReader* blocks,
-                           const BlockExtent* extent, bool keep_tail) {
+                           const BlockExtent* extent, bool keep_tail, const SpillGetter* spill) {
     EvalResult result;
     try {
         Engine e;
@@ -117,6 +118,7 @@ EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const S
         if (spans && *spans) e.span_scanner = spans;
         if (blocks && *blocks) e.block_reader = blocks;
         if (extent && *extent) e.block_extent = extent;
+        if (spill && *spill) e.spill_getter = spill;
         e.cell_getter = &cells;
         if (sheet_cells) e.sheet_cell_getter = &sheet_cells;
         if (names) e.name_getter = &names;

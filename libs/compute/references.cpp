@@ -103,7 +103,10 @@ bool same_value(const Value& a, const Value& b) {
 
 Value Engine::parse_name() {
     const std::string n = cur().text;
+    const std::string sheet = cur().sheet;
     advance();
+    // Sheet1!name: a name of that sheet's scope, never a LET name or a function.
+    if (!sheet.empty()) return name_value(sheet + "!" + n);
     if (cur().kind == TokKind::LParen) {
         advance();
         if (n == "LET") return eval_let(*this, split_args());
@@ -129,9 +132,8 @@ Value Engine::parse_name() {
         if (it != scope->end()) return it->second;
     }
     if (n == "TRUE" || n == "FALSE") return Value::boolean(n == "TRUE");
-    Value v = name_value(n);
-    if (v.is_error("#NAME?")) fail("undefined name: " + n);
-    return v;
+    // A name nobody defines is "#NAME?" where it stands, as other programs show it.
+    return name_value(n);
 }
 
 Value Engine::name_value(const std::string& name) {

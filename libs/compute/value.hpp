@@ -214,7 +214,8 @@ Value concat_values(const Value& x, const Value& y);
 Value divide_values(const Value& x, const Value& y);  // no zero test: only "%" divides by it
 Value negate_value(const Value& y);                   // a logical loses its flag
 
-// Text helpers: ASCII-only case mapping, trimming of blanks, cutting UTF-8 into characters.
+// Text helpers: case mapping of every letter (unicode_text.hpp), trimming of blanks, cutting UTF-8
+// into characters.
 std::string to_lower(std::string s);
 std::string to_upper(std::string s);
 void trim_spaces(std::string& s);

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "unicode_text.hpp"
+
 namespace kestova::compute::internal {
 
 
@@ -362,17 +364,9 @@ Value broadcast_negate(const Value& a) {
     return broadcast(a, Value(), [](const Value& x, const Value&) { return negate_value(x); });
 }
 
-std::string to_lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-}
+std::string to_lower(std::string s) { return unicode_lower(s); }
 
-std::string to_upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
-}
+std::string to_upper(std::string s) { return unicode_upper(s); }
 
 void trim_spaces(std::string& s) {
     const size_t first = s.find_first_not_of(' ');

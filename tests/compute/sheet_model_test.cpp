@@ -22,7 +22,7 @@ TEST(SheetNames, DefineListLookUpAndRemove) {
     s.set("A2", "1");
     s.set("B10", "2");
     s.set("D1", "=SUM(Sales)");
-    EXPECT_EQ(s.display("D1"), "#ERROR!");
+    EXPECT_EQ(s.display("D1"), "#NAME?");
     const int32_t before = kstv_sheet_name_count();
     kstv_sheet_define_name(s.h, "Sales", "Sheet2!$B$2:$A$10");
     EXPECT_EQ(s.display("D1"), "3");
@@ -60,7 +60,7 @@ TEST(SheetNames, DefineListLookUpAndRemove) {
     EXPECT_EQ(kstv_sheet_name_at(-1, nullptr, nullptr, nullptr, nullptr, nullptr), 2);
     kstv_sheet_define_name(s.h, "Sales", "");
     EXPECT_EQ(kstv_sheet_name_count(), before);
-    EXPECT_EQ(s.display("D1"), "#ERROR!");
+    EXPECT_EQ(s.display("D1"), "#NAME?");
 }
 
 TEST(SheetNames, WholeColumnNameHasRangeShapedEdges) {
@@ -149,7 +149,7 @@ TEST(SheetModel, MeasuresAndRelationships) {
     EXPECT_STREQ(name, "totalsales");
     EXPECT_STREQ(expr, "4");
     kstv_sheet_define_measure("totalsales", "");
-    EXPECT_EQ(s.display("A2"), "#ERROR!");
+    EXPECT_EQ(s.display("A2"), "#NAME?");
     EXPECT_EQ(kstv_sheet_measure_at(-1, nullptr, nullptr, nullptr, nullptr), 2);
 
     kstv_sheet_clear_relationships();

@@ -90,7 +90,7 @@ TEST(TextFunctions, JoiningLengthCaseAndTrimming) {
         {"LEN(1/0)", "ok error #DIV/0!"},
         {"LEN(12.5)", "ok number 4"},
         {"PHONETIC(12)", "ok text 12"},
-        {"UPPER(\"aé\")", "ok text Aé"},
+        {"UPPER(\"aé\")", "ok text AÉ"},
         {"LOWER(\"ABC\")", "ok text abc"},
         {"TRIM(\"  a   b  \")", "ok text a b"},
         {"TRIM(\"   \")", "ok text "},

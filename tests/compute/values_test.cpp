@@ -172,7 +172,9 @@ TEST(ValueText, HelpersAndColumnLetters) {
     for (auto [c, letters] : cols) EXPECT_EQ(column_letters_from_index(c), letters);
     EXPECT_EQ(column_name(27), "AB");
     EXPECT_EQ(cell_address_text(27, 9), "AB10");
-    EXPECT_EQ(to_upper("aé-z"), "Aé-Z");
+    // Every letter changes case; a byte that starts no character stays.
+    EXPECT_EQ(to_upper("aé-z\xC3"), "AÉ-Z\xC3");
+    EXPECT_EQ(to_lower("ÉCOLE ΣΑΣ"), "école σασ");
     std::string s = "  a b \t ";
     trim_spaces(s);
     EXPECT_EQ(s, "a b \t");

@@ -34,7 +34,8 @@ Value Engine::apply(const std::string& name, const Args& args) {
     if (refs && is_volatile_function(name)) refs->is_volatile = true;
     if (BuiltinFn fn = builtin_functions().find(name)) return fn(*this, name, args);
     if (BuiltinFn fn = find_stand_in_function(name)) return fn(*this, name, args);
-    fail("unknown function: " + name);
+    // An unknown function is "#NAME?" where it stands (other programs show the same) and its text
+    // stays for the save.
     return Value::error("#NAME?");
 }
 
