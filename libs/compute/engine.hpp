@@ -403,6 +403,9 @@ bool is_simple_range(const TokenVector& arg);
 bool is_comparison_operator(const std::string& op);
 // Functions whose result may differ between two calls with the same arguments.
 bool is_volatile_name(const std::string& name);
+// An upper-cased function name without the prefixes workbook files store some functions with
+// (_XLFN. and _XLWS., as in _XLFN._XLWS.SORT): the name the functions are known by.
+std::string bare_function_name(const std::string& name);
 // Whether calls of the lambda with equal arguments give equal results: no volatile function in
 // its body or in the lambdas it captured.
 bool lambda_is_pure(const LambdaData& fn);

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "formula_shift.hpp"
+#include "xlsx_formula_prefixes.hpp"
 #include "iso_date.hpp"
 #include "lenient_number.hpp"
 #include "xlsx_cell_ref.hpp"
@@ -105,6 +106,10 @@ private:
         } else {
             return false;
         }
+        if (formula_from_file(std::string_view(scratch_).substr(1), readable_)) {
+            scratch_.resize(1);
+            scratch_ += readable_;
+        }
         cell.formula = true;
         send(cell, scratch_.c_str());
         return true;
@@ -151,6 +156,7 @@ private:
     CellSink& sink_;
     std::unordered_map<int64_t, SharedMaster> masters_;
     std::string scratch_;
+    std::string readable_;  // a formula without the file's prefixes
     int32_t r_next_ = 0;
     int32_t c_next_ = 0;
     int64_t delivered_ = 0;

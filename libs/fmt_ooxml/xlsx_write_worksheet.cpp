@@ -8,6 +8,7 @@
 #include <map>
 
 #include "part_writer.hpp"
+#include "xlsx_formula_prefixes.hpp"
 #include "xlsx_write_text.hpp"
 
 namespace kestova::ooxml {
@@ -145,7 +146,9 @@ void append_cell(std::string& x, const kstv_xlsx_cell_ms& c, StyleRegistry& regi
     if (style != 0) append_int_attr(x, "s", style);
     if (has_formula_text(c)) {
         has_formula = true;
-        const std::string_view formula = c.formula[0] == '=' ? c.formula + 1 : c.formula;
+        std::string_view formula = c.formula[0] == '=' ? c.formula + 1 : c.formula;
+        std::string stored;
+        if (formula_to_file(formula, stored)) formula = stored;
         // A text result stays text for readers that show cached values.
         const bool text_result = c.type == 0 && c.text != nullptr;
         x += text_result ? " t=\"str\"><f>" : " t=\"n\"><f>";

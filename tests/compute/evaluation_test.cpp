@@ -86,6 +86,28 @@ TEST(Evaluation, UnknownNamesAndErrorLiterals) {
     for (const Case& c : cases) EXPECT_EQ(outcome(sheet.eval(c.formula)), c.expected) << c.formula;
 }
 
+// Workbook files store newer functions as _xlfn.NAME (FILTER and SORT _xlfn._xlws.NAME): typed
+// or read so, they are the functions they name.
+TEST(Evaluation, FilePrefixesNameTheFunctions) {
+    TestSheet sheet;
+    sheet.set("A1", Value::number(3));
+    const Case cases[] = {
+        {"_xlfn.CONCAT(\"a\",\"b\")", "ok text ab"},
+        {"_xlfn.STDEV.S(1,2,3)", "ok number 1"},
+        {"_xlfn._xlws.SORT({3;1;2})", "ok array 3x1: 1; 2; 3"},
+        {"_xlfn.LET(x,2,x*A1)", "ok number 6"},
+        {"_xlfn.LAMBDA(x,x+1)(4)", "ok number 5"},
+        {"_XLFN.IFS(FALSE,1,TRUE,2)", "ok number 2"},
+        {"_xlfn.FOOBAR(1)", "ok error #NAME?"},
+        {"_xlfn.(1)", "ok error #NAME?"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outcome(sheet.eval(c.formula)), c.expected) << c.formula;
+    FormulaRefs refs;
+    std::string error;
+    ASSERT_TRUE(analyze_formula("_xlfn.RANDARRAY(2)", refs, error));
+    EXPECT_TRUE(refs.is_volatile);
+}
+
 TEST(Evaluation, NestingIsBounded) {
     TestSheet sheet;
     auto nested = [](int depth) {

@@ -390,5 +390,33 @@ TEST(SheetSpill, ReadersHereAndOnOtherSheetsFollowTheArea) {
     EXPECT_EQ(two.display("A2"), "6");
 }
 
+// A1# reads the whole spill anchored at A1, here and from other sheets, and follows it as it grows,
+// shrinks, is blocked or stops.
+TEST(SheetSpill, SpillReferenceReadsTheWholeArea) {
+    TestSheet one("SpillRefOne"), two("SpillRefTwo");
+    one.set("B1", "3");
+    one.set("A1", "=SEQUENCE(B1)");
+    one.set("D1", "=SUM(A1#)");
+    one.set("D2", "=COUNT($A$1#)");
+    one.set("D3", "=C1#");
+    two.set("A1", "=SUM(SpillRefOne!A1#)*10");
+    two.set("A2", "=SUM('SpillRefOne'!A1#)");
+    EXPECT_EQ(one.display("D1"), "6");
+    EXPECT_EQ(one.display("D2"), "3");
+    EXPECT_EQ(one.display("D3"), "#REF!");  // C1 anchors nothing
+    EXPECT_EQ(two.display("A1"), "60");
+    one.set("B1", "5");
+    EXPECT_EQ(one.display("D1"), "15");
+    EXPECT_EQ(two.display("A2"), "15");
+    one.set("A4", "x");  // blocks the spill
+    EXPECT_EQ(one.display("D1"), "#REF!");
+    one.set("A4", "");
+    kstv_sheet_recalc_all(one.h);
+    EXPECT_EQ(one.display("D2"), "5");
+    one.set("A1", "=7");  // no array: nothing anchored
+    EXPECT_EQ(one.display("D1"), "#REF!");
+    EXPECT_EQ(two.display("A1"), "#REF!");
+}
+
 }  // namespace sheet_spill_cases
 }  // namespace kestova::compute::testing

@@ -73,9 +73,10 @@ TEST(SubtotalFunctions, Results) {
 
 TEST(SubtotalFunctions, ArityMessages) {
     TestSheet s;
+    // Without k the function gives its own error, and the formula stands.
     const EvalResult need_k = s.eval("AGGREGATE(14,6,A1:B2)");
-    EXPECT_EQ(need_k.error_text, "AGGREGATE needs array + k");
-    EXPECT_FALSE(need_k.ok);
+    EXPECT_TRUE(need_k.ok);
+    EXPECT_EQ(outcome(need_k), "ok error #VALUE!");
     EXPECT_EQ(s.eval("SUBTOTAL(9)").error_text, "SUBTOTAL needs func + range");
     EXPECT_EQ(s.eval("AGGREGATE()").error_text, "AGGREGATE needs func + range");
 }

@@ -140,10 +140,8 @@ Value fn_subtotal(Engine& e, const std::string& name, const Args& args) {
         skip_errors = option == 2 || option == 3 || option == 6 || option == 7;
         first_data = 2;
         if (fn >= 14 && fn <= 19) {
-            if (args.size() < 4) {
-                e.fail("AGGREGATE needs array + k");
-                return Value::error("#VALUE!");
-            }
+            // Without k the function's own error, not a failed formula.
+            if (args.size() < 4) return Value::error("#VALUE!");
             if (!e.arg_number(args, args.size() - 1, 0, k, err)) return err;
             end_data = args.size() - 1;
         }
