@@ -150,12 +150,21 @@ KSTV_API int32_t kstv_sheet_next_cells(kstv_sheet* sheet, int32_t first_col, int
  * other sheets, unless a bulk update is open. 2 "bad sheet/coords". */
 KSTV_API kstv_result kstv_sheet_set_cell(kstv_sheet* sheet, int32_t col, int32_t row, const char* text,
                                          kstv_error* err);
+/* Sets a cell to the logical constant TRUE (value not 0) or FALSE, as a workbook file's boolean
+ * cell holds it: formulas read a logical (ISLOGICAL is TRUE; in arithmetic TRUE is 1), the kind is
+ * 1 with the number 1 or 0, and the display and the input are "TRUE" or "FALSE". The text "TRUE"
+ * given to kstv_sheet_set_cell stays a text; a host that reads typed TRUE and FALSE as logicals
+ * calls this instead. Evaluates like kstv_sheet_set_cell; 2 "bad sheet/coords". */
+KSTV_API kstv_result kstv_sheet_set_cell_logical(kstv_sheet* sheet, int32_t col, int32_t row, int32_t value,
+                                                 kstv_error* err);
 /* Sets the number format code of a cell (creating an empty cell if needed). */
 KSTV_API kstv_result kstv_sheet_set_cell_format(kstv_sheet* sheet, int32_t col, int32_t row,
                                                 const char* format, kstv_error* err);
-/* 0 empty or missing, 1 number, 2 text, 3 formula, 4 error (formula error or spilled error). */
+/* 0 empty or missing, 1 number (a logical constant too), 2 text, 3 formula, 4 error (formula error
+ * or spilled error). */
 KSTV_API int32_t kstv_sheet_cell_kind(kstv_sheet* sheet, int32_t col, int32_t row);
-/* The number of a number cell, numeric formula result (TRUE 1) or numeric spill member; else 0. */
+/* The number of a number or logical cell, numeric formula result (TRUE 1) or numeric spill
+ * member; else 0. */
 KSTV_API double kstv_sheet_cell_number(kstv_sheet* sheet, int32_t col, int32_t row);
 /* The text shown: error text, formatted number, text, TRUE/FALSE. */
 KSTV_API kstv_result kstv_sheet_cell_display(kstv_sheet* sheet, int32_t col, int32_t row, char* out,

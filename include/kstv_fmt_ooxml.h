@@ -72,10 +72,11 @@ typedef struct kstv_xlsx_style {
 } kstv_xlsx_style;
 
 /* One cell of a sheet. `type` 1: the value is `number` (numbers, and dates read as serials);
- * type 0: the value is text. The reader fills exactly one of `text` and `formula` for type 0:
- * `formula` ("=" first) only for a cell the file stores as a formula, whose cached result is not
- * passed on; `text` for every other value (strings, also those beginning with "=", "TRUE" and
- * "FALSE" for booleans, error texts such as "#DIV/0!", dates that could not be read). */
+ * type 2: a logical value (a boolean cell of the file), `number` 1 or 0 and `text` "TRUE" or
+ * "FALSE"; type 0: the value is text. The reader fills exactly one of `text` and `formula` for
+ * type 0: `formula` ("=" first) only for a cell the file stores as a formula, whose cached result
+ * is not passed on; `text` for every other value (strings, also those beginning with "=", "TRUE"
+ * and "FALSE" stored as strings, error texts such as "#DIV/0!", dates that could not be read). */
 typedef struct kstv_xlsx_cell_ms {
     int32_t sheet; /* position in the workbook's sheet list */
     int32_t row;
@@ -205,7 +206,8 @@ typedef void (*kstv_xlsx_image_fn)(int32_t sheet_index, const kstv_xlsx_image* i
 typedef void (*kstv_xlsx_cf_rule_fn)(const kstv_xlsx_cf_rule* rule, void* user);
 
 /* The first worksheet's cells without styles. `text` is the type-0 text: formulas with their "=",
- * and a string that itself begins with "=" behind an apostrophe ("'=A1"), so that it stays text.
+ * a string that itself begins with "=" behind an apostrophe ("'=A1"), so that it stays text, and
+ * logical values as "TRUE" and "FALSE" (types are 0 and 1 only).
  * Also KSTV_ERR_NOT_FOUND "first worksheet not found" when that sheet's part is missing,
  * refused or empty. */
 KSTV_API kstv_result kstv_fmt_import_xlsx(const char* path, kstv_xlsx_cell_fn on_cell, void* user, kstv_error* error);

@@ -20,7 +20,7 @@ Value value_of(const Cell& c) {
     }
     if (c.has_error) return error_of(c);
     switch (c.kind) {
-        case 1: return Value::number(c.number);
+        case 1: return c.result_is_bool ? Value::boolean(c.number != 0) : Value::number(c.number);
         case 2: return Value::text(c.text);
         case 3:
             if (c.result_is_text) return Value::text(c.text);
@@ -271,7 +271,7 @@ bool occupied_numbers(Sheet& sheet, const Rect& rect, bool own, bool text_as_zer
         }
         // A plain number, a number result or a spilled number: what value_of gives as a number.
         const bool number = c.is_spill_member ? !c.spill_is_text
-                                              : c.kind == 1 || (c.kind == 3 && !c.result_is_text && !c.result_is_bool);
+                                              : (c.kind == 1 || c.kind == 3) && !c.result_is_text && !c.result_is_bool;
         if (number) {
             numbers.push_back(c.number);
             return true;

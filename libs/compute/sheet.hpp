@@ -116,7 +116,7 @@ struct Cell {
     int8_t kind = 0;  // 0 empty, 1 number, 2 text, 3 formula, 4 spilled error
     bool has_error = false;
     bool result_is_text = false;
-    bool result_is_bool = false;
+    bool result_is_bool = false;  // a formula's result, or (kind 1) the constant, is TRUE or FALSE
     bool is_spill_member = false;  // with spill_is_text and spill_anchor: only on cell_view's members
     bool spill_is_text = false;
     uint32_t walk_slot = 0;
@@ -578,6 +578,11 @@ bool uses_name(const std::string& entry, const std::string& n, bool is_table);
 // ---- Cell input (cell_input.cpp) ----
 bool parse_number_input(std::string_view text, double& out);
 kstv_result set_cell(SheetId id, int32_t col, int32_t row, std::string_view text, kstv_error* err);
+kstv_result set_cell_logical(SheetId id, int32_t col, int32_t row, bool value, kstv_error* err);
+// What a cell input is: text classified as typed, or a logical constant (its text TRUE or FALSE).
+enum class CellLiteral { Typed, True, False };
+kstv_result set_cell_input(SheetId id, int32_t col, int32_t row, std::string_view text, CellLiteral literal,
+                           kstv_error* err);
 std::string cell_display_text(const Cell& cell);
 
 // ---- Row and column edits (row_col_edits.cpp, formula_shift.cpp) ----

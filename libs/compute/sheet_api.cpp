@@ -272,6 +272,16 @@ KSTV_API kstv_result kstv_sheet_set_cell(kstv_sheet* sheet, int32_t col, int32_t
     }
 }
 
+KSTV_API kstv_result kstv_sheet_set_cell_logical(kstv_sheet* sheet, int32_t col, int32_t row, int32_t value,
+                                                 kstv_error* err) {
+    try {
+        return ci::set_cell_logical(ci::handle_id(sheet), col, row, value != 0, err);
+    } catch (...) {
+        ci::fill_error(err, KSTV_ERR_FAILURE, "failure");
+        return KSTV_ERR_FAILURE;
+    }
+}
+
 KSTV_API kstv_result kstv_sheet_set_cell_format(kstv_sheet* sheet, int32_t col, int32_t row, const char* format,
                                                 kstv_error* err) {
     try {

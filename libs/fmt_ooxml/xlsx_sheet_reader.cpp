@@ -131,7 +131,10 @@ private:
             const std::string& s = strings_[static_cast<std::size_t>(index)];
             if (!s.empty()) send(cell, s.c_str());
         } else if (t == "b") {
-            send(cell, in.value[0] == '0' ? "FALSE" : "TRUE");
+            const bool truth = in.value[0] != '0';
+            cell.type = 2;
+            cell.number = truth ? 1 : 0;
+            send(cell, truth ? "TRUE" : "FALSE");
         } else if (t == "e" || t == "str") {
             scratch_.assign(in.value);
             send(cell, scratch_.c_str());

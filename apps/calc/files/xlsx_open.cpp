@@ -95,7 +95,7 @@ void open_xlsx_on_cell(const kstv_xlsx_cell_ms* cell, void* user) {
     ImportedCell c;
     c.row = cell->row;
     c.col = cell->col;
-    c.type = static_cast<int8_t>(cell->type == 1 ? 1 : 0);
+    c.type = static_cast<int8_t>(cell->type == 1 || cell->type == 2 ? cell->type : 0);
     c.number = cell->number;
     const char* text = nullptr;
     if (cell->formula != nullptr && cell->formula[0] != '\0') {
@@ -219,6 +219,10 @@ void open_xlsx_on_image(int32_t index, const kstv_xlsx_image* image, void* user)
 }
 
 void store_imported_cell(kstv_sheet* sheet, const ImportedSheet& from, const ImportedCell& cell) {
+    if (cell.type == 2 && !cell.is_formula) {
+        kstv_sheet_set_cell_logical(sheet, cell.col, cell.row, cell.number != 0 ? 1 : 0, nullptr);
+        return;
+    }
     if (cell.type != 0 && !cell.is_formula) {
         char number[64];
         std::snprintf(number, sizeof number, "%.17g", cell.number);

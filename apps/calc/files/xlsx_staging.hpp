@@ -21,7 +21,7 @@ struct ImportedCell {
     double number = 0;
     int32_t text = -1;   // in ImportedSheet::texts: the formula (with "=") or the text; -1 for numbers
     int32_t style = -1;  // in ImportedSheet::styles; -1 for the default style
-    int8_t type = 0;     // 1: the value is `number`
+    int8_t type = 0;     // 1: the value is `number`; 2: a logical, `number` 1 or 0
     int8_t number_format = 0;
     bool is_formula = false;  // only a cell the file stores as a formula
 };
@@ -63,7 +63,8 @@ void open_xlsx_on_cf_rule(const kstv_xlsx_cf_rule* rule, void* user);
 // The reader's style block as a CellStyle (Calibri and 11 points are the defaults).
 CellStyle style_from_xlsx(const kstv_xlsx_style& style);
 
-// Writes a staged cell of `from`: numbers with "%.17g", formulas as formulas, texts as texts.
+// Writes a staged cell of `from`: numbers with "%.17g", logicals as logicals, formulas as formulas,
+// texts as texts.
 void store_imported_cell(kstv_sheet* sheet, const ImportedSheet& from, const ImportedCell& cell);
 
 // Stores a text so that it stays that text: behind an apostrophe when the engine would otherwise
