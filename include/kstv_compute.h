@@ -222,18 +222,48 @@ KSTV_API kstv_result kstv_sheet_delete_cols(kstv_sheet* sheet, int32_t at, int32
 KSTV_API kstv_result kstv_formula_shift_refs(const char* formula, int32_t dcols, int32_t drows, char* out,
                                              size_t* io_len);
 
-/* ---- Defined names (process-wide, lower-cased) ---- */
+/* ---- Defined names ----------------------------------------------------------------------------
+ *
+ * The names of the workbook: one registry for the process, shared by every sheet. A name belongs
+ * to the workbook or to one sheet; a sheet's own name is what that sheet's formulas mean by it
+ * (before a workbook name of the same spelling), and other sheets reach it as Sheet!name. Names
+ * compare without regard to case. Formulas using a name are evaluated again when it changes. */
 
-/* Binds NAME to a cell or block (A1 or A1:B2, "$" allowed, any "Sheet!" part ignored) of SHEET;
- * an empty ref removes it. Formulas using the name are evaluated again. Bad input is ignored. */
+/* Whether text is a name formulas can use: letters of any script, digits, "_", "." and "\",
+ * beginning with a letter, "_" or "\"; never a cell reference (A1, TAX2023) nor R1C1 style (R,
+ * C, RC, R1C1), and not TRUE or FALSE. 1 or 0 (0 also for null). */
+KSTV_API int32_t kstv_compute_is_valid_name(const char* text);
+
+/* Binds NAME, a workbook name, to a cell or block (A1 or A1:B2, "$" allowed, any "Sheet!" part
+ * ignored) of SHEET; an empty ref removes it. Bad input is ignored; the name's form is not
+ * checked. */
 KSTV_API void kstv_sheet_define_name(kstv_sheet* sheet, const char* name, const char* ref);
-/* 0 found, 5 absent, 2 null or empty name. Null outputs are skipped. */
+/* Defines, replaces or (empty or null DEFINITION) removes NAME in SCOPE (null: the workbook; else
+ * a name of that sheet). DEFINITION is a formula, a leading "=" optional, as a workbook file keeps
+ * it: a reference naming its sheet (Data!$B$2:$B$4, Data!$A:$A, 'My Sheet'!$1:$3), a constant
+ * (0.2) or any formula, evaluated where the name is used. It is stored as given, also when it
+ * does not read as a formula (a list of areas): the name then gives "#VALUE!". HIDDEN marks a
+ * name a program keeps but does not list. 0; 2 for a null name, a name kstv_compute_is_valid_name
+ * refuses or an unknown scope. */
+KSTV_API kstv_result kstv_sheet_define_name_v2(kstv_sheet* scope, const char* name, const char* definition,
+                                               int32_t hidden);
+/* The block of the workbook name NAME: its sheet and corners (a definition that is one reference
+ * of a named sheet counts). 0 found, 5 absent or no block, 2 null or empty name. Null outputs are
+ * skipped. */
 KSTV_API int32_t kstv_sheet_lookup_name(const char* name, kstv_sheet** sheet, int32_t* first_col,
                                         int32_t* first_row, int32_t* last_col, int32_t* last_row);
+/* The number of names, every scope and hidden ones included. */
 KSTV_API int32_t kstv_sheet_name_count(void);
-/* The name and its reference text (A1 or A1:B2) at index; 2 out of range. */
+/* The name at index, lower-cased, with its block's sheet and reference text (A1 or A1:B2); for a
+ * name that stands for a constant or another formula, a null sheet and its definition. 2 out of
+ * range. */
 KSTV_API int32_t kstv_sheet_name_at(int32_t index, char* name_buf, size_t* name_len, kstv_sheet** sheet,
                                     char* ref_buf, size_t* ref_len);
+/* The name at index as defined: its spelling, its scope (null for the workbook), its definition
+ * (a block bound by kstv_sheet_define_name written with its sheet's name, 'Data'!$A$1:$B$2) and
+ * whether it is hidden. Texts by the text-getter rule; null outputs are skipped. 2 out of range. */
+KSTV_API int32_t kstv_sheet_name_at_v2(int32_t index, char* name_buf, size_t* name_len, kstv_sheet** scope,
+                                       char* definition_buf, size_t* definition_len, int32_t* hidden);
 
 /* ---- Tables (process-wide) ---- */
 

@@ -366,7 +366,17 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
     };
     const NameGetter names = [id](const std::string& name, int32_t, int32_t r) {
         if (name.find('[') != std::string::npos) return resolved_range_value(resolve_structured_ref(name, id, r));
-        return resolved_range_value(resolve_name(name));
+        DefinedName found;
+        ResolvedRange block;
+        if (!find_defined_name(name, id, found) || !found.is_block() || !defined_name_block(found, block))
+            return Value::error("#NAME?");
+        return resolved_range_value(block);
+    };
+    const NameFormulaGetter name_formulas = [id](const std::string& name, std::string& formula) {
+        DefinedName found;
+        if (!find_defined_name(name, id, found) || found.is_block()) return false;
+        formula = found.definition;
+        return true;
     };
     const RangeScanner scanner = [&sheet](const std::string& name, int32_t c1, int32_t r1, int32_t c2,
                                           int32_t r2, std::vector<Value>& out) {
@@ -451,7 +461,7 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
     }
     const EvalResult result =
         tokens ? evaluate_tokens(std::move(tokens), cells, other, names, col, row, CellInfoGetter(), resolver, host,
-                                 scanner, &numbers, &spans, &blocks, &extent, true, &spill_of)
+                                 scanner, &numbers, &spans, &blocks, &extent, true, &spill_of, &name_formulas)
                : evaluate_formula(cell.f->formula, cells, other, names, col, row, CellInfoGetter(), resolver, host,
                                   scanner);
     cell.result_is_text = false;

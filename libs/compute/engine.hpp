@@ -109,6 +109,9 @@ using BlockExtent = std::function<int32_t(const std::string& sheet, int32_t c1, 
 inline constexpr int64_t kSparseReadCells = 4096;
 using HostServiceFn =
     std::function<Value(const std::string& kind, const std::string& text, const std::string& payload)>;
+// The formula (without "=") a defined name stands for; false for a name defined otherwise or not
+// at all (the name getter is asked then).
+using NameFormulaGetter = std::function<bool(const std::string& name, std::string& formula)>;
 // The spill anchored at a cell (sheet empty for the formula's own): its last column and row;
 // false when the cell anchors no spill.
 using SpillGetter = std::function<bool(const std::string& sheet, int32_t col, int32_t row, int32_t& last_col,
@@ -194,6 +197,7 @@ public:
     const BlockReader* block_reader = nullptr;
     const BlockExtent* block_extent = nullptr;
     const SpillGetter* spill_getter = nullptr;
+    const NameFormulaGetter* name_formula_getter = nullptr;
     int32_t cur_col = -1;
     int32_t cur_row = -1;
     std::string row_table;
@@ -241,6 +245,9 @@ public:
     Value spill_value(const std::string& sheet, int32_t col, int32_t row);
     Value parse_name();
     Value name_value(const std::string& name);
+    // A defined name's formula, evaluated where the name is used (its own references read from
+    // there) but without the LET names around it; "#VALUE!" when it is not one expression.
+    Value eval_name_formula(const std::string& formula);
     bool measure_value(const std::string& name, Value& out);
     bool row_context_value(const std::string& name, Value& out);
     bool column_arg(const TokenVector& tokens, std::string& table, std::string& column);
@@ -375,7 +382,7 @@ EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const S
                            const RangeScanner& scanner, const NumberScanner* numbers = nullptr,
                            const NumberSpanScanner* spans = nullptr, const BlockReader* blocks = nullptr,
                            const BlockExtent* extent = nullptr, bool keep_tail = false,
-                           const SpillGetter* spill = nullptr);
+                           const SpillGetter* spill = nullptr, const NameFormulaGetter* name_formulas = nullptr);
 
 // Convenience for callers with only a cell getter.
 EvalResult evaluate_formula(const std::string& text, const CellGetter& cells);

@@ -152,6 +152,10 @@ Value Engine::name_value(const std::string& name) {
         Value v;
         if (row_context_value(name, v)) return v;
     }
+    if (name_formula_getter && name.find('[') == std::string::npos) {
+        std::string formula;
+        if ((*name_formula_getter)(name, formula)) return eval_name_formula(formula);
+    }
     if (!name_getter) return Value::error("#NAME?");
     Value v = (*name_getter)(name, cur_col, cur_row);
     if (v.is_error("#NAME?") && name.find('[') == std::string::npos) {

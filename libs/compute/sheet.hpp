@@ -365,9 +365,19 @@ struct Sheet {
 
 using SheetPtr = std::shared_ptr<Sheet>;
 
-struct NamedRange {
-    SheetId sheet = 0;
+// A defined name of the workbook. A name of a sheet's scope (`scope` that sheet) is seen first by
+// that sheet's formulas and from elsewhere as Sheet!name; a workbook name (`scope` 0) by all.
+// It stands for a formula (`definition`, without "=": a reference such as Data!$B$2:$B$4, a
+// constant, any formula), or, defined through kstv_sheet_define_name, for a block of one sheet
+// bound by its handle (`definition` empty).
+struct DefinedName {
+    std::string spelling;  // as defined
+    SheetId scope = 0;
+    std::string definition;
+    bool hidden = false;
+    SheetId sheet = 0;  // the block's sheet and cells
     Rect rect;
+    bool is_block() const { return definition.empty(); }
 };
 
 struct ResolvedRange {
@@ -430,7 +440,7 @@ struct SheetRegistry {
     std::unordered_map<SheetCell, std::unordered_set<SheetCell, SheetCellHash>, SheetCellHash>
         cross_sheet_dependents;
     std::vector<CrossRangeEdge> cross_range_dependents;
-    OrderedRegistry<NamedRange> names;
+    OrderedRegistry<DefinedName> names;  // keyed by name_key
     OrderedRegistry<TableDef> tables;
     OrderedRegistry<std::string> measures;
     std::vector<Relationship> relationships;
@@ -602,12 +612,28 @@ kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit);
 
 // ---- Names, tables, model (names.cpp, tables.cpp, model.cpp) ----
 void define_name(SheetId sheet, const std::string& name, const std::string& ref);
+// The registry key of a name in a scope (0 the workbook): the name lower-cased, after the scope's
+// id and "!" for a sheet's own.
+std::string name_key(SheetId scope, const std::string& name);
+// Defines, replaces or (empty definition) removes a name of a scope; false, with nothing changed,
+// for a name formulas cannot use or an unknown scope.
+bool define_named_formula(SheetId scope, const std::string& name, const std::string& definition, bool hidden);
+// The name a formula of sheet `from` means by `text` (NAME, or SHEET!NAME for that sheet's own):
+// its own sheet's name first, then the workbook's. Takes the registry mutex.
+bool find_defined_name(const std::string& text, SheetId from, DefinedName& out);
+// The block a name stands for: its bound block, or a definition that is exactly one reference of
+// a named sheet (Data!$A$1:$B$4, Data!A:A). False for a constant or another formula.
+bool defined_name_block(const DefinedName& name, ResolvedRange& out);
+// The definition of a name as a file keeps it: for a bound block its reference with the sheet's
+// current name ('Data'!$A$1:$B$4), without one when the sheet has none.
+std::string name_definition_text(const DefinedName& name);
 void define_table(SheetId sheet, const std::string& name, int32_t first_col, int32_t header_row,
                   int32_t first_data_row, int32_t last_row, const std::string& headers);
 void define_measure(const std::string& name, const std::string& expression);
 void add_relationship(const std::string& from_table, const std::string& from_column,
                       const std::string& to_table, const std::string& to_column);
 void clear_relationships();
+// The block of the workbook name `text` (kstv_sheet_lookup_name).
 ResolvedRange resolve_name(const std::string& text);
 ResolvedRange resolve_structured_ref(const std::string& text, SheetId sheet, int32_t row);
 bool find_table(const std::string& lower_name, TableDef& out);

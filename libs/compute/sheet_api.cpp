@@ -456,25 +456,37 @@ KSTV_API int32_t kstv_sheet_name_count(void) {
     return static_cast<int32_t>(ci::registry().names.size());
 }
 
+namespace {
+
+// A copy of the name at index; false when the index is out of range.
+bool name_entry_at(int32_t index, ci::DefinedName& out) {
+    std::lock_guard<std::mutex> lock(ci::registry().mutex);
+    auto& entries = ci::registry().names.entries;
+    if (index < 0 || static_cast<size_t>(index) >= entries.size()) return false;
+    out = entries[static_cast<size_t>(index)].second;
+    return true;
+}
+
+}  // namespace
+
 KSTV_API int32_t kstv_sheet_name_at(int32_t index, char* name_buf, size_t* name_len, kstv_sheet** sheet,
                                     char* ref_buf, size_t* ref_len) {
     try {
-        std::string name;
-        ci::NamedRange n;
-        {
-            std::lock_guard<std::mutex> lock(ci::registry().mutex);
-            auto& entries = ci::registry().names.entries;
-            if (index < 0 || static_cast<size_t>(index) >= entries.size()) return KSTV_ERR_INVALID_ARG;
-            name = entries[static_cast<size_t>(index)].first;
-            n = entries[static_cast<size_t>(index)].second;
+        ci::DefinedName n;
+        if (!name_entry_at(index, n)) return KSTV_ERR_INVALID_ARG;
+        ci::ResolvedRange block;
+        std::string ref;
+        if (ci::defined_name_block(n, block)) {
+            ref = ci::cell_address_text(block.rect.c1, block.rect.r1);
+            if (block.rect.c1 != block.rect.c2 || block.rect.r1 != block.rect.r2) {
+                ref.push_back(':');
+                ref.append(ci::cell_address_text(block.rect.c2, block.rect.r2));
+            }
+        } else {
+            ref = n.definition;  // a constant or a formula has no block
         }
-        if (sheet) *sheet = ci::id_handle(n.sheet);
-        std::string ref = ci::cell_address_text(n.rect.c1, n.rect.r1);
-        if (n.rect.c1 != n.rect.c2 || n.rect.r1 != n.rect.r2) {
-            ref.push_back(':');
-            ref.append(ci::cell_address_text(n.rect.c2, n.rect.r2));
-        }
-        put_optional(name, name_buf, name_len);
+        if (sheet) *sheet = block.found ? ci::id_handle(block.sheet) : nullptr;
+        put_optional(ci::to_lower(n.spelling), name_buf, name_len);
         put_optional(ref, ref_buf, ref_len);
         return KSTV_OK;
     } catch (...) {
@@ -482,7 +494,43 @@ KSTV_API int32_t kstv_sheet_name_at(int32_t index, char* name_buf, size_t* name_
     }
 }
 
-// ---- Tables, measures, relationships ----
+KSTV_API kstv_result kstv_sheet_define_name_v2(kstv_sheet* scope, const char* name, const char* definition,
+                                               int32_t hidden) {
+    try {
+        if (!name) return KSTV_ERR_INVALID_ARG;
+        std::string text = str(definition);
+        if (!text.empty() && text[0] == '=') text.erase(0, 1);
+        ci::WorkbookLock workbook(true);
+        return ci::define_named_formula(scope ? ci::handle_id(scope) : 0, name, text, hidden != 0)
+                   ? KSTV_OK
+                   : KSTV_ERR_INVALID_ARG;
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+KSTV_API int32_t kstv_sheet_name_at_v2(int32_t index, char* name_buf, size_t* name_len, kstv_sheet** scope,
+                                       char* definition_buf, size_t* definition_len, int32_t* hidden) {
+    try {
+        ci::DefinedName n;
+        if (!name_entry_at(index, n)) return KSTV_ERR_INVALID_ARG;
+        if (scope) *scope = n.scope != 0 ? ci::id_handle(n.scope) : nullptr;
+        if (hidden) *hidden = n.hidden ? 1 : 0;
+        put_optional(n.spelling, name_buf, name_len);
+        put_optional(ci::name_definition_text(n), definition_buf, definition_len);
+        return KSTV_OK;
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+KSTV_API int32_t kstv_compute_is_valid_name(const char* text) {
+    try {
+        return text && ci::is_valid_name(text) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
 
 KSTV_API void kstv_sheet_define_table(kstv_sheet* sheet, const char* name, int32_t first_col, int32_t header_row,
                                       int32_t first_data_row, int32_t last_row, const char* headers) {

@@ -193,13 +193,13 @@ constexpr std::string_view kFunctionPrefix = "_xlfn.";
 constexpr std::string_view kWorksheetPrefix = "_xlws.";
 constexpr std::string_view kParameterPrefix = "_xlpm.";
 
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-bool is_letter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+char upper_ascii_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+bool ascii_letter_char(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+bool ascii_digit_char(char c) { return c >= '0' && c <= '9'; }
 
-std::string upper(std::string_view s) {
+std::string upper_ascii(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = ascii_upper(c);
+    for (char& c : out) c = upper_ascii_char(c);
     return out;
 }
 
@@ -217,30 +217,30 @@ bool is_cell_word(std::string_view w) {
     size_t i = 0;
     if (i < w.size() && w[i] == '$') ++i;
     const size_t letters = i;
-    while (i < w.size() && is_letter(w[i])) ++i;
+    while (i < w.size() && ascii_letter_char(w[i])) ++i;
     if (i == letters || i - letters > 3) return false;
     if (i < w.size() && w[i] == '$') ++i;
     const size_t digits = i;
-    while (i < w.size() && is_digit(w[i])) ++i;
+    while (i < w.size() && ascii_digit_char(w[i])) ++i;
     return i > digits && i == w.size();
 }
 
 // The formula cut into the pieces these rules look at; everything else is kept as text.
-struct Piece {
+struct FormulaPiece {
     enum Kind { Text, Word, Open, Close, BraceOpen, BraceClose, Comma, Hash, Bang, Quoted, Bracket, Space } kind;
     size_t begin = 0, end = 0;
 };
 
-bool is_word_byte(char c) {
-    return is_letter(c) || is_digit(c) || c == '_' || c == '.' || c == '\\' || c == '$' ||
+bool formula_word_byte(char c) {
+    return ascii_letter_char(c) || ascii_digit_char(c) || c == '_' || c == '.' || c == '\\' || c == '$' ||
            static_cast<unsigned char>(c) >= 0x80;
 }
 
-std::vector<Piece> cut(std::string_view f) {
-    std::vector<Piece> out;
+std::vector<FormulaPiece> cut_formula(std::string_view f) {
+    std::vector<FormulaPiece> out;
     size_t i = 0;
-    auto add = [&](Piece::Kind kind, size_t end) {
-        out.push_back(Piece{kind, i, end});
+    auto add = [&](FormulaPiece::Kind kind, size_t end) {
+        out.push_back(FormulaPiece{kind, i, end});
         i = end;
     };
     while (i < f.size()) {
@@ -255,45 +255,45 @@ std::vector<Piece> cut(std::string_view f) {
                 }
                 break;
             }
-            add(c == '"' ? Piece::Text : Piece::Quoted, std::min(k + 1, f.size()));
+            add(c == '"' ? FormulaPiece::Text : FormulaPiece::Quoted, std::min(k + 1, f.size()));
         } else if (c == '[') {
             size_t k = i + 1;
             for (int depth = 1; k < f.size() && depth > 0; ++k) {
                 if (f[k] == '[') ++depth;
                 else if (f[k] == ']') --depth;
             }
-            add(Piece::Bracket, k);
-        } else if (is_digit(c) || (c == '.' && i + 1 < f.size() && is_digit(f[i + 1]))) {
+            add(FormulaPiece::Bracket, k);
+        } else if (ascii_digit_char(c) || (c == '.' && i + 1 < f.size() && ascii_digit_char(f[i + 1]))) {
             // A number, exponent included, so that 1e5 never reads as a word.
             size_t k = i;
-            while (k < f.size() && (is_digit(f[k]) || f[k] == '.')) ++k;
+            while (k < f.size() && (ascii_digit_char(f[k]) || f[k] == '.')) ++k;
             if (k < f.size() && (f[k] == 'e' || f[k] == 'E')) {
                 size_t e = k + 1;
                 if (e < f.size() && (f[e] == '+' || f[e] == '-')) ++e;
-                if (e < f.size() && is_digit(f[e])) {
-                    while (e < f.size() && is_digit(f[e])) ++e;
+                if (e < f.size() && ascii_digit_char(f[e])) {
+                    while (e < f.size() && ascii_digit_char(f[e])) ++e;
                     k = e;
                 }
             }
-            add(Piece::Text, k);
-        } else if (is_word_byte(c)) {
+            add(FormulaPiece::Text, k);
+        } else if (formula_word_byte(c)) {
             size_t k = i;
-            while (k < f.size() && is_word_byte(f[k])) ++k;
-            add(Piece::Word, k);
+            while (k < f.size() && formula_word_byte(f[k])) ++k;
+            add(FormulaPiece::Word, k);
         } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
             size_t k = i;
             while (k < f.size() && (f[k] == ' ' || f[k] == '\t' || f[k] == '\r' || f[k] == '\n')) ++k;
-            add(Piece::Space, k);
+            add(FormulaPiece::Space, k);
         } else {
-            Piece::Kind kind = Piece::Text;
+            FormulaPiece::Kind kind = FormulaPiece::Text;
             switch (c) {
-                case '(': kind = Piece::Open; break;
-                case ')': kind = Piece::Close; break;
-                case '{': kind = Piece::BraceOpen; break;
-                case '}': kind = Piece::BraceClose; break;
-                case ',': kind = Piece::Comma; break;
-                case '#': kind = Piece::Hash; break;
-                case '!': kind = Piece::Bang; break;
+                case '(': kind = FormulaPiece::Open; break;
+                case ')': kind = FormulaPiece::Close; break;
+                case '{': kind = FormulaPiece::BraceOpen; break;
+                case '}': kind = FormulaPiece::BraceClose; break;
+                case ',': kind = FormulaPiece::Comma; break;
+                case '#': kind = FormulaPiece::Hash; break;
+                case '!': kind = FormulaPiece::Bang; break;
                 default: break;
             }
             add(kind, i + 1);
@@ -302,24 +302,24 @@ std::vector<Piece> cut(std::string_view f) {
     return out;
 }
 
-class Formula {
+class PieceList {
 public:
-    explicit Formula(std::string_view f) : f_(f), pieces_(cut(f)) {}
+    explicit PieceList(std::string_view f) : f_(f), pieces_(cut_formula(f)) {}
 
     std::string_view text(size_t i) const { return f_.substr(pieces_[i].begin, pieces_[i].end - pieces_[i].begin); }
-    Piece::Kind kind(size_t i) const { return i < pieces_.size() ? pieces_[i].kind : Piece::Space; }
+    FormulaPiece::Kind kind(size_t i) const { return i < pieces_.size() ? pieces_[i].kind : FormulaPiece::Space; }
     size_t size() const { return pieces_.size(); }
-    bool is(size_t i, Piece::Kind k) const { return i < pieces_.size() && pieces_[i].kind == k; }
+    bool is(size_t i, FormulaPiece::Kind k) const { return i < pieces_.size() && pieces_[i].kind == k; }
     // A word directly followed by "(": a call.
-    bool is_call(size_t i) const { return is(i, Piece::Word) && is(i + 1, Piece::Open); }
+    bool is_call(size_t i) const { return is(i, FormulaPiece::Word) && is(i + 1, FormulaPiece::Open); }
 
     // The ")" (or "}") that closes the piece at `open`, or size() when none does.
     size_t closing(size_t open) const {
         int depth = 0;
         for (size_t i = open; i < pieces_.size(); ++i) {
-            const Piece::Kind k = pieces_[i].kind;
-            if (k == Piece::Open || k == Piece::BraceOpen) ++depth;
-            else if ((k == Piece::Close || k == Piece::BraceClose) && --depth == 0) return i;
+            const FormulaPiece::Kind k = pieces_[i].kind;
+            if (k == FormulaPiece::Open || k == FormulaPiece::BraceOpen) ++depth;
+            else if ((k == FormulaPiece::Close || k == FormulaPiece::BraceClose) && --depth == 0) return i;
         }
         return pieces_.size();
     }
@@ -330,10 +330,10 @@ public:
         int depth = 0;
         size_t start = open + 1;
         for (size_t i = open + 1; i < close; ++i) {
-            const Piece::Kind k = pieces_[i].kind;
-            if (k == Piece::Open || k == Piece::BraceOpen) ++depth;
-            else if (k == Piece::Close || k == Piece::BraceClose) --depth;
-            else if (k == Piece::Comma && depth == 0) {
+            const FormulaPiece::Kind k = pieces_[i].kind;
+            if (k == FormulaPiece::Open || k == FormulaPiece::BraceOpen) ++depth;
+            else if (k == FormulaPiece::Close || k == FormulaPiece::BraceClose) --depth;
+            else if (k == FormulaPiece::Comma && depth == 0) {
                 args.emplace_back(start, i);
                 start = i + 1;
             }
@@ -346,8 +346,8 @@ public:
     size_t sole_word(std::pair<size_t, size_t> arg) const {
         size_t word = pieces_.size();
         for (size_t i = arg.first; i < arg.second; ++i) {
-            if (pieces_[i].kind == Piece::Space) continue;
-            if (pieces_[i].kind != Piece::Word || word != pieces_.size()) return pieces_.size();
+            if (pieces_[i].kind == FormulaPiece::Space) continue;
+            if (pieces_[i].kind != FormulaPiece::Word || word != pieces_.size()) return pieces_.size();
             word = i;
         }
         return word;
@@ -355,7 +355,7 @@ public:
 
 private:
     std::string_view f_;
-    std::vector<Piece> pieces_;
+    std::vector<FormulaPiece> pieces_;
 };
 
 // The function a stored call names without its prefixes, when they are "_xlfn." or
@@ -369,12 +369,12 @@ std::string_view without_function_prefix(std::string_view word) {
 
 // The sheet part and cell of _xlfn.ANCHORARRAY(...) starting at the call's "(": the last piece
 // before ")" and whether its inside is one cell, sheet-qualified or not.
-bool anchor_argument(const Formula& f, size_t open, size_t& close) {
+bool anchor_argument(const PieceList& f, size_t open, size_t& close) {
     close = f.closing(open);
     if (close >= f.size()) return false;
     size_t i = open + 1;
-    if ((f.is(i, Piece::Word) || f.is(i, Piece::Quoted)) && f.is(i + 1, Piece::Bang)) i += 2;
-    return i + 1 == close && f.is(i, Piece::Word) && is_cell_word(f.text(i));
+    if ((f.is(i, FormulaPiece::Word) || f.is(i, FormulaPiece::Quoted)) && f.is(i + 1, FormulaPiece::Bang)) i += 2;
+    return i + 1 == close && f.is(i, FormulaPiece::Word) && is_cell_word(f.text(i));
 }
 
 }  // namespace
@@ -388,20 +388,20 @@ const char* stored_function_prefix(std::string_view upper_name) {
 
 bool formula_from_file(std::string_view stored, std::string& out) {
     if (stored.find('_') == std::string_view::npos) return false;  // no prefix can be there
-    const Formula f(stored);
+    const PieceList f(stored);
     std::string result;
     result.reserve(stored.size());
     bool changed = false;
     for (size_t i = 0; i < f.size(); ++i) {
         const std::string_view word = f.text(i);
-        if (f.is(i, Piece::Word) && starts_with_folded(word, kParameterPrefix)) {
+        if (f.is(i, FormulaPiece::Word) && starts_with_folded(word, kParameterPrefix)) {
             result.append(word.substr(kParameterPrefix.size()));
             changed = true;
             continue;
         }
         if (f.is_call(i) && starts_with_folded(word, kFunctionPrefix)) {
             const std::string_view bare = without_function_prefix(word);
-            const std::string name = upper(bare);
+            const std::string name = upper_ascii(bare);
             size_t close = 0;
             if (name == "ANCHORARRAY" && anchor_argument(f, i + 1, close)) {
                 for (size_t k = i + 2; k < close; ++k) result.append(f.text(k));
@@ -425,12 +425,12 @@ bool formula_from_file(std::string_view stored, std::string& out) {
 
 bool formula_to_file(std::string_view formula, std::string& out) {
     if (formula.find_first_of("(#") == std::string_view::npos) return false;  // no call, no spill
-    const Formula f(formula);
+    const PieceList f(formula);
     // The parameter names of every LET and LAMBDA, marked wherever they stand inside that call.
     std::vector<bool> parameter(f.size(), false);
     for (size_t i = 0; i < f.size(); ++i) {
         if (!f.is_call(i)) continue;
-        const std::string name = upper(without_function_prefix(f.text(i)));
+        const std::string name = upper_ascii(without_function_prefix(f.text(i)));
         const bool let = name == "LET";
         if (!let && name != "LAMBDA") continue;
         const size_t close = f.closing(i + 1);
@@ -443,8 +443,8 @@ bool formula_to_file(std::string_view formula, std::string& out) {
         }
         if (names.empty()) continue;
         for (size_t k = i + 2; k < close && k < f.size(); ++k) {
-            if (!f.is(k, Piece::Word) || (k > 0 && f.is(k - 1, Piece::Bang)) || f.is(k + 1, Piece::Bang) ||
-                f.is(k + 1, Piece::Bracket))
+            if (!f.is(k, FormulaPiece::Word) || (k > 0 && f.is(k - 1, FormulaPiece::Bang)) || f.is(k + 1, FormulaPiece::Bang) ||
+                f.is(k + 1, FormulaPiece::Bracket))
                 continue;
             for (std::string_view n : names)
                 if (same_folded(f.text(k), n)) parameter[k] = true;
@@ -456,10 +456,10 @@ bool formula_to_file(std::string_view formula, std::string& out) {
     for (size_t i = 0; i < f.size(); ++i) {
         const std::string_view word = f.text(i);
         // A1#, Sheet1!A1# and 'My Sheet'!A1#: the whole spill, stored as a call.
-        const bool sheet = (f.is(i, Piece::Word) || f.is(i, Piece::Quoted)) && f.is(i + 1, Piece::Bang);
+        const bool sheet = (f.is(i, FormulaPiece::Word) || f.is(i, FormulaPiece::Quoted)) && f.is(i + 1, FormulaPiece::Bang);
         const size_t cell = sheet ? i + 2 : i;
-        if (f.is(cell, Piece::Word) && is_cell_word(f.text(cell)) && f.is(cell + 1, Piece::Hash) &&
-            !(i > 0 && f.is(i - 1, Piece::Bang))) {
+        if (f.is(cell, FormulaPiece::Word) && is_cell_word(f.text(cell)) && f.is(cell + 1, FormulaPiece::Hash) &&
+            !(i > 0 && f.is(i - 1, FormulaPiece::Bang))) {
             result += "_xlfn.ANCHORARRAY(";
             for (size_t k = i; k <= cell; ++k) result.append(f.text(k));
             result += ')';
@@ -474,7 +474,7 @@ bool formula_to_file(std::string_view formula, std::string& out) {
             continue;
         }
         if (f.is_call(i) && !starts_with_folded(word, kFunctionPrefix)) {
-            const std::string name = upper(word);
+            const std::string name = upper_ascii(word);
             if (name != "ANCHORARRAY")
                 if (const char* prefix = stored_function_prefix(name)) {
                     result += prefix;

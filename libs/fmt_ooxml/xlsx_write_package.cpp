@@ -37,20 +37,46 @@ const XlsxSheetSettings* sheet_settings(const XlsxWorkbookInput& input, int32_t 
 
 std::string sheet_part_name(int32_t sheet) { return "xl/worksheets/sheet" + std::to_string(sheet + 1) + ".xml"; }
 
+// The sheets whose print area records the workbook part writes.
+std::vector<int32_t> print_area_sheets(const XlsxWorkbookInput& input) {
+    std::vector<int32_t> sheets;
+    for (const kstv_xlsx_range_ms& a : input.print_areas)
+        if (a.sheet >= 0 && a.sheet < input.sheet_count && a.first_row >= 0 && a.first_col >= 0 &&
+            a.last_row >= a.first_row && a.last_col >= a.first_col)
+            sheets.push_back(a.sheet);
+    return sheets;
+}
+
 // The parts ahead of the worksheets, once the worksheets' styles and texts are interned.
 std::vector<NamedPart> leading_parts(const XlsxWorkbookInput& input, const StyleRegistry& registry,
                                      const SharedStringTable& strings, bool has_formula) {
     const bool styles = registry.has_styles(), has_strings = !strings.empty();
     std::vector<NamedPart> parts;
     parts.reserve(6);
-    parts.push_back({"[Content_Types].xml", build_xlsx_content_types(input.sheet_count, styles, has_strings)});
+    std::string types = build_xlsx_content_types(input.sheet_count, styles, has_strings);
+    add_table_content_types(types, plan_table_parts(input.tables, input.sheet_count));
+    parts.push_back({"[Content_Types].xml", std::move(types)});
     parts.push_back({"_rels/.rels", build_package_rels_xlsx()});
-    parts.push_back({"xl/workbook.xml", build_workbook_xml(resolve_sheet_names(input.sheet_names, input.sheet_count),
-                                                           input.print_areas, has_formula)});
+    parts.push_back({"xl/workbook.xml",
+                     build_workbook_xml(resolve_sheet_names(input.sheet_names, input.sheet_count), input.print_areas,
+                                        has_formula,
+                                        defined_name_elements(input.names, input.sheet_count, print_area_sheets(input)))});
     parts.push_back({"xl/_rels/workbook.xml.rels", build_workbook_rels(input.sheet_count, styles, has_strings)});
     if (styles) parts.push_back({"xl/styles.xml", build_xlsx_styles_xml(registry)});
     if (has_strings) parts.push_back({"xl/sharedStrings.xml", build_shared_strings_xml(strings)});
     return parts;
+}
+
+// The table parts and the relationship parts of the sheets that hold tables, after the worksheets.
+void append_table_parts(std::vector<NamedPart>& parts, const XlsxWorkbookInput& input) {
+    const TablePartPlan plan = plan_table_parts(input.tables, input.sheet_count);
+    for (std::size_t s = 0; s < plan.by_sheet.size(); ++s) {
+        const auto& entries = plan.by_sheet[s];
+        if (entries.empty()) continue;
+        parts.push_back({sheet_relationships_part_name(static_cast<int32_t>(s)), build_sheet_table_relationships(entries)});
+        for (const TablePartPlan::Entry& e : entries)
+            parts.push_back({table_part_name(e.number), build_table_part(*e.table, e.number)});
+    }
 }
 
 std::vector<NamedPart> build_parts(const XlsxWorkbookInput& input) {
@@ -66,6 +92,7 @@ std::vector<NamedPart> build_parts(const XlsxWorkbookInput& input) {
     }
     std::vector<NamedPart> parts = leading_parts(input, registry, strings, has_formula);
     for (NamedPart& sheet : sheets) parts.push_back(std::move(sheet));
+    append_table_parts(parts, input);
     return parts;
 }
 
@@ -156,6 +183,11 @@ kstv_result write_streamed_parts(const char* path, const XlsxWorkbookInput& inpu
         // A refused piece leaves the entry open, so the archive is not published.
         ok = !text.refused && (i > 0 || add_leading_parts(text.has_formula)) &&
              zip.end_entry(writer, &local) == KSTV_OK;
+    }
+    if (ok) {
+        std::vector<NamedPart> tables;
+        append_table_parts(tables, input);
+        ok = add_parts(zip, writer, tables);
     }
     guard.armed = false;
     return finish(zip, writer, ok, error);

@@ -7,6 +7,8 @@
 
 #include "kstv_fmt_ooxml.h"
 #include "kstv_io.h"
+#include "xlsx_defined_names.hpp"
+#include "xlsx_table_parts.hpp"
 #include "xlsx_write_worksheet.hpp"
 
 namespace kestova::ooxml {
@@ -31,6 +33,8 @@ struct XlsxWorkbookInput {
     std::vector<std::vector<const kstv_xlsx_cell_ms*>> cells;  // per sheet; missing sheets have none
     std::vector<XlsxSheetSettings> settings;                   // per sheet; may be shorter or empty
     std::vector<kstv_xlsx_range_ms> print_areas;
+    std::vector<WorkbookName> names;    // written after the print areas
+    std::vector<WorkbookTable> tables;  // each a table part of its sheet (see take_armed_names)
 };
 
 // Creates the archive, adds "[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",

@@ -9,6 +9,7 @@
 
 #include "part_writer.hpp"
 #include "xlsx_formula_prefixes.hpp"
+#include "xlsx_table_parts.hpp"
 #include "xlsx_write_text.hpp"
 
 namespace kestova::ooxml {
@@ -316,6 +317,7 @@ WorksheetText build_worksheet_xml(const std::vector<const kstv_xlsx_cell_ms*>& i
         append_conditional_formats(x, settings->cf_rules);
         append_page(x, *settings);
         append_header_footer(x, *settings);
+        x += table_parts_element(settings->table_ids);
     }
     x += "</worksheet>";
     if (sink) {

@@ -29,6 +29,7 @@ struct XlsxSheetSettings {
     std::string header_text;
     std::string footer_text;
     std::vector<kstv_xlsx_cf_rule> cf_rules;  // in list order
+    std::vector<std::string> table_ids;        // relationship ids of the sheet's table parts
 };
 
 struct WorksheetText {

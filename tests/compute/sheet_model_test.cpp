@@ -1,5 +1,7 @@
 // Defined names, tables and structured references, measures, relationships and conditional
 // formats.
+#include <cstdint>
+
 #include "sheet.hpp"
 #include "sheet_fixture.hpp"
 
@@ -70,6 +72,95 @@ TEST(SheetNames, WholeColumnNameHasRangeShapedEdges) {
     s.set("A1048576", "5");
     EXPECT_EQ(user.display("A1"), "5");
     kstv_sheet_define_name(s.h, "TallColumn", "");
+}
+
+// A workbook's own names: workbook and sheet scopes, constants, references, formulas and names
+// within names, as a file's definedNames hold them.
+TEST(SheetNames, WorkbookAndSheetScopes) {
+    TestSheet data("NmData"), calc("NmCalc"), other("NmOther");
+    for (int r = 2; r <= 4; ++r) data.set("B" + std::to_string(r), std::to_string(r * 10));
+    struct Definition {
+        kstv_sheet* scope;
+        const char* name;
+        const char* definition;
+        int32_t hidden;
+    };
+    const Definition names[] = {
+        {nullptr, "tax_rate", "0.2", 0},
+        {nullptr, "Qtys", "NmData!$B$2:$B$4", 0},
+        {nullptr, "Sales.2024", "=21", 0},
+        {nullptr, "double_qty", "SUM(NmData!B:B)*2", 0},
+        {nullptr, "tax_amount", "tax_rate*100", 0},
+        {nullptr, "local", "1", 0},
+        {data.h, "local", "5", 0},
+        {nullptr, "secret", "42", 1},
+        {nullptr, "areas", "NmData!$B$2,NmData!$B$4", 0},
+    };
+    for (const Definition& d : names)
+        ASSERT_EQ(kstv_sheet_define_name_v2(d.scope, d.name, d.definition, d.hidden), KSTV_OK) << d.name;
+    const struct {
+        TestSheet* sheet;
+        const char* formula;
+        const char* shown;
+    } cases[] = {
+        {&calc, "=tax_rate*100", "20"},   {&calc, "=SUM(Qtys)", "90"},        {&calc, "=Sales.2024*2", "42"},
+        {&calc, "=double_qty", "180"},    {&calc, "=TAX_AMOUNT", "20"},       {&calc, "=local", "1"},
+        {&data, "=local", "5"},           {&calc, "=NmData!local", "5"},      {&calc, "=NmOther!local", "1"},
+        {&calc, "=secret", "42"},         {&calc, "=areas", "#VALUE!"},       {&calc, "=nothing", "#NAME?"},
+    };
+    int32_t row = 0;
+    for (const auto& c : cases) {
+        const std::string at = "H" + std::to_string(++row);
+        c.sheet->set(at, c.formula);
+        EXPECT_EQ(c.sheet->display(at), c.shown) << c.formula;
+    }
+    // Users follow the cells their names read, and redefinitions.
+    data.set("B3", "100");
+    EXPECT_EQ(calc.display("H2"), "160");
+    EXPECT_EQ(calc.display("H4"), "320");
+    ASSERT_EQ(kstv_sheet_define_name_v2(nullptr, "TAX_RATE", "0.5", 0), KSTV_OK);
+    EXPECT_EQ(calc.display("H1"), "50");
+    EXPECT_EQ(calc.display("H5"), "50");
+
+    // Listed as defined, scope and hidden mark included; the block of a reference name.
+    bool saw_local = false, saw_secret = false;
+    for (int32_t i = 0; i < kstv_sheet_name_count(); ++i) {
+        char name[64], definition[64];
+        size_t nl = sizeof name, dl = sizeof definition;
+        kstv_sheet* scope = nullptr;
+        int32_t hidden = -1;
+        ASSERT_EQ(kstv_sheet_name_at_v2(i, name, &nl, &scope, definition, &dl, &hidden), 0);
+        if (std::string(name) == "local" && scope == data.h) {
+            saw_local = std::string(definition) == "5";
+        }
+        if (std::string(name) == "secret") saw_secret = hidden == 1 && scope == nullptr;
+    }
+    EXPECT_TRUE(saw_local);
+    EXPECT_TRUE(saw_secret);
+    kstv_sheet* sheet = nullptr;
+    int32_t c1 = -1, r1 = -1, c2 = -1, r2 = -1;
+    ASSERT_EQ(kstv_sheet_lookup_name("qtys", &sheet, &c1, &r1, &c2, &r2), 0);
+    EXPECT_EQ(sheet, data.h);
+    EXPECT_EQ(r1, 1);
+    EXPECT_EQ(r2, 3);
+    EXPECT_EQ(kstv_sheet_lookup_name("tax_rate", nullptr, nullptr, nullptr, nullptr, nullptr), 5);
+
+    // Names formulas cannot use, and unknown scopes, are refused.
+    for (const char* bad : {"A1", "r1c1", "RC", "my name", "1x", "TRUE", "a-b", "", "Sheet1!x"})
+        EXPECT_EQ(kstv_sheet_define_name_v2(nullptr, bad, "1", 0), KSTV_ERR_INVALID_ARG) << bad;
+    EXPECT_EQ(kstv_sheet_define_name_v2(reinterpret_cast<kstv_sheet*>(uintptr_t{1} << 40), "ok_name", "1", 0),
+              KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_compute_is_valid_name("Sales.2024"), 1);
+    EXPECT_EQ(kstv_compute_is_valid_name("\\net"), 1);
+    EXPECT_EQ(kstv_compute_is_valid_name("A\xC3\xB1o"), 1);
+    EXPECT_EQ(kstv_compute_is_valid_name(nullptr), 0);
+
+    // Removing one scope's name leaves the other's; users show "#NAME?" once both are gone.
+    ASSERT_EQ(kstv_sheet_define_name_v2(data.h, "local", "", 0), KSTV_OK);
+    EXPECT_EQ(data.display("H7"), "1");
+    for (const Definition& d : names) kstv_sheet_define_name_v2(d.scope, d.name, nullptr, 0);
+    EXPECT_EQ(calc.display("H1"), "#NAME?");
+    EXPECT_EQ(data.display("H7"), "#NAME?");
 }
 
 class SheetTables : public ::testing::Test {

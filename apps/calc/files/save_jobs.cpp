@@ -67,6 +67,12 @@ int32_t write_xlsx_job(SaveXlsxJob& job, kstv_error* error) {
     auto count = [](const auto& v) { return static_cast<int32_t>(v.size()); };
     for (size_t i = 0; i < job.cf_rules.size() && i < job.cf_texts.size(); ++i)
         job.cf_rules[i].text = job.cf_texts[i].c_str();
+    // Names go beside the cells through this thread's slot, armed for this one export.
+    const std::vector<kstv_xlsx_defined_name> defined = defined_name_records(job.names);
+    kstv_xlsx_export_names_arm(data_or_null(defined), count(defined), nullptr, 0);
+    struct Disarm {
+        ~Disarm() { kstv_xlsx_export_names_disarm(); }
+    } disarm;
     return kstv_fmt_export_xlsx_styled_v4(
         job.path.c_str(), names.data(), count(names), data_or_null(job.cells), count(job.cells),
         data_or_null(job.merges), count(job.merges), data_or_null(job.col_widths), count(job.col_widths),

@@ -16,6 +16,7 @@
 #include "kstv_fmt_ooxml.h"
 #include "kstv_task.h"
 #include "kstv_ui.h"
+#include "workbook_names.hpp"
 
 namespace kestova::calc {
 
@@ -44,6 +45,7 @@ struct SaveXlsxJob {
     std::string header, footer;
     std::vector<kstv_xlsx_cf_rule> cf_rules;
     std::vector<std::string> cf_texts;  // one per rule; the rule's text is set when written
+    std::vector<WorkbookName> names;    // the defined names, print titles included
     std::shared_ptr<SaveOutcome> outcome;
 };
 

@@ -178,6 +178,7 @@ void CellGrid::save_xlsx(bool save_as) {
             job->other_freezes.push_back(kstv_xlsx_freeze_ms{i, state.frozen_rows, state.frozen_cols});
     }
     job->active_sheet = active_sheet;
+    job->names = gather_workbook_names(*this);
     if (orientation != 0 || scale_percent > 0 || custom_margins[0] > 0) {
         kstv_xlsx_pagesetup_ms setup{};
         setup.sheet = active_sheet;

@@ -11,6 +11,7 @@
 #include "kstv_runtime.h"
 #include "formatting.hpp"
 #include "wmf_decoder.hpp"
+#include "workbook_names.hpp"
 #include "xlsx_staging.hpp"
 
 namespace kestova::calc {
@@ -284,9 +285,11 @@ bool CellGrid::open_xlsx(const std::string& path) {
         kstv_log_warn("calc", "xlsx had no worksheets");
         return false;
     }
-    const std::string partial = std::strncmp(err.message, "partial import:", 15) == 0 ? err.message : "";
+    std::string partial = std::strncmp(err.message, "partial import:", 15) == 0 ? err.message : "";
     kstv_error image_err{};
     kstv_fmt_import_xlsx_images(path.c_str(), open_xlsx_on_image, &staging, &image_err);
+    WorkbookNames workbook_names;
+    read_workbook_names(path, workbook_names);
 
     // Every sheet is made and named first, so formulas reading other sheets find them.
     std::vector<std::unique_ptr<SheetState>> fresh;
@@ -304,6 +307,8 @@ bool CellGrid::open_xlsx(const std::string& path) {
     for (auto& old : sheets)
         if (old->sheet != nullptr) kstv_sheet_set_name(old->sheet, nullptr);
     for (auto& state : fresh) kstv_sheet_set_name(state->sheet, state->name.c_str());
+    // Names before cells: the first calculation finds them.
+    apply_workbook_names(workbook_names, fresh);
 
     int64_t formats = 0, styles = 0, widths = 0, heights = 0, merge_count = 0, images = 0;
     for (size_t i = 0; i < staging.size(); ++i) {
@@ -401,6 +406,7 @@ bool CellGrid::open_xlsx(const std::string& path) {
     load_properties(path);
     file_path = path;
     save_loss_warned = false;
+    if (partial.empty()) partial = workbook_names.partial;
     // A workbook read only in part is never saved over its file without asking.
     save_as_next = !partial.empty();
     if (!partial.empty()) set_status(partial);
