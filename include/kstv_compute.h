@@ -265,15 +265,39 @@ KSTV_API int32_t kstv_sheet_name_at(int32_t index, char* name_buf, size_t* name_
 KSTV_API int32_t kstv_sheet_name_at_v2(int32_t index, char* name_buf, size_t* name_len, kstv_sheet** scope,
                                        char* definition_buf, size_t* definition_len, int32_t* hidden);
 
-/* ---- Tables (process-wide) ---- */
+/* ---- Tables (process-wide) ----
+ *
+ * A table is a named block of a sheet: an optional header row, data rows and an optional totals
+ * row, with one named column per sheet column. Structured references: Table[Col], Table[[A]:[C]]
+ * (the columns from A to C), Table[#Data] (the default: data rows only), Table[#Headers],
+ * Table[#Totals], Table[#All] (header to totals row), sections together as [[#Headers],[#Data]],
+ * Table[@Col] and Table[[#This Row],[Col]] (the row of the formula, a data row); [Col] alone
+ * names the table the formula stands in. Names compare without regard to case. */
 
 /* Defines a table: header row, first column, data rows first_data_row..last_row, and the
- * comma-separated column names (trimmed, lower-cased, empty pieces kept). Empty headers remove
- * it. Structured references: Table[Col], Table[[#Headers],[Col]], Table[#All], Table[@Col],
- * [@Col], Table[[A]:[C]] (the columns from A to C). */
+ * comma-separated column names (trimmed, empty pieces kept). Empty headers remove it. */
 KSTV_API void kstv_sheet_define_table(kstv_sheet* sheet, const char* name, int32_t first_col,
                                       int32_t header_row, int32_t first_data_row, int32_t last_row,
                                       const char* headers);
+/* Defines or replaces the table NAME over its whole range: columns from FIRST_COL, one per entry
+ * of COLUMNS (their names as the header shows them), rows FIRST_ROW..LAST_ROW, the first of them
+ * the header row when HEADER_ROWS is 1 and the last the totals row when TOTALS_ROWS is 1; no
+ * columns remove it. 0; 2 for a null name, a name kstv_compute_is_valid_name refuses, an unknown
+ * sheet, a range off the grid, header or totals rows other than 0 or 1 or more than the range
+ * holds, or null columns with a count above 0. */
+KSTV_API kstv_result kstv_sheet_define_table_v2(kstv_sheet* sheet, const char* name, int32_t first_col,
+                                                int32_t first_row, int32_t last_row, int32_t header_rows,
+                                                int32_t totals_rows, const char* const* columns,
+                                                int32_t column_count);
+KSTV_API int32_t kstv_sheet_table_count(void);
+/* The table at index: its name as defined, its sheet, its whole range (header and totals rows
+ * included) and whether it has a header and a totals row. Null outputs are skipped; the name by
+ * the text-getter rule. 2 out of range. */
+KSTV_API int32_t kstv_sheet_table_at(int32_t index, char* name_buf, size_t* name_len, kstv_sheet** sheet,
+                                     int32_t* first_col, int32_t* first_row, int32_t* last_col, int32_t* last_row,
+                                     int32_t* header_rows, int32_t* totals_rows);
+/* The name of column COLUMN (from 0) of the table at index, as defined. 2 out of range. */
+KSTV_API int32_t kstv_sheet_table_column_at(int32_t index, int32_t column, char* name_buf, size_t* name_len);
 
 /* ---- Measures and relationships (process-wide) ---- */
 

@@ -407,6 +407,9 @@ bool selftest_eval_element(const CellGetter& cells, const std::string& text, int
 bool parse_cell_ref(const std::string& text, int32_t& col, int32_t& row);
 bool is_single_reference(const TokenVector& arg);
 bool is_simple_range(const TokenVector& arg);
+// An argument that is exactly a name, a structured reference or a spill reference (A1#): it
+// stands for cells, though it evaluates to their values.
+bool stands_for_cells(const TokenVector& arg);
 bool is_comparison_operator(const std::string& op);
 // Functions whose result may differ between two calls with the same arguments.
 bool is_volatile_name(const std::string& name);

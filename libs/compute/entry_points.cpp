@@ -200,6 +200,11 @@ bool is_simple_range(const TokenVector& arg) {
            arg[2].kind == TokKind::Ref;
 }
 
+bool stands_for_cells(const TokenVector& arg) {
+    if (arg.size() == 1) return arg[0].kind == TokKind::Name || arg[0].kind == TokKind::StructRef;
+    return arg.size() == 2 && arg[0].kind == TokKind::Ref && arg[1].kind == TokKind::Spill;
+}
+
 bool is_leap_year(int32_t year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }

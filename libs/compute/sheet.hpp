@@ -386,10 +386,18 @@ struct ResolvedRange {
     Rect rect;
 };
 
+// A table of a sheet: an optional header row, data rows first_data_row..last_row (the last data
+// row), an optional totals row below them, and one named column per sheet column from first_col.
 struct TableDef {
     SheetId sheet = 0;
     int32_t header_row = 0, first_col = 0, first_data_row = 0, last_row = 0;
-    std::vector<std::string> columns;
+    bool has_header = true;     // header_row holds the column names
+    int32_t totals_row = -1;    // the totals row, -1 none
+    std::vector<std::string> columns;   // lower-cased, for lookups
+    std::vector<std::string> spelling;  // as defined
+    std::string name;                   // as defined
+    int32_t top_row() const { return has_header ? header_row : first_data_row; }
+    int32_t bottom_row() const { return totals_row >= 0 ? totals_row : last_row; }
 };
 
 struct Relationship {
@@ -629,6 +637,12 @@ bool defined_name_block(const DefinedName& name, ResolvedRange& out);
 std::string name_definition_text(const DefinedName& name);
 void define_table(SheetId sheet, const std::string& name, int32_t first_col, int32_t header_row,
                   int32_t first_data_row, int32_t last_row, const std::string& headers);
+// Defines or replaces a table with its whole range; false (nothing changed) for a name formulas
+// cannot use, a range off the grid, header or totals rows other than 0 or 1, fewer rows than they
+// take, or a column count other than the range's width. No columns removes the table.
+bool define_table_range(SheetId sheet, const std::string& name, int32_t first_col, int32_t first_row,
+                        int32_t last_row, int32_t header_rows, int32_t totals_rows,
+                        const std::vector<std::string>& columns);
 void define_measure(const std::string& name, const std::string& expression);
 void add_relationship(const std::string& from_table, const std::string& from_column,
                       const std::string& to_table, const std::string& to_column);

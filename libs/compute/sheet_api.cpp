@@ -541,6 +541,76 @@ KSTV_API void kstv_sheet_define_table(kstv_sheet* sheet, const char* name, int32
     }
 }
 
+KSTV_API kstv_result kstv_sheet_define_table_v2(kstv_sheet* sheet, const char* name, int32_t first_col,
+                                                int32_t first_row, int32_t last_row, int32_t header_rows,
+                                                int32_t totals_rows, const char* const* columns,
+                                                int32_t column_count) {
+    try {
+        if (!name || column_count < 0 || (column_count > 0 && !columns)) return KSTV_ERR_INVALID_ARG;
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < column_count; ++i) names.push_back(str(columns[i]));
+        ci::WorkbookLock workbook(true);
+        return ci::define_table_range(ci::handle_id(sheet), name, first_col, first_row, last_row, header_rows,
+                                      totals_rows, names)
+                   ? KSTV_OK
+                   : KSTV_ERR_INVALID_ARG;
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+KSTV_API int32_t kstv_sheet_table_count(void) {
+    std::lock_guard<std::mutex> lock(ci::registry().mutex);
+    return static_cast<int32_t>(ci::registry().tables.size());
+}
+
+namespace {
+
+bool table_entry_at(int32_t index, std::string& name, ci::TableDef& out) {
+    std::lock_guard<std::mutex> lock(ci::registry().mutex);
+    auto& entries = ci::registry().tables.entries;
+    if (index < 0 || static_cast<size_t>(index) >= entries.size()) return false;
+    name = entries[static_cast<size_t>(index)].first;
+    out = entries[static_cast<size_t>(index)].second;
+    return true;
+}
+
+}  // namespace
+
+KSTV_API int32_t kstv_sheet_table_at(int32_t index, char* name_buf, size_t* name_len, kstv_sheet** sheet,
+                                     int32_t* first_col, int32_t* first_row, int32_t* last_col, int32_t* last_row,
+                                     int32_t* header_rows, int32_t* totals_rows) {
+    try {
+        std::string name;
+        ci::TableDef t;
+        if (!table_entry_at(index, name, t)) return KSTV_ERR_INVALID_ARG;
+        if (sheet) *sheet = ci::id_handle(t.sheet);
+        if (first_col) *first_col = t.first_col;
+        if (first_row) *first_row = t.top_row();
+        if (last_col) *last_col = t.first_col + static_cast<int32_t>(t.columns.size()) - 1;
+        if (last_row) *last_row = t.bottom_row();
+        if (header_rows) *header_rows = t.has_header ? 1 : 0;
+        if (totals_rows) *totals_rows = t.totals_row >= 0 ? 1 : 0;
+        put_optional(t.name.empty() ? name : t.name, name_buf, name_len);
+        return KSTV_OK;
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+KSTV_API int32_t kstv_sheet_table_column_at(int32_t index, int32_t column, char* name_buf, size_t* name_len) {
+    try {
+        std::string name;
+        ci::TableDef t;
+        if (!table_entry_at(index, name, t) || column < 0 || static_cast<size_t>(column) >= t.spelling.size())
+            return KSTV_ERR_INVALID_ARG;
+        put_optional(t.spelling[static_cast<size_t>(column)], name_buf, name_len);
+        return KSTV_OK;
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
 KSTV_API void kstv_sheet_define_measure(const char* name, const char* expression) {
     try {
         ci::WorkbookLock workbook(true);

@@ -186,7 +186,7 @@ TEST_F(SheetTables, StructuredReferencesResolve) {
         {"Sales[]", 6, true, 2, 5, 4, 9},
         {"Sales[#All]", 6, true, 2, 4, 4, 9},
         {"Sales[[#Headers],[Units]]", 6, true, 4, 4, 4, 4},
-        {"Sales[[#Headers],[#Data]]", 6, true, 2, 4, 4, 4},
+        {"Sales[[#Headers],[#Data]]", 6, true, 2, 4, 4, 9},  // both sections, as one block
         {"Sales[@Units]", 6, true, 4, 6, 4, 6},
         {"[@Units]", 6, true, 4, 6, 4, 6},
         {"Sales[[#This Row],[Region]]", 6, true, 2, 6, 2, 6},
@@ -222,6 +222,85 @@ TEST_F(SheetTables, FormulasFollowTablesAndTheirCells) {
     EXPECT_EQ(s.display("H1"), "565");
     kstv_sheet_define_table(s.h, "Sales", 0, 0, 0, 0, "");
     EXPECT_EQ(s.display("H1"), "#NAME?");
+}
+
+// A table as a file keeps it: header, data and totals rows. #Data leaves the totals row out,
+// #All takes it in; a formula in the totals row names its table's columns.
+TEST(SheetTablesWithTotals, SectionsAndTheTotalsRow) {
+    TestSheet s("TotalsSheet");
+    const char* columns[] = {"Item", "Qty", "Amount"};
+    // A1:C5: header row 1, data rows 2 to 4, totals row 5.
+    ASSERT_EQ(kstv_sheet_define_table_v2(s.h, "Table1", 0, 0, 4, 1, 1, columns, 3), KSTV_OK);
+    const char* rows[][3] = {{"Item", "Qty", "Amount"}, {"x", "2", "10"}, {"y", "3", "20"}, {"z", "5", "30"}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) kstv_sheet_set_cell(s.h, c, r, rows[r][c], nullptr);
+    s.set("A5", "Total");
+    s.set("B5", "=SUBTOTAL(109,[Qty])");
+    s.set("C5", "=SUM(Table1[Amount])");
+    const struct {
+        const char* formula;
+        const char* shown;
+    } cases[] = {
+        {"=SUM(Table1[Amount])", "60"},
+        {"=COUNTA(Table1[#Data])", "9"},
+        {"=COUNTA(Table1[#All])", "15"},  // the totals row's three cells too
+        {"=COUNTA(Table1[[#Headers],[#Data]])", "12"},
+        {"=SUM(Table1[[#Data],[#Totals]])", "140"},
+        {"=Table1[[#Totals],[Qty]]", "10"},
+        {"=COUNTA(Table1[[#Headers],[Item]])", "1"},
+        {"=Table1[[#Headers],[#Totals]]", "#NAME?"},  // not one block
+    };
+    int32_t row = 0;
+    for (const auto& c : cases) {
+        const std::string at = "H" + std::to_string(++row);
+        s.set(at, c.formula);
+        EXPECT_EQ(s.display(at), c.shown) << c.formula;
+    }
+    EXPECT_EQ(s.display("B5"), "10");
+    EXPECT_EQ(s.display("C5"), "60");
+    s.set("D3", "=Table1[@Qty]*10");
+    EXPECT_EQ(s.display("D3"), "30");
+
+    // Listed with its whole range and the columns as defined.
+    int32_t index = -1;
+    for (int32_t i = 0; i < kstv_sheet_table_count(); ++i) {
+        char name[32];
+        size_t len = sizeof name;
+        if (kstv_sheet_table_at(i, name, &len, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) == 0 &&
+            std::string(name) == "Table1")
+            index = i;
+    }
+    ASSERT_GE(index, 0);
+    kstv_sheet* sheet = nullptr;
+    int32_t c1 = -1, r1 = -1, c2 = -1, r2 = -1, headers = -1, totals = -1;
+    ASSERT_EQ(kstv_sheet_table_at(index, nullptr, nullptr, &sheet, &c1, &r1, &c2, &r2, &headers, &totals), 0);
+    EXPECT_EQ(sheet, s.h);
+    EXPECT_EQ(c2, 2);
+    EXPECT_EQ(r2, 4);
+    EXPECT_EQ(headers, 1);
+    EXPECT_EQ(totals, 1);
+    char column[16];
+    size_t len = sizeof column;
+    ASSERT_EQ(kstv_sheet_table_column_at(index, 2, column, &len), 0);
+    EXPECT_STREQ(column, "Amount");
+    EXPECT_EQ(kstv_sheet_table_column_at(index, 3, column, &len), KSTV_ERR_INVALID_ARG);
+
+    // Without a header row: #Headers names nothing, the data start at the range's first row.
+    const char* one[] = {"Column1"};
+    ASSERT_EQ(kstv_sheet_define_table_v2(s.h, "Bare", 9, 0, 2, 0, 0, one, 1), KSTV_OK);
+    for (const char* cell : {"J1", "J2", "J3"}) s.set(cell, "1");
+    s.set("H1", "=SUM(Bare[Column1])");
+    s.set("H2", "=Bare[#Headers]");
+    EXPECT_EQ(s.display("H1"), "3");
+    EXPECT_EQ(s.display("H2"), "#NAME?");
+    // Refused: a name formulas cannot use, more header and totals rows than the range, a range
+    // off the grid.
+    EXPECT_EQ(kstv_sheet_define_table_v2(s.h, "A1", 0, 0, 4, 1, 0, columns, 3), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_sheet_define_table_v2(s.h, "T", 0, 0, 0, 1, 1, columns, 3), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_sheet_define_table_v2(s.h, "T", 16383, 0, 4, 1, 0, columns, 3), KSTV_ERR_INVALID_ARG);
+    kstv_sheet_define_table_v2(s.h, "Table1", 0, 0, 0, 0, 0, nullptr, 0);
+    kstv_sheet_define_table_v2(s.h, "Bare", 0, 0, 0, 0, 0, nullptr, 0);
+    EXPECT_EQ(s.display("C5"), "#NAME?");
 }
 
 TEST(SheetModel, MeasuresAndRelationships) {

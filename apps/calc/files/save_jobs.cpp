@@ -69,7 +69,9 @@ int32_t write_xlsx_job(SaveXlsxJob& job, kstv_error* error) {
         job.cf_rules[i].text = job.cf_texts[i].c_str();
     // Names go beside the cells through this thread's slot, armed for this one export.
     const std::vector<kstv_xlsx_defined_name> defined = defined_name_records(job.names);
-    kstv_xlsx_export_names_arm(data_or_null(defined), count(defined), nullptr, 0);
+    std::vector<std::vector<kstv_xlsx_table_column>> columns;
+    const std::vector<kstv_xlsx_table> tables = table_records(job.tables, columns);
+    kstv_xlsx_export_names_arm(data_or_null(defined), count(defined), data_or_null(tables), count(tables));
     struct Disarm {
         ~Disarm() { kstv_xlsx_export_names_disarm(); }
     } disarm;

@@ -46,6 +46,7 @@ struct SaveXlsxJob {
     std::vector<kstv_xlsx_cf_rule> cf_rules;
     std::vector<std::string> cf_texts;  // one per rule; the rule's text is set when written
     std::vector<WorkbookName> names;    // the defined names, print titles included
+    std::vector<WorkbookTable> tables;
     std::shared_ptr<SaveOutcome> outcome;
 };
 

@@ -179,6 +179,7 @@ void CellGrid::save_xlsx(bool save_as) {
     }
     job->active_sheet = active_sheet;
     job->names = gather_workbook_names(*this);
+    job->tables = gather_workbook_tables(*this);
     if (orientation != 0 || scale_percent > 0 || custom_margins[0] > 0) {
         kstv_xlsx_pagesetup_ms setup{};
         setup.sheet = active_sheet;

@@ -308,7 +308,7 @@ bool CellGrid::open_xlsx(const std::string& path) {
         if (old->sheet != nullptr) kstv_sheet_set_name(old->sheet, nullptr);
     for (auto& state : fresh) kstv_sheet_set_name(state->sheet, state->name.c_str());
     // Names before cells: the first calculation finds them.
-    apply_workbook_names(workbook_names, fresh);
+    apply_workbook_names(workbook_names, fresh, table_looks);
 
     int64_t formats = 0, styles = 0, widths = 0, heights = 0, merge_count = 0, images = 0;
     for (size_t i = 0; i < staging.size(); ++i) {
