@@ -202,10 +202,13 @@ KSTV_API void kstv_sheet_host_asking_cell(int32_t* out_col, int32_t* out_row);
 
 /* ---- Rows and columns ---- */
 
-/* Insert or delete COUNT rows or columns at zero-based AT. Cells move and the sheet's own
- * formulas are rewritten: a single reference into a deleted span becomes "#REF!", a range
- * keeps its surviving part ("#REF!" only when all of it is gone). References from other
- * sheets, names, tables, conditional formats and validations keep their coordinates.
+/* Insert or delete COUNT rows or columns at zero-based AT. Cells move, and everything that names
+ * them moves with them: the sheet's own formulas, other sheets' references into it (Sheet1!E1,
+ * 'My Sheet'!A:A), whole columns and rows, defined names and tables over it, its conditional-format
+ * rules and validations. A single reference into a deleted span becomes "#REF!" (Sheet1!#REF!
+ * from another sheet), a range keeps its surviving part ("#REF!" only when all of it is gone); a
+ * table takes in rows inserted under its header or above its totals row and columns inserted
+ * between its own, and goes when all its rows or columns go.
  * 2 for count <= 0, at < 0, an unknown handle, or an insertion that would push a non-empty cell
  * past column XFD or row 1048576 (nothing changes); a reference pushed past the grid becomes
  * "#REF!". */
@@ -318,7 +321,7 @@ KSTV_API int32_t kstv_sheet_relationship_at(int32_t index, char* from_table, siz
 
 /* Conditions: 0 >, 1 <, 2 =, 3 <>, 4 >=, 5 <= operand1; 6 between, 7 outside operand1..operand2;
  * 8 top N, 9 bottom N (N = operand1 rounded); 10 duplicate, 11 unique value; 12 display text
- * contains text. Rules keep their coordinates across row and column edits. */
+ * contains text. Rules move with their cells on row and column edits (one wholly deleted goes). */
 typedef uint32_t kstv_cf_op;
 /* 2 for an unknown sheet, style 0, a negative coordinate or op above 12. */
 KSTV_API int32_t kstv_sheet_add_cf_rule(kstv_sheet* sheet, int32_t first_col, int32_t first_row,

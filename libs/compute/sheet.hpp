@@ -612,9 +612,16 @@ struct AxisEdit {
 };
 // -1 for a deleted index; 64-bit so that pushes past the grid are seen.
 int64_t shift_index(int64_t index, const AxisEdit& edit);
-// The formula with its own-sheet references moved; `deleted` is set when a single reference
-// fell into a deleted span. A range keeps its surviving part; one wholly deleted is "#REF!".
-std::string shift_refs_for_edit(const std::string& formula, const AxisEdit& edit, bool& deleted);
+// The formula of a cell of the edited sheet with its references moved: those without a sheet and
+// those naming `own_sheet` (its name, "" for none), cells, ranges and whole columns and rows
+// alike. `deleted` is set when a reference fell into a deleted span. A range keeps its surviving
+// part; one wholly deleted is "#REF!" (Sheet1!#REF! with its sheet).
+std::string shift_refs_for_edit(const std::string& formula, const AxisEdit& edit, bool& deleted,
+                                const std::string& own_sheet = std::string());
+// The same for a formula elsewhere (another sheet's cell, a name): only the references that name
+// `sheet` move.
+std::string shift_refs_into_sheet(const std::string& formula, const std::string& sheet, const AxisEdit& edit,
+                                  bool& deleted);
 std::string shift_refs_by_offset(const std::string& formula, int32_t dcols, int32_t drows);
 kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit);
 
