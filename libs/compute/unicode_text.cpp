@@ -109,4 +109,69 @@ int compare_case_blind(std::string_view a, std::string_view b) {
     return a_done ? -1 : 1;
 }
 
+uint64_t hash_case_blind(std::string_view s) {
+    uint64_t f = 1469598103934665603ULL;
+    auto feed = [&f](unsigned char c) { f = (f ^ c) * 1099511628211ULL; };
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            feed(static_cast<unsigned char>(ascii_lower(static_cast<char>(c))));
+            ++i;
+            continue;
+        }
+        const char32_t key = order_key(s, i);
+        if (key >= 0x110000) {
+            feed(0xFF);  // no UTF-8 byte: a stray byte never hashes as a character's encoding
+            feed(static_cast<unsigned char>(key - 0x110000));
+            continue;
+        }
+        utf8proc_uint8_t buf[4];
+        const utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(key), buf);
+        for (utf8proc_ssize_t k = 0; k < n; ++k) feed(buf[k]);
+    }
+    return f;
+}
+
+std::u32string case_blind_keys(std::string_view s) {
+    std::u32string keys;
+    keys.reserve(s.size());
+    for (size_t i = 0; i < s.size();) keys.push_back(order_key(s, i));
+    return keys;
+}
+
+std::string unicode_proper(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    bool start = true;
+    for (size_t i = 0; i < s.size();) {
+        char32_t cp = 0;
+        const size_t len = utf8_decode(s, i, cp);
+        if (len == 0) {
+            out += s[i++];
+            start = true;
+            continue;
+        }
+        const auto code = static_cast<utf8proc_int32_t>(cp);
+        const utf8proc_category_t cat = utf8proc_category(code);
+        const bool letter = cat >= UTF8PROC_CATEGORY_LU && cat <= UTF8PROC_CATEGORY_LO;
+        const bool mark = cat >= UTF8PROC_CATEGORY_MN && cat <= UTF8PROC_CATEGORY_ME;
+        utf8proc_int32_t mapped = code;
+        if (letter) {
+            mapped = start ? utf8proc_totitle(code) : utf8proc_tolower(code);
+            start = false;
+        } else if (!mark) {
+            start = true;
+        }
+        if (mapped == code) {
+            out.append(s.substr(i, len));
+        } else {
+            utf8proc_uint8_t buf[4];
+            const utf8proc_ssize_t n = utf8proc_encode_char(mapped, buf);
+            out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+        }
+        i += len;
+    }
+    return out;
+}
+
 }  // namespace kestova::compute::internal

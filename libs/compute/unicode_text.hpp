@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,15 @@ std::string unicode_upper(std::string_view s);
 // Case-blind order of two texts: -1, 0 or 1, character by character after lower-casing, then the
 // shorter first.
 int compare_case_blind(std::string_view a, std::string_view b);
+// A hash that texts equal under compare_case_blind share (FNV-1a over the lower-cased text; an
+// ASCII text hashes as its lower-cased bytes).
+uint64_t hash_case_blind(std::string_view s);
+// The keys compare_case_blind orders a text by, one per character: its lower-case code point, a
+// stray byte as 0x110000 plus the byte.
+std::u32string case_blind_keys(std::string_view s);
+
+// Title case for the first letter of each word, lower case for the others: a letter follows a
+// letter (combining marks between them) in the same word; anything else starts a new one.
+std::string unicode_proper(std::string_view s);
 
 }  // namespace kestova::compute::internal

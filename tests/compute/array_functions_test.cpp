@@ -69,6 +69,8 @@ TEST(DynamicArrays, GenerationSortingAndFiltering) {
         {"UNIQUE({1;2;1;3})", "ok array 3x1: 1; 2; 3"},
         {"UNIQUE({1;2;1;3},FALSE,TRUE)", "ok array 2x1: 2; 3"},
         {"UNIQUE({\"a\";\"A\"})", "ok text a"},
+        {"UNIQUE({\"é\";\"É\";\"e\"})", "ok array 2x1: é; e"},
+        {"SORT({\"é\";\"F\";\"E\"})", "ok array 3x1: E; F; é"},
         {"UNIQUE({1;1},FALSE,TRUE)", "ok error #CALC!"},
         {"UNIQUE({1,2,1},TRUE)", "ok array 1x2: 1 2"},
         {"UNIQUE({1,2;1,2;1,3})", "ok array 2x2: 1 2; 1 3"},

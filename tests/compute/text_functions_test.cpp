@@ -96,7 +96,17 @@ TEST(TextFunctions, JoiningLengthCaseAndTrimming) {
         {"TRIM(\"   \")", "ok text "},
         {"LEN(TRIM(\" a\tb \"))", "ok number 3"},  // the tab stays
         {"PROPER(\"it's 2nd\")", "ok text It'S 2Nd"},
-        {"PROPER(\"éCOLE ÉTÉ\")", "ok text éCole ÉTÉ"},
+        {"PROPER(\"éCOLE ÉTÉ\")", "ok text École Été"},
+        {"PROPER(\"élan vital\")", "ok text Élan Vital"},
+        {"PROPER(\"ǆungla δΈΛΤΑ straße\")", "ok text ǅungla Δέλτα Straße"},
+        {"PROPER(\"e\xCC\x81LAN\")", "ok text E\xCC\x81lan"},  // a combining mark keeps the word
+        {"UPPER(\"café\")", "ok text CAFÉ"},
+        {"LOWER(\"ÉCOLE ΣΑΣ İ\")", "ok text école σασ i"},
+        {"\"É\"=\"é\"", "ok logical TRUE"},
+        {"\"straße\"<\"STRASSE\"", "ok logical FALSE"},
+        {"\"ÉCOLE\"<>\"école\"", "ok logical FALSE"},
+        {"\"é\">\"z\"", "ok logical TRUE"},  // by code point after lower case
+        {"EXACT(\"É\",\"é\")", "ok logical FALSE"},
         {"CLEAN(\"a\tb\")", "ok text ab"},
         {"EXACT(\"a\",\"A\")", "ok logical FALSE"},
         {"EXACT(NA(),\"#N/A\")", "ok logical TRUE"},
