@@ -255,7 +255,8 @@ KSTV_API kstv_result kstv_sheet_define_name_v2(kstv_sheet* scope, const char* na
  * skipped. */
 KSTV_API int32_t kstv_sheet_lookup_name(const char* name, kstv_sheet** sheet, int32_t* first_col,
                                         int32_t* first_row, int32_t* last_col, int32_t* last_row);
-/* The number of names, every scope and hidden ones included. */
+/* The number of names, every scope and hidden ones included; the names of a sheet destroyed since
+ * are neither counted nor listed by the calls below. */
 KSTV_API int32_t kstv_sheet_name_count(void);
 /* The name at index, lower-cased, with its block's sheet and reference text (A1 or A1:B2); for a
  * name that stands for a constant or another formula, a null sheet and its definition. 2 out of

@@ -368,13 +368,14 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
         if (name.find('[') != std::string::npos) return resolved_range_value(resolve_structured_ref(name, id, r));
         DefinedName found;
         ResolvedRange block;
-        if (!find_defined_name(name, id, found) || !found.is_block() || !defined_name_block(found, block))
-            return Value::error("#NAME?");
+        if (!find_defined_name(name, id, found) || !defined_name_block(found, block)) return Value::error("#NAME?");
         return resolved_range_value(block);
     };
+    // A definition that is one block (Data!$B:$B) is read as the block above, not evaluated.
     const NameFormulaGetter name_formulas = [id](const std::string& name, std::string& formula) {
         DefinedName found;
-        if (!find_defined_name(name, id, found) || found.is_block()) return false;
+        ResolvedRange block;
+        if (!find_defined_name(name, id, found) || defined_name_block(found, block)) return false;
         formula = found.definition;
         return true;
     };

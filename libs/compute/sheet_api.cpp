@@ -451,20 +451,38 @@ KSTV_API int32_t kstv_sheet_lookup_name(const char* name, kstv_sheet** sheet, in
     }
 }
 
+namespace {
+
+// A name of a sheet that no longer exists: no formula can reach it, and the listing leaves it out.
+bool scope_is_gone(const ci::SheetRegistry& reg, const ci::DefinedName& n) {
+    return n.scope != 0 && reg.by_handle.find(n.scope) == reg.by_handle.end();
+}
+
+}  // namespace
+
 KSTV_API int32_t kstv_sheet_name_count(void) {
-    std::lock_guard<std::mutex> lock(ci::registry().mutex);
-    return static_cast<int32_t>(ci::registry().names.size());
+    ci::SheetRegistry& reg = ci::registry();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    int32_t count = 0;
+    for (const auto& entry : reg.names.entries) count += scope_is_gone(reg, entry.second) ? 0 : 1;
+    return count;
 }
 
 namespace {
 
-// A copy of the name at index; false when the index is out of range.
+// A copy of the name at index among the names listed; false when the index is out of range.
 bool name_entry_at(int32_t index, ci::DefinedName& out) {
-    std::lock_guard<std::mutex> lock(ci::registry().mutex);
-    auto& entries = ci::registry().names.entries;
-    if (index < 0 || static_cast<size_t>(index) >= entries.size()) return false;
-    out = entries[static_cast<size_t>(index)].second;
-    return true;
+    ci::SheetRegistry& reg = ci::registry();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    if (index < 0) return false;
+    for (const auto& entry : reg.names.entries) {
+        if (scope_is_gone(reg, entry.second)) continue;
+        if (index-- == 0) {
+            out = entry.second;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Defined names, tables and structured references, measures, relationships and conditional
 // formats.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "sheet.hpp"
 #include "sheet_fixture.hpp"
@@ -161,6 +163,32 @@ TEST(SheetNames, WorkbookAndSheetScopes) {
     for (const Definition& d : names) kstv_sheet_define_name_v2(d.scope, d.name, nullptr, 0);
     EXPECT_EQ(calc.display("H1"), "#NAME?");
     EXPECT_EQ(data.display("H7"), "#NAME?");
+}
+
+// A destroyed sheet's own names are no longer listed; the workbook's name of the same spelling is.
+TEST(SheetNames, ADestroyedSheetsNamesLeaveTheListing) {
+    const int32_t before = kstv_sheet_name_count();
+    ASSERT_EQ(kstv_sheet_define_name_v2(nullptr, "kept_rate", "1", 0), KSTV_OK);
+    {
+        TestSheet gone("GoneSheet");
+        ASSERT_EQ(kstv_sheet_define_name_v2(gone.h, "kept_rate", "3", 0), KSTV_OK);
+        ASSERT_EQ(kstv_sheet_define_name_v2(gone.h, "gone_only", "4", 1), KSTV_OK);
+        EXPECT_EQ(kstv_sheet_name_count(), before + 3);
+    }
+    ASSERT_EQ(kstv_sheet_name_count(), before + 1);
+    std::vector<std::string> listed;
+    for (int32_t i = 0; i < kstv_sheet_name_count(); ++i) {
+        char name[64], definition[64];
+        size_t nl = sizeof name, dl = sizeof definition;
+        kstv_sheet* scope = reinterpret_cast<kstv_sheet*>(1);
+        ASSERT_EQ(kstv_sheet_name_at_v2(i, name, &nl, &scope, definition, &dl, nullptr), 0);
+        if (std::string(name) == "kept_rate" || std::string(name) == "gone_only")
+            listed.push_back(std::string(name) + (scope ? "@sheet" : "") + " = " + definition);
+    }
+    EXPECT_EQ(listed, std::vector<std::string>{"kept_rate = 1"});
+    EXPECT_EQ(kstv_sheet_name_at_v2(kstv_sheet_name_count(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              KSTV_ERR_INVALID_ARG);
+    kstv_sheet_define_name_v2(nullptr, "kept_rate", nullptr, 0);
 }
 
 class SheetTables : public ::testing::Test {
