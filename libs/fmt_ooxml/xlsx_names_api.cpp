@@ -79,10 +79,6 @@ void take_armed_names(XlsxWorkbookInput& input) {
     if (slot.names.empty() && slot.tables.empty()) return;
     input.names = slot.names;
     input.tables = slot.tables;
-    const TablePartPlan plan = plan_table_parts(input.tables, input.sheet_count);
-    input.settings.resize(static_cast<std::size_t>(input.sheet_count));
-    for (std::size_t s = 0; s < plan.by_sheet.size(); ++s)
-        for (const TablePartPlan::Entry& e : plan.by_sheet[s]) input.settings[s].table_ids.push_back(e.relation);
 }
 
 }  // namespace kestova::ooxml

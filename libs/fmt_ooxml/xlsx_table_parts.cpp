@@ -109,22 +109,6 @@ std::vector<WorkbookTable> read_sheet_tables(Package& package, const std::string
     return tables;
 }
 
-bool TablePartPlan::empty() const {
-    return std::all_of(by_sheet.begin(), by_sheet.end(), [](const std::vector<Entry>& e) { return e.empty(); });
-}
-
-TablePartPlan plan_table_parts(const std::vector<WorkbookTable>& tables, int32_t sheet_count) {
-    TablePartPlan plan;
-    plan.by_sheet.resize(static_cast<std::size_t>(std::max(sheet_count, 0)));
-    int32_t number = 0;
-    for (const WorkbookTable& t : tables) {
-        if (t.sheet < 0 || t.sheet >= sheet_count || !valid_table(t)) continue;
-        auto& entries = plan.by_sheet[static_cast<std::size_t>(t.sheet)];
-        entries.push_back({&t, ++number, "rIdT" + std::to_string(entries.size() + 1)});
-    }
-    return plan;
-}
-
 std::string table_part_name(int32_t number) { return "xl/tables/table" + std::to_string(number) + ".xml"; }
 
 std::string build_table_part(const WorkbookTable& t, int32_t number) {
@@ -171,20 +155,16 @@ std::string build_table_part(const WorkbookTable& t, int32_t number) {
     return x;
 }
 
-std::string sheet_relationships_part_name(int32_t sheet) {
-    return "xl/worksheets/_rels/sheet" + std::to_string(int64_t{sheet} + 1) + ".xml.rels";
-}
-
-std::string build_sheet_table_relationships(const std::vector<TablePartPlan::Entry>& entries) {
-    std::string x(kXmlDeclaration);
-    x += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-    for (const TablePartPlan::Entry& e : entries) {
-        x += "<Relationship Id=\"" + e.relation + "\" Type=\"";
-        x += kTableRelType;
-        x += "\" Target=\"../tables/table" + std::to_string(e.number) + ".xml\"/>";
+void add_table_attachments(const std::vector<WorkbookTable>& tables, std::vector<SheetAttachments>& sheets) {
+    const auto sheet_count = static_cast<int32_t>(sheets.size());
+    int32_t number = 0;
+    for (const WorkbookTable& t : tables) {
+        if (t.sheet < 0 || t.sheet >= sheet_count || !valid_table(t)) continue;
+        SheetAttachments& a = sheets[static_cast<std::size_t>(t.sheet)];
+        ++number;
+        a.table_ids.push_back(a.relate(std::string(kTableRelType), "../tables/table" + std::to_string(number) + ".xml"));
+        a.parts.push_back({table_part_name(number), std::string(kTableContentType), build_table_part(t, number)});
     }
-    x += "</Relationships>";
-    return x;
 }
 
 std::string table_parts_element(const std::vector<std::string>& ids) {
@@ -195,18 +175,6 @@ std::string table_parts_element(const std::vector<std::string>& ids) {
     for (const std::string& id : ids) x += "<tablePart r:id=\"" + id + "\"/>";
     x += "</tableParts>";
     return x;
-}
-
-void add_table_content_types(std::string& types, const TablePartPlan& plan) {
-    std::string overrides;
-    for (const auto& entries : plan.by_sheet)
-        for (const TablePartPlan::Entry& e : entries) {
-            overrides += "<Override PartName=\"/" + table_part_name(e.number) + "\" ContentType=\"";
-            overrides += kTableContentType;
-            overrides += "\"/>";
-        }
-    const std::size_t end = types.rfind("</Types>");
-    if (end != std::string::npos) types.insert(end, overrides);
 }
 
 }  // namespace kestova::ooxml

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "package_reader.hpp"
+#include "xlsx_write_attachments.hpp"
 
 namespace kestova::ooxml {
 
@@ -38,28 +39,13 @@ bool valid_table(const WorkbookTable& table);
 // noted in the report.
 std::vector<WorkbookTable> read_sheet_tables(Package& package, const std::string& sheet_part, int32_t sheet);
 
-// Where the tables of an export go: part names by workbook order from 1, and per sheet the ids
-// its relationship part gives them.
-struct TablePartPlan {
-    struct Entry {
-        const WorkbookTable* table;
-        int32_t number;        // tableN
-        std::string relation;  // the id in the sheet's relationship part
-    };
-    std::vector<std::vector<Entry>> by_sheet;
-    bool empty() const;
-};
-TablePartPlan plan_table_parts(const std::vector<WorkbookTable>& tables, int32_t sheet_count);
-
 // "xl/tables/tableN.xml" and its text.
 std::string table_part_name(int32_t number);
 std::string build_table_part(const WorkbookTable& table, int32_t number);
-// The relationship part of worksheet `sheet` (zero-based) naming its tables.
-std::string sheet_relationships_part_name(int32_t sheet);
-std::string build_sheet_table_relationships(const std::vector<TablePartPlan::Entry>& entries);
+// Each valid table as a part its sheet relates to, numbered in list order from 1; `sheets` holds
+// one entry per sheet of the workbook, and tables of other sheets are skipped.
+void add_table_attachments(const std::vector<WorkbookTable>& tables, std::vector<SheetAttachments>& sheets);
 // The <tableParts> element of a worksheet; "" for none.
 std::string table_parts_element(const std::vector<std::string>& relation_ids);
-// The content-type overrides of the table parts, put into a [Content_Types].xml text.
-void add_table_content_types(std::string& content_types, const TablePartPlan& plan);
 
 }  // namespace kestova::ooxml

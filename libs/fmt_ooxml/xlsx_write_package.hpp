@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "kstv_fmt_ooxml.h"
@@ -35,6 +36,8 @@ struct XlsxWorkbookInput {
     std::vector<kstv_xlsx_range_ms> print_areas;
     std::vector<WorkbookName> names;    // written after the print areas
     std::vector<WorkbookTable> tables;  // each a table part of its sheet (see take_armed_names)
+    std::string default_font_name;  // "" Calibri
+    double default_font_size = 0;   // 0 11 points
 };
 
 // Creates the archive, adds "[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",

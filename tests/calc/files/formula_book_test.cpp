@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <map>
-#include <set>
 #include <memory>
 
 #include "files_fixture.hpp"
@@ -41,24 +40,15 @@ std::string shown_at(kstv_sheet* sheet, const std::string& a1) {
     return read_cell_text(sheet, c, r, true);
 }
 
-// Every case of the table on the sheet Calc of an opened workbook but those in `skipped`.
-void expect_cases(const CellGrid& g, const nlohmann::json& cases, const char* when,
-                  const std::set<std::string>& skipped = {}) {
+// Every case of the table on the sheet Calc of an opened workbook.
+void expect_cases(const CellGrid& g, const nlohmann::json& cases, const char* when) {
     kstv_sheet* calc = sheet_named(g, "Calc");
     ASSERT_NE(calc, nullptr);
     for (const auto& c : cases) {
-        if (skipped.count(c["formula"].get<std::string>()) != 0) continue;
         EXPECT_EQ(shown_at(calc, c["cell"]), c["shown"].get<std::string>())
             << when << ", " << c["category"].get<std::string>() << ": =" << c["formula"].get<std::string>();
     }
 }
-
-// What a reopen shows only once the save writes spill members as members of their spill and
-// logical cells as logical (t="b"); today it writes both as plain values.
-const std::set<std::string> kNeedTheValueWriter = {
-    "SUM(_xlfn.ANCHORARRAY(Spill!A1))", "ROWS(_xlfn.ANCHORARRAY(Spill!A1))",
-    "INDEX(_xlfn.ANCHORARRAY(Spill!C1),1)", "SUM(Spill!A1#)", "SUM(Spill!E1:E3)",
-    "ISLOGICAL(Data!E1)", "Data!E1"};
 
 nlohmann::json check_book(const std::string& book) {
     const std::string out = run_command("/usr/bin/python3 " + scripts_dir() + "check_formula_book.py " + book);
@@ -147,7 +137,7 @@ TEST_F(FormulaBook, OpensWithTheValuesOfItsTableAndSavesWhatItRead) {
     CellGrid again;
     ASSERT_TRUE(again.init(false));
     ASSERT_TRUE(again.open_path(saved)) << again.status_text;
-    expect_cases(again, cases, "reopened", kNeedTheValueWriter);
+    expect_cases(again, cases, "reopened");
     EXPECT_EQ(shown_at(sheet_named(again, "Calc"), "D1"), "xy");
     again.finish_saves(true);
 }
