@@ -228,6 +228,15 @@ KSTV_API kstv_result kstv_sheet_delete_cols(kstv_sheet* sheet, int32_t at, int32
  * answers 0. 2 when formula or io_len is null. */
 KSTV_API kstv_result kstv_formula_shift_refs(const char* formula, int32_t dcols, int32_t drows, char* out,
                                              size_t* io_len);
+/* A formula kept beside the cells (a validation's, a rule's; without "=") with its references moved
+ * as the row or column edit above moves the cells' own: `cols` 1 for columns, 0 for rows; `count`
+ * lines inserted at `at` (count > 0) or deleted from it (count < 0). With `on_sheet` 1 the formula
+ * belongs to the edited sheet, named `sheet`: references without a sheet and those naming it move;
+ * with 0 it belongs to another sheet and only references naming `sheet` move. A reference into a
+ * deleted span becomes "#REF!". Output and results as kstv_formula_shift_refs; also 2 for a null
+ * sheet, count 0 or at < 0. */
+KSTV_API kstv_result kstv_formula_shift_for_edit(const char* formula, const char* sheet, int32_t on_sheet, int32_t cols,
+                                                 int32_t at, int32_t count, char* out, size_t* io_len);
 
 /* ---- Defined names ----------------------------------------------------------------------------
  *

@@ -421,21 +421,48 @@ KSTV_API kstv_result kstv_sheet_insert_cols(kstv_sheet* s, int32_t at, int32_t n
 KSTV_API kstv_result kstv_sheet_delete_rows(kstv_sheet* s, int32_t at, int32_t n) { return axis(s, false, true, at, n); }
 KSTV_API kstv_result kstv_sheet_delete_cols(kstv_sheet* s, int32_t at, int32_t n) { return axis(s, true, true, at, n); }
 
+namespace {
+
+// A shifted formula into the caller's buffer, by the rules of kstv_formula_shift_refs.
+kstv_result shifted_out(const std::string& text, char* out, size_t* io_len) {
+    if (out && *io_len > 0) {
+        const size_t n = std::min(text.size(), *io_len - 1);
+        std::memcpy(out, text.data(), n);
+        out[n] = '\0';
+        const bool fitted = text.size() < *io_len;
+        *io_len = n;
+        return fitted ? KSTV_OK : KSTV_ERR_INVALID_ARG;
+    }
+    *io_len = text.size() + 1;
+    return KSTV_OK;
+}
+
+}  // namespace
+
 KSTV_API kstv_result kstv_formula_shift_refs(const char* formula, int32_t dcols, int32_t drows, char* out,
                                              size_t* io_len) {
     if (!formula || !io_len) return KSTV_ERR_INVALID_ARG;
     try {
-        const std::string text = ci::shift_refs_by_offset(formula, dcols, drows);
-        if (out && *io_len > 0) {
-            const size_t n = std::min(text.size(), *io_len - 1);
-            std::memcpy(out, text.data(), n);
-            out[n] = '\0';
-            const bool fitted = text.size() < *io_len;
-            *io_len = n;
-            return fitted ? KSTV_OK : KSTV_ERR_INVALID_ARG;
-        }
-        *io_len = text.size() + 1;
-        return KSTV_OK;
+        return shifted_out(ci::shift_refs_by_offset(formula, dcols, drows), out, io_len);
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+KSTV_API kstv_result kstv_formula_shift_for_edit(const char* formula, const char* sheet, int32_t on_sheet, int32_t cols,
+                                                 int32_t at, int32_t count, char* out, size_t* io_len) {
+    if (!formula || !sheet || !io_len || count == 0 || at < 0) return KSTV_ERR_INVALID_ARG;
+    try {
+        ci::AxisEdit e;
+        e.is_cols = cols != 0 ? 1 : 0;
+        e.is_delete = count < 0 ? 1 : 0;
+        e.at = at;
+        const int64_t lines = count < 0 ? -static_cast<int64_t>(count) : count;
+        e.count = static_cast<int32_t>(std::min<int64_t>(lines, INT32_MAX));
+        bool deleted = false;
+        return shifted_out(on_sheet != 0 ? ci::shift_refs_for_edit(formula, e, deleted, sheet)
+                                         : ci::shift_refs_into_sheet(formula, sheet, e, deleted),
+                           out, io_len);
     } catch (...) {
         return KSTV_ERR_FAILURE;
     }

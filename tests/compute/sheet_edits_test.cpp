@@ -12,6 +12,38 @@ std::string shifted(const char* formula, int32_t dc, int32_t dr) {
     return buf.data();
 }
 
+// What a record beside the cells (a validation's list) reads once an edit moved its sheet's cells.
+TEST(SheetEdits, FormulasBesideTheCellsMoveAsTheCellsDo) {
+    const struct {
+        const char* formula;
+        int32_t on_sheet, cols, at, count;
+        const char* want;
+    } cases[] = {
+        {"$E$4:$E$5", 1, 1, 0, 1, "$F$4:$F$5"},
+        {"Data!$E$4:$E$5,Other!E4", 1, 1, 0, 1, "Data!$F$4:$F$5,Other!E4"},
+        {"$E$4:$E$5", 0, 1, 0, 1, "$E$4:$E$5"},  // another sheet's own cells stay
+        {"Data!$E$4:$E$5", 0, 1, 0, 1, "Data!$F$4:$F$5"},
+        {"'Data'!B:B", 0, 1, 1, 2, "'Data'!D:D"},
+        {"E4", 1, 1, 4, -1, "#REF!"},
+        {"Data!E4:F5", 0, 1, 4, -1, "Data!E4:E5"},
+        {"A10>B2", 1, 0, 3, 2, "A12>B2"},
+        {"SUM(rate)+\"E4\"", 1, 1, 0, 1, "SUM(rate)+\"E4\""},
+    };
+    for (const auto& c : cases) {
+        char out[64];
+        size_t len = sizeof out;
+        ASSERT_EQ(kstv_formula_shift_for_edit(c.formula, "Data", c.on_sheet, c.cols, c.at, c.count, out, &len), KSTV_OK)
+            << c.formula;
+        EXPECT_STREQ(out, c.want) << c.formula;
+    }
+    size_t len = 0;
+    EXPECT_EQ(kstv_formula_shift_for_edit("A1", "Data", 1, 1, 0, 0, nullptr, &len), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_formula_shift_for_edit("A1", nullptr, 1, 1, 0, 1, nullptr, &len), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_formula_shift_for_edit("A1", "Data", 1, 1, -1, 1, nullptr, &len), KSTV_ERR_INVALID_ARG);
+    ASSERT_EQ(kstv_formula_shift_for_edit("A1", "Data", 1, 1, 0, INT32_MIN, nullptr, &len), KSTV_OK);
+    EXPECT_EQ(len, sizeof "#REF!");
+}
+
 // An edit moves everything that names the sheet's cells with them: its own formulas, other
 // sheets' references into it, names and tables over it, its conditional-format rules and
 // validations. Values therefore stay what they were.
