@@ -4,24 +4,10 @@
 // function prefixes the format requires on formulas read and typed alike.
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
-#include <map>
-#include <memory>
-
 #include "files_fixture.hpp"
 
 namespace kestova::calc::test {
 namespace {
-
-std::string run_command(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return out;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
-    return out;
-}
 
 std::string scripts_dir() {
     const char* src = getenv("KSTV_SOURCE_DIR");
@@ -51,7 +37,7 @@ void expect_cases(const CellGrid& g, const nlohmann::json& cases, const char* wh
 }
 
 nlohmann::json check_book(const std::string& book) {
-    const std::string out = run_command("/usr/bin/python3 " + scripts_dir() + "check_formula_book.py " + book);
+    const std::string out = command_output("/usr/bin/python3 " + scripts_dir() + "check_formula_book.py " + book);
     return nlohmann::json::parse(out, nullptr, false);
 }
 
@@ -70,7 +56,7 @@ TEST_F(FormulaBook, OpensWithTheValuesOfItsTableAndSavesWhatItRead) {
         GTEST_SKIP() << "python3-openpyxl is not installed";
     const std::string book = path("formulas.xlsx");
     const nlohmann::json made =
-        nlohmann::json::parse(run_command("/usr/bin/python3 " + scripts_dir() + "make_formula_book.py " + book),
+        nlohmann::json::parse(command_output("/usr/bin/python3 " + scripts_dir() + "make_formula_book.py " + book),
                               nullptr, false);
     ASSERT_TRUE(made.is_object() && made["cases"].size() > 60);
     const nlohmann::json& cases = made["cases"];
