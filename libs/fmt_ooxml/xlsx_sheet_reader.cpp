@@ -8,6 +8,7 @@
 #include "iso_date.hpp"
 #include "lenient_number.hpp"
 #include "xlsx_cell_ref.hpp"
+#include "xlsx_cell_values.hpp"
 #include "xlsx_shared_strings.hpp"
 #include "xml_scanner.hpp"
 
@@ -176,7 +177,7 @@ private:
             if (!s.empty()) send(cell, s.c_str());
         } else if (t == "b") {
             const bool truth = in.value[0] != '0';
-            cell.type = 2;
+            cell.type = kValueLogical;
             cell.number = truth ? 1 : 0;
             send(cell, truth ? "TRUE" : "FALSE");
         } else if (t == "e" || t == "str") {
