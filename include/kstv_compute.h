@@ -150,16 +150,25 @@ KSTV_API int32_t kstv_sheet_next_cells(kstv_sheet* sheet, int32_t first_col, int
  * other sheets, unless a bulk update is open. 2 "bad sheet/coords". */
 KSTV_API kstv_result kstv_sheet_set_cell(kstv_sheet* sheet, int32_t col, int32_t row, const char* text,
                                          kstv_error* err);
+/* Sets a cell to the logical constant TRUE (value not 0) or FALSE, as a workbook file's boolean
+ * cell holds it: formulas read a logical (ISLOGICAL is TRUE; in arithmetic TRUE is 1), the kind is
+ * 1 with the number 1 or 0, and the display and the input are "TRUE" or "FALSE". The text "TRUE"
+ * given to kstv_sheet_set_cell stays a text; a host that reads typed TRUE and FALSE as logicals
+ * calls this instead. Evaluates like kstv_sheet_set_cell; 2 "bad sheet/coords". */
+KSTV_API kstv_result kstv_sheet_set_cell_logical(kstv_sheet* sheet, int32_t col, int32_t row, int32_t value,
+                                                 kstv_error* err);
 /* Sets the number format code of a cell (creating an empty cell if needed). */
 KSTV_API kstv_result kstv_sheet_set_cell_format(kstv_sheet* sheet, int32_t col, int32_t row,
                                                 const char* format, kstv_error* err);
-/* 0 empty or missing, 1 number, 2 text, 3 formula, 4 error (formula error or spilled error). */
+/* 0 empty or missing, 1 number (a logical constant too), 2 text, 3 formula, 4 error (formula error
+ * or spilled error). */
 KSTV_API int32_t kstv_sheet_cell_kind(kstv_sheet* sheet, int32_t col, int32_t row);
 /* The type of the value a cell holds, a formula's result and a spill member's value included:
  * 0 empty or missing, 1 number, 2 text, 3 logical, 4 error. Tells a formula giving TRUE from one
  * giving the text "TRUE", which display and number alone cannot. */
 KSTV_API int32_t kstv_sheet_cell_value_type(kstv_sheet* sheet, int32_t col, int32_t row);
-/* The number of a number cell, numeric formula result (TRUE 1) or numeric spill member; else 0. */
+/* The number of a number or logical cell, numeric formula result (TRUE 1) or numeric spill
+ * member; else 0. */
 KSTV_API double kstv_sheet_cell_number(kstv_sheet* sheet, int32_t col, int32_t row);
 /* The text shown: error text, formatted number, text, TRUE/FALSE. */
 KSTV_API kstv_result kstv_sheet_cell_display(kstv_sheet* sheet, int32_t col, int32_t row, char* out,
@@ -197,10 +206,13 @@ KSTV_API void kstv_sheet_host_asking_cell(int32_t* out_col, int32_t* out_row);
 
 /* ---- Rows and columns ---- */
 
-/* Insert or delete COUNT rows or columns at zero-based AT. Cells move and the sheet's own
- * formulas are rewritten: a single reference into a deleted span becomes "#REF!", a range
- * keeps its surviving part ("#REF!" only when all of it is gone). References from other
- * sheets, names, tables, conditional formats and validations keep their coordinates.
+/* Insert or delete COUNT rows or columns at zero-based AT. Cells move, and everything that names
+ * them moves with them: the sheet's own formulas, other sheets' references into it (Sheet1!E1,
+ * 'My Sheet'!A:A), whole columns and rows, defined names and tables over it, its conditional-format
+ * rules and validations. A single reference into a deleted span becomes "#REF!" (Sheet1!#REF!
+ * from another sheet), a range keeps its surviving part ("#REF!" only when all of it is gone); a
+ * table takes in rows inserted under its header or above its totals row and columns inserted
+ * between its own, and goes when all its rows or columns go.
  * 2 for count <= 0, at < 0, an unknown handle, or an insertion that would push a non-empty cell
  * past column XFD or row 1048576 (nothing changes); a reference pushed past the grid becomes
  * "#REF!". */
@@ -216,29 +228,93 @@ KSTV_API kstv_result kstv_sheet_delete_cols(kstv_sheet* sheet, int32_t at, int32
  * answers 0. 2 when formula or io_len is null. */
 KSTV_API kstv_result kstv_formula_shift_refs(const char* formula, int32_t dcols, int32_t drows, char* out,
                                              size_t* io_len);
+/* A formula kept beside the cells (a validation's, a rule's; without "=") with its references moved
+ * as the row or column edit above moves the cells' own: `cols` 1 for columns, 0 for rows; `count`
+ * lines inserted at `at` (count > 0) or deleted from it (count < 0). With `on_sheet` 1 the formula
+ * belongs to the edited sheet, named `sheet`: references without a sheet and those naming it move;
+ * with 0 it belongs to another sheet and only references naming `sheet` move. A reference into a
+ * deleted span becomes "#REF!". Output and results as kstv_formula_shift_refs; also 2 for a null
+ * sheet, count 0 or at < 0. */
+KSTV_API kstv_result kstv_formula_shift_for_edit(const char* formula, const char* sheet, int32_t on_sheet, int32_t cols,
+                                                 int32_t at, int32_t count, char* out, size_t* io_len);
 
-/* ---- Defined names (process-wide, lower-cased) ---- */
+/* ---- Defined names ----------------------------------------------------------------------------
+ *
+ * The names of the workbook: one registry for the process, shared by every sheet. A name belongs
+ * to the workbook or to one sheet; a sheet's own name is what that sheet's formulas mean by it
+ * (before a workbook name of the same spelling), and other sheets reach it as Sheet!name. Names
+ * compare without regard to case. Formulas using a name are evaluated again when it changes. */
 
-/* Binds NAME to a cell or block (A1 or A1:B2, "$" allowed, any "Sheet!" part ignored) of SHEET;
- * an empty ref removes it. Formulas using the name are evaluated again. Bad input is ignored. */
+/* Whether text is a name formulas can use: letters of any script, digits, "_", "." and "\",
+ * beginning with a letter, "_" or "\"; never a cell reference (A1, TAX2023) nor R1C1 style (R,
+ * C, RC, R1C1), and not TRUE or FALSE. 1 or 0 (0 also for null). */
+KSTV_API int32_t kstv_compute_is_valid_name(const char* text);
+
+/* Binds NAME, a workbook name, to a cell or block (A1 or A1:B2, "$" allowed, any "Sheet!" part
+ * ignored) of SHEET; an empty ref removes it. Bad input is ignored; the name's form is not
+ * checked. */
 KSTV_API void kstv_sheet_define_name(kstv_sheet* sheet, const char* name, const char* ref);
-/* 0 found, 5 absent, 2 null or empty name. Null outputs are skipped. */
+/* Defines, replaces or (empty or null DEFINITION) removes NAME in SCOPE (null: the workbook; else
+ * a name of that sheet). DEFINITION is a formula, a leading "=" optional, as a workbook file keeps
+ * it: a reference naming its sheet (Data!$B$2:$B$4, Data!$A:$A, 'My Sheet'!$1:$3), a constant
+ * (0.2) or any formula, evaluated where the name is used. It is stored as given, also when it
+ * does not read as a formula (a list of areas): the name then gives "#VALUE!". HIDDEN marks a
+ * name a program keeps but does not list. 0; 2 for a null name, a name kstv_compute_is_valid_name
+ * refuses or an unknown scope. */
+KSTV_API kstv_result kstv_sheet_define_name_v2(kstv_sheet* scope, const char* name, const char* definition,
+                                               int32_t hidden);
+/* The block of the workbook name NAME: its sheet and corners (a definition that is one reference
+ * of a named sheet counts). 0 found, 5 absent or no block, 2 null or empty name. Null outputs are
+ * skipped. */
 KSTV_API int32_t kstv_sheet_lookup_name(const char* name, kstv_sheet** sheet, int32_t* first_col,
                                         int32_t* first_row, int32_t* last_col, int32_t* last_row);
+/* The number of names, every scope and hidden ones included; the names of a sheet destroyed since
+ * are neither counted nor listed by the calls below. */
 KSTV_API int32_t kstv_sheet_name_count(void);
-/* The name and its reference text (A1 or A1:B2) at index; 2 out of range. */
+/* The name at index, lower-cased, with its block's sheet and reference text (A1 or A1:B2); for a
+ * name that stands for a constant or another formula, a null sheet and its definition. 2 out of
+ * range. */
 KSTV_API int32_t kstv_sheet_name_at(int32_t index, char* name_buf, size_t* name_len, kstv_sheet** sheet,
                                     char* ref_buf, size_t* ref_len);
+/* The name at index as defined: its spelling, its scope (null for the workbook), its definition
+ * (a block bound by kstv_sheet_define_name written with its sheet's name, 'Data'!$A$1:$B$2) and
+ * whether it is hidden. Texts by the text-getter rule; null outputs are skipped. 2 out of range. */
+KSTV_API int32_t kstv_sheet_name_at_v2(int32_t index, char* name_buf, size_t* name_len, kstv_sheet** scope,
+                                       char* definition_buf, size_t* definition_len, int32_t* hidden);
 
-/* ---- Tables (process-wide) ---- */
+/* ---- Tables (process-wide) ----
+ *
+ * A table is a named block of a sheet: an optional header row, data rows and an optional totals
+ * row, with one named column per sheet column. Structured references: Table[Col], Table[[A]:[C]]
+ * (the columns from A to C), Table[#Data] (the default: data rows only), Table[#Headers],
+ * Table[#Totals], Table[#All] (header to totals row), sections together as [[#Headers],[#Data]],
+ * Table[@Col] and Table[[#This Row],[Col]] (the row of the formula, a data row); [Col] alone
+ * names the table the formula stands in. Names compare without regard to case. */
 
 /* Defines a table: header row, first column, data rows first_data_row..last_row, and the
- * comma-separated column names (trimmed, lower-cased, empty pieces kept). Empty headers remove
- * it. Structured references: Table[Col], Table[[#Headers],[Col]], Table[#All], Table[@Col],
- * [@Col], Table[[A]:[C]] (the columns from A to C). */
+ * comma-separated column names (trimmed, empty pieces kept). Empty headers remove it. */
 KSTV_API void kstv_sheet_define_table(kstv_sheet* sheet, const char* name, int32_t first_col,
                                       int32_t header_row, int32_t first_data_row, int32_t last_row,
                                       const char* headers);
+/* Defines or replaces the table NAME over its whole range: columns from FIRST_COL, one per entry
+ * of COLUMNS (their names as the header shows them), rows FIRST_ROW..LAST_ROW, the first of them
+ * the header row when HEADER_ROWS is 1 and the last the totals row when TOTALS_ROWS is 1; no
+ * columns remove it. 0; 2 for a null name, a name kstv_compute_is_valid_name refuses, an unknown
+ * sheet, a range off the grid, header or totals rows other than 0 or 1 or more than the range
+ * holds, or null columns with a count above 0. */
+KSTV_API kstv_result kstv_sheet_define_table_v2(kstv_sheet* sheet, const char* name, int32_t first_col,
+                                                int32_t first_row, int32_t last_row, int32_t header_rows,
+                                                int32_t totals_rows, const char* const* columns,
+                                                int32_t column_count);
+KSTV_API int32_t kstv_sheet_table_count(void);
+/* The table at index: its name as defined, its sheet, its whole range (header and totals rows
+ * included) and whether it has a header and a totals row. Null outputs are skipped; the name by
+ * the text-getter rule. 2 out of range. */
+KSTV_API int32_t kstv_sheet_table_at(int32_t index, char* name_buf, size_t* name_len, kstv_sheet** sheet,
+                                     int32_t* first_col, int32_t* first_row, int32_t* last_col, int32_t* last_row,
+                                     int32_t* header_rows, int32_t* totals_rows);
+/* The name of column COLUMN (from 0) of the table at index, as defined. 2 out of range. */
+KSTV_API int32_t kstv_sheet_table_column_at(int32_t index, int32_t column, char* name_buf, size_t* name_len);
 
 /* ---- Measures and relationships (process-wide) ---- */
 
@@ -259,7 +335,7 @@ KSTV_API int32_t kstv_sheet_relationship_at(int32_t index, char* from_table, siz
 
 /* Conditions: 0 >, 1 <, 2 =, 3 <>, 4 >=, 5 <= operand1; 6 between, 7 outside operand1..operand2;
  * 8 top N, 9 bottom N (N = operand1 rounded); 10 duplicate, 11 unique value; 12 display text
- * contains text. Rules keep their coordinates across row and column edits. */
+ * contains text. Rules move with their cells on row and column edits (one wholly deleted goes). */
 typedef uint32_t kstv_cf_op;
 /* 2 for an unknown sheet, style 0, a negative coordinate or op above 12. */
 KSTV_API int32_t kstv_sheet_add_cf_rule(kstv_sheet* sheet, int32_t first_col, int32_t first_row,

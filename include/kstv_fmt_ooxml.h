@@ -75,11 +75,12 @@ typedef struct kstv_xlsx_style {
 /* One cell of a sheet. Value types (`type`): 0 text, 1 number, 2 logical (`number` 1 for TRUE,
  * 0 for FALSE), 3 error (`text` holds it, as "#DIV/0!").
  *
- * Reading: type 1 for numbers and dates read as serials, type 0 for everything else. The reader
- * fills exactly one of `text` and `formula` for type 0: `formula` ("=" first) only for a cell the
- * file stores as a formula, whose cached result is not passed on; `text` for every other value
- * (strings, also those beginning with "=", "TRUE" and "FALSE" for booleans, error texts such as
- * "#DIV/0!", dates that could not be read).
+ * Reading: type 1 for numbers and dates read as serials, type 2 for the file's boolean cells
+ * (`text` "TRUE" or "FALSE" besides `number`), type 0 for everything else. The reader fills
+ * exactly one of `text` and `formula` for type 0: `formula` ("=" first) only for a cell the file
+ * stores as a formula, whose cached result is not passed on; `text` for every other value
+ * (strings, also those beginning with "=", "TRUE" and "FALSE" stored as strings, error texts such
+ * as "#DIV/0!", dates that could not be read).
  *
  * Writing: `type` is the value, or for a formula cell its cached result, so that readers showing
  * cached values see what the formula gave: text as a formula string (text cells otherwise go to
@@ -227,7 +228,8 @@ typedef void (*kstv_xlsx_image_fn)(int32_t sheet_index, const kstv_xlsx_image* i
 typedef void (*kstv_xlsx_cf_rule_fn)(const kstv_xlsx_cf_rule* rule, void* user);
 
 /* The first worksheet's cells without styles. `text` is the type-0 text: formulas with their "=",
- * and a string that itself begins with "=" behind an apostrophe ("'=A1"), so that it stays text.
+ * a string that itself begins with "=" behind an apostrophe ("'=A1"), so that it stays text, and
+ * logical values as "TRUE" and "FALSE" (types are 0 and 1 only).
  * Also KSTV_ERR_NOT_FOUND "first worksheet not found" when that sheet's part is missing,
  * refused or empty. */
 KSTV_API kstv_result kstv_fmt_import_xlsx(const char* path, kstv_xlsx_cell_fn on_cell, void* user, kstv_error* error);
@@ -589,6 +591,70 @@ KSTV_API kstv_result kstv_fmt_export_xlsx_styled_v4(
     int32_t print_area_count, const kstv_xlsx_freeze_ms* freezes, int32_t freeze_count,
     const kstv_xlsx_headerfooter_ms* header_footers, int32_t header_footer_count, const kstv_xlsx_cf_rule* cf_rules,
     int32_t cf_rule_count, kstv_error* error);
+/* ---- Names and tables of a workbook ----------------------------------------------------------
+ * The workbook's defined names (xl/workbook.xml) and its tables (the table parts each worksheet
+ * reaches through its relationships), read in a pass of their own and written beside the cells
+ * of an export. Formulas in them are as the cells' formulas: read without the file's function
+ * prefixes (_xlfn.CONCAT as CONCAT, _xlfn.ANCHORARRAY(A1) as A1#), written with them.
+ */
+
+/* One defined name. Built-in names keep their "_xlnm." (_xlnm.Print_Area, _xlnm.Print_Titles,
+ * _xlnm._FilterDatabase). */
+typedef struct kstv_xlsx_defined_name {
+    const char* name;
+    int32_t sheet;          /* the sheet the name belongs to (position in the sheet list); -1 for the workbook */
+    const char* definition; /* the formula without "=" */
+    int32_t hidden;         /* 1 or 0 */
+} kstv_xlsx_defined_name;
+
+/* One column of a table. */
+typedef struct kstv_xlsx_table_column {
+    const char* name;            /* the header text the column goes by */
+    const char* totals_function; /* of the totals row: "sum", "average", "count" ...; "" none */
+    const char* totals_label;    /* a text in the totals row instead; "" none */
+} kstv_xlsx_table_column;
+
+/* One table. Its range holds the header row (when it has one), the data rows and the totals row
+ * (when it has one); rows and columns are zero-based and inclusive. */
+typedef struct kstv_xlsx_table {
+    int32_t sheet;
+    const char* name; /* the name formulas use (the file's displayName) */
+    int32_t first_col;
+    int32_t first_row;
+    int32_t last_col;
+    int32_t last_row;
+    int32_t header_rows; /* 1 or 0 */
+    int32_t totals_rows; /* 1 or 0 */
+    const kstv_xlsx_table_column* columns; /* one per column of the range, left to right */
+    int32_t column_count;
+    const char* style; /* the table style's name; "" none */
+    int32_t show_first_column, show_last_column, show_row_stripes, show_column_stripes; /* 1 or 0 */
+    int32_t autofilter; /* 1 when the table has its filter buttons */
+} kstv_xlsx_table;
+
+typedef void (*kstv_xlsx_defined_name_fn)(const kstv_xlsx_defined_name* name, void* user);
+typedef void (*kstv_xlsx_table_fn)(const kstv_xlsx_table* table, void* user);
+
+/* Every defined name in file order, then every table, sheet by sheet in workbook order; sheet
+ * indices match those of the cell readers. Either callback may be NULL. A name whose localSheetId
+ * names no sheet belongs to the workbook; a table whose range or columns do not read, or whose
+ * column count differs from its range's width, is skipped (a "partial import:" message). At most
+ * 65536 names and 4096 tables per sheet are read. Results as for the cell readers. */
+KSTV_API kstv_result kstv_fmt_import_xlsx_names(const char* path, kstv_xlsx_defined_name_fn on_name,
+                                                kstv_xlsx_table_fn on_table, void* user, kstv_error* error);
+
+/* Hands names and tables to the next workbook export made on this thread (any of the
+ * kstv_fmt_export_xlsx_* writers): the names go into the workbook part after the print areas (a
+ * name given twice in one scope, ignoring case, is written once; a _xlnm.Print_Area of a sheet
+ * that has a print area record is left out), and each table becomes a table part of its sheet.
+ * The records are copied; the slot stays armed until kstv_xlsx_export_names_disarm. Names and
+ * tables of sheets outside the export, names formulas cannot use and tables whose range or column
+ * count is not valid are skipped. */
+KSTV_API void kstv_xlsx_export_names_arm(const kstv_xlsx_defined_name* names, int32_t name_count,
+                                         const kstv_xlsx_table* tables, int32_t table_count);
+KSTV_API void kstv_xlsx_export_names_disarm(void);
+
+
 /* A hidden row or column of the full writer. */
 typedef struct kstv_xlsx_hidden_ms {
     int32_t sheet;

@@ -43,6 +43,22 @@ void kstv_fuzz_seeds(kstv::fuzz::Seeds& seeds) {
         "A:A*2", "SUMPRODUCT(A:A*B:B)", "TOCOL(A:B)", "BYROW(A:B,LAMBDA(r,SUM(r)))", "SCAN(0,A:A,LAMBDA(a,v,a+v))",
     };
     for (const char* f : formulas) seeds.push_back({"f" + std::to_string(seeds.size()), f});
+    // As workbook files write them: names of the format's rules, error literals, # forms, prefixes.
+    const char* file_forms[] = {
+        "tax_rate*2", "Sales.2024+\\base", "rate2+_x.y\\z", "SUM(Pairs[Qty])", "Pairs[[#This Row],[Qty]]*2",
+        "COUNTA(Pairs[#All])+ROWS(Pairs[#Data])", "Pairs[[#Totals],[Qty]]", "ISNA(#N/A)", "SUM({1,#N/A;#DIV/0!,2})",
+        "IFERROR(#REF!,#NULL!)&#NAME?", "ERROR.TYPE(#SPILL!)+ERROR.TYPE(#CALC!)", "#NUM!", "SUM(F3#)", "A1#",
+        "ROWS(_xlfn.ANCHORARRAY(F3))", "_xlfn._xlws.SORT(A1:A5,1,-1)", "_xlfn.LET(_xlpm.x,2,_xlpm.x*3)",
+        "_xlfn.LAMBDA(_xlpm.a,_xlpm.a+1)(2)", "_xlfn.FOOBAR(1)", "_xlfn.STDEV.S(A1:A5)", "Sheet1!A:A", "'My Sheet'!1:2",
+        "SUM($1:$3)", "A\xc3\xb1o!A1", "UPPER(\"caf\xc3\xa9\")=\"CAF\xc3\x89\"", "R1C1", "#REF!A1", "A1#:B2", "##",
+        "MATCH(1,(A1:A5>2)*(B1:B5=\"b\"),0)", "AGGREGATE(14,6,{1,2;3,4},1)",
+    };
+    for (const char* f : file_forms) seeds.push_back({"f" + std::to_string(seeds.size()), f});
+    std::string nest;
+    for (int i = 0; i < 60; ++i) nest += "_xlfn.CONCAT(";
+    nest += "1";
+    for (int i = 0; i < 60; ++i) nest += ")";
+    seeds.push_back({"f" + std::to_string(seeds.size()), nest});
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -59,6 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kstv_sheet_set_cell(sheet, 2, 0, "3/14/2024", nullptr);
     kstv_sheet_set_cell(sheet, 3, 0, "=1/0", nullptr);
     kstv_sheet_set_cell(sheet, 3, 1, "=A1*10", nullptr);
+    // A name of the workbook and a table, for the names and structured references above.
+    static const bool named = kstv_sheet_define_name_v2(nullptr, "tax_rate", "0.2", 0) == KSTV_OK;
+    (void)named;
+    const char* columns[] = {"Qty", "Item"};
+    kstv_sheet_define_table_v2(sheet, "Pairs", 0, 0, 4, 1, 0, columns, 2);
 
     const std::string formula = "=" + text;
     kstv_error err{};

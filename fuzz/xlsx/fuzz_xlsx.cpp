@@ -1,6 +1,6 @@
 // The .xlsx readers: the whole reader with every callback (cells, settings, notes, validations,
-// links and drawings), the plain and multi-sheet readers and the pictures reader, over one package
-// (an archive, or a part list packed into one).
+// links and drawings), the plain and multi-sheet readers, the pictures reader and the names and
+// tables reader, over one package (an archive, or a part list packed into one).
 #include <spdlog/spdlog.h>
 
 #include <cmath>
@@ -268,9 +268,25 @@ std::string written_workbook(bool rich) {
     extras.chart_count = 2;
     extras.shapes = shapes;
     extras.shape_count = 2;
+    // Defined names of both scopes and a table with a totals row.
+    const kstv_xlsx_defined_name defined[] = {{"tax_rate", -1, "0.2", 0},
+                                              {"local", 0, "_xlfn.CONCAT(\"a\",Sheet1!$A$1)", 1},
+                                              {"_xlnm.Print_Titles", 0, "Sheet1!$1:$1", 0}};
+    const kstv_xlsx_table_column columns[] = {{"Item", "", "Total"}, {"Qty", "sum", ""}};
+    kstv_xlsx_table table{};
+    table.name = "Table1";
+    table.last_col = 1;
+    table.last_row = 3;
+    table.header_rows = table.totals_rows = 1;
+    table.columns = columns;
+    table.column_count = 2;
+    table.style = "TableStyleMedium2";
+    table.autofilter = 1;
+    if (rich) kstv_xlsx_export_names_arm(defined, 3, &table, 1);
     kstv_fmt_export_xlsx_styled_v5(path.c_str(), names, rich ? 2 : 1, cells.data(), static_cast<int32_t>(cells.size()),
                                    merges, n, widths, rich ? 2 : 0, heights, n, &setup, n, print_areas, n, freezes, n,
                                    hf, n, nullptr, 0, rich ? &extras : nullptr, nullptr);
+    kstv_xlsx_export_names_disarm();
     return kstv::fuzz::read_whole(path);
 }
 
@@ -307,6 +323,27 @@ std::string with_drawing(const std::string& parts) {
     add("xl/media/image1.png", "\x89PNG\r\n\x1a\n picture bytes");
     add("xl/media/image2.jpeg", "\xFF\xD8\xFF picture bytes");
     return out;
+}
+
+void on_defined_name(const kstv_xlsx_defined_name* n, void* user) {
+    Seen* seen = static_cast<Seen*>(user);
+    if (n == nullptr || n->name == nullptr || n->definition == nullptr || n->sheet < -1 || n->sheet >= 4096)
+        KSTV_FUZZ_FAIL("unexpected result");
+    touch(n->name, seen);
+    touch(n->definition, seen);
+}
+
+void on_table(const kstv_xlsx_table* t, void* user) {
+    Seen* seen = static_cast<Seen*>(user);
+    if (t == nullptr || t->name == nullptr || t->first_col > t->last_col || t->first_row > t->last_row ||
+        t->first_col < 0 || t->first_row < 0 || t->column_count != t->last_col - t->first_col + 1 ||
+        (t->column_count > 0 && t->columns == nullptr))
+        KSTV_FUZZ_FAIL("unexpected result");
+    for (int32_t i = 0; i < t->column_count; ++i) {
+        touch(t->columns[i].name, seen);
+        touch(t->columns[i].totals_function, seen);
+        touch(t->columns[i].totals_label, seen);
+    }
 }
 
 }  // namespace
@@ -351,5 +388,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t count = 0;
     kstv_fmt_import_xlsx_multi(path.c_str(), on_sheet, on_sheet_cell, &seen, &count, &err);
     kstv_fmt_import_xlsx_images(path.c_str(), on_image, &seen, &err);
+    kstv_fmt_import_xlsx_names(path.c_str(), on_defined_name, on_table, &seen, &err);
     return 0;
 }

@@ -93,7 +93,9 @@ bool parse_number_input(std::string_view text, double& out) {
 std::string cell_display_text(const Cell& c) {
     if (c.has_error) return c.text.empty() ? "#ERR" : c.text;
     switch (c.kind) {
-        case 1: return format_by_code(c.number, c.num_fmt_text());
+        case 1:
+            if (c.result_is_bool) return c.number != 0 ? "TRUE" : "FALSE";
+            return format_by_code(c.number, c.num_fmt_text());
         case 2: return c.text;
         case 3:
             if (c.result_is_text) return c.text;
@@ -117,6 +119,15 @@ bool same_elements(const std::vector<T>& a, const std::vector<T>& b) {
 }  // namespace
 
 kstv_result set_cell(SheetId id, int32_t col, int32_t row, std::string_view text, kstv_error* err) {
+    return set_cell_input(id, col, row, text, CellLiteral::Typed, err);
+}
+
+kstv_result set_cell_logical(SheetId id, int32_t col, int32_t row, bool value, kstv_error* err) {
+    return set_cell_input(id, col, row, value ? "TRUE" : "FALSE", value ? CellLiteral::True : CellLiteral::False, err);
+}
+
+kstv_result set_cell_input(SheetId id, int32_t col, int32_t row, std::string_view text, CellLiteral literal,
+                           kstv_error* err) {
     auto refuse = [err] {
         fill_error(err, KSTV_ERR_INVALID_ARG, "bad sheet/coords");
         return KSTV_ERR_INVALID_ARG;
@@ -172,7 +183,13 @@ kstv_result set_cell(SheetId id, int32_t col, int32_t row, std::string_view text
         cell.text.clear();
         const int32_t kind_before = cell.kind;
         double x = 0;
-        if (text.empty()) {
+        if (literal != CellLiteral::Typed) {
+            // A logical constant: a number to every numeric rule, TRUE or FALSE to every reader.
+            cell.kind = 1;
+            cell.number = literal == CellLiteral::True ? 1 : 0;
+            cell.result_is_bool = true;
+            cell.f.reset();
+        } else if (text.empty()) {
             cell.kind = 0;
             cell.number = 0;
             cell.f.reset();

@@ -20,7 +20,7 @@ Value value_of(const Cell& c) {
     }
     if (c.has_error) return error_of(c);
     switch (c.kind) {
-        case 1: return Value::number(c.number);
+        case 1: return c.result_is_bool ? Value::boolean(c.number != 0) : Value::number(c.number);
         case 2: return Value::text(c.text);
         case 3:
             if (c.result_is_text) return Value::text(c.text);
@@ -271,7 +271,7 @@ bool occupied_numbers(Sheet& sheet, const Rect& rect, bool own, bool text_as_zer
         }
         // A plain number, a number result or a spilled number: what value_of gives as a number.
         const bool number = c.is_spill_member ? !c.spill_is_text
-                                              : c.kind == 1 || (c.kind == 3 && !c.result_is_text && !c.result_is_bool);
+                                              : (c.kind == 1 || c.kind == 3) && !c.result_is_text && !c.result_is_bool;
         if (number) {
             numbers.push_back(c.number);
             return true;
@@ -366,7 +366,18 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
     };
     const NameGetter names = [id](const std::string& name, int32_t, int32_t r) {
         if (name.find('[') != std::string::npos) return resolved_range_value(resolve_structured_ref(name, id, r));
-        return resolved_range_value(resolve_name(name));
+        DefinedName found;
+        ResolvedRange block;
+        if (!find_defined_name(name, id, found) || !defined_name_block(found, block)) return Value::error("#NAME?");
+        return resolved_range_value(block);
+    };
+    // A definition that is one block (Data!$B:$B) is read as the block above, not evaluated.
+    const NameFormulaGetter name_formulas = [id](const std::string& name, std::string& formula) {
+        DefinedName found;
+        ResolvedRange block;
+        if (!find_defined_name(name, id, found) || defined_name_block(found, block)) return false;
+        formula = found.definition;
+        return true;
     };
     const RangeScanner scanner = [&sheet](const std::string& name, int32_t c1, int32_t r1, int32_t c2,
                                           int32_t r2, std::vector<Value>& out) {
@@ -411,6 +422,21 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
         if (!s) return r1 - 1;  // every cell reads "#REF!"
         return last_stored_row(*s, rect, s.get() == &sheet);
     };
+    const SpillGetter spill_of = [&sheet](const std::string& name, int32_t c, int32_t r, int32_t& last_col,
+                                          int32_t& last_row) {
+        SheetPtr other;
+        const Sheet* s = &sheet;
+        if (!name.empty()) {
+            other = sheet_by_name(to_lower(name));
+            if (!other) return false;
+            s = other.get();
+        }
+        const SpillArea* area = s->spills.of_anchor(cell_key(c, r));
+        if (!area) return false;
+        last_col = area->c2;
+        last_row = area->r2;
+        return true;
+    };
     const ModelResolver resolver = model_is_empty() ? ModelResolver() : build_model_resolver();
     const HostServiceFn host =
         sheet.host_service ? host_service_from_callback(sheet.host_service, sheet.host_user) : HostServiceFn();
@@ -436,7 +462,7 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
     }
     const EvalResult result =
         tokens ? evaluate_tokens(std::move(tokens), cells, other, names, col, row, CellInfoGetter(), resolver, host,
-                                 scanner, &numbers, &spans, &blocks, &extent, true)
+                                 scanner, &numbers, &spans, &blocks, &extent, true, &spill_of, &name_formulas)
                : evaluate_formula(cell.f->formula, cells, other, names, col, row, CellInfoGetter(), resolver, host,
                                   scanner);
     cell.result_is_text = false;

@@ -22,8 +22,8 @@ bool gather(Sheet& sheet, int32_t col, std::vector<int32_t>& rows, std::vector<d
         const Cell& c = *cells[static_cast<size_t>(k - keys.begin())];
         if (c.is_blank()) continue;
         const bool number = !c.has_error && (c.is_spill_member ? !c.spill_is_text
-                                                               : c.kind == 1 || (c.kind == 3 && !c.result_is_text &&
-                                                                                 !c.result_is_bool));
+                                                               : (c.kind == 1 || c.kind == 3) && !c.result_is_text &&
+                                                                     !c.result_is_bool);
         if (!number) return false;
         rows.push_back(key_row(*k));
         numbers.push_back(c.number);

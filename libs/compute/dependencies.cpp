@@ -101,6 +101,80 @@ struct Registration {
     }
 };
 
+// A name's formula reads through at most this many names within names.
+constexpr int kMaxNameNesting = 16;
+
+// Registers what an analysis found: cells and ranges of this sheet, of other sheets by name (a
+// sheet-qualified reference to this sheet too), and names and structured references, resolved
+// now and kept as rectangles; a name standing for a formula registers that formula's reads.
+void register_reads(Registration& reg, const FormulaRefs& refs, int depth) {
+    Sheet& sheet = reg.sheet;
+    Cell& cell = reg.cell;
+    for (const CellRef& c : refs.cells)
+        if (c.sheet.empty()) reg.own_cell(cell_key(c.col, c.row));
+    for (const RangeRef& r : refs.ranges)
+        if (r.sheet.empty()) reg.own_rect(Rect{r.first_col, r.first_row, r.last_col, r.last_row});
+
+    auto note_sheet = [&](const std::string& lower) {
+        auto& used = cell.f->made_links().sheets_used;
+        if (std::find(used.begin(), used.end(), lower) == used.end()) used.push_back(lower);
+    };
+    const bool other_sheets =
+        std::any_of(refs.cells.begin(), refs.cells.end(), [](const CellRef& c) { return !c.sheet.empty(); }) ||
+        std::any_of(refs.ranges.begin(), refs.ranges.end(), [](const RangeRef& r) { return !r.sheet.empty(); });
+    if (other_sheets) {
+        SheetRegistry& sr = registry();
+        std::lock_guard<std::mutex> lock(sr.mutex);
+        auto sheet_of = [&](const std::string& name) -> SheetId {
+            const std::string lower = to_lower(name);
+            note_sheet(lower);
+            auto it = sr.by_name.find(lower);
+            return it == sr.by_name.end() ? 0 : it->second;
+        };
+        for (const CellRef& c : refs.cells)
+            if (!c.sheet.empty())
+                if (SheetId s = sheet_of(c.sheet)) reg.other_rect(s, Rect{c.col, c.row, c.col, c.row});
+        for (const RangeRef& r : refs.ranges)
+            if (!r.sheet.empty())
+                if (SheetId s = sheet_of(r.sheet))
+                    reg.other_rect(s, Rect{r.first_col, r.first_row, r.last_col, r.last_row});
+    }
+
+    const int32_t row = key_row(reg.key);
+    for (const std::string& n : refs.names) {
+        auto& used = cell.f->made_links().names_used;
+        if (std::find(used.begin(), used.end(), n) != used.end()) continue;  // met before: registered
+        used.push_back(n);
+        ResolvedRange rr;
+        if (n.find('[') != std::string::npos) {
+            rr = resolve_structured_ref(n, sheet.id, row);
+        } else {
+            DefinedName name;
+            if (!find_defined_name(n, sheet.id, name)) continue;
+            if (!name.is_block()) {
+                FormulaRefs inner;
+                std::string error;
+                if (depth < kMaxNameNesting && analyze_formula(name.definition, inner, error)) {
+                    if (inner.is_volatile) {
+                        cell.f->is_volatile = true;
+                        sheet.volatile_cells.insert(reg.key);
+                    }
+                    register_reads(reg, inner, depth + 1);
+                }
+                continue;
+            }
+            defined_name_block(name, rr);
+        }
+        if (!rr.found) continue;
+        if (rr.sheet == sheet.id) {
+            reg.own_rect(rr.rect);
+        } else {
+            std::lock_guard<std::mutex> lock(registry().mutex);
+            reg.other_rect(rr.sheet, rr.rect);
+        }
+    }
+}
+
 }  // namespace
 
 bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
@@ -150,51 +224,7 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
             if (steps[i].op == CompiledFormula::Op::CellRef) reg.own_cell(steps[i].key);
         return true;
     }
-    for (const CellRef& c : refs.cells)
-        if (c.sheet.empty()) reg.own_cell(cell_key(c.col, c.row));
-    for (const RangeRef& r : refs.ranges)
-        if (r.sheet.empty()) reg.own_rect(Rect{r.first_col, r.first_row, r.last_col, r.last_row});
-
-    // Other sheets by name; a sheet-qualified reference to this sheet is registered here too.
-    auto note_sheet = [&](const std::string& lower) {
-        auto& used = cell.f->made_links().sheets_used;
-        if (std::find(used.begin(), used.end(), lower) == used.end()) used.push_back(lower);
-    };
-    const bool other_sheets =
-        std::any_of(refs.cells.begin(), refs.cells.end(), [](const CellRef& c) { return !c.sheet.empty(); }) ||
-        std::any_of(refs.ranges.begin(), refs.ranges.end(), [](const RangeRef& r) { return !r.sheet.empty(); });
-    if (other_sheets) {
-        SheetRegistry& sr = registry();
-        std::lock_guard<std::mutex> lock(sr.mutex);
-        auto sheet_of = [&](const std::string& name) -> SheetId {
-            const std::string lower = to_lower(name);
-            note_sheet(lower);
-            auto it = sr.by_name.find(lower);
-            return it == sr.by_name.end() ? 0 : it->second;
-        };
-        for (const CellRef& c : refs.cells)
-            if (!c.sheet.empty())
-                if (SheetId s = sheet_of(c.sheet)) reg.other_rect(s, Rect{c.col, c.row, c.col, c.row});
-        for (const RangeRef& r : refs.ranges)
-            if (!r.sheet.empty())
-                if (SheetId s = sheet_of(r.sheet))
-                    reg.other_rect(s, Rect{r.first_col, r.first_row, r.last_col, r.last_row});
-    }
-
-    // Names and structured references, resolved now and kept as rectangles.
-    const int32_t row = key_row(key);
-    for (const std::string& n : refs.names) {
-        cell.f->made_links().names_used.push_back(n);
-        const ResolvedRange rr = n.find('[') != std::string::npos ? resolve_structured_ref(n, sheet.id, row)
-                                                                  : resolve_name(n);
-        if (!rr.found) continue;
-        if (rr.sheet == sheet.id) {
-            reg.own_rect(rr.rect);
-        } else {
-            std::lock_guard<std::mutex> lock(registry().mutex);
-            reg.other_rect(rr.sheet, rr.rect);
-        }
-    }
+    register_reads(reg, refs, 0);
     return true;
 }
 

@@ -109,6 +109,13 @@ using BlockExtent = std::function<int32_t(const std::string& sheet, int32_t c1, 
 inline constexpr int64_t kSparseReadCells = 4096;
 using HostServiceFn =
     std::function<Value(const std::string& kind, const std::string& text, const std::string& payload)>;
+// The formula (without "=") a defined name stands for; false for a name defined otherwise or not
+// at all (the name getter is asked then).
+using NameFormulaGetter = std::function<bool(const std::string& name, std::string& formula)>;
+// The spill anchored at a cell (sheet empty for the formula's own): its last column and row;
+// false when the cell anchors no spill.
+using SpillGetter = std::function<bool(const std::string& sheet, int32_t col, int32_t row, int32_t& last_col,
+                                       int32_t& last_row)>;
 
 // The data model seen through five callbacks, each possibly missing.
 struct ModelResolver {
@@ -189,6 +196,8 @@ public:
     const NumberSpanScanner* span_scanner = nullptr;
     const BlockReader* block_reader = nullptr;
     const BlockExtent* block_extent = nullptr;
+    const SpillGetter* spill_getter = nullptr;
+    const NameFormulaGetter* name_formula_getter = nullptr;
     int32_t cur_col = -1;
     int32_t cur_row = -1;
     std::string row_table;
@@ -232,8 +241,13 @@ public:
     // checked the rectangle against kMaxRangeCells.
     void read_block(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2, std::vector<Value>& out);
     Value cell_value(int32_t col, int32_t row) { return ref_value(std::string(), col, row); }
+    // The whole spill anchored at the cell (A1#); "#REF!" when it anchors none.
+    Value spill_value(const std::string& sheet, int32_t col, int32_t row);
     Value parse_name();
     Value name_value(const std::string& name);
+    // A defined name's formula, evaluated where the name is used (its own references read from
+    // there) but without the LET names around it; "#VALUE!" when it is not one expression.
+    Value eval_name_formula(const std::string& formula);
     bool measure_value(const std::string& name, Value& out);
     bool row_context_value(const std::string& name, Value& out);
     bool column_arg(const TokenVector& tokens, std::string& table, std::string& column);
@@ -367,7 +381,8 @@ EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const S
                            const ModelResolver& resolver, const HostServiceFn& host_service,
                            const RangeScanner& scanner, const NumberScanner* numbers = nullptr,
                            const NumberSpanScanner* spans = nullptr, const BlockReader* blocks = nullptr,
-                           const BlockExtent* extent = nullptr, bool keep_tail = false);
+                           const BlockExtent* extent = nullptr, bool keep_tail = false,
+                           const SpillGetter* spill = nullptr, const NameFormulaGetter* name_formulas = nullptr);
 
 // Convenience for callers with only a cell getter.
 EvalResult evaluate_formula(const std::string& text, const CellGetter& cells);
@@ -392,9 +407,15 @@ bool selftest_eval_element(const CellGetter& cells, const std::string& text, int
 bool parse_cell_ref(const std::string& text, int32_t& col, int32_t& row);
 bool is_single_reference(const TokenVector& arg);
 bool is_simple_range(const TokenVector& arg);
+// An argument that is exactly a name, a structured reference or a spill reference (A1#): it
+// stands for cells, though it evaluates to their values.
+bool stands_for_cells(const TokenVector& arg);
 bool is_comparison_operator(const std::string& op);
 // Functions whose result may differ between two calls with the same arguments.
 bool is_volatile_name(const std::string& name);
+// An upper-cased function name without the prefixes workbook files store some functions with
+// (_XLFN. and _XLWS., as in _XLFN._XLWS.SORT): the name the functions are known by.
+std::string bare_function_name(const std::string& name);
 // Whether calls of the lambda with equal arguments give equal results: no volatile function in
 // its body or in the lambdas it captured.
 bool lambda_is_pure(const LambdaData& fn);

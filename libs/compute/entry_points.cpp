@@ -28,6 +28,8 @@ void Engine::inherit_context(const Engine& parent) {
     span_scanner = parent.span_scanner;
     block_reader = parent.block_reader;
     block_extent = parent.block_extent;
+    spill_getter = parent.spill_getter;
+    name_formula_getter = parent.name_formula_getter;
     cur_col = parent.cur_col;
     cur_row = parent.cur_row;
     row_table = parent.row_table;
@@ -63,6 +65,23 @@ Value Engine::eval_measure(const std::string& expression) {
     if (child.cur().kind != TokKind::End) child.fail("trailing tokens in measure");
     if (!child.ok) return Value::error("#ERROR!");
     return dense_value(std::move(v));
+}
+
+Value Engine::eval_name_formula(const std::string& formula) {
+    if (depth > kMaxDepth) return Value::error("#NUM!");
+    Engine child;
+    child.inherit_context(*this);
+    child.scope = nullptr;
+    child.depth = depth + 16;
+    try {
+        child.set_tokens(tokenize_cached(formula));
+    } catch (const std::exception&) {
+        return Value::error("#VALUE!");
+    }
+    Value v = child.parse_comparison();
+    if (child.cur().kind != TokKind::End) child.fail("trailing tokens in name");
+    if (!child.ok) return Value::error("#VALUE!");
+    return finite_or_num(std::move(v));
 }
 
 Value Engine::eval_in_context(const TokenVector& toks, FilterState new_filters) {
@@ -108,7 +127,8 @@ EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const S
                            const ModelResolver& resolver, const HostServiceFn& host_service,
                            const RangeScanner& scanner, const NumberScanner* numbers,
                            const NumberSpanScanner* spans, const BlockReader* blocks,
-                           const BlockExtent* extent, bool keep_tail) {
+                           const BlockExtent* extent, bool keep_tail, const SpillGetter* spill,
+                           const NameFormulaGetter* name_formulas) {
     EvalResult result;
     try {
         Engine e;
@@ -117,6 +137,8 @@ EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const S
         if (spans && *spans) e.span_scanner = spans;
         if (blocks && *blocks) e.block_reader = blocks;
         if (extent && *extent) e.block_extent = extent;
+        if (spill && *spill) e.spill_getter = spill;
+        if (name_formulas && *name_formulas) e.name_formula_getter = name_formulas;
         e.cell_getter = &cells;
         if (sheet_cells) e.sheet_cell_getter = &sheet_cells;
         if (names) e.name_getter = &names;
@@ -176,6 +198,11 @@ bool is_single_reference(const TokenVector& arg) {
 bool is_simple_range(const TokenVector& arg) {
     return arg.size() == 3 && arg[0].kind == TokKind::Ref && arg[1].kind == TokKind::Colon &&
            arg[2].kind == TokKind::Ref;
+}
+
+bool stands_for_cells(const TokenVector& arg) {
+    if (arg.size() == 1) return arg[0].kind == TokKind::Name || arg[0].kind == TokKind::StructRef;
+    return arg.size() == 2 && arg[0].kind == TokKind::Ref && arg[1].kind == TokKind::Spill;
 }
 
 bool is_leap_year(int32_t year) {

@@ -11,6 +11,7 @@
 
 #include "kernels/array_keys.hpp"
 #include "kernels/row_order.hpp"
+#include "unicode_text.hpp"
 
 namespace kestova::compute::internal {
 
@@ -41,15 +42,7 @@ uint64_t mix_group_key(uint64_t h, uint64_t x) {
     return h;
 }
 
-uint64_t hash_folded(uint64_t h, const std::string& s) {
-    uint64_t f = 1469598103934665603ULL;
-    for (char ch : s) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
-        f = (f ^ c) * 1099511628211ULL;
-    }
-    return mix_group_key(h, f);
-}
+uint64_t hash_folded(uint64_t h, const std::string& s) { return mix_group_key(h, hash_case_blind(s)); }
 
 uint64_t hash_value(uint64_t h, const Value& v) {
     const bool blank_like = v.kind == Value::Empty || (v.kind == Value::Number && v.num == 0.0) ||

@@ -147,6 +147,11 @@ Value Engine::parse_primary() {
         }
         case TokKind::LBrace:
             return parse_array_constant();
+        case TokKind::Error: {
+            Value v = Value::error(t.text);
+            advance();
+            return v;
+        }
         default:
             break;
     }
@@ -177,7 +182,20 @@ Value Engine::parse_reference() {
                                      std::max(r1, r2));
     }
     advance();
+    if (cur().kind == TokKind::Spill) {
+        advance();
+        return spill_value(sheet, c1, r1);
+    }
     return ref_value(sheet, c1, r1);
+}
+
+Value Engine::spill_value(const std::string& sheet, int32_t col, int32_t row) {
+    // The anchor is what the formula depends on: its spill changes only when it is evaluated.
+    if (refs) refs->cells.push_back(CellRef{col, row, sheet});
+    if (!cell_getter) return Value();
+    int32_t last_col = col, last_row = row;
+    if (!spill_getter || !(*spill_getter)(sheet, col, row, last_col, last_row)) return Value::error("#REF!");
+    return range_value(sheet, col, row, last_col, last_row);
 }
 
 Value Engine::range_value(const std::string& sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
@@ -223,10 +241,12 @@ Value Engine::parse_array_constant() {
             rows.back().push_back(Value::number(sign * t.number));
         } else if (sign > 0 && t.kind == TokKind::String) {
             rows.back().push_back(Value::text(t.text));
-        } else if (sign > 0 && t.kind == TokKind::Name && (t.text == "TRUE" || t.text == "FALSE")) {
+        } else if (sign > 0 && t.kind == TokKind::Name && t.sheet.empty() && (t.text == "TRUE" || t.text == "FALSE")) {
             rows.back().push_back(Value::boolean(t.text == "TRUE"));
+        } else if (sign > 0 && t.kind == TokKind::Error) {
+            rows.back().push_back(Value::error(t.text));
         } else {
-            fail("array constant: only numbers, text, TRUE/FALSE");
+            fail("array constant: only numbers, text, TRUE/FALSE and errors");
             return Value::error("#VALUE!");
         }
         advance();

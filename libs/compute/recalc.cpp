@@ -434,7 +434,10 @@ bool uses_name(const std::string& entry, const std::string& n, bool is_table) {
         table = to_lower(table);
         return table == n || table.empty();
     }
-    return open == std::string::npos && to_lower(entry) == n;
+    if (open != std::string::npos) return false;
+    // Data!tax and tax are one name in two scopes.
+    const size_t bang = entry.rfind('!');
+    return to_lower(bang == std::string::npos ? entry : entry.substr(bang + 1)) == n;
 }
 
 namespace {

@@ -70,6 +70,14 @@ void host_asking_cell(int32_t& col, int32_t& row) {
     row = t_asking_row;
 }
 
+std::string bare_function_name(const std::string& name) {
+    static const std::string kPrefixes[] = {"_XLFN.", "_XLWS."};
+    size_t at = 0;
+    for (const std::string& p : kPrefixes)
+        if (name.compare(at, p.size(), p) == 0 && name.size() > at + p.size()) at += p.size();
+    return at == 0 ? name : name.substr(at);
+}
+
 bool is_volatile_name(const std::string& n) {
     static const char* const names[] = {"TODAY",  "NOW",  "RAND",      "RANDBETWEEN",
                                         "RANDARRAY", "INDIRECT", "OFFSET", "INFO",
@@ -103,12 +111,16 @@ bool same_value(const Value& a, const Value& b) {
 
 Value Engine::parse_name() {
     const std::string n = cur().text;
+    const std::string sheet = cur().sheet;
     advance();
+    // Sheet1!name: a name of that sheet's scope, never a LET name or a function.
+    if (!sheet.empty()) return name_value(sheet + "!" + n);
     if (cur().kind == TokKind::LParen) {
         advance();
-        if (n == "LET") return eval_let(*this, split_args());
-        if (n == "LAMBDA") return define_lambda(*this, split_args());
-        if (n == "GROUPBY" || n == "PIVOTBY") return eval_groupby(*this, n, split_args());
+        const std::string fn = bare_function_name(n);
+        if (fn == "LET") return eval_let(*this, split_args());
+        if (fn == "LAMBDA") return define_lambda(*this, split_args());
+        if (fn == "GROUPBY" || fn == "PIVOTBY") return eval_groupby(*this, fn, split_args());
         const Value* bound = nullptr;
         if (scope) {
             auto it = scope->find(n);
@@ -120,7 +132,7 @@ Value Engine::parse_name() {
             return apply(n, args);
         }
         // Analysis: the call is recorded, not run.
-        if (!bound && refs && is_volatile_name(n)) refs->is_volatile = true;
+        if (!bound && refs && is_volatile_name(fn)) refs->is_volatile = true;
         for (const TokenVector& a : args) record_refs(a);
         return Value();
     }
@@ -129,9 +141,8 @@ Value Engine::parse_name() {
         if (it != scope->end()) return it->second;
     }
     if (n == "TRUE" || n == "FALSE") return Value::boolean(n == "TRUE");
-    Value v = name_value(n);
-    if (v.is_error("#NAME?")) fail("undefined name: " + n);
-    return v;
+    // A name nobody defines is "#NAME?" where it stands, as other programs show it.
+    return name_value(n);
 }
 
 Value Engine::name_value(const std::string& name) {
@@ -140,6 +151,10 @@ Value Engine::name_value(const std::string& name) {
     if (!row_table.empty() && resolver) {
         Value v;
         if (row_context_value(name, v)) return v;
+    }
+    if (name_formula_getter && name.find('[') == std::string::npos) {
+        std::string formula;
+        if ((*name_formula_getter)(name, formula)) return eval_name_formula(formula);
     }
     if (!name_getter) return Value::error("#NAME?");
     Value v = (*name_getter)(name, cur_col, cur_row);

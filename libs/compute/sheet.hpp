@@ -116,7 +116,7 @@ struct Cell {
     int8_t kind = 0;  // 0 empty, 1 number, 2 text, 3 formula, 4 spilled error
     bool has_error = false;
     bool result_is_text = false;
-    bool result_is_bool = false;
+    bool result_is_bool = false;  // a formula's result, or (kind 1) the constant, is TRUE or FALSE
     bool is_spill_member = false;  // with spill_is_text and spill_anchor: only on cell_view's members
     bool spill_is_text = false;
     uint32_t walk_slot = 0;
@@ -365,9 +365,19 @@ struct Sheet {
 
 using SheetPtr = std::shared_ptr<Sheet>;
 
-struct NamedRange {
-    SheetId sheet = 0;
+// A defined name of the workbook. A name of a sheet's scope (`scope` that sheet) is seen first by
+// that sheet's formulas and from elsewhere as Sheet!name; a workbook name (`scope` 0) by all.
+// It stands for a formula (`definition`, without "=": a reference such as Data!$B$2:$B$4, a
+// constant, any formula), or, defined through kstv_sheet_define_name, for a block of one sheet
+// bound by its handle (`definition` empty).
+struct DefinedName {
+    std::string spelling;  // as defined
+    SheetId scope = 0;
+    std::string definition;
+    bool hidden = false;
+    SheetId sheet = 0;  // the block's sheet and cells
     Rect rect;
+    bool is_block() const { return definition.empty(); }
 };
 
 struct ResolvedRange {
@@ -376,10 +386,18 @@ struct ResolvedRange {
     Rect rect;
 };
 
+// A table of a sheet: an optional header row, data rows first_data_row..last_row (the last data
+// row), an optional totals row below them, and one named column per sheet column from first_col.
 struct TableDef {
     SheetId sheet = 0;
     int32_t header_row = 0, first_col = 0, first_data_row = 0, last_row = 0;
-    std::vector<std::string> columns;
+    bool has_header = true;     // header_row holds the column names
+    int32_t totals_row = -1;    // the totals row, -1 none
+    std::vector<std::string> columns;   // lower-cased, for lookups
+    std::vector<std::string> spelling;  // as defined
+    std::string name;                   // as defined
+    int32_t top_row() const { return has_header ? header_row : first_data_row; }
+    int32_t bottom_row() const { return totals_row >= 0 ? totals_row : last_row; }
 };
 
 struct Relationship {
@@ -430,7 +448,7 @@ struct SheetRegistry {
     std::unordered_map<SheetCell, std::unordered_set<SheetCell, SheetCellHash>, SheetCellHash>
         cross_sheet_dependents;
     std::vector<CrossRangeEdge> cross_range_dependents;
-    OrderedRegistry<NamedRange> names;
+    OrderedRegistry<DefinedName> names;  // keyed by name_key
     OrderedRegistry<TableDef> tables;
     OrderedRegistry<std::string> measures;
     std::vector<Relationship> relationships;
@@ -578,6 +596,11 @@ bool uses_name(const std::string& entry, const std::string& n, bool is_table);
 // ---- Cell input (cell_input.cpp) ----
 bool parse_number_input(std::string_view text, double& out);
 kstv_result set_cell(SheetId id, int32_t col, int32_t row, std::string_view text, kstv_error* err);
+kstv_result set_cell_logical(SheetId id, int32_t col, int32_t row, bool value, kstv_error* err);
+// What a cell input is: text classified as typed, or a logical constant (its text TRUE or FALSE).
+enum class CellLiteral { Typed, True, False };
+kstv_result set_cell_input(SheetId id, int32_t col, int32_t row, std::string_view text, CellLiteral literal,
+                           kstv_error* err);
 std::string cell_display_text(const Cell& cell);
 
 // ---- Row and column edits (row_col_edits.cpp, formula_shift.cpp) ----
@@ -589,20 +612,49 @@ struct AxisEdit {
 };
 // -1 for a deleted index; 64-bit so that pushes past the grid are seen.
 int64_t shift_index(int64_t index, const AxisEdit& edit);
-// The formula with its own-sheet references moved; `deleted` is set when a single reference
-// fell into a deleted span. A range keeps its surviving part; one wholly deleted is "#REF!".
-std::string shift_refs_for_edit(const std::string& formula, const AxisEdit& edit, bool& deleted);
+// The formula of a cell of the edited sheet with its references moved: those without a sheet and
+// those naming `own_sheet` (its name, "" for none), cells, ranges and whole columns and rows
+// alike. `deleted` is set when a reference fell into a deleted span. A range keeps its surviving
+// part; one wholly deleted is "#REF!" (Sheet1!#REF! with its sheet).
+std::string shift_refs_for_edit(const std::string& formula, const AxisEdit& edit, bool& deleted,
+                                const std::string& own_sheet = std::string());
+// The same for a formula elsewhere (another sheet's cell, a name): only the references that name
+// `sheet` move.
+std::string shift_refs_into_sheet(const std::string& formula, const std::string& sheet, const AxisEdit& edit,
+                                  bool& deleted);
 std::string shift_refs_by_offset(const std::string& formula, int32_t dcols, int32_t drows);
 kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit);
 
 // ---- Names, tables, model (names.cpp, tables.cpp, model.cpp) ----
 void define_name(SheetId sheet, const std::string& name, const std::string& ref);
+// The registry key of a name in a scope (0 the workbook): the name lower-cased, after the scope's
+// id and "!" for a sheet's own.
+std::string name_key(SheetId scope, const std::string& name);
+// Defines, replaces or (empty definition) removes a name of a scope; false, with nothing changed,
+// for a name formulas cannot use or an unknown scope.
+bool define_named_formula(SheetId scope, const std::string& name, const std::string& definition, bool hidden);
+// The name a formula of sheet `from` means by `text` (NAME, or SHEET!NAME for that sheet's own):
+// its own sheet's name first, then the workbook's. Takes the registry mutex.
+bool find_defined_name(const std::string& text, SheetId from, DefinedName& out);
+// The block a name stands for: its bound block, or a definition that is exactly one reference of
+// a named sheet (Data!$A$1:$B$4, Data!A:A). False for a constant or another formula.
+bool defined_name_block(const DefinedName& name, ResolvedRange& out);
+// The definition of a name as a file keeps it: for a bound block its reference with the sheet's
+// current name ('Data'!$A$1:$B$4), without one when the sheet has none.
+std::string name_definition_text(const DefinedName& name);
 void define_table(SheetId sheet, const std::string& name, int32_t first_col, int32_t header_row,
                   int32_t first_data_row, int32_t last_row, const std::string& headers);
+// Defines or replaces a table with its whole range; false (nothing changed) for a name formulas
+// cannot use, a range off the grid, header or totals rows other than 0 or 1, fewer rows than they
+// take, or a column count other than the range's width. No columns removes the table.
+bool define_table_range(SheetId sheet, const std::string& name, int32_t first_col, int32_t first_row,
+                        int32_t last_row, int32_t header_rows, int32_t totals_rows,
+                        const std::vector<std::string>& columns);
 void define_measure(const std::string& name, const std::string& expression);
 void add_relationship(const std::string& from_table, const std::string& from_column,
                       const std::string& to_table, const std::string& to_column);
 void clear_relationships();
+// The block of the workbook name `text` (kstv_sheet_lookup_name).
 ResolvedRange resolve_name(const std::string& text);
 ResolvedRange resolve_structured_ref(const std::string& text, SheetId sheet, int32_t row);
 bool find_table(const std::string& lower_name, TableDef& out);

@@ -78,7 +78,7 @@ int32_t value_type_of(const ci::Cell& c) {
     if (c.has_error) return 4;
     if (c.is_spill_member) return c.spill_is_text ? 2 : 1;
     switch (c.kind) {
-        case 1: return 1;
+        case 1: return c.result_is_bool ? 3 : 1;
         case 2: return 2;
         case 3: return c.result_is_text ? 2 : c.result_is_bool ? 3 : 1;
         default: return 0;
@@ -285,6 +285,16 @@ KSTV_API kstv_result kstv_sheet_set_cell(kstv_sheet* sheet, int32_t col, int32_t
     }
 }
 
+KSTV_API kstv_result kstv_sheet_set_cell_logical(kstv_sheet* sheet, int32_t col, int32_t row, int32_t value,
+                                                 kstv_error* err) {
+    try {
+        return ci::set_cell_logical(ci::handle_id(sheet), col, row, value != 0, err);
+    } catch (...) {
+        ci::fill_error(err, KSTV_ERR_FAILURE, "failure");
+        return KSTV_ERR_FAILURE;
+    }
+}
+
 KSTV_API kstv_result kstv_sheet_set_cell_format(kstv_sheet* sheet, int32_t col, int32_t row, const char* format,
                                                 kstv_error* err) {
     try {
@@ -411,21 +421,48 @@ KSTV_API kstv_result kstv_sheet_insert_cols(kstv_sheet* s, int32_t at, int32_t n
 KSTV_API kstv_result kstv_sheet_delete_rows(kstv_sheet* s, int32_t at, int32_t n) { return axis(s, false, true, at, n); }
 KSTV_API kstv_result kstv_sheet_delete_cols(kstv_sheet* s, int32_t at, int32_t n) { return axis(s, true, true, at, n); }
 
+namespace {
+
+// A shifted formula into the caller's buffer, by the rules of kstv_formula_shift_refs.
+kstv_result shifted_out(const std::string& text, char* out, size_t* io_len) {
+    if (out && *io_len > 0) {
+        const size_t n = std::min(text.size(), *io_len - 1);
+        std::memcpy(out, text.data(), n);
+        out[n] = '\0';
+        const bool fitted = text.size() < *io_len;
+        *io_len = n;
+        return fitted ? KSTV_OK : KSTV_ERR_INVALID_ARG;
+    }
+    *io_len = text.size() + 1;
+    return KSTV_OK;
+}
+
+}  // namespace
+
 KSTV_API kstv_result kstv_formula_shift_refs(const char* formula, int32_t dcols, int32_t drows, char* out,
                                              size_t* io_len) {
     if (!formula || !io_len) return KSTV_ERR_INVALID_ARG;
     try {
-        const std::string text = ci::shift_refs_by_offset(formula, dcols, drows);
-        if (out && *io_len > 0) {
-            const size_t n = std::min(text.size(), *io_len - 1);
-            std::memcpy(out, text.data(), n);
-            out[n] = '\0';
-            const bool fitted = text.size() < *io_len;
-            *io_len = n;
-            return fitted ? KSTV_OK : KSTV_ERR_INVALID_ARG;
-        }
-        *io_len = text.size() + 1;
-        return KSTV_OK;
+        return shifted_out(ci::shift_refs_by_offset(formula, dcols, drows), out, io_len);
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+KSTV_API kstv_result kstv_formula_shift_for_edit(const char* formula, const char* sheet, int32_t on_sheet, int32_t cols,
+                                                 int32_t at, int32_t count, char* out, size_t* io_len) {
+    if (!formula || !sheet || !io_len || count == 0 || at < 0) return KSTV_ERR_INVALID_ARG;
+    try {
+        ci::AxisEdit e;
+        e.is_cols = cols != 0 ? 1 : 0;
+        e.is_delete = count < 0 ? 1 : 0;
+        e.at = at;
+        const int64_t lines = count < 0 ? -static_cast<int64_t>(count) : count;
+        e.count = static_cast<int32_t>(std::min<int64_t>(lines, INT32_MAX));
+        bool deleted = false;
+        return shifted_out(on_sheet != 0 ? ci::shift_refs_for_edit(formula, e, deleted, sheet)
+                                         : ci::shift_refs_into_sheet(formula, sheet, e, deleted),
+                           out, io_len);
     } catch (...) {
         return KSTV_ERR_FAILURE;
     }
@@ -458,30 +495,60 @@ KSTV_API int32_t kstv_sheet_lookup_name(const char* name, kstv_sheet** sheet, in
     }
 }
 
-KSTV_API int32_t kstv_sheet_name_count(void) {
-    std::lock_guard<std::mutex> lock(ci::registry().mutex);
-    return static_cast<int32_t>(ci::registry().names.size());
+namespace {
+
+// A name of a sheet that no longer exists: no formula can reach it, and the listing leaves it out.
+bool scope_is_gone(const ci::SheetRegistry& reg, const ci::DefinedName& n) {
+    return n.scope != 0 && reg.by_handle.find(n.scope) == reg.by_handle.end();
 }
+
+}  // namespace
+
+KSTV_API int32_t kstv_sheet_name_count(void) {
+    ci::SheetRegistry& reg = ci::registry();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    int32_t count = 0;
+    for (const auto& entry : reg.names.entries) count += scope_is_gone(reg, entry.second) ? 0 : 1;
+    return count;
+}
+
+namespace {
+
+// A copy of the name at index among the names listed; false when the index is out of range.
+bool name_entry_at(int32_t index, ci::DefinedName& out) {
+    ci::SheetRegistry& reg = ci::registry();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    if (index < 0) return false;
+    for (const auto& entry : reg.names.entries) {
+        if (scope_is_gone(reg, entry.second)) continue;
+        if (index-- == 0) {
+            out = entry.second;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 KSTV_API int32_t kstv_sheet_name_at(int32_t index, char* name_buf, size_t* name_len, kstv_sheet** sheet,
                                     char* ref_buf, size_t* ref_len) {
     try {
-        std::string name;
-        ci::NamedRange n;
-        {
-            std::lock_guard<std::mutex> lock(ci::registry().mutex);
-            auto& entries = ci::registry().names.entries;
-            if (index < 0 || static_cast<size_t>(index) >= entries.size()) return KSTV_ERR_INVALID_ARG;
-            name = entries[static_cast<size_t>(index)].first;
-            n = entries[static_cast<size_t>(index)].second;
+        ci::DefinedName n;
+        if (!name_entry_at(index, n)) return KSTV_ERR_INVALID_ARG;
+        ci::ResolvedRange block;
+        std::string ref;
+        if (ci::defined_name_block(n, block)) {
+            ref = ci::cell_address_text(block.rect.c1, block.rect.r1);
+            if (block.rect.c1 != block.rect.c2 || block.rect.r1 != block.rect.r2) {
+                ref.push_back(':');
+                ref.append(ci::cell_address_text(block.rect.c2, block.rect.r2));
+            }
+        } else {
+            ref = n.definition;  // a constant or a formula has no block
         }
-        if (sheet) *sheet = ci::id_handle(n.sheet);
-        std::string ref = ci::cell_address_text(n.rect.c1, n.rect.r1);
-        if (n.rect.c1 != n.rect.c2 || n.rect.r1 != n.rect.r2) {
-            ref.push_back(':');
-            ref.append(ci::cell_address_text(n.rect.c2, n.rect.r2));
-        }
-        put_optional(name, name_buf, name_len);
+        if (sheet) *sheet = block.found ? ci::id_handle(block.sheet) : nullptr;
+        put_optional(ci::to_lower(n.spelling), name_buf, name_len);
         put_optional(ref, ref_buf, ref_len);
         return KSTV_OK;
     } catch (...) {
@@ -489,7 +556,43 @@ KSTV_API int32_t kstv_sheet_name_at(int32_t index, char* name_buf, size_t* name_
     }
 }
 
-// ---- Tables, measures, relationships ----
+KSTV_API kstv_result kstv_sheet_define_name_v2(kstv_sheet* scope, const char* name, const char* definition,
+                                               int32_t hidden) {
+    try {
+        if (!name) return KSTV_ERR_INVALID_ARG;
+        std::string text = str(definition);
+        if (!text.empty() && text[0] == '=') text.erase(0, 1);
+        ci::WorkbookLock workbook(true);
+        return ci::define_named_formula(scope ? ci::handle_id(scope) : 0, name, text, hidden != 0)
+                   ? KSTV_OK
+                   : KSTV_ERR_INVALID_ARG;
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+KSTV_API int32_t kstv_sheet_name_at_v2(int32_t index, char* name_buf, size_t* name_len, kstv_sheet** scope,
+                                       char* definition_buf, size_t* definition_len, int32_t* hidden) {
+    try {
+        ci::DefinedName n;
+        if (!name_entry_at(index, n)) return KSTV_ERR_INVALID_ARG;
+        if (scope) *scope = n.scope != 0 ? ci::id_handle(n.scope) : nullptr;
+        if (hidden) *hidden = n.hidden ? 1 : 0;
+        put_optional(n.spelling, name_buf, name_len);
+        put_optional(ci::name_definition_text(n), definition_buf, definition_len);
+        return KSTV_OK;
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+KSTV_API int32_t kstv_compute_is_valid_name(const char* text) {
+    try {
+        return text && ci::is_valid_name(text) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
 
 KSTV_API void kstv_sheet_define_table(kstv_sheet* sheet, const char* name, int32_t first_col, int32_t header_row,
                                       int32_t first_data_row, int32_t last_row, const char* headers) {
@@ -497,6 +600,76 @@ KSTV_API void kstv_sheet_define_table(kstv_sheet* sheet, const char* name, int32
         ci::WorkbookLock workbook(true);
         ci::define_table(ci::handle_id(sheet), str(name), first_col, header_row, first_data_row, last_row, str(headers));
     } catch (...) {
+    }
+}
+
+KSTV_API kstv_result kstv_sheet_define_table_v2(kstv_sheet* sheet, const char* name, int32_t first_col,
+                                                int32_t first_row, int32_t last_row, int32_t header_rows,
+                                                int32_t totals_rows, const char* const* columns,
+                                                int32_t column_count) {
+    try {
+        if (!name || column_count < 0 || (column_count > 0 && !columns)) return KSTV_ERR_INVALID_ARG;
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < column_count; ++i) names.push_back(str(columns[i]));
+        ci::WorkbookLock workbook(true);
+        return ci::define_table_range(ci::handle_id(sheet), name, first_col, first_row, last_row, header_rows,
+                                      totals_rows, names)
+                   ? KSTV_OK
+                   : KSTV_ERR_INVALID_ARG;
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+KSTV_API int32_t kstv_sheet_table_count(void) {
+    std::lock_guard<std::mutex> lock(ci::registry().mutex);
+    return static_cast<int32_t>(ci::registry().tables.size());
+}
+
+namespace {
+
+bool table_entry_at(int32_t index, std::string& name, ci::TableDef& out) {
+    std::lock_guard<std::mutex> lock(ci::registry().mutex);
+    auto& entries = ci::registry().tables.entries;
+    if (index < 0 || static_cast<size_t>(index) >= entries.size()) return false;
+    name = entries[static_cast<size_t>(index)].first;
+    out = entries[static_cast<size_t>(index)].second;
+    return true;
+}
+
+}  // namespace
+
+KSTV_API int32_t kstv_sheet_table_at(int32_t index, char* name_buf, size_t* name_len, kstv_sheet** sheet,
+                                     int32_t* first_col, int32_t* first_row, int32_t* last_col, int32_t* last_row,
+                                     int32_t* header_rows, int32_t* totals_rows) {
+    try {
+        std::string name;
+        ci::TableDef t;
+        if (!table_entry_at(index, name, t)) return KSTV_ERR_INVALID_ARG;
+        if (sheet) *sheet = ci::id_handle(t.sheet);
+        if (first_col) *first_col = t.first_col;
+        if (first_row) *first_row = t.top_row();
+        if (last_col) *last_col = t.first_col + static_cast<int32_t>(t.columns.size()) - 1;
+        if (last_row) *last_row = t.bottom_row();
+        if (header_rows) *header_rows = t.has_header ? 1 : 0;
+        if (totals_rows) *totals_rows = t.totals_row >= 0 ? 1 : 0;
+        put_optional(t.name.empty() ? name : t.name, name_buf, name_len);
+        return KSTV_OK;
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
+    }
+}
+
+KSTV_API int32_t kstv_sheet_table_column_at(int32_t index, int32_t column, char* name_buf, size_t* name_len) {
+    try {
+        std::string name;
+        ci::TableDef t;
+        if (!table_entry_at(index, name, t) || column < 0 || static_cast<size_t>(column) >= t.spelling.size())
+            return KSTV_ERR_INVALID_ARG;
+        put_optional(t.spelling[static_cast<size_t>(column)], name_buf, name_len);
+        return KSTV_OK;
+    } catch (...) {
+        return KSTV_ERR_FAILURE;
     }
 }
 

@@ -24,6 +24,7 @@ void define_table(SheetId sheet, const std::string& name, int32_t first_col, int
             registry().tables.erase(key);
         } else {
             TableDef t;
+            t.name = name;
             t.sheet = sheet;
             t.first_col = first_col;
             t.header_row = header_row;
@@ -32,7 +33,10 @@ void define_table(SheetId sheet, const std::string& name, int32_t first_col, int
             size_t start = 0;
             for (;;) {
                 const size_t comma = headers.find(',', start);
-                t.columns.push_back(trimmed_lower(headers.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+                std::string piece = headers.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                trim_spaces(piece);
+                t.spelling.push_back(piece);
+                t.columns.push_back(to_lower(piece));
                 if (comma == std::string::npos) break;
                 start = comma + 1;
             }
@@ -40,6 +44,48 @@ void define_table(SheetId sheet, const std::string& name, int32_t first_col, int
         }
     }
     refresh_name_users(key, true);
+}
+
+bool define_table_range(SheetId sheet, const std::string& name, int32_t first_col, int32_t first_row,
+                        int32_t last_row, int32_t header_rows, int32_t totals_rows,
+                        const std::vector<std::string>& columns) {
+    if (!is_valid_name(name)) return false;
+    const std::string key = to_lower(name);
+    if (columns.empty()) {
+        {
+            std::lock_guard<std::mutex> lock(registry().mutex);
+            registry().tables.erase(key);
+        }
+        refresh_name_users(key, true);
+        return true;
+    }
+    const int64_t last_col = int64_t{first_col} + static_cast<int64_t>(columns.size()) - 1;
+    if (first_col < 0 || first_row < 0 || last_col >= kMaxColumns || last_row >= kMaxRows || last_row < first_row)
+        return false;
+    if ((header_rows != 0 && header_rows != 1) || (totals_rows != 0 && totals_rows != 1)) return false;
+    if (int64_t{last_row} - first_row + 1 < header_rows + totals_rows) return false;
+    TableDef t;
+    t.name = name;
+    t.sheet = sheet;
+    t.first_col = first_col;
+    t.has_header = header_rows == 1;
+    t.header_row = t.has_header ? first_row : -1;
+    t.first_data_row = first_row + header_rows;
+    t.last_row = last_row - totals_rows;
+    t.totals_row = totals_rows == 1 ? last_row : -1;
+    for (std::string c : columns) {
+        t.spelling.push_back(c);
+        trim_spaces(c);
+        t.columns.push_back(to_lower(c));
+    }
+    {
+        SheetRegistry& reg = registry();
+        std::lock_guard<std::mutex> lock(reg.mutex);
+        if (!reg.by_handle.count(sheet)) return false;
+        reg.tables.put(key, std::move(t));
+    }
+    refresh_name_users(key, true);
+    return true;
 }
 
 bool find_table(const std::string& lower_name, TableDef& out) {
@@ -65,15 +111,17 @@ ResolvedRange resolve_structured_ref(const std::string& text, SheetId sheet, int
     if (!table_part.empty()) {
         table = reg.tables.find(table_part);
     } else {
+        // [Col] names a column of the table the formula stands in, header to totals row.
         for (const auto& [k, t] : reg.tables.entries)
-            if (t.sheet == sheet && row >= t.header_row && row <= t.last_row) {
+            if (t.sheet == sheet && row >= t.top_row() && row <= t.bottom_row()) {
                 table = &t;
                 break;
             }
     }
     if (!table) return none;
 
-    bool headers = false, all = false, this_row = false;
+    bool this_row = false, all = false;
+    bool headers = false, data = false, totals = false;  // the row sections named
     if (!inner.empty() && inner[0] == '@') {
         this_row = true;
         inner = inner.substr(1);
@@ -100,9 +148,11 @@ ResolvedRange resolve_structured_ref(const std::string& text, SheetId sheet, int
     for (const std::string& raw : items) {
         const std::string item = trimmed_lower(raw);
         if (item == "#headers") headers = true;
-        else if (item == "#data" || item.empty()) continue;
+        else if (item == "#data") data = true;
+        else if (item == "#totals") totals = true;
         else if (item == "#all") all = true;
         else if (item == "#this row" || item == "#thisrow") this_row = true;
+        else if (item.empty()) continue;
         else {
             auto it = std::find(table->columns.begin(), table->columns.end(), item);
             if (it == table->columns.end()) return none;
@@ -121,19 +171,23 @@ ResolvedRange resolve_structured_ref(const std::string& text, SheetId sheet, int
         out.rect.c1 = table->first_col;
         out.rect.c2 = table->first_col + static_cast<int32_t>(table->columns.size()) - 1;
     }
-    if (headers) {
-        out.rect.r1 = out.rect.r2 = table->header_row;
-    } else if (this_row) {
+    if (this_row) {
         if (row < table->first_data_row || row > table->last_row) return none;
         out.rect.r1 = out.rect.r2 = row;
     } else if (all) {
-        out.rect.r1 = table->header_row;
-        out.rect.r2 = table->last_row;
+        out.rect.r1 = table->top_row();
+        out.rect.r2 = table->bottom_row();
     } else {
-        out.rect.r1 = table->first_data_row;
-        out.rect.r2 = table->last_row;
+        if (!headers && !totals) data = true;  // the data rows when no section is named
+        // Sections the table lacks, and a header with a totals row but not the data between
+        // them, name no block.
+        if ((headers && !table->has_header) || (totals && table->totals_row < 0)) return none;
+        if (headers && totals && !data) return none;
+        if (data && table->first_data_row > table->last_row && !headers && !totals) return none;
+        out.rect.r1 = headers ? table->header_row : data ? table->first_data_row : table->totals_row;
+        out.rect.r2 = totals ? table->totals_row : data ? table->last_row : table->header_row;
+        if (out.rect.r1 > out.rect.r2) std::swap(out.rect.r1, out.rect.r2);
     }
-    if (out.rect.r1 > out.rect.r2) std::swap(out.rect.r1, out.rect.r2);
     if (out.rect.c1 > out.rect.c2) std::swap(out.rect.c1, out.rect.c2);
     return out;
 }

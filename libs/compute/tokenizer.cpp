@@ -3,42 +3,34 @@
 #include <cstdio>
 #include <system_error>
 
+#include "engine.hpp"
 #include "tokens.hpp"
+#include "unicode_text.hpp"
 #include "value.hpp"
 
 namespace kestova::compute::internal {
 
 const char* tok_kind_name(TokKind kind) {
-    static const char* const names[] = {"Number", "String", "Ref",   "Op",        "LParen",
-                                        "RParen", "Comma",  "Colon", "Name",      "StructRef",
-                                        "LBrace", "RBrace", "Semicolon", "End"};
+    static const char* const names[] = {"Number", "String",    "Ref",    "Op",        "LParen", "RParen",
+                                        "Comma",  "Colon",     "Name",   "StructRef", "LBrace", "RBrace",
+                                        "Semicolon", "End",    "Error",  "Spill"};
     const auto i = static_cast<int32_t>(kind);
-    return i >= 0 && i <= 13 ? names[i] : "?";
+    return i >= 0 && i <= 15 ? names[i] : "?";
 }
 
 namespace {
 
-bool is_word_char(unsigned char c) { return is_ascii_alpha(c) || is_ascii_digit(c) || c == '_'; }
+// The error values a formula may write as literals, as the file format spells them.
+const char* const kErrorLiterals[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?",
+                                      "#NUM!",  "#N/A",    "#SPILL!", "#CALC!"};
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // Length of a well-formed UTF-8 sequence starting at s[i], or 0.
 size_t utf8_sequence_length(const std::string& s, size_t i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = 0;
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c >= 0xE0 && c <= 0xEF) len = 3;
-    else if (c >= 0xF0 && c <= 0xF4) len = 4;
-    else return 0;
-    if (i + len > s.size()) return 0;
-    for (size_t k = 1; k < len; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-    // No overlong forms, no surrogates, nothing above U+10FFFF.
-    const unsigned char second = static_cast<unsigned char>(s[i + 1]);
-    if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) ||
-        (c == 0xF0 && second < 0x90) || (c == 0xF4 && second > 0x8F))
-        return 0;
-    return len;
+    char32_t cp = 0;
+    const size_t len = utf8_decode(s, i, cp);
+    return len > 1 ? len : 0;
 }
 
 // "bad char: " with the whole character, or \xHH for a byte that is no printable character.
@@ -77,8 +69,10 @@ public:
                 t.kind = TokKind::StructRef;
                 t.text = bracket_group();
                 out_.push_back(std::move(t));
-            } else if (is_ascii_alpha(c)) {
-                if (!lex_sheet_or_table()) lex_word();
+            } else if (c == '#') {
+                lex_hash();
+            } else if (name_starts_at(i_)) {
+                lex_identifier();
             } else if (c == '$') {
                 lex_word();
             } else {
@@ -98,6 +92,31 @@ private:
         t.kind = kind;
         t.text = std::move(text);
         out_.push_back(std::move(t));
+        if (kind == TokKind::Ref) ref_end_ = i_;
+    }
+
+    // Names start with a letter of any script, "_" or "\\", and go on with letters, digits, marks,
+    // "_", "." and "\\".
+    bool name_starts_at(size_t k) const {
+        const unsigned char c = at(k);
+        if (c < 0x80) return is_ascii_alpha(c) || c == '_' || c == '\\';
+        char32_t cp = 0;
+        return utf8_decode(s_, k, cp) > 1 && is_unicode_letter(cp);
+    }
+    size_t name_run_end(size_t k) const {
+        while (k < s_.size()) {
+            const unsigned char c = at(k);
+            if (c < 0x80) {
+                if (!is_ascii_alpha(c) && !is_ascii_digit(c) && c != '_' && c != '.' && c != '\\') break;
+                ++k;
+                continue;
+            }
+            char32_t cp = 0;
+            const size_t len = utf8_decode(s_, k, cp);
+            if (len < 2 || !is_unicode_name_part(cp)) break;
+            k += len;
+        }
+        return k;
     }
 
     void lex_string() {
@@ -155,25 +174,75 @@ private:
         out_.push_back(std::move(t));
     }
 
-    // Reads the reference target after "!": [$]letters[$]digits, letters upper-cased.
-    std::string sheet_target() {
-        size_t k = i_;
-        if (at(k) == '$') ++k;
-        std::string letters, digits;
-        while (is_ascii_alpha(at(k))) letters += upper(static_cast<char>(at(k++)));
-        if (at(k) == '$') ++k;
-        while (is_ascii_digit(at(k))) digits += static_cast<char>(at(k++));
-        if (letters.empty() || digits.empty()) throw LexError("bad sheet ref target");
-        i_ = k;
-        return letters + digits;
+    // The error literal at k (case-blind), or null.
+    const char* error_literal_at(size_t k) const {
+        for (const char* code : kErrorLiterals) {
+            size_t n = 0;
+            while (code[n] != '\0' && upper(static_cast<char>(at(k + n))) == code[n]) ++n;
+            if (code[n] == '\0') return code;
+        }
+        return nullptr;
     }
 
-    void push_sheet_ref(std::string sheet) {
-        Tok t;
-        t.kind = TokKind::Ref;
-        t.sheet = std::move(sheet);
-        t.text = sheet_target();
-        out_.push_back(std::move(t));
+    // "#" right after a cell reference marks its spill (A1#); anywhere else it starts an error literal.
+    void lex_hash() {
+        if (!out_.empty() && out_.back().kind == TokKind::Ref && ref_end_ == i_) {
+            ++i_;
+            push(TokKind::Spill);
+            return;
+        }
+        const char* code = error_literal_at(i_);
+        if (!code) throw_bad_char(s_, i_);
+        i_ += std::char_traits<char>::length(code);
+        push(TokKind::Error, code);
+    }
+
+    // Reads the cell after "!": [$]letters[$]digits, letters upper-cased; false (nothing read)
+    // when there is none. XFE1 and A4B, written without "$", are names of that sheet.
+    bool sheet_cell(std::string& target) {
+        size_t k = i_;
+        bool dollar = false;
+        if (at(k) == '$') ++k, dollar = true;
+        std::string letters, digits;
+        while (is_ascii_alpha(at(k))) letters += upper(static_cast<char>(at(k++)));
+        if (at(k) == '$') ++k, dollar = true;
+        while (is_ascii_digit(at(k))) digits += static_cast<char>(at(k++));
+        if (letters.empty() || digits.empty()) return false;
+        int32_t col = 0, row = 0;
+        if (!dollar && (name_run_end(k) != k || !parse_cell_ref(letters + digits, col, row))) return false;
+        i_ = k;
+        target = letters + digits;
+        return true;
+    }
+
+    // What follows "Sheet!": a cell, a name of that sheet, or #REF! (a reference that was deleted).
+    void push_sheet_target(std::string sheet) {
+        std::string target;
+        if (sheet_cell(target)) {
+            Tok t;
+            t.kind = TokKind::Ref;
+            t.sheet = std::move(sheet);
+            t.text = std::move(target);
+            out_.push_back(std::move(t));
+            ref_end_ = i_;
+            return;
+        }
+        if (at(i_) == '#' && error_literal_at(i_) == std::string_view("#REF!")) {
+            i_ += 5;
+            push(TokKind::Error, "#REF!");
+            return;
+        }
+        if (name_starts_at(i_)) {
+            const size_t end = name_run_end(i_);
+            Tok t;
+            t.kind = TokKind::Name;
+            t.sheet = std::move(sheet);
+            t.text = unicode_upper(std::string_view(s_).substr(i_, end - i_));
+            i_ = end;
+            out_.push_back(std::move(t));
+            return;
+        }
+        throw LexError("bad sheet ref target");
     }
 
     void lex_quoted_sheet() {
@@ -194,7 +263,7 @@ private:
         }
         if (at(k) != '!') throw LexError("bad sheet ref");
         i_ = k + 1;
-        push_sheet_ref(std::move(name));
+        push_sheet_target(std::move(name));
     }
 
     // From "[" to the bracket that closes it, brackets included.
@@ -211,30 +280,45 @@ private:
         return s_.substr(start, k + 1 - start);
     }
 
-    // A word followed by "!" is a sheet name, by "[" a table name; true when one was lexed.
-    bool lex_sheet_or_table() {
-        size_t k = i_;
-        while (is_word_char(at(k))) ++k;
-        if (at(k) == '!') {
-            std::string sheet = s_.substr(i_, k - i_);
-            i_ = k + 1;
-            push_sheet_ref(std::move(sheet));
-            return true;
-        }
-        if (at(k) == '[') {
-            std::string table = s_.substr(i_, k - i_);
-            i_ = k;
-            push(TokKind::StructRef, table + bracket_group());
-            return true;
-        }
-        return false;
-    }
-
     bool call_follows(size_t k) const {
         while (at(k) == ' ' || at(k) == '\t') ++k;
         return at(k) == '(';
     }
 
+    // A word: a sheet name before "!", a table name before "[", a cell reference (or a function
+    // named like one, LOG10), or a name. A name is never a cell reference: A1 is always the cell.
+    void lex_identifier() {
+        const size_t end = name_run_end(i_);
+        if (at(end) == '!') {
+            std::string sheet = s_.substr(i_, end - i_);
+            i_ = end + 1;
+            push_sheet_target(std::move(sheet));
+            return;
+        }
+        if (at(end) == '[') {
+            std::string table = s_.substr(i_, end - i_);
+            i_ = end;
+            push(TokKind::StructRef, table + bracket_group());
+            return;
+        }
+        const std::string word = s_.substr(i_, end - i_);
+        if (at(end) == '$') {  // A$1
+            lex_word();
+            return;
+        }
+        int32_t col = 0, row = 0;
+        if (parse_cell_ref(word, col, row)) {
+            i_ = end;
+            std::string text;
+            for (const char c : word) text += upper(c);
+            push(call_follows(end) ? TokKind::Name : TokKind::Ref, std::move(text));
+            return;
+        }
+        i_ = end;
+        push(TokKind::Name, unicode_upper(word));
+    }
+
+    // A reference written with "$" ($A$1, $A1, A$1); $LOG10(1) is the cell LOG10 and a call.
     void lex_word() {
         const bool dollar_start = at(i_) == '$';
         size_t k = i_;
@@ -243,40 +327,9 @@ private:
         while (is_ascii_alpha(at(k))) letters += upper(static_cast<char>(at(k++)));
         if (at(k) == '$') ++k;
         while (is_ascii_digit(at(k))) digits += static_cast<char>(at(k++));
-        if (!dollar_start && !letters.empty() && !digits.empty() && is_ascii_alpha(at(k))) {
-            size_t m = k;
-            std::string rest;
-            while (is_ascii_alpha(at(m)) || is_ascii_digit(at(m))) rest += upper(static_cast<char>(at(m++)));
-            if (call_follows(m)) {
-                i_ = m;
-                push(TokKind::Name, letters + digits + rest);
-                return;
-            }
-        }
-        if (!letters.empty() && !digits.empty()) {
-            i_ = k;
-            push(!dollar_start && call_follows(k) ? TokKind::Name : TokKind::Ref, letters + digits);
-            return;
-        }
-        if (letters.empty() || dollar_start) throw LexError("bad token near $");
-        // A name: letters, with dotted parts (NORM.S.DIST) and a dotted digit part before "(".
+        if (letters.empty() || digits.empty()) throw LexError("bad token near $");
         i_ = k;
-        std::string name = letters;
-        while (at(i_) == '.' && is_ascii_alpha(at(i_ + 1))) {
-            name += '.';
-            ++i_;
-            while (is_ascii_alpha(at(i_))) name += upper(static_cast<char>(at(i_++)));
-        }
-        if (at(i_) == '.' && is_ascii_digit(at(i_ + 1))) {
-            size_t m = i_ + 1;
-            std::string part = ".";
-            while (is_ascii_alpha(at(m)) || is_ascii_digit(at(m))) part += upper(static_cast<char>(at(m++)));
-            if (call_follows(m)) {
-                name += part;
-                i_ = m;
-            }
-        }
-        push(TokKind::Name, std::move(name));
+        push(TokKind::Ref, letters + digits);
     }
 
     void lex_punctuation() {
@@ -318,6 +371,7 @@ private:
 
     const std::string& s_;
     size_t i_ = 0;
+    size_t ref_end_ = std::string::npos;  // where the last cell reference ended
     TokenVector& out_;
 };
 
@@ -329,10 +383,16 @@ bool is_letter_run(const std::string& s, size_t from, size_t& end, size_t max_le
     return true;
 }
 
+// A byte that may continue a word (a name, a sheet name, a cell): a reference does not end or
+// begin next to one.
+bool is_word_byte(unsigned char c) {
+    return is_ascii_alpha(c) || is_ascii_digit(c) || c == '_' || c == '.' || c == '\\' || c >= 0x80;
+}
+
 bool ends_reference(const std::string& s, size_t k) {
     if (k >= s.size()) return true;
     const unsigned char c = static_cast<unsigned char>(s[k]);
-    return !(is_ascii_alpha(c) || is_ascii_digit(c) || c == '_' || c == '.');
+    return !is_word_byte(c) && c != '$';
 }
 
 // Tries the whole-column form at i; on success appends the rewrite and moves i.
@@ -358,10 +418,15 @@ bool rewrite_columns(const std::string& s, size_t& i, std::string& out) {
     return true;
 }
 
+// The whole-row form at i ([$]digits:[$]digits).
 bool rewrite_rows(const std::string& s, size_t& i, std::string& out) {
     size_t k = i;
+    const bool first_dollar = s[k] == '$';
+    if (first_dollar) ++k;
+    const size_t first_start = k;
     while (k < s.size() && is_ascii_digit(static_cast<unsigned char>(s[k]))) ++k;
-    const std::string first = s.substr(i, k - i);
+    if (k == first_start) return false;
+    const std::string first = s.substr(first_start, k - first_start);
     if (k >= s.size() || s[k] != ':') return false;
     ++k;
     const bool second_dollar = k < s.size() && s[k] == '$';
@@ -369,10 +434,26 @@ bool rewrite_rows(const std::string& s, size_t& i, std::string& out) {
     const size_t second_start = k;
     while (k < s.size() && is_ascii_digit(static_cast<unsigned char>(s[k]))) ++k;
     if (k == second_start || !ends_reference(s, k)) return false;
-    out += "$A" + first + ":$" + column_letters_from_index(kMaxColumns - 1) +
+    out += "$A" + std::string(first_dollar ? "$" : "") + first + ":$" + column_letters_from_index(kMaxColumns - 1) +
            (second_dollar ? "$" : "") + s.substr(second_start, k - second_start);
     i = k;
     return true;
+}
+
+// Where the quoted part (a string, a quoted sheet name or a bracket group) that starts at i ends.
+size_t quoted_end(const std::string& s, size_t i) {
+    const char c = s[i];
+    size_t k = i + 1;
+    if (c == '[') {
+        int depth = 1;
+        for (; k < s.size() && depth > 0; ++k) {
+            if (s[k] == '[') ++depth;
+            else if (s[k] == ']') --depth;
+        }
+        return k;
+    }
+    while (k < s.size() && s[k] != c) ++k;
+    return k < s.size() ? k + 1 : k;
 }
 
 }  // namespace
@@ -388,30 +469,52 @@ void tokenize_into(const std::string& text, TokenVector& out) {
     Lexer(text, out).run();
 }
 
+namespace {
+
+// R, C, RC, R1C, RC2, R1C1 (either case): references of the other notation.
+bool is_r1c1_form(const std::string& t) {
+    size_t i = 0;
+    auto digits = [&] {
+        while (i < t.size() && is_ascii_digit(static_cast<unsigned char>(t[i]))) ++i;
+    };
+    bool any = false;
+    if (i < t.size() && (t[i] | 0x20) == 'r') ++i, digits(), any = true;
+    if (i < t.size() && (t[i] | 0x20) == 'c') ++i, digits(), any = true;
+    return any && i == t.size();
+}
+
+}  // namespace
+
+bool is_valid_name(const std::string& text) {
+    if (text.empty() || is_r1c1_form(text)) return false;
+    TokenVector toks;
+    try {
+        tokenize_into(text, toks);
+    } catch (const LexError&) {
+        return false;
+    }
+    if (toks.size() != 2 || toks[0].kind != TokKind::Name || !toks[0].sheet.empty()) return false;
+    return toks[0].text != "TRUE" && toks[0].text != "FALSE" && toks[0].text == unicode_upper(text);
+}
+
 std::string expand_whole_refs(const std::string& s) {
     std::string out;
     out.reserve(s.size() + 16);
     size_t i = 0;
     while (i < s.size()) {
         const char c = s[i];
-        if (c == '"' || c == '\'') {
-            // Strings and quoted sheet names are copied verbatim; "" inside a string stays.
-            size_t k = i + 1;
-            while (k < s.size() && s[k] != c) ++k;
-            const size_t end = k < s.size() ? k + 1 : k;
+        if (c == '"' || c == '\'' || c == '[') {
+            // Strings, quoted sheet names and structured references are copied verbatim.
+            const size_t end = quoted_end(s, i);
             out.append(s, i, end - i);
             i = end;
             continue;
         }
         const unsigned char prev = i > 0 ? static_cast<unsigned char>(s[i - 1]) : 0;
-        const bool prev_word = i > 0 && (is_ascii_alpha(prev) || is_ascii_digit(prev) || prev == '!' ||
-                                         prev == '.' || prev == '_');
-        if ((c == '$' || is_ascii_alpha(static_cast<unsigned char>(c))) && !prev_word &&
-            rewrite_columns(s, i, out))
-            continue;
-        if (is_ascii_digit(static_cast<unsigned char>(c)) && !prev_word && prev != '$' &&
-            rewrite_rows(s, i, out))
-            continue;
+        const bool prev_word = i > 0 && is_word_byte(prev);
+        const unsigned char uc = static_cast<unsigned char>(c);
+        if ((c == '$' || is_ascii_alpha(uc)) && !prev_word && prev != '$' && rewrite_columns(s, i, out)) continue;
+        if ((c == '$' || is_ascii_digit(uc)) && !prev_word && prev != '$' && rewrite_rows(s, i, out)) continue;
         out += c;
         ++i;
     }

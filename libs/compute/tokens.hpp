@@ -26,8 +26,9 @@ TokenVector tokenize(const std::string& text);
 
 // The same into `out`, emptied first, so that its memory serves again.
 void tokenize_into(const std::string& text, TokenVector& out);
-// Rewrites whole columns (A:C to A$1:C$1048576) and whole rows (3:5 to $A3:$XFD5) outside strings
-// and quoted sheet names. References after "!" are left alone.
+// Rewrites whole columns (A:C to A$1:C$1048576) and whole rows (3:5 to $A3:$XFD5, $1:$3 to
+// $A$1:$XFD$3), also after a sheet name (Data!B:B), outside strings, quoted sheet names and
+// structured references.
 std::string expand_whole_refs(const std::string& text);
 
 // The cached tokens of text (keyed by the text as given). Lexes on a miss with the cache lock
@@ -44,6 +45,11 @@ void lex_once_into(const std::string& text, TokenVector& out);
 SharedTokens cache_lexed(const std::string& text, TokenVector&& lexed);
 // A private copy of the cached vector.
 TokenVector tokens_of(const std::string& text);
+
+// Whether text is a name a formula can use: it lexes as one name (letters of any script, digits,
+// "_", "." and "\\", not starting with a digit or "."), is no cell reference (A1), no R1C1 form
+// (R, C, RC, R1C1) and not TRUE or FALSE.
+bool is_valid_name(const std::string& text);
 
 // Lexing passes made by tokenize_cached since the process started.
 uint64_t lex_pass_count();

@@ -191,7 +191,7 @@ std::string number_to_text(double x);
 
 // Total order of comparisons, lookups and sorts: -1, 0 or 1. Arrays take part through their
 // first element; a blank equals 0 and ""; numbers sort before texts; texts compare
-// case-insensitively (ASCII). An error keeps the place of the text "0" in the order, but it is
+// case-insensitively, letters of every script (compare_case_blind). An error keeps the place of the text "0" in the order, but it is
 // equal only to an error of the same code: against anything else that would tie, the error sorts
 // just after. Lookups, criteria and UNIQUE therefore never match an error cell for 0 or "0".
 int compare_values(const Value& a, const Value& b);
@@ -214,7 +214,8 @@ Value concat_values(const Value& x, const Value& y);
 Value divide_values(const Value& x, const Value& y);  // no zero test: only "%" divides by it
 Value negate_value(const Value& y);                   // a logical loses its flag
 
-// Text helpers: ASCII-only case mapping, trimming of blanks, cutting UTF-8 into characters.
+// Text helpers: case mapping of every letter (unicode_text.hpp), trimming of blanks, cutting UTF-8
+// into characters.
 std::string to_lower(std::string s);
 std::string to_upper(std::string s);
 void trim_spaces(std::string& s);

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "unicode_text.hpp"
+
 namespace kestova::compute::internal {
 
 
@@ -236,19 +238,6 @@ std::string compare_text(const Value& v) {
     }
 }
 
-int compare_folded(const std::string& a, const std::string& b) {
-    const size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
-
 bool is_blank_or_number(const Value& v) { return v.kind == Value::Empty || v.kind == Value::Number; }
 
 }  // namespace
@@ -256,7 +245,7 @@ bool is_blank_or_number(const Value& v) { return v.kind == Value::Empty || v.kin
 int compare_values(const Value& a_in, const Value& b_in) {
     const Value& a = a_in.scalar();
     const Value& b = b_in.scalar();
-    if (a.kind == Value::Error && b.kind == Value::Error) return compare_folded(a.str, b.str);
+    if (a.kind == Value::Error && b.kind == Value::Error) return compare_case_blind(a.str, b.str);
     if ((a.kind == Value::Empty && b.kind == Value::Text && b.str.empty()) ||
         (b.kind == Value::Empty && a.kind == Value::Text && a.str.empty()))
         return 0;
@@ -269,7 +258,7 @@ int compare_values(const Value& a_in, const Value& b_in) {
     }
     if (a.kind == Value::Number && b.kind == Value::Text) return -1;
     if (a.kind == Value::Text && b.kind == Value::Number) return 1;
-    const int k = compare_folded(compare_text(a), compare_text(b));
+    const int k = compare_case_blind(compare_text(a), compare_text(b));
     if (k != 0) return k;
     // An error ties with the text "0" in the order but equals nothing but itself.
     if (a.kind == Value::Error) return 1;
@@ -362,17 +351,9 @@ Value broadcast_negate(const Value& a) {
     return broadcast(a, Value(), [](const Value& x, const Value&) { return negate_value(x); });
 }
 
-std::string to_lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-}
+std::string to_lower(std::string s) { return unicode_lower(s); }
 
-std::string to_upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
-}
+std::string to_upper(std::string s) { return unicode_upper(s); }
 
 void trim_spaces(std::string& s) {
     const size_t first = s.find_first_not_of(' ');

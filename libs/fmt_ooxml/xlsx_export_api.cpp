@@ -8,6 +8,7 @@
 
 #include "kstv_fmt_ooxml.h"
 #include "kstv_platform/error.hpp"
+#include "xlsx_names_slot.hpp"
 #include "xlsx_write_package.hpp"
 
 namespace ooxml = kestova::ooxml;
@@ -73,6 +74,7 @@ KSTV_API kstv_result kstv_fmt_export_xlsx(const char* path, const char* sheet_na
         input.sheet_names = names;
         input.sheet_count = 1;
         distribute_cells(input, records.data(), count);
+        ooxml::take_armed_names(input);
         const kstv_result r = ooxml::write_xlsx_package(path, input, error);
         if (r != KSTV_OK) return r;
         spdlog::info("kstv_ooxml: exported {} cells to {}", count, path);
@@ -88,6 +90,7 @@ KSTV_API kstv_result kstv_fmt_export_xlsx_multi(const char* path, const char* co
         input.sheet_names = sheet_names;
         input.sheet_count = sheet_count;
         distribute_cells(input, cells, cell_count);
+        ooxml::take_armed_names(input);
         const kstv_result r = ooxml::write_xlsx_package(path, input, error);
         if (r != KSTV_OK) return r;
         spdlog::info("kstv_ooxml: exported {} cells across {} sheets to {}", cell_count, sheet_count, path);
@@ -233,6 +236,7 @@ KSTV_API kstv_result kstv_fmt_export_xlsx_styled_v5(
             if (in_sheets(cf_rules[i], sheet_count)) settings_of(cf_rules[i].sheet).cf_rules.push_back(cf_rules[i]);
         for (int32_t i = 0; i < print_area_count; ++i)
             if (in_sheets(print_areas[i], sheet_count)) input.print_areas.push_back(print_areas[i]);
+        ooxml::take_armed_names(input);
         distribute_extras(input, extras);
         const kstv_result r = ooxml::write_xlsx_package(path, input, error);
         if (r != KSTV_OK) return r;

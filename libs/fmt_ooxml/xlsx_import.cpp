@@ -81,8 +81,9 @@ public:
         out.row = c.row;
         out.col = c.col;
         out.type = c.type;
-        out.number = c.type == 1 ? c.number : 0;
+        out.number = c.type != 0 ? c.number : 0;
         if (c.type == 0) (c.formula ? out.formula : out.text) = c.text;
+        else if (c.type == 2) out.text = c.text;
         const ResolvedStyle style = lookup_style(styles_, c.style);
         out.num_fmt = style.num_fmt;
         out.style = style.style;
@@ -99,6 +100,10 @@ private:
     kstv_xlsx_cell_ms_fn fn_;
     void* user_;
 };
+
+// The plain callbacks know text and numbers only: a logical reaches them as its text.
+int32_t plain_type(const SheetCell& c) { return c.type == 1 ? 1 : 0; }
+double plain_number(const SheetCell& c) { return c.type == 1 ? c.number : 0; }
 
 // The plain callbacks carry formulas as text, so a string that begins with "=" gets an apostrophe
 // in front and stays text when the caller stores it.
@@ -119,7 +124,9 @@ private:
 class MultiSink final : public CellSink {
 public:
     MultiSink(int32_t sheet, kstv_xlsx_sheet_cell_fn fn, void* user) : sheet_(sheet), fn_(fn), user_(user) {}
-    void cell(const SheetCell& c) override { fn_(sheet_, c.row, c.col, c.type, c.number, text_.of(c), user_); }
+    void cell(const SheetCell& c) override {
+        fn_(sheet_, c.row, c.col, plain_type(c), plain_number(c), text_.of(c), user_);
+    }
 
 private:
     int32_t sheet_;
@@ -131,7 +138,7 @@ private:
 class FirstSheetSink final : public CellSink {
 public:
     FirstSheetSink(kstv_xlsx_cell_fn fn, void* user) : fn_(fn), user_(user) {}
-    void cell(const SheetCell& c) override { fn_(c.row, c.col, c.type, c.number, text_.of(c), user_); }
+    void cell(const SheetCell& c) override { fn_(c.row, c.col, plain_type(c), plain_number(c), text_.of(c), user_); }
 
 private:
     kstv_xlsx_cell_fn fn_;

@@ -4,9 +4,11 @@
 #include <unordered_map>
 
 #include "formula_shift.hpp"
+#include "xlsx_formula_prefixes.hpp"
 #include "iso_date.hpp"
 #include "lenient_number.hpp"
 #include "xlsx_cell_ref.hpp"
+#include "xlsx_cell_values.hpp"
 #include "xlsx_shared_strings.hpp"
 #include "xml_scanner.hpp"
 
@@ -115,6 +117,10 @@ private:
         } else {
             return false;
         }
+        if (formula_from_file(std::string_view(scratch_).substr(1), readable_)) {
+            scratch_.resize(1);
+            scratch_ += readable_;
+        }
         cell.formula = true;
         if (marks_ != nullptr && in.formula_type == "array") dynamic_array(cell, in);
         send(cell, scratch_.c_str());
@@ -170,7 +176,10 @@ private:
             const std::string& s = strings_[static_cast<std::size_t>(index)];
             if (!s.empty()) send(cell, s.c_str());
         } else if (t == "b") {
-            send(cell, in.value[0] == '0' ? "FALSE" : "TRUE");
+            const bool truth = in.value[0] != '0';
+            cell.type = kValueLogical;
+            cell.number = truth ? 1 : 0;
+            send(cell, truth ? "TRUE" : "FALSE");
         } else if (t == "e" || t == "str") {
             scratch_.assign(in.value);
             send(cell, scratch_.c_str());
@@ -198,6 +207,7 @@ private:
     int32_t last_pruned_row_ = -1;
     std::unordered_map<int64_t, SharedMaster> masters_;
     std::string scratch_;
+    std::string readable_;  // a formula without the file's prefixes
     int32_t r_next_ = 0;
     int32_t c_next_ = 0;
     int64_t delivered_ = 0;

@@ -17,9 +17,9 @@ namespace kestova::ooxml {
 struct SheetCell {
     int32_t row = 0;
     int32_t col = 0;
-    int32_t type = 0;            // 0 text, 1 number
-    double number = 0;           // type 1 only
-    const char* text = nullptr;  // type 0: the text, or the formula with its "="
+    int32_t type = 0;            // 0 text, 1 number, 2 logical
+    double number = 0;           // type 1, and 1 or 0 for type 2
+    const char* text = nullptr;  // type 0: the text, or the formula with its "="; type 2: TRUE or FALSE
     bool formula = false;        // the text is a formula the file stores in <f>
     int64_t style = -1;          // the `s` attribute, -1 when absent or negative
     int32_t spill = 0;           // 1 dynamic-array anchor, 2 a value of its spill range

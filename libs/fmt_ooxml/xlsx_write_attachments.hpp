@@ -1,5 +1,5 @@
 // The parts a worksheet relates to (its notes and their drawing, its drawing with pictures and
-// charts), made before the worksheet so that it can name them, and written beside it with the
+// charts, its tables), made before the worksheet so that it can name them, and written beside it with the
 // worksheet's relationships part.
 #pragma once
 
@@ -37,6 +37,7 @@ struct SheetAttachments {
     std::string legacy_drawing_id;  // r:id of <legacyDrawing>, "" none
     // Per link of the settings, in order: its r:id ("" for a place in the workbook).
     std::vector<std::string> link_ids;
+    std::vector<std::string> table_ids;  // r:id of each <tablePart>, in order
 
     // Adds a relationship and gives its id.
     std::string relate(std::string type, std::string target, bool external = false);

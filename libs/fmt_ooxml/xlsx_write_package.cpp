@@ -39,6 +39,16 @@ const XlsxSheetSettings* sheet_settings(const XlsxWorkbookInput& input, int32_t 
 
 std::string sheet_part_name(int32_t sheet) { return "xl/worksheets/sheet" + std::to_string(sheet + 1) + ".xml"; }
 
+// The sheets whose print area records the workbook part writes.
+std::vector<int32_t> print_area_sheets(const XlsxWorkbookInput& input) {
+    std::vector<int32_t> sheets;
+    for (const kstv_xlsx_range_ms& a : input.print_areas)
+        if (a.sheet >= 0 && a.sheet < input.sheet_count && a.first_row >= 0 && a.first_col >= 0 &&
+            a.last_row >= a.first_row && a.last_col >= a.first_col)
+            sheets.push_back(a.sheet);
+    return sheets;
+}
+
 // What every sheet relates to, made before any worksheet names it.
 std::vector<SheetAttachments> all_attachments(const XlsxWorkbookInput& input) {
     const std::vector<std::string> names = resolve_sheet_names(input.sheet_names, input.sheet_count);
@@ -47,6 +57,7 @@ std::vector<SheetAttachments> all_attachments(const XlsxWorkbookInput& input) {
     for (int32_t i = 0; i < input.sheet_count; ++i)
         if (const XlsxSheetSettings* s = sheet_settings(input, i))
             out[static_cast<std::size_t>(i)] = build_sheet_attachments(i, *s, names, counters);
+    add_table_attachments(input.tables, out);
     return out;
 }
 
@@ -72,8 +83,10 @@ std::vector<NamedPart> leading_parts(const XlsxWorkbookInput& input, const Style
     parts.reserve(6 + extra.size());
     parts.push_back({"[Content_Types].xml", build_xlsx_content_types(input.sheet_count, styles, has_strings, overrides)});
     parts.push_back({"_rels/.rels", build_package_rels_xlsx()});
-    parts.push_back({"xl/workbook.xml", build_workbook_xml(resolve_sheet_names(input.sheet_names, input.sheet_count),
-                                                           input.print_areas, flags.has_formula)});
+    parts.push_back({"xl/workbook.xml",
+                     build_workbook_xml(resolve_sheet_names(input.sheet_names, input.sheet_count), input.print_areas,
+                                        flags.has_formula,
+                                        defined_name_elements(input.names, input.sheet_count, print_area_sheets(input)))});
     parts.push_back({"xl/_rels/workbook.xml.rels", build_workbook_rels(input.sheet_count, styles, has_strings, extra)});
     if (styles) parts.push_back({"xl/styles.xml", build_xlsx_styles_xml(registry)});
     if (has_strings) parts.push_back({"xl/sharedStrings.xml", build_shared_strings_xml(strings)});

@@ -8,6 +8,8 @@
 
 #include "kstv_fmt_ooxml.h"
 #include "kstv_io.h"
+#include "xlsx_defined_names.hpp"
+#include "xlsx_table_parts.hpp"
 #include "xlsx_write_worksheet.hpp"
 
 namespace kestova::ooxml {
@@ -32,6 +34,8 @@ struct XlsxWorkbookInput {
     std::vector<std::vector<const kstv_xlsx_cell_ms*>> cells;  // per sheet; missing sheets have none
     std::vector<XlsxSheetSettings> settings;                   // per sheet; may be shorter or empty
     std::vector<kstv_xlsx_range_ms> print_areas;
+    std::vector<WorkbookName> names;    // written after the print areas
+    std::vector<WorkbookTable> tables;  // each a table part of its sheet (see take_armed_names)
     std::string default_font_name;  // "" Calibri
     double default_font_size = 0;   // 0 11 points
 };

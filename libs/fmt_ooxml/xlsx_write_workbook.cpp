@@ -166,7 +166,8 @@ std::string build_workbook_rels(int32_t sheet_count, bool styles, bool strings, 
 }
 
 std::string build_workbook_xml(const std::vector<std::string>& sheet_names,
-                               const std::vector<kstv_xlsx_range_ms>& print_areas, bool recalculate) {
+                               const std::vector<kstv_xlsx_range_ms>& print_areas, bool recalculate,
+                               const std::string& more_names) {
     std::string x(kXmlDeclaration);
     x += "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>";
@@ -200,6 +201,7 @@ std::string build_workbook_xml(const std::vector<std::string>& sheet_names,
         append_xml_escaped(defined, text);
         defined += "</definedName>";
     }
+    defined += more_names;
     if (!defined.empty()) x += "<definedNames>" + defined + "</definedNames>";
     if (recalculate) x += "<calcPr fullCalcOnLoad=\"1\"/>";
     x += "</workbook>";

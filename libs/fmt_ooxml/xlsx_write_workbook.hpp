@@ -37,7 +37,9 @@ std::string build_package_rels_xlsx();
 std::string build_workbook_rels(int32_t sheet_count, bool styles, bool strings, const WorkbookExtraParts& extra = {});
 // `sheet_names` as resolve_sheet_names gives them. Valid print areas become defined names;
 // `recalculate` adds the calculation flag that has readers recalculate on open.
+// `more_names` are further <definedName> elements, written after the print areas.
 std::string build_workbook_xml(const std::vector<std::string>& sheet_names,
-                               const std::vector<kstv_xlsx_range_ms>& print_areas, bool recalculate);
+                               const std::vector<kstv_xlsx_range_ms>& print_areas, bool recalculate,
+                               const std::string& more_names = std::string());
 
 }  // namespace kestova::ooxml

@@ -14,6 +14,8 @@
 #include <map>
 
 #include "part_writer.hpp"
+#include "xlsx_formula_prefixes.hpp"
+#include "xlsx_table_parts.hpp"
 #include "xlsx_write_text.hpp"
 
 namespace kestova::ooxml {
@@ -214,7 +216,9 @@ void append_cell(std::string& x, const kstv_xlsx_cell_ms& c, StyleRegistry& regi
     if (style != 0) append_int_attr(x, "s", style);
     if (has_formula_text(c)) {
         flags.has_formula = true;
-        const std::string_view formula = c.formula[0] == '=' ? c.formula + 1 : c.formula;
+        std::string_view formula = c.formula[0] == '=' ? c.formula + 1 : c.formula;
+        std::string stored;
+        if (formula_to_file(formula, stored)) formula = stored;
         x += cached_type(c);
         if (is_spill_anchor(c)) {
             // An array formula over the spill range, marked by the cell metadata as a dynamic array.
@@ -399,6 +403,7 @@ WorksheetText build_worksheet_xml(const std::vector<const kstv_xlsx_cell_ms*>& i
     if (attachments && !attachments->drawing_id.empty()) x += "<drawing r:id=\"" + attachments->drawing_id + "\"/>";
     if (attachments && !attachments->legacy_drawing_id.empty())
         x += "<legacyDrawing r:id=\"" + attachments->legacy_drawing_id + "\"/>";
+    if (attachments) x += table_parts_element(attachments->table_ids);
     x += "</worksheet>";
     if (sink) {
         out.refused = !(*sink)(x);

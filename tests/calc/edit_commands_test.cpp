@@ -692,11 +692,18 @@ TEST_F(EditWindow, RenameDefineAndGoToNames) {
     ASSERT_TRUE(found);
     EXPECT_EQ(ref_text, "B2:C5");
     EXPECT_EQ(owner, g->sheet);
-    for (const char* bad : {"A1\n", "1abc\n", "\n"}) {
+    // Only names formulas can use: never a cell in either notation, no blanks or other signs.
+    for (const char* bad : {"A1\n", "1abc\n", "\n", "my sales\n", "R1C1\n", "TAX2023\n", "a-b\n"}) {
         const int32_t before = kstv_sheet_name_count();
         DialogPlayer::queue({bad});
         g->dispatch("name.define");
         EXPECT_EQ(kstv_sheet_name_count(), before) << bad;
+    }
+    for (const std::string good : {"tax_rate", "Sales.2024", "a\xC3\xB1o", "\\net"}) {
+        DialogPlayer::queue({good + "\n"});
+        g->dispatch("name.define");
+        EXPECT_EQ(kstv_sheet_lookup_name(good.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr), 0) << good;
+        kstv_sheet_define_name(g->sheet, good.c_str(), "");
     }
 
     g->switch_sheet(0);

@@ -68,9 +68,14 @@ TEST(Criteria, ValueAgainstCriterion) {
     for (const Case& c : cases) EXPECT_EQ(criteria_match(c.v, c.k), c.expected) << c.what;
 }
 
-TEST(Criteria, WildcardMatchBytesAndFindCharacters) {
-    EXPECT_TRUE(wildcard_match("\xC3\xA9", "??"));  // two bytes of one letter
-    EXPECT_FALSE(wildcard_match("\xC3\xA9", "?"));
+TEST(Criteria, WildcardMatchAndFindCharacters) {
+    EXPECT_FALSE(wildcard_match("\xC3\xA9", "??"));  // one letter of two bytes
+    EXPECT_TRUE(wildcard_match("\xC3\xA9", "?"));
+    EXPECT_TRUE(wildcard_match("\xC3\xA9" "cole", "\xC3\x89" "COLE"));  // école, ÉCOLE
+    EXPECT_TRUE(wildcard_match("\xC3\xA9" "cole", "\xC3\x89*"));
+    EXPECT_TRUE(wildcard_match("x\xC3y", "x?y"));  // a stray byte is one character
+    EXPECT_TRUE(criteria_match(Value::text("\xC3\xA9" "cole"), Value::text("=\xC3\x89" "COLE")));
+    EXPECT_TRUE(criteria_match(Value::text("\xC3\xA9" "t\xC3\xA9"), Value::text(">\xC3\x89" "T")));
     EXPECT_TRUE(wildcard_match("a~", "a~"));
     const auto chars = [](const char* s) { return utf8_chars(s); };
     EXPECT_EQ(wildcard_find(chars("\xC3\xA9x"), chars("?x"), 0), 0);
@@ -118,6 +123,9 @@ TEST(CriteriaFunctions, Results) {
     s.set("E3", Value::number(5));
     s.set("F1", Value::text("Nan"));
     s.set("F2", Value::number(1));
+    s.set("I1", Value::text("école"));
+    s.set("I2", Value::text("Ecole"));
+    s.set("I3", Value::text("ΣΑΣ"));
     struct Case { const char* formula; const char* expected; };
     const Case cases[] = {
         {"SUMIFS(B1:B6,A1:A6,\"west\")", "ok number 45"},
@@ -154,6 +162,10 @@ TEST(CriteriaFunctions, Results) {
         {"SUMPRODUCT(E1:E3)", "ok error #N/A"},
         {"SUMPRODUCT(B4:B6)", "ok number 37"},
         {"SUMPRODUCT(3)", "ok number 3"},
+        {"COUNTIF(I1:I3,\"ÉCOLE\")", "ok number 1"},
+        {"COUNTIF(I1:I3,\"?COLE\")", "ok number 2"},
+        {"COUNTIF(I1:I3,\"σ*\")", "ok number 1"},
+        {"SUMIF(I1:I3,\"<>école\",B1:B3)", "ok number 25"},
     };
     for (const Case& c : cases) EXPECT_EQ(outcome(s.eval(c.formula)), c.expected) << c.formula;
 }

@@ -49,22 +49,63 @@ TEST(Evaluation, ParseFailuresKeepTheFirstMessage) {
         {")", "fail unexpected token | error #ERROR!"},
         {"1+", "fail unexpected token | error #ERROR!"},
         {"{1,2;3}", "fail ragged array constant | error #ERROR!"},
-        {"{-TRUE}", "fail array constant: only numbers, text, TRUE/FALSE | error #ERROR!"},
-        {"{A1}", "fail array constant: only numbers, text, TRUE/FALSE | error #ERROR!"},
+        {"{-TRUE}", "fail array constant: only numbers, text, TRUE/FALSE and errors | error #ERROR!"},
+        {"{A1}", "fail array constant: only numbers, text, TRUE/FALSE and errors | error #ERROR!"},
         {"{1 2}", "fail array constant: expected , ; or } | error #ERROR!"},
         {"$A", "fail bad token near $ | error #ERROR!"},
         {"\"abc", "fail unterminated string | error #ERROR!"},
-        {"A1:XFE1", "fail bad ref | error #ERROR!"},
-        {"XFE1", "fail bad ref | error #ERROR!"},
-        {"A0+1", "fail bad ref | error #ERROR!"},
-        {"FOO", "fail undefined name: FOO | error #ERROR!"},
-        {"FOO(1)", "fail unknown function: FOO | error #ERROR!"},
+        {"A1:XFE1", "fail trailing tokens | error #ERROR!"},  // XFE1 is no cell but a name
+        {"Sheet1!A1:XFE1", "fail trailing tokens | error #ERROR!"},
         {"(1)(2)", "fail trailing tokens | error #ERROR!"},
         {"(A1):B2", "fail trailing tokens | error #ERROR!"},
         {"IF(1)+SWITCH(1)", "fail IF needs >=2 args | error #ERROR!"},
         {"IF(1,2", "fail expected ) | error #ERROR!"},
     };
     for (const Case& c : cases) EXPECT_EQ(outcome(sheet.eval(c.formula)), c.expected) << c.formula;
+}
+
+// What other programs show as "#NAME?" is "#NAME?" where it stands, not a failed formula: unknown
+// functions and names (with or without a prefix), names that are no cells. Error literals are
+// values.
+TEST(Evaluation, UnknownNamesAndErrorLiterals) {
+    TestSheet sheet;
+    const Case cases[] = {
+        {"FOO", "ok error #NAME?"},
+        {"FOO(1)", "ok error #NAME?"},
+        {"_xlfn.FOOBAR(1)", "ok error #NAME?"},
+        {"XFE1", "ok error #NAME?"},
+        {"A0+1", "ok error #NAME?"},
+        {"IFERROR(FOO(1),2)", "ok number 2"},
+        {"ISNA(#N/A)", "ok logical TRUE"},
+        {"ISERROR(#null!)", "ok logical TRUE"},
+        {"SUM({1,#N/A})", "ok error #N/A"},
+        {"#DIV/0!+1", "ok error #DIV/0!"},
+        {"CHOOSE(2,1,#VALUE!)", "ok error #VALUE!"},
+        {"ERROR.TYPE(#SPILL!)", "ok number 9"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outcome(sheet.eval(c.formula)), c.expected) << c.formula;
+}
+
+// Workbook files store newer functions as _xlfn.NAME (FILTER and SORT _xlfn._xlws.NAME): typed
+// or read so, they are the functions they name.
+TEST(Evaluation, FilePrefixesNameTheFunctions) {
+    TestSheet sheet;
+    sheet.set("A1", Value::number(3));
+    const Case cases[] = {
+        {"_xlfn.CONCAT(\"a\",\"b\")", "ok text ab"},
+        {"_xlfn.STDEV.S(1,2,3)", "ok number 1"},
+        {"_xlfn._xlws.SORT({3;1;2})", "ok array 3x1: 1; 2; 3"},
+        {"_xlfn.LET(x,2,x*A1)", "ok number 6"},
+        {"_xlfn.LAMBDA(x,x+1)(4)", "ok number 5"},
+        {"_XLFN.IFS(FALSE,1,TRUE,2)", "ok number 2"},
+        {"_xlfn.FOOBAR(1)", "ok error #NAME?"},
+        {"_xlfn.(1)", "ok error #NAME?"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outcome(sheet.eval(c.formula)), c.expected) << c.formula;
+    FormulaRefs refs;
+    std::string error;
+    ASSERT_TRUE(analyze_formula("_xlfn.RANDARRAY(2)", refs, error));
+    EXPECT_TRUE(refs.is_volatile);
 }
 
 TEST(Evaluation, NestingIsBounded) {
@@ -129,7 +170,7 @@ TEST(Evaluation, NamesAndTheirOrder) {
     EXPECT_EQ(outcome(sheet.eval("rate+1")), "ok number 9");
     EXPECT_EQ(outcome(sheet.eval("TRUE")), "ok logical TRUE");
     EXPECT_EQ(outcome(sheet.eval("Sales[Qty]")), "ok error #NAME?");
-    EXPECT_EQ(outcome(sheet.eval("NOPE")), "fail undefined name: NOPE | error #ERROR!");
+    EXPECT_EQ(outcome(sheet.eval("NOPE")), "ok error #NAME?");
     EXPECT_EQ(outcome(sheet.eval("IFERROR(NOPE,1)")), "ok number 1");
 
     // A bare name the host does not know is tried as a measure; one with brackets never is.

@@ -21,7 +21,7 @@ TEST(HostileInput, HugeAndDeepTexts) {
     const std::vector<Case> cases = {
         {std::string(100000, '('), "fail formula nested too deeply | error #ERROR!"},
         {std::string(100000, ')'), "fail unexpected token | error #ERROR!"},
-        {std::string(100000, '{'), "fail array constant: only numbers, text, TRUE/FALSE | error #ERROR!"},
+        {std::string(100000, '{'), "fail array constant: only numbers, text, TRUE/FALSE and errors | error #ERROR!"},
         {"SUM(" + std::string(100000, '('), "fail expected ) | error #ERROR!"},
         {"IF(" + std::string(50000, '('), "fail expected ) | error #ERROR!"},
         {std::string(400000, '9'), "fail stod argument out of range | error #ERROR!"},

@@ -41,7 +41,7 @@ TEST_F(LetLambda, BindingsAndCalls) {
         {"LET(a,10,f,LAMBDA(x,x+a),a,20,f(1))", "ok number 11"},  // a snapshot, not the later a
         {"LET(x,3,f,LAMBDA(x,x*10),f(1)+x)", "ok number 13"},      // a parameter hides x
         {"LET(f,LAMBDA(g,n,IF(n=0,0,n+g(g,n-1))),f(f,3))", "ok number 6"},
-        {"LET(f,LAMBDA(n,f(n)),f(1))", "ok error #ERROR!"},  // its own LET name is unknown inside
+        {"LET(f,LAMBDA(n,f(n)),f(1))", "ok error #NAME?"},  // its own LET name is unknown inside
         {"LAMBDA(a,[b],IF(ISOMITTED(b),a,a+b))(1)", "ok number 1"},
         {"LAMBDA(a,[b],IF(ISOMITTED(b),a,a+b))(1,2)", "ok number 3"},
         {"LAMBDA(a,[b],ISOMITTED(b))(1,)", "ok logical FALSE"},

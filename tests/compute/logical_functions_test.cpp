@@ -94,7 +94,7 @@ TEST(LogicalFunctions, OnlyTheNeededArgumentsAreRead) {
     EXPECT_EQ(outcome(sheet.eval("SWITCH(1,1,A1,C1,B1)")), "ok number 1");
     EXPECT_EQ(sheet.reads_by_cell.count("C1"), 0u);
     sheet.reads_by_cell.clear();
-    EXPECT_EQ(outcome(sheet.eval("FOO(A1)")), "fail unknown function: FOO | error #ERROR!");
+    EXPECT_EQ(outcome(sheet.eval("FOO(A1)")), "ok error #NAME?");
     EXPECT_EQ(sheet.reads_by_cell.count("A1"), 0u);
 }
 

@@ -74,6 +74,8 @@ TEST(LookupSearch, Wildcards) {
         {"a*b*c", "aXbY", false}, {"*ab", "aab", true},   {"*a*", "bbb", false},
         {"~?", "?", true},      {"~?", "x", false},       {"a**", "a", true},
         {"?", "", false},       {"*x", "xxxxxxxxxxxxxxxxxxxxy", false},
+        {"É?", "éa", true},     {"?", "é", true},         {"??", "é", false},
+        {"Σ*", "σας", true},    {"*ß", "STRAß", true},    {"~É", "é", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(wildcard_match_text(c.pattern, c.text), c.matches) << c.pattern << " / " << c.text;

@@ -39,7 +39,7 @@ TEST(SheetArrays, AMillionCellsAreReadThroughIndirect) {
     TestSheet s("ArraysBig");
     ASSERT_EQ(s.set("J100000", "5"), KSTV_OK);
     ASSERT_EQ(s.set("L1", "=SUM(INDIRECT(\"A1:J100000\"))"), KSTV_OK);
-    ASSERT_EQ(s.set("L2", "=INDIRECT(\"A1:J100001\")"), KSTV_OK);
+    ASSERT_EQ(s.set("L2", "=INDIRECT(\"A1:J104858\")"), KSTV_OK);
     EXPECT_EQ(s.display("L1"), "5");
     EXPECT_EQ(s.display("L2"), "#NUM!");
 }

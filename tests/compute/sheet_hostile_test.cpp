@@ -145,5 +145,29 @@ TEST(SheetTool, RunsScriptsAndRefusesMalformedLines) {
     }
 }
 
+// The column edits users run, as a script: every formula, the name, the table, the rule and the
+// validation stay on their data, and the values with them.
+TEST(SheetTool, ColumnEditsKeepEverythingOnItsData) {
+    const std::string setup =
+        "sheet S ToolSheet1\nsheet T ToolSheet2\nset S E1 5\nset S F1 6\nset S B1 =SUM(E:F)\n"
+        "set T A1 =ToolSheet1!E1\nset T A2 =SUM(ToolSheet1!E1:F1)\nname S ToolPair E1:F1\nset T A3 =SUM(ToolPair)\n"
+        "table S ToolTab 4 1 2 2 Five,Six\nset S E3 1\nset S F3 2\nset T A4 =SUM(ToolTab[Six])\n"
+        "cf S add E1:F1 0 5.5 0 3\nvalidate S set F1 2 0 10\n";
+    const ToolRun r = run_tool(setup +
+                               "insert_cols S 0 1\nshow S C1\nshow T A1\nshow T A2\nshow T A3\nshow T A4\n"
+                               "cf S match G1\nvalidate S check G1 11\n"
+                               "delete_cols S 0 1\nshow S B1\nshow T A1\nshow T A4\ncf S match F1\n"
+                               "name S ToolPair\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char* line : {"C1 kind=3 number=14 display=14 input==SUM(F:G)",
+                             "A1 kind=3 number=5 display=5 input==ToolSheet1!F1",
+                             "A2 kind=3 number=11 display=11 input==SUM(ToolSheet1!F1:G1)",
+                             "A3 kind=3 number=11 display=11 input==SUM(ToolPair)",
+                             "A4 kind=3 number=2 display=2 input==SUM(ToolTab[Six])", "cf match G1 -> 3",
+                             "validate G1 -> 0 valid=0", "B1 kind=3 number=14 display=14 input==SUM(E:F)",
+                             "A1 kind=3 number=5 display=5 input==ToolSheet1!E1", "cf match F1 -> 3"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
 }  // namespace sheet_hostile_cases
 }  // namespace kestova::compute::testing

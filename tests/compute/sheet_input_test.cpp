@@ -80,6 +80,40 @@ TEST(SheetInput, ClassifiesTypedText) {
     check_inputs(s, kInputs, sizeof kInputs / sizeof kInputs[0]);
 }
 
+// A logical constant (a file's boolean cell, or typed TRUE read as one by the host) is a logical to
+// every formula, while the text "TRUE" stays text.
+TEST(SheetInput, LogicalConstants) {
+    TestSheet s;
+    int32_t c = 0, r = 0;
+    at("E1", c, r);
+    ASSERT_EQ(kstv_sheet_set_cell_logical(s.h, c, r, 1, nullptr), KSTV_OK);
+    at("E2", c, r);
+    ASSERT_EQ(kstv_sheet_set_cell_logical(s.h, c, r, 0, nullptr), KSTV_OK);
+    s.set("E3", "TRUE");
+    EXPECT_EQ(s.kind("E1"), 1);
+    EXPECT_EQ(s.number("E1"), 1);
+    EXPECT_EQ(s.display("E1"), "TRUE");
+    EXPECT_EQ(s.input("E1"), "TRUE");
+    EXPECT_EQ(s.display("E2"), "FALSE");
+    EXPECT_EQ(s.kind("E3"), 2);
+    const std::pair<const char*, const char*> formulas[] = {
+        {"=ISLOGICAL(E1)", "TRUE"},  {"=ISLOGICAL(E3)", "FALSE"}, {"=COUNTIF(E1:E3,TRUE)", "1"},
+        {"=E1+1", "2"},              {"=E1&\"\"", "TRUE"},       {"=AND(E1,NOT(E2))", "TRUE"},
+        {"=E1=TRUE", "TRUE"},        {"=IF(E2,1,2)", "2"},
+    };
+    int32_t row = 10;
+    for (const auto& [formula, shown] : formulas) {
+        const std::string cell = "G" + std::to_string(++row);
+        s.set(cell, formula);
+        EXPECT_EQ(s.display(cell), shown) << formula;
+    }
+    s.set("E1", "5");  // overwritten: a number again
+    EXPECT_EQ(s.display("E1"), "5");
+    EXPECT_EQ(s.display("G11"), "FALSE");
+    EXPECT_EQ(s.display("G14"), "6");
+    EXPECT_EQ(kstv_sheet_set_cell_logical(s.h, -1, 0, 1, nullptr), KSTV_ERR_INVALID_ARG);
+}
+
 TEST(SheetInput, NumbersDoNotDependOnTheLocale) {
     const char* set = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     if (!set) set = std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");

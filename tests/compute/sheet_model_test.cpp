@@ -1,5 +1,9 @@
 // Defined names, tables and structured references, measures, relationships and conditional
 // formats.
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "sheet.hpp"
 #include "sheet_fixture.hpp"
 
@@ -22,7 +26,7 @@ TEST(SheetNames, DefineListLookUpAndRemove) {
     s.set("A2", "1");
     s.set("B10", "2");
     s.set("D1", "=SUM(Sales)");
-    EXPECT_EQ(s.display("D1"), "#ERROR!");
+    EXPECT_EQ(s.display("D1"), "#NAME?");
     const int32_t before = kstv_sheet_name_count();
     kstv_sheet_define_name(s.h, "Sales", "Sheet2!$B$2:$A$10");
     EXPECT_EQ(s.display("D1"), "3");
@@ -60,7 +64,7 @@ TEST(SheetNames, DefineListLookUpAndRemove) {
     EXPECT_EQ(kstv_sheet_name_at(-1, nullptr, nullptr, nullptr, nullptr, nullptr), 2);
     kstv_sheet_define_name(s.h, "Sales", "");
     EXPECT_EQ(kstv_sheet_name_count(), before);
-    EXPECT_EQ(s.display("D1"), "#ERROR!");
+    EXPECT_EQ(s.display("D1"), "#NAME?");
 }
 
 TEST(SheetNames, WholeColumnNameHasRangeShapedEdges) {
@@ -70,6 +74,121 @@ TEST(SheetNames, WholeColumnNameHasRangeShapedEdges) {
     s.set("A1048576", "5");
     EXPECT_EQ(user.display("A1"), "5");
     kstv_sheet_define_name(s.h, "TallColumn", "");
+}
+
+// A workbook's own names: workbook and sheet scopes, constants, references, formulas and names
+// within names, as a file's definedNames hold them.
+TEST(SheetNames, WorkbookAndSheetScopes) {
+    TestSheet data("NmData"), calc("NmCalc"), other("NmOther");
+    for (int r = 2; r <= 4; ++r) data.set("B" + std::to_string(r), std::to_string(r * 10));
+    struct Definition {
+        kstv_sheet* scope;
+        const char* name;
+        const char* definition;
+        int32_t hidden;
+    };
+    const Definition names[] = {
+        {nullptr, "tax_rate", "0.2", 0},
+        {nullptr, "Qtys", "NmData!$B$2:$B$4", 0},
+        {nullptr, "Sales.2024", "=21", 0},
+        {nullptr, "double_qty", "SUM(NmData!B:B)*2", 0},
+        {nullptr, "tax_amount", "tax_rate*100", 0},
+        {nullptr, "local", "1", 0},
+        {data.h, "local", "5", 0},
+        {nullptr, "secret", "42", 1},
+        {nullptr, "areas", "NmData!$B$2,NmData!$B$4", 0},
+    };
+    for (const Definition& d : names)
+        ASSERT_EQ(kstv_sheet_define_name_v2(d.scope, d.name, d.definition, d.hidden), KSTV_OK) << d.name;
+    const struct {
+        TestSheet* sheet;
+        const char* formula;
+        const char* shown;
+    } cases[] = {
+        {&calc, "=tax_rate*100", "20"},   {&calc, "=SUM(Qtys)", "90"},        {&calc, "=Sales.2024*2", "42"},
+        {&calc, "=double_qty", "180"},    {&calc, "=TAX_AMOUNT", "20"},       {&calc, "=local", "1"},
+        {&data, "=local", "5"},           {&calc, "=NmData!local", "5"},      {&calc, "=NmOther!local", "1"},
+        {&calc, "=secret", "42"},         {&calc, "=areas", "#VALUE!"},       {&calc, "=nothing", "#NAME?"},
+    };
+    int32_t row = 0;
+    for (const auto& c : cases) {
+        const std::string at = "H" + std::to_string(++row);
+        c.sheet->set(at, c.formula);
+        EXPECT_EQ(c.sheet->display(at), c.shown) << c.formula;
+    }
+    // Users follow the cells their names read, and redefinitions.
+    data.set("B3", "100");
+    EXPECT_EQ(calc.display("H2"), "160");
+    EXPECT_EQ(calc.display("H4"), "320");
+    ASSERT_EQ(kstv_sheet_define_name_v2(nullptr, "TAX_RATE", "0.5", 0), KSTV_OK);
+    EXPECT_EQ(calc.display("H1"), "50");
+    EXPECT_EQ(calc.display("H5"), "50");
+
+    // Listed as defined, scope and hidden mark included; the block of a reference name.
+    bool saw_local = false, saw_secret = false;
+    for (int32_t i = 0; i < kstv_sheet_name_count(); ++i) {
+        char name[64], definition[64];
+        size_t nl = sizeof name, dl = sizeof definition;
+        kstv_sheet* scope = nullptr;
+        int32_t hidden = -1;
+        ASSERT_EQ(kstv_sheet_name_at_v2(i, name, &nl, &scope, definition, &dl, &hidden), 0);
+        if (std::string(name) == "local" && scope == data.h) {
+            saw_local = std::string(definition) == "5";
+        }
+        if (std::string(name) == "secret") saw_secret = hidden == 1 && scope == nullptr;
+    }
+    EXPECT_TRUE(saw_local);
+    EXPECT_TRUE(saw_secret);
+    kstv_sheet* sheet = nullptr;
+    int32_t c1 = -1, r1 = -1, c2 = -1, r2 = -1;
+    ASSERT_EQ(kstv_sheet_lookup_name("qtys", &sheet, &c1, &r1, &c2, &r2), 0);
+    EXPECT_EQ(sheet, data.h);
+    EXPECT_EQ(r1, 1);
+    EXPECT_EQ(r2, 3);
+    EXPECT_EQ(kstv_sheet_lookup_name("tax_rate", nullptr, nullptr, nullptr, nullptr, nullptr), 5);
+
+    // Names formulas cannot use, and unknown scopes, are refused.
+    for (const char* bad : {"A1", "r1c1", "RC", "my name", "1x", "TRUE", "a-b", "", "Sheet1!x"})
+        EXPECT_EQ(kstv_sheet_define_name_v2(nullptr, bad, "1", 0), KSTV_ERR_INVALID_ARG) << bad;
+    EXPECT_EQ(kstv_sheet_define_name_v2(reinterpret_cast<kstv_sheet*>(uintptr_t{1} << 40), "ok_name", "1", 0),
+              KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_compute_is_valid_name("Sales.2024"), 1);
+    EXPECT_EQ(kstv_compute_is_valid_name("\\net"), 1);
+    EXPECT_EQ(kstv_compute_is_valid_name("A\xC3\xB1o"), 1);
+    EXPECT_EQ(kstv_compute_is_valid_name(nullptr), 0);
+
+    // Removing one scope's name leaves the other's; users show "#NAME?" once both are gone.
+    ASSERT_EQ(kstv_sheet_define_name_v2(data.h, "local", "", 0), KSTV_OK);
+    EXPECT_EQ(data.display("H7"), "1");
+    for (const Definition& d : names) kstv_sheet_define_name_v2(d.scope, d.name, nullptr, 0);
+    EXPECT_EQ(calc.display("H1"), "#NAME?");
+    EXPECT_EQ(data.display("H7"), "#NAME?");
+}
+
+// A destroyed sheet's own names are no longer listed; the workbook's name of the same spelling is.
+TEST(SheetNames, ADestroyedSheetsNamesLeaveTheListing) {
+    const int32_t before = kstv_sheet_name_count();
+    ASSERT_EQ(kstv_sheet_define_name_v2(nullptr, "kept_rate", "1", 0), KSTV_OK);
+    {
+        TestSheet gone("GoneSheet");
+        ASSERT_EQ(kstv_sheet_define_name_v2(gone.h, "kept_rate", "3", 0), KSTV_OK);
+        ASSERT_EQ(kstv_sheet_define_name_v2(gone.h, "gone_only", "4", 1), KSTV_OK);
+        EXPECT_EQ(kstv_sheet_name_count(), before + 3);
+    }
+    ASSERT_EQ(kstv_sheet_name_count(), before + 1);
+    std::vector<std::string> listed;
+    for (int32_t i = 0; i < kstv_sheet_name_count(); ++i) {
+        char name[64], definition[64];
+        size_t nl = sizeof name, dl = sizeof definition;
+        kstv_sheet* scope = reinterpret_cast<kstv_sheet*>(1);
+        ASSERT_EQ(kstv_sheet_name_at_v2(i, name, &nl, &scope, definition, &dl, nullptr), 0);
+        if (std::string(name) == "kept_rate" || std::string(name) == "gone_only")
+            listed.push_back(std::string(name) + (scope ? "@sheet" : "") + " = " + definition);
+    }
+    EXPECT_EQ(listed, std::vector<std::string>{"kept_rate = 1"});
+    EXPECT_EQ(kstv_sheet_name_at_v2(kstv_sheet_name_count(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              KSTV_ERR_INVALID_ARG);
+    kstv_sheet_define_name_v2(nullptr, "kept_rate", nullptr, 0);
 }
 
 class SheetTables : public ::testing::Test {
@@ -95,7 +214,7 @@ TEST_F(SheetTables, StructuredReferencesResolve) {
         {"Sales[]", 6, true, 2, 5, 4, 9},
         {"Sales[#All]", 6, true, 2, 4, 4, 9},
         {"Sales[[#Headers],[Units]]", 6, true, 4, 4, 4, 4},
-        {"Sales[[#Headers],[#Data]]", 6, true, 2, 4, 4, 4},
+        {"Sales[[#Headers],[#Data]]", 6, true, 2, 4, 4, 9},  // both sections, as one block
         {"Sales[@Units]", 6, true, 4, 6, 4, 6},
         {"[@Units]", 6, true, 4, 6, 4, 6},
         {"Sales[[#This Row],[Region]]", 6, true, 2, 6, 2, 6},
@@ -133,6 +252,85 @@ TEST_F(SheetTables, FormulasFollowTablesAndTheirCells) {
     EXPECT_EQ(s.display("H1"), "#NAME?");
 }
 
+// A table as a file keeps it: header, data and totals rows. #Data leaves the totals row out,
+// #All takes it in; a formula in the totals row names its table's columns.
+TEST(SheetTablesWithTotals, SectionsAndTheTotalsRow) {
+    TestSheet s("TotalsSheet");
+    const char* columns[] = {"Item", "Qty", "Amount"};
+    // A1:C5: header row 1, data rows 2 to 4, totals row 5.
+    ASSERT_EQ(kstv_sheet_define_table_v2(s.h, "Table1", 0, 0, 4, 1, 1, columns, 3), KSTV_OK);
+    const char* rows[][3] = {{"Item", "Qty", "Amount"}, {"x", "2", "10"}, {"y", "3", "20"}, {"z", "5", "30"}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) kstv_sheet_set_cell(s.h, c, r, rows[r][c], nullptr);
+    s.set("A5", "Total");
+    s.set("B5", "=SUBTOTAL(109,[Qty])");
+    s.set("C5", "=SUM(Table1[Amount])");
+    const struct {
+        const char* formula;
+        const char* shown;
+    } cases[] = {
+        {"=SUM(Table1[Amount])", "60"},
+        {"=COUNTA(Table1[#Data])", "9"},
+        {"=COUNTA(Table1[#All])", "15"},  // the totals row's three cells too
+        {"=COUNTA(Table1[[#Headers],[#Data]])", "12"},
+        {"=SUM(Table1[[#Data],[#Totals]])", "140"},
+        {"=Table1[[#Totals],[Qty]]", "10"},
+        {"=COUNTA(Table1[[#Headers],[Item]])", "1"},
+        {"=Table1[[#Headers],[#Totals]]", "#NAME?"},  // not one block
+    };
+    int32_t row = 0;
+    for (const auto& c : cases) {
+        const std::string at = "H" + std::to_string(++row);
+        s.set(at, c.formula);
+        EXPECT_EQ(s.display(at), c.shown) << c.formula;
+    }
+    EXPECT_EQ(s.display("B5"), "10");
+    EXPECT_EQ(s.display("C5"), "60");
+    s.set("D3", "=Table1[@Qty]*10");
+    EXPECT_EQ(s.display("D3"), "30");
+
+    // Listed with its whole range and the columns as defined.
+    int32_t index = -1;
+    for (int32_t i = 0; i < kstv_sheet_table_count(); ++i) {
+        char name[32];
+        size_t len = sizeof name;
+        if (kstv_sheet_table_at(i, name, &len, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) == 0 &&
+            std::string(name) == "Table1")
+            index = i;
+    }
+    ASSERT_GE(index, 0);
+    kstv_sheet* sheet = nullptr;
+    int32_t c1 = -1, r1 = -1, c2 = -1, r2 = -1, headers = -1, totals = -1;
+    ASSERT_EQ(kstv_sheet_table_at(index, nullptr, nullptr, &sheet, &c1, &r1, &c2, &r2, &headers, &totals), 0);
+    EXPECT_EQ(sheet, s.h);
+    EXPECT_EQ(c2, 2);
+    EXPECT_EQ(r2, 4);
+    EXPECT_EQ(headers, 1);
+    EXPECT_EQ(totals, 1);
+    char column[16];
+    size_t len = sizeof column;
+    ASSERT_EQ(kstv_sheet_table_column_at(index, 2, column, &len), 0);
+    EXPECT_STREQ(column, "Amount");
+    EXPECT_EQ(kstv_sheet_table_column_at(index, 3, column, &len), KSTV_ERR_INVALID_ARG);
+
+    // Without a header row: #Headers names nothing, the data start at the range's first row.
+    const char* one[] = {"Column1"};
+    ASSERT_EQ(kstv_sheet_define_table_v2(s.h, "Bare", 9, 0, 2, 0, 0, one, 1), KSTV_OK);
+    for (const char* cell : {"J1", "J2", "J3"}) s.set(cell, "1");
+    s.set("H1", "=SUM(Bare[Column1])");
+    s.set("H2", "=Bare[#Headers]");
+    EXPECT_EQ(s.display("H1"), "3");
+    EXPECT_EQ(s.display("H2"), "#NAME?");
+    // Refused: a name formulas cannot use, more header and totals rows than the range, a range
+    // off the grid.
+    EXPECT_EQ(kstv_sheet_define_table_v2(s.h, "A1", 0, 0, 4, 1, 0, columns, 3), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_sheet_define_table_v2(s.h, "T", 0, 0, 0, 1, 1, columns, 3), KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_sheet_define_table_v2(s.h, "T", 16383, 0, 4, 1, 0, columns, 3), KSTV_ERR_INVALID_ARG);
+    kstv_sheet_define_table_v2(s.h, "Table1", 0, 0, 0, 0, 0, nullptr, 0);
+    kstv_sheet_define_table_v2(s.h, "Bare", 0, 0, 0, 0, 0, nullptr, 0);
+    EXPECT_EQ(s.display("C5"), "#NAME?");
+}
+
 TEST(SheetModel, MeasuresAndRelationships) {
     TestSheet s;
     kstv_sheet_define_measure("TotalSales", "2+3");
@@ -149,7 +347,7 @@ TEST(SheetModel, MeasuresAndRelationships) {
     EXPECT_STREQ(name, "totalsales");
     EXPECT_STREQ(expr, "4");
     kstv_sheet_define_measure("totalsales", "");
-    EXPECT_EQ(s.display("A2"), "#ERROR!");
+    EXPECT_EQ(s.display("A2"), "#NAME?");
     EXPECT_EQ(kstv_sheet_measure_at(-1, nullptr, nullptr, nullptr, nullptr), 2);
 
     kstv_sheet_clear_relationships();

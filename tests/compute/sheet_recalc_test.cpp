@@ -138,7 +138,7 @@ TEST(SheetRecalc, ErrorsAndResultsOfFormulas) {
         {"=1=1", 3, "TRUE", 1},
         {"=1/0", 4, "#DIV/0!", 0},
         {"=\"a\"&\"b\"", 3, "ab", 0},
-        {"=UndefinedName", 4, "#ERROR!", 0},
+        {"=UndefinedName", 4, "#NAME?", 0},
         {"=1+", 4, "#ERROR!", 0},
     };
     for (const Case& c : cases) {

@@ -207,11 +207,17 @@ void expect_same_sheets(kstv_sheet* s, kstv_sheet* t, const SpillCase& k) {
 }
 
 // The spilling sheet after the steps against the constants sheet, and the readers of each on
-// sheets of their own, the spilling sheet's there from the start.
+// sheets of their own, the spilling sheet's there from the start. A row or column edit moves the
+// references of the readers that see it, which the constants' readers never do: with one, the
+// readers come after the steps.
 void check_case(const SpillCase& k) {
     TestSheet s("SpillS"), t("SpillT"), rs("SpillReadsS"), rt("SpillReadsT");
-    add_readers(rs.h, "SpillS");
+    const bool edits = std::any_of(k.steps.begin(), k.steps.end(), [](const std::string& step) {
+        return step.rfind("rows", 0) == 0 || step.rfind("cols", 0) == 0;
+    });
+    if (!edits) add_readers(rs.h, "SpillS");
     for (const std::string& step : k.steps) run_step(s.h, step);
+    if (edits) add_readers(rs.h, "SpillS");
     fill_constants(t.h, k);
     add_readers(rt.h, "SpillT");
     add_readers(s.h);
@@ -386,8 +392,38 @@ TEST(SheetSpill, ReadersHereAndOnOtherSheetsFollowTheArea) {
     EXPECT_EQ(one.display("A2"), "1");
     EXPECT_EQ(one.display("D2"), "6");  // was D1: =SUM(A2:A11)
     EXPECT_EQ(one.display("D3"), "0");  // was D2: =A6
-    EXPECT_EQ(two.display("A1"), "30");  // another sheet keeps its reference: SpillOne!A4
+    EXPECT_EQ(two.input("A1"), "=SpillOne!A5*10");  // another sheet's references move too
+    EXPECT_EQ(two.display("A1"), "0");
+    EXPECT_EQ(two.input("A2"), "=SUM(SpillOne!A2:A101)");
     EXPECT_EQ(two.display("A2"), "6");
+}
+
+// A1# reads the whole spill anchored at A1, here and from other sheets, and follows it as it grows,
+// shrinks, is blocked or stops.
+TEST(SheetSpill, SpillReferenceReadsTheWholeArea) {
+    TestSheet one("SpillRefOne"), two("SpillRefTwo");
+    one.set("B1", "3");
+    one.set("A1", "=SEQUENCE(B1)");
+    one.set("D1", "=SUM(A1#)");
+    one.set("D2", "=COUNT($A$1#)");
+    one.set("D3", "=C1#");
+    two.set("A1", "=SUM(SpillRefOne!A1#)*10");
+    two.set("A2", "=SUM('SpillRefOne'!A1#)");
+    EXPECT_EQ(one.display("D1"), "6");
+    EXPECT_EQ(one.display("D2"), "3");
+    EXPECT_EQ(one.display("D3"), "#REF!");  // C1 anchors nothing
+    EXPECT_EQ(two.display("A1"), "60");
+    one.set("B1", "5");
+    EXPECT_EQ(one.display("D1"), "15");
+    EXPECT_EQ(two.display("A2"), "15");
+    one.set("A4", "x");  // blocks the spill
+    EXPECT_EQ(one.display("D1"), "#REF!");
+    one.set("A4", "");
+    kstv_sheet_recalc_all(one.h);
+    EXPECT_EQ(one.display("D2"), "5");
+    one.set("A1", "=7");  // no array: nothing anchored
+    EXPECT_EQ(one.display("D1"), "#REF!");
+    EXPECT_EQ(two.display("A1"), "#REF!");
 }
 
 }  // namespace sheet_spill_cases

@@ -67,15 +67,22 @@ TEST(SubtotalFunctions, Results) {
         {"SUBTOTAL(1/0,D1)", "ok error #DIV/0!"},
         {"AGGREGATE(9,1/0,D1)", "ok error #DIV/0!"},
         {"AGGREGATE(14,0,D1:D4,1/0)", "ok error #DIV/0!"},
+        // The array forms take computed arrays and array constants; the others ignore them.
+        {"AGGREGATE(14,6,{1,2;3,4},1)", "ok number 4"},
+        {"AGGREGATE(15,6,{5,#N/A,1},1)", "ok number 1"},
+        {"AGGREGATE(14,0,{5,#N/A,1},1)", "ok error #N/A"},
+        {"AGGREGATE(16,6,SEQUENCE(5),0.5)", "ok number 3"},
+        {"AGGREGATE(9,6,{1,2,3})", "ok number 0"},
     };
     for (const Case& c : cases) EXPECT_EQ(outcome(s.eval(c.formula)), c.expected) << c.formula;
 }
 
 TEST(SubtotalFunctions, ArityMessages) {
     TestSheet s;
+    // Without k the function gives its own error, and the formula stands.
     const EvalResult need_k = s.eval("AGGREGATE(14,6,A1:B2)");
-    EXPECT_EQ(need_k.error_text, "AGGREGATE needs array + k");
-    EXPECT_FALSE(need_k.ok);
+    EXPECT_TRUE(need_k.ok);
+    EXPECT_EQ(outcome(need_k), "ok error #VALUE!");
     EXPECT_EQ(s.eval("SUBTOTAL(9)").error_text, "SUBTOTAL needs func + range");
     EXPECT_EQ(s.eval("AGGREGATE()").error_text, "AGGREGATE needs func + range");
 }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "formula_fixture.hpp"
+#include "unicode_text.hpp"
 
 namespace kestova::compute::internal {
 namespace values_cases {
@@ -172,7 +173,20 @@ TEST(ValueText, HelpersAndColumnLetters) {
     for (auto [c, letters] : cols) EXPECT_EQ(column_letters_from_index(c), letters);
     EXPECT_EQ(column_name(27), "AB");
     EXPECT_EQ(cell_address_text(27, 9), "AB10");
-    EXPECT_EQ(to_upper("aé-z"), "Aé-Z");
+    // Every letter changes case; a byte that starts no character stays.
+    EXPECT_EQ(to_upper("aé-z\xC3"), "AÉ-Z\xC3");
+    EXPECT_EQ(to_lower("ÉCOLE ΣΑΣ"), "école σασ");
+    // Texts equal without regard to case share their hash (the Kelvin sign's lower case is k).
+    const std::pair<const char*, const char*> same[] = {
+        {"École", "éCOLE"}, {"ΣΑΣ", "σασ"}, {"\xE2\x84\xAA", "k"}, {"ab\xC3", "AB\xC3"}};
+    for (const auto& [a, b] : same) {
+        EXPECT_EQ(compare_case_blind(a, b), 0) << a;
+        EXPECT_EQ(hash_case_blind(a), hash_case_blind(b)) << a;
+    }
+    EXPECT_NE(hash_case_blind("\xC3\xA9"), hash_case_blind("e"));
+    EXPECT_GT(compare_case_blind("ab\xC3", "ab\xC3\xA9"), 0);  // a stray byte after every character
+    EXPECT_EQ(compare_values(Value::text("É"), Value::text("é")), 0);
+    EXPECT_EQ(unicode_proper("ÉLAN vital 2nd"), "Élan Vital 2Nd");
     std::string s = "  a b \t ";
     trim_spaces(s);
     EXPECT_EQ(s, "a b \t");

@@ -56,7 +56,7 @@ TEST(XlsxDynamicArrays, AnchorsAreArrayFormulasWithTheirMetadataAndMembersAreVal
         << e.message;
     const std::string sheet = read_part(path, "xl/worksheets/sheet1.xml");
     for (const char* expected :
-         {"<c r=\"A1\" t=\"n\" cm=\"1\"><f t=\"array\" ref=\"A1:A3\">SEQUENCE(3)</f><v>1</v></c>",
+         {"<c r=\"A1\" t=\"n\" cm=\"1\"><f t=\"array\" ref=\"A1:A3\">_xlfn.SEQUENCE(3)</f><v>1</v></c>",
           "<c r=\"A2\" t=\"n\"><v>2</v></c>", "<c r=\"A3\" t=\"n\"><v>3</v></c>",
           "<c r=\"D1\" t=\"str\" cm=\"1\"><f t=\"array\" ref=\"D1:E1\">{&quot;a&quot;,&quot;b&quot;}</f><v>a</v></c>",
           "<c r=\"E1\" t=\"str\"><v>b</v></c>", "<c r=\"A6\" t=\"n\"><f>1+1</f><v>2</v></c>"})

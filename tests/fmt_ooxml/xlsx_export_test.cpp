@@ -282,7 +282,7 @@ TEST(XlsxExportWorksheet, ValueTypesOfConstantsAndResults) {
         {typed(3, 0, "#ERROR!", "=FOO("), "<c r=\"A1\" t=\"e\"><f>FOO(</f><v>#VALUE!</v></c>"},
         {typed(3, 0, "#CYCLE!", "=A1"), "<c r=\"A1\" t=\"e\"><f>A1</f><v>#VALUE!</v></c>"},
         {typed(3, 0, "#N/A", "=NA()"), "<c r=\"A1\" t=\"e\"><f>NA()</f><v>#N/A</v></c>"},
-        {typed(3, 0, "#SPILL!", "=SEQUENCE(3)"), "<c r=\"A1\" t=\"e\"><f>SEQUENCE(3)</f><v>#SPILL!</v></c>"},
+        {typed(3, 0, "#SPILL!", "=SEQUENCE(3)"), "<c r=\"A1\" t=\"e\"><f>_xlfn.SEQUENCE(3)</f><v>#SPILL!</v></c>"},
         {typed(3, 0, nullptr, "=1/0"), "<c r=\"A1\" t=\"e\"><f>1/0</f><v>#VALUE!</v></c>"},
         {typed(2, 1, nullptr, "=1>0"), "<c r=\"A1\" t=\"b\"><f>1&gt;0</f><v>1</v></c>"},
         {typed(2, 0, nullptr, "=1<0"), "<c r=\"A1\" t=\"b\"><f>1&lt;0</f><v>0</v></c>"},

@@ -44,6 +44,14 @@ void expect_text(const Recorder& r, int row, int col, const std::string& text) {
     EXPECT_EQ(c->text, text);
 }
 
+void expect_logical(const Recorder& r, int row, int col, bool value) {
+    const Cell* c = r.at(0, row, col);
+    ASSERT_NE(c, nullptr) << "no cell at " << row << "," << col;
+    EXPECT_EQ(c->type, 2);
+    EXPECT_EQ(c->number, value ? 1 : 0);
+    EXPECT_EQ(c->text, value ? "TRUE" : "FALSE");  // for readers that know text and numbers only
+}
+
 void expect_formula(const Recorder& r, int row, int col, const std::string& formula) {
     const Cell* c = r.at(0, row, col);
     ASSERT_NE(c, nullptr) << "no cell at " << row << "," << col;
@@ -166,8 +174,8 @@ TEST(XlsxImport, SmallFixtures) {
                                  <c r="P1" t="e&#0;junk"><v>#REF!&#0;junk</v></c></row>)",
                    {{"xl/sharedStrings.xml", shared_strings_xml({"zero", "one", "two", ""})}}),
          [](const Recorder& r) {
-             expect_text(r, 0, 0, "TRUE");
-             expect_text(r, 0, 1, "FALSE");
+             expect_logical(r, 0, 0, true);
+             expect_logical(r, 0, 1, false);
              expect_text(r, 0, 2, "#DIV/0!");
              expect_text(r, 0, 3, "abc");
              expect_text(r, 0, 4, "inline");
@@ -182,6 +190,17 @@ TEST(XlsxImport, SmallFixtures) {
              EXPECT_EQ(r.at(0, 0, 13), nullptr);
              expect_formula(r, 0, 14, "=A1&\"\"");
              expect_text(r, 0, 15, "#REF!");  // a NUL ends a value
+         }},
+        {"formulas without the file's prefixes",
+         one_sheet(R"(<row r="1"><c r="A1"><f>_xlfn.CONCAT("a","b")</f></c><c r="B1"><f>SUM(_xlfn.ANCHORARRAY(A1))</f></c>
+                                 <c r="C1"><f t="shared" si="0">_xlfn.STDEV.S(A1:A3)</f></c><c r="D1"><f t="shared" si="0"/></c>
+                                 <c r="E1"><f>_xlfn.FOOBAR(1)</f></c></row>)"),
+         [](const Recorder& r) {
+             expect_formula(r, 0, 0, "=CONCAT(\"a\",\"b\")");
+             expect_formula(r, 0, 1, "=SUM(A1#)");
+             expect_formula(r, 0, 2, "=STDEV.S(A1:A3)");
+             expect_formula(r, 0, 3, "=STDEV.S(B1:B3)");
+             expect_formula(r, 0, 4, "=_xlfn.FOOBAR(1)");
          }},
         {"whitespace in strings is kept",
          one_sheet(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="inlineStr"><is><t> </t></is></c>

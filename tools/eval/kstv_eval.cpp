@@ -32,7 +32,8 @@ const char* const kUsage =
     "\n"
     "  --cell REF=VALUE     sets a cell; REF is A1 or Sheet!A1; VALUE is a number, \"text\",\n"
     "                       TRUE, FALSE, an error such as #N/A, or nothing for an empty cell\n"
-    "  --name NAME=FORMULA  defines a name, evaluated over the cells (without names)\n"
+    "  --name NAME=FORMULA  defines a name, evaluated over the cells (without names); NAME follows\n"
+    "                       the rules of formula names (tax_rate, Sales.2024, not A1 or R1C1)\n"
     "  --at REF             the cell the formula is evaluated in\n"
     "  --tokens             prints the tokens, one a line, instead of evaluating\n"
     "  --analyze            prints the cells, ranges, names and volatility the formula uses\n"
@@ -231,7 +232,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--name") {
             if (!next(v)) return usage_error("--name needs NAME=FORMULA");
             const size_t eq = v.find('=');
-            if (eq == std::string::npos || eq == 0) return usage_error("bad --name: " + v);
+            if (eq == std::string::npos || !ci::is_valid_name(v.substr(0, eq))) return usage_error("bad --name: " + v);
             names[ci::to_upper(v.substr(0, eq))] = v.substr(eq + 1);
         } else if (arg == "--at") {
             CellKey key;

@@ -4,6 +4,7 @@
 //   sheet S [NAME]              create a sheet known to the script as S, optionally named
 //   set S A1 TEXT...            kstv_sheet_set_cell (the rest of the line, may be empty)
 //   format S A1 CODE...         kstv_sheet_set_cell_format
+//   logical S A1 TRUE|FALSE     kstv_sheet_set_cell_logical
 //   show S A1                   kind, number, display and input of a cell
 //   bulk S begin|end            open or close a bulk update
 //   recalc S [volatiles]        kstv_sheet_recalc_all (or _recalc_volatiles)
@@ -119,6 +120,13 @@ bool run_line(Script& sc, const std::string& line) {
         const kstv_result rc = cmd == "set" ? kstv_sheet_set_cell(s, col, row, text.c_str(), &err)
                                             : kstv_sheet_set_cell_format(s, col, row, text.c_str(), &err);
         std::printf("%s %s -> %d%s%s\n", cmd.c_str(), w[2].c_str(), rc, rc ? " " : "", rc ? err.message : "");
+        return true;
+    }
+    if (cmd == "logical") {
+        if (w.size() != 4 || !cell_of(w[2], col, row) || (w[3] != "TRUE" && w[3] != "FALSE")) return false;
+        kstv_error err{};
+        const kstv_result rc = kstv_sheet_set_cell_logical(s, col, row, w[3] == "TRUE", &err);
+        std::printf("logical %s -> %d%s%s\n", w[2].c_str(), rc, rc ? " " : "", rc ? err.message : "");
         return true;
     }
     if (cmd == "show") {

@@ -789,6 +789,7 @@ public:
     int32_t orientation = 0, paper_size = 0, margin_preset = 0;
     Span4 print_area;
     Span4 print_titles;  // per sheet
+    std::map<std::string, TableLook> table_looks;  // by lower-cased table name
     int32_t scale_percent = 0;
     double custom_margins[4] = {0, 0, 0, 0};
     // Centre the printed block on the page across and down; only an opened workbook sets them.

@@ -137,6 +137,15 @@ struct CfRule {
     bool operator==(const CfRule&) const = default;
 };
 
+// What a workbook file keeps of a table beyond what the engine knows of it (its range, header and
+// totals rows and column names): its style, its filter buttons and what its totals row shows.
+struct TableLook {
+    std::string style;  // the file's table style; "" none (a table Format as Table paints itself)
+    bool show_first_column = false, show_last_column = false, show_row_stripes = true, show_column_stripes = false;
+    bool autofilter = true;
+    std::vector<std::pair<std::string, std::string>> totals;  // per column: the function and the label
+};
+
 struct NamedStyle {
     std::string name;
     CellStyle style;

@@ -336,7 +336,13 @@ int32_t parse_macro_text(const std::string& text, bool (*known)(const std::strin
     return 0;
 }
 
-bool read_name_entry(int32_t index, std::string* name, kstv_sheet** sheet, std::string* ref) {
+bool read_name_entry(int32_t index, std::string* name, kstv_sheet** sheet, std::string* ref, kstv_sheet** scope,
+                     bool* hidden) {
+    if (scope != nullptr || hidden != nullptr) {
+        int32_t is_hidden = 0;
+        if (kstv_sheet_name_at_v2(index, nullptr, nullptr, scope, nullptr, nullptr, &is_hidden) != KSTV_OK) return false;
+        if (hidden != nullptr) *hidden = is_hidden != 0;
+    }
     size_t name_len = 0, ref_len = 0;
     kstv_sheet* owner = nullptr;
     if (kstv_sheet_name_at(index, nullptr, &name_len, &owner, nullptr, &ref_len) != KSTV_OK) return false;

@@ -97,7 +97,10 @@ int32_t parse_macro_text(const std::string& text, bool (*known)(const std::strin
 // remove it." (or the Spanish one).
 std::string macro_line_error(int32_t line, const std::string& id, bool spanish);
 
-// One entry of the engine's name registry, read in full; false when the index names none.
-bool read_name_entry(int32_t index, std::string* name, kstv_sheet** sheet, std::string* ref);
+// One entry of the engine's name registry, read in full: its lower-cased name, its block's sheet
+// and reference text (or its definition), the sheet it belongs to (null for the workbook) and
+// whether it is hidden; false when the index names none. Null outputs are skipped.
+bool read_name_entry(int32_t index, std::string* name, kstv_sheet** sheet, std::string* ref,
+                     kstv_sheet** scope = nullptr, bool* hidden = nullptr);
 
 }  // namespace kestova::calc

@@ -26,22 +26,20 @@ std::string ask(CellGrid& g, const char* title, const char* label, const std::st
     return trim_blanks(buffer);
 }
 
-bool is_cell_reference(const std::string& text) {
-    int32_t c = 0, r = 0;
-    return kstv_compute_parse_ref(text.c_str(), &c, &r) == KSTV_OK;
-}
-
 struct NameEntry {
     std::string name, ref;
-    kstv_sheet* sheet = nullptr;
+    kstv_sheet* sheet = nullptr;  // the block's sheet
+    kstv_sheet* scope = nullptr;  // the sheet the name belongs to; null for the workbook
 };
 
+// The names to list: a file's hidden names are kept but not shown.
 std::vector<NameEntry> registry_entries() {
     std::vector<NameEntry> entries;
     const int32_t count = kstv_sheet_name_count();
     for (int32_t i = 0; i < count; ++i) {
         NameEntry e;
-        if (read_name_entry(i, &e.name, &e.sheet, &e.ref)) entries.push_back(std::move(e));
+        bool hidden = false;
+        if (read_name_entry(i, &e.name, &e.sheet, &e.ref, &e.scope, &hidden) && !hidden) entries.push_back(std::move(e));
     }
     return entries;
 }
@@ -73,10 +71,8 @@ void CellGrid::define_name() {
     const std::string label = std::string(spanish_text("Name for the selection (", "Nombre para la selecci\xC3\xB3n (")) + ref + "):";
     const std::string name = ask(*this, spanish_text("Define Name", "Definir nombre"), label.c_str(), "", 128);
     if (name.empty()) return;
-    const auto lead = static_cast<unsigned char>(name[0]);
-    const bool valid = ((lead >= 'A' && lead <= 'Z') || (lead >= 'a' && lead <= 'z') || lead == '_') &&
-                       !is_cell_reference(name);
-    if (!valid) {
+    // Only a name that formulas can use: the rule of the formula language.
+    if (kstv_compute_is_valid_name(name.c_str()) == 0) {
         kstv_log_warn("calc", ("Define Name: invalid name '" + name + "'").c_str());
         return;
     }
@@ -109,7 +105,8 @@ void CellGrid::name_manager() {
         if (chosen != -2) return;
         if (deleted < 0 || deleted >= static_cast<int32_t>(entries.size())) return;
         const NameEntry& e = entries[static_cast<size_t>(deleted)];
-        kstv_sheet_define_name(e.sheet != nullptr ? e.sheet : sheet, e.name.c_str(), "");
+        if (e.scope != nullptr) kstv_sheet_define_name_v2(e.scope, e.name.c_str(), nullptr, 0);
+        else kstv_sheet_define_name(e.sheet != nullptr ? e.sheet : sheet, e.name.c_str(), "");
         kstv_log_info("calc", ("Name Manager: deleted '" + e.name + "'").c_str());
         request_repaint();
     }
@@ -175,7 +172,7 @@ void CellGrid::create_names_from_selection() {
     int64_t count = 0;
     const auto define = [&](int32_t label_col, int32_t label_row, const std::string& ref) {
         const std::string name = sanitize_defined_name(cell_engine_display(label_col, label_row));
-        if (name.empty() || is_cell_reference(name)) return;
+        if (name.empty() || kstv_compute_is_valid_name(name.c_str()) == 0) return;
         kstv_sheet_define_name(sheet, name.c_str(), ref.c_str());
         ++count;
     };

@@ -62,6 +62,34 @@ bool shift_clamped(int32_t& first, int32_t& last, int32_t index, int32_t count, 
     return true;
 }
 
+// A formula kept beside the cells, its references moved by the edit of sheet `sheet`; the text
+// as it was when the engine cannot move it.
+void shift_formula(std::string& formula, const std::string& sheet, bool on_sheet, uint8_t axis, int32_t index,
+                   int32_t count) {
+    if (formula.empty()) return;
+    size_t len = 0;
+    if (kstv_formula_shift_for_edit(formula.c_str(), sheet.c_str(), on_sheet ? 1 : 0, axis == 1 ? 1 : 0, index, count,
+                                    nullptr, &len) != KSTV_OK)
+        return;
+    std::string out(len, '\0');
+    if (kstv_formula_shift_for_edit(formula.c_str(), sheet.c_str(), on_sheet ? 1 : 0, axis == 1 ? 1 : 0, index, count,
+                                    out.data(), &len) != KSTV_OK)
+        return;
+    out.resize(len);
+    formula = std::move(out);
+}
+
+// The formulas of the validations Calc keeps as a workbook gave them (their lists' ranges, their
+// bounds' references).
+void shift_validation_formulas(std::unordered_map<uint64_t, ValidationRule>& rules, const std::string& sheet,
+                               bool on_sheet, uint8_t axis, int32_t index, int32_t count) {
+    for (auto& [key, rule] : rules) {
+        if (rule.kind != 4) continue;
+        shift_formula(rule.formula1, sheet, on_sheet, axis, index, count);
+        shift_formula(rule.formula2, sheet, on_sheet, axis, index, count);
+    }
+}
+
 }  // namespace
 
 void CellGrid::shift_cell_maps(uint8_t axis, int32_t index, int32_t count) {
@@ -75,6 +103,14 @@ void CellGrid::shift_cell_maps(uint8_t axis, int32_t index, int32_t count) {
     shift_keyed(hyperlinks, axis, index, count, limit);
     shift_keyed(validations, axis, index, count, limit);
     shift_keyed(notes, axis, index, count, limit);
+    // Formulas of this sheet's validations and of other sheets' that read this sheet.
+    if (active_sheet >= 0 && active_sheet < static_cast<int32_t>(sheets.size())) {
+        const std::string& name = sheets[static_cast<size_t>(active_sheet)]->name;
+        shift_validation_formulas(validations, name, true, axis, index, count);
+        for (size_t i = 0; i < sheets.size(); ++i)
+            if (static_cast<int32_t>(i) != active_sheet)
+                shift_validation_formulas(sheets[i]->validations, name, false, axis, index, count);
+    }
 
     if (axis == 0) {
         shift_lines(row_heights, index, count, limit);

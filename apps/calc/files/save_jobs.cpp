@@ -69,6 +69,14 @@ int32_t write_xlsx_job(SaveXlsxJob& job, kstv_error* error) {
     auto count = [](const auto& v) { return static_cast<int32_t>(v.size()); };
     for (size_t i = 0; i < job.cf_rules.size() && i < job.cf_texts.size(); ++i)
         job.cf_rules[i].text = job.cf_texts[i].c_str();
+    // Names go beside the cells through this thread's slot, armed for this one export.
+    const std::vector<kstv_xlsx_defined_name> defined = defined_name_records(job.names);
+    std::vector<std::vector<kstv_xlsx_table_column>> columns;
+    const std::vector<kstv_xlsx_table> tables = table_records(job.tables, columns);
+    kstv_xlsx_export_names_arm(data_or_null(defined), count(defined), data_or_null(tables), count(tables));
+    struct Disarm {
+        ~Disarm() { kstv_xlsx_export_names_disarm(); }
+    } disarm;
     kstv_xlsx_export_extras extras{};
     extras.size = sizeof extras;
     extras.default_font_name = job.default_font_name.c_str();

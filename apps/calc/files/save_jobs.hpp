@@ -18,6 +18,7 @@
 #include "kstv_fmt_ooxml.h"
 #include "kstv_task.h"
 #include "kstv_ui.h"
+#include "workbook_names.hpp"
 #include "sheet_state.hpp"
 
 namespace kestova::calc {
@@ -58,6 +59,8 @@ struct SaveXlsxJob {
     std::string header, footer;
     std::vector<kstv_xlsx_cf_rule> cf_rules;
     std::vector<std::string> cf_texts;  // one per rule; the rule's text is set when written
+    std::vector<WorkbookName> names;    // the defined names, print titles included
+    std::vector<WorkbookTable> tables;
     // The sheets' objects; their texts live in object_texts (which never moves an element) and
     // their bytes in the shared buffers the job holds.
     std::deque<std::string> object_texts;

@@ -209,6 +209,8 @@ void CellGrid::save_xlsx(bool save_as) {
             job->other_freezes.push_back(kstv_xlsx_freeze_ms{i, state.frozen_rows, state.frozen_cols});
     }
     job->active_sheet = active_sheet;
+    job->names = gather_workbook_names(*this);
+    job->tables = gather_workbook_tables(*this);
     job->default_font_name = book_font_name;
     job->default_font_size = book_font_size;
     if (orientation != 0 || scale_percent > 0 || custom_margins[0] > 0) {

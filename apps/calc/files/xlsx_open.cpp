@@ -11,6 +11,7 @@
 #include "kstv_runtime.h"
 #include "formatting.hpp"
 #include "wmf_decoder.hpp"
+#include "workbook_names.hpp"
 #include "xlsx_staging.hpp"
 
 namespace kestova::calc {
@@ -98,7 +99,7 @@ void open_xlsx_on_cell(const kstv_xlsx_cell_ms* cell, void* user) {
     ImportedCell c;
     c.row = cell->row;
     c.col = cell->col;
-    c.type = static_cast<int8_t>(cell->type == 1 ? 1 : 0);
+    c.type = static_cast<int8_t>(cell->type == 1 || cell->type == 2 ? cell->type : 0);
     c.number = cell->number;
     c.spill_member = cell->spill == 2;
     const char* text = nullptr;
@@ -198,6 +199,10 @@ void open_xlsx_on_book(const kstv_xlsx_book* book, void* user) {
 void store_imported_cell(kstv_sheet* sheet, const ImportedSheet& from, const ImportedCell& cell) {
     // A stored value would block the spill that gives it.
     if (cell.spill_member) return;
+    if (cell.type == 2 && !cell.is_formula) {
+        kstv_sheet_set_cell_logical(sheet, cell.col, cell.row, cell.number != 0 ? 1 : 0, nullptr);
+        return;
+    }
     if (cell.type != 0 && !cell.is_formula) {
         char number[64];
         std::snprintf(number, sizeof number, "%.17g", cell.number);
@@ -258,7 +263,9 @@ bool CellGrid::open_xlsx(const std::string& path) {
         kstv_log_warn("calc", "xlsx had no worksheets");
         return false;
     }
-    const std::string partial = std::strncmp(err.message, "partial import:", 15) == 0 ? err.message : "";
+    std::string partial = std::strncmp(err.message, "partial import:", 15) == 0 ? err.message : "";
+    WorkbookNames workbook_names;
+    read_workbook_names(path, workbook_names);
 
     // Every sheet is made and named first, so formulas reading other sheets find them.
     std::vector<std::unique_ptr<SheetState>> fresh;
@@ -276,6 +283,8 @@ bool CellGrid::open_xlsx(const std::string& path) {
     for (auto& old : sheets)
         if (old->sheet != nullptr) kstv_sheet_set_name(old->sheet, nullptr);
     for (auto& state : fresh) kstv_sheet_set_name(state->sheet, state->name.c_str());
+    // Names before cells: the first calculation finds them.
+    apply_workbook_names(workbook_names, fresh, table_looks);
 
     int64_t formats = 0, styles = 0, widths = 0, heights = 0, merge_count = 0, images = 0;
     for (size_t i = 0; i < staging.size(); ++i) {
@@ -368,6 +377,7 @@ bool CellGrid::open_xlsx(const std::string& path) {
     load_properties(path);
     file_path = path;
     save_loss_warned = false;
+    if (partial.empty()) partial = workbook_names.partial;
     // A workbook read only in part is never saved over its file without asking.
     save_as_next = !partial.empty();
     if (!partial.empty()) set_status(partial);

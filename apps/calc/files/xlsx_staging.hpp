@@ -23,7 +23,7 @@ struct ImportedCell {
     int32_t text = -1;   // in ImportedSheet::texts: the formula (with "=") or the text; -1 for numbers
     int32_t style = -1;  // in ImportedSheet::styles; -1 for the default style
     int32_t code = -1;   // in ImportedSheet::codes: a number-format code; -1 for none
-    int8_t type = 0;     // 1: the value is `number`
+    int8_t type = 0;     // 1: the value is `number`; 2: a logical, `number` 1 or 0
     int8_t number_format = 0;
     bool is_formula = false;     // only a cell the file stores as a formula
     bool spill_member = false;   // a value a dynamic array of the file spilled: its anchor gives it
@@ -109,7 +109,8 @@ CellStyle style_from_xlsx(const kstv_xlsx_style& style, const ImportedBook& book
 // Calc's own kind writes (its formats commands keep working on such cells as before).
 bool keeps_format_code(int32_t kind, const char* code);
 
-// Writes a staged cell of `from`: numbers with "%.17g", formulas as formulas, texts as texts.
+// Writes a staged cell of `from`: numbers with "%.17g", logicals as logicals, formulas as formulas,
+// texts as texts.
 void store_imported_cell(kstv_sheet* sheet, const ImportedSheet& from, const ImportedCell& cell);
 
 // Stores a text so that it stays that text: behind an apostrophe when the engine would otherwise

@@ -1,5 +1,5 @@
 // Shared pieces of the array families: reading array arguments, whole-number counts, flags, the
-// 1,000,000-cell limit of computed results and the building of results.
+// cell limit of computed results and the building of results.
 #pragma once
 
 #include <cmath>
@@ -11,8 +11,9 @@
 
 namespace kestova::compute::internal {
 
-// Results generated, stacked, wrapped or multiplied above this many cells are "#NUM!".
-inline constexpr int64_t kMaxResultCells = 1000000;
+// Results generated, stacked, wrapped or multiplied above this many cells are "#NUM!": a whole
+// column of the grid fits (SEQUENCE(1048576) spills down it), and so does a whole row.
+inline constexpr int64_t kMaxResultCells = kMaxRows;
 
 // Truncation toward zero into 64 bits; NaN and values outside the range become INT64_MIN.
 inline int64_t truncate_to_int64(double x) {

@@ -14,17 +14,56 @@ namespace {
 
 // COUNTIF, SUMIF and AVERAGEIF visit the range column by column; the sum range takes the
 // range's shape from its own first cell.
+Value single_criterion_result(const std::string& name, double count, double sum) {
+    if (name == "COUNTIF") return Value::number(count);
+    if (name == "SUMIF") return Value::number(sum);
+    if (count == 0) return Value::error("#DIV/0!");
+    return Value::number(sum / count);
+}
+
+// COUNTIF, SUMIF and AVERAGEIF over what stands for cells (a name, a structured reference, a
+// spill): the values evaluated, the sum range's by the same position.
+Value single_criterion_over_values(Engine& e, const std::string& name, const Args& args) {
+    Value err;
+    CellList range, target;
+    if (!open_cell_list(e, args[0], range, err, false)) return err;
+    const Value k = e.eval_arg_with_tail(args[1]);
+    if (k.is_error()) return k;
+    const bool sums = name != "COUNTIF";
+    const bool own_target = sums && args.size() >= 3;
+    if (own_target && !open_cell_list(e, args[2], target, err, false)) return err;
+    const Criterion criterion = Criterion::parse(k);
+    double count = 0, sum = 0;
+    for (int64_t i = 0; i < range.size; ++i) {
+        if (!criterion.matches(range.at(e, i))) continue;
+        ++count;
+        if (!sums) continue;
+        const int64_t row = i / range.width, col = i % range.width;
+        if (own_target && (row >= target.rows() || col >= target.width)) continue;
+        const Value s = own_target ? target.at(e, row, col) : range.at(e, i);
+        if (s.is_error()) return s;
+        if (s.is_number()) sum += s.num;
+    }
+    return single_criterion_result(name, count, sum);
+}
+
 Value fn_single_criterion(Engine& e, const std::string& name, const Args& args) {
     if (args.size() < 2) return arity_error(e, name + " needs args");
     SheetRect range;
-    if (!reference_rect(e, args[0], range)) return Value::error("#REF!");
+    if (!reference_rect(e, args[0], range)) {
+        if (stands_for_cells(args[0])) return single_criterion_over_values(e, name, args);
+        return Value::error("#REF!");
+    }
     if (range_cell_count(range.c1, range.r1, range.c2, range.r2) > kMaxRangeCells) return Value::error("#NUM!");
     const Value k = e.eval_arg_with_tail(args[1]);
     if (k.is_error()) return k;
     const bool sums = name != "COUNTIF";
     SheetRect target = range;
     if (sums && args.size() >= 3) {
-        if (!reference_rect(e, args[2], target)) return Value::error("#REF!");
+        if (!reference_rect(e, args[2], target)) {
+            if (stands_for_cells(args[2])) return single_criterion_over_values(e, name, args);
+            return Value::error("#REF!");
+        }
         // Widen so the corresponding corner never overflows; beyond the grid reads as blank.
         const int64_t last_col = static_cast<int64_t>(target.c1) + (range.c2 - range.c1);
         const int64_t last_row = static_cast<int64_t>(target.r1) + (range.r2 - range.r1);
@@ -51,10 +90,7 @@ Value fn_single_criterion(Engine& e, const std::string& name, const Args& args) 
             if (s.is_number()) sum += s.num;
         }
     }
-    if (name == "COUNTIF") return Value::number(count);
-    if (name == "SUMIF") return Value::number(sum);
-    if (count == 0) return Value::error("#DIV/0!");
-    return Value::number(sum / count);
+    return single_criterion_result(name, count, sum);
 }
 
 // Reads a list argument; "#REF!" (in err) when it is no reference, "#NUM!" when oversized.
@@ -76,12 +112,12 @@ Value fn_multi_criteria(Engine& e, const std::string& name, const Args& args) {
     Value err;
     CellList target;
     const size_t first_pair = counts ? 0 : 1;
-    if (!counts && !open_cell_list(e, args[0], target, err)) return err;
+    if (!counts && !open_cell_list(e, args[0], target, err, false)) return err;
     std::vector<CellList> lists;
     std::vector<Criterion> criteria;
     for (size_t i = first_pair; i + 1 < n_args; i += 2) {
         lists.emplace_back();
-        if (!open_cell_list(e, args[i], lists.back(), err)) return err;
+        if (!open_cell_list(e, args[i], lists.back(), err, false)) return err;
         const Value k = e.eval_arg_with_tail(args[i + 1]);
         if (k.is_error()) return k;
         criteria.push_back(Criterion::parse(k));

@@ -30,11 +30,13 @@ Value arity_error(Engine& e, const std::string& message) {
     return Value::error("#ERROR!");
 }
 
-Value Engine::apply(const std::string& name, const Args& args) {
+Value Engine::apply(const std::string& written, const Args& args) {
+    const std::string name = bare_function_name(written);
     if (refs && is_volatile_function(name)) refs->is_volatile = true;
     if (BuiltinFn fn = builtin_functions().find(name)) return fn(*this, name, args);
     if (BuiltinFn fn = find_stand_in_function(name)) return fn(*this, name, args);
-    fail("unknown function: " + name);
+    // An unknown function is "#NAME?" where it stands (other programs show the same) and its text
+    // stays for the save.
     return Value::error("#NAME?");
 }
 

@@ -243,12 +243,20 @@ bool read_filter_source(Engine& e, const TokenVector& arg, FilterSource& src) {
 // (then the rows past them are one tail of flags).
 struct IncludeFlags {
     int32_t rows = 0, cols = 0;
+    Value problem;  // the first error of the include, or "#VALUE!" for its first text
     std::vector<uint8_t> flags;
     std::vector<uint8_t> tail;  // one a column for the rows past the flags, or empty
     bool has_tail() const { return !tail.empty(); }
     int64_t stored_rows() const { return static_cast<int64_t>(flags.size()) / cols; }
     bool at(size_t i) const { return i < flags.size() ? flags[i] != 0 : tail[i % static_cast<size_t>(cols)] != 0; }
 };
+
+// An include value as a flag; an error or a text is no flag, and the first of them is kept.
+uint8_t include_flag(const Value& v, IncludeFlags& out) {
+    if ((v.is_error() || v.is_text()) && !out.problem.is_error())
+        out.problem = v.is_error() ? v : Value::error("#VALUE!");
+    return is_truthy(v) ? 1 : 0;
+}
 
 bool read_include(Engine& e, const TokenVector& arg, IncludeFlags& out) {
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
@@ -260,7 +268,7 @@ bool read_include(Engine& e, const TokenVector& arg, IncludeFlags& out) {
         out.flags.reserve(static_cast<size_t>(range_cell_count(c1, r1, c2, r2)));
         const std::string& sheet = arg[0].sheet;
         for (int32_t r = r1; r <= r2; ++r)
-            for (int32_t c = c1; c <= c2; ++c) out.flags.push_back(is_truthy(e.read_cell(sheet, c, r)) ? 1 : 0);
+            for (int32_t c = c1; c <= c2; ++c) out.flags.push_back(include_flag(e.read_cell(sheet, c, r), out));
         return true;
     }
     ArrayData inc;
@@ -268,8 +276,8 @@ bool read_include(Engine& e, const TokenVector& arg, IncludeFlags& out) {
     out.rows = inc.rows;
     out.cols = inc.cols;
     out.flags.reserve(inc.values.size());
-    for (const Value& v : inc.values) out.flags.push_back(is_truthy(v) ? 1 : 0);
-    for (const Value& v : inc.tail) out.tail.push_back(is_truthy(v) ? 1 : 0);
+    for (const Value& v : inc.values) out.flags.push_back(include_flag(v, out));
+    for (const Value& v : inc.tail) out.tail.push_back(include_flag(v, out));
     return true;
 }
 
@@ -304,6 +312,8 @@ Value fn_filter(Engine& e, const std::string&, const Args& args) {
     FilterSource a;
     IncludeFlags inc;
     if (!read_filter_source(e, args[0], a) || !read_include(e, args[1], inc)) return Value::error("#REF!");
+    // A text in include is "#VALUE!" and an error that error: no row is dropped unseen.
+    if (inc.problem.is_error()) return inc.problem;
     const bool row_mode = inc.rows == a.rows() && inc.cols == 1;
     if (!row_mode && !(inc.cols == a.cols() && inc.rows == 1)) return Value::error("#VALUE!");
     // Rows past the include's flags are kept or dropped all together.

@@ -1,7 +1,8 @@
 // VLOOKUP, HLOOKUP, MATCH, INDEX, ROW, COLUMN, ROWS, COLUMNS, ADDRESS, CHOOSE, HYPERLINK, and
-// XLOOKUP, XMATCH, LOOKUP, TEXTJOIN and COUNTBLANK. Lookup tables must be written references;
-// they are read on the sheet written on the reference, one cell at a time as far as the scan
-// goes, and recorded once as a rectangle.
+// XLOOKUP, XMATCH, LOOKUP, TEXTJOIN and COUNTBLANK. A lookup table that is a written reference is
+// read on the sheet written on it, one cell at a time as far as the scan goes, and recorded once
+// as a rectangle; any other (a name, a structured reference, a computed array) is evaluated once
+// and searched as its values.
 #include <algorithm>
 #include <cmath>
 
@@ -14,31 +15,22 @@ namespace kestova::compute::internal {
 
 namespace {
 
-// Bounds and sheet of a table argument, recorded once; false when it is no reference.
-bool table_rect(Engine& e, const TokenVector& arg, SheetRect& out) {
-    if (!reference_rect(e, arg, out)) return false;
-    if (e.refs) e.refs->ranges.push_back(RangeRef{out.c1, out.r1, out.c2, out.r2, out.sheet});
-    return true;
-}
-
 Value fn_vhlookup(Engine& e, const std::string& name, const Args& args) {
     if (args.size() < 3) return arity_error(e, name + " needs 3 args");
     const bool vertical = name == "VLOOKUP";
     const Value key = e.eval_arg_with_tail(args[0]);
     if (key.is_error()) return key;
-    SheetRect t;
-    if (!table_rect(e, args[1], t)) return Value::error("#REF!");
-    double index = 1, approx = 1;
+    CellList t;
     Value err;
+    if (!open_cell_list(e, args[1], t, err)) return err;
+    double index = 1, approx = 1;
     if (!e.arg_number(args, 2, 1, index, err)) return err;
     if (args.size() >= 4 && !e.arg_number(args, 3, 1, approx, err)) return err;
     const bool approximate = approx != 0;
-    const int64_t length = vertical ? static_cast<int64_t>(t.r2) - t.r1 : static_cast<int64_t>(t.c2) - t.c1;
+    const int64_t length = vertical ? t.rows() : t.width;
     int64_t found = -1;
-    for (int64_t i = 0; i <= length; ++i) {
-        const int32_t c = vertical ? t.c1 : static_cast<int32_t>(t.c1 + i);
-        const int32_t r = vertical ? static_cast<int32_t>(t.r1 + i) : t.r1;
-        const int cmp = compare_values(e.read_cell(t.sheet, c, r), key);
+    for (int64_t i = 0; i < length; ++i) {
+        const int cmp = compare_values(vertical ? t.at(e, i, 0) : t.at(e, 0, i), key);
         if (!approximate) {
             if (cmp == 0) {
                 found = i;
@@ -52,29 +44,28 @@ Value fn_vhlookup(Engine& e, const std::string& name, const Args& args) {
     if (found < 0) return Value::error("#N/A");
     const int64_t k = static_cast<int64_t>(truncate_to_int32(index)) - 1;
     if (vertical) {
-        if (k < 0 || t.c1 + k > t.c2) return Value::error("#REF!");
-        return e.read_cell(t.sheet, static_cast<int32_t>(t.c1 + k), static_cast<int32_t>(t.r1 + found));
+        if (k < 0 || k >= t.width) return Value::error("#REF!");
+        return t.at(e, found, k);
     }
-    if (k < 0 || t.r1 + k > t.r2) return Value::error("#REF!");
-    return e.read_cell(t.sheet, static_cast<int32_t>(t.c1 + found), static_cast<int32_t>(t.r1 + k));
+    if (k < 0 || k >= t.rows()) return Value::error("#REF!");
+    return t.at(e, k, found);
 }
 
 Value fn_match(Engine& e, const std::string&, const Args& args) {
     if (args.size() < 2) return arity_error(e, "MATCH needs 2 args");
     const Value key = e.eval_arg_with_tail(args[0]);
     if (key.is_error()) return key;
-    SheetRect t;
-    if (!table_rect(e, args[1], t)) return Value::error("#REF!");
-    double type = 1;
+    CellList t;
     Value err;
+    if (!open_cell_list(e, args[1], t, err)) return err;
+    double type = 1;
     if (!e.arg_number(args, 2, 1, type, err)) return err;
-    const bool down = t.c1 == t.c2;
-    const int64_t length = down ? static_cast<int64_t>(t.r2) - t.r1 : static_cast<int64_t>(t.c2) - t.c1;
+    // Down a single column; otherwise along the first row, whatever the number of rows.
+    const bool down = t.width == 1;
+    const int64_t length = down ? t.rows() : t.width;
     int64_t kept = -1;
-    for (int64_t i = 0; i <= length; ++i) {
-        const Value v = down ? e.read_cell(t.sheet, t.c1, static_cast<int32_t>(t.r1 + i))
-                             : e.read_cell(t.sheet, static_cast<int32_t>(t.c1 + i), t.r1);
-        const int cmp = compare_values(v, key);
+    for (int64_t i = 0; i < length; ++i) {
+        const int cmp = compare_values(down ? t.at(e, i, 0) : t.at(e, 0, i), key);
         if (type == 0) {
             if (cmp == 0) {
                 kept = i;
@@ -94,25 +85,24 @@ Value fn_match(Engine& e, const std::string&, const Args& args) {
 
 Value fn_index(Engine& e, const std::string&, const Args& args) {
     if (args.size() < 2) return arity_error(e, "INDEX needs >=2 args");
-    SheetRect t;
-    if (!table_rect(e, args[0], t)) return Value::error("#REF!");
-    double row = 1, col = 1;
+    CellList t;
     Value err;
+    if (!open_cell_list(e, args[0], t, err)) return err;
+    double row = 1, col = 1;
     if (!e.arg_number(args, 1, 1, row, err)) return err;
     if (args.size() >= 3 && !e.arg_number(args, 2, 1, col, err)) return err;
     int64_t r = 0, c = 0;
-    if (args.size() == 2 && t.r1 == t.r2) {
+    if (args.size() == 2 && t.rows() == 1) {
         r = 1;
         c = truncate_to_int32(row);
     } else {
         r = truncate_to_int32(row);
         c = args.size() >= 3 ? truncate_to_int32(col) : 1;
-        if (args.size() == 2 && t.c1 == t.c2) c = 1;
+        if (args.size() == 2 && t.width == 1) c = 1;
     }
     // 64-bit arithmetic: an INT32_MIN index stays far outside instead of wrapping.
-    const int64_t cc = t.c1 + c - 1, rr = t.r1 + r - 1;
-    if (cc < t.c1 || cc > t.c2 || rr < t.r1 || rr > t.r2) return Value::error("#REF!");
-    return e.read_cell(t.sheet, static_cast<int32_t>(cc), static_cast<int32_t>(rr));
+    if (c < 1 || c > t.width || r < 1 || r > t.rows()) return Value::error("#REF!");
+    return t.at(e, r - 1, c - 1);
 }
 
 Value fn_row_column(Engine& e, const std::string& name, const Args& args) {
@@ -128,9 +118,14 @@ Value fn_row_column(Engine& e, const std::string& name, const Args& args) {
 
 Value fn_rows_columns(Engine& e, const std::string& name, const Args& args) {
     if (args.empty()) return arity_error(e, name + " needs a range");
+    const bool rows = name == "ROWS";
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
-    if (!ref_bounds(e, args[0], c1, r1, c2, r2)) return Value::error("#REF!");
-    return Value::number(name == "ROWS" ? r2 - r1 + 1.0 : c2 - c1 + 1.0);
+    if (ref_bounds(e, args[0], c1, r1, c2, r2)) return Value::number(rows ? r2 - r1 + 1.0 : c2 - c1 + 1.0);
+    // Anything else by the shape of its value: an array, or a single value (1 by 1).
+    const Value v = e.eval_arg(args[0]);
+    if (v.is_error()) return v;
+    if (v.is_array() && v.arr) return Value::number(rows ? v.arr->rows : v.arr->cols);
+    return Value::number(1);
 }
 
 int64_t whole64(double x) {
@@ -204,12 +199,24 @@ Value fn_hyperlink(Engine& e, const std::string&, const Args& args) {
 }
 
 // A list argument read row-major on its own sheet, the rows past the host's occupied ones as a
-// uniform tail; "#REF!" or "#NUM!" (oversized) in err.
-bool lookup_list_with_tail(Engine& e, const TokenVector& arg, ArrayData& out, Value& err) {
+// uniform tail; "#NUM!" (oversized) in err. Without `any_value` it must stand for cells (a
+// reference, a name, a structured reference or a spill), else "#REF!"; with it anything is
+// evaluated into the list.
+bool lookup_list_with_tail(Engine& e, const TokenVector& arg, ArrayData& out, Value& err, bool any_value = false) {
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     if (!ref_bounds(e, arg, c1, r1, c2, r2)) {
-        err = Value::error("#REF!");
-        return false;
+        if (!any_value && !stands_for_cells(arg)) {
+            err = Value::error("#REF!");
+            return false;
+        }
+        const Value v = e.eval_arg_with_tail(arg);
+        if (v.is_error()) {
+            err = v;
+            return false;
+        }
+        if (v.is_array() && v.arr) out = *v.arr;
+        else out = ArrayData(1, 1, {v});
+        return true;
     }
     if (range_cell_count(c1, r1, c2, r2) > kMaxRangeCells) {
         err = Value::error("#NUM!");
@@ -259,10 +266,9 @@ Value fn_xlookup(Engine& e, const std::string&, const Args& args) {
     int32_t match = 0, search = 1;
     if (args.size() >= 5 && !mode_arg(e, args, 4, 0, match, err)) return err;
     if (args.size() >= 6 && !mode_arg(e, args, 5, 1, search, err)) return err;
-    // A return rectangle of several rows and columns gives the matched record: the row for a
-    // lookup down a column, the column for one along a row. A single row or column gives a cell.
-    const SheetRect& rr = ret.rect;
-    const int64_t ret_rows = static_cast<int64_t>(rr.r2) - rr.r1 + 1;
+    // A return block of several rows and columns gives the matched record: the row for a lookup
+    // down a column, the column for one along a row. A single row or column gives a cell.
+    const int64_t ret_rows = ret.rows();
     const bool along_row = lookup.width > 1 && lookup.size == lookup.width;
     const bool records = ret.width > 1 && ret_rows > 1 && (lookup.width == 1 || along_row);
     const int64_t limit = !records ? ret.size : along_row ? ret.width : ret_rows;
@@ -274,13 +280,9 @@ Value fn_xlookup(Engine& e, const std::string&, const Args& args) {
         record.cols = along_row ? 1 : static_cast<int32_t>(ret.width);
         record.values.reserve(static_cast<size_t>(along_row ? ret_rows : ret.width));
         if (along_row) {
-            for (int64_t r = 0; r < ret_rows; ++r)
-                record.values.push_back(
-                    e.read_cell(rr.sheet, static_cast<int32_t>(rr.c1 + p), static_cast<int32_t>(rr.r1 + r)));
+            for (int64_t r = 0; r < ret_rows; ++r) record.values.push_back(ret.at(e, r, p));
         } else {
-            for (int64_t c = 0; c < ret.width; ++c)
-                record.values.push_back(
-                    e.read_cell(rr.sheet, static_cast<int32_t>(rr.c1 + c), static_cast<int32_t>(rr.r1 + p)));
+            for (int64_t c = 0; c < ret.width; ++c) record.values.push_back(ret.at(e, p, c));
         }
         return array_value(std::move(record));
     }
@@ -308,8 +310,8 @@ Value fn_lookup(Engine& e, const std::string&, const Args& args) {
     if (key.is_error()) return key;
     ArrayData lookup, result;
     Value err;
-    if (!lookup_list_with_tail(e, args[1], lookup, err)) return err;
-    if (args.size() >= 3 && !lookup_list_with_tail(e, args[2], result, err)) return err;
+    if (!lookup_list_with_tail(e, args[1], lookup, err, true)) return err;
+    if (args.size() >= 3 && !lookup_list_with_tail(e, args[2], result, err, true)) return err;
     const ArrayData& out = args.size() >= 3 ? result : lookup;
     // The last element not above the key; a tail's elements all compare alike, so either its
     // first one is above the key or the last element of all is the one.

@@ -53,13 +53,28 @@ Value fn_text_before_after(Engine& e, const std::string& name, const Args& args)
     double instance = 1;
     if (!e.arg_number(args, 2, 1, instance, err)) return err;
     if (delimiter.empty() || instance == 0) return value_error();
-    const std::string hay = to_lower(text), needle = to_lower(delimiter);
+    // The search runs on the lower-cased texts; `origin` maps each character's start in the
+    // lower-cased text (and its end) to the text's own, as lower case may change a length.
+    std::string hay;
+    std::vector<size_t> origin;
+    size_t offset = 0;
+    for (const std::string& ch : utf8_chars(text)) {
+        origin.resize(hay.size() + 1, std::string::npos);
+        origin[hay.size()] = offset;
+        offset += ch.size();
+        hay += to_lower(ch);
+    }
+    origin.resize(hay.size() + 1, std::string::npos);
+    origin[hay.size()] = text.size();
+    const std::string needle = to_lower(delimiter);
+    auto whole = [&](size_t at) { return origin[at] != std::string::npos && origin[at + needle.size()] != std::string::npos; };
     size_t at = std::string::npos;
     if (instance > 0) {
         const int32_t k = saturated_count(instance);
         size_t from = 0;
         for (int32_t i = 0; i < k; ++i) {
             at = hay.find(needle, from);
+            while (at != std::string::npos && !whole(at)) at = hay.find(needle, at + 1);
             if (at == std::string::npos) return na_error();
             from = at + needle.size();
         }
@@ -69,12 +84,13 @@ Value fn_text_before_after(Engine& e, const std::string& name, const Args& args)
         for (int32_t i = 0; i < k; ++i) {
             if (before == 0) return na_error();
             at = hay.rfind(needle, before - 1);
+            while (at != std::string::npos && !whole(at)) at = at == 0 ? std::string::npos : hay.rfind(needle, at - 1);
             if (at == std::string::npos) return na_error();
             before = at;
         }
     }
-    if (name == "TEXTBEFORE") return Value::text(text.substr(0, at));
-    return Value::text(text.substr(at + delimiter.size()));
+    if (name == "TEXTBEFORE") return Value::text(text.substr(0, origin[at]));
+    return Value::text(text.substr(origin[at + needle.size()]));
 }
 
 // Pieces of a row split at a delimiter (an empty delimiter leaves one piece).

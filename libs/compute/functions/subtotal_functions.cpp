@@ -140,10 +140,8 @@ Value fn_subtotal(Engine& e, const std::string& name, const Args& args) {
         skip_errors = option == 2 || option == 3 || option == 6 || option == 7;
         first_data = 2;
         if (fn >= 14 && fn <= 19) {
-            if (args.size() < 4) {
-                e.fail("AGGREGATE needs array + k");
-                return Value::error("#VALUE!");
-            }
+            // Without k the function's own error, not a failed formula.
+            if (args.size() < 4) return Value::error("#VALUE!");
             if (!e.arg_number(args, args.size() - 1, 0, k, err)) return err;
             end_data = args.size() - 1;
         }
@@ -159,7 +157,15 @@ Value fn_subtotal(Engine& e, const std::string& name, const Args& args) {
         int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
         if (ref_bounds(e, args[i], c1, r1, c2, r2)) return Value::error("#NUM!");  // oversized
         const Value v = e.eval_arg(args[i]);
-        if (v.is_array()) continue;
+        if (v.is_array()) {
+            // A computed array adds nothing, but for AGGREGATE's array forms; a name, structured
+            // reference or spill stands for the cells it covers.
+            const bool array_form = aggregate && fn >= 14 && fn <= 19;
+            if (!v.arr || (!array_form && !stands_for_cells(args[i]))) continue;
+            for (const Value& element : v.arr->values)
+                if (!examine(element, skip_errors, data, err)) return err;
+            continue;
+        }
         if (!examine(v, skip_errors, data, err)) return err;
     }
     if (fn < 1 || fn > 19) return Value::error("#VALUE!");

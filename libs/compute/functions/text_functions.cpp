@@ -2,13 +2,15 @@
 // SUBSTITUTE, REPLACE, EXACT, CLEAN and the byte variants LEFTB, RIGHTB, MIDB, REPLACEB (which
 // count characters like the others).
 //
-// Texts are UTF-8 bytes; characters are cut by utf8_chars, case is ASCII only. Counts and starts
-// are whole numbers; a positive one beyond 32 bits saturates instead of wrapping.
+// Texts are UTF-8 bytes; characters are cut by utf8_chars, case maps every letter (utf8proc).
+// Counts and starts are whole numbers; a positive one beyond 32 bits saturates instead of
+// wrapping.
 #include <algorithm>
 
 #include "functions/dispatcher.hpp"
 #include "kernels/rounding_kernels.hpp"
 #include "kernels/text_kernels.hpp"
+#include "unicode_text.hpp"
 
 namespace kestova::compute::internal {
 
@@ -111,19 +113,7 @@ Value fn_one_text(Engine& e, const std::string& name, const Args& args) {
         if (!out.empty() && out.back() == ' ') out.pop_back();
         return Value::text(std::move(out));
     }
-    if (name == "PROPER") {
-        bool start = true;
-        for (char& c : s) {
-            const auto b = static_cast<unsigned char>(c);
-            if (is_ascii_alpha(b)) {
-                c = static_cast<char>(start ? (b & ~0x20) : (b | 0x20));
-                start = false;
-            } else {
-                start = true;
-            }
-        }
-        return Value::text(std::move(s));
-    }
+    if (name == "PROPER") return Value::text(unicode_proper(s));
     if (name == "CLEAN") {
         s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
                 s.end());

@@ -1,12 +1,28 @@
-// Opening a reference argument as a lazily read list of cells.
+// Opening a lookup or criteria argument as a list of values.
 #include "kernels/cell_list.hpp"
 
 namespace kestova::compute::internal {
 
-bool open_cell_list(Engine& e, const TokenVector& arg, CellList& out, Value& err) {
+bool open_cell_list(Engine& e, const TokenVector& arg, CellList& out, Value& err, bool any_value) {
+    out = CellList();
     if (!reference_rect(e, arg, out.rect)) {
-        err = Value::error("#REF!");
-        return false;
+        if (!any_value && !stands_for_cells(arg)) {
+            err = Value::error("#REF!");
+            return false;
+        }
+        Value v = e.eval_arg(arg);
+        if (v.is_error()) {
+            err = std::move(v);
+            return false;
+        }
+        if (v.is_array() && v.arr && v.arr->rows > 0 && v.arr->cols > 0) {
+            out.array = v.arr;
+        } else {
+            out.array = std::make_shared<const ArrayData>(1, 1, std::vector<Value>{std::move(v)});
+        }
+        out.width = out.array->cols;
+        out.size = static_cast<int64_t>(out.array->rows) * out.array->cols;
+        return true;
     }
     const SheetRect& r = out.rect;
     out.size = range_cell_count(r.c1, r.r1, r.c2, r.r2);

@@ -2,6 +2,7 @@
 #include "kernels/criteria.hpp"
 
 #include "kernels/lookup_search.hpp"
+#include "unicode_text.hpp"
 
 namespace kestova::compute::internal {
 
@@ -35,19 +36,6 @@ std::string unescape(const std::string& s) {
         out.push_back(s[i]);
     }
     return out;
-}
-
-int fold_compare(const std::string& a, const std::string& b) {
-    const size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < n; ++i) {
-        auto x = static_cast<unsigned char>(a[i]);
-        auto y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
 }
 
 bool is_empty_or_number(const Value& v) { return v.is_empty() || v.is_number(); }
@@ -111,7 +99,7 @@ bool Criterion::matches(const Value& value) const {
         return false;
     // Text against text is compare_values without its copies: bytes after ASCII lower-casing,
     // a prefix first.
-    const int c = v.is_text() && operand_.is_text() ? fold_compare(v.str, operand_.str) : compare_values(v, operand_);
+    const int c = v.is_text() && operand_.is_text() ? compare_case_blind(v.str, operand_.str) : compare_values(v, operand_);
     switch (op_) {
         case Op::Eq: return c == 0;
         case Op::Ne: return c != 0;

@@ -38,8 +38,8 @@ private:
 // though one is handled: it equals only the same error).
 bool criteria_match(const Value& v, const Value& criterion);
 
-// The whole text against the whole pattern, byte by byte: "*" any run, "?" one byte, "~" makes
-// the next byte literal (a final "~" is itself); ASCII letters without regard to case.
+// The whole text against the whole pattern (wildcard_match_text): "*" any run, "?" one character,
+// "~" makes the next character literal (a final "~" is itself); letters without regard to case.
 bool wildcard_match(const std::string& text, const std::string& pattern);
 
 // The 0-based character position of the first match of the pattern inside the text at or after

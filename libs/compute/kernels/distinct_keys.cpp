@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "kernels/array_keys.hpp"
+#include "unicode_text.hpp"
 
 namespace kestova::compute::internal {
 
@@ -28,27 +29,6 @@ enum Tag : uint8_t {
 
 uint64_t mix(uint64_t h, uint64_t x) { return h ^ (x + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
 
-uint64_t folded_hash(const std::string& s) {
-    uint64_t f = 1469598103934665603ULL;
-    for (char ch : s) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
-        f = (f ^ c) * 1099511628211ULL;
-    }
-    return f;
-}
-
-bool folded_equal(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 Tag tag_of(const Value& v_in) {
     const Value& v = v_in.scalar();
     switch (v.kind) {
@@ -68,7 +48,7 @@ bool same_class(const Value& a_in, const Value& b_in, Tag t) {
     const Value& a = a_in.scalar();
     const Value& b = b_in.scalar();
     if (t == Num) return a.num == b.num;
-    if (t == Txt || t == Err) return folded_equal(a.str, b.str);
+    if (t == Txt || t == Err) return compare_case_blind(a.str, b.str) == 0;
     return true;
 }
 
@@ -82,7 +62,7 @@ void hash_value(const Value& v_in, Tag t, uint64_t& merged, uint64_t& exact) {
             break;
         }
         case Txt:
-        case Err: x = folded_hash(v.str); break;
+        case Err: x = hash_case_blind(v.str); break;
         default: break;
     }
     const bool zero_bucket = t == Blank || t == Zero || t == EmptyText || t == ZeroText || t == ZeroLike;

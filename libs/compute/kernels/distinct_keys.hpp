@@ -15,7 +15,7 @@ namespace kestova::compute::internal {
 //
 // Candidates are found through a hash of a canonical form in which values compare_values calls
 // equal always share a bucket (a blank, 0, FALSE, the empty text, the text "0", lambdas and
-// nested arrays in one bucket; other texts ASCII-lower-cased; errors by their code), and keys of
+// nested arrays in one bucket; other texts by hash_case_blind; errors by their code), and keys of
 // identical canonical form are counted together; rows_equal decides within a bucket. A NaN
 // equals every number and blank: keys holding one are compared with every other form.
 std::vector<int32_t> distinct_keys(const ArrayData& data, bool by_column, bool exactly_once);

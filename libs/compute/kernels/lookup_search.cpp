@@ -1,6 +1,8 @@
 // match_search and its wildcard matcher.
 #include "kernels/lookup_search.hpp"
 
+#include "unicode_text.hpp"
+
 namespace kestova::compute::internal {
 
 namespace {
@@ -10,18 +12,32 @@ unsigned char fold(char ch) {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
 }
 
-}  // namespace
+// ASCII text seen as its case-folded bytes, without a copy.
+struct FoldedBytes {
+    const std::string& s;
+    size_t size() const { return s.size(); }
+    unsigned char operator[](size_t i) const { return fold(s[i]); }
+};
 
-bool wildcard_match_text(const std::string& pattern, const std::string& text) {
+bool ascii_only(const std::string& s) {
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// The matcher over any sequence of case-folded units (bytes of ASCII text, or the case-blind
+// keys of its characters); '*', '?' and '~' are their own units in both.
+template <typename Units>
+bool wildcard_match_units(const Units& pattern, const Units& text) {
     size_t p = 0, t = 0;
     size_t star = std::string::npos, resume = 0;
     const size_t pn = pattern.size(), tn = text.size();
     while (t < tn) {
         bool matched = false;
         if (p < pn) {
-            const char pc = pattern[p];
+            const auto pc = pattern[p];
             if (pc == '~' && p + 1 < pn) {
-                if (fold(text[t]) == fold(pattern[p + 1])) {
+                if (text[t] == pattern[p + 1]) {
                     p += 2;
                     ++t;
                     matched = true;
@@ -35,7 +51,7 @@ bool wildcard_match_text(const std::string& pattern, const std::string& text) {
                 resume = t;
                 ++p;
                 continue;
-            } else if (fold(pc) == fold(text[t])) {
+            } else if (pc == text[t]) {
                 ++p;
                 ++t;
                 matched = true;
@@ -49,6 +65,14 @@ bool wildcard_match_text(const std::string& pattern, const std::string& text) {
     }
     while (p < pn && pattern[p] == '*') ++p;
     return p == pn;
+}
+
+}  // namespace
+
+bool wildcard_match_text(const std::string& pattern, const std::string& text) {
+    if (ascii_only(pattern) && ascii_only(text))
+        return wildcard_match_units(FoldedBytes{pattern}, FoldedBytes{text});
+    return wildcard_match_units(case_blind_keys(pattern), case_blind_keys(text));
 }
 
 int32_t match_search(const std::vector<Value>& values, const Value& key, int32_t match_mode,

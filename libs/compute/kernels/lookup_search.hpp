@@ -19,9 +19,9 @@ namespace kestova::compute::internal {
 int32_t match_search(const std::vector<Value>& values, const Value& key, int32_t match_mode,
                      int32_t search_mode, int64_t n);
 
-// Whole-text wildcard match: "*" any run, "?" one byte, "~" makes the next pattern byte literal
-// (a final "~" is itself); ASCII letters without regard to case. Keeps one remembered star, so
-// the time is at most pattern length times text length.
+// Whole-text wildcard match: "*" any run, "?" one character, "~" makes the next pattern character
+// literal (a final "~" is itself); letters of every script without regard to case. Keeps one
+// remembered star, so the time is at most pattern length times text length.
 bool wildcard_match_text(const std::string& pattern, const std::string& text);
 
 }  // namespace kestova::compute::internal

@@ -1,6 +1,8 @@
 // Ordering of rows of values.
 #include "kernels/row_order.hpp"
 
+#include "unicode_text.hpp"
+
 namespace kestova::compute::internal {
 
 bool row_less(const std::vector<Value>& a, const std::vector<Value>& b) {
@@ -20,17 +22,7 @@ namespace {
 // compare_values, with the two common cases (two numbers, two texts) answered without copies.
 int order_values(const Value& x, const Value& y) {
     if (x.kind == Value::Number && y.kind == Value::Number) return x.num < y.num ? -1 : (y.num < x.num ? 1 : 0);
-    if (x.kind == Value::Text && y.kind == Value::Text) {
-        const size_t n = x.str.size() < y.str.size() ? x.str.size() : y.str.size();
-        for (size_t i = 0; i < n; ++i) {
-            auto a = static_cast<unsigned char>(x.str[i]), b = static_cast<unsigned char>(y.str[i]);
-            if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a + 32);
-            if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + 32);
-            if (a != b) return a < b ? -1 : 1;
-        }
-        if (x.str.size() == y.str.size()) return 0;
-        return x.str.size() < y.str.size() ? -1 : 1;
-    }
+    if (x.kind == Value::Text && y.kind == Value::Text) return compare_case_blind(x.str, y.str);
     return compare_values(x, y);
 }
 

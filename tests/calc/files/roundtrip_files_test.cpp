@@ -74,11 +74,9 @@ TEST_F(RoundTrip, EveryItemComesBackAsTheIndependentProducerWroteIt) {
     for (const auto& s : shown) EXPECT_EQ(grid.cell_display_text(0, s.row), s.shown) << s.row;
     EXPECT_EQ(grid.book_font_name, "Arial");
     EXPECT_EQ(grid.book_font_size, 10);
-    // A logical constant is checked once the engine holds them; until then it reads as a text.
-    std::string skip;
-    if (kstv_sheet_cell_value_type(grid.sheet, 3, 3) != 3) skip = " 'logical constant'";
-    const std::string out = command_output("/usr/bin/python3 '" + script("check_roundtrip_book.py") + "' '" + book + "' '" + saved +
-                                "'" + skip);
+    EXPECT_EQ(kstv_sheet_cell_value_type(grid.sheet, 3, 3), 3);  // D4, a logical constant
+    const std::string out =
+        command_output("/usr/bin/python3 '" + script("check_roundtrip_book.py") + "' '" + book + "' '" + saved + "'");
     EXPECT_EQ(out.find("MISMATCH"), std::string::npos) << out;
     EXPECT_NE(out.find("picture bytes ok"), std::string::npos) << out;
     EXPECT_NE(out.find("cached results ok"), std::string::npos) << out;

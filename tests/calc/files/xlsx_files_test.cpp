@@ -127,6 +127,45 @@ TEST_F(XlsxFiles, ReopenedTheFormulaStaysAndATextStaysText) {
     other.finish_saves(true);
 }
 
+// A workbook's names (both scopes, hidden ones), its tables with their looks and each sheet's print
+// titles are written and come back on open, before the first calculation needs them.
+TEST_F(XlsxFiles, NamesTablesAndPrintTitlesSurviveASave) {
+    const char* rows[][3] = {{"Item", "Qty", "Amount"}, {"x", "2", "10"}, {"y", "3", "20"}, {"z", "5", "30"}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) kstv_sheet_set_cell(grid.sheet, c, r, rows[r][c], nullptr);
+    kstv_sheet_set_name(grid.sheet, "Data");
+    grid.sheets[0]->name = "Data";
+    const char* columns[] = {"Item", "Qty", "Amount"};
+    ASSERT_EQ(kstv_sheet_define_table_v2(grid.sheet, "Table1", 0, 0, 3, 1, 0, columns, 3), KSTV_OK);
+    grid.table_looks["table1"].style = "TableStyleMedium9";
+    ASSERT_EQ(kstv_sheet_define_name_v2(nullptr, "tax_rate", "0.2", 0), KSTV_OK);
+    ASSERT_EQ(kstv_sheet_define_name_v2(grid.sheet, "local", "5", 0), KSTV_OK);
+    ASSERT_EQ(kstv_sheet_define_name_v2(nullptr, "secret", "Data!$A$1", 1), KSTV_OK);
+    set("E1", "=SUM(Table1[Amount])*tax_rate+local");
+    grid.print_titles = Span4{0, 0, -1, -1};
+    const std::string book = path("names.xlsx");
+    save_xlsx_at(book);
+
+    CellGrid other;
+    ASSERT_TRUE(other.init(false));
+    ASSERT_TRUE(other.open_path(book));
+    EXPECT_EQ(read_cell_text(other.sheet, 4, 0, true), "17");
+    EXPECT_EQ(other.sheets[0]->print_titles, (Span4{0, 0, -1, -1}));
+    EXPECT_EQ(other.table_looks["table1"].style, "TableStyleMedium9");
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < kstv_sheet_name_count(); ++i) {
+        char name[64], definition[64];
+        size_t nl = sizeof name, dl = sizeof definition;
+        kstv_sheet* scope = nullptr;
+        int32_t hidden = 0;
+        ASSERT_EQ(kstv_sheet_name_at_v2(i, name, &nl, &scope, definition, &dl, &hidden), 0);
+        names.push_back(std::string(name) + (scope == other.sheet ? "@Data" : "") + (hidden ? " hidden" : "") + " = " +
+                        definition);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"tax_rate = 0.2", "local@Data = 5", "secret hidden = Data!$A$1"}));
+    other.finish_saves(true);
+}
+
 // The page setup is saved on the sheet that was active, the panes on each sheet that has them;
 // reopened, the page setup comes back from that sheet, not from the first one, and every sheet
 // gets its own panes.
