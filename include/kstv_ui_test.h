@@ -113,6 +113,15 @@ KSTV_API kstv_result kstv_ui_test_capture_pixels(kstv_ui_window* window, uint32_
  * cannot be written. */
 KSTV_API kstv_result kstv_ui_test_capture_png(kstv_ui_window* window, const char* path);
 
+/* Where the last popup menu opened, in screen pixels, and the ribbon item it hangs from when a
+ * command of a pressed item opened it (anchored 1). 6 when no menu has opened yet, 2 for NULL. */
+typedef struct kstv_ui_test_menu_place {
+    int32_t x, y, width, height;
+    int32_t anchored;
+    int32_t anchor_x, anchor_y, anchor_width, anchor_height;
+} kstv_ui_test_menu_place;
+KSTV_API kstv_result kstv_ui_test_last_menu(kstv_ui_test_menu_place* out);
+
 /* Called once, inside the loop of the next dialog the toolkit opens, as soon as it has shown:
  * with the dialog's handle (usable with the calls above: injection, window info, capture), its
  * window class ("KestovaPromptWindow", "KestovaDialogWindow", "KestovaListWindow",
