@@ -134,8 +134,8 @@ KSTV_API void kstv_ui_test_on_next_dialog(kstv_ui_test_dialog_fn fn, void* user)
 /* ---- Ribbon icons ----------------------------------------------------------------------------
  * What the ribbon drew for the icons of its small and big buttons, counted for the whole process
  * (every window and off-screen render): icons drawn from a named icon file, and bar marks drawn
- * in place of an icon, which text buttons show and items whose icon name has no loadable file and
- * no icon index fall back to.
+ * in place of an icon, which items with neither a loadable icon nor a label fall back to; and the
+ * group captions it had to shorten.
  */
 
 typedef struct kstv_ui_test_ribbon_icons {
@@ -143,6 +143,8 @@ typedef struct kstv_ui_test_ribbon_icons {
     int64_t fallback_marks; /* bar marks drawn in place of an item's icon */
     char missing[1024];     /* "command icon-name" of each item behind a bar mark, one a line, in the
                                order first drawn; whole lines only, NUL-terminated */
+    int64_t cut_captions;   /* group captions drawn shortened (with an ellipsis) */
+    char cut[512];          /* those captions whole, one a line, as `missing` */
 } kstv_ui_test_ribbon_icons;
 
 /* Fills *out (when not NULL) with the counts since the process began or the last reset; reset

@@ -163,8 +163,9 @@ struct Spacing {
 struct GroupFit {
     Spacing spacing;
     bool compressed = false;
-    bool whole_captions = false;
+    bool whole_captions = false;  // every open group as wide as its caption
     std::vector<bool> collapsed;
+    std::vector<float> widen;     // per group: width added for its caption
 };
 
 float text_width(std::string_view text, float size);
