@@ -113,6 +113,15 @@ KSTV_API kstv_result kstv_ui_test_capture_pixels(kstv_ui_window* window, uint32_
  * cannot be written. */
 KSTV_API kstv_result kstv_ui_test_capture_png(kstv_ui_window* window, const char* path);
 
+/* Where the last popup menu opened, in screen pixels, and the ribbon item it hangs from when a
+ * command of a pressed item opened it (anchored 1). 6 when no menu has opened yet, 2 for NULL. */
+typedef struct kstv_ui_test_menu_place {
+    int32_t x, y, width, height;
+    int32_t anchored;
+    int32_t anchor_x, anchor_y, anchor_width, anchor_height;
+} kstv_ui_test_menu_place;
+KSTV_API kstv_result kstv_ui_test_last_menu(kstv_ui_test_menu_place* out);
+
 /* Called once, inside the loop of the next dialog the toolkit opens, as soon as it has shown:
  * with the dialog's handle (usable with the calls above: injection, window info, capture), its
  * window class ("KestovaPromptWindow", "KestovaDialogWindow", "KestovaListWindow",
@@ -125,8 +134,8 @@ KSTV_API void kstv_ui_test_on_next_dialog(kstv_ui_test_dialog_fn fn, void* user)
 /* ---- Ribbon icons ----------------------------------------------------------------------------
  * What the ribbon drew for the icons of its small and big buttons, counted for the whole process
  * (every window and off-screen render): icons drawn from a named icon file, and bar marks drawn
- * in place of an icon, which text buttons show and items whose icon name has no loadable file and
- * no icon index fall back to.
+ * in place of an icon, which items with neither a loadable icon nor a label fall back to; and the
+ * group captions it had to shorten.
  */
 
 typedef struct kstv_ui_test_ribbon_icons {
@@ -134,6 +143,8 @@ typedef struct kstv_ui_test_ribbon_icons {
     int64_t fallback_marks; /* bar marks drawn in place of an item's icon */
     char missing[1024];     /* "command icon-name" of each item behind a bar mark, one a line, in the
                                order first drawn; whole lines only, NUL-terminated */
+    int64_t cut_captions;   /* group captions drawn shortened (with an ellipsis) */
+    char cut[512];          /* those captions whole, one a line, as `missing` */
 } kstv_ui_test_ribbon_icons;
 
 /* Fills *out (when not NULL) with the counts since the process began or the last reset; reset

@@ -1,6 +1,7 @@
 // The popup menu: a borderless always-on-top window beside its owner, drawn with the canvas in
 // the toolkit's dark menu style, with a loop of its own that keeps the other windows painting.
 #include <algorithm>
+#include <mutex>
 #include <string_view>
 
 #include "canvas.hpp"
@@ -8,6 +9,7 @@
 #include "popup_surface.hpp"
 #include "sdl_window.hpp"
 #include "window_registry.hpp"
+#include "x11_window.hpp"
 
 namespace kestova::ui::internal {
 
@@ -85,19 +87,29 @@ public:
         width_ = std::max(width_, 1);
     }
 
-    bool open(int32_t x, int32_t y) {
-        // Kept on the monitor the point lies on, as a native menu is.
-        MonitorRecord m;
-        if (nearest_monitor({x, y, 1, 1}, m)) {
-            x = std::clamp(x, m.work.x, std::max(m.work.x, m.work.x + m.work.width - width_));
-            y = std::clamp(y, m.work.y, std::max(m.work.y, m.work.y + m.work.height - height_));
+    // Opens at the screen point, or below the anchor (above it when the monitor's work area has
+    // no room below), kept inside the work area of the monitor it lies on.
+    bool open(int32_t x, int32_t y, const ScreenRect* anchor) {
+        const ScreenRect probe = anchor != nullptr ? *anchor : ScreenRect{x, y, 1, 1};
+        if (anchor != nullptr) {
+            x = anchor->x;
+            y = anchor->y + anchor->height;
         }
+        MonitorRecord m;
+        if (nearest_monitor(probe, m)) {
+            const int32_t bottom = m.work.y + m.work.height;
+            if (anchor != nullptr && y + height_ > bottom && anchor->y - height_ >= m.work.y) y = anchor->y - height_;
+            x = std::clamp(x, m.work.x, std::max(m.work.x, m.work.x + m.work.width - width_));
+            y = std::clamp(y, m.work.y, std::max(m.work.y, bottom - height_));
+        }
+        placed_ = {x, y, width_, height_};
         if (!surface_.open(x, y, width_, height_)) return false;
         paint();
         return true;
     }
 
     uint32_t id() const { return surface_.id(); }
+    const ScreenRect& placed() const { return placed_; }
 
     // Handles one event of the menu; answers true when the menu ends, with `result` set.
     bool handle(const InputEvent& ev, int32_t& result) {
@@ -214,13 +226,22 @@ private:
     int32_t text_height_ = 0;
     std::vector<int32_t> tops_, heights_;
     int32_t width_ = 0, height_ = 0;
+    ScreenRect placed_;
     PopupSurface surface_;
     int32_t selected_ = -1;
 };
 
 bool is_menu_keyboard_event(uint32_t type) { return type == SDL_KEYDOWN || type == SDL_KEYUP || type == SDL_TEXTINPUT; }
 
+std::mutex placement_lock;
+MenuPlacement placement;
+
 }  // namespace
+
+MenuPlacement last_menu_placement() {
+    std::lock_guard guard(placement_lock);
+    return placement;
+}
 
 int32_t SdlWindow::show_context_menu(const kstv_ui_menu_item* items, int32_t count, int32_t x, int32_t y) {
     if (native_ == nullptr || items == nullptr || count <= 0 || menu_open_) return 0;
@@ -233,12 +254,19 @@ int32_t SdlWindow::show_context_menu(const kstv_ui_menu_item* items, int32_t cou
         }
         menu_items_.push_back(std::move(e));
     }
-    int wx = 0, wy = 0;
-    SDL_GetWindowPosition(native_, &wx, &wy);
+    int32_t wx = 0, wy = 0;
+    client_screen_origin(native_, wx, wy);
+    const ScreenRect anchor{wx + menu_anchor_.left, wy + menu_anchor_.top, menu_anchor_.right - menu_anchor_.left,
+                            menu_anchor_.bottom - menu_anchor_.top};
     int32_t result = 0;
     {
         PopupMenu menu(menu_items_, scale());
-        if (menu.open(wx + x, wy + y)) {
+        const bool opened = menu.open(wx + x, wy + y, menu_anchored_ ? &anchor : nullptr);
+        {
+            std::lock_guard guard(placement_lock);
+            placement = {opened, menu.placed(), menu_anchored_, menu_anchored_ ? anchor : ScreenRect{}};
+        }
+        if (opened) {
             // Cleared however the loop ends.
             struct Open {
                 bool& flag;
@@ -271,7 +299,10 @@ int32_t SdlWindow::show_context_menu(const kstv_ui_menu_item* items, int32_t cou
             }
         }
     }
-    if (native_ != nullptr) set_focus(native_id_);
+    if (native_ != nullptr) {
+        set_focus(native_id_);
+        give_keyboard(native_);
+    }
     menu_items_.clear();
     return result;
 }

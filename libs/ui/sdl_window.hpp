@@ -28,6 +28,16 @@ struct KeptMenuEntry {
     uint32_t flags = 0;
 };
 
+// Where the last popup menu opened, in screen pixels, and the item it hung from (the test seam
+// reads it).
+struct MenuPlacement {
+    bool opened = false;
+    ScreenRect menu;
+    bool anchored = false;
+    ScreenRect anchor;
+};
+MenuPlacement last_menu_placement();
+
 // Copies the buffer's pixels into the window's surface and updates the window once; false when
 // the window has no surface.
 bool present_buffer(SDL_Window* window, BackBuffer& buffer);
@@ -147,6 +157,9 @@ private:
 
     std::vector<KeptMenuEntry> menu_items_;
     bool menu_open_ = false;
+    // Set while a command of a pressed ribbon item runs: a menu it opens hangs below the item.
+    bool menu_anchored_ = false;
+    RibbonRect menu_anchor_;
 
     // Double clicks: the last left press that could start one.
     bool last_press_valid_ = false;

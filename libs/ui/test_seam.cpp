@@ -224,6 +224,15 @@ KSTV_API kstv_result kstv_ui_test_window_info(kstv_ui_window* window, kstv_ui_te
     return KSTV_OK;
 }
 
+KSTV_API kstv_result kstv_ui_test_last_menu(kstv_ui_test_menu_place* out) {
+    if (out == nullptr) return KSTV_ERR_INVALID_ARG;
+    const MenuPlacement p = last_menu_placement();
+    if (!p.opened) return 6;
+    *out = {p.menu.x, p.menu.y, p.menu.width, p.menu.height, p.anchored ? 1 : 0,
+            p.anchor.x, p.anchor.y, p.anchor.width, p.anchor.height};
+    return KSTV_OK;
+}
+
 KSTV_API kstv_result kstv_ui_test_capture_pixels(kstv_ui_window* window, uint32_t* out, size_t capacity,
                                                  int32_t* width, int32_t* height) {
     return guarded<kstv_result>(KSTV_ERR_FAILURE, [&]() -> kstv_result {

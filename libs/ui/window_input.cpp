@@ -9,6 +9,7 @@
 #include "ribbon/ribbon_input.hpp"
 #include "sdl_window.hpp"
 #include "ui_scale.hpp"
+#include "x11_window.hpp"
 
 namespace kestova::ui::internal {
 
@@ -101,9 +102,10 @@ void SdlWindow::handle_event(const InputEvent& ev) {
         pending_drop_.insert(pending_drop_.end(), ev.paths.begin(), ev.paths.end());
         break;
     case SDL_DROPCOMPLETE: {
-        int gx = 0, gy = 0, wx = 0, wy = 0;
+        int gx = 0, gy = 0;
+        int32_t wx = 0, wy = 0;
         SDL_GetGlobalMouseState(&gx, &gy);
-        if (native_ != nullptr) SDL_GetWindowPosition(native_, &wx, &wy);
+        client_screen_origin(native_, wx, wy);
         const std::vector<std::string> paths = std::move(pending_drop_);
         pending_drop_.clear();
         deliver_drop(paths, gx - wx, gy - wy);
@@ -146,9 +148,17 @@ void SdlWindow::press_dispatch(int32_t x, int32_t y, uint32_t flags) {
         switch (press.outcome) {
         case RibbonPress::Outcome::not_handled: break;
         case RibbonPress::Outcome::handled: return;
-        case RibbonPress::Outcome::command:
+        case RibbonPress::Outcome::command: {
+            // A menu the command opens hangs below the pressed item; a nested press sets its own.
+            const bool was_anchored = menu_anchored_;
+            const RibbonRect was_anchor = menu_anchor_;
+            menu_anchored_ = press.has_anchor;
+            menu_anchor_ = press.anchor;
             command_cb_.fn(press.command.c_str(), command_cb_.user);
+            menu_anchored_ = was_anchored;
+            menu_anchor_ = was_anchor;
             return;
+        }
         case RibbonPress::Outcome::menu: {
             std::vector<kstv_ui_menu_item> items;
             items.reserve(press.menu.size());
@@ -156,10 +166,13 @@ void SdlWindow::press_dispatch(int32_t x, int32_t y, uint32_t flags) {
                 items.push_back(press.menu[i].separator
                                     ? kstv_ui_menu_item{nullptr, 0, KSTV_MENU_SEPARATOR}
                                     : kstv_ui_menu_item{press.menu[i].label.c_str(), static_cast<int32_t>(i + 1), 0});
+            menu_anchored_ = press.has_anchor;
+            menu_anchor_ = press.anchor;
             const int32_t id = show_context_menu(items.data(), static_cast<int32_t>(items.size()), press.menu_x,
                                                  press.menu_y);
             const std::string command = menu_command(press, id);
             if (!command.empty() && command_cb_.fn != nullptr) command_cb_.fn(command.c_str(), command_cb_.user);
+            menu_anchored_ = false;
             return;
         }
         }

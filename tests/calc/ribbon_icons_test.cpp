@@ -1,11 +1,11 @@
 // The ribbon's icons: every icon name of the ribbon table is in the program's icon list and drawn
 // into the icons folder, and the real main window paints every tab at UI scale 1 and 2 with a
-// picture for every item, falling back to the bar mark only for a missing or broken file. The
-// window cases run in a child process each: the icon cache lives for the process.
+// picture for every item and every group caption whole at 1600 px, falling back to the bar mark
+// only for a missing or broken file. The window cases run in a child process each: the icon cache
+// lives for the process.
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <set>
+#include <cstdio>
 
 #include "calc_support.hpp"
 #include "kstv_ui_test.h"
@@ -13,6 +13,7 @@
 #include "ribbon_table.hpp"
 #include "support/child_check.hpp"
 #include "support/icon_lists.hpp"
+#include "support/ribbon_tabs.hpp"
 
 namespace kestova::calc::test {
 namespace {
@@ -23,58 +24,25 @@ const char* const kIconList = "apps/calc/core/ribbon_icons.txt";
 
 using kstv::test::bin_dir;
 
-// The named items of each tab.
-std::map<int32_t, int> named_items_per_tab() {
-    std::map<int32_t, int> named;
-    for (const RibbonGroup& g : ribbon_groups())
-        for (const RibbonItem& item : g.items)
-            if (item.kind == ItemKind::SmallNamed) ++named[g.tab];
-    return named;
-}
-
 TEST(RibbonIconList, EveryNameOfTheTableIsListedAndDrawn) {
     for (const std::string& problem : kstv::test::table_icon_problems(ribbon_groups(), kIconList))
         ADD_FAILURE() << problem;
 }
 
-// Paints every tab of the main window created over `resources` at the window's width and at a
-// width that leaves every group open; answers what the item icons drew, tab by tab.
-std::vector<kstv_ui_test_ribbon_icons> paint_every_tab(const std::string& resources) {
+// Paints every tab of the main window created over `resources` (see paint_every_tab in the
+// shared check); answers what the item icons drew, tab by tab.
+std::vector<kstv::test::TabIcons> paint_every_tab(const std::string& resources) {
     MainWindow main;
     CHILD_CHECK(main.create("en", false, resources), "the window");
     kstv_ui_test_pump(20);
-    std::vector<kstv_ui_test_ribbon_icons> tabs;
-    for (int32_t tab = 0; tab < kRibbonTabCount; ++tab) {
-        kstv_ui_test_ribbon_icon_counts(nullptr, 1);
-        kstv_ui_set_active_tab(main.window, tab);
-        for (int32_t width : {1280, 9000}) {
-            kstv_ui_test_window_state before{}, after{};
-            kstv_ui_test_window_info(main.window, &before);
-            kstv_ui_test_resize(main.window, width, 800);
-            kstv_ui_invalidate(main.window);
-            kstv_ui_test_pump(20);
-            kstv_ui_test_window_info(main.window, &after);
-            CHILD_CHECK(after.paint_count > before.paint_count, "tab %d at width %d was not painted", tab, width);
-        }
-        kstv_ui_test_ribbon_icons counts{};
-        kstv_ui_test_ribbon_icon_counts(&counts, 0);
-        tabs.push_back(counts);
-    }
-    return tabs;
+    return kstv::test::paint_every_tab(main.window, kRibbonTabCount);
 }
 
 void every_tab_has_pictures(const char* ui_scale) {
     setenv("KESTOVA_UI_SCALE", ui_scale, 1);
-    const auto tabs = paint_every_tab(bin_dir());
-    auto named = named_items_per_tab();
-    for (int32_t tab = 0; tab < kRibbonTabCount; ++tab) {
-        const auto& c = tabs[static_cast<std::size_t>(tab)];
-        CHILD_CHECK(c.fallback_marks == 0, "tab %d drew %lld bar marks for:\n%s", tab,
-                    static_cast<long long>(c.fallback_marks), c.missing);
-        // Every named item drew its file at the wide width at least, where no group is collapsed.
-        CHILD_CHECK(c.named_files >= named[tab], "tab %d drew %lld named icons of %d", tab,
-                    static_cast<long long>(c.named_files), named[tab]);
-    }
+    const auto problems = kstv::test::tab_icon_problems(paint_every_tab(bin_dir()), ribbon_groups());
+    for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
+    CHILD_CHECK(problems.empty(), "%zu problems", problems.size());
     std::exit(0);
 }
 
@@ -96,12 +64,12 @@ TEST_F(RibbonIconWindow, EveryTabPaintsAPictureForEveryItemAtScaleOneAndTwo) {
 // A file deleted from the icons folder or broken in it shows the bar mark, quietly.
 void missing_and_broken_files_fall_back(const std::string& resources) {
     const auto tabs = paint_every_tab(resources);
-    const auto& home = tabs[1];
+    const auto& home = tabs[1].counts;
     const std::string missing = home.missing;
     CHILD_CHECK(home.fallback_marks > 0, "no bar mark");
     CHILD_CHECK(missing == "edit.undo undo\nal.wrap wraptext\n", "bar marks for:\n%s", home.missing);
     for (int32_t tab = 0; tab < kRibbonTabCount; ++tab)
-        if (tab != 1) CHILD_CHECK(tabs[static_cast<std::size_t>(tab)].fallback_marks == 0, "tab %d", tab);
+        if (tab != 1) CHILD_CHECK(tabs[static_cast<std::size_t>(tab)].counts.fallback_marks == 0, "tab %d", tab);
     std::exit(0);
 }
 

@@ -1,8 +1,7 @@
 // The ribbon's icons: every icon name of the ribbon table is in the program's icon list and drawn
 // into the icons folder, and the real main window paints every tab at UI scale 1 and 2 with a
-// picture for every item that has one. Only the items the table gives no icon (index 0 and the
-// text buttons) show the bar mark. The window cases run in a child process each: the icon cache
-// lives for the process.
+// picture for every item that has one and its label for every text button: no item shows the bar
+// mark. The window cases run in a child process each: the icon cache lives for the process.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 

@@ -19,16 +19,21 @@ namespace kstv::test {
 struct TabIcons {
     kstv_ui_test_ribbon_icons counts{};
     bool painted = true;  // false when a width did not repaint the window
+    std::string cut_wide;  // group captions shortened at 1600 or 9000 wide, one a line
 };
 
-// Tabs 0 to tabs - 1 of `window` in turn, each at widths 1280 and 9000 (height 800).
+// Tabs 0 to tabs - 1 of `window` in turn, each at widths 1600, 9000 and 1280 (height 800), with
+// the captions cut at the two wide ones at scale 1.
 inline std::vector<TabIcons> paint_every_tab(kstv_ui_window* window, int32_t tabs) {
     std::vector<TabIcons> out;
     for (int32_t tab = 0; tab < tabs; ++tab) {
         TabIcons icons;
-        kstv_ui_test_ribbon_icon_counts(nullptr, 1);
+        // The switch paints at the last width: counted from the first paint at 1600 on.
+        kstv_ui_test_resize(window, 1600, 800);
         kstv_ui_set_active_tab(window, tab);
-        for (int32_t width : {1280, 9000}) {
+        kstv_ui_test_pump(20);
+        kstv_ui_test_ribbon_icon_counts(nullptr, 1);
+        for (int32_t width : {1600, 9000, 1280}) {
             kstv_ui_test_window_state before{}, after{};
             kstv_ui_test_window_info(window, &before);
             kstv_ui_test_resize(window, width, 800);
@@ -36,22 +41,16 @@ inline std::vector<TabIcons> paint_every_tab(kstv_ui_window* window, int32_t tab
             kstv_ui_test_pump(20);
             kstv_ui_test_window_info(window, &after);
             if (after.paint_count <= before.paint_count) icons.painted = false;
+            // At 1600 px a band at scale 1 has room for every caption; a larger scale may not.
+            if (width == 9000 && after.scale <= 1.0f) {
+                kstv_ui_test_ribbon_icon_counts(&icons.counts, 0);
+                icons.cut_wide = icons.counts.cut;
+            }
         }
         kstv_ui_test_ribbon_icon_counts(&icons.counts, 0);
         out.push_back(icons);
     }
     return out;
-}
-
-// The commands behind the bar marks ("command icon-name" lines); a named item's line keeps its
-// icon name, so it can never pass for an item without an icon.
-inline std::set<std::string> marked_commands(const char* missing) {
-    std::set<std::string> commands;
-    std::istringstream lines(missing);
-    std::string line;
-    while (std::getline(lines, line))
-        if (!line.empty()) commands.insert(line.back() == ' ' ? line.substr(0, line.size() - 1) : line);
-    return commands;
 }
 
 inline std::string joined(const std::set<std::string>& words) {
@@ -61,8 +60,8 @@ inline std::string joined(const std::set<std::string>& words) {
 }
 
 // Per tab of a ribbon table: the items drawn from a named file, and the commands of the items
-// with neither an icon nor a label (indexed buttons of index 0), which the toolkit draws as the
-// bar mark. Text buttons show their label instead.
+// with neither an icon nor a label (indexed buttons of index 0), which the toolkit would draw as
+// the bar mark. Text buttons show their label instead.
 struct TabItems {
     int named = 0;
     std::set<std::string> without_icon;
@@ -80,9 +79,9 @@ inline std::map<int32_t, TabItems> items_per_tab(const std::vector<kestova::app:
     return tabs;
 }
 
-// What the painted tabs show against the table: a tab not painted at every width, bar marks for
-// other items than those without an icon, fewer named icons than named items. One message a
-// problem; empty when all agree.
+// What the painted tabs show against the table: a tab not painted at every width, an item the
+// table gives neither icon nor label, any bar mark drawn, a group caption cut at 1600 px or wider,
+// fewer named icons than named items. One message a problem; empty when all agree.
 inline std::vector<std::string> tab_icon_problems(const std::vector<TabIcons>& tabs,
                                                   const std::vector<kestova::app::RibbonGroup>& groups) {
     std::vector<std::string> problems;
@@ -92,11 +91,12 @@ inline std::vector<std::string> tab_icon_problems(const std::vector<TabIcons>& t
         const TabItems& items = expected[static_cast<int32_t>(tab)];
         const std::string name = "tab " + std::to_string(tab);
         if (!tabs[tab].painted) problems.push_back(name + " was not painted at every width");
-        if (marked_commands(c.missing) != items.without_icon)
-            problems.push_back(name + " drew bar marks for:\n" + c.missing +
-                               "where only these have no icon: " + joined(items.without_icon));
-        if ((c.fallback_marks == 0) != items.without_icon.empty())
-            problems.push_back(name + " drew " + std::to_string(c.fallback_marks) + " bar marks");
+        if (!items.without_icon.empty())
+            problems.push_back(name + " has items with neither icon nor label: " + joined(items.without_icon));
+        if (c.fallback_marks != 0)
+            problems.push_back(name + " drew " + std::to_string(c.fallback_marks) + " bar marks for:\n" + c.missing);
+        if (!tabs[tab].cut_wide.empty())
+            problems.push_back(name + " cut group captions at 1600 px:\n" + tabs[tab].cut_wide);
         if (c.named_files < items.named)
             problems.push_back(name + " drew " + std::to_string(c.named_files) + " named icons of " +
                                std::to_string(items.named));

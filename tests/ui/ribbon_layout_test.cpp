@@ -331,7 +331,8 @@ TEST(RibbonLayout, TextButtonsAreSizedToTheirLabels) {
 }
 
 // Captions are whole while the band has room: a group narrower than its caption is widened to
-// it; once the widened total does not fit, the plain fitting (captions shortened) applies.
+// it, at plain spacing or else at compressed spacing; once the widened total does not fit even
+// compressed, the plain fitting applies and the room left widens the group as far as it goes.
 TEST(RibbonLayout, GroupsShowWholeCaptionsWhileTheBandHasRoom) {
     Ribbon r;
     r.set_tabs({"Tab"}, 0);
@@ -346,8 +347,16 @@ TEST(RibbonLayout, GroupsShowWholeCaptionsWhileTheBandHasRoom) {
     EXPECT_TRUE(roomy.whole_captions);
     EXPECT_FALSE(roomy.compressed);
     const ui::GroupFit tight = ui::fit_groups(r.tab_groups[0], m, kCaption, static_cast<int32_t>(widened) - 2);
-    EXPECT_FALSE(tight.whole_captions);
-    EXPECT_FALSE(tight.compressed);  // the plain contents (25 + 103) still fit
+    EXPECT_TRUE(tight.whole_captions);
+    EXPECT_TRUE(tight.compressed);
+    // Room for the plain contents (25 + 103) and 20 pixels more, far from the caption's width.
+    const float plain = 11 + 22 + 25 + 22 + 103;
+    const ui::GroupFit tighter = ui::fit_groups(r.tab_groups[0], m, kCaption, static_cast<int32_t>(plain) + 22);
+    EXPECT_FALSE(tighter.whole_captions);
+    EXPECT_FALSE(tighter.compressed);
+    ASSERT_EQ(tighter.widen.size(), 2u);
+    EXPECT_NEAR(tighter.widen[0], 20, 1.5f);
+    EXPECT_EQ(tighter.widen[1], 0);
 
     paint_ribbon(r, dark, static_cast<int32_t>(widened) + 3, 130);
     // The content (the button and its gap, 25) sits centred under the whole caption; the next

@@ -105,6 +105,78 @@ TEST_F(WindowRibbon, ClicksSwitchTabsAndRunCommands) {
     EXPECT_EQ(commands.seen.size(), 1u);
 }
 
+// A menu that a ribbon command opens hangs from the pressed item, whatever point the program
+// names: below it, or above it when the work area has no room below; a plain context menu opens
+// at its point.
+struct MenuCommand {
+    kstv_ui_window* window = nullptr;
+    int32_t calls = 0;
+    static void on_command(const char*, void* user) {
+        const kstv_ui_menu_item items[] = {{"One", 1, 0}, {"Two", 2, 0}, {"Three", 3, 0}};
+        auto* self = static_cast<MenuCommand*>(user);
+        ++self->calls;
+        kstv_ui_show_context_menu(self->window, items, 3, 5, 5);
+    }
+};
+
+TEST_F(WindowRibbon, MenusOfRibbonCommandsHangFromTheirItem) {
+    struct Case {
+        const char* what;
+        int32_t work_height;  // of a monitor at 0,0; 0 for one ending 60 px below the band
+        bool above;
+    };
+    for (const Case c : {Case{"room below", 1040, false}, Case{"no room below", 0, true}}) {
+        SCOPED_TRACE(c.what);
+        const kstv_ui_test_monitor big{0, 0, 2560, 1440, 0, 0, 2560, 1400, 1};
+        kstv_ui_test_set_monitors(&big, 1);
+        kstv_ui_window* w = make_window("m", 900, 400);
+        ASSERT_EQ(kstv_ui_window_move(w, 300, 500, 900, 400), KSTV_OK);
+        const char* tabs[] = {"Home"};
+        ASSERT_EQ(kstv_ui_attach_ribbon(w, tabs, 1, 0, nullptr), 0);
+        const int32_t group = kstv_ui_ribbon_add_group(w, 0, "Cells");
+        ASSERT_EQ(kstv_ui_ribbon_add_big_button(w, 0, group, "cells.menu", 12, "Cells", 0, 1), 0);
+        MenuCommand command{w};
+        ASSERT_EQ(kstv_ui_set_command_callback(w, MenuCommand::on_command, &command), 0);
+        ASSERT_EQ(kstv_ui_show_window(w), 0);
+        kstv_ui_test_pump(0);
+        const kstv_ui_test_window_state at = info(w);
+        const int32_t work = c.work_height > 0 ? c.work_height : at.y + 140;
+        const kstv_ui_test_monitor m{0, 0, 2560, 1440, 0, 0, 2560, work, 1};
+        kstv_ui_test_set_monitors(&m, 1);
+
+        kstv_ui_test_menu_place place{};
+        uint32_t clock = 0;
+        for (int32_t x = 4; x < 300 && command.calls == 0; x += 8) {
+            clock += 1000;
+            kstv_ui_test_mouse_button(w, KSTV_TEST_BUTTON_LEFT, 1, x, 70, 0, clock);
+            kstv_ui_test_mouse_button(w, KSTV_TEST_BUTTON_LEFT, 0, x, 70, 0, clock + 10);
+            kstv_ui_test_key(nullptr, SDLK_ESCAPE, 1, 0, 0);
+            kstv_ui_test_pump(0);
+            if (command.calls == 0) continue;
+            ASSERT_EQ(kstv_ui_test_last_menu(&place), KSTV_OK);
+            ASSERT_EQ(place.anchored, 1);
+            EXPECT_LE(place.anchor_x, at.x + x);
+            EXPECT_GT(place.anchor_x + place.anchor_width, at.x + x);
+            EXPECT_LE(place.anchor_y, at.y + 70);
+            EXPECT_GT(place.anchor_y + place.anchor_height, at.y + 70);
+            EXPECT_EQ(place.x, place.anchor_x);
+            if (c.above) EXPECT_EQ(place.y + place.height, place.anchor_y);
+            else EXPECT_EQ(place.y, place.anchor_y + place.anchor_height);
+        }
+        ASSERT_EQ(place.anchored, 1) << "no press reached the button";
+
+        // Outside a ribbon command the program's point holds.
+        kstv_ui_test_key(nullptr, SDLK_ESCAPE, 1, 0, 0);
+        MenuCommand::on_command("", &command);
+        ASSERT_EQ(kstv_ui_test_last_menu(&place), KSTV_OK);
+        EXPECT_EQ(place.anchored, 0);
+        EXPECT_EQ(place.x, at.x + 5);
+        EXPECT_EQ(place.y, std::min(at.y + 5, work - place.height));
+        kstv_ui_destroy_window(w);
+        drain_quits();
+    }
+}
+
 // The word processor's Home tab, built through the ribbon calls: its commands, in order.
 std::vector<std::string> build_word_processor_ribbon(kstv_ui_window* w) {
     EXPECT_EQ(kstv_ui_attach_ribbon(w, kEight, 8, 1, nullptr), KSTV_OK);

@@ -1,6 +1,6 @@
 // The ribbon's icons: every icon name of the ribbon table is in the program's icon list and drawn
 // into the icons folder, and the real main window paints every tab at UI scale 1 and 2 with a
-// picture for every item that has one; only the text buttons, which have no icon, show the bar
+// picture for every item that has one and its label for every text button: no item shows the bar
 // mark. The window cases run in a child process each: the icon cache lives for the process.
 #include <gtest/gtest.h>
 #include <stdlib.h>

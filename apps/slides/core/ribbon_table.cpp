@@ -16,7 +16,7 @@ const std::vector<RibbonGroup>& ribbon_groups() {
             {ItemKind::Small, "file.savetemplate", 58, nullptr, "", "", 0, 0, false},
             {ItemKind::Small, "file.newtemplate", 58, nullptr, "", "", 1, 0, false},
             {ItemKind::Small, "file.reload", 33, nullptr, "", "", 0, 0, false},
-            {ItemKind::Small, "file.close", 0, nullptr, "", "", 1, 0, false},
+            {ItemKind::Text, "file.close", 0, nullptr, "Close", "Cerrar", 0, 0, false},
         }},
         {0, "Info", "Información", {
             {ItemKind::Big, "file.properties", 44, nullptr, "Properties", "Propiedades", 0, 92, false},
@@ -187,14 +187,14 @@ const std::vector<RibbonGroup>& ribbon_groups() {
             {ItemKind::Small, "trn.preview", 34, nullptr, "", "", 0, 0, false},
         }},
         {4, "Transition", "Transición", {
-            {ItemKind::Small, "trn.none", 0, nullptr, "", "", 0, 0, false},
+            {ItemKind::Text, "trn.none", 0, nullptr, "None", "Ninguna", 0, 0, false},
             {ItemKind::Small, "trn.fade", 28, nullptr, "", "", 0, 0, true},
             {ItemKind::Small, "trn.push", 25, nullptr, "", "", 1, 0, false},
             {ItemKind::Small, "trn.wipe", 39, nullptr, "", "", 1, 0, true},
             {ItemKind::SmallNamed, "trn.options", 0, "presentation", "", "", 2, 0, false},
         }},
         {4, "Animation", "Animación", {
-            {ItemKind::Small, "anim.none", 0, nullptr, "", "", 0, 0, false},
+            {ItemKind::Text, "anim.none", 0, nullptr, "None", "Ninguna", 0, 0, false},
             {ItemKind::Small, "anim.appear", 44, nullptr, "", "", 0, 0, true},
             {ItemKind::Small, "anim.fade", 28, nullptr, "", "", 1, 0, false},
             {ItemKind::Small, "anim.fly", 34, nullptr, "", "", 1, 0, true},

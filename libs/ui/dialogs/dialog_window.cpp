@@ -8,6 +8,7 @@
 #include "../input_keys.hpp"
 #include "../monitors.hpp"
 #include "../window_registry.hpp"
+#include "../x11_window.hpp"
 #include "dialog_text.hpp"
 #include "draw_text.hpp"
 
@@ -89,7 +90,7 @@ bool DialogWindow::open(const OwnerInfo& owner, int32_t width, int32_t height) {
 void DialogWindow::show() {
     if (native_ == nullptr) return;
     SDL_ShowWindow(native_);
-    SDL_RaiseWindow(native_);
+    give_keyboard(native_);
     set_focus(native_id_);
     invalidate_content(true);
     paint();

@@ -5,6 +5,7 @@
 
 #include "../guarded.hpp"
 #include "../utf_text.hpp"
+#include "../x11_window.hpp"
 #include "choice_list.hpp"
 #include "dialog_text.hpp"
 #include "dialog_window.hpp"
@@ -295,8 +296,8 @@ private:
         invalidate_content(false);
         paint();
         const Rect rr = row_rect(static_cast<int32_t>(i));
-        int wx = 0, wy = 0;
-        if (sdl_window() != nullptr) SDL_GetWindowPosition(sdl_window(), &wx, &wy);
+        int32_t wx = 0, wy = 0;
+        client_screen_origin(sdl_window(), wx, wy);
         const ScreenRect anchor{wx + rr.x, wy + title_height() + rr.y, rr.w, rr.h};
         const int32_t picked = run_choice_list(*this, r.choices, r.choice, anchor);
         if (picked >= 0) r.choice = picked;

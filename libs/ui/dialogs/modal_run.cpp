@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "../window_registry.hpp"
+#include "../x11_window.hpp"
 #include "dialog_window.hpp"
 
 namespace kestova::ui::internal {
@@ -150,7 +151,7 @@ int32_t run_modal(const std::shared_ptr<DialogWindow>& dialog, const OwnerInfo& 
     if (back == nullptr && owner.known) back = find_window(owner.handle);
     if (back != nullptr && back->native_id() != 0) {
         set_focus(back->native_id());
-        if (auto* native = static_cast<SDL_Window*>(back->native_handle())) SDL_RaiseWindow(native);
+        if (auto* native = static_cast<SDL_Window*>(back->native_handle())) give_keyboard(native);
     }
     if (quit) post_quit(code);
     return quit ? 0 : 1;

@@ -76,6 +76,8 @@ struct ItemIconCounts {
     int64_t named_files = 0;
     int64_t fallback_marks = 0;
     std::vector<std::string> missing;
+    int64_t cut_captions = 0;
+    std::vector<std::string> cut;
 };
 
 ItemIconCounts& counts() {
@@ -224,6 +226,19 @@ void draw_item_icon(kstv_canvas* c, const RibbonItem& item, float x, float y, fl
     draw_indexed_icon(c, item.icon, x, y, size, color, scale);
 }
 
+void count_cut_caption(const std::string& caption) {
+    ItemIconCounts& c = counts();
+    std::lock_guard guard(c.lock);
+    ++c.cut_captions;
+    try {
+        for (const auto& known : c.cut)
+            if (known == caption) return;
+        if (c.cut.size() < 64) c.cut.push_back(caption);
+    } catch (const std::bad_alloc&) {
+        // The count stands; only the caption's entry is lost.
+    }
+}
+
 }  // namespace kestova::ui::internal
 
 using namespace kestova::ui::internal;
@@ -236,18 +251,25 @@ KSTV_API void kstv_ui_test_ribbon_icon_counts(kstv_ui_test_ribbon_icons* out, in
             *out = kstv_ui_test_ribbon_icons{};
             out->named_files = c.named_files;
             out->fallback_marks = c.fallback_marks;
-            std::size_t used = 0;
-            for (const auto& entry : c.missing) {
-                if (used + entry.size() + 2 > sizeof(out->missing)) break;  // whole lines only
-                std::memcpy(out->missing + used, entry.data(), entry.size());
-                used += entry.size();
-                out->missing[used++] = '\n';
-            }
+            out->cut_captions = c.cut_captions;
+            const auto lines = [](const std::vector<std::string>& entries, char* to, std::size_t capacity) {
+                std::size_t used = 0;
+                for (const auto& entry : entries) {
+                    if (used + entry.size() + 2 > capacity) break;  // whole lines only
+                    std::memcpy(to + used, entry.data(), entry.size());
+                    used += entry.size();
+                    to[used++] = '\n';
+                }
+            };
+            lines(c.missing, out->missing, sizeof(out->missing));
+            lines(c.cut, out->cut, sizeof(out->cut));
         }
         if (reset != 0) {
             c.named_files = 0;
             c.fallback_marks = 0;
             c.missing.clear();
+            c.cut_captions = 0;
+            c.cut.clear();
         }
     } catch (...) {
         // Only the entry text can fail to allocate; the counts stay as they were.

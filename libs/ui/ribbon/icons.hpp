@@ -40,6 +40,9 @@ void draw_item_icon(kstv_canvas* c, const RibbonItem& item, float x, float y, fl
 // loads. An item without one draws the fallback bar (or, with a label, is a text button).
 bool item_has_picture(const RibbonItem& item);
 
+// Counts a group caption drawn shortened, for the test seam.
+void count_cut_caption(const std::string& caption);
+
 // The vector drawing of index n (the fallback bar outside 1..65) in the box (x, y, f).
 void draw_vector_icon(kstv_canvas* c, int32_t n, float x, float y, float f, uint32_t color, float scale);
 

@@ -72,6 +72,7 @@ struct ItemIdentity {
 struct CollapsedAnchor {
     bool found = false;
     int32_t x = 0, y = 0;
+    RibbonRect rect;
 };
 
 class Ribbon {
@@ -112,7 +113,7 @@ public:
     // ---- hit tests (ribbon_hit.cpp), answering from the last paint's records.
     std::string hit_corner(int32_t x, int32_t y, int32_t width, float scale) const;
     int32_t hit_tab(int32_t x, int32_t y, int32_t width, float scale) const;
-    std::string hit_body(int32_t x, int32_t y) const;
+    std::string hit_body(int32_t x, int32_t y, RibbonRect* rect = nullptr) const;
     int32_t hit_collapsed(int32_t x, int32_t y, int32_t width, float scale) const;
     CollapsedAnchor collapsed_anchor(int32_t group) const;
     std::vector<MenuEntry> group_menu(int32_t group) const;
@@ -162,8 +163,9 @@ struct Spacing {
 struct GroupFit {
     Spacing spacing;
     bool compressed = false;
-    bool whole_captions = false;
+    bool whole_captions = false;  // every open group as wide as its caption
     std::vector<bool> collapsed;
+    std::vector<float> widen;     // per group: width added for its caption
 };
 
 float text_width(std::string_view text, float size);

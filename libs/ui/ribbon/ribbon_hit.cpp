@@ -23,12 +23,18 @@ int32_t Ribbon::hit_tab(int32_t x, int32_t y, int32_t width, float scale) const 
     return -1;
 }
 
-std::string Ribbon::hit_body(int32_t x, int32_t y) const {
+std::string Ribbon::hit_body(int32_t x, int32_t y, RibbonRect* rect) const {
     if (!valid_tab(active_tab)) return {};
     for (const auto& group : tab_groups[static_cast<std::size_t>(active_tab)]) {
-        if (!group.launcher_command.empty() && group.launcher_rect.holds(x, y)) return group.launcher_command;
+        if (!group.launcher_command.empty() && group.launcher_rect.holds(x, y)) {
+            if (rect != nullptr) *rect = group.launcher_rect;
+            return group.launcher_command;
+        }
         for (const auto& item : group.items)
-            if (!item.command.empty() && item.rect.holds(x, y)) return item.command;
+            if (!item.command.empty() && item.rect.holds(x, y)) {
+                if (rect != nullptr) *rect = item.rect;
+                return item.command;
+            }
     }
     return {};
 }
@@ -42,7 +48,7 @@ int32_t Ribbon::hit_collapsed(int32_t x, int32_t y, int32_t width, float scale) 
 
 CollapsedAnchor Ribbon::collapsed_anchor(int32_t group) const {
     for (const auto& button : collapsed_buttons)
-        if (button.group == group) return {true, button.rect.left, button.rect.bottom};
+        if (button.group == group) return {true, button.rect.left, button.rect.bottom, button.rect};
     return {};
 }
 

@@ -26,6 +26,8 @@ RibbonPress ribbon_press(Ribbon& ribbon, int32_t x, int32_t y, int32_t width, fl
     if (std::string corner = ribbon.hit_corner(x, y, width, scale); !corner.empty() && has_command_callback) {
         press.outcome = RibbonPress::Outcome::command;
         press.command = std::move(corner);
+        press.has_anchor = true;
+        press.anchor = ribbon.corner_rect;
         return press;
     }
     if (const int32_t tab = ribbon.hit_tab(x, y, width, scale); tab >= 0) {
@@ -36,9 +38,10 @@ RibbonPress ribbon_press(Ribbon& ribbon, int32_t x, int32_t y, int32_t width, fl
         press.outcome = RibbonPress::Outcome::handled;
         return press;
     }
-    if (std::string body = ribbon.hit_body(x, y); !body.empty() && has_command_callback) {
+    if (std::string body = ribbon.hit_body(x, y, &press.anchor); !body.empty() && has_command_callback) {
         press.outcome = RibbonPress::Outcome::command;
         press.command = std::move(body);
+        press.has_anchor = true;
         return press;
     }
     if (const int32_t group = ribbon.hit_collapsed(x, y, width, scale); group >= 0 && has_command_callback) {
@@ -51,6 +54,8 @@ RibbonPress ribbon_press(Ribbon& ribbon, int32_t x, int32_t y, int32_t width, fl
         const CollapsedAnchor anchor = ribbon.collapsed_anchor(group);
         press.menu_x = anchor.found ? anchor.x : x;
         press.menu_y = anchor.found ? anchor.y : y;
+        press.has_anchor = anchor.found;
+        press.anchor = anchor.rect;
         press.outcome = RibbonPress::Outcome::menu;
     }
     return press;

@@ -24,6 +24,9 @@ struct RibbonPress {
     int32_t group = -1;
     std::vector<MenuEntry> menu;
     int32_t menu_x = 0, menu_y = 0;
+    // The pressed item (client pixels): a menu the command opens goes below it.
+    bool has_anchor = false;
+    RibbonRect anchor;
 };
 
 // Mouse move at (x, y) while the band is shown: updates the hover tab and the hovered item, and

@@ -100,6 +100,34 @@ float collapsed_width(const RibbonGroup& group, const BandMetrics& m, float capt
     return std::clamp(text_width(group.caption, caption_size) + 16.0f * m.s, 46.0f * m.s, 118.0f * m.s);
 }
 
+namespace {
+
+// Each open group narrower than its caption gets what `extra` still holds of the difference, in
+// order; answers whether every caption became whole.
+bool widen_for_captions(const std::vector<RibbonGroup>& groups, const std::vector<float>& contents,
+                        float caption_size, float extra, GroupFit& fit) {
+    bool whole = true;
+    fit.widen.assign(groups.size(), 0.0f);
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (fit.collapsed[i]) continue;
+        const float need = caption_width(groups[i], caption_size) - contents[i];
+        if (need <= 0) continue;
+        const float give = std::clamp(extra, 0.0f, need);
+        fit.widen[i] = give;
+        extra -= give;
+        if (give < need) whole = false;
+    }
+    return whole;
+}
+
+std::vector<float> captioned(const std::vector<RibbonGroup>& groups, std::vector<float> contents, float caption_size) {
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        contents[i] = std::max(contents[i], caption_width(groups[i], caption_size));
+    return contents;
+}
+
+}  // namespace
+
 GroupFit fit_groups(const std::vector<RibbonGroup>& groups, const BandMetrics& m, float caption_size,
                     int32_t width) {
     const float available = static_cast<float>(width) - 2.0f * m.s;
@@ -110,28 +138,43 @@ GroupFit fit_groups(const std::vector<RibbonGroup>& groups, const BandMetrics& m
     const std::vector<float> plain_contents = contents_at(groups, m, plain);
     std::vector<float> collapsed_widths(n);
     for (std::size_t i = 0; i < n; ++i) collapsed_widths[i] = collapsed_width(groups[i], m, caption_size);
-
-    fit.spacing = plain;
-    // While the band has room every group is as wide as its caption; only when it has not do the
-    // captions give way, by the order below.
-    std::vector<float> captioned = plain_contents;
-    for (std::size_t i = 0; i < n; ++i) captioned[i] = std::max(captioned[i], caption_width(groups[i], caption_size));
-    if (total_width(captioned, collapsed_widths, fit.collapsed, plain.pad) <= available) {
-        fit.whole_captions = true;
+    // Whatever spacing is chosen, the room left over widens groups towards their whole captions.
+    const auto finish = [&](const Spacing& spacing) {
+        const std::vector<float> contents = contents_at(groups, m, spacing);
+        const float used = total_width(contents, collapsed_widths, fit.collapsed, spacing.pad);
+        fit.spacing = spacing;
+        fit.whole_captions = widen_for_captions(groups, contents, caption_size, available - used, fit);
         return fit;
-    }
-    if (total_width(plain_contents, collapsed_widths, fit.collapsed, plain.pad) <= available) return fit;
-
-    const float pad = kCompressedPad * plain.pad, gap = kCompressedGap * plain.gap;
-    auto total_at = [&](float factor) {
-        return total_width(contents_at(groups, m, Spacing{pad, gap, factor}), collapsed_widths, fit.collapsed, pad);
     };
-    if (total_at(kMinFactor) <= available) {
-        const float w0 = total_at(0.0f), w1 = total_at(1.0f);
-        const float t = w1 - w0 > 1.0f ? (available - w0) / (w1 - w0) : 1.0f;
-        fit.spacing = Spacing{pad, gap, std::clamp(t, kMinFactor, 1.0f)};
+
+    // While the band has room every group is as wide as its caption, at plain spacing or, failing
+    // that, at compressed spacing; only when it has not do the captions give way, by the order
+    // below.
+    if (total_width(captioned(groups, plain_contents, caption_size), collapsed_widths, fit.collapsed, plain.pad) <=
+        available)
+        return finish(plain);
+    const float pad = kCompressedPad * plain.pad, gap = kCompressedGap * plain.gap;
+    auto total_at = [&](float factor, bool with_captions) {
+        std::vector<float> contents = contents_at(groups, m, Spacing{pad, gap, factor});
+        if (with_captions) contents = captioned(groups, std::move(contents), caption_size);
+        return total_width(contents, collapsed_widths, fit.collapsed, pad);
+    };
+    if (total_at(kMinFactor, true) <= available) {
+        float lo = kMinFactor, hi = 1.0f;  // the widest factor whose captioned total fits
+        for (int k = 0; k < 24; ++k) {
+            const float mid = (lo + hi) / 2;
+            (total_at(mid, true) <= available ? lo : hi) = mid;
+        }
         fit.compressed = true;
-        return fit;
+        return finish(Spacing{pad, gap, lo});
+    }
+    if (total_width(plain_contents, collapsed_widths, fit.collapsed, plain.pad) <= available) return finish(plain);
+
+    if (total_at(kMinFactor, false) <= available) {
+        const float w0 = total_at(0.0f, false), w1 = total_at(1.0f, false);
+        const float t = w1 - w0 > 1.0f ? (available - w0) / (w1 - w0) : 1.0f;
+        fit.compressed = true;
+        return finish(Spacing{pad, gap, std::clamp(t, kMinFactor, 1.0f)});
     }
 
     // Collapse from the last group backwards until the total fits; a group only collapses when
@@ -140,7 +183,7 @@ GroupFit fit_groups(const std::vector<RibbonGroup>& groups, const BandMetrics& m
         if (total_width(plain_contents, collapsed_widths, fit.collapsed, plain.pad) <= available) break;
         if (collapsed_widths[k] < plain_contents[k]) fit.collapsed[k] = true;
     }
-    return fit;
+    return finish(plain);
 }
 
 std::string shorten(std::string_view text, float available, float size) {

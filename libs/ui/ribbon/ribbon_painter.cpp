@@ -145,6 +145,7 @@ struct GroupPainter {
         const float s = m.s;
         const float baseline = (static_cast<float>(m.strip_height) + static_cast<float>(m.body_height)) - 7 * s;
         const std::string caption = shorten(group.caption, right - x, caption_size);
+        if (caption != group.caption) count_cut_caption(group.caption);
         const float cw = text_width(caption, caption_size);
         draw::text(c, caption, x + (right - x - cw) / 2, baseline, caption_size, theme.secondary_text);
         group.launcher_rect = {};
@@ -227,7 +228,7 @@ void Ribbon::paint(kstv_canvas* canvas, const Theme& theme, int32_t width, float
         } else {
             // A group wider for its caption centres its items under it.
             const float content = content_width(group, m, fit.spacing);
-            const float room = fit.whole_captions ? std::max(content, caption_width(group, caption_size)) : content;
+            const float room = content + fit.widen[g];
             painter.paint_items(group, static_cast<int32_t>(g), x + (room - content) / 2, fit.spacing);
             right = x + room;
         }
