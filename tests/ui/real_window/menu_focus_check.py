@@ -26,8 +26,8 @@ import time
 PROGRAMS = {
     "calc": {"binary": "Kestova-Calc", "title": "^Kestova Calc$", "tab": None, "button": (1329, 167),
              "dialog_keys": ["Down"] * 9 + ["Return"], "area": (160, 250, 400, 400)},
-    "writer": {"binary": "Kestova-Writer", "title": "^Kestova Writer$", "tab": (296, 115), "button": (856, 174),
-               "dialog": (236, 151), "area": (390, 300, 700, 300)},
+    "writer": {"binary": "Kestova-Writer", "title": "^Kestova Writer$", "tab": (296, 115), "button": (880, 174),
+               "dialog": (236, 151), "area": (390, 300, 700, 550)},
 }
 
 
