@@ -122,9 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (decoded == KSTV_OK) {
         if (px == nullptr || w < 1 || h < 1 || static_cast<int64_t>(w) * h > (int64_t{1} << 28)) KSTV_FUZZ_FAIL("unexpected result");
         if (probed != KSTV_OK || pw != w || ph != h) KSTV_FUZZ_FAIL("the probe agrees with the decode");
+        // Every sampled pixel is read, so a short buffer shows under the sanitizer.
         uint64_t sum = 0;
         for (int64_t i = 0; i < static_cast<int64_t>(w) * h; i += 97) sum += px[i];
-        if (sum == 1) std::abort();
+        static volatile uint64_t sink;
+        sink = sum;
     } else if (px != nullptr) {
         KSTV_FUZZ_FAIL("a failure leaves no buffer behind");
     }
