@@ -3,6 +3,7 @@
 # apps/slides and, when the programs are not configured, by the tests and benchmarks that need it.
 include(${CMAKE_SOURCE_DIR}/apps/shared/app_shell.cmake)
 include(${CMAKE_SOURCE_DIR}/apps/shared/assistant.cmake)
+include(${CMAKE_SOURCE_DIR}/apps/shared/paper.cmake)
 if(NOT TARGET kstv_slides_core)
   find_package(spdlog REQUIRED)
   find_package(nlohmann_json REQUIRED)
@@ -17,7 +18,7 @@ if(NOT TARGET kstv_slides_core)
   kstv_program_code(kstv_slides_core)
   target_include_directories(kstv_slides_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${kstv_slides_areas})
   target_link_libraries(kstv_slides_core
-    PUBLIC kstv_app_shell kstv_runtime kstv_task kstv_ui kstv_platform kstv_fmt_ooxml kstv_pdf kstv_io kstv_chart
+    PUBLIC kstv_app_shell kstv_paper kstv_runtime kstv_task kstv_ui kstv_platform kstv_fmt_ooxml kstv_pdf kstv_io kstv_chart
            kstv_platform_print
     PRIVATE spdlog::spdlog_header_only nlohmann_json::nlohmann_json OpenSSL::Crypto Cups::Cups)
   # The assistant and the language tools: attachments, requests, text operations, the learn store.
