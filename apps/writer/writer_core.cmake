@@ -3,6 +3,7 @@
 # and, when the programs are not configured, by the tests and benchmarks that need it.
 include(${CMAKE_SOURCE_DIR}/apps/shared/app_shell.cmake)
 include(${CMAKE_SOURCE_DIR}/apps/shared/assistant.cmake)
+include(${CMAKE_SOURCE_DIR}/apps/shared/paper.cmake)
 if(NOT TARGET kstv_writer_core)
   find_package(spdlog REQUIRED)
   find_package(nlohmann_json REQUIRED)
@@ -17,7 +18,7 @@ if(NOT TARGET kstv_writer_core)
   kstv_program_code(kstv_writer_core)
   target_include_directories(kstv_writer_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${kstv_writer_areas})
   target_link_libraries(kstv_writer_core
-    PUBLIC kstv_app_shell kstv_assistant_shared kstv_assist kstv_runtime kstv_task kstv_ui kstv_doc kstv_platform kstv_platform_print kstv_learn kstv_ai
+    PUBLIC kstv_app_shell kstv_paper kstv_assistant_shared kstv_assist kstv_runtime kstv_task kstv_ui kstv_doc kstv_platform kstv_platform_print kstv_learn kstv_ai
            kstv_fmt_ooxml kstv_format kstv_io kstv_pdf
     PRIVATE spdlog::spdlog_header_only nlohmann_json::nlohmann_json)
   # Where the Help tab's links go.

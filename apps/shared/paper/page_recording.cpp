@@ -270,4 +270,49 @@ void PageRecording::replay(kstv_pdf* pdf) const {
     kstv_pdf_end_page(pdf);
 }
 
+void draw_pages(const std::vector<PageRecording>& pages, kstv_pdf* pdf,
+                const std::function<bool(std::size_t done)>& go_on) {
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        pages[i].replay(pdf);
+        if (go_on && !go_on(i + 1)) return;
+    }
+}
+
+std::vector<uint8_t> pages_pdf(const std::vector<PageRecording>& pages, const std::string& title,
+                               const std::string& producer) {
+    std::vector<uint8_t> bytes;
+    if (pages.empty()) return bytes;
+    kstv_pdf* pdf = kstv_pdf_create(pages.front().width(), pages.front().height());
+    if (pdf == nullptr) return bytes;
+    kstv_pdf_set_info(pdf, title.c_str(), producer.c_str());
+    draw_pages(pages, pdf);
+    std::size_t length = 0;
+    if (kstv_pdf_finish(pdf, nullptr, &length) == 1 && length > 0) {
+        bytes.resize(length);
+        if (kstv_pdf_finish(pdf, bytes.data(), &length) != 1) bytes.clear();
+        else bytes.resize(length);
+    }
+    kstv_pdf_destroy(pdf);
+    return bytes;
+}
+
+PagesFile write_pages_file(const std::string& path, const std::vector<PageRecording>& pages,
+                           const std::string& title, const std::string& producer,
+                           const std::function<bool(std::size_t done)>& go_on) {
+    const double width = pages.empty() ? 612 : pages.front().width();
+    const double height = pages.empty() ? 792 : pages.front().height();
+    kstv_pdf* pdf = kstv_pdf_create_file(path.c_str(), width, height);
+    if (pdf == nullptr) return PagesFile::not_created;
+    kstv_pdf_set_info(pdf, title.c_str(), producer.c_str());
+    bool cancelled = false;
+    draw_pages(pages, pdf, [&](std::size_t done) {
+        cancelled = go_on && !go_on(done);
+        return !cancelled;
+    });
+    std::size_t length = 0;
+    if (!cancelled) kstv_pdf_finish(pdf, nullptr, &length);
+    kstv_pdf_destroy(pdf);  // without a finish the target stays as it was
+    return cancelled ? PagesFile::cancelled : length == 0 ? PagesFile::not_written : PagesFile::written;
+}
+
 }  // namespace kestova::paper

@@ -4,6 +4,7 @@
 // shows what the screen shows: the same shapes, text, line breaks and pictures.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,5 +65,24 @@ private:
     double width_, height_;
     std::unique_ptr<Data> data_;
 };
+
+// Draws the pages into `pdf` in order; `go_on` (may be empty) hears how many pages are done and
+// stops the drawing by answering false.
+void draw_pages(const std::vector<PageRecording>& pages, kstv_pdf* pdf,
+                const std::function<bool(std::size_t done)>& go_on = {});
+
+// The finished bytes of a memory writer with the pages and the document's title and producer
+// (either may be empty); empty without pages or when the file could not be made.
+std::vector<uint8_t> pages_pdf(const std::vector<PageRecording>& pages, const std::string& title = {},
+                               const std::string& producer = {});
+
+// How writing the pages into a file ended.
+enum class PagesFile { written, cancelled, not_created, not_written };
+
+// Writes the pages into the file at `path` page by page (the file is replaced only when all of
+// them are written); `go_on` as for draw_pages, a false answer leaving the file as it was.
+PagesFile write_pages_file(const std::string& path, const std::vector<PageRecording>& pages,
+                           const std::string& title, const std::string& producer,
+                           const std::function<bool(std::size_t done)>& go_on = {});
 
 }  // namespace kestova::paper

@@ -79,30 +79,6 @@ paper::PictureSource deck_picture_source(const Presentation& deck) {
     };
 }
 
-void draw_pages(const std::vector<paper::PageRecording>& pages, kstv_pdf* pdf,
-                const std::function<bool(size_t done)>& go_on) {
-    for (size_t i = 0; i < pages.size(); ++i) {
-        pages[i].replay(pdf);
-        if (go_on && !go_on(i + 1)) return;
-    }
-}
-
-std::vector<uint8_t> pages_pdf(const std::vector<paper::PageRecording>& pages) {
-    std::vector<uint8_t> bytes;
-    if (pages.empty()) return bytes;
-    kstv_pdf* pdf = kstv_pdf_create(pages.front().width(), pages.front().height());
-    if (pdf == nullptr) return bytes;
-    draw_pages(pages, pdf);
-    size_t length = 0;
-    if (kstv_pdf_finish(pdf, nullptr, &length) == 1 && length > 0) {
-        bytes.resize(length);
-        if (kstv_pdf_finish(pdf, bytes.data(), &length) != 1) bytes.clear();
-        else bytes.resize(length);
-    }
-    kstv_pdf_destroy(pdf);
-    return bytes;
-}
-
 // ---- Recording the layouts -----------------------------------------------------------------------
 
 std::vector<paper::PageRecording> MainWindow::record_print_pages(int32_t layout) {
@@ -238,29 +214,21 @@ struct PdfExportJob {
     std::shared_ptr<SaveOutcome> outcome;
 
     int32_t write(kstv_cancel_token* token) {
-        kstv_pdf* pdf = kstv_pdf_create_file(path.c_str(), 612, 792);
-        if (pdf == nullptr) {
-            outcome->finish(KSTV_ERR_IO, "cannot create the file");
-            return 1;
-        }
-        bool cancelled = false;
-        draw_pages(pages, pdf, [&](size_t done) {
+        const paper::PagesFile end = paper::write_pages_file(path, pages, {}, {}, [&](size_t done) {
             const float fraction = static_cast<float>(done) / static_cast<float>(pages.size());
             if (token != nullptr) kstv_task_report_progress(token, fraction);
             outcome->progress.store(fraction);
             if (outcome->window != nullptr) kstv_ui_request_repaint(outcome->window);
-            cancelled = token != nullptr && kstv_cancel_token_is_cancelled(token) != 0;
-            return !cancelled;
+            return token == nullptr || kstv_cancel_token_is_cancelled(token) == 0;
         });
-        size_t length = 0;
-        if (!cancelled) kstv_pdf_finish(pdf, nullptr, &length);
-        kstv_pdf_destroy(pdf);  // without a finish the file stays as it was
-        if (cancelled || length == 0) {
-            outcome->finish(cancelled ? KSTV_ERR_FAILURE : KSTV_ERR_IO, cancelled ? "cancelled" : "the file could not be written");
-            return 1;
+        switch (end) {
+        case paper::PagesFile::written: outcome->finish(KSTV_OK, ""); return 0;
+        case paper::PagesFile::cancelled: outcome->finish(KSTV_ERR_FAILURE, "cancelled"); return 1;
+        case paper::PagesFile::not_created: outcome->finish(KSTV_ERR_IO, "cannot create the file"); return 1;
+        case paper::PagesFile::not_written: break;
         }
-        outcome->finish(KSTV_OK, "");
-        return 0;
+        outcome->finish(KSTV_ERR_IO, "the file could not be written");
+        return 1;
     }
 
     static int32_t run(kstv_cancel_token* token, void* user) {

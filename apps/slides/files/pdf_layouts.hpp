@@ -22,12 +22,8 @@ enum PrintLayout : int32_t { kFullSlides = 0, kHandout1, kHandout2, kHandout3, k
 // painter's block of such pixels is placed as the file, clipped to the block (its crop).
 paper::PictureSource deck_picture_source(const Presentation& deck);
 
-// Draws the pages into `pdf` in order; `go_on` (may be empty) hears how many pages are done and
-// stops the drawing by answering false.
-void draw_pages(const std::vector<paper::PageRecording>& pages, kstv_pdf* pdf,
-                const std::function<bool(size_t done)>& go_on = {});
-
-// The finished bytes of a memory writer with the pages; empty when it could not be made.
-std::vector<uint8_t> pages_pdf(const std::vector<paper::PageRecording>& pages);
+// Pages into a writer or into PDF bytes, as every paper output does.
+using paper::draw_pages;
+using paper::pages_pdf;
 
 }  // namespace kestova::slides
