@@ -118,44 +118,28 @@ int PdfWriter::write_page(const Page& page) {
     dict += ' ';
     append_number(dict, page.height);
     dict += "] /Resources <<";
+    // One resource entry: " /<prefix><name> <object> 0 R".
+    const auto entry = [&dict](const char* prefix, long long name, long long object) {
+        dict += prefix;
+        append_int(dict, name);
+        dict += ' ';
+        append_int(dict, object);
+        dict += " 0 R";
+    };
     if (!page.fonts.empty() || !page.standard.empty()) {
         dict += " /Font <<";
-        for (const int k : page.standard) {
-            dict += " /H";
-            append_int(dict, k + 1);
-            dict += ' ';
-            append_int(dict, standard_[k].object);
-            dict += " 0 R";
-        }
-        for (const int r : page.fonts) {
-            dict += " /F";
-            append_int(dict, r);
-            dict += ' ';
-            append_int(dict, fonts_[static_cast<std::size_t>(r) - 1]->object());
-            dict += " 0 R";
-        }
+        for (const int k : page.standard) entry(" /H", k + 1, standard_[k].object);
+        for (const int r : page.fonts) entry(" /F", r, fonts_[static_cast<std::size_t>(r) - 1]->object());
         dict += " >>";
     }
     if (!page.images.empty()) {
         dict += " /XObject <<";
-        for (const int i : page.images) {
-            dict += " /Im";
-            append_int(dict, i);
-            dict += ' ';
-            append_int(dict, image_objects_[static_cast<std::size_t>(i)]);
-            dict += " 0 R";
-        }
+        for (const int i : page.images) entry(" /Im", i, image_objects_[static_cast<std::size_t>(i)]);
         dict += " >>";
     }
     if (!page.alphas.empty()) {
         dict += " /ExtGState <<";
-        for (const unsigned a : page.alphas) {
-            dict += " /GS";
-            append_int(dict, a);
-            dict += ' ';
-            append_int(dict, alpha_objects_.at(a));
-            dict += " 0 R";
-        }
+        for (const unsigned a : page.alphas) entry(" /GS", a, alpha_objects_.at(a));
         dict += " >>";
     }
     const int number = output_.reserve();

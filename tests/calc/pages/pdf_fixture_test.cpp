@@ -5,6 +5,7 @@
 
 #include "pages_fixture.hpp"
 #include "support/build_paths.hpp"
+#include "support/pdf_fonts.hpp"
 
 namespace kestova::calc::test {
 namespace {
@@ -41,16 +42,9 @@ TEST_F(PdfFixture, ScriptsEmbedAndNumbersStayInTheirCells) {
     EXPECT_LT(hash->x1, word("after").x0 + 0.5);
     EXPECT_EQ(text.find("1,234,567.50"), std::string::npos) << text;
 
-    const std::string fonts = run_command("pdffonts '" + path + "'");
-    std::istringstream rows(fonts);
-    int listed = 0;
-    for (std::string row; std::getline(rows, row);) {
-        if (row.rfind("name", 0) == 0 || row.rfind("----", 0) == 0 || row.empty()) continue;
-        ++listed;
-        EXPECT_TRUE(std::regex_search(row, std::regex("^[A-Z]{6}\\+"))) << row;
-        EXPECT_TRUE(std::regex_search(row, std::regex("Identity-H +yes +yes +yes"))) << row;
-    }
-    EXPECT_GT(listed, 0) << fonts;
+    const std::vector<std::string> fonts = kstv::test::pdffonts_rows(path);
+    EXPECT_FALSE(fonts.empty());
+    for (const std::string& row : fonts) EXPECT_TRUE(kstv::test::embedded_subset_with_unicode(row)) << row;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "output_support.hpp"
 #include "paper_pages.hpp"
 #include "support/build_paths.hpp"
+#include "support/pdf_fonts.hpp"
 
 namespace kestova::writer::test {
 namespace {
@@ -88,16 +89,9 @@ TEST_F(PdfPagesTest, ADocxFromAnotherProgramPrintsEverythingOnTheScreensPages) {
     EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2 + 2) << images;
 
     // Every font embedded as a subset with a Unicode map.
-    const std::string fonts = run_command("pdffonts '" + pdf + "'").second;
-    std::istringstream rows(fonts);
-    int listed = 0;
-    for (std::string row; std::getline(rows, row);) {
-        if (row.rfind("name", 0) == 0 || row.rfind("----", 0) == 0 || row.empty()) continue;
-        ++listed;
-        EXPECT_TRUE(std::regex_search(row, std::regex("^[A-Z]{6}\\+"))) << row;
-        EXPECT_TRUE(std::regex_search(row, std::regex("CID TrueType +Identity-H +yes +yes +yes"))) << row;
-    }
-    EXPECT_GT(listed, 0) << fonts;
+    const std::vector<std::string> fonts = kstv::test::pdffonts_rows(pdf);
+    EXPECT_FALSE(fonts.empty());
+    for (const std::string& row : fonts) EXPECT_TRUE(kstv::test::embedded_subset_with_unicode(row)) << row;
 }
 
 TEST_F(PdfPagesTest, CaretSelectionAndWindowFurnitureStayOffThePaper) {
@@ -144,6 +138,34 @@ TEST_F(PdfPagesTest, CaretSelectionAndWindowFurnitureStayOffThePaper) {
     };
     EXPECT_EQ(corner(0, 0), 255);
     EXPECT_EQ(corner(width - 1, height - 1), 255);
+}
+
+// Insert > Page Number > Bottom (Center) on a new document of three pages: each page's footer
+// carries its own number of the count, and the footnote its anchor's page.
+TEST_F(PdfPagesTest, PageNumbersAndNotesOnTheirPages) {
+    BareEditor b;
+    TextEditor& e = b.editor;
+    e.insert_text("one\ntwo\nthree");
+    e.sync_para_fmts();
+    e.para_fmts[1].page_break_before = true;
+    e.para_fmts[2].page_break_before = true;
+    e.setup.header_footer = true;
+    e.setup.page_number_field = true;
+    e.setup.page_number_position = 1;
+    e.notes.push_back({1, "1", "a note under two", false, 1});
+    const std::string pdf = write_pdf(e, "numbers.pdf");
+    EXPECT_TRUE(run_command("qpdf --check '" + pdf + "' >/dev/null 2>&1").first);
+    const std::regex number("(Page|P.{1,2}gina) ([0-9]) (of|de) ([0-9])");
+    for (int page = 1; page <= 3; ++page) {
+        const std::string text =
+            run_command("pdftotext -enc UTF-8 -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -")
+                .second;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(text, m, number)) << text;
+        EXPECT_EQ(m[2].str(), std::to_string(page));
+        EXPECT_EQ(m[4].str(), "3");
+        EXPECT_EQ(text.find("a note under two") != std::string::npos, page == 2) << text;
+    }
 }
 
 }  // namespace
