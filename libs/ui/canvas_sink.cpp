@@ -53,6 +53,11 @@ bool copy_path(cairo_t* cr, Path& out) {
     }
     if (path != nullptr) cairo_path_destroy(path);
     cairo_new_path(cr);
+    // Cairo starts a new subpath after each close: a move that ends the path draws nothing.
+    while (!out.verbs.empty() && out.verbs.back() == 0) {
+        out.verbs.pop_back();
+        out.points.resize(out.points.size() - 2);
+    }
     return ok && !out.verbs.empty() && out.verbs.size() <= static_cast<size_t>(std::numeric_limits<int32_t>::max() / 2);
 }
 
