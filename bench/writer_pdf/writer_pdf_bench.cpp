@@ -87,7 +87,7 @@ const Recording& narrow_ops() {
 
 // ---- Export against painting ------------------------------------------------------------------
 
-constexpr int32_t kParagraphs = 2400, kTableEvery = 24;
+constexpr int32_t kParagraphs = 2700, kTableEvery = 24;
 
 TextEditor& document() {
     static TextEditor* editor = [] {
