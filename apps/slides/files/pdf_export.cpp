@@ -98,6 +98,13 @@ std::vector<paper::PageRecording> MainWindow::record_print_pages(int32_t layout)
         }
     } keep(*this);
     anim_drawing = false;
+    // A picture whose file could not be read (damaged, or too large to decode) has no pixels: the
+    // painter leaves it out, and the log says so.
+    size_t unreadable = 0;
+    for (const Slide& slide : deck.slides)
+        for (const Picture& p : slide.pictures)
+            if (!p.has_pixels()) ++unreadable;
+    if (unreadable > 0) slides_log().warn("slides: the PDF leaves out {} picture(s) that could not be read", unreadable);
     const paper::PictureSource pictures = deck_picture_source(deck);
     const double aspect = aspect_of_kind(slide_size_kind);
     const auto page = [&](double width, double height) -> kstv_canvas* {

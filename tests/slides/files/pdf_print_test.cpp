@@ -85,6 +85,37 @@ TEST_F(PdfWindow, FullPagesOfAWideDeckPassTheCheckersAndCarryTheTitles) {
     }
 }
 
+// Pictures a hostile file brought: a JPEG whose header claims 60000 x 60000 pixels, kept as the
+// source of pixels that were never decoded, and the same header under a small decoded picture.
+// Every layout exports a sound file; the first is left out with a log line, the second is placed
+// as its pixels.
+TEST_F(PdfWindow, PicturesOfHostileFilesAreLeftOutOrPlacedAsPixels) {
+    std::string jpeg = "\xFF\xD8\xFF\xC0\x00\x11\x08\xEA\x60\xEA\x60\x03\x01\x11\x00\x02\x11\x00\x03\x11\x00";
+    jpeg += "\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x12\x34\xFF\xD9";
+    const auto source = std::make_shared<const std::vector<uint8_t>>(jpeg.begin(), jpeg.end());
+    w.deck = titled_deck(2);
+    Picture unread;
+    unread.x = unread.y = 0.1f, unread.w = unread.h = 0.3f;
+    unread.source = source;
+    unread.source_ext = "jpg";
+    w.deck.slides[0].pictures.push_back(unread);
+    Picture small = unread;
+    small.x = 0.5f;
+    small.px_width = 4, small.px_height = 3;
+    small.pixels.assign(12, 0xFF336699);
+    w.deck.slides[1].pictures.push_back(small);
+    for (int32_t layout = 0; layout < kLayoutCount; ++layout) {
+        SCOPED_TRACE("layout " + std::to_string(layout));
+        LogCapture log;
+        const std::string path = save(pages_pdf(w.record_print_pages(layout)), at("hostile.pdf"));
+        EXPECT_EQ(run("qpdf --check '" + path + "'").first, 0);
+        EXPECT_NE(log.text().find("leaves out 1 picture(s)"), std::string::npos) << log.text();
+        const std::string images = run("pdfimages -list '" + path + "'").second;
+        EXPECT_EQ(images.find("jpeg"), std::string::npos) << images;
+        EXPECT_NE(images.find("     4     3  rgb"), std::string::npos) << images;
+    }
+}
+
 TEST_F(PdfWindow, LayoutsGiveTheirPageSizesAndCounts) {
     const struct {
         int32_t kind;
