@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -137,12 +138,19 @@ void BM_ExportPdf(benchmark::State& state) {
     TextEditor& e = document();
     const TextEditor::PdfDocInfo info = pdf_doc_info(e);
     size_t pages = 0;
+    double recording = 0, writing = 0;  // seconds, summed over the iterations
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         const std::vector<kestova::paper::PageRecording> recorded = record_document_pages(e);
+        const auto recorded_at = std::chrono::steady_clock::now();
         pages = recorded.size();
         kestova::paper::write_pages_file(export_path(), recorded, info.title, info.producer);
+        recording += std::chrono::duration<double>(recorded_at - start).count();
+        writing += std::chrono::duration<double>(std::chrono::steady_clock::now() - recorded_at).count();
     }
     state.counters["pages"] = static_cast<double>(pages);
+    // The share of the export spent painting the pages into recordings, the rest writing the file.
+    state.counters["painting"] = recording / (recording + writing);
 }
 
 void BM_PaintEveryPage(benchmark::State& state) {
