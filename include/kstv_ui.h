@@ -165,6 +165,42 @@ KSTV_API void kstv_canvas_fill_path(kstv_canvas* canvas, const kstv_path* path, 
 KSTV_API void kstv_canvas_stroke_path(kstv_canvas* canvas, const kstv_path* path, uint32_t color, float width,
                                       int32_t cap, int32_t join, int32_t antialias);
 
+/* ---- Canvases that hand their drawing on ----------------------------------------------------
+ * A canvas made by kstv_canvas_create_sink draws nothing itself: every drawing call hands its
+ * geometry to the sink's functions, in the canvas's coordinates with the transform in force
+ * (m maps (x, y) to (m[0] x + m[2] y + m[4], m[1] x + m[3] y + m[5])), so that a painter made for
+ * the screen paints the same into another output, such as a PDF page. Rectangles, lines, ellipses
+ * and polygons arrive as paths; a path is `verb_count` verbs (0 move and 1 line with one point,
+ * 2 cubic with three, 3 close with none) over `point_count` x, y pairs. Saves and restores arrive
+ * as they are made; a clip holds until the restore that matches the save before it. Text arrives
+ * as the UTF-8 bytes, the baseline origin, the size, the colour, the style bits bold and italic
+ * (underline and strike bars arrive as fills) and the family asked for (NULL: the UI face).
+ * Measuring works as on any canvas. Every function pointer may be NULL.
+ */
+typedef struct kstv_canvas_sink {
+    void* user;
+    void (*save)(void* user);
+    void (*restore)(void* user);
+    void (*clip)(void* user, const double* m, const uint8_t* verbs, int32_t verb_count, const double* points,
+                 int32_t point_count, int32_t even_odd);
+    void (*fill)(void* user, const double* m, const uint8_t* verbs, int32_t verb_count, const double* points,
+                 int32_t point_count, uint32_t color, int32_t even_odd);
+    /* width 0: the thinnest line the output draws. cap and join as kstv_canvas_stroke_path. */
+    void (*stroke)(void* user, const double* m, const uint8_t* verbs, int32_t verb_count, const double* points,
+                   int32_t point_count, uint32_t color, float width, int32_t cap, int32_t join);
+    void (*text)(void* user, const double* m, const char* text, int32_t length, float x, float y, float size,
+                 uint32_t color, int32_t style, const char* family);
+    /* Pixels 0xAARRGGBB with straight alpha, rows row_bytes apart, into the rectangle (x, y, w, h). */
+    void (*image)(void* user, const double* m, const void* pixels, int32_t width, int32_t height, int32_t row_bytes,
+                  float x, float y, float w, float h);
+} kstv_canvas_sink;
+
+/* A canvas that hands its drawing to `sink` (copied; its user pointer must outlive the canvas).
+ * NULL for a NULL sink or when memory is short. Free it with kstv_canvas_destroy_sink. */
+KSTV_API kstv_canvas* kstv_canvas_create_sink(const kstv_canvas_sink* sink);
+/* Frees a canvas made by kstv_canvas_create_sink; any other canvas, and NULL, is ignored. */
+KSTV_API void kstv_canvas_destroy_sink(kstv_canvas* canvas);
+
 /* ---- Off-screen rendering --------------------------------------------------------------------
  * Runs a paint callback on a temporary back buffer instead of a window: the buffer starts opaque
  * black, the callback gets (canvas, 0, 0, width, height, scale, user), and saves it leaves open

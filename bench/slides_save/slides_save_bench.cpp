@@ -24,6 +24,7 @@
 #include "kstv_ui_test.h"
 #include "main_window.hpp"
 #include "support/load_average.hpp"
+#include "support/slides_photo_deck.hpp"
 
 namespace {
 
@@ -34,22 +35,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSlides = 300, kWidth = 1280, kHeight = 720;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// A photograph-like picture (smooth gradients with fine noise) that JPEG keeps at ~150 KB.
-std::vector<uint8_t> jpeg_of(int seed, const std::string& scratch) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
-    uint32_t noise = 2654435761u * static_cast<uint32_t>(seed + 1);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            const uint32_t r = static_cast<uint32_t>((x + seed * 7) % 256), g = static_cast<uint32_t>((y + seed * 3) % 256);
-            const uint32_t b = (noise >> 24) & 0x5F;
-            pixels[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)] = 0xFF000000u | r << 16 | g << 8 | (b + 64);
-        }
-    kstv_ui_image_save_jpeg(scratch.c_str(), pixels.data(), kWidth, kHeight, 0, 85);
-    std::ifstream in(scratch, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The time to copy a file's bytes into a new one, synced like the save's own file.
 double copy_seconds(const std::string& from, const std::string& to) {
@@ -86,18 +71,7 @@ int main() {
             return 1;
         }
         // The source deck: each slide a title and its own JPEG, written by the program.
-        Presentation deck;
-        for (int i = 0; i < kSlides; ++i) {
-            Slide& s = deck.slides.emplace_back();
-            s.boxes.push_back(make_text_box(0.05f, 0.02f, 0.9f, 0.1f, "Photo " + std::to_string(i + 1), 0, true, 0, 0));
-            Picture p;
-            p.x = 0.05f, p.y = 0.14f, p.w = 0.9f, p.h = 0.8f;
-            p.px_width = kWidth;
-            p.px_height = kHeight;
-            p.source = std::make_shared<const std::vector<uint8_t>>(jpeg_of(i, (dir / "scratch.jpg").string()));
-            p.source_ext = "jpg";
-            s.pictures.push_back(std::move(p));
-        }
+        Presentation deck = kstv::bench::photo_deck(kSlides, kWidth, kHeight, (dir / "scratch.jpg").string());
         window->deck = std::move(deck);
         window->export_pptx(source)->wait();
         const uintmax_t source_size = fs::file_size(source);

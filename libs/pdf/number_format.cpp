@@ -5,11 +5,13 @@
 
 namespace kstv::pdf {
 
-void append_number(std::string& out, double value) {
+namespace {
+
+void append_fixed(std::string& out, double value, int decimals) {
     if (!std::isfinite(value)) value = 0;
     // to_chars rounds like "%.2f" but never looks at the locale's decimal separator.
     char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     if (ec != std::errc()) {
         out += '0';
         return;
@@ -25,6 +27,12 @@ void append_number(std::string& out, double value) {
     }
     out += text;
 }
+
+}  // namespace
+
+void append_number(std::string& out, double value) { append_fixed(out, value, 2); }
+
+void append_precise(std::string& out, double value) { append_fixed(out, value, 6); }
 
 void append_int(std::string& out, std::int64_t value) {
     char buf[24];

@@ -11,6 +11,9 @@ namespace kstv::pdf {
 // Independent of the process locale.
 void append_number(std::string& out, double value);
 
+// The same with six decimals, for matrix coefficients (a rotation's sine and cosine).
+void append_precise(std::string& out, double value);
+
 // Appends an integer in plain decimal.
 void append_int(std::string& out, std::int64_t value);
 

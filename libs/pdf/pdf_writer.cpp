@@ -1,29 +1,43 @@
+// Pages, shapes, paths and the graphics state.
 #include "pdf_writer.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <new>
 
-#include "helvetica_widths.hpp"
+#include "flate.hpp"
 #include "number_format.hpp"
-#include "winansi.hpp"
 
 namespace kstv::pdf {
 
 namespace {
 
-constexpr double kAscent = 0.718;  // Helvetica ascender, as a fraction of the size
-constexpr double kUnderlineOffset = 0.12;
-constexpr double kStrikeOffset = 0.26;
+constexpr const char* kHeader = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
 
 bool all_finite(const double* values, int count) {
     return std::all_of(values, values + count, [](double v) { return std::isfinite(v); });
 }
 
-const char* font_resource(int flags) {
-    static constexpr const char* kNames[4] = {"F1", "F2", "F3", "F4"};
-    return kNames[flags & 3];
+// The points a verb takes, -1 for an unknown verb.
+int points_of(std::uint8_t verb) {
+    switch (verb) {
+    case 0: return 1;  // move
+    case 1: return 1;  // line
+    case 2: return 3;  // cubic
+    case 3: return 0;  // close
+    default: return -1;
+    }
+}
+
+bool valid_path(const std::uint8_t* verbs, int verb_count, const double* points, int point_count) {
+    if (verbs == nullptr || points == nullptr || verb_count < 1 || point_count < 1 || verbs[0] != 0) return false;
+    std::int64_t needed = 0;
+    for (int i = 0; i < verb_count; ++i) {
+        const int n = points_of(verbs[i]);
+        if (n < 0) return false;
+        needed += n;
+    }
+    return needed <= point_count && all_finite(points, static_cast<int>(2 * needed));
 }
 
 }  // namespace
@@ -36,120 +50,139 @@ void append_color(std::string& out, std::uint32_t rgb) {
     append_number(out, (rgb & 0xFF) / 255.0);
 }
 
-void append_escaped_string(std::string& out, std::string_view bytes) {
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '(': out += "\\("; break;
-            case ')': out += "\\)"; break;
-            case '\\': out += "\\\\"; break;
-            default:
-                if (byte < 0x20) {
-                    out += '\\';
-                    out += static_cast<char>('0' + ((byte >> 6) & 7));
-                    out += static_cast<char>('0' + ((byte >> 3) & 7));
-                    out += static_cast<char>('0' + (byte & 7));
-                } else {
-                    out += c;
-                }
-        }
-    }
+PdfWriter::PdfWriter(double width, double height) : page_width_(width), page_height_(height) {
+    output_.write(kHeader);
+    const int catalog = output_.reserve();
+    pages_object_ = output_.reserve();
+    output_.begin_object(catalog);
+    output_.write("<< /Type /Catalog /Pages 2 0 R >>\n");
+    output_.end_object();
 }
 
-void PdfWriter::close_page() {
-    if (!page_open_) return;
-    pages_.push_back(std::move(current_));
-    current_ = PdfPage{};
-    page_open_ = false;
+PdfWriter::PdfWriter(double width, double height, const std::string& path)
+    : output_(path), page_width_(width), page_height_(height) {
+    output_.write(kHeader);
+    const int catalog = output_.reserve();
+    pages_object_ = output_.reserve();
+    output_.begin_object(catalog);
+    output_.write("<< /Type /Catalog /Pages 2 0 R >>\n");
+    output_.end_object();
 }
 
-void PdfWriter::begin_page() {
+void PdfWriter::reopen() {
+    if (!finished_) return;
+    output_.rewind(body_end_);
     finished_ = false;
+}
+
+void PdfWriter::begin_page(double width, double height) {
+    if (closed_) return;
+    reopen();
     close_page();
+    current_ = Page{};
+    current_.width = width > 0 && std::isfinite(width) ? width : page_width_;
+    current_.height = height > 0 && std::isfinite(height) ? height : page_height_;
     page_open_ = true;
 }
 
 void PdfWriter::end_page() {
-    finished_ = false;
+    if (closed_) return;
+    reopen();
     close_page();
 }
 
 void PdfWriter::set_info(std::string_view title, std::string_view producer) {
-    finished_ = false;
+    if (closed_) return;
+    reopen();
     title_.assign(title);
     producer_.assign(producer);
 }
 
-const std::string& PdfWriter::finish() {
-    if (!finished_) {
-        output_.clear();
-        output_.shrink_to_fit();
-        close_page();
-        try {
-            output_ = assemble();
-            finished_ = true;
-        } catch (const std::bad_alloc&) {
-            output_.clear();  // reported as length 0; the next finish tries again
-        }
-    }
-    return output_;
+void PdfWriter::close_page() {
+    if (!page_open_) return;
+    page_open_ = false;
+    const int number = write_page(current_);
+    page_objects_.push_back(number);
+    current_ = Page{};
 }
 
-std::string& PdfWriter::open_content() {
-    finished_ = false;
-    return current_.content;
-}
+int PdfWriter::write_page(const Page& page) {
+    std::string stream = page.content;
+    for (int k = 0; k < page.saves; ++k) stream += "Q\n";
+    const std::string packed = flate(stream);
 
-void PdfWriter::append_y(std::string& out, double y) const { append_number(out, page_height_ - y); }
-
-void PdfWriter::text(double x, double y, double size, int flags, std::uint32_t rgb,
-                     std::string_view utf8) {
-    if (!page_open_ || !(size > 0)) return;
-    const std::string bytes = to_winansi(utf8);
-    if (bytes.empty()) return;
-    const double width = winansi_text_width(bytes, size, (flags & 1) != 0);
-    const double baseline = page_height_ - (size * kAscent + y);
-
-    std::string ops = "BT /";
-    ops += font_resource(flags);
-    ops += ' ';
-    append_number(ops, size);
-    ops += " Tf ";
-    append_color(ops, rgb);
-    ops += " rg ";
-    append_number(ops, x);
-    ops += ' ';
-    append_number(ops, baseline);
-    ops += " Td (";
-    append_escaped_string(ops, bytes);
-    ops += ") Tj ET\n";
-
-    const double thickness = std::max(size / 14.0, 0.4);
-    const auto bar = [&](double lower_edge) {
-        ops += "q ";
-        append_color(ops, rgb);
-        ops += " rg ";
-        append_number(ops, x);
-        ops += ' ';
-        append_number(ops, lower_edge);
-        ops += ' ';
-        append_number(ops, width);
-        ops += ' ';
-        append_number(ops, thickness);
-        ops += " re f Q\n";
+    std::string dict = "<< /Type /Page /Parent ";
+    append_int(dict, pages_object_);
+    dict += " 0 R /MediaBox [0 0 ";
+    append_number(dict, page.width);
+    dict += ' ';
+    append_number(dict, page.height);
+    dict += "] /Resources <<";
+    // One resource entry: " /<prefix><name> <object> 0 R".
+    const auto entry = [&dict](const char* prefix, long long name, long long object) {
+        dict += prefix;
+        append_int(dict, name);
+        dict += ' ';
+        append_int(dict, object);
+        dict += " 0 R";
     };
-    if (flags & 4) bar(baseline - size * kUnderlineOffset);
-    if (flags & 8) bar(baseline + size * kStrikeOffset);
-    open_content() += ops;
+    if (!page.fonts.empty() || !page.standard.empty()) {
+        dict += " /Font <<";
+        for (const int k : page.standard) entry(" /H", k + 1, standard_[k].object);
+        for (const int r : page.fonts) entry(" /F", r, fonts_[static_cast<std::size_t>(r) - 1]->object());
+        dict += " >>";
+    }
+    if (!page.images.empty()) {
+        dict += " /XObject <<";
+        for (const int i : page.images) entry(" /Im", i, image_objects_[static_cast<std::size_t>(i)]);
+        dict += " >>";
+    }
+    if (!page.alphas.empty()) {
+        dict += " /ExtGState <<";
+        for (const unsigned a : page.alphas) entry(" /GS", a, alpha_objects_.at(a));
+        dict += " >>";
+    }
+    const int number = output_.reserve();
+    const int contents = output_.reserve();
+    dict += " >> /Contents ";
+    append_int(dict, contents);
+    dict += " 0 R >>\n";
+    output_.begin_object(number);
+    output_.write(dict);
+    output_.end_object();
+    output_.stream_object(contents, "<< /Filter /FlateDecode", packed);
+    return number;
+}
+
+std::string& PdfWriter::content() { return current_.content; }
+
+void PdfWriter::append_y(std::string& out, double y) const { append_number(out, flip(y)); }
+
+std::string PdfWriter::alpha_state(unsigned alpha) {
+    if (alpha >= 255) return {};
+    auto it = alpha_objects_.find(alpha);
+    if (it == alpha_objects_.end()) {
+        const int number = output_.reserve();
+        std::string dict = "<< /Type /ExtGState /ca ";
+        append_precise(dict, alpha / 255.0);
+        dict += " /CA ";
+        append_precise(dict, alpha / 255.0);
+        dict += " >>\n";
+        output_.begin_object(number);
+        output_.write(dict);
+        output_.end_object();
+        it = alpha_objects_.emplace(alpha, number).first;
+    }
+    current_.alphas.insert(alpha);
+    std::string op = "/GS";
+    append_int(op, alpha);
+    op += " gs ";
+    return op;
 }
 
 void PdfWriter::line(double x1, double y1, double x2, double y2, double width, std::uint32_t rgb) {
     if (!page_open_) return;
-    std::string out;  // built whole, so a failed allocation leaves no half operator
-    out += "q ";
+    std::string out = "q ";
     append_number(out, width <= 0 ? 1 : width);
     out += " w ";
     append_color(out, rgb);
@@ -162,12 +195,11 @@ void PdfWriter::line(double x1, double y1, double x2, double y2, double width, s
     out += ' ';
     append_y(out, y2);
     out += " l S Q\n";
-    open_content() += out;
+    content() += out;
 }
 
-void PdfWriter::rect(double x, double y, double width, double height, bool fill,
-                     std::uint32_t fill_rgb, bool stroke, std::uint32_t stroke_rgb,
-                     double stroke_width) {
+void PdfWriter::rect(double x, double y, double width, double height, bool fill, std::uint32_t fill_rgb, bool stroke,
+                     std::uint32_t stroke_rgb, double stroke_width) {
     if (!page_open_ || !(width > 0) || !(height > 0) || (!fill && !stroke)) return;
     std::string box;
     append_number(box, x);
@@ -194,14 +226,13 @@ void PdfWriter::rect(double x, double y, double width, double height, bool fill,
         out += box;
         out += " re S Q\n";
     }
-    open_content() += out;
+    content() += out;
 }
 
 void PdfWriter::polygon_fill(const double* xs, const double* ys, int count, std::uint32_t rgb) {
     if (!page_open_ || xs == nullptr || ys == nullptr || count < 3) return;
     if (!all_finite(xs, count) || !all_finite(ys, count)) return;
-    std::string out;  // built whole, so a failed allocation leaves no half operator
-    out += "q ";
+    std::string out = "q ";
     append_color(out, rgb);
     out += " rg ";
     for (int i = 0; i < count; ++i) {
@@ -211,15 +242,14 @@ void PdfWriter::polygon_fill(const double* xs, const double* ys, int count, std:
         out += i == 0 ? " m " : " l ";
     }
     out += "h f Q\n";
-    open_content() += out;
+    content() += out;
 }
 
-void PdfWriter::polygon_stroke(const double* xs, const double* ys, int count, double width,
-                               std::uint32_t rgb, bool closed) {
+void PdfWriter::polygon_stroke(const double* xs, const double* ys, int count, double width, std::uint32_t rgb,
+                               bool closed) {
     if (!page_open_ || xs == nullptr || ys == nullptr || count < 2) return;
     if (!all_finite(xs, count) || !all_finite(ys, count)) return;
-    std::string out;  // built whole, so a failed allocation leaves no half operator
-    out += "q ";
+    std::string out = "q ";
     append_number(out, std::isfinite(width) && width > 0 ? width : 1);
     out += " w ";
     append_color(out, rgb);
@@ -231,55 +261,97 @@ void PdfWriter::polygon_stroke(const double* xs, const double* ys, int count, do
         out += i == 0 ? " m " : " l ";
     }
     out += closed ? "s Q\n" : "S Q\n";
-    open_content() += out;
+    content() += out;
 }
 
-void PdfWriter::image(double x, double y, double width, double height, const std::uint32_t* pixels,
-                      int pixel_width, int pixel_height) {
-    if (!page_open_ || pixels == nullptr || pixel_width <= 0 || pixel_height <= 0 ||
-        !(width > 0) || !(height > 0))
-        return;
-    // Sizes in 64 bits: 3 x w x h overflows 32 bits for large images.
-    const std::uint64_t count = static_cast<std::uint64_t>(pixel_width) * pixel_height;
-    if (count > std::numeric_limits<std::size_t>::max() / 3) return;
-
-    PdfImage picture;
-    picture.width = pixel_width;
-    picture.height = pixel_height;
-    try {
-        const std::size_t n = static_cast<std::size_t>(count);
-        for (std::size_t i = 0; i < n && !picture.has_alpha; ++i)
-            picture.has_alpha = (pixels[i] >> 24) != 0xFF;
-        picture.rgb.resize(n * 3);
-        if (picture.has_alpha) picture.alpha.resize(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t p = pixels[i];
-            picture.rgb[3 * i] = static_cast<char>((p >> 16) & 0xFF);
-            picture.rgb[3 * i + 1] = static_cast<char>((p >> 8) & 0xFF);
-            picture.rgb[3 * i + 2] = static_cast<char>(p & 0xFF);
-            if (picture.has_alpha) picture.alpha[i] = static_cast<char>(p >> 24);
+void PdfWriter::append_path(std::string& out, const std::uint8_t* verbs, int verb_count, const double* points,
+                            int) const {
+    const double* p = points;
+    const auto point = [&](const char* op_after) {
+        append_number(out, p[0]);
+        out += ' ';
+        append_y(out, p[1]);
+        out += op_after;
+        p += 2;
+    };
+    for (int i = 0; i < verb_count; ++i) {
+        switch (verbs[i]) {
+        case 0: point(" m "); break;
+        case 1: point(" l "); break;
+        case 2:
+            point(" ");
+            point(" ");
+            point(" c ");
+            break;
+        default: out += "h "; break;
         }
-        std::string ops = "q ";
-        append_number(ops, width);
-        ops += " 0 0 ";
-        append_number(ops, height);
-        ops += ' ';
-        append_number(ops, x);
-        ops += ' ';
-        append_y(ops, y + height);
-        ops += " cm /Im";
-        append_int(ops, static_cast<std::int64_t>(images_.size()));
-        ops += " Do Q\n";
-
-        current_.images.reserve(current_.images.size() + 1);
-        current_.content.reserve(current_.content.size() + ops.size());
-        images_.push_back(std::move(picture));
-        // Nothing below can throw: the page's list and stream already have room.
-        current_.images.push_back(static_cast<std::int32_t>(images_.size() - 1));
-        open_content() += ops;
-    } catch (const std::bad_alloc&) {
-        // Too large for memory: the image is left out, the page stays as it was.
     }
+}
+
+void PdfWriter::fill_path(const std::uint8_t* verbs, int verb_count, const double* points, int point_count,
+                          std::uint32_t argb, bool even_odd) {
+    if (!page_open_ || (argb >> 24) == 0 || !valid_path(verbs, verb_count, points, point_count)) return;
+    std::string out = "q ";
+    out += alpha_state(argb >> 24);
+    append_color(out, argb);
+    out += " rg ";
+    append_path(out, verbs, verb_count, points, point_count);
+    out += even_odd ? "f* Q\n" : "f Q\n";
+    content() += out;
+}
+
+void PdfWriter::stroke_path(const std::uint8_t* verbs, int verb_count, const double* points, int point_count,
+                            std::uint32_t argb, double width, int cap, int join) {
+    if (!page_open_ || (argb >> 24) == 0 || !valid_path(verbs, verb_count, points, point_count)) return;
+    std::string out = "q ";
+    out += alpha_state(argb >> 24);
+    append_number(out, std::isfinite(width) && width > 0 ? width : 0);
+    out += " w ";
+    out += cap == 1 ? "1 J " : cap == 2 ? "2 J " : "0 J ";
+    out += join == 1 ? "1 j " : join == 2 ? "2 j " : "0 j 4 M ";
+    append_color(out, argb);
+    out += " RG ";
+    append_path(out, verbs, verb_count, points, point_count);
+    out += "S Q\n";
+    content() += out;
+}
+
+void PdfWriter::clip_path(const std::uint8_t* verbs, int verb_count, const double* points, int point_count,
+                          bool even_odd) {
+    if (!page_open_ || !valid_path(verbs, verb_count, points, point_count)) return;
+    std::string out;
+    append_path(out, verbs, verb_count, points, point_count);
+    out += even_odd ? "W* n\n" : "W n\n";
+    content() += out;
+}
+
+void PdfWriter::save() {
+    if (!page_open_) return;
+    content() += "q\n";
+    ++current_.saves;
+}
+
+void PdfWriter::restore() {
+    if (!page_open_ || current_.saves <= 0) return;
+    content() += "Q\n";
+    --current_.saves;
+}
+
+void PdfWriter::transform(const double* m) {
+    if (!page_open_ || m == nullptr || !all_finite(m, 6)) return;
+    const double det = m[0] * m[3] - m[1] * m[2];
+    if (!(std::fabs(det) > 1e-12) || !std::isfinite(det)) return;
+    // The matrix acts in page coordinates (y down); the stream's coordinates have y up, so it is
+    // taken there through the flip on both sides.
+    const double H = current_.height;
+    const double pdf[6] = {m[0], -m[1], -m[2], m[3], m[2] * H + m[4], H - m[3] * H - m[5]};
+    std::string out;
+    for (const double v : pdf) {
+        append_precise(out, v);
+        out += ' ';
+    }
+    out += "cm\n";
+    content() += out;
 }
 
 }  // namespace kstv::pdf

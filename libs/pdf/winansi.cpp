@@ -34,6 +34,16 @@ std::string to_winansi(std::string_view text) {
     return out;
 }
 
+bool is_winansi(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        // Malformed bytes decode to U+FFFD, which has no byte either.
+        const std::uint32_t cp = decode_utf8(text, pos);
+        if (cp != '?' && winansi_byte(cp) == '?') return false;
+    }
+    return true;
+}
+
 std::uint32_t winansi_to_unicode(unsigned char byte) {
     if (byte >= 0x80 && byte <= 0x9F) {
         const std::uint16_t cp = kHighControls[byte - 0x80];

@@ -12,6 +12,9 @@ namespace kstv::pdf {
 // included, one per byte) as "?".
 std::string to_winansi(std::string_view text);
 
+// True when every character of the UTF-8 `text` has a WinAnsi byte (malformed bytes have none).
+bool is_winansi(std::string_view text);
+
 // The code point of a WinAnsi byte: 0x80 to 0x9F as in code page 1252 (its five unassigned
 // bytes keep their value), every other byte as in Latin-1.
 std::uint32_t winansi_to_unicode(unsigned char byte);

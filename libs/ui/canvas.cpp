@@ -32,11 +32,24 @@ void concat(kstv_canvas* c, const cairo_matrix_t& op) {
 }
 
 // Fill then outline of the current path, shared by the ellipse and the polygon.
-void fill_and_outline(cairo_t* cr, uint32_t fill_color, uint32_t stroke_color, float stroke_width,
+void fill_and_outline(kstv_canvas* c, uint32_t fill_color, uint32_t stroke_color, float stroke_width,
                       int32_t antialias) {
+    cairo_t* cr = c->canvas;
+    const bool outline = stroke_width > 0.0f && std::isfinite(stroke_width);
+    if (c->sink != nullptr) {
+        // The fill takes the path; the outline needs it again.
+        cairo_path_t* path = outline && fill_color > 0x00FFFFFFu ? cairo_copy_path(cr) : nullptr;
+        if (fill_color > 0x00FFFFFFu) forward_fill(c, fill_color, false);
+        if (path != nullptr) {
+            cairo_append_path(cr, path);
+            cairo_path_destroy(path);
+        }
+        if (outline) forward_stroke(c, stroke_color, stroke_width, 0, 0);
+        cairo_new_path(cr);
+        return;
+    }
     cairo_set_antialias(cr, antialias != 0 ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);  // a path fill may have left even-odd
-    const bool outline = stroke_width > 0.0f && std::isfinite(stroke_width);
     if (fill_color > 0x00FFFFFFu) {
         set_color(cr, fill_color);
         if (outline) cairo_fill_preserve(cr);
@@ -99,9 +112,10 @@ using namespace kestova::ui::internal;
 KSTV_API void kstv_canvas_fill_rect(kstv_canvas* canvas, float x, float y, float w, float h, uint32_t color) {
     if (!can_draw(canvas) || !finite(x, y, w, h)) return;
     cairo_t* cr = canvas->canvas;
+    cairo_rectangle(cr, x, y, w, h);
+    if (canvas->sink != nullptr) return forward_fill(canvas, color, false);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     set_color(cr, color);
-    cairo_rectangle(cr, x, y, w, h);
     cairo_fill(cr);
 }
 
@@ -109,6 +123,11 @@ KSTV_API void kstv_canvas_draw_line(kstv_canvas* canvas, float x0, float y0, flo
                                     float width, int32_t antialias) {
     if (!can_draw(canvas) || !finite(x0, y0, x1, y1)) return;
     cairo_t* cr = canvas->canvas;
+    if (canvas->sink != nullptr) {
+        cairo_move_to(cr, x0, y0);
+        cairo_line_to(cr, x1, y1);
+        return forward_stroke(canvas, color, width, 0, 0);
+    }
     cairo_set_antialias(cr, antialias != 0 ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     set_color(cr, color);
     cairo_move_to(cr, x0, y0);
@@ -121,7 +140,7 @@ KSTV_API void kstv_canvas_draw_ellipse(kstv_canvas* canvas, float x, float y, fl
                                        uint32_t stroke_color, float stroke_width, int32_t antialias) {
     if (!can_draw(canvas) || !finite(x, y, w, h)) return;
     append_oval(canvas->canvas, x, y, w, h);
-    fill_and_outline(canvas->canvas, fill_color, stroke_color, stroke_width, antialias);
+    fill_and_outline(canvas, fill_color, stroke_color, stroke_width, antialias);
 }
 
 KSTV_API void kstv_canvas_draw_polygon(kstv_canvas* canvas, const float* points, int32_t count, int32_t closed,
@@ -134,7 +153,7 @@ KSTV_API void kstv_canvas_draw_polygon(kstv_canvas* canvas, const float* points,
     cairo_move_to(cr, points[0], points[1]);
     for (int32_t i = 1; i < count; ++i) cairo_line_to(cr, points[2 * i], points[2 * i + 1]);
     if (closed != 0) cairo_close_path(cr);
-    fill_and_outline(cr, fill_color, stroke_color, stroke_width, antialias);
+    fill_and_outline(canvas, fill_color, stroke_color, stroke_width, antialias);
 }
 
 KSTV_API void kstv_canvas_clip_rect(kstv_canvas* canvas, float x, float y, float w, float h) {
@@ -142,6 +161,7 @@ KSTV_API void kstv_canvas_clip_rect(kstv_canvas* canvas, float x, float y, float
     cairo_t* cr = canvas->canvas;
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     cairo_rectangle(cr, x, y, w, h);
+    if (canvas->sink != nullptr) return forward_clip(canvas);
     cairo_clip(cr);
 }
 
@@ -149,6 +169,7 @@ KSTV_API void kstv_canvas_save(kstv_canvas* canvas) {
     if (canvas == nullptr || canvas->canvas == nullptr) return;
     cairo_save(canvas->canvas);
     ++canvas->open_saves;
+    if (canvas->sink != nullptr && canvas->sink->save != nullptr) canvas->sink->save(canvas->sink->user);
 }
 
 KSTV_API void kstv_canvas_restore(kstv_canvas* canvas) {
@@ -157,6 +178,7 @@ KSTV_API void kstv_canvas_restore(kstv_canvas* canvas) {
     if (canvas == nullptr || canvas->canvas == nullptr || canvas->open_saves <= 0) return;
     cairo_restore(canvas->canvas);
     --canvas->open_saves;
+    if (canvas->sink != nullptr && canvas->sink->restore != nullptr) canvas->sink->restore(canvas->sink->user);
     if (canvas->singular_from > canvas->open_saves) canvas->singular_from = -1;
 }
 

@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <string_view>
 
 #include "kstv_ui.h"
 
@@ -17,6 +18,9 @@ struct kstv_canvas {
     // one is not applied: drawing is suppressed instead until a restore brings open_saves below
     // this depth. -1 while the matrix is regular.
     int32_t singular_from = -1;
+    // Set on a canvas made by kstv_canvas_create_sink: drawing goes to the sink, and the Cairo
+    // context (over a one-pixel surface of its own) only keeps the matrix and the saves.
+    const kstv_canvas_sink* sink = nullptr;
 };
 
 namespace kestova::ui::internal {
@@ -36,6 +40,16 @@ void restore_open_saves(kstv_canvas* c);
 // Strokes the current path with `width`, or as a one-device-pixel hairline when width is 0,
 // below 0 or NaN. Cap and join as given; miter limit 4.
 void stroke_current_path(cairo_t* cr, float width, cairo_line_cap_t cap, cairo_line_join_t join);
+
+// The current path handed to the sink as a fill or a stroke, or made the clip; the path is cleared.
+void forward_fill(kstv_canvas* c, uint32_t argb, bool even_odd);
+void forward_stroke(kstv_canvas* c, uint32_t argb, float width, int32_t cap, int32_t join);
+void forward_clip(kstv_canvas* c);
+// Text and images handed to the sink with the canvas's matrix.
+void forward_text(kstv_canvas* c, std::string_view text, float x, float y, float size, uint32_t argb, int32_t style,
+                  const char* family);
+void forward_image(kstv_canvas* c, const void* pixels, int32_t width, int32_t height, int32_t row_bytes, float x,
+                   float y, float w, float h);
 
 // Appends a closed ellipse inscribed in the rectangle (normalised), clockwise on screen from its
 // rightmost point, as four cubic arcs.

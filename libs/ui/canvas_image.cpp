@@ -60,6 +60,9 @@ KSTV_API void kstv_canvas_draw_image(kstv_canvas* canvas, const void* pixels, in
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h) || w == 0 || h == 0) return;
     cairo_t* cr = canvas->canvas;
     const int64_t stride = row_bytes > 0 ? row_bytes : static_cast<int64_t>(width) * 4;
+    if (canvas->sink != nullptr)
+        return forward_image(canvas, pixels, width, height, static_cast<int32_t>(std::min<int64_t>(stride, INT32_MAX)), x, y,
+                             w, h);
     const DeviceBox box = visible_box(cr, x, y, w, h);
     if (box.empty()) return;
 

@@ -67,13 +67,10 @@ void fill_outlines(cairo_t* cr, const std::vector<Typeface::Run>& runs, float si
 }
 
 // Draws the run and, for the underline and strike-through flags, the lines across its advance.
-void draw_run(kstv_canvas* canvas, const Typeface* face, std::string_view text, float x, float y, float size,
-              uint32_t color, int32_t style) {
+// Draws the glyphs of the text from the baseline origin (x, y); returns their advance.
+float show_glyphs(cairo_t* cr, const Typeface* face, std::string_view text, float x, float y, float size,
+                  uint32_t color) {
     using namespace kestova::ui::internal;
-    if (!can_draw(canvas) || face == nullptr || text.empty() || !std::isfinite(x) || !std::isfinite(y) ||
-        !(size > 0.0f) || !std::isfinite(size))
-        return;
-    cairo_t* cr = canvas->canvas;
     std::vector<Typeface::Run> runs;
     const float advance = face->layout(text, size, x, y, runs);
     set_color(cr, color);
@@ -81,13 +78,32 @@ void draw_run(kstv_canvas* canvas, const Typeface* face, std::string_view text, 
     cairo_set_font_options(cr, text_font_options());
     if (!(device_size(cr, size) < kLargestGlyphSize)) {
         fill_outlines(cr, runs, size, x, y);
-    } else {
-        for (const Typeface::Run& run : runs) {
-            cairo_set_font_face(cr, run.face->cairo_face());
-            cairo_set_font_size(cr, size);
-            cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
-        }
+        return advance;
     }
+    for (const Typeface::Run& run : runs) {
+        cairo_set_font_face(cr, run.face->cairo_face());
+        cairo_set_font_size(cr, size);
+        cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+    }
+    return advance;
+}
+
+// Hands the text to the canvas's sink with the family the caller asked for (null for the UI face);
+// the advance is measured only when a bar needs it.
+float forward_glyphs(kstv_canvas* canvas, const Typeface* face, std::string_view text, float x, float y, float size,
+                     uint32_t color, int32_t style, const char* family) {
+    kestova::ui::internal::forward_text(canvas, text, x, y, size, color, style, family);
+    return (style & (KSTV_TEXT_UNDERLINE | KSTV_TEXT_STRIKE)) != 0 ? face->advance(text, size) : 0.0f;
+}
+
+void draw_run(kstv_canvas* canvas, const Typeface* face, std::string_view text, float x, float y, float size,
+              uint32_t color, int32_t style, const char* family) {
+    using namespace kestova::ui::internal;
+    if (!can_draw(canvas) || face == nullptr || text.empty() || !std::isfinite(x) || !std::isfinite(y) ||
+        !(size > 0.0f) || !std::isfinite(size))
+        return;
+    const float advance = canvas->sink != nullptr ? forward_glyphs(canvas, face, text, x, y, size, color, style, family)
+                                                  : show_glyphs(canvas->canvas, face, text, x, y, size, color);
     if ((style & (KSTV_TEXT_UNDERLINE | KSTV_TEXT_STRIKE)) == 0) return;
     const FontMetrics m = face->metrics(size);
     const float thickness = m.underline_thickness > 0 ? m.underline_thickness : size * 0.06f;
@@ -110,20 +126,20 @@ using namespace kestova::ui::internal;
 KSTV_API void kstv_canvas_draw_text(kstv_canvas* canvas, const char* text, int32_t length, float x, float y,
                                     float size, uint32_t color) {
     if (!can_draw(canvas) || text == nullptr) return;
-    draw_run(canvas, ui_typeface(false, false), text_of(text, length), x, y, size, color, 0);
+    draw_run(canvas, ui_typeface(false, false), text_of(text, length), x, y, size, color, 0, nullptr);
 }
 
 KSTV_API void kstv_canvas_draw_text_styled(kstv_canvas* canvas, const char* text, int32_t length, float x,
                                            float y, float size, uint32_t color, int32_t style) {
     if (!can_draw(canvas) || text == nullptr) return;
-    draw_run(canvas, ui_typeface(bold(style), italic(style)), text_of(text, length), x, y, size, color, style);
+    draw_run(canvas, ui_typeface(bold(style), italic(style)), text_of(text, length), x, y, size, color, style, nullptr);
 }
 
 KSTV_API void kstv_canvas_draw_text_font(kstv_canvas* canvas, const char* text, int32_t length, float x,
                                          float y, float size, uint32_t color, int32_t style, const char* family) {
     if (!can_draw(canvas) || text == nullptr) return;
     draw_run(canvas, family_typeface(family, bold(style), italic(style)), text_of(text, length), x, y, size, color,
-             style);
+             style, family);
 }
 
 KSTV_API void kstv_canvas_draw_text_rotated(kstv_canvas* canvas, const char* text, int32_t length, float x,

@@ -174,6 +174,7 @@ KSTV_API void kstv_canvas_fill_path(kstv_canvas* canvas, const kstv_path* path, 
     if (!can_draw(canvas) || path == nullptr || !all_finite(path->commands)) return;
     cairo_t* cr = canvas->canvas;
     append_to_cairo(cr, path->commands);
+    if (canvas->sink != nullptr) return forward_fill(canvas, color, path->fill_rule == 1);
     cairo_set_fill_rule(cr, path->fill_rule == 1 ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_set_antialias(cr, antialias != 0 ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     set_color(cr, color);
@@ -188,6 +189,8 @@ KSTV_API void kstv_canvas_stroke_path(kstv_canvas* canvas, const kstv_path* path
     static constexpr cairo_line_join_t kJoins[] = {CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND,
                                                    CAIRO_LINE_JOIN_BEVEL};
     append_to_cairo(cr, path->commands);
+    if (canvas->sink != nullptr) return forward_stroke(canvas, color, width, cap == 1 || cap == 2 ? cap : 0,
+                                                       join == 1 || join == 2 ? join : 0);
     cairo_set_antialias(cr, antialias != 0 ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     set_color(cr, color);
     stroke_current_path(cr, width, kCaps[cap == 1 || cap == 2 ? cap : 0], kJoins[join == 1 || join == 2 ? join : 0]);

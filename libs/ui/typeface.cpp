@@ -2,7 +2,6 @@
 #include "typeface.hpp"
 
 #include <cairo-ft.h>
-#include <fontconfig/fontconfig.h>
 #include FT_ADVANCES_H
 
 #include <algorithm>
@@ -10,14 +9,13 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <strings.h>
 #include <tuple>
+
+#include "kstv_platform/font_match.hpp"
 
 namespace kestova::ui::internal {
 
 namespace {
-
-constexpr const char* kUiFamilies[] = {"Segoe UI", "Arial", "Tahoma", "DejaVu Sans", "Liberation Sans", "Noto Sans"};
 
 // ---- UTF-8 -------------------------------------------------------------------------------------
 
@@ -43,35 +41,19 @@ char32_t next_char(std::string_view text, std::size_t& i) {
 // ---- fontconfig and FreeType, shared by the whole process --------------------------------------
 
 struct FontSystem {
-    FcConfig* config = nullptr;
     FT_Library library = nullptr;
     std::mutex face_lock;  // FreeType face creation and the file cache
     std::map<std::pair<std::string, int>, std::unique_ptr<Typeface>> by_file;
 };
 
-std::atomic<FcConfig*> g_config{nullptr};
-
 FontSystem& font_system() {
     static FontSystem* system = [] {
         auto* s = new FontSystem();  // kept until unload: typefaces handed out point into it
-        s->config = FcInitLoadConfigAndFonts();
-        g_config.store(s->config);
         if (FT_Init_FreeType(&s->library) != 0) s->library = nullptr;
         return s;
     }();
     return *system;
 }
-
-// At unload, gives fontconfig's configuration and caches back (fontconfig keeps some of its
-// start-up allocations otherwise). Typefaces hold FreeType faces only, which stay valid.
-struct FontconfigRelease {
-    ~FontconfigRelease() {
-        if (FcConfig* config = g_config.exchange(nullptr)) {
-            FcConfigDestroy(config);
-            FcFini();
-        }
-    }
-} g_fontconfig_release;
 
 // Loads (once) the face `index` of `file`; null when FreeType cannot use it.
 const Typeface* load_typeface(const std::string& family, const std::string& file, int index) {
@@ -93,115 +75,17 @@ const Typeface* load_typeface(const std::string& family, const std::string& file
     return result;
 }
 
-FcPattern* style_pattern(const char* family, bool bold, bool italic) {
-    FcPattern* p = FcPatternCreate();
-    if (family != nullptr) FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddInteger(p, FC_WIDTH, FC_WIDTH_NORMAL);
-    FcPatternAddBool(p, FC_SCALABLE, FcTrue);
-    return p;
-}
-
-// The families a request may resolve to: after substitution, the requested name and the aliases
-// bound as strongly as it (fontconfig's metric-compatible aliases, "Arial" to "Liberation Sans");
-// the weak entries that follow are generic fallbacks, which would change a document's widths.
-std::vector<std::string> acceptable_families(FcPattern* substituted) {
-    std::vector<std::string> names;
-    FcValue value;
-    FcValueBinding binding;
-    for (int i = 0; FcPatternGetWithBinding(substituted, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
-        if (binding == FcValueBindingWeak || value.type != FcTypeString) break;
-        names.emplace_back(reinterpret_cast<const char*>(value.u.s));
-    }
-    return names;
-}
-
-bool family_listed(FcPattern* font, const std::vector<std::string>& names) {
-    FcChar8* family = nullptr;
-    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &family) == FcResultMatch; ++i)
-        for (const auto& name : names)
-            if (strcasecmp(name.c_str(), reinterpret_cast<const char*>(family)) == 0) return true;
-    return false;
-}
-
-// Asks fontconfig for the family in the style; null when its best match is another family.
+// Asks the font configuration for the family in the style; null when its best match is another
+// family or FreeType cannot use the file.
 const Typeface* match_family(const char* family, bool bold, bool italic) {
-    FontSystem& fs = font_system();
-    if (fs.config == nullptr) return nullptr;
-    FcPattern* pattern = style_pattern(family, bold, italic);
-    FcConfigSubstitute(fs.config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    const std::vector<std::string> accepted = acceptable_families(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* font = FcFontMatch(fs.config, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (font == nullptr) return nullptr;
-    const Typeface* typeface = nullptr;
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (family_listed(font, accepted) && FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch) {
-        FcPatternGetInteger(font, FC_INDEX, 0, &index);
-        FcChar8* name = nullptr;
-        FcPatternGetString(font, FC_FAMILY, 0, &name);
-        typeface = load_typeface(name != nullptr ? reinterpret_cast<const char*>(name) : family,
-                                 reinterpret_cast<const char*>(file), index);
-    }
-    FcPatternDestroy(font);
-    return typeface;
+    const std::optional<kstv::platform::FontFile> file = kstv::platform::match_font_family(family, bold, italic);
+    return file ? load_typeface(file->family, file->path, file->index) : nullptr;
 }
 
-// The alphabetically first installed scalable family: the last resort of the UI typeface, in an
-// order that does not depend on the font folders' listing order.
-std::string first_installed_family() {
-    FontSystem& fs = font_system();
-    if (fs.config == nullptr) return {};
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* set = FcFontList(fs.config, pattern, objects);
-    std::string first;
-    for (int i = 0; set != nullptr && i < set->nfont; ++i) {
-        FcChar8* name = nullptr;
-        if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &name) != FcResultMatch) continue;
-        std::string candidate(reinterpret_cast<const char*>(name));
-        if (first.empty() || candidate < first) first = std::move(candidate);
-    }
-    if (set != nullptr) FcFontSetDestroy(set);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    return first;
-}
-
-// Asks fontconfig for a face in the style whose character set holds `code`.
+// A face in the style whose character set holds `code`.
 const Typeface* match_character(char32_t code, bool bold, bool italic) {
-    FontSystem& fs = font_system();
-    if (fs.config == nullptr) return nullptr;
-    FcPattern* pattern = style_pattern(nullptr, bold, italic);
-    FcCharSet* wanted = FcCharSetCreate();
-    FcCharSetAddChar(wanted, code);
-    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
-    FcCharSetDestroy(wanted);
-    FcConfigSubstitute(fs.config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* font = FcFontMatch(fs.config, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (font == nullptr) return nullptr;
-    const Typeface* typeface = nullptr;
-    FcCharSet* has = nullptr;
-    FcChar8* file = nullptr;
-    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) == FcResultMatch && FcCharSetHasChar(has, code) &&
-        FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch) {
-        int index = 0;
-        FcPatternGetInteger(font, FC_INDEX, 0, &index);
-        FcChar8* name = nullptr;
-        FcPatternGetString(font, FC_FAMILY, 0, &name);
-        typeface = load_typeface(name != nullptr ? reinterpret_cast<const char*>(name) : "",
-                                 reinterpret_cast<const char*>(file), index);
-    }
-    FcPatternDestroy(font);
-    return typeface;
+    const std::optional<kstv::platform::FontFile> file = kstv::platform::match_font_character(code, bold, italic);
+    return file ? load_typeface(file->family, file->path, file->index) : nullptr;
 }
 
 // ---- caches ------------------------------------------------------------------------------------
@@ -340,10 +224,10 @@ const Typeface* ui_typeface(bool bold, bool italic) {
     std::atomic<const Typeface*>& slot = g_ui_slots[(bold ? 1 : 0) + (italic ? 2 : 0)];
     if (const Typeface* cached = slot.load(std::memory_order_acquire)) return cached;
     const Typeface* found = nullptr;
-    for (const char* family : kUiFamilies)
+    for (const char* family : kstv::platform::ui_font_families())
         if ((found = match_family(family, bold, italic)) != nullptr) break;
     if (found == nullptr) {
-        const std::string first = first_installed_family();
+        const std::string first = kstv::platform::first_installed_font_family();
         if (!first.empty()) found = match_family(first.c_str(), bold, italic);
     }
     if (found != nullptr) slot.store(found, std::memory_order_release);

@@ -1,4 +1,3 @@
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,14 +8,12 @@
 
 namespace {
 
-// Cairo and fontconfig keep caches for the life of the process; release them at exit so the
-// leak checker sees only what the code under test leaves behind.
+// Cairo keeps caches for the life of the process; release them at exit so the leak checker sees
+// only what the code under test leaves behind. fontconfig is not shut down: the writer's own
+// configuration is still alive here, and fontconfig's allocations are named in tests/lsan.supp.
 class ReleaseFontCaches : public ::testing::Environment {
 public:
-    void TearDown() override {
-        cairo_debug_reset_static_data();
-        FcFini();
-    }
+    void TearDown() override { cairo_debug_reset_static_data(); }
 };
 const auto* const kReleaseFontCaches = ::testing::AddGlobalTestEnvironment(new ReleaseFontCaches);
 

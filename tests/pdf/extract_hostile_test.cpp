@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cairo_document.hpp"
+#include "pdf_file.hpp"
 #include "pdf_test_support.hpp"
 
 namespace {
@@ -190,19 +191,28 @@ TEST(PdfExtractHostile, TruncatedFilesGivePartialText) {
         kstv_pdf_begin_page(pdf);
         kstv_pdf_text(pdf, 10, 10, 12, 0, 0, ("Line " + std::to_string(i)).c_str());
     }
-    const std::vector<std::string> files = {kstv::test::read_file(cairo), kstv::test::finish_bytes(pdf)};
+    kstv_pdf* standard = kstv_pdf_create(612, 792);
+    for (int i = 0; i < 5; ++i) {
+        kstv_pdf_begin_page(standard);
+        kstv_pdf_text(standard, 10, 10, 12, KSTV_PDF_TEXT_STANDARD, 0, ("Line " + std::to_string(i)).c_str());
+    }
+    const std::vector<std::string> files = {kstv::test::read_file(cairo), kstv::test::finish_bytes(pdf),
+                                            kstv::test::finish_bytes(standard)};
     kstv_pdf_destroy(pdf);
+    kstv_pdf_destroy(standard);
     for (const std::string& file : files) {
         for (size_t cut = 0; cut < file.size(); cut += 1 + file.size() / 150) {
             const HostileCase c{"truncated", file.substr(0, cut), nullptr};
             expect_survives(c, dir);
         }
     }
-    // Our own file cut after its third page's content still gives the first three lines.
-    const std::string own = files[1];
-    const size_t third = own.find("(Line 2)");
-    ASSERT_NE(third, std::string::npos);
-    const Extracted e = kstv::test::extract_bytes(dir, own.substr(0, own.find("endobj", third)));
+    // Our own file in the standard faces, cut after its third page's content, still gives the
+    // first three lines (embedded fonts come at the end of the file, so they are cut away).
+    const kstv::test::PdfFile own(files[2]);
+    const int third = kstv::test::PdfFile::reference(own.object(own.pages()[2]), "/Contents");
+    const size_t cut = own.bytes().find(std::to_string(third) + " 0 obj\n");
+    ASSERT_NE(cut, std::string::npos);
+    const Extracted e = kstv::test::extract_bytes(dir, own.bytes().substr(0, own.bytes().find("endobj\n", cut) + 7));
     EXPECT_EQ(e.text, "Line 0\nLine 1\nLine 2");
 }
 

@@ -134,7 +134,7 @@ TEST(PdfWriterCheckers, WidthsMatchPopplersStandardFontMetrics) {
         kstv_pdf_begin_page(pdf);
         for (size_t i = 0; i < characters.size(); ++i)
             kstv_pdf_text(pdf, 20 + static_cast<double>(i % 10) * 150, 20 + static_cast<double>(i / 10) * 60, 50,
-                          flags, 0, characters[i].c_str());
+                          flags | KSTV_PDF_TEXT_STANDARD, 0, characters[i].c_str());
         const auto path = dir / "widths.pdf";
         kstv::test::write_file(path, kstv::test::finish_bytes(pdf));
         kstv_pdf_destroy(pdf);
@@ -157,7 +157,8 @@ TEST(PdfWriterCheckers, WidthsMatchPopplersStandardFontMetrics) {
                 ADD_FAILURE() << "pdftotext lost " << c;
                 continue;
             }
-            EXPECT_NEAR(kstv_pdf_text_width(50, flags, c.c_str()), found->second, 0.02) << c << " flags " << flags;
+            EXPECT_NEAR(kstv_pdf_text_width(50, flags | KSTV_PDF_TEXT_STANDARD, c.c_str()), found->second, 0.02)
+                << c << " flags " << flags;
         }
     }
 }

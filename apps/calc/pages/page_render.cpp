@@ -79,6 +79,9 @@ private:
     std::vector<const MergeRange*> tall_;
 };
 
+// The family the grid draws the cell's text in; null: the interface face.
+const char* family_of(const CellStyle& st) { return st.font_name.empty() ? nullptr : st.font_name.c_str(); }
+
 int text_flags(const CellStyle& st) {
     int flags = 0;
     if (st.bold) flags |= KSTV_PDF_TEXT_BOLD;
@@ -163,7 +166,7 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
             const int32_t align = effective_alignment(st, kstv_sheet_cell_kind(sheet, c, r));
             if (align != 1 && align != 4) return;
             const double size = st.font_size > 0 ? st.font_size : default_font_size();
-            const double tw = kstv_pdf_text_width(size, text_flags(st) & 3, text.c_str());
+            const double tw = kstv_pdf_measure_text(size, text_flags(st) & 3, family_of(st), text.c_str(), -1);
             if (tw > widths.at(c)) cw = std::max(cw, offset_of(c) + 3 + tw);
         });
     }
@@ -437,17 +440,46 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
                 if (e.last_col_drawn) vline(e.x + e.w);
             }
 
-            // Texts, not clipped.
-            auto place_text = [&](const std::string& text, const CellStyle& st, int32_t kind, double x, double y, double w,
-                                  double h, bool floor) {
+            // Texts in the faces the grid uses. A text runs over its neighbours as on the screen;
+            // a number stays inside its cell: a formatted one too wide shows as "#", and any
+            // number is clipped to its cell.
+            auto place_text = [&](std::string text, const CellStyle& st, int32_t kind, int32_t col, int32_t row,
+                                  double x, double y, double w, double h, bool floor) {
                 const double size = (st.font_size > 0 ? st.font_size : default_font_size()) * s;
                 const int flags = text_flags(st);
-                const double width = kstv_pdf_text_width(size, flags, text.c_str());
+                const char* family = family_of(st);
+                const auto measure = [&](const std::string& t) {
+                    return kstv_pdf_measure_text(size, flags, family, t.c_str(), -1);
+                };
+                double width = measure(text);
+                const bool number = kind == 1 || kind == 3;
+                const std::string code = number ? cell_custom_format(col, row) : std::string();
+                const bool formatted = number && (cell_format_kind(col, row) != 0 || (!code.empty() && code != "@"));
+                if (formatted && width > w - 6) {
+                    const double hash = measure("#");
+                    if (hash > 0) {
+                        text.assign(static_cast<size_t>(std::clamp(std::floor((w - 6) / hash), 1.0, 4096.0)), '#');
+                        width = measure(text);
+                    }
+                }
                 const int32_t align = effective_alignment(st, kind);
                 double tx = align == 2 ? x + (w - width) / 2 : align == 3 ? x + w - 3 - width : x + 3;
                 if (floor) tx = std::max(tx, x + 1);
-                const double ty = y + std::max((h - size) / 2, 0.0);
-                kstv_pdf_text(pdf, tx, ty, size, flags, st.font_color != 0 ? rgb(st.font_color) : 0x1A1A1A, text.c_str());
+                double ascent = 0;
+                kstv_pdf_font_metrics(size, flags, family, &ascent, nullptr);
+                const double baseline = y + std::max((h - size) / 2, 0.0) + (ascent > 0 ? ascent : 0.718 * size);
+                const uint32_t argb = 0xFF000000u | (st.font_color != 0 ? rgb(st.font_color) : 0x1A1A1Au);
+                if (!number) {
+                    kstv_pdf_draw_text(pdf, tx, baseline, size, flags, argb, family, text.c_str(), -1);
+                    return;
+                }
+                const uint8_t verbs[5] = {KSTV_PDF_PATH_MOVE, KSTV_PDF_PATH_LINE, KSTV_PDF_PATH_LINE,
+                                          KSTV_PDF_PATH_LINE, KSTV_PDF_PATH_CLOSE};
+                const double box[8] = {x, y, x + w, y, x + w, y + h, x, y + h};
+                kstv_pdf_save(pdf);
+                kstv_pdf_clip_path(pdf, verbs, 5, box, 4, 0);
+                kstv_pdf_draw_text(pdf, tx, baseline, size, flags, argb, family, text.c_str(), -1);
+                kstv_pdf_restore(pdf);
             };
             for (size_t i = 0; i < nr; ++i)
                 for (size_t j = 0; j < nc; ++j) {
@@ -455,13 +487,13 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
                     if (cell.covered || cell.text.empty()) continue;
                     double x, y, w, h;
                     cell_box(i, j, cell, &x, &y, &w, &h);
-                    place_text(cell.text, cell.style, cell.kind, x, y, w, h, true);
+                    place_text(cell.text, cell.style, cell.kind, page.cols[j], page.rows[i], x, y, w, h, true);
                 }
             for (const Continued& e : continued) {
                 const int32_t c = e.merge->first_col, r = e.merge->first_row;
                 const std::string text = cell_display_text(c, r);
                 if (text.empty()) continue;
-                place_text(text, cell_style(c, r), kstv_sheet_cell_kind(sheet, c, r), e.x, e.y, e.w, e.h, false);
+                place_text(text, cell_style(c, r), kstv_sheet_cell_kind(sheet, c, r), c, r, e.x, e.y, e.w, e.h, false);
             }
 
             // Pictures and vector drawings anchored on the page.

@@ -19,6 +19,10 @@
 #include "kstv_ui.h"
 #include "presentation.hpp"
 
+namespace kestova::paper {
+class PageRecording;
+}
+
 namespace kestova::slides {
 
 using app::RibbonRecord;
@@ -157,8 +161,17 @@ public:
     bool reload_from_disk();
     void new_window();
     void configure_printer();
+    // The print layout the user picks (0 without a window); -1 when cancelled.
+    int32_t choose_print_layout();
+    // Every page of a print layout (0 to 5, pdf_layouts.hpp) painted by the slide painter into a
+    // recording; none for an empty deck or an unknown layout.
+    std::vector<paper::PageRecording> record_print_pages(int32_t layout);
+    // The layout the user picks as PDF bytes (for printing); empty when cancelled.
     std::vector<uint8_t> build_print_pdf();
+    // "file.pdf": layout, then file name, then the pages recorded and written by a worker.
     void export_pdf();
+    // Applies the PDF exports that ended: a failure shows the "Export to PDF" box.
+    void finish_pdf_exports(bool wait);
     void print_presentation();
     void send_by_email();
     std::string deck_fingerprint() const;
@@ -554,6 +567,7 @@ public:
     std::string printer_name;
     bool save_as_next = false;  // read in part: the next save asks for a name
     std::vector<std::shared_ptr<SaveOutcome>> saves_in_flight;
+    std::vector<std::shared_ptr<SaveOutcome>> pdf_exports;  // PDF files being written, oldest first
     std::string new_window_program;  // "" the program beside the executable
     std::vector<DeckSnapshot> undo_stack, redo_stack;
     bool undo_pending = false;

@@ -1,11 +1,18 @@
 // PDF export in six layouts: full-page slides, handouts of 1, 2, 3 or 6 slides a page, and notes
-// pages. A simplified drawing of its own: text boxes, shapes as rectangles or lines, and on full
-// pages the pictures.
+// pages. Every slide is painted by the editor's own slide painter (shapes, tables, pictures with
+// their crop, wrapped text, charts) into a page recording on the UI thread; a scheduler task then
+// draws the recordings into the file page by page, with its progress on the status line. Pictures
+// whose pixels came from a JPEG file are placed as the file.
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <tuple>
 
+#include "draw_helpers.hpp"
 #include "file_support.hpp"
 #include "kstv_pdf.h"
+#include "kstv_task.h"
 #include "line_breaks.hpp"
 #include "main_window.hpp"
 #include "pdf_layouts.hpp"
@@ -15,50 +22,18 @@ namespace kestova::slides {
 
 namespace {
 
-uint32_t rgb(uint32_t argb) { return argb & 0xFFFFFFu; }
+constexpr double kLetterWidth = 612, kLetterHeight = 792;  // handouts and notes pages
+constexpr int32_t kPdfTimeLimitMs = 600000;
 
-uint32_t background_of(const Slide& s) { return s.has_background ? rgb(s.background) : 0xFFFFFF; }
+// The slide painter is laid out for a slide 1280 units wide at scale 1; a page keeps those
+// proportions, so its scale is the slide's width over 1280.
+float scale_for(double slide_width) { return static_cast<float>(slide_width / 1280.0); }
 
-int face_of(const TextBox& b, bool decorations) {
-    int f = (b.bold ? 1 : 0) | (b.italic ? 2 : 0);
-    if (decorations) f |= (b.underline ? 4 : 0) | (b.strike ? 8 : 0);
-    return f;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t nl = text.find('\n', start);
-        out.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-        if (nl == std::string::npos) return out;
-        start = nl + 1;
-    }
-}
-
-void draw_shapes(kstv_pdf* pdf, const Slide& s, double x0, double y0, double W, double H) {
-    for (const Shape& sh : s.shapes) {
-        const double lw = sh.line_width > 0 ? sh.line_width : 0.5;
-        const double x = x0 + sh.x * W, y = y0 + sh.y * H, w = sh.w * W, h = sh.h * H;
-        if (sh.kind == 2 || sh.kind == 3) {
-            kstv_pdf_line(pdf, x, y, x + w, y + h, lw, rgb(sh.line));
-        } else {
-            const bool filled = (sh.fill >> 24) != 0;
-            kstv_pdf_rect(pdf, x, y, w, h, filled ? 1 : 0, rgb(sh.fill), 1, rgb(sh.line), lw);
-        }
-    }
-}
-
-std::vector<uint8_t> finish(kstv_pdf* pdf) {
-    size_t length = 0;
-    std::vector<uint8_t> bytes;
-    if (kstv_pdf_finish(pdf, nullptr, &length) == 1 && length > 0) {
-        bytes.resize(length);
-        if (kstv_pdf_finish(pdf, bytes.data(), &length) != 1) bytes.clear();
-        else bytes.resize(length);
-    }
-    kstv_pdf_destroy(pdf);
-    return bytes;
+// The baseline of a line whose top is `top`, in the UI face at `size`.
+float baseline_below(kstv_canvas* c, float top, float size) {
+    float ascent = 0;
+    kstv_canvas_font_metrics(c, size, &ascent, nullptr);
+    return top + (ascent > 0 ? ascent : 0.8f * size);
 }
 
 }  // namespace
@@ -67,91 +42,121 @@ double aspect_of_kind(int32_t slide_size_kind) {
     return slide_size_kind == 1 ? 0.75 : slide_size_kind == 2 ? 0.625 : 0.5625;
 }
 
-void draw_slide_thumbnail_pdf(kstv_pdf* pdf, const Slide& slide, double x0, double y0, double W, double H) {
-    kstv_pdf_rect(pdf, x0, y0, W, H, 1, background_of(slide), 1, 0xCCCCCC, 0.5);
-    draw_shapes(pdf, slide, x0, y0, W, H);
-    for (const TextBox& b : slide.boxes) {
-        if (b.text.empty()) continue;
-        const double size = b.font_size > 0 ? b.font_size * W / 720 : (b.is_title ? 14 : 9);
-        const double d = std::min(size, 0.1 * H);
-        const uint32_t color = b.has_color ? rgb(b.color) : 0;
-        double top = y0 + b.y * H + 1;
-        for (const std::string& line : lines_of(b.text)) {
-            if (top >= y0 + H) break;
-            if (!line.empty()) kstv_pdf_text(pdf, x0 + b.x * W + 1, top, d, face_of(b, false), color, line.c_str());
-            top += d * 1.25;
-        }
-    }
+paper::PictureSource deck_picture_source(const Presentation& deck) {
+    // Pictures by the address of their pixels, for the painter's blocks to be found in.
+    auto by_pixels = std::make_shared<std::map<const uint32_t*, const Picture*>>();
+    for (const Slide& slide : deck.slides)
+        for (const Picture& p : slide.pictures)
+            if (p.source && p.has_pixels()) (*by_pixels)[p.pixels.data()] = &p;
+    auto made = std::make_shared<std::map<std::tuple<const uint32_t*, int32_t, int32_t>,
+                                          std::shared_ptr<const paper::RecordedPicture>>>();
+    return [by_pixels, made](const uint32_t* first, int32_t width, int32_t height,
+                             int32_t row_bytes) -> std::shared_ptr<const paper::RecordedPicture> {
+        auto it = by_pixels->upper_bound(first);
+        if (it == by_pixels->begin()) return nullptr;
+        const Picture& p = *std::prev(it)->second;
+        const uint32_t* start = p.pixels.data();
+        const size_t offset = static_cast<size_t>(first - start);
+        if (offset >= p.pixels.size() || row_bytes != p.px_width * 4) return nullptr;
+        const int32_t top = static_cast<int32_t>(offset / static_cast<size_t>(p.px_width));
+        const int32_t left = static_cast<int32_t>(offset % static_cast<size_t>(p.px_width));
+        if (left + width > p.px_width || top + height > p.px_height) return nullptr;
+        const auto key = std::make_tuple(first, width, height);
+        if (auto found = made->find(key); found != made->end()) return found->second;
+        int32_t jw = 0, jh = 0;
+        // The file itself only when it is what the pixels show: a JPEG of the same size.
+        if (!paper::jpeg_placeable(*p.source, jw, jh) || jw != p.px_width || jh != p.px_height) return nullptr;
+        auto picture = std::make_shared<paper::RecordedPicture>();
+        picture->jpeg = p.source;
+        picture->jpeg_width = jw;
+        picture->jpeg_height = jh;
+        picture->left = left;
+        picture->top = top;
+        picture->width = width;
+        picture->height = height;
+        made->emplace(key, picture);
+        return picture;
+    };
 }
 
-std::vector<uint8_t> render_slides_pdf(const Presentation& deck, double aspect) {
-    if (deck.slides.empty()) return {};
-    const double W = 720, H = 720 * aspect;
-    kstv_pdf* pdf = kstv_pdf_create(W, H);
-    if (pdf == nullptr) return {};
-    const size_t count = deck.slides.size();
-    for (size_t i = 0; i < count; ++i) {
-        const Slide& s = deck.slides[i];
-        kstv_pdf_begin_page(pdf);
-        kstv_pdf_rect(pdf, 0, 0, W, H, 1, background_of(s), 0, 0, 0);
-        for (const Picture& p : s.pictures)
-            if (p.px_width > 0 && p.px_height > 0 &&
-                p.pixels.size() == static_cast<size_t>(p.px_width) * static_cast<size_t>(p.px_height))
-                kstv_pdf_image(pdf, p.x * W, p.y * H, p.w * W, p.h * H, p.pixels.data(), p.px_width, p.px_height);
-        draw_shapes(pdf, s, 0, 0, W, H);
-        for (const TextBox& b : s.boxes) {
-            std::string text = b.text;
-            if (text.empty() && b.is_placeholder && b.placeholder_kind == 3)
-                text = std::to_string(i + 1) + " / " + std::to_string(count);
-            if (text.empty()) continue;
-            const double size = b.font_size > 0 ? b.font_size : (b.is_title ? 28 : 16);
-            const int face = face_of(b, true);
-            const uint32_t color = b.has_color ? rgb(b.color) : 0;
-            const double bx = b.x * W, bw = b.w * W, x0 = bx + 2;
-            // Lines wrap at word boundaries within the box, as on the slide.
-            const auto width_of = [&](size_t first, size_t end) {
-                return static_cast<float>(kstv_pdf_text_width(size, face, text.substr(first, end - first).c_str()));
+// ---- Recording the layouts -----------------------------------------------------------------------
+
+std::vector<paper::PageRecording> MainWindow::record_print_pages(int32_t layout) {
+    std::vector<paper::PageRecording> pages;
+    if (deck.slides.empty() || layout < 0 || layout >= kLayoutCount) return pages;
+    // The painters place slides through the window's slide rectangle and animation state; both
+    // are put back when the recording ends.
+    struct Keep {
+        MainWindow& w;
+        float x, y, width, height;
+        bool animation;
+        explicit Keep(MainWindow& m)
+            : w(m), x(m.slide_x), y(m.slide_y), width(m.slide_w), height(m.slide_h), animation(m.anim_drawing) {}
+        ~Keep() {
+            w.slide_x = x, w.slide_y = y, w.slide_w = width, w.slide_h = height;
+            w.anim_drawing = animation;
+        }
+    } keep(*this);
+    anim_drawing = false;
+    // A picture whose file could not be read (damaged, or too large to decode) has no pixels: the
+    // painter leaves it out, and the log says so.
+    size_t unreadable = 0;
+    for (const Slide& slide : deck.slides)
+        for (const Picture& p : slide.pictures)
+            if (!p.has_pixels()) ++unreadable;
+    if (unreadable > 0) slides_log().warn("slides: the PDF leaves out {} picture(s) that could not be read", unreadable);
+    const paper::PictureSource pictures = deck_picture_source(deck);
+    const double aspect = aspect_of_kind(slide_size_kind);
+    const auto page = [&](double width, double height) -> kstv_canvas* {
+        pages.emplace_back(width, height);
+        pages.back().set_picture_source(pictures);
+        return pages.back().canvas();
+    };
+
+    if (layout == kFullSlides) {
+        const double W = 720, H = 720 * aspect;
+        for (const Slide& slide : deck.slides) {
+            kstv_canvas* c = page(W, H);
+            if (c == nullptr) continue;
+            slide_x = 0, slide_y = 0, slide_w = static_cast<float>(W), slide_h = static_cast<float>(H);
+            kstv_canvas_fill_rect(c, 0, 0, slide_w, slide_h, slide_background_color(&slide));
+            paint_slide(c, slide, scale_for(W), 1, false);
+            pages.back().stop();
+        }
+        return pages;
+    }
+
+    if (layout == kNotesPages) {
+        const float t = static_cast<float>(504 * aspect);
+        for (const Slide& slide : deck.slides) {
+            kstv_canvas* c = page(kLetterWidth, kLetterHeight);
+            if (c == nullptr) continue;
+            paint_framed_slide(c, &slide, 54, 54, 504, t, 0.5f, 0xFFCCCCCC, scale_for(504));
+            for (int j = 0; j < 20; ++j) {
+                const float y = t + 78 + 22.0f * static_cast<float>(j);
+                kstv_canvas_draw_line(c, 54, y, 558, y, 0xFFC8C8C8, 0.4f, 1);
+            }
+            // The notes wrapped to the ruled width, one line on each rule, as far as the rules go.
+            const std::string& notes = slide.notes;
+            const auto measure = [&](size_t from, size_t to) {
+                return to > from ? kstv_canvas_measure_text(c, notes.data() + from, static_cast<int32_t>(to - from), 11)
+                                 : 0.0f;
             };
-            const bool wraps = b.wrap && bw > 4;
-            const std::vector<TextLine> lines =
-                break_lines(text, width_of, [&](size_t, bool) { return wraps ? static_cast<float>(bw - 4) : 0.0f; });
+            const std::vector<TextLine> lines = break_lines(notes, measure, [](size_t, bool) { return 504.0f; });
             for (size_t k = 0; k < lines.size(); ++k) {
-                const std::string line = text.substr(lines[k].start, lines[k].trimmed_end - lines[k].start);
-                if (line.empty()) continue;
-                const double top = b.y * H + 2 + static_cast<double>(k) * 1.25 * size;
-                double x = x0;
-                if (b.align == 1 || b.align == 2) {
-                    const double width = kstv_pdf_text_width(size, face, line.c_str());
-                    x = b.align == 1 ? std::max(x0, bx + (bw - width) / 2) : std::max(x0, bx + bw - width - 2);
-                }
-                kstv_pdf_text(pdf, x, top, size, face, color, line.c_str());
-            }
-        }
-        kstv_pdf_end_page(pdf);
-    }
-    return finish(pdf);
-}
-
-std::vector<uint8_t> render_handout_pdf(const Presentation& deck, double aspect, int32_t per_page, bool notes_pages) {
-    if (deck.slides.empty()) return {};
-    kstv_pdf* pdf = kstv_pdf_create(612, 792);
-    if (pdf == nullptr) return {};
-    if (notes_pages) {
-        const double t = 504 * aspect;
-        for (const Slide& s : deck.slides) {
-            kstv_pdf_begin_page(pdf);
-            draw_slide_thumbnail_pdf(pdf, s, 54, 54, 504, t);
-            for (int j = 0; j < 20; ++j) kstv_pdf_line(pdf, 54, t + 78 + 22 * j, 558, t + 78 + 22 * j, 0.4, 0xC8C8C8);
-            const std::vector<std::string> lines = lines_of(s.notes);
-            for (size_t k = 0; k < lines.size(); ++k) {
-                const double top = t + 90 + 22 * static_cast<double>(k);
+                const float top = t + 90 + 22.0f * static_cast<float>(k);
                 if (top >= 738) break;
-                if (!lines[k].empty()) kstv_pdf_text(pdf, 54, top, 11, 0, 0x202020, lines[k].c_str());
+                const size_t n = lines[k].trimmed_end - lines[k].start;
+                if (n > 0)
+                    kstv_canvas_draw_text(c, notes.data() + lines[k].start, static_cast<int32_t>(n), 54,
+                                          baseline_below(c, top, 11), 11, 0xFF202020);
             }
-            kstv_pdf_end_page(pdf);
+            pages.back().stop();
         }
-        return finish(pdf);
+        return pages;
     }
+
+    const int32_t per_page = layout == kHandout1 ? 1 : layout == kHandout2 ? 2 : layout == kHandout3 ? 3 : 6;
     int rows = 3, cols = 2;
     double reserve = 0;
     if (per_page == 1) rows = 1, cols = 1;
@@ -165,70 +170,139 @@ std::vector<uint8_t> render_handout_pdf(const Presentation& deck, double aspect,
     }
     const size_t per = static_cast<size_t>(rows * cols);
     for (size_t first = 0; first < deck.slides.size(); first += per) {
-        kstv_pdf_begin_page(pdf);
+        kstv_canvas* c = page(kLetterWidth, kLetterHeight);
+        if (c == nullptr) continue;
         for (size_t j = 0; j < per && first + j < deck.slides.size(); ++j) {
-            const double col = static_cast<double>(j % static_cast<size_t>(cols));
-            const double row = static_cast<double>(j / static_cast<size_t>(cols));
-            const double x = col * m + 64, y = row * g + 64;
-            draw_slide_thumbnail_pdf(pdf, deck.slides[first + j], x, y, bw, bh);
-            char number[32];
-            std::snprintf(number, sizeof number, "%zu", first + j + 1);
-            kstv_pdf_text(pdf, x, y + bh + 12, 9, 0, 0x808080, number);
+            const float x = static_cast<float>(static_cast<double>(j % static_cast<size_t>(cols)) * m + 64);
+            const float y = static_cast<float>(static_cast<double>(j / static_cast<size_t>(cols)) * g + 64);
+            paint_framed_slide(c, &deck.slides[first + j], x, y, static_cast<float>(bw), static_cast<float>(bh), 0.5f,
+                               0xFFCCCCCC, scale_for(bw));
+            const std::string number = std::to_string(first + j + 1);
+            kstv_canvas_draw_text(c, number.c_str(), -1, x, baseline_below(c, y + static_cast<float>(bh) + 12, 9), 9,
+                                  0xFF808080);
         }
         if (per_page == 3)
-            for (int k = 0; k < 30; ++k) kstv_pdf_line(pdf, 374, 60 + k * 22.8, 558, 60 + k * 22.8, 0.4, 0xC8C8C8);
-        kstv_pdf_end_page(pdf);
+            for (int k = 0; k < 30; ++k) {
+                const float y = 60 + 22.8f * static_cast<float>(k);
+                kstv_canvas_draw_line(c, 374, y, 558, y, 0xFFC8C8C8, 0.4f, 1);
+            }
+        pages.back().stop();
     }
-    return finish(pdf);
+    return pages;
 }
 
-std::vector<uint8_t> render_print_layout(const Presentation& deck, int32_t slide_size_kind, int32_t layout) {
-    const double a = aspect_of_kind(slide_size_kind);
-    switch (layout) {
-    case 0: return render_slides_pdf(deck, a);
-    case 1: return render_handout_pdf(deck, a, 1, false);
-    case 2: return render_handout_pdf(deck, a, 2, false);
-    case 3: return render_handout_pdf(deck, a, 3, false);
-    case 4: return render_handout_pdf(deck, a, 6, false);
-    case 5: return render_handout_pdf(deck, a, 6, true);
-    default: return {};
-    }
+// ---- Commands ------------------------------------------------------------------------------------
+
+int32_t MainWindow::choose_print_layout() {
+    if (window == nullptr) return kFullSlides;
+    const char* items[] = {tr("Diapositivas (una por página)", "Slides (one per page)"),
+                           tr("Documentos (1 por página)", "Handouts (1 per page)"),
+                           tr("Documentos (2 por página)", "Handouts (2 per page)"),
+                           tr("Documentos (3 por página)", "Handouts (3 per page)"),
+                           tr("Documentos (6 por página)", "Handouts (6 per page)"),
+                           tr("Páginas de notas", "Notes pages")};
+    return kstv_ui_list_dialog(window, tr("Diseño de impresión", "Print Layout"), items, kLayoutCount, 0, nullptr);
 }
 
 std::vector<uint8_t> MainWindow::build_print_pdf() {
     if (deck.slides.empty()) return {};
-    int32_t layout = 0;
-    if (window != nullptr) {
-        const char* items[] = {tr("Diapositivas (una por página)", "Slides (one per page)"),
-                               tr("Documentos (1 por página)", "Handouts (1 per page)"),
-                               tr("Documentos (2 por página)", "Handouts (2 per page)"),
-                               tr("Documentos (3 por página)", "Handouts (3 per page)"),
-                               tr("Documentos (6 por página)", "Handouts (6 per page)"),
-                               tr("Páginas de notas", "Notes pages")};
-        layout = kstv_ui_list_dialog(window, tr("Diseño de impresión", "Print Layout"), items, 6, 0, nullptr);
-        if (layout < 0) return {};
-    }
-    return render_print_layout(deck, slide_size_kind, layout);
+    const int32_t layout = choose_print_layout();
+    if (layout < 0) return {};
+    return pages_pdf(record_print_pages(layout));
 }
+
+namespace {
+
+// One export on its worker: the recorded pages, the file they go to, and the outcome the window
+// shows.
+struct PdfExportJob {
+    std::string path;
+    std::vector<paper::PageRecording> pages;
+    std::shared_ptr<SaveOutcome> outcome;
+
+    int32_t write(kstv_cancel_token* token) {
+        const paper::PagesFile end = paper::write_pages_file(path, pages, {}, {}, [&](size_t done) {
+            const float fraction = static_cast<float>(done) / static_cast<float>(pages.size());
+            if (token != nullptr) kstv_task_report_progress(token, fraction);
+            outcome->progress.store(fraction);
+            if (outcome->window != nullptr) kstv_ui_request_repaint(outcome->window);
+            return token == nullptr || kstv_cancel_token_is_cancelled(token) == 0;
+        });
+        switch (end) {
+        case paper::PagesFile::written: outcome->finish(KSTV_OK, ""); return 0;
+        case paper::PagesFile::cancelled: outcome->finish(KSTV_ERR_FAILURE, "cancelled"); return 1;
+        case paper::PagesFile::not_created: outcome->finish(KSTV_ERR_IO, "cannot create the file"); return 1;
+        case paper::PagesFile::not_written: break;
+        }
+        outcome->finish(KSTV_ERR_IO, "the file could not be written");
+        return 1;
+    }
+
+    static int32_t run(kstv_cancel_token* token, void* user) {
+        std::unique_ptr<PdfExportJob> job(static_cast<PdfExportJob*>(user));
+        return job->write(token);
+    }
+    static void release(void* user) {
+        std::unique_ptr<PdfExportJob> job(static_cast<PdfExportJob*>(user));
+        job->outcome->finish(KSTV_ERR_FAILURE, "the export did not run");
+    }
+};
+
+}  // namespace
 
 void MainWindow::export_pdf() {
     if (window == nullptr) return;
-    const std::vector<uint8_t> bytes = build_print_pdf();
-    if (bytes.empty()) {
+    const int32_t layout = deck.slides.empty() ? -1 : choose_print_layout();
+    if (layout < 0) {
         slides_log().warn("slides: nothing to export to PDF");
         return;
     }
-    const char* filters[] = {"PDF document", "*.pdf", "All files", "*.*"};
-    kstv_ui_file_dialog_options options{sizeof(kstv_ui_file_dialog_options), "Export to PDF", nullptr, "pdf",
-                                        filters, 2, 0, 1};
+    const char* filters[] = {tr("Documento PDF", "PDF document"), "*.pdf", tr("Todos los archivos", "All files"), "*.*"};
+    kstv_ui_file_dialog_options options{sizeof(kstv_ui_file_dialog_options), tr("Exportar a PDF", "Export to PDF"),
+                                        nullptr, "pdf", filters, 2, 0, 1};
     char chosen[1040] = {};
     int32_t length = 0;
     kstv_error err{};
     if (kstv_ui_save_file_dialog(window, &options, chosen, sizeof chosen, &length, &err) != KSTV_OK || length <= 0)
         return;
-    const std::string path(chosen, static_cast<size_t>(length));
-    if (write_file(path, bytes)) slides_log().info("slides: exported PDF {}", path);
-    else slides_log().error("slides: failed to write PDF {}", path);
+    auto job = std::make_unique<PdfExportJob>();
+    job->path.assign(chosen, static_cast<size_t>(length));
+    job->pages = record_print_pages(layout);
+    job->outcome = std::make_shared<SaveOutcome>();
+    job->outcome->path = job->path;
+    job->outcome->window = window;
+    pdf_exports.push_back(job->outcome);
+    if (kstv_task_scheduler_is_initialized() != 0) {
+        kstv_task* task = nullptr;
+        PdfExportJob* raw = job.get();
+        if (kstv_task_submit_v2(&PdfExportJob::run, &PdfExportJob::release, raw, 1, kPdfTimeLimitMs, &task,
+                                nullptr) == KSTV_OK) {
+            job.release();
+            kstv_task_release(task);
+            return;
+        }
+    }
+    job->write(nullptr);
+}
+
+void MainWindow::finish_pdf_exports(bool wait) {
+    for (size_t i = 0; i < pdf_exports.size();) {
+        const std::shared_ptr<SaveOutcome> outcome = pdf_exports[i];
+        if (wait) outcome->wait();
+        if (!outcome->finished()) {
+            ++i;
+            continue;
+        }
+        pdf_exports.erase(pdf_exports.begin() + static_cast<std::ptrdiff_t>(i));
+        if (outcome->result == KSTV_OK) {
+            slides_log().info("slides: exported PDF {}", outcome->path);
+            continue;
+        }
+        slides_log().error("slides: failed to write PDF {}: {}", outcome->path, outcome->message);
+        if (window != nullptr)
+            message("Exportar a PDF", "Export to PDF", "No se pudo escribir el PDF:\n" + outcome->path,
+                    "The PDF could not be written:\n" + outcome->path);
+    }
 }
 
 }  // namespace kestova::slides

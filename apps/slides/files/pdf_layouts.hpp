@@ -1,10 +1,13 @@
-// The PDF drawing of the print layouts (pdf_export.cpp), apart from the window's dialogs.
+// The print layouts' pages (pdf_export.cpp), apart from the window's dialogs: recorded pages drawn
+// into a PDF writer, and where a picture's pixels came from.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "kstv_pdf.h"
+#include "paper/page_recording.hpp"
 #include "presentation.hpp"
 
 namespace kestova::slides {
@@ -12,13 +15,15 @@ namespace kestova::slides {
 // 0.75 for 4:3 (kind 1), 0.625 for 16:10 (kind 2), else 0.5625 (16:9).
 double aspect_of_kind(int32_t slide_size_kind);
 
-// Full-page slides, 720 x 720·aspect points; empty for a deck without slides.
-std::vector<uint8_t> render_slides_pdf(const Presentation& deck, double aspect);
-// US Letter handouts (1, 2, 3 with note lines, anything else 6 a page) or notes pages.
-std::vector<uint8_t> render_handout_pdf(const Presentation& deck, double aspect, int32_t per_page, bool notes_pages);
-// One slide in a box on the open page: frame, shapes and text, no pictures.
-void draw_slide_thumbnail_pdf(kstv_pdf* pdf, const Slide& slide, double x, double y, double width, double height);
-// Layout 0 to 5 of the print-layout list.
-std::vector<uint8_t> render_print_layout(const Presentation& deck, int32_t slide_size_kind, int32_t layout);
+// The layouts of the print-layout list, in its order.
+enum PrintLayout : int32_t { kFullSlides = 0, kHandout1, kHandout2, kHandout3, kHandout6, kNotesPages, kLayoutCount };
+
+// The pictures of the deck whose pixels came from a JPEG file the writer takes as it is: the
+// painter's block of such pixels is placed as the file, clipped to the block (its crop).
+paper::PictureSource deck_picture_source(const Presentation& deck);
+
+// Pages into a writer or into PDF bytes, as every paper output does.
+using paper::draw_pages;
+using paper::pages_pdf;
 
 }  // namespace kestova::slides

@@ -46,6 +46,7 @@ void MainWindow::take_assist_text() {
 
 void MainWindow::paint(kstv_canvas* c, int32_t ix, int32_t iy, int32_t iw, int32_t ih, float scale) {
     finish_saves(false);
+    finish_pdf_exports(false);
     const float s = scale > 0 ? scale : 1.0f;
     ui_scale = s;
     paint_x = static_cast<float>(ix);
@@ -276,10 +277,12 @@ void MainWindow::paint_status_line(kstv_canvas* c, float x, float top, float wid
     const FontMetrics m = font_metrics(c, size);
     const float baseline = top + (24 * s + m.ascent - m.descent) / 2;
     draw_ui_text(c, status_text(), x + 10 * s, baseline, size, 0xFFFFFFFF);
-    // A save writing on its worker: how far it is, until it ends.
-    if (!saves_in_flight.empty()) {
-        const float done = saves_in_flight.front()->progress.load();
-        const std::string text = std::string(tr("Guardando… ", "Saving… ")) + std::to_string(static_cast<int>(done * 100)) + " %";
+    // A save or a PDF export writing on its worker: how far it is, until it ends.
+    if (!saves_in_flight.empty() || !pdf_exports.empty()) {
+        const bool saving = !saves_in_flight.empty();
+        const float done = (saving ? saves_in_flight : pdf_exports).front()->progress.load();
+        const std::string text = std::string(saving ? tr("Guardando… ", "Saving… ") : tr("Exportando PDF… ", "Exporting PDF… ")) +
+                                 std::to_string(static_cast<int>(done * 100)) + " %";
         draw_ui_text(c, text, x + width / 2 - measure_ui_text(c, text, size) / 2, baseline, size, 0xFFFFFFFF);
     }
     const std::string word = status_mode();

@@ -541,6 +541,7 @@ public:
     struct PaintState;  // one paint's geometry and running layout (paint/paint_state.hpp)
     void paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height, float scale);
     static ParaLook paragraph_look(int32_t style, uint32_t accent);
+    void paint_tab_strip(PaintState& ps);  // the tab strip and the document area's background
     void paint_paragraphs(PaintState& ps);
     void layout_images(PaintState& ps, int32_t paragraph);
     void draw_image(PaintState& ps, int32_t index, float x, float y, float w, float h, float page_top);
@@ -760,6 +761,9 @@ public:
     int32_t page_size = 0;
     int32_t margins = 0;
     bool print_layout = true;
+    // Set while the pages are painted for paper (output/paper_pages.cpp): no caret, selection or
+    // window furniture.
+    bool paper_paint = false;
     bool show_status_bar = true;
     uint32_t page_color = 0;
     uint32_t theme_accent = 0;

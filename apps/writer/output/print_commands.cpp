@@ -12,7 +12,7 @@
 #include "kstv_io.h"
 #include "kstv_task.h"
 #include "output_system.hpp"
-#include "pdf_renderer.hpp"
+#include "paper_pages.hpp"
 #include "print_output.hpp"
 #include "url_encoding.hpp"
 
@@ -20,19 +20,18 @@ namespace kestova::writer {
 
 namespace {
 
-// A background PDF export: everything it needs, owned by the job.
+// A background PDF export: the recorded pages and where they go, owned by the job.
 struct PdfExportJob {
-    std::vector<TextEditor::PrintPara> paragraphs;
+    std::vector<paper::PageRecording> pages;
     std::string path;
-    TextEditor::PdfPageSetup page_setup;
     TextEditor::PdfDocInfo doc_info;
     bool open_after = false;
 };
 
 bool write_export(const PdfExportJob& job) {
-    const std::vector<uint8_t> bytes = render_pdf_document(job.paragraphs, job.page_setup, job.doc_info);
-    if (bytes.empty()) return false;
-    if (kstv_io_write_atomic(job.path.c_str(), bytes.data(), bytes.size(), nullptr) != KSTV_OK) return false;
+    if (job.pages.empty()) return false;
+    const paper::PagesFile end = paper::write_pages_file(job.path, job.pages, job.doc_info.title, job.doc_info.producer);
+    if (end != paper::PagesFile::written) return false;
     if (job.open_after) TextEditor::shell_open(job.path.c_str());
     return true;
 }
@@ -69,9 +68,8 @@ void export_pdf(TextEditor& e) {
 bool export_pdf_to(TextEditor& e, const std::string& path) {
     if (e.doc == nullptr || path.empty()) return false;
     auto job = std::make_unique<PdfExportJob>();
-    job->paragraphs = build_print_paras(e);
+    job->pages = record_document_pages(e);
     job->path = path;
-    job->page_setup = pdf_page_setup(e);
     job->doc_info = pdf_doc_info(e);
     job->open_after = e.open_pdf_after_export;
     if (kstv_task_scheduler_is_initialized() != 0) {

@@ -1,8 +1,9 @@
 // Print paragraphs, page geometry and document information of the current document, and the
-// print file rendered from them.
+// print file: the pages as the page view paints them.
 #include <filesystem>
 
 #include "output_system.hpp"
+#include "paper_pages.hpp"
 #include "pdf_renderer.hpp"
 #include "print_output.hpp"
 
@@ -81,8 +82,7 @@ TextEditor::PdfDocInfo pdf_doc_info(const TextEditor& e) {
 std::vector<uint8_t> render_document_pdf(TextEditor& e) {
     if (e.doc == nullptr) return {};
     const TextEditor::PdfDocInfo info = pdf_doc_info(e);
-    const TextEditor::PdfPageSetup setup = pdf_page_setup(e);
-    return render_pdf_document(build_print_paras(e), setup, info);
+    return paper::pages_pdf(record_document_pages(e), info.title, info.producer);
 }
 
 std::string write_pdf_file(TextEditor& e) {

@@ -104,11 +104,12 @@ void TextEditor::paint_endnotes(PaintState& ps) {
     // workspace's grey could not be read.
     const auto ends = static_cast<float>(std::count_if(notes.begin(), notes.end(), [](const Note& n) { return n.endnote; }));
     const float sheet_h = ps.top_margin + 2.2f * ascent + ends * 1.5f * ascent + descent + ps.top_margin;
-    if (sheet_top < ps.doc_top + ps.doc_h && ps.doc_top < sheet_top + sheet_h + 3 * ps.s) {
-        kstv_canvas_fill_rect(canvas, ps.page_x + ps.page_w, sheet_top + 3 * ps.s, 3 * ps.s, sheet_h, 0xff1b1b1d);
-        kstv_canvas_fill_rect(canvas, ps.page_x + 3 * ps.s, sheet_top + sheet_h, ps.page_w - 3 * ps.s, 3 * ps.s, 0xff1b1b1d);
-        kstv_canvas_fill_rect(canvas, ps.page_x, sheet_top, ps.page_w, sheet_h, ps.page_color);
-    }
+    // They lie below the last page: the document scrolls far enough to show their sheet.
+    content_height = std::max(content_height, sheet_top + sheet_h + scroll_y - ps.doc_top + 8 * ps.s);
+    if (!(sheet_top < ps.doc_top + ps.doc_h && ps.doc_top < sheet_top + sheet_h + 3 * ps.s)) return;
+    kstv_canvas_fill_rect(canvas, ps.page_x + ps.page_w, sheet_top + 3 * ps.s, 3 * ps.s, sheet_h, 0xff1b1b1d);
+    kstv_canvas_fill_rect(canvas, ps.page_x + 3 * ps.s, sheet_top + sheet_h, ps.page_w - 3 * ps.s, 3 * ps.s, 0xff1b1b1d);
+    kstv_canvas_fill_rect(canvas, ps.page_x, sheet_top, ps.page_w, sheet_h, ps.page_color);
     draw(canvas, is_spanish() ? "Notas al final" : "Endnotes", ps.text_left, a + ascent, 1.1f * size, 0xff0e5aa8);
     a += 2.2f * ascent;
     for (const Note& note : notes) {
@@ -116,8 +117,6 @@ void TextEditor::paint_endnotes(PaintState& ps) {
         draw(canvas, note.mark + " " + note.text, ps.text_left, a + ascent, size, 0xff1a1a1a);
         a += 1.5f * ascent;
     }
-    // They lie below the last page: the document scrolls far enough to show their sheet.
-    content_height = std::max(content_height, sheet_top + sheet_h + scroll_y - ps.doc_top + 8 * ps.s);
 }
 
 void TextEditor::paint_ruler(PaintState& ps) {

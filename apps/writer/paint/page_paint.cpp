@@ -109,6 +109,27 @@ void TextEditor::PaintState::next_column() {
     y = page_top + top_margin;
 }
 
+void TextEditor::paint_tab_strip(PaintState& ps) {
+    kstv_canvas* canvas = ps.canvas;
+    const float s = ps.s, x = ps.x, y0 = ps.y0, width = ps.width;
+    kstv_canvas_fill_rect(canvas, x, y0, width, 30 * s, 0xff252526);
+    const std::string title = path.empty() ? "Documento 1" : path.filename().string();
+    const float tab_size = 11.5f * s * 96 / 72;
+    float tab_ascent = 0.8f * tab_size, tab_descent = 0.25f * tab_size;
+    kstv_canvas_font_metrics(canvas, tab_size, &tab_ascent, &tab_descent);
+    const float title_w = kstv_canvas_measure_text(canvas, title.c_str(), static_cast<int32_t>(title.size()), tab_size);
+    const float tab_w = 36 * s + title_w;
+    kstv_canvas_fill_rect(canvas, x + 6 * s, y0 + 4 * s, tab_w, 26 * s, 0xff1e1e1e);
+    kstv_canvas_fill_rect(canvas, x + 6 * s, y0 + 4 * s, tab_w, 2 * s, 0xff0e76ff);
+    kstv_canvas_draw_text(canvas, title.c_str(), static_cast<int32_t>(title.size()), x + 16 * s,
+                          (26 * s + tab_ascent - tab_descent) / 2 + y0 + 4 * s, tab_size, 0xffebebeb);
+    kstv_canvas_draw_text(canvas, "+", 1, x + 6 * s + tab_w + 8 * s, y0 + 15 * s + tab_ascent / 2, 1.2f * tab_size,
+                          0xffa0a0a0);
+
+    // The document area.
+    kstv_canvas_fill_rect(canvas, x, ps.doc_top, ps.doc_w, ps.doc_h, 0xff323237);
+}
+
 void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwidth, int32_t iheight, float scale) {
     if (doc == nullptr) return;
     // 1. Finished background work first, and programs the editor started (xdg-open) that ended.
@@ -146,24 +167,8 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
     ps.doc_w = width - ps.panel_w;
     ps.doc_h = height - ps.status_h - 30 * s;
 
-    // 3. Tab strip with the document's name and a "+".
-    kstv_canvas_fill_rect(canvas, x, y0, width, 30 * s, 0xff252526);
-    const std::string title = path.empty() ? "Documento 1" : path.filename().string();
-    const float tab_size = 11.5f * s * 96 / 72;
-    float tab_ascent = 0.8f * tab_size, tab_descent = 0.25f * tab_size;
-    kstv_canvas_font_metrics(canvas, tab_size, &tab_ascent, &tab_descent);
-    const float title_w = kstv_canvas_measure_text(canvas, title.c_str(), static_cast<int32_t>(title.size()), tab_size);
-    const float tab_w = 36 * s + title_w;
-    kstv_canvas_fill_rect(canvas, x + 6 * s, y0 + 4 * s, tab_w, 26 * s, 0xff1e1e1e);
-    kstv_canvas_fill_rect(canvas, x + 6 * s, y0 + 4 * s, tab_w, 2 * s, 0xff0e76ff);
-    kstv_canvas_draw_text(canvas, title.c_str(), static_cast<int32_t>(title.size()), x + 16 * s,
-                          (26 * s + tab_ascent - tab_descent) / 2 + y0 + 4 * s, tab_size, 0xffebebeb);
-    kstv_canvas_draw_text(canvas, "+", 1, x + 6 * s + tab_w + 8 * s, y0 + 15 * s + tab_ascent / 2, 1.2f * tab_size,
-                          0xffa0a0a0);
-
-    // 4. Document area.
-    kstv_canvas_fill_rect(canvas, x, ps.doc_top, ps.doc_w, ps.doc_h, 0xff323237);
-
+    // 3. Tab strip with the document's name and a "+"; 4. document area (not on paper).
+    if (!paper_paint) paint_tab_strip(ps);
     // 5. Geometry, caret, formats in line with the text, selection.
     ps.continuous = !print_layout || draft_view;
     const Margins m = margins_of(margins);
@@ -183,6 +188,7 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
     sync_para_fmts();
     sync_char_fmts();
     ps.sel = selection_bounds(&ps.sel_start_para, &ps.sel_start_offset, &ps.sel_end_para, &ps.sel_end_offset);
+    if (paper_paint) ps.caret_para = -1, ps.sel = false;
     page_tops.clear();
 
     // 6. The first page, or the one sheet of a continuous view.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "files_fixture.hpp"
+#include "kstv_pdf.h"
 
 namespace kestova::calc::test {
 namespace {
@@ -170,7 +171,12 @@ TEST_F(MailAttachment, APdfOfTheSheetInThePrivateFolder) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const std::string pdf = read_file(file);
     EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
-    EXPECT_NE(pdf.find("(Mail me)"), std::string::npos);
+    // The text is in an embedded font: read it back as a reader does.
+    size_t length = 0;
+    ASSERT_EQ(kstv_pdf_extract_text_file(file.c_str(), nullptr, &length), 1);
+    std::string text(length, '\0');
+    ASSERT_EQ(kstv_pdf_extract_text_file(file.c_str(), text.data(), &length), 1);
+    EXPECT_NE(text.find("Mail me"), std::string::npos) << text;
     const std::string opened = calls();
     EXPECT_NE(opened.find("mailto:?subject="), std::string::npos) << opened;
     EXPECT_NE(opened.find(file + "\n"), std::string::npos) << opened;

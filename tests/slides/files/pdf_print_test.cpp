@@ -9,6 +9,7 @@
 
 #include "files_support.hpp"
 #include "kstv_pdf.h"
+#include "paper/page_recording.hpp"
 #include "pdf_layouts.hpp"
 
 namespace kestova::slides::test {
@@ -50,7 +51,7 @@ Presentation titled_deck(int count, int64_t width = kWideWidthEmu) {
     d.slide_width_emu = width;
     for (int i = 0; i < count; ++i) {
         d.add_blank_slide();
-        TextBox title = make_text_box(0.1f, 0.05f, 0.8f, 0.15f, "Title number " + std::to_string(i + 1), 0, true, 1, 0);
+        TextBox title = make_text_box(0.1f, 0.05f, 0.8f, 0.15f, "Title number " + std::to_string(i + 1), 0, true, 1, 0xFF000000);
         title.is_title = true;
         d.slides.back().boxes.push_back(title);
         d.slides.back().shapes.push_back(make_rect_shape(0.2f, 0.5f, 0.2f, 0.2f, 0xFF336699, 0xFF000000, 1));
@@ -84,6 +85,37 @@ TEST_F(PdfWindow, FullPagesOfAWideDeckPassTheCheckersAndCarryTheTitles) {
     }
 }
 
+// Pictures a hostile file brought: a JPEG whose header claims 60000 x 60000 pixels, kept as the
+// source of pixels that were never decoded, and the same header under a small decoded picture.
+// Every layout exports a sound file; the first is left out with a log line, the second is placed
+// as its pixels.
+TEST_F(PdfWindow, PicturesOfHostileFilesAreLeftOutOrPlacedAsPixels) {
+    std::string jpeg = "\xFF\xD8\xFF\xC0\x00\x11\x08\xEA\x60\xEA\x60\x03\x01\x11\x00\x02\x11\x00\x03\x11\x00";
+    jpeg += "\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x12\x34\xFF\xD9";
+    const auto source = std::make_shared<const std::vector<uint8_t>>(jpeg.begin(), jpeg.end());
+    w.deck = titled_deck(2);
+    Picture unread;
+    unread.x = unread.y = 0.1f, unread.w = unread.h = 0.3f;
+    unread.source = source;
+    unread.source_ext = "jpg";
+    w.deck.slides[0].pictures.push_back(unread);
+    Picture small = unread;
+    small.x = 0.5f;
+    small.px_width = 4, small.px_height = 3;
+    small.pixels.assign(12, 0xFF336699);
+    w.deck.slides[1].pictures.push_back(small);
+    for (int32_t layout = 0; layout < kLayoutCount; ++layout) {
+        SCOPED_TRACE("layout " + std::to_string(layout));
+        LogCapture log;
+        const std::string path = save(pages_pdf(w.record_print_pages(layout)), at("hostile.pdf"));
+        EXPECT_EQ(run("qpdf --check '" + path + "'").first, 0);
+        EXPECT_NE(log.text().find("leaves out 1 picture(s)"), std::string::npos) << log.text();
+        const std::string images = run("pdfimages -list '" + path + "'").second;
+        EXPECT_EQ(images.find("jpeg"), std::string::npos) << images;
+        EXPECT_NE(images.find("     4     3  rgb"), std::string::npos) << images;
+    }
+}
+
 TEST_F(PdfWindow, LayoutsGiveTheirPageSizesAndCounts) {
     const struct {
         int32_t kind;
@@ -102,8 +134,9 @@ TEST_F(PdfWindow, LayoutsGiveTheirPageSizesAndCounts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("kind " + std::to_string(c.kind) + " layout " + std::to_string(c.layout));
-        const std::string path =
-            save(render_print_layout(titled_deck(c.slides), c.kind, c.layout), at("layout.pdf"));
+        w.deck = titled_deck(c.slides);
+        w.slide_size_kind = c.kind;
+        const std::string path = save(pages_pdf(w.record_print_pages(c.layout)), at("layout.pdf"));
         EXPECT_EQ(run("qpdf --check '" + path + "'").first, 0);
         EXPECT_EQ(page_sizes(path), c.pages);
         const std::string ours = extracted_text(path);
@@ -112,8 +145,12 @@ TEST_F(PdfWindow, LayoutsGiveTheirPageSizesAndCounts) {
             EXPECT_NE(ours.find("Notes of slide 7"), std::string::npos);
         }
     }
-    EXPECT_TRUE(render_print_layout(Presentation{}, 0, 0).empty());
-    EXPECT_TRUE(render_print_layout(Presentation{}, 0, 4).empty());
+    w.deck = Presentation{};
+    EXPECT_TRUE(w.record_print_pages(0).empty());
+    EXPECT_TRUE(w.record_print_pages(4).empty());
+    w.deck = titled_deck(1);
+    EXPECT_TRUE(w.record_print_pages(-1).empty());
+    EXPECT_TRUE(w.record_print_pages(6).empty());
 }
 
 TEST_F(PdfWindow, ExportWritesTheChosenFileAndACancelledLayoutExportsNothing) {
@@ -127,6 +164,7 @@ TEST_F(PdfWindow, ExportWritesTheChosenFileAndACancelledLayoutExportsNothing) {
         dialogs.queue(pick(0));  // the overwrite question, when asked, is answered yes
         LogCapture log;
         w.on_command("file.pdf");
+        w.finish_pdf_exports(true);
         EXPECT_EQ(dialogs.titles().at(1), "Export to PDF");
         EXPECT_NE(log.text().find("slides: exported PDF " + path), std::string::npos) << log.text();
         EXPECT_EQ(read_bytes(path).rfind("%PDF", 0), 0u);

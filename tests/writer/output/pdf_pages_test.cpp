@@ -1,0 +1,172 @@
+// The PDF pages are the page view's pages: a document python3-docx wrote (text in three scripts, a
+// table, a PNG and a JPEG picture, header, footer with a page field, a page break), opened and
+// exported, then read by pdftotext, pdffonts, pdfimages and qpdf; and the page view's own
+// furniture (caret, selection, tab strip) never reaches the paper.
+#include <cstdlib>
+#include <regex>
+
+#include "docx_files.hpp"
+#include "output_support.hpp"
+#include "paper_pages.hpp"
+#include "support/build_paths.hpp"
+#include "support/pdf_fonts.hpp"
+
+namespace kestova::writer::test {
+namespace {
+
+std::string without_gaps(const std::string& text) {
+    std::string out;
+    for (const char c : text)
+        if (c != ' ' && c != '\n' && c != '\f') out += c;
+    return out;
+}
+
+// Paints the whole page view once at its usual scale, as the window does.
+void paint_screen(TextEditor& e) {
+    std::vector<uint32_t> pixels(1100 * 900);
+    kstv_ui_render_to_pixels(&TextEditor::paint_callback, 1100, 900, 1, &e, pixels.data());
+}
+
+class PdfPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("kstv-writer-pdf-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string at(const std::string& name) const { return (dir / name).string(); }
+    std::string write_pdf(TextEditor& e, const std::string& name) {
+        const std::vector<uint8_t> bytes = render_document_pdf(e);
+        write_file(at(name), std::string(bytes.begin(), bytes.end()));
+        return at(name);
+    }
+    fs::path dir;
+};
+
+TEST_F(PdfPagesTest, ADocxFromAnotherProgramPrintsEverythingOnTheScreensPages) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    const std::string png = at("p.png"), jpeg = at("p.jpg"), docx = at("fixture.docx");
+    ASSERT_EQ(std::system(("convert -size 120x80 gradient:red-blue '" + png + "' && convert -size 120x80 " +
+                           "plasma:fractal -quality 85 '" + jpeg + "'").c_str()),
+              0);
+    const std::string script = std::string(kstv::test::source_dir()) + "/tests/writer/output/make_pdf_fixture_docx.py";
+    ASSERT_TRUE(run_command("/usr/bin/python3 '" + script + "' '" + docx + "' '" + png + "' '" + jpeg + "'").first);
+    BareEditor b;
+    ASSERT_TRUE(load_docx(b.editor, docx));
+    paint_screen(b.editor);
+    const size_t screen_pages = b.editor.page_tops.size();
+    const std::string pdf = write_pdf(b.editor, "fixture.pdf");
+
+    EXPECT_TRUE(run_command("qpdf --check '" + pdf + "' >/dev/null 2>&1").first);
+    const std::string info = run_command("pdfinfo '" + pdf + "'").second;
+    std::smatch pages;
+    ASSERT_TRUE(std::regex_search(info, pages, std::regex("Pages: +([0-9]+)"))) << info;
+    EXPECT_EQ(std::stoul(pages[1]), screen_pages);
+
+    const std::string text = run_command("pdftotext -enc UTF-8 '" + pdf + "' -").second;
+    const std::string flat = without_gaps(text);
+    for (const char* expected : {"日本語", "Ελληνικά", "Beforethebreak", "Afterthebreak"})
+        EXPECT_NE(flat.find(expected), std::string::npos) << expected << " in\n" << text;
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) {
+            const std::string cell = "cell" + std::to_string(r) + std::to_string(c);
+            EXPECT_NE(flat.find(cell), std::string::npos) << cell << " in\n" << text;
+        }
+    EXPECT_EQ(text.find('?'), std::string::npos) << text;
+    // Page 1 carries the header, the footer and its page number.
+    const std::string first = run_command("pdftotext -enc UTF-8 -f 1 -l 1 '" + pdf + "' -").second;
+    EXPECT_NE(first.find("Fixture header"), std::string::npos) << first;
+    EXPECT_NE(first.find("Fixture footer"), std::string::npos) << first;
+    EXPECT_NE(first.find("1"), std::string::npos) << first;
+    // Each page holds only its own text.
+    if (screen_pages >= 2) {
+        const std::string second = run_command("pdftotext -enc UTF-8 -f 2 -l 2 '" + pdf + "' -").second;
+        EXPECT_EQ(second.find("Before the break"), std::string::npos) << second;
+    }
+
+    // Both pictures, each stored once.
+    const std::string images = run_command("pdfimages -list '" + pdf + "'").second;
+    EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2 + 2) << images;
+
+    // Every font embedded as a subset with a Unicode map.
+    const std::vector<std::string> fonts = kstv::test::pdffonts_rows(pdf);
+    EXPECT_FALSE(fonts.empty());
+    for (const std::string& row : fonts) EXPECT_TRUE(kstv::test::embedded_subset_with_unicode(row)) << row;
+}
+
+TEST_F(PdfPagesTest, CaretSelectionAndWindowFurnitureStayOffThePaper) {
+    BareEditor b;
+    TextEditor& e = b.editor;
+    e.insert_text("first line of text\nsecond line");
+    e.set_caret(0, 2);
+    e.set_anchor();
+    e.set_caret(0, 9);
+    e.auto_spell = true;
+    e.show_ruler = true;
+    const float scroll = e.scroll_y, zoom = e.zoom;
+    const std::string pdf = write_pdf(e, "plain.pdf");
+    const std::string text = run_command("pdftotext -enc UTF-8 '" + pdf + "' -").second;
+    EXPECT_NE(text.find("first line of text"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Documento 1"), std::string::npos) << text;  // the tab strip's name
+    EXPECT_EQ(text.find('+'), std::string::npos) << text;
+    // The view is as it was, selection included.
+    EXPECT_EQ(e.scroll_y, scroll);
+    EXPECT_EQ(e.zoom, zoom);
+    EXPECT_TRUE(e.auto_spell);
+    EXPECT_TRUE(e.show_ruler);
+    EXPECT_FALSE(e.paper_paint);
+    const std::vector<paper::PageRecording> pages = record_document_pages(e);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_DOUBLE_EQ(pages[0].width(), 612);
+    EXPECT_DOUBLE_EQ(pages[0].height(), 792);
+    // The page holds only grey text on white: no blue of the selection, no dark window strip.
+    ASSERT_TRUE(run_command("pdftoppm -r 36 -f 1 -l 1 '" + pdf + "' '" + at("page") + "'").first);
+    const std::string ppm = read_file(at("page-1.ppm"));
+    int width = 0, height = 0, depth = 0, used = 0;
+    ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &depth, &used), 3);
+    const size_t start = static_cast<size_t>(used) + 1;
+    ASSERT_EQ(ppm.size(), start + static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    int coloured = 0;
+    for (size_t i = start; i + 2 < ppm.size(); i += 3) {
+        const int r = static_cast<uint8_t>(ppm[i]), g = static_cast<uint8_t>(ppm[i + 1]),
+                  bl = static_cast<uint8_t>(ppm[i + 2]);
+        if (bl - r > 24 || bl - g > 24) ++coloured;
+    }
+    EXPECT_EQ(coloured, 0);
+    const auto corner = [&](int x, int y) {
+        return static_cast<uint8_t>(ppm[start + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3]);
+    };
+    EXPECT_EQ(corner(0, 0), 255);
+    EXPECT_EQ(corner(width - 1, height - 1), 255);
+}
+
+// Insert > Page Number > Bottom (Center) on a new document of three pages: each page's footer
+// carries its own number of the count, and the footnote its anchor's page.
+TEST_F(PdfPagesTest, PageNumbersAndNotesOnTheirPages) {
+    BareEditor b;
+    TextEditor& e = b.editor;
+    e.insert_text("one\ntwo\nthree");
+    e.sync_para_fmts();
+    e.para_fmts[1].page_break_before = true;
+    e.para_fmts[2].page_break_before = true;
+    e.setup.header_footer = true;
+    e.setup.page_number_field = true;
+    e.setup.page_number_position = 1;
+    e.notes.push_back({1, "1", "a note under two", false, 1});
+    const std::string pdf = write_pdf(e, "numbers.pdf");
+    EXPECT_TRUE(run_command("qpdf --check '" + pdf + "' >/dev/null 2>&1").first);
+    const std::regex number("(Page|P.{1,2}gina) ([0-9]) (of|de) ([0-9])");
+    for (int page = 1; page <= 3; ++page) {
+        const std::string text =
+            run_command("pdftotext -enc UTF-8 -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -")
+                .second;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(text, m, number)) << text;
+        EXPECT_EQ(m[2].str(), std::to_string(page));
+        EXPECT_EQ(m[4].str(), "3");
+        EXPECT_EQ(text.find("a note under two") != std::string::npos, page == 2) << text;
+    }
+}
+
+}  // namespace
+}  // namespace kestova::writer::test
