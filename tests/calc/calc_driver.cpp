@@ -32,9 +32,12 @@
 //                                  (x, y, width, height) and title; the selected index
 //   dump objects                   the drawing objects of the active sheet: anchor (A1), offset,
 //                                  size, picture size, URI text, frame and group; the selected index
-//   answer TEXT                    the next dialog gets TEXT (same escapes) typed, then Return
+//   answer TEXT                    the next unanswered dialog gets TEXT (same escapes) typed, then Return
 //   dialog KEYS                    the next unanswered dialog gets KEYS: text with \t Tab, \s Space,
 //                                  \d Down, \u Up, \n Return, \e Escape, \a Ctrl+A (one a line, in order)
+//                                  Answer and dialog lines are taken in their order; a dialog left
+//                                  without one gets Escape (message boxes, questions and file
+//                                  choosers alike), so a script never waits on a dialog.
 //   dump assist                    the assistant panel: open, its text and the attached files
 //                                  (path, name, text size, image)
 //   wait assist                    pumps until the assistant's request has finished and its answer
@@ -121,11 +124,6 @@ std::string dialog_keys(const std::string& text) {
         }
     }
     return out;
-}
-
-std::string& pending_answer() {
-    static std::string text;
-    return text;
 }
 
 std::string clipboard_text() {
@@ -279,6 +277,8 @@ int main(int argc, char** argv) {
             code = 3;
         } else {
             kstv_ui_test_pump(20);
+            // Every dialog is answered: by the script's lines, else with Escape.
+            kestova::calc::test::DialogPlayer::queue({});
             std::ifstream file;
             if (!script_path.empty()) file.open(script_path);
             std::istream& in = script_path.empty() ? std::cin : file;
@@ -458,14 +458,7 @@ int main(int argc, char** argv) {
                     const std::string text = unescape(rest);
                     kstv_ui_clipboard_set_text(text.data(), static_cast<int32_t>(text.size()));
                 } else if (op == "answer") {
-                    pending_answer() = unescape(rest);
-                    kstv_ui_test_on_next_dialog(
-                        [](kstv_ui_window* dialog, const char*, const char*, void*) {
-                            kstv_ui_test_text(dialog, pending_answer().c_str(), 0);
-                            kstv_ui_test_key(dialog, 13, 1, 0, 0);
-                            kstv_ui_test_key(dialog, 13, 0, 0, 0);
-                        },
-                        nullptr);
+                    kestova::calc::test::DialogPlayer::add(kestova::calc::test::DialogPlayer::typed(unescape(rest)));
                 } else if (op == "dialog") {
                     kestova::calc::test::DialogPlayer::add(dialog_keys(rest));
                 } else if (op == "protect" || op == "track") {

@@ -15,6 +15,7 @@
 //   "\x0e" the keys after it go to the window with the focus when they are handled (a popup menu
 //          that opens after the dialog closed)
 //   "\x0f" runs hook()
+// A script made by typed() is typed as it stands, control characters included, then Return.
 #pragma once
 
 #include <algorithm>
@@ -45,6 +46,9 @@ public:
         state().pending.push_back(std::move(script));
         kstv_ui_test_on_next_dialog(&play, nullptr);
     }
+    // Arms the seam with the queue as it stands: the next dialog plays the first script left, or
+    // gets Escape when none is.
+    static void arm() { kstv_ui_test_on_next_dialog(&play, nullptr); }
     // Drops the scripts left and the hook; a later dialog is not answered.
     static void disarm() {
         state().pending.clear();
@@ -60,11 +64,15 @@ public:
     // What "\x0f" runs.
     static std::function<void()>& hook() { return state().hook; }
 
+    // The script that types `text` as text, whatever it holds, then presses Return.
+    static std::string typed(const std::string& text) { return kTyped + text; }
+
     static std::string down(int32_t n) { return std::string(static_cast<size_t>(std::max(n, 0)), '\x02'); }
     // The list row `n` (from 0) chosen with Return.
     static std::string row(int32_t n) { return down(n) + "\n"; }
 
 private:
+    static constexpr char kTyped = '\x10';
     struct State {
         std::deque<std::string> pending;
         std::vector<SeenDialog> seen;
@@ -109,6 +117,11 @@ private:
             {'\x1b', 27, 0},        {'\x7f', 127, 0},       {'\x02', 0x40000051, 0}, {'\x03', 0x40000052, 0},
             {'\x04', 0x4000004F, 0}, {'\x05', 0x40000050, 0}, {'\x06', 'a', 0x40},     {'\x07', 13, 0x40},
         };  // SDL key codes; 0x40 is KMOD_LCTRL
+        if (!script.empty() && script[0] == kTyped) {
+            type(dialog, script.substr(1));
+            press(dialog, 13);
+            return;
+        }
         kstv_ui_window* target = dialog;
         std::string run;
         for (const char ch : script) {

@@ -1,4 +1,7 @@
 // calc-driver's open and save lines: a workbook saved by one run opens in the next.
+#include <filesystem>
+#include <fstream>
+
 #include "driver_support.hpp"
 
 namespace kestova::calc::test {
@@ -41,6 +44,32 @@ TEST(FilesDriver, SaveThenOpenAcrossRuns) {
     EXPECT_EQ(cells[0]["A2"]["input"], "=A1*2");
     EXPECT_EQ(cells[0]["A2"]["display"], "42");
     EXPECT_EQ(opens[1]["ok"], false);
+}
+
+// A script that answers none of the dialogs it opens still ends: the CSV's formula question, the
+// save choosers and the open chooser each get Escape, which declines or cancels.
+TEST(FilesDriver, UnansweredDialogsGetEscape) {
+    kstv::test::TempDir dir;
+    const std::string csv = (dir / "quirky.csv").string();
+    std::ofstream(csv) << "=1+2,x\n";
+    const DriverAnswers run = run_driver(
+        dir, "open " + csv + "\ndump cells\ncmd file.save\ncmd file.saveas\ncmd file.openxlsx\ndump cells\n",
+        "--lang en", lsan_env(), 60);
+    ASSERT_EQ(run.exit_code, 0);
+    const auto cells = answers(run, "cells");
+    ASSERT_EQ(cells.size(), 2u);
+    for (const nlohmann::json& c : cells) {
+        EXPECT_EQ(c["A1"]["input"], "'=1+2");  // the question got no: the formula stays text
+        EXPECT_EQ(c["A1"]["kind"], 2);
+        EXPECT_EQ(c["B1"]["input"], "x");
+    }
+    // Nothing was written: the cancelled choosers leave only the file that was opened.
+    int32_t books = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+        const std::string ext = entry.path().extension().string();
+        books += ext == ".csv" || ext == ".xlsx" ? 1 : 0;
+    }
+    EXPECT_EQ(books, 1);
 }
 
 }  // namespace
