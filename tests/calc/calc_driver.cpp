@@ -13,11 +13,13 @@
 //                                  with Ctrl held when asked
 //   paint W H SCALE [--png FILE]   give the grid view a W x H frame at SCALE (the window adds the
 //                                  ribbon band above it), paint, optionally save the window as PNG
-//   dump cells|styles|view|status  (styles: the cell entries and the row, column and sheet layers;
-//                                   view holds the frame's numbers: visible columns and rows, the
-//                                   client rectangle, header bands, tab strip top and height; and
-//                                   zoom, split, full screen, the calculation mode, the repeat
-//                                   command and the macro recorder's steps)
+//   dump cells|styles|view|status  (cells: input, display, engine kind, number and the format's
+//                                   kind, decimals and custom code of each used cell; styles: the
+//                                   cell entries and the row, column and sheet layers; view holds
+//                                   the frame's numbers: visible columns and rows, the client
+//                                   rectangle, header bands, tab strip top and height; and zoom,
+//                                   split, full screen, the calculation mode, the repeat command
+//                                   and the macro recorder's steps)
 //   fill REF ARGB                  a fill colour (hex) in the cell's style
 //   style ATTRIBUTE [VALUE]        one style attribute on the selection (VALUE decimal or 0x hex)
 //   set REF TEXT, width COL PIXELS, hide rows|cols FIRST LAST, freeze COLS ROWS, scroll COL ROW
@@ -142,7 +144,14 @@ json dump_cells(const CellGrid& g) {
         for (int32_t c = 0; c <= used.last_col; ++c) {
             const int32_t kind = kstv_sheet_cell_kind(g.sheet, c, r);
             if (kind == 0) continue;
-            cells[ref_text(c, r)] = {{"input", g.cell_input(c, r)}, {"display", g.cell_display_text(c, r)}, {"kind", kind}};
+            cells[ref_text(c, r)] = {{"input", g.cell_input(c, r)},
+                                     {"display", g.cell_display_text(c, r)},
+                                     {"kind", kind},
+                                     {"number", kstv_sheet_cell_number(g.sheet, c, r)},
+                                     {"format",
+                                      {{"kind", g.cell_format_kind(c, r)},
+                                       {"decimals", g.cell_decimals(c, r)},
+                                       {"code", g.cell_custom_format(c, r)}}}};
         }
     return {{"cells", cells}};
 }

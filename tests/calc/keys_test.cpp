@@ -64,7 +64,7 @@ TEST_F(Keys, TypingReplacesAndBackspaceRemovesWholeCharacters) {
     EXPECT_TRUE(grid.edit_text.empty());
     grid.on_char('n');
     grid.on_key(13, false, false);
-    EXPECT_EQ(grid.cell_input(0, 0), "N");  // typing replaced the old content (AutoCorrect raises the first letter)
+    EXPECT_EQ(grid.cell_input(0, 0), "n");  // typing replaced the old content
     EXPECT_EQ(at(), "A2");
 }
 

@@ -28,6 +28,7 @@ typedef struct kstv_query kstv_query;  // kstv_query.h
 namespace kestova::calc {
 
 struct GridFrame;
+struct TypedEntry;    // input/typed_entry.hpp
 struct SortLevel;          // data/sort_keys.hpp
 struct AutoFilterProfile;  // data/autofilter_profile.hpp
 struct PageBox;      // the laid-out page (pages/page_setup.hpp)
@@ -250,14 +251,19 @@ public:
 
     // ---- Cell editing, AutoCorrect and validation ----
     void begin_edit(const std::string& initial);
-    // Writes the open entry into the active cell through protection, AutoCorrect, validation,
-    // undo, the automatic Date kind and the change log; edit_rejected tells whether it was refused.
+    // Writes the open entry into the active cell through protection, AutoCorrect, the reading of
+    // decorated numbers (read_typed_entry) with the format they ask for, validation, undo, the
+    // automatic Date kind and the change log; edit_rejected tells whether it was refused.
     // Without an open edit it only clears edit_rejected.
     void commit_edit();
     void cancel_edit();
-    // Rewrites an entry with the AutoCorrect list, the two-initial-capitals rule and the capital
-    // first letter; formulas and empty entries stay. True when the text changed.
+    // Rewrites an entry with the AutoCorrect list; letter case is never changed, and formulas and
+    // empty entries stay. True when the text changed.
     bool apply_autocorrect(std::string& text) const;
+    // Whether committing the typed entry changes the format of the cell under `key`, and the
+    // change itself (input/typed_entry.hpp).
+    bool typed_format_differs(const TypedEntry& typed, uint64_t key) const;
+    void apply_typed_format(const TypedEntry& typed, uint64_t key);
     // The rest of the longest text cell within 4096 rows of the active one in its column that
     // begins with the entry (ASCII letters folded); empty while no plain entry is being typed.
     std::string autocomplete_suggestion() const;

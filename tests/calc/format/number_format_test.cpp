@@ -79,6 +79,22 @@ const CodeCase kCodeCases[] = {
     {7, "\\$0", "$7"},
     {kNaN, "0.00", "#NUM!"},
     {3.14159, "", "3.14"},
+    // Exponents: the mantissa by the placeholders before E, the sign shown for E+ or when
+    // negative, at least as many digits as zeros follow; several integer places step by their count.
+    {1500, "0.0E+00", "1.5E+03"},
+    {1500, "0E+00", "2E+03"},
+    {0.00012, "0.00E+00", "1.20E-04"},
+    {0.00012, "0.00E-00", "1.20E-04"},
+    {1500, "0.00E-0", "1.50E3"},
+    {-1500, "0.0E+00", "-1.5E+03"},
+    {0, "0.0E+00", "0.0E+00"},
+    {9.99, "0.0E+00", "1.0E+01"},  // the rounded mantissa reaches 10
+    {1e20, "0.00E+00", "1.00E+20"},
+    {1e-300, "0.0E+000", "1.0E-300"},
+    {12345, "##0.0E+0", "12.3E+3"},
+    {123456, "##0.0E+0", "123.5E+3"},
+    {1500, "0.0e+00\" m\"", "1.5e+03 m"},
+    {1500, "\"E+\"0", "E+1500"},  // a quoted E+ is text
 };
 
 void expect_tables() {
