@@ -13,8 +13,9 @@
 //                                  with Ctrl held when asked
 //   paint W H SCALE [--png FILE]   give the grid view a W x H frame at SCALE (the window adds the
 //                                  ribbon band above it), paint, optionally save the window as PNG
-//   dump cells|styles|view|status  (cells: input, display, engine kind, number and the format's
-//                                   kind, decimals and custom code of each used cell; styles: the
+//   dump cells|styles|view|status  (cells: input, display, the text the last frame drew for it
+//                                   (shown), engine kind, number and the format's kind, decimals
+//                                   and custom code of each used cell; styles: the
 //                                   cell entries and the row, column and sheet layers; view holds
 //                                   the frame's numbers: visible columns and rows, the client
 //                                   rectangle, header bands, tab strip top and height; and zoom,
@@ -144,8 +145,11 @@ json dump_cells(const CellGrid& g) {
         for (int32_t c = 0; c <= used.last_col; ++c) {
             const int32_t kind = kstv_sheet_cell_kind(g.sheet, c, r);
             if (kind == 0) continue;
+            const auto fitted = g.fitted_texts.find(kestova::calc::cell_key(c, r));
+            const std::string display = g.cell_display_text(c, r);
             cells[ref_text(c, r)] = {{"input", g.cell_input(c, r)},
-                                     {"display", g.cell_display_text(c, r)},
+                                     {"display", display},
+                                     {"shown", fitted != g.fitted_texts.end() ? fitted->second : display},
                                      {"kind", kind},
                                      {"number", kstv_sheet_cell_number(g.sheet, c, r)},
                                      {"format",
@@ -198,6 +202,7 @@ json dump_view(const MainWindow& w) {
               {"frame", {g.view_x, g.view_y, g.view_w, g.view_h}},
               {"scale", g.scale},
               {"header_bands", g.header_bands},
+              {"row_header_width", g.row_header_width},
               {"tab_strip", {g.tab_strip_y, g.tab_strip_h}},
               {"tab_rects", g.tab_rects},
               {"status_summary", g.status_summary()},

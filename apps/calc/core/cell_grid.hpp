@@ -842,7 +842,13 @@ public:
     // column-header top and bottom, row-header left and right, and the cell origin L, T.
     std::vector<std::pair<float, int32_t>> col_edges, row_edges;
     float header_bands[6] = {0, 0, 0, 0, 0, 0};
+    // Published by every frame that shows headings: the row headers' width in logical pixels,
+    // which grows with the widest row number drawn.
+    float row_header_width = 42.0f;
     std::vector<HitRect> outline_buttons, validation_buttons, autofilter_buttons;
+    // Published by the cell layer of every frame: the text drawn for each drawn number that did
+    // not fit its cell as displayed (rounded, scientific or "#"), by cell key.
+    std::unordered_map<uint64_t, std::string> fitted_texts;
     // Set when navigation or editing moves the active cell: the next frame scrolls it into view
     // with that frame's counts. Other scrolling (wheel, scroll bars) stays where it was put.
     bool reveal_cursor = false;
@@ -917,6 +923,8 @@ private:
     bool activate_snapshot_sheet(std::vector<UndoState>& stack);
     void autofit_queued(kstv_canvas* canvas, float s);
     void paint_headers(kstv_canvas* canvas, const GridFrame& f);
+    // The row-header width the first row_count row slots need, in device pixels.
+    float row_header_extent(kstv_canvas* canvas, const GridFrame& f, int32_t row_count) const;
     void paint_cells(kstv_canvas* canvas, const GridFrame& f);
     void paint_autofilter_buttons(kstv_canvas* canvas, const GridFrame& f);
     void paint_tracer_arrows(kstv_canvas* canvas, const GridFrame& f);
@@ -928,6 +936,7 @@ private:
     void paint_objects(kstv_canvas* canvas, const GridFrame& f);
     void paint_drawing_objects(kstv_canvas* canvas, const GridFrame& f);
     const MergeRange* merge_at(int32_t col, int32_t row) const;
+    bool shows_general_number(int32_t col, int32_t row, const std::string& text) const;
 
     // The engine counts the used range by visiting every cell; the answer is kept until the
     // sheet's data revision moves, so navigation on a large sheet asks once.

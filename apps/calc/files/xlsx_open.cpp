@@ -10,6 +10,7 @@
 #include "kstv_fmt_ooxml.h"
 #include "kstv_runtime.h"
 #include "formatting.hpp"
+#include "text_helpers.hpp"
 #include "wmf_decoder.hpp"
 #include "xlsx_staging.hpp"
 
@@ -220,9 +221,7 @@ void open_xlsx_on_image(int32_t index, const kstv_xlsx_image* image, void* user)
 
 void store_imported_cell(kstv_sheet* sheet, const ImportedSheet& from, const ImportedCell& cell) {
     if (cell.type != 0 && !cell.is_formula) {
-        char number[64];
-        std::snprintf(number, sizeof number, "%.17g", cell.number);
-        kstv_sheet_set_cell(sheet, cell.col, cell.row, number, nullptr);
+        kstv_sheet_set_cell(sheet, cell.col, cell.row, number_input_text(cell.number).c_str(), nullptr);
         return;
     }
     if (cell.text < 0 || static_cast<size_t>(cell.text) >= from.texts.size()) return;

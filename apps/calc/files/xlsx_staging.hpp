@@ -63,7 +63,8 @@ void open_xlsx_on_cf_rule(const kstv_xlsx_cf_rule* rule, void* user);
 // The reader's style block as a CellStyle (Calibri and 11 points are the defaults).
 CellStyle style_from_xlsx(const kstv_xlsx_style& style);
 
-// Writes a staged cell of `from`: numbers with "%.17g", formulas as formulas, texts as texts.
+// Writes a staged cell of `from`: numbers as their shortest exact text, formulas as formulas,
+// texts as texts.
 void store_imported_cell(kstv_sheet* sheet, const ImportedSheet& from, const ImportedCell& cell);
 
 // Stores a text so that it stays that text: behind an apostrophe when the engine would otherwise
