@@ -1,4 +1,5 @@
 // calc-driver's open and save lines: a workbook saved by one run opens in the next.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -44,6 +45,88 @@ TEST(FilesDriver, SaveThenOpenAcrossRuns) {
     EXPECT_EQ(cells[0]["A2"]["input"], "=A1*2");
     EXPECT_EQ(cells[0]["A2"]["display"], "42");
     EXPECT_EQ(opens[1]["ok"], false);
+}
+
+std::string source_dir() {
+    const char* src = getenv("KSTV_SOURCE_DIR");
+    return src != nullptr ? src : ".";
+}
+
+std::string run_command(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buf[4096];
+    size_t n = 0;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    pclose(pipe);
+    return out;
+}
+
+std::string round_trip_tool(const std::string& mode, const std::string& path) {
+    return run_command("/usr/bin/python3 '" + source_dir() + "/tests/calc/files/csv_round_trip.py' " + mode + " '" +
+                       path + "'");
+}
+
+// A workbook made by openpyxl, opened and saved as CSV: python's csv reader finds each cell as
+// Calc shows it (the formula's result, the date as shown, 0.1 and 00123 as they are), and the
+// edit line holds 0.1, not the 17-digit text.
+TEST(FilesDriver, CsvHoldsTheShownValuesOfAnOpenpyxlWorkbook) {
+    kstv::test::TempDir dir;
+    const std::string book = (dir / "book.xlsx").string(), csv = (dir / "out.csv").string();
+    round_trip_tool("make", book);
+    const DriverAnswers run =
+        run_driver(dir, "open " + book + "\nsave " + csv + "\ndump cells\n", "--lang en", lsan_env(), 60);
+    ASSERT_EQ(run.exit_code, 0);
+    const auto cells = answers(run, "cells");
+    ASSERT_EQ(cells.size(), 1u);
+    const nlohmann::json rows = nlohmann::json::parse(round_trip_tool("read", csv), nullptr, false);
+    ASSERT_TRUE(rows.is_array()) << round_trip_tool("read", csv);
+    ASSERT_EQ(rows.size(), 6u);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(r);
+        const std::string shown = cells[0]["A" + std::to_string(r + 1)]["display"];
+        EXPECT_EQ(rows[r][0], r == 4 ? "'" + shown : shown);
+    }
+    EXPECT_EQ(rows[0][0], "7.5");
+    EXPECT_EQ(rows[0][1], "2.5");
+    EXPECT_NE(rows[1][0], "45293");  // the date as shown, not its serial
+    EXPECT_EQ(rows[2][0], "0.1");
+    EXPECT_EQ(rows[3][0], "00123");
+    EXPECT_EQ(rows[4][0], "'-5 apples");  // a reader would evaluate it
+    EXPECT_EQ(rows[5][0], "534.714285714");  // shown in full, whatever the column's width
+    EXPECT_EQ(cells[0]["A3"]["input"], "0.1");
+}
+
+// A CSV that starts with a byte-order mark: the mark is no part of the first header.
+TEST(FilesDriver, AByteOrderMarkIsDroppedOnOpen) {
+    kstv::test::TempDir dir;
+    const std::string csv = (dir / "bom.csv").string();
+    std::ofstream(csv, std::ios::binary) << "\xEF\xBB\xBFname,qty\r\nx,1\r\n";
+    const DriverAnswers run = run_driver(dir, "open " + csv + "\nset D1 =MATCH(\"name\",A1:B1,0)\ndump cells\n",
+                                         "--lang en", lsan_env(), 60);
+    ASSERT_EQ(run.exit_code, 0);
+    const auto cells = answers(run, "cells");
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_EQ(cells[0]["A1"]["input"], "name");
+    EXPECT_EQ(cells[0]["D1"]["display"], "1");
+}
+
+// One row of 100,000 fields: the first 16,384 load, and the user is told the rest were cut.
+TEST(FilesDriver, AWideRowOpensWithTheColumnsCutMessage) {
+    kstv::test::TempDir dir;
+    const std::string csv = (dir / "wide.csv").string();
+    {
+        std::ofstream out(csv, std::ios::binary);
+        for (int i = 0; i < 100000; ++i) out << (i > 0 ? "," : "") << i;
+        out << "\n";
+    }
+    const DriverAnswers run = run_driver(dir, "open " + csv + "\ndump status\n", "--lang en", lsan_env(), 60);
+    ASSERT_EQ(run.exit_code, 0);
+    const auto status = answers(run, "status");
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0]["text"],
+              "CSV loaded: 1 rows; Columns beyond 16,384 were cut; the widest row has 100,000 fields.");
 }
 
 // A script that answers none of the dialogs it opens still ends: the CSV's formula question, the

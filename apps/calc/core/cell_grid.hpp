@@ -202,6 +202,8 @@ public:
     // What the cell shows without its own entry: its row's, column's or the sheet's style.
     CellStyle inherited_style(int32_t col, int32_t row) const;
     bool cell_is_numeric(int32_t col, int32_t row) const;
+    // The cell holds a text, or a formula whose result is a text.
+    bool cell_shows_text(int32_t col, int32_t row) const;
     int32_t infer_column_format(int32_t col, int32_t first_row, int32_t last_row) const;
 
     // ---- Geometry, hidden rows and columns, slots ----

@@ -1,7 +1,13 @@
 // CSV and TSV import: the file is streamed row by row into the active sheet inside one bulk update.
+// A byte-order mark at the start is dropped; rows and columns past the sheet's size are cut, and
+// the user is told which.
+#include <algorithm>
+
 #include "cell_grid.hpp"
 #include "file_support.hpp"
 #include "kstv_io.h"
+#include "number_format.hpp"
+#include "text_helpers.hpp"
 #include "xlsx_staging.hpp"
 
 namespace kestova::calc {
@@ -12,10 +18,18 @@ constexpr int64_t kRowLimit = 1048576;
 constexpr uint64_t kColLimit = 16384;
 constexpr int32_t kReadBufferKb = 65536;
 
+// The messages naming what did not fit the sheet.
+constexpr TextPair kRowsCut = {"Rows beyond 1,048,576 were cut; the file has more.",
+                               "Se cortaron las filas después de la 1,048,576; el archivo tiene más."};
+constexpr TextPair kColumnsCut = {"Columns beyond 16,384 were cut; the widest row has %s fields.",
+                                  "Se cortaron las columnas después de la 16,384; la fila más ancha tiene %s campos."};
+constexpr TextPair kCutTitle = {"Open CSV", "Abrir CSV"};
+
 struct CsvImportState {
     CellGrid* grid = nullptr;
     kstv_sheet* sheet = nullptr;
     int64_t loaded = 0, seen = 0;
+    uint64_t widest = 0;    // fields of the widest row, before the cut
     int32_t formulas = -1;  // -1 not asked yet, 0 kept as text, 1 accepted
 };
 
@@ -23,6 +37,7 @@ int32_t csv_load_row(uint64_t row, const char* const* fields, uint64_t count, vo
     auto& state = *static_cast<CsvImportState*>(user);
     ++state.seen;
     if (row >= static_cast<uint64_t>(kRowLimit)) return 1;
+    state.widest = std::max(state.widest, count);
     if (count > kColLimit) count = kColLimit;
     for (uint64_t i = 0; i < count; ++i) {
         const char* field = fields[i];
@@ -60,7 +75,8 @@ bool CellGrid::import_csv(const std::string& path, char delimiter) {
     kstv_error err{};
     uint64_t rows = 0;
     kstv_sheet_begin_bulk(sheet);
-    const kstv_result r = kstv_io_csv_read_streaming(path.c_str(), delimiter, kReadBufferKb, csv_load_row, &state, &rows, &err);
+    const kstv_result r = kstv_io_csv_read_streaming_v2(path.c_str(), delimiter, kReadBufferKb, KSTV_CSV_SKIP_BOM,
+                                                        csv_load_row, &state, &rows, &err);
     kstv_sheet_end_bulk(sheet);
     if (r != KSTV_OK) {
         set_status(std::string(spanish_text("CSV read error: ", "Error al leer CSV: ")) +
@@ -69,10 +85,21 @@ bool CellGrid::import_csv(const std::string& path, char delimiter) {
         return false;
     }
     const std::string loaded = std::to_string(state.loaded), seen = std::to_string(state.seen);
-    if (state.loaded < state.seen)
-        set_status(spanish ? "CSV: " + loaded + " filas cargadas (archivo tiene " + seen + "+)"
-                           : "CSV: " + loaded + " rows loaded (file has " + seen + "+)");
-    else set_status(spanish ? "CSV cargado: " + loaded + " filas" : "CSV loaded: " + loaded + " rows");
+    std::string status = state.loaded < state.seen
+                             ? (spanish ? "CSV: " + loaded + " filas cargadas (archivo tiene " + seen + "+)"
+                                        : "CSV: " + loaded + " rows loaded (file has " + seen + "+)")
+                             : (spanish ? "CSV cargado: " + loaded + " filas" : "CSV loaded: " + loaded + " rows");
+    std::string cut;
+    if (state.loaded < state.seen) cut = spanish_text(kRowsCut.english, kRowsCut.spanish);
+    if (state.widest > kColLimit) {
+        const std::string widest = format_number(static_cast<double>(state.widest), kFormatThousands, 0);
+        std::string columns = spanish_text(kColumnsCut.english, kColumnsCut.spanish);
+        columns.replace(columns.find("%s"), 2, widest);
+        cut += (cut.empty() ? "" : " ") + columns;
+        status += "; " + columns;
+    }
+    set_status(status);
+    if (!cut.empty() && window != nullptr) kstv_ui_message_box(window, spanish_text(kCutTitle.english, kCutTitle.spanish), cut.c_str());
     cursor_col = cursor_row = anchor_col = anchor_row = 0;
     ensure_cursor_visible();
     request_repaint();

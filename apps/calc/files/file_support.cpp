@@ -7,6 +7,7 @@
 #include "file_commands.hpp"
 #include "kstv_platform/folders.hpp"
 #include "kstv_runtime.h"
+#include "text_helpers.hpp"
 
 namespace kestova::calc {
 
@@ -120,6 +121,15 @@ std::string csv_quote(const std::string& text) {
     }
     out += '"';
     return out;
+}
+
+bool csv_field_needs_guard(const std::string& field, bool text_value) {
+    static const char kLeads[] = "=+-@\t\r";
+    if (!text_value || field.empty() || std::char_traits<char>::find(kLeads, 6, field[0]) == nullptr) return false;
+    // A sign or a blank after the lead is no plain number: "--5" would be read as 5.
+    const char next = field.size() > 1 ? field[1] : '\0';
+    const bool digit_next = (next >= '0' && next <= '9') || next == '.';
+    return !(digit_next && parse_number(field.substr(1), nullptr));
 }
 
 std::string valid_utf8(const std::string& text) {

@@ -1,5 +1,6 @@
 // Save XLSX and Save as CSV: the jobs are built here on the UI thread from the used cells only,
-// written on a worker (save_jobs.cpp), and their outcome applied by finish_saves.
+// written on a worker (save_jobs.cpp), and their outcome applied by finish_saves. A CSV file holds
+// each cell as it is shown: formula results, numbers and dates in their formats.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -243,11 +244,8 @@ void CellGrid::save_csv(const std::string& target) {
         walk_used_cells(sheet, used, [&](int32_t col, int32_t row) {
             while (row_at < row) end_row();
             empty_fields_to(col);
-            std::string field = read_cell_text(sheet, col, row, false);
-            static const char kRisky[] = "\t\r+-=@";
-            if (!field.empty() && kstv_sheet_cell_kind(sheet, col, row) == 2 &&
-                std::char_traits<char>::find(kRisky, 6, field[0]) != nullptr)
-                field.insert(0, 1, '\'');
+            std::string field = cell_display_text(col, row);
+            if (csv_field_needs_guard(field, cell_shows_text(col, row))) field.insert(0, 1, '\'');
             if (col > 0) text += ',';
             text += csv_quote(field);
             next_col = col + 1;

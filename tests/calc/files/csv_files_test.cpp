@@ -23,9 +23,15 @@ TEST_F(CsvFiles, SavedTextFollowsTheDialect) {
     } cases[] = {
         {"an empty sheet writes an empty file", {}, ""},
         {"x in C3", {{"C3", "x"}}, ",,\r\n,,\r\n,,x\r\n"},
-        {"a text that could start a formula gets an apostrophe", {{"A1", "-5 apples"}, {"A2", "-5"}, {"A3", "@x"}},
+        {"a text a reader would evaluate gets an apostrophe", {{"A1", "-5 apples"}, {"A2", "-5"}, {"A3", "@x"}},
          "'-5 apples\r\n-5\r\n'@x\r\n"},
-        {"formulas are written as formulas", {{"A1", "=1+2"}}, "=1+2\r\n"},
+        {"texts that read back as their own number stay bare",
+         {{"A1", "'-5"}, {"A2", "'+1.5"}, {"A3", "'=2"}, {"A4", "'00123"}, {"A5", "'--5"}, {"A6", "'+"}, {"A7", "'=A1"}},
+         "-5\r\n+1.5\r\n=2\r\n00123\r\n'--5\r\n'+\r\n'=A1\r\n"},
+        {"formulas are written as their results", {{"A1", "=1+2"}, {"B1", "=\"-\"&\"x\""}, {"C1", "=1=1"}},
+         "3,'-x,TRUE\r\n"},
+        {"numbers as shown", {{"A1", "0.1"}, {"A2", "0.30000000000000004"}, {"A3", "12/25/2024"}},
+         "0.1\r\n0.3\r\n12/25/2024\r\n"},
         {"quoting only where needed", {{"A1", "a,b"}, {"B1", " lead"}, {"C1", "say \"hi\""}},
          "\"a,b\", lead,\"say \"\"hi\"\"\"\r\n"},
     };
@@ -34,6 +40,8 @@ TEST_F(CsvFiles, SavedTextFollowsTheDialect) {
         CellGrid fresh;
         ASSERT_TRUE(fresh.init(false));
         for (const auto& [ref, text] : c.cells) set(ref, text, fresh.sheet);
+        // A typed date gets the Date kind from the commit; here the cell gets it directly.
+        if (kstv_sheet_cell_kind(fresh.sheet, 0, 2) == 1) fresh.number_formats[cell_key(0, 2)] = kFormatDate;
         const std::string out = path("case.csv");
         fresh.save_csv(out);
         fresh.finish_saves(true);
@@ -97,6 +105,31 @@ TEST_F(CsvFiles, FormulasFromAFileNeedTheUsersYes) {
             EXPECT_EQ(read_cell_text(g.sheet, 0, 0, true), "=WEBSERVICE(\"http://x\")");
             EXPECT_EQ(host_calls, 0);
         }
+    }
+}
+
+TEST_F(CsvFiles, OnlyALeadingByteOrderMarkIsDropped) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* a1;
+        const char* a2;
+    } cases[] = {
+        {"a mark before the header", "\xEF\xBB\xBFname\nx\n", "name", "x"},
+        {"the mark alone", "\xEF\xBB\xBF", "", ""},
+        {"a mark on the second row stays", "a\n\xEF\xBB\xBF" "b\n", "a", "\xEF\xBB\xBF" "b"},
+        {"two bytes of a mark are text", "\xEF\xBB" "c\n", "\xEF\xBB" "c", ""},
+        {"a quoted first field after the mark", "\xEF\xBB\xBF\"q,r\"\n", "q,r", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CellGrid g;
+        ASSERT_TRUE(g.init(false));
+        const std::string file = path("bom.csv");
+        write_file(file, c.bytes);
+        ASSERT_TRUE(g.import_csv(file, ','));
+        EXPECT_EQ(read_cell_text(g.sheet, 0, 0, false), c.a1);
+        EXPECT_EQ(read_cell_text(g.sheet, 0, 1, false), c.a2);
     }
 }
 
