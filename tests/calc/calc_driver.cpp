@@ -40,7 +40,9 @@
 //                                  \d Down, \u Up, \n Return, \e Escape, \a Ctrl+A (one a line, in order)
 //                                  Answer and dialog lines are taken in their order; a dialog left
 //                                  without one gets Escape (message boxes, questions and file
-//                                  choosers alike), so a script never waits on a dialog.
+//                                  choosers alike), and so does a dialog its keys leave open for
+//                                  10 s, so a script never waits on a dialog.
+//   dump dialogs                   every dialog opened so far: window class and title, in order
 //   dump assist                    the assistant panel: open, its text and the attached files
 //                                  (path, name, text size, image)
 //   wait assist                    pumps until the assistant's request has finished and its answer
@@ -52,7 +54,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <thread>
+#include <vector>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -75,6 +81,54 @@ using kestova::calc::MainWindow;
 using nlohmann::json;
 
 namespace {
+
+// Escapes the dialogs that stay open long after their keys were played (a chooser that refused
+// the path it was given): every dialog still open 10 s after it opened, or after its last
+// Escape, gets another, up to three. A dialog that closed meanwhile drops the key.
+class DialogWatchdog {
+public:
+    DialogWatchdog() : thread_([this] { run(); }) {}
+    ~DialogWatchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    void opened(kstv_ui_window* dialog) {
+        std::lock_guard lock(mutex_);
+        watched_.push_back({dialog, Clock::now(), 0});
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds kPatience{10};
+    struct Watched {
+        kstv_ui_window* dialog;
+        Clock::time_point since;
+        int escapes;
+    };
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_; })) {
+            const Clock::time_point now = Clock::now();
+            for (Watched& w : watched_) {
+                if (w.escapes >= 3 || now - w.since < kPatience) continue;
+                kstv_ui_test_key(w.dialog, 27, 1, 0, 0);
+                kstv_ui_test_key(w.dialog, 27, 0, 0, 0);
+                w.since = now;
+                ++w.escapes;
+            }
+            std::erase_if(watched_, [](const Watched& w) { return w.escapes >= 3; });
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Watched> watched_;
+    bool stop_ = false;
+    std::thread thread_;
+};
 
 void emit(const json& j) {
     std::cout << j.dump() << "\n";
@@ -246,6 +300,13 @@ json dump_assist(const CellGrid& g) {
     return {{"assist", {{"open", g.assist_panel_visible}, {"text", g.assist_text}, {"attachments", files}}}};
 }
 
+json dump_dialogs() {
+    json list = json::array();
+    for (const auto& d : kestova::calc::test::DialogPlayer::seen())
+        list.push_back({{"class", d.window_class}, {"title", d.title}});
+    return {{"dialogs", list}};
+}
+
 json dump_charts(const CellGrid& g) {
     json list = json::array();
     for (const auto& c : g.charts)
@@ -293,6 +354,8 @@ int main(int argc, char** argv) {
             kstv_ui_test_pump(20);
             // Every dialog is answered: by the script's lines, else with Escape.
             kestova::calc::test::DialogPlayer::queue({});
+            DialogWatchdog watchdog;
+            kestova::calc::test::DialogPlayer::on_open() = [&watchdog](kstv_ui_window* d) { watchdog.opened(d); };
             std::ifstream file;
             if (!script_path.empty()) file.open(script_path);
             std::istream& in = script_path.empty() ? std::cin : file;
@@ -353,6 +416,7 @@ int main(int argc, char** argv) {
                     else if (rest == "charts") emit(dump_charts(g));
                     else if (rest == "objects") emit(dump_objects(g));
                     else if (rest == "assist") emit(dump_assist(g));
+                    else if (rest == "dialogs") emit(dump_dialogs());
                     else if (rest == "status")
                         emit({{"status", {{"text", g.status_text}, {"ticks", g.status_ticks}, {"last_command", g.last_command}}}});
                     else emit({{"error", "unknown dump: " + rest}});
@@ -487,6 +551,7 @@ int main(int argc, char** argv) {
                 }
                 kstv_ui_test_pump(20);
             }
+            kestova::calc::test::DialogPlayer::on_open() = nullptr;  // before the watchdog goes
         }
         kstv_ui_shutdown();
     }

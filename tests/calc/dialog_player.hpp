@@ -63,6 +63,8 @@ public:
     static size_t left() { return state().pending.size(); }
     // What "\x0f" runs.
     static std::function<void()>& hook() { return state().hook; }
+    // Called with each dialog as it opens, before its script plays.
+    static std::function<void(kstv_ui_window*)>& on_open() { return state().on_open; }
 
     // The script that types `text` as text, whatever it holds, then presses Return.
     static std::string typed(const std::string& text) { return kTyped + text; }
@@ -78,6 +80,7 @@ private:
         std::vector<SeenDialog> seen;
         std::vector<std::string> titles;
         std::function<void()> hook;
+        std::function<void(kstv_ui_window*)> on_open;
     };
     static State& state() {
         static State s;
@@ -100,6 +103,7 @@ private:
     static void play(kstv_ui_window* dialog, const char* window_class, const char* title, void*) {
         State& s = state();
         s.seen.push_back({window_class != nullptr ? window_class : "", title != nullptr ? title : ""});
+        if (s.on_open) s.on_open(dialog);
         s.titles.push_back(s.seen.back().title);
         std::string script = "\x1b";
         if (!s.pending.empty()) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bad_files.hpp"
 #include "driver_support.hpp"
 
 namespace kestova::calc::test {
@@ -129,16 +130,81 @@ TEST(FilesDriver, AWideRowOpensWithTheColumnsCutMessage) {
               "CSV loaded: 1 rows; Columns beyond 16,384 were cut; the widest row has 100,000 fields.");
 }
 
+// File > Open on each bad file the chooser hands over (a regular file: it takes no missing path,
+// opens folders and refuses pipes): the "Open" message with the reason, on the status line too, and the workbook that
+// was open stays as it was.
+TEST(FilesDriver, ABadFileFromOpenShowsWhyAndKeepsTheWorkbook) {
+    kstv::test::TempDir dir;
+    std::vector<BadFile> files = make_bad_files(dir.path());
+    std::erase_if(files, [](const BadFile& f) { return !std::filesystem::is_regular_file(f.path); });
+    std::string script = "set A1 keep\nset B2 =1+1\ndump cells\n";
+    for (const BadFile& f : files) script += "answer " + f.path + "\ncmd file.openxlsx\ndump status\ndump cells\n";
+    script += "dump dialogs\n";
+    const DriverAnswers run = run_driver(dir, script, "--lang en", lsan_env(), 120);
+    ASSERT_EQ(run.exit_code, 0);
+    const auto cells = answers(run, "cells");
+    const auto status = answers(run, "status");
+    ASSERT_EQ(cells.size(), files.size() + 1);
+    ASSERT_EQ(status.size(), files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].what);
+        EXPECT_EQ(status[i]["text"], "Could not open " + files[i].path + ": " + files[i].reason + ".");
+        EXPECT_EQ(cells[i + 1], cells[0]);
+    }
+    // Each open is the chooser, then the message.
+    const auto dialogs = answers(run, "dialogs");
+    ASSERT_EQ(dialogs.size(), 1u);
+    ASSERT_EQ(dialogs[0].size(), 2 * files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(dialogs[0][2 * i]["title"], "Open Workbook");
+        EXPECT_EQ(dialogs[0][2 * i + 1]["class"], "KestovaPromptWindow");
+        EXPECT_EQ(dialogs[0][2 * i + 1]["title"], "Open");
+    }
+}
+
+// The workbook and CSV choosers speak the interface's language.
+TEST(FilesDriver, ChooserTitlesFollowTheLanguage) {
+    const struct {
+        const char* lang;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"en", {"Open Workbook", "Save as XLSX", "Import CSV (streaming)"}},
+        {"es", {"Abrir libro", "Guardar como XLSX", "Importar CSV (streaming)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        kstv::test::TempDir dir;
+        const DriverAnswers run = run_driver(dir, "cmd file.openxlsx\ncmd file.saveas\ncmd csv.openstream\ndump dialogs\n",
+                                             std::string("--lang ") + c.lang, lsan_env(), 60);
+        ASSERT_EQ(run.exit_code, 0);
+        const auto dialogs = answers(run, "dialogs");
+        ASSERT_EQ(dialogs.size(), 1u);
+        std::vector<std::string> titles;
+        for (const nlohmann::json& d : dialogs[0]) titles.push_back(d["title"]);
+        EXPECT_EQ(titles, c.titles);
+    }
+}
+
 // A script that answers none of the dialogs it opens still ends: the CSV's formula question, the
-// save choosers and the open chooser each get Escape, which declines or cancels.
+// question whether to keep the file CSV, the save choosers and the open chooser each get Escape,
+// which declines or cancels.
 TEST(FilesDriver, UnansweredDialogsGetEscape) {
     kstv::test::TempDir dir;
     const std::string csv = (dir / "quirky.csv").string();
     std::ofstream(csv) << "=1+2,x\n";
-    const DriverAnswers run = run_driver(
-        dir, "open " + csv + "\ndump cells\ncmd file.save\ncmd file.saveas\ncmd file.openxlsx\ndump cells\n",
-        "--lang en", lsan_env(), 60);
+    const DriverAnswers run = run_driver(dir,
+                                         "open " + csv +
+                                             "\ndump cells\ncmd file.save\nkey ctrl+S\ncmd file.saveas\n"
+                                             "cmd file.openxlsx\ndump cells\ndump dialogs\n",
+                                         "--lang en", lsan_env(), 60);
     ASSERT_EQ(run.exit_code, 0);
+    const auto dialogs = answers(run, "dialogs");
+    ASSERT_EQ(dialogs.size(), 1u);
+    std::vector<std::string> titles;
+    for (const nlohmann::json& d : dialogs[0]) titles.push_back(d["title"]);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Confirm", "Save: this workbook came from a CSV file",
+                                                "Save: this workbook came from a CSV file", "Save as XLSX",
+                                                "Open Workbook"}));
     const auto cells = answers(run, "cells");
     ASSERT_EQ(cells.size(), 2u);
     for (const nlohmann::json& c : cells) {

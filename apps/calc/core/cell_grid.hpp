@@ -94,8 +94,15 @@ public:
     std::unique_ptr<SheetState> clone_sheet(int32_t index, const std::string& name);
     bool name_in_use(const std::string& name, int32_t skip) const;
     // Opens a workbook file by its extension (.xlsx, .csv, .tsv, any letter case) and puts it at
-    // the front of the recent files; false, with nothing changed, for other files or a failed read.
+    // the front of the recent files. False, with the workbook as it was, for other files or a
+    // failed read: the "Open" message and the status line name the reason (open_error).
     bool open_path(const std::string& path);
+    // open_path without the recent list or the message: the reason of a failure is in open_error.
+    // A .csv or .tsv file replaces the workbook with its one sheet and becomes the workbook's path.
+    bool open_by_extension(const std::string& path);
+    // The workbook's sheets replaced by `fresh`, the first one active (engine sheets of the old
+    // ones destroyed).
+    void replace_sheets(std::vector<std::unique_ptr<SheetState>> fresh);
 
     // ---- Workbook files (apps/calc/files) ----
     // Replaces the workbook with the .xlsx file's sheets; false, with the workbook untouched, when
@@ -106,6 +113,11 @@ public:
     // Streams a CSV or TSV file into the active sheet from A1; true when read to its end or the
     // row limit. Fields beginning with "=" stay text unless the user agrees once per import.
     bool import_csv(const std::string& path, char delimiter);
+    // The file as a new workbook of one sheet; false, with the workbook untouched and the reason
+    // in open_error, when it cannot be read to its end or the row limit.
+    bool open_csv(const std::string& path, char delimiter);
+    // The status after a CSV load, and the message naming rows and columns cut; the cursor to A1.
+    void report_csv_load(int64_t loaded_rows, int64_t seen_rows, uint64_t widest);
     void import_csv_dialog();  // "csv.openstream"
     // Writes the active sheet's used range as CSV at the path ("": asks, starting at the default).
     void save_csv(const std::string& path);
@@ -816,6 +828,8 @@ public:
     std::vector<std::string> recent_symbols, recent_files;
     std::string file_path;
     bool save_as_next = false;        // the workbook came from a partial import: ask before saving
+    bool csv_format_chosen = false;   // a CSV workbook's saver chose to keep the file CSV
+    std::string open_error;           // why the last open failed, in the UI language
     bool save_loss_warned = false;    // the warning on what .xlsx does not keep was shown
     std::vector<std::shared_ptr<SaveOutcome>> saves_in_flight;
     bool autocomplete_enabled = true;

@@ -1,6 +1,7 @@
-// CSV and TSV import: the file is streamed row by row into the active sheet inside one bulk update.
-// A byte-order mark at the start is dropped; rows and columns past the sheet's size are cut, and
-// the user is told which.
+// CSV and TSV files: the file is streamed row by row inside one bulk update, into the active sheet
+// (the streaming import) or into the one sheet of a new workbook (opening the file). A byte-order
+// mark at the start is dropped; rows and columns past the sheet's size are cut, and the user is
+// told which.
 #include <algorithm>
 
 #include "cell_grid.hpp"
@@ -65,44 +66,81 @@ int32_t csv_load_row(uint64_t row, const char* const* fields, uint64_t count, vo
     return 0;
 }
 
-}  // namespace
-
-bool CellGrid::import_csv(const std::string& path, char delimiter) {
-    if (sheet == nullptr) return false;
-    CsvImportState state;
-    state.grid = this;
-    state.sheet = sheet;
-    kstv_error err{};
+// Streams the file into `target` inside one bulk update; the reader's result, `err` its message.
+kstv_result stream_csv(CellGrid& grid, kstv_sheet* target, const std::string& path, char delimiter,
+                       CsvImportState& state, kstv_error& err) {
+    state.grid = &grid;
+    state.sheet = target;
     uint64_t rows = 0;
-    kstv_sheet_begin_bulk(sheet);
+    kstv_sheet_begin_bulk(target);
     const kstv_result r = kstv_io_csv_read_streaming_v2(path.c_str(), delimiter, kReadBufferKb, KSTV_CSV_SKIP_BOM,
                                                         csv_load_row, &state, &rows, &err);
-    kstv_sheet_end_bulk(sheet);
-    if (r != KSTV_OK) {
-        set_status(std::string(spanish_text("CSV read error: ", "Error al leer CSV: ")) +
-                   (err.message[0] != '\0' ? err.message : "(unknown)"));
-        request_repaint();
-        return false;
-    }
-    const std::string loaded = std::to_string(state.loaded), seen = std::to_string(state.seen);
-    std::string status = state.loaded < state.seen
+    kstv_sheet_end_bulk(target);
+    return r;
+}
+
+}  // namespace
+
+void CellGrid::report_csv_load(int64_t loaded_rows, int64_t seen_rows, uint64_t widest) {
+    const std::string loaded = std::to_string(loaded_rows), seen = std::to_string(seen_rows);
+    std::string status = loaded_rows < seen_rows
                              ? (spanish ? "CSV: " + loaded + " filas cargadas (archivo tiene " + seen + "+)"
                                         : "CSV: " + loaded + " rows loaded (file has " + seen + "+)")
                              : (spanish ? "CSV cargado: " + loaded + " filas" : "CSV loaded: " + loaded + " rows");
     std::string cut;
-    if (state.loaded < state.seen) cut = spanish_text(kRowsCut.english, kRowsCut.spanish);
-    if (state.widest > kColLimit) {
-        const std::string widest = format_number(static_cast<double>(state.widest), kFormatThousands, 0);
+    if (loaded_rows < seen_rows) cut = spanish_text(kRowsCut.english, kRowsCut.spanish);
+    if (widest > kColLimit) {
         std::string columns = spanish_text(kColumnsCut.english, kColumnsCut.spanish);
-        columns.replace(columns.find("%s"), 2, widest);
+        columns.replace(columns.find("%s"), 2, format_number(static_cast<double>(widest), kFormatThousands, 0));
         cut += (cut.empty() ? "" : " ") + columns;
         status += "; " + columns;
     }
     set_status(status);
-    if (!cut.empty() && window != nullptr) kstv_ui_message_box(window, spanish_text(kCutTitle.english, kCutTitle.spanish), cut.c_str());
+    if (!cut.empty() && window != nullptr)
+        kstv_ui_message_box(window, spanish_text(kCutTitle.english, kCutTitle.spanish), cut.c_str());
     cursor_col = cursor_row = anchor_col = anchor_row = 0;
     ensure_cursor_visible();
     request_repaint();
+}
+
+bool CellGrid::import_csv(const std::string& path, char delimiter) {
+    if (sheet == nullptr) return false;
+    CsvImportState state;
+    kstv_error err{};
+    if (stream_csv(*this, sheet, path, delimiter, state, err) != KSTV_OK) {
+        open_error = err.message[0] != '\0' ? err.message : "(unknown)";
+        set_status(std::string(spanish_text("CSV read error: ", "Error al leer CSV: ")) + open_error);
+        request_repaint();
+        return false;
+    }
+    report_csv_load(state.loaded, state.seen, state.widest);
+    return true;
+}
+
+bool CellGrid::open_csv(const std::string& path, char delimiter) {
+    if (sheet == nullptr) return false;
+    cancel_edit();
+    std::unique_ptr<SheetState> fresh = make_sheet("Sheet1", false);
+    if (!fresh) {
+        open_error = "sheet create failed";
+        return false;
+    }
+    CsvImportState state;
+    kstv_error err{};
+    if (stream_csv(*this, fresh->sheet, path, delimiter, state, err) != KSTV_OK) {
+        // The rows read so far go with the new sheet: the workbook stays as it was.
+        kstv_sheet_destroy(fresh->sheet);
+        open_error = err.message[0] != '\0' ? err.message : "(unknown)";
+        return false;
+    }
+    std::vector<std::unique_ptr<SheetState>> replacement;
+    replacement.push_back(std::move(fresh));
+    replace_sheets(std::move(replacement));
+    kstv_sheet_set_name(sheet, sheets[0]->name.c_str());
+    // Formulas read while the old sheets still held the names see the new sheet from now on.
+    if (state.formulas == 1) kstv_sheet_recalc_all(sheet);
+    load_properties(path);
+    report_csv_load(state.loaded, state.seen, state.widest);
     return true;
 }
 

@@ -156,8 +156,15 @@ void CellGrid::save_xlsx(bool save_as) {
     if (sheet == nullptr) return;
     commit_edit();
     finish_saves(false);
-    std::string path = save_as || file_path.empty() || save_as_next ? prompt_save_xlsx() : file_path;
+    // In place only over the workbook's own .xlsx file: a file of another format is never
+    // replaced by a package.
+    const bool in_place = !save_as && !save_as_next && file_extension(file_path) == "xlsx";
+    const std::string path = in_place ? file_path : prompt_save_xlsx();
     if (path.empty()) return;
+    if (file_extension(path) == "csv") {  // the chooser's CSV choice
+        save_csv(path);
+        return;
+    }
 
     auto job = std::make_unique<SaveXlsxJob>();
     job->path = path;

@@ -1,5 +1,5 @@
-// Opening workbooks: by extension, the styled .xlsx import through staging records, Open XLSX and
-// Reload.
+// Opening .xlsx workbooks: the styled import through staging records, and Reload. Which file
+// opens how, and what a failed open tells the user, is open_flow.cpp's.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -244,23 +244,6 @@ void store_text_cell(kstv_sheet* sheet, int32_t col, int32_t row, const std::str
     kstv_sheet_set_cell(sheet, col, row, ("'" + text).c_str(), nullptr);
 }
 
-bool CellGrid::open_path(const std::string& path) {
-    const std::string ext = file_extension(path);
-    bool opened = false;
-    if (ext == "xlsx") opened = open_xlsx(path);
-    else if (ext == "csv") opened = import_csv(path, ',');
-    else if (ext == "tsv") opened = import_csv(path, '\t');
-    else return false;
-    if (opened) add_recent_file(path);
-    return opened;
-}
-
-void CellGrid::open_workbook() {
-    finish_saves(false);
-    const std::string path = prompt_open_xlsx();
-    if (!path.empty() && open_xlsx(path)) add_recent_file(path);
-}
-
 bool CellGrid::open_xlsx(const std::string& path) {
     if (sheet == nullptr) return false;
     cancel_edit();
@@ -273,13 +256,21 @@ bool CellGrid::open_xlsx(const std::string& path) {
                                                          &sheet_count, &err);
     if (r != KSTV_OK) {
         kstv_log_warn("calc", err.message[0] != '\0' ? err.message : "xlsx import failed");
+        open_error = xlsx_import_failure(err.message, spanish);
         return false;
     }
     if (staging.empty()) {
         kstv_log_warn("calc", "xlsx had no worksheets");
+        open_error = xlsx_import_failure("no worksheets", spanish);
         return false;
     }
     const std::string partial = std::strncmp(err.message, "partial import:", 15) == 0 ? err.message : "";
+    // A package whose workbook part did not read, or of which nothing read, is no workbook.
+    if (const std::string unusable = xlsx_unusable_import(partial, staging, spanish); !unusable.empty()) {
+        kstv_log_warn("calc", partial.c_str());
+        open_error = unusable;
+        return false;
+    }
     kstv_error image_err{};
     kstv_fmt_import_xlsx_images(path.c_str(), open_xlsx_on_image, &staging, &image_err);
 
@@ -291,6 +282,7 @@ bool CellGrid::open_xlsx(const std::string& path) {
         if (!state) {
             kstv_log_warn("calc", "open_xlsx: sheet create failed");
             for (auto& made : fresh) kstv_sheet_destroy(made->sheet);
+            open_error = "sheet create failed";
             return false;
         }
         fresh.push_back(std::move(state));
@@ -349,17 +341,7 @@ bool CellGrid::open_xlsx(const std::string& path) {
     }
     for (auto& state : fresh) kstv_sheet_end_bulk(state->sheet);
 
-    // The workbook is replaced.
-    for (auto& old : sheets)
-        if (old->sheet != nullptr) kstv_sheet_destroy(old->sheet);
-    sheet = nullptr;
-    held_sheets.clear();
-    sheets = std::move(fresh);
-    cf_cache.clear();
-    active_sheet = 0;
-    load_sheet(0);
-    auto_calc = true;
-    recalc_pending = false;
+    replace_sheets(std::move(fresh));
 
     // The workbook's one page setup was saved on the sheet that was active then, and the reader
     // reports every other sheet with zeros: take the first sheet whose record sets something, else
@@ -416,10 +398,10 @@ void CellGrid::reload_workbook() {
     if (!ask_yes_no(*this, spanish_text("Discard unsaved changes and reload", "Descartar los cambios sin guardar y recargar")))
         return;
     const std::string path = file_path;
-    if (open_xlsx(path)) {
+    if (open_by_extension(path)) {
         if (!save_as_next) set_status("File reloaded", "Archivo recargado");
     } else {
-        set_status("Could not reload", "No se pudo recargar");
+        set_status(std::string(spanish_text("Could not reload: ", "No se pudo recargar: ")) + open_error);
     }
     request_repaint();
 }

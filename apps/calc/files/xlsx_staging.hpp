@@ -63,6 +63,14 @@ void open_xlsx_on_cf_rule(const kstv_xlsx_cf_rule* rule, void* user);
 // The reader's style block as a CellStyle (Calibri and 11 points are the defaults).
 CellStyle style_from_xlsx(const kstv_xlsx_style& style);
 
+// The reason shown for a failed import: the reader's message, a package that is no zip spelled out.
+std::string xlsx_import_failure(const std::string& message, bool spanish);
+
+// Why an import that read only in part (`partial`, the reader's "partial import: ..." message)
+// gives no workbook: its workbook part did not read, or no sheet delivered a cell. "" when the
+// partly read workbook opens.
+std::string xlsx_unusable_import(const std::string& partial, const std::vector<ImportedSheet>& staging, bool spanish);
+
 // Writes a staged cell of `from`: numbers as their shortest exact text, formulas as formulas,
 // texts as texts.
 void store_imported_cell(kstv_sheet* sheet, const ImportedSheet& from, const ImportedCell& cell);
