@@ -10,6 +10,7 @@ if(NOT TARGET kstv_app_shell)
   set(kstv_app_shell_dir ${CMAKE_CURRENT_LIST_DIR}/app_shell)
   add_library(kstv_app_shell STATIC EXCLUDE_FROM_ALL
     ${kstv_app_shell_dir}/child_processes.cpp
+    ${kstv_app_shell_dir}/close_question.cpp
     ${kstv_app_shell_dir}/command_line.cpp
     ${kstv_app_shell_dir}/default_log.cpp
     ${kstv_app_shell_dir}/open_failure.cpp

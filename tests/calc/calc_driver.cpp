@@ -9,6 +9,8 @@
 //   mouse press|move|release|double X Y [shift]
 //   cmd ID                         a ribbon command
 //   tab N                          the ribbon shows tab N (painted with the next frame)
+//   close                          the window manager's close request; when the window closes the
+//                                  driver answers {"closed": true} and reads no further line
 //   wheel DX DY [ctrl]             a wheel turn of whole notches over the grid (DY < 0: toward the user),
 //                                  with Ctrl held when asked
 //   paint W H SCALE [--png FILE]   give the grid view a W x H frame at SCALE (the window adds the
@@ -385,6 +387,8 @@ int main(int argc, char** argv) {
                                        static_cast<int32_t>(g.view_y + g.view_h / 2), held == "ctrl" ? KMOD_LCTRL : 0);
                 } else if (op == "cmd") {
                     main.on_ribbon_command(rest.c_str());
+                } else if (op == "close") {
+                    kstv_ui_test_close(main.window);
                 } else if (op == "tab") {
                     kstv_ui_set_active_tab(main.window, std::atoi(rest.c_str()));
                 } else if (op == "paint") {
@@ -550,6 +554,11 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 kstv_ui_test_pump(20);
+                if (main.window == nullptr) {
+                    // The window closed: the lines after it have nothing to act on.
+                    emit({{"closed", true}});
+                    break;
+                }
             }
             kestova::calc::test::DialogPlayer::on_open() = nullptr;  // before the watchdog goes
         }

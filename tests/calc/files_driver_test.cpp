@@ -185,6 +185,26 @@ TEST(FilesDriver, ChooserTitlesFollowTheLanguage) {
     }
 }
 
+// The close request with an unsaved entry asks; Cancel keeps the window, Don't Save closes it.
+TEST(FilesDriver, ClosingWithChangesAsksFirst) {
+    kstv::test::TempDir dir;
+    const DriverAnswers unchanged = run_driver(dir, "close\ndump cells\n", "--lang en", lsan_env(), 60);
+    ASSERT_EQ(unchanged.exit_code, 0);
+    EXPECT_EQ(answers(unchanged, "closed").size(), 1u);
+    EXPECT_TRUE(answers(unchanged, "cells").empty());
+
+    const DriverAnswers run = run_driver(
+        dir, "char unsaved\nkey Return\nclose\ndump cells\ndialog \\d\\n\nclose\ndump cells\ndump dialogs\n",
+        "--lang en", lsan_env(), 60);
+    ASSERT_EQ(run.exit_code, 0);
+    const auto cells = answers(run, "cells");
+    ASSERT_EQ(cells.size(), 1u);  // after Cancel; nothing after the close
+    EXPECT_EQ(cells[0]["A1"]["input"], "unsaved");
+    EXPECT_EQ(answers(run, "closed").size(), 1u);
+    const auto dialogs = answers(run, "dialogs");
+    EXPECT_TRUE(dialogs.empty());
+}
+
 // A script that answers none of the dialogs it opens still ends: the CSV's formula question, the
 // question whether to keep the file CSV, the save choosers and the open chooser each get Escape,
 // which declines or cancels.

@@ -305,8 +305,13 @@ public:
     // the entry.
     void record_change(int32_t col, int32_t row, const std::string& before, const std::string& after);
     // Pushes a snapshot of the active sheet before a change (at most 64 kept); a sheet too large
-    // to snapshot drops the whole history. Empties the redo stack either way.
+    // to snapshot drops the whole history. Empties the redo stack either way, and counts the
+    // change (mark_changed).
     void record_undo();
+    // Unsaved changes: a change counted since the workbook was opened or last written to its own
+    // file, or an entry being typed that differs from its cell.
+    void mark_changed() { ++change_count; }
+    bool has_unsaved_changes() const;
     // Restores the newest snapshot, switching to the sheet it was taken from first; the state it
     // replaces goes to the redo stack. Redo is the mirror image.
     void undo();
@@ -829,6 +834,8 @@ public:
     std::string file_path;
     bool save_as_next = false;        // the workbook came from a partial import: ask before saving
     bool csv_format_chosen = false;   // a CSV workbook's saver chose to keep the file CSV
+    uint64_t change_count = 0;        // changes made to the workbook (mark_changed)
+    uint64_t saved_change_count = 0;  // change_count when the workbook's file last held it
     std::string open_error;           // why the last open failed, in the UI language
     bool save_loss_warned = false;    // the warning on what .xlsx does not keep was shown
     std::vector<std::shared_ptr<SaveOutcome>> saves_in_flight;

@@ -91,6 +91,7 @@ bool CellGrid::open_by_extension(const std::string& path) {
         save_loss_warned = false;
         csv_format_chosen = false;
     }
+    if (opened) saved_change_count = change_count;
     if (!opened && open_error.empty()) open_error = pick(kReadFailed, spanish);
     return opened;
 }

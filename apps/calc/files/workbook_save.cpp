@@ -210,6 +210,7 @@ void CellGrid::save_xlsx(bool save_as) {
     auto outcome = std::make_shared<SaveOutcome>();
     outcome->path = path;
     outcome->workbook = true;
+    outcome->changes = change_count;
     outcome->sidecar = build_sidecar(*this);
     outcome->window = window;
     if (!save_loss_warned) {
@@ -265,6 +266,7 @@ void CellGrid::save_csv(const std::string& target) {
     auto outcome = std::make_shared<SaveOutcome>();
     outcome->path = path;
     outcome->window = window;
+    outcome->changes = change_count;
     job->outcome = outcome;
     saves_in_flight.push_back(outcome);
     kstv_log_info("calc", ("saving sheet to " + path).c_str());
@@ -287,6 +289,8 @@ void CellGrid::finish_saves(bool wait) {
             continue;
         }
         std::string status = std::string(spanish_text("Saved: ", "Guardado: ")) + outcome->path;
+        // The workbook's own file holds what the workbook held when the save began.
+        if (outcome->workbook || outcome->path == file_path) saved_change_count = outcome->changes;
         if (outcome->workbook) {
             file_path = outcome->path;
             save_as_next = false;

@@ -81,6 +81,19 @@ bool MainWindow::create(const std::string& lang, bool demo, const std::string& r
     kstv_ui_set_context_callback(window, &context_cb, this);
     kstv_ui_set_command_callback(window, &command_cb, this);
     kstv_ui_set_drop_files_callback(window, &drop_cb, this);
+    close_guard.modified = [this] { return dirty; };
+    close_guard.save = [this] {
+        save_document();
+        finish_saves(true);  // a failed write marks the deck dirty again
+        return !dirty;
+    };
+    close_guard.close = [this] {
+        kstv_ui_window* closing = window;
+        window = nullptr;
+        kstv_ui_destroy_window(closing);
+    };
+    close_guard.spanish = [this] { return spanish; };
+    app::install_close_question(window, &close_guard);
 
     // The assistant's start-up variables, read once; their requests and descriptions use the UI
     // language like every other.
