@@ -45,6 +45,8 @@
 //                                  choosers alike), and so does a dialog its keys leave open for
 //                                  10 s, so a script never waits on a dialog.
 //   dump dialogs                   every dialog opened so far: window class and title, in order
+//   dump messages                  the data tools' message boxes and questions since the last such
+//                                  dump, in order: title and text of each
 //   dump assist                    the assistant panel: open, its text and the attached files
 //                                  (path, name, text size, image)
 //   wait assist                    pumps until the assistant's request has finished and its answer
@@ -73,6 +75,7 @@
 #include "kstv_ui_test.h"
 #include "support/script_input.hpp"
 #include "calc/dialog_player.hpp"
+#include "data_messages.hpp"
 #include "file_commands.hpp"
 #include "main_window.hpp"
 #include "text_helpers.hpp"
@@ -183,6 +186,16 @@ std::string dialog_keys(const std::string& text) {
         }
     }
     return out;
+}
+
+// The data tools' boxes and questions, kept for "dump messages".
+json& data_messages() {
+    static json seen = json::array();
+    return seen;
+}
+
+void keep_data_message(const char* title, const char* text) {
+    data_messages().push_back({{"title", title != nullptr ? title : ""}, {"text", text != nullptr ? text : ""}});
 }
 
 std::string clipboard_text() {
@@ -358,6 +371,7 @@ int main(int argc, char** argv) {
             kestova::calc::test::DialogPlayer::queue({});
             DialogWatchdog watchdog;
             kestova::calc::test::DialogPlayer::on_open() = [&watchdog](kstv_ui_window* d) { watchdog.opened(d); };
+            kestova::calc::data_message_watcher() = keep_data_message;
             std::ifstream file;
             if (!script_path.empty()) file.open(script_path);
             std::istream& in = script_path.empty() ? std::cin : file;
@@ -421,6 +435,10 @@ int main(int argc, char** argv) {
                     else if (rest == "objects") emit(dump_objects(g));
                     else if (rest == "assist") emit(dump_assist(g));
                     else if (rest == "dialogs") emit(dump_dialogs());
+                    else if (rest == "messages") {
+                        emit({{"messages", data_messages()}});
+                        data_messages() = json::array();
+                    }
                     else if (rest == "status")
                         emit({{"status", {{"text", g.status_text}, {"ticks", g.status_ticks}, {"last_command", g.last_command}}}});
                     else emit({{"error", "unknown dump: " + rest}});

@@ -27,7 +27,7 @@ std::string sample_text(std::size_t n) {
 
 bool has_temp_leftover(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().find(".kstv-tmp") != std::string::npos) return true;
+        if (entry.path().filename().string().rfind(".kstv-", 0) == 0) return true;
     return false;
 }
 
@@ -220,10 +220,10 @@ TEST(ZipWriter, TargetIsUntouchedUntilClose) {
 
     fs::create_directories(dir / "folder.xlsx/inside");
     EXPECT_EQ(kstv_zip_writer_create((dir / "folder.xlsx").c_str(), &writer, &e), KSTV_ERR_IO);
-    EXPECT_STREQ(e.message, "writer_open_file");
+    EXPECT_STREQ(e.message, "writer_open_file: a folder has that name");
     put_bytes(dir / "plain", "file");
     EXPECT_EQ(kstv_zip_writer_create((dir / "plain/x.zip").c_str(), &writer, &e), KSTV_ERR_IO);
-    EXPECT_STREQ(e.message, "writer_open_file");
+    EXPECT_STREQ(e.message, "writer_open_file: Not a directory");
 }
 
 // A save whose add was refused, or that is replaced, never damages or widens the previous file.
@@ -376,7 +376,7 @@ TEST(ZipWriter, PrivateTargetStaysPrivateWhileSaving) {
     for (const auto& entry : fs::directory_iterator(dir.path())) {
         if (entry.path() == target) continue;
         ++siblings;
-        EXPECT_EQ(entry.path().filename().string().rfind("private.xlsx.kstv-tmp", 0), 0u);
+        EXPECT_EQ(entry.path().filename().string().rfind(".kstv-", 0), 0u);
         struct stat st {};
         ASSERT_EQ(stat(entry.path().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -511,4 +511,17 @@ TEST(ZipWriter, StreamedEntriesOutOfTurn) {
         EXPECT_TRUE(file_bytes(target) == before);
         EXPECT_FALSE(has_temp_leftover(dir.path()));
     }
+}
+
+// A package can be saved under a name near the file system's limit: neither our temporary
+// sibling nor libzip's own one beside it grows with the target's name.
+TEST(ZipWriter, LongTargetNamesSave) {
+    TempDir dir;
+    const fs::path target = dir / (std::string(250, 'n') + ".xlsx");
+    write_archive(target.string(), {{"xl/workbook.xml", "<wb/>"}});
+    kstv_zip_reader* reader = nullptr;
+    ASSERT_EQ(kstv_zip_reader_open(target.c_str(), &reader, nullptr), KSTV_OK);
+    EXPECT_EQ(kstv_zip_reader_entry_size(reader, "xl/workbook.xml"), 5);
+    kstv_zip_reader_close(reader);
+    EXPECT_FALSE(has_temp_leftover(dir.path()));
 }
