@@ -15,10 +15,11 @@
 //                                  with Ctrl held when asked
 //   paint W H SCALE [--png FILE]   give the grid view a W x H frame at SCALE (the window adds the
 //                                  ribbon band above it), paint, optionally save the window as PNG
-//   dump cells|styles|view|status  (cells: input, display, the text the last frame drew for it
-//                                   (shown), engine kind, number and the format's kind, decimals
-//                                   and custom code of each used cell; styles: the
-//                                   cell entries and the row, column and sheet layers; view holds
+//   dump cells [full]|styles|view|status  (cells: input, display and engine kind of each used
+//                                   cell, with full also its number, the text the last frame drew
+//                                   for it (shown) and the format's kind, decimals and custom code;
+//                                   styles: the cell entries and the row, column and sheet
+//                                   layers; view holds
 //                                   the frame's numbers: visible columns and rows, the client
 //                                   rectangle, header bands, tab strip top and height; and zoom,
 //                                   split, full screen, the calculation mode, the repeat command
@@ -207,24 +208,26 @@ std::string clipboard_text() {
     return text;
 }
 
-json dump_cells(const CellGrid& g) {
+// Each used cell's input, display and kind; with `full` also its number, its format and the text
+// the last frame drew for it.
+json dump_cells(const CellGrid& g, bool full) {
     json cells = json::object();
     const kestova::calc::CellRect used = g.used_rect();
     for (int32_t r = 0; r <= used.last_row; ++r)
         for (int32_t c = 0; c <= used.last_col; ++c) {
             const int32_t kind = kstv_sheet_cell_kind(g.sheet, c, r);
             if (kind == 0) continue;
-            const auto fitted = g.fitted_texts.find(kestova::calc::cell_key(c, r));
             const std::string display = g.cell_display_text(c, r);
-            cells[ref_text(c, r)] = {{"input", g.cell_input(c, r)},
-                                     {"display", display},
-                                     {"shown", fitted != g.fitted_texts.end() ? fitted->second : display},
-                                     {"kind", kind},
-                                     {"number", kstv_sheet_cell_number(g.sheet, c, r)},
-                                     {"format",
-                                      {{"kind", g.cell_format_kind(c, r)},
-                                       {"decimals", g.cell_decimals(c, r)},
-                                       {"code", g.cell_custom_format(c, r)}}}};
+            json cell = {{"input", g.cell_input(c, r)}, {"display", display}, {"kind", kind}};
+            if (full) {
+                const auto fitted = g.fitted_texts.find(kestova::calc::cell_key(c, r));
+                cell["shown"] = fitted != g.fitted_texts.end() ? fitted->second : display;
+                cell["number"] = kstv_sheet_cell_number(g.sheet, c, r);
+                cell["format"] = {{"kind", g.cell_format_kind(c, r)},
+                                  {"decimals", g.cell_decimals(c, r)},
+                                  {"code", g.cell_custom_format(c, r)}};
+            }
+            cells[ref_text(c, r)] = cell;
         }
     return {{"cells", cells}};
 }
@@ -426,7 +429,7 @@ int main(int argc, char** argv) {
                     emit(out);
                     continue;
                 } else if (op == "dump") {
-                    if (rest == "cells") emit(dump_cells(g));
+                    if (rest == "cells" || rest == "cells full") emit(dump_cells(g, rest == "cells full"));
                     else if (rest == "styles") emit(dump_styles(g));
                     else if (rest == "view") emit(dump_view(main));
                     else if (rest == "edit") emit(dump_edit(g));

@@ -40,7 +40,7 @@ TEST(NumberDisplayDriver, WidthTimesValueGivesTheShownText) {
     std::string script;
     for (const auto& c : cases)
         script += std::string("width ") + c.col + " " + std::to_string(c.width) + "\nset " + c.col + "1 " + c.value + "\n";
-    script += "select A3\npaint 1200 500 1\ndump cells\n";
+    script += "select A3\npaint 1200 500 1\ndump cells full\n";
     kstv::test::TempDir dir;
     const DriverAnswers run = run_driver(dir, script, "--lang en", "", 60);
     ASSERT_EQ(run.exit_code, 0);

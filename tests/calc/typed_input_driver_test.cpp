@@ -33,7 +33,7 @@ TEST(TypedInputDriver, EachEntryKeepsWhatWasMeant) {
     std::string script;
     for (size_t i = 0; i < std::size(cases); ++i)
         script += "select A" + std::to_string(i + 1) + "\nchar " + cases[i].typed + "\nkey Return\n";
-    script += "select B1\nchar =SUM(A1:A5)\nkey Return\ndump cells\n";
+    script += "select B1\nchar =SUM(A1:A5)\nkey Return\ndump cells full\n";
     kstv::test::TempDir dir;
     const DriverAnswers run = run_driver(dir, script, "--lang en", "", 60);
     ASSERT_EQ(run.exit_code, 0);

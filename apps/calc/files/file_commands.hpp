@@ -16,8 +16,9 @@ struct FileCommands {
     void (*save_csv)(CellGrid& grid, const std::string& path) = nullptr;
     // Writes the workbook as .xlsx, asking for a path when save_as is set or none is known.
     void (*save_xlsx)(CellGrid& grid, bool save_as) = nullptr;
-    // Answers a file dialog in place of the toolkit (tests): kind 0 open .xlsx, 1 save .xlsx,
-    // 2 save CSV, 3 open CSV, 4 save HTML, 5 export PDF; "" is a cancel. Unset: the toolkit's dialogs.
+    // Answers a file dialog in place of the toolkit (tests): kind 0 open a workbook, 1 save .xlsx
+    // (or CSV), 2 save CSV, 3 import CSV, 4 save HTML, 5 export PDF; "" is a cancel. Unset: the
+    // toolkit's dialogs.
     std::string (*ask_path)(CellGrid& grid, int32_t kind, const std::string& suggested) = nullptr;
     // Answers a yes-or-no question in place of the toolkit (tests). Unset: a form with one check
     // box; without a window the answer is no.

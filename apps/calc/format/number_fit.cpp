@@ -57,9 +57,9 @@ std::string fit_general_number(double value, const std::string& text, float widt
             magnitude > 0 && magnitude < 1 ? -static_cast<int32_t>(std::floor(std::log10(magnitude))) - 1 : 0;
         const int32_t most = std::min(shown - 1, kSignificant - int_digits + leading_zeros);
         for (int32_t d = most; d >= 0; --d) {
-            const std::string fixed = drop_trailing_zeros(chars(value, std::chars_format::fixed, d));
-            if (value != 0 && all_zero_digits(fixed)) break;
-            if (measure(fixed) <= width) return fixed;
+            const std::string rounded = drop_trailing_zeros(chars(value, std::chars_format::fixed, d));
+            if (value != 0 && all_zero_digits(rounded)) break;
+            if (measure(rounded) <= width) return rounded;
         }
     }
     for (int32_t d = kSignificant - 1; d >= 0; --d) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "edit_routines.hpp"
 #include "sheet_state.hpp"
 #include "text_helpers.hpp"
 
@@ -12,15 +13,7 @@ namespace {
 constexpr int32_t kMaxDecimals = 30;
 constexpr char kEuro[] = "\xE2\x82\xAC";
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::string trimmed(const std::string& text) {
-    size_t b = 0, e = text.size();
-    while (b < e && is_blank(text[b])) ++b;
-    while (e > b && is_blank(text[e - 1])) --e;
-    return text.substr(b, e - b);
-}
+bool typed_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool same_letters(const std::string& text, const char* upper) {
     const size_t n = std::char_traits<char>::length(upper);
@@ -47,7 +40,7 @@ bool read_amount(const std::string& s, size_t& i, Amount& out) {
     bool any_digit = false;
     for (; i < s.size(); ++i) {
         const char c = s[i];
-        if (is_digit(c)) {
+        if (typed_digit(c)) {
             out.plain += c;
             ++group;
             any_digit = true;
@@ -63,7 +56,7 @@ bool read_amount(const std::string& s, size_t& i, Amount& out) {
     if (out.grouped && group != 3) return false;
     if (i < s.size() && s[i] == '.') {
         out.plain += '.';
-        for (++i; i < s.size() && is_digit(s[i]); ++i, ++out.decimals) {
+        for (++i; i < s.size() && typed_digit(s[i]); ++i, ++out.decimals) {
             out.plain += s[i];
             any_digit = true;
         }
@@ -74,7 +67,7 @@ bool read_amount(const std::string& s, size_t& i, Amount& out) {
         ++i;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) out.plain += s[i++];
         size_t digits = 0;
-        for (; i < s.size() && is_digit(s[i]); ++i, ++digits) out.plain += s[i];
+        for (; i < s.size() && typed_digit(s[i]); ++i, ++digits) out.plain += s[i];
         if (digits == 0) return false;
         out.exponent = true;
     }
@@ -87,7 +80,7 @@ std::string zeros(int32_t n) { return std::string(static_cast<size_t>(std::max(n
 
 TypedEntry read_typed_entry(const std::string& text) {
     TypedEntry entry;
-    std::string s = trimmed(text);
+    std::string s = trim_blanks(text);
     if (same_letters(s, "TRUE") || same_letters(s, "FALSE")) {
         entry.kind = TypedEntry::Kind::logical;
         entry.value = same_letters(s, "TRUE") ? 1 : 0;
