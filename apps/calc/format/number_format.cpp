@@ -132,7 +132,78 @@ bool has_date_letters(const std::string& code) {
     return false;
 }
 
+std::string format_section(double value, const std::string& code);
+
+// Where an unquoted exponent (E+, E-, e+ or e-) begins in the section; npos without one.
+size_t exponent_at(const std::string& code) {
+    bool quoted = false;
+    for (size_t i = 0; i + 1 < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '"') quoted = !quoted;
+        else if (!quoted && c == '\\') ++i;
+        else if (!quoted && (c == 'E' || c == 'e') && (code[i + 1] == '+' || code[i + 1] == '-')) return i;
+    }
+    return std::string::npos;
+}
+
+// The literal text of a code part: quoted texts and \x escapes as they stand.
+std::string literal_text(const std::string& code) {
+    std::string out;
+    bool quoted = false;
+    for (size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '"') quoted = !quoted;
+        else if (!quoted && c == '\\' && i + 1 < code.size()) out += code[++i];
+        else out += c;
+    }
+    return out;
+}
+
+// A section with an exponent, as 0.00E+00 or ##0.0E+0: the mantissa shown by the part before
+// the exponent, then E, the exponent's sign ("+" only for E+) and its digits, at least as many
+// as zeros follow the sign. With several integer placeholders the exponent is a multiple of
+// their count (engineering notation).
+std::string format_scientific(double value, const std::string& code, size_t at) {
+    const std::string mantissa_code = code.substr(0, at);
+    int32_t int_places = 0, frac_places = 0;
+    bool point = false, quoted = false;
+    for (size_t i = 0; i < mantissa_code.size(); ++i) {
+        const char c = mantissa_code[i];
+        if (c == '"') quoted = !quoted;
+        else if (quoted) continue;
+        else if (c == '\\') ++i;
+        else if (c == '[' && mantissa_code.find(']', i) != std::string::npos) i = mantissa_code.find(']', i);
+        else if (c == '.') point = true;
+        else if (c == '0' || c == '#' || c == '?') ++(point ? frac_places : int_places);
+    }
+    size_t tail = at + 2;
+    int32_t exp_digits = 0;
+    while (tail < code.size() && (code[tail] == '0' || code[tail] == '#' || code[tail] == '?')) ++tail, ++exp_digits;
+    const double v = std::fabs(value);
+    int32_t exponent = 0;
+    double mantissa = 0;
+    if (v > 0) {
+        const int32_t step = std::max(int_places, 1);
+        exponent = static_cast<int32_t>(std::floor(std::log10(v)));
+        exponent -= ((exponent % step) + step) % step;
+        mantissa = v / std::pow(10.0, exponent);
+        // Rounded to the shown places, a mantissa can reach the next power: 9.99 as 10.0.
+        const std::string shown = fixed(mantissa, frac_places);
+        double rounded = 0;
+        std::from_chars(shown.data(), shown.data() + shown.size(), rounded);
+        if (rounded >= std::pow(10.0, step)) {
+            exponent += step;
+            mantissa = v / std::pow(10.0, exponent);
+        }
+    }
+    std::string digits = std::to_string(exponent < 0 ? -static_cast<int64_t>(exponent) : exponent);
+    if (static_cast<int32_t>(digits.size()) < exp_digits) digits.insert(0, static_cast<size_t>(exp_digits) - digits.size(), '0');
+    const char* sign = exponent < 0 ? "-" : (code[at + 1] == '+' ? "+" : "");
+    return format_section(mantissa, mantissa_code) + code[at] + sign + digits + literal_text(code.substr(tail));
+}
+
 std::string format_section(double value, const std::string& code) {
+    if (const size_t at = exponent_at(code); at != std::string::npos) return format_scientific(value, code, at);
     // Count the placeholders before and after the point, and note grouping and percent.
     int32_t int_zeros = 0, frac_places = 0, frac_zeros = 0;
     bool point = false, grouping = false, percent = false, any_digit = false;
@@ -142,6 +213,14 @@ std::string format_section(double value, const std::string& code) {
         if (c == '"') { quoted = !quoted; continue; }
         if (quoted) continue;
         if (c == '\\') { ++i; continue; }
+        // Colours, conditions and currency tags ("[$€-407]") hold no placeholders.
+        if (c == '[') {
+            const size_t close = code.find(']', i);
+            if (close != std::string::npos) {
+                i = close;
+                continue;
+            }
+        }
         if (c == '0' || c == '#' || c == '?') {
             any_digit = true;
             if (point) {
@@ -208,79 +287,6 @@ std::string format_section(double value, const std::string& code) {
     return out;
 }
 
-// Where an unquoted exponent (E+, E-, e+ or e-) begins in the section; npos without one.
-size_t exponent_at(const std::string& code) {
-    bool quoted = false;
-    for (size_t i = 0; i + 1 < code.size(); ++i) {
-        const char c = code[i];
-        if (c == '"') quoted = !quoted;
-        else if (!quoted && c == '\\') ++i;
-        else if (!quoted && (c == 'E' || c == 'e') && (code[i + 1] == '+' || code[i + 1] == '-')) return i;
-    }
-    return std::string::npos;
-}
-
-// The literal text of a code part: quoted texts and \x escapes as they stand.
-std::string literal_text(const std::string& code) {
-    std::string out;
-    bool quoted = false;
-    for (size_t i = 0; i < code.size(); ++i) {
-        const char c = code[i];
-        if (c == '"') quoted = !quoted;
-        else if (!quoted && c == '\\' && i + 1 < code.size()) out += code[++i];
-        else out += c;
-    }
-    return out;
-}
-
-// A section with an exponent, as 0.00E+00 or ##0.0E+0: the mantissa shown by the part before
-// the exponent, then E, the exponent's sign ("+" only for E+) and its digits, at least as many
-// as zeros follow the sign. With several integer placeholders the exponent is a multiple of
-// their count (engineering notation).
-std::string format_scientific(double value, const std::string& code, size_t at) {
-    const std::string mantissa_code = code.substr(0, at);
-    int32_t int_places = 0, frac_places = 0;
-    bool point = false, quoted = false;
-    for (size_t i = 0; i < mantissa_code.size(); ++i) {
-        const char c = mantissa_code[i];
-        if (c == '"') quoted = !quoted;
-        else if (quoted) continue;
-        else if (c == '\\') ++i;
-        else if (c == '.') point = true;
-        else if (c == '0' || c == '#' || c == '?') ++(point ? frac_places : int_places);
-    }
-    size_t tail = at + 2;
-    int32_t exp_digits = 0;
-    while (tail < code.size() && (code[tail] == '0' || code[tail] == '#' || code[tail] == '?')) ++tail, ++exp_digits;
-    const double v = std::fabs(value);
-    int32_t exponent = 0;
-    double mantissa = 0;
-    if (v > 0) {
-        const int32_t step = std::max(int_places, 1);
-        exponent = static_cast<int32_t>(std::floor(std::log10(v)));
-        exponent -= ((exponent % step) + step) % step;
-        mantissa = v / std::pow(10.0, exponent);
-        // Rounded to the shown places, a mantissa can reach the next power: 9.99 as 10.0.
-        const std::string shown = fixed(mantissa, frac_places);
-        double rounded = 0;
-        std::from_chars(shown.data(), shown.data() + shown.size(), rounded);
-        if (rounded >= std::pow(10.0, step)) {
-            exponent += step;
-            mantissa = v / std::pow(10.0, exponent);
-        }
-    }
-    std::string digits = std::to_string(exponent < 0 ? -static_cast<int64_t>(exponent) : exponent);
-    if (static_cast<int32_t>(digits.size()) < exp_digits) digits.insert(0, static_cast<size_t>(exp_digits) - digits.size(), '0');
-    const char* sign = exponent < 0 ? "-" : (code[at + 1] == '+' ? "+" : "");
-    return format_section(mantissa, mantissa_code) + code[at] + sign + digits + literal_text(code.substr(tail));
-}
-
-// One section, with or without an exponent.
-std::string format_any_section(double value, const std::string& code) {
-    const size_t at = exponent_at(code);
-    return at == std::string::npos ? format_section(value, code) : format_scientific(value, code, at);
-}
-
 }  // namespace
 
 std::string format_custom(double value, const std::string& code) {
@@ -293,9 +299,9 @@ std::string format_custom(double value, const std::string& code) {
         return fixed(value, 2);
     }
     const std::vector<std::string> sections = split_sections(code);
-    if (value < 0 && sections.size() >= 2) return format_any_section(-value, sections[1]);
-    if (value == 0 && sections.size() >= 3) return format_any_section(0.0, sections[2]);
-    const std::string text = format_any_section(value, sections[0]);
+    if (value < 0 && sections.size() >= 2) return format_section(-value, sections[1]);
+    if (value == 0 && sections.size() >= 3) return format_section(0.0, sections[2]);
+    const std::string text = format_section(value, sections[0]);
     return (value < 0 && std::fabs(value) > 0) ? "-" + text : text;
 }
 

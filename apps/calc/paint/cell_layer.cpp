@@ -67,7 +67,9 @@ const MergeRange* CellGrid::merge_at(int32_t col, int32_t row) const {
 // Whether a numeric cell shows a number in the General format: a formula's text or logical
 // result is no number to fit.
 bool CellGrid::shows_general_number(int32_t col, int32_t row, const std::string& text) const {
-    if (!cell_custom_format(col, row).empty() || cell_format_kind(col, row) != 0) return false;
+    // The code "@" shows a number as the engine does, like General.
+    const std::string code = cell_custom_format(col, row);
+    if ((!code.empty() && code != "@") || cell_format_kind(col, row) != 0) return false;
     double shown = 0;
     if (!parse_number(text, &shown)) return false;
     const double value = kstv_sheet_cell_number(sheet, col, row);
@@ -76,7 +78,7 @@ bool CellGrid::shows_general_number(int32_t col, int32_t row, const std::string&
 
 void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
     const float s = f.s;
-    const float default_size = 11 * kPointsToPixels * f.z * s;
+    const float default_size = default_font_size() * kPointsToPixels * f.z * s;
     validation_buttons.clear();
     fitted_texts.clear();
     // Without a merge in view every cell draws both of its gridlines, and no cell paints over
@@ -177,7 +179,7 @@ void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
                 float size = default_size, ascent = 0, descent = 0, baseline = 0;
                 uint32_t color = 0xFF1A1A1A;
                 int32_t bits = 0;
-                const char* family = nullptr;
+                const char* family = default_font_family();
                 int32_t rotation = 0;
                 if (edit_here) {
                     kstv_canvas_font_metrics(canvas, size, &ascent, &descent);
@@ -212,7 +214,8 @@ void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
                 // rounded to fit, a formatted one shows as many "#" as fit.
                 const bool general = numeric && shows_general_number(c, r, text);
                 const bool number =
-                    general || (numeric && (cell_format_kind(c, r) != 0 || !cell_custom_format(c, r).empty()));
+                    general || (numeric && (cell_format_kind(c, r) != 0 || !cell_custom_format(c, r).empty()) &&
+                                cell_custom_format(c, r) != "@");
                 if (number && tw > W - 10 * s) {
                     if (general) {
                         text = fit_general_number(kstv_sheet_cell_number(sheet, c, r), text, W - 10 * s, measure);

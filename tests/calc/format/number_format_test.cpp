@@ -79,22 +79,32 @@ const CodeCase kCodeCases[] = {
     {7, "\\$0", "$7"},
     {kNaN, "0.00", "#NUM!"},
     {3.14159, "", "3.14"},
-    // Exponents: the mantissa by the placeholders before E, the sign shown for E+ or when
-    // negative, at least as many digits as zeros follow; several integer places step by their count.
-    {1500, "0.0E+00", "1.5E+03"},
-    {1500, "0E+00", "2E+03"},
-    {0.00012, "0.00E+00", "1.20E-04"},
-    {0.00012, "0.00E-00", "1.20E-04"},
-    {1500, "0.00E-0", "1.50E3"},
-    {-1500, "0.0E+00", "-1.5E+03"},
-    {0, "0.0E+00", "0.0E+00"},
-    {9.99, "0.0E+00", "1.0E+01"},  // the rounded mantissa reaches 10
-    {1e20, "0.00E+00", "1.00E+20"},
-    {1e-300, "0.0E+000", "1.0E-300"},
+    // Scientific: the mantissa's integer placeholders step the exponent, its zeros pad it.
+    {1234.5, "0.00E+00", "1.23E+03"},
+    {0.000123, "0.00E+00", "1.23E-04"},
+    {-1234.5, "0.00E+00", "-1.23E+03"},
+    {0, "0.00E+00", "0.00E+00"},
+    {99999, "0.00E+00", "1.00E+05"},
     {12345, "##0.0E+0", "12.3E+3"},
+    {1234.5, "0.0E-0", "1.2E3"},
+    // Times and dates with times, as codes read from workbooks write them.
+    {0.5, "h:mm", "12:00"},
+    {45000.75, "h:mm", "18:00"},
+    {45000, "dd.mm.yyyy", "15.03.2023"},
+    {45000.5, "yyyy-mm-dd hh:mm", "2023-03-15 12:00"},
+    {-1234.5, "#,##0.00;[Red]-#,##0.00", "-1,234.50"},
+    {45000.75, "#,##0.00 [$\xE2\x82\xAC-407]", "45,000.75 \xE2\x82\xAC"},  // the tag's digits are no places
+    // Exponents also: at least as many digits as zeros follow the sign, the rounded mantissa
+    // carrying into the next power, literals around the number and a quoted E+ as text.
+    {0.00012, "0.00E-00", "1.20E-04"},
+    {9.99, "0.0E+00", "1.0E+01"},
+    {1e-300, "0.0E+000", "1.0E-300"},
     {123456, "##0.0E+0", "123.5E+3"},
+    {1500, "0E+00", "2E+03"},
     {1500, "0.0e+00\" m\"", "1.5e+03 m"},
-    {1500, "\"E+\"0", "E+1500"},  // a quoted E+ is text
+    {1500, "\"x \"0.0E+00", "x 1.5E+03"},
+    {1500, "\"E+\"0", "E+1500"},
+    {1500, "[$\xE2\x82\xAC-407]0.0E+00", "\xE2\x82\xAC" "1.5E+03"},  // the tag's digits are no places
 };
 
 void expect_tables() {
