@@ -17,8 +17,8 @@ const std::vector<std::string> kEnv = {"LSAN_OPTIONS=detect_leaks=0"};
 TEST(CloseWindow, AnUnsavedWorkbookAsksFirst) {
     kstv::test::check_close_question({KSTV_CALC_PROGRAM, "Kestova Calc",
                                       [](const XSession& x, const std::string& window) {
-                                          x.type(window, "unsaved");
-                                          x.keys(window, "Return");
+                                          EXPECT_TRUE(x.type(window, "unsaved"));
+                                          EXPECT_TRUE(x.keys(window, "Return"));
                                       },
                                       kEnv});
 }
@@ -27,7 +27,7 @@ TEST(CloseWindow, AnUnsavedWorkbookAsksFirst) {
 #ifdef KSTV_WRITER_PROGRAM
 TEST(CloseWindow, AnUnsavedDocumentAsksFirst) {
     kstv::test::check_close_question({KSTV_WRITER_PROGRAM, "Kestova Writer",
-                                      [](const XSession& x, const std::string& window) { x.type(window, "unsaved"); },
+                                      [](const XSession& x, const std::string& window) { EXPECT_TRUE(x.type(window, "unsaved")); },
                                       kEnv});
 }
 #endif
@@ -41,7 +41,7 @@ TEST(CloseWindow, AnUnsavedDeckAsksFirst) {
                                           x.activate(window);
                                           std::this_thread::sleep_for(std::chrono::milliseconds(1500));
                                           x.xdotool("mousemove --window " + window + " 700 400 click 1");
-                                          x.type(window, "unsaved");
+                                          EXPECT_TRUE(x.type(window, "unsaved"));
                                       },
                                       kEnv});
 }

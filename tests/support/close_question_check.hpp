@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,17 @@ struct CloseCheck {
     std::function<void(const XSession&, const std::string& window)> change;  // changes the document
     std::vector<std::string> env;                           // more NAME=VALUE words
 };
+
+// Sends the window manager's close (Alt+F4) to `window` until `done` holds, a few times: a key
+// press can go missing while the window manager is starting or busy, and one more close request
+// before the program has answered the first changes nothing.
+inline bool request_close(const XSession& x, const std::string& window, const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        x.keys(window, "alt+F4");
+        if (wait_for(done, 6000)) return true;
+    }
+    return false;
+}
 
 inline void check_close_question(const CloseCheck& check) {
     XSession x;
@@ -38,29 +51,39 @@ inline void check_close_question(const CloseCheck& check) {
         ASSERT_TRUE(program.started());
         const std::string window = x.wait_window(check.title, 30000);
         ASSERT_FALSE(window.empty());
-        x.keys(window, "alt+F4");
-        EXPECT_TRUE(program.wait_exit(15000)) << x.windows();
+        EXPECT_TRUE(request_close(x, window, [&] { return program.exited(); })) << x.windows();
         EXPECT_EQ(program.code(), 0);
     }
     SCOPED_TRACE("changed");
-    XProgram program(x, check.program, env);
+    const std::string log = (home / "stderr.txt").string();
+    XProgram program(x, check.program, env, log);
+    // What the program said, for a failure message.
+    const auto said = [&] {
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return "the program's standard error:\n" + text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+    };
     ASSERT_TRUE(program.started());
     const std::string window = x.wait_window(check.title, 30000);
     ASSERT_FALSE(window.empty());
     check.change(x, window);
-    x.keys(window, "alt+F4");
-    std::string dialog = x.wait_window(question, 15000);
-    ASSERT_FALSE(dialog.empty()) << "the question appears\n" << x.windows();
-    x.keys(dialog, "Escape");  // Cancel
-    EXPECT_TRUE(wait_for([&] { return x.window_named(question).empty(); }, 10000));
+    const auto asked = [&] { return !x.window_named(question).empty() || program.exited(); };
+    ASSERT_TRUE(request_close(x, window, asked)) << x.windows();
+    std::string dialog = x.wait_window(question, 5000);
+    ASSERT_FALSE(dialog.empty()) << "the question appears (the program " << (program.exited() ? "ended" : "runs")
+                                 << ")\n" << x.windows() << said();
+    ASSERT_TRUE(x.keys(dialog, "Escape")) << x.windows();  // Cancel
+    EXPECT_TRUE(wait_for([&] { return x.xdotool("getwindowname " + dialog).empty(); }, 10000)) << "the question goes";
     EXPECT_FALSE(program.wait_exit(1500)) << "Cancel keeps the program (it ended with " << program.code() << ")\n"
                                           << x.windows();
     EXPECT_EQ(x.window_named(check.title), window);
 
-    x.keys(window, "alt+F4");
-    dialog = x.wait_window(question, 15000);
-    ASSERT_FALSE(dialog.empty()) << "the question appears again\n" << x.windows();
-    x.keys(dialog, "Down Return");  // Don't Save
+    ASSERT_TRUE(request_close(x, window, asked)) << x.windows();
+    dialog = x.wait_window(question, 5000);
+    ASSERT_FALSE(dialog.empty()) << "the question appears again (the program "
+                                 << (program.exited() ? "ended with " + std::to_string(program.code()) : "runs")
+                                 << ")\n" << x.windows() << said();
+    ASSERT_TRUE(x.keys(dialog, "Down Return")) << x.windows();  // Don't Save
     EXPECT_TRUE(program.wait_exit(15000)) << "Don't Save ends the program";
     EXPECT_EQ(program.code(), 0);
 }

@@ -31,7 +31,8 @@ inline bool wait_for(const std::function<bool()>& done, int ms) {
     return true;
 }
 
-inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int stdout_fd = -1) {
+inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int stdout_fd = -1,
+                   int stderr_fd = -1) {
     std::vector<char*> args, envp;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -42,7 +43,7 @@ inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::
     posix_spawn_file_actions_init(&actions);
     const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     posix_spawn_file_actions_adddup2(&actions, stdout_fd >= 0 ? stdout_fd : quiet, 1);
-    posix_spawn_file_actions_adddup2(&actions, quiet, 2);
+    posix_spawn_file_actions_adddup2(&actions, stderr_fd >= 0 ? stderr_fd : quiet, 2);
     pid_t pid = -1;
     if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -97,14 +98,17 @@ public:
         return id;
     }
     // Gives the window the keyboard (once the window manager has it) and sends it keys (xdotool
-    // key names) or text.
-    void keys(const std::string& window, const std::string& keys) const {
-        activate(window);
+    // key names) or text; false when the window could not be given the keyboard (the keys went
+    // nowhere).
+    bool keys(const std::string& window, const std::string& keys) const {
+        if (!activate(window)) return false;
         xdotool("key --delay 60 " + keys);
+        return true;
     }
-    void type(const std::string& window, const std::string& text) const {
-        activate(window);
+    bool type(const std::string& window, const std::string& text) const {
+        if (!activate(window)) return false;
         xdotool("type --delay 60 '" + text + "'");
+        return true;
     }
     // The window manager's active window and the X input focus both on `window`.
     bool activate(const std::string& window) const {
@@ -169,11 +173,15 @@ private:
 // A program on the session's display, killed at the end unless it exited.
 class XProgram {
 public:
-    XProgram(const XSession& x, const std::string& program, const std::vector<std::string>& env) {
+    // The program's standard error goes to `error_log` when one is named.
+    XProgram(const XSession& x, const std::string& program, const std::vector<std::string>& env,
+             const std::string& error_log = "") {
         std::vector<std::string> full = env;
         full.push_back("DISPLAY=" + x.display());
         full.push_back("SDL_VIDEODRIVER=x11");
-        pid_ = spawn({program}, full, -1);
+        const int log = error_log.empty() ? -1 : ::open(error_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        pid_ = spawn({program}, full, -1, log);
+        if (log >= 0) ::close(log);
     }
     ~XProgram() {
         if (pid_ > 0 && !exited()) {
