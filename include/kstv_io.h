@@ -93,6 +93,14 @@ KSTV_API kstv_result kstv_io_csv_read_streaming(const char* path, char delimiter
                                                 kstv_csv_row_fn on_row, void* user, uint64_t* out_rows,
                                                 kstv_error* error);
 
+/* Flags of kstv_io_csv_read_streaming_v2. */
+#define KSTV_CSV_SKIP_BOM 1u /* a UTF-8 byte-order mark at the start of the file is no part of the first field */
+
+/* kstv_io_csv_read_streaming with `flags`; the older call reads with none. */
+KSTV_API kstv_result kstv_io_csv_read_streaming_v2(const char* path, char delimiter, int32_t read_buffer_kb,
+                                                   uint32_t flags, kstv_csv_row_fn on_row, void* user,
+                                                   uint64_t* out_rows, kstv_error* error);
+
 /* ---- Zip archives ----------------------------------------------------------------------------
  * Handles are opaque values checked on every call; a value is never handed out twice in the
  * process, so a closed handle stays unknown. Entry names are exact, case-sensitive keys and are

@@ -1,5 +1,6 @@
 // The streaming CSV reader: the input as a file, read with the first byte's delimiter and a
-// buffer of 64 KiB, every field of every row touched; a stop asked for at row 1000 must stop.
+// buffer of 64 KiB, every field of every row touched; a stop asked for at row 1000 must stop. A
+// second read skips a leading byte-order mark: without one it must read the same.
 #include <cstring>
 
 #include "fuzz_support.hpp"
@@ -42,5 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (rc == KSTV_OK && rows != count.rows) KSTV_FUZZ_FAIL("unexpected result");
     if (count.rows > 1000) KSTV_FUZZ_FAIL("unexpected result");
     if (rc != KSTV_OK && err.message[0] == '\0') KSTV_FUZZ_FAIL("a failure always says why");
+    Count skipped;
+    uint64_t skipped_rows = 0;
+    kstv_error skipped_err{};
+    const kstv_result skipped_rc = kstv_io_csv_read_streaming_v2(path.c_str(), delimiter, 64, KSTV_CSV_SKIP_BOM, on_row,
+                                                                 &skipped, &skipped_rows, &skipped_err);
+    const bool marked = size >= 4 && std::memcmp(data + 1, "\xEF\xBB\xBF", 3) == 0;
+    if (!marked && (skipped_rc != rc || skipped.rows != count.rows || skipped.bytes != count.bytes))
+        KSTV_FUZZ_FAIL("skipping a mark that is not there changes nothing");
     return 0;
 }

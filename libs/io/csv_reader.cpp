@@ -97,7 +97,8 @@ struct RowEnd {
 
 class CsvStream {
 public:
-    CsvStream(int fd, std::size_t capacity, char delimiter) : fd_(fd), capacity_(capacity), delimiter_(delimiter) {}
+    CsvStream(int fd, std::size_t capacity, char delimiter, bool skip_bom)
+        : fd_(fd), capacity_(capacity), delimiter_(delimiter), skip_bom_(skip_bom) {}
     ~CsvStream() { std::free(buffer_); }
     CsvStream(const CsvStream&) = delete;
     CsvStream& operator=(const CsvStream&) = delete;
@@ -118,6 +119,7 @@ private:
     int fd_;
     std::size_t capacity_;
     char delimiter_;
+    bool skip_bom_;
     // capacity_ + 64 bytes: a field ending the file still gets its zero byte, and the last block
     // of masks can always be loaded whole.
     char* buffer_ = nullptr;
@@ -257,6 +259,8 @@ Outcome CsvStream::run(kstv_csv_row_fn on_row, void* user, uint64_t& rows) {
     if (!fill()) return read_error;
 
     std::size_t pos = 0;
+    // The mark is at most 3 bytes, and the first fill holds at least 64 KiB or the whole file.
+    if (skip_bom_ && length_ >= 3 && std::memcmp(buffer_, "\xEF\xBB\xBF", 3) == 0) pos = 3;
     bool after_cr = false;
     for (;;) {
         if (pos == length_) {
@@ -313,8 +317,8 @@ std::size_t csv_buffer_size(int32_t read_buffer_kb) {
     return static_cast<std::size_t>(read_buffer_kb) * kKiB;
 }
 
-Outcome csv_read_streaming(const char* path, char delimiter, int32_t read_buffer_kb, kstv_csv_row_fn on_row,
-                           void* user, uint64_t& rows) {
+Outcome csv_read_streaming(const char* path, char delimiter, int32_t read_buffer_kb, bool skip_bom,
+                           kstv_csv_row_fn on_row, void* user, uint64_t& rows) {
     rows = 0;
     if (path == nullptr || on_row == nullptr) return Outcome::failure(KSTV_ERR_INVALID_ARG, "null path or callback");
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
@@ -328,7 +332,7 @@ Outcome csv_read_streaming(const char* path, char delimiter, int32_t read_buffer
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    CsvStream stream(fd, csv_buffer_size(read_buffer_kb), delimiter);
+    CsvStream stream(fd, csv_buffer_size(read_buffer_kb), delimiter, skip_bom);
     return stream.run(on_row, user, rows);
 }
 

@@ -53,16 +53,23 @@ KSTV_API kstv_result kstv_io_write_atomic(const char* path, const void* data, si
                    [&] { return report(io::write_atomic(path, data, length), error, OnSuccess::write_record); });
 }
 
-KSTV_API kstv_result kstv_io_csv_read_streaming(const char* path, char delimiter, int32_t read_buffer_kb,
-                                                kstv_csv_row_fn on_row, void* user, uint64_t* out_rows,
-                                                kstv_error* error) {
+KSTV_API kstv_result kstv_io_csv_read_streaming_v2(const char* path, char delimiter, int32_t read_buffer_kb,
+                                                   uint32_t flags, kstv_csv_row_fn on_row, void* user,
+                                                   uint64_t* out_rows, kstv_error* error) {
     uint64_t rows = 0;
+    const bool skip_bom = (flags & KSTV_CSV_SKIP_BOM) != 0;
     const kstv_result result = guarded(error, [&] {
-        return report(io::csv_read_streaming(path, delimiter, read_buffer_kb, on_row, user, rows), error,
+        return report(io::csv_read_streaming(path, delimiter, read_buffer_kb, skip_bom, on_row, user, rows), error,
                       OnSuccess::write_record);
     });
     if (out_rows != nullptr) *out_rows = rows;
     return result;
+}
+
+KSTV_API kstv_result kstv_io_csv_read_streaming(const char* path, char delimiter, int32_t read_buffer_kb,
+                                                kstv_csv_row_fn on_row, void* user, uint64_t* out_rows,
+                                                kstv_error* error) {
+    return kstv_io_csv_read_streaming_v2(path, delimiter, read_buffer_kb, 0, on_row, user, out_rows, error);
 }
 
 KSTV_API kstv_result kstv_zip_reader_open(const char* path, kstv_zip_reader** out, kstv_error* error) {

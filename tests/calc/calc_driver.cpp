@@ -9,15 +9,21 @@
 //   mouse press|move|release|double X Y [shift]
 //   cmd ID                         a ribbon command
 //   tab N                          the ribbon shows tab N (painted with the next frame)
+//   close                          the window manager's close request; when the window closes the
+//                                  driver answers {"closed": true} and reads no further line
 //   wheel DX DY [ctrl]             a wheel turn of whole notches over the grid (DY < 0: toward the user),
 //                                  with Ctrl held when asked
 //   paint W H SCALE [--png FILE]   give the grid view a W x H frame at SCALE (the window adds the
 //                                  ribbon band above it), paint, optionally save the window as PNG
-//   dump cells|styles|view|status  (styles: the cell entries and the row, column and sheet layers;
-//                                   view holds the frame's numbers: visible columns and rows, the
-//                                   client rectangle, header bands, tab strip top and height; and
-//                                   zoom, split, full screen, the calculation mode, the repeat
-//                                   command and the macro recorder's steps)
+//   dump cells [full]|styles|view|status  (cells: input, display and engine kind of each used
+//                                   cell, with full also its number, the text the last frame drew
+//                                   for it (shown) and the format's kind, decimals and custom code;
+//                                   styles: the cell entries and the row, column and sheet
+//                                   layers; view holds
+//                                   the frame's numbers: visible columns and rows, the client
+//                                   rectangle, header bands, tab strip top and height; and zoom,
+//                                   split, full screen, the calculation mode, the repeat command
+//                                   and the macro recorder's steps)
 //   fill REF ARGB                  a fill colour (hex) in the cell's style
 //   style ATTRIBUTE [VALUE]        one style attribute on the selection (VALUE decimal or 0x hex)
 //   set REF TEXT, width COL PIXELS, hide rows|cols FIRST LAST, freeze COLS ROWS, scroll COL ROW
@@ -32,9 +38,14 @@
 //                                  (x, y, width, height) and title; the selected index
 //   dump objects                   the drawing objects of the active sheet: anchor (A1), offset,
 //                                  size, picture size, URI text, frame and group; the selected index
-//   answer TEXT                    the next dialog gets TEXT (same escapes) typed, then Return
+//   answer TEXT                    the next unanswered dialog gets TEXT (same escapes) typed, then Return
 //   dialog KEYS                    the next unanswered dialog gets KEYS: text with \t Tab, \s Space,
 //                                  \d Down, \u Up, \n Return, \e Escape, \a Ctrl+A (one a line, in order)
+//                                  Answer and dialog lines are taken in their order; a dialog left
+//                                  without one gets Escape (message boxes, questions and file
+//                                  choosers alike), and so does a dialog its keys leave open for
+//                                  10 s, so a script never waits on a dialog.
+//   dump dialogs                   every dialog opened so far: window class and title, in order
 //   dump messages                  the data tools' message boxes and questions since the last such
 //                                  dump, in order: title and text of each
 //   dump assist                    the assistant panel: open, its text and the attached files
@@ -48,7 +59,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <thread>
+#include <vector>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -72,6 +87,54 @@ using kestova::calc::MainWindow;
 using nlohmann::json;
 
 namespace {
+
+// Escapes the dialogs that stay open long after their keys were played (a chooser that refused
+// the path it was given): every dialog still open 10 s after it opened, or after its last
+// Escape, gets another, up to three. A dialog that closed meanwhile drops the key.
+class DialogWatchdog {
+public:
+    DialogWatchdog() : thread_([this] { run(); }) {}
+    ~DialogWatchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    void opened(kstv_ui_window* dialog) {
+        std::lock_guard lock(mutex_);
+        watched_.push_back({dialog, Clock::now(), 0});
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds kPatience{10};
+    struct Watched {
+        kstv_ui_window* dialog;
+        Clock::time_point since;
+        int escapes;
+    };
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_; })) {
+            const Clock::time_point now = Clock::now();
+            for (Watched& w : watched_) {
+                if (w.escapes >= 3 || now - w.since < kPatience) continue;
+                kstv_ui_test_key(w.dialog, 27, 1, 0, 0);
+                kstv_ui_test_key(w.dialog, 27, 0, 0, 0);
+                w.since = now;
+                ++w.escapes;
+            }
+            std::erase_if(watched_, [](const Watched& w) { return w.escapes >= 3; });
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Watched> watched_;
+    bool stop_ = false;
+    std::thread thread_;
+};
 
 void emit(const json& j) {
     std::cout << j.dump() << "\n";
@@ -126,11 +189,6 @@ std::string dialog_keys(const std::string& text) {
     return out;
 }
 
-std::string& pending_answer() {
-    static std::string text;
-    return text;
-}
-
 // The data tools' boxes and questions, kept for "dump messages".
 json& data_messages() {
     static json seen = json::array();
@@ -150,14 +208,26 @@ std::string clipboard_text() {
     return text;
 }
 
-json dump_cells(const CellGrid& g) {
+// Each used cell's input, display and kind; with `full` also its number, its format and the text
+// the last frame drew for it.
+json dump_cells(const CellGrid& g, bool full) {
     json cells = json::object();
     const kestova::calc::CellRect used = g.used_rect();
     for (int32_t r = 0; r <= used.last_row; ++r)
         for (int32_t c = 0; c <= used.last_col; ++c) {
             const int32_t kind = kstv_sheet_cell_kind(g.sheet, c, r);
             if (kind == 0) continue;
-            cells[ref_text(c, r)] = {{"input", g.cell_input(c, r)}, {"display", g.cell_display_text(c, r)}, {"kind", kind}};
+            const std::string display = g.cell_display_text(c, r);
+            json cell = {{"input", g.cell_input(c, r)}, {"display", display}, {"kind", kind}};
+            if (full) {
+                const auto fitted = g.fitted_texts.find(kestova::calc::cell_key(c, r));
+                cell["shown"] = fitted != g.fitted_texts.end() ? fitted->second : display;
+                cell["number"] = kstv_sheet_cell_number(g.sheet, c, r);
+                cell["format"] = {{"kind", g.cell_format_kind(c, r)},
+                                  {"decimals", g.cell_decimals(c, r)},
+                                  {"code", g.cell_custom_format(c, r)}};
+            }
+            cells[ref_text(c, r)] = cell;
         }
     return {{"cells", cells}};
 }
@@ -204,6 +274,7 @@ json dump_view(const MainWindow& w) {
               {"frame", {g.view_x, g.view_y, g.view_w, g.view_h}},
               {"scale", g.scale},
               {"header_bands", g.header_bands},
+              {"row_header_width", g.row_header_width},
               {"tab_strip", {g.tab_strip_y, g.tab_strip_h}},
               {"tab_rects", g.tab_rects},
               {"status_summary", g.status_summary()},
@@ -245,6 +316,13 @@ json dump_assist(const CellGrid& g) {
     for (const auto& a : g.attachments)
         files.push_back({{"path", a.path}, {"name", a.name}, {"text_bytes", a.text.size()}, {"image", a.is_image}});
     return {{"assist", {{"open", g.assist_panel_visible}, {"text", g.assist_text}, {"attachments", files}}}};
+}
+
+json dump_dialogs() {
+    json list = json::array();
+    for (const auto& d : kestova::calc::test::DialogPlayer::seen())
+        list.push_back({{"class", d.window_class}, {"title", d.title}});
+    return {{"dialogs", list}};
 }
 
 json dump_charts(const CellGrid& g) {
@@ -292,6 +370,10 @@ int main(int argc, char** argv) {
             code = 3;
         } else {
             kstv_ui_test_pump(20);
+            // Every dialog is answered: by the script's lines, else with Escape.
+            kestova::calc::test::DialogPlayer::queue({});
+            DialogWatchdog watchdog;
+            kestova::calc::test::DialogPlayer::on_open() = [&watchdog](kstv_ui_window* d) { watchdog.opened(d); };
             kestova::calc::data_message_watcher() = keep_data_message;
             std::ifstream file;
             if (!script_path.empty()) file.open(script_path);
@@ -322,6 +404,8 @@ int main(int argc, char** argv) {
                                        static_cast<int32_t>(g.view_y + g.view_h / 2), held == "ctrl" ? KMOD_LCTRL : 0);
                 } else if (op == "cmd") {
                     main.on_ribbon_command(rest.c_str());
+                } else if (op == "close") {
+                    kstv_ui_test_close(main.window);
                 } else if (op == "tab") {
                     kstv_ui_set_active_tab(main.window, std::atoi(rest.c_str()));
                 } else if (op == "paint") {
@@ -345,7 +429,7 @@ int main(int argc, char** argv) {
                     emit(out);
                     continue;
                 } else if (op == "dump") {
-                    if (rest == "cells") emit(dump_cells(g));
+                    if (rest == "cells" || rest == "cells full") emit(dump_cells(g, rest == "cells full"));
                     else if (rest == "styles") emit(dump_styles(g));
                     else if (rest == "view") emit(dump_view(main));
                     else if (rest == "edit") emit(dump_edit(g));
@@ -353,6 +437,7 @@ int main(int argc, char** argv) {
                     else if (rest == "charts") emit(dump_charts(g));
                     else if (rest == "objects") emit(dump_objects(g));
                     else if (rest == "assist") emit(dump_assist(g));
+                    else if (rest == "dialogs") emit(dump_dialogs());
                     else if (rest == "messages") {
                         emit({{"messages", data_messages()}});
                         data_messages() = json::array();
@@ -476,14 +561,7 @@ int main(int argc, char** argv) {
                     const std::string text = unescape(rest);
                     kstv_ui_clipboard_set_text(text.data(), static_cast<int32_t>(text.size()));
                 } else if (op == "answer") {
-                    pending_answer() = unescape(rest);
-                    kstv_ui_test_on_next_dialog(
-                        [](kstv_ui_window* dialog, const char*, const char*, void*) {
-                            kstv_ui_test_text(dialog, pending_answer().c_str(), 0);
-                            kstv_ui_test_key(dialog, 13, 1, 0, 0);
-                            kstv_ui_test_key(dialog, 13, 0, 0, 0);
-                        },
-                        nullptr);
+                    kestova::calc::test::DialogPlayer::add(kestova::calc::test::DialogPlayer::typed(unescape(rest)));
                 } else if (op == "dialog") {
                     kestova::calc::test::DialogPlayer::add(dialog_keys(rest));
                 } else if (op == "protect" || op == "track") {
@@ -497,7 +575,13 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 kstv_ui_test_pump(20);
+                if (main.window == nullptr) {
+                    // The window closed: the lines after it have nothing to act on.
+                    emit({{"closed", true}});
+                    break;
+                }
             }
+            kestova::calc::test::DialogPlayer::on_open() = nullptr;  // before the watchdog goes
         }
         kstv_ui_shutdown();
     }

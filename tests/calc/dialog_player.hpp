@@ -15,6 +15,7 @@
 //   "\x0e" the keys after it go to the window with the focus when they are handled (a popup menu
 //          that opens after the dialog closed)
 //   "\x0f" runs hook()
+// A script made by typed() is typed as it stands, control characters included, then Return.
 #pragma once
 
 #include <algorithm>
@@ -45,6 +46,9 @@ public:
         state().pending.push_back(std::move(script));
         kstv_ui_test_on_next_dialog(&play, nullptr);
     }
+    // Arms the seam with the queue as it stands: the next dialog plays the first script left, or
+    // gets Escape when none is.
+    static void arm() { kstv_ui_test_on_next_dialog(&play, nullptr); }
     // Drops the scripts left and the hook; a later dialog is not answered.
     static void disarm() {
         state().pending.clear();
@@ -59,17 +63,24 @@ public:
     static size_t left() { return state().pending.size(); }
     // What "\x0f" runs.
     static std::function<void()>& hook() { return state().hook; }
+    // Called with each dialog as it opens, before its script plays.
+    static std::function<void(kstv_ui_window*)>& on_open() { return state().on_open; }
+
+    // The script that types `text` as text, whatever it holds, then presses Return.
+    static std::string typed(const std::string& text) { return kTyped + text; }
 
     static std::string down(int32_t n) { return std::string(static_cast<size_t>(std::max(n, 0)), '\x02'); }
     // The list row `n` (from 0) chosen with Return.
     static std::string row(int32_t n) { return down(n) + "\n"; }
 
 private:
+    static constexpr char kTyped = '\x10';
     struct State {
         std::deque<std::string> pending;
         std::vector<SeenDialog> seen;
         std::vector<std::string> titles;
         std::function<void()> hook;
+        std::function<void(kstv_ui_window*)> on_open;
     };
     static State& state() {
         static State s;
@@ -83,6 +94,7 @@ private:
     static void play(kstv_ui_window* dialog, const char* window_class, const char* title, void*) {
         State& s = state();
         s.seen.push_back({window_class != nullptr ? window_class : "", title != nullptr ? title : ""});
+        if (s.on_open) s.on_open(dialog);
         s.titles.push_back(s.seen.back().title);
         std::string script = "\x1b";
         if (!s.pending.empty()) {
@@ -100,6 +112,11 @@ private:
             {'\x1b', 27, 0},        {'\x7f', 127, 0},       {'\x02', 0x40000051, 0}, {'\x03', 0x40000052, 0},
             {'\x04', 0x4000004F, 0}, {'\x05', 0x40000050, 0}, {'\x06', 'a', 0x40},     {'\x07', 13, 0x40},
         };  // SDL key codes; 0x40 is KMOD_LCTRL
+        if (!script.empty() && script[0] == kTyped) {
+            type(dialog, script.substr(1));
+            press(dialog, 13);
+            return;
+        }
         kstv_ui_window* target = dialog;
         std::string run;
         for (const char ch : script) {

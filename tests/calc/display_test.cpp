@@ -4,6 +4,7 @@
 
 #include "calc_support.hpp"
 #include "function_catalog.hpp"
+#include "number_fit.hpp"
 #include "number_format.hpp"
 
 namespace kestova::calc::test {
@@ -34,6 +35,39 @@ TEST(FormatCustom, Codes) {
         {std::nan(""), "0.0", "#NUM!"},
     };
     for (const auto& c : cases) EXPECT_EQ(format_custom(c.v, c.code), c.text) << c.code;
+}
+
+// Widths in characters: every character measures 1.
+TEST(FitGeneralNumber, FewerDecimalsThenScientificElseHashes) {
+    const TextWidth chars = [](const std::string& t) { return static_cast<float>(t.size()); };
+    const struct {
+        double value;
+        const char* text;  // the General text
+        float width;
+        const char* shown;
+    } cases[] = {
+        {534.714285714, "534.714285714", 13, "534.714285714"},
+        {534.714285714, "534.714285714", 8, "534.7143"},
+        {534.714285714, "534.714285714", 3, "535"},
+        {534.714285714, "534.714285714", 2, "###"},
+        {1234567.891, "1234567.891", 7, "1234568"},
+        {1234567.891, "1234567.891", 6, "1E+06"},
+        {1234567.891, "1234567.891", 7.5f, "1234568"},
+        {123456789012345678.0, "1.23456789012346e+17", 8, "1.23E+17"},
+        {1e20, "1e+20", 5, "1e+20"},
+        {1e20, "1e+20", 4, "###"},
+        {0.000012345, "1.2345e-05", 8, "1.23E-05"},
+        {99.99, "99.99", 3, "100"},
+        {1.2, "1.2", 2, "1"},  // trailing decimals dropped with the point
+        {-0.0001234, "-0.0001234", 7, "-0.0001"},
+        {-0.00001234, "-0.00001234", 6, "-1E-05"},
+        {-0.00001234, "-0.00001234", 3, "###"},  // never a rounded "-0"
+        {0.5, "0.5", 1, "###"},  // not "1", nor "0"
+        {42, "42", 0, "###"},
+        {std::nan(""), "#NUM!", 1, "#NUM!"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fit_general_number(c.value, c.text, c.width, chars), c.shown) << c.text << " in " << c.width;
 }
 
 using Display = GridTest;

@@ -158,28 +158,27 @@ TEST(AutoCorrect, Replacements) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"teh cat", "The cat"},
+        {"teh cat", "the cat"},
         {"=teh", "=teh"},
         // Words are matched whole: "adn" inside "madness" stays.
-        {"madness", "Madness"},
-        {"sheer madness", "Sheer madness"},
-        {"x adn y", "X and y"},
-        {"teh2", "Teh2"},
-        {"2teh", "2Teh"},
-        {"recieve", "Receive"},
+        {"madness", "madness"},
+        {"x adn y", "x and y"},
+        {"teh2", "teh2"},
+        {"2teh", "2teh"},
+        {"recieve", "receive"},
         // Punctuation entries replace anywhere.
-        {"wait...", "Wait\xE2\x80\xA6"},
-        {"a-->b", "A\xE2\x86\x92" "b"},
-        {"x(c)y", "X\xC2\xA9y"},
+        {"wait...", "wait\xE2\x80\xA6"},
+        {"a-->b", "a\xE2\x86\x92" "b"},
+        {"x(c)y", "x\xC2\xA9y"},
         {"(tm)", "\xE2\x84\xA2"},
-        // Two initial capitals and the first letter.
-        {"THe end", "The end"},
-        {"THE", "THE"},
-        {"TH", "TH"},
-        {"a THis", "A This"},
-        {"3 apples", "3 Apples"},
-        {"\xC3\xA9lan", "\xC3\xA9lan"},
-        {"Ok", "Ok"},
+        // Letter case stays as typed: addresses, codes and units keep their capitals.
+        {"john@example.com", "john@example.com"},
+        {"pear", "pear"},
+        {"id abc-123", "id abc-123"},
+        {"IDs", "IDs"},
+        {"5 MHz", "5 MHz"},
+        {"THe end", "THe end"},
+        {"3 apples", "3 apples"},
         {"", ""},
     };
     for (const auto& c : cases) {
@@ -193,7 +192,7 @@ TEST(AutoCorrect, Replacements) {
     for (int i = 0; i < 100000; ++i) flood += "teh...";
     EXPECT_TRUE(grid.apply_autocorrect(flood));
     EXPECT_EQ(flood.size(), 100000u * 6);  // "the" and the three-byte ellipsis
-    EXPECT_EQ(flood.compare(0, 9, "The\xE2\x80\xA6the"), 0);
+    EXPECT_EQ(flood.compare(0, 9, "the\xE2\x80\xA6the"), 0);
 
     grid.autocorrect_enabled = false;
     std::string text = "teh cat";
@@ -203,7 +202,7 @@ TEST(AutoCorrect, Replacements) {
 
 TEST_F(Editing, CommitAppliesAutoCorrect) {
     type("A1", "teh cat");
-    EXPECT_EQ(input("A1"), "The cat");
+    EXPECT_EQ(input("A1"), "the cat");
     type("A2", "=teh");
     EXPECT_EQ(input("A2"), "=teh");
     grid.autocorrect_list.clear();

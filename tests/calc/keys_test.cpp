@@ -64,7 +64,7 @@ TEST_F(Keys, TypingReplacesAndBackspaceRemovesWholeCharacters) {
     EXPECT_TRUE(grid.edit_text.empty());
     grid.on_char('n');
     grid.on_key(13, false, false);
-    EXPECT_EQ(grid.cell_input(0, 0), "N");  // typing replaced the old content (AutoCorrect raises the first letter)
+    EXPECT_EQ(grid.cell_input(0, 0), "n");  // typing replaced the old content
     EXPECT_EQ(at(), "A2");
 }
 
@@ -161,12 +161,12 @@ TEST_F(Keys, EscapeCancelsThePainter) {
 // Records what the file subsystem was asked to do.
 struct SaveLog {
     static inline std::vector<std::string> calls;
-    static inline std::string answer;
+    static inline int32_t choice = -1;
     static void csv(CellGrid&, const std::string& path) { calls.push_back("csv " + path); }
     static void xlsx(CellGrid&, bool save_as) { calls.push_back(save_as ? "xlsx as" : "xlsx"); }
-    static std::string ask(CellGrid&, const std::string& suggested) {
-        calls.push_back("ask " + suggested);
-        return answer;
+    static int32_t ask(CellGrid&, const std::string&, const std::vector<std::string>& choices) {
+        calls.push_back("ask " + std::to_string(choices.size()));
+        return choice;
     }
 };
 
@@ -175,61 +175,62 @@ protected:
     void SetUp() override {
         GridTest::SetUp();
         saved = file_commands();
-        file_commands() = FileCommands{&SaveLog::csv, &SaveLog::xlsx, &SaveLog::ask};
+        file_commands() = FileCommands{};
+        file_commands().save_csv = &SaveLog::csv;
+        file_commands().save_xlsx = &SaveLog::xlsx;
+        file_commands().ask_choice = &SaveLog::ask;
         SaveLog::calls.clear();
-        SaveLog::answer.clear();
+        SaveLog::choice = -1;
     }
     void TearDown() override { file_commands() = saved; }
     FileCommands saved;
 };
 
-TEST_F(SaveRouting, CtrlSSavesInTheWorkbooksOwnFormat) {
+// Ctrl+S and Save write the workbook in its own format; Ctrl+Shift+S is Save XLSX.
+TEST_F(SaveRouting, CtrlSAndSaveKeepTheWorkbooksOwnFormat) {
     const struct {
         const char* path;
         bool shift;
-        const char* call;
-    } cases[] = {
-        {"", false, "csv "},
-        {"/d/data.csv", false, "csv /d/data.csv"},
-        {"/d/DATA.CSV", false, "csv /d/DATA.CSV"},
-        {"/d/book.xlsx", false, "xlsx"},
-        {"/d/BOOK.XLSX", false, "xlsx"},
-        {"/d/notes.tsv", false, "xlsx as"},
-        {"/d/data.csv", true, "xlsx"},
-        {"/d.csv/book", false, "xlsx as"},
-    };
-    for (const auto& c : cases) {
-        SaveLog::calls.clear();
-        grid.file_path = c.path;
-        grid.on_key('S', true, c.shift);
-        EXPECT_EQ(SaveLog::calls, (std::vector<std::string>{c.call})) << c.path;
-    }
-}
-
-TEST_F(SaveRouting, SaveCsvNeverOverwritesAnotherFormat) {
-    const struct {
-        const char* path;
-        const char* answer;
+        int32_t choice;  // the answer to the CSV question
         std::vector<std::string> calls;
     } cases[] = {
-        {"/d/data.csv", "", {"csv /d/data.csv"}},
-        {"", "", {"csv "}},
-        {"/d/book.xlsx", "/d/out.csv", {"ask /d/book.csv", "csv /d/out.csv"}},
-        {"/d/book.xlsx", "/d/book.xlsx", {"ask /d/book.csv", "csv /d/book.xlsx.csv"}},
-        {"/d/book.xlsx", "", {"ask /d/book.csv"}},  // cancelled: nothing written
-        {"/d/book", "/d/plain", {"ask /d/book.csv", "csv /d/plain.csv"}},
+        {"", false, -1, {"xlsx as"}},  // a new workbook asks for an .xlsx name
+        {"/d/book.xlsx", false, -1, {"xlsx"}},
+        {"/d/BOOK.XLSX", false, -1, {"xlsx"}},
+        {"/d/notes.tsv", false, -1, {"xlsx as"}},
+        {"/d.csv/book", false, -1, {"xlsx as"}},
+        {"/d/data.csv", false, 0, {"ask 2", "csv /d/data.csv"}},  // keep CSV
+        {"/d/DATA.CSV", false, 1, {"ask 2", "xlsx as"}},          // save as .xlsx
+        {"/d/data.csv", false, -1, {"ask 2"}},                    // cancelled: nothing written
+        {"/d/data.csv", true, -1, {"xlsx"}},
     };
-    for (const auto& c : cases) {
-        SaveLog::calls.clear();
-        SaveLog::answer = c.answer;
-        grid.file_path = c.path;
-        grid.dispatch("file.save");
-        EXPECT_EQ(SaveLog::calls, c.calls) << c.path << " / " << c.answer;
+    for (const bool ribbon : {false, true}) {
+        for (const auto& c : cases) {
+            if (ribbon && c.shift) continue;
+            SCOPED_TRACE(std::string(c.path) + (ribbon ? " file.save" : " Ctrl+S"));
+            SaveLog::calls.clear();
+            SaveLog::choice = c.choice;
+            grid.file_path = c.path;
+            grid.csv_format_chosen = false;
+            if (ribbon) grid.dispatch("file.save");
+            else grid.on_key('S', true, c.shift);
+            EXPECT_EQ(SaveLog::calls, c.calls);
+        }
     }
     SaveLog::calls.clear();
     grid.dispatch("file.saveas");
     grid.dispatch("file.savexlsx");
     EXPECT_EQ(SaveLog::calls, (std::vector<std::string>{"xlsx as", "xlsx"}));
+}
+
+// The CSV question comes once per workbook: once kept, later saves write the CSV file directly.
+TEST_F(SaveRouting, TheCsvQuestionIsAskedOnce) {
+    grid.file_path = "/d/data.csv";
+    SaveLog::choice = 0;
+    grid.dispatch("file.save");
+    grid.dispatch("file.save");
+    grid.on_key('S', true, false);
+    EXPECT_EQ(SaveLog::calls, (std::vector<std::string>{"ask 2", "csv /d/data.csv", "csv /d/data.csv", "csv /d/data.csv"}));
 }
 
 class KeysWindow : public UiTest {

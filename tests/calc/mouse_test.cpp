@@ -207,7 +207,7 @@ TEST_F(Mouse, PressCommitsTheOpenEdit) {
     grid.begin_edit("typed");
     mouse(kMousePress, cx(2), cy(2));
     mouse(kMouseRelease, cx(2), cy(2));
-    EXPECT_EQ(input("A1"), "Typed");
+    EXPECT_EQ(input("A1"), "typed");
     EXPECT_EQ(at(), "C3");
 }
 
@@ -355,7 +355,7 @@ TEST_F(Mouse, SheetTabsOutlineButtonsAndArrows) {
     grid.begin_edit("typed");
     mouse(kMousePress, (grid.tab_rects[1].first + grid.tab_rects[1].second) / 2, tab_y);
     EXPECT_EQ(grid.active_sheet, 1);
-    EXPECT_EQ(read_api_string(&kstv_sheet_cell_input, grid.sheets[0]->sheet, 2, 2), "Typed") << "committed first";
+    EXPECT_EQ(read_api_string(&kstv_sheet_cell_input, grid.sheets[0]->sheet, 2, 2), "typed") << "committed first";
     mouse(kMousePress, grid.tab_rects[1].second + 500, tab_y);  // elsewhere in the strip
     EXPECT_EQ(grid.active_sheet, 1);
     EXPECT_EQ(at(), "A1");

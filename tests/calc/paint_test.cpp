@@ -369,8 +369,10 @@ TEST_F(Paint, NumberOverflowAndTextSpill) {
     set("C4", "x");
     go("F20");
     render();
-    // General: right-aligned, running into the empty cell on its left.
-    EXPECT_GT(dark(cell_x(0) + 2, cell_y(0) + 2, cell_x(1) - 2, cell_y(1) - 2), 0);
+    // General: rounded to fit inside its own cell, nothing on the left.
+    EXPECT_EQ(dark(cell_x(0) + 2, cell_y(0) + 2, cell_x(1) - 2, cell_y(1) - 2), 0);
+    EXPECT_GT(dark(cell_x(1) + 2, cell_y(0) + 2, cell_x(1) + 38, cell_y(1) - 2), 0);
+    EXPECT_EQ(grid.fitted_texts.count(cell_key(1, 0)), 1u);
     // Number: "#" marks inside its own cell, nothing on the left.
     EXPECT_EQ(dark(cell_x(0) + 2, cell_y(1) + 2, cell_x(1) - 2, cell_y(2) - 2), 0);
     EXPECT_GT(dark(cell_x(1) + 5, cell_y(1) + 2, cell_x(1) + 35, cell_y(2) - 2), 0);

@@ -3,7 +3,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "bad_files.hpp"
 #include "calc_support.hpp"
+#include "dialog_player.hpp"
 #include "support/program_fixture.hpp"
 #include "kstv_ui_test.h"
 #include "program.hpp"
@@ -20,8 +22,10 @@ protected:
     void SetUp() override {
         ProgramFixture::SetUp();
         saved = assistant_services();
+        DialogPlayer::queue({});  // a dialog no test answers gets Escape
     }
     void TearDown() override {
+        DialogPlayer::disarm();
         assistant_services() = saved;
         ProgramFixture::TearDown();
     }
@@ -79,6 +83,26 @@ TEST_F(ProgramTest, SwitchesMatchWholeArgumentsOnly) {
     EXPECT_FALSE(has_switch({"--demo"}, "--demo"));  // the program's own name is not an argument
     EXPECT_EQ(first_argument({"x"}), "");
     EXPECT_EQ(first_argument({"x", "y"}), "y");
+}
+
+// A document argument that does not open: the "Open" message with its reason, the same reason in
+// the log, and the program goes on with its new workbook.
+TEST_F(ProgramTest, ABadDocumentArgumentShowsWhy) {
+    setenv("KESTOVA_LANG", "en", 1);
+    const std::vector<BadFile> files = make_bad_files(temp.path());
+    for (const BadFile& f : files) {
+        SCOPED_TRACE(f.what);
+        DialogPlayer::queue({"\n"});
+        EXPECT_EQ(run_program({"Kestova-Calc", f.path}, hooks), 0);
+        ASSERT_EQ(DialogPlayer::seen().size(), 1u);
+        EXPECT_EQ(DialogPlayer::seen()[0].window_class, "KestovaPromptWindow");
+        EXPECT_EQ(DialogPlayer::seen()[0].title, "Open");
+    }
+    unsetenv("KESTOVA_LANG");
+    const std::string log = read_finished_log(logs.log_file("calc"));
+    for (const BadFile& f : files)
+        EXPECT_NE(log.find("could not open " + f.path + ": " + f.reason), std::string::npos) << f.what << "\n" << log;
+    EXPECT_EQ(log.find("opened "), std::string::npos);
 }
 
 TEST_F(ProgramTest, TheEventLoopsResultIsTheExitCode) {

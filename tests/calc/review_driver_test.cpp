@@ -54,7 +54,7 @@ TEST_F(ReviewDriver, TrackedTypingKeepsOneEntryPerCell) {
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0]["cell"], "A1");
     EXPECT_EQ(changes[0]["before"], "");
-    EXPECT_EQ(changes[0]["after"], "Y") << "AutoCorrect raises the first letter";
+    EXPECT_EQ(changes[0]["after"], "y") << "letter case stays as typed";
     EXPECT_EQ(changes[0]["sheet"], 0);
     EXPECT_EQ(changes[0]["seq"], 1);
     EXPECT_EQ(r.lines[1]["edit"]["changes"].size(), 1u) << "an edit left with Escape is not logged";

@@ -51,7 +51,7 @@ TEST_F(Undo, SixtyFiveEditsKeepSixtyFourSteps) {
     EXPECT_TRUE(grid.redo_stack.empty());
     grid.redo();
     EXPECT_EQ(input("A1"), "2");
-    EXPECT_EQ(input("B1"), "X");
+    EXPECT_EQ(input("B1"), "x");
 }
 
 TEST_F(Undo, SheetsTooLargeToSnapshotDropTheHistory) {
@@ -63,7 +63,7 @@ TEST_F(Undo, SheetsTooLargeToSnapshotDropTheHistory) {
     type("A1", "after");
     EXPECT_TRUE(grid.undo_stack.empty());
     grid.undo();
-    EXPECT_EQ(input("A1"), "After");
+    EXPECT_EQ(input("A1"), "after");
 
     // Few cells far apart snapshot: only the used cells count, not their rectangle.
     CellGrid small;
@@ -140,7 +140,7 @@ TEST_F(Undo, UndoAfterASheetSwitchChangesOnlyTheEditedSheet) {
     grid.switch_sheet(1);
     grid.redo();
     EXPECT_EQ(grid.active_sheet, 0);
-    EXPECT_EQ(input("A1"), "First");
+    EXPECT_EQ(input("A1"), "first");
     EXPECT_EQ(read_api_string(&kstv_sheet_cell_input, grid.sheets[1]->sheet, 0, 0), "other");
 }
 

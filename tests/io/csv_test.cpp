@@ -153,6 +153,38 @@ TEST(CsvStreaming, Dialect) {
     }
 }
 
+// With KSTV_CSV_SKIP_BOM a mark that opens the file is passed over, so a quote after it opens a
+// quoted field; anywhere else, and without the flag, the bytes stay.
+TEST(CsvStreaming, SkippingALeadingByteOrderMark) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        const char* what;
+        std::string input;
+        Rows with_flag;
+    } cases[] = {
+        {"a mark before a header", bom + "name,qty\n1,2\n", {{"name", "qty"}, {"1", "2"}}},
+        {"a quoted first field", bom + "\"a,b\",c\n", {{"a,b", "c"}}},
+        {"the mark alone", bom, {}},
+        {"the mark and a line end", bom + "\n", {{""}}},
+        {"a mark on the second row", "x\n" + bom + "y\n", {{"x"}, {bom + "y"}}},
+        {"two bytes of a mark", "\xEF\xBB" "z\n", {{"\xEF\xBB" "z"}}},
+        {"two marks", bom + bom + "w\n", {{bom + "w"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = write_file(dir, "in.csv", c.input);
+        Collected got;
+        uint64_t rows = 0;
+        kstv_error err{};
+        EXPECT_EQ(kstv_io_csv_read_streaming_v2(path.c_str(), ',', 64, KSTV_CSV_SKIP_BOM, collect, &got, &rows, &err),
+                  KSTV_OK);
+        EXPECT_EQ(got.rows, c.with_flag);
+        EXPECT_EQ(rows, c.with_flag.size());
+        EXPECT_EQ(read_csv(path, 64).rows, reference_rows(c.input, ',')) << "without the flag";
+    }
+}
+
 TEST(CsvStreaming, OtherDelimiter) {
     TempDir dir;
     const std::string path = write_file(dir, "in.tsv", "a\tb,c\t\"x\ty\"\n");

@@ -21,13 +21,15 @@ struct ScriptAnswers {
 };
 
 // The script is written into `dir`, which also serves as the home and data folder; `env` holds
-// extra NAME=VALUE words for the tool's environment, `args` go before the script's path.
+// extra NAME=VALUE words for the tool's environment, `args` go before the script's path. With a
+// time limit (seconds) the tool is killed when it runs longer, and exit_code is then 124 or more.
 inline ScriptAnswers run_script_tool(const TempDir& dir, const std::string& tool, const std::string& script,
-                                     const std::string& args, const std::string& env = "") {
+                                     const std::string& args, const std::string& env = "", int time_limit_s = 0) {
     const std::string path = (dir / "script.txt").string();
     std::ofstream(path) << script;
-    const std::string command = "LOCALAPPDATA='" + dir.str() + "' HOME='" + dir.str() + "' " + env + " '" + tool +
-                                "' " + args + " '" + path + "' 2>/dev/null";
+    const std::string limit = time_limit_s > 0 ? "timeout -k 5 " + std::to_string(time_limit_s) + " " : "";
+    const std::string command = "LOCALAPPDATA='" + dir.str() + "' HOME='" + dir.str() + "' " + env + " " + limit + "'" +
+                                tool + "' " + args + " '" + path + "' 2>/dev/null";
     ScriptAnswers out;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return out;

@@ -28,6 +28,7 @@ typedef struct kstv_query kstv_query;  // kstv_query.h
 namespace kestova::calc {
 
 struct GridFrame;
+struct TypedEntry;    // input/typed_entry.hpp
 struct SortLevel;          // data/sort_keys.hpp
 struct AutoFilterProfile;  // data/autofilter_profile.hpp
 struct PageBox;      // the laid-out page (pages/page_setup.hpp)
@@ -93,8 +94,15 @@ public:
     std::unique_ptr<SheetState> clone_sheet(int32_t index, const std::string& name);
     bool name_in_use(const std::string& name, int32_t skip) const;
     // Opens a workbook file by its extension (.xlsx, .csv, .tsv, any letter case) and puts it at
-    // the front of the recent files; false, with nothing changed, for other files or a failed read.
+    // the front of the recent files. False, with the workbook as it was, for other files or a
+    // failed read: the "Open" message and the status line name the reason (open_error).
     bool open_path(const std::string& path);
+    // open_path without the recent list or the message: the reason of a failure is in open_error.
+    // A .csv or .tsv file replaces the workbook with its one sheet and becomes the workbook's path.
+    bool open_by_extension(const std::string& path);
+    // The workbook's sheets replaced by `fresh`, the first one active (engine sheets of the old
+    // ones destroyed).
+    void replace_sheets(std::vector<std::unique_ptr<SheetState>> fresh);
 
     // ---- Workbook files (apps/calc/files) ----
     // Replaces the workbook with the .xlsx file's sheets; false, with the workbook untouched, when
@@ -105,6 +113,11 @@ public:
     // Streams a CSV or TSV file into the active sheet from A1; true when read to its end or the
     // row limit. Fields beginning with "=" stay text unless the user agrees once per import.
     bool import_csv(const std::string& path, char delimiter);
+    // The file as a new workbook of one sheet; false, with the workbook untouched and the reason
+    // in open_error, when it cannot be read to its end or the row limit.
+    bool open_csv(const std::string& path, char delimiter);
+    // The status after a CSV load, and the message naming rows and columns cut; the cursor to A1.
+    void report_csv_load(int64_t loaded_rows, int64_t seen_rows, uint64_t widest);
     void import_csv_dialog();  // "csv.openstream"
     // Writes the active sheet's used range as CSV at the path ("": asks, starting at the default).
     void save_csv(const std::string& path);
@@ -201,6 +214,8 @@ public:
     // What the cell shows without its own entry: its row's, column's or the sheet's style.
     CellStyle inherited_style(int32_t col, int32_t row) const;
     bool cell_is_numeric(int32_t col, int32_t row) const;
+    // The cell holds a text, or a formula whose result is a text.
+    bool cell_shows_text(int32_t col, int32_t row) const;
     int32_t infer_column_format(int32_t col, int32_t first_row, int32_t last_row) const;
 
     // ---- Geometry, hidden rows and columns, slots ----
@@ -250,14 +265,19 @@ public:
 
     // ---- Cell editing, AutoCorrect and validation ----
     void begin_edit(const std::string& initial);
-    // Writes the open entry into the active cell through protection, AutoCorrect, validation,
-    // undo, the automatic Date kind and the change log; edit_rejected tells whether it was refused.
+    // Writes the open entry into the active cell through protection, AutoCorrect, the reading of
+    // decorated numbers (read_typed_entry) with the format they ask for, validation, undo, the
+    // automatic Date kind and the change log; edit_rejected tells whether it was refused.
     // Without an open edit it only clears edit_rejected.
     void commit_edit();
     void cancel_edit();
-    // Rewrites an entry with the AutoCorrect list, the two-initial-capitals rule and the capital
-    // first letter; formulas and empty entries stay. True when the text changed.
+    // Rewrites an entry with the AutoCorrect list; letter case is never changed, and formulas and
+    // empty entries stay. True when the text changed.
     bool apply_autocorrect(std::string& text) const;
+    // Whether committing the typed entry changes the format of the cell under `key`, and the
+    // change itself (input/typed_entry.hpp).
+    bool typed_format_differs(const TypedEntry& typed, uint64_t key) const;
+    void apply_typed_format(const TypedEntry& typed, uint64_t key);
     // The rest of the longest text cell within 4096 rows of the active one in its column that
     // begins with the entry (ASCII letters folded); empty while no plain entry is being typed.
     std::string autocomplete_suggestion() const;
@@ -285,8 +305,13 @@ public:
     // the entry.
     void record_change(int32_t col, int32_t row, const std::string& before, const std::string& after);
     // Pushes a snapshot of the active sheet before a change (at most 64 kept); a sheet too large
-    // to snapshot drops the whole history. Empties the redo stack either way.
+    // to snapshot drops the whole history. Empties the redo stack either way, and counts the
+    // change (mark_changed).
     void record_undo();
+    // Unsaved changes: a change counted since the workbook was opened or last written to its own
+    // file, or an entry being typed that differs from its cell.
+    void mark_changed() { ++change_count; }
+    bool has_unsaved_changes() const;
     // Restores the newest snapshot, switching to the sheet it was taken from first; the state it
     // replaces goes to the redo stack. Redo is the mirror image.
     void undo();
@@ -815,6 +840,10 @@ public:
     // What the workbook's file held that Calc did not read (the reader's codes), named by saves.
     std::set<int32_t> unread_content;
     bool save_as_next = false;        // the workbook came from a partial import: ask before saving
+    bool csv_format_chosen = false;   // a CSV workbook's saver chose to keep the file CSV
+    uint64_t change_count = 0;        // changes made to the workbook (mark_changed)
+    uint64_t saved_change_count = 0;  // change_count when the workbook's file last held it
+    std::string open_error;           // why the last open failed, in the UI language
     bool save_loss_warned = false;    // the warning on what .xlsx does not keep was shown
     std::vector<std::shared_ptr<SaveOutcome>> saves_in_flight;
     bool autocomplete_enabled = true;
@@ -843,7 +872,13 @@ public:
     // column-header top and bottom, row-header left and right, and the cell origin L, T.
     std::vector<std::pair<float, int32_t>> col_edges, row_edges;
     float header_bands[6] = {0, 0, 0, 0, 0, 0};
+    // Published by every frame that shows headings: the row headers' width in logical pixels,
+    // which grows with the widest row number drawn.
+    float row_header_width = 42.0f;
     std::vector<HitRect> outline_buttons, validation_buttons, autofilter_buttons;
+    // Published by the cell layer of every frame: the text drawn for each drawn number that did
+    // not fit its cell as displayed (rounded, scientific or "#"), by cell key.
+    std::unordered_map<uint64_t, std::string> fitted_texts;
     // Set when navigation or editing moves the active cell: the next frame scrolls it into view
     // with that frame's counts. Other scrolling (wheel, scroll bars) stays where it was put.
     bool reveal_cursor = false;
@@ -918,6 +953,8 @@ private:
     bool activate_snapshot_sheet(std::vector<UndoState>& stack);
     void autofit_queued(kstv_canvas* canvas, float s);
     void paint_headers(kstv_canvas* canvas, const GridFrame& f);
+    // The row-header width the first row_count row slots need, in device pixels.
+    float row_header_extent(kstv_canvas* canvas, const GridFrame& f, int32_t row_count) const;
     void paint_cells(kstv_canvas* canvas, const GridFrame& f);
     void paint_autofilter_buttons(kstv_canvas* canvas, const GridFrame& f);
     void paint_tracer_arrows(kstv_canvas* canvas, const GridFrame& f);
@@ -929,6 +966,7 @@ private:
     void paint_objects(kstv_canvas* canvas, const GridFrame& f);
     void paint_drawing_objects(kstv_canvas* canvas, const GridFrame& f);
     const MergeRange* merge_at(int32_t col, int32_t row) const;
+    bool shows_general_number(int32_t col, int32_t row, const std::string& text) const;
 
     // The engine counts the used range by visiting every cell; the answer is kept until the
     // sheet's data revision moves, so navigation on a large sheet asks once.

@@ -107,7 +107,7 @@ const std::vector<CommandEntry> kCommands = {
     {"name.goto.menu", ACTION(g.goto_name_menu())},
     {"name.manager", ACTION(g.name_manager())},
     // Files, printing and properties
-    {"file.save", &save_csv_command},
+    {"file.save", &save_in_own_format},
     {"file.savexlsx", ACTION(save_xlsx_command(g, false))},
     {"file.saveas", ACTION(save_xlsx_command(g, true))},
     {"file.openxlsx", ACTION(g.open_workbook())},

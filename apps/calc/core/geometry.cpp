@@ -269,7 +269,7 @@ void CellGrid::rebuild_row_slots(int32_t count) {
 bool CellGrid::cell_origin(int32_t col, int32_t row, float* x, float* y) const {
     const int32_t col_slot = slot_of_column(col), row_slot = slot_of_row(row);
     if (col_slot < 0 || row_slot < 0) return false;
-    float px = view_x + (show_headings ? kRowHeaderWidth * scale : 0.0f);
+    float px = view_x + (show_headings ? row_header_width * scale : 0.0f);
     for (int32_t s = 0; s < col_slot; ++s) {
         const int32_t c = column_at_slot(s);
         if (c < 0) break;

@@ -5,6 +5,7 @@
 #include "app_shell/child_processes.hpp"
 #include "app_shell/program_window.hpp"
 #include "calc_log.hpp"
+#include "file_commands.hpp"
 #include "kstv_task.h"
 #include "quick_question.hpp"
 #include "ribbon_table.hpp"
@@ -64,10 +65,28 @@ bool MainWindow::create(const std::string& lang, bool demo, const std::string& r
     if (const char* ask = std::getenv("KSTV_AI_ASK"); ask != nullptr) grid->ask_in_panel(ask);
 
     kstv_ui_set_command_callback(window, &command_cb, this);
+    close_guard.modified = [this] { return grid && grid->has_unsaved_changes(); };
+    close_guard.save = [this] {
+        grid->commit_edit();
+        save_in_own_format(*grid);
+        grid->finish_saves(true);  // the save's outcome decides
+        return !grid->has_unsaved_changes();
+    };
+    close_guard.close = [this] { close_window(); };
+    close_guard.spanish = [this] { return spanish; };
+    app::install_close_question(window, &close_guard);
     build_ribbon();
     kstv_ui_set_active_tab(window, kRibbonInitialTab);
     kstv_ui_show_window(window);
     return true;
+}
+
+void MainWindow::close_window() {
+    if (window == nullptr) return;
+    kstv_ui_window* closing = window;
+    window = nullptr;
+    if (grid) grid->window = nullptr;
+    kstv_ui_destroy_window(closing);
 }
 
 void MainWindow::build_ribbon() { app::add_ribbon_groups(window, ribbon_groups(), spanish, ribbon); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app_shell/close_question.hpp"
 #include "app_shell/ribbon_builder.hpp"
 #include "cell_grid.hpp"
 #include "kstv_ui.h"
@@ -30,6 +31,8 @@ public:
     // The ribbon command callback's work: "ai.chat" asks the assistant, every other id goes to
     // the grid's dispatcher.
     void on_ribbon_command(const char* command);
+    // Destroys the window, which ends the event loop; the grid stays until the object goes.
+    void close_window();
 
     kstv_ui_window* window = nullptr;
     bool spanish = true;
@@ -37,6 +40,9 @@ public:
     std::vector<const char*> tab_label_ptrs;
     std::unique_ptr<CellGrid> grid;
     RibbonRecord ribbon;
+    // The window's close callback: Save / Don't Save / Cancel while the workbook has unsaved
+    // changes, then close_window.
+    app::CloseGuard close_guard;
 
 private:
     void build_ribbon();

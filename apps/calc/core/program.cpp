@@ -49,10 +49,8 @@ int run_program(const std::vector<std::string>& args, const StartupHooks& hooks)
     CellGrid& grid = *main_window->grid;
 
     const std::string document = first_argument(args);
-    if (!document.empty() && document.rfind("--", 0) != 0) {
-        if (grid.open_path(document)) log_info("opened " + document);
-        else kstv_log_warn(kTag, ("could not open " + document).c_str());
-    }
+    // A file that does not open shows why, as from the Open command.
+    if (!document.empty() && document.rfind("--", 0) != 0 && grid.open_path(document)) log_info("opened " + document);
     if (has_switch(args, "--selftest-colwidth")) {
         const std::string report = run_colwidth_selftest(grid);
         log_info("selftest report: " + report);

@@ -9,7 +9,7 @@ const std::vector<RibbonGroup>& ribbon_groups() {
             {ItemKind::Big, "file.openxlsx", 31, nullptr, "Open XLSX", "Abrir XLSX", 0, 92, false},
             {ItemKind::Big, "file.reload", 31, nullptr, "Reload", "Recargar", 0, 92, false},
             {ItemKind::Big, "csv.openstream", 31, nullptr, "Open big CSV", "Abrir CSV grande", 0, 116, false},
-            {ItemKind::Big, "file.save", 32, nullptr, "Save CSV", "Guardar CSV", 0, 92, false},
+            {ItemKind::Big, "file.save", 32, nullptr, "Save", "Guardar", 0, 92, false},
             {ItemKind::Big, "file.savexlsx", 32, nullptr, "Save XLSX", "Guardar XLSX", 0, 96, false},
             {ItemKind::Big, "file.saveas", 32, nullptr, "Save As…", "Guardar como…", 0, 108, false},
         }},

@@ -1,6 +1,7 @@
 #include "text_helpers.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -36,6 +37,13 @@ std::string utf8_prefix(const std::string& text, size_t bytes) {
     size_t n = bytes;
     while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
     return text.substr(0, n);
+}
+
+std::string number_input_text(double value) {
+    if (!std::isfinite(value)) return "#NUM!";
+    char buf[64];
+    const auto done = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, done.ptr);
 }
 
 double leading_number(const std::string& text) { return kstv::platform::read_c_number(text).value; }

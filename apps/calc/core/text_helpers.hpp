@@ -34,6 +34,10 @@ std::string utf8_prefix(const std::string& text, size_t bytes);
 // refused, so every accepted value is finite.
 bool parse_number(const std::string& text, double* value);
 
+// The shortest decimal text that reads back as exactly `value` ("0.1", "1e+300", "-42"): what the
+// program writes into a cell's input for a number. Not finite: "#NUM!".
+std::string number_input_text(double value);
+
 // The number at the start of the text as the C library's atof reads it, in the C locale ("2,5"
 // reads 2 whatever the user's locale); text that begins with no number reads as 0.
 double leading_number(const std::string& text);

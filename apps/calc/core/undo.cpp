@@ -65,7 +65,14 @@ bool CellGrid::capture_undo_state(UndoState& out) const {
     return true;
 }
 
+bool CellGrid::has_unsaved_changes() const {
+    if (change_count != saved_change_count) return true;
+    return editing && edit_text != cell_input(cursor_col, cursor_row);
+}
+
 void CellGrid::record_undo() {
+    // Every change records its step first: this is also where the workbook learns it changed.
+    mark_changed();
     if (undo_suspended) return;
     UndoState snap;
     if (capture_undo_state(snap)) {
@@ -106,6 +113,7 @@ void CellGrid::undo() {
     UndoState snap = std::move(undo_stack.back());
     undo_stack.pop_back();
     apply_snapshot(snap);
+    mark_changed();
     set_status("Undone", "Deshecho");
 }
 
@@ -116,6 +124,7 @@ void CellGrid::redo() {
     UndoState snap = std::move(redo_stack.back());
     redo_stack.pop_back();
     apply_snapshot(snap);
+    mark_changed();
     set_status("Redone", "Rehecho");
 }
 

@@ -7,16 +7,11 @@
 #include "data_dialogs.hpp"
 #include "data_support.hpp"
 #include "dialog_form.hpp"
+#include "text_helpers.hpp"
 
 namespace kestova::calc {
 
 namespace {
-
-std::string number_text(double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
-}
 
 double value_at(const CellGrid& g, int32_t col, int32_t row) {
     return g.cell_is_numeric(col, row) ? kstv_sheet_cell_number(g.sheet, col, row) : 0.0;
@@ -67,7 +62,7 @@ void CellGrid::data_table() {
     if (blocked_by_protection()) return;
     record_undo();
     const auto put = [this](int32_t col, int32_t row, double v) {
-        kstv_sheet_set_cell(sheet, col, row, number_text(v).c_str(), nullptr);
+        kstv_sheet_set_cell(sheet, col, row, number_input_text(v).c_str(), nullptr);
     };
     int64_t computed = 0;
     if (col_in.used && !row_in.used) {

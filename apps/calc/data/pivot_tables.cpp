@@ -58,11 +58,7 @@ std::string caption_of(int32_t aggregation, const std::string& value_name, bool 
     return aggregation_name(aggregation, spanish) + (spanish ? " de " : " of ") + value_name;
 }
 
-std::string pivot_number_text(double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    return buf;
-}
+std::string pivot_number_text(double v) { return number_input_text(v); }
 
 // The block a result needs: R + 2 rows by C + 2 columns, or 2 columns without a column field.
 void block_size(const PivotResult& r, int64_t* rows, int64_t* cols) {

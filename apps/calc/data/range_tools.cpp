@@ -4,7 +4,6 @@
 // texts split across the next ones, after asking before contents are replaced).
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <unordered_set>
 
 #include "data_dialogs.hpp"
@@ -57,9 +56,7 @@ void CellGrid::consolidate() {
     else if (function == 4) result = min;
     if (blocked_by_protection()) return;
     record_undo();
-    char text[40];
-    std::snprintf(text, sizeof text, "%.10g", result);
-    kstv_sheet_set_cell(sheet, cursor_col, cursor_row, text, nullptr);
+    kstv_sheet_set_cell(sheet, cursor_col, cursor_row, number_input_text(result).c_str(), nullptr);
     set_status("Data consolidated", "Datos consolidados");
     request_repaint();
 }

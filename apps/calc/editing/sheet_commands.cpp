@@ -55,6 +55,7 @@ void CellGrid::add_sheet() {
     store_sheet();
     sheets.push_back(std::move(state));
     load_sheet(static_cast<int32_t>(sheets.size()) - 1);
+    mark_changed();
     request_repaint();
 }
 
@@ -100,6 +101,7 @@ void CellGrid::delete_sheet(int32_t index) {
     const int32_t last = static_cast<int32_t>(sheets.size()) - 1;
     const int32_t next = was_active ? std::min(index, last) : active_sheet - (index < active_sheet ? 1 : 0);
     load_sheet(next);
+    mark_changed();
     request_repaint();
 }
 
@@ -115,6 +117,7 @@ void CellGrid::duplicate_sheet(int32_t index) {
     sheets.insert(sheets.begin() + index + 1, std::move(copy));
     load_sheet(index + 1);
     set_status("Sheet duplicated", "Hoja duplicada");
+    mark_changed();
     request_repaint();
 }
 
@@ -145,6 +148,7 @@ void CellGrid::move_copy_sheet(int32_t index) {
         sheets.insert(sheets.begin() + position, std::move(copy));
         load_sheet(position);
         set_status("Sheet copied", "Hoja copiada");
+        mark_changed();
         request_repaint();
         return;
     }
@@ -156,6 +160,7 @@ void CellGrid::move_copy_sheet(int32_t index) {
     sheets.insert(sheets.begin() + target, std::move(moved));
     load_sheet(target);
     set_status("Sheet moved", "Hoja movida");
+    mark_changed();
     request_repaint();
 }
 
@@ -177,6 +182,7 @@ void CellGrid::rename_sheet(int32_t index) {
         return;
     }
     state.name = name;
+    mark_changed();
     request_repaint();
 }
 
@@ -188,6 +194,7 @@ void CellGrid::set_sheet_tab_color(int32_t index) {
     const uint32_t initial = state.tab_color != 0 ? state.tab_color : kDefaultTabColor;
     if (kstv_ui_pick_color(window, spanish_text("Tab Color", "Color de pesta\xC3\xB1" "a"), initial, &picked) != 1) return;
     state.tab_color = picked;
+    mark_changed();
     request_repaint();
 }
 

@@ -1,7 +1,14 @@
-// CSV and TSV import: the file is streamed row by row into the active sheet inside one bulk update.
+// CSV and TSV files: the file is streamed row by row inside one bulk update, into the active sheet
+// (the streaming import) or into the one sheet of a new workbook (opening the file). A byte-order
+// mark at the start is dropped; rows and columns past the sheet's size are cut, and the user is
+// told which.
+#include <algorithm>
+
 #include "cell_grid.hpp"
 #include "file_support.hpp"
 #include "kstv_io.h"
+#include "number_format.hpp"
+#include "text_helpers.hpp"
 #include "xlsx_staging.hpp"
 
 namespace kestova::calc {
@@ -12,10 +19,18 @@ constexpr int64_t kRowLimit = 1048576;
 constexpr uint64_t kColLimit = 16384;
 constexpr int32_t kReadBufferKb = 65536;
 
+// The messages naming what did not fit the sheet.
+constexpr TextPair kRowsCut = {"Rows beyond 1,048,576 were cut; the file has more.",
+                               "Se cortaron las filas después de la 1,048,576; el archivo tiene más."};
+constexpr TextPair kColumnsCut = {"Columns beyond 16,384 were cut; the widest row has %s fields.",
+                                  "Se cortaron las columnas después de la 16,384; la fila más ancha tiene %s campos."};
+constexpr TextPair kCutTitle = {"Open CSV", "Abrir CSV"};
+
 struct CsvImportState {
     CellGrid* grid = nullptr;
     kstv_sheet* sheet = nullptr;
     int64_t loaded = 0, seen = 0;
+    uint64_t widest = 0;    // fields of the widest row, before the cut
     int32_t formulas = -1;  // -1 not asked yet, 0 kept as text, 1 accepted
 };
 
@@ -23,6 +38,7 @@ int32_t csv_load_row(uint64_t row, const char* const* fields, uint64_t count, vo
     auto& state = *static_cast<CsvImportState*>(user);
     ++state.seen;
     if (row >= static_cast<uint64_t>(kRowLimit)) return 1;
+    state.widest = std::max(state.widest, count);
     if (count > kColLimit) count = kColLimit;
     for (uint64_t i = 0; i < count; ++i) {
         const char* field = fields[i];
@@ -50,32 +66,81 @@ int32_t csv_load_row(uint64_t row, const char* const* fields, uint64_t count, vo
     return 0;
 }
 
+// Streams the file into `target` inside one bulk update; the reader's result, `err` its message.
+kstv_result stream_csv(CellGrid& grid, kstv_sheet* target, const std::string& path, char delimiter,
+                       CsvImportState& state, kstv_error& err) {
+    state.grid = &grid;
+    state.sheet = target;
+    uint64_t rows = 0;
+    kstv_sheet_begin_bulk(target);
+    const kstv_result r = kstv_io_csv_read_streaming_v2(path.c_str(), delimiter, kReadBufferKb, KSTV_CSV_SKIP_BOM,
+                                                        csv_load_row, &state, &rows, &err);
+    kstv_sheet_end_bulk(target);
+    return r;
+}
+
 }  // namespace
+
+void CellGrid::report_csv_load(int64_t loaded_rows, int64_t seen_rows, uint64_t widest) {
+    const std::string loaded = std::to_string(loaded_rows), seen = std::to_string(seen_rows);
+    std::string status = loaded_rows < seen_rows
+                             ? (spanish ? "CSV: " + loaded + " filas cargadas (archivo tiene " + seen + "+)"
+                                        : "CSV: " + loaded + " rows loaded (file has " + seen + "+)")
+                             : (spanish ? "CSV cargado: " + loaded + " filas" : "CSV loaded: " + loaded + " rows");
+    std::string cut;
+    if (loaded_rows < seen_rows) cut = spanish_text(kRowsCut.english, kRowsCut.spanish);
+    if (widest > kColLimit) {
+        std::string columns = spanish_text(kColumnsCut.english, kColumnsCut.spanish);
+        columns.replace(columns.find("%s"), 2, format_number(static_cast<double>(widest), kFormatThousands, 0));
+        cut += (cut.empty() ? "" : " ") + columns;
+        status += "; " + columns;
+    }
+    set_status(status);
+    if (!cut.empty() && window != nullptr)
+        kstv_ui_message_box(window, spanish_text(kCutTitle.english, kCutTitle.spanish), cut.c_str());
+    cursor_col = cursor_row = anchor_col = anchor_row = 0;
+    ensure_cursor_visible();
+    request_repaint();
+}
 
 bool CellGrid::import_csv(const std::string& path, char delimiter) {
     if (sheet == nullptr) return false;
     CsvImportState state;
-    state.grid = this;
-    state.sheet = sheet;
     kstv_error err{};
-    uint64_t rows = 0;
-    kstv_sheet_begin_bulk(sheet);
-    const kstv_result r = kstv_io_csv_read_streaming(path.c_str(), delimiter, kReadBufferKb, csv_load_row, &state, &rows, &err);
-    kstv_sheet_end_bulk(sheet);
-    if (r != KSTV_OK) {
-        set_status(std::string(spanish_text("CSV read error: ", "Error al leer CSV: ")) +
-                   (err.message[0] != '\0' ? err.message : "(unknown)"));
+    if (stream_csv(*this, sheet, path, delimiter, state, err) != KSTV_OK) {
+        open_error = err.message[0] != '\0' ? err.message : "(unknown)";
+        set_status(std::string(spanish_text("CSV read error: ", "Error al leer CSV: ")) + open_error);
         request_repaint();
         return false;
     }
-    const std::string loaded = std::to_string(state.loaded), seen = std::to_string(state.seen);
-    if (state.loaded < state.seen)
-        set_status(spanish ? "CSV: " + loaded + " filas cargadas (archivo tiene " + seen + "+)"
-                           : "CSV: " + loaded + " rows loaded (file has " + seen + "+)");
-    else set_status(spanish ? "CSV cargado: " + loaded + " filas" : "CSV loaded: " + loaded + " rows");
-    cursor_col = cursor_row = anchor_col = anchor_row = 0;
-    ensure_cursor_visible();
-    request_repaint();
+    report_csv_load(state.loaded, state.seen, state.widest);
+    return true;
+}
+
+bool CellGrid::open_csv(const std::string& path, char delimiter) {
+    if (sheet == nullptr) return false;
+    cancel_edit();
+    std::unique_ptr<SheetState> fresh = make_sheet("Sheet1", false);
+    if (!fresh) {
+        open_error = "sheet create failed";
+        return false;
+    }
+    CsvImportState state;
+    kstv_error err{};
+    if (stream_csv(*this, fresh->sheet, path, delimiter, state, err) != KSTV_OK) {
+        // The rows read so far go with the new sheet: the workbook stays as it was.
+        kstv_sheet_destroy(fresh->sheet);
+        open_error = err.message[0] != '\0' ? err.message : "(unknown)";
+        return false;
+    }
+    std::vector<std::unique_ptr<SheetState>> replacement;
+    replacement.push_back(std::move(fresh));
+    replace_sheets(std::move(replacement));
+    kstv_sheet_set_name(sheet, sheets[0]->name.c_str());
+    // Formulas read while the old sheets still held the names see the new sheet from now on.
+    if (state.formulas == 1) kstv_sheet_recalc_all(sheet);
+    load_properties(path);
+    report_csv_load(state.loaded, state.seen, state.widest);
     return true;
 }
 

@@ -1,47 +1,32 @@
 #include "file_commands.hpp"
 
-#include <cctype>
-
 #include "cell_grid.hpp"
+#include "file_support.hpp"
+#include "text_helpers.hpp"
 
 namespace kestova::calc {
 
 namespace {
 
-constexpr int32_t kSavePathCapacity = 4096;
-
-std::string ask_with_dialog(CellGrid& grid, const std::string& suggested) {
-    if (grid.window == nullptr) return {};
-    const char* filters[] = {"CSV", "*.csv"};
-    kstv_ui_file_dialog_options options{};
-    options.struct_size = sizeof options;
-    options.title = grid.spanish_text("Save CSV", "Guardar CSV");
-    options.initial_path = suggested.c_str();
-    options.default_extension = "csv";
-    options.filters = filters;
-    options.filter_count = 1;
-    options.overwrite_prompt = 1;
-    std::string path(kSavePathCapacity, '\0');
-    int32_t length = 0;
-    kstv_error err{};
-    if (kstv_ui_save_file_dialog(grid.window, &options, path.data(), kSavePathCapacity, &length, &err) != KSTV_OK)
-        return {};
-    path.resize(static_cast<size_t>(length > 0 ? length : 0));
-    return path;
-}
-
-// The workbook's path with its extension replaced by ".csv".
-std::string csv_sibling(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (has_ext ? path.substr(0, dot) : path) + ".csv";
-}
+constexpr TextPair kCsvQuestion = {"Save: this workbook came from a CSV file",
+                                   "Guardar: este libro viene de un archivo CSV"};
+constexpr TextPair kKeepCsv = {"Keep CSV (one sheet, values only)", "Mantener CSV (una hoja, solo valores)"};
+constexpr TextPair kSaveAsXlsx = {"Save as .xlsx workbook", "Guardar como libro .xlsx"};
 
 void run_save_csv(CellGrid& grid, const std::string& path) {
     const FileCommands& files = file_commands();
     if (files.save_csv != nullptr) files.save_csv(grid, path);
     else grid.save_csv(path);
+}
+
+int32_t ask_choice(CellGrid& grid, const TextPair& title, const std::vector<std::string>& choices) {
+    const FileCommands& files = file_commands();
+    const std::string text = grid.spanish_text(title.english, title.spanish);
+    if (files.ask_choice != nullptr) return files.ask_choice(grid, text, choices);
+    if (grid.window == nullptr) return -1;
+    std::vector<const char*> items;
+    for (const std::string& c : choices) items.push_back(c.c_str());
+    return kstv_ui_list_dialog(grid.window, text.c_str(), items.data(), static_cast<int32_t>(items.size()), 0, nullptr);
 }
 
 }  // namespace
@@ -51,35 +36,27 @@ FileCommands& file_commands() {
     return commands;
 }
 
-namespace {
-
-// The text after the path's last "." in its file name, in lower case; "" without one.
-std::string extension_of(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
-}  // namespace
-
-bool is_csv_path(const std::string& path) { return extension_of(path) == "csv"; }
-
-void save_csv_command(CellGrid& grid) {
-    if (grid.file_path.empty() || is_csv_path(grid.file_path)) {
-        run_save_csv(grid, grid.file_path);
+void save_in_own_format(CellGrid& grid) {
+    const std::string ext = file_extension(grid.file_path);
+    if (ext == "xlsx") {
+        save_xlsx_command(grid, false);
         return;
     }
-    const FileCommands& files = file_commands();
-    const std::string suggested = csv_sibling(grid.file_path);
-    std::string path =
-        files.ask_csv_path != nullptr ? files.ask_csv_path(grid, suggested) : ask_with_dialog(grid, suggested);
-    if (path.empty()) return;
-    // Whatever was typed, the workbook's own file is never the target.
-    if (!is_csv_path(path)) path += ".csv";
-    run_save_csv(grid, path);
+    if (ext != "csv") {  // a new workbook, or one read from TSV
+        save_xlsx_command(grid, true);
+        return;
+    }
+    if (!grid.csv_format_chosen) {
+        grid.commit_edit();
+        const int32_t choice =
+            ask_choice(grid, kCsvQuestion,
+                       {grid.spanish_text(kKeepCsv.english, kKeepCsv.spanish),
+                        grid.spanish_text(kSaveAsXlsx.english, kSaveAsXlsx.spanish)});
+        if (choice == 1) save_xlsx_command(grid, true);
+        if (choice != 0) return;
+        grid.csv_format_chosen = true;
+    }
+    run_save_csv(grid, grid.file_path);
 }
 
 void save_xlsx_command(CellGrid& grid, bool save_as) {
@@ -89,15 +66,8 @@ void save_xlsx_command(CellGrid& grid, bool save_as) {
 }
 
 void save_shortcut(CellGrid& grid, bool shift) {
-    if (shift) {
-        save_xlsx_command(grid, false);
-        return;
-    }
-    const std::string ext = extension_of(grid.file_path);
-    if (grid.file_path.empty() || ext == "csv") run_save_csv(grid, grid.file_path);
-    else if (ext == "xlsx") save_xlsx_command(grid, false);
-    // A workbook read from another format (TSV, ...) is not overwritten with a package: ask.
-    else save_xlsx_command(grid, true);
+    if (shift) save_xlsx_command(grid, false);
+    else save_in_own_format(grid);
 }
 
 }  // namespace kestova::calc

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "file_commands.hpp"
 #include "kstv_platform/folders.hpp"
 #include "kstv_runtime.h"
+#include "text_helpers.hpp"
 
 namespace kestova::calc {
 
@@ -136,6 +138,15 @@ std::string csv_quote(const std::string& text) {
     return out;
 }
 
+bool csv_field_needs_guard(const std::string& field, bool text_value) {
+    static const char kLeads[] = "=+-@\t\r";
+    if (!text_value || field.empty() || std::char_traits<char>::find(kLeads, 6, field[0]) == nullptr) return false;
+    // A sign or a blank after the lead is no plain number: "--5" would be read as 5.
+    const char next = field.size() > 1 ? field[1] : '\0';
+    const bool digit_next = (next >= '0' && next <= '9') || next == '.';
+    return !(digit_next && parse_number(field.substr(1), nullptr));
+}
+
 std::string valid_utf8(const std::string& text) {
     std::string out;
     out.reserve(text.size());
@@ -235,41 +246,62 @@ namespace {
 
 constexpr int32_t kPathCapacity = 4096;
 
+// A dialog's texts: its title and its filters (display name, patterns), in both languages, with
+// "All files" last.
 struct DialogText {
-    const char* title;
-    const char* filter_name;
-    const char* pattern;
+    TextPair title;
+    std::vector<std::pair<TextPair, const char*>> filters;
     const char* extension;
     bool save;
 };
+
+const TextPair kXlsxFilter = {"Excel Workbook (*.xlsx)", "Libro de Excel (*.xlsx)"};
+const TextPair kCsvFilter = {"CSV (comma-separated) (*.csv)", "CSV (separado por comas) (*.csv)"};
+const TextPair kAllFiles = {"All files (*.*)", "Todos los archivos (*.*)"};
+
+// By kind, as FileCommands::ask_path numbers them.
+const DialogText& dialog_text(int32_t kind) {
+    static const DialogText kDialogs[] = {
+        {{"Open Workbook", "Abrir libro"},
+         {{kXlsxFilter, "*.xlsx"}, {{"CSV and TSV (*.csv;*.tsv)", "CSV y TSV (*.csv;*.tsv)"}, "*.csv;*.tsv"}},
+         "xlsx",
+         false},
+        {{"Save as XLSX", "Guardar como XLSX"}, {{kXlsxFilter, "*.xlsx"}, {kCsvFilter, "*.csv"}}, "xlsx", true},
+        {{"Save as CSV", "Guardar como CSV"}, {{kCsvFilter, "*.csv"}}, "csv", true},
+        {{"Import CSV (streaming)", "Importar CSV (streaming)"},
+         {{{"Comma-separated values (*.csv)", "Valores separados por comas (*.csv)"}, "*.csv"},
+          {{"Tab-separated (*.tsv)", "Tabulado (*.tsv)"}, "*.tsv"}},
+         "csv",
+         false},
+        {{"Export HTML", "Exportar HTML"}, {{{"HTML (*.html)", "HTML (*.html)"}, "*.html"}}, "html", true},
+        {{"Export to PDF", "Exportar a PDF"}, {{{"PDF (*.pdf)", "PDF (*.pdf)"}, "*.pdf"}}, "pdf", true},
+    };
+    return kDialogs[kind];
+}
+
+constexpr int32_t kDialogKinds = 6;
 
 }  // namespace
 
 std::string ask_file_path(CellGrid& grid, int32_t kind, const std::string& suggested) {
     const FileCommands& files = file_commands();
     if (files.ask_path != nullptr) return files.ask_path(grid, kind, suggested);
-    if (grid.window == nullptr) return {};
-    static const DialogText kDialogs[] = {
-        {"Abrir XLSX", "Libro de Excel (*.xlsx)", "*.xlsx", "xlsx", false},
-        {"Guardar como XLSX", "Libro de Excel (*.xlsx)", "*.xlsx", "xlsx", true},
-        {"Guardar como CSV", "CSV (separado por comas) (*.csv)", "*.csv", "csv", true},
-        {"Importar CSV (streaming)", "Valores separados por comas (*.csv)", "*.csv", "csv", false},
-        {"Exportar HTML", "HTML (*.html)", "*.html", "html", true},
-        {"Exportar a PDF", "PDF (*.pdf)", "*.pdf", "pdf", true},
-    };
-    if (kind < 0 || kind >= static_cast<int32_t>(std::size(kDialogs))) return {};
-    const DialogText& d = kDialogs[kind];
-    const char* filters[] = {d.filter_name, d.pattern, "Tabulado (*.tsv)", "*.tsv", "Todos los archivos (*.*)", "*.*"};
-    const char* plain[] = {d.filter_name, d.pattern, "Todos los archivos (*.*)", "*.*"};
+    if (grid.window == nullptr || kind < 0 || kind >= kDialogKinds) return {};
+    const DialogText& d = dialog_text(kind);
+    std::vector<const char*> filters;
+    for (const auto& [name, pattern] : d.filters) {
+        filters.push_back(grid.spanish_text(name.english, name.spanish));
+        filters.push_back(pattern);
+    }
+    filters.push_back(grid.spanish_text(kAllFiles.english, kAllFiles.spanish));
+    filters.push_back("*.*");
     kstv_ui_file_dialog_options options{};
     options.struct_size = sizeof options;
-    options.title = kind == 3   ? grid.spanish_text("Import CSV (streaming)", d.title)
-                    : kind == 5 ? grid.spanish_text("Export to PDF", d.title)
-                                : d.title;
+    options.title = grid.spanish_text(d.title.english, d.title.spanish);
     options.initial_path = suggested.empty() ? nullptr : suggested.c_str();
     options.default_extension = d.extension;
-    options.filters = kind == 3 ? filters : plain;
-    options.filter_count = kind == 3 ? 3 : 2;
+    options.filters = filters.data();
+    options.filter_count = static_cast<int32_t>(filters.size() / 2);
     options.overwrite_prompt = d.save ? 1 : 0;
     std::string path(kPathCapacity, '\0');
     int32_t length = 0;
@@ -306,7 +338,13 @@ std::string default_xlsx_path() {
 }
 
 std::string CellGrid::prompt_open_xlsx() { return ask_file_path(*this, 0, default_xlsx_path()); }
-std::string CellGrid::prompt_save_xlsx() { return ask_file_path(*this, 1, default_xlsx_path()); }
+std::string CellGrid::prompt_save_xlsx() {
+    // The workbook's own name with .xlsx, beside its file; a new workbook starts at the default.
+    if (file_path.empty()) return ask_file_path(*this, 1, default_xlsx_path());
+    const std::string ext = file_extension(file_path);
+    const std::string stem = ext.empty() ? file_path : file_path.substr(0, file_path.size() - ext.size() - 1);
+    return ask_file_path(*this, 1, stem + ".xlsx");
+}
 std::string CellGrid::prompt_save_csv() { return ask_file_path(*this, 2, default_csv_path()); }
 
 }  // namespace kestova::calc

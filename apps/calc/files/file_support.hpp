@@ -104,6 +104,12 @@ std::string html_escape(const std::string& text);
 // CR or LF; otherwise as it is.
 std::string csv_quote(const std::string& text);
 
+// Whether a CSV field needs an apostrophe in front so that no reader evaluates it: a text shown
+// (not a number) that begins with "=", "+", "-", "@", TAB or CR and whose rest is not a plain
+// unsigned number. So "=A1", "-5 apples", "@sum", "--5" and "+" are guarded; "-5", "+1.5" and
+// "=2" are not, as a reader evaluating them gets the number they show; numbers never are.
+bool csv_field_needs_guard(const std::string& field, bool text_value);
+
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string valid_utf8(const std::string& text);
 

@@ -142,11 +142,8 @@ void CellGrid::show_recent_files() {
         return;
     }
     if (id < 1 || id > static_cast<int32_t>(recent_files.size())) return;
-    const std::string chosen = recent_files[static_cast<size_t>(id - 1)];
-    if (!open_path(chosen)) {
-        set_status(std::string(spanish_text("Could not open: ", "No se pudo abrir: ")) + chosen);
-        request_repaint();
-    }
+    // A failed open shows its reason itself.
+    open_path(recent_files[static_cast<size_t>(id - 1)]);
 }
 
 bool CellGrid::save_properties(const std::string& workbook) {

@@ -29,6 +29,7 @@ struct SaveOutcome : app::WriteOutcome {
     bool workbook = false;  // an .xlsx save: success changes the path, recent list and sidecar
     std::string sidecar;    // the sidecar to write after success; "" deletes it
     std::string loss_note;  // what the .xlsx file does not keep, named once per workbook
+    uint64_t changes = 0;   // the workbook's change count when the save began
 };
 
 // Which texts of SaveXlsxJob::texts a cell has: its formula, its text (a text cell's, or a

@@ -1,5 +1,6 @@
 // Save XLSX and Save as CSV: the jobs are built here on the UI thread from the used cells only,
-// written on a worker (save_jobs.cpp), and their outcome applied by finish_saves.
+// written on a worker (save_jobs.cpp), and their outcome applied by finish_saves. A CSV file holds
+// each cell as it is shown: formula results, numbers and dates in their formats.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,8 +183,15 @@ void CellGrid::save_xlsx(bool save_as) {
     if (sheet == nullptr) return;
     commit_edit();
     finish_saves(false);
-    std::string path = save_as || file_path.empty() || save_as_next ? prompt_save_xlsx() : file_path;
+    // In place only over the workbook's own .xlsx file: a file of another format is never
+    // replaced by a package.
+    const bool in_place = !save_as && !save_as_next && file_extension(file_path) == "xlsx";
+    const std::string path = in_place ? file_path : prompt_save_xlsx();
     if (path.empty()) return;
+    if (file_extension(path) == "csv") {  // the chooser's CSV choice
+        save_csv(path);
+        return;
+    }
 
     auto job = std::make_unique<SaveXlsxJob>();
     job->path = path;
@@ -237,6 +245,7 @@ void CellGrid::save_xlsx(bool save_as) {
     auto outcome = std::make_shared<SaveOutcome>();
     outcome->path = path;
     outcome->workbook = true;
+    outcome->changes = change_count;
     outcome->sidecar = build_sidecar(*this);
     outcome->window = window;
     if (!save_loss_warned) {
@@ -278,11 +287,8 @@ void CellGrid::save_csv(const std::string& target) {
         walk_used_cells(sheet, used, [&](int32_t col, int32_t row) {
             while (row_at < row) end_row();
             empty_fields_to(col);
-            std::string field = read_cell_text(sheet, col, row, false);
-            static const char kRisky[] = "\t\r+-=@";
-            if (!field.empty() && kstv_sheet_cell_kind(sheet, col, row) == 2 &&
-                std::char_traits<char>::find(kRisky, 6, field[0]) != nullptr)
-                field.insert(0, 1, '\'');
+            std::string field = cell_display_text(col, row);
+            if (csv_field_needs_guard(field, cell_shows_text(col, row))) field.insert(0, 1, '\'');
             if (col > 0) text += ',';
             text += csv_quote(field);
             next_col = col + 1;
@@ -295,6 +301,7 @@ void CellGrid::save_csv(const std::string& target) {
     auto outcome = std::make_shared<SaveOutcome>();
     outcome->path = path;
     outcome->window = window;
+    outcome->changes = change_count;
     job->outcome = outcome;
     saves_in_flight.push_back(outcome);
     kstv_log_info("calc", ("saving sheet to " + path).c_str());
@@ -317,6 +324,8 @@ void CellGrid::finish_saves(bool wait) {
             continue;
         }
         std::string status = std::string(spanish_text("Saved: ", "Guardado: ")) + outcome->path;
+        // The workbook's own file holds what the workbook held when the save began.
+        if (outcome->workbook || outcome->path == file_path) saved_change_count = outcome->changes;
         if (outcome->workbook) {
             file_path = outcome->path;
             save_as_next = false;

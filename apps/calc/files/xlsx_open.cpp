@@ -1,5 +1,5 @@
-// Opening workbooks: by extension, the styled .xlsx import through staging records, Open XLSX and
-// Reload.
+// Opening .xlsx workbooks: the styled import through staging records, and Reload. Which file
+// opens how, and what a failed open tells the user, is open_flow.cpp's.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "kstv_fmt_ooxml.h"
 #include "kstv_runtime.h"
 #include "formatting.hpp"
+#include "text_helpers.hpp"
 #include "wmf_decoder.hpp"
 #include "workbook_names.hpp"
 #include "xlsx_staging.hpp"
@@ -204,9 +205,7 @@ void store_imported_cell(kstv_sheet* sheet, const ImportedSheet& from, const Imp
         return;
     }
     if (cell.type != 0 && !cell.is_formula) {
-        char number[64];
-        std::snprintf(number, sizeof number, "%.17g", cell.number);
-        kstv_sheet_set_cell(sheet, cell.col, cell.row, number, nullptr);
+        kstv_sheet_set_cell(sheet, cell.col, cell.row, number_input_text(cell.number).c_str(), nullptr);
         return;
     }
     if (cell.text < 0 || static_cast<size_t>(cell.text) >= from.texts.size()) return;
@@ -229,23 +228,6 @@ void store_text_cell(kstv_sheet* sheet, int32_t col, int32_t row, const std::str
     kstv_sheet_set_cell(sheet, col, row, ("'" + text).c_str(), nullptr);
 }
 
-bool CellGrid::open_path(const std::string& path) {
-    const std::string ext = file_extension(path);
-    bool opened = false;
-    if (ext == "xlsx") opened = open_xlsx(path);
-    else if (ext == "csv") opened = import_csv(path, ',');
-    else if (ext == "tsv") opened = import_csv(path, '\t');
-    else return false;
-    if (opened) add_recent_file(path);
-    return opened;
-}
-
-void CellGrid::open_workbook() {
-    finish_saves(false);
-    const std::string path = prompt_open_xlsx();
-    if (!path.empty() && open_xlsx(path)) add_recent_file(path);
-}
-
 bool CellGrid::open_xlsx(const std::string& path) {
     if (sheet == nullptr) return false;
     cancel_edit();
@@ -257,13 +239,21 @@ bool CellGrid::open_xlsx(const std::string& path) {
     const kstv_result r = kstv_fmt_import_xlsx_styled_v10(path.c_str(), &callbacks, &book, &sheet_count, &err);
     if (r != KSTV_OK) {
         kstv_log_warn("calc", err.message[0] != '\0' ? err.message : "xlsx import failed");
+        open_error = xlsx_import_failure(err.message, spanish);
         return false;
     }
     if (staging.empty()) {
         kstv_log_warn("calc", "xlsx had no worksheets");
+        open_error = xlsx_import_failure("no worksheets", spanish);
         return false;
     }
-    std::string partial = std::strncmp(err.message, "partial import:", 15) == 0 ? err.message : "";
+    const std::string partial = std::strncmp(err.message, "partial import:", 15) == 0 ? err.message : "";
+    // A package whose workbook part did not read, or of which nothing read, is no workbook.
+    if (const std::string unusable = xlsx_unusable_import(partial, staging, spanish); !unusable.empty()) {
+        kstv_log_warn("calc", partial.c_str());
+        open_error = unusable;
+        return false;
+    }
     WorkbookNames workbook_names;
     read_workbook_names(path, workbook_names);
 
@@ -275,6 +265,7 @@ bool CellGrid::open_xlsx(const std::string& path) {
         if (!state) {
             kstv_log_warn("calc", "open_xlsx: sheet create failed");
             for (auto& made : fresh) kstv_sheet_destroy(made->sheet);
+            open_error = "sheet create failed";
             return false;
         }
         fresh.push_back(std::move(state));
@@ -327,20 +318,10 @@ bool CellGrid::open_xlsx(const std::string& path) {
     }
     for (auto& state : fresh) kstv_sheet_end_bulk(state->sheet);
 
-    // The workbook is replaced.
-    for (auto& old : sheets)
-        if (old->sheet != nullptr) kstv_sheet_destroy(old->sheet);
-    sheet = nullptr;
-    held_sheets.clear();
-    sheets = std::move(fresh);
-    cf_cache.clear();
-    active_sheet = 0;
+    replace_sheets(std::move(fresh));
     book_font_name = book.default_font_name;
     book_font_size = static_cast<float>(book.default_font_size);
     unread_content = book.unread;
-    load_sheet(0);
-    auto_calc = true;
-    recalc_pending = false;
 
     // The workbook's one page setup was saved on the sheet that was active then, and the reader
     // reports every other sheet with zeros: take the first sheet whose record sets something, else
@@ -398,10 +379,10 @@ void CellGrid::reload_workbook() {
     if (!ask_yes_no(*this, spanish_text("Discard unsaved changes and reload", "Descartar los cambios sin guardar y recargar")))
         return;
     const std::string path = file_path;
-    if (open_xlsx(path)) {
+    if (open_by_extension(path)) {
         if (!save_as_next) set_status("File reloaded", "Archivo recargado");
     } else {
-        set_status("Could not reload", "No se pudo recargar");
+        set_status(std::string(spanish_text("Could not reload: ", "No se pudo recargar: ")) + open_error);
     }
     request_repaint();
 }

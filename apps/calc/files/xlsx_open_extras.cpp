@@ -10,6 +10,7 @@
 #include "picture_objects.hpp"
 #include "shape_presets.hpp"
 #include "shapes.hpp"
+#include "text_helpers.hpp"
 #include "text_objects.hpp"
 #include "wmf_decoder.hpp"
 #include "xlsx_staging.hpp"
@@ -223,11 +224,7 @@ kstv_xlsx_validation validation_to_xlsx(const ValidationRule& rule, std::string&
     v.error = rule.error_message.c_str();
     v.prompt_title = rule.input_title.c_str();
     v.prompt = rule.input_message.c_str();
-    auto number = [](double x) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.17g", x);
-        return std::string(buf);
-    };
+    auto number = [](double x) { return number_input_text(x); };
     formula1.clear();
     formula2.clear();
     switch (rule.kind) {

@@ -109,8 +109,16 @@ CellStyle style_from_xlsx(const kstv_xlsx_style& style, const ImportedBook& book
 // Calc's own kind writes (its formats commands keep working on such cells as before).
 bool keeps_format_code(int32_t kind, const char* code);
 
-// Writes a staged cell of `from`: numbers with "%.17g", logicals as logicals, formulas as formulas,
-// texts as texts.
+// The reason shown for a failed import: the reader's message, a package that is no zip spelled out.
+std::string xlsx_import_failure(const std::string& message, bool spanish);
+
+// Why an import that read only in part (`partial`, the reader's "partial import: ..." message)
+// gives no workbook: its workbook part did not read, or no sheet delivered a cell. "" when the
+// partly read workbook opens.
+std::string xlsx_unusable_import(const std::string& partial, const std::vector<ImportedSheet>& staging, bool spanish);
+
+// Writes a staged cell of `from`: numbers as their shortest exact text, logicals as logicals,
+// formulas as formulas, texts as texts.
 void store_imported_cell(kstv_sheet* sheet, const ImportedSheet& from, const ImportedCell& cell);
 
 // Stores a text so that it stays that text: behind an apostrophe when the engine would otherwise

@@ -132,51 +132,74 @@ bool has_date_letters(const std::string& code) {
     return false;
 }
 
-// Where a scientific exponent ("E+", "E-", "e+" or "e-") begins outside quotes and escapes, or npos.
+std::string format_section(double value, const std::string& code);
+
+// Where an unquoted exponent (E+, E-, e+ or e-) begins in the section; npos without one.
 size_t exponent_at(const std::string& code) {
     bool quoted = false;
     for (size_t i = 0; i + 1 < code.size(); ++i) {
         const char c = code[i];
         if (c == '"') quoted = !quoted;
-        else if (quoted) continue;
-        else if (c == '\\') ++i;
-        else if ((c == 'E' || c == 'e') && (code[i + 1] == '+' || code[i + 1] == '-')) return i;
+        else if (!quoted && c == '\\') ++i;
+        else if (!quoted && (c == 'E' || c == 'e') && (code[i + 1] == '+' || code[i + 1] == '-')) return i;
     }
     return std::string::npos;
 }
 
-// A section with an exponent: the mantissa's integer placeholders set how the exponent steps (one
-// at a time, or by their count as in "##0.0E+0"), the zeros after the sign its least digits; "E+"
-// shows the sign always, "E-" only when negative.
-std::string format_scientific(double value, const std::string& code, size_t at) {
-    const std::string mantissa = code.substr(0, at);
-    int32_t int_places = 0, frac_places = 0, exp_digits = 0;
-    bool point = false;
-    for (const char c : mantissa) {
-        if (c == '.') point = true;
-        else if (c == '0' || c == '#' || c == '?') (point ? frac_places : int_places)++;
+// The literal text of a code part: quoted texts and \x escapes as they stand.
+std::string literal_text(const std::string& code) {
+    std::string out;
+    bool quoted = false;
+    for (size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '"') quoted = !quoted;
+        else if (!quoted && c == '\\' && i + 1 < code.size()) out += code[++i];
+        else out += c;
     }
-    for (size_t i = at + 2; i < code.size() && (code[i] == '0' || code[i] == '#' || code[i] == '?'); ++i) ++exp_digits;
-    const int32_t step = std::max(int_places, 1);
+    return out;
+}
+
+// A section with an exponent, as 0.00E+00 or ##0.0E+0: the mantissa shown by the part before
+// the exponent, then E, the exponent's sign ("+" only for E+) and its digits, at least as many
+// as zeros follow the sign. With several integer placeholders the exponent is a multiple of
+// their count (engineering notation).
+std::string format_scientific(double value, const std::string& code, size_t at) {
+    const std::string mantissa_code = code.substr(0, at);
+    int32_t int_places = 0, frac_places = 0;
+    bool point = false, quoted = false;
+    for (size_t i = 0; i < mantissa_code.size(); ++i) {
+        const char c = mantissa_code[i];
+        if (c == '"') quoted = !quoted;
+        else if (quoted) continue;
+        else if (c == '\\') ++i;
+        else if (c == '[' && mantissa_code.find(']', i) != std::string::npos) i = mantissa_code.find(']', i);
+        else if (c == '.') point = true;
+        else if (c == '0' || c == '#' || c == '?') ++(point ? frac_places : int_places);
+    }
+    size_t tail = at + 2;
+    int32_t exp_digits = 0;
+    while (tail < code.size() && (code[tail] == '0' || code[tail] == '#' || code[tail] == '?')) ++tail, ++exp_digits;
+    const double v = std::fabs(value);
     int32_t exponent = 0;
-    double m = std::fabs(value);
-    if (m > 0) {
-        exponent = static_cast<int32_t>(std::floor(std::log10(m)));
-        if (step > 1) exponent = static_cast<int32_t>(std::floor(static_cast<double>(exponent) / step)) * step;
-        m /= std::pow(10.0, exponent);
-        // Rounding may carry into a further digit: 9.999 at two places is 10.00.
-        if (std::stod(fixed(m, frac_places)) >= std::pow(10.0, step)) {
+    double mantissa = 0;
+    if (v > 0) {
+        const int32_t step = std::max(int_places, 1);
+        exponent = static_cast<int32_t>(std::floor(std::log10(v)));
+        exponent -= ((exponent % step) + step) % step;
+        mantissa = v / std::pow(10.0, exponent);
+        // Rounded to the shown places, a mantissa can reach the next power: 9.99 as 10.0.
+        const std::string shown = fixed(mantissa, frac_places);
+        double rounded = 0;
+        std::from_chars(shown.data(), shown.data() + shown.size(), rounded);
+        if (rounded >= std::pow(10.0, step)) {
             exponent += step;
-            m /= std::pow(10.0, step);
+            mantissa = v / std::pow(10.0, exponent);
         }
     }
-    std::string out = fixed(m, frac_places);
-    out += code[at];
-    if (exponent < 0) out += '-';
-    else if (code[at + 1] == '+') out += '+';
-    std::string digits = std::to_string(std::abs(exponent));
-    while (static_cast<int32_t>(digits.size()) < exp_digits) digits.insert(digits.begin(), '0');
-    return out + digits;
+    std::string digits = std::to_string(exponent < 0 ? -static_cast<int64_t>(exponent) : exponent);
+    if (static_cast<int32_t>(digits.size()) < exp_digits) digits.insert(0, static_cast<size_t>(exp_digits) - digits.size(), '0');
+    const char* sign = exponent < 0 ? "-" : (code[at + 1] == '+' ? "+" : "");
+    return format_section(mantissa, mantissa_code) + code[at] + sign + digits + literal_text(code.substr(tail));
 }
 
 std::string format_section(double value, const std::string& code) {

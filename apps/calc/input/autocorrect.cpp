@@ -1,5 +1,6 @@
-// AutoCorrect: the replacement list applied to a committed entry, the two-initial-capitals rule
-// and the capital first letter.
+// AutoCorrect: the replacement list applied to a committed entry. Letter case is left as typed:
+// cells hold addresses, codes and units (john@example.com, IDs, 5 MHz) that a case rule would
+// change.
 #include <utility>
 
 #include "cell_grid.hpp"
@@ -8,9 +9,7 @@ namespace kestova::calc {
 
 namespace {
 
-bool is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
-bool is_lower(unsigned char c) { return c >= 'a' && c <= 'z'; }
-bool is_letter(unsigned char c) { return is_upper(c) || is_lower(c); }
+bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_autocorrect_word_byte(unsigned char c) { return is_letter(c) || (c >= '0' && c <= '9'); }
 
 // Replaces each occurrence of `find` from the start, going on after the inserted text. A find
@@ -62,24 +61,6 @@ bool CellGrid::apply_autocorrect(std::string& text) const {
     std::string out = text;
     for (const auto& [find, with] : autocorrect_list)
         if (!find.empty()) replace_all(out, find, with);
-
-    // Two initial capitals: "THe" becomes "The"; "THE" and "TH" stay.
-    for (size_t i = 0; i + 2 < out.size(); ++i) {
-        const bool word_start = i == 0 || !is_letter(static_cast<unsigned char>(out[i - 1]));
-        if (word_start && is_upper(static_cast<unsigned char>(out[i])) && is_upper(static_cast<unsigned char>(out[i + 1])) &&
-            is_lower(static_cast<unsigned char>(out[i + 2])))
-            out[i + 1] = static_cast<char>(out[i + 1] - 'A' + 'a');
-    }
-
-    // The first letter is raised unless an upper-case letter or a non-ASCII byte comes first.
-    for (char& c : out) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (is_lower(b)) {
-            c = static_cast<char>(b - 'a' + 'A');
-            break;
-        }
-        if (is_upper(b) || b >= 128) break;
-    }
     if (out == text) return false;
     text = std::move(out);
     return true;

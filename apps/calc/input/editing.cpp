@@ -6,6 +6,7 @@
 #include "cell_grid.hpp"
 #include "kstv_runtime.h"
 #include "text_helpers.hpp"
+#include "typed_entry.hpp"
 
 namespace kestova::calc {
 
@@ -84,8 +85,12 @@ void CellGrid::commit_edit() {
     }
     std::string entry = edit_text;
     if (autocorrect_enabled) apply_autocorrect(entry);
+    // A decorated number reaches the engine, and the validation rule, as its value's text.
+    const TypedEntry typed = read_typed_entry(entry);
+    const std::string stored =
+        typed.kind == TypedEntry::Kind::number ? number_input_text(typed.value) : entry;
 
-    if (const ValidationRule* rule = validation_at(cursor_col, cursor_row); rule != nullptr && !rule->accepts(entry)) {
+    if (const ValidationRule* rule = validation_at(cursor_col, cursor_row); rule != nullptr && !rule->accepts(stored)) {
         if (rule->show_error) {
             const std::string reference = a1_reference(cursor_col, cursor_row);
             const std::string title = !rule->error_title.empty()
@@ -109,21 +114,49 @@ void CellGrid::commit_edit() {
         cancel_edit();
         return;
     }
+    const uint64_t key = cell_key(cursor_col, cursor_row);
     const std::string before = cell_input(cursor_col, cursor_row);
-    const bool changed = before != entry;
+    const bool changed = before != stored || typed_format_differs(typed, key);
     if (changed) record_undo();
     kstv_error err{};
-    if (kstv_sheet_set_cell(sheet, cursor_col, cursor_row, entry.c_str(), &err) != KSTV_OK)
+    if (kstv_sheet_set_cell(sheet, cursor_col, cursor_row, stored.c_str(), &err) != KSTV_OK)
         kstv_log_warn("calc", err.message);
 
-    const uint64_t key = cell_key(cursor_col, cursor_row);
-    if (kstv_sheet_cell_kind(sheet, cursor_col, cursor_row) == 1 && looks_like_typed_date(entry)) {
+    if (typed.kind == TypedEntry::Kind::number) {
+        apply_typed_format(typed, key);
+    } else if (kstv_sheet_cell_kind(sheet, cursor_col, cursor_row) == 1 && looks_like_typed_date(entry)) {
         number_formats[key] = kFormatDate;
     } else if (starts_with_date_function(entry) && number_formats.count(key) == 0) {
         number_formats[key] = kFormatDate;
     }
-    if (changed && track_changes) record_change(cursor_col, cursor_row, before, entry);
+    if (changed && track_changes) record_change(cursor_col, cursor_row, before, stored);
     cancel_edit();
+}
+
+bool CellGrid::typed_format_differs(const TypedEntry& typed, uint64_t key) const {
+    if (typed.kind != TypedEntry::Kind::number) return false;
+    const auto own_code = custom_formats.find(key);
+    const auto own_kind = number_formats.find(key);
+    if (!typed.custom_code.empty())
+        return own_code == custom_formats.end() || own_code->second != typed.custom_code ||
+               own_kind != number_formats.end();
+    if (typed.format_kind == 0) return false;
+    const auto own_decimals = decimals.find(key);
+    return own_kind == number_formats.end() || own_kind->second != typed.format_kind ||
+           own_decimals == decimals.end() || own_decimals->second != typed.decimals || own_code != custom_formats.end();
+}
+
+void CellGrid::apply_typed_format(const TypedEntry& typed, uint64_t key) {
+    if (!typed.custom_code.empty()) {
+        // The code alone decides how the cell shows.
+        custom_formats[key] = typed.custom_code;
+        number_formats.erase(key);
+        decimals.erase(key);
+    } else if (typed.format_kind != 0) {
+        number_formats[key] = typed.format_kind;
+        decimals[key] = typed.decimals;
+        custom_formats.erase(key);
+    }
 }
 
 void CellGrid::clear_contents() {

@@ -45,7 +45,7 @@ std::string shifted_formula(const std::string& formula, int32_t dcols, int32_t d
 
 bool CellGrid::cell_at(float x, float y, bool clamp, int32_t* col, int32_t* row) const {
     const float unit = scale * zoom > 0 ? scale * zoom : 1.0f;
-    const float left = view_x + (show_headings ? kRowHeaderWidth * scale : 0.0f);
+    const float left = view_x + (show_headings ? row_header_width * scale : 0.0f);
     const float top = view_y + kFormulaBarHeight * scale + (show_headings ? kColHeaderHeight * scale : 0.0f);
     if (!(x >= left) || !(y >= top)) {
         if (!clamp) return false;
@@ -111,7 +111,7 @@ bool CellGrid::object_rect(int32_t index, float* x, float* y, float* width, floa
 
 int32_t CellGrid::object_at(float x, float y) const {
     // Objects are drawn clipped to the cells area: over the headers they catch nothing.
-    const float left = view_x + (show_headings ? kRowHeaderWidth * scale : 0.0f);
+    const float left = view_x + (show_headings ? row_header_width * scale : 0.0f);
     const float top = view_y + kFormulaBarHeight * scale + (show_headings ? kColHeaderHeight * scale : 0.0f);
     if (x < left || y < top) return -1;
     for (int32_t k = static_cast<int32_t>(objects.size()) - 1; k >= 0; --k) {
@@ -148,7 +148,7 @@ void CellGrid::on_mouse(int32_t kind, int32_t x, int32_t y, uint32_t flags) {
 
 void CellGrid::mouse_press(float x, float y, uint32_t flags) {
     const float s = scale, unit = scale * zoom > 0 ? scale * zoom : 1.0f;
-    const float row_header = show_headings ? kRowHeaderWidth * s : 0.0f;
+    const float row_header = show_headings ? row_header_width * s : 0.0f;
 
     // Fill handle. The frame leaves its last rectangle in place when it draws no handle, so the
     // selection's corner must still be on screen.

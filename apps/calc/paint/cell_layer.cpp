@@ -1,6 +1,6 @@
 // The cell layer of the grid frame: per drawn cell its merge, gridlines, print-area frame, tints,
-// fill and borders, then its text with font, "#" overflow for numbers, alignment and the spill
-// into empty neighbours, the spelling underline, the AutoComplete suggestion and caret, the
+// fill and borders, then its text with font, numbers fitted to the cell (General numbers rounded,
+// formatted ones as "#"), alignment and the spill of texts into empty neighbours, the spelling underline, the AutoComplete suggestion and caret, the
 // invalid-entry and note marks in the corner and list-validation buttons.
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,10 @@
 
 #include "cell_grid.hpp"
 #include "grid_frame.hpp"
+#include "number_fit.hpp"
 #include "proofing_words.hpp"
 #include "sheet_look.hpp"
+#include "text_helpers.hpp"
 
 namespace kestova::calc {
 
@@ -62,10 +64,23 @@ const MergeRange* CellGrid::merge_at(int32_t col, int32_t row) const {
     return nullptr;
 }
 
+// Whether a numeric cell shows a number in the General format: a formula's text or logical
+// result is no number to fit.
+bool CellGrid::shows_general_number(int32_t col, int32_t row, const std::string& text) const {
+    // The code "@" shows a number as the engine does, like General.
+    const std::string code = cell_custom_format(col, row);
+    if ((!code.empty() && code != "@") || cell_format_kind(col, row) != 0) return false;
+    double shown = 0;
+    if (!parse_number(text, &shown)) return false;
+    const double value = kstv_sheet_cell_number(sheet, col, row);
+    return std::fabs(shown - value) <= 1e-12 * std::max(1.0, std::fabs(value));
+}
+
 void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
     const float s = f.s;
     const float default_size = default_font_size() * kPointsToPixels * f.z * s;
     validation_buttons.clear();
+    fitted_texts.clear();
     // Without a merge in view every cell draws both of its gridlines, and no cell paints over
     // them: one line per drawn row and column gives the same pixels as two per cell.
     bool whole_lines = show_gridlines;
@@ -195,18 +210,26 @@ void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
                     return kstv_canvas_measure_text(canvas, t.c_str(), -1, size);
                 };
                 float tw = measure(text);
-                if (merge == nullptr && numeric && cell_format_kind(c, r) != 0 && tw > W - 10 * s) {
-                    const float hash = measure("#");
-                    if (hash > 0) {
+                // A number never runs out of its cell, nor is it cut there: a General number is
+                // rounded to fit, a formatted one shows as many "#" as fit.
+                const bool general = numeric && shows_general_number(c, r, text);
+                const bool number =
+                    general || (numeric && (cell_format_kind(c, r) != 0 || !cell_custom_format(c, r).empty()) &&
+                                cell_custom_format(c, r) != "@");
+                if (number && tw > W - 10 * s) {
+                    if (general) {
+                        text = fit_general_number(kstv_sheet_cell_number(sheet, c, r), text, W - 10 * s, measure);
+                    } else if (const float hash = measure("#"); hash > 0) {
                         const int32_t n = std::max(1, static_cast<int32_t>(std::floor((W - 10 * s) / hash)));
                         text.assign(static_cast<size_t>(std::min(n, 4096)), '#');
-                        tw = measure(text);
                     }
+                    tw = measure(text);
+                    fitted_texts[cell_key(c, r)] = text;
                 }
                 int32_t a = st.h_align;
                 if (a == 0) a = numeric ? 3 : 1;
                 float cl = left, cr = left + W;
-                if (merge == nullptr && !edit_here) {
+                if (merge == nullptr && !edit_here && !number) {
                     auto spillable = [&](int32_t k) {
                         const int32_t nc = f.cols[static_cast<size_t>(k)];
                         return nc <= kMaxCol && kstv_sheet_cell_kind(sheet, nc, r) == 0 && merge_at(nc, r) == nullptr;
@@ -216,8 +239,7 @@ void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
                     if (a == 2 || a == 3)
                         for (int32_t k = j - 1; k >= 0 && spillable(k); --k) cl = f.L + f.CE[static_cast<size_t>(k)];
                 }
-                // Right and centred texts start no further left than the span they may run into, so a
-                // wide number in General shows in the empty cells on its left.
+                // Right and centred texts start no further left than the span they may run into.
                 const float x0 = left + 5 * s;
                 float tx = x0;
                 if (!edit_here) {

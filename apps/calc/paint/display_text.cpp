@@ -14,6 +14,15 @@ bool CellGrid::cell_is_numeric(int32_t col, int32_t row) const {
     return kind == 1 || kind == 3;
 }
 
+bool CellGrid::cell_shows_text(int32_t col, int32_t row) const {
+    const int32_t kind = kstv_sheet_cell_kind(sheet, col, row);
+    if (kind == 2) return true;
+    if (kind != 3) return false;
+    // A formula shows text when its result reads as no number and no logical value.
+    const std::string shown = cell_engine_display(col, row);
+    return !parse_number(shown, nullptr) && shown != "TRUE" && shown != "FALSE";
+}
+
 std::string CellGrid::cell_input(int32_t col, int32_t row) const {
     if (sheet == nullptr) return {};
     return read_api_string(&kstv_sheet_cell_input, sheet, col, row);

@@ -43,6 +43,8 @@ struct GridFrame {
     // Layout of the bands for a client rectangle; the slots are filled by the frame.
     static GridFrame layout(float x, float y, float w, float h, float s, float z, bool headings, bool status_bar,
                             bool panel_visible);
+    // Another row-header width, with the name box and the cell area's left edge that follow it.
+    void set_row_header_width(float width);
 
 private:
     const std::vector<float>& edges(int32_t axis) const { return axis == 0 ? CE : RE; }

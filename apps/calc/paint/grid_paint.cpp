@@ -26,7 +26,7 @@ GridFrame GridFrame::layout(float x, float y, float w, float h, float s, float z
     GridFrame f;
     f.x = x; f.y = y; f.w = w; f.h = h; f.s = s; f.z = z;
     f.FB = 26 * s;
-    f.RH = headings ? 42 * s : 0;
+    f.RH = headings ? kRowHeaderWidth * s : 0;
     f.CH = headings ? 22 * s : 0;
     f.NB = 36 * s + f.RH;
     f.SB = status_bar ? 24 * s : 0;
@@ -41,6 +41,12 @@ GridFrame GridFrame::layout(float x, float y, float w, float h, float s, float z
     f.small_size = 10 * kPointsToPixels * s;
     f.formula_size = 11 * kPointsToPixels * s;
     return f;
+}
+
+void GridFrame::set_row_header_width(float width) {
+    RH = width;
+    NB = 36 * s + RH;
+    L = x + RH;
 }
 
 void CellGrid::autofit_queued(kstv_canvas* canvas, float s) {
@@ -66,9 +72,9 @@ void CellGrid::autofit_queued(kstv_canvas* canvas, float s) {
             const float tw = family == nullptr ? kstv_canvas_measure_text_styled(canvas, text.c_str(), -1, size, bits)
                                                : kstv_canvas_measure_text_font(canvas, text.c_str(), -1, size, bits,
                                                                                family);
-            // A formatted number turns into "#" unless 10 pixels are left beside it: it gets
+            // A number is rounded or turns into "#" unless 10 pixels are left beside it: it gets
             // that room (and half a pixel against rounding), every other text 8 pixels.
-            const bool hashes = cell_is_numeric(c, r) && cell_format_kind(c, r) != 0;
+            const bool hashes = cell_is_numeric(c, r);
             if (tw > 0) mw = std::max(mw, tw / s + (hashes ? 10.5f : 8.0f));
         }
         if (!(mw > 0)) continue;
@@ -94,14 +100,10 @@ void CellGrid::paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, i
     view_h = static_cast<float>(height);
     GridFrame f = GridFrame::layout(view_x, view_y, view_w, view_h, s, zoom, show_headings, show_status_bar,
                                     assist_panel_visible);
-    if (canvas != nullptr) {
-        kstv_canvas_fill_rect(canvas, f.x, f.y, f.w, f.h, theme_background);
-        paint_formula_bar(canvas, f);
-    }
 
     // Visible range: what fits completely, at least one line each way.
     const float unit = f.z * f.s;
-    const float aw = f.R - f.L, ah = f.B - f.T;
+    const float ah = f.B - f.T;
     auto count_fitting = [&](int32_t frozen, int32_t scroll, int32_t max_index, float extent, auto hidden, auto size) {
         int32_t count = 0;
         double used = 0;
@@ -123,21 +125,38 @@ void CellGrid::paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, i
         return std::max(count, 1);
     };
     const bool col_hiding = col_hiding_in_force(), row_hiding = row_hiding_in_force();
-    visible_cols = count_fitting(frozen_cols, scroll_col, kMaxCol, aw,
-                                 [&](int32_t c) { return col_hiding && is_col_hidden(c); },
-                                 [&](int32_t c) { return col_width(c) * unit; });
+    auto count_cols = [&] {
+        visible_cols = count_fitting(frozen_cols, scroll_col, kMaxCol, f.R - f.L,
+                                     [&](int32_t c) { return col_hiding && is_col_hidden(c); },
+                                     [&](int32_t c) { return col_width(c) * unit; });
+    };
     visible_rows = count_fitting(frozen_rows, scroll_row, kMaxRow, ah,
                                  [&](int32_t r) { return row_hiding && is_row_hidden(r); },
                                  [&](int32_t r) { return row_height(r) * unit; });
-    if (reveal_cursor) {
-        ensure_cursor_visible();
-        reveal_cursor = false;
-    }
-    const int32_t col_count = std::max<int32_t>(1, static_cast<int32_t>(std::min<int64_t>(
-        visible_cols + 1, static_cast<int64_t>(frozen_cols) - scroll_col + kMaxCol + 1)));
+    count_cols();
+    const bool reveal = reveal_cursor;
+    if (reveal) ensure_cursor_visible();
     const int32_t row_count = std::max<int32_t>(1, static_cast<int32_t>(std::min<int64_t>(
         visible_rows + 1, static_cast<int64_t>(frozen_rows) - scroll_row + kMaxRow + 1)));
     rebuild_row_slots(row_count);
+    // The row headers widen to the widest row number drawn; the columns then have less room.
+    // Without a canvas the last frame's width stays.
+    if (show_headings) {
+        const float wanted = canvas != nullptr ? row_header_extent(canvas, f, row_count) : row_header_width * s;
+        if (wanted != f.RH) {
+            f.set_row_header_width(wanted);
+            count_cols();
+            if (reveal) ensure_cursor_visible();
+        }
+        row_header_width = f.RH / s;
+    }
+    reveal_cursor = false;
+    if (canvas != nullptr) {
+        kstv_canvas_fill_rect(canvas, f.x, f.y, f.w, f.h, theme_background);
+        paint_formula_bar(canvas, f);
+    }
+    const int32_t col_count = std::max<int32_t>(1, static_cast<int32_t>(std::min<int64_t>(
+        visible_cols + 1, static_cast<int64_t>(frozen_cols) - scroll_col + kMaxCol + 1)));
     rebuild_col_slots(col_count);
     f.nc = col_slots.size() < 2 ? 1 : std::min(col_count, static_cast<int32_t>(col_slots.size()));
     f.nr = row_slots.size() < 2 ? 1 : std::min(row_count, static_cast<int32_t>(row_slots.size()));
@@ -203,6 +222,18 @@ void CellGrid::paint(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, i
     paint_status_bar(canvas, f);
     const PanelRect panel = assist_panel_rect(f.x, f.y, f.w, f.h, s, assist_panel_visible, show_status_bar);
     paint_assist_panel(canvas, panel.x, panel.y, panel.width, panel.height, s);
+}
+
+float CellGrid::row_header_extent(kstv_canvas* canvas, const GridFrame& f, int32_t row_count) const {
+    int64_t widest = 1;
+    for (int32_t j = 0; j < row_count && j < static_cast<int32_t>(row_slots.size()); ++j)
+        widest = std::max<int64_t>(widest, static_cast<int64_t>(row_slots[static_cast<size_t>(j)]) + 1);
+    // As wide as the number drawn, or as a number of zeros with as many digits, whichever is wider.
+    const std::string number = std::to_string(widest);
+    const std::string zeros(number.size(), '0');
+    const float tw = std::max(kstv_canvas_measure_text(canvas, number.c_str(), -1, f.small_size),
+                              kstv_canvas_measure_text(canvas, zeros.c_str(), -1, f.small_size));
+    return std::max(kRowHeaderWidth * f.s, std::ceil(tw + 10 * f.s));
 }
 
 void CellGrid::paint_headers(kstv_canvas* canvas, const GridFrame& f) {

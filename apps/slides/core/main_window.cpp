@@ -60,6 +60,19 @@ bool MainWindow::create(const std::string& lang, bool demo, const std::string& r
 
     app::set_window_handlers(window, {&paint_cb, &char_cb, &key_cb, &mouse_cb, &scroll_cb, &context_cb, &drop_cb}, this);
     kstv_ui_set_command_callback(window, &command_cb, this);
+    close_guard.modified = [this] { return dirty; };
+    close_guard.save = [this] {
+        save_document();
+        finish_saves(true);  // a failed write marks the deck dirty again
+        return !dirty;
+    };
+    close_guard.close = [this] {
+        kstv_ui_window* closing = window;
+        window = nullptr;
+        kstv_ui_destroy_window(closing);
+    };
+    close_guard.spanish = [this] { return spanish; };
+    app::install_close_question(window, &close_guard);
 
     // The assistant's start-up variables, read once; their requests and descriptions use the UI
     // language like every other.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app_shell/close_question.hpp"
 #include "app_shell/ribbon_builder.hpp"
 #include "assist_records.hpp"
 #include "kstv_task.h"
@@ -564,6 +565,9 @@ public:
     int32_t selected_box = -1;
     std::string file_path;
     bool dirty = false;
+    // The window's close callback (title bar, window manager, Alt+F4): Save / Don't Save /
+    // Cancel while the deck is dirty, then the window goes, which ends the program.
+    app::CloseGuard close_guard;
     std::string printer_name;
     bool save_as_next = false;  // read in part: the next save asks for a name
     std::vector<std::shared_ptr<SaveOutcome>> saves_in_flight;

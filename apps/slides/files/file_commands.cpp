@@ -84,21 +84,8 @@ void MainWindow::save_as_template() {
 }
 
 bool MainWindow::close_document() {
-    if (window == nullptr) return false;
-    if (dirty) {
-        const char* items[] = {tr("Guardar y cerrar", "Save and close"), tr("Cerrar sin guardar", "Close without saving"),
-                               tr("Cancelar", "Cancel")};
-        const int32_t choice = kstv_ui_list_dialog(window, tr("¿Guardar los cambios antes de cerrar?",
-                                                              "Save changes before closing?"),
-                                                   items, 3, 0, nullptr);
-        if (choice < 0 || choice == 2) return false;
-        if (choice == 0) {
-            save_document();
-            // The close goes on only once the deck is safely written.
-            finish_saves(true);
-            if (dirty) return false;
-        }
-    }
+    // The window's own close question: Save goes on only once the deck is safely written.
+    if (window == nullptr || !app::confirm_close(window, close_guard)) return false;
     new_presentation();
     save_as_next = false;
     slides_log().info("slides: document closed (reset to blank)");

@@ -1,17 +1,22 @@
 // The question about unsaved work before a command replaces or closes the document, and
 // "file.exit".
+#include "app_shell/close_question.hpp"
 #include "text_editor.hpp"
 
 namespace kestova::writer {
 
 bool TextEditor::confirm_discard(const char* title_en, const char* title_es) {
-    if (!is_modified() || window == nullptr) return true;
-    const char* items[3] = {tr("Save", "Guardar"), tr("Don't Save", "No guardar"), tr("Cancel", "Cancelar")};
-    const int32_t choice = kstv_ui_list_dialog(window, tr(title_en, title_es), items, 3, 0, nullptr);
-    if (choice == 1) return true;
-    if (choice != 0) return false;
-    if (services.save_file) services.save_file();
-    return !is_modified();  // a save that did not happen keeps the document
+    if (window == nullptr) return true;
+    app::CloseGuard guard;
+    guard.modified = [this] { return is_modified(); };
+    guard.save = [this] {
+        if (services.save_file) services.save_file();
+        return true;  // a save that did not happen leaves the document modified, which keeps it
+    };
+    guard.spanish = [this] { return is_spanish(); };
+    guard.title_en = title_en;
+    guard.title_es = title_es;
+    return app::confirm_close(window, guard);
 }
 
 void TextEditor::exit_document() {

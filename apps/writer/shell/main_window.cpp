@@ -22,9 +22,6 @@ namespace {
 void command_cb(const char* command, void* user) {
     if (user != nullptr) static_cast<MainWindow*>(user)->on_command(command);
 }
-void close_cb(void* user) {
-    if (user != nullptr) static_cast<MainWindow*>(user)->request_close();
-}
 // Dropped files go to the assistant's attachments, and the panel opens.
 void drop_cb(const char* const* paths, int32_t count, int32_t, int32_t, void* user) {
     auto* editor = static_cast<TextEditor*>(user);
@@ -80,7 +77,14 @@ bool MainWindow::create(const std::string& lang, const std::string& dir) {
     kstv_ui_set_context_callback(window, &TextEditor::context_callback, e);
     kstv_ui_set_drop_files_callback(window, &drop_cb, e);
     // Closing asks about unsaved changes and closes only this window.
-    kstv_ui_set_close_callback(window, &close_cb, this);
+    close_guard.modified = [this] { return editor && editor->window != nullptr && editor->is_modified(); };
+    close_guard.save = [this] {
+        if (editor->services.save_file) editor->services.save_file();
+        return true;  // a save that did not happen leaves the document modified, which keeps it
+    };
+    close_guard.close = [this] { close_now(); };
+    close_guard.spanish = [this] { return editor && editor->is_spanish(); };
+    app::install_close_question(window, &close_guard);
 
     run_startup_hooks();
 
@@ -115,12 +119,6 @@ bool MainWindow::open_document(const std::string& path) { return open_path(*this
 
 bool MainWindow::confirm_discard(const char* title_en, const char* title_es) {
     return !editor || editor->confirm_discard(title_en, title_es);
-}
-
-bool MainWindow::request_close() {
-    if (!confirm_discard("Close: unsaved changes", "Cerrar: hay cambios sin guardar")) return false;
-    close_now();
-    return true;
 }
 
 void MainWindow::close_now() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app_shell/close_question.hpp"
 #include "app_shell/ribbon_builder.hpp"
 #include "kstv_ui.h"
 #include "macro_engine.hpp"
@@ -47,9 +48,6 @@ public:
     // The dispatcher: macro recording, the core ids, then the command table (dispatcher.cpp).
     void on_command(const char* command);
 
-    // The title-bar close: a document with unsaved changes is asked about first; the window closes
-    // (and leaves the window manager) unless the answer is Cancel. True when it closed.
-    bool request_close();
     // Closes the window without a question; this object is gone afterwards when the window
     // manager held it.
     void close_now();
@@ -70,6 +68,9 @@ public:
     MacroEngine macros;
     RibbonRecord ribbon;
     std::string resource_dir;
+    // The window's close callback (title bar, window manager, Alt+F4): the unsaved-changes
+    // question, then close_now unless the answer is Cancel.
+    app::CloseGuard close_guard;
 
 private:
     void build_ribbon();

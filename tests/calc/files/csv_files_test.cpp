@@ -23,9 +23,15 @@ TEST_F(CsvFiles, SavedTextFollowsTheDialect) {
     } cases[] = {
         {"an empty sheet writes an empty file", {}, ""},
         {"x in C3", {{"C3", "x"}}, ",,\r\n,,\r\n,,x\r\n"},
-        {"a text that could start a formula gets an apostrophe", {{"A1", "-5 apples"}, {"A2", "-5"}, {"A3", "@x"}},
+        {"a text a reader would evaluate gets an apostrophe", {{"A1", "-5 apples"}, {"A2", "-5"}, {"A3", "@x"}},
          "'-5 apples\r\n-5\r\n'@x\r\n"},
-        {"formulas are written as formulas", {{"A1", "=1+2"}}, "=1+2\r\n"},
+        {"texts that read back as their own number stay bare",
+         {{"A1", "'-5"}, {"A2", "'+1.5"}, {"A3", "'=2"}, {"A4", "'00123"}, {"A5", "'--5"}, {"A6", "'+"}, {"A7", "'=A1"}},
+         "-5\r\n+1.5\r\n=2\r\n00123\r\n'--5\r\n'+\r\n'=A1\r\n"},
+        {"formulas are written as their results", {{"A1", "=1+2"}, {"B1", "=\"-\"&\"x\""}, {"C1", "=1=1"}},
+         "3,'-x,TRUE\r\n"},
+        {"numbers as shown", {{"A1", "0.1"}, {"A2", "0.30000000000000004"}, {"A3", "12/25/2024"}},
+         "0.1\r\n0.3\r\n12/25/2024\r\n"},
         {"quoting only where needed", {{"A1", "a,b"}, {"B1", " lead"}, {"C1", "say \"hi\""}},
          "\"a,b\", lead,\"say \"\"hi\"\"\"\r\n"},
     };
@@ -34,6 +40,8 @@ TEST_F(CsvFiles, SavedTextFollowsTheDialect) {
         CellGrid fresh;
         ASSERT_TRUE(fresh.init(false));
         for (const auto& [ref, text] : c.cells) set(ref, text, fresh.sheet);
+        // A typed date gets the Date kind from the commit; here the cell gets it directly.
+        if (kstv_sheet_cell_kind(fresh.sheet, 0, 2) == 1) fresh.number_formats[cell_key(0, 2)] = kFormatDate;
         const std::string out = path("case.csv");
         fresh.save_csv(out);
         fresh.finish_saves(true);
@@ -100,17 +108,59 @@ TEST_F(CsvFiles, FormulasFromAFileNeedTheUsersYes) {
     }
 }
 
+TEST_F(CsvFiles, OnlyALeadingByteOrderMarkIsDropped) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* a1;
+        const char* a2;
+    } cases[] = {
+        {"a mark before the header", "\xEF\xBB\xBFname\nx\n", "name", "x"},
+        {"the mark alone", "\xEF\xBB\xBF", "", ""},
+        {"a mark on the second row stays", "a\n\xEF\xBB\xBF" "b\n", "a", "\xEF\xBB\xBF" "b"},
+        {"two bytes of a mark are text", "\xEF\xBB" "c\n", "\xEF\xBB" "c", ""},
+        {"a quoted first field after the mark", "\xEF\xBB\xBF\"q,r\"\n", "q,r", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CellGrid g;
+        ASSERT_TRUE(g.init(false));
+        const std::string file = path("bom.csv");
+        write_file(file, c.bytes);
+        ASSERT_TRUE(g.import_csv(file, ','));
+        EXPECT_EQ(read_cell_text(g.sheet, 0, 0, false), c.a1);
+        EXPECT_EQ(read_cell_text(g.sheet, 0, 1, false), c.a2);
+    }
+}
+
 TEST_F(CsvFiles, ImportKeepsWhatTheFileDoesNotCover) {
     set("A10", "kept");
     set("B1", "under an empty field");
     const std::string file = path("three.tsv");
     write_file(file, "1\t\t3\nx\ny\n");
-    ASSERT_TRUE(grid.open_path(file));
+    ASSERT_TRUE(grid.import_csv(file, '\t'));
     EXPECT_EQ(input("A10"), "kept");
     EXPECT_EQ(input("B1"), "under an empty field");
     EXPECT_EQ(input("C1"), "3");
     EXPECT_EQ(grid.status_text, "CSV loaded: 3 rows");
+    EXPECT_TRUE(grid.file_path.empty());
+}
+
+// Opening a CSV or TSV file makes it the workbook: one sheet holding the file, nothing of what was
+// there before, and the file as the workbook's path and first recent file.
+TEST_F(CsvFiles, OpeningAFileMakesItTheWorkbook) {
+    set("A10", "gone");
+    grid.store_sheet();
+    grid.sheets.push_back(grid.make_sheet("Other", false));
+    const std::string file = path("three.TSV");
+    write_file(file, "1\t\t3\nx\ny\n");
+    ASSERT_TRUE(grid.open_path(file));
+    EXPECT_EQ(grid.sheets.size(), 1u);
+    EXPECT_EQ(input("A10"), "");
+    EXPECT_EQ(input("C1"), "3");
+    EXPECT_EQ(grid.file_path, file);
     EXPECT_EQ(grid.recent_files.front(), file);
+    EXPECT_EQ(grid.status_text, "CSV loaded: 3 rows");
 }
 
 TEST_F(CsvFiles, RowLimitAndReadErrors) {
@@ -131,25 +181,84 @@ TEST_F(CsvFiles, RowLimitAndReadErrors) {
     EXPECT_EQ(input("A1"), "a");  // rows before the error stay
 }
 
-TEST_F(CsvFiles, SaveCsvOfAWorkbookNeverTouchesTheWorkbook) {
+// Save keeps an .xlsx workbook an .xlsx file; a CSV chosen in Save As is written beside it and
+// the workbook stays the .xlsx file.
+TEST_F(CsvFiles, SaveKeepsAWorkbooksFormatAndSaveAsCsvLeavesItsFile) {
     const std::string book = path("book.XLSX");
     set("A1", "1");
     save_xlsx_at(book);
-    const std::string before = read_file(book);
-    ASSERT_FALSE(before.empty());
-    static std::string asked_with;
-    file_commands().ask_csv_path = [](CellGrid&, const std::string& suggested) {
-        asked_with = suggested;
-        return Answers::path();
-    };
-    Answers::path() = book;  // the user types the workbook's own name
     set("A1", "2");
     grid.dispatch("file.save");
     grid.finish_saves(true);
-    EXPECT_EQ(asked_with, path("book.csv"));
+    EXPECT_EQ(read_file(book).substr(0, 2), "PK");
+    EXPECT_FALSE(exists(path("book.csv")));
+    const std::string before = read_file(book);
+    Answers::path() = path("export.csv");
+    grid.dispatch("file.saveas");
+    grid.finish_saves(true);
+    EXPECT_EQ(read_file(path("export.csv")), "2\r\n");
     EXPECT_EQ(read_file(book), before);
-    EXPECT_EQ(read_file(book + ".csv"), "2\r\n");
     EXPECT_EQ(grid.file_path, book);
+}
+
+// A workbook opened from a CSV file: Save asks once whether to keep it CSV; keeping writes the
+// shown values back, choosing .xlsx asks for a name beside it; Save XLSX never writes a package
+// over the CSV file.
+TEST_F(CsvFiles, ACsvWorkbookKeepsItsFormatOnlyWhenAsked) {
+    const std::string file = path("data.csv");
+    write_file(file, "1,2\n");
+    ASSERT_TRUE(grid.open_path(file));
+    static std::string suggested;
+    static int32_t choice = -1, questions = 0;
+    file_commands().ask_path = [](CellGrid&, int32_t, const std::string& s) {
+        suggested = s;
+        ++Answers::dialogs();
+        return Answers::path();
+    };
+    file_commands().ask_choice = [](CellGrid&, const std::string&, const std::vector<std::string>& choices) {
+        ++questions;
+        EXPECT_EQ(choices.size(), 2u);
+        return choice;
+    };
+    grid.dispatch("file.savexlsx");  // cancelled: nothing written
+    EXPECT_EQ(Answers::dialogs(), 1);
+    EXPECT_EQ(suggested, path("data.xlsx"));
+    EXPECT_EQ(read_file(file), "1,2\n");
+
+    set("A1", "1.50");
+    grid.dispatch("file.save");  // the question cancelled
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(read_file(file), "1,2\n");
+    choice = 0;
+    grid.dispatch("file.save");
+    grid.finish_saves(true);
+    EXPECT_EQ(read_file(file), "1.5,2\r\n");
+    set("A1", "3");
+    grid.dispatch("file.save");  // asked once per workbook
+    grid.finish_saves(true);
+    EXPECT_EQ(questions, 2);
+    EXPECT_EQ(read_file(file), "3,2\r\n");
+
+    ASSERT_TRUE(grid.open_path(file));  // a workbook opened anew asks again
+    choice = 1;
+    Answers::path() = path("data.xlsx");
+    grid.dispatch("file.save");
+    grid.finish_saves(true);
+    EXPECT_EQ(questions, 3);
+    EXPECT_EQ(read_file(path("data.xlsx")).substr(0, 2), "PK");
+    EXPECT_EQ(read_file(file), "3,2\r\n");
+    EXPECT_EQ(grid.file_path, path("data.xlsx"));
+}
+
+// A new workbook asks for an .xlsx name on Save.
+TEST_F(CsvFiles, ANewWorkbookSavesAsXlsx) {
+    set("A1", "x");
+    Answers::path() = path("new.xlsx");
+    grid.on_key('S', true, false);
+    grid.finish_saves(true);
+    EXPECT_EQ(Answers::dialogs(), 1);
+    EXPECT_EQ(read_file(path("new.xlsx")).substr(0, 2), "PK");
+    EXPECT_EQ(grid.file_path, path("new.xlsx"));
 }
 
 TEST_F(CsvFiles, AFailedCsvSaveSaysSo) {

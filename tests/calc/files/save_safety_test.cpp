@@ -28,6 +28,45 @@ bool start_scheduler() {
     return kstv_task_scheduler_init(&tasks, nullptr) == KSTV_OK;
 }
 
+// Unsaved changes are what the workbook's own file does not hold yet: a typed entry (even one still
+// being typed), an undo, a sheet added; a save to the workbook's own file or an open clears them,
+// a CSV copy elsewhere and a failed save do not.
+TEST_F(SaveSafety, UnsavedChangesFollowTheWorkbooksOwnFile) {
+    auto type = [&](const char* text) {
+        grid.begin_edit(text);
+        grid.commit_edit();
+    };
+    EXPECT_FALSE(grid.has_unsaved_changes());
+    grid.begin_edit("x");
+    EXPECT_TRUE(grid.has_unsaved_changes()) << "an entry being typed";
+    grid.cancel_edit();
+    EXPECT_FALSE(grid.has_unsaved_changes());
+    type("1");
+    EXPECT_TRUE(grid.has_unsaved_changes());
+    save_xlsx_at(path("book.xlsx"));
+    EXPECT_FALSE(grid.has_unsaved_changes());
+    grid.undo();
+    EXPECT_TRUE(grid.has_unsaved_changes());
+    save_xlsx_at(path("book.xlsx"));
+    grid.add_sheet();
+    EXPECT_TRUE(grid.has_unsaved_changes());
+    save_xlsx_at(path("book.xlsx"));
+    type("2");
+    grid.save_csv(path("copy.csv"));
+    grid.finish_saves(true);
+    EXPECT_TRUE(grid.has_unsaved_changes()) << "a copy elsewhere";
+    write_file(path("file"), "x");
+    save_xlsx_at(path("file") + "/sub/book.xlsx");
+    EXPECT_TRUE(grid.has_unsaved_changes()) << "a failed save";
+    ASSERT_TRUE(grid.open_path(path("copy.csv")));
+    EXPECT_FALSE(grid.has_unsaved_changes());
+    type("3");
+    file_commands().ask_choice = [](CellGrid&, const std::string&, const std::vector<std::string>&) { return 0; };
+    grid.dispatch("file.save");  // keep CSV
+    grid.finish_saves(true);
+    EXPECT_FALSE(grid.has_unsaved_changes());
+}
+
 TEST_F(SaveSafety, AFailedSaveChangesNothingAndSaysSo) {
     set("A1", "1");
     grid.props.title = "kept";

@@ -94,6 +94,17 @@ const CodeCase kCodeCases[] = {
     {45000.5, "yyyy-mm-dd hh:mm", "2023-03-15 12:00"},
     {-1234.5, "#,##0.00;[Red]-#,##0.00", "-1,234.50"},
     {45000.75, "#,##0.00 [$\xE2\x82\xAC-407]", "45,000.75 \xE2\x82\xAC"},  // the tag's digits are no places
+    // Exponents also: at least as many digits as zeros follow the sign, the rounded mantissa
+    // carrying into the next power, literals around the number and a quoted E+ as text.
+    {0.00012, "0.00E-00", "1.20E-04"},
+    {9.99, "0.0E+00", "1.0E+01"},
+    {1e-300, "0.0E+000", "1.0E-300"},
+    {123456, "##0.0E+0", "123.5E+3"},
+    {1500, "0E+00", "2E+03"},
+    {1500, "0.0e+00\" m\"", "1.5e+03 m"},
+    {1500, "\"x \"0.0E+00", "x 1.5E+03"},
+    {1500, "\"E+\"0", "E+1500"},
+    {1500, "[$\xE2\x82\xAC-407]0.0E+00", "\xE2\x82\xAC" "1.5E+03"},  // the tag's digits are no places
 };
 
 void expect_tables() {

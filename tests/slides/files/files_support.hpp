@@ -187,7 +187,8 @@ protected:
         kstv_task_scheduler_shutdown();
         kstv_ui_shutdown();
         kstv_shutdown();
-        if (!old_path.empty()) setenv("PATH", old_path.c_str(), 1);  // empty: SetUp was skipped
+        // A test that skipped before this fixture's SetUp saved no PATH: leave it as it is.
+        if (!old_path.empty()) setenv("PATH", old_path.c_str(), 1);
         kstv::test::restore_temp_env();
     }
 

@@ -1,6 +1,6 @@
 // .pptx open and save through the main window: a deck of every kind of element written and read
 // back, the legacy .ppt refusal, packages that cannot be read, a failed write (the "Save" box,
-// the deck dirty again, the old file byte-identical, "Save and close" keeping the deck) and a
+// the deck dirty again, the old file byte-identical, Save in the close question keeping the deck) and a
 // package read in part (a warning, and the first save asks for a new name).
 #include "files_support.hpp"
 #include "fmt_ooxml/xlsx_fixture.hpp"
@@ -264,17 +264,17 @@ TEST_F(PptxWindow, FailedSaveShowsTheBoxKeepsTheFileAndMarksTheDeckDirty) {
     EXPECT_EQ(read_bytes(path), before);
     EXPECT_NE(log.text().find("slides: export pptx failed: injected write fault"), std::string::npos);
 
-    // "Save and close" waits for the write and keeps the deck when it failed.
+    // Save in the close question waits for the write and keeps the deck when it failed.
     dialogs.clear();
     dialogs.queue(pick(0));
     EXPECT_FALSE(w.close_document());
-    EXPECT_EQ(dialogs.titles(), (std::vector<std::string>{"Save changes before closing?", "Save"}));
+    EXPECT_EQ(dialogs.titles(), (std::vector<std::string>{"Close: unsaved changes", "Save"}));
     EXPECT_EQ(w.deck.slides[0].notes, "edited");
     EXPECT_EQ(w.file_path, path);
     EXPECT_TRUE(w.dirty);
     EXPECT_EQ(read_bytes(path), before);
 
-    // Once writes succeed, "Save and close" saves and resets.
+    // Once writes succeed, Save saves and resets.
     set_pptx_write_fault({});
     dialogs.clear();
     dialogs.queue(pick(0));
