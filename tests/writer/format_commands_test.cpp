@@ -4,6 +4,7 @@
 // the shell gate) under malformed UTF-8.
 #include <random>
 
+#include "fmt_edit.hpp"
 #include "editor_support.hpp"
 #include "text_bytes.hpp"
 
@@ -15,7 +16,7 @@ protected:
     // Every paragraph's text with its formats, for before and after comparisons.
     struct State {
         std::vector<std::string> text;
-        std::vector<std::vector<TextEditor::CharFmt>> chars;
+        std::vector<CharRuns> chars;
         std::vector<TextEditor::ParaFmt> paras;
         bool operator==(const State&) const = default;
     };
@@ -28,7 +29,7 @@ protected:
     std::vector<uint32_t> flags_of(int32_t p) {
         editor.sync_char_fmts();
         std::vector<uint32_t> out;
-        for (const auto& f : editor.char_fmts[static_cast<size_t>(p)]) out.push_back(f.flags);
+        for (const auto& f : editor.char_fmts[static_cast<size_t>(p)].to_vector()) out.push_back(f.flags);
         return out;
     }
 };
@@ -55,7 +56,7 @@ TEST_F(FormatCommandsTest, TogglesClearOnlyWhereEveryCharacterHasTheBit) {
         editor.new_document();
         set_text({"abcde"});
         editor.sync_char_fmts();
-        for (size_t i = 0; i < c.before.size(); ++i) editor.char_fmts[0][i].flags = c.before[i];
+        for (size_t i = 0; i < c.before.size(); ++i) edit_fmt(editor, 0, i, [&](TextEditor::CharFmt& f) { f.flags = c.before[i]; });
         editor.anchor_para = -1;  // no selection: the whole caret paragraph
         if (c.double_underline) editor.toggle_double_underline();
         else editor.apply_sel_toggle(c.mask);
@@ -125,7 +126,7 @@ TEST_F(FormatCommandsTest, OneUndoTakesBackCaseChangesAndTheSortWithTheirFormats
         set_text({"b", "B", "a", "A"});
         editor.sync_char_fmts();
         editor.sync_para_fmts();
-        editor.char_fmts[1][0].flags = records::kBold;
+        edit_fmt(editor, 1, 0, [&](TextEditor::CharFmt& f) { f.flags = records::kBold; });
         editor.para_fmts[1].align = 1;
         editor.para_fmts[2].style = 2;
         select(0, 0, 3, 1);
@@ -174,7 +175,7 @@ TEST_F(FormatCommandsTest, SortOfThreeHundredParagraphsIsOneUndoAndOneRedo) {
     for (int i = 0; i < 300; ++i) texts.push_back("item " + std::to_string(random() % 1000) + " " + std::to_string(i));
     set_text(texts);
     editor.sync_char_fmts();
-    for (int i = 0; i < 300; i += 3) editor.char_fmts[static_cast<size_t>(i)][0].flags = records::kItalic;
+    for (int i = 0; i < 300; i += 3) edit_fmt(editor, static_cast<size_t>(i), 0, [&](TextEditor::CharFmt& f) { f.flags = records::kItalic; });
     select(0, 0, 299, 3);
     const State before = state();
     editor.sort_paragraphs();
@@ -215,7 +216,7 @@ TEST_F(FormatCommandsTest, TwoHundredCommandsOnAMegabyteStayUnder64MiBAndUndoToT
     }
     editor.insert_text(joined);
     editor.sync_char_fmts();
-    for (auto& row : editor.char_fmts) row[10].flags = records::kBold;
+    for (auto& row : editor.char_fmts) row.update(10, 11, [](TextEditor::CharFmt& f) { f.flags = records::kBold; });
     const State original = state();
     for (int i = 0; i < 200; ++i) {
         if (i % 2 == 0) {
@@ -236,13 +237,14 @@ TEST_F(FormatCommandsTest, TwoHundredCommandsOnAMegabyteStayUnder64MiBAndUndoToT
 TEST(FormatUndoStack, BoundsStepsAndBytes) {
     FormatUndoStack::ParaRows paras(1);
     FormatUndoStack stack;
-    const FormatUndoStack::CharRows plain(1, std::vector<TextEditor::CharFmt>(1000));
+    const FormatUndoStack::CharRows plain(1, CharRuns(1000, TextEditor::CharFmt{}));
     for (int i = 0; i < 250; ++i) stack.push(plain, paras, 1);
     EXPECT_EQ(stack.size(), 200u);
 
     // A row whose every byte differs from the next: one run per byte, 800 KB a snapshot.
-    FormatUndoStack::CharRows rows(1, std::vector<TextEditor::CharFmt>(100000));
-    for (size_t i = 0; i < rows[0].size(); ++i) rows[0][i].color = static_cast<uint32_t>(i % 2);
+    std::vector<TextEditor::CharFmt> bytes(100000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i].color = static_cast<uint32_t>(i % 2);
+    FormatUndoStack::CharRows rows(1, CharRuns(bytes));
     FormatUndoStack full;
     for (int i = 0; i < 100; ++i) full.push(rows, paras, 1);
     EXPECT_LE(full.bytes(), FormatUndoStack::kMaxBytes);
@@ -262,7 +264,7 @@ TEST(FormatUndoStack, BoundsStepsAndBytes) {
     EXPECT_TRUE(tiny.top()->lost);
     FormatUndoStack::CharRows current = rows;
     FormatUndoStack::ParaRows current_paras = paras;
-    current[0][0].flags = 1;
+    current[0].update(0, 1, [](TextEditor::CharFmt& f) { f.flags = 1; });
     EXPECT_TRUE(tiny.pop_into(current, current_paras));
     EXPECT_EQ(current[0][0].flags, 1u);
     EXPECT_EQ(tiny.bytes(), 0u);

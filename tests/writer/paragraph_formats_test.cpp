@@ -1,5 +1,6 @@
 // Paragraph-format operations, the iteration over the selected paragraphs with one snapshot, the
 // level commands without one, the format painter and list numbers.
+#include "fmt_edit.hpp"
 #include "editor_support.hpp"
 #include "para_ops.hpp"
 
@@ -93,8 +94,7 @@ TEST_F(ParagraphFormatsTest, ClearFormattingResetsSelectedBytesAndWholeParagraph
     set_text({"aaaa", "bbbb", "cccc"});
     editor.sync_char_fmts();
     editor.sync_para_fmts();
-    for (auto& row : editor.char_fmts)
-        for (auto& f : row) f.flags = records::kBold;
+    for (auto& row : editor.char_fmts) row.update(0, row.size(), [](TextEditor::CharFmt& f) { f.flags = records::kBold; });
     for (auto& p : editor.para_fmts) p.align = 2;
     select(0, 2, 2, 2);
     editor.clear_formatting();
@@ -109,8 +109,8 @@ TEST_F(ParagraphFormatsTest, ClearFormattingResetsSelectedBytesAndWholeParagraph
 TEST_F(ParagraphFormatsTest, PainterTakesTheByteBeforeTheCaretOrTheFirst) {
     set_text({"ab"});
     editor.sync_char_fmts();
-    editor.char_fmts[0][0].flags = records::kItalic;
-    editor.char_fmts[0][1].flags = records::kBold;
+    edit_fmt(editor, 0, 0, [&](TextEditor::CharFmt& f) { f.flags = records::kItalic; });
+    edit_fmt(editor, 0, 1, [&](TextEditor::CharFmt& f) { f.flags = records::kBold; });
     editor.set_caret(0, 2);
     editor.format_painter();
     EXPECT_EQ(editor.painter_fmt.flags, records::kBold);

@@ -1,6 +1,7 @@
 // The edit primitives: formats inherited and moved with their text, tracked changes, paragraph
 // formats and anchors carried through split and merge, and text undo and redo that put the
 // formats back on their characters.
+#include "fmt_edit.hpp"
 #include "document_builders.hpp"
 #include "editor_support.hpp"
 #include "para_ops.hpp"
@@ -27,7 +28,7 @@ TEST_F(PrimitivesTest, TypingJoinsOneTrackedInsertion) {
 TEST_F(PrimitivesTest, InsertedTextTakesThePrecedingFormat) {
     set_text({"ab"});
     editor.sync_char_fmts();
-    editor.char_fmts[0][1].flags = kBold;
+    edit_fmt(editor, 0, 1, [&](TextEditor::CharFmt& f) { f.flags = kBold; });
     editor.do_insert(0, 2, "X", 1);  // after the bold b
     editor.do_insert(0, 0, "Y", 1);  // at the paragraph start: default
     EXPECT_EQ(editor.read_paragraph(0), "YabX");
@@ -38,7 +39,7 @@ TEST_F(PrimitivesTest, InsertedTextTakesThePrecedingFormat) {
 TEST_F(PrimitivesTest, DefaultFontFamilyFillsOnlyAnEmptyFamily) {
     set_text({"ab"});
     editor.sync_char_fmts();
-    editor.char_fmts[0][1].font_family = "Arial";
+    edit_fmt(editor, 0, 1, [&](TextEditor::CharFmt& f) { f.font_family = "Arial"; });
     editor.default_font_family = "Carlito";
     editor.do_insert(0, 1, "x", 1);  // after a, which has no family
     editor.do_insert(0, 3, "y", 1);  // after b in Arial
@@ -71,7 +72,7 @@ TEST_F(PrimitivesTest, SuspendedTrackingRecordsNothing) {
 TEST_F(PrimitivesTest, SplitKeepsTheTailsFormats) {
     set_text({"abCD"});
     editor.sync_char_fmts();
-    editor.char_fmts[0][2].flags = editor.char_fmts[0][3].flags = kBold;
+    edit_fmts(editor, 0, 2, 4, [&](TextEditor::CharFmt& f) { f.flags = kBold; });
     editor.do_split(0, 2);
     EXPECT_EQ(paragraphs(editor), (std::vector<std::string>{"ab", "CD"}));
     EXPECT_EQ(flags_at(1, 0), kBold);
@@ -165,7 +166,7 @@ TEST_F(PrimitivesTest, MergeDropsTheAbsorbedEntryAndKeepsAnchorsOnTheMergedText)
 TEST_F(PrimitivesTest, UndoOfTypingLeavesExactlyTheBoldWordBold) {
     set_text({"say bold now"});
     editor.sync_char_fmts();
-    for (int32_t o = 4; o < 8; ++o) editor.char_fmts[0][static_cast<size_t>(o)].flags = kBold;
+    for (int32_t o = 4; o < 8; ++o) edit_fmt(editor, 0, static_cast<size_t>(o), [&](TextEditor::CharFmt& f) { f.flags = kBold; });
     editor.set_caret(0, 4);
     type(editor, std::string("xyz"));
     ASSERT_EQ(editor.read_paragraph(0), "say xyzbold now");
@@ -207,7 +208,7 @@ TEST_F(PrimitivesTest, HistoriesStayInStepPastTheLimit) {
     set_text({""});
     for (int i = 0; i < 250; ++i) editor.do_insert(0, i, i % 2 ? "b" : "a", 1);
     editor.sync_char_fmts();
-    for (size_t i = 0; i < editor.char_fmts[0].size(); ++i) editor.char_fmts[0][i].color = static_cast<uint32_t>(i + 1);
+    for (size_t i = 0; i < editor.char_fmts[0].size(); ++i) edit_fmt(editor, 0, i, [&](TextEditor::CharFmt& f) { f.color = static_cast<uint32_t>(i + 1); });
     int undone = 0;
     while (editor.undo_text()) ++undone;
     EXPECT_EQ(undone, 200);
@@ -306,7 +307,7 @@ TEST_F(PrimitivesTest, DeletingASelectionIsOneUndoStepWithItsFormats) {
     set_text({"hello", "middle", "world!"});
     editor.sync_char_fmts();
     editor.sync_para_fmts();
-    editor.char_fmts[1][0].flags = records::kBold;
+    edit_fmt(editor, 1, 0, [&](TextEditor::CharFmt& f) { f.flags = records::kBold; });
     editor.para_fmts[2].style = 2;
     editor.images.resize(1);
     editor.images[0].anchor_para = 2;

@@ -129,14 +129,11 @@ json dump_fmts(TextEditor& e) {
     json out = json::array();
     for (const auto& row : e.char_fmts) {
         json runs = json::array();
-        for (size_t a = 0; a < row.size();) {
-            size_t b = a + 1;
-            while (b < row.size() && row[b] == row[a]) ++b;
-            json run = fmt_json(row[a]);
-            run["start"] = a;
-            run["length"] = b - a;
+        for (size_t r = 0; r < row.runs().size(); ++r) {
+            json run = fmt_json(row.runs()[r].fmt);
+            run["start"] = row.runs()[r].start;
+            run["length"] = row.run_end(r) - row.runs()[r].start;
             runs.push_back(run);
-            a = b;
         }
         out.push_back(runs);
     }

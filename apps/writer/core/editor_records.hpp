@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fmt_text.hpp"
+#include "char_fmt.hpp"
 
 namespace kestova::writer::records {
 
@@ -17,10 +17,6 @@ struct TabStop {
     int32_t leader = 0;
     bool operator==(const TabStop&) const = default;
 };
-
-// Character format flag bits (also the paragraph-level text-style bits).
-inline constexpr uint32_t kBold = 0x1, kItalic = 0x2, kUnderline = 0x4, kStrike = 0x8, kDoubleUnderline = 0x100,
-                          kOverline = 0x200, kShadow = 0x400, kSmallCaps = 0x800;
 
 // The format of one paragraph.
 struct ParaFmt {
@@ -51,18 +47,6 @@ struct ParaFmt {
     // still there. Empty: none.
     std::string chapter_number;
     bool operator==(const ParaFmt&) const = default;
-};
-
-// The format of one byte of text; the default is all zero and empty. Plain bytes to copy.
-struct CharFmt {
-    uint32_t flags = 0;      // kBold, kItalic, ...
-    uint32_t color = 0;      // 0 automatic
-    uint32_t highlight = 0;  // 0 none
-    int8_t baseline = 0;     // 1 superscript, -1 subscript
-    FmtText font_family;     // empty: the default family
-    FmtText link;            // hyperlink or media target; empty: none
-    int32_t style = 0;       // 0 none, i + 1 for character style i
-    bool operator==(const CharFmt&) const = default;
 };
 
 struct CharStyle {

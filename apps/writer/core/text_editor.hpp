@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "assistant/attachments.hpp"
+#include "char_runs.hpp"
 #include "edit_effects.hpp"
 #include "editor_records.hpp"
 #include "format_undo.hpp"
@@ -304,12 +305,12 @@ public:
     void sort_paragraphs() { sort_selected_paragraphs(false, false); }
     void show_sort_dialog();
     void sort_selected_paragraphs(bool descending, bool case_sensitive);
-    // One paragraph part rewritten: [from, to) of `paragraph` becomes `text` with `fmts` (one per
-    // byte; missing ones default), and the paragraph's format becomes `para` when given.
+    // One paragraph part rewritten: [from, to) of `paragraph` becomes `text` with `fmts` (bytes
+    // beyond them default), and the paragraph's format becomes `para` when given.
     struct Rewrite {
         int32_t paragraph = 0, from = 0, to = 0;
         std::string text;
-        std::vector<CharFmt> fmts;
+        CharRuns fmts;
         bool set_para = false;
         ParaFmt para;
     };
@@ -325,9 +326,17 @@ public:
     static std::string format_list_number(int32_t number, int32_t kind);
 
     // ---- measuring and wrapping (layout/*.cpp) ----
-    float measure_span(int32_t paragraph, const std::string& text, int32_t start, int32_t count, float size) const;
+    float measure_span(int32_t paragraph, const std::string& text, int32_t start, int32_t count, float size,
+                       float pt_px = 0) const;
+    // Bytes [start, end) of a text measured at px pixels instead of the text's own size.
+    struct RunSize {
+        int32_t start = 0, end = 0;
+        float px = 0;
+    };
     std::vector<LineSpan> wrap_text(kstv_canvas* canvas, const std::string& text, float width, float size_px,
-                                    uint32_t text_style, bool hyphenate) const;
+                                    uint32_t text_style, bool hyphenate, const std::vector<RunSize>& sizes = {}) const;
+    // The runs of a paragraph with a size of their own, in pixels at pt_px per point.
+    std::vector<RunSize> run_sizes(int32_t paragraph, float pt_px) const;
     static float narrow_line_for_floats(const std::vector<FloatRect>& rects, float& x, float& width, float y,
                                         float height, float scale);
     static float column_left(float text_left, int32_t column, float column_width, float gap);
@@ -687,7 +696,7 @@ public:
 
     // ---- fields, in declaration order ----
     std::unordered_map<std::string, std::string> ui_strings;
-    std::vector<std::vector<CharFmt>> char_fmts;
+    std::vector<CharRuns> char_fmts;  // one row of runs per paragraph
     std::vector<CharStyle> char_styles;
     FormatUndoStack format_undo;
     bool last_change_was_format = false;  // a snapshot was pushed since the last text edit

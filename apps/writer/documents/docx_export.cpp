@@ -46,24 +46,24 @@ void write_paragraph_properties(kstv_doctree* tree, int32_t p, const TextEditor:
     if (f.page_break_before) kstv_doctree_set_paragraph_page_break(tree, p, 1);
 }
 
+int32_t half_points_of(float points) { return static_cast<int32_t>(points * 2.0f + 0.5f); }
+
 void write_runs(TextEditor& e, kstv_doctree* tree, int32_t p, int32_t para, const std::string& text) {
-    const auto& fmts = e.char_fmts[static_cast<size_t>(para)];
+    const CharRuns& fmts = e.char_fmts[static_cast<size_t>(para)];
     float size = e.default_font_size;
     if (para < static_cast<int32_t>(e.para_fmts.size()) && e.para_fmts[static_cast<size_t>(para)].font_size > 0)
         size = e.para_fmts[static_cast<size_t>(para)].font_size;
-    const auto half_points = static_cast<int32_t>(size * 2.0f + 0.5f);
     int32_t run = 0;
-    for (size_t a = 0; a < text.size();) {
-        size_t b = a + 1;
-        while (b < text.size() && fmts[b] == fmts[a]) ++b;
-        const TextEditor::CharFmt f = e.resolve_char_fmt(fmts[a]);
+    for (size_t r = 0; r < fmts.runs().size(); ++r) {
+        const size_t a = fmts.runs()[r].start, b = fmts.run_end(r);
+        const TextEditor::CharFmt f = e.resolve_char_fmt(fmts.runs()[r].fmt);
+        const int32_t half_points = half_points_of(f.size > 0 ? f.size : size);
         kstv_doctree_add_run(tree, p, text.data() + a, static_cast<int32_t>(b - a), f.flags & 15u, nullptr);
         if (f.color != 0 || f.highlight != 0) kstv_doctree_set_run_color(tree, p, run, f.color, f.highlight);
         kstv_doctree_set_run_font(tree, p, run, f.font_family.empty() ? nullptr : f.font_family.c_str(), half_points);
         if (!f.link.empty())
             kstv_doctree_set_run_href(tree, p, run, f.link.data(), static_cast<int32_t>(f.link.size()));
         ++run;
-        a = b;
     }
 }
 

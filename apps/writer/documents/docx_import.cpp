@@ -1,5 +1,6 @@
 // A .docx package read back into the editor, and the character styles of another package.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -123,18 +124,30 @@ void add_picture(TextEditor& e, const kstv_doctree* tree, int32_t image, int32_t
     e.images.push_back(object);
 }
 
+// A size every run of the row carries is the paragraph's: it is taken off the runs and returned.
+// Rows whose runs differ in size (or where some have none) keep their run sizes; 0 then.
+float take_uniform_size(CharRuns& row) {
+    if (row.empty()) return 0;
+    const float size = row.runs().front().fmt.size;
+    if (size <= 0) return 0;
+    for (const CharRuns::Run& run : row.runs())
+        if (run.fmt.size != size) return 0;
+    row.update(0, row.size(), [](TextEditor::CharFmt& f) { f.size = 0; });
+    return size;
+}
+
 }  // namespace
 
 void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
     if (tree == nullptr || e.doc == nullptr) return;
     // The rows of the document being replaced keep their memory for the new one: filling memory
     // already in use costs far less than touching fresh pages.
-    std::vector<std::vector<TextEditor::CharFmt>> rows = std::move(e.char_fmts);
+    std::vector<CharRuns> rows = std::move(e.char_fmts);
     e.new_document();
     if (e.doc == nullptr) return;
     const int32_t count = kstv_doctree_paragraph_count(tree);
-    std::vector<int32_t> sizes(static_cast<size_t>(std::max(count, 0)), 0);
     rows.resize(static_cast<size_t>(std::max(count, 0)));
+    std::vector<float> sizes(static_cast<size_t>(std::max(count, 0)), 0.0f);
     // A fresh document is filled straight through the text document, one undo step, and its
     // formats are given whole: the edit primitives would copy every byte's format several times.
     kstv_text_document_begin_group(e.doc);
@@ -147,7 +160,7 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
     for (int32_t p = 0; p < count; ++p) {
         if (p > 0)
             kstv_text_document_split_paragraph(e.doc, p - 1, kstv_text_document_paragraph_size(e.doc, p - 1), nullptr);
-        std::vector<TextEditor::CharFmt>& fmts = rows[static_cast<size_t>(p)];
+        CharRuns& fmts = rows[static_cast<size_t>(p)];
         const int32_t runs = std::max(kstv_doctree_run_count(tree, p), 0);
         infos.resize(static_cast<size_t>(runs));
         int32_t got = 0;
@@ -157,8 +170,6 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
         text.clear();
         text.reserve(total);
         fmts.clear();
-        if (fmts.capacity() > 2 * total + 64) fmts.shrink_to_fit();
-        fmts.reserve(total);
         for (int32_t r = 0; r < got; ++r) {
             const kstv_doctree_run_info& run = infos[static_cast<size_t>(r)];
             if (run.text_len == 0) continue;
@@ -178,15 +189,16 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
                 link = FmtText(run_link);
             }
             f.link = link;
-            if (sizes[static_cast<size_t>(p)] == 0) sizes[static_cast<size_t>(p)] = run.size_half_points;
+            if (run.size_half_points > 0) f.size = static_cast<float>(run.size_half_points) / 2.0f;
             text.append(run.text, run.text_len);
-            fmts.insert(fmts.end(), run.text_len, f);
+            fmts.insert(fmts.size(), run.text_len, f);
         }
         if (runs == 0) text = paragraph_text(tree, p);
         if (text.empty() || text.size() > INT32_MAX ||
             kstv_text_document_insert(e.doc, p, 0, text.data(), static_cast<int32_t>(text.size()), nullptr) != KSTV_OK)
             fmts.clear();
         fmts.resize(static_cast<size_t>(std::max(kstv_text_document_paragraph_size(e.doc, p), 0)));
+        sizes[static_cast<size_t>(p)] = take_uniform_size(fmts);
     }
     kstv_text_document_end_group(e.doc);
     if (count > 0) e.char_fmts = std::move(rows);
@@ -195,10 +207,8 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
     e.para_fmts.assign(static_cast<size_t>(std::max(count, 0)), TextEditor::ParaFmt{});
     for (int32_t p = 0; p < count; ++p) {
         TextEditor::ParaFmt f = paragraph_format(tree, p);
-        // Every run carries its paragraph's size; the editor's default size stays "default".
-        const int32_t half_points = sizes[static_cast<size_t>(p)];
-        if (half_points > 0 && std::abs(half_points / 2.0f - e.default_font_size) > 0.01f)
-            f.font_size = static_cast<float>(half_points) / 2.0f;
+        const float size = sizes[static_cast<size_t>(p)];
+        if (size > 0 && std::fabs(size - e.default_font_size) > 0.01f) f.font_size = size;
         e.para_fmts[static_cast<size_t>(p)] = f;
     }
     int32_t j = 0;

@@ -69,32 +69,24 @@ void for_each_anchor(std::vector<records::ImageObject>& images, std::vector<reco
         fn(AnchorRef::tracked_change, static_cast<int32_t>(i), tracked[i].paragraph);
 }
 
-// The formats from `offset` on become a new paragraph's list after `p`.
-void split_row(std::vector<std::vector<records::CharFmt>>& fmts, int32_t p, int32_t offset) {
+// The formats from `offset` on become a new paragraph's row after `p`.
+void split_row(std::vector<CharRuns>& fmts, int32_t p, int32_t offset) {
     if (p < 0 || p >= static_cast<int32_t>(fmts.size())) return;
-    auto& row = fmts[static_cast<size_t>(p)];
-    const size_t at = std::min(static_cast<size_t>(std::max(offset, 0)), row.size());
-    std::vector<records::CharFmt> tail(row.begin() + static_cast<std::ptrdiff_t>(at), row.end());
-    row.resize(at);
+    CharRuns tail = fmts[static_cast<size_t>(p)].split_off(static_cast<size_t>(std::max(offset, 0)));
     fmts.insert(fmts.begin() + p + 1, std::move(tail));
 }
 
-// The list after `p` appended to p's.
-void join_rows(std::vector<std::vector<records::CharFmt>>& fmts, int32_t p) {
+// The row after `p` appended to p's.
+void join_rows(std::vector<CharRuns>& fmts, int32_t p) {
     if (p < 0 || p + 1 >= static_cast<int32_t>(fmts.size())) return;
-    auto& next = fmts[static_cast<size_t>(p) + 1];
-    auto& row = fmts[static_cast<size_t>(p)];
-    row.insert(row.end(), next.begin(), next.end());
+    fmts[static_cast<size_t>(p)].append(fmts[static_cast<size_t>(p) + 1]);
     fmts.erase(fmts.begin() + p + 1);
 }
 
-// Inserts the formats at `offset` of paragraph p's list.
-void insert_fmts(std::vector<std::vector<records::CharFmt>>& fmts, int32_t p, int32_t offset,
-                 const std::vector<records::CharFmt>& added) {
+// Inserts the formats at `offset` of paragraph p's row.
+void insert_fmts(std::vector<CharRuns>& fmts, int32_t p, int32_t offset, const CharRuns& added) {
     if (p < 0 || p >= static_cast<int32_t>(fmts.size())) return;
-    auto& row = fmts[static_cast<size_t>(p)];
-    const size_t at = std::min(static_cast<size_t>(std::max(offset, 0)), row.size());
-    row.insert(row.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+    fmts[static_cast<size_t>(p)].insert(static_cast<size_t>(std::max(offset, 0)), added);
 }
 
 }  // namespace
@@ -130,8 +122,8 @@ void TextEditor::restore_anchors(const std::vector<AnchorRef>& refs, int32_t fro
 
 namespace {
 
-void put_rewrite(std::vector<std::vector<records::CharFmt>>& fmts, std::vector<records::ParaFmt>& paras,
-                 int32_t first, const std::vector<std::vector<records::CharFmt>>& rows,
+void put_rewrite(std::vector<CharRuns>& fmts, std::vector<records::ParaFmt>& paras, int32_t first,
+                 const std::vector<CharRuns>& rows,
                  const std::vector<records::ParaFmt>& para_rows) {
     if (first < 0) return;
     for (size_t i = 0; i < rows.size() && static_cast<size_t>(first) + i < fmts.size(); ++i) {
@@ -158,14 +150,11 @@ void TextEditor::apply_effect(EditEffect& e) {
         break;
     case EditEffect::erase: {
         if (!valid) break;
-        auto& row = char_fmts[static_cast<size_t>(p)];
+        CharRuns& row = char_fmts[static_cast<size_t>(p)];
         const size_t s = std::min(row.size(), static_cast<size_t>(std::max(e.offset, 0)));
-        const size_t n = e.fmts.size();  // the caller sized it to the bytes erased
-        const size_t end = std::min(row.size(), s + n);
-        std::copy(row.begin() + static_cast<std::ptrdiff_t>(s), row.begin() + static_cast<std::ptrdiff_t>(end),
-                  e.fmts.begin());
-        e.fmts.resize(end - s);
-        row.erase(row.begin() + static_cast<std::ptrdiff_t>(s), row.begin() + static_cast<std::ptrdiff_t>(end));
+        const size_t end = std::min(row.size(), s + static_cast<size_t>(std::max(e.length, 0)));
+        e.fmts = row.slice(s, end);
+        row.erase(s, end);
         break;
     }
     case EditEffect::split: {
@@ -202,10 +191,9 @@ void TextEditor::revert_effect(const EditEffect& e) {
     switch (e.kind) {
     case EditEffect::insert: {
         if (!valid) break;
-        auto& row = char_fmts[static_cast<size_t>(p)];
+        CharRuns& row = char_fmts[static_cast<size_t>(p)];
         const size_t s = std::min(row.size(), static_cast<size_t>(std::max(e.offset, 0)));
-        const size_t end = std::min(row.size(), s + e.fmts.size());
-        row.erase(row.begin() + static_cast<std::ptrdiff_t>(s), row.begin() + static_cast<std::ptrdiff_t>(end));
+        row.erase(s, s + e.fmts.size());
         break;
     }
     case EditEffect::erase: insert_fmts(char_fmts, p, e.offset, e.fmts); break;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "char_runs.hpp"
 #include "editor_records.hpp"
 
 namespace kestova::writer {
@@ -26,7 +27,7 @@ struct AnchorRef {
 // paragraphs from `first` on, before and after, so that undo and redo put either back.
 struct FormatRewrite {
     int32_t first = 0;
-    std::vector<std::vector<records::CharFmt>> rows_before, rows_after;
+    std::vector<CharRuns> rows_before, rows_after;
     std::vector<records::ParaFmt> paras_before, paras_after;
 };
 
@@ -35,7 +36,8 @@ struct EditEffect {
     uint8_t kind = insert;
     int32_t paragraph = 0;
     int32_t offset = 0;                        // insert, erase, split: the offset; merge: the former length
-    std::vector<records::CharFmt> fmts;        // insert: the formats added; erase: the formats removed
+    CharRuns fmts;                             // insert: the formats added; erase: the formats removed
+    int32_t length = 0;                        // erase: the bytes asked for
     records::ParaFmt para_fmt;                 // split: the new paragraph's; merge: the absorbed one's
     bool outline_entry = false;                // an outline_levels entry was added (split) or dropped (merge)
     int32_t outline_value = 0;

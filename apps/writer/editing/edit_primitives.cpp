@@ -38,7 +38,7 @@ void TextEditor::do_insert(int32_t paragraph, int32_t offset, const char* text, 
     effect.kind = EditEffect::insert;
     effect.paragraph = paragraph;
     effect.offset = offset;
-    effect.fmts.assign(static_cast<size_t>(len), fmt);
+    effect.fmts = CharRuns(static_cast<size_t>(len), fmt);
     apply_effect(effect);
     effects_.record(std::move(effect));
     if (track_changes && !tracking_suspended) track_change(paragraph, std::string(text, static_cast<size_t>(len)), true);
@@ -59,10 +59,7 @@ void TextEditor::do_erase(int32_t paragraph, int32_t offset, int32_t len) {
     effect.kind = EditEffect::erase;
     effect.paragraph = paragraph;
     effect.offset = offset;
-    const size_t row = paragraph >= 0 && paragraph < static_cast<int32_t>(char_fmts.size())
-                           ? char_fmts[static_cast<size_t>(paragraph)].size()
-                           : 0;
-    effect.fmts.resize(std::min(row, static_cast<size_t>(len)));
+    effect.length = len;
     apply_effect(effect);
     effects_.record(std::move(effect));
     counts_changed(paragraph, 0);

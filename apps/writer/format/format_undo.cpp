@@ -25,6 +25,7 @@ size_t FormatUndoStack::CharHash::operator()(const records::CharFmt& f) const {
     h = mix(h, f.highlight);
     h = mix(h, static_cast<size_t>(static_cast<uint8_t>(f.baseline)));
     h = mix(h, static_cast<size_t>(f.style));
+    h = mix(h, std::hash<float>()(f.size));
     h = mix(h, f.font_family.hash());
     return mix(h, f.link.hash());
 }
@@ -61,18 +62,18 @@ void FormatUndoStack::push(const CharRows& chars, const ParaRows& paras, uint64_
     lengths->reserve(chars.size());
     const records::CharFmt* last = nullptr;
     uint32_t count = 0, id = 0;
-    for (const auto& row : chars) {
+    for (const CharRuns& row : chars) {
         lengths->push_back(static_cast<int32_t>(row.size()));
-        for (const records::CharFmt *f = row.data(), *end = f + row.size(); f != end; ++f) {
-            if (last != nullptr && count < UINT32_MAX && f->flags == last->flags && f->color == last->color &&
-                f->highlight == last->highlight && f->baseline == last->baseline && f->style == last->style &&
-                f->font_family == last->font_family && f->link == last->link) {
-                ++count;
+        for (size_t r = 0; r < row.runs().size(); ++r) {
+            const records::CharFmt* f = &row.runs()[r].fmt;
+            const auto bytes = static_cast<uint32_t>(row.run_end(r) - row.runs()[r].start);
+            if (last != nullptr && count <= UINT32_MAX - bytes && *f == *last) {
+                count += bytes;
                 continue;
             }
             if (last != nullptr) snap.char_runs.push_back({count, id});
             id = chars_.id_of(*f, table_growth);
-            count = 1;
+            count = bytes;
             last = f;
         }
     }
@@ -148,12 +149,11 @@ bool FormatUndoStack::pop_into(CharRows& chars, ParaRows& paras) {
         size_t run = 0;
         uint32_t left = top.char_runs.empty() ? 0 : top.char_runs[0].count;
         for (size_t p = 0; p < chars.size(); ++p) {
-            auto& row = chars[p];
+            CharRuns& row = chars[p];
             const auto length = static_cast<size_t>((*top.lengths)[p]);
-            row.reserve(length);
             while (row.size() < length && run < top.char_runs.size()) {
                 const size_t take = std::min<size_t>(left, length - row.size());
-                row.insert(row.end(), take, chars_.values[top.char_runs[run].id]);
+                row.insert(row.size(), take, chars_.values[top.char_runs[run].id]);
                 left -= static_cast<uint32_t>(take);
                 if (left == 0 && ++run < top.char_runs.size()) left = top.char_runs[run].count;
             }

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "char_runs.hpp"
 #include "editor_records.hpp"
 
 namespace kestova::writer {
@@ -35,7 +36,7 @@ public:
     static constexpr size_t kMaxSteps = 200;
     static constexpr size_t kMaxBytes = size_t{64} << 20;
 
-    using CharRows = std::vector<std::vector<records::CharFmt>>;
+    using CharRows = std::vector<CharRuns>;
     using ParaRows = std::vector<records::ParaFmt>;
 
     explicit FormatUndoStack(size_t max_bytes = kMaxBytes) : max_bytes_(max_bytes) {}

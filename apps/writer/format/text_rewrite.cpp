@@ -41,10 +41,13 @@ bool TextEditor::rewrite_paragraphs(const std::vector<Rewrite>& parts) {
     }
     for (const Rewrite& part : parts) {
         if (part.paragraph < first || part.paragraph > last) continue;
-        auto& row = char_fmts[static_cast<size_t>(part.paragraph)];
+        CharRuns& row = char_fmts[static_cast<size_t>(part.paragraph)];
         const size_t from = std::min(row.size(), static_cast<size_t>(std::clamp(part.from, 0, static_cast<int32_t>(row.size()))));
         const size_t count = std::min(part.text.size(), row.size() - from);
-        for (size_t i = 0; i < count; ++i) row[from + i] = i < part.fmts.size() ? part.fmts[i] : CharFmt{};
+        const size_t given = std::min(count, part.fmts.size());
+        row.erase(from, from + count);
+        row.insert(from, count - given, CharFmt{});
+        row.insert(from, part.fmts.slice(0, given));
         if (part.set_para) para_fmts[static_cast<size_t>(part.paragraph)] = part.para;
     }
     for (int32_t p = first; p <= last; ++p) {

@@ -238,9 +238,8 @@ void TextEditor::insert_note(bool endnote) {
     end_edit_group();
     sync_char_fmts();
     if (p >= 0 && p < static_cast<int32_t>(char_fmts.size())) {
-        auto& row = char_fmts[static_cast<size_t>(p)];
-        for (size_t i = static_cast<size_t>(o); i < static_cast<size_t>(o) + mark.size() && i < row.size(); ++i)
-            row[i].baseline = 1;
+        char_fmts[static_cast<size_t>(p)].update(static_cast<size_t>(o), static_cast<size_t>(o) + mark.size(),
+                                                 [](CharFmt& f) { f.baseline = 1; });
     }
     Note note;
     note.anchor_para = p;

@@ -1,5 +1,6 @@
 // Print paragraphs, page geometry and document information of the current document, and the
 // print file rendered from them.
+#include <algorithm>
 #include <filesystem>
 
 #include "output_system.hpp"
@@ -32,15 +33,17 @@ std::vector<TextEditor::PrintPara> build_print_paras(TextEditor& e) {
         para.level = fmt.indent_level;
         para.page_break_before = fmt.page_break_before ? 1 : 0;
         const std::string text = e.read_paragraph(p);
-        static const std::vector<TextEditor::CharFmt> kNone;
-        const auto& stored = index < e.char_fmts.size() ? e.char_fmts[index] : kNone;
-        const auto stored_at = [&](size_t i) {
-            return i < stored.size() ? stored[i] : TextEditor::CharFmt{};
-        };
+        static const CharRuns kNone;
+        const CharRuns& stored = index < e.char_fmts.size() ? e.char_fmts[index] : kNone;
         for (size_t start = 0; start < text.size();) {
-            const TextEditor::CharFmt first = stored_at(start);
-            size_t end = start + 1;
-            while (end < text.size() && stored_at(end) == first) ++end;
+            // Bytes beyond the stored formats are plain.
+            TextEditor::CharFmt first;
+            size_t end = text.size();
+            if (start < stored.size()) {
+                const size_t run = stored.run_at(start);
+                first = stored.runs()[run].fmt;
+                end = std::min(stored.run_end(run), text.size());
+            }
             const TextEditor::CharFmt effective = e.resolve_char_fmt(first);
             const bool link = !effective.link.empty();
             TextEditor::PrintRun run;

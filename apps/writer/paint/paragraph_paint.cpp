@@ -77,8 +77,8 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
             metrics_descent = 0.25f * font_px;
             kstv_canvas_font_metrics(canvas, font_px, &metrics_ascent, &metrics_descent);
         }
-        const float ascent = metrics_ascent, descent = metrics_descent;
-        const float line_h = (ascent + descent) * 1.4f * (pf.line_spacing > 0 ? pf.line_spacing : 1);
+        const float base_ascent = metrics_ascent, base_descent = metrics_descent;
+        const float base_line_h = (base_ascent + base_descent) * 1.4f * (pf.line_spacing > 0 ? pf.line_spacing : 1);
         if (pf.space_before > 0) ps.y += pf.space_before * pt_px;
         const float para_top = ps.y;
         float outline_indent = 0;
@@ -116,7 +116,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         records::LayoutCacheEntry& cached = layout_cache[static_cast<size_t>(n)];
         {
             const bool starts_below = (ps.columns > 1 && !ps.continuous ? ps.page_top : ps.y) >= ps.doc_top + ps.doc_h;
-            const float reach = static_cast<float>(cached.lines.size()) * (2 * line_h + 2 * ps.top_margin + ps.page_gap);
+            const float reach = static_cast<float>(cached.lines.size()) * (2 * base_line_h + 2 * ps.top_margin + ps.page_gap);
             if (!starts_below && ps.y + reach >= ps.doc_top &&
                 para_counts_[static_cast<size_t>(n)].bytes != kstv_text_document_paragraph_size(doc, n))
                 recount_paragraph(n);
@@ -126,11 +126,18 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         key = paint::hash_combine(key, static_cast<int64_t>(font_px * 8));
         key = paint::hash_combine(key, hyphenation ? 1 : 0);
         key = paint::hash_combine(key, text_style);  // bold or italic paragraphs wrap wider
+        // Runs of their own size wrap at it.
+        const std::vector<RunSize> sizes = run_sizes(n, pt_px);
+        for (const RunSize& size : sizes) {
+            key = paint::hash_combine(key, size.start);
+            key = paint::hash_combine(key, size.end);
+            key = paint::hash_combine(key, static_cast<int64_t>(size.px * 8));
+        }
         const bool beside_floats =
             std::any_of(ps.floats.begin(), ps.floats.end(), [&](const FloatRect& f) { return f.bottom > ps.y; });
         if (beside_floats) {
             key = paint::hash_combine(key, 1399931479);
-            key = paint::hash_combine(key, static_cast<int64_t>(line_h * 8));
+            key = paint::hash_combine(key, static_cast<int64_t>(base_line_h * 8));
             for (const FloatRect& f : ps.floats) {
                 if (!(f.bottom > ps.y)) continue;
                 key = paint::hash_combine(key, static_cast<int64_t>((f.left - tx) * 8));
@@ -145,19 +152,23 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
             cached.key = key;
             cached.lines.clear();
             if (!beside_floats) {
-                cached.lines = wrap_text(canvas, text, avail_w, font_px, text_style, hyphenation);
+                cached.lines = wrap_text(canvas, text, avail_w, font_px, text_style, hyphenation, sizes);
             } else {
                 const auto band_width = [&](float at) {
                     float bx = tx, bw = avail_w;
-                    narrow_line_for_floats(ps.floats, bx, bw, at, line_h, zs);
+                    narrow_line_for_floats(ps.floats, bx, bw, at, base_line_h, zs);
                     return std::max(40 * zs, bw);
                 };
                 int32_t offset = 0;
                 float yy = ps.y;
                 for (;;) {
                     const float w0 = band_width(yy);
-                    const std::vector<LineSpan> part =
-                        wrap_text(canvas, text.substr(static_cast<size_t>(offset)), w0, font_px, text_style, hyphenation);
+                    std::vector<RunSize> rest;
+                    for (const RunSize& size : sizes)
+                        if (size.end > offset)
+                            rest.push_back({std::max(size.start - offset, 0), size.end - offset, size.px});
+                    const std::vector<LineSpan> part = wrap_text(canvas, text.substr(static_cast<size_t>(offset)), w0,
+                                                                 font_px, text_style, hyphenation, rest);
                     bool rewrap = false;
                     for (size_t m = 0; m < part.size(); ++m) {
                         if (m > 0 && std::fabs(band_width(yy) - w0) > 0.5f && part[m].start >= 1) {
@@ -166,7 +177,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                             break;
                         }
                         cached.lines.push_back({offset + part[m].start, part[m].length});
-                        yy += line_h;
+                        yy += base_line_h;
                     }
                     if (!rewrap) break;
                 }
@@ -178,9 +189,18 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         // 5. The lines.
         const int32_t para_len = para_counts_[static_cast<size_t>(n)].bytes;
         const bool marked = n < static_cast<int32_t>(ps.change_marks.size()) && ps.change_marks[static_cast<size_t>(n)] != 0;
+        const CharRuns& stored = char_fmts[static_cast<size_t>(n)];
         for (size_t i = 0; i < lines.size(); ++i) {
             const LineSpan& line = lines[i];
             const bool last = i + 1 == lines.size();
+            // A run larger than the paragraph's text makes its line taller.
+            float grow = 1;
+            stored.for_each(static_cast<size_t>(std::max(line.start, 0)), static_cast<size_t>(line.start + line.length),
+                            [&](const CharFmt& raw, size_t, size_t) {
+                                const float points = raw.style != 0 ? resolve_char_fmt(raw).size : raw.size;
+                                if (points > 0) grow = std::max(grow, text_points(points) * pt_px / font_px);
+                            });
+            const float line_h = base_line_h * grow, ascent = base_ascent * grow, descent = base_descent * grow;
             if (!ps.continuous && ps.y > ps.page_top + ps.top_margin &&
                 ps.y + line_h > ps.page_top + ps.page_h - ps.top_margin && line_h < ps.page_h - 2 * ps.top_margin)
                 ps.next_column();
@@ -225,21 +245,16 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                 // b. Shading.
                 if (pf.shading != 0)
                     kstv_canvas_fill_rect(canvas, ps.col_left() + indent, y, ps.column_w - indent, line_h, pf.shading);
-                // c. Highlights of runs of equal stored formats.
-                const std::vector<CharFmt>& stored = char_fmts[static_cast<size_t>(n)];
-                const int32_t stored_end = std::min(line_end, static_cast<int32_t>(stored.size()));
-                for (int32_t a = line.start; a < stored_end;) {
-                    int32_t b = a + 1;
-                    while (b < stored_end && stored[static_cast<size_t>(b)] == stored[static_cast<size_t>(a)]) ++b;
-                    const CharFmt& raw = stored[static_cast<size_t>(a)];
-                    const uint32_t highlight = raw.style != 0 ? resolve_char_fmt(raw).highlight : raw.highlight;
-                    if (highlight != 0) {
-                        const float ax = at(a);
-                        kstv_canvas_fill_rect(canvas, ax - zs, y + 0.12f * ascent, at(b) - ax + 2 * zs,
-                                              ascent + 0.6f * descent, highlight);
-                    }
-                    a = b;
-                }
+                // c. Highlights of the stored runs.
+                stored.for_each(static_cast<size_t>(std::max(line.start, 0)), static_cast<size_t>(line_end),
+                                [&](const CharFmt& raw, size_t a, size_t b) {
+                                    const uint32_t highlight = raw.style != 0 ? resolve_char_fmt(raw).highlight : raw.highlight;
+                                    if (highlight == 0) return;
+                                    const float ax = at(static_cast<int32_t>(a));
+                                    kstv_canvas_fill_rect(canvas, ax - zs, y + 0.12f * ascent,
+                                                          at(static_cast<int32_t>(b)) - ax + 2 * zs,
+                                                          ascent + 0.6f * descent, highlight);
+                                });
                 // d. Find hits.
                 if (highlight_all)
                     for (const FindHit& hit : find_hits) {

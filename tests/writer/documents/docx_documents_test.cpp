@@ -3,6 +3,7 @@
 // style import, and a package read only in part.
 #include <cstring>
 
+#include "fmt_edit.hpp"
 #include "documents_support.hpp"
 #include "fmt_ooxml/xlsx_fixture.hpp"
 #include "kstv_fmt_ooxml.h"
@@ -23,18 +24,18 @@ void build_sample(TextEditor& e) {
     p[0].style = 1;
     p[0].align = 1;
     p[0].font_size = 18;
-    e.char_fmts[1][0].flags = kBold;
+    edit_fmt(e, 1, 0, [&](TextEditor::CharFmt& f) { f.flags = kBold; });
     p[2].style = 14;
     p[2].page_break_before = true;
     p[3].style = 15;
     p[4].style = 16;
     p[5].list_kind = 2;
-    for (auto& f : e.char_fmts[6]) {
+    e.char_fmts[6].update(0, e.char_fmts[6].size(), [](TextEditor::CharFmt& f) {
         f.flags = kItalic;
         f.color = 0xFF336699;
         f.font_family = "Liberation Serif";
         f.link = "https://example.com/x";
-    }
+    });
     p[7].indent_level = 2;
     p[7].first_line = -18;
     p[7].space_after = 6;
@@ -120,8 +121,8 @@ TEST(DocxRoundTrip, OpeningOverAFormattedDocumentGivesTheSameFormats) {
     BareEditor a;
     build_sample(a.editor);
     // Link and family end where the next run has none.
-    a.editor.char_fmts[7][0].link = "https://example.com/y";
-    a.editor.char_fmts[7][1].font_family = "DejaVu Sans";
+    edit_fmt(a.editor, 7, 0, [&](TextEditor::CharFmt& f) { f.link = "https://example.com/y"; });
+    edit_fmt(a.editor, 7, 1, [&](TextEditor::CharFmt& f) { f.font_family = "DejaVu Sans"; });
     ASSERT_TRUE(export_docx(a.editor, path));
     BareEditor fresh;
     ASSERT_TRUE(load_docx(fresh.editor, path));
@@ -131,11 +132,11 @@ TEST(DocxRoundTrip, OpeningOverAFormattedDocumentGivesTheSameFormats) {
     over.editor.insert_text(old_text);
     over.editor.sync_char_fmts();
     for (auto& row : over.editor.char_fmts)
-        for (auto& f : row) {
+        row.update(0, row.size(), [](TextEditor::CharFmt& f) {
             f.flags = kBold | kItalic;
             f.link = "https://old.example/";
             f.font_family = "Old Family";
-        }
+        });
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
         ASSERT_TRUE(load_docx(over.editor, path));
@@ -223,8 +224,8 @@ TEST(DocxStyles, ImportsAtMost24DistinctFormatsOnce) {
     for (int i = 0; i < 30; ++i) text += "x";
     a.editor.insert_text(text);
     a.editor.sync_char_fmts();
-    for (int i = 0; i < 30; ++i) a.editor.char_fmts[0][static_cast<size_t>(i)].color = 0xFF000000u + static_cast<uint32_t>(i + 1);
-    a.editor.char_fmts[0][0].font_family = "Body Face";
+    for (int i = 0; i < 30; ++i) edit_fmt(a.editor, 0, static_cast<size_t>(i), [&](TextEditor::CharFmt& f) { f.color = 0xFF000000u + static_cast<uint32_t>(i + 1); });
+    edit_fmt(a.editor, 0, 0, [&](TextEditor::CharFmt& f) { f.font_family = "Body Face"; });
     ASSERT_TRUE(export_docx(a.editor, path));
     BareEditor b;
     std::string font;

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "fmt_edit.hpp"
 #include "documents_support.hpp"
 #include "editor_aids.hpp"
 #include "remote_open.hpp"
@@ -175,8 +176,8 @@ TEST_F(FileCommandsTest, LoadStylesThroughTheChooser) {
     BareEditor a;
     a.editor.insert_text("ab");
     a.editor.sync_char_fmts();
-    a.editor.char_fmts[0][0].flags = records::kBold;
-    a.editor.char_fmts[0][1].font_family = "Serif Face";
+    edit_fmt(a.editor, 0, 0, [&](TextEditor::CharFmt& f) { f.flags = records::kBold; });
+    edit_fmt(a.editor, 0, 1, [&](TextEditor::CharFmt& f) { f.font_family = "Serif Face"; });
     ASSERT_TRUE(export_docx(a.editor, source));
     MainWindow* w = open_window();
     {

@@ -2,6 +2,7 @@
 // header, footer, page numbers, footnotes and endnotes, comment markers and the balloon, ruler,
 // gridlines, watermark, border, and the line layers (selection, caret, shading, highlights,
 // find hits, tab leaders, line numbers, spelling and formatting marks, change bars).
+#include "fmt_edit.hpp"
 #include "paint_helpers.hpp"
 #include "paint_support.hpp"
 
@@ -181,7 +182,7 @@ TEST_F(DecorationsTest, LineLayers) {
     TextEditor::ParaFmt& second = para(1);
     second.tab_stops = {{200, 0, 1}};
     editor.sync_char_fmts();
-    for (int32_t o = 6; o < 10; ++o) editor.char_fmts[0][static_cast<size_t>(o)].highlight = 0xffffff00;
+    for (int32_t o = 6; o < 10; ++o) edit_fmt(editor, 0, static_cast<size_t>(o), [&](TextEditor::CharFmt& f) { f.highlight = 0xffffff00; });
     editor.line_numbers = true;
     editor.auto_spell = true;
     editor.show_marks = true;

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "fmt_edit.hpp"
 #include "paint_helpers.hpp"
 #include "paint_support.hpp"
 
@@ -470,16 +471,16 @@ TEST_F(PageLayoutTest, HostileModelsPaintWithoutHarm) {
         if (c == '\n' || c == '\r') c = ' ';
     set_text({bytes, "\xC3", "\t\t\t\tx", std::string(500, ' '), "\xE2\x82", "ok"});
     editor.sync_char_fmts();
-    for (size_t i = 0; i < editor.char_fmts[0].size(); ++i) {
-        auto& f = editor.char_fmts[0][i];
-        f.flags = static_cast<uint32_t>(i * 2654435761u) & 0xF0F;
-        f.baseline = static_cast<int8_t>(static_cast<int>(i % 3) - 1);
-        f.highlight = i % 5 == 0 ? 0xffffff00 : 0;
-        f.style = static_cast<int32_t>(i % 4);  // styles that do not exist
-    }
-    editor.char_fmts[1][0].flags = records::kSmallCaps;
-    editor.char_fmts[4][0].flags = records::kSmallCaps;
-    editor.char_fmts[4][1].flags = records::kSmallCaps;
+    for (size_t i = 0; i < editor.char_fmts[0].size(); ++i)
+        edit_fmt(editor, 0, i, [&](TextEditor::CharFmt& f) {
+            f.flags = static_cast<uint32_t>(i * 2654435761u) & 0xF0F;
+            f.baseline = static_cast<int8_t>(static_cast<int>(i % 3) - 1);
+            f.highlight = i % 5 == 0 ? 0xffffff00 : 0;
+            f.style = static_cast<int32_t>(i % 4);  // styles that do not exist
+        });
+    edit_fmt(editor, 1, 0, [&](TextEditor::CharFmt& f) { f.flags = records::kSmallCaps; });
+    edit_fmt(editor, 4, 0, [&](TextEditor::CharFmt& f) { f.flags = records::kSmallCaps; });
+    edit_fmt(editor, 4, 1, [&](TextEditor::CharFmt& f) { f.flags = records::kSmallCaps; });
     para(0).align = 3;
     para(1).font_size = 1e6f;
     para(2).tab_stops = {{1440, 0, 1}, {1e9f, 0, 3}};
