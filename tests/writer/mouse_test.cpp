@@ -30,7 +30,7 @@ TEST_F(MouseTest, DragSelectsAndThePainterDropsItsFormat) {
     EXPECT_FALSE(editor.painter_armed);
     EXPECT_EQ(flags_at(0, 4), 0u);
     EXPECT_EQ(flags_at(0, 5), records::kItalic);
-    EXPECT_EQ(editor.format_undo.size(), 1u);
+    EXPECT_EQ(editor.format_undo_steps(), 1u);
 }
 
 TEST_F(MouseTest, AReleaseWithoutSelectionKeepsThePainterArmed) {

@@ -66,7 +66,7 @@ TEST_F(ParagraphFormatsTest, ASelectionOverThreeParagraphsTakesOneSnapshot) {
     set_text({"a", "b", "c", "d"});
     select(3, 0, 1, 0);
     editor.decrease_font();
-    EXPECT_EQ(editor.format_undo.size(), 1u);
+    EXPECT_EQ(editor.format_undo_steps(), 1u);
     EXPECT_TRUE(editor.last_change_was_format);
     EXPECT_EQ(editor.para_fmts[0].font_size, 0);
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(editor.para_fmts[static_cast<size_t>(i)].font_size, 10) << i;
@@ -83,7 +83,7 @@ TEST_F(ParagraphFormatsTest, DemoteTakesNoSnapshot) {
     EXPECT_EQ(editor.para_fmts[0].indent_level, 2);
     EXPECT_EQ(editor.outline_levels, (std::vector<int32_t>{3, 1}));
     EXPECT_EQ(editor.para_fmts[1].indent_level, 0);
-    EXPECT_TRUE(editor.format_undo.empty());
+    EXPECT_TRUE(editor.format_undo_steps() == 0);
     EXPECT_FALSE(editor.last_change_was_format);
     TextEditor empty;
     empty.demote();  // no document: nothing

@@ -187,18 +187,18 @@ TEST_F(PrimitivesTest, UndoAndRedoOfSplitAndMergeCarryParagraphFormatsAndAnchors
     editor.images[0].anchor_para = 2;
     editor.do_split(1, 1);
     ASSERT_EQ(editor.images[0].anchor_para, 3);
-    ASSERT_TRUE(editor.undo_text());
+    ASSERT_TRUE(editor.undo());
     EXPECT_EQ(paragraphs(editor), (std::vector<std::string>{"a", "bc", "d"}));
     EXPECT_EQ(editor.para_fmts.size(), 3u);
     EXPECT_EQ(editor.para_fmts[2].style, 1);
     EXPECT_EQ(editor.images[0].anchor_para, 2);
-    ASSERT_TRUE(editor.redo_text());
+    ASSERT_TRUE(editor.redo());
     EXPECT_EQ(editor.para_fmts[3].style, 1);
     EXPECT_EQ(editor.images[0].anchor_para, 3);
 
     editor.do_merge(2);  // "c" + "d": the image on the absorbed paragraph moves onto the merged one
     EXPECT_EQ(editor.images[0].anchor_para, 2);
-    ASSERT_TRUE(editor.undo_text());
+    ASSERT_TRUE(editor.undo());
     EXPECT_EQ(editor.images[0].anchor_para, 3);
     EXPECT_EQ(editor.para_fmts[3].style, 1);
     EXPECT_EQ(editor.para_fmts[2].style, 0);
@@ -210,7 +210,7 @@ TEST_F(PrimitivesTest, HistoriesStayInStepPastTheLimit) {
     editor.sync_char_fmts();
     for (size_t i = 0; i < editor.char_fmts[0].size(); ++i) edit_fmt(editor, 0, i, [&](TextEditor::CharFmt& f) { f.color = static_cast<uint32_t>(i + 1); });
     int undone = 0;
-    while (editor.undo_text()) ++undone;
+    while (editor.undo()) ++undone;
     EXPECT_EQ(undone, 200);
     ASSERT_EQ(editor.paragraph_length(0), 50);
     for (int32_t o = 0; o < 50; ++o) EXPECT_EQ(editor.char_fmt_at(0, o).color, static_cast<uint32_t>(o + 1));
@@ -294,7 +294,7 @@ TEST_F(PrimitivesTest, ListsKeepTheirLimits) {
     for (int i = 0; i < 600; ++i) editor.track_change(i % 2, "d", false);
     EXPECT_EQ(editor.tracked_changes.size(), 500u);
     for (int i = 0; i < 250; ++i) editor.apply_sel_toggle(records::kBold);
-    EXPECT_EQ(editor.format_undo.size(), 200u);
+    EXPECT_EQ(editor.format_undo_steps(), 200u);
 }
 
 }  // namespace
@@ -315,12 +315,12 @@ TEST_F(PrimitivesTest, DeletingASelectionIsOneUndoStepWithItsFormats) {
     editor.delete_selection();
     ASSERT_EQ(paragraphs(editor), (std::vector<std::string>{"h!"}));
     EXPECT_EQ(editor.images[0].anchor_para, 0);
-    ASSERT_TRUE(editor.undo_text());
+    ASSERT_TRUE(editor.undo());
     EXPECT_EQ(paragraphs(editor), (std::vector<std::string>{"hello", "middle", "world!"}));
     EXPECT_EQ(flags_at(1, 0), records::kBold);
     EXPECT_EQ(editor.para_fmts[2].style, 2);
     EXPECT_EQ(editor.images[0].anchor_para, 2);
-    ASSERT_TRUE(editor.redo_text());
+    ASSERT_TRUE(editor.redo());
     EXPECT_EQ(paragraphs(editor), (std::vector<std::string>{"h!"}));
 }
 
@@ -335,18 +335,18 @@ TEST_F(PrimitivesTest, GroupsNestAndAnUndoClosesThem) {
     editor.do_insert(0, 3, "d", 1);
     editor.begin_edit_group();
     editor.end_edit_group();  // an empty group records nothing
-    ASSERT_TRUE(editor.undo_text());
+    ASSERT_TRUE(editor.undo());
     EXPECT_EQ(editor.read_paragraph(0), "abc");
-    ASSERT_TRUE(editor.undo_text());
+    ASSERT_TRUE(editor.undo());
     EXPECT_EQ(editor.read_paragraph(0), "");
     EXPECT_EQ(editor.char_fmts[0].size(), 0u);
     editor.begin_edit_group();
     editor.do_insert(0, 0, "x", 1);
-    ASSERT_TRUE(editor.undo_text());  // closes the open group
+    ASSERT_TRUE(editor.undo());  // closes the open group
     editor.end_edit_group();          // nothing left to close: ignored on both sides
     editor.do_insert(0, 0, "y", 1);
     editor.do_insert(0, 1, "z", 1);
-    ASSERT_TRUE(editor.undo_text());
+    ASSERT_TRUE(editor.undo());
     EXPECT_EQ(editor.read_paragraph(0), "y");
     EXPECT_EQ(editor.char_fmts[0].size(), 1u);
 }

@@ -150,7 +150,7 @@ json dump_paras(TextEditor& e) {
     json images = json::array();
     for (const auto& image : e.images) images.push_back(image.anchor_para);
     return {{"paras", paras}, {"images", images}, {"outline", e.outline_levels},
-            {"snapshots", e.format_undo.size()}};
+            {"snapshots", e.format_undo_steps()}};
 }
 
 json dump_find(const TextEditor& e) {

@@ -48,7 +48,8 @@ void TextEditor::new_document() {
     if (doc != nullptr) kstv_text_document_clear_dirty(doc);
     char_fmts.clear();
     para_fmts.clear();
-    format_undo.clear();
+    format_undo = {};
+    format_pending_ = false;
     last_change_was_format = false;
     model_changed = false;
     layout_cache.clear();

@@ -183,9 +183,13 @@ public:
     void delete_selection();
     void track_change(int32_t paragraph, const std::string& text, bool inserted);
     void insert_text(const std::string& utf8);  // at the caret, each line feed a new paragraph
-    // Text undo and redo with the formats and anchors replayed (editing/text_undo.cpp).
-    bool undo_text();
-    bool redo_text();
+    // Undo and redo of the newest step of the one history: text (with the formats and anchors
+    // replayed), formats or tables (editing/text_undo.cpp). False when there is none.
+    bool undo();
+    bool redo();
+    // A table edit made: `before` is the list as it was; one step of the history (joined to the
+    // open group's step when it has one).
+    void record_tables_change(std::vector<Table> before);
     // Edits between begin and end make one undo step, in the text document and here alike; the
     // pairs nest.
     void begin_edit_group();
@@ -200,8 +204,13 @@ public:
     CharFmt char_fmt_at(int32_t paragraph, int32_t offset) const;
     CharFmt resolve_char_fmt(const CharFmt& raw) const;
     CharFmt effective_fmt_at(int32_t paragraph, int32_t offset) const;
+    // Before a formatting command: the formats as they stand, kept as one undo step of what the
+    // command changes.
     void push_format_undo();
-    bool restore_format_snapshot();
+    // The formatting steps that undo can take back.
+    size_t format_undo_steps();
+    // Memory of the undo history.
+    size_t history_bytes() const { return effects_.bytes(); }
     void for_each_selected_para(const ParaFn& fn);
     // The same without a snapshot (the direct commands); the change still counts as unsaved.
     void for_each_selected_para_direct(const ParaFn& fn);
@@ -698,7 +707,7 @@ public:
     std::unordered_map<std::string, std::string> ui_strings;
     std::vector<CharRuns> char_fmts;  // one row of runs per paragraph
     std::vector<CharStyle> char_styles;
-    FormatUndoStack format_undo;
+    FormatSnapshot format_undo;  // the formats before the running formatting command
     bool last_change_was_format = false;  // a snapshot was pushed since the last text edit
     // Formats, paragraph formats, page furniture or objects changed since the last save or load.
     bool model_changed = false;
@@ -882,7 +891,12 @@ private:
     void counts_changed(int32_t paragraph, int32_t paragraphs_added);
     void recount_all();
 
+    void seal_pending_format();
+    void common_steps(bool clears_hits);  // of the four primitives
+    void after_history_move(const EditEffectHistory::Step& step);
+
     EditEffectHistory effects_;
+    bool format_pending_ = false;  // format_undo holds a copy not yet compared
     bool fmts_aligned_ = false;  // char_fmts matches the text of aligned_doc_ (the primitives keep it so)
     const kstv_text_document* aligned_doc_ = nullptr;
     uint32_t pending_high_surrogate_ = 0;  // the first half of a character beyond U+FFFF

@@ -7,22 +7,52 @@
 
 namespace kestova::writer {
 
-void EditEffectHistory::record(EditEffect effect) {
+size_t EditEffect::bytes() const {
+    size_t total = sizeof(EditEffect) + fmts.heap_bytes() + moved.capacity() * sizeof(AnchorRef);
+    if (rewrite) total += sizeof(FormatRewrite) + rewrite->before.bytes() + rewrite->after.bytes();
+    if (table_change) {
+        total += sizeof(TableChange) + table_change->indices.capacity() * sizeof(int32_t);
+        for (const auto* list : {&table_change->before, &table_change->after})
+            for (const records::Table& t : *list) {
+                total += sizeof(records::Table) + t.col_widths.capacity() * sizeof(float) +
+                         t.row_heights.capacity() * sizeof(float) +
+                         (t.col_spans.capacity() + t.row_spans.capacity()) * sizeof(int32_t);
+                for (const std::string& s : t.cells) total += sizeof(std::string) + s.capacity();
+                for (const std::string& s : t.formulas) total += sizeof(std::string) + s.capacity();
+            }
+    }
+    return total;
+}
+
+void EditEffectHistory::add(EditEffect effect, bool text) {
+    const size_t bytes = effect.bytes();
     if (group_depth_ > 0 && group_has_step_ && !undo_.empty()) {
-        undo_.back().push_back(std::move(effect));
+        Step& step = undo_.back();
+        step.effects.push_back(std::move(effect));
+        step.text = step.text || text;
+        step.bytes += bytes;
+        bytes_ += bytes;
+        trim();
         return;
     }
-    undo_.push_back(Step{});
-    undo_.back().push_back(std::move(effect));
-    undo_serials_.push_back(++next_serial_);
+    for (const Step& step : redo_) bytes_ -= step.bytes;
     redo_.clear();
-    redo_serials_.clear();
-    while (undo_.size() > kLimit) {
-        undo_.pop_front();
-        base_serial_ = undo_serials_.front();
-        undo_serials_.pop_front();
-    }
+    undo_.push_back(Step{});
+    Step& step = undo_.back();
+    step.effects.push_back(std::move(effect));
+    step.text = text;
+    step.bytes = bytes;
+    bytes_ += bytes;
     if (group_depth_ > 0) group_has_step_ = true;
+    trim();
+}
+
+// The oldest steps go beyond 200 or the byte bound; the newest step stays whatever its size.
+void EditEffectHistory::trim() {
+    while (undo_.size() > kLimit || (bytes() > max_bytes_ && undo_.size() > 1)) {
+        bytes_ -= undo_.front().bytes;
+        undo_.pop_front();
+    }
 }
 
 void EditEffectHistory::end_group() {
@@ -34,8 +64,6 @@ EditEffectHistory::Step* EditEffectHistory::undo() {
     if (undo_.empty()) return nullptr;
     redo_.push_back(std::move(undo_.back()));
     undo_.pop_back();
-    redo_serials_.push_back(undo_serials_.back());
-    undo_serials_.pop_back();
     return &redo_.back();
 }
 
@@ -44,17 +72,20 @@ EditEffectHistory::Step* EditEffectHistory::redo() {
     if (redo_.empty()) return nullptr;
     undo_.push_back(std::move(redo_.back()));
     redo_.pop_back();
-    undo_serials_.push_back(redo_serials_.back());
-    redo_serials_.pop_back();
     return &undo_.back();
+}
+
+std::size_t EditEffectHistory::undo_steps_of(EditEffect::Kind kind) const {
+    return static_cast<std::size_t>(std::count_if(undo_.begin(), undo_.end(), [&](const Step& step) {
+        return std::any_of(step.effects.begin(), step.effects.end(), [&](const EditEffect& e) { return e.kind == kind; });
+    }));
 }
 
 void EditEffectHistory::clear() {
     undo_.clear();
     redo_.clear();
-    undo_serials_.clear();
-    redo_serials_.clear();
-    base_serial_ = ++next_serial_;
+    bytes_ = 0;
+    formats.clear();
     close_group();
 }
 
@@ -122,17 +153,32 @@ void TextEditor::restore_anchors(const std::vector<AnchorRef>& refs, int32_t fro
 
 namespace {
 
-void put_rewrite(std::vector<CharRuns>& fmts, std::vector<records::ParaFmt>& paras, int32_t first,
-                 const std::vector<CharRuns>& rows,
-                 const std::vector<records::ParaFmt>& para_rows) {
+// The encoded formats written over the rows from `first` on, each only onto a row of the same
+// length (the text they belong to is back in place).
+void put_rewrite(const FormatTable& table, std::vector<CharRuns>& fmts, std::vector<records::ParaFmt>& paras,
+                 int32_t first, const EncodedFormats& formats) {
     if (first < 0) return;
+    std::vector<CharRuns> rows(formats.lengths.size());
+    std::vector<records::ParaFmt> para_rows(formats.with_paras ? formats.lengths.size() : 0);
+    table.decode(formats, 0, rows, para_rows);
     for (size_t i = 0; i < rows.size() && static_cast<size_t>(first) + i < fmts.size(); ++i) {
-        // Only onto a row of the same length: the rewrite's text is back in place.
-        auto& row = fmts[static_cast<size_t>(first) + i];
-        if (row.size() == rows[i].size()) row = rows[i];
+        CharRuns& row = fmts[static_cast<size_t>(first) + i];
+        if (row.size() == rows[i].size()) row = std::move(rows[i]);
     }
     for (size_t i = 0; i < para_rows.size() && static_cast<size_t>(first) + i < paras.size(); ++i)
         paras[static_cast<size_t>(first) + i] = para_rows[i];
+}
+
+void put_tables(std::vector<records::Table>& tables, const TableChange& change, bool after) {
+    const std::vector<records::Table>& source = after ? change.after : change.before;
+    if (change.whole) {
+        tables = source;
+        return;
+    }
+    for (size_t i = 0; i < change.indices.size() && i < source.size(); ++i) {
+        const auto index = static_cast<size_t>(change.indices[i]);
+        if (index < tables.size()) tables[index] = source[i];
+    }
 }
 
 }  // namespace
@@ -146,7 +192,10 @@ void TextEditor::apply_effect(EditEffect& e) {
     switch (e.kind) {
     case EditEffect::insert: insert_fmts(char_fmts, p, e.offset, e.fmts); break;
     case EditEffect::formats:
-        if (e.rewrite) put_rewrite(char_fmts, para_fmts, e.rewrite->first, e.rewrite->rows_after, e.rewrite->paras_after);
+        if (e.rewrite) put_rewrite(effects_.formats, char_fmts, para_fmts, e.rewrite->first, e.rewrite->after);
+        break;
+    case EditEffect::tables:
+        if (e.table_change) put_tables(tables, *e.table_change, true);
         break;
     case EditEffect::erase: {
         if (!valid) break;
@@ -198,8 +247,10 @@ void TextEditor::revert_effect(const EditEffect& e) {
     }
     case EditEffect::erase: insert_fmts(char_fmts, p, e.offset, e.fmts); break;
     case EditEffect::formats:
-        if (e.rewrite)
-            put_rewrite(char_fmts, para_fmts, e.rewrite->first, e.rewrite->rows_before, e.rewrite->paras_before);
+        if (e.rewrite) put_rewrite(effects_.formats, char_fmts, para_fmts, e.rewrite->first, e.rewrite->before);
+        break;
+    case EditEffect::tables:
+        if (e.table_change) put_tables(tables, *e.table_change, false);
         break;
     case EditEffect::split: {
         join_rows(char_fmts, p);

@@ -8,15 +8,13 @@
 
 namespace kestova::writer {
 
-namespace {
-
-void common_steps(TextEditor& e, bool clears_hits) {
-    e.last_change_was_format = false;
-    if (clears_hits) e.find_hits.clear();
-    e.sync_char_fmts();
+// A formatting command's pending step is settled before the text changes under it.
+void TextEditor::common_steps(bool clears_hits) {
+    seal_pending_format();
+    last_change_was_format = false;
+    if (clears_hits) find_hits.clear();
+    sync_char_fmts();
 }
-
-}  // namespace
 
 void TextEditor::track_change(int32_t paragraph, const std::string& text, bool inserted) {
     if (text.empty()) return;
@@ -30,7 +28,7 @@ void TextEditor::track_change(int32_t paragraph, const std::string& text, bool i
 }
 
 void TextEditor::do_insert(int32_t paragraph, int32_t offset, const char* text, int32_t len) {
-    common_steps(*this, true);
+    common_steps(true);
     CharFmt fmt = char_fmt_at(paragraph, offset - 1);
     if (fmt.font_family.empty() && !default_font_family.empty()) fmt.font_family = default_font_family;
     if (kstv_text_document_insert(doc, paragraph, offset, text, len, nullptr) != KSTV_OK) return;
@@ -46,7 +44,7 @@ void TextEditor::do_insert(int32_t paragraph, int32_t offset, const char* text, 
 }
 
 void TextEditor::do_erase(int32_t paragraph, int32_t offset, int32_t len) {
-    common_steps(*this, true);
+    common_steps(true);
     std::string erased;
     if (track_changes && !tracking_suspended && len > 0) {
         const std::string text = read_paragraph(paragraph);
@@ -66,7 +64,7 @@ void TextEditor::do_erase(int32_t paragraph, int32_t offset, int32_t len) {
 }
 
 void TextEditor::do_split(int32_t paragraph, int32_t offset) {
-    common_steps(*this, false);
+    common_steps(false);
     sync_para_fmts();
     const int32_t length = paragraph_length(paragraph);
     if (kstv_text_document_split_paragraph(doc, paragraph, offset, nullptr) != KSTV_OK) return;
@@ -87,7 +85,7 @@ void TextEditor::do_split(int32_t paragraph, int32_t offset) {
 }
 
 void TextEditor::do_merge(int32_t paragraph) {
-    common_steps(*this, false);
+    common_steps(false);
     sync_para_fmts();
     const int32_t length = paragraph_length(paragraph);
     if (kstv_text_document_merge_paragraphs(doc, paragraph, nullptr) != KSTV_OK) return;

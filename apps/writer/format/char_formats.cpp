@@ -53,34 +53,54 @@ TextEditor::CharFmt TextEditor::effective_fmt_at(int32_t paragraph, int32_t offs
     return resolve_char_fmt(char_fmt_at(paragraph, offset));
 }
 
+// The formats as they stand are copied; the next move of the history keeps what changed since.
 void TextEditor::push_format_undo() {
+    seal_pending_format();
     sync_char_fmts();
     sync_para_fmts();
-    format_undo.push(char_fmts, para_fmts, effects_.top_serial());
+    format_undo = FormatSnapshot{char_fmts, para_fmts};
+    format_pending_ = true;
     last_change_was_format = true;
     model_changed = true;
 }
 
-bool TextEditor::formats_fit_text() {
+// A formatting command's copy against the formats now: the paragraphs from the first to the last
+// that changed become one step of the history, before and after (the paragraph formats only when
+// one of them changed). Nothing changed, nothing is kept.
+void TextEditor::seal_pending_format() {
+    if (!format_pending_) return;
+    format_pending_ = false;
+    FormatSnapshot before = std::move(format_undo);
+    format_undo = {};
     sync_char_fmts();
-    return format_undo.top_fits(char_fmts);
+    sync_para_fmts();
+    // Only the primitives change the paragraphs, and they seal first.
+    if (before.chars.size() != char_fmts.size() || before.paras.size() != para_fmts.size()) return;
+    size_t first = char_fmts.size(), last = 0;
+    bool paras_changed = false;
+    for (size_t p = 0; p < char_fmts.size(); ++p) {
+        const bool para_differs = !(before.paras[p] == para_fmts[p]);
+        if (!(before.chars[p] == char_fmts[p]) || para_differs) {
+            first = std::min(first, p);
+            last = p;
+            paras_changed = paras_changed || para_differs;
+        }
+    }
+    if (first > last) return;
+    auto rewrite = std::make_shared<FormatRewrite>();
+    rewrite->first = static_cast<int32_t>(first);
+    rewrite->before = effects_.formats.encode(before.chars, before.paras, first, last - first + 1, paras_changed);
+    rewrite->after = effects_.formats.encode(char_fmts, para_fmts, first, last - first + 1, paras_changed);
+    EditEffect effect;
+    effect.kind = EditEffect::formats;
+    effect.paragraph = rewrite->first;
+    effect.rewrite = std::move(rewrite);
+    effects_.record_local(std::move(effect));
 }
 
-// The newest snapshot is put back while it belongs to the text as it stands: taken at the text
-// history's current step and over paragraphs of the current lengths. So a run of formatting
-// commands is undone one by one, and a snapshot taken before some typing comes back once that
-// typing has been undone.
-bool TextEditor::restore_format_snapshot() {
-    const FormatSnapshot* top = format_undo.top();
-    if (top == nullptr || top->text_step != effects_.top_serial() || !formats_fit_text()) return false;
-    format_undo.pop_into(char_fmts, para_fmts);
-    sync_para_fmts();
-    const FormatSnapshot* next = format_undo.top();
-    last_change_was_format = next != nullptr && next->text_step == effects_.top_serial();
-    model_changed = true;
-    layout_cache.clear();
-    repaint();
-    return true;
+size_t TextEditor::format_undo_steps() {
+    seal_pending_format();
+    return effects_.undo_steps_of(EditEffect::formats);
 }
 
 // ---- ranges ----

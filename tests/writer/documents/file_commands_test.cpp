@@ -396,9 +396,9 @@ TEST(Replace, AllAndNext) {
     e.replace_text = "z";
     replace_all(e);
     EXPECT_EQ(e.read_paragraph(0), "x z");
-    e.undo_text();
+    e.undo();
     EXPECT_EQ(e.read_paragraph(0), "x ");
-    e.undo_text();
+    e.undo();
     EXPECT_EQ(e.read_paragraph(0), "x y");
 
     // Replace next: a selection that is not an occurrence only selects the next one.
