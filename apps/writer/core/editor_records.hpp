@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,16 @@ struct ParaFmt {
     // with the paragraph, and removing numbers takes away only this text and only while it is
     // still there. Empty: none.
     std::string chapter_number;
+    // The style id the paragraph's file gave it, written back while the paragraph keeps the style
+    // it was read with (`style_id_for`); empty: the id of `style`.
+    std::string style_id;
+    int32_t style_id_for = 0;
+    // The list of the paragraph's file (its numbering number, 0 none), written back while the
+    // paragraph keeps the kind it was read with (`num_kind`); the level is indent_level.
+    int32_t num_id = 0;
+    int32_t num_kind = 0;
+    std::string number_label;  // a numbered level's label pattern ("%1.", "(%2)"); empty: "%n."
+    bool label_hidden = false;  // a level that draws no label
     bool operator==(const ParaFmt&) const = default;
 };
 
@@ -54,11 +65,15 @@ struct CharStyle {
     CharFmt fmt;  // its own style field is ignored
 };
 
-// One entry of the tracked-change log.
+// One entry of the tracked-change log: inserted text stands in the paragraph from `offset` on; a
+// deletion's text is no longer in it and would come back at `offset`.
 struct TrackedChange {
     int32_t paragraph = 0;
     std::string text;
     bool inserted = true;
+    int32_t offset = 0;  // byte offset in the paragraph
+    std::string author, date;
+    bool operator==(const TrackedChange&) const = default;
 };
 
 // A footnote or endnote: its paragraph, number, reference mark and text, and whether it is shown at
@@ -79,6 +94,7 @@ struct Comment {
     std::string author;
     std::string text;
     bool resolved = false;
+    std::string date, initials;  // as a file gave them; empty: none
 };
 
 // A bar chart in the flow, drawn as a block below its paragraph.
@@ -181,6 +197,9 @@ struct ImageObject {
     uint32_t fill_color = 0xFF0078D7;
     uint32_t line_color = 0xFF003C6B;
     int32_t line_style = 1, line_width = 3, fill_opacity = 255;
+    // The picture's bytes as its file held them (PNG, JPEG ...), written back unchanged; null for
+    // a picture made or changed in the editor, which is written as PNG.
+    std::shared_ptr<const std::string> source;
 };
 
 // A table in the flow, drawn after its anchor paragraph (a plain index that paragraph edits do
@@ -198,6 +217,9 @@ struct Table {
     std::vector<int32_t> col_spans;     // per cell: n >= 2 base of a block n wide, 0 covered
     std::vector<int32_t> row_spans;     // per cell: n >= 2 base of a block n high, 0 covered
     std::vector<std::string> formulas;  // per cell; empty: none
+    std::vector<uint32_t> cell_fills;   // per cell: background 0xFFRRGGBB; 0 or missing: none
+    int32_t borders = -1;               // -1 as the style draws, 0 none, 1 single lines
+    int32_t width_twips = 0;            // the file's table width; 0: the text width
 
     size_t index(int32_t r, int32_t c) const {
         return static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c);
@@ -244,6 +266,39 @@ struct DocumentSetup {
     // title, author, subject, keywords, category, content status, created, modified
     std::string properties[8];
     int32_t docx_style_pack = 0;        // 0 none, 1 Times New Roman 12 pt double-spaced
+    // The stories the header and footer texts came from (indexes of the editor's stories; -1: none).
+    int32_t header_story = -1, footer_story = -1;
+};
+
+// A header or footer of the document's file: its text, paragraphs split by line feeds and fields
+// marked as the document tree marks them, and the part as read while that may be written back.
+struct Story {
+    bool header = true;
+    std::string text;
+    std::string xml;
+};
+
+// The page settings of a section: its page in twentieths of a point, how it starts, its columns
+// and its headers and footers (stories for the default, first and even pages; -1 the section
+// before's). Every section but the last ends at a paragraph.
+struct PageSection {
+    int32_t paragraph = -1;  // the section's last paragraph; -1 for the last section
+    int32_t page_width = 12240, page_height = 15840;
+    bool landscape = false;
+    bool has_margins = true;
+    int32_t margins[7] = {1440, 1440, 1440, 1440, 720, 720, 0};  // top, right, bottom, left, header, footer, gutter
+    int32_t break_kind = 0;  // 0 next page, 1 continuous, 2 even page, 3 odd page, 4 next column
+    bool title_page = false;
+    int32_t columns = 1;
+    int32_t headers[3] = {-1, -1, -1}, footers[3] = {-1, -1, -1};
+    bool operator==(const PageSection&) const = default;
+};
+
+// What a file held that the document could not keep, by kind (the document tree's
+// KSTV_UNKEPT_* numbering); a save names them.
+struct Unkept {
+    int32_t counts[5] = {0, 0, 0, 0, 0};
+    bool any() const { return counts[1] + counts[2] + counts[3] + counts[4] > 0; }
 };
 
 // One run of uniform attributes of a print paragraph: what every fixed rendition (PDF, HTML,

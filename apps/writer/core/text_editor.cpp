@@ -68,6 +68,14 @@ void TextEditor::new_document() {
     orientation = 0;
     page_size = 0;
     margins = 0;
+    page_sections.clear();
+    body_section = {};
+    body_section_from_file = false;
+    stories.clear();
+    kept_styles.clear();
+    kept_numbering.clear();
+    file_default_size = 0;
+    unkept = {};
     content_height = 0;
     path.clear();
     partial_import.clear();

@@ -106,6 +106,9 @@ public:
     using ObjectRect = records::ObjectRect;
     using Attachment = assistant::Attachment;
     using PageMark = records::PageMark;
+    using PageSection = records::PageSection;
+    using Story = records::Story;
+    using Unkept = records::Unkept;
     using Table = records::Table;
     using TableCellBox = records::TableCellBox;
     using DocumentSetup = records::DocumentSetup;
@@ -182,6 +185,12 @@ public:
     void do_merge(int32_t paragraph);
     void delete_selection();
     void track_change(int32_t paragraph, const std::string& text, bool inserted);
+    // Records a change at an offset, joined to the newest record when it carries it on
+    // (`before`: where the newest record stood before the edit).
+    void track_change_at(int32_t paragraph, int32_t offset, const std::string& text, bool inserted,
+                         int32_t before = -1);
+    // The author new tracked changes and comments carry.
+    std::string change_author() const { return "Kestova"; }
     void insert_text(const std::string& utf8);  // at the caret, each line feed a new paragraph
     // Undo and redo of the newest step of the one history: text (with the formats and anchors
     // replayed), formats or tables (editing/text_undo.cpp). False when there is none.
@@ -777,6 +786,19 @@ public:
     int32_t orientation = 0;
     int32_t page_size = 0;
     int32_t margins = 0;
+    // What a .docx held beside the text and formats, kept to be written back: the sections that
+    // end at a paragraph (their anchors move with it), the last section as the file gave it (used
+    // while orientation, page size and margins stay as they were read), the header and footer
+    // stories, the styles and numbering parts, the document's default size, and what it held that
+    // the document could not keep.
+    std::vector<PageSection> page_sections;
+    PageSection body_section;
+    bool body_section_from_file = false;
+    int32_t body_section_presets[3] = {0, 0, 0};  // orientation, page size, margins as read
+    std::vector<Story> stories;
+    std::string kept_styles, kept_numbering;
+    float file_default_size = 0;  // points; 0 when the document has no file of its own
+    Unkept unkept;
     bool print_layout = true;
     bool show_status_bar = true;
     uint32_t page_color = 0;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "text_editor.hpp"
+#include "tracked_offsets.hpp"
 
 namespace kestova::writer {
 
@@ -93,11 +94,27 @@ void EditEffectHistory::clear() {
 
 namespace {
 
+// The anchor field of entry `index` of a list of the editor; null when there is no such entry.
+int32_t* anchor_of(TextEditor& e, uint8_t list, int32_t index) {
+    const auto at = [&](auto& v, auto field) -> int32_t* {
+        return index >= 0 && index < static_cast<int32_t>(v.size()) ? &(v[static_cast<size_t>(index)].*field) : nullptr;
+    };
+    switch (list) {
+        case AnchorRef::image: return at(e.images, &records::ImageObject::anchor_para);
+        case AnchorRef::note: return at(e.notes, &records::Note::anchor_para);
+        case AnchorRef::comment: return at(e.comments, &records::Comment::anchor_para);
+        default: return at(e.page_sections, &records::PageSection::paragraph);
+    }
+}
+
 template <typename Fn>
-void for_each_anchor(std::vector<records::ImageObject>& images, std::vector<records::TrackedChange>& tracked, Fn fn) {
-    for (size_t i = 0; i < images.size(); ++i) fn(AnchorRef::image, static_cast<int32_t>(i), images[i].anchor_para);
-    for (size_t i = 0; i < tracked.size(); ++i)
-        fn(AnchorRef::tracked_change, static_cast<int32_t>(i), tracked[i].paragraph);
+void for_each_anchor(TextEditor& e, Fn fn) {
+    const std::pair<uint8_t, size_t> lists[] = {{AnchorRef::image, e.images.size()},
+                                                {AnchorRef::note, e.notes.size()},
+                                                {AnchorRef::comment, e.comments.size()},
+                                                {AnchorRef::section, e.page_sections.size()}};
+    for (const auto& [list, size] : lists)
+        for (size_t i = 0; i < size; ++i) fn(list, static_cast<int32_t>(i), *anchor_of(e, list, static_cast<int32_t>(i)));
 }
 
 // The formats from `offset` on become a new paragraph's row after `p`.
@@ -123,14 +140,14 @@ void insert_fmts(std::vector<CharRuns>& fmts, int32_t p, int32_t offset, const C
 }  // namespace
 
 void TextEditor::shift_paragraph_anchors(int32_t above, int32_t delta) {
-    for_each_anchor(images, tracked_changes, [&](uint8_t, int32_t, int32_t& para) {
+    for_each_anchor(*this, [&](uint8_t, int32_t, int32_t& para) {
         if (para > above) para += delta;
     });
 }
 
 std::vector<AnchorRef> TextEditor::move_anchors_onto(int32_t from, int32_t to) {
     std::vector<AnchorRef> moved;
-    for_each_anchor(images, tracked_changes, [&](uint8_t list, int32_t index, int32_t& para) {
+    for_each_anchor(*this, [&](uint8_t list, int32_t index, int32_t& para) {
         if (para == from) {
             para = to;
             moved.push_back({list, index});
@@ -142,11 +159,7 @@ std::vector<AnchorRef> TextEditor::move_anchors_onto(int32_t from, int32_t to) {
 void TextEditor::restore_anchors(const std::vector<AnchorRef>& refs, int32_t from, int32_t to) {
     // An entry moved or deleted since is left alone: only an anchor still on `from` goes back.
     for (const AnchorRef& ref : refs) {
-        int32_t* para = nullptr;
-        if (ref.list == AnchorRef::image && ref.index < static_cast<int32_t>(images.size()))
-            para = &images[static_cast<size_t>(ref.index)].anchor_para;
-        else if (ref.list == AnchorRef::tracked_change && ref.index < static_cast<int32_t>(tracked_changes.size()))
-            para = &tracked_changes[static_cast<size_t>(ref.index)].paragraph;
+        int32_t* para = anchor_of(*this, ref.list, ref.index);
         if (para != nullptr && *para == from) *para = to;
     }
 }
@@ -189,8 +202,15 @@ void TextEditor::apply_effect(EditEffect& e) {
     ++edit_serial;
     const int32_t p = e.paragraph;
     const bool valid = p >= 0 && p < static_cast<int32_t>(char_fmts.size());
+    const bool restore_tracked = e.tracked_after != nullptr;
+    if (restore_tracked) tracked_changes = *e.tracked_after;
     switch (e.kind) {
-    case EditEffect::insert: insert_fmts(char_fmts, p, e.offset, e.fmts); break;
+    case EditEffect::insert:
+        insert_fmts(char_fmts, p, e.offset, e.fmts);
+        if (!restore_tracked && !tracked_changes.empty())
+            tracked::on_insert(tracked_changes, p, e.offset,
+                               read_paragraph(p).substr(static_cast<size_t>(std::max(e.offset, 0)), e.fmts.size()));
+        break;
     case EditEffect::formats:
         if (e.rewrite) put_rewrite(effects_.formats, char_fmts, para_fmts, e.rewrite->first, e.rewrite->after);
         break;
@@ -204,6 +224,7 @@ void TextEditor::apply_effect(EditEffect& e) {
         const size_t end = std::min(row.size(), s + static_cast<size_t>(std::max(e.length, 0)));
         e.fmts = row.slice(s, end);
         row.erase(s, end);
+        if (!restore_tracked) tracked::on_erase(tracked_changes, p, static_cast<int32_t>(s), static_cast<int32_t>(end - s));
         break;
     }
     case EditEffect::split: {
@@ -213,6 +234,10 @@ void TextEditor::apply_effect(EditEffect& e) {
         e.outline_entry = p >= 0 && p < static_cast<int32_t>(outline_levels.size());
         if (e.outline_entry) outline_levels.insert(outline_levels.begin() + p + 1, e.outline_value);
         shift_paragraph_anchors(p, 1);
+        // A section ends at the paragraph mark, which goes with the second half.
+        for (PageSection& section : page_sections)
+            if (section.paragraph == p) section.paragraph = p + 1;
+        if (!restore_tracked) tracked::on_split(tracked_changes, p, e.offset);
         break;
     }
     case EditEffect::merge: {
@@ -228,6 +253,7 @@ void TextEditor::apply_effect(EditEffect& e) {
         }
         e.moved = move_anchors_onto(p + 1, p);
         shift_paragraph_anchors(p + 1, -1);
+        if (!restore_tracked) tracked::on_merge(tracked_changes, p, e.offset);
         break;
     }
     }
@@ -237,15 +263,23 @@ void TextEditor::revert_effect(const EditEffect& e) {
     ++edit_serial;
     const int32_t p = e.paragraph;
     const bool valid = p >= 0 && p < static_cast<int32_t>(char_fmts.size());
+    const bool restore_tracked = e.tracked_before != nullptr;
+    if (restore_tracked) tracked_changes = *e.tracked_before;
     switch (e.kind) {
     case EditEffect::insert: {
         if (!valid) break;
         CharRuns& row = char_fmts[static_cast<size_t>(p)];
         const size_t s = std::min(row.size(), static_cast<size_t>(std::max(e.offset, 0)));
         row.erase(s, s + e.fmts.size());
+        if (!restore_tracked) tracked::on_erase(tracked_changes, p, static_cast<int32_t>(s), static_cast<int32_t>(e.fmts.size()));
         break;
     }
-    case EditEffect::erase: insert_fmts(char_fmts, p, e.offset, e.fmts); break;
+    case EditEffect::erase:
+        insert_fmts(char_fmts, p, e.offset, e.fmts);
+        if (!restore_tracked && !tracked_changes.empty())
+            tracked::on_insert(tracked_changes, p, e.offset,
+                               read_paragraph(p).substr(static_cast<size_t>(std::max(e.offset, 0)), e.fmts.size()));
+        break;
     case EditEffect::formats:
         if (e.rewrite) put_rewrite(effects_.formats, char_fmts, para_fmts, e.rewrite->first, e.rewrite->before);
         break;
@@ -260,6 +294,7 @@ void TextEditor::revert_effect(const EditEffect& e) {
         // Anchors the split moved up come down again; nothing sat on the new paragraph before it.
         move_anchors_onto(p + 1, p);
         shift_paragraph_anchors(p + 1, -1);
+        if (!restore_tracked) tracked::on_merge(tracked_changes, p, e.offset);
         break;
     }
     case EditEffect::merge: {
@@ -270,6 +305,7 @@ void TextEditor::revert_effect(const EditEffect& e) {
             outline_levels.insert(outline_levels.begin() + p + 1, e.outline_value);
         shift_paragraph_anchors(p, 1);
         restore_anchors(e.moved, p, p + 1);
+        if (!restore_tracked) tracked::on_split(tracked_changes, p, e.offset);
         break;
     }
     }

@@ -21,7 +21,7 @@ namespace kestova::writer {
 
 // One paragraph anchor: which list and which entry.
 struct AnchorRef {
-    enum List : uint8_t { image = 0, tracked_change = 1 };
+    enum List : uint8_t { image = 0, note = 1, comment = 2, section = 3 };
     uint8_t list = image;
     int32_t index = 0;
 };
@@ -54,6 +54,9 @@ struct EditEffect {
     std::vector<AnchorRef> moved;              // merge: anchors that sat on the absorbed paragraph
     std::shared_ptr<const FormatRewrite> rewrite;  // formats
     std::shared_ptr<const TableChange> table_change;  // tables
+    // The tracked changes before and after a primitive that recorded one; redo and undo put them
+    // back whole. Without them the records only move with the text.
+    std::shared_ptr<const std::vector<records::TrackedChange>> tracked_before, tracked_after;
     size_t bytes() const;  // memory held, roughly
 };
 

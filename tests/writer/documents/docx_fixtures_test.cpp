@@ -1,0 +1,61 @@
+// Two documents other programs wrote, opened, saved and read back by independent readers, case by
+// case: fixture A from python3-docx (styles, a run's own size, lists on two levels, a landscape
+// second section, header and footer, a page break, merged cells, a picture) and fixture B from
+// npm `docx` (an A4 page, a footnote, a comment, a page number inside the header's text, a cell
+// over two columns).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "documents_support.hpp"
+#include "support/temp_dir.hpp"
+
+namespace kestova::writer::test {
+namespace {
+
+std::string script(const char* name) { return std::string(kstv::test::source_dir()) + "/tests/writer/documents/" + name; }
+
+// The fixture opened and saved by the editor, then each case of the independent reader's check.
+std::vector<std::string> round_trip(const std::string& original, const std::string& saved, const char* which) {
+    BareEditor bare;
+    EXPECT_TRUE(load_docx(bare.editor, original));
+    EXPECT_TRUE(export_docx(bare.editor, saved));
+    const auto [ok, out] = run_command("/usr/bin/python3 '" + script("check_docx_fixtures.py") + "' " + which + " '" +
+                                       saved + "' '" + original + "' 2>&1");
+    std::vector<std::string> lines;
+    std::stringstream s(out);
+    for (std::string line; std::getline(s, line);) lines.push_back(line);
+    if (!ok) lines.insert(lines.begin(), "checker\tFAIL\t" + out);
+    return lines;
+}
+
+void expect_all_ok(const std::vector<std::string>& cases, size_t expected) {
+    EXPECT_EQ(cases.size(), expected) << ::testing::PrintToString(cases);
+    for (const std::string& line : cases) EXPECT_NE(line.find("\tok"), std::string::npos) << line;
+}
+
+TEST(DocxFixtures, PythonDocxFixtureSurvivesOpenAndSave) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    kstv::test::TempDir dir;
+    const std::string original = (dir / "a.docx").string(), saved = (dir / "a-saved.docx").string();
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script("make_docx_fixture_a.py") + "' '" + original + "' >/dev/null").c_str()), 0);
+    expect_all_ok(round_trip(original, saved, "a"), 18);
+    // Saved again after a second open, the document reads the same.
+    const std::string again = (dir / "a-again.docx").string();
+    expect_all_ok(round_trip(saved, again, "a"), 18);
+}
+
+TEST(DocxFixtures, NpmDocxFixtureSurvivesOpenAndSave) {
+    const std::string modules = std::string(kstv::test::source_dir()) + "/build-node";
+    if (!have_python_docx() || !std::filesystem::exists(modules + "/node_modules/docx") ||
+        std::system("node --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "node with npm docx in build-node/ (scripts/setup) and python3-docx are needed";
+    kstv::test::TempDir dir;
+    const std::string original = (dir / "b.docx").string(), saved = (dir / "b-saved.docx").string();
+    ASSERT_EQ(std::system(("node '" + script("make_docx_npm.mjs") + "' '" + modules + "' '" + original + "'").c_str()), 0);
+    expect_all_ok(round_trip(original, saved, "b"), 5);
+}
+
+}  // namespace
+}  // namespace kestova::writer::test
