@@ -83,7 +83,7 @@ TEST_F(PrimitivesTest, SplitKeepsTheTailsFormats) {
 
 TEST_F(PrimitivesTest, MergeMovesTrackedParagraphsDown) {
     set_text({"a", "b", "c", "d"});
-    editor.tracked_changes = {{1, "x", true}, {3, "y", false}};
+    editor.tracked_changes = {{1, "x", true, 0, {}, {}}, {3, "y", false, 0, {}, {}}};
     editor.do_merge(0);
     EXPECT_EQ(paragraphs(editor), (std::vector<std::string>{"ab", "c", "d"}));
     EXPECT_EQ(editor.tracked_changes[0].paragraph, 0);

@@ -625,7 +625,7 @@ int main(int argc, char** argv) {
                     std::getline(p, text);
                     if (!text.empty() && text[0] == ' ') text.erase(0, 1);
                     if (op == "comment") {
-                        editor.comments.push_back({para, who, unescape(text), false});
+                        editor.comments.push_back({para, who, unescape(text), false, {}, {}});
                     } else {
                         const bool end = text.size() >= 4 && text.compare(text.size() - 4, 4, " end") == 0;
                         if (end) text.resize(text.size() - 4);

@@ -181,6 +181,7 @@ struct LayoutCacheEntry {
 struct PageMark {
     float top = 0;
     int32_t index = 0;
+    float x = 0, w = 0, h = 0;  // the sheet's left edge and size in window pixels
 };
 
 // A picture or drawing anchored to a paragraph, drawn after it.

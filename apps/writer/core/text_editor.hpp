@@ -590,6 +590,14 @@ public:
     uint64_t paragraph_hash(int32_t paragraph);
     int32_t page_width() const;
     int32_t page_height() const;
+    // The section a paragraph belongs to: the first whose last paragraph it does not pass, or the
+    // body's (page_sections.size()) after them all.
+    int32_t section_of_paragraph(int32_t paragraph) const;
+    // A section's page in pixels at 96 per inch: a file's section as it gave it, the body's from
+    // the page settings; unchanged for an index out of range.
+    void section_page_size(int32_t section, int32_t* width, int32_t* height) const;
+    // Whether the section starts on a new page (all but continuous ones and next-column ones).
+    bool section_starts_page(int32_t section) const;
 
     // ---- tables (tables/*.cpp) ----
     // The table a command acts on: the current one, else the one anchored nearest the caret

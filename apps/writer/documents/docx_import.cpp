@@ -317,6 +317,7 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
         e.para_fmts[static_cast<size_t>(p)] = f;
     }
     e.tracked_changes = std::move(state.changes);
+    if (!e.tracked_changes.empty()) e.show_markup = true;  // a file's changes are shown as changes
 
     int32_t j = 0;
     const int32_t blocks = kstv_doctree_block_count(tree);

@@ -75,7 +75,7 @@ struct LineWalk {
             TextEditor::CharFmt resolved;
             const bool styled = raw->style != 0;
             if (styled) resolved = editor.resolve_char_fmt(*raw);
-            Run run{styled ? resolved : *raw};
+            Run run{styled ? resolved : *raw, {}};
             run.from = a;
             run.to = b;
             run.bytes = std::string_view(text).substr(static_cast<size_t>(a), static_cast<size_t>(b - a));

@@ -22,6 +22,7 @@ std::vector<TextEditor::PrintPara> build_print_paras(TextEditor& e) {
     e.sync_char_fmts();
     const int32_t count = e.paragraph_count();
     out.reserve(static_cast<size_t>(count));
+    int32_t section = e.section_of_paragraph(0);
     for (int32_t p = 0; p < count; ++p) {
         const auto index = static_cast<size_t>(p);
         const TextEditor::ParaFmt fmt = index < e.para_fmts.size() ? e.para_fmts[index] : TextEditor::ParaFmt{};
@@ -32,6 +33,12 @@ std::vector<TextEditor::PrintPara> build_print_paras(TextEditor& e) {
         para.list = fmt.list_kind;
         para.level = fmt.indent_level;
         para.page_break_before = fmt.page_break_before ? 1 : 0;
+        // A section that starts a new page begins with a break.
+        if (p > 0 && section < static_cast<int32_t>(e.page_sections.size()) &&
+            e.page_sections[static_cast<size_t>(section)].paragraph < p) {
+            section = e.section_of_paragraph(p);
+            if (e.section_starts_page(section)) para.page_break_before = 1;
+        }
         const std::string text = e.read_paragraph(p);
         static const CharRuns kNone;
         const CharRuns& stored = index < e.char_fmts.size() ? e.char_fmts[index] : kNone;

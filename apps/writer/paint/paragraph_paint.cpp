@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "line_walk.hpp"
+#include "list_labels.hpp"
 #include "paint_helpers.hpp"
 #include "paint_state.hpp"
 #include "text_bytes.hpp"
@@ -19,6 +20,8 @@ namespace kestova::writer {
 namespace {
 
 constexpr uint32_t kLinkColor = 0xff0563c1;
+constexpr uint32_t kInsertedColor = 0xff1f6fd1;  // tracked insertions' underline
+constexpr uint32_t kDeletedColor = 0xffc0392b;   // tracked deletions' mark and struck text
 
 // A word worth a spelling mark: longer than 18 bytes, or 5 to 18 bytes without a vowel.
 bool suspicious_word(const std::string& word) {
@@ -55,16 +58,29 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
     const int32_t count = paragraph_count();
     // The status counts carry each paragraph's hash: brought in line once for the whole paint.
     if (!counts_valid_ || static_cast<int32_t>(para_counts_.size()) != count) recount_all();
-    int32_t running_number = 0;
-    bool previous_numbered = false;
+    paint::ListLabels labels;
+    int32_t section = section_of_paragraph(0);
     float metrics_px = -1, metrics_ascent = 0, metrics_descent = 0;
     for (int32_t n = 0; n < count; ++n) {
         static const ParaFmt kDefaultFmt;
         const ParaFmt& pf = n < static_cast<int32_t>(para_fmts.size()) ? para_fmts[static_cast<size_t>(n)] : kDefaultFmt;
+        const std::string label = labels.next(pf);
+        const int32_t list_number = labels.number();
         // 1. Outline view shows headings only.
         if (outline_view && (pf.style < 1 || pf.style > 3)) continue;
-        // 2. A page break before.
-        if (!ps.continuous && pf.page_break_before && n > 0) ps.next_page();
+        // 2. A section that starts a page, on a sheet of its own size, or a page break before.
+        bool new_page = pf.page_break_before && n > 0;
+        if (n > 0 && section < static_cast<int32_t>(page_sections.size()) &&
+            page_sections[static_cast<size_t>(section)].paragraph < n) {
+            section = section_of_paragraph(n);
+            if (section_starts_page(section)) {
+                int32_t w = page_width(), h = page_height();
+                section_page_size(section, &w, &h);
+                ps.set_page_shape(static_cast<float>(w) * zs, static_cast<float>(h) * zs);
+                new_page = true;
+            }
+        }
+        if (!ps.continuous && new_page) ps.next_page();
         // 3. Look and metrics.
         const ParaLook look = paragraph_look(pf.style, ps.accent);
         const uint32_t para_color = pf.text_color != 0 ? pf.text_color : look.color;
@@ -84,18 +100,14 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         float outline_indent = 0;
         if (outline_view) outline_indent = pf.style == 2 ? 30 * zs : pf.style == 3 ? 60 * zs : 0;
         const float indent = static_cast<float>(pf.indent_level) * 36 * zs + look.extra_indent * zs + outline_indent;
-        const float text_indent = indent + (pf.list_kind != 0 ? 26 * zs : 0);
+        // A list's text starts past its label and a space.
+        float label_room = pf.list_kind != 0 ? 26 * zs : 0;
+        if (!label.empty())
+            label_room = std::max(label_room, kstv_canvas_measure_text(canvas, label.data(), static_cast<int32_t>(label.size()), font_px) +
+                                                  kstv_canvas_measure_text(canvas, " ", 1, font_px));
+        const float text_indent = indent + label_room;
         const float avail_w =
             std::max(ps.column_w - text_indent - static_cast<float>(pf.right_indent_level) * 36 * zs, 40 * zs);
-        int32_t list_number = 0;
-        if (pf.list_kind == 2) {
-            running_number = previous_numbered ? running_number + 1 : std::max(pf.number_start, 1);
-            list_number = running_number;
-            previous_numbered = true;
-        } else {
-            running_number = 0;
-            previous_numbered = false;
-        }
         // The text is read only when something needs it: a wrap, a drawn line, a measured one.
         std::string text_bytes_read;
         bool text_read = false;
@@ -280,12 +292,9 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                     }
                 }
                 // f. Bullet or number.
-                if (i == 0 && pf.list_kind != 0) {
-                    const std::string mark = pf.list_kind == 1 ? (pf.bullet.empty() ? "\xE2\x80\xA2" : pf.bullet)
-                                                               : format_list_number(list_number, pf.number_format) + ".";
-                    kstv_canvas_draw_text_font(canvas, mark.c_str(), static_cast<int32_t>(mark.size()),
+                if (i == 0 && !label.empty())
+                    kstv_canvas_draw_text_font(canvas, label.c_str(), static_cast<int32_t>(label.size()),
                                                ps.col_left() + indent, baseline, font_px, para_color, 0, nullptr);
-                }
                 // g. Text runs.
                 uint32_t run_color = para_color;
                 walk.walk(
@@ -330,6 +339,49 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                 if (hyphen_due)
                     kstv_canvas_draw_text_font(canvas, "-", 1, at(line_end), baseline, font_px, para_color,
                                                static_cast<int32_t>(text_style), nullptr);
+                // h2. Tracked changes: an insertion underlined in its colour; a deletion marked
+                // where it stood, its text struck through in the margin beside the line.
+                if (marked) {
+                    const auto range = std::equal_range(ps.changes_by_para.begin(), ps.changes_by_para.end(),
+                                                        std::pair<int32_t, int32_t>{n, 0},
+                                                        [](const auto& a, const auto& b) { return a.first < b.first; });
+                    std::string deleted;
+                    const float bar = std::max(zs, 1.0f);
+                    for (auto it = range.first; it != range.second; ++it) {
+                        const TrackedChange& t = tracked_changes[static_cast<size_t>(it->second)];
+                        const int32_t from = std::max(t.offset, line.start);
+                        if (t.inserted) {
+                            const int32_t to = std::min(t.offset + static_cast<int32_t>(t.text.size()), text_end);
+                            if (from < to)
+                                kstv_canvas_fill_rect(canvas, at(from), baseline + 0.3f * descent, at(to) - at(from), bar,
+                                                      kInsertedColor);
+                        } else if (t.offset >= line.start && (t.offset < line_end || last)) {
+                            const float mx = at(std::min(t.offset, text_end));
+                            kstv_canvas_draw_line(canvas, mx - 3 * zs, baseline + 0.8f * descent, mx, baseline + 0.2f * descent,
+                                                  kDeletedColor, bar, 1);
+                            kstv_canvas_draw_line(canvas, mx, baseline + 0.2f * descent, mx + 3 * zs, baseline + 0.8f * descent,
+                                                  kDeletedColor, bar, 1);
+                            if (!deleted.empty()) deleted += "  ";
+                            deleted += t.text;
+                        }
+                    }
+                    if (!deleted.empty()) {
+                        const float size = 0.75f * font_px;
+                        const float mx = ps.text_left + ps.text_w + 8 * zs;
+                        const float room = ps.page_x + ps.page_w - mx - 4 * zs;
+                        size_t cut = std::min<size_t>(deleted.size(), 200);  // whole characters
+                        while (cut > 0 && cut < deleted.size() && (static_cast<unsigned char>(deleted[cut]) & 0xC0) == 0x80) --cut;
+                        const auto length = static_cast<int32_t>(cut);
+                        const float w = std::min(kstv_canvas_measure_text(canvas, deleted.data(), length, size), room);
+                        if (room > 8 * zs) {
+                            kstv_canvas_save(canvas);
+                            kstv_canvas_clip_rect(canvas, mx, y, room, line_h);
+                            kstv_canvas_draw_text(canvas, deleted.data(), length, mx, baseline, size, kDeletedColor);
+                            kstv_canvas_fill_rect(canvas, mx, baseline - 0.3f * size, w, bar, kDeletedColor);
+                            kstv_canvas_restore(canvas);
+                        }
+                    }
+                }
                 // i. Spelling marks.
                 if (auto_spell)
                     for (int32_t a = line.start; a < text_end;) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "documents_support.hpp"
+#include "self_tests.hpp"
 #include "support/temp_dir.hpp"
 
 namespace kestova::writer::test {
@@ -44,6 +45,31 @@ TEST(DocxFixtures, PythonDocxFixtureSurvivesOpenAndSave) {
     // Saved again after a second open, the document reads the same.
     const std::string again = (dir / "a-again.docx").string();
     expect_all_ok(round_trip(saved, again, "a"), 18);
+}
+
+// The PDF of fixture A: the page break and the section that starts a new page give three pages,
+// "Page Two Heading" first on the second.
+TEST(DocxFixtures, PythonDocxFixturePrintsOnThreePages) {
+    if (!have_python_docx() || std::system("pdftotext -v >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-docx and pdftotext are needed";
+    kstv::test::TempDir dir;
+    const std::string original = (dir / "a.docx").string(), pdf = (dir / "a.pdf").string();
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script("make_docx_fixture_a.py") + "' '" + original + "' >/dev/null").c_str()), 0);
+    BareEditor bare;
+    ASSERT_TRUE(load_docx(bare.editor, original));
+    ASSERT_TRUE(selftest_pdf(bare.editor, pdf));
+    const auto page_text = [&](int page) {
+        const auto [ok, out] = run_command("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                                           pdf + "' - 2>/dev/null");
+        return ok ? out : std::string();
+    };
+    const auto [ok, info] = run_command("pdfinfo '" + pdf + "' 2>/dev/null");
+    ASSERT_TRUE(ok);
+    EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
+    EXPECT_EQ(page_text(1).rfind("Quarterly Report", 0), 0u) << page_text(1);
+    EXPECT_EQ(page_text(1).find("Page Two Heading"), std::string::npos);
+    EXPECT_EQ(page_text(2).rfind("Page Two Heading", 0), 0u) << page_text(2);
+    EXPECT_EQ(page_text(3).rfind("Landscape page text.", 0), 0u) << page_text(3);
 }
 
 TEST(DocxFixtures, NpmDocxFixtureSurvivesOpenAndSave) {
