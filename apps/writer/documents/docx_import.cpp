@@ -175,7 +175,10 @@ TextEditor::Table read_table(const kstv_doctree* tree, int32_t t, int32_t anchor
     if (kstv_doctree_table_props(tree, t, &info) == KSTV_OK) {
         table.borders = info.borders;
         table.header_rows = std::clamp(info.header_rows, 0, std::max(table.rows - 1, 0));
-        table.width_twips = info.width;
+        // A table without a width of its own is as wide as its grid.
+        table.width_twips = info.width > 0                        ? info.width
+                            : given == table.cols && total > 0 ? static_cast<int32_t>(std::min<int64_t>(total, 31680 * 4))
+                                                               : 0;
     }
     for (int32_t r = 0; r < table.rows; ++r) {
         const int32_t height = kstv_doctree_table_row_height(tree, t, r);

@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint32_t kCurrentCellWash = 0x223d8dff;
 constexpr uint32_t kCaretColor = 0xff000000;
+constexpr uint32_t kFaintGrid = 0xffdde3ea;
 
 // What one paint of a table derives from its record and the scale.
 struct TableGeometry {
@@ -64,10 +65,13 @@ void TextEditor::paint_table(kstv_canvas* canvas, int32_t index, float x, float 
     kstv_canvas_font_metrics(canvas, g.font, &g.ascent, &g.descent);
     g.line_h = (g.ascent + g.descent) * 1.25f;
     const float min_row = 22 * s, gap = 6 * s, grid_w = std::max(s, 1.0f);
+    // A file's table keeps its width while the text is wider.
+    if (t.width_twips > 0) width = std::min(width, static_cast<float>(t.width_twips) / 15 * s);
 
     g.edges = column_edges(t, x, width);
     const tables::TableStyle& style = tables::table_style_of(t.style);
-    const uint32_t grid = style.border != 0 ? style.border : tables::kDefaultGrid;
+    // A table its file drew without lines shows faint ones to edit by.
+    const uint32_t grid = t.borders == 0 ? kFaintGrid : style.border != 0 ? style.border : tables::kDefaultGrid;
 
     // Row heights from the wrapped display texts; one evaluator serves every formula of the paint.
     tables::FormulaEvaluator formulas(t);
@@ -136,7 +140,8 @@ void TextEditor::paint_table(kstv_canvas* canvas, int32_t index, float x, float 
             const float w = g.edges[static_cast<size_t>(span_end_col(t, r, c))] - left;
             const float bh = block_height(r, span_end_row(t, r, c));
             if (first_pass) cell_boxes.push_back({left, row_y, w, bh, index, r, c});
-            const uint32_t fill = r == 0 ? style.header_fill : r % 2 == 0 ? style.band_fill : 0;
+            const uint32_t own = t.index(r, c) < t.cell_fills.size() ? t.cell_fills[t.index(r, c)] : 0;
+            const uint32_t fill = own != 0 ? own : r == 0 ? style.header_fill : r % 2 == 0 ? style.band_fill : 0;
             if (fill != 0) kstv_canvas_fill_rect(canvas, left, row_y, w, bh, fill);
             const bool current = first_pass && current_table == index && current_row == r && current_col == c;
             if (current) kstv_canvas_fill_rect(canvas, left, row_y, w, bh, kCurrentCellWash);
