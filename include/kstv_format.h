@@ -452,7 +452,7 @@ KSTV_API kstv_result kstv_doctree_kept_part(const kstv_doctree* tree, const char
 
 /* ---- What a reader could not keep ---- */
 #define KSTV_UNKEPT_CONTENT_CONTROLS 1 /* content controls (their text is kept) */
-#define KSTV_UNKEPT_FIELDS           2 /* fields other than page numbers (their results are kept as text) */
+#define KSTV_UNKEPT_FIELDS           2 /* fields of the body (their results are kept as text; header and footer fields are kept) */
 #define KSTV_UNKEPT_DRAWINGS         3 /* floating pictures, shapes, charts, text boxes and embedded objects */
 #define KSTV_UNKEPT_STORY_FORMATS    4 /* formatting and pictures inside headers, footers, notes and comments */
 #define KSTV_UNKEPT_KINDS            5

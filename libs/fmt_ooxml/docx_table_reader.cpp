@@ -118,19 +118,28 @@ void read_table(BodyReader& reader, pugi::xml_node table) {
         if (header_run) ++header_rows;
     }
 
-    // A continuing cell joins the block of the cell above it in the same column; one with nothing
-    // above to continue is a cell of its own. Each grid position knows its block's first cell.
+    // A continuing cell joins the block of the cell above it in the same column when that cell
+    // starts or continues a vertical merge; one with no merge above to continue is a cell of its
+    // own. Each grid position knows its block's first cell.
     const auto cell_index = [&](int32_t row, int32_t c) {
         return static_cast<size_t>(row) * static_cast<size_t>(n_cols) + static_cast<size_t>(c);
     };
     std::vector<int64_t> base(static_cast<size_t>(n_rows) * static_cast<size_t>(n_cols), -1);
     std::vector<int32_t> row_span(base.size(), 1);
+    std::vector<uint8_t> in_merge(base.size(), 0);
     for (int32_t row = 0; row < static_cast<int32_t>(placed.size()); ++row)
         for (const PlacedCell& cell : placed[static_cast<size_t>(row)]) {
             int64_t first = static_cast<int64_t>(cell_index(row, cell.col));
-            if (cell.merge == PlacedCell::next && row > 0 && base[cell_index(row - 1, cell.col)] >= 0)
+            bool merged = cell.merge == PlacedCell::restart;
+            if (cell.merge == PlacedCell::next && row > 0 && base[cell_index(row - 1, cell.col)] >= 0 &&
+                in_merge[cell_index(row - 1, cell.col)] != 0) {
                 first = base[cell_index(row - 1, cell.col)];
-            for (int32_t c = cell.col; c < cell.col + cell.span; ++c) base[cell_index(row, c)] = first;
+                merged = true;
+            }
+            for (int32_t c = cell.col; c < cell.col + cell.span; ++c) {
+                base[cell_index(row, c)] = first;
+                in_merge[cell_index(row, c)] = merged ? 1 : 0;
+            }
             const auto first_row = static_cast<int32_t>(first / n_cols);
             int32_t& span = row_span[static_cast<size_t>(first)];
             span = std::max(span, row - first_row + 1);

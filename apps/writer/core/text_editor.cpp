@@ -76,6 +76,7 @@ void TextEditor::new_document() {
     kept_numbering.clear();
     file_default_size = 0;
     unkept = {};
+    last_save_warning.clear();
     content_height = 0;
     path.clear();
     partial_import.clear();

@@ -722,6 +722,9 @@ public:
 
     // ---- fields, in declaration order ----
     std::unordered_map<std::string, std::string> ui_strings;
+    // The texts of the warning a save gives when it leaves something out, by key.
+    std::unordered_map<std::string, std::string> save_warning_texts;
+    std::string last_save_warning;  // the last such warning given; empty: none
     std::vector<CharRuns> char_fmts;  // one row of runs per paragraph
     std::vector<CharStyle> char_styles;
     FormatSnapshot format_undo;  // the formats before the running formatting command
