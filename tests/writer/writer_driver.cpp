@@ -40,6 +40,8 @@
 //                                  above it), paints, optionally saves the window as PNG
 //   dump text|fmts|paras|caret|tracked|find|status|lines|layout|pages|hits|chat
 //   dump windows|ribbon|log        the editor windows, the ribbon as built, the "[writer]" log lines
+//   dump changes                   the tracked changes with their offsets, authors and dates
+//   dump tables                    the tables: anchor, rows, columns, cell texts, spans
 //   dump objects                   the image objects (with a pixel hash), charts, comments, notes and
 //                                  whether the document has unsaved changes
 //   dump dialogs                   the "class|title" of the dialogs shown since the last such dump
@@ -702,6 +704,18 @@ int main(int argc, char** argv) {
                         for (const auto& t : editor.tracked_changes)
                             tracked.push_back({{"paragraph", t.paragraph}, {"text", t.text}, {"inserted", t.inserted}});
                         emit({{"tracked", tracked}});
+                    } else if (rest == "changes") {
+                        json changes = json::array();
+                        for (const auto& t : editor.tracked_changes)
+                            changes.push_back({{"paragraph", t.paragraph}, {"offset", t.offset}, {"text", t.text},
+                                               {"inserted", t.inserted}, {"author", t.author}, {"date", t.date}});
+                        emit({{"changes", changes}});
+                    } else if (rest == "tables") {
+                        json tables = json::array();
+                        for (const auto& t : editor.tables)
+                            tables.push_back({{"anchor", t.anchor_para}, {"rows", t.rows}, {"cols", t.cols},
+                                              {"cells", t.cells}, {"col_spans", t.col_spans}, {"row_spans", t.row_spans}});
+                        emit({{"tables", tables}});
                     } else if (rest == "lines") {
                         json lines = json::array();
                         for (const auto& b : editor.line_boxes)
