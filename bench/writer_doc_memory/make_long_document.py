@@ -24,9 +24,9 @@ def main(out):
         for n in range(19):
             p = document.add_paragraph()
             seed = page * 19 + n
-            p.add_run(sentence(seed, 40) + " ")
+            p.add_run(sentence(seed, 48) + " ")
             p.add_run(sentence(seed + 1, 3) + " ").bold = True
-            p.add_run(sentence(seed + 2, 38) + " ")
+            p.add_run(sentence(seed + 2, 46) + " ")
             p.add_run(sentence(seed + 3, 2)).italic = True
             p.add_run(". " + sentence(seed + 4, 3) + ".")
         if page + 1 < 300:
