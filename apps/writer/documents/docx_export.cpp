@@ -99,7 +99,8 @@ private:
         Level level;
         level.format = tree_list_format(f);
         level.start = std::max(f.number_start, 1);
-        if (f.list_kind == 2) level.text = f.number_label.empty() ? "%" + std::to_string(key.second + 1) + "." : f.number_label;
+        if (f.list_kind == 2 && f.number_label.empty()) level.text.append(1, '%').append(std::to_string(key.second + 1)).append(1, '.');
+        else if (f.list_kind == 2) level.text = f.number_label;
         else level.text = f.bullet.empty() ? "\xE2\x80\xA2" : f.bullet;
         levels_.emplace(key, std::move(level));
     }

@@ -384,7 +384,7 @@ std::string fields_for_editing(std::string_view text) {
     std::string out;
     walk_fields(
         text, [&](std::string_view piece) { out += piece; },
-        [&](std::string_view instruction, std::string_view) { out += "{" + field_name(instruction) + "}"; });
+        [&](std::string_view instruction, std::string_view) { out.append(1, '{').append(field_name(instruction)).append(1, '}'); });
     return out;
 }
 
@@ -403,7 +403,7 @@ std::string fields_from_editing(std::string_view text) {
         out += text.substr(at, open - at);
         if (field) {
             out += KSTV_FIELD_BEGIN;
-            out += " " + std::string(name) + " ";
+            out.append(1, ' ').append(name).append(1, ' ');
             out += KSTV_FIELD_SEPARATE;
             if (name == "PAGE") out += "1";
             out += KSTV_FIELD_END;
