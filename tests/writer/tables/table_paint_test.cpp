@@ -144,6 +144,19 @@ TEST_F(TablePaintTest, AFileTableKeepsItsWidthFillsAndLines) {
     EXPECT_GT(channel(faint, 0), channel(faint, 16) + 5) << std::hex << faint;
 }
 
+// The paragraphs of a cell (held apart by line feeds) start lines of their own.
+TEST_F(TablePaintTest, ACellsParagraphsAreLinesOfTheirOwn) {
+    const struct {
+        std::string text;
+        float lines;
+    } cases[] = {{"one", 1}, {"one\ntwo", 2}, {"one\n\nthree", 3}, {"end\n", 2}, {"\n", 2}};
+    for (const auto& c : cases) {
+        editor.tables = {make_table(1, 1, {c.text})};
+        paint(0);
+        EXPECT_NEAR(box(0, 0).h, std::max(c.lines * line_h + 10, 22.0f), 1e-3) << c.text;
+    }
+}
+
 TEST_F(TablePaintTest, RowsGrowToTheirTextAndTheirMinimum) {
     // 11 pt at scale 1 is 14.67 px, so a byte is 1.467 px wide; the inner width of a 300 px cell
     // is 290 px: 60 bytes of "aaaa " wrap into two lines.
