@@ -361,4 +361,194 @@ KSTV_API void kstv_pptx_export_motion_disarm(void);
 KSTV_API void kstv_pptx_export_shape_ext_arm(const kstv_pptx_shape_ext* exts, int ext_count);
 KSTV_API void kstv_pptx_export_shape_ext_disarm(void);
 
+/* ---- Rich content -------------------------------------------------------------------------------
+ * What a deck holds beyond the per-box records above: each paragraph's list and level, each run's
+ * own format, the frame of a text box (geometry, fill, outline, rotation, anchor, wrap, autofit),
+ * the preset and dash of a shape, the text colours of table cells, charts, the theme and the
+ * backgrounds, and the order of the elements on a slide. Import delivers them through the
+ * callbacks of kstv_pptx_import_rich_arm, each right after the element it belongs to; export reads
+ * them from the arrays of kstv_pptx_export_rich_arm, matched to their elements by position.
+ */
+
+/* One paragraph. Levels outside 0..8 and starts outside 1..32767 are clamped on import. */
+typedef struct kstv_pptx_paragraph {
+    int32_t level;         /* lvl, 0..8 */
+    int32_t list;          /* 0 none, 1 bullet character, 2 automatic number */
+    uint32_t bullet;       /* list 1: the bullet's code point; 0 the default U+2022 */
+    int32_t number_scheme; /* list 2: kstv_pptx_number_scheme */
+    int32_t start_at;      /* list 2: the first number */
+    int32_t align;         /* 0 not given, else as kstv_pptx_box.align */
+} kstv_pptx_paragraph;
+
+/* Numbering schemes of buAutoNum. */
+typedef enum kstv_pptx_number_scheme {
+    KSTV_PPTX_NUMBER_ARABIC_PERIOD = 0, /* 1. */
+    KSTV_PPTX_NUMBER_ARABIC_PAREN_R = 1, /* 1) */
+    KSTV_PPTX_NUMBER_ALPHA_LC_PERIOD = 2, /* a. */
+    KSTV_PPTX_NUMBER_ALPHA_UC_PERIOD = 3, /* A. */
+    KSTV_PPTX_NUMBER_ROMAN_LC_PERIOD = 4, /* i. */
+    KSTV_PPTX_NUMBER_ROMAN_UC_PERIOD = 5, /* I. */
+    KSTV_PPTX_NUMBER_ALPHA_LC_PAREN_R = 6, /* a) */
+    KSTV_PPTX_NUMBER_ARABIC_PLAIN = 7 /* 1 */
+} kstv_pptx_number_scheme;
+
+/* One run. The runs of a box, joined, give its text: a run ends with "\n" where its paragraph
+ * ends (the last paragraph ends without one), and a paragraph without runs is one run "\n". */
+typedef struct kstv_pptx_run {
+    const char* text;
+    double font_size;                        /* points; 0 not given */
+    int32_t bold, italic, underline, strike; /* 0 or 1 */
+    int32_t has_color;
+    uint32_t color;
+    const char* font; /* latin typeface; NULL not given */
+} kstv_pptx_run;
+
+/* The paragraphs and runs of one box: paragraph k is line k of the box's text. */
+typedef struct kstv_pptx_box_text {
+    const kstv_pptx_paragraph* paragraphs;
+    int32_t paragraph_count;
+    const kstv_pptx_run* runs;
+    int32_t run_count;
+} kstv_pptx_box_text;
+
+/* The frame of one text box. */
+typedef struct kstv_pptx_box_frame {
+    int32_t rotation;   /* 60000ths of a degree, within one turn */
+    int32_t anchor;     /* 0 top, 1 middle, 2 bottom */
+    int32_t wrap;       /* 1 words wrap at the box's width (the default), 0 lines end only at breaks */
+    double font_scale;  /* normAutofit's fontScale as a fraction, 1 when the box does not shrink */
+    uint32_t fill;      /* 0 none */
+    uint32_t line;      /* 0 none */
+    double line_width;  /* points; 0 not given */
+    int32_t dash;       /* as kstv_pptx_shape_style.dash */
+    const char* preset; /* the geometry's prst; NULL or "" a rectangle */
+} kstv_pptx_box_frame;
+
+/* The preset and dash of one shape. Dash codes: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 long dash,
+ * 5 long dash-dot, 6 long dash-dot-dot, 7 system dash, 8 system dot, 9 system dash-dot,
+ * 10 system dash-dot-dot. */
+typedef struct kstv_pptx_shape_style {
+    const char* preset;   /* import: prst as read (also for presets without a kind, which are now
+                             delivered as rectangles); export: written instead of the kind's */
+    const char* geometry; /* the whole a:prstGeom element; export: written unchanged when not NULL */
+    int32_t dash;
+    int32_t reserved;
+} kstv_pptx_shape_style;
+
+/* The text colours of a table's cells, rows x cols of them in row order; 0 where a cell's text
+ * has no colour of its own. Header fills and text colours of the table's style are resolved into
+ * the cells on import. */
+typedef struct kstv_pptx_table_text {
+    const uint32_t* colors;
+    int32_t count;
+} kstv_pptx_table_text;
+
+/* One stored package part, kept as it was read. */
+typedef struct kstv_pptx_stored_part {
+    const char* name;         /* part name, "ppt/charts/chart1.xml" */
+    const char* content_type; /* NULL or "" for relationship parts */
+    const uint8_t* data;
+    int32_t size;
+} kstv_pptx_stored_part;
+
+typedef struct kstv_pptx_chart_series {
+    const char* name; /* NULL none */
+    const double* values;
+    int32_t count;
+} kstv_pptx_chart_series;
+
+/* A chart frame. Kinds 0 column, 1 bar, 2 line, 3 pie are read into categories and series (at most
+ * 4096 categories and 64 series; longer lists are cut); any other chart (kind -1) comes with its
+ * parts only. Export writes a chart of kinds 0..3 from its data, and any other kind as its stored
+ * parts (the chart part first), unchanged. */
+typedef struct kstv_pptx_chart {
+    int32_t slide;
+    double x, y, cx, cy;
+    int32_t kind;
+    const char* title;  /* NULL none */
+    int32_t legend;     /* 0 none, 1 right, 2 bottom, 3 top, 4 left */
+    const char* const* categories;
+    int32_t category_count;
+    const kstv_pptx_chart_series* series;
+    int32_t series_count;
+    const kstv_pptx_stored_part* parts; /* import: always the chart part and its related parts */
+    int32_t part_count;
+} kstv_pptx_chart;
+
+/* The theme and the master background. */
+typedef struct kstv_pptx_look {
+    const char* theme_name;   /* NULL none */
+    uint32_t colors[12];      /* dk1, lt1, dk2, lt2, accent1..6, hlink, folHlink; 0 not given */
+    const char* major_font;   /* headings; NULL none */
+    const char* minor_font;   /* body text; NULL none */
+    uint32_t background;      /* the master's background (solid or the theme colour it names); 0 none */
+    uint32_t text_color;      /* tx1 through the master's colour map; 0 none */
+} kstv_pptx_look;
+
+/* One element of a slide, for the drawing order. */
+typedef struct kstv_pptx_element {
+    int32_t slide;
+    int32_t kind;  /* 0 box, 1 shape, 2 picture, 3 table, 4 chart */
+    int32_t index; /* position in the export's array of that kind */
+} kstv_pptx_element;
+
+typedef void (*kstv_pptx_box_text_fn)(const kstv_pptx_box_text* text, void* user);
+typedef void (*kstv_pptx_box_frame_fn)(const kstv_pptx_box_frame* frame, void* user);
+typedef void (*kstv_pptx_shape_style_fn)(const kstv_pptx_shape_style* style, void* user);
+typedef void (*kstv_pptx_table_text_fn)(const kstv_pptx_table_text* text, void* user);
+typedef void (*kstv_pptx_chart_fn)(const kstv_pptx_chart* chart, void* user);
+typedef void (*kstv_pptx_look_fn)(const kstv_pptx_look* look, void* user);
+typedef void (*kstv_pptx_background_fn)(int slide, uint32_t color, void* user);
+/* Parts written so far and all the parts of the package. */
+typedef void (*kstv_pptx_progress_fn)(int done, int total, void* user);
+
+/* Import callbacks; any may be NULL. Order: `look` once before the first slide; per slide
+ * `background` after its slide callback (only for a slide with a background of its own); box
+ * text and box frame after each box (after its body); shape style after each shape (after its
+ * extension); table text after each table; charts where their frames stand. */
+typedef struct kstv_pptx_rich_import {
+    kstv_pptx_box_text_fn box_text;
+    kstv_pptx_box_frame_fn box_frame;
+    kstv_pptx_shape_style_fn shape_style;
+    kstv_pptx_table_text_fn table_text;
+    kstv_pptx_chart_fn chart;
+    kstv_pptx_look_fn look;
+    kstv_pptx_background_fn background;
+    void* user;
+} kstv_pptx_rich_import;
+
+/* Export arrays, each matched by position (box texts and frames to the boxes, shape styles to the
+ * shapes, table texts to the armed tables); `slide_backgrounds` holds one colour per slide (0 the
+ * master's). `order` lists the elements of each slide bottom to top; elements it leaves out follow
+ * in the default order (pictures, shapes, tables, charts, boxes). `progress` is called on the
+ * exporting thread after each part. */
+typedef struct kstv_pptx_rich_export {
+    const kstv_pptx_box_text* box_texts;
+    int32_t box_text_count;
+    const kstv_pptx_box_frame* box_frames;
+    int32_t box_frame_count;
+    const kstv_pptx_shape_style* shape_styles;
+    int32_t shape_style_count;
+    const kstv_pptx_table_text* table_texts;
+    int32_t table_text_count;
+    const kstv_pptx_chart* charts;
+    int32_t chart_count;
+    const kstv_pptx_element* order;
+    int32_t order_count;
+    const kstv_pptx_look* look; /* NULL: the fixed Office theme */
+    const uint32_t* slide_backgrounds;
+    int32_t slide_background_count;
+    kstv_pptx_progress_fn progress;
+    void* progress_user;
+} kstv_pptx_rich_export;
+
+/* The rich callbacks for later imports on this thread (the record is copied; NULL disarms). Only
+ * kstv_fmt_import_pptx_geom and kstv_fmt_import_pptx_v4 deliver them. */
+KSTV_API void kstv_pptx_import_rich_arm(const kstv_pptx_rich_import* callbacks);
+KSTV_API void kstv_pptx_import_rich_disarm(void);
+/* The rich arrays for later kstv_fmt_export_pptx_geom calls on this thread (the record is copied,
+ * the arrays are not; NULL disarms). */
+KSTV_API void kstv_pptx_export_rich_arm(const kstv_pptx_rich_export* rich);
+KSTV_API void kstv_pptx_export_rich_disarm(void);
+
 #endif /* KSTV_FMT_PPTX_H */

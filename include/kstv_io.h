@@ -50,14 +50,16 @@ KSTV_API kstv_result kstv_io_make_directories(const char* path, kstv_error* erro
 KSTV_API kstv_result kstv_io_read_file(const char* path, uint8_t* buffer, size_t* io_len, kstv_error* error);
 
 /* Replaces the file at `path` with `length` bytes of `data` (NULL allowed when `length` is 0).
- * Missing parent folders are created. The bytes go to a fresh sibling whose name begins with
- * `path` + ".kstv-tmp", created exclusively and never through a link; it is synced and renamed
+ * Missing parent folders are created. The bytes go to a fresh sibling ".kstv-" + eight hex digits
+ * (a short name, so any target name the file system allows can be saved), created exclusively
+ * and never through a link; it is synced and renamed
  * onto the target, and the folder synced. A replaced file keeps its permission bits. The target
  * is never opened: it keeps its old bytes or holds all the new ones. Two saves of one target at
  * the same time do not disturb each other; the last rename wins.
  * Errors: KSTV_ERR_INVALID_ARG "null arg"; KSTV_ERR_IO "mkdir {folder} failed: {text}",
- * "open temp {name} failed", "write to temp failed" (short write, fsync or close failure, e.g. a
- * full disk) or "rename failed: {errno}". The temporary file is removed after every failure. */
+ * "open temp {name} failed: {reason}", "write to temp failed" (short write, fsync or close failure, e.g. a
+ * full disk) or "rename failed: {reason}" (the system's text, e.g. "File name too long"). The
+ * temporary file is removed after every failure. */
 KSTV_API kstv_result kstv_io_write_atomic(const char* path, const void* data, size_t length, kstv_error* error);
 
 /* ---- Streaming CSV ---------------------------------------------------------------------------
@@ -128,15 +130,16 @@ KSTV_API kstv_result kstv_zip_reader_read_entry(kstv_zip_reader* reader, const c
                                                 size_t* io_len, kstv_error* error);
 
 /* Starts a new archive for `path`. Missing parent folders are created; the archive is built in a
- * fresh sibling named `path` + ".kstv-tmp..." (private while it replaces an existing file) and the
+ * fresh sibling ".kstv-" + eight hex digits (private while it replaces an existing file) and the
  * target itself is not touched until kstv_zip_writer_close. KSTV_ERR_INVALID_ARG "null arg";
- * KSTV_ERR_CREATE_FAILED "writer_create"; KSTV_ERR_IO "writer_open_file" when the folder is not
- * writable or the target is a folder. */
+ * KSTV_ERR_CREATE_FAILED "writer_create"; KSTV_ERR_IO "writer_open_file: " and the reason when
+ * the folder is missing or not writable, or the target is a folder. */
 KSTV_API kstv_result kstv_zip_writer_create(const char* path, kstv_zip_writer** out, kstv_error* error);
 
 /* Adds one entry from memory (the bytes are copied; NULL data only with length 0). `level`:
  * 0 stored, 1 to 9 deflate, above 9 counts as 9, negative the zip library's default. Entries carry
- * DOS time and date 0, no comment and no extra field; non-ASCII names are flagged as UTF-8.
+ * the DOS time and date 1980-01-01 00:00 (so one content always gives the same bytes), no comment
+ * and no extra field; non-ASCII names are flagged as UTF-8.
  * KSTV_ERR_INVALID_ARG "null arg"; KSTV_ERR_NOT_FOUND "unknown writer"; KSTV_ERR_IO
  * "zip add_buffer '{name}' failed" (also for a name already added). A refused add spoils the
  * archive: its close publishes nothing. */

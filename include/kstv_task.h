@@ -29,6 +29,13 @@ typedef struct kstv_cancel_token kstv_cancel_token; /* a task's cancel flag and 
  * throws ends failed with -1. */
 typedef int32_t (*kstv_task_fn)(kstv_cancel_token* token, void* user);
 
+/* Frees what a task's `user` pointer owns when the task function never runs. Called exactly once,
+ * on a worker or on the thread that shuts the scheduler down, for a task that ends without
+ * running: cancelled while still queued, or dropped by kstv_task_scheduler_shutdown (or the
+ * library unloading) before a worker reached it. A task function that runs owns `user` itself
+ * and the release is not called. It must not block on other tasks. */
+typedef void (*kstv_task_release_fn)(void* user);
+
 typedef int32_t kstv_task_state;
 #define KSTV_TASK_QUEUED    0
 #define KSTV_TASK_RUNNING   1
@@ -54,8 +61,9 @@ typedef struct kstv_task_scheduler_options {
  * 6 (runtime not initialised), 7 (already running). Writes `error` in every outcome. */
 KSTV_API kstv_result kstv_task_scheduler_init(const kstv_task_scheduler_options* options, kstv_error* error);
 
-/* Waits for running tasks to return, ends queued ones cancelled (result -1) and forgets every
- * handle. Called from inside a task it returns at once and changes nothing. */
+/* Waits for running tasks to return, ends queued ones cancelled (result -1, their release
+ * functions called) and forgets every handle. Called from inside a task it returns at once and
+ * changes nothing. */
 KSTV_API void kstv_task_scheduler_shutdown(void);
 
 /* 1 while the scheduler runs, else 0. */
@@ -69,15 +77,24 @@ KSTV_API int32_t kstv_task_scheduler_worker_count(void);
 /* Queues fn(token, user). timeout_ms above 0 is the task's own watchdog limit, else the
  * scheduler's applies. On success the caller owns one reference to *out_handle and must release
  * it; `error` is left untouched. Returns 0, or 2 (null fn or out_handle), 6 (scheduler not
- * running), 1 (the scheduler stopped during the call). */
+ * running), 1 (the scheduler stopped during the call). Same as kstv_task_submit_v2 with no
+ * release function: a payload of a task cancelled before it runs is the caller's to free. */
 KSTV_API kstv_result kstv_task_submit(kstv_task_fn fn, void* user, kstv_task_priority priority,
                                       int32_t timeout_ms, kstv_task** out_handle, kstv_error* error);
+
+/* As kstv_task_submit, with `release` (may be NULL) called once with `user` if the task ends
+ * without running (see kstv_task_release_fn). When the submit itself fails, nothing was queued
+ * and `release` is not called: `user` is still the caller's. */
+KSTV_API kstv_result kstv_task_submit_v2(kstv_task_fn fn, kstv_task_release_fn release, void* user,
+                                         kstv_task_priority priority, int32_t timeout_ms,
+                                         kstv_task** out_handle, kstv_error* error);
 
 /* Waits until the task has ended, or at most timeout_ms when it is above 0. Returns the state
  * then: final (2, 3, 4), or 0 or 1 after a time-out. 3 at once for an unknown handle. */
 KSTV_API kstv_task_state kstv_task_wait(kstv_task* task, int32_t timeout_ms);
 
-/* Asks the task to stop: a queued task never runs, a running one stops when it polls its token. */
+/* Asks the task to stop: a queued task never runs (its release function is called when a worker
+ * reaches it), a running one stops when it polls its token. */
 KSTV_API void kstv_task_cancel(kstv_task* task);
 
 /* The task's state, last reported progress (0 to 1) and result code (0 until it ends). */

@@ -191,7 +191,9 @@ KSTV_API kstv_result kstv_ui_render_to_png(kstv_paint_fn fn, int32_t width, int3
 /* ---- Image files -----------------------------------------------------------------------------
  * Decoding gives a library-allocated buffer of width x height straight-alpha BGRA pixels, rows
  * width x 4 bytes apart, freed with kstv_ui_image_free. PNG (every colour type and bit depth,
- * transparency chunks, interlacing), JPEG (colour, grey, CMYK) and GIF (first frame) decode;
+ * transparency chunks, interlacing), JPEG (colour, grey, CMYK), GIF (first frame), BMP (every bit
+ * depth, rows bottom-up or top-down, alpha from its masks), TIFF (the first image: RGB, palette,
+ * grey, CMYK; LZW, Deflate, PackBits) and WebP (lossy, lossless, alpha; still images) decode;
  * anything else gives 4. Images above 2^28 pixels are refused with 3 before any large allocation.
  * Results: 0 success, 2 invalid argument, 3 buffer too large or not allocated, 4 unreadable file,
  * unknown format or corrupt data. The calls may run on any thread.
@@ -308,9 +310,10 @@ KSTV_API kstv_result kstv_ui_ribbon_add_icon_button_named(kstv_ui_window* window
                                                           const char* command, const char* icon_name, int32_t row,
                                                           int32_t dropdown);
 
-/* A small button without icon in the upper row; the label names it in a collapsed group's menu.
- * A NULL command or label gives KSTV_ERR_INVALID_ARG before the window is looked up. Repaints
- * the window. */
+/* A small text button in the upper row: its label is drawn and sizes it (the label also names it
+ * in a collapsed group's menu; an empty label draws the fallback bar). While the band has room,
+ * every group is at least as wide as its whole caption. A NULL command or label gives
+ * KSTV_ERR_INVALID_ARG before the window is looked up. Repaints the window. */
 KSTV_API kstv_result kstv_ui_ribbon_add_button(kstv_ui_window* window, int32_t tab, int32_t group,
                                                const char* command, const char* label);
 

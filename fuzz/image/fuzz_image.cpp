@@ -1,5 +1,9 @@
 // The image readers: probe and decode from memory and from a file, and the description of the
-// file, over PNG, JPEG and GIF input. A decoded image must match its probed size.
+// file, over PNG, JPEG, GIF, BMP, TIFF and WebP input. A decoded image must match its probed size.
+#include <SDL.h>
+#include <tiffio.h>
+#include <webp/encode.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,6 +34,52 @@ std::string saved_jpeg(int w, int h) {
     return kstv::fuzz::read_whole(path);
 }
 
+// Seeds of the formats the toolkit reads but does not write, made with their own libraries.
+std::string saved_bmp(int w, int h, bool alpha) {
+    std::vector<uint32_t> px = kstv::test::pattern(w, h);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4,
+                                                        alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* out = alpha ? s : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_BGR24, 0);
+    const std::string path = kstv::fuzz::scratch_dir() + "/seed.bmp";
+    SDL_SaveBMP(out, path.c_str());
+    if (out != s) SDL_FreeSurface(out);
+    SDL_FreeSurface(s);
+    return kstv::fuzz::read_whole(path);
+}
+
+std::string saved_tiff(int w, int h, uint16_t compression) {
+    const std::vector<uint32_t> px = kstv::test::pattern(w, h);
+    const std::string path = kstv::fuzz::scratch_dir() + "/seed.tif";
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (tif == nullptr) return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(w));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(h));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2);
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) row[x * 3 + c] = static_cast<uint8_t>(px[y * w + x] >> (16 - 8 * c));
+        TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0);
+    }
+    TIFFClose(tif);
+    return kstv::fuzz::read_whole(path);
+}
+
+std::string encoded_webp(int w, int h, bool lossless) {
+    const std::vector<uint32_t> px = kstv::test::pattern(w, h);
+    uint8_t* out = nullptr;
+    const auto* bgra = reinterpret_cast<const uint8_t*>(px.data());
+    const size_t n = lossless ? WebPEncodeLosslessBGRA(bgra, w, h, w * 4, &out) : WebPEncodeBGRA(bgra, w, h, w * 4, 70, &out);
+    std::string bytes(reinterpret_cast<const char*>(out), n);
+    WebPFree(out);
+    return bytes;
+}
+
 }  // namespace
 
 void kstv_fuzz_seeds(kstv::fuzz::Seeds& seeds) {
@@ -53,6 +103,12 @@ void kstv_fuzz_seeds(kstv::fuzz::Seeds& seeds) {
                                                {1, 1, 6, 5, true, 2, [](int x, int y) {
                                                     return static_cast<uint8_t>((x + y) % 3);
                                                 }}))});
+    seeds.push_back({"rgb24.bmp", saved_bmp(7, 5, false)});
+    seeds.push_back({"argb32.bmp", saved_bmp(5, 3, true)});
+    seeds.push_back({"lzw.tif", saved_tiff(6, 5, COMPRESSION_LZW)});
+    seeds.push_back({"plain.tif", saved_tiff(3, 4, COMPRESSION_NONE)});
+    seeds.push_back({"lossless.webp", encoded_webp(6, 4, true)});
+    seeds.push_back({"lossy.webp", encoded_webp(8, 8, false)});
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -178,6 +178,12 @@ KSTV_API void kstv_pptx_import_shape_ext_arm(kstv_pptx_shape_ext_fn shape_ext, v
 
 KSTV_API void kstv_pptx_import_shape_ext_disarm(void) { kstv_pptx_import_shape_ext_arm(nullptr, nullptr); }
 
+KSTV_API void kstv_pptx_import_rich_arm(const kstv_pptx_rich_import* callbacks) {
+    pptx::import_slots().rich = callbacks != nullptr ? *callbacks : kstv_pptx_rich_import{};
+}
+
+KSTV_API void kstv_pptx_import_rich_disarm(void) { kstv_pptx_import_rich_arm(nullptr); }
+
 // ---- Export ----------------------------------------------------------------------------------------
 
 namespace {
@@ -297,7 +303,9 @@ KSTV_API kstv_result kstv_fmt_export_pptx_geom(
     slots.body_element_count = box_count;
     slots.slide_cx = slide_size ? slide_size->cx : 0;
     slots.slide_cy = slide_size ? slide_size->cy : 0;
+    slots.rich_in_force = true;
     ScopeExit clear{[&slots] {
+        slots.rich_in_force = false;
         slots.box_fx = {};
         slots.shape_geom = {};
         slots.crops = {};
@@ -356,3 +364,9 @@ KSTV_API void kstv_pptx_export_shape_ext_arm(const kstv_pptx_shape_ext* exts, in
 }
 
 KSTV_API void kstv_pptx_export_shape_ext_disarm(void) { kstv_pptx_export_shape_ext_arm(nullptr, 0); }
+
+KSTV_API void kstv_pptx_export_rich_arm(const kstv_pptx_rich_export* rich) {
+    pptx::export_slots().rich = rich != nullptr ? *rich : kstv_pptx_rich_export{};
+}
+
+KSTV_API void kstv_pptx_export_rich_disarm(void) { kstv_pptx_export_rich_arm(nullptr); }

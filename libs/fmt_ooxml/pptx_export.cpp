@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "kstv_io.h"
 #include "kstv_platform/error.hpp"
 #include "kstv_platform/posix_file.hpp"
 #include "part_writer.hpp"
+#include "pptx_chart.hpp"
 #include "pptx_common.hpp"
 #include "pptx_slide_writer.hpp"
 #include "pptx_slots.hpp"
@@ -74,7 +76,70 @@ struct Plan {
     bool metadata = false;
     SlideSize size;
     bool default_size = true;
+    std::vector<ChartEntry> charts;
+    std::vector<const kstv_pptx_stored_part*> stored;  // parts of kept charts, each name once
+    int total_parts = 0;
 };
+
+// Where a kept chart's parts may go: the folders charts and what they name live in, never onto a
+// part of our own (a hostile chart may name ppt/presentation.xml among its relationships).
+bool keepable_part_name(const std::string& name, const std::set<std::string>& taken) {
+    static const char* const folders[] = {"ppt/charts/", "ppt/embeddings/", "ppt/drawings/", "ppt/media/",
+                                          "ppt/theme/themeOverride"};
+    if (taken.count(name) != 0 || name.find("..") != std::string::npos || name.find("//") != std::string::npos)
+        return false;
+    for (const char* folder : folders)
+        if (name.rfind(folder, 0) == 0 && name.size() > std::strlen(folder)) return true;
+    return false;
+}
+
+// Charts of the rich export: kept ones keep their stored parts' names, ours are numbered around them.
+void plan_charts(Plan& plan) {
+    const ExportSlots& slots = export_slots();
+    const kstv_pptx_rich_export& rich = slots.rich;
+    if (!slots.rich_in_force || rich.charts == nullptr || rich.chart_count <= 0) return;
+    std::set<std::string> taken, names;
+    for (const MediaEntry& m : plan.media) taken.insert("ppt/media/image" + num(m.number) + "." + m.ext);
+    std::vector<bool> kept(static_cast<std::size_t>(rich.chart_count), false);
+    plan.charts.reserve(static_cast<std::size_t>(rich.chart_count));
+    for (int32_t i = 0; i < rich.chart_count; ++i) {
+        const kstv_pptx_chart& chart = rich.charts[i];
+        if (chart.slide < 0 || chart.slide >= plan.slides || writes_own_chart(chart)) continue;
+        if (chart.parts == nullptr || chart.part_count < 1 || chart.parts[0].name == nullptr ||
+            chart.parts[0].data == nullptr || chart.parts[0].size < 0)
+            continue;
+        const std::string first = chart.parts[0].name;
+        if (names.count(first) == 0 && !keepable_part_name(first, taken)) continue;
+        kept[static_cast<std::size_t>(i)] = true;
+        for (int32_t k = 0; k < chart.part_count; ++k) {
+            const kstv_pptx_stored_part& part = chart.parts[k];
+            if (part.name == nullptr || part.data == nullptr || part.size < 0) continue;
+            const std::string name = part.name;
+            if (names.count(name) != 0 || !keepable_part_name(name, taken)) continue;
+            names.insert(name);
+            plan.stored.push_back(&part);
+        }
+    }
+    int next = 1;
+    for (int32_t i = 0; i < rich.chart_count; ++i) {
+        const kstv_pptx_chart& chart = rich.charts[i];
+        if (chart.slide < 0 || chart.slide >= plan.slides) continue;
+        ChartEntry entry;
+        entry.chart = &chart;
+        if (writes_own_chart(chart)) {
+            do entry.part = "ppt/charts/chart" + num(next++) + ".xml";
+            while (names.count(entry.part) != 0);
+            names.insert(entry.part);
+        } else if (kept[static_cast<std::size_t>(i)]) {
+            entry.part = chart.parts[0].name;
+        } else {
+            continue;  // nothing to write it from
+        }
+        plan.charts.push_back(std::move(entry));
+    }
+    for (const ChartEntry& entry : plan.charts)
+        plan.content[static_cast<std::size_t>(entry.chart->slide)].charts.push_back(&entry);
+}
 
 Plan make_plan(const ExportRequest& r) {
     Plan plan;
@@ -128,6 +193,11 @@ Plan make_plan(const ExportRequest& r) {
         plan.size.cy = static_cast<double>(slots.slide_cy);
         plan.default_size = false;
     }
+    plan_charts(plan);
+    int own_charts = 0;
+    for (const ChartEntry& entry : plan.charts) own_charts += writes_own_chart(*entry.chart) ? 1 : 0;
+    plan.total_parts = 9 + (plan.metadata ? 1 : 0) + 2 * plan.slides + 2 * plan.notes + (plan.notes_master ? 2 : 0) +
+                       static_cast<int>(plan.media.size()) + own_charts + static_cast<int>(plan.stored.size());
     return plan;
 }
 
@@ -152,6 +222,12 @@ std::string write_content_types(const Plan& plan) {
     for (int j = 1; j <= plan.notes; ++j)
         override_part("/ppt/notesSlides/notesSlide" + num(j) + ".xml", (ml + "notesSlide+xml").c_str());
     if (plan.notes_master) override_part("/ppt/notesMasters/notesMaster1.xml", (ml + "notesMaster+xml").c_str());
+    for (const ChartEntry& entry : plan.charts)
+        if (writes_own_chart(*entry.chart))
+            override_part("/" + entry.part, "application/vnd.openxmlformats-officedocument.drawingml.chart+xml");
+    for (const kstv_pptx_stored_part* part : plan.stored)
+        if (part->content_type != nullptr && *part->content_type)
+            override_part("/" + xml_escape(part->name), xml_escape(part->content_type).c_str());
     if (plan.metadata)
         override_part("/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
     out += "</Types>";
@@ -240,10 +316,31 @@ std::string write_core_properties(const kstv_pptx_meta_in& m) {
     return out;
 }
 
+const kstv_pptx_look* armed_look() {
+    const ExportSlots& slots = export_slots();
+    return slots.rich_in_force ? slots.rich.look : nullptr;
+}
+
+// The master's colour map: tx1 names the scheme entry that holds the look's text colour, so a
+// dark theme (light text in lt1, dark background in dk1) maps bg1 to dk1.
+std::string color_map(const kstv_pptx_look* look) {
+    const bool swapped = look != nullptr && look->text_color != 0 && look->text_color == look->colors[1] &&
+                         look->colors[0] != look->colors[1];
+    if (!swapped) return kClrMap;
+    return "bg1=\"dk1\" tx1=\"lt1\" bg2=\"dk2\" tx2=\"lt2\" accent1=\"accent1\" accent2=\"accent2\" "
+           "accent3=\"accent3\" accent4=\"accent4\" accent5=\"accent5\" accent6=\"accent6\" hlink=\"hlink\" "
+           "folHlink=\"folHlink\"";
+}
+
 std::string write_master() {
-    return part("<p:sldMaster" + root_namespaces() +
-                "><p:cSld><p:bg><p:bgRef idx=\"1001\"><a:schemeClr val=\"bg1\"/></p:bgRef></p:bg><p:spTree>" +
-                kGroupHeader + "</p:spTree></p:cSld><p:clrMap " + kClrMap +
+    const kstv_pptx_look* look = armed_look();
+    const std::string background =
+        look != nullptr && look->background != 0
+            ? "<p:bg><p:bgPr><a:solidFill><a:srgbClr val=\"" + color_hex(look->background) +
+                  "\"/></a:solidFill><a:effectLst/></p:bgPr></p:bg>"
+            : std::string("<p:bg><p:bgRef idx=\"1001\"><a:schemeClr val=\"bg1\"/></p:bgRef></p:bg>");
+    return part("<p:sldMaster" + root_namespaces() + "><p:cSld>" + background + "<p:spTree>" + kGroupHeader +
+                "</p:spTree></p:cSld><p:clrMap " + color_map(look) +
                 "/><p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" r:id=\"rId1\"/></p:sldLayoutIdLst>"
                 "<p:txStyles><p:titleStyle/><p:bodyStyle/><p:otherStyle/></p:txStyles></p:sldMaster>");
 }
@@ -254,9 +351,11 @@ std::string write_master_rels() {
 }
 
 std::string write_layout() {
+    const std::string map = armed_look() != nullptr
+                                ? std::string("<a:masterClrMapping/>")
+                                : std::string("<a:overrideClrMapping ") + kClrMap + "/>";
     return part("<p:sldLayout" + root_namespaces() + " type=\"blank\" preserve=\"1\"><p:cSld name=\"Blank\"><p:spTree>" +
-                kGroupHeader + "</p:spTree></p:cSld><p:clrMapOvr><a:overrideClrMapping " + kClrMap +
-                "/></p:clrMapOvr></p:sldLayout>");
+                kGroupHeader + "</p:spTree></p:cSld><p:clrMapOvr>" + map + "</p:clrMapOvr></p:sldLayout>");
 }
 
 std::string write_layout_rels() {
@@ -265,20 +364,33 @@ std::string write_layout_rels() {
 }
 
 std::string write_theme() {
-    std::string out = std::string("<a:theme xmlns:a=\"") + kNsDrawing +
-                      "\" name=\"Office Theme\"><a:themeElements><a:clrScheme name=\"Office\">"
-                      "<a:dk1><a:sysClr val=\"windowText\" lastClr=\"000000\"/></a:dk1>"
-                      "<a:lt1><a:sysClr val=\"window\" lastClr=\"FFFFFF\"/></a:lt1>";
-    static const char* const entries[][2] = {{"dk2", "44546A"},     {"lt2", "E7E6E6"},     {"accent1", "4472C4"},
-                                             {"accent2", "ED7D31"}, {"accent3", "A5A5A5"}, {"accent4", "FFC000"},
-                                             {"accent5", "5B9BD5"}, {"accent6", "70AD47"}, {"hlink", "0563C1"},
-                                             {"folHlink", "954F72"}};
-    for (const auto& e : entries)
-        out += std::string("<a:") + e[0] + "><a:srgbClr val=\"" + e[1] + "\"/></a:" + e[0] + ">";
-    out += "</a:clrScheme><a:fontScheme name=\"Office\">"
-           "<a:majorFont><a:latin typeface=\"Calibri Light\"/><a:ea typeface=\"\"/><a:cs typeface=\"\"/></a:majorFont>"
-           "<a:minorFont><a:latin typeface=\"Calibri\"/><a:ea typeface=\"\"/><a:cs typeface=\"\"/></a:minorFont>"
-           "</a:fontScheme><a:fmtScheme name=\"Office\"><a:fillStyleLst>";
+    const kstv_pptx_look* look = armed_look();
+    const bool named = look != nullptr && has_text(look->theme_name);
+    std::string out = std::string("<a:theme xmlns:a=\"") + kNsDrawing + "\" name=\"" +
+                      (named ? xml_escape(look->theme_name) : std::string("Office Theme")) +
+                      "\"><a:themeElements><a:clrScheme name=\"" + (named ? xml_escape(look->theme_name) : std::string("Office")) +
+                      "\">";
+    static const char* const entries[][2] = {{"dk1", "000000"},     {"lt1", "FFFFFF"},     {"dk2", "44546A"},
+                                             {"lt2", "E7E6E6"},     {"accent1", "4472C4"}, {"accent2", "ED7D31"},
+                                             {"accent3", "A5A5A5"}, {"accent4", "FFC000"}, {"accent5", "5B9BD5"},
+                                             {"accent6", "70AD47"}, {"hlink", "0563C1"},   {"folHlink", "954F72"}};
+    for (int i = 0; i < 12; ++i) {
+        const auto& e = entries[i];
+        const uint32_t given = look != nullptr ? look->colors[i] : 0;
+        if (given != 0) out += std::string("<a:") + e[0] + "><a:srgbClr val=\"" + color_hex(given) + "\"/></a:" + e[0] + ">";
+        else if (i == 0) out += "<a:dk1><a:sysClr val=\"windowText\" lastClr=\"000000\"/></a:dk1>";
+        else if (i == 1) out += "<a:lt1><a:sysClr val=\"window\" lastClr=\"FFFFFF\"/></a:lt1>";
+        else out += std::string("<a:") + e[0] + "><a:srgbClr val=\"" + e[1] + "\"/></a:" + e[0] + ">";
+    }
+    const auto font = [look](const char* given, const char* fallback) {
+        return xml_escape(look != nullptr && has_text(given) ? given : fallback);
+    };
+    out += "</a:clrScheme><a:fontScheme name=\"Office\"><a:majorFont><a:latin typeface=\"" +
+           font(look ? look->major_font : nullptr, "Calibri Light") +
+           "\"/><a:ea typeface=\"\"/><a:cs typeface=\"\"/></a:majorFont><a:minorFont><a:latin typeface=\"" +
+           font(look ? look->minor_font : nullptr, "Calibri") +
+           "\"/><a:ea typeface=\"\"/><a:cs typeface=\"\"/></a:minorFont></a:fontScheme><a:fmtScheme "
+           "name=\"Office\"><a:fillStyleLst>";
     const std::string ph = "<a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>";
     out += ph + ph + ph + "</a:fillStyleLst><a:lnStyleLst>";
     for (const char* w : {"6350", "12700", "19050"})
@@ -365,14 +477,27 @@ public:
         return result;
     }
 
-    // After the first failure nothing more is added.
-    void add(const std::string& name, std::string_view bytes) {
+    // After the first failure nothing more is added. Media go in stored: they are compressed
+    // formats already, and deflating them again costs time for nothing.
+    void add(const std::string& name, std::string_view bytes, bool stored = false) {
         if (failed_) return;
         if (gate_ != nullptr && !gate_->allow(name)) {
             failed_ = true;
             return;
         }
-        if (!add_zip_part(writer_, name.c_str(), bytes)) failed_ = true;
+        kstv_error local{};
+        const bool added = stored ? kstv_zip_writer_add_entry(writer_, name.c_str(), bytes.data(), bytes.size(), 0,
+                                                              &local) == KSTV_OK
+                                  : add_zip_part(writer_, name.c_str(), bytes);
+        if (!added) failed_ = true;
+        ++done_;
+        if (progress_ != nullptr) progress_(done_, total_, progress_user_);
+    }
+
+    void report_to(kstv_pptx_progress_fn progress, void* user, int total) {
+        progress_ = progress;
+        progress_user_ = user;
+        total_ = total;
     }
 
     // Closes the archive and moves it onto the target when it is complete.
@@ -397,6 +522,9 @@ private:
     std::string temp_;
     kstv_zip_writer* writer_ = nullptr;
     bool failed_ = false;
+    kstv_pptx_progress_fn progress_ = nullptr;
+    void* progress_user_ = nullptr;
+    int done_ = 0, total_ = 0;
 };
 
 }  // namespace
@@ -411,10 +539,12 @@ kstv_result export_core(const ExportRequest& r, kstv_error* error, PartGate* gat
     // The zip writer refuses a folder at its own target, which is our temporary sibling.
     struct stat target {};
     if (::stat(r.path, &target) == 0 && S_ISDIR(target.st_mode))
-        return set_error(error, KSTV_ERR_IO, "writer_open_file");
+        return set_error(error, KSTV_ERR_IO, "writer_open_file: a folder has that name");
     PackageFile file(r.path, gate);
     const kstv_result created = file.create(error);
     if (created != KSTV_OK) return created;
+    const ExportSlots& slots = export_slots();
+    if (slots.rich_in_force) file.report_to(slots.rich.progress, slots.rich.progress_user, plan.total_parts);
 
     file.add("[Content_Types].xml", write_content_types(plan));
     file.add("_rels/.rels", write_package_rels(plan));
@@ -432,7 +562,7 @@ kstv_result export_core(const ExportRequest& r, kstv_error* error, PartGate* gat
         RelationshipList rels(2);
         if (j > 0) rels.add(rel_type("notesSlide"), "../notesSlides/notesSlide" + num(j) + ".xml", false);
         const SlideContent& content = plan.content[static_cast<std::size_t>(s)];
-        file.add("ppt/slides/slide" + k + ".xml", write_slide(content, plan.size, rels));
+        file.add("ppt/slides/slide" + k + ".xml", write_slide(content, plan.size, rels, r.pictures));
         file.add("ppt/slides/_rels/slide" + k + ".xml.rels", rels.finish_slide());
         if (j > 0) {
             file.add("ppt/notesSlides/notesSlide" + num(j) + ".xml", write_notes_slide(content.record->notes));
@@ -445,9 +575,15 @@ kstv_result export_core(const ExportRequest& r, kstv_error* error, PartGate* gat
         file.add("ppt/notesMasters/_rels/notesMaster1.xml.rels",
                  part(rels_open() + relationship("rId1", rel_type("theme"), "../theme/theme1.xml") + "</Relationships>"));
     }
+    for (const ChartEntry& entry : plan.charts)
+        if (writes_own_chart(*entry.chart)) file.add(entry.part, write_chart_part(*entry.chart));
+    for (const kstv_pptx_stored_part* stored : plan.stored)
+        file.add(stored->name, std::string_view(reinterpret_cast<const char*>(stored->data),
+                                                static_cast<std::size_t>(stored->size)));
     for (const MediaEntry& m : plan.media)
         file.add("ppt/media/image" + num(m.number) + "." + m.ext,
-                 std::string_view(reinterpret_cast<const char*>(m.picture->data), static_cast<std::size_t>(m.picture->size)));
+                 std::string_view(reinterpret_cast<const char*>(m.picture->data), static_cast<std::size_t>(m.picture->size)),
+                 true);
     if (!file.finish()) return set_error(error, KSTV_ERR_IO, "failed writing pptx parts");
     spdlog::info("kstv_ooxml: exported {} boxes + {} shapes + {} images + {} notes across {} slides to {}", r.box_count,
                  r.shape_count, plan.media.size(), plan.notes, plan.slides, r.path);

@@ -46,10 +46,13 @@ Transform compose_group(pugi::xml_node group, const Transform& parent) {
 
 uint32_t read_solid_fill(pugi::xml_node node, const ThemeColors& theme) {
     const pugi::xml_node fill = node.child("a:solidFill");
-    if (!fill) return 0;
-    const uint32_t rgb = parse_hex_color(fill.child("a:srgbClr").attribute("val").value());
+    return fill ? read_color(fill, theme) : 0;
+}
+
+uint32_t read_color(pugi::xml_node node, const ThemeColors& theme) {
+    const uint32_t rgb = parse_hex_color(node.child("a:srgbClr").attribute("val").value());
     if (rgb != 0) return rgb;
-    return resolve_scheme_color(theme, fill.child("a:schemeClr").attribute("val").value());
+    return resolve_scheme_color(theme, node.child("a:schemeClr").attribute("val").value());
 }
 
 }  // namespace kestova::ooxml::pptx

@@ -27,5 +27,7 @@ bool read_xfrm(pugi::xml_node element, const Transform& t, double width, double 
 Transform compose_group(pugi::xml_node group, const Transform& parent);
 // The colour of node/a:solidFill: six-digit srgbClr, else the theme's scheme colour; 0 none.
 uint32_t read_solid_fill(pugi::xml_node node, const ThemeColors& theme);
+// A colour given as a direct child of `node` (a:srgbClr, else a:schemeClr); 0 none.
+uint32_t read_color(pugi::xml_node node, const ThemeColors& theme);
 
 }  // namespace kestova::ooxml::pptx

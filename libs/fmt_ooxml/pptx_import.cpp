@@ -301,12 +301,13 @@ ThemeColors read_theme_colors(Package& package) {
 
 uint32_t resolve_scheme_color(const ThemeColors& theme, const char* name) {
     if (!theme.has_theme || name == nullptr || !*name) return 0;
-    static const struct {
+    const struct {
         const char* name;
         int index;
-    } table[] = {{"dk1", 0},     {"tx1", 0},     {"lt1", 1},     {"bg1", 1},     {"dk2", 2},     {"tx2", 2},
-                 {"lt2", 3},     {"bg2", 3},     {"accent1", 4}, {"accent2", 5}, {"accent3", 6}, {"accent4", 7},
-                 {"accent5", 8}, {"accent6", 9}, {"hlink", 10},  {"folHlink", 11}};
+    } table[] = {{"dk1", 0},     {"tx1", theme.alias[1]}, {"lt1", 1},     {"bg1", theme.alias[0]},
+                 {"dk2", 2},     {"tx2", theme.alias[3]}, {"lt2", 3},     {"bg2", theme.alias[2]},
+                 {"accent1", 4}, {"accent2", 5},          {"accent3", 6}, {"accent4", 7},
+                 {"accent5", 8}, {"accent6", 9},          {"hlink", 10},  {"folHlink", 11}};
     for (const auto& entry : table)
         if (std::strcmp(entry.name, name) == 0) return theme.colors[entry.index];
     return 0;
@@ -327,8 +328,12 @@ ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* 
     if (slides.empty()) return {KSTV_ERR_NOT_FOUND, "ppt/presentation.xml not found"};
     double width = 0, height = 0;
     read_slide_size(presentation.doc, width, height);
-    const ThemeColors theme = read_theme_colors(package);
+    ThemeColors theme = read_theme_colors(package);
     const ImportSlots& slots = import_slots();
+    if (slots.rich.look != nullptr || slots.rich.background != nullptr) read_color_map(package, theme);
+    deliver_look(package, theme);
+    const ContentTypes content_types =
+        slots.rich.chart != nullptr ? read_content_types(package) : ContentTypes{};
     ImportCounters counters;
     int notes_count = 0;
     const bool needs_rels = callbacks.box || callbacks.picture || callbacks.slide || slots.box_fx ||
@@ -353,6 +358,9 @@ ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* 
             if (!notes.empty()) ++notes_count;
             callbacks.slide(&record, callbacks.slide_user);
         }
+        if (sld && slots.rich.background != nullptr) {
+            if (const uint32_t color = slide_background(sld, theme)) slots.rich.background(index, color, slots.rich.user);
+        }
         if (slots.transition != nullptr) {
             kstv_pptx_transition details{};
             if (sld) read_transition(sld, details);
@@ -373,6 +381,7 @@ ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* 
             context.slots = &slots;
             context.placeholders = &placeholders;
             context.counters = &counters;
+            context.content_types = &content_types;
             walk_shape_tree(tree, context);
         }
     }

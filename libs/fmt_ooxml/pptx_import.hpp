@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "kstv_fmt_pptx.h"
 #include "package_reader.hpp"
 
@@ -33,8 +35,28 @@ std::vector<std::string> list_slide_parts(Package& package, XmlPart& presentatio
 struct ThemeColors {
     int has_theme = 0;
     uint32_t colors[12] = {};  // dk1, lt1, dk2, lt2, accent1..6, hlink, folHlink
+    // The colours bg1, tx1, bg2 and tx2 stand for, by index into `colors`: the master's colour
+    // map, lt1, dk1, lt2, dk2 unless it says otherwise.
+    int alias[4] = {1, 0, 3, 2};
 };
 ThemeColors read_theme_colors(Package& package);
+
+// [Content_Types].xml: overrides by part name, defaults by lower-case extension.
+struct ContentTypes {
+    std::map<std::string, std::string> overrides;
+    std::map<std::string, std::string> defaults;
+    std::string of(const std::string& part_name) const;
+};
+ContentTypes read_content_types(Package& package);
+
+// The master's colour map into `theme.alias`.
+void read_color_map(Package& package, ThemeColors& theme);
+// The theme, the master's colour map and background, for the rich look callback (when armed).
+void deliver_look(Package& package, const ThemeColors& theme);
+// The background of a p:cSld (p:bg), resolved through the theme; 0 none.
+uint32_t background_of(pugi::xml_node c_sld, const ThemeColors& theme);
+// The background of one slide (p:sld), as background_of.
+uint32_t slide_background(pugi::xml_node sld, const ThemeColors& theme);
 uint32_t resolve_scheme_color(const ThemeColors& theme, const char* name);
 
 struct CoreCallbacks {

@@ -17,6 +17,42 @@ int32_t clamp_crop(pugi::xml_attribute a) {
 
 uint32_t cell_color(pugi::xml_node srgb) { return 0xFF000000u | parse_hex24(srgb.attribute("val").value()); }
 
+// The fill and text colour a table style gives one part of a table (a:wholeTbl, a:firstRow, ...).
+struct StylePart {
+    uint32_t fill = 0, text = 0;
+};
+
+StylePart style_part(pugi::xml_node style, const char* name, const ThemeColors& theme) {
+    const pugi::xml_node part = style.child(name);
+    StylePart out;
+    out.fill = read_solid_fill(part.child("a:tcStyle").child("a:fill"), theme);
+    out.text = read_color(part.child("a:tcTxStyle"), theme);
+    return out;
+}
+
+// The header row and the body of the table's style, from ppt/tableStyles.xml.
+struct TableStyle {
+    StylePart whole, first_row;
+};
+
+TableStyle read_table_style(pugi::xml_node tbl, const SlideContext& c) {
+    TableStyle out;
+    const std::string id = tbl.child("a:tblPr").child("a:tableStyleId").text().get();
+    if (id.empty()) return out;
+    XmlPart styles;
+    c.package->read_xml("ppt/tableStyles.xml", styles);
+    if (!styles.ok()) return out;
+    for (pugi::xml_node style = styles.doc.child("a:tblStyleLst").child("a:tblStyle"); style;
+         style = style.next_sibling("a:tblStyle")) {
+        if (id != style.attribute("styleId").value()) continue;
+        out.whole = style_part(style, "a:wholeTbl", *c.theme);
+        if (xml_true(tbl.child("a:tblPr").attribute("firstRow").value()))
+            out.first_row = style_part(style, "a:firstRow", *c.theme);
+        break;
+    }
+    return out;
+}
+
 
 }  // namespace
 
@@ -92,6 +128,9 @@ void read_table(pugi::xml_node frame, const Transform& t, const SlideContext& c)
     std::vector<std::string> texts(count);
     std::vector<kstv_pptx_cell> cells(count);
     for (kstv_pptx_cell& cell : cells) cell.border = 0xFF808080u;
+    const kstv_pptx_rich_import& rich = c.slots->rich;
+    std::vector<uint32_t> text_colors(rich.table_text != nullptr ? count : 0);
+    const TableStyle style = rich.table_text != nullptr ? read_table_style(tbl, c) : TableStyle{};
     std::size_t row = 0;
     for (pugi::xml_node tr = tbl.child("a:tr"); tr && row < static_cast<std::size_t>(rows);
          tr = tr.next_sibling("a:tr"), ++row) {
@@ -111,10 +150,25 @@ void read_table(pugi::xml_node frame, const Transform& t, const SlideContext& c)
             }
             if (const pugi::xml_node border = tc_pr.child("a:lnL").child("a:solidFill").child("a:srgbClr"))
                 cell.border = cell_color(border);
+            if (text_colors.empty()) continue;
+            if (!cell.has_fill && (cell.fill = read_solid_fill(tc_pr, *c.theme)) != 0) cell.has_fill = 1;
+            const bool header = row == 0 && (style.first_row.fill != 0 || style.first_row.text != 0);
+            const StylePart& part = header ? style.first_row : style.whole;
+            if (!cell.has_fill && part.fill != 0 && !tc_pr.child("a:noFill")) {
+                cell.has_fill = 1;
+                cell.fill = part.fill;
+            }
+            const uint32_t own = read_solid_fill(body.child("a:p").child("a:r").child("a:rPr"), *c.theme);
+            text_colors[at] = own != 0 ? own : part.text;
         }
     }
     table.cells = cells.empty() ? nullptr : cells.data();
     c.slots->table(&table, c.slots->features_user);
+    if (rich.table_text != nullptr) {
+        const kstv_pptx_table_text text{text_colors.empty() ? nullptr : text_colors.data(),
+                                        static_cast<int32_t>(text_colors.size())};
+        rich.table_text(&text, rich.user);
+    }
 }
 
 }  // namespace kestova::ooxml::pptx

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "part_writer.hpp"
+#include "pptx_chart.hpp"
 #include "pptx_common.hpp"
 #include "pptx_slots.hpp"
 
@@ -43,6 +44,40 @@ const char* preset_of(int kind) {
 
 std::string solid_fill(uint32_t color) { return "<a:solidFill><a:srgbClr val=\"" + color_hex(color) + "\"/></a:solidFill>"; }
 
+const char* dash_name(int32_t code) {
+    static const char* const names[] = {"solid",  "dash",    "dot",        "dashDot",   "lgDash",       "lgDashDot",
+                                        "lgDashDotDot", "sysDash", "sysDot", "sysDashDot", "sysDashDotDot"};
+    return code > 0 && code <= 10 ? names[code] : nullptr;
+}
+
+// An a:ln of the width in points (0 not given), the colour and the dash code.
+std::string line_xml(double width, uint32_t color, int32_t dash, bool arrow) {
+    std::string out = "<a:ln";
+    if (width > 0) {
+        double w = width * 12700 + 0.5;
+        if (!(w < 20116800.0)) w = 20116800.0;  // the schema's widest line
+        out += " w=\"" + num(static_cast<int64_t>(w)) + "\"";
+    }
+    out += ">" + solid_fill(color);
+    if (const char* name = dash_name(dash)) out += std::string("<a:prstDash val=\"") + name + "\"/>";
+    if (arrow) out += "<a:tailEnd type=\"triangle\"/>";
+    out += "</a:ln>";
+    return out;
+}
+
+// The rich records of an element by its position among the request's elements of its kind.
+template <class Record, class Element>
+const Record* rich_record(const Record* records, int32_t count, const Element* base, const Element* element) {
+    if (!export_slots().rich_in_force || base == nullptr) return nullptr;
+    return ExportSlots::at(records, count, element - base);
+}
+
+std::string rotation_attr(int32_t rotation) {
+    int64_t r = rotation % 21600000;
+    if (r < 0) r += 21600000;
+    return r != 0 ? " rot=\"" + num(r) + "\"" : std::string();
+}
+
 std::string write_shape(const kstv_pptx_shape& shape, int id, const SlideSize& size) {
     const ExportSlots& slots = export_slots();
     const kstv_pptx_shape_geom* geom = slots.shape_geom.find(&shape);
@@ -66,21 +101,19 @@ std::string write_shape(const kstv_pptx_shape& shape, int id, const SlideSize& s
     }
     out += ">";
     append_xfrm_body(out, shape.x, shape.y, shape.cx, shape.cy, size);
-    out += "</a:xfrm><a:prstGeom prst=\"";
-    out += preset_of(shape.kind);
-    out += "\"><a:avLst/></a:prstGeom>";
-    out += shape.fill != 0 ? solid_fill(shape.fill) : std::string("<a:noFill/>");
-    if (shape.line != 0) {
-        out += "<a:ln";
-        if (shape.line_width > 0) {
-            double w = shape.line_width * 12700 + 0.5;
-            if (!(w < 20116800.0)) w = 20116800.0;  // the schema's widest line
-            out += " w=\"" + num(static_cast<int64_t>(w)) + "\"";
-        }
-        out += ">" + solid_fill(shape.line);
-        if (shape.kind == 3) out += "<a:tailEnd type=\"triangle\"/>";
-        out += "</a:ln>";
+    out += "</a:xfrm>";
+    const kstv_pptx_shape_style* style = rich_record(slots.rich.shape_styles, slots.rich.shape_style_count,
+                                                     slots.ext_elements, &shape);
+    if (style != nullptr && style->geometry != nullptr && *style->geometry) {
+        out += style->geometry;
+    } else {
+        out += "<a:prstGeom prst=\"";
+        out += style != nullptr && style->preset != nullptr && *style->preset ? xml_escape(style->preset)
+                                                                              : std::string(preset_of(shape.kind));
+        out += "\"><a:avLst/></a:prstGeom>";
     }
+    out += shape.fill != 0 ? solid_fill(shape.fill) : std::string("<a:noFill/>");
+    if (shape.line != 0) out += line_xml(shape.line_width, shape.line, style ? style->dash : 0, shape.kind == 3);
     out += "</p:spPr><p:txBody><a:bodyPr/><a:lstStyle/><a:p/></p:txBody></p:sp>";
     return out;
 }
@@ -124,8 +157,7 @@ std::string write_effects(const kstv_pptx_box_fx& fx) {
     return out;
 }
 
-std::string write_run_props(const kstv_pptx_box& box, const std::string& link_xml) {
-    const kstv_pptx_box_fx* fx = export_slots().box_fx.find(&box);
+std::string write_run_props(const kstv_pptx_box& box, const kstv_pptx_box_fx* fx, const std::string& link_xml) {
     int64_t size = 0;
     if (box.font_size > 0) size = static_cast<int64_t>(std::min(box.font_size * 100 + 0.5, 400000.0));
     const int64_t baseline = fx && fx->baseline != 0 ? round_half_away(fx->baseline * 100000) : 0;
@@ -167,18 +199,133 @@ const char* align_name(int code) {
     }
 }
 
+const char* number_scheme_name(int32_t scheme) {
+    static const char* const names[] = {"arabicPeriod",  "arabicParenR",  "alphaLcPeriod", "alphaUcPeriod",
+                                        "romanLcPeriod", "romanUcPeriod", "alphaLcParenR", "arabicPlain"};
+    return scheme >= 0 && scheme <= 7 ? names[scheme] : names[0];
+}
+
+// A code point as UTF-8; U+2022 for 0 and for what is not a character.
+std::string utf8_of(uint32_t cp) {
+    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp < 0x20) cp = 0x2022;
+    std::string out;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+std::string paragraph_props(const kstv_pptx_paragraph* p, int box_align) {
+    const int32_t level = p != nullptr ? std::clamp(p->level, 0, 8) : 0;
+    const int32_t list = p != nullptr && (p->list == 1 || p->list == 2) ? p->list : 0;
+    std::string out = "<a:pPr";
+    if (level > 0) out += " lvl=\"" + num(level) + "\"";
+    if (list != 0) out += " marL=\"" + num(342900 + int64_t{level} * 400050) + "\" indent=\"-342900\"";
+    else if (level > 0) out += " marL=\"" + num(int64_t{level} * 400050) + "\" indent=\"0\"";
+    const char* algn = align_name(p != nullptr && p->align != 0 ? p->align : box_align);
+    if (algn) out += std::string(" algn=\"") + algn + "\"";
+    out += ">";
+    if (list == 1) {
+        out += "<a:buFont typeface=\"Arial\"/><a:buChar char=\"" + xml_escape(utf8_of(p->bullet).c_str()) + "\"/>";
+    } else if (list == 2) {
+        out += std::string("<a:buFont typeface=\"+mj-lt\"/><a:buAutoNum type=\"") + number_scheme_name(p->number_scheme) + "\"";
+        const int32_t start = std::clamp(p->start_at, 1, 32767);
+        if (start != 1) out += " startAt=\"" + num(start) + "\"";
+        out += "/>";
+    } else {
+        out += "<a:buNone/>";
+    }
+    out += "</a:pPr>";
+    return out;
+}
+
+// Paragraphs from the box's runs: each run in its own format over the box's, a paragraph ending
+// at every line feed, paragraph k taking the properties of record k.
+std::string write_rich_paragraphs(const kstv_pptx_box& box, const kstv_pptx_box_text& text, const kstv_pptx_box_fx* fx,
+                                  const std::string& link) {
+    std::string out, runs;
+    int32_t paragraph = 0;
+    const auto close_paragraph = [&] {
+        const kstv_pptx_paragraph* props =
+            text.paragraphs != nullptr && paragraph < text.paragraph_count ? &text.paragraphs[paragraph] : nullptr;
+        out += "<a:p>" + paragraph_props(props, box.align);
+        out += runs.empty() ? std::string("<a:endParaRPr lang=\"en-US\"/>") : runs;
+        out += "</a:p>";
+        runs.clear();
+        ++paragraph;
+    };
+    for (int32_t i = 0; i < text.run_count; ++i) {
+        const kstv_pptx_run& run = text.runs[i];
+        kstv_pptx_box format = box;
+        if (run.font_size > 0) format.font_size = run.font_size;
+        format.bold = run.bold;
+        format.italic = run.italic;
+        format.underline = run.underline;
+        format.strike = run.strike;
+        if (run.has_color) {
+            format.has_color = 1;
+            format.color = run.color;
+        }
+        if (run.font != nullptr && *run.font) format.font = run.font;
+        const std::string props = write_run_props(format, fx, link);
+        const std::string_view all = run.text != nullptr ? std::string_view(run.text) : std::string_view();
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t end = all.find('\n', start);
+            std::string_view piece = all.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+            if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+            if (!piece.empty()) {
+                runs += "<a:r>" + props + "<a:t>";
+                append_xml_escaped(runs, piece);
+                runs += "</a:t></a:r>";
+            }
+            if (end == std::string_view::npos) break;
+            close_paragraph();
+            start = end + 1;
+        }
+    }
+    close_paragraph();
+    return out;
+}
+
 std::string write_text_box(const kstv_pptx_box& box, int id, const SlideSize& size, RelationshipList& rels) {
     const ExportSlots& slots = export_slots();
     Companions<kstv_pptx_box, kstv_pptx_box_body> body_lookup{slots.body_elements, slots.body_element_count,
                                                               slots.bodies, slots.body_count};
     const kstv_pptx_box_body* body = body_lookup.find(&box);
+    const kstv_pptx_box_frame* frame = rich_record(slots.rich.box_frames, slots.rich.box_frame_count,
+                                                   slots.body_elements, &box);
+    const bool shaped = frame != nullptr && (frame->fill != 0 || frame->line != 0 ||
+                                             (frame->preset != nullptr && *frame->preset &&
+                                              std::strcmp(frame->preset, "rect") != 0));
     std::string out;
     out.reserve(512);
-    out += "<p:sp><p:nvSpPr><p:cNvPr id=\"" + num(id) + "\" name=\"TextBox " + num(id) +
-           "\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm>";
+    out += "<p:sp><p:nvSpPr><p:cNvPr id=\"" + num(id) + "\" name=\"TextBox " + num(id) + "\"/>";
+    out += shaped ? "<p:cNvSpPr/>" : "<p:cNvSpPr txBox=\"1\"/>";
+    out += "<p:nvPr/></p:nvSpPr><p:spPr><a:xfrm";
+    if (frame != nullptr) out += rotation_attr(frame->rotation);
+    out += ">";
     append_xfrm_body(out, box.x, box.y, box.cx, box.cy, size);
-    out += "</a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/></p:spPr><p:txBody><a:bodyPr "
-           "wrap=\"square\"";
+    out += "</a:xfrm><a:prstGeom prst=\"";
+    out += frame != nullptr && frame->preset != nullptr && *frame->preset ? xml_escape(frame->preset) : std::string("rect");
+    out += "\"><a:avLst/></a:prstGeom>";
+    out += frame != nullptr && frame->fill != 0 ? solid_fill(frame->fill) : std::string("<a:noFill/>");
+    if (frame != nullptr && frame->line != 0) out += line_xml(frame->line_width, frame->line, frame->dash, false);
+    out += "</p:spPr><p:txBody><a:bodyPr wrap=\"";
+    out += frame != nullptr && frame->wrap == 0 ? "none\"" : "square\"";
+    if (frame != nullptr) out += frame->anchor == 1 ? " anchor=\"ctr\"" : frame->anchor == 2 ? " anchor=\"b\"" : " anchor=\"t\"";
     if (body == nullptr) {
         out += " rtlCol=\"0\"";
     } else {
@@ -187,11 +334,21 @@ std::string write_text_box(const kstv_pptx_box& box, int id, const SlideSize& si
         else out += " rtlCol=\"0\"";
         if (body->columns > 1) out += " numCol=\"" + num(std::min(body->columns, 16)) + "\"";
     }
-    out += "><a:spAutoFit/></a:bodyPr><a:lstStyle/>";
+    out += ">";
+    if (frame == nullptr) out += "<a:spAutoFit/>";
+    else if (frame->font_scale > 0 && frame->font_scale < 1)
+        out += "<a:normAutofit fontScale=\"" + num(std::max<int64_t>(static_cast<int64_t>(frame->font_scale * 100000 + 0.5), 1000)) + "\"/>";
+    out += "</a:bodyPr><a:lstStyle/>";
     const char* algn = align_name(box.align);
     const std::string paragraph_props = algn ? std::string("<a:pPr algn=\"") + algn + "\"/>" : std::string();
     const std::string link = write_link(box, rels);
-    out += write_paragraphs(box.text, paragraph_props, write_run_props(box, link));
+    const kstv_pptx_box_fx* fx = export_slots().box_fx.find(&box);
+    const kstv_pptx_box_text* rich_text = rich_record(slots.rich.box_texts, slots.rich.box_text_count,
+                                                      slots.body_elements, &box);
+    if (rich_text != nullptr && rich_text->runs != nullptr && rich_text->run_count > 0)
+        out += write_rich_paragraphs(box, *rich_text, fx, link);
+    else
+        out += write_paragraphs(box.text, paragraph_props, write_run_props(box, fx, link));
     out += "</p:txBody></p:sp>";
     return out;
 }
@@ -220,6 +377,9 @@ std::string write_table(const kstv_pptx_table& table, int id, const SlideSize& s
     const int64_t cy = fraction_to_emu_size(table.cy, size.cy);
     const int64_t w = std::max<int64_t>(cx / table.cols, 1);
     const int64_t h = std::max<int64_t>(cy / table.rows, 1);
+    const ExportSlots& slots = export_slots();
+    const kstv_pptx_table_text* text_colors =
+        rich_record(slots.rich.table_texts, slots.rich.table_text_count, slots.tables, &table);
     std::string out;
     out.reserve(static_cast<std::size_t>(std::min<int64_t>(int64_t{table.rows} * table.cols, 1 << 20)) * 96 + 512);
     out += "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"" + num(id) + "\" name=\"Table " + num(id) +
@@ -240,7 +400,13 @@ std::string write_table(const kstv_pptx_table& table, int id, const SlideSize& s
             if (cell && cell->text && *cell->text) {
                 out += "<a:r><a:rPr lang=\"en-US\"";
                 if (cell->bold) out += " b=\"1\"";
-                out += "/><a:t>";
+                const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(table.cols) + static_cast<std::size_t>(c);
+                const uint32_t color = text_colors != nullptr && text_colors->colors != nullptr &&
+                                               at < static_cast<std::size_t>(std::max(text_colors->count, 0))
+                                           ? text_colors->colors[at]
+                                           : 0;
+                if (color != 0) out += ">" + solid_fill(color) + "</a:rPr><a:t>";
+                else out += "/><a:t>";
                 append_xml_escaped(out, cell->text);
                 out += "</a:t></a:r>";
             } else {
@@ -344,7 +510,7 @@ std::string write_transition(int kind, const kstv_pptx_transition* details) {
     return out;
 }
 
-std::string write_timing(int slide, int first_shape_id, int shape_count, int first_box_id, int box_count) {
+std::string write_timing(int slide, const std::vector<int>& shape_ids, const std::vector<int>& box_ids) {
     const ExportSlots& slots = export_slots();
     if (slots.anims == nullptr || slots.anim_count <= 0) return {};
     std::string nodes;
@@ -371,9 +537,10 @@ std::string write_timing(int slide, int first_shape_id, int shape_count, int fir
         }
         if (a.anim_class == 3) {
             // The behaviour names its target: the id the animated element got on this slide.
-            const bool is_box = a.is_box != 0;
-            const int count = is_box ? box_count : shape_count;
-            const int target = a.index >= 0 && a.index < count ? (is_box ? first_box_id : first_shape_id) + a.index : 1;
+            const std::vector<int>& ids = a.is_box != 0 ? box_ids : shape_ids;
+            const int target = a.index >= 0 && static_cast<std::size_t>(a.index) < ids.size()
+                                   ? ids[static_cast<std::size_t>(a.index)]
+                                   : 1;
             nodes += "><p:childTnLst><p:animMotion origin=\"layout\" path=\"\"><p:cBhvr><p:cTn dur=\"" + num(duration) +
                      "\"/><p:tgtEl><p:spTgt spid=\"" + num(target) +
                      "\"/></p:tgtEl></p:cBhvr></p:animMotion></p:childTnLst></p:cTn></p:par>";
@@ -387,31 +554,124 @@ std::string write_timing(int slide, int first_shape_id, int shape_count, int fir
            nodes + "</p:childTnLst></p:cTn></p:par></p:tnLst></p:timing>";
 }
 
-std::string write_slide(const SlideContent& content, const SlideSize& size, RelationshipList& rels) {
+namespace {
+
+// The part name as a target from a slide: "../charts/chart1.xml" for parts under ppt/.
+std::string target_from_slide(const std::string& part) {
+    return part.rfind("ppt/", 0) == 0 ? "../" + part.substr(4) : "/" + part;
+}
+
+// The slide's elements bottom to top: the rich order's entries that name an element of this slide,
+// then every element not named, in the default order.
+struct Element {
+    int kind = 0;  // 0 box, 1 shape, 2 picture, 3 table, 4 chart
+    std::size_t k = 0;  // position in the slide content's list of that kind
+};
+
+template <class T>
+std::ptrdiff_t position_of(const std::vector<const T*>& list, const T* element) {
+    const auto found = std::find(list.begin(), list.end(), element);
+    return found == list.end() ? -1 : found - list.begin();
+}
+
+std::vector<Element> drawing_order(const SlideContent& content, const kstv_pptx_picture* pictures_base) {
+    const ExportSlots& slots = export_slots();
+    const std::size_t sizes[5] = {content.boxes.size(), content.shapes.size(), content.media.size(),
+                                  content.tables.size(), content.charts.size()};
+    std::vector<std::vector<bool>> placed(5);
+    for (int kind = 0; kind < 5; ++kind) placed[static_cast<std::size_t>(kind)].assign(sizes[kind], false);
+    std::vector<Element> order;
+    const kstv_pptx_rich_export& rich = slots.rich;
+    for (int32_t i = 0; slots.rich_in_force && rich.order != nullptr && i < rich.order_count; ++i) {
+        const kstv_pptx_element& e = rich.order[i];
+        if (e.slide != content.slide || e.index < 0) continue;
+        std::ptrdiff_t k = -1;
+        switch (e.kind) {
+        case 0:
+            if (slots.body_elements && e.index < slots.body_element_count) k = position_of(content.boxes, slots.body_elements + e.index);
+            break;
+        case 1:
+            if (slots.ext_elements && e.index < slots.ext_element_count) k = position_of(content.shapes, slots.ext_elements + e.index);
+            break;
+        case 2:
+            for (std::size_t m = 0; pictures_base && m < content.media.size(); ++m)
+                if (content.media[m]->picture == pictures_base + e.index) k = static_cast<std::ptrdiff_t>(m);
+            break;
+        case 3:
+            if (slots.tables && e.index < slots.table_count) k = position_of(content.tables, slots.tables + e.index);
+            break;
+        case 4:
+            for (std::size_t m = 0; rich.charts && e.index < rich.chart_count && m < content.charts.size(); ++m)
+                if (content.charts[m]->chart == rich.charts + e.index) k = static_cast<std::ptrdiff_t>(m);
+            break;
+        default: break;
+        }
+        if (k < 0 || placed[static_cast<std::size_t>(e.kind)][static_cast<std::size_t>(k)]) continue;
+        placed[static_cast<std::size_t>(e.kind)][static_cast<std::size_t>(k)] = true;
+        order.push_back({e.kind, static_cast<std::size_t>(k)});
+    }
+    for (const int kind : {2, 1, 3, 4, 0})
+        for (std::size_t k = 0; k < sizes[kind]; ++k)
+            if (!placed[static_cast<std::size_t>(kind)][k]) order.push_back({kind, k});
+    return order;
+}
+
+std::string background_xml(int slide) {
+    const ExportSlots& slots = export_slots();
+    const kstv_pptx_rich_export& rich = slots.rich;
+    if (!slots.rich_in_force || rich.slide_backgrounds == nullptr || slide >= rich.slide_background_count) return {};
+    const uint32_t color = rich.slide_backgrounds[slide];
+    if (color == 0) return {};
+    return "<p:bg><p:bgPr>" + solid_fill(color) + "<a:effectLst/></p:bgPr></p:bg>";
+}
+
+}  // namespace
+
+std::string write_slide(const SlideContent& content, const SlideSize& size, RelationshipList& rels,
+                        const kstv_pptx_picture* pictures_base) {
     std::string out;
     out.reserve(1024 + 256 * (content.media.size() + content.shapes.size() + content.boxes.size()));
     out += kXmlDeclaration;
-    out += "<p:sld" + slide_root_namespaces() + "><p:cSld><p:spTree>";
+    out += "<p:sld" + slide_root_namespaces() + "><p:cSld>" + background_xml(content.slide) + "<p:spTree>";
     out += kGroupHeader;
     int id = 2;
-    for (const MediaEntry* media : content.media) {
-        const std::string rel_id =
-            rels.add(rel_type("image"), "../media/image" + num(media->number) + "." + media->ext, false);
-        out += write_picture(*media->picture, id++, rel_id, size);
+    std::vector<int> shape_ids(content.shapes.size(), 1), box_ids(content.boxes.size(), 1);
+    for (const Element& e : drawing_order(content, pictures_base)) {
+        switch (e.kind) {
+        case 0:
+            box_ids[e.k] = id;
+            out += write_text_box(*content.boxes[e.k], id++, size, rels);
+            break;
+        case 1:
+            shape_ids[e.k] = id;
+            out += write_shape(*content.shapes[e.k], id++, size);
+            break;
+        case 2: {
+            const MediaEntry* media = content.media[e.k];
+            const std::string rel_id =
+                rels.add(rel_type("image"), "../media/image" + num(media->number) + "." + media->ext, false);
+            out += write_picture(*media->picture, id++, rel_id, size);
+            break;
+        }
+        case 3: out += write_table(*content.tables[e.k], id++, size); break;
+        default: {
+            const ChartEntry& chart = *content.charts[e.k];
+            const std::string rel_id = rels.add(rel_type("chart"), target_from_slide(chart.part), false);
+            const kstv_pptx_chart& c = *chart.chart;
+            out += write_chart_frame(id++, rel_id, fraction_to_emu(c.x, size.cx), fraction_to_emu(c.y, size.cy),
+                                     fraction_to_emu_size(c.cx, size.cx), fraction_to_emu_size(c.cy, size.cy));
+            break;
+        }
+        }
     }
-    const int first_shape_id = id;
-    for (const kstv_pptx_shape* shape : content.shapes) out += write_shape(*shape, id++, size);
-    for (const kstv_pptx_table* table : content.tables) out += write_table(*table, id++, size);
-    const int first_box_id = id;
-    for (const kstv_pptx_box* box : content.boxes) out += write_text_box(*box, id++, size, rels);
     out += "</p:spTree></p:cSld>";
-    out += kClrMapOvr;
     const ExportSlots& slots = export_slots();
+    out += slots.rich_in_force && slots.rich.look != nullptr ? "<p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr>"
+                                                             : kClrMapOvr;
     const kstv_pptx_transition* details =
         slots.transitions && content.slide < slots.transition_count ? &slots.transitions[content.slide] : nullptr;
     out += write_transition(content.record ? content.record->transition : 0, details);
-    out += write_timing(content.slide, first_shape_id, static_cast<int>(content.shapes.size()), first_box_id,
-                        static_cast<int>(content.boxes.size()));
+    out += write_timing(content.slide, shape_ids, box_ids);
     out += "</p:sld>";
     return out;
 }

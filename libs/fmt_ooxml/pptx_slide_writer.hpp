@@ -30,8 +30,15 @@ struct MediaEntry {
     std::string ext;
 };
 
+// A chart of the rich export and the part it is written to (or its stored chart part).
+struct ChartEntry {
+    const kstv_pptx_chart* chart = nullptr;
+    std::string part;  // "ppt/charts/chart1.xml"
+};
+
 struct SlideContent {
     int slide = 0;
+    std::vector<const ChartEntry*> charts;
     std::vector<const kstv_pptx_box*> boxes;
     std::vector<const kstv_pptx_shape*> shapes;
     std::vector<const kstv_pptx_table*> tables;
@@ -45,14 +52,16 @@ struct SlideSize {
     double cy = 6858000.0;
 };
 
-std::string write_slide(const SlideContent& content, const SlideSize& size, RelationshipList& rels);
+// `pictures_base` is the request's picture array, which the rich order's picture entries index.
+std::string write_slide(const SlideContent& content, const SlideSize& size, RelationshipList& rels,
+                        const kstv_pptx_picture* pictures_base);
 std::string write_notes_slide(const char* notes);
 // One a:p per line of `text` ("\r\n" counts as one break), with the given properties.
 std::string write_paragraphs(const char* text, const std::string& paragraph_props, const std::string& run_props);
 std::string write_transition(int kind, const kstv_pptx_transition* details);
-// The timing tree of slide `slide`; `first_shape_id` and `first_box_id` give the element ids of the
-// slide's first shape and first text box, `shape_count` and `box_count` how many there are.
-std::string write_timing(int slide, int first_shape_id, int shape_count, int first_box_id, int box_count);
+// The timing tree of slide `slide`; `shape_ids` and `box_ids` give the element ids of the slide's
+// shapes and text boxes in their order.
+std::string write_timing(int slide, const std::vector<int>& shape_ids, const std::vector<int>& box_ids);
 
 // The namespace declarations and compatibility note of a slide root, with a leading blank.
 std::string slide_root_namespaces();

@@ -27,6 +27,7 @@ struct ImportSlots {
     void* motion_user = nullptr;
     kstv_pptx_shape_ext_fn shape_ext = nullptr;
     void* shape_ext_user = nullptr;
+    kstv_pptx_rich_import rich{};
 };
 
 // A companion array matched to its element array by position.
@@ -71,6 +72,14 @@ struct ExportSlots {
     int ext_element_count = 0;
     int64_t slide_cx = 0;
     int64_t slide_cy = 0;
+    // Armed by the caller (geom only).
+    kstv_pptx_rich_export rich{};
+    bool rich_in_force = false;  // set by geom for the length of its call
+    // The rich record of one element by its position among the request's elements of that kind.
+    template <class Record>
+    static const Record* at(const Record* records, int32_t count, std::ptrdiff_t k) {
+        return records != nullptr && k >= 0 && k < count ? records + k : nullptr;
+    }
 };
 
 ImportSlots& import_slots();

@@ -1,6 +1,9 @@
 // Text boxes on import: the text of a body, the first formatted run, effects and body properties.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sstream>
+#include <vector>
 
 #include "pptx_common.hpp"
 #include "pptx_geometry.hpp"
@@ -172,6 +175,7 @@ void read_text_box(pugi::xml_node sp, pugi::xml_node tx_body, const std::string&
     }
     ++c.counters->boxes;
     deliver_body(tx_body, c);
+    deliver_box_rich(sp, tx_body, c);
 }
 
 std::string body_text(pugi::xml_node tx_body) {
@@ -183,6 +187,222 @@ std::string body_text(pugi::xml_node tx_body) {
         text += paragraph_text(p);
     }
     return text;
+}
+
+}  // namespace kestova::ooxml::pptx
+
+// ---- Rich records of a box ------------------------------------------------------------------------
+
+namespace kestova::ooxml::pptx {
+
+namespace {
+
+int32_t number_scheme(const char* type) {
+    static const struct {
+        const char* name;
+        int32_t code;
+    } table[] = {{"arabicPeriod", KSTV_PPTX_NUMBER_ARABIC_PERIOD},     {"arabicParenR", KSTV_PPTX_NUMBER_ARABIC_PAREN_R},
+                 {"alphaLcPeriod", KSTV_PPTX_NUMBER_ALPHA_LC_PERIOD},  {"alphaUcPeriod", KSTV_PPTX_NUMBER_ALPHA_UC_PERIOD},
+                 {"romanLcPeriod", KSTV_PPTX_NUMBER_ROMAN_LC_PERIOD},  {"romanUcPeriod", KSTV_PPTX_NUMBER_ROMAN_UC_PERIOD},
+                 {"alphaLcParenR", KSTV_PPTX_NUMBER_ALPHA_LC_PAREN_R}, {"arabicPlain", KSTV_PPTX_NUMBER_ARABIC_PLAIN}};
+    for (const auto& entry : table)
+        if (std::strcmp(entry.name, type) == 0) return entry.code;
+    return KSTV_PPTX_NUMBER_ARABIC_PERIOD;
+}
+
+// The first code point of a UTF-8 text; 0 for none or a broken sequence.
+uint32_t first_code_point(const char* text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    if (p[0] == 0) return 0;
+    if (p[0] < 0x80) return p[0];
+    const int length = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC0 ? 2 : 0;
+    if (length == 0) return 0;
+    uint32_t cp = p[0] & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (p[i] & 0x3F);
+    }
+    return cp <= 0x10FFFF ? cp : 0;
+}
+
+// List and level of a paragraph's properties; `found` tells whether it names a list at all.
+void read_list(pugi::xml_node ppr, kstv_pptx_paragraph& out, bool& found) {
+    if (ppr.child("a:buNone")) {
+        out.list = 0;
+        found = true;
+    } else if (const pugi::xml_node bu = ppr.child("a:buAutoNum")) {
+        out.list = 2;
+        out.number_scheme = number_scheme(bu.attribute("type").value());
+        const pugi::xml_attribute start = bu.attribute("startAt");
+        out.start_at = start ? std::clamp(parse_int32(start.value()), 1, 32767) : 1;
+        found = true;
+    } else if (const pugi::xml_node bu = ppr.child("a:buChar")) {
+        out.list = 1;
+        out.bullet = first_code_point(bu.attribute("char").value());
+        found = true;
+    }
+}
+
+kstv_pptx_paragraph read_paragraph(pugi::xml_node p, pugi::xml_node list_style) {
+    kstv_pptx_paragraph out{};
+    out.start_at = 1;
+    const pugi::xml_node ppr = p.child("a:pPr");
+    out.level = std::clamp(parse_int32(ppr.attribute("lvl").value()), 0, 8);
+    out.align = align_code(ppr.attribute("algn").value());
+    bool found = false;
+    read_list(ppr, out, found);
+    if (!found && list_style) {
+        const std::string level = "a:lvl" + std::to_string(out.level + 1) + "pPr";
+        read_list(list_style.child(level.c_str()), out, found);
+    }
+    return out;
+}
+
+struct RunStore {
+    std::vector<kstv_pptx_run> runs;
+    std::vector<std::string> texts, fonts;
+};
+
+void add_run(RunStore& store, pugi::xml_node rpr, std::string text, const ThemeColors& theme) {
+    kstv_pptx_run run{};
+    if (rpr) {
+        const double size = parse_double(rpr.attribute("sz").value());
+        if (size > 0) run.font_size = std::min(size / 100.0, 4000.0);
+        run.bold = xml_true(rpr.attribute("b").value());
+        run.italic = xml_true(rpr.attribute("i").value());
+        const char* u = rpr.attribute("u").value();
+        run.underline = *u && std::strcmp(u, "none") != 0;
+        const char* strike = rpr.attribute("strike").value();
+        run.strike = *strike && std::strcmp(strike, "noStrike") != 0;
+        if (const uint32_t color = read_solid_fill(rpr, theme)) {
+            run.has_color = 1;
+            run.color = color;
+        }
+    }
+    store.texts.push_back(std::move(text));
+    store.fonts.push_back(rpr.child("a:latin").attribute("typeface").value());
+    store.runs.push_back(run);
+}
+
+// The paragraphs (one per line: a line break starts a new one with the same properties) and the
+// runs of a body, their texts joined giving body_text.
+void read_body_runs(pugi::xml_node body, const ThemeColors& theme, std::vector<kstv_pptx_paragraph>& paragraphs,
+                    RunStore& store) {
+    const pugi::xml_node list_style = body.child("a:lstStyle");
+    bool first = true;
+    for (pugi::xml_node p = body.child("a:p"); p; p = p.next_sibling("a:p")) {
+        if (!first) {
+            if (store.runs.empty()) add_run(store, pugi::xml_node(), "", theme);
+            store.texts.back() += '\n';
+        }
+        first = false;
+        const kstv_pptx_paragraph props = read_paragraph(p, list_style);
+        paragraphs.push_back(props);
+        bool line_has_run = false;
+        for (pugi::xml_node child = p.first_child(); child; child = child.next_sibling()) {
+            if (is(child, "a:r") || is(child, "a:fld")) {
+                std::string text = child.child("a:t").text().get();
+                if (text.empty()) continue;
+                add_run(store, child.child("a:rPr"), std::move(text), theme);
+                line_has_run = true;
+            } else if (is(child, "a:br")) {
+                if (!line_has_run) add_run(store, child.child("a:rPr"), "", theme);
+                store.texts.back() += '\n';
+                paragraphs.push_back(props);
+                line_has_run = false;
+            }
+        }
+        if (!line_has_run && p.next_sibling("a:p")) add_run(store, p.child("a:endParaRPr"), "", theme);
+    }
+    // Empty runs are kept only where they carry a line end.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < store.runs.size(); ++i) {
+        if (store.texts[i].empty()) continue;
+        if (kept != i) {
+            store.runs[kept] = store.runs[i];
+            store.texts[kept] = std::move(store.texts[i]);
+            store.fonts[kept] = std::move(store.fonts[i]);
+        }
+        ++kept;
+    }
+    store.runs.resize(kept);
+    store.texts.resize(kept);
+    store.fonts.resize(kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+        store.runs[i].text = store.texts[i].c_str();
+        store.runs[i].font = store.fonts[i].empty() ? nullptr : store.fonts[i].c_str();
+    }
+}
+
+int32_t anchor_code(const char* anchor) {
+    if (std::strcmp(anchor, "ctr") == 0) return 1;
+    if (std::strcmp(anchor, "b") == 0) return 2;
+    return 0;
+}
+
+}  // namespace
+
+int32_t dash_code(pugi::xml_node ln) {
+    static const char* const names[] = {"solid",  "dash",    "dot",        "dashDot",   "lgDash",       "lgDashDot",
+                                        "lgDashDotDot", "sysDash", "sysDot", "sysDashDot", "sysDashDotDot"};
+    const char* val = ln.child("a:prstDash").attribute("val").value();
+    for (int32_t i = 0; i < 11; ++i)
+        if (std::strcmp(names[i], val) == 0) return i;
+    return 0;
+}
+
+int32_t normalized_rotation(const char* rot) {
+    constexpr int64_t kTurn = 21600000;
+    int64_t value = parse_int64(rot) % kTurn;
+    if (value < 0) value += kTurn;
+    return static_cast<int32_t>(value);
+}
+
+std::string node_xml(pugi::xml_node node, std::size_t limit) {
+    if (!node) return {};
+    std::ostringstream out;
+    node.print(out, "", pugi::format_raw | pugi::format_no_declaration);
+    std::string text = out.str();
+    return text.size() <= limit ? text : std::string();
+}
+
+void deliver_box_rich(pugi::xml_node sp, pugi::xml_node tx_body, const SlideContext& c) {
+    const kstv_pptx_rich_import& rich = c.slots->rich;
+    if (rich.box_text != nullptr) {
+        std::vector<kstv_pptx_paragraph> paragraphs;
+        RunStore store;
+        read_body_runs(tx_body, *c.theme, paragraphs, store);
+        kstv_pptx_box_text text{};
+        text.paragraphs = paragraphs.empty() ? nullptr : paragraphs.data();
+        text.paragraph_count = static_cast<int32_t>(paragraphs.size());
+        text.runs = store.runs.empty() ? nullptr : store.runs.data();
+        text.run_count = static_cast<int32_t>(store.runs.size());
+        rich.box_text(&text, rich.user);
+    }
+    if (rich.box_frame != nullptr) {
+        kstv_pptx_box_frame frame{};
+        const pugi::xml_node sp_pr = sp.child("p:spPr");
+        frame.rotation = normalized_rotation(sp_pr.child("a:xfrm").attribute("rot").value());
+        const pugi::xml_node body_pr = tx_body.child("a:bodyPr");
+        frame.anchor = anchor_code(body_pr.attribute("anchor").value());
+        frame.wrap = std::strcmp(body_pr.attribute("wrap").value(), "none") == 0 ? 0 : 1;
+        frame.font_scale = 1;
+        if (const pugi::xml_node fit = body_pr.child("a:normAutofit")) {
+            if (const pugi::xml_attribute scale = fit.attribute("fontScale"))
+                frame.font_scale = std::clamp(parse_double(scale.value()) / 100000.0, 0.01, 1.0);
+        }
+        if (sp_pr && !sp_pr.child("a:noFill")) frame.fill = read_solid_fill(sp_pr, *c.theme);
+        const pugi::xml_node ln = sp_pr.child("a:ln");
+        if (ln && !ln.child("a:noFill")) {
+            frame.line = read_solid_fill(ln, *c.theme);
+            const double w = parse_double(ln.attribute("w").value());
+            if (w > 0) frame.line_width = std::min(w / 12700.0, 1584.0);
+            frame.dash = dash_code(ln);
+        }
+        const std::string preset = sp_pr.child("a:prstGeom").attribute("prst").value();
+        frame.preset = preset.empty() ? nullptr : preset.c_str();
+        rich.box_frame(&frame, rich.user);
+    }
 }
 
 }  // namespace kestova::ooxml::pptx

@@ -56,6 +56,7 @@ kstv_pptx_shape_ext read_shape_ext(pugi::xml_node element) {
 }
 
 void deliver_shape(pugi::xml_node element, kstv_pptx_shape& shape, bool connector, const SlideContext& c) {
+    const kstv_pptx_rich_import& rich = c.slots->rich;
     const ImportSlots& slots = *c.slots;
     if (slots.shape_geom != nullptr) {
         const kstv_pptx_shape_geom geom = read_geom(element);
@@ -68,6 +69,11 @@ void deliver_shape(pugi::xml_node element, kstv_pptx_shape& shape, bool connecto
         kstv_pptx_shape_ext ext = read_shape_ext(element);
         if (connector) ext.shape = 0;
         slots.shape_ext(&ext, slots.shape_ext_user);
+    }
+    if (rich.shape_style != nullptr) {
+        std::string preset, geometry;
+        const kstv_pptx_shape_style style = read_shape_style(element, preset, geometry);
+        rich.shape_style(&style, rich.user);
     }
 }
 
@@ -84,6 +90,7 @@ void read_shape(pugi::xml_node sp, const Transform& t, const SlideContext& c) {
     if (prst == "rect" || prst == "roundRect") kind = 0;
     else if (prst == "ellipse") kind = 1;
     else if (prst == "line" || prst.rfind("straightConnector", 0) == 0) kind = 2;
+    else if (c.slots->rich.shape_style != nullptr) kind = 0;  // the style carries the preset
     else return;
     kstv_pptx_shape shape{};
     shape.slide = c.slide;
@@ -131,6 +138,7 @@ void walk(pugi::xml_node tree, const Transform& t, int depth, const SlideContext
             read_picture(child, t, c);
         } else if (is(child, "p:graphicFrame")) {
             read_table(child, t, c);
+            read_chart(child, t, c);
         } else if (is(child, "p:grpSp")) {
             if (depth < kMaxGroupDepth) walk(child, compose_group(child, t), depth + 1, c);
         }
@@ -157,6 +165,21 @@ const Relationship* first_of_type(const RelationshipMap& rels, const char* type)
 
 
 }  // namespace
+
+kstv_pptx_shape_style read_shape_style(pugi::xml_node element, std::string& preset, std::string& geometry) {
+    // Geometry as large as this is a freeform no one draws by hand; it is left out rather than copied.
+    constexpr std::size_t kMaxGeometryBytes = 1 << 20;
+    kstv_pptx_shape_style style{};
+    const pugi::xml_node sp_pr = element.child("p:spPr");
+    pugi::xml_node geom = sp_pr.child("a:prstGeom");
+    if (geom) preset = geom.attribute("prst").value();
+    else geom = sp_pr.child("a:custGeom");
+    geometry = node_xml(geom, kMaxGeometryBytes);
+    style.preset = preset.c_str();
+    style.geometry = geometry.empty() ? nullptr : geometry.c_str();
+    style.dash = dash_code(sp_pr.child("a:ln"));
+    return style;
+}
 
 bool placeholder_rect(pugi::xml_node shape, const PlaceholderMap* map, Rect& out) {
     if (map == nullptr) return false;

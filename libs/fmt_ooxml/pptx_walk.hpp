@@ -36,6 +36,7 @@ struct SlideContext {
     const ImportSlots* slots = nullptr;
     const PlaceholderMap* placeholders = nullptr;
     ImportCounters* counters = nullptr;
+    const ContentTypes* content_types = nullptr;  // read only when charts are asked for
 };
 
 void walk_shape_tree(pugi::xml_node tree, const SlideContext& context);
@@ -51,6 +52,18 @@ void read_table(pugi::xml_node frame, const Transform& t, const SlideContext& c)
 
 // Paragraphs of a text body joined by "\n".
 std::string body_text(pugi::xml_node tx_body);
+
+// The rich records of an element, delivered when the rich callbacks are armed: a box's text and
+// frame, a shape's style, a table's text colours, a chart.
+void deliver_box_rich(pugi::xml_node sp, pugi::xml_node tx_body, const SlideContext& c);
+kstv_pptx_shape_style read_shape_style(pugi::xml_node element, std::string& preset, std::string& geometry);
+void read_chart(pugi::xml_node frame, const Transform& t, const SlideContext& c);
+// The a:prstDash of a line as a dash code; 0 solid or none.
+int32_t dash_code(pugi::xml_node ln);
+// A rotation in 60000ths of a degree brought within one turn.
+int32_t normalized_rotation(const char* rot);
+// The element as XML text; "" when it is larger than `limit` bytes.
+std::string node_xml(pugi::xml_node node, std::size_t limit);
 
 // Tables with more cells than this (rows x grid columns) are skipped.
 inline constexpr int64_t kMaxTableCells = 1 << 20;

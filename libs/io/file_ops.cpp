@@ -20,8 +20,6 @@ namespace platform = kstv::platform;
 
 namespace {
 
-constexpr const char* kTempSuffix = ".kstv-tmp";
-
 std::string system_text(int err) { return std::system_category().message(err); }
 
 // Closes and removes an unfinished temporary file; its own failures change nothing.
@@ -92,8 +90,9 @@ Outcome write_atomic(const char* path, const void* data, std::size_t length) {
     // A private file must stay private: the new one is born 0600 and then given the old bits.
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    platform::UniqueFile temp = platform::create_unique_file(target + kTempSuffix, replacing ? 0600 : 0666);
-    if (temp.fd < 0) return Outcome::failure(KSTV_ERR_IO, fmt::format("open temp {} failed", temp.path));
+    platform::UniqueFile temp = platform::create_temp_beside(target, replacing ? 0600 : 0666);
+    if (temp.fd < 0)
+        return Outcome::failure(KSTV_ERR_IO, fmt::format("open temp {} failed: {}", temp.path, system_text(errno)));
     if (replacing) platform::copy_permissions(temp.fd, target);
 
     const bool written = length == 0 || platform::write_all(temp.fd, data, length);
@@ -108,7 +107,7 @@ Outcome write_atomic(const char* path, const void* data, std::size_t length) {
     if (!platform::replace_file(temp.path, target)) {
         const int err = errno;
         discard_temp(-1, temp.path);
-        return Outcome::failure(KSTV_ERR_IO, fmt::format("rename failed: {}", err));
+        return Outcome::failure(KSTV_ERR_IO, fmt::format("rename failed: {}", system_text(err)));
     }
     return Outcome::success();
 }

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -31,11 +33,11 @@ constexpr unsigned char kEmptyArchive[22] = {'P', 'K', 5, 6};
 
 Outcome close_failed() { return Outcome::failure(KSTV_ERR_IO, "writer_close failed"); }
 
-// Clears the entry times of libzip's finished file, syncs it and moves it onto the target.
+// Stamps the entry times of libzip's finished file, syncs it and moves it onto the target.
 bool publish(const std::string& temp, const std::string& target) {
     const int fd = ::open(temp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
-    if (!clear_dos_timestamps(fd)) {
+    if (!stamp_dos_timestamps(fd)) {
         ::close(fd);
         return false;
     }
@@ -53,17 +55,24 @@ Outcome writer_create(const char* path, uint64_t& handle) {
     if (!folder.empty()) platform::create_directories(folder, nullptr);
 
     // The target is not touched before close; only check that close will be able to replace it.
-    const Outcome cannot_write = Outcome::failure(KSTV_ERR_IO, "writer_open_file");
+    // "writer_open_file: " and the reason, which the programs show after "Save failed".
+    const auto cannot_write = [](const std::string& reason) {
+        return Outcome::failure(KSTV_ERR_IO, "writer_open_file: " + reason);
+    };
     struct stat st {};
-    if (target.empty() || target.back() == '/') return cannot_write;
-    if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return cannot_write;
-    if (::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) != 0) return cannot_write;
+    if (target.empty() || target.back() == '/') return cannot_write("not a file name");
+    if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return cannot_write("a folder has that name");
+    const char* folder_name = folder.empty() ? "." : folder.c_str();
+    struct stat folder_st {};
+    if (::stat(folder_name, &folder_st) != 0) return cannot_write(std::system_category().message(errno));
+    if (!S_ISDIR(folder_st.st_mode)) return cannot_write(std::system_category().message(ENOTDIR));
+    if (::access(folder_name, W_OK | X_OK) != 0) return cannot_write(std::system_category().message(errno));
 
     // libzip gives its own temporary file the mode of the file it opened, so that file is made here,
     // exclusively and private while it replaces an existing file (whose bits it gets at close).
     const bool replacing = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    platform::UniqueFile temp = platform::create_unique_file(target + ".kstv-tmp", replacing ? 0600 : 0666);
-    if (temp.fd < 0) return cannot_write;
+    platform::UniqueFile temp = platform::create_temp_beside(target, replacing ? 0600 : 0666);
+    if (temp.fd < 0) return cannot_write(std::system_category().message(errno));
     ::close(temp.fd);
     auto record = std::make_shared<WriterRecord>();
     record->path = target;
@@ -79,7 +88,7 @@ Outcome writer_create(const char* path, uint64_t& handle) {
     if (record->archive == nullptr) {
         ::unlink(record->temp.c_str());
         if (err == ZIP_ER_MEMORY) return Outcome::failure(KSTV_ERR_CREATE_FAILED, "writer_create");
-        return cannot_write;
+        return cannot_write("the archive could not be opened");
     }
     handle = ZipHandles::instance().add_writer(std::move(record));
     return Outcome::success();
@@ -91,7 +100,7 @@ Outcome refused(const char* name) {
     return Outcome::failure(KSTV_ERR_IO, fmt::format("zip add_buffer '{}' failed", name));
 }
 
-// Enters `source` (consumed, also on failure) under `name`, with DOS time and date 0. The entry's
+// Enters `source` (consumed, also on failure) under `name`, dated 1980-01-01 00:00. The entry's
 // index, or -1 after spoiling the archive.
 zip_int64_t add_source(WriterRecord& record, const char* name, zip_source_t* source) {
     // A name already present is refused, not replaced.
@@ -101,7 +110,7 @@ zip_int64_t add_source(WriterRecord& record, const char* name, zip_source_t* sou
         record.spoiled = true;
         return -1;
     }
-    if (zip_file_set_dostime(record.archive, static_cast<zip_uint64_t>(index), 0, 0, 0) != 0) {
+    if (zip_file_set_dostime(record.archive, static_cast<zip_uint64_t>(index), kDosTime, kDosDate, 0) != 0) {
         record.spoiled = true;
         return -1;
     }
@@ -307,8 +316,9 @@ Outcome writer_close(uint64_t handle) {
         return close_failed();
     }
     if (!publish(record->temp, record->path)) {
+        const int err = errno;
         ::unlink(record->temp.c_str());
-        return close_failed();
+        return Outcome::failure(KSTV_ERR_IO, "writer_close failed: " + std::system_category().message(err));
     }
     return Outcome::success();
 }

@@ -13,9 +13,7 @@ bool AtomicFile::open(const std::string& target) {
     target_ = target;
     // A short hidden name in the target's folder: same file system (so rename is atomic), and no
     // risk of passing the file-name length limit that "<target>.tmp" could.
-    const std::string folder = parent_folder(target);
-    const std::string prefix = folder.empty() ? ".kstv" : (folder == "/" ? "/.kstv" : folder + "/.kstv");
-    const UniqueFile file = create_unique_file(prefix, 0666);
+    const UniqueFile file = create_temp_beside(target, 0666);
     if (file.fd < 0) return false;
     temp_ = file.path;
     stream_ = fdopen(file.fd, "wb");

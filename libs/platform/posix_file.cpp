@@ -77,6 +77,18 @@ UniqueFile create_unique_file(const std::string& prefix, mode_t mode) {
     return file;
 }
 
+UniqueFile create_temp_beside(const std::string& target, mode_t mode) {
+    const std::string folder = parent_folder(target);
+    const std::string base = folder.empty() ? "" : folder == "/" ? "/" : folder + "/";
+    UniqueFile file;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        file.path = base + ".kstv-" + random_suffix().substr(0, 8);
+        file.fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (file.fd >= 0 || errno != EEXIST) return file;
+    }
+    return file;
+}
+
 bool sync_folder(const std::string& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;

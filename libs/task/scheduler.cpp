@@ -58,10 +58,12 @@ bool Scheduler::start(int worker_count, int watchdog_ms) {
     return true;
 }
 
-TaskPtr Scheduler::submit(kstv_task_fn fn, void* user, int32_t priority, int32_t timeout_ms) {
+TaskPtr Scheduler::submit(kstv_task_fn fn, kstv_task_release_fn release, void* user, int32_t priority,
+                          int32_t timeout_ms) {
     if (!running()) return nullptr;
     auto task = std::make_shared<Task>();
     task->fn = fn;
+    task->release = release;
     task->user = user;
     task->timeout_ms = timeout_ms > 0 ? timeout_ms : 0;
     {
@@ -93,7 +95,7 @@ TaskPtr Scheduler::take_work() {
 
 void Scheduler::run_task(const TaskPtr& task) {
     if (task->token.cancelled.load()) {
-        task->finish(KSTV_TASK_CANCELLED, -1);
+        task->end_unrun();
         return;
     }
     task->started_ns.store(now_ns());
@@ -156,11 +158,16 @@ void Scheduler::watchdog_loop() {
 }
 
 void Scheduler::cancel_queued() {
-    std::lock_guard lock(queue_lock_);
-    for (auto* queue : {&high_, &normal_, &low_}) {
-        for (const auto& task : *queue) task->finish(KSTV_TASK_CANCELLED, -1);
-        queue->clear();
+    // Taken out under the lock and ended outside it: a release function may submit or cancel.
+    std::deque<TaskPtr> dropped;
+    {
+        std::lock_guard lock(queue_lock_);
+        for (auto* queue : {&high_, &normal_, &low_}) {
+            for (auto& task : *queue) dropped.push_back(std::move(task));
+            queue->clear();
+        }
     }
+    for (const auto& task : dropped) task->end_unrun();
 }
 
 void Scheduler::join_threads(bool bounded) {

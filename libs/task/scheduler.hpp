@@ -31,7 +31,7 @@ public:
     void stop_at_unload();
 
     // The new task, or null when not running.
-    TaskPtr submit(kstv_task_fn fn, void* user, int32_t priority, int32_t timeout_ms);
+    TaskPtr submit(kstv_task_fn fn, kstv_task_release_fn release, void* user, int32_t priority, int32_t timeout_ms);
 
     bool running() const { return running_.load(std::memory_order_acquire); }
     int worker_count() const { return worker_count_.load(std::memory_order_acquire); }

@@ -54,12 +54,18 @@ KSTV_API int32_t kstv_task_scheduler_worker_count(void) { return Scheduler::inst
 
 KSTV_API kstv_result kstv_task_submit(kstv_task_fn fn, void* user, kstv_task_priority priority, int32_t timeout_ms,
                                       kstv_task** out_handle, kstv_error* error) {
+    return kstv_task_submit_v2(fn, nullptr, user, priority, timeout_ms, out_handle, error);
+}
+
+KSTV_API kstv_result kstv_task_submit_v2(kstv_task_fn fn, kstv_task_release_fn release, void* user,
+                                         kstv_task_priority priority, int32_t timeout_ms, kstv_task** out_handle,
+                                         kstv_error* error) {
     if (fn == nullptr || out_handle == nullptr)
         return set_error(error, KSTV_ERR_INVALID_ARG, "fn or out_handle is NULL");
     Scheduler& scheduler = Scheduler::instance();
     if (!scheduler.running()) return set_error(error, KSTV_ERR_NOT_INITIALIZED, "scheduler not running");
     try {
-        TaskPtr task = scheduler.submit(fn, user, priority, timeout_ms);
+        TaskPtr task = scheduler.submit(fn, release, user, priority, timeout_ms);
         if (!task) return set_error(error, KSTV_ERR_FAILURE, "submit failed");
         *out_handle = reinterpret_cast<kstv_task*>(HandleTable::instance().insert(std::move(task)));
         return KSTV_OK;

@@ -21,6 +21,7 @@ using CancelToken = ::kstv_cancel_token;
 
 struct Task {
     kstv_task_fn fn = nullptr;
+    kstv_task_release_fn release = nullptr;  // frees `user` when fn never runs
     void* user = nullptr;
     std::atomic<int32_t> state{KSTV_TASK_QUEUED};
     std::atomic<int32_t> result_code{0};
@@ -43,6 +44,17 @@ struct Task {
         state.store(final_state, std::memory_order_release);
         { std::lock_guard lock(done_lock); }
         done_cond.notify_all();
+    }
+
+    // Ends a task that never ran: cancelled, and its payload handed to the release function.
+    void end_unrun() {
+        if (release != nullptr) {
+            try {
+                release(user);
+            } catch (...) {
+            }
+        }
+        finish(KSTV_TASK_CANCELLED, -1);
     }
 };
 

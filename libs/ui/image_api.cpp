@@ -27,12 +27,18 @@ bool starts_with(const uint8_t* data, std::size_t size, const char* magic, std::
 }
 
 // The magic bytes tell the formats apart; 4 for anything else.
-enum class Format { png, jpeg, gif, unknown };
+enum class Format { png, jpeg, gif, bmp, tiff, webp, unknown };
+
+// Twelve bytes tell every format apart.
+constexpr std::size_t kMagicBytes = 12;
 
 Format format_of(const uint8_t* data, std::size_t size) {
     if (starts_with(data, size, "\x89PNG\r\n\x1a\n", 8)) return Format::png;
     if (starts_with(data, size, "\xFF\xD8\xFF", 3)) return Format::jpeg;
     if (starts_with(data, size, "GIF87a", 6) || starts_with(data, size, "GIF89a", 6)) return Format::gif;
+    if (starts_with(data, size, "BM", 2)) return Format::bmp;
+    if (starts_with(data, size, "II*\0", 4) || starts_with(data, size, "MM\0*", 4)) return Format::tiff;
+    if (starts_with(data, size, "RIFF", 4) && size >= 12 && std::memcmp(data + 8, "WEBP", 4) == 0) return Format::webp;
     return Format::unknown;
 }
 
@@ -80,6 +86,9 @@ kstv_result decode(const uint8_t* data, std::size_t size, DecodedImage* out) {
     case Format::png: return decode_png(data, size, out);
     case Format::jpeg: return decode_jpeg(data, size, out);
     case Format::gif: return decode_gif(data, size, out);
+    case Format::bmp: return decode_bmp(data, size, out);
+    case Format::tiff: return decode_tiff(data, size, out);
+    case Format::webp: return decode_webp(data, size, out);
     case Format::unknown: break;
     }
     return KSTV_ERR_IO;
@@ -90,6 +99,9 @@ kstv_result probe(Format format, ByteSource& source, int32_t* width, int32_t* he
     case Format::png: return probe_png(source, width, height);
     case Format::jpeg: return probe_jpeg(source, width, height);
     case Format::gif: return probe_gif(source, width, height);
+    case Format::bmp: return probe_bmp(source, width, height);
+    case Format::tiff: return probe_tiff(source, width, height);
+    case Format::webp: return probe_webp(source, width, height);
     case Format::unknown: break;
     }
     return KSTV_ERR_IO;
@@ -105,7 +117,7 @@ kstv_result probe_path(const char* path, int32_t* width, int32_t* height) {
         close(fd);
         return KSTV_ERR_IO;
     }
-    uint8_t magic[8] = {};
+    uint8_t magic[kMagicBytes] = {};
     const std::size_t n = std::fread(magic, 1, sizeof magic, file);
     kstv_result result = KSTV_ERR_IO;
     if (std::fseek(file, 0, SEEK_SET) == 0) {

@@ -26,6 +26,9 @@ struct DecodedImage {
 kstv_result decode_png(const uint8_t* data, std::size_t size, DecodedImage* out);
 kstv_result decode_jpeg(const uint8_t* data, std::size_t size, DecodedImage* out);
 kstv_result decode_gif(const uint8_t* data, std::size_t size, DecodedImage* out);
+kstv_result decode_bmp(const uint8_t* data, std::size_t size, DecodedImage* out);
+kstv_result decode_tiff(const uint8_t* data, std::size_t size, DecodedImage* out);
+kstv_result decode_webp(const uint8_t* data, std::size_t size, DecodedImage* out);
 
 // Where a probe reads a header from: a block of memory or an open file, read only as far as the
 // header goes.
@@ -51,6 +54,9 @@ private:
 kstv_result probe_png(ByteSource& source, int32_t* width, int32_t* height);
 kstv_result probe_jpeg(ByteSource& source, int32_t* width, int32_t* height);
 kstv_result probe_gif(ByteSource& source, int32_t* width, int32_t* height);
+kstv_result probe_bmp(ByteSource& source, int32_t* width, int32_t* height);
+kstv_result probe_tiff(ByteSource& source, int32_t* width, int32_t* height);
+kstv_result probe_webp(ByteSource& source, int32_t* width, int32_t* height);
 
 // A zero-filled buffer for width x height pixels, or null when the size is above kMaxPixels or
 // not available.

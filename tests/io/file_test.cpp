@@ -32,7 +32,7 @@ void write_text(const fs::path& path, const std::string& text) {
 std::vector<std::string> temp_leftovers(const fs::path& folder) {
     std::vector<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.path().filename().string().find(".kstv-tmp") != std::string::npos &&
+        if (entry.path().filename().string().rfind(".kstv-", 0) == 0 &&
             !fs::is_symlink(entry.symlink_status()))
             found.push_back(entry.path().string());
     return found;
@@ -82,10 +82,11 @@ TEST(WriteAtomic, Cases) {
              EXPECT_TRUE(fs::is_directory(d / "dir"));
              EXPECT_EQ(read_text((d / "dir/inside.txt").string()), "keep");
          }},
-        {"a link planted at the old temporary name is not followed", "doc.txt",
+        {"links planted where temporary files go are not followed", "doc.txt",
          [](const TempDir& d) {
              write_text(d / "victim.txt", "victim");
              fs::create_symlink(d / "victim.txt", d / "doc.txt.kstv-tmp");
+             fs::create_symlink(d / "victim.txt", d / ".kstv-00000000");
          },
          "new", KSTV_OK,
          [](const TempDir& d) {
@@ -145,7 +146,7 @@ TEST(WriteAtomic, FailureMessages) {
 
     fs::create_directories(dir / "d/sub");
     EXPECT_EQ(kstv_io_write_atomic((dir / "d").c_str(), "x", 1, &e), KSTV_ERR_IO);
-    EXPECT_EQ(std::string(e.message), "rename failed: " + std::to_string(EISDIR));
+    EXPECT_EQ(std::string(e.message), "rename failed: " + std::system_category().message(EISDIR));
 
     write_text(dir / "f", "file");
     EXPECT_EQ(kstv_io_write_atomic((dir / "f/g/x.txt").c_str(), "x", 1, &e), KSTV_ERR_IO);
@@ -336,4 +337,18 @@ TEST(ReadFile, ALinkToAFileIsRead) {
     fs::create_symlink(dir / "gone", dir / "dangling");
     EXPECT_EQ(kstv_io_read_file((dir / "dangling").c_str(), buffer.data(), &len, &e), KSTV_ERR_NOT_FOUND);
     EXPECT_EQ(kstv_io_read_file((dir / "real/below").c_str(), buffer.data(), &len, &e), KSTV_ERR_NOT_FOUND);
+}
+
+// Names up to the file system's limit can be saved (the temporary sibling's name is short), and
+// one past it fails with the system's reason.
+TEST(WriteAtomic, LongNamesUpToTheLimit) {
+    TempDir dir;
+    const std::string longest = (dir / std::string(255, 'n')).string();
+    EXPECT_EQ(kstv_io_write_atomic((dir / (std::string(245, 'n') + ".xlsx")).c_str(), "x", 1, nullptr), KSTV_OK);
+    EXPECT_EQ(kstv_io_write_atomic(longest.c_str(), "x", 1, nullptr), KSTV_OK);
+    EXPECT_EQ(read_text(longest), "x");
+    kstv_error e{};
+    EXPECT_EQ(kstv_io_write_atomic((dir / std::string(256, 'n')).c_str(), "x", 1, &e), KSTV_ERR_IO);
+    EXPECT_NE(std::string(e.message).find("File name too long"), std::string::npos) << e.message;
+    EXPECT_TRUE(temp_leftovers(dir.path()).empty());
 }

@@ -27,7 +27,7 @@ std::string sample_text(std::size_t n) {
 
 bool has_temp_leftover(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().find(".kstv-tmp") != std::string::npos) return true;
+        if (entry.path().filename().string().rfind(".kstv-", 0) == 0) return true;
     return false;
 }
 
@@ -57,9 +57,10 @@ TEST(ZipWriter, LevelsReadBackWithTheirMethods) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(directory[i].name, cases[i].name);
         EXPECT_EQ(directory[i].method, cases[i].method);
+        // 1980-01-01 00:00 in both headers: day 1, month 1, year 0 (1980).
         EXPECT_EQ(directory[i].time, 0u);
-        EXPECT_EQ(directory[i].date, 0u);
-        EXPECT_EQ(directory[i].local_time_and_date, 0u);
+        EXPECT_EQ(directory[i].date, 0x21u);
+        EXPECT_EQ(directory[i].local_time_and_date, 0x210000u);
         EXPECT_EQ(directory[i].extra_length, 0u);
         EXPECT_EQ(directory[i].local_extra_length, 0u);
         EXPECT_EQ(directory[i].comment_length, 0u);
@@ -220,10 +221,10 @@ TEST(ZipWriter, TargetIsUntouchedUntilClose) {
 
     fs::create_directories(dir / "folder.xlsx/inside");
     EXPECT_EQ(kstv_zip_writer_create((dir / "folder.xlsx").c_str(), &writer, &e), KSTV_ERR_IO);
-    EXPECT_STREQ(e.message, "writer_open_file");
+    EXPECT_STREQ(e.message, "writer_open_file: a folder has that name");
     put_bytes(dir / "plain", "file");
     EXPECT_EQ(kstv_zip_writer_create((dir / "plain/x.zip").c_str(), &writer, &e), KSTV_ERR_IO);
-    EXPECT_STREQ(e.message, "writer_open_file");
+    EXPECT_STREQ(e.message, "writer_open_file: Not a directory");
 }
 
 // A save whose add was refused, or that is replaced, never damages or widens the previous file.
@@ -357,6 +358,10 @@ TEST(ZipWriter, ManyEntriesNeedZip64) {
         ASSERT_EQ(kstv_zip_writer_add_entry(writer, name.c_str(), name.data(), name.size(), 0, nullptr), KSTV_OK);
     }
     ASSERT_EQ(kstv_zip_writer_close(writer, nullptr), KSTV_OK);
+    // Dated by libzip itself here (the stamping pass leaves zip64 archives alone): still
+    // 1980-01-01 00:00, time and date after the local header's signature, version, flags, method.
+    const std::string bytes = file_bytes(path);
+    EXPECT_EQ(zip_detail::get32(bytes, 10), 0x210000u);
     kstv_zip_reader* reader = nullptr;
     ASSERT_EQ(kstv_zip_reader_open(path.c_str(), &reader, nullptr), KSTV_OK);
     for (const int i : {0, 1, 65534, 65535, 65536, kEntries - 1})
@@ -376,7 +381,7 @@ TEST(ZipWriter, PrivateTargetStaysPrivateWhileSaving) {
     for (const auto& entry : fs::directory_iterator(dir.path())) {
         if (entry.path() == target) continue;
         ++siblings;
-        EXPECT_EQ(entry.path().filename().string().rfind("private.xlsx.kstv-tmp", 0), 0u);
+        EXPECT_EQ(entry.path().filename().string().rfind(".kstv-", 0), 0u);
         struct stat st {};
         ASSERT_EQ(stat(entry.path().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -511,4 +516,17 @@ TEST(ZipWriter, StreamedEntriesOutOfTurn) {
         EXPECT_TRUE(file_bytes(target) == before);
         EXPECT_FALSE(has_temp_leftover(dir.path()));
     }
+}
+
+// A package can be saved under a name near the file system's limit: neither our temporary
+// sibling nor libzip's own one beside it grows with the target's name.
+TEST(ZipWriter, LongTargetNamesSave) {
+    TempDir dir;
+    const fs::path target = dir / (std::string(250, 'n') + ".xlsx");
+    write_archive(target.string(), {{"xl/workbook.xml", "<wb/>"}});
+    kstv_zip_reader* reader = nullptr;
+    ASSERT_EQ(kstv_zip_reader_open(target.c_str(), &reader, nullptr), KSTV_OK);
+    EXPECT_EQ(kstv_zip_reader_entry_size(reader, "xl/workbook.xml"), 5);
+    kstv_zip_reader_close(reader);
+    EXPECT_FALSE(has_temp_leftover(dir.path()));
 }

@@ -81,3 +81,19 @@ TEST(PosixFile, RenameNoReplaceNeverOverwrites) {
     EXPECT_EQ(errno, ENOENT);
     EXPECT_FALSE(fs::exists(dir / "free"));
 }
+
+// Temporary siblings have one short name whatever the target's, so a target whose name is near
+// the file system's limit can still be replaced.
+TEST(PosixFile, TempBesideHasAFixedShortName) {
+    kstv::test::TempDir dir;
+    for (const std::string& name : {std::string("a"), std::string(250, 'n') + ".xlsx"}) {
+        UniqueFile f = create_temp_beside((dir / name).string(), 0600);
+        ASSERT_GE(f.fd, 0) << name.size();
+        const std::string base = fs::path(f.path).filename().string();
+        EXPECT_EQ(base.size(), 14u);  // ".kstv-" and eight hex digits
+        EXPECT_EQ(base.rfind(".kstv-", 0), 0u);
+        EXPECT_EQ(fs::path(f.path).parent_path(), dir.path());
+        EXPECT_TRUE(sync_and_close(f.fd));
+        EXPECT_TRUE(replace_file(f.path, (dir / name).string()));
+    }
+}

@@ -39,8 +39,24 @@ TEST_F(ProgramTest, UiInitFailureExitsTwoAfterShuttingTheRuntimeDown) {
     EXPECT_NE(log.find("UI ABI mismatch host=9 dll=8"), std::string::npos);
 }
 
+// Closes the dialog that opens next (the "Open" box of a document that cannot be read) with
+// Return, keeping its title.
+void answer_next_dialog(std::string* title) {
+    kstv_ui_test_on_next_dialog(
+        [](kstv_ui_window* d, const char*, const char* shown, void* user) {
+            *static_cast<std::string*>(user) = shown != nullptr ? shown : "";
+            kstv_ui_test_key(d, '\r', 1, 0, 0);
+            kstv_ui_test_key(d, '\r', 0, 0, 0);
+        },
+        title);
+}
+
 TEST_F(ProgramTest, SelftestRunsAfterTheDocumentArgumentAndWinsOverTheDeliverable) {
+    std::string shown;
+    answer_next_dialog(&shown);
     EXPECT_EQ(slides_main({"Kestova-Slides", "deck.pptx", "--deliverable-cpm", "--selftest-slides"}, hooks), 0);
+    kstv_ui_test_on_next_dialog(nullptr, nullptr);
+    EXPECT_TRUE(shown == "Open" || shown == "Abrir") << shown << ": a document named on the command line that cannot be read says so";
     EXPECT_EQ(kstv::test::read_text(report_file()), kReport);
     const std::string log = read_finished_log(logs.log_file("slides"));
     const size_t open = log.find("could not open deck.pptx");

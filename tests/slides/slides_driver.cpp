@@ -160,8 +160,19 @@ json runs_json(const kestova::slides::TextBox& b) {
     for (const auto& r : b.runs)
         runs.push_back({{"text", r.text}, {"bold", r.bold}, {"italic", r.italic}, {"underline", r.underline},
                         {"strike", r.strike}, {"size", r.font_size}, {"baseline", r.baseline}, {"shadow", r.shadow},
-                        {"color", r.has_color ? r.color : 0}});
+                        {"color", r.has_color ? r.color : 0}, {"font", r.font}});
     return runs;
+}
+
+// Every line's paragraph: list style, level, and for lists the bullet or the numbering.
+json paragraphs_json(const kestova::slides::TextBox& b) {
+    json out = json::array();
+    for (size_t k = 0; k < b.line_count(); ++k) {
+        const kestova::slides::Paragraph p = b.paragraph(k);
+        out.push_back({{"list", p.list_style}, {"level", p.level}, {"bullet", p.bullet},
+                       {"scheme", p.number_scheme}, {"start", p.start_at}});
+    }
+    return out;
 }
 
 // The box with its formats; `bytes` lists the text's bytes in hex, so encodings can be checked.
@@ -182,7 +193,12 @@ json box_json(const kestova::slides::TextBox& b) {
             {"list", b.list_style},     {"anchor", b.anchor},
             {"indent", b.indent_level}, {"space_after", b.space_after},
             {"entrance", b.entrance_effect}, {"order", b.anim_order},
-            {"link", b.hyperlink}};
+            {"link", b.hyperlink},      {"paragraphs", paragraphs_json(b)},
+            {"font", b.font},           {"italic", b.italic},
+            {"color", b.has_color ? b.color : 0},
+            {"frame", {{"geometry", b.geometry}, {"fill", b.fill}, {"outline", b.outline},
+                       {"outline_width", b.outline_width}, {"rotation", b.rotation}, {"wrap", b.wrap},
+                       {"font_scale", b.font_scale}}}};
 }
 
 json shape_json(const kestova::slides::Shape& sh) {
@@ -191,7 +207,13 @@ json shape_json(const kestova::slides::Shape& sh) {
             {"line_width", sh.line_width}, {"group", sh.group_id},
             {"rotation", sh.rotation}, {"flip", {sh.flip_h, sh.flip_v}},
             {"entrance", sh.entrance_effect}, {"emphasis", sh.emphasis_effect},
-            {"exit", sh.exit_effect}, {"order", sh.anim_order}};
+            {"exit", sh.exit_effect}, {"order", sh.anim_order},
+            {"dash", sh.dash},         {"preset", sh.preset}};
+}
+
+const char* kind_name(kestova::slides::ElementKind kind) {
+    static const char* const names[] = {"box", "shape", "picture", "table", "media", "object", "word_art", "chart"};
+    return names[static_cast<int>(kind)];
 }
 
 json dump_deck(const MainWindow& w) {
@@ -206,10 +228,23 @@ json dump_deck(const MainWindow& w) {
                                 {"px", {p.px_width, p.px_height}},
                                 {"crop", {p.crop_x, p.crop_y, p.crop_w, p.crop_h}}});
         for (const auto& t : s.tables) {
-            json cells = json::array();
-            for (const auto& c : t.cells) cells.push_back(c.text);
-            tables.push_back({{"rows", t.rows}, {"cols", t.cols}, {"cells", cells}});
+            json cells = json::array(), fills = json::array(), colors = json::array();
+            for (const auto& c : t.cells) {
+                cells.push_back(c.text);
+                fills.push_back(c.has_fill ? c.fill_color : 0);
+                colors.push_back(c.has_text_color ? c.text_color : 0);
+            }
+            tables.push_back({{"rows", t.rows}, {"cols", t.cols}, {"cells", cells}, {"fills", fills},
+                              {"text_colors", colors}});
         }
+        json charts = json::array(), order = json::array();
+        for (const auto& chart : s.charts) {
+            json series = json::array();
+            for (const auto& one : chart.series) series.push_back({{"name", one.name}, {"values", one.values}});
+            charts.push_back({{"kind", chart.kind}, {"title", chart.title}, {"categories", chart.categories},
+                              {"series", series}, {"parts", chart.parts ? chart.parts->size() : 0}});
+        }
+        for (const auto& e : s.drawing_order()) order.push_back({kind_name(e.kind), e.index});
         for (const auto& c : s.comments) comments.push_back({{"text", c.text}, {"parent", c.parent}});
         for (const auto& m : s.media) media.push_back({{"file", m.file_name}, {"video", m.is_video}});
         for (const auto& o : s.objects) objects.push_back({{"file", o.file_name}, {"prog_id", o.prog_id}});
@@ -219,7 +254,8 @@ json dump_deck(const MainWindow& w) {
                           {"transition", s.transition}, {"has_transition", s.has_transition},
                           {"advance_on_click", s.advance_on_click}, {"shape_list", shapes},
                           {"picture_list", pictures}, {"tables", tables}, {"comments", comments}, {"media", media},
-                          {"objects", objects}, {"word_arts", arts}});
+                          {"objects", objects}, {"word_arts", arts}, {"charts", charts}, {"order", order},
+                          {"background", s.has_background ? s.background : 0}});
     }
     json shows = json::array();
     for (const auto& show : w.deck.custom_shows) shows.push_back({{"name", show.name}, {"slides", show.slide_indices}});
@@ -227,6 +263,10 @@ json dump_deck(const MainWindow& w) {
              {{"slides", slides},
               {"size", {w.deck.slide_width_emu, w.deck.slide_height_emu}},
               {"custom_shows", shows},
+              {"theme",
+               {{"name", w.deck.theme.name},
+                {"background", w.deck.theme.background},
+                {"text_color", w.deck.theme.text_color}}},
               {"current", w.current_slide},
               {"dirty", w.dirty}}}};
 }

@@ -61,8 +61,8 @@ inline std::string joined(const std::set<std::string>& words) {
 }
 
 // Per tab of a ribbon table: the items drawn from a named file, and the commands of the items
-// without any icon (text buttons, indexed buttons of index 0), which the toolkit draws as the
-// bar mark.
+// with neither an icon nor a label (indexed buttons of index 0), which the toolkit draws as the
+// bar mark. Text buttons show their label instead.
 struct TabItems {
     int named = 0;
     std::set<std::string> without_icon;
@@ -75,7 +75,7 @@ inline std::map<int32_t, TabItems> items_per_tab(const std::vector<kestova::app:
         for (const auto& item : g.items) {
             if (item.kind == ItemKind::SmallNamed || item.kind == ItemKind::BigNamed) ++tabs[g.tab].named;
             const bool indexed = item.kind == ItemKind::Small || item.kind == ItemKind::Big;
-            if (item.kind == ItemKind::Text || (indexed && item.icon == 0)) tabs[g.tab].without_icon.insert(item.command);
+            if (indexed && item.icon == 0) tabs[g.tab].without_icon.insert(item.command);
         }
     return tabs;
 }

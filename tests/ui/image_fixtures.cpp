@@ -94,3 +94,36 @@ Bytes make_gif(int screen_w, int screen_h, const std::vector<uint8_t>& palette_r
 }
 
 }  // namespace kstv::test
+
+namespace kstv::test {
+
+bool have_magick() { return std::system("/usr/bin/convert -version >/dev/null 2>&1") == 0; }
+
+bool magick(const std::string& args) {
+    return std::system(("/usr/bin/convert " + args + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+void write_magick_source(const std::string& path) {
+    std::string out = "P7\nWIDTH " + std::to_string(kMagickWidth) + "\nHEIGHT " + std::to_string(kMagickHeight) +
+                      "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    for (int y = 0; y < kMagickHeight; ++y)
+        for (int x = 0; x < kMagickWidth; ++x) {
+            out.push_back(static_cast<char>(x * 7));
+            out.push_back(static_cast<char>(y * 11));
+            out.push_back(static_cast<char>((x + y) % 2 ? 250 : 10));
+            out.push_back(static_cast<char>(x * 255 / (kMagickWidth - 1)));
+        }
+    write_bytes(path, Bytes(out.begin(), out.end()));
+}
+
+Bytes magick_file(const std::string& dir, const std::string& options, const std::string& spec, std::string* path) {
+    const std::string source = dir + "/source.pam";
+    write_magick_source(source);
+    const std::size_t colon = spec.find(':');
+    const std::string file = dir + "/" + spec.substr(colon + 1);
+    if (path != nullptr) *path = file;
+    if (!magick(source + " " + options + " " + spec.substr(0, colon + 1) + file)) return {};
+    return read_bytes(file);
+}
+
+}  // namespace kstv::test

@@ -157,4 +157,16 @@ struct GifFrame {
 };
 Bytes make_gif(int screen_w, int screen_h, const std::vector<uint8_t>& palette_rgb, const GifFrame& first);
 
+// BMP, TIFF and WebP files are made by ImageMagick (test only) from one picture with alpha.
+constexpr int kMagickWidth = 37, kMagickHeight = 23;  // odd sizes: row padding and strides matter
+bool have_magick();
+// Runs /usr/bin/convert with `args`, its output silenced; true when it succeeded.
+bool magick(const std::string& args);
+// Writes the picture as a PAM file: smooth and hard edges, every alpha level along its rows.
+void write_magick_source(const std::string& path);
+// The picture converted by ImageMagick with `options` to `spec` ("BMP3:name.bmp") in `dir`;
+// the file's path in *path when given. Empty when the conversion failed.
+Bytes magick_file(const std::string& dir, const std::string& options, const std::string& spec,
+                  std::string* path = nullptr);
+
 }  // namespace kstv::test

@@ -179,6 +179,65 @@ Probe probe(const Bytes& bytes) {
 
 constexpr std::size_t kHeaderOnly = 1u << 20;  // what reading a header may take at most
 
+// BMP, TIFF and WebP files made by ImageMagick (test only), then cut or given lying sizes.
+TEST(HostileImages, MagickFormatsFailClearlyWithoutLargeAllocations) {
+    if (!kstv::test::have_magick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    kstv::test::TempDir dir;
+    const Bytes bmp = kstv::test::magick_file(dir.str(), "", "BMP3:a.bmp");
+    const Bytes tif = kstv::test::magick_file(dir.str(), "", "TIFF:a.tif");
+    const Bytes webp = kstv::test::magick_file(dir.str(), "", "WEBP:a.webp");
+    ASSERT_FALSE(bmp.empty() || tif.empty() || webp.empty());
+    const auto put_le32 = [](Bytes b, std::size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        return b;
+    };
+    // A little-endian TIFF whose width and length tags (in the first directory) say `side`.
+    const auto tiff_claiming = [&](Bytes b, uint32_t side) {
+        const uint32_t ifd = b[4] | b[5] << 8 | b[6] << 16 | uint32_t{b[7]} << 24;
+        const int count = b[ifd] | b[ifd + 1] << 8;
+        for (int i = 0; i < count; ++i) {
+            const std::size_t e = ifd + 2 + 12 * static_cast<std::size_t>(i);
+            const int tag = b[e] | b[e + 1] << 8;
+            if (tag != 256 && tag != 257) continue;
+            b[e + 2] = 4;  // LONG, which can hold the size
+            b[e + 3] = 0;
+            b = put_le32(b, e + 8, side);
+        }
+        return b;
+    };
+    const auto cut = [](const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n)); };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        kstv_result expected;
+    } cases[] = {
+        {"BMP claiming 100000 x 100000", put_le32(put_le32(bmp, 18, 100000), 22, 100000), KSTV_ERR_CREATE_FAILED},
+        {"BMP claiming 2^31-1 x -(2^31-1)", put_le32(put_le32(bmp, 18, 0x7FFFFFFF), 22, 0x80000001u),
+         KSTV_ERR_CREATE_FAILED},
+        {"BMP claiming 0 wide", put_le32(bmp, 18, 0), KSTV_ERR_IO},
+        {"truncated BMP", cut(bmp, bmp.size() / 2), KSTV_ERR_IO},
+        {"BMP headers only", cut(bmp, 54), KSTV_ERR_IO},
+        {"TIFF claiming 100000 x 100000", tiff_claiming(tif, 100000), KSTV_ERR_CREATE_FAILED},
+        {"truncated TIFF", cut(tif, tif.size() / 2), KSTV_ERR_IO},
+        {"TIFF magic only", Bytes{'I', 'I', '*', 0}, KSTV_ERR_IO},
+        {"truncated WebP", cut(webp, webp.size() / 2), KSTV_ERR_IO},
+        {"WebP header only", cut(webp, 16), KSTV_ERR_IO},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = decode_outcome(c.bytes);
+        EXPECT_EQ(o.result, c.expected) << c.what;
+        EXPECT_TRUE(o.cleared) << c.what;
+        EXPECT_LT(o.largest, kSmall) << c.what;
+    }
+    // The probe answers the lying size from the header alone.
+    const Bytes huge = tiff_claiming(tif, 100000);
+    const Probe p = probe(huge);
+    EXPECT_EQ(p.result, KSTV_OK);
+    EXPECT_EQ(p.width, 100000);
+    EXPECT_EQ(p.height, 100000);
+}
+
+
 TEST(HostileImages, ProbesAnswerHugeSizesAndRefuseBrokenHeaders) {
     const Bytes png = valid_png(), jpeg = valid_jpeg(), gif = valid_gif();
     const Bytes huge = png_claiming_40000();

@@ -297,3 +297,63 @@ TEST(RibbonLayout, HoverFollowsItemsWithCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+RibbonItem text_button(const char* command, const char* label, bool dropdown = false) {
+    return ui::RibbonItem(item(RibbonItemKind::small_button).command(command).label(label).dropdown(dropdown));
+}
+
+}  // namespace
+
+// A small button with a label but no picture is a text button sized to its label; one with
+// neither keeps the icon square (and draws the bar mark).
+TEST(RibbonLayout, TextButtonsAreSizedToTheirLabels) {
+    const ui::BandMetrics m(1.0f), m2(2.0f);
+    struct Case {
+        const char* what;
+        RibbonItem item;
+        const ui::BandMetrics& metrics;
+        float width;
+    } cases[] = {
+        {"label, no icon", text_button("a.b", "Section"), m, measure("Section", 11) + 12},
+        {"label with a menu arrow", text_button("a.b", "Section", true), m, measure("Section", 11) + 12 + 6},
+        {"label at scale 2", text_button("a.b", "Section"), m2, measure("Section", 22) + 24},
+        {"indexed icon: the label is not drawn", ui::RibbonItem(item().icon(5).label("Bold")), m, 22},
+        {"no icon, no label", ui::RibbonItem(item().command("x.y")), m, 22},
+        {"icon name without a file, with a label", ui::RibbonItem(item().icon_name("no-such-icon").label("Go")), m,
+         measure("Go", 11) + 12},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ui::is_text_button(c.item), c.width != 22 * c.metrics.s) << c.what;
+        EXPECT_NEAR(ui::small_button_width(c.item, c.metrics), c.width, 1e-3) << c.what;
+    }
+}
+
+// Captions are whole while the band has room: a group narrower than its caption is widened to
+// it; once the widened total does not fit, the plain fitting (captions shortened) applies.
+TEST(RibbonLayout, GroupsShowWholeCaptionsWhileTheBandHasRoom) {
+    Ribbon r;
+    r.set_tabs({"Tab"}, 0);
+    r.add_group(0, "A caption far wider than its one button");
+    r.add_item(0, 0, small("s", 0));
+    r.add_group(0, "G");
+    r.add_item(0, 1, big("b", 100));
+    const ui::BandMetrics m(1.0f);
+    const float caption = measure("A caption far wider than its one button", kCaption);
+    const float widened = 11 + 22 + caption + 22 + 103;  // the first group takes its caption's width
+    const ui::GroupFit roomy = ui::fit_groups(r.tab_groups[0], m, kCaption, static_cast<int32_t>(widened) + 3);
+    EXPECT_TRUE(roomy.whole_captions);
+    EXPECT_FALSE(roomy.compressed);
+    const ui::GroupFit tight = ui::fit_groups(r.tab_groups[0], m, kCaption, static_cast<int32_t>(widened) - 2);
+    EXPECT_FALSE(tight.whole_captions);
+    EXPECT_FALSE(tight.compressed);  // the plain contents (25 + 103) still fit
+
+    paint_ribbon(r, dark, static_cast<int32_t>(widened) + 3, 130);
+    // The content (the button and its gap, 25) sits centred under the whole caption; the next
+    // group starts after it.
+    const ui::RibbonRect button = item_of(r, 0, 0).rect;
+    EXPECT_NEAR(button.left, 11 + (caption - 25) / 2, 1.0f);
+    EXPECT_EQ(button.right - button.left, 22);
+    EXPECT_NEAR(item_of(r, 1, 0).rect.left, 11 + caption + 22, 1.5f);
+}

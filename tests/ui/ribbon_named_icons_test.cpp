@@ -209,16 +209,18 @@ void named_sheet_child() {
         });
         for (int32_t y = 0; y < 22; ++y)
             for (int32_t x = 0; x < 22; ++x) CHILD_CHECK(sheet.at(2 * 168 + 72 + x, 13 + y) == bar.at(x, y));
-        // A text button of the painter counts too, under its command.
+        // A text button of the painter shows its label; only an item with neither an icon nor a
+        // label draws the bar, counted under its command.
         kstv_ui_test_ribbon_icon_counts(nullptr, 1);
         ui::Ribbon ribbon;
         ribbon.set_tabs({"Home"}, 0);
         ribbon.add_group(0, "Group");
         ribbon.add_item(0, 0, item().command("font.shadow").label("Shadow"));
+        ribbon.add_item(0, 0, item().command("font.blank"));
         paint_ribbon(ribbon, ui::light_theme(), 600, 140);
         kstv_ui_test_ribbon_icon_counts(&counts, 1);
         CHILD_CHECK(counts.fallback_marks == 1 && counts.named_files == 0);
-        CHILD_CHECK(std::string(counts.missing) == "font.shadow \n");
+        CHILD_CHECK(std::string(counts.missing) == "font.blank \n");
         kstv_ui_test_ribbon_icon_counts(&counts, 0);
         CHILD_CHECK(counts.fallback_marks == 0 && counts.missing[0] == '\0');
     }

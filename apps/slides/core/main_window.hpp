@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@ namespace kestova::slides {
 
 using app::RibbonRecord;
 struct SaveOutcome;
+enum class OpenFailure;
 struct AnimState;
 
 struct HitRect {
@@ -77,6 +79,9 @@ public:
     int32_t thumbnail_at(float x, float y) const;
     int32_t hit_test_text_box(float x, float y) const;
     int32_t hit_picture(float x, float y) const;
+    // The topmost picture, table, shape or text box of the current slide under the point, in the
+    // slide's drawing order.
+    std::optional<ElementRef> element_at(float x, float y) const;
 
     // ---- Undo ----
     bool capture_snapshot(DeckSnapshot& target) const;
@@ -135,8 +140,10 @@ public:
     bool add_attachment(const std::string& path);
 
     // ---- Files (apps/slides/files) ----
-    // Replaces the deck by a .pptx package; false with nothing changed when it cannot be read.
+    // Replaces the deck by a .pptx package; false with nothing changed (and the "Open" message with
+    // the reason) when it cannot be read.
     bool open_presentation_file(const std::string& path);
+    void show_open_failure(const std::string& path, OpenFailure reason);
     // Writes the deck as .pptx on a worker (inline without a scheduler); the outcome reports the
     // result. A document save is applied by finish_saves: a failure marks the deck dirty again
     // and shows the "Save" box.
@@ -232,12 +239,20 @@ public:
     // text boxes, and with `editing` the editor's decorations and comment markers. The caller
     // fills the background. Nothing for an empty rectangle or an opacity not above 0.
     void paint_slide(kstv_canvas* canvas, const Slide& slide, float scale, float opacity, bool editing);
-    void paint_pictures(kstv_canvas* canvas, const Slide& slide, float scale, float opacity, bool editing);
-    void paint_shapes(kstv_canvas* canvas, const Slide& slide, float scale, float opacity, bool editing);
-    void paint_tables(kstv_canvas* canvas, const Slide& slide, float scale, float opacity);
-    void paint_media(kstv_canvas* canvas, const Slide& slide, float scale, float opacity);
-    void paint_objects(kstv_canvas* canvas, const Slide& slide, float scale, float opacity);
-    void paint_word_art(kstv_canvas* canvas, const Slide& slide, float scale, float opacity);
+    // The element painters draw every element of their kind in list order, or with `only` not
+    // negative that one element alone (paint_slide calls them so, in the slide's drawing order).
+    void paint_pictures(kstv_canvas* canvas, const Slide& slide, float scale, float opacity, bool editing,
+                        int64_t only = -1);
+    void paint_shapes(kstv_canvas* canvas, const Slide& slide, float scale, float opacity, bool editing,
+                      int64_t only = -1);
+    // The editor's rubber band and the outline of a shape being drawn.
+    void paint_shape_overlays(kstv_canvas* canvas, float scale);
+    void paint_tables(kstv_canvas* canvas, const Slide& slide, float scale, float opacity, int64_t only = -1);
+    void paint_media(kstv_canvas* canvas, const Slide& slide, float scale, float opacity, int64_t only = -1);
+    void paint_objects(kstv_canvas* canvas, const Slide& slide, float scale, float opacity, int64_t only = -1);
+    void paint_word_art(kstv_canvas* canvas, const Slide& slide, float scale, float opacity, int64_t only = -1);
+    // A chart drawn from its data through kstv_chart, or the placeholder frame of a kind it cannot draw.
+    void paint_chart(kstv_canvas* canvas, const Chart& chart, float scale, float opacity);
     void paint_comment_markers(kstv_canvas* canvas, const Slide& slide, float scale);
     // Draws text[first, end) of the box through its runs at pen x and baseline y (`size` the
     // box font in pixels); each colour faded once by `opacity`. Returns the advance.

@@ -4,6 +4,7 @@
 // the slide and the rubber band. Hit tests use what the last paint recorded; an index from a paint
 // older than the model is checked against the live lists first.
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 #include "main_window.hpp"
@@ -40,6 +41,31 @@ int32_t MainWindow::hit_test_text_box(float x, float y) const {
         if (r.contains(x, y)) return static_cast<int32_t>(i);
     }
     return -1;
+}
+
+std::optional<ElementRef> MainWindow::element_at(float x, float y) const {
+    const Slide* s = current();
+    if (s == nullptr || slide_w <= 0 || slide_h <= 0) return std::nullopt;
+    const std::vector<ElementRef> order = s->drawing_order();
+    const auto inside = [&](float ex, float ey, float ew, float eh) {
+        return HitRect{slide_x + ex * slide_w, slide_y + ey * slide_h, ew * slide_w, eh * slide_h}.contains(x, y);
+    };
+    for (size_t n = order.size(); n-- > 0;) {
+        const ElementRef& e = order[n];
+        const size_t i = e.index;
+        bool hit = false;
+        switch (e.kind) {
+        case ElementKind::box: hit = inside(s->boxes[i].x, s->boxes[i].y, s->boxes[i].w, s->boxes[i].h); break;
+        case ElementKind::shape: hit = inside(s->shapes[i].x, s->shapes[i].y, s->shapes[i].w, s->shapes[i].h); break;
+        case ElementKind::picture:
+            hit = inside(s->pictures[i].x, s->pictures[i].y, s->pictures[i].w, s->pictures[i].h);
+            break;
+        case ElementKind::table: hit = inside(s->tables[i].x, s->tables[i].y, s->tables[i].w, s->tables[i].h); break;
+        default: break;  // the other kinds take no press
+        }
+        if (hit) return e;
+    }
+    return std::nullopt;
 }
 
 int32_t MainWindow::hit_picture(float x, float y) const {
@@ -98,6 +124,7 @@ bool MainWindow::delete_selected_objects() {
     if (valid_index(s->pictures, selected_picture)) {
         push_undo();
         s = current();
+        s->forget_element(ElementKind::picture, static_cast<size_t>(selected_picture));
         s->pictures.erase(s->pictures.begin() + selected_picture);
         selected_picture = -1;
         request_repaint();
@@ -117,7 +144,10 @@ void MainWindow::erase_shapes(std::vector<int32_t> indices) {
         std::sort(indices.begin(), indices.end());
         indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
         for (auto it = indices.rbegin(); it != indices.rend(); ++it)
-            if (valid_index(s->shapes, *it)) s->shapes.erase(s->shapes.begin() + *it);
+            if (valid_index(s->shapes, *it)) {
+                s->forget_element(ElementKind::shape, static_cast<size_t>(*it));
+                s->shapes.erase(s->shapes.begin() + *it);
+            }
     }
     set_selection(-1);
 }
@@ -259,8 +289,13 @@ void MainWindow::on_mouse(int32_t kind, float x, float y, uint32_t flags) {
             return;
         }
         if (s != nullptr && laid_out) {
-            // 10: pictures, from the top.
-            if (const int32_t pic = hit_picture(x, y); pic >= 0) {
+            // 10 to 13: the topmost element under the press, across the kinds, in drawing order.
+            const std::optional<ElementRef> topmost = element_at(x, y);
+            const auto hit = [&topmost](ElementKind kind) {
+                return topmost && topmost->kind == kind ? static_cast<int32_t>(topmost->index) : -1;
+            };
+            // 10: pictures.
+            if (const int32_t pic = hit(ElementKind::picture); pic >= 0) {
                 const Picture& p = s->pictures[static_cast<size_t>(pic)];
                 selected_picture = pic;
                 set_selection(-1);
@@ -273,12 +308,12 @@ void MainWindow::on_mouse(int32_t kind, float x, float y, uint32_t flags) {
                 return;
             }
             // 11: tables; the cell is edited in a prompt.
-            for (size_t k = s->tables.size(); k-- > 0;) {
+            if (const int32_t table = hit(ElementKind::table); table >= 0) {
+                const size_t k = static_cast<size_t>(table);
                 const Table& t = s->tables[k];
                 const float left = slide_x + slide_w * t.x, top = slide_y + slide_h * t.y;
                 const float width = slide_w * t.w, height = slide_h * t.h;
-                if (!(x >= left && x < left + width && y >= top && y < top + height) || t.rows < 1 || t.cols < 1)
-                    continue;
+                if (t.rows < 1 || t.cols < 1) return;
                 const int32_t col = std::clamp(static_cast<int32_t>((x - left) / (width / static_cast<float>(t.cols))),
                                                0, t.cols - 1);
                 const int32_t row = std::clamp(static_cast<int32_t>((y - top) / (height / static_cast<float>(t.rows))),
@@ -292,10 +327,10 @@ void MainWindow::on_mouse(int32_t kind, float x, float y, uint32_t flags) {
                 edit_table_cell(static_cast<int32_t>(k), row, col);
                 return;
             }
-            // 12: shapes, from the top; a group is selected whole.
-            for (size_t k = s->shapes.size(); k-- > 0;) {
+            // 12: shapes; a group is selected whole.
+            if (const int32_t shape = hit(ElementKind::shape); shape >= 0) {
+                const size_t k = static_cast<size_t>(shape);
                 const Shape& sh = s->shapes[k];
-                if (!(fx >= sh.x && fx < sh.x + sh.w && fy >= sh.y && fy < sh.y + sh.h)) continue;
                 const auto i = static_cast<int32_t>(k);
                 if ((flags & kShift) != 0) {
                     add_to_selection(i);
@@ -321,7 +356,7 @@ void MainWindow::on_mouse(int32_t kind, float x, float y, uint32_t flags) {
                 return;
             }
             // 13: text boxes; a press waits for a release (edit) or a movement (move).
-            if (const int32_t box = hit_test_text_box(x, y); box >= 0) {
+            if (const int32_t box = hit(ElementKind::box); box >= 0) {
                 const TextBox& b = s->boxes[static_cast<size_t>(box)];
                 if ((flags & kControl) != 0 && !b.hyperlink.empty() && follow_hyperlink(b.hyperlink, false)) return;
                 selected_box = box;

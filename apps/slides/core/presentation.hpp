@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,17 @@ struct TextRun {
     uint32_t shadow_color = 0x80000000;
     float baseline = 0;  // +0.3 superscript, -0.3 subscript
     float spacing = 0;
+    std::string font{};  // empty: the box's
+};
+
+// One paragraph (one line of a box's text): its list and indent level.
+struct Paragraph {
+    int32_t list_style = 0;     // 0 none, 1 bullet, 2 number
+    int32_t level = 0;          // 0..8
+    uint32_t bullet = 0;        // the bullet's code point; 0 the default U+2022
+    int32_t number_scheme = 0;  // as kstv_pptx_number_scheme: 0 "1.", 1 "1)", 2 "a.", 3 "A.", 4 "i.", 5 "I."...
+    int32_t start_at = 1;
+    bool operator==(const Paragraph&) const = default;
 };
 
 // Animation fields shared by text boxes and shapes: entrance 0 none, 1 appear, 2 fade, 3 fly in;
@@ -84,6 +96,19 @@ struct TextBox : Animation {
     bool is_placeholder = false;
     int32_t placeholder_kind = 2;  // 0 title, 1 subtitle, 2 body, 3 slide number
     std::string prompt;
+    // One per line of the text; a line past the end takes the box's list_style and indent_level.
+    std::vector<Paragraph> paragraphs{};
+    // The frame: the geometry the text sits in (a shape kind, 0 rectangle; `preset` the file's
+    // name for it), its fill and outline (alpha 0: none), the rotation in degrees clockwise,
+    // whether words wrap at the box's width, and the shrink a file's autofit asked for.
+    int32_t geometry = 0;
+    std::string preset{};
+    uint32_t fill = 0, outline = 0;
+    float outline_width = 0;
+    int32_t outline_dash = 0;
+    float rotation = 0;
+    bool wrap = true;
+    float font_scale = 1;
 
     // Editing the text across the runs (editing/run_list.cpp). Offsets are bytes, clamped to the
     // text; with runs, `text` is their concatenation again afterwards.
@@ -96,6 +121,11 @@ struct TextBox : Animation {
     // Each run's text cut anew from `text` at its old byte length (formats stay where they were);
     // for changes that keep the length.
     void recut_runs();
+    // The paragraph of line `line` (0-based), and setting it (the list grows as needed).
+    Paragraph paragraph(size_t line) const;
+    void set_paragraph(size_t line, const Paragraph& p);
+    // The lines of the text (one more than its line feeds).
+    size_t line_count() const;
 };
 
 
@@ -110,6 +140,11 @@ struct Shape : Animation {
     float rotation = 0;
     bool flip_h = false, flip_v = false;
     int32_t group_id = 0;
+    // The geometry as a file gave it (a:prstGeom or a:custGeom) and the kind it was read as: written
+    // back unchanged while the kind stays; `preset` the file's preset name.
+    std::string geometry_xml{};
+    std::string preset{};
+    int32_t geometry_kind = -1;
 };
 
 struct Picture {
@@ -120,6 +155,10 @@ struct Picture {
     float brightness = 0, contrast = 0;
     bool grayscale = false, washout = false;
     std::vector<uint32_t> adjusted;  // pixels with the adjustments applied; empty when none is active
+    // The encoded file the pixels came from (shared between copies: it never changes), and its
+    // type ("jpeg", "png"...); a picture whose pixels change drops it.
+    std::shared_ptr<const std::vector<uint8_t>> source{};
+    std::string source_ext{};
 
     // Both sides above 0 and exactly px_width x px_height pixels.
     bool has_pixels() const;
@@ -141,6 +180,8 @@ struct TableCell {
     uint32_t fill_color = 0xFFFFFFFF;
     uint32_t border_color = 0xFF808080;
     bool bold = false;
+    bool has_text_color = false;
+    uint32_t text_color = 0xFF000000;
 };
 
 struct Table {
@@ -159,6 +200,38 @@ struct Table {
 // The text of the cell at row, column; null outside the table or past a short cell list.
 std::string* cell_text(Table& table, int32_t row, int32_t col);
 const std::string* cell_text(const Table& table, int32_t row, int32_t col);
+
+// One stored package part (a chart we keep as it came).
+struct StoredPart {
+    std::string name, content_type;
+    std::vector<uint8_t> bytes;
+};
+
+struct ChartSeries {
+    std::string name;
+    std::vector<double> values;
+};
+
+// A chart frame: kinds 0 column, 1 bar, 2 line, 3 pie are drawn from their data; any other
+// (-1) is a placeholder frame whose parts go back out unchanged.
+struct Chart {
+    float x = 0, y = 0, w = 0, h = 0;
+    int32_t kind = 0;
+    std::string title;
+    int32_t legend = 0;  // 0 none, 1 right, 2 bottom, 3 top, 4 left
+    std::vector<std::string> categories;
+    std::vector<ChartSeries> series;
+    std::shared_ptr<const std::vector<StoredPart>> parts;
+};
+
+// Element kinds of a slide, for its drawing order.
+enum class ElementKind : int32_t { box, shape, picture, table, media, object, word_art, chart };
+
+struct ElementRef {
+    ElementKind kind = ElementKind::box;
+    uint32_t index = 0;
+    bool operator==(const ElementRef&) const = default;
+};
 
 struct MediaItem {
     std::string path, file_name;
@@ -207,6 +280,19 @@ struct Slide {
     uint32_t background = 0xFFFFFFFF;
     bool hidden = false;
     std::string name;
+    std::vector<Chart> charts{};
+    // The elements bottom to top as a file or the inserts put them; see drawing_order.
+    std::vector<ElementRef> order{};
+
+    // Every element once, bottom to top: the entries of `order` that name an element, then the
+    // elements it does not name, pictures, shapes, tables, media, objects, WordArt, charts and
+    // text boxes in that order (so an element appended later lies above those listed).
+    std::vector<ElementRef> drawing_order() const;
+    // Puts the element on top of the others.
+    void raise_to_top(ElementKind kind, size_t index);
+    // Forgets an element about to be erased from its list: later ones of its kind move down.
+    void forget_element(ElementKind kind, size_t index);
+    size_t element_count(ElementKind kind) const;
 
     // Builders of the deck generators (deck_builders.cpp).
     void add_caption_box(float x, float y, float w, float h, const std::string& text, float size, bool bold,
@@ -219,6 +305,10 @@ struct Theme {
     std::string name = "Office";
     uint32_t background = 0xFFFFFFFF;
     uint32_t text_color = 0xFF1A1A1A;
+    // A file's colour scheme (dk1, lt1, dk2, lt2, accent1..6, hlink, folHlink; 0 not given) and
+    // fonts, kept for writing back.
+    uint32_t scheme[12] = {};
+    std::string major_font{}, minor_font{};
 };
 
 struct Rect {

@@ -9,6 +9,7 @@ int64_t Presentation::add_shape(uint64_t s, const Shape& shape) {
     Slide* target = slide(s);
     if (target == nullptr) return -1;
     target->shapes.push_back(shape);
+    target->raise_to_top(ElementKind::shape, target->shapes.size() - 1);
     return static_cast<int64_t>(target->shapes.size() - 1);
 }
 
@@ -16,6 +17,7 @@ int64_t Presentation::add_picture(uint64_t s, const Picture& picture) {
     Slide* target = slide(s);
     if (target == nullptr) return -1;
     target->pictures.push_back(picture);
+    target->raise_to_top(ElementKind::picture, target->pictures.size() - 1);
     return static_cast<int64_t>(target->pictures.size() - 1);
 }
 

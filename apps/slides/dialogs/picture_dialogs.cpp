@@ -65,6 +65,8 @@ void MainWindow::prompt_compress_pictures() {
     picture = picture_dialogs::selected_picture_of(*this);
     if (picture == nullptr) return;
     picture->pixels = std::move(pixels);
+    picture->source.reset();  // the file no longer matches the pixels
+    picture->source_ext.clear();
     picture->px_width = to.width;
     picture->px_height = to.height;
     picture->apply_adjustments();

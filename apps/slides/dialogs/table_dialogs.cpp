@@ -82,6 +82,7 @@ void MainWindow::prompt_insert_table() {
     apply_table_style(t, 1);
     Slide* s = current();
     s->tables.push_back(std::move(t));
+    s->raise_to_top(ElementKind::table, s->tables.size() - 1);
     selected_table_index = static_cast<int32_t>(s->tables.size() - 1);
     selected_cell_row = 0;
     selected_cell_col = 0;

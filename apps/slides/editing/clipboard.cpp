@@ -164,6 +164,7 @@ void MainWindow::cut_selection() {
     if (clipboard_kind == 2 && selected_picture >= 0 && static_cast<size_t>(selected_picture) < s->pictures.size()) {
         push_undo();
         s = current();
+        s->forget_element(ElementKind::picture, static_cast<size_t>(selected_picture));
         s->pictures.erase(s->pictures.begin() + selected_picture);
         selected_picture = -1;
     } else if (clipboard_kind == 1 && (selected_shape >= 0 || !selected_shapes.empty())) {
@@ -207,7 +208,10 @@ void MainWindow::paste() {
         push_undo();
         s = current();
         const auto first = static_cast<int32_t>(s->shapes.size());
-        for (const Shape& shape : clipboard_shapes) s->shapes.push_back(pasted(shape));
+        for (const Shape& shape : clipboard_shapes) {
+            s->shapes.push_back(pasted(shape));
+            s->raise_to_top(ElementKind::shape, s->shapes.size() - 1);
+        }
         set_selection(first);
         for (auto i = first + 1; i < static_cast<int32_t>(s->shapes.size()); ++i) add_to_selection(i);
         selected_shape = first;
@@ -219,6 +223,7 @@ void MainWindow::paste() {
         push_undo();
         s = current();
         s->pictures.push_back(pasted(clipboard_picture));
+        s->raise_to_top(ElementKind::picture, s->pictures.size() - 1);
         selected_picture = static_cast<int32_t>(s->pictures.size() - 1);
         selected_box = -1;
         set_selection(-1);
@@ -228,6 +233,7 @@ void MainWindow::paste() {
         push_undo();
         s = current();
         s->boxes.push_back(pasted(clipboard_box));
+        s->raise_to_top(ElementKind::box, s->boxes.size() - 1);
         begin_text_edit(static_cast<int32_t>(s->boxes.size() - 1), 0);
         break;
     }

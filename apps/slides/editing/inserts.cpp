@@ -8,6 +8,7 @@
 #include "app_shell/text_case.hpp"
 #include "clipboard_bitmap.hpp"
 #include "draw_helpers.hpp"
+#include "file_support.hpp"
 #include "kstv_platform/utf8.hpp"
 #include "main_window.hpp"
 #include "slides_log.hpp"
@@ -80,6 +81,7 @@ void add_and_edit(MainWindow& w, TextBox box) {
     if (w.current() == nullptr) return;
     w.push_undo();
     w.current()->boxes.push_back(std::move(box));
+    w.current()->raise_to_top(ElementKind::box, w.current()->boxes.size() - 1);
     w.begin_text_edit(static_cast<int32_t>(w.current()->boxes.size() - 1), 0);
 }
 
@@ -129,6 +131,8 @@ bool MainWindow::insert_picture_file(const std::string& path) {
     picture.px_height = height;
     picture.pixels.assign(decoded, decoded + static_cast<size_t>(width) * static_cast<size_t>(height));
     kstv_ui_image_free(decoded);
+    // The file itself goes into a saved deck, as it is.
+    keep_picture_source(picture, path);
 
     const float r = static_cast<float>(height) / static_cast<float>(width);
     const float aspect = slide_aspect(slide_size_kind);

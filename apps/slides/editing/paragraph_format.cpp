@@ -3,6 +3,7 @@
 // the grayscale and black-and-white views.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "main_window.hpp"
 
@@ -16,12 +17,38 @@ void MainWindow::set_alignment(int32_t value) {
     request_repaint();
 }
 
+namespace {
+
+// The lines [first, last] of the box that the caret or the selection touches.
+std::pair<size_t, size_t> touched_lines(const TextBox& box, uint64_t from, uint64_t to) {
+    const auto line_of = [&box](uint64_t at) {
+        const size_t end = static_cast<size_t>(std::min<uint64_t>(at, box.text.size()));
+        return static_cast<size_t>(std::count(box.text.begin(), box.text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+    };
+    return {line_of(from), line_of(to)};
+}
+
+}  // namespace
+
 void MainWindow::set_list_style(int32_t value) {
     if (active_text_box() == nullptr) return;
     if (value != 1 && value != 2) value = 0;
     push_undo();
     TextBox* box = active_text_box();
-    box->list_style = box->list_style == value ? 0 : value;
+    if (has_text_selection()) {
+        // The selected paragraphs: all of them in the list already switch it off.
+        const auto [first, last] = touched_lines(*box, selection_start(), selection_end());
+        bool all = true;
+        for (size_t k = first; k <= last; ++k) all = all && box->paragraph(k).list_style == value;
+        for (size_t k = first; k <= last; ++k) {
+            Paragraph p = box->paragraph(k);
+            p.list_style = all ? 0 : value;
+            box->set_paragraph(k, p);
+        }
+    } else {
+        box->list_style = box->list_style == value ? 0 : value;
+        for (Paragraph& p : box->paragraphs) p.list_style = box->list_style;
+    }
     request_repaint();
 }
 
@@ -36,10 +63,21 @@ void MainWindow::set_anchor(int32_t value) {
 void MainWindow::step_indent(int32_t step) {
     const TextBox* box = active_text_box();
     if (box == nullptr) return;
-    const int32_t level = std::clamp(box->indent_level + step, 0, 8);
-    if (level == box->indent_level) return;
+    // The caret's paragraph, or every paragraph the selection touches.
+    const auto [first, last] = touched_lines(*box, selection_start(), selection_end());
+    bool changes = false;
+    for (size_t k = first; k <= last; ++k) {
+        const int32_t level = box->paragraph(k).level;
+        changes = changes || std::clamp(level + step, 0, 8) != level;
+    }
+    if (!changes) return;
     push_undo();
-    active_text_box()->indent_level = level;
+    TextBox* edited = active_text_box();
+    for (size_t k = first; k <= last; ++k) {
+        Paragraph p = edited->paragraph(k);
+        p.level = std::clamp(p.level + step, 0, 8);
+        edited->set_paragraph(k, p);
+    }
     request_repaint();
 }
 

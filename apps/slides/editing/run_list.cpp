@@ -16,8 +16,54 @@ void TextBox::sync_text_from_runs() {
     text = std::move(joined);
 }
 
+namespace {
+
+size_t line_feeds(const std::string& text, size_t first, size_t end) {
+    return static_cast<size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(first),
+                                          text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+}
+
+// New lines split the paragraph they are typed in: each copy keeps its list and level, as Enter
+// does in a list.
+void split_paragraphs(TextBox& box, uint64_t at, const std::string& inserted) {
+    const size_t added = static_cast<size_t>(std::count(inserted.begin(), inserted.end(), '\n'));
+    if (box.paragraphs.empty() || added == 0) return;
+    const size_t line = line_feeds(box.text, 0, static_cast<size_t>(at));
+    const Paragraph p = box.paragraph(line);
+    if (line >= box.paragraphs.size()) return;
+    box.paragraphs.insert(box.paragraphs.begin() + static_cast<std::ptrdiff_t>(line) + 1, added, p);
+}
+
+// Erased line feeds join their lines: the first line's paragraph stays.
+void join_paragraphs(TextBox& box, uint64_t start, uint64_t end) {
+    if (box.paragraphs.empty()) return;
+    const size_t line = line_feeds(box.text, 0, static_cast<size_t>(start));
+    const size_t removed = line_feeds(box.text, static_cast<size_t>(start), static_cast<size_t>(end));
+    if (removed == 0 || line + 1 >= box.paragraphs.size()) return;
+    const auto first = box.paragraphs.begin() + static_cast<std::ptrdiff_t>(line) + 1;
+    box.paragraphs.erase(first, first + static_cast<std::ptrdiff_t>(std::min(removed, box.paragraphs.size() - line - 1)));
+}
+
+}  // namespace
+
+Paragraph TextBox::paragraph(size_t line) const {
+    if (line < paragraphs.size()) return paragraphs[line];
+    Paragraph p;
+    p.list_style = list_style;
+    p.level = std::clamp(indent_level, 0, 8);
+    return p;
+}
+
+void TextBox::set_paragraph(size_t line, const Paragraph& p) {
+    while (paragraphs.size() <= line) paragraphs.push_back(paragraph(paragraphs.size()));
+    paragraphs[line] = p;
+}
+
+size_t TextBox::line_count() const { return line_feeds(text, 0, text.size()) + 1; }
+
 uint64_t TextBox::insert_text(uint64_t at, const std::string& inserted) {
     at = std::min<uint64_t>(at, text.size());
+    split_paragraphs(*this, at, inserted);
     if (runs.empty()) {
         text.insert(static_cast<size_t>(at), inserted);
         return at + inserted.size();
@@ -49,6 +95,7 @@ uint64_t TextBox::erase_text(uint64_t start, uint64_t end) {
     end = std::min<uint64_t>(end, text.size());
     start = std::min<uint64_t>(start, text.size());
     if (start >= end) return start;
+    join_paragraphs(*this, start, end);
     if (runs.empty()) {
         text.erase(static_cast<size_t>(start), static_cast<size_t>(end - start));
         return start;

@@ -133,11 +133,8 @@ bool MainWindow::reload_from_disk() {
                             nullptr) != 0)
         return false;
     const std::string path = file_path;
-    if (!open_presentation_file(path)) {
-        message("Recargar", "Reload", "No se pudo recargar el archivo.", "Could not reload the file.");
-        return false;
-    }
-    return true;
+    // A file that cannot be read again says why in the open's own message.
+    return open_presentation_file(path);
 }
 
 void MainWindow::new_window() {

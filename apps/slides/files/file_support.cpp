@@ -5,13 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <memory>
 
 #include "kstv_io.h"
 #include "kstv_platform/folders.hpp"
 #include "kstv_platform/percent.hpp"
 #include "kstv_platform/print.hpp"
+#include "presentation.hpp"
 
 namespace kestova::slides {
 
@@ -112,6 +116,49 @@ void set_destination_lister(DestinationLister fn) { destination_lister() = std::
 std::vector<PrintDestination> list_print_destinations() {
     if (destination_lister()) return destination_lister()();
     return cups_destinations();
+}
+
+}  // namespace kestova::slides
+
+namespace kestova::slides {
+
+void keep_picture_source(Picture& picture, const std::string& path) {
+    constexpr std::streamoff kMaxSourceBytes = std::streamoff{1} << 29;
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos) return;
+    std::string ext = path.substr(dot + 1);
+    for (char& ch : ext) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    static const char* const kinds[] = {"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff"};
+    if (std::find(std::begin(kinds), std::end(kinds), ext) == std::end(kinds)) return;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return;
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || size > kMaxSourceBytes) return;
+    auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes->data()), size)) return;
+    picture.source = std::move(bytes);
+    picture.source_ext = ext;
+}
+
+}  // namespace kestova::slides
+
+namespace kestova::slides {
+
+OpenFailure open_failure_reason(const std::string& path, const std::string& reader_message) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return OpenFailure::not_found;
+    if (st.st_size == 0) return OpenFailure::empty;
+    // A package is a zip archive: without its signature the file is something else altogether.
+    char head[4] = {};
+    std::ifstream in(path, std::ios::binary);
+    in.read(head, sizeof head);
+    const bool zip = in.gcount() == 4 && head[0] == 'P' && head[1] == 'K' &&
+                     ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
+    if (!zip) return OpenFailure::not_a_presentation;
+    // A readable archive without a presentation part is another kind of document (a .docx).
+    if (reader_message.find("presentation.xml not found") != std::string::npos) return OpenFailure::not_a_presentation;
+    return OpenFailure::damaged;
 }
 
 }  // namespace kestova::slides

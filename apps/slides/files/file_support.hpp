@@ -2,6 +2,7 @@
 // the print and export seams, and the small text helpers (template names, mail links, digests).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,10 @@ inline constexpr int64_t kMaxPicturePixels = 67108864;
 // Cells of one imported table, as the reader's own cap.
 inline constexpr int64_t kMaxTableCells = int64_t{1} << 20;
 
+// Why a presentation file could not be opened, from the file itself and the reader's message.
+enum class OpenFailure { not_found, empty, not_a_presentation, damaged };
+OpenFailure open_failure_reason(const std::string& path, const std::string& reader_message);
+
 // True when the text after the last "." is "ppt" in any case.
 bool is_legacy_ppt_path(const std::string& path);
 
@@ -50,6 +55,10 @@ std::string private_temp_folder();
 kstv_pptx_box box_record(const TextBox& box, int32_t slide, const std::string& text, const std::string& font,
                          const std::string& link);
 kstv_pptx_shape shape_record(const Shape& shape, int32_t slide);
+
+// Keeps the picture file's bytes as the picture's source, for a save to write unchanged, when its
+// extension names an image type a package may hold (png, jpg, jpeg, gif, bmp, tif, tiff).
+void keep_picture_source(Picture& picture, const std::string& path);
 
 // The picture's stored pixels as PNG bytes (in memory); empty when it has no matching pixels.
 std::vector<uint8_t> encode_picture_png(const Picture& picture);
@@ -101,6 +110,7 @@ kstv_result pptx_write_fault(const std::string& path, kstv_error* error);
 // The outcome of one .pptx write, handed from the writing thread to the UI thread.
 struct SaveOutcome : app::WriteOutcome {
     bool document = false;  // a Save or Save As: failure marks the deck dirty again
+    std::atomic<float> progress{0};  // 0 to 1, set by the writing thread part by part
 };
 
 }  // namespace kestova::slides

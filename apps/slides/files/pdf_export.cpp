@@ -6,6 +6,7 @@
 
 #include "file_support.hpp"
 #include "kstv_pdf.h"
+#include "line_breaks.hpp"
 #include "main_window.hpp"
 #include "pdf_layouts.hpp"
 #include "slides_log.hpp"
@@ -107,16 +108,23 @@ std::vector<uint8_t> render_slides_pdf(const Presentation& deck, double aspect) 
             const int face = face_of(b, true);
             const uint32_t color = b.has_color ? rgb(b.color) : 0;
             const double bx = b.x * W, bw = b.w * W, x0 = bx + 2;
-            const std::vector<std::string> lines = lines_of(text);
+            // Lines wrap at word boundaries within the box, as on the slide.
+            const auto width_of = [&](size_t first, size_t end) {
+                return static_cast<float>(kstv_pdf_text_width(size, face, text.substr(first, end - first).c_str()));
+            };
+            const bool wraps = b.wrap && bw > 4;
+            const std::vector<TextLine> lines =
+                break_lines(text, width_of, [&](size_t, bool) { return wraps ? static_cast<float>(bw - 4) : 0.0f; });
             for (size_t k = 0; k < lines.size(); ++k) {
-                if (lines[k].empty()) continue;
+                const std::string line = text.substr(lines[k].start, lines[k].trimmed_end - lines[k].start);
+                if (line.empty()) continue;
                 const double top = b.y * H + 2 + static_cast<double>(k) * 1.25 * size;
                 double x = x0;
                 if (b.align == 1 || b.align == 2) {
-                    const double width = kstv_pdf_text_width(size, face, lines[k].c_str());
+                    const double width = kstv_pdf_text_width(size, face, line.c_str());
                     x = b.align == 1 ? std::max(x0, bx + (bw - width) / 2) : std::max(x0, bx + bw - width - 2);
                 }
-                kstv_pdf_text(pdf, x, top, size, face, color, lines[k].c_str());
+                kstv_pdf_text(pdf, x, top, size, face, color, line.c_str());
             }
         }
         kstv_pdf_end_page(pdf);

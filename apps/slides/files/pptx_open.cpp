@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "file_support.hpp"
+#include "shape_presets.hpp"
 #include "kstv_fmt_pptx.h"
 #include "kstv_ui.h"
 #include "main_window.hpp"
@@ -22,6 +23,8 @@ struct PptxImportContext {
     std::vector<std::pair<std::string, std::vector<uint64_t>>> custom_shows;
     int32_t last_box_slide = -1, last_box_index = -1;
     int32_t last_shape_slide = -1, last_shape_index = -1;
+    int32_t last_table_slide = -1, last_table_index = -1;
+    bool last_shape_kind_from_ext = false;
     bool refused = false;  // a record named a slide at or beyond the limit
 };
 
@@ -84,6 +87,7 @@ void on_import_text_box(const kstv_pptx_box* rec, void* user) {
     TextBox b = text_box_of(*rec, s->boxes.empty());
     if (rec->link != nullptr && rec->link[0] != '\0') b.hyperlink = rec->link;
     s->boxes.push_back(std::move(b));
+    s->order.push_back({ElementKind::box, static_cast<uint32_t>(s->boxes.size() - 1)});
     c->last_box_slide = rec->slide;
     c->last_box_index = static_cast<int32_t>(s->boxes.size() - 1);
 }
@@ -125,8 +129,10 @@ void on_import_shape(const kstv_pptx_shape* rec, const kstv_pptx_shape_geom* geo
         sh.flip_v = geom->flip_v != 0;
     }
     s->shapes.push_back(std::move(sh));
+    s->order.push_back({ElementKind::shape, static_cast<uint32_t>(s->shapes.size() - 1)});
     c->last_shape_slide = rec->slide;
     c->last_shape_index = static_cast<int32_t>(s->shapes.size() - 1);
+    c->last_shape_kind_from_ext = false;
 }
 
 void on_import_shape_ext(const kstv_pptx_shape_ext* rec, void* user) {
@@ -135,7 +141,10 @@ void on_import_shape_ext(const kstv_pptx_shape_ext* rec, void* user) {
     Slide* s = c->deck.slide(static_cast<uint64_t>(c->last_shape_slide));
     if (s == nullptr || static_cast<size_t>(c->last_shape_index) >= s->shapes.size()) return;
     Shape& sh = s->shapes[static_cast<size_t>(c->last_shape_index)];
-    if (rec->shape >= 4 && rec->shape <= 30) sh.kind = rec->shape;
+    if (rec->shape >= 4 && rec->shape <= 30) {
+        sh.kind = rec->shape;
+        c->last_shape_kind_from_ext = true;
+    }
     if (rec->dash >= 0 && rec->dash <= 4) sh.dash = rec->dash;
     if (rec->arrow_start >= 0 && rec->arrow_start <= 4) sh.arrow_start = rec->arrow_start;
     if (rec->arrow_end >= 0 && rec->arrow_end <= 4) sh.arrow_end = rec->arrow_end;
@@ -185,7 +194,13 @@ void on_import_picture(const kstv_pptx_picture* rec, const kstv_pptx_picture_cro
         p.crop_w = std::max(0.01f, 1 - l - r);
         p.crop_h = std::max(0.01f, 1 - t - b);
     }
+    // The file's own bytes go back out on save; only a type a package names is kept.
+    if (rec->ext != nullptr && rec->ext[0] != '\0') {
+        p.source = std::make_shared<const std::vector<uint8_t>>(rec->data, rec->data + rec->size);
+        p.source_ext = rec->ext;
+    }
     s->pictures.push_back(std::move(p));
+    s->order.push_back({ElementKind::picture, static_cast<uint32_t>(s->pictures.size() - 1)});
 }
 
 void on_import_table(const kstv_pptx_table* rec, void* user) {
@@ -214,6 +229,183 @@ void on_import_table(const kstv_pptx_table* rec, void* user) {
             cell.bold = in.bold != 0;
         }
     s->tables.push_back(std::move(t));
+    s->order.push_back({ElementKind::table, static_cast<uint32_t>(s->tables.size() - 1)});
+    c->last_table_slide = rec->slide;
+    c->last_table_index = static_cast<int32_t>(s->tables.size() - 1);
+}
+
+// ---- The rich records ----
+
+TextBox* last_box(PptxImportContext* c) {
+    Slide* s = c->last_box_slide >= 0 ? c->deck.slide(static_cast<uint64_t>(c->last_box_slide)) : nullptr;
+    return s != nullptr && c->last_box_index >= 0 && static_cast<size_t>(c->last_box_index) < s->boxes.size()
+               ? &s->boxes[static_cast<size_t>(c->last_box_index)]
+               : nullptr;
+}
+
+Shape* last_shape(PptxImportContext* c) {
+    Slide* s = c->last_shape_slide >= 0 ? c->deck.slide(static_cast<uint64_t>(c->last_shape_slide)) : nullptr;
+    return s != nullptr && c->last_shape_index >= 0 && static_cast<size_t>(c->last_shape_index) < s->shapes.size()
+               ? &s->shapes[static_cast<size_t>(c->last_shape_index)]
+               : nullptr;
+}
+
+void on_import_box_text(const kstv_pptx_box_text* rec, void* user) {
+    TextBox* b = rec != nullptr ? last_box(ctx(user)) : nullptr;
+    if (b == nullptr) return;
+    std::string joined;
+    std::vector<TextRun> runs;
+    for (int32_t i = 0; rec->runs != nullptr && i < rec->run_count; ++i) {
+        const kstv_pptx_run& in = rec->runs[i];
+        TextRun r;
+        r.text = in.text != nullptr ? in.text : "";
+        if (in.font_size > 0) r.font_size = static_cast<float>(in.font_size);
+        r.bold = in.bold != 0;
+        r.italic = in.italic != 0;
+        r.underline = in.underline != 0;
+        r.strike = in.strike != 0;
+        if (in.has_color != 0) {
+            r.has_color = true;
+            r.color = in.color;
+        }
+        if (in.font != nullptr && in.font[0] != '\0' && b->font != in.font) r.font = in.font;
+        joined += r.text;
+        runs.push_back(std::move(r));
+    }
+    // Runs that do not spell the box's text would break the box; the plain text then stays. Runs
+    // that all look alike are the box's own format.
+    const auto same_format = [](const TextRun& a, const TextRun& r) {
+        return a.font_size == r.font_size && a.bold == r.bold && a.italic == r.italic && a.underline == r.underline &&
+               a.strike == r.strike && a.has_color == r.has_color && (!a.has_color || a.color == r.color) &&
+               a.font == r.font;
+    };
+    const bool uniform = std::all_of(runs.begin(), runs.end(), [&](const TextRun& r) { return same_format(runs.front(), r); });
+    if (!runs.empty() && joined == b->text && uniform) {
+        const TextRun& r = runs.front();
+        if (r.font_size > 0) b->font_size = r.font_size;
+        b->bold = r.bold;
+        b->italic = r.italic;
+        b->underline = r.underline;
+        b->strike = r.strike;
+        if (r.has_color) {
+            b->has_color = true;
+            b->color = r.color;
+        }
+        if (!r.font.empty()) b->font = r.font;
+    } else if (!runs.empty() && joined == b->text) {
+        b->runs = std::move(runs);
+        // Each run now carries its own format; the box keeps its size and face as the default.
+        b->bold = b->italic = b->underline = b->strike = b->has_color = false;
+    }
+    b->paragraphs.clear();
+    for (int32_t i = 0; rec->paragraphs != nullptr && i < rec->paragraph_count; ++i) {
+        const kstv_pptx_paragraph& in = rec->paragraphs[i];
+        Paragraph p;
+        p.list_style = in.list == 1 || in.list == 2 ? in.list : 0;
+        p.level = std::clamp(in.level, 0, 8);
+        p.bullet = in.bullet;
+        p.number_scheme = std::clamp(in.number_scheme, 0, 7);
+        p.start_at = std::clamp(in.start_at, 1, 32767);
+        b->paragraphs.push_back(p);
+    }
+}
+
+void on_import_box_frame(const kstv_pptx_box_frame* rec, void* user) {
+    TextBox* b = rec != nullptr ? last_box(ctx(user)) : nullptr;
+    if (b == nullptr) return;
+    const double degrees = std::fmod(static_cast<double>(rec->rotation) / 60000.0, 360.0);
+    b->rotation = static_cast<float>(degrees < 0 ? degrees + 360 : degrees);
+    b->anchor = std::clamp(rec->anchor, 0, 2);
+    b->wrap = rec->wrap != 0;
+    b->font_scale = std::isfinite(rec->font_scale) ? std::clamp(static_cast<float>(rec->font_scale), 0.01f, 1.0f) : 1.0f;
+    b->fill = rec->fill;
+    b->outline = rec->line;
+    b->outline_width = rec->line_width > 0 && rec->line_width < 1584 ? static_cast<float>(rec->line_width) : 0;
+    b->outline_dash = dash_of_file_code(rec->dash);
+    b->preset = rec->preset != nullptr ? rec->preset : "";
+    const int32_t kind = kind_of_preset(b->preset);
+    b->geometry = kind > 0 ? kind : 0;
+}
+
+void on_import_shape_style(const kstv_pptx_shape_style* rec, void* user) {
+    PptxImportContext* c = ctx(user);
+    Shape* sh = rec != nullptr ? last_shape(c) : nullptr;
+    if (sh == nullptr) return;
+    sh->preset = rec->preset != nullptr ? rec->preset : "";
+    // A kind of our own (from our attributes) stays; a plain rectangle takes its preset's kind.
+    if (!c->last_shape_kind_from_ext && sh->kind == 0) {
+        const int32_t kind = kind_of_preset(sh->preset);
+        if (kind > 0) sh->kind = kind;
+    }
+    sh->geometry_xml = rec->geometry != nullptr ? rec->geometry : "";
+    sh->geometry_kind = sh->kind;
+    if (rec->dash != 0 && sh->dash == 0) sh->dash = dash_of_file_code(rec->dash);
+}
+
+void on_import_table_text(const kstv_pptx_table_text* rec, void* user) {
+    PptxImportContext* c = ctx(user);
+    Slide* s = rec != nullptr && c->last_table_slide >= 0 ? c->deck.slide(static_cast<uint64_t>(c->last_table_slide)) : nullptr;
+    if (s == nullptr || c->last_table_index < 0 || static_cast<size_t>(c->last_table_index) >= s->tables.size()) return;
+    Table& t = s->tables[static_cast<size_t>(c->last_table_index)];
+    for (size_t i = 0; rec->colors != nullptr && i < t.cells.size() && i < static_cast<size_t>(std::max(rec->count, 0)); ++i)
+        if (rec->colors[i] != 0) {
+            t.cells[i].has_text_color = true;
+            t.cells[i].text_color = rec->colors[i];
+        }
+}
+
+void on_import_chart(const kstv_pptx_chart* rec, void* user) {
+    if (rec == nullptr) return;
+    PptxImportContext* c = ctx(user);
+    Slide* s = slide_for(c, rec->slide);
+    if (s == nullptr) return;
+    Chart chart;
+    chart.x = static_cast<float>(rec->x);
+    chart.y = static_cast<float>(rec->y);
+    chart.w = static_cast<float>(rec->cx);
+    chart.h = static_cast<float>(rec->cy);
+    chart.kind = rec->kind >= 0 && rec->kind <= 3 ? rec->kind : -1;
+    chart.title = rec->title != nullptr ? rec->title : "";
+    chart.legend = std::clamp(rec->legend, 0, 4);
+    for (int32_t i = 0; rec->categories != nullptr && i < rec->category_count; ++i)
+        chart.categories.emplace_back(rec->categories[i] != nullptr ? rec->categories[i] : "");
+    for (int32_t i = 0; rec->series != nullptr && i < rec->series_count; ++i) {
+        const kstv_pptx_chart_series& in = rec->series[i];
+        ChartSeries series;
+        series.name = in.name != nullptr ? in.name : "";
+        if (in.values != nullptr && in.count > 0) series.values.assign(in.values, in.values + in.count);
+        for (double& v : series.values)
+            if (!std::isfinite(v)) v = 0;
+        chart.series.push_back(std::move(series));
+    }
+    auto parts = std::make_shared<std::vector<StoredPart>>();
+    for (int32_t i = 0; rec->parts != nullptr && i < rec->part_count; ++i) {
+        const kstv_pptx_stored_part& in = rec->parts[i];
+        if (in.name == nullptr || in.data == nullptr || in.size < 0) continue;
+        parts->push_back({in.name, in.content_type != nullptr ? in.content_type : "",
+                          std::vector<uint8_t>(in.data, in.data + in.size)});
+    }
+    if (!parts->empty()) chart.parts = std::move(parts);
+    s->charts.push_back(std::move(chart));
+    s->order.push_back({ElementKind::chart, static_cast<uint32_t>(s->charts.size() - 1)});
+}
+
+void on_import_look(const kstv_pptx_look* rec, void* user) {
+    if (rec == nullptr) return;
+    Theme& theme = ctx(user)->deck.theme;
+    if (rec->theme_name != nullptr && rec->theme_name[0] != '\0') theme.name = rec->theme_name;
+    for (int i = 0; i < 12; ++i) theme.scheme[i] = rec->colors[i];
+    theme.major_font = rec->major_font != nullptr ? rec->major_font : "";
+    theme.minor_font = rec->minor_font != nullptr ? rec->minor_font : "";
+    if (rec->background != 0) theme.background = rec->background;
+    if (rec->text_color != 0) theme.text_color = rec->text_color;
+}
+
+void on_import_background(int slide, uint32_t color, void* user) {
+    Slide* s = slide_for(ctx(user), slide);
+    if (s == nullptr || color == 0) return;
+    s->has_background = true;
+    s->background = color;
 }
 
 void on_import_transition(const kstv_pptx_transition* rec, int slide, void* user) {
@@ -331,8 +523,13 @@ void on_reuse_text_box(const kstv_pptx_box* rec, void* user) {
 
 void on_reuse_shape(const kstv_pptx_shape* rec, void* user) {
     if (rec == nullptr) return;
-    Slide* s = slide_for(ctx(user), rec->slide);
-    if (s != nullptr) s->shapes.push_back(shape_of(*rec));
+    PptxImportContext* c = ctx(user);
+    Slide* s = slide_for(c, rec->slide);
+    if (s == nullptr) return;
+    s->shapes.push_back(shape_of(*rec));
+    c->last_shape_slide = rec->slide;
+    c->last_shape_index = static_cast<int32_t>(s->shapes.size() - 1);
+    c->last_shape_kind_from_ext = false;
 }
 
 void on_reuse_picture(const kstv_pptx_picture* rec, void* user) {
@@ -348,8 +545,12 @@ bool read_slides_for_reuse(const std::string& path, Presentation& out, std::stri
     PptxImportContext c;
     int slide_count = 0;
     kstv_error err{};
+    // Only the shapes' presets: the reused slides take their geometry, nothing else rich.
+    const kstv_pptx_rich_import rich{nullptr, nullptr, on_import_shape_style, nullptr, nullptr, nullptr, nullptr, &c};
+    kstv_pptx_import_rich_arm(&rich);
     const kstv_result r = kstv_fmt_import_pptx_v4(path.c_str(), on_reuse_text_box, on_reuse_shape, on_reuse_picture,
                                                   on_reuse_slide, &c, &slide_count, &err);
+    kstv_pptx_import_rich_disarm();
     if (r != KSTV_OK || c.refused || slide_count > kMaxImportSlides) {
         if (error != nullptr)
             *error = r != KSTV_OK ? std::string(err.message) + " (" + std::to_string(static_cast<int>(r)) + ")"
@@ -367,6 +568,26 @@ bool is_legacy_ppt_path(const std::string& path) {
     std::string ext = path.substr(dot + 1);
     for (char& ch : ext) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
     return ext == "ppt";
+}
+
+void MainWindow::show_open_failure(const std::string& path, OpenFailure reason) {
+    static const char* const names[] = {"not found", "empty", "not a presentation", "damaged"};
+    slides_log().warn("slides: open refused ({}): {}", names[static_cast<int>(reason)], path);
+    switch (reason) {
+    case OpenFailure::not_found:
+        message("Abrir", "Open", "No se encontró el archivo:\n" + path, "The file was not found:\n" + path);
+        break;
+    case OpenFailure::empty:
+        message("Abrir", "Open", "El archivo está vacío:\n" + path, "The file is empty:\n" + path);
+        break;
+    case OpenFailure::not_a_presentation:
+        message("Abrir", "Open", "El archivo no es una presentación:\n" + path, "The file is not a presentation:\n" + path);
+        break;
+    case OpenFailure::damaged:
+        message("Abrir", "Open", "El archivo está dañado y no se pudo leer:\n" + path,
+                "The file is damaged and could not be read:\n" + path);
+        break;
+    }
 }
 
 bool MainWindow::open_presentation_file(const std::string& path) {
@@ -388,14 +609,19 @@ bool MainWindow::open_presentation_file(const std::string& path) {
     kstv_pptx_import_motion_arm(on_import_transition, on_import_animation, on_import_custom_show, c.get());
     kstv_pptx_import_features_arm(on_import_body_props, on_import_table, nullptr, nullptr, c.get());
     kstv_pptx_import_shape_ext_arm(on_import_shape_ext, c.get());
+    const kstv_pptx_rich_import rich{on_import_box_text,  on_import_box_frame, on_import_shape_style, on_import_table_text,
+                                     on_import_chart,     on_import_look,      on_import_background,  c.get()};
+    kstv_pptx_import_rich_arm(&rich);
     const kstv_result r = kstv_fmt_import_pptx_geom(path.c_str(), on_import_text_box, on_import_shape,
                                                     on_import_picture, on_import_slide, c.get(), &slide_count,
                                                     &width, &height, &notes, &err);
     kstv_pptx_import_motion_disarm();
     kstv_pptx_import_features_disarm();
     kstv_pptx_import_shape_ext_disarm();
+    kstv_pptx_import_rich_disarm();
     if (r != KSTV_OK) {
         slides_log().error("slides: import pptx failed: {} ({})", err.message, static_cast<int>(r));
+        show_open_failure(path, open_failure_reason(path, err.message));
         return false;
     }
     // The reader stops listing at the same limit and names the rest as left out.
@@ -403,6 +629,7 @@ bool MainWindow::open_presentation_file(const std::string& path) {
                                  std::strstr(err.message, "slides after ") != nullptr;
     if (c->refused || slide_count > kMaxImportSlides || listed_too_many) {
         slides_log().error("slides: import pptx failed: too many slides ({})", 2);
+        show_open_failure(path, OpenFailure::damaged);
         return false;
     }
     const std::string partial = std::strncmp(err.message, "partial import:", 15) == 0 ? err.message : "";

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "file_support.hpp"
+#include "shape_presets.hpp"
 #include "kstv_fmt_pptx.h"
 #include "kstv_task.h"
 #include "main_window.hpp"
@@ -133,8 +134,40 @@ struct PptxExportJob {
     bool has_meta = false;
     std::shared_ptr<SaveOutcome> outcome;
 
+    // The rich records and what they point into.
+    std::vector<std::vector<kstv_pptx_paragraph>> paragraphs;
+    std::vector<std::vector<kstv_pptx_run>> runs;
+    std::vector<std::string> run_texts, run_fonts, presets;
+    std::vector<kstv_pptx_box_text> box_texts;
+    std::vector<kstv_pptx_box_frame> box_frames;
+    std::vector<kstv_pptx_shape_style> shape_styles;
+    std::vector<std::vector<uint32_t>> cell_colors;
+    std::vector<kstv_pptx_table_text> table_texts;
+    std::vector<std::vector<const char*>> chart_categories;
+    std::vector<std::vector<kstv_pptx_chart_series>> chart_series;
+    std::vector<std::vector<kstv_pptx_stored_part>> chart_parts;
+    std::vector<std::shared_ptr<const std::vector<StoredPart>>> kept_parts;
+    std::vector<std::shared_ptr<const Chart>> chart_data;
+    std::vector<kstv_pptx_chart> charts;
+    std::vector<kstv_pptx_element> order;
+    std::string theme_name, major_font, minor_font;
+    kstv_pptx_look look{};
+    std::vector<uint32_t> slide_backgrounds;
+    // Pictures: a file's own bytes (shared with the deck), or pixels to encode on the worker.
+    std::vector<std::shared_ptr<const std::vector<uint8_t>>> sources;
+    std::vector<std::string> picture_exts;
+    struct PendingPixels {
+        size_t picture = 0;  // index into `pictures`
+        int32_t slide = 0, width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+    };
+    std::vector<PendingPixels> pending;
+    kstv_cancel_token* token = nullptr;  // progress goes here while a task writes
+
     void add_animation_steps(int32_t slide, bool is_box, int32_t index, const Animation& a);
-    kstv_result write(kstv_error* err) const;
+    // Encodes the pictures that have no file of their own; those that fail are left out.
+    void encode_pending();
+    kstv_result write(kstv_error* err);
     static int32_t run(kstv_cancel_token* token, void* user);
 };
 
@@ -165,9 +198,58 @@ void PptxExportJob::add_animation_steps(int32_t slide, bool is_box, int32_t inde
     }
 }
 
-kstv_result PptxExportJob::write(kstv_error* err) const {
+void PptxExportJob::encode_pending() {
+    std::vector<bool> dropped(pictures.size(), false);
+    for (PendingPixels& p : pending) {
+        Picture picture;
+        picture.px_width = p.width;
+        picture.px_height = p.height;
+        picture.pixels = std::move(p.pixels);
+        std::vector<uint8_t> png = encode_picture_png(picture);
+        if (png.empty()) {
+            slides_log().warn("slides: export pptx: PNG encode failed for a {}x{} image on slide {}; picture skipped",
+                              p.width, p.height, p.slide + 1);
+            dropped[p.picture] = true;
+            continue;
+        }
+        picture_bytes.push_back(std::move(png));
+        pictures[p.picture].data = picture_bytes.back().data();
+        pictures[p.picture].size = static_cast<int32_t>(picture_bytes.back().size());
+    }
+    pending.clear();
+    // A dropped picture keeps its record without bytes, which the writer leaves out.
+    for (size_t i = 0; i < pictures.size(); ++i)
+        if (dropped[i]) {
+            pictures[i].data = nullptr;
+            pictures[i].size = 0;
+        }
+}
+
+namespace {
+
+void report_progress(int done, int total, void* user) {
+    auto* job = static_cast<PptxExportJob*>(user);
+    if (job == nullptr || total <= 0) return;
+    const float fraction = static_cast<float>(done) / static_cast<float>(total);
+    if (job->token != nullptr) kstv_task_report_progress(job->token, fraction);
+    if (job->outcome) {
+        job->outcome->progress.store(fraction);
+        if (job->outcome->window != nullptr) kstv_ui_request_repaint(job->outcome->window);
+    }
+}
+
+}  // namespace
+
+kstv_result PptxExportJob::write(kstv_error* err) {
+    encode_pending();
     auto ptr = [](const auto& v) { return v.empty() ? nullptr : v.data(); };
     auto n = [](const auto& v) { return static_cast<int>(v.size()); };
+    const kstv_pptx_rich_export rich{ptr(box_texts),    n(box_texts),    ptr(box_frames), n(box_frames),
+                                     ptr(shape_styles), n(shape_styles), ptr(table_texts), n(table_texts),
+                                     ptr(charts),       n(charts),       ptr(order),       n(order),
+                                     &look,             ptr(slide_backgrounds), n(slide_backgrounds),
+                                     report_progress, this};
+    kstv_pptx_export_rich_arm(&rich);
     kstv_pptx_export_motion_arm(ptr(transitions), n(transitions), ptr(anim_steps), n(anim_steps), ptr(custom_shows),
                                 n(custom_shows));
     kstv_pptx_export_features_arm(ptr(text_bodies), n(text_bodies), nullptr, 0, ptr(tables), n(tables), nullptr, 0,
@@ -183,11 +265,13 @@ kstv_result PptxExportJob::write(kstv_error* err) const {
     kstv_pptx_export_motion_disarm();
     kstv_pptx_export_features_disarm();
     kstv_pptx_export_shape_ext_disarm();
+    kstv_pptx_export_rich_disarm();
     return r;
 }
 
-int32_t PptxExportJob::run(kstv_cancel_token*, void* user) {
+int32_t PptxExportJob::run(kstv_cancel_token* token, void* user) {
     std::unique_ptr<PptxExportJob> job(static_cast<PptxExportJob*>(user));
+    job->token = token;
     kstv_error err{};
     const kstv_result r = job->write(&err);
     if (r != KSTV_OK)
@@ -200,6 +284,143 @@ int32_t PptxExportJob::run(kstv_cancel_token*, void* user) {
 }
 
 namespace {
+
+uint32_t luminance(uint32_t argb) {
+    return (((argb >> 16) & 0xFF) * 299 + ((argb >> 8) & 0xFF) * 587 + (argb & 0xFF) * 114) / 1000;
+}
+
+// The theme as the package's theme and master: the scheme a file gave, with the deck's text and
+// background colours in dk1 and lt1, swapped for a dark theme (the master's colour map follows).
+void add_look(PptxExportJob& job, const Presentation& deck) {
+    const Theme& theme = deck.theme;
+    job.theme_name = theme.name;
+    job.major_font = theme.major_font;
+    job.minor_font = theme.minor_font;
+    kstv_pptx_look& look = job.look;
+    look.theme_name = or_null(job.theme_name);
+    look.major_font = or_null(job.major_font);
+    look.minor_font = or_null(job.minor_font);
+    for (int i = 0; i < 12; ++i) look.colors[i] = theme.scheme[i];
+    const uint32_t text = theme.text_color | 0xFF000000u, background = theme.background | 0xFF000000u;
+    const bool dark = luminance(background) < luminance(text);
+    look.colors[0] = dark ? background : text;
+    look.colors[1] = dark ? text : background;
+    look.text_color = text;
+    look.background = background;
+    for (const Slide& s : deck.slides) job.slide_backgrounds.push_back(s.has_background ? s.background | 0xFF000000u : 0);
+}
+
+// The paragraphs and runs of a box as the writer takes them: the runs' own formats over the box's
+// (as the painter draws them), one paragraph record per line.
+void add_box_text(PptxExportJob& job, const TextBox& b, const std::string& text) {
+    std::vector<kstv_pptx_paragraph> paragraphs;
+    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    for (size_t k = 0; k < lines; ++k) {
+        const Paragraph p = b.paragraph(k);
+        paragraphs.push_back({std::clamp(p.level, 0, 8), p.list_style == 1 || p.list_style == 2 ? p.list_style : 0,
+                              p.bullet, std::clamp(p.number_scheme, 0, 7), std::clamp(p.start_at, 1, 32767), 0});
+    }
+    std::vector<kstv_pptx_run> runs;
+    const auto add_run = [&](const std::string& run_text, const TextRun* r) {
+        job.run_texts.push_back(run_text);
+        job.run_fonts.push_back(r != nullptr && !r->font.empty() ? r->font : b.font);
+        kstv_pptx_run out{};
+        out.text = job.run_texts.back().c_str();
+        out.font_size = r != nullptr && r->font_size > 0 ? r->font_size : 0;
+        out.bold = b.bold || (r != nullptr && r->bold);
+        out.italic = b.italic || (r != nullptr && r->italic);
+        out.underline = b.underline || (r != nullptr && r->underline);
+        out.strike = b.strike || (r != nullptr && r->strike);
+        if (r != nullptr && r->has_color) {
+            out.has_color = 1;
+            out.color = r->color;
+        }
+        out.font = or_null(job.run_fonts.back());
+        runs.push_back(out);
+    };
+    // Runs that no longer spell the text (a slide number filled in) give way to the text.
+    std::string joined;
+    for (const TextRun& r : b.runs) joined += r.text;
+    if (!b.runs.empty() && joined == text) {
+        for (const TextRun& r : b.runs)
+            if (!r.text.empty()) add_run(r.text, &r);
+    } else {
+        add_run(text, nullptr);
+    }
+    job.paragraphs.push_back(std::move(paragraphs));
+    job.runs.push_back(std::move(runs));
+    job.box_texts.push_back({job.paragraphs.back().data(), static_cast<int32_t>(job.paragraphs.back().size()),
+                             job.runs.back().empty() ? nullptr : job.runs.back().data(),
+                             static_cast<int32_t>(job.runs.back().size())});
+}
+
+void add_box_frame(PptxExportJob& job, const TextBox& b) {
+    const char* preset = preset_of_kind(b.geometry);
+    job.presets.push_back(!b.preset.empty() && kind_of_preset(b.preset) == b.geometry ? b.preset
+                          : preset != nullptr && b.geometry != 2 && b.geometry != 3 ? preset
+                                                                                    : "rect");
+    double degrees = std::fmod(static_cast<double>(b.rotation), 360.0);
+    if (!(degrees >= 0)) degrees = degrees < 0 ? degrees + 360 : 0;
+    kstv_pptx_box_frame f{};
+    f.rotation = static_cast<int32_t>(degrees * 60000 + 0.5) % 21600000;
+    f.anchor = std::clamp(b.anchor, 0, 2);
+    f.wrap = b.wrap ? 1 : 0;
+    f.font_scale = std::clamp(b.font_scale, 0.01f, 1.0f);
+    f.fill = (b.fill >> 24) != 0 ? b.fill : 0;
+    f.line = (b.outline >> 24) != 0 ? b.outline : 0;
+    f.line_width = b.outline_width > 0 ? b.outline_width : 0;
+    f.dash = file_code_of_dash(b.outline_dash);
+    f.preset = job.presets.back().c_str();
+    job.box_frames.push_back(f);
+}
+
+void add_shape_style(PptxExportJob& job, const Shape& sh) {
+    const char* preset = sh.kind == sh.geometry_kind && !sh.preset.empty() ? sh.preset.c_str() : preset_of_kind(sh.kind);
+    job.presets.push_back(preset != nullptr ? preset : "");
+    kstv_pptx_shape_style style{};
+    // Straight lines and arrows are written by their record's kind; the others by their preset.
+    const bool line = sh.kind == 2 || sh.kind == 3;
+    style.preset = line || job.presets.back().empty() ? nullptr : job.presets.back().c_str();
+    style.geometry = sh.kind == sh.geometry_kind && !sh.geometry_xml.empty() ? sh.geometry_xml.c_str() : nullptr;
+    style.dash = file_code_of_dash(sh.dash);
+    job.shape_styles.push_back(style);
+}
+
+void add_chart(PptxExportJob& job, const Chart& chart, int32_t slide) {
+    auto data = std::make_shared<const Chart>(chart);
+    std::vector<const char*> categories;
+    for (const std::string& name : data->categories) categories.push_back(name.c_str());
+    std::vector<kstv_pptx_chart_series> series;
+    for (const ChartSeries& one : data->series)
+        series.push_back({or_null(one.name), one.values.empty() ? nullptr : one.values.data(),
+                          static_cast<int32_t>(one.values.size())});
+    std::vector<kstv_pptx_stored_part> parts;
+    if (chart.parts)
+        for (const StoredPart& part : *chart.parts)
+            parts.push_back({part.name.c_str(), part.content_type.c_str(), part.bytes.data(),
+                             static_cast<int32_t>(part.bytes.size())});
+    job.chart_categories.push_back(std::move(categories));
+    job.chart_series.push_back(std::move(series));
+    job.chart_parts.push_back(std::move(parts));
+    job.kept_parts.push_back(chart.parts);
+    job.chart_data.push_back(data);
+    kstv_pptx_chart r{};
+    r.slide = slide;
+    r.x = chart.x;
+    r.y = chart.y;
+    r.cx = chart.w;
+    r.cy = chart.h;
+    r.kind = chart.kind >= 0 && chart.kind <= 3 ? chart.kind : -1;
+    r.title = or_null(data->title);
+    r.legend = std::clamp(chart.legend, 0, 4);
+    r.categories = job.chart_categories.back().empty() ? nullptr : job.chart_categories.back().data();
+    r.category_count = static_cast<int32_t>(job.chart_categories.back().size());
+    r.series = job.chart_series.back().empty() ? nullptr : job.chart_series.back().data();
+    r.series_count = static_cast<int32_t>(job.chart_series.back().size());
+    r.parts = job.chart_parts.back().empty() ? nullptr : job.chart_parts.back().data();
+    r.part_count = static_cast<int32_t>(job.chart_parts.back().size());
+    job.charts.push_back(r);
+}
 
 std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::string& path) {
     auto job = std::make_unique<PptxExportJob>();
@@ -252,6 +473,31 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
     job->cell_texts.reserve(cell_count);
     job->cells.reserve(cell_count);
     job->tables.reserve(table_count);
+    size_t run_count = 0, chart_count = 0, element_count = 0;
+    for (const Slide& s : deck.slides) {
+        for (const TextBox& b : s.boxes) run_count += b.runs.size() + 1;
+        chart_count += s.charts.size();
+        element_count += s.drawing_order().size();
+    }
+    job->paragraphs.reserve(item_count);
+    job->runs.reserve(item_count);
+    job->run_texts.reserve(run_count);
+    job->run_fonts.reserve(run_count);
+    job->presets.reserve(item_count + shape_count);
+    job->box_texts.reserve(item_count);
+    job->box_frames.reserve(item_count);
+    job->shape_styles.reserve(shape_count);
+    job->cell_colors.reserve(table_count);
+    job->table_texts.reserve(table_count);
+    job->chart_categories.reserve(chart_count);
+    job->chart_series.reserve(chart_count);
+    job->chart_parts.reserve(chart_count);
+    job->charts.reserve(chart_count);
+    job->sources.reserve(picture_count);
+    job->picture_exts.reserve(picture_count);
+    job->order.reserve(element_count);
+    add_look(*job, deck);
+    size_t table_base = 0;
 
     const size_t count = deck.slides.size();
     for (size_t si = 0; si < count; ++si) {
@@ -276,6 +522,8 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
             }
             job->item_fx.push_back(fx);
             job->text_bodies.push_back({b.direction, std::clamp(b.columns, 1, 4)});
+            add_box_text(*job, b, job->item_texts.back());
+            add_box_frame(*job, b);
         }
         for (const WordArt& wa : s.word_arts) {
             job->item_texts.push_back(wa.text);
@@ -297,6 +545,11 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
             job->items.push_back(r);
             job->item_fx.push_back({});
             job->text_bodies.push_back({0, 1});
+            job->box_texts.push_back({});
+            kstv_pptx_box_frame frame{};
+            frame.wrap = 1;
+            frame.font_scale = 1;
+            job->box_frames.push_back(frame);
         }
         for (const Shape& sh : s.shapes) {
             job->shapes.push_back(shape_record(sh, i));
@@ -304,30 +557,60 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
             if (deg < 0) deg += 360;
             job->shape_xfrms.push_back({static_cast<int32_t>(deg * 60000 + 0.5), sh.flip_h, sh.flip_v});
             job->shape_exts.push_back({sh.kind, sh.dash, sh.arrow_start, sh.arrow_end});
+            add_shape_style(*job, sh);
         }
-        for (const Picture& pic : s.pictures) {
-            std::vector<uint8_t> png = encode_picture_png(pic);
-            if (png.empty()) {
-                slides_log().warn("slides: export pptx: PNG encode failed for a {}x{} image on slide {}; picture skipped",
-                                  pic.px_width, pic.px_height, si + 1);
-                continue;
-            }
-            job->picture_bytes.push_back(std::move(png));
-            const std::vector<uint8_t>& bytes = job->picture_bytes.back();
+        const size_t first_item = job->items.size() - s.boxes.size() - s.word_arts.size();
+        const size_t first_shape = job->shapes.size() - s.shapes.size();
+        std::vector<int32_t> picture_index(s.pictures.size(), -1);
+        for (size_t k = 0; k < s.pictures.size(); ++k) {
+            const Picture& pic = s.pictures[k];
             kstv_pptx_picture r{};
             r.slide = i;
             r.x = pic.x;
             r.y = pic.y;
             r.cx = pic.w;
             r.cy = pic.h;
-            r.data = bytes.data();
-            r.size = static_cast<int32_t>(bytes.size());
-            r.ext = "png";
+            if (pic.source && !pic.source->empty() && pic.source->size() <= INT32_MAX && !pic.source_ext.empty()) {
+                // The file's own bytes, shared with the deck: nothing is encoded or copied.
+                job->sources.push_back(pic.source);
+                job->picture_exts.push_back(pic.source_ext);
+                r.data = pic.source->data();
+                r.size = static_cast<int32_t>(pic.source->size());
+                r.ext = job->picture_exts.back().c_str();
+            } else if (pic.has_pixels()) {
+                r.ext = "png";
+                job->pending.push_back({job->pictures.size(), i, pic.px_width, pic.px_height, pic.pixels});
+            } else {
+                slides_log().warn("slides: export pptx: PNG encode failed for a {}x{} image on slide {}; picture skipped",
+                                  pic.px_width, pic.px_height, si + 1);
+                continue;
+            }
+            picture_index[k] = static_cast<int32_t>(job->pictures.size());
             job->pictures.push_back(r);
             auto crop = [](float v) { return static_cast<int32_t>(std::clamp(v, 0.0f, 1.0f) * 100000 + 0.5f); };
             job->picture_crops.push_back({crop(pic.crop_x), crop(pic.crop_y), crop(1 - (pic.crop_x + pic.crop_w)),
                                           crop(1 - (pic.crop_y + pic.crop_h))});
         }
+        const size_t first_chart = job->charts.size();
+        for (const Chart& chart : s.charts) add_chart(*job, chart, i);
+        // The drawing order, in the export's own numbering of each kind.
+        for (const ElementRef& e : s.drawing_order()) {
+            const int32_t k = static_cast<int32_t>(e.index);
+            switch (e.kind) {
+            case ElementKind::box: job->order.push_back({i, 0, static_cast<int32_t>(first_item) + k}); break;
+            case ElementKind::word_art:
+                job->order.push_back({i, 0, static_cast<int32_t>(first_item + s.boxes.size()) + k});
+                break;
+            case ElementKind::shape: job->order.push_back({i, 1, static_cast<int32_t>(first_shape) + k}); break;
+            case ElementKind::picture:
+                if (picture_index[e.index] >= 0) job->order.push_back({i, 2, picture_index[e.index]});
+                break;
+            case ElementKind::table: job->order.push_back({i, 3, static_cast<int32_t>(table_base) + k}); break;
+            case ElementKind::chart: job->order.push_back({i, 4, static_cast<int32_t>(first_chart) + k}); break;
+            default: break;
+            }
+        }
+        table_base += s.tables.size();
         job->slide_notes.push_back(s.notes);
         job->slide_records.push_back(
             {i, s.transition >= 1 && s.transition <= 3 ? s.transition : 0, or_null(job->slide_notes.back())});
@@ -362,10 +645,15 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
     for (size_t si = 0; si < count; ++si)
         for (const Table& t : deck.slides[si].tables) {
             const size_t first = job->cells.size();
+            std::vector<uint32_t> colors;
             for (const TableCell& c : t.cells) {
                 job->cell_texts.push_back(c.text);
                 job->cells.push_back({nullptr, c.has_fill, c.fill_color, c.border_color, c.bold});
+                colors.push_back(c.has_text_color ? c.text_color | 0xFF000000u : 0);
             }
+            job->cell_colors.push_back(std::move(colors));
+            job->table_texts.push_back({job->cell_colors.back().empty() ? nullptr : job->cell_colors.back().data(),
+                                        static_cast<int32_t>(job->cell_colors.back().size())});
             kstv_pptx_table r{};
             r.slide = static_cast<int32_t>(si);
             r.x = t.x;

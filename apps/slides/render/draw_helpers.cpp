@@ -1,5 +1,7 @@
 #include "draw_helpers.hpp"
 
+#include "text_runs.hpp"
+
 #include <algorithm>
 #include <climits>
 
@@ -69,8 +71,29 @@ void draw_text_bars(kstv_canvas* c, const Slide& slide, float left, float top, f
     for (const TextBox& b : slide.boxes) {
         if (b.text.empty()) continue;
         const bool title = b.is_placeholder && b.placeholder_kind == 0;
-        kstv_canvas_fill_rect(c, left + b.x * width, top + b.y * height, b.w * width, bar,
-                              title ? 0xFF8A8A8A : 0xFFBDBDBD);
+        const uint32_t colour = title ? 0xFF8A8A8A : 0xFFBDBDBD;
+        // One bar a line, as the text wraps in its box: characters counted at half the type size
+        // each, lines 1.25 sizes apart, nothing below the box.
+        const float point = width / 1280.0f * 96.0f / 72.0f;
+        const float size = box_points(b) * point;
+        const float box_w = b.w * width, box_h = b.h * height;
+        const float char_w = std::max(0.5f * size, 0.1f), pitch = std::max(1.25f * size, bar * 1.2f);
+        float y = top + b.y * height;
+        const float bottom = y + std::max(box_h, bar);
+        size_t start = 0;
+        while (start <= b.text.size() && y + bar <= bottom + 0.5f) {
+            const size_t nl = b.text.find('\n', start);
+            const size_t end = nl == std::string::npos ? b.text.size() : nl;
+            float line_w = static_cast<float>(end - start) * char_w;
+            do {
+                const float w = b.wrap && box_w > 0 ? std::min(line_w, box_w) : line_w;
+                if (w > 0) kstv_canvas_fill_rect(c, left + b.x * width, y, w, bar, colour);
+                line_w -= box_w;
+                y += pitch;
+            } while (b.wrap && box_w > 0 && line_w > 0 && y + bar <= bottom + 0.5f);
+            if (nl == std::string::npos) break;
+            start = nl + 1;
+        }
     }
 }
 
@@ -85,6 +108,12 @@ void draw_zigzag(kstv_canvas* c, float x0, float x1, float y0, float s, uint32_t
         if (!(next > x)) break;
         x = next;
     }
+}
+
+uint32_t contrasting_text(uint32_t background) {
+    if ((background >> 24) == 0) return 0xFF1A1A1A;
+    const uint32_t l = (((background >> 16) & 0xFF) * 299 + ((background >> 8) & 0xFF) * 587 + (background & 0xFF) * 114) / 1000;
+    return l < 140 ? 0xFFFFFFFF : 0xFF1A1A1A;
 }
 
 void fill_centred_square(kstv_canvas* c, float cx, float cy, float side, uint32_t color) {

@@ -70,6 +70,10 @@ void draw_text_bars(kstv_canvas* c, const Slide& slide, float left, float top, f
 // y0 and one thickness above it, starting at y0.
 void draw_zigzag(kstv_canvas* c, float x0, float x1, float y0, float s, uint32_t colour);
 
+// Dark text (0xFF1A1A1A) on a light colour, white on a dark one (luminance below 140 of 255); a
+// colour without alpha counts as white.
+uint32_t contrasting_text(uint32_t background);
+
 // A filled square of side `side` centred on (cx, cy).
 void fill_centred_square(kstv_canvas* c, float cx, float cy, float side, uint32_t color);
 

@@ -66,9 +66,10 @@ bool draw_picture_pixels(kstv_canvas* c, const Picture& p, const Px& r) {
 
 }  // namespace
 
-void MainWindow::paint_pictures(kstv_canvas* c, const Slide& slide, float s, float opacity, bool editing) {
+void MainWindow::paint_pictures(kstv_canvas* c, const Slide& slide, float s, float opacity, bool editing, int64_t only) {
     if (slide_w <= 0 || slide_h <= 0 || !(opacity > 0)) return;
     for (size_t i = 0; i < slide.pictures.size(); ++i) {
+        if (only >= 0 && static_cast<size_t>(only) != i) continue;
         const Picture& p = slide.pictures[i];
         const Px r = pixel_rect(*this, p);
         // Rows are width x 4 bytes apart in a 32-bit stride.
@@ -97,13 +98,16 @@ void MainWindow::paint_pictures(kstv_canvas* c, const Slide& slide, float s, flo
     }
 }
 
-void MainWindow::paint_tables(kstv_canvas* c, const Slide& slide, float s, float opacity) {
+void MainWindow::paint_tables(kstv_canvas* c, const Slide& slide, float s, float opacity, int64_t only) {
     if (slide_w <= 0 || slide_h <= 0 || !(opacity > 0)) return;
     const float z = std::max(14.0f * (96.0f / 72.0f) * slide_w / 1280.0f, 8 * s);
     const FontMetrics m = font_metrics(c, z);
-    const uint32_t text_colour = scale_alpha(deck.theme.text_color, opacity);
-    for (const Table& t : slide.tables) {
-        if (t.rows <= 0 || t.cols <= 0) continue;
+    // Text without a colour of its own contrasts with what lies under it: the cell's fill, else
+    // the slide's background.
+    const uint32_t under = slide_background_color(&slide);
+    for (size_t k = 0; k < slide.tables.size(); ++k) {
+        const Table& t = slide.tables[k];
+        if ((only >= 0 && static_cast<size_t>(only) != k) || t.rows <= 0 || t.cols <= 0) continue;
         const Px r = pixel_rect(*this, t);
         const float cw = r.w / static_cast<float>(t.cols), rh = r.h / static_cast<float>(t.rows);
         for (int32_t row = 0; row < t.rows; ++row) {
@@ -116,18 +120,22 @@ void MainWindow::paint_tables(kstv_canvas* c, const Slide& slide, float s, float
                 fill_frame_inside(c, cx, cy, cw, rh, s,
                                   scale_alpha(cell != nullptr ? cell->border_color : 0xFF808080, opacity));
                 if (cell == nullptr || cell->text.empty()) continue;
+                const uint32_t text_colour =
+                    cell->has_text_color ? cell->text_color : contrasting_text(cell->has_fill ? cell->fill_color : under);
                 kstv_canvas_draw_text_font(c, cell->text.c_str(), static_cast<int32_t>(cell->text.size()), cx + 5 * s,
-                                           cy + (rh + m.ascent - m.descent) / 2, z, text_colour, cell->bold ? 1 : 0,
-                                           "Calibri");
+                                           cy + (rh + m.ascent - m.descent) / 2, z, scale_alpha(text_colour, opacity),
+                                           cell->bold ? 1 : 0, "Calibri");
             }
         }
     }
 }
 
-void MainWindow::paint_media(kstv_canvas* c, const Slide& slide, float s, float opacity) {
+void MainWindow::paint_media(kstv_canvas* c, const Slide& slide, float s, float opacity, int64_t only) {
     if (slide_w <= 0 || slide_h <= 0 || !(opacity > 0)) return;
     const uint32_t white = scale_alpha(0xFFFFFFFF, opacity);
-    for (const MediaItem& item : slide.media) {
+    for (size_t k = 0; k < slide.media.size(); ++k) {
+        if (only >= 0 && static_cast<size_t>(only) != k) continue;
+        const MediaItem& item = slide.media[k];
         const Px r = pixel_rect(*this, item);
         kstv_canvas_fill_rect(c, r.x, r.y, r.w, r.h, scale_alpha(0xFF1E1E24, opacity));
         fill_frame_inside(c, r.x, r.y, r.w, r.h, 1.5f * s, scale_alpha(0xFF4F81BD, opacity));
@@ -148,10 +156,12 @@ void MainWindow::paint_media(kstv_canvas* c, const Slide& slide, float s, float 
     }
 }
 
-void MainWindow::paint_objects(kstv_canvas* c, const Slide& slide, float s, float opacity) {
+void MainWindow::paint_objects(kstv_canvas* c, const Slide& slide, float s, float opacity, int64_t only) {
     if (slide_w <= 0 || slide_h <= 0 || !(opacity > 0)) return;
     const float z = std::max(points_px(10, s), 8 * s);
-    for (const EmbeddedObject& o : slide.objects) {
+    for (size_t k = 0; k < slide.objects.size(); ++k) {
+        if (only >= 0 && static_cast<size_t>(only) != k) continue;
+        const EmbeddedObject& o = slide.objects[k];
         const Px r = pixel_rect(*this, o);
         kstv_canvas_fill_rect(c, r.x, r.y, r.w, r.h, scale_alpha(0xFFF7F7F5, opacity));
         fill_frame_inside(c, r.x, r.y, r.w, r.h, 1.5f * s, scale_alpha(0xFF808080, opacity));

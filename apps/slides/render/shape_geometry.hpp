@@ -8,12 +8,19 @@
 
 namespace kestova::slides {
 
+struct TextBox;
+
 inline constexpr int32_t kMaxOutlinePoints = 20;
 
 // Writes the outline of `kind` in the pixel rectangle (x, y, w, h) as x, y pairs and returns the
 // number of points; 0 for the kinds drawn otherwise (rectangle, ellipse, arrow, line, rounded
 // rectangle, connector, bezier) and for unknown kinds.
 int32_t shape_outline_points(int32_t kind, float x, float y, float w, float h, float (&out)[2 * kMaxOutlinePoints]);
+
+// The frame of a text box (its geometry kind, outline width and dash) in the pixel rectangle,
+// filled and outlined in the given colours; `point` is pixels per point at the slide's scale.
+void draw_box_frame(kstv_canvas* c, const TextBox& box, float x, float y, float w, float h, uint32_t fill,
+                    uint32_t outline, float s, float point);
 
 // Arrow, line, connector and bezier: the kinds that draw arrow ends.
 bool is_line_kind(int32_t kind);

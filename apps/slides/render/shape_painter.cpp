@@ -67,9 +67,10 @@ void dashed_edges(kstv_canvas* c, const float* pts, int32_t n, int32_t dash, uin
     }
 }
 
-// Step 4 of the shape painter: the geometry of one shape in its pixel box.
-void draw_shape_geometry(kstv_canvas* c, const Shape& e, const Box& b, uint32_t F, uint32_t Ln, float s) {
-    const float lw = e.line_width * s;
+// Step 4 of the shape painter: the geometry of one shape in its pixel box. Line widths are points
+// at the slide's scale (`point` pixels each), never thinner than a hairline.
+void draw_shape_geometry(kstv_canvas* c, const Shape& e, const Box& b, uint32_t F, uint32_t Ln, float s, float point) {
+    const float lw = e.line_width > 0 ? std::max(e.line_width * point, 0.5f) : 0.0f;
     const float thick = std::max(1.5f * s, lw);
     switch (e.kind) {
     case 1: kstv_canvas_draw_ellipse(c, b.x, b.y, b.w, b.h, F, Ln, lw, 1); return;
@@ -179,18 +180,31 @@ void draw_preview(kstv_canvas* c, int32_t kind, const Box& b, float s) {
 
 }  // namespace
 
+void draw_box_frame(kstv_canvas* c, const TextBox& box, float x, float y, float w, float h, uint32_t fill,
+                    uint32_t outline, float s, float point) {
+    if (!(w > 0) || !(h > 0)) return;
+    Shape frame;
+    frame.kind = is_line_kind(box.geometry) ? 0 : box.geometry;
+    frame.line_width = (outline >> 24) == 0 ? 0.0f : box.outline_width > 0 ? box.outline_width : 0.75f;
+    frame.dash = box.outline_dash;
+    draw_shape_geometry(c, frame, {x, y, w, h}, fill, outline, s, point);
+}
+
 bool MainWindow::shape_selected(int32_t index) const {
     if (selected_shapes.empty()) return index == selected_shape;
     return std::binary_search(selected_shapes.begin(), selected_shapes.end(), index);
 }
 
-void MainWindow::paint_shapes(kstv_canvas* c, const Slide& slide, float s, float opacity, bool editing) {
+void MainWindow::paint_shapes(kstv_canvas* c, const Slide& slide, float s, float opacity, bool editing, int64_t only) {
     if (slide_w <= 0 || slide_h <= 0 || !(opacity > 0)) return;
     for (size_t i = 0; i < slide.shapes.size(); ++i) {
+        if (only >= 0 && static_cast<size_t>(only) != i) continue;
         const Shape& e = slide.shapes[i];
         const AnimState st = animation_state(0, i);
         const Box b{slide_x + slide_w * (e.x + st.dx), slide_y + slide_h * (e.y + st.dy), slide_w * e.w, slide_h * e.h};
-        if (!st.visible || !(b.w > 0) || !(b.h > 0)) continue;
+        // A line may lie flat (no height) or stand upright (no width); other shapes need both.
+        const bool drawable = is_line_kind(e.kind) ? (b.w > 0 || b.h > 0) && b.w >= 0 && b.h >= 0 : b.w > 0 && b.h > 0;
+        if (!st.visible || !drawable) continue;
         const bool transformed = e.rotation != 0 || e.flip_h || e.flip_v || st.scale != 1 || st.rotation != 0;
         if (transformed) {
             kstv_canvas_save(c);
@@ -208,14 +222,18 @@ void MainWindow::paint_shapes(kstv_canvas* c, const Slide& slide, float s, float
             }
         }
         const float op = st.opacity * opacity;
-        draw_shape_geometry(c, e, b, scale_alpha(e.fill, op), scale_alpha(e.line, op), s);
+        draw_shape_geometry(c, e, b, scale_alpha(e.fill, op), scale_alpha(e.line, op), s, slide_w / 1280.0f * 96.0f / 72.0f);
         if (transformed) kstv_canvas_restore(c);
         if (editing && shape_selected(static_cast<int32_t>(i))) {
             for (const float hx : {b.x, b.r()})
                 for (const float hy : {b.y, b.t()}) fill_centred_square(c, hx, hy, 6 * s, kAccent);
         }
     }
-    if (!editing) return;
+    if (editing && only < 0) paint_shape_overlays(c, s);
+}
+
+void MainWindow::paint_shape_overlays(kstv_canvas* c, float s) {
+    if (slide_w <= 0 || slide_h <= 0) return;
     if (drag_mode == 7 && (marquee_w > 0 || marquee_h > 0)) {
         const Box m{slide_x + slide_w * marquee_x, slide_y + slide_h * marquee_y, slide_w * marquee_w,
                     slide_h * marquee_h};

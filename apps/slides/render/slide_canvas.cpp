@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "animation.hpp"
 #include "draw_helpers.hpp"
+#include "line_breaks.hpp"
+#include "shape_geometry.hpp"
 #include "main_window.hpp"
 #include "text_runs.hpp"
 
@@ -32,6 +35,31 @@ void small_caps_text(std::string& text) {
             ++i;
         }
     }
+}
+
+const std::string kNoMarker;
+
+// The marker of every paragraph: numbers count the numbered paragraphs of one level in a row,
+// from the first one's start; a paragraph of a lower level, or an unnumbered one of the same
+// level, starts the count again.
+std::vector<std::string> paragraph_markers(const TextBox& box) {
+    const size_t count = box.line_count();
+    std::vector<std::string> out(count);
+    int64_t number[9] = {};
+    bool counting[9] = {};
+    for (size_t i = 0; i < count; ++i) {
+        const Paragraph p = box.paragraph(i);
+        const int32_t level = std::clamp(p.level, 0, 8);
+        for (int32_t deeper = level + 1; deeper < 9; ++deeper) counting[deeper] = false;
+        if (p.list_style == 2) {
+            number[level] = counting[level] ? number[level] + 1 : std::clamp(p.start_at, 1, 32767);
+            counting[level] = true;
+        } else {
+            counting[level] = false;
+        }
+        out[i] = list_marker(p.list_style, p.bullet, p.number_scheme, number[level]);
+    }
+    return out;
 }
 
 size_t count_byte(const std::string& text, size_t first, size_t end, char byte) {
@@ -66,12 +94,6 @@ const TextBox* MainWindow::effective_text_box(const Slide& slide, size_t i, int6
 
 void MainWindow::paint_slide(kstv_canvas* c, const Slide& slide, float s, float opacity, bool editing) {
     if (slide_w <= 0 || slide_h <= 0 || !(opacity > 0)) return;
-    paint_pictures(c, slide, s, opacity, editing);
-    paint_shapes(c, slide, s, opacity, editing);
-    paint_tables(c, slide, s, opacity);
-    paint_media(c, slide, s, opacity);
-    paint_objects(c, slide, s, opacity);
-    paint_word_art(c, slide, s, opacity);
     int64_t number = -1;
     const bool numbered = std::any_of(slide.boxes.begin(), slide.boxes.end(), [](const TextBox& b) {
         return b.is_placeholder && b.placeholder_kind == 3 && b.text.empty();
@@ -80,9 +102,25 @@ void MainWindow::paint_slide(kstv_canvas* c, const Slide& slide, float s, float 
         &slide < deck.slides.data() + deck.slides.size())
         number = &slide - deck.slides.data();
     TextBox copy;
-    for (size_t i = 0; i < slide.boxes.size(); ++i)
-        paint_text_box(c, *effective_text_box(slide, i, number, editing, copy), i, s, opacity, editing);
-    if (editing) paint_comment_markers(c, slide, s);
+    for (const ElementRef& e : slide.drawing_order()) {
+        const int64_t k = e.index;
+        switch (e.kind) {
+        case ElementKind::picture: paint_pictures(c, slide, s, opacity, editing, k); break;
+        case ElementKind::shape: paint_shapes(c, slide, s, opacity, editing, k); break;
+        case ElementKind::table: paint_tables(c, slide, s, opacity, k); break;
+        case ElementKind::media: paint_media(c, slide, s, opacity, k); break;
+        case ElementKind::object: paint_objects(c, slide, s, opacity, k); break;
+        case ElementKind::word_art: paint_word_art(c, slide, s, opacity, k); break;
+        case ElementKind::chart: paint_chart(c, slide.charts[e.index], s, opacity); break;
+        case ElementKind::box:
+            paint_text_box(c, *effective_text_box(slide, e.index, number, editing, copy), e.index, s, opacity, editing);
+            break;
+        }
+    }
+    if (editing) {
+        paint_shape_overlays(c, s);
+        paint_comment_markers(c, slide, s);
+    }
 }
 
 void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, float s, float opacity, bool editing) {
@@ -94,6 +132,21 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
     const float o = st.opacity * opacity;
     const bool edited = editing && static_cast<int64_t>(i) == selected_box;
 
+    // The box's own frame (a shape's fill and outline) under its text; both turn with the box.
+    struct Turned {
+        kstv_canvas* c = nullptr;
+        ~Turned() {
+            if (c != nullptr) kstv_canvas_restore(c);
+        }
+    } turned;
+    if (B.rotation != 0) {
+        kstv_canvas_save(c);
+        turned.c = c;
+        kstv_canvas_rotate(c, B.rotation, x + w / 2, y + h / 2);
+    }
+    if ((B.fill >> 24) != 0 || (B.outline >> 24) != 0)
+        draw_box_frame(c, B, x, y, w, h, scale_alpha(B.fill, o), scale_alpha(B.outline, o), s, slide_w / 1280.0f * 96.0f / 72.0f);
+
     // T3: frames.
     if (editing) {
         if (edited) fill_frame_inside(c, x, y, w, h, 1.5f * s, kAccent);
@@ -103,7 +156,7 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
     // T4: font, metrics and spacing; text sizes keep their proportion to the slide.
     const float px_per_point = slide_w / 1280.0f * 96.0f / 72.0f;
     const float k = slide_w / (1280.0f * s);
-    const float z = std::max(box_points(B) * px_per_point, 8 * s);
+    const float z = std::max(box_points(B) * px_per_point * std::clamp(B.font_scale, 0.01f, 1.0f), 8 * s);
     const int32_t style = (B.bold ? 1 : 0) | (B.italic ? 2 : 0) | (B.underline ? 4 : 0) | (B.strike ? 8 : 0);
     const FontMetrics fm = font_metrics(c, z);
     const float a = fm.ascent, d = fm.descent;
@@ -111,7 +164,6 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
     const float m = 6 * s;
     const float before = B.space_before > 0 ? B.space_before * px_per_point : 0;
     const float after = B.space_after > 0 ? B.space_after * px_per_point : 0;
-    const float indent = static_cast<float>(B.indent_level) * 18 * k;
     const uint32_t base_colour = B.has_color ? B.color : deck.theme.text_color;
     const uint32_t colour = scale_alpha(base_colour, o);
     const float W = w - 2 * m, t = y + m;
@@ -131,11 +183,32 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
         return;
     }
 
+    // T9 (first part): the lines, wrapped at word boundaries within the column less each
+    // paragraph's indent and marker, unless the box keeps its lines whole.
+    const int32_t align = B.direction == 1 ? 2 : B.align;
+    const int32_t columns = std::clamp(B.columns, 1, 4);
+    const float column_w = W / static_cast<float>(columns);
+    const std::vector<std::string> markers = paragraph_markers(B);
+    const auto marker_width = [&](size_t paragraph) {
+        const std::string& marker = markers[std::min(paragraph, markers.size() - 1)];
+        return marker.empty() ? 0.0f
+                              : kstv_canvas_measure_text_font(c, marker.c_str(), static_cast<int32_t>(marker.size()), z,
+                                                              style, font);
+    };
+    const auto indent_of = [&](size_t paragraph) {
+        return static_cast<float>(B.paragraph(paragraph).level) * 18 * k;
+    };
+    const auto width_of = [&](size_t from, size_t to) { return to > from ? measure_text_runs(c, B, from, to, z, style) : 0.0f; };
+    const bool wraps = B.wrap && column_w > 0;
+    const std::vector<TextLine> lines = break_lines(
+        text, width_of, [&](size_t paragraph, bool) {
+            return wraps ? std::max(column_w - indent_of(paragraph) - marker_width(paragraph), 1.0f) : 0.0f;
+        });
+
     // T7: vertical anchor.
-    const size_t line_count = count_byte(text, 0, text.size(), '\n') + 1;
     float v = 0;
     if (B.anchor != 0) {
-        const float block = a + d + static_cast<float>(line_count - 1) * L;
+        const float block = a + d + static_cast<float>(lines.size() - 1) * L;
         const float free = std::max(h - 2 * m - block, 0.0f);
         v = B.anchor == 1 ? free / 2 : free;
     }
@@ -157,30 +230,22 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
     }
 
     // T9: lines.
-    const int32_t align = B.direction == 1 ? 2 : B.align;
-    const int32_t columns = std::clamp(B.columns, 1, 4);
-    const float column_w = W / static_cast<float>(columns);
     const float rows_per_column = columns >= 2 ? std::max(1.0f, std::floor((h - 2 * m) / L)) : 0;
     const float first_baseline = t + a + v + before;
     float b = first_baseline;
     int32_t column = 0;
     float held = 0;
     bool caret_drawn = false;
-    const auto width_of = [&](size_t from, size_t to) { return to > from ? measure_text_runs(c, B, from, to, z, style) : 0.0f; };
-    size_t s0 = 0;
-    for (size_t n = 1;; ++n) {
-        const size_t nl = text.find('\n', s0);
-        const bool last = nl == std::string::npos;
-        const size_t s1 = last ? text.size() : nl;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const TextLine& line = lines[n];
+        const bool last = n + 1 == lines.size();
+        const size_t s0 = line.start, s1 = line.end;
 
-        // 1-3: bullet, width, alignment.
-        std::string bullet;
-        if (B.list_style == 1) bullet = "• ";
-        else if (B.list_style == 2) bullet = std::to_string(n) + ". ";
-        const float g = bullet.empty() ? 0
-                                       : kstv_canvas_measure_text_font(c, bullet.c_str(), static_cast<int32_t>(bullet.size()), z,
-                                                                       style, font);
-        const float tw = width_of(s0, s1);
+        // 1-3: marker (on a paragraph's first line; later lines hang under its text), width, alignment.
+        const std::string& bullet = line.first ? markers[std::min(line.paragraph, markers.size() - 1)] : kNoMarker;
+        const float g = marker_width(line.paragraph);
+        const float indent = indent_of(line.paragraph);
+        const float tw = width_of(s0, line.trimmed_end);
         const float slack = std::max(column_w - indent, 0.0f) - (tw + g);
         const float x0 = x + m + static_cast<float>(column) * column_w + indent;
         float pen = x0;
@@ -195,24 +260,24 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
             if (from < to) kstv_canvas_fill_rect(c, tx + width_of(s0, from), b - a, width_of(from, to), a + d, kSelectionTint);
         }
 
-        // 6-7: bullet and text; justified only outside the editor and never on a box's last line.
+        // 6-7: marker and text; justified only outside the editor and never on a box's last line.
         if (!bullet.empty() && drawable_text_size(z))
             kstv_canvas_draw_text_font(c, bullet.c_str(), static_cast<int32_t>(bullet.size()), pen, b, z, colour, style, font);
         if (s1 > s0) {
-            const size_t spaces = count_byte(text, s0, s1, ' ');
+            const size_t spaces = count_byte(text, s0, line.trimmed_end, ' ');
             if (align == 3 && !editing && !last && spaces > 0 && slack > 0.5f) {
                 const float extra = slack / static_cast<float>(spaces);
                 float at_x = tx;
-                for (size_t j = s0; j < s1;) {
+                for (size_t j = s0; j < line.trimmed_end;) {
                     size_t e = j + 1;
                     if (text[j] != ' ')
-                        while (e < s1 && text[e] != ' ') ++e;
+                        while (e < line.trimmed_end && text[e] != ' ') ++e;
                     at_x += draw_text_runs(c, B, j, e, at_x, b, z, style, base_colour, o);
-                    if (text[j] == ' ' && e < s1 && text[e] != ' ') at_x += extra;
+                    if (text[j] == ' ' && e < line.trimmed_end && text[e] != ' ') at_x += extra;
                     j = e;
                 }
             } else {
-                draw_text_runs(c, B, s0, s1, tx, b, z, style, base_colour, o);
+                draw_text_runs(c, B, s0, line.trimmed_end, tx, b, z, style, base_colour, o);
             }
         }
 
@@ -249,10 +314,10 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
 
         // 12: next line, or the next column once this one holds its lines.
         if (last) break;
-        s0 = nl + 1;
         held += 1;
+        const float gap = lines[n + 1].first ? after + L : L;
         if (columns == 1 || held < rows_per_column || column == columns - 1) {
-            b += after + L;
+            b += gap;
         } else {
             ++column;
             held = 0;

@@ -16,10 +16,11 @@ size_t char_end(const std::string& text, size_t at) {
 
 }  // namespace
 
-void MainWindow::paint_word_art(kstv_canvas* c, const Slide& slide, float s, float opacity) {
+void MainWindow::paint_word_art(kstv_canvas* c, const Slide& slide, float s, float opacity, int64_t only) {
     if (slide_w <= 0 || slide_h <= 0 || !(opacity > 0)) return;
-    for (const WordArt& art : slide.word_arts) {
-        if (art.text.empty()) continue;
+    for (size_t item = 0; item < slide.word_arts.size(); ++item) {
+        const WordArt& art = slide.word_arts[item];
+        if ((only >= 0 && static_cast<size_t>(only) != item) || art.text.empty()) continue;
         const float x = slide_x + slide_w * art.x, y = slide_y + slide_h * art.y;
         const float w = slide_w * art.w, h = slide_h * art.h;
         const int32_t style = art.bold ? 1 : 0;

@@ -7,6 +7,7 @@
 
 #include "animation.hpp"
 #include "draw_helpers.hpp"
+#include "file_support.hpp"
 #include "main_window.hpp"
 
 namespace kestova::slides {
@@ -88,7 +89,7 @@ void MainWindow::paint(kstv_canvas* c, int32_t ix, int32_t iy, int32_t iw, int32
         const float grow = i == current_slide ? 2 * s : s;
         kstv_canvas_fill_rect(c, thumb_x - grow, top - grow, thumb_w + 2 * grow, thumb_h + 2 * grow,
                               i == current_slide ? kAccent : 0xFF555555);
-        kstv_canvas_fill_rect(c, thumb_x, top, thumb_w, thumb_h, 0xFFFFFFFF);
+        kstv_canvas_fill_rect(c, thumb_x, top, thumb_w, thumb_h, slide_background_color(&slide));
         draw_text_bars(c, slide, thumb_x, top, thumb_w, thumb_h, s);
         thumb_rects.push_back({thumb_x, top, thumb_w, thumb_h});
         top += thumb_h + 14 * s;
@@ -275,6 +276,12 @@ void MainWindow::paint_status_line(kstv_canvas* c, float x, float top, float wid
     const FontMetrics m = font_metrics(c, size);
     const float baseline = top + (24 * s + m.ascent - m.descent) / 2;
     draw_ui_text(c, status_text(), x + 10 * s, baseline, size, 0xFFFFFFFF);
+    // A save writing on its worker: how far it is, until it ends.
+    if (!saves_in_flight.empty()) {
+        const float done = saves_in_flight.front()->progress.load();
+        const std::string text = std::string(tr("Guardando… ", "Saving… ")) + std::to_string(static_cast<int>(done * 100)) + " %";
+        draw_ui_text(c, text, x + width / 2 - measure_ui_text(c, text, size) / 2, baseline, size, 0xFFFFFFFF);
+    }
     const std::string word = status_mode();
     draw_ui_text(c, word, x + width - measure_ui_text(c, word, size) - 12 * s, baseline, size, 0xFFFFFFFF);
 }

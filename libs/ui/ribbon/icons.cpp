@@ -200,6 +200,11 @@ bool draw_icon_file(kstv_canvas* c, std::string_view name, float x, float y, flo
     return true;
 }
 
+bool item_has_picture(const RibbonItem& item) {
+    if (item.icon >= 1 && item.icon <= kIconCount) return true;
+    return !item.icon_name.empty() && load_icon_file(item.icon_name) != nullptr;
+}
+
 void draw_indexed_icon(kstv_canvas* c, int32_t index, float x, float y, float size, uint32_t color, float scale) {
     if (draw_icon_file(c, icon_file_name(index), x, y, size)) return;
     draw_vector_icon(c, index, x, y, size, color, scale);

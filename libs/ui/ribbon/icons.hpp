@@ -36,6 +36,10 @@ void draw_indexed_icon(kstv_canvas* c, int32_t index, float x, float y, float si
 void draw_item_icon(kstv_canvas* c, const RibbonItem& item, float x, float y, float size, uint32_t color,
                     float scale);
 
+// Whether the item has a picture to draw: an indexed icon in 1..65, or a named icon file that
+// loads. An item without one draws the fallback bar (or, with a label, is a text button).
+bool item_has_picture(const RibbonItem& item);
+
 // The vector drawing of index n (the fallback bar outside 1..65) in the box (x, y, f).
 void draw_vector_icon(kstv_canvas* c, int32_t n, float x, float y, float f, uint32_t color, float scale);
 

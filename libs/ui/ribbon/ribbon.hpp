@@ -146,7 +146,8 @@ struct BandMetrics {
     int32_t body_height;   // Hb
     float content_top;     // T
     float unit;            // U
-    explicit BandMetrics(float scale);
+    float label_size;      // text buttons' labels: the caption font, 11 s unless a theme says otherwise
+    explicit BandMetrics(float scale, float label_size = -1.0f);
 };
 
 // Pad, gap and compression factor of one fitting attempt.
@@ -156,20 +157,26 @@ struct Spacing {
     float factor;
 };
 
-// How the groups of a tab are drawn: the spacing and which groups are collapsed.
+// How the groups of a tab are drawn: the spacing, which groups are collapsed, and whether each
+// group is widened to its whole caption (only when every caption fits at the plain spacing).
 struct GroupFit {
     Spacing spacing;
     bool compressed = false;
+    bool whole_captions = false;
     std::vector<bool> collapsed;
 };
 
 float text_width(std::string_view text, float size);
 // Width of a combo box, style box or big button (its width or the kind's default) x s x factor.
 float item_box_width(const RibbonItem& item, const BandMetrics& m, float factor);
-// Width of a small button: U, plus 6 s with a drop-down arrow.
+// A small button without a picture but with a label is drawn as a text button.
+bool is_text_button(const RibbonItem& item);
+// Width of a small button: U (a text button: its label + 12 s), plus 6 s with a drop-down arrow.
 float small_button_width(const RibbonItem& item, const BandMetrics& m);
 // The group's content width (the larger of its two lanes).
 float content_width(const RibbonGroup& group, const BandMetrics& m, const Spacing& sp);
+// Width of the group's caption text at `caption_size`, the least width of a group showing it whole.
+float caption_width(const RibbonGroup& group, float caption_size);
 // Width of the collapsed button: caption width + 16 s, kept within 46 s .. 118 s.
 float collapsed_width(const RibbonGroup& group, const BandMetrics& m, float caption_size);
 GroupFit fit_groups(const std::vector<RibbonGroup>& groups, const BandMetrics& m, float caption_size,

@@ -2,6 +2,7 @@
 // of texts and the labels of collapsed-group menus.
 #include <algorithm>
 
+#include "ribbon/icons.hpp"
 #include "ribbon/ribbon.hpp"
 
 namespace kestova::ui::internal {
@@ -44,12 +45,13 @@ std::vector<float> contents_at(const std::vector<RibbonGroup>& groups, const Ban
 
 }  // namespace
 
-BandMetrics::BandMetrics(float scale)
+BandMetrics::BandMetrics(float scale, float label_size)
     : s(scale),
       strip_height(truncate_pixels(34.0f * scale)),
       body_height(truncate_pixels(84.0f * scale)),
       content_top(static_cast<float>(strip_height) + 6.0f * scale),
-      unit(22.0f * scale) {}
+      unit(22.0f * scale),
+      label_size(label_size >= 0.0f ? label_size : 11.0f * scale) {}
 
 float text_width(std::string_view text, float size) {
     if (text.empty()) return 0.0f;
@@ -61,8 +63,13 @@ float item_box_width(const RibbonItem& item, const BandMetrics& m, float factor)
     return w * m.s * factor;
 }
 
+bool is_text_button(const RibbonItem& item) {
+    return item.kind == RibbonItemKind::small_button && !item.label.empty() && !item_has_picture(item);
+}
+
 float small_button_width(const RibbonItem& item, const BandMetrics& m) {
-    return m.unit + (item.dropdown != 0 ? 6.0f * m.s : 0.0f);
+    const float face = is_text_button(item) ? text_width(item.label, m.label_size) + 12.0f * m.s : m.unit;
+    return face + (item.dropdown != 0 ? 6.0f * m.s : 0.0f);
 }
 
 float content_width(const RibbonGroup& group, const BandMetrics& m, const Spacing& sp) {
@@ -87,6 +94,8 @@ float content_width(const RibbonGroup& group, const BandMetrics& m, const Spacin
     return std::max(upper, lower);
 }
 
+float caption_width(const RibbonGroup& group, float caption_size) { return text_width(group.caption, caption_size); }
+
 float collapsed_width(const RibbonGroup& group, const BandMetrics& m, float caption_size) {
     return std::clamp(text_width(group.caption, caption_size) + 16.0f * m.s, 46.0f * m.s, 118.0f * m.s);
 }
@@ -103,6 +112,14 @@ GroupFit fit_groups(const std::vector<RibbonGroup>& groups, const BandMetrics& m
     for (std::size_t i = 0; i < n; ++i) collapsed_widths[i] = collapsed_width(groups[i], m, caption_size);
 
     fit.spacing = plain;
+    // While the band has room every group is as wide as its caption; only when it has not do the
+    // captions give way, by the order below.
+    std::vector<float> captioned = plain_contents;
+    for (std::size_t i = 0; i < n; ++i) captioned[i] = std::max(captioned[i], caption_width(groups[i], caption_size));
+    if (total_width(captioned, collapsed_widths, fit.collapsed, plain.pad) <= available) {
+        fit.whole_captions = true;
+        return fit;
+    }
     if (total_width(plain_contents, collapsed_widths, fit.collapsed, plain.pad) <= available) return fit;
 
     const float pad = kCompressedPad * plain.pad, gap = kCompressedGap * plain.gap;

@@ -119,9 +119,16 @@ struct GroupPainter {
             case RibbonItemKind::small_button: {
                 const float w = small_button_width(item, m), l = lane;
                 draw::fill_round_rect(c, l, top, l + w, top + u, 3 * s, item_fill(theme, hovered));
-                draw_item_icon(c, item, l, top, u, theme.primary_text, s);
+                float face = u;
+                if (is_text_button(item)) {
+                    face = text_width(item.label, m.label_size) + 12 * s;
+                    draw::text(c, item.label, l + 6 * s, centred_baseline(top, u, m.label_size), m.label_size,
+                               theme.primary_text);
+                } else {
+                    draw_item_icon(c, item, l, top, u, theme.primary_text, s);
+                }
                 if (item.dropdown != 0) {
-                    const float ax = l + u + 3 * s, ay = top + u / 2;
+                    const float ax = l + face + 3 * s, ay = top + u / 2;
                     draw::fill_triangle(c, ax - 2.5f * s, ay - 1.5f * s, ax + 2.5f * s, ay - 1.5f * s, ax, ay + 2 * s,
                                         theme.secondary_text);
                 }
@@ -154,7 +161,7 @@ struct GroupPainter {
 
 void Ribbon::paint(kstv_canvas* canvas, const Theme& theme, int32_t width, float scale) {
     collapsed_buttons.clear();
-    const BandMetrics m(scale);
+    const BandMetrics m(scale, (theme.font_size + kCaptionFontDelta) * scale);
     const float s = scale, w = static_cast<float>(width);
     const float hs = static_cast<float>(m.strip_height), band = (static_cast<float>(m.strip_height) + static_cast<float>(m.body_height));
     draw::fill_rect_crisp(canvas, 0, 0, w, band, theme.tab_strip_background);
@@ -213,9 +220,17 @@ void Ribbon::paint(kstv_canvas* canvas, const Theme& theme, int32_t width, float
     for (std::size_t g = 0; g < groups.size(); ++g) {
         RibbonGroup& group = groups[g];
         const bool collapsed = fit.collapsed[g];
-        const float right = collapsed ? painter.paint_collapsed(group, static_cast<int32_t>(g), x,
-                                                                collapsed_width(group, m, caption_size), collapsed_buttons)
-                                      : painter.paint_items(group, static_cast<int32_t>(g), x, fit.spacing);
+        float right = 0;
+        if (collapsed) {
+            right = painter.paint_collapsed(group, static_cast<int32_t>(g), x, collapsed_width(group, m, caption_size),
+                                            collapsed_buttons);
+        } else {
+            // A group wider for its caption centres its items under it.
+            const float content = content_width(group, m, fit.spacing);
+            const float room = fit.whole_captions ? std::max(content, caption_width(group, caption_size)) : content;
+            painter.paint_items(group, static_cast<int32_t>(g), x + (room - content) / 2, fit.spacing);
+            right = x + room;
+        }
         painter.paint_caption_and_launcher(group, x, right, collapsed);
         draw::fill_rect_crisp(canvas, right + pad, m.content_top, right + pad + 1,
                               m.content_top + static_cast<float>(m.body_height) - 16 * s, theme.separator_line);

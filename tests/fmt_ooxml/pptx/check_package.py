@@ -34,6 +34,7 @@ SCHEMA_OF_ROOT = {
     NS_RELS: "opc-relationships.xsd",
     NS_CT: "opc-contentTypes.xsd",
     NS_CP: "opc-coreProperties.xsd",
+    "http://schemas.openxmlformats.org/drawingml/2006/chart": "chart.xsd",
 }
 
 problems = []

@@ -94,7 +94,7 @@ TEST(PptxBadInput, ExportArgumentChecks) {
     // A folder in the way: the zip writer's own message.
     fs::create_directories(dir / "folder.pptx");
     EXPECT_EQ(kstv_fmt_export_pptx((dir / "folder.pptx").c_str(), nullptr, 0, 0, &e), KSTV_ERR_IO);
-    EXPECT_STREQ(e.message, "writer_open_file");
+    EXPECT_STREQ(e.message, "writer_open_file: a folder has that name");
 }
 
 class RefusePart : public kestova::ooxml::pptx::PartGate {

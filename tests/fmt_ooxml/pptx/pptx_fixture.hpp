@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -267,6 +269,28 @@ inline std::string text_box(const std::string& body, const std::string& xfrm = "
 inline std::string xfrm(long x, long y, long cx, long cy, const std::string& attrs = "") {
     return "<a:xfrm" + attrs + "><a:off x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
            "\"/><a:ext cx=\"" + std::to_string(cx) + "\" cy=\"" + std::to_string(cy) + "\"/></a:xfrm>";
+}
+
+// Whether xmllint and python3-lxml are there for check_package; the checker's findings, "" when
+// there are none (tests/fmt_ooxml/pptx/check_package.py).
+inline bool have_package_checker() {
+    return std::system("command -v xmllint >/dev/null 2>&1") == 0 &&
+           std::system("/usr/bin/python3 -c 'import lxml' >/dev/null 2>&1") == 0;
+}
+
+// The checker's findings, "" when there are none.
+inline std::string check_package(const std::string& package) {
+    const std::string dir = std::string(KSTV_SOURCE_DIR) + "/tests/fmt_ooxml/pptx";
+    const std::string command = "/usr/bin/python3 '" + dir + "/check_package.py' '" + package + "' '" + dir +
+                                "/schema' 2>&1";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return "cannot run the checker";
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    const int status = pclose(pipe);
+    if (status != 0 && out.empty()) out = "checker failed";
+    return out;
 }
 
 }  // namespace kstv::test::pptx

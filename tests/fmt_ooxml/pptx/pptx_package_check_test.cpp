@@ -13,30 +13,10 @@
 namespace kstv::test::pptx {
 namespace {
 
-bool have_checker() {
-    return std::system("command -v xmllint >/dev/null 2>&1") == 0 &&
-           std::system("/usr/bin/python3 -c 'import lxml' >/dev/null 2>&1") == 0;
-}
-
-// The checker's findings, "" when there are none.
-std::string check(const std::string& package) {
-    const std::string dir = std::string(KSTV_SOURCE_DIR) + "/tests/fmt_ooxml/pptx";
-    const std::string command = "/usr/bin/python3 '" + dir + "/check_package.py' '" + package + "' '" + dir +
-                                "/schema' 2>&1";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return "cannot run the checker";
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    const int status = pclose(pipe);
-    if (status != 0 && out.empty()) out = "checker failed";
-    return out;
-}
-
 class PptxPackageCheck : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!have_checker()) GTEST_SKIP() << "xmllint or python3-lxml is not installed";
+        if (!have_package_checker()) GTEST_SKIP() << "xmllint or python3-lxml is not installed";
     }
     TempDir dir_;
 };
@@ -44,7 +24,7 @@ protected:
 TEST_F(PptxPackageCheck, FullExportPassesEveryCheck) {
     const std::string path = (dir_ / "deck.pptx").string();
     ASSERT_EQ(Deck().write(path, nullptr), KSTV_OK);
-    EXPECT_EQ(check(path), "");
+    EXPECT_EQ(check_package(path), "");
 }
 
 TEST_F(PptxPackageCheck, OtherEntryPointsAndEdgeValuesPassEveryCheck) {
@@ -67,17 +47,17 @@ TEST_F(PptxPackageCheck, OtherEntryPointsAndEdgeValuesPassEveryCheck) {
     deck.anims[2].anim_class = 3;
     const std::string a = (dir_ / "edge.pptx").string();
     ASSERT_EQ(deck.write(a, nullptr), KSTV_OK);
-    EXPECT_EQ(check(a), "");
+    EXPECT_EQ(check_package(a), "");
 
     const std::string b = (dir_ / "fx.pptx").string();
     ASSERT_EQ(kstv_fmt_export_pptx_meta_fx(b.c_str(), deck.boxes, deck.box_fx, 3, deck.shapes, 4, deck.pictures, 2,
                                            deck.slides, 3, 0, &deck.meta, nullptr),
               KSTV_OK);
-    EXPECT_EQ(check(b), "");
+    EXPECT_EQ(check_package(b), "");
     kstv_pptx_box_v1 v1{5, 0, 0, 0.5, 0.5, "only\nbox"};
     const std::string c = (dir_ / "v1.pptx").string();
     ASSERT_EQ(kstv_fmt_export_pptx(c.c_str(), &v1, 1, 0, nullptr), KSTV_OK);
-    EXPECT_EQ(check(c), "");
+    EXPECT_EQ(check_package(c), "");
 }
 
 // Control bytes and broken UTF-8 must not make a part ill-formed. The shared escaper replaces
@@ -92,7 +72,7 @@ TEST_F(PptxPackageCheck, TextThatIsNotXmlCharacterDataStillGivesWellFormedParts)
     ASSERT_EQ(kstv_fmt_export_pptx_v4(path.c_str(), &box, 1, nullptr, 0, nullptr, 0, &slide, 1, 1, nullptr), KSTV_OK);
     if (read_entry(path, "ppt/slides/slide1.xml").find('\x01') != std::string::npos)
         GTEST_SKIP() << "the shared XML escaper still passes control bytes through";
-    EXPECT_EQ(check(path), "");
+    EXPECT_EQ(check_package(path), "");
 }
 
 }  // namespace

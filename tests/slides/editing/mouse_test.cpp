@@ -41,19 +41,26 @@ struct Mouse : ModelWindow {
     }
 };
 
-TEST(Mouse, HitOrderPicturesFirst) {
+TEST(Mouse, ThePressTakesTheTopmostElementInDrawingOrder) {
     Mouse m;
     m.add_box(0, 0, 0.5f, 0.5f);
     m.add_shape(0, 0, 0.5f, 0.5f);
     Picture p;
     p.w = p.h = 0.2f;
     m.slide().pictures.push_back(p);
+    // Listed bottom to top: the box, the picture, the shape.
+    m.slide().order = {{ElementKind::box, 0}, {ElementKind::picture, 0}, {ElementKind::shape, 0}};
+    m.click(0.1f, 0.1f);
+    EXPECT_EQ(m.w.selected_shape, 0);
+    EXPECT_EQ(m.w.selected_picture, -1);
+    m.slide().raise_to_top(ElementKind::picture, 0);
     m.click(0.1f, 0.1f);
     EXPECT_EQ(m.w.selected_picture, 0);
     EXPECT_EQ(m.w.selected_box, -1);
-    m.click(0.3f, 0.3f);  // the shape before the box under it
+    m.click(0.3f, 0.3f);  // outside the picture: the shape above the box
     EXPECT_EQ(m.w.selected_shape, 0);
     EXPECT_EQ(m.w.selected_picture, -1);
+    m.slide().forget_element(ElementKind::shape, 0);
     m.slide().shapes.clear();
     m.click(0.3f, 0.3f);
     EXPECT_EQ(m.w.selected_box, 0);

@@ -313,7 +313,7 @@ TEST(Typing, NotesAndTheOrderOfEscape) {
     m.w.on_key(kTab, false, true);
     EXPECT_EQ(m.w.undo_stack.size(), entries);
     for (int i = 0; i < 10; ++i) m.w.on_key(kTab, false, false);
-    EXPECT_EQ(m.box().indent_level, 8);
+    EXPECT_EQ(m.box().paragraph(0).level, 8) << "the caret's paragraph";
     EXPECT_EQ(m.w.undo_stack.size(), entries + 8);
     m.w.on_key(kEscape, false, false);
     EXPECT_EQ(m.w.selected_box, -1);

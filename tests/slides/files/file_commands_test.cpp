@@ -268,7 +268,7 @@ TEST_F(FileCommands, ReloadAsksAndReadsTheFileAgain) {
     Dialogs again;
     again.queue(pick(0));
     EXPECT_FALSE(w.reload_from_disk());
-    EXPECT_EQ(again.titles(), (std::vector<std::string>{"Discard changes and reload?", "Reload"}));
+    EXPECT_EQ(again.titles(), (std::vector<std::string>{"Discard changes and reload?", "Open"}));
 }
 
 }  // namespace

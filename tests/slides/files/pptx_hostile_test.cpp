@@ -82,7 +82,7 @@ TEST_F(HostilePptx, MillionsOfListedSlidesAreRefusedWithoutMakingThem) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, std::chrono::seconds(120));
     EXPECT_NE(log.text().find("slides: import pptx failed: too many slides (2)"), std::string::npos) << log.text();
-    EXPECT_TRUE(dialogs.seen().empty());
+    EXPECT_EQ(dialogs.titles(), std::vector<std::string>{"Open"});
     expect_untouched(w, "mine", at("mine.pptx"));
 }
 
@@ -204,6 +204,86 @@ TEST_F(HostilePptx, DamagedPackagesNeverCrashAndNeverHang) {
         const bool opened = w.open_presentation_file(path);
         if (opened) EXPECT_GE(w.deck.slides.size(), 1u);
     }
+}
+
+// Files that are no presentation at all, or no longer one: each refused with the "Open" message
+// and its reason, the open deck, its path and its history as they were.
+TEST_F(HostilePptx, AFailedOpenSaysWhyAndKeepsTheOpenDeck) {
+    const auto base = saved_deck(w, at("base.pptx"), deck_with(2));
+    const std::string whole = read_bytes(at("base.pptx"));
+    write_bytes(at("truncated.pptx"), whole.substr(0, whole.size() / 2));
+    write_bytes(at("empty.pptx"), "");
+    write_bytes(at("text.pptx"), "just some words, not a package\n");
+    ASSERT_TRUE(write_zip(at("letter.pptx"),
+                          {{"[Content_Types].xml", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+                           {"word/document.xml", "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>"}}));
+    struct Case {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"truncated.pptx", "damaged"},          {"empty.pptx", "empty"},
+        {"text.pptx", "not a presentation"},    {"letter.pptx", "not a presentation"},
+        {"missing.pptx", "not found"},
+    };
+    w.file_path = at("mine.pptx");
+    w.push_undo();
+    w.deck.slides[0].notes = "mine";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Dialogs dialogs;
+        LogCapture log;
+        EXPECT_FALSE(w.open_presentation_file(at(c.file)));
+        EXPECT_EQ(dialogs.titles(), std::vector<std::string>{"Open"});
+        EXPECT_NE(log.text().find(std::string("slides: open refused (") + c.reason + "): " + at(c.file)), std::string::npos)
+            << log.text();
+        expect_untouched(w, "mine", at("mine.pptx"));
+    }
+}
+
+// A deck a hostile writer made: numbers far outside their ranges open clamped.
+TEST_F(HostilePptx, OutOfRangeNumbersOpenClamped) {
+    auto entries = saved_deck(w, at("base.pptx"), deck_with(1));
+    std::string& slide = entries["ppt/slides/slide1.xml"];
+    std::string points;
+    for (int i = 0; i < 1000000; ++i) points += "<c:pt idx=\"" + std::to_string(i) + "\"><c:v>" + std::to_string(i % 7) + "</c:v></c:pt>";
+    const std::string box =
+        "<p:sp><p:nvSpPr><p:cNvPr id=\"90\" name=\"x\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm "
+        "rot=\"99999999999\"><a:off x=\"0\" y=\"0\"/><a:ext cx=\"100000\" cy=\"100000\"/></a:xfrm></p:spPr><p:txBody><a:bodyPr/>"
+        "<a:p><a:pPr lvl=\"1000\"><a:buAutoNum type=\"arabicPeriod\" startAt=\"-5\"/></a:pPr><a:r><a:t>clamped</a:t></a:r>"
+        "</a:p></p:txBody></p:sp><p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"91\" name=\"c\"/><p:cNvGraphicFramePr/>"
+        "<p:nvPr/></p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"100000\" cy=\"100000\"/></p:xfrm><a:graphic>"
+        "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+        "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId90\"/></a:graphicData></a:graphic>"
+        "</p:graphicFrame>";
+    slide.insert(slide.find("</p:spTree>"), box);
+    std::string& rels = entries["ppt/slides/_rels/slide1.xml.rels"];
+    rels.insert(rels.find("</Relationships>"),
+                "<Relationship Id=\"rId90\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart\" "
+                "Target=\"../charts/chart9.xml\"/>");
+    entries["ppt/charts/chart9.xml"] =
+        "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart><c:plotArea><c:barChart>"
+        "<c:barDir val=\"col\"/><c:ser><c:val><c:numLit><c:ptCount val=\"1000000\"/>" + points +
+        "</c:numLit></c:val></c:ser></c:barChart></c:plotArea></c:chart></c:chartSpace>";
+    points.clear();
+    const std::string path = at("extremes.pptx");
+    ASSERT_TRUE(write_zip(path, entries));
+    ASSERT_TRUE(w.open_presentation_file(path));
+    const Slide& s = w.deck.slides.at(0);
+    const TextBox& b = s.boxes.back();
+    EXPECT_EQ(b.text, "clamped");
+    EXPECT_EQ(b.paragraph(0).level, 8);
+    EXPECT_EQ(b.paragraph(0).start_at, 1);
+    EXPECT_GE(b.rotation, 0);
+    EXPECT_LT(b.rotation, 360);
+    ASSERT_EQ(s.charts.size(), 1u);
+    ASSERT_EQ(s.charts[0].series.size(), 1u);
+    EXPECT_EQ(s.charts[0].series[0].values.size(), 4096u);
+    // It paints and saves like any other deck.
+    w.request_repaint();
+    kstv_ui_test_pump(20);
+    w.export_pptx(at("extremes-saved.pptx"))->wait();
+    EXPECT_TRUE(w.open_presentation_file(at("extremes-saved.pptx")));
+    EXPECT_EQ(w.deck.slides.at(0).charts.at(0).series.at(0).values.size(), 4096u);
 }
 
 }  // namespace

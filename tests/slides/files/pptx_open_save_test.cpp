@@ -233,7 +233,7 @@ TEST_F(PptxWindow, UnreadablePackagesLeaveDeckPathAndHistory) {
         EXPECT_FALSE(w.open_presentation_file(c.path)) << c.path;
         EXPECT_NE(log.text().find(std::string("slides: import pptx failed: ") + c.line), std::string::npos)
             << log.text();
-        EXPECT_TRUE(dialogs.seen().empty());
+        EXPECT_EQ(dialogs.titles(), std::vector<std::string>{"Open"}) << "the message with the reason";
         EXPECT_EQ(w.deck.slides[0].notes, "kept");
         EXPECT_EQ(w.file_path, at("mine.pptx"));
         EXPECT_TRUE(w.dirty);

@@ -190,7 +190,7 @@ TEST_F(ShapePaint, ArrowHeadsGrowWithTheirLength) {
         ASSERT_EQ(shaft.size(), 1u);
         const float len = std::hypot(w_px, h_px);
         EXPECT_NEAR(std::hypot(100 + w_px - shaft[0].v[2], 100 + h_px - shaft[0].v[3]), head, 1e-3);
-        EXPECT_NEAR(shaft[0].v[4], 1.5f, 1e-5) << "the thick width of line kinds";
+        EXPECT_NEAR(shaft[0].v[4], 2.0f, 1e-5) << "1.5 points at the slide's scale, 96/72 px each on a 1280-px slide";
         const auto tri = r.of("polygon");
         ASSERT_EQ(tri.size(), 1u);
         EXPECT_NEAR(tri[0].v[0], 100 + w_px, 1e-3);
@@ -237,7 +237,7 @@ TEST_F(ShapePaint, DashedOutlinesAndArrowEnds) {
     dashed.dash = 1;
     Calls r = paint({dashed});
     EXPECT_EQ(r.of("stroke_path").size(), 0u);
-    EXPECT_EQ(r.of("line").size(), 7u + 4u + 7u + 4u) << "four edges in dashes of 4.5 px every 9 px";
+    EXPECT_EQ(r.of("line").size(), 5u + 3u + 5u + 3u) << "four edges in dashes of 6 px every 12 px (2 px wide)";
 
     Shape star = shape(17, 100, 100, 60, 60);
     star.dash = 2;
@@ -263,7 +263,13 @@ TEST_F(ShapePaint, DashedOutlinesAndArrowEnds) {
     EXPECT_LT(r.of("polygon")[0].v[2], 160);
 
     Shape flat = shape(3, 100, 100, 60, 0);
-    EXPECT_TRUE(paint({flat}).calls().empty()) << "a line without height is not drawn";
+    EXPECT_EQ(paint({flat}).of("line").size(), 1u) << "a line without height is drawn flat";
+    flat.dash = 1;
+    EXPECT_EQ(paint({flat}).of("line").size(), 5u) << "and dashed";
+    Shape point = shape(3, 100, 100, 0, 0);
+    EXPECT_TRUE(paint({point}).calls().empty()) << "a line without length is not drawn";
+    Shape flat_box = shape(0, 100, 100, 60, 0);
+    EXPECT_TRUE(paint({flat_box}).calls().empty()) << "a rectangle without height is not drawn";
 }
 
 TEST_F(ShapePaint, RotationAfterMirroringAndHandlesOnTheUnrotatedCorners) {

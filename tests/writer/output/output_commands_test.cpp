@@ -112,7 +112,7 @@ TEST_F(OutputCommandsTest, EpubLayoutTitlesAndFailuresThatKeepTheOldBook) {
     const auto siblings = [&] {
         size_t n = 0;
         for (const auto& entry : fs::directory_iterator(at("d")))
-            if (entry.path().filename().string().rfind("book.epub.kstv-tmp", 0) == 0) ++n;
+            if (entry.path().filename().string().rfind(".kstv-", 0) == 0) ++n;
         return n;
     };
     g_adds = 0;

@@ -33,6 +33,11 @@ struct UniqueFile {
 };
 UniqueFile create_unique_file(const std::string& prefix, mode_t mode);
 
+// A fresh temporary file in the folder of `target`, to be renamed over it: ".kstv-" and eight
+// random hex digits, so the name is short and never depends on the target's own length (any
+// name the file system allows can be replaced). Created as create_unique_file does.
+UniqueFile create_temp_beside(const std::string& target, mode_t mode);
+
 // fsync of a folder, "" meaning the current one. Best effort: false when it could not be done.
 bool sync_folder(const std::string& folder);
 

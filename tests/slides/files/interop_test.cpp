@@ -1,0 +1,83 @@
+// A deck from another writer through open and save: pptxgenjs (npm, in build-node/ as scripts/setup
+// installs it) builds the seven-slide interchange deck, the program opens and saves it, and
+// check_saved_deck.py reads the saved XML back with python3-lxml, case by case. Skipped without
+// node, the package or lxml.
+#include <cstdio>
+#include <cstdlib>
+
+#include "files_support.hpp"
+#include "support/build_paths.hpp"
+
+namespace kestova::slides::test {
+namespace {
+
+std::string source_dir() { return std::string(KSTV_SOURCE_DIR); }
+
+std::string node_modules() { return source_dir() + "/build-node/node_modules"; }
+
+bool have_tools() {
+    return std::system("command -v node >/dev/null 2>&1") == 0 && fs::exists(node_modules() + "/pptxgenjs") &&
+           std::system("/usr/bin/python3 -c 'import lxml' >/dev/null 2>&1") == 0;
+}
+
+// What the command printed, and whether it ended with status 0.
+std::pair<bool, std::string> run_tool(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return {false, "cannot run " + command};
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    return {pclose(pipe) == 0, out};
+}
+
+class Interop : public WindowTest {
+protected:
+    void SetUp() override {
+        if (!have_tools()) GTEST_SKIP() << "node, pptxgenjs (scripts/setup) or python3-lxml is missing";
+        WindowTest::SetUp();
+        // The pictures: our own PNG and JPEG writers, a gradient so the JPEG is not trivial.
+        std::vector<uint32_t> pixels(40 * 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                pixels[static_cast<size_t>(y * 40 + x)] = 0xFF000000u | static_cast<uint32_t>(x * 6) << 16 | static_cast<uint32_t>(y * 8);
+        ASSERT_EQ(kstv_ui_image_save_png(at("picture.png").c_str(), pixels.data(), 40, 30, 0), KSTV_OK);
+        ASSERT_EQ(kstv_ui_image_save_jpeg(at("picture.jpg").c_str(), pixels.data(), 40, 30, 0, 85), KSTV_OK);
+        const auto [made, output] = run_tool("node '" + source_dir() + "/tests/slides/files/make_pptxgenjs_deck.mjs' '" +
+                                        node_modules() + "' '" + at("source.pptx") + "' '" + at("picture.png") + "' '" +
+                                        at("picture.jpg") + "'");
+        ASSERT_TRUE(made) << output;
+    }
+};
+
+TEST_F(Interop, TheDeckComesBackFromASaveWhole) {
+    ASSERT_TRUE(w.open_presentation_file(at("source.pptx")));
+    ASSERT_EQ(w.deck.slides.size(), 7u);
+    // What the open made of it, before anything is written.
+    const Slide& s2 = w.deck.slides[1];
+    ASSERT_GE(s2.boxes.size(), 2u);
+    EXPECT_EQ(s2.boxes[0].paragraph(0).list_style, 1);
+    EXPECT_EQ(s2.boxes[0].paragraph(1).level, 1);
+    EXPECT_EQ(s2.boxes[0].paragraph(2).list_style, 2);
+    EXPECT_TRUE(s2.boxes[1].wrap);
+    const Slide& s3 = w.deck.slides[2];
+    ASSERT_EQ(s3.shapes.size(), 4u);
+    EXPECT_EQ(s3.shapes[2].kind, 9) << "the rounded rectangle";
+    EXPECT_EQ(s3.shapes[3].dash, 1);
+    EXPECT_NEAR(s3.shapes[3].line_width, 4, 1e-4);
+    ASSERT_EQ(s3.boxes.size(), 1u);
+    EXPECT_EQ(s3.boxes[0].fill, 0xFF1F4E79u);
+    EXPECT_EQ(s3.boxes[0].anchor, 1);
+    EXPECT_EQ(w.deck.slides[5].charts.size(), 1u);
+    EXPECT_TRUE(w.deck.slides[6].has_background);
+    EXPECT_EQ(w.deck.slides[6].background, 0xFFFFF2CCu);
+    EXPECT_NEAR(w.deck.slides[6].boxes.at(1).rotation, 30, 1e-3);
+
+    w.export_pptx(at("saved.pptx"))->wait();
+    const auto [ok, findings] = run_tool("/usr/bin/python3 '" + source_dir() + "/tests/slides/files/check_saved_deck.py' '" +
+                                    at("saved.pptx") + "' '" + at("source.pptx") + "' '" + at("picture.jpg") + "'");
+    EXPECT_TRUE(ok) << findings;
+    EXPECT_EQ(findings, "");
+}
+
+}  // namespace
+}  // namespace kestova::slides::test
