@@ -72,6 +72,36 @@ TEST(DocxFixtures, PythonDocxFixturePrintsOnThreePages) {
     EXPECT_EQ(page_text(3).rfind("Landscape page text.", 0), 0u) << page_text(3);
 }
 
+// A JPEG another program placed stays a JPEG of the same bytes; it is not encoded again.
+TEST(DocxFixtures, AJpegKeepsItsBytesAndType) {
+    if (!have_python_docx() || std::system("convert -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-docx and imagemagick are needed";
+    kstv::test::TempDir dir;
+    const std::string jpeg = (dir / "photo.jpg").string(), original = (dir / "photo.docx").string(),
+                      saved = (dir / "photo-saved.docx").string();
+    ASSERT_EQ(std::system(("convert -size 40x20 gradient:red-blue '" + jpeg + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("/usr/bin/python3 -c \"import docx, sys\nd = docx.Document()\nd.add_paragraph('photo')\n"
+                           "d.add_picture(sys.argv[1])\nd.save(sys.argv[2])\" '" + jpeg + "' '" + original + "'")
+                              .c_str()),
+              0);
+    BareEditor bare;
+    ASSERT_TRUE(load_docx(bare.editor, original));
+    ASSERT_TRUE(export_docx(bare.editor, saved));
+    // Each package's pictures: name suffix, content type of the suffix, and bytes.
+    const auto media = [](const std::string& path) {
+        const auto [ok, out] = run_command(
+            "/usr/bin/python3 -c \"import sys, zipfile, hashlib, re\nz = zipfile.ZipFile(sys.argv[1])\n"
+            "types = z.read('[Content_Types].xml').decode()\nfor n in z.namelist():\n  if n.startswith('word/media/'):\n"
+            "    ext = n.rsplit('.', 1)[1]\n    m = re.search('Extension=\\\"' + ext + '\\\" ContentType=\\\"([^\\\"]*)', types, re.I)\n"
+            "    print(ext.lower().replace('jpeg', 'jpg'), m.group(1) if m else '-', hashlib.sha1(z.read(n)).hexdigest())\" '" +
+            path + "' 2>&1");
+        return ok ? out : "FAIL " + out;
+    };
+    const std::string before = media(original), after = media(saved);
+    EXPECT_EQ(before.rfind("jpg image/jpeg ", 0), 0u) << before;
+    EXPECT_EQ(after, before);
+}
+
 TEST(DocxFixtures, NpmDocxFixtureSurvivesOpenAndSave) {
     const std::string modules = std::string(kstv::test::source_dir()) + "/build-node";
     if (!have_python_docx() || !std::filesystem::exists(modules + "/node_modules/docx") ||
