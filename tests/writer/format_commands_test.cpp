@@ -399,7 +399,7 @@ TEST_F(FormatCommandsTest, MalformedUtf8NeverSplitsACharacter) {
     }
 }
 
-TEST(TrackedChangeLog, TypingMergesPerParagraphAndTheNewest500Stay) {
+TEST(TrackedChangeLog, TypingMergesPerParagraphAndEveryRecordStays) {
     TextEditor e;
     const struct {
         int32_t paragraph;
@@ -416,12 +416,13 @@ TEST(TrackedChangeLog, TypingMergesPerParagraphAndTheNewest500Stay) {
     EXPECT_EQ(e.tracked_changes[4].text, "z");
     EXPECT_EQ(e.tracked_changes[6].text, "v");  // deletions are never merged
     e.tracked_changes.clear();
-    for (int i = 0; i < 501; ++i) e.track_change(i, "t" + std::to_string(i), true);
-    ASSERT_EQ(e.tracked_changes.size(), 500u);
-    EXPECT_EQ(e.tracked_changes.front().text, "t1");
-    e.track_change(500, "more", true);  // merging into the newest removes nothing
-    EXPECT_EQ(e.tracked_changes.size(), 500u);
-    EXPECT_EQ(e.tracked_changes.back().text, "t500more");
+    // However many there are (a reviewed file holds thousands), a new record drops none.
+    for (int i = 0; i < 2001; ++i) e.track_change(i, "t" + std::to_string(i), true);
+    ASSERT_EQ(e.tracked_changes.size(), 2001u);
+    EXPECT_EQ(e.tracked_changes.front().text, "t0");
+    e.track_change(2000, "more", true);
+    EXPECT_EQ(e.tracked_changes.size(), 2001u);
+    EXPECT_EQ(e.tracked_changes.back().text, "t2000more");
 }
 
 TEST(EditorUtilities, NoteMarksAndCharacterLengths) {

@@ -62,8 +62,8 @@ void TextEditor::track_change_at(int32_t paragraph, int32_t offset, const std::s
         }
     }
     TrackedChange change{paragraph, text, inserted, offset, change_author(), utc_now()};
+    // Every record stays: one dropped would accept its change unseen, a file's as well as ours.
     tracked_changes.push_back(std::move(change));
-    if (tracked_changes.size() > 500) tracked_changes.erase(tracked_changes.begin());
 }
 
 void TextEditor::do_insert(int32_t paragraph, int32_t offset, const char* text, int32_t len) {
