@@ -128,6 +128,8 @@ def check_a(saved, original):
     else:
         case("span 2", False, "no table")
         case("vMerge", False, "no table")
+    case("styles part kept", part(saved, "word/styles.xml") == part(original, "word/styles.xml"),
+         len(part(saved, "word/styles.xml") or b""))
     saved_media = [n for n in zipfile.ZipFile(saved).namelist() if n.startswith("word/media/")]
     original_media = [n for n in zipfile.ZipFile(original).namelist() if n.startswith("word/media/")]
     same = len(saved_media) == 1 and len(original_media) == 1 and \

@@ -5,6 +5,7 @@
 // over two columns).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -41,10 +42,10 @@ TEST(DocxFixtures, PythonDocxFixtureSurvivesOpenAndSave) {
     kstv::test::TempDir dir;
     const std::string original = (dir / "a.docx").string(), saved = (dir / "a-saved.docx").string();
     ASSERT_EQ(std::system(("/usr/bin/python3 '" + script("make_docx_fixture_a.py") + "' '" + original + "' >/dev/null").c_str()), 0);
-    expect_all_ok(round_trip(original, saved, "a"), 18);
+    expect_all_ok(round_trip(original, saved, "a"), 19);
     // Saved again after a second open, the document reads the same.
     const std::string again = (dir / "a-again.docx").string();
-    expect_all_ok(round_trip(saved, again, "a"), 18);
+    expect_all_ok(round_trip(saved, again, "a"), 19);
 }
 
 // The PDF of fixture A: the page break and the section that starts a new page give three pages,
@@ -100,6 +101,38 @@ TEST(DocxFixtures, AJpegKeepsItsBytesAndType) {
     const std::string before = media(original), after = media(saved);
     EXPECT_EQ(before.rfind("jpg image/jpeg ", 0), 0u) << before;
     EXPECT_EQ(after, before);
+}
+
+// A styles part that lacks ids its body names: the save keeps each definition the file had and
+// adds one for every missing id, so another reader finds every paragraph's style by its name.
+TEST(DocxFixtures, StylesTheFileLacksAreDefinedOnSave) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    kstv::test::TempDir dir;
+    const std::string original = (dir / "lacking.docx").string(), saved = (dir / "lacking-saved.docx").string();
+    const auto [made, made_out] = run_command(
+        "/usr/bin/python3 -c \"import docx, sys\nfrom docx.oxml.ns import qn\nd = docx.Document()\n"
+        "d.add_paragraph('second', style='Heading 2')\nd.add_paragraph('quoted', style='Quote')\n"
+        "p = d.add_paragraph('mine')\np._p.get_or_add_pPr().get_or_add_pStyle().set(qn('w:val'), 'MyOwnStyle')\n"
+        "for name in ('Heading 2', 'Quote'):\n  e = d.styles[name].element\n  e.getparent().remove(e)\n"
+        "d.save(sys.argv[1])\" '" + original + "' 2>&1");
+    ASSERT_TRUE(made) << made_out;
+    BareEditor bare;
+    ASSERT_TRUE(load_docx(bare.editor, original));
+    ASSERT_TRUE(export_docx(bare.editor, saved));
+    const std::vector<std::string> facts = docx_facts(saved);
+    for (const char* fact : {"S\tHeading 2\tsecond", "S\tQuote\tquoted", "S\tMyOwnStyle\tmine"})
+        EXPECT_NE(std::find(facts.begin(), facts.end(), fact), facts.end()) << fact << ::testing::PrintToString(facts);
+    // Every definition of the file is in the saved part, as the file wrote it.
+    const auto [same, out] = run_command(
+        "/usr/bin/python3 -c \"import sys, zipfile\nfrom lxml import etree\n"
+        "part = lambda p: etree.fromstring(zipfile.ZipFile(p).read('word/styles.xml'))\n"
+        "W = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'\n"
+        "saved = {s.get(W + 'styleId'): etree.tostring(s, method='c14n') for s in part(sys.argv[2]).iter(W + 'style')}\n"
+        "lost = [s.get(W + 'styleId') for s in part(sys.argv[1]).iter(W + 'style') "
+        "if saved.get(s.get(W + 'styleId')) != etree.tostring(s, method='c14n')]\n"
+        "print(len(saved), lost)\" '" + original + "' '" + saved + "' 2>&1");
+    ASSERT_TRUE(same) << out;
+    EXPECT_NE(out.find(" []"), std::string::npos) << out;
 }
 
 TEST(DocxFixtures, NpmDocxFixtureSurvivesOpenAndSave) {
