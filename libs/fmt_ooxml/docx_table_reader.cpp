@@ -33,14 +33,16 @@ uint32_t fill_of(pugi::xml_node tc) {
     return colour_value(tc.child("w:tcPr").child("w:shd").attribute("w:fill").value());
 }
 
-// The texts of the cell's paragraphs (nested tables' too), a line feed between paragraphs.
-std::string cell_text(pugi::xml_node tc) {
+// The texts of the cell's paragraphs (nested tables' too), a line feed between paragraphs; a
+// nested table is noted as not kept.
+std::string cell_text(kstv_doctree* tree, pugi::xml_node tc) {
     std::string text;
     bool first = true;
     std::vector<pugi::xml_node> tables;
     const auto take = [&](pugi::xml_node block) {
         if (named(block, "w:tbl")) {
             tables.push_back(block);
+            kstv_doctree_note_unkept(tree, KSTV_UNKEPT_NESTED_TABLES, 1);
             return;
         }
         if (!first) text += '\n';
@@ -157,7 +159,7 @@ void read_table(BodyReader& reader, pugi::xml_node table) {
             const kstv_doctree_cell inside{0, covered ? 0 : 1, 0};
             for (int32_t c = cell.col + 1; c < cell.col + cell.span; ++c)
                 kstv_doctree_set_table_cell(reader.tree, index, row, c, &inside);
-            const std::string text = cell_text(cell.tc);
+            const std::string text = cell_text(reader.tree, cell.tc);
             if (!text.empty() && text.size() <= static_cast<std::size_t>(INT32_MAX))
                 kstv_doctree_table_set_cell_text(reader.tree, index, row, cell.col, text.data(),
                                                  static_cast<int32_t>(text.size()), 0, nullptr);

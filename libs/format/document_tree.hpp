@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kstv_format.h"
+
 namespace kestova::format::internal {
 
 struct TreeRun {
@@ -140,7 +142,7 @@ public:
     std::vector<TreeNote> notes;
     std::vector<TreeComment> comments;
     std::unordered_map<std::string, std::string> kept_parts;
-    int64_t unkept[5] = {0, 0, 0, 0, 0};
+    int64_t unkept[KSTV_UNKEPT_KINDS] = {};
     int32_t default_size = 0;  // half-points
 
 private:

@@ -233,6 +233,7 @@ void read_structure(TextEditor& e, const kstv_doctree* tree) {
         target->assign(length, '\0');
         if (kstv_doctree_kept_part(tree, name, target->data(), &length, nullptr) != KSTV_OK) target->clear();
     }
+    static_assert(std::size(records::Unkept{}.counts) == KSTV_UNKEPT_KINDS);
     for (int32_t what = 1; what < KSTV_UNKEPT_KINDS; ++what) e.unkept.counts[what] = kstv_doctree_unkept(tree, what);
 }
 

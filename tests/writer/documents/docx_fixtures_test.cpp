@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "documents_support.hpp"
+#include "save_warnings.hpp"
 #include "self_tests.hpp"
 #include "support/temp_dir.hpp"
 
@@ -133,6 +134,28 @@ TEST(DocxFixtures, StylesTheFileLacksAreDefinedOnSave) {
         "print(len(saved), lost)\" '" + original + "' '" + saved + "' 2>&1");
     ASSERT_TRUE(same) << out;
     EXPECT_NE(out.find(" []"), std::string::npos) << out;
+}
+
+// A table inside a cell, which the editor's tables cannot hold: its text stays in the outer cell
+// and the save names what it left out.
+TEST(DocxFixtures, ANestedTableKeepsItsTextAndIsNamed) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    kstv::test::TempDir dir;
+    const std::string original = (dir / "nested.docx").string();
+    const auto [made, out] = run_command(
+        "/usr/bin/python3 -c \"import docx, sys\nd = docx.Document()\nt = d.add_table(rows=1, cols=2)\n"
+        "t.cell(0, 0).text = 'outer'\ninner = t.cell(0, 1).add_table(rows=1, cols=2)\n"
+        "inner.cell(0, 0).text = 'in1'\ninner.cell(0, 1).text = 'in2'\nd.save(sys.argv[1])\" '" + original + "' 2>&1");
+    ASSERT_TRUE(made) << out;
+    BareEditor bare;
+    ASSERT_TRUE(load_docx(bare.editor, original));
+    ASSERT_EQ(bare.editor.tables.size(), 1u);
+    const std::string cell = bare.editor.tables[0].text(0, 1);
+    EXPECT_NE(cell.find("in1"), std::string::npos) << cell;
+    EXPECT_NE(cell.find("in2"), std::string::npos) << cell;
+    const std::vector<std::string> dropped = dropped_on_save(bare.editor);
+    EXPECT_NE(std::find(dropped.begin(), dropped.end(), "nested_tables"), dropped.end())
+        << ::testing::PrintToString(dropped);
 }
 
 TEST(DocxFixtures, NpmDocxFixtureSurvivesOpenAndSave) {

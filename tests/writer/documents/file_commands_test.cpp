@@ -481,8 +481,8 @@ TEST(SaveWarnings, TextsFromTheStringTable) {
     e.charts.push_back({});
     e.watermark = "DRAFT";
     const std::vector<std::string> keys = dropped_on_save(e);
-    EXPECT_EQ(keys, (std::vector<std::string>{"content_controls", "fields", "drawings", "story_formats", "charts",
-                                              "watermark"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"content_controls", "fields", "drawings", "story_formats",
+                                              "nested_tables", "charts", "watermark"}));
     e.save_warning_texts = {{"intro", "Sin:"}, {"charts", "graficos"}, {"title", "Aviso"}};
     EXPECT_EQ(save_warning_text(e, {"charts", "watermark"}), "Sin:\n- graficos\n- the watermark");
     EXPECT_EQ(save_warning_title(e), "Aviso");
