@@ -185,6 +185,13 @@ void collect(pugi::xml_node root, const char* skip, StoryText& out) {
 
 }  // namespace
 
+bool paragraph_formatted(pugi::xml_node paragraph) {
+    std::string text;
+    bool formatted = false;
+    ParagraphText(text, formatted).read(paragraph);
+    return formatted;
+}
+
 StoryText story_text(pugi::xml_node root) {
     StoryText out;
     collect(root, nullptr, out);

@@ -22,6 +22,10 @@ struct StoryText {
 // The text of the paragraphs (and the cells of tables, a line per cell paragraph) under `root`.
 StoryText story_text(pugi::xml_node root);
 
+// True when the paragraph holds what its plain text leaves out: run properties that change how
+// text looks, an alignment, pictures or embedded objects.
+bool paragraph_formatted(pugi::xml_node paragraph);
+
 // A footnote, endnote or comment by its w:id.
 struct NoteText {
     std::string text;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "docx_reader_parts.hpp"
+#include "docx_story_reader.hpp"
 
 namespace kestova::ooxml::docx {
 
@@ -34,10 +35,10 @@ uint32_t fill_of(pugi::xml_node tc) {
 }
 
 // The texts of the cell's paragraphs (nested tables' too), a line feed between paragraphs; a
-// nested table is noted as not kept.
+// nested table and formatting the text leaves out are noted as not kept.
 std::string cell_text(kstv_doctree* tree, pugi::xml_node tc) {
     std::string text;
-    bool first = true;
+    bool first = true, formatted = false;
     std::vector<pugi::xml_node> tables;
     const auto take = [&](pugi::xml_node block) {
         if (named(block, "w:tbl")) {
@@ -48,6 +49,7 @@ std::string cell_text(kstv_doctree* tree, pugi::xml_node tc) {
         if (!first) text += '\n';
         first = false;
         text += paragraph_plain_text(block);
+        formatted = formatted || paragraph_formatted(block);
     };
     walk_blocks(tc, nullptr, take);
     // Nested tables give their cells' lines after the cell's own text.
@@ -58,6 +60,7 @@ std::string cell_text(kstv_doctree* tree, pugi::xml_node tc) {
             for (pugi::xml_node inner = tr.child("w:tc"); inner; inner = inner.next_sibling("w:tc"))
                 walk_blocks(inner, nullptr, take);
     }
+    if (formatted) kstv_doctree_note_unkept(tree, KSTV_UNKEPT_CELL_FORMATS, 1);
     return text;
 }
 

@@ -298,8 +298,12 @@ struct PageSection {
 // What a file held that the document could not keep, by kind (the document tree's
 // KSTV_UNKEPT_* numbering); a save names them.
 struct Unkept {
-    int32_t counts[6] = {0, 0, 0, 0, 0, 0};
-    bool any() const { return counts[1] + counts[2] + counts[3] + counts[4] + counts[5] > 0; }
+    int32_t counts[7] = {0, 0, 0, 0, 0, 0, 0};
+    bool any() const {
+        for (const int32_t count : counts)
+            if (count > 0) return true;
+        return false;
+    }
 };
 
 // One run of uniform attributes of a print paragraph: what every fixed rendition (PDF, HTML,

@@ -23,6 +23,7 @@ constexpr WarningText kTexts[] = {
     {"drawings", "floating pictures, shapes, charts, text boxes and embedded objects of the opened file"},
     {"story_formats", "formatting and pictures inside headers, footers, notes and comments"},
     {"nested_tables", "tables inside table cells (their text is saved in the outer cell)"},
+    {"cell_formats", "formatting and pictures inside table cells (their text is saved)"},
     {"charts", "charts made in Kestova Writer"},
     {"bookmarks", "bookmarks"},
     {"resolved_comments", "the resolved state of comments (they are saved as open)"},
@@ -50,6 +51,7 @@ std::vector<std::string> dropped_on_save(const TextEditor& e) {
     add_if(e.unkept.counts[KSTV_UNKEPT_DRAWINGS] > 0, "drawings");
     add_if(e.unkept.counts[KSTV_UNKEPT_STORY_FORMATS] > 0, "story_formats");
     add_if(e.unkept.counts[KSTV_UNKEPT_NESTED_TABLES] > 0, "nested_tables");
+    add_if(e.unkept.counts[KSTV_UNKEPT_CELL_FORMATS] > 0, "cell_formats");
     add_if(!e.charts.empty(), "charts");
     add_if(!e.bookmarks.empty(), "bookmarks");
     add_if(std::any_of(e.comments.begin(), e.comments.end(), [](const TextEditor::Comment& c) { return c.resolved; }),

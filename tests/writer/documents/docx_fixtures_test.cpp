@@ -136,26 +136,35 @@ TEST(DocxFixtures, StylesTheFileLacksAreDefinedOnSave) {
     EXPECT_NE(out.find(" []"), std::string::npos) << out;
 }
 
-// A table inside a cell, which the editor's tables cannot hold: its text stays in the outer cell
-// and the save names what it left out.
-TEST(DocxFixtures, ANestedTableKeepsItsTextAndIsNamed) {
+// What a table cell holds beyond its text (a table inside it, formatted runs, an alignment): the
+// text stays in the cell and the save names what it leaves out; a plain cell names nothing.
+TEST(DocxFixtures, WhatACellHoldsBeyondItsTextIsNamed) {
     if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
-    kstv::test::TempDir dir;
-    const std::string original = (dir / "nested.docx").string();
-    const auto [made, out] = run_command(
-        "/usr/bin/python3 -c \"import docx, sys\nd = docx.Document()\nt = d.add_table(rows=1, cols=2)\n"
-        "t.cell(0, 0).text = 'outer'\ninner = t.cell(0, 1).add_table(rows=1, cols=2)\n"
-        "inner.cell(0, 0).text = 'in1'\ninner.cell(0, 1).text = 'in2'\nd.save(sys.argv[1])\" '" + original + "' 2>&1");
-    ASSERT_TRUE(made) << out;
-    BareEditor bare;
-    ASSERT_TRUE(load_docx(bare.editor, original));
-    ASSERT_EQ(bare.editor.tables.size(), 1u);
-    const std::string cell = bare.editor.tables[0].text(0, 1);
-    EXPECT_NE(cell.find("in1"), std::string::npos) << cell;
-    EXPECT_NE(cell.find("in2"), std::string::npos) << cell;
-    const std::vector<std::string> dropped = dropped_on_save(bare.editor);
-    EXPECT_NE(std::find(dropped.begin(), dropped.end(), "nested_tables"), dropped.end())
-        << ::testing::PrintToString(dropped);
+    const struct {
+        const char* fill;  // python code filling cell `c` of the table `t`
+        const char* text;  // in the cell once opened
+        std::vector<std::string> dropped;
+    } cases[] = {
+        {"inner = c.add_table(rows=1, cols=2)\ninner.cell(0, 0).text = 'in1'\ninner.cell(0, 1).text = 'in2'",
+         "\n\nin1\nin2", {"nested_tables"}},
+        {"c.paragraphs[0].add_run('bold').bold = True", "bold", {"cell_formats"}},
+        {"c.text = 'centred'\nc.paragraphs[0].alignment = 1", "centred", {"cell_formats"}},
+        {"c.text = 'plain'", "plain", {}},
+    };
+    for (const auto& test : cases) {
+        kstv::test::TempDir dir;
+        const std::string original = (dir / "cell.docx").string();
+        const auto [made, out] = run_command("/usr/bin/python3 -c \"import docx, sys\nd = docx.Document()\n"
+                                             "t = d.add_table(rows=1, cols=2)\nt.cell(0, 0).text = 'outer'\n"
+                                             "c = t.cell(0, 1)\n" + std::string(test.fill) +
+                                             "\nd.save(sys.argv[1])\" '" + original + "' 2>&1");
+        ASSERT_TRUE(made) << out;
+        BareEditor bare;
+        ASSERT_TRUE(load_docx(bare.editor, original));
+        ASSERT_EQ(bare.editor.tables.size(), 1u);
+        EXPECT_EQ(bare.editor.tables[0].text(0, 1), test.text) << test.fill;
+        EXPECT_EQ(dropped_on_save(bare.editor), test.dropped) << test.fill;
+    }
 }
 
 TEST(DocxFixtures, NpmDocxFixtureSurvivesOpenAndSave) {
