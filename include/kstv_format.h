@@ -55,6 +55,9 @@ typedef uint32_t kstv_run_flags;
 #define KSTV_RUN_STRIKETHROUGH 0x08u
 #define KSTV_RUN_SUPERSCRIPT   0x10u
 #define KSTV_RUN_SUBSCRIPT     0x20u
+#define KSTV_RUN_DOUBLE_UNDERLINE 0x40u /* w:u w:val="double"; always with KSTV_RUN_UNDERLINE */
+#define KSTV_RUN_SMALL_CAPS    0x80u
+#define KSTV_RUN_SHADOW        0x100u
 
 /* Paragraph properties that are explicitly set. A consumer writes a property only when its bit
  * is set; bit 0x80 is the only store of the page break. Indent bits are always set together

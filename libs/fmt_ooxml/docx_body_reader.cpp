@@ -64,8 +64,14 @@ RunProps read_run_props(pugi::xml_node run) {
     if (!rpr) return props;
     if (is_on(rpr.child("w:b"))) props.flags |= KSTV_RUN_BOLD;
     if (is_on(rpr.child("w:i"))) props.flags |= KSTV_RUN_ITALIC;
-    if (is_on(rpr.child("w:u"))) props.flags |= KSTV_RUN_UNDERLINE;
+    if (is_on(rpr.child("w:u"))) {
+        props.flags |= KSTV_RUN_UNDERLINE;
+        if (std::string_view(rpr.child("w:u").attribute("w:val").value()) == "double")
+            props.flags |= KSTV_RUN_DOUBLE_UNDERLINE;
+    }
     if (is_on(rpr.child("w:strike"))) props.flags |= KSTV_RUN_STRIKETHROUGH;
+    if (is_on(rpr.child("w:smallCaps"))) props.flags |= KSTV_RUN_SMALL_CAPS;
+    if (is_on(rpr.child("w:shadow"))) props.flags |= KSTV_RUN_SHADOW;
     const std::string_view vert = rpr.child("w:vertAlign").attribute("w:val").value();
     if (vert == "superscript") props.flags |= KSTV_RUN_SUPERSCRIPT;
     else if (vert == "subscript") props.flags |= KSTV_RUN_SUBSCRIPT;

@@ -78,7 +78,7 @@ int32_t paragraph_style_code(std::string_view style_id);  // by id alone
 int32_t alignment_code(std::string_view value);
 uint32_t highlight_colour_of(std::string_view name);
 uint32_t colour_value(std::string_view hex);  // 0xFF000000 plus six hex digits; 0 otherwise
-bool is_on(pugi::xml_node toggle);             // w:b, w:i, w:u, w:strike inside w:rPr
+bool is_on(pugi::xml_node toggle);             // a toggle (w:b, w:u, w:smallCaps ...) inside w:rPr
 bool is_page_instruction(std::string_view instruction);
 
 }  // namespace kestova::ooxml::docx

@@ -85,7 +85,9 @@ RunData read_run(const kstv_doctree* tree, int32_t paragraph, int32_t run) {
 
 void write_run_props(std::string& out, const RunData& r) {
     const bool vert = (r.flags & (KSTV_RUN_SUPERSCRIPT | KSTV_RUN_SUBSCRIPT)) != 0;
-    if ((r.flags & 0x0Fu) == 0 && !vert && r.colour == 0 && r.highlight == 0 && r.font.empty() && r.size <= 0) return;
+    constexpr kstv_run_flags kWritten = KSTV_RUN_BOLD | KSTV_RUN_ITALIC | KSTV_RUN_UNDERLINE | KSTV_RUN_STRIKETHROUGH |
+                                        KSTV_RUN_DOUBLE_UNDERLINE | KSTV_RUN_SMALL_CAPS | KSTV_RUN_SHADOW;
+    if ((r.flags & kWritten) == 0 && !vert && r.colour == 0 && r.highlight == 0 && r.font.empty() && r.size <= 0) return;
     out += "<w:rPr>";
     if (!r.font.empty()) {
         out += "<w:rFonts w:ascii=\"";
@@ -96,7 +98,9 @@ void write_run_props(std::string& out, const RunData& r) {
     }
     if (r.flags & KSTV_RUN_BOLD) out += "<w:b/>";
     if (r.flags & KSTV_RUN_ITALIC) out += "<w:i/>";
+    if (r.flags & KSTV_RUN_SMALL_CAPS) out += "<w:smallCaps/>";
     if (r.flags & KSTV_RUN_STRIKETHROUGH) out += "<w:strike/>";
+    if (r.flags & KSTV_RUN_SHADOW) out += "<w:shadow/>";
     if (r.colour != 0) {
         out += "<w:color";
         attribute(out, "w:val", hex_colour(r.colour));
@@ -114,7 +118,8 @@ void write_run_props(std::string& out, const RunData& r) {
         attribute(out, "w:val", nearest_highlight_name(r.highlight));
         out += "/>";
     }
-    if (r.flags & KSTV_RUN_UNDERLINE) out += "<w:u w:val=\"single\"/>";
+    if (r.flags & KSTV_RUN_DOUBLE_UNDERLINE) out += "<w:u w:val=\"double\"/>";
+    else if (r.flags & KSTV_RUN_UNDERLINE) out += "<w:u w:val=\"single\"/>";
     if (r.flags & KSTV_RUN_SUPERSCRIPT) out += "<w:vertAlign w:val=\"superscript\"/>";
     else if (r.flags & KSTV_RUN_SUBSCRIPT) out += "<w:vertAlign w:val=\"subscript\"/>";
     out += "</w:rPr>";

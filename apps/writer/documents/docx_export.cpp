@@ -195,7 +195,7 @@ public:
 private:
     int32_t add(const std::string& text, const TextEditor::CharFmt& raw) {
         const TextEditor::CharFmt f = e_.resolve_char_fmt(raw);
-        kstv_run_flags flags = f.flags & 15u;
+        kstv_run_flags flags = docx_structure::run_flags_of_char(f.flags);
         if (f.baseline > 0) flags |= KSTV_RUN_SUPERSCRIPT;
         else if (f.baseline < 0) flags |= KSTV_RUN_SUBSCRIPT;
         if (kstv_doctree_add_run(tree_, p_, text.data(), static_cast<int32_t>(text.size()), flags, nullptr) != KSTV_OK)

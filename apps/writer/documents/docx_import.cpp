@@ -274,7 +274,7 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
             }
             if (revision.kind == KSTV_REVISION_INSERTED) add_change(state, {p, std::string(piece), true, offset, author, date});
             TextEditor::CharFmt f;
-            f.flags = run.flags & 15u;
+            f.flags = docx_structure::char_flags_of_run(run.flags);
             f.baseline = note >= 0 || (run.flags & KSTV_RUN_SUPERSCRIPT) != 0 ? 1 : (run.flags & KSTV_RUN_SUBSCRIPT) != 0 ? -1 : 0;
             f.color = run.color;
             f.highlight = run.highlight;

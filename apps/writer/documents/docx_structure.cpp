@@ -164,6 +164,41 @@ void preset_margin_twips(int32_t preset, int32_t* horizontal, int32_t* vertical)
     *vertical = m[1];
 }
 
+namespace {
+
+struct FlagPair {
+    uint32_t editor;
+    kstv_run_flags run;
+};
+constexpr FlagPair kRunFlags[] = {
+    {records::kBold, KSTV_RUN_BOLD},
+    {records::kItalic, KSTV_RUN_ITALIC},
+    {records::kUnderline, KSTV_RUN_UNDERLINE},
+    {records::kStrike, KSTV_RUN_STRIKETHROUGH},
+    {records::kDoubleUnderline, KSTV_RUN_DOUBLE_UNDERLINE},
+    {records::kSmallCaps, KSTV_RUN_SMALL_CAPS},
+    {records::kShadow, KSTV_RUN_SHADOW},
+};
+
+}  // namespace
+
+uint32_t char_flags_of_run(kstv_run_flags run) {
+    uint32_t flags = 0;
+    for (const FlagPair& pair : kRunFlags)
+        if (run & pair.run) flags |= pair.editor;
+    // The tree marks a double underline as an underline too; the editor holds one of the two.
+    if (flags & records::kDoubleUnderline) flags &= ~records::kUnderline;
+    return flags;
+}
+
+kstv_run_flags run_flags_of_char(uint32_t flags) {
+    kstv_run_flags run = 0;
+    for (const FlagPair& pair : kRunFlags)
+        if (flags & pair.editor) run |= pair.run;
+    if (run & KSTV_RUN_DOUBLE_UNDERLINE) run |= KSTV_RUN_UNDERLINE;
+    return run;
+}
+
 void read_structure(TextEditor& e, const kstv_doctree* tree) {
     // Sections: those a paragraph ends, and the last.
     const int32_t sections = kstv_doctree_section_count(tree);

@@ -44,6 +44,10 @@ std::string bullet_text(std::string_view text, std::string_view font);
 // from the tree into the editor (the paragraphs, tables and pictures are read already).
 void read_structure(TextEditor& e, const kstv_doctree* tree);
 
+// The character flags a .docx run carries, between the editor's bits and the tree's run flags.
+uint32_t char_flags_of_run(kstv_run_flags run);
+kstv_run_flags run_flags_of_char(uint32_t flags);
+
 // Page sizes of the size presets in twentieths of a point (portrait): Letter, A4, Legal; and the
 // preset of a page (either orientation), Letter for any other size.
 void preset_page_twips(int32_t preset, int32_t* width, int32_t* height);

@@ -167,6 +167,43 @@ TEST(DocxFixtures, WhatACellHoldsBeyondItsTextIsNamed) {
     }
 }
 
+// Character effects another program set come back as it wrote them, each run on its own.
+TEST(DocxFixtures, CharacterEffectsSurviveOpenAndSave) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    kstv::test::TempDir dir;
+    const std::string original = (dir / "effects.docx").string(), saved = (dir / "effects-saved.docx").string();
+    const char* const effects[][2] = {
+        {"bold", "r.bold = True"},
+        {"italic", "r.italic = True"},
+        {"single", "r.underline = True"},
+        {"double", "r.underline = WD_UNDERLINE.DOUBLE"},
+        {"strike", "r.font.strike = True"},
+        {"smallcaps", "r.font.small_caps = True"},
+        {"shadow", "r.font.shadow = True"},
+        {"superscript", "r.font.superscript = True"},
+    };
+    std::string code = "import docx, sys\nfrom docx.enum.text import WD_UNDERLINE\nd = docx.Document()\np = d.add_paragraph()\n";
+    for (const auto& effect : effects)
+        code += "r = p.add_run('" + std::string(effect[0]) + "')\n" + effect[1] + "\np.add_run(' ')\n";
+    code += "d.save(sys.argv[1])\n";
+    const auto [made, made_out] = run_command("/usr/bin/python3 -c \"" + code + "\" '" + original + "' 2>&1");
+    ASSERT_TRUE(made) << made_out;
+    BareEditor bare;
+    ASSERT_TRUE(load_docx(bare.editor, original));
+    ASSERT_TRUE(export_docx(bare.editor, saved));
+    // Each run's properties as the reader sees them, before and after.
+    const auto props = [](const std::string& path) {
+        const auto [ok, out] = run_command(
+            "/usr/bin/python3 -c \"import docx, sys\nfor r in docx.Document(sys.argv[1]).paragraphs[0].runs:\n"
+            "  f = r.font\n  if r.text.strip(): print(r.text, r.bold, r.italic, r.underline, f.strike, f.small_caps, "
+            "f.shadow, f.superscript)\" '" + path + "' 2>&1");
+        return ok ? out : "FAIL " + out;
+    };
+    const std::string before = props(original);
+    EXPECT_NE(before.find("double None None DOUBLE (3) None"), std::string::npos) << before;
+    EXPECT_EQ(props(saved), before);
+}
+
 TEST(DocxFixtures, NpmDocxFixtureSurvivesOpenAndSave) {
     const std::string modules = std::string(kstv::test::source_dir()) + "/build-node";
     if (!have_python_docx() || !std::filesystem::exists(modules + "/node_modules/docx") ||
