@@ -460,7 +460,8 @@ KSTV_API kstv_result kstv_doctree_kept_part(const kstv_doctree* tree, const char
 #define KSTV_UNKEPT_STORY_FORMATS    4 /* formatting and pictures inside headers, footers, notes and comments */
 #define KSTV_UNKEPT_NESTED_TABLES    5 /* tables inside table cells (their text is kept as lines of the cell) */
 #define KSTV_UNKEPT_CELL_FORMATS     6 /* formatting and pictures inside table cells (their text is kept) */
-#define KSTV_UNKEPT_KINDS            7
+#define KSTV_UNKEPT_RUN_EFFECTS      7 /* all capitals, double strikethrough, hidden text, outline, emboss, engrave */
+#define KSTV_UNKEPT_KINDS            8
 /* Adds count to what was met of that kind (1 .. KSTV_UNKEPT_KINDS - 1). */
 KSTV_API kstv_result kstv_doctree_note_unkept(kstv_doctree* tree, int32_t what, int32_t count);
 /* How many of that kind were met; 0 when none or bad. */

@@ -28,6 +28,7 @@ struct ParaProps {
 
 struct RunProps {
     uint32_t flags = 0;
+    bool unkept_effects = false;  // effects the run flags do not hold
     uint32_t colour = 0;
     uint32_t highlight = 0;
     std::string font;
@@ -72,6 +73,8 @@ RunProps read_run_props(pugi::xml_node run) {
     if (is_on(rpr.child("w:strike"))) props.flags |= KSTV_RUN_STRIKETHROUGH;
     if (is_on(rpr.child("w:smallCaps"))) props.flags |= KSTV_RUN_SMALL_CAPS;
     if (is_on(rpr.child("w:shadow"))) props.flags |= KSTV_RUN_SHADOW;
+    for (const char* effect : {"w:caps", "w:dstrike", "w:vanish", "w:outline", "w:emboss", "w:imprint"})
+        props.unkept_effects = props.unkept_effects || is_on(rpr.child(effect));
     const std::string_view vert = rpr.child("w:vertAlign").attribute("w:val").value();
     if (vert == "superscript") props.flags |= KSTV_RUN_SUPERSCRIPT;
     else if (vert == "subscript") props.flags |= KSTV_RUN_SUBSCRIPT;
@@ -257,6 +260,7 @@ private:
 // are handed to the builder in their places.
 void read_run(BodyReader& reader, ParagraphBuilder& builder, pugi::xml_node run, const RunContext& context) {
     const RunProps props = read_run_props(run);
+    if (props.unkept_effects) kstv_doctree_note_unkept(reader.tree, KSTV_UNKEPT_RUN_EFFECTS, 1);
     const bool deleted = context.revision.kind == KSTV_REVISION_DELETED;
     std::string text;
     const auto flush = [&] {

@@ -298,7 +298,7 @@ struct PageSection {
 // What a file held that the document could not keep, by kind (the document tree's
 // KSTV_UNKEPT_* numbering); a save names them.
 struct Unkept {
-    int32_t counts[7] = {0, 0, 0, 0, 0, 0, 0};
+    int32_t counts[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     bool any() const {
         for (const int32_t count : counts)
             if (count > 0) return true;

@@ -24,6 +24,7 @@ constexpr WarningText kTexts[] = {
     {"story_formats", "formatting and pictures inside headers, footers, notes and comments"},
     {"nested_tables", "tables inside table cells (their text is saved in the outer cell)"},
     {"cell_formats", "formatting and pictures inside table cells (their text is saved)"},
+    {"run_effects", "all capitals, double strikethrough, hidden text, outline, emboss and engrave"},
     {"charts", "charts made in Kestova Writer"},
     {"bookmarks", "bookmarks"},
     {"resolved_comments", "the resolved state of comments (they are saved as open)"},
@@ -52,6 +53,7 @@ std::vector<std::string> dropped_on_save(const TextEditor& e) {
     add_if(e.unkept.counts[KSTV_UNKEPT_STORY_FORMATS] > 0, "story_formats");
     add_if(e.unkept.counts[KSTV_UNKEPT_NESTED_TABLES] > 0, "nested_tables");
     add_if(e.unkept.counts[KSTV_UNKEPT_CELL_FORMATS] > 0, "cell_formats");
+    add_if(e.unkept.counts[KSTV_UNKEPT_RUN_EFFECTS] > 0, "run_effects");
     add_if(!e.charts.empty(), "charts");
     add_if(!e.bookmarks.empty(), "bookmarks");
     add_if(std::any_of(e.comments.begin(), e.comments.end(), [](const TextEditor::Comment& c) { return c.resolved; }),

@@ -202,6 +202,18 @@ TEST(DocxFixtures, CharacterEffectsSurviveOpenAndSave) {
     const std::string before = props(original);
     EXPECT_NE(before.find("double None None DOUBLE (3) None"), std::string::npos) << before;
     EXPECT_EQ(props(saved), before);
+    EXPECT_TRUE(dropped_on_save(bare.editor).empty()) << ::testing::PrintToString(dropped_on_save(bare.editor));
+    // Effects the editor has no place for are named when the document is saved.
+    for (const char* effect : {"all_caps", "double_strike", "hidden", "outline", "emboss", "imprint"}) {
+        const std::string other = (dir / (std::string(effect) + ".docx")).string();
+        const auto [ok, out] = run_command("/usr/bin/python3 -c \"import docx, sys\nd = docx.Document()\n"
+                                           "d.add_paragraph().add_run('x').font." + std::string(effect) +
+                                           " = True\nd.save(sys.argv[1])\" '" + other + "' 2>&1");
+        ASSERT_TRUE(ok) << out;
+        BareEditor opened;
+        ASSERT_TRUE(load_docx(opened.editor, other));
+        EXPECT_EQ(dropped_on_save(opened.editor), std::vector<std::string>{"run_effects"}) << effect;
+    }
 }
 
 TEST(DocxFixtures, NpmDocxFixtureSurvivesOpenAndSave) {

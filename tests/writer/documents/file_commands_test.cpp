@@ -482,7 +482,8 @@ TEST(SaveWarnings, TextsFromTheStringTable) {
     e.watermark = "DRAFT";
     const std::vector<std::string> keys = dropped_on_save(e);
     EXPECT_EQ(keys, (std::vector<std::string>{"content_controls", "fields", "drawings", "story_formats",
-                                              "nested_tables", "cell_formats", "charts", "watermark"}));
+                                              "nested_tables", "cell_formats", "run_effects", "charts",
+                                              "watermark"}));
     e.save_warning_texts = {{"intro", "Sin:"}, {"charts", "graficos"}, {"title", "Aviso"}};
     EXPECT_EQ(save_warning_text(e, {"charts", "watermark"}), "Sin:\n- graficos\n- the watermark");
     EXPECT_EQ(save_warning_title(e), "Aviso");
