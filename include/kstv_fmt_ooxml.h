@@ -744,6 +744,14 @@ KSTV_API kstv_result kstv_ooxml_import_docx(const char* path, kstv_doctree** out
 KSTV_API kstv_result kstv_ooxml_import_docx_v2(const char* path, kstv_doctree** out, kstv_docx_list_fn on_list,
                                                kstv_docx_section_fn on_section, void* user, kstv_error* error);
 
+/* kstv_ooxml_import_docx_v2 with flags: KSTV_DOCX_IMPORT_REVISIONS also reads deleted and
+ * moved-away text, as runs marked deleted (kstv_doctree_run_revision); without it that text is
+ * left out, as it is not part of the text as it reads now. */
+#define KSTV_DOCX_IMPORT_REVISIONS 0x1u
+KSTV_API kstv_result kstv_ooxml_import_docx_v3(const char* path, kstv_doctree** out, kstv_docx_list_fn on_list,
+                                               kstv_docx_section_fn on_section, void* user, uint32_t flags,
+                                               kstv_error* error);
+
 /* Fills the caller's buffers with the texts of docProps/core.xml: title, creator, subject,
  * keywords, category, content status, created, modified (timestamps as stored). A buffer that is
  * NULL or has a capacity of 0 or less is skipped; every other one is emptied first and receives

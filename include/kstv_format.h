@@ -10,7 +10,8 @@
  *
  * The library stores values as given and never interprets them; their meaning is a convention
  * between producers and consumers:
- *   style     0 normal, 1 title, 2..7 heading 1..6, 8 quote, 9 list paragraph
+ *   style     0 normal, 1 title, 2..7 heading 1..6, 8 quote, 9 list paragraph, 10 intense quote,
+ *             11 subtitle; the style id a file gave a paragraph is kept beside the code
  *   align     0 not set, 1 left, 2 centred, 3 right, 4 justified
  *   indents and spacing before and after in twentieths of a point (a negative first-line indent
  *             is a hanging indent); line spacing in 240ths of a line (240 is single)
@@ -36,7 +37,7 @@
 
 #include "kstv_common.h"
 
-#define KSTV_FORMAT_ABI_VERSION 6
+#define KSTV_FORMAT_ABI_VERSION 7
 
 typedef struct kstv_doctree kstv_doctree; /* opaque handle */
 
@@ -52,6 +53,11 @@ typedef uint32_t kstv_run_flags;
 #define KSTV_RUN_ITALIC        0x02u
 #define KSTV_RUN_UNDERLINE     0x04u
 #define KSTV_RUN_STRIKETHROUGH 0x08u
+#define KSTV_RUN_SUPERSCRIPT   0x10u
+#define KSTV_RUN_SUBSCRIPT     0x20u
+#define KSTV_RUN_DOUBLE_UNDERLINE 0x40u /* w:u w:val="double"; always with KSTV_RUN_UNDERLINE */
+#define KSTV_RUN_SMALL_CAPS    0x80u
+#define KSTV_RUN_SHADOW        0x100u
 
 /* Paragraph properties that are explicitly set. A consumer writes a property only when its bit
  * is set; bit 0x80 is the only store of the page break. Indent bits are always set together
@@ -242,5 +248,223 @@ KSTV_API kstv_result kstv_doctree_image_size(const kstv_doctree* tree, int32_t i
  * KSTV_ERR_NOT_FOUND "image not found". */
 KSTV_API kstv_result kstv_doctree_image_bytes(const kstv_doctree* tree, int32_t image, void* buffer, size_t* io_len,
                                               kstv_error* error);
+
+/* ---- Document structure ------------------------------------------------------------------
+ * What a word-processing file holds besides its body blocks, so that it can be written back:
+ * paragraph style ids and list membership, the list levels of the numbering, section page
+ * settings with their headers and footers, footnotes and endnotes with the runs that refer to
+ * them, comments anchored in the body, tracked insertions and deletions on runs, table grids,
+ * spans and fills, parts of the package kept as they were, and a count of what a reader met but
+ * could not keep. Records handed out point into the tree and stay valid until the tree is next
+ * changed or destroyed; their texts have no terminating zero. Setters return KSTV_OK or
+ * KSTV_ERR_NOT_FOUND (no error record) for an unknown handle or an index out of range; the add
+ * calls return the new record's index, or -1 for an unknown handle or a NULL record.
+ */
+
+/* A paragraph's style id as its file wrote it ("ListBullet", "Heading1"); NULL or "" clears it.
+ * A writer uses it in place of the id of the style code. */
+KSTV_API kstv_result kstv_doctree_set_paragraph_style_id(kstv_doctree* tree, int32_t paragraph, const char* id);
+/* The style id (empty when none). KSTV_ERR_INVALID_ARG "null io_size" (checked first),
+ * KSTV_ERR_NOT_FOUND "paragraph not found". */
+KSTV_API kstv_result kstv_doctree_paragraph_style_id(const kstv_doctree* tree, int32_t paragraph, void* buffer,
+                                                     size_t* io_len, kstv_error* error);
+
+/* The list a paragraph belongs to: the numbering definition's number as the file names it (0
+ * none) and the level, 0 to 8 (stored clamped). */
+KSTV_API kstv_result kstv_doctree_set_paragraph_list(kstv_doctree* tree, int32_t paragraph, int32_t num_id,
+                                                     int32_t level);
+KSTV_API kstv_result kstv_doctree_paragraph_list(const kstv_doctree* tree, int32_t paragraph, int32_t* num_id,
+                                                 int32_t* level);
+
+/* The paragraph is the last one of section `section` (an index of kstv_doctree_add_section; -1
+ * none). The section after the last such paragraph runs to the end of the body. */
+KSTV_API kstv_result kstv_doctree_set_paragraph_section(kstv_doctree* tree, int32_t paragraph, int32_t section);
+/* The section the paragraph ends, or -1 (also for bad arguments). */
+KSTV_API int32_t kstv_doctree_paragraph_section(const kstv_doctree* tree, int32_t paragraph);
+
+/* A tracked change of a run: inserted (1) or deleted (2) text, with its author and date as the
+ * file wrote them. A deleted run's text is not part of the text as it reads now. */
+#define KSTV_REVISION_NONE     0
+#define KSTV_REVISION_INSERTED 1
+#define KSTV_REVISION_DELETED  2
+typedef struct kstv_doctree_revision {
+    int32_t kind;
+    const char* author;
+    size_t author_len;
+    const char* date; /* e.g. "2026-01-02T03:04:05Z"; empty when none */
+    size_t date_len;
+} kstv_doctree_revision;
+/* Marks a run; NULL texts store empty ones. */
+KSTV_API kstv_result kstv_doctree_set_run_revision(kstv_doctree* tree, int32_t paragraph, int32_t run, int32_t kind,
+                                                   const char* author, const char* date);
+/* The run's tracked change (kind 0 when none). KSTV_ERR_INVALID_ARG for a NULL out,
+ * KSTV_ERR_NOT_FOUND for bad arguments. */
+KSTV_API kstv_result kstv_doctree_run_revision(const kstv_doctree* tree, int32_t paragraph, int32_t run,
+                                               kstv_doctree_revision* out);
+
+/* ---- Lists: the levels of the numbering definitions ---- */
+#define KSTV_LIST_NONE        0 /* a level that draws no label */
+#define KSTV_LIST_BULLET      1
+#define KSTV_LIST_DECIMAL     2
+#define KSTV_LIST_UPPER_ROMAN 3
+#define KSTV_LIST_LOWER_ROMAN 4
+#define KSTV_LIST_UPPER_LETTER 5
+#define KSTV_LIST_LOWER_LETTER 6
+typedef struct kstv_doctree_list_level {
+    int32_t num_id; /* the numbering definition paragraphs name */
+    int32_t level;  /* 0 to 8 */
+    int32_t format; /* KSTV_LIST_* */
+    int32_t start;  /* the first number */
+    const char* text; /* the label: "%1." with %1 .. %9 for the numbers of levels 1 .. 9; a bullet's character */
+    size_t text_len;
+    const char* font; /* the label's font ("Symbol" for bullets written in its code points); may be empty */
+    size_t font_len;
+    int32_t indent_left; /* twentieths of a point */
+    int32_t hanging;
+} kstv_doctree_list_level;
+KSTV_API int32_t kstv_doctree_add_list_level(kstv_doctree* tree, const kstv_doctree_list_level* level);
+KSTV_API int32_t kstv_doctree_list_level_count(const kstv_doctree* tree);
+/* KSTV_OK, KSTV_ERR_INVALID_ARG for a NULL out, KSTV_ERR_NOT_FOUND for a bad index. */
+KSTV_API kstv_result kstv_doctree_list_level_at(const kstv_doctree* tree, int32_t index, kstv_doctree_list_level* out);
+
+/* ---- Sections ---- */
+#define KSTV_SECTION_NEXT_PAGE  0
+#define KSTV_SECTION_CONTINUOUS 1
+#define KSTV_SECTION_EVEN_PAGE  2
+#define KSTV_SECTION_ODD_PAGE   3
+#define KSTV_SECTION_NEXT_COLUMN 4
+typedef struct kstv_doctree_section {
+    int32_t page_width, page_height; /* twentieths of a point; 0 when the file gave none */
+    int32_t landscape;
+    int32_t has_margins;
+    int32_t margin_top, margin_right, margin_bottom, margin_left, margin_header, margin_footer, margin_gutter;
+    int32_t break_kind; /* KSTV_SECTION_*: how the section starts */
+    int32_t title_page; /* the first page has headers and footers of its own */
+    int32_t columns;    /* text columns; 0 or 1 for one */
+    int32_t headers[3]; /* stories for the default, first and even pages; -1 none (the section before's) */
+    int32_t footers[3];
+} kstv_doctree_section;
+KSTV_API int32_t kstv_doctree_add_section(kstv_doctree* tree, const kstv_doctree_section* section);
+KSTV_API int32_t kstv_doctree_section_count(const kstv_doctree* tree);
+KSTV_API kstv_result kstv_doctree_section_at(const kstv_doctree* tree, int32_t index, kstv_doctree_section* out);
+
+/* ---- Stories: headers and footers ----
+ * A story's text holds its paragraphs separated by line feeds; a field stands in it as the byte
+ * KSTV_FIELD_BEGIN, its instruction (" PAGE "), KSTV_FIELD_SEPARATE, the result as last shown and
+ * KSTV_FIELD_END (bytes that no XML text can hold). `xml`, when given, is the part as read: a
+ * writer may write it back unchanged while the text is the same. */
+#define KSTV_STORY_HEADER 1
+#define KSTV_STORY_FOOTER 2
+#define KSTV_FIELD_BEGIN    '\x01'
+#define KSTV_FIELD_SEPARATE '\x02'
+#define KSTV_FIELD_END      '\x03'
+typedef struct kstv_doctree_story {
+    int32_t kind;
+    const char* text;
+    size_t text_len;
+    const char* xml; /* empty when none */
+    size_t xml_len;
+} kstv_doctree_story;
+/* len and xml_len as for runs (negative: zero-terminated); xml may be NULL. */
+KSTV_API int32_t kstv_doctree_add_story(kstv_doctree* tree, int32_t kind, const char* text, int32_t len,
+                                        const char* xml, int32_t xml_len);
+KSTV_API int32_t kstv_doctree_story_count(const kstv_doctree* tree);
+KSTV_API kstv_result kstv_doctree_story_at(const kstv_doctree* tree, int32_t index, kstv_doctree_story* out);
+
+/* ---- Footnotes and endnotes ---- */
+#define KSTV_NOTE_FOOTNOTE 1
+#define KSTV_NOTE_ENDNOTE  2
+typedef struct kstv_doctree_note {
+    int32_t kind;
+    const char* text; /* paragraphs separated by line feeds */
+    size_t text_len;
+} kstv_doctree_note;
+KSTV_API int32_t kstv_doctree_add_note(kstv_doctree* tree, int32_t kind, const char* text, int32_t len);
+KSTV_API int32_t kstv_doctree_note_count(const kstv_doctree* tree);
+KSTV_API kstv_result kstv_doctree_note_at(const kstv_doctree* tree, int32_t index, kstv_doctree_note* out);
+/* The run is the reference mark of note `note` (-1 none); its text is the mark as shown. */
+KSTV_API kstv_result kstv_doctree_set_run_note(kstv_doctree* tree, int32_t paragraph, int32_t run, int32_t note);
+/* The note the run refers to, or -1 (also for bad arguments). */
+KSTV_API int32_t kstv_doctree_run_note(const kstv_doctree* tree, int32_t paragraph, int32_t run);
+
+/* ---- Comments ---- */
+typedef struct kstv_doctree_comment {
+    const char* author;
+    size_t author_len;
+    const char* initials;
+    size_t initials_len;
+    const char* date;
+    size_t date_len;
+    const char* text; /* paragraphs separated by line feeds */
+    size_t text_len;
+    int32_t paragraph;     /* where its range starts: top-level paragraph and byte offset */
+    int32_t offset;
+    int32_t end_paragraph; /* where it ends */
+    int32_t end_offset;
+    int32_t resolved;
+} kstv_doctree_comment;
+/* NULL texts store empty ones; lengths are those of the given texts. */
+KSTV_API int32_t kstv_doctree_add_comment(kstv_doctree* tree, const kstv_doctree_comment* comment);
+KSTV_API int32_t kstv_doctree_comment_count(const kstv_doctree* tree);
+KSTV_API kstv_result kstv_doctree_comment_at(const kstv_doctree* tree, int32_t index, kstv_doctree_comment* out);
+
+/* ---- Table layout ---- */
+/* The widths of the table's grid columns in twentieths of a point, count of them (stored up to
+ * the table's column count). */
+KSTV_API kstv_result kstv_doctree_set_table_grid(kstv_doctree* tree, int32_t table, const int32_t* widths,
+                                                 int32_t count);
+/* Writes up to capacity widths; returns the number the table has (0 when none or bad). */
+KSTV_API int32_t kstv_doctree_table_grid(const kstv_doctree* tree, int32_t table, int32_t* widths, int32_t capacity);
+/* A block of merged cells is given at its first cell (col_span n wide, row_span m high); the
+ * other cells of its first row have col_span 0; in the rows below, the cell under the first one
+ * has row_span 0 and col_span n, the rest col_span 0 and row_span 0. */
+typedef struct kstv_doctree_cell {
+    int32_t col_span; /* n >= 2: the first cell of a block n columns wide; 0 covered by one; 1 plain */
+    int32_t row_span; /* m >= 2: the first cell of a block m rows high; 0 below the first row of one */
+    uint32_t fill;    /* background 0xFFRRGGBB; 0 none */
+} kstv_doctree_cell;
+KSTV_API kstv_result kstv_doctree_set_table_cell(kstv_doctree* tree, int32_t table, int32_t row, int32_t col,
+                                                 const kstv_doctree_cell* cell);
+/* A cell never set reads as spans 1 and no fill. */
+KSTV_API kstv_result kstv_doctree_table_cell(const kstv_doctree* tree, int32_t table, int32_t row, int32_t col,
+                                             kstv_doctree_cell* out);
+typedef struct kstv_doctree_table_info {
+    int32_t borders;      /* 0 none, 1 single lines around and between the cells */
+    int32_t header_rows;  /* leading rows repeated on each page */
+    int32_t width;        /* twentieths of a point; 0 automatic */
+} kstv_doctree_table_info;
+KSTV_API kstv_result kstv_doctree_set_table_props(kstv_doctree* tree, int32_t table,
+                                                  const kstv_doctree_table_info* props);
+KSTV_API kstv_result kstv_doctree_table_props(const kstv_doctree* tree, int32_t table, kstv_doctree_table_info* out);
+/* A row's minimum height in twentieths of a point (0 automatic). */
+KSTV_API kstv_result kstv_doctree_set_table_row_height(kstv_doctree* tree, int32_t table, int32_t row,
+                                                       int32_t height);
+KSTV_API int32_t kstv_doctree_table_row_height(const kstv_doctree* tree, int32_t table, int32_t row);
+
+/* The size runs have when they give none (the document's default), in half-points; 0 not set. */
+KSTV_API kstv_result kstv_doctree_set_default_size(kstv_doctree* tree, int32_t size_half_points);
+KSTV_API int32_t kstv_doctree_default_size(const kstv_doctree* tree);
+
+/* ---- Parts kept as read ---- */
+/* Keeps len bytes under the part's name ("word/styles.xml"), replacing what was kept under it. */
+KSTV_API kstv_result kstv_doctree_set_kept_part(kstv_doctree* tree, const char* name, const void* bytes, int32_t len);
+/* The bytes kept under the name. KSTV_ERR_INVALID_ARG "null io_size" (checked first),
+ * KSTV_ERR_NOT_FOUND "part not kept". */
+KSTV_API kstv_result kstv_doctree_kept_part(const kstv_doctree* tree, const char* name, void* buffer, size_t* io_len,
+                                            kstv_error* error);
+
+/* ---- What a reader could not keep ---- */
+#define KSTV_UNKEPT_CONTENT_CONTROLS 1 /* content controls (their text is kept) */
+#define KSTV_UNKEPT_FIELDS           2 /* fields of the body (their results are kept as text; header and footer fields are kept) */
+#define KSTV_UNKEPT_DRAWINGS         3 /* floating pictures, shapes, charts, text boxes and embedded objects */
+#define KSTV_UNKEPT_STORY_FORMATS    4 /* formatting and pictures inside headers, footers, notes and comments */
+#define KSTV_UNKEPT_NESTED_TABLES    5 /* tables inside table cells (their text is kept as lines of the cell) */
+#define KSTV_UNKEPT_CELL_FORMATS     6 /* formatting and pictures inside table cells (their text is kept) */
+#define KSTV_UNKEPT_RUN_EFFECTS      7 /* all capitals, double strikethrough, hidden text, outline, emboss, engrave */
+#define KSTV_UNKEPT_KINDS            8
+/* Adds count to what was met of that kind (1 .. KSTV_UNKEPT_KINDS - 1). */
+KSTV_API kstv_result kstv_doctree_note_unkept(kstv_doctree* tree, int32_t what, int32_t count);
+/* How many of that kind were met; 0 when none or bad. */
+KSTV_API int32_t kstv_doctree_unkept(const kstv_doctree* tree, int32_t what);
 
 #endif /* KSTV_FORMAT_H */

@@ -69,8 +69,15 @@ KSTV_API kstv_result kstv_ooxml_import_docx(const char* path, kstv_doctree** out
 
 KSTV_API kstv_result kstv_ooxml_import_docx_v2(const char* path, kstv_doctree** out, kstv_docx_list_fn on_list,
                                                kstv_docx_section_fn on_section, void* user, kstv_error* error) {
+    return kstv_ooxml_import_docx_v3(path, out, on_list, on_section, user, 0, error);
+}
+
+KSTV_API kstv_result kstv_ooxml_import_docx_v3(const char* path, kstv_doctree** out, kstv_docx_list_fn on_list,
+                                               kstv_docx_section_fn on_section, void* user, uint32_t flags,
+                                               kstv_error* error) {
     if (path == nullptr || out == nullptr) return set_error(error, KSTV_ERR_INVALID_ARG, "null arg");
-    return guarded_docx(error, [&] { return report(error, docx::import_docx(path, out, on_list, on_section, user)); });
+    return guarded_docx(error,
+                        [&] { return report(error, docx::import_docx(path, out, on_list, on_section, user, flags)); });
 }
 
 KSTV_API kstv_result kstv_ooxml_read_core_props(const char* path, char* title, int32_t title_cap, char* creator,

@@ -6,152 +6,58 @@
 #include <cstring>
 #include <vector>
 
+#include "docx_reader_parts.hpp"
+
 namespace kestova::ooxml::docx {
 
 namespace {
 
-bool named(pugi::xml_node node, const char* name) {
-    return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
-}
-
-int32_t clamp_to_int32(int64_t value) {
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
-// The text an element holds directly: its own value (text kept in the element by the parse)
-// and its text and CDATA children.
-void append_element_text(pugi::xml_node element, std::string& out) {
-    out += element.value();
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) out += child.value();
-}
-
-// The first element named `name` below `root`, depth first in document order, without
-// recursion.
-pugi::xml_node find_descendant(pugi::xml_node root, const char* name) {
-    pugi::xml_node node = root.first_child();
-    while (node) {
-        if (named(node, name)) return node;
-        if (node.first_child()) {
-            node = node.first_child();
-            continue;
-        }
-        while (node != root && !node.next_sibling()) node = node.parent();
-        if (node == root) break;
-        node = node.next_sibling();
-    }
-    return {};
-}
-
-// Block-level wrappers whose content is read as if it stood in their place.
-pugi::xml_node block_container_content(pugi::xml_node node) {
-    if (named(node, "w:sdt")) return node.child("w:sdtContent");
-    if (named(node, "w:customXml") || named(node, "w:ins") || named(node, "w:moveTo")) return node;
-    return {};
-}
-
-// Visits the w:p and w:tbl elements among the children of `parent` in document order,
-// descending into block containers.
-template <class Visit>
-void walk_blocks(pugi::xml_node parent, Visit&& visit) {
-    std::vector<pugi::xml_node> resume;
-    pugi::xml_node node = parent.first_child();
-    for (;;) {
-        if (!node) {
-            if (resume.empty()) return;
-            node = resume.back();
-            resume.pop_back();
-            continue;
-        }
-        if (const pugi::xml_node content = block_container_content(node)) {
-            resume.push_back(node.next_sibling());
-            node = content.first_child();
-            continue;
-        }
-        if (named(node, "w:p") || named(node, "w:tbl")) visit(node);
-        node = node.next_sibling();
-    }
-}
-
-// Visits the w:r elements of a paragraph in document order with the hyperlink target that
-// applies to each, descending into hyperlinks, insertions, moves here, content controls, smart
-// tags, custom XML, simple fields and bidirectional wrappers. Deleted and moved-away text and
-// everything else is skipped.
-template <class Visit>
-void walk_runs(pugi::xml_node paragraph, const RelationshipMap* rels, Visit&& visit) {
-    struct Resume {
-        pugi::xml_node node;
-        std::string target;
-    };
-    std::vector<Resume> resume;
-    std::string target;
-    pugi::xml_node node = paragraph.first_child();
-    for (;;) {
-        if (!node) {
-            if (resume.empty()) return;
-            node = resume.back().node;
-            target = std::move(resume.back().target);
-            resume.pop_back();
-            continue;
-        }
-        if (named(node, "w:r")) {
-            visit(node, target);
-            node = node.next_sibling();
-            continue;
-        }
-        pugi::xml_node content;
-        bool link = false;
-        if (named(node, "w:hyperlink")) {
-            content = node;
-            link = true;
-        } else if (named(node, "w:sdt")) {
-            content = node.child("w:sdtContent");
-        } else if (named(node, "w:ins") || named(node, "w:moveTo") || named(node, "w:smartTag") ||
-                   named(node, "w:customXml") || named(node, "w:fldSimple") || named(node, "w:dir") ||
-                   named(node, "w:bdo")) {
-            content = node;
-        }
-        if (content) {
-            resume.push_back({node.next_sibling(), target});
-            if (link) {
-                // The link's own target; empty for a bookmark link or an unknown id.
-                target.clear();
-                const char* id = node.attribute("r:id").value();
-                if (rels != nullptr && *id != '\0') {
-                    const auto found = rels->find(id);
-                    if (found != rels->end()) target = found->second;
-                }
-            }
-            node = content.first_child();
-            continue;
-        }
-        node = node.next_sibling();
-    }
-}
-
-// A run's text: its w:t texts as written, tabs and breaks as tab and line feed, in place.
-std::string run_text(pugi::xml_node run) {
-    std::string text;
-    for (pugi::xml_node child = run.first_child(); child; child = child.next_sibling()) {
-        if (named(child, "w:t"))
-            append_element_text(child, text);
-        else if (named(child, "w:tab"))
-            text += '\t';
-        else if (named(child, "w:br") || named(child, "w:cr"))
-            text += '\n';
-    }
-    return text;
-}
+// The paragraph properties read from w:pPr, given to each tree paragraph a w:p becomes.
+struct ParaProps {
+    int32_t style = 0;
+    std::string style_id;
+    bool list = false;
+    int32_t num_id = 0, level = 0;
+    int32_t align = 0;
+    bool has_indent = false;
+    int32_t left = 0, right = 0, first_line = 0;
+    bool has_spacing = false;
+    int32_t before = 0, after = 0, line = 0;
+    bool page_break_before = false;
+};
 
 struct RunProps {
     uint32_t flags = 0;
+    bool unkept_effects = false;  // effects the run flags do not hold
     uint32_t colour = 0;
     uint32_t highlight = 0;
     std::string font;
     int32_t size = 0;
 };
+
+// The tracked change a run stands in: none, or an insertion or deletion with its author and date.
+struct Revision {
+    int32_t kind = KSTV_REVISION_NONE;
+    std::string author, date;
+};
+
+// What applies to the runs met inside wrappers: the hyperlink target and the tracked change.
+struct RunContext {
+    std::string target;
+    Revision revision;
+};
+
+bool is_revision_wrapper(pugi::xml_node node, bool* deleted) {
+    if (named(node, "w:ins") || named(node, "w:moveTo")) {
+        *deleted = false;
+        return true;
+    }
+    if (named(node, "w:del") || named(node, "w:moveFrom")) {
+        *deleted = true;
+        return true;
+    }
+    return false;
+}
 
 RunProps read_run_props(pugi::xml_node run) {
     RunProps props;
@@ -159,8 +65,19 @@ RunProps read_run_props(pugi::xml_node run) {
     if (!rpr) return props;
     if (is_on(rpr.child("w:b"))) props.flags |= KSTV_RUN_BOLD;
     if (is_on(rpr.child("w:i"))) props.flags |= KSTV_RUN_ITALIC;
-    if (is_on(rpr.child("w:u"))) props.flags |= KSTV_RUN_UNDERLINE;
+    if (is_on(rpr.child("w:u"))) {
+        props.flags |= KSTV_RUN_UNDERLINE;
+        if (std::string_view(rpr.child("w:u").attribute("w:val").value()) == "double")
+            props.flags |= KSTV_RUN_DOUBLE_UNDERLINE;
+    }
     if (is_on(rpr.child("w:strike"))) props.flags |= KSTV_RUN_STRIKETHROUGH;
+    if (is_on(rpr.child("w:smallCaps"))) props.flags |= KSTV_RUN_SMALL_CAPS;
+    if (is_on(rpr.child("w:shadow"))) props.flags |= KSTV_RUN_SHADOW;
+    for (const char* effect : {"w:caps", "w:dstrike", "w:vanish", "w:outline", "w:emboss", "w:imprint"})
+        props.unkept_effects = props.unkept_effects || is_on(rpr.child(effect));
+    const std::string_view vert = rpr.child("w:vertAlign").attribute("w:val").value();
+    if (vert == "superscript") props.flags |= KSTV_RUN_SUPERSCRIPT;
+    else if (vert == "subscript") props.flags |= KSTV_RUN_SUBSCRIPT;
     props.colour = colour_value(rpr.child("w:color").attribute("w:val").value());
     props.highlight = highlight_colour_of(rpr.child("w:highlight").attribute("w:val").value());
     const pugi::xml_node fonts = rpr.child("w:rFonts");
@@ -171,201 +88,319 @@ RunProps read_run_props(pugi::xml_node run) {
     return props;
 }
 
-void read_run(BodyReader& reader, int32_t paragraph, pugi::xml_node run, const std::string& target) {
-    const std::string text = run_text(run);
-    if (text.empty()) return;
-    const RunProps props = read_run_props(run);
-    if (text.size() > static_cast<std::size_t>(INT32_MAX)) return;
-    if (kstv_doctree_add_run(reader.tree, paragraph, text.data(), static_cast<int32_t>(text.size()), props.flags,
-                             nullptr) != KSTV_OK)
-        return;
-    const int32_t index = kstv_doctree_run_count(reader.tree, paragraph) - 1;
-    if (props.colour != 0 || props.highlight != 0)
-        kstv_doctree_set_run_color(reader.tree, paragraph, index, props.colour, props.highlight);
-    if (!props.font.empty() || props.size >= 1)
-        kstv_doctree_set_run_font(reader.tree, paragraph, index, props.font.c_str(), props.size);
-    if (!target.empty())
-        kstv_doctree_set_run_href(reader.tree, paragraph, index, target.data(), static_cast<int32_t>(target.size()));
-}
-
-bool read_inline_image(BodyReader& reader, pugi::xml_node paragraph) {
-    pugi::xml_node drawing;
-    for (pugi::xml_node run = paragraph.child("w:r"); run && !drawing; run = run.next_sibling("w:r"))
-        drawing = run.child("w:drawing");
-    if (!drawing) return false;
-    pugi::xml_node blip;
-    for (pugi::xml_node child = drawing.first_child(); child && !blip; child = child.next_sibling())
-        blip = named(child, "a:blip") ? child : find_descendant(child, "a:blip");
-    if (!blip) return false;
-    const char* embed = blip.attribute("r:embed").value();
-    if (*embed == '\0' || reader.rels == nullptr) return false;
-    const auto rel = reader.rels->find(embed);
-    if (rel == reader.rels->end()) return false;
-    const PartBytes bytes = reader.package->read_part(docx_part_path(rel->second));
-    if (!bytes.ok() || bytes.size > static_cast<std::size_t>(INT32_MAX)) return false;
-    int64_t cx = 0, cy = 0;
-    if (const pugi::xml_node extent = find_descendant(drawing, "wp:extent")) {
-        cx = extent.attribute("cx").as_llong();
-        cy = extent.attribute("cy").as_llong();
-    }
-    constexpr int64_t kEmuPerPixel = 9525;
-    const int32_t width = clamp_to_int32(cx / kEmuPerPixel), height = clamp_to_int32(cy / kEmuPerPixel);
-    if (kstv_doctree_add_image(reader.tree, bytes.data.get(), static_cast<int32_t>(bytes.size), width, height) < 0)
-        return false;
-    ++reader.images;
-    return true;
-}
-
-void read_paragraph(BodyReader& reader, pugi::xml_node p) {
-    const pugi::xml_node ppr = p.child("w:pPr");
-    int32_t style = paragraph_style_code(ppr.child("w:pStyle").attribute("w:val").value());
+ParaProps read_para_props(const BodyReader& reader, pugi::xml_node ppr) {
+    ParaProps props;
+    props.style_id = ppr.child("w:pStyle").attribute("w:val").value();
+    props.style = !props.style_id.empty()
+                      ? (reader.styles != nullptr ? reader.styles->paragraph_code(props.style_id)
+                                                  : paragraph_style_code(props.style_id))
+                      : 0;
+    // Numbering: the paragraph's own numPr, else its style's; a number 0 takes it away.
+    int32_t num_id = 0, level = 0;
+    bool numbered = false;
     const pugi::xml_node num_pr = ppr.child("w:numPr");
-    const bool list_item = static_cast<bool>(num_pr);
-    if (list_item && style == 0) style = 9;
-    const int32_t align = alignment_code(ppr.child("w:jc").attribute("w:val").value());
-
+    int32_t style_num = 0, style_level = 0;
+    const bool styled = !props.style_id.empty() && reader.styles != nullptr &&
+                        reader.styles->list_of(props.style_id, &style_num, &style_level);
+    if (const pugi::xml_node num = num_pr.child("w:numId")) {
+        numbered = true;
+        num_id = num.attribute("w:val").as_int(0);
+        level = styled ? style_level : 0;
+    } else if (styled) {
+        numbered = true;
+        num_id = style_num;
+        level = style_level;
+    }
+    if (const pugi::xml_node ilvl = num_pr.child("w:ilvl")) level = ilvl.attribute("w:val").as_int(0);
+    if (numbered && num_id > 0 && reader.numbering != nullptr && reader.numbering->levels(num_id) != nullptr) {
+        props.list = true;
+        props.num_id = num_id;
+        props.level = level < 0 ? 0 : level > 8 ? 8 : level;
+        if (props.style == 0) props.style = 9;
+    }
+    props.align = alignment_code(ppr.child("w:jc").attribute("w:val").value());
     const pugi::xml_node ind = ppr.child("w:ind");
     const pugi::xml_attribute left = ind.attribute("w:left"), right = ind.attribute("w:right"),
                               first = ind.attribute("w:firstLine"), hanging = ind.attribute("w:hanging");
+    props.has_indent = left || right || first || hanging;
+    props.left = clamp_to_int32(left.as_llong());
+    props.right = clamp_to_int32(right.as_llong());
     int64_t first_line = first ? first.as_llong() : 0;
     // Clamped before the negation, which the most negative 64-bit value would not survive.
     if (hanging) first_line = -int64_t{clamp_to_int32(hanging.as_llong())};
+    props.first_line = clamp_to_int32(first_line);
     const pugi::xml_node spacing = ppr.child("w:spacing");
     const pugi::xml_attribute before = spacing.attribute("w:before"), after = spacing.attribute("w:after"),
                               line = spacing.attribute("w:line");
-
-    const int32_t index = kstv_doctree_add_paragraph(reader.tree, style);
-    if (index < 0) return;
-    ++reader.paragraphs;
-    if (align != 0) kstv_doctree_set_paragraph_align(reader.tree, index, align);
-    if (left || right || first || hanging)
-        kstv_doctree_set_paragraph_indent(reader.tree, index, clamp_to_int32(left.as_llong()),
-                                          clamp_to_int32(right.as_llong()), clamp_to_int32(first_line));
-    if (before || after || line)
-        kstv_doctree_set_paragraph_spacing(reader.tree, index, clamp_to_int32(before.as_llong()),
-                                           clamp_to_int32(after.as_llong()), clamp_to_int32(line.as_llong()));
+    props.has_spacing = before || after || line;
+    props.before = clamp_to_int32(before.as_llong());
+    props.after = clamp_to_int32(after.as_llong());
+    props.line = clamp_to_int32(line.as_llong());
     if (const pugi::xml_node page_break = ppr.child("w:pageBreakBefore")) {
         const std::string_view value = page_break.attribute("w:val").value();
-        if (value != "false" && value != "0") kstv_doctree_set_paragraph_page_break(reader.tree, index, 1);
+        props.page_break_before = value != "false" && value != "0";
     }
-    if (list_item && reader.on_list != nullptr) {
-        int32_t kind = 1;
-        if (reader.numbering != nullptr) {
-            const auto found = reader.numbering->find(num_pr.child("w:numId").attribute("w:val").value());
-            if (found != reader.numbering->end()) kind = found->second;
-        }
-        reader.on_list(index, kind, reader.user);
-    }
-    walk_runs(p, reader.rels,
-              [&](pugi::xml_node run, const std::string& target) { read_run(reader, index, run, target); });
+    return props;
 }
 
-// The text of a table cell: the texts of the runs of all its paragraphs, joined.
-std::string cell_text(pugi::xml_node cell) {
+// One w:p into the tree: the paragraph is made when its first content comes, and a page break
+// inside it starts a new paragraph with the page-break flag, carrying on its properties.
+class ParagraphBuilder {
+public:
+    ParagraphBuilder(BodyReader& reader, ParaProps props) : reader_(reader), props_(std::move(props)) {}
+
+    void text(const std::string& text, const RunProps& props, const RunContext& context) {
+        if (text.empty() || text.size() > static_cast<size_t>(INT32_MAX)) return;
+        const int32_t p = current();
+        if (p < 0 || kstv_doctree_add_run(reader_.tree, p, text.data(), static_cast<int32_t>(text.size()),
+                                          props.flags, nullptr) != KSTV_OK)
+            return;
+        const int32_t run = kstv_doctree_run_count(reader_.tree, p) - 1;
+        if (props.colour != 0 || props.highlight != 0)
+            kstv_doctree_set_run_color(reader_.tree, p, run, props.colour, props.highlight);
+        if (!props.font.empty() || props.size >= 1)
+            kstv_doctree_set_run_font(reader_.tree, p, run, props.font.c_str(), props.size);
+        if (!context.target.empty())
+            kstv_doctree_set_run_href(reader_.tree, p, run, context.target.data(),
+                                      static_cast<int32_t>(context.target.size()));
+        if (context.revision.kind != KSTV_REVISION_NONE)
+            kstv_doctree_set_run_revision(reader_.tree, p, run, context.revision.kind, context.revision.author.c_str(),
+                                          context.revision.date.c_str());
+        if (context.revision.kind != KSTV_REVISION_DELETED) offset_ += static_cast<int64_t>(text.size());
+    }
+
+    void page_break() {
+        if (current_ >= 0 && offset_ > 0) {
+            break_pending_ = true;
+            current_ = -1;
+        } else if (current_ >= 0) {
+            kstv_doctree_set_paragraph_page_break(reader_.tree, current_, 1);
+        } else {
+            props_.page_break_before = true;  // nothing before it: the paragraph itself starts the page
+        }
+    }
+
+    // A note reference: an empty run of the note, superscript; unknown notes are left out.
+    void note_reference(bool endnote, int32_t id, const RunProps& props) {
+        auto& notes = endnote ? reader_.endnotes : reader_.footnotes;
+        auto& index = endnote ? reader_.endnote_index : reader_.footnote_index;
+        const auto found = notes.find(id);
+        if (found == notes.end()) return;
+        auto known = index.find(id);
+        if (known == index.end()) {
+            const std::string& text = found->second.text;
+            const int32_t note = kstv_doctree_add_note(reader_.tree, endnote ? KSTV_NOTE_ENDNOTE : KSTV_NOTE_FOOTNOTE,
+                                                       text.data(), static_cast<int32_t>(text.size()));
+            if (note < 0) return;
+            if (found->second.formatted) kstv_doctree_note_unkept(reader_.tree, KSTV_UNKEPT_STORY_FORMATS, 1);
+            known = index.emplace(id, note).first;
+        }
+        const int32_t p = current();
+        if (p < 0 || kstv_doctree_add_run(reader_.tree, p, "", 0, props.flags | KSTV_RUN_SUPERSCRIPT, nullptr) != KSTV_OK)
+            return;
+        kstv_doctree_set_run_note(reader_.tree, p, kstv_doctree_run_count(reader_.tree, p) - 1, known->second);
+    }
+
+    // Where the text stands now, for comment anchors (the paragraph is made when it was not yet).
+    CommentAnchor here() {
+        const int32_t p = current();
+        return {p, static_cast<int32_t>(offset_ > INT32_MAX ? INT32_MAX : offset_)};
+    }
+
+    // The last tree paragraph the w:p became, made now when it had no content (so that a
+    // section can end on it); a page break at its very end moves on to the next paragraph.
+    int32_t finish(bool need_paragraph) {
+        if (break_pending_) {
+            break_pending_ = false;
+            reader_.page_break_pending = true;
+        }
+        if (need_paragraph || (!made_ && !has_pictures)) current();
+        return last_;
+    }
+
+    bool has_pictures = false;  // the w:p held a picture block: no empty paragraph is made for it
+
+private:
+    int32_t current() {
+        if (current_ >= 0) return current_;
+        const bool continued = made_;
+        const int32_t p = kstv_doctree_add_paragraph(reader_.tree, continued && props_.style == 9 ? 0 : props_.style);
+        if (p < 0) return -1;
+        ++reader_.paragraphs;
+        kstv_doctree* t = reader_.tree;
+        if (!props_.style_id.empty() && !(continued && props_.list)) kstv_doctree_set_paragraph_style_id(t, p, props_.style_id.c_str());
+        if (props_.align != 0) kstv_doctree_set_paragraph_align(t, p, props_.align);
+        if (props_.has_indent) kstv_doctree_set_paragraph_indent(t, p, props_.left, props_.right, props_.first_line);
+        if (props_.has_spacing) kstv_doctree_set_paragraph_spacing(t, p, props_.before, props_.after, props_.line);
+        const bool page_break = continued ? break_pending_ : (props_.page_break_before || reader_.page_break_pending);
+        if (page_break) kstv_doctree_set_paragraph_page_break(t, p, 1);
+        if (!continued) reader_.page_break_pending = false;
+        break_pending_ = false;
+        if (!continued && props_.list) {
+            kstv_doctree_set_paragraph_list(t, p, props_.num_id, props_.level);
+            reader_.used_lists.insert(props_.num_id);
+            if (reader_.on_list != nullptr)
+                reader_.on_list(p, reader_.numbering->kind(props_.num_id, props_.level), reader_.user);
+        }
+        made_ = true;
+        current_ = last_ = p;
+        offset_ = 0;
+        return p;
+    }
+
+    BodyReader& reader_;
+    ParaProps props_;
+    int32_t current_ = -1, last_ = -1;
+    bool made_ = false, break_pending_ = false;
+    int64_t offset_ = 0;
+};
+
+// The run's text as the tree holds it: w:t (w:delText in a deletion) as written, tabs and line
+// breaks as tab and line feed, symbols as their characters; a page break and a note reference
+// are handed to the builder in their places.
+void read_run(BodyReader& reader, ParagraphBuilder& builder, pugi::xml_node run, const RunContext& context) {
+    const RunProps props = read_run_props(run);
+    if (props.unkept_effects) kstv_doctree_note_unkept(reader.tree, KSTV_UNKEPT_RUN_EFFECTS, 1);
+    const bool deleted = context.revision.kind == KSTV_REVISION_DELETED;
     std::string text;
-    walk_blocks(cell, [&](pugi::xml_node block) {
-        if (!named(block, "w:p")) return;  // nested tables are not read
-        walk_runs(block, nullptr, [&](pugi::xml_node run, const std::string&) { text += run_text(run); });
-    });
-    return text;
-}
-
-void read_table(BodyReader& reader, pugi::xml_node table) {
-    ++reader.tables;
-    uint64_t rows = 0, cols = 0;
-    for (pugi::xml_node tr = table.child("w:tr"); tr; tr = tr.next_sibling("w:tr")) {
-        ++rows;
-        uint64_t cells = 0;
-        for (pugi::xml_node tc = tr.child("w:tc"); tc; tc = tc.next_sibling("w:tc")) ++cells;
-        if (cells > cols) cols = cells;
-    }
-    if (rows == 0 || cols == 0) return;
-    uint64_t kept_cols = cols < kTableCellCap ? cols : kTableCellCap;
-    uint64_t kept_rows = rows;
-    if (kept_rows * kept_cols > kTableCellCap) kept_rows = kTableCellCap / kept_cols;
-    if (kept_rows < rows || kept_cols < cols) {
-        spdlog::warn("kstv_ooxml: table of {} x {} cells exceeds the cap of {} cells, keeping {} x {}", rows, cols,
-                     kTableCellCap, kept_rows, kept_cols);
-        reader.package->report().skipped("table cells beyond the cap of " + std::to_string(kTableCellCap));
-    }
-    const int32_t index =
-        kstv_doctree_add_table(reader.tree, static_cast<int32_t>(kept_rows), static_cast<int32_t>(kept_cols));
-    if (index < 0) return;
-    int32_t r = 0;
-    for (pugi::xml_node tr = table.child("w:tr"); tr && static_cast<uint64_t>(r) < kept_rows;
-         tr = tr.next_sibling("w:tr"), ++r) {
-        int32_t c = 0;
-        for (pugi::xml_node tc = tr.child("w:tc"); tc && static_cast<uint64_t>(c) < kept_cols;
-             tc = tc.next_sibling("w:tc"), ++c) {
-            const std::string text = cell_text(tc);
-            if (!text.empty() && text.size() <= static_cast<std::size_t>(INT32_MAX))
-                kstv_doctree_table_set_cell_text(reader.tree, index, r, c, text.data(),
-                                                 static_cast<int32_t>(text.size()), 0, nullptr);
-        }
-    }
-}
-
-// Text of a header or footer part and whether it holds a PAGE field.
-void read_header_footer_text(pugi::xml_node root, std::string& text, bool& page_field) {
-    for (pugi::xml_node p = root.child("w:p"); p; p = p.next_sibling("w:p")) {
-        std::string line;
-        bool in_field = false;
-        for (pugi::xml_node run = p.child("w:r"); run; run = run.next_sibling("w:r")) {
-            if (const pugi::xml_node field = run.child("w:fldChar")) {
-                const std::string_view type = field.attribute("w:fldCharType").value();
-                if (type == "begin") in_field = true;
-                if (type == "end") in_field = false;
-            } else if (const pugi::xml_node instruction = run.child("w:instrText")) {
-                std::string instr;
-                append_element_text(instruction, instr);
-                if (is_page_instruction(instr)) page_field = true;
-            } else if (!in_field) {
-                for (pugi::xml_node t = run.child("w:t"); t; t = t.next_sibling("w:t")) append_element_text(t, line);
+    const auto flush = [&] {
+        builder.text(text, props, context);
+        text.clear();
+    };
+    for (pugi::xml_node c = run.first_child(); c; c = c.next_sibling()) {
+        if (named(c, deleted ? "w:delText" : "w:t")) {
+            append_element_text(c, text);
+        } else if (named(c, "w:tab")) {
+            text += '\t';
+        } else if (named(c, "w:br")) {
+            const std::string_view type = c.attribute("w:type").value();
+            if (type == "page" && !deleted) {
+                flush();
+                builder.page_break();
+            } else {
+                text += '\n';
             }
+        } else if (named(c, "w:cr")) {
+            text += '\n';
+        } else if (named(c, "w:noBreakHyphen")) {
+            text += '-';
+        } else if (named(c, "w:footnoteReference") || named(c, "w:endnoteReference")) {
+            flush();
+            if (!deleted) builder.note_reference(named(c, "w:endnoteReference"), c.attribute("w:id").as_int(-1), props);
+        } else if (named(c, "w:commentReference")) {
+            flush();
+            reader.comment_refs[c.attribute("w:id").as_int(-1)] = builder.here();
+        } else if (named(c, "w:fldChar")) {
+            if (std::string_view(c.attribute("w:fldCharType").value()) == "begin")
+                kstv_doctree_note_unkept(reader.tree, KSTV_UNKEPT_FIELDS, 1);
+        } else if (named(c, "w:drawing")) {
+            flush();
+            if (!deleted && read_inline_picture(reader, c)) builder.has_pictures = true;
+            else if (!deleted) kstv_doctree_note_unkept(reader.tree, KSTV_UNKEPT_DRAWINGS, 1);
+        } else if (named(c, "w:pict") || named(c, "w:object") || named(c, "mc:AlternateContent")) {
+            kstv_doctree_note_unkept(reader.tree, KSTV_UNKEPT_DRAWINGS, 1);
         }
-        for (pugi::xml_node simple = p.child("w:fldSimple"); simple; simple = simple.next_sibling("w:fldSimple"))
-            if (is_page_instruction(simple.attribute("w:instr").value())) page_field = true;
-        if (line.empty()) continue;
-        if (!text.empty()) text += '\n';
-        text += line;
+    }
+    flush();
+}
+
+// The runs of a paragraph in document order with what applies to each, descending into
+// hyperlinks, tracked changes, content controls, smart tags, custom XML, simple fields and
+// bidirectional wrappers; comment marks are noted where they stand. Deleted and moved-away text is
+// read only when the reader asks for revisions.
+void read_runs(BodyReader& reader, ParagraphBuilder& builder, pugi::xml_node paragraph) {
+    struct Resume {
+        pugi::xml_node node;
+        RunContext context;
+    };
+    std::vector<Resume> resume;
+    RunContext context;
+    pugi::xml_node node = paragraph.first_child();
+    for (;;) {
+        if (!node) {
+            if (resume.empty()) return;
+            node = resume.back().node;
+            context = std::move(resume.back().context);
+            resume.pop_back();
+            continue;
+        }
+        if (named(node, "w:r")) {
+            read_run(reader, builder, node, context);
+            node = node.next_sibling();
+            continue;
+        }
+        if (named(node, "w:commentRangeStart") || named(node, "w:commentRangeEnd")) {
+            auto& anchors = named(node, "w:commentRangeStart") ? reader.comment_starts : reader.comment_ends;
+            anchors[node.attribute("w:id").as_int(-1)] = builder.here();
+            node = node.next_sibling();
+            continue;
+        }
+        pugi::xml_node content;
+        RunContext inner = context;
+        bool deleted = false;
+        if (named(node, "w:hyperlink")) {
+            content = node;
+            // The link's own target; empty for a bookmark link or an unknown id.
+            inner.target.clear();
+            const char* id = node.attribute("r:id").value();
+            if (reader.rels != nullptr && *id != '\0') {
+                const auto found = reader.rels->find(id);
+                if (found != reader.rels->end()) inner.target = found->second;
+            }
+        } else if (is_revision_wrapper(node, &deleted)) {
+            if (!deleted || reader.revisions) {
+                content = node;
+                // A change inside a deletion stays a deletion.
+                if (inner.revision.kind != KSTV_REVISION_DELETED) {
+                    inner.revision.kind = deleted ? KSTV_REVISION_DELETED : KSTV_REVISION_INSERTED;
+                    inner.revision.author = node.attribute("w:author").value();
+                    inner.revision.date = node.attribute("w:date").value();
+                }
+            }
+        } else if (named(node, "w:sdt")) {
+            content = node.child("w:sdtContent");
+            kstv_doctree_note_unkept(reader.tree, KSTV_UNKEPT_CONTENT_CONTROLS, 1);
+        } else if (named(node, "w:fldSimple")) {
+            content = node;
+            kstv_doctree_note_unkept(reader.tree, KSTV_UNKEPT_FIELDS, 1);
+        } else if (named(node, "w:smartTag") || named(node, "w:customXml") || named(node, "w:dir") ||
+                   named(node, "w:bdo")) {
+            content = node;
+        }
+        if (content) {
+            resume.push_back({node.next_sibling(), context});
+            context = std::move(inner);
+            node = content.first_child();
+            continue;
+        }
+        node = node.next_sibling();
     }
 }
 
-bool read_reference(pugi::xml_node sect_pr, const char* reference, const char* root_name, Package& package,
-                    const RelationshipMap& rels, std::string& text, bool& page_field) {
-    pugi::xml_node chosen;
-    for (pugi::xml_node ref = sect_pr.child(reference); ref; ref = ref.next_sibling(reference)) {
-        if (*ref.attribute("r:id").value() == '\0') continue;
-        if (!chosen) chosen = ref;
-        if (std::string_view(ref.attribute("w:type").value()) == "default") {
-            chosen = ref;
-            break;
-        }
-    }
-    if (!chosen) return false;
-    const auto rel = rels.find(chosen.attribute("r:id").value());
-    if (rel == rels.end()) return false;
-    XmlPart part;
-    package.read_xml(docx_part_path(rel->second), part);
-    if (!part.ok()) return false;
-    const pugi::xml_node root = part.doc.child(root_name);
-    if (!root) return false;
-    read_header_footer_text(root, text, page_field);
-    return true;
-}
+}  // namespace
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+namespace {
+
+void read_paragraph(BodyReader& reader, pugi::xml_node p) {
+    const pugi::xml_node ppr = p.child("w:pPr");
+    ParagraphBuilder builder(reader, read_para_props(reader, ppr));
+    read_runs(reader, builder, p);
+    const pugi::xml_node sect_pr = ppr.child("w:sectPr");
+    const int32_t last = builder.finish(static_cast<bool>(sect_pr));
+    if (sect_pr && last >= 0) {
+        const int32_t section = read_section(reader, sect_pr);
+        if (section >= 0) kstv_doctree_set_paragraph_section(reader.tree, last, section);
+    }
+}
 
 }  // namespace
 
 void read_body(pugi::xml_node body, BodyReader& reader) {
-    walk_blocks(body, [&](pugi::xml_node block) {
-        if (named(block, "w:tbl")) {
-            read_table(reader, block);
-        } else if (!read_inline_image(reader, block)) {
-            read_paragraph(reader, block);
-        }
+    walk_blocks(body, &reader, [&](pugi::xml_node block) {
+        if (named(block, "w:tbl")) read_table(reader, block);
+        else read_paragraph(reader, block);
     });
+    if (const pugi::xml_node sect_pr = body.child("w:sectPr")) read_section(reader, sect_pr);
 }
 
 std::string docx_part_path(std::string_view target) {
@@ -384,38 +419,6 @@ RelationshipMap read_relationship_map(Package& package, const std::string& rels_
     return map;
 }
 
-NumberingMap read_numbering_kinds(Package& package) {
-    NumberingMap kinds;
-    XmlPart part;
-    package.read_xml("word/numbering.xml", part);
-    if (!part.ok()) return kinds;
-    const pugi::xml_node root = part.doc.child("w:numbering");
-    std::unordered_map<std::string, int32_t> abstract_kinds;
-    for (pugi::xml_node abstract = root.child("w:abstractNum"); abstract;
-         abstract = abstract.next_sibling("w:abstractNum")) {
-        const pugi::xml_node level = abstract.child("w:lvl");
-        const bool bullet =
-            level && std::string_view(level.child("w:numFmt").attribute("w:val").value()) == "bullet";
-        abstract_kinds[abstract.attribute("w:abstractNumId").value()] = bullet ? 1 : 2;
-    }
-    for (pugi::xml_node num = root.child("w:num"); num; num = num.next_sibling("w:num")) {
-        const auto found = abstract_kinds.find(num.child("w:abstractNumId").attribute("w:val").value());
-        kinds[num.attribute("w:numId").value()] = found == abstract_kinds.end() ? 1 : found->second;
-    }
-    return kinds;
-}
-
-SectionTexts read_section_texts(pugi::xml_node body, Package& package, const RelationshipMap& rels) {
-    SectionTexts texts;
-    const pugi::xml_node sect_pr = body.child("w:sectPr");
-    if (!sect_pr) return texts;
-    texts.header_found =
-        read_reference(sect_pr, "w:headerReference", "w:hdr", package, rels, texts.header, texts.has_page_field);
-    texts.footer_found =
-        read_reference(sect_pr, "w:footerReference", "w:ftr", package, rels, texts.footer, texts.has_page_field);
-    return texts;
-}
-
 int32_t paragraph_style_code(std::string_view id) {
     if (id == "Title") return 1;
     if (id == "Heading1" || id == "Ttulo1" || id == "Ttulo") return 2;
@@ -424,8 +427,10 @@ int32_t paragraph_style_code(std::string_view id) {
     if (id == "Heading4") return 5;
     if (id == "Heading5") return 6;
     if (id == "Heading6") return 7;
-    if (id == "Quote" || id == "IntenseQuote") return 8;
+    if (id == "Quote") return 8;
     if (id == "ListParagraph") return 9;
+    if (id == "IntenseQuote") return 10;
+    if (id == "Subtitle") return 11;
     return 0;
 }
 

@@ -1,6 +1,8 @@
-// The body of word/document.xml read into a document tree: paragraphs with their runs, inline
-// pictures as image blocks, tables of plain cell texts; and the numbering kinds, header and
-// footer texts the import's callbacks report.
+// The body of word/document.xml read into a document tree: paragraphs with their runs (style
+// ids, lists, page breaks, note references, tracked changes), inline pictures as image blocks,
+// tables with their grid, spans and fills, sections with their headers and footers, and the
+// notes and comments the body refers to; and the numbering kinds, header and footer texts the
+// import's callbacks report.
 //
 // Elements are matched by their qualified names with Word's prefixes ("w:", "a:", "wp:", "r:").
 // Every walk over the XML keeps its own stack or follows parent links, so nesting depth costs
@@ -13,7 +15,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "docx_story_reader.hpp"
+#include "docx_style_reader.hpp"
 #include "kstv_fmt_ooxml.h"
 #include "package_reader.hpp"
 
@@ -23,15 +28,30 @@ namespace kestova::ooxml::docx {
 inline constexpr uint64_t kTableCellCap = 1000000;
 
 using RelationshipMap = std::unordered_map<std::string, std::string>;  // Id -> Target
-using NumberingMap = std::unordered_map<std::string, int32_t>;         // numId -> list kind
+
+// Where a comment's range starts or ends, or where its reference stands.
+struct CommentAnchor {
+    int32_t paragraph = -1, offset = 0;
+};
 
 struct BodyReader {
     kstv_doctree* tree = nullptr;
     Package* package = nullptr;
     const RelationshipMap* rels = nullptr;
-    const NumberingMap* numbering = nullptr;
+    StyleSheet* styles = nullptr;
+    NumberingDefs* numbering = nullptr;
     kstv_docx_list_fn on_list = nullptr;
     void* user = nullptr;
+    bool revisions = false;  // deleted text read as deleted runs
+    // The notes of the package by their ids, and the tree's index of each one referred to.
+    std::unordered_map<int32_t, NoteText> footnotes, endnotes;
+    std::unordered_map<int32_t, int32_t> footnote_index, endnote_index;
+    // Comment anchors by comment id.
+    std::unordered_map<int32_t, CommentAnchor> comment_starts, comment_ends, comment_refs;
+    // Header and footer parts read so far: part name -> story index.
+    std::unordered_map<std::string, int32_t> stories;
+    std::unordered_set<int32_t> used_lists;
+    bool page_break_pending = false;  // a page break ended the paragraph before
     // What was added.
     int32_t paragraphs = 0;
     int32_t tables = 0;
@@ -39,13 +59,12 @@ struct BodyReader {
 };
 
 // Every block of `body` in document order: paragraphs (or image blocks) and tables, also those
-// inside content controls, custom XML and insertions.
+// inside content controls, custom XML and insertions; then the section of the body itself.
 void read_body(pugi::xml_node body, BodyReader& reader);
 
 // A relationship target as a part name: "/x" names "x", anything else is taken under "word/".
 std::string docx_part_path(std::string_view target);
 RelationshipMap read_relationship_map(Package& package, const std::string& rels_part);
-NumberingMap read_numbering_kinds(Package& package);
 
 struct SectionTexts {
     bool header_found = false, footer_found = false;
@@ -55,11 +74,11 @@ struct SectionTexts {
 SectionTexts read_section_texts(pugi::xml_node body, Package& package, const RelationshipMap& rels);
 
 // Value rules, exposed for the tests.
-int32_t paragraph_style_code(std::string_view style_id);
+int32_t paragraph_style_code(std::string_view style_id);  // by id alone
 int32_t alignment_code(std::string_view value);
 uint32_t highlight_colour_of(std::string_view name);
 uint32_t colour_value(std::string_view hex);  // 0xFF000000 plus six hex digits; 0 otherwise
-bool is_on(pugi::xml_node toggle);             // w:b, w:i, w:u, w:strike inside w:rPr
+bool is_on(pugi::xml_node toggle);             // a toggle (w:b, w:u, w:smallCaps ...) inside w:rPr
 bool is_page_instruction(std::string_view instruction);
 
 }  // namespace kestova::ooxml::docx

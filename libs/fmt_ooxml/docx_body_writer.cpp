@@ -1,11 +1,13 @@
 #include "docx_body_writer.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
 #include "docx_fixed_parts.hpp"
 #include "docx_media_type.hpp"
 #include "docx_namespaces.hpp"
+#include "docx_numbering_part.hpp"
 #include "part_writer.hpp"
 
 namespace kestova::ooxml::docx {
@@ -27,26 +29,7 @@ std::string read_tree_text(Read&& read) {
     return text;
 }
 
-std::string run_text(const kstv_doctree* tree, int32_t paragraph, int32_t run, kstv_run_flags& flags) {
-    flags = 0;
-    return read_tree_text([&](void* buffer, size_t* length) {
-        return kstv_doctree_run_text(tree, paragraph, run, buffer, length, &flags, nullptr);
-    });
-}
-
-std::string run_href_text(const kstv_doctree* tree, int32_t paragraph, int32_t run) {
-    return read_tree_text([&](void* buffer, size_t* length) {
-        return kstv_doctree_run_href(tree, paragraph, run, buffer, length, nullptr);
-    });
-}
-
-std::string run_font(const kstv_doctree* tree, int32_t paragraph, int32_t run, int32_t& size) {
-    size = 0;
-    if (kstv_doctree_run_font(tree, paragraph, run, nullptr, nullptr, &size, nullptr) != KSTV_OK) size = 0;
-    return read_tree_text([&](void* buffer, size_t* length) {
-        return kstv_doctree_run_font(tree, paragraph, run, buffer, length, nullptr, nullptr);
-    });
-}
+std::string run_text_of(const char* text, size_t len) { return text != nullptr ? std::string(text, len) : std::string(); }
 
 int32_t list_kind_of(const DocxWriteSettings& settings, int32_t paragraph) {
     if (settings.list_kinds == nullptr || settings.list_kind_count <= 0) return 0;
@@ -64,50 +47,244 @@ void attribute(std::string& out, std::string_view name, std::string_view value) 
 
 void attribute(std::string& out, std::string_view name, int64_t value) { attribute(out, name, std::to_string(value)); }
 
-void write_run(std::string& out, const kstv_doctree* tree, int32_t paragraph, int32_t run) {
+// One run of a paragraph as the body writer needs it.
+struct RunData {
+    std::string text;
     kstv_run_flags flags = 0;
-    const std::string text = run_text(tree, paragraph, run, flags);
     uint32_t colour = 0, highlight = 0;
-    if (kstv_doctree_run_color(tree, paragraph, run, &colour, &highlight) != KSTV_OK) colour = highlight = 0;
+    std::string font;
     int32_t size = 0;
-    const std::string font = run_font(tree, paragraph, run, size);
+    std::string href;
+    kstv_doctree_revision revision{};
+    std::string author, date;
+    int32_t note = -1;
+};
 
-    out += "<w:r>";
-    if (flags != 0 || colour != 0 || highlight != 0 || !font.empty() || size > 0) {
-        out += "<w:rPr>";
-        if (!font.empty()) {
-            out += "<w:rFonts w:ascii=\"";
-            append_xml_escaped(out, font);
-            out += "\" w:hAnsi=\"";
-            append_xml_escaped(out, font);
-            out += "\"/>";
-        }
-        if (flags & KSTV_RUN_BOLD) out += "<w:b/>";
-        if (flags & KSTV_RUN_ITALIC) out += "<w:i/>";
-        if (flags & KSTV_RUN_STRIKETHROUGH) out += "<w:strike/>";
-        if (colour != 0) {
-            out += "<w:color";
-            attribute(out, "w:val", hex_colour(colour));
-            out += "/>";
-        }
-        if (size > 0) {
-            out += "<w:sz";
-            attribute(out, "w:val", size);
-            out += "/><w:szCs";
-            attribute(out, "w:val", size);
-            out += "/>";
-        }
-        if (highlight != 0) {
-            out += "<w:highlight";
-            attribute(out, "w:val", nearest_highlight_name(highlight));
-            out += "/>";
-        }
-        if (flags & KSTV_RUN_UNDERLINE) out += "<w:u w:val=\"single\"/>";
-        out += "</w:rPr>";
+RunData read_run(const kstv_doctree* tree, int32_t paragraph, int32_t run) {
+    RunData r;
+    r.text = read_tree_text([&](void* buffer, size_t* length) {
+        return kstv_doctree_run_text(tree, paragraph, run, buffer, length, &r.flags, nullptr);
+    });
+    if (kstv_doctree_run_color(tree, paragraph, run, &r.colour, &r.highlight) != KSTV_OK) r.colour = r.highlight = 0;
+    if (kstv_doctree_run_font(tree, paragraph, run, nullptr, nullptr, &r.size, nullptr) != KSTV_OK) r.size = 0;
+    r.font = read_tree_text([&](void* buffer, size_t* length) {
+        return kstv_doctree_run_font(tree, paragraph, run, buffer, length, nullptr, nullptr);
+    });
+    r.href = read_tree_text([&](void* buffer, size_t* length) {
+        return kstv_doctree_run_href(tree, paragraph, run, buffer, length, nullptr);
+    });
+    if (kstv_doctree_run_revision(tree, paragraph, run, &r.revision) == KSTV_OK) {
+        r.author = run_text_of(r.revision.author, r.revision.author_len);
+        r.date = run_text_of(r.revision.date, r.revision.date_len);
+    } else {
+        r.revision = {};
     }
-    append_run_text(out, text);
+    r.note = kstv_doctree_run_note(tree, paragraph, run);
+    return r;
+}
+
+void write_run_props(std::string& out, const RunData& r) {
+    const bool vert = (r.flags & (KSTV_RUN_SUPERSCRIPT | KSTV_RUN_SUBSCRIPT)) != 0;
+    constexpr kstv_run_flags kWritten = KSTV_RUN_BOLD | KSTV_RUN_ITALIC | KSTV_RUN_UNDERLINE | KSTV_RUN_STRIKETHROUGH |
+                                        KSTV_RUN_DOUBLE_UNDERLINE | KSTV_RUN_SMALL_CAPS | KSTV_RUN_SHADOW;
+    if ((r.flags & kWritten) == 0 && !vert && r.colour == 0 && r.highlight == 0 && r.font.empty() && r.size <= 0) return;
+    out += "<w:rPr>";
+    if (!r.font.empty()) {
+        out += "<w:rFonts w:ascii=\"";
+        append_xml_escaped(out, r.font);
+        out += "\" w:hAnsi=\"";
+        append_xml_escaped(out, r.font);
+        out += "\"/>";
+    }
+    if (r.flags & KSTV_RUN_BOLD) out += "<w:b/>";
+    if (r.flags & KSTV_RUN_ITALIC) out += "<w:i/>";
+    if (r.flags & KSTV_RUN_SMALL_CAPS) out += "<w:smallCaps/>";
+    if (r.flags & KSTV_RUN_STRIKETHROUGH) out += "<w:strike/>";
+    if (r.flags & KSTV_RUN_SHADOW) out += "<w:shadow/>";
+    if (r.colour != 0) {
+        out += "<w:color";
+        attribute(out, "w:val", hex_colour(r.colour));
+        out += "/>";
+    }
+    if (r.size > 0) {
+        out += "<w:sz";
+        attribute(out, "w:val", r.size);
+        out += "/><w:szCs";
+        attribute(out, "w:val", r.size);
+        out += "/>";
+    }
+    if (r.highlight != 0) {
+        out += "<w:highlight";
+        attribute(out, "w:val", nearest_highlight_name(r.highlight));
+        out += "/>";
+    }
+    if (r.flags & KSTV_RUN_DOUBLE_UNDERLINE) out += "<w:u w:val=\"double\"/>";
+    else if (r.flags & KSTV_RUN_UNDERLINE) out += "<w:u w:val=\"single\"/>";
+    if (r.flags & KSTV_RUN_SUPERSCRIPT) out += "<w:vertAlign w:val=\"superscript\"/>";
+    else if (r.flags & KSTV_RUN_SUBSCRIPT) out += "<w:vertAlign w:val=\"subscript\"/>";
+    out += "</w:rPr>";
+}
+
+// A piece of a run (the whole run unless a comment mark falls inside it), written as w:r.
+void write_run_piece(std::string& out, const RunData& r, std::string_view text, const DocxWriteSettings& settings) {
+    if (r.note >= 0) {
+        // A note reference stands for its mark: the text is not written.
+        const auto note = static_cast<size_t>(r.note);
+        const int32_t id = note < settings.note_ids.size() ? settings.note_ids[note] : 0;
+        if (id <= 0) return;
+        out += "<w:r>";
+        RunData mark = r;
+        mark.flags = (mark.flags | KSTV_RUN_SUPERSCRIPT) & ~KSTV_RUN_SUBSCRIPT;
+        write_run_props(out, mark);
+        out += note < settings.note_endnote.size() && settings.note_endnote[note] ? "<w:endnoteReference"
+                                                                                  : "<w:footnoteReference";
+        attribute(out, "w:id", id);
+        out += "/></w:r>";
+        return;
+    }
+    if (text.empty()) return;
+    out += "<w:r>";
+    write_run_props(out, r);
+    if (r.revision.kind == KSTV_REVISION_DELETED) append_deleted_text(out, text);
+    else append_run_text(out, text);
     out += "</w:r>";
 }
+
+// A comment mark at a byte offset of the paragraph: a range start, a range end (followed by
+// the reference run) or a lone reference.
+struct Mark {
+    int32_t offset = 0;
+    int32_t order = 0;  // starts before ends at the same offset
+    int32_t comment = 0;
+    bool start = true;
+};
+
+std::vector<Mark> comment_marks(const kstv_doctree* tree, int32_t paragraph, int32_t length) {
+    std::vector<Mark> marks;
+    const int32_t count = kstv_doctree_comment_count(tree);
+    for (int32_t i = 0; i < count; ++i) {
+        kstv_doctree_comment c{};
+        if (kstv_doctree_comment_at(tree, i, &c) != KSTV_OK) continue;
+        int32_t start_para = c.paragraph < 0 ? 0 : c.paragraph;
+        int32_t end_para = c.end_paragraph < start_para ? start_para : c.end_paragraph;
+        if (start_para == paragraph) marks.push_back({std::clamp(c.offset, 0, length), 0, i, true});
+        if (end_para == paragraph)
+            marks.push_back({c.end_offset < 0 ? length : std::clamp(c.end_offset, 0, length), 1, i, false});
+    }
+    std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) {
+        return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
+    });
+    return marks;
+}
+
+void write_mark(std::string& out, const Mark& m) {
+    if (m.start) {
+        out += "<w:commentRangeStart";
+        attribute(out, "w:id", m.comment);
+        out += "/>";
+        return;
+    }
+    out += "<w:commentRangeEnd";
+    attribute(out, "w:id", m.comment);
+    out += "/><w:r><w:commentReference";
+    attribute(out, "w:id", m.comment);
+    out += "/></w:r>";
+}
+
+// The runs of a paragraph: comment marks in their places, runs of one link target in one
+// w:hyperlink, runs of one tracked change in one w:ins or w:del, revision ids counted by the body.
+class RunWriter {
+public:
+    RunWriter(std::string& out, const DocxWriteSettings& settings, int32_t& next_rel, std::vector<WrittenLink>& links,
+              int32_t& next_revision)
+        : out_(out), settings_(settings), next_rel_(next_rel), links_(links), next_revision_(next_revision) {}
+
+    void write(const std::vector<RunData>& runs, const std::vector<Mark>& marks) {
+        size_t next_mark = 0;
+        int32_t at = 0;
+        const auto marks_until = [&](int32_t offset) {
+            while (next_mark < marks.size() && marks[next_mark].offset <= offset) {
+                close_all();
+                write_mark(out_, marks[next_mark++]);
+            }
+        };
+        for (const RunData& r : runs) {
+            const bool deleted = r.revision.kind == KSTV_REVISION_DELETED;
+            const auto length = static_cast<int32_t>(deleted ? 0 : r.text.size());
+            size_t from = 0;
+            // Marks inside the run cut it.
+            while (!deleted && next_mark < marks.size() && marks[next_mark].offset < at + length) {
+                const auto cut = static_cast<size_t>(std::max(marks[next_mark].offset - at, 0));
+                if (cut > from) piece(r, std::string_view(r.text).substr(from, cut - from));
+                from = std::max(from, cut);
+                marks_until(at + static_cast<int32_t>(from));
+            }
+            marks_until(at);
+            piece(r, std::string_view(r.text).substr(from));
+            at += length;
+        }
+        close_all();
+        while (next_mark < marks.size()) write_mark(out_, marks[next_mark++]);
+    }
+
+private:
+    void piece(const RunData& r, std::string_view text) {
+        if (text.empty() && r.note < 0) return;
+        if (r.href != link_) {
+            close_all();
+            if (!r.href.empty()) {
+                const int32_t rel = next_rel_++;
+                links_.push_back({rel, r.href});
+                out_ += "<w:hyperlink";
+                attribute(out_, "r:id", rel_id(rel));
+                out_ += '>';
+                link_ = r.href;
+            }
+        }
+        const bool same_change = r.revision.kind == change_ && r.author == author_ && r.date == date_;
+        if (!same_change) {
+            close_change();
+            if (r.revision.kind != KSTV_REVISION_NONE) {
+                out_ += r.revision.kind == KSTV_REVISION_DELETED ? "<w:del" : "<w:ins";
+                attribute(out_, "w:id", next_revision_++);
+                out_ += " w:author=\"";
+                append_xml_escaped(out_, r.author.empty() ? std::string_view("Kestova") : std::string_view(r.author));
+                out_ += '"';
+                if (!r.date.empty()) {
+                    out_ += " w:date=\"";
+                    append_xml_escaped(out_, r.date);
+                    out_ += '"';
+                }
+                out_ += '>';
+                change_ = r.revision.kind;
+                author_ = r.author;
+                date_ = r.date;
+            }
+        }
+        write_run_piece(out_, r, text, settings_);
+    }
+    void close_change() {
+        if (change_ == KSTV_REVISION_NONE) return;
+        out_ += change_ == KSTV_REVISION_DELETED ? "</w:del>" : "</w:ins>";
+        change_ = KSTV_REVISION_NONE;
+        author_.clear();
+        date_.clear();
+    }
+    void close_all() {
+        close_change();
+        if (!link_.empty()) out_ += "</w:hyperlink>";
+        link_.clear();
+    }
+
+    std::string& out_;
+    const DocxWriteSettings& settings_;
+    int32_t& next_rel_;
+    std::vector<WrittenLink>& links_;
+    int32_t& next_revision_;
+    std::string link_;
+    int32_t change_ = KSTV_REVISION_NONE;
+    std::string author_, date_;
+};
 
 std::string build_paragraph_props(const kstv_doctree* tree, int32_t paragraph) {
     const kstv_ppr_fields fields = kstv_doctree_paragraph_ppr_fields(tree, paragraph);
@@ -146,71 +323,202 @@ std::string build_paragraph_props(const kstv_doctree* tree, int32_t paragraph) {
     return out;
 }
 
-void write_paragraph(std::string& out, const kstv_doctree* tree, int32_t paragraph, int32_t& next_rel,
-                     std::vector<WrittenLink>& links, int32_t list_kind) {
-    const std::string_view style = paragraph_style_id(kstv_doctree_paragraph_style(tree, paragraph));
+}  // namespace
+
+std::string build_section_props(const kstv_doctree_section& s, const DocxWriteSettings& settings, bool last) {
+    std::string out = "<w:sectPr>";
+    const auto reference = [&](const char* element, int32_t story, const char* type) {
+        const auto written = settings.stories.find(story);
+        if (story < 0 || written == settings.stories.end()) return;
+        out += '<';
+        out += element;
+        out += " w:type=\"";
+        out += type;
+        out += "\" r:id=\"" + written->second.rel_id() + "\"/>";
+    };
+    static constexpr const char* kTypes[3] = {"default", "first", "even"};
+    for (int i = 0; i < 3; ++i) reference("w:headerReference", s.headers[i], kTypes[i]);
+    // The caller's header and footer belong to the last section.
+    const auto caller = [&](bool header) {
+        if (!last) return;
+        for (const WrittenStory& story : settings.caller_stories)
+            if (story.header == header)
+                out += std::string(header ? "<w:headerReference" : "<w:footerReference") + " w:type=\"default\" r:id=\"" +
+                       story.rel_id() + "\"/>";
+    };
+    if (s.headers[0] < 0) caller(true);
+    for (int i = 0; i < 3; ++i) reference("w:footerReference", s.footers[i], kTypes[i]);
+    if (s.footers[0] < 0) caller(false);
+    static constexpr const char* kBreaks[5] = {"nextPage", "continuous", "evenPage", "oddPage", "nextColumn"};
+    if (s.break_kind > KSTV_SECTION_NEXT_PAGE && s.break_kind <= KSTV_SECTION_NEXT_COLUMN)
+        out += std::string("<w:type w:val=\"") + kBreaks[s.break_kind] + "\"/>";
+    if (s.page_width > 0 && s.page_height > 0) {
+        out += "<w:pgSz";
+        attribute(out, "w:w", s.page_width);
+        attribute(out, "w:h", s.page_height);
+        if (s.landscape) attribute(out, "w:orient", "landscape");
+        out += "/>";
+    }
+    if (s.has_margins) {
+        out += "<w:pgMar";
+        attribute(out, "w:top", s.margin_top);
+        attribute(out, "w:right", s.margin_right);
+        attribute(out, "w:bottom", s.margin_bottom);
+        attribute(out, "w:left", s.margin_left);
+        attribute(out, "w:header", s.margin_header);
+        attribute(out, "w:footer", s.margin_footer);
+        attribute(out, "w:gutter", s.margin_gutter);
+        out += "/>";
+    }
+    if (s.columns > 1) out += "<w:cols w:num=\"" + std::to_string(s.columns) + "\"/>";
+    if (s.title_page) out += "<w:titlePg/>";
+    out += "</w:sectPr>";
+    return out;
+}
+
+namespace {
+
+// The numbering reference of a paragraph: the tree's list (its own numbers mapped onto ours),
+// else the kind of the list-kind array on level 0; 0 none.
+int32_t written_list(const kstv_doctree* tree, int32_t paragraph, DocxWriteSettings& settings, NumberingPlan& plan,
+                     int32_t* level) {
+    int32_t num_id = 0;
+    *level = 0;
+    kstv_doctree_paragraph_list(tree, paragraph, &num_id, level);
+    if (num_id > 0) return num_id;
+    if (num_id < 0) {
+        const auto own = settings.own_lists.find(num_id);
+        return own != settings.own_lists.end() ? own->second : 0;
+    }
+    const int32_t kind = list_kind_of(settings, paragraph);
+    if (kind == 0) return 0;
+    return kind_list_number(settings, plan, kind == 2 ? 2 : 1);
+}
+
+void write_paragraph(std::string& out, const kstv_doctree* tree, int32_t paragraph, BodyContext& context) {
+    DocxWriteSettings& settings = context.settings;
+    std::string style = read_tree_text([&](void* buffer, size_t* length) {
+        return kstv_doctree_paragraph_style_id(tree, paragraph, buffer, length, nullptr);
+    });
+    if (style.empty()) style = std::string(paragraph_style_id(kstv_doctree_paragraph_style(tree, paragraph)));
+    int32_t level = 0;
+    const int32_t num_id = written_list(tree, paragraph, settings, *context.numbering, &level);
+    if (!style.empty()) settings.used_styles.insert(style);
     out += "<w:p>";
     const std::string props = build_paragraph_props(tree, paragraph);
     const bool page_break = (kstv_doctree_paragraph_ppr_fields(tree, paragraph) & KSTV_PPR_PAGE_BREAK_BEFORE) != 0;
-    if (!style.empty() || !props.empty() || list_kind != 0 || page_break) {
+    const int32_t section = kstv_doctree_paragraph_section(tree, paragraph);
+    kstv_doctree_section sect{};
+    const bool ends_section = section >= 0 && kstv_doctree_section_at(tree, section, &sect) == KSTV_OK;
+    if (ends_section) context.sections_written.insert(section);
+    if (!style.empty() || !props.empty() || num_id != 0 || page_break || ends_section) {
         out += "<w:pPr>";
         if (!style.empty()) {
             out += "<w:pStyle";
-            attribute(out, "w:val", style);
+            attribute(out, "w:val", xml_escape(style));
             out += "/>";
         }
         if (page_break) out += "<w:pageBreakBefore/>";
-        if (list_kind != 0) {
-            out += "<w:numPr><w:ilvl w:val=\"0\"/><w:numId";
-            attribute(out, "w:val", list_kind == 2 ? kNumberedNumId : kBulletNumId);
+        if (num_id != 0) {
+            out += "<w:numPr><w:ilvl";
+            attribute(out, "w:val", level);
+            out += "/><w:numId";
+            attribute(out, "w:val", num_id);
             out += "/></w:numPr>";
         }
         out += props;
+        if (ends_section) out += build_section_props(sect, settings, false);
         out += "</w:pPr>";
     }
-    const int32_t runs = kstv_doctree_run_count(tree, paragraph);
-    for (int32_t run = 0; run < runs;) {
-        const std::string target = run_href_text(tree, paragraph, run);
-        if (target.empty()) {
-            write_run(out, tree, paragraph, run);
-            ++run;
-            continue;
-        }
-        int32_t end = run + 1;
-        while (end < runs && run_href_text(tree, paragraph, end) == target) ++end;
-        const int32_t rel = next_rel++;
-        links.push_back({rel, target});
-        out += "<w:hyperlink";
-        attribute(out, "r:id", rel_id(rel));
-        out += '>';
-        for (; run < end; ++run) write_run(out, tree, paragraph, run);
-        out += "</w:hyperlink>";
+    const int32_t count = kstv_doctree_run_count(tree, paragraph);
+    std::vector<RunData> runs;
+    runs.reserve(static_cast<size_t>(std::max(count, 0)));
+    int32_t length = 0;
+    for (int32_t run = 0; run < count; ++run) {
+        runs.push_back(read_run(tree, paragraph, run));
+        if (runs.back().revision.kind != KSTV_REVISION_DELETED) length += static_cast<int32_t>(runs.back().text.size());
     }
+    RunWriter writer(out, settings, context.next_rel, context.body.links, context.next_revision);
+    writer.write(runs, comment_marks(tree, paragraph, length));
     out += "</w:p>";
+}
+
+void cell_paragraphs(std::string& out, std::string_view text) {
+    size_t start = 0;
+    for (;;) {
+        const size_t stop = text.find('\n', start);
+        const std::string_view line =
+            text.substr(start, stop == std::string_view::npos ? std::string_view::npos : stop - start);
+        if (line.empty()) {
+            out += "<w:p/>";
+        } else {
+            out += "<w:p><w:r>";
+            append_run_text(out, line);
+            out += "</w:r></w:p>";
+        }
+        if (stop == std::string_view::npos) return;
+        start = stop + 1;
+    }
 }
 
 void write_table(std::string& out, const kstv_doctree* tree, int32_t table) {
     const int32_t rows = kstv_doctree_table_rows(tree, table);
     const int32_t cols = kstv_doctree_table_cols(tree, table);
     if (rows <= 0 || cols <= 0) return;
-    out += "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblBorders>";
-    for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
-        out += "<w:";
-        out += side;
-        out += " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>";
+    std::vector<int32_t> grid(static_cast<size_t>(cols), 0);
+    const int32_t given = kstv_doctree_table_grid(tree, table, grid.data(), cols);
+    for (int32_t c = std::max(given, 0); c < cols; ++c) grid[static_cast<size_t>(c)] = 2400;
+    kstv_doctree_table_info info{};
+    if (kstv_doctree_table_props(tree, table, &info) != KSTV_OK) info = {1, 0, 0};
+    // A tree that set no grid and no properties is written with lines, as tables always were.
+    if (given <= 0 && info.borders == 0 && info.width == 0 && info.header_rows == 0) info.borders = 1;
+    out += "<w:tbl><w:tblPr>";
+    if (info.width > 0) out += "<w:tblW w:w=\"" + std::to_string(info.width) + "\" w:type=\"dxa\"/>";
+    else out += "<w:tblW w:w=\"0\" w:type=\"auto\"/>";
+    if (info.borders) {
+        out += "<w:tblBorders>";
+        for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
+            out += "<w:";
+            out += side;
+            out += " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>";
+        }
+        out += "</w:tblBorders>";
     }
-    out += "</w:tblBorders></w:tblPr><w:tblGrid>";
-    for (int32_t c = 0; c < cols; ++c) out += "<w:gridCol w:w=\"2400\"/>";
+    out += "<w:tblLayout w:type=\"fixed\"/></w:tblPr><w:tblGrid>";
+    for (const int32_t w : grid) out += "<w:gridCol w:w=\"" + std::to_string(w) + "\"/>";
     out += "</w:tblGrid>";
     for (int32_t r = 0; r < rows; ++r) {
         out += "<w:tr>";
+        const int32_t height = kstv_doctree_table_row_height(tree, table, r);
+        if (height > 0 || r < info.header_rows) {
+            out += "<w:trPr>";
+            if (height > 0) out += "<w:trHeight w:val=\"" + std::to_string(height) + "\"/>";
+            if (r < info.header_rows) out += "<w:tblHeader/>";
+            out += "</w:trPr>";
+        }
         for (int32_t c = 0; c < cols; ++c) {
-            const std::string text = read_tree_text([&](void* buffer, size_t* length) {
-                return kstv_doctree_table_cell_text(tree, table, r, c, buffer, length, nullptr);
-            });
-            out += "<w:tc><w:tcPr><w:tcW w:w=\"0\" w:type=\"auto\"/></w:tcPr><w:p><w:r>";
-            append_run_text(out, text);
-            out += "</w:r></w:p></w:tc>";
+            kstv_doctree_cell cell{1, 1, 0};
+            if (kstv_doctree_table_cell(tree, table, r, c, &cell) != KSTV_OK) cell = {1, 1, 0};
+            if (cell.col_span == 0) continue;  // inside a block of the cell to its left
+            const int32_t span = std::clamp(cell.col_span, 1, cols - c);
+            int64_t width = 0;
+            for (int32_t k = c; k < c + span; ++k) width += grid[static_cast<size_t>(k)];
+            out += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(width) + "\" w:type=\"dxa\"/>";
+            if (span > 1) out += "<w:gridSpan w:val=\"" + std::to_string(span) + "\"/>";
+            if (cell.row_span == 0) out += "<w:vMerge/>";
+            else if (cell.row_span > 1) out += "<w:vMerge w:val=\"restart\"/>";
+            if (cell.fill != 0 && cell.row_span != 0)
+                out += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + hex_colour(cell.fill) + "\"/>";
+            out += "</w:tcPr>";
+            if (cell.row_span == 0) {
+                out += "<w:p/>";
+            } else {
+                const std::string text = read_tree_text([&](void* buffer, size_t* length) {
+                    return kstv_doctree_table_cell_text(tree, table, r, c, buffer, length, nullptr);
+                });
+                cell_paragraphs(out, text);
+            }
+            out += "</w:tc>";
         }
         out += "</w:tr>";
     }
@@ -257,9 +565,9 @@ void write_inline_image(std::string& out, const kstv_doctree* tree, const Writte
     out += "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
 }
 
-void add_relationship(std::string& out, int32_t rel, std::string_view type, std::string_view target,
+void add_document_relationship(std::string& out, const std::string& id, std::string_view type, std::string_view target,
                       bool external = false) {
-    out += "<Relationship Id=\"" + rel_id(rel) + "\" Type=\"";
+    out += "<Relationship Id=\"" + id + "\" Type=\"";
     out += kRelTypeBase;
     out += type;
     out += "\" Target=\"";
@@ -294,6 +602,8 @@ std::string_view paragraph_style_id(int32_t style) {
         case 7: return "Heading6";
         case 8: return "Quote";
         case 9: return "ListParagraph";
+        case 10: return "IntenseQuote";
+        case 11: return "Subtitle";
         default: return {};
     }
 }
@@ -335,16 +645,22 @@ std::string_view nearest_highlight_name(uint32_t colour) {
     return best;
 }
 
-void append_run_text(std::string& out, std::string_view text) {
+namespace {
+
+void append_text_pieces(std::string& out, std::string_view text, const char* element) {
     bool wrote = false;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t stop = text.find_first_of("\t\n", start);
         const std::size_t end = stop == std::string_view::npos ? text.size() : stop;
         if (end > start) {
-            out += "<w:t xml:space=\"preserve\">";
+            out += '<';
+            out += element;
+            out += " xml:space=\"preserve\">";
             append_xml_escaped(out, text.substr(start, end - start));
-            out += "</w:t>";
+            out += "</";
+            out += element;
+            out += '>';
             wrote = true;
         }
         if (stop == std::string_view::npos) break;
@@ -352,11 +668,23 @@ void append_run_text(std::string& out, std::string_view text) {
         wrote = true;
         start = stop + 1;
     }
-    if (!wrote) out += "<w:t xml:space=\"preserve\"></w:t>";
+    if (!wrote) {
+        out += '<';
+        out += element;
+        out += " xml:space=\"preserve\"></";
+        out += element;
+        out += '>';
+    }
 }
 
-DocumentBody build_document_xml(const kstv_doctree* tree, DocxWriteSettings& settings) {
-    DocumentBody body;
+}  // namespace
+
+void append_run_text(std::string& out, std::string_view text) { append_text_pieces(out, text, "w:t"); }
+void append_deleted_text(std::string& out, std::string_view text) { append_text_pieces(out, text, "w:delText"); }
+
+DocumentBody build_document_xml(const kstv_doctree* tree, DocxWriteSettings& settings, NumberingPlan& numbering) {
+    BodyContext context{settings, &numbering, {}, 1, 1, {}};
+    DocumentBody& body = context.body;
     std::string& out = body.xml;
     out.reserve(4096);
     out += kXmlDeclaration;
@@ -365,7 +693,6 @@ DocumentBody build_document_xml(const kstv_doctree* tree, DocxWriteSettings& set
     out += "\" xmlns:r=\"";
     out += kNsR;
     out += "\"><w:body>";
-    int32_t next_rel = 1;
     const int32_t blocks = kstv_doctree_block_count(tree);
     bool last_was_table = false;
     for (int32_t block = 0; block < blocks; ++block) {
@@ -377,38 +704,44 @@ DocumentBody build_document_xml(const kstv_doctree* tree, DocxWriteSettings& set
             const int32_t image = kstv_doctree_block_image(tree, block);
             if (image < 0) continue;
             const PictureType type = picture_type_of(tree, image);
-            WrittenPicture picture{image, next_rel++, std::string(type.extension), std::string(type.content_type)};
+            WrittenPicture picture{image, context.next_rel++, std::string(type.extension), std::string(type.content_type)};
             write_inline_image(out, tree, picture);
             body.pictures.push_back(std::move(picture));
             last_was_table = false;
         } else {
-            const int32_t paragraph = kstv_doctree_block_paragraph(tree, block);
-            const int32_t list_kind = list_kind_of(settings, paragraph);
-            if (list_kind == 1) settings.bullets_used = true;
-            if (list_kind == 2) settings.numbers_used = true;
-            write_paragraph(out, tree, paragraph, next_rel, body.links, list_kind);
+            write_paragraph(out, tree, kstv_doctree_block_paragraph(tree, block), context);
             last_was_table = false;
         }
     }
     if (blocks <= 0 || last_was_table) out += "<w:p/>";
 
-    if (settings.bullets_used || settings.numbers_used) settings.numbering_rel = next_rel++;
-    if (!settings.header_text.empty() || settings.page_number_in_header) settings.header_rel = next_rel++;
-    if (!settings.footer_text.empty() || (settings.page_numbers && !settings.page_number_in_header))
-        settings.footer_rel = next_rel++;
-    if (settings.style_preset != 0) settings.styles_rel = next_rel;
-
-    if (settings.header_rel != 0 || settings.footer_rel != 0) {
-        out += "<w:sectPr>";
-        if (settings.header_rel != 0)
-            out += "<w:headerReference w:type=\"default\" r:id=\"" + rel_id(settings.header_rel) + "\"/>";
-        if (settings.footer_rel != 0)
-            out += "<w:footerReference w:type=\"default\" r:id=\"" + rel_id(settings.footer_rel) + "\"/>";
-        out += "<w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
-               "w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/></w:sectPr>";
+    // The section of the body: the tree's last one when no paragraph ended on it, else the
+    // caller's header and footer on a letter page, as documents without sections were written.
+    const int32_t sections = kstv_doctree_section_count(tree);
+    kstv_doctree_section last{};
+    if (sections > 0 && context.sections_written.count(sections - 1) == 0 &&
+        kstv_doctree_section_at(tree, sections - 1, &last) == KSTV_OK) {
+        out += build_section_props(last, settings, true);
+    } else if (!settings.caller_stories.empty()) {
+        // A letter page of one-inch margins, headers and footers half an inch from the edge.
+        kstv_doctree_section letter{};
+        letter.page_width = 12240;
+        letter.page_height = 15840;
+        letter.has_margins = 1;
+        letter.margin_top = letter.margin_right = letter.margin_bottom = letter.margin_left = 1440;
+        letter.margin_header = letter.margin_footer = 720;
+        for (int i = 0; i < 3; ++i) letter.headers[i] = letter.footers[i] = -1;
+        out += build_section_props(letter, settings, true);
     }
     out += "</w:body></w:document>";
-    return body;
+
+    // The document-level parts take the numbers after the pictures and links.
+    if (settings.numbering_part) settings.numbering_rel = context.next_rel++;
+    settings.styles_rel = context.next_rel++;
+    if (settings.footnotes_part) settings.footnotes_rel = context.next_rel++;
+    if (settings.endnotes_part) settings.endnotes_rel = context.next_rel++;
+    if (settings.comments_part) settings.comments_rel = context.next_rel++;
+    return std::move(context.body);
 }
 
 std::string build_document_rels(const DocumentBody& body, const DocxWriteSettings& settings) {
@@ -417,12 +750,19 @@ std::string build_document_rels(const DocumentBody& body, const DocxWriteSetting
     out += kNsPackageRels;
     out += "\">";
     for (const WrittenPicture& picture : body.pictures)
-        add_relationship(out, picture.rel, "image", "media/image" + std::to_string(picture.rel) + "." + picture.extension);
-    for (const WrittenLink& link : body.links) add_relationship(out, link.rel, "hyperlink", xml_escape(link.target), true);
-    if (settings.styles_rel != 0) add_relationship(out, settings.styles_rel, "styles", "styles.xml");
-    if (settings.numbering_rel != 0) add_relationship(out, settings.numbering_rel, "numbering", "numbering.xml");
-    if (settings.header_rel != 0) add_relationship(out, settings.header_rel, "header", "header1.xml");
-    if (settings.footer_rel != 0) add_relationship(out, settings.footer_rel, "footer", "footer1.xml");
+        add_document_relationship(out, rel_id(picture.rel), "image",
+                         "media/image" + std::to_string(picture.rel) + "." + picture.extension);
+    for (const WrittenLink& link : body.links)
+        add_document_relationship(out, rel_id(link.rel), "hyperlink", xml_escape(link.target), true);
+    if (settings.styles_rel != 0) add_document_relationship(out, rel_id(settings.styles_rel), "styles", "styles.xml");
+    if (settings.numbering_rel != 0) add_document_relationship(out, rel_id(settings.numbering_rel), "numbering", "numbering.xml");
+    if (settings.footnotes_rel != 0) add_document_relationship(out, rel_id(settings.footnotes_rel), "footnotes", "footnotes.xml");
+    if (settings.endnotes_rel != 0) add_document_relationship(out, rel_id(settings.endnotes_rel), "endnotes", "endnotes.xml");
+    if (settings.comments_rel != 0) add_document_relationship(out, rel_id(settings.comments_rel), "comments", "comments.xml");
+    for (const auto& [index, story] : settings.stories)
+        add_document_relationship(out, story.rel_id(), story.header ? "header" : "footer", story.part_name());
+    for (const WrittenStory& story : settings.caller_stories)
+        add_document_relationship(out, story.rel_id(), story.header ? "header" : "footer", story.part_name());
     out += "</Relationships>";
     return out;
 }

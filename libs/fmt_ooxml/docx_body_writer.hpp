@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "kstv_format.h"
 
 namespace kestova::ooxml::docx {
+
+struct NumberingPlan;
 
 struct WrittenPicture {
     int32_t image = 0;  // the tree's image index
@@ -31,21 +34,38 @@ struct DocumentBody {
     std::vector<WrittenLink> links;
 };
 
-// Builds the body in one pass over the blocks. Relationship numbers start at 1: pictures and
-// link groups take them in document order, then the numbering, header and footer parts; the
-// styles part takes the next one without using it up. Fills those numbers and the list flags
-// into `settings`.
-DocumentBody build_document_xml(const kstv_doctree* tree, DocxWriteSettings& settings);
+// What the body writer carries from paragraph to paragraph.
+struct BodyContext {
+    DocxWriteSettings& settings;
+    NumberingPlan* numbering = nullptr;
+    DocumentBody body;
+    int32_t next_rel = 1;
+    int32_t next_revision = 1;
+    std::set<int32_t> sections_written;  // sections a paragraph ended
+};
 
-// Pictures, links, then styles, numbering, header and footer, as far as they are present.
+// Builds the body in one pass over the blocks. Relationship numbers start at 1: pictures and
+// link groups take them in document order, then the numbering, styles, notes and comments
+// parts; headers and footers have ids of their own ("rIdHeader1"). Records the style ids used
+// and the lists of the list-kind array into `settings`.
+DocumentBody build_document_xml(const kstv_doctree* tree, DocxWriteSettings& settings, NumberingPlan& numbering);
+
+// Pictures, links, then styles, numbering, notes, comments, headers and footers, as far as they
+// are present.
 std::string build_document_rels(const DocumentBody& body, const DocxWriteSettings& settings);
+
+// A section's w:sectPr: header and footer references, how it starts, page size, margins,
+// columns and a first page of its own.
+std::string build_section_props(const kstv_doctree_section& section, const DocxWriteSettings& settings, bool last);
 
 // Helpers, exposed for the tests.
 std::string_view paragraph_style_id(int32_t style);   // "" for none
 std::string_view alignment_name(int32_t alignment);   // "" for none
 std::string hex_colour(uint32_t colour);              // six upper-case digits of the low 24 bits
 std::string_view nearest_highlight_name(uint32_t colour);
-// Appends a run's text as w:t pieces, tabs as w:tab and line feeds as w:br, in place.
+// Appends a run's text as w:t pieces, tabs as w:tab and line feeds as w:br, in place; the same
+// as w:delText pieces for deleted text.
 void append_run_text(std::string& out, std::string_view text);
+void append_deleted_text(std::string& out, std::string_view text);
 
 }  // namespace kestova::ooxml::docx

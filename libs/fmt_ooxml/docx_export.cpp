@@ -8,7 +8,10 @@
 
 #include "docx_body_writer.hpp"
 #include "docx_fixed_parts.hpp"
+#include "docx_numbering_part.hpp"
 #include "docx_package_parts.hpp"
+#include "docx_story_parts.hpp"
+#include "docx_styles_part.hpp"
 #include "kstv_platform/error.hpp"
 #include "part_writer.hpp"
 
@@ -36,6 +39,56 @@ std::string picture_bytes(const kstv_doctree* tree, int32_t image) {
     return bytes;
 }
 
+// The header and footer parts: one per story of the tree (its part as read while the tree keeps
+// one, else built from its text), or the caller's header and footer when the tree has none.
+void plan_stories(const kstv_doctree* tree, DocxWriteSettings& settings) {
+    int32_t headers = 0, footers = 0;
+    const int32_t count = kstv_doctree_story_count(tree);
+    for (int32_t i = 0; i < count; ++i) {
+        kstv_doctree_story s{};
+        if (kstv_doctree_story_at(tree, i, &s) != KSTV_OK) continue;
+        WrittenStory story;
+        story.header = s.kind != KSTV_STORY_FOOTER;
+        story.number = story.header ? ++headers : ++footers;
+        story.story = i;
+        story.xml = s.xml_len > 0 ? std::string(s.xml, s.xml_len)
+                                  : build_story_part(story.header, std::string_view(s.text != nullptr ? s.text : "", s.text_len));
+        settings.stories.emplace(i, std::move(story));
+    }
+    if (count > 0) return;
+    const bool header = !settings.header_text.empty() || settings.page_number_in_header;
+    const bool footer = !settings.footer_text.empty() || (settings.page_numbers && !settings.page_number_in_header);
+    if (header) {
+        WrittenStory story;
+        story.header = true;
+        story.xml = build_header_footer_part("w:hdr", settings.header_text, settings.page_number_in_header, true);
+        settings.caller_stories.push_back(std::move(story));
+    }
+    if (footer) {
+        WrittenStory story;
+        story.header = false;
+        story.xml = build_header_footer_part("w:ftr", settings.footer_text,
+                                             settings.page_numbers && !settings.page_number_in_header, false);
+        settings.caller_stories.push_back(std::move(story));
+    }
+}
+
+// Footnotes and endnotes take ids from 1, each kind on its own.
+void plan_notes(const kstv_doctree* tree, DocxWriteSettings& settings) {
+    int32_t footnotes = 0, endnotes = 0;
+    const int32_t count = kstv_doctree_note_count(tree);
+    for (int32_t i = 0; i < count; ++i) {
+        kstv_doctree_note note{};
+        const bool ok = kstv_doctree_note_at(tree, i, &note) == KSTV_OK;
+        const bool endnote = ok && note.kind == KSTV_NOTE_ENDNOTE;
+        settings.note_ids.push_back(!ok ? 0 : endnote ? ++endnotes : ++footnotes);
+        settings.note_endnote.push_back(endnote);
+    }
+    settings.footnotes_part = footnotes > 0;
+    settings.endnotes_part = endnotes > 0;
+    settings.comments_part = kstv_doctree_comment_count(tree) > 0;
+}
+
 }  // namespace
 
 kstv_result write_docx_package(const kstv_doctree* tree, const char* path, DocxWriteSettings& settings,
@@ -57,41 +110,49 @@ kstv_result write_docx_package(const kstv_doctree* tree, const char* path, DocxW
         if (ok) ok = adder(writer, name.c_str(), text, adder_context);
     };
     try {
-        const DocumentBody body = build_document_xml(tree, settings);
+        plan_stories(tree, settings);
+        plan_notes(tree, settings);
+        NumberingPlan numbering;
+        plan_numbering(tree, settings, numbering);
+        const DocumentBody body = build_document_xml(tree, settings, numbering);
+        settings.used_styles.insert("Normal");
         // One Default per picture type other than PNG, in order of first use.
         std::vector<MediaType> extra_media;
         std::set<std::string> seen{"png"};
         for (const WrittenPicture& picture : body.pictures)
             if (seen.insert(picture.extension).second) extra_media.push_back({picture.extension, picture.content_type});
+        std::vector<PartType> parts{{"/word/styles.xml", wordprocessing_type("styles")}};
+        if (settings.numbering_rel != 0) parts.push_back({"/word/numbering.xml", wordprocessing_type("numbering")});
+        if (settings.footnotes_rel != 0) parts.push_back({"/word/footnotes.xml", wordprocessing_type("footnotes")});
+        if (settings.endnotes_rel != 0) parts.push_back({"/word/endnotes.xml", wordprocessing_type("endnotes")});
+        if (settings.comments_rel != 0) parts.push_back({"/word/comments.xml", wordprocessing_type("comments")});
+        std::vector<const WrittenStory*> stories;
+        for (const auto& entry : settings.stories) stories.push_back(&entry.second);
+        for (const WrittenStory& story : settings.caller_stories) stories.push_back(&story);
+        for (const WrittenStory* story : stories)
+            parts.push_back({"/word/" + story->part_name(), wordprocessing_type(story->header ? "header" : "footer")});
 
-        add("[Content_Types].xml",
-            build_content_types(settings.numbering_rel != 0, settings.header_rel != 0, settings.footer_rel != 0,
-                                settings.core_props_present, settings.styles_rel != 0, extra_media));
+        add("[Content_Types].xml", build_content_types(parts, settings.core_props_present, extra_media));
         add("_rels/.rels", build_package_rels(settings.core_props_present));
         add("word/document.xml", body.xml);
         if (settings.core_props_present) {
             add("docProps/core.xml", build_core_xml(settings.core));
             add("docProps/app.xml", build_app_xml());
         }
-        const bool has_rels = !body.pictures.empty() || !body.links.empty() || settings.numbering_rel != 0 ||
-                              settings.header_rel != 0 || settings.footer_rel != 0 || settings.styles_rel != 0;
-        if (has_rels) {
-            add("word/_rels/document.xml.rels", build_document_rels(body, settings));
-            // One picture in memory at a time.
-            for (const WrittenPicture& picture : body.pictures) {
-                if (!ok) break;
-                add(picture.part_name(), picture_bytes(tree, picture.image));
-            }
+        add("word/_rels/document.xml.rels", build_document_rels(body, settings));
+        // One picture in memory at a time.
+        for (const WrittenPicture& picture : body.pictures) {
+            if (!ok) break;
+            add(picture.part_name(), picture_bytes(tree, picture.image));
         }
-        if (settings.styles_rel != 0) add("word/styles.xml", build_styles_xml());
-        if (settings.numbering_rel != 0) add("word/numbering.xml", build_numbering_xml());
-        if (settings.header_rel != 0)
-            add("word/header1.xml",
-                build_header_footer_part("w:hdr", settings.header_text, settings.page_number_in_header, true));
-        if (settings.footer_rel != 0)
-            add("word/footer1.xml", build_header_footer_part("w:ftr", settings.footer_text,
-                                                             settings.page_numbers && !settings.page_number_in_header,
-                                                             false));
+        add("word/styles.xml", build_styles_part(tree, settings.style_preset, settings.used_styles));
+        if (settings.numbering_rel != 0) add("word/numbering.xml", build_numbering_part(tree, numbering));
+        if (settings.footnotes_rel != 0)
+            add("word/footnotes.xml", build_notes_part(tree, KSTV_NOTE_FOOTNOTE, settings.note_ids));
+        if (settings.endnotes_rel != 0)
+            add("word/endnotes.xml", build_notes_part(tree, KSTV_NOTE_ENDNOTE, settings.note_ids));
+        if (settings.comments_rel != 0) add("word/comments.xml", build_comments_part(tree));
+        for (const WrittenStory* story : stories) add("word/" + story->part_name(), story->xml);
     } catch (const std::exception&) {
         // Out of memory while a part was built: the archive is still closed, and discarded.
         ok = false;

@@ -1,5 +1,5 @@
-// The optional parts of a .docx written from presets and the caller's texts: the styles preset,
-// the numbering part of the two lists, and the header and footer parts.
+// The parts of a .docx written from presets and the caller's texts: the styles preset, and the
+// header and footer parts of the caller's texts.
 #pragma once
 
 #include <string>
@@ -7,18 +7,12 @@
 
 namespace kestova::ooxml::docx {
 
-// List numbers the body writer puts into list paragraphs.
-inline constexpr int kBulletNumId = 1;
-inline constexpr int kNumberedNumId = 2;
-
 // The manuscript preset (Times New Roman 12 pt, double spacing, no space between paragraphs):
 // Normal, Title, Heading1 to Heading5 and Quote; the same bytes for every nonzero preset.
 std::string build_styles_xml();
 // One heading style element of the preset.
 std::string build_heading_style(std::string_view id, std::string_view name, int outline_level,
                                 std::string_view justification, bool bold, bool italic, bool indented);
-// The bullet list (numId 1) and the numbered list (numId 2), one level each; always both.
-std::string build_numbering_xml();
 // `root` is "w:hdr" or "w:ftr". Each non-empty line of `text` becomes a paragraph; with
 // `page_field` a paragraph with a PAGE field follows, right-aligned when `right_aligned`. A part
 // that would hold no paragraph holds one empty paragraph.

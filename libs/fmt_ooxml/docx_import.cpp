@@ -78,8 +78,63 @@ bool whitespace_only(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The part a relationship of the document of this type (".../footnotes") names; "" when none.
+std::string part_of_type(const std::vector<XlsxRelationship>& rels, std::string_view type) {
+    for (const XlsxRelationship& rel : rels) {
+        const std::string_view t = rel.type;
+        if (t.size() > type.size() && t.substr(t.size() - type.size()) == type &&
+            t[t.size() - type.size() - 1] == '/')
+            return docx_part_path(rel.target);
+    }
+    return {};
+}
+
+// Keeps a part's bytes in the tree as stored, to be written back.
+void keep_part(Package& package, kstv_doctree* tree, const char* name) {
+    const PartBytes bytes = package.read_part(name);
+    if (bytes.ok() && bytes.size <= static_cast<size_t>(INT32_MAX))
+        kstv_doctree_set_kept_part(tree, name, bytes.data.get(), static_cast<int32_t>(bytes.size));
+}
+
+// The comments of the package into the tree, in the order of the comments part, each anchored
+// where its range starts (else where its reference stands) and ends.
+void add_comments(BodyReader& reader, const std::vector<std::pair<int32_t, CommentText>>& comments) {
+    for (const auto& entry : comments) {
+        const int32_t id = entry.first;
+        const CommentText& c = entry.second;
+        const auto find = [&](const std::unordered_map<int32_t, CommentAnchor>& anchors) -> const CommentAnchor* {
+            const auto found = anchors.find(id);
+            return found != anchors.end() ? &found->second : nullptr;
+        };
+        const CommentAnchor* start = find(reader.comment_starts);
+        const CommentAnchor* ref = find(reader.comment_refs);
+        const CommentAnchor* end = find(reader.comment_ends);
+        if (start == nullptr) start = ref;
+        if (end == nullptr) end = ref != nullptr ? ref : start;
+        kstv_doctree_comment record{};
+        record.author = c.author.data();
+        record.author_len = c.author.size();
+        record.initials = c.initials.data();
+        record.initials_len = c.initials.size();
+        record.date = c.date.data();
+        record.date_len = c.date.size();
+        record.text = c.text.data();
+        record.text_len = c.text.size();
+        record.paragraph = start != nullptr ? start->paragraph : -1;
+        record.offset = start != nullptr ? start->offset : 0;
+        record.end_paragraph = end != nullptr ? end->paragraph : -1;
+        record.end_offset = end != nullptr ? end->offset : -1;
+        if (c.formatted) kstv_doctree_note_unkept(reader.tree, KSTV_UNKEPT_STORY_FORMATS, 1);
+        kstv_doctree_add_comment(reader.tree, &record);
+    }
+}
+
+}  // namespace
+
 DocxOutcome import_docx(const char* path, kstv_doctree** out, kstv_docx_list_fn on_list,
-                        kstv_docx_section_fn on_section, void* user) {
+                        kstv_docx_section_fn on_section, void* user, uint32_t flags) {
     OpenedArchive archive(path);
     if (!archive.ok()) return {KSTV_ERR_NOT_FOUND, kCannotOpenDocx};
     ImportReport report;
@@ -108,17 +163,32 @@ DocxOutcome import_docx(const char* path, kstv_doctree** out, kstv_docx_list_fn 
 
     const pugi::xml_node body = document.child("w:document").child("w:body");
     const RelationshipMap rels = read_relationship_map(package, "word/_rels/document.xml.rels");
-    NumberingMap numbering;
-    if (on_list != nullptr) numbering = read_numbering_kinds(package);
+    const std::vector<XlsxRelationship> typed = read_relationships(package, "word/_rels/document.xml.rels");
+    StyleSheet styles;
+    styles.read(package);
+    NumberingDefs numbering;
+    numbering.read(package, styles);
+    keep_part(package, tree.get(), "word/styles.xml");
+    kstv_doctree_set_default_size(tree.get(), styles.default_size());
+    keep_part(package, tree.get(), "word/numbering.xml");
 
     BodyReader reader;
     reader.tree = tree.get();
     reader.package = &package;
     reader.rels = &rels;
+    reader.styles = &styles;
     reader.numbering = &numbering;
     reader.on_list = on_list;
     reader.user = user;
+    reader.revisions = (flags & KSTV_DOCX_IMPORT_REVISIONS) != 0;
+    if (const std::string part = part_of_type(typed, "footnotes"); !part.empty())
+        reader.footnotes = read_notes(package, part, "w:footnote");
+    if (const std::string part = part_of_type(typed, "endnotes"); !part.empty())
+        reader.endnotes = read_notes(package, part, "w:endnote");
     read_body(body, reader);
+    numbering.add_levels(tree.get(), reader.used_lists);
+    if (const std::string part = part_of_type(typed, "comments"); !part.empty())
+        add_comments(reader, read_comments(package, part));
 
     if (on_section != nullptr) {
         const SectionTexts texts = read_section_texts(body, package, rels);

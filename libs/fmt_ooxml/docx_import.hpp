@@ -16,7 +16,7 @@ struct DocxOutcome {
 
 // The arguments are checked by the caller. *out is written only on success.
 DocxOutcome import_docx(const char* path, kstv_doctree** out, kstv_docx_list_fn on_list,
-                        kstv_docx_section_fn on_section, void* user);
+                        kstv_docx_section_fn on_section, void* user, uint32_t flags);
 
 struct TextBuffer {
     char* data;

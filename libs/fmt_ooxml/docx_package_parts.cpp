@@ -48,7 +48,11 @@ void add_timestamp(std::string& out, std::string_view name, const std::string& s
 
 }  // namespace
 
-std::string build_content_types(bool numbering, bool header, bool footer, bool core_props, bool styles,
+std::string wordprocessing_type(std::string_view kind) {
+    return "application/vnd.openxmlformats-officedocument.wordprocessingml." + std::string(kind) + "+xml";
+}
+
+std::string build_content_types(const std::vector<PartType>& parts, bool core_props,
                                 const std::vector<MediaType>& extra_media) {
     std::string out(kXmlDeclaration);
     out += "<Types xmlns=\"";
@@ -65,15 +69,7 @@ std::string build_content_types(bool numbering, bool header, bool footer, bool c
     }
     add_override(out, "/word/document.xml",
                  "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
-    if (numbering)
-        add_override(out, "/word/numbering.xml",
-                     "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml");
-    if (styles)
-        add_override(out, "/word/styles.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml");
-    if (header)
-        add_override(out, "/word/header1.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml");
-    if (footer)
-        add_override(out, "/word/footer1.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml");
+    for (const PartType& part : parts) add_override(out, part.part, part.content_type);
     if (core_props) {
         add_override(out, "/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
         add_override(out, "/docProps/app.xml", "application/vnd.openxmlformats-officedocument.extended-properties+xml");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestova::ooxml::docx {
@@ -18,9 +19,19 @@ struct MediaType {
     std::string content_type;
 };
 
+// A part of the word folder and its content type, for an Override.
+struct PartType {
+    std::string part;  // "/word/styles.xml"
+    std::string content_type;
+};
+
+// The content type of the word-processing parts by their kind ("styles", "numbering", "header",
+// "footnotes", ...).
+std::string wordprocessing_type(std::string_view kind);
+
 // Defaults for rels, xml and png, one Default per extra picture type (in the order given, after
-// png), the main document, then the overrides of the optional parts that are present.
-std::string build_content_types(bool numbering, bool header, bool footer, bool core_props, bool styles,
+// png), the main document, then the overrides of the parts given, then the property parts.
+std::string build_content_types(const std::vector<PartType>& parts, bool core_props,
                                 const std::vector<MediaType>& extra_media = {});
 // rId1 for the main document; with core properties also rId2 (core) and rId3 (app).
 std::string build_package_rels(bool core_props);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api_support.hpp"
 #include "document_tree.hpp"
 #include "kstv_format.h"
 #include "kstv_platform/error.hpp"
@@ -22,51 +23,7 @@ using kestova::format::internal::TreeRun;
 using kestova::format::internal::TreeTable;
 using kstv::platform::set_error;
 using kstv::platform::set_ok;
-
-namespace {
-
-using Trees = kstv::platform::ProcessHandles<DocumentTree, kstv_doctree, 0x00000F0A00000000>;
-using TreePtr = std::shared_ptr<DocumentTree>;
-
-TreePtr lookup(const kstv_doctree* tree) { return Trees::find(tree); }
-
-// len bytes of text, or up to the terminator when len is negative.
-std::string_view text_arg(const char* text, int32_t len) {
-    return len < 0 ? std::string_view(text) : std::string_view(text, static_cast<std::size_t>(len));
-}
-
-// Bytes without a terminating zero: copied when they fit, full length always written.
-kstv_result copy_out(std::string_view bytes, void* buffer, size_t* io_len, kstv_error* error) {
-    kstv::platform::copy_bytes_out(bytes, buffer, io_len);
-    return set_ok(error);
-}
-
-kstv_result failure(kstv_error* error, const std::exception& e) {
-    return set_error(error, KSTV_ERR_FAILURE,
-                     dynamic_cast<const std::bad_alloc*>(&e) != nullptr ? "out of memory" : e.what());
-}
-
-// Runs fn(tree) for a known handle; the setters' convention: 5 without a message when unknown.
-template <typename Fn>
-kstv_result with_tree(const kstv_doctree* handle, kstv_result unknown, Fn fn) {
-    const TreePtr tree = lookup(handle);
-    if (!tree) return unknown;
-    try {
-        return fn(*tree);
-    } catch (...) {
-        return KSTV_ERR_FAILURE;
-    }
-}
-
-// The int32 getters: fn(tree) or the neutral value.
-template <typename Fn>
-auto read_value(const kstv_doctree* handle, decltype(std::declval<Fn>()(std::declval<const DocumentTree&>())) neutral,
-                Fn fn) {
-    const TreePtr tree = lookup(handle);
-    return tree ? fn(static_cast<const DocumentTree&>(*tree)) : neutral;
-}
-
-}  // namespace
+using namespace kestova::format::api;
 
 KSTV_API int32_t kstv_format_abi_version(void) { return KSTV_FORMAT_ABI_VERSION; }
 
@@ -297,14 +254,6 @@ KSTV_API kstv_ppr_fields kstv_doctree_paragraph_ppr_fields(const kstv_doctree* h
         return p != nullptr ? p->ppr_fields : 0u;
     });
 }
-
-namespace {
-
-void put(int32_t* out, int32_t value) {
-    if (out != nullptr) *out = value;
-}
-
-}  // namespace
 
 KSTV_API kstv_result kstv_doctree_paragraph_indent(const kstv_doctree* handle, int32_t paragraph, int32_t* left,
                                                    int32_t* right, int32_t* first_line) {

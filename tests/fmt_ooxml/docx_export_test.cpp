@@ -48,13 +48,14 @@ kstv_result export_v4(const kstv_doctree* tree, const std::string& path, const s
 
 }  // namespace
 
-TEST(DocxExport, EmptyTreeGivesThreeEntriesAndOneEmptyParagraph) {
+TEST(DocxExport, EmptyTreeGivesOneEmptyParagraphAndAStylesPart) {
     Tree tree;
     TempDir dir;
     const std::string path = (dir / "empty.docx").string();
     kstv_error error{};
     ASSERT_EQ(kstv_ooxml_export_docx(tree, path.c_str(), &error), KSTV_OK) << error.message;
-    EXPECT_EQ(entry_names(path), (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/document.xml"}));
+    EXPECT_EQ(entry_names(path), (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/document.xml",
+                                                           "word/_rels/document.xml.rels", "word/styles.xml"}));
     EXPECT_EQ(entry_text(path, "word/document.xml"),
               kDecl + "<w:document xmlns:w=\"" + kW + "\" xmlns:r=\"" + kR + "\"><w:body><w:p/></w:body></w:document>");
     EXPECT_EQ(entry_text(path, "[Content_Types].xml"),
@@ -63,7 +64,16 @@ TEST(DocxExport, EmptyTreeGivesThreeEntriesAndOneEmptyParagraph) {
                       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
                       "<Default Extension=\"png\" ContentType=\"image/png\"/>"
                       "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
-                      "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>");
+                      "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+                      "<Override PartName=\"/word/styles.xml\" ContentType=\"application/"
+                      "vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/></Types>");
+    EXPECT_EQ(entry_text(path, "word/_rels/document.xml.rels"),
+              kDecl + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                      "<Relationship Id=\"rId1\" Type=\"" + kR + "/styles\" Target=\"styles.xml\"/></Relationships>");
+    // The styles part defines the default paragraph style at the default size of 12 points.
+    const std::string styles = entry_text(path, "word/styles.xml");
+    EXPECT_TRUE(contains(styles, "<w:sz w:val=\"24\"/>")) << styles;
+    EXPECT_TRUE(contains(styles, "w:styleId=\"Normal\"")) << styles;
     EXPECT_EQ(entry_text(path, "_rels/.rels"),
               kDecl + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                       "<Relationship Id=\"rId1\" Type=\"" + kR + "/officeDocument\" Target=\"word/document.xml\"/>"
@@ -89,7 +99,7 @@ TEST(DocxExport, PicturesAndLinksShareOneCounter) {
     EXPECT_EQ(entry_names(path),
               (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/document.xml",
                                         "word/_rels/document.xml.rels", "word/media/image1.png",
-                                        "word/media/image3.png", "word/media/image4.jpeg"}));
+                                        "word/media/image3.png", "word/media/image4.jpeg", "word/styles.xml"}));
     EXPECT_EQ(entry_text(path, "word/media/image3.png"), png);
     EXPECT_EQ(entry_text(path, "word/media/image4.jpeg"), jpeg);
     EXPECT_EQ(entry_text(path, "word/_rels/document.xml.rels"),
@@ -98,7 +108,8 @@ TEST(DocxExport, PicturesAndLinksShareOneCounter) {
                       "<Relationship Id=\"rId3\" Type=\"" + kR + "/image\" Target=\"media/image3.png\"/>"
                       "<Relationship Id=\"rId4\" Type=\"" + kR + "/image\" Target=\"media/image4.jpeg\"/>"
                       "<Relationship Id=\"rId2\" Type=\"" + kR + "/hyperlink\" Target=\"https://example.com/?a=1&amp;b=2\" "
-                      "TargetMode=\"External\"/></Relationships>");
+                      "TargetMode=\"External\"/>"
+                      "<Relationship Id=\"rId5\" Type=\"" + kR + "/styles\" Target=\"styles.xml\"/></Relationships>");
     const std::string types = entry_text(path, "[Content_Types].xml");
     EXPECT_TRUE(contains(types, "<Default Extension=\"png\" ContentType=\"image/png\"/><Default Extension=\"jpeg\" "
                                 "ContentType=\"image/jpeg\"/><Override"))
@@ -185,12 +196,12 @@ TEST(DocxExport, ParagraphsRunsAndTables) {
         {"a\tb\n\tc ", 0, 0, 0, nullptr, 0,
          "<w:t xml:space=\"preserve\">a</w:t><w:tab/><w:t xml:space=\"preserve\">b</w:t><w:br/><w:tab/>"
          "<w:t xml:space=\"preserve\">c </w:t>"},
-        {"", 0, 0, 0, nullptr, 0, "<w:t xml:space=\"preserve\"></w:t>"},
         {"\t", 0, 0, 0, nullptr, 0, "<w:tab/>"},
         {"<'\">", 0, 0, 0, "", 20,
          "<w:rPr><w:sz w:val=\"20\"/><w:szCs w:val=\"20\"/></w:rPr><w:t xml:space=\"preserve\">&lt;&apos;&quot;&gt;</w:t>"},
     };
     const int32_t rp = kstv_doctree_add_paragraph(tree, 0);
+    kstv_doctree_add_run(tree, rp, "", 0, 0, nullptr);  // an empty run writes nothing
     for (const Run& r : runs) {
         kstv_doctree_add_run(tree, rp, r.text.data(), static_cast<int32_t>(r.text.size()), r.flags, nullptr);
         const int32_t i = kstv_doctree_run_count(tree, rp) - 1;
@@ -209,10 +220,12 @@ TEST(DocxExport, ParagraphsRunsAndTables) {
     expected += "</w:p><w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblBorders>";
     for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"})
         expected += std::string("<w:") + side + " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>";
-    const std::string cell = "<w:tc><w:tcPr><w:tcW w:w=\"0\" w:type=\"auto\"/></w:tcPr><w:p><w:r>";
-    expected += "</w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w=\"2400\"/><w:gridCol w:w=\"2400\"/></w:tblGrid><w:tr>" +
-                cell + "<w:t xml:space=\"preserve\">c&amp;1</w:t></w:r></w:p></w:tc>" + cell +
-                "<w:t xml:space=\"preserve\"></w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/>";
+    // A table without grid or properties: lines, and columns of 2400 twips.
+    const std::string cell = "<w:tc><w:tcPr><w:tcW w:w=\"2400\" w:type=\"dxa\"/></w:tcPr>";
+    expected += "</w:tblBorders><w:tblLayout w:type=\"fixed\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2400\"/>"
+                "<w:gridCol w:w=\"2400\"/></w:tblGrid><w:tr>" +
+                cell + "<w:p><w:r><w:t xml:space=\"preserve\">c&amp;1</w:t></w:r></w:p></w:tc>" + cell +
+                "<w:p/></w:tc></w:tr></w:tbl><w:p/>";
     EXPECT_EQ(body_of(entry_text(path, "word/document.xml")), expected);
 }
 
@@ -242,35 +255,45 @@ TEST(DocxExport, OptionalPartsFollowTheSettings) {
         "</w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r><w:r><w:fldChar "
         "w:fldCharType=\"end\"/></w:r>";
     auto p = [](const std::string& t) { return "<w:p><w:r><w:t xml:space=\"preserve\">" + t + "</w:t></w:r></w:p>"; };
+    // Every export has a styles part; the numbering part takes its number first, headers and
+    // footers have ids of their own.
     const Case cases[] = {
-        {"no options", {}, false, {}, 0, {}, "-", "", "", ""},
-        {"options without anything", {}, true, {"", nullptr, 0}, 0, {}, "-", "", "", ""},
+        {"no options", {}, false, {}, 0, {"word/_rels/document.xml.rels", "word/styles.xml"}, "-", "rId1=styles.xml", "", ""},
+        {"options without anything", {}, true, {"", nullptr, 0}, 0, {"word/_rels/document.xml.rels", "word/styles.xml"},
+         "-", "rId1=styles.xml", "", ""},
         {"page numbers only", {}, true, {nullptr, nullptr, 1}, 0,
-         {"word/_rels/document.xml.rels", "word/footer1.xml"},
-         "<w:footerReference w:type=\"default\" r:id=\"rId1\"/>", "rId1=footer1.xml", "", "<w:p>" + page_runs + "</w:p>"},
+         {"word/_rels/document.xml.rels", "word/styles.xml", "word/footer1.xml"},
+         "<w:footerReference w:type=\"default\" r:id=\"rIdFooter1\"/>", "rId1=styles.xml rIdFooter1=footer1.xml", "",
+         "<w:p>" + page_runs + "</w:p>"},
         {"preset 1 moves the page number", {}, true, {nullptr, nullptr, 1}, 1,
          {"word/_rels/document.xml.rels", "word/styles.xml", "word/header1.xml"},
-         "<w:headerReference w:type=\"default\" r:id=\"rId1\"/>", "rId2=styles.xml rId1=header1.xml",
+         "<w:headerReference w:type=\"default\" r:id=\"rIdHeader1\"/>", "rId1=styles.xml rIdHeader1=header1.xml",
          "<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr>" + page_runs + "</w:p>", ""},
         {"preset 1 without page numbers", {}, true, {nullptr, "Foot", 0}, 1,
          {"word/_rels/document.xml.rels", "word/styles.xml", "word/footer1.xml"},
-         "<w:footerReference w:type=\"default\" r:id=\"rId1\"/>", "rId2=styles.xml rId1=footer1.xml", "", p("Foot")},
+         "<w:footerReference w:type=\"default\" r:id=\"rIdFooter1\"/>", "rId1=styles.xml rIdFooter1=footer1.xml", "",
+         p("Foot")},
         {"preset 2 keeps it in the footer", {1, 2}, true, {"Head\n\nline 2\n", "Foot", 1}, 2,
          {"word/_rels/document.xml.rels", "word/styles.xml", "word/numbering.xml", "word/header1.xml", "word/footer1.xml"},
-         "<w:headerReference w:type=\"default\" r:id=\"rId2\"/><w:footerReference w:type=\"default\" r:id=\"rId3\"/>",
-         "rId4=styles.xml rId1=numbering.xml rId2=header1.xml rId3=footer1.xml", p("Head") + p("line 2"),
+         "<w:headerReference w:type=\"default\" r:id=\"rIdHeader1\"/><w:footerReference w:type=\"default\" "
+         "r:id=\"rIdFooter1\"/>",
+         "rId2=styles.xml rId1=numbering.xml rIdHeader1=header1.xml rIdFooter1=footer1.xml", p("Head") + p("line 2"),
          p("Foot") + "<w:p>" + page_runs + "</w:p>"},
         {"lone line feed header under preset 1", {}, true, {"\n", nullptr, 1}, 1,
          {"word/_rels/document.xml.rels", "word/styles.xml", "word/header1.xml"},
-         "<w:headerReference w:type=\"default\" r:id=\"rId1\"/>", "rId2=styles.xml rId1=header1.xml",
+         "<w:headerReference w:type=\"default\" r:id=\"rIdHeader1\"/>", "rId1=styles.xml rIdHeader1=header1.xml",
          "<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr>" + page_runs + "</w:p>", ""},
         {"header text that is only a line feed", {}, true, {"\n", nullptr, 0}, 0,
-         {"word/_rels/document.xml.rels", "word/header1.xml"}, "<w:headerReference w:type=\"default\" r:id=\"rId1\"/>",
-         "rId1=header1.xml", "<w:p/>", ""},
-        {"bullets only", {0, 1}, false, {}, 0, {"word/_rels/document.xml.rels", "word/numbering.xml"}, "-",
-         "rId1=numbering.xml", "", ""},
-        {"kinds beyond the paragraphs", {0, 0, 2}, false, {}, 0, {}, "-", "", "", ""},
-        {"other kinds count as bullets but ask for no numbering", {7}, false, {}, 0, {}, "-", "", "", ""},
+         {"word/_rels/document.xml.rels", "word/styles.xml", "word/header1.xml"},
+         "<w:headerReference w:type=\"default\" r:id=\"rIdHeader1\"/>", "rId1=styles.xml rIdHeader1=header1.xml", "<w:p/>",
+         ""},
+        {"bullets only", {0, 1}, false, {}, 0, {"word/_rels/document.xml.rels", "word/styles.xml", "word/numbering.xml"},
+         "-", "rId2=styles.xml rId1=numbering.xml", "", ""},
+        {"kinds beyond the paragraphs", {0, 0, 2}, false, {}, 0, {"word/_rels/document.xml.rels", "word/styles.xml"}, "-",
+         "rId1=styles.xml", "", ""},
+        {"other kinds count as bullets", {7}, false, {}, 0,
+         {"word/_rels/document.xml.rels", "word/styles.xml", "word/numbering.xml"}, "-",
+         "rId2=styles.xml rId1=numbering.xml", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,7 +336,7 @@ TEST(DocxExport, OptionalPartsFollowTheSettings) {
             EXPECT_EQ(entry_text(path, "word/footer1.xml"), kDecl + "<w:ftr xmlns:w=\"" + kW + "\">" + c.footer + "</w:ftr>");
         }
         const std::string types = entry_text(path, "[Content_Types].xml");
-        EXPECT_EQ(contains(types, "/word/styles.xml"), c.preset != 0);
+        EXPECT_TRUE(contains(types, "/word/styles.xml"));
         EXPECT_EQ(contains(types, "/word/header1.xml"), !c.header.empty());
         EXPECT_EQ(contains(types, "/word/footer1.xml"), !c.footer.empty());
         EXPECT_EQ(contains(types, "/word/numbering.xml"), contains(c.rels, "numbering"));
@@ -331,7 +354,6 @@ TEST(DocxExport, OptionalPartsFollowTheSettings) {
 }
 
 TEST(DocxExport, FixedParts) {
-    EXPECT_EQ(docx::build_numbering_xml().size(), 865u);
     const std::string styles = docx::build_styles_xml();
     EXPECT_EQ(styles.rfind(kDecl + "<w:styles xmlns:w=\"" + kW + "\"><w:docDefaults>", 0), 0u);
     for (const char* absent : {"Heading6", "ListParagraph", "w:type=\"character\"", "w:latentStyles"})
@@ -366,7 +388,8 @@ TEST(DocxExport, DocumentProperties) {
     const kstv_docx_core_props none{};
     ASSERT_EQ(export_v4(tree, path, {}, nullptr, &none, 0), KSTV_OK);
     EXPECT_EQ(entry_names(path), (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/document.xml",
-                                                           "docProps/core.xml", "docProps/app.xml"}));
+                                                           "docProps/core.xml", "docProps/app.xml",
+                                                           "word/_rels/document.xml.rels", "word/styles.xml"}));
     const std::string core = entry_text(path, "docProps/core.xml");
     const std::string open =
         kDecl + "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "

@@ -224,3 +224,129 @@ TEST(DocxHostile, MutatedPackagesFuzz) {
     std::printf("docx fuzz: %d mutated packages from %zu seeds in %.0f s, %d imported\n", iteration - first_iteration,
                 seeds.size(), seconds, imported_ok);
 }
+
+namespace {
+
+Imported import_v3(const std::string& path) {
+    Imported imported;
+    kstv_doctree* out = nullptr;
+    imported.result =
+        kstv_ooxml_import_docx_v3(path.c_str(), &out, nullptr, nullptr, nullptr, KSTV_DOCX_IMPORT_REVISIONS, &imported.error);
+    if (out != nullptr) imported.tree = std::make_unique<Tree>(out);
+    return imported;
+}
+
+std::string cell(const std::string& text, const std::string& tcpr = "") {
+    return "<w:tc>" + (tcpr.empty() ? "" : "<w:tcPr>" + tcpr + "</w:tcPr>") + para(run(text)) + "</w:tc>";
+}
+
+const std::string kFootnotesRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footnotes";
+
+}  // namespace
+
+// Structure that points past what the file holds: a span far wider than the grid, a merge that
+// continues a cell that never started, a list the file does not define and a note reference to
+// a note that is not there. Spans are clamped to the grid; what is missing reads as absent.
+TEST(DocxHostile, StructurePointingPastTheFileReadsAsAbsent) {
+    const std::string table = "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid>"
+                              "<w:tr>" + cell("wide", "<w:gridSpan w:val=\"100000\"/>") + cell("spill") + "</w:tr>"
+                              "<w:tr>" + cell("orphan", "<w:vMerge/>") + cell("b", "<w:gridSpan w:val=\"-7\"/>") + "</w:tr>"
+                              "<w:tr>" + cell("c", "<w:vMerge w:val=\"restart\"/><w:gridSpan w:val=\"2147483647\"/>") + "</w:tr>"
+                              "</w:tbl>";
+    const std::string listed = para(run("listed"), "<w:numPr><w:ilvl w:val=\"99\"/><w:numId w:val=\"77\"/></w:numPr>");
+    const std::string noted = para(run("noted") + "<w:r><w:footnoteReference w:id=\"5\"/></w:r>" + run("!"));
+    const std::string footnotes =
+        "<?xml version=\"1.0\"?><w:footnotes xmlns:w=\"" + kW + "\"><w:footnote w:id=\"1\">" + para(run("other")) +
+        "</w:footnote><w:footnote w:id=\"x\"/><w:footnote/></w:footnotes>";
+    for (const bool with_part : {false, true}) {
+        TempDir dir;
+        const std::string path = (dir / "past.docx").string();
+        std::vector<Part> parts;
+        if (with_part) {
+            parts.push_back({"word/_rels/document.xml.rels",
+                             "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                             "relationships\"><Relationship Id=\"rId9\" Type=\"" + kFootnotesRel +
+                                 "\" Target=\"footnotes.xml\"/></Relationships>"});
+            parts.push_back({"word/footnotes.xml", footnotes});
+        }
+        write_docx(path, table + listed + noted, parts);
+        Imported imported = import_v3(path);
+        ASSERT_EQ(imported.result, KSTV_OK) << imported.error.message;
+        const kstv_doctree* tree = *imported.tree;
+        ASSERT_EQ(kstv_doctree_table_cols(tree, 0), 2);
+        ASSERT_EQ(kstv_doctree_table_rows(tree, 0), 3);
+        const auto spans = [&](int32_t r, int32_t c) {
+            kstv_doctree_cell got{};
+            EXPECT_EQ(kstv_doctree_table_cell(tree, 0, r, c, &got), KSTV_OK);
+            return std::pair<int32_t, int32_t>{got.col_span, got.row_span};
+        };
+        EXPECT_EQ(spans(0, 0), (std::pair<int32_t, int32_t>{2, 1}));  // clamped to the grid; "spill" has no room
+        EXPECT_EQ(spans(0, 1).first, 0);
+        EXPECT_EQ(cell_text_of(tree, 0, 0, 0), "wide");
+        EXPECT_EQ(spans(1, 0), (std::pair<int32_t, int32_t>{1, 1}));  // continues nothing: a cell of its own
+        EXPECT_EQ(cell_text_of(tree, 0, 1, 0), "orphan");
+        EXPECT_EQ(spans(1, 1), (std::pair<int32_t, int32_t>{1, 1}));
+        EXPECT_EQ(spans(2, 0).first, 2);
+        for (int32_t r = 0; r < 3; ++r)
+            for (int32_t c = 0; c < 2; ++c) {
+                const auto [cs, rs] = spans(r, c);
+                EXPECT_GE(cs, 0);
+                EXPECT_LE(c + cs, 2);
+                EXPECT_LE(r + rs, 3);
+            }
+        // The unknown list is no list; the missing note is no note and the text goes on.
+        int32_t num_id = -1, level = -1;
+        ASSERT_EQ(kstv_doctree_paragraph_list(tree, 0, &num_id, &level), KSTV_OK);
+        EXPECT_EQ(num_id, 0);
+        EXPECT_EQ(paragraph_text_of(tree, 0), "listed");
+        EXPECT_EQ(paragraph_text_of(tree, 1), "noted!");
+        for (int32_t r = 0; r < kstv_doctree_run_count(tree, 1); ++r) EXPECT_EQ(kstv_doctree_run_note(tree, 1, r), -1);
+        EXPECT_EQ(kstv_doctree_note_count(tree), 0);  // notes are read as they are referred to
+    }
+}
+
+// Ten thousand insertions inside each other read as one inserted run, ten thousand deletions as one
+// deleted run, without deep recursion.
+TEST(DocxHostile, TenThousandNestedInsertions) {
+    const std::string deep = "<w:p>" + run("[") +
+                             nested("<w:ins w:id=\"1\" w:author=\"A\">", "</w:ins>", 10000, run("inside")) +
+                             nested("<w:del w:id=\"2\" w:author=\"B\">", "</w:del>", 10000, "<w:r><w:delText>gone</w:delText></w:r>") +
+                             run("]") + "</w:p>";
+    TempDir dir;
+    const std::string path = (dir / "ins.docx").string();
+    write_docx(path, deep);
+    Imported imported = import_v3(path);
+    ASSERT_EQ(imported.result, KSTV_OK) << imported.error.message;
+    const kstv_doctree* tree = *imported.tree;
+    EXPECT_EQ(paragraph_text_of(tree, 0), "[insidegone]");  // the deleted run is kept, marked
+    int32_t inserted = 0, deleted = 0;
+    for (int32_t r = 0; r < kstv_doctree_run_count(tree, 0); ++r) {
+        kstv_doctree_revision rev{};
+        ASSERT_EQ(kstv_doctree_run_revision(tree, 0, r, &rev), KSTV_OK);
+        inserted += rev.kind == KSTV_REVISION_INSERTED ? 1 : 0;
+        deleted += rev.kind == KSTV_REVISION_DELETED ? 1 : 0;
+    }
+    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(deleted, 1);
+}
+
+// What a file holds that the document cannot keep is counted by kind.
+TEST(DocxHostile, WhatCannotBeKeptIsCounted) {
+    const std::string body =
+        "<w:sdt><w:sdtContent>" + para(run("control")) + "</w:sdtContent></w:sdt>" +
+        para("<w:fldSimple w:instr=\" AUTHOR \">" + run("Ann") + "</w:fldSimple>" +
+             "<w:fldSimple w:instr=\" PAGE \">" + run("1") + "</w:fldSimple>") +
+        para("<w:r><w:drawing><wp:anchor><wp:extent cx=\"9525\" cy=\"9525\"/></wp:anchor></w:drawing></w:r>" + run("x"));
+    TempDir dir;
+    const std::string path = (dir / "unkept.docx").string();
+    write_docx(path, body);
+    Imported imported = import_v3(path);
+    ASSERT_EQ(imported.result, KSTV_OK) << imported.error.message;
+    const kstv_doctree* tree = *imported.tree;
+    EXPECT_GE(kstv_doctree_unkept(tree, KSTV_UNKEPT_CONTENT_CONTROLS), 1);
+    EXPECT_EQ(kstv_doctree_unkept(tree, KSTV_UNKEPT_FIELDS), 2);  // the body keeps no field, only results
+    EXPECT_EQ(kstv_doctree_unkept(tree, KSTV_UNKEPT_DRAWINGS), 1);
+    EXPECT_EQ(kstv_doctree_unkept(tree, KSTV_UNKEPT_STORY_FORMATS), 0);
+    EXPECT_EQ(kstv_doctree_unkept(tree, 0), 0);
+    EXPECT_EQ(kstv_doctree_unkept(tree, KSTV_UNKEPT_KINDS), 0);
+}

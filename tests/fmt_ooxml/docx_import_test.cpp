@@ -115,7 +115,9 @@ TEST(DocxImport, RunProperties) {
         {"<w:b w:val=\"off\"/><w:i w:val=\"1\"/><w:strike w:val=\"\"/>",
          KSTV_RUN_BOLD | KSTV_RUN_ITALIC | KSTV_RUN_STRIKETHROUGH, 0, 0, "", 0},
         {"<w:u w:val=\"single\"/>", KSTV_RUN_UNDERLINE, 0, 0, "", 0},
-        {"<w:u w:val=\"double\"/>", KSTV_RUN_UNDERLINE, 0, 0, "", 0},
+        {"<w:u w:val=\"double\"/>", KSTV_RUN_UNDERLINE | KSTV_RUN_DOUBLE_UNDERLINE, 0, 0, "", 0},
+        {"<w:smallCaps/><w:shadow w:val=\"true\"/>", KSTV_RUN_SMALL_CAPS | KSTV_RUN_SHADOW, 0, 0, "", 0},
+        {"<w:smallCaps w:val=\"0\"/><w:shadow w:val=\"false\"/>", 0, 0, 0, "", 0},
         {"<w:u w:val=\"none\"/>", 0, 0, 0, "", 0},
         {"<w:color w:val=\"FF0000\"/>", 0, 0xFFFF0000u, 0, "", 0},
         {"<w:color w:val=\"ff0000\"/>", 0, 0xFFFF0000u, 0, "", 0},
@@ -172,10 +174,12 @@ TEST(DocxImport, ParagraphProperties) {
         {"<w:pStyle w:val=\"Ttulo1\"/>", 2, 0, 0, 0, 0, 0, 0, 0, 0},
         {"<w:pStyle w:val=\"Ttulo\"/>", 2, 0, 0, 0, 0, 0, 0, 0, 0},
         {"<w:pStyle w:val=\"Heading6\"/>", 7, 0, 0, 0, 0, 0, 0, 0, 0},
-        {"<w:pStyle w:val=\"IntenseQuote\"/>", 8, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"<w:pStyle w:val=\"IntenseQuote\"/>", 10, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"<w:pStyle w:val=\"Subtitle\"/>", 11, 0, 0, 0, 0, 0, 0, 0, 0},
         {"<w:pStyle w:val=\"ListParagraph\"/>", 9, 0, 0, 0, 0, 0, 0, 0, 0},
         {"<w:pStyle w:val=\"heading1\"/>", 0, 0, 0, 0, 0, 0, 0, 0, 0},
-        {"<w:numPr><w:numId w:val=\"1\"/></w:numPr>", 9, 0, 0, 0, 0, 0, 0, 0, 0},
+        // A number the package does not define is no list.
+        {"<w:numPr><w:numId w:val=\"1\"/></w:numPr>", 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {"<w:pStyle w:val=\"Heading2\"/><w:numPr><w:numId w:val=\"1\"/></w:numPr>", 3, 0, 0, 0, 0, 0, 0, 0, 0},
         {"<w:jc w:val=\"start\"/>", 0, 1, KSTV_PPR_ALIGN, 0, 0, 0, 0, 0, 0},
         {"<w:jc w:val=\"center\"/>", 0, 2, KSTV_PPR_ALIGN, 0, 0, 0, 0, 0, 0},
@@ -227,7 +231,9 @@ TEST(DocxImport, ListKindsThroughTheCallback) {
     auto list_para = [](const std::string& num_id, const std::string& level = "0") {
         return para(run("item"), "<w:numPr><w:ilvl w:val=\"" + level + "\"/><w:numId w:val=\"" + num_id + "\"/></w:numPr>");
     };
-    // An image paragraph takes no paragraph index, so the list items are paragraphs 1 to 6.
+    // An image paragraph takes no paragraph index, so the list items are paragraphs 1 to 6. The
+    // kind is that of the paragraph's level; a number without levels or over an unknown abstract
+    // definition is a list of bullets; number 0 is none.
     const std::string body = para(run("plain")) + picture_para("rIdImg", 9525, 9525) + list_para("7") +
                              list_para("7", "1") + list_para("8") + list_para("9") + list_para("10") + list_para("0");
     std::vector<Part> extra{{"word/numbering.xml", numbering},
@@ -237,21 +243,25 @@ TEST(DocxImport, ListKindsThroughTheCallback) {
     const Imported imported = import_body(dir, body, extra);
     EXPECT_EQ(kstv_doctree_paragraph_count(*imported.tree), 7);
     EXPECT_EQ(imported.calls.lists,
-              (std::vector<std::pair<int32_t, int32_t>>{{1, 2}, {2, 2}, {3, 1}, {4, 2}, {5, 1}, {6, 1}}));
+              (std::vector<std::pair<int32_t, int32_t>>{{1, 2}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}));
+    int32_t num_id = 0, level = 0;
+    kstv_doctree_paragraph_list(*imported.tree, 2, &num_id, &level);
+    EXPECT_EQ(num_id, 7);
+    EXPECT_EQ(level, 1);
 
-    // Without a list callback the numbering part is not even read: one declared over the part cap
-    // makes a partial import only when it is.
+    // A numbering part declared over the part cap is left out with a partial import, and its
+    // numbers then name no list, with or without a list callback.
     const std::string path = (dir / "big-numbering.docx").string();
     write_docx(path, list_para("7"), {{"word/numbering.xml", numbering}});
     declare_size(path, "word/numbering.xml", 0x7FFFFFFFu);
     Imported with_list = import_with_callbacks(path, true, false);
     EXPECT_EQ(with_list.result, KSTV_OK);
     EXPECT_TRUE(starts_with(with_list.error.message, "partial import:")) << with_list.error.message;
-    EXPECT_EQ(with_list.calls.lists, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}}));
+    EXPECT_TRUE(with_list.calls.lists.empty());
     Imported without = import_with_callbacks(path, false, false);
     EXPECT_EQ(without.result, KSTV_OK);
-    EXPECT_STREQ(without.error.message, "");
-    EXPECT_EQ(kstv_doctree_paragraph_style(*without.tree, 0), 9);
+    EXPECT_TRUE(starts_with(without.error.message, "partial import:")) << without.error.message;
+    EXPECT_EQ(kstv_doctree_paragraph_style(*without.tree, 0), 0);
 }
 
 TEST(DocxImport, InlinePictures) {
@@ -261,8 +271,9 @@ TEST(DocxImport, InlinePictures) {
          document_rels({{"rId1", "media/image1.jpeg"}, {"rId2", "media/missing.png"}, {"rId3", "/word/media/abs.png"}})},
         {"word/media/image1.jpeg", jpeg},
         {"word/media/abs.png", png_bytes()}};
-    // 3 x 2 inches; a picture with text; a picture whose part is missing; a blip without
-    // embed; an absolute target; a drawing without extent; a blip straight under the drawing.
+    // 3 x 2 inches; a picture with text (the paragraph, then the picture); a picture whose part
+    // is missing; a blip without embed; an absolute target; a drawing without extent; a blip
+    // straight under the drawing.
     const std::string body =
         picture_para("rId1", 3 * 914400, 2 * 914400) +
         "<w:p>" + run("caption") + "<w:r><w:drawing><wp:inline><wp:extent cx=\"95250\" cy=\"19050\"/><a:blip "
@@ -273,9 +284,9 @@ TEST(DocxImport, InlinePictures) {
     TempDir dir;
     const Imported imported = import_body(dir, body, extra);
     const kstv_doctree* tree = *imported.tree;
-    const std::vector<int32_t> kinds = {2, 2, 0, 0, 2, 2};
-    ASSERT_EQ(kstv_doctree_block_count(tree), 6);
-    for (int32_t b = 0; b < 6; ++b) EXPECT_EQ(kstv_doctree_block_kind(tree, b), kinds[b]) << b;
+    const std::vector<int32_t> kinds = {2, 0, 2, 0, 0, 2, 2};
+    ASSERT_EQ(kstv_doctree_block_count(tree), 7);
+    for (int32_t b = 0; b < 7; ++b) EXPECT_EQ(kstv_doctree_block_kind(tree, b), kinds[b]) << b;
     int32_t w = 0, h = 0;
     kstv_doctree_image_size(tree, 0, &w, &h);
     EXPECT_EQ(w, 288);
@@ -284,8 +295,9 @@ TEST(DocxImport, InlinePictures) {
     kstv_doctree_image_size(tree, 1, &w, &h);
     EXPECT_EQ(w, 10);
     EXPECT_EQ(h, 2);
-    EXPECT_EQ(paragraph_text_of(tree, 0), "missing");
-    EXPECT_EQ(paragraph_text_of(tree, 1), "linked");
+    EXPECT_EQ(paragraph_text_of(tree, 0), "caption");
+    EXPECT_EQ(paragraph_text_of(tree, 1), "missing");
+    EXPECT_EQ(paragraph_text_of(tree, 2), "linked");
     kstv_doctree_image_size(tree, 2, &w, &h);
     EXPECT_EQ(w, 0);  // 9524 EMU is less than a pixel
     EXPECT_EQ(h, 1);
@@ -307,7 +319,7 @@ TEST(DocxImport, TablesOfPlainCellTexts) {
     EXPECT_EQ(kstv_doctree_table_rows(tree, 0), 2);
     EXPECT_EQ(kstv_doctree_table_cols(tree, 0), 3);
     EXPECT_EQ(cell_text_of(tree, 0, 0, 0), "a");
-    EXPECT_EQ(cell_text_of(tree, 0, 0, 1), "abcd");
+    EXPECT_EQ(cell_text_of(tree, 0, 0, 1), "ab\ncd");  // a line a paragraph
     EXPECT_EQ(cell_text_of(tree, 0, 0, 2), "x\ty\t");
     EXPECT_EQ(cell_text_of(tree, 0, 1, 0), " ");
     EXPECT_EQ(cell_text_of(tree, 0, 1, 1), "ins");

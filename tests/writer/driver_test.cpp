@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "editor_support.hpp"
+#include "kstv_io.h"
 #include "support/build_paths.hpp"
 #include "support/script_tool.hpp"
 
@@ -219,6 +220,65 @@ TEST_F(DriverTest, FormattingCommandsAndTheirUndo) {
     EXPECT_EQ(r[7]["fmts"][0][0]["flags"], 0);
     EXPECT_EQ(r[8]["text"], json::parse(R"(["B","b","A","a"])"));
     EXPECT_EQ(r[9]["text"], json::parse(R"(["b","B","a","A"])"));
+}
+
+// The three sequences of an everyday session that once went wrong: a rejected deletion and
+// insertion leave the sentence as it was; an undo, a bold selection, its undo and redo leave "ab"
+// bold; the undo of a table insert takes the table away and leaves the text.
+TEST_F(DriverTest, RejectUndoAndRedoOfAnEverydaySession) {
+    const std::string back6 = "key BackSpace\nkey BackSpace\nkey BackSpace\nkey BackSpace\nkey BackSpace\nkey BackSpace\n";
+    const auto r = run("char The quick brown fox\ntrack on\ncaret 0 10\n" + back6 +
+                           "char red\ndump text\ncmd rev.change.reject\ncmd rev.change.reject\ndump text\ndump changes\n"
+                           "track off\nkey ctrl+A\nchar abc\nkey ctrl+Z\nkey ctrl+A\nkey ctrl+B\nkey ctrl+Z\nkey ctrl+Y\n"
+                           "dump text\ndump fmts\n"
+                           "key ctrl+A\nchar Before table\nanswer text 2x2\nribbon ins.table\ndump tables\nkey ctrl+Z\n"
+                           "dump tables\ndump text\n",
+                       "--lang en");
+    ASSERT_EQ(r.size(), 8u) << exit_code;
+    EXPECT_EQ(r[0]["text"], json::parse(R"(["The redbrown fox"])"));
+    EXPECT_EQ(r[1]["text"], json::parse(R"(["The quick brown fox"])"));
+    EXPECT_EQ(r[2]["changes"], json::array());
+    EXPECT_EQ(r[3]["text"], json::parse(R"(["ab"])"));
+    ASSERT_EQ(r[4]["fmts"][0].size(), 1u);
+    EXPECT_EQ(r[4]["fmts"][0][0]["flags"], 1);
+    EXPECT_EQ(r[4]["fmts"][0][0]["length"], 2);
+    ASSERT_EQ(r[5]["tables"].size(), 1u);
+    EXPECT_EQ(r[5]["tables"][0]["rows"], 2);
+    EXPECT_EQ(r[6]["tables"], json::array());
+    EXPECT_EQ(r[7]["text"], json::parse(R"(["Before table"])"));
+}
+
+// Tracked changes have their offsets, and a saved document holds them as w:ins and w:del.
+TEST_F(DriverTest, TrackedChangesAreSavedAsInsertionsAndDeletions) {
+    const std::string path = (dir / "tracked.docx").string();
+    const auto r = run("char The quick brown fox\ntrack on\ncaret 0 10\nkey BackSpace\nkey BackSpace\nkey BackSpace\n"
+                       "key BackSpace\nkey BackSpace\nkey BackSpace\nchar red\ndump changes\nanswer file " + path +
+                           "\ncmd file.save\ndump dialogs\n",
+                       "--lang en");
+    ASSERT_GE(r.size(), 2u) << exit_code;  // the export's log line may come between
+    EXPECT_EQ(r.back()["dialogs"], json::parse(R"(["KestovaFileWindow|Save As"])"));
+    ASSERT_EQ(r[0]["changes"].size(), 2u);
+    EXPECT_EQ(r[0]["changes"][0]["inserted"], false);
+    EXPECT_EQ(r[0]["changes"][0]["offset"], 4);
+    EXPECT_EQ(r[0]["changes"][0]["text"], "quick ");
+    EXPECT_EQ(r[0]["changes"][1]["inserted"], true);
+    EXPECT_EQ(r[0]["changes"][1]["offset"], 4);
+    EXPECT_EQ(r[0]["changes"][1]["text"], "red");
+    kstv_zip_reader* zip = nullptr;
+    ASSERT_EQ(kstv_zip_reader_open(path.c_str(), &zip, nullptr), KSTV_OK);
+    const int64_t size = kstv_zip_reader_entry_size(zip, "word/document.xml");
+    ASSERT_GT(size, 0);
+    std::string xml(static_cast<size_t>(size), '\0');
+    size_t length = xml.size();
+    EXPECT_EQ(kstv_zip_reader_read_entry(zip, "word/document.xml", reinterpret_cast<uint8_t*>(xml.data()), &length, nullptr),
+              KSTV_OK);
+    kstv_zip_reader_close(zip);
+    const size_t ins = xml.find("<w:ins "), del = xml.find("<w:del ");
+    ASSERT_NE(ins, std::string::npos) << xml;
+    ASSERT_NE(del, std::string::npos) << xml;
+    EXPECT_NE(xml.find("w:author=\"Kestova\"", ins), std::string::npos);
+    EXPECT_NE(xml.find(">red</w:t>", ins), std::string::npos) << xml;
+    EXPECT_NE(xml.find(">quick </w:delText>", del), std::string::npos) << xml;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the shell gate) under malformed UTF-8.
 #include <random>
 
+#include "fmt_edit.hpp"
 #include "editor_support.hpp"
 #include "text_bytes.hpp"
 
@@ -15,7 +16,7 @@ protected:
     // Every paragraph's text with its formats, for before and after comparisons.
     struct State {
         std::vector<std::string> text;
-        std::vector<std::vector<TextEditor::CharFmt>> chars;
+        std::vector<CharRuns> chars;
         std::vector<TextEditor::ParaFmt> paras;
         bool operator==(const State&) const = default;
     };
@@ -28,7 +29,7 @@ protected:
     std::vector<uint32_t> flags_of(int32_t p) {
         editor.sync_char_fmts();
         std::vector<uint32_t> out;
-        for (const auto& f : editor.char_fmts[static_cast<size_t>(p)]) out.push_back(f.flags);
+        for (const auto& f : editor.char_fmts[static_cast<size_t>(p)].to_vector()) out.push_back(f.flags);
         return out;
     }
 };
@@ -55,7 +56,7 @@ TEST_F(FormatCommandsTest, TogglesClearOnlyWhereEveryCharacterHasTheBit) {
         editor.new_document();
         set_text({"abcde"});
         editor.sync_char_fmts();
-        for (size_t i = 0; i < c.before.size(); ++i) editor.char_fmts[0][i].flags = c.before[i];
+        for (size_t i = 0; i < c.before.size(); ++i) edit_fmt(editor, 0, i, [&](TextEditor::CharFmt& f) { f.flags = c.before[i]; });
         editor.anchor_para = -1;  // no selection: the whole caret paragraph
         if (c.double_underline) editor.toggle_double_underline();
         else editor.apply_sel_toggle(c.mask);
@@ -71,10 +72,10 @@ TEST_F(FormatCommandsTest, BaselineAndEmptyParagraph) {
     EXPECT_EQ(editor.char_fmt_at(0, 0).baseline, -1);
     editor.toggle_baseline(-1);
     EXPECT_EQ(editor.char_fmt_at(0, 0).baseline, 0);
-    // A toggle over an empty caret paragraph sets nothing but still takes a snapshot.
+    // A toggle over an empty caret paragraph sets nothing: no undo step, though the command ran.
     editor.new_document();
     editor.apply_sel_toggle(records::kBold);
-    EXPECT_EQ(editor.format_undo.size(), 1u);
+    EXPECT_EQ(editor.format_undo_steps(), 0u);
     EXPECT_TRUE(editor.is_modified());
 }
 
@@ -125,7 +126,7 @@ TEST_F(FormatCommandsTest, OneUndoTakesBackCaseChangesAndTheSortWithTheirFormats
         set_text({"b", "B", "a", "A"});
         editor.sync_char_fmts();
         editor.sync_para_fmts();
-        editor.char_fmts[1][0].flags = records::kBold;
+        edit_fmt(editor, 1, 0, [&](TextEditor::CharFmt& f) { f.flags = records::kBold; });
         editor.para_fmts[1].align = 1;
         editor.para_fmts[2].style = 2;
         select(0, 0, 3, 1);
@@ -174,7 +175,7 @@ TEST_F(FormatCommandsTest, SortOfThreeHundredParagraphsIsOneUndoAndOneRedo) {
     for (int i = 0; i < 300; ++i) texts.push_back("item " + std::to_string(random() % 1000) + " " + std::to_string(i));
     set_text(texts);
     editor.sync_char_fmts();
-    for (int i = 0; i < 300; i += 3) editor.char_fmts[static_cast<size_t>(i)][0].flags = records::kItalic;
+    for (int i = 0; i < 300; i += 3) edit_fmt(editor, static_cast<size_t>(i), 0, [&](TextEditor::CharFmt& f) { f.flags = records::kItalic; });
     select(0, 0, 299, 3);
     const State before = state();
     editor.sort_paragraphs();
@@ -203,7 +204,7 @@ TEST_F(FormatCommandsTest, FormatUndoRunsBackThroughTextUndoInOrder) {
     EXPECT_EQ(flags_of(0), (std::vector<uint32_t>{1, 1, 1, 0, 0, 0, 0}));
     editor.on_key(90, true, false);
     EXPECT_EQ(flags_of(0), (std::vector<uint32_t>(7, 0)));
-    EXPECT_EQ(editor.format_undo.size(), 0u);
+    EXPECT_EQ(editor.format_undo_steps(), 0u);
 }
 
 TEST_F(FormatCommandsTest, TwoHundredCommandsOnAMegabyteStayUnder64MiBAndUndoToTheStart) {
@@ -215,7 +216,7 @@ TEST_F(FormatCommandsTest, TwoHundredCommandsOnAMegabyteStayUnder64MiBAndUndoToT
     }
     editor.insert_text(joined);
     editor.sync_char_fmts();
-    for (auto& row : editor.char_fmts) row[10].flags = records::kBold;
+    for (auto& row : editor.char_fmts) row.update(10, 11, [](TextEditor::CharFmt& f) { f.flags = records::kBold; });
     const State original = state();
     for (int i = 0; i < 200; ++i) {
         if (i % 2 == 0) {
@@ -226,45 +227,53 @@ TEST_F(FormatCommandsTest, TwoHundredCommandsOnAMegabyteStayUnder64MiBAndUndoToT
             editor.apply_sel_color(0xFF000000u + static_cast<uint32_t>(i));
         }
     }
-    EXPECT_EQ(editor.format_undo.size(), 200u);
-    EXPECT_LT(editor.format_undo.bytes(), FormatUndoStack::kMaxBytes);
+    EXPECT_EQ(editor.format_undo_steps(), 200u);
+    EXPECT_LT(editor.history_bytes(), EditEffectHistory::kMaxBytes);
     for (int i = 0; i < 200; ++i) editor.on_key(90, true, false);
     EXPECT_EQ(state(), original);
-    EXPECT_EQ(editor.format_undo.size(), 0u);
+    EXPECT_EQ(editor.format_undo_steps(), 0u);
 }
 
-TEST(FormatUndoStack, BoundsStepsAndBytes) {
-    FormatUndoStack::ParaRows paras(1);
-    FormatUndoStack stack;
-    const FormatUndoStack::CharRows plain(1, std::vector<TextEditor::CharFmt>(1000));
-    for (int i = 0; i < 250; ++i) stack.push(plain, paras, 1);
-    EXPECT_EQ(stack.size(), 200u);
+TEST(EditEffectHistory, BoundsStepsAndBytes) {
+    std::vector<records::ParaFmt> paras(1);
+    auto format_step = [&](EditEffectHistory& history, const std::vector<CharRuns>& rows) {
+        auto rewrite = std::make_shared<FormatRewrite>();
+        rewrite->before = history.formats.encode(rows, paras, 0, rows.size(), false);
+        rewrite->after = history.formats.encode(rows, paras, 0, rows.size(), false);
+        EditEffect effect;
+        effect.kind = EditEffect::formats;
+        effect.rewrite = std::move(rewrite);
+        history.record_local(std::move(effect));
+    };
+    EditEffectHistory steps;
+    const std::vector<CharRuns> plain(1, CharRuns(1000, TextEditor::CharFmt{}));
+    for (int i = 0; i < 250; ++i) format_step(steps, plain);
+    EXPECT_EQ(steps.undo_steps(), 200u);
+    EXPECT_EQ(steps.undo_steps_of(EditEffect::formats), 200u);
 
-    // A row whose every byte differs from the next: one run per byte, 800 KB a snapshot.
-    FormatUndoStack::CharRows rows(1, std::vector<TextEditor::CharFmt>(100000));
-    for (size_t i = 0; i < rows[0].size(); ++i) rows[0][i].color = static_cast<uint32_t>(i % 2);
-    FormatUndoStack full;
-    for (int i = 0; i < 100; ++i) full.push(rows, paras, 1);
-    EXPECT_LE(full.bytes(), FormatUndoStack::kMaxBytes);
-    EXPECT_GT(full.size(), 70u);
-    EXPECT_LT(full.size(), 90u);
+    // A row whose every byte differs from the next: one run per byte, 320 KB a step (before and
+    // after).
+    std::vector<TextEditor::CharFmt> bytes(20000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i].color = static_cast<uint32_t>(i % 2);
+    const std::vector<CharRuns> rows(1, CharRuns(bytes));
+    EditEffectHistory full(8 << 20);
+    for (int i = 0; i < 60; ++i) format_step(full, rows);
+    EXPECT_LE(full.bytes(), size_t{8} << 20);
+    EXPECT_GT(full.undo_steps(), 20u);
+    EXPECT_LT(full.undo_steps(), 30u);
 
-    FormatUndoStack small(2 << 20);  // 800 KB a snapshot: two fit
-    for (int i = 0; i < 5; ++i) small.push(rows, paras, static_cast<uint64_t>(i));
-    EXPECT_EQ(small.size(), 2u);
-    EXPECT_LE(small.bytes(), size_t{2} << 20);
-    EXPECT_EQ(small.top()->text_step, 4u);
+    EditEffectHistory small(700 << 10);  // two of them fit
+    for (int i = 0; i < 5; ++i) format_step(small, rows);
+    EXPECT_EQ(small.undo_steps(), 2u);
+    EXPECT_LE(small.bytes(), size_t{700} << 10);
 
-    // A snapshot larger than the bound alone stays as one that restores nothing.
-    FormatUndoStack tiny(1 << 16);
-    tiny.push(rows, paras, 9);
-    ASSERT_EQ(tiny.size(), 1u);
-    EXPECT_TRUE(tiny.top()->lost);
-    FormatUndoStack::CharRows current = rows;
-    FormatUndoStack::ParaRows current_paras = paras;
-    current[0][0].flags = 1;
-    EXPECT_TRUE(tiny.pop_into(current, current_paras));
-    EXPECT_EQ(current[0][0].flags, 1u);
+    // A step larger than the bound alone is still kept: the newest always stays.
+    EditEffectHistory tiny(1 << 16);
+    format_step(tiny, rows);
+    EXPECT_EQ(tiny.undo_steps(), 1u);
+    ASSERT_NE(tiny.undo(), nullptr);
+    EXPECT_EQ(tiny.redo_steps(), 1u);
+    tiny.clear();
     EXPECT_EQ(tiny.bytes(), 0u);
 }
 
@@ -319,10 +328,10 @@ TEST_F(FormatCommandsTest, DocumentSpacingSteps) {
     } cases[] = {{14, 1, 14, false}, {14, 0, 0, true}, {8, 0, 6, true}, {0, -1, 0, false}, {6, 1, 10, true}};
     for (const auto& c : cases) {
         editor.para_fmts[0].space_after = c.first;
-        const size_t snapshots = editor.format_undo.size();
+        const size_t snapshots = editor.format_undo_steps();
         editor.design_para_spacing(c.step);
         EXPECT_FLOAT_EQ(editor.para_fmts[0].space_after, c.expected);
-        EXPECT_EQ(editor.format_undo.size(), snapshots + (c.snapshot ? 1 : 0));
+        EXPECT_EQ(editor.format_undo_steps(), snapshots + (c.snapshot ? 1 : 0));
         if (c.snapshot) EXPECT_FLOAT_EQ(editor.para_fmts[1].space_after, c.expected);
     }
 }
@@ -333,7 +342,7 @@ TEST_F(FormatCommandsTest, DirectParagraphChangesCountAsUnsavedWork) {
     ASSERT_FALSE(editor.is_modified());
     editor.set_no_spacing();
     EXPECT_TRUE(editor.is_modified());
-    EXPECT_TRUE(editor.format_undo.empty());  // a direct change takes no snapshot
+    EXPECT_TRUE(editor.format_undo_steps() == 0);  // a direct change takes no snapshot
     editor.mark_saved();
     editor.promote();
     EXPECT_TRUE(editor.is_modified());
@@ -390,7 +399,7 @@ TEST_F(FormatCommandsTest, MalformedUtf8NeverSplitsACharacter) {
     }
 }
 
-TEST(TrackedChangeLog, TypingMergesPerParagraphAndTheNewest500Stay) {
+TEST(TrackedChangeLog, TypingMergesPerParagraphAndEveryRecordStays) {
     TextEditor e;
     const struct {
         int32_t paragraph;
@@ -407,12 +416,13 @@ TEST(TrackedChangeLog, TypingMergesPerParagraphAndTheNewest500Stay) {
     EXPECT_EQ(e.tracked_changes[4].text, "z");
     EXPECT_EQ(e.tracked_changes[6].text, "v");  // deletions are never merged
     e.tracked_changes.clear();
-    for (int i = 0; i < 501; ++i) e.track_change(i, "t" + std::to_string(i), true);
-    ASSERT_EQ(e.tracked_changes.size(), 500u);
-    EXPECT_EQ(e.tracked_changes.front().text, "t1");
-    e.track_change(500, "more", true);  // merging into the newest removes nothing
-    EXPECT_EQ(e.tracked_changes.size(), 500u);
-    EXPECT_EQ(e.tracked_changes.back().text, "t500more");
+    // However many there are (a reviewed file holds thousands), a new record drops none.
+    for (int i = 0; i < 2001; ++i) e.track_change(i, "t" + std::to_string(i), true);
+    ASSERT_EQ(e.tracked_changes.size(), 2001u);
+    EXPECT_EQ(e.tracked_changes.front().text, "t0");
+    e.track_change(2000, "more", true);
+    EXPECT_EQ(e.tracked_changes.size(), 2001u);
+    EXPECT_EQ(e.tracked_changes.back().text, "t2000more");
 }
 
 TEST(EditorUtilities, NoteMarksAndCharacterLengths) {

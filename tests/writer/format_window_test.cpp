@@ -14,6 +14,7 @@
 #include <fstream>
 #include <regex>
 
+#include "fmt_edit.hpp"
 #include "app_shell/child_processes.hpp"
 #include "docx_files.hpp"
 #include "shell_support.hpp"
@@ -623,7 +624,7 @@ TEST_F(FormatWindowTest, StyleDesignerDeletesAndRenumbers) {
     text({"abc"});
     for (const char* name : {"One", "Two", "Three"}) e->char_styles.push_back({name, {}});
     e->sync_char_fmts();
-    for (int32_t i = 0; i < 3; ++i) e->char_fmts[0][static_cast<size_t>(i)].style = i + 1;
+    for (int32_t i = 0; i < 3; ++i) edit_fmt(*e, 0, static_cast<size_t>(i), [&](TextEditor::CharFmt& f) { f.style = i + 1; });
     answer_menus({3});  // Delete
     DialogScript script({DialogScript::choose_row(9)});  // 8 paragraph styles, then One, Two
     w->on_command("style.designer");

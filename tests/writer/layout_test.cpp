@@ -1,5 +1,6 @@
 // Measuring spans by runs of equal format, narrowing lines beside floating objects, line
 // breaking, hit testing over line boxes, and the format arrays kept in step with the text.
+#include "fmt_edit.hpp"
 #include "editor_support.hpp"
 
 namespace kestova::writer::test {
@@ -23,8 +24,8 @@ TEST_F(LayoutTest, OneMeasuringCallPerRunOfEqualFlagsBaselineAndFamily) {
     set_text({"aa bb cc"});
     editor.sync_char_fmts();
     editor.measure_text_font = recording_measure;
-    for (int32_t o = 3; o < 5; ++o) editor.char_fmts[0][static_cast<size_t>(o)].flags = records::kBold;
-    editor.char_fmts[0][6].color = 0xFFFF0000;  // colour alone does not split a run
+    for (int32_t o = 3; o < 5; ++o) edit_fmt(editor, 0, static_cast<size_t>(o), [&](TextEditor::CharFmt& f) { f.flags = records::kBold; });
+    edit_fmt(editor, 0, 6, [&](TextEditor::CharFmt& f) { f.color = 0xFFFF0000; });  // colour alone does not split a run
     g_runs.clear();
     const std::string text = editor.read_paragraph(0);
     EXPECT_EQ(editor.measure_span(0, text, 0, 8, 20), 8);
@@ -42,11 +43,11 @@ TEST_F(LayoutTest, SuperscriptIsMeasuredSmallerAndStylesLendTheirFormat) {
     set_text({"x2yz"});
     editor.sync_char_fmts();
     editor.measure_text_font = recording_measure;
-    editor.char_fmts[0][1].baseline = 1;
+    edit_fmt(editor, 0, 1, [&](TextEditor::CharFmt& f) { f.baseline = 1; });
     editor.char_styles.push_back({"Strong", {records::kBold, 0, 0, 0, "Caladea", "", 0}});
-    editor.char_fmts[0][2].style = 1;                      // the style's bold and family
-    editor.char_fmts[0][2].color = 0xFF00FF00;
-    editor.char_fmts[0][3].style = 2;                      // no such style: its own format
+    edit_fmt(editor, 0, 2, [&](TextEditor::CharFmt& f) { f.style = 1; });                      // the style's bold and family
+    edit_fmt(editor, 0, 2, [&](TextEditor::CharFmt& f) { f.color = 0xFF00FF00; });
+    edit_fmt(editor, 0, 3, [&](TextEditor::CharFmt& f) { f.style = 2; });                      // no such style: its own format
     g_runs.clear();
     editor.measure_span(0, editor.read_paragraph(0), 0, 4, 20);
     ASSERT_EQ(g_runs.size(), 4u);
@@ -56,7 +57,7 @@ TEST_F(LayoutTest, SuperscriptIsMeasuredSmallerAndStylesLendTheirFormat) {
     EXPECT_EQ(g_runs[3].style, 0);
     EXPECT_EQ(g_runs[3].family, "");
     // Own flags replace the style's flags as a whole.
-    editor.char_fmts[0][2].flags = records::kItalic;
+    edit_fmt(editor, 0, 2, [&](TextEditor::CharFmt& f) { f.flags = records::kItalic; });
     EXPECT_EQ(editor.effective_fmt_at(0, 2).flags, records::kItalic);
 }
 

@@ -22,7 +22,7 @@ TEST_F(MouseTest, DragSelectsAndThePainterDropsItsFormat) {
     editor.set_caret(1, 0);
     editor.format_painter();  // the default format of "g"... painted over bold text below
     editor.sync_char_fmts();
-    for (auto& f : editor.char_fmts[0]) f.flags = records::kItalic;
+    editor.char_fmts[0].update(0, editor.char_fmts[0].size(), [](TextEditor::CharFmt& f) { f.flags = records::kItalic; });
     mouse(KSTV_MOUSE_PRESS, 100, 5);
     mouse(KSTV_MOUSE_MOVE, 105, 5);
     mouse(KSTV_MOUSE_RELEASE, 105, 5);
@@ -30,7 +30,7 @@ TEST_F(MouseTest, DragSelectsAndThePainterDropsItsFormat) {
     EXPECT_FALSE(editor.painter_armed);
     EXPECT_EQ(flags_at(0, 4), 0u);
     EXPECT_EQ(flags_at(0, 5), records::kItalic);
-    EXPECT_EQ(editor.format_undo.size(), 1u);
+    EXPECT_EQ(editor.format_undo_steps(), 1u);
 }
 
 TEST_F(MouseTest, AReleaseWithoutSelectionKeepsThePainterArmed) {

@@ -59,7 +59,7 @@ TEST_F(PaintTest, StatusLineOfANewDocument) {
     editor.do_split(0, 3);
     editor.do_insert(1, 0, "x ", 2);
     editor.do_merge(0);
-    editor.undo_text();
+    editor.undo();
     TextEditor fresh;
     ASSERT_TRUE(fresh.init());
     std::string all;

@@ -1,5 +1,6 @@
 // Paragraph-format operations, the iteration over the selected paragraphs with one snapshot, the
 // level commands without one, the format painter and list numbers.
+#include "fmt_edit.hpp"
 #include "editor_support.hpp"
 #include "para_ops.hpp"
 
@@ -65,7 +66,7 @@ TEST_F(ParagraphFormatsTest, ASelectionOverThreeParagraphsTakesOneSnapshot) {
     set_text({"a", "b", "c", "d"});
     select(3, 0, 1, 0);
     editor.decrease_font();
-    EXPECT_EQ(editor.format_undo.size(), 1u);
+    EXPECT_EQ(editor.format_undo_steps(), 1u);
     EXPECT_TRUE(editor.last_change_was_format);
     EXPECT_EQ(editor.para_fmts[0].font_size, 0);
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(editor.para_fmts[static_cast<size_t>(i)].font_size, 10) << i;
@@ -82,7 +83,7 @@ TEST_F(ParagraphFormatsTest, DemoteTakesNoSnapshot) {
     EXPECT_EQ(editor.para_fmts[0].indent_level, 2);
     EXPECT_EQ(editor.outline_levels, (std::vector<int32_t>{3, 1}));
     EXPECT_EQ(editor.para_fmts[1].indent_level, 0);
-    EXPECT_TRUE(editor.format_undo.empty());
+    EXPECT_TRUE(editor.format_undo_steps() == 0);
     EXPECT_FALSE(editor.last_change_was_format);
     TextEditor empty;
     empty.demote();  // no document: nothing
@@ -93,8 +94,7 @@ TEST_F(ParagraphFormatsTest, ClearFormattingResetsSelectedBytesAndWholeParagraph
     set_text({"aaaa", "bbbb", "cccc"});
     editor.sync_char_fmts();
     editor.sync_para_fmts();
-    for (auto& row : editor.char_fmts)
-        for (auto& f : row) f.flags = records::kBold;
+    for (auto& row : editor.char_fmts) row.update(0, row.size(), [](TextEditor::CharFmt& f) { f.flags = records::kBold; });
     for (auto& p : editor.para_fmts) p.align = 2;
     select(0, 2, 2, 2);
     editor.clear_formatting();
@@ -109,8 +109,8 @@ TEST_F(ParagraphFormatsTest, ClearFormattingResetsSelectedBytesAndWholeParagraph
 TEST_F(ParagraphFormatsTest, PainterTakesTheByteBeforeTheCaretOrTheFirst) {
     set_text({"ab"});
     editor.sync_char_fmts();
-    editor.char_fmts[0][0].flags = records::kItalic;
-    editor.char_fmts[0][1].flags = records::kBold;
+    edit_fmt(editor, 0, 0, [&](TextEditor::CharFmt& f) { f.flags = records::kItalic; });
+    edit_fmt(editor, 0, 1, [&](TextEditor::CharFmt& f) { f.flags = records::kBold; });
     editor.set_caret(0, 2);
     editor.format_painter();
     EXPECT_EQ(editor.painter_fmt.flags, records::kBold);

@@ -1,6 +1,7 @@
 // The edit primitives: formats inherited and moved with their text, tracked changes, paragraph
 // formats and anchors carried through split and merge, and text undo and redo that put the
 // formats back on their characters.
+#include "fmt_edit.hpp"
 #include "document_builders.hpp"
 #include "editor_support.hpp"
 #include "para_ops.hpp"
@@ -27,7 +28,7 @@ TEST_F(PrimitivesTest, TypingJoinsOneTrackedInsertion) {
 TEST_F(PrimitivesTest, InsertedTextTakesThePrecedingFormat) {
     set_text({"ab"});
     editor.sync_char_fmts();
-    editor.char_fmts[0][1].flags = kBold;
+    edit_fmt(editor, 0, 1, [&](TextEditor::CharFmt& f) { f.flags = kBold; });
     editor.do_insert(0, 2, "X", 1);  // after the bold b
     editor.do_insert(0, 0, "Y", 1);  // at the paragraph start: default
     EXPECT_EQ(editor.read_paragraph(0), "YabX");
@@ -38,7 +39,7 @@ TEST_F(PrimitivesTest, InsertedTextTakesThePrecedingFormat) {
 TEST_F(PrimitivesTest, DefaultFontFamilyFillsOnlyAnEmptyFamily) {
     set_text({"ab"});
     editor.sync_char_fmts();
-    editor.char_fmts[0][1].font_family = "Arial";
+    edit_fmt(editor, 0, 1, [&](TextEditor::CharFmt& f) { f.font_family = "Arial"; });
     editor.default_font_family = "Carlito";
     editor.do_insert(0, 1, "x", 1);  // after a, which has no family
     editor.do_insert(0, 3, "y", 1);  // after b in Arial
@@ -71,7 +72,7 @@ TEST_F(PrimitivesTest, SuspendedTrackingRecordsNothing) {
 TEST_F(PrimitivesTest, SplitKeepsTheTailsFormats) {
     set_text({"abCD"});
     editor.sync_char_fmts();
-    editor.char_fmts[0][2].flags = editor.char_fmts[0][3].flags = kBold;
+    edit_fmts(editor, 0, 2, 4, [&](TextEditor::CharFmt& f) { f.flags = kBold; });
     editor.do_split(0, 2);
     EXPECT_EQ(paragraphs(editor), (std::vector<std::string>{"ab", "CD"}));
     EXPECT_EQ(flags_at(1, 0), kBold);
@@ -82,7 +83,7 @@ TEST_F(PrimitivesTest, SplitKeepsTheTailsFormats) {
 
 TEST_F(PrimitivesTest, MergeMovesTrackedParagraphsDown) {
     set_text({"a", "b", "c", "d"});
-    editor.tracked_changes = {{1, "x", true}, {3, "y", false}};
+    editor.tracked_changes = {{1, "x", true, 0, {}, {}}, {3, "y", false, 0, {}, {}}};
     editor.do_merge(0);
     EXPECT_EQ(paragraphs(editor), (std::vector<std::string>{"ab", "c", "d"}));
     EXPECT_EQ(editor.tracked_changes[0].paragraph, 0);
@@ -165,7 +166,7 @@ TEST_F(PrimitivesTest, MergeDropsTheAbsorbedEntryAndKeepsAnchorsOnTheMergedText)
 TEST_F(PrimitivesTest, UndoOfTypingLeavesExactlyTheBoldWordBold) {
     set_text({"say bold now"});
     editor.sync_char_fmts();
-    for (int32_t o = 4; o < 8; ++o) editor.char_fmts[0][static_cast<size_t>(o)].flags = kBold;
+    for (int32_t o = 4; o < 8; ++o) edit_fmt(editor, 0, static_cast<size_t>(o), [&](TextEditor::CharFmt& f) { f.flags = kBold; });
     editor.set_caret(0, 4);
     type(editor, std::string("xyz"));
     ASSERT_EQ(editor.read_paragraph(0), "say xyzbold now");
@@ -186,18 +187,18 @@ TEST_F(PrimitivesTest, UndoAndRedoOfSplitAndMergeCarryParagraphFormatsAndAnchors
     editor.images[0].anchor_para = 2;
     editor.do_split(1, 1);
     ASSERT_EQ(editor.images[0].anchor_para, 3);
-    ASSERT_TRUE(editor.undo_text());
+    ASSERT_TRUE(editor.undo());
     EXPECT_EQ(paragraphs(editor), (std::vector<std::string>{"a", "bc", "d"}));
     EXPECT_EQ(editor.para_fmts.size(), 3u);
     EXPECT_EQ(editor.para_fmts[2].style, 1);
     EXPECT_EQ(editor.images[0].anchor_para, 2);
-    ASSERT_TRUE(editor.redo_text());
+    ASSERT_TRUE(editor.redo());
     EXPECT_EQ(editor.para_fmts[3].style, 1);
     EXPECT_EQ(editor.images[0].anchor_para, 3);
 
     editor.do_merge(2);  // "c" + "d": the image on the absorbed paragraph moves onto the merged one
     EXPECT_EQ(editor.images[0].anchor_para, 2);
-    ASSERT_TRUE(editor.undo_text());
+    ASSERT_TRUE(editor.undo());
     EXPECT_EQ(editor.images[0].anchor_para, 3);
     EXPECT_EQ(editor.para_fmts[3].style, 1);
     EXPECT_EQ(editor.para_fmts[2].style, 0);
@@ -207,9 +208,9 @@ TEST_F(PrimitivesTest, HistoriesStayInStepPastTheLimit) {
     set_text({""});
     for (int i = 0; i < 250; ++i) editor.do_insert(0, i, i % 2 ? "b" : "a", 1);
     editor.sync_char_fmts();
-    for (size_t i = 0; i < editor.char_fmts[0].size(); ++i) editor.char_fmts[0][i].color = static_cast<uint32_t>(i + 1);
+    for (size_t i = 0; i < editor.char_fmts[0].size(); ++i) edit_fmt(editor, 0, i, [&](TextEditor::CharFmt& f) { f.color = static_cast<uint32_t>(i + 1); });
     int undone = 0;
-    while (editor.undo_text()) ++undone;
+    while (editor.undo()) ++undone;
     EXPECT_EQ(undone, 200);
     ASSERT_EQ(editor.paragraph_length(0), 50);
     for (int32_t o = 0; o < 50; ++o) EXPECT_EQ(editor.char_fmt_at(0, o).color, static_cast<uint32_t>(o + 1));
@@ -291,9 +292,9 @@ TEST_F(PrimitivesTest, ListsKeepTheirLimits) {
     editor.track_changes = true;
     set_text({"x"});
     for (int i = 0; i < 600; ++i) editor.track_change(i % 2, "d", false);
-    EXPECT_EQ(editor.tracked_changes.size(), 500u);
+    EXPECT_EQ(editor.tracked_changes.size(), 601u);  // the typed "x" and every deletion: none is dropped
     for (int i = 0; i < 250; ++i) editor.apply_sel_toggle(records::kBold);
-    EXPECT_EQ(editor.format_undo.size(), 200u);
+    EXPECT_EQ(editor.format_undo_steps(), 200u);
 }
 
 }  // namespace
@@ -306,7 +307,7 @@ TEST_F(PrimitivesTest, DeletingASelectionIsOneUndoStepWithItsFormats) {
     set_text({"hello", "middle", "world!"});
     editor.sync_char_fmts();
     editor.sync_para_fmts();
-    editor.char_fmts[1][0].flags = records::kBold;
+    edit_fmt(editor, 1, 0, [&](TextEditor::CharFmt& f) { f.flags = records::kBold; });
     editor.para_fmts[2].style = 2;
     editor.images.resize(1);
     editor.images[0].anchor_para = 2;
@@ -314,12 +315,12 @@ TEST_F(PrimitivesTest, DeletingASelectionIsOneUndoStepWithItsFormats) {
     editor.delete_selection();
     ASSERT_EQ(paragraphs(editor), (std::vector<std::string>{"h!"}));
     EXPECT_EQ(editor.images[0].anchor_para, 0);
-    ASSERT_TRUE(editor.undo_text());
+    ASSERT_TRUE(editor.undo());
     EXPECT_EQ(paragraphs(editor), (std::vector<std::string>{"hello", "middle", "world!"}));
     EXPECT_EQ(flags_at(1, 0), records::kBold);
     EXPECT_EQ(editor.para_fmts[2].style, 2);
     EXPECT_EQ(editor.images[0].anchor_para, 2);
-    ASSERT_TRUE(editor.redo_text());
+    ASSERT_TRUE(editor.redo());
     EXPECT_EQ(paragraphs(editor), (std::vector<std::string>{"h!"}));
 }
 
@@ -334,18 +335,18 @@ TEST_F(PrimitivesTest, GroupsNestAndAnUndoClosesThem) {
     editor.do_insert(0, 3, "d", 1);
     editor.begin_edit_group();
     editor.end_edit_group();  // an empty group records nothing
-    ASSERT_TRUE(editor.undo_text());
+    ASSERT_TRUE(editor.undo());
     EXPECT_EQ(editor.read_paragraph(0), "abc");
-    ASSERT_TRUE(editor.undo_text());
+    ASSERT_TRUE(editor.undo());
     EXPECT_EQ(editor.read_paragraph(0), "");
     EXPECT_EQ(editor.char_fmts[0].size(), 0u);
     editor.begin_edit_group();
     editor.do_insert(0, 0, "x", 1);
-    ASSERT_TRUE(editor.undo_text());  // closes the open group
+    ASSERT_TRUE(editor.undo());  // closes the open group
     editor.end_edit_group();          // nothing left to close: ignored on both sides
     editor.do_insert(0, 0, "y", 1);
     editor.do_insert(0, 1, "z", 1);
-    ASSERT_TRUE(editor.undo_text());
+    ASSERT_TRUE(editor.undo());
     EXPECT_EQ(editor.read_paragraph(0), "y");
     EXPECT_EQ(editor.char_fmts[0].size(), 1u);
 }

@@ -3,6 +3,7 @@
 // editor windows remain.
 #include <fstream>
 
+#include "fmt_edit.hpp"
 #include "program.hpp"
 #include "shell_support.hpp"
 #include "support/program_fixture.hpp"
@@ -120,8 +121,8 @@ TEST_F(ProgramTest, LoadReportReplacesAPlantedLink) {
     document_services().load_by_extension = [](TextEditor& e, const std::string&) {
         e.insert_text("abcde");
         e.sync_char_fmts();
-        e.char_fmts[0][0].flags = records::kBold;
-        e.char_fmts[0][1].flags = records::kBold;
+        edit_fmt(e, 0, 0, [&](TextEditor::CharFmt& f) { f.flags = records::kBold; });
+        edit_fmt(e, 0, 1, [&](TextEditor::CharFmt& f) { f.flags = records::kBold; });
         return true;
     };
     EXPECT_EQ(run_writer({"Kestova-Writer", "bold.rtf", "--selftest-load"}, hooks), 0);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 
+#include "fmt_edit.hpp"
 #include "cpm_project.hpp"
 #include "editor_support.hpp"
 #include "program.hpp"
@@ -207,8 +208,8 @@ TEST_F(SelfTestTest, ContextPointOfTheFirstLineWithText) {
 TEST_F(SelfTestTest, LoadMarksAndTyping) {
     set_text({"abcde", "last"});
     editor.sync_char_fmts();
-    editor.char_fmts[0][0].flags = records::kBold;
-    editor.char_fmts[0][1].flags = records::kBold;
+    edit_fmt(editor, 0, 0, [&](TextEditor::CharFmt& f) { f.flags = records::kBold; });
+    edit_fmt(editor, 0, 1, [&](TextEditor::CharFmt& f) { f.flags = records::kBold; });
     EXPECT_EQ(selftest_load_format(editor), "BB...");
     EXPECT_EQ(selftest_typing(editor), "aligned=1\ntail=lastX\n");
     EXPECT_EQ(editor.read_paragraph(1), "lastXY");  // the undo reverts only the last edit record (a Backspace)

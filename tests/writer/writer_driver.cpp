@@ -40,6 +40,8 @@
 //                                  above it), paints, optionally saves the window as PNG
 //   dump text|fmts|paras|caret|tracked|find|status|lines|layout|pages|hits|chat
 //   dump windows|ribbon|log        the editor windows, the ribbon as built, the "[writer]" log lines
+//   dump changes                   the tracked changes with their offsets, authors and dates
+//   dump tables                    the tables: anchor, rows, columns, cell texts, spans
 //   dump objects                   the image objects (with a pixel hash), charts, comments, notes and
 //                                  whether the document has unsaved changes
 //   dump dialogs                   the "class|title" of the dialogs shown since the last such dump
@@ -129,14 +131,11 @@ json dump_fmts(TextEditor& e) {
     json out = json::array();
     for (const auto& row : e.char_fmts) {
         json runs = json::array();
-        for (size_t a = 0; a < row.size();) {
-            size_t b = a + 1;
-            while (b < row.size() && row[b] == row[a]) ++b;
-            json run = fmt_json(row[a]);
-            run["start"] = a;
-            run["length"] = b - a;
+        for (size_t r = 0; r < row.runs().size(); ++r) {
+            json run = fmt_json(row.runs()[r].fmt);
+            run["start"] = row.runs()[r].start;
+            run["length"] = row.run_end(r) - row.runs()[r].start;
             runs.push_back(run);
-            a = b;
         }
         out.push_back(runs);
     }
@@ -153,7 +152,7 @@ json dump_paras(TextEditor& e) {
     json images = json::array();
     for (const auto& image : e.images) images.push_back(image.anchor_para);
     return {{"paras", paras}, {"images", images}, {"outline", e.outline_levels},
-            {"snapshots", e.format_undo.size()}};
+            {"snapshots", e.format_undo_steps()}};
 }
 
 json dump_find(const TextEditor& e) {
@@ -628,7 +627,7 @@ int main(int argc, char** argv) {
                     std::getline(p, text);
                     if (!text.empty() && text[0] == ' ') text.erase(0, 1);
                     if (op == "comment") {
-                        editor.comments.push_back({para, who, unescape(text), false});
+                        editor.comments.push_back({para, who, unescape(text), false, {}, {}});
                     } else {
                         const bool end = text.size() >= 4 && text.compare(text.size() - 4, 4, " end") == 0;
                         if (end) text.resize(text.size() - 4);
@@ -705,6 +704,18 @@ int main(int argc, char** argv) {
                         for (const auto& t : editor.tracked_changes)
                             tracked.push_back({{"paragraph", t.paragraph}, {"text", t.text}, {"inserted", t.inserted}});
                         emit({{"tracked", tracked}});
+                    } else if (rest == "changes") {
+                        json changes = json::array();
+                        for (const auto& t : editor.tracked_changes)
+                            changes.push_back({{"paragraph", t.paragraph}, {"offset", t.offset}, {"text", t.text},
+                                               {"inserted", t.inserted}, {"author", t.author}, {"date", t.date}});
+                        emit({{"changes", changes}});
+                    } else if (rest == "tables") {
+                        json tables = json::array();
+                        for (const auto& t : editor.tables)
+                            tables.push_back({{"anchor", t.anchor_para}, {"rows", t.rows}, {"cols", t.cols},
+                                              {"cells", t.cells}, {"col_spans", t.col_spans}, {"row_spans", t.row_spans}});
+                        emit({{"tables", tables}});
                     } else if (rest == "lines") {
                         json lines = json::array();
                         for (const auto& b : editor.line_boxes)

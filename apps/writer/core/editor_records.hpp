@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "fmt_text.hpp"
+#include "char_fmt.hpp"
 
 namespace kestova::writer::records {
 
@@ -17,10 +18,6 @@ struct TabStop {
     int32_t leader = 0;
     bool operator==(const TabStop&) const = default;
 };
-
-// Character format flag bits (also the paragraph-level text-style bits).
-inline constexpr uint32_t kBold = 0x1, kItalic = 0x2, kUnderline = 0x4, kStrike = 0x8, kDoubleUnderline = 0x100,
-                          kOverline = 0x200, kShadow = 0x400, kSmallCaps = 0x800;
 
 // The format of one paragraph.
 struct ParaFmt {
@@ -50,19 +47,17 @@ struct ParaFmt {
     // with the paragraph, and removing numbers takes away only this text and only while it is
     // still there. Empty: none.
     std::string chapter_number;
+    // The style id the paragraph's file gave it, written back while the paragraph keeps the style
+    // it was read with (`style_id_for`); empty: the id of `style`.
+    std::string style_id;
+    int32_t style_id_for = 0;
+    // The list of the paragraph's file (its numbering number, 0 none), written back while the
+    // paragraph keeps the kind it was read with (`num_kind`); the level is indent_level.
+    int32_t num_id = 0;
+    int32_t num_kind = 0;
+    std::string number_label;  // a numbered level's label pattern ("%1.", "(%2)"); empty: "%n."
+    bool label_hidden = false;  // a level that draws no label
     bool operator==(const ParaFmt&) const = default;
-};
-
-// The format of one byte of text; the default is all zero and empty. Plain bytes to copy.
-struct CharFmt {
-    uint32_t flags = 0;      // kBold, kItalic, ...
-    uint32_t color = 0;      // 0 automatic
-    uint32_t highlight = 0;  // 0 none
-    int8_t baseline = 0;     // 1 superscript, -1 subscript
-    FmtText font_family;     // empty: the default family
-    FmtText link;            // hyperlink or media target; empty: none
-    int32_t style = 0;       // 0 none, i + 1 for character style i
-    bool operator==(const CharFmt&) const = default;
 };
 
 struct CharStyle {
@@ -70,11 +65,15 @@ struct CharStyle {
     CharFmt fmt;  // its own style field is ignored
 };
 
-// One entry of the tracked-change log.
+// One entry of the tracked-change log: inserted text stands in the paragraph from `offset` on; a
+// deletion's text is no longer in it and would come back at `offset`.
 struct TrackedChange {
     int32_t paragraph = 0;
     std::string text;
     bool inserted = true;
+    int32_t offset = 0;  // byte offset in the paragraph
+    std::string author, date;
+    bool operator==(const TrackedChange&) const = default;
 };
 
 // A footnote or endnote: its paragraph, number, reference mark and text, and whether it is shown at
@@ -95,6 +94,7 @@ struct Comment {
     std::string author;
     std::string text;
     bool resolved = false;
+    std::string date, initials;  // as a file gave them; empty: none
 };
 
 // A bar chart in the flow, drawn as a block below its paragraph.
@@ -181,6 +181,7 @@ struct LayoutCacheEntry {
 struct PageMark {
     float top = 0;
     int32_t index = 0;
+    float x = 0, w = 0, h = 0;  // the sheet's left edge and size in window pixels
 };
 
 // A picture or drawing anchored to a paragraph, drawn after it.
@@ -197,6 +198,9 @@ struct ImageObject {
     uint32_t fill_color = 0xFF0078D7;
     uint32_t line_color = 0xFF003C6B;
     int32_t line_style = 1, line_width = 3, fill_opacity = 255;
+    // The picture's bytes as its file held them (PNG, JPEG ...), written back unchanged; null for
+    // a picture made or changed in the editor, which is written as PNG.
+    std::shared_ptr<const std::string> source;
 };
 
 // A table in the flow, drawn after its anchor paragraph (a plain index that paragraph edits do
@@ -214,6 +218,9 @@ struct Table {
     std::vector<int32_t> col_spans;     // per cell: n >= 2 base of a block n wide, 0 covered
     std::vector<int32_t> row_spans;     // per cell: n >= 2 base of a block n high, 0 covered
     std::vector<std::string> formulas;  // per cell; empty: none
+    std::vector<uint32_t> cell_fills;   // per cell: background 0xFFRRGGBB; 0 or missing: none
+    int32_t borders = -1;               // -1 as the style draws, 0 none, 1 single lines
+    int32_t width_twips = 0;            // the file's table width; 0: the text width
 
     size_t index(int32_t r, int32_t c) const {
         return static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c);
@@ -260,6 +267,43 @@ struct DocumentSetup {
     // title, author, subject, keywords, category, content status, created, modified
     std::string properties[8];
     int32_t docx_style_pack = 0;        // 0 none, 1 Times New Roman 12 pt double-spaced
+    // The stories the header and footer texts came from (indexes of the editor's stories; -1: none).
+    int32_t header_story = -1, footer_story = -1;
+};
+
+// A header or footer of the document's file: its text, paragraphs split by line feeds and fields
+// marked as the document tree marks them, and the part as read while that may be written back.
+struct Story {
+    bool header = true;
+    std::string text;
+    std::string xml;
+};
+
+// The page settings of a section: its page in twentieths of a point, how it starts, its columns
+// and its headers and footers (stories for the default, first and even pages; -1 the section
+// before's). Every section but the last ends at a paragraph.
+struct PageSection {
+    int32_t paragraph = -1;  // the section's last paragraph; -1 for the last section
+    int32_t page_width = 12240, page_height = 15840;
+    bool landscape = false;
+    bool has_margins = true;
+    int32_t margins[7] = {1440, 1440, 1440, 1440, 720, 720, 0};  // top, right, bottom, left, header, footer, gutter
+    int32_t break_kind = 0;  // 0 next page, 1 continuous, 2 even page, 3 odd page, 4 next column
+    bool title_page = false;
+    int32_t columns = 1;
+    int32_t headers[3] = {-1, -1, -1}, footers[3] = {-1, -1, -1};
+    bool operator==(const PageSection&) const = default;
+};
+
+// What a file held that the document could not keep, by kind (the document tree's
+// KSTV_UNKEPT_* numbering); a save names them.
+struct Unkept {
+    int32_t counts[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    bool any() const {
+        for (const int32_t count : counts)
+            if (count > 0) return true;
+        return false;
+    }
 };
 
 // One run of uniform attributes of a print paragraph: what every fixed rendition (PDF, HTML,

@@ -17,4 +17,8 @@ std::unordered_map<std::string, std::string> load_context_menu_texts(const std::
     return app::load_string_table("writer", lang, dir, "context_menu").texts;
 }
 
+std::unordered_map<std::string, std::string> load_save_warning_texts(const std::string& dir, const std::string& lang) {
+    return app::load_string_table("writer", lang, dir, "save_warnings").texts;
+}
+
 }  // namespace kestova::writer

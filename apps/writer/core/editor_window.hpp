@@ -17,5 +17,7 @@ kstv_result attach_editor(TextEditor& editor, kstv_ui_window* window);
 // The "context_menu" texts of the UI-string file `dir`/i18n/writer/`lang`.json, by key; empty when
 // the file is missing or unusable (the reason logged on the default logger).
 std::unordered_map<std::string, std::string> load_context_menu_texts(const std::string& dir, const std::string& lang);
+// The texts of the save warning, likewise.
+std::unordered_map<std::string, std::string> load_save_warning_texts(const std::string& dir, const std::string& lang);
 
 }  // namespace kestova::writer

@@ -48,7 +48,8 @@ void TextEditor::new_document() {
     if (doc != nullptr) kstv_text_document_clear_dirty(doc);
     char_fmts.clear();
     para_fmts.clear();
-    format_undo.clear();
+    format_undo = {};
+    format_pending_ = false;
     last_change_was_format = false;
     model_changed = false;
     layout_cache.clear();
@@ -67,6 +68,15 @@ void TextEditor::new_document() {
     orientation = 0;
     page_size = 0;
     margins = 0;
+    page_sections.clear();
+    body_section = {};
+    body_section_from_file = false;
+    stories.clear();
+    kept_styles.clear();
+    kept_numbering.clear();
+    file_default_size = 0;
+    unkept = {};
+    last_save_warning.clear();
     content_height = 0;
     path.clear();
     partial_import.clear();
@@ -122,6 +132,34 @@ int32_t TextEditor::page_width() const {
     static constexpr int32_t kLandscape[3] = {1056, 1123, 1344};
     const int32_t size = page_size >= 0 && page_size <= 2 ? page_size : 0;
     return orientation == 1 ? kLandscape[size] : kPortrait[size];
+}
+
+int32_t TextEditor::section_of_paragraph(int32_t paragraph) const {
+    for (size_t i = 0; i < page_sections.size(); ++i)
+        if (page_sections[i].paragraph >= paragraph) return static_cast<int32_t>(i);
+    return static_cast<int32_t>(page_sections.size());
+}
+
+void TextEditor::section_page_size(int32_t section, int32_t* width, int32_t* height) const {
+    if (section == static_cast<int32_t>(page_sections.size())) {
+        *width = page_width();
+        *height = page_height();
+        return;
+    }
+    if (section < 0 || section > static_cast<int32_t>(page_sections.size())) return;
+    const PageSection& p = page_sections[static_cast<size_t>(section)];
+    // Twentieths of a point to pixels; sizes a page view cannot show fall back to the settings'.
+    const int32_t w = p.page_width / 15, h = p.page_height / 15;
+    if (w < 96 || h < 96 || w > 96 * 60 || h > 96 * 60) return;
+    *width = w;
+    *height = h;
+}
+
+bool TextEditor::section_starts_page(int32_t section) const {
+    const PageSection& p = section >= 0 && section < static_cast<int32_t>(page_sections.size())
+                               ? page_sections[static_cast<size_t>(section)]
+                               : body_section;
+    return p.break_kind != 1 && p.break_kind != 4;
 }
 
 int32_t TextEditor::page_height() const {

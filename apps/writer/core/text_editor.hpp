@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "assistant/attachments.hpp"
+#include "char_runs.hpp"
 #include "edit_effects.hpp"
 #include "editor_records.hpp"
 #include "format_undo.hpp"
@@ -105,6 +106,9 @@ public:
     using ObjectRect = records::ObjectRect;
     using Attachment = assistant::Attachment;
     using PageMark = records::PageMark;
+    using PageSection = records::PageSection;
+    using Story = records::Story;
+    using Unkept = records::Unkept;
     using Table = records::Table;
     using TableCellBox = records::TableCellBox;
     using DocumentSetup = records::DocumentSetup;
@@ -181,10 +185,20 @@ public:
     void do_merge(int32_t paragraph);
     void delete_selection();
     void track_change(int32_t paragraph, const std::string& text, bool inserted);
+    // Records a change at an offset, joined to the newest record when it carries it on
+    // (`before`: where the newest record stood before the edit).
+    void track_change_at(int32_t paragraph, int32_t offset, const std::string& text, bool inserted,
+                         int32_t before = -1);
+    // The author new tracked changes and comments carry.
+    std::string change_author() const { return "Kestova"; }
     void insert_text(const std::string& utf8);  // at the caret, each line feed a new paragraph
-    // Text undo and redo with the formats and anchors replayed (editing/text_undo.cpp).
-    bool undo_text();
-    bool redo_text();
+    // Undo and redo of the newest step of the one history: text (with the formats and anchors
+    // replayed), formats or tables (editing/text_undo.cpp). False when there is none.
+    bool undo();
+    bool redo();
+    // A table edit made: `before` is the list as it was; one step of the history (joined to the
+    // open group's step when it has one).
+    void record_tables_change(std::vector<Table> before);
     // Edits between begin and end make one undo step, in the text document and here alike; the
     // pairs nest.
     void begin_edit_group();
@@ -199,8 +213,13 @@ public:
     CharFmt char_fmt_at(int32_t paragraph, int32_t offset) const;
     CharFmt resolve_char_fmt(const CharFmt& raw) const;
     CharFmt effective_fmt_at(int32_t paragraph, int32_t offset) const;
+    // Before a formatting command: the formats as they stand, kept as one undo step of what the
+    // command changes.
     void push_format_undo();
-    bool restore_format_snapshot();
+    // The formatting steps that undo can take back.
+    size_t format_undo_steps();
+    // Memory of the undo history.
+    size_t history_bytes() const { return effects_.bytes(); }
     void for_each_selected_para(const ParaFn& fn);
     // The same without a snapshot (the direct commands); the change still counts as unsaved.
     void for_each_selected_para_direct(const ParaFn& fn);
@@ -304,12 +323,12 @@ public:
     void sort_paragraphs() { sort_selected_paragraphs(false, false); }
     void show_sort_dialog();
     void sort_selected_paragraphs(bool descending, bool case_sensitive);
-    // One paragraph part rewritten: [from, to) of `paragraph` becomes `text` with `fmts` (one per
-    // byte; missing ones default), and the paragraph's format becomes `para` when given.
+    // One paragraph part rewritten: [from, to) of `paragraph` becomes `text` with `fmts` (bytes
+    // beyond them default), and the paragraph's format becomes `para` when given.
     struct Rewrite {
         int32_t paragraph = 0, from = 0, to = 0;
         std::string text;
-        std::vector<CharFmt> fmts;
+        CharRuns fmts;
         bool set_para = false;
         ParaFmt para;
     };
@@ -325,9 +344,17 @@ public:
     static std::string format_list_number(int32_t number, int32_t kind);
 
     // ---- measuring and wrapping (layout/*.cpp) ----
-    float measure_span(int32_t paragraph, const std::string& text, int32_t start, int32_t count, float size) const;
+    float measure_span(int32_t paragraph, const std::string& text, int32_t start, int32_t count, float size,
+                       float pt_px = 0) const;
+    // Bytes [start, end) of a text measured at px pixels instead of the text's own size.
+    struct RunSize {
+        int32_t start = 0, end = 0;
+        float px = 0;
+    };
     std::vector<LineSpan> wrap_text(kstv_canvas* canvas, const std::string& text, float width, float size_px,
-                                    uint32_t text_style, bool hyphenate) const;
+                                    uint32_t text_style, bool hyphenate, const std::vector<RunSize>& sizes = {}) const;
+    // The runs of a paragraph with a size of their own, in pixels at pt_px per point.
+    std::vector<RunSize> run_sizes(int32_t paragraph, float pt_px) const;
     static float narrow_line_for_floats(const std::vector<FloatRect>& rects, float& x, float& width, float y,
                                         float height, float scale);
     static float column_left(float text_left, int32_t column, float column_width, float gap);
@@ -564,6 +591,14 @@ public:
     uint64_t paragraph_hash(int32_t paragraph);
     int32_t page_width() const;
     int32_t page_height() const;
+    // The section a paragraph belongs to: the first whose last paragraph it does not pass, or the
+    // body's (page_sections.size()) after them all.
+    int32_t section_of_paragraph(int32_t paragraph) const;
+    // A section's page in pixels at 96 per inch: a file's section as it gave it, the body's from
+    // the page settings; unchanged for an index out of range.
+    void section_page_size(int32_t section, int32_t* width, int32_t* height) const;
+    // Whether the section starts on a new page (all but continuous ones and next-column ones).
+    bool section_starts_page(int32_t section) const;
 
     // ---- tables (tables/*.cpp) ----
     // The table a command acts on: the current one, else the one anchored nearest the caret
@@ -688,9 +723,12 @@ public:
 
     // ---- fields, in declaration order ----
     std::unordered_map<std::string, std::string> ui_strings;
-    std::vector<std::vector<CharFmt>> char_fmts;
+    // The texts of the warning a save gives when it leaves something out, by key.
+    std::unordered_map<std::string, std::string> save_warning_texts;
+    std::string last_save_warning;  // the last such warning given; empty: none
+    std::vector<CharRuns> char_fmts;  // one row of runs per paragraph
     std::vector<CharStyle> char_styles;
-    FormatUndoStack format_undo;
+    FormatSnapshot format_undo;  // the formats before the running formatting command
     bool last_change_was_format = false;  // a snapshot was pushed since the last text edit
     // Formats, paragraph formats, page furniture or objects changed since the last save or load.
     bool model_changed = false;
@@ -760,6 +798,19 @@ public:
     int32_t orientation = 0;
     int32_t page_size = 0;
     int32_t margins = 0;
+    // What a .docx held beside the text and formats, kept to be written back: the sections that
+    // end at a paragraph (their anchors move with it), the last section as the file gave it (used
+    // while orientation, page size and margins stay as they were read), the header and footer
+    // stories, the styles and numbering parts, the document's default size, and what it held that
+    // the document could not keep.
+    std::vector<PageSection> page_sections;
+    PageSection body_section;
+    bool body_section_from_file = false;
+    int32_t body_section_presets[3] = {0, 0, 0};  // orientation, page size, margins as read
+    std::vector<Story> stories;
+    std::string kept_styles, kept_numbering;
+    float file_default_size = 0;  // points; 0 when the document has no file of its own
+    Unkept unkept;
     bool print_layout = true;
     // Set while the pages are painted for paper (output/paper_pages.cpp): no caret, selection or
     // window furniture.
@@ -877,7 +928,12 @@ private:
     void counts_changed(int32_t paragraph, int32_t paragraphs_added);
     void recount_all();
 
+    void seal_pending_format();
+    void common_steps(bool clears_hits);  // of the four primitives
+    void after_history_move(const EditEffectHistory::Step& step);
+
     EditEffectHistory effects_;
+    bool format_pending_ = false;  // format_undo holds a copy not yet compared
     bool fmts_aligned_ = false;  // char_fmts matches the text of aligned_doc_ (the primitives keep it so)
     const kstv_text_document* aligned_doc_ = nullptr;
     uint32_t pending_high_surrogate_ = 0;  // the first half of a character beyond U+FFFF

@@ -1,10 +1,12 @@
 // A .docx package read back into the editor, and the character styles of another package.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
 #include "app_shell/default_log.hpp"
 #include "docx_files.hpp"
+#include "docx_structure.hpp"
 #include "file_dialogs.hpp"
 #include "kstv_fmt_ooxml.h"
 #include "kstv_platform/utf8.hpp"
@@ -39,31 +41,12 @@ std::string paragraph_text(const kstv_doctree* t, int32_t p) {
 std::string cell_text(const kstv_doctree* t, int32_t table, int32_t r, int32_t c) {
     return tree_text([&](void* b, size_t* n) { return kstv_doctree_table_cell_text(t, table, r, c, b, n, nullptr); });
 }
+std::string view_text(const char* text, size_t len) { return text != nullptr ? std::string(text, len) : std::string(); }
 
-// What the import callbacks collect for one load.
-struct ImportRecord {
-    std::vector<std::pair<int32_t, int32_t>> lists;
-    std::string header, footer;
-    bool received = false;
-    bool page_numbers = false;
-};
-
-void on_docx_numbering(int32_t paragraph, int32_t kind, void* user) {
-    static_cast<ImportRecord*>(user)->lists.emplace_back(paragraph, kind);
-}
-
-void on_docx_header_footer(const kstv_docx_section_info* info, void* user) {
-    auto* record = static_cast<ImportRecord*>(user);
-    record->received = true;
-    if (info == nullptr) return;
-    if (info->header_text != nullptr) record->header = info->header_text;
-    if (info->footer_text != nullptr) record->footer = info->footer_text;
-    if (info->has_page_field != 0) record->page_numbers = true;
-}
-
+// The editor's paragraph style of a tree style code.
 int32_t editor_style(int32_t code) {
     switch (code) {
-        case 1:
+        case 1: return 11;
         case 2: return 1;
         case 3: return 2;
         case 4: return 3;
@@ -71,15 +54,15 @@ int32_t editor_style(int32_t code) {
         case 6: return 15;
         case 7: return 16;
         case 8: return 5;
+        case 10: return 6;
+        case 11: return 4;
         default: return 0;
     }
 }
 
 TextEditor::ParaFmt paragraph_format(const kstv_doctree* tree, int32_t p) {
     TextEditor::ParaFmt f;
-    const int32_t code = kstv_doctree_paragraph_style(tree, p);
-    if (code == 9) f.list_kind = 1;
-    else f.style = editor_style(code);
+    f.style = editor_style(kstv_doctree_paragraph_style(tree, p));
     switch (kstv_doctree_paragraph_align(tree, p)) {
         case 2: f.align = 1; break;
         case 3: f.align = 2; break;
@@ -97,19 +80,46 @@ TextEditor::ParaFmt paragraph_format(const kstv_doctree* tree, int32_t p) {
     if (after > 0) f.space_after = static_cast<float>(after) / 20.0f;
     if (line >= 240) f.line_spacing = std::min(static_cast<float>(line) / 240.0f, 3.0f);
     f.page_break_before = (kstv_doctree_paragraph_ppr_fields(tree, p) & KSTV_PPR_PAGE_BREAK_BEFORE) != 0;
+    f.style_id = tree_text([&](void* b, size_t* n) { return kstv_doctree_paragraph_style_id(tree, p, b, n, nullptr); });
+    f.style_id_for = f.style;
     return f;
 }
 
+// The list a paragraph of the tree is in, as its format: the kind, label and first number of its
+// level, the level as the indent level.
+void apply_list(const docx_structure::ListLevels& levels, const kstv_doctree* tree, int32_t p,
+                TextEditor::ParaFmt& f) {
+    int32_t num_id = 0, level = 0;
+    if (kstv_doctree_paragraph_list(tree, p, &num_id, &level) != KSTV_OK || num_id <= 0) return;
+    const docx_structure::ListLevel* def = levels.find(num_id, level);
+    docx_structure::list_format_into(def, f);
+    f.indent_level = std::clamp(level, 0, 8);
+    f.num_id = num_id;
+    f.num_kind = f.list_kind;
+}
+
+// A size every run of the row carries is the paragraph's: it is taken off the runs and returned.
+// Rows whose runs differ in size (or where some have none) keep their run sizes; 0 then.
+float take_uniform_size(CharRuns& row) {
+    if (row.empty()) return 0;
+    const float size = row.runs().front().fmt.size;
+    if (size <= 0) return 0;
+    for (const CharRuns::Run& run : row.runs())
+        if (run.fmt.size != size) return 0;
+    row.update(0, row.size(), [](TextEditor::CharFmt& f) { f.size = 0; });
+    return size;
+}
+
 void add_picture(TextEditor& e, const kstv_doctree* tree, int32_t image, int32_t anchor) {
-    const std::string bytes =
-        tree_text([&](void* b, size_t* n) { return kstv_doctree_image_bytes(tree, image, b, n, nullptr); });
+    auto bytes = std::make_shared<std::string>(
+        tree_text([&](void* b, size_t* n) { return kstv_doctree_image_bytes(tree, image, b, n, nullptr); }));
     uint32_t* pixels = nullptr;
     int32_t w = 0, h = 0;
-    if (bytes.empty() || bytes.size() > INT32_MAX ||
-        kstv_ui_image_decode_memory(bytes.data(), static_cast<int32_t>(bytes.size()), &pixels, &w, &h) != 0 ||
+    if (bytes->empty() || bytes->size() > INT32_MAX ||
+        kstv_ui_image_decode_memory(bytes->data(), static_cast<int32_t>(bytes->size()), &pixels, &w, &h) != 0 ||
         w <= 0 || h <= 0) {
         kstv_ui_image_free(pixels);
-        app::default_log().warn("load_from_doctree: image {} decode failed ({} bytes); dropped", image, bytes.size());
+        app::default_log().warn("load_from_doctree: image {} decode failed ({} bytes); dropped", image, bytes->size());
         return;
     }
     int32_t declared = 0;
@@ -120,7 +130,83 @@ void add_picture(TextEditor& e, const kstv_doctree* tree, int32_t image, int32_t
     object.px_width = w;
     object.px_height = h;
     object.width_in = std::clamp(static_cast<float>(declared >= 1 ? declared : w) / 96.0f, 0.25f, 6.5f);
+    object.source = std::move(bytes);
     e.images.push_back(object);
+}
+
+TextEditor::Table read_table(const kstv_doctree* tree, int32_t t, int32_t anchor) {
+    TextEditor::Table table;
+    table.anchor_para = anchor;
+    table.rows = kstv_doctree_table_rows(tree, t);
+    table.cols = kstv_doctree_table_cols(tree, t);
+    const auto cells = static_cast<size_t>(table.rows) * static_cast<size_t>(table.cols);
+    table.cells.reserve(cells);
+    for (int32_t r = 0; r < table.rows; ++r)
+        for (int32_t c = 0; c < table.cols; ++c) table.cells.push_back(cell_text(tree, t, r, c));
+    std::vector<int32_t> grid(static_cast<size_t>(table.cols), 0);
+    const int32_t given = kstv_doctree_table_grid(tree, t, grid.data(), table.cols);
+    int64_t total = 0;
+    for (int32_t c = 0; c < given; ++c) total += grid[static_cast<size_t>(c)];
+    table.col_widths.assign(static_cast<size_t>(table.cols), 1.0f / static_cast<float>(table.cols));
+    if (given == table.cols && total > 0)
+        for (int32_t c = 0; c < table.cols; ++c)
+            table.col_widths[static_cast<size_t>(c)] = static_cast<float>(grid[static_cast<size_t>(c)]) / static_cast<float>(total);
+    // Spans and fills: the tree gives a block at its first cell; every other cell of it is covered.
+    bool spans = false, fills = false;
+    std::vector<int32_t> col_spans(cells, 1), row_spans(cells, 1);
+    std::vector<uint32_t> cell_fills(cells, 0);
+    for (int32_t r = 0; r < table.rows; ++r)
+        for (int32_t c = 0; c < table.cols; ++c) {
+            kstv_doctree_cell cell{1, 1, 0};
+            if (kstv_doctree_table_cell(tree, t, r, c, &cell) != KSTV_OK) continue;
+            const size_t i = table.index(r, c);
+            col_spans[i] = cell.row_span == 0 ? 0 : std::clamp(cell.col_span, 0, table.cols - c);
+            row_spans[i] = std::clamp(cell.row_span, 0, table.rows - r);
+            spans = spans || col_spans[i] != 1 || row_spans[i] != 1;
+            cell_fills[i] = cell.fill;
+            fills = fills || cell.fill != 0;
+        }
+    if (spans) {
+        table.col_spans = std::move(col_spans);
+        table.row_spans = std::move(row_spans);
+    }
+    if (fills) table.cell_fills = std::move(cell_fills);
+    kstv_doctree_table_info info{};
+    if (kstv_doctree_table_props(tree, t, &info) == KSTV_OK) {
+        table.borders = info.borders;
+        table.header_rows = std::clamp(info.header_rows, 0, std::max(table.rows - 1, 0));
+        // A table without a width of its own is as wide as its grid.
+        table.width_twips = info.width > 0                        ? info.width
+                            : given == table.cols && total > 0 ? static_cast<int32_t>(std::min<int64_t>(total, 31680 * 4))
+                                                               : 0;
+    }
+    for (int32_t r = 0; r < table.rows; ++r) {
+        const int32_t height = kstv_doctree_table_row_height(tree, t, r);
+        if (height <= 0) continue;
+        table.row_heights.resize(static_cast<size_t>(table.rows), 0);
+        table.row_heights[static_cast<size_t>(r)] = static_cast<float>(height) / 20.0f;
+    }
+    return table;
+}
+
+// The run being filled and the tracked changes and notes found on the way.
+struct LoadState {
+    std::vector<TextEditor::TrackedChange> changes;
+};
+
+// A tracked change joins the one before when it goes on from it with the same author and date.
+void add_change(LoadState& state, TextEditor::TrackedChange change) {
+    if (!state.changes.empty()) {
+        TextEditor::TrackedChange& last = state.changes.back();
+        if (last.paragraph == change.paragraph && last.inserted == change.inserted && last.author == change.author &&
+            last.date == change.date &&
+            (change.inserted ? last.offset + static_cast<int32_t>(last.text.size()) == change.offset
+                             : last.offset == change.offset)) {
+            last.text += change.text;
+            return;
+        }
+    }
+    state.changes.push_back(std::move(change));
 }
 
 }  // namespace
@@ -129,12 +215,13 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
     if (tree == nullptr || e.doc == nullptr) return;
     // The rows of the document being replaced keep their memory for the new one: filling memory
     // already in use costs far less than touching fresh pages.
-    std::vector<std::vector<TextEditor::CharFmt>> rows = std::move(e.char_fmts);
+    std::vector<CharRuns> rows = std::move(e.char_fmts);
     e.new_document();
     if (e.doc == nullptr) return;
     const int32_t count = kstv_doctree_paragraph_count(tree);
-    std::vector<int32_t> sizes(static_cast<size_t>(std::max(count, 0)), 0);
     rows.resize(static_cast<size_t>(std::max(count, 0)));
+    std::vector<float> sizes(static_cast<size_t>(std::max(count, 0)), 0.0f);
+    LoadState state;
     // A fresh document is filled straight through the text document, one undo step, and its
     // formats are given whole: the edit primitives would copy every byte's format several times.
     kstv_text_document_begin_group(e.doc);
@@ -147,7 +234,7 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
     for (int32_t p = 0; p < count; ++p) {
         if (p > 0)
             kstv_text_document_split_paragraph(e.doc, p - 1, kstv_text_document_paragraph_size(e.doc, p - 1), nullptr);
-        std::vector<TextEditor::CharFmt>& fmts = rows[static_cast<size_t>(p)];
+        CharRuns& fmts = rows[static_cast<size_t>(p)];
         const int32_t runs = std::max(kstv_doctree_run_count(tree, p), 0);
         infos.resize(static_cast<size_t>(runs));
         int32_t got = 0;
@@ -157,13 +244,38 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
         text.clear();
         text.reserve(total);
         fmts.clear();
-        if (fmts.capacity() > 2 * total + 64) fmts.shrink_to_fit();
-        fmts.reserve(total);
         for (int32_t r = 0; r < got; ++r) {
             const kstv_doctree_run_info& run = infos[static_cast<size_t>(r)];
-            if (run.text_len == 0) continue;
+            kstv_doctree_revision revision{};
+            kstv_doctree_run_revision(tree, p, r, &revision);
+            const int32_t note = kstv_doctree_run_note(tree, p, r);
+            std::string_view piece(run.text, run.text_len);
+            std::string mark;
+            if (note >= 0) {
+                kstv_doctree_note n{};
+                if (kstv_doctree_note_at(tree, note, &n) != KSTV_OK) continue;
+                TextEditor::Note record;
+                record.number = ++e.note_counter;
+                record.mark = mark = e.note_mark_text(record.number);
+                record.anchor_para = p;
+                record.text = view_text(n.text, n.text_len);
+                record.endnote = n.kind == KSTV_NOTE_ENDNOTE;
+                e.notes.push_back(record);
+                piece = mark;
+            }
+            if (piece.empty()) continue;
+            const auto offset = static_cast<int32_t>(text.size());
+            const std::string author = view_text(revision.author, revision.author_len);
+            const std::string date = view_text(revision.date, revision.date_len);
+            if (revision.kind == KSTV_REVISION_DELETED) {
+                // Deleted text is not in the text as it reads now: its record keeps it in place.
+                add_change(state, {p, std::string(piece), false, offset, author, date});
+                continue;
+            }
+            if (revision.kind == KSTV_REVISION_INSERTED) add_change(state, {p, std::string(piece), true, offset, author, date});
             TextEditor::CharFmt f;
-            f.flags = run.flags & 15u;
+            f.flags = docx_structure::char_flags_of_run(run.flags);
+            f.baseline = note >= 0 || (run.flags & KSTV_RUN_SUPERSCRIPT) != 0 ? 1 : (run.flags & KSTV_RUN_SUBSCRIPT) != 0 ? -1 : 0;
             f.color = run.color;
             f.highlight = run.highlight;
             const std::string_view run_font(run.font_family, run.font_family_len);
@@ -178,29 +290,38 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
                 link = FmtText(run_link);
             }
             f.link = link;
-            if (sizes[static_cast<size_t>(p)] == 0) sizes[static_cast<size_t>(p)] = run.size_half_points;
-            text.append(run.text, run.text_len);
-            fmts.insert(fmts.end(), run.text_len, f);
+            if (run.size_half_points > 0) f.size = static_cast<float>(run.size_half_points) / 2.0f;
+            text.append(piece);
+            fmts.insert(fmts.size(), piece.size(), f);
         }
         if (runs == 0) text = paragraph_text(tree, p);
         if (text.empty() || text.size() > INT32_MAX ||
             kstv_text_document_insert(e.doc, p, 0, text.data(), static_cast<int32_t>(text.size()), nullptr) != KSTV_OK)
             fmts.clear();
         fmts.resize(static_cast<size_t>(std::max(kstv_text_document_paragraph_size(e.doc, p), 0)));
+        sizes[static_cast<size_t>(p)] = take_uniform_size(fmts);
     }
     kstv_text_document_end_group(e.doc);
     if (count > 0) e.char_fmts = std::move(rows);
     e.formats_replaced();
     e.sync_char_fmts();
+
+    // The document's default size, and the formats of the paragraphs.
+    const int32_t default_half_points = kstv_doctree_default_size(tree);
+    if (default_half_points >= 2) e.default_font_size = static_cast<float>(default_half_points) / 2.0f;
+    e.file_default_size = e.default_font_size;
+    const docx_structure::ListLevels levels(tree);
     e.para_fmts.assign(static_cast<size_t>(std::max(count, 0)), TextEditor::ParaFmt{});
     for (int32_t p = 0; p < count; ++p) {
         TextEditor::ParaFmt f = paragraph_format(tree, p);
-        // Every run carries its paragraph's size; the editor's default size stays "default".
-        const int32_t half_points = sizes[static_cast<size_t>(p)];
-        if (half_points > 0 && std::abs(half_points / 2.0f - e.default_font_size) > 0.01f)
-            f.font_size = static_cast<float>(half_points) / 2.0f;
+        apply_list(levels, tree, p, f);
+        const float size = sizes[static_cast<size_t>(p)];
+        if (size > 0 && std::fabs(size - e.default_font_size) > 0.01f) f.font_size = size;
         e.para_fmts[static_cast<size_t>(p)] = f;
     }
+    e.tracked_changes = std::move(state.changes);
+    if (!e.tracked_changes.empty()) e.show_markup = true;  // a file's changes are shown as changes
+
     int32_t j = 0;
     const int32_t blocks = kstv_doctree_block_count(tree);
     for (int32_t b = 0; b < blocks; ++b) {
@@ -209,32 +330,23 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
             case KSTV_DOCTREE_BLOCK_IMAGE: add_picture(e, tree, kstv_doctree_block_image(tree, b), j < 2 ? 0 : j - 1); break;
             case KSTV_DOCTREE_BLOCK_TABLE: {
                 const int32_t t = kstv_doctree_block_table(tree, b);
-                const int32_t rows = kstv_doctree_table_rows(tree, t), cols = kstv_doctree_table_cols(tree, t);
-                if (rows < 1 || cols < 1) break;
-                TextEditor::Table table;
-                table.anchor_para = j - 1;
-                table.rows = rows;
-                table.cols = cols;
-                table.cells.reserve(static_cast<size_t>(rows) * static_cast<size_t>(cols));
-                for (int32_t r = 0; r < rows; ++r)
-                    for (int32_t c = 0; c < cols; ++c) table.cells.push_back(cell_text(tree, t, r, c));
-                table.col_widths.assign(static_cast<size_t>(cols), 1.0f / static_cast<float>(cols));
-                e.tables.push_back(std::move(table));
+                if (kstv_doctree_table_rows(tree, t) < 1 || kstv_doctree_table_cols(tree, t) < 1) break;
+                e.tables.push_back(read_table(tree, t, j - 1));
                 break;
             }
             default: break;
         }
     }
+    docx_structure::read_structure(e, tree);
     kstv_text_document_set_caret(e.doc, 0, 0);
     e.mark_saved();
     e.repaint();
 }
 
 bool load_docx(TextEditor& e, const std::string& path) {
-    ImportRecord record;
     kstv_doctree* tree = nullptr;
     kstv_error err{};
-    if (kstv_ooxml_import_docx_v2(path.c_str(), &tree, &on_docx_numbering, &on_docx_header_footer, &record, &err) !=
+    if (kstv_ooxml_import_docx_v3(path.c_str(), &tree, nullptr, nullptr, nullptr, KSTV_DOCX_IMPORT_REVISIONS, &err) !=
             KSTV_OK ||
         tree == nullptr) {
         app::default_log().error("load_docx '{}' failed: {}", path, err.message);
@@ -242,15 +354,6 @@ bool load_docx(TextEditor& e, const std::string& path) {
     }
     load_from_doctree(e, tree);
     kstv_doctree_destroy(tree);
-    const int32_t paragraphs = static_cast<int32_t>(e.para_fmts.size());
-    for (const auto& [paragraph, kind] : record.lists)
-        if (paragraph >= 0 && paragraph < paragraphs && kind != 0)
-            e.para_fmts[static_cast<size_t>(paragraph)].list_kind = kind == 2 ? 2 : 1;
-    e.setup.header_text = record.header;
-    e.setup.footer_text = record.footer;
-    e.setup.page_number_field = record.page_numbers;
-    e.setup.header_footer =
-        record.received && (!record.header.empty() || !record.footer.empty() || record.page_numbers);
     for (std::string& p : e.setup.properties) p.clear();
     static constexpr int32_t kCaps[8] = {256, 256, 512, 512, 128, 64, 40, 40};
     std::vector<std::vector<char>> buffers;
@@ -284,7 +387,7 @@ int32_t import_styles_from(TextEditor& e, const std::string& path, std::string* 
             kstv_run_flags flags = 0;
             if (run_text(tree, p, r, &flags).empty()) continue;
             TextEditor::CharFmt f;
-            f.flags = flags;
+            f.flags = flags & 15u;
             kstv_doctree_run_color(tree, p, r, &f.color, &f.highlight);
             f.font_family = run_family(tree, p, r, nullptr);
             if (font.empty()) font = f.font_family;

@@ -11,6 +11,7 @@
 #include "kstv_platform/folders.hpp"
 #include "kstv_task.h"
 #include "remote_open.hpp"
+#include "save_warnings.hpp"
 
 namespace kestova::writer {
 
@@ -128,6 +129,7 @@ void save_file(TextEditor& e) {
         e.partial_import.clear();
         e.mark_saved();
         e.recent_add(path);
+        warn_what_was_dropped(e);
         e.repaint();
         return;
     }
@@ -153,6 +155,7 @@ bool request_background_save(TextEditor& e) {
     if (save && save(e, path)) {
         e.mark_saved();
         e.recent_add(path);
+        warn_what_was_dropped(e);
         return true;
     }
     app::default_log().error("save_file: export to '{}' failed", path);
@@ -199,6 +202,7 @@ void save_as_template(TextEditor& e) {
     if (save && save(e, path)) {
         app::default_log().info("save_as_template: wrote '{}'", path);
         kstv_ui_message_box(e.window, title, e.tr("Template saved.", "Plantilla guardada."));
+        warn_what_was_dropped(e);
     } else {
         app::default_log().error("save_as_template: export failed '{}'", path);
         kstv_ui_message_box(e.window, title, e.tr("Could not save the template.", "No se pudo guardar la plantilla."));

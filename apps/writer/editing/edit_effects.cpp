@@ -4,25 +4,56 @@
 #include <utility>
 
 #include "text_editor.hpp"
+#include "tracked_offsets.hpp"
 
 namespace kestova::writer {
 
-void EditEffectHistory::record(EditEffect effect) {
+size_t EditEffect::bytes() const {
+    size_t total = sizeof(EditEffect) + fmts.heap_bytes() + moved.capacity() * sizeof(AnchorRef);
+    if (rewrite) total += sizeof(FormatRewrite) + rewrite->before.bytes() + rewrite->after.bytes();
+    if (table_change) {
+        total += sizeof(TableChange) + table_change->indices.capacity() * sizeof(int32_t);
+        for (const auto* list : {&table_change->before, &table_change->after})
+            for (const records::Table& t : *list) {
+                total += sizeof(records::Table) + t.col_widths.capacity() * sizeof(float) +
+                         t.row_heights.capacity() * sizeof(float) +
+                         (t.col_spans.capacity() + t.row_spans.capacity()) * sizeof(int32_t);
+                for (const std::string& s : t.cells) total += sizeof(std::string) + s.capacity();
+                for (const std::string& s : t.formulas) total += sizeof(std::string) + s.capacity();
+            }
+    }
+    return total;
+}
+
+void EditEffectHistory::add(EditEffect effect, bool text) {
+    const size_t bytes = effect.bytes();
     if (group_depth_ > 0 && group_has_step_ && !undo_.empty()) {
-        undo_.back().push_back(std::move(effect));
+        Step& step = undo_.back();
+        step.effects.push_back(std::move(effect));
+        step.text = step.text || text;
+        step.bytes += bytes;
+        bytes_ += bytes;
+        trim();
         return;
     }
-    undo_.push_back(Step{});
-    undo_.back().push_back(std::move(effect));
-    undo_serials_.push_back(++next_serial_);
+    for (const Step& step : redo_) bytes_ -= step.bytes;
     redo_.clear();
-    redo_serials_.clear();
-    while (undo_.size() > kLimit) {
-        undo_.pop_front();
-        base_serial_ = undo_serials_.front();
-        undo_serials_.pop_front();
-    }
+    undo_.push_back(Step{});
+    Step& step = undo_.back();
+    step.effects.push_back(std::move(effect));
+    step.text = text;
+    step.bytes = bytes;
+    bytes_ += bytes;
     if (group_depth_ > 0) group_has_step_ = true;
+    trim();
+}
+
+// The oldest steps go beyond 200 or the byte bound; the newest step stays whatever its size.
+void EditEffectHistory::trim() {
+    while (undo_.size() > kLimit || (bytes() > max_bytes_ && undo_.size() > 1)) {
+        bytes_ -= undo_.front().bytes;
+        undo_.pop_front();
+    }
 }
 
 void EditEffectHistory::end_group() {
@@ -34,8 +65,6 @@ EditEffectHistory::Step* EditEffectHistory::undo() {
     if (undo_.empty()) return nullptr;
     redo_.push_back(std::move(undo_.back()));
     undo_.pop_back();
-    redo_serials_.push_back(undo_serials_.back());
-    undo_serials_.pop_back();
     return &redo_.back();
 }
 
@@ -44,17 +73,20 @@ EditEffectHistory::Step* EditEffectHistory::redo() {
     if (redo_.empty()) return nullptr;
     undo_.push_back(std::move(redo_.back()));
     redo_.pop_back();
-    undo_serials_.push_back(redo_serials_.back());
-    redo_serials_.pop_back();
     return &undo_.back();
+}
+
+std::size_t EditEffectHistory::undo_steps_of(EditEffect::Kind kind) const {
+    return static_cast<std::size_t>(std::count_if(undo_.begin(), undo_.end(), [&](const Step& step) {
+        return std::any_of(step.effects.begin(), step.effects.end(), [&](const EditEffect& e) { return e.kind == kind; });
+    }));
 }
 
 void EditEffectHistory::clear() {
     undo_.clear();
     redo_.clear();
-    undo_serials_.clear();
-    redo_serials_.clear();
-    base_serial_ = ++next_serial_;
+    bytes_ = 0;
+    formats.clear();
     close_group();
 }
 
@@ -62,52 +94,60 @@ void EditEffectHistory::clear() {
 
 namespace {
 
-template <typename Fn>
-void for_each_anchor(std::vector<records::ImageObject>& images, std::vector<records::TrackedChange>& tracked, Fn fn) {
-    for (size_t i = 0; i < images.size(); ++i) fn(AnchorRef::image, static_cast<int32_t>(i), images[i].anchor_para);
-    for (size_t i = 0; i < tracked.size(); ++i)
-        fn(AnchorRef::tracked_change, static_cast<int32_t>(i), tracked[i].paragraph);
+// The anchor field of entry `index` of a list of the editor; null when there is no such entry.
+int32_t* anchor_of(TextEditor& e, uint8_t list, int32_t index) {
+    const auto at = [&](auto& v, auto field) -> int32_t* {
+        return index >= 0 && index < static_cast<int32_t>(v.size()) ? &(v[static_cast<size_t>(index)].*field) : nullptr;
+    };
+    switch (list) {
+        case AnchorRef::image: return at(e.images, &records::ImageObject::anchor_para);
+        case AnchorRef::note: return at(e.notes, &records::Note::anchor_para);
+        case AnchorRef::comment: return at(e.comments, &records::Comment::anchor_para);
+        default: return at(e.page_sections, &records::PageSection::paragraph);
+    }
 }
 
-// The formats from `offset` on become a new paragraph's list after `p`.
-void split_row(std::vector<std::vector<records::CharFmt>>& fmts, int32_t p, int32_t offset) {
+template <typename Fn>
+void for_each_anchor(TextEditor& e, Fn fn) {
+    const std::pair<uint8_t, size_t> lists[] = {{AnchorRef::image, e.images.size()},
+                                                {AnchorRef::note, e.notes.size()},
+                                                {AnchorRef::comment, e.comments.size()},
+                                                {AnchorRef::section, e.page_sections.size()}};
+    for (const auto& [list, size] : lists)
+        for (size_t i = 0; i < size; ++i) fn(list, static_cast<int32_t>(i), *anchor_of(e, list, static_cast<int32_t>(i)));
+}
+
+// The formats from `offset` on become a new paragraph's row after `p`.
+void split_row(std::vector<CharRuns>& fmts, int32_t p, int32_t offset) {
     if (p < 0 || p >= static_cast<int32_t>(fmts.size())) return;
-    auto& row = fmts[static_cast<size_t>(p)];
-    const size_t at = std::min(static_cast<size_t>(std::max(offset, 0)), row.size());
-    std::vector<records::CharFmt> tail(row.begin() + static_cast<std::ptrdiff_t>(at), row.end());
-    row.resize(at);
+    CharRuns tail = fmts[static_cast<size_t>(p)].split_off(static_cast<size_t>(std::max(offset, 0)));
     fmts.insert(fmts.begin() + p + 1, std::move(tail));
 }
 
-// The list after `p` appended to p's.
-void join_rows(std::vector<std::vector<records::CharFmt>>& fmts, int32_t p) {
+// The row after `p` appended to p's.
+void join_rows(std::vector<CharRuns>& fmts, int32_t p) {
     if (p < 0 || p + 1 >= static_cast<int32_t>(fmts.size())) return;
-    auto& next = fmts[static_cast<size_t>(p) + 1];
-    auto& row = fmts[static_cast<size_t>(p)];
-    row.insert(row.end(), next.begin(), next.end());
+    fmts[static_cast<size_t>(p)].append(fmts[static_cast<size_t>(p) + 1]);
     fmts.erase(fmts.begin() + p + 1);
 }
 
-// Inserts the formats at `offset` of paragraph p's list.
-void insert_fmts(std::vector<std::vector<records::CharFmt>>& fmts, int32_t p, int32_t offset,
-                 const std::vector<records::CharFmt>& added) {
+// Inserts the formats at `offset` of paragraph p's row.
+void insert_fmts(std::vector<CharRuns>& fmts, int32_t p, int32_t offset, const CharRuns& added) {
     if (p < 0 || p >= static_cast<int32_t>(fmts.size())) return;
-    auto& row = fmts[static_cast<size_t>(p)];
-    const size_t at = std::min(static_cast<size_t>(std::max(offset, 0)), row.size());
-    row.insert(row.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+    fmts[static_cast<size_t>(p)].insert(static_cast<size_t>(std::max(offset, 0)), added);
 }
 
 }  // namespace
 
 void TextEditor::shift_paragraph_anchors(int32_t above, int32_t delta) {
-    for_each_anchor(images, tracked_changes, [&](uint8_t, int32_t, int32_t& para) {
+    for_each_anchor(*this, [&](uint8_t, int32_t, int32_t& para) {
         if (para > above) para += delta;
     });
 }
 
 std::vector<AnchorRef> TextEditor::move_anchors_onto(int32_t from, int32_t to) {
     std::vector<AnchorRef> moved;
-    for_each_anchor(images, tracked_changes, [&](uint8_t list, int32_t index, int32_t& para) {
+    for_each_anchor(*this, [&](uint8_t list, int32_t index, int32_t& para) {
         if (para == from) {
             para = to;
             moved.push_back({list, index});
@@ -119,28 +159,39 @@ std::vector<AnchorRef> TextEditor::move_anchors_onto(int32_t from, int32_t to) {
 void TextEditor::restore_anchors(const std::vector<AnchorRef>& refs, int32_t from, int32_t to) {
     // An entry moved or deleted since is left alone: only an anchor still on `from` goes back.
     for (const AnchorRef& ref : refs) {
-        int32_t* para = nullptr;
-        if (ref.list == AnchorRef::image && ref.index < static_cast<int32_t>(images.size()))
-            para = &images[static_cast<size_t>(ref.index)].anchor_para;
-        else if (ref.list == AnchorRef::tracked_change && ref.index < static_cast<int32_t>(tracked_changes.size()))
-            para = &tracked_changes[static_cast<size_t>(ref.index)].paragraph;
+        int32_t* para = anchor_of(*this, ref.list, ref.index);
         if (para != nullptr && *para == from) *para = to;
     }
 }
 
 namespace {
 
-void put_rewrite(std::vector<std::vector<records::CharFmt>>& fmts, std::vector<records::ParaFmt>& paras,
-                 int32_t first, const std::vector<std::vector<records::CharFmt>>& rows,
-                 const std::vector<records::ParaFmt>& para_rows) {
+// The encoded formats written over the rows from `first` on, each only onto a row of the same
+// length (the text they belong to is back in place).
+void put_rewrite(const FormatTable& table, std::vector<CharRuns>& fmts, std::vector<records::ParaFmt>& paras,
+                 int32_t first, const EncodedFormats& formats) {
     if (first < 0) return;
+    std::vector<CharRuns> rows(formats.lengths.size());
+    std::vector<records::ParaFmt> para_rows(formats.with_paras ? formats.lengths.size() : 0);
+    table.decode(formats, 0, rows, para_rows);
     for (size_t i = 0; i < rows.size() && static_cast<size_t>(first) + i < fmts.size(); ++i) {
-        // Only onto a row of the same length: the rewrite's text is back in place.
-        auto& row = fmts[static_cast<size_t>(first) + i];
-        if (row.size() == rows[i].size()) row = rows[i];
+        CharRuns& row = fmts[static_cast<size_t>(first) + i];
+        if (row.size() == rows[i].size()) row = std::move(rows[i]);
     }
     for (size_t i = 0; i < para_rows.size() && static_cast<size_t>(first) + i < paras.size(); ++i)
         paras[static_cast<size_t>(first) + i] = para_rows[i];
+}
+
+void put_tables(std::vector<records::Table>& tables, const TableChange& change, bool after) {
+    const std::vector<records::Table>& source = after ? change.after : change.before;
+    if (change.whole) {
+        tables = source;
+        return;
+    }
+    for (size_t i = 0; i < change.indices.size() && i < source.size(); ++i) {
+        const auto index = static_cast<size_t>(change.indices[i]);
+        if (index < tables.size()) tables[index] = source[i];
+    }
 }
 
 }  // namespace
@@ -151,21 +202,29 @@ void TextEditor::apply_effect(EditEffect& e) {
     ++edit_serial;
     const int32_t p = e.paragraph;
     const bool valid = p >= 0 && p < static_cast<int32_t>(char_fmts.size());
+    const bool restore_tracked = e.tracked_after != nullptr;
+    if (restore_tracked) tracked_changes = *e.tracked_after;
     switch (e.kind) {
-    case EditEffect::insert: insert_fmts(char_fmts, p, e.offset, e.fmts); break;
+    case EditEffect::insert:
+        insert_fmts(char_fmts, p, e.offset, e.fmts);
+        if (!restore_tracked && !tracked_changes.empty())
+            tracked::on_insert(tracked_changes, p, e.offset,
+                               read_paragraph(p).substr(static_cast<size_t>(std::max(e.offset, 0)), e.fmts.size()));
+        break;
     case EditEffect::formats:
-        if (e.rewrite) put_rewrite(char_fmts, para_fmts, e.rewrite->first, e.rewrite->rows_after, e.rewrite->paras_after);
+        if (e.rewrite) put_rewrite(effects_.formats, char_fmts, para_fmts, e.rewrite->first, e.rewrite->after);
+        break;
+    case EditEffect::tables:
+        if (e.table_change) put_tables(tables, *e.table_change, true);
         break;
     case EditEffect::erase: {
         if (!valid) break;
-        auto& row = char_fmts[static_cast<size_t>(p)];
+        CharRuns& row = char_fmts[static_cast<size_t>(p)];
         const size_t s = std::min(row.size(), static_cast<size_t>(std::max(e.offset, 0)));
-        const size_t n = e.fmts.size();  // the caller sized it to the bytes erased
-        const size_t end = std::min(row.size(), s + n);
-        std::copy(row.begin() + static_cast<std::ptrdiff_t>(s), row.begin() + static_cast<std::ptrdiff_t>(end),
-                  e.fmts.begin());
-        e.fmts.resize(end - s);
-        row.erase(row.begin() + static_cast<std::ptrdiff_t>(s), row.begin() + static_cast<std::ptrdiff_t>(end));
+        const size_t end = std::min(row.size(), s + static_cast<size_t>(std::max(e.length, 0)));
+        e.fmts = row.slice(s, end);
+        row.erase(s, end);
+        if (!restore_tracked) tracked::on_erase(tracked_changes, p, static_cast<int32_t>(s), static_cast<int32_t>(end - s));
         break;
     }
     case EditEffect::split: {
@@ -175,6 +234,10 @@ void TextEditor::apply_effect(EditEffect& e) {
         e.outline_entry = p >= 0 && p < static_cast<int32_t>(outline_levels.size());
         if (e.outline_entry) outline_levels.insert(outline_levels.begin() + p + 1, e.outline_value);
         shift_paragraph_anchors(p, 1);
+        // A section ends at the paragraph mark, which goes with the second half.
+        for (PageSection& section : page_sections)
+            if (section.paragraph == p) section.paragraph = p + 1;
+        if (!restore_tracked) tracked::on_split(tracked_changes, p, e.offset);
         break;
     }
     case EditEffect::merge: {
@@ -190,6 +253,7 @@ void TextEditor::apply_effect(EditEffect& e) {
         }
         e.moved = move_anchors_onto(p + 1, p);
         shift_paragraph_anchors(p + 1, -1);
+        if (!restore_tracked) tracked::on_merge(tracked_changes, p, e.offset);
         break;
     }
     }
@@ -199,19 +263,28 @@ void TextEditor::revert_effect(const EditEffect& e) {
     ++edit_serial;
     const int32_t p = e.paragraph;
     const bool valid = p >= 0 && p < static_cast<int32_t>(char_fmts.size());
+    const bool restore_tracked = e.tracked_before != nullptr;
+    if (restore_tracked) tracked_changes = *e.tracked_before;
     switch (e.kind) {
     case EditEffect::insert: {
         if (!valid) break;
-        auto& row = char_fmts[static_cast<size_t>(p)];
+        CharRuns& row = char_fmts[static_cast<size_t>(p)];
         const size_t s = std::min(row.size(), static_cast<size_t>(std::max(e.offset, 0)));
-        const size_t end = std::min(row.size(), s + e.fmts.size());
-        row.erase(row.begin() + static_cast<std::ptrdiff_t>(s), row.begin() + static_cast<std::ptrdiff_t>(end));
+        row.erase(s, s + e.fmts.size());
+        if (!restore_tracked) tracked::on_erase(tracked_changes, p, static_cast<int32_t>(s), static_cast<int32_t>(e.fmts.size()));
         break;
     }
-    case EditEffect::erase: insert_fmts(char_fmts, p, e.offset, e.fmts); break;
+    case EditEffect::erase:
+        insert_fmts(char_fmts, p, e.offset, e.fmts);
+        if (!restore_tracked && !tracked_changes.empty())
+            tracked::on_insert(tracked_changes, p, e.offset,
+                               read_paragraph(p).substr(static_cast<size_t>(std::max(e.offset, 0)), e.fmts.size()));
+        break;
     case EditEffect::formats:
-        if (e.rewrite)
-            put_rewrite(char_fmts, para_fmts, e.rewrite->first, e.rewrite->rows_before, e.rewrite->paras_before);
+        if (e.rewrite) put_rewrite(effects_.formats, char_fmts, para_fmts, e.rewrite->first, e.rewrite->before);
+        break;
+    case EditEffect::tables:
+        if (e.table_change) put_tables(tables, *e.table_change, false);
         break;
     case EditEffect::split: {
         join_rows(char_fmts, p);
@@ -221,6 +294,7 @@ void TextEditor::revert_effect(const EditEffect& e) {
         // Anchors the split moved up come down again; nothing sat on the new paragraph before it.
         move_anchors_onto(p + 1, p);
         shift_paragraph_anchors(p + 1, -1);
+        if (!restore_tracked) tracked::on_merge(tracked_changes, p, e.offset);
         break;
     }
     case EditEffect::merge: {
@@ -231,6 +305,7 @@ void TextEditor::revert_effect(const EditEffect& e) {
             outline_levels.insert(outline_levels.begin() + p + 1, e.outline_value);
         shift_paragraph_anchors(p, 1);
         restore_anchors(e.moved, p, p + 1);
+        if (!restore_tracked) tracked::on_split(tracked_changes, p, e.offset);
         break;
     }
     }

@@ -5,71 +5,126 @@
 #include <algorithm>
 
 #include "text_editor.hpp"
+#include "tracked_offsets.hpp"
+#include "utc_time.hpp"
 
 namespace kestova::writer {
 
-namespace {
-
-void common_steps(TextEditor& e, bool clears_hits) {
-    e.last_change_was_format = false;
-    if (clears_hits) e.find_hits.clear();
-    e.sync_char_fmts();
+// A formatting command's pending step is settled before the text changes under it.
+void TextEditor::common_steps(bool clears_hits) {
+    seal_pending_format();
+    last_change_was_format = false;
+    if (clears_hits) find_hits.clear();
+    sync_char_fmts();
 }
 
-}  // namespace
-
+// A record without a place of its own: an insertion joins the newest when that is an insertion
+// of the same paragraph (its text goes on after it), deletions stand alone.
 void TextEditor::track_change(int32_t paragraph, const std::string& text, bool inserted) {
     if (text.empty()) return;
     if (inserted && !tracked_changes.empty() && tracked_changes.back().inserted &&
         tracked_changes.back().paragraph == paragraph) {
         tracked_changes.back().text += text;
-    } else {
-        tracked_changes.push_back({paragraph, text, inserted});
+        return;
     }
-    if (tracked_changes.size() > 500) tracked_changes.erase(tracked_changes.begin());
+    track_change_at(paragraph, 0, text, inserted);
+}
+
+// A change joins the newest record when it carries it on: typing at the end (or the start) of
+// an insertion, Backspace before a deletion's place, Delete at it. The records are at their
+// places after the edit; `before` is where the newest record stood before it.
+void TextEditor::track_change_at(int32_t paragraph, int32_t offset, const std::string& text, bool inserted,
+                                 int32_t before) {
+    if (text.empty()) return;
+    const auto n = static_cast<int32_t>(text.size());
+    if (!tracked_changes.empty()) {
+        TrackedChange& last = tracked_changes.back();
+        if (last.paragraph == paragraph && last.inserted == inserted && inserted) {
+            if (offset == last.offset + static_cast<int32_t>(last.text.size())) {
+                last.text += text;
+                return;
+            }
+            if (offset + n == last.offset) {
+                last.offset = offset;
+                last.text.insert(0, text);
+                return;
+            }
+        } else if (last.paragraph == paragraph && !last.inserted && !inserted) {
+            if (before == offset + n) {  // Backspace: the deleted bytes stood just before it
+                last.offset = offset;
+                last.text.insert(0, text);
+                return;
+            }
+            if (before == offset) {  // Delete: just after it
+                last.text += text;
+                return;
+            }
+        }
+    }
+    TrackedChange change{paragraph, text, inserted, offset, change_author(), utc_now()};
+    // Every record stays: one dropped would accept its change unseen, a file's as well as ours.
+    tracked_changes.push_back(std::move(change));
 }
 
 void TextEditor::do_insert(int32_t paragraph, int32_t offset, const char* text, int32_t len) {
-    common_steps(*this, true);
+    common_steps(true);
     CharFmt fmt = char_fmt_at(paragraph, offset - 1);
     if (fmt.font_family.empty() && !default_font_family.empty()) fmt.font_family = default_font_family;
     if (kstv_text_document_insert(doc, paragraph, offset, text, len, nullptr) != KSTV_OK) return;
+    const bool tracking = track_changes && !tracking_suspended && len > 0 && text != nullptr;
     EditEffect effect;
     effect.kind = EditEffect::insert;
     effect.paragraph = paragraph;
     effect.offset = offset;
-    effect.fmts.assign(static_cast<size_t>(len), fmt);
+    effect.fmts = CharRuns(static_cast<size_t>(len), fmt);
+    if (tracking) effect.tracked_before = std::make_shared<const std::vector<TrackedChange>>(tracked_changes);
     apply_effect(effect);
+    if (tracking) {
+        // Text typed inside an insertion already grew it.
+        const bool inside = std::any_of(tracked_changes.begin(), tracked_changes.end(), [&](const TrackedChange& c) {
+            return c.inserted && c.paragraph == paragraph && c.offset < offset &&
+                   offset + len < c.offset + static_cast<int32_t>(c.text.size());
+        });
+        if (!inside) track_change_at(paragraph, offset, std::string(text, static_cast<size_t>(len)), true);
+        effect.tracked_after = std::make_shared<const std::vector<TrackedChange>>(tracked_changes);
+    }
     effects_.record(std::move(effect));
-    if (track_changes && !tracking_suspended) track_change(paragraph, std::string(text, static_cast<size_t>(len)), true);
     counts_changed(paragraph, 0);
 }
 
 void TextEditor::do_erase(int32_t paragraph, int32_t offset, int32_t len) {
-    common_steps(*this, true);
-    std::string erased;
-    if (track_changes && !tracking_suspended && len > 0) {
+    common_steps(true);
+    const bool tracking = track_changes && !tracking_suspended && len > 0;
+    std::string deleted;
+    int32_t before = -1;
+    std::shared_ptr<const std::vector<TrackedChange>> tracked_before;
+    if (tracking) {
         const std::string text = read_paragraph(paragraph);
         const size_t s = std::min(text.size(), static_cast<size_t>(std::max(offset, 0)));
-        erased = text.substr(s, std::min(text.size() - s, static_cast<size_t>(len)));
+        const std::string erased = text.substr(s, std::min(text.size() - s, static_cast<size_t>(len)));
+        // Erasing text that is itself a tracked insertion only takes the insertion back.
+        deleted = tracked::outside_insertions(tracked_changes, paragraph, static_cast<int32_t>(s), erased);
+        if (!tracked_changes.empty()) before = tracked_changes.back().offset;
+        tracked_before = std::make_shared<const std::vector<TrackedChange>>(tracked_changes);
     }
     if (kstv_text_document_erase(doc, paragraph, offset, len, nullptr) != KSTV_OK) return;
-    track_change(paragraph, erased, false);
     EditEffect effect;
     effect.kind = EditEffect::erase;
     effect.paragraph = paragraph;
     effect.offset = offset;
-    const size_t row = paragraph >= 0 && paragraph < static_cast<int32_t>(char_fmts.size())
-                           ? char_fmts[static_cast<size_t>(paragraph)].size()
-                           : 0;
-    effect.fmts.resize(std::min(row, static_cast<size_t>(len)));
+    effect.length = len;
+    effect.tracked_before = std::move(tracked_before);
     apply_effect(effect);
+    if (tracking) {
+        track_change_at(paragraph, std::max(offset, 0), deleted, false, before);
+        effect.tracked_after = std::make_shared<const std::vector<TrackedChange>>(tracked_changes);
+    }
     effects_.record(std::move(effect));
     counts_changed(paragraph, 0);
 }
 
 void TextEditor::do_split(int32_t paragraph, int32_t offset) {
-    common_steps(*this, false);
+    common_steps(false);
     sync_para_fmts();
     const int32_t length = paragraph_length(paragraph);
     if (kstv_text_document_split_paragraph(doc, paragraph, offset, nullptr) != KSTV_OK) return;
@@ -90,7 +145,7 @@ void TextEditor::do_split(int32_t paragraph, int32_t offset) {
 }
 
 void TextEditor::do_merge(int32_t paragraph) {
-    common_steps(*this, false);
+    common_steps(false);
     sync_para_fmts();
     const int32_t length = paragraph_length(paragraph);
     if (kstv_text_document_merge_paragraphs(doc, paragraph, nullptr) != KSTV_OK) return;

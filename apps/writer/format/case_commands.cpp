@@ -57,8 +57,7 @@ void recase_range(TextEditor& e, CaseMode mode) {
         part.to = to;
         part.text = recase(text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)), mode);
         if (part.text == text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from))) continue;
-        const auto& row = e.char_fmts[static_cast<size_t>(p)];
-        for (int32_t i = from; i < to && i < static_cast<int32_t>(row.size()); ++i) part.fmts.push_back(row[static_cast<size_t>(i)]);
+        part.fmts = e.char_fmts[static_cast<size_t>(p)].slice(static_cast<size_t>(from), static_cast<size_t>(to));
         parts.push_back(std::move(part));
     }
     e.rewrite_paragraphs(parts);

@@ -77,7 +77,7 @@ void TextEditor::chapter_numbering() {
         part.text = number;
         CharFmt fmt;
         fmt.font_family = default_font_family;
-        part.fmts.assign(number.size(), fmt);
+        part.fmts = CharRuns(number.size(), fmt);
         part.set_para = true;
         part.para = para_fmts[static_cast<size_t>(p)];
         part.para.chapter_number = number;

@@ -13,7 +13,8 @@ void TextEditor::sync_char_fmts() {
     // with this document only the paragraph count can tell of a change made elsewhere.
     if (fmts_aligned_ && aligned_doc_ == doc && static_cast<int32_t>(char_fmts.size()) == count) return;
     char_fmts.resize(static_cast<size_t>(count));
-    for (int32_t p = 0; p < count; ++p) char_fmts[static_cast<size_t>(p)].resize(static_cast<size_t>(paragraph_length(p)));
+    for (int32_t p = 0; p < count; ++p)
+        char_fmts[static_cast<size_t>(p)].resize(static_cast<size_t>(std::max(paragraph_length(p), 0)));
     fmts_aligned_ = true;
     aligned_doc_ = doc;
 }
@@ -41,6 +42,7 @@ TextEditor::CharFmt TextEditor::resolve_char_fmt(const CharFmt& raw) const {
     if (raw.color != 0) out.color = raw.color;
     if (raw.highlight != 0) out.highlight = raw.highlight;
     if (raw.baseline != 0) out.baseline = raw.baseline;
+    if (raw.size > 0) out.size = raw.size;
     if (!raw.font_family.empty()) out.font_family = raw.font_family;
     if (!raw.link.empty()) out.link = raw.link;
     out.style = 0;
@@ -51,34 +53,54 @@ TextEditor::CharFmt TextEditor::effective_fmt_at(int32_t paragraph, int32_t offs
     return resolve_char_fmt(char_fmt_at(paragraph, offset));
 }
 
+// The formats as they stand are copied; the next move of the history keeps what changed since.
 void TextEditor::push_format_undo() {
+    seal_pending_format();
     sync_char_fmts();
     sync_para_fmts();
-    format_undo.push(char_fmts, para_fmts, effects_.top_serial());
+    format_undo = FormatSnapshot{char_fmts, para_fmts};
+    format_pending_ = true;
     last_change_was_format = true;
     model_changed = true;
 }
 
-bool TextEditor::formats_fit_text() {
+// A formatting command's copy against the formats now: the paragraphs from the first to the last
+// that changed become one step of the history, before and after (the paragraph formats only when
+// one of them changed). Nothing changed, nothing is kept.
+void TextEditor::seal_pending_format() {
+    if (!format_pending_) return;
+    format_pending_ = false;
+    FormatSnapshot before = std::move(format_undo);
+    format_undo = {};
     sync_char_fmts();
-    return format_undo.top_fits(char_fmts);
+    sync_para_fmts();
+    // Only the primitives change the paragraphs, and they seal first.
+    if (before.chars.size() != char_fmts.size() || before.paras.size() != para_fmts.size()) return;
+    size_t first = char_fmts.size(), last = 0;
+    bool paras_changed = false;
+    for (size_t p = 0; p < char_fmts.size(); ++p) {
+        const bool para_differs = !(before.paras[p] == para_fmts[p]);
+        if (!(before.chars[p] == char_fmts[p]) || para_differs) {
+            first = std::min(first, p);
+            last = p;
+            paras_changed = paras_changed || para_differs;
+        }
+    }
+    if (first > last) return;
+    auto rewrite = std::make_shared<FormatRewrite>();
+    rewrite->first = static_cast<int32_t>(first);
+    rewrite->before = effects_.formats.encode(before.chars, before.paras, first, last - first + 1, paras_changed);
+    rewrite->after = effects_.formats.encode(char_fmts, para_fmts, first, last - first + 1, paras_changed);
+    EditEffect effect;
+    effect.kind = EditEffect::formats;
+    effect.paragraph = rewrite->first;
+    effect.rewrite = std::move(rewrite);
+    effects_.record_local(std::move(effect));
 }
 
-// The newest snapshot is put back while it belongs to the text as it stands: taken at the text
-// history's current step and over paragraphs of the current lengths. So a run of formatting
-// commands is undone one by one, and a snapshot taken before some typing comes back once that
-// typing has been undone.
-bool TextEditor::restore_format_snapshot() {
-    const FormatSnapshot* top = format_undo.top();
-    if (top == nullptr || top->text_step != effects_.top_serial() || !formats_fit_text()) return false;
-    format_undo.pop_into(char_fmts, para_fmts);
-    sync_para_fmts();
-    const FormatSnapshot* next = format_undo.top();
-    last_change_was_format = next != nullptr && next->text_step == effects_.top_serial();
-    model_changed = true;
-    layout_cache.clear();
-    repaint();
-    return true;
+size_t TextEditor::format_undo_steps() {
+    seal_pending_format();
+    return effects_.undo_steps_of(EditEffect::formats);
 }
 
 // ---- ranges ----
@@ -117,15 +139,32 @@ float TextEditor::caret_font_size() {
 
 namespace {
 
-// Calls fn on every record of the range; paragraphs and bytes beyond the lists are skipped.
+// The byte range of row p inside the range (sp, so) to (ep, eo).
+std::pair<size_t, size_t> row_span(const CharRuns& row, int32_t p, int32_t sp, int32_t so, int32_t ep, int32_t eo) {
+    const size_t from = p == sp ? std::min(row.size(), static_cast<size_t>(std::max(so, 0))) : 0;
+    const size_t to = p == ep ? std::min(row.size(), static_cast<size_t>(std::max(eo, 0))) : row.size();
+    return {from, to};
+}
+
+// Calls fn on the format of every run piece of the range, merging what became equal; paragraphs
+// and bytes beyond the rows are skipped. The format functions change a format by its own value
+// alone, so a piece stands for each of its bytes.
 template <typename Fn>
-void for_each_byte(std::vector<std::vector<TextEditor::CharFmt>>& fmts, int32_t sp, int32_t so, int32_t ep, int32_t eo,
-                   Fn fn) {
+void for_each_byte(std::vector<CharRuns>& fmts, int32_t sp, int32_t so, int32_t ep, int32_t eo, Fn fn) {
     for (int32_t p = std::max(sp, 0); p <= ep && p < static_cast<int32_t>(fmts.size()); ++p) {
-        auto& row = fmts[static_cast<size_t>(p)];
-        const size_t from = p == sp ? std::min(row.size(), static_cast<size_t>(std::max(so, 0))) : 0;
-        const size_t to = p == ep ? std::min(row.size(), static_cast<size_t>(std::max(eo, 0))) : row.size();
-        for (size_t i = from; i < to; ++i) fn(row[i]);
+        CharRuns& row = fmts[static_cast<size_t>(p)];
+        const auto [from, to] = row_span(row, p, sp, so, ep, eo);
+        row.update(from, to, fn);
+    }
+}
+
+// The same, reading only.
+template <typename Fn>
+void read_each_byte(const std::vector<CharRuns>& fmts, int32_t sp, int32_t so, int32_t ep, int32_t eo, Fn fn) {
+    for (int32_t p = std::max(sp, 0); p <= ep && p < static_cast<int32_t>(fmts.size()); ++p) {
+        const CharRuns& row = fmts[static_cast<size_t>(p)];
+        const auto [from, to] = row_span(row, p, sp, so, ep, eo);
+        row.for_each(from, to, [&](const TextEditor::CharFmt& f, size_t, size_t) { fn(f); });
     }
 }
 
@@ -152,7 +191,7 @@ void TextEditor::apply_sel_toggle(uint32_t mask) {
     int32_t sp = 0, so = 0, ep = 0, eo = 0;
     target_range(&sp, &so, &ep, &eo);
     bool any = false, all = true;
-    for_each_byte(char_fmts, sp, so, ep, eo, [&](CharFmt& f) {
+    read_each_byte(char_fmts, sp, so, ep, eo, [&](const CharFmt& f) {
         any = true;
         all = all && (f.flags & mask) != 0;
     });
@@ -174,7 +213,8 @@ void TextEditor::toggle_double_underline() {
     int32_t sp = 0, so = 0, ep = 0, eo = 0;
     target_range(&sp, &so, &ep, &eo);
     bool all = true;
-    for_each_byte(char_fmts, sp, so, ep, eo, [&](CharFmt& f) { all = all && (f.flags & records::kDoubleUnderline) != 0; });
+    read_each_byte(char_fmts, sp, so, ep, eo,
+                   [&](const CharFmt& f) { all = all && (f.flags & records::kDoubleUnderline) != 0; });
     constexpr uint32_t kBoth = records::kDoubleUnderline | records::kUnderline;
     for_each_byte(char_fmts, sp, so, ep, eo, [&](CharFmt& f) { f.flags = all ? f.flags & ~kBoth : f.flags | kBoth; });
     repaint();
@@ -187,7 +227,7 @@ void TextEditor::apply_sel_baseline(int32_t direction) {
     int32_t sp = 0, so = 0, ep = 0, eo = 0;
     target_range(&sp, &so, &ep, &eo);
     bool any = false, all = true;
-    for_each_byte(char_fmts, sp, so, ep, eo, [&](CharFmt& f) {
+    read_each_byte(char_fmts, sp, so, ep, eo, [&](const CharFmt& f) {
         any = true;
         all = all && f.baseline == wanted;
     });

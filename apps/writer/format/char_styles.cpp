@@ -27,12 +27,12 @@ void apply_para_style_value(TextEditor& e, int32_t value) {
 }
 
 // Every reference to entry `removed` (1-based) dropped, later ones moved down one.
-void renumber_after_delete(std::vector<std::vector<TextEditor::CharFmt>>& rows, int32_t removed) {
-    for (auto& row : rows)
-        for (TextEditor::CharFmt& f : row) {
+void renumber_after_delete(std::vector<CharRuns>& rows, int32_t removed) {
+    for (CharRuns& row : rows)
+        row.update(0, row.size(), [&](TextEditor::CharFmt& f) {
             if (f.style == removed) f.style = 0;
             else if (f.style > removed) --f.style;
-        }
+        });
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ void TextEditor::sort_selected_paragraphs(bool descending, bool case_sensitive) 
 
     struct Item {
         std::string text;
-        std::vector<CharFmt> fmts;
+        CharRuns fmts;
         ParaFmt para;
     };
     std::vector<Item> items;

@@ -35,22 +35,20 @@ bool TextEditor::rewrite_paragraphs(const std::vector<Rewrite>& parts) {
     last = std::min(last, static_cast<int32_t>(char_fmts.size()) - 1);
     auto rewrite = std::make_shared<FormatRewrite>();
     rewrite->first = first;
-    for (int32_t p = first; p <= last; ++p) {
-        rewrite->rows_before.push_back(char_fmts[static_cast<size_t>(p)]);
-        rewrite->paras_before.push_back(para_fmts[static_cast<size_t>(p)]);
-    }
+    const size_t count = last >= first ? static_cast<size_t>(last - first + 1) : 0;
+    rewrite->before = effects_.formats.encode(char_fmts, para_fmts, static_cast<size_t>(first), count, true);
     for (const Rewrite& part : parts) {
         if (part.paragraph < first || part.paragraph > last) continue;
-        auto& row = char_fmts[static_cast<size_t>(part.paragraph)];
+        CharRuns& row = char_fmts[static_cast<size_t>(part.paragraph)];
         const size_t from = std::min(row.size(), static_cast<size_t>(std::clamp(part.from, 0, static_cast<int32_t>(row.size()))));
         const size_t count = std::min(part.text.size(), row.size() - from);
-        for (size_t i = 0; i < count; ++i) row[from + i] = i < part.fmts.size() ? part.fmts[i] : CharFmt{};
+        const size_t given = std::min(count, part.fmts.size());
+        row.erase(from, from + count);
+        row.insert(from, count - given, CharFmt{});
+        row.insert(from, part.fmts.slice(0, given));
         if (part.set_para) para_fmts[static_cast<size_t>(part.paragraph)] = part.para;
     }
-    for (int32_t p = first; p <= last; ++p) {
-        rewrite->rows_after.push_back(char_fmts[static_cast<size_t>(p)]);
-        rewrite->paras_after.push_back(para_fmts[static_cast<size_t>(p)]);
-    }
+    rewrite->after = effects_.formats.encode(char_fmts, para_fmts, static_cast<size_t>(first), count, true);
     // With a text record in the group the formats join its step; without one nothing of the text
     // changed and the formats stand as written.
     if (effects_.group_has_step()) {

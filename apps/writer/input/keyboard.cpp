@@ -140,16 +140,14 @@ bool TextEditor::on_ctrl_key(int32_t key, bool shift) {
     case 'V': clipboard_paste(); return true;
     case 'X': clipboard_cut(); return true;
     case 'Y':
-        redo_text();
+        redo();
         anchor_para = -1;
         repaint();
         return true;
     case 'Z':
-        if (!restore_format_snapshot()) {
-            undo_text();
-            anchor_para = -1;
-            repaint();
-        }
+        undo();
+        anchor_para = -1;
+        repaint();
         return true;
     default: return false;
     }

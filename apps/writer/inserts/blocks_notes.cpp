@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app_shell/default_log.hpp"
+#include "docx_structure.hpp"
 #include "editor_dialogs.hpp"
 #include "insert_steps.hpp"
 #include "text_editor.hpp"
@@ -180,14 +181,17 @@ void TextEditor::insert_page_number() {
 
 void TextEditor::insert_header() {
     if (window == nullptr) return;
-    FormText header(1024, setup.header_text), footer(1024, setup.footer_text);
+    // Fields show as "{PAGE}"; a text left as it was keeps its fields as they were.
+    const std::string header_shown = docx_structure::fields_for_editing(setup.header_text),
+                      footer_shown = docx_structure::fields_for_editing(setup.footer_text);
+    FormText header(1024, header_shown), footer(1024, footer_shown);
     kstv_ui_form_field fields[3] = {};
     fields[0] = {0, tr("Header", "Encabezado"), header.buffer.data(), 1024, 0, nullptr, 0};
     fields[1] = {0, tr("Footer", "Pie de pagina"), footer.buffer.data(), 1024, 0, nullptr, 0};
     fields[2] = {1, tr("Page number", "Numero de pagina"), nullptr, 0, setup.page_number_field ? 1 : 0, nullptr, 0};
     if (kstv_ui_form_dialog(window, tr("Header and Footer", "Encabezado y pie de pagina"), fields, 3) != 1) return;
-    setup.header_text = header.value();
-    setup.footer_text = footer.value();
+    if (header.value() != header_shown) setup.header_text = docx_structure::fields_from_editing(header.value());
+    if (footer.value() != footer_shown) setup.footer_text = docx_structure::fields_from_editing(footer.value());
     setup.header_footer = true;
     setup.page_number_field = fields[2].checked != 0;
     mark_model_changed();
@@ -238,9 +242,8 @@ void TextEditor::insert_note(bool endnote) {
     end_edit_group();
     sync_char_fmts();
     if (p >= 0 && p < static_cast<int32_t>(char_fmts.size())) {
-        auto& row = char_fmts[static_cast<size_t>(p)];
-        for (size_t i = static_cast<size_t>(o); i < static_cast<size_t>(o) + mark.size() && i < row.size(); ++i)
-            row[i].baseline = 1;
+        char_fmts[static_cast<size_t>(p)].update(static_cast<size_t>(o), static_cast<size_t>(o) + mark.size(),
+                                                 [](CharFmt& f) { f.baseline = 1; });
     }
     Note note;
     note.anchor_para = p;

@@ -2,6 +2,7 @@
 // cover, an envelope block, a decorative fontwork line and the footer text. Text changes are one
 // undo step each; page breaks and alignments go straight onto the paragraph records.
 #include "app_shell/default_log.hpp"
+#include "docx_structure.hpp"
 #include "editor_dialogs.hpp"
 #include "insert_steps.hpp"
 #include "merge_records.hpp"
@@ -142,11 +143,11 @@ void TextEditor::insert_fontwork_info() {
 
 void TextEditor::insert_footer() {
     if (window == nullptr) return;
+    const std::string shown = docx_structure::fields_for_editing(setup.footer_text);
     const std::string text =
-        prompt_text(*this, tr("Footer", "Pie de pagina"), tr("Footer text:", "Texto del pie:"), setup.footer_text, 1024)
-            .text;
+        prompt_text(*this, tr("Footer", "Pie de pagina"), tr("Footer text:", "Texto del pie:"), shown, 1024).text;
     if (text.empty()) return;  // the footer cannot be cleared here
-    setup.footer_text = text;
+    if (text != shown) setup.footer_text = docx_structure::fields_from_editing(text);
     setup.header_footer = true;
     mark_model_changed();
     repaint();

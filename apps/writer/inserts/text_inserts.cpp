@@ -6,6 +6,7 @@
 #include "insert_steps.hpp"
 #include "text_bytes.hpp"
 #include "text_editor.hpp"
+#include "utc_time.hpp"
 
 namespace kestova::writer {
 
@@ -168,7 +169,7 @@ void TextEditor::insert_comment() {
     if (text.empty()) return;
     int32_t p = 0, o = 0;
     caret(&p, &o);
-    comments.push_back({p, "Kestova", text, false});
+    comments.push_back({p, "Kestova", text, false, utc_now(), {}});
     current_comment = static_cast<int32_t>(comments.size()) - 1;
     show_comments = true;
     repaint();

@@ -1,6 +1,7 @@
-// One laid-out line walked as the paint draws it: runs of equal stored formats, each resolved
-// through its character style; superscript, subscript and small capitals at their own sizes
-// (small capitals upper-cased); the paragraph style's bold or italic added; tabs jumping to the
+// One laid-out line walked as the paint draws it: the stored runs, each resolved through its
+// character style; a run with a size of its own at that size, superscript, subscript and small
+// capitals at their own sizes (small capitals upper-cased); the paragraph style's bold or italic
+// added; tabs jumping to the
 // next tab stop (or 48 zs step) unless the line is justified, where every space adds the line's
 // extra width. The paint draws through it and hit testing, the caret, selections and marks place
 // byte positions through it, so what is drawn and where the caret goes agree.
@@ -55,30 +56,32 @@ struct LineWalk {
     // then end(run, run start x, x). Returns the x after byte `to`.
     template <typename Begin, typename Piece, typename Tab, typename End>
     float walk(int32_t start, int32_t to, float line_x, Begin begin, Piece piece, Tab tab, End end) const {
-        const std::vector<TextEditor::CharFmt>* stored =
-            paragraph >= 0 && paragraph < static_cast<int32_t>(editor.char_fmts.size())
-                ? &editor.char_fmts[static_cast<size_t>(paragraph)]
-                : nullptr;
+        const CharRuns* stored = paragraph >= 0 && paragraph < static_cast<int32_t>(editor.char_fmts.size())
+                                     ? &editor.char_fmts[static_cast<size_t>(paragraph)]
+                                     : nullptr;
         static const TextEditor::CharFmt kPlain;
-        const auto raw_at = [&](int32_t i) -> const TextEditor::CharFmt& {
-            return stored != nullptr && i < static_cast<int32_t>(stored->size()) ? (*stored)[static_cast<size_t>(i)] : kPlain;
-        };
         to = std::min(to, static_cast<int32_t>(text.size()));
         float x = line_x;
         for (int32_t a = std::max(start, 0); a < to;) {
-            int32_t b = a + 1;
-            while (b < to && raw_at(b) == raw_at(a)) ++b;
+            // The stored run at a (bytes beyond the stored formats are plain, in one run).
+            const TextEditor::CharFmt* raw = &kPlain;
+            int32_t b = to;
+            if (stored != nullptr && a < static_cast<int32_t>(stored->size())) {
+                const size_t index = stored->run_at(static_cast<size_t>(a));
+                raw = &stored->runs()[index].fmt;
+                b = std::min(to, static_cast<int32_t>(stored->run_end(index)));
+            }
             // A run without a character style is drawn in its stored format, untouched.
             TextEditor::CharFmt resolved;
-            const bool styled = raw_at(a).style != 0;
-            if (styled) resolved = editor.resolve_char_fmt(raw_at(a));
-            Run run{styled ? resolved : raw_at(a), {}, a, b, 0, 0, nullptr};
+            const bool styled = raw->style != 0;
+            if (styled) resolved = editor.resolve_char_fmt(*raw);
+            Run run{styled ? resolved : *raw, {}, a, b, 0, 0, nullptr};
             run.bytes = std::string_view(text).substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
             std::string upper;
             run.bits = run.fmt.flags | style_bits;
             if (!run.fmt.link.empty() || (run.fmt.flags & records::kDoubleUnderline) != 0) run.bits |= records::kUnderline;
             run.bits &= ~0xF00u;
-            run.size = font_px;
+            run.size = run.fmt.size > 0 ? run.fmt.size * pt_px : font_px;
             if (run.fmt.baseline != 0) run.size *= 0.65f;
             if ((run.fmt.flags & records::kSmallCaps) != 0) {
                 run.size *= 0.82f;

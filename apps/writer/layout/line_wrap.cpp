@@ -15,11 +15,13 @@ namespace kestova::writer {
 
 namespace {
 
+using RunSizes = std::vector<TextEditor::RunSize>;
+
 class Wrapper {
 public:
     Wrapper(const TextEditor& editor, kstv_canvas* canvas, const std::string& text, float width, float size,
-            int32_t style)
-        : editor_(editor), canvas_(canvas), text_(text), width_(width), size_(size), style_(style),
+            int32_t style, const RunSizes& sizes)
+        : editor_(editor), canvas_(canvas), text_(text), width_(width), size_(size), style_(style), sizes_(sizes),
           d_(static_cast<int32_t>(text.size())), sum_(static_cast<size_t>(d_) + 1, 0.0) {
         // sum_[x]: the widths of the characters that start before byte x, each measured alone. A
         // space is a piece of its own, so that a line starting after it (on a stray continuation
@@ -87,8 +89,12 @@ private:
         while (h < d_ && cont(h)) ++h;
         return h;
     }
-    float measure(int32_t from, int32_t to) const {
-        return editor_.measure_text_styled(canvas_, text_.data() + from, to - from, size_, style_);
+    // Called with rising offsets: the run of sizes follows them.
+    float measure(int32_t from, int32_t to) {
+        float size = size_;
+        while (size_run_ < sizes_.size() && sizes_[size_run_].end <= from) ++size_run_;
+        if (size_run_ < sizes_.size() && sizes_[size_run_].start <= from) size = sizes_[size_run_].px;
+        return editor_.measure_text_styled(canvas_, text_.data() + from, to - from, size, style_);
     }
     double width(int32_t from, int32_t to) const { return sum_[static_cast<size_t>(to)] - sum_[static_cast<size_t>(from)]; }
     // The first byte i > s (a character start) at which the line from s gets too wide; -1 when
@@ -112,6 +118,8 @@ private:
     const std::string& text_;
     float width_, size_;
     int32_t style_;
+    const RunSizes& sizes_;
+    size_t size_run_ = 0;
     int32_t d_;
     std::vector<double> sum_;
 };
@@ -119,8 +127,9 @@ private:
 }  // namespace
 
 std::vector<TextEditor::LineSpan> TextEditor::wrap_text(kstv_canvas* canvas, const std::string& text, float width,
-                                                        float size_px, uint32_t text_style, bool hyphenate) const {
-    Wrapper wrapper(*this, canvas, text, width, size_px, static_cast<int32_t>(text_style));
+                                                        float size_px, uint32_t text_style, bool hyphenate,
+                                                        const RunSizes& sizes) const {
+    Wrapper wrapper(*this, canvas, text, width, size_px, static_cast<int32_t>(text_style), sizes);
     return wrapper.wrap(hyphenate);
 }
 

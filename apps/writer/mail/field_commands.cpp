@@ -142,11 +142,10 @@ void TextEditor::mail_toggle_field_highlight() {
                        kFieldGrey;
     push_format_undo();
     for (const Located& field : fields) {
-        auto& row = char_fmts[static_cast<size_t>(field.paragraph)];
-        for (size_t i = field.begin; i < std::min(field.end, row.size()); ++i) {
-            if (!clear) row[i].highlight = kFieldGrey;
-            else if (row[i].highlight == kFieldGrey) row[i].highlight = 0;
-        }
+        char_fmts[static_cast<size_t>(field.paragraph)].update(field.begin, field.end, [&](CharFmt& f) {
+            if (!clear) f.highlight = kFieldGrey;
+            else if (f.highlight == kFieldGrey) f.highlight = 0;
+        });
     }
     mark_model_changed();
     repaint();

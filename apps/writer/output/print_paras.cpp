@@ -1,5 +1,6 @@
 // Print paragraphs, page geometry and document information of the current document, and the
 // print file: the pages as the page view paints them.
+#include <algorithm>
 #include <filesystem>
 
 #include "output_system.hpp"
@@ -22,6 +23,7 @@ std::vector<TextEditor::PrintPara> build_print_paras(TextEditor& e) {
     e.sync_char_fmts();
     const int32_t count = e.paragraph_count();
     out.reserve(static_cast<size_t>(count));
+    int32_t section = e.section_of_paragraph(0);
     for (int32_t p = 0; p < count; ++p) {
         const auto index = static_cast<size_t>(p);
         const TextEditor::ParaFmt fmt = index < e.para_fmts.size() ? e.para_fmts[index] : TextEditor::ParaFmt{};
@@ -32,16 +34,24 @@ std::vector<TextEditor::PrintPara> build_print_paras(TextEditor& e) {
         para.list = fmt.list_kind;
         para.level = fmt.indent_level;
         para.page_break_before = fmt.page_break_before ? 1 : 0;
+        // A section that starts a new page begins with a break.
+        if (p > 0 && section < static_cast<int32_t>(e.page_sections.size()) &&
+            e.page_sections[static_cast<size_t>(section)].paragraph < p) {
+            section = e.section_of_paragraph(p);
+            if (e.section_starts_page(section)) para.page_break_before = 1;
+        }
         const std::string text = e.read_paragraph(p);
-        static const std::vector<TextEditor::CharFmt> kNone;
-        const auto& stored = index < e.char_fmts.size() ? e.char_fmts[index] : kNone;
-        const auto stored_at = [&](size_t i) {
-            return i < stored.size() ? stored[i] : TextEditor::CharFmt{};
-        };
+        static const CharRuns kNone;
+        const CharRuns& stored = index < e.char_fmts.size() ? e.char_fmts[index] : kNone;
         for (size_t start = 0; start < text.size();) {
-            const TextEditor::CharFmt first = stored_at(start);
-            size_t end = start + 1;
-            while (end < text.size() && stored_at(end) == first) ++end;
+            // Bytes beyond the stored formats are plain.
+            TextEditor::CharFmt first;
+            size_t end = text.size();
+            if (start < stored.size()) {
+                const size_t run = stored.run_at(start);
+                first = stored.runs()[run].fmt;
+                end = std::min(stored.run_end(run), text.size());
+            }
             const TextEditor::CharFmt effective = e.resolve_char_fmt(first);
             const bool link = !effective.link.empty();
             TextEditor::PrintRun run;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "docx_structure.hpp"
 #include "paint_helpers.hpp"
 #include "paint_state.hpp"
 
@@ -29,6 +30,13 @@ std::vector<float> first_line_tops(const std::vector<records::LineBox>& boxes, i
     return tops;
 }
 
+// A header or footer text on one line: fields as their results, lines joined by wide gaps.
+std::string drawn_line(const std::string& text, int32_t page, int32_t pages) {
+    std::string out = docx_structure::fields_drawn(text, page, pages);
+    for (size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at)) out.replace(at, 1, "    ");
+    return out;
+}
+
 }  // namespace
 
 void TextEditor::paint_page_layers(PaintState& ps) {
@@ -43,47 +51,52 @@ void TextEditor::paint_page_layers(PaintState& ps) {
     const int32_t place = position >= 0 ? position / 3 : -1, alignment = position >= 0 ? position % 3 : 0;
     const float bar = std::max(ps.s, 1.0f);
     for (const PageMark& page : ps.pages) {
-        const float top = page.top;
-        if (ps.doc_top > top + ps.page_h || top > ps.doc_top + ps.doc_h) continue;
+        const float top = page.top, page_h = page.h > 0 ? page.h : ps.page_h;
+        const float text_left = page.w > 0 ? ps.text_left_of(page) : ps.text_left;
+        const float text_w = page.w > 0 ? ps.text_w_of(page) : ps.text_w;
+        if (ps.doc_top > top + page_h || top > ps.doc_top + ps.doc_h) continue;
         kstv_canvas_save(canvas);
-        kstv_canvas_clip_rect(canvas, ps.page_x, top, ps.page_w, ps.page_h);
+        kstv_canvas_clip_rect(canvas, page.w > 0 ? page.x : ps.page_x, top, page.w > 0 ? page.w : ps.page_w, page_h);
         std::vector<const Note*> footnotes;
         for (const Note& note : notes) {
             if (note.endnote) continue;
             const float t = tops[static_cast<size_t>(note.anchor_para)];
-            if (t >= top && t < top + ps.page_h) footnotes.push_back(&note);  // NaN: on no page
+            if (t >= top && t < top + page_h) footnotes.push_back(&note);  // NaN: on no page
         }
         std::string number;
         if (setup.page_number_field)
             number = page_word() + " " + std::to_string(page.index + 1) + (is_spanish() ? " de " : " of ") +
                      std::to_string(page_count);
+        // A file's texts may hold fields (the page number among them) and several lines.
+        const std::string header_text = drawn_line(setup.header_text, page.index + 1, page_count);
+        const std::string footer_text = drawn_line(setup.footer_text, page.index + 1, page_count);
         if (setup.header_footer) {
             const float baseline = top + 0.55f * ps.top_margin + 0.5f * ascent;
-            const float hw = width_of(canvas, setup.header_text, size);
-            draw(canvas, setup.header_text, std::max(ps.text_left, ps.text_left + (ps.text_w - hw) / 2), baseline, size,
+            const float hw = width_of(canvas, header_text, size);
+            draw(canvas, header_text, std::max(text_left, text_left + (text_w - hw) / 2), baseline, size,
                  0xff595959);
             if (place == 1 && !number.empty())
-                draw(canvas, number, PaintState::align_x(ps.text_left, ps.text_w, width_of(canvas, number, size), alignment),
+                draw(canvas, number, PaintState::align_x(text_left, text_w, width_of(canvas, number, size), alignment),
                      baseline, size, 0xff595959);
-            kstv_canvas_fill_rect(canvas, ps.text_left, top + 0.78f * ps.top_margin, ps.text_w, bar, 0xffd9d9d9);
+            kstv_canvas_fill_rect(canvas, text_left, top + 0.78f * ps.top_margin, text_w, bar, 0xffd9d9d9);
         }
         if (!footnotes.empty()) {
-            float a = top + ps.page_h - ps.top_margin - (1.4f * static_cast<float>(footnotes.size()) + 0.6f) * ascent;
-            kstv_canvas_fill_rect(canvas, ps.text_left, a - 0.5f * ascent, 0.35f * ps.text_w, bar, 0xffb0b0b0);
+            float a = top + page_h - ps.top_margin - (1.4f * static_cast<float>(footnotes.size()) + 0.6f) * ascent;
+            kstv_canvas_fill_rect(canvas, text_left, a - 0.5f * ascent, 0.35f * text_w, bar, 0xffb0b0b0);
             for (const Note* note : footnotes) {
-                draw(canvas, note->mark + " " + note->text, ps.text_left, a + ascent, size, 0xff595959);
+                draw(canvas, note->mark + " " + note->text, text_left, a + ascent, size, 0xff595959);
                 a += 1.4f * ascent;
             }
         }
         if (setup.header_footer) {
-            const float foot = top + ps.page_h - ps.top_margin;
-            kstv_canvas_fill_rect(canvas, ps.text_left, foot + 0.22f * ps.top_margin, ps.text_w, bar, 0xffd9d9d9);
+            const float foot = top + page_h - ps.top_margin;
+            kstv_canvas_fill_rect(canvas, text_left, foot + 0.22f * ps.top_margin, text_w, bar, 0xffd9d9d9);
             const float baseline = foot + 0.55f * ps.top_margin + 0.5f * ascent;
-            draw(canvas, setup.footer_text, ps.text_left, baseline, size, 0xff595959);
+            draw(canvas, footer_text, text_left, baseline, size, 0xff595959);
             if (place == 0 && !number.empty()) {
                 // Beside a footer text a number asked for on the left goes to the right end.
-                const int32_t kind = alignment == 0 && !setup.footer_text.empty() ? 2 : alignment;
-                draw(canvas, number, PaintState::align_x(ps.text_left, ps.text_w, width_of(canvas, number, size), kind),
+                const int32_t kind = alignment == 0 && !footer_text.empty() ? 2 : alignment;
+                draw(canvas, number, PaintState::align_x(text_left, text_w, width_of(canvas, number, size), kind),
                      baseline, size, 0xff595959);
             }
         }
@@ -134,13 +147,13 @@ void TextEditor::paint_gridlines(PaintState& ps) {
     kstv_canvas* canvas = ps.canvas;
     const float w = std::max(0.5f * ps.s, 1.0f);
     for (const PageMark& page : ps.pages) {
-        const float top = page.top;
-        if (ps.doc_top > top + ps.page_h || top > ps.doc_top + ps.doc_h) continue;
-        const float y0 = top + ps.top_margin, y1 = top + ps.page_h - ps.top_margin;
-        for (float x = ps.text_left; x <= ps.text_left + ps.text_w; x += 96 * ps.zs)
-            kstv_canvas_draw_line(canvas, x, y0, x, y1, 0x22000000, w, 0);
-        for (float y = y0; y <= y1; y += 48 * ps.zs)
-            kstv_canvas_draw_line(canvas, ps.text_left, y, ps.text_left + ps.text_w, y, 0x22000000, w, 0);
+        const float top = page.top, page_h = page.h > 0 ? page.h : ps.page_h;
+        const float left = page.w > 0 ? ps.text_left_of(page) : ps.text_left;
+        const float right = left + (page.w > 0 ? ps.text_w_of(page) : ps.text_w);
+        if (ps.doc_top > top + page_h || top > ps.doc_top + ps.doc_h) continue;
+        const float y0 = top + ps.top_margin, y1 = top + page_h - ps.top_margin;
+        for (float x = left; x <= right; x += 96 * ps.zs) kstv_canvas_draw_line(canvas, x, y0, x, y1, 0x22000000, w, 0);
+        for (float y = y0; y <= y1; y += 48 * ps.zs) kstv_canvas_draw_line(canvas, left, y, right, y, 0x22000000, w, 0);
     }
 }
 

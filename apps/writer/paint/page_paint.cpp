@@ -85,14 +85,24 @@ void TextEditor::PaintState::begin_page(float top) {
         draw_watermark(top);
         draw_page_border(top);
     }
-    pages.push_back({top, page_index});
+    pages.push_back({top, page_index, page_x, page_w, page_h});
     editor.page_tops.push_back(top + editor.scroll_y - doc_top);
+}
+
+void TextEditor::PaintState::set_page_shape(float w, float h) {
+    if (continuous || !(w > 0) || !(h > 0)) return;
+    page_w = w;
+    page_h = h;
+    page_x = std::max(x + (doc_w - page_w) / 2, x + 8 * s);
+    text_left = page_x + side_margin;
+    text_w = page_w - 2 * side_margin;
+    column_w = column_width(text_w, columns, column_gap);
 }
 
 void TextEditor::PaintState::next_page() {
     if (continuous) return;
     ++page_index;
-    page_top += page_h + page_gap;
+    page_top += (pages.empty() ? page_h : pages.back().h) + page_gap;
     begin_page(page_top);
     y = page_top + top_margin;
     column = 0;
@@ -169,11 +179,14 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
 
     // 3. Tab strip with the document's name and a "+"; 4. document area (not on paper).
     if (!paper_paint) paint_tab_strip(ps);
-    // 5. Geometry, caret, formats in line with the text, selection.
+    // 5. Geometry (the first page's size is its section's), caret, formats in line with the text,
+    // selection.
     ps.continuous = !print_layout || draft_view;
     const Margins m = margins_of(margins);
-    ps.page_w = draft_view ? std::max(ps.doc_w - 16 * s, 160 * s) : static_cast<float>(page_width()) * zs;
-    ps.page_h = static_cast<float>(page_height()) * zs;
+    int32_t first_w = page_width(), first_h = page_height();
+    section_page_size(section_of_paragraph(0), &first_w, &first_h);
+    ps.page_w = draft_view ? std::max(ps.doc_w - 16 * s, 160 * s) : static_cast<float>(first_w) * zs;
+    ps.page_h = static_cast<float>(first_h) * zs;
     ps.side_margin = draft_view ? 24 * s : m.side * zs;
     ps.top_margin = draft_view ? 12 * s : m.top * zs;
     ps.page_x = std::max(x + (ps.doc_w - ps.page_w) / 2, x + 8 * s);
@@ -227,8 +240,13 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
     ps.column_w = PaintState::column_width(ps.text_w, ps.columns, ps.column_gap);
     if (show_markup && !tracked_changes.empty()) {
         ps.change_marks.assign(static_cast<size_t>(count), 0);
-        for (const TrackedChange& t : tracked_changes)
-            if (t.paragraph >= 0 && t.paragraph < count) ps.change_marks[static_cast<size_t>(t.paragraph)] = 1;
+        for (size_t i = 0; i < tracked_changes.size(); ++i) {
+            const TrackedChange& t = tracked_changes[i];
+            if (t.paragraph < 0 || t.paragraph >= count) continue;
+            ps.change_marks[static_cast<size_t>(t.paragraph)] = 1;
+            ps.changes_by_para.emplace_back(t.paragraph, static_cast<int32_t>(i));
+        }
+        std::sort(ps.changes_by_para.begin(), ps.changes_by_para.end());
     }
     paint_geometry = {ps.continuous, ps.page_x, ps.page_w, ps.page_h, ps.side_margin, ps.top_margin,
                       ps.text_left,  ps.text_w, ps.columns, ps.column_w, ps.column_gap};

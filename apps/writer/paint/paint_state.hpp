@@ -4,6 +4,7 @@
 // stack of TextEditor::paint and nothing of it is kept.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "text_editor.hpp"
@@ -44,6 +45,7 @@ struct TextEditor::PaintState {
     bool sel = false;
     int32_t sel_start_para = 0, sel_start_offset = 0, sel_end_para = 0, sel_end_offset = 0;
     std::vector<uint8_t> change_marks;  // per paragraph: a tracked change is marked there
+    std::vector<std::pair<int32_t, int32_t>> changes_by_para;  // (paragraph, change index), sorted
 
     explicit PaintState(TextEditor& e) : editor(e) {}
 
@@ -65,6 +67,13 @@ struct TextEditor::PaintState {
 
     // A text of width w placed in the span (left, span): 1 centred, 2 right, else left.
     static float align_x(float left, float span, float w, int32_t kind);
+
+    // The sheet size of the pages to come (window pixels), centred in the document area with the
+    // same margins and columns.
+    void set_page_shape(float w, float h);
+    // The text area of a page the paint recorded: its left edge and width.
+    float text_left_of(const PageMark& page) const { return page.x + side_margin; }
+    float text_w_of(const PageMark& page) const { return page.w - 2 * side_margin; }
 
     void begin_page(float top);       // shadow, sheet, watermark, border; the page's mark
     void draw_watermark(float top);

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "line_walk.hpp"
+#include "list_labels.hpp"
 #include "paint_helpers.hpp"
 #include "paint_state.hpp"
 #include "text_bytes.hpp"
@@ -19,6 +20,8 @@ namespace kestova::writer {
 namespace {
 
 constexpr uint32_t kLinkColor = 0xff0563c1;
+constexpr uint32_t kInsertedColor = 0xff1f6fd1;  // tracked insertions' underline
+constexpr uint32_t kDeletedColor = 0xffc0392b;   // tracked deletions' mark and struck text
 
 // A word worth a spelling mark: longer than 18 bytes, or 5 to 18 bytes without a vowel.
 bool suspicious_word(const std::string& word) {
@@ -55,16 +58,29 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
     const int32_t count = paragraph_count();
     // The status counts carry each paragraph's hash: brought in line once for the whole paint.
     if (!counts_valid_ || static_cast<int32_t>(para_counts_.size()) != count) recount_all();
-    int32_t running_number = 0;
-    bool previous_numbered = false;
+    paint::ListLabels labels;
+    int32_t section = section_of_paragraph(0);
     float metrics_px = -1, metrics_ascent = 0, metrics_descent = 0;
     for (int32_t n = 0; n < count; ++n) {
         static const ParaFmt kDefaultFmt;
         const ParaFmt& pf = n < static_cast<int32_t>(para_fmts.size()) ? para_fmts[static_cast<size_t>(n)] : kDefaultFmt;
+        const std::string label = labels.next(pf);
+        const int32_t list_number = labels.number();
         // 1. Outline view shows headings only.
         if (outline_view && (pf.style < 1 || pf.style > 3)) continue;
-        // 2. A page break before.
-        if (!ps.continuous && pf.page_break_before && n > 0) ps.next_page();
+        // 2. A section that starts a page, on a sheet of its own size, or a page break before.
+        bool new_page = pf.page_break_before && n > 0;
+        if (n > 0 && section < static_cast<int32_t>(page_sections.size()) &&
+            page_sections[static_cast<size_t>(section)].paragraph < n) {
+            section = section_of_paragraph(n);
+            if (section_starts_page(section)) {
+                int32_t w = page_width(), h = page_height();
+                section_page_size(section, &w, &h);
+                ps.set_page_shape(static_cast<float>(w) * zs, static_cast<float>(h) * zs);
+                new_page = true;
+            }
+        }
+        if (!ps.continuous && new_page) ps.next_page();
         // 3. Look and metrics.
         const ParaLook look = paragraph_look(pf.style, ps.accent);
         const uint32_t para_color = pf.text_color != 0 ? pf.text_color : look.color;
@@ -77,25 +93,21 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
             metrics_descent = 0.25f * font_px;
             kstv_canvas_font_metrics(canvas, font_px, &metrics_ascent, &metrics_descent);
         }
-        const float ascent = metrics_ascent, descent = metrics_descent;
-        const float line_h = (ascent + descent) * 1.4f * (pf.line_spacing > 0 ? pf.line_spacing : 1);
+        const float base_ascent = metrics_ascent, base_descent = metrics_descent;
+        const float base_line_h = (base_ascent + base_descent) * 1.4f * (pf.line_spacing > 0 ? pf.line_spacing : 1);
         if (pf.space_before > 0) ps.y += pf.space_before * pt_px;
         const float para_top = ps.y;
         float outline_indent = 0;
         if (outline_view) outline_indent = pf.style == 2 ? 30 * zs : pf.style == 3 ? 60 * zs : 0;
         const float indent = static_cast<float>(pf.indent_level) * 36 * zs + look.extra_indent * zs + outline_indent;
-        const float text_indent = indent + (pf.list_kind != 0 ? 26 * zs : 0);
+        // A list's text starts past its label and a space.
+        float label_room = pf.list_kind != 0 ? 26 * zs : 0;
+        if (!label.empty())
+            label_room = std::max(label_room, kstv_canvas_measure_text(canvas, label.data(), static_cast<int32_t>(label.size()), font_px) +
+                                                  kstv_canvas_measure_text(canvas, " ", 1, font_px));
+        const float text_indent = indent + label_room;
         const float avail_w =
             std::max(ps.column_w - text_indent - static_cast<float>(pf.right_indent_level) * 36 * zs, 40 * zs);
-        int32_t list_number = 0;
-        if (pf.list_kind == 2) {
-            running_number = previous_numbered ? running_number + 1 : std::max(pf.number_start, 1);
-            list_number = running_number;
-            previous_numbered = true;
-        } else {
-            running_number = 0;
-            previous_numbered = false;
-        }
         // The text is read only when something needs it: a wrap, a drawn line, a measured one.
         std::string text_bytes_read;
         bool text_read = false;
@@ -116,7 +128,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         records::LayoutCacheEntry& cached = layout_cache[static_cast<size_t>(n)];
         {
             const bool starts_below = (ps.columns > 1 && !ps.continuous ? ps.page_top : ps.y) >= ps.doc_top + ps.doc_h;
-            const float reach = static_cast<float>(cached.lines.size()) * (2 * line_h + 2 * ps.top_margin + ps.page_gap);
+            const float reach = static_cast<float>(cached.lines.size()) * (2 * base_line_h + 2 * ps.top_margin + ps.page_gap);
             if (!starts_below && ps.y + reach >= ps.doc_top &&
                 para_counts_[static_cast<size_t>(n)].bytes != kstv_text_document_paragraph_size(doc, n))
                 recount_paragraph(n);
@@ -126,11 +138,18 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         key = paint::hash_combine(key, static_cast<int64_t>(font_px * 8));
         key = paint::hash_combine(key, hyphenation ? 1 : 0);
         key = paint::hash_combine(key, text_style);  // bold or italic paragraphs wrap wider
+        // Runs of their own size wrap at it.
+        const std::vector<RunSize> sizes = run_sizes(n, pt_px);
+        for (const RunSize& size : sizes) {
+            key = paint::hash_combine(key, size.start);
+            key = paint::hash_combine(key, size.end);
+            key = paint::hash_combine(key, static_cast<int64_t>(size.px * 8));
+        }
         const bool beside_floats =
             std::any_of(ps.floats.begin(), ps.floats.end(), [&](const FloatRect& f) { return f.bottom > ps.y; });
         if (beside_floats) {
             key = paint::hash_combine(key, 1399931479);
-            key = paint::hash_combine(key, static_cast<int64_t>(line_h * 8));
+            key = paint::hash_combine(key, static_cast<int64_t>(base_line_h * 8));
             for (const FloatRect& f : ps.floats) {
                 if (!(f.bottom > ps.y)) continue;
                 key = paint::hash_combine(key, static_cast<int64_t>((f.left - tx) * 8));
@@ -145,19 +164,23 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
             cached.key = key;
             cached.lines.clear();
             if (!beside_floats) {
-                cached.lines = wrap_text(canvas, text, avail_w, font_px, text_style, hyphenation);
+                cached.lines = wrap_text(canvas, text, avail_w, font_px, text_style, hyphenation, sizes);
             } else {
                 const auto band_width = [&](float at) {
                     float bx = tx, bw = avail_w;
-                    narrow_line_for_floats(ps.floats, bx, bw, at, line_h, zs);
+                    narrow_line_for_floats(ps.floats, bx, bw, at, base_line_h, zs);
                     return std::max(40 * zs, bw);
                 };
                 int32_t offset = 0;
                 float yy = ps.y;
                 for (;;) {
                     const float w0 = band_width(yy);
-                    const std::vector<LineSpan> part =
-                        wrap_text(canvas, text.substr(static_cast<size_t>(offset)), w0, font_px, text_style, hyphenation);
+                    std::vector<RunSize> rest;
+                    for (const RunSize& size : sizes)
+                        if (size.end > offset)
+                            rest.push_back({std::max(size.start - offset, 0), size.end - offset, size.px});
+                    const std::vector<LineSpan> part = wrap_text(canvas, text.substr(static_cast<size_t>(offset)), w0,
+                                                                 font_px, text_style, hyphenation, rest);
                     bool rewrap = false;
                     for (size_t m = 0; m < part.size(); ++m) {
                         if (m > 0 && std::fabs(band_width(yy) - w0) > 0.5f && part[m].start >= 1) {
@@ -166,7 +189,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                             break;
                         }
                         cached.lines.push_back({offset + part[m].start, part[m].length});
-                        yy += line_h;
+                        yy += base_line_h;
                     }
                     if (!rewrap) break;
                 }
@@ -178,9 +201,18 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         // 5. The lines.
         const int32_t para_len = para_counts_[static_cast<size_t>(n)].bytes;
         const bool marked = n < static_cast<int32_t>(ps.change_marks.size()) && ps.change_marks[static_cast<size_t>(n)] != 0;
+        const CharRuns& stored = char_fmts[static_cast<size_t>(n)];
         for (size_t i = 0; i < lines.size(); ++i) {
             const LineSpan& line = lines[i];
             const bool last = i + 1 == lines.size();
+            // A run larger than the paragraph's text makes its line taller.
+            float grow = 1;
+            stored.for_each(static_cast<size_t>(std::max(line.start, 0)), static_cast<size_t>(line.start + line.length),
+                            [&](const CharFmt& raw, size_t, size_t) {
+                                const float points = raw.style != 0 ? resolve_char_fmt(raw).size : raw.size;
+                                if (points > 0) grow = std::max(grow, text_points(points) * pt_px / font_px);
+                            });
+            const float line_h = base_line_h * grow, ascent = base_ascent * grow, descent = base_descent * grow;
             if (!ps.continuous && ps.y > ps.page_top + ps.top_margin &&
                 ps.y + line_h > ps.page_top + ps.page_h - ps.top_margin && line_h < ps.page_h - 2 * ps.top_margin)
                 ps.next_column();
@@ -225,21 +257,16 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                 // b. Shading.
                 if (pf.shading != 0)
                     kstv_canvas_fill_rect(canvas, ps.col_left() + indent, y, ps.column_w - indent, line_h, pf.shading);
-                // c. Highlights of runs of equal stored formats.
-                const std::vector<CharFmt>& stored = char_fmts[static_cast<size_t>(n)];
-                const int32_t stored_end = std::min(line_end, static_cast<int32_t>(stored.size()));
-                for (int32_t a = line.start; a < stored_end;) {
-                    int32_t b = a + 1;
-                    while (b < stored_end && stored[static_cast<size_t>(b)] == stored[static_cast<size_t>(a)]) ++b;
-                    const CharFmt& raw = stored[static_cast<size_t>(a)];
-                    const uint32_t highlight = raw.style != 0 ? resolve_char_fmt(raw).highlight : raw.highlight;
-                    if (highlight != 0) {
-                        const float ax = at(a);
-                        kstv_canvas_fill_rect(canvas, ax - zs, y + 0.12f * ascent, at(b) - ax + 2 * zs,
-                                              ascent + 0.6f * descent, highlight);
-                    }
-                    a = b;
-                }
+                // c. Highlights of the stored runs.
+                stored.for_each(static_cast<size_t>(std::max(line.start, 0)), static_cast<size_t>(line_end),
+                                [&](const CharFmt& raw, size_t a, size_t b) {
+                                    const uint32_t highlight = raw.style != 0 ? resolve_char_fmt(raw).highlight : raw.highlight;
+                                    if (highlight == 0) return;
+                                    const float ax = at(static_cast<int32_t>(a));
+                                    kstv_canvas_fill_rect(canvas, ax - zs, y + 0.12f * ascent,
+                                                          at(static_cast<int32_t>(b)) - ax + 2 * zs,
+                                                          ascent + 0.6f * descent, highlight);
+                                });
                 // d. Find hits.
                 if (highlight_all)
                     for (const FindHit& hit : find_hits) {
@@ -265,12 +292,9 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                     }
                 }
                 // f. Bullet or number.
-                if (i == 0 && pf.list_kind != 0) {
-                    const std::string mark = pf.list_kind == 1 ? (pf.bullet.empty() ? "\xE2\x80\xA2" : pf.bullet)
-                                                               : format_list_number(list_number, pf.number_format) + ".";
-                    kstv_canvas_draw_text_font(canvas, mark.c_str(), static_cast<int32_t>(mark.size()),
+                if (i == 0 && !label.empty())
+                    kstv_canvas_draw_text_font(canvas, label.c_str(), static_cast<int32_t>(label.size()),
                                                ps.col_left() + indent, baseline, font_px, para_color, 0, nullptr);
-                }
                 // g. Text runs.
                 uint32_t run_color = para_color;
                 walk.walk(
@@ -315,6 +339,49 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                 if (hyphen_due)
                     kstv_canvas_draw_text_font(canvas, "-", 1, at(line_end), baseline, font_px, para_color,
                                                static_cast<int32_t>(text_style), nullptr);
+                // h2. Tracked changes: an insertion underlined in its colour; a deletion marked
+                // where it stood, its text struck through in the margin beside the line.
+                if (marked) {
+                    const auto range = std::equal_range(ps.changes_by_para.begin(), ps.changes_by_para.end(),
+                                                        std::pair<int32_t, int32_t>{n, 0},
+                                                        [](const auto& a, const auto& b) { return a.first < b.first; });
+                    std::string deleted;
+                    const float bar = std::max(zs, 1.0f);
+                    for (auto it = range.first; it != range.second; ++it) {
+                        const TrackedChange& t = tracked_changes[static_cast<size_t>(it->second)];
+                        const int32_t from = std::max(t.offset, line.start);
+                        if (t.inserted) {
+                            const int32_t to = std::min(t.offset + static_cast<int32_t>(t.text.size()), text_end);
+                            if (from < to)
+                                kstv_canvas_fill_rect(canvas, at(from), baseline + 0.3f * descent, at(to) - at(from), bar,
+                                                      kInsertedColor);
+                        } else if (t.offset >= line.start && (t.offset < line_end || last)) {
+                            const float mx = at(std::min(t.offset, text_end));
+                            kstv_canvas_draw_line(canvas, mx - 3 * zs, baseline + 0.8f * descent, mx, baseline + 0.2f * descent,
+                                                  kDeletedColor, bar, 1);
+                            kstv_canvas_draw_line(canvas, mx, baseline + 0.2f * descent, mx + 3 * zs, baseline + 0.8f * descent,
+                                                  kDeletedColor, bar, 1);
+                            if (!deleted.empty()) deleted += "  ";
+                            deleted += t.text;
+                        }
+                    }
+                    if (!deleted.empty()) {
+                        const float size = 0.75f * font_px;
+                        const float mx = ps.text_left + ps.text_w + 8 * zs;
+                        const float room = ps.page_x + ps.page_w - mx - 4 * zs;
+                        size_t cut = std::min<size_t>(deleted.size(), 200);  // whole characters
+                        while (cut > 0 && cut < deleted.size() && (static_cast<unsigned char>(deleted[cut]) & 0xC0) == 0x80) --cut;
+                        const auto length = static_cast<int32_t>(cut);
+                        const float w = std::min(kstv_canvas_measure_text(canvas, deleted.data(), length, size), room);
+                        if (room > 8 * zs) {
+                            kstv_canvas_save(canvas);
+                            kstv_canvas_clip_rect(canvas, mx, y, room, line_h);
+                            kstv_canvas_draw_text(canvas, deleted.data(), length, mx, baseline, size, kDeletedColor);
+                            kstv_canvas_fill_rect(canvas, mx, baseline - 0.3f * size, w, bar, kDeletedColor);
+                            kstv_canvas_restore(canvas);
+                        }
+                    }
+                }
                 // i. Spelling marks.
                 if (auto_spell)
                     for (int32_t a = line.start; a < text_end;) {

@@ -5,6 +5,7 @@
 
 #include "editor_dialogs.hpp"
 #include "text_editor.hpp"
+#include "utc_time.hpp"
 
 namespace kestova::writer {
 
@@ -106,7 +107,7 @@ void TextEditor::comment_on_change() {
                                          tr("Comment text:", "Texto del comentario:"), "", 1024)
                                  .text;
     if (text.empty()) return;
-    comments.push_back({tracked_changes[static_cast<size_t>(change)].paragraph, "Kestova", text, false});
+    comments.push_back({tracked_changes[static_cast<size_t>(change)].paragraph, "Kestova", text, false, utc_now(), {}});
     current_comment = static_cast<int32_t>(comments.size()) - 1;
     show_comments = true;
     repaint();

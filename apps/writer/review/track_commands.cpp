@@ -24,7 +24,8 @@ void remove_selected_change(TextEditor& e) {
 
 void select_change(TextEditor& e, int32_t index) {
     e.selected_change = index;
-    if (e.doc != nullptr) e.set_caret(e.tracked_changes[static_cast<size_t>(index)].paragraph, 0);
+    const TextEditor::TrackedChange& change = e.tracked_changes[static_cast<size_t>(index)];
+    if (e.doc != nullptr) e.set_caret(change.paragraph, change.offset);
     e.repaint();
 }
 
@@ -91,6 +92,9 @@ void TextEditor::accept_change() {
     if (!tracked_changes.empty()) remove_selected_change(*this);
 }
 
+// The change's text taken back in place: an insertion's bytes erased where the record says they
+// stand (else where they occur first), a deletion's text put back at its offset. The record goes
+// with it (an erased insertion takes its record along).
 void TextEditor::reject_change() {
     const auto n = static_cast<int32_t>(tracked_changes.size());
     if (n == 0) return;
@@ -98,21 +102,33 @@ void TextEditor::reject_change() {
     const TrackedChange change = tracked_changes[static_cast<size_t>(selected_change)];
     if (doc != nullptr) {
         const int32_t count = paragraph_count();
+        const auto length = static_cast<int32_t>(change.text.size());
         tracking_suspended = true;
+        begin_edit_group();
         if (change.inserted) {
             if (change.paragraph >= 0 && change.paragraph < count) {
                 const std::string text = read_paragraph(change.paragraph);
-                const size_t at = text.find(change.text);
-                if (at != std::string::npos)
-                    do_erase(change.paragraph, static_cast<int32_t>(at), static_cast<int32_t>(change.text.size()));
+                size_t at = static_cast<size_t>(std::max(change.offset, 0));
+                if (text.compare(at, change.text.size(), change.text) != 0) at = text.find(change.text);
+                if (at != std::string::npos) do_erase(change.paragraph, static_cast<int32_t>(at), length);
             }
         } else if (count > 0) {
-            do_insert(std::clamp(change.paragraph, 0, count - 1), 0, change.text.data(),
-                      static_cast<int32_t>(change.text.size()));
+            const int32_t p = std::clamp(change.paragraph, 0, count - 1);
+            do_insert(p, std::clamp(change.offset, 0, paragraph_length(p)), change.text.data(), length);
         }
+        end_edit_group();
         tracking_suspended = false;
     }
-    remove_selected_change(*this);
+    // The record may have gone with its text; what stays is taken out here.
+    const auto still = std::find(tracked_changes.begin(), tracked_changes.end(), change);
+    if (still != tracked_changes.end()) {
+        selected_change = static_cast<int32_t>(still - tracked_changes.begin());
+        remove_selected_change(*this);
+        return;
+    }
+    const auto left = static_cast<int32_t>(tracked_changes.size());
+    selected_change = left == 0 ? -1 : std::min(selected_change, left - 1);
+    repaint();
 }
 
 }  // namespace kestova::writer

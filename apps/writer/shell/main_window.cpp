@@ -65,6 +65,7 @@ bool MainWindow::create(const std::string& lang, const std::string& dir) {
         return false;
     }
     editor->ui_strings = load_context_menu_texts(resource_dir, language);
+    editor->save_warning_texts = load_save_warning_texts(resource_dir, language);
     TextEditor* e = editor.get();
     // The editor's paint, char, key, mouse and scroll handlers, then context and drop files.
     if (attach_editor(*e, window) != KSTV_OK) {

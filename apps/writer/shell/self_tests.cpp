@@ -29,7 +29,10 @@ template <class Test>
 std::string marks(const TextEditor& editor, int32_t paragraph, char mark, Test test) {
     std::string out;
     if (paragraph < 0 || paragraph >= static_cast<int32_t>(editor.char_fmts.size())) return out;
-    for (const auto& f : editor.char_fmts[static_cast<size_t>(paragraph)]) out += test(f) ? mark : '.';
+    const CharRuns& row = editor.char_fmts[static_cast<size_t>(paragraph)];
+    row.for_each(0, row.size(), [&](const TextEditor::CharFmt& f, size_t from, size_t to) {
+        out.append(to - from, test(f) ? mark : '.');
+    });
     return out;
 }
 std::string bold_marks(const TextEditor& e, int32_t p) {

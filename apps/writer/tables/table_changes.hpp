@@ -1,5 +1,7 @@
-// Table edits and the document's unsaved state: the text document's dirty flag sees only text, so
-// a change to a table marks the editor's model changed.
+// Table edits as steps of the undo history and as unsaved work: the text document's dirty flag
+// sees only text, so a change to a table marks the editor's model changed, and the tables from
+// before and after make one step with the text edits the command made (a table insert, a table
+// turned into text) .
 #pragma once
 
 #include <type_traits>
@@ -10,16 +12,24 @@
 namespace kestova::writer {
 
 // Runs a table edit; when it changed any table (cells, spans, widths, a table added or removed),
-// the document has unsaved work, as the text document's own flag cannot tell.
+// the change is one undo step and the document has unsaved work.
 template <class Edit>
 auto tracking_tables(TextEditor& editor, Edit edit) {
-    const std::vector<TextEditor::Table> before = editor.tables;
+    std::vector<TextEditor::Table> before = editor.tables;
+    const auto settle = [&] {
+        if (editor.tables == before) return;
+        editor.record_tables_change(std::move(before));
+        editor.mark_model_changed();
+    };
+    editor.begin_edit_group();
     if constexpr (std::is_void_v<decltype(edit())>) {
         edit();
-        if (editor.tables != before) editor.mark_model_changed();
+        settle();
+        editor.end_edit_group();
     } else {
         auto result = edit();
-        if (editor.tables != before) editor.mark_model_changed();
+        settle();
+        editor.end_edit_group();
         return result;
     }
 }

@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint32_t kCurrentCellWash = 0x223d8dff;
 constexpr uint32_t kCaretColor = 0xff000000;
+constexpr uint32_t kFaintGrid = 0xffdde3ea;
 
 // What one paint of a table derives from its record and the scale.
 struct TableGeometry {
@@ -37,6 +38,27 @@ std::vector<float> column_edges(const TextEditor::Table& t, float x, float width
     for (size_t j = 0; j < weights.size(); ++j) edges[j + 1] = edges[j] + width * weights[j];
     edges.back() = x + width;
     return edges;
+}
+
+// A cell's lines: each of its paragraphs (a cell read from a file holds them apart by line feeds)
+// wrapped on its own.
+std::vector<TextEditor::LineSpan> cell_lines(const TextEditor& e, kstv_canvas* canvas, const std::string& text, float width,
+                                             float font) {
+    if (text.find('\n') == std::string::npos) return e.wrap_text(canvas, text, width, font, 0, false);
+    std::vector<TextEditor::LineSpan> out;
+    for (size_t start = 0;;) {
+        const size_t feed = text.find('\n', start);
+        const size_t end = feed == std::string::npos ? text.size() : feed;
+        std::vector<TextEditor::LineSpan> piece = e.wrap_text(canvas, text.substr(start, end - start), width, font, 0, false);
+        if (piece.empty()) piece.push_back({0, 0});
+        for (TextEditor::LineSpan& line : piece) {
+            line.start += static_cast<int32_t>(start);
+            out.push_back(line);
+        }
+        if (feed == std::string::npos) break;
+        start = feed + 1;
+    }
+    return out;
 }
 
 int32_t span_end_col(const TextEditor::Table& t, int32_t r, int32_t c) {
@@ -64,10 +86,13 @@ void TextEditor::paint_table(kstv_canvas* canvas, int32_t index, float x, float 
     kstv_canvas_font_metrics(canvas, g.font, &g.ascent, &g.descent);
     g.line_h = (g.ascent + g.descent) * 1.25f;
     const float min_row = 22 * s, gap = 6 * s, grid_w = std::max(s, 1.0f);
+    // A file's table keeps its width while the text is wider.
+    if (t.width_twips > 0) width = std::min(width, static_cast<float>(t.width_twips) / 15 * s);
 
     g.edges = column_edges(t, x, width);
     const tables::TableStyle& style = tables::table_style_of(t.style);
-    const uint32_t grid = style.border != 0 ? style.border : tables::kDefaultGrid;
+    // A table its file drew without lines shows faint ones to edit by.
+    const uint32_t grid = t.borders == 0 ? kFaintGrid : style.border != 0 ? style.border : tables::kDefaultGrid;
 
     // Row heights from the wrapped display texts; one evaluator serves every formula of the paint.
     tables::FormulaEvaluator formulas(t);
@@ -86,7 +111,7 @@ void TextEditor::paint_table(kstv_canvas* canvas, int32_t index, float x, float 
                                                    g.edges[static_cast<size_t>(c)] - 2 * g.pad);
             const std::string& formula = t.formula_at(r, c);
             g.display[i] = formula.empty() ? t.cells[i] : formulas.evaluate(formula);
-            g.lines[i] = wrap_text(canvas, g.display[i], inner, g.font, 0, false);
+            g.lines[i] = cell_lines(*this, canvas, g.display[i], inner, g.font);
             if (t.row_span(r, c) <= 1) {
                 const auto n = static_cast<float>(std::max<size_t>(1, g.lines[i].size()));
                 hr = std::max(hr, n * g.line_h + 2 * g.pad);
@@ -136,7 +161,8 @@ void TextEditor::paint_table(kstv_canvas* canvas, int32_t index, float x, float 
             const float w = g.edges[static_cast<size_t>(span_end_col(t, r, c))] - left;
             const float bh = block_height(r, span_end_row(t, r, c));
             if (first_pass) cell_boxes.push_back({left, row_y, w, bh, index, r, c});
-            const uint32_t fill = r == 0 ? style.header_fill : r % 2 == 0 ? style.band_fill : 0;
+            const uint32_t own = t.index(r, c) < t.cell_fills.size() ? t.cell_fills[t.index(r, c)] : 0;
+            const uint32_t fill = own != 0 ? own : r == 0 ? style.header_fill : r % 2 == 0 ? style.band_fill : 0;
             if (fill != 0) kstv_canvas_fill_rect(canvas, left, row_y, w, bh, fill);
             const bool current = first_pass && current_table == index && current_row == r && current_col == c;
             if (current) kstv_canvas_fill_rect(canvas, left, row_y, w, bh, kCurrentCellWash);

@@ -1,8 +1,11 @@
 // .docx save and open through the editor: what survives the round trip, what an independent
 // reader (python3-docx) finds in a saved file, pictures encoded in memory, the text readers, the
 // style import, and a package read only in part.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "fmt_edit.hpp"
 #include "documents_support.hpp"
 #include "fmt_ooxml/xlsx_fixture.hpp"
 #include "kstv_fmt_ooxml.h"
@@ -23,18 +26,18 @@ void build_sample(TextEditor& e) {
     p[0].style = 1;
     p[0].align = 1;
     p[0].font_size = 18;
-    e.char_fmts[1][0].flags = kBold;
+    edit_fmt(e, 1, 0, [&](TextEditor::CharFmt& f) { f.flags = kBold; });
     p[2].style = 14;
     p[2].page_break_before = true;
     p[3].style = 15;
     p[4].style = 16;
     p[5].list_kind = 2;
-    for (auto& f : e.char_fmts[6]) {
+    e.char_fmts[6].update(0, e.char_fmts[6].size(), [](TextEditor::CharFmt& f) {
         f.flags = kItalic;
         f.color = 0xFF336699;
         f.font_family = "Liberation Serif";
         f.link = "https://example.com/x";
-    }
+    });
     p[7].indent_level = 2;
     p[7].first_line = -18;
     p[7].space_after = 6;
@@ -120,8 +123,8 @@ TEST(DocxRoundTrip, OpeningOverAFormattedDocumentGivesTheSameFormats) {
     BareEditor a;
     build_sample(a.editor);
     // Link and family end where the next run has none.
-    a.editor.char_fmts[7][0].link = "https://example.com/y";
-    a.editor.char_fmts[7][1].font_family = "DejaVu Sans";
+    edit_fmt(a.editor, 7, 0, [&](TextEditor::CharFmt& f) { f.link = "https://example.com/y"; });
+    edit_fmt(a.editor, 7, 1, [&](TextEditor::CharFmt& f) { f.font_family = "DejaVu Sans"; });
     ASSERT_TRUE(export_docx(a.editor, path));
     BareEditor fresh;
     ASSERT_TRUE(load_docx(fresh.editor, path));
@@ -131,11 +134,11 @@ TEST(DocxRoundTrip, OpeningOverAFormattedDocumentGivesTheSameFormats) {
     over.editor.insert_text(old_text);
     over.editor.sync_char_fmts();
     for (auto& row : over.editor.char_fmts)
-        for (auto& f : row) {
+        row.update(0, row.size(), [](TextEditor::CharFmt& f) {
             f.flags = kBold | kItalic;
             f.link = "https://old.example/";
             f.font_family = "Old Family";
-        }
+        });
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
         ASSERT_TRUE(load_docx(over.editor, path));
@@ -223,8 +226,8 @@ TEST(DocxStyles, ImportsAtMost24DistinctFormatsOnce) {
     for (int i = 0; i < 30; ++i) text += "x";
     a.editor.insert_text(text);
     a.editor.sync_char_fmts();
-    for (int i = 0; i < 30; ++i) a.editor.char_fmts[0][static_cast<size_t>(i)].color = 0xFF000000u + static_cast<uint32_t>(i + 1);
-    a.editor.char_fmts[0][0].font_family = "Body Face";
+    for (int i = 0; i < 30; ++i) edit_fmt(a.editor, 0, static_cast<size_t>(i), [&](TextEditor::CharFmt& f) { f.color = 0xFF000000u + static_cast<uint32_t>(i + 1); });
+    edit_fmt(a.editor, 0, 0, [&](TextEditor::CharFmt& f) { f.font_family = "Body Face"; });
     ASSERT_TRUE(export_docx(a.editor, path));
     BareEditor b;
     std::string font;
@@ -316,6 +319,101 @@ TEST_F(DocxWindowTest, SavedDocumentReadsTheSameInPythonDocx) {
     b.editor.sync_char_fmts();
     EXPECT_EQ(b.editor.char_fmts[1][3].flags, kBold);
     EXPECT_EQ(b.editor.char_fmts[1][4].flags, 0u);
+}
+
+// A document made in the editor, as another reader sees it once saved: every style by its name,
+// lists other readers draw, the page setup, a footnote under its reference, a comment with its
+// author, a table's merges, widths, borders and fill; then opened again with all of it.
+TEST_F(DocxWindowTest, EditorDocumentReadsRightInPythonDocx) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    MainWindow* w = open_window();
+    TextEditor& e = *w->editor;
+    const struct {
+        int32_t style;
+        const char* text;
+        const char* name;
+    } styles[] = {{11, "Title text", "Title"},     {4, "Subtitle text", "Subtitle"},   {1, "One", "Heading 1"},
+                  {2, "Two", "Heading 2"},         {3, "Three", "Heading 3"},          {14, "Four", "Heading 4"},
+                  {15, "Five", "Heading 5"},       {16, "Six", "Heading 6"},           {5, "Quoted", "Quote"},
+                  {6, "Intense", "Intense Quote"}, {0, "Sales rose", "Normal"}};
+    std::string text;
+    for (const auto& s : styles) text += std::string(s.text) + "\n";
+    e.insert_text(text + "bullet one\nbullet two\nnumber one\nnumber two\nafter");
+    e.sync_para_fmts();
+    for (size_t i = 0; i < std::size(styles); ++i) e.para_fmts[i].style = styles[i].style;
+    const size_t lists = std::size(styles);
+    e.para_fmts[lists].list_kind = e.para_fmts[lists + 1].list_kind = 1;
+    e.para_fmts[lists + 1].indent_level = 1;
+    e.para_fmts[lists + 2].list_kind = e.para_fmts[lists + 3].list_kind = 2;
+    e.page_size = 1;  // A4
+    e.orientation = 1;
+    e.margins = 1;  // narrow: half an inch
+    const int32_t noted = static_cast<int32_t>(lists) - 1;
+    e.set_caret(noted, e.paragraph_length(noted));
+    {
+        DialogScript script({DialogScript::type_and_accept("Source: internal sales figures."),
+                             DialogScript::type_and_accept("Check this figure")});
+        w->on_command("ref.footnote");
+        w->on_command("rev.comment.new");
+    }
+    ASSERT_EQ(e.notes.size(), 1u);
+    ASSERT_EQ(e.comments.size(), 1u);
+    TextEditor::Table table;
+    table.anchor_para = static_cast<int32_t>(lists) + 4;
+    table.rows = table.cols = 3;
+    table.cells = {"wide", "", "c", "d", "e", "tall", "g", "h", ""};
+    table.col_spans = {2, 0, 1, 1, 1, 1, 1, 1, 1};
+    table.row_spans = {1, 1, 1, 1, 1, 2, 1, 1, 0};
+    table.col_widths = {1, 2, 1};
+    table.cell_fills = {0, 0, 0, 0, 0xFFFFFF00, 0, 0, 0, 0};
+    table.borders = 1;
+    e.tables.push_back(table);
+    const std::string path = home.str() + "/Documents/made.docx";
+    {
+        DialogScript script({answer_path(path)});
+        w->on_command("file.save");
+    }
+    ASSERT_TRUE(std::filesystem::exists(path));
+    const std::vector<std::string> facts = docx_facts(path);
+    std::vector<std::string> expected;
+    for (const auto& s : styles) expected.push_back(std::string("S\t") + s.name + "\t" + s.text);
+    const std::vector<std::string> rest = {
+        "L\tbullet one\t0\tbullet\t\u2022", "L\tbullet two\t1\tbullet\t\u2022",
+        "L\tnumber one\t0\tdecimal\t%1.", "L\tnumber two\t0\tdecimal\t%1.",
+        "SEC\t0\t16838\t11906\tlandscape\t720\t720\t720\t720",
+        "FN\tSales rose\tSource: internal sales figures.", "CM\tKestova\tCheck this figure\t1",
+        "TC\t0\t0\t2\t-\t-", "TC\t0\t1\t1\t-\t-", "TC\t1\t1\t1\t-\tFFFF00", "TC\t1\t2\t1\trestart\t-",
+        "TC\t2\t2\t1\tcontinue\t-", "BORDERS\tsingle,single,single,single,single,single"};
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    for (const std::string& fact : expected)
+        EXPECT_NE(std::find(facts.begin(), facts.end(), fact), facts.end())
+            << fact << " missing from:\n" << ::testing::PrintToString(facts);
+    // The grid keeps the columns' proportions.
+    const auto grid = std::find_if(facts.begin(), facts.end(), [](const std::string& f) { return f.rfind("GRID\t", 0) == 0; });
+    ASSERT_NE(grid, facts.end());
+    int a = 0, b = 0, c = 0;
+    ASSERT_EQ(std::sscanf(grid->c_str(), "GRID\t%d,%d,%d", &a, &b, &c), 3) << *grid;
+    EXPECT_NEAR(b, 2 * a, 2) << *grid;
+    EXPECT_NEAR(c, a, 1) << *grid;
+
+    BareEditor again;
+    ASSERT_TRUE(load_docx(again.editor, path));
+    const TextEditor& o = again.editor;
+    for (size_t i = 0; i < std::size(styles); ++i) EXPECT_EQ(o.para_fmts[i].style, styles[i].style) << i;
+    EXPECT_EQ(o.para_fmts[lists + 1].list_kind, 1);
+    EXPECT_EQ(o.para_fmts[lists + 1].indent_level, 1);
+    EXPECT_EQ(o.para_fmts[lists + 3].list_kind, 2);
+    EXPECT_EQ((std::vector<int32_t>{o.page_size, o.orientation, o.margins}), (std::vector<int32_t>{1, 1, 1}));
+    ASSERT_EQ(o.notes.size(), 1u);
+    EXPECT_EQ(o.notes[0].text, "Source: internal sales figures.");
+    EXPECT_EQ(o.notes[0].anchor_para, noted);
+    ASSERT_EQ(o.comments.size(), 1u);
+    EXPECT_EQ(o.comments[0].author, "Kestova");
+    EXPECT_EQ(o.comments[0].text, "Check this figure");
+    ASSERT_EQ(o.tables.size(), 1u);
+    EXPECT_EQ(o.tables[0].col_span(0, 0), 2);
+    EXPECT_EQ(o.tables[0].row_span(1, 2), 2);
+    EXPECT_EQ(o.tables[0].text(1, 2), "tall");
 }
 
 // Heading 4 to 6, which no command sets, written by another program: they open as styles 14 to

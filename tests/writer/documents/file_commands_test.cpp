@@ -5,9 +5,12 @@
 
 #include <functional>
 
+#include "fmt_edit.hpp"
 #include "documents_support.hpp"
 #include "editor_aids.hpp"
+#include "editor_window.hpp"
 #include "remote_open.hpp"
+#include "save_warnings.hpp"
 
 namespace kestova::writer::test {
 namespace {
@@ -175,8 +178,8 @@ TEST_F(FileCommandsTest, LoadStylesThroughTheChooser) {
     BareEditor a;
     a.editor.insert_text("ab");
     a.editor.sync_char_fmts();
-    a.editor.char_fmts[0][0].flags = records::kBold;
-    a.editor.char_fmts[0][1].font_family = "Serif Face";
+    edit_fmt(a.editor, 0, 0, [&](TextEditor::CharFmt& f) { f.flags = records::kBold; });
+    edit_fmt(a.editor, 0, 1, [&](TextEditor::CharFmt& f) { f.font_family = "Serif Face"; });
     ASSERT_TRUE(export_docx(a.editor, source));
     MainWindow* w = open_window();
     {
@@ -395,9 +398,9 @@ TEST(Replace, AllAndNext) {
     e.replace_text = "z";
     replace_all(e);
     EXPECT_EQ(e.read_paragraph(0), "x z");
-    e.undo_text();
+    e.undo();
     EXPECT_EQ(e.read_paragraph(0), "x ");
-    e.undo_text();
+    e.undo();
     EXPECT_EQ(e.read_paragraph(0), "x y");
 
     // Replace next: a selection that is not an occurrence only selects the next one.
@@ -426,6 +429,71 @@ TEST(EmphasisStyle, FoundByItsExactName) {
     EXPECT_EQ(ensure_emphasis_style(e), 2);
     ASSERT_EQ(e.char_styles.size(), 2u);
     EXPECT_EQ(e.char_styles[1].fmt.flags, records::kItalic);
+}
+
+// A save that leaves something out names it once; a save that leaves nothing out says nothing.
+TEST_F(FileCommandsTest, ASaveNamesWhatItLeavesOut) {
+    MainWindow* w = open_window();
+    TextEditor& e = *w->editor;
+    e.path = home.str() + "/Documents/w.docx";
+    {
+        DialogScript script({});
+        type(e, "plain");
+        EXPECT_TRUE(request_background_save(e));
+        EXPECT_TRUE(script.seen().empty());
+        EXPECT_TRUE(e.last_save_warning.empty());
+    }
+    e.unkept.counts[KSTV_UNKEPT_FIELDS] = 2;
+    e.bookmarks.push_back({"here", 0});
+    e.comments.push_back({0, "Ana", "done", true, {}, {}});
+    EXPECT_EQ(dropped_on_save(e), (std::vector<std::string>{"fields", "bookmarks", "resolved_comments"}));
+    {
+        DialogScript script({DialogScript::accept()});
+        type(e, "x");
+        EXPECT_TRUE(request_background_save(e));
+        EXPECT_EQ(script.seen(), (std::vector<std::string>{"KestovaPromptWindow|Saved Without Some Content"}));
+    }
+    EXPECT_EQ(e.last_save_warning,
+              "The document was saved as .docx without:\n- fields in the body text (their results are saved as plain "
+              "text)\n- bookmarks\n- the resolved state of comments (they are saved as open)");
+    {
+        DialogScript script({});  // the same warning again is not asked again
+        type(e, "y");
+        EXPECT_TRUE(request_background_save(e));
+        EXPECT_TRUE(script.seen().empty());
+    }
+    {
+        DialogScript script({DialogScript::accept()});  // something more is
+        e.page_border = true;
+        type(e, "z");
+        EXPECT_TRUE(request_background_save(e));
+        EXPECT_EQ(script.seen().size(), 1u);
+        EXPECT_NE(e.last_save_warning.find("- the page border"), std::string::npos);
+    }
+}
+
+// The warning's texts come from the string table; a key it lacks falls back to English.
+TEST(SaveWarnings, TextsFromTheStringTable) {
+    BareEditor bare;
+    TextEditor& e = bare.editor;
+    EXPECT_TRUE(dropped_on_save(e).empty());
+    for (int32_t kind = 1; kind < KSTV_UNKEPT_KINDS; ++kind) e.unkept.counts[kind] = 1;
+    e.charts.push_back({});
+    e.watermark = "DRAFT";
+    const std::vector<std::string> keys = dropped_on_save(e);
+    EXPECT_EQ(keys, (std::vector<std::string>{"content_controls", "fields", "drawings", "story_formats",
+                                              "nested_tables", "cell_formats", "run_effects", "charts",
+                                              "watermark"}));
+    e.save_warning_texts = {{"intro", "Sin:"}, {"charts", "graficos"}, {"title", "Aviso"}};
+    EXPECT_EQ(save_warning_text(e, {"charts", "watermark"}), "Sin:\n- graficos\n- the watermark");
+    EXPECT_EQ(save_warning_title(e), "Aviso");
+    // Every key has a text in both string tables.
+    for (const char* lang : {"en", "es"}) {
+        const auto texts = load_save_warning_texts(std::string(kstv::test::source_dir()) + "/resources", lang);
+        for (const std::string& key : keys) EXPECT_TRUE(texts.count(key)) << lang << " " << key;
+        for (const char* key : {"title", "intro", "bookmarks", "resolved_comments", "page_border"})
+            EXPECT_TRUE(texts.count(key)) << lang << " " << key;
+    }
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ TEST_F(ReferenceInsertsTest, ParagraphBlocksAndBreaks) {
     run("ins.equation");
     EXPECT_EQ(paras(), (std::vector<std::string>{"a", "[ Equation:  E = m c^2 ]def"}));
     EXPECT_EQ(fmt(1).align, 1);
-    EXPECT_EQ(e->format_undo.size(), 0u);
+    EXPECT_EQ(e->format_undo_steps(), 0u);
 
     // A text box at the start of a paragraph leaves an empty one before it.
     text({"abc"});
@@ -257,13 +257,13 @@ TEST_F(ReferenceInsertsTest, PageInserts) {
     e->outline_levels = {4, 0};
     select(0, 0, 2, 0);
     e->mark_saved();
-    const size_t snapshots = e->format_undo.size();
+    const size_t snapshots = e->format_undo_steps();
     run("par.promote");
     EXPECT_EQ(fmt(0).indent_level, 8);
     EXPECT_EQ(fmt(1).indent_level, 3);
     EXPECT_EQ(fmt(2).indent_level, 1);
     EXPECT_EQ(e->outline_levels, (std::vector<int32_t>{4, 0}));
-    EXPECT_EQ(e->format_undo.size(), snapshots);
+    EXPECT_EQ(e->format_undo_steps(), snapshots);
     EXPECT_TRUE(e->is_modified());
 }
 

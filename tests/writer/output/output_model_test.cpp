@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fmt_edit.hpp"
 #include "document_output.hpp"
 #include "editor_support.hpp"
 #include "html_writer.hpp"
@@ -89,10 +90,10 @@ class PrintParasTest : public EditorTest {};
 TEST_F(PrintParasTest, RunsFollowTheStoredFormats) {
     set_text({"one two", "", "link here"});
     editor.sync_char_fmts();
-    for (int32_t o = 4; o < 7; ++o) editor.char_fmts[0][static_cast<size_t>(o)].flags = records::kBold;
-    for (int32_t o = 0; o < 4; ++o) editor.char_fmts[2][static_cast<size_t>(o)].link = "https://a.example";
-    editor.char_fmts[2][3].link = "https://b.example";  // another target: a run of its own
-    editor.char_fmts[2][5].color = 0xFF00FF00;
+    for (int32_t o = 4; o < 7; ++o) edit_fmt(editor, 0, static_cast<size_t>(o), [&](TextEditor::CharFmt& f) { f.flags = records::kBold; });
+    for (int32_t o = 0; o < 4; ++o) edit_fmt(editor, 2, static_cast<size_t>(o), [&](TextEditor::CharFmt& f) { f.link = "https://a.example"; });
+    edit_fmt(editor, 2, 3, [&](TextEditor::CharFmt& f) { f.link = "https://b.example"; });  // another target: a run of its own
+    edit_fmt(editor, 2, 5, [&](TextEditor::CharFmt& f) { f.color = 0xFF00FF00; });
     editor.sync_para_fmts();
     editor.para_fmts[2].text_color = 0xFF123456;
     editor.para_fmts[1].font_size = 0;

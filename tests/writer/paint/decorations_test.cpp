@@ -2,6 +2,7 @@
 // header, footer, page numbers, footnotes and endnotes, comment markers and the balloon, ruler,
 // gridlines, watermark, border, and the line layers (selection, caret, shading, highlights,
 // find hits, tab leaders, line numbers, spelling and formatting marks, change bars).
+#include "fmt_edit.hpp"
 #include "paint_helpers.hpp"
 #include "paint_support.hpp"
 
@@ -95,10 +96,10 @@ TEST_F(DecorationsTest, FootnotesGoToThePageOfTheirParagraphAndEndnotesBelowTheL
 
 TEST_F(DecorationsTest, CommentMarkersStackAndTheBalloonWraps) {
     set_text({"commented paragraph", "other", "last"});
-    editor.comments.push_back({0, "Ana", "first", false});
-    editor.comments.push_back({0, "Luis", "second", false});
-    editor.comments.push_back({1, "Eva", "elsewhere", false});
-    editor.comments.push_back({0, "Ana", "again", true});
+    editor.comments.push_back({0, "Ana", "first", false, {}, {}});
+    editor.comments.push_back({0, "Luis", "second", false, {}, {}});
+    editor.comments.push_back({1, "Eva", "elsewhere", false, {}, {}});
+    editor.comments.push_back({0, "Ana", "again", true, {}, {}});
     render();
     ASSERT_EQ(editor.comment_rects.size(), 4u);
     const auto& r = editor.comment_rects;
@@ -136,7 +137,7 @@ TEST_F(DecorationsTest, CommentMarkersStackAndTheBalloonWraps) {
     EXPECT_NE(pixel(bx + 100, boxes_of(0)[0]->top + height + 3), 0xfffff6d8u);
     // Near the bottom of the window the balloon moves up to end at the document area's bottom.
     editor.scroll_y = 0;
-    editor.comments.push_back({2, "Ana", text, false});
+    editor.comments.push_back({2, "Ana", text, false, {}, {}});
     editor.current_comment = 4;
     render(1280, 400);
     const float bottom = editor.doc_area_top + editor.viewport_height;
@@ -181,7 +182,7 @@ TEST_F(DecorationsTest, LineLayers) {
     TextEditor::ParaFmt& second = para(1);
     second.tab_stops = {{200, 0, 1}};
     editor.sync_char_fmts();
-    for (int32_t o = 6; o < 10; ++o) editor.char_fmts[0][static_cast<size_t>(o)].highlight = 0xffffff00;
+    for (int32_t o = 6; o < 10; ++o) edit_fmt(editor, 0, static_cast<size_t>(o), [&](TextEditor::CharFmt& f) { f.highlight = 0xffffff00; });
     editor.line_numbers = true;
     editor.auto_spell = true;
     editor.show_marks = true;
@@ -216,13 +217,43 @@ TEST_F(DecorationsTest, LineLayers) {
 
 TEST_F(DecorationsTest, TrackedChangesMarkTheirParagraph) {
     set_text({"one", "two"});
-    editor.tracked_changes.push_back({1, "two", true});
-    editor.tracked_changes.push_back({9, "gone", true});  // beyond the last paragraph: no mark
+    editor.tracked_changes.push_back({1, "two", true, 0, {}, {}});
+    editor.tracked_changes.push_back({9, "gone", true, 0, {}, {}});  // beyond the last paragraph: no mark
     editor.show_markup = true;
     render();
     const auto& b = *boxes_of(1)[0];
     EXPECT_GT(count_color(b.x - 11, b.top, 3, b.height, 0xffc0392b, 10), 10);
     EXPECT_EQ(count_color(b.x - 11, boxes_of(0)[0]->top, 3, b.height, 0xffc0392b, 10), 0);
+}
+
+// An insertion is underlined in its colour from its offset; a deletion is marked where it stood
+// and its text is drawn struck through in the margin beside the line.
+TEST_F(DecorationsTest, TrackedChangesDrawInsertionsUnderlinedAndDeletionsStruck) {
+    set_text({"The quick fox jumps", "untouched"});
+    editor.tracked_changes.push_back({0, "quick ", true, 4, "Ana", {}});
+    editor.tracked_changes.push_back({0, "brown ", false, 10, "Ana", {}});
+    editor.show_markup = true;
+    render();
+    const auto& b = *boxes_of(0)[0];
+    const PaintGeometry& g = editor.paint_geometry;
+    const uint32_t blue = 0xff1f6fd1, red = 0xffc0392b;
+    const float x4 = b.x + editor.measure_span(0, "The quick fox jumps", 0, 4, b.font_px);
+    const float x10 = b.x + editor.measure_span(0, "The quick fox jumps", 0, 10, b.font_px);
+    EXPECT_GT(count_color(x4, b.top + 0.6f * b.height, x10 - x4, 0.4f * b.height, blue, 30), 10);
+    EXPECT_EQ(count_color(b.x, b.top + 0.6f * b.height, x4 - b.x - 2, 0.4f * b.height, blue, 30), 0);
+    EXPECT_EQ(count_color(x10 + 8, b.top + 0.6f * b.height, 40, 0.4f * b.height, blue, 30), 0);
+    EXPECT_GT(count_color(x10 - 4, b.top + 0.6f * b.height, 8, 0.4f * b.height, red, 30), 2);  // the mark
+    // The deleted text in the right margin, struck through.
+    const float margin = g.text_left + g.text_w;
+    EXPECT_GT(count_color(margin + 4, b.top, g.side_margin - 8, b.height, red, 40), 20);
+    const auto& other = *boxes_of(1)[0];
+    EXPECT_EQ(count_color(margin + 4, other.top, g.side_margin - 8, other.height, red, 40), 0);
+    EXPECT_EQ(count_color(other.x, other.top, 200, other.height, blue, 30), 0);
+    // Without the markup nothing of it is drawn.
+    editor.show_markup = false;
+    render();
+    EXPECT_EQ(count_color(x4, b.top + 0.6f * b.height, x10 - x4, 0.4f * b.height, blue, 30), 0);
+    EXPECT_EQ(count_color(margin + 4, b.top, g.side_margin - 8, b.height, red, 40), 0);
 }
 
 }  // namespace

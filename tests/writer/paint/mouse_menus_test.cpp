@@ -66,7 +66,7 @@ TEST_F(MouseMenusTest, APressGoesToTheFirstThingUnderIt) {
     EXPECT_EQ(editor.anchor_para, -1);  // the text under it was not touched
     editor.ai_hit_areas.clear();
     // A comment marker: that comment, caret at its paragraph's start, no selection.
-    editor.comments = {{2, "Ana", "c", false}};
+    editor.comments = {{2, "Ana", "c", false, {}, {}}};
     editor.comment_rects = {{400, 40, 16, 11, 0}};
     press(405, 45);
     EXPECT_FALSE(editor.composer_focused);  // any other press takes the focus away

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "fmt_edit.hpp"
 #include "paint_helpers.hpp"
 #include "paint_support.hpp"
 
@@ -470,16 +471,16 @@ TEST_F(PageLayoutTest, HostileModelsPaintWithoutHarm) {
         if (c == '\n' || c == '\r') c = ' ';
     set_text({bytes, "\xC3", "\t\t\t\tx", std::string(500, ' '), "\xE2\x82", "ok"});
     editor.sync_char_fmts();
-    for (size_t i = 0; i < editor.char_fmts[0].size(); ++i) {
-        auto& f = editor.char_fmts[0][i];
-        f.flags = static_cast<uint32_t>(i * 2654435761u) & 0xF0F;
-        f.baseline = static_cast<int8_t>(static_cast<int>(i % 3) - 1);
-        f.highlight = i % 5 == 0 ? 0xffffff00 : 0;
-        f.style = static_cast<int32_t>(i % 4);  // styles that do not exist
-    }
-    editor.char_fmts[1][0].flags = records::kSmallCaps;
-    editor.char_fmts[4][0].flags = records::kSmallCaps;
-    editor.char_fmts[4][1].flags = records::kSmallCaps;
+    for (size_t i = 0; i < editor.char_fmts[0].size(); ++i)
+        edit_fmt(editor, 0, i, [&](TextEditor::CharFmt& f) {
+            f.flags = static_cast<uint32_t>(i * 2654435761u) & 0xF0F;
+            f.baseline = static_cast<int8_t>(static_cast<int>(i % 3) - 1);
+            f.highlight = i % 5 == 0 ? 0xffffff00 : 0;
+            f.style = static_cast<int32_t>(i % 4);  // styles that do not exist
+        });
+    edit_fmt(editor, 1, 0, [&](TextEditor::CharFmt& f) { f.flags = records::kSmallCaps; });
+    edit_fmt(editor, 4, 0, [&](TextEditor::CharFmt& f) { f.flags = records::kSmallCaps; });
+    edit_fmt(editor, 4, 1, [&](TextEditor::CharFmt& f) { f.flags = records::kSmallCaps; });
     para(0).align = 3;
     para(1).font_size = 1e6f;
     para(2).tab_stops = {{1440, 0, 1}, {1e9f, 0, 3}};
@@ -496,7 +497,7 @@ TEST_F(PageLayoutTest, HostileModelsPaintWithoutHarm) {
     editor.highlight_all = true;
     editor.find_hits = {{0, 10, 5000}, {9, 0, 1}, {0, -4, 2}};
     editor.columns = 1000;
-    editor.comments = {{-4, "", std::string(5000, 'c'), false}};
+    editor.comments = {{-4, "", std::string(5000, 'c'), false, {}, {}}};
     editor.current_comment = 0;
     editor.notes = {{99, "", "n", false}, {-1, "", "e", true}};
     editor.charts.push_back({50, "", {1e30f, -1e30f, 0}});
@@ -519,6 +520,94 @@ TEST_F(PageLayoutTest, HostileModelsPaintWithoutHarm) {
         if (o > 0 && o < static_cast<int32_t>(text.size()))
             EXPECT_NE(static_cast<unsigned char>(text[static_cast<size_t>(o)]) & 0xC0, 0x80u);
     }
+}
+
+}  // namespace
+}  // namespace kestova::writer::test
+
+namespace kestova::writer::test {
+namespace {
+
+// A file's sections: one that starts a new page begins on a sheet of its size (a landscape one is
+// wider and centred further left); a continuous one goes on on the same page.
+TEST_F(PageLayoutTest, SectionsStartTheirPagesAtTheirOwnSize) {
+    set_text({"portrait", "landscape", "last"});
+    TextEditor::PageSection first, wide;
+    first.paragraph = 0;
+    wide.paragraph = 1;
+    wide.landscape = true;
+    wide.page_width = 15840;
+    wide.page_height = 12240;
+    editor.page_sections = {first, wide};
+    render();
+    const PaintGeometry& g = editor.paint_geometry;
+    ASSERT_EQ(editor.page_tops.size(), 3u);
+    EXPECT_EQ(boxes_of(0)[0]->page, 0);
+    EXPECT_EQ(boxes_of(1)[0]->page, 1);
+    EXPECT_EQ(boxes_of(2)[0]->page, 2);
+    EXPECT_FLOAT_EQ(boxes_of(0)[0]->x, g.text_left);
+    EXPECT_FLOAT_EQ(boxes_of(1)[0]->x, (1280 - 1056) / 2.0f + 96);  // 11 in wide
+    EXPECT_FLOAT_EQ(boxes_of(2)[0]->x, g.text_left);
+    EXPECT_FLOAT_EQ(editor.page_tops[1] - editor.page_tops[0], 1056 + 18);
+    EXPECT_FLOAT_EQ(editor.page_tops[2] - editor.page_tops[1], 816 + 18);  // the landscape sheet's height
+    // The landscape sheet is drawn as wide as it is: page colour beside the portrait sheet.
+    editor.zoom = 0.3f;
+    render();
+    const float outside = editor.paint_geometry.page_x - 20;
+    EXPECT_EQ(pixel(outside, editor.page_tops[1] + 30 + 100), 0xffffffffu);
+    EXPECT_NE(pixel(outside, editor.page_tops[0] + 30 + 100), 0xffffffffu);
+    EXPECT_NE(pixel(outside, editor.page_tops[2] + 30 + 100), 0xffffffffu);
+    editor.zoom = 1;
+    // A continuous section and a next-column one start no page; a page break still does.
+    const struct {
+        int32_t kind;
+        bool page_break;
+        size_t pages;
+    } cases[] = {{1, false, 1}, {4, false, 1}, {0, false, 3}, {1, true, 2}, {3, false, 3}};
+    for (const auto& c : cases) {
+        // How the landscape section and the last one start.
+        editor.page_sections[1].break_kind = c.kind;
+        editor.body_section.break_kind = c.kind;
+        para(2).page_break_before = c.page_break;
+        render();
+        EXPECT_EQ(editor.page_tops.size(), c.pages) << c.kind << " " << c.page_break;
+    }
+    // A size no page view can show falls back to the page settings.
+    editor.body_section.break_kind = 0;
+    para(2).page_break_before = false;
+    editor.page_sections[1].page_width = 3;
+    render();
+    EXPECT_FLOAT_EQ(boxes_of(1)[0]->x, editor.paint_geometry.text_left);
+}
+
+// A file's list numbers per list and level, a deeper level starting again under each label above
+// it; a hidden level draws no label; the text stands apart from a wide label.
+TEST_F(PageLayoutTest, FileListsNumberByListAndLevel) {
+    set_text({"one", "one.one", "one.two", "two", "two.one", "other list", "hidden", "wide"});
+    const struct {
+        int32_t num_id, level;
+        const char* label;
+    } items[] = {{5, 0, "%1."}, {5, 1, "%1.%2."}, {5, 1, "%1.%2."}, {5, 0, "%1."},
+                 {5, 1, "%1.%2."}, {6, 0, "(%1)"}, {5, 0, "%1."}, {5, 0, "Article %1 -"}};
+    for (int32_t p = 0; p < 8; ++p) {
+        TextEditor::ParaFmt& f = para(p);
+        f.list_kind = 2;
+        f.num_id = items[p].num_id;
+        f.indent_level = items[p].level;
+        f.number_label = items[p].label;
+    }
+    para(6).label_hidden = true;
+    render();
+    std::vector<int32_t> numbers;
+    for (const auto& b : editor.line_boxes) numbers.push_back(b.list_number);
+    EXPECT_EQ(numbers, (std::vector<int32_t>{1, 1, 2, 2, 1, 1, 0, 4}));
+    const PaintGeometry& g = editor.paint_geometry;
+    EXPECT_FLOAT_EQ(boxes_of(0)[0]->x, g.text_left + 26);
+    EXPECT_FLOAT_EQ(boxes_of(6)[0]->x, g.text_left + 26);  // hidden: the indent stays, no label
+    EXPECT_EQ(count_ink(g.text_left, boxes_of(6)[0]->top, 24, boxes_of(6)[0]->height), 0);
+    EXPECT_GT(count_ink(g.text_left, boxes_of(0)[0]->top, 24, boxes_of(0)[0]->height), 0);
+    const float label_w = editor.measure_span(7, "Article 4 -", 0, 11, boxes_of(7)[0]->font_px);
+    EXPECT_GT(boxes_of(7)[0]->x, g.text_left + label_w);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fmt_edit.hpp"
 #include "editor_support.hpp"
 #include "output_system.hpp"
 #include "print_output.hpp"
@@ -29,7 +30,7 @@ protected:
 TEST_F(PrintFileTest, OneBoldWordIsARunOfItsOwn) {
     set_text({"one two"});
     editor.sync_char_fmts();
-    for (int32_t o = 4; o < 7; ++o) editor.char_fmts[0][static_cast<size_t>(o)].flags = records::kBold;
+    for (int32_t o = 4; o < 7; ++o) edit_fmt(editor, 0, static_cast<size_t>(o), [&](TextEditor::CharFmt& f) { f.flags = records::kBold; });
     const auto paras = build_print_paras(editor);
     ASSERT_EQ(paras.size(), 1u);
     ASSERT_EQ(paras[0].runs.size(), 2u);

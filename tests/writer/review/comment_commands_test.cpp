@@ -11,7 +11,7 @@ protected:
     // Comments on paragraphs 0, 1 and 2 with texts c0, c1, c2.
     void three_comments() {
         fill(e(), {"zero", "one", "two"});
-        for (int32_t p = 0; p < 3; ++p) e().comments.push_back({p, "Kestova", "c" + std::to_string(p), false});
+        for (int32_t p = 0; p < 3; ++p) e().comments.push_back({p, "Kestova", "c" + std::to_string(p), false, {}, {}});
     }
     int32_t caret_para() {
         int32_t p = 0, o = 0;
@@ -64,7 +64,7 @@ TEST_F(CommentCommandsTest, NextAndPreviousSkipResolvedCommentsAndMoveTheCaret) 
         EXPECT_EQ(caret_para(), c.expected) << c.command << " from " << c.selected;
     }
     // A comment whose paragraph is gone is still selected; the caret stays.
-    e().comments.push_back({40, "Kestova", "stale", false});
+    e().comments.push_back({40, "Kestova", "stale", false, {}, {}});
     e().current_comment = 2;
     e().set_caret(1, 0);
     w->on_command("rev.comment.next");

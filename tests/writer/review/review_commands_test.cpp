@@ -37,22 +37,22 @@ TEST_F(ReviewCommandsTest, TypedAndDeletedTextIsRecordedAndRejected) {
     EXPECT_EQ(paragraphs(*w), (std::vector<std::string>{"abcdef"}));
     EXPECT_TRUE(e().tracked_changes.empty());
     EXPECT_EQ(e().selected_change, -1);
-    // A rejected deletion comes back at the start of its paragraph, and the undoing edit is not
-    // recorded.
+    // A rejected deletion comes back where it was, and the undoing edit is not recorded.
     e().do_erase(0, 2, 2);
     ASSERT_EQ(e().tracked_changes.size(), 1u);
     EXPECT_FALSE(e().tracked_changes[0].inserted);
+    EXPECT_EQ(e().tracked_changes[0].offset, 2);
     w->on_command("rev.change.reject");
-    EXPECT_EQ(paragraphs(*w), (std::vector<std::string>{"cdabef"}));
+    EXPECT_EQ(paragraphs(*w), (std::vector<std::string>{"abcdef"}));
     EXPECT_TRUE(e().tracked_changes.empty());
-    // A rejected insertion whose text is gone removes the record and leaves the text.
+    // An insertion whose text is erased afterwards goes with it; reject then has nothing to do.
     e().do_insert(0, 0, "QQ", 2);
     e().tracking_suspended = true;
     e().do_erase(0, 0, 2);
     e().tracking_suspended = false;
-    w->on_command("rev.change.reject");
-    EXPECT_EQ(paragraphs(*w), (std::vector<std::string>{"cdabef"}));
     EXPECT_TRUE(e().tracked_changes.empty());
+    w->on_command("rev.change.reject");
+    EXPECT_EQ(paragraphs(*w), (std::vector<std::string>{"abcdef"}));
 }
 
 TEST_F(ReviewCommandsTest, WalkingAcceptingAndTheLock) {

@@ -2,6 +2,7 @@
 // minimums, merged blocks, rows moved whole to the next page with the header rows repeated, and
 // the y it leaves below the table. Widths are measured by the fixed stand-in of the editor tests
 // (a byte is a tenth of the font size wide).
+#include <algorithm>
 #include <cmath>
 
 #include "table_styles.hpp"
@@ -25,9 +26,9 @@ protected:
         y_ = start_y;
         scale_ = scale;
         paged_ = paged;
-        std::vector<uint32_t> pixels(static_cast<size_t>(800) * 2400);
+        pixels_.assign(static_cast<size_t>(800) * 2400, 0);
         editor.cell_boxes.clear();
-        EXPECT_EQ(kstv_ui_render_to_pixels(&paint_cb, 800, 2400, 1, this, pixels.data()), KSTV_OK);
+        EXPECT_EQ(kstv_ui_render_to_pixels(&paint_cb, 800, 2400, 1, this, pixels_.data()), KSTV_OK);
         return y_;
     }
     static void paint_cb(kstv_canvas* canvas, int32_t, int32_t, int32_t, int32_t, float, void* user) {
@@ -56,7 +57,12 @@ protected:
         return none;
     }
 
+    uint32_t pixel(float x, float y) const {
+        return pixels_[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)] | 0xff000000u;
+    }
+
     Page page;
+    std::vector<uint32_t> pixels_;
     float line_h = 0;
     float y_ = 0, scale_ = 1;
     bool paged_ = false;
@@ -90,6 +96,64 @@ TEST_F(TablePaintTest, ColumnWeightsAreNormalised) {
         paint(0);
         EXPECT_NEAR(box(0, 0).w, c.first, 1e-3);
         EXPECT_FLOAT_EQ(box(0, 1).x + box(0, 1).w, 650);  // the last edge is exactly x + width
+    }
+}
+
+// A file's table: as wide as its own width while the text is wider, each cell on its own fill,
+// and faint lines where its file drew none.
+TEST_F(TablePaintTest, AFileTableKeepsItsWidthFillsAndLines) {
+    const struct {
+        int32_t twips;
+        float scale, width;
+    } widths[] = {{4500, 1, 300}, {4500, 2, 600}, {90000, 1, 600}, {0, 1, 600}, {-5, 1, 600}};
+    for (const auto& c : widths) {
+        TextEditor::Table t = make_table(1, 2);
+        t.width_twips = c.twips;
+        editor.tables = {t};
+        paint(0, false, c.scale);
+        EXPECT_NEAR(box(0, 1).x + box(0, 1).w - 50, c.width, 1e-3) << c.twips << " at " << c.scale;
+    }
+    TextEditor::Table t = make_table(2, 2);
+    t.cell_fills = {0xff336699, 0, 0, 0xffcc8800};
+    editor.tables = {t};
+    paint(0);
+    const auto centre = [&](int32_t r, int32_t c) { return pixel(box(r, c).x + box(r, c).w / 2, box(r, c).y + box(r, c).h / 2); };
+    EXPECT_EQ(centre(0, 0), 0xff336699u);
+    EXPECT_EQ(centre(1, 1), 0xffcc8800u);
+    EXPECT_NE(centre(0, 1), 0xff336699u);
+    t.cell_fills = {0xff336699};  // fewer fills than cells: the rest have none
+    editor.tables = {t};
+    paint(0);
+    EXPECT_EQ(centre(0, 0), 0xff336699u);
+    // A one-pixel line on a pixel edge shares itself between the pixels beside it, on black.
+    const auto line_colour = [&] {
+        const float x = box(0, 1).x, y = box(0, 0).y + box(0, 0).h / 2;
+        const uint32_t a = pixel(x - 1, y), b = pixel(x, y);
+        uint32_t out = 0xff000000u;
+        for (int shift = 0; shift < 24; shift += 8) out |= std::min<uint32_t>(((a >> shift) & 0xff) + ((b >> shift) & 0xff), 255u) << shift;
+        return out;
+    };
+    const uint32_t drawn = line_colour();
+    t.borders = 0;
+    editor.tables = {t};
+    paint(0);
+    // The style's grid gives way to a faint blue-grey one.
+    const uint32_t faint = line_colour();
+    const auto channel = [](uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xff); };
+    EXPECT_NE(faint, drawn);
+    EXPECT_GT(channel(faint, 0), channel(faint, 16) + 5) << std::hex << faint;
+}
+
+// The paragraphs of a cell (held apart by line feeds) start lines of their own.
+TEST_F(TablePaintTest, ACellsParagraphsAreLinesOfTheirOwn) {
+    const struct {
+        std::string text;
+        float lines;
+    } cases[] = {{"one", 1}, {"one\ntwo", 2}, {"one\n\nthree", 3}, {"end\n", 2}, {"\n", 2}};
+    for (const auto& c : cases) {
+        editor.tables = {make_table(1, 1, {c.text})};
+        paint(0);
+        EXPECT_NEAR(box(0, 0).h, std::max(c.lines * line_h + 10, 22.0f), 1e-3) << c.text;
     }
 }
 

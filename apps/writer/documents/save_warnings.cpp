@@ -1,0 +1,90 @@
+// The save warning's keys and texts.
+#include "save_warnings.hpp"
+
+#include <algorithm>
+
+#include "app_shell/default_log.hpp"
+#include "kstv_format.h"
+
+namespace kestova::writer {
+
+namespace {
+
+struct WarningText {
+    const char* key;
+    const char* english;  // when the string table lacks the key
+};
+
+constexpr WarningText kTexts[] = {
+    {"title", "Saved Without Some Content"},
+    {"intro", "The document was saved as .docx without:"},
+    {"content_controls", "content controls (their text is saved)"},
+    {"fields", "fields in the body text (their results are saved as plain text)"},
+    {"drawings", "floating pictures, shapes, charts, text boxes and embedded objects of the opened file"},
+    {"story_formats", "formatting and pictures inside headers, footers, notes and comments"},
+    {"nested_tables", "tables inside table cells (their text is saved in the outer cell)"},
+    {"cell_formats", "formatting and pictures inside table cells (their text is saved)"},
+    {"run_effects", "all capitals, double strikethrough, hidden text, outline, emboss and engrave"},
+    {"charts", "charts made in Kestova Writer"},
+    {"bookmarks", "bookmarks"},
+    {"resolved_comments", "the resolved state of comments (they are saved as open)"},
+    {"watermark", "the watermark"},
+    {"page_border", "the page border"},
+};
+
+std::string text_of(const TextEditor& e, const std::string& key) {
+    const auto found = e.save_warning_texts.find(key);
+    if (found != e.save_warning_texts.end() && !found->second.empty()) return found->second;
+    for (const WarningText& t : kTexts)
+        if (key == t.key) return t.english;
+    return key;
+}
+
+}  // namespace
+
+std::vector<std::string> dropped_on_save(const TextEditor& e) {
+    std::vector<std::string> keys;
+    const auto add_if = [&](bool dropped, const char* key) {
+        if (dropped) keys.emplace_back(key);
+    };
+    add_if(e.unkept.counts[KSTV_UNKEPT_CONTENT_CONTROLS] > 0, "content_controls");
+    add_if(e.unkept.counts[KSTV_UNKEPT_FIELDS] > 0, "fields");
+    add_if(e.unkept.counts[KSTV_UNKEPT_DRAWINGS] > 0, "drawings");
+    add_if(e.unkept.counts[KSTV_UNKEPT_STORY_FORMATS] > 0, "story_formats");
+    add_if(e.unkept.counts[KSTV_UNKEPT_NESTED_TABLES] > 0, "nested_tables");
+    add_if(e.unkept.counts[KSTV_UNKEPT_CELL_FORMATS] > 0, "cell_formats");
+    add_if(e.unkept.counts[KSTV_UNKEPT_RUN_EFFECTS] > 0, "run_effects");
+    add_if(!e.charts.empty(), "charts");
+    add_if(!e.bookmarks.empty(), "bookmarks");
+    add_if(std::any_of(e.comments.begin(), e.comments.end(), [](const TextEditor::Comment& c) { return c.resolved; }),
+           "resolved_comments");
+    add_if(!e.watermark.empty(), "watermark");
+    add_if(e.page_border, "page_border");
+    return keys;
+}
+
+std::string save_warning_text(const TextEditor& e, const std::vector<std::string>& keys) {
+    std::string out = text_of(e, "intro");
+    for (const std::string& key : keys) out += "\n- " + text_of(e, key);
+    return out;
+}
+
+std::string save_warning_title(const TextEditor& e) { return text_of(e, "title"); }
+
+void warn_what_was_dropped(TextEditor& e) {
+    const std::vector<std::string> keys = dropped_on_save(e);
+    if (keys.empty()) {
+        e.last_save_warning.clear();
+        return;
+    }
+    const std::string text = save_warning_text(e, keys);
+    const bool repeated = text == e.last_save_warning;
+    e.last_save_warning = text;
+    if (repeated) return;
+    std::string joined;
+    for (const std::string& key : keys) joined += (joined.empty() ? "" : ", ") + key;
+    app::default_log().warn("save: left out of the .docx: {}", joined);
+    if (e.window != nullptr) kstv_ui_message_box(e.window, save_warning_title(e).c_str(), text.c_str());
+}
+
+}  // namespace kestova::writer

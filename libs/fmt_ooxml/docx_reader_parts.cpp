@@ -1,0 +1,78 @@
+#include "docx_reader_parts.hpp"
+
+#include <cstdlib>
+
+namespace kestova::ooxml::docx {
+
+pugi::xml_node find_descendant(pugi::xml_node root, const char* name) {
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        if (named(node, name)) return node;
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node != root && !node.next_sibling()) node = node.parent();
+        if (node == root) break;
+        node = node.next_sibling();
+    }
+    return {};
+}
+
+std::string paragraph_plain_text(pugi::xml_node paragraph) {
+    std::string text;
+    std::vector<pugi::xml_node> resume;
+    pugi::xml_node node = paragraph.first_child();
+    for (;;) {
+        if (!node) {
+            if (resume.empty()) return text;
+            node = resume.back();
+            resume.pop_back();
+            continue;
+        }
+        if (named(node, "w:r")) {
+            for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+                if (named(c, "w:t")) append_element_text(c, text);
+                else if (named(c, "w:tab")) text += '\t';
+                else if (named(c, "w:br") || named(c, "w:cr")) text += '\n';
+            }
+        } else if (named(node, "w:hyperlink") || named(node, "w:ins") || named(node, "w:moveTo") ||
+                   named(node, "w:smartTag") || named(node, "w:customXml") || named(node, "w:fldSimple") ||
+                   named(node, "w:dir") || named(node, "w:bdo") || named(node, "w:sdt") ||
+                   named(node, "w:sdtContent")) {
+            const pugi::xml_node content = named(node, "w:sdt") ? node.child("w:sdtContent") : node;
+            resume.push_back(node.next_sibling());
+            node = content.first_child();
+            continue;
+        }
+        node = node.next_sibling();
+    }
+}
+
+bool read_inline_picture(BodyReader& reader, pugi::xml_node drawing) {
+    // A picture, inline or floating (a floating one is kept in line); a chart or a shape without
+    // a picture is not kept.
+    pugi::xml_node blip;
+    for (pugi::xml_node child = drawing.first_child(); child && !blip; child = child.next_sibling())
+        blip = named(child, "a:blip") ? child : find_descendant(child, "a:blip");
+    if (!blip) return false;
+    const char* embed = blip.attribute("r:embed").value();
+    if (*embed == '\0' || reader.rels == nullptr) return false;
+    const auto rel = reader.rels->find(embed);
+    if (rel == reader.rels->end()) return false;
+    const PartBytes bytes = reader.package->read_part(docx_part_path(rel->second));
+    if (!bytes.ok() || bytes.size > static_cast<std::size_t>(INT32_MAX)) return false;
+    int64_t cx = 0, cy = 0;
+    if (const pugi::xml_node extent = find_descendant(drawing, "wp:extent")) {
+        cx = extent.attribute("cx").as_llong();
+        cy = extent.attribute("cy").as_llong();
+    }
+    constexpr int64_t kEmuPerPixel = 9525;
+    const int32_t width = clamp_to_int32(cx / kEmuPerPixel), height = clamp_to_int32(cy / kEmuPerPixel);
+    if (kstv_doctree_add_image(reader.tree, bytes.data.get(), static_cast<int32_t>(bytes.size), width, height) < 0)
+        return false;
+    ++reader.images;
+    return true;
+}
+
+}  // namespace kestova::ooxml::docx

@@ -1,0 +1,87 @@
+// The pieces the .docx body reader's files share: element tests and texts, the walk over the
+// block-level elements of a container, and the readers of pictures, tables and sections.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "docx_body_reader.hpp"
+
+namespace kestova::ooxml::docx {
+
+inline bool named(pugi::xml_node node, const char* name) {
+    return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
+}
+
+inline int32_t clamp_to_int32(int64_t value) {
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+inline bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The text an element holds directly: its own value (text kept in the element by the parse)
+// and its text and CDATA children.
+inline void append_element_text(pugi::xml_node element, std::string& out) {
+    out += element.value();
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) out += child.value();
+}
+
+// The first element named `name` below `root`, depth first in document order, without recursion.
+pugi::xml_node find_descendant(pugi::xml_node root, const char* name);
+
+// The text of a paragraph's runs as the body reads it, without formats or marks: hyperlinks,
+// insertions, content controls and fields read through, deletions left out.
+std::string paragraph_plain_text(pugi::xml_node paragraph);
+
+// Block-level wrappers whose content is read as if it stood in their place; a content control
+// is noted as not kept when a reader is given.
+inline pugi::xml_node block_container_content(BodyReader* reader, pugi::xml_node node) {
+    if (named(node, "w:sdt")) {
+        if (reader != nullptr) kstv_doctree_note_unkept(reader->tree, KSTV_UNKEPT_CONTENT_CONTROLS, 1);
+        return node.child("w:sdtContent");
+    }
+    if (named(node, "w:customXml") || named(node, "w:ins") || named(node, "w:moveTo")) return node;
+    return {};
+}
+
+// Visits the w:p and w:tbl elements among the children of `parent` in document order,
+// descending into block containers.
+template <class Visit>
+void walk_blocks(pugi::xml_node parent, BodyReader* reader, Visit&& visit) {
+    std::vector<pugi::xml_node> resume;
+    pugi::xml_node node = parent.first_child();
+    for (;;) {
+        if (!node) {
+            if (resume.empty()) return;
+            node = resume.back();
+            resume.pop_back();
+            continue;
+        }
+        if (const pugi::xml_node content = block_container_content(reader, node)) {
+            resume.push_back(node.next_sibling());
+            node = content.first_child();
+            continue;
+        }
+        if (named(node, "w:p") || named(node, "w:tbl")) visit(node);
+        node = node.next_sibling();
+    }
+}
+
+// An inline picture of a w:drawing as an image block; false (nothing added) for a drawing that
+// is no embedded inline picture.
+bool read_inline_picture(BodyReader& reader, pugi::xml_node drawing);
+// A w:tbl as a table block.
+void read_table(BodyReader& reader, pugi::xml_node table);
+// A w:sectPr as a section with its header and footer stories; the section's index, -1 when it
+// could not be added.
+int32_t read_section(BodyReader& reader, pugi::xml_node sect_pr);
+
+}  // namespace kestova::ooxml::docx
