@@ -29,11 +29,19 @@ TEST(TypedInputDriver, EachEntryKeepsWhatWasMeant) {
         {"5 MHz", 2, 0, 0, 2, "", "5 MHz"},
         {"00123", 1, 123, 0, 2, "", "123"},
         {"12/25/2024", 1, 45651, 5, 2, "", "12/25/2024"},
+        {"TRUE", 1, 1, 0, 2, "", "TRUE"},
+        {"false", 1, 0, 0, 2, "", "FALSE"},
+        {"'TRUE", 2, 0, 0, 2, "", "TRUE"},
     };
     std::string script;
     for (size_t i = 0; i < std::size(cases); ++i)
         script += "select A" + std::to_string(i + 1) + "\nchar " + cases[i].typed + "\nkey Return\n";
-    script += "select B1\nchar =SUM(A1:A5)\nkey Return\ndump cells full\n";
+    script += "select B1\nchar =SUM(A1:A5)\nkey Return\n";
+    // TRUE is a logical and FALSE too; the text 'TRUE is not; typing over TRUE and undoing brings
+    // the logical back.
+    script += "select B2\nchar =ISLOGICAL(A14)\nkey Return\nselect B3\nchar =ISLOGICAL(A15)\nkey Return\n"
+              "select B4\nchar =ISLOGICAL(A16)\nkey Return\nselect B5\nchar =A14+1\nkey Return\n"
+              "select A14\nchar x\nkey Return\nkey ctrl+Z\ndump cells full\n";
     kstv::test::TempDir dir;
     const DriverAnswers run = run_driver(dir, script, "--lang en", "", 60);
     ASSERT_EQ(run.exit_code, 0);
@@ -51,6 +59,10 @@ TEST(TypedInputDriver, EachEntryKeepsWhatWasMeant) {
         EXPECT_EQ(cell["display"], c.display);
     }
     EXPECT_DOUBLE_EQ(cells["B1"]["number"].get<double>(), 1234.5 + 0.15 + 12.5 + 5 - 42);
+    EXPECT_EQ(cells["B2"]["display"], "TRUE");
+    EXPECT_EQ(cells["B3"]["display"], "TRUE");
+    EXPECT_EQ(cells["B4"]["display"], "FALSE");
+    EXPECT_EQ(cells["B5"]["display"], "2");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "assist_panel.hpp"
@@ -38,6 +39,7 @@ struct SaveOutcome;  // one save in flight (xlsx_save.cpp)
 struct UndoState {
     uint64_t sheet_uid = 0;  // SheetState::uid of that sheet
     std::unordered_map<uint64_t, std::string> inputs;
+    std::unordered_set<uint64_t> logicals;  // the cells of `inputs` that hold TRUE or FALSE constants
     CellMap number_formats;
     CellMap decimals;
     std::unordered_map<uint64_t, std::string> custom_formats;

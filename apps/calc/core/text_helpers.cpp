@@ -46,6 +46,10 @@ std::string number_input_text(double value) {
     return std::string(buf, done.ptr);
 }
 
+bool is_logical_constant(kstv_sheet* sheet, int32_t col, int32_t row) {
+    return kstv_sheet_cell_kind(sheet, col, row) == 1 && kstv_sheet_cell_value_type(sheet, col, row) == 3;
+}
+
 double leading_number(const std::string& text) { return kstv::platform::read_c_number(text).value; }
 
 int32_t leading_int32(const std::string& text) {

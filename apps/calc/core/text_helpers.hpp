@@ -38,6 +38,10 @@ bool parse_number(const std::string& text, double* value);
 // program writes into a cell's input for a number. Not finite: "#NUM!".
 std::string number_input_text(double value);
 
+// Whether the cell holds the logical constant TRUE or FALSE (not a formula giving one, nor the
+// text "TRUE").
+bool is_logical_constant(kstv_sheet* sheet, int32_t col, int32_t row);
+
 // The number at the start of the text as the C library's atof reads it, in the C locale ("2,5"
 // reads 2 whatever the user's locale); text that begins with no number reads as 0.
 double leading_number(const std::string& text);

@@ -37,7 +37,9 @@ bool CellGrid::capture_undo_state(UndoState& out) const {
     out.inputs.reserve(static_cast<size_t>(count) + 8);
     walk_used_cells(sheet, CellRect{0, 0, max_col, max_row}, [&](int32_t col, int32_t row) {
         std::string input = read_input(sheet, col, row);
-        if (!input.empty()) out.inputs.emplace(cell_key(col, row), std::move(input));
+        if (input.empty()) return;
+        if (is_logical_constant(sheet, col, row)) out.logicals.insert(cell_key(col, row));
+        out.inputs.emplace(cell_key(col, row), std::move(input));
     });
     out.number_formats = number_formats;
     out.decimals = decimals;
@@ -140,14 +142,23 @@ void CellGrid::apply_snapshot(const UndoState& snap) {
     std::vector<std::pair<int32_t, int32_t>> filled;
     walk_used_cells(sheet, CellRect{0, 0, max_col, max_row},
                     [&](int32_t col, int32_t row) { filled.emplace_back(col, row); });
+    // A logical constant goes back through the engine's logical setter: its input reads as the
+    // text TRUE or FALSE would.
+    auto write = [&](int32_t col, int32_t row, uint64_t key, const std::string& text) {
+        if (snap.logicals.count(key) != 0) kstv_sheet_set_cell_logical(sheet, col, row, text == "TRUE" ? 1 : 0, nullptr);
+        else kstv_sheet_set_cell(sheet, col, row, text.c_str(), nullptr);
+    };
     for (const auto& [col, row] : filled) {
-        const auto it = snap.inputs.find(cell_key(col, row));
+        const uint64_t key = cell_key(col, row);
+        const auto it = snap.inputs.find(key);
         const std::string& wanted = it == snap.inputs.end() ? kEmpty : it->second;
-        if (read_input(sheet, col, row) != wanted) kstv_sheet_set_cell(sheet, col, row, wanted.c_str(), nullptr);
+        if (read_input(sheet, col, row) != wanted ||
+            (snap.logicals.count(key) != 0) != is_logical_constant(sheet, col, row))
+            write(col, row, key, wanted);
     }
     for (const auto& [key, text] : snap.inputs) {
         const int32_t col = key_col(key), row = key_row(key);
-        if (kstv_sheet_cell_kind(sheet, col, row) == 0) kstv_sheet_set_cell(sheet, col, row, text.c_str(), nullptr);
+        if (kstv_sheet_cell_kind(sheet, col, row) == 0) write(col, row, key, text);
     }
     kstv_sheet_end_bulk(sheet);
 

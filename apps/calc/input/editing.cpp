@@ -85,10 +85,13 @@ void CellGrid::commit_edit() {
     }
     std::string entry = edit_text;
     if (autocorrect_enabled) apply_autocorrect(entry);
-    // A decorated number reaches the engine, and the validation rule, as its value's text.
+    // A decorated number reaches the engine, and the validation rule, as its value's text; TRUE
+    // and FALSE as the engine's logical constants.
     const TypedEntry typed = read_typed_entry(entry);
-    const std::string stored =
-        typed.kind == TypedEntry::Kind::number ? number_input_text(typed.value) : entry;
+    const bool logical = typed.kind == TypedEntry::Kind::logical;
+    const std::string stored = typed.kind == TypedEntry::Kind::number ? number_input_text(typed.value)
+                               : logical                              ? (typed.value != 0 ? "TRUE" : "FALSE")
+                                                                      : entry;
 
     if (const ValidationRule* rule = validation_at(cursor_col, cursor_row); rule != nullptr && !rule->accepts(stored)) {
         if (rule->show_error) {
@@ -116,11 +119,15 @@ void CellGrid::commit_edit() {
     }
     const uint64_t key = cell_key(cursor_col, cursor_row);
     const std::string before = cell_input(cursor_col, cursor_row);
-    const bool changed = before != stored || typed_format_differs(typed, key);
+    // The text TRUE and the logical TRUE have one input: the kind tells them apart.
+    const bool changed = before != stored || typed_format_differs(typed, key) ||
+                         logical != is_logical_constant(sheet, cursor_col, cursor_row);
     if (changed) record_undo();
     kstv_error err{};
-    if (kstv_sheet_set_cell(sheet, cursor_col, cursor_row, stored.c_str(), &err) != KSTV_OK)
-        kstv_log_warn("calc", err.message);
+    const kstv_result written =
+        logical ? kstv_sheet_set_cell_logical(sheet, cursor_col, cursor_row, typed.value != 0 ? 1 : 0, &err)
+                : kstv_sheet_set_cell(sheet, cursor_col, cursor_row, stored.c_str(), &err);
+    if (written != KSTV_OK) kstv_log_warn("calc", err.message);
 
     if (typed.kind == TypedEntry::Kind::number) {
         apply_typed_format(typed, key);
