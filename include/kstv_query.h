@@ -19,7 +19,9 @@
  *   - Text getters return a pointer into one scratch text per handle, valid until the next call
  *     on that handle that returns a text (or the handle's destruction): copy it at once.
  *   - Texts are NUL-terminated UTF-8 byte strings; lengths and positions count bytes. Numbers are
- *     read and written in the C locale whatever locale the process has set.
+ *     read and written in the C locale whatever locale the process has set. Loaders repair what
+ *     is not UTF-8: every byte of a malformed sequence (overlong forms and encoded surrogates
+ *     included) becomes one U+FFFD, so every name and cell of a table is well-formed UTF-8.
  *   - Rows and columns are 0-based int32; after every operation each row has exactly as many
  *     cells as there are columns.
  *   - A handle may be used by one thread at a time; different handles are independent. The
@@ -29,7 +31,10 @@
  * around it, no hexadecimal, no inf or nan, finite). Two reserved texts mark cells that are not
  * values: the byte 0x1F followed by "KSTVQ_NULL" (null) and 0x1F followed by "KSTVQ_ERR"
  * (error). Computed numbers are written as integers when integral and below 9.2e18 in
- * magnitude, else as printf "%.10g" would.
+ * magnitude, else as the shortest text that reads back to the same double ("123456789.03",
+ * "0.30000000000000004", "1e+20", "1e-04"); only round_column and add_column's "round" write
+ * fixed places. Sums and averages carry the rounding error of each addition along (compensated
+ * summation), so long columns of amounts total what one rounding of the exact sum gives.
  *
  * Limits against hostile input: loaders refuse tables of more than 8 cells per input byte plus
  * 2^20 ("... table too large"); steps that multiply rows or columns (merges, splits, pivots,
@@ -68,6 +73,13 @@ KSTV_API void kstv_query_destroy(kstv_query* q);
  * NULL handle. Valid until the next export that changes the handle. */
 KSTV_API const char* kstv_query_error(kstv_query* q);
 
+/* What the last export that changes the handle would have the user know although it succeeded
+ * (scratch text): "" when there is nothing to say, else one English line per note, such as
+ * "set_column_datetime: 2 of 3 values could not be read as date (first: row 2, 2024-02-30)" (rows
+ * counted from 1). Every such export, a load or a step, replaces it; a refresh or an applied spec
+ * keeps the notes of the steps it replays. NULL for a NULL handle. */
+KSTV_API const char* kstv_query_notice(kstv_query* q);
+
 /* Numbers of columns and of rows. */
 KSTV_API int32_t kstv_query_cols(kstv_query* q);
 KSTV_API int32_t kstv_query_rows(kstv_query* q);
@@ -100,9 +112,10 @@ KSTV_API int32_t kstv_query_cell_state(kstv_query* q, int32_t row, int32_t colum
 KSTV_API const char* kstv_query_column_type(kstv_query* q, int32_t column);
 
 /* ---- Loading ---------------------------------------------------------------------------------
- * Each loader replaces the whole table. The delimited and JSON loaders remember their text as the
- * source and empty the step list before they parse, so a failed load leaves an empty table with
- * the new source remembered and no steps.
+ * Each loader replaces the whole table. The delimited and JSON loaders remember their text (as
+ * given) as the source and empty the step list, so a failed load leaves an empty table with the
+ * new source remembered and no steps; a quote that never closes is the exception, refused before
+ * anything of the handle changes.
  */
 
 /* Delimited text. `delimiter`: its low byte, or 0 to pick the most frequent of ',', tab, ';' and
@@ -110,7 +123,9 @@ KSTV_API const char* kstv_query_column_type(kstv_query* q, int32_t column);
  * is one quote; CR outside quotes is dropped; blank lines give no row. With `has_header` the
  * first record names the columns (trimmed; an empty name becomes "Column" and its 1-based
  * position), else the columns are Column1, Column2, ...; the widest record sets the column count.
- * Failures: "null input" (table unchanged), "no rows", "load_delimited: table too large". */
+ * A leading byte-order mark (EF BB BF) is dropped. Failures: "null input" (table unchanged),
+ * "load_delimited: unterminated quote starting at line N" (N counted from 1 at each LF up to the
+ * quote; table, source and steps unchanged), "no rows", "load_delimited: table too large". */
 KSTV_API int32_t kstv_query_load_delimited(kstv_query* q, const char* text, int32_t delimiter, int32_t has_header);
 
 /* A JSON array of objects: one row per object, one column per key in order of first appearance
@@ -144,9 +159,10 @@ KSTV_API int32_t kstv_query_load_url(kstv_query* q, const char* url, const char*
 
 /* Stacks `count` named delimited texts (each sniffed when `delimiter` is 0) into one table whose
  * first column (`source_column`, or "Source.Name" when NULL or "") holds each row's source name;
- * columns are matched by name. On success the combined table is remembered as comma-separated
- * source text and the step list emptied. Failures, table unchanged: "load_folder: no sources",
- * "load_folder: null source", "load_folder: table too large". */
+ * columns are matched by name; each text drops a leading byte-order mark. On success the combined
+ * table is remembered as comma-separated source text and the step list emptied. Failures, table
+ * unchanged: "load_folder: no sources", "load_folder: null source", "load_folder: unterminated
+ * quote starting at line N of '<name>'", "load_folder: table too large". */
 KSTV_API int32_t kstv_query_load_folder(kstv_query* q, const char* const* names, const char* const* texts,
                                         int32_t count, int32_t delimiter, int32_t has_header,
                                         const char* source_column);
@@ -180,8 +196,9 @@ KSTV_API int32_t kstv_query_merge_multi(kstv_query* q, const kstv_query* right, 
                                         const int32_t* right_keys, int32_t count, const char* how);
 
 /* Joins rows whose keys (trimmed, ASCII lower-cased) have a similarity of at least `threshold`
- * (1 - edit distance in bytes / longer length; 1 means equal keys, 0 every pair). `how` also
- * takes "leftanti" and "rightanti" (or with "_" or "-"). A non-empty `aggregate` ("first",
+ * (1 - edit distance / length of the longer key, both counted in code points: "Zürich" against
+ * "Zurich" is 5/6; 1 means equal keys, 0 every pair). `how` also takes "leftanti" and
+ * "rightanti" (or with "_" or "-"). A non-empty `aggregate` ("first",
  * "last", "count", "sum", "avg"/"average"/"mean", "min", "max", "concat"/"join") folds the matches
  * of each left row into one row. Records no step. Failures: "merge_fuzzy: null right table",
  * "merge_fuzzy: bad left key", "merge_fuzzy: bad right key", "merge_fuzzy: how must be ...",
@@ -435,21 +452,23 @@ KSTV_API int32_t kstv_query_try_otherwise_number(kstv_query* q, int32_t column, 
 /* "number" ("numeric", "num"): cells that read as numbers (separators allowed, "1.234,5") get
  * their canonical number text; "text" ("string", "str"): number flags cleared. Failures:
  * "set_column_type: bad column", "set_column_type: empty type", "set_column_type: type must be
- * 'number' or 'text'". */
+ * 'number' or 'text'". The values "number" cannot read (non-empty cells that are no marker) are
+ * counted in kstv_query_notice. */
 KSTV_API int32_t kstv_query_set_column_type(kstv_query* q, int32_t column, const char* type);
 
 /* Adds "currency"/"money"/"cur" (a sign or three-letter code stripped), "decimal"/"real"/"double",
  * "percentage"/"percent"/"pct" (a final "%" divides by 100) and "int"/"integer"/"whole" (cut
  * toward zero); with `strict` an unreadable cell becomes the error marker. Markers and empty
- * cells stay. "number" and "text" act as kstv_query_set_column_type. Failures:
- * "set_column_type_ex: bad column", "... empty type", "... unknown type '<type>'". */
+ * cells stay. "number" and "text" act as kstv_query_set_column_type. The values it cannot read
+ * are counted in kstv_query_notice. Failures: "set_column_type_ex: bad column", "... empty
+ * type", "... unknown type '<type>'". */
 KSTV_API int32_t kstv_query_set_column_type_ex(kstv_query* q, int32_t column, const char* type, int32_t strict);
 
 /* Reads the column as "date", "time", "datetime" ("date/time", "date time") or "duration": a
  * readable cell becomes a number (days from 1899-12-30, the time as the fraction) with the
- * canonical text ("2024-01-05", "07:30:00", "2024-01-05 07:30:00", "1.02:03:04"). Failures:
- * "set_column_datetime: bad column", "... empty kind", "... kind must be
- * date/time/datetime/duration". */
+ * canonical text ("2024-01-05", "07:30:00", "2024-01-05 07:30:00", "1.02:03:04"); the others stay
+ * and are counted in kstv_query_notice. Failures: "set_column_datetime: bad column", "... empty
+ * kind", "... kind must be date/time/datetime/duration". */
 KSTV_API int32_t kstv_query_set_column_datetime(kstv_query* q, int32_t column, const char* kind, int32_t day_first);
 
 /* Rounds the number cells at `digits` (-15 to 15) places: `mode` "round" (NULL; halves away from

@@ -83,7 +83,7 @@ void BM_RemoveDuplicates(benchmark::State& state) {
         g.remove_duplicates();
         status = g.status_text;
     }
-    if (status != "Duplicates removed: 25000") {
+    if (status != "Duplicates removed: 25000 (keys A:C, rows A:C)") {
         std::fprintf(stderr, "status: %s\n", status.c_str());
         state.SkipWithError("wrong duplicate count");
     }

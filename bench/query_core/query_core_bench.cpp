@@ -182,7 +182,8 @@ void BM_FunctionRound(benchmark::State& state) {
     }
 }
 
-// The plain loop: read the numbers, compute, write "%.10g" (or the integer) into a new cell.
+// The plain loop: read the numbers, compute, write the shortest round-trip text (or the integer)
+// into a new cell.
 template <class Compute>
 void plain_column(benchmark::State& state, Compute compute) {
     kstv_query& q = price_table();
@@ -195,7 +196,7 @@ void plain_column(benchmark::State& state, Compute compute) {
             char buf[32];
             const auto [ptr, ec] = std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 9.2e18
                                        ? std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(x))
-                                       : std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 10);
+                                       : std::to_chars(buf, buf + sizeof buf, x);
             cell.text.assign(buf, ptr);
             cell.is_number = true;
             std::from_chars(buf, ptr, cell.number);

@@ -352,13 +352,18 @@ void BM_PlainFuzzyLoop(benchmark::State& state) {
         state.PauseTiming();
         kstv_query left = fuzzy_table(1, "lk");
         state.ResumeTiming();
-        std::vector<std::string> lk, rk;
-        for (const auto& row : left.rows) lk.push_back(kq::normalize_fuzzy_key(row[0].text));
-        for (const auto& row : right.rows) rk.push_back(kq::normalize_fuzzy_key(row[0].text));
+        // The keys decoded once, as the merge does; every pair's distance in full.
+        std::vector<kq::FuzzyKey> lk, rk;
+        for (const auto& row : left.rows) lk.push_back(kq::fuzzy_key(row[0].text));
+        for (const auto& row : right.rows) rk.push_back(kq::fuzzy_key(row[0].text));
+        const auto similar = [](const kq::FuzzyKey& a, const kq::FuzzyKey& b) {
+            const double longer = static_cast<double>(std::max(a.points.size(), b.points.size()));
+            return longer == 0 || 1.0 - kq::text_edit_distance(a.points, b.points) / longer >= kFuzzyThreshold;
+        };
         std::vector<kq::Row> rows;
         for (size_t l = 0; l < lk.size(); ++l)
             for (size_t r = 0; r < rk.size(); ++r)
-                if (kq::text_similarity(lk[l], rk[r]) >= kFuzzyThreshold) rows.push_back({left.rows[l][0], left.rows[l][1], right.rows[r][1]});
+                if (similar(lk[l], rk[r])) rows.push_back({left.rows[l][0], left.rows[l][1], right.rows[r][1]});
         benchmark::DoNotOptimize(rows.data());
     }
 }

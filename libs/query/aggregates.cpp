@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "number_summary.hpp"
 #include "numbers.hpp"
 #include "word_table.hpp"
 
@@ -55,13 +56,13 @@ QueryCell reduce_pivot_aggregate(PivotAggregate aggregate, const PivotAccumulato
         default: break;
     }
     if (n.empty()) return QueryCell{};
-    double sum = 0;
-    for (double x : n) sum += x;
+    NumberSummary summary;
+    for (double x : n) summary.add(x);
     switch (aggregate) {
-        case PivotAggregate::Sum: return number_cell(sum);
-        case PivotAggregate::Average: return number_cell(sum / static_cast<double>(n.size()));
-        case PivotAggregate::Min: return number_cell(*std::min_element(n.begin(), n.end()));
-        case PivotAggregate::Max: return number_cell(*std::max_element(n.begin(), n.end()));
+        case PivotAggregate::Sum: return number_cell(summary.sum());
+        case PivotAggregate::Average: return number_cell(summary.mean());
+        case PivotAggregate::Min: return number_cell(summary.min());
+        case PivotAggregate::Max: return number_cell(summary.max());
         case PivotAggregate::Median: {
             std::vector<double> copy = n;
             return number_cell(median_of(copy));
@@ -85,21 +86,15 @@ QueryCell reduce_fuzzy_aggregate(FuzzyAggregate aggregate, const std::vector<con
         }
         default: break;
     }
-    double sum = 0, lo = 0, hi = 0;
-    size_t count = 0;
-    for (const QueryCell* c : cells) {
-        if (!c->is_number) continue;
-        if (count == 0 || c->number < lo) lo = c->number;
-        if (count == 0 || c->number > hi) hi = c->number;
-        sum += c->number;
-        ++count;
-    }
-    if (count == 0) return QueryCell{};
+    NumberSummary summary;
+    for (const QueryCell* c : cells)
+        if (c->is_number) summary.add(c->number);
+    if (summary.count() == 0) return QueryCell{};
     switch (aggregate) {
-        case FuzzyAggregate::Sum: return number_cell(sum);
-        case FuzzyAggregate::Average: return number_cell(sum / static_cast<double>(count));
-        case FuzzyAggregate::Min: return number_cell(lo);
-        case FuzzyAggregate::Max: return number_cell(hi);
+        case FuzzyAggregate::Sum: return number_cell(summary.sum());
+        case FuzzyAggregate::Average: return number_cell(summary.mean());
+        case FuzzyAggregate::Min: return number_cell(summary.min());
+        case FuzzyAggregate::Max: return number_cell(summary.max());
         default: return QueryCell{};
     }
 }

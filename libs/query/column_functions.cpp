@@ -5,6 +5,7 @@
 
 #include "dates.hpp"
 #include "eval_budget.hpp"
+#include "number_summary.hpp"
 #include "numbers.hpp"
 #include "step_list.hpp"
 #include "text_helpers.hpp"
@@ -91,25 +92,21 @@ private:
 QueryCell from_number(double x) { return number_cell(x); }
 
 QueryCell eval_list(int32_t id, const Arguments& a) {
-    double sum = 0, lo = 0, hi = 0;
-    int64_t counted = 0, collected = 0;
+    NumberSummary collected;
+    int64_t counted = 0;
     for (int32_t i = 0; i < a.count(); ++i) {
         const QueryCell* c = a.cell(i);
         if (!c || c->text.empty()) continue;
         ++counted;
-        if (!c->is_number) continue;
-        if (collected == 0 || c->number < lo) lo = c->number;
-        if (collected == 0 || c->number > hi) hi = c->number;
-        sum += c->number;
-        ++collected;
+        if (c->is_number) collected.add(c->number);
     }
     if (id == 31) return from_number(static_cast<double>(counted));
-    if (collected == 0) return QueryCell{};
+    if (collected.count() == 0) return QueryCell{};
     switch (id) {
-        case 27: return from_number(sum);
-        case 28: return from_number(sum / static_cast<double>(collected));
-        case 29: return from_number(lo);
-        default: return from_number(hi);
+        case 27: return from_number(collected.sum());
+        case 28: return from_number(collected.mean());
+        case 29: return from_number(collected.min());
+        default: return from_number(collected.max());
     }
 }
 

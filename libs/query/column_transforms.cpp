@@ -1,6 +1,5 @@
 #include "column_transforms.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -68,12 +67,6 @@ QueryCell column_op_cell(ColumnOp op, const QueryCell& cell, const std::string& 
 
 }  // namespace
 
-std::string round_trip_number_text(double value) {
-    char buf[32];
-    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, ptr);
-}
-
 bool add_column(kstv_query& q, const char* name, int32_t source, const char* op, const char* argument) {
     if (!name || !*name) return fail(q, "add_column: empty name");
     if (!valid_column(q, source)) return fail(q, "add_column: bad source column");
@@ -119,9 +112,9 @@ bool add_index_column(kstv_query& q, const char* name, double start, double step
     step.kind = kKindIndexColumn;
     step.int_a = position;
     step.text_a = name;
-    // The shortest round-trip texts, so that a replay computes exactly the same cells.
-    step.text_b = round_trip_number_text(start);
-    step.text_c = round_trip_number_text(step_size);
+    // Number texts read back to the same doubles, so a replay computes exactly the same cells.
+    step.text_b = query_number_text(start);
+    step.text_c = query_number_text(step_size);
     record_step(q, step);
     return true;
 }

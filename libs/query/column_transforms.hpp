@@ -15,7 +15,4 @@ bool date_part(kstv_query& q, int32_t column, const char* part, const char* name
 bool extract_piece(kstv_query& q, const char* name, int32_t source, const char* op, const char* first,
                    const char* second);
 
-// The shortest text that reads back as exactly `value` (how index steps record start and step).
-std::string round_trip_number_text(double value);
-
 }  // namespace kestova::query

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dates.hpp"
+#include "kstv_platform/utf8.hpp"
 #include "numbers.hpp"
 #include "text_helpers.hpp"
 #include "typed_numbers.hpp"
@@ -24,31 +25,77 @@ void convert(QueryCell& cell, std::string text, double value) {
     cell.number = value;
 }
 
+bool is_marker(const std::string& text) { return text == kNullMarker || text == kErrorMarker; }
+
+// The values (non-empty cells that are no marker) a type step tried to read and those it could
+// not, told in the handle's notice so that a step that succeeds never hides what it left.
+class ReadCount {
+public:
+    // Call before the cell changes; `read` says whether the step could read it.
+    void tried(size_t row, const std::string& text, bool read) {
+        if (text.empty() || is_marker(text)) return;
+        ++values_;
+        if (read) return;
+        if (unread_++ == 0) {
+            first_row_ = row;
+            // A cell may hold a whole file: the notice shows its start.
+            constexpr size_t kShown = 40;
+            const size_t cut = kstv::platform::utf8_prefix_length(text, kShown);
+            first_text_ = text.substr(0, cut) + (cut < text.size() ? "\xE2\x80\xA6" : "");
+        }
+    }
+    void report(kstv_query& q, const char* step, const char* kind) const {
+        if (unread_ == 0) return;
+        add_notice(q, std::string(step) + ": " + integer_text(unread_) + " of " + integer_text(values_) +
+                          " values could not be read as " + kind + " (first: row " +
+                          integer_text(static_cast<int64_t>(first_row_) + 1) + ", " + first_text_ + ")");
+    }
+
+private:
+    int64_t values_ = 0, unread_ = 0;
+    size_t first_row_ = 0;
+    std::string first_text_;
+};
+
+// Visits the column's cells with their row index.
 template <class Visit>
-void for_each_in_column(kstv_query& q, int32_t column, Visit visit) {
-    for (Row& row : q.rows)
-        if (static_cast<size_t>(column) < row.size()) visit(row[static_cast<size_t>(column)]);
+void for_each_row_cell(kstv_query& q, int32_t column, Visit visit) {
+    for (size_t r = 0; r < q.rows.size(); ++r)
+        if (static_cast<size_t>(column) < q.rows[r].size()) visit(r, q.rows[r][static_cast<size_t>(column)]);
 }
 
-bool is_marker(const std::string& text) { return text == kNullMarker || text == kErrorMarker; }
+const char* typed_number_kind(ColumnNumberType type) {
+    switch (type) {
+        case ColumnNumberType::Currency: return "currency";
+        case ColumnNumberType::Percentage: return "percentage";
+        case ColumnNumberType::Integer: return "integer";
+        default: return "decimal";
+    }
+}
 
 }  // namespace
 
-bool set_column_type(kstv_query& q, int32_t column, const char* type) {
+namespace {
+
+bool set_column_type_as(kstv_query& q, const char* export_name, int32_t column, const char* type) {
     if (!valid_column(q, column)) return fail(q, "set_column_type: bad column");
     if (!type || !*type) return fail(q, "set_column_type: empty type");
     const auto kind = lookup_column_number_type(to_lower(type));
     if (!kind || (*kind != ColumnNumberType::Number && *kind != ColumnNumberType::Text))
         return fail(q, "set_column_type: type must be 'number' or 'text'");
     const bool number = *kind == ColumnNumberType::Number;
-    for_each_in_column(q, column, [number](QueryCell& cell) {
+    ReadCount count;
+    for_each_row_cell(q, column, [&](size_t row, QueryCell& cell) {
         if (!number) {
             cell.is_number = false;
             cell.number = 0;
-        } else if (const auto value = parse_number_lenient(cell.text)) {
-            convert(cell, query_number_text(*value), *value);
+            return;
         }
+        const auto value = parse_number_lenient(cell.text);
+        count.tried(row, cell.text, value.has_value());
+        if (value) convert(cell, query_number_text(*value), *value);
     });
+    count.report(q, export_name, "number");
     QueryStep step;
     step.kind = kKindSetType;
     step.int_a = column;
@@ -57,18 +104,26 @@ bool set_column_type(kstv_query& q, int32_t column, const char* type) {
     return true;
 }
 
+}  // namespace
+
+bool set_column_type(kstv_query& q, int32_t column, const char* type) {
+    return set_column_type_as(q, "set_column_type", column, type);
+}
+
 bool set_column_type_ex(kstv_query& q, int32_t column, const char* type, int32_t strict) {
     if (!valid_column(q, column)) return fail(q, "set_column_type_ex: bad column");
     if (!type || !*type) return fail(q, "set_column_type_ex: empty type");
     const std::string lowered = to_lower(type);
     const auto kind = lookup_column_number_type(lowered);
     if (!kind) return fail(q, std::string("set_column_type_ex: unknown type '") + type + "'");
-    if (*kind == ColumnNumberType::Number) return set_column_type(q, column, "number");
-    if (*kind == ColumnNumberType::Text) return set_column_type(q, column, "text");
-    for_each_in_column(q, column, [&](QueryCell& cell) {
+    if (*kind == ColumnNumberType::Number) return set_column_type_as(q, "set_column_type_ex", column, "number");
+    if (*kind == ColumnNumberType::Text) return set_column_type_as(q, "set_column_type_ex", column, "text");
+    ReadCount count;
+    for_each_row_cell(q, column, [&](size_t row, QueryCell& cell) {
         if (is_marker(cell.text)) return;
         double value = 0;
         const int32_t status = parse_typed_number(cell.text, *kind, value);
+        count.tried(row, cell.text, status == kTypedParsed);
         if (status == kTypedParsed) {
             convert(cell, query_number_text(value), value);
         } else if (status == kTypedNotNumber && strict) {
@@ -77,6 +132,7 @@ bool set_column_type_ex(kstv_query& q, int32_t column, const char* type, int32_t
             cell.number = 0;
         }
     });
+    count.report(q, "set_column_type_ex", typed_number_kind(*kind));
     QueryStep step;
     step.kind = kKindSetTypeEx;
     step.int_a = column;
@@ -102,12 +158,15 @@ bool set_column_datetime(kstv_query& q, int32_t column, const char* kind, int32_
                  {"duration", kTemporalDuration, "duration"}};
     const auto* found = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& e) { return k == e.name; });
     if (found == std::end(kinds)) return fail(q, "set_column_datetime: kind must be date/time/datetime/duration");
-    for_each_in_column(q, column, [&](QueryCell& cell) {
+    ReadCount count;
+    for_each_row_cell(q, column, [&](size_t row, QueryCell& cell) {
         std::string canonical;
         double serial = 0;
-        if (parse_typed_value(cell.text, found->kind, day_first != 0, canonical, serial))
-            convert(cell, std::move(canonical), serial);
+        const bool read = parse_typed_value(cell.text, found->kind, day_first != 0, canonical, serial);
+        count.tried(row, cell.text, read);
+        if (read) convert(cell, std::move(canonical), serial);
     });
+    count.report(q, "set_column_datetime", found->recorded);
     QueryStep step;
     step.kind = kKindSetDateTime;
     step.int_a = column;
@@ -130,7 +189,7 @@ bool round_column(kstv_query& q, int32_t column, int32_t digits, const char* mod
     double scale = 1;
     for (int32_t i = 0; i < (d < 0 ? -d : d); ++i) scale *= 10;
     if (d < 0) scale = 1 / scale;
-    for_each_in_column(q, column, [&](QueryCell& cell) {
+    for_each_row_cell(q, column, [&](size_t, QueryCell& cell) {
         if (!cell.is_number) return;
         const double v = cell.number * scale;
         double r = 0;

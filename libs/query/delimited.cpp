@@ -1,5 +1,9 @@
 #include "delimited.hpp"
 
+#include <algorithm>
+
+#include "numbers.hpp"
+
 namespace kestova::query {
 
 char sniff_delimiter(std::string_view text) {
@@ -37,10 +41,17 @@ struct RecordSink {
 
 }  // namespace
 
-std::vector<std::vector<std::string>> parse_delimited_text(std::string_view text, char delimiter) {
+std::vector<std::vector<std::string>> parse_delimited_text(std::string_view text, char delimiter,
+                                                           size_t* open_quote) {
     RecordSink sink;
-    split_delimited(text, delimiter, sink);
+    const size_t quote = split_delimited(text, delimiter, sink);
+    if (open_quote) *open_quote = quote;
     return std::move(sink.records);
+}
+
+std::string unterminated_quote_reason(std::string_view text, size_t offset) {
+    const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n') + 1;
+    return "unterminated quote starting at line " + integer_text(line);
 }
 
 void append_csv_field(std::string& out, std::string_view field, bool alone_on_line) {

@@ -15,11 +15,16 @@ namespace kestova::query {
 // the earlier one, so a line without any gives ',').
 char sniff_delimiter(std::string_view text);
 
+// What split_delimited answers when every quote it opened was closed again.
+inline constexpr size_t kQuotesClosed = std::string_view::npos;
+
 // Splits `text` into records of fields. Quotes may open anywhere in a field, a doubled quote
 // inside quotes is one quote, CR outside quotes is dropped and blank lines give no record.
 // The sink gets add_field(std::string&&) for every field and end_record() after each record.
+// Returns the offset of a quote that never closes (the rest of the text went into its field),
+// else kQuotesClosed.
 template <class Sink>
-void split_delimited(std::string_view text, char delimiter, Sink& sink) {
+size_t split_delimited(std::string_view text, char delimiter, Sink& sink) {
     // The bytes that end an unquoted run.
     bool special[256] = {};
     special[static_cast<unsigned char>(delimiter)] = special['"'] = special['\r'] = special['\n'] = true;
@@ -27,6 +32,7 @@ void split_delimited(std::string_view text, char delimiter, Sink& sink) {
     bool in_quotes = false;
     bool record_started = false;
     size_t record_fields = 0;
+    const char* opened = nullptr;  // the quote that opened the current quoted part
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p != end) {
@@ -64,6 +70,7 @@ void split_delimited(std::string_view text, char delimiter, Sink& sink) {
             record_started = true;
         } else if (c == '"') {
             in_quotes = true;
+            opened = p - 1;
             record_started = true;
         } else if (c == '\n') {
             if (record_started || !field.empty() || record_fields > 0) {
@@ -80,10 +87,16 @@ void split_delimited(std::string_view text, char delimiter, Sink& sink) {
         sink.add_field(std::move(field));
         sink.end_record();
     }
+    return in_quotes ? static_cast<size_t>(opened - text.data()) : kQuotesClosed;
 }
 
-// The records of a text as lists of fields.
-std::vector<std::vector<std::string>> parse_delimited_text(std::string_view text, char delimiter);
+// The records of a text as lists of fields; `open_quote`, when given, gets split_delimited's answer.
+std::vector<std::vector<std::string>> parse_delimited_text(std::string_view text, char delimiter,
+                                                           size_t* open_quote = nullptr);
+
+// "unterminated quote starting at line N": N counts the lines (ended by LF) up to the quote at
+// byte `offset` of `text`, from 1.
+std::string unterminated_quote_reason(std::string_view text, size_t offset);
 
 // A field as it appears in comma-separated output: quoted (inner quotes doubled) when it holds a
 // comma, a quote, CR or LF, and also when it is the only field of a line and empty, so that

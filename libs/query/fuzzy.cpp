@@ -3,13 +3,39 @@
 #include <algorithm>
 #include <vector>
 
+#include "kstv_platform/utf8.hpp"
 #include "text_helpers.hpp"
 
 namespace kestova::query {
+namespace {
+
+std::u32string code_points(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        std::uint32_t cp = 0;
+        i += kstv::platform::decode_utf8(text, i, &cp);
+        out.push_back(static_cast<char32_t>(cp));
+    }
+    return out;
+}
+
+}  // namespace
 
 std::string normalize_fuzzy_key(std::string_view text) { return to_lower(trim_whitespace(text)); }
 
+FuzzyKey fuzzy_key(std::string_view cell_text) {
+    FuzzyKey key;
+    key.bytes = normalize_fuzzy_key(cell_text);
+    key.points = code_points(key.bytes);
+    return key;
+}
+
 int32_t text_edit_distance(std::string_view a, std::string_view b) {
+    return text_edit_distance(code_points(a), code_points(b));
+}
+
+int32_t text_edit_distance(std::u32string_view a, std::u32string_view b) {
     if (a.empty()) return static_cast<int32_t>(b.size());
     if (b.empty()) return static_cast<int32_t>(a.size());
     const size_t m = b.size();
@@ -26,7 +52,7 @@ int32_t text_edit_distance(std::string_view a, std::string_view b) {
     return prev[m];
 }
 
-int32_t bounded_edit_distance(std::string_view a, std::string_view b, int32_t bound) {
+int32_t bounded_edit_distance(std::u32string_view a, std::u32string_view b, int32_t bound) {
     const int64_t la = static_cast<int64_t>(a.size()), lb = static_cast<int64_t>(b.size());
     if (bound < 0) return 0;
     if (std::max(la - lb, lb - la) > bound) return bound + 1;
@@ -57,14 +83,20 @@ int32_t bounded_edit_distance(std::string_view a, std::string_view b, int32_t bo
 }
 
 double text_similarity(std::string_view a, std::string_view b) {
-    if (a.empty() && b.empty()) return 1.0;
-    const double longer = static_cast<double>(std::max(a.size(), b.size()));
-    return 1.0 - static_cast<double>(text_edit_distance(a, b)) / longer;
+    const std::u32string pa = code_points(a), pb = code_points(b);
+    if (pa.empty() && pb.empty()) return 1.0;
+    const double longer = static_cast<double>(std::max(pa.size(), pb.size()));
+    return 1.0 - static_cast<double>(text_edit_distance(pa, pb)) / longer;
 }
 
 bool fuzzy_key_match(std::string_view a, std::string_view b, double threshold) {
-    if (threshold >= 1) return a == b;
+    return fuzzy_key_match(FuzzyKey{std::string(a), code_points(a)}, FuzzyKey{std::string(b), code_points(b)}, threshold);
+}
+
+bool fuzzy_key_match(const FuzzyKey& key_a, const FuzzyKey& key_b, double threshold) {
+    if (threshold >= 1) return key_a.bytes == key_b.bytes;
     if (threshold <= 0) return true;
+    const std::u32string_view a = key_a.points, b = key_b.points;
     if (a.empty() && b.empty()) return true;
     // The largest distance d with 1 - d / L >= threshold, found with the very expression the
     // similarity uses, so the bounded search answers exactly as the full one would.

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "delimited.hpp"
+#include "number_summary.hpp"
 #include "numbers.hpp"
 #include "row_keys.hpp"
 #include "text_helpers.hpp"
@@ -30,8 +31,7 @@ struct AggregateSpec {
 // The running state of one aggregate of one group; it keeps only what its aggregate needs.
 struct AggregateState {
     int32_t row_count = 0;
-    double sum = 0, min = 0, max = 0;
-    int64_t numbers_seen = 0;
+    NumberSummary summary;
     std::vector<double> numbers;  // median and standard deviation
     bool has_first = false;
     std::string first_text, last_text;
@@ -40,10 +40,7 @@ struct AggregateState {
     void add(GroupAggregate aggregate, const QueryCell& cell) {
         ++row_count;
         if (cell.is_number) {
-            if (numbers_seen == 0 || cell.number < min) min = cell.number;
-            if (numbers_seen == 0 || cell.number > max) max = cell.number;
-            sum += cell.number;
-            ++numbers_seen;
+            summary.add(cell.number);
             if (aggregate == GroupAggregate::Median || aggregate == GroupAggregate::StdDev) numbers.push_back(cell.number);
         }
         if (aggregate == GroupAggregate::First || aggregate == GroupAggregate::Last) {
@@ -63,13 +60,12 @@ QueryCell reduce_aggregate(GroupAggregate aggregate, AggregateState& s) {
         case GroupAggregate::DistinctCount: return number_cell(static_cast<double>(s.distinct.size()));
         default: break;
     }
-    if (s.numbers_seen == 0) return QueryCell{};
-    const double n = static_cast<double>(s.numbers_seen);
+    if (s.summary.count() == 0) return QueryCell{};
     switch (aggregate) {
-        case GroupAggregate::Sum: return number_cell(s.sum);
-        case GroupAggregate::Average: return number_cell(s.sum / n);
-        case GroupAggregate::Min: return number_cell(s.min);
-        case GroupAggregate::Max: return number_cell(s.max);
+        case GroupAggregate::Sum: return number_cell(s.summary.sum());
+        case GroupAggregate::Average: return number_cell(s.summary.mean());
+        case GroupAggregate::Min: return number_cell(s.summary.min());
+        case GroupAggregate::Max: return number_cell(s.summary.max());
         case GroupAggregate::Median: {
             std::sort(s.numbers.begin(), s.numbers.end());
             const size_t k = s.numbers.size();
@@ -77,12 +73,10 @@ QueryCell reduce_aggregate(GroupAggregate aggregate, AggregateState& s) {
         }
         case GroupAggregate::StdDev: {
             if (s.numbers.size() < 2) return QueryCell{};
-            double mean = 0;
-            for (double x : s.numbers) mean += x;
-            mean /= n;
-            double squares = 0;
-            for (double x : s.numbers) squares += (x - mean) * (x - mean);
-            return number_cell(std::sqrt(squares / (n - 1)));
+            const double mean = s.summary.mean();
+            NumberSummary squares;
+            for (double x : s.numbers) squares.add((x - mean) * (x - mean));
+            return number_cell(std::sqrt(squares.sum() / static_cast<double>(s.numbers.size() - 1)));
         }
         default: return QueryCell{};
     }
@@ -178,23 +172,18 @@ bool group_by(kstv_query& q, int32_t key_column, int32_t value_column, const cha
     struct Entry {
         std::string key;
         int32_t rows = 0;
-        double sum = 0, min = 0, max = 0;
-        int64_t numbers = 0;
+        NumberSummary numbers;
     };
     FirstSeenIndex index;
     std::vector<Entry> groups;
     for (const Row& row : q.rows) {
         const std::string& key = cell_or_empty(row, key_column).text;
         const auto [g, added] = index.find_or_add(key);
-        if (added) groups.push_back(Entry{key});
+        if (added) groups.push_back(Entry{key, 0, {}});
         Entry& e = groups[g];
         ++e.rows;
         const QueryCell& value = cell_or_empty(row, value_column);
-        if (!value.is_number) continue;
-        if (e.numbers == 0 || value.number < e.min) e.min = value.number;
-        if (e.numbers == 0 || value.number > e.max) e.max = value.number;
-        e.sum += value.number;
-        ++e.numbers;
+        if (value.is_number) e.numbers.add(value.number);
     }
     std::vector<std::string> headers{q.headers[static_cast<size_t>(key_column)],
                                      lowered == "count" ? "count" : lowered + "_of_" + q.headers[static_cast<size_t>(value_column)]};
@@ -203,9 +192,9 @@ bool group_by(kstv_query& q, int32_t key_column, int32_t value_column, const cha
     for (Entry& e : groups) {
         QueryCell result;
         if (lowered == "count") result = number_cell(e.rows);
-        else if (e.numbers > 0)
-            result = number_cell(lowered == "sum" ? e.sum : lowered == "avg" ? e.sum / static_cast<double>(e.numbers)
-                                                        : lowered == "min" ? e.min : e.max);
+        else if (e.numbers.count() > 0)
+            result = number_cell(lowered == "sum" ? e.numbers.sum() : lowered == "avg" ? e.numbers.mean()
+                                                  : lowered == "min" ? e.numbers.min() : e.numbers.max());
         rows.push_back({make_cell(std::move(e.key)), std::move(result)});
     }
     replace_table(q, std::move(headers), std::move(rows));

@@ -10,6 +10,7 @@
 #include "fetchers.hpp"
 #include "json_reader.hpp"
 #include "numbers.hpp"
+#include "source_text.hpp"
 #include "text_helpers.hpp"
 
 namespace kestova::query {
@@ -76,18 +77,22 @@ struct CellSink {
 
 bool load_delimited(kstv_query& q, const char* text, int32_t delimiter, int32_t has_header) {
     if (!text) return fail(q, "null input");
-    q.headers.clear();
-    q.rows.clear();
+    std::string repaired;
+    const std::string_view input = loadable_text(text, true, repaired);
     const int32_t low_byte = delimiter & 0xFF;
-    remember_source(q, kSourceDelimited, text, low_byte, has_header ? 1 : 0);
-    const std::string_view input(text);
     const char delim = low_byte ? static_cast<char>(low_byte) : sniff_delimiter(input);
     CellSink sink;
     sink.header_pending = has_header != 0;
     // One reservation for the rows: growing the list by doubling leaves freed blocks that slow
     // down every later row allocation.
     sink.rows.reserve(static_cast<size_t>(std::count(input.begin(), input.end(), '\n')) + 1);
-    split_delimited(input, delim, sink);
+    // A quote that never closes would swallow the rest of the file into one cell: the load fails
+    // before anything of the handle changes.
+    const size_t open_quote = split_delimited(input, delim, sink);
+    if (open_quote != kQuotesClosed) return fail(q, "load_delimited: " + unterminated_quote_reason(input, open_quote));
+    q.headers.clear();
+    q.rows.clear();
+    remember_source(q, kSourceDelimited, text, low_byte, has_header ? 1 : 0);
     if (sink.records == 0) return fail(q, "no rows");
     const size_t cols = sink.widest;
     if (!loader_table_fits(sink.rows.size(), cols, input.size())) return fail(q, "load_delimited: table too large");
@@ -102,7 +107,10 @@ bool load_json(kstv_query& q, const char* text) {
     q.rows.clear();
     remember_source(q, kSourceJson, text, 0, 1);
 
-    JsonReader reader(text);
+    // Strings are read from the repaired text, so no malformed UTF-8 reaches a cell or a name.
+    std::string repaired;
+    const std::string_view input = loadable_text(text, false, repaired);
+    JsonReader reader(input.data());
     reader.skip_space();
     if (reader.at_end() || reader.peek() != '[') {
         // Not an array: the reader's verdict on the whole text comes first.
@@ -147,7 +155,7 @@ bool load_json(kstv_query& q, const char* text) {
     }
     if (!ok) return fail(q, "json: " + reader.error());
     if (element_not_object) return fail(q, "json: array element is not an object");
-    if (!loader_table_fits(sparse.size(), headers.size(), std::strlen(text))) return fail(q, "json: table too large");
+    if (!loader_table_fits(sparse.size(), headers.size(), input.size())) return fail(q, "json: table too large");
 
     std::vector<Row> rows(sparse.size());
     for (size_t r = 0; r < sparse.size(); ++r) {
@@ -198,15 +206,23 @@ bool load_folder(kstv_query& q, const char* const* names, const char* const* tex
         std::vector<size_t> column_map;  // source column -> combined column
     };
     std::vector<Source> sources(static_cast<size_t>(count));
+    // File names are bytes to the host; in cells they are repaired like the texts.
+    std::vector<std::string> source_names;
+    for (int32_t i = 0; i < count; ++i) source_names.push_back(repair_utf8(names[i]));
     std::vector<std::string> headers{source_column && *source_column ? source_column : "Source.Name"};
     std::unordered_map<std::string, size_t> combined_index{{headers.front(), 0}};
     uint64_t input_bytes = 0, data_rows = 0;
     for (int32_t i = 0; i < count; ++i) {
         Source& source = sources[static_cast<size_t>(i)];
-        const std::string_view text(texts[i]);
+        std::string repaired;
+        const std::string_view text = loadable_text(texts[i], true, repaired);
         input_bytes += text.size();
         const int32_t low_byte = delimiter & 0xFF;
-        source.records = parse_delimited_text(text, low_byte ? static_cast<char>(low_byte) : sniff_delimiter(text));
+        size_t open_quote = kQuotesClosed;
+        source.records =
+            parse_delimited_text(text, low_byte ? static_cast<char>(low_byte) : sniff_delimiter(text), &open_quote);
+        if (open_quote != kQuotesClosed)
+            return fail(q, "load_folder: " + unterminated_quote_reason(text, open_quote) + " of '" + source_names[static_cast<size_t>(i)] + "'");
         if (source.records.empty()) continue;
         size_t cols = 0;
         for (const auto& record : source.records) cols = std::max(cols, record.size());
@@ -227,7 +243,7 @@ bool load_folder(kstv_query& q, const char* const* names, const char* const* tex
         Source& source = sources[static_cast<size_t>(i)];
         for (size_t r = has_header ? 1 : 0; r < source.records.size(); ++r) {
             Row row(headers.size());
-            row[0] = make_cell(names[i]);
+            row[0] = make_cell(source_names[static_cast<size_t>(i)]);
             auto& fields = source.records[r];
             for (size_t k = 0; k < fields.size(); ++k) row[source.column_map[k]] = make_cell(std::move(fields[k]));
             rows.push_back(std::move(row));

@@ -233,12 +233,12 @@ std::optional<FuzzyJoin> parse_fuzzy_join(const std::string& text) {
     return lookup_word(kinds, text);
 }
 
-std::vector<std::string> fuzzy_keys(const kstv_query& table, int32_t column) {
-    std::vector<std::string> keys;
+std::vector<FuzzyKey> fuzzy_keys(const kstv_query& table, int32_t column) {
+    std::vector<FuzzyKey> keys;
     keys.reserve(table.rows.size());
     for (const Row& row : table.rows) {
         const QueryCell* cell = cell_at(row, column);
-        keys.push_back(cell ? normalize_fuzzy_key(cell->text) : std::string());
+        keys.push_back(fuzzy_key(cell ? std::string_view(cell->text) : std::string_view()));
     }
     return keys;
 }
@@ -261,7 +261,7 @@ bool merge_fuzzy(kstv_query& q, const kstv_query* right, int32_t left_key, int32
         if (kind == FuzzyJoin::LeftAnti || kind == FuzzyJoin::RightAnti)
             return fail(q, "merge_fuzzy: agg is not valid with an anti-join");
     }
-    const std::vector<std::string> lkeys = fuzzy_keys(q, left_key), rkeys = fuzzy_keys(*right, right_key);
+    const std::vector<FuzzyKey> lkeys = fuzzy_keys(q, left_key), rkeys = fuzzy_keys(*right, right_key);
     auto matches = [&](size_t l, size_t r) { return fuzzy_key_match(lkeys[l], rkeys[r], threshold); };
 
     if (kind == FuzzyJoin::LeftAnti || kind == FuzzyJoin::RightAnti) {

@@ -6,6 +6,7 @@
 
 #include "expr_language.hpp"
 #include "mlang.hpp"
+#include "number_summary.hpp"
 #include "numbers.hpp"
 #include "text_helpers.hpp"
 
@@ -304,18 +305,14 @@ private:
     }
 
     static MlangValue aggregate(MlangFunction function, const MlangValue& argument) {
-        double sum = 0, lo = 0, hi = 0;
-        size_t offered = 0, collected = 0;
+        NumberSummary collected;
+        size_t offered = 0;
         auto offer = [&](const MlangValue& v) {
             ++offered;
             std::optional<double> x;
             if (v.kind == MlangValueKind::Number) x = v.number;
             else if (v.kind == MlangValueKind::Text) x = parse_number_strict(v.text);
-            if (!x) return;
-            if (collected == 0 || *x < lo) lo = *x;
-            if (collected == 0 || *x > hi) hi = *x;
-            sum += *x;
-            ++collected;
+            if (x) collected.add(*x);
         };
         if (argument.kind == MlangValueKind::List) {
             for (const MlangValue& item : argument.items) offer(item);
@@ -323,12 +320,12 @@ private:
             offer(argument);
         }
         if (function == MlangFunction::Count) return mlang_number_value(static_cast<double>(offered));
-        if (collected == 0) return mlang_text_value("");
+        if (collected.count() == 0) return mlang_text_value("");
         switch (function) {
-            case MlangFunction::Sum: return mlang_number_value(sum);
-            case MlangFunction::Min: return mlang_number_value(lo);
-            case MlangFunction::Max: return mlang_number_value(hi);
-            default: return mlang_number_value(sum / static_cast<double>(collected));
+            case MlangFunction::Sum: return mlang_number_value(collected.sum());
+            case MlangFunction::Min: return mlang_number_value(collected.min());
+            case MlangFunction::Max: return mlang_number_value(collected.max());
+            default: return mlang_number_value(collected.mean());
         }
     }
 

@@ -91,7 +91,9 @@ void append_number_text(std::string& out, double x) {
         out.append(buf, ptr);
         return;
     }
-    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 10);
+    // The shortest text that reads back to the same double: no digit of the value is lost, and
+    // none is made up ("0.30000000000000004", "1e+20").
+    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, x);
     out.append(buf, ptr);
 }
 

@@ -33,7 +33,8 @@ std::optional<double> parse_number_lenient(std::string_view text);
 // ---- Writing ----
 
 // The text of every computed number: integral values of magnitude below 9.2e18 as decimal
-// integers (minus zero as 0), anything else as printf "%.10g" would write it.
+// integers (minus zero as 0), anything else as the shortest text that reads back to the same
+// double (std::to_chars without a precision: "123456789.03", "1e+20", "1e-04").
 std::string query_number_text(double x);
 void append_number_text(std::string& out, double x);
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "aggregates.hpp"
+#include "number_summary.hpp"
 #include "numbers.hpp"
 #include "row_keys.hpp"
 #include "text_helpers.hpp"
@@ -34,8 +35,7 @@ private:
 
 struct SumAccumulator {
     int32_t rows = 0;
-    double sum = 0, min = 0, max = 0;
-    int32_t numbers = 0;
+    NumberSummary numbers;
 };
 
 enum class SimpleAggregate { Count, Sum, Avg, Min, Max };
@@ -111,20 +111,16 @@ bool pivot_agg(kstv_query& q, int32_t key, int32_t attribute, int32_t value, con
         q, "pivot_agg", kKindPivotAgg, key, attribute, value, lowered,
         [](SumAccumulator& acc, const QueryCell& cell) {
             ++acc.rows;
-            if (!cell.is_number) return;
-            if (acc.numbers == 0 || cell.number < acc.min) acc.min = cell.number;
-            if (acc.numbers == 0 || cell.number > acc.max) acc.max = cell.number;
-            acc.sum += cell.number;
-            ++acc.numbers;
+            if (cell.is_number) acc.numbers.add(cell.number);
         },
         [agg](SumAccumulator& acc) -> QueryCell {
             if (agg == SimpleAggregate::Count) return acc.rows > 0 ? number_cell(acc.rows) : QueryCell{};
-            if (acc.numbers == 0) return QueryCell{};
+            if (acc.numbers.count() == 0) return QueryCell{};
             switch (agg) {
-                case SimpleAggregate::Sum: return number_cell(acc.sum);
-                case SimpleAggregate::Avg: return number_cell(acc.sum / acc.numbers);
-                case SimpleAggregate::Min: return number_cell(acc.min);
-                default: return number_cell(acc.max);
+                case SimpleAggregate::Sum: return number_cell(acc.numbers.sum());
+                case SimpleAggregate::Avg: return number_cell(acc.numbers.mean());
+                case SimpleAggregate::Min: return number_cell(acc.numbers.min());
+                default: return number_cell(acc.numbers.max());
             }
         });
 }

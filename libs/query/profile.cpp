@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "number_summary.hpp"
 #include "numbers.hpp"
 #include "text_helpers.hpp"
 #include "typed_numbers.hpp"
@@ -16,8 +17,7 @@ struct ColumnProfile {
     std::unordered_map<std::string, int64_t> occurrences;
     bool has_text = false;
     std::string min_text, max_text;
-    int64_t numbers = 0;
-    double min = 0, max = 0, sum = 0;
+    NumberSummary numbers;
     bool all_numbers = true, all_integral = true, all_boolean = true, all_dates = true;
 
     void add(const std::string& text, const QueryCell* cell) {
@@ -33,10 +33,7 @@ struct ColumnProfile {
         has_text = true;
         if (cell && cell->is_number) {
             const double x = cell->number;
-            if (numbers == 0 || x < min) min = x;
-            if (numbers == 0 || x > max) max = x;
-            sum += x;
-            ++numbers;
+            numbers.add(x);
             // Integral when the number equals its conversion to a 64-bit integer.
             const bool fits = x > -9.2e18 && x < 9.2e18;
             if (!fits || x != static_cast<double>(static_cast<int64_t>(x))) all_integral = false;
@@ -78,9 +75,9 @@ bool profile_columns(kstv_query& q) {
         for (int64_t n : {p.count, p.empty, p.errors, static_cast<int64_t>(p.occurrences.size()), unique})
             out.push_back(number_cell(static_cast<double>(n)));
         if (p.has_text && p.all_numbers) {
-            out.push_back(number_cell(p.min));
-            out.push_back(number_cell(p.max));
-            out.push_back(number_cell(p.sum / static_cast<double>(p.numbers)));
+            out.push_back(number_cell(p.numbers.min()));
+            out.push_back(number_cell(p.numbers.max()));
+            out.push_back(number_cell(p.numbers.mean()));
         } else if (p.has_text) {
             out.push_back(text_cell(p.min_text));
             out.push_back(text_cell(p.max_text));

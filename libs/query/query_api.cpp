@@ -43,6 +43,7 @@ template <class Body>
 int32_t mutate(kstv_query* q, const char* operation, Body&& body) {
     if (!q) return 0;
     q->last_error.clear();
+    q->notice.clear();
     try {
         return body(*q) ? 1 : 0;
     } catch (const std::bad_alloc&) {
@@ -92,6 +93,8 @@ KSTV_API void kstv_query_destroy(kstv_query* q) {
 }
 
 KSTV_API const char* kstv_query_error(kstv_query* q) { return q ? q->last_error.c_str() : ""; }
+
+KSTV_API const char* kstv_query_notice(kstv_query* q) { return q ? scratch(*q, q->notice) : nullptr; }
 
 KSTV_API int32_t kstv_query_cols(kstv_query* q) { return q ? static_cast<int32_t>(q->headers.size()) : 0; }
 

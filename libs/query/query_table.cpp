@@ -63,6 +63,11 @@ bool fail(kstv_query& q, std::string message) {
     return false;
 }
 
+void add_notice(kstv_query& q, const std::string& line) {
+    if (!q.notice.empty()) q.notice += '\n';
+    q.notice += line;
+}
+
 void record_step(kstv_query& q, const QueryStep& step) {
     if (q.recording) q.steps.push_back(step);
 }

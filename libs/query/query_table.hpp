@@ -65,6 +65,9 @@ struct kstv_query {
     std::vector<std::string> headers;
     std::vector<kestova::query::Row> rows;
     std::string last_error;
+    // What the last export would have the user know although it succeeded (cells a type step could
+    // not read); emptied with the last error.
+    std::string notice;
     std::string scratch;
     int32_t source_kind = kestova::query::kSourceNone;
     std::string source_text;
@@ -79,6 +82,9 @@ namespace kestova::query {
 // Stores `message` as the handle's last error and answers false, so checks read
 // `if (bad) return fail(q, "sort: bad column");`.
 bool fail(kstv_query& q, std::string message);
+
+// Adds a line to the handle's notice.
+void add_notice(kstv_query& q, const std::string& line);
 
 // Appends a copy of the step while the handle records.
 void record_step(kstv_query& q, const QueryStep& step);

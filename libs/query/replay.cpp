@@ -8,6 +8,10 @@ namespace kestova::query {
 
 bool reload_source(kstv_query& q, const char* text) {
     RecordingOff off(q);
+    // A failed reload empties the table anyway, so the old one goes first: a reload never holds
+    // two tables at once.
+    q.headers.clear();
+    q.rows.clear();
     switch (q.source_kind) {
         case kSourceDelimited: return load_delimited(q, text, q.source_delimiter & 0xFF, q.source_has_header);
         case kSourceJson: return load_json(q, text);

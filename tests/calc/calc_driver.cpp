@@ -35,6 +35,8 @@
 //   answer TEXT                    the next dialog gets TEXT (same escapes) typed, then Return
 //   dialog KEYS                    the next unanswered dialog gets KEYS: text with \t Tab, \s Space,
 //                                  \d Down, \u Up, \n Return, \e Escape, \a Ctrl+A (one a line, in order)
+//   dump messages                  the data tools' message boxes and questions since the last such
+//                                  dump, in order: title and text of each
 //   dump assist                    the assistant panel: open, its text and the attached files
 //                                  (path, name, text size, image)
 //   wait assist                    pumps until the assistant's request has finished and its answer
@@ -59,6 +61,7 @@
 #include "kstv_ui_test.h"
 #include "support/script_input.hpp"
 #include "calc/dialog_player.hpp"
+#include "data_messages.hpp"
 #include "file_commands.hpp"
 #include "main_window.hpp"
 #include "text_helpers.hpp"
@@ -126,6 +129,16 @@ std::string dialog_keys(const std::string& text) {
 std::string& pending_answer() {
     static std::string text;
     return text;
+}
+
+// The data tools' boxes and questions, kept for "dump messages".
+json& data_messages() {
+    static json seen = json::array();
+    return seen;
+}
+
+void keep_data_message(const char* title, const char* text) {
+    data_messages().push_back({{"title", title != nullptr ? title : ""}, {"text", text != nullptr ? text : ""}});
 }
 
 std::string clipboard_text() {
@@ -279,6 +292,7 @@ int main(int argc, char** argv) {
             code = 3;
         } else {
             kstv_ui_test_pump(20);
+            kestova::calc::data_message_watcher() = keep_data_message;
             std::ifstream file;
             if (!script_path.empty()) file.open(script_path);
             std::istream& in = script_path.empty() ? std::cin : file;
@@ -339,6 +353,10 @@ int main(int argc, char** argv) {
                     else if (rest == "charts") emit(dump_charts(g));
                     else if (rest == "objects") emit(dump_objects(g));
                     else if (rest == "assist") emit(dump_assist(g));
+                    else if (rest == "messages") {
+                        emit({{"messages", data_messages()}});
+                        data_messages() = json::array();
+                    }
                     else if (rest == "status")
                         emit({{"status", {{"text", g.status_text}, {"ticks", g.status_ticks}, {"last_command", g.last_command}}}});
                     else emit({{"error", "unknown dump: " + rest}});

@@ -173,5 +173,60 @@ TEST(ColumnSteps, ColumnTypesOfConvertedCells) {
     EXPECT_STREQ(kstv_query_column_type(mixed, 0), "number");
 }
 
+// A type step that succeeds tells, in the notice, how many values it could not read and the first
+// of them; empty cells and markers are no values, and a column read fully leaves no notice.
+TEST(ColumnSteps, TypeStepsTellWhatTheyCouldNotRead) {
+    const struct {
+        std::string csv;
+        std::function<int32_t(kstv_query*)> step;
+        const char* notice;
+    } cases[] = {
+        {"d\n2024-01-05\n2024-02-30\n31/12/2023\n", [](kstv_query* q) { return kstv_query_set_column_datetime(q, 0, "date", 0); },
+         "set_column_datetime: 2 of 3 values could not be read as date (first: row 2, 2024-02-30)"},
+        {"d\n2024-01-05\n31/12/2023\n", [](kstv_query* q) { return kstv_query_set_column_datetime(q, 0, "date", 1); }, ""},
+        {"t,u\n7:30,1\n,2\n" + kNull + ",3\nlate,4\n", [](kstv_query* q) { return kstv_query_set_column_datetime(q, 0, "TIME", 0); },
+         "set_column_datetime: 1 of 2 values could not be read as time (first: row 4, late)"},
+        {"d\n2024-01-05 7:30\nx\n", [](kstv_query* q) { return kstv_query_set_column_datetime(q, 0, "date time", 0); },
+         "set_column_datetime: 1 of 2 values could not be read as datetime (first: row 2, x)"},
+        {"v\n1\nabc\n\"1,5\"\nn/a\n", [](kstv_query* q) { return kstv_query_set_column_type(q, 0, "number"); },
+         "set_column_type: 2 of 4 values could not be read as number (first: row 2, abc)"},
+        {"v\nabc\n", [](kstv_query* q) { return kstv_query_set_column_type(q, 0, "text"); }, ""},
+        {"v\n$5\nfive\n", [](kstv_query* q) { return kstv_query_set_column_type_ex(q, 0, "money", 1); },
+         "set_column_type_ex: 1 of 2 values could not be read as currency (first: row 2, five)"},
+        {"v\n5\n\"5,5,5%\"\n", [](kstv_query* q) { return kstv_query_set_column_type_ex(q, 0, "pct", 0); }, ""},
+        {"v\n5\nx\n" + kErr + "\n", [](kstv_query* q) { return kstv_query_set_column_type_ex(q, 0, "whole", 0); },
+         "set_column_type_ex: 1 of 2 values could not be read as integer (first: row 2, x)"},
+        {"v\n5\nx\n", [](kstv_query* q) { return kstv_query_set_column_type_ex(q, 0, "Real", 0); },
+         "set_column_type_ex: 1 of 2 values could not be read as decimal (first: row 2, x)"},
+        {"v\nx\n", [](kstv_query* q) { return kstv_query_set_column_type_ex(q, 0, "numeric", 0); },
+         "set_column_type_ex: 1 of 1 values could not be read as number (first: row 1, x)"},
+        // A long value shows its first 40 bytes, cut between characters.
+        {"v\n" + std::string(39, 'a') + "\xC3\xA9zzz\n", [](kstv_query* q) { return kstv_query_set_column_type(q, 0, "number"); },
+         "set_column_type: 1 of 1 values could not be read as number (first: row 1, aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\xE2\x80\xA6)"},
+    };
+    for (const auto& c : cases) {
+        Query q(c.csv);
+        ASSERT_EQ(c.step(q), 1) << q.error();
+        EXPECT_STREQ(kstv_query_notice(q), c.notice) << c.csv;
+        EXPECT_EQ(q.error(), "");
+    }
+
+    // The next export replaces the notice, a failing one too; a replay keeps the notes of its steps.
+    Query q("d,e\nx,1\ny,z\n");
+    ASSERT_EQ(kstv_query_set_column_datetime(q, 0, "date", 0), 1);
+    ASSERT_EQ(kstv_query_set_column_type(q, 1, "number"), 1);
+    EXPECT_STREQ(kstv_query_notice(q), "set_column_type: 1 of 2 values could not be read as number (first: row 2, z)");
+    ASSERT_EQ(kstv_query_refresh(q, nullptr), 1);
+    EXPECT_STREQ(kstv_query_notice(q),
+                 "set_column_datetime: 2 of 2 values could not be read as date (first: row 1, x)\n"
+                 "set_column_type: 1 of 2 values could not be read as number (first: row 2, z)");
+    EXPECT_EQ(kstv_query_sort(q, 9, 0), 0);
+    EXPECT_STREQ(kstv_query_notice(q), "");
+    ASSERT_EQ(kstv_query_set_column_type(q, 1, "number"), 1);
+    EXPECT_EQ(kstv_query_load_delimited(q, "a\n1\n", 0, 1), 1);
+    EXPECT_STREQ(kstv_query_notice(q), "");
+    EXPECT_EQ(kstv_query_notice(nullptr), nullptr);
+}
+
 }  // namespace
 }  // namespace kestova::query::testing

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dates.hpp"
+#include "kstv_platform/utf8.hpp"
 #include "json_reader.hpp"
 #include "step_list.hpp"
 #include "query_fixture.hpp"
@@ -26,6 +27,13 @@ void expect_sound(Query& q) {
     for (int32_t r = 0; r < q.rows(); ++r)
         for (int32_t c = 0; c < q.cols(); ++c) ASSERT_NE(kstv_query_cell(q, r, c), nullptr);
     EXPECT_EQ(kstv_query_cell(q, q.rows(), 0), nullptr);
+}
+
+// Every name and cell is well-formed UTF-8, whatever bytes were loaded.
+void expect_clean_text(Query& q) {
+    for (const std::string& name : q.headers()) ASSERT_TRUE(kstv::platform::is_valid_utf8(name)) << name;
+    for (int32_t r = 0; r < q.rows(); ++r)
+        for (int32_t c = 0; c < q.cols(); ++c) ASSERT_TRUE(kstv::platform::is_valid_utf8(q.cell(r, c))) << q.cell(r, c);
 }
 
 TEST(Hostile, DeepAndLongExpressions) {
@@ -190,7 +198,7 @@ TEST(Hostile, FuzzReadersAndParsers) {
         Query q("a,b\n5,x\n,7\n");
         const int32_t steps_before = q.steps();
         if (pick == 0) {
-            const std::string text = m.mutate(json_seeds[m.next() % json_seeds.size()], "[]{}:,\"\\u0123456789abcdefnulltrue- \t\n");
+            const std::string text = m.mutate(json_seeds[m.next() % json_seeds.size()], "[]{}:,\"\\u0123456789abcdefnulltrue- \t\n\xE9\xED\xA0\x80");
             JsonValue value;
             JsonReader reader(text.c_str());
             const bool parsed = reader.parse_document(value);
@@ -202,13 +210,22 @@ TEST(Hostile, FuzzReadersAndParsers) {
                 EXPECT_EQ(q.cols(), 0);
             } else {
                 EXPECT_EQ(q.error(), "");
+                expect_clean_text(q);
             }
         } else if (pick == 1) {
-            const std::string text = m.mutate(csv_seeds[m.next() % csv_seeds.size()], ",;\t|\"\r\n ab01");
+            const std::string text =
+                m.mutate(csv_seeds[m.next() % csv_seeds.size()], ",;\t|\"\r\n ab01\xC3\xA9\xED\xA0\xEF\xBB\xBF\xFF");
+            const std::string before = q.table();
             const int32_t ok = kstv_query_load_delimited(q, text.c_str(), static_cast<int32_t>(m.next() % 3) * ',', 1);
             EXPECT_EQ(ok == 0, !q.error().empty());
-            if (!ok) {
+            // A quote left open fails before the handle changes; other failures empty the table.
+            if (!ok && q.error().rfind("load_delimited: unterminated quote starting at line ", 0) == 0) {
+                EXPECT_EQ(q.table(), before);
+                EXPECT_EQ(q.steps(), steps_before);
+            } else if (!ok) {
                 EXPECT_EQ(q.cols(), 0);
+            } else {
+                expect_clean_text(q);
             }
         } else if (pick == 2 || pick == 3) {
             const bool mlang = pick == 3;

@@ -102,20 +102,42 @@ TEST(Merge, MultiKey) {
     EXPECT_EQ(left.error(), "merge_multi: null right table");
 }
 
+// Distances count code points: a letter written in two or three bytes is one edit.
 TEST(Similarity, EditDistanceAndThreshold) {
-    EXPECT_EQ(text_edit_distance("flaw", "lawn"), 2);
-    EXPECT_DOUBLE_EQ(text_similarity("flaw", "lawn"), 0.5);
-    EXPECT_TRUE(fuzzy_key_match("flaw", "lawn", 0.5));
-    EXPECT_FALSE(fuzzy_key_match("flaw", "lawn", 0.51));
+    const struct {
+        const char* a;
+        const char* b;
+        int32_t distance;
+        double similarity;
+        double threshold;
+        bool match;
+    } cases[] = {
+        {"z\xC3\xBCrich", "zurich", 1, 5.0 / 6, 0.8, true},
+        {"flaw", "lawn", 2, 0.5, 0.5, true},
+        {"flaw", "lawn", 2, 0.5, 0.51, false},
+        {"ab", "ba", 2, 0, 0.01, false},  // no transposition step
+        {"\xC3\xA9", "e", 1, 0, 0.5, false},
+        {"caf\xC3\xA9", "cafe", 1, 0.75, 0.75, true},
+        {"\xE6\x9D\xB1\xE4\xBA\xAC", "\xE6\x9D\xB1\xE9\x83\xBD", 1, 0.5, 0.5, true},  // two CJK letters
+        {"\xF0\x9F\x98\x80x", "x", 1, 0.5, 0.5, true},                            // a four-byte character
+        {"abc", "abd", 1, 2.0 / 3, 0.6, true},
+        {"abc", "abd", 1, 2.0 / 3, 0.7, false},
+        {"", "a", 1, 0, 0.01, false},
+        {"", "a", 1, 0, 0, true},
+        {"", "", 0, 1, 0.9, true},
+        {"z\xC3\xBCrich", "zurich", 1, 5.0 / 6, 1, false},  // 1 asks for equal keys
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(text_edit_distance(c.a, c.b), c.distance);
+        EXPECT_DOUBLE_EQ(text_similarity(c.a, c.b), c.similarity);
+        EXPECT_EQ(fuzzy_key_match(c.a, c.b, c.threshold), c.match);
+    }
     EXPECT_EQ(normalize_fuzzy_key(" Acme Corp "), "acme corp");
-    EXPECT_TRUE(fuzzy_key_match(normalize_fuzzy_key(" Acme Corp "), normalize_fuzzy_key("acme corp"), 1));
-    EXPECT_TRUE(fuzzy_key_match("abc", "abd", 0.6));
-    EXPECT_FALSE(fuzzy_key_match("abc", "abd", 0.7));
-    EXPECT_FALSE(fuzzy_key_match("", "a", 0.01));
-    EXPECT_TRUE(fuzzy_key_match("", "a", 0));
-    EXPECT_TRUE(fuzzy_key_match("", "", 0.9));
-    EXPECT_EQ(text_edit_distance("ab", "ba"), 2);
-    EXPECT_EQ(text_edit_distance("\xC3\xA9", "e"), 2);
+    EXPECT_TRUE(fuzzy_key_match(fuzzy_key(" Acme Corp "), fuzzy_key("acme corp"), 1));
+    // Two different malformed bytes are both U+FFFD to the distance, yet no equal keys.
+    EXPECT_EQ(text_edit_distance("\xFF", "\xFE"), 0);
+    EXPECT_FALSE(fuzzy_key_match("\xFF", "\xFE", 1));
 }
 
 // The bounded distance answers exactly as the full one wherever the bound matters.
@@ -125,18 +147,26 @@ TEST(Similarity, BoundedDistanceMatchesTheFullOne) {
         seed = seed * 1103515245u + 12345u;
         return seed >> 16;
     };
+    const char* const letters[] = {"a", "b", "\xC3\xBC"};
     for (int i = 0; i < 3000; ++i) {
         std::string a, b;
         const size_t la = next() % 12, lb = next() % 12;
-        for (size_t k = 0; k < la; ++k) a.push_back(static_cast<char>('a' + next() % 3));
-        for (size_t k = 0; k < lb; ++k) b.push_back(static_cast<char>('a' + next() % 3));
+        for (size_t k = 0; k < la; ++k) a += letters[next() % 3];
+        for (size_t k = 0; k < lb; ++k) b += letters[next() % 3];
         const int32_t full = text_edit_distance(a, b);
         const int32_t bound = static_cast<int32_t>(next() % 8);
-        EXPECT_EQ(bounded_edit_distance(a, b, bound), std::min(full, bound + 1)) << a << " " << b << " " << bound;
+        EXPECT_EQ(bounded_edit_distance(fuzzy_key(a).points, fuzzy_key(b).points, bound), std::min(full, bound + 1))
+            << a << " " << b << " " << bound;
         const double t = (next() % 101) / 100.0;
         const bool expected = t >= 1 ? a == b : t <= 0 ? true : (a.empty() && b.empty()) || text_similarity(a, b) >= t;
         EXPECT_EQ(fuzzy_key_match(a, b, t), expected) << a << " " << b << " " << t;
     }
+}
+
+TEST(FuzzyMerge, KeysOfOtherLettersMatch) {
+    Query left("city,v\nZ\xC3\xBCrich,1\nM\xC3\xBCnchen,2\n"), right("key,w\nZurich,10\nMunich,20\n");
+    ASSERT_EQ(kstv_query_merge_fuzzy(left, right, 0, 0, "left", 0.8, nullptr), 1) << left.error();
+    EXPECT_EQ(left.table(), "city,v,w|Z\xC3\xBCrich,1,10|M\xC3\xBCnchen,2,");
 }
 
 TEST(FuzzyMerge, JoinsAndAggregates) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -58,6 +59,7 @@ TEST(Numbers, LenientSeparators) {
     }
 }
 
+// Integral values as integers, any other value as the shortest text that reads back to it.
 TEST(Numbers, NumberTexts) {
     const struct {
         double value;
@@ -65,18 +67,29 @@ TEST(Numbers, NumberTexts) {
     } cases[] = {
         {3.0, "3"},
         {-0.0, "0"},
-        {0.1 + 0.2, "0.3"},
-        {1.0 / 3, "0.3333333333"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.0 / 3, "0.3333333333333333"},
+        {123456789.01 + 0.02, "123456789.03"},
+        {12345678.905, "12345678.905"},
+        {1e-4, "1e-04"},
+        {5e-324, "5e-324"},
         {1e20, "1e+20"},
         {1e19, "1e+19"},
         {9007199254740992.0, "9007199254740992"},
         {-12.5, "-12.5"},
         {9.19e18, "9190000000000000000"},
         {9.3e18, "9.3e+18"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
         {std::numeric_limits<double>::infinity(), "inf"},
         {std::numeric_limits<double>::quiet_NaN(), "nan"},
     };
-    for (const auto& c : cases) EXPECT_EQ(query_number_text(c.value), c.text) << c.value;
+    for (const auto& c : cases) {
+        const std::string text = query_number_text(c.value);
+        EXPECT_EQ(text, c.text) << c.value;
+        if (std::isfinite(c.value)) {
+            EXPECT_EQ(std::strtod(text.c_str(), nullptr), c.value) << text;
+        }
+    }
     EXPECT_EQ(canonical_number_text("1.50"), "1.5");
     EXPECT_EQ(canonical_number_text(" 7 "), "7");
     EXPECT_EQ(canonical_number_text("1e3"), "1000");

@@ -198,7 +198,7 @@ TEST(Grouping, MultiAndNested) {
         const char* table;
     } cases[] = {
         {{"median"}, "k,median_of_Amount|a,3.5|b,4.5"},
-        {{"stddev"}, "k,stddev_of_Amount|a,3.16227766|b,2.138089935"},
+        {{"stddev"}, "k,stddev_of_Amount|a,3.1622776601683795|b,2.138089935299395"},
         {{"Mean", "count"}, "k,mean_of_Amount,count|a,4,4|b,5,8"},
         {{"sum", "sum"}, "k,sum_of_Amount,sum_of_Amount_2|a,16,16|b,40,40"},
         {{"first", "last", "distinctcount"}, "k,first_of_Amount,last_of_Amount,distinctcount_of_Amount|a,1,8,4|b,2,9,5"},
@@ -271,7 +271,7 @@ TEST(Pivots, StepsAndAggregates) {
         {"k,a,v\na,x,1\na,x,w\na,x,\"\"\n", [](kstv_query* q) {
              return kstv_query_pivot_adv(q, 0, 1, 2, "distinctcount") & kstv_query_keep_rows(q, "first", 0, 9);
          }, "k,x|a,3"},
-        {"k,a,v\na,x,1\na,x,1\na,x,2\n", [](kstv_query* q) { return kstv_query_pivot_agg(q, 0, 1, 2, "avg"); }, "k,x|a,1.333333333"},
+        {"k,a,v\na,x,1\na,x,1\na,x,2\n", [](kstv_query* q) { return kstv_query_pivot_agg(q, 0, 1, 2, "avg"); }, "k,x|a,1.3333333333333333"},
         {"k,a,v\na,x,4\na,x,1\na,x,3\na,x,2\n", [](kstv_query* q) { return kstv_query_pivot_adv(q, 0, 1, 2, "median"); }, "k,x|a,2.5"},
         {"k,a,v\na,x,t\n", [](kstv_query* q) { return kstv_query_pivot_adv(q, 0, 1, 2, "sum"); }, "k,x|a,"},
         {"k,a,v\na,k,1\nb,,2\n", [](kstv_query* q) { return kstv_query_pivot(q, 0, 1, 2); }, "k,k,|a,1,|b,,2"},

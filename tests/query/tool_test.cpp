@@ -137,4 +137,20 @@ TEST(QueryTool, RefusesMalformedLines) {
     }
 }
 
+TEST(QueryTool, PrintsWhatAStepCouldNotRead) {
+    const ToolRun r = run_tool(
+        "new Q\n"
+        "load_delimited Q \"d\\n2024-01-05\\n2024-02-30\\n31/12/2023\\n\" 0 1\n"
+        "set_column_datetime Q 0 \"date\" 0\n"
+        "load_delimited Q \"d\\n2024-01-05\\n\" 0 1\n"
+        "set_column_datetime Q 0 \"date\" 0\n");
+    EXPECT_EQ(r.out,
+              "new Q\n"
+              "load_delimited -> 1\n"
+              "set_column_datetime -> 1\n"
+              "notice \"set_column_datetime: 2 of 3 values could not be read as date (first: row 2, 2024-02-30)\"\n"
+              "load_delimited -> 1\n"
+              "set_column_datetime -> 1\n");
+}
+
 }  // namespace

@@ -15,7 +15,8 @@
 //   <export> Q ARGS...                any export by its name without "kstv_query_", arguments in
 //                                     the order of kstv_query.h; the count after lists is "#"
 //                                     (their length) or a number no larger; prints
-//                                     "<export> -> 1" or "<export> -> 0 <message>"
+//                                     "<export> -> 1" or "<export> -> 0 <message>", then
+//                                     "notice <text>" when the export left a notice
 // Lines starting with "#" and blank lines are skipped. A malformed line stops the run with exit
 // status 2; otherwise the status is 0.
 #include <algorithm>
@@ -516,6 +517,8 @@ void Script::run_line(const std::string& line) {
     const int32_t rc = found->second(args);
     if (rc) std::printf("%s -> 1\n", cmd.c_str());
     else std::printf("%s -> 0 %s\n", cmd.c_str(), quoted(kstv_query_error(q)).c_str());
+    const char* notice = kstv_query_notice(q);
+    if (notice && *notice) std::printf("notice %s\n", quoted(notice).c_str());
 }
 
 }  // namespace

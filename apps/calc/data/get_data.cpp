@@ -97,7 +97,10 @@ void edit_as_text(CellGrid& g, QueryEditor& editor, kstv_query* q) {
     if (kstv_ui_edit_text(g.window, title, previous.c_str(), edited.data(), &capacity) != 1) return;
     edited.back() = '\0';
     if (edited[0] == '\0') return;
-    if (kstv_query_apply_spec(q, edited.data()) == 1) return;
+    if (kstv_query_apply_spec(q, edited.data()) == 1) {
+        editor.show_step_notice();
+        return;
+    }
     editor.show_step_error();
     kstv_query_apply_spec(q, previous.c_str());
 }

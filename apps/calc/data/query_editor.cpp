@@ -87,6 +87,11 @@ void QueryEditor::show_step_error() {
     show_data_message(window_, title(), message.c_str());
 }
 
+void QueryEditor::show_step_notice() {
+    const char* notice = kstv_query_notice(query_);
+    if (notice != nullptr && notice[0] != '\0') show_data_message(window_, title(), notice);
+}
+
 void QueryEditor::add_query_step() {
     std::vector<std::string> items;
     for (const TextPair& item : kStepItems) items.push_back(text(item.english, item.spanish));
@@ -182,6 +187,7 @@ void QueryEditor::add_query_step() {
         if (text2_row >= 0) step.text2 = form.text_of(static_cast<size_t>(text2_row));
     }
     if (apply_query_step(query_, step, spanish_) == 0) show_step_error();
+    else show_step_notice();
 }
 
 }  // namespace kestova::calc

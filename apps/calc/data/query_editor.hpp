@@ -1,5 +1,6 @@
 // The Get Data editor's Add Step list: fourteen step kinds, the column pickers and forms that ask
-// for their arguments, and the box that shows why the query engine refused a step.
+// for their arguments, and the boxes that show why the query engine refused a step or what it
+// could not read.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,9 @@ public:
     int32_t pick_query_column(const char* prompt);
     // "The step failed: " and the engine's reason, or "(no detail)".
     void show_step_error();
+    // What the engine would have the user know about the step it took (values a type step could
+    // not read), in a box with the editor's title; nothing when there is nothing to say.
+    void show_step_notice();
 
 private:
     const char* text(const char* english, const char* spanish) const { return spanish_ ? spanish : english; }

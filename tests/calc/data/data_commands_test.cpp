@@ -5,6 +5,7 @@
 
 #include "autofilter_profile.hpp"
 #include "data_grid.hpp"
+#include "file_commands.hpp"
 #include "sort_keys.hpp"
 
 namespace kestova::calc::test {
@@ -100,12 +101,12 @@ TEST_F(DataTools, WholeColumnSortReadsOnlyTheUsedRows) {
 
 TEST_F(DataTools, RemoveDuplicatesPacksTheKeptRowsUpward) {
     rows("A1", {{"a", "1"}, {"b", "1"}, {"a", "1"}, {"A", "1"}, {"", ""}, {"", ""}, {"=A1", "x"}, {"=A1", "x"}});
-    rows("C1", {{"outside"}, {"stays"}});
+    rows("C2", {{"outside"}, {"stays"}});  // C1 is empty: column C is not part of the table
     select("A1", "B8");
     grid.dispatch("dat.dedup");
-    EXPECT_EQ(grid.status_text, "Duplicates removed: 3");  // one "a", one empty row, one "=A1"
+    EXPECT_EQ(grid.status_text, "Duplicates removed: 3 (keys A:B, rows A:B)");  // one "a", one empty row, one "=A1"
     EXPECT_EQ(down("A1", 8), (Column{"a", "b", "A", "", "=A1", "", "", ""}));
-    EXPECT_EQ(down("C1", 2), (Column{"outside", "stays"}));
+    EXPECT_EQ(down("C2", 2), (Column{"outside", "stays"}));
     grid.undo();
     EXPECT_EQ(in("A3"), "a");
     select("A1", "A2");
@@ -113,13 +114,62 @@ TEST_F(DataTools, RemoveDuplicatesPacksTheKeptRowsUpward) {
     EXPECT_EQ(grid.status_text, "No duplicates");
 }
 
+// The selected columns are the keys, and whole rows of the table around them move: the table
+// reaches left and right while the selection's first row is filled.
+TEST_F(DataTools, RemoveDuplicatesMovesWholeRowsOfTheTable) {
+    const std::vector<std::vector<std::string>> table = {
+        {"id", "region", "product", "qty"}, {"1", "N", "pen", "5"}, {"2", "S", "ink", "3"},
+        {"3", "N", "pen", "9"},             {"4", "N", "ink", "1"}, {"5", "S", "ink", "2"}};
+    const struct {
+        const char* from;
+        const char* to;
+        const char* status;
+        std::vector<std::string> ids;  // column A afterwards, six rows
+    } cases[] = {
+        {"B1", "C6", "Duplicates removed: 2 (keys B:C, rows A:D)", {"id", "1", "2", "4", "", ""}},
+        {"C1", "C6", "Duplicates removed: 3 (keys C:C, rows A:D)", {"id", "1", "2", "", "", ""}},
+        {"B2", "B6", "Duplicates removed: 3 (keys B:B, rows A:D)", {"id", "1", "2", "", "", ""}},
+        {"A1", "D6", "No duplicates", {"id", "1", "2", "3", "4", "5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + ":" + c.to);
+        clear_sheet();
+        rows("A1", table);
+        rows("F1", {{"note"}, {"n1"}, {"n2"}});  // beyond the empty E: not part of the table
+        select(c.from, c.to);
+        grid.remove_duplicates();
+        EXPECT_EQ(grid.status_text, c.status);
+        EXPECT_EQ(down("A1", 6), c.ids);
+        // Every row is a row of the input, whole.
+        for (int32_t r = 0; r < 6; ++r) {
+            const std::string id = grid.cell_input(0, r);
+            if (id.empty()) {
+                EXPECT_EQ(grid.cell_input(3, r), "");
+                continue;
+            }
+            const auto& source = id == "id" ? table[0] : table[static_cast<size_t>(std::stoi(id))];
+            for (int32_t col = 0; col < 4; ++col) EXPECT_EQ(grid.cell_input(col, r), source[static_cast<size_t>(col)]) << r;
+        }
+        EXPECT_EQ(down("F1", 3), (Column{"note", "n1", "n2"}));
+    }
+}
+
 TEST_F(DataTools, RemoveDuplicatesOverWholeColumns) {
     rows("A1", {{"x"}, {"y"}, {"x"}});
     select("A1", "B1048576");
     grid.remove_duplicates();
     // "x" once, and every empty row after the first empty one.
-    EXPECT_EQ(grid.status_text, "Duplicates removed: " + std::to_string(1 + (1048576 - 3 - 1)));
+    EXPECT_EQ(grid.status_text, "Duplicates removed: " + std::to_string(1 + (1048576 - 3 - 1)) + " (keys A:B, rows A:B)");
     EXPECT_EQ(down("A1", 3), (Column{"x", "y", ""}));
+    // Empty keys are equal keys, also in a key column past the used range beside a table whose
+    // other columns hold data.
+    clear_sheet();
+    rows("A1", {{"a", "k"}, {"b", ""}, {"c", ""}});
+    select("C1", "C1048576");
+    grid.remove_duplicates();
+    EXPECT_EQ(grid.status_text, "Duplicates removed: " + std::to_string(1048576 - 1) + " (keys C:C, rows A:C)");
+    EXPECT_EQ(down("A1", 3), (Column{"a", "", ""}));
+    EXPECT_EQ(in("B1"), "k");
 }
 
 // ---- Advanced Filter (after its form) ----
@@ -222,12 +272,41 @@ TEST_F(Filters, RefusedTextsChangeNothing) {
 
 // ---- Text to Columns (after its form) ----
 
+// Answers Calc's yes-or-no questions for a test and keeps what they asked.
+class Questions {
+public:
+    explicit Questions(bool answer) : saved_(file_commands().ask_yes_no) {
+        state() = {answer, {}};
+        file_commands().ask_yes_no = [](CellGrid&, const std::string& question) {
+            state().asked.push_back(question);
+            return state().answer;
+        };
+    }
+    ~Questions() { file_commands().ask_yes_no = saved_; }
+    Questions(const Questions&) = delete;
+    Questions& operator=(const Questions&) = delete;
+    const std::vector<std::string>& asked() const { return state().asked; }
+
+private:
+    struct State {
+        bool answer = false;
+        std::vector<std::string> asked;
+    };
+    static State& state() {
+        static State s;
+        return s;
+    }
+    bool (*saved_)(CellGrid&, const std::string&);
+};
+
 TEST_F(DataTools, TextToColumnsWritesPiecesAcross) {
     rows("A1", {{"a,,b", "old", "old", "keep"}, {"", "x"}, {"one", "two"}});
     DelimiterSet comma{};
     comma[','] = true;
     select("A1", "A3");
+    const Questions yes(true);
     grid.run_text_to_columns(false, comma, false, {});
+    EXPECT_EQ(yes.asked(), (Column{"Replace the contents of B1:C1?"}));
     EXPECT_EQ(down("A1", 1), (Column{"a"}));
     EXPECT_EQ(in("B1"), "");  // an empty piece clears its cell
     EXPECT_EQ(in("C1"), "b");
@@ -244,6 +323,48 @@ TEST_F(DataTools, TextToColumnsWritesPiecesAcross) {
     grid.run_text_to_columns(true, comma, true, {2});
     EXPECT_EQ(in("A1"), "a,");
     EXPECT_EQ(in("B1"), ",b");
+}
+
+// Pieces that would land on cells with contents are written only when the user says yes; empty
+// neighbours ask nothing.
+TEST_F(DataTools, TextToColumnsAsksBeforeReplacingContents) {
+    DelimiterSet comma{};
+    comma[','] = true;
+    const struct {
+        std::vector<std::vector<std::string>> cells;  // from A1
+        const char* question;                         // "" when none is asked
+    } cases[] = {
+        {{{"2023,North,,12"}, {"2023,South,7,12"}}, ""},
+        {{{"x,y,w", "", "z"}, {"p,q,r,s"}}, "Replace the contents of C1?"},
+        {{{"a,b", "old"}, {"c"}, {"d,e,f,g", "", "", "old"}}, "Replace the contents of B1:D3?"},
+        {{{"a", "keep"}}, ""},  // one piece: the neighbour gets nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cells[0][0]);
+        clear_sheet();
+        rows("A1", c.cells);
+        select("A1", ("A" + std::to_string(c.cells.size())).c_str());
+        const size_t undo_before = grid.undo_stack.size();
+        const Questions no(false);
+        grid.run_text_to_columns(false, comma, false, {});
+        EXPECT_EQ(no.asked(), *c.question ? Column{c.question} : Column{});
+        // No: nothing written and no undo step; without a question the pieces are written.
+        EXPECT_EQ(grid.undo_stack.size(), undo_before + (*c.question ? 0 : 1));
+        if (!*c.question) continue;
+        for (size_t r = 0; r < c.cells.size(); ++r)
+            for (size_t k = 0; k < c.cells[r].size(); ++k)
+                EXPECT_EQ(grid.cell_input(static_cast<int32_t>(k), static_cast<int32_t>(r)), c.cells[r][k]);
+    }
+    // An empty field between two commas is a piece of its own.
+    clear_sheet();
+    rows("A1", {{"2023,North,,12"}, {"2023,South,7,12"}});
+    select("A1", "A2");
+    grid.run_text_to_columns(false, comma, false, {});
+    EXPECT_EQ(in("A1"), "2023");
+    EXPECT_EQ(in("B1"), "North");
+    EXPECT_EQ(in("C1"), "");
+    EXPECT_EQ(in("D1"), "12");
+    EXPECT_EQ(in("C2"), "7");
 }
 
 TEST_F(DataTools, TextToColumnsStopsAtTheLastColumn) {
@@ -478,7 +599,7 @@ TEST_F(DataTools, MessagesInSpanish) {
     rows("A1", {{"a"}, {"b"}, {"a"}});
     select("A1", "A3");
     grid.remove_duplicates();
-    EXPECT_EQ(grid.status_text, "Duplicados quitados: 1");
+    EXPECT_EQ(grid.status_text, "Duplicados quitados: 1 (claves A:A, filas A:A)");
     grid.run_advanced_filter("A1:A3", "", "$E$1", false);
     EXPECT_EQ(grid.status_text, "Destino no válido");
     grid.run_advanced_filter("A1:A3", "", "", false);

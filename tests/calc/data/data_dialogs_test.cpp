@@ -580,13 +580,19 @@ TEST_F(DataWindow, ConsolidateCountsAndRefusesNoNumbers) {
 }
 
 TEST_F(DataWindow, TextToColumnsForm) {
-    rows("A1", {{"a,,b"}, {"c;d"}});
+    rows("A1", {{"a,,b"}, {"c;d"}, {"x  y"}});
     select("A1", "A2");
-    run("dat.text2col", {"\n"});  // Comma, consecutive as one
+    run("dat.text2col", {"\n"});  // Comma; an empty field is a piece
     EXPECT_EQ(DialogPlayer::titles(), (Column{"Text to Columns"}));
     EXPECT_EQ(in("A1"), "a");
-    EXPECT_EQ(in("B1"), "b");
+    EXPECT_EQ(in("B1"), "");
+    EXPECT_EQ(in("C1"), "b");
     EXPECT_EQ(in("A2"), "c;d");
+    select("A3", "A3");
+    run("dat.text2col", {"\t\t\x01\t\t\x01\t\t\x01\n"});  // Space instead of Comma, consecutive as one
+    EXPECT_EQ(in("A3"), "x");
+    EXPECT_EQ(in("B3"), "y");
+    select("A1", "A2");
     // Comma off and a two-byte "Other": no delimiter at all.
     run("dat.text2col", {"\t\t\x01\t\t\tñ\n"});
     EXPECT_EQ(g->status_text, "No delimiters");
@@ -596,6 +602,21 @@ TEST_F(DataWindow, TextToColumnsForm) {
     run("dat.text2col", {"\x01\x02\n\t\t\t\t\t\t\t" "1\n"});  // fixed width at 1
     EXPECT_EQ(in("A1"), "a");
     EXPECT_EQ(in("B1"), "");
+}
+
+// The question before contents are replaced is the program's yes-or-no form: its box left
+// unticked writes nothing, ticked writes the pieces.
+TEST_F(DataWindow, TextToColumnsAsksBeforeReplacing) {
+    rows("A1", {{"a,b", "keep"}});
+    select("A1", "A1");
+    run("dat.text2col", {"\n", "\n"});
+    EXPECT_EQ(DialogPlayer::titles(), (Column{"Text to Columns", "Confirm"}));
+    EXPECT_EQ(all_inputs(), (Column{"A1=a,b", "B1=keep"}));
+    EXPECT_TRUE(g->undo_stack.empty());
+    run("dat.text2col", {"\n", "\x01\n"});
+    EXPECT_EQ(all_inputs(), (Column{"A1=a", "B1=b"}));
+    g->undo();
+    EXPECT_EQ(all_inputs(), (Column{"A1=a,b", "B1=keep"}));
 }
 
 // ---- Dates in the AutoFilter and the dialogs in Spanish ----
