@@ -67,7 +67,7 @@ struct Registration {
     static constexpr size_t kSearchLimit = 16;
 
     void own_cell(CellKey k) {
-        std::vector<CellKey>& list = cell.f->precedents;
+        CellKeyList& list = cell.f->precedents;
         if (list.size() < kSearchLimit) {
             if (std::find(list.begin(), list.end(), k) != list.end()) return;
         } else {

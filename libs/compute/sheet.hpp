@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "cell_arena.hpp"
+#include "cell_key_list.hpp"
 #include "cell_map.hpp"
 #include "cell_text.hpp"
 #include "column_numbers.hpp"
@@ -86,7 +87,7 @@ struct FormulaState {
     CompiledFormula compiled;                 // no steps when the formula is not plain arithmetic
     std::string formula;                      // the input without its "="
     SharedTokens tokens;                      // its tokens, kept from registration
-    std::vector<CellKey> precedents;          // same-sheet cells read, each once
+    CellKeyList precedents;                   // same-sheet cells read, each once
     // What a formula reads beyond single cells of its own sheet; most formulas read nothing more,
     // so it is made only for those that do (null: all empty).
     struct Links {
