@@ -3,10 +3,12 @@
 //   1. 1,000,000 number texts set (100k rows by 10 columns) against std::from_chars of the same
 //      texts into a vector;
 //   2. 100,000 chained formulas (=A{i}+1) set, plus the end of the bulk update, against the
-//      engine's own lexing of the same formula texts;
+//      engine's own lexing of the same formula texts: the median of later loads in this process,
+//      and the first load in a fresh process (this program started again, three times);
 //   3. 100,000 fan-out formulas (=$A$1+{i}) the same way.
 // The machine's load average is printed beside the figures.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -51,15 +53,61 @@ std::pair<double, double> medians(int rounds, const std::function<double()>& our
 
 void report(const char* what, std::pair<double, double> t, int cells, double target, const char* base) {
     const double ratio = t.first / t.second;
-    std::printf("%s: %.0f ns per cell, %s %.0f ns: %.2fx (target <= %.0fx) %s\n", what, t.first / cells * 1e9, base,
+    std::printf("%s: %.0f ns per cell, %s %.0f ns: %.2fx (target <= %.1fx) %s\n", what, t.first / cells * 1e9, base,
                 t.second / cells * 1e9, ratio, target, ratio <= target ? "ok" : "OVER");
+}
+
+std::vector<std::string> formula_texts(int kind, int count) {
+    std::vector<std::string> formulas;
+    formulas.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        formulas.push_back(kind == 0 ? "=A" + std::to_string(i + 1) + "+1" : "=$A$1+" + std::to_string(i + 1));
+    return formulas;
+}
+
+// One load of the formulas (kind 0 the chain down column A, 1 the fan-out in column B), timed.
+double load_formulas(int kind, const std::vector<std::string>& formulas) {
+    const int n = static_cast<int>(formulas.size());
+    kstv_sheet* s = kstv_sheet_create();
+    const double t = seconds_of([&] {
+        kstv_sheet_begin_bulk(s);
+        kstv_sheet_set_cell(s, 0, 0, "1", nullptr);
+        for (int i = 0; i < n; ++i)
+            kstv_sheet_set_cell(s, kind == 0 ? 0 : 1, kind == 0 ? i + 1 : i, formulas[static_cast<size_t>(i)].c_str(),
+                                nullptr);
+        kstv_sheet_end_bulk(s);
+    });
+    const double last = kstv_sheet_cell_number(s, kind == 0 ? 0 : 1, kind == 0 ? n : n - 1);
+    if (last != 1.0 + n) std::printf("wrong result %g\n", last);
+    kstv_sheet_destroy(s);
+    return t;
+}
+
+double lex_formulas(const std::vector<std::string>& formulas) {
+    return seconds_of([&] {
+        size_t tokens = 0;
+        for (const std::string& f : formulas) tokens += ci::tokenize(f.substr(1)).size();
+        benchmark::DoNotOptimize(tokens);
+    });
+}
+
+// The child's part: the first chain load of this process, then the median of five lexings.
+int first_chain_load(int count) {
+    const std::vector<std::string> formulas = formula_texts(0, count);
+    const double load = load_formulas(0, formulas);
+    std::vector<double> lex;
+    for (int i = 0; i < 5; ++i) lex.push_back(lex_formulas(formulas));
+    std::printf("%.9f %.9f\n", load, median(lex));
+    return 0;
 }
 
 }  // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+    constexpr int kFormulaCount = 100000;
+    if (argc == 2 && std::string(argv[1]) == "--first-chain-load") return first_chain_load(kFormulaCount);
     std::printf("load average at start %.1f\n", load_average());
-    constexpr int kRows = 100000, kCols = 10, kNumbers = kRows * kCols, kFormulas = 100000;
+    constexpr int kRows = 100000, kCols = 10, kNumbers = kRows * kCols, kFormulas = kFormulaCount;
 
     // 1. Numbers: texts of the kinds a file holds (integers, decimals, negatives, exponents).
     std::vector<std::string> numbers;
@@ -102,38 +150,31 @@ int main(int, char**) {
 
     // 2 and 3. Formulas against lexing their texts.
     for (int kind = 0; kind < 2; ++kind) {
-        std::vector<std::string> formulas;
-        formulas.reserve(kFormulas);
-        for (int i = 0; i < kFormulas; ++i)
-            formulas.push_back(kind == 0 ? "=A" + std::to_string(i + 1) + "+1" : "=$A$1+" + std::to_string(i + 1));
+        const std::vector<std::string> formulas = formula_texts(kind, kFormulas);
         const auto times = medians(
-            5,
-            [&] {
-                kstv_sheet* s = kstv_sheet_create();
-                const double t = seconds_of([&] {
-                    kstv_sheet_begin_bulk(s);
-                    kstv_sheet_set_cell(s, 0, 0, "1", nullptr);
-                    // The chain runs down column A; the fan-out fills column B.
-                    for (int i = 0; i < kFormulas; ++i)
-                        kstv_sheet_set_cell(s, kind == 0 ? 0 : 1, kind == 0 ? i + 1 : i, formulas[static_cast<size_t>(i)].c_str(),
-                                            nullptr);
-                    kstv_sheet_end_bulk(s);
-                });
-                const double last = kstv_sheet_cell_number(s, kind == 0 ? 0 : 1, kind == 0 ? kFormulas : kFormulas - 1);
-                if (last != 1.0 + kFormulas) std::printf("wrong result %g\n", last);
-                kstv_sheet_destroy(s);
-                return t;
-            },
-            [&] {
-                return seconds_of([&] {
-                    size_t tokens = 0;
-                    for (const std::string& f : formulas) tokens += ci::tokenize(f.substr(1)).size();
-                    benchmark::DoNotOptimize(tokens);
-                });
-            });
-        report(kind == 0 ? "100k chained formulas (set + end_bulk)" : "100k fan-out formulas (set + end_bulk)", times,
-               kFormulas, 3, "lexing");
+            5, [&] { return load_formulas(kind, formulas); }, [&] { return lex_formulas(formulas); });
+        report(kind == 0 ? "100k chained formulas (set + end_bulk), later loads" : "100k fan-out formulas (set + end_bulk)",
+               times, kFormulas, kind == 0 ? 2 : 3, "lexing");
     }
+    // The chain's first load in a fresh process each time.
+    std::vector<double> loads, lexes;
+    for (int i = 0; i < 3; ++i) {
+        const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --first-chain-load";
+        std::FILE* child = popen(command.c_str(), "r");
+        double load = 0, lex = 0;
+        if (!child || std::fscanf(child, "%lf %lf", &load, &lex) != 2 || lex <= 0) {
+            std::printf("the fresh process failed\n");
+            if (child) pclose(child);
+            return 1;
+        }
+        pclose(child);
+        loads.push_back(load);
+        lexes.push_back(lex);
+        std::printf("  fresh process %d: first chain load %.1f ms, lexing %.1f ms: %.2fx\n", i + 1, load * 1e3, lex * 1e3,
+                    load / lex);
+    }
+    report("100k chained formulas (set + end_bulk), first load in a fresh process", {median(loads), median(lexes)},
+           kFormulas, 2, "lexing");
     std::printf("load average at end %.1f\n", load_average());
     return 0;
 }

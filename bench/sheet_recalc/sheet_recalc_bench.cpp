@@ -23,6 +23,7 @@
 
 #include "kstv_compute.h"
 #include "../support/best_seconds.hpp"
+#include "../support/load_average.hpp"
 
 namespace {
 
@@ -50,8 +51,9 @@ void compare_pairs(kstv_sheet* s, int32_t col, const char* const (&pairs)[N][2],
                 results[k] = kstv_sheet_cell_number(s, col, 0);
             }
         if (results[0] != results[1]) std::printf("%s gave %.17g, %s %.17g\n", p[0], results[0], p[1], results[1]);
-        std::printf("%s against %s: %.2fx the time; %.1f us against %.1f us per edit\n", p[0] + 1, p[1] + 1,
-                    times[0] / times[1], times[0] / edits * 1e6, times[1] / edits * 1e6);
+        const double ratio = times[0] / times[1];
+        std::printf("%s against %s: %.2fx the time (target <= 2x) %s; %.1f us against %.1f us per edit\n", p[0] + 1,
+                    p[1] + 1, ratio, ratio <= 2 ? "ok" : "OVER", times[0] / edits * 1e6, times[1] / edits * 1e6);
     }
 }
 
@@ -78,6 +80,7 @@ void report(const char* what, double first, double engine, double plain, int cel
 }  // namespace
 
 int main(int, char**) {
+    std::printf("load average at start %.1f\n", kstv::bench::load_average());
     std::vector<double> values(kCells);
 
     // 1. Chain.
@@ -219,5 +222,6 @@ int main(int, char**) {
         compare_pairs(s, 4, pairs, 2, 3);
         kstv_sheet_destroy(s);
     }
+    std::printf("load average at end %.1f\n", kstv::bench::load_average());
     return 0;
 }

@@ -1,9 +1,10 @@
 // TextEditor::paint on a generated 500-page document (5,000 paragraphs, Letter, print layout),
 // each paint a whole 1280 x 900 frame rendered off screen:
 //   keystroke  TextEditor::on_char into the paragraph shown in the middle of the window, then the
-//              repaint with the line cache warm, against TextEditor::wrap_text alone on that
-//              paragraph at the page's text width (target: at most 3), with the toolkit's empty
-//              frame and a repaint of the unchanged document printed beside it;
+//              repaint with the line cache warm, against a quarter of a 60 Hz frame (4.17 ms,
+//              target: at most 1), with the toolkit's empty frame and a repaint of the unchanged
+//              document from the same run beside it, and its ratio to TextEditor::wrap_text alone
+//              on that paragraph at the page's text width;
 //   cold       the first paint of the document (the line cache emptied), against wrap_text over
 //              every paragraph (target: at most 1.5).
 // Everything runs with the allocator thresholds the program sets at its start-up.
@@ -16,6 +17,7 @@
 #include "kstv_runtime.h"
 #include "kstv_ui.h"
 #include "program.hpp"
+#include "support/load_average.hpp"
 #include "support/median_ratios.hpp"
 #include "support/writer_document.hpp"
 #include "text_editor.hpp"
@@ -132,7 +134,8 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     // The allocator thresholds the program sets at its start-up, for every side.
     const bool thresholds = kestova::writer::set_allocator_thresholds();
-    std::printf("allocator thresholds as the program sets them: %s\n", thresholds ? "set" : "refused");
+    std::printf("allocator thresholds as the program sets them: %s; load average %.1f\n", thresholds ? "set" : "refused",
+                kstv::bench::load_average());
     const kstv_init_options runtime{"writer", KSTV_RUNTIME_ABI_VERSION, 0};
     const kstv_ui_options ui{KSTV_UI_ABI_VERSION, 0};
     if (kstv_init(&runtime, nullptr) != KSTV_OK || kstv_ui_init(&ui, nullptr) != KSTV_OK) {
@@ -145,15 +148,21 @@ int main(int argc, char** argv) {
     kstv::bench::MedianReporter reporter;
     kstv::bench::run_interleaved(argc, argv, reporter);
     reporter.print_ratios("painting a 500-page document", {
-        {"keystroke + 1280x900 repaint (warm cache) / wrap_text of the paragraph", "BM_KeystrokeAndRepaint",
-         "BM_WrapEditedParagraph", 3.0},
         {"cold first paint / wrap_text of every paragraph", "BM_ColdPaint", "BM_WrapEveryParagraph", 1.5},
     });
-    // Where the keystroke's time goes (no targets: the floor the toolkit's frame sets).
-    const double wrap = reporter.median("BM_WrapEditedParagraph");
-    if (wrap > 0)
-        std::printf("  of which: empty 1280x900 frame %.1f x, repaint of the unchanged document %.1f x the wrap\n",
-                    reporter.median("BM_EmptyFrame") / wrap, reporter.median("BM_RepaintUnchanged") / wrap);
+    // The keystroke against its budget: a quarter of a 60 Hz frame. Beside it, what the frame
+    // alone costs in the same run (the floor the toolkit sets) and the paragraph's wrap.
+    constexpr double kBudgetUs = 1e6 / 60 / 4;
+    const double keystroke = reporter.median("BM_KeystrokeAndRepaint");
+    if (keystroke > 0) {
+        const double ratio = keystroke / kBudgetUs;
+        std::printf("  %-55s %.3f (<= 1.00) %s\n", "keystroke + 1280x900 repaint (warm cache) / 4.17 ms", ratio,
+                    ratio <= 1 ? "ok" : "OVER");
+        std::printf("  beside it: %.0f us a keystroke; empty 1280x900 frame %.0f us, repaint of the unchanged document "
+                    "%.0f us, wrap_text of the paragraph %.1f us\n",
+                    keystroke, reporter.median("BM_EmptyFrame"), reporter.median("BM_RepaintUnchanged"),
+                    reporter.median("BM_WrapEditedParagraph"));
+    }
     kstv_ui_shutdown();
     kstv_shutdown();
     return 0;

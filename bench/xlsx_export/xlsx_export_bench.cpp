@@ -1,7 +1,8 @@
 // Workbook exports of 1M cells against a baseline measured in the same run: the same worksheet and
 // shared-string bytes deflated through kstv_zip_writer_add_entry at level 6.
 //   1. kstv_fmt_export_xlsx_multi of 100,000 rows x 10 columns, three of them texts, no styles
-//      (target 1.3x the baseline);
+//      (target 1.15x the baseline with 4 free cores); with KSTV_BENCH_OPENPYXL=1 openpyxl then reads
+//      that file back and every one of its values is compared;
 //   2. the styled export of numbers, repeated texts and formulas with 500 distinct styles (target
 //      1.5x) and with 10,000 (target 2x).
 // Peak resident memory of each is reported (reset between runs), and the machine's load.
@@ -186,6 +187,32 @@ bool measure(const std::string& dir, int styles, double target) {
     std::printf("  baseline (deflate the same parts): %.3f s, peak %.0f MiB (inputs held)\n", best_base, base_peak);
     std::printf("  export: %.3f s, peak %.0f MiB (inputs held)\n", best_export, export_peak);
     std::printf("  ratio %.2f (target %.2f or less)%s\n", ratio, target, ratio <= target ? "" : " ABOVE TARGET");
+    if (styles == 0 && std::getenv("KSTV_BENCH_OPENPYXL") != nullptr) {
+        // The values as make_plain_book makes them, against what openpyxl reads.
+        const std::string script =
+            "import sys, openpyxl\n"
+            "wb = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+            "bad = 0; n = 0\n"
+            "for r, row in enumerate(wb['Data'].iter_rows(values_only=True)):\n"
+            "    for c, v in enumerate(row):\n"
+            "        n += 1\n"
+            "        if c in (2, 5, 7): want = 'customer %d' % (((r * 3 + c) % 20000) * 7919 % 100003)\n"
+            "        elif c == 0: want = r + 1\n"
+            "        elif c % 2: want = r * 1.25 + c\n"
+            "        else: want = (r * 10 + c) / 3.0\n"
+            "        if v != want: bad += 1\n"
+            "print('openpyxl read %d values, %d differ' % (n, bad))\n"
+            "sys.exit(0 if bad == 0 and n == 1000000 else 1)\n";
+        const std::string script_path = path + ".py";
+        if (std::FILE* f = std::fopen(script_path.c_str(), "w")) {
+            std::fputs(script.c_str(), f);
+            std::fclose(f);
+        }
+        const std::string command = "/usr/bin/python3 " + script_path + " " + path;
+        const int status = std::system(command.c_str());
+        std::printf("  openpyxl read-back: %s\n", status == 0 ? "ok" : "FAILED");
+        ::unlink(script_path.c_str());
+    }
     ::unlink(path.c_str());
     ::unlink(base_path.c_str());
     return ratio <= target;
@@ -195,7 +222,7 @@ bool measure(const std::string& dir, int styles, double target) {
 
 int main() {
     const std::string dir = kstv::platform::temp_dir();
-    measure(dir, 0, 1.3);
+    measure(dir, 0, 1.15);
     measure(dir, 500, 1.5);
     measure(dir, 10000, 2.0);
     return 0;

@@ -108,10 +108,10 @@ std::string cell_display_text(const Cell& c) {
 namespace {
 
 // True when both lists hold the same elements (each list holds an element at most once).
-template <typename T>
-bool same_elements(const std::vector<T>& a, const std::vector<T>& b) {
+template <typename A, typename B>
+bool same_elements(const A& a, const B& b) {
     if (a.size() != b.size()) return false;
-    for (const T& x : a)
+    for (const auto& x : a)
         if (std::find(b.begin(), b.end(), x) == b.end()) return false;
     return true;
 }
@@ -171,7 +171,7 @@ kstv_result set_cell_input(SheetId id, int32_t col, int32_t row, std::string_vie
         std::vector<Rect> ranges_before;
         const bool had_formula = cell.f != nullptr;
         if (cell.f) {
-            read_before = cell.f->precedents;
+            read_before.assign(cell.f->precedents.begin(), cell.f->precedents.end());
             if (cell.f->links) ranges_before = cell.f->links->range_precedents;
             unregister_dependencies(sheet, key, cell);
             unregister_cross_sheet_dependencies(sheet.id, key, cell);

@@ -67,7 +67,7 @@ struct Registration {
     static constexpr size_t kSearchLimit = 16;
 
     void own_cell(CellKey k) {
-        std::vector<CellKey>& list = cell.f->precedents;
+        CellKeyList& list = cell.f->precedents;
         if (list.size() < kSearchLimit) {
             if (std::find(list.begin(), list.end(), k) != list.end()) return;
         } else {
@@ -230,11 +230,9 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
 
 void dependents_of(const Sheet& sheet, CellKey key, std::vector<CellKey>& out) {
     const size_t start = out.size();
-    auto it = sheet.dependents.find(key);
-    if (it != sheet.dependents.end()) {
-        out.reserve(out.size() + it->second.size());
-        for (const Dependent& d : it->second) out.push_back(d.key);
-    }
+    const Sheet::Readers readers = sheet.readers_of(key, nullptr);
+    out.reserve(out.size() + readers.count);
+    for (const Dependent& d : readers) out.push_back(d.key);
     if (sheet.range_dependents.empty()) return;
     const int32_t c = key_col(key), r = key_row(key);
     bool any = false;

@@ -1,17 +1,18 @@
-// Contiguous dependent lists with O(1) insertion and removal.
+// Dependent lists with O(1) insertion and removal.
 #include "dependent_list.hpp"
 
 namespace kestova::compute::internal {
 
 size_t DependentList::find(int64_t key) const {
-    if (!position_ && heap_.size() > kSearchLimit) {
-        position_ = std::make_unique<std::unordered_map<int64_t, uint32_t>>();
-        position_->reserve(heap_.size() * 2);
-        for (size_t i = 0; i < heap_.size(); ++i) position_->emplace(heap_[i].key, static_cast<uint32_t>(i));
+    if (more_ && !more_->position && more_->items.size() > kSearchLimit) {
+        auto position = std::make_unique<std::unordered_map<int64_t, uint32_t>>();
+        position->reserve(more_->items.size() * 2);
+        for (size_t i = 0; i < more_->items.size(); ++i) position->emplace(more_->items[i].key, static_cast<uint32_t>(i));
+        more_->position = std::move(position);
     }
-    if (position_) {
-        auto it = position_->find(key);
-        return it == position_->end() ? size() : it->second;
+    if (more_ && more_->position) {
+        auto it = more_->position->find(key);
+        return it == more_->position->end() ? size() : it->second;
     }
     const Dependent* items = begin();
     const size_t n = size();
@@ -27,38 +28,35 @@ bool DependentList::insert(int64_t key, Cell* cell) {
 }
 
 void DependentList::append_unlisted(int64_t key, Cell* cell) {
-    if (heap_.empty() && inline_count_ < kInline) {
-        inline_[inline_count_++] = Dependent{key, cell};
+    if (count_ == 0) {
+        one_ = Dependent{key, cell};
+        count_ = 1;
         return;
     }
-    if (heap_.empty()) {
-        heap_.assign(inline_, inline_ + inline_count_);
-        inline_count_ = 0;
+    if (!more_) {
+        more_ = std::make_unique<More>();
+        more_->items.push_back(one_);
     }
-    heap_.push_back(Dependent{key, cell});
-    if (position_) position_->emplace(key, static_cast<uint32_t>(heap_.size() - 1));
+    more_->items.push_back(Dependent{key, cell});
+    ++count_;
+    if (more_->position) more_->position->emplace(key, static_cast<uint32_t>(more_->items.size() - 1));
 }
 
 void DependentList::erase(int64_t key) {
     const size_t n = size();
     const size_t i = find(key);
     if (i == n) return;
-    Dependent* items = data();
+    --count_;
+    if (!more_) return;
+    std::vector<Dependent>& items = more_->items;
     // The last entry takes the freed place.
     if (i + 1 != n) {
         items[i] = items[n - 1];
-        if (position_) (*position_)[items[i].key] = static_cast<uint32_t>(i);
+        if (more_->position) (*more_->position)[items[i].key] = static_cast<uint32_t>(i);
     }
-    if (position_) position_->erase(key);
-    if (!heap_.empty()) {
-        heap_.pop_back();
-        if (heap_.empty()) {
-            heap_ = {};
-            position_.reset();
-        }
-    } else {
-        --inline_count_;
-    }
+    if (more_->position) more_->position->erase(key);
+    items.pop_back();
+    if (items.empty()) more_.reset();
 }
 
 }  // namespace kestova::compute::internal

@@ -317,6 +317,10 @@ public:
     // or the first error met: a cell's or element's error, "#VALUE!" for a scalar argument that
     // is no number, "#REF!" for a bad reference text, "#NUM!" for an oversized range.
     Value collect_numbers(const Args& args, std::vector<double>& out);
+    // The same, but the zeros of an array's repeated rows (a whole column's tail: A:A*2 past the
+    // used rows) are counted in `repeated_zeros` instead of appended, so a sum or a count of a
+    // whole column's result costs the used rows only.
+    Value collect_numbers_counting_zeros(const Args& args, std::vector<double>& out, int64_t& repeated_zeros);
     // The same with text counting as 0 (push_value_a decides for each cell and element).
     Value collect_numbers_a(const Args& args, std::vector<double>& out);
     // Records a reference argument (one cell, or one rectangle), or walks any other argument

@@ -220,7 +220,6 @@ kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit) {
                 }
             }
         }
-        sheet.clear_dependents();
         sheet.range_dependents.clear();
         shift_rules(sheet, edit);
         {
@@ -231,6 +230,7 @@ kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit) {
         Sheet::CellMap moved;  // a new arena: the old one goes with the old map
         moved.reserve(sheet.cells.size());
         for (auto& [k, c] : sheet.cells) {
+            c.readers.clear();  // every edge is registered again below
             if (c.f) {
                 c.f->precedents.clear();
                 if (FormulaState::Links* l = c.f->links.get()) {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "cell_arena.hpp"
+#include "cell_key_list.hpp"
 #include "cell_map.hpp"
 #include "cell_text.hpp"
 #include "column_numbers.hpp"
@@ -86,7 +87,7 @@ struct FormulaState {
     CompiledFormula compiled;                 // no steps when the formula is not plain arithmetic
     std::string formula;                      // the input without its "="
     SharedTokens tokens;                      // its tokens, kept from registration
-    std::vector<CellKey> precedents;          // same-sheet cells read, each once
+    CellKeyList precedents;                   // same-sheet cells read, each once
     // What a formula reads beyond single cells of its own sheet; most formulas read nothing more,
     // so it is made only for those that do (null: all empty).
     struct Links {
@@ -120,7 +121,6 @@ struct Cell {
     bool is_spill_member = false;  // with spill_is_text and spill_anchor: only on cell_view's members
     bool spill_is_text = false;
     uint32_t walk_slot = 0;
-    uint32_t reader_count = 0;  // see readers_generation
     double number = 0.0;
     CellKey spill_anchor = 0;
     std::unique_ptr<FormulaState> f;  // formula cells only
@@ -128,11 +128,9 @@ struct Cell {
     // cell. The walk that last took this cell in (`Sheet::walk_count` then) and its place in
     // that walk (`walk_slot`): a dense index instead of a map from keys.
     uint64_t walk_mark = 0;
-    // What `Sheet::dependents` held for this cell when it had generation `readers_generation`:
-    // the number of readers, the only one itself (read without a visit to the list) or the list.
-    uint64_t readers_generation = 0;
-    Dependent sole_reader;
-    const DependentList* readers = nullptr;
+    // The formulas of this sheet that read this cell alone (not through a range). A formula
+    // reading a cell that holds nothing makes it, empty, to keep the list.
+    DependentList readers;
     CellText input;
     std::string text;
     // Number format code, one of the sheet's own texts (Sheet::format_text); null is General.
@@ -261,40 +259,20 @@ struct Sheet {
         }
         return sorted_keys;
     }
-    // The formulas reading each single cell. Entries are only dropped all at once (a row or
-    // column edit), so a pointer to one stays valid while the map lives; `dependents_generation`
-    // rises whenever a reader is added or removed or the map is cleared, so that what cells
-    // keep of it (Cell::readers_generation) is read again.
-    // Its entries live in an arena like the cells (they are only dropped all at once, and the
-    // map is then replaced with its arena).
-    using DependentMap = std::unordered_map<CellKey, DependentList, std::hash<CellKey>, std::equal_to<CellKey>,
-                                            CellArenaAllocator<std::pair<const CellKey, DependentList>>>;
-    DependentMap dependents;
-    uint64_t dependents_generation = 1;
     uint64_t walk_count = 0;  // recalculation walks made, for Cell::walk_mark
     WalkBuffers walk_buffers;
 
     // For a reader whose reads were all taken out before (a formula registered afresh): it does
     // not read k yet.
     void add_new_reader(CellKey k, CellKey reader, Cell* reader_cell) {
-        ++dependents_generation;
         ++graph_epoch;
-        if (static_cast<float>(dependents.size() + 1) >
-            static_cast<float>(dependents.bucket_count()) * dependents.max_load_factor())
-            dependents.reserve(std::max<size_t>(64, dependents.size() * 4));
-        dependents[k].append_unlisted(reader, reader_cell);
+        cell(k).readers.append_unlisted(reader, reader_cell);
     }
     void remove_reader(CellKey k, CellKey reader) {
-        auto it = dependents.find(k);
-        if (it == dependents.end()) return;
-        ++dependents_generation;
+        auto it = cells.find(k);
+        if (it == cells.end()) return;
         ++graph_epoch;
-        it->second.erase(reader);
-    }
-    void clear_dependents() {
-        dependents = DependentMap();
-        ++dependents_generation;
-        ++graph_epoch;
+        it->second.readers.erase(reader);
     }
     struct Readers {
         const Dependent* first = nullptr;
@@ -303,23 +281,14 @@ struct Sheet {
         const Dependent* end() const { return first + count; }
     };
     // The formulas reading the cell at key k (single-cell edges only); `cell` is the cell at k
-    // or null when there is none. With a cell the map is looked up only when it changed.
-    Readers readers_of(CellKey k, Cell* cell) const {
+    // or null when there is none (then it is looked up).
+    Readers readers_of(CellKey k, const Cell* cell) const {
         if (!cell) {
-            auto it = dependents.find(k);
-            if (it == dependents.end()) return Readers{};
-            return Readers{it->second.begin(), it->second.size()};
+            auto it = cells.find(k);
+            if (it == cells.end()) return Readers{};
+            cell = &it->second;
         }
-        if (cell->readers_generation != dependents_generation) {
-            auto it = dependents.find(k);
-            cell->readers = it == dependents.end() ? nullptr : &it->second;
-            cell->reader_count = cell->readers ? static_cast<uint32_t>(cell->readers->size()) : 0;
-            if (cell->reader_count == 1) cell->sole_reader = *cell->readers->begin();
-            cell->readers_generation = dependents_generation;
-        }
-        if (cell->reader_count == 1) return Readers{&cell->sole_reader, 1};
-        if (cell->reader_count == 0) return Readers{};
-        return Readers{cell->readers->begin(), cell->reader_count};
+        return Readers{cell->readers.begin(), cell->readers.size()};
     }
     // Rectangles of this sheet read as a whole, each with the formulas reading it; formulas
     // sharing a rectangle share its entry, so a lookup walks the distinct rectangles only.

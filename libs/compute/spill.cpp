@@ -97,14 +97,14 @@ void area_follow_ups(const Sheet& sheet, const SpillArea& area, std::vector<Cell
     auto member = [&](CellKey k) {
         return k != area.anchor && area.contains(key_col(k), key_row(k)) && !hidden(sheet, k);
     };
-    if (sheet.dependents.size() < cells) {
-        for (const auto& [k, readers] : sheet.dependents)
-            if (!readers.empty() && member(k)) out.push_back(k);
+    if (sheet.cells.size() < cells) {
+        for (const auto& [k, c] : sheet.cells)
+            if (!c.readers.empty() && member(k)) out.push_back(k);
     } else {
         for (int32_t r = area.r1; r <= area.r2; ++r)
             for (int32_t c = area.c1; c <= area.c2; ++c) {
-                auto it = sheet.dependents.find(cell_key(c, r));
-                if (it != sheet.dependents.end() && !it->second.empty() && member(it->first)) out.push_back(it->first);
+                auto it = sheet.cells.find(cell_key(c, r));
+                if (it != sheet.cells.end() && !it->second.readers.empty() && member(it->first)) out.push_back(it->first);
             }
     }
     CellKey k = 0;

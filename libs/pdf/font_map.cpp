@@ -1,6 +1,8 @@
 #include "font_map.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "scan_text.hpp"
 #include "unicode.hpp"
@@ -11,6 +13,10 @@ namespace kstv::pdf {
 namespace {
 
 constexpr std::uint32_t kMaxCode = 0xFFFF;
+
+// A direct table may span this many codes plus a few per interval (see CodeMap).
+constexpr std::uint64_t kDirectBase = 256;
+constexpr std::uint64_t kDirectPerSegment = 4;
 
 std::uint32_t hex_value(std::string_view hex) {
     std::uint32_t value = 0;
@@ -101,14 +107,33 @@ CodeMap CodeMapBuilder::build() const {
     return CodeMap(std::move(segments));
 }
 
-bool CodeMap::lookup(std::uint32_t code, std::uint32_t& cp) const {
+Utf8Char utf8_char(std::uint32_t cp) {
+    std::string bytes;
+    append_utf8(bytes, cp);
+    Utf8Char c;
+    c.size = static_cast<std::uint8_t>(bytes.size());
+    std::memcpy(c.bytes, bytes.data(), bytes.size());
+    return c;
+}
+
+CodeMap::CodeMap(std::vector<Segment> segments) : segments_(std::move(segments)) {
+    if (segments_.empty()) return;
+    const std::uint64_t span = std::uint64_t{segments_.back().high} - segments_.front().low + 1;
+    if (span > kDirectBase + kDirectPerSegment * segments_.size()) return;
+    direct_low_ = segments_.front().low;
+    direct_.resize(static_cast<std::size_t>(span));
+    for (const Segment& s : segments_)
+        for (std::uint32_t code = s.low; code <= s.high; ++code)
+            direct_[code - direct_low_] = utf8_char(s.first_cp + (code - s.low));
+}
+
+Utf8Char CodeMap::search(std::uint32_t code) const {
     const auto it = std::upper_bound(segments_.begin(), segments_.end(), code,
                                      [](std::uint32_t c, const Segment& s) { return c < s.low; });
-    if (it == segments_.begin()) return false;
+    if (it == segments_.begin()) return {};
     const Segment& s = *std::prev(it);
-    if (s.high < code) return false;
-    cp = s.first_cp + (code - s.low);
-    return true;
+    if (s.high < code) return {};
+    return utf8_char(s.first_cp + (code - s.low));
 }
 
 std::uint32_t cmap_hex_to_codepoint(std::string_view hex) {
@@ -191,32 +216,49 @@ PdfFontTable collect_fonts(const PdfObjectTable& table, StreamBudget& budget) {
     return fonts;
 }
 
+namespace {
+
+// WinAnsi bytes as UTF-8, worked out once.
+const std::array<Utf8Char, 256>& winansi_chars() {
+    static const std::array<Utf8Char, 256> table = [] {
+        std::array<Utf8Char, 256> t{};
+        for (int b = 0; b < 256; ++b) t[b] = utf8_char(winansi_to_unicode(static_cast<unsigned char>(b)));
+        return t;
+    }();
+    return table;
+}
+
+void append_char(std::string& out, const Utf8Char& c) { out.append(c.bytes, c.size); }
+
+}  // namespace
+
 void decode_pdf_string(std::string_view bytes, const PdfFontInfo* font, std::string& out) {
-    const bool mapped = font != nullptr && font->has_map();
-    const bool winansi = font != nullptr && font->winansi;
-    const int width = mapped ? font->code_width : 1;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        std::uint32_t code = static_cast<unsigned char>(bytes[i]);
-        if (width == 2 && bytes.size() - i >= 2) {
-            code = code * 256 + static_cast<unsigned char>(bytes[i + 1]);
-            i += 2;
-        } else {
-            i += 1;
-        }
-        if (mapped) {
-            std::uint32_t cp;
-            if (font->codes->lookup(code, cp)) {
-                append_utf8(out, cp);
+    if (font != nullptr && font->has_map()) {
+        const CodeMap& codes = *font->codes;
+        const bool two_bytes = font->code_width == 2;
+        std::size_t i = 0;
+        while (i < bytes.size()) {
+            std::uint32_t code = static_cast<unsigned char>(bytes[i]);
+            if (two_bytes && bytes.size() - i >= 2) {
+                code = code * 256 + static_cast<unsigned char>(bytes[i + 1]);
+                i += 2;
+            } else {
+                i += 1;
+            }
+            const Utf8Char c = codes.lookup(code);
+            if (c.size != 0) {
+                append_char(out, c);
             } else {
                 const std::uint32_t low = code & 0xFF;
                 if (low >= 0x20 && low <= 0x7E) out += static_cast<char>(low);
             }
-        } else if (winansi) {
-            append_utf8(out, winansi_to_unicode(static_cast<unsigned char>(code)));
-        } else if (code >= 0x20 && code <= 0x7E) {
-            out += static_cast<char>(code);
         }
+    } else if (font != nullptr && font->winansi) {
+        const auto& table = winansi_chars();
+        for (const char b : bytes) append_char(out, table[static_cast<unsigned char>(b)]);
+    } else {
+        for (const char b : bytes)
+            if (b >= 0x20 && b <= 0x7E) out += b;
     }
 }
 

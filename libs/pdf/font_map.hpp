@@ -14,11 +14,25 @@
 
 namespace kstv::pdf {
 
+// One character's UTF-8 bytes, ready to append; `size` 0 when a code has no character.
+struct Utf8Char {
+    std::uint8_t size = 0;
+    char bytes[4] = {};
+};
+
+// The UTF-8 of `cp` (a surrogate or a value past U+10FFFF gives U+FFFD).
+Utf8Char utf8_char(std::uint32_t cp);
+
 // A font's code map, kept as disjoint code intervals: code c of an interval maps to the code
 // point first_cp + (c - low). A CMap range maps up to 65,536 codes, and a file can hold many
 // ranges; as intervals a CMap costs memory and time in proportion to its size, not to the
 // codes it covers. Codes above 0xFFFF are never looked up (codes are one or two bytes) and
 // not stored.
+//
+// Every shown glyph is looked up, so a map whose codes lie close together (every one-byte map,
+// and the glyph ids 1..n that subsetting producers number their two-byte codes with) also gets
+// a direct table of the characters' UTF-8 over its span; only sparse maps search the intervals.
+// The table's size is bounded by the interval count, so memory stays in proportion to the CMap.
 class CodeMap {
 public:
     struct Segment {
@@ -27,14 +41,24 @@ public:
         std::uint32_t first_cp;
     };
     CodeMap() = default;
-    explicit CodeMap(std::vector<Segment> segments) : segments_(std::move(segments)) {}
+    explicit CodeMap(std::vector<Segment> segments);
 
-    // The code point of `code`, or false when it has none.
-    bool lookup(std::uint32_t code, std::uint32_t& cp) const;
+    // The character of `code`; size 0 when it has none.
+    Utf8Char lookup(std::uint32_t code) const {
+        if (!direct_.empty()) {
+            const std::uint32_t offset = code - direct_low_;  // wraps for codes below the span
+            return offset < direct_.size() ? direct_[offset] : Utf8Char{};
+        }
+        return search(code);
+    }
     bool empty() const { return segments_.empty(); }
 
 private:
+    Utf8Char search(std::uint32_t code) const;
+
     std::vector<Segment> segments_;  // sorted by low, disjoint
+    std::uint32_t direct_low_ = 0;
+    std::vector<Utf8Char> direct_;   // the characters of codes direct_low_ onwards, when dense
 };
 
 // Builds a CodeMap entry by entry, a later entry replacing earlier ones for the same codes.

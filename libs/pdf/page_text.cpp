@@ -1,7 +1,9 @@
 #include "page_text.hpp"
 
+#include <array>
 #include <unordered_map>
 
+#include "file_bytes.hpp"
 #include "font_map.hpp"
 #include "object_table.hpp"
 #include "scan_text.hpp"
@@ -28,13 +30,19 @@ public:
                std::size_t text_limit)
         : table_(table), fonts_(fonts), budget_(budget), text_limit_(text_limit) {}
 
+    // Appends the page's text and its line break to `out`, which starts empty: a line break
+    // at the start of a page never applies, since the text before it is empty or ends in one.
     void read_page(std::string_view page, std::string& out) {
-        if (out.size() > text_limit_) return;
+        if (raw_size_ > text_limit_) return;
         const std::string content = page_content(page);
         if (content.empty()) return;
         interpret(content, font_names(resources(page)), out);
         out += '\n';
+        raw_size_ += out.size();
     }
+
+    // Bytes of content objects read so far.
+    std::uint64_t content_bytes() const { return content_bytes_; }
 
 private:
     struct TreeNode {
@@ -116,6 +124,7 @@ private:
         std::string content;
         const std::int32_t c = dict_ref_value(page, "/Contents");
         if (c >= 0 && table_.has(c)) {
+            content_bytes_ += table_.find(c)->size();
             content = extract_stream_data(*table_.find(c), budget_);
             content += '\n';
             return content;
@@ -136,6 +145,7 @@ private:
             const auto n = digits_value(list, pos, digits_end);
             pos = skip_spaces(list, skip_digits(list, skip_spaces(list, digits_end)));
             if (n && pos < list.size() && list[pos] == 'R' && table_.has(*n)) {
+                content_bytes_ += table_.find(*n)->size();
                 content += extract_stream_data(*table_.find(*n), budget_);
                 content += '\n';
             }
@@ -157,6 +167,8 @@ private:
     StreamBudget& budget_;
     // One code can give four bytes of UTF-8; the text stops growing past this size.
     std::size_t text_limit_;
+    std::uint64_t raw_size_ = 0;  // of the text of the pages read, before clean-up
+    std::uint64_t content_bytes_ = 0;
     std::unordered_map<std::int32_t, TreeNode> nodes_;
     struct ViewHash {
         std::size_t operator()(const std::pair<const char*, std::size_t>& k) const {
@@ -241,7 +253,7 @@ void PageReader::interpret(std::string_view c, const PdfFontNames& names,
             shown.clear();
             i = read_literal_string(c, i + 1, shown);
             decode_pdf_string(shown, font, out);
-            if (out.size() > text_limit_) return;
+            if (raw_size_ + out.size() > text_limit_) return;
         } else if (ch == '/') {
             std::size_t name_end = i + 1;
             while (name_end < c.size() && !ends_name(c[name_end])) ++name_end;
@@ -263,7 +275,7 @@ void PageReader::interpret(std::string_view c, const PdfFontNames& names,
                 shown.clear();
                 i = read_hex_string(c, i + 1, shown);
                 decode_pdf_string(shown, font, out);
-                if (out.size() > text_limit_) return;
+                if (raw_size_ + out.size() > text_limit_) return;
             }
         } else if (ch == 'T' && i + 1 < c.size() &&
                    (c[i + 1] == '*' || c[i + 1] == 'd' || c[i + 1] == 'D')) {
@@ -280,61 +292,91 @@ void PageReader::interpret(std::string_view c, const PdfFontNames& names,
 
 }  // namespace
 
-void clean_text(std::string& text) {
-    // In place: every byte written was consumed first (a space is written only for an earlier
-    // space or tab), so the write position never passes the read position.
-    std::size_t w = 0;
-    bool pending_space = false;
-    int line_feeds = 0;
-    for (std::size_t r = 0; r < text.size(); ++r) {
-        const char b = text[r];
-        if (b == '\r') continue;
-        if (b == '\n') {
-            if (line_feeds < 2 && w > 0) text[w++] = '\n';
-            ++line_feeds;
-            pending_space = false;
-        } else if (b == ' ' || b == '\t') {
-            pending_space = true;
-        } else {
-            if (pending_space && w > 0 && text[w - 1] != '\n') text[w++] = ' ';
-            text[w++] = b;
-            line_feeds = 0;
-            pending_space = false;
+namespace {
+
+// Byte classes of the clean-up: what it folds, and what the garbage test counts as good.
+enum : unsigned char { kOther, kGood, kSpace, kLineFeed, kReturn };
+
+constexpr std::array<unsigned char, 256> kByteClass = [] {
+    std::array<unsigned char, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+        const bool good = (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') ||
+                          (b >= 'A' && b <= 'Z') || b >= 0x80;
+        t[b] = good ? kGood : kOther;
+    }
+    t[' '] = t['\t'] = kSpace;
+    t['\n'] = kLineFeed;
+    t['\r'] = kReturn;
+    return t;
+}();
+
+// Content read between two hand-backs of the file's mapped pages (FileBytes::release_resident).
+constexpr std::uint64_t kResidentContentBytes = 16u << 20;
+
+}  // namespace
+
+void TextCleaner::feed(std::string_view raw, std::string& out) {
+    // Every byte written stands for one byte read (a space for a space or tab, a line feed
+    // for a line feed), so the output outgrows the input by no more than the two line feeds
+    // or the space held back from earlier pieces.
+    const std::size_t start = out.size();
+    out.resize(start + raw.size() + 2);
+    char* w = out.data() + start;
+    for (const char ch : raw) {
+        const unsigned char kind = kByteClass[static_cast<unsigned char>(ch)];
+        if (kind <= kGood) {
+            if (held_line_feeds_ > 0) {
+                for (; held_line_feeds_ > 0; --held_line_feeds_) *w++ = '\n';
+            } else if (pending_space_ && wrote_) {
+                *w++ = ' ';
+            }
+            *w++ = ch;
+            ++total_;
+            good_ += kind;
+            wrote_ = true;
+            line_feeds_ = 0;
+            pending_space_ = false;
+        } else if (kind == kSpace) {
+            pending_space_ = true;
+        } else if (kind == kLineFeed) {
+            if (line_feeds_ < 2 && wrote_) ++held_line_feeds_;
+            ++line_feeds_;
+            pending_space_ = false;
         }
     }
-    while (w > 0 && (text[w - 1] == '\n' || text[w - 1] == ' ')) --w;
-    text.resize(w);
+    const std::size_t written = static_cast<std::size_t>(w - (out.data() + start));
+    length_ += written;
+    out.resize(start + written);
 }
 
-bool looks_like_garbage(std::string_view text) {
-    std::uint64_t total = 0, good = 0;
-    for (const char c : text) {
-        if (c == '\n' || c == ' ') continue;
-        ++total;
-        const auto b = static_cast<unsigned char>(c);
-        if ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b >= 0x80)
-            ++good;
-    }
-    return total > 40 && good * 100 < total * 55;
-}
-
-std::string extract_text(std::string_view file) {
-    const std::uint64_t allowance = kBaseStreamBudget + kStreamBudgetPerFileByte * file.size();
+std::uint64_t extract_text(const FileBytes& file, TextSink& sink) {
+    const std::string_view bytes = file.bytes();
+    const std::uint64_t allowance = kBaseStreamBudget + kStreamBudgetPerFileByte * bytes.size();
     StreamBudget budget(allowance, allowance);
     PdfObjectTable table;
-    scan_indirect_objects(file, table);
+    scan_indirect_objects(bytes, table);
     expand_object_streams(table, budget);
     const PdfFontTable fonts = collect_fonts(table, budget);
+    file.release_resident();
 
-    std::string out;
-    out.reserve(65536);
     PageReader reader(table, fonts, budget, static_cast<std::size_t>(allowance));
-    for (const auto& [number, body] : table.entries())
-        if (is_page(body)) reader.read_page(body, out);
-
-    clean_text(out);
-    if (looks_like_garbage(out)) out.clear();
-    return out;
+    TextCleaner cleaner;
+    std::string page, cleaned;
+    page.reserve(65536);
+    std::uint64_t released_at = 0;
+    for (const auto& [number, body] : table.entries()) {
+        if (!is_page(body)) continue;
+        page.clear();
+        reader.read_page(body, page);
+        cleaned.clear();
+        cleaner.feed(page, cleaned);
+        sink.write(cleaned);
+        if (reader.content_bytes() - released_at >= kResidentContentBytes) {
+            file.release_resident();
+            released_at = reader.content_bytes();
+        }
+    }
+    return cleaner.looks_like_garbage() ? 0 : cleaner.length();
 }
 
 }  // namespace kstv::pdf

@@ -323,5 +323,62 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
     EXPECT_EQ(data.kind("K2500"), 1);
 }
 
+// The slow whole-column forms read to the used rows only: the same results as the same formula
+// read from another sheet (written out in full), whether the used rows end at the first row or in
+// the middle of the grid. Ending at the grid's last row (no tail at all), the same values give
+// what they gave ending in the middle.
+TEST(SheetArrays, WholeColumnFormsAgreeWithTheirWrittenOutRows) {
+    const char* const forms[] = {
+        "SLOPE(~A:A,~B:B)&\",\"&COUNTBLANK(~A:A)",
+        "SUM(~A:A*2)&\",\"&COUNT(~A:A*2)&\",\"&AVERAGE(~B:B*2)&\",\"&SUMSQ(~A:A*3)&\",\"&SUM(-~A:A)",
+        "LEN(TEXTJOIN(\",\",TRUE,~A:A))+LEN(CONCAT(~B:B))",
+        "SUM(MAP(~A:A,LAMBDA(x,x*2)))",
+        "SUM(MMULT(~A1:B400000,{1;2}))",
+        "SUM(BYROW(~A:B,LAMBDA(r,SUM(r))))",
+    };
+    std::vector<std::string> middle;  // what the sheet ending at row 400,000 gave
+    for (const int last : {1, 400000, 1048576}) {
+        const std::string name = "Used" + std::to_string(last);
+        TestSheet data(name.c_str()), reader(("Reader" + std::to_string(last)).c_str());
+        const std::string end = std::to_string(last);
+        std::vector<std::pair<std::string, std::string>> cells = {{"A1", "3"}, {"B1", "2.5"}};
+        if (last > 1) {
+            cells.insert(cells.end(), {{"A2", "-1"}, {"B2", "4"}, {"B3", "7"}, {"A4", "8"}, {"B4", "-0.5"},
+                                       {"A" + end, "6"}, {"B" + end, "1.25"}});
+        }
+        for (const auto& c : cells) ASSERT_EQ(data.set(c.first, c.second), KSTV_OK) << c.first;
+        int col = 7;  // row 1 only, so that the used rows end where they should
+        for (const char* f : forms) {
+            std::string own = "=", other = "=";
+            for (const char* p = f; *p; ++p) {
+                if (*p != '~') {
+                    own += *p;
+                    other += *p;
+                    continue;
+                }
+                // ~A:A is A:A here and Used…!A1:A1048576 on the reader; ~A1:B400000 keeps its rows.
+                other += name + "!";
+                if (p[2] == ':') {
+                    own += std::string{p[1], ':', p[3]};
+                    other += std::string{p[1], '1', ':', p[3]} + "1048576";
+                    p += 3;
+                }
+            }
+            const std::string at = std::string(1, static_cast<char>('A' + col)) + "1";
+            ASSERT_EQ(data.set(at, own), KSTV_OK);
+            const std::string got = data.display(at);
+            if (last == 1048576 && std::string(f).find(":B400000") == std::string::npos) {
+                EXPECT_EQ(got, middle[static_cast<size_t>(col - 7)]) << own;
+            } else {
+                ASSERT_EQ(reader.set(at, other), KSTV_OK);
+                EXPECT_EQ(got, reader.display(at)) << own << " with the used rows ending at " << last;
+            }
+            if (last == 400000) middle.push_back(got);
+            if (last > 1) EXPECT_NE(got[0], '#') << own << " with the used rows ending at " << last;
+            ++col;
+        }
+    }
+}
+
 }  // namespace sheet_arrays_cases
 }  // namespace kestova::compute::testing

@@ -76,10 +76,15 @@ Value fn_sum_family(Engine& e, const std::string& name, const Args& args) {
     Value in_place;
     if (sum_family_in_place(e, name, args, in_place)) return in_place;
     std::vector<double> xs;
-    Value err = e.collect_numbers(args, xs);
+    // A sum starts at +0 and so never becomes -0: adding +0 leaves it as it is, and the zeros of
+    // repeated rows need only be counted for these four.
+    const bool zeros_counted = name == "SUM" || name == "SUMSQ" || name == "COUNT" || name == "AVERAGE";
+    int64_t zeros = 0;
+    Value err = zeros_counted ? e.collect_numbers_counting_zeros(args, xs, zeros) : e.collect_numbers(args, xs);
     if (err.is_error()) return err;
+    const auto n = static_cast<double>(xs.size()) + static_cast<double>(zeros);
     if (name == "SUM") return Value::number(sum_of_values(xs));
-    if (name == "COUNT") return Value::number(static_cast<double>(xs.size()));
+    if (name == "COUNT") return Value::number(n);
     if (name == "PRODUCT") {
         if (xs.empty()) return Value::number(0);
         double p = 1;
@@ -91,8 +96,8 @@ Value fn_sum_family(Engine& e, const std::string& name, const Args& args) {
         for (double x : xs) s += x * x;
         return Value::number(s);
     }
+    if (name == "AVERAGE") return n == 0 ? Value::error("#DIV/0!") : Value::number(sum_of_values(xs) / n);
     if (xs.empty()) return Value::error("#DIV/0!");
-    if (name == "AVERAGE") return Value::number(sum_of_values(xs) / static_cast<double>(xs.size()));
     if (name == "MIN" || name == "MAX") return extreme(xs, name == "MAX");
     if (name == "MEDIAN") return Value::number(median_of(xs));
     if (name == "MODE" || name == "MODE.SNGL") {

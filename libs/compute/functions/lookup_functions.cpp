@@ -361,7 +361,7 @@ Value fn_textjoin(Engine& e, const std::string&, const Args& args) {
             mark = out.size();
             for (const Value& v : a.tail) add(v);
         }
-        if (repeats > 2) {
+        if (repeats > 2 && mark < out.size()) {
             const std::string row = out.substr(mark);
             out.reserve(out.size() + row.size() * static_cast<size_t>(repeats - 2));
             for (int64_t r = 2; r < repeats; ++r) out += row;

@@ -1,6 +1,7 @@
 // SLOPE, INTERCEPT, CORREL, PEARSON, RSQ, STEYX, COVARIANCE.P/.S, COVAR, FORECAST(.LINEAR),
 // TREND, GROWTH, LINEST and LOGEST: one explanatory variable, value lists read row-major with
 // non-numbers dropped, and one-pass sums (centred sums derived from the plain ones).
+#include <algorithm>
 #include <cmath>
 
 #include "functions/dispatcher.hpp"
@@ -62,7 +63,12 @@ Value fn_pair_statistic(Engine& e, const std::string& name, const Args& args) {
     read_value_array(e, args[first], ys);
     read_value_array(e, args[first + 1], xs);
     double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    const size_t count = std::min(ys.element_count(), xs.element_count());
+    size_t count = std::min(ys.element_count(), xs.element_count());
+    // Past the start of a tail that holds no number no pair counts: a whole column is read to
+    // its used rows only.
+    for (const ArrayData* a : {&ys, &xs})
+        if (a->has_tail() && std::none_of(a->tail.begin(), a->tail.end(), [](const Value& v) { return v.is_number(); }))
+            count = std::min(count, a->values.size());
     for (size_t i = 0; i < count; ++i) {
         const Value& yv = ys.at(i);
         const Value& xv = xs.at(i);

@@ -1,6 +1,7 @@
 // Splitting a call into argument lists and reading arguments: reference arguments cell by cell,
 // other arguments by evaluation, numbers gathered under the two counting rules.
 #include <algorithm>
+#include <cmath>
 
 #include "engine.hpp"
 
@@ -185,8 +186,10 @@ Value push_value_a(std::vector<double>& out, const Value& v) {
 
 namespace {
 
-// The shared walk of the two collectors; `text_as_zero` selects the A rule.
-Value collect(Engine& e, const Args& args, std::vector<double>& out, bool text_as_zero) {
+// The shared walk of the collectors; `text_as_zero` selects the A rule. With `repeated_zeros`, a
+// repeated row whose numbers are all zero is counted there rather than appended.
+Value collect(Engine& e, const Args& args, std::vector<double>& out, bool text_as_zero,
+              int64_t* repeated_zeros = nullptr) {
     for (const TokenVector& arg : args) {
         if (is_single_reference(arg) || is_simple_range(arg)) {
             int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
@@ -264,7 +267,9 @@ Value collect(Engine& e, const Args& args, std::vector<double>& out, bool text_a
                     Value err = take(row, el);
                     if (err.is_error()) return err;
                 }
-                if (row.size() == 1) {
+                if (repeated_zeros && std::all_of(row.begin(), row.end(), [](double x) { return x == 0 && !std::signbit(x); })) {
+                    *repeated_zeros += static_cast<int64_t>(row.size()) * repeats;
+                } else if (row.size() == 1) {
                     out.insert(out.end(), static_cast<size_t>(repeats), row.front());
                 } else if (!row.empty()) {
                     out.reserve(out.size() + row.size() * static_cast<size_t>(repeats));
@@ -303,6 +308,10 @@ Value collect(Engine& e, const Args& args, std::vector<double>& out, bool text_a
 
 Value Engine::collect_numbers(const Args& args, std::vector<double>& out) {
     return collect(*this, args, out, false);
+}
+
+Value Engine::collect_numbers_counting_zeros(const Args& args, std::vector<double>& out, int64_t& repeated_zeros) {
+    return collect(*this, args, out, false, &repeated_zeros);
 }
 
 Value Engine::collect_numbers_a(const Args& args, std::vector<double>& out) {
