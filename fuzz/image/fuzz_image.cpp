@@ -111,6 +111,9 @@ void kstv_fuzz_seeds(kstv::fuzz::Seeds& seeds) {
     seeds.push_back({"lossy.webp", encoded_webp(8, 8, false)});
 }
 
+// Where the sampled pixels go, so that reading them is not optimised away.
+volatile uint64_t g_pixel_sink = 0;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > kMaxInput) return -1;
     const int32_t len = static_cast<int32_t>(size);
@@ -125,8 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Every sampled pixel is read, so a short buffer shows under the sanitizer.
         uint64_t sum = 0;
         for (int64_t i = 0; i < static_cast<int64_t>(w) * h; i += 97) sum += px[i];
-        static volatile uint64_t sink;
-        sink = sum;
+        g_pixel_sink = sum;
     } else if (px != nullptr) {
         KSTV_FUZZ_FAIL("a failure leaves no buffer behind");
     }

@@ -247,7 +247,7 @@ bool CellGrid::open_xlsx(const std::string& path) {
         open_error = xlsx_import_failure("no worksheets", spanish);
         return false;
     }
-    const std::string partial = std::strncmp(err.message, "partial import:", 15) == 0 ? err.message : "";
+    std::string partial = std::strncmp(err.message, "partial import:", 15) == 0 ? err.message : "";
     // A package whose workbook part did not read, or of which nothing read, is no workbook.
     if (const std::string unusable = xlsx_unusable_import(partial, staging, spanish); !unusable.empty()) {
         kstv_log_warn("calc", partial.c_str());
