@@ -16,6 +16,7 @@ if(NOT TARGET kstv_calc_core)
   file(GLOB kstv_calc_areas LIST_DIRECTORIES true ${kstv_calc_dir}/*)
   list(FILTER kstv_calc_areas EXCLUDE REGEX "\\.[a-z]+$")
   add_library(kstv_calc_core STATIC EXCLUDE_FROM_ALL ${kstv_calc_sources})
+  kstv_builtin_ui_texts(kstv_calc_core calc)
   kstv_program_code(kstv_calc_core)
   target_include_directories(kstv_calc_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${kstv_calc_areas})
   target_link_libraries(kstv_calc_core

@@ -14,6 +14,7 @@ if(NOT TARGET kstv_slides_core)
   file(GLOB kstv_slides_areas LIST_DIRECTORIES true ${kstv_slides_dir}/*)
   list(FILTER kstv_slides_areas EXCLUDE REGEX "\\.[a-z]+$")
   add_library(kstv_slides_core STATIC EXCLUDE_FROM_ALL ${kstv_slides_sources})
+  kstv_builtin_ui_texts(kstv_slides_core slides)
   kstv_program_code(kstv_slides_core)
   target_include_directories(kstv_slides_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${kstv_slides_areas})
   target_link_libraries(kstv_slides_core

@@ -14,6 +14,7 @@ if(NOT TARGET kstv_writer_core)
   file(GLOB kstv_writer_areas LIST_DIRECTORIES true ${kstv_writer_dir}/*)
   list(FILTER kstv_writer_areas EXCLUDE REGEX "\\.[a-z]+$")
   add_library(kstv_writer_core STATIC EXCLUDE_FROM_ALL ${kstv_writer_sources})
+  kstv_builtin_ui_texts(kstv_writer_core writer)
   kstv_program_code(kstv_writer_core)
   target_include_directories(kstv_writer_core PUBLIC ${CMAKE_SOURCE_DIR}/include ${kstv_writer_areas})
   target_link_libraries(kstv_writer_core
