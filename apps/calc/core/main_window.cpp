@@ -45,6 +45,7 @@ MainWindow::~MainWindow() { grid.reset(); }
 bool MainWindow::create(const std::string& lang, bool demo, const std::string& resource_dir) {
     const std::string dir = resource_dir.empty() ? executable_dir() : resource_dir;
     RibbonTabs tabs = load_ribbon_tabs(lang, dir);
+    app::set_ui_text_folder(dir);
     tab_labels = std::move(tabs.captions);
     ribbon.tabs_log_line = std::move(tabs.log_line);
 

@@ -7,6 +7,7 @@
 #include "file_commands.hpp"
 #include "kstv_platform/folders.hpp"
 #include "kstv_runtime.h"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -235,6 +236,7 @@ namespace {
 
 constexpr int32_t kPathCapacity = 4096;
 
+// A chooser's title and file type, by their keys in the UI texts.
 struct DialogText {
     const char* title;
     const char* filter_name;
@@ -250,22 +252,24 @@ std::string ask_file_path(CellGrid& grid, int32_t kind, const std::string& sugge
     if (files.ask_path != nullptr) return files.ask_path(grid, kind, suggested);
     if (grid.window == nullptr) return {};
     static const DialogText kDialogs[] = {
-        {"Abrir XLSX", "Libro de Excel (*.xlsx)", "*.xlsx", "xlsx", false},
-        {"Guardar como XLSX", "Libro de Excel (*.xlsx)", "*.xlsx", "xlsx", true},
-        {"Guardar como CSV", "CSV (separado por comas) (*.csv)", "*.csv", "csv", true},
-        {"Importar CSV (streaming)", "Valores separados por comas (*.csv)", "*.csv", "csv", false},
-        {"Exportar HTML", "HTML (*.html)", "*.html", "html", true},
-        {"Exportar a PDF", "PDF (*.pdf)", "*.pdf", "pdf", true},
+        {"dialog.open_xlsx", "filter.xlsx", "*.xlsx", "xlsx", false},
+        {"dialog.save_xlsx", "filter.xlsx", "*.xlsx", "xlsx", true},
+        {"dialog.save_csv", "filter.csv_save", "*.csv", "csv", true},
+        {"dialog.import_csv", "filter.csv", "*.csv", "csv", false},
+        {"dialog.export_html", "filter.html", "*.html", "html", true},
+        {"dialog.export_pdf", "filter.pdf", "*.pdf", "pdf", true},
     };
     if (kind < 0 || kind >= static_cast<int32_t>(std::size(kDialogs))) return {};
     const DialogText& d = kDialogs[kind];
-    const char* filters[] = {d.filter_name, d.pattern, "Tabulado (*.tsv)", "*.tsv", "Todos los archivos (*.*)", "*.*"};
-    const char* plain[] = {d.filter_name, d.pattern, "Todos los archivos (*.*)", "*.*"};
+    const std::string title = ui_text(grid.spanish, d.title);
+    const std::string filter_name = ui_text(grid.spanish, d.filter_name);
+    const std::string tsv = ui_text(grid.spanish, "filter.tsv");
+    const std::string all = ui_text(grid.spanish, "filter.all");
+    const char* filters[] = {filter_name.c_str(), d.pattern, tsv.c_str(), "*.tsv", all.c_str(), "*.*"};
+    const char* plain[] = {filter_name.c_str(), d.pattern, all.c_str(), "*.*"};
     kstv_ui_file_dialog_options options{};
     options.struct_size = sizeof options;
-    options.title = kind == 3   ? grid.spanish_text("Import CSV (streaming)", d.title)
-                    : kind == 5 ? grid.spanish_text("Export to PDF", d.title)
-                                : d.title;
+    options.title = title.c_str();
     options.initial_path = suggested.empty() ? nullptr : suggested.c_str();
     options.default_extension = d.extension;
     options.filters = kind == 3 ? filters : plain;

@@ -49,6 +49,7 @@ MainWindow::~MainWindow() { cancel_assist(kAssistWaitMs); }
 bool MainWindow::create(const std::string& lang, bool demo, const std::string& resource_dir) {
     const std::string dir = resource_dir.empty() ? kstv::platform::executable_dir() : resource_dir;
     RibbonTabs tabs = load_ribbon_tabs(lang, dir);
+    app::set_ui_text_folder(dir);
     tab_captions = std::move(tabs.captions);
     ribbon.tabs_log_line = std::move(tabs.log_line);
 

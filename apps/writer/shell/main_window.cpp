@@ -58,6 +58,7 @@ bool MainWindow::create(const std::string& lang, const std::string& dir) {
     language = spanish ? "es" : "en";
     resource_dir = dir.empty() ? kstv::platform::executable_dir() : dir;
     RibbonTabs tabs = load_ribbon_tab_titles(lang, resource_dir);
+    app::set_ui_text_folder(resource_dir);
     tab_titles = std::move(tabs.captions);
     ribbon.tabs_log_line = std::move(tabs.log_line);
 
@@ -70,7 +71,7 @@ bool MainWindow::create(const std::string& lang, const std::string& dir) {
     window = app::create_ribbon_window(options, tab_titles, tab_title_ptrs);
     if (window == nullptr) return false;
     ribbon.tabs = tab_titles;
-    app::set_ribbon_corner_button(window, "IA", "ai.panel", ribbon);
+    app::set_ribbon_corner_button(window, ui_text(spanish, "panel.short_name").c_str(), "ai.panel", ribbon);
 
     app::start_task_scheduler();
 
