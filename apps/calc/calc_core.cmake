@@ -14,6 +14,7 @@ if(NOT TARGET kstv_calc_core)
     LINKS kstv_app_shell kstv_runtime kstv_task kstv_ui kstv_compute kstv_platform kstv_io kstv_fmt_ooxml kstv_pdf
           kstv_crypto kstv_query kstv_platform_print
     PRIVATE_LINKS spdlog::spdlog_header_only nlohmann_json::nlohmann_json PkgConfig::KSTV_CALC_FONTCONFIG)
+  kstv_builtin_ui_texts(kstv_calc_core calc)
   # The assistant: its libraries and the attachment rules it shares with the launcher's chat.
   target_link_libraries(kstv_calc_core PUBLIC kstv_assistant_shared kstv_ai kstv_assist kstv_agent kstv_learn)
   # IMAGE downloads through kstv_net; a target with KSTV_NET_TESTABLE set (a test) takes the build

@@ -23,6 +23,7 @@ if(NOT TARGET kstv_app_shell)
     ${kstv_app_shell_dir}/startup.cpp
     ${kstv_app_shell_dir}/text_case.cpp
     ${kstv_app_shell_dir}/ui_language.cpp
+    ${kstv_app_shell_dir}/ui_texts.cpp
     ${kstv_app_shell_dir}/window_tiling.cpp
     ${kstv_app_shell_dir}/write_outcome.cpp)
   add_library(kestova::app ALIAS kstv_app_shell)
@@ -33,3 +34,16 @@ if(NOT TARGET kstv_app_shell)
     PRIVATE kstv_task
     PRIVATE nlohmann_json::nlohmann_json PkgConfig::KSTV_APP_SHELL_SDL OpenSSL::Crypto)
 endif()
+
+# kstv_builtin_ui_texts(<target> <program>): builds resources/i18n/<program>/{en,es}.json into
+# <target> as kestova::app::builtin_<program>_texts(bool spanish), the copy ui_text() falls back on.
+function(kstv_builtin_ui_texts target program)
+  set(strings ${CMAKE_SOURCE_DIR}/resources/i18n/${program})
+  set(out ${CMAKE_BINARY_DIR}/generated/${program}_ui_texts.cpp)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR} -DPROGRAM=${program} -DNAME=builtin_${program}_texts
+            -DOUT=${out} -P ${CMAKE_SOURCE_DIR}/cmake/embed_ui_texts.cmake
+    DEPENDS ${strings}/en.json ${strings}/es.json ${CMAKE_SOURCE_DIR}/cmake/embed_ui_texts.cmake
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+endfunction()

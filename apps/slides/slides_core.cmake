@@ -13,6 +13,7 @@ if(NOT TARGET kstv_slides_core)
     LINKS kstv_app_shell kstv_paper kstv_runtime kstv_task kstv_ui kstv_platform kstv_fmt_ooxml kstv_pdf kstv_io
           kstv_chart kstv_platform_print
     PRIVATE_LINKS spdlog::spdlog_header_only nlohmann_json::nlohmann_json OpenSSL::Crypto Cups::Cups)
+  kstv_builtin_ui_texts(kstv_slides_core slides)
   # The assistant and the language tools: attachments, requests, text operations, the learn store.
   target_link_libraries(kstv_slides_core PUBLIC kstv_assistant_shared kstv_ai kstv_assist kstv_learn)
 endif()

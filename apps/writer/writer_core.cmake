@@ -12,6 +12,7 @@ if(NOT TARGET kstv_writer_core)
     LINKS kstv_app_shell kstv_paper kstv_assistant_shared kstv_assist kstv_runtime kstv_task kstv_ui kstv_doc
           kstv_platform kstv_platform_print kstv_learn kstv_ai kstv_fmt_ooxml kstv_format kstv_io kstv_pdf
     PRIVATE_LINKS spdlog::spdlog_header_only nlohmann_json::nlohmann_json)
+  kstv_builtin_ui_texts(kstv_writer_core writer)
   # Where the Help tab's links go.
   set(KSTV_WRITER_HELP_SITE "https://kestova.org" CACHE STRING "Kestova-Writer: the help site (help and training pages)")
   set(KSTV_WRITER_FEEDBACK_MAIL "feedback@kestova.org" CACHE STRING "Kestova-Writer: the feedback mailbox")

@@ -278,6 +278,7 @@ json dump_view(const MainWindow& w) {
               {"tab_strip", {g.tab_strip_y, g.tab_strip_h}},
               {"tab_rects", g.tab_rects},
               {"status_summary", g.status_summary()},
+              {"status_indicators", g.status_indicators()},
               {"col_slots", g.col_slots},
               {"editing", g.editing},
               {"zoom", g.zoom},

@@ -154,15 +154,21 @@ TEST_F(DriverTest, FrameNumbersAndPixelProbes) {
     kstv_ui_image_free(pixels);
 }
 
-TEST_F(DriverTest, StatusSummaryIsTheSameInBothLanguages) {
-    for (const char* lang : {"en", "es"}) {
+TEST_F(DriverTest, StatusLineFollowsTheLanguage) {
+    const struct {
+        const char* lang;
+        const char* summary;
+        const char* ready;
+    } cases[] = {{"en", "B2:C3   4 cells   Sum: 3", "Ready"}, {"es", "B2:C3   4 celdas   Suma: 3", "Listo"}};
+    for (const auto& [lang, summary, ready] : cases) {
         const DriverRun r = run(
             "set B2 1\nset C2 2\nset B3 uno\nset C3 dos\nmouse press 140 195\nmouse move 220 215\n"
             "mouse release 220 215\npaint 1280 720 1\ndump view\n",
             "", std::string("KESTOVA_LANG=") + lang);
         ASSERT_EQ(r.lines.size(), 2u) << lang;
         EXPECT_EQ(r.lines[1]["view"]["selection"], "B2:C3") << lang;
-        EXPECT_EQ(r.lines[1]["view"]["status_summary"], "B2:C3   4 celdas   Suma: 3") << lang;
+        EXPECT_EQ(r.lines[1]["view"]["status_summary"], summary) << lang;
+        EXPECT_EQ(r.lines[1]["view"]["status_indicators"], json::array({ready})) << lang;
     }
 }
 

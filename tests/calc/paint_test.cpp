@@ -414,12 +414,12 @@ TEST_F(Paint, StatusSummaryCountsAndSumsInBothLanguages) {
         grid.spanish = spanish;
         go("B2");
         grid.extend_selection_to(2, 2);
-        EXPECT_EQ(grid.status_summary(), "B2:C3   4 celdas   Suma: 3");
+        EXPECT_EQ(grid.status_summary(), spanish ? "B2:C3   4 celdas   Suma: 3" : "B2:C3   4 cells   Sum: 3");
     }
-    const struct { const char* cell; const char* input; int32_t format; const char* summary; } singles[] = {
-        {"E1", "", 0, "E1"},
-        {"E2", "0.5", 0, "E2   0.5"},
-        {"E3", "12.5", kFormatCurrency, "E3   $12.50   [Moneda]"},
+    const struct { const char* cell; const char* input; int32_t format; const char* english; const char* spanish; } singles[] = {
+        {"E1", "", 0, "E1", "E1"},
+        {"E2", "0.5", 0, "E2   0.5", "E2   0.5"},
+        {"E3", "12.5", kFormatCurrency, "E3   $12.50   [Currency]", "E3   $12.50   [Moneda]"},
     };
     for (const auto& c : singles) {
         set(c.cell, c.input);
@@ -427,9 +427,13 @@ TEST_F(Paint, StatusSummaryCountsAndSumsInBothLanguages) {
         ref(c.cell, &col, &row);
         if (c.format != 0) grid.number_formats[cell_key(col, row)] = c.format;
         go(c.cell);
-        EXPECT_EQ(grid.status_summary(), c.summary);
+        for (bool spanish : {true, false}) {
+            grid.spanish = spanish;
+            EXPECT_EQ(grid.status_summary(), spanish ? c.spanish : c.english);
+        }
     }
     // 0.1 + 0.2 is shown as "%f" rounds it; a selection without numbers has no sum.
+    grid.spanish = true;
     set("G1", "0.1");
     set("G2", "0.2");
     go("G1");
@@ -443,7 +447,7 @@ TEST_F(Paint, StatusSummaryCountsAndSumsInBothLanguages) {
 TEST_F(Paint, StatusIndicatorsInBothLanguages) {
     using Texts = std::vector<std::string>;
     grid.spanish = false;
-    EXPECT_EQ(grid.status_indicators(), Texts{"Listo"});
+    EXPECT_EQ(grid.status_indicators(), Texts{"Ready"});
     grid.frozen_rows = 2;
     grid.frozen_cols = 1;
     // One header row and ten data rows, three of them failing a criterion on column A.
@@ -454,7 +458,7 @@ TEST_F(Paint, StatusIndicatorsInBothLanguages) {
     grid.autofilter_criteria[0].kind = 2;
     grid.autofilter_criteria[0].text = "yes";
     grid.begin_edit("x");
-    EXPECT_EQ(grid.status_indicators(), (Texts{"Editar", "Frozen: 2r x 1c", "Filter: 7 of 10  (1 col.)"}));
+    EXPECT_EQ(grid.status_indicators(), (Texts{"Edit", "Frozen: 2r x 1c", "Filter: 7 of 10  (1 col.)"}));
     grid.spanish = true;
     EXPECT_EQ(grid.status_indicators(), (Texts{"Editar", "Inmoviliz.: 2f x 1c", "Filtro: 7 de 10  (1 col.)"}));
 }
@@ -465,6 +469,7 @@ TEST_F(Paint, WholeSheetSummaryVisitsOnlyTheUsedRange) {
     grid.select_all();
     grid.select_all();
     const auto start = std::chrono::steady_clock::now();
+    grid.spanish = true;
     EXPECT_EQ(grid.status_summary(), "A1:XFD1048576   17179869184 celdas   Suma: 3");
     // Walking the 1.7e10 cells would take minutes; the used range is 15 cells.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));

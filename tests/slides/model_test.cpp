@@ -85,16 +85,18 @@ TEST(Layouts, NewSlidesGetTheMastersPlaceholders) {
     const Slide& s = deck.slides[0];
     ASSERT_EQ(s.boxes.size(), 2u);
     EXPECT_TRUE(s.boxes[0].is_title);
-    EXPECT_EQ(s.boxes[0].prompt, "Haz clic para agregar el titulo");
+    // No prompt text of their own: the editor shows the kind's prompt in the UI language.
+    EXPECT_EQ(s.boxes[0].placeholder_kind, 0);
+    EXPECT_EQ(s.boxes[0].prompt, "");
     EXPECT_FLOAT_EQ(s.boxes[0].x, 0.08f);
     EXPECT_FLOAT_EQ(s.boxes[0].h, 0.16f);
     EXPECT_EQ(s.boxes[1].placeholder_kind, 2);
-    EXPECT_EQ(s.boxes[1].prompt, "Haz clic para agregar texto");
+    EXPECT_EQ(s.boxes[1].prompt, "");
     EXPECT_FLOAT_EQ(s.boxes[1].y, 0.28f);
 
     deck.insert_slide(0, 0);
     EXPECT_EQ(deck.slides[1].boxes[1].placeholder_kind, 1);
-    EXPECT_EQ(deck.slides[1].boxes[1].prompt, "Haz clic para agregar el subtitulo");
+    EXPECT_EQ(deck.slides[1].boxes[1].prompt, "");
     EXPECT_EQ(deck.insert_slide(99, 2), 2u);  // past the end: appended
     EXPECT_TRUE(deck.slides[2].boxes.empty());
 }
@@ -149,7 +151,7 @@ TEST(Layouts, ResetPutsMovedPlaceholdersBack) {
     ASSERT_TRUE(deck.reset_slide(0));
     EXPECT_FLOAT_EQ(deck.slides[0].boxes[0].x, 0.08f);
     EXPECT_EQ(deck.slides[0].boxes[0].text, "Kept");
-    EXPECT_EQ(deck.slides[0].boxes[0].prompt, "Haz clic para agregar el titulo");
+    EXPECT_EQ(deck.slides[0].boxes[0].prompt, "") << "the own prompt gives way to the layout's";
     EXPECT_FALSE(deck.reset_slide(1));
 }
 

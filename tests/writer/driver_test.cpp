@@ -120,6 +120,23 @@ TEST_F(DriverTest, FindStatusInBothLanguages) {
     EXPECT_EQ(mode[0]["find"]["status"], "1 match");
 }
 
+TEST_F(DriverTest, StatusLineAndCornerFollowTheLanguage) {
+    const struct {
+        const char* args;
+        const char* status;
+        const char* corner;
+    } cases[] = {
+        {"--lang en", "Words: 2   Characters: 11   Paragraph 1/1, Col 12   Page 1/1", "AI"},
+        {"--lang es", "Palabras: 2   Caracteres: 11   Parrafo 1/1, Col 12   Pagina 1/1", "IA"},
+    };
+    for (const auto& c : cases) {
+        const auto r = run("char Hello world\ndump status\ndump ribbon\n", c.args);
+        ASSERT_EQ(r.size(), 2u) << c.args;
+        EXPECT_EQ(r[0]["status"], c.status) << c.args;
+        EXPECT_EQ(r[1]["ribbon"]["corner"][0], c.corner) << c.args;
+    }
+}
+
 TEST_F(DriverTest, FindBarPaintedClickedAndTheStatusLine) {
     const auto r = run("dump status\nchar cat sat\ncmd edit.find\nfind at\npaint 800 600 1 --png " +
                        (dir / "frame.png").string() + "\ndump find\n");
@@ -186,7 +203,7 @@ TEST_F(DriverTest, ProgramWindowRibbonArgvAndLog) {
     EXPECT_EQ(r[1]["ribbon"]["groups"].size(), 56u);
     EXPECT_EQ(r[1]["ribbon"]["items"].size(), 317u);
     EXPECT_EQ(r[1]["ribbon"]["launchers"].size(), 4u);
-    EXPECT_EQ(r[1]["ribbon"]["corner"], json::parse(R"(["IA", "ai.panel"])"));
+    EXPECT_EQ(r[1]["ribbon"]["corner"], json::parse(R"(["AI", "ai.panel"])"));
     bool logged = false;
     for (const auto& line : r[2]["log"]) logged = logged || line == "could not open nothere.docx";
     EXPECT_TRUE(logged) << r[2].dump();

@@ -75,7 +75,7 @@ TEST_F(ShellWindowTest, EnglishWindowBuildsTheWholeRibbon) {
     std::vector<std::string> launchers;
     for (const auto& l : r.launchers) launchers.push_back(l.command);
     EXPECT_EQ(launchers, (std::vector<std::string>{"clip.dialog", "font.chardialog", "par.dialog", "style.pane"}));
-    EXPECT_EQ(r.corner_label, "IA");
+    EXPECT_EQ(r.corner_label, "AI");
     EXPECT_EQ(r.corner_command, "ai.panel");
     for (const auto& item : r.items) EXPECT_NE(find_command(item.command), nullptr) << item.command;
     EXPECT_TRUE(r.tabs_log_line.empty()) << r.tabs_log_line;

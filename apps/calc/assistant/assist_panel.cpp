@@ -9,6 +9,7 @@
 #include "cell_grid.hpp"
 #include "kstv_platform/utf8.hpp"
 #include "sheet_look.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -98,8 +99,10 @@ void CellGrid::paint_assist_panel(kstv_canvas* canvas, float x, float y, float w
     if (!assist_panel_visible) {
         kstv_canvas_fill_rect(canvas, x, y, width, height, kStrip);
         text(canvas, "<", x + 7 * s, y + 26 * s, points(14, s), kWhite);
-        text(canvas, "I", x + 9 * s, y + 52 * s, points(11, s), kLabel);
-        text(canvas, "A", x + 9 * s, y + 68 * s, points(11, s), kLabel);
+        // The panel's short name, one letter under the other.
+        const std::string name = ui_text(spanish, "panel.short_name");
+        for (size_t i = 0; i < name.size() && i < 4; ++i)
+            text(canvas, name.substr(i, 1), x + 9 * s, y + (52 + 16 * static_cast<float>(i)) * s, points(11, s), kLabel);
         assist_panel_hits.push_back({x, y, x + width, y + height, kPanelToggle});
         return;
     }

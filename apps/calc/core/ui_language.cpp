@@ -2,6 +2,10 @@
 
 #include "kstv_platform/folders.hpp"
 
+namespace kestova::app {
+const char* builtin_calc_texts(bool spanish);
+}
+
 namespace kestova::calc {
 
 const std::vector<std::string>& builtin_ribbon_tabs(const std::string& lang) {
@@ -17,5 +21,10 @@ RibbonTabs load_ribbon_tabs(const std::string& lang, const std::string& resource
 }
 
 std::string executable_dir() { return kstv::platform::executable_dir(); }
+
+std::string ui_text(bool spanish, const std::string& key) {
+    static const app::ProgramTexts kTexts{"calc", app::builtin_calc_texts};
+    return app::ui_text(kTexts, spanish, key);
+}
 
 }  // namespace kestova::calc

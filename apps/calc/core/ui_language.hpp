@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_shell/ui_language.hpp"
+#include "app_shell/ui_texts.hpp"
 
 namespace kestova::calc {
 
@@ -22,5 +23,10 @@ RibbonTabs load_ribbon_tabs(const std::string& lang, const std::string& resource
 
 // The folder of the running executable.
 std::string executable_dir();
+
+// The painted text under `key` in the "texts" object of i18n/calc/<lang>.json (see app::ui_text).
+std::string ui_text(bool spanish, const std::string& key);
+
+using app::fill_ui_text;
 
 }  // namespace kestova::calc

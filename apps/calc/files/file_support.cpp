@@ -9,6 +9,7 @@
 #include "kstv_platform/folders.hpp"
 #include "kstv_runtime.h"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 

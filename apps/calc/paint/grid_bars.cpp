@@ -10,6 +10,7 @@
 #include "file_support.hpp"
 #include "grid_frame.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 #include "sheet_look.hpp"
 
 namespace kestova::calc {
@@ -30,16 +31,12 @@ std::string short_number(double value) {
     return text;
 }
 
-const char* format_kind_name(int32_t kind) {
-    switch (kind) {
-        case 1: return "Número";
-        case 2: return "Moneda";
-        case 3: return "Porcentaje";
-        case 4: return "Millares";
-        case 5: return "Fecha";
-        case 6: return "Día-Mes";
-        default: return "General";
-    }
+// The key of a format kind's name in the UI texts; nullptr for General (kind 0), which is not shown.
+const char* format_kind_key(int32_t kind) {
+    static const char* const kKeys[] = {nullptr,         "kind.number", "kind.currency", "kind.percent",
+                                        "kind.thousands", "kind.date",   "kind.day_month"};
+    if (kind == 0) return nullptr;
+    return kind > 0 && kind < static_cast<int32_t>(std::size(kKeys)) ? kKeys[kind] : "kind.general";
 }
 
 }  // namespace
@@ -52,7 +49,7 @@ std::string CellGrid::status_summary() const {
         std::string text = a1_reference(sel.first_col, sel.first_row) + ":" + a1_reference(sel.last_col, sel.last_row);
         const int64_t count = (static_cast<int64_t>(sel.last_col) - sel.first_col + 1) *
                               (static_cast<int64_t>(sel.last_row) - sel.first_row + 1);
-        text += "   " + std::to_string(count) + " celdas";
+        text += "   " + fill_ui_text(ui_text(spanish, "status.cells"), {{"count", std::to_string(count)}});
         // Cells past the used range are empty: only the used part is visited, and only again
         // once the data or the selection changes.
         const CellRect walk = selection_walk_rect();
@@ -72,20 +69,21 @@ std::string CellGrid::status_summary() const {
             sum_cache_ = sum;
             sum_cache_any_ = any;
         }
-        if (sum_cache_any_) text += "   Suma: " + short_number(sum_cache_);
+        if (sum_cache_any_)
+            text += "   " + fill_ui_text(ui_text(spanish, "status.sum"), {{"value", short_number(sum_cache_)}});
         return text;
     }
     std::string text = a1_reference(cursor_col, cursor_row);
     const std::string shown = cell_display_text(cursor_col, cursor_row);
     if (!shown.empty()) text += "   " + shown;
     const int32_t kind = cell_format_kind(cursor_col, cursor_row);
-    if (kind != 0) text += std::string("   [") + format_kind_name(kind) + "]";
+    if (const char* key = format_kind_key(kind)) text += "   [" + ui_text(spanish, key) + "]";
     return text;
 }
 
 std::vector<std::string> CellGrid::status_indicators() const {
     std::vector<std::string> out;
-    out.emplace_back(editing ? "Editar" : "Listo");
+    out.push_back(ui_text(spanish, editing ? "status.edit" : "status.ready"));
     if (!cf_rules.empty())
         out.push_back(std::string(spanish ? "Reglas CF: " : "CF rules: ") + std::to_string(cf_rules.size()));
     if (frozen_rows >= 1 || frozen_cols >= 1)

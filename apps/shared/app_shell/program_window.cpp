@@ -4,6 +4,7 @@
 
 #include "kstv_platform/folders.hpp"
 #include "startup.hpp"
+#include "ui_texts.hpp"
 
 namespace kestova::app {
 
@@ -12,6 +13,7 @@ ProgramWindow open_program_window(const ProgramWindowSpec& spec, std::vector<std
     ProgramWindow made;
     made.resource_dir = spec.resource_dir.empty() ? kstv::platform::executable_dir() : spec.resource_dir;
     RibbonTabs tabs = spec.load_tabs(spec.language, made.resource_dir);
+    set_ui_text_folder(made.resource_dir);
     captions = std::move(tabs.captions);
     ribbon.tabs_log_line = std::move(tabs.log_line);
 

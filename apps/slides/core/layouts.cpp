@@ -5,23 +5,19 @@ namespace kestova::slides {
 
 namespace {
 
-constexpr const char* kTitlePrompt = "Haz clic para agregar el titulo";
-constexpr const char* kSubtitlePrompt = "Haz clic para agregar el subtitulo";
-constexpr const char* kBodyPrompt = "Haz clic para agregar texto";
-
-PlaceholderSpec spec(int32_t kind, const Rect& r, const char* prompt) { return {kind, r.x, r.y, r.w, r.h, prompt}; }
+PlaceholderSpec spec(int32_t kind, const Rect& r) { return {kind, r.x, r.y, r.w, r.h}; }
 
 }  // namespace
 
 int32_t layout_placeholders(const SlideMaster& master, int32_t layout, PlaceholderSpec out[2]) {
     if (layout == 0) {
-        out[0] = spec(0, master.title_slide_title, kTitlePrompt);
-        out[1] = spec(1, master.subtitle_rect, kSubtitlePrompt);
+        out[0] = spec(0, master.title_slide_title);
+        out[1] = spec(1, master.subtitle_rect);
         return 2;
     }
     if (layout == 1) {
-        out[0] = spec(0, master.title_rect, kTitlePrompt);
-        out[1] = spec(2, master.body_rect, kBodyPrompt);
+        out[0] = spec(0, master.title_rect);
+        out[1] = spec(2, master.body_rect);
         return 2;
     }
     return 0;
@@ -53,7 +49,6 @@ void Presentation::apply_layout(Slide* s) const {
         box.is_title = specs[i].kind == 0;
         box.is_placeholder = true;
         box.placeholder_kind = specs[i].kind;
-        box.prompt = specs[i].prompt;
         s->boxes.push_back(std::move(box));
     }
     for (TextBox& box : s->boxes) {
@@ -87,7 +82,7 @@ bool Presentation::reset_slide(uint64_t index) {
             box.w = specs[i].w;
             box.h = specs[i].h;
             box.is_title = box.placeholder_kind == 0;
-            box.prompt = specs[i].prompt;
+            box.prompt.clear();  // back to the layout's prompt
             break;
         }
     }

@@ -225,9 +225,12 @@ public:
     // The slide's own background, else the theme's (a null slide takes the theme's); opaque, and
     // filtered to grey or black and white by `color_mode` outside the show.
     uint32_t slide_background_color(const Slide* slide) const;
-    // The status line: "Diapositiva N de M" and the mode word (the same in both languages).
+    // The status line: "Slide N of M" and the mode word, in the UI language.
     std::string status_text() const;
-    const char* status_mode() const;
+    std::string status_mode() const;
+    // The prompt an empty placeholder shows while editing: its own, else its kind's default
+    // (title, subtitle, body) in the UI language; "" for other kinds.
+    std::string placeholder_prompt(const TextBox& box) const;
     // Copies a changed answer of the assistant job into `assist_result` under the job's mutex (and
     // forgets the last text operation).
     void take_assist_text();

@@ -346,10 +346,10 @@ struct CustomShow {
 };
 
 // One placeholder a layout asks for.
+// Its box gets no prompt text: the editor shows the kind's prompt in the UI language.
 struct PlaceholderSpec {
     int32_t kind = 2;
     float x = 0, y = 0, w = 0, h = 0;
-    const char* prompt = "";
 };
 
 // The specs of a layout with the master's rectangles: 2 for layouts 0 and 1, else 0.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "main_window.hpp"
+#include "ui_language.hpp"
 #include "slides_log.hpp"
 
 namespace kestova::slides {
@@ -97,8 +98,11 @@ void MainWindow::move_slide(int64_t step) {
 
 void MainWindow::choose_slide_layout() {
     if (window == nullptr || current() == nullptr) return;
-    static const char* const kNames[] = {"Diapositiva de titulo", "Titulo y contenido", "En blanco"};
-    const int32_t choice = kstv_ui_list_dialog(window, "Diseno de diapositiva", kNames, 3, 0, nullptr);
+    const std::string names[] = {ui_text(spanish, "layout.title_slide"), ui_text(spanish, "layout.title_content"),
+                                 ui_text(spanish, "layout.blank")};
+    const char* const name_ptrs[] = {names[0].c_str(), names[1].c_str(), names[2].c_str()};
+    const int32_t choice =
+        kstv_ui_list_dialog(window, ui_text(spanish, "layout.dialog_title").c_str(), name_ptrs, 3, 0, nullptr);
     if (choice < 0 || choice > 2) return;
     push_undo();
     if (!deck.set_layout(current_slide, choice)) return;

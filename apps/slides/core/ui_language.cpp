@@ -1,5 +1,9 @@
 #include "ui_language.hpp"
 
+namespace kestova::app {
+const char* builtin_slides_texts(bool spanish);
+}
+
 namespace kestova::slides {
 
 const std::vector<std::string>& builtin_ribbon_tabs(const std::string& lang) {
@@ -12,6 +16,11 @@ const std::vector<std::string>& builtin_ribbon_tabs(const std::string& lang) {
 
 RibbonTabs load_ribbon_tabs(const std::string& lang, const std::string& resource_dir) {
     return app::load_ribbon_tabs("slides", lang, resource_dir, builtin_ribbon_tabs("en"), builtin_ribbon_tabs("es"));
+}
+
+std::string ui_text(bool spanish, const std::string& key) {
+    static const app::ProgramTexts kTexts{"slides", app::builtin_slides_texts};
+    return app::ui_text(kTexts, spanish, key);
 }
 
 }  // namespace kestova::slides

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app_shell/ui_language.hpp"
+#include "app_shell/ui_texts.hpp"
 
 namespace kestova::slides {
 
@@ -16,5 +17,10 @@ using app::RibbonTabs;
 const std::vector<std::string>& builtin_ribbon_tabs(const std::string& lang);
 
 RibbonTabs load_ribbon_tabs(const std::string& lang, const std::string& resource_dir);
+
+// The painted text under `key` in the "texts" object of i18n/slides/<lang>.json (see app::ui_text).
+std::string ui_text(bool spanish, const std::string& key);
+
+using app::fill_ui_text;
 
 }  // namespace kestova::slides

@@ -13,6 +13,7 @@
 #include "line_breaks.hpp"
 #include "shape_geometry.hpp"
 #include "main_window.hpp"
+#include "ui_language.hpp"
 #include "text_runs.hpp"
 
 namespace kestova::slides {
@@ -90,6 +91,13 @@ const TextBox* MainWindow::effective_text_box(const Slide& slide, size_t i, int6
         box = &copy;
     }
     return box;
+}
+
+std::string MainWindow::placeholder_prompt(const TextBox& box) const {
+    if (!box.prompt.empty()) return box.prompt;
+    static const char* const kKeys[] = {"placeholder.title", "placeholder.subtitle", "placeholder.body"};
+    if (box.placeholder_kind < 0 || box.placeholder_kind > 2) return {};
+    return ui_text(spanish, kKeys[box.placeholder_kind]);
 }
 
 void MainWindow::paint_slide(kstv_canvas* c, const Slide& slide, float s, float opacity, bool editing) {
@@ -176,10 +184,11 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
     bool press = edited && text_press_box == static_cast<int32_t>(i);
 
     // T6: the prompt of an empty placeholder, in the UI face.
-    if (B.is_placeholder && text.empty() && !B.prompt.empty() && editing && !edited) {
+    const std::string prompt = B.is_placeholder && text.empty() ? placeholder_prompt(B) : std::string();
+    if (!prompt.empty() && editing && !edited) {
         if (drawable_text_size(z))
-            kstv_canvas_draw_text(c, B.prompt.c_str(), static_cast<int32_t>(B.prompt.size()), x + m, t + a, z,
-                              scale_alpha(kPromptColour, opacity));
+            kstv_canvas_draw_text(c, prompt.c_str(), static_cast<int32_t>(prompt.size()), x + m, t + a, z,
+                                  scale_alpha(kPromptColour, opacity));
         return;
     }
 

@@ -7,6 +7,7 @@
 
 #include "draw_helpers.hpp"
 #include "main_window.hpp"
+#include "ui_language.hpp"
 #include "panel_wrap.hpp"
 
 namespace kestova::slides {
@@ -32,8 +33,11 @@ void MainWindow::paint_assistant_panel(kstv_canvas* c, float x, float y, float w
     if (!assist_panel_open) {
         kstv_canvas_fill_rect(c, x, y, w, h, 0xFF0E4A8C);
         kstv_canvas_draw_text(c, "<", 1, x + 7 * s, y + 26 * s, points_px(14, s), 0xFFFFFFFF);
-        kstv_canvas_draw_text(c, "I", 1, x + 9 * s, y + 52 * s, points_px(11, s), 0xFFEBEBEB);
-        kstv_canvas_draw_text(c, "A", 1, x + 9 * s, y + 68 * s, points_px(11, s), 0xFFEBEBEB);
+        // The panel's short name, one letter under the other.
+        const std::string name = ui_text(spanish, "panel.short_name");
+        for (size_t i = 0; i < name.size() && i < 4; ++i)
+            kstv_canvas_draw_text(c, name.c_str() + i, 1, x + 9 * s, y + (52 + 16 * static_cast<float>(i)) * s,
+                                  points_px(11, s), 0xFFEBEBEB);
         assist_hits.push_back({x, y, x + w, y + h, -1});
         return;
     }

@@ -6,6 +6,7 @@
 
 #include "draw_helpers.hpp"
 #include "main_window.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::slides {
 
@@ -54,8 +55,8 @@ void MainWindow::paint_notes_pane(kstv_canvas* c, float x, float y, float w, flo
     kstv_canvas_fill_rect(c, x, y, w, s, 0xFF3A3A3A);
     const float heading_size = points_px(9, s);
     const FontMetrics hm = font_metrics(c, heading_size);
-    const char* heading = notes_editing ? "Notas (editando)" : "Notas del orador";
-    kstv_canvas_draw_text(c, heading, -1, x + 10 * s, y + 10 * s + hm.ascent, heading_size, 0xFF9E9E9E);
+    const std::string heading = ui_text(spanish, notes_editing ? "notes.heading_editing" : "notes.heading");
+    kstv_canvas_draw_text(c, heading.c_str(), -1, x + 10 * s, y + 10 * s + hm.ascent, heading_size, 0xFF9E9E9E);
     const float top = y + 10 * s + hm.ascent + hm.descent + 6 * s, bottom = y + h - 10 * s;
     const float text_w = w - 20 * s;
     if (!(text_w > 0) || !(top < bottom)) return;
@@ -69,7 +70,7 @@ void MainWindow::paint_notes_pane(kstv_canvas* c, float x, float y, float w, flo
     const float left = x + 10 * s;
     if (text.empty()) {
         if (notes_editing) kstv_canvas_fill_rect(c, left, top, 1.5f * s, m.ascent + m.descent, kAccent);
-        else kstv_canvas_draw_text(c, "Haz clic para agregar notas del orador.", -1, left, top + m.ascent, size, 0xFF6E6E6E);
+        else kstv_canvas_draw_text(c, ui_text(spanish, "notes.hint").c_str(), -1, left, top + m.ascent, size, 0xFF6E6E6E);
         return;
     }
     kstv_canvas_save(c);

@@ -9,6 +9,7 @@
 #include "draw_helpers.hpp"
 #include "file_support.hpp"
 #include "main_window.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::slides {
 
@@ -258,17 +259,19 @@ void MainWindow::paint_editor_slide(kstv_canvas* c, float area_x, float area_y, 
 
 std::string MainWindow::status_text() const {
     const uint64_t count = deck.slides.size();
-    return "Diapositiva " + std::to_string(count == 0 ? 0 : current_slide + 1) + " de " + std::to_string(count);
+    return fill_ui_text(ui_text(spanish, "status.slide_of"),
+                        {{"number", std::to_string(count == 0 ? 0 : current_slide + 1)}, {"count", std::to_string(count)}});
 }
 
-const char* MainWindow::status_mode() const {
-    if (drag_mode == 5 || drag_mode == 6) return "Reordenar";
-    if (notes_editing) return "Notas";
-    if (draw_tool_armed) return "Dibujar forma";
-    if (selected_picture >= 0) return "Imagen";
-    if (selected_shape >= 0) return "Forma";
-    if (selected_box >= 0) return "Editar";
-    return "Listo";
+std::string MainWindow::status_mode() const {
+    const char* key = "mode.ready";
+    if (drag_mode == 5 || drag_mode == 6) key = "mode.reorder";
+    else if (notes_editing) key = "mode.notes";
+    else if (draw_tool_armed) key = "mode.draw_shape";
+    else if (selected_picture >= 0) key = "mode.picture";
+    else if (selected_shape >= 0) key = "mode.shape";
+    else if (selected_box >= 0) key = "mode.edit";
+    return ui_text(spanish, key);
 }
 
 void MainWindow::paint_status_line(kstv_canvas* c, float x, float top, float width, float s) {

@@ -12,6 +12,7 @@
 #include "kstv_task.h"
 #include "remote_open.hpp"
 #include "save_warnings.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::writer {
 
@@ -116,7 +117,8 @@ void save_file(TextEditor& e) {
     if (e.doc == nullptr) return;
     std::string path = e.path.string();
     if (path.empty() || !exact_docx(path) || !e.partial_import.empty()) {
-        const std::string name = path.empty() ? "Documento 1.docx" : with_extension(file_name_of(path), ".docx");
+        const std::string name =
+            path.empty() ? ui_text(e.is_spanish(), "document.default_name") + ".docx" : with_extension(file_name_of(path), ".docx");
         // The chooser starts in the document's folder.
         const size_t slash = path.find_last_of('/');
         const std::string start = slash == std::string::npos ? name : path.substr(0, slash + 1) + name;

@@ -59,9 +59,7 @@ std::vector<std::pair<std::string, std::string>> epub_entries(TextEditor& e, con
 void export_epub(TextEditor& e) {
     if (e.doc == nullptr || e.window == nullptr) return;
     static const char* const kFilters[] = {"EPUB Book (*.epub)", "*.epub", "All Files (*.*)", "*.*"};
-    const std::string name =
-        e.path.empty() ? "Documento 1.epub" : std::filesystem::path(e.path).filename().replace_extension(".epub").string();
-    const std::string path = save_dialog(e.window, name, kFilters, 2, "epub", "export_epub");
+    const std::string path = save_dialog(e.window, suggested_file_name(e, ".epub"), kFilters, 2, "epub", "export_epub");
     if (!path.empty()) export_epub_to(e, path);
 }
 

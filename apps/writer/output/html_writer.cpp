@@ -53,12 +53,6 @@ const char* align_attribute(int32_t align) {
     }
 }
 
-// The default name beside the title: the document's file name with `extension`, else `fallback`.
-std::string default_name(const TextEditor& e, const char* extension, const std::string& fallback) {
-    if (e.path.empty()) return fallback;
-    return std::filesystem::path(e.path).filename().replace_extension(extension).string();
-}
-
 bool write_text(const std::string& path, const std::string& text) {
     return kstv_io_write_atomic(path.c_str(), text.data(), text.size(), nullptr) == KSTV_OK;
 }
@@ -141,7 +135,7 @@ void export_html(TextEditor& e) {
     if (e.doc == nullptr || e.window == nullptr) return;
     static const char* const kFilters[] = {"HTML Document (*.html)", "*.html;*.htm", "All Files (*.*)", "*.*"};
     const std::string path =
-        save_dialog(e.window, default_name(e, ".html", "Documento 1.html"), kFilters, 2, "html", "export_html");
+        save_dialog(e.window, suggested_file_name(e, ".html"), kFilters, 2, "html", "export_html");
     if (!path.empty()) export_html_to(e, path);
 }
 
@@ -174,7 +168,7 @@ void save_as(TextEditor& e) {
     if (choice != 2) return;
     const char* label = e.tr("Web Page (*.html)", "Pagina web (*.html)");
     const char* const filters[] = {label, "*.html;*.htm", "All Files (*.*)", "*.*"};
-    const std::string path = save_dialog(e.window, default_name(e, ".html", e.tr("Document 1.html", "Documento 1.html")),
+    const std::string path = save_dialog(e.window, suggested_file_name(e, ".html"),
                                          filters, 2, "html", "save_as");
     if (path.empty()) return;
     const char* title = e.tr("Save As", "Guardar como");

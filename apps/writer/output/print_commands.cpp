@@ -57,9 +57,7 @@ void forget_viewer_file() {
 void export_pdf(TextEditor& e) {
     if (e.doc == nullptr || e.window == nullptr) return;
     static const char* const kFilters[] = {"PDF Document (*.pdf)", "*.pdf", "All Files (*.*)", "*.*"};
-    const std::string name =
-        e.path.empty() ? "Documento 1.pdf" : std::filesystem::path(e.path).filename().replace_extension(".pdf").string();
-    const std::string path = save_dialog(e.window, name, kFilters, 2, "pdf", "export_pdf");
+    const std::string path = save_dialog(e.window, suggested_file_name(e, ".pdf"), kFilters, 2, "pdf", "export_pdf");
     if (path.empty()) return;
     if (export_pdf_to(e, path)) app::default_log().info("export_pdf: exporting to {}", path);
     else app::default_log().error("export_pdf: export to '{}' failed", path);

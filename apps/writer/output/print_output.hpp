@@ -18,8 +18,12 @@ std::vector<TextEditor::PrintPara> build_print_paras(TextEditor& editor);
 // The page size, orientation and margin preset of the editor in points.
 TextEditor::PdfPageSetup pdf_page_setup(const TextEditor& editor);
 
+// The name a save chooser suggests: the document's file name with `extension` (".pdf"), else the
+// default document name of the UI language with it ("Document 1.pdf").
+std::string suggested_file_name(const TextEditor& editor, const char* extension);
+
 // Producer "Kestova Writer"; title the PDF title preference, else the document's stem, else
-// "Document 1" / "Documento 1".
+// the default document name of the UI language ("Document 1" / "Documento 1").
 TextEditor::PdfDocInfo pdf_doc_info(const TextEditor& editor);
 
 // Renders the document to PDF bytes; empty without a document or when rendering failed.
@@ -29,7 +33,7 @@ std::vector<uint8_t> render_document_pdf(TextEditor& editor);
 // there is no document or it cannot be rendered or written.
 std::string write_pdf_file(TextEditor& editor);
 
-// "file.exportpdf": asks for a path (the document's name with ".pdf", else "Documento 1.pdf")
+// "file.exportpdf": asks for a path (suggested_file_name with ".pdf")
 // and exports to it.
 void export_pdf(TextEditor& editor);
 

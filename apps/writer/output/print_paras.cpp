@@ -7,6 +7,7 @@
 #include "paper_pages.hpp"
 #include "pdf_renderer.hpp"
 #include "print_output.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::writer {
 
@@ -80,12 +81,17 @@ TextEditor::PdfPageSetup pdf_page_setup(const TextEditor& e) {
     return setup;
 }
 
+std::string suggested_file_name(const TextEditor& e, const char* extension) {
+    if (e.path.empty()) return ui_text(e.is_spanish(), "document.default_name") + extension;
+    return std::filesystem::path(e.path).filename().replace_extension(extension).string();
+}
+
 TextEditor::PdfDocInfo pdf_doc_info(const TextEditor& e) {
     TextEditor::PdfDocInfo info;
     info.producer = "Kestova Writer";
     if (!e.pdf_title.empty()) info.title = e.pdf_title;
     else if (!e.path.empty()) info.title = e.path.stem().string();
-    else info.title = e.tr("Document 1", "Documento 1");
+    else info.title = ui_text(e.is_spanish(), "document.default_name");
     return info;
 }
 

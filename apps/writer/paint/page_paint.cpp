@@ -8,6 +8,7 @@
 #include "app_shell/child_processes.hpp"
 #include "paint_helpers.hpp"
 #include "paint_state.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::writer {
 
@@ -123,7 +124,7 @@ void TextEditor::paint_tab_strip(PaintState& ps) {
     kstv_canvas* canvas = ps.canvas;
     const float s = ps.s, x = ps.x, y0 = ps.y0, width = ps.width;
     kstv_canvas_fill_rect(canvas, x, y0, width, 30 * s, 0xff252526);
-    const std::string title = path.empty() ? "Documento 1" : path.filename().string();
+    const std::string title = path.empty() ? ui_text(is_spanish(), "document.default_name") : path.filename().string();
     const float tab_size = 11.5f * s * 96 / 72;
     float tab_ascent = 0.8f * tab_size, tab_descent = 0.25f * tab_size;
     kstv_canvas_font_metrics(canvas, tab_size, &tab_ascent, &tab_descent);

@@ -6,6 +6,7 @@
 #include "paint_helpers.hpp"
 #include "text_bytes.hpp"
 #include "text_editor.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::writer {
 
@@ -75,10 +76,14 @@ std::string TextEditor::status_text(float doc_top, float page_gap, const std::ve
     caret(&p, &o);
     std::string text = remote_status.empty() ? "" : remote_status + "   ";
     if (!save_status.empty()) text += save_status + "   ";
-    text += "Palabras: " + std::to_string(total_words_) + "   Caracteres: " + std::to_string(total_bytes_) +
-            "   Parrafo " + std::to_string(p + 1) + "/" + std::to_string(paragraph_count()) + ", Col " +
-            std::to_string(o + 1) + "   Pagina " + std::to_string(std::min(page_count, current)) + "/" +
-            std::to_string(page_count);
+    text += fill_ui_text(ui_text(is_spanish(), "status.counts"),
+                         {{"words", std::to_string(total_words_)},
+                          {"characters", std::to_string(total_bytes_)},
+                          {"paragraph", std::to_string(p + 1)},
+                          {"paragraphs", std::to_string(paragraph_count())},
+                          {"col", std::to_string(o + 1)},
+                          {"page", std::to_string(std::min(page_count, current))},
+                          {"pages", std::to_string(page_count)}});
     return text;
 }
 

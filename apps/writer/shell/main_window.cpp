@@ -54,7 +54,7 @@ bool MainWindow::create(const std::string& lang, const std::string& dir) {
     window = made.window;
     resource_dir = made.resource_dir;
     if (window == nullptr) return false;
-    app::set_ribbon_corner_button(window, "IA", "ai.panel", ribbon);
+    app::set_ribbon_corner_button(window, ui_text(spanish, "panel.short_name").c_str(), "ai.panel", ribbon);
 
     editor = std::make_unique<TextEditor>();
     if (!editor->init()) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app_shell/ui_language.hpp"
+#include "app_shell/ui_texts.hpp"
 
 namespace kestova::writer {
 
@@ -17,5 +18,10 @@ const std::vector<std::string>& builtin_ribbon_tabs(const std::string& lang);
 
 // The captions of `resource_dir`/i18n/writer/`lang`.json, else the built-ins (the reason logged).
 RibbonTabs load_ribbon_tab_titles(const std::string& lang, const std::string& resource_dir);
+
+// The painted text under `key` in the "texts" object of i18n/writer/<lang>.json (see app::ui_text).
+std::string ui_text(bool spanish, const std::string& key);
+
+using app::fill_ui_text;
 
 }  // namespace kestova::writer

@@ -297,6 +297,28 @@ TEST_F(OptionsAndMacros, OptionsAndAutoCorrectForms) {
         << log.text();
 }
 
+// The layout chooser's title and names follow the UI language; the choice is the same layout.
+TEST_F(DialogIds, TheLayoutChooserInEachLanguage) {
+    const struct {
+        bool spanish;
+        const char* title;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {false, "Slide Layout", {"Title Slide", "Title and Content", "Blank"}},
+        {true, "Diseno de diapositiva", {"Diapositiva de titulo", "Titulo y contenido", "En blanco"}},
+    };
+    for (const auto& c : cases) {
+        w.spanish = c.spanish;
+        const std::vector<ShownDialog> shown = run("slide.layout", {pick(2)});
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, c.title);
+        EXPECT_EQ(shown[0].rows, c.rows);
+        EXPECT_EQ(slide().layout, 2) << c.spanish;
+        slide().layout = 0;
+    }
+    w.spanish = false;
+}
+
 // Each id opens its command's first dialog (cancelled here).
 TEST_F(DialogIds, EveryIdReachesItsDialog) {
     slide().tables.push_back(Table{});
@@ -306,7 +328,7 @@ TEST_F(DialogIds, EveryIdReachesItsDialog) {
         {"des.theme", "Themes"}, {"des.colors", "Colors"}, {"des.variants", "Theme Variants"},
         {"des.themevariants", "Theme Variants"}, {"ThemeDialog", "Theme Variants"},
         {"des.designer", "Design Ideas"}, {"des.styles", "Design Ideas"}, {"DesignerDialog", "Design Ideas"},
-        {"slide.layout", "Diseno de diapositiva"}, {"des.slidesize", "Slide Size"},
+        {"slide.layout", "Slide Layout"}, {"des.slidesize", "Slide Size"},
         {"des.masterdesign", "Slide Master Design"}, {"des.masterstyle", "Slide Master Design"},
         {"des.master", "Slide Master"}, {"des.masterview", "Slide Master"}, {"view.masterview", "Slide Master"},
         {"view.master", "Slide Master"}, {"SlideMasterPage", "Slide Master"},

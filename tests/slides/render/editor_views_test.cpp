@@ -52,16 +52,16 @@ TEST_F(EditorPaint, LayoutThumbnailsAndStatusLine) {
     EXPECT_NEAR(w.slide_h, (area_w - 56) * 0.5625f, 1e-3);
     EXPECT_NEAR(w.slide_x, 168 + 28, 1e-3);
     EXPECT_NEAR(w.slide_y, 100 + (area_h - w.slide_h) / 2, 1e-3);
-    ASSERT_EQ(r.texts("Diapositiva 1 de 3").size(), 1u);
-    EXPECT_EQ(r.texts("Diapositiva 1 de 3")[0].colour, 0xFFFFFFFFu);
-    EXPECT_FLOAT_EQ(r.texts("Diapositiva 1 de 3")[0].x(), 10);
+    ASSERT_EQ(r.texts("Slide 1 of 3").size(), 1u);
+    EXPECT_EQ(r.texts("Slide 1 of 3")[0].colour, 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(r.texts("Slide 1 of 3")[0].x(), 10);
     const auto status = std::find_if(r.calls().begin(), r.calls().end(), [](const Call& c) {
         return c.fn == "fill_rect" && c.colour == 0xFF0E4A8C && c.y() == 876;
     });
     ASSERT_NE(status, r.calls().end());
     EXPECT_EQ(status->v, (std::vector<float>{0, 876, 1280, 24}));
-    ASSERT_EQ(r.texts("Listo").size(), 1u);
-    EXPECT_NEAR(r.texts("Listo")[0].x() + kstv_canvas_measure_text(nullptr, "Listo", 5, 10 * 96 / 72.0f), 1280 - 12, 1e-3);
+    ASSERT_EQ(r.texts("Ready").size(), 1u);
+    EXPECT_NEAR(r.texts("Ready")[0].x() + kstv_canvas_measure_text(nullptr, "Ready", 5, 10 * 96 / 72.0f), 1280 - 12, 1e-3);
     ASSERT_EQ(w.assist_hits.size(), 1u) << "the collapsed strip";
     EXPECT_FLOAT_EQ(w.assist_hits[0].left, 1280 - 26);
     EXPECT_TRUE(w.comment_hits.empty());
@@ -73,27 +73,41 @@ TEST_F(EditorPaint, LayoutThumbnailsAndStatusLine) {
     EXPECT_FLOAT_EQ(w.thumb_rects[0].h, 96) << "a 4:3 deck";
 }
 
-TEST_F(EditorPaint, ModeWordsAndLabels) {
+TEST_F(EditorPaint, ModeWordsAndLabelsInEachLanguage) {
     struct Case {
-        const char* word;
+        const char* english;
+        const char* spanish;
         std::function<void(MainWindow&)> set;
     } cases[] = {
-        {"Reordenar", [](MainWindow& m) { m.drag_mode = 6, m.notes_editing = true; }},
-        {"Notas", [](MainWindow& m) { m.notes_editing = true, m.selected_box = 0; }},
-        {"Dibujar forma", [](MainWindow& m) { m.draw_tool_armed = true, m.selected_picture = 0; }},
-        {"Imagen", [](MainWindow& m) { m.selected_picture = 0, m.selected_shape = 0; }},
-        {"Forma", [](MainWindow& m) { m.selected_shape = 0, m.selected_box = 0; }},
-        {"Editar", [](MainWindow& m) { m.selected_box = 0; }},
+        {"Ready", "Listo", [](MainWindow&) {}},
+        {"Reorder", "Reordenar", [](MainWindow& m) { m.drag_mode = 6, m.notes_editing = true; }},
+        {"Notes", "Notas", [](MainWindow& m) { m.notes_editing = true, m.selected_box = 0; }},
+        {"Draw shape", "Dibujar forma", [](MainWindow& m) { m.draw_tool_armed = true, m.selected_picture = 0; }},
+        {"Picture", "Imagen", [](MainWindow& m) { m.selected_picture = 0, m.selected_shape = 0; }},
+        {"Shape", "Forma", [](MainWindow& m) { m.selected_shape = 0, m.selected_box = 0; }},
+        {"Edit", "Editar", [](MainWindow& m) { m.selected_box = 0; }},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.word);
-        MainWindow fresh;
-        fresh.deck.build_sample_deck();
-        k.set(fresh);
-        CanvasRecord r;
-        render(1280, 900, [&](kstv_canvas* c) { fresh.paint(c, 0, 100, 1280, 800, 1); });
-        EXPECT_EQ(r.texts(k.word).size(), 1u);
-    }
+    for (const Case& k : cases)
+        for (bool spanish : {false, true}) {
+            SCOPED_TRACE(k.english + std::string(spanish ? " es" : " en"));
+            MainWindow fresh;
+            fresh.spanish = spanish;
+            fresh.deck.build_sample_deck();
+            k.set(fresh);
+            CanvasRecord r;
+            render(1280, 900, [&](kstv_canvas* c) { fresh.paint(c, 0, 100, 1280, 800, 1); });
+            EXPECT_EQ(r.texts(spanish ? k.spanish : k.english).size(), 1u);
+            EXPECT_TRUE(r.texts(spanish ? k.english : k.spanish).empty());
+            EXPECT_EQ(r.texts(spanish ? "Diapositiva 1 de 3" : "Slide 1 of 3").size(), 1u);
+            // The collapsed assistant strip spells its short name.
+            EXPECT_EQ(r.texts(spanish ? "I" : "A").size(), 1u);
+            EXPECT_EQ(r.texts(spanish ? "A" : "I").size(), 1u);
+            const auto first = std::find_if(r.calls().begin(), r.calls().end(), [](const Call& c) {
+                return c.fn == "text" && (c.text == "A" || c.text == "I");
+            });
+            ASSERT_NE(first, r.calls().end());
+            EXPECT_EQ(first->text, spanish ? "I" : "A");
+        }
     w.deck.slides[1].name = "Intro";
     const Calls r = paint();
     EXPECT_EQ(r.texts("2  Intro").size(), 1u);
@@ -126,7 +140,7 @@ TEST_F(EditorPaint, ANarrowWindowHasNoSlideButItsPanesStillPaint) {
     EXPECT_EQ(w.assist_hits.size(), 1u);
     EXPECT_FALSE(w.comment_hits.empty());
     EXPECT_FLOAT_EQ(w.comment_hits[0].right, 300 - 26 - 0.4f * 12) << "the comments pane left of the strip";
-    EXPECT_EQ(r.texts("Diapositiva 1 de 3").size(), 1u);
+    EXPECT_EQ(r.texts("Slide 1 of 3").size(), 1u);
 }
 
 TEST_F(EditorPaint, CommentsAndAnOpenAssistantShareTheRightEdge) {
@@ -227,7 +241,7 @@ TEST_F(EditorPaint, NotesPaneBreaksHyphenatesAndPlacesTheCaret) {
         {"an empty middle line", "one\n\nthree", false, false, 400, {"one", "three"}},
         {"greedy by width", "aaa bbb ccc", false, false, 0, {"aaa", "bbb", "ccc"}},
         {"a long word whole when hyphenation is off", "abcdefghijkl xy", false, false, 60, {"abcdefghijkl", "xy"}},
-        {"empty notes show the hint", "", false, false, 400, {"Haz clic para agregar notas del orador."}},
+        {"empty notes show the hint", "", false, false, 400, {"Click to add speaker notes."}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -243,7 +257,7 @@ TEST_F(EditorPaint, NotesPaneBreaksHyphenatesAndPlacesTheCaret) {
         render(600, 400, [&](kstv_canvas* c) { w.paint_notes_pane(c, 0, 0, pane_w, 300, 1); });
         std::vector<std::string> lines;
         for (const Call& c : r.of("text"))
-            if (c.v[2] == size || c.text.rfind("Haz", 0) == 0) lines.push_back(c.text);
+            if (c.v[2] == size || c.text.rfind("Click", 0) == 0) lines.push_back(c.text);
         EXPECT_EQ(lines, k.lines);
         EXPECT_FLOAT_EQ(w.notes_w, pane_w);
     }
@@ -271,8 +285,9 @@ TEST_F(EditorPaint, NotesPaneBreaksHyphenatesAndPlacesTheCaret) {
                                   [](const Call& c) { return c.fn == "fill_rect" && c.colour == kAccent; });
     ASSERT_NE(bar, caret.calls().end());
     EXPECT_NEAR(bar->x(), 10 + kstv_canvas_measure_text(nullptr, "end", 3, size), 1e-3);
-    EXPECT_EQ(caret.texts("Notas (editando)").size(), 1u);
+    EXPECT_EQ(caret.texts("Notes (editing)").size(), 1u);
 
+    w.spanish = true;
     CanvasRecord short_pane;
     render(600, 400, [&](kstv_canvas* c) { w.paint_notes_pane(c, 0, 0, 400, 30, 1); });
     EXPECT_EQ(short_pane.all_texts(), (std::vector<std::string>{"Notas (editando)"})) << "the heading only";

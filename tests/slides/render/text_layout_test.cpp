@@ -273,6 +273,34 @@ TEST_F(TextLayout, PromptsOnlyInTheEditorInTheUiFace) {
     EXPECT_TRUE(paint_box(w, title, false).texts("Click to add title").empty());
 }
 
+TEST_F(TextLayout, APlaceholderWithoutItsOwnPromptShowsItsKindsInTheUiLanguage) {
+    const struct {
+        int32_t kind;
+        const char* own;
+        bool spanish;
+        const char* shown;
+    } cases[] = {
+        {0, "", false, "Click to add title"},    {0, "", true, "Haz clic para agregar el titulo"},
+        {1, "", false, "Click to add subtitle"}, {1, "", true, "Haz clic para agregar el subtitulo"},
+        {2, "", false, "Click to add text"},     {2, "", true, "Haz clic para agregar texto"},
+        {2, "Mine", true, "Mine"},               {3, "", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + (c.spanish ? " es" : " en"));
+        TextBox box = box_of("");
+        box.is_placeholder = true;
+        box.placeholder_kind = c.kind;
+        box.prompt = c.own;
+        w.spanish = c.spanish;
+        const Calls r = paint_box(w, box, true);
+        size_t shown = 0;
+        for (const Call& call : r.of("text")) shown += call.text.rfind("Click", 0) == 0 || call.text.rfind("Haz", 0) == 0 || call.text == "Mine";
+        EXPECT_EQ(shown, c.shown != nullptr ? 1u : 0u);
+        if (c.shown != nullptr) EXPECT_EQ(r.texts(c.shown).size(), 1u);
+    }
+    w.spanish = false;
+}
+
 TEST_F(TextLayout, SelectionTintAndCaretOfTheEditedBox) {
     TextBox box = box_of("hello\nworld");
     w.selected_box = 0;

@@ -76,7 +76,7 @@ TEST(SlidesWindow, StandardSlidesAndNarrowWindows) {
     EXPECT_EQ(view["thumbs"][0][3], 96) << "Standard (4:3)";
     EXPECT_EQ(view["slide_size_kind"], 1);
 
-    run = run_driver(dir, "cmd view.notes\npaint 180 800 1\ndump view\n", "--demo");
+    run = run_driver(dir, "cmd view.notes\npaint 180 800 1\ndump view\n", "--demo --lang es");
     view = find(run, "view");
     EXPECT_EQ(view["slide_rect"][2], 0);
     EXPECT_EQ(view["slide_rect"][3], 0);

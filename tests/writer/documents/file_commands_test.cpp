@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <utility>
 
 #include "fmt_edit.hpp"
 #include "documents_support.hpp"
@@ -76,13 +77,15 @@ TEST_F(FileCommandsTest, CtrlSOnAnRtfAsksForADocxName) {
     EXPECT_EQ(kstv_text_document_is_dirty(e.doc), 0);
 }
 
-TEST_F(FileCommandsTest, SaveOfANewDocumentProposesDocumento1) {
-    MainWindow* w = open_window();
-    w->editor->insert_text("hello");
-    DialogScript script({DialogScript::accept()});
-    w->on_command("file.save");
-    EXPECT_TRUE(std::filesystem::exists(home.str() + "/Documents/Documento 1.docx"));
-    EXPECT_EQ(kstv_text_document_is_dirty(w->editor->doc), 0);
+TEST_F(FileCommandsTest, SaveOfANewDocumentProposesTheDefaultNameOfTheLanguage) {
+    for (const auto& [lang, name] : {std::pair{"en", "Document 1.docx"}, std::pair{"es", "Documento 1.docx"}}) {
+        MainWindow* w = open_window(lang);
+        w->editor->insert_text("hello");
+        DialogScript script({DialogScript::accept()});
+        w->on_command("file.save");
+        EXPECT_TRUE(std::filesystem::exists(home.str() + "/Documents/" + name)) << lang;
+        EXPECT_EQ(kstv_text_document_is_dirty(w->editor->doc), 0) << lang;
+    }
 }
 
 // A save that cannot be written (here into /proc) says so and keeps the document dirty; so does

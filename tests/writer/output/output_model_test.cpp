@@ -137,10 +137,13 @@ TEST_F(PrintParasTest, PageSetupAndDocumentInformation) {
     editor.language_mode = 2;  // English
     EXPECT_EQ(pdf_doc_info(editor).producer, "Kestova Writer");
     EXPECT_EQ(pdf_doc_info(editor).title, "Document 1");
+    EXPECT_EQ(suggested_file_name(editor, ".pdf"), "Document 1.pdf");
     editor.language_mode = 1;
     EXPECT_EQ(pdf_doc_info(editor).title, "Documento 1");
+    EXPECT_EQ(suggested_file_name(editor, ".epub"), "Documento 1.epub");
     editor.path = "/docs/memo.final.docx";
     EXPECT_EQ(pdf_doc_info(editor).title, "memo.final");
+    EXPECT_EQ(suggested_file_name(editor, ".html"), "memo.final.html");
     editor.pdf_title = "Chosen";
     EXPECT_EQ(pdf_doc_info(editor).title, "Chosen");
 }

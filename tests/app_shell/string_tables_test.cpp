@@ -1,0 +1,131 @@
+// Every program's UI-string files: the same entries in Spanish and English, none empty, each with
+// the same "{value}" places; and the text lookup's fall-backs for a missing file, a missing entry
+// and a changed folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+
+#include "app_shell/ui_texts.hpp"
+#include "support/temp_dir.hpp"
+
+namespace kestova::app {
+namespace {
+
+using nlohmann::json;
+
+std::set<std::string> places(const std::string& text) {
+    std::set<std::string> out;
+    static const std::regex place(R"(\{[a-z_]+\})");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), place); it != std::sregex_iterator(); ++it)
+        out.insert(it->str());
+    return out;
+}
+
+// Every difference between the two trees under `where`, one line each.
+void compare(const json& en, const json& es, const std::string& where, std::vector<std::string>& faults) {
+    if (en.type() != es.type()) {
+        faults.push_back(where + ": different kinds");
+        return;
+    }
+    if (en.is_object()) {
+        for (const auto& [key, value] : en.items())
+            if (!es.contains(key)) faults.push_back(where + "." + key + ": missing in es");
+            else compare(value, es.at(key), where + "." + key, faults);
+        for (const auto& [key, value] : es.items())
+            if (!en.contains(key)) faults.push_back(where + "." + key + ": missing in en");
+    } else if (en.is_array()) {
+        if (en.size() != es.size()) faults.push_back(where + ": " + std::to_string(en.size()) + " entries in en, " +
+                                                     std::to_string(es.size()) + " in es");
+        for (size_t i = 0; i < std::min(en.size(), es.size()); ++i)
+            compare(en[i], es[i], where + "[" + std::to_string(i) + "]", faults);
+    } else if (en.is_string()) {
+        if (en.get<std::string>().empty()) faults.push_back(where + ": empty in en");
+        if (es.get<std::string>().empty()) faults.push_back(where + ": empty in es");
+        if (places(en.get<std::string>()) != places(es.get<std::string>()))
+            faults.push_back(where + ": different {places}");
+    }
+}
+
+TEST(StringTables, EveryEntryExistsInBothLanguages) {
+    const std::filesystem::path root = std::filesystem::path(KSTV_SOURCE_DIR) / "resources/i18n";
+    int programs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root)) {
+        if (!entry.is_directory()) continue;
+        ++programs;
+        const std::string program = entry.path().filename().string();
+        std::ifstream en_file(entry.path() / "en.json"), es_file(entry.path() / "es.json");
+        ASSERT_TRUE(en_file && es_file) << program << " lacks en.json or es.json";
+        const json en = json::parse(en_file, nullptr, false), es = json::parse(es_file, nullptr, false);
+        ASSERT_FALSE(en.is_discarded() || es.is_discarded()) << program << ": not JSON";
+        std::vector<std::string> faults;
+        compare(en, es, program, faults);
+        EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+    }
+    EXPECT_GE(programs, 3);
+}
+
+TEST(StringTables, TheComparisonFindsEachFault) {
+    const json en = json::parse(R"({"texts": {"a": "Sum: {value}", "b": "Ready", "c": "x"}, "tabs": ["File"]})");
+    const struct {
+        const char* name;
+        const char* es;
+    } cases[] = {
+        {"missing key", R"({"texts": {"a": "Suma: {value}", "b": "Listo"}, "tabs": ["Archivo"]})"},
+        {"extra key", R"({"texts": {"a": "Suma: {value}", "b": "Listo", "c": "x", "d": "y"}, "tabs": ["Archivo"]})"},
+        {"empty text", R"({"texts": {"a": "Suma: {value}", "b": "", "c": "x"}, "tabs": ["Archivo"]})"},
+        {"lost place", R"({"texts": {"a": "Suma:", "b": "Listo", "c": "x"}, "tabs": ["Archivo"]})"},
+        {"short list", R"({"texts": {"a": "Suma: {value}", "b": "Listo", "c": "x"}, "tabs": []})"},
+        {"wrong kind", R"({"texts": {"a": "Suma: {value}", "b": ["Listo"], "c": "x"}, "tabs": ["Archivo"]})"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> faults;
+        compare(en, json::parse(c.es), "t", faults);
+        EXPECT_EQ(faults.size(), 1u) << c.name << ": " << ::testing::PrintToString(faults);
+    }
+    std::vector<std::string> none;
+    compare(en, json::parse(R"({"texts": {"a": "Suma: {value}", "b": "Listo", "c": "x"}, "tabs": ["Archivo"]})"), "t",
+            none);
+    EXPECT_TRUE(none.empty());
+}
+
+const char* builtin_probe(bool spanish) {
+    return spanish ? R"({"texts": {"ready": "Listo", "only_builtin": "Solo dentro"}})"
+                   : R"({"texts": {"ready": "Ready", "only_builtin": "Built in", "blank": ""}})";
+}
+
+TEST(UiTexts, FileThenBuiltInThenKey) {
+    const ProgramTexts probe{"probe", builtin_probe};
+    kstv::test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "i18n/probe");
+    std::ofstream(dir.path() / "i18n/probe/en.json") << R"j({"texts": {"ready": "Ready (file)", "blank": ""}})j";
+    std::ofstream(dir.path() / "i18n/probe/es.json") << R"({"texts": [}})";  // bad: the built-ins serve
+    set_ui_text_folder(dir.path().string());
+    const struct {
+        bool spanish;
+        const char* key;
+        const char* want;
+    } cases[] = {
+        {false, "ready", "Ready (file)"},       {false, "only_builtin", "Built in"},
+        {false, "blank", "blank"},              {false, "unknown", "unknown"},
+        {true, "ready", "Listo"},               {true, "only_builtin", "Solo dentro"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ui_text(probe, c.spanish, c.key), c.want) << c.key << " " << c.spanish;
+
+    // Another folder is read afresh; without a file there the built-ins serve.
+    kstv::test::TempDir empty;
+    set_ui_text_folder(empty.path().string());
+    EXPECT_EQ(ui_text(probe, false, "ready"), "Ready");
+    set_ui_text_folder({});
+}
+
+TEST(UiTexts, FillReplacesEveryPlace) {
+    EXPECT_EQ(fill_ui_text("{n} of {count}, {n}", {{"n", "2"}, {"count", "{n}"}}), "2 of {n}, 2");
+    EXPECT_EQ(fill_ui_text("no places", {{"n", "2"}}), "no places");
+}
+
+}  // namespace
+}  // namespace kestova::app
