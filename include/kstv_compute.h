@@ -123,13 +123,13 @@ KSTV_API void kstv_sheet_used_bounds(kstv_sheet* sheet, int32_t* out_max_col, in
  * not answered. A walk costs by the cells present, not by the area. */
 KSTV_API int32_t kstv_sheet_next_cell(kstv_sheet* sheet, int32_t first_col, int32_t first_row, int32_t last_col,
                                       int32_t last_row, int32_t* io_col, int32_t* io_row);
-/* One cell of a kstv_sheet_next_cells batch: its place, kind (as kstv_sheet_cell_kind) and number
- * (as kstv_sheet_cell_number). */
+/* One cell of a kstv_sheet_next_cells batch: its place, kind (as kstv_sheet_cell_kind), the type
+ * of its value (as kstv_sheet_cell_value_type) and number (as kstv_sheet_cell_number). */
 typedef struct kstv_sheet_cell_entry {
     int32_t col;
     int32_t row;
     int32_t kind;
-    int32_t reserved; /* 0 */
+    int32_t value_type;
     double number;
 } kstv_sheet_cell_entry;
 /* kstv_sheet_next_cell for up to `capacity` cells in one call, for readers that change nothing
@@ -155,6 +155,10 @@ KSTV_API kstv_result kstv_sheet_set_cell_format(kstv_sheet* sheet, int32_t col, 
                                                 const char* format, kstv_error* err);
 /* 0 empty or missing, 1 number, 2 text, 3 formula, 4 error (formula error or spilled error). */
 KSTV_API int32_t kstv_sheet_cell_kind(kstv_sheet* sheet, int32_t col, int32_t row);
+/* The type of the value a cell holds, a formula's result and a spill member's value included:
+ * 0 empty or missing, 1 number, 2 text, 3 logical, 4 error. Tells a formula giving TRUE from one
+ * giving the text "TRUE", which display and number alone cannot. */
+KSTV_API int32_t kstv_sheet_cell_value_type(kstv_sheet* sheet, int32_t col, int32_t row);
 /* The number of a number cell, numeric formula result (TRUE 1) or numeric spill member; else 0. */
 KSTV_API double kstv_sheet_cell_number(kstv_sheet* sheet, int32_t col, int32_t row);
 /* The text shown: error text, formatted number, text, TRUE/FALSE. */

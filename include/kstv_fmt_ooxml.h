@@ -32,7 +32,7 @@
 #include "kstv_common.h"
 #include "kstv_format.h"
 
-#define KSTV_FMT_OOXML_ABI_VERSION 13
+#define KSTV_FMT_OOXML_ABI_VERSION 14
 
 /* Always KSTV_FMT_OOXML_ABI_VERSION. */
 KSTV_API int32_t kstv_fmt_ooxml_abi_version(void);
@@ -48,10 +48,11 @@ KSTV_API int32_t kstv_fmt_ooxml_abi_version(void);
  */
 
 /* The style block of one cell. The reader leaves every field 0 (and `font_name` NULL) for a cell
- * without a style; the font fields stay 0 for the workbook's default font. */
+ * without a style; the font fields stay 0 for the workbook's default font (its first font, whose
+ * name and size kstv_fmt_import_xlsx_styled_v10 reports; 11 points when it gives no size). */
 typedef struct kstv_xlsx_style {
     const char* font_name; /* typeface; NULL for the default or a font without a name */
-    double font_size;      /* points; 0 for the default, and for exactly 11 as read */
+    double font_size;      /* points; 0 for the default, and as read for the default font's size */
     int32_t bold;          /* 1 or 0 */
     int32_t italic;        /* 1 or 0 */
     uint32_t font_color;   /* 0 none */
@@ -71,21 +72,42 @@ typedef struct kstv_xlsx_style {
     int32_t rotation; /* degrees, -90 to 90, positive counter-clockwise; stacked text is 90 */
 } kstv_xlsx_style;
 
-/* One cell of a sheet. `type` 1: the value is `number` (numbers, and dates read as serials);
- * type 0: the value is text. The reader fills exactly one of `text` and `formula` for type 0:
- * `formula` ("=" first) only for a cell the file stores as a formula, whose cached result is not
- * passed on; `text` for every other value (strings, also those beginning with "=", "TRUE" and
- * "FALSE" for booleans, error texts such as "#DIV/0!", dates that could not be read). */
+/* One cell of a sheet. Value types (`type`): 0 text, 1 number, 2 logical (`number` 1 for TRUE,
+ * 0 for FALSE), 3 error (`text` holds it, as "#DIV/0!").
+ *
+ * Reading: type 1 for numbers and dates read as serials, type 0 for everything else. The reader
+ * fills exactly one of `text` and `formula` for type 0: `formula` ("=" first) only for a cell the
+ * file stores as a formula, whose cached result is not passed on; `text` for every other value
+ * (strings, also those beginning with "=", "TRUE" and "FALSE" for booleans, error texts such as
+ * "#DIV/0!", dates that could not be read).
+ *
+ * Writing: `type` is the value, or for a formula cell its cached result, so that readers showing
+ * cached values see what the formula gave: text as a formula string (text cells otherwise go to
+ * the shared strings), logicals as booleans, errors as the file format's error values (an error
+ * the format does not know, such as "#ERROR!", is written "#VALUE!"). Any other type is a number. */
 typedef struct kstv_xlsx_cell_ms {
     int32_t sheet; /* position in the workbook's sheet list */
     int32_t row;
     int32_t col;
     int32_t type;
-    double number;       /* the value for type 1, else 0 */
+    double number;       /* the value for types 1 and 2, else 0 */
     const char* text;    /* see above; NULL otherwise */
     const char* formula; /* see above; NULL otherwise */
     int32_t num_fmt;     /* number-format kind of the cell's style */
     kstv_xlsx_style style;
+    /* Dynamic arrays: 1 for the anchor of one (its formula's result spills from this cell over
+     * `spill_rows` x `spill_cols` cells, itself included), 2 for a cell of such a spill other than
+     * its anchor (its value is the cached one; the anchor computes it), else 0. The writer stores
+     * an anchor as an array formula over its range with the file's dynamic-array marking, and a
+     * member as a value without formula (a text as a formula string). */
+    int32_t spill;
+    int32_t spill_rows;
+    int32_t spill_cols;
+    /* The number format's code. Reading: the code of the cell's style, built-in formats (ids 0
+     * to 49) as their codes; NULL for General and for a cell without a style. Writing: when not
+     * NULL or empty, written as it is (a built-in code under its id, any other as a format of the
+     * workbook) in place of `num_fmt`'s. */
+    const char* num_fmt_code;
 } kstv_xlsx_cell_ms;
 
 /* A span of columns with the same settings. */
@@ -244,9 +266,187 @@ KSTV_API kstv_result kstv_fmt_import_xlsx_styled_v9(const char* path, kstv_xlsx_
 
 /* The pictures of every worksheet's first drawing, in sheet order and drawing order; sheet
  * indices match those of the cell readers. Charts and shapes are not reported. A picture placed
- * twice is read (and counted against the budget) twice. */
+ * twice is read (and counted against the budget) twice. Drawings are read by namespace, as by
+ * kstv_fmt_import_xlsx_styled_v10, which reports pictures with the rest of a workbook. */
 KSTV_API kstv_result kstv_fmt_import_xlsx_images(const char* path, kstv_xlsx_image_fn on_image, void* user,
                                                  kstv_error* error);
+
+/* ---- Reading whole workbooks ------------------------------------------------------------------
+ * kstv_fmt_import_xlsx_styled_v10 reads what the styled reader does and what a sheet holds beside
+ * its cells, in one pass: the workbook's default font first, then per sheet, after its cells, its
+ * notes (the comments part), data validations, hyperlinks and the objects of its first drawing
+ * (pictures with their bytes as stored, charts with their part, shapes and text boxes). Elements
+ * of drawings, charts and notes are found by namespace, whatever prefix the file gives them. An
+ * item that cannot be read (a picture whose part is missing, a chart part that is not well-formed,
+ * a note at a cell outside the sheet) is left out and named in the "partial import:" message; the
+ * rest of the sheet is read. The records below also serve the writer, which reads the fields
+ * marked for it.
+ */
+
+/* Workbook-wide facts, reported once before the first sheet. */
+typedef struct kstv_xlsx_book {
+    const char* default_font_name; /* typeface of the workbook's first font; "" when it names none */
+    double default_font_size;      /* its size in points; 0 when it gives none */
+} kstv_xlsx_book;
+
+/* The note of one cell. */
+typedef struct kstv_xlsx_note {
+    int32_t sheet;
+    int32_t row;
+    int32_t col;
+    const char* text;   /* the note's runs joined */
+    const char* author; /* "" when none */
+} kstv_xlsx_note;
+
+/* A data validation over a range. Types: 0 any value, 1 whole number, 2 decimal, 3 list, 4 date,
+ * 5 time, 6 text length, 7 custom formula. Operators: 0 between, 1 not between, 2 equal, 3 not
+ * equal, 4 less than, 5 less than or equal, 6 greater than, 7 greater than or equal. Formulas
+ * stand as the file stores them, without "=": a number, a reference, or for a list its items in
+ * double quotes separated by ",". */
+typedef struct kstv_xlsx_validation {
+    int32_t sheet;
+    int32_t first_row;
+    int32_t first_col;
+    int32_t last_row;
+    int32_t last_col;
+    int32_t type;
+    int32_t op;
+    const char* formula1; /* "" when absent */
+    const char* formula2;
+    int32_t allow_blank;
+    int32_t hide_dropdown; /* a list shows no button on its cells */
+    int32_t show_input;
+    int32_t show_error;
+    int32_t error_style; /* 0 stop, 1 warning, 2 information */
+    const char* error_title;
+    const char* error;
+    const char* prompt_title;
+    const char* prompt;
+} kstv_xlsx_validation;
+
+/* A hyperlink over a range: an address outside the workbook, a place inside it, or both. */
+typedef struct kstv_xlsx_link {
+    int32_t sheet;
+    int32_t first_row;
+    int32_t first_col;
+    int32_t last_row;
+    int32_t last_col;
+    const char* target;   /* the address; "" for a place in the workbook only */
+    const char* location; /* a place in the workbook ("Sheet2!A1") or the address's fragment; "" none */
+    const char* tooltip;  /* "" none */
+} kstv_xlsx_link;
+
+/* Where a drawing object lies: from a cell's corner with offsets in EMU (914400 per inch), to a
+ * second cell (two-cell anchors) or over an extent. Cells are clamped to the sheet, offsets and
+ * extents to 0 or more. */
+typedef struct kstv_xlsx_anchor {
+    int32_t from_col;
+    int32_t from_row;
+    int32_t from_col_off;
+    int32_t from_row_off;
+    int32_t to_col; /* two-cell anchors only */
+    int32_t to_row;
+    int32_t to_col_off;
+    int32_t to_row_off;
+    int32_t width_emu; /* 0 when not given */
+    int32_t height_emu;
+    int32_t two_cell; /* 1 for a two-cell anchor */
+} kstv_xlsx_anchor;
+
+/* A picture: its file's bytes as stored in the package, written back the same. */
+typedef struct kstv_xlsx_picture {
+    int32_t sheet;
+    const uint8_t* data;
+    int32_t size;
+    const char* format; /* lower-case extension of its part name ("png", "jpeg", "emf"); "" when none */
+    const char* name;   /* "" when none */
+    kstv_xlsx_anchor anchor;
+    int32_t order; /* place among the drawing's pictures and shapes, drawn lowest first */
+} kstv_xlsx_picture;
+
+/* A part a chart's own relationships name (its style, colours, embedded data), kept with it. */
+typedef struct kstv_xlsx_related_part {
+    const char* id;     /* the relationship's id, which the chart's text refers to */
+    const char* type;   /* relationship type */
+    const char* target; /* external targets: the address; else unused by the writer */
+    const char* content_type;
+    const uint8_t* data; /* the part's bytes; NULL with size 0 for an external target */
+    int32_t size;
+    int32_t external;
+} kstv_xlsx_related_part;
+
+/* A chart. Kinds: 0 column, 1 line, 2 pie, 3 bar, 4 area, 5 scatter, 6 doughnut, 7 bubble,
+ * 8 radar, -1 any other (a combination of kinds included). The range is the block of cells the
+ * chart reads, on its own sheet, with the categories in its first column when
+ * `first_col_labels` is set; -1 in all four when the series are no such block. Reading, `part`
+ * holds the chart part's bytes; writing, a given `part` is written as it is, with `related`, and
+ * otherwise the chart is made from the kind, range, title and legend. */
+typedef struct kstv_xlsx_chart {
+    int32_t sheet;
+    int32_t kind;
+    int32_t first_row;
+    int32_t first_col;
+    int32_t last_row;
+    int32_t last_col;
+    int32_t first_col_labels;
+    const char* title; /* "" when none */
+    int32_t show_legend;
+    kstv_xlsx_anchor anchor;
+    const uint8_t* part;
+    int32_t part_size;
+    const kstv_xlsx_related_part* related;
+    int32_t related_count;
+} kstv_xlsx_chart;
+
+/* A shape or text box of a drawing. */
+typedef struct kstv_xlsx_shape {
+    int32_t sheet;
+    const char* geometry; /* preset geometry ("rect", "ellipse", "rightArrow"); "" for a free form */
+    int32_t text_box;     /* 1 for a text box */
+    const char* text;     /* its paragraphs joined by line feeds; "" none */
+    uint32_t fill;        /* solid fill 0xFFRRGGBB; 0 none or not solid */
+    uint32_t line;        /* outline colour; 0 none */
+    kstv_xlsx_anchor anchor;
+    int32_t order; /* as for pictures */
+} kstv_xlsx_shape;
+
+typedef void (*kstv_xlsx_book_fn)(const kstv_xlsx_book* book, void* user);
+typedef void (*kstv_xlsx_note_fn)(const kstv_xlsx_note* note, void* user);
+typedef void (*kstv_xlsx_validation_fn)(const kstv_xlsx_validation* validation, void* user);
+typedef void (*kstv_xlsx_link_fn)(const kstv_xlsx_link* link, void* user);
+typedef void (*kstv_xlsx_picture_fn)(const kstv_xlsx_picture* picture, void* user);
+typedef void (*kstv_xlsx_chart_fn)(const kstv_xlsx_chart* chart, void* user);
+typedef void (*kstv_xlsx_shape_fn)(const kstv_xlsx_shape* shape, void* user);
+/* Content the reader found and does not read, once per sheet and kind (sheet -1 for the workbook):
+ * 1 grouped shapes, 2 connectors, 3 embedded objects and controls, 4 pivot tables, 5 macros,
+ * 6 linked pictures, 7 diagrams (SmartArt), 8 threaded comments. */
+typedef void (*kstv_xlsx_unread_fn)(int32_t sheet_index, int32_t what, void* user);
+
+/* The callbacks of kstv_fmt_import_xlsx_styled_v10; `size` is sizeof(kstv_xlsx_read_callbacks) as
+ * the caller knows it (later members are taken as NULL). Only `cell` is required. */
+typedef struct kstv_xlsx_read_callbacks {
+    int32_t size;
+    kstv_xlsx_sheet_fn sheet;
+    kstv_xlsx_cell_ms_fn cell;
+    kstv_xlsx_cols_fn cols;
+    kstv_xlsx_merges_fn merges;
+    kstv_xlsx_rows_fn rows;
+    kstv_xlsx_pagesetup_fn page_setup;
+    kstv_xlsx_cf_rule_fn cf_rule;
+    kstv_xlsx_book_fn book;
+    kstv_xlsx_note_fn note;
+    kstv_xlsx_validation_fn validation;
+    kstv_xlsx_link_fn link;
+    kstv_xlsx_picture_fn picture;
+    kstv_xlsx_chart_fn chart;
+    kstv_xlsx_shape_fn shape;
+    kstv_xlsx_unread_fn unread;
+} kstv_xlsx_read_callbacks;
+
+/* The whole reader, as described above. Results as for the styled reader; KSTV_ERR_INVALID_ARG
+ * "null arg" also without a callbacks record or with a `size` too small to hold `cell`. */
+KSTV_API kstv_result kstv_fmt_import_xlsx_styled_v10(const char* path, const kstv_xlsx_read_callbacks* callbacks,
+                                                     void* user, int32_t* out_sheet_count, kstv_error* error);
 
 /* ---- Writing workbooks -----------------------------------------------------------------------
  * The writers take flat arrays of records and write one complete .xlsx package: the workbook,
@@ -256,10 +456,9 @@ KSTV_API kstv_result kstv_fmt_import_xlsx_images(const char* path, kstv_xlsx_ima
  * column or a last row or column before the first, widths and heights not above 0 and negative
  * columns or rows are skipped without a message.
  *
- * How a cell is written: a non-empty `formula` ("=" first or not) makes a formula cell; its cached
- * value is `number` when `type` is non-zero, else `text` as a text result when `text` is given,
- * else 0. Without a formula a non-zero `type` makes a number cell, and type 0 a text cell (a NULL
- * `text` is an empty text). Cells at a negative row or column are not written; of two records
+ * How a cell is written: a non-empty `formula` ("=" first or not) makes a formula cell whose cached
+ * value follows `type` (a type-0 result without `text` is cached as 0). Without a formula the
+ * cell is a value of its type; a type-0 cell is a shared text (a NULL `text` is an empty text). Cells at a negative row or column are not written; of two records
  * at one position the later one wins. A workbook holding any formula asks readers to recalculate
  * it when they open it. `num_fmt` and `style` choose the cell's format; an all-zero style block
  * with `num_fmt` 0 is the unformatted cell. On export `border_all` with four zero sides gives
@@ -390,6 +589,50 @@ KSTV_API kstv_result kstv_fmt_export_xlsx_styled_v4(
     int32_t print_area_count, const kstv_xlsx_freeze_ms* freezes, int32_t freeze_count,
     const kstv_xlsx_headerfooter_ms* header_footers, int32_t header_footer_count, const kstv_xlsx_cf_rule* cf_rules,
     int32_t cf_rule_count, kstv_error* error);
+/* A hidden row or column of the full writer. */
+typedef struct kstv_xlsx_hidden_ms {
+    int32_t sheet;
+    int32_t axis; /* 0 a row, 1 a column */
+    int32_t index;
+} kstv_xlsx_hidden_ms;
+
+/* What kstv_fmt_export_xlsx_styled_v5 writes beside the cells and sheet settings; `size` is
+ * sizeof(kstv_xlsx_export_extras) as the caller knows it (later members count as absent). Lists
+ * follow the rules of the writers above (a record of a sheet outside the workbook is ignored).
+ * Notes go to each sheet's comments part with the drawing that shows them; links to its
+ * hyperlinks (an address through the sheet's relationships); charts, then pictures and shapes
+ * by their order, to its drawing. Pictures keep their bytes; a chart with its own part keeps that
+ * part byte for byte. */
+typedef struct kstv_xlsx_export_extras {
+    int32_t size;
+    const char* default_font_name; /* the workbook's first font; NULL or "" Calibri */
+    double default_font_size;      /* points; 0 or less 11 */
+    const kstv_xlsx_hidden_ms* hidden;
+    int32_t hidden_count;
+    const kstv_xlsx_note* notes;
+    int32_t note_count;
+    const kstv_xlsx_validation* validations;
+    int32_t validation_count;
+    const kstv_xlsx_link* links;
+    int32_t link_count;
+    const kstv_xlsx_picture* pictures;
+    int32_t picture_count;
+    const kstv_xlsx_chart* charts;
+    int32_t chart_count;
+    const kstv_xlsx_shape* shapes;
+    int32_t shape_count;
+} kstv_xlsx_export_extras;
+
+/* kstv_fmt_export_xlsx_styled_v4 with the extras (NULL for none). Also KSTV_ERR_INVALID_ARG
+ * "null arg" for an extras list that is NULL with a count above 0 or has a negative count. */
+KSTV_API kstv_result kstv_fmt_export_xlsx_styled_v5(
+    const char* path, const char* const* sheet_names, int32_t sheet_count, const kstv_xlsx_cell_ms* cells,
+    int32_t cell_count, const kstv_xlsx_range_ms* merges, int32_t merge_count, const kstv_xlsx_colw_ms* col_widths,
+    int32_t col_width_count, const kstv_xlsx_rowh_ms* row_heights, int32_t row_height_count,
+    const kstv_xlsx_pagesetup_ms* page_setups, int32_t page_setup_count, const kstv_xlsx_range_ms* print_areas,
+    int32_t print_area_count, const kstv_xlsx_freeze_ms* freezes, int32_t freeze_count,
+    const kstv_xlsx_headerfooter_ms* header_footers, int32_t header_footer_count, const kstv_xlsx_cf_rule* cf_rules,
+    int32_t cf_rule_count, const kstv_xlsx_export_extras* extras, kstv_error* error);
 /* ---- Text documents (.docx) ---------------------------------------------------------------------
  * A package is read into a new document tree of kstv_format (kstv_format.h), and a tree is written
  * back as a package. Codes and units are those of the tree: paragraph styles 0 normal, 1 title,

@@ -138,7 +138,8 @@ KSTV_API kstv_result kstv_zip_writer_create(const char* path, kstv_zip_writer** 
 
 /* Adds one entry from memory (the bytes are copied; NULL data only with length 0). `level`:
  * 0 stored, 1 to 9 deflate, above 9 counts as 9, negative the zip library's default. Entries carry
- * DOS time and date 0, no comment and no extra field; non-ASCII names are flagged as UTF-8.
+ * the DOS time and date 1980-01-01 00:00 (so one content always gives the same bytes), no comment
+ * and no extra field; non-ASCII names are flagged as UTF-8.
  * KSTV_ERR_INVALID_ARG "null arg"; KSTV_ERR_NOT_FOUND "unknown writer"; KSTV_ERR_IO
  * "zip add_buffer '{name}' failed" (also for a name already added). A refused add spoils the
  * archive: its close publishes nothing. */

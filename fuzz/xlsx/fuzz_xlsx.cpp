@@ -1,5 +1,6 @@
-// The .xlsx readers: the full styled reader with every callback, the plain and multi-sheet
-// readers and the pictures reader, over one package (an archive, or a part list packed into one).
+// The .xlsx readers: the whole reader with every callback (cells, settings, notes, validations,
+// links and drawings), the plain and multi-sheet readers and the pictures reader, over one package
+// (an archive, or a part list packed into one).
 #include <spdlog/spdlog.h>
 
 #include <cmath>
@@ -39,6 +40,10 @@ void on_cell_ms(const kstv_xlsx_cell_ms* c, void* user) {
     touch(c->formula, seen);
     touch(c->style.font_name, seen);
     if (c->style.rotation < -90 || c->style.rotation > 90) KSTV_FUZZ_FAIL("unexpected result");
+    if (c->spill == 1 && (c->spill_rows < 1 || c->spill_cols < 1 ||
+                          int64_t{c->row} + c->spill_rows - 1 > 1048575 || int64_t{c->col} + c->spill_cols - 1 > 16383))
+        KSTV_FUZZ_FAIL("spill outside the sheet");
+    touch(c->num_fmt_code, seen);
     ++seen->cells;
 }
 
@@ -77,6 +82,79 @@ void on_image(int32_t, const kstv_xlsx_image* image, void* user) {
     for (int32_t i = 0; i < image->size; i += 64) sum += image->data[i];  // the bytes are readable
     static_cast<Seen*>(user)->bytes += sum + static_cast<int64_t>(std::strlen(image->format));
     check_cell(image->from_row, image->from_col);
+}
+
+void check_range(int32_t first_row, int32_t first_col, int32_t last_row, int32_t last_col) {
+    check_cell(first_row, first_col);
+    check_cell(last_row, last_col);
+    if (last_row < first_row || last_col < first_col) KSTV_FUZZ_FAIL("unexpected result");
+}
+
+void check_anchor(const kstv_xlsx_anchor& a) {
+    check_cell(a.from_row, a.from_col);
+    if (a.two_cell) check_cell(a.to_row, a.to_col);
+    if (a.from_col_off < 0 || a.from_row_off < 0 || a.width_emu < 0 || a.height_emu < 0) KSTV_FUZZ_FAIL("negative");
+}
+
+int64_t readable(const uint8_t* data, int32_t size) {
+    if (size < 0 || (size > 0 && data == nullptr)) KSTV_FUZZ_FAIL("unexpected result");
+    int64_t sum = 0;
+    for (int32_t i = 0; i < size; i += 64) sum += data[i];
+    return sum;
+}
+
+void on_book(const kstv_xlsx_book* b, void* user) {
+    touch(b->default_font_name, static_cast<Seen*>(user));
+    if (!(b->default_font_size >= 0) && !std::isnan(b->default_font_size)) KSTV_FUZZ_FAIL("unexpected result");
+}
+
+void on_note(const kstv_xlsx_note* n, void* user) {
+    check_cell(n->row, n->col);
+    touch(n->text, static_cast<Seen*>(user));
+    touch(n->author, static_cast<Seen*>(user));
+}
+
+void on_validation(const kstv_xlsx_validation* v, void* user) {
+    check_range(v->first_row, v->first_col, v->last_row, v->last_col);
+    if (v->type < 0 || v->type > 7 || v->op < 0 || v->op > 7 || v->error_style < 0 || v->error_style > 2)
+        KSTV_FUZZ_FAIL("unexpected result");
+    for (const char* t : {v->formula1, v->formula2, v->error_title, v->error, v->prompt_title, v->prompt})
+        touch(t, static_cast<Seen*>(user));
+}
+
+void on_link(const kstv_xlsx_link* l, void* user) {
+    check_range(l->first_row, l->first_col, l->last_row, l->last_col);
+    for (const char* t : {l->target, l->location, l->tooltip}) touch(t, static_cast<Seen*>(user));
+}
+
+void on_picture(const kstv_xlsx_picture* p, void* user) {
+    static_cast<Seen*>(user)->bytes += readable(p->data, p->size);
+    touch(p->format, static_cast<Seen*>(user));
+    check_anchor(p->anchor);
+}
+
+void on_chart(const kstv_xlsx_chart* c, void* user) {
+    auto* seen = static_cast<Seen*>(user);
+    if (c->kind < -1 || c->kind > 8) KSTV_FUZZ_FAIL("unexpected result");
+    if (c->first_row >= 0) check_range(c->first_row, c->first_col, c->last_row, c->last_col);
+    touch(c->title, seen);
+    check_anchor(c->anchor);
+    seen->bytes += readable(c->part, c->part_size);
+    for (int32_t i = 0; i < c->related_count; ++i) {
+        seen->bytes += readable(c->related[i].data, c->related[i].size);
+        touch(c->related[i].id, seen);
+        touch(c->related[i].content_type, seen);
+    }
+}
+
+void on_shape(const kstv_xlsx_shape* s, void* user) {
+    touch(s->geometry, static_cast<Seen*>(user));
+    touch(s->text, static_cast<Seen*>(user));
+    check_anchor(s->anchor);
+}
+
+void on_unread(int32_t sheet, int32_t what, void* user) {
+    if (what < 1 || what > 8 || sheet < -1 || sheet >= static_cast<Seen*>(user)->sheets) KSTV_FUZZ_FAIL("unexpected result");
 }
 
 std::string written_workbook(bool rich) {
@@ -138,9 +216,61 @@ std::string written_workbook(bool rich) {
     const kstv_xlsx_freeze_ms freezes[] = {{0, 1, 1}};
     const kstv_xlsx_headerfooter_ms hf[] = {{0, "&CTitle", "&P of &N"}};
     const int n = rich ? 1 : 0;
-    kstv_fmt_export_xlsx_styled_v3(path.c_str(), names, rich ? 2 : 1, cells.data(), static_cast<int32_t>(cells.size()),
+    if (rich) {
+        kstv_xlsx_cell_ms* c = cell(0, 6, 0, 1, 1, nullptr, "=SEQUENCE(3)");
+        c->spill = 1;
+        c->spill_rows = 3;
+        c->spill_cols = 1;
+        cell(0, 7, 0, 1, 2, nullptr, nullptr)->spill = 2;
+        cell(0, 8, 0, 1, 3, nullptr, nullptr)->spill = 2;
+        cell(0, 6, 1, 3, 0, "#DIV/0!", "=1/0");
+        cell(0, 6, 2, 2, 1, nullptr, "=1>0");
+        cell(0, 6, 3, 0, 0, "yes", "=IF(1,\"yes\",\"no\")");
+        c = cell(0, 6, 4, 1, 45000.5, nullptr, nullptr);
+        c->num_fmt_code = "yyyy-mm-dd hh:mm";
+    }
+    const kstv_xlsx_note notes[] = {{0, 0, 0, "a note", "me"}};
+    const kstv_xlsx_validation validations[] = {
+        {0, 1, 2, 5, 2, 1, 0, "1", "10", 1, 0, 1, 1, 0, "Bad", "1 to 10", "Qty", "Type 1 to 10"},
+        {0, 1, 3, 1, 3, 3, 0, "\"a,b\"", "", 0, 0, 1, 1, 1, "", "", "", ""}};
+    const kstv_xlsx_link links[] = {{0, 0, 4, 0, 4, "https://example.com", "", "tip"}, {0, 1, 4, 1, 4, "", "'Data [2]'!A1", ""}};
+    const std::string png = "\x89PNG\r\n\x1a\n picture bytes";
+    kstv_xlsx_anchor at{};
+    at.from_col = 5;
+    at.width_emu = 95250;
+    at.height_emu = 95250;
+    const kstv_xlsx_picture pictures[] = {
+        {0, reinterpret_cast<const uint8_t*>(png.data()), static_cast<int32_t>(png.size()), "png", "P", at, 0}};
+    kstv_xlsx_anchor frame = at;
+    frame.two_cell = 1;
+    frame.to_col = 9;
+    frame.to_row = 12;
+    const kstv_xlsx_chart charts[] = {{0, 0, 0, 0, 4, 1, 1, "Chart", 1, frame, nullptr, 0, nullptr, 0},
+                                      {0, 5, 0, 1, 4, 1, 0, "", 0, frame, nullptr, 0, nullptr, 0}};
+    const kstv_xlsx_shape shapes[] = {{0, "ellipse", 0, "", 0xFF00FF00, 0xFF000000, at, 1},
+                                      {0, "rect", 1, "text\nbox", 0, 0, at, 2}};
+    const kstv_xlsx_hidden_ms hidden[] = {{0, 0, 3}, {0, 1, 3}};
+    kstv_xlsx_export_extras extras{};
+    extras.size = sizeof extras;
+    extras.default_font_name = "Arial";
+    extras.default_font_size = 10;
+    extras.hidden = hidden;
+    extras.hidden_count = 2;
+    extras.notes = notes;
+    extras.note_count = 1;
+    extras.validations = validations;
+    extras.validation_count = 2;
+    extras.links = links;
+    extras.link_count = 2;
+    extras.pictures = pictures;
+    extras.picture_count = 1;
+    extras.charts = charts;
+    extras.chart_count = 2;
+    extras.shapes = shapes;
+    extras.shape_count = 2;
+    kstv_fmt_export_xlsx_styled_v5(path.c_str(), names, rich ? 2 : 1, cells.data(), static_cast<int32_t>(cells.size()),
                                    merges, n, widths, rich ? 2 : 0, heights, n, &setup, n, print_areas, n, freezes, n,
-                                   hf, n, nullptr);
+                                   hf, n, nullptr, 0, rich ? &extras : nullptr, nullptr);
     return kstv::fuzz::read_whole(path);
 }
 
@@ -197,8 +327,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = kstv::fuzz::input_file(package.data(), package.size());
     Seen seen;
     kstv_error err{};
-    kstv_result rc = kstv_fmt_import_xlsx_styled_v8(path.c_str(), on_sheet, on_cell_ms, on_cols, on_merges, on_rows,
-                                                    on_page_setup, &seen, &seen.sheets, &err);
+    kstv_xlsx_read_callbacks callbacks{};
+    callbacks.size = sizeof callbacks;
+    callbacks.sheet = on_sheet;
+    callbacks.cell = on_cell_ms;
+    callbacks.cols = on_cols;
+    callbacks.merges = on_merges;
+    callbacks.rows = on_rows;
+    callbacks.page_setup = on_page_setup;
+    callbacks.book = on_book;
+    callbacks.note = on_note;
+    callbacks.validation = on_validation;
+    callbacks.link = on_link;
+    callbacks.picture = on_picture;
+    callbacks.chart = on_chart;
+    callbacks.shape = on_shape;
+    callbacks.unread = on_unread;
+    kstv_result rc = kstv_fmt_import_xlsx_styled_v10(path.c_str(), &callbacks, &seen, &seen.sheets, &err);
     if (rc != KSTV_OK && rc != KSTV_ERR_NOT_FOUND) KSTV_FUZZ_FAIL("unexpected result");
     if (rc == KSTV_ERR_NOT_FOUND) return 0;  // not an archive: the other readers would say the same
     if (seen.sheets < 0 || seen.sheets > 4096) KSTV_FUZZ_FAIL("unexpected result");

@@ -73,6 +73,18 @@ R with_cell(kstv_sheet* sheet, int32_t col, int32_t row, R fallback, F f) {
     }
 }
 
+// kstv_sheet_cell_value_type of a stored cell or a spill member's view.
+int32_t value_type_of(const ci::Cell& c) {
+    if (c.has_error) return 4;
+    if (c.is_spill_member) return c.spill_is_text ? 2 : 1;
+    switch (c.kind) {
+        case 1: return 1;
+        case 2: return 2;
+        case 3: return c.result_is_text ? 2 : c.result_is_bool ? 3 : 1;
+        default: return 0;
+    }
+}
+
 kstv_result axis(kstv_sheet* sheet, bool cols, bool del, int32_t at, int32_t count) {
     try {
         ci::AxisEdit e;
@@ -241,11 +253,12 @@ KSTV_API int32_t kstv_sheet_next_cells(kstv_sheet* sheet, int32_t first_col, int
                 e.col = col;
                 e.row = row;
                 e.kind = 0;
-                e.reserved = 0;
+                e.value_type = 0;
                 e.number = 0;
                 ci::Cell member;
                 if (const ci::Cell* c = ci::cell_view(*s, ci::cell_key(col, row), member)) {
                     e.kind = c->has_error ? 4 : c->kind;
+                    e.value_type = value_type_of(*c);
                     e.number = c->number;
                 }
             }
@@ -293,6 +306,10 @@ KSTV_API kstv_result kstv_sheet_set_cell_format(kstv_sheet* sheet, int32_t col, 
 KSTV_API int32_t kstv_sheet_cell_kind(kstv_sheet* sheet, int32_t col, int32_t row) {
     return with_cell(sheet, col, row, int32_t{0},
                      [](ci::Sheet&, const ci::Cell& c) { return c.has_error ? 4 : c.kind; });
+}
+
+KSTV_API int32_t kstv_sheet_cell_value_type(kstv_sheet* sheet, int32_t col, int32_t row) {
+    return with_cell(sheet, col, row, int32_t{0}, [](ci::Sheet&, const ci::Cell& c) { return value_type_of(c); });
 }
 
 KSTV_API double kstv_sheet_cell_number(kstv_sheet* sheet, int32_t col, int32_t row) {

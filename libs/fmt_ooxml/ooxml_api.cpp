@@ -1,4 +1,7 @@
 // The exported C functions of kstv_fmt_ooxml: argument checks, and no exception let through.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <exception>
 
 #include "kstv_fmt_ooxml.h"
@@ -72,8 +75,28 @@ KSTV_API kstv_result kstv_fmt_import_xlsx_styled_v9(const char* path, kstv_xlsx_
                                                     kstv_xlsx_pagesetup_fn on_page_setup,
                                                     kstv_xlsx_cf_rule_fn on_cf_rule, void* user,
                                                     int32_t* out_sheet_count, kstv_error* error) {
-    if (path == nullptr || on_cell == nullptr) return null_arg(error);
-    const ooxml::StyledCallbacks callbacks{on_sheet, on_cell, on_cols, on_merges, on_rows, on_page_setup, on_cf_rule, user};
+    kstv_xlsx_read_callbacks callbacks{};
+    callbacks.size = sizeof callbacks;
+    callbacks.sheet = on_sheet;
+    callbacks.cell = on_cell;
+    callbacks.cols = on_cols;
+    callbacks.merges = on_merges;
+    callbacks.rows = on_rows;
+    callbacks.page_setup = on_page_setup;
+    callbacks.cf_rule = on_cf_rule;
+    return kstv_fmt_import_xlsx_styled_v10(path, &callbacks, user, out_sheet_count, error);
+}
+
+KSTV_API kstv_result kstv_fmt_import_xlsx_styled_v10(const char* path, const kstv_xlsx_read_callbacks* given, void* user,
+                                                     int32_t* out_sheet_count, kstv_error* error) {
+    const auto least = static_cast<int32_t>(offsetof(kstv_xlsx_read_callbacks, cell) + sizeof given->cell);
+    if (path == nullptr || given == nullptr || given->size < least) return null_arg(error);
+    // Members past the caller's record stay NULL.
+    ooxml::StyledCallbacks callbacks{};
+    std::memcpy(static_cast<kstv_xlsx_read_callbacks*>(&callbacks), given,
+                std::min(static_cast<std::size_t>(given->size), sizeof(kstv_xlsx_read_callbacks)));
+    callbacks.user = user;
+    if (callbacks.cell == nullptr) return null_arg(error);
     return guarded_import(error, [&] { return ooxml::import_styled(path, callbacks, out_sheet_count); });
 }
 

@@ -126,8 +126,22 @@ std::vector<XlsxRelationship> read_relationships(Package& package, const std::st
     if (!part.ok()) return list;
     for (pugi::xml_node rel = part.doc.child("Relationships").child("Relationship"); rel;
          rel = rel.next_sibling("Relationship"))
-        list.push_back({rel.attribute("Id").value(), rel.attribute("Type").value(), rel.attribute("Target").value()});
+        list.push_back({rel.attribute("Id").value(), rel.attribute("Type").value(), rel.attribute("Target").value(),
+                        rel.attribute("TargetMode").value()});
     return list;
+}
+
+bool relationship_type_is(const std::string& type, std::string_view name) {
+    return type.size() > name.size() && type.compare(type.size() - name.size(), name.size(), name) == 0 &&
+           type[type.size() - name.size() - 1] == '/';
+}
+
+std::string related_part(const std::string& source_part, const std::vector<XlsxRelationship>& rels,
+                         std::string_view type_name) {
+    for (const XlsxRelationship& rel : rels)
+        if (relationship_type_is(rel.type, type_name) && rel.mode != "External")
+            return resolve_part_target(source_part, rel.target);
+    return {};
 }
 
 const char* status_text(PartStatus status) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "import_report.hpp"
@@ -44,6 +45,7 @@ struct XlsxRelationship {
     std::string id;
     std::string type;
     std::string target;
+    std::string mode;  // "External" for a target outside the package
 };
 
 class Package {
@@ -73,6 +75,14 @@ std::string relationships_part_name(const std::string& part);
 std::string resolve_part_target(const std::string& source_part, const std::string& target);
 // The Relationship entries of a relationship part in document order; empty when it cannot be read.
 std::vector<XlsxRelationship> read_relationships(Package& package, const std::string& rels_part);
+
+// True when a relationship type names `name` ("drawing", "comments"): its last path segment, in
+// the transitional and the strict namespaces alike.
+bool relationship_type_is(const std::string& type, std::string_view name);
+// The target part of the first relationship of that type, "" when there is none (external
+// targets are no parts).
+std::string related_part(const std::string& source_part, const std::vector<XlsxRelationship>& rels,
+                         std::string_view type_name);
 
 // The text of a status for "partial import:" notes ("missing", "refused", ...).
 const char* status_text(PartStatus status);

@@ -1,5 +1,7 @@
 #include "xlsx_cell_ref.hpp"
 
+#include <utility>
+
 #include "ascii_class.hpp"
 
 namespace kestova::ooxml {
@@ -42,6 +44,19 @@ int32_t column_index(std::string_view text) {
     int32_t column = 0;
     if (read_letters(text, 0, column) == 0 || column - 1 > kMaxCol) return -1;
     return column - 1;
+}
+
+bool parse_range_ref(std::string_view text, CellRef& first, CellRef& last) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        if (!parse_cell_ref(text, first)) return false;
+        last = first;
+        return true;
+    }
+    if (!parse_cell_ref(text.substr(0, colon), first) || !parse_cell_ref(text.substr(colon + 1), last)) return false;
+    if (last.row < first.row) std::swap(first.row, last.row);
+    if (last.col < first.col) std::swap(first.col, last.col);
+    return true;
 }
 
 }  // namespace kestova::ooxml

@@ -2,6 +2,8 @@
 // collections, and no exception let through.
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "kstv_fmt_ooxml.h"
@@ -56,7 +58,15 @@ KSTV_API kstv_result kstv_fmt_export_xlsx(const char* path, const char* sheet_na
         std::vector<kstv_xlsx_cell_ms> records(static_cast<std::size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             const kstv_xlsx_cell& c = cells[i];
-            records[static_cast<std::size_t>(i)] = {0, c.row, c.col, c.type, c.number, c.text, c.formula, c.num_fmt, c.style};
+            kstv_xlsx_cell_ms& r = records[static_cast<std::size_t>(i)];  // zeroed: no spill
+            r.row = c.row;
+            r.col = c.col;
+            r.type = c.type;
+            r.number = c.number;
+            r.text = c.text;
+            r.formula = c.formula;
+            r.num_fmt = c.num_fmt;
+            r.style = c.style;
         }
         const char* const names[] = {sheet_name};
         ooxml::XlsxWorkbookInput input;
@@ -118,11 +128,70 @@ KSTV_API kstv_result kstv_fmt_export_xlsx_styled_v4(
     int32_t print_area_count, const kstv_xlsx_freeze_ms* freezes, int32_t freeze_count,
     const kstv_xlsx_headerfooter_ms* header_footers, int32_t header_footer_count, const kstv_xlsx_cf_rule* cf_rules,
     int32_t cf_rule_count, kstv_error* error) {
+    return kstv_fmt_export_xlsx_styled_v5(path, sheet_names, sheet_count, cells, cell_count, merges, merge_count,
+                                          col_widths, col_width_count, row_heights, row_height_count, page_setups,
+                                          page_setup_count, print_areas, print_area_count, freezes, freeze_count,
+                                          header_footers, header_footer_count, cf_rules, cf_rule_count, nullptr, error);
+}
+
+namespace {
+
+// The extras as far as the caller's record holds them; members past its size are absent.
+kstv_xlsx_export_extras known_extras(const kstv_xlsx_export_extras* extras) {
+    kstv_xlsx_export_extras known{};
+    if (extras == nullptr || extras->size <= 0) return known;
+    std::memcpy(&known, extras, std::min<std::size_t>(static_cast<std::size_t>(extras->size), sizeof known));
+    known.size = static_cast<int32_t>(sizeof known);
+    return known;
+}
+
+bool bad_extras(const kstv_xlsx_export_extras& x) {
+    return bad_list(x.hidden, x.hidden_count) || bad_list(x.notes, x.note_count) ||
+           bad_list(x.validations, x.validation_count) || bad_list(x.links, x.link_count) ||
+           bad_list(x.pictures, x.picture_count) || bad_list(x.charts, x.chart_count) ||
+           bad_list(x.shapes, x.shape_count);
+}
+
+// Every extras record goes to the settings of its sheet.
+void distribute_extras(ooxml::XlsxWorkbookInput& input, const kstv_xlsx_export_extras& x) {
+    const int32_t sheet_count = input.sheet_count;
+    auto settings_of = [&](int32_t sheet) -> ooxml::XlsxSheetSettings& {
+        return input.settings[static_cast<std::size_t>(sheet)];
+    };
+    if (x.default_font_name != nullptr) input.default_font_name = x.default_font_name;
+    input.default_font_size = x.default_font_size;
+    for (int32_t i = 0; i < x.hidden_count; ++i)
+        if (in_sheets(x.hidden[i], sheet_count) && x.hidden[i].index >= 0)
+            (x.hidden[i].axis == 1 ? settings_of(x.hidden[i].sheet).hidden_cols : settings_of(x.hidden[i].sheet).hidden_rows)
+                .insert(x.hidden[i].index);
+    auto spread = [&](const auto* list, int32_t count, auto member) {
+        for (int32_t i = 0; i < count; ++i)
+            if (in_sheets(list[i], sheet_count)) (settings_of(list[i].sheet).*member).push_back(&list[i]);
+    };
+    spread(x.notes, x.note_count, &ooxml::XlsxSheetSettings::notes);
+    spread(x.validations, x.validation_count, &ooxml::XlsxSheetSettings::validations);
+    spread(x.links, x.link_count, &ooxml::XlsxSheetSettings::links);
+    spread(x.pictures, x.picture_count, &ooxml::XlsxSheetSettings::pictures);
+    spread(x.charts, x.chart_count, &ooxml::XlsxSheetSettings::charts);
+    spread(x.shapes, x.shape_count, &ooxml::XlsxSheetSettings::shapes);
+}
+
+}  // namespace
+
+KSTV_API kstv_result kstv_fmt_export_xlsx_styled_v5(
+    const char* path, const char* const* sheet_names, int32_t sheet_count, const kstv_xlsx_cell_ms* cells,
+    int32_t cell_count, const kstv_xlsx_range_ms* merges, int32_t merge_count, const kstv_xlsx_colw_ms* col_widths,
+    int32_t col_width_count, const kstv_xlsx_rowh_ms* row_heights, int32_t row_height_count,
+    const kstv_xlsx_pagesetup_ms* page_setups, int32_t page_setup_count, const kstv_xlsx_range_ms* print_areas,
+    int32_t print_area_count, const kstv_xlsx_freeze_ms* freezes, int32_t freeze_count,
+    const kstv_xlsx_headerfooter_ms* header_footers, int32_t header_footer_count, const kstv_xlsx_cf_rule* cf_rules,
+    int32_t cf_rule_count, const kstv_xlsx_export_extras* given_extras, kstv_error* error) {
+    const kstv_xlsx_export_extras extras = known_extras(given_extras);
     if (path == nullptr || sheet_count < 1 || bad_list(cells, cell_count) || bad_list(merges, merge_count) ||
         bad_list(col_widths, col_width_count) || bad_list(row_heights, row_height_count) ||
         bad_list(page_setups, page_setup_count) || bad_list(print_areas, print_area_count) ||
         bad_list(freezes, freeze_count) || bad_list(header_footers, header_footer_count) ||
-        bad_list(cf_rules, cf_rule_count))
+        bad_list(cf_rules, cf_rule_count) || bad_extras(extras))
         return null_export_arg(error);
     return guarded_export(error, [&] {
         ooxml::XlsxWorkbookInput input;
@@ -164,6 +233,7 @@ KSTV_API kstv_result kstv_fmt_export_xlsx_styled_v4(
             if (in_sheets(cf_rules[i], sheet_count)) settings_of(cf_rules[i].sheet).cf_rules.push_back(cf_rules[i]);
         for (int32_t i = 0; i < print_area_count; ++i)
             if (in_sheets(print_areas[i], sheet_count)) input.print_areas.push_back(print_areas[i]);
+        distribute_extras(input, extras);
         const kstv_result r = ooxml::write_xlsx_package(path, input, error);
         if (r != KSTV_OK) return r;
         spdlog::info(

@@ -2,11 +2,18 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "opened_package.hpp"
 #include "package_reader.hpp"
 #include "xlsx_shared_strings.hpp"
 #include "xlsx_sheet_reader.hpp"
+#include "xlsx_comments.hpp"
 #include "xlsx_conditional_formats.hpp"
+#include "xlsx_drawings.hpp"
+#include "xlsx_hyperlinks.hpp"
+#include "xlsx_validations.hpp"
+#include "xml_namespaces.hpp"
 #include "xlsx_sheet_settings.hpp"
 #include "xlsx_styles.hpp"
 #include "xlsx_workbook.hpp"
@@ -50,9 +57,11 @@ bool load_worksheet(Package& package, const XlsxSheetEntry& sheet, bool want_row
     return false;
 }
 
-int64_t deliver_cells(const WorksheetPart& part, const std::vector<std::string>& strings, CellSink& sink) {
-    if (part.scanned) return part.settings.is_worksheet ? stream_sheet_cells(part.settings.sheet_data, strings, sink) : 0;
-    return read_sheet_cells(part.dom.doc.child("worksheet"), strings, sink);
+int64_t deliver_cells(const WorksheetPart& part, const std::vector<std::string>& strings, CellSink& sink,
+                      const DynamicArrayMarks* marks = nullptr) {
+    if (part.scanned)
+        return part.settings.is_worksheet ? stream_sheet_cells(part.settings.sheet_data, strings, sink, marks) : 0;
+    return read_sheet_cells(part.dom.doc.child("worksheet"), strings, sink, marks);
 }
 
 template <class T>
@@ -77,6 +86,10 @@ public:
         const ResolvedStyle style = lookup_style(styles_, c.style);
         out.num_fmt = style.num_fmt;
         out.style = style.style;
+        out.spill = c.spill;
+        out.spill_rows = c.spill_rows;
+        out.spill_cols = c.spill_cols;
+        out.num_fmt_code = style.num_fmt_code;
         fn_(&out, user_);
     }
 
@@ -126,6 +139,63 @@ private:
     PlainText text_;
 };
 
+// Relationship types of a sheet whose content the reader does not read, and what it is.
+struct UnreadKind {
+    std::string_view type;
+    int32_t what;
+};
+constexpr UnreadKind kUnreadRelations[] = {
+    {"pivotTable", 4}, {"ctrlProp", 3}, {"oleObject", 3}, {"package", 3}, {"threadedComment", 8},
+};
+
+bool wants_sheet_extras(const StyledCallbacks& cb) {
+    return cb.note || cb.validation || cb.link || cb.picture || cb.chart || cb.shape || cb.unread;
+}
+
+// The sheet's <hyperlinks> and <dataValidations>, from the DOM or from the scan's fragments.
+void deliver_sheet_elements(int32_t i, const XlsxSheetEntry& sheet, const WorksheetPart& part,
+                            const std::vector<XlsxRelationship>& rels, const StyledCallbacks& cb, ImportReport& report) {
+    pugi::xml_node links, validations;
+    pugi::xml_document links_doc, validations_doc;
+    if (part.scanned) {
+        if (!part.settings.hyperlinks.empty() && parse_worksheet_fragment(part.settings, part.settings.hyperlinks, links_doc))
+            links = links_doc.first_child().first_child();
+        if (!part.settings.data_validations.empty() &&
+            parse_worksheet_fragment(part.settings, part.settings.data_validations, validations_doc))
+            validations = validations_doc.first_child().first_child();
+    } else {
+        const pugi::xml_node worksheet = child_element(part.dom.doc, kNsSpreadsheet, "worksheet");
+        links = child_element(worksheet, kNsSpreadsheet, "hyperlinks");
+        validations = child_element(worksheet, kNsSpreadsheet, "dataValidations");
+    }
+    if (cb.link && links) read_hyperlinks(links, i, sheet.name, rels, report, cb.link, cb.user);
+    if (cb.validation && validations) read_validations(validations, i, sheet.name, report, cb.validation, cb.user);
+}
+
+// What a sheet holds beside its cells: notes, validations, links and the objects of its drawing.
+void deliver_sheet_extras(Package& package, int32_t i, const XlsxSheetEntry& sheet, const WorksheetPart& part,
+                          const StyledCallbacks& cb) {
+    const std::vector<XlsxRelationship> rels = read_relationships(package, relationships_part_name(sheet.part));
+    deliver_sheet_elements(i, sheet, part, rels, cb, package.report());
+    if (cb.note) read_sheet_notes(package, i, sheet.name, sheet.part, rels, cb.note, cb.user);
+    DrawingCallbacks drawing;
+    drawing.picture = cb.picture;
+    drawing.chart = cb.chart;
+    drawing.shape = cb.shape;
+    drawing.unread = cb.unread;
+    drawing.user = cb.user;
+    if (cb.picture || cb.chart || cb.shape || cb.unread) read_sheet_drawing(package, i, sheet, rels, drawing);
+    if (cb.unread) {
+        std::vector<int32_t> told;
+        for (const XlsxRelationship& rel : rels)
+            for (const UnreadKind& k : kUnreadRelations)
+                if (relationship_type_is(rel.type, k.type) && std::find(told.begin(), told.end(), k.what) == told.end()) {
+                    told.push_back(k.what);
+                    cb.unread(i, k.what, cb.user);
+                }
+    }
+}
+
 void deliver_settings(int32_t i, WorksheetPart& part, const StyledCallbacks& cb, const XlsxPrintArea& area) {
     if (!part.scanned) {
         const pugi::xml_node worksheet = part.dom.doc.child("worksheet");
@@ -173,8 +243,17 @@ ImportOutcome import_styled(const char* path, const StyledCallbacks& cb, int32_t
     const std::vector<std::string> strings = read_shared_strings(package);
     XlsxStyles styles;
     read_styles(package, styles);
+    const DynamicArrayMarks marks = read_dynamic_array_marks(package);
+    if (cb.book) {
+        const XlsxFont* first = styles.fonts.empty() ? nullptr : &styles.fonts[0];
+        const kstv_xlsx_book book{first != nullptr ? first->name.c_str() : "", first != nullptr ? first->size : 0};
+        cb.book(&book, cb.user);
+    }
     const std::vector<XlsxSheetEntry> sheets = list_sheets(package);
     if (out_sheet_count != nullptr) *out_sheet_count = count_of(sheets.size());
+    if (cb.unread)
+        for (const XlsxRelationship& rel : read_relationships(package, "xl/_rels/workbook.xml.rels"))
+            if (relationship_type_is(rel.type, "vbaProject")) cb.unread(-1, 5, cb.user);
     const std::vector<XlsxPrintArea> areas =
         cb.page_setup ? read_print_areas(package, sheets) : std::vector<XlsxPrintArea>(sheets.size());
     int64_t cells = 0;
@@ -185,7 +264,8 @@ ImportOutcome import_styled(const char* path, const StyledCallbacks& cb, int32_t
         if (!load_worksheet(package, sheets[s], cb.rows != nullptr, part)) continue;
         deliver_settings(i, part, cb, areas[s]);
         StyledSink sink(i, styles, cb.cell, cb.user);
-        cells += deliver_cells(part, strings, sink);
+        cells += deliver_cells(part, strings, sink, &marks);
+        if (wants_sheet_extras(cb)) deliver_sheet_extras(package, i, sheets[s], part, cb);
     }
     spdlog::info("kstv_ooxml: styled-v8 imported {} cells across {} sheets from {}", cells, sheets.size(), path);
     return finished(report);

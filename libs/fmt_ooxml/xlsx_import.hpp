@@ -13,14 +13,8 @@ struct ImportOutcome {
     std::string message;  // on success: "" or the "partial import:" note
 };
 
-struct StyledCallbacks {
-    kstv_xlsx_sheet_fn sheet = nullptr;
-    kstv_xlsx_cell_ms_fn cell = nullptr;
-    kstv_xlsx_cols_fn cols = nullptr;
-    kstv_xlsx_merges_fn merges = nullptr;
-    kstv_xlsx_rows_fn rows = nullptr;
-    kstv_xlsx_pagesetup_fn page_setup = nullptr;
-    kstv_xlsx_cf_rule_fn cf_rule = nullptr;
+// The callbacks of the full reader, every one the caller did not give NULL, and its pointer.
+struct StyledCallbacks : kstv_xlsx_read_callbacks {
     void* user = nullptr;
 };
 

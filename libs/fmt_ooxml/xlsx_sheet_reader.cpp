@@ -16,11 +16,11 @@ namespace {
 
 // One cell element as either front end found it; texts already decoded.
 struct CellInput {
-    std::string_view ref, type, style;
+    std::string_view ref, type, style, cell_metadata;
     bool has_style = false;
     std::string_view value;  // first <v>, "" when absent
     bool has_formula = false;
-    std::string_view formula_text, formula_type, shared_index;
+    std::string_view formula_text, formula_type, shared_index, formula_ref;
     bool has_shared_index = false;
     bool has_inline = false;
     std::string_view inline_text;
@@ -36,10 +36,19 @@ struct SharedMaster {
     int32_t col;
 };
 
+// Spill ranges of dynamic arrays followed at once; a part may hold millions of anchors, and each
+// cell is tested against those whose rows are not yet passed.
+constexpr std::size_t kMaxOpenSpills = 4096;
+
+struct SpillRange {
+    int32_t first_col, first_row, last_col, last_row;
+};
+
 // The cell rules shared by both front ends: references, shared formulas, value types.
 class CellRules {
 public:
-    CellRules(const std::vector<std::string>& strings, CellSink& sink) : strings_(strings), sink_(sink) {}
+    CellRules(const std::vector<std::string>& strings, CellSink& sink, const DynamicArrayMarks* marks)
+        : strings_(strings), sink_(sink), marks_(marks != nullptr && !marks->empty() ? marks : nullptr) {}
 
     // The index of a row element, or false when the row is skipped. `r_next` counts on.
     bool row_index(bool has_r, std::string_view r, int32_t& index) {
@@ -74,6 +83,7 @@ public:
             cell.style = s < 0 ? -1 : s;
         }
         if (in.has_formula && formula(cell, in)) return;
+        if (!spills_.empty() && in_spill(cell.row, cell.col)) cell.spill = 2;
         value(cell, in);
     }
 
@@ -106,8 +116,42 @@ private:
             return false;
         }
         cell.formula = true;
+        if (marks_ != nullptr && in.formula_type == "array") dynamic_array(cell, in);
         send(cell, scratch_.c_str());
         return true;
+    }
+
+    // An array formula marked as a dynamic array anchors the spill over its range (which starts at
+    // its own cell).
+    void dynamic_array(SheetCell& cell, const CellInput& in) {
+        if (!marks_->marks(lenient_int64(in.cell_metadata))) return;
+        CellRef first, last;
+        const std::size_t colon = in.formula_ref.find(':');
+        if (colon == std::string_view::npos) {
+            if (!parse_cell_ref(in.formula_ref, first)) return;
+            last = first;
+        } else if (!parse_cell_ref(in.formula_ref.substr(0, colon), first) ||
+                   !parse_cell_ref(in.formula_ref.substr(colon + 1), last)) {
+            return;
+        }
+        if (first.row != cell.row || first.col != cell.col || last.row < first.row || last.col < first.col) return;
+        cell.spill = 1;
+        cell.spill_rows = last.row - first.row + 1;
+        cell.spill_cols = last.col - first.col + 1;
+        if (spills_.size() < kMaxOpenSpills) spills_.push_back({first.col, first.row, last.col, last.row});
+    }
+
+    bool in_spill(int32_t row, int32_t col) {
+        // Ranges whose last row lies above this row are done: rows come in order in practice.
+        if (row > last_pruned_row_) {
+            last_pruned_row_ = row;
+            std::erase_if(spills_, [row](const SpillRange& s) { return s.last_row < row; });
+        }
+        for (const SpillRange& s : spills_)
+            if (row >= s.first_row && row <= s.last_row && col >= s.first_col && col <= s.last_col &&
+                (row != s.first_row || col != s.first_col))
+                return true;
+        return false;
     }
 
     void value(SheetCell& cell, const CellInput& in) {
@@ -149,6 +193,9 @@ private:
 
     const std::vector<std::string>& strings_;
     CellSink& sink_;
+    const DynamicArrayMarks* marks_;
+    std::vector<SpillRange> spills_;
+    int32_t last_pruned_row_ = -1;
     std::unordered_map<int64_t, SharedMaster> masters_;
     std::string scratch_;
     int32_t r_next_ = 0;
@@ -174,6 +221,8 @@ CellInput input_of(pugi::xml_node c, std::string& inline_text) {
         } else if (n[0] == 's' && n[1] == 0 && !in.has_style) {
             in.style = a.value();
             in.has_style = true;
+        } else if (n[0] == 'c' && n[1] == 'm' && n[2] == 0 && in.cell_metadata.empty()) {
+            in.cell_metadata = a.value();
         }
     }
     pugi::xml_node v, f, is;
@@ -188,6 +237,7 @@ CellInput input_of(pugi::xml_node c, std::string& inline_text) {
         in.has_formula = true;
         in.formula_text = f.child_value();
         in.formula_type = f.attribute("t").value();
+        in.formula_ref = f.attribute("ref").value();
         const pugi::xml_attribute si = f.attribute("si");
         in.has_shared_index = static_cast<bool>(si);
         in.shared_index = si.value();
@@ -293,6 +343,7 @@ private:
                 bool present = false;
                 input_.formula_type = decoded_attribute(scanner_, "t", present, f_type_);
                 input_.shared_index = decoded_attribute(scanner_, "si", input_.has_shared_index, f_si_);
+                input_.formula_ref = decoded_attribute(scanner_, "ref", present, f_ref_);
                 open_slot(Slot::formula, d);
             } else if (name == "is" && !seen_is_) {
                 seen_is_ = in_is_ = true;
@@ -344,6 +395,7 @@ private:
         input_.ref = decoded_attribute(scanner_, "r", present, ref_);
         input_.type = decoded_attribute(scanner_, "t", present, type_);
         input_.style = decoded_attribute(scanner_, "s", input_.has_style, style_);
+        input_.cell_metadata = decoded_attribute(scanner_, "cm", present, cm_);
         seen_v_ = seen_f_ = seen_is_ = in_is_ = in_run_ = false;
         value_.clear();
         formula_text_.clear();
@@ -380,14 +432,15 @@ private:
     TextSlot slot_;
     // Decoded attribute values when they held references; otherwise the views point into the
     // part's bytes, which outlive the scan.
-    std::string ref_, type_, style_, f_type_, f_si_;
+    std::string ref_, type_, style_, cm_, f_type_, f_si_, f_ref_;
     std::string value_, formula_text_, inline_text_, run_text_;
 };
 
 }  // namespace
 
-int64_t read_sheet_cells(pugi::xml_node worksheet, const std::vector<std::string>& shared_strings, CellSink& sink) {
-    CellRules rules(shared_strings, sink);
+int64_t read_sheet_cells(pugi::xml_node worksheet, const std::vector<std::string>& shared_strings, CellSink& sink,
+                         const DynamicArrayMarks* marks) {
+    CellRules rules(shared_strings, sink, marks);
     std::string inline_text;
     for (pugi::xml_node row = worksheet.child("sheetData").child("row"); row; row = row.next_sibling("row")) {
         const pugi::xml_attribute r = row.attribute("r");
@@ -398,8 +451,9 @@ int64_t read_sheet_cells(pugi::xml_node worksheet, const std::vector<std::string
     return rules.delivered();
 }
 
-int64_t stream_sheet_cells(std::string_view content, const std::vector<std::string>& shared_strings, CellSink& sink) {
-    CellRules rules(shared_strings, sink);
+int64_t stream_sheet_cells(std::string_view content, const std::vector<std::string>& shared_strings, CellSink& sink,
+                           const DynamicArrayMarks* marks) {
+    CellRules rules(shared_strings, sink, marks);
     CellStream stream(content, rules);
     stream.run();
     return rules.delivered();

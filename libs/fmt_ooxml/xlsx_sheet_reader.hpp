@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "xlsx_metadata.hpp"
+
 namespace kestova::ooxml {
 
 struct SheetCell {
@@ -20,6 +22,8 @@ struct SheetCell {
     const char* text = nullptr;  // type 0: the text, or the formula with its "="
     bool formula = false;        // the text is a formula the file stores in <f>
     int64_t style = -1;          // the `s` attribute, -1 when absent or negative
+    int32_t spill = 0;           // 1 dynamic-array anchor, 2 a value of its spill range
+    int32_t spill_rows = 0, spill_cols = 0;  // an anchor's range, from its own cell
 };
 
 class CellSink {
@@ -31,11 +35,14 @@ public:
 
 // Delivers every cell of `worksheet` (the root element of a worksheet part) that holds a value
 // or a formula; returns the number delivered. Shared-formula masters are kept for this call only.
-int64_t read_sheet_cells(pugi::xml_node worksheet, const std::vector<std::string>& shared_strings, CellSink& sink);
+// With `marks`, array formulas that they mark as dynamic arrays come as spill anchors and the
+// values of their ranges as members.
+int64_t read_sheet_cells(pugi::xml_node worksheet, const std::vector<std::string>& shared_strings, CellSink& sink,
+                         const DynamicArrayMarks* marks = nullptr);
 
 // The same over the content of a <sheetData> element of UTF-8 text (between its tags), which the
 // caller has already found well-formed.
 int64_t stream_sheet_cells(std::string_view sheet_data_content, const std::vector<std::string>& shared_strings,
-                           CellSink& sink);
+                           CellSink& sink, const DynamicArrayMarks* marks = nullptr);
 
 }  // namespace kestova::ooxml

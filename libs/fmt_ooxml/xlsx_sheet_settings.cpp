@@ -157,6 +157,31 @@ kstv_xlsx_pagesetup read_page_setup(pugi::xml_node worksheet, const XlsxPrintAre
     return setup;
 }
 
+namespace {
+
+// The xmlns attributes of the current start tag, written out again.
+std::string namespace_declarations(const XmlScanner& scanner) {
+    std::string out;
+    for (const auto& [name, value] : scanner.attributes()) {
+        if (name != "xmlns" && name.substr(0, 6) != "xmlns:") continue;
+        out += ' ';
+        out += name;
+        out += "=\"";
+        out += value;
+        out += '"';
+    }
+    return out;
+}
+
+}  // namespace
+
+bool parse_worksheet_fragment(const WorksheetSettings& settings, std::string_view element, pugi::xml_document& doc) {
+    std::string text = "<fragment" + settings.root_namespaces + ">";
+    text += element;
+    text += "</fragment>";
+    return static_cast<bool>(doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8));
+}
+
 bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& out) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     XmlScanner scanner(bytes.data(), bytes.data() + bytes.size());
@@ -168,6 +193,9 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
     bool in_first_view = false;
     const char* data_start = nullptr;
     const char* cf_start = nullptr;
+    const char* kept_start = nullptr;  // an element kept whole, and where it goes
+    std::string_view kept_name;
+    std::string_view* kept = nullptr;
     bool in_root = false;
     const char* before = scanner.position();
     for (;;) {
@@ -185,6 +213,11 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
                 out.conditional_formats.emplace_back(cf_start, static_cast<std::size_t>(scanner.position() - cf_start));
                 cf_start = nullptr;
             }
+            if (d == 2 && in_root && kept_start != nullptr && kept != nullptr && name == kept_name) {
+                *kept = std::string_view(kept_start, static_cast<std::size_t>(scanner.position() - kept_start));
+                kept_start = nullptr;
+                kept = nullptr;
+            }
             if (d == 3 && inside == Inside::sheet_views) in_first_view = false;
             if (d == 2) inside = Inside::other;
             continue;
@@ -192,7 +225,10 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
         if (d == 1) {
             // The first top-level <worksheet> counts, as a DOM lookup by name finds it.
             in_root = !out.is_worksheet && name == "worksheet";
-            if (in_root) out.is_worksheet = true;
+            if (in_root) {
+                out.is_worksheet = true;
+                out.root_namespaces = namespace_declarations(scanner);
+            }
             continue;
         }
         if (!in_root) continue;
@@ -220,6 +256,11 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
                 margins_from(a, out.setup);
             } else if (name == "conditionalFormatting") {
                 cf_start = before;
+            } else if ((name == "hyperlinks" && out.hyperlinks.empty()) ||
+                       (name == "dataValidations" && out.data_validations.empty())) {
+                kept_start = before;
+                kept_name = name;
+                kept = name == "hyperlinks" ? &out.hyperlinks : &out.data_validations;
             } else if (name == "sheetViews" && !seen_views) {
                 seen_views = true;
                 inside = Inside::sheet_views;

@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,7 +35,15 @@ struct WorksheetSettings {
     kstv_xlsx_pagesetup setup{};  // print area left to the caller
     std::string_view sheet_data;  // content of the first <sheetData>, "" when none
     std::vector<std::string_view> conditional_formats;  // each <conditionalFormatting> element whole
+    // The first <hyperlinks> and <dataValidations> elements whole, "" when none, and the namespace
+    // declarations of the root's start tag, under which they are read.
+    std::string_view hyperlinks, data_validations;
+    std::string root_namespaces;
 };
+
+// A scanned element of the worksheet as a document of its own, under the root's declarations:
+// false when it is not well-formed. The element is the first child of `doc`'s first child.
+bool parse_worksheet_fragment(const WorksheetSettings& settings, std::string_view element, pugi::xml_document& doc);
 
 // False when the part is not well-formed XML. Rows are collected only when asked for.
 bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& out);

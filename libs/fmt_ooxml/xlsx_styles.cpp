@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lenient_number.hpp"
+#include "xlsx_number_formats.hpp"
 
 namespace kestova::ooxml {
 
@@ -143,15 +144,30 @@ bool inside(const std::vector<T>& list, int32_t index) {
     return index >= 0 && static_cast<std::size_t>(index) < list.size();
 }
 
-ResolvedStyle resolve(const XlsxStyles& styles, const XlsxCellFormat& f) {
+double default_font_size(const XlsxStyles& styles) {
+    return !styles.fonts.empty() && styles.fonts[0].size > 0 ? styles.fonts[0].size : 11.0;
+}
+
+// The code of a format id: the workbook's own <numFmt> of that id, else the built-in code.
+const char* format_code(XlsxStyles& styles, int32_t id) {
+    if (const auto own = styles.custom_formats.find(id); own != styles.custom_formats.end())
+        return own->second.empty() || own->second == "General" ? nullptr : own->second.c_str();
+    const std::string_view builtin = builtin_format_code(id);
+    if (builtin.empty()) return nullptr;
+    return styles.builtin_codes.try_emplace(id, builtin).first->second.c_str();
+}
+
+ResolvedStyle resolve(XlsxStyles& styles, const XlsxCellFormat& f) {
     ResolvedStyle r;
     r.num_fmt = number_format_kind(f.num_fmt_id, styles.custom_formats);
+    r.num_fmt_code = format_code(styles, f.num_fmt_id);
     kstv_xlsx_style& s = r.style;
     // Font 0 is the workbook's default font and carries nothing a cell needs to know.
     if (f.font_id != 0 && inside(styles.fonts, f.font_id)) {
         const XlsxFont& font = styles.fonts[static_cast<std::size_t>(f.font_id)];
         s.font_name = font.name.empty() ? nullptr : font.name.c_str();
-        s.font_size = font.size == 11.0 ? 0.0 : font.size;
+        // A size equal to the default font's is the default size.
+        s.font_size = font.size == default_font_size(styles) ? 0.0 : font.size;
         s.bold = font.bold;
         s.italic = font.italic;
         s.underline = font.underline;

@@ -32,9 +32,10 @@ struct XlsxCellFormat {
 // Theme colours 0x00RRGGBB in the order of the `theme` attribute (index 0 is a:lt1).
 using ThemeColors = std::array<uint32_t, 12>;
 
-// What a style index resolves to: the number-format kind and the style block.
+// What a style index resolves to: the number-format kind, its code and the style block.
 struct ResolvedStyle {
     int32_t num_fmt = 0;
+    const char* num_fmt_code = nullptr;  // into XlsxStyles or the built-in table; null for General
     kstv_xlsx_style style{};
 };
 
@@ -46,7 +47,9 @@ struct XlsxStyles {
     std::vector<std::array<int32_t, 4>> borders;  // left, right, top, bottom
     std::vector<XlsxCellFormat> cell_formats;
     ThemeColors theme{};
-    // One per cell format, resolved once; font names point into `fonts`.
+    // Built-in codes a cell format named, as NUL-terminated texts for the cell records.
+    std::unordered_map<int32_t, std::string> builtin_codes;
+    // One per cell format, resolved once; font names and codes point into the tables above.
     std::vector<ResolvedStyle> resolved;
 };
 

@@ -4,6 +4,8 @@
 
 #include "kstv_platform/error.hpp"
 #include "part_writer.hpp"
+#include "xlsx_metadata.hpp"
+#include "xlsx_write_attachments.hpp"
 #include "xlsx_write_workbook.hpp"
 
 namespace kestova::ooxml {
@@ -37,35 +39,76 @@ const XlsxSheetSettings* sheet_settings(const XlsxWorkbookInput& input, int32_t 
 
 std::string sheet_part_name(int32_t sheet) { return "xl/worksheets/sheet" + std::to_string(sheet + 1) + ".xml"; }
 
+// What every sheet relates to, made before any worksheet names it.
+std::vector<SheetAttachments> all_attachments(const XlsxWorkbookInput& input) {
+    const std::vector<std::string> names = resolve_sheet_names(input.sheet_names, input.sheet_count);
+    AttachmentCounters counters;
+    std::vector<SheetAttachments> out(static_cast<std::size_t>(input.sheet_count));
+    for (int32_t i = 0; i < input.sheet_count; ++i)
+        if (const XlsxSheetSettings* s = sheet_settings(input, i))
+            out[static_cast<std::size_t>(i)] = build_sheet_attachments(i, *s, names, counters);
+    return out;
+}
+
+const SheetAttachments* attachments_of(const std::vector<SheetAttachments>& all, int32_t sheet) {
+    const SheetAttachments& a = all[static_cast<std::size_t>(sheet)];
+    return a.empty() ? nullptr : &a;
+}
+
 // The parts ahead of the worksheets, once the worksheets' styles and texts are interned.
 std::vector<NamedPart> leading_parts(const XlsxWorkbookInput& input, const StyleRegistry& registry,
-                                     const SharedStringTable& strings, bool has_formula) {
+                                     const SharedStringTable& strings, const WorksheetFlags& flags,
+                                     const std::vector<SheetAttachments>& attachments) {
     const bool styles = registry.has_styles(), has_strings = !strings.empty();
+    WorkbookExtraParts extra;
+    if (flags.has_dynamic_array)
+        extra.push_back({kMetadataPart, kMetadataContentType, kMetadataRelType, build_dynamic_array_metadata()});
+    ContentOverrides overrides;
+    for (const WorkbookExtraPart& part : extra) overrides.emplace_back(part.name, part.content_type);
+    for (const SheetAttachments& a : attachments)
+        for (const ExtraPart& part : a.parts)
+            if (!part.content_type.empty()) overrides.emplace_back(part.name, part.content_type);
     std::vector<NamedPart> parts;
-    parts.reserve(6);
-    parts.push_back({"[Content_Types].xml", build_xlsx_content_types(input.sheet_count, styles, has_strings)});
+    parts.reserve(6 + extra.size());
+    parts.push_back({"[Content_Types].xml", build_xlsx_content_types(input.sheet_count, styles, has_strings, overrides)});
     parts.push_back({"_rels/.rels", build_package_rels_xlsx()});
     parts.push_back({"xl/workbook.xml", build_workbook_xml(resolve_sheet_names(input.sheet_names, input.sheet_count),
-                                                           input.print_areas, has_formula)});
-    parts.push_back({"xl/_rels/workbook.xml.rels", build_workbook_rels(input.sheet_count, styles, has_strings)});
+                                                           input.print_areas, flags.has_formula)});
+    parts.push_back({"xl/_rels/workbook.xml.rels", build_workbook_rels(input.sheet_count, styles, has_strings, extra)});
     if (styles) parts.push_back({"xl/styles.xml", build_xlsx_styles_xml(registry)});
     if (has_strings) parts.push_back({"xl/sharedStrings.xml", build_shared_strings_xml(strings)});
+    for (WorkbookExtraPart& part : extra) parts.push_back({std::move(part.name), std::move(part.text)});
     return parts;
+}
+
+// The worksheets' relationships and the parts they name, after the worksheets.
+void append_attachment_parts(std::vector<NamedPart>& parts, std::vector<SheetAttachments>& attachments) {
+    for (std::size_t i = 0; i < attachments.size(); ++i) {
+        SheetAttachments& a = attachments[i];
+        if (a.empty()) continue;
+        ExtraPart rels = build_sheet_relationships(static_cast<int32_t>(i), a);
+        parts.push_back({std::move(rels.name), std::move(rels.data)});
+        for (ExtraPart& part : a.parts) parts.push_back({std::move(part.name), std::move(part.data)});
+    }
 }
 
 std::vector<NamedPart> build_parts(const XlsxWorkbookInput& input) {
     StyleRegistry registry;
+    registry.set_default_font(input.default_font_name.c_str(), input.default_font_size);
     SharedStringTable strings;
+    std::vector<SheetAttachments> attachments = all_attachments(input);
     std::vector<NamedPart> sheets;
     sheets.reserve(static_cast<std::size_t>(input.sheet_count));
-    bool has_formula = false;
+    WorksheetFlags flags;
     for (int32_t i = 0; i < input.sheet_count; ++i) {
-        WorksheetText sheet = build_worksheet_xml(sheet_cells(input, i), registry, strings, sheet_settings(input, i));
-        has_formula = has_formula || sheet.has_formula;
+        WorksheetText sheet = build_worksheet_xml(sheet_cells(input, i), registry, strings, sheet_settings(input, i),
+                                                  nullptr, attachments_of(attachments, i));
+        flags |= sheet.flags;
         sheets.push_back({sheet_part_name(i), std::move(sheet.xml)});
     }
-    std::vector<NamedPart> parts = leading_parts(input, registry, strings, has_formula);
+    std::vector<NamedPart> parts = leading_parts(input, registry, strings, flags, attachments);
     for (NamedPart& sheet : sheets) parts.push_back(std::move(sheet));
+    append_attachment_parts(parts, attachments);
     return parts;
 }
 
@@ -132,7 +175,10 @@ kstv_result write_streamed_parts(const char* path, const XlsxWorkbookInput& inpu
     std::vector<std::string> names;
     for (int32_t i = 0; i < input.sheet_count; ++i) names.push_back(sheet_part_name(i));
     StyleRegistry registry;
+    registry.set_default_font(input.default_font_name.c_str(), input.default_font_size);
     SharedStringTable strings;
+    // Built before the archive exists, like everything but the worksheets.
+    std::vector<SheetAttachments> attachments = all_attachments(input);
     kstv_zip_writer* writer = nullptr;
     kstv_error local{};
     const PartSink sink = [&](std::string_view text) {
@@ -141,10 +187,10 @@ kstv_result write_streamed_parts(const char* path, const XlsxWorkbookInput& inpu
     const kstv_result created = zip.create(path, &writer, error);
     if (created != KSTV_OK) return KSTV_ERR_IO;  // the zip writer's own code and message stay in the record
     CloseOnThrow guard{zip, writer};
-    auto add_leading_parts = [&](bool has_formula) {
-        for (int32_t j = 1; j < input.sheet_count; ++j)
-            has_formula = intern_worksheet_cells(cells_of(j), registry, strings) || has_formula;
-        std::vector<NamedPart> parts = leading_parts(input, registry, strings, has_formula);
+    auto add_leading_parts = [&](WorksheetFlags flags) {
+        for (int32_t j = 1; j < input.sheet_count; ++j) flags |= intern_worksheet_cells(cells_of(j), registry, strings);
+        std::vector<NamedPart> parts = leading_parts(input, registry, strings, flags, attachments);
+        append_attachment_parts(parts, attachments);
         return add_parts(zip, writer, parts);
     };
     bool ok = true;
@@ -152,9 +198,10 @@ kstv_result write_streamed_parts(const char* path, const XlsxWorkbookInput& inpu
         const auto at = static_cast<std::size_t>(i);
         ok = zip.begin_entry(writer, names[at].c_str(), kPartCompressionLevel, &local) == KSTV_OK;
         if (!ok) break;
-        const WorksheetText text = build_worksheet_xml(cells_of(i), registry, strings, sheet_settings(input, i), &sink);
+        const WorksheetText text = build_worksheet_xml(cells_of(i), registry, strings, sheet_settings(input, i), &sink,
+                                                       attachments_of(attachments, i));
         // A refused piece leaves the entry open, so the archive is not published.
-        ok = !text.refused && (i > 0 || add_leading_parts(text.has_formula)) &&
+        ok = !text.refused && (i > 0 || add_leading_parts(text.flags)) &&
              zip.end_entry(writer, &local) == KSTV_OK;
     }
     guard.armed = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "kstv_fmt_ooxml.h"
@@ -31,6 +32,8 @@ struct XlsxWorkbookInput {
     std::vector<std::vector<const kstv_xlsx_cell_ms*>> cells;  // per sheet; missing sheets have none
     std::vector<XlsxSheetSettings> settings;                   // per sheet; may be shorter or empty
     std::vector<kstv_xlsx_range_ms> print_areas;
+    std::string default_font_name;  // "" Calibri
+    double default_font_size = 0;   // 0 11 points
 };
 
 // Creates the archive, adds "[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",

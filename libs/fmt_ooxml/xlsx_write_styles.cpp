@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "part_writer.hpp"
+#include "xlsx_number_formats.hpp"
 #include "xlsx_write_text.hpp"
 
 namespace kestova::ooxml {
@@ -97,18 +98,40 @@ bool same_style(const kstv_xlsx_style& a, const kstv_xlsx_style& b) {
 
 }  // namespace
 
-int32_t StyleRegistry::intern_cell_style(int32_t num_fmt, const kstv_xlsx_style& s) {
-    if (has_last_ && num_fmt == last_num_fmt_ && same_style(s, last_style_)) return last_id_;
-    last_id_ = intern_new_cell_style(num_fmt, s);
+void StyleRegistry::set_default_font(const char* name, double size) {
+    FontEntry entry;
+    if (name != nullptr && name[0] != '\0' && std::strcmp(name, "Calibri") != 0) entry.name = name;
+    entry.size = size > 0 && std::isfinite(size) && size != 11 ? size : 0;
+    font_ids_.erase(fonts_[0]);
+    fonts_[0] = entry;
+    font_ids_[fonts_[0]] = 0;
+}
+
+int32_t StyleRegistry::intern_cell_style(int32_t num_fmt, const kstv_xlsx_style& s, const char* code) {
+    if (code != nullptr && code[0] == '\0') code = nullptr;
+    if (has_last_ && num_fmt == last_num_fmt_ && same_font_name(code, last_code_) && same_style(s, last_style_))
+        return last_id_;
+    last_id_ = intern_new_cell_style(num_fmt, s, code);
     last_num_fmt_ = num_fmt;
+    last_code_ = code;
     last_style_ = s;
     has_last_ = true;
     return last_id_;
 }
 
-int32_t StyleRegistry::intern_new_cell_style(int32_t num_fmt, const kstv_xlsx_style& s) {
+int32_t StyleRegistry::format_id(int32_t num_fmt, const char* code) {
+    if (code == nullptr) return number_format_id(num_fmt);
+    const int32_t builtin = builtin_format_id(code);
+    if (builtin >= 0) return builtin;
+    const auto [it, added] =
+        custom_format_ids_.try_emplace(code, kFirstCustomFormatId + static_cast<int32_t>(custom_formats_.size()));
+    if (added) custom_formats_.emplace_back(it->second, code);
+    return it->second;
+}
+
+int32_t StyleRegistry::intern_new_cell_style(int32_t num_fmt, const kstv_xlsx_style& s, const char* code) {
     CellFormatEntry format;
-    format.num_fmt = num_fmt;
+    format.num_fmt = format_id(num_fmt, code);
     format.font = intern_font(s);
     if (s.fill_color != 0) format.fill = find_or_add(fills_, fill_ids_, s.fill_color, 2);
     BorderEntry border{s.border_left, s.border_right, s.border_top, s.border_bottom};
@@ -193,7 +216,7 @@ void append_attribute(std::string& x, const char* name, int64_t value) {
 }
 
 void append_cell_format(std::string& x, const CellFormatEntry& f) {
-    const int32_t format_id = number_format_id(f.num_fmt);
+    const int32_t format_id = f.num_fmt;
     x += "<xf";
     append_attribute(x, "numFmtId", format_id);
     append_attribute(x, "fontId", f.font);
@@ -226,8 +249,18 @@ std::string build_xlsx_styles_xml(const StyleRegistry& registry) {
     std::string x(kXmlDeclaration);
     x += "<styleSheet xmlns=\"";
     x += kMainNamespace;
-    x += "\"><numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"&quot;$&quot;#,##0.00\"/>"
-         "<numFmt numFmtId=\"165\" formatCode=\"#,##0.00\"/></numFmts>";
+    x += "\"><numFmts";
+    append_attribute(x, "count", 2 + static_cast<int64_t>(registry.custom_formats().size()));
+    x += "><numFmt numFmtId=\"164\" formatCode=\"&quot;$&quot;#,##0.00\"/>"
+         "<numFmt numFmtId=\"165\" formatCode=\"#,##0.00\"/>";
+    for (const auto& [id, code] : registry.custom_formats()) {
+        x += "<numFmt";
+        append_attribute(x, "numFmtId", id);
+        x += " formatCode=\"";
+        append_xml_escaped(x, code);
+        x += "\"/>";
+    }
+    x += "</numFmts>";
     x += "<fonts";
     append_attribute(x, "count", static_cast<int64_t>(registry.fonts().size()));
     x += '>';

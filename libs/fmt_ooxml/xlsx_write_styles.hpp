@@ -25,6 +25,7 @@ struct BorderEntry {
     bool operator==(const BorderEntry&) const = default;
 };
 
+// `num_fmt` is the number format's id as written.
 struct CellFormatEntry {
     int32_t num_fmt = 0, font = 0, fill = 0, border = 0, h_align = 0, v_align = 0, wrap = 0, indent = 0, rotation = 0;
     bool operator==(const CellFormatEntry&) const = default;
@@ -50,11 +51,17 @@ public:
 
     // 0 for a style without any font attribute; else the id of the equal font entry.
     int32_t intern_font(const kstv_xlsx_style& style);
-    // The cell format id of a cell (its `s` attribute; 0 is written without one).
-    int32_t intern_cell_style(int32_t num_fmt, const kstv_xlsx_style& style);
+    // The cell format id of a cell (its `s` attribute; 0 is written without one). A non-empty
+    // `code` is the number format in place of the kind `num_fmt`.
+    int32_t intern_cell_style(int32_t num_fmt, const kstv_xlsx_style& style, const char* code = nullptr);
+    // The workbook's default font, written as font 0 (empty name and size 0: Calibri 11).
+    void set_default_font(const char* name, double size);
 
-    // True when more than the default cell format is held: the package then needs xl/styles.xml.
-    bool has_styles() const { return formats_.size() > 1; }
+    // True when more than the default cell format is held, or the default font is not Calibri 11:
+    // the package then needs xl/styles.xml.
+    bool has_styles() const { return formats_.size() > 1 || fonts_[0] != FontEntry{}; }
+    // The workbook's own number formats after the two every styles part declares: id, code.
+    const std::vector<std::pair<int32_t, std::string>>& custom_formats() const { return custom_formats_; }
 
     const std::vector<FontEntry>& fonts() const { return fonts_; }
     const std::vector<uint32_t>& fills() const { return fills_; }
@@ -62,7 +69,8 @@ public:
     const std::vector<CellFormatEntry>& formats() const { return formats_; }
 
 private:
-    int32_t intern_new_cell_style(int32_t num_fmt, const kstv_xlsx_style& style);
+    int32_t intern_new_cell_style(int32_t num_fmt, const kstv_xlsx_style& style, const char* code);
+    int32_t format_id(int32_t num_fmt, const char* code);
 
     std::vector<FontEntry> fonts_;
     std::vector<uint32_t> fills_;
@@ -72,10 +80,13 @@ private:
     std::unordered_map<uint32_t, int32_t> fill_ids_;
     std::unordered_map<BorderEntry, int32_t, BorderEntryHash> border_ids_;
     std::unordered_map<CellFormatEntry, int32_t, CellFormatEntryHash> format_ids_;
+    std::vector<std::pair<int32_t, std::string>> custom_formats_;
+    std::unordered_map<std::string, int32_t> custom_format_ids_;
     // The last cell's style and its id: neighbouring cells mostly share one, and then need no
     // lookup. The font name points into the caller's records, which outlive the export.
     bool has_last_ = false;
     int32_t last_num_fmt_ = 0;
+    const char* last_code_ = nullptr;
     kstv_xlsx_style last_style_{};
     int32_t last_id_ = 0;
 };
@@ -83,6 +94,8 @@ private:
 // Number-format kind to the file's format id: 1 to 2, 2 to 164, 3 to 10, 4 to 165, 5 to 14, 6 to
 // 16, anything else 0.
 int32_t number_format_id(int32_t kind);
+// The first id of the workbook's own codes, after 164 and 165.
+inline constexpr int32_t kFirstCustomFormatId = 166;
 // "thin" 1, "medium" 2, "thick" 3, "double" 4, "dashed" 5, "dotted" 6, any other non-zero code
 // "thin"; "" for 0.
 const char* border_style_name(int32_t code);

@@ -140,6 +140,15 @@ std::string range_text(int32_t first_row, int32_t first_col, int32_t last_row, i
     return out;
 }
 
+std::string area_text(int32_t first_row, int32_t first_col, int32_t last_row, int32_t last_col) {
+    if (first_row == last_row && first_col == last_col) {
+        std::string out;
+        append_cell_ref(out, first_row, first_col);
+        return out;
+    }
+    return range_text(first_row, first_col, last_row, last_col);
+}
+
 std::string absolute_range_text(int32_t first_row, int32_t first_col, int32_t last_row, int32_t last_col) {
     std::string out;
     for (const auto& [row, col] : {std::pair{first_row, first_col}, std::pair{last_row, last_col}}) {

@@ -26,6 +26,9 @@ void append_cell_ref(std::string& out, int32_t row, int32_t col);
 // "A1:C4".
 std::string range_text(int32_t first_row, int32_t first_col, int32_t last_row, int32_t last_col);
 // "$A$1:$D$20".
+// range_text, or the one cell's reference when the range is one cell ("B2"), as reference lists
+// write them.
+std::string area_text(int32_t first_row, int32_t first_col, int32_t last_row, int32_t last_col);
 std::string absolute_range_text(int32_t first_row, int32_t first_col, int32_t last_row, int32_t last_col);
 
 // Six upper-case hex digits of the low 24 bits, red first.

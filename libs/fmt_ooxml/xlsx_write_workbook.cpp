@@ -87,7 +87,7 @@ std::vector<std::string> resolve_sheet_names(const char* const* names, int32_t s
     return out;
 }
 
-std::string build_xlsx_content_types(int32_t sheet_count, bool styles, bool strings) {
+std::string build_xlsx_content_types(int32_t sheet_count, bool styles, bool strings, const ContentOverrides& overrides) {
     std::string x(kXmlDeclaration);
     x += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
          "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
@@ -105,6 +105,13 @@ std::string build_xlsx_content_types(int32_t sheet_count, bool styles, bool stri
     if (strings)
         x += "<Override PartName=\"/xl/sharedStrings.xml\" "
              "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
+    for (const auto& [name, type] : overrides) {
+        x += "<Override PartName=\"/";
+        append_xml_escaped(x, name);
+        x += "\" ContentType=\"";
+        append_xml_escaped(x, type);
+        x += "\"/>";
+    }
     x += "</Types>";
     return x;
 }
@@ -134,7 +141,7 @@ void append_relationship(std::string& x, int64_t id, std::string_view type, cons
 
 }  // namespace
 
-std::string build_workbook_rels(int32_t sheet_count, bool styles, bool strings) {
+std::string build_workbook_rels(int32_t sheet_count, bool styles, bool strings, const WorkbookExtraParts& extra) {
     std::string x(kXmlDeclaration);
     x += "<Relationships xmlns=\"";
     x += kRelsNamespace;
@@ -144,6 +151,16 @@ std::string build_workbook_rels(int32_t sheet_count, bool styles, bool strings) 
         append_relationship(x, id, "worksheet", "worksheets/sheet" + std::to_string(n) + ".xml");
     if (styles) append_relationship(x, id++, "styles", "styles.xml");
     if (strings) append_relationship(x, id++, "sharedStrings", "sharedStrings.xml");
+    for (const WorkbookExtraPart& part : extra) {
+        x += "<Relationship Id=\"rId";
+        append_int(x, id++);
+        x += "\" Type=\"";
+        x += part.relationship;
+        x += "\" Target=\"";
+        // Parts of the workbook's own folder are named from it.
+        x += part.name.rfind("xl/", 0) == 0 ? part.name.substr(3) : "/" + part.name;
+        x += "\"/>";
+    }
     x += "</Relationships>";
     return x;
 }

@@ -18,9 +18,23 @@ namespace kestova::ooxml {
 // first. `names` may be null.
 std::vector<std::string> resolve_sheet_names(const char* const* names, int32_t sheet_count);
 
-std::string build_xlsx_content_types(int32_t sheet_count, bool styles, bool strings);
+// A part the workbook part relates to beyond its sheets, styles and shared strings.
+struct WorkbookExtraPart {
+    std::string name;          // part name, "xl/..."
+    std::string content_type;
+    std::string relationship;  // the workbook's relationship type for it
+    std::string text;
+};
+using WorkbookExtraParts = std::vector<WorkbookExtraPart>;
+
+// A part named in the content types by its own entry: part name ("xl/..."), content type.
+using ContentOverrides = std::vector<std::pair<std::string, std::string>>;
+
+std::string build_xlsx_content_types(int32_t sheet_count, bool styles, bool strings,
+                                     const ContentOverrides& overrides = {});
 std::string build_package_rels_xlsx();
-std::string build_workbook_rels(int32_t sheet_count, bool styles, bool strings);
+// The extra parts follow the shared strings, with the next relationship ids.
+std::string build_workbook_rels(int32_t sheet_count, bool styles, bool strings, const WorkbookExtraParts& extra = {});
 // `sheet_names` as resolve_sheet_names gives them. Valid print areas become defined names;
 // `recalculate` adds the calculation flag that has readers recalculate on open.
 std::string build_workbook_xml(const std::vector<std::string>& sheet_names,

@@ -1,6 +1,12 @@
 #include "xlsx_write_worksheet.hpp"
 
+#include "xlsx_cell_ref.hpp"
+#include "xlsx_cell_values.hpp"
+#include "xlsx_metadata.hpp"
 #include "xlsx_conditional_formats.hpp"
+#include "xlsx_hyperlinks.hpp"
+#include "xlsx_validations.hpp"
+#include "xlsx_write_attachments.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -48,6 +54,12 @@ CellList worksheet_cell_order(const CellList& cells) {
 namespace {
 
 bool has_formula_text(const kstv_xlsx_cell_ms& c) { return c.formula != nullptr && c.formula[0] != '\0'; }
+
+// A spill range must fit the sheet from the anchor.
+bool is_spill_anchor(const kstv_xlsx_cell_ms& c) {
+    return c.spill == 1 && c.spill_rows >= 1 && c.spill_cols >= 1 && int64_t{c.row} + c.spill_rows - 1 <= kMaxRow &&
+           int64_t{c.col} + c.spill_cols - 1 <= kMaxCol;
+}
 
 void append_attr(std::string& x, const char* name, std::string_view value) {
     x += ' ';
@@ -110,58 +122,125 @@ void append_pane(std::string& x, const XlsxSheetSettings& s) {
     x += " state=\"frozen\"/></sheetView></sheetViews>";
 }
 
+// What a row or column element says beyond its cells: a height or width, and whether it is hidden.
+struct LineProps {
+    double size = 0;  // 0: none given
+    bool hidden = false;
+    bool operator==(const LineProps&) const = default;
+};
+
+std::map<int32_t, LineProps> line_props(const std::vector<std::pair<int32_t, double>>& sizes,
+                                        const std::set<int32_t>& hidden, int32_t last) {
+    std::map<int32_t, LineProps> props;
+    for (const auto& [at, size] : sizes)
+        if (at >= 0 && at <= last && size > 0 && std::isfinite(size)) props[at].size = size;
+    for (const int32_t at : hidden)
+        if (at >= 0 && at <= last) props[at].hidden = true;
+    return props;
+}
+
+// Runs of neighbouring columns with the same settings share one element: a sheet may hide
+// thousands of columns. Spans never overlap.
 void append_cols(std::string& x, const XlsxSheetSettings& s) {
-    std::map<int32_t, double> widths;  // one col per column, ascending: spans must not overlap
-    for (const auto& [col, width] : s.col_widths)
-        if (col >= 0 && width > 0 && std::isfinite(width)) widths[col] = width;
-    if (widths.empty()) return;
+    const std::map<int32_t, LineProps> cols = line_props(s.col_widths, s.hidden_cols, kMaxCol);
+    if (cols.empty()) return;
     x += "<cols>";
-    for (const auto& [col, width] : widths) {
+    for (auto it = cols.begin(); it != cols.end();) {
+        auto last = it;
+        while (std::next(last) != cols.end() && std::next(last)->first == last->first + 1 &&
+               std::next(last)->second == it->second)
+            ++last;
         x += "<col";
-        append_int_attr(x, "min", int64_t{col} + 1);
-        append_int_attr(x, "max", int64_t{col} + 1);
-        append_number_attr(x, "width", width);
-        x += " customWidth=\"1\"/>";
+        append_int_attr(x, "min", int64_t{it->first} + 1);
+        append_int_attr(x, "max", int64_t{last->first} + 1);
+        if (it->second.size > 0) {
+            append_number_attr(x, "width", it->second.size);
+            x += " customWidth=\"1\"";
+        }
+        if (it->second.hidden) x += " hidden=\"1\"";
+        x += "/>";
+        it = std::next(last);
     }
     x += "</cols>";
 }
 
-void append_row_start(std::string& x, int32_t row, const double* height, bool empty) {
+void append_row_start(std::string& x, int32_t row, const LineProps* props, bool empty) {
     x += "<row";
     append_int_attr(x, "r", int64_t{row} + 1);
-    if (height) {
-        append_number_attr(x, "ht", *height);
+    if (props != nullptr && props->size > 0) {
+        append_number_attr(x, "ht", props->size);
         x += " customHeight=\"1\"";
     }
+    if (props != nullptr && props->hidden) x += " hidden=\"1\"";
     x += empty ? "/>" : ">";
 }
 
+// The value element of a constant or of a formula's cached result.
+void append_cached(std::string& x, const kstv_xlsx_cell_ms& c) {
+    if (c.type == kValueText && c.text != nullptr) {
+        x += "<v>";
+        append_xml_escaped(x, c.text);
+        x += "</v>";
+    } else if (c.type == kValueLogical) {
+        x += c.number != 0 ? "<v>1</v>" : "<v>0</v>";
+    } else if (c.type == kValueError) {
+        x += "<v>";
+        append_xml_escaped(x, file_error_text(c.text != nullptr ? c.text : ""));
+        x += "</v>";
+    } else {
+        x += "<v>";
+        append_number_text(x, c.type == kValueText ? 0.0 : c.number);
+        x += "</v>";
+    }
+}
+
+// The type attribute beside append_cached's value: a text there is a formula string (text
+// constants go to the shared strings instead), a type-0 result without a text the number 0.
+const char* cached_type(const kstv_xlsx_cell_ms& c) {
+    switch (c.type) {
+        case kValueText: return c.text != nullptr ? " t=\"str\"" : " t=\"n\"";
+        case kValueLogical: return " t=\"b\"";
+        case kValueError: return " t=\"e\"";
+        default: return " t=\"n\"";
+    }
+}
+
 void append_cell(std::string& x, const kstv_xlsx_cell_ms& c, StyleRegistry& registry, SharedStringTable& strings,
-                 bool& has_formula) {
+                 WorksheetFlags& flags) {
     x += "<c r=\"";
     append_cell_ref(x, c.row, c.col);
     x += '"';
-    const int32_t style = registry.intern_cell_style(c.num_fmt, c.style);
+    const int32_t style = registry.intern_cell_style(c.num_fmt, c.style, c.num_fmt_code);
     if (style != 0) append_int_attr(x, "s", style);
     if (has_formula_text(c)) {
-        has_formula = true;
+        flags.has_formula = true;
         const std::string_view formula = c.formula[0] == '=' ? c.formula + 1 : c.formula;
-        // A text result stays text for readers that show cached values.
-        const bool text_result = c.type == 0 && c.text != nullptr;
-        x += text_result ? " t=\"str\"><f>" : " t=\"n\"><f>";
+        x += cached_type(c);
+        if (is_spill_anchor(c)) {
+            // An array formula over the spill range, marked by the cell metadata as a dynamic array.
+            flags.has_dynamic_array = true;
+            x += " cm=\"";
+            x += kDynamicArrayCellMetadata;
+            x += "\"><f t=\"array\" ref=\"";
+            append_cell_ref(x, c.row, c.col);
+            x += ':';
+            append_cell_ref(x, c.row + c.spill_rows - 1, c.col + c.spill_cols - 1);
+            x += "\">";
+        } else {
+            x += "><f>";
+        }
         append_xml_escaped(x, formula);
-        x += "</f><v>";
-        if (text_result)
-            append_xml_escaped(x, c.text);
-        else
-            append_number_text(x, c.type != 0 ? c.number : 0.0);
-        x += "</v></c>";
+        x += "</f>";
+        append_cached(x, c);
+        x += "</c>";
         return;
     }
-    if (c.type != 0) {
-        x += " t=\"n\"><v>";
-        append_number_text(x, c.number);
-        x += "</v></c>";
+    // A spilled text is the anchor's result, not a text of the sheet.
+    if (c.type != kValueText || (c.spill == 2 && c.text != nullptr)) {
+        x += cached_type(c);
+        x += '>';
+        append_cached(x, c);
+        x += "</c>";
         return;
     }
     x += " t=\"s\"><v>";
@@ -178,8 +257,8 @@ bool pass_on(std::string& x, const PartSink* sink) {
     return taken;
 }
 
-bool append_sheet_data(std::string& x, const CellList& cells, const std::map<int32_t, double>& heights,
-                       StyleRegistry& registry, SharedStringTable& strings, bool& has_formula,
+bool append_sheet_data(std::string& x, const CellList& cells, const std::map<int32_t, LineProps>& heights,
+                       StyleRegistry& registry, SharedStringTable& strings, WorksheetFlags& flags,
                        const PartSink* sink) {
     x += "<sheetData>";
     auto height = heights.begin();
@@ -194,7 +273,7 @@ bool append_sheet_data(std::string& x, const CellList& cells, const std::map<int
         const bool own_height = height != heights.end() && height->first == cell_row;
         append_row_start(x, cell_row, own_height ? &height->second : nullptr, false);
         if (own_height) ++height;
-        for (; i < cells.size() && cells[i]->row == cell_row; ++i) append_cell(x, *cells[i], registry, strings, has_formula);
+        for (; i < cells.size() && cells[i]->row == cell_row; ++i) append_cell(x, *cells[i], registry, strings, flags);
         x += "</row>";
         if (!pass_on(x, sink)) return false;
     }
@@ -270,21 +349,23 @@ void append_header_footer(std::string& x, const XlsxSheetSettings& s) {
 
 }  // namespace
 
-bool intern_worksheet_cells(const CellList& cells, StyleRegistry& registry, SharedStringTable& strings) {
-    bool has_formula = false;
+WorksheetFlags intern_worksheet_cells(const CellList& cells, StyleRegistry& registry, SharedStringTable& strings) {
+    WorksheetFlags flags;
     for (const kstv_xlsx_cell_ms* c : cells) {
-        registry.intern_cell_style(c->num_fmt, c->style);
-        if (has_formula_text(*c))
-            has_formula = true;
-        else if (c->type == 0)
+        registry.intern_cell_style(c->num_fmt, c->style, c->num_fmt_code);
+        if (has_formula_text(*c)) {
+            flags.has_formula = true;
+            flags.has_dynamic_array = flags.has_dynamic_array || is_spill_anchor(*c);
+        } else if (c->type == kValueText && !(c->spill == 2 && c->text != nullptr)) {
             strings.intern_shared_string(c->text);
+        }
     }
-    return has_formula;
+    return flags;
 }
 
 WorksheetText build_worksheet_xml(const std::vector<const kstv_xlsx_cell_ms*>& input, StyleRegistry& registry,
                                   SharedStringTable& strings, const XlsxSheetSettings* settings,
-                                  const PartSink* sink) {
+                                  const PartSink* sink, const SheetAttachments* attachments) {
     const bool as_given = in_worksheet_order(input);
     CellList sorted;
     if (!as_given) sorted = worksheet_cell_order(input);
@@ -297,23 +378,27 @@ WorksheetText build_worksheet_xml(const std::vector<const kstv_xlsx_cell_ms*>& i
     x += "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
     append_dimension(x, cells);
-    std::map<int32_t, double> heights;
+    std::map<int32_t, LineProps> heights;
     if (settings) {
         append_pane(x, *settings);
         append_cols(x, *settings);
-        for (const auto& [row, height] : settings->row_heights)
-            if (row >= 0 && height > 0 && std::isfinite(height)) heights[row] = height;
+        heights = line_props(settings->row_heights, settings->hidden_rows, kMaxRow);
     }
-    if (!append_sheet_data(x, cells, heights, registry, strings, out.has_formula, sink)) {
+    if (!append_sheet_data(x, cells, heights, registry, strings, out.flags, sink)) {
         out.refused = true;
         return out;
     }
     if (settings) {
         append_merges(x, *settings);
         append_conditional_formats(x, settings->cf_rules);
+        append_validations(x, *settings);
+        if (attachments) append_hyperlinks(x, *settings, *attachments);
         append_page(x, *settings);
         append_header_footer(x, *settings);
     }
+    if (attachments && !attachments->drawing_id.empty()) x += "<drawing r:id=\"" + attachments->drawing_id + "\"/>";
+    if (attachments && !attachments->legacy_drawing_id.empty())
+        x += "<legacyDrawing r:id=\"" + attachments->legacy_drawing_id + "\"/>";
     x += "</worksheet>";
     if (sink) {
         out.refused = !(*sink)(x);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,8 @@
 #include "xlsx_write_styles.hpp"
 
 namespace kestova::ooxml {
+
+struct SheetAttachments;
 
 // The settings of one sheet as the styled export gathers them from the caller's lists. Lists keep
 // the caller's order; the writer checks and settles duplicates.
@@ -29,12 +32,31 @@ struct XlsxSheetSettings {
     std::string header_text;
     std::string footer_text;
     std::vector<kstv_xlsx_cf_rule> cf_rules;  // in list order
+    std::set<int32_t> hidden_rows, hidden_cols;
+    // The caller's records, read during the export only.
+    std::vector<const kstv_xlsx_note*> notes;
+    std::vector<const kstv_xlsx_validation*> validations;
+    std::vector<const kstv_xlsx_link*> links;
+    std::vector<const kstv_xlsx_picture*> pictures;
+    std::vector<const kstv_xlsx_chart*> charts;
+    std::vector<const kstv_xlsx_shape*> shapes;
+};
+
+// What a worksheet's cells ask of the workbook's parts.
+struct WorksheetFlags {
+    bool has_formula = false;        // the workbook then asks readers to recalculate
+    bool has_dynamic_array = false;  // the cell metadata that marks dynamic arrays is needed
+    WorksheetFlags& operator|=(const WorksheetFlags& o) {
+        has_formula = has_formula || o.has_formula;
+        has_dynamic_array = has_dynamic_array || o.has_dynamic_array;
+        return *this;
+    }
 };
 
 struct WorksheetText {
-    std::string xml;           // empty when a sink took the text
-    bool has_formula = false;  // the workbook then asks readers to recalculate
-    bool refused = false;      // the sink refused a piece; the text is incomplete
+    std::string xml;        // empty when a sink took the text
+    WorksheetFlags flags;
+    bool refused = false;   // the sink refused a piece; the text is incomplete
 };
 
 // Where a worksheet's text goes while it is built, in pieces that end at row ends; false stops the
@@ -53,16 +75,17 @@ std::vector<const kstv_xlsx_cell_ms*> worksheet_cell_order(const std::vector<con
 
 // Interns the styles and shared texts of cells already in worksheet order, as build_worksheet_xml
 // meets them, so that the styles and shared-strings parts can be made before the worksheet is
-// written; true when a cell carries a formula.
-bool intern_worksheet_cells(const std::vector<const kstv_xlsx_cell_ms*>& cells, StyleRegistry& registry,
+// written; what the cells ask of the workbook.
+WorksheetFlags intern_worksheet_cells(const std::vector<const kstv_xlsx_cell_ms*>& cells, StyleRegistry& registry,
                             SharedStringTable& strings);
 
 // The worksheet part of one sheet. `cells` point at the caller's records (their `sheet` is not
 // read); `settings` may be null. Cells are written in row and column order, one per position (the
 // later record wins), rows with only a height merged in among them. With a `sink` the text goes to
 // it as it grows, and the result's text stays empty.
+// `attachments` (may be null) names the parts the sheet relates to.
 WorksheetText build_worksheet_xml(const std::vector<const kstv_xlsx_cell_ms*>& cells, StyleRegistry& registry,
                                   SharedStringTable& strings, const XlsxSheetSettings* settings,
-                                  const PartSink* sink = nullptr);
+                                  const PartSink* sink = nullptr, const SheetAttachments* attachments = nullptr);
 
 }  // namespace kestova::ooxml

@@ -32,6 +32,8 @@ public:
     // The raw (undecoded) value of an attribute of the last start tag.
     bool attribute(std::string_view name, std::string_view& raw) const;
     std::string_view attribute_or_empty(std::string_view name) const;
+    // Every attribute of the last start tag, raw, in document order.
+    const std::vector<std::pair<std::string_view, std::string_view>>& attributes() const { return attributes_; }
     // Text events: the raw text, and whether it was a CDATA section (taken as it is).
     std::string_view text() const { return text_; }
     bool cdata() const { return cdata_; }

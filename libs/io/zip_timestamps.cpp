@@ -30,9 +30,17 @@ bool write_at(int fd, const void* data, std::size_t length, off_t offset) {
     return ::pwrite(fd, data, length, offset) == static_cast<ssize_t>(length);
 }
 
+// Time then date, little-endian.
+void put_stamp(unsigned char* p) {
+    p[0] = kDosTime & 0xFF;
+    p[1] = kDosTime >> 8;
+    p[2] = kDosDate & 0xFF;
+    p[3] = kDosDate >> 8;
+}
+
 }  // namespace
 
-bool clear_dos_timestamps(int fd) {
+bool stamp_dos_timestamps(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(kEndSize)) return true;
     const auto size = static_cast<uint64_t>(st.st_size);
@@ -57,14 +65,15 @@ bool clear_dos_timestamps(int fd) {
             u32(signature) != kLocalSignature)
             return true;
         locals.push_back(local);
-        for (std::size_t k = 0; k < 4; ++k) directory[at + kDirectoryTime + k] = 0;
+        put_stamp(&directory[at + kDirectoryTime]);
         at += kDirectoryEntrySize + u16(&directory[at + 28]) + u16(&directory[at + 30]) + u16(&directory[at + 32]);
     }
     if (at != directory.size()) return true;
 
-    const unsigned char zero[4] = {0, 0, 0, 0};
+    unsigned char stamp[4];
+    put_stamp(stamp);
     for (const uint32_t local : locals)
-        if (!write_at(fd, zero, sizeof(zero), static_cast<off_t>(local + kLocalTime))) return false;
+        if (!write_at(fd, stamp, sizeof(stamp), static_cast<off_t>(local + kLocalTime))) return false;
     return write_at(fd, directory.data(), directory.size(), directory_offset);
 }
 

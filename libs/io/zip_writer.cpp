@@ -33,11 +33,11 @@ constexpr unsigned char kEmptyArchive[22] = {'P', 'K', 5, 6};
 
 Outcome close_failed() { return Outcome::failure(KSTV_ERR_IO, "writer_close failed"); }
 
-// Clears the entry times of libzip's finished file, syncs it and moves it onto the target.
+// Stamps the entry times of libzip's finished file, syncs it and moves it onto the target.
 bool publish(const std::string& temp, const std::string& target) {
     const int fd = ::open(temp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
-    if (!clear_dos_timestamps(fd)) {
+    if (!stamp_dos_timestamps(fd)) {
         ::close(fd);
         return false;
     }
@@ -100,7 +100,7 @@ Outcome refused(const char* name) {
     return Outcome::failure(KSTV_ERR_IO, fmt::format("zip add_buffer '{}' failed", name));
 }
 
-// Enters `source` (consumed, also on failure) under `name`, with DOS time and date 0. The entry's
+// Enters `source` (consumed, also on failure) under `name`, dated 1980-01-01 00:00. The entry's
 // index, or -1 after spoiling the archive.
 zip_int64_t add_source(WriterRecord& record, const char* name, zip_source_t* source) {
     // A name already present is refused, not replaced.
@@ -110,7 +110,7 @@ zip_int64_t add_source(WriterRecord& record, const char* name, zip_source_t* sou
         record.spoiled = true;
         return -1;
     }
-    if (zip_file_set_dostime(record.archive, static_cast<zip_uint64_t>(index), 0, 0, 0) != 0) {
+    if (zip_file_set_dostime(record.archive, static_cast<zip_uint64_t>(index), kDosTime, kDosDate, 0) != 0) {
         record.spoiled = true;
         return -1;
     }

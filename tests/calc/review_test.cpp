@@ -134,14 +134,26 @@ TEST(WorkbookCompare, ComparableFormsAndCollectedCells) {
     for (const auto& c : cases) EXPECT_EQ(comparable_text(c.text), c.comparable) << c.text;
 
     CompareCopy copy;
+    auto record = [](int32_t sheet, int32_t row, int32_t col, int32_t type, double number, const char* text,
+                     const char* formula) {
+        kstv_xlsx_cell_ms c{};
+        c.sheet = sheet;
+        c.row = row;
+        c.col = col;
+        c.type = type;
+        c.number = number;
+        c.text = text;
+        c.formula = formula;
+        return c;
+    };
     const kstv_xlsx_cell_ms cells[] = {
-        {0, 2, 1, 1, 1.5, nullptr, nullptr, 0, {}},        // B3 = 1.5
-        {0, 0, 0, 0, 0, "text", nullptr, 0, {}},           // A1 text
-        {0, 4, 3, 0, 0, nullptr, "=A1+1", 0, {}},          // D5 formula
-        {1, 9, 9, 0, 0, "other sheet", nullptr, 0, {}},    // not the first sheet
-        {0, 1048576, 0, 0, 0, "past the grid", nullptr, 0, {}},
-        {0, 0, 16384, 0, 0, "past the grid", nullptr, 0, {}},
-        {0, 7, 7, 0, 0, "", nullptr, 0, {}},               // empty: not kept
+        record(0, 2, 1, 1, 1.5, nullptr, nullptr),          // B3 = 1.5
+        record(0, 0, 0, 0, 0, "text", nullptr),             // A1 text
+        record(0, 4, 3, 0, 0, nullptr, "=A1+1"),            // D5 formula
+        record(1, 9, 9, 0, 0, "other sheet", nullptr),      // not the first sheet
+        record(0, 1048576, 0, 0, 0, "past the grid", nullptr),
+        record(0, 0, 16384, 0, 0, "past the grid", nullptr),
+        record(0, 7, 7, 0, 0, "", nullptr),                 // empty: not kept
     };
     for (const auto& c : cells) compare_collect_cell(&c, &copy);
     EXPECT_EQ(copy.cells.size(), 3u);

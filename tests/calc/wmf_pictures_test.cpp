@@ -110,7 +110,7 @@ TEST_F(WmfPictures, OpenedWorkbookShowsTheMetafileAndLeavesOutTheRest) {
     WmfWriter wmf;
     wmf.placeable(0, 0, 100, 100).pen(5, 0, 0).brush(0, kPictureGreen & 0xFFFFFF).select(0).select(1);
     wmf.rectangle(0, 0, 100, 50).font(30, 700, 0, "").select(2).text_out(5, 90, "\xE9\xE9\xE9");
-    // An EMF header record: the raster decoder rejects it, so the picture is left out.
+    // An EMF header record: no decoder draws it, so it shows as a placeholder and is kept.
     std::string emf;
     put32(emf, 1);
     put32(emf, 88);
@@ -120,7 +120,22 @@ TEST_F(WmfPictures, OpenedWorkbookShowsTheMetafileAndLeavesOutTheRest) {
     if (HasFatalFailure()) return;
 
     ASSERT_TRUE(grid.open_path(path));
-    ASSERT_EQ(grid.objects.size(), 1u) << "the EMF, the broken WMF and the bad PNG are left out";
+    // The EMF, the broken WMF and the bad PNG are placeholder cards that keep their bytes.
+    ASSERT_EQ(grid.objects.size(), 4u);
+    const struct {
+        int32_t col, row;
+        const char* format;
+    } kept[] = {{5, 2, "emf"}, {5, 8, "wmf"}, {1, 8, "png"}};
+    for (int i = 0; i < 3; ++i) {
+        const DrawObject& p = grid.objects[static_cast<size_t>(i) + 1];
+        EXPECT_EQ(p.col, kept[i].col);
+        EXPECT_EQ(p.row, kept[i].row);
+        EXPECT_EQ(p.source_format, kept[i].format);
+        ASSERT_TRUE(p.source_bytes);
+        EXPECT_FALSE(p.metafile);
+        EXPECT_TRUE(p.pixels && p.framed);
+    }
+    EXPECT_EQ(std::string(grid.objects[1].source_bytes->begin(), grid.objects[1].source_bytes->end()), emf);
     const DrawObject& o = grid.objects[0];
     EXPECT_EQ(o.col, 1);
     EXPECT_EQ(o.row, 2);

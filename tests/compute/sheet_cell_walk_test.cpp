@@ -168,6 +168,7 @@ TEST(SheetCellWalk, BatchesMatchTheSingleStepWalk) {
                     const kstv_sheet_cell_entry& e = batch[static_cast<size_t>(i)];
                     got.emplace_back(e.col, e.row);
                     EXPECT_EQ(e.kind, kstv_sheet_cell_kind(s.h, e.col, e.row));
+                    EXPECT_EQ(e.value_type, kstv_sheet_cell_value_type(s.h, e.col, e.row));
                     EXPECT_EQ(e.number, kstv_sheet_cell_number(s.h, e.col, e.row));
                 }
                 EXPECT_EQ(std::make_pair(col, row), got.back()) << "the position is the last cell given";
@@ -254,6 +255,34 @@ TEST(SheetCellWalk, AgreesWithAScanWhileCellsComeAndGo) {
     const Cells all = scan(0, 0, kLastCol, kLastRow, {-1, -1});
     EXPECT_EQ(walk_all(s.h), all);
     expect_matches_used_bounds(s.h, all);
+}
+
+// What a cell's value is, which the kind of a formula cell does not say: a file writer stores a
+// text, a logical and an error result each its own way.
+TEST(SheetCellWalk, ValueTypesOfConstantsResultsAndSpillMembers) {
+    TestSheet s;
+    const struct {
+        const char* a1;
+        const char* input;
+        int32_t type;
+    } cases[] = {
+        {"A1", "2.5", 1},           {"A2", "words", 2},         {"A3", "'TRUE", 2},
+        {"A4", "=1>0", 3},          {"A5", "=\"TRUE\"", 2},     {"A6", "=IF(1,\"yes\",\"no\")", 2},
+        {"A7", "=1/0", 4},          {"A8", "=A1*2", 1},         {"A9", "=NOT(1)", 3},
+        {"B1", "=SEQUENCE(2)", 1},  {"C1", "={\"x\";1}", 2},
+    };
+    for (const auto& c : cases) ASSERT_EQ(s.set(c.a1, c.input), KSTV_OK) << c.a1;
+    for (const auto& c : cases) {
+        int32_t col = 0, row = 0;
+        ASSERT_EQ(kstv_compute_parse_ref(c.a1, &col, &row), KSTV_OK);
+        EXPECT_EQ(kstv_sheet_cell_value_type(s.h, col, row), c.type) << c.a1;
+    }
+    const struct {
+        int32_t col, row, type;
+    } members[] = {{1, 1, 1}, {2, 1, 1}, {0, 99, 0}};
+    for (const auto& m : members) EXPECT_EQ(kstv_sheet_cell_value_type(s.h, m.col, m.row), m.type) << m.col << "," << m.row;
+    EXPECT_EQ(kstv_sheet_cell_value_type(nullptr, 0, 0), 0);
+    EXPECT_EQ(kstv_sheet_cell_value_type(s.h, -1, 0), 0);
 }
 
 }  // namespace sheet_cell_walk_cases

@@ -38,7 +38,9 @@ std::vector<Rule> read_rules(const std::string& path) {
 TEST(XlsxConditionalFormats, EveryKindRoundTrips) {
     TempDir dir;
     const std::string path = dir.str() + "/rules.xlsx";
-    const kstv_xlsx_cell_ms cell{0, 0, 0, 1, 1.0, nullptr, nullptr, 0, {}};
+    kstv_xlsx_cell_ms cell{};
+    cell.type = 1;
+    cell.number = 1.0;
     const char* names[] = {"S"};
     std::vector<kstv_xlsx_cf_rule> rules;
     for (int32_t kind = 0; kind <= 10; ++kind) {

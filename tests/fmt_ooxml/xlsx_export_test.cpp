@@ -219,13 +219,13 @@ TEST(XlsxExportStyles, FontsFormatsAndAlignment) {
              "<name val=\"A&amp;B\"/></font>",
              "<font><vertAlign val=\"subscript\"/><sz val=\"11\"/><name val=\"Calibri\"/></font>",
              "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>",
-             "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/><xf numFmtId=\"0\" fontId=\"0\" "
-             "fillId=\"0\" borderId=\"1\"",  // kind 7 gets no number format of its own
+             "<cellXfs count=\"6\">",  // kind 7 is General: the unformatted cell's format
              "<alignment horizontal=\"right\" vertical=\"center\" wrapText=\"1\" textRotation=\"90\"/>",
              "<border><left style=\"thin\"><color auto=\"1\"/></left><right/><top/><bottom/><diagonal/></border>",
              "<border><left/><right/><top/><bottom style=\"medium\"><color auto=\"1\"/></bottom><diagonal/></border>",
          })
         EXPECT_NE(styles.find(piece), std::string::npos) << piece << "\n" << styles;
+    EXPECT_NE(read_part(path, "xl/worksheets/sheet1.xml").find("<c r=\"A4\" t=\"n\">"), std::string::npos);
 }
 
 TEST(XlsxExportWorksheet, CellsRowsAndColumnsInOrder) {
@@ -264,6 +264,44 @@ TEST(XlsxExportWorksheet, CellKinds) {
     plain.cells = {number_cell(0, 0, 0, 1)};
     plain.sheet_body(dir);
     EXPECT_EQ(read_part(path, "xl/workbook.xml").find("calcPr"), std::string::npos);
+}
+
+// Each value type, as a constant and as a formula's cached result, gets the cell type that lets a
+// reader of cached values see what the formula gave.
+TEST(XlsxExportWorksheet, ValueTypesOfConstantsAndResults) {
+    auto typed = [](int32_t type, double number, const char* text, const char* formula) {
+        kstv_xlsx_cell_ms c = formula_cell(0, 0, 0, formula, type, number, text);
+        return c;
+    };
+    const struct {
+        kstv_xlsx_cell_ms cell;
+        const char* written;
+    } cases[] = {
+        {typed(0, 0, "yes", "=IF(1,\"yes\",\"no\")"), "<c r=\"A1\" t=\"str\"><f>IF(1,&quot;yes&quot;,&quot;no&quot;)</f><v>yes</v></c>"},
+        {typed(3, 0, "#DIV/0!", "=1/0"), "<c r=\"A1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"},
+        {typed(3, 0, "#ERROR!", "=FOO("), "<c r=\"A1\" t=\"e\"><f>FOO(</f><v>#VALUE!</v></c>"},
+        {typed(3, 0, "#CYCLE!", "=A1"), "<c r=\"A1\" t=\"e\"><f>A1</f><v>#VALUE!</v></c>"},
+        {typed(3, 0, "#N/A", "=NA()"), "<c r=\"A1\" t=\"e\"><f>NA()</f><v>#N/A</v></c>"},
+        {typed(3, 0, "#SPILL!", "=SEQUENCE(3)"), "<c r=\"A1\" t=\"e\"><f>SEQUENCE(3)</f><v>#SPILL!</v></c>"},
+        {typed(3, 0, nullptr, "=1/0"), "<c r=\"A1\" t=\"e\"><f>1/0</f><v>#VALUE!</v></c>"},
+        {typed(2, 1, nullptr, "=1>0"), "<c r=\"A1\" t=\"b\"><f>1&gt;0</f><v>1</v></c>"},
+        {typed(2, 0, nullptr, "=1<0"), "<c r=\"A1\" t=\"b\"><f>1&lt;0</f><v>0</v></c>"},
+        {typed(1, 4, nullptr, "=2*2"), "<c r=\"A1\" t=\"n\"><f>2*2</f><v>4</v></c>"},
+        {typed(7, 4, nullptr, "=2*2"), "<c r=\"A1\" t=\"n\"><f>2*2</f><v>4</v></c>"},
+        {typed(0, 0, nullptr, "=A2"), "<c r=\"A1\" t=\"n\"><f>A2</f><v>0</v></c>"},
+        {typed(2, 1, nullptr, nullptr), "<c r=\"A1\" t=\"b\"><v>1</v></c>"},
+        {typed(2, -3, nullptr, ""), "<c r=\"A1\" t=\"b\"><v>1</v></c>"},
+        {typed(3, 0, "#REF!", nullptr), "<c r=\"A1\" t=\"e\"><v>#REF!</v></c>"},
+        {typed(3, 0, "#BUSY!", nullptr), "<c r=\"A1\" t=\"e\"><v>#BUSY!</v></c>"},
+        {typed(0, 0, "TRUE", nullptr), "<c r=\"A1\" t=\"s\"><v>0</v></c>"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        Styled s;
+        s.cells = {c.cell};
+        const std::string body = s.sheet_body(dir);
+        EXPECT_EQ(body, std::string("<sheetData><row r=\"1\">") + c.written + "</row></sheetData>");
+    }
 }
 
 TEST(XlsxExportWorksheet, MergesPageSetupAndHeaderFooter) {

@@ -150,6 +150,8 @@ struct Cell {
     int32_t num_fmt;
     kstv_xlsx_style style;  // font_name reset to null; see font_name
     std::string font_name;
+    int32_t spill = 0, spill_rows = 0, spill_cols = 0;
+    std::string num_fmt_code;  // "" for none
 };
 
 struct Recorder {
@@ -181,7 +183,8 @@ struct Recorder {
         if (r->calls.empty() || r->calls.back() != "cell " + std::to_string(c->sheet))
             r->calls.push_back("cell " + std::to_string(c->sheet));
         Cell k{c->sheet, c->row, c->col, c->type, c->number, c->text ? c->text : "", c->formula ? c->formula : "",
-               c->text != nullptr, c->formula != nullptr, c->num_fmt, c->style, c->style.font_name ? c->style.font_name : ""};
+               c->text != nullptr, c->formula != nullptr, c->num_fmt, c->style, c->style.font_name ? c->style.font_name : "",
+               c->spill, c->spill_rows, c->spill_cols, c->num_fmt_code ? c->num_fmt_code : ""};
         k.style.font_name = nullptr;
         r->cells.push_back(std::move(k));
     }

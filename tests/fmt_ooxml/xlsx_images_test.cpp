@@ -44,10 +44,12 @@ TEST(XlsxImages, AnchorsFormatsAndSkips) {
         // hostile anchor values are clamped to the sheet
         "<xdr:twoCellAnchor>" + marker("from", "-5", "-1", "99999999999", "x") +
         marker("to", "2147483647", "99999999999", "2147483647", "-99999999999") + pic("rImg") + "</xdr:twoCellAnchor>" +
-        // skipped: a shape, an unknown embed id, an absolute anchor, an empty embed
+        // an absolute anchor, as offsets from A1
+        "<xdr:absoluteAnchor><xdr:pos x=\"9525\" y=\"19050\"/><xdr:ext cx=\"1\" cy=\"2\"/>" + pic("rImg") +
+        "</xdr:absoluteAnchor>" +
+        // skipped: a shape, an unknown embed id (noted), an empty embed
         "<xdr:twoCellAnchor>" + marker("from", "0", "0", "0", "0") + "<xdr:sp/></xdr:twoCellAnchor>" +
         "<xdr:oneCellAnchor>" + marker("from", "0", "0", "0", "0") + pic("rNone") + "</xdr:oneCellAnchor>" +
-        "<xdr:absoluteAnchor>" + pic("rImg") + "</xdr:absoluteAnchor>" +
         "<xdr:oneCellAnchor>" + pic("") + "</xdr:oneCellAnchor>" + "</xdr:wsDr>";
     const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
     std::vector<Part> parts = workbook_parts(
@@ -79,8 +81,11 @@ TEST(XlsxImages, AnchorsFormatsAndSkips) {
     const std::vector<Image> images = import_images(path, &result, &error);
     ASSERT_EQ(result, KSTV_OK);
     EXPECT_EQ(error.code, 0);
-    EXPECT_STREQ(error.message, "");
-    ASSERT_EQ(images.size(), 4u);
+    // What could not be read is named; the rest is read.
+    EXPECT_STREQ(error.message,
+                 "partial import: picture of sheet 'Pictures' (no part for rNone); drawing of sheet 'Missing drawing' "
+                 "(xl/drawings/nowhere.xml) missing");
+    ASSERT_EQ(images.size(), 5u);
 
     const kstv_xlsx_image& a = images[0].record;
     EXPECT_EQ(images[0].sheet, 0);
@@ -118,10 +123,17 @@ TEST(XlsxImages, AnchorsFormatsAndSkips) {
     EXPECT_EQ(c.to_row_off, 0);
     EXPECT_EQ(c.width_emu, 0);
 
+    const kstv_xlsx_image& d = images[3].record;
+    EXPECT_EQ(d.from_col, 0);
+    EXPECT_EQ(d.from_col_off, 9525);
+    EXPECT_EQ(d.from_row_off, 19050);
+    EXPECT_EQ(d.width_emu, 1);
+    EXPECT_EQ(d.height_emu, 2);
+
     // Sheet index 3: the type ending in "drawinging" is not a drawing; the absolute target is.
-    EXPECT_EQ(images[3].sheet, 3);
-    EXPECT_EQ(images[3].record.from_col, 3);
-    EXPECT_EQ(images[3].record.from_row, 4);
+    EXPECT_EQ(images[4].sheet, 3);
+    EXPECT_EQ(images[4].record.from_col, 3);
+    EXPECT_EQ(images[4].record.from_row, 4);
 }
 
 TEST(XlsxImages, TargetsNeverLeaveTheArchive) {

@@ -60,6 +60,7 @@ void expect_unstyled(const Recorder& r, int sheet, int row, int col) {
     ASSERT_NE(c, nullptr) << "no cell at " << sheet << ":" << row << "," << col;
     SCOPED_TRACE(testing::Message() << "cell " << sheet << ":" << row << "," << col);
     EXPECT_EQ(c->num_fmt, 0);
+    EXPECT_EQ(c->num_fmt_code, "");
     EXPECT_EQ(c->font_name, "");
     const kstv_xlsx_style& s = c->style;
     EXPECT_EQ(s.font_size, 0);
@@ -211,6 +212,7 @@ TEST(XlsxImport, SmallFixtures) {
              const Cell* a = r.at(0, 0, 0);
              ASSERT_NE(a, nullptr);
              EXPECT_EQ(a->num_fmt, 6);
+             EXPECT_EQ(a->num_fmt_code, "d-mmm-yy");  // the code beside its kind, as stored
              EXPECT_EQ(a->font_name, "Arial");
              EXPECT_EQ(a->style.font_size, 14);
              EXPECT_EQ(a->style.bold, 1);  // <b val="0"/> still counts
@@ -234,8 +236,9 @@ TEST(XlsxImport, SmallFixtures) {
              const Cell* b = r.at(0, 0, 1);
              ASSERT_NE(b, nullptr);
              EXPECT_EQ(b->num_fmt, 5);
+             EXPECT_EQ(b->num_fmt_code, "[h]:mm");
              EXPECT_EQ(b->font_name, "Calibri");
-             EXPECT_EQ(b->style.font_size, 0);  // exactly 11
+             EXPECT_EQ(b->style.font_size, 11);  // not the default font's size, 20
              EXPECT_EQ(b->style.underline, 0);  // val="none"
              EXPECT_EQ(b->style.font_color, 0xFF8FAADCu);
              EXPECT_EQ(b->style.fill_color, 0xFFFF0000u);  // fill 0 counts when solid
@@ -249,6 +252,7 @@ TEST(XlsxImport, SmallFixtures) {
              const Cell* c = r.at(0, 0, 2);  // font 0 is the default and gives nothing
              ASSERT_NE(c, nullptr);
              EXPECT_EQ(c->font_name, "");
+             EXPECT_EQ(c->num_fmt_code, "");  // General
              EXPECT_EQ(c->style.bold, 0);
              EXPECT_EQ(c->style.font_size, 0);
              EXPECT_EQ(c->style.fill_color, 0u);
@@ -257,12 +261,14 @@ TEST(XlsxImport, SmallFixtures) {
              const Cell* e = r.at(0, 0, 4);  // font, fill and border indices outside their lists
              ASSERT_NE(e, nullptr);
              EXPECT_EQ(e->num_fmt, 5);
+             EXPECT_EQ(e->num_fmt_code, "d-mmm-yy");  // built-in 15
              EXPECT_EQ(e->font_name, "");
              EXPECT_EQ(e->style.fill_color, 0u);
              EXPECT_EQ(e->style.border_left, 0);
              EXPECT_EQ(e->style.wrap, 0);  // "true" is not a number
              EXPECT_EQ(e->style.rotation, 0);
              EXPECT_EQ(r.at(0, 0, 5)->num_fmt, 0);  // id 49 without a custom entry
+             EXPECT_EQ(r.at(0, 0, 5)->num_fmt_code, "@");
          }},
         {"a cell without s after a styled one has no style, in both front ends",
          [] {

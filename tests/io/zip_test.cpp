@@ -57,9 +57,10 @@ TEST(ZipWriter, LevelsReadBackWithTheirMethods) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(directory[i].name, cases[i].name);
         EXPECT_EQ(directory[i].method, cases[i].method);
+        // 1980-01-01 00:00 in both headers: day 1, month 1, year 0 (1980).
         EXPECT_EQ(directory[i].time, 0u);
-        EXPECT_EQ(directory[i].date, 0u);
-        EXPECT_EQ(directory[i].local_time_and_date, 0u);
+        EXPECT_EQ(directory[i].date, 0x21u);
+        EXPECT_EQ(directory[i].local_time_and_date, 0x210000u);
         EXPECT_EQ(directory[i].extra_length, 0u);
         EXPECT_EQ(directory[i].local_extra_length, 0u);
         EXPECT_EQ(directory[i].comment_length, 0u);
@@ -357,6 +358,10 @@ TEST(ZipWriter, ManyEntriesNeedZip64) {
         ASSERT_EQ(kstv_zip_writer_add_entry(writer, name.c_str(), name.data(), name.size(), 0, nullptr), KSTV_OK);
     }
     ASSERT_EQ(kstv_zip_writer_close(writer, nullptr), KSTV_OK);
+    // Dated by libzip itself here (the stamping pass leaves zip64 archives alone): still
+    // 1980-01-01 00:00, time and date after the local header's signature, version, flags, method.
+    const std::string bytes = file_bytes(path);
+    EXPECT_EQ(zip_detail::get32(bytes, 10), 0x210000u);
     kstv_zip_reader* reader = nullptr;
     ASSERT_EQ(kstv_zip_reader_open(path.c_str(), &reader, nullptr), KSTV_OK);
     for (const int i : {0, 1, 65534, 65535, 65536, kEntries - 1})

@@ -807,6 +807,14 @@ public:
     std::vector<std::pair<std::string, std::string>> autocorrect_list;
     std::vector<std::string> recent_symbols, recent_files;
     std::string file_path;
+    // The workbook's default font, which cells without a font of their own show in: from the file
+    // it was opened from; "" and 0 for Calibri 11.
+    std::string book_font_name;
+    float book_font_size = 0;
+    float default_font_size() const { return book_font_size > 0 ? book_font_size : 11.0f; }
+    const char* default_font_family() const { return book_font_name.empty() ? nullptr : book_font_name.c_str(); }
+    // What the workbook's file held that Calc did not read (the reader's codes), named by saves.
+    std::set<int32_t> unread_content;
     bool save_as_next = false;        // the workbook came from a partial import: ask before saving
     bool save_loss_warned = false;    // the warning on what .xlsx does not keep was shown
     std::vector<std::shared_ptr<SaveOutcome>> saves_in_flight;

@@ -91,7 +91,7 @@ bool CellGrid::autofit_rows() {
         if (r >= r0 && r <= r1) rows.insert(r);
     bool changed = false;
     for (int32_t row : rows) {
-        float size = 11.0f;
+        float size = default_font_size();
         for (int32_t col = c0; col <= std::min(c1, used_col); ++col) {
             if (kstv_sheet_cell_kind(sheet, col, row) == 0) continue;
             if (cell_display_text(col, row).empty()) continue;

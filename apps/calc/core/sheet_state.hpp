@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -163,13 +164,37 @@ enum ChartKind : int32_t {
     kChartRadar = 8,
 };
 
+// A part a chart read from a workbook relates to (its style, colours, data), kept with it.
+struct ChartPart {
+    std::string id, type, target, content_type;
+    std::string bytes;
+    bool external = false;
+};
+
+struct ChartSource;
+
 struct Chart {
-    int32_t kind = 0;  // a ChartKind
+    int32_t kind = 0;  // a ChartKind; -1 a kind read from a workbook that Calc does not draw
     int32_t first_col = 0, first_row = 0, last_col = 0, last_row = 0;
     int32_t first_col_labels = 0;
     float x = 0, y = 0, width = 0, height = 0;  // logical pixels from the view origin
     std::string title;
     bool show_legend = false;
+    // The chart part it was read from; a save writes that part back while the chart is as read.
+    std::shared_ptr<const ChartSource> source;
+
+    // Everything but the frame and the source.
+    bool same_content(const Chart& o) const {
+        return kind == o.kind && first_col == o.first_col && first_row == o.first_row && last_col == o.last_col &&
+               last_row == o.last_row && first_col_labels == o.first_col_labels && title == o.title &&
+               show_legend == o.show_legend;
+    }
+};
+
+struct ChartSource {
+    std::string part;  // the chart part's bytes as stored
+    std::vector<ChartPart> related;
+    Chart as_read;     // the chart as read, without source
 };
 
 // Four int32 fields of which -1 in each means none.

@@ -21,7 +21,7 @@ void CellGrid::set_status(const std::string& text) {
 
 void CellGrid::step_font_size(int32_t direction) {
     const float own = cell_style(cursor_col, cursor_row).font_size;
-    const float current = own > 0 ? own : 11.0f;
+    const float current = own > 0 ? own : default_font_size();
     float next = current;
     if (direction > 0) {
         for (float step : kFontSteps)

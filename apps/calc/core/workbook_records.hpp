@@ -335,6 +335,15 @@ struct DrawObject {
     bool framed = false;                // a thin grey frame round the object
     std::shared_ptr<const wmf::CommandList> metafile;  // null or empty for raster objects
     int32_t group = 0;                  // 0: not grouped
+    // Kept so that a save writes the object as it came: a picture's file as stored (from the
+    // workbook or the file it was inserted from) with its extension ("png", "jpeg", "emf"); a
+    // shape's preset geometry ("rect", "ellipse") and colours; whether the workbook anchored it
+    // by two cells.
+    std::shared_ptr<const std::vector<uint8_t>> source_bytes;
+    std::string source_format;
+    std::string geometry;
+    uint32_t fill = 0, line = 0;
+    bool two_cell = false;
 };
 
 }  // namespace kestova::calc

@@ -9,7 +9,9 @@
 namespace kestova::calc {
 
 struct ValidationRule {
-    int32_t kind = 0;  // 0 whole number, 1 decimal, 2 list, 3 text length; others accept everything
+    // 0 whole number, 1 decimal, 2 list, 3 text length; 4 a rule read from a workbook that Calc
+    // does not check (kept to be written back); others accept everything
+    int32_t kind = 0;
     bool has_min = false;
     bool has_max = false;
     double min = 0;
@@ -23,6 +25,11 @@ struct ValidationRule {
     int32_t error_style = 0;  // 0 Stop, 1 Warning, 2 Information
     std::string error_title;    // empty: the default title
     std::string error_message;  // empty: the default message naming the cell
+    // Kind 4: the rule as the workbook gave it (its validation type and operator codes, formulas
+    // without "="). Every rule keeps whether the workbook allowed blanks.
+    int32_t file_type = 0, file_operator = 0;
+    std::string formula1, formula2;
+    bool allow_blank = true;
 
     // Whether a typed entry passes. Blanks (space, tab, CR, LF) around it are ignored and an entry
     // made only of them passes. Numbers must be finite decimal text; a whole number must also fit

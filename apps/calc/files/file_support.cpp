@@ -31,6 +31,7 @@ SheetView sheet_view(const CellGrid& grid, int32_t index) {
         v.col_widths = &grid.col_widths;
         v.row_heights = &grid.row_heights;
         v.notes = &grid.notes;
+        v.links = &grid.hyperlinks;
         v.validations = &grid.validations;
         v.hidden_rows = &grid.hidden_rows;
         v.hidden_cols = &grid.hidden_cols;
@@ -50,6 +51,7 @@ SheetView sheet_view(const CellGrid& grid, int32_t index) {
     v.col_widths = &state.col_widths;
     v.row_heights = &state.row_heights;
     v.notes = &state.notes;
+    v.links = &state.hyperlinks;
     v.validations = &state.validations;
     v.hidden_rows = &state.hidden_rows;
     v.hidden_cols = &state.hidden_cols;
@@ -80,6 +82,18 @@ int32_t layered_format_kind(const SheetView& view, int32_t col, int32_t row) {
     if (const auto r = view.format_layers->rows.find(row); r != view.format_layers->rows.end()) return r->second.kind;
     if (const auto c = view.format_layers->cols.find(col); c != view.format_layers->cols.end()) return c->second.kind;
     return view.format_layers->sheet.kind;
+}
+
+const std::string& layered_custom_format(const SheetView& view, int32_t col, int32_t row) {
+    static const std::string none;
+    if (view.custom_formats != nullptr) {
+        const auto it = view.custom_formats->find(cell_key(col, row));
+        if (it != view.custom_formats->end()) return it->second;
+    }
+    if (view.format_layers == nullptr) return none;
+    if (const auto r = view.format_layers->rows.find(row); r != view.format_layers->rows.end()) return r->second.custom;
+    if (const auto c = view.format_layers->cols.find(col); c != view.format_layers->cols.end()) return c->second.custom;
+    return view.format_layers->sheet.custom;
 }
 
 std::string read_cell_text(kstv_sheet* sheet, int32_t col, int32_t row, bool display) {

@@ -64,6 +64,7 @@ struct SheetView {
     const std::map<int32_t, float>* col_widths = nullptr;
     const std::map<int32_t, float>* row_heights = nullptr;
     const std::unordered_map<uint64_t, std::string>* notes = nullptr;
+    const std::unordered_map<uint64_t, std::string>* links = nullptr;
     const std::unordered_map<uint64_t, ValidationRule>* validations = nullptr;
     const std::set<int32_t>* hidden_rows = nullptr;
     const std::set<int32_t>* hidden_cols = nullptr;
@@ -78,6 +79,8 @@ SheetView sheet_view(const CellGrid& grid, int32_t index);
 CellStyle layered_style(const SheetView& view, int32_t col, int32_t row);
 // The cell's number-format kind: its own entry, else its row's, column's or the sheet's.
 int32_t layered_format_kind(const SheetView& view, int32_t col, int32_t row);
+// The cell's custom number-format code, looked up the same way; "" for none.
+const std::string& layered_custom_format(const SheetView& view, int32_t col, int32_t row);
 
 struct SaveXlsxJob;
 // Appends the records of one sheet's used cells (and of styled empty cells) to the job as sheet
@@ -86,6 +89,10 @@ void add_sheet_cells(SaveXlsxJob& job, const SheetView& view, int32_t index,
                      std::unordered_map<std::string, int32_t>& font_ids);
 // Appends the sheet's conditional-format rules to the job as sheet `index`.
 void add_sheet_cf_rules(SaveXlsxJob& job, const SheetView& view, int32_t index);
+struct SaveLosses;
+// Appends the sheet's notes, validations, links, pictures, shapes and charts to the job as sheet
+// `index`, noting in `losses` what cannot be written.
+void add_sheet_objects(SaveXlsxJob& job, const SheetView& view, int32_t index, SaveLosses& losses);
 
 // The cell's display text (display) or input text, read length first; "" when unreadable.
 std::string read_cell_text(kstv_sheet* sheet, int32_t col, int32_t row, bool display);

@@ -232,7 +232,6 @@ void CellGrid::load_properties(const std::string& workbook) {
     const size_t count = std::min(list->size(), sheets.size());
     for (size_t j = 0; j < count && ok; ++j) {
         SheetState& state = *sheets[j];
-        state.custom_formats.clear();
         const json& element = (*list)[j];
         if (!element.is_object()) break;
         if (const json* formats = member(element, "customFormats"); formats != nullptr && formats->is_array()) {
@@ -249,7 +248,8 @@ void CellGrid::load_properties(const std::string& workbook) {
                 }
                 if (r < 0 || c < 0 || r > kMaxRow || c > kMaxCol || code == nullptr || code->get_ref<const std::string&>().empty())
                     continue;
-                state.custom_formats[cell_key(c, r)] = code->get<std::string>();
+                // The workbook itself keeps its codes now; the sidecar fills in those of older saves.
+                state.custom_formats.try_emplace(cell_key(c, r), code->get<std::string>());
             }
         }
         if (!ok) break;

@@ -50,10 +50,12 @@ int32_t write_xlsx_job(SaveXlsxJob& job, kstv_error* error) {
     size_t next_text = 0;
     for (size_t i = 0; i < job.cells.size(); ++i) {
         kstv_xlsx_cell_ms& cell = job.cells[i];
-        if (job.text_kinds[i] == 1) cell.text = job.texts[next_text++].c_str();
-        else if (job.text_kinds[i] == 2) cell.formula = job.texts[next_text++].c_str();
+        if (job.text_kinds[i] & kSavedFormula) cell.formula = job.texts[next_text++].c_str();
+        if (job.text_kinds[i] & kSavedText) cell.text = job.texts[next_text++].c_str();
         const int32_t font = job.font_indexes[i];
         cell.style.font_name = font >= 0 ? job.font_names[static_cast<size_t>(font)].c_str() : nullptr;
+        const int32_t code = job.code_indexes[i];
+        cell.num_fmt_code = code >= 0 ? job.format_codes[static_cast<size_t>(code)].c_str() : nullptr;
     }
     std::vector<const char*> names;
     for (const std::string& name : job.sheet_names) names.push_back(name.c_str());
@@ -67,12 +69,30 @@ int32_t write_xlsx_job(SaveXlsxJob& job, kstv_error* error) {
     auto count = [](const auto& v) { return static_cast<int32_t>(v.size()); };
     for (size_t i = 0; i < job.cf_rules.size() && i < job.cf_texts.size(); ++i)
         job.cf_rules[i].text = job.cf_texts[i].c_str();
-    return kstv_fmt_export_xlsx_styled_v4(
+    kstv_xlsx_export_extras extras{};
+    extras.size = sizeof extras;
+    extras.default_font_name = job.default_font_name.c_str();
+    extras.default_font_size = job.default_font_size;
+    extras.hidden = data_or_null(job.hidden);
+    extras.hidden_count = count(job.hidden);
+    extras.notes = data_or_null(job.notes);
+    extras.note_count = count(job.notes);
+    extras.validations = data_or_null(job.validations);
+    extras.validation_count = count(job.validations);
+    extras.links = data_or_null(job.links);
+    extras.link_count = count(job.links);
+    extras.pictures = data_or_null(job.pictures);
+    extras.picture_count = count(job.pictures);
+    extras.charts = data_or_null(job.charts);
+    extras.chart_count = count(job.charts);
+    extras.shapes = data_or_null(job.shapes);
+    extras.shape_count = count(job.shapes);
+    return kstv_fmt_export_xlsx_styled_v5(
         job.path.c_str(), names.data(), count(names), data_or_null(job.cells), count(job.cells),
         data_or_null(job.merges), count(job.merges), data_or_null(job.col_widths), count(job.col_widths),
         data_or_null(job.row_heights), count(job.row_heights), data_or_null(job.page_setups), count(job.page_setups),
         data_or_null(job.print_areas), count(job.print_areas), data_or_null(freezes), count(freezes),
-        has_hf ? &hf : nullptr, has_hf ? 1 : 0, data_or_null(job.cf_rules), count(job.cf_rules), error);
+        has_hf ? &hf : nullptr, has_hf ? 1 : 0, data_or_null(job.cf_rules), count(job.cf_rules), &extras, error);
 }
 
 int32_t save_xlsx_task(kstv_cancel_token*, void* user) {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -16,8 +18,11 @@
 #include "kstv_fmt_ooxml.h"
 #include "kstv_task.h"
 #include "kstv_ui.h"
+#include "sheet_state.hpp"
 
 namespace kestova::calc {
+
+class CellGrid;
 
 struct SaveOutcome : app::WriteOutcome {
     bool workbook = false;  // an .xlsx save: success changes the path, recent list and sidecar
@@ -25,17 +30,26 @@ struct SaveOutcome : app::WriteOutcome {
     std::string loss_note;  // what the .xlsx file does not keep, named once per workbook
 };
 
+// Which texts of SaveXlsxJob::texts a cell has: its formula, its text (a text cell's, or a
+// formula's text or error result).
+inline constexpr uint8_t kSavedText = 1, kSavedFormula = 2;
+
 struct SaveXlsxJob {
     std::string path;
     std::vector<kstv_xlsx_cell_ms, HugePageAllocator<kstv_xlsx_cell_ms>> cells;
-    std::vector<std::string> texts;      // one per text or formula cell, in cell order
-    std::vector<uint8_t> text_kinds;     // per cell: 0 none, 1 text, 2 formula
+    std::vector<std::string> texts;      // in cell order: a cell's formula, then its text
+    std::vector<uint8_t> text_kinds;     // per cell: kSavedFormula and kSavedText bits
     std::vector<int32_t> font_indexes;   // per cell: into font_names, or -1
+    std::vector<int32_t> code_indexes;   // per cell: into format_codes, or -1
+    std::vector<std::string> format_codes;
+    std::string default_font_name;       // the workbook's; "" Calibri
+    double default_font_size = 0;        // 0 11 points
     std::vector<std::string> sheet_names;
     std::vector<std::string> font_names;
     std::vector<kstv_xlsx_range_ms> merges;
     std::vector<kstv_xlsx_colw_ms> col_widths;
     std::vector<kstv_xlsx_rowh_ms> row_heights;
+    std::vector<kstv_xlsx_hidden_ms> hidden;
     std::vector<kstv_xlsx_pagesetup_ms> page_setups;
     std::vector<kstv_xlsx_range_ms> print_areas;
     int32_t frozen_rows = 0, frozen_cols = 0;  // the active sheet's panes
@@ -44,7 +58,26 @@ struct SaveXlsxJob {
     std::string header, footer;
     std::vector<kstv_xlsx_cf_rule> cf_rules;
     std::vector<std::string> cf_texts;  // one per rule; the rule's text is set when written
+    // The sheets' objects; their texts live in object_texts (which never moves an element) and
+    // their bytes in the shared buffers the job holds.
+    std::deque<std::string> object_texts;
+    std::vector<kstv_xlsx_note> notes;
+    std::vector<kstv_xlsx_validation> validations;
+    std::vector<kstv_xlsx_link> links;
+    std::vector<kstv_xlsx_picture> pictures;
+    std::vector<kstv_xlsx_shape> shapes;
+    std::vector<kstv_xlsx_chart> charts;
+    std::deque<std::vector<kstv_xlsx_related_part>> chart_related;  // per chart with its own part, in order
+    std::vector<std::shared_ptr<const std::vector<uint8_t>>> object_bytes;
+    std::vector<std::shared_ptr<const ChartSource>> chart_sources;
     std::shared_ptr<SaveOutcome> outcome;
+};
+
+// What a save cannot keep of the workbook beside what its file held unread.
+struct SaveLosses {
+    bool charts = false, wordart = false, equations = false, embedded = false, shapes = false;
+    // The names of the losses and of the grid's unread content, in the UI language; "" none.
+    std::string names(const CellGrid& grid) const;
 };
 
 struct CsvSaveJob {

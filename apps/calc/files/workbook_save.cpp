@@ -25,6 +25,16 @@ namespace {
 constexpr int32_t kXlsxTimeLimitMs = 30000;
 constexpr int32_t kCsvTimeLimitMs = 10000;
 
+// The export record's value type for the engine's: numbers 1, texts 0, logicals 2, errors 3.
+int32_t export_value_type(int32_t engine_type) {
+    switch (engine_type) {
+        case 2: return 0;
+        case 3: return 2;
+        case 4: return 3;
+        default: return 1;
+    }
+}
+
 kstv_xlsx_style export_style(const CellStyle& s) {
     kstv_xlsx_style out{};
     out.font_size = s.font_size;
@@ -55,40 +65,82 @@ void add_sheet_cells(SaveXlsxJob& job, const SheetView& view, int32_t index,
                      std::unordered_map<std::string, int32_t>& font_ids) {
     // Without any style, or any number format, those lookups are skipped.
     const bool plain = view.cell_styles->empty() && view.layers->empty();
-    const bool no_formats = view.number_formats->empty() && view.format_layers->empty();
+    const bool no_formats =
+        view.number_formats->empty() && view.custom_formats->empty() && view.format_layers->empty();
+    std::unordered_map<std::string, int32_t> code_ids;
     int32_t used_count = 0;
     kstv_sheet_used_bounds(view.sheet, nullptr, nullptr, &used_count);
     const size_t wanted = job.cells.size() + static_cast<size_t>(used_count) + view.cell_styles->size();
     job.cells.reserve(wanted);
+    job.code_indexes.reserve(wanted);
     job.text_kinds.reserve(wanted);
     job.font_indexes.reserve(wanted);
-    auto add = [&](int32_t col, int32_t row, int32_t kind, double number) {
+    // Spills met so far whose rows the walk has not passed: their members follow their anchors.
+    std::vector<CellRect> spills;
+    int32_t spills_row = -1;
+    auto spill_member = [&](int32_t col, int32_t row) {
+        if (row != spills_row) {
+            spills_row = row;
+            std::erase_if(spills, [row](const CellRect& r) { return r.last_row < row; });
+        }
+        for (const CellRect& r : spills)
+            if (col >= r.first_col && col <= r.last_col && row >= r.first_row && (row != r.first_row || col != r.first_col))
+                return true;
+        return false;
+    };
+    // The record's value follows the engine's value type; a formula's result is cached beside it.
+    auto add = [&](int32_t col, int32_t row, int32_t kind, int32_t value_type, double number) {
         kstv_xlsx_cell_ms& cell = job.cells.emplace_back();  // built in place, zeroed
         cell.sheet = index;
         cell.row = row;
         cell.col = col;
+        if (kind != 0 && !spills.empty() && spill_member(col, row)) cell.spill = 2;
         uint8_t text_kind = 0;
-        if (kind == 1) {  // a plain number: no text to read
+        if (kind == 1 && value_type != 3) {  // a plain number: no text to read
             cell.type = 1;
             cell.number = number;
         } else if (kind != 0) {
             std::string input = read_cell_text(view.sheet, col, row, false);
-            if (!input.empty() && input[0] == '=' && kstv_sheet_cell_spill_role(view.sheet, col, row) != 2) {
-                cell.type = 1;
-                cell.number = number;
+            const bool formula =
+                !input.empty() && input[0] == '=' && kstv_sheet_cell_spill_role(view.sheet, col, row) != 2;
+            if (formula) {
                 job.texts.push_back(std::move(input));
-                text_kind = 2;
-            } else {
-                if (input.empty()) input = read_cell_text(view.sheet, col, row, true);
-                else if (input[0] == '\'') input.erase(0, 1);
+                text_kind = kSavedFormula;
+                CellRect range;
+                if (kstv_sheet_cell_spill_role(view.sheet, col, row) == 1 &&
+                    kstv_sheet_cell_spill_range(view.sheet, col, row, &range.first_col, &range.first_row,
+                                                &range.last_col, &range.last_row) == KSTV_OK &&
+                    range.first_col == col && range.first_row == row) {
+                    cell.spill = 1;
+                    cell.spill_rows = range.last_row - row + 1;
+                    cell.spill_cols = range.last_col - col + 1;
+                    spills.push_back(range);
+                }
+            } else if (value_type == 2 && !input.empty()) {
+                if (input[0] == '\'') input.erase(0, 1);
                 job.texts.push_back(std::move(input));
-                text_kind = 1;
+                text_kind = kSavedText;
+            }
+            cell.type = export_value_type(value_type);
+            cell.number = number;
+            // Text and error results, and spilled texts and errors, are cached as shown.
+            if ((value_type == 2 || value_type == 4) && (text_kind & kSavedText) == 0) {
+                job.texts.push_back(read_cell_text(view.sheet, col, row, true));
+                text_kind |= kSavedText;
             }
         }
+        int32_t code = -1;
         if (!no_formats) {
             const int32_t fmt = layered_format_kind(view, col, row);
             if (fmt >= 1 && fmt <= 6) cell.num_fmt = fmt;
+            // A code, read from a file or set by Custom Format, is written as it is.
+            if (const std::string& custom = layered_custom_format(view, col, row); !custom.empty()) {
+                const auto [it, fresh] = code_ids.emplace(custom, static_cast<int32_t>(job.format_codes.size()));
+                if (fresh) job.format_codes.push_back(custom);
+                code = it->second;
+            }
         }
+        job.code_indexes.push_back(code);
         int32_t font = -1;
         if (plain) {
             job.text_kinds.push_back(text_kind);
@@ -106,38 +158,13 @@ void add_sheet_cells(SaveXlsxJob& job, const SheetView& view, int32_t index,
         job.font_indexes.push_back(font);
     };
     walk_used_cell_entries(view.sheet, whole_sheet(),
-                           [&](const kstv_sheet_cell_entry& e) { add(e.col, e.row, e.kind, e.number); });
+                           [&](const kstv_sheet_cell_entry& e) { add(e.col, e.row, e.kind, e.value_type, e.number); });
     for (const auto& [key, style] : *view.cell_styles)
         if (!style.is_default() && kstv_sheet_cell_kind(view.sheet, key_col(key), key_row(key)) == 0)
-            add(key_col(key), key_row(key), 0, 0);
+            add(key_col(key), key_row(key), 0, 0, 0);
 }
 
 namespace {
-
-// What the .xlsx file will not keep of the workbook, as a list of names; "" when nothing.
-std::string lost_features(const CellGrid& grid) {
-    bool notes = false, validations = false, hidden = false, charts = false, objects = false;
-    for (int32_t i = 0; i < static_cast<int32_t>(grid.sheets.size()); ++i) {
-        const SheetView v = sheet_view(grid, i);
-        notes |= !v.notes->empty();
-        validations |= !v.validations->empty();
-        hidden |= !v.hidden_rows->empty() || !v.hidden_cols->empty();
-        charts |= !v.charts->empty();
-        objects |= !v.objects->empty();
-    }
-    std::string out;
-    auto name = [&](bool on, const char* english, const char* spanish) {
-        if (!on) return;
-        if (!out.empty()) out += ", ";
-        out += grid.spanish_text(english, spanish);
-    };
-    name(notes, "notes", "notas");
-    name(validations, "validations", "validaciones");
-    name(hidden, "hidden rows and columns", "filas y columnas ocultas");
-    name(charts, "charts", "gráficos");
-    name(objects, "pictures and shapes", "imágenes y formas");
-    return out;
-}
 
 template <class Job>
 void submit(Job* job, kstv_task_fn fn, int32_t limit_ms) {
@@ -161,23 +188,29 @@ void CellGrid::save_xlsx(bool save_as) {
     auto job = std::make_unique<SaveXlsxJob>();
     job->path = path;
     std::unordered_map<std::string, int32_t> font_ids;
+    SaveLosses losses;
     for (int32_t i = 0; i < static_cast<int32_t>(sheets.size()); ++i) {
         const SheetView view = sheet_view(*this, i);
         job->sheet_names.push_back(*view.name);
         if (view.sheet == nullptr) continue;
         add_sheet_cells(*job, view, i, font_ids);
         add_sheet_cf_rules(*job, view, i);
+        add_sheet_objects(*job, view, i, losses);
         for (const auto& [key, m] : *view.merges)
             job->merges.push_back(kstv_xlsx_range_ms{i, m.first_row, m.first_col, m.last_row, m.last_col});
         for (const auto& [col, px] : *view.col_widths)
             if (px / 7 > 0) job->col_widths.push_back(kstv_xlsx_colw_ms{i, col, px / 7.0});
         for (const auto& [row, px] : *view.row_heights)
             if (px * 0.75 > 0) job->row_heights.push_back(kstv_xlsx_rowh_ms{i, row, px * 0.75});
+        for (const int32_t row : *view.hidden_rows) job->hidden.push_back(kstv_xlsx_hidden_ms{i, 0, row});
+        for (const int32_t col : *view.hidden_cols) job->hidden.push_back(kstv_xlsx_hidden_ms{i, 1, col});
         const SheetState& state = *sheets[static_cast<size_t>(i)];
         if (i != active_sheet && (state.frozen_rows > 0 || state.frozen_cols > 0))
             job->other_freezes.push_back(kstv_xlsx_freeze_ms{i, state.frozen_rows, state.frozen_cols});
     }
     job->active_sheet = active_sheet;
+    job->default_font_name = book_font_name;
+    job->default_font_size = book_font_size;
     if (orientation != 0 || scale_percent > 0 || custom_margins[0] > 0) {
         kstv_xlsx_pagesetup_ms setup{};
         setup.sheet = active_sheet;
@@ -205,7 +238,7 @@ void CellGrid::save_xlsx(bool save_as) {
     outcome->sidecar = build_sidecar(*this);
     outcome->window = window;
     if (!save_loss_warned) {
-        outcome->loss_note = lost_features(*this);
+        outcome->loss_note = losses.names(*this);
         save_loss_warned = !outcome->loss_note.empty();
     }
     job->outcome = outcome;

@@ -19,34 +19,34 @@ namespace {
 
 constexpr double kXlsxPointsToPixels = 1.3333333333333333;
 
-ImportedSheet* staged(void* user, int32_t index) {
-    if (index < 0) return nullptr;
-    auto& list = *static_cast<std::vector<ImportedSheet>*>(user);
-    if (static_cast<size_t>(index) >= list.size()) list.resize(static_cast<size_t>(index) + 1);
-    return &list[static_cast<size_t>(index)];
-}
+ImportedBook& book_of(void* user) { return *static_cast<ImportedBook*>(user); }
 
-bool is_calibri(const char* name) {
-    static const char kCalibri[] = "calibri";
-    if (std::strlen(name) != 7) return false;
-    for (int i = 0; i < 7; ++i)
-        if (std::tolower(static_cast<unsigned char>(name[i])) != kCalibri[i]) return false;
+ImportedSheet* staged(void* user, int32_t index) { return staged_sheet(user, index); }
+
+bool same_name_ignoring_case(const char* a, const std::string& b) {
+    if (std::strlen(a) != b.size()) return false;
+    for (size_t i = 0; i < b.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
     return true;
-}
-
-// Left edge of a column (x) or top of a row from the staged sizes and the defaults.
-float staged_offset(const std::map<int32_t, float>& sizes, int32_t index, float fallback) {
-    double total = static_cast<double>(index) * fallback;
-    for (const auto& [at, size] : sizes) {
-        if (at >= index) break;
-        total += static_cast<double>(size) - fallback;
-    }
-    return static_cast<float>(total);
 }
 
 }  // namespace
 
-CellStyle style_from_xlsx(const kstv_xlsx_style& s) {
+ImportedSheet* staged_sheet(void* user, int32_t index) {
+    if (index < 0) return nullptr;
+    auto& list = book_of(user).sheets;
+    if (static_cast<size_t>(index) >= list.size()) list.resize(static_cast<size_t>(index) + 1);
+    return &list[static_cast<size_t>(index)];
+}
+
+bool keeps_format_code(int32_t kind, const char* code) {
+    if (code == nullptr || code[0] == '\0') return false;
+    // The codes the writer gives Calc's kinds 1 to 6.
+    static const char* const kKindCodes[] = {nullptr, "0.00", "\"$\"#,##0.00", "0.00%", "#,##0.00", "mm-dd-yy", "d-mmm"};
+    return !(kind >= 1 && kind <= 6 && std::strcmp(code, kKindCodes[kind]) == 0);
+}
+
+CellStyle style_from_xlsx(const kstv_xlsx_style& s, const ImportedBook& book) {
     CellStyle style;
     style.bold = s.bold != 0;
     style.italic = s.italic != 0;
@@ -75,8 +75,11 @@ CellStyle style_from_xlsx(const kstv_xlsx_style& s) {
         style.borders = 15;
         style.top_style = style.right_style = style.bottom_style = style.left_style = 1;
     }
-    if (s.font_size > 0 && s.font_size != 11) style.font_size = static_cast<float>(s.font_size);
-    if (s.font_name != nullptr && s.font_name[0] != '\0' && !is_calibri(s.font_name)) style.font_name = s.font_name;
+    const double default_size = book.default_font_size > 0 ? book.default_font_size : 11;
+    const std::string default_name = book.default_font_name.empty() ? "Calibri" : book.default_font_name;
+    if (s.font_size > 0 && s.font_size != default_size) style.font_size = static_cast<float>(s.font_size);
+    if (s.font_name != nullptr && s.font_name[0] != '\0' && !same_name_ignoring_case(s.font_name, default_name))
+        style.font_name = s.font_name;
     style.script = s.script == 1 || s.script == 2 ? static_cast<uint8_t>(s.script) : 0;
     style.rotation = s.rotation >= -90 && s.rotation <= 90 ? static_cast<int16_t>(s.rotation) : 0;
     return style;
@@ -97,6 +100,7 @@ void open_xlsx_on_cell(const kstv_xlsx_cell_ms* cell, void* user) {
     c.col = cell->col;
     c.type = static_cast<int8_t>(cell->type == 1 ? 1 : 0);
     c.number = cell->number;
+    c.spill_member = cell->spill == 2;
     const char* text = nullptr;
     if (cell->formula != nullptr && cell->formula[0] != '\0') {
         text = cell->formula;
@@ -109,7 +113,11 @@ void open_xlsx_on_cell(const kstv_xlsx_cell_ms* cell, void* user) {
         sheet->texts.emplace_back(text);
     }
     c.number_format = static_cast<int8_t>(cell->num_fmt >= 1 && cell->num_fmt <= 6 ? cell->num_fmt : 0);
-    CellStyle style = style_from_xlsx(cell->style);
+    if (keeps_format_code(c.number_format, cell->num_fmt_code)) {
+        if (sheet->codes.empty() || sheet->codes.back() != cell->num_fmt_code) sheet->codes.emplace_back(cell->num_fmt_code);
+        c.code = static_cast<int32_t>(sheet->codes.size()) - 1;
+    }
+    CellStyle style = style_from_xlsx(cell->style, book_of(user));
     if (!style.is_default()) {
         if (sheet->styles.empty() || !(sheet->styles.back() == style)) sheet->styles.push_back(std::move(style));
         c.style = static_cast<int32_t>(sheet->styles.size()) - 1;
@@ -123,10 +131,13 @@ void open_xlsx_on_columns(int32_t index, const kstv_xlsx_col* cols, int32_t coun
     if (sheet == nullptr) return;
     for (int32_t i = 0; i < count; ++i) {
         const kstv_xlsx_col& span = cols[i];
-        if (!(span.width > 0) || span.first > kMaxCol) continue;
+        if (!(span.width > 0 || span.hidden != 0) || span.first > kMaxCol) continue;
         const int32_t first = std::max(span.first, 0);
         const int32_t last = span.last < span.first ? first : std::min(span.last, kMaxCol);
-        for (int32_t c = first; c <= last; ++c) sheet->col_widths[c] = static_cast<float>(span.width * 7);
+        for (int32_t c = first; c <= last; ++c) {
+            if (span.width > 0) sheet->col_widths[c] = static_cast<float>(span.width * 7);
+            if (span.hidden != 0) sheet->hidden_cols.insert(c);
+        }
     }
 }
 
@@ -147,9 +158,11 @@ void open_xlsx_on_rows(int32_t index, const kstv_xlsx_row* rows, int32_t count, 
     if (rows == nullptr || count <= 0) return;
     ImportedSheet* sheet = staged(user, index);
     if (sheet == nullptr) return;
-    for (int32_t i = 0; i < count; ++i)
-        if (rows[i].row >= 0 && rows[i].row <= kMaxRow && rows[i].height > 0)
-            sheet->row_heights[rows[i].row] = static_cast<float>(rows[i].height * kXlsxPointsToPixels);
+    for (int32_t i = 0; i < count; ++i) {
+        if (rows[i].row < 0 || rows[i].row > kMaxRow) continue;
+        if (rows[i].height > 0) sheet->row_heights[rows[i].row] = static_cast<float>(rows[i].height * kXlsxPointsToPixels);
+        if (rows[i].hidden != 0) sheet->hidden_rows.insert(rows[i].row);
+    }
 }
 
 static bool page_setup_sets_something(const kstv_xlsx_pagesetup& p) {
@@ -173,52 +186,18 @@ void open_xlsx_on_cf_rule(const kstv_xlsx_cf_rule* rule, void* user) {
     sheet->cf_rules.push_back(cf_rule_from_xlsx(*rule));
 }
 
-void open_xlsx_on_image(int32_t index, const kstv_xlsx_image* image, void* user) {
-    auto& list = *static_cast<std::vector<ImportedSheet>*>(user);
-    if (image == nullptr || index < 0 || static_cast<size_t>(index) >= list.size()) return;
-    ImportedSheet& sheet = list[static_cast<size_t>(index)];
-    ImportedPicture pic;
-    if (image->format != nullptr && std::strcmp(image->format, "wmf") == 0) {
-        // A metafile becomes drawing commands; one that does not decode to any is left out.
-        if (image->data == nullptr || image->size <= 0) return;
-        wmf::ParsedMetafile decoded = wmf::parse_metafile(image->data, static_cast<size_t>(image->size));
-        if (!decoded.ok || decoded.commands.empty()) return;
-        pic.metafile = std::make_shared<const wmf::CommandList>(std::move(decoded.commands));
-    } else {
-        uint32_t* pixels = nullptr;
-        int32_t w = 0, h = 0;
-        if (kstv_ui_image_decode_memory(image->data, image->size, &pixels, &w, &h) != KSTV_OK || pixels == nullptr ||
-            w < 1 || h < 1) {
-            kstv_ui_image_free(pixels);
-            return;
-        }
-        pic.pixels =
-            std::make_shared<std::vector<uint32_t>>(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h));
-        kstv_ui_image_free(pixels);
-        pic.pixel_width = w;
-        pic.pixel_height = h;
-    }
-    pic.col = image->from_col;
-    pic.row = image->from_row;
-    pic.x_offset = static_cast<float>(image->from_col_off / 9525.0);
-    pic.y_offset = static_cast<float>(image->from_row_off / 9525.0);
-    if (image->width_emu >= 1 && image->height_emu >= 1) {
-        pic.width = std::max(static_cast<float>(image->width_emu / 9525.0), 8.0f);
-        pic.height = std::max(static_cast<float>(image->height_emu / 9525.0), 8.0f);
-    } else if (image->two_cell != 0) {
-        const float x0 = staged_offset(sheet.col_widths, image->from_col, 84) + pic.x_offset;
-        const float y0 = staged_offset(sheet.row_heights, image->from_row, 22) + pic.y_offset;
-        const float x1 = staged_offset(sheet.col_widths, image->to_col, 84) + static_cast<float>(image->to_col_off / 9525.0);
-        const float y1 = staged_offset(sheet.row_heights, image->to_row, 22) + static_cast<float>(image->to_row_off / 9525.0);
-        pic.width = std::max(x1 - x0, 8.0f);
-        pic.height = std::max(y1 - y0, 8.0f);
-    } else {
-        pic.width = pic.height = 64;
-    }
-    sheet.images.push_back(std::move(pic));
+void open_xlsx_on_book(const kstv_xlsx_book* book, void* user) {
+    if (book == nullptr) return;
+    ImportedBook& staging = book_of(user);
+    staging.default_font_name = book->default_font_name != nullptr ? book->default_font_name : "";
+    // Calibri 11 is what an empty name and no size stand for.
+    if (same_name_ignoring_case(staging.default_font_name.c_str(), "Calibri")) staging.default_font_name.clear();
+    staging.default_font_size = book->default_font_size > 0 && book->default_font_size != 11 ? book->default_font_size : 0;
 }
 
 void store_imported_cell(kstv_sheet* sheet, const ImportedSheet& from, const ImportedCell& cell) {
+    // A stored value would block the spill that gives it.
+    if (cell.spill_member) return;
     if (cell.type != 0 && !cell.is_formula) {
         char number[64];
         std::snprintf(number, sizeof number, "%.17g", cell.number);
@@ -265,13 +244,12 @@ void CellGrid::open_workbook() {
 bool CellGrid::open_xlsx(const std::string& path) {
     if (sheet == nullptr) return false;
     cancel_edit();
-    std::vector<ImportedSheet> staging;
+    ImportedBook book;
+    std::vector<ImportedSheet>& staging = book.sheets;
     int32_t sheet_count = 0;
     kstv_error err{};
-    const kstv_result r = kstv_fmt_import_xlsx_styled_v9(path.c_str(), open_xlsx_on_sheet, open_xlsx_on_cell,
-                                                         open_xlsx_on_columns, open_xlsx_on_merges, open_xlsx_on_rows,
-                                                         open_xlsx_on_page_setup, open_xlsx_on_cf_rule, &staging,
-                                                         &sheet_count, &err);
+    const kstv_xlsx_read_callbacks callbacks = open_xlsx_callbacks();
+    const kstv_result r = kstv_fmt_import_xlsx_styled_v10(path.c_str(), &callbacks, &book, &sheet_count, &err);
     if (r != KSTV_OK) {
         kstv_log_warn("calc", err.message[0] != '\0' ? err.message : "xlsx import failed");
         return false;
@@ -281,8 +259,6 @@ bool CellGrid::open_xlsx(const std::string& path) {
         return false;
     }
     const std::string partial = std::strncmp(err.message, "partial import:", 15) == 0 ? err.message : "";
-    kstv_error image_err{};
-    kstv_fmt_import_xlsx_images(path.c_str(), open_xlsx_on_image, &staging, &image_err);
 
     // Every sheet is made and named first, so formulas reading other sheets find them.
     std::vector<std::unique_ptr<SheetState>> fresh;
@@ -317,9 +293,12 @@ bool CellGrid::open_xlsx(const std::string& path) {
                 out.cell_styles[key] = in.styles[static_cast<size_t>(cell.style)];
                 ++styles;
             }
+            if (cell.code >= 0) out.custom_formats[key] = in.codes[static_cast<size_t>(cell.code)];
         }
         out.col_widths = std::move(in.col_widths);
         out.row_heights = std::move(in.row_heights);
+        out.hidden_rows = std::move(in.hidden_rows);
+        out.hidden_cols = std::move(in.hidden_cols);
         for (const MergeRange& m : in.merges) out.merges[cell_key(m.first_col, m.first_row)] = m;
         out.cf_rules = std::move(in.cf_rules);
         if (in.has_page_setup) {
@@ -329,20 +308,9 @@ bool CellGrid::open_xlsx(const std::string& path) {
             out.scroll_row = out.frozen_rows;
             out.scroll_col = out.frozen_cols;
         }
-        for (ImportedPicture& pic : in.images) {
-            DrawObject obj;
-            obj.col = pic.col;
-            obj.row = pic.row;
-            obj.x = pic.x_offset;
-            obj.y = pic.y_offset;
-            obj.width = pic.width;
-            obj.height = pic.height;
-            obj.pixel_width = pic.pixel_width;
-            obj.pixel_height = pic.pixel_height;
-            obj.pixels = std::move(pic.pixels);
-            obj.metafile = std::move(pic.metafile);
-            out.objects.push_back(std::move(obj));
-        }
+        out.objects = std::move(in.objects);
+        out.charts = std::move(in.charts);
+        apply_sheet_extras(in, out);
         widths += static_cast<int64_t>(out.col_widths.size());
         heights += static_cast<int64_t>(out.row_heights.size());
         merge_count += static_cast<int64_t>(out.merges.size());
@@ -358,6 +326,9 @@ bool CellGrid::open_xlsx(const std::string& path) {
     sheets = std::move(fresh);
     cf_cache.clear();
     active_sheet = 0;
+    book_font_name = book.default_font_name;
+    book_font_size = static_cast<float>(book.default_font_size);
+    unread_content = book.unread;
     load_sheet(0);
     auto_calc = true;
     recalc_pending = false;

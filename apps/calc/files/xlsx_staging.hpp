@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,19 +22,17 @@ struct ImportedCell {
     double number = 0;
     int32_t text = -1;   // in ImportedSheet::texts: the formula (with "=") or the text; -1 for numbers
     int32_t style = -1;  // in ImportedSheet::styles; -1 for the default style
+    int32_t code = -1;   // in ImportedSheet::codes: a number-format code; -1 for none
     int8_t type = 0;     // 1: the value is `number`
     int8_t number_format = 0;
-    bool is_formula = false;  // only a cell the file stores as a formula
+    bool is_formula = false;     // only a cell the file stores as a formula
+    bool spill_member = false;   // a value a dynamic array of the file spilled: its anchor gives it
 };
 static_assert(sizeof(ImportedCell) <= 32);
 
-struct ImportedPicture {
-    int32_t col = 0, row = 0;
-    float x_offset = 0, y_offset = 0;
-    float width = 0, height = 0;
-    int32_t pixel_width = 0, pixel_height = 0;
-    std::shared_ptr<const std::vector<uint32_t>> pixels;
-    std::shared_ptr<const wmf::CommandList> metafile;  // a decoded WMF picture instead of pixels
+// A range of one sheet, as the staged validations and links cover them.
+struct StagedRange {
+    int32_t first_col = 0, first_row = 0, last_col = 0, last_row = 0;
 };
 
 struct ImportedSheet {
@@ -41,27 +40,74 @@ struct ImportedSheet {
     std::vector<ImportedCell, HugePageAllocator<ImportedCell>> cells;
     std::vector<std::string> texts;
     std::vector<CellStyle> styles;  // a run of cells in one style shares its entry
+    std::vector<std::string> codes;  // likewise for number-format codes
     std::map<int32_t, float> col_widths;   // pixels
     std::map<int32_t, float> row_heights;  // pixels
+    std::set<int32_t> hidden_rows, hidden_cols;
     std::vector<MergeRange> merges;
-    std::vector<ImportedPicture> images;
+    std::vector<DrawObject> objects;  // pictures and shapes in drawing order
+    std::vector<Chart> charts;
     bool has_page_setup = false;
     kstv_xlsx_pagesetup page{};
     std::vector<CfRule> cf_rules;
+    std::vector<std::pair<uint64_t, std::string>> notes;  // cell key, text
+    std::vector<std::pair<StagedRange, ValidationRule>> validations;
+    std::vector<std::pair<StagedRange, std::string>> links;  // the address, or "#" and a place
+    int64_t staged_validation_cells = 0, staged_link_cells = 0;
 };
 
-// The import's callbacks; `user` is the std::vector<ImportedSheet> being filled.
+// What an open stages: the sheets, and the workbook's default font, which the cells' fonts are
+// told from.
+struct ImportedBook {
+    std::vector<ImportedSheet> sheets;
+    std::string default_font_name;  // "" Calibri
+    double default_font_size = 0;   // 0 11 points
+    std::set<int32_t> unread;       // what the file holds that is not read (the reader's codes)
+};
+
+// Drawing objects are placed in EMU in a workbook, 9525 to a pixel of Calc's.
+inline constexpr double kEmuPerPixel = 9525.0;
+
+// Cells one sheet's validations and links may cover, each: Calc keeps a rule and a link per cell.
+inline constexpr int64_t kMaxStagedRuleCells = 200000;
+// Beside the reader's codes of what it does not read: validations over more cells than that.
+inline constexpr int32_t kUnreadLargeValidations = 100;
+
+// The import's callbacks; `user` is the ImportedBook being filled.
 void open_xlsx_on_sheet(int32_t index, const char* name, void* user);
 void open_xlsx_on_cell(const kstv_xlsx_cell_ms* cell, void* user);
 void open_xlsx_on_columns(int32_t index, const kstv_xlsx_col* cols, int32_t count, double default_width, void* user);
 void open_xlsx_on_merges(int32_t index, const kstv_xlsx_merge* merges, int32_t count, void* user);
 void open_xlsx_on_rows(int32_t index, const kstv_xlsx_row* rows, int32_t count, double default_height, void* user);
 void open_xlsx_on_page_setup(int32_t index, const kstv_xlsx_pagesetup* setup, void* user);
-void open_xlsx_on_image(int32_t index, const kstv_xlsx_image* image, void* user);
 void open_xlsx_on_cf_rule(const kstv_xlsx_cf_rule* rule, void* user);
+void open_xlsx_on_book(const kstv_xlsx_book* book, void* user);
+void open_xlsx_on_note(const kstv_xlsx_note* note, void* user);
+void open_xlsx_on_validation(const kstv_xlsx_validation* validation, void* user);
+void open_xlsx_on_link(const kstv_xlsx_link* link, void* user);
+void open_xlsx_on_picture(const kstv_xlsx_picture* picture, void* user);
+void open_xlsx_on_chart(const kstv_xlsx_chart* chart, void* user);
+void open_xlsx_on_shape(const kstv_xlsx_shape* shape, void* user);
+void open_xlsx_on_unread(int32_t sheet, int32_t what, void* user);
+// The sheet a callback's index names, grown to hold it; null for a negative index.
+ImportedSheet* staged_sheet(void* user, int32_t index);
 
-// The reader's style block as a CellStyle (Calibri and 11 points are the defaults).
-CellStyle style_from_xlsx(const kstv_xlsx_style& style);
+// The validation rule a workbook's validation is, checked by Calc where its kinds hold it (whole
+// numbers, decimals and text lengths within bounds, lists of items) and kept as read otherwise.
+ValidationRule validation_from_xlsx(const kstv_xlsx_validation& v);
+// The notes, validations and links of a staged sheet into its sheet record.
+void apply_sheet_extras(const ImportedSheet& in, SheetState& out);
+// The workbook's validation for a rule (its range left to the caller); texts point into `rule`.
+kstv_xlsx_validation validation_to_xlsx(const ValidationRule& rule, std::string& formula1, std::string& formula2);
+// Every callback of an open, for kstv_fmt_import_xlsx_styled_v10.
+kstv_xlsx_read_callbacks open_xlsx_callbacks();
+
+// The reader's style block as a CellStyle: a font like the workbook's default (Calibri and 11
+// points unless the book says otherwise) is the default.
+CellStyle style_from_xlsx(const kstv_xlsx_style& style, const ImportedBook& book = {});
+// The code a cell keeps beside its kind: none for General, and none where the code is the one
+// Calc's own kind writes (its formats commands keep working on such cells as before).
+bool keeps_format_code(int32_t kind, const char* code);
 
 // Writes a staged cell of `from`: numbers with "%.17g", formulas as formulas, texts as texts.
 void store_imported_cell(kstv_sheet* sheet, const ImportedSheet& from, const ImportedCell& cell);

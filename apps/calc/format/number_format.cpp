@@ -132,7 +132,55 @@ bool has_date_letters(const std::string& code) {
     return false;
 }
 
+// Where a scientific exponent ("E+", "E-", "e+" or "e-") begins outside quotes and escapes, or npos.
+size_t exponent_at(const std::string& code) {
+    bool quoted = false;
+    for (size_t i = 0; i + 1 < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '"') quoted = !quoted;
+        else if (quoted) continue;
+        else if (c == '\\') ++i;
+        else if ((c == 'E' || c == 'e') && (code[i + 1] == '+' || code[i + 1] == '-')) return i;
+    }
+    return std::string::npos;
+}
+
+// A section with an exponent: the mantissa's integer placeholders set how the exponent steps (one
+// at a time, or by their count as in "##0.0E+0"), the zeros after the sign its least digits; "E+"
+// shows the sign always, "E-" only when negative.
+std::string format_scientific(double value, const std::string& code, size_t at) {
+    const std::string mantissa = code.substr(0, at);
+    int32_t int_places = 0, frac_places = 0, exp_digits = 0;
+    bool point = false;
+    for (const char c : mantissa) {
+        if (c == '.') point = true;
+        else if (c == '0' || c == '#' || c == '?') (point ? frac_places : int_places)++;
+    }
+    for (size_t i = at + 2; i < code.size() && (code[i] == '0' || code[i] == '#' || code[i] == '?'); ++i) ++exp_digits;
+    const int32_t step = std::max(int_places, 1);
+    int32_t exponent = 0;
+    double m = std::fabs(value);
+    if (m > 0) {
+        exponent = static_cast<int32_t>(std::floor(std::log10(m)));
+        if (step > 1) exponent = static_cast<int32_t>(std::floor(static_cast<double>(exponent) / step)) * step;
+        m /= std::pow(10.0, exponent);
+        // Rounding may carry into a further digit: 9.999 at two places is 10.00.
+        if (std::stod(fixed(m, frac_places)) >= std::pow(10.0, step)) {
+            exponent += step;
+            m /= std::pow(10.0, step);
+        }
+    }
+    std::string out = fixed(m, frac_places);
+    out += code[at];
+    if (exponent < 0) out += '-';
+    else if (code[at + 1] == '+') out += '+';
+    std::string digits = std::to_string(std::abs(exponent));
+    while (static_cast<int32_t>(digits.size()) < exp_digits) digits.insert(digits.begin(), '0');
+    return out + digits;
+}
+
 std::string format_section(double value, const std::string& code) {
+    if (const size_t at = exponent_at(code); at != std::string::npos) return format_scientific(value, code, at);
     // Count the placeholders before and after the point, and note grouping and percent.
     int32_t int_zeros = 0, frac_places = 0, frac_zeros = 0;
     bool point = false, grouping = false, percent = false, any_digit = false;
@@ -142,6 +190,14 @@ std::string format_section(double value, const std::string& code) {
         if (c == '"') { quoted = !quoted; continue; }
         if (quoted) continue;
         if (c == '\\') { ++i; continue; }
+        // Colours, conditions and currency tags ("[$€-407]") hold no placeholders.
+        if (c == '[') {
+            const size_t close = code.find(']', i);
+            if (close != std::string::npos) {
+                i = close;
+                continue;
+            }
+        }
         if (c == '0' || c == '#' || c == '?') {
             any_digit = true;
             if (point) {

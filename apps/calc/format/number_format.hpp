@@ -12,8 +12,9 @@ namespace kestova::calc {
 std::string format_number(double value, int32_t kind, int32_t decimals);
 
 // The value under a custom code: sections ";" (positive;negative;zero), "quoted" literals, \x
-// escapes, 0 # ? placeholders, "," grouping, "." and "%". A code with date or time letters goes to
-// the engine's date formatter. An empty code gives two decimals; non-finite values "#NUM!".
+// escapes, 0 # ? placeholders, "," grouping, "." and "%", a scientific exponent ("0.00E+00"). A
+// code with date or time letters goes to the engine's date formatter. An empty code gives two
+// decimals; non-finite values "#NUM!".
 std::string format_custom(double value, const std::string& code);
 
 }  // namespace kestova::calc

@@ -437,8 +437,14 @@ void draw_chart(kstv_canvas* canvas, kstv_sheet* sheet, const Chart& chart, bool
     const ChartMetrics tm = metrics_at(canvas, T);
     draw_text_centered(canvas, title, X + W / 2, Y + (22 * s + tm.ascent - tm.descent) / 2, T, kTitleText);
 
-    const ChartSeries series = extract_chart_series(sheet, chart, max_col, max_row);
-    if (series.points.empty()) {
+    // A kind read from a workbook that Calc does not draw: its frame and title hold its place.
+    const bool drawn = chart.kind >= 0 && chart.kind <= 8;
+    const ChartSeries series = drawn ? extract_chart_series(sheet, chart, max_col, max_row) : ChartSeries{};
+    if (!drawn) {
+        draw_text_centered(canvas, spanish ? "Gráfico que Calc no dibuja (se guarda tal cual)"
+                                           : "Chart Calc does not draw (kept as it is)",
+                           X + W / 2, Y + H / 2, F, kAxisText);
+    } else if (series.points.empty()) {
         draw_text_centered(canvas, spanish ? "Sin datos numéricos" : "No numeric data", X + W / 2, Y + H / 2, F,
                            kAxisText);
     } else {

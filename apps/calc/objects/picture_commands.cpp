@@ -56,6 +56,7 @@ void CellGrid::insert_image() {
     }
     o.uri = path;
     o.framed = true;
+    keep_picture_file(path, o);
     add_drawing_object(std::move(o), true);
 }
 

@@ -2,9 +2,11 @@
 #include "picture_objects.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <vector>
 
+#include "kstv_io.h"
 #include "kstv_ui.h"
 
 namespace kestova::calc {
@@ -42,6 +44,27 @@ bool picture_from_file(const std::string& path, DrawObject& object) {
     int32_t width = 0, height = 0;
     const kstv_result result = kstv_ui_image_decode_file(path.c_str(), &pixels, &width, &height);
     return adopt(result, pixels, width, height, object);
+}
+
+void keep_picture_file(const std::string& path, DrawObject& object) {
+    constexpr size_t kLargest = 64u << 20;  // a picture larger than this is not kept in a workbook
+    size_t length = 0;
+    // Asked without a buffer, the reader answers with the size.
+    if (kstv_io_read_file(path.c_str(), nullptr, &length, nullptr) != KSTV_ERR_FAILURE || length == 0 ||
+        length > kLargest)
+        return;
+    auto bytes = std::make_shared<std::vector<uint8_t>>(length);
+    size_t got = length;
+    if (kstv_io_read_file(path.c_str(), bytes->data(), &got, nullptr) != KSTV_OK || got != length) return;
+    std::string ext;
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.find_last_of("/\\");
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ext = path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "jpg") ext = "jpeg";
+    if (ext == "tif") ext = "tiff";
+    object.source_bytes = std::move(bytes);
+    object.source_format = ext;
 }
 
 void fit_display_size(DrawObject& object) {

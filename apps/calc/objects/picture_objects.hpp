@@ -15,6 +15,10 @@ bool picture_from_image(const void* data, int32_t length, DrawObject& object);
 // The same for the image file at the UTF-8 path.
 bool picture_from_file(const std::string& path, DrawObject& object);
 
+// Keeps the picture file's bytes and extension in the object, so that a workbook save writes the
+// picture as the file has it; nothing when the file cannot be read whole (at most 64 MiB).
+void keep_picture_file(const std::string& path, DrawObject& object);
+
 // The display size of a new picture: fitted into 200 x 150, never enlarged, at least 24 each way;
 // a picture with a side below 1 is shown 24 x 24.
 void fit_display_size(DrawObject& object);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cell_grid.hpp"
+#include "shape_presets.hpp"
 #include "shapes.hpp"
 
 namespace kestova::calc {
@@ -38,12 +39,20 @@ void insert_chosen(CellGrid& g, ShapeKind first, ShapeKind last) {
 
 void CellGrid::insert_shape(int32_t kind) {
     commit_edit();
-    add_drawing_object(shape_object(render_shape(kind, kShapeWidth, kShapeHeight, kShapeFill, kShapeOutline, 2)), true);
+    DrawObject o = shape_object(render_shape(kind, kShapeWidth, kShapeHeight, kShapeFill, kShapeOutline, 2));
+    // What a save writes it as.
+    o.geometry = shape_preset(kind);
+    o.fill = kShapeFill;
+    o.line = kShapeOutline;
+    add_drawing_object(std::move(o), true);
 }
 
 void CellGrid::insert_line() {
     commit_edit();
-    add_drawing_object(shape_object(render_line_picture()), true);
+    DrawObject o = shape_object(render_line_picture());
+    o.geometry = "line";
+    o.line = kShapeOutline;
+    add_drawing_object(std::move(o), true);
 }
 
 void CellGrid::illustrations_menu() {

@@ -162,7 +162,7 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
             const CellStyle st = cell_style(c, r);
             const int32_t align = effective_alignment(st, kstv_sheet_cell_kind(sheet, c, r));
             if (align != 1 && align != 4) return;
-            const double size = st.font_size > 0 ? st.font_size : 11;
+            const double size = st.font_size > 0 ? st.font_size : default_font_size();
             const double tw = kstv_pdf_text_width(size, text_flags(st) & 3, text.c_str());
             if (tw > widths.at(c)) cw = std::max(cw, offset_of(c) + 3 + tw);
         });
@@ -440,7 +440,7 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
             // Texts, not clipped.
             auto place_text = [&](const std::string& text, const CellStyle& st, int32_t kind, double x, double y, double w,
                                   double h, bool floor) {
-                const double size = (st.font_size > 0 ? st.font_size : 11) * s;
+                const double size = (st.font_size > 0 ? st.font_size : default_font_size()) * s;
                 const int flags = text_flags(st);
                 const double width = kstv_pdf_text_width(size, flags, text.c_str());
                 const int32_t align = effective_alignment(st, kind);

@@ -64,7 +64,7 @@ const MergeRange* CellGrid::merge_at(int32_t col, int32_t row) const {
 
 void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
     const float s = f.s;
-    const float default_size = 11 * kPointsToPixels * f.z * s;
+    const float default_size = default_font_size() * kPointsToPixels * f.z * s;
     validation_buttons.clear();
     // Without a merge in view every cell draws both of its gridlines, and no cell paints over
     // them: one line per drawn row and column gives the same pixels as two per cell.
@@ -164,7 +164,7 @@ void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
                 float size = default_size, ascent = 0, descent = 0, baseline = 0;
                 uint32_t color = 0xFF1A1A1A;
                 int32_t bits = 0;
-                const char* family = nullptr;
+                const char* family = default_font_family();
                 int32_t rotation = 0;
                 if (edit_here) {
                     kstv_canvas_font_metrics(canvas, size, &ascent, &descent);

@@ -47,6 +47,8 @@ std::string CellGrid::cell_display_text(int32_t col, int32_t row) const {
     const bool numeric = cell_is_numeric(col, row);
     if (numeric) {
         const std::string code = cell_custom_format(col, row);
+        // "@" keeps a number as the engine shows it.
+        if (code == "@") return cell_engine_display(col, row);
         if (!code.empty()) return format_custom(kstv_sheet_cell_number(sheet, col, row), code);
         const int32_t kind = cell_format_kind(col, row);
         if (kind != 0) {

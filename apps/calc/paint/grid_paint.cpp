@@ -59,13 +59,13 @@ void CellGrid::autofit_queued(kstv_canvas* canvas, float s) {
             const std::string text = cell_display_text(c, r);
             if (text.empty()) continue;
             const CellStyle st = cell_style(c, r);
-            const float size = (st.font_size > 0 ? st.font_size : 11.0f) * kPointsToPixels * s;
+            const float size = (st.font_size > 0 ? st.font_size : default_font_size()) * kPointsToPixels * s;
             const int32_t bits = (st.bold ? 1 : 0) | (st.italic ? 2 : 0) |
                                  (st.underline || st.double_underline ? 4 : 0) | (st.strike ? 8 : 0);
-            const float tw = st.font_name.empty()
-                                 ? kstv_canvas_measure_text_styled(canvas, text.c_str(), -1, size, bits)
-                                 : kstv_canvas_measure_text_font(canvas, text.c_str(), -1, size, bits,
-                                                                 st.font_name.c_str());
+            const char* family = st.font_name.empty() ? default_font_family() : st.font_name.c_str();
+            const float tw = family == nullptr ? kstv_canvas_measure_text_styled(canvas, text.c_str(), -1, size, bits)
+                                               : kstv_canvas_measure_text_font(canvas, text.c_str(), -1, size, bits,
+                                                                               family);
             // A formatted number turns into "#" unless 10 pixels are left beside it: it gets
             // that room (and half a pixel against rounding), every other text 8 pixels.
             const bool hashes = cell_is_numeric(c, r) && cell_format_kind(c, r) != 0;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -47,6 +49,17 @@ inline void write_file(const std::string& path, const std::string& bytes) {
 }
 
 inline bool exists(const std::string& path) { return std::ifstream(path).good(); }
+
+// What a shell command writes to its standard output.
+inline std::string command_output(const std::string& command) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return out;
+    char buf[4096];
+    size_t n = 0;
+    while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
+    return out;
+}
 
 class FilesTest : public ::testing::Test {
 protected:

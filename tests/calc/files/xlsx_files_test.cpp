@@ -13,16 +13,6 @@
 namespace kestova::calc::test {
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return out;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
-    return out;
-}
-
 std::string source_dir() {
     const char* src = getenv("KSTV_SOURCE_DIR");
     return src != nullptr ? src : ".";
@@ -68,10 +58,20 @@ TEST_F(XlsxFiles, ASaveNamesOnceWhatTheFileWillNotKeep) {
     const std::string book = path("book.xlsx");
     save_xlsx_at(book);
     EXPECT_EQ(grid.status_text, "Saved: " + book);
+    // Notes and hidden rows are kept: nothing to name.
     grid.notes[cell_key(0, 0)] = "a note";
     grid.hidden_rows.insert(4);
     save_xlsx_at(book);
-    EXPECT_EQ(grid.status_text, "Saved: " + book + " (not kept in .xlsx: notes, hidden rows and columns)");
+    EXPECT_EQ(grid.status_text, "Saved: " + book);
+    DrawObject wordart;
+    wordart.uri = "wordart://1|Title";
+    grid.objects.push_back(wordart);
+    DrawObject equation;
+    equation.uri = "eq://x^2";
+    grid.objects.push_back(equation);
+    grid.unread_content = {4};  // the file held a pivot table
+    save_xlsx_at(book);
+    EXPECT_EQ(grid.status_text, "Saved: " + book + " (not kept in .xlsx: WordArt, equations, pivot tables)");
     save_xlsx_at(book);
     EXPECT_EQ(grid.status_text, "Saved: " + book);
 }
@@ -84,7 +84,7 @@ TEST_F(XlsxFiles, OpenpyxlReadsValuesStylesSizesAndPageSettings) {
     // Debian's interpreter, where python3-openpyxl is installed.
     if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3-openpyxl is not installed";
-    const std::string out = run("/usr/bin/python3 " + source_dir() + "/tests/calc/files/check_calc_book.py " + book);
+    const std::string out = command_output("/usr/bin/python3 " + source_dir() + "/tests/calc/files/check_calc_book.py " + book);
     const nlohmann::json j = nlohmann::json::parse(out, nullptr, false);
     ASSERT_TRUE(j.is_object()) << out;
     EXPECT_EQ(j["sheets"], nlohmann::json({"Sheet1", "Second", "Third"}));
@@ -170,7 +170,7 @@ TEST_F(XlsxFiles, PageSetupAndPanesOfEverySheetRoundTrip) {
 
     if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3-openpyxl is not installed";
-    const std::string out = run(
+    const std::string out = command_output(
         "/usr/bin/python3 -c \"import openpyxl,sys; b=openpyxl.load_workbook(sys.argv[1]); "
         "print(' '.join(str(ws.freeze_panes) + '/' + str(ws.page_setup.orientation) for ws in b.worksheets))\" " +
         book);
@@ -193,8 +193,9 @@ TEST_F(XlsxFiles, HeaderAndFooterCodesKeepTheUsersTexts) {
 }
 
 TEST_F(XlsxFiles, StagingFollowsTheReadersRecords) {
-    std::vector<ImportedSheet> list;
-    open_xlsx_on_sheet(2, "", &list);
+    ImportedBook book;
+    std::vector<ImportedSheet>& list = book.sheets;
+    open_xlsx_on_sheet(2, "", &book);
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[2].name, "Sheet3");
 
@@ -202,9 +203,9 @@ TEST_F(XlsxFiles, StagingFollowsTheReadersRecords) {
     cell.sheet = 0;
     cell.type = 0;
     cell.text = "=HYPERLINK(\"http://x\")";
-    open_xlsx_on_cell(&cell, &list);
+    open_xlsx_on_cell(&cell, &book);
     cell.row = 1048576;  // beyond the grid: dropped
-    open_xlsx_on_cell(&cell, &list);
+    open_xlsx_on_cell(&cell, &book);
     ASSERT_EQ(list[0].cells.size(), 1u);
     EXPECT_FALSE(list[0].cells[0].is_formula);
 
@@ -212,6 +213,21 @@ TEST_F(XlsxFiles, StagingFollowsTheReadersRecords) {
     calibri.font_name = "CALIBRI";
     calibri.font_size = 11;
     EXPECT_TRUE(style_from_xlsx(calibri).is_default());
+    // With another default font, that one is the default and Calibri 11 a font of its own.
+    ImportedBook arial;
+    const kstv_xlsx_book arial_10{"Arial", 10};
+    open_xlsx_on_book(&arial_10, &arial);
+    EXPECT_FALSE(style_from_xlsx(calibri, arial).is_default());
+    EXPECT_EQ(style_from_xlsx(calibri, arial).font_name, "CALIBRI");
+    EXPECT_EQ(style_from_xlsx(calibri, arial).font_size, 11);
+    kstv_xlsx_style arial_cell{};
+    arial_cell.font_name = "arial";
+    arial_cell.font_size = 10;
+    EXPECT_TRUE(style_from_xlsx(arial_cell, arial).is_default());
+    const kstv_xlsx_book calibri_11{"Calibri", 11};
+    open_xlsx_on_book(&calibri_11, &arial);
+    EXPECT_EQ(arial.default_font_name, "");
+    EXPECT_EQ(arial.default_font_size, 0);
     kstv_xlsx_style sides{};
     sides.border_left = 1;
     sides.border_bottom = 5;
@@ -222,18 +238,29 @@ TEST_F(XlsxFiles, StagingFollowsTheReadersRecords) {
     all.border_all = 1;
     EXPECT_EQ(style_from_xlsx(all).borders, 15);
 
-    const kstv_xlsx_col cols[] = {{3, 20000, 10, 0, 0}, {20000, 20001, 10, 0, 0}, {0, 0, 0, 0, 0}};
-    open_xlsx_on_columns(0, cols, 3, 0, &list);
+    const kstv_xlsx_col cols[] = {{3, 20000, 10, 0, 0}, {20000, 20001, 10, 0, 0}, {0, 0, 0, 0, 0}, {1, 2, 0, 1, 0}};
+    open_xlsx_on_columns(0, cols, 4, 0, &book);
     EXPECT_EQ(list[0].col_widths.size(), 16381u);
     EXPECT_FLOAT_EQ(list[0].col_widths[3], 70);
+    EXPECT_EQ(list[0].hidden_cols, (std::set<int32_t>{1, 2}));  // hidden without a width of its own
     const kstv_xlsx_merge merges[] = {{0, 0, 16384, 2000000}, {5, 0, 4, 0}};
-    open_xlsx_on_merges(0, merges, 2, &list);
+    open_xlsx_on_merges(0, merges, 2, &book);
     ASSERT_EQ(list[0].merges.size(), 1u);
     EXPECT_EQ(list[0].merges[0].last_row, 1048575);
     EXPECT_EQ(list[0].merges[0].last_col, 16383);
-    const kstv_xlsx_row rows[] = {{0, 15, 0, 1, 0}};
-    open_xlsx_on_rows(0, rows, 1, 0, &list);
+    const kstv_xlsx_row rows[] = {{0, 15, 0, 1, 0}, {3, 0, 1, 0, 0}, {1048576, 0, 1, 0, 0}};
+    open_xlsx_on_rows(0, rows, 3, 0, &book);
     EXPECT_FLOAT_EQ(list[0].row_heights[0], 20);
+    EXPECT_EQ(list[0].hidden_rows, (std::set<int32_t>{3}));
+
+    // Codes stay beside their kinds, except those Calc's own kinds write.
+    const struct {
+        int32_t kind;
+        const char* code;
+        bool kept;
+    } codes[] = {{0, nullptr, false}, {5, "mm-dd-yy", false}, {5, "yyyy-mm-dd", true}, {1, "0.00", false},
+                 {1, "0", true},      {2, "\"$\"#,##0.00", false}, {0, "@", true}, {3, "0.0%", true}, {0, "", false}};
+    for (const auto& c : codes) EXPECT_EQ(keeps_format_code(c.kind, c.code), c.kept) << (c.code ? c.code : "null");
 }
 
 // Only the file's formulas become formulas: a text that looks like one, a number or a date stays
@@ -274,8 +301,10 @@ TEST_F(XlsxFiles, APartialImportIsShownAndItsFirstSaveAsks) {
     // A package whose worksheet part is missing: the reader says "partial import:".
     const std::string book = path("part.xlsx");
     {
-        const kstv_xlsx_cell_ms cells[] = {{0, 0, 0, 1, 5, nullptr, nullptr, 0, {}}};
-        ASSERT_EQ(kstv_fmt_export_xlsx_multi(book.c_str(), nullptr, 2, cells, 1, nullptr), KSTV_OK);
+        kstv_xlsx_cell_ms cell{};
+        cell.type = 1;
+        cell.number = 5;
+        ASSERT_EQ(kstv_fmt_export_xlsx_multi(book.c_str(), nullptr, 2, &cell, 1, nullptr), KSTV_OK);
     }
     // Drop the second worksheet from the archive with the zip tools of the I/O library.
     kstv_zip_reader* reader = nullptr;
@@ -303,21 +332,54 @@ TEST_F(XlsxFiles, APartialImportIsShownAndItsFirstSaveAsks) {
     EXPECT_EQ(read_file(cut).size() > 0, true);
 }
 
-// A save writes what every spilled cell shows, small and large spills alike: reopened, the anchors
-// keep their formulas and the members' cells hold the same values (as values: the file keeps no
-// spill), and a refused anchor stays refused.
-TEST_F(XlsxFiles, SpillsSavedAndReopenedKeepEveryValue) {
+// Formula results are cached with their own types, so a reader that shows cached values sees what
+// Calc shows; texts that look like results stay texts.
+TEST_F(XlsxFiles, CachedResultsKeepTheirTypes) {
+    if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const struct {
+        const char* a1;
+        const char* input;
+        const char* cached;  // as openpyxl's data_only reading prints it
+    } cases[] = {
+        {"A1", "=IF(1,\"yes\",\"no\")", "'yes'"}, {"A2", "=1/0", "'#DIV/0!'"}, {"A3", "=1>0", "True"},
+        {"A4", "=1<0", "False"},                    {"A5", "=2*3", "6"},         {"A6", "=NA()", "'#N/A'"},
+        {"A7", "=\"\"", "None"},  // an empty text, as openpyxl reads an empty value                       {"A8", "TRUE", "'TRUE'"},    {"A9", "'#N/A", "'#N/A'"},
+    };
+    std::string cells;
+    for (const auto& c : cases) {
+        set(c.a1, c.input);
+        cells += std::string(cells.empty() ? "" : ", ") + "'" + c.a1 + "'";
+    }
+    const std::string book = path("results.xlsx");
+    save_xlsx_at(book);
+    const std::string out = command_output("/usr/bin/python3 -c \"import sys, openpyxl\n"
+                                "v = openpyxl.load_workbook(sys.argv[1], data_only=True).active\n"
+                                "for a in (" + cells + "): print(repr(v[a].value))\" " + book);
+    std::string expected;
+    for (const auto& c : cases) expected += std::string(c.cached) + "\n";
+    EXPECT_EQ(out, expected);
+}
+
+// A save writes every spill as the file's dynamic array: reopened, each anchor spills again over
+// its own members (no "#SPILL!" from the values the file holds for them), large spills too, and
+// a refused anchor stays refused. An independent reader finds the formula at the anchors only
+// and the same values in every member.
+TEST_F(XlsxFiles, SpillsSavedAndReopenedSpillAgain) {
     set("A1", "=SEQUENCE(3,2)");
     set("D1", "={\"a\",\"b\";\"c\",1}");
     set("F1", "=SEQUENCE(20000)*0.5");
     set("H2", "x");
     set("H1", "=SEQUENCE(3)");  // refused by H2
-    const std::vector<std::pair<int32_t, int32_t>> members = {{1, 2}, {0, 2}, {1, 0}, {4, 0}, {3, 1}, {4, 1},
-                                                              {5, 1}, {5, 19999}, {5, 20000}, {7, 1}, {7, 2}};
+    for (int i = 0; i < 5; ++i) set(("J" + std::to_string(i + 1)).c_str(), std::to_string(5 - i * 2).c_str());
+    set("K1", "=SORT(J1:J5)");
+    const std::vector<std::pair<int32_t, int32_t>> members = {{1, 2}, {0, 2}, {1, 0}, {4, 0},  {3, 1},  {4, 1},
+                                                              {5, 1}, {5, 19999}, {5, 20000}, {7, 1}, {7, 2}, {10, 4}};
     std::vector<std::string> shown_before;
     for (const auto& [c, r] : members) shown_before.push_back(read_cell_text(grid.sheet, c, r, true));
     EXPECT_EQ(shown_before[7], "10000");
     EXPECT_EQ(shown_before[8], "");
+    EXPECT_EQ(shown_before[11], "5");
     EXPECT_EQ(shown("H1"), "#SPILL!");
     const std::string book = path("spills.xlsx");
     save_xlsx_at(book);
@@ -328,11 +390,29 @@ TEST_F(XlsxFiles, SpillsSavedAndReopenedKeepEveryValue) {
         const auto [c, r] = members[i];
         EXPECT_EQ(read_cell_text(other.sheet, c, r, true), shown_before[i]) << c << "," << r;
     }
+    for (const char* anchor : {"A1", "D1", "F1", "K1"}) {
+        int32_t c = 0, r = 0;
+        kstv_compute_parse_ref(anchor, &c, &r);
+        EXPECT_EQ(kstv_sheet_cell_spill_role(other.sheet, c, r), 1) << anchor;
+    }
+    EXPECT_EQ(kstv_sheet_cell_spill_role(other.sheet, 10, 4), 2);
+    EXPECT_EQ(read_cell_text(other.sheet, 10, 4, false), "");  // a member, not a value of its own
     EXPECT_EQ(read_cell_text(other.sheet, 0, 0, false), "=SEQUENCE(3,2)");
     EXPECT_EQ(read_cell_text(other.sheet, 3, 0, false), "={\"a\",\"b\";\"c\",1}");
     EXPECT_EQ(read_cell_text(other.sheet, 5, 0, false), "=SEQUENCE(20000)*0.5");
+    EXPECT_EQ(read_cell_text(other.sheet, 10, 0, false), "=SORT(J1:J5)");
     EXPECT_EQ(read_cell_text(other.sheet, 7, 0, true), "#SPILL!");
     other.finish_saves(true);
+
+    if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string out = command_output(
+        "/usr/bin/python3 -c \"import sys, openpyxl\n"
+        "f = openpyxl.load_workbook(sys.argv[1]).active\n"
+        "v = openpyxl.load_workbook(sys.argv[1], data_only=True).active\n"
+        "print(sorted(c.coordinate for row in f.iter_rows() for c in row if c.data_type == 'f'))\n"
+        "print([v[a].value for a in ('A3', 'B3', 'E2', 'F20000', 'K1', 'K5', 'H1')])\" " + book);
+    EXPECT_EQ(out, "['A1', 'D1', 'F1', 'H1', 'K1']\n[5, 6, 1, 10000, -3, 5, '#SPILL!']\n");
 }
 
 }  // namespace

@@ -79,6 +79,21 @@ const CodeCase kCodeCases[] = {
     {7, "\\$0", "$7"},
     {kNaN, "0.00", "#NUM!"},
     {3.14159, "", "3.14"},
+    // Scientific: the mantissa's integer placeholders step the exponent, its zeros pad it.
+    {1234.5, "0.00E+00", "1.23E+03"},
+    {0.000123, "0.00E+00", "1.23E-04"},
+    {-1234.5, "0.00E+00", "-1.23E+03"},
+    {0, "0.00E+00", "0.00E+00"},
+    {99999, "0.00E+00", "1.00E+05"},
+    {12345, "##0.0E+0", "12.3E+3"},
+    {1234.5, "0.0E-0", "1.2E3"},
+    // Times and dates with times, as codes read from workbooks write them.
+    {0.5, "h:mm", "12:00"},
+    {45000.75, "h:mm", "18:00"},
+    {45000, "dd.mm.yyyy", "15.03.2023"},
+    {45000.5, "yyyy-mm-dd hh:mm", "2023-03-15 12:00"},
+    {-1234.5, "#,##0.00;[Red]-#,##0.00", "-1,234.50"},
+    {45000.75, "#,##0.00 [$\xE2\x82\xAC-407]", "45,000.75 \xE2\x82\xAC"},  // the tag's digits are no places
 };
 
 void expect_tables() {
