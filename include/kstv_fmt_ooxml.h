@@ -110,7 +110,11 @@ typedef struct kstv_xlsx_cell_ms {
     const char* num_fmt_code;
 } kstv_xlsx_cell_ms;
 
-/* A span of columns with the same settings. */
+/* A span of columns with the same settings. On reading, numbers are held to the sheet and the
+ * format: a span starting past column XFD is dropped, `last` is at most 16383 (and `first` when
+ * max is below min), widths (and the default width) 0 to 255, outline levels 0 to 7. Spans do not
+ * overlap: a span starting on a column an earlier one gave is dropped, and one running into such
+ * a column ends before it, so a sheet reports at most 16384 spans. */
 typedef struct kstv_xlsx_col {
     int32_t first;
     int32_t last;
@@ -119,7 +123,10 @@ typedef struct kstv_xlsx_col {
     int32_t outline_level;
 } kstv_xlsx_col;
 
-/* A row that has its own height, visibility or outline level. */
+/* A row that has its own height, visibility or outline level. On reading, a row past 1048576 is
+ * dropped, heights (and the default height) are 0 to 409.5, outline levels 0 to 7, and a sheet
+ * reports at most 1048576 rows. Font sizes of the styles are 1 to 409 points (0 none); a cell's
+ * style index outside the styles part reads as no style. */
 typedef struct kstv_xlsx_row {
     int32_t row;
     double height; /* points; 0 when the row gives none */
