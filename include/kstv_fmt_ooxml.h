@@ -485,7 +485,9 @@ KSTV_API kstv_result kstv_fmt_import_xlsx_styled_v10(const char* path, const kst
  * when `path` is NULL, `sheet_count` is below 1, a count is negative, or an array is NULL while its
  * count is above 0; KSTV_ERR_IO when the target cannot be created (an unwritable folder, a folder
  * at the path), with the zip writer's own code and message left in the record; KSTV_ERR_IO
- * "failed writing xlsx parts" when a part could not be added or the archive not finished. On
+ * "failed writing xlsx parts" when a part could not be added, or "failed writing xlsx parts: "
+ * and the zip writer's reason when the archive could not be finished ("rename failed: File name
+ * too long"). On
  * success one info line goes to the logging library's default logger.
  */
 
