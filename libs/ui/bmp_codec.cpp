@@ -40,8 +40,8 @@ kstv_result header_size(const uint8_t* h, std::size_t n, int32_t* width, int32_t
     return KSTV_OK;
 }
 
-// False when the rows of an uncompressed bitmap (no compression or bit-field masks) run past
-// the file's end: the loader would make the whole image before it found the rows missing.
+// False when the rows of a bitmap that is not run-length coded run past the file's end: the
+// loader would make the whole image before it found the rows missing.
 bool holds_its_rows(const uint8_t* h, std::size_t n, int32_t width, int32_t height) {
     const int32_t info = le32(h + 14);
     int64_t bits = 0, compression = 0;
@@ -52,7 +52,7 @@ bool holds_its_rows(const uint8_t* h, std::size_t n, int32_t width, int32_t heig
         bits = le16(h + 28);
         compression = le32(h + 30);
     }
-    if (compression != 0 && compression != 3 && compression != 6) return true;  // run-length rows
+    if (compression == 1 || compression == 2) return true;  // run-length rows may end early
     if (bits < 1 || bits > 32) return false;
     const int64_t stride = (int64_t{width} * bits + 31) / 32 * 4;
     const int64_t offset = static_cast<uint32_t>(le32(h + 10));

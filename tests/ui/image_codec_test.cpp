@@ -149,7 +149,7 @@ TEST(ImageDecodeGif, FirstFrameOnly) {
 
 // A BMP with a BITMAPINFOHEADER: `width` x `height` at `bits` per pixel, `compression`, and
 // `data` bytes of rows after the 54-byte headers (a gray ramp).
-Bytes bmp_file(int32_t width, int32_t height, int bits, int compression, size_t data) {
+Bytes bmp_file(int32_t width, int32_t height, int bits, uint32_t compression, size_t data) {
     Bytes out(54 + data, 0);
     const auto put = [&](size_t at, uint32_t v, int n) {
         for (int i = 0; i < n; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -183,6 +183,7 @@ TEST(ImageDecodeBmp, RowsPastTheEndAreRefusedBeforeTheImageIsMade) {
         {"16383 x 16383 at 32 bits in 100 bytes", bmp_file(16383, 16383, 32, 0, 100), KSTV_ERR_IO},
         {"83886080 x 3 with bit fields in 100 bytes", bmp_file(83886080, 3, 32, 3, 100), KSTV_ERR_IO},
         {"a depth of 0", bmp_file(2, 2, 0, 0, 16), KSTV_ERR_IO},
+        {"83886085 x 3 of an unknown compression in 100 bytes", bmp_file(83886085, 3, 32, 0xFF000003, 100), KSTV_ERR_IO},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
