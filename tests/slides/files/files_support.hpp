@@ -187,7 +187,8 @@ protected:
         kstv_task_scheduler_shutdown();
         kstv_ui_shutdown();
         kstv_shutdown();
-        setenv("PATH", old_path.c_str(), 1);
+        // A test skipped before SetUp never changed PATH: nothing to put back.
+        if (!old_path.empty()) setenv("PATH", old_path.c_str(), 1);
         unsetenv("TMPDIR");
     }
 
