@@ -124,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (probed != KSTV_OK || pw != w || ph != h) KSTV_FUZZ_FAIL("the probe agrees with the decode");
         uint64_t sum = 0;
         for (int64_t i = 0; i < static_cast<int64_t>(w) * h; i += 97) sum += px[i];
-        if (sum == 1) std::abort();
+        static volatile uint64_t sink;  // every sampled pixel read, whatever its value
+        sink = sum;
     } else if (px != nullptr) {
         KSTV_FUZZ_FAIL("a failure leaves no buffer behind");
     }
