@@ -111,7 +111,11 @@ typedef struct kstv_xlsx_cell_ms {
     const char* num_fmt_code;
 } kstv_xlsx_cell_ms;
 
-/* A span of columns with the same settings. */
+/* A span of columns with the same settings. On reading, numbers are held to the sheet and the
+ * format: a span starting past column XFD is dropped, `last` is at most 16383 (and `first` when
+ * max is below min), widths (and the default width) 0 to 255, outline levels 0 to 7. Spans do not
+ * overlap: a span starting on a column an earlier one gave is dropped, and one running into such
+ * a column ends before it, so a sheet reports at most 16384 spans. */
 typedef struct kstv_xlsx_col {
     int32_t first;
     int32_t last;
@@ -120,7 +124,10 @@ typedef struct kstv_xlsx_col {
     int32_t outline_level;
 } kstv_xlsx_col;
 
-/* A row that has its own height, visibility or outline level. */
+/* A row that has its own height, visibility or outline level. On reading, a row past 1048576 is
+ * dropped, heights (and the default height) are 0 to 409.5, outline levels 0 to 7, and a sheet
+ * reports at most 1048576 rows. Font sizes of the styles are 1 to 409 points (0 none); a cell's
+ * style index outside the styles part reads as no style. */
 typedef struct kstv_xlsx_row {
     int32_t row;
     double height; /* points; 0 when the row gives none */
@@ -480,7 +487,9 @@ KSTV_API kstv_result kstv_fmt_import_xlsx_styled_v10(const char* path, const kst
  * when `path` is NULL, `sheet_count` is below 1, a count is negative, or an array is NULL while its
  * count is above 0; KSTV_ERR_IO when the target cannot be created (an unwritable folder, a folder
  * at the path), with the zip writer's own code and message left in the record; KSTV_ERR_IO
- * "failed writing xlsx parts" when a part could not be added or the archive not finished. On
+ * "failed writing xlsx parts" when a part could not be added, or "failed writing xlsx parts: "
+ * and the zip writer's reason when the archive could not be finished ("rename failed: File name
+ * too long"). On
  * success one info line goes to the logging library's default logger.
  */
 

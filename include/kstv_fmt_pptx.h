@@ -9,6 +9,20 @@
  * alpha 0xFF (the text shadow keeps its own alpha). Slide numbers are 0-based positions in the
  * presentation's slide list.
  *
+ * Numbers from the file are held to the ranges the format allows before any record is handed
+ * out, so a crafted deck cannot carry absurd sizes into the caller:
+ *   font sizes (box and run)  sz 100..400000: 1 to 4000 points; 0 or less, or not a number, is
+ *                             "not given" (0)
+ *   positions, extents        +-27273042316900 EMU for x and y, 0..27273042316900 for cx and cy,
+ *                             through any group transform; a value that is not a number is 0
+ *   slide size (p:sldSz)      914400..51206400 EMU a side
+ *   rotations (shapes, boxes) wrapped into one turn, 0..21599999
+ *   line widths               0..1584 points
+ *   character spacing (spc)   -4000..4000 points; shadow blur and distance not below 0
+ *   paragraph levels          0..8; number starts 1..32767; body columns 1..16; fontScale 1%..100%
+ *   tables                    above 2^20 cells refused (below)
+ * Paragraph indents and spacing are not read.
+ *
  * Extension slots. Data that did not fit the older signatures travels in per-thread slots: an
  * `_arm` call stores callbacks (import) or arrays (export) for every later call on the same
  * thread until the matching `_disarm`; other threads never see them. Arm, call and disarm on one
@@ -81,7 +95,7 @@ typedef struct kstv_pptx_shape {
 
 /* Rotation and flips of one shape. */
 typedef struct kstv_pptx_shape_geom {
-    int32_t rotation; /* 60000ths of a degree, as in the file */
+    int32_t rotation; /* 60000ths of a degree; on import within one turn */
     int32_t flip_h, flip_v;
 } kstv_pptx_shape_geom;
 

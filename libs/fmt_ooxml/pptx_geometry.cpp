@@ -1,5 +1,6 @@
 #include "pptx_geometry.hpp"
 
+#include "pptx_bounds.hpp"
 #include "pptx_common.hpp"
 
 namespace kestova::ooxml::pptx {
@@ -16,6 +17,7 @@ bool read_xfrm_node(pugi::xml_node xfrm, const Transform& t, double width, doubl
     out.y = (t.ty + t.sy * y) / height;
     out.cx = t.sx * cx / width;
     out.cy = t.sy * cy / height;
+    out = bounded_rect(out, width, height);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "opened_package.hpp"
+#include "pptx_bounds.hpp"
 #include "pptx_common.hpp"
 #include "pptx_slots.hpp"
 #include "pptx_walk.hpp"
@@ -34,8 +35,8 @@ void read_slide_size(pugi::xml_node presentation, double& cx, double& cy) {
     if (!size) return;
     const double w = parse_double(size.attribute("cx").value());
     const double h = parse_double(size.attribute("cy").value());
-    if (w > 0) cx = w;
-    if (h > 0) cy = h;
+    cx = slide_side(w, cx);
+    cy = slide_side(h, cy);
 }
 
 int transition_kind(pugi::xml_node sld) {

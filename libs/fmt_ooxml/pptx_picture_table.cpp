@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "pptx_bounds.hpp"
 #include "pptx_common.hpp"
 #include "pptx_geometry.hpp"
 #include "pptx_walk.hpp"
@@ -121,6 +122,11 @@ void read_table(pugi::xml_node frame, const Transform& t, const SlideContext& c)
         table.y = (t.ty + t.sy * parse_double(off.attribute("y").value())) / c.height;
         table.cx = t.sx * parse_double(ext.attribute("cx").value()) / c.width;
         table.cy = t.sy * parse_double(ext.attribute("cy").value()) / c.height;
+        const Rect bounded = bounded_rect(Rect{table.x, table.y, table.cx, table.cy}, c.width, c.height);
+        table.x = bounded.x;
+        table.y = bounded.y;
+        table.cx = bounded.cx;
+        table.cy = bounded.cy;
     }
     table.rows = static_cast<int32_t>(rows);
     table.cols = static_cast<int32_t>(cols);

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "pptx_bounds.hpp"
 #include "pptx_common.hpp"
 #include "pptx_geometry.hpp"
 #include "pptx_walk.hpp"
@@ -50,8 +51,8 @@ void read_link(pugi::xml_node run_props, const RelationshipMap& rels, std::strin
 
 void read_shadow(pugi::xml_node shadow, kstv_pptx_box_fx& fx) {
     fx.shadow = 1;
-    const double blur = parse_double(shadow.attribute("blurRad").value());
-    const double dist = parse_double(shadow.attribute("dist").value());
+    const double blur = std::clamp(parse_double(shadow.attribute("blurRad").value()), 0.0, kMaxCoordinateEmu);
+    const double dist = std::clamp(parse_double(shadow.attribute("dist").value()), 0.0, kMaxCoordinateEmu);
     const double angle = parse_double(shadow.attribute("dir").value()) / 60000.0 * M_PI / 180.0;
     fx.shadow_blur = blur / 12700.0;
     fx.shadow_dx = std::cos(angle) * dist / 12700.0;
@@ -85,8 +86,8 @@ void read_box_format(pugi::xml_node body, const SlideContext& c, kstv_pptx_box& 
             bool applied = false;
             if (const pugi::xml_attribute sz = rpr.attribute("sz")) {
                 applied = true;
-                const double value = parse_double(sz.value());
-                if (value > 0) box.font_size = value / 100.0;
+                const double points = font_points(sz);
+                if (points > 0) box.font_size = points;
             }
             if (xml_true(rpr.attribute("b").value())) box.bold = applied = true;
             if (xml_true(rpr.attribute("i").value())) box.italic = applied = true;
@@ -105,7 +106,7 @@ void read_box_format(pugi::xml_node body, const SlideContext& c, kstv_pptx_box& 
                 if (const pugi::xml_attribute s = rpr.attribute("spc")) {
                     const double value = parse_double(s.value());
                     if (value != 0) {
-                        fx->spacing = value / 100.0;
+                        fx->spacing = within(value / 100.0, kMaxSpacingPoints);
                         applied = true;
                     }
                 }
@@ -266,8 +267,7 @@ struct RunStore {
 void add_run(RunStore& store, pugi::xml_node rpr, std::string text, const ThemeColors& theme) {
     kstv_pptx_run run{};
     if (rpr) {
-        const double size = parse_double(rpr.attribute("sz").value());
-        if (size > 0) run.font_size = std::min(size / 100.0, 4000.0);
+        run.font_size = font_points(rpr.attribute("sz"));
         run.bold = xml_true(rpr.attribute("b").value());
         run.italic = xml_true(rpr.attribute("i").value());
         const char* u = rpr.attribute("u").value();
@@ -351,13 +351,6 @@ int32_t dash_code(pugi::xml_node ln) {
     return 0;
 }
 
-int32_t normalized_rotation(const char* rot) {
-    constexpr int64_t kTurn = 21600000;
-    int64_t value = parse_int64(rot) % kTurn;
-    if (value < 0) value += kTurn;
-    return static_cast<int32_t>(value);
-}
-
 std::string node_xml(pugi::xml_node node, std::size_t limit) {
     if (!node) return {};
     std::ostringstream out;
@@ -382,7 +375,7 @@ void deliver_box_rich(pugi::xml_node sp, pugi::xml_node tx_body, const SlideCont
     if (rich.box_frame != nullptr) {
         kstv_pptx_box_frame frame{};
         const pugi::xml_node sp_pr = sp.child("p:spPr");
-        frame.rotation = normalized_rotation(sp_pr.child("a:xfrm").attribute("rot").value());
+        frame.rotation = wrapped_rotation(sp_pr.child("a:xfrm").attribute("rot").value());
         const pugi::xml_node body_pr = tx_body.child("a:bodyPr");
         frame.anchor = anchor_code(body_pr.attribute("anchor").value());
         frame.wrap = std::strcmp(body_pr.attribute("wrap").value(), "none") == 0 ? 0 : 1;
@@ -396,7 +389,7 @@ void deliver_box_rich(pugi::xml_node sp, pugi::xml_node tx_body, const SlideCont
         if (ln && !ln.child("a:noFill")) {
             frame.line = read_solid_fill(ln, *c.theme);
             const double w = parse_double(ln.attribute("w").value());
-            if (w > 0) frame.line_width = std::min(w / 12700.0, 1584.0);
+            if (w > 0) frame.line_width = line_points(w);
             frame.dash = dash_code(ln);
         }
         const std::string preset = sp_pr.child("a:prstGeom").attribute("prst").value();

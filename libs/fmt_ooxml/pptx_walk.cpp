@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "pptx_bounds.hpp"
 #include "pptx_common.hpp"
 #include "pptx_geometry.hpp"
 
@@ -18,7 +19,7 @@ void read_line(pugi::xml_node sp_pr, const ThemeColors& theme, kstv_pptx_shape& 
     const pugi::xml_node ln = sp_pr.child("a:ln");
     if (!ln) return;
     const double w = parse_double(ln.attribute("w").value());
-    if (w > 0) shape.line_width = w / 12700.0;
+    if (w > 0) shape.line_width = line_points(w);
     const uint32_t color = read_solid_fill(ln, theme);
     if (color != 0) shape.line = color;
     if (shape.kind != 2) return;
@@ -31,7 +32,7 @@ kstv_pptx_shape_geom read_geom(pugi::xml_node element) {
     kstv_pptx_shape_geom geom{};
     const pugi::xml_node xfrm = element.child("p:spPr").child("a:xfrm");
     if (!xfrm) return geom;
-    geom.rotation = parse_int32(xfrm.attribute("rot").value());
+    geom.rotation = wrapped_rotation(xfrm.attribute("rot").value());
     const auto flag = [](pugi::xml_attribute a) {
         const char first = a.value()[0];
         return a && (first == '1' || first == 'T' || first == 't') ? 1 : 0;

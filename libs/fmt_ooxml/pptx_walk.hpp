@@ -60,8 +60,6 @@ kstv_pptx_shape_style read_shape_style(pugi::xml_node element, std::string& pres
 void read_chart(pugi::xml_node frame, const Transform& t, const SlideContext& c);
 // The a:prstDash of a line as a dash code; 0 solid or none.
 int32_t dash_code(pugi::xml_node ln);
-// A rotation in 60000ths of a degree brought within one turn.
-int32_t normalized_rotation(const char* rot);
 // The element as XML text; "" when it is larger than `limit` bytes.
 std::string node_xml(pugi::xml_node node, std::size_t limit);
 

@@ -42,17 +42,45 @@ double decimal(const A& a, const char* name) { return lenient_double(a.get(name)
 template <class A>
 int64_t integer(const A& a, const char* name) { return lenient_int64(a.get(name)); }
 
+// The sheet's size and the format's limits on what a column or row may carry.
+constexpr int32_t kLastCol = 16383, kLastRow = 1048575;
+constexpr double kMaxColWidth = 255, kMaxRowHeight = 409.5;
+constexpr int32_t kMaxOutlineLevel = 7;
+
+// A width or height within 0..most; 0 for one that is not above 0 or not a number.
+double measure_within(double value, double most) { return value > 0 ? (value < most ? value : most) : 0; }
+
+// The columns already given by a span. Spans may not overlap: a later one keeps only the columns
+// no earlier one gave, up to the first it shares, so that all the spans of a sheet cover each
+// column at most once, however many the file lists.
+class ColumnCover {
+public:
+    // Trims [first, last] to its columns not yet covered, from first on, and covers them; false
+    // when `first` is covered already.
+    bool claim(int32_t first, int32_t& last) {
+        if (covered_[static_cast<std::size_t>(first)]) return false;
+        int32_t c = first;
+        while (c <= last && !covered_[static_cast<std::size_t>(c)]) covered_[static_cast<std::size_t>(c++)] = true;
+        last = c - 1;
+        return true;
+    }
+
+private:
+    std::vector<bool> covered_ = std::vector<bool>(kLastCol + 1, false);
+};
+
 template <class A>
-void add_column(const A& col, std::vector<kstv_xlsx_col>& cols) {
+void add_column(const A& col, std::vector<kstv_xlsx_col>& cols, ColumnCover& cover) {
     const int64_t min = integer(col, "min");
     const int64_t max = integer(col, "max");
-    if (min <= 0 || max <= 0) return;
+    if (min <= 0 || max <= 0 || min - 1 > kLastCol) return;
     kstv_xlsx_col c{};
-    c.first = clamp_to(min - 1, 0, INT32_MAX);
-    c.last = clamp_to(max - 1, 0, INT32_MAX);
-    c.width = decimal(col, "width");
+    c.first = clamp_to(min - 1, 0, kLastCol);
+    c.last = max < min ? c.first : clamp_to(max - 1, 0, kLastCol);
+    if (!cover.claim(c.first, c.last)) return;
+    c.width = measure_within(decimal(col, "width"), kMaxColWidth);
     c.hidden = flag(col, "hidden");
-    c.outline_level = lenient_int32(col.get("outlineLevel"));
+    c.outline_level = clamp_to(integer(col, "outlineLevel"), 0, kMaxOutlineLevel);
     cols.push_back(c);
 }
 
@@ -73,14 +101,16 @@ template <class A>
 void add_row(const A& row, std::vector<kstv_xlsx_row>& rows) {
     if (!row.has("r")) return;
     const int64_t number = integer(row, "r");
-    if (number <= 0) return;
+    if (number <= 0 || number - 1 > kLastRow) return;
     if (!row.has("ht") && !row.has("hidden") && !row.has("outlineLevel")) return;
+    // Rows come in order, each once: a sheet has at most one record for each.
+    if (rows.size() > static_cast<std::size_t>(kLastRow)) return;
     kstv_xlsx_row out{};
-    out.row = clamp_to(number - 1, 0, INT32_MAX);
-    out.height = decimal(row, "ht");
+    out.row = static_cast<int32_t>(number - 1);
+    out.height = measure_within(decimal(row, "ht"), kMaxRowHeight);
     out.hidden = flag(row, "hidden");
     out.custom_height = flag(row, "customHeight");
-    out.outline_level = lenient_int32(row.get("outlineLevel"));
+    out.outline_level = clamp_to(integer(row, "outlineLevel"), 0, kMaxOutlineLevel);
     rows.push_back(out);
 }
 
@@ -121,10 +151,11 @@ void pane_from(const A& pane, kstv_xlsx_pagesetup& setup) {
 }  // namespace
 
 std::vector<kstv_xlsx_col> read_columns(pugi::xml_node worksheet, double& default_width) {
-    default_width = decimal(DomAttributes{worksheet.child("sheetFormatPr")}, "defaultColWidth");
+    default_width = measure_within(decimal(DomAttributes{worksheet.child("sheetFormatPr")}, "defaultColWidth"), kMaxColWidth);
     std::vector<kstv_xlsx_col> cols;
+    ColumnCover cover;
     for (pugi::xml_node col = worksheet.child("cols").child("col"); col; col = col.next_sibling("col"))
-        add_column(DomAttributes{col}, cols);
+        add_column(DomAttributes{col}, cols, cover);
     return cols;
 }
 
@@ -136,7 +167,8 @@ std::vector<kstv_xlsx_merge> read_merges(pugi::xml_node worksheet) {
 }
 
 std::vector<kstv_xlsx_row> read_rows(pugi::xml_node worksheet, double& default_height) {
-    default_height = decimal(DomAttributes{worksheet.child("sheetFormatPr")}, "defaultRowHeight");
+    default_height =
+        measure_within(decimal(DomAttributes{worksheet.child("sheetFormatPr")}, "defaultRowHeight"), kMaxRowHeight);
     std::vector<kstv_xlsx_row> rows;
     for (pugi::xml_node row = worksheet.child("sheetData").child("row"); row; row = row.next_sibling("row"))
         add_row(DomAttributes{row}, rows);
@@ -188,6 +220,7 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
     // The first child of each name counts, as a DOM lookup by name would find it.
     enum class Inside { other, cols, sheet_data, merge_cells, sheet_views };
     Inside inside = Inside::other;
+    ColumnCover cover;
     bool seen_format = false, seen_cols = false, seen_data = false, seen_merges = false, seen_setup = false,
          seen_margins = false, seen_options = false, seen_views = false, seen_view = false, seen_pane = false;
     bool in_first_view = false;
@@ -236,8 +269,8 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
         if (d == 2) {
             if (name == "sheetFormatPr" && !seen_format) {
                 seen_format = true;
-                out.default_col_width = decimal(a, "defaultColWidth");
-                out.default_row_height = decimal(a, "defaultRowHeight");
+                out.default_col_width = measure_within(decimal(a, "defaultColWidth"), kMaxColWidth);
+                out.default_row_height = measure_within(decimal(a, "defaultRowHeight"), kMaxRowHeight);
             } else if (name == "cols" && !seen_cols) {
                 seen_cols = true;
                 inside = Inside::cols;
@@ -270,7 +303,7 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
             }
         } else if (d == 3) {
             if (inside == Inside::cols && name == "col") {
-                add_column(a, out.cols);
+                add_column(a, out.cols, cover);
             } else if (inside == Inside::merge_cells && name == "mergeCell") {
                 add_merge(a.get("ref"), out.merges);
             } else if (inside == Inside::sheet_data && want_rows && name == "row") {

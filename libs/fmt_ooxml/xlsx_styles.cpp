@@ -105,7 +105,11 @@ int32_t rotation_of(int64_t value) {
 XlsxFont read_font(pugi::xml_node font, const ThemeColors& theme) {
     XlsxFont f;
     f.name = font.child("name").attribute("val").value();
-    if (pugi::xml_node sz = font.child("sz")) f.size = lenient_double(sz.attribute("val").value());
+    // 1 to 409 points; 0 or less, or not a number, is no size.
+    if (pugi::xml_node sz = font.child("sz")) {
+        const double size = lenient_double(sz.attribute("val").value());
+        f.size = size > 0 ? (size < 1 ? 1 : size > 409 ? 409 : size) : 0;
+    }
     f.bold = font.child("b") ? 1 : 0;
     f.italic = font.child("i") ? 1 : 0;
     if (pugi::xml_node u = font.child("u")) f.underline = std::string_view(u.attribute("val").value()) != "none";

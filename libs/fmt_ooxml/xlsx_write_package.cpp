@@ -136,9 +136,13 @@ bool add_parts(const ZipWriterCalls& zip, kstv_zip_writer* writer, std::vector<N
 
 kstv_result finish(const ZipWriterCalls& zip, kstv_zip_writer* writer, bool ok, kstv_error* error) {
     kstv_error close_error{};
-    ok = zip.close(writer, &close_error) == KSTV_OK && ok;
-    if (!ok) return kstv::platform::set_error(error, KSTV_ERR_IO, "failed writing xlsx parts");
-    return KSTV_OK;
+    const bool closed = zip.close(writer, &close_error) == KSTV_OK;
+    if (ok && closed) return KSTV_OK;
+    // When only the finish failed, its own reason (a full disk, a name too long for the folder).
+    const std::string reason = ok && close_error.message[0] != '\0'
+                                   ? std::string("failed writing xlsx parts: ") + close_error.message
+                                   : std::string("failed writing xlsx parts");
+    return kstv::platform::set_error(error, KSTV_ERR_IO, reason.c_str());
 }
 
 // Every part built whole, then added.

@@ -1,6 +1,7 @@
 // BMP decode through SDL2's loader (which the toolkit links for its windows): every bit depth and
 // header form it reads, rows bottom-up or top-down, alpha where the file's masks give one. The
-// header's size is checked first, so a lying header never reaches the loader's allocation.
+// header's size is checked first, and an uncompressed file must hold all its rows, so a lying
+// header never reaches the loader's allocation.
 #include <SDL.h>
 
 #include <cstdlib>
@@ -39,6 +40,25 @@ kstv_result header_size(const uint8_t* h, std::size_t n, int32_t* width, int32_t
     return KSTV_OK;
 }
 
+// False when the rows of a bitmap that is not run-length coded run past the file's end: the
+// loader would make the whole image before it found the rows missing.
+bool holds_its_rows(const uint8_t* h, std::size_t n, int32_t width, int32_t height) {
+    const int32_t info = le32(h + 14);
+    int64_t bits = 0, compression = 0;
+    if (info == 12) {
+        bits = le16(h + 24);
+    } else {
+        if (n < 34) return false;
+        bits = le16(h + 28);
+        compression = le32(h + 30);
+    }
+    if (compression == 1 || compression == 2) return true;  // run-length rows may end early
+    if (bits < 1 || bits > 32) return false;
+    const int64_t stride = (int64_t{width} * bits + 31) / 32 * 4;
+    const int64_t offset = static_cast<uint32_t>(le32(h + 10));
+    return offset + stride * height <= static_cast<int64_t>(n);
+}
+
 struct SurfaceFree {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
@@ -55,7 +75,7 @@ kstv_result decode_bmp(const uint8_t* data, std::size_t size, DecodedImage* out)
     int32_t w = 0, h = 0;
     if (header_size(data, size, &w, &h) != KSTV_OK) return KSTV_ERR_IO;
     if (int64_t{w} * h > kMaxPixels) return KSTV_ERR_CREATE_FAILED;
-    if (size > static_cast<std::size_t>(INT32_MAX)) return KSTV_ERR_IO;
+    if (size > static_cast<std::size_t>(INT32_MAX) || !holds_its_rows(data, size, w, h)) return KSTV_ERR_IO;
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (rw == nullptr) return KSTV_ERR_IO;
     std::unique_ptr<SDL_Surface, SurfaceFree> loaded(SDL_LoadBMP_RW(rw, 1));

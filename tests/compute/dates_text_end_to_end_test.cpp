@@ -68,7 +68,7 @@ TEST(DatesEndToEnd, TextErrorsAndHostileInputThroughTheTool) {
     const ToolCase cases[] = {
         {"LENB(\"😀\")", "ok\nnumber 2\n"},
         {"PROPER(\"it's 2nd\")", "ok\ntext It'S 2Nd\n"},
-        {"REPT(\"€\",10923)", "ok\nerror #VALUE!\n"},
+        {"REPT(\"😀\",16384)", "ok\nerror #VALUE!\n"},
         {"DOLLAR(-1234.567)", "ok\ntext ($1,234.57)\n"},
         {"ARABIC(\" mcmxcix \")", "ok\nnumber 1999\n"},
         {"BAHTTEXT(21.25)", "ok\ntext ยี่สิบเอ็ดบาทยี่สิบห้าสตางค์\n"},
@@ -129,7 +129,8 @@ TEST(DatesEndToEnd, TheSameThroughASheet) {
         {"=NETWORKDAYS(0,1e12)", "714285714285"},
         {"=LENB(\"😀\")", "2"},
         {"=PROPER(\"it's 2nd\")", "It'S 2Nd"},
-        {"=REPT(\"€\",10923)", "#VALUE!"},
+        {"=REPT(\"😀\",16384)", "#VALUE!"},
+        {"=LEN(REPT(\"€\",32767))", "32767"},
         {"=DOLLAR(-1234.567)", "($1,234.57)"},
         {"=ARABIC(\" mcmxcix \")", "1999"},
         {"=BAHTTEXT(21.25)", "ยี่สิบเอ็ดบาทยี่สิบห้าสตางค์"},

@@ -145,8 +145,11 @@ TEST(RegexFunctions, IterationAndReplacement) {
         {"[$&]", "[b]"}, {"$1", "b"}, {"$2", ""}, {"$3", "$3"}, {"$01", "b"}, {"$10", "b0"},
         {"$`|$'", "a|d"}, {"$$1", "$1"}, {"$", "$"}, {"$x", "$x"}, {"$0", "$0"},
     };
-    for (const Expand& x : expands)
-        EXPECT_EQ(expand_replacement(x.replacement, m, subject, groups->group_count()), x.expected) << x.replacement;
+    for (const Expand& x : expands) {
+        CappedText out;
+        EXPECT_TRUE(expand_replacement(x.replacement, m, subject, groups->group_count(), out));
+        EXPECT_EQ(out.text(), x.expected) << x.replacement;
+    }
 }
 
 TEST(RegexFunctions, Results) {

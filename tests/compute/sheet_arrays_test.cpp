@@ -294,7 +294,9 @@ TEST(SheetArrays, WholeColumnsGiveWhatTheirWrittenOutRowsGive) {
                                     {"=TEXTJOIN(\",\",TRUE,TAKE(SORT(A:A,1,-1),6))&\"|\"&TEXTJOIN(\",\",FALSE,UNIQUE(A:A))", "5,3,2,1,0|1,2,3,0,5"},
                                     {"=SUM(FILTER(A:A,A:A<>2))&\",\"&COUNTA(CHOOSECOLS(A:C,2)&\"\")", "9,1048576"},
                                     {"=SUM(MMULT(A:A,{1,2}))&SUM(VSTACK(A:A,1))&SUM(WRAPROWS(A:A,2))", "#NUM!"},
-                                    {"=LEN(TEXTJOIN(\",\",FALSE,A:A))&\",\"&LEN(CONCAT(A:A&\"\",B:B))", "1048580,12"},
+                                    {"=LEN(TEXTJOIN(\",\",FALSE,A1:A6000))&\",\"&LEN(CONCAT(A:A&\"\",B:B))", "6004,12"},
+                                    // A delimiter for each of a million rows passes the text limit.
+                                    {"=LEN(TEXTJOIN(\",\",FALSE,A:A))", "#VALUE!"},
                                     {"=TEXTJOIN(\",\",FALSE,GROUPBY(B:B,A:A,SUM))", ",8,TRUE,0,x,1,yy,2"},
                                     {"=TEXTJOIN(\",\",FALSE,BYCOL(A:C,LAMBDA(c,COUNTA(c&\"\"))))", "1048576,1048576,1048576"},
                                     // A column whose last cell is the grid's last row has no tail.

@@ -132,8 +132,9 @@ TEST(TextFunctions, CuttingAndRepeating) {
         {"MID(\"abc\",2,-5)", "ok text "},
         {"MIDB(\"añb\",2,1)", "ok text ñ"},
         {"REPT(\"ab\",3)", "ok text ababab"},
-        {"REPT(\"€\",10923)", "ok error #VALUE!"},
-        {"LEN(REPT(\"€\",10922))", "ok number 10922"},
+        {"LEN(REPT(\"€\",32767))", "ok number 32767"},  // characters, not bytes
+        {"LEN(REPT(\"😀\",16383))", "ok number 16383"},  // two UTF-16 units each
+        {"REPT(\"😀\",16384)", "ok error #VALUE!"},
         {"REPT(\"a\",-1)", "ok error #VALUE!"},
         {"REPT(\"a\",32768)", "ok error #VALUE!"},
         {"REPT(\"\",32767)", "ok text "},

@@ -328,6 +328,56 @@ TEST(XlsxImport, SmallFixtures) {
              EXPECT_EQ(r.at(0, 0, 1)->style.font_color, 0xFFFE0102u);  // theme 0 is lt1
              EXPECT_EQ(r.at(0, 0, 2)->style.font_color, 0xFF000000u);  // a bad dk2 value is black, not "none"
          }},
+        {"numbers past the sheet and the format are held to them",
+         workbook_parts({{"First", worksheet_xml(R"(<sheetFormatPr defaultColWidth="1e999" defaultRowHeight="-3"/>
+                          <cols><col min="3" max="99999999999" width="99999" outlineLevel="99"/>
+                                <col min="1" max="1" width="-5" outlineLevel="-1"/><col min="16385" max="16386" width="3"/>
+                                <col min="2" max="10" width="4"/><col min="20" max="10" width="6"/></cols>
+                          <sheetData><row r="1" ht="99999" outlineLevel="2147483648"/><row r="1048576" ht="-1" outlineLevel="-9"/>
+                                     <row r="1048577" ht="5"/><row r="99999999999" hidden="1"/></sheetData>)")},
+                         {"Second", worksheet_xml(R"(<cols>)" + [] {
+                              std::string many;  // far more spans than the sheet has columns
+                              for (int i = 0; i < 20000; ++i) many += R"(<col min="1" max="16384" width="2"/>)";
+                              return many;
+                          }() + R"(</cols>)")}}),
+         [](const Recorder& r) {
+             struct Col { int32_t first, last; double width; int32_t outline; };
+             // Past XFD dropped; a span running into columns an earlier one gave ends before them.
+             const Col cols[] = {{2, 16383, 255, 7}, {0, 0, 0, 0}, {1, 1, 4, 0}};
+             ASSERT_EQ(r.cols.at(0).size(), std::size(cols));
+             for (std::size_t i = 0; i < std::size(cols); ++i) {
+                 SCOPED_TRACE(i);
+                 EXPECT_EQ(r.cols.at(0)[i].first, cols[i].first);
+                 EXPECT_EQ(r.cols.at(0)[i].last, cols[i].last);
+                 EXPECT_EQ(r.cols.at(0)[i].width, cols[i].width);
+                 EXPECT_EQ(r.cols.at(0)[i].outline_level, cols[i].outline);
+             }
+             EXPECT_EQ(r.default_width.at(0), 255);  // 1e999
+             EXPECT_EQ(r.default_height.at(0), 0);  // -3
+             struct Row { int32_t row; double height; int32_t outline; };
+             const Row rows[] = {{0, 409.5, 7}, {1048575, 0, 0}};
+             ASSERT_EQ(r.rows.at(0).size(), std::size(rows));
+             for (std::size_t i = 0; i < std::size(rows); ++i) {
+                 SCOPED_TRACE(i);
+                 EXPECT_EQ(r.rows.at(0)[i].row, rows[i].row);
+                 EXPECT_EQ(r.rows.at(0)[i].height, rows[i].height);
+                 EXPECT_EQ(r.rows.at(0)[i].outline_level, rows[i].outline);
+             }
+             ASSERT_EQ(r.cols.at(1).size(), 1u);  // every later span starts on a column given already
+             EXPECT_EQ(r.cols.at(1)[0].last, 16383);
+         }},
+        {"font sizes are held to 1-409 points; a style index past the styles is no style",
+         one_sheet(R"(<row r="1"><c r="A1" s="0"><v>1</v></c><c r="B1" s="1"><v>1</v></c><c r="C1" s="2"><v>1</v></c>
+                      <c r="D1" s="99999999999"><v>1</v></c><c r="E1" s="-4"><v>1</v></c></row>)",
+                   {{"xl/styles.xml",
+                     styles_xml(R"(<fonts><font><sz val="11"/></font><font><sz val="99999"/></font><font><sz val="0.01"/></font></fonts>
+                                   <cellXfs><xf fontId="0"/><xf fontId="1"/><xf fontId="2"/></cellXfs>)")}}),
+         [](const Recorder& r) {
+             EXPECT_EQ(r.at(0, 0, 1)->style.font_size, 409);
+             EXPECT_EQ(r.at(0, 0, 2)->style.font_size, 1);
+             expect_unstyled(r, 0, 0, 3);
+             expect_unstyled(r, 0, 0, 4);
+         }},
         {"columns, merges, rows and page setup",
          workbook_parts({{"First", worksheet_xml(R"(<sheetFormatPr defaultColWidth="9.5" defaultRowHeight="15"/>
                           <cols><col min="0" max="2" width="5"/><col min="3" max="5" width="12.5" hidden="1" outlineLevel="2"/>
@@ -345,13 +395,12 @@ TEST(XlsxImport, SmallFixtures) {
                                <definedName name="_xlnm.Print_Area">Third!$A:$D</definedName>
                                <definedName name="Other">First!$A$1</definedName>)"),
          [](const Recorder& r) {
-             ASSERT_EQ(r.cols.at(0).size(), 2u);
+             ASSERT_EQ(r.cols.at(0).size(), 1u);  // the span past column XFD is dropped
              EXPECT_EQ(r.cols.at(0)[0].first, 2);
              EXPECT_EQ(r.cols.at(0)[0].last, 4);
              EXPECT_EQ(r.cols.at(0)[0].width, 12.5);
              EXPECT_EQ(r.cols.at(0)[0].hidden, 1);
              EXPECT_EQ(r.cols.at(0)[0].outline_level, 2);
-             EXPECT_EQ(r.cols.at(0)[1].first, INT32_MAX);  // saturated, not wrapped
              EXPECT_EQ(r.default_width.at(0), 9.5);
              EXPECT_EQ(r.default_height.at(0), 15);
              ASSERT_EQ(r.rows.at(0).size(), 3u);

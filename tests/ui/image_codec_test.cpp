@@ -147,6 +147,53 @@ TEST(ImageDecodeGif, FirstFrameOnly) {
     }
 }
 
+// A BMP with a BITMAPINFOHEADER: `width` x `height` at `bits` per pixel, `compression`, and
+// `data` bytes of rows after the 54-byte headers (a gray ramp).
+Bytes bmp_file(int32_t width, int32_t height, int bits, uint32_t compression, size_t data) {
+    Bytes out(54 + data, 0);
+    const auto put = [&](size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put(2, static_cast<uint32_t>(out.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<uint32_t>(width), 4);
+    put(22, static_cast<uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, static_cast<uint32_t>(bits), 2);
+    put(30, static_cast<uint32_t>(compression), 4);
+    for (size_t i = 0; i < data; ++i) out[54 + i] = static_cast<uint8_t>(i * 7);
+    return out;
+}
+
+// An uncompressed file must hold every row its header declares: one that does not is refused
+// before any image is made, however large the header says it is.
+TEST(ImageDecodeBmp, RowsPastTheEndAreRefusedBeforeTheImageIsMade) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        kstv_result result;
+    };
+    const Case cases[] = {
+        {"2 x 2 at 24 bits, rows padded to 8 bytes", bmp_file(2, 2, 24, 0, 16), KSTV_OK},
+        {"the same one byte short", bmp_file(2, 2, 24, 0, 15), KSTV_ERR_IO},
+        {"2 x -2 (top-down) at 32 bits", bmp_file(2, -2, 32, 0, 16), KSTV_OK},
+        {"16383 x 16383 at 32 bits in 100 bytes", bmp_file(16383, 16383, 32, 0, 100), KSTV_ERR_IO},
+        {"83886080 x 3 with bit fields in 100 bytes", bmp_file(83886080, 3, 32, 3, 100), KSTV_ERR_IO},
+        {"a depth of 0", bmp_file(2, 2, 0, 0, 16), KSTV_ERR_IO},
+        {"83886085 x 3 of an unknown compression in 100 bytes", bmp_file(83886085, 3, 32, 0xFF000003, 100), KSTV_ERR_IO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Decoded d = decode(c.bytes);
+        EXPECT_EQ(d.result, c.result);
+        if (c.result != KSTV_OK) EXPECT_TRUE(d.outputs_cleared);
+        else EXPECT_EQ(d.pixels.size(), 4u);
+    }
+}
+
 TEST(ImageDecode, ArgumentsAndUnknownFormats) {
     const uint8_t bmp[] = {'B', 'M', 0, 0, 0, 0, 0, 0};
     uint32_t* px = reinterpret_cast<uint32_t*>(0x1);

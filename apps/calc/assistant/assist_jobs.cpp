@@ -15,7 +15,7 @@ const char* thinking_text(bool spanish) { return spanish ? "Pensando\xE2\x80\xA6
 uint8_t assist_on_text(const char* piece, void* user) {
     auto* job = static_cast<AssistJob*>(user);
     if (job == nullptr) return 1;
-    if (job_stopped(*job, job->token)) return 0;
+    if (task_stopped(job->token)) return 0;
     if (piece == nullptr) return 1;
     {
         std::lock_guard lock(job->mutex);
@@ -35,7 +35,7 @@ const char* assist_fallback_text(bool spanish) {
 int32_t run_assist_job(kstv_cancel_token* token, void* payload) {
     const std::shared_ptr<AssistJob> job = take_job<AssistJob>(payload);
     if (!job) return 1;
-    if (job_stopped(*job, token)) return 0;  // nothing stored
+    if (task_stopped(token)) return 0;  // nothing stored
     job->token = token;
     int32_t tier = 0;
     char command[64] = {};
@@ -81,10 +81,8 @@ void CellGrid::start_assist(const std::string& request) {
     job->window = window;
     job->front = assistant_services().assist_front;
     assist_job = job;
-    auto* payload = new std::shared_ptr<AssistJob>(job);
     kstv_error error{};
-    if (kstv_task_submit(&run_assist_job, payload, KSTV_TASK_PRIORITY_NORMAL, -1, &assist_task, &error) != 0) {
-        delete payload;
+    if (submit_job(&run_assist_job, job, -1, &assist_task, &error) != KSTV_OK) {
         assist_task = nullptr;
         assist_job.reset();
         assist_text = assist_fallback_text(spanish);

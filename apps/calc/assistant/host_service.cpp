@@ -23,7 +23,7 @@ std::string text_of(const char* text) { return text != nullptr ? std::string(tex
 uint8_t host_job_on_text(const char* piece, void* user) {
     auto* job = static_cast<HostSvcJob*>(user);
     if (job == nullptr) return 1;
-    if (job_stopped(*job, job->token)) return 0;
+    if (task_stopped(job->token)) return 0;
     if (piece == nullptr) return 1;
     std::lock_guard lock(job->mutex);
     job->answer += piece;
@@ -132,7 +132,7 @@ int32_t run_host_job(kstv_cancel_token* token, void* payload) {
     const std::shared_ptr<HostSvcJob> job = take_job<HostSvcJob>(payload);
     if (!job) return 1;
     bool completed = false;
-    if (!job_stopped(*job, token)) {
+    if (!task_stopped(token)) {
         job->token = token;
         int32_t tier = 0;
         char command[64] = {};
@@ -143,7 +143,7 @@ int32_t run_host_job(kstv_cancel_token* token, void* payload) {
                                                command, sizeof command, &host_job_on_text, job.get(), error, sizeof error)
                                   : 1;
         job->token = nullptr;
-        completed = result == 0 && !job_stopped(*job, token);
+        completed = result == 0 && !task_stopped(token);
     }
     {
         std::lock_guard lock(job->mutex);

@@ -64,12 +64,9 @@ template <typename Job>
 void submit_service_job(kstv_task_fn run, const std::shared_ptr<Job>& job, std::shared_ptr<Job> ServiceRegistry::*slot,
                         kstv_task* ServiceRegistry::*task_slot) {
     ServiceRegistry& registry = service_registry();
-    auto* payload = new std::shared_ptr<Job>(job);
     kstv_task* task = nullptr;
     kstv_error error{};
-    const bool submitted =
-        kstv_task_submit(run, payload, KSTV_TASK_PRIORITY_NORMAL, kServiceJobLimitMs, &task, &error) == KSTV_OK;
-    if (!submitted) delete payload;
+    const bool submitted = submit_job(run, job, kServiceJobLimitMs, &task, &error) == KSTV_OK;
     bool kept = false;
     {
         std::lock_guard lock(registry.mutex);
@@ -80,7 +77,7 @@ void submit_service_job(kstv_task_fn run, const std::shared_ptr<Job>& job, std::
         }
     }
     if (submitted && !kept) {  // the slot was emptied meanwhile (the grid went): the job is not wanted
-        stop_job_task(task, *job);
+        kstv_task_cancel(task);
         kstv_task_release(task);
     }
 }

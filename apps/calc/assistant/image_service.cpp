@@ -40,7 +40,7 @@ const std::string& image_folder(ServiceRegistry& registry) {
 int32_t image_download_progress(uint64_t received, uint64_t total, void* user) {
     const auto* job = static_cast<const ImageSvcJob*>(user);
     if (job == nullptr) return 1;
-    if (job_stopped(*job, job->token)) return 0;
+    if (task_stopped(job->token)) return 0;
     return received > kMaxPictureBytes || total > kMaxPictureBytes ? 0 : 1;
 }
 
@@ -73,7 +73,7 @@ void fetch_picture(ImageSvcJob& job, kstv_cancel_token* token) {
             return;
         path = job.temp_path;
     }
-    if (job_stopped(job, token)) return;
+    if (task_stopped(token)) return;
     std::string bytes;
     if (!read_picture_file(path, bytes)) return;
     int32_t width = 0, height = 0;
@@ -169,7 +169,7 @@ int32_t image_service(kstv_sheet* sheet, const std::string& key, const std::stri
 int32_t run_image_job(kstv_cancel_token* token, void* payload) {
     const std::shared_ptr<ImageSvcJob> job = take_job<ImageSvcJob>(payload);
     if (!job) return 1;
-    if (!job_stopped(*job, token)) {
+    if (!task_stopped(token)) {
         job->token = token;
         try {
             fetch_picture(*job, token);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "assistant/task_payloads.hpp"
 #include "assistant_seam.hpp"
 #include "kstv_task.h"
 #include "kstv_ui.h"
@@ -26,7 +27,6 @@ struct AssistJob {
     kstv_ui_window* window = nullptr;
     AssistFront front = nullptr;  // the seam's front when the job was made
     kstv_cancel_token* token = nullptr;  // the worker's own, while the front runs
-    std::atomic<bool> stop{false};       // nobody wants the answer any more (stop_job_task)
     std::mutex mutex;
     std::string answer;
     std::string command;
@@ -42,7 +42,6 @@ struct HostSvcJob {
     kstv_ui_window* window = nullptr;
     AssistFront front = nullptr;
     kstv_cancel_token* token = nullptr;
-    std::atomic<bool> stop{false};
     std::mutex mutex;
     std::string answer;
     bool completed = false;  // a tier served the request and nothing cancelled it
@@ -61,35 +60,29 @@ struct ImageSvcJob {
     float custom_width = 0, custom_height = 0;  // sizing mode 3, 0 when none
     kstv_ui_window* window = nullptr;
     kstv_cancel_token* token = nullptr;
-    std::atomic<bool> stop{false};
     std::mutex mutex;
     std::shared_ptr<std::vector<uint32_t>> pixels;  // empty on failure
     int32_t width = 0, height = 0;
     bool done = false;
 };
 
-// Asks a job's task to stop. The scheduler never runs a queued task it was asked to cancel, and
-// that task's payload (the job's reference) would never be freed: a queued task only gets the
-// job's flag, which ends it as soon as it runs, and a running one is cancelled as well.
-template <typename Job>
-void stop_job_task(kstv_task* task, Job& job) {
-    job.stop.store(true);
-    if (task != nullptr && kstv_task_get_state(task) == KSTV_TASK_RUNNING) kstv_task_cancel(task);
-}
-
-// The worker's view: its task cancelled (a newer request, the watchdog) or its job stopped.
-template <typename Job>
-bool job_stopped(const Job& job, const kstv_cancel_token* token) {
-    return job.stop.load() || kstv_cancel_token_is_cancelled(token) != 0;
-}
+// The worker's view: its task cancelled (a newer request, the grid going, the watchdog).
+inline bool task_stopped(const kstv_cancel_token* token) { return kstv_cancel_token_is_cancelled(token) != 0; }
 
 // A task's payload, a heap-allocated shared reference to its job: taken, and the payload freed.
 template <typename Job>
 std::shared_ptr<Job> take_job(void* payload) {
-    auto* reference = static_cast<std::shared_ptr<Job>*>(payload);
-    std::shared_ptr<Job> job = reference != nullptr ? std::move(*reference) : nullptr;
-    delete reference;
-    return job;
+    const std::unique_ptr<std::shared_ptr<Job>> reference = assistant::take_payload<std::shared_ptr<Job>>(payload);
+    return reference ? std::move(*reference) : nullptr;
+}
+
+// Submits `run` with a new shared reference to the job as its payload (freed by `run`, or by the
+// scheduler when the task never runs).
+template <typename Job>
+kstv_result submit_job(kstv_task_fn run, const std::shared_ptr<Job>& job, int32_t limit_ms, kstv_task** task,
+                       kstv_error* error) {
+    return assistant::submit_payload(run, std::make_unique<std::shared_ptr<Job>>(job), KSTV_TASK_PRIORITY_NORMAL,
+                                     limit_ms, task, error);
 }
 
 }  // namespace kestova::calc

@@ -129,6 +129,9 @@ public:
     // Applies the outcome of finished saves (status, path, recent list, sidecar); with wait, waits
     // for every save in flight first. Paint calls it; closing waits.
     void finish_saves(bool wait);
+    // Writes the workbook's properties file (removes it for "" json); "" on success, else the
+    // status text that says what failed and why.
+    std::string write_sidecar(const std::string& workbook, const std::string& json);
     // The active sheet as an HTML table at the path ("": asks); false on refusal or failure.
     bool export_to_html(const std::string& path);
     void send_mail();  // "file.sendmail": the attachment menu, then send_mail_as

@@ -62,11 +62,10 @@ CellGrid::~CellGrid() {
     }
     // Every job is asked to stop before any is waited for (outside the lock: a finishing worker
     // may need it), so none waits behind another.
-    if (host_task != nullptr && host_job) stop_job_task(host_task, *host_job);
-    if (image_task != nullptr && image_job) stop_job_task(image_task, *image_job);
+    if (host_task != nullptr && host_job) kstv_task_cancel(host_task);
+    if (image_task != nullptr && image_job) kstv_task_cancel(image_task);
     if (assist_task != nullptr) {
-        if (assist_job) stop_job_task(assist_task, *assist_job);
-        else kstv_task_cancel(assist_task);
+        kstv_task_cancel(assist_task);
         kstv_task_wait(assist_task, kAssistWaitMs);
         kstv_task_release(assist_task);
         assist_task = nullptr;

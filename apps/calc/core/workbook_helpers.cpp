@@ -81,8 +81,7 @@ void CellGrid::ask_in_panel(const std::string& request) {
 
 void CellGrid::drop_assist_job() {
     if (assist_task != nullptr) {
-        if (assist_job) stop_job_task(assist_task, *assist_job);
-        else kstv_task_cancel(assist_task);
+        kstv_task_cancel(assist_task);
         kstv_task_release(assist_task);
         assist_task = nullptr;
     }

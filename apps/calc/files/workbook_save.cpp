@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include "app_shell/child_processes.hpp"
 #include "kstv_platform/folders.hpp"
 
 #include "cell_grid.hpp"
+#include "data_texts.hpp"
 #include "file_support.hpp"
 #include "print_seam.hpp"
 #include "kstv_io.h"
@@ -310,6 +313,17 @@ void CellGrid::save_csv(const std::string& target) {
     request_repaint();
 }
 
+std::string CellGrid::write_sidecar(const std::string& workbook, const std::string& json) {
+    const std::string side = sidecar_path(workbook);
+    if (json.empty()) {
+        if (std::remove(side.c_str()) == 0 || errno == ENOENT) return {};
+        return fill_text(section_text(*this, "files", "sidecar_not_removed"), {{"reason", std::strerror(errno)}});
+    }
+    kstv_error error{};
+    if (kstv_io_write_atomic(side.c_str(), json.data(), json.size(), &error) == KSTV_OK) return {};
+    return fill_text(section_text(*this, "files", "sidecar_not_written"), {{"reason", error.message}});
+}
+
 void CellGrid::finish_saves(bool wait) {
     for (size_t i = 0; i < saves_in_flight.size();) {
         const std::shared_ptr<SaveOutcome> outcome = saves_in_flight[i];
@@ -330,9 +344,11 @@ void CellGrid::finish_saves(bool wait) {
             file_path = outcome->path;
             save_as_next = false;
             add_recent_file(outcome->path);
-            const std::string side = sidecar_path(outcome->path);
-            if (outcome->sidecar.empty()) std::remove(side.c_str());
-            else kstv_io_write_atomic(side.c_str(), outcome->sidecar.data(), outcome->sidecar.size(), nullptr);
+            const std::string side_failure = write_sidecar(outcome->path, outcome->sidecar);
+            if (!side_failure.empty()) {
+                kstv_log_warn("calc", ("properties file of " + outcome->path + ": " + side_failure).c_str());
+                status = side_failure;
+            }
             if (!outcome->loss_note.empty())
                 status += std::string(spanish_text(" (not kept in .xlsx: ", " (no se guarda en .xlsx: ")) +
                           outcome->loss_note + ")";

@@ -5,6 +5,7 @@
 #include <new>
 #include <string_view>
 
+#include "assistant/task_payloads.hpp"
 #include "kstv_llm.h"
 #include "kstv_local.h"
 
@@ -78,12 +79,10 @@ void ChatWindow::send() {
     created->window = window;
     job = created;
     busy = true;
-    auto* copy = new std::shared_ptr<GenJob>(created);
     kstv_task* handle = nullptr;
     kstv_error error{};
-    if (kstv_task_submit(&ChatWindow::run_gen_job, copy, KSTV_TASK_PRIORITY_NORMAL, generation_limit_ms, &handle,
-                         &error) != 0) {
-        delete copy;
+    if (assistant::submit_payload(&ChatWindow::run_gen_job, std::make_unique<std::shared_ptr<GenJob>>(created),
+                                  KSTV_TASK_PRIORITY_NORMAL, generation_limit_ms, &handle, &error) != 0) {
         job.reset();
         busy = false;
         messages.back().text = text("(No se pudo iniciar la generacion.)", "(Failed to start generation.)");
@@ -119,11 +118,8 @@ std::string ChatWindow::build_transcript() const {
 }
 
 int32_t ChatWindow::run_gen_job(kstv_cancel_token* token, void* user) {
-    auto* holder = static_cast<std::shared_ptr<GenJob>*>(user);
-    if (holder == nullptr || !*holder) {
-        delete holder;
-        return 1;
-    }
+    const auto holder = assistant::take_payload<std::shared_ptr<GenJob>>(user);
+    if (holder == nullptr || !*holder) return 1;
     GenJob& j = **holder;
     if (kstv_cancel_token_is_cancelled(token) == 1) {
         {
@@ -132,7 +128,6 @@ int32_t ChatWindow::run_gen_job(kstv_cancel_token* token, void* user) {
             j.ok = false;
             j.error = "cancelled";
         }
-        delete holder;
         return 0;
     }
     char err[256] = "";
@@ -148,7 +143,6 @@ int32_t ChatWindow::run_gen_job(kstv_cancel_token* token, void* user) {
         if (result != 0) j.error = err[0] != '\0' ? err : "generation failed";
     }
     if (j.window != nullptr) kstv_ui_request_repaint(j.window);
-    delete holder;
     return result;
 }
 

@@ -33,8 +33,6 @@ public:
         kstv_ui_window* window = nullptr;
         std::mutex mutex;
         bool done = false, consumed = false;
-        bool ran = false;         // the task started (and frees `holder` itself)
-        void* holder = nullptr;   // the task's own reference, freed by stop_task if it never ran
     };
     // One download. The worker writes received, total, done, ok, path and error under the mutex.
     struct DlJob {
@@ -47,8 +45,6 @@ public:
         std::string path;
         std::string error;
         kstv_cancel_token* token = nullptr;  // the task's token while the transfer runs
-        bool ran = false;
-        void* holder = nullptr;
     };
 
     // A download may take hours on a slow line: the limit its task gets in place of the

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app_shell/default_log.hpp"
+#include "assistant/task_payloads.hpp"
 #include "kstv_local.h"
 #include "kstv_models.h"
 #include "kstv_net.h"
@@ -12,32 +13,16 @@ namespace kestova::shell {
 
 namespace {
 
+// A task cancelled before it starts frees its reference to the job through its release.
 template <typename Job>
 void stop_task(kstv_task*& task, std::shared_ptr<Job>& job) {
     if (task != nullptr) {
         kstv_task_cancel(task);
-        const kstv_task_state state = kstv_task_wait(task, 10000);
+        kstv_task_wait(task, 10000);
         kstv_task_release(task);
         task = nullptr;
-        // A task cancelled (or dropped by the scheduler) before it started never frees its
-        // reference to the job: free it here once the task can no longer run.
-        if (job && state >= KSTV_TASK_SUCCEEDED) {
-            bool ran = false;
-            {
-                std::lock_guard lock(job->mutex);
-                ran = job->ran;
-                if (!ran) job->ran = true;
-            }
-            if (!ran) delete static_cast<std::shared_ptr<Job>*>(job->holder);
-        }
     }
     job.reset();
-}
-
-template <typename Job>
-void mark_ran(Job& job) {
-    std::lock_guard lock(job.mutex);
-    job.ran = true;
 }
 
 }  // namespace
@@ -51,12 +36,10 @@ void ModelPanel::start_refresh() {
     auto created = std::make_shared<RefreshJob>();
     created->window = window;
     refresh_job = created;
-    auto* copy = new std::shared_ptr<RefreshJob>(created);
-    created->holder = copy;
     kstv_task* handle = nullptr;
     kstv_error error{};
-    if (kstv_task_submit(&ModelPanel::run_refresh, copy, KSTV_TASK_PRIORITY_LOW, -1, &handle, &error) != 0) {
-        delete copy;
+    if (assistant::submit_payload(&ModelPanel::run_refresh, std::make_unique<std::shared_ptr<RefreshJob>>(created),
+                                  KSTV_TASK_PRIORITY_LOW, -1, &handle, &error) != 0) {
         refresh_job.reset();
         rebuild_rows();
         return;
@@ -65,12 +48,8 @@ void ModelPanel::start_refresh() {
 }
 
 int32_t ModelPanel::run_refresh(kstv_cancel_token* token, void* user) {
-    auto* holder = static_cast<std::shared_ptr<RefreshJob>*>(user);
-    if (holder == nullptr || !*holder) {
-        delete holder;
-        return 1;
-    }
-    mark_ran(**holder);
+    const auto holder = assistant::take_payload<std::shared_ptr<RefreshJob>>(user);
+    if (holder == nullptr || !*holder) return 1;
     if (kstv_cancel_token_is_cancelled(token) == 0) {
         try {
             kstv_models_refresh();
@@ -86,7 +65,6 @@ int32_t ModelPanel::run_refresh(kstv_cancel_token* token, void* user) {
         job.done = true;
     }
     if (job.window != nullptr) kstv_ui_request_repaint(job.window);
-    delete holder;
     return 0;
 }
 
@@ -112,13 +90,10 @@ void ModelPanel::start_download(const Row& row) {
     download_job = created;
     progress = 0;
     status = std::string(text("Descargando ", "Downloading ")) + row.name + "\xE2\x80\xA6";
-    auto* copy = new std::shared_ptr<DlJob>(created);
-    created->holder = copy;
     kstv_task* handle = nullptr;
     kstv_error error{};
-    if (kstv_task_submit(&ModelPanel::run_download, copy, KSTV_TASK_PRIORITY_NORMAL, download_limit_ms, &handle,
-                         &error) != 0) {
-        delete copy;
+    if (assistant::submit_payload(&ModelPanel::run_download, std::make_unique<std::shared_ptr<DlJob>>(created),
+                                  KSTV_TASK_PRIORITY_NORMAL, download_limit_ms, &handle, &error) != 0) {
         download_job.reset();
         status = text("No se pudo iniciar la descarga.", "Failed to start the download.");
     } else {
@@ -128,16 +103,9 @@ void ModelPanel::start_download(const Row& row) {
 }
 
 int32_t ModelPanel::run_download(kstv_cancel_token* token, void* user) {
-    auto* holder = static_cast<std::shared_ptr<DlJob>*>(user);
-    if (holder == nullptr || !*holder) {
-        delete holder;
-        return 1;
-    }
-    mark_ran(**holder);
-    if (kstv_cancel_token_is_cancelled(token) == 1) {
-        delete holder;
-        return 0;
-    }
+    const auto holder = assistant::take_payload<std::shared_ptr<DlJob>>(user);
+    if (holder == nullptr || !*holder) return 1;
+    if (kstv_cancel_token_is_cancelled(token) == 1) return 0;
     DlJob& job = **holder;
     char path[1024] = "";
     char err[256] = "";
@@ -157,7 +125,6 @@ int32_t ModelPanel::run_download(kstv_cancel_token* token, void* user) {
         job.done = true;
     }
     if (job.window != nullptr) kstv_ui_request_repaint(job.window);
-    delete holder;
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include "app_shell/child_processes.hpp"
 #include "app_shell/default_log.hpp"
 #include "app_shell/startup.hpp"
+#include "assistant/task_payloads.hpp"
 #include "encryption.hpp"
 #include "kstv_platform/folders.hpp"
 #include "kstv_task.h"
@@ -217,7 +218,9 @@ void Launcher::save_recents() {
     RecentsSave* save = new_recents_save(recents_path(), format_recents(recents));
     kstv_task* task = nullptr;
     kstv_error err{};
-    if (kstv_task_submit(save_recents_job, save, 0, 0, &task, &err) == KSTV_OK) {
+    // A save dropped by a stopping scheduler is freed by its release; the exit writes the list.
+    if (kstv_task_submit_v2(save_recents_job, &assistant::release_payload<RecentsSave>, save, 0, 0, &task, &err) ==
+        KSTV_OK) {
         kstv_task_release(task);
         return;
     }

@@ -19,11 +19,6 @@ struct JobRef {
     std::shared_ptr<AssistJob> job;
 };
 
-assistant::TaskPayloads<JobRef>& job_refs() {
-    static assistant::TaskPayloads<JobRef> refs;
-    return refs;
-}
-
 }  // namespace
 
 std::string MainWindow::slide_text() const {
@@ -41,13 +36,9 @@ void MainWindow::cancel_assist(int32_t wait_ms) {
     if (assist_task != nullptr) {
         kstv_task_cancel(assist_task);
         if (wait_ms > 0) kstv_task_wait(assist_task, wait_ms);
-        // A task that has not started never will: its reference goes with it.
-        if (assist_payload != nullptr && kstv_task_get_state(assist_task) != KSTV_TASK_RUNNING)
-            job_refs().take(assist_payload);
-        kstv_task_release(assist_task);
+        kstv_task_release(assist_task);  // a task that never starts frees its reference to the job
         assist_task = nullptr;
     }
-    assist_payload = nullptr;
     assist_job.reset();
 }
 
@@ -70,16 +61,14 @@ void MainWindow::start_assist(const std::string& request) {
     job->spanish = spanish;
     job->window = window;
     assist_job = job;
-    JobRef* ref = job_refs().keep(std::make_unique<JobRef>(JobRef{job}));
     kstv_task* task = nullptr;
     kstv_error err{};
-    if (kstv_task_submit(&MainWindow::run_assist_job, ref, KSTV_TASK_PRIORITY_NORMAL, -1, &task, &err) != KSTV_OK) {
-        job_refs().take(ref);
+    if (assistant::submit_payload(&MainWindow::run_assist_job, std::make_unique<JobRef>(JobRef{job}),
+                                  KSTV_TASK_PRIORITY_NORMAL, -1, &task, &err) != KSTV_OK) {
         assist_job.reset();
         assist_result = tr("No se pudo iniciar el asistente. Inténtalo de nuevo.", "Could not start the assistant. Try again.");
     } else {
         assist_task = task;
-        assist_payload = ref;
     }
     request_repaint();
 }
@@ -91,7 +80,7 @@ void MainWindow::ask_in_panel(const std::string& request) {
 }
 
 int32_t MainWindow::run_assist_job(kstv_cancel_token* token, void* user) {
-    const std::unique_ptr<JobRef> ref = job_refs().take(user);
+    const std::unique_ptr<JobRef> ref = assistant::take_payload<JobRef>(user);
     if (!ref || !ref->job) return 1;
     AssistJob& job = *ref->job;
     if (kstv_cancel_token_is_cancelled(token) != 0) return 0;

@@ -558,7 +558,6 @@ public:
     // ---- Application and window ----
     std::shared_ptr<AssistJob> assist_job;
     kstv_task* assist_task = nullptr;
-    void* assist_payload = nullptr;  // the task's reference to the job, until the task takes it
     kstv_ui_window* window = nullptr;
     std::vector<std::string> tab_captions;
     std::vector<const char*> tab_caption_ptrs;

@@ -57,6 +57,12 @@ void on_import_slide(const kstv_pptx_slide* rec, void* user) {
     c->deck.set_transition(static_cast<uint64_t>(rec->slide), kind);
 }
 
+// A font size of a record in points, within the 1-4000 the format allows; 0 when not given.
+float file_font_points(double points) {
+    if (!(points > 0)) return 0;
+    return static_cast<float>(std::clamp(points, 1.0, 4000.0));
+}
+
 TextBox text_box_of(const kstv_pptx_box& rec, bool first_on_slide) {
     TextBox b;
     b.x = static_cast<float>(rec.x);
@@ -64,7 +70,7 @@ TextBox text_box_of(const kstv_pptx_box& rec, bool first_on_slide) {
     b.w = static_cast<float>(rec.cx);
     b.h = static_cast<float>(rec.cy);
     b.text = rec.text != nullptr ? rec.text : "";
-    if (rec.font_size > 0) b.font_size = static_cast<float>(rec.font_size);
+    b.font_size = file_font_points(rec.font_size);
     b.bold = rec.bold != 0;
     b.italic = rec.italic != 0;
     b.underline = rec.underline != 0;
@@ -259,7 +265,7 @@ void on_import_box_text(const kstv_pptx_box_text* rec, void* user) {
         const kstv_pptx_run& in = rec->runs[i];
         TextRun r;
         r.text = in.text != nullptr ? in.text : "";
-        if (in.font_size > 0) r.font_size = static_cast<float>(in.font_size);
+        r.font_size = file_font_points(in.font_size);
         r.bold = in.bold != 0;
         r.italic = in.italic != 0;
         r.underline = in.underline != 0;

@@ -169,6 +169,8 @@ struct PptxExportJob {
     void encode_pending();
     kstv_result write(kstv_error* err);
     static int32_t run(kstv_cancel_token* token, void* user);
+    // A job that never ran (dropped when the scheduler stops): its save ends as failed.
+    static void drop(void* user);
 };
 
 void PptxExportJob::add_animation_steps(int32_t slide, bool is_box, int32_t index, const Animation& a) {
@@ -281,6 +283,12 @@ int32_t PptxExportJob::run(kstv_cancel_token* token, void* user) {
                           job->items.size(), job->shapes.size(), job->pictures.size(), job->slide_count);
     if (job->outcome) job->outcome->finish(r, err.message);
     return r == KSTV_OK ? 0 : 1;
+}
+
+void PptxExportJob::drop(void* user) {
+    std::unique_ptr<PptxExportJob> job(static_cast<PptxExportJob*>(user));
+    slides_log().error("slides: export pptx not run: {}", job->path);
+    if (job->outcome) job->outcome->finish(KSTV_ERR_FAILURE, "the save was stopped before it ran");
 }
 
 namespace {
@@ -684,7 +692,8 @@ std::shared_ptr<SaveOutcome> MainWindow::export_pptx(const std::string& path, bo
     if (kstv_task_scheduler_is_initialized() != 0) {
         kstv_task* task = nullptr;
         PptxExportJob* raw = job.get();
-        if (kstv_task_submit(&PptxExportJob::run, raw, 1, kExportTimeLimitMs, &task, nullptr) == KSTV_OK) {
+        if (kstv_task_submit_v2(&PptxExportJob::run, &PptxExportJob::drop, raw, 1, kExportTimeLimitMs, &task, nullptr) ==
+            KSTV_OK) {
             job.release();
             kstv_task_release(task);
             if (document_save) saves_in_flight.push_back(outcome);

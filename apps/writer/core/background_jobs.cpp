@@ -36,16 +36,6 @@ struct TextSaveTask {
     std::shared_ptr<TextEditor::TextSaveJob> job;
 };
 
-assistant::TaskPayloads<AssistTask>& assist_tasks() {
-    static assistant::TaskPayloads<AssistTask> records;
-    return records;
-}
-
-assistant::TaskPayloads<TextSaveTask>& save_tasks() {
-    static assistant::TaskPayloads<TextSaveTask> records;
-    return records;
-}
-
 uint8_t on_answer_text(const char* text, void* user) {
     auto* job = static_cast<TextEditor::AssistJob*>(user);
     if (text == nullptr || text[0] == '\0') return 1;
@@ -59,7 +49,7 @@ uint8_t on_answer_text(const char* text, void* user) {
 }
 
 int32_t run_text_save(kstv_cancel_token*, void* user) {
-    const std::unique_ptr<TextSaveTask> task = save_tasks().take(static_cast<TextSaveTask*>(user));
+    const std::unique_ptr<TextSaveTask> task = assistant::take_payload<TextSaveTask>(user);
     if (!task) return 1;
     kstv_error error{};
     const bool ok = kstv_io_write_atomic(task->job->path.c_str(), task->text.data(), task->text.size(), &error) == KSTV_OK;
@@ -84,7 +74,7 @@ void drop_task(kstv_task*& task) {
 }  // namespace
 
 int32_t TextEditor::run_assist_job(kstv_cancel_token* token, void* user) {
-    const std::unique_ptr<AssistTask> task = assist_tasks().take(static_cast<AssistTask*>(user));
+    const std::unique_ptr<AssistTask> task = assistant::take_payload<AssistTask>(user);
     if (!task) return 1;
     AssistJob& job = *task->job;
     int32_t tier = 0;
@@ -151,10 +141,9 @@ void TextEditor::start_assist_job(const std::string& request, const std::string&
     job->spanish = is_spanish();
     job->window = window;
     job->entry = static_cast<int32_t>(answer_index);
-    AssistTask* record = assist_tasks().keep(std::make_unique<AssistTask>(AssistTask{job, output_system().assist_ask}));
     kstv_task* task = nullptr;
-    if (kstv_task_submit(&run_assist_job, record, KSTV_TASK_PRIORITY_NORMAL, -1, &task, nullptr) != KSTV_OK) {
-        assist_tasks().take(record);
+    if (assistant::submit_payload(&run_assist_job, std::make_unique<AssistTask>(AssistTask{job, output_system().assist_ask}),
+                                  KSTV_TASK_PRIORITY_NORMAL, -1, &task, nullptr) != KSTV_OK) {
         return pending("(Could not start generation.)", "(No se pudo iniciar la generacion.)");
     }
     assist_job = std::move(job);
@@ -211,15 +200,9 @@ bool TextEditor::start_text_save() {
     job->path = path.string();
     job->serial = edit_serial;
     job->window = window;
-    TextSaveTask* record = save_tasks().keep(std::make_unique<TextSaveTask>(TextSaveTask{std::move(text), job}));
-    kstv_task* task = nullptr;
-    if (kstv_task_scheduler_is_initialized() == 0 ||
-        kstv_task_submit(&run_text_save, record, KSTV_TASK_PRIORITY_NORMAL, 10000, &task, nullptr) != KSTV_OK) {
-        // Not queued: written here instead.
-        run_text_save(nullptr, record);
-    } else {
-        kstv_task_release(task);
-    }
+    // Not queued: written here instead.
+    assistant::submit_or_run(&run_text_save, std::make_unique<TextSaveTask>(TextSaveTask{std::move(text), job}),
+                             KSTV_TASK_PRIORITY_NORMAL, 10000);
     text_save_job = std::move(job);
     drain_text_save();  // a write done here shows at once
     return true;

@@ -11,6 +11,7 @@
 
 #include "app_shell/default_log.hpp"
 #include "app_shell/text_case.hpp"
+#include "assistant/task_payloads.hpp"
 #include "docx_files.hpp"
 #include "file_commands.hpp"
 #include "kstv_io.h"
@@ -35,15 +36,6 @@ struct RemoteRunner {
     decltype(OutputSystem::download) download = nullptr;
 };
 
-// Runners of submitted tasks; a task cancelled before it ran never frees its own.
-std::mutex g_runners_lock;
-std::list<std::unique_ptr<RemoteRunner>> g_runners;
-
-void forget_runner(RemoteRunner* runner) {
-    std::lock_guard lock(g_runners_lock);
-    g_runners.remove_if([&](const std::unique_ptr<RemoteRunner>& r) { return r.get() == runner; });
-}
-
 void remove_download(const std::string& path) {
     if (path.empty()) return;
     std::error_code ec;
@@ -63,7 +55,8 @@ int32_t on_progress(uint64_t received, uint64_t total, void* user) {
 }
 
 int32_t run_download(kstv_cancel_token* token, void* user) {
-    auto* runner = static_cast<RemoteRunner*>(user);
+    const std::unique_ptr<RemoteRunner> owned = assistant::take_payload<RemoteRunner>(user);
+    RemoteRunner* runner = owned.get();
     runner->token = token;
     auto& job = *runner->job;
     const char* tr_failed = runner->spanish ? "descarga fallida" : "download failed";
@@ -113,9 +106,7 @@ int32_t run_download(kstv_cancel_token* token, void* user) {
         job.done = true;
     }
     kstv_ui_request_repaint(runner->window);
-    const int32_t code = ok ? 0 : 1;
-    forget_runner(runner);
-    return code;
+    return ok ? 0 : 1;
 }
 
 std::string trimmed(const std::string& text) {
@@ -219,16 +210,10 @@ bool start_remote_open(TextEditor& e, const std::string& address) {
     owned->spanish = e.is_spanish();
     owned->download = output_system().download;
     owned->window = e.window;
-    RemoteRunner* runner = owned.get();
-    {
-        std::lock_guard lock(g_runners_lock);
-        g_runners.push_back(std::move(owned));
-    }
     kstv_task* task = nullptr;
-    if (kstv_task_submit(&run_download, runner, KSTV_TASK_PRIORITY_NORMAL, -1, &task, nullptr) != KSTV_OK) {
-        forget_runner(runner);
+    if (assistant::submit_payload(&run_download, std::move(owned), KSTV_TASK_PRIORITY_NORMAL, -1, &task, nullptr) !=
+        KSTV_OK)
         return refuse(e.tr("Could not start the download.", "No se pudo iniciar la descarga."));
-    }
     e.remote_job = job;
     e.remote_task = task;
     e.remote_status = e.tr("Downloading: ", "Descargando: ") + address;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app_shell/default_log.hpp"
+#include "assistant/task_payloads.hpp"
 #include "document_output.hpp"
 #include "file_dialogs.hpp"
 #include "kstv_io.h"
@@ -37,7 +38,7 @@ bool write_export(const PdfExportJob& job) {
 }
 
 int32_t run_export_job(kstv_cancel_token*, void* user) {
-    const std::unique_ptr<PdfExportJob> job(static_cast<PdfExportJob*>(user));
+    const std::unique_ptr<PdfExportJob> job = assistant::take_payload<PdfExportJob>(user);
     return write_export(*job) ? 0 : 1;
 }
 
@@ -73,7 +74,8 @@ bool export_pdf_to(TextEditor& e, const std::string& path) {
     if (kstv_task_scheduler_is_initialized() != 0) {
         kstv_task* task = nullptr;
         PdfExportJob* owned = job.release();
-        if (kstv_task_submit(&run_export_job, owned, KSTV_TASK_PRIORITY_NORMAL, 30000, &task, nullptr) == KSTV_OK) {
+        if (kstv_task_submit_v2(&run_export_job, &assistant::release_payload<PdfExportJob>, owned,
+                                KSTV_TASK_PRIORITY_NORMAL, 30000, &task, nullptr) == KSTV_OK) {
             kstv_task_release(task);
             return true;
         }

@@ -10,6 +10,7 @@
 #include "kernels/array_keys.hpp"
 #include "kernels/cell_list.hpp"
 #include "kernels/lookup_search.hpp"
+#include "kernels/text_limit.hpp"
 
 namespace kestova::compute::internal {
 
@@ -338,33 +339,34 @@ Value fn_textjoin(Engine& e, const std::string&, const Args& args) {
     const std::string delimiter = e.arg_value(args, 0).to_text();
     double flag = 0;
     const bool ignore = to_number(e.arg_value(args, 1), flag) && flag != 0;
-    std::string out;
+    CappedText out;
     bool any = false;
+    // False when the joined text would pass the text limit.
     auto add = [&](const Value& v) {
-        if (ignore && (v.is_empty() || v.to_text().empty())) return;
-        if (any) out += delimiter;
-        out += v.to_text();
+        if (ignore && (v.is_empty() || v.to_text().empty())) return true;
+        if (any && !out.append(delimiter)) return false;
         any = true;
+        return out.append(v.to_text());
     };
     // Every element row by row; the rows of a uniform tail all add what the second of them adds
     // (the first may be the first text joined, without a delimiter before it).
     auto join = [&](const ArrayData& a) {
         for (const Value& v : a.values) {
             if (v.is_error()) return v;
-            add(v);
+            if (!add(v)) return value_error();
         }
         const int64_t repeats = a.has_tail() ? a.rows - a.stored_rows() : 0;
         for (const Value& v : a.tail)
             if (v.is_error()) return v;
-        size_t mark = out.size();
+        size_t mark = out.text().size();
         for (int64_t r = 0; r < std::min<int64_t>(repeats, 2); ++r) {
-            mark = out.size();
-            for (const Value& v : a.tail) add(v);
+            mark = out.text().size();
+            for (const Value& v : a.tail)
+                if (!add(v)) return value_error();
         }
-        if (repeats > 2 && mark < out.size()) {
-            const std::string row = out.substr(mark);
-            out.reserve(out.size() + row.size() * static_cast<size_t>(repeats - 2));
-            for (int64_t r = 2; r < repeats; ++r) out += row;
+        if (repeats > 2 && mark < out.text().size()) {
+            const std::string row = out.text().substr(mark);
+            if (!out.append_repeated(row, repeats - 2)) return value_error();
         }
         return Value();
     };
@@ -386,7 +388,7 @@ Value fn_textjoin(Engine& e, const std::string&, const Args& args) {
         const Value bad = join(values);
         if (bad.is_error()) return bad;
     }
-    return Value::text(out);
+    return Value::text(out.take());
 }
 
 Value fn_countblank(Engine& e, const std::string&, const Args& args) {

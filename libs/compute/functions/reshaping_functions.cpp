@@ -6,6 +6,7 @@
 
 #include "functions/array_support.hpp"
 #include "functions/dispatcher.hpp"
+#include "kernels/text_limit.hpp"
 
 namespace kestova::compute::internal {
 
@@ -388,14 +389,35 @@ Value fn_wrap(Engine& e, const std::string& name, const Args& args) {
     return array_value(std::move(out));
 }
 
-// A text in strict form: quoted, inner quotation marks doubled, so that it reads back as a constant.
-std::string quoted(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        out += c;
-        if (c == '"') out += '"';
+// Adds a text in strict form: quoted, inner quotation marks doubled, so that it reads back as a
+// constant. False past the text limit.
+bool append_quoted(CappedText& out, const std::string& s) {
+    if (!out.append("\"")) return false;
+    size_t from = 0;
+    for (size_t q = s.find('"'); q != std::string::npos; q = s.find('"', q + 1)) {
+        if (!out.append(std::string_view(s).substr(from, q + 1 - from)) || !out.append("\"")) return false;
+        from = q + 1;
     }
-    return out + "\"";
+    return out.append(std::string_view(s).substr(from)) && out.append("\"");
+}
+
+// Adds the elements of `a`; false past the text limit, so a huge array stops at the limit.
+bool append_array_text(CappedText& out, const ArrayData& a, bool strict) {
+    if (!strict) {
+        for (size_t i = 0; i < a.element_count(); ++i)
+            if ((i > 0 && !out.append(", ")) || !out.append(a.at(i).to_text())) return false;
+        return true;
+    }
+    if (!out.append("{")) return false;
+    for (int32_t r = 0; r < a.rows; ++r) {
+        if (r > 0 && !out.append(";")) return false;
+        for (int32_t c = 0; c < a.cols; ++c) {
+            if (c > 0 && !out.append(",")) return false;
+            const Value& v = a.at(r, c);
+            if (!(v.is_text() ? append_quoted(out, v.str) : out.append(v.to_text()))) return false;
+        }
+    }
+    return out.append("}");
 }
 
 Value fn_arraytotext(Engine& e, const std::string&, const Args& args) {
@@ -405,24 +427,9 @@ Value fn_arraytotext(Engine& e, const std::string&, const Args& args) {
     if (!read_array_with_tail(e, args, 0, a, err)) return err;
     double format = 0;
     if (!e.arg_number(args, 1, 0, format, err)) return err;
-    std::string out;
-    if (!number_flag(format)) {
-        for (size_t i = 0; i < a.element_count(); ++i) {
-            if (i > 0) out += ", ";
-            out += a.at(i).to_text();
-        }
-        return Value::text(std::move(out));
-    }
-    out = "{";
-    for (int32_t r = 0; r < a.rows; ++r) {
-        if (r > 0) out += ";";
-        for (int32_t c = 0; c < a.cols; ++c) {
-            if (c > 0) out += ",";
-            const Value& v = a.at(r, c);
-            out += v.is_text() ? quoted(v.str) : v.to_text();
-        }
-    }
-    return Value::text(out + "}");
+    CappedText out;
+    if (!append_array_text(out, a, number_flag(format))) return Value::error("#VALUE!");
+    return Value::text(out.take());
 }
 
 Value fn_valuetotext(Engine& e, const std::string&, const Args& args) {
@@ -431,8 +438,10 @@ Value fn_valuetotext(Engine& e, const std::string&, const Args& args) {
     double format = 0;
     Value err;
     if (!e.arg_number(args, 1, 0, format, err)) return err;
-    if (number_flag(format) && v.is_text()) return Value::text(quoted(v.str));
-    return Value::text(v.to_text());
+    CappedText out;
+    if (!(number_flag(format) && v.is_text() ? append_quoted(out, v.str) : out.append(v.to_text())))
+        return Value::error("#VALUE!");
+    return Value::text(out.take());
 }
 
 }  // namespace

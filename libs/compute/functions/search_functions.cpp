@@ -214,19 +214,21 @@ Value fn_regexreplace(Engine& e, const std::string&, const Args& args) {
         if (x < 0) return value_error();
         occurrence = x >= 9.2e18 ? INT64_MAX : whole_number_64(x);  // beyond any match count
     }
-    std::string out;
+    // Measured piece by piece: the matching stops at the first piece past the text limit.
+    CappedText out;
     size_t copied = 0;  // text before this byte is already in out
     int64_t seen = 0;
     re->for_each_match(text, [&](const RegexMatch& m) {
         ++seen;
         if (occurrence != 0 && seen != occurrence) return true;
-        out.append(text, copied, m.groups[0].begin - copied);
-        out += expand_replacement(replacement, m, text, re->group_count());
+        if (!out.append(std::string_view(text).substr(copied, m.groups[0].begin - copied)) ||
+            !expand_replacement(replacement, m, text, re->group_count(), out))
+            return false;
         copied = m.groups[0].end;
         return occurrence == 0;
     });
-    out.append(text, copied, std::string::npos);
-    return Value::text(std::move(out));
+    if (out.refused() || !out.append(std::string_view(text).substr(copied))) return value_error();
+    return Value::text(out.take());
 }
 
 }  // namespace

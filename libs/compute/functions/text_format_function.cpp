@@ -1,11 +1,13 @@
 // TEXT(value, format): date-time codes go to format_date_time; numeric codes run through a small
 // formatter of their own (placeholders, one decimal run, grouping, percent, literal text around
-// the number). Only the first section of a code is used. Locale-free.
+// the number). Only the first section of a code is used. Locale-free. A result past the text
+// limit is "#VALUE!"; either formatter writes at most a few characters for each one of the code.
 #include <cmath>
 
 #include "formatting.hpp"
 #include "functions/dispatcher.hpp"
 #include "kernels/text_kernels.hpp"
+#include "kernels/text_limit.hpp"
 
 namespace kestova::compute::internal {
 
@@ -28,7 +30,7 @@ bool is_date_code(const std::string& format, bool has_digits) {
     return date_letter || am_pm || (month_letter && !has_digits);
 }
 
-std::string numeric_text(double value, const std::string& format) {
+Value numeric_text(double value, const std::string& format) {
     const bool percent = format.find('%') != std::string::npos;
     int32_t decimals = 0;
     const size_t point = format.find('.');
@@ -52,11 +54,19 @@ std::string numeric_text(double value, const std::string& format) {
         if (c != '%' && c != '.' && !is_digit_placeholder(c)) suffix += c;
     }
     double v = percent ? value * 100 : value;
-    if (!std::isfinite(v)) return general_number_text(v);
+    if (!std::isfinite(v)) return Value::text(general_number_text(v));
     v = round_to_decimals(v, decimals);
     std::string number = fixed_notation(v, decimals);
     if (grouping) number = group_thousands(number);
-    return prefix + number + (percent ? "%" : "") + suffix;
+    CappedText out;
+    if (!out.append(prefix) || !out.append(number) || !out.append(percent ? "%" : "") || !out.append(suffix))
+        return Value::error("#VALUE!");
+    return Value::text(out.take());
+}
+
+Value limited_text(std::string s) {
+    if (!within_text_limit(s)) return Value::error("#VALUE!");
+    return Value::text(std::move(s));
 }
 
 Value fn_text(Engine& e, const std::string&, const Args& args) {
@@ -67,8 +77,8 @@ Value fn_text(Engine& e, const std::string&, const Args& args) {
     const size_t section = format.find(';');
     if (section != std::string::npos) format.resize(section);
     const bool has_digits = format.find_first_of("0#") != std::string::npos;
-    if (is_date_code(format, has_digits)) return Value::text(format_date_time(x, format));
-    if (has_digits) return Value::text(numeric_text(x, format));
+    if (is_date_code(format, has_digits)) return limited_text(format_date_time(x, format));
+    if (has_digits) return numeric_text(x, format);
     return Value::text(number_to_text(x));
 }
 

@@ -10,14 +10,15 @@
 #include "functions/dispatcher.hpp"
 #include "kernels/rounding_kernels.hpp"
 #include "kernels/text_kernels.hpp"
+#include "kernels/text_limit.hpp"
 #include "unicode_text.hpp"
 
 namespace kestova::compute::internal {
 
 namespace {
 
-constexpr size_t kMaxReptBytes = 32767;
-
+// REPT's count is refused above this before the text is measured.
+constexpr double kMaxReptTimes = 32767;
 
 std::string join(const std::vector<std::string>& chars, size_t from, size_t to) {
     std::string out;
@@ -25,16 +26,16 @@ std::string join(const std::vector<std::string>& chars, size_t from, size_t to) 
     return out;
 }
 
-// Appends `text` `count` times.
-void append_repeated(std::string& out, const std::string& text, int64_t count) {
-    if (text.empty() || count <= 0) return;
-    out.reserve(out.size() + text.size() * static_cast<size_t>(count));
-    for (int64_t i = 0; i < count; ++i) out += text;
+// Characters [from, to) of a cut text, measured on the way.
+bool append_chars(CappedText& out, const std::vector<std::string>& chars, size_t from, size_t to) {
+    for (size_t i = from; i < to && i < chars.size(); ++i)
+        if (!out.append(chars[i])) return false;
+    return true;
 }
 
 // The cells of a reference, column by column. The rows past the host's occupied ones read as the
 // column's last cell, so that cell's text is added once for each of them.
-Value concat_reference(Engine& e, const TokenVector& arg, std::string& out) {
+Value concat_reference(Engine& e, const TokenVector& arg, CappedText& out) {
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     if (!ref_bounds(e, arg, c1, r1, c2, r2)) return Value::error("#REF!");
     if (range_cell_count(c1, r1, c2, r2) > kMaxRangeCells) return Value::error("#NUM!");
@@ -50,12 +51,12 @@ Value concat_reference(Engine& e, const TokenVector& arg, std::string& out) {
         for (int32_t r = r1; r <= last; ++r) {
             const Value v = e.ref_value(sheet, c, r);
             if (v.is_error()) return v;
-            out += v.to_text();
+            if (!out.append(v.to_text())) return value_error();
         }
         if (last == r2) continue;
         const Value v = e.read_cell(sheet, c, r2);
         if (v.is_error()) return v;
-        append_repeated(out, v.to_text(), r2 - last);
+        if (!out.append_repeated(v.to_text(), r2 - last)) return value_error();
     }
     return Value();
 }
@@ -63,7 +64,7 @@ Value concat_reference(Engine& e, const TokenVector& arg, std::string& out) {
 // References are read column by column from their own sheet; other arguments are evaluated and
 // an array contributes all of its elements, row by row.
 Value fn_concat(Engine& e, const std::string&, const Args& args) {
-    std::string out;
+    CappedText out;
     for (const TokenVector& arg : args) {
         if (is_single_reference(arg) || is_simple_range(arg)) {
             const Value bad = concat_reference(e, arg, out);
@@ -76,19 +77,19 @@ Value fn_concat(Engine& e, const std::string&, const Args& args) {
             const ArrayData& a = *v.arr;
             for (const Value& item : a.values) {
                 if (item.is_error()) return item;
-                out += item.to_text();
+                if (!out.append(item.to_text())) return value_error();
             }
-            std::string row;
+            CappedText row;
             for (const Value& item : a.tail) {
                 if (item.is_error()) return item;
-                row += item.to_text();
+                if (!row.append(item.to_text())) return value_error();
             }
-            if (a.has_tail()) append_repeated(out, row, a.rows - a.stored_rows());
+            if (a.has_tail() && !out.append_repeated(row.text(), a.rows - a.stored_rows())) return value_error();
             continue;
         }
-        out += v.to_text();
+        if (!out.append(v.to_text())) return value_error();
     }
-    return Value::text(std::move(out));
+    return Value::text(out.take());
 }
 
 // LEN, LENB, PHONETIC, UPPER, LOWER, TRIM, PROPER, CLEAN: one text argument.
@@ -157,13 +158,17 @@ Value fn_rept(Engine& e, const std::string&, const Args& args) {
     if (!text_arg(e, args, 0, s, err)) return err;
     double times = 0;
     if (!e.arg_number(args, 1, 0, times, err)) return err;
-    if (!(times >= 0 && times <= static_cast<double>(kMaxReptBytes))) return value_error();
-    const auto k = static_cast<size_t>(times);
-    if (!s.empty() && kMaxReptBytes / s.size() < k) return value_error();
-    std::string out;
-    out.reserve(s.size() * k);
-    for (size_t i = 0; i < k; ++i) out += s;
-    return Value::text(std::move(out));
+    if (!(times >= 0 && times <= kMaxReptTimes)) return value_error();
+    CappedText out;
+    if (!out.append_repeated(s, static_cast<int64_t>(times))) return value_error();
+    return Value::text(out.take());
+}
+
+// Non-overlapping occurrences of `old_text` in `s` (not empty).
+int64_t count_occurrences(const std::string& s, const std::string& old_text) {
+    int64_t n = 0;
+    for (size_t at = s.find(old_text); at != std::string::npos; at = s.find(old_text, at + old_text.size())) ++n;
+    return n;
 }
 
 Value fn_substitute(Engine& e, const std::string&, const Args& args) {
@@ -181,19 +186,25 @@ Value fn_substitute(Engine& e, const std::string&, const Args& args) {
         if (instance < 1) instance = INT64_MAX;  // beyond 64 bits: no such occurrence
     }
     if (old_text.empty()) return Value::text(std::move(s));
-    std::string out;
+    // The result's length from the number of replacements, before anything is built.
+    const int64_t found = count_occurrences(s, old_text);
+    const int64_t replaced = instance == 0 ? found : (instance <= found ? 1 : 0);
+    if (replaced == 0) return Value::text(std::move(s));
+    const int64_t grow = utf16_units(new_text) - utf16_units(old_text);
+    if (grow > 0 && replaced > (kMaxTextUnits - std::min(utf16_units(s), kMaxTextUnits)) / grow)
+        return value_error();
+    CappedText out;
     int64_t seen = 0;
-    size_t i = 0;
-    while (i < s.size()) {
-        if (s.compare(i, old_text.size(), old_text) == 0) {
-            ++seen;
-            out += instance == 0 || seen == instance ? new_text : old_text;
-            i += old_text.size();
-        } else {
-            out += s[i++];
-        }
+    size_t from = 0;
+    for (size_t at = s.find(old_text); at != std::string::npos; at = s.find(old_text, at + old_text.size())) {
+        ++seen;
+        if (instance != 0 && seen != instance) continue;
+        if (!out.append(std::string_view(s).substr(from, at - from)) || !out.append(new_text)) return value_error();
+        from = at + old_text.size();
+        if (instance != 0) break;
     }
-    return Value::text(std::move(out));
+    if (!out.append(std::string_view(s).substr(from))) return value_error();
+    return Value::text(out.take());
 }
 
 // REPLACE, REPLACEB: text, start (1), count (0), new text.
@@ -210,8 +221,11 @@ Value fn_replace(Engine& e, const std::string&, const Args& args) {
     const auto c = static_cast<int64_t>(chars.size());
     const int64_t from = std::min<int64_t>(static_cast<int64_t>(saturated_count(start)) - 1, c);
     const int64_t n = std::min<int64_t>(std::max<int64_t>(0, saturated_count(count)), c - from);
-    return Value::text(join(chars, 0, static_cast<size_t>(from)) + new_text +
-                       join(chars, static_cast<size_t>(from + n), chars.size()));
+    CappedText out;
+    if (!append_chars(out, chars, 0, static_cast<size_t>(from)) || !out.append(new_text) ||
+        !append_chars(out, chars, static_cast<size_t>(from + n), chars.size()))
+        return value_error();
+    return Value::text(out.take());
 }
 
 Value fn_exact(Engine& e, const std::string&, const Args& args) {

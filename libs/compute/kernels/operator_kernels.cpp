@@ -1,5 +1,6 @@
 // Scalar kernels behind the comparison, join, percent and negation operators.
 #include "engine.hpp"
+#include "kernels/text_limit.hpp"
 
 namespace kestova::compute::internal {
 
@@ -18,7 +19,13 @@ Value compare_op_values(const std::string& op, const Value& x, const Value& y) {
 Value concat_values(const Value& x, const Value& y) {
     if (x.is_error()) return x;
     if (y.is_error()) return y;
-    return Value::text(x.to_text() + y.to_text());
+    std::string joined = x.to_text();
+    const std::string right = y.to_text();
+    if (joined.size() + right.size() > static_cast<size_t>(kMaxTextUnits) &&
+        utf16_units(joined) + utf16_units(right) > kMaxTextUnits)
+        return Value::error("#VALUE!");
+    joined += right;
+    return Value::text(std::move(joined));
 }
 
 Value divide_values(const Value& x, const Value& y) {

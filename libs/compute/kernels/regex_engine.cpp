@@ -4,7 +4,9 @@
 
 #include <pcre2.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 namespace kestova::compute::internal {
 
@@ -39,8 +41,12 @@ constexpr uint32_t kCompileOptions = PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF 
 struct Regex::Impl {
     pcre2_code* code = nullptr;
     pcre2_match_context* context = nullptr;
+    // One match block for every match of this expression: it keeps the matcher's frames, which
+    // a block made for each match would allocate again each time.
+    pcre2_match_data* data = nullptr;
     uint64_t steps = 0;  // shared by every match of this expression
     ~Impl() {
+        pcre2_match_data_free(data);
         pcre2_match_context_free(context);
         pcre2_code_free(code);
     }
@@ -75,6 +81,8 @@ std::unique_ptr<Regex> Regex::compile(const std::string& pattern, bool ignore_ca
     pcre2_set_depth_limit(re->impl_->context, kDepthLimit);
     pcre2_set_heap_limit(re->impl_->context, kHeapLimitKiB);
     pcre2_set_callout(re->impl_->context, count_step, &re->impl_->steps);
+    re->impl_->data = pcre2_match_data_create_from_pattern(code, nullptr);
+    if (!re->impl_->data) throw std::bad_alloc();
     uint32_t count = 0;
     pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &count);
     re->groups_ = count;
@@ -82,12 +90,10 @@ std::unique_ptr<Regex> Regex::compile(const std::string& pattern, bool ignore_ca
 }
 
 bool Regex::run(const std::string& subject, size_t start, unsigned options, RegexMatch& m) const {
-    pcre2_match_data* data = pcre2_match_data_create_from_pattern(impl_->code, nullptr);
-    if (!data) throw std::bad_alloc();
+    pcre2_match_data* data = impl_->data;
     const int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start,
                                options, data, impl_->context);
     if (rc < 0) {
-        pcre2_match_data_free(data);
         if (rc == PCRE2_ERROR_NOMATCH) return false;
         if (rc == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
         // Match, depth and heap limits, and anything else the matcher refuses to finish.
@@ -100,7 +106,6 @@ bool Regex::run(const std::string& subject, size_t start, unsigned options, Rege
         m.groups[g].begin = ov[2 * g];
         m.groups[g].end = ov[2 * g + 1];
     }
-    pcre2_match_data_free(data);
     return true;
 }
 
@@ -114,30 +119,30 @@ bool Regex::match_nonempty_at(const std::string& subject, size_t pos, RegexMatch
     return run(subject, pos, PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED, m);
 }
 
-std::string expand_replacement(const std::string& replacement, const RegexMatch& m, const std::string& subject,
-                               size_t group_count) {
-    std::string out;
+bool expand_replacement(const std::string& replacement, const RegexMatch& m, const std::string& subject,
+                        size_t group_count, CappedText& out) {
     const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    const std::string_view all(replacement);
     const RegexMatch::Span whole = m.groups.empty() ? RegexMatch::Span{} : m.groups[0];
-    for (size_t i = 0; i < replacement.size(); ++i) {
-        const char c = replacement[i];
-        if (c != '$' || i + 1 >= replacement.size()) {
-            out += c;
-            continue;
-        }
+    size_t literal = 0;  // start of the literal text not yet added
+    // Adds the literal text before `at`, then the expansion of the "$" form that ends at `next`.
+    auto flush = [&](size_t at, std::string_view expansion, size_t next) {
+        const bool ok = out.append(all.substr(literal, at - literal)) && out.append(expansion);
+        literal = next;
+        return ok;
+    };
+    for (size_t i = 0; i + 1 < replacement.size(); ++i) {
+        if (replacement[i] != '$') continue;
         const char next = replacement[i + 1];
+        bool ok = true;
         if (next == '$') {
-            out += '$';
-            ++i;
+            ok = flush(i, "$", i + 2);
         } else if (next == '&') {
-            out += m.text(subject, 0);
-            ++i;
+            ok = flush(i, m.text(subject, 0), i + 2);
         } else if (next == '`') {
-            if (whole.matched()) out += subject.substr(0, whole.begin);
-            ++i;
+            ok = flush(i, whole.matched() ? std::string_view(subject).substr(0, whole.begin) : "", i + 2);
         } else if (next == '\'') {
-            if (whole.matched()) out += subject.substr(whole.end);
-            ++i;
+            ok = flush(i, whole.matched() ? std::string_view(subject).substr(whole.end) : "", i + 2);
         } else if (is_digit(next)) {
             size_t n = static_cast<size_t>(next - '0');
             size_t used = 1;
@@ -148,17 +153,15 @@ std::string expand_replacement(const std::string& replacement, const RegexMatch&
                     used = 2;
                 }
             }
-            if (n >= 1 && n <= group_count) {
-                out += m.text(subject, n);
-                i += used;
-            } else {
-                out += c;  // no such group: the "$" stays literal
-            }
+            if (n < 1 || n > group_count) continue;  // no such group: the "$" stays literal
+            ok = flush(i, m.text(subject, n), i + 1 + used);
         } else {
-            out += c;
+            continue;
         }
+        if (!ok) return false;
+        i = literal - 1;
     }
-    return out;
+    return out.append(all.substr(std::min(literal, all.size())));
 }
 
 }  // namespace kestova::compute::internal

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "kernels/text_limit.hpp"
+
 namespace kestova::compute::internal {
 
 // Thrown while matching when an expression exhausts its budget on a text.
@@ -81,7 +83,8 @@ private:
 // The replacement text of one match under the ECMAScript rules: "$&" the match, "$1".."$99" a
 // group (two digits when that group exists, else one; a group beyond the count stays literal;
 // an unset group is empty), "$`" the text before the match, "$'" the text after, "$$" one "$".
-std::string expand_replacement(const std::string& replacement, const RegexMatch& m, const std::string& subject,
-                               size_t group_count);
+// It is added to `out`; false when that would pass the text limit.
+bool expand_replacement(const std::string& replacement, const RegexMatch& m, const std::string& subject,
+                        size_t group_count, CappedText& out);
 
 }  // namespace kestova::compute::internal

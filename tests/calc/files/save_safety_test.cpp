@@ -104,6 +104,54 @@ TEST_F(SaveSafety, SuccessUpdatesPathRecentListAndSidecar) {
     EXPECT_NE(read_file(grid.recent_files_path()).find(book), std::string::npos);
 }
 
+// The workbook is written, but its properties file cannot be: the status line says so and why,
+// in either language; removing a stale one that cannot go says so too.
+TEST_F(SaveSafety, ASidecarThatCannotBeWrittenIsReported) {
+    set("A1", "1");
+    const std::string book = path("book.xlsx");
+    mkdir(sidecar_path(book).c_str(), 0755);  // a folder where the file would go
+    write_file(sidecar_path(book) + "/inside", "x");
+    struct Case {
+        bool spanish;
+        const char* title;  // "" removes the properties file
+        const char* status;
+    } cases[] = {
+        {false, "Budget", "Saved, but the properties file could not be written: "},
+        {true, "Budget", "Guardado, pero no se pudo escribir el archivo de propiedades: "},
+        {false, "", "Saved, but the old properties file could not be removed: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        grid.spanish = c.spanish;
+        grid.props.title = c.title;
+        save_xlsx_at(book);
+        EXPECT_EQ(grid.status_text.rfind(c.status, 0), 0u) << grid.status_text;
+        EXPECT_GT(grid.status_text.size(), std::string(c.status).size()) << "a reason follows";
+        EXPECT_EQ(grid.file_path, book);  // the workbook itself is saved
+        EXPECT_TRUE(exists(book));
+    }
+    grid.spanish = false;
+}
+
+// Names up to the file system's limit save: the temporary sibling's name does not grow with the
+// target's. One byte past the limit fails and says why.
+TEST_F(SaveSafety, LongNamesSaveAndOneTooLongSaysWhy) {
+    set("A1", "1");
+    grid.props.title = "long";
+    for (const size_t letters : {240u, 245u, 250u}) {
+        const std::string book = path(std::string(letters, 'n') + ".xlsx");
+        SCOPED_TRACE(book.size());
+        save_xlsx_at(book);
+        EXPECT_EQ(grid.status_text.rfind("Saved", 0), 0u) << grid.status_text;
+        EXPECT_EQ(grid.file_path, book);
+        EXPECT_TRUE(exists(book));
+    }
+    const std::string too_long = path(std::string(251, 'n') + ".xlsx");  // 256 bytes
+    save_xlsx_at(too_long);
+    EXPECT_EQ(grid.status_text.rfind("Save failed: ", 0), 0u) << grid.status_text;
+    EXPECT_NE(grid.status_text.find("too long"), std::string::npos) << grid.status_text;
+}
+
 // Runs in a child: a save held by the test hook in the middle of its write.
 [[noreturn]] void save_and_hang(const std::string& book, const std::string& marker) {
     static std::string marker_path;

@@ -191,7 +191,7 @@ TEST_F(PptxImport, FirstFormattedRunGivesTheBoxFormatting) {
         {"<a:p><a:r><a:t>a</a:t></a:r></a:p><a:p><a:pPr algn=\"dist\"/></a:p><a:p><a:pPr algn=\"ctr\"/><a:r><a:t>c</a:t>"
          "</a:r></a:p>",
          0, 0, 0, 2},
-        {"<a:p><a:r><a:rPr sz=\"99999999999999999999\"/><a:t>a</a:t></a:r></a:p>", 0, 0, 1e18, 0},
+        {"<a:p><a:r><a:rPr sz=\"99999999999999999999\"/><a:t>a</a:t></a:r></a:p>", 0, 0, 4000, 0},  // clamped
     };
     for (const Case& c : cases) {
         ASSERT_EQ(load_slide(slide_xml(text_box(c.paragraphs))).code, KSTV_OK);
@@ -199,8 +199,7 @@ TEST_F(PptxImport, FirstFormattedRunGivesTheBoxFormatting) {
         const kstv_pptx_box& b = capture_.boxes[0].record;
         EXPECT_EQ(b.bold, c.bold) << c.paragraphs;
         EXPECT_EQ(b.italic, c.italic) << c.paragraphs;
-        if (c.size < 1e17) EXPECT_DOUBLE_EQ(b.font_size, c.size) << c.paragraphs;
-        else EXPECT_GT(b.font_size, 1e15) << c.paragraphs;
+        EXPECT_DOUBLE_EQ(b.font_size, c.size) << c.paragraphs;
         EXPECT_EQ(b.align, c.align) << c.paragraphs;
     }
 }

@@ -476,5 +476,121 @@ TEST(PptxRichImport, UnknownPresetsAreDeliveredAsFramesOnlyWhenAsked) {
     EXPECT_EQ(rich.styles[0].dash, 8);
 }
 
+// Numbers a crafted deck carries far outside their ranges: each record lands inside the range
+// the format allows, through the plain, the effects and the rich records alike.
+TEST(PptxBounds, NumbersFromTheFileLandInTheirRanges) {
+    struct Size {
+        const char* sz;
+        double points;  // 0: not given
+    };
+    const Size sizes[] = {{"0", 0},          {"1", 1},       {"99", 1},       {"100", 1},
+                          {"1050", 10.5},    {"400000", 4000}, {"400001", 4000}, {"2147483647", 4000},
+                          {"99999999999999", 4000}, {"-5", 0}, {"1e999", 0},    {"abc", 0}};
+    struct Turn {
+        const char* rot;
+        int32_t wrapped;  // -1: anywhere within the turn
+    };
+    const Turn turns[] = {{"5400000", 5400000}, {"-5400000", 16200000}, {"21600000", 0},
+                          {"2147483647", 9083647}, {"99999999999999999999", -1}, {"-99999999999999999999", -1}};
+    struct Level {
+        const char* lvl;
+        int32_t level;
+    };
+    const Level levels[] = {{"3", 3}, {"-1", 0}, {"9", 8}, {"2147483648", 8}, {"-99999999999", 0}};
+
+    const double k = 27273042316900.0;  // the largest coordinate, EMU
+    std::string tree;
+    for (const Size& sz : sizes)
+        tree += text_box("<a:p><a:r><a:rPr sz=\"" + std::string(sz.sz) + "\"/><a:t>s</a:t></a:r></a:p>",
+                         xfrm(0, 0, 914400, 914400));
+    for (const Turn& t : turns)
+        tree += text_box("<a:p><a:r><a:t>r</a:t></a:r></a:p>",
+                         "<a:xfrm rot=\"" + std::string(t.rot) + "\"><a:off x=\"0\" y=\"0\"/><a:ext cx=\"9\" cy=\"9\"/></a:xfrm>");
+    std::string paragraphs;
+    for (const Level& l : levels)
+        paragraphs += "<a:p><a:pPr lvl=\"" + std::string(l.lvl) +
+                      "\" marL=\"-99999999999\" indent=\"99999999999999\"><a:spcBef><a:spcPts val=\"-1\"/></a:spcBef>"
+                      "</a:pPr><a:r><a:t>l</a:t></a:r></a:p>";
+    tree += text_box(paragraphs, xfrm(0, 0, 9, 9));
+    // Positions and extents beyond the coordinate range, negative and not numbers at all, for a
+    // box, a shape (rotated, with a line too wide) and a table.
+    const std::string far = "<a:off x=\"-1e30\" y=\"99999999999999999\"/><a:ext cx=\"1e300\" cy=\"-5\"/>";
+    tree += text_box("<a:p><a:r><a:rPr spc=\"-99999999\"><a:effectLst><a:outerShdw blurRad=\"-9\" dist=\"1e300\"/>"
+                     "</a:effectLst></a:rPr><a:t>far</a:t></a:r></a:p>",
+                     "<a:xfrm>" + far + "</a:xfrm>");
+    tree += "<p:sp><p:nvSpPr><p:cNvPr id=\"20\" name=\"s\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm rot=\"-1\">" +
+            far + "</a:xfrm><a:prstGeom prst=\"rect\"/><a:ln w=\"99999999999\"/></p:spPr></p:sp>";
+    tree += "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"21\" name=\"t\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+            "</p:nvGraphicFramePr><p:xfrm>" + far + "</p:xfrm><a:graphic><a:graphicData uri=\"x\"><a:tbl><a:tblGrid>"
+            "<a:gridCol w=\"-5\"/></a:tblGrid><a:tr h=\"99999999999999\"><a:tc/></a:tr></a:tbl></a:graphicData>"
+            "</a:graphic></p:graphicFrame>";
+    TempDir dir;
+    const std::string path = (dir / "numbers.pptx").string();
+    std::vector<Part> parts = minimal_package({slide_xml(tree)});
+    // A slide one EMU wide would make every fraction enormous: the side is held to an inch.
+    for (Part& part : parts)
+        if (part.name == "ppt/presentation.xml")
+            part.data.insert(part.data.find("</p:presentation>"), "<p:sldSz cx=\"1\" cy=\"99999999999\"/>");
+    write_package(path, parts);
+
+    RichCapture rich;
+    const GeomResult r = import_rich(path, rich);
+    ASSERT_EQ(r.code, KSTV_OK) << r.error.message;
+    EXPECT_EQ(r.cx, 914400);
+    EXPECT_EQ(r.cy, 51206400);
+    const Capture& plain = rich.plain;
+    const std::size_t box_count = std::size(sizes) + std::size(turns) + 2;
+    ASSERT_EQ(plain.boxes.size(), box_count);
+    ASSERT_EQ(rich.texts.size(), box_count);
+    ASSERT_EQ(rich.frames.size(), box_count);
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        SCOPED_TRACE(sizes[i].sz);
+        EXPECT_DOUBLE_EQ(plain.boxes[i].record.font_size, sizes[i].points);
+        ASSERT_EQ(rich.texts[i].runs.size(), 1u);
+        EXPECT_DOUBLE_EQ(rich.texts[i].runs[0].record.font_size, sizes[i].points);
+    }
+    for (std::size_t i = 0; i < std::size(turns); ++i) {
+        SCOPED_TRACE(turns[i].rot);
+        const int32_t rotation = rich.frames[std::size(sizes) + i].record.rotation;
+        if (turns[i].wrapped >= 0) EXPECT_EQ(rotation, turns[i].wrapped);
+        EXPECT_GE(rotation, 0);
+        EXPECT_LT(rotation, 21600000);
+    }
+    const BoxText& levelled = rich.texts[std::size(sizes) + std::size(turns)];
+    ASSERT_EQ(levelled.paragraphs.size(), std::size(levels));
+    for (std::size_t i = 0; i < std::size(levels); ++i)
+        EXPECT_EQ(levelled.paragraphs[i].level, levels[i].level) << levels[i].lvl;
+
+    const double wide = k / 914400, high = k / 51206400;
+    const auto in_range = [&](double x, double y, double cx, double cy, const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_DOUBLE_EQ(x, -wide);
+        EXPECT_DOUBLE_EQ(y, high);
+        EXPECT_DOUBLE_EQ(cx, wide);
+        EXPECT_EQ(cy, 0);
+    };
+    const kstv_pptx_box& far_box = plain.boxes.back().record;
+    in_range(far_box.x, far_box.y, far_box.cx, far_box.cy, "box");
+    ASSERT_EQ(plain.shapes.size(), 1u);
+    const Shape& shape = plain.shapes[0];
+    in_range(shape.record.x, shape.record.y, shape.record.cx, shape.record.cy, "shape");
+    EXPECT_EQ(shape.geom.rotation, 21599999);
+    EXPECT_DOUBLE_EQ(shape.record.line_width, 1584);
+    ASSERT_EQ(plain.tables.size(), 1u);
+    const kstv_pptx_table& table = plain.tables[0].record;
+    in_range(table.x, table.y, table.cx, table.cy, "table");
+
+    // The effects record of the far box: spacing and shadow within their ranges.
+    Capture fx;
+    kstv_error e{};
+    ASSERT_EQ(kstv_fmt_import_pptx_fx(path.c_str(), Capture::on_box_fx, Capture::on_shape, &fx, &e), KSTV_OK);
+    ASSERT_EQ(fx.effects.size(), box_count);
+    const kstv_pptx_box_fx& far_fx = fx.effects.back().fx;
+    EXPECT_DOUBLE_EQ(far_fx.spacing, -4000);
+    EXPECT_EQ(far_fx.shadow_blur, 0);
+    EXPECT_TRUE(std::isfinite(far_fx.shadow_dx) && std::isfinite(far_fx.shadow_dy));
+    EXPECT_DOUBLE_EQ(fx.effects[1].box.record.font_size, 1);
+}
+
 }  // namespace
 }  // namespace kstv::test::pptx

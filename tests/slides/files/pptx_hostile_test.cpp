@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "files_support.hpp"
 
@@ -284,6 +285,66 @@ TEST_F(HostilePptx, OutOfRangeNumbersOpenClamped) {
     w.export_pptx(at("extremes-saved.pptx"))->wait();
     EXPECT_TRUE(w.open_presentation_file(at("extremes-saved.pptx")));
     EXPECT_EQ(w.deck.slides.at(0).charts.at(0).series.at(0).values.size(), 4096u);
+}
+
+// Font sizes, rotations, levels and frames a saved deck edited by hand carries far outside the
+// format's ranges: the deck opens with each inside its range, and the slide paints.
+TEST_F(HostilePptx, FontSizesAndFramesOutsideTheirRangesOpenClampedAndPaint) {
+    auto entries = saved_deck(w, at("base.pptx"), deck_with(1));
+    std::string& slide = entries["ppt/slides/slide1.xml"];
+    struct Size {
+        const char* sz;
+        float points;  // 0: the box's default
+    };
+    const Size sizes[] = {{"0", 0}, {"1", 1}, {"99", 1}, {"400000", 4000}, {"400001", 4000},
+                          {"2147483647", 4000}, {"99999999999999", 4000}, {"-100", 0}};
+    std::string boxes;
+    int id = 100;
+    const auto box = [&](const std::string& xfrm, const std::string& paragraphs) {
+        boxes += "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id++) +
+                 "\" name=\"b\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>" + xfrm +
+                 "</p:spPr><p:txBody><a:bodyPr/>" + paragraphs + "</p:txBody></p:sp>";
+    };
+    const std::string small = "<a:xfrm><a:off x=\"914400\" y=\"914400\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm>";
+    // Two runs of each size (the second bold, so that they stay two): the box takes the first.
+    for (const Size& sz : sizes)
+        box(small, "<a:p><a:r><a:rPr sz=\"" + std::string(sz.sz) + "\"/><a:t>a</a:t></a:r><a:r><a:rPr b=\"1\" sz=\"" +
+                       std::string(sz.sz) + "\"/><a:t>b</a:t></a:r></a:p>");
+    box("<a:xfrm rot=\"-99999999999999\"><a:off x=\"-99999999999999999\" y=\"1e300\"/><a:ext cx=\"1e300\" "
+        "cy=\"-914400\"/></a:xfrm>",
+        "<a:p><a:pPr lvl=\"-7\" marL=\"-99999999999\" indent=\"99999999999999\"/><a:r><a:t>far</a:t></a:r></a:p>"
+        "<a:p><a:pPr lvl=\"2147483647\"/><a:r><a:t>deep</a:t></a:r></a:p>");
+    slide.insert(slide.find("</p:spTree>"), boxes);
+    const std::string path = at("sizes.pptx");
+    ASSERT_TRUE(write_zip(path, entries));
+    ASSERT_TRUE(w.open_presentation_file(path));
+    const Slide& s = w.deck.slides.at(0);
+    ASSERT_EQ(s.boxes.size(), 1 + std::size(sizes) + 1);
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        SCOPED_TRACE(sizes[i].sz);
+        const TextBox& b = s.boxes[1 + i];
+        EXPECT_EQ(b.font_size, sizes[i].points);
+        ASSERT_EQ(b.runs.size(), 2u);
+        for (const TextRun& r : b.runs) EXPECT_EQ(r.font_size, sizes[i].points);
+    }
+    const TextBox& far = s.boxes.back();
+    EXPECT_GE(far.rotation, 0);
+    EXPECT_LT(far.rotation, 360);
+    EXPECT_EQ(far.paragraph(0).level, 0);
+    EXPECT_EQ(far.paragraph(1).level, 8);
+    for (const float v : {far.x, far.y, far.w, far.h}) EXPECT_TRUE(std::isfinite(v)) << v;
+    EXPECT_GE(far.w, 0);
+    EXPECT_EQ(far.h, 0);
+    // It paints, and a save writes every size back inside the format's range.
+    w.request_repaint();
+    kstv_ui_test_pump(20);
+    w.export_pptx(at("sizes-saved.pptx"))->wait();
+    const std::string saved = zip_entries(at("sizes-saved.pptx"))["ppt/slides/slide1.xml"];
+    for (size_t at_sz = saved.find(" sz=\""); at_sz != std::string::npos; at_sz = saved.find(" sz=\"", at_sz + 1)) {
+        const long value = std::atol(saved.c_str() + at_sz + 5);
+        EXPECT_GE(value, 100);
+        EXPECT_LE(value, 400000);
+    }
 }
 
 }  // namespace
