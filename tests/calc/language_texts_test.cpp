@@ -20,9 +20,9 @@ TEST_F(LanguageTexts, StatusAndChooserInEachLanguage) {
         std::vector<std::string> chooser_titles;
     } cases[] = {
         {false, {"Ready"}, {"Edit"}, "B2:C3   4 cells   Sum: 3", "E3   $12.50   [Currency]",
-         {"Open XLSX", "Save as XLSX", "Save as CSV"}},
+         {"Open Workbook", "Save as XLSX", "Save as CSV"}},
         {true, {"Listo"}, {"Editar"}, "B2:C3   4 celdas   Suma: 3", "E3   $12.50   [Moneda]",
-         {"Abrir XLSX", "Guardar como XLSX", "Guardar como CSV"}},
+         {"Abrir libro", "Guardar como XLSX", "Guardar como CSV"}},
     };
     set("B2", "1");
     set("C2", "2");

@@ -16,6 +16,7 @@
 #include "kstv_io.h"
 #include "kstv_pdf.h"
 #include "kstv_runtime.h"
+#include "number_fit.hpp"
 #include "page_setup.hpp"
 
 namespace kestova::calc {
@@ -455,7 +456,13 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
                 const bool number = kind == 1 || kind == 3;
                 const std::string code = number ? cell_custom_format(col, row) : std::string();
                 const bool formatted = number && (cell_format_kind(col, row) != 0 || (!code.empty() && code != "@"));
-                if (formatted && width > w - 6) {
+                // As on screen: a General number is rounded to fit, a formatted one shows "#".
+                if (number && !formatted && width > w - 6 && shows_general_number(col, row, text)) {
+                    const TextWidth fit_measure = [&](const std::string& t) { return static_cast<float>(measure(t)); };
+                    text = fit_general_number(kstv_sheet_cell_number(sheet, col, row), text, static_cast<float>(w - 6),
+                                              fit_measure);
+                    width = measure(text);
+                } else if (formatted && width > w - 6) {
                     const double hash = measure("#");
                     if (hash > 0) {
                         text.assign(static_cast<size_t>(std::clamp(std::floor((w - 6) / hash), 1.0, 4096.0)), '#');

@@ -35,6 +35,14 @@ TEST_F(PdfFixture, ScriptsEmbedAndNumbersStayInTheirCells) {
     };
     for (const char* neighbour : {"1e-10", "=not", "formula", "after"})
         EXPECT_EQ(word(neighbour).text, neighbour) << text;
+    // The 20-digit General number goes through the grid's fitting rule: never its cut digits, but a
+    // scientific text that fits or "#", left of its neighbour.
+    EXPECT_EQ(text.find("1234567890"), std::string::npos) << text;
+    const std::regex fitted_form("^(1(\\.[0-9]+)?E\\+19|#+)$");
+    const auto fitted = std::find_if(words.begin(), words.end(), [&](const Word& w) {
+        return std::regex_match(w.text, fitted_form) && w.x1 < word("=not").x0 + 0.5 && w.x0 > word("1e-10").x1;
+    });
+    ASSERT_NE(fitted, words.end()) << text;
     // The formatted number too wide for its column shows as "#", inside its cell: left of "after".
     const std::regex hashes("^#+$");
     const auto hash = std::find_if(words.begin(), words.end(), [&](const Word& w) { return std::regex_match(w.text, hashes); });
