@@ -514,6 +514,13 @@ KSTV_API int32_t kstv_sheet_name_count(void) {
 
 namespace {
 
+// Whether the sheet of a name's block was destroyed since the name was made.
+bool sheet_is_gone(ci::SheetId sheet) {
+    ci::SheetRegistry& reg = ci::registry();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    return reg.by_handle.find(sheet) == reg.by_handle.end();
+}
+
 // A copy of the name at index among the names listed; false when the index is out of range.
 bool name_entry_at(int32_t index, ci::DefinedName& out) {
     ci::SheetRegistry& reg = ci::registry();
@@ -538,12 +545,15 @@ KSTV_API int32_t kstv_sheet_name_at(int32_t index, char* name_buf, size_t* name_
         if (!name_entry_at(index, n)) return KSTV_ERR_INVALID_ARG;
         ci::ResolvedRange block;
         std::string ref;
-        if (ci::defined_name_block(n, block)) {
+        if (ci::defined_name_block(n, block) && !sheet_is_gone(block.sheet)) {
             ref = ci::cell_address_text(block.rect.c1, block.rect.r1);
             if (block.rect.c1 != block.rect.c2 || block.rect.r1 != block.rect.r2) {
                 ref.push_back(':');
                 ref.append(ci::cell_address_text(block.rect.c2, block.rect.r2));
             }
+        } else if (block.found) {
+            block.found = false;  // the sheet it names was destroyed
+            ref = "#REF!";
         } else {
             ref = n.definition;  // a constant or a formula has no block
         }

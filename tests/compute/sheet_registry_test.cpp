@@ -44,6 +44,21 @@ TEST(SheetRegistry, DestroyedHandleStaysUnknownAfterNewSheets) {
     // The name still points at the destroyed sheet and reads "#REF!" from the new one.
     fresh.set("A1", "=OnOld");
     EXPECT_EQ(fresh.display("A1"), "#REF!");
+    // The listing never hands out the destroyed sheet's handle: the name's place reads "#REF!".
+    bool listed = false;
+    for (int32_t i = 0; i < kstv_sheet_name_count(); ++i) {
+        char name[64] = "", ref[64] = "";
+        size_t name_len = sizeof name, ref_len = sizeof ref;
+        kstv_sheet* at = fresh.h;
+        ASSERT_EQ(kstv_sheet_name_at(i, name, &name_len, &at, ref, &ref_len), KSTV_OK);
+        EXPECT_NE(at, old) << name;
+        if (std::string(name) == "onold") {
+            listed = true;
+            EXPECT_EQ(at, nullptr);
+            EXPECT_STREQ(ref, "#REF!");
+        }
+    }
+    EXPECT_TRUE(listed);
     kstv_sheet_destroy(reinterpret_cast<kstv_sheet*>(uintptr_t{0xdeadbeef}));  // made-up: nothing
     kstv_sheet_define_name(fresh.h, "OnOld", "");
 }
