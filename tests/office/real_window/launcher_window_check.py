@@ -25,6 +25,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import x_display  # noqa: E402
+
 try:
     import docx
     from cryptography.hazmat.primitives import hashes
@@ -77,32 +80,22 @@ class Session:
         for sub in ("Documents/Kestova", "data", "tmp", "run", "share"):
             os.makedirs(os.path.join(self.home, sub), exist_ok=True)
         os.chmod(os.path.join(self.home, "run"), 0o700)
-        read_fd, write_fd = os.pipe()
-        # KSTV_TEST_DISPLAY pins the display number; otherwise the server takes the first free one.
-        pinned = [":" + os.environ["KSTV_TEST_DISPLAY"]] if os.environ.get("KSTV_TEST_DISPLAY") else []
-        self.xvfb = subprocess.Popen(["Xvfb"] + pinned + ["-displayfd", str(write_fd), "-screen", "0", "1600x1000x24",
-                                      "-nolisten", "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_fd, 16)
-            if not chunk:
-                fail("Xvfb did not start")
-            number += chunk
-        os.close(read_fd)
-        self.display = ":" + number.decode().strip()
+        try:
+            self.xvfb, self.display = x_display.start_xvfb(pin=True)
+        except RuntimeError as e:
+            fail(str(e))
         self.env = dict(os.environ, DISPLAY=self.display, HOME=self.home, KESTOVA_LANG="en",
                         LOCALAPPDATA=os.path.join(self.home, "data"), TMPDIR=os.path.join(self.home, "tmp"),
                         XDG_DOCUMENTS_DIR=os.path.join(self.home, "Documents"),
                         XDG_RUNTIME_DIR=os.path.join(self.home, "run"),
                         XDG_DATA_HOME=os.path.join(self.home, "share"), KESTOVA_DISABLE_OLLAMA="1")
         self.env.pop("SDL_VIDEODRIVER", None)
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL) if wm else None
-        if self.wm is not None:
-            # A window mapped while the manager takes over stays unmapped: wait until it has.
-            wait(lambda: "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
-                                                       capture_output=True, text=True).stdout, 20, "openbox")
+        self.wm = None
+        if wm:
+            try:
+                self.wm = x_display.start_openbox(self.env)
+            except RuntimeError as e:
+                fail(str(e))
         self.launcher = None
         self.window = None
         self.programs = []  # process ids of document programs the launcher started

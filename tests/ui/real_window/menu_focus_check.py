@@ -20,6 +20,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import x_display  # noqa: E402
+
 # Programs, with the screen point of the ribbon button (window at its default place, 160,100),
 # the clicks before it (a tab), the keys that open a dialog from its menu, and the document area
 # the typing must change.
@@ -56,28 +59,20 @@ class Session:
         for sub in ("run", "tmp"):
             os.makedirs(os.path.join(self.home, sub), exist_ok=True)
         os.chmod(os.path.join(self.home, "run"), 0o700)
-        read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x1000x24",
-                                      "-nolisten", "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_fd, 16)
-            if not chunk:
-                raise Failed("Xvfb did not start")
-            number += chunk
-        os.close(read_fd)
-        self.display = ":" + number.decode().strip()
+        try:
+            self.xvfb, self.display = x_display.start_xvfb()
+        except RuntimeError as e:
+            raise Failed(str(e))
         self.env = dict(os.environ, DISPLAY=self.display, HOME=self.home, KESTOVA_LANG="en",
                         XDG_RUNTIME_DIR=os.path.join(self.home, "run"), TMPDIR=os.path.join(self.home, "tmp"),
                         KESTOVA_DISABLE_OLLAMA="1")
         self.env.pop("SDL_VIDEODRIVER", None)
         self.wm = None
         if wm:
-            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
-            wait(lambda: "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
-                                                       capture_output=True, text=True).stdout, 20, "openbox")
+            try:
+                self.wm = x_display.start_openbox(self.env)
+            except RuntimeError as e:
+                raise Failed(str(e))
         self.program = None
 
     def xdo(self, *args, check=True):
