@@ -12,6 +12,7 @@
 #include "file_support.hpp"
 #include "kstv_io.h"
 #include "kstv_runtime.h"
+#include "text_helpers.hpp"
 #include "xlsx_staging.hpp"
 
 namespace kestova::calc {
