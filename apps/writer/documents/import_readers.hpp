@@ -1,7 +1,8 @@
 // The readers of RTF, ODT and legacy DOC files. Each scans the whole file into a list of
 // paragraphs first and replaces the editor's document only then, so a file that cannot be read
 // leaves the document as it was. Every text they produce is valid UTF-8 without C0 controls
-// other than tab; malformed input is read as far as it goes, never rejected halfway.
+// other than tab (and line feed for a line break, as in a .docx); malformed input is read as far
+// as it goes, never rejected halfway.
 #pragma once
 
 #include <cstdint>
@@ -40,10 +41,8 @@ void replace_with_paragraphs(TextEditor& editor, const std::vector<ImportParagra
 // surrogates and values above U+10FFFF.
 void append_code_point(std::string& out, uint32_t code_point);
 
-// The RTF body's paragraphs (text and breaks only); the last one dropped when it is empty and
-// not the only one.
-bool looks_like_rtf(std::string_view bytes);
-std::vector<ImportParagraph> parse_rtf(std::string_view bytes);
+// Opens an RTF file (read by rtf_document.hpp) through the document tree: headings, emphasis,
+// lists, alignment and tables. A refused file shows why under "Open" and leaves the document.
 bool load_rtf(TextEditor& editor, const std::string& path);
 
 // The paragraphs and headings of an ODT content.xml, by a linear text scan.
