@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <unordered_map>
 
 #include "import_readers.hpp"
 #include "import_tree.hpp"
@@ -171,31 +172,66 @@ struct RawRow {
     int64_t left = 0;
 };
 
-// Words that start a destination whose text is not body text.
-bool skipped_destination(std::string_view w) {
-    static constexpr std::string_view kWords[] = {
-        "fonttbl",  "colortbl", "info",     "pict",     "header",   "headerl",  "headerr",   "headerf",
-        "footer",   "footerl",  "footerr",  "footerf",  "footnote", "xe",       "tc",        "object",
-        "objdata",  "nonshppict", "fldinst", "pn",      "listtable", "listoverridetable", "revtbl",
-        "filetbl",  "private",  "userprops", "docvar",  "template", "txe",      "ftnsep",    "ftnsepc",
-        "ftncn",    "aftnsep",  "aftnsepc", "aftncn",   "rsidtbl",  "generator", "themedata", "datastore",
-        "colorschememapping", "latentstyles", "shpinst", "shptxt", "bkmkstart", "bkmkend", "atnid",
-        "atnauthor", "annotation", "atrfstart", "atrfend", "mmathPr", "pgdsctbl", "xmlnstbl"};
-    return std::find(std::begin(kWords), std::end(kWords), w) != std::end(kWords);
+// What a control word does.
+enum class Act : uint8_t {
+    SkipDest, Stylesheet, ListText, Par, Cell, Row, Line, Tab, NestCell, Char, Bin, U, Uc, CodePage, OtherStyle,
+    Bold, Italic, Underline, DoubleUnderline, NoUnderline, Strike, SmallCaps, Super, Sub, NoSuperSub, Plain,
+    Pard, Style, AlignLeft, AlignCentre, AlignRight, AlignJustify, InTable, Level, List, RowStart, RowLeft,
+    MergeFirst, MergeNext, CellEdge, Border
+};
+
+struct WordAct {
+    Act act;
+    uint32_t cp = 0;  // the character of Act::Char
+};
+
+const std::unordered_map<std::string_view, WordAct>& word_table() {
+    static const std::unordered_map<std::string_view, WordAct> table = [] {
+        std::unordered_map<std::string_view, WordAct> t;
+        // Destinations whose text is not body text.
+        for (std::string_view w :
+             {"fonttbl", "colortbl", "info", "pict", "header", "headerl", "headerr", "headerf", "footer", "footerl",
+              "footerr", "footerf", "footnote", "xe", "tc", "object", "objdata", "nonshppict", "fldinst", "pn",
+              "listtable", "listoverridetable", "revtbl", "filetbl", "private", "userprops", "docvar", "template",
+              "txe", "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn", "rsidtbl", "generator",
+              "themedata", "datastore", "colorschememapping", "latentstyles", "shpinst", "shptxt", "bkmkstart",
+              "bkmkend", "atnid", "atnauthor", "annotation", "atrfstart", "atrfend", "mmathPr", "pgdsctbl", "xmlnstbl"})
+            t[w] = {Act::SkipDest};
+        // Words that stand for one character.
+        for (const auto& [w, cp] : std::initializer_list<std::pair<std::string_view, uint32_t>>{
+                 {"emdash", 0x2014}, {"endash", 0x2013}, {"lquote", 0x2018}, {"rquote", 0x2019},
+                 {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"bullet", 0x2022}, {"emspace", 0x2003},
+                 {"enspace", 0x2002}, {"qmspace", 0x2005}, {"zwj", 0x200D}, {"zwnj", 0x200C},
+                 {"ltrmark", 0x200E}, {"rtlmark", 0x200F}})
+            t[w] = {Act::Char, cp};
+        for (std::string_view w : {"ul", "uld", "uldash", "uldashd", "uldashdd", "ulw", "ulth", "ulwave", "ulhwave",
+                                   "ulldash", "ulthd", "ulthdash"})
+            t[w] = {Act::Underline};
+        for (const auto& [w, act] : std::initializer_list<std::pair<std::string_view, Act>>{
+                 {"stylesheet", Act::Stylesheet}, {"pntext", Act::ListText}, {"listtext", Act::ListText},
+                 {"par", Act::Par}, {"sect", Act::Par}, {"cell", Act::Cell}, {"row", Act::Row}, {"line", Act::Line},
+                 {"tab", Act::Tab}, {"nestcell", Act::NestCell}, {"bin", Act::Bin}, {"u", Act::U}, {"uc", Act::Uc},
+                 {"ansicpg", Act::CodePage}, {"cs", Act::OtherStyle}, {"ds", Act::OtherStyle},
+                 {"ts", Act::OtherStyle}, {"b", Act::Bold}, {"i", Act::Italic}, {"uldb", Act::DoubleUnderline},
+                 {"ululdbwave", Act::DoubleUnderline}, {"ulnone", Act::NoUnderline}, {"strike", Act::Strike},
+                 {"striked", Act::Strike}, {"scaps", Act::SmallCaps}, {"super", Act::Super}, {"sub", Act::Sub},
+                 {"nosupersub", Act::NoSuperSub}, {"plain", Act::Plain}, {"pard", Act::Pard}, {"s", Act::Style},
+                 {"ql", Act::AlignLeft}, {"qc", Act::AlignCentre}, {"qr", Act::AlignRight},
+                 {"qj", Act::AlignJustify}, {"qd", Act::AlignJustify}, {"intbl", Act::InTable},
+                 {"ilvl", Act::Level}, {"ls", Act::List}, {"trowd", Act::RowStart}, {"trleft", Act::RowLeft},
+                 {"clmgf", Act::MergeFirst}, {"clmrg", Act::MergeNext}, {"cellx", Act::CellEdge}})
+            t[w] = {act};
+        return t;
+    }();
+    return table;
 }
 
-// Words that stand for one character.
-uint32_t character_word(std::string_view w) {
-    static constexpr struct {
-        std::string_view word;
-        uint32_t cp;
-    } kChars[] = {{"emdash", 0x2014},   {"endash", 0x2013},    {"lquote", 0x2018},  {"rquote", 0x2019},
-                  {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"bullet", 0x2022},  {"emspace", 0x2003},
-                  {"enspace", 0x2002},  {"qmspace", 0x2005},   {"zwj", 0x200D},     {"zwnj", 0x200C},
-                  {"ltrmark", 0x200E},  {"rtlmark", 0x200F}};
-    for (const auto& c : kChars)
-        if (c.word == w) return c.cp;
-    return 0;
+const WordAct* word_act(std::string_view w) {
+    const auto& table = word_table();
+    const auto found = table.find(w);
+    if (found != table.end()) return &found->second;
+    static constexpr WordAct kBorder{Act::Border};
+    return w.size() > 6 && (w.substr(0, 6) == "clbrdr" || w.substr(0, 6) == "trbrdr") ? &kBorder : nullptr;
 }
 
 // A list label of digits or of letters closed by "." or ")" numbers its paragraph; any other
@@ -306,92 +342,101 @@ private:
     }
 
     void word(const Token& t) {
-        const std::string_view w = t.name;
+        const WordAct* found = word_act(t.name);
+        const Act act = found != nullptr ? found->act : Act::SkipDest;
         GroupState& s = state();
         if (ignorable_) {
             ignorable_ = false;
             // In the style sheet, \* marks character, section and table styles.
-            if (s.dest == Dest::StyleEntry && (w == "cs" || w == "ds" || w == "ts")) {
+            if (s.dest == Dest::StyleEntry && found != nullptr && act == Act::OtherStyle) {
                 paragraph_style_ = false;
                 return;
             }
             start_destination(Dest::Skip);
             return;
         }
-        if (w == "bin") {
-            if (t.has_param) lex_.skip_bytes(t.param);
-            return;
-        }
-        if (w == "u") {
-            if (t.has_param) unicode(t.param < 0 ? t.param + 65536 : t.param);
-            fallback_ = s.uc;
-            return;
-        }
-        if (w == "uc") {
-            s.uc = t.has_param ? static_cast<int32_t>(std::clamp<int64_t>(t.param, 0, 1000)) : 1;
-            return;
+        if (found == nullptr) return;
+        const auto number = [&](int64_t low, int64_t high) {
+            return static_cast<int32_t>(std::clamp<int64_t>(t.param, low, high));
+        };
+        switch (act) {
+            case Act::Bin:
+                if (t.has_param) lex_.skip_bytes(t.param);
+                return;
+            case Act::U:
+                if (t.has_param) unicode(t.param < 0 ? t.param + 65536 : t.param);
+                fallback_ = s.uc;
+                return;
+            case Act::Uc: s.uc = t.has_param ? number(0, 1000) : 1; return;
+            default: break;
         }
         if (s.dest == Dest::Skip) return;
-        if (w == "ansicpg") {
-            if (t.has_param) code_page_ = code_page_table(t.param);
-            return;
+        switch (act) {
+            case Act::CodePage:
+                if (t.has_param) code_page_ = code_page_table(t.param);
+                return;
+            case Act::Stylesheet: start_destination(Dest::Stylesheet); return;
+            case Act::ListText:
+                start_destination(Dest::ListText);
+                list_label_.clear();
+                return;
+            case Act::SkipDest: start_destination(Dest::Skip); return;
+            default: break;
         }
-        if (w == "stylesheet") return start_destination(Dest::Stylesheet);
-        if (w == "pntext" || w == "listtext") {
-            start_destination(Dest::ListText);
-            list_label_.clear();
-            return;
-        }
-        if (skipped_destination(w)) return start_destination(Dest::Skip);
         if (s.dest == Dest::Stylesheet) return;
         if (s.dest == Dest::StyleEntry) {
-            if (w == "s") style_number_ = static_cast<int32_t>(std::clamp<int64_t>(t.param, 0, INT32_MAX));
-            else if (w == "cs" || w == "ds" || w == "ts") paragraph_style_ = false;
+            if (act == Act::Style) style_number_ = number(0, INT32_MAX);
+            else if (act == Act::OtherStyle) paragraph_style_ = false;
             return;
         }
         const bool on = !t.has_param || t.param != 0;
         const auto flag = [&](kstv_run_flags f, bool set) { s.flags = set ? (s.flags | f) : (s.flags & ~f); };
         const bool body = s.dest == Dest::Body;
-        if (w == "par" || w == "sect") {
-            if (body) paragraph_mark();
-        } else if (w == "cell") {
-            if (body) end_cell();
-        } else if (w == "row") {
-            if (body) end_row(true);
-        } else if (w == "line") emit('\n');
-        else if (w == "tab") emit('\t');
-        else if (w == "nestcell") emit(' ');
-        else if (w == "b") flag(KSTV_RUN_BOLD, on);
-        else if (w == "i") flag(KSTV_RUN_ITALIC, on);
-        else if (w == "ul" || w == "uld" || w == "uldash" || w == "uldashd" || w == "uldashdd" || w == "ulw" ||
-                 w == "ulth" || w == "ulwave" || w == "ulhwave" || w == "ulldash" || w == "ulthd" || w == "ulthdash")
-            flag(KSTV_RUN_UNDERLINE, on), flag(KSTV_RUN_DOUBLE_UNDERLINE, false);
-        else if (w == "uldb" || w == "ululdbwave") flag(KSTV_RUN_UNDERLINE | KSTV_RUN_DOUBLE_UNDERLINE, on);
-        else if (w == "ulnone") flag(KSTV_RUN_UNDERLINE | KSTV_RUN_DOUBLE_UNDERLINE, false);
-        else if (w == "strike" || w == "striked") flag(KSTV_RUN_STRIKETHROUGH, on);
-        else if (w == "scaps") flag(KSTV_RUN_SMALL_CAPS, on);
-        else if (w == "super") flag(KSTV_RUN_SUBSCRIPT, false), flag(KSTV_RUN_SUPERSCRIPT, on);
-        else if (w == "sub") flag(KSTV_RUN_SUPERSCRIPT, false), flag(KSTV_RUN_SUBSCRIPT, on);
-        else if (w == "nosupersub") flag(KSTV_RUN_SUPERSCRIPT | KSTV_RUN_SUBSCRIPT, false);
-        else if (w == "plain") s.flags = 0;
-        else if (w == "pard") s.style = 0, s.align = 0, s.in_table = false, s.level = 0, s.list = 0;
-        else if (w == "s") s.style = static_cast<int32_t>(std::clamp<int64_t>(t.param, 0, INT32_MAX));
-        else if (w == "ql") s.align = 1;
-        else if (w == "qc") s.align = 2;
-        else if (w == "qr") s.align = 3;
-        else if (w == "qj" || w == "qd") s.align = 4;
-        else if (w == "intbl") s.in_table = true;
-        else if (w == "ilvl") s.level = static_cast<int32_t>(std::clamp<int64_t>(t.param, 0, 8));
-        else if (w == "ls") s.list = static_cast<int32_t>(std::clamp<int64_t>(t.param, 0, INT32_MAX));
-        else if (w == "trowd") defs_.clear(), merge_next_ = false, row_left_ = 0;
-        else if (w == "trleft") row_left_ = std::clamp<int64_t>(t.param, -kMaxTwips, kMaxTwips);
-        else if (w == "clmgf") merge_next_ = false;
-        else if (w == "clmrg") merge_next_ = true;
-        else if (w == "cellx") {
-            if (defs_.size() < kMaxCells) defs_.push_back({std::clamp<int64_t>(t.param, -kMaxTwips, kMaxTwips), merge_next_});
-            merge_next_ = false;
-        } else if (w.substr(0, 6) == "clbrdr" || w.substr(0, 6) == "trbrdr") borders_ = true;
-        else if (const uint32_t cp = character_word(w)) emit(cp);
+        switch (act) {
+            case Act::Par:
+                if (body) paragraph_mark();
+                break;
+            case Act::Cell:
+                if (body) end_cell();
+                break;
+            case Act::Row:
+                if (body) end_row(true);
+                break;
+            case Act::Line: emit('\n'); break;
+            case Act::Tab: emit('\t'); break;
+            case Act::NestCell: emit(' '); break;
+            case Act::Char: emit(found->cp); break;
+            case Act::Bold: flag(KSTV_RUN_BOLD, on); break;
+            case Act::Italic: flag(KSTV_RUN_ITALIC, on); break;
+            case Act::Underline: flag(KSTV_RUN_UNDERLINE, on), flag(KSTV_RUN_DOUBLE_UNDERLINE, false); break;
+            case Act::DoubleUnderline: flag(KSTV_RUN_UNDERLINE | KSTV_RUN_DOUBLE_UNDERLINE, on); break;
+            case Act::NoUnderline: flag(KSTV_RUN_UNDERLINE | KSTV_RUN_DOUBLE_UNDERLINE, false); break;
+            case Act::Strike: flag(KSTV_RUN_STRIKETHROUGH, on); break;
+            case Act::SmallCaps: flag(KSTV_RUN_SMALL_CAPS, on); break;
+            case Act::Super: flag(KSTV_RUN_SUBSCRIPT, false), flag(KSTV_RUN_SUPERSCRIPT, on); break;
+            case Act::Sub: flag(KSTV_RUN_SUPERSCRIPT, false), flag(KSTV_RUN_SUBSCRIPT, on); break;
+            case Act::NoSuperSub: flag(KSTV_RUN_SUPERSCRIPT | KSTV_RUN_SUBSCRIPT, false); break;
+            case Act::Plain: s.flags = 0; break;
+            case Act::Pard: s.style = 0, s.align = 0, s.in_table = false, s.level = 0, s.list = 0; break;
+            case Act::Style: s.style = number(0, INT32_MAX); break;
+            case Act::AlignLeft: s.align = 1; break;
+            case Act::AlignCentre: s.align = 2; break;
+            case Act::AlignRight: s.align = 3; break;
+            case Act::AlignJustify: s.align = 4; break;
+            case Act::InTable: s.in_table = true; break;
+            case Act::Level: s.level = number(0, 8); break;
+            case Act::List: s.list = number(0, INT32_MAX); break;
+            case Act::RowStart: defs_.clear(), merge_next_ = false, row_left_ = 0; break;
+            case Act::RowLeft: row_left_ = std::clamp<int64_t>(t.param, -kMaxTwips, kMaxTwips); break;
+            case Act::MergeFirst: merge_next_ = false; break;
+            case Act::MergeNext: merge_next_ = true; break;
+            case Act::CellEdge:
+                if (defs_.size() < kMaxCells) defs_.push_back({std::clamp<int64_t>(t.param, -kMaxTwips, kMaxTwips), merge_next_});
+                merge_next_ = false;
+                break;
+            case Act::Border: borders_ = true; break;
+            default: break;
+        }
     }
 
     // A \u value: surrogate halves are joined, a lone half is U+FFFD.

@@ -6,6 +6,7 @@
 #include "documents_support.hpp"
 #include "editor_window.hpp"
 #include "rtf_document.hpp"
+#include "self_tests.hpp"
 #include "ui_language.hpp"
 
 namespace kestova::writer::test {
@@ -212,6 +213,20 @@ TEST_F(RtfFiles, RefusedFilesSayWhyAndKeepTheDocument) {
     }
     EXPECT_EQ(texts_of(*w->editor), (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(kstv_text_document_is_dirty(w->editor->doc), 0);
+    // Deep and unterminated groups open with the text read so far, without a message.
+    const struct {
+        std::string name, bytes;
+        std::vector<std::string> want;
+    } opened[] = {
+        {"deep.rtf", "{\\rtf1 " + std::string(100000, '{') + "deep" + std::string(100000, '}') + "}", {"deep"}},
+        {"open.rtf", "{\\rtf1 " + std::string(100000, '{') + "a\\par b", {"a", "b"}},
+    };
+    for (const auto& c : opened) {
+        DialogScript script({});
+        EXPECT_TRUE(open_path(*w, file(c.name, c.bytes))) << c.name;
+        EXPECT_TRUE(script.seen().empty()) << c.name;
+        EXPECT_EQ(texts_of(*w->editor), c.want) << c.name;
+    }
 }
 
 std::string fixture_path() { return std::string(kstv::test::source_dir()) + "/tests/writer/documents/doc_src.rtf"; }
@@ -244,12 +259,17 @@ TEST(RtfFixture, IsWhatTheGeneratorWrites) {
     EXPECT_EQ(read_file(out), read_file(fixture_path()));
 }
 
-// doc_src.rtf through the open path: each case of the source document, in the editor and again
-// in python3-docx's reading of the .docx it is saved as.
-TEST(RtfFixture, OpensWholeAndSavesAsDocx) {
-    BareEditor bare;
-    TextEditor& e = bare.editor;
-    ASSERT_TRUE(load_any(e, fixture_path()));
+// doc_src.rtf opened as the command line opens it, checked case by case in the editor, then
+// saved by the save self-test and read back by python3-docx.
+TEST_F(RtfFiles, FixtureOpensWholeAndSavesAsDocx) {
+    MainWindow* w = open_window();
+    {
+        DialogScript script({});
+        ASSERT_TRUE(w->open_document(fixture_path()));
+        EXPECT_TRUE(script.seen().empty()) << ::testing::PrintToString(script.seen());
+    }
+    TextEditor& e = *w->editor;
+    EXPECT_EQ(selftest_load_format(e), "BBBBBBBBBBB");  // the heading's runs are bold in the file
     const auto style_of = [&](const std::string& t) {
         const int32_t p = paragraph_of(e, t);
         return p < 0 ? -1 : e.para_fmts[static_cast<size_t>(p)].style;
@@ -293,9 +313,8 @@ TEST(RtfFixture, OpensWholeAndSavesAsDocx) {
     EXPECT_EQ(e.read_paragraph(t.anchor_para), "Second number");
 
     if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
-    kstv::test::TempDir dir;
     const std::string saved = (dir / "doc_src.docx").string();
-    ASSERT_TRUE(export_docx(e, saved));
+    ASSERT_TRUE(selftest_save(e, saved));
     const std::vector<std::string> facts = docx_facts(saved);
     const auto has = [&](const std::string& fact) { return std::find(facts.begin(), facts.end(), fact) != facts.end(); };
     for (const std::string fact : {"S\tHeading 1\tHeading One", "S\tHeading 2\tHeading Two", "R\tb\tbold", "R\ti\titalic",
