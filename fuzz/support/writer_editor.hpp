@@ -54,10 +54,8 @@ void check_writer_load(Load&& load) {
     if (after.empty()) KSTV_FUZZ_FAIL("a loaded document has a paragraph");
     if (after.size() > kestova::writer::kMaxImportParagraphs + 1) KSTV_FUZZ_FAIL("paragraph cap");
     if (after.size() != e.para_fmts.size()) KSTV_FUZZ_FAIL("one format per paragraph");
-    for (std::string p : after) {
-        std::erase(p, '\n');  // a line break inside a paragraph, as the .docx reader gives it
+    for (const std::string& p : after)
         if (!kstv::test::clean_utf8(p)) KSTV_FUZZ_FAIL("reader text is clean UTF-8");
-    }
     for (const auto& f : e.para_fmts) {
         if (f.style < 0 || f.style > 3) KSTV_FUZZ_FAIL("reader styles are Normal or Heading 1-3");
         if (f.list_kind < 0 || f.list_kind > 2) KSTV_FUZZ_FAIL("list kind");

@@ -402,7 +402,7 @@ private:
             case Act::Row:
                 if (body) end_row(true);
                 break;
-            case Act::Line: emit('\n'); break;
+            case Act::Line: emit(' '); break;  // the editor breaks lines only between paragraphs
             case Act::Tab: emit('\t'); break;
             case Act::NestCell: emit(' '); break;
             case Act::Char: emit(found->cp); break;
@@ -479,8 +479,7 @@ private:
         }
         std::vector<RtfRun>& runs = paragraph_.runs;
         if (runs.empty() || runs.back().flags != s.flags) runs.push_back({{}, s.flags});
-        if (cp == '\n') runs.back().text += '\n';  // a line break inside the paragraph
-        else append_code_point(runs.back().text, cp);
+        append_code_point(runs.back().text, cp);
         if (runs.back().text.empty()) runs.pop_back();
     }
 

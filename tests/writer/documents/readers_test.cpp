@@ -172,10 +172,7 @@ protected:
             BareEditor b;
             if (!load(b.editor, input)) continue;
             ++accepted;
-            for (std::string p : b.paragraphs()) {
-                std::erase(p, '\n');  // a line break inside a paragraph
-                ASSERT_TRUE(clean_utf8(p)) << name << " round " << rounds;
-            }
+            for (const std::string& p : b.paragraphs()) ASSERT_TRUE(clean_utf8(p)) << name << " round " << rounds;
             ASSERT_TRUE(export_docx(b.editor, out)) << name;
             BareEditor again;
             ASSERT_TRUE(load_docx(again.editor, out)) << name;

@@ -72,7 +72,8 @@ TEST(RtfReader, Cases) {
         {R"({\rtf1 \u-10179?\u-8704?})", "\xF0\x9F\x98\x80"},
         {R"({\rtf1\ansi\ansicpg1251 \'c0})", "\xD0\x90"},
         {R"({\rtf1 \{x\}\\ a\~b\emdash\lquote q\rquote})", "{x}\\ a\xC2\xA0" "b\xE2\x80\x94\xE2\x80\x98q\xE2\x80\x99"},
-        {R"({\rtf1 a\line b\tab c})", "a\nb\tc"},
+        // The editor has no break inside a paragraph: \line is a space.
+        {R"({\rtf1 a\line b\tab c})", "a b\tc"},
         {"{\\rtf1 x\\'4", "x'4"},
         // Paragraphs: \par and a backslash before a line end; the empty one after the last goes.
         {R"({\rtf1 a\par b\par })", "a\nb"},
@@ -111,11 +112,7 @@ TEST(RtfReader, Cases) {
         const RtfDocument doc = parse_rtf(c.rtf);
         EXPECT_EQ(dump(doc), c.want) << c.rtf;
         for (const RtfBlock& b : doc.blocks)
-            if (const auto* p = std::get_if<RtfParagraph>(&b)) {
-                std::string text = p->text();
-                std::erase(text, '\n');
-                EXPECT_TRUE(clean_utf8(text)) << c.rtf;
-            }
+            if (const auto* p = std::get_if<RtfParagraph>(&b)) EXPECT_TRUE(clean_utf8(p->text())) << c.rtf;
     }
     EXPECT_TRUE(looks_like_rtf("{\\rtf"));
     EXPECT_TRUE(looks_like_rtf("text \\rtf1 text"));
