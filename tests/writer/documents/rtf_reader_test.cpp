@@ -160,11 +160,7 @@ TEST(RtfReader, HostileInputs) {
 
 class RtfFiles : public ShellTest {
 protected:
-    std::string file(const std::string& name, const std::string& bytes) {
-        const std::string path = (dir / name).string();
-        write_file(path, bytes);
-        return path;
-    }
+    std::string file(const std::string& name, const std::string& bytes) { return file_in(dir.path(), name, bytes); }
     kstv::test::TempDir dir;
 };
 
