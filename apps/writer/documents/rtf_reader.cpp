@@ -23,6 +23,8 @@ constexpr size_t kMaxDepth = 512;
 // Cells of a row beyond this many are ignored; more grid columns than this give equal widths.
 constexpr size_t kMaxCells = 63;
 constexpr int64_t kMaxTwips = 31680 * 4;
+// Table cells of the whole document beyond this many come in as paragraphs, cells split by tabs.
+constexpr size_t kMaxTableCells = 1u << 20;
 
 // Windows-1252 bytes 0x80 to 0x9F; the rest of the upper half is Latin-1.
 constexpr std::array<uint16_t, 32> k1252High = {
@@ -541,8 +543,31 @@ private:
             else cells_.back() += (cells_.back().empty() ? "" : " ") + cell_;
             cell_.clear();
         }
-        if (rows_.size() < kMaxImportParagraphs) rows_.push_back({std::move(cells_), defs_, row_left_});
+        const size_t width = std::max(cells_.size(), defs_.size());
+        if (table_cells_ + width <= kMaxTableCells) {
+            table_cells_ += width;
+            rows_.push_back({std::move(cells_), defs_, row_left_});
+        } else {
+            row_as_paragraph();
+        }
         cells_.clear();
+    }
+
+    // A row past the cell limit: its texts, split by tabs, as a paragraph after the table.
+    void row_as_paragraph() {
+        const std::vector<std::string> cells = std::move(cells_);
+        cells_.clear();
+        std::string text;
+        for (size_t c = 0; c < cells.size(); ++c) text += (c > 0 ? "\t" : "") + cells[c];
+        close_table();
+        if (paragraphs_ < kMaxImportParagraphs) {
+            RtfParagraph p;
+            p.runs.push_back({std::move(text), 0});
+            doc_.blocks.emplace_back(std::move(p));
+            ++paragraphs_;
+        } else if (auto* last = doc_.blocks.empty() ? nullptr : std::get_if<RtfParagraph>(&doc_.blocks.back())) {
+            last->runs.push_back({" " + text, 0});
+        }
     }
 
     void close_table() {
@@ -638,6 +663,7 @@ private:
     std::array<uint32_t, 256> code_page_ = code_page_table(1252);
     size_t controls_ = 0;
     size_t paragraphs_ = 0;
+    size_t table_cells_ = 0;
 
     RtfParagraph paragraph_;
     std::string list_label_;

@@ -156,6 +156,16 @@ TEST(RtfReader, HostileInputs) {
     const auto& t = std::get<RtfTable>(wide_doc.blocks[0]);
     EXPECT_LE(t.cols, 63);
     EXPECT_EQ(t.rows[0].size(), static_cast<size_t>(t.cols));
+    // Rows past a million cells come in as paragraphs, their cells split by tabs.
+    std::string rows = "{\\rtf1\\trowd";
+    for (int i = 1; i <= 63; ++i) rows += "\\cellx" + std::to_string(i * 100);
+    for (int i = 0; i < 20000; ++i) rows += "a\\cell b\\cell\\row ";
+    rows += "}";
+    const RtfDocument many_rows = parse_rtf(rows);
+    ASSERT_GE(many_rows.blocks.size(), 3u);
+    EXPECT_EQ(std::get<RtfTable>(many_rows.blocks[0]).rows.size(), (1u << 20) / 63);
+    EXPECT_EQ(std::get<RtfParagraph>(many_rows.blocks[1]).text(), "a\tb");
+    EXPECT_EQ(many_rows.blocks.size(), 1 + (20000 - (1u << 20) / 63));
 }
 
 class RtfFiles : public ShellTest {
