@@ -1,5 +1,6 @@
 // Kestova-Writer's RTF reader: the input as a file opened by load_rtf into a headless editor.
-// A loaded file gives clean paragraphs; a refused one leaves the document as it was.
+// A loaded file gives clean paragraphs, headings, lists and tables; a refused one leaves the
+// document as it was.
 #include <string>
 
 #include "import_readers.hpp"
@@ -21,6 +22,12 @@ void kstv_fuzz_seeds(kstv::fuzz::Seeds& seeds) {
     seeds.push_back({"groups.rtf",
                      "{\\rtf1{\\*\\generator w;}{\\header h\\par}{\\stylesheet{\\s1 Heading;}}\\{x\\}\\line\\tab\\~"
                      "a\\'01b{\\field{\\*\\fldinst HYPERLINK}{\\fldrslt link}}\\par}"});
+    seeds.push_back({"structure.rtf",
+                     "{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\b heading 1;}{\\*\\cs2 Strong;}}\\pard\\s1\\qc {\\b\\i H}\\par"
+                     "{\\listtext\\'b7\\tab}\\pard\\ls1\\ilvl1 a\\par{\\pntext 2.\\tab}b\\ul u\\ulnone\\strike s\\plain\\par"
+                     "\\trowd\\trleft-108\\clmgf\\cellx900\\clmrg\\cellx1800\\cellx2700\\pard\\intbl a\\par x\\cell\\cell c\\cell"
+                     "{\\trowd\\clmgf\\cellx900\\clmrg\\cellx1800\\cellx2700\\row}\\trowd\\cellx1800\\cellx2700\\intbl w\\cell"
+                     "y\\cell\\row\\pard after\\line end\\par{\\pict\\bin3 {}}\\'e9}"});
     seeds.push_back({"deep.rtf", "{\\rtf1 " + std::string(2000, '{') + "x" + std::string(2000, '}') + "}"});
 }
 

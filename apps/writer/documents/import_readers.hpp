@@ -40,10 +40,8 @@ void replace_with_paragraphs(TextEditor& editor, const std::vector<ImportParagra
 // surrogates and values above U+10FFFF.
 void append_code_point(std::string& out, uint32_t code_point);
 
-// The RTF body's paragraphs (text and breaks only); the last one dropped when it is empty and
-// not the only one.
-bool looks_like_rtf(std::string_view bytes);
-std::vector<ImportParagraph> parse_rtf(std::string_view bytes);
+// Opens an RTF file (read by rtf_document.hpp) through the document tree: headings, emphasis,
+// lists, alignment and tables. A refused file shows why under "Open" and leaves the document.
 bool load_rtf(TextEditor& editor, const std::string& path);
 
 // The paragraphs and headings of an ODT content.xml, by a linear text scan.

@@ -33,6 +33,13 @@ inline void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The bytes written as `name` in the folder; its path.
+inline std::string file_in(const std::filesystem::path& dir, const std::string& name, const std::string& bytes) {
+    const std::string path = (dir / name).string();
+    write_file(path, bytes);
+    return path;
+}
+
 // A zip package of the given entries, written with the I/O library's zip writer.
 inline bool write_zip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
     kstv_zip_writer* zip = nullptr;

@@ -12,78 +12,6 @@ namespace {
 
 using Paras = std::vector<std::string>;
 
-Paras texts(const std::vector<ImportParagraph>& paragraphs) {
-    Paras out;
-    for (const ImportParagraph& p : paragraphs) out.push_back(p.text);
-    return out;
-}
-
-TEST(RtfReader, Cases) {
-    const struct {
-        std::string rtf;
-        Paras want;
-    } cases[] = {
-        {"{\\rtf1 Hello}", {"Hello"}},
-        {"{\\rtf1 a\\par b\\par }", {"a", "b"}},
-        {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Hi\\par}", {"Hi"}},
-        {"{\\rtf1 caf\\'e9}", {"caf\xC3\xA9"}},
-        {"{\\rtf1 \\u8364?}", {"\xE2\x82\xAC"}},
-        {"{\\rtf1\\uc0\\u8364 x}", {"\xE2\x82\xAC" "x"}},
-        {"{\\rtf1 {\\*\\generator w}t}", {"t"}},
-        {"{\\rtf1 a\\line b\\tab c}", {"a b\tc"}},
-        {"{\\rtf1 \\{x\\}}", {"{x}"}},
-        {"{\\rtf1{\\header h\\par}b}", {"b"}},
-        {"{\\rtf1{\\stylesheet{\\*\\cs1 x;}{\\s2 y;}}z}", {"z"}},
-        {"{\\rtf1 x\\'4", {"x'4"}},
-        {"plain \\rtf1 text", {"plain text"}},
-        {"}}}{\\rtf1 under}}}}", {"under"}},
-        // The code page of the file decodes escapes and raw bytes alike.
-        {"{\\rtf1\\ansi\\ansicpg1252 \\'80}", {"\xE2\x82\xAC"}},
-        {"{\\rtf1\\ansi \\'93q\\'94}", {"\xE2\x80\x9Cq\xE2\x80\x9D"}},
-        {"{\\rtf1\\ansi\\ansicpg1251 \\'c0\xC1}", {"\xD0\x90\xD0\x91"}},
-        {"{\\rtf1 caf\xE9}", {"caf\xC3\xA9"}},
-        // Surrogate pairs are joined; lone halves and values beyond Unicode are U+FFFD.
-        {"{\\rtf1 \\u-10179?\\u-8704?}", {"\xF0\x9F\x98\x80"}},
-        {"{\\rtf1 \\u-10179?x}", {"\xEF\xBF\xBDx"}},
-        {"{\\rtf1 \\u-8704?}", {"\xEF\xBF\xBD"}},
-        {"{\\rtf1 \\u99999999999?}", {"\xEF\xBF\xBD"}},
-        {"{\\rtf1 \\u-99999999999999999999?}", {""}},
-        // C0 controls are dropped, tab kept.
-        {"{\\rtf1 a\\'01b\\'00c\\'09d\x02}", {"abc\td"}},
-        {"{\\rtf1 \\uc99999999999999 \\u65 abc}", {"A"}},
-    };
-    for (const auto& c : cases) {
-        const auto paragraphs = parse_rtf(c.rtf);
-        EXPECT_EQ(texts(paragraphs), c.want) << c.rtf;
-        for (const ImportParagraph& p : paragraphs) {
-            EXPECT_TRUE(clean_utf8(p.text)) << c.rtf;
-            EXPECT_EQ(p.style, 0);
-            EXPECT_EQ(p.list_kind, 0);
-        }
-    }
-    EXPECT_TRUE(looks_like_rtf("{\\rtf"));
-    EXPECT_FALSE(looks_like_rtf("{\\rt"));
-    EXPECT_FALSE(looks_like_rtf("hello world"));
-}
-
-TEST(RtfReader, HostileInputs) {
-    // 100,000 nested groups, then text.
-    std::string deep(100000, '{');
-    deep = "{\\rtf1 " + deep + "deep" + std::string(100000, '}');
-    EXPECT_EQ(texts(parse_rtf(deep)), (Paras{"deep"}));
-    // A million breaks: the paragraphs stop at the cap, the rest of the text is kept.
-    std::string breaks = "{\\rtf1 ";
-    for (int i = 0; i < 1000000; ++i) breaks += "\\par ";
-    breaks += "end}";
-    const auto many = parse_rtf(breaks);
-    EXPECT_EQ(many.size(), kMaxImportParagraphs);
-    EXPECT_EQ(many.back().text.substr(many.back().text.size() - 3), "end");
-    // A control word of a megabyte of letters and a parameter of a megabyte of digits.
-    const std::string word = "{\\rtf1 \\" + std::string(1 << 20, 'x') + std::string(1 << 20, '7') + " after}";
-    EXPECT_EQ(texts(parse_rtf(word)), (Paras{"after"}));
-    EXPECT_EQ(texts(parse_rtf(std::string("{\\rtf1 \\"))), (Paras{""}));
-}
-
 class ReaderFiles : public ::testing::Test {
 protected:
     std::string file(const std::string& name, const std::string& bytes) {
@@ -94,18 +22,6 @@ protected:
     kstv::test::TempDir dir;
     BareEditor bare;
 };
-
-TEST_F(ReaderFiles, RtfFilesAreReadWholeOrNotAtAll) {
-    TextEditor& e = bare.editor;
-    e.insert_text("kept");
-    EXPECT_FALSE(load_rtf(e, file("short.rtf", "{\\rt")));
-    EXPECT_FALSE(load_rtf(e, file("empty.rtf", "")));
-    EXPECT_FALSE(load_rtf(e, (dir / "missing.rtf").string()));
-    EXPECT_EQ(bare.paragraphs(), (Paras{"kept"}));
-    ASSERT_TRUE(load_rtf(e, file("ok.rtf", "{\\rtf1 one\\par two}")));
-    EXPECT_EQ(bare.paragraphs(), (Paras{"one", "two"}));
-    EXPECT_EQ(kstv_text_document_is_dirty(e.doc), 0);
-}
 
 TEST(OdtReader, Cases) {
     const struct {
@@ -283,8 +199,11 @@ protected:
 TEST_F(ReaderFuzz, Rtf) {
     const std::vector<std::string> samples = {
         "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 caf\\'e9 \\u8364? a\\par b\\tab c{\\*\\x y}}",
-        "{\\rtf1\\uc0\\u-10179\\u-8704 {\\header h\\par}\\{x\\}\\line\\~z\\par}"};
-    run("rtf", 20260601, {"{", "}", "\\par ", "\\u", "\\'", "\\uc", "\\*", "\\ansicpg1251", "-", "9999999999"}, samples,
+        "{\\rtf1\\uc0\\u-10179\\u-8704 {\\header h\\par}\\{x\\}\\line\\~z\\par}",
+        "{\\rtf1{\\stylesheet{\\s1 heading 1;}}\\pard\\s1\\qc {\\b H}\\par{\\listtext 1.\\tab}\\pard\\ls1 x\\par"
+        "\\trowd\\clmgf\\cellx900\\clmrg\\cellx1800\\cellx2700\\pard\\intbl a\\cell\\cell c\\cell\\row\\pard after\\par}"};
+    run("rtf", 20260601, {"{", "}", "\\par ", "\\u", "\\'", "\\uc", "\\*", "\\ansicpg1251", "-", "9999999999",
+                          "\\cell ", "\\row ", "\\trowd ", "\\cellx", "\\intbl ", "\\clmrg", "\\b ", "\\listtext "}, samples,
         [&](TextEditor& e, const std::string& input) { return load_rtf(e, file("f.rtf", input)); });
 }
 
