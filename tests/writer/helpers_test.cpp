@@ -51,15 +51,15 @@ TEST(WordChecks, SuspiciousWordsAndTheSpellingWalk) {
     ASSERT_TRUE(e.init());
     e.insert_text("in the the end\nin the. The end\nStra\xC3\x9F" "e rhythms");
     SuspectWord w;
-    ASSERT_TRUE(next_suspect(e.doc, 0, 0, {}, &w));
+    ASSERT_TRUE(next_suspect(e.doc, 0, 0, {}, nullptr, &w));
     EXPECT_EQ(w.word, "the");
     EXPECT_TRUE(w.repeated);
     EXPECT_EQ(w.offset, 7);
-    ASSERT_TRUE(next_suspect(e.doc, 0, 8, {}, &w));  // "the. The" is no repetition
+    ASSERT_TRUE(next_suspect(e.doc, 0, 8, {}, nullptr, &w));  // "the. The" is no repetition
     EXPECT_EQ(w.paragraph, 2);
     EXPECT_EQ(w.word, "rhythms");
     EXPECT_FALSE(w.repeated);
-    EXPECT_FALSE(next_suspect(e.doc, 2, 0, {"rhythms"}, &w));
+    EXPECT_FALSE(next_suspect(e.doc, 2, 0, {"rhythms"}, nullptr, &w));
     EXPECT_EQ(count_new_items({"a", "", "b", "c"}, {"b"}), 2);
 }
 

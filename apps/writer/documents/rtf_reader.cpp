@@ -217,9 +217,7 @@ bool load_rtf(TextEditor& e, const std::string& path) {
     std::string bytes;
     if (!read_whole_file(path, bytes)) return false;
     if (!looks_like_rtf(bytes)) {
-        if (e.window != nullptr)
-            kstv_ui_message_box(e.window, e.tr("Open", "Abrir"),
-                                e.tr("Not a valid RTF file.", "El archivo no es un RTF v\xC3\xA1lido."));
+        e.load_failure = e.tr("Not a valid RTF file.", "El archivo no es un RTF v\xC3\xA1lido.");
         return false;
     }
     const std::vector<ImportParagraph> paragraphs = parse_rtf(bytes);
