@@ -7,6 +7,7 @@
 #include "sort_order.hpp"
 #include "text_editor.hpp"
 #include "utc_time.hpp"
+#include "spell_dictionary.hpp"
 #include "word_checks.hpp"
 
 namespace kestova::writer::test {
@@ -61,6 +62,37 @@ TEST(WordChecks, SuspiciousWordsAndTheSpellingWalk) {
     EXPECT_FALSE(w.repeated);
     EXPECT_FALSE(next_suspect(e.doc, 2, 0, {"rhythms"}, nullptr, &w));
     EXPECT_EQ(count_new_items({"a", "", "b", "c"}, {"b"}), 2);
+}
+
+// The spelling check's words: letters of any script, apostrophes only inside, digits marked,
+// signs and broken bytes between; a window of the text gives the words that overlap it.
+TEST(WordChecks, SpellingWordsOfAText) {
+    const struct {
+        std::string text;
+        size_t from, to;
+        std::vector<std::string> words;  // "*" marks a word with a digit
+    } cases[] = {
+        {"Don’t say 'hi' o'clock", 0, std::string::npos, {"Don’t", "say", "hi", "o'clock"}},
+        {"Ñandú, café—€5 A4 x", 0, std::string::npos, {"Ñandú", "café", "5*", "A4*", "x"}},
+        {"日本語のテキスト", 0, std::string::npos, {"日本語のテキスト"}},
+        {"a\xFF\xC3" "b", 0, std::string::npos, {"a", "b"}},
+        {"alpha beta gamma", 8, 9, {"beta"}},    // from inside a word: the whole word
+        {"alpha beta gamma", 5, 6, {}},          // only the blank
+        {"alpha beta gamma", 4, 7, {"alpha", "beta"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> got;
+        for (const WordSpan& w : spell_words(c.text, c.from, c.to))
+            got.push_back(c.text.substr(w.start, w.end - w.start) + (w.has_digit ? "*" : ""));
+        EXPECT_EQ(got, c.words) << c.text;
+    }
+    // One endless word: each window's walk stays near the window, and the word is questioned.
+    const std::string endless(200000, 'a');
+    const std::vector<WordSpan> middle = spell_words(endless, 100000, 100080);
+    ASSERT_EQ(middle.size(), 1u);
+    EXPECT_LE(middle[0].end - middle[0].start, 80u + 2 * 128u);
+    EXPECT_TRUE(questionable_word(nullptr, endless, false));
+    EXPECT_EQ(spell_lowered("ÁRBOL Straße"), "árbol straße");
 }
 
 TEST(DrawingHelpers, BrushDashesAndClamps) {

@@ -66,6 +66,11 @@ bool is_letter(uint32_t cp) {
     }
 }
 
+// Longer words are questioned without a look-up (hunspell's own limit is near), and the walk over
+// one never reaches further than this past its line, so a paragraph of one endless word costs
+// each line a bounded walk.
+constexpr size_t kLongestWord = 128;
+
 bool is_digit(uint32_t cp) { return cp >= '0' && cp <= '9'; }
 bool is_apostrophe(uint32_t cp) { return cp == '\'' || cp == 0x2019; }
 
@@ -129,7 +134,8 @@ std::vector<WordSpan> spell_words(std::string_view text, size_t from, size_t to)
     to = std::min(to, text.size());
     // Walk from the start of the word that holds `from`: back over word characters.
     size_t i = std::min(from, text.size());
-    while (i > 0) {
+    const size_t back_limit = i > kLongestWord ? i - kLongestWord : 0;
+    while (i > back_limit) {
         size_t back = i - 1;
         while (back > 0 && (static_cast<unsigned char>(text[back]) & 0xC0) == 0x80) --back;
         uint32_t cp = 0;
@@ -145,6 +151,7 @@ std::vector<WordSpan> spell_words(std::string_view text, size_t from, size_t to)
         uint32_t cp = 0;
         const size_t n = kstv::platform::decode_utf8(text, i, &cp);
         const bool part = is_letter(cp) || is_digit(cp);
+        if (inside && i >= to + kLongestWord) break;  // a word too long to matter to the end
         if (part) {
             if (!inside) {
                 if (i >= to) break;
@@ -184,6 +191,7 @@ std::string spell_lowered(std::string_view word) {
 bool questionable_word(const SpellDictionary* dictionary, std::string_view word, bool has_digit) {
     if (has_digit || word.empty()) return false;
     if (dictionary == nullptr) return is_suspicious_word(std::string(word));
+    if (word.size() > kLongestWord) return true;
     return !dictionary->knows(word);
 }
 
