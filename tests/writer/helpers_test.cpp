@@ -2,12 +2,17 @@
 // freeform brush and dashes, and time stamps.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <fstream>
+
 #include "drawing_helpers.hpp"
 #include "merge_records.hpp"
 #include "sort_order.hpp"
 #include "text_editor.hpp"
-#include "utc_time.hpp"
 #include "spell_dictionary.hpp"
+#include "support/temp_dir.hpp"
+#include "utc_time.hpp"
 #include "word_checks.hpp"
 
 namespace kestova::writer::test {
@@ -93,6 +98,42 @@ TEST(WordChecks, SpellingWordsOfAText) {
     EXPECT_LE(middle[0].end - middle[0].start, 80u + 2 * 128u);
     EXPECT_TRUE(questionable_word(nullptr, endless, false));
     EXPECT_EQ(spell_lowered("ÁRBOL Straße"), "árbol straße");
+}
+
+// Dictionaries in another encoding get their words converted; a pair with a file missing or
+// empty is no dictionary; "es" falls back to a regional pair in the folder the variable names.
+TEST(WordChecks, DictionaryFilesAndEncodings) {
+    kstv::test::TempDir dir;
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    };
+    write("latin.aff", "SET ISO8859-1\n");
+    write("latin.dic", "2\ncaf\xE9\nni\xF1o\n");
+    write("plain.aff", "SET UTF-8\n");
+    write("plain.dic", "1\n\xC3\xB1" "and\xC3\xBA\n");
+    write("hollow.aff", "SET UTF-8\n");
+    write("hollow.dic", "");
+    write("es_MX.aff", "SET UTF-8\n");
+    write("es_MX.dic", "1\nhola\n");
+    const auto latin = SpellDictionary::open(dir.str(), "latin");
+    ASSERT_NE(latin, nullptr);
+    EXPECT_TRUE(latin->knows("café"));
+    EXPECT_TRUE(latin->knows("niño"));
+    EXPECT_FALSE(latin->knows("cafe"));
+    EXPECT_FALSE(latin->knows("日本"));  // not in the dictionary's encoding
+    const auto plain = SpellDictionary::open(dir.str(), "plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(plain->knows("ñandú"));
+    EXPECT_EQ(SpellDictionary::open(dir.str(), "hollow"), nullptr);
+    EXPECT_EQ(SpellDictionary::open(dir.str(), "absent"), nullptr);
+    setenv("KESTOVA_DICTIONARY_DIR", dir.str().c_str(), 1);
+    const SpellDictionary* es = SpellDictionary::for_language("es");
+    const SpellDictionary* en = SpellDictionary::for_language("en");
+    unsetenv("KESTOVA_DICTIONARY_DIR");
+    ASSERT_NE(es, nullptr);
+    EXPECT_EQ(es->name(), "es_MX");
+    EXPECT_TRUE(es->knows("hola"));
+    EXPECT_EQ(en, nullptr);
 }
 
 TEST(DrawingHelpers, BrushDashesAndClamps) {
