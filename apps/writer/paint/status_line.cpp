@@ -78,8 +78,8 @@ std::string TextEditor::status_text(float doc_top, float page_gap, const std::ve
     int32_t p = 0, o = 0;
     caret(&p, &o);
     const std::string caret_text = read_paragraph(p);
-    const int32_t col = text_bytes::count_code_points(
-        std::string_view(caret_text).substr(0, static_cast<size_t>(std::clamp<int32_t>(o, 0, static_cast<int32_t>(caret_text.size())))));
+    const size_t before = std::min(static_cast<size_t>(std::max(o, 0)), caret_text.size());
+    const int32_t col = text_bytes::count_code_points(std::string_view(caret_text).substr(0, before));
     std::string text = remote_status.empty() ? "" : remote_status + "   ";
     if (!save_status.empty()) text += save_status + "   ";
     text += fill_ui_text(ui_text(is_spanish(), "status.counts"),
