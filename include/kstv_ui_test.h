@@ -131,6 +131,12 @@ KSTV_API kstv_result kstv_ui_test_last_menu(kstv_ui_test_menu_place* out);
 typedef void (*kstv_ui_test_dialog_fn)(kstv_ui_window* dialog, const char* class_name, const char* title, void* user);
 KSTV_API void kstv_ui_test_on_next_dialog(kstv_ui_test_dialog_fn fn, void* user);
 
+/* The texts of an open dialog's labels (a message box's message, a prompt's label), one a line,
+ * as UTF-8 into the caller's buffer of `capacity` bytes, cut at a character boundary and
+ * NUL-terminated; *length (when not NULL) receives the whole text's length in bytes. A handle
+ * that is no open dialog gives KSTV_ERR_NOT_FOUND. */
+KSTV_API kstv_result kstv_ui_test_dialog_text(kstv_ui_window* dialog, char* out, size_t capacity, size_t* length);
+
 /* ---- Ribbon icons ----------------------------------------------------------------------------
  * What the ribbon drew for the icons of its small and big buttons, counted for the whole process
  * (every window and off-screen render): icons drawn from a named icon file, and bar marks drawn

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "clipboard.hpp"
+#include "dialogs/dialog_text.hpp"
 #include "dialogs/dialog_window.hpp"
 #include "guarded.hpp"
 #include "kstv_platform/utf8.hpp"
@@ -89,6 +90,17 @@ kstv_result dialog_info(kstv_ui_window* window, kstv_ui_test_window_state* info)
 }  // namespace
 
 KSTV_API void kstv_ui_test_on_next_dialog(kstv_ui_test_dialog_fn fn, void* user) { set_dialog_hook(fn, user); }
+
+KSTV_API kstv_result kstv_ui_test_dialog_text(kstv_ui_window* dialog, char* out, size_t capacity, size_t* length) {
+    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&]() -> kstv_result {
+        const auto d = std::dynamic_pointer_cast<DialogWindow>(find_window(handle_value(dialog)));
+        if (d == nullptr) return KSTV_ERR_NOT_FOUND;
+        const std::string text = to_utf8(d->label_texts());
+        if (length != nullptr) *length = text.size();
+        kstv::platform::copy_text_cut(out, capacity, text);
+        return KSTV_OK;
+    });
+}
 
 KSTV_API void kstv_ui_test_mouse_button(kstv_ui_window* window, int32_t button, int32_t down, int32_t x, int32_t y,
                                         uint16_t modifiers, uint32_t time_ms) {

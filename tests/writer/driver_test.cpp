@@ -2,6 +2,9 @@
 // primitives' table, formats that follow their text, keys, the clipboard, find and the status line.
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "editor_support.hpp"
 #include "kstv_io.h"
 #include "support/build_paths.hpp"
@@ -18,9 +21,9 @@ class DriverTest : public ::testing::Test {
 protected:
     // The script's answers, one JSON object per line.
     std::vector<json> run(const std::string& script, const std::string& args = "--lang es",
-                          const std::string& resources = source_resources()) {
+                          const std::string& resources = source_resources(), const std::string& env = "") {
         const auto answers =
-            kstv::test::run_script_tool(dir, KSTV_WRITER_DRIVER, script, "--resources '" + resources + "' " + args);
+            kstv::test::run_script_tool(dir, KSTV_WRITER_DRIVER, script, "--resources '" + resources + "' " + args, env);
         exit_code = answers.exit_code;
         return answers.lines;
     }
@@ -134,6 +137,29 @@ TEST_F(DriverTest, StatusLineAndCornerFollowTheLanguage) {
         ASSERT_EQ(r.size(), 2u) << c.args;
         EXPECT_EQ(r[0]["status"], c.status) << c.args;
         EXPECT_EQ(r[1]["ribbon"]["corner"][0], c.corner) << c.args;
+    }
+}
+
+// Characters and the column count code points, through typing, moves, new paragraphs, deletes
+// and undo (which counts everything again).
+TEST_F(DriverTest, StatusCountsCharactersNotBytes) {
+    const struct {
+        const char* script;
+        const char* counts;
+    } cases[] = {
+        {"char Hello café world\n", "Characters: 16   Paragraph 1/1, Col 17"},
+        {"char 日本語\n", "Characters: 3   Paragraph 1/1, Col 4"},
+        {"char \xF0\x9F\x98\x80\n", "Characters: 1   Paragraph 1/1, Col 2"},
+        {"char café\nkey Left\n", "Characters: 4   Paragraph 1/1, Col 4"},
+        {"char naïve\nkey Return\nchar ñu\n", "Characters: 7   Paragraph 2/2, Col 3"},
+        {"char aé€\nkey BackSpace\n", "Characters: 2   Paragraph 1/1, Col 3"},
+        {"char añb\nkey Return\nchar ü\nkey ctrl+Z\n", "Characters: 3   Paragraph 2/2, Col 1"},
+    };
+    for (const auto& c : cases) {
+        const auto r = run(std::string(c.script) + "dump status\n", "--lang en");
+        ASSERT_EQ(r.size(), 1u) << c.script;
+        const std::string status = r[0]["status"];
+        EXPECT_NE(status.find(c.counts), std::string::npos) << c.script << " -> " << status;
     }
 }
 
@@ -296,6 +322,162 @@ TEST_F(DriverTest, TrackedChangesAreSavedAsInsertionsAndDeletions) {
     EXPECT_NE(xml.find("w:author=\"Kestova\"", ins), std::string::npos);
     EXPECT_NE(xml.find(">red</w:t>", ins), std::string::npos) << xml;
     EXPECT_NE(xml.find(">quick </w:delText>", del), std::string::npos) << xml;
+}
+
+}  // namespace
+}  // namespace kestova::writer::test
+
+namespace kestova::writer::test {
+namespace {
+
+// The titles the spelling check stopped at (each stop answered "Ignore") and the texts of the
+// dialogs it showed.
+struct SpellingRun {
+    std::vector<std::string> stops;
+    std::vector<std::string> texts;
+};
+
+class SpellingDriverTest : public DriverTest {
+protected:
+    SpellingRun check(const std::string& text, const std::string& lang, const std::string& env = "") {
+        std::string script = "char " + text + "\n";
+        for (int i = 0; i < 12; ++i) script += "answer row 1\n";
+        script += "cmd rev.spelling\ndump dialogs\n";
+        const auto r = run(script, "--lang " + lang, source_resources(), env);
+        SpellingRun out;
+        if (r.size() != 1) {
+            ADD_FAILURE() << "no dialog dump for " << text;
+            return out;
+        }
+        for (const json& d : r[0]["dialogs"])
+            if (d.get<std::string>().rfind("KestovaListWindow|", 0) == 0) out.stops.push_back(d.get<std::string>().substr(18));
+        for (const json& t : r[0]["texts"]) out.texts.push_back(t);
+        return out;
+    }
+};
+
+// With the installed dictionaries, words they do not know are stopped at, known ones pass, and
+// a repetition is still its own stop; the stop's title names the dictionary.
+TEST_F(SpellingDriverTest, DictionaryOfTheUiLanguage) {
+    if (!std::ifstream("/usr/share/hunspell/en_US.dic") || !std::ifstream("/usr/share/hunspell/es_ES.dic"))
+        GTEST_SKIP() << "hunspell-en-us and hunspell-es are not installed";
+    const struct {
+        const char* lang;
+        const char* text;
+        std::vector<std::string> stops;
+    } cases[] = {
+        // Typing autocorrects "teh" and "recieve" before the check sees them.
+        {"en", "This sentense has teh mispelled wrds and recieve twice twice.",
+         {"Spelling: not in the en_US dictionary - \"sentense\"", "Spelling: not in the en_US dictionary - \"mispelled\"",
+          "Spelling: not in the en_US dictionary - \"wrds\"", "Grammar: repeated word - \"twice\""}},
+        {"en", "This has words", {}},
+        // Apostrophes inside a word, capitals, digits and signs are no misspellings.
+        {"en", "Don’t worry, it's 5 A4 pages for €5 (MP3) “quoted”.", {}},
+        {"es", "La ortografia importa", {"Ortografía: no está en el diccionario es_ES - \"ortografia\""}},
+        {"es", "La ortografía importa, Ñandú y café", {}},
+        {"es", "Más más", {"Gramatica: palabra repetida - \"más\""}},
+    };
+    for (const auto& c : cases) {
+        const SpellingRun got = check(c.text, c.lang);
+        EXPECT_EQ(got.stops, c.stops) << c.lang << ": " << c.text;
+        ASSERT_FALSE(got.texts.empty()) << c.text;
+        EXPECT_NE(got.texts.back().find(std::string(c.lang) == "es" ? "Revisado con el diccionario es_ES."
+                                                                      : "Checked with the en_US dictionary."),
+                  std::string::npos)
+            << got.texts.back();
+    }
+}
+
+// Without a dictionary the length and vowel rule runs, and the closing message says so.
+TEST_F(SpellingDriverTest, WithoutADictionaryTheHeuristicRunsAndSaysSo) {
+    const std::string empty = (dir / "no-dictionaries").string();
+    std::filesystem::create_directories(empty);
+    const SpellingRun got = check("rhythms wrds sentense twice twice", "en", "KESTOVA_DICTIONARY_DIR='" + empty + "'");
+    EXPECT_EQ(got.stops, (std::vector<std::string>{"Spelling: questionable word - \"rhythms\"",
+                                                   "Grammar: repeated word - \"twice\""}));
+    ASSERT_FALSE(got.texts.empty());
+    EXPECT_NE(got.texts.back().find("No dictionary is installed for this language"), std::string::npos)
+        << got.texts.back();
+}
+
+// The as-you-type marks ask the same check: red squiggle pixels under "wrds", none under known
+// words.
+TEST_F(SpellingDriverTest, AsYouTypeMarksUseTheDictionary) {
+    if (!std::ifstream("/usr/share/hunspell/en_US.dic")) GTEST_SKIP() << "hunspell-en-us is not installed";
+    const auto red_pixels = [&](const std::string& text) {
+        const std::string png = (dir / "marks.png").string();
+        const auto r = run("char " + text + "\nset auto_spell on\npaint 900 500 1 --png " + png + "\n", "--lang en");
+        uint32_t* pixels = nullptr;
+        int32_t w = 0, h = 0;
+        if (r.size() != 1 || kstv_ui_image_decode_file(png.c_str(), &pixels, &w, &h) != KSTV_OK) return -1;
+        int count = 0;
+        for (int32_t i = 0; i < w * h; ++i)
+            if (((pixels[i] >> 16) & 0xFF) >= 0xC0 && ((pixels[i] >> 8) & 0xFF) < 0x90 && (pixels[i] & 0xFF) < 0x90) ++count;
+        kstv_ui_image_free(pixels);
+        return count;
+    };
+    EXPECT_EQ(red_pixels("This has words"), 0);
+    EXPECT_GT(red_pixels("This has wrds"), 0);
+}
+
+// A path the program is started with that cannot be opened shows the "Open" message File > Open
+// shows, with the reason, and the document stays as it was.
+TEST_F(DriverTest, CommandLinePathThatFailsShowsTheOpenMessage) {
+    const std::string d = dir.str();
+    const std::string make = "/usr/bin/python3 - <<'EOF'\n"
+                             "import os, random, zipfile\n"
+                             "d = '" + d + "'\n"
+                             "for name in ('empty.docx', 'empty.rtf', 'empty.odt', 'empty.doc'):\n"
+                             "    open(os.path.join(d, name), 'wb').close()\n"
+                             "random.seed(7)\n"
+                             "open(os.path.join(d, 'random.docx'), 'wb').write(bytes(random.randrange(256) for _ in range(4096)))\n"
+                             "with zipfile.ZipFile(os.path.join(d, 'notes.docx'), 'w') as z:\n"
+                             "    z.writestr('notes.txt', 'not a document')\n"
+                             "try:\n"
+                             "    import docx\n"
+                             "    doc = docx.Document(); doc.add_paragraph('whole text ' * 200)\n"
+                             "    doc.save(os.path.join(d, 'whole.docx'))\n"
+                             "    data = open(os.path.join(d, 'whole.docx'), 'rb').read()\n"
+                             "    open(os.path.join(d, 'truncated.docx'), 'wb').write(data[:len(data) // 2])\n"
+                             "except ImportError:\n"
+                             "    pass\n"
+                             "EOF\n";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    std::filesystem::create_directories(dir / "folder.docx");
+    const std::string not_docx = "The file is not a .docx document, or it is damaged.";
+    const struct {
+        std::string name;
+        std::string reason;
+    } cases[] = {
+        {"missing.docx", "The file was not found."},
+        {"folder.docx", "The path is a folder, not a file."},
+        {"empty.docx", "The file is empty."},
+        {"empty.rtf", "The file is empty."},
+        {"empty.odt", "The file is empty."},
+        {"empty.doc", "The file is empty."},
+        {"random.docx", not_docx},
+        {"notes.docx", not_docx},
+        {"truncated.docx", not_docx},
+    };
+    for (const auto& c : cases) {
+        if (c.name == "truncated.docx" && !std::filesystem::exists(dir / c.name)) continue;  // no python3-docx
+        const std::string path = (dir / c.name).string();
+        const auto r = run("char kept\nargv " + path + "\ndump dialogs\ndump text\n", "--lang en");
+        ASSERT_EQ(r.size(), 2u) << c.name;
+        EXPECT_EQ(r[0]["dialogs"], json::parse(R"(["KestovaPromptWindow|Open"])")) << c.name;
+        ASSERT_EQ(r[0]["texts"].size(), 1u) << c.name;
+        const std::string shown = r[0]["texts"][0];
+        EXPECT_EQ(shown.rfind("Could not open the document.\n" + c.reason, 0), 0u) << c.name << ": " << shown;
+        EXPECT_EQ(r[1]["text"], json::parse(R"(["kept"])")) << c.name;
+        // The same file through File > Open: the chooser, then the same message (the chooser
+        // itself returns no missing file and opens a folder).
+        if (c.name == "missing.docx" || c.name == "folder.docx") continue;
+        const auto chosen = run("answer file " + path + "\ncmd file.open\ndump dialogs\n", "--lang en");
+        ASSERT_EQ(chosen.size(), 1u) << c.name;
+        ASSERT_EQ(chosen[0]["texts"].size(), 2u) << c.name << chosen[0].dump();
+        EXPECT_EQ(chosen[0]["dialogs"][1], "KestovaPromptWindow|Open") << c.name;
+        EXPECT_EQ(chosen[0]["texts"][1], shown) << c.name;
+    }
 }
 
 }  // namespace

@@ -2,10 +2,16 @@
 // freeform brush and dashes, and time stamps.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <fstream>
+
 #include "drawing_helpers.hpp"
 #include "merge_records.hpp"
 #include "sort_order.hpp"
 #include "text_editor.hpp"
+#include "spell_dictionary.hpp"
+#include "support/temp_dir.hpp"
 #include "utc_time.hpp"
 #include "word_checks.hpp"
 
@@ -51,16 +57,83 @@ TEST(WordChecks, SuspiciousWordsAndTheSpellingWalk) {
     ASSERT_TRUE(e.init());
     e.insert_text("in the the end\nin the. The end\nStra\xC3\x9F" "e rhythms");
     SuspectWord w;
-    ASSERT_TRUE(next_suspect(e.doc, 0, 0, {}, &w));
+    ASSERT_TRUE(next_suspect(e.doc, 0, 0, {}, nullptr, &w));
     EXPECT_EQ(w.word, "the");
     EXPECT_TRUE(w.repeated);
     EXPECT_EQ(w.offset, 7);
-    ASSERT_TRUE(next_suspect(e.doc, 0, 8, {}, &w));  // "the. The" is no repetition
+    ASSERT_TRUE(next_suspect(e.doc, 0, 8, {}, nullptr, &w));  // "the. The" is no repetition
     EXPECT_EQ(w.paragraph, 2);
     EXPECT_EQ(w.word, "rhythms");
     EXPECT_FALSE(w.repeated);
-    EXPECT_FALSE(next_suspect(e.doc, 2, 0, {"rhythms"}, &w));
+    EXPECT_FALSE(next_suspect(e.doc, 2, 0, {"rhythms"}, nullptr, &w));
     EXPECT_EQ(count_new_items({"a", "", "b", "c"}, {"b"}), 2);
+}
+
+// The spelling check's words: letters of any script, apostrophes only inside, digits marked,
+// signs and broken bytes between; a window of the text gives the words that overlap it.
+TEST(WordChecks, SpellingWordsOfAText) {
+    const struct {
+        std::string text;
+        size_t from, to;
+        std::vector<std::string> words;  // "*" marks a word with a digit
+    } cases[] = {
+        {"Don’t say 'hi' o'clock", 0, std::string::npos, {"Don’t", "say", "hi", "o'clock"}},
+        {"Ñandú, café—€5 A4 x", 0, std::string::npos, {"Ñandú", "café", "5*", "A4*", "x"}},
+        {"日本語のテキスト", 0, std::string::npos, {"日本語のテキスト"}},
+        {"a\xFF\xC3" "b", 0, std::string::npos, {"a", "b"}},
+        {"alpha beta gamma", 8, 9, {"beta"}},    // from inside a word: the whole word
+        {"alpha beta gamma", 5, 6, {}},          // only the blank
+        {"alpha beta gamma", 4, 7, {"alpha", "beta"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> got;
+        for (const WordSpan& w : spell_words(c.text, c.from, c.to))
+            got.push_back(c.text.substr(w.start, w.end - w.start) + (w.has_digit ? "*" : ""));
+        EXPECT_EQ(got, c.words) << c.text;
+    }
+    // One endless word: each window's walk stays near the window, and the word is questioned.
+    const std::string endless(200000, 'a');
+    const std::vector<WordSpan> middle = spell_words(endless, 100000, 100080);
+    ASSERT_EQ(middle.size(), 1u);
+    EXPECT_LE(middle[0].end - middle[0].start, 80u + 2 * 128u);
+    EXPECT_TRUE(questionable_word(nullptr, endless, false));
+    EXPECT_EQ(spell_lowered("ÁRBOL Straße"), "árbol straße");
+}
+
+// Dictionaries in another encoding get their words converted; a pair with a file missing or
+// empty is no dictionary; "es" falls back to a regional pair in the folder the variable names.
+TEST(WordChecks, DictionaryFilesAndEncodings) {
+    kstv::test::TempDir dir;
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    };
+    write("latin.aff", "SET ISO8859-1\n");
+    write("latin.dic", "2\ncaf\xE9\nni\xF1o\n");
+    write("plain.aff", "SET UTF-8\n");
+    write("plain.dic", "1\n\xC3\xB1" "and\xC3\xBA\n");
+    write("hollow.aff", "SET UTF-8\n");
+    write("hollow.dic", "");
+    write("es_MX.aff", "SET UTF-8\n");
+    write("es_MX.dic", "1\nhola\n");
+    const auto latin = SpellDictionary::open(dir.str(), "latin");
+    ASSERT_NE(latin, nullptr);
+    EXPECT_TRUE(latin->knows("café"));
+    EXPECT_TRUE(latin->knows("niño"));
+    EXPECT_FALSE(latin->knows("cafe"));
+    EXPECT_FALSE(latin->knows("日本"));  // not in the dictionary's encoding
+    const auto plain = SpellDictionary::open(dir.str(), "plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(plain->knows("ñandú"));
+    EXPECT_EQ(SpellDictionary::open(dir.str(), "hollow"), nullptr);
+    EXPECT_EQ(SpellDictionary::open(dir.str(), "absent"), nullptr);
+    setenv("KESTOVA_DICTIONARY_DIR", dir.str().c_str(), 1);
+    const SpellDictionary* es = SpellDictionary::for_language("es");
+    const SpellDictionary* en = SpellDictionary::for_language("en");
+    unsetenv("KESTOVA_DICTIONARY_DIR");
+    ASSERT_NE(es, nullptr);
+    EXPECT_EQ(es->name(), "es_MX");
+    EXPECT_TRUE(es->knows("hola"));
+    EXPECT_EQ(en, nullptr);
 }
 
 TEST(DrawingHelpers, BrushDashesAndClamps) {

@@ -54,7 +54,7 @@ TEST_F(PaintTest, StatusLineOfANewDocument) {
     set_text({"dos palabras", "\xC3\xA9"});
     editor.remote_status = "Downloading";
     EXPECT_EQ(editor.status_text(0, 18, {}),
-              "Downloading   Palabras: 3   Caracteres: 14   Parrafo 2/2, Col 3   Pagina 1/1");
+              "Downloading   Palabras: 3   Caracteres: 13   Parrafo 2/2, Col 2   Pagina 1/1");  // "é" is one
     // Counts kept through edits match a fresh count.
     editor.do_split(0, 3);
     editor.do_insert(1, 0, "x ", 2);

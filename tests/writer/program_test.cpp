@@ -39,8 +39,11 @@ protected:
             kstv_ui_test_pump(10);
             return close_every_window();
         };
+        // A document that cannot be opened shows a message; none may wait for an answer.
+        DialogScript::cancel_every_dialog();
     }
     void TearDown() override {
+        kstv_ui_test_on_next_dialog(nullptr, nullptr);
         ProgramFixture::TearDown();
         unsetenv("KESTOVA_LANG");
         document_services() = {};
@@ -79,7 +82,8 @@ TEST_F(ProgramTest, CleanRunLogsInOrder) {
     EXPECT_TRUE(WindowManager::instance().windows().empty());
 }
 
-TEST_F(ProgramTest, MissingDocumentLogsAndTheWindowStays) {
+TEST_F(ProgramTest, MissingDocumentShowsTheOpenMessageAndTheWindowStays) {
+    const DialogScript dialogs({});
     int loops = 0;
     hooks.run_event_loop = [&] {
         ++loops;
@@ -88,6 +92,7 @@ TEST_F(ProgramTest, MissingDocumentLogsAndTheWindowStays) {
     };
     EXPECT_EQ(run_writer({"Kestova-Writer", "nothere.docx"}, hooks), 0);
     EXPECT_EQ(loops, 1);
+    EXPECT_EQ(dialogs.seen(), std::vector<std::string>{"KestovaPromptWindow|Open"});
     EXPECT_NE(log().find("[writer] could not open nothere.docx"), std::string::npos);
 }
 

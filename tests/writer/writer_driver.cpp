@@ -44,7 +44,8 @@
 //   dump tables                    the tables: anchor, rows, columns, cell texts, spans
 //   dump objects                   the image objects (with a pixel hash), charts, comments, notes and
 //                                  whether the document has unsaved changes
-//   dump dialogs                   the "class|title" of the dialogs shown since the last such dump
+//   dump dialogs                   the "class|title" of the dialogs shown since the last such dump,
+//                                  and beside them ("texts") the text of each one's labels
 #include <SDL.h>
 
 #include <algorithm>
@@ -178,6 +179,7 @@ json dump_find(const TextEditor& e) {
 struct DialogAnswers {
     std::deque<std::pair<std::string, std::string>> queued;  // kind, argument
     json seen = json::array();
+    json texts = json::array();  // each seen dialog's label texts
 };
 
 DialogAnswers& dialog_answers() {
@@ -193,6 +195,9 @@ void press(kstv_ui_window* window, int32_t key) {
 void answer_dialog(kstv_ui_window* dialog, const char* class_name, const char* title, void*) {
     DialogAnswers& a = dialog_answers();
     a.seen.push_back(std::string(class_name != nullptr ? class_name : "") + "|" + (title != nullptr ? title : ""));
+    char text[2048] = "";
+    kstv_ui_test_dialog_text(dialog, text, sizeof text, nullptr);
+    a.texts.push_back(text);
     kstv_ui_test_on_next_dialog(&answer_dialog, nullptr);  // nested and later dialogs too
     if (a.queued.empty()) {
         press(dialog, SDLK_ESCAPE);
@@ -743,8 +748,9 @@ int main(int argc, char** argv) {
                     } else if (rest == "objects") {
                         emit(dump_objects(editor));
                     } else if (rest == "dialogs") {
-                        emit({{"dialogs", dialog_answers().seen}});
+                        emit({{"dialogs", dialog_answers().seen}, {"texts", dialog_answers().texts}});
                         dialog_answers().seen = json::array();
+                        dialog_answers().texts = json::array();
                     } else {
                         emit({{"error", "unknown dump: " + rest}});
                     }

@@ -43,6 +43,13 @@ size_t char_start_at_or_before(const std::string& text, size_t pos) {
     return pos;
 }
 
+int32_t count_code_points(std::string_view text) {
+    int32_t n = 0;
+    for (const char c : text)
+        if (!is_continuation(static_cast<unsigned char>(c))) ++n;
+    return n;
+}
+
 int32_t count_words(const std::string& text) {
     int32_t words = 0;
     bool inside = false;

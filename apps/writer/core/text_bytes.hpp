@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kestova::writer::text_bytes {
 
@@ -25,6 +26,9 @@ size_t previous_char_start(const std::string& text, size_t pos);
 size_t char_start_at_or_before(const std::string& text, size_t pos);
 
 inline bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The characters of the text: every byte but UTF-8 continuation bytes, so "café" is 4.
+int32_t count_code_points(std::string_view text);
 
 // The number of maximal runs of bytes other than space, tab, line feed and carriage return.
 int32_t count_words(const std::string& text);

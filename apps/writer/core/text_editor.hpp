@@ -29,6 +29,8 @@
 
 namespace kestova::writer {
 
+class SpellDictionary;
+
 // A run's width: the toolkit's kstv_canvas_measure_text_font, replaceable in tests.
 using MeasureFontFn = float (*)(kstv_canvas* canvas, const char* text, int32_t length, float size, int32_t style,
                                 const char* family);
@@ -577,6 +579,8 @@ public:
     void paint_page_layers(PaintState& ps);  // header, footer, page number and footnotes per page
     void paint_endnotes(PaintState& ps);
     void paint_comments(PaintState& ps);
+    void clip_to_document_area(PaintState& ps) const;
+    void end_document_area_clip(PaintState& ps) const;
     void paint_ruler(PaintState& ps);
     void paint_gridlines(PaintState& ps);
     void paint_assistant_panel(kstv_canvas* canvas, float left, float top, float width, float height, float s);
@@ -700,6 +704,10 @@ public:
     void compare_documents();      // "rev.compare"
     void merge_documents();        // "rev.merge"
     void review_spelling();        // "rev.spelling"
+    // The dictionary of the editor's language (null without one), which the check and the
+    // as-you-type marks use, and the sentence that says which check runs.
+    const SpellDictionary* spell_dictionary() const;
+    std::string spell_check_kind() const;
     void review_thesaurus();       // "rev.thesaurus"
     // Comments (review/comment_commands.cpp); an empty list is reported under each command's title.
     void delete_comment();         // "rev.comment.del"
@@ -755,6 +763,8 @@ public:
     bool settings_loaded = false;  // writer.cfg read (once per editor)
     // The "partial import: ..." message of a file read only in part; its next save asks for a name.
     std::string partial_import;
+    // Why the last load refused its file, in the reader's own words; empty when it gave none.
+    std::string load_failure;
     float zoom = 1.0f;
     bool read_mode = false;
     bool full_screen = false;
@@ -940,12 +950,12 @@ private:
     // Status counts kept per paragraph while the primitives know what changed; any other change
     // of the text (undo, redo, a new document) has them counted again.
     struct ParaCount {
-        int32_t words = 0, bytes = 0;
+        int32_t words = 0, bytes = 0, chars = 0;  // chars: code points, the status count
         uint64_t hash = 0;  // FNV-1a of the text, the line cache's key
     };
     void recount_paragraph(int32_t paragraph);
     std::vector<ParaCount> para_counts_;
-    int64_t total_words_ = 0, total_bytes_ = 0;
+    int64_t total_words_ = 0, total_chars_ = 0;
     bool counts_valid_ = false;
 };
 

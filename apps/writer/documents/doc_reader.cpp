@@ -74,10 +74,8 @@ bool load_doc_besteffort(TextEditor& e, const std::string& path) {
     const std::vector<std::string> lines = doc_lines(bytes);
     bytes.clear();
     if (lines.empty()) {
-        if (e.window != nullptr)
-            kstv_ui_message_box(e.window, e.tr("Open", "Abrir"),
-                                e.tr("Could not extract text from the .doc file.",
-                                     "No se pudo extraer texto del archivo .doc."));
+        e.load_failure =
+            e.tr("Could not extract text from the .doc file.", "No se pudo extraer texto del archivo .doc.");
         return false;
     }
     std::vector<ImportParagraph> paragraphs;

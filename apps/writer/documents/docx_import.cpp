@@ -350,6 +350,7 @@ bool load_docx(TextEditor& e, const std::string& path) {
             KSTV_OK ||
         tree == nullptr) {
         app::default_log().error("load_docx '{}' failed: {}", path, err.message);
+        e.load_failure = err.message;
         return false;
     }
     load_from_doctree(e, tree);

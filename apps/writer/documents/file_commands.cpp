@@ -1,6 +1,8 @@
 #include "file_commands.hpp"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "app_shell/default_log.hpp"
 #include "app_shell/text_case.hpp"
@@ -9,6 +11,7 @@
 #include "file_dialogs.hpp"
 #include "import_readers.hpp"
 #include "kstv_platform/folders.hpp"
+#include "kstv_platform/utf8.hpp"
 #include "kstv_task.h"
 #include "remote_open.hpp"
 #include "save_warnings.hpp"
@@ -44,13 +47,42 @@ void warn_partial(TextEditor& e) {
     kstv_ui_message_box(e.window, e.tr("Open", "Abrir"), text.c_str());
 }
 
+const char* unsupported_text(const TextEditor& e) {
+    return e.tr("Unsupported file format.", "Formato de archivo no compatible.");
+}
+
 // Any other extension is tried as .docx first; only then is the file refused.
 void warn_unsupported(TextEditor& e) {
-    if (e.window != nullptr)
-        kstv_ui_message_box(e.window, e.tr("Open", "Abrir"), e.tr("Unsupported file format.", "Formato de archivo no compatible."));
+    if (e.window != nullptr) kstv_ui_message_box(e.window, e.tr("Open", "Abrir"), unsupported_text(e));
 }
 
 bool known_extension(const std::string& ext) { return ext == ".docx" || ext == ".rtf" || ext == ".odt" || ext == ".doc"; }
+
+// What keeps the path from being read at all: missing, a folder, unreadable or empty; "" when
+// it is a readable file with content.
+std::string file_problem(const TextEditor& e, const std::string& path) {
+    const bool es = e.is_spanish();
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) return ui_text(es, "open.not_found");
+    if (std::filesystem::is_directory(status)) return ui_text(es, "open.folder");
+    if (!std::ifstream(path, std::ios::binary)) return ui_text(es, "open.unreadable");
+    if (std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, ec) == 0 && !ec)
+        return ui_text(es, "open.empty");
+    return {};
+}
+
+// A readable file a reader refused. The .rtf, .odt and .doc readers' own words say it best; the
+// .docx reader's are the package library's, so they follow the plain sentence.
+std::string refused_reason(const TextEditor& e, const std::string& path) {
+    const std::string ext = path_extension(path);
+    if (!ext.empty() && !known_extension(ext)) return unsupported_text(e);
+    if (ext != ".docx" && !ext.empty() && !e.load_failure.empty()) return e.load_failure;
+    std::string reason = fill_ui_text(ui_text(e.is_spanish(), "open.not_type"), {{"type", ext.empty() ? ".docx" : ext}});
+    if (!e.load_failure.empty())
+        reason += "\n(" + e.load_failure.substr(0, kstv::platform::utf8_prefix_length(e.load_failure, 300)) + ")";
+    return reason;
+}
 
 }  // namespace
 
@@ -84,11 +116,15 @@ bool load_any(TextEditor& e, const std::string& path) {
     return services.load_docx && services.load_docx(e, path);
 }
 
-bool open_path(MainWindow& w, const std::string& path) {
+bool open_path(MainWindow& w, const std::string& path, std::string* reason) {
     if (!w.editor) return false;
     TextEditor& e = *w.editor;
+    e.load_failure.clear();
     if (!load_any(e, path)) {
-        app::default_log().error("open '{}' failed", path);
+        std::string why = file_problem(e, path);
+        if (why.empty()) why = refused_reason(e, path);
+        app::default_log().error("open '{}' failed: {}", path, why);
+        if (reason != nullptr) *reason = why;
         return false;
     }
     e.path = path;
@@ -101,16 +137,24 @@ bool open_path(MainWindow& w, const std::string& path) {
     return true;
 }
 
+bool open_or_report(MainWindow& w, const std::string& path) {
+    std::string reason;
+    if (open_path(w, path, &reason)) return true;
+    if (w.editor && w.window != nullptr) {
+        const TextEditor& e = *w.editor;
+        const std::string text = std::string(e.tr("Could not open the document.", "No se pudo abrir el documento.")) +
+                                 "\n" + reason;
+        kstv_ui_message_box(w.window, e.tr("Open", "Abrir"), text.c_str());
+    }
+    return false;
+}
+
 void open_document(MainWindow& w) {
     if (!w.editor || w.window == nullptr) return;
     if (!w.confirm_discard("Unsaved changes", "Cambios sin guardar")) return;
     const std::string path = open_dialog_any(w.window);
     if (path.empty()) return;
-    if (open_path(w, path) || !w.editor) return;
-    if (!known_extension(path_extension(path))) warn_unsupported(*w.editor);
-    else
-        kstv_ui_message_box(w.window, w.editor->tr("Open", "Abrir"),
-                            w.editor->tr("Could not open the document.", "No se pudo abrir el documento."));
+    open_or_report(w, path);
 }
 
 void save_file(TextEditor& e) {

@@ -25,8 +25,15 @@ bool load_any(TextEditor& editor, const std::string& path);
 
 // Opens the file into the window's editor: .rtf, .odt and .doc by their readers, anything else
 // as .docx. The path becomes the document's path (saving never writes another format over it).
-// A package read only in part is opened with a warning. True when the document was replaced.
-bool open_path(MainWindow& window, const std::string& path);
+// A package read only in part is opened with a warning. True when the document was replaced;
+// otherwise the document stays as it was and *reason (when given) says why, in one or two
+// sentences of the UI language: not found, a folder, unreadable, empty, or not a document of its
+// type (with the reader's own words when it gave some).
+bool open_path(MainWindow& window, const std::string& path, std::string* reason = nullptr);
+
+// open_path, and on failure the "Open" message with the reason. File > Open and a path named on
+// the command line both come here.
+bool open_or_report(MainWindow& window, const std::string& path);
 
 // "file.open": unsaved changes are asked about first, then the chooser of every readable format.
 void open_document(MainWindow& window);

@@ -205,9 +205,7 @@ std::vector<ImportParagraph> parse_odt_content(std::string_view xml) {
 bool load_odt(TextEditor& e, const std::string& path) {
     kstv_zip_reader* zip = nullptr;
     if (kstv_zip_reader_open(path.c_str(), &zip, nullptr) != KSTV_OK || zip == nullptr) {
-        if (e.window != nullptr)
-            kstv_ui_message_box(e.window, e.tr("Open", "Abrir"),
-                                e.tr("Could not read the ODT file.", "No se pudo leer el archivo ODT."));
+        e.load_failure = e.tr("Could not read the ODT file.", "No se pudo leer el archivo ODT.");
         return false;
     }
     const int64_t size = kstv_zip_reader_entry_size(zip, "content.xml");
@@ -219,10 +217,8 @@ bool load_odt(TextEditor& e, const std::string& path) {
         // Refused before any allocation of the declared size.
         kstv_zip_reader_close(zip);
         app::default_log().warn("load_odt: content.xml of '{}' is too large", path);
-        if (e.window != nullptr)
-            kstv_ui_message_box(e.window, e.tr("Open", "Abrir"),
-                                e.tr("The ODT file's content is too large to open.",
-                                     "El contenido del archivo ODT es demasiado grande para abrirlo."));
+        e.load_failure = e.tr("The ODT file's content is too large to open.",
+                              "El contenido del archivo ODT es demasiado grande para abrirlo.");
         return false;
     }
     std::string xml(static_cast<size_t>(size), '\0');

@@ -91,10 +91,8 @@ bool load_rtf(TextEditor& e, const std::string& path) {
     if (tree == nullptr) {
         const std::string reason = refusal == RtfRefusal::None ? std::string() : ui_text(e.is_spanish(), rtf_refusal_key(refusal));
         app::default_log().warn("load_rtf: '{}' refused: {}", path, reason);
-        if (e.window != nullptr)
-            kstv_ui_message_box(e.window, e.tr("Open", "Abrir"),
-                                reason.empty() ? e.tr("Could not open the document.", "No se pudo abrir el documento.")
-                                               : reason.c_str());
+        // The open path shows one "Open" message with this reason.
+        e.load_failure = reason;
         return false;
     }
     load_from_doctree(e, tree);

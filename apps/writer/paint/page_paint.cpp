@@ -141,6 +141,18 @@ void TextEditor::paint_tab_strip(PaintState& ps) {
     kstv_canvas_fill_rect(canvas, x, ps.doc_top, ps.doc_w, ps.doc_h, 0xff323237);
 }
 
+// Below the tab strip, above the status line and left of the assistant panel. A paper paint
+// clips to its own page.
+void TextEditor::clip_to_document_area(PaintState& ps) const {
+    if (paper_paint) return;
+    kstv_canvas_save(ps.canvas);
+    kstv_canvas_clip_rect(ps.canvas, ps.doc_left, ps.doc_top, ps.doc_w, std::max(ps.doc_h, 0.0f));
+}
+
+void TextEditor::end_document_area_clip(PaintState& ps) const {
+    if (!paper_paint) kstv_canvas_restore(ps.canvas);
+}
+
 void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwidth, int32_t iheight, float scale) {
     if (doc == nullptr) return;
     // 1. Finished background work first, and programs the editor started (xdg-open) that ended.
@@ -204,6 +216,9 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
     ps.sel = selection_bounds(&ps.sel_start_para, &ps.sel_start_offset, &ps.sel_end_para, &ps.sel_end_offset);
     if (paper_paint) ps.caret_para = -1, ps.sel = false;
     page_tops.clear();
+
+    // Pages, objects, notes and comments stay inside the document area.
+    clip_to_document_area(ps);
 
     // 6. The first page, or the one sheet of a continuous view.
     if (ps.continuous) {
@@ -271,6 +286,7 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
     if (show_comments) paint_comments(ps);
     if (show_ruler && !ps.continuous) paint_ruler(ps);
     if (show_gridlines && !ps.continuous) paint_gridlines(ps);
+    end_document_area_clip(ps);
 
     // 17-19. Assistant panel, find bar, status line.
     ai_hit_areas.clear();

@@ -3,11 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "editor_records.hpp"
 #include "kstv_ui.h"
+
+namespace kestova::writer {
+class SpellDictionary;
+}
 
 namespace kestova::writer::paint {
 
@@ -35,6 +40,11 @@ void flush_word(kstv_canvas* canvas, std::string& line, std::string& word, std::
 // feed ends a line; more than `max_lines` lines are cut to that many, the last ending in " ...".
 std::vector<std::string> balloon_lines(kstv_canvas* canvas, const std::string& text, float width, float size,
                                        size_t max_lines = 14);
+
+// Red squiggles under the questioned words (questionable_word) of bytes [from, to) of a line's
+// text; x_of(byte) gives a byte's x, the squiggles stay within [left, right], `y` is their middle.
+void spelling_marks(kstv_canvas* canvas, const SpellDictionary* dictionary, const std::string& text, int32_t from,
+                    int32_t to, const std::function<float(int32_t)>& x_of, float y, float left, float right, float zs);
 
 inline bool float_less(float a, float b) { return a < b; }
 inline float shift_x(float x, float a, float b) { return x + a - b; }

@@ -23,15 +23,6 @@ constexpr uint32_t kLinkColor = 0xff0563c1;
 constexpr uint32_t kInsertedColor = 0xff1f6fd1;  // tracked insertions' underline
 constexpr uint32_t kDeletedColor = 0xffc0392b;   // tracked deletions' mark and struck text
 
-// A word worth a spelling mark: longer than 18 bytes, or 5 to 18 bytes without a vowel.
-bool suspicious_word(const std::string& word) {
-    if (word.size() > 18) return true;
-    if (word.size() <= 4) return false;
-    for (const char c : word)
-        if (std::string_view("aeiouAEIOU").find(c) != std::string_view::npos) return false;
-    return true;
-}
-
 const std::string kNoText;
 
 // A paragraph's point size within 1 to 1638 points, the range a page can show: a size out of
@@ -40,8 +31,6 @@ float text_points(float points) {
     if (!(points >= 1)) return 1;
     return std::min(points, 1638.0f);
 }
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 int32_t spaces_in(const std::string& text, int32_t from, int32_t to) {
     const auto size = static_cast<int32_t>(text.size());
@@ -384,29 +373,8 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                 }
                 // i. Spelling marks.
                 if (auto_spell)
-                    for (int32_t a = line.start; a < text_end;) {
-                        if (!is_ascii_letter(text[static_cast<size_t>(a)])) {
-                            ++a;
-                            continue;
-                        }
-                        int32_t b = a;
-                        while (b < text_end && is_ascii_letter(text[static_cast<size_t>(b)])) ++b;
-                        if (suspicious_word(text.substr(static_cast<size_t>(a), static_cast<size_t>(b - a)))) {
-                            const float wx0 = std::max(at(a), view_left - 8), wx1 = std::min(at(b), view_right + 8);
-                            const float cy = y + ascent + 0.45f * descent;
-                            const float amp = std::max(1.2f * zs, 1.0f), seg = std::max(3 * zs, 2.0f);
-                            float px = wx0;
-                            bool up = true;
-                            while (px < wx1) {
-                                const float nx = std::min(px + seg, wx1);
-                                kstv_canvas_draw_line(canvas, px, up ? cy + amp : cy - amp, nx, up ? cy - amp : cy + amp,
-                                                      0xffe81123, std::max(zs, 1.0f), 1);
-                                up = !up;
-                                px = nx;
-                            }
-                        }
-                        a = b;
-                    }
+                    paint::spelling_marks(canvas, spell_dictionary(), text, line.start, text_end, at,
+                                          y + ascent + 0.45f * descent, view_left - 8, view_right + 8, zs);
                 // j. Formatting marks.
                 if (show_marks) {
                     for (int32_t a = line.start; a < text_end; ++a) {

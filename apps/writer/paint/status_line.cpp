@@ -1,6 +1,7 @@
 // The status line along the bottom of the window: remote status, words, characters, caret
-// paragraph and column, and the current page. Word and byte counts are kept per paragraph while
-// the edit primitives report which paragraph changed, and counted again after any other change.
+// paragraph and column, and the current page. Characters and the column are counted in code
+// points, not bytes. Word and character counts are kept per paragraph while the edit primitives
+// report which paragraph changed, and counted again after any other change.
 #include <algorithm>
 
 #include "paint_helpers.hpp"
@@ -13,15 +14,16 @@ namespace kestova::writer {
 void TextEditor::recount_all() {
     const int32_t count = doc != nullptr ? paragraph_count() : 0;
     para_counts_.assign(static_cast<size_t>(count), {});
-    total_words_ = total_bytes_ = 0;
+    total_words_ = total_chars_ = 0;
     for (int32_t p = 0; p < count; ++p) {
         const std::string text = read_paragraph(p);
         ParaCount& c = para_counts_[static_cast<size_t>(p)];
         c.words = text_bytes::count_words(text);
         c.bytes = static_cast<int32_t>(text.size());
+        c.chars = text_bytes::count_code_points(text);
         c.hash = paint::fnv1a(text);
         total_words_ += c.words;
-        total_bytes_ += c.bytes;
+        total_chars_ += c.chars;
     }
     counts_valid_ = true;
 }
@@ -29,13 +31,14 @@ void TextEditor::recount_all() {
 void TextEditor::recount_paragraph(int32_t p) {
     ParaCount& c = para_counts_[static_cast<size_t>(p)];
     total_words_ -= c.words;
-    total_bytes_ -= c.bytes;
+    total_chars_ -= c.chars;
     const std::string text = read_paragraph(p);
     c.words = text_bytes::count_words(text);
     c.bytes = static_cast<int32_t>(text.size());
+    c.chars = text_bytes::count_code_points(text);
     c.hash = paint::fnv1a(text);
     total_words_ += c.words;
-    total_bytes_ += c.bytes;
+    total_chars_ += c.chars;
 }
 
 uint64_t TextEditor::paragraph_hash(int32_t p) {
@@ -59,7 +62,7 @@ void TextEditor::counts_changed(int32_t paragraph, int32_t paragraphs_added) {
         recount(paragraph + 1);
     } else if (paragraphs_added < 0) {
         total_words_ -= para_counts_[static_cast<size_t>(paragraph) + 1].words;
-        total_bytes_ -= para_counts_[static_cast<size_t>(paragraph) + 1].bytes;
+        total_chars_ -= para_counts_[static_cast<size_t>(paragraph) + 1].chars;
         para_counts_.erase(para_counts_.begin() + paragraph + 1);
     }
     recount(paragraph);
@@ -74,14 +77,17 @@ std::string TextEditor::status_text(float doc_top, float page_gap, const std::ve
     const int32_t page_count = pages.empty() ? 1 : static_cast<int32_t>(pages.size());
     int32_t p = 0, o = 0;
     caret(&p, &o);
+    const std::string caret_text = read_paragraph(p);
+    const size_t before = std::min(static_cast<size_t>(std::max(o, 0)), caret_text.size());
+    const int32_t col = text_bytes::count_code_points(std::string_view(caret_text).substr(0, before));
     std::string text = remote_status.empty() ? "" : remote_status + "   ";
     if (!save_status.empty()) text += save_status + "   ";
     text += fill_ui_text(ui_text(is_spanish(), "status.counts"),
                          {{"words", std::to_string(total_words_)},
-                          {"characters", std::to_string(total_bytes_)},
+                          {"characters", std::to_string(total_chars_)},
                           {"paragraph", std::to_string(p + 1)},
                           {"paragraphs", std::to_string(paragraph_count())},
-                          {"col", std::to_string(o + 1)},
+                          {"col", std::to_string(col + 1)},
                           {"page", std::to_string(std::min(page_count, current))},
                           {"pages", std::to_string(page_count)}});
     return text;

@@ -1,14 +1,17 @@
-// "rev.spelling" and "rev.thesaurus": the proofing commands, which need no dictionary. The check
-// walks the document once, stopping at questionable and repeated words; the thesaurus is a small
-// built-in table of English and Spanish synonyms.
+// "rev.spelling" and "rev.thesaurus": the proofing commands. The check walks the document once,
+// stopping at words the UI language's dictionary does not know (by a length and vowel rule when
+// no dictionary is installed) and at repeated words; the thesaurus is a small built-in table of
+// English and Spanish synonyms.
 #include <cctype>
 #include <cstdio>
 #include <string>
 #include <unordered_set>
 
 #include "editor_dialogs.hpp"
+#include "spell_dictionary.hpp"
 #include "text_bytes.hpp"
 #include "text_editor.hpp"
+#include "ui_language.hpp"
 #include "word_checks.hpp"
 
 namespace kestova::writer {
@@ -33,18 +36,22 @@ constexpr Synonyms kThesaurus[] = {
 
 void TextEditor::review_spelling() {
     if (doc == nullptr || window == nullptr) return;
+    const SpellDictionary* dictionary = spell_dictionary();
+    const std::string unknown_kind =
+        dictionary != nullptr
+            ? fill_ui_text(ui_text(is_spanish(), "spelling.unknown_word"), {{"dictionary", dictionary->name()}})
+            : tr("Spelling: questionable word", "Ortografia: palabra dudosa");
     std::unordered_set<std::string> ignore_all;
     int32_t corrections = 0;
     SuspectWord stop;
     int32_t from_para = 0, from_offset = 0;
-    while (next_suspect(doc, from_para, from_offset, ignore_all, &stop)) {
+    while (next_suspect(doc, from_para, from_offset, ignore_all, dictionary, &stop)) {
         anchor_para = stop.paragraph;
         anchor_offset = stop.offset;
         set_caret(stop.paragraph, stop.offset + stop.length);
         repaint();
         const std::string title =
-            std::string(stop.repeated ? tr("Grammar: repeated word", "Gramatica: palabra repetida")
-                                      : tr("Spelling: questionable word", "Ortografia: palabra dudosa")) +
+            (stop.repeated ? std::string(tr("Grammar: repeated word", "Gramatica: palabra repetida")) : unknown_kind) +
             " - \"" + stop.word + "\"";
         const int32_t choice =
             list_dialog(*this, title.c_str(),
@@ -53,7 +60,7 @@ void TextEditor::review_spelling() {
         if (choice < 0 || choice == 3) break;
         from_para = stop.paragraph;
         from_offset = stop.offset + stop.length;
-        if (choice == 2) ignore_all.insert(text_bytes::to_lower_copy(stop.word));
+        if (choice == 2) ignore_all.insert(spell_lowered(stop.word));
         if (choice != 0) continue;
         if (stop.repeated) {
             int32_t start = stop.offset, length = stop.length;
@@ -81,7 +88,17 @@ void TextEditor::review_spelling() {
     std::snprintf(text, sizeof text,
                   tr("Check complete. Corrections applied: %d.", "Revision completa. Correcciones aplicadas: %d."),
                   static_cast<int>(corrections));
-    say(*this, tr("Spelling & Grammar", "Ortografia y gramatica"), text);
+    say(*this, tr("Spelling & Grammar", "Ortografia y gramatica"), std::string(text) + "\n" + spell_check_kind());
+}
+
+const SpellDictionary* TextEditor::spell_dictionary() const {
+    return SpellDictionary::for_language(is_spanish() ? "es" : "en");
+}
+
+std::string TextEditor::spell_check_kind() const {
+    const SpellDictionary* dictionary = spell_dictionary();
+    if (dictionary == nullptr) return ui_text(is_spanish(), "spelling.without_dictionary");
+    return fill_ui_text(ui_text(is_spanish(), "spelling.with_dictionary"), {{"dictionary", dictionary->name()}});
 }
 
 void TextEditor::review_thesaurus() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "spell_dictionary.hpp"
 #include "text_bytes.hpp"
 #include "text_editor.hpp"
 
@@ -10,20 +11,12 @@ namespace kestova::writer {
 
 namespace {
 
-std::string lowered(const std::string& word) {
-    std::string out = word;
-    for (char& c : out) c = text_bytes::char_lower(c);
-    return out;
-}
-
 bool has_vowel(const std::string& word) {
     return std::any_of(word.begin(), word.end(), [](char c) {
         const char l = text_bytes::char_lower(c);
         return l == 'a' || l == 'e' || l == 'i' || l == 'o' || l == 'u';
     });
 }
-
-bool ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
 
@@ -34,11 +27,12 @@ bool is_suspicious_word(const std::string& word) {
 }
 
 bool is_ignored(const std::unordered_set<std::string>& ignore_all, const std::string& word) {
-    return ignore_all.count(lowered(word)) != 0;
+    return ignore_all.count(spell_lowered(word)) != 0;
 }
 
 bool next_suspect(const kstv_text_document* doc, int32_t paragraph, int32_t offset,
-                  const std::unordered_set<std::string>& ignore_all, SuspectWord* out) {
+                  const std::unordered_set<std::string>& ignore_all, const SpellDictionary* dictionary,
+                  SuspectWord* out) {
     const int32_t count = kstv_text_document_paragraph_count(doc);
     for (int32_t p = std::max(paragraph, 0); p < count; ++p) {
         const std::string text = TextEditor::read_paragraph(doc, p);
@@ -47,13 +41,8 @@ bool next_suspect(const kstv_text_document* doc, int32_t paragraph, int32_t offs
         std::string previous;
         size_t previous_end = 0;
         bool has_previous = false;
-        for (size_t i = 0; i < text.size();) {
-            if (!ascii_alpha(text[i])) {
-                ++i;
-                continue;
-            }
-            size_t end = i;
-            while (end < text.size() && ascii_alpha(text[end])) ++end;
+        for (const WordSpan& span : spell_words(text)) {
+            const size_t i = span.start, end = span.end;
             const std::string word = text.substr(i, end - i);
             const bool reportable = i >= min_start;
             const auto fill = [&](bool repeated) {
@@ -63,16 +52,16 @@ bool next_suspect(const kstv_text_document* doc, int32_t paragraph, int32_t offs
             bool only_space = has_previous;
             for (size_t k = previous_end; only_space && k < i; ++k)
                 only_space = std::isspace(static_cast<unsigned char>(text[k])) != 0;
-            if (has_previous && word.size() >= 2 && lowered(word) == lowered(previous) &&
+            if (has_previous && word.size() >= 2 && spell_lowered(word) == spell_lowered(previous) &&
                 !is_ignored(ignore_all, word) && only_space) {
                 if (reportable) return fill(true);
-            } else if (reportable && is_suspicious_word(word) && !is_ignored(ignore_all, word)) {
+            } else if (reportable && questionable_word(dictionary, word, span.has_digit) &&
+                       !is_ignored(ignore_all, word)) {
                 return fill(false);
             }
             previous = word;
             previous_end = end;
             has_previous = true;
-            i = end;
         }
     }
     return false;

@@ -116,7 +116,7 @@ void MainWindow::run_startup_hooks() {
 
 void MainWindow::build_ribbon() { app::add_ribbon_groups(window, ribbon_groups(), spanish, ribbon); }
 
-bool MainWindow::open_document(const std::string& path) { return open_path(*this, path); }
+bool MainWindow::open_document(const std::string& path) { return open_or_report(*this, path); }
 
 bool MainWindow::confirm_discard(const char* title_en, const char* title_es) {
     return !editor || editor->confirm_discard(title_en, title_es);

@@ -42,7 +42,8 @@ public:
     bool create(const std::string& lang, const std::string& resource_dir = {});
 
     // Loads the file into the editor: .rtf, .odt and .doc by their readers, every other path as a
-    // .docx package (documents/file_commands.hpp, open_path).
+    // .docx package; a file that cannot be opened shows the "Open" message with the reason and
+    // leaves the document as it was (documents/file_commands.hpp, open_or_report).
     bool open_document(const std::string& path);
 
     // The dispatcher: macro recording, the core ids, then the command table (dispatcher.cpp).

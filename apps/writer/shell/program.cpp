@@ -51,6 +51,7 @@ void run_switches(const std::vector<std::string>& args, MainWindow& window) {
 void handle_command_line(const std::vector<std::string>& args, MainWindow& window) {
     const std::string document = first_argument(args);
     if (!document.empty()) {
+        // A failure has shown the "Open" message; the empty document stays.
         if (window.open_document(document)) log_info("opened " + document);
         else kstv_log_warn(kTag, ("could not open " + document).c_str());
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "kstv_platform/c_number.hpp"
+#include "text_bytes.hpp"
 
 namespace kestova::writer::tables {
 
@@ -72,9 +73,7 @@ bool cell_text_less(const std::string& a, const std::string& b, bool descending)
 }
 
 float estimate_text_width(const std::string& text, float size_pt, float scale) {
-    int64_t characters = 0;
-    for (const char c : text)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+    const int32_t characters = text_bytes::count_code_points(text);
     return static_cast<float>(characters) * size_pt * 96.0f / 72.0f * scale * 0.52f;
 }
 

@@ -5,6 +5,7 @@
 
 #include "editor_dialogs.hpp"
 #include "text_editor.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::writer {
 
@@ -144,10 +145,8 @@ void TextEditor::toggle_ai_panel() {
 void TextEditor::toggle_spell_as_you_type() {
     auto_spell = !auto_spell;
     say(*this, tr("Spell Check as You Type", "Revision mientras escribes"),
-        auto_spell ? tr("On: suspect tokens get a red squiggly underline (local heuristic, no dictionary).",
-                        "Activada: los tokens sospechosos se subrayan con una ondulacion roja (heuristica local, "
-                        "sin diccionario).")
-                   : tr("Off.", "Desactivada."));
+        auto_spell ? fill_ui_text(ui_text(is_spanish(), "spelling.marks_on"), {{"check", spell_check_kind()}})
+                   : std::string(tr("Off.", "Desactivada.")));
     repaint();
 }
 

@@ -87,6 +87,16 @@ bool DialogWindow::open(const OwnerInfo& owner, int32_t width, int32_t height) {
     return true;
 }
 
+std::u32string DialogWindow::label_texts() const {
+    std::u32string out;
+    for (const auto& w : widgets_)
+        if (const auto* label = dynamic_cast<const Label*>(w.get()); label != nullptr) {
+            if (!out.empty()) out += U'\n';
+            out += label->text();
+        }
+    return out;
+}
+
 void DialogWindow::show() {
     if (native_ == nullptr) return;
     SDL_ShowWindow(native_);

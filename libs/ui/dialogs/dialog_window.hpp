@@ -49,6 +49,8 @@ public:
     void set_handle(uint64_t h) { handle_ = h; }
     const std::string& class_name() const { return class_name_; }
     const std::string& title() const override { return title_; }
+    // The texts of the dialog's labels in order, one a line (what a reader of the dialog sees).
+    std::u32string label_texts() const;
     int32_t title_height() const { return title_h_; }
     int32_t content_width() const { return width_; }
     int32_t content_height() const { return height_; }

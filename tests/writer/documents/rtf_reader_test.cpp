@@ -204,7 +204,7 @@ TEST_F(RtfFiles, RefusedFilesSayWhyAndKeepTheDocument) {
     w->editor->insert_text("kept");
     for (const auto& c : cases) {
         DialogScript script({DialogScript::accept(), DialogScript::accept()});
-        EXPECT_FALSE(open_path(*w, (dir / c.name).string())) << c.name;
+        EXPECT_FALSE(open_or_report(*w, (dir / c.name).string())) << c.name;
         ASSERT_EQ(script.seen().size(), 1u) << c.name;
         EXPECT_EQ(script.seen()[0].substr(script.seen()[0].find('|')), "|Open") << c.name;
         EXPECT_EQ(texts_of(*w->editor), (std::vector<std::string>{"kept"})) << c.name;

@@ -5,6 +5,7 @@
 #include "fmt_edit.hpp"
 #include "paint_helpers.hpp"
 #include "paint_support.hpp"
+#include "support/scoped_env.hpp"
 
 namespace kestova::writer::test {
 namespace {
@@ -178,6 +179,9 @@ TEST_F(DecorationsTest, RulerGridlinesWatermarkAndBorder) {
 }
 
 TEST_F(DecorationsTest, LineLayers) {
+    // The length and vowel rule marks the words: no dictionary.
+    kstv::test::ScopedEnv env;
+    env.set("KESTOVA_DICTIONARY_DIR", "/nonexistent/dictionaries");
     set_text({"alpha beta gamma", "second\tafter", "zzzzzzzz end"});
     TextEditor::ParaFmt& second = para(1);
     second.tab_stops = {{200, 0, 1}};

@@ -131,5 +131,37 @@ TEST_F(PaintDriverTest, CommentsAndThePanelRecordTheirHitAreas) {
     EXPECT_EQ(hits["panel_left"].get<double>(), 1280 - 300.0);
 }
 
+// Scrolled five notches, the page and its picture stay below the tab strip: no white page or
+// green picture pixel in the strip's band, while both still show in the document area. In
+// print layout and in the continuous view.
+TEST_F(PaintDriverTest, PageStaysBelowTheTabStripWhenScrolled) {
+    for (const char* view : {"print", "web"}) {
+        const std::string png = (dir / "scrolled.png").string();
+        const auto r = run(std::string("set view ") + view +
+                           "\nchar One\nkey Return\nchar Two\nkey Return\nchar Three\nkey Return\nchar Four\n"
+                           "key Return\nchar Five\nimage 4 5\npaint 900 500 1\n"
+                           "wheel 0 -1\nwheel 0 -1\nwheel 0 -1\nwheel 0 -1\nwheel 0 -1\n"
+                           "paint 900 500 1 --png " + png + "\ndump layout\n");
+        ASSERT_EQ(r.size(), 3u) << view;
+        const int top = r[1]["paint"]["top"];
+        EXPECT_GT(layout(r)["scroll_y"].get<double>(), 100.0) << view;  // the page's top lies above the strip
+        uint32_t* pixels = nullptr;
+        int32_t w = 0, h = 0;
+        ASSERT_EQ(kstv_ui_image_decode_file(png.c_str(), &pixels, &w, &h), KSTV_OK);
+        const auto page_pixel = [&](int32_t y0, int32_t y1) {
+            int count = 0;
+            for (int32_t y = y0; y < y1 && y < h; ++y)
+                for (int32_t x = 0; x < w; ++x) {
+                    const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] & 0xFFFFFF;
+                    if (p == 0xFFFFFF || p == 0x2E7D32) ++count;
+                }
+            return count;
+        };
+        EXPECT_EQ(page_pixel(top, top + 30), 0) << view;
+        EXPECT_GT(page_pixel(top + 30, top + 60), 0) << view;
+        kstv_ui_image_free(pixels);
+    }
+}
+
 }  // namespace
 }  // namespace kestova::writer::test

@@ -3,6 +3,7 @@
 // repeated-word check; the thesaurus.
 #include "docx_files.hpp"
 #include "review_support.hpp"
+#include "support/scoped_env.hpp"
 
 namespace kestova::writer::test {
 namespace {
@@ -125,7 +126,10 @@ TEST_F(ReviewCommandsTest, CompareCountsAndMergeAppendsAsTrackedInsertions) {
     EXPECT_EQ(last_message(), "Could not read the document to merge.");
 }
 
+// Without a dictionary: the length and vowel rule (the dictionary check is writer-driver's).
 TEST_F(ReviewCommandsTest, SpellingStopsAtTheRepeatedWordFirstAndDeletesIt) {
+    kstv::test::ScopedEnv env;
+    env.set("KESTOVA_DICTIONARY_DIR", "/nonexistent/dictionaries");
     fill(e(), {"the the rhythm"});
     {
         DialogScript script({DialogScript::accept(), DialogScript::cancel()});
@@ -137,7 +141,8 @@ TEST_F(ReviewCommandsTest, SpellingStopsAtTheRepeatedWordFirstAndDeletesIt) {
     }
     EXPECT_EQ(paragraphs(*w), (std::vector<std::string>{"the rhythm"}));
     EXPECT_EQ(last_title(), "Spelling & Grammar");
-    EXPECT_EQ(last_message(), "Check complete. Corrections applied: 1.");
+    EXPECT_EQ(last_message(), "Check complete. Corrections applied: 1.\nNo dictionary is installed for this language: "
+                              "words were checked by their length and vowels only.");
     EXPECT_EQ(e().anchor_para, -1);
     // Change... replaces the word through the edit primitives.
     {
