@@ -27,7 +27,7 @@ inline constexpr size_t kMaxImportFileBytes = 256u << 20;
 // Paragraph breaks beyond this many paragraphs become spaces, so a file of nothing but breaks
 // cannot make the document grow without bound.
 inline constexpr size_t kMaxImportParagraphs = 200000;
-// The largest content.xml the ODT reader reads.
+// The largest content.xml (and styles.xml) the ODT reader reads.
 inline constexpr int64_t kMaxOdtContentBytes = 64ll << 20;
 
 // Reads the whole file; false for a missing, empty or unreadable file, or one above `cap`.
@@ -46,10 +46,8 @@ bool looks_like_rtf(std::string_view bytes);
 std::vector<ImportParagraph> parse_rtf(std::string_view bytes);
 bool load_rtf(TextEditor& editor, const std::string& path);
 
-// The paragraphs and headings of an ODT content.xml, by a linear text scan.
-std::vector<ImportParagraph> parse_odt_content(std::string_view xml);
-std::string odt_inner_text(std::string_view fragment);
-std::string decode_xml_entities(std::string_view text);
+// An ODT package (odt_reader.hpp): headings, runs, lists, alignment and tables; a file that
+// cannot be read is refused with its reason and leaves the document as it was.
 bool load_odt(TextEditor& editor, const std::string& path);
 
 // Printable ASCII runs of at least four characters, as 8-bit and as UTF-16LE text.
