@@ -1,7 +1,8 @@
 // The readers of RTF, ODT and legacy DOC files. Each scans the whole file into a list of
 // paragraphs first and replaces the editor's document only then, so a file that cannot be read
 // leaves the document as it was. Every text they produce is valid UTF-8 without C0 controls
-// other than tab; malformed input is read as far as it goes, never rejected halfway.
+// other than tab; malformed RTF and DOC input is read as far as it goes, never rejected halfway
+// (an ODT whose XML is not well-formed is refused).
 #pragma once
 
 #include <cstdint>

@@ -139,7 +139,7 @@ private:
         // A heading's or title's own look is the editor's style; automatic and span formats still
         // apply on top of it.
         Run base;
-        if (code == 0) base.props = styles_.text_props("paragraph", style);
+        base.props = code == 0 ? styles_.text_props("paragraph", style) : styles_.text_props_below_code(style);
         Runs runs;
         inlines(node, base, runs, 0);
         const bool fresh = paragraphs_ < kMaxImportParagraphs;
@@ -303,6 +303,11 @@ private:
         ListPlace place;
         place.style = node.attribute("text:style-name").value();
         if (place.style.empty() && outer != nullptr) place.style = outer->style;
+        // A list without a style of its own may take one from its first paragraph's style.
+        if (place.style.empty()) {
+            const pugi::xml_node first = node.child("text:list-item").first_child();
+            place.style = styles_.list_style(first.attribute("text:style-name").value());
+        }
         place.level = outer != nullptr ? outer->level + 1 : 0;
         if (outer != nullptr && place.style == outer->style) {
             place.num_id = outer->num_id;

@@ -300,13 +300,27 @@ int32_t Styles::paragraph_code(std::string_view name) const {
     if (find("paragraph", name) == nullptr) return code_of_name(decoded_name(name));
     int32_t code = 0;
     walk("paragraph", name, [&](std::string_view n, const Style& s) {
-        if (!s.display_name.empty()) code = code_of_name(s.display_name);
-        if (code == 0) code = code_of_name(decoded_name(n));
+        code = own_code(n, s);
         if (code == 0 && !s.parent.empty() && find("paragraph", s.parent) == nullptr)
             code = code_of_name(decoded_name(s.parent));
         return code != 0;
     });
     return code;
+}
+
+int32_t Styles::own_code(std::string_view name, const Style& s) {
+    const int32_t code = s.display_name.empty() ? 0 : code_of_name(s.display_name);
+    return code != 0 ? code : code_of_name(decoded_name(name));
+}
+
+TextProps Styles::text_props_below_code(std::string_view name) const {
+    TextProps out;
+    walk("paragraph", name, [&](std::string_view n, const Style& s) {
+        if (own_code(n, s) != 0) return true;
+        out.fill_from(s.text);
+        return false;
+    });
+    return out;
 }
 
 const ListStyle* Styles::list(std::string_view name) const {

@@ -70,11 +70,16 @@ public:
     // The tree's style code of a paragraph style named (or descending from) a heading, title,
     // subtitle or quotation style; 0 for any other.
     int32_t paragraph_code(std::string_view name) const;
+    // The character properties of a paragraph style up to the style that gives its code: what
+    // the file set on top of a heading's or title's own look.
+    TextProps text_props_below_code(std::string_view name) const;
     const ListStyle* list(std::string_view name) const;
 
 private:
     void read_container(pugi::xml_node container);
     void read_font_faces(pugi::xml_node decls);
+    // The code a style's own name or shown name gives; 0 for none.
+    static int32_t own_code(std::string_view name, const Style& s);
     // Calls `visit` with each style of the chain from `name` up (bounded, cycles stop it) until
     // it returns true.
     template <typename Visit>

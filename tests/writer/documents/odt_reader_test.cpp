@@ -108,6 +108,9 @@ const std::string kAutomatic =
     "<style:style style:name=\"Pb\" style:family=\"paragraph\" style:parent-style-name=\"Pc\"><style:text-properties "
     "fo:font-weight=\"bold\"/></style:style>"
     "<style:style style:name=\"Ph1\" style:family=\"paragraph\" style:parent-style-name=\"Heading_20_1\"/>"
+    "<style:style style:name=\"Ph1i\" style:family=\"paragraph\" style:parent-style-name=\"Heading_20_1\">"
+    "<style:text-properties fo:font-style=\"italic\"/></style:style>"
+    "<style:style style:name=\"Pl\" style:family=\"paragraph\" style:list-style-name=\"Ln\"/>"
     "<style:style style:name=\"Loop1\" style:family=\"paragraph\" style:parent-style-name=\"Loop2\"/>"
     "<style:style style:name=\"Loop2\" style:family=\"paragraph\" style:parent-style-name=\"Loop1\"/>"
     "<text:list-style style:name=\"Lb\"><text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"-\"/>"
@@ -188,8 +191,9 @@ TEST(OdtReader, Headings) {
         {"<text:p text:style-name=\"Heading_20_2\">by name</text:p><text:p text:style-name=\"Ph1\">by parent</text:p>"
          "<text:p text:style-name=\"Mine\">by display name</text:p><text:p text:style-name=\"Title\">title</text:p>",
          {"H2: by name", "H1: by parent", "H3: by display name", "Title: title"}},
-        {"<text:h text:outline-level=\"2\">mixed <text:span text:style-name=\"Ti\">it</text:span></text:h>",
-         {"H2: mixed [I]it[/]"}},
+        {"<text:h text:outline-level=\"2\">mixed <text:span text:style-name=\"Ti\">it</text:span></text:h>"
+         "<text:h text:style-name=\"Ph1i\" text:outline-level=\"1\">slanted</text:h>",
+         {"H2: mixed [I]it[/]", "H1: [I]slanted[/]"}},
     };
     for (const auto& c : cases) EXPECT_EQ(read(c.body), c.want) << c.body;
 }
@@ -210,8 +214,10 @@ TEST(OdtReader, Lists) {
         {"<text:list text:style-name=\"Ln\"><text:list-header><text:p>head</text:p></text:list-header>"
          "<text:list-item><text:p>first</text:p><text:p>more</text:p></text:list-item></text:list>",
          {"P: head", "P #0: first", "P: more"}},
-        // A list without a style is bulleted.
+        // A list without a style is bulleted, unless its paragraphs' style names a list style.
         {"<text:list>" + item("plain") + "</text:list>", {"P \xE2\x80\xA2" "0: plain"}},
+        {"<text:list><text:list-item><text:p text:style-name=\"Pl\">styled</text:p></text:list-item></text:list>",
+         {"P #0: styled"}},
     };
     for (const auto& c : cases) EXPECT_EQ(read(c.body), c.want) << c.body;
 
