@@ -95,7 +95,8 @@ struct ListPlace {
 
 class BodyReader {
 public:
-    BodyReader(kstv_doctree* tree, const Styles& styles) : tree_(tree), styles_(styles) {}
+    BodyReader(kstv_doctree* tree, const Styles& styles, const PartReader* parts)
+        : tree_(tree), styles_(styles), parts_(parts) {}
 
     void blocks(pugi::xml_node parent, const ListPlace* list, int depth) {
         for (pugi::xml_node node = parent.first_child(); node; node = node.next_sibling())
@@ -117,8 +118,9 @@ private:
                    is(node, "table:table-source") || is(node, "text:index-title-template") ||
                    is(node, "text:table-of-content-source") || is(node, "text:alphabetical-index-source")) {
             // declarations and change records: nothing of the text as it reads now
-        } else if (node.name()[0] == 'd' && std::string_view(node.name()).rfind("draw:", 0) == 0) {
-            kstv_doctree_note_unkept(tree_, KSTV_UNKEPT_DRAWINGS, 1);
+        } else if (std::string_view(node.name()).rfind("draw:", 0) == 0) {
+            drawing(node);
+            add_pictures();
         } else {
             // sections, index bodies and other containers: their blocks in order
             blocks(node, list, depth + 1);
@@ -144,6 +146,7 @@ private:
         inlines(node, base, runs, 0);
         const bool fresh = paragraphs_ < kMaxImportParagraphs;
         const int32_t p = add_paragraph(code, runs.runs());
+        add_pictures();
         if (p < 0 || !fresh) return;
         if (const int32_t align = styles_.align(style)) kstv_doctree_set_paragraph_align(tree_, p, align);
         if (list != nullptr && labelled) kstv_doctree_set_paragraph_list(tree_, p, list->num_id, std::min(list->level, 8));
@@ -224,7 +227,7 @@ private:
                        is(n, "text:reference-mark-end") || is(n, "text:toc-mark") || is(n, "text:alphabetical-index-mark")) {
                 // marks and comments, not text of the paragraph
             } else if (std::string_view(n.name()).rfind("draw:", 0) == 0) {
-                kstv_doctree_note_unkept(tree_, KSTV_UNKEPT_DRAWINGS, 1);
+                drawing(n);
             } else if (depth >= kMaxDepth) {
                 flat_text(n, like, out);
             } else if (is(n, "text:span")) {
@@ -273,8 +276,14 @@ private:
                 Run base;
                 base.props = styles_.text_props("paragraph", n.attribute("text:style-name").value());
                 Runs runs;
+                const size_t pictures = pending_.size();
                 if (depth >= kMaxDepth) flat_text(n, base, runs);
                 else inlines(n, base, runs, depth + 1);
+                // pictures inside cells and notes are not kept
+                if (pending_.size() > pictures) {
+                    kstv_doctree_note_unkept(tree_, KSTV_UNKEPT_DRAWINGS, static_cast<int32_t>(pending_.size() - pictures));
+                    pending_.resize(pictures);
+                }
                 if (out.started) out.text += '\n';
                 out.started = true;
                 for (const Run& r : runs.runs()) {
@@ -362,6 +371,43 @@ private:
             kstv_doctree_add_list_level(tree_, &record);
         }
         return id;
+    }
+
+    // A frame holding a picture of the package waits to follow its paragraph; any other drawing
+    // (shapes, text boxes, pictures by link) is counted as not kept.
+    void drawing(pugi::xml_node node) {
+        const pugi::xml_node image = node.child("draw:image");
+        std::string href = image.attribute("xlink:href").value();
+        if (href.rfind("./", 0) == 0) href.erase(0, 2);
+        const bool inside = !href.empty() && href.find(':') == std::string::npos && href[0] != '/' &&
+                            href.find("..") == std::string::npos;
+        if (!is(node, "draw:frame") || !inside || parts_ == nullptr) {
+            kstv_doctree_note_unkept(tree_, KSTV_UNKEPT_DRAWINGS, 1);
+            return;
+        }
+        Picture picture;
+        picture.name = href;
+        picture.width = length_twips(node.attribute("svg:width").value()) / 15;
+        picture.height = length_twips(node.attribute("svg:height").value()) / 15;
+        pending_.push_back(std::move(picture));
+    }
+
+    void add_pictures() {
+        for (const Picture& picture : pending_) {
+            std::string bytes;
+            const bool read = pictures_ < kMaxPictures && (*parts_)(picture.name, bytes) && !bytes.empty() &&
+                              picture_bytes_ + static_cast<int64_t>(bytes.size()) <= kMaxPictureBytes &&
+                              bytes.size() <= INT32_MAX;
+            if (!read) {
+                kstv_doctree_note_unkept(tree_, KSTV_UNKEPT_DRAWINGS, 1);
+                continue;
+            }
+            if (paragraphs_ == 0) add_paragraph(0, {});
+            ++pictures_;
+            picture_bytes_ += static_cast<int64_t>(bytes.size());
+            kstv_doctree_add_image(tree_, bytes.data(), static_cast<int32_t>(bytes.size()), picture.width, picture.height);
+        }
+        pending_.clear();
     }
 
     // One cell as placed on the grid.
@@ -516,8 +562,17 @@ private:
         kstv_doctree_set_table_props(tree_, t, &info);
     }
 
+    struct Picture {
+        std::string name;
+        int32_t width = 0, height = 0;  // pixels at 96 per inch; 0 not given
+    };
+
     kstv_doctree* tree_;
     const Styles& styles_;
+    const PartReader* parts_;
+    std::vector<Picture> pending_;
+    int32_t pictures_ = 0;
+    int64_t picture_bytes_ = 0;
     size_t paragraphs_ = 0;
     int64_t spaces_ = 0;
     int32_t next_num_id_ = 1;
@@ -526,8 +581,8 @@ private:
 
 }  // namespace
 
-void read_body(kstv_doctree* tree, const Styles& styles, pugi::xml_node text) {
-    BodyReader reader(tree, styles);
+void read_body(kstv_doctree* tree, const Styles& styles, pugi::xml_node text, const PartReader* parts) {
+    BodyReader reader(tree, styles, parts);
     reader.blocks(text, nullptr, 0);
 }
 

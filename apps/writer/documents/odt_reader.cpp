@@ -57,7 +57,7 @@ pugi::xml_node text_container(const pugi::xml_document& doc) {
 }  // namespace
 
 kstv_doctree* build_odt_tree(std::string_view content_xml, std::string_view styles_xml, OdtFailure* why,
-                             int64_t* offset) {
+                             int64_t* offset, const OdtParts* parts) {
     *why = OdtFailure::none;
     pugi::xml_document content;
     const pugi::xml_parse_result parsed = content.load_buffer(content_xml.data(), content_xml.size(), kParseOptions);
@@ -85,7 +85,7 @@ kstv_doctree* build_odt_tree(std::string_view content_xml, std::string_view styl
         *why = OdtFailure::too_large;
         return nullptr;
     }
-    odt::read_body(tree.get(), styles, text);
+    odt::read_body(tree.get(), styles, text, parts);
     if (kstv_doctree_paragraph_count(tree.get()) == 0) kstv_doctree_add_paragraph(tree.get(), 0);
     return tree.release();
 }
@@ -96,11 +96,11 @@ kstv_doctree* read_odt_package(const std::string& path, OdtFailure* why, int64_t
         *why = OdtFailure::not_package;
         return nullptr;
     }
+    const std::unique_ptr<kstv_zip_reader, void (*)(kstv_zip_reader*)> open_zip(zip, &kstv_zip_reader_close);
     std::string mimetype, content, styles;
     const Entry type = read_entry(zip, "mimetype", mimetype);
     const Entry body = read_entry(zip, "content.xml", content);
     const Entry look = read_entry(zip, "styles.xml", styles);
-    kstv_zip_reader_close(zip);
     // A package that names its type must name a text document (its templates and masters too).
     if (type == Entry::ok && mimetype.rfind("application/vnd.oasis.opendocument.text", 0) != 0) {
         *why = OdtFailure::not_text;
@@ -111,7 +111,10 @@ kstv_doctree* read_odt_package(const std::string& path, OdtFailure* why, int64_t
         return nullptr;
     }
     if (look != Entry::ok) styles.clear();
-    return build_odt_tree(content, styles, why, offset);
+    const OdtParts pictures = [zip](const std::string& name, std::string& out) {
+        return read_entry(zip, name.c_str(), out) == Entry::ok;
+    };
+    return build_odt_tree(content, styles, why, offset, &pictures);
 }
 
 std::string odt_failure_text(OdtFailure why, int64_t offset, bool spanish) {

@@ -417,6 +417,40 @@ TEST_F(OdtFiles, SourceDocumentOpensWholeAndSavesAsDocx) {
     EXPECT_EQ(aligned, "1 Centred line.\n");
 }
 
+// A frame's picture of the package follows its paragraph with its bytes and width; a picture the
+// package lacks and a text box are counted as not kept, and a save names them.
+TEST_F(OdtFiles, PicturesOfThePackage) {
+    const uint32_t pixels[8] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF808080, 0xFFFF00FF, 0xFF00FFFF};
+    std::string png(4096, '\0');
+    size_t len = png.size();
+    ASSERT_EQ(kstv_ui_image_encode_png(pixels, 4, 2, 16, png.data(), &len), 0);
+    png.resize(len);
+    const std::string body =
+        "<text:p>pic<draw:frame svg:width=\"1in\" svg:height=\"0.5in\"><draw:image xlink:href=\"Pictures/a.png\"/>"
+        "</draw:frame></text:p><text:p>lost<draw:frame><draw:image xlink:href=\"Pictures/none.png\"/></draw:frame>"
+        "<draw:frame><draw:text-box><text:p>box</text:p></draw:text-box></draw:frame></text:p><text:p>after</text:p>";
+    const std::string file = path("pictures.odt");
+    ASSERT_TRUE(write_zip(file, {{"mimetype", "application/vnd.oasis.opendocument.text"},
+                                 {"content.xml", content_xml("", body)},
+                                 {"Pictures/a.png", png}}));
+    BareEditor bare;
+    ASSERT_TRUE(load_odt(bare.editor, file));
+    EXPECT_EQ(bare.paragraphs(), (Lines{"pic", "lost", "after"}));
+    ASSERT_EQ(bare.editor.images.size(), 1u);
+    const TextEditor::ImageObject& image = bare.editor.images[0];
+    EXPECT_EQ(image.anchor_para, 0);
+    EXPECT_EQ(image.px_width, 4);
+    EXPECT_NEAR(image.width_in, 1.0f, 0.01f);
+    ASSERT_TRUE(image.source);
+    EXPECT_EQ(*image.source, png);
+    EXPECT_EQ(bare.editor.unkept.counts[KSTV_UNKEPT_DRAWINGS], 2);
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    const std::string saved = path("pictures.docx");
+    ASSERT_TRUE(export_docx(bare.editor, saved));
+    const Lines facts = docx_facts(saved);
+    EXPECT_NE(std::find(facts.begin(), facts.end(), "PICTURES\t1"), facts.end()) << ::testing::PrintToString(facts);
+}
+
 // Hostile packages that read within bounds: deep nesting, huge spans and repeats, huge space
 // counts, a styles part that is not XML.
 TEST(OdtReader, HostileContentReadsBounded) {
