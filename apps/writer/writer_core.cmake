@@ -7,11 +7,12 @@ include(${CMAKE_SOURCE_DIR}/apps/shared/paper.cmake)
 if(NOT TARGET kstv_writer_core)
   find_package(spdlog REQUIRED)
   find_package(nlohmann_json REQUIRED)
+  find_package(pugixml REQUIRED)
   # Every area folder (core, editing, format, layout, paint, shell, ...) is part of the core.
   kstv_program_core(writer
     LINKS kstv_app_shell kstv_paper kstv_assistant_shared kstv_assist kstv_runtime kstv_task kstv_ui kstv_doc
           kstv_platform kstv_platform_print kstv_learn kstv_ai kstv_fmt_ooxml kstv_format kstv_io kstv_pdf
-    PRIVATE_LINKS spdlog::spdlog_header_only nlohmann_json::nlohmann_json)
+    PRIVATE_LINKS spdlog::spdlog_header_only nlohmann_json::nlohmann_json pugixml::pugixml)
   kstv_builtin_ui_texts(kstv_writer_core writer)
   # The spelling check: hunspell with the system dictionaries, utf8proc for the letters of words.
   kstv_pkg_modules(KSTV_WRITER_HUNSPELL hunspell)

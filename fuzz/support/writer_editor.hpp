@@ -57,7 +57,9 @@ void check_writer_load(Load&& load) {
     for (const std::string& p : after)
         if (!kstv::test::clean_utf8(p)) KSTV_FUZZ_FAIL("reader text is clean UTF-8");
     for (const auto& f : e.para_fmts) {
-        if (f.style < 0 || f.style > 3) KSTV_FUZZ_FAIL("reader styles are Normal or Heading 1-3");
+        // Normal, Heading 1-6, Title, Subtitle, Quote: the styles a document tree's codes give.
+        const bool known = (f.style >= 0 && f.style <= 5) || f.style == 11 || (f.style >= 14 && f.style <= 16);
+        if (!known) KSTV_FUZZ_FAIL("reader styles are Normal, a heading or a title");
         if (f.list_kind < 0 || f.list_kind > 2) KSTV_FUZZ_FAIL("list kind");
     }
 }

@@ -1,7 +1,8 @@
 // The readers of RTF, ODT and legacy DOC files. Each scans the whole file into a list of
 // paragraphs first and replaces the editor's document only then, so a file that cannot be read
 // leaves the document as it was. Every text they produce is valid UTF-8 without C0 controls
-// other than tab; malformed input is read as far as it goes, never rejected halfway.
+// other than tab; malformed RTF and DOC input is read as far as it goes, never rejected halfway
+// (an ODT whose XML is not well-formed is refused).
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,7 @@ inline constexpr size_t kMaxImportFileBytes = 256u << 20;
 // Paragraph breaks beyond this many paragraphs become spaces, so a file of nothing but breaks
 // cannot make the document grow without bound.
 inline constexpr size_t kMaxImportParagraphs = 200000;
-// The largest content.xml the ODT reader reads.
+// The largest content.xml (and styles.xml) the ODT reader reads.
 inline constexpr int64_t kMaxOdtContentBytes = 64ll << 20;
 
 // Reads the whole file; false for a missing, empty or unreadable file, or one above `cap`.
@@ -44,10 +45,8 @@ void append_code_point(std::string& out, uint32_t code_point);
 // lists, alignment and tables. A refused file shows why under "Open" and leaves the document.
 bool load_rtf(TextEditor& editor, const std::string& path);
 
-// The paragraphs and headings of an ODT content.xml, by a linear text scan.
-std::vector<ImportParagraph> parse_odt_content(std::string_view xml);
-std::string odt_inner_text(std::string_view fragment);
-std::string decode_xml_entities(std::string_view text);
+// An ODT package (odt_reader.hpp): headings, runs, lists, alignment and tables; a file that
+// cannot be read is refused with its reason and leaves the document as it was.
 bool load_odt(TextEditor& editor, const std::string& path);
 
 // Printable ASCII runs of at least four characters, as 8-bit and as UTF-16LE text.

@@ -1,245 +1,150 @@
-// The ODT reader: paragraphs, headings and list paragraphs of content.xml, by a text scan that
-// stays linear on unclosed elements and stray ampersands.
-#include <algorithm>
+// The ODT reader: the package's parts read through the zip reader within a size cap, parsed with
+// pugixml, walked into a document tree and loaded into the editor whole.
+#include "odt_reader.hpp"
+
+#include <pugixml.hpp>
+
+#include <memory>
 
 #include "app_shell/default_log.hpp"
+#include "docx_files.hpp"
 #include "import_readers.hpp"
 #include "kstv_io.h"
+#include "odt_body.hpp"
+#include "odt_styles.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::writer {
 
 namespace {
 
-// A tag names `element` when it begins with it and the name ends there, at a space or a "/".
-bool names(std::string_view tag, std::string_view element) {
-    if (tag.substr(0, element.size()) != element) return false;
-    if (tag.size() == element.size()) return true;
-    const char next = tag[element.size()];
-    return next == ' ' || next == '/' || next == '\t' || next == '\n' || next == '\r';
-}
-
-// Finds `needle` from a position, remembering the last answer, so that looking again from a later
-// position up to that answer costs nothing: the scan stays linear when the end tag is missing.
-class CachedFind {
-public:
-    CachedFind(std::string_view text, std::string needle) : text_(text), needle_(std::move(needle)) {}
-    size_t from(size_t pos) {
-        if (searched_ && pos >= last_from_ && (found_ == std::string_view::npos || found_ >= pos)) return found_;
-        searched_ = true;
-        last_from_ = pos;
-        found_ = text_.find(needle_, pos);
-        return found_;
-    }
-
-private:
-    std::string_view text_;
-    std::string needle_;
-    bool searched_ = false;
-    size_t last_from_ = 0, found_ = std::string_view::npos;
+struct TreeDeleter {
+    void operator()(kstv_doctree* t) const { kstv_doctree_destroy(t); }
 };
+using TreePtr = std::unique_ptr<kstv_doctree, TreeDeleter>;
 
-uint32_t parse_odt_number(std::string_view digits, int base, bool& ok) {
-    ok = !digits.empty();
-    uint64_t value = 0;
-    for (const char c : digits) {
-        int d = -1;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        if (d < 0) {
-            ok = false;
-            return 0;
-        }
-        value = std::min<uint64_t>(value * static_cast<uint64_t>(base) + static_cast<uint64_t>(d), 0x7FFFFFFF);
-    }
-    return static_cast<uint32_t>(value);
+// Text parts are parsed with their white space kept (it separates words between spans) and
+// without a document type: pugixml never expands entities a file declares.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata;
+
+enum class Entry { ok, missing, too_large, failed };
+
+Entry read_entry(kstv_zip_reader* zip, const char* name, std::string& out) {
+    const int64_t size = kstv_zip_reader_entry_size(zip, name);
+    if (size == -1 || size == 0) return Entry::missing;
+    // Refused before anything of the declared size is allocated.
+    if (size < 0 || size > kMaxOdtContentBytes) return Entry::too_large;
+    out.assign(static_cast<size_t>(size), '\0');
+    size_t read = out.size();
+    if (kstv_zip_reader_read_entry(zip, name, reinterpret_cast<uint8_t*>(out.data()), &read, nullptr) != KSTV_OK)
+        return Entry::failed;
+    out.resize(std::min(read, out.size()));
+    return Entry::ok;
 }
 
-// Bytes copied from the file: valid UTF-8 kept, line ends as spaces, other C0 controls and DEL
-// dropped, malformed sequences (lead bytes 0xF5 to 0xFF among them) as U+FFFD.
-void append_raw(std::string& out, std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            if (c == '\r' || c == '\n') out += ' ';
-            else if ((c >= 0x20 && c != 0x7F) || c == '\t') out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        const size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-        bool ok = n != 0 && i + n <= text.size();
-        uint32_t cp = n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-        for (size_t k = 1; ok && k < n; ++k) {
-            const auto t = static_cast<unsigned char>(text[i + k]);
-            ok = (t & 0xC0) == 0x80;
-            cp = (cp << 6) | (t & 0x3F);
-        }
-        if (ok && ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                   (cp >= 0xD800 && cp <= 0xDFFF)))
-            ok = false;
-        if (ok) {
-            out.append(text.substr(i, n));
-            i += n;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-}
-
-int32_t heading_level(std::string_view tag) {
-    static constexpr std::string_view kKey = "text:outline-level=\"";
-    if (tag.size() < 20) return 1;
-    const size_t at = tag.find(kKey);
-    if (at == std::string_view::npos) return 1;
-    size_t k = at + kKey.size(), end = k;
-    while (end < tag.size() && end - k < 9 && tag[end] >= '0' && tag[end] <= '9') ++end;
-    bool ok = false;
-    const uint32_t level = parse_odt_number(tag.substr(k, end - k), 10, ok);
-    if (!ok || level <= 1) return 1;
-    return level == 2 ? 2 : 3;
+// The element that holds the document's blocks: office:body's office:text; a body of another
+// kind of document (a spreadsheet, a drawing) is none.
+pugi::xml_node text_container(const pugi::xml_document& doc) {
+    pugi::xml_node root = doc.document_element();
+    const pugi::xml_node body = std::string_view(root.name()) == "office:body" ? root : root.child("office:body");
+    if (!body) return {};
+    if (const pugi::xml_node text = body.child("office:text")) return text;
+    for (pugi::xml_node c = body.first_child(); c; c = c.next_sibling())
+        if (std::string_view(c.name()).rfind("office:", 0) == 0) return {};
+    return body;
 }
 
 }  // namespace
 
-std::string decode_xml_entities(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    size_t semicolon = 0;
-    bool none_left = false;
-    for (size_t i = 0; i < text.size();) {
-        const size_t amp = text.find('&', i);
-        if (amp == std::string_view::npos || none_left) {
-            append_raw(out, text.substr(i));
-            break;
-        }
-        append_raw(out, text.substr(i, amp - i));
-        if (semicolon <= amp) semicolon = text.find(';', amp);
-        if (semicolon == std::string_view::npos) {
-            none_left = true;
-            i = amp;
-            continue;
-        }
-        const std::string_view name = text.substr(amp + 1, semicolon - amp - 1);
-        if (name == "amp") out += '&';
-        else if (name == "lt") out += '<';
-        else if (name == "gt") out += '>';
-        else if (name == "quot") out += '"';
-        else if (name == "apos") out += '\'';
-        else if (name.size() >= 2 && name[0] == '#') {
-            bool ok = false;
-            const uint32_t cp = (name[1] == 'x' || name[1] == 'X') ? parse_odt_number(name.substr(2), 16, ok)
-                                                                   : parse_odt_number(name.substr(1), 10, ok);
-            // Surrogates, values above U+10FFFF and C0 controls other than tab give nothing.
-            if (ok && !(cp >= 0xD800 && cp <= 0xDFFF) && cp <= 0x10FFFF) append_code_point(out, cp);
-        } else {
-            out += '&';
-            append_raw(out, name);
-            out += ';';
-        }
-        i = semicolon + 1;
+kstv_doctree* build_odt_tree(std::string_view content_xml, std::string_view styles_xml, OdtFailure* why,
+                             int64_t* offset, const OdtParts* parts) {
+    *why = OdtFailure::none;
+    pugi::xml_document content;
+    const pugi::xml_parse_result parsed = content.load_buffer(content_xml.data(), content_xml.size(), kParseOptions);
+    if (!parsed) {
+        *why = OdtFailure::not_well_formed;
+        if (offset != nullptr) *offset = parsed.offset;
+        return nullptr;
     }
-    return out;
+    const pugi::xml_node text = text_container(content);
+    if (!text) {
+        *why = OdtFailure::not_text;
+        return nullptr;
+    }
+    odt::Styles styles;
+    if (!styles_xml.empty()) {
+        pugi::xml_document styles_doc;
+        if (styles_doc.load_buffer(styles_xml.data(), styles_xml.size(), kParseOptions))
+            styles.read_part(styles_doc.document_element());
+        else
+            app::default_log().warn("load_odt: styles.xml is not well-formed; the text is read without its styles");
+    }
+    styles.read_part(content.document_element());
+    TreePtr tree(kstv_doctree_create());
+    if (!tree) {
+        *why = OdtFailure::too_large;
+        return nullptr;
+    }
+    odt::read_body(tree.get(), styles, text, parts);
+    if (kstv_doctree_paragraph_count(tree.get()) == 0) kstv_doctree_add_paragraph(tree.get(), 0);
+    return tree.release();
 }
 
-std::string odt_inner_text(std::string_view fragment) {
-    std::string raw;
-    raw.reserve(fragment.size());
-    for (size_t i = 0; i < fragment.size();) {
-        const size_t lt = fragment.find('<', i);
-        if (lt == std::string_view::npos) {
-            raw.append(fragment.substr(i));
-            break;
-        }
-        raw.append(fragment.substr(i, lt - i));
-        const size_t gt = fragment.find('>', lt);
-        if (gt == std::string_view::npos) break;
-        const std::string_view tag = fragment.substr(lt + 1, gt - lt - 1);
-        if (names(tag, "text:tab")) raw += '\t';
-        else if (names(tag, "text:s") || names(tag, "text:line-break")) raw += ' ';
-        i = gt + 1;
+kstv_doctree* read_odt_package(const std::string& path, OdtFailure* why, int64_t* offset) {
+    kstv_zip_reader* zip = nullptr;
+    if (kstv_zip_reader_open(path.c_str(), &zip, nullptr) != KSTV_OK || zip == nullptr) {
+        *why = OdtFailure::not_package;
+        return nullptr;
     }
-    return decode_xml_entities(raw);
+    const std::unique_ptr<kstv_zip_reader, void (*)(kstv_zip_reader*)> open_zip(zip, &kstv_zip_reader_close);
+    std::string mimetype, content, styles;
+    const Entry type = read_entry(zip, "mimetype", mimetype);
+    const Entry body = read_entry(zip, "content.xml", content);
+    const Entry look = read_entry(zip, "styles.xml", styles);
+    // A package that names its type must name a text document (its templates and masters too).
+    if (type == Entry::ok && mimetype.rfind("application/vnd.oasis.opendocument.text", 0) != 0) {
+        *why = OdtFailure::not_text;
+        return nullptr;
+    }
+    if (body != Entry::ok) {
+        *why = body == Entry::too_large ? OdtFailure::too_large : OdtFailure::no_content;
+        return nullptr;
+    }
+    if (look != Entry::ok) styles.clear();
+    const OdtParts pictures = [zip](const std::string& name, std::string& out) {
+        return read_entry(zip, name.c_str(), out) == Entry::ok;
+    };
+    return build_odt_tree(content, styles, why, offset, &pictures);
 }
 
-std::vector<ImportParagraph> parse_odt_content(std::string_view xml) {
-    std::vector<ImportParagraph> out;
-    CachedFind end_p(xml, "</text:p>"), end_h(xml, "</text:h>");
-    int64_t list_level = 0;
-    for (size_t i = 0; i < xml.size();) {
-        const size_t lt = xml.find('<', i);
-        if (lt == std::string_view::npos) break;
-        const size_t gt = xml.find('>', lt);
-        if (gt == std::string_view::npos) break;
-        const std::string_view tag = xml.substr(lt + 1, gt - lt - 1);
-        i = gt + 1;
-        if (tag.empty()) continue;
-        const bool self_closing = tag.back() == '/';
-        if (tag.size() >= 9 && tag.substr(0, 9) == "text:list" && tag.find("list-item") == std::string_view::npos) {
-            if (!self_closing) ++list_level;
-            continue;
-        }
-        if (tag.size() >= 10 && tag.substr(0, 10) == "/text:list" && tag.find("list-item") == std::string_view::npos) {
-            if (list_level > 0) --list_level;
-            continue;
-        }
-        const bool heading = names(tag, "text:h");
-        if ((!heading && !names(tag, "text:p")) || self_closing) continue;
-        const size_t end = heading ? end_h.from(i) : end_p.from(i);
-        if (end == std::string_view::npos) continue;
-        ImportParagraph p;
-        p.text = odt_inner_text(xml.substr(i, end - i));
-        if (heading) p.style = heading_level(tag);
-        else p.list_kind = list_level > 0 ? 1 : 0;
-        i = end + 9;
-        if (out.size() < kMaxImportParagraphs) {
-            out.push_back(std::move(p));
-        } else {
-            out.back().text += ' ';
-            out.back().text += p.text;
-        }
+std::string odt_failure_text(OdtFailure why, int64_t offset, bool spanish) {
+    const char* key = "odt.no_content";
+    switch (why) {
+        case OdtFailure::not_package: key = "odt.not_package"; break;
+        case OdtFailure::not_text: key = "odt.not_text"; break;
+        case OdtFailure::too_large: key = "odt.too_large"; break;
+        case OdtFailure::not_well_formed: key = "odt.not_well_formed"; break;
+        default: break;
     }
-    return out;
+    return ui_text(spanish, "odt.unreadable") + "\n" +
+           fill_ui_text(ui_text(spanish, key), {{"offset", std::to_string(offset)}});
 }
 
 bool load_odt(TextEditor& e, const std::string& path) {
-    kstv_zip_reader* zip = nullptr;
-    if (kstv_zip_reader_open(path.c_str(), &zip, nullptr) != KSTV_OK || zip == nullptr) {
-        e.load_failure = e.tr("Could not read the ODT file.", "No se pudo leer el archivo ODT.");
+    OdtFailure why = OdtFailure::none;
+    int64_t offset = 0;
+    const TreePtr tree(read_odt_package(path, &why, &offset));
+    if (!tree) {
+        app::default_log().warn("load_odt: '{}' not read ({})", path, static_cast<int>(why));
+        // The open path shows one "Open" message with this reason.
+        e.load_failure = odt_failure_text(why, offset, e.is_spanish());
         return false;
     }
-    const int64_t size = kstv_zip_reader_entry_size(zip, "content.xml");
-    if (size == 0 || size == -1) {
-        kstv_zip_reader_close(zip);
-        return false;
-    }
-    if (size < 0 || size > kMaxOdtContentBytes) {
-        // Refused before any allocation of the declared size.
-        kstv_zip_reader_close(zip);
-        app::default_log().warn("load_odt: content.xml of '{}' is too large", path);
-        e.load_failure = e.tr("The ODT file's content is too large to open.",
-                              "El contenido del archivo ODT es demasiado grande para abrirlo.");
-        return false;
-    }
-    std::string xml(static_cast<size_t>(size), '\0');
-    size_t read = xml.size();
-    const kstv_result r =
-        kstv_zip_reader_read_entry(zip, "content.xml", reinterpret_cast<uint8_t*>(xml.data()), &read, nullptr);
-    kstv_zip_reader_close(zip);
-    if (r != KSTV_OK) return false;
-    xml.resize(std::min(read, xml.size()));
-    std::string_view body = xml;
-    const size_t open = body.find("<office:body");
-    if (open != std::string_view::npos) {
-        const size_t gt = body.find('>', open);
-        const size_t close = gt == std::string_view::npos ? gt : body.find("</office:body>", gt);
-        if (gt != std::string_view::npos && body[gt - 1] == '/') body = {};
-        else if (close != std::string_view::npos) body = body.substr(gt + 1, close - gt - 1);
-    }
-    std::vector<ImportParagraph> paragraphs = parse_odt_content(body);
-    if (paragraphs.empty()) paragraphs.emplace_back();
-    replace_with_paragraphs(e, paragraphs);
-    app::default_log().info("load_odt: imported {} paragraph(s) from '{}'", paragraphs.size(), path);
+    load_from_doctree(e, tree.get());
+    // The list numbers name the tree's lists, which no numbering part of a .docx holds: a save
+    // writes the lists from their kinds and labels, as for lists made in the editor.
+    for (TextEditor::ParaFmt& f : e.para_fmts) f.num_id = f.num_kind = 0;
+    app::default_log().info("load_odt: imported {} paragraph(s) from '{}'", kstv_doctree_paragraph_count(tree.get()), path);
     return true;
 }
 
