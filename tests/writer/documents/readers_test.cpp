@@ -23,8 +23,6 @@ protected:
     BareEditor bare;
 };
 
-}
-
 std::string odt_package(const std::string& body) {
     return "<?xml version=\"1.0\"?><office:document-content><office:automatic-styles><text:p>styles"
            "</text:p></office:automatic-styles><office:body><office:text>" + body +
