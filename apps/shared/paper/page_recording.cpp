@@ -173,9 +173,23 @@ void rectangle_path(float x, float y, float w, float h, uint8_t (&verbs)[5], dou
 
 }  // namespace
 
-bool jpeg_placeable(const std::vector<uint8_t>& jpeg, int32_t& width, int32_t& height) {
+FileBytes::FileBytes(std::shared_ptr<const std::vector<uint8_t>> bytes) {
+    if (!bytes) return;
+    data = bytes->data();
+    size = bytes->size();
+    owner = std::move(bytes);
+}
+
+FileBytes::FileBytes(std::shared_ptr<const std::string> bytes) {
+    if (!bytes) return;
+    data = reinterpret_cast<const uint8_t*>(bytes->data());
+    size = bytes->size();
+    owner = std::move(bytes);
+}
+
+bool jpeg_placeable(const FileBytes& jpeg, int32_t& width, int32_t& height) {
     int w = 0, h = 0;
-    if (kstv_pdf_jpeg_size(jpeg.data(), jpeg.size(), &w, &h) != 1) return false;
+    if (!jpeg || kstv_pdf_jpeg_size(jpeg.data, jpeg.size, &w, &h) != 1) return false;
     width = w;
     height = h;
     return true;
@@ -260,7 +274,7 @@ void PageRecording::replay(kstv_pdf* pdf) const {
                 kstv_pdf_save(pdf);
                 kstv_pdf_clip_path(pdf, box_verbs, 5, box, 4, 0);
                 kstv_pdf_image_jpeg(pdf, op.x - p.left * sx, op.y - p.top * sy, p.jpeg_width * sx, p.jpeg_height * sy,
-                                    p.jpeg->data(), p.jpeg->size());
+                                    p.jpeg.data, p.jpeg.size);
                 kstv_pdf_restore(pdf);
             });
             break;
