@@ -9,8 +9,8 @@ namespace kstv::pdf {
 
 // Level 6: most of level 9's size at a fraction of its time on photographs and fonts.
 constexpr int kDefaultLevel = 6;
-// Page content is operators and numbers: level 1 keeps most of level 6's size at a third of
-// its time, and a document's pages are most of its export.
+// Page content, most of a text document's export: level 1 makes it about a quarter larger than
+// level 6 does, in well under half the time.
 constexpr int kPageLevel = 1;
 
 // Compresses whatever is appended, in pieces, into one zlib stream. Throws std::bad_alloc when
