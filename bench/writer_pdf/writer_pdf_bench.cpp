@@ -149,6 +149,7 @@ void BM_ExportPdf(benchmark::State& state) {
         writing += std::chrono::duration<double>(std::chrono::steady_clock::now() - recorded_at).count();
     }
     state.counters["pages"] = static_cast<double>(pages);
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(export_path())) / 1e6;
     // The share of the export spent painting the pages into recordings, the rest writing the file.
     state.counters["painting"] = recording / (recording + writing);
 }

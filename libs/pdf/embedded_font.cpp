@@ -106,11 +106,27 @@ bool make_subset(const FontFace& face, const std::vector<std::uint32_t>& glyphs,
 
 bool EmbeddedFont::code_for(std::uint32_t glyph, std::string_view text, double width, std::uint16_t& code,
                             double& listed) {
-    if (face_->outlines() == Outlines::cff) {
+    const bool cff = face_->outlines() == Outlines::cff;
+    if (glyph < first_entry_.size() && first_entry_[glyph] != 0) {
+        Entry& first = entries_[first_entry_[glyph] - 1];
+        if (cff || first.text == text) {
+            if (cff && first.text.empty() && !text.empty()) first.text.assign(text);
+            code = static_cast<std::uint16_t>(cff ? glyph : first_entry_[glyph]);
+            listed = first.width;
+            return true;
+        }
+    }
+    const auto remember = [&](std::size_t index) {
+        if (glyph > kLastCode) return;
+        if (glyph >= first_entry_.size()) first_entry_.resize(static_cast<std::size_t>(glyph) + 1, 0);
+        if (first_entry_[glyph] == 0) first_entry_[glyph] = static_cast<std::uint32_t>(index + 1);
+    };
+    if (cff) {
         if (glyph > kLastCode) return false;
         auto [it, added] = cff_codes_.try_emplace(glyph, entries_.size());
         if (added) entries_.push_back({glyph, std::string(text), width});
         else if (entries_[it->second].text.empty() && !text.empty()) entries_[it->second].text.assign(text);
+        remember(it->second);
         code = static_cast<std::uint16_t>(glyph);
         listed = entries_[it->second].width;
         return true;
@@ -125,6 +141,7 @@ bool EmbeddedFont::code_for(std::uint32_t glyph, std::string_view text, double w
     entries_.push_back({glyph, key.second, width});
     code = static_cast<std::uint16_t>(entries_.size());
     truetype_codes_.emplace(std::move(key), code);
+    remember(entries_.size() - 1);
     listed = width;
     return true;
 }

@@ -56,6 +56,9 @@ private:
     std::vector<Entry> entries_;
     std::map<std::pair<std::uint32_t, std::string>, std::uint16_t> truetype_codes_;
     std::map<std::uint32_t, std::size_t> cff_codes_;
+    // By glyph: 1 + the index of the glyph's first entry, 0 for none. Most glyphs only ever show
+    // one text, so most lookups end here.
+    std::vector<std::uint32_t> first_entry_;
 };
 
 }  // namespace kstv::pdf

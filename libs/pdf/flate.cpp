@@ -9,8 +9,6 @@ namespace kstv::pdf {
 
 namespace {
 
-// Level 6: most of level 9's size at a fraction of its time on photographs and page streams.
-constexpr int kLevel = 6;
 constexpr std::size_t kDeflateChunk = 1 << 16;
 
 }  // namespace
@@ -19,8 +17,8 @@ struct FlateStream::State {
     z_stream z{};
 };
 
-FlateStream::FlateStream() : state_(new State()) {
-    if (deflateInit(&state_->z, kLevel) != Z_OK) {
+FlateStream::FlateStream(int level) : state_(new State()) {
+    if (deflateInit(&state_->z, level) != Z_OK) {
         delete state_;
         throw std::bad_alloc();
     }
@@ -65,8 +63,8 @@ std::string FlateStream::finish() {
     return std::move(out_);
 }
 
-std::string flate(std::string_view data) {
-    FlateStream stream;
+std::string flate(std::string_view data, int level) {
+    FlateStream stream(level);
     stream.append(data.data(), data.size());
     return stream.finish();
 }

@@ -7,11 +7,18 @@
 
 namespace kstv::pdf {
 
+// Level 6: most of level 9's size at a fraction of its time on photographs and fonts.
+constexpr int kDefaultLevel = 6;
+// Page content, most of a text document's export: level 1 makes it about a quarter larger than
+// level 6 does, in well under half the time.
+constexpr int kPageLevel = 1;
+
 // Compresses whatever is appended, in pieces, into one zlib stream. Throws std::bad_alloc when
 // zlib or the output cannot get memory.
 class FlateStream {
 public:
-    FlateStream();
+    // zlib's level, 1 (fastest) to 9 (smallest).
+    explicit FlateStream(int level = kDefaultLevel);
     ~FlateStream();
     FlateStream(const FlateStream&) = delete;
     FlateStream& operator=(const FlateStream&) = delete;
@@ -29,6 +36,6 @@ private:
 };
 
 // The zlib stream of `data` in one call.
-std::string flate(std::string_view data);
+std::string flate(std::string_view data, int level = kDefaultLevel);
 
 }  // namespace kstv::pdf

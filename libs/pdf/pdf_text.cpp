@@ -172,18 +172,18 @@ void PdfWriter::show_runs(std::string& ops, const std::vector<FaceRun>& runs, st
     };
     for (const FaceRun& run : runs) {
         const double upem = run.face->units_per_em();
+        EmbeddedFont* f = &font_for(run.face, false);
         for (const ShapedGlyph& g : run.glyphs) {
             const std::string_view shown = utf8.substr(g.text_begin, g.text_end - g.text_begin);
             const double advance = g.advance * 1000.0 / upem;
             std::uint16_t code = 0;
             double listed = 0;
-            EmbeddedFont* f = &font_for(run.face, false);
             if (!f->code_for(g.glyph, shown, advance, code, listed)) {
                 f = &font_for(run.face, true);
                 f->code_for(g.glyph, shown, advance, code, listed);
             }
-            current_.fonts.insert(f->resource());
             if (f->resource() != font) {
+                current_.fonts.insert(f->resource());
                 close_array();
                 ops += "/F";
                 append_int(ops, f->resource());

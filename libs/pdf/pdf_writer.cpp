@@ -107,9 +107,10 @@ void PdfWriter::close_page() {
 }
 
 int PdfWriter::write_page(const Page& page) {
-    std::string stream = page.content;
-    for (int k = 0; k < page.saves; ++k) stream += "Q\n";
-    const std::string packed = flate(stream);
+    FlateStream deflated(kPageLevel);
+    deflated.append(page.content.data(), page.content.size());
+    for (int k = 0; k < page.saves; ++k) deflated.append("Q\n", 2);
+    const std::string packed = deflated.finish();
 
     std::string dict = "<< /Type /Page /Parent ";
     append_int(dict, pages_object_);

@@ -41,9 +41,15 @@ const hb_feature_t* features() {
 }
 constexpr unsigned kFeatureCount = 4;
 
+// One buffer per thread, emptied for each group: its memory is kept from one text to the next.
+hb_buffer_t* empty_buffer() {
+    thread_local std::unique_ptr<hb_buffer_t, BufferDeleter> buffer(hb_buffer_create());
+    hb_buffer_clear_contents(buffer.get());
+    return buffer.get();
+}
+
 void shape_group(const Char* first, const Char* last, FaceRun& run) {
-    std::unique_ptr<hb_buffer_t, BufferDeleter> buffer(hb_buffer_create());
-    hb_buffer_t* b = buffer.get();
+    hb_buffer_t* b = empty_buffer();
     hb_buffer_set_content_type(b, HB_BUFFER_CONTENT_TYPE_UNICODE);
     hb_buffer_set_flags(b, static_cast<hb_buffer_flags_t>(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT |
                                                           HB_BUFFER_FLAG_PRESERVE_DEFAULT_IGNORABLES));

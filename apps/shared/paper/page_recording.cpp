@@ -149,21 +149,32 @@ kstv_canvas_sink sink_for(Data* data) {
     return sink;
 }
 
-bool identity(const double* m) {
-    return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0;
-}
+// A matrix that only moves: its offsets go into the coordinates, with no matrix on the page.
+bool translation(const double* m) { return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1; }
 
-// Runs `draw` under the op's matrix.
+// Runs `draw` under the op's matrix, handing it the offset that is left to add to its
+// coordinates: the matrix's own when it only moves, else none under the matrix set on the page.
 template <typename F>
 void under(kstv_pdf* pdf, const double* m, F&& draw) {
-    if (identity(m)) return draw();
+    if (translation(m)) return draw(m[4], m[5]);
     kstv_pdf_save(pdf);
     kstv_pdf_transform(pdf, m);
-    draw();
+    draw(0.0, 0.0);
     kstv_pdf_restore(pdf);
 }
 
-void rectangle_path(float x, float y, float w, float h, uint8_t (&verbs)[5], double (&points)[8]) {
+// The path's points moved by (dx, dy), in `scratch` when they move at all.
+const double* moved(const double* points, std::size_t count, double dx, double dy, std::vector<double>& scratch) {
+    if (dx == 0 && dy == 0) return points;
+    scratch.assign(points, points + 2 * count);
+    for (std::size_t k = 0; k + 1 < scratch.size(); k += 2) {
+        scratch[k] += dx;
+        scratch[k + 1] += dy;
+    }
+    return scratch.data();
+}
+
+void rectangle_path(double x, double y, double w, double h, uint8_t (&verbs)[5], double (&points)[8]) {
     const uint8_t v[5] = {KSTV_PDF_PATH_MOVE, KSTV_PDF_PATH_LINE, KSTV_PDF_PATH_LINE, KSTV_PDF_PATH_LINE,
                           KSTV_PDF_PATH_CLOSE};
     const double p[8] = {x, y, x + w, y, x + w, y + h, x, y + h};
@@ -173,9 +184,23 @@ void rectangle_path(float x, float y, float w, float h, uint8_t (&verbs)[5], dou
 
 }  // namespace
 
-bool jpeg_placeable(const std::vector<uint8_t>& jpeg, int32_t& width, int32_t& height) {
+FileBytes::FileBytes(std::shared_ptr<const std::vector<uint8_t>> bytes) {
+    if (!bytes) return;
+    data = bytes->data();
+    size = bytes->size();
+    owner = std::move(bytes);
+}
+
+FileBytes::FileBytes(std::shared_ptr<const std::string> bytes) {
+    if (!bytes) return;
+    data = reinterpret_cast<const uint8_t*>(bytes->data());
+    size = bytes->size();
+    owner = std::move(bytes);
+}
+
+bool jpeg_placeable(const FileBytes& jpeg, int32_t& width, int32_t& height) {
     int w = 0, h = 0;
-    if (kstv_pdf_jpeg_size(jpeg.data(), jpeg.size(), &w, &h) != 1) return false;
+    if (!jpeg || kstv_pdf_jpeg_size(jpeg.data, jpeg.size, &w, &h) != 1) return false;
     width = w;
     height = h;
     return true;
@@ -213,6 +238,7 @@ void PageRecording::replay(kstv_pdf* pdf) const {
     kstv_pdf_begin_page_size(pdf, width_, height_);
     if (data_ == nullptr) return kstv_pdf_end_page(pdf);
     const Data& d = *data_;
+    std::vector<double> scratch;
     for (const Op& op : d.ops) {
         const uint8_t* verbs = d.verbs.data() + op.verbs;
         const double* points = d.points.data() + op.points;
@@ -232,35 +258,41 @@ void PageRecording::replay(kstv_pdf* pdf) const {
             break;
         }
         case Op::fill:
-            under(pdf, op.m, [&] { kstv_pdf_fill_path(pdf, verbs, nv, points, np, op.color, op.even_odd); });
+            under(pdf, op.m, [&](double dx, double dy) {
+                kstv_pdf_fill_path(pdf, verbs, nv, moved(points, op.point_count, dx, dy, scratch), np, op.color,
+                                   op.even_odd);
+            });
             break;
         case Op::stroke:
-            under(pdf, op.m,
-                  [&] { kstv_pdf_stroke_path(pdf, verbs, nv, points, np, op.color, op.width, op.cap, op.join); });
+            under(pdf, op.m, [&](double dx, double dy) {
+                kstv_pdf_stroke_path(pdf, verbs, nv, moved(points, op.point_count, dx, dy, scratch), np, op.color,
+                                     op.width, op.cap, op.join);
+            });
             break;
         case Op::text:
-            under(pdf, op.m, [&] {
-                kstv_pdf_draw_text(pdf, op.x, op.y, op.size, op.style, op.color,
+            under(pdf, op.m, [&](double dx, double dy) {
+                kstv_pdf_draw_text(pdf, op.x + dx, op.y + dy, op.size, op.style, op.color,
                                    op.family >= 0 ? d.families[static_cast<std::size_t>(op.family)].c_str() : nullptr,
                                    d.texts.data() + op.text_at, static_cast<int32_t>(op.text_length));
             });
             break;
         case Op::image: {
             const RecordedPicture& p = *d.pictures[static_cast<std::size_t>(op.picture)];
-            under(pdf, op.m, [&] {
+            under(pdf, op.m, [&](double dx, double dy) {
+                const double x = op.x + dx, y = op.y + dy;
                 if (!p.jpeg) {
-                    kstv_pdf_image_v2(pdf, op.x, op.y, op.w, op.h, p.pixels.data(), p.width, p.height, 0);
+                    kstv_pdf_image_v2(pdf, x, y, op.w, op.h, p.pixels.data(), p.width, p.height, 0);
                     return;
                 }
                 // The whole file, scaled so that the drawn block fills the rectangle, clipped to it.
                 const double sx = op.w / p.width, sy = op.h / p.height;
                 uint8_t box_verbs[5];
                 double box[8];
-                rectangle_path(op.x, op.y, op.w, op.h, box_verbs, box);
+                rectangle_path(x, y, op.w, op.h, box_verbs, box);
                 kstv_pdf_save(pdf);
                 kstv_pdf_clip_path(pdf, box_verbs, 5, box, 4, 0);
-                kstv_pdf_image_jpeg(pdf, op.x - p.left * sx, op.y - p.top * sy, p.jpeg_width * sx, p.jpeg_height * sy,
-                                    p.jpeg->data(), p.jpeg->size());
+                kstv_pdf_image_jpeg(pdf, x - p.left * sx, y - p.top * sy, p.jpeg_width * sx, p.jpeg_height * sy,
+                                    p.jpeg.data, p.jpeg.size);
                 kstv_pdf_restore(pdf);
             });
             break;

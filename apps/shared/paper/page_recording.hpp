@@ -16,6 +16,18 @@
 
 namespace kestova::paper {
 
+// The bytes of a picture's file, kept alive by whatever holds them (a vector, a string ...).
+struct FileBytes {
+    std::shared_ptr<const void> owner;
+    const uint8_t* data = nullptr;
+    std::size_t size = 0;
+
+    FileBytes() = default;
+    explicit FileBytes(std::shared_ptr<const std::vector<uint8_t>> bytes);
+    explicit FileBytes(std::shared_ptr<const std::string> bytes);
+    explicit operator bool() const { return data != nullptr && size > 0; }
+};
+
 // A picture as the recording places it: a copy of the pixels the painter drew, or the JPEG file
 // they were decoded from, placed as it is.
 struct RecordedPicture {
@@ -23,7 +35,7 @@ struct RecordedPicture {
     int32_t width = 0, height = 0;
     // A JPEG file of jpeg_width x jpeg_height pixels, of which the block drawn starts at
     // (left, top) and is width x height pixels; the rest is clipped away.
-    std::shared_ptr<const std::vector<uint8_t>> jpeg;
+    FileBytes jpeg;
     int32_t jpeg_width = 0, jpeg_height = 0, left = 0, top = 0;
 };
 
@@ -33,7 +45,7 @@ using PictureSource = std::function<std::shared_ptr<const RecordedPicture>(const
                                                                            int32_t height, int32_t row_bytes)>;
 
 // True when the writer places this JPEG file as it is, with its size in pixels.
-bool jpeg_placeable(const std::vector<uint8_t>& jpeg, int32_t& width, int32_t& height);
+bool jpeg_placeable(const FileBytes& jpeg, int32_t& width, int32_t& height);
 
 class PageRecording {
 public:

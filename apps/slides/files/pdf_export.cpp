@@ -5,9 +5,7 @@
 // whose pixels came from a JPEG file are placed as the file.
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <tuple>
 
 #include "draw_helpers.hpp"
 #include "file_support.hpp"
@@ -15,6 +13,7 @@
 #include "kstv_task.h"
 #include "line_breaks.hpp"
 #include "main_window.hpp"
+#include "paper/picture_files.hpp"
 #include "pdf_layouts.hpp"
 #include "slides_log.hpp"
 
@@ -43,40 +42,12 @@ double aspect_of_kind(int32_t slide_size_kind) {
 }
 
 paper::PictureSource deck_picture_source(const Presentation& deck) {
-    // Pictures by the address of their pixels, for the painter's blocks to be found in.
-    auto by_pixels = std::make_shared<std::map<const uint32_t*, const Picture*>>();
+    std::vector<paper::PictureFile> files;
     for (const Slide& slide : deck.slides)
         for (const Picture& p : slide.pictures)
-            if (p.source && p.has_pixels()) (*by_pixels)[p.pixels.data()] = &p;
-    auto made = std::make_shared<std::map<std::tuple<const uint32_t*, int32_t, int32_t>,
-                                          std::shared_ptr<const paper::RecordedPicture>>>();
-    return [by_pixels, made](const uint32_t* first, int32_t width, int32_t height,
-                             int32_t row_bytes) -> std::shared_ptr<const paper::RecordedPicture> {
-        auto it = by_pixels->upper_bound(first);
-        if (it == by_pixels->begin()) return nullptr;
-        const Picture& p = *std::prev(it)->second;
-        const uint32_t* start = p.pixels.data();
-        const size_t offset = static_cast<size_t>(first - start);
-        if (offset >= p.pixels.size() || row_bytes != p.px_width * 4) return nullptr;
-        const int32_t top = static_cast<int32_t>(offset / static_cast<size_t>(p.px_width));
-        const int32_t left = static_cast<int32_t>(offset % static_cast<size_t>(p.px_width));
-        if (left + width > p.px_width || top + height > p.px_height) return nullptr;
-        const auto key = std::make_tuple(first, width, height);
-        if (auto found = made->find(key); found != made->end()) return found->second;
-        int32_t jw = 0, jh = 0;
-        // The file itself only when it is what the pixels show: a JPEG of the same size.
-        if (!paper::jpeg_placeable(*p.source, jw, jh) || jw != p.px_width || jh != p.px_height) return nullptr;
-        auto picture = std::make_shared<paper::RecordedPicture>();
-        picture->jpeg = p.source;
-        picture->jpeg_width = jw;
-        picture->jpeg_height = jh;
-        picture->left = left;
-        picture->top = top;
-        picture->width = width;
-        picture->height = height;
-        made->emplace(key, picture);
-        return picture;
-    };
+            if (p.source && p.has_pixels())
+                files.push_back({p.pixels.data(), p.px_width, p.px_height, paper::FileBytes(p.source)});
+    return paper::jpeg_picture_source(files);
 }
 
 // ---- Recording the layouts -----------------------------------------------------------------------

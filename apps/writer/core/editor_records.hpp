@@ -184,6 +184,11 @@ struct PageMark {
     float x = 0, w = 0, h = 0;  // the sheet's left edge and size in window pixels
 };
 
+// A page's sheet size in window pixels, as its section sets it.
+struct PageSize {
+    float w = 0, h = 0;
+};
+
 // A picture or drawing anchored to a paragraph, drawn after it.
 struct ImageObject {
     int32_t anchor_para = 0;

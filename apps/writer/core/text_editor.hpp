@@ -772,6 +772,7 @@ public:
     CharFmt painter_fmt;
     std::vector<LineBox> line_boxes;
     std::vector<float> page_tops;
+    std::vector<records::PageSize> page_sizes;  // beside page_tops, in print layout
     uint8_t drag_state = 0;
     int64_t last_double_click_ms = 0;
     bool ai_panel_visible = false;

@@ -1,12 +1,14 @@
 // Each page is painted on its own: the view is scrolled so that the page fills the painted area,
 // whose height is one page, and the painter's own culling leaves the other pages out. A scale of
-// 0.75 with zoom 1 makes one unit of the paint one point (page sizes are 96 dpi pixels).
+// 0.75 with zoom 1 makes one unit of the paint one point (page sizes are 96 dpi pixels). Each
+// page is recorded at its own size, as its section sets it.
 #include "paper_pages.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "paint_state.hpp"
+#include "paper/picture_files.hpp"
 
 namespace kestova::writer {
 
@@ -57,22 +59,41 @@ bool has_endnotes(const TextEditor& e) {
 
 }  // namespace
 
+namespace {
+
+// Pictures read from a file keep their bytes: a JPEG is placed as that file.
+paper::PictureSource image_picture_source(const TextEditor& e) {
+    std::vector<paper::PictureFile> files;
+    for (const records::ImageObject& image : e.images)
+        if (image.source && image.pixels != nullptr)
+            files.push_back({image.pixels, image.px_width, image.px_height, paper::FileBytes(image.source)});
+    return paper::jpeg_picture_source(files);
+}
+
+}  // namespace
+
 std::vector<paper::PageRecording> record_document_pages(TextEditor& e) {
     std::vector<paper::PageRecording> pages;
     if (e.doc == nullptr) return pages;
     const KeptView kept(e);
     const float s = kPointScale;
-    const float page_w = static_cast<float>(e.page_width()) * s, page_h = static_cast<float>(e.page_height()) * s;
     // The paint centres the page in its area and puts the document area below a 30-unit strip.
     const float margin = 8 * s, doc_top = 30 * s, gap = 18 * s;
-    const int32_t width = static_cast<int32_t>(std::ceil(page_w + 2 * margin));
-    const int32_t height = static_cast<int32_t>(std::ceil(doc_top + page_h));
-    const float page_x = std::max((static_cast<float>(width) - page_w) / 2, margin);
+    const paper::PictureSource pictures = image_picture_source(e);
 
-    // Page k's band, from the first paint's page tops (the first page lies 16 units down).
+    // Page k's band and size, from the first paint's pages (the first page lies 16 units down,
+    // at its section's size).
+    int32_t first_w = e.page_width(), first_h = e.page_height();
+    e.section_page_size(e.section_of_paragraph(0), &first_w, &first_h);
     std::vector<float> tops = {16 * s};
-    for (size_t k = 0; k < tops.size(); ++k) {
+    std::vector<records::PageSize> sizes = {{static_cast<float>(first_w) * s, static_cast<float>(first_h) * s}};
+    for (size_t k = 0; k < tops.size() && k < sizes.size(); ++k) {
+        const float page_w = sizes[k].w, page_h = sizes[k].h;
+        const int32_t width = static_cast<int32_t>(std::ceil(page_w + 2 * margin));
+        const int32_t height = static_cast<int32_t>(std::ceil(doc_top + page_h));
+        const float page_x = std::max((static_cast<float>(width) - page_w) / 2, margin);
         paper::PageRecording& page = pages.emplace_back(page_w, page_h);
+        page.set_picture_source(pictures);
         kstv_canvas* c = page.canvas();
         if (c == nullptr) {
             pages.clear();
@@ -85,9 +106,13 @@ std::vector<paper::PageRecording> record_document_pages(TextEditor& e) {
         page.stop();
         if (k == 0) {
             tops = e.page_tops;
-            if (tops.empty()) break;
-            // The endnotes lie on a sheet of their own below the last page.
-            if (has_endnotes(e)) tops.push_back(tops.back() + page_h + gap);
+            sizes = e.page_sizes;
+            if (tops.empty() || sizes.size() != tops.size()) break;
+            // The endnotes lie on a sheet of their own below the last page, of its size.
+            if (has_endnotes(e)) {
+                tops.push_back(tops.back() + sizes.back().h + gap);
+                sizes.push_back(sizes.back());
+            }
         }
     }
     return pages;

@@ -88,6 +88,7 @@ void TextEditor::PaintState::begin_page(float top) {
     }
     pages.push_back({top, page_index, page_x, page_w, page_h});
     editor.page_tops.push_back(top + editor.scroll_y - doc_top);
+    editor.page_sizes.push_back({page_w, page_h});
 }
 
 void TextEditor::PaintState::set_page_shape(float w, float h) {
@@ -216,6 +217,7 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
     ps.sel = selection_bounds(&ps.sel_start_para, &ps.sel_start_offset, &ps.sel_end_para, &ps.sel_end_offset);
     if (paper_paint) ps.caret_para = -1, ps.sel = false;
     page_tops.clear();
+    page_sizes.clear();
 
     // Pages, objects, notes and comments stay inside the document area.
     clip_to_document_area(ps);

@@ -1,7 +1,7 @@
 // The PDF pages are the page view's pages: a document python3-docx wrote (text in three scripts, a
-// table, a PNG and a JPEG picture, header, footer with a page field, a page break), opened and
-// exported, then read by pdftotext, pdffonts, pdfimages and qpdf; and the page view's own
-// furniture (caret, selection, tab strip) never reaches the paper.
+// table, a PNG and a JPEG picture, header, footer with a page field, a page break, a landscape
+// section), opened and exported, then read by pdftotext, pdffonts, pdfimages, pdfinfo and qpdf;
+// and the page view's own furniture (caret, selection, tab strip) never reaches the paper.
 #include <cstdlib>
 #include <regex>
 
@@ -27,6 +27,22 @@ void paint_screen(TextEditor& e) {
     kstv_ui_render_to_pixels(&TextEditor::paint_callback, 1100, 900, 1, &e, pixels.data());
 }
 
+// Each page's size in points ("612 x 792") by pdfinfo, in page order.
+std::vector<std::string> page_sizes(const std::string& pdf, size_t pages) {
+    const std::string info =
+        run_command("pdfinfo -f 1 -l " + std::to_string(pages) + " '" + pdf + "'").second;
+    std::vector<std::string> sizes;
+    const std::regex line("Page +[0-9]+ size: +([0-9.]+ x [0-9.]+) pts");
+    for (auto it = std::sregex_iterator(info.begin(), info.end(), line); it != std::sregex_iterator(); ++it)
+        sizes.push_back((*it)[1].str());
+    return sizes;
+}
+
+std::string page_text(const std::string& pdf, int page) {
+    const std::string n = std::to_string(page);
+    return run_command("pdftotext -enc UTF-8 -f " + n + " -l " + n + " '" + pdf + "' -").second;
+}
+
 class PdfPagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -35,6 +51,18 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string at(const std::string& name) const { return (dir / name).string(); }
+    // The fixture written by python3-docx with its two pictures; `variant` as the script takes it.
+    std::string make_fixture(const std::string& name, const std::string& variant = {}) {
+        const std::string png = at("p.png"), jpeg = at("p.jpg"), docx = at(name);
+        if (!fs::exists(png) &&
+            std::system(("convert -size 120x80 gradient:red-blue '" + png + "' && convert -size 120x80 " +
+                         "plasma:fractal -quality 85 '" + jpeg + "'").c_str()) != 0)
+            return {};
+        const std::string script = std::string(kstv::test::source_dir()) + "/tests/writer/output/make_pdf_fixture_docx.py";
+        if (!run_command("/usr/bin/python3 '" + script + "' '" + docx + "' '" + png + "' '" + jpeg + "' " + variant).first)
+            return {};
+        return docx;
+    }
     std::string write_pdf(TextEditor& e, const std::string& name) {
         const std::vector<uint8_t> bytes = render_document_pdf(e);
         write_file(at(name), std::string(bytes.begin(), bytes.end()));
@@ -45,12 +73,8 @@ protected:
 
 TEST_F(PdfPagesTest, ADocxFromAnotherProgramPrintsEverythingOnTheScreensPages) {
     if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
-    const std::string png = at("p.png"), jpeg = at("p.jpg"), docx = at("fixture.docx");
-    ASSERT_EQ(std::system(("convert -size 120x80 gradient:red-blue '" + png + "' && convert -size 120x80 " +
-                           "plasma:fractal -quality 85 '" + jpeg + "'").c_str()),
-              0);
-    const std::string script = std::string(kstv::test::source_dir()) + "/tests/writer/output/make_pdf_fixture_docx.py";
-    ASSERT_TRUE(run_command("/usr/bin/python3 '" + script + "' '" + docx + "' '" + png + "' '" + jpeg + "'").first);
+    const std::string docx = make_fixture("fixture.docx");
+    ASSERT_FALSE(docx.empty());
     BareEditor b;
     ASSERT_TRUE(load_docx(b.editor, docx));
     paint_screen(b.editor);
@@ -62,10 +86,13 @@ TEST_F(PdfPagesTest, ADocxFromAnotherProgramPrintsEverythingOnTheScreensPages) {
     std::smatch pages;
     ASSERT_TRUE(std::regex_search(info, pages, std::regex("Pages: +([0-9]+)"))) << info;
     EXPECT_EQ(std::stoul(pages[1]), screen_pages);
+    // Two portrait Letter pages, then the landscape section's page at its own size.
+    EXPECT_EQ(screen_pages, 3u);
+    EXPECT_EQ(page_sizes(pdf, 3), (std::vector<std::string>{"612 x 792", "612 x 792", "792 x 612"}));
 
     const std::string text = run_command("pdftotext -enc UTF-8 '" + pdf + "' -").second;
     const std::string flat = without_gaps(text);
-    for (const char* expected : {"日本語", "Ελληνικά", "Beforethebreak", "Afterthebreak"})
+    for (const char* expected : {"日本語", "Ελληνικά", "Beforethebreak", "Afterthebreak", "Thesecondsection"})
         EXPECT_NE(flat.find(expected), std::string::npos) << expected << " in\n" << text;
     for (int r = 1; r <= 3; ++r)
         for (int c = 1; c <= 3; ++c) {
@@ -73,25 +100,59 @@ TEST_F(PdfPagesTest, ADocxFromAnotherProgramPrintsEverythingOnTheScreensPages) {
             EXPECT_NE(flat.find(cell), std::string::npos) << cell << " in\n" << text;
         }
     EXPECT_EQ(text.find('?'), std::string::npos) << text;
-    // Page 1 carries the header, the footer and its page number.
-    const std::string first = run_command("pdftotext -enc UTF-8 -f 1 -l 1 '" + pdf + "' -").second;
-    EXPECT_NE(first.find("Fixture header"), std::string::npos) << first;
-    EXPECT_NE(first.find("Fixture footer"), std::string::npos) << first;
-    EXPECT_NE(first.find("1"), std::string::npos) << first;
-    // Each page holds only its own text.
-    if (screen_pages >= 2) {
-        const std::string second = run_command("pdftotext -enc UTF-8 -f 2 -l 2 '" + pdf + "' -").second;
-        EXPECT_EQ(second.find("Before the break"), std::string::npos) << second;
+    // Every page carries the header and the footer with its own number, and only its own text:
+    // the table and pictures on the first, the landscape section on the last.
+    const struct {
+        int page;
+        const char* has;
+        const char* lacks;
+    } per_page[] = {
+        {1, "cell33", "After the break"},
+        {2, "After the break", "cell11"},
+        {3, "The second section", "After the break"},
+    };
+    for (const auto& c : per_page) {
+        const std::string text = page_text(pdf, c.page);
+        EXPECT_NE(text.find(c.has), std::string::npos) << c.page << ":\n" << text;
+        EXPECT_EQ(text.find(c.lacks), std::string::npos) << c.page << ":\n" << text;
+        EXPECT_NE(text.find("Fixture header"), std::string::npos) << c.page << ":\n" << text;
+        EXPECT_NE(text.find("Fixture footer page " + std::to_string(c.page)), std::string::npos)
+            << c.page << ":\n" << text;
     }
 
-    // Both pictures, each stored once.
+    // Both pictures on page 1, each stored once: the PNG deflated, the JPEG as its own file.
     const std::string images = run_command("pdfimages -list '" + pdf + "'").second;
     EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2 + 2) << images;
+    const std::regex row("\\n +([0-9]+) +[0-9]+ +image +([0-9]+) +([0-9]+) +[a-z]+ +[0-9]+ +[0-9]+ +([a-z]+)");
+    std::vector<std::string> kinds;
+    for (auto it = std::sregex_iterator(images.begin(), images.end(), row); it != std::sregex_iterator(); ++it) {
+        EXPECT_EQ((*it)[1].str(), "1") << images;
+        EXPECT_EQ((*it)[2].str() + "x" + (*it)[3].str(), "120x80") << images;
+        kinds.push_back((*it)[4].str());
+    }
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"image", "jpeg"})) << images;
+    EXPECT_NE(read_file(pdf).find(read_file(at("p.jpg"))), std::string::npos);
 
     // Every font embedded as a subset with a Unicode map.
     const std::vector<std::string> fonts = kstv::test::pdffonts_rows(pdf);
     EXPECT_FALSE(fonts.empty());
     for (const std::string& row : fonts) EXPECT_TRUE(kstv::test::embedded_subset_with_unicode(row)) << row;
+}
+
+// A landscape first section does not turn the portrait pages after it: each page is the size of
+// the section it belongs to.
+TEST_F(PdfPagesTest, EachPageIsItsSectionsSize) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    const std::string docx = make_fixture("wide_first.docx", "landscape-first");
+    ASSERT_FALSE(docx.empty());
+    BareEditor b;
+    ASSERT_TRUE(load_docx(b.editor, docx));
+    const std::string pdf = write_pdf(b.editor, "wide_first.pdf");
+    EXPECT_TRUE(run_command("qpdf --check '" + pdf + "' >/dev/null 2>&1").first);
+    EXPECT_EQ(page_sizes(pdf, 3), (std::vector<std::string>{"792 x 612", "792 x 612", "612 x 792"}));
+    EXPECT_NE(page_text(pdf, 3).find("The second section"), std::string::npos);
+    EXPECT_NE(page_text(pdf, 1).find("cell33"), std::string::npos);
 }
 
 TEST_F(PdfPagesTest, CaretSelectionAndWindowFurnitureStayOffThePaper) {
