@@ -13,6 +13,9 @@ if(NOT TARGET kstv_writer_core)
           kstv_platform kstv_platform_print kstv_learn kstv_ai kstv_fmt_ooxml kstv_format kstv_io kstv_pdf
     PRIVATE_LINKS spdlog::spdlog_header_only nlohmann_json::nlohmann_json)
   kstv_builtin_ui_texts(kstv_writer_core writer)
+  # Legacy .doc files are compound files, opened with libgsf (documents/doc_reader.cpp).
+  kstv_pkg_modules(KSTV_GSF libgsf-1)
+  target_link_libraries(kstv_writer_core PRIVATE PkgConfig::KSTV_GSF)
   # Where the Help tab's links go.
   set(KSTV_WRITER_HELP_SITE "https://kestova.org" CACHE STRING "Kestova-Writer: the help site (help and training pages)")
   set(KSTV_WRITER_FEEDBACK_MAIL "feedback@kestova.org" CACHE STRING "Kestova-Writer: the feedback mailbox")

@@ -1,6 +1,6 @@
-// Kestova-Writer's best-effort reader of legacy .doc files: the input as a file opened by
-// load_doc_besteffort into a headless editor. A loaded file gives clean paragraphs; a refused one
-// leaves the document as it was.
+// Kestova-Writer's reader of legacy .doc files: the input as a file opened by load_doc into a
+// headless editor. A loaded file gives clean paragraphs; a refused one leaves the document as it
+// was. The committed fixture (tests/writer/regressions/doc) is the seed that reaches the text.
 #include <string>
 
 #include "import_readers.hpp"
@@ -30,6 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kMaxInput) return -1;
     const std::string& path = kstv::fuzz::input_file(data, size);
     kstv::fuzz::check_writer_load(
-        [&](kestova::writer::TextEditor& e) { return kestova::writer::load_doc_besteffort(e, path); });
+        [&](kestova::writer::TextEditor& e) { return kestova::writer::load_doc(e, path); });
     return 0;
 }

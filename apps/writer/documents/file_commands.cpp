@@ -66,7 +66,7 @@ bool load_by_extension(TextEditor& e, const std::string& path) {
     const std::string ext = path_extension(path);
     if (ext == ".rtf") return load_rtf(e, path);
     if (ext == ".odt") return load_odt(e, path);
-    if (ext == ".doc") return load_doc_besteffort(e, path);
+    if (ext == ".doc") return load_doc(e, path);
     const auto& load = document_services().load_docx;
     if (load && load(e, path)) return true;
     if (ext != ".docx") warn_unsupported(e);
@@ -107,8 +107,9 @@ void open_document(MainWindow& w) {
     const std::string path = open_dialog_any(w.window);
     if (path.empty()) return;
     if (open_path(w, path) || !w.editor) return;
-    if (!known_extension(path_extension(path))) warn_unsupported(*w.editor);
-    else
+    const std::string ext = path_extension(path);
+    if (!known_extension(ext)) warn_unsupported(*w.editor);
+    else if (ext != ".doc")  // the .doc reader gives its own message, with what went wrong
         kstv_ui_message_box(w.window, w.editor->tr("Open", "Abrir"),
                             w.editor->tr("Could not open the document.", "No se pudo abrir el documento."));
 }
