@@ -85,6 +85,18 @@ void add_table(kstv_doctree* tree, const std::vector<doc::Row>& rows) {
 kstv_doctree* build_tree(const doc::Document& d) {
     kstv_doctree* tree = kstv_doctree_create();
     if (tree == nullptr) return nullptr;
+    for (const doc::ListLevel& l : d.lists) {
+        kstv_doctree_list_level level{};
+        level.num_id = l.list;
+        level.level = l.level;
+        level.format = l.format;
+        level.start = l.start;
+        level.text = l.label.data();
+        level.text_len = l.label.size();
+        level.indent_left = 720 * (l.level + 1);
+        level.hanging = 360;
+        kstv_doctree_add_list_level(tree, &level);
+    }
     for (const doc::Block& b : d.blocks) {
         if (b.is_table) {
             add_table(tree, b.rows);
@@ -92,6 +104,7 @@ kstv_doctree* build_tree(const doc::Document& d) {
         }
         const int32_t p = kstv_doctree_add_paragraph(tree, b.paragraph.style);
         kstv_doctree_set_paragraph_align(tree, p, b.paragraph.align);
+        if (b.paragraph.list > 0) kstv_doctree_set_paragraph_list(tree, p, b.paragraph.list, b.paragraph.list_level);
         for (const doc::Run& r : b.paragraph.runs)
             kstv_doctree_add_run(tree, p, r.text.data(), static_cast<int32_t>(r.text.size()), r.flags, nullptr);
     }
@@ -152,6 +165,9 @@ bool load_doc(TextEditor& e, const std::string& path) {
         return false;
     }
     load_from_doctree(e, tree);
+    // The lists are the editor's own from now on: a .docx save writes their definitions, which
+    // it would otherwise expect in a numbering part kept from a .docx.
+    for (TextEditor::ParaFmt& f : e.para_fmts) f.num_id = f.num_kind = 0;
     const int32_t paragraphs = kstv_doctree_paragraph_count(tree);
     kstv_doctree_destroy(tree);
     app::default_log().info("load_doc: read {} paragraph(s) from '{}'", paragraphs, path);

@@ -1,7 +1,8 @@
 #include "doc_text.hpp"
 
 #include <algorithm>
-#include <cstring>
+#include <map>
+#include <set>
 
 #include "import_readers.hpp"
 #include "kstv_format.h"
@@ -25,7 +26,7 @@ constexpr uint16_t kWordIdent = 0xA5EC;
 constexpr uint16_t kFirstNfibOf97 = 0x00C1;
 // Pairs of the header's offset/size table: the style sheet, the bin tables of character and
 // paragraph properties, and the piece table.
-constexpr size_t kStyleSheet = 1, kCharBins = 12, kParaBins = 13, kPieces = 33;
+constexpr size_t kStyleSheet = 1, kCharBins = 12, kParaBins = 13, kPieces = 33, kLists = 73, kListUses = 74;
 constexpr size_t kPage = 512;
 // A row has at most 63 cells; a wider one's extra cells join its last cell.
 constexpr size_t kMaxCells = 63;
@@ -208,6 +209,8 @@ std::vector<Span<uint32_t>> read_char_props(Bytes w, Bytes t, const Header& h) {
 struct ParaProps {
     uint16_t style = 0;  // index into the style sheet
     int32_t align = 0;   // as Paragraph::align
+    uint16_t list = 0;   // 1-based index into the list uses, 0 none
+    uint8_t list_level = 0;
     bool in_table = false;
     bool row_end = false;
     int32_t depth = 0;  // table nesting; 0 unless given
@@ -239,6 +242,8 @@ ParaProps para_props(std::string_view papx) {
         switch (sprm) {
             case 0x2403: case 0x2461: p.align = v >= 1 && v <= 3 ? v + 1 : 0; break;
             case 0x2416: p.in_table = v != 0; break;
+            case 0x260A: p.list_level = v; break;
+            case 0x460B: p.list = Bytes{op}.u16(0); break;
             case 0x2417: p.row_end = v != 0; break;
             case 0x6649: p.depth = static_cast<int32_t>(Bytes{op}.u32(0)); break;
             case 0xD608: read_cell_layout(op, p); break;
@@ -293,12 +298,85 @@ std::vector<int32_t> read_style_codes(Bytes t, const Header& h) {
     return codes;
 }
 
+// The lists: each use of a list (1-based, as paragraphs name it) names a list by its id, and each
+// list holds one or nine levels of number format, first number and label.
+struct Lists {
+    std::vector<uint32_t> uses;  // list id per use
+    std::map<uint32_t, std::vector<ListLevel>> levels;  // by list id
+    const ListLevel* find(uint16_t use, uint8_t level) const {
+        if (use == 0 || use > uses.size()) return nullptr;
+        const auto it = levels.find(uses[use - 1]);
+        return it != levels.end() && level < it->second.size() ? &it->second[level] : nullptr;
+    }
+};
+
+int32_t list_format(uint8_t nfc) {
+    switch (nfc) {
+        case 0: return KSTV_LIST_DECIMAL;
+        case 1: return KSTV_LIST_UPPER_ROMAN;
+        case 2: return KSTV_LIST_LOWER_ROMAN;
+        case 3: return KSTV_LIST_UPPER_LETTER;
+        case 4: return KSTV_LIST_LOWER_LETTER;
+        case 23: return KSTV_LIST_BULLET;
+        case 255: return KSTV_LIST_NONE;
+        default: return KSTV_LIST_DECIMAL;
+    }
+}
+
+// A level's label: characters 0 to 8 stand for the numbers of levels 1 to 9; a bullet drawn in a
+// symbol font's private characters is the bullet.
+std::string list_label(Bytes b, size_t at, size_t chars, int32_t format) {
+    std::string out;
+    for (size_t i = 0; i < chars && i < 32; ++i) {
+        const uint32_t c = b.u16(at + 2 * i);
+        if (c < 9) out += "%" + std::to_string(c + 1);
+        else if (format == KSTV_LIST_BULLET && c >= 0xF000 && c <= 0xF0FF) kstv::platform::append_utf8(out, 0x2022);
+        else if (c >= 0x20 && (c < 0xD800 || c >= 0xE000)) kstv::platform::append_utf8(out, c);
+    }
+    return out;
+}
+
+Lists read_lists(Bytes t, const Header& h) {
+    Lists lists;
+    const auto [uses_at, uses_size] = h.place(kListUses);
+    if (uses_size >= 4 && t.has(uses_at, uses_size)) {
+        const size_t n = std::min<size_t>(t.u32(uses_at), (uses_size - 4) / 16);
+        for (size_t i = 0; i < n; ++i) lists.uses.push_back(t.u32(uses_at + 4 + 16 * i));
+    }
+    const auto [at, size] = h.place(kLists);
+    if (size < 2 || !t.has(at, size)) return lists;
+    const Bytes b{t.data.substr(at)};  // the levels follow the list records, past the given size
+    const size_t count = std::min<size_t>(b.u16(0), (size - 2) / 28);
+    size_t pos = 2 + 28 * count;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t record = 2 + 28 * i;
+        const uint32_t id = b.u32(record);
+        const size_t levels = (b.u8(record + 26) & 1) != 0 ? 1 : 9;
+        std::vector<ListLevel> read;
+        for (size_t l = 0; l < levels; ++l) {
+            if (!b.has(pos, 28)) return lists;
+            ListLevel level;
+            level.level = static_cast<int32_t>(l);
+            level.start = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int32_t>(b.u32(pos)), 0, 32767));
+            level.format = list_format(b.u8(pos + 4));
+            const size_t props = size_t{b.u8(pos + 24)} + b.u8(pos + 25);
+            pos += 28 + props;
+            if (!b.has(pos, 2) || !b.has(pos + 2, size_t{b.u16(pos)} * 2)) return lists;
+            level.label = list_label(b, pos + 2, b.u16(pos), level.format);
+            pos += 2 + size_t{b.u16(pos)} * 2;
+            read.push_back(std::move(level));
+        }
+        lists.levels.emplace(id, std::move(read));
+    }
+    return lists;
+}
+
 // Builds the blocks from the characters in order: runs of text, paragraph and cell marks.
 class Builder {
 public:
     Builder(const std::vector<Span<uint32_t>>& chars, const std::vector<Span<ParaProps>>& paras,
-            const std::vector<int32_t>& styles)
-        : chars_(chars), paras_(paras), styles_(styles) {}
+            const std::vector<int32_t>& styles, const Lists& lists)
+        : chars_(chars), paras_(paras), styles_(styles), lists_(lists) {}
 
     void character(uint32_t cp, uint64_t fc) {
         switch (cp) {
@@ -362,11 +440,26 @@ private:
             end_table();
             para_.style = p.style < styles_.size() ? styles_[p.style] : 0;
             para_.align = p.align;
+            list_paragraph(p);
             doc_.blocks.push_back({false, std::move(para_), {}});
             ++budget_;
         }
         last_was_cell_ = cell_end && p.depth < 2;
         para_ = {};
+    }
+
+    // A paragraph of a list names it by its use and level; each level used is kept once.
+    void list_paragraph(const ParaProps& p) {
+        const uint8_t level = std::min<uint8_t>(p.list_level, 8);
+        const ListLevel* def = lists_.find(p.list, level);
+        if (def == nullptr) return;
+        para_.list = p.list;
+        para_.list_level = level;
+        if (used_.insert({p.list, level}).second) {
+            ListLevel kept = *def;
+            kept.list = p.list;
+            doc_.lists.push_back(std::move(kept));
+        }
     }
 
     void end_row(const ParaProps& p) {
@@ -411,6 +504,8 @@ private:
     const std::vector<Span<uint32_t>>& chars_;
     const std::vector<Span<ParaProps>>& paras_;
     const std::vector<int32_t>& styles_;
+    const Lists& lists_;
+    std::set<std::pair<uint16_t, uint8_t>> used_;
     Document doc_;
     Paragraph para_;
     std::string cell_;
@@ -444,7 +539,8 @@ std::optional<Document> parse(std::string_view word_document, std::string_view t
     const auto chars = read_char_props(w, t, *header);
     const auto paras = read_para_props(w, t, *header);
     const auto styles = read_style_codes(t, *header);
-    Builder builder(chars, paras, styles);
+    const Lists lists = read_lists(t, *header);
+    Builder builder(chars, paras, styles, lists);
     // The main text only; a count beyond the pieces means the pieces' end.
     const uint32_t limit = header->text_chars > 0 ? header->text_chars : UINT32_MAX;
     uint32_t high = 0;  // a UTF-16 high surrogate waiting for its pair

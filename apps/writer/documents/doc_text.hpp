@@ -1,6 +1,6 @@
 // The document inside a legacy .doc file's streams: the main text through the piece table,
 // paragraphs and table cells from their marks and paragraph properties, heading styles from the
-// style sheet, bold, italic and underline from the character properties. Pure reading of
+// style sheet, bulleted and numbered lists, bold, italic and underline from the character properties. Pure reading of
 // in-memory bytes; the compound file around the streams is doc_reader.cpp's.
 #pragma once
 
@@ -25,6 +25,8 @@ struct Paragraph {
     std::vector<Run> runs;
     int32_t style = 0;
     int32_t align = 0;
+    int32_t list = 0;  // the list it is in (a ListLevel's list), 0 none
+    int32_t list_level = 0;
     std::string text() const;
 };
 
@@ -42,8 +44,16 @@ struct Block {
     std::vector<Row> rows;
 };
 
+// A level of a list the paragraphs use: KSTV_LIST_* format, first number, and label with %1 ..
+// %9 for the numbers of levels 1 .. 9 (a bullet's character for bullets).
+struct ListLevel {
+    int32_t list = 0, level = 0, format = 0, start = 1;
+    std::string label;
+};
+
 struct Document {
     std::vector<Block> blocks;
+    std::vector<ListLevel> lists;
 };
 
 // The document of a WordDocument stream and the table stream its header names ("0Table" or

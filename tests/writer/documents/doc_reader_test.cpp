@@ -54,13 +54,17 @@ TEST_F(DocReader, FixtureOpensWithItsTextTableStylesAndEmphasis) {
     EXPECT_EQ(kstv_text_document_is_dirty(e.doc), 0);
 
     ASSERT_EQ(e.para_fmts.size(), kFixtureParagraphs.size());
+    // Paragraph style, alignment and list kind (1 bullets, 2 numbers) of each paragraph.
     const struct {
-        int32_t paragraph, style, align;
-    } formats[] = {{0, 1, 0}, {1, 2, 0}, {2, 0, 0}, {3, 0, 0}, {9, 0, 1}, {10, 0, 0}};
-    for (const auto& f : formats) {
-        EXPECT_EQ(e.para_fmts[static_cast<size_t>(f.paragraph)].style, f.style) << f.paragraph;
-        EXPECT_EQ(e.para_fmts[static_cast<size_t>(f.paragraph)].align, f.align) << f.paragraph;
+        int32_t style, align, list_kind;
+    } formats[] = {{1, 0, 0}, {2, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 0, 1},
+                   {0, 0, 2}, {0, 0, 2}, {0, 0, 0}, {0, 1, 0}, {0, 0, 0}};
+    for (size_t p = 0; p < std::size(formats); ++p) {
+        EXPECT_EQ(e.para_fmts[p].style, formats[p].style) << p;
+        EXPECT_EQ(e.para_fmts[p].align, formats[p].align) << p;
+        EXPECT_EQ(e.para_fmts[p].list_kind, formats[p].list_kind) << p;
     }
+    EXPECT_EQ(e.para_fmts[6].number_start, 1);
     const struct {
         int32_t paragraph;
         const char* word;
@@ -112,6 +116,8 @@ TEST_F(DocReader, FixtureSavedAsDocxReadsTheSameInAnIndependentReader) {
         "R\ti\titalic",
         "R\tu\tunderlined",
         "P\t\tAccents: caf\xC3\xA9, \xC3\x91" "and\xC3\xBA, \xE2\x82\xAC" "5.",
+        "L\tFirst bullet\t0\tbullet\t\xE2\x80\xA2",
+        "L\tSecond number\t0\tdecimal\t%1.",
         "C\t0\t1\tQty",
         "C\t1\t1\t4",
         "C\t2\t0\tSpanning two",
@@ -124,7 +130,7 @@ TEST_F(DocReader, FixtureSavedAsDocxReadsTheSameInAnIndependentReader) {
     // Document order: the headings first, the last paragraph last.
     const auto at = [&](const std::string& fact) { return std::find(facts.begin(), facts.end(), fact) - facts.begin(); };
     EXPECT_LT(at("P\tHeading1\tMain heading"), at("P\tHeading2\tSecond heading"));
-    EXPECT_LT(at("P\t\tSecond number"), at("P\t\tSee the site."));
+    EXPECT_LT(at("P\tListParagraph\tSecond number"), at("P\t\tSee the site."));
     EXPECT_LT(at("P\t\tCentred line."), at("P\t\tParagraph after the table."));
 }
 

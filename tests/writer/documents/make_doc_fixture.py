@@ -10,7 +10,7 @@ With --variant NAME it writes a damaged copy for the reader's refusal tests inst
 
 The content is that of doc_src.html: two headings, a paragraph with bold, italic and underlined
 words, "Accents: café, Ñandú, €5." (in a 16-bit piece; the pieces around it are 8-bit), a
-bullet and a numbered list (as plain paragraphs), a 3x3 table whose last row has one cell over
+bullet and a numbered list, a 3x3 table whose last row has one cell over
 two columns, a field (code dropped, result kept), a centred line and a paragraph after it.
 """
 import struct
@@ -24,6 +24,8 @@ from gi.repository import Gsf  # noqa: E402
 BOLD, ITALIC, UNDERLINE = [struct.pack("<HB", 0x0835, 1)], [struct.pack("<HB", 0x0836, 1)], [struct.pack("<HB", 0x2A3E, 1)]
 IN_TABLE = struct.pack("<HB", 0x2416, 1) + struct.pack("<HI", 0x6649, 1)
 CENTRED = struct.pack("<HB", 0x2403, 1)
+# A paragraph of list use 1 (bullets) or 2 (numbers), level 0.
+BULLET, NUMBER = (struct.pack("<HH", 0x460B, use) + struct.pack("<HB", 0x260A, 0) for use in (1, 2))
 
 
 def cell_layout(edges, merged=()):
@@ -53,10 +55,10 @@ PIECES = [
         (0, b"", [("Accents: caf\u00e9, \u00d1and\u00fa, \u20ac5.", [])], "\r"),
     ]),
     (True, [
-        (0, b"", [("First bullet", [])], "\r"),
-        (0, b"", [("Second bullet", [])], "\r"),
-        (0, b"", [("First number", [])], "\r"),
-        (0, b"", [("Second number", [])], "\r"),
+        (0, BULLET, [("First bullet", [])], "\r"),
+        (0, BULLET, [("Second bullet", [])], "\r"),
+        (0, NUMBER, [("First number", [])], "\r"),
+        (0, NUMBER, [("Second number", [])], "\r"),
         (0, IN_TABLE, [("Name", [])], "\x07"),
         (0, IN_TABLE, [("Qty", [])], "\x07"),
         (0, IN_TABLE, [("Price", [])], "\x07"),
@@ -169,6 +171,20 @@ def style_sheet():
     return struct.pack("<H", len(info)) + info + b"".join(styles)
 
 
+def lists():
+    """Two simple lists (one level each): bullets and "1." numbers; list use n names list n."""
+    records, levels = b"", b""
+    for lsid, nfc, label, nums in ((0x100, 23, "\uf0b7", 0), (0x200, 0, "\x00.", 1)):
+        records += struct.pack("<II", lsid, 0) + struct.pack("<H", 0x0FFF) * 9 + bytes([1, 0])
+        lvlf = struct.pack("<IBB", 1, nfc, 0) + bytes([nums] + [0] * 8) + bytes([0]) + struct.pack("<II", 0, 0)
+        lvlf += bytes([0, 0, 0, 0])
+        levels += lvlf + struct.pack("<H", len(label)) + label.encode("utf-16-le")
+    lst = struct.pack("<H", 2) + records + levels
+    lfo = struct.pack("<I", 2) + b"".join(struct.pack("<IIIBBBB", lsid, 0, 0, 0, 0, 0, 0) for lsid in (0x100, 0x200))
+    lfo += struct.pack("<I", 0xFFFFFFFF) * 2
+    return lst, lfo
+
+
 def bin_table(spans):
     """(fc first, fc limit, page number) per page."""
     data = b"".join(struct.pack("<I", first) for first, _, _ in spans) + struct.pack("<I", spans[-1][1])
@@ -200,8 +216,9 @@ def build(variant=None):
 
     table = bytearray()
     places = {}
+    lst, lfo = lists()
     for key, blob in (("stsh", style_sheet()), ("chpx", bin_table([(chars[0][0], chars[-1][1], char_pn)])),
-                      ("papx", bin_table(para_spans)), ("clx", clx)):
+                      ("papx", bin_table(para_spans)), ("clx", clx), ("lst", lst), ("lfo", lfo)):
         places[key] = (len(table), len(blob))
         table += blob
 
@@ -215,6 +232,8 @@ def build(variant=None):
     fib += struct.pack("<H", 22) + b"".join(struct.pack("<I", v) for v in longs)
     pairs = [(0, 0)] * 93
     pairs[1], pairs[12], pairs[13], pairs[33] = places["stsh"], places["chpx"], places["papx"], places["clx"]
+    # The list records' size is that of the records alone; their levels follow them.
+    pairs[73], pairs[74] = (places["lst"][0], 2 + 2 * 28), places["lfo"]
     if variant == "clx-past-table":
         pairs[33] = (len(table) + 64, places["clx"][1])
     fib += struct.pack("<H", 93) + b"".join(struct.pack("<II", fc, lcb) for fc, lcb in pairs)
