@@ -122,7 +122,8 @@ void log_gsf(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer
 
 kstv_doctree* read_doc_tree(std::string_view bytes, std::string& reason) {
     static const bool logged = [] {
-        for (const char* domain : {"libgsf", "libgsf:msole"})
+        // Some of its messages carry no domain.
+        for (const char* domain : {static_cast<const char*>(nullptr), "libgsf", "libgsf:msole"})
             g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), log_gsf, nullptr);
         return true;
     }();
@@ -147,11 +148,12 @@ kstv_doctree* read_doc_tree(std::string_view bytes, std::string& reason) {
         reason = std::string("no ") + table_name + " stream";
         return nullptr;
     }
-    const std::optional<doc::Document> document = doc::parse(word, table, reason);
-    if (!document) return nullptr;
-    word.clear();
-    table.clear();
-    return build_tree(*document);
+    return read_doc_streams(word, table, reason);
+}
+
+kstv_doctree* read_doc_streams(std::string_view word_document, std::string_view table, std::string& reason) {
+    const std::optional<doc::Document> document = doc::parse(word_document, table, reason);
+    return document ? build_tree(*document) : nullptr;
 }
 
 bool load_doc(TextEditor& e, const std::string& path) {

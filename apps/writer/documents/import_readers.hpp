@@ -58,6 +58,8 @@ bool load_odt(TextEditor& editor, const std::string& path);
 // with the reason, when it is not such a file or its header or piece table cannot be read. The
 // caller destroys the tree.
 kstv_doctree* read_doc_tree(std::string_view bytes, std::string& reason);
+// The same from the file's WordDocument stream and the table stream its header names.
+kstv_doctree* read_doc_streams(std::string_view word_document, std::string_view table, std::string& reason);
 // Replaces the document with the .doc file's; false, with the "Open" message when the editor has
 // a window, and the document untouched when it cannot be read.
 bool load_doc(TextEditor& editor, const std::string& path);

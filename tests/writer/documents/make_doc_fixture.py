@@ -6,7 +6,9 @@ written by libgsf (python3-gi). Run once; the output is committed beside it:
 
     /usr/bin/python3 make_doc_fixture.py doc_src.doc
 
-With --variant NAME it writes a damaged copy for the reader's refusal tests instead (VARIANTS).
+With --variant NAME it writes a damaged copy for the reader's refusal tests instead (VARIANTS);
+with --streams the two streams alone, as the .doc fuzz target reads them ("S", the WordDocument
+stream's size in four bytes, the stream, the table stream).
 
 The content is that of doc_src.html: two headings, a paragraph with bold, italic and underlined
 words, "Accents: café, Ñandú, €5." (in a 16-bit piece; the pieces around it are 8-bit), a
@@ -261,6 +263,11 @@ def write(path, variant=None):
 if __name__ == "__main__":
     args = sys.argv[1:]
     chosen = None
+    if args[:1] == ["--streams"]:
+        word, table = build()
+        with open(args[1], "wb") as f:
+            f.write(b"S" + struct.pack("<I", len(word)) + word + table)
+        sys.exit(0)
     if args[:1] == ["--variant"]:
         chosen, args = args[1], args[2:]
         assert chosen in VARIANTS, chosen
