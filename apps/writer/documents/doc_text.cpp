@@ -110,7 +110,7 @@ std::optional<std::vector<Piece>> read_pieces(Bytes w, Bytes t, std::pair<uint32
     return pieces;
 }
 
-// Calls visit(sprm, operand, operand size) for each property of a list; stops at one it cannot
+// Calls visit(sprm, operand) for each property of a list; stops at one it cannot
 // measure or one that runs past the end.
 template <typename Visit>
 void each_sprm(std::string_view list, Visit visit) {
@@ -161,8 +161,9 @@ std::vector<Span<Props>> read_bins(Bytes w, Bytes t, std::pair<uint32_t, uint32_
     std::vector<Span<Props>> spans;
     const auto [at, size] = place;
     if (size < 12 || !t.has(at, size)) return spans;
-    const size_t n = std::min<size_t>((size - 4) / 8, w.data.size() / kPage + 1);
-    for (size_t i = 0; i < n; ++i) {
+    const size_t n = (size - 4) / 8;
+    // No more pages than the stream has, however often the table names them.
+    for (size_t i = 0; i < n && i <= w.data.size() / kPage; ++i) {
         const uint64_t page = uint64_t{t.u32(at + 4 * (n + 1) + 4 * i) & 0x3FFFFFu} * kPage;
         if (w.has(page, kPage)) read(Bytes{w.data.substr(page, kPage)}, spans);
     }
