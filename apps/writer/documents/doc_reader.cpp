@@ -7,6 +7,7 @@
 #include <gsf/gsf-input.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "app_shell/default_log.hpp"
@@ -55,22 +56,53 @@ void add_table(kstv_doctree* tree, const std::vector<doc::Row>& rows) {
     const auto column = [&](int32_t edge) {
         return static_cast<int32_t>(std::lower_bound(edges.begin(), edges.end(), edge) - edges.begin());
     };
+    // The cells of each row on the grid. A cell that goes on from the one above (same columns)
+    // joins the block of merged rows that starts there: the block grows a row and keeps its text.
+    struct Placed {
+        int32_t first = 0, span = 1, height = 1;  // height 0: covered by the block above
+        std::string text;
+    };
+    std::vector<std::vector<Placed>> placed(rows.size());
+    std::map<int32_t, Placed*> above;  // by first column, the block each cell of the row before is in
     for (size_t r = 0; r < rows.size(); ++r) {
         const doc::Row& row = rows[r];
-        const auto ri = static_cast<int32_t>(r);
+        placed[r].reserve(row.cells.size());
+        std::map<int32_t, Placed*> here;
         for (size_t c = 0; c < row.cells.size(); ++c) {
-            int32_t first = static_cast<int32_t>(c), span = 1;
+            Placed cell{static_cast<int32_t>(c), 1, 1, row.cells[c]};
             if (laid_out) {
-                first = column(row.edges[c]);
-                span = column(row.edges[c + 1]) - first;
-                if (span <= 0) continue;  // edges out of order
+                cell.first = column(row.edges[c]);
+                cell.span = column(row.edges[c + 1]) - cell.first;
+                if (cell.span <= 0) continue;  // edges out of order
             }
-            kstv_doctree_table_set_cell_text(tree, t, ri, first, row.cells[c].data(),
-                                             static_cast<int32_t>(row.cells[c].size()), 0, nullptr);
-            if (span < 2) continue;
-            const kstv_doctree_cell block{span, 1, 0}, covered{0, 1, 0};
-            kstv_doctree_set_table_cell(tree, t, ri, first, &block);
-            for (int32_t k = 1; k < span; ++k) kstv_doctree_set_table_cell(tree, t, ri, first + k, &covered);
+            placed[r].push_back(std::move(cell));
+            Placed& p = placed[r].back();
+            const auto block = above.find(p.first);
+            if (laid_out && c < row.continues.size() && row.continues[c] && block != above.end() &&
+                block->second->span == p.span) {
+                Placed& start = *block->second;
+                ++start.height;
+                if (!p.text.empty()) start.text += (start.text.empty() ? "" : "\n") + p.text;
+                p.height = 0;
+                here[p.first] = &start;
+            } else {
+                here[p.first] = &p;
+            }
+        }
+        above = std::move(here);
+    }
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const auto ri = static_cast<int32_t>(r);
+        for (const Placed& p : placed[r]) {
+            if (p.height > 0)
+                kstv_doctree_table_set_cell_text(tree, t, ri, p.first, p.text.data(), static_cast<int32_t>(p.text.size()),
+                                                 0, nullptr);
+            if (p.span < 2 && p.height == 1) continue;
+            // The first cell of a block gives its size; the rest of its first row are covered
+            // (col_span 0); below, the cell under the first has row_span 0, the rest nothing.
+            const kstv_doctree_cell lead{p.span, p.height, 0}, rest{0, p.height == 0 ? 0 : 1, 0};
+            kstv_doctree_set_table_cell(tree, t, ri, p.first, &lead);
+            for (int32_t k = 1; k < p.span; ++k) kstv_doctree_set_table_cell(tree, t, ri, p.first + k, &rest);
         }
     }
     if (laid_out) {

@@ -216,11 +216,13 @@ struct ParaProps {
     bool row_end = false;
     int32_t depth = 0;  // table nesting; 0 unless given
     std::vector<int32_t> edges;
-    std::vector<bool> merged;  // a cell merged into the one before it
+    std::vector<bool> merged;     // a cell merged into the one before it
+    std::vector<bool> continues;  // a cell merged into the one above it
 };
 
 // The cell layout of a row end: the count, count+1 edges, then a 20-byte record per cell whose
-// first two bits say whether it is merged into the cell before.
+// first two bits say whether it is merged into the cell before (2 or 3), and bits 5-6 whether
+// into the cell above (1; 3 starts a block).
 void read_cell_layout(std::string_view op, ParaProps& p) {
     const Bytes b{op};
     if (!b.has(2, 1)) return;
@@ -228,9 +230,14 @@ void read_cell_layout(std::string_view op, ParaProps& p) {
     if (cells == 0 || cells > kMaxCells || !b.has(3, 2 * (cells + 1))) return;
     p.edges.clear();
     p.merged.assign(cells, false);
+    p.continues.assign(cells, false);
     for (size_t i = 0; i <= cells; ++i) p.edges.push_back(static_cast<int16_t>(b.u16(3 + 2 * i)));
     const size_t records = 3 + 2 * (cells + 1);
-    for (size_t i = 0; i < cells && b.has(records + 20 * i, 2); ++i) p.merged[i] = (b.u16(records + 20 * i) & 3) >= 2;
+    for (size_t i = 0; i < cells && b.has(records + 20 * i, 2); ++i) {
+        const uint16_t flags = b.u16(records + 20 * i);
+        p.merged[i] = (flags & 3) >= 2;
+        p.continues[i] = (flags >> 5 & 3) == 1;
+    }
 }
 
 ParaProps para_props(std::string_view papx) {
@@ -470,12 +477,14 @@ private:
         }
         if (p.edges.size() == row_.cells.size() + 1) {
             row_.edges = p.edges;
+            row_.continues = p.continues;
             // Cells merged into the one before them widen it.
             for (size_t i = row_.cells.size(); i-- > 1;) {
                 if (!p.merged[i]) continue;
                 if (!row_.cells[i].empty()) row_.cells[i - 1] += (row_.cells[i - 1].empty() ? "" : "\n") + row_.cells[i];
                 row_.cells.erase(row_.cells.begin() + static_cast<ptrdiff_t>(i));
                 row_.edges.erase(row_.edges.begin() + static_cast<ptrdiff_t>(i));
+                row_.continues.erase(row_.continues.begin() + static_cast<ptrdiff_t>(i));
             }
         }
         budget_ += std::max<size_t>(row_.cells.size(), 1);

@@ -31,10 +31,12 @@ struct Paragraph {
 };
 
 // One table row: the cells' texts (paragraphs of a cell joined by line feeds) and, when the row
-// gave its layout, the cell edges (one more than the cells, in twentieths of a point).
+// gave its layout, the cell edges (one more than the cells, in twentieths of a point) and which
+// cells go on from the cell above them (a block of merged rows).
 struct Row {
     std::vector<std::string> cells;
     std::vector<int32_t> edges;
+    std::vector<bool> continues;
 };
 
 // A paragraph or a table, in document order.

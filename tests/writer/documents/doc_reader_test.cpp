@@ -134,6 +134,29 @@ TEST_F(DocReader, FixtureSavedAsDocxReadsTheSameInAnIndependentReader) {
     EXPECT_LT(at("P\t\tCentred line."), at("P\t\tParagraph after the table."));
 }
 
+// Cells merged by the row's merge flags: across ("Spanning two" over two equal cells) and down
+// ("2.50" under "Price" joins it).
+TEST_F(DocReader, MergeFlagsGiveSpansAcrossAndDown) {
+    if (!have_python_gsf()) GTEST_SKIP() << "python3-gi with Gsf is needed";
+    const std::string path = (dir / "merged.doc").string();
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + here("make_doc_fixture.py") + "' --variant merged-cells '" + path + "'").c_str()), 0);
+    ASSERT_TRUE(load_by_extension(bare.editor, path));
+    EXPECT_EQ(texts_of(bare.editor), kFixtureParagraphs);
+    ASSERT_EQ(bare.editor.tables.size(), 1u);
+    const TextEditor::Table& t = bare.editor.tables[0];
+    ASSERT_EQ(t.rows, 3);
+    ASSERT_EQ(t.cols, 3);
+    EXPECT_EQ(t.cells, (Paras{"Name", "Qty", "Price\n2.50", "Widget", "4", "", "Spanning two", "", "9.99"}));
+    ASSERT_EQ(t.row_spans.size(), 9u);
+    const struct {
+        int32_t row, col, col_span, row_span;
+    } spans[] = {{0, 2, 1, 2}, {1, 2, 0, 0}, {2, 0, 2, 1}, {2, 1, 0, 1}, {2, 2, 1, 1}, {0, 0, 1, 1}};
+    for (const auto& s : spans) {
+        EXPECT_EQ(t.col_spans[t.index(s.row, s.col)], s.col_span) << s.row << "," << s.col;
+        EXPECT_EQ(t.row_spans[t.index(s.row, s.col)], s.row_span) << s.row << "," << s.col;
+    }
+}
+
 // Files the reader refuses: the reason says which part failed, and the open document stays.
 TEST_F(DocReader, UnreadableFilesAreRefusedAndTheDocumentKept) {
     const std::string fixture = read_file(here("doc_src.doc"));

@@ -6,7 +6,7 @@ written by libgsf (python3-gi). Run once; the output is committed beside it:
 
     /usr/bin/python3 make_doc_fixture.py doc_src.doc
 
-With --variant NAME it writes a damaged copy for the reader's refusal tests instead (VARIANTS);
+With --variant NAME it writes another copy for the reader's tests instead (VARIANTS);
 with --streams the two streams alone, as the .doc fuzz target reads them ("S", the WordDocument
 stream's size in four bytes, the stream, the table stream).
 
@@ -30,17 +30,38 @@ CENTRED = struct.pack("<HB", 0x2403, 1)
 BULLET, NUMBER = (struct.pack("<HH", 0x460B, use) + struct.pack("<HB", 0x260A, 0) for use in (1, 2))
 
 
-def cell_layout(edges, merged=()):
-    """sprmTDefTable: the cell count, the edges, a 20-byte record per cell."""
+def cell_layout(edges, flags=None):
+    """sprmTDefTable: the cell count, the edges, a 20-byte record per cell (its first two bytes
+    the merge flags: 1 starts cells merged across, 2 goes on from the cell before, 0x60 starts
+    cells merged down, 0x20 goes on from the cell above)."""
     cells = len(edges) - 1
     rest = bytes([cells]) + b"".join(struct.pack("<h", e) for e in edges)
     for i in range(cells):
-        rest += struct.pack("<HH", 1 if i in merged else 0, edges[i + 1] - edges[i]) + bytes(16)
+        rest += struct.pack("<HH", flags[i] if flags else 0, edges[i + 1] - edges[i]) + bytes(16)
     return struct.pack("<HH", 0xD608, len(rest) + 1) + rest
 
 
-def row_end(edges):
-    return IN_TABLE + struct.pack("<HB", 0x2417, 1) + cell_layout(edges)
+def row_end(edges, flags=None):
+    return IN_TABLE + struct.pack("<HB", 0x2417, 1) + cell_layout(edges, flags)
+
+
+def merged_table():
+    """The "merged-cells" variant's table: "Spanning two" over two equal cells by merge flags,
+    and "Price" merged down over "2.50"."""
+    return [
+        (0, IN_TABLE, [("Name", [])], "\x07"),
+        (0, IN_TABLE, [("Qty", [])], "\x07"),
+        (0, IN_TABLE, [("Price", [])], "\x07"),
+        (0, row_end(W3, [0, 0, 0x60]), [], "\x07"),
+        (0, IN_TABLE, [("Widget", [])], "\x07"),
+        (0, IN_TABLE, [("4", [])], "\x07"),
+        (0, IN_TABLE, [("2.50", [])], "\x07"),
+        (0, row_end(W3, [0, 0, 0x20]), [], "\x07"),
+        (0, IN_TABLE, [("Spanning two", [])], "\x07"),
+        (0, IN_TABLE, [], "\x07"),
+        (0, IN_TABLE, [("9.99", [])], "\x07"),
+        (0, row_end(W3, [1, 2, 0]), [], "\x07"),
+    ]
 
 
 # The document: pieces of (8-bit?, paragraphs); a paragraph is (style, paragraph properties,
@@ -87,12 +108,14 @@ def encode(narrow, text):
     return text.encode("cp1252") if narrow else text.encode("utf-16-le")
 
 
-def layout():
+def layout(variant=None):
     """The text bytes from TEXT_AT on, the pieces (cp first, cp limit, byte offset, narrow), the
     character runs (fc first, fc limit, grpprl) and paragraph runs (fc first, fc limit, istd, grpprl)."""
     text, pieces, chars, paras = b"", [], [], []
     cp = 0
     for narrow, paragraphs in PIECES:
+        if variant == "merged-cells" and len(paragraphs) > 8:
+            paragraphs = paragraphs[:4] + merged_table() + paragraphs[15:]
         if not narrow and len(text) % 2:
             text += b"\0"
         start_cp, start_at = cp, TEXT_AT + len(text)
@@ -193,13 +216,14 @@ def bin_table(spans):
     return data + b"".join(struct.pack("<I", pn) for _, _, pn in spans)
 
 
-# Damaged copies: each breaks one thing the reader needs.
+# Other copies: each of the first six breaks one thing the reader needs; "merged-cells" gives the
+# table's spans by merge flags instead of cell widths, and merges "2.50" into "Price" above it.
 VARIANTS = ("no-word-document", "no-table-stream", "clx-past-table", "piece-past-stream", "older-format",
-            "encrypted")
+            "encrypted", "merged-cells")
 
 
 def build(variant=None):
-    text, cp_count, pieces, chars, paras = layout()
+    text, cp_count, pieces, chars, paras = layout(variant)
     word = bytearray(TEXT_AT) + text
     word += bytes(-len(word) % PAGE)
     char_pn = len(word) // PAGE
