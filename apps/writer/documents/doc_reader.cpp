@@ -29,7 +29,8 @@ using Infile = std::unique_ptr<GsfInfile, Unref>;
 // A stream of the compound file, whole; no stream is larger than the file that holds it.
 bool read_stream(GsfInfile* file, const char* name, size_t cap, std::string& out) {
     const Input in(gsf_infile_child_by_name(file, name));
-    if (!in || (GSF_IS_INFILE(in.get()) && gsf_infile_num_children(GSF_INFILE(in.get())) >= 0)) return false;  // a storage
+    const bool storage = in && GSF_IS_INFILE(in.get()) && gsf_infile_num_children(GSF_INFILE(in.get())) >= 0;
+    if (!in || storage) return false;
     const gsf_off_t size = gsf_input_size(in.get());
     if (size < 0 || static_cast<uint64_t>(size) > cap) return false;
     out.resize(static_cast<size_t>(size));

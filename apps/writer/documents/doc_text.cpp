@@ -1,6 +1,7 @@
 #include "doc_text.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 
