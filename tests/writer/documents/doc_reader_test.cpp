@@ -18,10 +18,11 @@ bool have_python_gsf() {
                        "from gi.repository import Gsf\" >/dev/null 2>&1") == 0;
 }
 
+#define ACCENTS "Accents: caf\xC3\xA9, \xC3\x91" "and\xC3\xBA, \xE2\x82\xAC" "5."
 const Paras kFixtureParagraphs = {
-    "Main heading", "Second heading", "This paragraph has bold, italic and underlined words.",
-    "Accents: caf\xC3\xA9, \xC3\x91" "and\xC3\xBA, \xE2\x82\xAC" "5.", "First bullet", "Second bullet", "First number",
-    "Second number", "See the site.", "Centred line.", "Paragraph after the table."};
+    "Heading One",   "Heading Two",   "This paragraph has bold, italic and underlined words. " ACCENTS,
+    "First bullet",  "Second bullet", "First number", "Second number", "See the site.", "Centred line.",
+    "Paragraph after the table."};
 
 // What the file's container and style sheet hold, which is never document text.
 const char* const kNotText[] = {"Root Entry", "WordDocument", "CompObj", "1Table", "heading 1", "Normal",
@@ -57,14 +58,14 @@ TEST_F(DocReader, FixtureOpensWithItsTextTableStylesAndEmphasis) {
     // Paragraph style, alignment and list kind (1 bullets, 2 numbers) of each paragraph.
     const struct {
         int32_t style, align, list_kind;
-    } formats[] = {{1, 0, 0}, {2, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 0, 1},
+    } formats[] = {{1, 0, 0}, {2, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 0, 1},
                    {0, 0, 2}, {0, 0, 2}, {0, 0, 0}, {0, 1, 0}, {0, 0, 0}};
     for (size_t p = 0; p < std::size(formats); ++p) {
         EXPECT_EQ(e.para_fmts[p].style, formats[p].style) << p;
         EXPECT_EQ(e.para_fmts[p].align, formats[p].align) << p;
         EXPECT_EQ(e.para_fmts[p].list_kind, formats[p].list_kind) << p;
     }
-    EXPECT_EQ(e.para_fmts[6].number_start, 1);
+    EXPECT_EQ(e.para_fmts[5].number_start, 1);
     const struct {
         int32_t paragraph;
         const char* word;
@@ -75,14 +76,15 @@ TEST_F(DocReader, FixtureOpensWithItsTextTableStylesAndEmphasis) {
                 {2, "italic", records::kItalic},
                 {2, "underlined", records::kUnderline},
                 {2, " words", 0},
-                {8, "the site", records::kUnderline},
-                {8, ".", 0}};
+                {2, "Accents", 0},
+                {7, "the site", records::kUnderline},
+                {7, ".", 0}};
     for (const auto& r : runs) EXPECT_EQ(flags_of(r.paragraph, r.word), r.flags) << r.word;
 
     // The table stands after "Second number"; its last row has one cell over two columns.
     ASSERT_EQ(e.tables.size(), 1u);
     const TextEditor::Table& t = e.tables[0];
-    EXPECT_EQ(t.anchor_para, 7);
+    EXPECT_EQ(t.anchor_para, 6);
     ASSERT_EQ(t.rows, 3);
     ASSERT_EQ(t.cols, 3);
     EXPECT_EQ(t.cells, (Paras{"Name", "Qty", "Price", "Widget", "4", "2.50", "Spanning two", "", "9.99"}));
@@ -110,12 +112,13 @@ TEST_F(DocReader, FixtureSavedAsDocxReadsTheSameInAnIndependentReader) {
     ASSERT_FALSE(facts.empty());
     EXPECT_NE(facts[0], "FAILED") << ::testing::PrintToString(facts);
     const char* const expected[] = {
-        "P\tHeading1\tMain heading",
-        "P\tHeading2\tSecond heading",
+        "P\tHeading1\tHeading One",
+        "P\tHeading2\tHeading Two",
         "R\tb\tbold",
         "R\ti\titalic",
         "R\tu\tunderlined",
-        "P\t\tAccents: caf\xC3\xA9, \xC3\x91" "and\xC3\xBA, \xE2\x82\xAC" "5.",
+        "P\t\tThis paragraph has bold, italic and underlined words. " ACCENTS,
+        "R\t\t words. " ACCENTS,
         "L\tFirst bullet\t0\tbullet\t\xE2\x80\xA2",
         "L\tSecond number\t0\tdecimal\t%1.",
         "C\t0\t1\tQty",
@@ -129,7 +132,7 @@ TEST_F(DocReader, FixtureSavedAsDocxReadsTheSameInAnIndependentReader) {
         EXPECT_NE(std::find(facts.begin(), facts.end(), fact), facts.end()) << fact << "\n" << ::testing::PrintToString(facts);
     // Document order: the headings first, the last paragraph last.
     const auto at = [&](const std::string& fact) { return std::find(facts.begin(), facts.end(), fact) - facts.begin(); };
-    EXPECT_LT(at("P\tHeading1\tMain heading"), at("P\tHeading2\tSecond heading"));
+    EXPECT_LT(at("P\tHeading1\tHeading One"), at("P\tHeading2\tHeading Two"));
     EXPECT_LT(at("P\tListParagraph\tSecond number"), at("P\t\tSee the site."));
     EXPECT_LT(at("P\t\tCentred line."), at("P\t\tParagraph after the table."));
 }

@@ -11,7 +11,7 @@ with --streams the two streams alone, as the .doc fuzz target reads them ("S", t
 stream's size in four bytes, the stream, the table stream).
 
 The content is that of doc_src.html: two headings, a paragraph with bold, italic and underlined
-words, "Accents: café, Ñandú, €5." (in a 16-bit piece; the pieces around it are 8-bit), a
+words that ends in "Accents: café, Ñandú, €5." (a 16-bit piece; the pieces around it are 8-bit), a
 bullet and a numbered list, a 3x3 table whose last row has one cell over
 two columns, a field (code dropped, result kept), a centred line and a paragraph after it.
 """
@@ -65,14 +65,15 @@ def merged_table():
 
 
 # The document: pieces of (8-bit?, paragraphs); a paragraph is (style, paragraph properties,
-# [(text, character properties)], mark). Style 1 and 2 are heading 1 and heading 2.
+# [(text, character properties)], mark). Style 1 and 2 are heading 1 and heading 2. A paragraph
+# without a mark goes on in the next piece (the third one ends in the 16-bit piece).
 W3 = [0, 2000, 4000, 6000]
 PIECES = [
     (True, [
-        (1, b"", [("Main heading", [])], "\r"),
-        (2, b"", [("Second heading", [])], "\r"),
+        (1, b"", [("Heading One", [])], "\r"),
+        (2, b"", [("Heading Two", [])], "\r"),
         (0, b"", [("This paragraph has ", []), ("bold", BOLD), (", ", []), ("italic", ITALIC), (" and ", []),
-                  ("underlined", UNDERLINE), (" words.", [])], "\r"),
+                  ("underlined", UNDERLINE), (" words. ", [])], ""),
     ]),
     (False, [
         (0, b"", [("Accents: caf\u00e9, \u00d1and\u00fa, \u20ac5.", [])], "\r"),
@@ -112,7 +113,7 @@ def layout(variant=None):
     """The text bytes from TEXT_AT on, the pieces (cp first, cp limit, byte offset, narrow), the
     character runs (fc first, fc limit, grpprl) and paragraph runs (fc first, fc limit, istd, grpprl)."""
     text, pieces, chars, paras = b"", [], [], []
-    cp = 0
+    cp, para_first = 0, None
     for narrow, paragraphs in PIECES:
         if variant == "merged-cells" and len(paragraphs) > 8:
             paragraphs = paragraphs[:4] + merged_table() + paragraphs[15:]
@@ -120,13 +121,16 @@ def layout(variant=None):
             text += b"\0"
         start_cp, start_at = cp, TEXT_AT + len(text)
         for style, pap, runs, mark in paragraphs:
-            para_first = TEXT_AT + len(text)
-            for body, sprms in runs + [(mark, [])]:
+            if para_first is None:
+                para_first = TEXT_AT + len(text)
+            for body, sprms in runs + ([(mark, [])] if mark else []):
                 data = encode(narrow, body)
                 chars.append((TEXT_AT + len(text), TEXT_AT + len(text) + len(data), b"".join(sprms)))
                 text += data
                 cp += len(body)
-            paras.append((para_first, TEXT_AT + len(text), style, pap))
+            if mark:
+                paras.append((para_first, TEXT_AT + len(text), style, pap))
+                para_first = None
         pieces.append((start_cp, cp, start_at, narrow))
     return text, cp, pieces, chars, paras
 
