@@ -18,6 +18,9 @@ if(NOT TARGET kstv_writer_core)
   kstv_pkg_modules(KSTV_WRITER_HUNSPELL hunspell)
   kstv_pkg_modules(KSTV_WRITER_UTF8PROC libutf8proc)
   target_link_libraries(kstv_writer_core PRIVATE PkgConfig::KSTV_WRITER_HUNSPELL PkgConfig::KSTV_WRITER_UTF8PROC)
+  # Legacy .doc files are compound files, opened with libgsf (documents/doc_reader.cpp).
+  kstv_pkg_modules(KSTV_GSF libgsf-1)
+  target_link_libraries(kstv_writer_core PRIVATE PkgConfig::KSTV_GSF)
   # Where the Help tab's links go.
   set(KSTV_WRITER_HELP_SITE "https://kestova.org" CACHE STRING "Kestova-Writer: the help site (help and training pages)")
   set(KSTV_WRITER_FEEDBACK_MAIL "feedback@kestova.org" CACHE STRING "Kestova-Writer: the feedback mailbox")

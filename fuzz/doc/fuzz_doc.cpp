@@ -1,8 +1,13 @@
-// Kestova-Writer's best-effort reader of legacy .doc files: the input as a file opened by
-// load_doc_besteffort into a headless editor. A loaded file gives clean paragraphs; a refused one
-// leaves the document as it was.
+// Kestova-Writer's reader of legacy .doc files: the input as a file opened by load_doc into a
+// headless editor. A loaded file gives clean paragraphs; a refused one leaves the document as it
+// was. An input that starts with "S" is the two streams themselves (a four-byte little-endian
+// size of the WordDocument stream, that stream, the table stream), so mutations reach the text
+// reader without having to keep a compound file whole. The fixture in both forms
+// (tests/writer/regressions/doc, from make_doc_fixture.py) is the seed that reaches the text.
+#include <algorithm>
 #include <string>
 
+#include "docx_files.hpp"
 #include "import_readers.hpp"
 #include "writer_editor.hpp"
 
@@ -28,8 +33,20 @@ void kstv_fuzz_seeds(kstv::fuzz::Seeds& seeds) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kMaxInput) return -1;
+    if (size >= 5 && data[0] == 'S') {
+        const std::string_view input(reinterpret_cast<const char*>(data) + 5, size - 5);
+        const size_t word = std::min<size_t>(data[1] | data[2] << 8 | data[3] << 16 | size_t{data[4]} << 24, input.size());
+        std::string reason;
+        kstv_doctree* tree = kestova::writer::read_doc_streams(input.substr(0, word), input.substr(word), reason);
+        kstv::fuzz::check_writer_load([&](kestova::writer::TextEditor& e) {
+            if (tree != nullptr) kestova::writer::load_from_doctree(e, tree);
+            return tree != nullptr;
+        });
+        kstv_doctree_destroy(tree);
+        return 0;
+    }
     const std::string& path = kstv::fuzz::input_file(data, size);
     kstv::fuzz::check_writer_load(
-        [&](kestova::writer::TextEditor& e) { return kestova::writer::load_doc_besteffort(e, path); });
+        [&](kestova::writer::TextEditor& e) { return kestova::writer::load_doc(e, path); });
     return 0;
 }

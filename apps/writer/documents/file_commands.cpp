@@ -98,7 +98,7 @@ bool load_by_extension(TextEditor& e, const std::string& path) {
     const std::string ext = path_extension(path);
     if (ext == ".rtf") return load_rtf(e, path);
     if (ext == ".odt") return load_odt(e, path);
-    if (ext == ".doc") return load_doc_besteffort(e, path);
+    if (ext == ".doc") return load_doc(e, path);
     const auto& load = document_services().load_docx;
     if (load && load(e, path)) return true;
     if (ext != ".docx") warn_unsupported(e);

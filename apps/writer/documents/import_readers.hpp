@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kstv_format.h"
 #include "text_editor.hpp"
 
 namespace kestova::writer {
@@ -49,11 +50,15 @@ bool load_rtf(TextEditor& editor, const std::string& path);
 // cannot be read is refused with its reason and leaves the document as it was.
 bool load_odt(TextEditor& editor, const std::string& path);
 
-// Printable ASCII runs of at least four characters, as 8-bit and as UTF-16LE text.
-std::string scan_ascii_runs(std::string_view bytes);
-std::string scan_utf16le_runs(std::string_view bytes);
-// The lines the DOC reader keeps from the longer of the two scans.
-std::vector<std::string> doc_lines(std::string_view bytes);
-bool load_doc_besteffort(TextEditor& editor, const std::string& path);
+// A legacy .doc file (a compound file holding a WordDocument stream) as a document tree: the
+// main text with its paragraphs, tables, heading styles and bold, italic and underline; nullptr,
+// with the reason, when it is not such a file or its header or piece table cannot be read. The
+// caller destroys the tree.
+kstv_doctree* read_doc_tree(std::string_view bytes, std::string& reason);
+// The same from the file's WordDocument stream and the table stream its header names.
+kstv_doctree* read_doc_streams(std::string_view word_document, std::string_view table, std::string& reason);
+// Replaces the document with the .doc file's; false, with the "Open" message when the editor has
+// a window, and the document untouched when it cannot be read.
+bool load_doc(TextEditor& editor, const std::string& path);
 
 }  // namespace kestova::writer

@@ -78,37 +78,6 @@ TEST_F(ReaderFiles, OdtDeclaringAHugeContentIsRefused) {
     EXPECT_EQ(bare.paragraphs(), (Paras{"kept"}));
 }
 
-TEST(DocReader, Scans) {
-    std::string wide;
-    for (const char c : std::string("Hello wide world")) wide += std::string{c, '\0'};
-    const struct {
-        std::string bytes;
-        Paras want;
-    } cases[] = {
-        {std::string("\x01\x02") + wide + "\x01", {"Hello wide world"}},
-        {"un caf\xC3\xA9 solo", {"un caf", " solo"}},
-        {"abc\x01" "abcd\x01" "xy", {"abcd", ""}},
-        {"line one\r\nline two\r\n", {"line one", "", "line two", ""}},
-        {"trailing  \t\x01" "next", {"trailing", "next"}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(doc_lines(c.bytes), c.want) << c.bytes;
-    EXPECT_EQ(scan_utf16le_runs("a"), "");
-    EXPECT_EQ(scan_ascii_runs("abcd"), "abcd");
-}
-
-TEST_F(ReaderFiles, DocFiles) {
-    TextEditor& e = bare.editor;
-    e.insert_text("kept");
-    std::mt19937 rng(7);
-    std::string noise;
-    for (int i = 0; i < 4096; ++i) noise += static_cast<char>(0x80 + rng() % 0x80);
-    EXPECT_FALSE(load_doc_besteffort(e, file("noise.doc", noise)));
-    EXPECT_FALSE(load_doc_besteffort(e, file("empty.doc", "")));
-    EXPECT_EQ(bare.paragraphs(), (Paras{"kept"}));
-    ASSERT_TRUE(load_doc_besteffort(e, file("a.doc", noise + "Recovered text\x01" + noise)));
-    EXPECT_EQ(bare.paragraphs(), (Paras{"Recovered text", ""}));
-}
-
 // A fixed-seed mutation loop over valid samples for KSTV_WRITER_FUZZ_SECONDS (2 s by default) per
 // reader. Every input ends with a result; accepted ones load into an editor as clean UTF-8 and
 // export to a .docx that opens again (python3-docx checks the first few); peak memory stays
@@ -177,11 +146,12 @@ TEST_F(ReaderFuzz, Odt) {
 }
 
 TEST_F(ReaderFuzz, Doc) {
-    std::string wide;
-    for (const char c : std::string("Wide text of a document")) wide += std::string{c, '\0'};
-    const std::vector<std::string> samples = {std::string("\xD0\xCF\x11\xE0 Narrow text\r\n\x01\x02", 17) + wide};
-    run("doc", 20260603, {"abcd", "\r\n", std::string_view("a\0b\0", 4)}, samples,
-        [&](TextEditor& e, const std::string& input) { return load_doc_besteffort(e, file("f.doc", input)); });
+    const std::vector<std::string> samples = {
+        read_file(std::string(kstv::test::source_dir()) + "/tests/writer/documents/doc_src.doc")};
+    ASSERT_GT(samples[0].size(), 4096u);
+    run("doc", 20260603, {std::string_view("\x0D\x00", 2), std::string_view("\x07\x00", 2), "\x13", "\x14", "\x15",
+                          std::string_view("\xFF\xFF\xFF\x7F", 4), std::string_view("\x00\x00\x00\x00", 4)},
+        samples, [&](TextEditor& e, const std::string& input) { return load_doc(e, file("f.doc", input)); });
 }
 
 }  // namespace
