@@ -14,6 +14,7 @@
 #include "doc_text.hpp"
 #include "docx_files.hpp"
 #include "import_readers.hpp"
+#include "import_tree.hpp"
 #include "ui_language.hpp"
 
 namespace kestova::writer {
@@ -199,10 +200,7 @@ bool load_doc(TextEditor& e, const std::string& path) {
         e.load_failure = ui_text(e.is_spanish(), "open.doc_unreadable");
         return false;
     }
-    load_from_doctree(e, tree);
-    // The lists are the editor's own from now on: a .docx save writes their definitions, which
-    // it would otherwise expect in a numbering part kept from a .docx.
-    for (TextEditor::ParaFmt& f : e.para_fmts) f.num_id = f.num_kind = 0;
+    load_imported_tree(e, tree);
     const int32_t paragraphs = kstv_doctree_paragraph_count(tree);
     kstv_doctree_destroy(tree);
     app::default_log().info("load_doc: read {} paragraph(s) from '{}'", paragraphs, path);

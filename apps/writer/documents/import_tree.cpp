@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "docx_files.hpp"
+
 namespace kestova::writer {
+
+void load_imported_tree(TextEditor& e, const kstv_doctree* tree) {
+    load_from_doctree(e, tree);
+    for (TextEditor::ParaFmt& f : e.para_fmts) f.num_id = f.num_kind = 0;
+}
 
 int32_t heading_style_code(int32_t level) { return level >= 1 && level <= 3 ? level + 1 : 0; }
 

@@ -8,8 +8,14 @@
 #include <tuple>
 
 #include "kstv_format.h"
+#include "text_editor.hpp"
 
 namespace kestova::writer {
+
+// Loads a tree another format's reader built, as a .docx's is loaded. Its list numbers name no
+// numbering part a .docx save could keep, so the lists become the editor's own: a save writes
+// them from their kinds and labels, as for lists made in the editor.
+void load_imported_tree(TextEditor& editor, const kstv_doctree* tree);
 
 // The tree's style code of Heading 1..3, the editor's headings; 0 (normal) for any other level.
 int32_t heading_style_code(int32_t level);

@@ -9,6 +9,7 @@
 #include "app_shell/default_log.hpp"
 #include "docx_files.hpp"
 #include "import_readers.hpp"
+#include "import_tree.hpp"
 #include "kstv_io.h"
 #include "odt_body.hpp"
 #include "odt_styles.hpp"
@@ -140,10 +141,7 @@ bool load_odt(TextEditor& e, const std::string& path) {
         e.load_failure = odt_failure_text(why, offset, e.is_spanish());
         return false;
     }
-    load_from_doctree(e, tree.get());
-    // The list numbers name the tree's lists, which no numbering part of a .docx holds: a save
-    // writes the lists from their kinds and labels, as for lists made in the editor.
-    for (TextEditor::ParaFmt& f : e.para_fmts) f.num_id = f.num_kind = 0;
+    load_imported_tree(e, tree.get());
     app::default_log().info("load_odt: imported {} paragraph(s) from '{}'", kstv_doctree_paragraph_count(tree.get()), path);
     return true;
 }

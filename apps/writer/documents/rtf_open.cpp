@@ -95,7 +95,7 @@ bool load_rtf(TextEditor& e, const std::string& path) {
         e.load_failure = reason;
         return false;
     }
-    load_from_doctree(e, tree);
+    load_imported_tree(e, tree);
     kstv_doctree_destroy(tree);
     e.partial_import.clear();
     app::default_log().info("load_rtf: imported {} paragraph(s) and {} block(s) from '{}'", doc.paragraph_count(),

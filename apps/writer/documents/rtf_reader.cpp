@@ -11,6 +11,7 @@
 #include "import_readers.hpp"
 #include "import_tree.hpp"
 #include "rtf_document.hpp"
+#include "windows_1252.hpp"
 
 namespace kestova::writer {
 
@@ -26,18 +27,15 @@ constexpr int64_t kMaxTwips = 31680 * 4;
 // Table cells of the whole document beyond this many come in as paragraphs, cells split by tabs.
 constexpr size_t kMaxTableCells = 1u << 20;
 
-// Windows-1252 bytes 0x80 to 0x9F; the rest of the upper half is Latin-1.
-constexpr std::array<uint16_t, 32> k1252High = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-
 // The code points of the 256 bytes of a single-byte code page; Windows-1252 when the system has
 // no converter for it. Bytes the code page leaves undefined (or lead bytes of a double-byte code
 // page) give U+FFFD.
 std::array<uint32_t, 256> code_page_table(int64_t code_page) {
     std::array<uint32_t, 256> table{};
-    for (uint32_t b = 0; b < 256; ++b) table[b] = b < 0x80 ? b : b < 0xA0 ? k1252High[b - 0x80] : b;
+    for (uint32_t b = 0; b < 256; ++b) {
+        const uint32_t cp = windows_1252(static_cast<uint8_t>(b));
+        table[b] = cp >= 0x80 && cp < 0xA0 ? 0xFFFD : cp;  // the five bytes 1252 leaves unassigned
+    }
     if (code_page == 1252 || code_page <= 0 || code_page > 65535) return table;
     const std::string name = "CP" + std::to_string(code_page);
     iconv_t cd = iconv_open("UTF-32LE", name.c_str());
