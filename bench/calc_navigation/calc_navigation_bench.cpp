@@ -1,7 +1,7 @@
 // Navigation on a sheet of 1,000,000 filled cells (columns A..D, rows 1..250000): Ctrl+Down across
 // a full column and from its last cell to the sheet's edge, and rebuilding the row slots of a view
 // whose rows are one in three hidden, each beside the plain work on the same cells.
-#include <set>
+#include <vector>
 
 #include "cell_grid.hpp"
 #include "support/median_ratios.hpp"
@@ -79,7 +79,7 @@ void BM_RebuildRowSlots(benchmark::State& state) {
 void BM_WalkHiddenSetDirect(benchmark::State& state) {
     CellGrid& g = filled_grid();
     hide_rows(g);
-    const std::set<int32_t>& hidden = g.hidden_rows;
+    const kestova::calc::LineRuns& hidden = g.hidden_rows;
     std::vector<int32_t> slots;
     for (auto _ : state) {
         slots.clear();

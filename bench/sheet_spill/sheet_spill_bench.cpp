@@ -5,16 +5,20 @@
 //   3. =-(IOS551:B51)% typed into A1 (6492 columns by 501 rows);
 //   4. a row inserted and deleted through the spill of 1, the anchor spilling again each time.
 // The heap the spill of 1 keeps (glibc's count of bytes in use) is printed per element beside it.
+// 5. the peak resident growth of =SEQUENCE(1000,1000) typed into A1, beside that of filling a
+//    plain array of a million doubles: the spill should cost little more than its numbers.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <malloc.h>
 
 #include "../support/load_average.hpp"
+#include "../support/peak_memory.hpp"
 #include "kstv_compute.h"
 #include "../support/best_seconds.hpp"
 
@@ -66,10 +70,32 @@ double report(const char* what, const std::string& formula, int64_t count, int32
     return base;
 }
 
+// The peak resident growth of the spill of =SEQUENCE(1000,1000) and of a plain array of as many
+// doubles. Measured first, before the heap holds freed memory the spill could reuse.
+void peaks() {
+    kstv::bench::reset_peak();
+    double base = kstv::bench::status_mib("VmRSS:");
+    {
+        std::vector<double> numbers(1000000);
+        for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<double>(i + 1);
+        std::printf("%s", numbers[999999] > 0 ? "" : " ");
+    }
+    const double plain_peak = kstv::bench::peak_mib() - base;
+    kstv_sheet* block = kstv_sheet_create();
+    kstv::bench::reset_peak();
+    base = kstv::bench::status_mib("VmRSS:");
+    set(block, "=SEQUENCE(1000,1000)");
+    const double spill_peak = kstv::bench::peak_mib() - base;
+    kstv_sheet_destroy(block);
+    std::printf("%-28s peak +%6.1f MiB, a million doubles +%6.1f MiB: %.3fx (target <= %.2fx)\n",
+                "SEQUENCE(1000,1000)", spill_peak, plain_peak, spill_peak / std::max(plain_peak, 0.1), 1.5);
+}
+
 }  // namespace
 
 int main() {
     std::printf("load average %.2f\n", kstv::bench::load_average());
+    peaks();
     const double million = report("SEQUENCE(1000000)", "=SEQUENCE(1000000)", 1000000, 1000000, 0.5);
     report("8:58 (16384 x 51)", "=8:58", 16384 * 51, 51, 0.5);
     report("-(IOS551:B51)% (6492 x 501)", "=-(IOS551:B51)%", 6492 * 501, 501, 0.5);
@@ -86,5 +112,6 @@ int main() {
                 "row through the spill", edits * 1e3, million * 1e3, edits / million, 1.0);
     std::printf("memory kept by the spill of SEQUENCE(1000000): %.1f bytes per element\n", kept / 1e6);
     kstv_sheet_destroy(s);
+
     return 0;
 }

@@ -479,15 +479,17 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
             store_error(cell, "#CALC!");
             return;
         }
+        // A compact result (numbers only) has no values to hand out: its first is made here.
+        const Value compact_first = v.arr->is_compact() ? Value::number(v.arr->numbers[0]) : Value();
         if (v.arr->element_count() == 1) {
-            store_scalar(cell, v.arr->at(size_t{0}));
+            store_scalar(cell, v.arr->is_compact() ? compact_first : v.arr->at(size_t{0}));
             return;
         }
         if (!place_spill(sheet, key, cell, v.arr, follow_ups)) {
             store_error(cell, "#SPILL!");
             return;
         }
-        const Value& first = v.arr->at(size_t{0});
+        const Value& first = v.arr->is_compact() ? compact_first : v.arr->at(size_t{0});
         if (first.is_array()) store_scalar(cell, first.scalar());
         else store_scalar(cell, first);
         return;

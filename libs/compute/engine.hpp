@@ -208,6 +208,9 @@ public:
     std::string error;
     int32_t depth = 0;
     std::shared_ptr<Scope> scope;
+    // Set for a cell's own formula, whose result goes to the spill writer: a call that is the
+    // whole formula may then give a compact array of numbers. Never inherited by child engines.
+    bool compact_result_allowed = false;
 
     Engine();
     Engine(const Engine&) = delete;
@@ -334,12 +337,18 @@ public:
 
     // ---- The built-in dispatcher ----
     Value apply(const std::string& name, const Args& args);
+    // True while the function being applied is the whole formula of an engine that allows a
+    // compact result: nothing else reads what it gives (see ArrayData::numbers). Every engine
+    // below (arguments, names, lambdas) is a child, which never allows one.
+    bool compact_result_wanted() const { return compact_call_; }
 
 private:
     friend Value call_lambda(Engine& e, const LambdaData& fn, const std::vector<Value>& args);
     void inherit_context(const Engine& parent);
     Value parse_array_constant();
     Value parse_reference();
+    bool compact_candidate_ = false;  // the name being read is the first token
+    bool compact_call_ = false;
 };
 
 // Raises an Engine's depth for one evaluator level and lowers it again on every way out.
@@ -379,7 +388,8 @@ EvalResult evaluate_formula(const std::string& text, const CellGetter& cells,
 
 // The same over tokens already lexed (a sheet keeps each formula's tokens with its cell). With an
 // extent, whole-column reads past the occupied rows are uniform tails; the result keeps its tail
-// only when `keep_tail` (the sheet's spill writer reads tails).
+// only when `keep_tail` (the sheet's spill writer reads tails), which also lets a generator that
+// is the whole formula give a compact array (ArrayData::numbers).
 EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const SheetCellGetter& sheet_cells,
                            const NameGetter& names, int32_t col, int32_t row, const CellInfoGetter& cell_info,
                            const ModelResolver& resolver, const HostServiceFn& host_service,

@@ -148,6 +148,7 @@ EvalResult evaluate_tokens(SharedTokens tokens, const CellGetter& cells, const S
         if (scanner) e.range_scanner = &scanner;
         e.cur_col = col;
         e.cur_row = row;
+        e.compact_result_allowed = keep_tail;
         Value v = e.parse_comparison();
         if (e.cur().kind != TokKind::End) e.fail("trailing tokens");
         if (e.ok) {

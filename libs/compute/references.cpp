@@ -110,6 +110,10 @@ bool same_value(const Value& a, const Value& b) {
 }
 
 Value Engine::parse_name() {
+    // A call from the first token to the end is the whole formula; kept in the engine, not in
+    // this frame, which deep nesting repeats on a worker's stack.
+    compact_candidate_ = compact_result_allowed && pos == 0;
+    compact_call_ = false;
     const std::string n = cur().text;
     const std::string sheet = cur().sheet;
     advance();
@@ -129,6 +133,7 @@ Value Engine::parse_name() {
         const Args args = split_args();
         if (cell_getter) {
             if (bound) return call_named_lambda(*this, *bound, args);
+            compact_call_ = compact_candidate_ && cur().kind == TokKind::End;
             return apply(n, args);
         }
         // Analysis: the call is recorded, not run.

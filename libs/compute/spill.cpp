@@ -36,9 +36,13 @@ bool area_is_free(const Sheet& sheet, const SpillArea& area) {
 }
 
 // A result of numbers only (logicals and empty elements spill as numbers) keeps eight bytes an
-// element; anything else keeps the array as evaluated.
+// element, shared with a compact result; anything else keeps the array as evaluated.
 void keep_result(SpillArea& area, const std::shared_ptr<const ArrayData>& array) {
     const ArrayData& a = *array;
+    if (a.is_compact()) {
+        area.array = array;
+        return;
+    }
     if (a.element_count() == a.values.size()) {
         bool numbers = true;
         for (const Value& el : a.values) {

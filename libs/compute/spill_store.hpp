@@ -29,7 +29,8 @@ struct SpillElement {
 struct SpillArea {
     int64_t anchor = 0;  // the cell key of the anchor, the area's top-left cell
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
-    // The result as evaluated, or, when every element is a number, only the numbers (row-major).
+    // The result as evaluated (compact when it was made so), or, when every element is a number,
+    // only the numbers (row-major).
     std::shared_ptr<const ArrayData> array;
     std::vector<double> numbers;
 
@@ -44,8 +45,8 @@ struct SpillArea {
     SpillElement element(int32_t col, int32_t row) const {
         const int64_t i = static_cast<int64_t>(row - r1) * (c2 - c1 + 1) + (col - c1);
         SpillElement e;
-        if (!array) {
-            e.number = numbers[static_cast<size_t>(i)];
+        if (!array || array->is_compact()) {
+            e.number = (array ? array->numbers : numbers)[static_cast<size_t>(i)];
             return e;
         }
         const Value& el = array->at(static_cast<size_t>(i));

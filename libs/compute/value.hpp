@@ -117,7 +117,13 @@ struct ArrayData {
         std::vector<Value> lap;
     };
     std::vector<Run> runs;
+    // The compact form: every element a number, row-major, eight bytes each; `values`, `tail` and
+    // `runs` are then empty. Only a generator that is the whole formula of a cell makes one
+    // (Engine::compact_result_wanted), for the spill writer; every other reader is given the
+    // elements as values (dense_value, without_runs), and `at` must not be called on it.
+    std::vector<double> numbers;
 
+    bool is_compact() const { return !numbers.empty(); }
     // A tail of last rows and no run.
     bool has_tail() const { return !tail.empty() && runs.empty(); }
     bool has_run() const { return !runs.empty(); }
@@ -139,6 +145,7 @@ struct ArrayData {
     const Value& at(int64_t r, int64_t c) const { return at(static_cast<size_t>(r * cols + c)); }
     // Every element, the run and the tail's rows included.
     size_t element_count() const {
+        if (!numbers.empty()) return numbers.size();
         return tail.empty() && runs.empty() ? values.size() : static_cast<size_t>(static_cast<int64_t>(rows) * cols);
     }
     // Rows of the tail.
@@ -147,7 +154,9 @@ struct ArrayData {
     }
     // Writes the runs into `values` and drops them.
     void expand_run();
-    // Writes the runs and the tail's rows into `values` and drops both.
+    // Writes the compact numbers into `values` and drops them.
+    void expand_numbers();
+    // Writes the compact numbers, the runs and the tail's rows into `values` and drops them.
     void expand_tail();
 
 private:
@@ -173,10 +182,11 @@ Value array_value(ArrayData&& data);
 // Tails of fewer cells than this are written out by array_value.
 inline constexpr int64_t kMinTailCells = 4096;
 
-// The value with an array's uniform tail or run written out (a copy of the array when it had one).
+// The value with an array's uniform tail, run or compact numbers written out (a copy of the array
+// when it had one).
 Value dense_value(Value v);
-// The value with an array's runs written out (a copy of the array when it had one); a tail of
-// last rows is kept.
+// The value with an array's runs or compact numbers written out (a copy of the array when it had
+// them); a tail of last rows is kept.
 Value without_runs(Value v);
 
 // Numeric value of a Value. A text converts only when it is an optional sign, digits with at

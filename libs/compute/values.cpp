@@ -110,7 +110,18 @@ void ArrayData::expand_run() {
     runs.clear();
 }
 
+void ArrayData::expand_numbers() {
+    if (numbers.empty()) return;
+    values.resize(numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        values[i].kind = Value::Number;
+        values[i].num = numbers[i];
+    }
+    numbers = {};
+}
+
 void ArrayData::expand_tail() {
+    expand_numbers();
     expand_run();
     if (tail.empty()) return;
     const int64_t from = stored_rows();
@@ -121,6 +132,10 @@ void ArrayData::expand_tail() {
 
 Value array_value(std::shared_ptr<ArrayData> data) {
     if (!data || data->rows <= 0 || data->cols <= 0 || data->element_count() == 0) return Value::error("#CALC!");
+    if (data->is_compact()) {
+        if (data->numbers.size() == 1) return Value::number(data->numbers[0]);
+        return Value::array(std::move(data));
+    }
     if (data->element_count() != data->values.size() &&
         static_cast<int64_t>(data->element_count() - data->values.size()) < kMinTailCells)
         data->expand_tail();
@@ -136,8 +151,9 @@ Value dense_value(Value v) {
 }
 
 Value without_runs(Value v) {
-    if (v.kind != Value::Array || !v.arr || !v.arr->has_run()) return v;
+    if (v.kind != Value::Array || !v.arr || !(v.arr->has_run() || v.arr->is_compact())) return v;
     auto data = std::make_shared<ArrayData>(*v.arr);
+    data->expand_numbers();
     data->expand_run();
     return Value::array(std::move(data));
 }

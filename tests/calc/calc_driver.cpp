@@ -532,8 +532,7 @@ int main(int argc, char** argv) {
                     std::string what;
                     int32_t first = 0, last = -1;
                     p >> what >> first >> last;
-                    for (int32_t i = first; i <= last && i - first < 1048576; ++i)
-                        (what == "rows" ? g.hidden_rows : g.hidden_cols).insert(i);
+                    (what == "rows" ? g.hidden_rows : g.hidden_cols).insert(first, last);
                 } else if (op == "freeze") {
                     std::istringstream p(rest);
                     int32_t cols = 0, rows = 0;

@@ -269,7 +269,8 @@ void random_edits(CellGrid& grid, uint8_t axis, uint32_t seed) {
             ASSERT_EQ(input, "v" + std::to_string(line));
         }
         const auto& grid_layers = axis == 0 ? grid.style_layers.rows : grid.style_layers.cols;
-        std::set<int32_t> expected_layers, expected_sizes, expected_hidden, expected_breaks;
+        std::set<int32_t> expected_layers, expected_sizes, expected_breaks;
+        LineRuns expected_hidden;
         for (int32_t line : layers)
             if (model.where(line) >= 0) expected_layers.insert(model.where(line));
         for (int32_t line : sizes)

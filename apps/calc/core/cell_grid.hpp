@@ -53,8 +53,8 @@ struct UndoState {
     std::unordered_map<uint64_t, MergeRange> merges;
     std::map<int32_t, float> col_widths;
     std::map<int32_t, float> row_heights;
-    std::set<int32_t> hidden_rows;
-    std::set<int32_t> hidden_cols;
+    LineRuns hidden_rows;
+    LineRuns hidden_cols;
     std::vector<Chart> charts;
     std::vector<DrawObject> objects;
     int32_t selected_chart = -1, selected_object = -1;
@@ -914,11 +914,11 @@ public:
     std::map<int32_t, FilterCriterion> autofilter_criteria;  // per sheet
     bool autofilter_on = false;                               // per sheet
     FilterRange autofilter_range;                             // per sheet
-    std::set<int32_t> filtered_rows;
+    LineRuns filtered_rows;
     bool filter_active = false;
     std::vector<int32_t> row_slots;
-    std::set<int32_t> hidden_rows;  // per sheet
-    std::set<int32_t> hidden_cols;  // per sheet
+    LineRuns hidden_rows;  // per sheet
+    LineRuns hidden_cols;  // per sheet
 
     bool sheet_protected = false;  // per sheet
     std::string protect_password;  // per sheet

@@ -106,11 +106,11 @@ bool CellGrid::autofit_rows() {
     return changed;
 }
 
-bool CellGrid::is_col_hidden(int32_t col) const { return hidden_cols.count(col) > 0; }
+bool CellGrid::is_col_hidden(int32_t col) const { return hidden_cols.contains(col); }
 
 bool CellGrid::is_row_hidden(int32_t row) const {
-    if (hidden_rows.count(row) > 0) return true;
-    if (filter_active && filtered_rows.count(row) > 0) return true;
+    if (hidden_rows.contains(row)) return true;
+    if (filter_active && filtered_rows.contains(row)) return true;
     for (const OutlineGroup& g : row_groups)
         if (g.collapsed && row >= g.first && row <= g.last) return true;
     if (autofilter_on && row > autofilter_range.header_row && row <= autofilter_range.last_row) {

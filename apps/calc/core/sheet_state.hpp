@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "line_runs.hpp"
 #include "validation_rule.hpp"
 #include "kstv_compute.h"
 #include "workbook_records.hpp"
@@ -290,8 +291,8 @@ struct SheetState {
     FilterRange autofilter_range;
     std::map<int32_t, float> col_widths;
     std::map<int32_t, float> row_heights;
-    std::set<int32_t> hidden_rows;
-    std::set<int32_t> hidden_cols;
+    LineRuns hidden_rows;
+    LineRuns hidden_cols;
     std::unordered_map<uint64_t, MergeRange> merges;
     std::unordered_map<uint64_t, ValidationRule> validations;
     bool sheet_protected = false;

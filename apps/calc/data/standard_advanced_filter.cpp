@@ -40,12 +40,8 @@ bool row_passes_condition(const CellGrid& g, const FilterCondition& condition, i
     return cell_meets(g, condition.criterion, condition.column, row);
 }
 
-// Rows are hidden in ascending order, so each goes in at the end without a search: a whole-column
-// table hides a million empty rows at the cost of their allocation alone.
-void hide_row(std::set<int32_t>& hidden, int32_t row) { hidden.insert(hidden.end(), row); }
-
 // The filter range of a table, the set in force and the AutoFilter off.
-void hide_in_place(CellGrid& g, const CellRect& table, std::set<int32_t> hidden) {
+void hide_in_place(CellGrid& g, const CellRect& table, LineRuns hidden) {
     g.filtered_rows = std::move(hidden);
     g.autofilter_range = FilterRange{table.first_col, table.last_col, table.first_row, table.last_row};
     g.filter_active = true;
@@ -142,17 +138,17 @@ void CellGrid::standard_filter() {
         }
         return result;
     };
-    std::set<int32_t> hidden;
+    LineRuns hidden;
     int64_t shown = 0;
     // Past the used range every row shows the same empty cells: the first of them answers for all.
     const int32_t scan_last = std::min(table.last_row, std::max(used.last_row, table.first_row));
     for (int32_t r = table.first_row + 1; r <= scan_last; ++r) {
         if (row_result(r)) ++shown;
-        else hide_row(hidden, r);
+        else hidden.insert(r);
     }
     if (table.last_row > scan_last) {
         if (row_result(scan_last + 1)) shown += static_cast<int64_t>(table.last_row) - scan_last;
-        else for (int32_t r = scan_last + 1; r <= table.last_row; ++r) hide_row(hidden, r);
+        else hidden.insert(scan_last + 1, table.last_row);
     }
     hide_in_place(*this, table, std::move(hidden));
     set_status(std::string(spanish_text("Standard Filter: ", "Filtro estándar: ")) + std::to_string(shown) +
@@ -216,7 +212,7 @@ void CellGrid::run_advanced_filter(const std::string& list_text, const std::stri
     const CellRect scan = clip_to_used(*this, list);
     const int32_t scan_last = scan.empty() ? list.first_row : std::max(scan.last_row, list.first_row);
     std::vector<int32_t> passing;
-    std::set<int32_t> hidden;
+    LineRuns hidden;
     std::unordered_set<std::string> seen;
     auto passes = [&](int32_t r) {
         if (!row_matches_criteria(*this, criteria, r)) return false;
@@ -224,14 +220,13 @@ void CellGrid::run_advanced_filter(const std::string& list_text, const std::stri
     };
     for (int32_t r = list.first_row + 1; r <= scan_last; ++r) {
         if (passes(r)) passing.push_back(r);
-        else hide_row(hidden, r);
+        else hidden.insert(r);
     }
     int64_t empty_passing = 0;
     if (list.last_row > scan_last) {
         const bool empty_passes = passes(scan_last + 1);
         if (empty_passes) empty_passing = unique ? 1 : static_cast<int64_t>(list.last_row) - scan_last;
-        if (!copy && (!empty_passes || unique))
-            for (int32_t r = scan_last + 1 + (empty_passes ? 1 : 0); r <= list.last_row; ++r) hide_row(hidden, r);
+        if (!copy && (!empty_passes || unique)) hidden.insert(scan_last + 1 + (empty_passes ? 1 : 0), list.last_row);
     }
     if (!copy) {
         hide_in_place(*this, list, std::move(hidden));

@@ -82,7 +82,7 @@ void hide_lines(CellGrid& g, uint8_t axis) {
     const int32_t first = axis == 0 ? band.first_row : band.first_col;
     const int32_t last = axis == 0 ? band.last_row : band.last_col;
     const int32_t frozen = axis == 0 ? g.frozen_rows : g.frozen_cols;
-    std::set<int32_t>& hidden = axis == 0 ? g.hidden_rows : g.hidden_cols;
+    LineRuns& hidden = axis == 0 ? g.hidden_rows : g.hidden_cols;
     const int32_t limit = axis_limit(axis);
     if (frozen > 0 && first < frozen) {
         if (axis == 0) g.set_status("Cannot hide frozen rows", "No se pueden ocultar filas inmovilizadas");
@@ -90,8 +90,7 @@ void hide_lines(CellGrid& g, uint8_t axis) {
         return;
     }
     // Some line outside the band must stay shown: fewer hidden lines outside it than lines.
-    const auto inside = std::distance(hidden.lower_bound(first), hidden.upper_bound(last));
-    const int64_t hidden_outside = static_cast<int64_t>(hidden.size()) - inside;
+    const int64_t hidden_outside = hidden.size() - hidden.count_in(first, last);
     const bool other_shown = hidden_outside < static_cast<int64_t>(limit) - (static_cast<int64_t>(last) - first + 1);
     if (!other_shown) {
         if (axis == 0) g.set_status("Cannot hide all rows", "No se pueden ocultar todas las filas");
@@ -104,7 +103,7 @@ void hide_lines(CellGrid& g, uint8_t axis) {
         return;
     }
     g.record_undo();
-    for (int32_t line = first; line <= last; ++line) hidden.insert(line);
+    hidden.insert(first, last);
     const std::string n = std::to_string(count);
     if (axis == 0) g.set_status(n + g.spanish_text(" row(s) hidden", " fila(s) oculta(s)"));
     else g.set_status(n + g.spanish_text(" column(s) hidden", " columna(s) oculta(s)"));
@@ -118,16 +117,15 @@ void unhide_lines(CellGrid& g, uint8_t axis) {
     const CellRect band = g.selection_rect();
     const int32_t first = axis == 0 ? band.first_row : band.first_col;
     const int32_t last = axis == 0 ? band.last_row : band.last_col;
-    std::set<int32_t>& hidden = axis == 0 ? g.hidden_rows : g.hidden_cols;
-    const auto from = hidden.lower_bound(first), to = hidden.upper_bound(last);
-    const auto count = std::distance(from, to);
+    LineRuns& hidden = axis == 0 ? g.hidden_rows : g.hidden_cols;
+    const int64_t count = hidden.count_in(first, last);
     if (count == 0) {
         if (axis == 0) g.set_status("No hidden rows in the selection", "No hay filas ocultas en la selecci\xC3\xB3n");
         else g.set_status("No hidden columns in the selection", "No hay columnas ocultas en la selecci\xC3\xB3n");
         return;
     }
     g.record_undo();
-    hidden.erase(hidden.lower_bound(first), hidden.upper_bound(last));
+    hidden.erase(first, last);
     const std::string n = std::to_string(count);
     if (axis == 0) g.set_status(n + g.spanish_text(" row(s) unhidden", " fila(s) mostrada(s)"));
     else g.set_status(n + g.spanish_text(" column(s) unhidden", " columna(s) mostrada(s)"));

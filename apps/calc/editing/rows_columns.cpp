@@ -45,15 +45,6 @@ void shift_lines(Ordered& map, int32_t index, int32_t count, int32_t limit) {
     map.swap(moved);
 }
 
-void shift_set(std::set<int32_t>& set, int32_t index, int32_t count, int32_t limit) {
-    std::set<int32_t> moved;
-    for (int32_t line : set) {
-        int32_t to = 0;
-        if (shift_point(line, index, count, limit, &to)) moved.insert(moved.end(), to);
-    }
-    set.swap(moved);
-}
-
 // The span rule with the grid's edge: false when the span is gone (wholly deleted or pushed off).
 bool shift_clamped(int32_t& first, int32_t& last, int32_t index, int32_t count, int32_t limit) {
     if (!shift_span(first, last, index, count)) return false;
@@ -192,7 +183,7 @@ void CellGrid::shift_cell_maps(uint8_t axis, int32_t index, int32_t count) {
     kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
     breaks.swap(kept);
 
-    shift_set(axis == 0 ? hidden_rows : hidden_cols, index, count, limit);
+    (axis == 0 ? hidden_rows : hidden_cols).shift(index, count, limit);
     if (axis == 0) row_slots.clear();
     else col_slots.clear();
 }

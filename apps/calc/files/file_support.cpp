@@ -1,6 +1,9 @@
 #include "file_support.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <vector>
 #include <nlohmann/json.hpp>
@@ -193,7 +196,59 @@ bool refuse_large_export(CellGrid& grid, const CellRect& used) {
     return true;
 }
 
-std::string sidecar_path(const std::string& workbook) { return workbook + ".kstvprops.json"; }
+namespace {
+
+constexpr const char* kSidecarSuffix = ".kstvprops.json";
+constexpr size_t kNameMax = 255;  // bytes of one path component (NAME_MAX on Linux file systems)
+
+// 64-bit FNV-1a: a stable name, the same on every run and machine, not a secret.
+uint64_t name_hash(const std::string& text) {
+    uint64_t h = 14695981039346656037ull;
+    for (const unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string plain_sidecar(const std::string& workbook) { return workbook + kSidecarSuffix; }
+
+std::string hashed_sidecar(const std::string& workbook) {
+    const size_t slash = workbook.rfind('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string name = workbook.substr(start);
+    char digits[20];
+    std::snprintf(digits, sizeof digits, "~%016llx", static_cast<unsigned long long>(name_hash(name)));
+    const size_t keep_max = kNameMax - std::strlen(kSidecarSuffix) - std::strlen(digits);
+    size_t keep = std::min(name.size(), keep_max);
+    // Never cut inside a UTF-8 character: back up over continuation bytes.
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return workbook.substr(0, start) + name.substr(0, keep) + digits + kSidecarSuffix;
+}
+
+bool plain_sidecar_fits(const std::string& workbook) {
+    const size_t slash = workbook.rfind('/');
+    const size_t name = workbook.size() - (slash == std::string::npos ? 0 : slash + 1);
+    return name + std::strlen(kSidecarSuffix) <= kNameMax;
+}
+
+}  // namespace
+
+std::string sidecar_path(const std::string& workbook) {
+    return plain_sidecar_fits(workbook) ? plain_sidecar(workbook) : hashed_sidecar(workbook);
+}
+
+std::vector<std::string> sidecar_paths(const std::string& workbook) {
+    if (plain_sidecar_fits(workbook)) return {plain_sidecar(workbook), hashed_sidecar(workbook)};
+    return {hashed_sidecar(workbook), plain_sidecar(workbook)};
+}
+
+std::string remove_sidecars(const std::string& workbook) {
+    for (const std::string& path : sidecar_paths(workbook))
+        // A name too long for the file system names no file.
+        if (std::remove(path.c_str()) != 0 && errno != ENOENT && errno != ENAMETOOLONG) return std::strerror(errno);
+    return {};
+}
 
 std::string build_sidecar(const CellGrid& grid) {
     const DocProperties& p = grid.props;

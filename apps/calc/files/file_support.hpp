@@ -66,8 +66,8 @@ struct SheetView {
     const std::unordered_map<uint64_t, std::string>* notes = nullptr;
     const std::unordered_map<uint64_t, std::string>* links = nullptr;
     const std::unordered_map<uint64_t, ValidationRule>* validations = nullptr;
-    const std::set<int32_t>* hidden_rows = nullptr;
-    const std::set<int32_t>* hidden_cols = nullptr;
+    const LineRuns* hidden_rows = nullptr;
+    const LineRuns* hidden_cols = nullptr;
     const std::vector<Chart>* charts = nullptr;
     const std::vector<DrawObject>* objects = nullptr;
     const std::vector<CfRule>* cf_rules = nullptr;
@@ -120,8 +120,20 @@ inline constexpr int64_t kMaxExportCells = 10000000;
 // the used range's corner holds more than kMaxExportCells cells.
 bool refuse_large_export(CellGrid& grid, const CellRect& used);
 
-// The workbook's path with ".kstvprops.json" appended.
+// The sidecar beside the workbook: its path with ".kstvprops.json" appended, while that file
+// name fits the file system's 255 bytes. A longer one keeps the workbook name's first 223 bytes
+// (cut between characters), "~" and 16 hex digits of a hash of the whole workbook file name, so
+// that every workbook name the system allows has a sidecar that can be written and found again.
 std::string sidecar_path(const std::string& workbook);
+
+// The sidecar names looked for when reading or removing: sidecar_path first, then the other
+// form (the hashed one for a short name, the plain one for a long name), so that a sidecar
+// written on a system with other limits is still found.
+std::vector<std::string> sidecar_paths(const std::string& workbook);
+
+// Removes the workbook's sidecar under each of its names: "" when none is left, else the
+// system's reason for the first that could not be removed.
+std::string remove_sidecars(const std::string& workbook);
 
 // The sidecar's text for the grid's state (every sheet stored), or "" when there is nothing to
 // keep. The active sheet's maps are read from the grid.

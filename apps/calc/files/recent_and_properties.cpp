@@ -148,8 +148,8 @@ void CellGrid::show_recent_files() {
 
 bool CellGrid::save_properties(const std::string& workbook) {
     const std::string text = build_sidecar(*this);
+    if (text.empty()) return remove_sidecars(workbook).empty();
     const std::string path = sidecar_path(workbook);
-    if (text.empty()) return std::remove(path.c_str()) == 0 || kstv_io_file_exists(path.c_str()) == 0;
     kstv_error err{};
     if (kstv_io_write_atomic(path.c_str(), text.data(), text.size(), &err) == KSTV_OK) return true;
     kstv_log_warn("calc", ("could not write " + path + ": " + err.message).c_str());
@@ -158,7 +158,9 @@ bool CellGrid::save_properties(const std::string& workbook) {
 
 void CellGrid::load_properties(const std::string& workbook) {
     bool opened = false;
-    const json doc = read_json_file(sidecar_path(workbook), &opened);
+    json doc;
+    for (const std::string& path : sidecar_paths(workbook))
+        if (doc = read_json_file(path, &opened); opened) break;
     if (!opened) {
         props = DocProperties{};
         track_changes = false;

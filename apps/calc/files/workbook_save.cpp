@@ -213,8 +213,11 @@ void CellGrid::save_xlsx(bool save_as) {
             if (px / 7 > 0) job->col_widths.push_back(kstv_xlsx_colw_ms{i, col, px / 7.0});
         for (const auto& [row, px] : *view.row_heights)
             if (px * 0.75 > 0) job->row_heights.push_back(kstv_xlsx_rowh_ms{i, row, px * 0.75});
-        for (const int32_t row : *view.hidden_rows) job->hidden.push_back(kstv_xlsx_hidden_ms{i, 0, row});
-        for (const int32_t col : *view.hidden_cols) job->hidden.push_back(kstv_xlsx_hidden_ms{i, 1, col});
+        // The writer takes hidden lines one at a time.
+        for (const auto& [first, last] : view.hidden_rows->runs())
+            for (int32_t row = first; row <= last; ++row) job->hidden.push_back(kstv_xlsx_hidden_ms{i, 0, row});
+        for (const auto& [first, last] : view.hidden_cols->runs())
+            for (int32_t col = first; col <= last; ++col) job->hidden.push_back(kstv_xlsx_hidden_ms{i, 1, col});
         const SheetState& state = *sheets[static_cast<size_t>(i)];
         if (i != active_sheet && (state.frozen_rows > 0 || state.frozen_cols > 0))
             job->other_freezes.push_back(kstv_xlsx_freeze_ms{i, state.frozen_rows, state.frozen_cols});
@@ -314,11 +317,12 @@ void CellGrid::save_csv(const std::string& target) {
 }
 
 std::string CellGrid::write_sidecar(const std::string& workbook, const std::string& json) {
-    const std::string side = sidecar_path(workbook);
     if (json.empty()) {
-        if (std::remove(side.c_str()) == 0 || errno == ENOENT) return {};
-        return fill_text(section_text(*this, "files", "sidecar_not_removed"), {{"reason", std::strerror(errno)}});
+        const std::string reason = remove_sidecars(workbook);
+        if (reason.empty()) return {};
+        return fill_text(section_text(*this, "files", "sidecar_not_removed"), {{"reason", reason}});
     }
+    const std::string side = sidecar_path(workbook);
     kstv_error error{};
     if (kstv_io_write_atomic(side.c_str(), json.data(), json.size(), &error) == KSTV_OK) return {};
     return fill_text(section_text(*this, "files", "sidecar_not_written"), {{"reason", error.message}});

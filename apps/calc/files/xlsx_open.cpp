@@ -136,10 +136,9 @@ void open_xlsx_on_columns(int32_t index, const kstv_xlsx_col* cols, int32_t coun
         if (!(span.width > 0 || span.hidden != 0) || span.first > kMaxCol) continue;
         const int32_t first = std::max(span.first, 0);
         const int32_t last = span.last < span.first ? first : std::min(span.last, kMaxCol);
-        for (int32_t c = first; c <= last; ++c) {
-            if (span.width > 0) sheet->col_widths[c] = static_cast<float>(span.width * 7);
-            if (span.hidden != 0) sheet->hidden_cols.insert(c);
-        }
+        if (span.width > 0)
+            for (int32_t c = first; c <= last; ++c) sheet->col_widths[c] = static_cast<float>(span.width * 7);
+        if (span.hidden != 0) sheet->hidden_cols.insert(first, last);
     }
 }
 

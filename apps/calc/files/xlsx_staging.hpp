@@ -43,7 +43,7 @@ struct ImportedSheet {
     std::vector<std::string> codes;  // likewise for number-format codes
     std::map<int32_t, float> col_widths;   // pixels
     std::map<int32_t, float> row_heights;  // pixels
-    std::set<int32_t> hidden_rows, hidden_cols;
+    LineRuns hidden_rows, hidden_cols;
     std::vector<MergeRange> merges;
     std::vector<DrawObject> objects;  // pictures and shapes in drawing order
     std::vector<Chart> charts;

@@ -25,9 +25,19 @@ Value fn_sequence(Engine& e, const std::string&, const Args& args) {
     const int64_t r = truncate_to_int64(rows), c = truncate_to_int64(cols);
     const Value bad = check_result_shape(r, c);
     if (bad.is_error()) return bad;
+    auto out = std::make_shared<ArrayData>(static_cast<int32_t>(r), static_cast<int32_t>(c));
+    // A spill of a million numbers keeps eight bytes an element, not a value each.
+    if (e.compact_result_wanted()) {
+        out->numbers.resize(static_cast<size_t>(r * c));
+        double x = start;
+        for (double& v : out->numbers) {
+            v = x;
+            x += step;
+        }
+        return array_value(std::move(out));
+    }
     // Made in place: a million elements are a legitimate result, and a moved temporary each
     // costs several times the two fields set here.
-    auto out = std::make_shared<ArrayData>(static_cast<int32_t>(r), static_cast<int32_t>(c));
     out->values.resize(static_cast<size_t>(r * c));
     double x = start;
     for (Value& v : out->values) {
@@ -53,11 +63,18 @@ Value fn_randarray(Engine& e, const std::string&, const Args& args) {
     // Whole numbers lie between the whole bounds inside [min, max], as RANDBETWEEN draws them.
     const double wlo = std::ceil(lo), whi = std::floor(hi);
     if (integers && wlo > whi) return Value::error("#NUM!");
-    auto out = new_result(r, c);
-    for (int64_t i = 0; i < r * c; ++i) {
+    const auto draw = [&] {
         const double u = xorshift_random();
-        out->values.push_back(Value::number(integers ? std::floor(wlo + u * (whi - wlo + 1)) : lo + u * (hi - lo)));
+        return integers ? std::floor(wlo + u * (whi - wlo + 1)) : lo + u * (hi - lo);
+    };
+    if (e.compact_result_wanted()) {
+        auto out = std::make_shared<ArrayData>(static_cast<int32_t>(r), static_cast<int32_t>(c));
+        out->numbers.resize(static_cast<size_t>(r * c));
+        for (double& v : out->numbers) v = draw();
+        return array_value(std::move(out));
     }
+    auto out = new_result(r, c);
+    for (int64_t i = 0; i < r * c; ++i) out->values.push_back(Value::number(draw()));
     return array_value(std::move(out));
 }
 

@@ -618,7 +618,8 @@ TEST_F(Filters, WholeColumnListsTestTheEmptyRowsOnce) {
     grid.run_advanced_filter("A1:B1048576", "E1:F3", "", false);
     EXPECT_EQ(hidden_rows(), (std::vector<int32_t>{3, 5, 7, 8}));
     EXPECT_TRUE(hidden(1048576));
-    EXPECT_EQ(grid.filtered_rows.size(), 2u + (1048576u - 6u));
+    EXPECT_EQ(grid.filtered_rows.size(), 2 + (1048576 - 6));
+    EXPECT_EQ(grid.filtered_rows.runs().size(), 3u);  // 3, 5 and 7 to the grid's end
     // Unique records: the first empty row is kept, the rest are repeats.
     grid.run_advanced_filter("A1:B1048576", "", "", true);
     EXPECT_FALSE(hidden(7));

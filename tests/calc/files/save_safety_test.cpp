@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "files_fixture.hpp"
@@ -142,14 +143,75 @@ TEST_F(SaveSafety, LongNamesSaveAndOneTooLongSaysWhy) {
         const std::string book = path(std::string(letters, 'n') + ".xlsx");
         SCOPED_TRACE(book.size());
         save_xlsx_at(book);
-        EXPECT_EQ(grid.status_text.rfind("Saved", 0), 0u) << grid.status_text;
+        EXPECT_EQ(grid.status_text.rfind("Saved: ", 0), 0u) << grid.status_text;
         EXPECT_EQ(grid.file_path, book);
         EXPECT_TRUE(exists(book));
+        EXPECT_TRUE(exists(sidecar_path(book))) << "the properties beside it";
+        grid.props = DocProperties{};
+        grid.load_properties(book);
+        EXPECT_EQ(grid.props.title, "long");
     }
     const std::string too_long = path(std::string(251, 'n') + ".xlsx");  // 256 bytes
     save_xlsx_at(too_long);
     EXPECT_EQ(grid.status_text.rfind("Save failed: ", 0), 0u) << grid.status_text;
     EXPECT_NE(grid.status_text.find("too long"), std::string::npos) << grid.status_text;
+}
+
+// The sidecar's name: the workbook's with the suffix while that fits one path component, else
+// cut between characters with a hash of the whole name, stable and apart for names that share
+// their first bytes.
+TEST_F(SaveSafety, SidecarNamesFitTheFileSystem) {
+    const std::string suffix = ".kstvprops.json";
+    const auto name_of = [](const std::string& p) { return p.substr(p.rfind('/') + 1); };
+    struct Case {
+        std::string workbook;  // file name
+        bool plain;
+    } cases[] = {
+        {"book.xlsx", true},
+        {std::string(235, 'a') + ".xlsx", true},   // 240 + 15 = 255 bytes
+        {std::string(236, 'a') + ".xlsx", false},  // 256
+        {std::string(245, 'a') + ".xlsx", false},
+        {std::string(250, 'a') + ".xlsx", false},
+        {std::string(220, 'a') + std::string(10, 'b') + "Ã±" + std::string(14, 'c') + ".xlsx", false},
+        {std::string(222, 'a') + "â¬" + std::string(30, 'c'), false},  // a euro sign at the cut
+    };
+    std::set<std::string> hashed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.workbook.size());
+        const std::string side = name_of(sidecar_path("/some/folder/" + c.workbook));
+        EXPECT_LE(side.size(), 255u);
+        EXPECT_EQ(side.size() >= suffix.size() && side.compare(side.size() - suffix.size(), suffix.size(), suffix), 0);
+        EXPECT_EQ(side == c.workbook + suffix, c.plain) << side;
+        // Stable, whatever the folder; both forms are looked for, the written one first.
+        EXPECT_EQ(side, name_of(sidecar_path("other/" + c.workbook)));
+        const std::vector<std::string> both = sidecar_paths("/f/" + c.workbook);
+        ASSERT_EQ(both.size(), 2u);
+        EXPECT_EQ(both[0], "/f/" + side);
+        EXPECT_NE(both[1], both[0]);
+        if (c.plain) continue;
+        hashed.insert(side);
+        // The kept part of the name ends on a whole character.
+        const std::string kept = side.substr(0, side.size() - suffix.size() - 17);
+        EXPECT_EQ(c.workbook.compare(0, kept.size(), kept), 0);
+        EXPECT_NE(static_cast<unsigned char>(c.workbook[kept.size()]) & 0xC0, 0x80) << "cut inside a character";
+    }
+    EXPECT_EQ(hashed.size(), 5u) << "names sharing their first bytes have sidecars apart";
+}
+
+// A sidecar kept under the other form of the name is read, and a removal takes both.
+TEST_F(SaveSafety, SidecarsAreFoundAndRemovedUnderBothNames) {
+    const std::string book = path("book.xlsx");
+    const std::vector<std::string> both = sidecar_paths(book);
+    write_file(both[1], "{\"title\": \"other form\"}");
+    grid.load_properties(book);
+    EXPECT_EQ(grid.props.title, "other form");
+    write_file(both[0], "{\"title\": \"written form\"}");
+    grid.load_properties(book);
+    EXPECT_EQ(grid.props.title, "written form");
+    EXPECT_EQ(remove_sidecars(book), "");
+    EXPECT_FALSE(exists(both[0]));
+    EXPECT_FALSE(exists(both[1]));
+    EXPECT_EQ(remove_sidecars(path(std::string(250, 'n') + ".xlsx")), "") << "nothing to remove";
 }
 
 // Runs in a child: a save held by the test hook in the middle of its write.

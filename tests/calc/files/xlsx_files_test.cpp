@@ -281,7 +281,7 @@ TEST_F(XlsxFiles, StagingFollowsTheReadersRecords) {
     open_xlsx_on_columns(0, cols, 4, 0, &book);
     EXPECT_EQ(list[0].col_widths.size(), 16381u);
     EXPECT_FLOAT_EQ(list[0].col_widths[3], 70);
-    EXPECT_EQ(list[0].hidden_cols, (std::set<int32_t>{1, 2}));  // hidden without a width of its own
+    EXPECT_EQ(list[0].hidden_cols, (LineRuns{1, 2}));  // hidden without a width of its own
     const kstv_xlsx_merge merges[] = {{0, 0, 16384, 2000000}, {5, 0, 4, 0}};
     open_xlsx_on_merges(0, merges, 2, &book);
     ASSERT_EQ(list[0].merges.size(), 1u);
@@ -290,7 +290,7 @@ TEST_F(XlsxFiles, StagingFollowsTheReadersRecords) {
     const kstv_xlsx_row rows[] = {{0, 15, 0, 1, 0}, {3, 0, 1, 0, 0}, {1048576, 0, 1, 0, 0}};
     open_xlsx_on_rows(0, rows, 3, 0, &book);
     EXPECT_FLOAT_EQ(list[0].row_heights[0], 20);
-    EXPECT_EQ(list[0].hidden_rows, (std::set<int32_t>{3}));
+    EXPECT_EQ(list[0].hidden_rows, (LineRuns{3}));
 
     // Codes stay beside their kinds, except those Calc's own kinds write.
     const struct {
