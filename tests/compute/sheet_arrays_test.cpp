@@ -376,7 +376,9 @@ TEST(SheetArrays, WholeColumnFormsAgreeWithTheirWrittenOutRows) {
                 EXPECT_EQ(got, reader.display(at)) << own << " with the used rows ending at " << last;
             }
             if (last == 400000) middle.push_back(got);
-            if (last > 1) EXPECT_NE(got[0], '#') << own << " with the used rows ending at " << last;
+            if (last > 1) {
+                EXPECT_NE(got[0], '#') << own << " with the used rows ending at " << last;
+            }
             ++col;
         }
     }
