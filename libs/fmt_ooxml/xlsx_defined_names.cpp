@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "lenient_number.hpp"
+#include "part_writer.hpp"
 #include "xlsx_formula_prefixes.hpp"
 #include "xlsx_write_text.hpp"
 
