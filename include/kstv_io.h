@@ -156,10 +156,15 @@ KSTV_API kstv_result kstv_zip_writer_add_entry(kstv_zip_writer* writer, const ch
 
 /* Entries handed over in pieces, for texts too large to build whole first: begin the entry, write
  * its bytes in any number of pieces, end it. At levels 1 to 9 (above 9 counts as 9) the pieces are
- * deflated on a thread of the entry's own while the caller makes the next ones, with the settings
- * kstv_zip_writer_add_entry uses, so the archive is byte for byte the one that adding the whole
- * text would give; at other levels the bytes are collected and added as kstv_zip_writer_add_entry
- * adds them. One entry is open at a time; it takes its place in the archive when it ends, after
+ * deflated while the caller makes the next ones, with the settings kstv_zip_writer_add_entry uses:
+ * - while the task scheduler (kstv_task.h) runs with two or more workers, in chunks of 1 MiB on its
+ *   workers, each primed with the 32 KiB before it and ended on a byte boundary, laid end to end as
+ *   one deflate stream (a few bytes a chunk larger than one stream); an entry within its first
+ *   chunk is deflated on the caller's thread;
+ * - otherwise on a thread of the entry's own.
+ * Either way an entry of one chunk or less, and any entry made without the scheduler, is byte for
+ * byte the one that adding the whole text would give. At other levels the bytes are collected and
+ * added as kstv_zip_writer_add_entry adds them. One entry is open at a time; it takes its place in the archive when it ends, after
  * the entries added before. An entry still open at kstv_zip_writer_close spoils the archive.
  *
  * kstv_zip_writer_begin_entry: KSTV_ERR_INVALID_ARG "null arg"; KSTV_ERR_NOT_FOUND "unknown

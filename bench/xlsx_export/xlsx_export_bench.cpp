@@ -1,7 +1,8 @@
 // Workbook exports of 1M cells against a baseline measured in the same run: the same worksheet and
 // shared-string bytes deflated through kstv_zip_writer_add_entry at level 6.
 //   1. kstv_fmt_export_xlsx_multi of 100,000 rows x 10 columns, three of them texts, no styles
-//      (target 1.15x the baseline with 4 free cores); with KSTV_BENCH_OPENPYXL=1 openpyxl then reads
+//      (target 1.15x the baseline with 4 free cores: the task scheduler runs with 4 workers, as the
+//      programs start it, and large parts are deflated in chunks on them); with KSTV_BENCH_OPENPYXL=1 openpyxl then reads
 //      that file back and every one of its values is compared;
 //   2. the styled export of numbers, repeated texts and formulas with 500 distinct styles (target
 //      1.5x) and with 10,000 (target 2x).
@@ -17,6 +18,8 @@
 
 #include "kstv_fmt_ooxml.h"
 #include "kstv_io.h"
+#include "kstv_runtime.h"
+#include "kstv_task.h"
 #include "kstv_platform/folders.hpp"
 #include "support/load_average.hpp"
 #include "support/peak_memory.hpp"
@@ -221,9 +224,18 @@ bool measure(const std::string& dir, int styles, double target) {
 }  // namespace
 
 int main() {
+    const kstv_init_options runtime{"calc", KSTV_RUNTIME_ABI_VERSION, 0};
+    const kstv_task_scheduler_options tasks{KSTV_TASK_ABI_VERSION, 4, 0};
+    if (kstv_init(&runtime, nullptr) != KSTV_OK || kstv_task_scheduler_init(&tasks, nullptr) != KSTV_OK) {
+        std::fprintf(stderr, "runtime or task scheduler failed to start\n");
+        return 1;
+    }
+    std::printf("task scheduler: %d workers\n", kstv_task_scheduler_worker_count());
     const std::string dir = kstv::platform::temp_dir();
     measure(dir, 0, 1.15);
     measure(dir, 500, 1.5);
     measure(dir, 10000, 2.0);
+    kstv_task_scheduler_shutdown();
+    kstv_shutdown();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,12 +24,23 @@ struct DeflatedEntry {
     uint32_t crc = 0;
 };
 
+// A deflate stream fed in pieces, giving the finished entry.
+class StreamDeflater {
+public:
+    virtual ~StreamDeflater() = default;
+    // Appends bytes. False once deflating has failed (out of memory), after which nothing more is
+    // taken.
+    virtual bool write(const void* data, std::size_t length) = 0;
+    // Ends the stream and hands over the entry; false when it failed. Call once.
+    virtual bool finish(DeflatedEntry& out) = 0;
+};
+
 // Raw deflate with the settings libzip uses for levels 1 to 9 (a 2^15 window, memory level 9, the
 // default strategy). Deflate's output depends only on the bytes, not on how they are cut into
 // calls, so the entry is byte for byte the one libzip makes of the whole text at the same level.
 // The caller's thread fills pieces and keeps the checksum; at most kPiecesInFlight wait for the
 // worker, so a slow worker holds the caller back instead of memory growing.
-class EntryDeflater {
+class EntryDeflater final : public StreamDeflater {
 public:
     static constexpr std::size_t kPieceSize = 256 * 1024;
     static constexpr std::size_t kPiecesInFlight = 4;
@@ -36,15 +48,13 @@ public:
     // `level` 1 to 9. Throws std::bad_alloc when zlib cannot start.
     explicit EntryDeflater(int level);
     // Stops the worker; an unfinished entry is dropped.
-    ~EntryDeflater();
+    ~EntryDeflater() override;
     EntryDeflater(const EntryDeflater&) = delete;
     EntryDeflater& operator=(const EntryDeflater&) = delete;
 
-    // Appends bytes. False once the worker has failed (out of memory), after which nothing more is
-    // taken.
-    bool write(const void* data, std::size_t length);
-    // Ends the stream and waits for the worker; false when it failed. Call once.
-    bool finish(DeflatedEntry& out);
+    bool write(const void* data, std::size_t length) override;
+    // Waits for the worker.
+    bool finish(DeflatedEntry& out) override;
 
 private:
     void hand_over();  // passes `filling_` to the worker and takes an empty piece back
@@ -70,5 +80,10 @@ private:
     std::size_t last_used_ = 0;        // bytes used of blocks_.back()
     std::thread worker_;
 };
+
+// The deflater for a streamed entry at `level` 1 to 9: chunks on the task scheduler's workers when
+// it has two or more, else one stream on a thread of the entry's own. Throws std::bad_alloc when
+// zlib cannot start.
+std::unique_ptr<StreamDeflater> make_stream_deflater(int level);
 
 }  // namespace kestova::io

@@ -26,7 +26,7 @@ struct ReaderRecord {
 struct StreamedEntry {
     std::string name;
     int32_t level = 0;
-    std::unique_ptr<EntryDeflater> deflater;
+    std::unique_ptr<StreamDeflater> deflater;
     std::string collected;
 };
 

@@ -256,7 +256,7 @@ Outcome writer_begin_entry(uint64_t handle, const char* name, int32_t level) {
     auto entry = std::make_unique<StreamedEntry>();
     entry->name = name;
     entry->level = level;
-    if (level > 0) entry->deflater = std::make_unique<EntryDeflater>(std::min(level, 9));
+    if (level > 0) entry->deflater = make_stream_deflater(std::min(level, 9));
     record->open_entry = std::move(entry);
     return Outcome::success();
 }

@@ -572,6 +572,21 @@ public:
     static ParaLook paragraph_look(int32_t style, uint32_t accent);
     void paint_tab_strip(PaintState& ps);  // the tab strip and the document area's background
     void paint_paragraphs(PaintState& ps);
+    // The layout kept from the last screen paint (paint/layout_memo.cpp), and the line cache of
+    // paper paints, kept apart from the screen's.
+    struct LayoutMemo;
+    std::shared_ptr<LayoutMemo> layout_memo_;
+    std::vector<records::LayoutCacheEntry> paper_layout_cache_;
+    uint64_t layout_cache_resets_ = 0, paper_cache_resets_ = 0;
+    void begin_layout_cache(int32_t count);  // sized to the paragraphs; paper's swapped in
+    void end_layout_cache();
+    void recycle_line_boxes();  // the last paint's boxes kept, line_boxes emptied
+    void memo_begin(PaintState& ps);
+    // At a paragraph's first line: true when its lines and pages were taken from the last paint
+    // (the layout then stands past its end); otherwise its start is recorded.
+    bool memo_take(PaintState& ps, int32_t n, uint64_t key, const ParaFmt& pf, const std::string& label);
+    void memo_finish(PaintState& ps, int32_t n);
+    void memo_end(PaintState& ps);
     void layout_images(PaintState& ps, int32_t paragraph);
     void draw_image(PaintState& ps, int32_t index, float x, float y, float w, float h, float page_top);
     void paint_chart(kstv_canvas* canvas, int32_t index, float x, float width, float page_top, float page_h, float& y,
@@ -907,6 +922,7 @@ public:
     uint64_t edit_serial = 0;
     // Paragraphs wrapped by the paints so far (line-cache misses), and the last paint's geometry.
     uint64_t paint_wraps = 0;
+    uint64_t paint_reused = 0;  // paragraphs taken unmeasured from the last paint's layout
     PaintGeometry paint_geometry;
     // How the editor's pop-up menus are shown: the toolkit's call unless a test puts its own.
     int32_t (*show_context_menu)(kstv_ui_window* window, const kstv_ui_menu_item* items, int32_t count, int32_t x,

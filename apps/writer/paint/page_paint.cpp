@@ -234,13 +234,13 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
 
     // 7. Records of the last paint emptied, anchors clamped.
     ps.y = ps.page_top + ps.top_margin;
-    line_boxes.clear();
+    recycle_line_boxes();
     image_rects.clear();
     comment_rects.clear();
     const int32_t count = paragraph_count();
     cell_boxes.clear();
     tables_clamp_anchors(count);
-    if (static_cast<int32_t>(layout_cache.size()) != count) layout_cache.resize(static_cast<size_t>(count));
+    begin_layout_cache(count);
     clamp_anchors(images, count);
     clamp_anchors(notes, count);
     clamp_anchors(comments, count);
@@ -271,6 +271,7 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
 
     // 9. Paragraphs with their objects; 10. images in front of the text.
     paint_paragraphs(ps);
+    end_layout_cache();
     for (const PaintState::Deferred& d : ps.deferred_images)
         if (d.index >= 0 && d.index < static_cast<int32_t>(images.size()))
             draw_image(ps, d.index, d.x, d.y, d.w, d.h, d.page_top);

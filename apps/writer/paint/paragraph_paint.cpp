@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "layout_memo.hpp"
 #include "line_walk.hpp"
 #include "list_labels.hpp"
 #include "paint_helpers.hpp"
@@ -50,6 +51,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
     paint::ListLabels labels;
     int32_t section = section_of_paragraph(0);
     float metrics_px = -1, metrics_ascent = 0, metrics_descent = 0;
+    memo_begin(ps);
     for (int32_t n = 0; n < count; ++n) {
         static const ParaFmt kDefaultFmt;
         const ParaFmt& pf = n < static_cast<int32_t>(para_fmts.size()) ? para_fmts[static_cast<size_t>(n)] : kDefaultFmt;
@@ -127,6 +129,9 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         key = paint::hash_combine(key, static_cast<int64_t>(font_px * 8));
         key = paint::hash_combine(key, hyphenation ? 1 : 0);
         key = paint::hash_combine(key, text_style);  // bold or italic paragraphs wrap wider
+        // Unchanged and off screen: lines and pages as the last paint laid them out (its record
+        // holds the runs, and so their sizes).
+        if (memo_take(ps, n, key, pf, label)) continue;
         // Runs of their own size wrap at it.
         const std::vector<RunSize> sizes = run_sizes(n, pt_px);
         for (const RunSize& size : sizes) {
@@ -447,7 +452,9 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         for (int32_t c = 0; c < static_cast<int32_t>(charts.size()); ++c)
             if (charts[static_cast<size_t>(c)].anchor_para == n)
                 paint_chart(canvas, c, ps.text_left, ps.text_w, ps.page_top, ps.page_h, ps.y, zs);
+        memo_finish(ps, n);
     }
+    memo_end(ps);
 }
 
 }  // namespace kestova::writer

@@ -1,0 +1,45 @@
+// What one screen paint laid out, kept for the next: where each paragraph started and ended, its
+// line boxes and the pages begun inside it, with everything its layout read. A paragraph off
+// screen whose inputs and starting place are unchanged takes its lines and pages from here
+// without being measured again, so a keystroke lays out only the paragraph it changed (and those
+// after it when its height changed) and draws only what is visible.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "text_editor.hpp"
+
+namespace kestova::writer {
+
+struct TextEditor::LayoutMemo {
+    // The running layout at a paragraph's first line (after its space before) or past its end.
+    struct Place {
+        float y = 0, page_top = 0;
+        int32_t page_index = 0, column = 0;
+        int64_t line_number = 0;
+        float page_x = 0, page_w = 0, page_h = 0;
+        bool operator==(const Place&) const = default;
+    };
+    struct Para {
+        bool reusable = false;  // no object anchored, no float beside it
+        uint64_t key = 0;       // the line cache's key
+        ParaFmt fmt;
+        std::vector<CharRuns::Run> runs;
+        std::size_t run_bytes = 0;
+        std::string label;
+        Place start, end;
+        uint32_t box_begin = 0, box_end = 0;    // its line boxes
+        uint32_t page_begin = 0, page_end = 0;  // pages begun inside it
+    };
+
+    uint64_t layout = 0;  // what every paragraph's layout shares, as last recorded; 0 none
+    bool usable = false;  // this paint may take paragraphs from the last one
+    std::vector<Para> paras;
+    std::vector<LineBox> boxes;   // the last screen paint's line boxes
+    std::vector<PageMark> pages;  // and its pages
+    std::vector<uint8_t> anchored;  // per paragraph of this paint: an image, table or chart
+};
+
+}  // namespace kestova::writer
