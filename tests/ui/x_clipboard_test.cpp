@@ -1,7 +1,7 @@
 // The clipboard between programs under a real X server, with xclip as the other program: what
 // this program puts on the clipboard reads back under each target, what xclip offers arrives as
 // the item it stands for, large pictures go both ways in pieces, an owner that never answers
-// costs a bounded wait, and the content goes to a clipboard manager at exit.
+// or stops sending pieces costs a bounded wait, and the content goes to a clipboard manager at exit.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -249,6 +249,61 @@ void check_silent_owner(const std::string& display) {
     XCloseDisplay(d);
 }
 
+// An owner in a process of its own that lists image/png, starts sending it in pieces and then
+// stops: the read gives up once a piece is overdue and nothing partial is handed out.
+void check_stalled_pieces(const std::string& display) {
+    int ready[2];
+    CHILD_CHECK(::pipe(ready) == 0, "pipe");
+    const pid_t owner = ::fork();
+    if (owner == 0) {
+        Display* d = XOpenDisplay(display.c_str());
+        if (d == nullptr) ::_exit(2);
+        const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        const Atom clipboard = XInternAtom(d, "CLIPBOARD", False), png = XInternAtom(d, "image/png", False);
+        XSetSelectionOwner(d, clipboard, w, CurrentTime);
+        XSync(d, False);
+        if (::write(ready[1], "r", 1) != 1) ::_exit(2);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            XEvent e;
+            if (!XCheckTypedEvent(d, SelectionRequest, &e)) {
+                pollfd p{ConnectionNumber(d), POLLIN, 0};
+                ::poll(&p, 1, 50);
+                continue;
+            }
+            const XSelectionRequestEvent& req = e.xselectionrequest;
+            if (req.target == XInternAtom(d, "TARGETS", False)) {
+                const long list[] = {static_cast<long>(png)};
+                XChangeProperty(d, req.requestor, req.property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(list), 1);
+            } else {
+                const long size = 1 << 20;  // announced, never sent
+                XChangeProperty(d, req.requestor, req.property, XInternAtom(d, "INCR", False), 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(&size), 1);
+            }
+            XEvent r{};
+            r.xselection.type = SelectionNotify;
+            r.xselection.requestor = req.requestor;
+            r.xselection.selection = req.selection;
+            r.xselection.target = req.target;
+            r.xselection.property = req.property;
+            r.xselection.time = req.time;
+            XSendEvent(d, req.requestor, False, NoEventMask, &r);
+            XFlush(d);
+        }
+        ::_exit(0);
+    }
+    char c = 0;
+    CHILD_CHECK(::read(ready[0], &c, 1) == 1, "stalling owner ready");
+    const auto start = std::chrono::steady_clock::now();
+    size_t length = 1;
+    const kstv_result r = kstv_ui_clipboard_get_data("image/png", nullptr, 0, &length);
+    CHILD_CHECK(r == KSTV_ERR_FAILURE && length == 0, "stalled pieces give %d with %zu bytes", static_cast<int>(r), length);
+    CHILD_CHECK(std::chrono::steady_clock::now() - start < std::chrono::seconds(10), "the wait is bounded");
+    ::kill(owner, SIGKILL);
+    ::waitpid(owner, nullptr, 0);
+}
+
 // A clipboard manager in a process of its own: it takes CLIPBOARD_MANAGER, and on SAVE_TARGETS
 // copies the text from the clipboard's owner, writes it to `fd` and answers.
 void run_manager(const std::string& display, int ready, int fd) {
@@ -324,6 +379,9 @@ TEST(XClipboard, FormatsCrossToOtherProgramsAndBack) {
         check_outgoing();
         check_incoming();
         check_silent_owner(server.display());
+        check_stalled_pieces(server.display());
+        CHILD_CHECK(kstv_ui_clipboard_set_text("after", -1) == KSTV_OK && xclip_out("UTF8_STRING") == "after",
+                    "served after the stalled owner");
         // At exit the content goes to the manager.
         int ready[2];
         CHILD_CHECK(::pipe(ready) == 0, "pipe");
