@@ -621,9 +621,25 @@ KSTV_API int32_t kstv_ui_show_context_menu(kstv_ui_window* window, const kstv_ui
 
 /* ---- Clipboard -------------------------------------------------------------------------------
  * Plain UTF-8 text on the system clipboard, and typed content: items of bytes named by a MIME type
- * ("image/png", "text/uri-list"). The system clipboard carries text only, so items of any other
- * format stay in this process: other programs see the text alone, and the items are dropped as soon
- * as the system text changes (another program copied something). Meant for the UI thread.
+ * ("image/png", "text/uri-list", "x-special/gnome-copied-files"). Meant for the UI thread.
+ *
+ * Under the X11 video driver, once a window exists, the clipboard is the X server's CLIPBOARD
+ * selection, owned and read by the toolkit. Other programs see every item under its format's
+ * name, the text as UTF8_STRING, "text/plain;charset=utf-8", "text/plain", TEXT and STRING
+ * (Latin-1, '?' for what it lacks), and the list of them under TARGETS; answers larger than one
+ * X request go out in pieces (INCR), and pieces are taken in too. Reading from another program
+ * asks for the formats its TARGETS list names, waits at most 2 s for each answer and each piece,
+ * and takes at most 256 MiB; text arrives as UTF-8 (STRING read as Latin-1, invalid bytes as
+ * U+FFFD). An "image/bmp" item is a bitmap without its file header (a bitmap information header,
+ * any colour table, then the rows): it travels as a BMP file and arrives without the file
+ * header again. A size query and the copy after it within 1.5 s cost one transfer. Another
+ * program taking the clipboard drops this program's content. When a clipboard manager runs, the
+ * content this program still owns at kstv_ui_shutdown is handed to it (SAVE_TARGETS), waiting
+ * 3 s at most, so it stays on the clipboard after exit.
+ *
+ * Under other drivers the system clipboard carries text only, so items of any other format stay
+ * in this process: other programs see the text alone, and the items are dropped as soon as the
+ * system text changes (another program copied something).
  */
 
 /* Writes the clipboard text's full length in bytes (no NUL) to *length when given, and copies as
@@ -649,7 +665,8 @@ typedef struct kstv_ui_clipboard_item {
 
 /* Replaces the typed items with `count` items (copied; of a format given twice the last counts).
  * A KSTV_UI_CLIPBOARD_TEXT item is put on the system clipboard as by kstv_ui_clipboard_set_text
- * and read back by kstv_ui_clipboard_get_text too; without one the system text is left as it is.
+ * and read back by kstv_ui_clipboard_get_text too; without one the text stays as it is when this
+ * program put it (under X11 another program's text is replaced, as by any copy).
  * 2 for a negative count, NULL items with a positive count, an item with a NULL or empty format or
  * with NULL data and a length above 0 (nothing changes); 1 when the clipboard cannot be reached
  * or memory runs out (the items are then as before). */
@@ -660,8 +677,14 @@ KSTV_API kstv_result kstv_ui_clipboard_set_data(const kstv_ui_clipboard_item* it
  * kstv_ui_clipboard_get_text gives it. out NULL is a size query (0); 2 when format is NULL or
  * empty or length is NULL, 2 with the size when out is too small (nothing copied); 5 with
  * *length 0 when there is no such item (no text or empty text for KSTV_UI_CLIPBOARD_TEXT); 1 when
- * the clipboard cannot be reached. */
+ * the clipboard cannot be reached, or its owner does not answer in time or sends too much. */
 KSTV_API kstv_result kstv_ui_clipboard_get_data(const char* format, void* out, size_t capacity, size_t* length);
+
+/* 1 while the clipboard holds what this program put there last (set_text or set_data, even with
+ * no items), 0 once another program has copied something or before this program copied at all.
+ * A program keeping richer copies of its own beside the clipboard uses them only while this
+ * gives 1. */
+KSTV_API int32_t kstv_ui_clipboard_is_own(void);
 
 /* ---- Dialogs ---------------------------------------------------------------------------------
  * Modal dialogs drawn by the toolkit on its own frame (a title bar with a close box), owned by a

@@ -1,7 +1,7 @@
 # kstv_app_shell (kestova::app): what every program's start-up and shell share: the UI language and
 # UI-string files, the command line, ASCII lower-casing, child processes, the default logger,
-# report files in the temporary folder, SHA-256 digests, window tiling, the outcome of a background
-# write, the start of runtime and toolkit, the ribbon window builder, the start of a document
+# report files in the temporary folder, typed clipboard items, SHA-256 digests, window tiling, the
+# outcome of a background write, the start of runtime and toolkit, the ribbon window builder, the start of a document
 # program's main window, the message of a failed open and the question on closing with unsaved
 # changes. Included by each program's core and by the tests that need it.
 if(NOT TARGET kstv_app_shell)
@@ -12,6 +12,7 @@ if(NOT TARGET kstv_app_shell)
   set(kstv_app_shell_dir ${CMAKE_CURRENT_LIST_DIR}/app_shell)
   add_library(kstv_app_shell STATIC EXCLUDE_FROM_ALL
     ${kstv_app_shell_dir}/child_processes.cpp
+    ${kstv_app_shell_dir}/clipboard_items.cpp
     ${kstv_app_shell_dir}/close_question.cpp
     ${kstv_app_shell_dir}/command_line.cpp
     ${kstv_app_shell_dir}/default_log.cpp

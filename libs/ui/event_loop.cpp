@@ -9,6 +9,7 @@
 #include "kstv_ui_test.h"
 #include "ui_events.hpp"
 #include "window_registry.hpp"
+#include "x11_clipboard.hpp"
 #include "x11_errors.hpp"
 
 namespace kestova::ui::internal {
@@ -66,6 +67,7 @@ bool ensure_video() {
         return false;
     }
     install_x_error_handler();
+    install_clipboard_event_filter();
     const uint32_t first = SDL_RegisterEvents(3);
     if (first == static_cast<uint32_t>(-1)) {
         default_logger().error("SDL_RegisterEvents failed: {}", SDL_GetError());

@@ -6,6 +6,7 @@
 #include "kstv_runtime.h"
 #include "monitors.hpp"
 #include "ui_scale.hpp"
+#include "x11_clipboard.hpp"
 
 namespace kestova::ui::internal {
 
@@ -45,6 +46,7 @@ bool SdlWindow::create(const CreateParams& params) {
         return false;
     }
     native_id_ = SDL_GetWindowID(native_);
+    attach_x11_clipboard(native_);
     native_alive_.store(true);
     dpi_ = query_dpi();
     ui_scale_ = load_ui_scale();

@@ -14,6 +14,7 @@
 #include "ui_events.hpp"
 #include "utf_text.hpp"
 #include "window_registry.hpp"
+#include "x11_clipboard.hpp"
 
 using namespace kestova::ui::internal;
 using kstv::platform::set_error;
@@ -97,6 +98,7 @@ KSTV_API void kstv_ui_shutdown(void) {
         Registry& r = registry();
         std::lock_guard guard(r.lock);
         if (!r.initialised.load()) return;
+        x11_clipboard_hand_over();
         auto windows = std::move(r.windows);
         r.windows.clear();
         for (auto& [handle, w] : windows)

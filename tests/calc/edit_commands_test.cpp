@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "calc_support.hpp"
+#include "kstv_ui_test.h"
 #include "calc_window.hpp"
 #include "edit_routines.hpp"
 #include "main_window.hpp"
@@ -570,6 +571,42 @@ TEST_F(EditWindow, PasteShiftsReferencesOfInternalCopies) {
     kstv_ui_clipboard_set_text("[KSTV-SRC:0,0]\r\n", -1);
     g->paste(0);
     EXPECT_EQ(g->undo_stack.size(), depth);
+}
+
+TEST_F(EditWindow, APictureOfAnotherProgramPastesAsAPictureObject) {
+    // A 3 x 2 PNG as another program offers it, made by the toolkit's encoder.
+    const std::vector<uint32_t> pixels = {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u, 0xFFD0E0F0u, 0xFF000000u};
+    size_t length = 0;
+    ASSERT_EQ(kstv_ui_image_encode_png(pixels.data(), 3, 2, 0, nullptr, &length), KSTV_OK);
+    std::vector<uint8_t> png(length);
+    ASSERT_EQ(kstv_ui_image_encode_png(pixels.data(), 3, 2, 0, png.data(), &length), KSTV_OK);
+    const kstv_ui_clipboard_item item{"image/png", png.data(), png.size()};
+    ASSERT_EQ(kstv_ui_test_set_clipboard(&item, 1), KSTV_OK);
+    select("C4", "C4");
+    g->dispatch("edit.paste");
+    ASSERT_EQ(g->objects.size(), 1u);
+    const DrawObject& o = g->objects[0];
+    EXPECT_EQ(o.col, 2);
+    EXPECT_EQ(o.row, 3);
+    ASSERT_TRUE(o.pixels != nullptr);
+    EXPECT_EQ(*o.pixels, pixels);
+    ASSERT_TRUE(o.source_bytes != nullptr);
+    EXPECT_EQ(*o.source_bytes, png);  // kept for the workbook as the clipboard had it
+    EXPECT_EQ(o.source_format, "png");
+    // Text beside the picture wins: the cells paste, no second picture.
+    const std::string text = "x\ty";
+    const kstv_ui_clipboard_item both[2] = {{"image/png", png.data(), png.size()},
+                                            {KSTV_UI_CLIPBOARD_TEXT, text.data(), text.size()}};
+    ASSERT_EQ(kstv_ui_test_set_clipboard(both, 2), KSTV_OK);
+    select("A1", "A1");
+    g->dispatch("edit.paste");
+    EXPECT_EQ(in("B1"), "y");
+    EXPECT_EQ(g->objects.size(), 1u);
+    // A broken picture pastes nothing.
+    const kstv_ui_clipboard_item cut{"image/png", png.data(), 20};
+    ASSERT_EQ(kstv_ui_test_set_clipboard(&cut, 1), KSTV_OK);
+    g->dispatch("edit.paste");
+    EXPECT_EQ(g->objects.size(), 1u);
 }
 
 TEST_F(EditWindow, ValuesOnlyUsesTheValuesShownAtCopyTime) {

@@ -4,6 +4,7 @@
 
 #include "clipboard_text.hpp"
 #include "editor_support.hpp"
+#include "kstv_ui_test.h"
 
 namespace kestova::writer::test {
 namespace {
@@ -45,6 +46,34 @@ TEST_F(ClipboardTest, PasteKeepsTheSelectionAndInsertsAtTheCaret) {
     editor.clipboard_paste();
     EXPECT_EQ(editor.read_paragraph(0), "abXYcd");
     EXPECT_EQ(editor.selection_text(), "abXY");
+}
+
+TEST_F(ClipboardTest, APictureOfAnotherProgramPastesAfterTheCaretParagraph) {
+    set_text({"one", "two"});
+    editor.set_caret(1, 1);
+    const std::vector<uint32_t> pixels = {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u};
+    size_t length = 0;
+    ASSERT_EQ(kstv_ui_image_encode_png(pixels.data(), 2, 2, 0, nullptr, &length), KSTV_OK);
+    std::vector<uint8_t> png(length);
+    ASSERT_EQ(kstv_ui_image_encode_png(pixels.data(), 2, 2, 0, png.data(), &length), KSTV_OK);
+    const kstv_ui_clipboard_item item{"image/png", png.data(), png.size()};
+    ASSERT_EQ(kstv_ui_test_set_clipboard(&item, 1), KSTV_OK);
+    const size_t before = editor.images.size();
+    editor.clipboard_paste();
+    ASSERT_EQ(editor.images.size(), before + 1);
+    const auto& image = editor.images.back();
+    EXPECT_EQ(image.anchor_para, 1);
+    ASSERT_EQ(image.px_width, 2);
+    ASSERT_EQ(image.px_height, 2);
+    EXPECT_EQ(std::vector<uint32_t>(image.pixels, image.pixels + 4), pixels);
+    ASSERT_TRUE(image.source != nullptr);  // saved as the clipboard had it
+    EXPECT_EQ(*image.source, std::string(png.begin(), png.end()));
+    EXPECT_EQ(paragraphs(editor), (std::vector<std::string>{"one", "two"}));  // the text is as it was
+    // A picture that does not decode pastes nothing.
+    const kstv_ui_clipboard_item cut{"image/png", png.data(), 20};
+    ASSERT_EQ(kstv_ui_test_set_clipboard(&cut, 1), KSTV_OK);
+    editor.clipboard_paste();
+    EXPECT_EQ(editor.images.size(), before + 1);
 }
 
 TEST_F(ClipboardTest, CutWithoutSelectionLeavesAnEmptyParagraph) {

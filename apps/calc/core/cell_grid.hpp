@@ -473,6 +473,8 @@ public:
     void copy_selection();
     void cut_selection();
     void paste(int32_t mode);
+    // The clipboard's PNG picture as a picture object at the active cell; false when it holds none.
+    bool paste_clipboard_picture();
     void paste_special();
     void fill_down();
     void fill_right();

@@ -1,5 +1,7 @@
 // Copy, Cut and Paste through the system clipboard as tab-separated text headed by the source tag
-// "[KSTV-SRC:c,r]" CR LF; a tagged paste moves the relative references of copied formulas.
+// "[KSTV-SRC:c,r]" CR LF; a tagged paste moves the relative references of copied formulas. A
+// clipboard without text but with a PNG picture (another program copied a picture) pastes it as
+// a picture object at the active cell.
 #include <algorithm>
 
 #include "cell_grid.hpp"
@@ -70,7 +72,10 @@ void CellGrid::cut_selection() {
 void CellGrid::paste(int32_t mode) {
     if (blocked_by_protection()) return;
     const std::string text = clipboard_get_text();
-    if (text.empty()) return;
+    if (text.empty()) {
+        paste_clipboard_picture();
+        return;
+    }
     const SourceTag tag = parse_source_tag(text);
     // What was typed is written first: the paste then comes on top of it as its own undo step.
     commit_edit();

@@ -302,35 +302,25 @@ namespace {
 
 constexpr int32_t kPathCapacity = 4096;
 
-// A dialog's texts: its title and its filters (display name, patterns), in both languages, with
-// "All files" last.
+// A dialog's texts, as keys of the UI-string table: its title and its filters (display name,
+// patterns), with "All files" last.
 struct DialogText {
-    TextPair title;
-    std::vector<std::pair<TextPair, const char*>> filters;
+    const char* title;
+    std::vector<std::pair<const char*, const char*>> filters;
     const char* extension;
     bool save;
 };
 
-const TextPair kXlsxFilter = {"Excel Workbook (*.xlsx)", "Libro de Excel (*.xlsx)"};
-const TextPair kCsvFilter = {"CSV (comma-separated) (*.csv)", "CSV (separado por comas) (*.csv)"};
-const TextPair kAllFiles = {"All files (*.*)", "Todos los archivos (*.*)"};
-
 // By kind, as FileCommands::ask_path numbers them.
 const DialogText& dialog_text(int32_t kind) {
     static const DialogText kDialogs[] = {
-        {{"Open Workbook", "Abrir libro"},
-         {{kXlsxFilter, "*.xlsx"}, {{"CSV and TSV (*.csv;*.tsv)", "CSV y TSV (*.csv;*.tsv)"}, "*.csv;*.tsv"}},
-         "xlsx",
+        {"chooser.open_workbook", {{"chooser.filter_xlsx", "*.xlsx"}, {"chooser.filter_csv_tsv", "*.csv;*.tsv"}}, "xlsx",
          false},
-        {{"Save as XLSX", "Guardar como XLSX"}, {{kXlsxFilter, "*.xlsx"}, {kCsvFilter, "*.csv"}}, "xlsx", true},
-        {{"Save as CSV", "Guardar como CSV"}, {{kCsvFilter, "*.csv"}}, "csv", true},
-        {{"Import CSV (streaming)", "Importar CSV (streaming)"},
-         {{{"Comma-separated values (*.csv)", "Valores separados por comas (*.csv)"}, "*.csv"},
-          {{"Tab-separated (*.tsv)", "Tabulado (*.tsv)"}, "*.tsv"}},
-         "csv",
-         false},
-        {{"Export HTML", "Exportar HTML"}, {{{"HTML (*.html)", "HTML (*.html)"}, "*.html"}}, "html", true},
-        {{"Export to PDF", "Exportar a PDF"}, {{{"PDF (*.pdf)", "PDF (*.pdf)"}, "*.pdf"}}, "pdf", true},
+        {"chooser.save_xlsx", {{"chooser.filter_xlsx", "*.xlsx"}, {"chooser.filter_csv", "*.csv"}}, "xlsx", true},
+        {"chooser.save_csv", {{"chooser.filter_csv", "*.csv"}}, "csv", true},
+        {"chooser.import_csv", {{"chooser.filter_csv_values", "*.csv"}, {"chooser.filter_tsv", "*.tsv"}}, "csv", false},
+        {"chooser.export_html", {{"chooser.filter_html", "*.html"}}, "html", true},
+        {"chooser.export_pdf", {{"chooser.filter_pdf", "*.pdf"}}, "pdf", true},
     };
     return kDialogs[kind];
 }
@@ -344,16 +334,21 @@ std::string ask_file_path(CellGrid& grid, int32_t kind, const std::string& sugge
     if (files.ask_path != nullptr) return files.ask_path(grid, kind, suggested);
     if (grid.window == nullptr || kind < 0 || kind >= kDialogKinds) return {};
     const DialogText& d = dialog_text(kind);
+    // The texts stay alive while the chooser runs.
+    std::vector<std::string> names;
+    for (const auto& filter : d.filters) names.push_back(ui_text(grid.spanish, filter.first));
+    names.push_back(ui_text(grid.spanish, "chooser.filter_all"));
     std::vector<const char*> filters;
-    for (const auto& [name, pattern] : d.filters) {
-        filters.push_back(grid.spanish_text(name.english, name.spanish));
-        filters.push_back(pattern);
+    for (size_t i = 0; i < d.filters.size(); ++i) {
+        filters.push_back(names[i].c_str());
+        filters.push_back(d.filters[i].second);
     }
-    filters.push_back(grid.spanish_text(kAllFiles.english, kAllFiles.spanish));
+    filters.push_back(names.back().c_str());
     filters.push_back("*.*");
+    const std::string title = ui_text(grid.spanish, d.title);
     kstv_ui_file_dialog_options options{};
     options.struct_size = sizeof options;
-    options.title = grid.spanish_text(d.title.english, d.title.spanish);
+    options.title = title.c_str();
     options.initial_path = suggested.empty() ? nullptr : suggested.c_str();
     options.default_extension = d.extension;
     options.filters = filters.data();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app_shell/clipboard_items.hpp"
 #include "cell_grid.hpp"
 #include "kstv_runtime.h"
 #include "object_dialogs.hpp"
@@ -58,6 +59,24 @@ void CellGrid::insert_image() {
     o.framed = true;
     keep_picture_file(path, o);
     add_drawing_object(std::move(o), true);
+}
+
+bool CellGrid::paste_clipboard_picture() {
+    constexpr size_t kLargest = 64u << 20;  // as a picture file kept in a workbook
+    auto png = std::make_shared<std::vector<uint8_t>>();
+    if (!app::read_clipboard_item("image/png", *png, kLargest)) return false;
+    commit_edit();
+    DrawObject o;
+    if (!picture_from_image(png->data(), static_cast<int32_t>(png->size()), o)) {
+        set_status("Could not load the image", "No se pudo cargar la imagen");
+        request_repaint();
+        return false;
+    }
+    o.framed = true;
+    o.source_bytes = std::move(png);
+    o.source_format = "png";
+    add_drawing_object(std::move(o), true);
+    return true;
 }
 
 void CellGrid::place_placeholder_object(const std::string& uri, const std::string& status) {

@@ -69,6 +69,8 @@ bool Launcher::create(const std::string& language) {
     if (program_dir.empty()) program_dir = kstv::platform::executable_dir();
     if (resource_dir.empty()) resource_dir = kstv::platform::executable_dir();
     texts.load(resource_dir, spanish ? "es" : "en");
+    folder_view.empty_folder_title = texts.get(Text::folder_empty_title);
+    folder_view.empty_folder_detail = texts.get(Text::folder_empty_detail);
     min_password_length = load_launcher_settings(launcher_settings_path()).min_password_length;
     kstv_ui_window* const repaint_target = window;
     copies = std::make_unique<CopyWatcher>([repaint_target] { kstv_ui_request_repaint(repaint_target); });
@@ -503,7 +505,7 @@ void Launcher::on_context_menu(int32_t xi, int32_t yi) {
                              kstv_ui_clipboard_get_data(kUriListFormat, nullptr, 0, &length) == KSTV_OK ||
                              kstv_ui_clipboard_get_data("image/png", nullptr, 0, &length) == KSTV_OK ||
                              kstv_ui_clipboard_get_data(KSTV_UI_CLIPBOARD_TEXT, nullptr, 0, &length) == KSTV_OK;
-        const kstv_ui_menu_item items[1] = {{spanish ? "Pegar" : "Paste", 1, offered ? 0u : KSTV_MENU_DISABLED}};
+        const kstv_ui_menu_item items[1] = {{texts.get(Text::menu_paste).c_str(), 1, offered ? 0u : KSTV_MENU_DISABLED}};
         if (kstv_ui_show_context_menu(window, items, 1, xi, yi) == 1) paste_into_open_folder();
         return;
     }

@@ -198,22 +198,22 @@ void Launcher::folder_menu(int32_t index, int32_t x, int32_t y) {
     const uint32_t change = busy ? KSTV_MENU_DISABLED : 0u;
     const uint32_t crypt = pass ? KSTV_MENU_DISABLED : 0u;
     std::vector<kstv_ui_menu_item> items = {
-        {spanish ? "Cortar" : "Cut", 5, change},
-        {spanish ? "Copiar" : "Copy", 6, change},
-        {spanish ? "Crear acceso directo" : "Create shortcut", 7, change},
+        {texts.get(Text::menu_cut).c_str(), 5, change},
+        {texts.get(Text::menu_copy).c_str(), 6, change},
+        {texts.get(Text::menu_shortcut).c_str(), 7, change},
         {nullptr, 0, KSTV_MENU_SEPARATOR},
-        {spanish ? "Renombrar" : "Rename", 1, change}};
+        {texts.get(Text::menu_rename).c_str(), 1, change}};
     if (record.partial) {
         items.push_back({texts.get(Text::menu_finish).c_str(), 9, crypt});
-        items.push_back({spanish ? "Desencriptar" : "Decrypt", 3, crypt});
+        items.push_back({texts.get(Text::menu_decrypt).c_str(), 3, crypt});
     } else if (record.encrypted) {
-        items.push_back({spanish ? "Desencriptar" : "Decrypt", 3, crypt});
+        items.push_back({texts.get(Text::menu_decrypt).c_str(), 3, crypt});
     } else {
-        items.push_back({spanish ? "Encriptar" : "Encrypt", 2, crypt});
+        items.push_back({texts.get(Text::menu_encrypt).c_str(), 2, crypt});
     }
-    items.push_back({spanish ? "Eliminar" : "Delete", 4, record.permanent || busy ? KSTV_MENU_DISABLED : 0u});
+    items.push_back({texts.get(Text::menu_delete).c_str(), 4, record.permanent || busy ? KSTV_MENU_DISABLED : 0u});
     items.push_back({nullptr, 0, KSTV_MENU_SEPARATOR});
-    items.push_back({spanish ? "Propiedades" : "Properties", 8, 0});
+    items.push_back({texts.get(Text::menu_properties).c_str(), 8, 0});
     switch (kstv_ui_show_context_menu(window, items.data(), static_cast<int32_t>(items.size()), x, y)) {
         case 5: copy_path_to_clipboard(record.path, true); break;
         case 6: copy_path_to_clipboard(record.path, false); break;

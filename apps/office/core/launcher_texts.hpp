@@ -28,7 +28,9 @@ namespace kestova::shell {
     X(rename_label) X(rename_caption) X(rename_empty) X(rename_invalid) X(rename_taken) X(rename_failed) \
     X(new_folder_failed) X(paste_caption) X(paste_failed) X(items_one) X(items_many) X(paste_into_itself) \
     X(paste_link) X(paste_missing) X(paste_too_long) X(paste_no_name) X(paste_copy_failed) X(paste_image_bad) \
-    X(folder_unreadable) X(folder_card) X(folder_up) X(recent_caption) X(recent_gone) X(model_changed)
+    X(folder_unreadable) X(folder_card) X(folder_up) X(recent_caption) X(recent_gone) X(model_changed) \
+    X(menu_cut) X(menu_copy) X(menu_shortcut) X(menu_rename) X(menu_encrypt) X(menu_decrypt) X(menu_delete) \
+    X(menu_properties) X(menu_paste) X(folder_empty_title) X(folder_empty_detail)
 
 enum class Text : int {
 #define KSTV_TEXT_ENUM(key) key,

@@ -386,12 +386,8 @@ void FolderView::paint(kstv_canvas* c, float x, float y, float w, float h, const
     const float gt = y1 + ac + dc + 4 * s + g;
     if (shown == 0) {
         scroll.layout(0, 0, 0);
-        const char* line1 = !empty_title.empty() ? empty_title.c_str()
-                            : spanish          ? "Esta carpeta esta vacia"
-                                               : "This folder is empty";
-        const char* line2 = !empty_title.empty() ? empty_detail.c_str()
-                            : spanish ? "Los documentos que guardes aqui apareceran en esta vista."
-                                      : "Documents you save here will appear in this view.";
+        const char* line1 = !empty_title.empty() ? empty_title.c_str() : empty_folder_title.c_str();
+        const char* line2 = !empty_title.empty() ? empty_detail.c_str() : empty_folder_detail.c_str();
         paint_empty_state(c, x, y, w, h, line1, line2, s);
         if (n_items == 0) return;
     }

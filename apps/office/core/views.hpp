@@ -116,6 +116,8 @@ public:
     ScrollRange scroll;
     // Shown in place of the empty folder's texts when set (a folder that could not be read).
     std::string empty_title, empty_detail;
+    // The empty folder's texts.
+    std::string empty_folder_title, empty_folder_detail;
 
     void paint(kstv_canvas* c, float x, float y, float w, float h, const char* title, const FolderViewItem* items,
                int32_t count, int32_t hovered, bool spanish, float s);

@@ -374,6 +374,9 @@ public:
     void cut_selection();
     void paste();
     void paste_plain();
+    // The picture on the system clipboard as a new picture, centred on the slide and selected;
+    // false when the clipboard holds none.
+    bool paste_clipboard_picture();
 
     // ---- Find and case ----
     void find_next();

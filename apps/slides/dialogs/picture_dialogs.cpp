@@ -142,35 +142,10 @@ void MainWindow::prompt_paste_special() {
         request_repaint();
         return;
     }
-    Picture picture;
-    if (!read_clipboard_image(picture.pixels, picture.px_width, picture.px_height) || picture.px_width < 1 ||
-        picture.px_height < 1) {
+    if (!paste_clipboard_picture()) {
         const char* const only[] = {tr("No hay imagen en el portapapeles", "No image on the clipboard")};
         kstv_ui_list_dialog(window, title, only, 1, 0, nullptr);
-        return;
     }
-    const float a = static_cast<float>(picture.px_height) / static_cast<float>(picture.px_width);
-    const float r = slide_aspect_ratio();
-    float w = 0.5f, h = a * 0.5f / r;
-    if (h > 0.9f) {
-        h = 0.9f;
-        w = r * 0.9f / a;
-    }
-    w = std::clamp(w, 0.02f, 1.0f);
-    h = std::clamp(h, 0.02f, 1.0f);
-    picture.w = w;
-    picture.h = h;
-    picture.x = std::max(0.0f, std::clamp(0.5f - w / 2, 0.0f, 1.0f - w));
-    picture.y = std::max(0.0f, std::clamp(0.5f - h / 2, 0.0f, 1.0f - h));
-    push_undo();
-    const int64_t index = deck.add_picture(current_slide, picture);
-    if (index >= 0) {
-        selected_picture = static_cast<int32_t>(index);
-        selected_shape = -1;
-        selected_shapes.clear();
-        selected_box = -1;
-    }
-    request_repaint();
 }
 
 }  // namespace kestova::slides

@@ -1,10 +1,14 @@
 // Copy, cut and paste. Text selected in a box travels through the system clipboard; shapes, a
 // picture or a whole text box through the internal one, which keeps its contents after a paste,
-// so each paste lands 0.03 of the slide right of and below the stored element.
+// so each paste lands 0.03 of the slide right of and below the stored element. A copied picture
+// also goes on the system clipboard as a PNG, and a copy of shapes takes the system clipboard
+// (with nothing on it), so the internal copy is pasted only while the system clipboard still
+// holds this program's copy: after another program copies a picture, Paste brings that picture.
 #include "clipboard.hpp"
 
 #include <algorithm>
 
+#include "app_shell/clipboard_items.hpp"
 #include "clipboard_bitmap.hpp"
 #include "kstv_ui.h"
 #include "main_window.hpp"
@@ -31,17 +35,7 @@ Element pasted(Element e) {
 }
 
 bool read_item(const char* format, std::vector<uint8_t>& bytes) {
-    size_t length = 0;
-    if (kstv_ui_clipboard_get_data(format, nullptr, 0, &length) != KSTV_OK || length == 0 ||
-        length > kClipboardItemLimit)
-        return false;
-    bytes.resize(length);
-    size_t got = 0;
-    if (kstv_ui_clipboard_get_data(format, bytes.data(), bytes.size(), &got) != KSTV_OK || got != length) {
-        bytes.clear();
-        return false;
-    }
-    return true;
+    return app::read_clipboard_item(format, bytes, kClipboardItemLimit);
 }
 
 bool read_png_item(const std::vector<uint8_t>& bytes, std::vector<uint32_t>& pixels, int32_t& width,
@@ -97,6 +91,56 @@ bool read_clipboard_image(std::vector<uint32_t>& pixels, int32_t& width, int32_t
     return false;
 }
 
+namespace {
+
+// The picture's pixels on the system clipboard as a PNG.
+void put_picture_on_clipboard(const Picture& picture) {
+    if (!picture.has_pixels()) return;
+    size_t length = 0;
+    if (kstv_ui_image_encode_png(picture.pixels.data(), picture.px_width, picture.px_height, 0, nullptr, &length) !=
+        KSTV_OK)
+        return;
+    std::vector<uint8_t> png(length);
+    if (kstv_ui_image_encode_png(picture.pixels.data(), picture.px_width, picture.px_height, 0, png.data(), &length) !=
+        KSTV_OK)
+        return;
+    const kstv_ui_clipboard_item item{"image/png", png.data(), length};
+    kstv_ui_clipboard_set_data(&item, 1);
+}
+
+}  // namespace
+
+bool MainWindow::paste_clipboard_picture() {
+    Picture picture;
+    if (!read_clipboard_image(picture.pixels, picture.px_width, picture.px_height) || picture.px_width < 1 ||
+        picture.px_height < 1)
+        return false;
+    // Half the slide's width, or 0.9 of its height for a tall picture, centred.
+    const float a = static_cast<float>(picture.px_height) / static_cast<float>(picture.px_width);
+    const float r = slide_aspect_ratio();
+    float w = 0.5f, h = a * 0.5f / r;
+    if (h > 0.9f) {
+        h = 0.9f;
+        w = r * 0.9f / a;
+    }
+    w = std::clamp(w, 0.02f, 1.0f);
+    h = std::clamp(h, 0.02f, 1.0f);
+    picture.w = w;
+    picture.h = h;
+    picture.x = std::max(0.0f, std::clamp(0.5f - w / 2, 0.0f, 1.0f - w));
+    picture.y = std::max(0.0f, std::clamp(0.5f - h / 2, 0.0f, 1.0f - h));
+    push_undo();
+    const int64_t index = deck.add_picture(current_slide, picture);
+    if (index >= 0) {
+        selected_picture = static_cast<int32_t>(index);
+        selected_shape = -1;
+        selected_shapes.clear();
+        selected_box = -1;
+    }
+    request_repaint();
+    return true;
+}
+
 void MainWindow::clear_internal_clipboard() {
     clipboard_kind = 0;
     clipboard_shapes.clear();
@@ -124,12 +168,16 @@ void MainWindow::copy_selection() {
         clear_internal_clipboard();
         clipboard_picture = s->pictures[static_cast<size_t>(selected_picture)];
         clipboard_kind = 2;
+        put_picture_on_clipboard(clipboard_picture);
         return;
     }
     if (selected_shape >= 0 || !selected_shapes.empty()) {
         clear_internal_clipboard();
         for (const int32_t i : selected_shape_indices()) clipboard_shapes.push_back(s->shapes[static_cast<size_t>(i)]);
-        if (!clipboard_shapes.empty()) clipboard_kind = 1;
+        if (!clipboard_shapes.empty()) {
+            clipboard_kind = 1;
+            kstv_ui_clipboard_set_data(nullptr, 0);
+        }
     }
 }
 
@@ -202,6 +250,7 @@ void MainWindow::paste() {
     if (notes_editing) return;
     Slide* s = current();
     if (s == nullptr) return;
+    if (kstv_ui_clipboard_is_own() == 0 && paste_clipboard_picture()) return;
     switch (clipboard_kind) {
     case 1: {
         if (clipboard_shapes.empty()) return;

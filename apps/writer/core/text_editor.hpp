@@ -523,6 +523,7 @@ public:
     void insert_freeform();
     void insert_image();                          // the file dialog
     bool insert_image(const std::string& path);   // false when the file does not decode
+    bool paste_clipboard_image();                 // the clipboard's PNG; false when it holds none
     void insert_object();
     bool redraw_selected_shape();
     // A drawing shape of width x height straight ARGB pixels, freed with kstv_ui_image_free;

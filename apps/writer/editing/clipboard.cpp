@@ -1,4 +1,5 @@
-// The plain-text clipboard (paragraphs travel as lines; formats never do) and closing the
+// The plain-text clipboard (paragraphs travel as lines; formats never do); a clipboard without
+// text but with a PNG picture pastes the picture after the caret's paragraph. And closing the
 // document with the unsaved-changes question.
 #include <string>
 #include <vector>
@@ -66,7 +67,10 @@ void TextEditor::clipboard_cut() {
 void TextEditor::clipboard_paste() {
     if (doc == nullptr) return;
     const std::string text = clipboard_text();
-    if (text.empty()) return;
+    if (text.empty()) {
+        if (paste_clipboard_image()) repaint();
+        return;
+    }
     for (const ClipboardPiece& piece : split_pasted_lines(text)) {
         int32_t p = 0, o = 0;
         caret(&p, &o);

@@ -3,6 +3,7 @@
 // menu. Every change to the image objects counts as unsaved work.
 #include <algorithm>
 
+#include "app_shell/clipboard_items.hpp"
 #include "app_shell/default_log.hpp"
 #include "editor_dialogs.hpp"
 #include "file_dialogs.hpp"
@@ -74,6 +75,24 @@ void insert_gallery(TextEditor& e, shapes::Gallery gallery) {
     else
         app::default_log().info("insert_flowchart_shapes: kind={} {}x{} after para {}", kind, shapes::kGalleryWidth,
                                 shapes::kGalleryHeight, object.anchor_para);
+}
+
+// A decoded picture (pixels owned by the object from now on) after the caret's paragraph: 96
+// pixels per inch, at most 6.5 inches; a very narrow picture a quarter inch wider. `source`, the
+// encoded bytes, is what a save writes when given.
+void place_image(TextEditor& e, uint32_t* pixels, int32_t width, int32_t height,
+                 std::shared_ptr<const std::string> source = nullptr) {
+    const float d = static_cast<float>(width) / 96.0f;
+    float shown = std::min(6.5f, d);
+    if (shown < 0.25f) shown = std::min(d + 0.25f, 6.5f);
+    TextEditor::ImageObject object;
+    object.anchor_para = caret_paragraph(e);
+    object.pixels = pixels;
+    object.px_width = width;
+    object.px_height = height;
+    object.width_in = shown;
+    object.source = std::move(source);
+    add_object(e, object, false);
 }
 
 }  // namespace
@@ -158,18 +177,25 @@ bool TextEditor::insert_image(const std::string& file) {
         if (pixels != nullptr) kstv_ui_image_free(pixels);
         return false;
     }
-    // 96 pixels per inch, at most 6.5 inches; a very narrow picture a quarter inch wider.
-    const float d = static_cast<float>(width) / 96.0f;
-    float shown = std::min(6.5f, d);
-    if (shown < 0.25f) shown = std::min(d + 0.25f, 6.5f);
-    ImageObject object;
-    object.anchor_para = caret_paragraph(*this);
-    object.pixels = pixels;
-    object.px_width = width;
-    object.px_height = height;
-    object.width_in = shown;
-    add_object(*this, object, false);
-    app::default_log().info("insert_image: '{}' {}x{} after para {}", file, width, height, object.anchor_para);
+    place_image(*this, pixels, width, height);
+    app::default_log().info("insert_image: '{}' {}x{}", file, width, height);
+    return true;
+}
+
+bool TextEditor::paste_clipboard_image() {
+    constexpr size_t kLargest = 64u << 20;
+    std::vector<uint8_t> png;
+    if (doc == nullptr || !app::read_clipboard_item("image/png", png, kLargest)) return false;
+    uint32_t* pixels = nullptr;
+    int32_t width = 0, height = 0;
+    const kstv_result rc =
+        kstv_ui_image_decode_memory(png.data(), static_cast<int32_t>(png.size()), &pixels, &width, &height);
+    if (rc != KSTV_OK || pixels == nullptr || width <= 0 || height <= 0) {
+        app::default_log().error("paste: clipboard picture does not decode (rc={})", static_cast<int>(rc));
+        if (pixels != nullptr) kstv_ui_image_free(pixels);
+        return false;
+    }
+    place_image(*this, pixels, width, height, std::make_shared<const std::string>(png.begin(), png.end()));
     return true;
 }
 

@@ -252,5 +252,58 @@ TEST_F(Clipboard, ObjectsPastedOffsetFromTheStoredCopy) {
     EXPECT_EQ(slide().pictures.size(), count);
 }
 
+TEST_F(Clipboard, PicturesOfOtherProgramsPasteAndCopiedPicturesAreOffered) {
+    // A copied picture goes on the clipboard as a PNG of its pixels.
+    Picture p;
+    p.x = 0.1f, p.y = 0.1f, p.w = 0.2f, p.h = 0.2f;
+    p.px_width = 2, p.px_height = 1;
+    p.pixels = {0xFF112233u, 0x80445566u};
+    slide().pictures = {p};
+    w.set_selection(-1);
+    w.selected_picture = 0;
+    w.copy_selection();
+    size_t length = 0;
+    ASSERT_EQ(kstv_ui_clipboard_get_data("image/png", nullptr, 0, &length), KSTV_OK);
+    std::string png(length, '\0');
+    ASSERT_EQ(kstv_ui_clipboard_get_data("image/png", png.data(), png.size(), &length), KSTV_OK);
+    uint32_t* decoded = nullptr;
+    int32_t width = 0, height = 0;
+    ASSERT_EQ(kstv_ui_image_decode_memory(png.data(), static_cast<int32_t>(png.size()), &decoded, &width, &height), KSTV_OK);
+    EXPECT_EQ(std::vector<uint32_t>(decoded, decoded + 2), p.pixels);
+    kstv_ui_image_free(decoded);
+    EXPECT_EQ(kstv_ui_clipboard_is_own(), 1);
+
+    // Another program copies a picture: Paste brings it, centred and selected, not the stored copy.
+    const std::string foreign = solid_png(4, 2, 0x102030FF);
+    ASSERT_EQ(offer("image/png", foreign.data(), foreign.size()), KSTV_OK);
+    EXPECT_EQ(kstv_ui_clipboard_is_own(), 0);
+    w.selected_picture = -1;
+    w.paste();
+    ASSERT_EQ(slide().pictures.size(), 2u);
+    const Picture& pasted = slide().pictures[1];
+    EXPECT_EQ(pasted.px_width, 4);
+    EXPECT_EQ(pasted.pixels, std::vector<uint32_t>(8, 0xFF102030u));
+    EXPECT_NEAR(pasted.x + pasted.w / 2, 0.5f, 1e-5);
+    EXPECT_EQ(w.selected_picture, 1);
+
+    // Copying shapes takes the clipboard back: Paste brings the shapes, not the picture.
+    Shape s;
+    s.x = 0.5f, s.y = 0.5f, s.w = 0.2f, s.h = 0.2f;
+    slide().shapes = {s};
+    w.selected_picture = -1;
+    w.set_selection(0);
+    w.copy_selection();
+    EXPECT_EQ(kstv_ui_clipboard_is_own(), 1);
+    w.paste();
+    EXPECT_EQ(slide().shapes.size(), 2u);
+    EXPECT_EQ(slide().pictures.size(), 2u);
+    // Foreign text holds no picture: the stored shapes paste.
+    offer_text("words");
+    w.set_selection(0);
+    w.paste();
+    EXPECT_EQ(slide().shapes.size(), 3u);
+    EXPECT_EQ(slide().pictures.size(), 2u);
+}
+
 }  // namespace
 }  // namespace kestova::slides::test
