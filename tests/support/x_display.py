@@ -36,3 +36,25 @@ def start_openbox(env, seconds=20):
             return wm
         time.sleep(0.1)
     raise RuntimeError("timed out waiting for openbox")
+
+
+def wait(predicate, seconds, what, error=RuntimeError):
+    """Polls predicate every 0.1 s and answers its first true value; raises error on a timeout."""
+    end = time.time() + seconds
+    while time.time() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise error("timed out waiting for " + what)
+
+
+def window_geometry(env, window):
+    """The window's client area on the screen as the X server places it: (x, y, width, height)."""
+    out = subprocess.run(["xwininfo", "-id", str(window)], env=env, capture_output=True, text=True).stdout
+    values = {}
+    for line in out.splitlines():
+        key, _, value = line.strip().partition(":")
+        values[key] = value.strip()
+    return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]), int(values["Width"]),
+            int(values["Height"]))

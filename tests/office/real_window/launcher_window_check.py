@@ -58,12 +58,7 @@ def fail(message):
 
 
 def wait(predicate, seconds, what):
-    end = time.time() + seconds
-    while time.time() < end:
-        if predicate():
-            return
-        time.sleep(0.1)
-    fail("timed out waiting for " + what)
+    x_display.wait(predicate, seconds, what, Failed)
 
 
 class Session:

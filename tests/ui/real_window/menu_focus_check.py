@@ -39,13 +39,7 @@ class Failed(Exception):
 
 
 def wait(predicate, seconds, what):
-    end = time.time() + seconds
-    while time.time() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise Failed("timed out waiting for " + what)
+    return x_display.wait(predicate, seconds, what, Failed)
 
 
 class Session:
@@ -85,15 +79,7 @@ class Session:
         return set(self.xdo("search", "--onlyvisible", "--pid", self.program.pid, check=False).split())
 
     def geometry(self, window):
-        """The window's client area on the screen, as the X server places it."""
-        out = subprocess.run(["xwininfo", "-id", str(window)], env=self.env, capture_output=True,
-                             text=True).stdout
-        values = {}
-        for line in out.splitlines():
-            key, _, value = line.strip().partition(":")
-            values[key] = value.strip()
-        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]), int(values["Width"]),
-                int(values["Height"]))
+        return x_display.window_geometry(self.env, window)
 
     def start(self, binary, title):
         self.log = open(os.path.join(self.home, binary + ".log"), "w")
