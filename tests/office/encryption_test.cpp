@@ -137,6 +137,48 @@ TEST_F(EncryptionTest, TakenNamesKeepBothFilesWithTheReason) {
     for (const auto& n : names_in(work)) EXPECT_EQ(n.find(".kstv-crypt"), std::string::npos) << n;
 }
 
+// A pass killed after moving a result into place but before removing its source leaves both
+// forms of one file; the next pass removes the source when the two hold the same content, and
+// keeps both when they differ or the password does not open the encrypted one.
+TEST_F(EncryptionTest, BothFormsOfOneFileAreFinishedWhenTheyHoldTheSameContent) {
+    const std::string spare = home.at("spare");
+    fs::create_directories(spare);
+    const auto encrypted_copy = [&](const std::string& name, const std::string& content, const char* password) {
+        write_file(spare + "/" + name, content);
+        ASSERT_EQ(encrypt_file(spare + "/" + name, password), CryptoOutcome::ok);
+        fs::rename(spare + "/" + name + ".kstenc", work + "/" + name + ".kstenc");
+    };
+    const struct {
+        const char* name;
+        std::string plain, encrypted;
+        const char* password;
+        CryptoOutcome want;
+    } encrypting[] = {
+        {"same.txt", "same bytes", "same bytes", "pw", CryptoOutcome::ok},
+        {"empty.txt", "", "", "pw", CryptoOutcome::ok},
+        {"other.txt", "plain now", "plain before", "pw", CryptoOutcome::target_taken},
+        {"foreign.txt", "same bytes", "same bytes", "another password", CryptoOutcome::target_taken},
+    };
+    for (const auto& c : encrypting) {
+        write_file(work + "/" + c.name, c.plain);
+        encrypted_copy(c.name, c.encrypted, c.password);
+        EXPECT_EQ(encrypt_file(work + "/" + c.name, "pw"), c.want) << c.name;
+        EXPECT_EQ(fs::exists(work + "/" + c.name), c.want != CryptoOutcome::ok) << c.name;
+        EXPECT_TRUE(fs::exists(work + "/" + std::string(c.name) + ".kstenc")) << c.name;
+    }
+    // The same window of a decrypting pass: the plain result in place, the encrypted source left.
+    encrypted_copy("back.txt", "back bytes", "pw");
+    write_file(work + "/back.txt", "back bytes");
+    EXPECT_EQ(decrypt_file(work + "/back.txt.kstenc", "pw"), CryptoOutcome::ok);
+    EXPECT_FALSE(fs::exists(work + "/back.txt.kstenc"));
+    EXPECT_EQ(read_text(work + "/back.txt"), "back bytes");
+    encrypted_copy("changed.txt", "old bytes", "pw");
+    write_file(work + "/changed.txt", "edited since");
+    EXPECT_EQ(decrypt_file(work + "/changed.txt.kstenc", "pw"), CryptoOutcome::target_taken);
+    EXPECT_EQ(read_text(work + "/changed.txt"), "edited since");
+    EXPECT_TRUE(fs::exists(work + "/changed.txt.kstenc"));
+}
+
 // Damaged and foreign ".kstenc" files: each is named with its reason and kept as it was, and they
 // never make the right password look wrong.
 TEST_F(EncryptionTest, HostileEncryptedFilesAreKept) {

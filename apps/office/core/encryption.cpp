@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <climits>
 #include <filesystem>
 #include <vector>
@@ -160,6 +161,17 @@ CryptoOutcome open_blob(const std::vector<unsigned char>& blob, const char* pass
     return CryptoOutcome::ok;
 }
 
+// A pass killed between moving its result into place and removing the source leaves both forms
+// of one file. When the encrypted form opens with the pass's password to exactly the plain
+// form's bytes, nothing is lost by removing the source: the next pass finishes the file.
+bool same_content(const std::string& encrypted, const char* password, const unsigned char* plain, size_t length) {
+    std::vector<unsigned char> blob;
+    if (read_file(encrypted, blob, {}) != CryptoOutcome::ok) return false;
+    CryptoBuffer opened;
+    if (open_blob(blob, password, opened) != CryptoOutcome::ok) return false;
+    return opened.length == length && (length == 0 || std::memcmp(opened.data, plain, length) == 0);
+}
+
 bool write_mark(const std::string& folder, const char* content) {
     return write_text_file_atomic(folder + "/" + kLockMarker, content);
 }
@@ -188,6 +200,9 @@ CryptoOutcome encrypt_file(const std::string& path, const char* password, const 
     if (status != KSTV_CRYPTO_OK) return CryptoOutcome::failed;
     const std::string target = path + kEncryptedSuffix;
     const CryptoOutcome written = write_beside(target, path, blob.data, blob.length, false, half(progress, size));
+    if (written == CryptoOutcome::target_taken &&
+        same_content(target, password, plain.bytes.empty() ? nullptr : plain.bytes.data(), plain.bytes.size()))
+        return finish(path, target);
     if (written != CryptoOutcome::ok) return written;
     return finish(path, target);
 }
@@ -203,6 +218,12 @@ CryptoOutcome decrypt_file(const std::string& path, const char* password, const 
     const std::string target = path.substr(0, path.size() - 7);
     const CryptoOutcome written =
         write_beside(target, path, plain.data, plain.length, false, half(progress, blob.size()));
+    if (written == CryptoOutcome::target_taken) {
+        PlainBytes there;
+        if (read_file(target, there.bytes, {}) == CryptoOutcome::ok && there.bytes.size() == plain.length &&
+            (plain.length == 0 || std::memcmp(there.bytes.data(), plain.data, plain.length) == 0))
+            return finish(path, target);
+    }
     if (written != CryptoOutcome::ok) return written;
     return finish(path, target);
 }

@@ -31,7 +31,9 @@ enum class CryptoOutcome {
 // Called with the bytes of a file read or written so far in the current step, for progress lines.
 using ByteProgress = std::function<void(uint64_t bytes)>;
 
-// "<path>.kstenc" from `path`, the plain file removed.
+// "<path>.kstenc" from `path`, the plain file removed. Where the other form's name is taken by a
+// file of the same content (a pass killed before it removed its source), the source is removed
+// and the outcome is ok; a different file there gives target_taken and both stay.
 CryptoOutcome encrypt_file(const std::string& path, const char* password, const ByteProgress& progress = {});
 // The plain file (the path without its final ".kstenc", exact) from `path`, which is removed.
 CryptoOutcome decrypt_file(const std::string& path, const char* password, const ByteProgress& progress = {});
