@@ -619,6 +619,12 @@ typedef struct kstv_ui_menu_item {
 KSTV_API int32_t kstv_ui_show_context_menu(kstv_ui_window* window, const kstv_ui_menu_item* items, int32_t count,
                                            int32_t x, int32_t y);
 
+/* As kstv_ui_show_context_menu, for a menu a button opens: the button's client rectangle (left,
+ * top, width, height) and the menu hang left edge to left edge, the menu below the button, or
+ * above it when the monitor's work area has no room below. 0 also for a negative width or height. */
+KSTV_API int32_t kstv_ui_show_menu_below(kstv_ui_window* window, const kstv_ui_menu_item* items, int32_t count,
+                                         int32_t left, int32_t top, int32_t width, int32_t height);
+
 /* ---- Clipboard -------------------------------------------------------------------------------
  * Plain UTF-8 text on the system clipboard, and typed content: items of bytes named by a MIME type
  * ("image/png", "text/uri-list", "x-special/gnome-copied-files"). Meant for the UI thread.

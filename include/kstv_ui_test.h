@@ -114,7 +114,7 @@ KSTV_API kstv_result kstv_ui_test_capture_pixels(kstv_ui_window* window, uint32_
 KSTV_API kstv_result kstv_ui_test_capture_png(kstv_ui_window* window, const char* path);
 
 /* Where the last popup menu opened, in screen pixels, and the ribbon item it hangs from when a
- * command of a pressed item opened it (anchored 1). 6 when no menu has opened yet, 2 for NULL. */
+ * command of a pressed item opened it, or the button kstv_ui_show_menu_below named (anchored 1). 6 when no menu has opened yet, 2 for NULL. */
 typedef struct kstv_ui_test_menu_place {
     int32_t x, y, width, height;
     int32_t anchored;
@@ -136,6 +136,13 @@ KSTV_API void kstv_ui_test_on_next_dialog(kstv_ui_test_dialog_fn fn, void* user)
  * NUL-terminated; *length (when not NULL) receives the whole text's length in bytes. A handle
  * that is no open dialog gives KSTV_ERR_NOT_FOUND. */
 KSTV_API kstv_result kstv_ui_test_dialog_text(kstv_ui_window* dialog, char* out, size_t capacity, size_t* length);
+
+/* The texts of a window's ribbon, one a line, as UTF-8 into the caller's buffer as
+ * kstv_ui_test_dialog_text fills it: every tab caption, the corner button's label, then tab `tab`'s
+ * group captions and the labels and combo texts of its items; empty texts are left out. 5 for an
+ * unknown window, 2 for a tab it lacks. */
+KSTV_API kstv_result kstv_ui_test_ribbon_texts(kstv_ui_window* window, int32_t tab, char* out, size_t capacity,
+                                               size_t* length);
 
 /* ---- Ribbon icons ----------------------------------------------------------------------------
  * What the ribbon drew for the icons of its small and big buttons, counted for the whole process

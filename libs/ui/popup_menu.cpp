@@ -307,4 +307,16 @@ int32_t SdlWindow::show_context_menu(const kstv_ui_menu_item* items, int32_t cou
     return result;
 }
 
+int32_t SdlWindow::show_menu_below(const kstv_ui_menu_item* items, int32_t count, const RibbonRect& button) {
+    if (menu_open_) return 0;
+    const bool was_anchored = menu_anchored_;
+    const RibbonRect was_anchor = menu_anchor_;
+    menu_anchored_ = true;
+    menu_anchor_ = button;
+    const int32_t result = show_context_menu(items, count, button.left, button.bottom);
+    menu_anchored_ = was_anchored;
+    menu_anchor_ = was_anchor;
+    return result;
+}
+
 }  // namespace kestova::ui::internal

@@ -78,6 +78,7 @@ public:
     void set_drop_files_callback(kstv_drop_files_fn fn, void* user) override { drop_cb_ = {fn, user}; }
     void set_close_callback(kstv_close_fn fn, void* user) override { close_cb_ = {fn, user}; }
     int32_t show_context_menu(const kstv_ui_menu_item* items, int32_t count, int32_t x, int32_t y) override;
+    int32_t show_menu_below(const kstv_ui_menu_item* items, int32_t count, const RibbonRect& button) override;
 
     uint32_t native_id() const override { return native_alive_.load() ? native_id_ : 0; }
     void handle_event(const InputEvent& event) override;

@@ -102,6 +102,32 @@ KSTV_API kstv_result kstv_ui_test_dialog_text(kstv_ui_window* dialog, char* out,
     });
 }
 
+KSTV_API kstv_result kstv_ui_test_ribbon_texts(kstv_ui_window* window, int32_t tab, char* out, size_t capacity,
+                                               size_t* length) {
+    return guarded<kstv_result>(KSTV_ERR_FAILURE, [&]() -> kstv_result {
+        const std::shared_ptr<WindowBackend> w = find_window(handle_value(window));
+        if (w == nullptr) return KSTV_ERR_NOT_FOUND;
+        const Ribbon& ribbon = w->ribbon();
+        if (tab < 0 || static_cast<std::size_t>(tab) >= ribbon.tab_groups.size()) return KSTV_ERR_INVALID_ARG;
+        std::string text;
+        const auto line = [&text](const std::string& s) {
+            if (!s.empty()) text += s + "\n";
+        };
+        for (const auto& caption : ribbon.tab_captions) line(caption);
+        line(ribbon.corner_label);
+        for (const auto& group : ribbon.tab_groups[static_cast<std::size_t>(tab)]) {
+            line(group.caption);
+            for (const auto& item : group.items) {
+                line(item.label);
+                line(item.text);
+            }
+        }
+        if (length != nullptr) *length = text.size();
+        kstv::platform::copy_text_cut(out, capacity, text);
+        return KSTV_OK;
+    });
+}
+
 KSTV_API void kstv_ui_test_mouse_button(kstv_ui_window* window, int32_t button, int32_t down, int32_t x, int32_t y,
                                         uint16_t modifiers, uint32_t time_ms) {
     InputEvent ev = sdl_event(down != 0 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, modifiers);

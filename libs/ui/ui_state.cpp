@@ -305,3 +305,14 @@ KSTV_API int32_t kstv_ui_show_context_menu(kstv_ui_window* window, const kstv_ui
         return w->show_context_menu(items, count, x, y);
     });
 }
+
+KSTV_API int32_t kstv_ui_show_menu_below(kstv_ui_window* window, const kstv_ui_menu_item* items, int32_t count,
+                                         int32_t left, int32_t top, int32_t width, int32_t height) {
+    return guarded<int32_t>(0, [&]() -> int32_t {
+        if (width < 0 || height < 0) return 0;
+        const std::shared_ptr<WindowBackend> w = find_window(handle_value(window));
+        if (w == nullptr) return 0;
+        const RibbonRect button{left, top, left + width, top + height};
+        return w->show_menu_below(items, count, button);
+    });
+}

@@ -65,6 +65,8 @@ public:
     virtual void set_drop_files_callback(kstv_drop_files_fn, void*) {}
     virtual void set_close_callback(kstv_close_fn, void*) {}
     virtual int32_t show_context_menu(const kstv_ui_menu_item* items, int32_t count, int32_t x, int32_t y) = 0;
+    // The menu hangs from the client rectangle of the button that opens it.
+    virtual int32_t show_menu_below(const kstv_ui_menu_item*, int32_t, const RibbonRect&) { return 0; }
 
     // The event loop's side: the window system's id of the native window (0 when gone), one
     // event for this window, and a repaint request coming due.

@@ -13,6 +13,7 @@
 #include "ribbon_table.hpp"
 #include "support/child_check.hpp"
 #include "support/icon_lists.hpp"
+#include "support/language_screens.hpp"
 #include "support/ribbon_tabs.hpp"
 
 namespace kestova::calc::test {
@@ -80,6 +81,32 @@ TEST_F(RibbonIconWindow, MissingAndBrokenIconFilesFallBackToTheBarMark) {
     fs::remove(resources / "icons" / "wraptext.png");
     std::ofstream(resources / "icons" / "undo.png", std::ios::trunc) << "\x89PNG\r\n\x1a\nbroken";
     EXPECT_EXIT(missing_and_broken_files_fall_back(resources.str()), ::testing::ExitedWithCode(0), "^$");
+}
+
+}  // namespace
+}  // namespace kestova::calc::test
+
+namespace kestova::calc::test {
+namespace {
+
+// Every tab and the status line of the real window in one language: no word of the other.
+void one_language_on_screen(const char* lang) {
+    MainWindow main;
+    CHILD_CHECK(main.create(lang, false, kstv::test::source_resources()), "the window");
+    kstv_ui_test_pump(20);
+    std::vector<std::string> status = main.grid->status_indicators();
+    status.push_back(main.grid->status_summary());
+    const auto problems = kstv::test::language_problems(main.window, kRibbonTabCount, "calc", lang, status, ribbon_groups());
+    for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
+    CHILD_CHECK(problems.empty(), "%zu problems", problems.size());
+    std::exit(0);
+}
+
+TEST_F(RibbonIconWindow, EveryTabAndTheStatusLineShowOnlyTheChosenLanguage) {
+    for (const char* lang : {"en", "es"}) {
+        SCOPED_TRACE(lang);
+        EXPECT_EXIT(one_language_on_screen(lang), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace

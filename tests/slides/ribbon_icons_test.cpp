@@ -15,6 +15,7 @@
 #include "slides_support.hpp"
 #include "support/child_check.hpp"
 #include "support/icon_lists.hpp"
+#include "support/language_screens.hpp"
 #include "support/ribbon_tabs.hpp"
 #include "support/runtime_env.hpp"
 
@@ -70,6 +71,31 @@ TEST_F(RibbonIconWindow, EveryTabPaintsAPictureForEveryItemWithAnIconAtScaleOneA
     for (const char* scale : {"1", "2"}) {
         SCOPED_TRACE(std::string("UI scale ") + scale);
         EXPECT_EXIT(every_tab_has_pictures(scale), ::testing::ExitedWithCode(0), "^$");
+    }
+}
+
+}  // namespace
+}  // namespace kestova::slides::test
+
+namespace kestova::slides::test {
+namespace {
+
+// Every tab and the status line of the real window in one language: no word of the other.
+void one_language_on_screen(const char* lang) {
+    MainWindow main;
+    CHILD_CHECK(main.create(lang, false, kstv::test::source_resources()), "the window");
+    kstv_ui_test_pump(20);
+    const auto problems = kstv::test::language_problems(main.window, kRibbonTabCount, "slides", lang,
+                                                        {main.status_text(), main.status_mode()}, ribbon_groups());
+    for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
+    CHILD_CHECK(problems.empty(), "%zu problems", problems.size());
+    std::exit(0);
+}
+
+TEST_F(RibbonIconWindow, EveryTabAndTheStatusLineShowOnlyTheChosenLanguage) {
+    for (const char* lang : {"en", "es"}) {
+        SCOPED_TRACE(lang);
+        EXPECT_EXIT(one_language_on_screen(lang), ::testing::ExitedWithCode(0), "");
     }
 }
 

@@ -107,7 +107,7 @@ TEST_F(WindowRibbon, ClicksSwitchTabsAndRunCommands) {
 
 // A menu that a ribbon command opens hangs from the pressed item, whatever point the program
 // names: below it, or above it when the work area has no room below; a plain context menu opens
-// at its point.
+// at its point, and a menu the program hangs from its own button follows the ribbon's rule.
 struct MenuCommand {
     kstv_ui_window* window = nullptr;
     int32_t calls = 0;
@@ -172,6 +172,18 @@ TEST_F(WindowRibbon, MenusOfRibbonCommandsHangFromTheirItem) {
         EXPECT_EQ(place.anchored, 0);
         EXPECT_EQ(place.x, at.x + 5);
         EXPECT_EQ(place.y, std::min(at.y + 5, work - place.height));
+
+        // A program's own button (a chip at client 40,100, 120 x 24) hangs its menu the same way.
+        const kstv_ui_menu_item items[] = {{"One", 1, 0}, {"Two", 2, 0}};
+        kstv_ui_test_key(nullptr, SDLK_ESCAPE, 1, 0, 0);
+        EXPECT_EQ(kstv_ui_show_menu_below(w, items, 2, 40, 100, 120, 24), 0);
+        ASSERT_EQ(kstv_ui_test_last_menu(&place), KSTV_OK);
+        EXPECT_EQ(place.anchored, 1);
+        EXPECT_EQ(place.x, at.x + 40);
+        if (c.above) EXPECT_EQ(place.y + place.height, at.y + 100);
+        else EXPECT_EQ(place.y, at.y + 124);
+        EXPECT_EQ(kstv_ui_show_menu_below(w, items, 2, 40, 100, -1, 24), 0);
+        EXPECT_EQ(kstv_ui_show_menu_below(nullptr, items, 2, 40, 100, 120, 24), 0);
         kstv_ui_destroy_window(w);
         drain_quits();
     }

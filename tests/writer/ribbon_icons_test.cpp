@@ -13,6 +13,7 @@
 #include "shell_support.hpp"
 #include "support/child_check.hpp"
 #include "support/icon_lists.hpp"
+#include "support/language_screens.hpp"
 #include "support/ribbon_tabs.hpp"
 
 namespace kestova::writer::test {
@@ -50,6 +51,33 @@ TEST_F(RibbonIconWindow, EveryTabPaintsAPictureForEveryItemWithAnIconAtScaleOneA
         SCOPED_TRACE(std::string("UI scale ") + scale);
         // The window manager logs to standard error; a failed check exits 1 with its message.
         EXPECT_EXIT(every_tab_has_pictures(scale), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+}  // namespace
+}  // namespace kestova::writer::test
+
+namespace kestova::writer::test {
+namespace {
+
+// Every tab and the status line of the real window in one language: no word of the other.
+void one_language_on_screen(const char* lang) {
+    MainWindow* main = WindowManager::instance().new_window(lang, kstv::test::source_resources());
+    CHILD_CHECK(main != nullptr, "the window");
+    kstv_ui_test_pump(20);
+    main->editor->insert_text("Hello");
+    const auto problems =
+        kstv::test::language_problems(main->window, kRibbonTabCount, "writer", lang, {main->editor->status_text()},
+                                                        ribbon_groups());
+    for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
+    CHILD_CHECK(problems.empty(), "%zu problems", problems.size());
+    std::exit(0);
+}
+
+TEST_F(RibbonIconWindow, EveryTabAndTheStatusLineShowOnlyTheChosenLanguage) {
+    for (const char* lang : {"en", "es"}) {
+        SCOPED_TRACE(lang);
+        EXPECT_EXIT(one_language_on_screen(lang), ::testing::ExitedWithCode(0), "");
     }
 }
 

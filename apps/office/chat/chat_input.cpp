@@ -25,9 +25,9 @@ bool ChatWindow::on_mouse(int32_t kind, int32_t xi, int32_t yi) {
         if (!busy) new_chat();
         repaint();
     } else if (settings_rect.contains(x, y)) {
-        show_model_menu(static_cast<int32_t>(settings_rect.left), static_cast<int32_t>(settings_rect.top));
+        show_model_menu(settings_rect);
     } else if (model_chip_rect.contains(x, y)) {
-        show_model_menu(static_cast<int32_t>(model_chip_rect.left), static_cast<int32_t>(model_chip_rect.bottom));
+        show_model_menu(model_chip_rect);
     } else if (send_rect.contains(x, y)) {
         send();
     } else if (attach_doc_rect.contains(x, y)) {

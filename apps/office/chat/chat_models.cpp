@@ -73,14 +73,16 @@ void ChatWindow::collect_models(std::vector<std::string>& paths, std::vector<std
     }
 }
 
-void ChatWindow::show_model_menu(int32_t x, int32_t y) {
+void ChatWindow::show_model_menu(const HitRect& button) {
     if (window == nullptr) return;
+    const auto x = static_cast<int32_t>(button.left), y = static_cast<int32_t>(button.top);
+    const auto w = static_cast<int32_t>(button.right - button.left), h = static_cast<int32_t>(button.bottom - button.top);
     std::vector<std::string> paths, labels;
     collect_models(paths, labels);
     if (paths.empty()) {
         const kstv_ui_menu_item hint{text("(Activa un modelo en el panel de modelos)", "(Activate a model in the model panel)"),
                                      1, 2};
-        kstv_ui_show_context_menu(window, &hint, 1, x, y);
+        kstv_ui_show_menu_below(window, &hint, 1, x, y, w, h);
         return;
     }
     const std::string current = current_model();
@@ -88,7 +90,7 @@ void ChatWindow::show_model_menu(int32_t x, int32_t y) {
     for (std::size_t i = 0; i < paths.size(); ++i)
         items.push_back({labels[i].c_str(), static_cast<int32_t>(i + 1),
                          !current.empty() && paths_equal(current, paths[i]) ? 4u : 0u});
-    const int32_t chosen = kstv_ui_show_context_menu(window, items.data(), static_cast<int32_t>(items.size()), x, y);
+    const int32_t chosen = kstv_ui_show_menu_below(window, items.data(), static_cast<int32_t>(items.size()), x, y, w, h);
     if (chosen < 1 || chosen > static_cast<int32_t>(paths.size())) return;
     selected_model = paths[static_cast<std::size_t>(chosen - 1)];
     char err[256] = "";

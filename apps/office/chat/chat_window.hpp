@@ -95,7 +95,8 @@ public:
     std::string current_model() const;
     void collect_models(std::vector<std::string>& paths, std::vector<std::string>& labels) const;
     std::string model_label(const std::string& path) const;
-    void show_model_menu(int32_t x, int32_t y);
+    // The model menu, hanging from the button that opens it.
+    void show_model_menu(const HitRect& button);
 
     // Painting.
     void paint(kstv_canvas* c, float x, float y, float w, float h, float s);

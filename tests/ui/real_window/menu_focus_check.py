@@ -4,12 +4,14 @@ driven by xdotool as a user would.
 
     menu_focus_check.py BIN_DIR [--wm] [--rounds N] [--shots DIR]
 
-For Calc (Home > Cells) and Writer (Insert > Page Number) the ribbon menu must open with its
-top-left corner at the button's bottom-left corner, inside the screen. Then rounds of menus and
-dialogs (Calc's Cells menu and Column Width dialog, Writer's Page Number menu and Table dialog),
-each closed with Escape, each followed by `xdotool type`: the typed text must reach the document
-(the document area of the screenshot changes). Positions are the programs' layouts at scale 1 in a
-1280 x 800 window. Exit status 0 on success, 77 when a tool is missing.
+For Calc (Home > Cells), Writer (Insert > Page Number) and the launcher (the chat's model selector)
+the menu must open with its top-left corner at the button's bottom-left corner, inside the screen
+(above the button when there is no room below). Then rounds of menus and dialogs (Calc's Cells
+menu and Column Width dialog, Writer's Page Number menu and Table dialog, the launcher's model menu
+and attachment picker), each closed with Escape, each followed by `xdotool type`: the typed text
+must reach the document or the chat's composer (that area of the screenshot changes). Positions
+are the programs' layouts at scale 1 in their default windows (Calc and Writer 1280 x 800 at
+160,100, the launcher 1440 x 920 at 80,40). Exit status 0 on success, 77 when a tool is missing.
 """
 
 import argparse
@@ -23,15 +25,22 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 import x_display  # noqa: E402
 
-# Programs, with the screen point of the ribbon button (window at its default place, 160,100),
-# the clicks before it (a tab), the keys that open a dialog from its menu, and the document area
-# the typing must change.
+# Programs, with the screen point of the menu's button (window at its default place, `origin`,
+# else 160,100), the clicks before it (a tab), the keys that open a dialog from its menu, and the
+# document area the typing must change. `corner` is the button's bottom-left corner and `top` its
+# top edge where the check holds the menu to them within 4 px; `env` is added to the program's;
+# `enter` false types without Return (which would send the chat's message and clear it).
 PROGRAMS = {
     "calc": {"binary": "Kestova-Calc", "title": "^Kestova Calc$", "tab": None, "button": (1329, 167),
              "dialog_keys": ["Down"] * 9 + ["Return"], "area": (160, 250, 400, 400)},
     "writer": {"binary": "Kestova-Writer", "title": "^Kestova Writer$", "tab": (296, 115), "button": (880, 174),
                "dialog": (236, 151), "area": (390, 300, 700, 550)},
+    "launcher": {"binary": "Kestova-Office", "title": "^Kestova Office$", "tab": None, "origin": (80, 40),
+                 "env": {"KSTV_SHELL_VIEW": "chat"}, "button": (700, 913), "corner": (650, 926), "top": 902,
+                 "dialog": (589, 913), "area": (580, 870, 400, 30), "enter": False},
 }
+
+SCREEN = (1600, 1000)
 
 
 class Failed(Exception):
@@ -81,10 +90,10 @@ class Session:
     def geometry(self, window):
         return x_display.window_geometry(self.env, window)
 
-    def start(self, binary, title):
+    def start(self, binary, title, origin=(160, 100), env=None):
         self.log = open(os.path.join(self.home, binary + ".log"), "w")
-        self.program = subprocess.Popen([os.path.join(self.bin_dir, binary)], env=self.env, stdout=self.log,
-                                        stderr=subprocess.STDOUT)
+        self.program = subprocess.Popen([os.path.join(self.bin_dir, binary)], env=dict(self.env, **(env or {})),
+                                        stdout=self.log, stderr=subprocess.STDOUT)
         self.main = wait(lambda: self.xdo("search", "--onlyvisible", "--name", title, check=False).split(), 60,
                          binary + "'s window")[-1]
         time.sleep(2.0)  # its first frames
@@ -92,7 +101,7 @@ class Session:
             self.xdo("windowactivate", "--sync", self.main, check=False)
         # Where the window is: the layout points are for its default place.
         x, y, _, _ = self.geometry(self.main)
-        self.offset = (x - 160, y - 100)
+        self.offset = (x - origin[0], y - origin[1])
 
     def point(self, p):
         return p[0] + self.offset[0], p[1] + self.offset[1]
@@ -141,7 +150,8 @@ class Session:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
-def check_menu_place(s, name, button):
+def check_menu_place(s, name, spec):
+    button = spec["button"]
     before = s.windows()
     s.click(button)
     menu = s.new_window(before, name + "'s menu")
@@ -149,29 +159,38 @@ def check_menu_place(s, name, button):
     s.save_shot(name + "-menu")
     mx, my, mw, mh = s.geometry(menu)
     bx, by = s.point(button)
+    if "corner" in spec:
+        cx, cy = s.point(spec["corner"])
+        _, top = s.point((0, spec["top"]))
+        below = abs(mx - cx) <= 4 and abs(my - cy) <= 4
+        above = abs(mx - cx) <= 4 and abs(my + mh - top) <= 4 and cy + mh > SCREEN[1]
+        if not (below or above):
+            raise Failed("%s: menu at %d,%d %dx%d for a button with its bottom-left corner at %d,%d"
+                         % (name, mx, my, mw, mh, cx, cy))
     # The menu hangs from the pressed button: its left edge at the button's (left of the press, not
     # further than a big button's width), its top at the band's bottom below the press, on screen.
-    if not (bx - 100 <= mx <= bx and by < my <= by + 40):
+    elif not (bx - 100 <= mx <= bx and by < my <= by + 40):
         raise Failed("%s: menu at %d,%d for a press at %d,%d" % (name, mx, my, bx, by))
-    if mx < 0 or my < 0 or mx + mw > 1600 or my + mh > 1000:
+    if mx < 0 or my < 0 or mx + mw > SCREEN[0] or my + mh > SCREEN[1]:
         raise Failed("%s: menu %d,%d %dx%d leaves the screen" % (name, mx, my, mw, mh))
     s.xdo("key", "Escape")
     wait(lambda: menu not in s.windows(), 10, name + "'s menu to close")
 
 
-def type_reaches_document(s, name, area, text):
+def type_reaches_document(s, name, area, text, enter):
     time.sleep(0.3)
     before = s.shot(area)
     s.xdo("type", "--delay", 40, text)
-    s.xdo("key", "Return")
+    if enter:
+        s.xdo("key", "Return")
     wait(lambda: s.shot(area) != before, 10, name + ": the typed text to show")
 
 
 def run_program(s, name, spec, rounds):
-    s.start(spec["binary"], spec["title"])
+    s.start(spec["binary"], spec["title"], spec.get("origin", (160, 100)), spec.get("env"))
     if spec["tab"]:
         s.click(spec["tab"])
-    check_menu_place(s, name, spec["button"])
+    check_menu_place(s, name, spec)
     for k in range(rounds):
         before = s.windows()
         if k % 2 == 0:
@@ -191,7 +210,7 @@ def run_program(s, name, spec, rounds):
         time.sleep(0.3)
         s.xdo("key", "Escape")
         wait(lambda: opened not in s.windows(), 10, name + ": round %d to close" % k)
-        type_reaches_document(s, name, spec["area"], "r%d" % k)
+        type_reaches_document(s, name, spec["area"], "r%d" % k, spec.get("enter", True))
     s.save_shot(name + "-typed")
     s.stop()
 
