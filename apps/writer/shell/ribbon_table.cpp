@@ -20,9 +20,10 @@ RibbonItem icon_named(const char* command, const char* name, int32_t row, bool m
 RibbonItem text(const char* command, const char* en, const char* es) {
     return {ItemKind::Text, command, 0, nullptr, en, es, 0, 0, false};
 }
-RibbonItem combo(const char* command, const char* initial, int32_t width) {
-    return {ItemKind::Combo, command, 0, nullptr, initial, initial, 0, width, false};
+RibbonItem combo(const char* command, const char* en, const char* es, int32_t width) {
+    return {ItemKind::Combo, command, 0, nullptr, en, es, 0, width, false};
 }
+RibbonItem combo(const char* command, const char* initial, int32_t width) { return combo(command, initial, initial, width); }
 RibbonItem style_box(const char* command, const char* en, const char* es, int32_t width) {
     return {ItemKind::StyleBox, command, 0, nullptr, en, es, 0, width, false};
 }
@@ -39,7 +40,7 @@ const std::vector<RibbonGroup>& ribbon_groups() {
           text("edit.pastespecial", "Paste Special", "Pegado especial")},
          "clip.dialog"},
         {1, "Font", "Fuente",
-         {combo("font.family", "Aptos (Cuerpo)", 110),
+         {combo("font.family", "Aptos (Body)", "Aptos (Cuerpo)", 110),
           combo("font.size", "12", 34),
           icon("font.bigger", 35, 0, false),
           icon("font.smaller", 36, 0, false),
