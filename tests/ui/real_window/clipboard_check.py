@@ -46,13 +46,7 @@ class Failed(Exception):
 
 
 def wait(predicate, seconds, what):
-    end = time.time() + seconds
-    while time.time() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise Failed("timed out waiting for " + what)
+    return x_display.wait(predicate, seconds, what, Failed)
 
 
 class Session:
