@@ -50,7 +50,7 @@ TEST(NumberDisplayDriver, WidthTimesValueGivesTheShownText) {
         SCOPED_TRACE(std::string(c.col) + " " + c.value);
         const json& cell = cells[std::string(c.col) + "1"];
         const std::string shown = cell["shown"];
-        if (c.shown != nullptr) EXPECT_EQ(shown, c.shown);
+        if (c.shown != nullptr) { EXPECT_EQ(shown, c.shown); }
         if (shown == "###") continue;
         // A rounded value, never a cut one: the shown text is the value rounded at its last
         // digit (or in scientific at its mantissa's last digit). 534.714285714 cut after

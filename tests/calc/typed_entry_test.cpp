@@ -83,7 +83,7 @@ TEST(TypedEntry, Readings) {
         EXPECT_FALSE(std::signbit(e.value) && e.value == 0);
         if (c.kind != Kind::number) continue;
         EXPECT_EQ(e.format_kind, c.format_kind);
-        if (c.format_kind != 0 || *c.code != '\0') EXPECT_EQ(e.decimals, c.decimals);
+        if (c.format_kind != 0 || *c.code != '\0') { EXPECT_EQ(e.decimals, c.decimals); }
         EXPECT_EQ(e.custom_code, c.code);
     }
     // A long run of digits is read in one pass, and decimals are kept to 30 places.

@@ -136,6 +136,8 @@ TEST(XlsxDynamicArrays, ReadingFollowsTheMetadata) {
         EXPECT_EQ(r.at(0, 1, 0)->spill, c.a2);
         for (const auto& [row, col] : {std::pair{0, 1}, {1, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {0, 4}, {1, 5}})
             EXPECT_EQ(r.at(0, row, col)->spill, 0) << row << "," << col;
-        if (std::string(c.name) == "not well-formed") EXPECT_NE(std::string(r.error.message).find("xl/metadata.xml"), std::string::npos);
+        if (std::string(c.name) == "not well-formed") {
+            EXPECT_NE(std::string(r.error.message).find("xl/metadata.xml"), std::string::npos);
+        }
     }
 }

@@ -2,6 +2,7 @@
 // which targets, and the conversions of text and bitmaps on the way in and out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,14 +37,15 @@ std::vector<uint8_t> dib(uint32_t header, uint16_t bits, size_t table, uint32_t 
 
 // A BMP file of the bitmap, its pixels `gap` bytes after the header and table.
 std::vector<uint8_t> file_of(const std::vector<uint8_t>& d, size_t head, size_t gap) {
-    std::vector<uint8_t> f(14, 0);
+    std::vector<uint8_t> f(14 + d.size() + gap, 0xEE);
     f[0] = 'B';
     f[1] = 'M';
-    put32(f, 2, static_cast<uint32_t>(14 + d.size() + gap));
+    put32(f, 2, static_cast<uint32_t>(f.size()));
+    put32(f, 6, 0);
     put32(f, 10, static_cast<uint32_t>(14 + head + gap));
-    f.insert(f.end(), d.begin(), d.begin() + static_cast<std::ptrdiff_t>(head));
-    f.insert(f.end(), gap, 0xEE);
-    f.insert(f.end(), d.begin() + static_cast<std::ptrdiff_t>(head), d.end());
+    std::copy(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(head), f.begin() + 14);
+    std::copy(d.begin() + static_cast<std::ptrdiff_t>(head), d.end(),
+              f.begin() + static_cast<std::ptrdiff_t>(14 + head + gap));
     return f;
 }
 

@@ -2,10 +2,12 @@
 // this program puts on the clipboard reads back under each target, what xclip offers arrives as
 // the item it stands for, large pictures go both ways in pieces, an owner that never answers
 // or stops sending pieces costs a bounded wait, and the content goes to a clipboard manager at exit.
+// gtest before Xlib, whose macros (None, Bool) would rename gtest's own names.
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <linux/close_range.h>
 #include <poll.h>
 #include <stdlib.h>

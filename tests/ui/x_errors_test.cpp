@@ -1,7 +1,9 @@
 // X protocol errors under a real X server: a request naming a window that is gone is logged and
 // the program goes on, as when a dialog closes while an event for it is still on its way.
-#include <X11/Xlib.h>
+// gtest before Xlib, whose macros (None, Bool) would rename gtest's own names.
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>

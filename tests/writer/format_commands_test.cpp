@@ -332,7 +332,7 @@ TEST_F(FormatCommandsTest, DocumentSpacingSteps) {
         editor.design_para_spacing(c.step);
         EXPECT_FLOAT_EQ(editor.para_fmts[0].space_after, c.expected);
         EXPECT_EQ(editor.format_undo_steps(), snapshots + (c.snapshot ? 1 : 0));
-        if (c.snapshot) EXPECT_FLOAT_EQ(editor.para_fmts[1].space_after, c.expected);
+        if (c.snapshot) { EXPECT_FLOAT_EQ(editor.para_fmts[1].space_after, c.expected); }
     }
 }
 
@@ -382,8 +382,9 @@ TEST_F(FormatCommandsTest, MalformedUtf8NeverSplitsACharacter) {
                 ASSERT_LE(lines[l].start + lines[l].length, static_cast<int32_t>(text.size()));
                 // A line starts on a character, or after the space it was broken at.
                 const auto start = static_cast<size_t>(lines[l].start);
-                if (l > 0 && start < text.size() && text[start - 1] != ' ')
+                if (l > 0 && start < text.size() && text[start - 1] != ' ') {
                     EXPECT_FALSE(text_bytes::is_continuation(static_cast<unsigned char>(text[start])));
+                }
                 end = lines[l].start + lines[l].length;
             }
         }
@@ -393,8 +394,9 @@ TEST_F(FormatCommandsTest, MalformedUtf8NeverSplitsACharacter) {
             int32_t p = -1, o = -1;
             ASSERT_TRUE(editor.hit_test(x, 5, &p, &o));
             ASSERT_LE(o, static_cast<int32_t>(text.size()));
-            if (o < static_cast<int32_t>(text.size()) && o > 0)
+            if (o < static_cast<int32_t>(text.size()) && o > 0) {
                 EXPECT_FALSE(text_bytes::is_continuation(static_cast<unsigned char>(changed[static_cast<size_t>(o)])));
+            }
         }
     }
 }

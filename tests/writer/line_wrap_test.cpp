@@ -125,8 +125,9 @@ TEST(LineWrap, TheLiteralRulesMeasuringFarLess) {
                     for (int32_t b = line.start; b < line.start + line.length; ++b)
                         if (!tb::is_continuation(static_cast<unsigned char>(text[static_cast<size_t>(b)]))) ++starts;
                     const bool one_character = starts <= 1;
-                    if (!one_character && l + 1 < lines.size())
+                    if (!one_character && l + 1 < lines.size()) {
                         EXPECT_LE(kerned_measure(nullptr, text.data() + line.start, line.length, 10, 0), width) << text;
+                    }
                 }
             }
         }

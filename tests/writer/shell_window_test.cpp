@@ -45,7 +45,7 @@ TEST(RibbonTable, EveryItemCarriesAKnownCommand) {
         tabs.insert(g.tab);
         items += g.items.size();
         for (const RibbonItem& item : g.items) EXPECT_NE(find_command(item.command), nullptr) << item.command;
-        if (g.launcher != nullptr) EXPECT_NE(find_command(g.launcher), nullptr) << g.launcher;
+        if (g.launcher != nullptr) { EXPECT_NE(find_command(g.launcher), nullptr) << g.launcher; }
     }
     EXPECT_EQ(ribbon_groups().size(), 56u);
     EXPECT_EQ(items, 317u);

@@ -56,8 +56,8 @@ TEST_F(XlsxObjects, ValidationsBetweenCalcAndTheWorkbook) {
         EXPECT_EQ(rule.kind, c.kind);
         EXPECT_EQ(rule.has_min, c.has_min);
         EXPECT_EQ(rule.has_max, c.has_max);
-        if (c.has_min) EXPECT_EQ(rule.min, c.min);
-        if (c.has_max) EXPECT_EQ(rule.max, c.max);
+        if (c.has_min) { EXPECT_EQ(rule.min, c.min); }
+        if (c.has_max) { EXPECT_EQ(rule.max, c.max); }
         EXPECT_EQ(rule.list_items, c.items);
         std::string f1, f2;
         const kstv_xlsx_validation back = validation_to_xlsx(rule, f1, f2);

@@ -283,7 +283,7 @@ TEST_F(PptxRich, ParagraphsAndRunsComeBackAsWritten) {
         SCOPED_TRACE(i);
         EXPECT_EQ(t.paragraphs[i].level, expected[i].level);
         EXPECT_EQ(t.paragraphs[i].list, expected[i].list);
-        if (expected[i].list == 1) EXPECT_EQ(t.paragraphs[i].bullet, expected[i].bullet);
+        if (expected[i].list == 1) { EXPECT_EQ(t.paragraphs[i].bullet, expected[i].bullet); }
         if (expected[i].list == 2) {
             EXPECT_EQ(t.paragraphs[i].number_scheme, expected[i].scheme);
             EXPECT_EQ(t.paragraphs[i].start_at, expected[i].start);
@@ -552,7 +552,7 @@ TEST(PptxBounds, NumbersFromTheFileLandInTheirRanges) {
     for (std::size_t i = 0; i < std::size(turns); ++i) {
         SCOPED_TRACE(turns[i].rot);
         const int32_t rotation = rich.frames[std::size(sizes) + i].record.rotation;
-        if (turns[i].wrapped >= 0) EXPECT_EQ(rotation, turns[i].wrapped);
+        if (turns[i].wrapped >= 0) { EXPECT_EQ(rotation, turns[i].wrapped); }
         EXPECT_GE(rotation, 0);
         EXPECT_LT(rotation, 21600000);
     }

@@ -106,7 +106,7 @@ TEST_F(Pictures, CompressToEachTarget) {
         EXPECT_EQ(p.px_width, c.new_width);
         EXPECT_EQ(p.px_height, c.new_height);
         EXPECT_TRUE(p.has_pixels());
-        if (c.new_width != c.width) EXPECT_EQ(p.adjusted.size(), p.pixels.size());  // rebuilt for the new size
+        if (c.new_width != c.width) { EXPECT_EQ(p.adjusted.size(), p.pixels.size()); }  // rebuilt for the new size
         EXPECT_EQ(p.x, 0.2f);
         EXPECT_EQ(p.w, 0.4f);
     }

@@ -133,7 +133,7 @@ TEST_F(Masters, LayoutsPlaceholdersAndReset) {
     run("slide.resetlayout");
     EXPECT_EQ(w.undo_stack.size(), entries + 1);
     for (const TextBox& box : slide(0).boxes)
-        if (box.is_placeholder && box.placeholder_kind == 0) EXPECT_EQ(box.x, w.deck.master.title_rect.x);
+        if (box.is_placeholder && box.placeholder_kind == 0) { EXPECT_EQ(box.x, w.deck.master.title_rect.x); }
 }
 
 TEST(TableCells, ResizeKeepsCellsInPlaceAndRefusesHugeGrids) {

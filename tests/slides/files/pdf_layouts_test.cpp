@@ -152,7 +152,7 @@ TEST_F(PdfFixtureDeck, LongLinesWrapInsideTheirBox) {
 
 TEST_F(PdfFixtureDeck, ExportAsksForTheFileRightAfterTheLayoutAndWritesOnAWorker) {
     const kstv_task_scheduler_options workers{KSTV_TASK_ABI_VERSION, 2, 0};
-    if (kstv_task_scheduler_is_initialized() == 0) ASSERT_EQ(kstv_task_scheduler_init(&workers, nullptr), KSTV_OK);
+    if (kstv_task_scheduler_is_initialized() == 0) { ASSERT_EQ(kstv_task_scheduler_init(&workers, nullptr), KSTV_OK); }
     const std::string path = at("export.pdf");
     Dialogs dialogs;
     dialogs.queue(pick(kHandout6));

@@ -203,7 +203,7 @@ TEST_F(HostilePptx, DamagedPackagesNeverCrashAndNeverHang) {
         Dialogs dialogs;
         dialogs.queue(enter());
         const bool opened = w.open_presentation_file(path);
-        if (opened) EXPECT_GE(w.deck.slides.size(), 1u);
+        if (opened) { EXPECT_GE(w.deck.slides.size(), 1u); }
     }
 }
 

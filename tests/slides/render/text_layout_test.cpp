@@ -296,7 +296,7 @@ TEST_F(TextLayout, APlaceholderWithoutItsOwnPromptShowsItsKindsInTheUiLanguage) 
         size_t shown = 0;
         for (const Call& call : r.of("text")) shown += call.text.rfind("Click", 0) == 0 || call.text.rfind("Haz", 0) == 0 || call.text == "Mine";
         EXPECT_EQ(shown, c.shown != nullptr ? 1u : 0u);
-        if (c.shown != nullptr) EXPECT_EQ(r.texts(c.shown).size(), 1u);
+        if (c.shown != nullptr) { EXPECT_EQ(r.texts(c.shown).size(), 1u); }
     }
     w.spanish = false;
 }

@@ -112,7 +112,7 @@ TEST(RtfReader, Cases) {
         const RtfDocument doc = parse_rtf(c.rtf);
         EXPECT_EQ(dump(doc), c.want) << c.rtf;
         for (const RtfBlock& b : doc.blocks)
-            if (const auto* p = std::get_if<RtfParagraph>(&b)) EXPECT_TRUE(clean_utf8(p->text())) << c.rtf;
+            if (const auto* p = std::get_if<RtfParagraph>(&b)) { EXPECT_TRUE(clean_utf8(p->text())) << c.rtf; }
     }
     EXPECT_TRUE(looks_like_rtf("{\\rtf"));
     EXPECT_TRUE(looks_like_rtf("text \\rtf1 text"));

@@ -45,8 +45,9 @@ TEST_F(DecorationsTest, PageNumbersSitInTheFooterByTheirPosition) {
         EXPECT_GT(count_color(g.text_left + c.from * w, foot + 0.25f * band_h, 0.2f * w, 0.7f * band_h, grey, 60), 10)
             << c.position << " '" << c.footer << "'";
         const float empty_from = c.from > 0.5f ? 0.3f : 0.7f;  // middle or right part
-        if (c.footer.empty() && c.position != 1)
+        if (c.footer.empty() && c.position != 1) {
             EXPECT_EQ(count_color(g.text_left + empty_from * w, foot + 0.25f * band_h, 0.15f * w, 0.7f * band_h, grey, 60), 0);
+        }
         // Nothing of it in the header band.
         EXPECT_EQ(count_color(g.text_left + 0.75f * w, page_top() + 0.3f * g.top_margin, 0.25f * w, 0.45f * g.top_margin,
                               grey, 60),

@@ -517,8 +517,9 @@ TEST_F(PageLayoutTest, HostileModelsPaintWithoutHarm) {
         ASSERT_TRUE(editor.hit_test(b.x + 50, b.top + 1, &p, &o));
         const std::string text = editor.read_paragraph(p);
         EXPECT_LE(o, static_cast<int32_t>(text.size()));
-        if (o > 0 && o < static_cast<int32_t>(text.size()))
+        if (o > 0 && o < static_cast<int32_t>(text.size())) {
             EXPECT_NE(static_cast<unsigned char>(text[static_cast<size_t>(o)]) & 0xC0, 0x80u);
+        }
     }
 }
 

@@ -163,9 +163,10 @@ TEST_F(PropertiesSigningTest, NothingIsSignedWithoutAPassphraseCertificateOrSign
         w->on_command("file.sign");
         EXPECT_EQ(paragraphs(*w), (std::vector<std::string>{"only text"}));
         ASSERT_EQ(g_boxes.size(), c.boxes);
-        if (c.boxes == 1)
+        if (c.boxes == 1) {
             EXPECT_EQ(g_boxes[0].second, e.language_mode == 1 ? "Se requiere la frase de contrasena para firmar."
                                                               : "A passphrase is required to sign.");
+        }
     }
     // An empty document signs to six paragraphs; the digest is that of the empty text.
     e.new_document();
