@@ -28,7 +28,6 @@
 #include "backend.hpp"
 #include "kernels.hpp"
 #include "kstv_platform/system_info.hpp"
-#include "quant_dot.hpp"
 #include "tensor_types.hpp"
 #include "support/load_average.hpp"
 #include "support/stream_read.hpp"
@@ -187,9 +186,7 @@ std::vector<int> thread_counts() {
 void print_summary() {
     const std::vector<int> counts = thread_counts();
     const int all = counts.back();
-    std::printf("\nkernels: %s; 8-bit activations for q4_0 and q8_0 %s (KSTV_LLM_INT8_ACTIVATIONS=1: %s); "
-                "weights %.0f MB per matrix\n",
-                active_kernels().name, activation_quantization() ? "on" : "off", active_quant_kernels().name,
+    std::printf("\nkernels: %s; weights %.0f MB per matrix\n", active_kernels().name,
                 static_cast<double>(weight_bytes()) / 1e6);
     std::printf("%-8s", "type");
     for (int t : counts) std::printf("  %2d thr GB/s (roof, ratio)", t);

@@ -6,7 +6,6 @@
 #include "backend.hpp"
 #include "kernels.hpp"
 #include "kstv_platform/system_info.hpp"
-#include "quant_dot.hpp"
 #include "tensor_types.hpp"
 #include "thread_pool.hpp"
 #include "vector_math.hpp"
@@ -79,16 +78,6 @@ void CpuBackend::mat_mul(float* y, const Tensor& w, const float* x, int n_in, in
     }
     const uint8_t* data = w.data;
     const int32_t type = w.type;
-    if (integer_product(type, n_in)) {
-        // The activations are quantized once; every row then runs the integer product.
-        activations_.quantize(x, n_in, 1, active_quant_kernels().dot_group);
-        const QuantKernelSet& k = active_quant_kernels();
-        claim_row_blocks(*pool_, n_threads_, n_out, 16, [&](int begin, int end) {
-            for (int r = begin; r < end; ++r)
-                y[r] = k.dot(data + static_cast<uint64_t>(r) * rb, type, activations_, 0);
-        });
-        return;
-    }
     claim_row_blocks(*pool_, n_threads_, n_out, 16, [&](int begin, int end) {
         row_dot_rows(data + static_cast<uint64_t>(begin) * rb, static_cast<int64_t>(rb), type, x, n_in, end - begin,
                      y + begin);
@@ -96,8 +85,8 @@ void CpuBackend::mat_mul(float* y, const Tensor& w, const float* x, int n_in, in
 }
 
 void CpuBackend::mat_mul_many(const MatVec* products, int count, const float* x, int n_in) {
-    // One pass over the pool serves all the products when each takes the float path; the
-    // others (and a single product) run one by one.
+    // One pass over the pool serves all the products; a single product, or one that cannot
+    // hold its rows, runs one by one.
     constexpr int max_products = 4;
     bool together = count >= 2 && count <= max_products;
     uint64_t rbs[max_products] = {};
@@ -105,7 +94,7 @@ void CpuBackend::mat_mul_many(const MatVec* products, int count, const float* x,
     for (int i = 0; together && i < count; ++i) {
         const MatVec& p = products[i];
         rbs[i] = p.n_out > 0 ? usable_row_bytes(*p.w, n_in, p.n_out) : 0;
-        together = rbs[i] != 0 && !integer_product(p.w->type, n_in);
+        together = rbs[i] != 0;
         total += p.n_out;
     }
     if (!together) {
@@ -130,7 +119,7 @@ void CpuBackend::mat_mul_swiglu(float* act, float* gate, float* up, const Tensor
                                 const float* x, int n_in, int n_out) {
     const uint64_t rb_gate = n_out > 0 ? usable_row_bytes(w_gate, n_in, n_out) : 0;
     const uint64_t rb_up = n_out > 0 ? usable_row_bytes(w_up, n_in, n_out) : 0;
-    if (rb_gate == 0 || rb_up == 0 || integer_product(w_gate.type, n_in) || integer_product(w_up.type, n_in)) {
+    if (rb_gate == 0 || rb_up == 0) {
         Backend::mat_mul_swiglu(act, gate, up, w_gate, w_up, x, n_in, n_out);
         return;
     }
@@ -157,19 +146,6 @@ void CpuBackend::mat_mul_batch(float* y, const Tensor& w, const float* x, int n_
     }
     const uint8_t* data = w.data;
     const int32_t type = w.type;
-    if (integer_product(type, n_in)) {
-        // Each vector quantized once, each row against every vector: the same products as
-        // mat_mul on each vector alone.
-        activations_.quantize(x, n_in, n_batch, active_quant_kernels().dot_group);
-        const QuantKernelSet& k = active_quant_kernels();
-        claim_row_blocks(*pool_, n_threads_, n_out, 16, [&](int begin, int end) {
-            for (int r = begin; r < end; ++r)
-                for (int b = 0; b < n_batch; ++b)
-                    y[static_cast<int64_t>(r) * n_batch + b] =
-                        k.dot(data + static_cast<uint64_t>(r) * rb, type, activations_, b);
-        });
-        return;
-    }
     pool_->parallel_for(n_out, [&](int begin, int end) {
         std::vector<float> scratch(static_cast<size_t>(n_in) + static_cast<size_t>(n_in / 8), 0.0f);
         for (int r = begin; r < end; ++r)
