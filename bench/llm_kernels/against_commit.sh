@@ -5,7 +5,8 @@
 #   bench/llm_kernels/against_commit.sh COMMIT [CPUS]
 #     COMMIT  the baseline, built in a detached worktree of its own (removed at the end)
 #     CPUS    the processors both binaries run on (taskset list, default 0,1)
-#   -j N as for scripts/bench. The new side is build-bench/bench/bench_llm_kernels, built here.
+#   -j N as for scripts/bench; ROUNDS=N for N rounds per type. The new side is
+#   build-bench/bench/bench_llm_kernels, built here.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
@@ -36,4 +37,5 @@ echo "baseline $(git log -1 --format='%h %s' "$commit")"
 configure "$old"
 configure "$root"
 echo "load average $(cut -d' ' -f1-3 /proc/loadavg), processors $cpus"
-taskset -c "$cpus" build-bench/bench/bench_llm_kernels --baseline="$old/build-bench/bench/bench_llm_kernels"
+taskset -c "$cpus" build-bench/bench/bench_llm_kernels --baseline="$old/build-bench/bench/bench_llm_kernels" \
+  --rounds="${ROUNDS:-7}"
