@@ -27,7 +27,7 @@ set(KSTV_UNITY_BATCH ${kstv_unity_default} CACHE STRING "C++ sources per batched
 # Sources compiled on their own (paths from the source folder; regular expressions).
 set(KSTV_UNITY_ALONE
   # CPU-specific kernels: each file has its own target attributes and same-named helpers.
-  "libs/llm/kernels_.*\\.cpp" "libs/llm/quant_dot_.*\\.cpp" "libs/llm/.*avx.*\\.cpp" libs/llm/vector_math.cpp
+  "libs/llm/kernels_.*\\.cpp" "libs/llm/.*avx.*\\.cpp" libs/llm/vector_math.cpp
   # Test fixtures that repeat another test's fixture names (each test's reading is its own).
   tests/llm/numpy_reference_test.cpp
   tests/query/row_steps_test.cpp

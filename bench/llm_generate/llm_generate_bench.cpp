@@ -1,16 +1,17 @@
 // Decode and prefill rates of a synthetic llama-shaped model of about one billion parameters,
 // in q4_0 and q8_0, written by the project's writer into a temporary folder.
 //
-// Decode tokens/s is printed beside its roofline: the streaming read bandwidth of the same
-// mapped weights over the same threads, measured in the same run, divided by the bytes of
-// weights one token reads. Targets: decode at least 0.6 of the roofline with all threads;
-// prefill of a 512-token prompt at least 5 times the decode rate. Each type runs with float
-// activations (the default) and again with 8-bit activations (KSTV_LLM_INT8_ACTIVATIONS).
+// Decode is measured against its roofline: the streaming read bandwidth of the same mapped
+// weights over the same threads, divided by the bytes of weights one token reads. Streaming
+// passes and decode steps alternate, so that each pair sees the same machine; the figure is the
+// median of the pairs' ratios (target: at least 0.8). Prefill of a 512-token prompt is printed
+// against the median decode rate (target: at least 5 times it).
 //
 // Prefill is also printed as multiply-adds per second beside the float FMA peak of the same
 // threads, measured in the same run (independent FMAs over registers on the pool's threads),
-// with the rate 5 times the decode rate would need as a fraction of that peak: whether the
-// target is reachable at all on the float path.
+// with the rate 5 times the decode rate would need as a fraction of that peak.
+//
+// --threads=N runs the pool with N threads instead of the default count.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -25,10 +26,10 @@
 
 #include "backend.hpp"
 #include "gguf_reader.hpp"
-#include "quant_dot.hpp"
 #include "gguf_writer.hpp"
 #include "model.hpp"
 #include "tensor_types.hpp"
+#include "support/load_average.hpp"
 #include "support/stream_read.hpp"
 #include "thread_pool.hpp"
 
@@ -163,7 +164,14 @@ double prefill_macs(int n) {
     return L * (projections * n + attention) + static_cast<double>(E) * V;
 }
 
-void run(int32_t type, const std::filesystem::path& dir) {
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v.size() % 2 == 1 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+}
+
+const char* verdict(bool ok) { return ok ? "ok" : "short"; }
+
+void run(int32_t type, const std::filesystem::path& dir, int threads) {
     const std::string path = write_model(dir, type);
     std::string error;
     GGUFModel* g = gguf_open(path.c_str(), error);
@@ -171,7 +179,7 @@ void run(int32_t type, const std::filesystem::path& dir) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return;
     }
-    CpuBackend backend(0);
+    CpuBackend backend(threads);
     Model m;
     if (!m.load(g, &backend, 1024, error) || !m.arch_supported) {
         std::fprintf(stderr, "load: %s %s\n", error.c_str(), m.unsupported_reason.c_str());
@@ -182,12 +190,11 @@ void run(int32_t type, const std::filesystem::path& dir) {
     uint64_t per_token = 0;
     for (const Tensor& t : g->tensors)
         if (t.name != "token_embd.weight") per_token += t.nbytes;
-    // Roofline: the mapped weights streamed over the same threads, best of three.
+    // One streaming pass over the mapped weights on the pool's threads; returns bytes per second.
     const uint8_t* base = g->mapping;
     const size_t total = static_cast<size_t>(g->mapping_size);
     std::atomic<uint64_t> sink{0};
-    double best_bw = 0;
-    for (int rep = 0; rep < 4; ++rep) {
+    auto stream_pass = [&] {
         const auto t0 = std::chrono::steady_clock::now();
         const int parts = backend.n_threads() * 8;
         backend.pool().parallel_for(parts, [&](int b, int e) {
@@ -197,28 +204,31 @@ void run(int32_t type, const std::filesystem::path& dir) {
                 sink += kstv::bench::stream_read(base + from, to - from);
             }
         });
-        const double s = seconds_since(t0);
-        if (rep > 0) best_bw = std::max(best_bw, static_cast<double>(total) / s);
+        return static_cast<double>(total) / seconds_since(t0);
+    };
+
+    m.reset();
+    m.eval({1, 2, 3, 4});
+    stream_pass();
+    // Rounds of one streaming pass and a few decode steps; each round gives one ratio.
+    constexpr int rounds = 9, steps = 3;
+    std::vector<double> ratios, decode_rates, bandwidths;
+    int32_t token = 100;
+    for (int r = 0; r < rounds; ++r) {
+        const double bw = stream_pass();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < steps; ++i) m.eval({token++});
+        const double rate = steps / seconds_since(t0);
+        bandwidths.push_back(bw);
+        decode_rates.push_back(rate);
+        ratios.push_back(rate / (bw / static_cast<double>(per_token)));
     }
-    const double roof = best_bw / static_cast<double>(per_token);
+    const double decode = median(decode_rates);
+    const double bw = median(bandwidths);
+    const double decode_ratio = median(ratios);
 
     std::vector<int32_t> prompt(512);
     for (size_t i = 0; i < prompt.size(); ++i) prompt[i] = static_cast<int32_t>((i * 7919) % V);
-    m.reset();
-    m.eval({1, 2, 3, 4});
-    // Every step is timed: the mean rate, and the fastest step, which is the like-for-like
-    // figure beside the best streaming pass when other processes share the machine.
-    const int steps = 24;
-    double spent = 0.0, fastest = 1e30;
-    for (int i = 0; i < steps; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        m.eval({static_cast<int32_t>(100 + i)});
-        const double s = seconds_since(t0);
-        spent += s;
-        fastest = std::min(fastest, s);
-    }
-    const double decode = steps / spent;
-    const double decode_best = 1.0 / fastest;
     // The peak is taken just before and just after the prefill, the better of the two, so that
     // other load on the machine weighs on both figures alike.
     double peak = float_fma_peak(backend);
@@ -230,18 +240,22 @@ void run(int32_t type, const std::filesystem::path& dir) {
     peak = std::max(peak, float_fma_peak(backend));
     const double macs = prefill_macs(static_cast<int>(prompt.size()));
     const double prefill_rate = macs / prefill_s;
-    // The same work at 5 times the mean decode rate.
+    // The same work at 5 times the median decode rate.
     const double needed_rate = macs * 5.0 * decode / static_cast<double>(prompt.size());
-    std::printf("%-5s %s activations  threads %d  weights/token %.0f MB  stream %.1f GB/s (best of 3)  roofline %.2f tok/s\n",
-                tensor_type_info(type).name, activation_quantization() ? "8-bit" : "float", backend.n_threads(), per_token / 1e6, best_bw / 1e9, roof);
-    std::printf("      decode mean %.2f tok/s  ratio %.2f;  fastest step %.2f tok/s  ratio %.2f (target 0.60)\n",
-                decode, decode / roof, decode_best, decode_best / roof);
-    std::printf("      prefill %.1f tok/s  ratio to mean decode %.1f, to fastest step %.1f (target 5.0)\n", prefill,
-                prefill / decode, prefill / decode_best);
-    std::printf("      prefill %.0f GMAC/s = %.2f of the float FMA peak %.0f GMAC/s (%d threads);"
-                " 5x mean decode needs %.0f GMAC/s = %.2f of it\n",
-                prefill_rate / 1e9, prefill_rate / peak, peak / 1e9, backend.n_threads(), needed_rate / 1e9,
-                needed_rate / peak);
+    const double prefill_ratio = prefill / decode;
+    const char* name = tensor_type_info(type).name;
+    std::printf("%-5s threads %d  weights/token %.0f MB  stream %.1f GB/s  roofline %.2f tok/s  decode %.2f tok/s"
+                " (medians of %d rounds)\n",
+                name, backend.n_threads(), per_token / 1e6, bw / 1e9, bw / static_cast<double>(per_token), decode,
+                rounds);
+    std::printf("%-5s decode/roofline %.2f (rounds %.2f to %.2f; target 0.80) %s\n", name, decode_ratio,
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
+                verdict(decode_ratio >= 0.8));
+    std::printf("%-5s prefill %.1f tok/s  prefill/decode %.1f (target 5.0) %s\n", name, prefill, prefill_ratio,
+                verdict(prefill_ratio >= 5.0));
+    std::printf("      prefill %.0f GMAC/s = %.2f of the float FMA peak %.0f GMAC/s;"
+                " 5x decode needs %.0f GMAC/s = %.2f of it\n",
+                prefill_rate / 1e9, prefill_rate / peak, peak / 1e9, needed_rate / 1e9, needed_rate / peak);
     std::fflush(stdout);
     gguf_close(g);
     std::filesystem::remove(path);
@@ -250,7 +264,10 @@ void run(int32_t type, const std::filesystem::path& dir) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    int threads = 0;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--threads=", 10) == 0) threads = std::atoi(argv[i] + 10);
     // A folder of this run's own, so that runs side by side do not remove each other's files.
     std::string pattern = (std::filesystem::temp_directory_path() / "kstv-llm-generate-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -258,10 +275,9 @@ int main() {
         return 1;
     }
     const std::filesystem::path dir = pattern;
-    for (const bool quantized : {false, true}) {
-        set_activation_quantization(quantized);
-        for (int32_t type : {TYPE_Q4_0, TYPE_Q8_0}) run(type, dir);
-    }
+    std::printf("load average at the start %.2f\n", kstv::bench::load_average());
+    for (int32_t type : {TYPE_Q4_0, TYPE_Q8_0}) run(type, dir, threads);
+    std::printf("load average at the end %.2f\n", kstv::bench::load_average());
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -7,10 +7,12 @@
 // threads; an empty parallel_for under 5 µs.
 //
 // --baseline=BENCH compares the kernels with those of another build of this benchmark (the
-// binary of the commit before a kernel change, kept aside): on one and two threads, each type's
-// product runs alternately in this binary and in BENCH, as child processes of this one with its
-// CPU affinity (pin the run with taskset to the cores to use), seven times each; the summary
-// prints the median GB/s of both and their ratio (target: at least 0.97 per type).
+// binary of the commit before a kernel change, kept aside; bench/llm_kernels/against_commit.sh
+// builds one): on one and two threads, each type's product runs alternately in this binary and
+// in BENCH, as child processes of this one with its CPU affinity (pin the run with taskset to
+// the cores to use), seven times each (--rounds=N for N); the summary prints the median GB/s of
+// both and the median of the rounds' ratios, each round's pair having run back to back (target:
+// at least 0.97 per type).
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 #include <unistd.h>
@@ -28,7 +30,6 @@
 #include "backend.hpp"
 #include "kernels.hpp"
 #include "kstv_platform/system_info.hpp"
-#include "quant_dot.hpp"
 #include "tensor_types.hpp"
 #include "support/load_average.hpp"
 #include "support/stream_read.hpp"
@@ -187,9 +188,7 @@ std::vector<int> thread_counts() {
 void print_summary() {
     const std::vector<int> counts = thread_counts();
     const int all = counts.back();
-    std::printf("\nkernels: %s; 8-bit activations for q4_0 and q8_0 %s (KSTV_LLM_INT8_ACTIVATIONS=1: %s); "
-                "weights %.0f MB per matrix\n",
-                active_kernels().name, activation_quantization() ? "on" : "off", active_quant_kernels().name,
+    std::printf("\nkernels: %s; weights %.0f MB per matrix\n", active_kernels().name,
                 static_cast<double>(weight_bytes()) / 1e6);
     std::printf("%-8s", "type");
     for (int t : counts) std::printf("  %2d thr GB/s (roof, ratio)", t);
@@ -238,29 +237,31 @@ double median(std::vector<double> v) {
 }
 
 // --baseline: this build's kernels against another's, run alternately.
-int compare_with(const std::string& baseline) {
+int compare_with(const std::string& baseline, int rounds) {
     char self[4096];
     const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
     if (len <= 0) return 1;
     const std::string program(self, static_cast<size_t>(len));
-    constexpr int rounds = 7;
     std::printf("kernels against %s, %d rounds, load average at the start %.2f\n", baseline.c_str(), rounds,
                 kstv::bench::load_average());
     std::printf("%-8s %4s %10s %10s %7s\n", "type", "thr", "new GB/s", "old GB/s", "new/old");
+    std::fflush(stdout);
     bool kept = true;
     for (int32_t type : bench_types) {
         const std::string name = tensor_type_info(type).name;
         for (int threads : {1, 2}) {
-            std::vector<double> ours, theirs;
+            std::vector<double> ours, theirs, ratios;
             for (int r = 0; r < rounds; ++r) {
                 ours.push_back(child_rate(program, name, threads));
                 theirs.push_back(child_rate(baseline, name, threads));
+                ratios.push_back(theirs.back() > 0 ? ours.back() / theirs.back() : 0.0);
             }
             const double a = median(ours), b = median(theirs);
-            const double ratio = b > 0 ? a / b : 0.0;
+            const double ratio = median(ratios);
             kept = kept && ratio >= 0.97;
             std::printf("%-8s %4d %10.2f %10.2f %7.3f %s\n", name.c_str(), threads, a, b, ratio,
                         ratio >= 0.97 ? "ok" : "SLOWER");
+            std::fflush(stdout);
         }
     }
     std::printf("every type within 3%% of the baseline: %s\n", kept ? "yes" : "NO");
@@ -270,8 +271,11 @@ int compare_with(const std::string& baseline) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int rounds = 7;
     for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--baseline=", 11) == 0) return compare_with(argv[i] + 11);
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--baseline=", 11) == 0) return compare_with(argv[i] + 11, rounds);
     const std::vector<int> counts = thread_counts();
     for (int32_t type : bench_types) {
         const std::string name = tensor_type_info(type).name;

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "gguf_reader.hpp"
-#include "quant_dot.hpp"
 
 namespace kstv_llm {
 
@@ -24,8 +23,7 @@ public:
     virtual ~Backend() {}
     virtual const char* name() const = 0;
     // y = W·x, one output per weight row. All outputs 0 when the type is unknown, a row is
-    // shorter than one block, or the tensor holds fewer than n_out rows. The CPU backend
-    // quantizes x to 8 bits for q4_0 and q8_0 weights (see quant_dot.hpp).
+    // shorter than one block, or the tensor holds fewer than n_out rows.
     virtual void mat_mul(float* y, const Tensor& w, const float* x, int n_in, int n_out) = 0;
     // n_batch vectors back to back in x; y[r·n_batch + b] = row r · vector b.
     virtual void mat_mul_batch(float* y, const Tensor& w, const float* x, int n_in, int n_out, int n_batch) = 0;
@@ -90,8 +88,6 @@ public:
 private:
     int n_threads_;
     std::unique_ptr<ThreadPool> pool_;
-    // The quantized activations of the current product (products run on one thread at a time).
-    Q8Rows activations_;
 };
 
 // Thread count for a request: n > 0 unchanged; otherwise from h processors: h − 2 when h ≥ 5,

@@ -6,7 +6,6 @@
 #include "backend.hpp"
 #include "kernels.hpp"
 #include "kstv_platform/system_info.hpp"
-#include "quant_dot.hpp"
 #include "tensor_types.hpp"
 #include "thread_pool.hpp"
 #include "vector_math.hpp"
@@ -40,32 +39,61 @@ uint64_t usable_row_bytes(const Tensor& w, int n_in, int n_out) {
     return rb;
 }
 
-// Rows per claimed block for n_rows rows: about six blocks per thread, a multiple of min_block.
-int row_block(int64_t n_rows, int threads, int min_block) {
-    const int64_t block = (n_rows + threads * 6 - 1) / (threads * 6);
-    return block <= min_block ? min_block : static_cast<int>((block + min_block - 1) / min_block * min_block);
+// Hands out ranges of [0, n) rows to the threads of one product, each range half of an even
+// share of what is left, so that ranges shrink towards the end: the threads finish within a
+// small range of each other (a short tail where the others wait), while most rows go out in
+// long contiguous runs that stream from memory. On a loaded machine a thread the system holds
+// back delays at most the range it holds, and the others take the rest. Ranges never cross a
+// bound given by `stop` (the end of one product of several).
+class RowClaims {
+public:
+    // step: the smallest range and the multiple every range is cut to.
+    RowClaims(int n, int threads, int step) : n_(n), share_(2 * (threads > 0 ? threads : 1)), step_(step) {}
+
+    template <class Stop>
+    bool claim(int& first, int& last, const Stop& stop) {
+        int cur = next_.load(std::memory_order_relaxed);
+        for (;;) {
+            if (cur >= n_) return false;
+            int size = (n_ - cur) / share_;
+            size = size <= step_ ? step_ : (size + step_ - 1) / step_ * step_;
+            int end = cur + size < n_ ? cur + size : n_;
+            const int bound = stop(cur);
+            if (end > bound) end = bound;
+            if (next_.compare_exchange_weak(cur, end, std::memory_order_relaxed)) {
+                first = cur;
+                last = end;
+                return true;
+            }
+        }
+    }
+
+private:
+    std::atomic<int> next_{0};
+    const int n_, share_, step_;
+};
+
+// The smallest range of rows of rb bytes: about 16 KB, so that a claim is never dearer than the
+// rows it hands out.
+int claim_step(uint64_t rb) {
+    const uint64_t rows = (16384 + rb - 1) / rb;
+    return rows < 4 ? 4 : rows > 64 ? 64 : static_cast<int>(rows);
 }
 
-// Runs body(b) for b < blocks on the pool's threads, which claim the blocks one at a time: on a
-// loaded machine a thread the system holds back delays at most the block it holds, and the
-// others take the rest.
-template <class Body>
-void claim_blocks(ThreadPool& pool, int threads, int blocks, const Body& body) {
-    std::atomic<int> next{0};
-    pool.parallel_for(blocks < threads ? blocks : threads, [&](int, int) {
-        for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) body(b);
+// Runs body(first, last) over the ranges of n_rows rows claimed on the pool's threads, none
+// crossing stop(row). Each row is computed the same way whichever thread takes it.
+template <class Stop, class Body>
+void claim_rows(ThreadPool& pool, int threads, int n_rows, int step, const Stop& stop, const Body& body) {
+    RowClaims claims(n_rows, threads, step);
+    const int ranges = (n_rows + step - 1) / step;
+    pool.parallel_for(ranges < threads ? ranges : threads, [&](int, int) {
+        for (int first, last; claims.claim(first, last, stop);) body(first, last);
     });
 }
 
-// Runs body(first, last) over contiguous blocks of rows claimed as above. Each row is computed
-// the same way whichever thread takes it.
 template <class Body>
-void claim_row_blocks(ThreadPool& pool, int threads, int n_rows, int min_block, const Body& body) {
-    const int block = row_block(n_rows, threads, min_block);
-    claim_blocks(pool, threads, (n_rows + block - 1) / block, [&](int b) {
-        const int first = b * block;
-        body(first, first + block < n_rows ? first + block : n_rows);
-    });
+void claim_rows(ThreadPool& pool, int threads, int n_rows, int step, const Body& body) {
+    claim_rows(pool, threads, n_rows, step, [&](int) { return n_rows; }, body);
 }
 
 }  // namespace
@@ -79,25 +107,15 @@ void CpuBackend::mat_mul(float* y, const Tensor& w, const float* x, int n_in, in
     }
     const uint8_t* data = w.data;
     const int32_t type = w.type;
-    if (integer_product(type, n_in)) {
-        // The activations are quantized once; every row then runs the integer product.
-        activations_.quantize(x, n_in, 1, active_quant_kernels().dot_group);
-        const QuantKernelSet& k = active_quant_kernels();
-        claim_row_blocks(*pool_, n_threads_, n_out, 16, [&](int begin, int end) {
-            for (int r = begin; r < end; ++r)
-                y[r] = k.dot(data + static_cast<uint64_t>(r) * rb, type, activations_, 0);
-        });
-        return;
-    }
-    claim_row_blocks(*pool_, n_threads_, n_out, 16, [&](int begin, int end) {
+    claim_rows(*pool_, n_threads_, n_out, claim_step(rb), [&](int begin, int end) {
         row_dot_rows(data + static_cast<uint64_t>(begin) * rb, static_cast<int64_t>(rb), type, x, n_in, end - begin,
                      y + begin);
     });
 }
 
 void CpuBackend::mat_mul_many(const MatVec* products, int count, const float* x, int n_in) {
-    // One pass over the pool serves all the products when each takes the float path; the
-    // others (and a single product) run one by one.
+    // One pass over the pool serves all the products; a single product, or one that cannot
+    // hold its rows, runs one by one.
     constexpr int max_products = 4;
     bool together = count >= 2 && count <= max_products;
     uint64_t rbs[max_products] = {};
@@ -105,41 +123,48 @@ void CpuBackend::mat_mul_many(const MatVec* products, int count, const float* x,
     for (int i = 0; together && i < count; ++i) {
         const MatVec& p = products[i];
         rbs[i] = p.n_out > 0 ? usable_row_bytes(*p.w, n_in, p.n_out) : 0;
-        together = rbs[i] != 0 && !integer_product(p.w->type, n_in);
+        together = rbs[i] != 0;
         total += p.n_out;
     }
     if (!together) {
         Backend::mat_mul_many(products, count, x, n_in);
         return;
     }
-    const int block = row_block(total, n_threads_, 16);
-    int first_block[max_products + 1] = {};
-    for (int i = 0; i < count; ++i) first_block[i + 1] = first_block[i] + (products[i].n_out + block - 1) / block;
-    claim_blocks(*pool_, n_threads_, first_block[count], [&](int b) {
+    // The products' rows one after another; a range stays within one product.
+    int first_row[max_products + 1] = {};
+    uint64_t widest = 0;
+    for (int i = 0; i < count; ++i) {
+        first_row[i + 1] = first_row[i] + products[i].n_out;
+        widest = rbs[i] > widest ? rbs[i] : widest;
+    }
+    auto product_of = [&](int row) {
         int i = 0;
-        while (b >= first_block[i + 1]) ++i;
-        const MatVec& p = products[i];
-        const int first = (b - first_block[i]) * block;
-        const int last = first + block < p.n_out ? first + block : p.n_out;
-        row_dot_rows(p.w->data + static_cast<uint64_t>(first) * rbs[i], static_cast<int64_t>(rbs[i]), p.w->type, x,
-                     n_in, last - first, p.y + first);
-    });
+        while (row >= first_row[i + 1]) ++i;
+        return i;
+    };
+    claim_rows(
+        *pool_, n_threads_, static_cast<int>(total), claim_step(widest),
+        [&](int row) { return first_row[product_of(row) + 1]; },
+        [&](int first, int last) {
+            const int i = product_of(first);
+            const MatVec& p = products[i];
+            const int r = first - first_row[i];
+            row_dot_rows(p.w->data + static_cast<uint64_t>(r) * rbs[i], static_cast<int64_t>(rbs[i]), p.w->type, x,
+                         n_in, last - first, p.y + r);
+        });
 }
 
 void CpuBackend::mat_mul_swiglu(float* act, float* gate, float* up, const Tensor& w_gate, const Tensor& w_up,
                                 const float* x, int n_in, int n_out) {
     const uint64_t rb_gate = n_out > 0 ? usable_row_bytes(w_gate, n_in, n_out) : 0;
     const uint64_t rb_up = n_out > 0 ? usable_row_bytes(w_up, n_in, n_out) : 0;
-    if (rb_gate == 0 || rb_up == 0 || integer_product(w_gate.type, n_in) || integer_product(w_up.type, n_in)) {
+    if (rb_gate == 0 || rb_up == 0) {
         Backend::mat_mul_swiglu(act, gate, up, w_gate, w_up, x, n_in, n_out);
         return;
     }
-    // Blocks sized for the rows of both products; each block's gate and up rows, then its
-    // gated elements.
-    const int block = row_block(2 * static_cast<int64_t>(n_out), n_threads_, 16) / 2;
-    claim_blocks(*pool_, n_threads_, (n_out + block - 1) / block, [&](int b) {
-        const int first = b * block;
-        const int count = (first + block < n_out ? first + block : n_out) - first;
+    // Each range's gate and up rows, then its gated elements.
+    claim_rows(*pool_, n_threads_, n_out, claim_step(rb_gate + rb_up), [&](int first, int last) {
+        const int count = last - first;
         row_dot_rows(w_gate.data + static_cast<uint64_t>(first) * rb_gate, static_cast<int64_t>(rb_gate), w_gate.type,
                      x, n_in, count, gate + first);
         row_dot_rows(w_up.data + static_cast<uint64_t>(first) * rb_up, static_cast<int64_t>(rb_up), w_up.type, x,
@@ -157,19 +182,6 @@ void CpuBackend::mat_mul_batch(float* y, const Tensor& w, const float* x, int n_
     }
     const uint8_t* data = w.data;
     const int32_t type = w.type;
-    if (integer_product(type, n_in)) {
-        // Each vector quantized once, each row against every vector: the same products as
-        // mat_mul on each vector alone.
-        activations_.quantize(x, n_in, n_batch, active_quant_kernels().dot_group);
-        const QuantKernelSet& k = active_quant_kernels();
-        claim_row_blocks(*pool_, n_threads_, n_out, 16, [&](int begin, int end) {
-            for (int r = begin; r < end; ++r)
-                for (int b = 0; b < n_batch; ++b)
-                    y[static_cast<int64_t>(r) * n_batch + b] =
-                        k.dot(data + static_cast<uint64_t>(r) * rb, type, activations_, b);
-        });
-        return;
-    }
     pool_->parallel_for(n_out, [&](int begin, int end) {
         std::vector<float> scratch(static_cast<size_t>(n_in) + static_cast<size_t>(n_in / 8), 0.0f);
         for (int r = begin; r < end; ++r)

@@ -240,11 +240,17 @@ KSTV_SIMD inline F sum32(const float* x) {
     return pair_sum<32 / lanes>(v);
 }
 
-// Asks for the lines four kilobytes ahead of p: a row streams from memory faster with them
-// already on their way (a prefetch never faults, even past the end of the mapping).
-KSTV_SIMD inline void prefetch_ahead(const uint8_t* p) {
-    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + 4096), _MM_HINT_T0);
+// Asks for the lines four kilobytes ahead of p while they lie before `end`: a row streams from
+// memory faster with them already on their way. Past the end of the rows a thread was given,
+// the lines belong to rows another thread may have read already, so a prefetch there would
+// only load them again. (A prefetch never faults, even past the end of the mapping.)
+KSTV_SIMD inline void prefetch_ahead(const uint8_t* p, uintptr_t end) {
+    const uintptr_t ahead = reinterpret_cast<uintptr_t>(p) + 4096;
+    if (ahead < end) _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
 }
+
+// No bound: a single row, whose caller may read the next rows after it.
+constexpr uintptr_t no_end = ~uintptr_t{0};
 
 KSTV_SIMD float dot_f32(const uint8_t* row, const float* x, int32_t n) {
     constexpr int accs = 32 / lanes;
@@ -278,14 +284,15 @@ KSTV_SIMD float dot_16bit(const uint8_t* row, const float* x, int32_t n, float (
     return s;
 }
 
-// Accumulators over consecutive blocks keep the FMA latency chain off the critical path.
-KSTV_SIMD float dot_q4_0(const uint8_t* row, const float* x, int32_t nb) {
+// Accumulators over consecutive blocks keep the FMA latency chain off the critical path. `end`
+// bounds the prefetches (above).
+KSTV_SIMD float dot_q4_0(const uint8_t* row, const float* x, int32_t nb, uintptr_t end) {
     constexpr int blocks = L::q4_0_blocks;
     F acc[blocks];
     for (int k = 0; k < blocks; ++k) acc[k] = L::zero();
     int32_t b = 0;
     for (; b + blocks <= nb; b += blocks, row += 18 * blocks, x += 32 * blocks) {
-        prefetch_ahead(row);
+        prefetch_ahead(row, end);
         F d[blocks];
         L::q4_0_scales(row, d);
         for (int k = 0; k < blocks; ++k) acc[k] = L::fmadd(d[k], L::q4_0_block(row + 18 * k + 2, x + 32 * k), acc[k]);
@@ -294,14 +301,14 @@ KSTV_SIMD float dot_q4_0(const uint8_t* row, const float* x, int32_t nb) {
     return L::reduce(pair_sum<blocks>(acc));
 }
 
-KSTV_SIMD float dot_q8_0(const uint8_t* row, const float* x, int32_t nb) {
+KSTV_SIMD float dot_q8_0(const uint8_t* row, const float* x, int32_t nb, uintptr_t end) {
     F acc[2] = {L::zero(), L::zero()};
     auto block = [&](const uint8_t* r, const float* xb, F& a) KSTV_SIMD {
         a = L::fmadd(L::set1(f16_at(r)), dot_values<32>([&](int k) KSTV_SIMD { return L::bytes_at(r + 2, k); }, xb), a);
     };
     int32_t b = 0;
     for (; b + 2 <= nb; b += 2, row += 68, x += 64) {
-        prefetch_ahead(row);
+        prefetch_ahead(row, end);
         block(row, x, acc[0]);
         block(row + 34, x + 32, acc[1]);
     }
@@ -458,8 +465,8 @@ float row_dot_simd(const void* row, int32_t type, const float* x, int32_t n) {
     case TYPE_F32: return dot_f32(r, x, n);
     case TYPE_F16: return dot_16bit<L::load_f16>(r, x, n, f16_one);
     case TYPE_BF16: return dot_16bit<L::load_bf16>(r, x, n, bf16_one);
-    case TYPE_Q4_0: return dot_q4_0(r, x, n / 32);
-    case TYPE_Q8_0: return dot_q8_0(r, x, n / 32);
+    case TYPE_Q4_0: return dot_q4_0(r, x, n / 32, no_end);
+    case TYPE_Q8_0: return dot_q8_0(r, x, n / 32, no_end);
     case TYPE_MXFP4: return dot_mxfp4(r, x, n / 32);
     case TYPE_Q4_K: return dot_q4_k(r, x, n / 256);
     case TYPE_Q6_K: return dot_q6_k(r, x, n / 256);

@@ -15,7 +15,6 @@
 
 #include "activations.hpp"
 #include "gguf_reader.hpp"
-#include "quant_dot.hpp"
 
 namespace kstv_llm {
 
@@ -25,7 +24,6 @@ class Backend;
 // model and goes with it: per-thread buffers would outlive the model on the long-lived threads
 // that load, run and free models one after another.
 struct ProductScratch {
-    Q8Rows token_codes;  // the tokens quantized to 8 bits for the integer products
     struct Block {
         int job;
         int32_t r0, nr;

@@ -11,7 +11,6 @@
 #include "kernels.hpp"
 #include "model.hpp"
 #include "panel_product.hpp"
-#include "quant_dot.hpp"
 #include "tensor_types.hpp"
 #include "vector_math.hpp"
 
@@ -146,8 +145,6 @@ namespace {
 
 constexpr int32_t kRowBlock = 16;
 constexpr int32_t kTokenTile = 16;
-// Tokens per pass over a block of unpacked rows: a multiple of the tile products' 3 and 4.
-constexpr int32_t kQuantTokenTile = 24;
 // Rows per block of the panel form, lowered a step at a time for small products so that
 // every worker gets several blocks.
 constexpr int32_t kPanelRowBlock = 24;
@@ -292,30 +289,6 @@ bool project_decoded(Backend& backend, float* out, const Tensor& W, const float*
     if (W.type == TYPE_F32 || rb <= 0 || W.data == nullptr || W.nbytes / static_cast<uint64_t>(rb) < static_cast<uint64_t>(n_out))
         return false;
     const int32_t blocks = (n_out + kRowBlock - 1) / kRowBlock;
-    if (integer_product(W.type, n_in)) {
-        // Every token quantized once; blocks of rows unpacked to bytes once and multiplied with
-        // tiles of tokens by the integer tile product.
-        Q8Rows& xq = scratch.token_codes;
-        const QuantKernelSet& k = active_quant_kernels();
-        xq.prepare(n_in, n_tokens, k.tile_group);
-        backend.parallel_tasks(n_tokens, [&](int begin, int end) {
-            for (int t = begin; t < end; ++t) xq.quantize_row(t, X + static_cast<int64_t>(t) * n_in);
-        });
-        // Blocks are claimed one at a time, so a thread held back by the system delays one block.
-        std::atomic<int> next{0};
-        backend.parallel_tasks(std::min(blocks, backend.n_threads()), [&](int, int) {
-            U8Rows rows;
-            for (int blk; (blk = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
-                const int32_t r0 = blk * kRowBlock;
-                const int32_t nr = std::min(kRowBlock, n_out - r0);
-                rows.unpack(W.data, rb, W.type, r0, nr, n_in, k.tile_group);
-                for (int32_t t0 = 0; t0 < n_tokens; t0 += kQuantTokenTile)
-                    k.tile(rows, xq, t0, std::min(kQuantTokenTile, n_tokens - t0),
-                           out + static_cast<int64_t>(t0) * n_out + r0, n_out);
-            }
-        });
-        return true;
-    }
     if (const PanelKernels* panels = panel_kernels()) {
         const PanelJob job{out, &W, rb, n_out};
         float* packed = aligned_floats(packed_storage, grouped_len(n_in, n_tokens));
@@ -362,8 +335,7 @@ void Model::project_rows_set(const Projection* set, int count, const float* X, i
     bool together = panels != nullptr && n_tokens >= 4 && count >= 1 && count <= kMaxPanelJobs;
     for (int j = 0; together && j < count; ++j) {
         jobs[j] = PanelJob{set[j].out, set[j].W, 0, set[j].n_out};
-        together = set[j].W != nullptr && !integer_product(set[j].W->type, n_in) &&
-                   panel_ready(*set[j].W, n_in, set[j].n_out, jobs[j].rb);
+        together = set[j].W != nullptr && panel_ready(*set[j].W, n_in, set[j].n_out, jobs[j].rb);
     }
     if (together) {
         float* packed = aligned_floats(panel_tokens, grouped_len(n_in, n_tokens));
@@ -381,8 +353,8 @@ bool Model::ffn_panels(const LayerWeights& L, const float* XB, float* OUT, int32
     PanelJob gate_up[] = {{nullptr, L.ffn_gate, 0, F, true}, {nullptr, L.ffn_up, 0, F, true}};
     PanelJob down{OUT, L.ffn_down, 0, E};
     for (PanelJob& j : gate_up)
-        if (integer_product(j.W->type, E) || !panel_ready(*j.W, E, F, j.rb)) return false;
-    if (integer_product(down.W->type, F) || !panel_ready(*down.W, F, E, down.rb)) return false;
+        if (!panel_ready(*j.W, E, F, j.rb)) return false;
+    if (!panel_ready(*down.W, F, E, down.rb)) return false;
     // The gate and up results stay in the group layout, the activation is taken over it lane by
     // lane, and the down product reads it as its packed tokens.
     const size_t len = grouped_len(F, T);

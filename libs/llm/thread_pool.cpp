@@ -39,11 +39,10 @@ ThreadPool::ThreadPool(int n) : n_threads(n > 0 ? (n < max_chunks ? n : max_chun
 ThreadPool::~ThreadPool() { stop_workers(); }
 
 void ThreadPool::stop_workers() {
-    {
-        std::lock_guard lock(wake_mutex);
-        stop.store(true);
-    }
-    wake_cv.notify_all();
+    // A new generation with no chunks wakes the parked workers, which then see the stop.
+    stop.store(true);
+    generation.fetch_add(1);
+    generation.notify_all();
     for (std::thread& t : workers)
         if (t.joinable()) t.join();
     workers.clear();
@@ -69,11 +68,8 @@ void ThreadPool::run_chunk(int i) {
         std::lock_guard lock(failure_mutex);
         if (!failure) failure = std::current_exception();
     }
-    if (remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        // The caller may be parked; the lock orders this notify after its predicate check.
-        std::lock_guard lock(done_mutex);
-        done_cv.notify_one();
-    }
+    // The caller may be parked on the count (the wait rechecks the value, so no wake is lost).
+    if (remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) remaining.notify_one();
 }
 
 void ThreadPool::worker_loop() {
@@ -86,9 +82,12 @@ void ThreadPool::worker_loop() {
                 KSTV_CPU_RELAX();
                 continue;
             }
-            std::unique_lock lock(wake_mutex);
+            // Parked on the generation word itself: a new call wakes the worker straight into
+            // its claims, with no lock for the woken workers to queue on. The caller reads
+            // `sleepers` after publishing a call, so either it sees this worker or this check
+            // sees the call.
             sleepers.fetch_add(1);
-            wake_cv.wait(lock, [&] { return generation.load() != seen || stop.load(); });
+            if (generation.load() == seen && !stop.load()) generation.wait(seen);
             sleepers.fetch_sub(1);
             spins = 0;
         }
@@ -112,10 +111,7 @@ void ThreadPool::parallel_for(int n, const std::function<void(int, int)>& f) {
     const uint32_t gen = generation.load(std::memory_order_relaxed) + 1;
     claims.store(pack(gen, 1, static_cast<uint32_t>(c)), std::memory_order_release);
     generation.store(gen);  // seq_cst: ordered against the sleepers check below
-    if (sleepers.load() > 0) {
-        std::lock_guard lock(wake_mutex);
-        wake_cv.notify_all();
-    }
+    if (sleepers.load() > 0) generation.notify_all();
 
     std::exception_ptr own;
     try {
@@ -126,10 +122,8 @@ void ThreadPool::parallel_for(int n, const std::function<void(int, int)>& f) {
     // The caller helps with chunks no worker has taken yet.
     for (int i; (i = claim(gen)) >= 0;) run_chunk(i);
     for (int i = 0; i < spin_rounds && remaining.load(std::memory_order_acquire) != 0; ++i) KSTV_CPU_RELAX();
-    if (remaining.load(std::memory_order_acquire) != 0) {
-        std::unique_lock lock(done_mutex);
-        done_cv.wait(lock, [&] { return remaining.load(std::memory_order_acquire) == 0; });
-    }
+    for (int left; (left = remaining.load(std::memory_order_acquire)) != 0;)
+        remaining.wait(left, std::memory_order_acquire);
     // No chunk of this call can be claimed any more: every index was taken before remaining
     // reached 0.
     if (!own) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -53,14 +52,11 @@ private:
 
     // Chunks of the current call not yet finished; the caller waits for 0.
     std::atomic<int> remaining{0};
-    std::mutex done_mutex;
-    std::condition_variable done_cv;
     std::mutex failure_mutex;
     std::exception_ptr failure;
 
-    // Parking: workers that found no call for a while sleep on wake_cv.
-    std::mutex wake_mutex;
-    std::condition_variable wake_cv;
+    // Parking: workers that found no call for a while wait on `generation`; `sleepers` counts
+    // them, so that a call wakes them only when some are parked.
     std::atomic<int> sleepers{0};
     std::atomic<bool> stop{false};
 };

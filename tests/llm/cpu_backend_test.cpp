@@ -6,7 +6,6 @@
 
 #include "backend.hpp"
 #include "kernels.hpp"
-#include "quant_dot.hpp"
 #include "quantize.hpp"
 #include "gguf_writer.hpp"
 #include "tensor_types.hpp"
@@ -83,17 +82,15 @@ TEST(CpuBackend, ManyProductsEqualMatMulOnEach) {
         d(TYPE_Q4_K, n_in, 5, 4), small(TYPE_Q4_0, n_in, 3, 5);
     struct Case {
         std::vector<std::pair<const StoredMatrix*, int32_t>> products;  // matrix, n_out
-        bool quantized;
     };
     const Case cases[] = {
-        {{{&a, 200}, {&b, 37}, {&c, 64}}, false},
-        {{{&a, 200}, {&small, 4}}, false},
-        {{{&d, 5}, {&c, 64}, {&b, 37}, {&a, 200}, {&c, 17}}, false},
-        {{{&c, 64}}, false},
-        {{{&a, 200}, {&b, 37}, {&d, 5}}, true},
+        {{{&a, 200}, {&b, 37}, {&c, 64}}},
+        {{{&a, 200}, {&small, 4}}},
+        {{{&d, 5}, {&c, 64}, {&b, 37}, {&a, 200}, {&c, 17}}},
+        {{{&c, 64}}},
+        {{{&a, 200}, {&b, 37}, {&d, 5}}},
     };
     for (const Case& k : cases) {
-        const ScopedActivationQuantization mode(k.quantized);
         std::vector<std::vector<float>> ys, expected;
         std::vector<MatVec> products;
         for (const auto& [m, n_out] : k.products) {
@@ -109,8 +106,7 @@ TEST(CpuBackend, ManyProductsEqualMatMulOnEach) {
 }
 
 // The gated pair equals the two products followed by silu_mul: rows enough for several blocks,
-// a partial last block, mixed types, a too-small up tensor (zeros, so zero gated values), and
-// with 8-bit activations.
+// a partial last block, mixed types, and a too-small up tensor (zeros, so zero gated values).
 TEST(CpuBackend, SwigluEqualsTheProductsThenSiluMul) {
     CpuBackend backend(3);
     const int32_t n_in = 256;
@@ -121,11 +117,8 @@ TEST(CpuBackend, SwigluEqualsTheProductsThenSiluMul) {
         const StoredMatrix* gate;
         const StoredMatrix* up;
         int32_t n_out;
-        bool quantized;
     };
-    for (const Case& k : {Case{&g4, &u4, 203, false}, Case{&g4, &u8, 200, false}, Case{&g4, &small, 21, false},
-                          Case{&g4, &u8, 203, true}}) {
-        const ScopedActivationQuantization mode(k.quantized);
+    for (const Case& k : {Case{&g4, &u4, 203}, Case{&g4, &u8, 200}, Case{&g4, &small, 21}, Case{&g4, &u8, 203}}) {
         const size_t n = static_cast<size_t>(k.n_out);
         std::vector<float> gate(n), up(n), act(n), eg(n), eu(n), ea(n);
         backend.mat_mul(eg.data(), k.gate->tensor, x.data(), n_in, k.n_out);
@@ -136,44 +129,6 @@ TEST(CpuBackend, SwigluEqualsTheProductsThenSiluMul) {
         EXPECT_EQ(gate, eg) << k.n_out;
         EXPECT_EQ(up, eu) << k.n_out;
         EXPECT_EQ(act, ea) << k.n_out;
-    }
-}
-
-// With 8-bit activations, q4_0 and q8_0 products quantize them per block of 32 (scale max|x|/127):
-// each element is off by at most half its block's scale, so row r may differ from the float
-// product by Σ|w_i|·scale_i/2, plus float rounding. Both the single and the batched product.
-TEST(CpuBackend, QuantizedMatMulStaysWithinTheActivationRounding) {
-    const ScopedActivationQuantization on(true);
-    CpuBackend backend(3);
-    for (int32_t type : {TYPE_Q4_0, TYPE_Q8_0}) {
-        const int32_t n_in = 96, n_out = 37, n_batch = 3;
-        StoredMatrix m(type, n_in, n_out, 5);
-        std::vector<float> xs = random_values(6, static_cast<size_t>(n_in) * n_batch);
-        for (int32_t i = 0; i < 32; ++i) xs[static_cast<size_t>(i)] *= 1e-3f;  // a block of small values
-        xs[70] = 40.0f;                                                         // and one dominated by an outlier
-        std::vector<float> y(n_out), yb(static_cast<size_t>(n_out) * n_batch);
-        backend.mat_mul_batch(yb.data(), m.tensor, xs.data(), n_in, n_out, n_batch);
-        const int64_t rb = row_bytes(type, n_in);
-        for (int32_t b = 0; b < n_batch; ++b) {
-            const float* x = xs.data() + static_cast<size_t>(b) * n_in;
-            backend.mat_mul(y.data(), m.tensor, x, n_in, n_out);
-            for (int32_t r = 0; r < n_out; ++r) {
-                std::vector<float> w(n_in);
-                ASSERT_TRUE(dequantize_row(m.bytes.data() + r * rb, type, w.data(), n_in));
-                double exact = 0.0, bound = 0.0;
-                for (int32_t blk = 0; blk < n_in / 32; ++blk) {
-                    float amax = 0.0f;
-                    for (int32_t i = 32 * blk; i < 32 * blk + 32; ++i) amax = std::max(amax, std::fabs(x[i]));
-                    for (int32_t i = 32 * blk; i < 32 * blk + 32; ++i) {
-                        exact += static_cast<double>(w[i]) * x[i];
-                        bound += std::fabs(w[i]) * (amax / 127.0) * 0.5 + std::fabs(w[i] * x[i]) * 1e-6;
-                    }
-                }
-                EXPECT_NEAR(y[r], exact, bound) << tensor_type_info(type).name << " row " << r;
-                // The batch runs the same integer product on each vector.
-                EXPECT_EQ(yb[static_cast<size_t>(r) * n_batch + b], y[r]) << r << " " << b;
-            }
-        }
     }
 }
 

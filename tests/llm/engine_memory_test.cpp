@@ -25,8 +25,7 @@ namespace {
 
 uint8_t keep_going(const char*, void*) { return 1; }
 
-TEST(EngineMemory, FreeReturnsTheActivationRows) {
-    setenv("KSTV_LLM_INT8_ACTIVATIONS", "1", 1);
+TEST(EngineMemory, FreeReturnsTheProductScratch) {
     kstv::test::TempDir dir;
     std::vector<std::string> paths;
     for (int width : {64, 512}) {
@@ -39,7 +38,7 @@ TEST(EngineMemory, FreeReturnsTheActivationRows) {
         std::string error;
         ASSERT_TRUE(kstv_llm::tooling::tiny_model(o).write(paths.back(), &error)) << error;
     }
-    // A long prompt, so that the batched products quantize many rows at once.
+    // A long prompt, so that the batched products fill their scratch.
     std::string prompt;
     for (int i = 0; i < 60; ++i) prompt += "hola ";
     // One thread that outlives every model, as a scheduler worker does.

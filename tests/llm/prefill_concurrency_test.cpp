@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "model_fixture.hpp"
-#include "quant_dot.hpp"
 #include "tiny_families.hpp"
 
 using namespace kstv_llm;
@@ -85,16 +84,6 @@ void expect_prompt_equals_single_tokens() {
 
 }  // namespace
 
-// With 8-bit activations, q4_0 and q8_0 weights take the integer products: rows claimed block by
-// block and tokens quantized on several workers give the logits of one token at a time.
-TEST(PrefillConcurrency, QuantizedProductsOnThePool) {
-    const ScopedActivationQuantization on(true);
-    expect_prompt_equals_single_tokens();
-}
-
-// With float activations the same weights take the panel products: tokens packed on several
-// workers, blocks of rows of Q, K and V (and of gate and up) claimed together.
-TEST(PrefillConcurrency, PanelProductsOnThePool) {
-    const ScopedActivationQuantization off(false);
-    expect_prompt_equals_single_tokens();
-}
+// The panel products: tokens packed on several workers, blocks of rows of Q, K and V (and of
+// gate and up) claimed together.
+TEST(PrefillConcurrency, PanelProductsOnThePool) { expect_prompt_equals_single_tokens(); }

@@ -71,3 +71,20 @@ TEST(ThreadPoolConcurrency, SeparatePoolsOnSeparateThreads) {
     for (auto& th : threads) th.join();
     EXPECT_EQ(total.load(), 3 * 200 * 7);
 }
+
+// Calls far enough apart that the workers park between them: each call still covers every index
+// once, and a pool destroyed with its workers parked wakes and joins them.
+TEST(ThreadPoolConcurrency, ParkedWorkersWakeForCallsAndForTheStop) {
+    for (int pools = 0; pools < 3; ++pools) {
+        ThreadPool pool(4);
+        for (int round = 0; round < 10; ++round) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            std::vector<int> hits(64, 0);
+            pool.parallel_for(64, [&](int b, int e) {
+                for (int i = b; i < e; ++i) hits[static_cast<size_t>(i)] += 1;
+            });
+            EXPECT_EQ(hits, std::vector<int>(64, 1)) << "round " << round;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+}
