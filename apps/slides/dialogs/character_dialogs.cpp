@@ -97,7 +97,7 @@ bool pick_from_menu(MainWindow& w, const NamedColor (&colors)[N], uint32_t curre
         items[i].flags = colors[i].argb == current ? KSTV_MENU_CHECKED : 0;
     }
     items[N] = {"", 0, KSTV_MENU_SEPARATOR};
-    items[N + 1] = {w.tr("Más colores...", "More colors..."), 100, 0};
+    items[N + 1] = {w.tr("more_colors"), 100, 0};
     const float scale = w.ui_scale > 0 ? w.ui_scale : 1.0f;
     const auto x = static_cast<int32_t>(w.paint_x + x_offset * scale);
     const auto y = static_cast<int32_t>(w.paint_y + 10 * scale);
@@ -139,21 +139,21 @@ void MainWindow::prompt_character_format() {
     ::slides::fill_field(color_text, sizeof color_text, color_shown);
 
     kstv_ui_form_field fields[7] = {};
-    fields[0].label = tr("Tamaño (pt)", "Size (pt)");
+    fields[0].label = tr("size_pt");
     fields[0].text = size_text;
     fields[0].text_capacity = sizeof size_text;
-    fields[1] = {1, tr("Negrita", "Bold"), nullptr, 0, box->bold ? 1 : 0, nullptr, 0};
-    fields[2] = {1, tr("Cursiva", "Italic"), nullptr, 0, box->italic ? 1 : 0, nullptr, 0};
+    fields[1] = {1, tr("bold"), nullptr, 0, box->bold ? 1 : 0, nullptr, 0};
+    fields[2] = {1, tr("italic"), nullptr, 0, box->italic ? 1 : 0, nullptr, 0};
     fields[3].kind = 2;
-    fields[3].label = tr("Subrayado", "Underline");
-    fields[3].choices = tr("Ninguno;Sencillo;Doble", "None;Single;Double");
+    fields[3].label = tr("underline");
+    fields[3].choices = tr("underline_styles");
     fields[3].selected = box->double_underline ? 2 : box->underline ? 1 : 0;
-    fields[4] = {1, tr("Tachado", "Strikethrough"), nullptr, 0, box->strike ? 1 : 0, nullptr, 0};
-    fields[5] = {1, tr("Versalitas", "Small Caps"), nullptr, 0, box->small_caps ? 1 : 0, nullptr, 0};
-    fields[6].label = tr("Color (RRGGBB, vacío=auto)", "Color (RRGGBB, blank=auto)");
+    fields[4] = {1, tr("strikethrough"), nullptr, 0, box->strike ? 1 : 0, nullptr, 0};
+    fields[5] = {1, tr("small_caps"), nullptr, 0, box->small_caps ? 1 : 0, nullptr, 0};
+    fields[6].label = tr("color_hex_or_auto");
     fields[6].text = color_text;
     fields[6].text_capacity = sizeof color_text;
-    if (kstv_ui_form_dialog(window, tr("Fuente", "Font"), fields, 7) != 1 || active_text_box() == nullptr) return;
+    if (kstv_ui_form_dialog(window, tr("font"), fields, 7) != 1 || active_text_box() == nullptr) return;
     push_undo();
     box = active_text_box();
     // A size confirmed as shown ("%.0f") keeps the exact stored size (10.5 stays 10.5).
@@ -182,7 +182,7 @@ void MainWindow::prompt_character_spacing() {
     for (size_t i = 0; i < 5; ++i)
         rows[i] = tr(character_dialogs::kSpacingPresets[i].es, character_dialogs::kSpacingPresets[i].en);
     const int32_t choice =
-        kstv_ui_list_dialog(window, tr("Espaciado entre caracteres", "Character Spacing"), rows, 5, 0, nullptr);
+        kstv_ui_list_dialog(window, tr("character_spacing"), rows, 5, 0, nullptr);
     if (choice < 0 || choice > 4 || active_text_box() == nullptr) return;
     float points = character_dialogs::kSpacingPresets[choice].points;
     if (choice == 4) {
@@ -190,8 +190,7 @@ void MainWindow::prompt_character_spacing() {
         std::snprintf(shown, sizeof shown, "%.2f", static_cast<double>(active_text_box()->spacing));
         char answer[character_dialogs::kSpacingCapacity] = {};
         int32_t length = 0;
-        if (kstv_ui_prompt_text(window, tr("Espaciado personalizado", "Custom Spacing"),
-                                tr("Puntos de tracking (+ amplía, - estrecha)", "Tracking in points (+ wider, - tighter)"),
+        if (kstv_ui_prompt_text(window, tr("custom_spacing"), tr("tracking_points"),
                                 shown, answer, sizeof answer, &length) != KSTV_OK ||
             length <= 0 || !character_dialogs::starts_with_number(answer) || active_text_box() == nullptr)
             return;
@@ -225,7 +224,7 @@ void MainWindow::prompt_font_color() {
     }
     uint32_t color = 0;
     if (!character_dialogs::pick_from_menu(*this, character_dialogs::kFontColors, current, 300,
-                                           tr("Color de fuente", "Font Color"), 0xFF000000u, color) ||
+                                           tr("font_color"), 0xFF000000u, color) ||
         active_text_box() == nullptr)
         return;
     push_undo();
@@ -274,7 +273,7 @@ void MainWindow::prompt_highlight_color() {
     const uint32_t current = box->highlight ? box->highlight_color : 0;
     uint32_t color = 0;
     if (!character_dialogs::pick_from_menu(*this, character_dialogs::kHighlightColors, current, 340,
-                                           tr("Color de resaltado", "Highlight Color"), 0xFFFFFF00u, color) ||
+                                           tr("highlight_color"), 0xFFFFFF00u, color) ||
         active_text_box() == nullptr)
         return;
     push_undo();
@@ -292,8 +291,7 @@ void MainWindow::prompt_text_shadow() {
                                   character_dialogs::one_decimal(box->shadow_blur),
                                   character_dialogs::rgb_text(box->shadow_color)};
     char texts[4][character_dialogs::kShadowCapacity];
-    const char* labels[4] = {tr("Desplazamiento X (pt)", "Offset X (pt)"), tr("Desplazamiento Y (pt)", "Offset Y (pt)"),
-                             tr("Desenfoque (pt)", "Blur (pt)"), "Color (RRGGBB)"};
+    const char* labels[4] = {tr("offset_x_pt"), tr("offset_y_pt"), tr("blur_pt"), "Color (RRGGBB)"};
     kstv_ui_form_field fields[4] = {};
     for (size_t i = 0; i < 4; ++i) {
         ::slides::fill_field(texts[i], sizeof texts[i], shown[i]);
@@ -301,7 +299,7 @@ void MainWindow::prompt_text_shadow() {
         fields[i].text = texts[i];
         fields[i].text_capacity = sizeof texts[i];
     }
-    if (kstv_ui_form_dialog(window, tr("Sombra de texto", "Text Shadow"), fields, 4) != 1 ||
+    if (kstv_ui_form_dialog(window, tr("text_shadow"), fields, 4) != 1 ||
         active_text_box() == nullptr)
         return;
     push_undo();

@@ -53,8 +53,8 @@ int32_t pick_table_color(MainWindow& w, const char* title, const TableColorRow (
 
 void MainWindow::prompt_insert_table() {
     if (window == nullptr || current() == nullptr) return;
-    const char* items[] = {"2 x 2", "3 x 3", "4 x 4", "2 x 4", "4 x 2", "3 x 5", tr("Personalizado…", "Custom size…")};
-    const int32_t choice = kstv_ui_list_dialog(window, tr("Insertar tabla", "Insert Table"), items, 7, 0, nullptr);
+    const char* items[] = {"2 x 2", "3 x 3", "4 x 4", "2 x 4", "4 x 2", "3 x 5", tr("custom_size")};
+    const int32_t choice = kstv_ui_list_dialog(window, tr("insert_table"), items, 7, 0, nullptr);
     if (choice < 0 || choice > 6) return;
     int32_t rows = 0, cols = 0;
     if (choice < 6) {
@@ -63,10 +63,10 @@ void MainWindow::prompt_insert_table() {
     } else {
         char row_text[8] = "3", col_text[8] = "3";
         kstv_ui_form_field fields[2] = {
-            {0, tr("Filas (1-12):", "Rows (1-12):"), row_text, sizeof row_text, 0, nullptr, 0},
-            {0, tr("Columnas (1-12):", "Columns (1-12):"), col_text, sizeof col_text, 0, nullptr, 0},
+            {0, tr("table_rows_range"), row_text, sizeof row_text, 0, nullptr, 0},
+            {0, tr("table_columns_range"), col_text, sizeof col_text, 0, nullptr, 0},
         };
-        if (kstv_ui_form_dialog(window, tr("Tamaño de tabla", "Table Size"), fields, 2) != 1) return;
+        if (kstv_ui_form_dialog(window, tr("table_size"), fields, 2) != 1) return;
         rows = static_cast<int32_t>(::slides::field_number(row_text, 1, 12));
         cols = static_cast<int32_t>(::slides::field_number(col_text, 1, 12));
     }
@@ -95,10 +95,10 @@ void MainWindow::prompt_insert_table() {
 void MainWindow::prompt_table_borders() {
     if (window == nullptr) return;
     if (selected_table() == nullptr) {
-        message("Bordes de tabla", "Table Borders", "Selecciona una tabla primero.", "Select a table first.");
+        message(tr("table_borders"), tr("select_table_first"));
         return;
     }
-    const int32_t choice = pick_table_color(*this, tr("Color de borde", "Border Color"), kTableBorderRows);
+    const int32_t choice = pick_table_color(*this, tr("border_color"), kTableBorderRows);
     if (choice < 0) return;
     push_undo();
     for (TableCell& cell : selected_table()->cells) cell.border_color = kTableBorderRows[choice].argb;
@@ -108,10 +108,10 @@ void MainWindow::prompt_table_borders() {
 void MainWindow::prompt_table_shading() {
     if (window == nullptr) return;
     if (selected_table() == nullptr) {
-        message("Sombreado de tabla", "Table Shading", "Selecciona una tabla primero.", "Select a table first.");
+        message(tr("table_shading"), tr("select_table_first"));
         return;
     }
-    const int32_t choice = pick_table_color(*this, tr("Color de sombreado", "Shading Color"), kTableShadingRows);
+    const int32_t choice = pick_table_color(*this, tr("shading_color"), kTableShadingRows);
     if (choice < 0) return;
     push_undo();
     Table* t = selected_table();
@@ -135,13 +135,12 @@ void MainWindow::prompt_table_shading() {
 void MainWindow::prompt_table_style() {
     if (window == nullptr) return;
     if (selected_table() == nullptr) {
-        message("Estilo de tabla", "Table Style", "Selecciona una tabla primero.", "Select a table first.");
+        message(tr("table_style"), tr("select_table_first"));
         return;
     }
-    const char* items[] = {tr("Sencillo", "Plain"),     tr("Claro", "Light"),
-                           tr("Medio", "Medium"),       tr("Oscuro", "Dark"),
-                           tr("Acento azul", "Accent Blue"), tr("Acento verde", "Accent Green")};
-    const int32_t choice = kstv_ui_list_dialog(window, tr("Estilos de tabla", "Table Styles"), items, 6, 0, nullptr);
+    const char* items[] = {tr("plain"),     tr("light"), tr("medium"),       tr("dark"),
+                           tr("accent_blue"), tr("accent_green")};
+    const int32_t choice = kstv_ui_list_dialog(window, tr("table_styles"), items, 6, 0, nullptr);
     if (choice < 0 || choice > 5) return;
     push_undo();
     apply_table_style(*selected_table(), choice);

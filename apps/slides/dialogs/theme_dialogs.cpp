@@ -84,7 +84,7 @@ void MainWindow::prompt_theme_variants() {
     const char* items[5];
     for (size_t i = 0; i < 5; ++i) items[i] = tr(kVariantRows[i].es, kVariantRows[i].en);
     const int32_t choice =
-        kstv_ui_list_dialog(window, tr("Variantes del tema", "Theme Variants"), items, 5, 0, nullptr);
+        kstv_ui_list_dialog(window, tr("theme_variants"), items, 5, 0, nullptr);
     if (choice < 0 || choice > 4) return;
     push_undo();
     deck.theme.name = items[choice];
@@ -97,7 +97,7 @@ void MainWindow::prompt_design_ideas() {
     if (window == nullptr || current() == nullptr) return;
     const char* items[5];
     for (size_t i = 0; i < 5; ++i) items[i] = tr(kDesignRows[i].es, kDesignRows[i].en);
-    const int32_t choice = kstv_ui_list_dialog(window, tr("Ideas de diseño", "Design Ideas"), items, 5, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("design_ideas"), items, 5, 0, nullptr);
     if (choice < 0 || choice > 4) return;
     push_undo();
     const DesignRow& row = kDesignRows[choice];
@@ -129,7 +129,7 @@ void MainWindow::prompt_slide_background() {
         items[i] = {tr(row.es, row.en), i + 1, row.argb == current_color ? KSTV_MENU_CHECKED : 0u};
     }
     items[10] = {"", 0, KSTV_MENU_SEPARATOR};
-    items[11] = {tr("Más colores...", "More colors..."), kBackgroundMoreColorsId, 0};
+    items[11] = {tr("more_colors"), kBackgroundMoreColorsId, 0};
     const float scale = ui_scale > 0 ? ui_scale : 1.0f;
     const int32_t x = static_cast<int32_t>(std::lround(paint_x + 260 * scale));
     const int32_t y = static_cast<int32_t>(std::lround(paint_y + 10 * scale));
@@ -138,7 +138,7 @@ void MainWindow::prompt_slide_background() {
     if (id >= 1 && id <= 10) {
         color = kBackgroundRows[id - 1].argb;
     } else if (id == kBackgroundMoreColorsId) {
-        if (kstv_ui_pick_color(window, tr("Formato del fondo", "Format Background"),
+        if (kstv_ui_pick_color(window, tr("format_background"),
                                current_color != 0 ? current_color : 0xFFFFFFFFu, &color) != 1)
             return;
     } else {

@@ -165,7 +165,7 @@ void MainWindow::insert_audio_video(bool video) {
     kstv_error err{};
     bool failed = false;
     const std::string path =
-        open_path(window, video ? tr("Insertar vídeo", "Insert Video") : tr("Insertar audio", "Insert Audio"),
+        open_path(window, video ? tr("insert_video") : tr("insert_audio"),
                   video ? video_filters : audio_filters, 2, &err, &failed);
     if (path.empty() || current() == nullptr) return;
     MediaItem item;
@@ -188,7 +188,7 @@ void MainWindow::insert_object() {
     const char* const filters[] = {"All files", "*.*", "Documents", "*.pdf;*.docx;*.xlsx;*.pptx;*.txt;*.csv"};
     kstv_error err{};
     bool failed = false;
-    const std::string path = open_path(window, tr("Insertar objeto", "Insert Object"), filters, 2, &err, &failed);
+    const std::string path = open_path(window, tr("insert_object"), filters, 2, &err, &failed);
     if (path.empty() || current() == nullptr) return;
     EmbeddedObject object;
     object.path = path;
@@ -208,19 +208,19 @@ void MainWindow::insert_object() {
 void MainWindow::insert_wordart() {
     if (window == nullptr || current() == nullptr) return;
     char text[256] = {};
-    kstv::platform::copy_text_cut(text, sizeof text, tr("Título", "Your Text"));
+    kstv::platform::copy_text_cut(text, sizeof text, tr("word_art_sample"));
     kstv_ui_form_field fields[2] = {};
     fields[0].kind = 0;
-    fields[0].label = tr("Texto:", "Text:");
+    fields[0].label = tr("text");
     fields[0].text = text;
     fields[0].text_capacity = sizeof text;
     fields[1].kind = 2;
-    fields[1].label = tr("Estilo:", "Style:");
-    fields[1].choices = tr("Recto;Arco;Onda", "Straight;Arch;Wave");
+    fields[1].label = tr("style");
+    fields[1].choices = tr("word_art_styles");
     fields[1].selected = 1;
     if (kstv_ui_form_dialog(window, "WordArt", fields, 2) != 1 || current() == nullptr) return;
     WordArt art;
-    art.text = strnlen(text, sizeof text) > 0 ? std::string(text, strnlen(text, sizeof text)) : tr("Título", "Text");
+    art.text = strnlen(text, sizeof text) > 0 ? std::string(text, strnlen(text, sizeof text)) : tr("word_art_empty");
     art.style = fields[1].selected == 0 ? 0 : fields[1].selected == 2 ? 2 : 1;
     art.x = 0.15f;
     art.y = 0.18f;
@@ -303,7 +303,7 @@ void MainWindow::insert_field() {
     const char* const* labels = spanish ? labels_es : labels_en;
     const std::string values[5] = {
         deck.properties.author.empty() ? std::string(labels[0]) : deck.properties.author,
-        file_path.empty() || file.empty() ? std::string(tr("(sin guardar)", "(unsaved)")) : file,
+        file_path.empty() || file.empty() ? std::string(tr("unsaved")) : file,
         std::to_string(current_slide + 1),
         std::to_string(deck.slides.size()),
         format("%04d-%02d-%02d", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday),
@@ -314,7 +314,7 @@ void MainWindow::insert_field() {
         items[i] = std::string(labels[i]) + ":  " + values[i];
         item_ptrs[i] = items[i].c_str();
     }
-    const int32_t choice = kstv_ui_list_dialog(window, tr("Insertar campo", "Insert Field"), item_ptrs, 5, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("insert_field"), item_ptrs, 5, 0, nullptr);
     if (choice < 0 || choice >= 5) return;
     place_value(*this, values[choice]);
 }
@@ -339,17 +339,15 @@ void MainWindow::insert_date_time() {
                                     date + " " + time};
     const char* ptrs[5];
     for (int i = 0; i < 5; ++i) ptrs[i] = entries[i].c_str();
-    const int32_t choice = kstv_ui_list_dialog(window, tr("Fecha y hora", "Date & Time"), ptrs, 5, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("date_time"), ptrs, 5, 0, nullptr);
     if (choice < 0 || choice >= 5) return;
     place_value(*this, entries[choice]);
 }
 
 void MainWindow::insert_master_page() {
     if (window == nullptr) return;
-    const char* const items[] = {tr("Insertar un patrón nuevo (restablecer el patrón)",
-                                    "Insert a fresh master page (reset the master)"),
-                                 tr("Cancelar", "Cancel")};
-    if (kstv_ui_list_dialog(window, tr("Insertar patrón", "Insert Master Page"), items, 2, 0, nullptr) != 0) return;
+    const char* const items[] = {tr("insert_fresh_master"), tr("cancel")};
+    if (kstv_ui_list_dialog(window, tr("insert_master_page"), items, 2, 0, nullptr) != 0) return;
     push_undo();
     deck.master = SlideMaster{};
     for (Slide& slide : deck.slides) deck.apply_layout(&slide);
