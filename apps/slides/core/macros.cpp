@@ -6,6 +6,7 @@
 #include "macro_text.hpp"
 #include "main_window.hpp"
 #include "slides_log.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::slides {
 
@@ -43,14 +44,13 @@ MacroText parse_macro_text(const std::string& text) {
 std::string macro_error_text(const std::vector<std::string>& unknown, bool spanish) {
     std::string error;
     if (!unknown.empty()) {
-        error = spanish ? "Comandos no reconocidos:\n" : "Unknown commands:\n";
+        error = ui_text(spanish, "macro_unknown_commands") + "\n";
         for (size_t i = 0; i < unknown.size() && i < kUnknownShown; ++i) error += "  " + unknown[i] + "\n";
         if (unknown.size() > kUnknownShown) error += "  \xE2\x80\xA6\n";
     } else {
-        error = std::string(spanish ? "Demasiados pasos (máximo " : "Too many steps (maximum ") +
-                std::to_string(kMacroLimit) + ").\n";
+        error = fill_ui_text(ui_text(spanish, "macro_too_many_steps"), {{"max", std::to_string(kMacroLimit)}}) + "\n";
     }
-    error += spanish ? "Corrija esas líneas e inténtelo de nuevo." : "Fix those lines and try again.";
+    error += ui_text(spanish, "macro_fix_lines");
     return error;
 }
 

@@ -557,7 +557,6 @@ public:
 
     // A message box on the window.
     void message(const char* title, const std::string& text);
-    const char* tr(const char* es, const char* en) const { return spanish ? es : en; }
     // The text under `key` in the window's language, from the program's string table.
     const char* tr(const char* key) const;
     // The same with each "{name}" of `values` filled in.

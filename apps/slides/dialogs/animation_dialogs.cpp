@@ -10,6 +10,7 @@
 #include "animation.hpp"
 #include "dialog_fields.hpp"
 #include "main_window.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::slides {
 
@@ -53,32 +54,28 @@ int32_t typed_duration_ms(const char* text) {
     return static_cast<int32_t>(std::clamp(v, 50.0, 60000.0));
 }
 
-const char* const kTriggerChoicesEn = "On Click;With Previous;After Previous";
-const char* const kTriggerChoicesEs = "Al hacer clic;Con la anterior;Después de la anterior";
 
 std::string pane_row(const Slide& s, const AnimStep& step, size_t position, bool spanish) {
-    static const char* const kEntranceEn[] = {"-", "Appear", "Fade In", "Fly In"};
-    static const char* const kEntranceEs[] = {"-", "Aparecer", "Desvanecer", "Volar"};
-    static const char* const kTriggerEn[] = {"On Click", "With Prev", "After Prev"};
-    static const char* const kTriggerEs[] = {"Al clic", "Con ant.", "Tras ant."};
+    static const char* const kEntrance[] = {nullptr, "pane_entrance_appear", "pane_entrance_fade", "pane_entrance_fly"};
+    static const char* const kTrigger[] = {"pane_on_click", "pane_with_previous", "pane_after_previous"};
     std::string name;
     const Animation* a = nullptr;
     if (step.target_kind == 1) {
         const TextBox& box = s.boxes[step.target_index];
-        name = box.text.empty() ? (spanish ? "Cuadro" : "Text box") : cut_text(box.text, 18);
+        name = box.text.empty() ? ui_text(spanish, "pane_text_box") : cut_text(box.text, 18);
         a = &box;
     } else {
-        name = (spanish ? "Forma " : "Shape ") + std::to_string(step.target_index + 1);
+        name = fill_ui_text(ui_text(spanish, "pane_shape"), {{"number", std::to_string(step.target_index + 1)}});
         a = &s.shapes[step.target_index];
     }
     const int32_t entrance = std::clamp(step.effect, 0, 3);
-    std::string effect = spanish ? kEntranceEs[entrance] : kEntranceEn[entrance];
-    if (a->emphasis_effect != 0) effect += spanish ? " +Énfasis" : " +Emph";
-    if (a->exit_effect != 0) effect += spanish ? " +Salida" : " +Exit";
-    if (a->motion_path.size() >= 2) effect += spanish ? " +Ruta" : " +Path";
+    std::string effect = entrance == 0 ? "-" : ui_text(spanish, kEntrance[entrance]);
+    if (a->emphasis_effect != 0) effect += ui_text(spanish, "pane_emphasis");
+    if (a->exit_effect != 0) effect += ui_text(spanish, "pane_exit");
+    if (a->motion_path.size() >= 2) effect += ui_text(spanish, "pane_path");
     const int32_t trigger = std::clamp(a->anim_trigger, 0, 2);
     return std::to_string(position + 1) + ". " + name + " — " + effect + " (" +
-           (spanish ? kTriggerEs[trigger] : kTriggerEn[trigger]) + ")";
+           ui_text(spanish, kTrigger[trigger]) + ")";
 }
 
 int32_t show_list(MainWindow& w, const char* title, const std::vector<std::string>& rows, bool allow_delete,
@@ -102,7 +99,7 @@ void MainWindow::prompt_animation_options() {
     std::snprintf(delay, sizeof delay, "%d", t.anim->anim_delay_ms);
     std::snprintf(duration, sizeof duration, "%d", t.anim->anim_duration_ms);
     kstv_ui_form_field fields[] = {
-        {2, tr("start_label"), nullptr, 0, 0, tr(kTriggerChoicesEs, kTriggerChoicesEn), t.anim->anim_trigger},
+        {2, tr("start_label"), nullptr, 0, 0, tr("trigger_choices"), t.anim->anim_trigger},
         {0, tr("delay_ms"), delay, sizeof delay, 0, nullptr, 0},
         {0, tr("duration_ms_label"), duration, sizeof duration, 0, nullptr, 0},
     };
@@ -171,7 +168,7 @@ void MainWindow::prompt_custom_animation() {
         {2, tr("category"), nullptr, 0, 0, tr("animation_categories"), 0},
         {2, tr("effect"), nullptr, 0, 0, tr("animation_effects"),
          1},
-        {2, tr("start"), nullptr, 0, 0, tr(kTriggerChoicesEs, kTriggerChoicesEn), 0},
+        {2, tr("start"), nullptr, 0, 0, tr("trigger_choices"), 0},
         {0, tr("duration_ms"), duration, sizeof duration, 0, nullptr, 0},
     };
     if (kstv_ui_form_dialog(window, tr("add_animation"), fields, 4) != 1) return;
@@ -205,9 +202,9 @@ void MainWindow::prompt_emphasis() {
         message(tr("emphasis"), tr("select_shape_or_text_box"));
         return;
     }
-    const std::vector<std::string> rows =
-        spanish ? std::vector<std::string>{"Ninguna", "Agrandar", "Reducir", "Girar", "Pulso de color"}
-                : std::vector<std::string>{"None", "Grow", "Shrink", "Spin", "Color Pulse"};
+    std::vector<std::string> rows;
+    for (const char* key : {"emphasis_none", "emphasis_grow", "emphasis_shrink", "emphasis_spin", "emphasis_pulse"})
+        rows.emplace_back(tr(key));
     const int32_t choice = show_list(*this, tr("emphasis"), rows, false);
     if (choice < 0 || static_cast<size_t>(choice) >= rows.size()) return;
     set_anim_emphasis(std::min(choice, 4));
@@ -219,9 +216,9 @@ void MainWindow::prompt_exit() {
         message(tr("exit"), tr("select_shape_or_text_box"));
         return;
     }
-    const std::vector<std::string> rows =
-        spanish ? std::vector<std::string>{"Ninguna", "Desaparecer", "Desvanecer", "Volar hacia afuera"}
-                : std::vector<std::string>{"None", "Disappear", "Fade Out", "Fly Out"};
+    std::vector<std::string> rows;
+    for (const char* key : {"exit_none", "exit_disappear", "exit_fade", "exit_fly"})
+        rows.emplace_back(tr(key));
     const int32_t choice = show_list(*this, tr("exit"), rows, false);
     if (choice < 0 || static_cast<size_t>(choice) >= rows.size()) return;
     set_anim_exit(std::min(choice, 3));
@@ -235,7 +232,7 @@ void MainWindow::prompt_entrance_order() {
     if (count == 0) return;
     std::vector<std::string> rows;
     for (uint64_t i = 1; i <= count; ++i) rows.push_back(std::to_string(i));
-    const int32_t choice = show_list(*this, "Animation Order", rows, false);
+    const int32_t choice = show_list(*this, tr("animation_order"), rows, false);
     if (choice < 0 || static_cast<uint64_t>(choice) >= count) return;
     push_undo();
     Slide& s = *current();
@@ -259,11 +256,9 @@ void MainWindow::prompt_motion_path() {
         return;
     }
     const bool was_animated = is_animated(*t.anim);
-    const std::vector<std::string> rows =
-        spanish ? std::vector<std::string>{"Línea derecha", "Línea izquierda", "Línea abajo", "Línea arriba",
-                                           "Diagonal abajo-derecha", "Arco derecha", "Personalizado…", "Ninguna"}
-                : std::vector<std::string>{"Line Right", "Line Left", "Line Down", "Line Up", "Diagonal Down-Right",
-                                           "Arc Right", "Custom…", "None"};
+    std::vector<std::string> rows;
+    for (const char* key : {"path_right", "path_left", "path_down", "path_up", "path_diagonal", "path_arc", "path_custom", "path_none"})
+        rows.emplace_back(tr(key));
     const int32_t choice = show_list(*this, tr("motion_paths"), rows, false);
     if (choice < 0 || static_cast<size_t>(choice) >= rows.size()) return;
     std::vector<PathPoint> path;

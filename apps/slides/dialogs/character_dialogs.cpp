@@ -23,38 +23,36 @@ constexpr size_t kShadowCapacity = 64;
 constexpr size_t kSpacingCapacity = 64;
 
 struct NamedColor {
-    const char* en;
-    const char* es;
+    const char* key;  // its text in the string table
     uint32_t argb;
 };
 
 constexpr NamedColor kFontColors[] = {
-    {"Automatic", "Automático", 0},          {"Black", "Negro", 0xFF000000},
-    {"White", "Blanco", 0xFFFFFFFF},         {"Red", "Rojo", 0xFFC0392B},
-    {"Orange", "Naranja", 0xFFE67E22},       {"Yellow", "Amarillo", 0xFFF1C40F},
-    {"Green", "Verde", 0xFF27AE60},          {"Teal", "Verde azulado", 0xFF16A085},
-    {"Blue", "Azul", 0xFF2E74B5},            {"Purple", "Morado", 0xFF8E44AD},
-    {"Gray", "Gris", 0xFF808080},
+    {"automatic", 0}, {"black", 0xFF000000},
+    {"white", 0xFFFFFFFF}, {"red", 0xFFC0392B},
+    {"orange", 0xFFE67E22}, {"yellow", 0xFFF1C40F},
+    {"green", 0xFF27AE60}, {"teal", 0xFF16A085},
+    {"blue", 0xFF2E74B5}, {"purple", 0xFF8E44AD},
+    {"gray", 0xFF808080},
 };
 
 constexpr NamedColor kHighlightColors[] = {
-    {"None", "Sin resaltado", 0},      {"Yellow", "Amarillo", 0xFFFFFF00}, {"Green", "Verde", 0xFF00FF00},
-    {"Cyan", "Cian", 0xFF00FFFF},      {"Magenta", "Magenta", 0xFFFF00FF}, {"Blue", "Azul", 0xFF4F81BD},
-    {"Red", "Rojo", 0xFFC0392B},       {"Gray", "Gris", 0xFFBFBFBF},
+    {"no_highlight", 0}, {"yellow", 0xFFFFFF00}, {"green", 0xFF00FF00},
+    {"cyan", 0xFF00FFFF}, {"magenta", 0xFFFF00FF}, {"blue", 0xFF4F81BD},
+    {"red", 0xFFC0392B}, {"gray", 0xFFBFBFBF},
 };
 
 struct SpacingPreset {
-    const char* en;
-    const char* es;
+    const char* key;  // its text in the string table
     float points;
 };
 
 constexpr SpacingPreset kSpacingPresets[] = {
-    {"Auto (0)", "Automático (0)", 0},
-    {"Tight (-0.75pt)", "Estrecho (-0,75pt)", -0.75f},
-    {"Normal (0)", "Normal (0)", 0},
-    {"Loose (+1.5pt)", "Amplio (+1,5pt)", 1.5f},
-    {"Custom...", "Personalizado...", 0},
+    {"spacing_auto", 0},
+    {"spacing_tight", -0.75f},
+    {"spacing_normal", 0},
+    {"spacing_loose", 1.5f},
+    {"custom_ellipsis", 0},
 };
 
 constexpr const char* kFamilies[] = {"Calibri", "Arial",    "Times New Roman", "Georgia", "Verdana",
@@ -92,7 +90,7 @@ bool pick_from_menu(MainWindow& w, const NamedColor (&colors)[N], uint32_t curre
                     const char* picker_title, uint32_t picker_start, uint32_t& chosen) {
     kstv_ui_menu_item items[N + 2] = {};
     for (size_t i = 0; i < N; ++i) {
-        items[i].label = w.tr(colors[i].es, colors[i].en);
+        items[i].label = w.tr(colors[i].key);
         items[i].id = static_cast<int32_t>(i + 1);
         items[i].flags = colors[i].argb == current ? KSTV_MENU_CHECKED : 0;
     }
@@ -180,7 +178,7 @@ void MainWindow::prompt_character_spacing() {
     if (window == nullptr || active_text_box() == nullptr) return;
     const char* rows[5];
     for (size_t i = 0; i < 5; ++i)
-        rows[i] = tr(character_dialogs::kSpacingPresets[i].es, character_dialogs::kSpacingPresets[i].en);
+        rows[i] = tr(character_dialogs::kSpacingPresets[i].key);
     const int32_t choice =
         kstv_ui_list_dialog(window, tr("character_spacing"), rows, 5, 0, nullptr);
     if (choice < 0 || choice > 4 || active_text_box() == nullptr) return;

@@ -178,18 +178,16 @@ void run_master_form(MainWindow& w, const char* title, master_form::Parts parts)
 }
 
 struct PlaceholderRow {
-    const char* en;
-    const char* es;
+    const char* key;  // the names and prompts are keys of the string table
     int32_t kind;
-    const char* prompt_en;
-    const char* prompt_es;
+    const char* prompt;
 };
 
 constexpr PlaceholderRow kPlaceholderRows[] = {
-    {"Title", "Título", 0, "Click to add title", "Haz clic para agregar el título"},
-    {"Subtitle", "Subtítulo", 1, "Click to add subtitle", "Haz clic para agregar el subtítulo"},
-    {"Body", "Cuerpo", 2, "Click to add text", "Haz clic para agregar texto"},
-    {"Slide Number", "Número de diapositiva", 3, "Number", "Número"},
+    {"title", 0, "master_prompt_title"},
+    {"subtitle", 1, "master_prompt_subtitle"},
+    {"body", 2, "placeholder.body"},
+    {"slide_number_title", 3, "number_prompt"},
 };
 
 constexpr size_t kNotesAnswerCapacity = 256;
@@ -241,7 +239,7 @@ void MainWindow::prompt_master_layouts() {
 void MainWindow::prompt_insert_placeholder() {
     if (window == nullptr || current() == nullptr) return;
     const char* items[4];
-    for (size_t i = 0; i < 4; ++i) items[i] = tr(kPlaceholderRows[i].es, kPlaceholderRows[i].en);
+    for (size_t i = 0; i < 4; ++i) items[i] = tr(kPlaceholderRows[i].key);
     int32_t choice = kstv_ui_list_dialog(window, tr("insert_placeholder"), items, 4, 0, nullptr);
     if (choice < 0) return;
     if (choice > 3) choice = 2;
@@ -259,7 +257,7 @@ void MainWindow::prompt_insert_placeholder() {
     box.is_placeholder = true;
     box.placeholder_kind = row.kind;
     box.is_title = row.kind == 0;
-    box.prompt = tr(row.prompt_es, row.prompt_en);
+    box.prompt = tr(row.prompt);
     push_undo();
     Slide* s = current();
     s->boxes.push_back(std::move(box));

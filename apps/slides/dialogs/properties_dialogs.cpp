@@ -15,18 +15,17 @@ namespace {
 constexpr size_t kSignerCapacity = 256;
 
 struct PropertyRow {
-    const char* en;
-    const char* es;
+    const char* key;  // its text in the string table
     size_t capacity;
     std::string DocProperties::*field;
 };
 
 constexpr PropertyRow kPropertyRows[] = {
-    {"Title:", "Título:", 512, &DocProperties::title},
-    {"Author:", "Autor:", 256, &DocProperties::author},
-    {"Subject:", "Asunto:", 512, &DocProperties::subject},
-    {"Keywords:", "Palabras clave:", 512, &DocProperties::keywords},
-    {"Comments:", "Comentarios:", 1024, &DocProperties::comments},
+    {"title_label", 512, &DocProperties::title},
+    {"author_label", 256, &DocProperties::author},
+    {"subject", 512, &DocProperties::subject},
+    {"keywords", 512, &DocProperties::keywords},
+    {"comments_label", 1024, &DocProperties::comments},
 };
 
 }  // namespace
@@ -42,7 +41,7 @@ void MainWindow::prompt_document_properties() {
         const PropertyRow& row = kPropertyRows[i];
         texts[i].assign(row.capacity, '\0');
         ::slides::fill_field(texts[i].data(), row.capacity, deck.properties.*row.field);
-        fields[i] = {0, tr(row.es, row.en), texts[i].data(), static_cast<int32_t>(row.capacity), 0, nullptr, 0};
+        fields[i] = {0, tr(row.key), texts[i].data(), static_cast<int32_t>(row.capacity), 0, nullptr, 0};
     }
     if (kstv_ui_form_dialog(window, tr("document_properties"), fields,
                             static_cast<int32_t>(kRows)) != 1)

@@ -20,13 +20,10 @@ using ::slides::fill_field;
 namespace {
 
 struct PenColour {
-    const char* en;
-    const char* es;
     uint32_t argb;
 };
-const PenColour kPenColours[] = {{"Red", "Rojo", 0xFFFF0000},     {"Green", "Verde", 0xFF00A000},
-                                 {"Blue", "Azul", 0xFF0060FF},    {"Yellow", "Amarillo", 0xFFFFD000},
-                                 {"White", "Blanco", 0xFFFFFFFF}, {"Black", "Negro", 0xFF000000}};
+// In the order of the "pen_colors" choices.
+const PenColour kPenColours[] = {{0xFFFF0000}, {0xFF00A000}, {0xFF0060FF}, {0xFFFFD000}, {0xFFFFFFFF}, {0xFF000000}};
 
 // The first non-empty box text of the slide, cut to 32 bytes on a character boundary.
 std::string show_slide_title(const Slide& slide) {

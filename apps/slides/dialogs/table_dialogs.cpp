@@ -23,20 +23,19 @@ void Table::resize_cells() {
 namespace {
 
 struct TableColorRow {
-    const char* en;
-    const char* es;
+    const char* key;  // its text in the string table
     uint32_t argb;
 };
 
 constexpr TableColorRow kTableBorderRows[] = {
-    {"Gray", "Gris", 0xFF808080}, {"Black", "Negro", 0xFF000000}, {"Blue", "Azul", 0xFF2E75B6},
-    {"Red", "Rojo", 0xFFC00000},  {"No border", "Sin borde", 0},
+    {"gray", 0xFF808080}, {"black", 0xFF000000}, {"blue", 0xFF2E75B6},
+    {"red", 0xFFC00000}, {"no_border", 0},
 };
 
 constexpr TableColorRow kTableShadingRows[] = {
-    {"No fill", "Sin relleno", 0},          {"Light blue", "Azul claro", 0xFFDEEBF7},
-    {"Light green", "Verde claro", 0xFFE2EFDA}, {"Yellow", "Amarillo", 0xFFFFF2CC},
-    {"Light gray", "Gris claro", 0xFFF2F2F2},
+    {"no_fill", 0}, {"light_blue", 0xFFDEEBF7},
+    {"light_green", 0xFFE2EFDA}, {"yellow", 0xFFFFF2CC},
+    {"light_gray", 0xFFF2F2F2},
 };
 
 constexpr int32_t kTableSizes[][2] = {{2, 2}, {3, 3}, {4, 4}, {2, 4}, {4, 2}, {3, 5}};
@@ -44,7 +43,7 @@ constexpr int32_t kTableSizes[][2] = {{2, 2}, {3, 3}, {4, 4}, {2, 4}, {4, 2}, {3
 template <size_t N>
 int32_t pick_table_color(MainWindow& w, const char* title, const TableColorRow (&rows)[N]) {
     const char* items[N];
-    for (size_t i = 0; i < N; ++i) items[i] = w.tr(rows[i].es, rows[i].en);
+    for (size_t i = 0; i < N; ++i) items[i] = w.tr(rows[i].key);
     const int32_t choice = kstv_ui_list_dialog(w.window, title, items, static_cast<int32_t>(N), 0, nullptr);
     return choice >= 0 && choice < static_cast<int32_t>(N) ? choice : -1;
 }

@@ -298,9 +298,8 @@ void MainWindow::insert_field() {
     if (window == nullptr || current() == nullptr) return;
     const std::tm now = local_now();
     const std::string file = file_name_of(file_path);
-    const char* labels_es[] = {"Autor", "Nombre de archivo", "Número de diapositiva", "Total de diapositivas", "Fecha"};
-    const char* labels_en[] = {"Author", "File name", "Slide number", "Slide count", "Date"};
-    const char* const* labels = spanish ? labels_es : labels_en;
+    const char* const labels[] = {tr("field_author"), tr("field_file_name"), tr("field_slide_number"),
+                                  tr("field_slide_count"), tr("field_date")};
     const std::string values[5] = {
         deck.properties.author.empty() ? std::string(labels[0]) : deck.properties.author,
         file_path.empty() || file.empty() ? std::string(tr("unsaved")) : file,
@@ -322,15 +321,13 @@ void MainWindow::insert_field() {
 void MainWindow::insert_date_time() {
     if (window == nullptr || current() == nullptr) return;
     const std::tm now = local_now();
-    static const char* const kMonthsEs[] = {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio",
-                                            "agosto", "septiembre", "octubre", "noviembre", "diciembre"};
-    static const char* const kMonthsEn[] = {"January", "February", "March", "April", "May", "June", "July",
-                                            "August", "September", "October", "November", "December"};
+    static const char* const kMonths[] = {"month_1", "month_2", "month_3", "month_4",  "month_5",  "month_6",
+                                          "month_7", "month_8", "month_9", "month_10", "month_11", "month_12"};
     const int month = now.tm_mon >= 0 && now.tm_mon <= 11 ? now.tm_mon : 0;
     const int year = now.tm_year + 1900, day = now.tm_mday;
-    char long_date[96];
-    if (spanish) std::snprintf(long_date, sizeof long_date, "%d de %s de %d", day, kMonthsEs[month], year);
-    else std::snprintf(long_date, sizeof long_date, "%s %d, %d", kMonthsEn[month], day, year);
+    const std::string long_date = tr_fill("long_date", {{"day", std::to_string(day)},
+                                                        {"month", tr(kMonths[month])},
+                                                        {"year", std::to_string(year)}});
     const std::string date = format("%04d-%02d-%02d", year, month + 1, day);
     char time_text[16];
     std::snprintf(time_text, sizeof time_text, "%02d:%02d", now.tm_hour, now.tm_min);

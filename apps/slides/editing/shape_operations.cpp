@@ -41,9 +41,9 @@ void MainWindow::combine_shapes() {
         kstv_ui_message_box(window, title, tr("select_two_shapes_ctrl"));
         return;
     }
-    const char* const choices_es[] = {"Unión", "Combinar (grupo)", "Fragmentar", "Intersecar", "Restar"};
-    const char* const choices_en[] = {"Union", "Combine (group)", "Fragment", "Intersect", "Subtract"};
-    const int32_t choice = kstv_ui_list_dialog(window, title, spanish ? choices_es : choices_en, 5, 0, nullptr);
+    const char* const choices[] = {tr("shapes_union"), tr("shapes_combine"), tr("shapes_fragment"), tr("intersect"),
+                                   tr("shapes_subtract")};
+    const int32_t choice = kstv_ui_list_dialog(window, title, choices, 5, 0, nullptr);
     if (choice < 0 || choice > 4) return;
     if (choice == 1) {
         group_shapes();
