@@ -6,6 +6,7 @@
 #include "assistant/task_payloads.hpp"
 #include "kstv_assist.h"
 #include "main_window.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::slides {
 
@@ -94,9 +95,7 @@ int32_t MainWindow::run_assist_job(kstv_cancel_token* token, void* user) {
         std::lock_guard lock(job.mutex);
         if (job.answer.empty()) {
             job.answer = error[0] != '\0' ? std::string(error, strnlen(error, sizeof error))
-                         : job.spanish
-                             ? "El asistente no está disponible: no hay modelo local y la nube está desactivada."
-                             : "The assistant is unavailable: no local model and cloud is off.";
+                         : ui_text(job.spanish, "assistant_no_model");
             job.updated = true;
         }
     }
