@@ -15,6 +15,7 @@ if(NOT TARGET kstv_office_core)
   kstv_program_core(office
     LINKS kstv_app_shell kstv_assistant_shared kstv_runtime kstv_task kstv_ui kstv_crypto kstv_platform kstv_local
     PRIVATE_LINKS spdlog::spdlog_header_only OpenSSL::Crypto PkgConfig::KSTV_OFFICE_GIO)
+  kstv_builtin_ui_texts(kstv_office_core office)
   add_library(kstv_office_models INTERFACE)
   target_link_libraries(kstv_office_models INTERFACE kstv_models kstv_net)
 endif()

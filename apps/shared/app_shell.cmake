@@ -4,6 +4,20 @@
 # outcome of a background write, the start of runtime and toolkit, the ribbon window builder, the start of a document
 # program's main window, the message of a failed open and the question on closing with unsaved
 # changes. Included by each program's core and by the tests that need it.
+
+# kstv_builtin_ui_texts(<target> <program>): builds resources/i18n/<program>/{en,es}.json into
+# <target> as kestova::app::builtin_<program>_texts(bool spanish), the copy ui_text() falls back on.
+function(kstv_builtin_ui_texts target program)
+  set(strings ${CMAKE_SOURCE_DIR}/resources/i18n/${program})
+  set(out ${CMAKE_BINARY_DIR}/generated/${program}_ui_texts.cpp)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR} -DPROGRAM=${program} -DNAME=builtin_${program}_texts
+            -DOUT=${out} -P ${CMAKE_SOURCE_DIR}/cmake/embed_ui_texts.cmake
+    DEPENDS ${strings}/en.json ${strings}/es.json ${CMAKE_SOURCE_DIR}/cmake/embed_ui_texts.cmake
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+endfunction()
+
 if(NOT TARGET kstv_app_shell)
   find_package(spdlog REQUIRED)
   find_package(nlohmann_json REQUIRED)
@@ -34,17 +48,6 @@ if(NOT TARGET kstv_app_shell)
     PUBLIC kstv_platform kstv_runtime kstv_ui spdlog::spdlog_header_only
     PRIVATE kstv_task
     PRIVATE nlohmann_json::nlohmann_json PkgConfig::KSTV_APP_SHELL_SDL OpenSSL::Crypto)
+  # The texts of the shell's own messages (a failed open).
+  kstv_builtin_ui_texts(kstv_app_shell shared)
 endif()
-
-# kstv_builtin_ui_texts(<target> <program>): builds resources/i18n/<program>/{en,es}.json into
-# <target> as kestova::app::builtin_<program>_texts(bool spanish), the copy ui_text() falls back on.
-function(kstv_builtin_ui_texts target program)
-  set(strings ${CMAKE_SOURCE_DIR}/resources/i18n/${program})
-  set(out ${CMAKE_BINARY_DIR}/generated/${program}_ui_texts.cpp)
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR} -DPROGRAM=${program} -DNAME=builtin_${program}_texts
-            -DOUT=${out} -P ${CMAKE_SOURCE_DIR}/cmake/embed_ui_texts.cmake
-    DEPENDS ${strings}/en.json ${strings}/es.json ${CMAKE_SOURCE_DIR}/cmake/embed_ui_texts.cmake
-    VERBATIM)
-  target_sources(${target} PRIVATE ${out})
-endfunction()

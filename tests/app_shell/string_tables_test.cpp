@@ -1,13 +1,15 @@
 // Every program's UI-string files: the same entries in Spanish and English, none empty, each with
-// the same "{value}" places; and the text lookup's fall-backs for a missing file, a missing entry
-// and a changed folder.
+// the same "{value}" places; every key the programs' code asks for by name is there; and the text
+// lookup's fall-backs for a missing file, a missing entry and a changed folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "app_shell/ui_texts.hpp"
 #include "support/temp_dir.hpp"
@@ -90,6 +92,52 @@ TEST(StringTables, TheComparisonFindsEachFault) {
     compare(en, json::parse(R"({"texts": {"a": "Suma: {value}", "b": "Listo", "c": "x"}, "tabs": ["Archivo"]})"), "t",
             none);
     EXPECT_TRUE(none.empty());
+}
+
+// The keys a source text asks the string table for by name: tr("key"), tr_fill("key", ...),
+// text("key"), ui_text(flag, "key") and ui_text_c(flag, "key").
+std::set<std::string> asked_keys(const std::string& source) {
+    static const std::regex call(R"re(\b(?:tr|tr_fill|text|ui_text|ui_text_c)\((?:[a-z_.]*spanish, )?"([a-z0-9_.]+)"[,)])re");
+    std::set<std::string> out;
+    std::istringstream lines(source);
+    // Only lines with a quoted call go through the (slow) pattern.
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("(\"") == std::string::npos && line.find("spanish, \"") == std::string::npos) continue;
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), call); it != std::sregex_iterator(); ++it)
+            out.insert((*it)[1].str());
+    }
+    return out;
+}
+
+TEST(StringTables, EveryKeyTheCodeAsksForIsInTheTable) {
+    const std::filesystem::path root(KSTV_SOURCE_DIR);
+    for (const char* program : {"slides", "calc", "office"}) {
+        std::ifstream en_file(root / "resources/i18n" / program / "en.json");
+        const json en = json::parse(en_file, nullptr, false);
+        ASSERT_TRUE(en.is_object() && en.contains("texts")) << program;
+        std::vector<std::string> missing;
+        size_t asked = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "apps" / program)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext != ".cpp" && ext != ".hpp") continue;
+            std::ifstream in(entry.path());
+            const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (const std::string& key : asked_keys(source)) {
+                ++asked;
+                if (!en["texts"].contains(key)) missing.push_back(entry.path().filename().string() + ": " + key);
+            }
+        }
+        EXPECT_TRUE(missing.empty()) << program << ": " << ::testing::PrintToString(missing);
+        EXPECT_GT(asked, 10u) << program << ": the pattern no longer finds the lookups";
+    }
+}
+
+TEST(StringTables, TheKeyScanReadsEachLookupForm) {
+    const std::string source = R"(w.tr("insert_chart"); tr_fill("slide_number", {{"n", x}});
+        text("new_chat"), ui_text(spanish, "status.ready") + ui_text_c(g.spanish, "all_files");
+        tr(kRows[i].key); tr("Not a key", "Two texts"); message("Plain");)";
+    EXPECT_EQ(asked_keys(source),
+              (std::set<std::string>{"insert_chart", "slide_number", "new_chat", "status.ready", "all_files"}));
 }
 
 const char* builtin_probe(bool spanish) {

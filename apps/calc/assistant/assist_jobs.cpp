@@ -5,12 +5,13 @@
 
 #include "cell_grid.hpp"
 #include "kstv_assist.h"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
 namespace {
 
-const char* thinking_text(bool spanish) { return spanish ? "Pensando\xE2\x80\xA6" : "Thinking\xE2\x80\xA6"; }
+const char* thinking_text(bool spanish) { return ui_text_c(spanish, "thinking"); }
 
 uint8_t assist_on_text(const char* piece, void* user) {
     auto* job = static_cast<AssistJob*>(user);
@@ -27,9 +28,7 @@ uint8_t assist_on_text(const char* piece, void* user) {
 }
 
 const char* assist_fallback_text(bool spanish) {
-    return spanish ? "No entend\xC3\xAD esa petici\xC3\xB3n. Prueba: \xC2\xAB" "formato de moneda\xC2\xBB, "
-                     "\xC2\xABgr\xC3\xA1" "fico de columnas\xC2\xBB, \xC2\xABir a B12\xC2\xBB."
-                   : "I didn't understand. Try: \"currency format\", \"column chart\", \"go to B12\".";
+    return ui_text_c(spanish, "not_understood");
 }
 
 int32_t run_assist_job(kstv_cancel_token* token, void* payload) {

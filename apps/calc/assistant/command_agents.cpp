@@ -6,6 +6,7 @@
 
 #include "assistant_callbacks.hpp"
 #include "cell_grid.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -457,7 +458,7 @@ const AgentRow kAgentRows[] = {
      "Dar formato profesional a la hoja (encabezado, formatos, impresi\xC3\xB3n)"},
 };
 
-const char* applied_prefix(bool spanish) { return spanish ? "\xE2\x9C\x93 (aprendido) " : "\xE2\x9C\x93 (learned) "; }
+const char* applied_prefix(bool spanish) { return ui_text_c(spanish, "learned_prefix"); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "kstv_ai.h"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -31,10 +32,10 @@ void show_assistant_dialog(kstv_ui_window* window, bool spanish, const std::stri
         kstv_ai_options options{KSTV_AI_ABI_VERSION, {0, 0, 0}};
         kstv_ai_init(&options, nullptr);
     }
-    const char* title = spanish ? "Asistente Kestova" : "Kestova Assistant";
+    const char* title = ui_text_c(spanish, "kestova_assistant");
     char question[kQuestionBytes] = {};
     int32_t length = 0;
-    if (kstv_ui_prompt_text(window, title, spanish ? "Escribe tu pregunta:" : "Type your question:", "", question,
+    if (kstv_ui_prompt_text(window, title, ui_text_c(spanish, "type_question"), "", question,
                             kQuestionBytes, &length) != KSTV_OK ||
         length <= 0)
         return;
@@ -48,12 +49,12 @@ void show_assistant_dialog(kstv_ui_window* window, bool spanish, const std::stri
     size_t got = reply.size();
     std::string answer;
     if (kstv_ai_chat(asked.c_str(), context, reply.data(), &got, nullptr) == KSTV_OK) answer.assign(reply.data(), got);
-    if (answer.empty()) answer = spanish ? "Sin respuesta." : "No answer.";
+    if (answer.empty()) answer = ui_text_c(spanish, "no_answer");
 
-    const std::string shown_title = std::string(spanish ? "Respuesta (" : "Answer (") + kstv_ai_tier_name(tier) + ")";
+    const std::string shown_title = fill_ui_text(ui_text(spanish, "answer_from"), {{"tier", kstv_ai_tier_name(tier)}});
     std::vector<char> buffer(answer.size() + 1, '\0');
     int32_t shown = 0;
-    kstv_ui_prompt_text(window, shown_title.c_str(), spanish ? "Resultado del asistente:" : "Assistant result:",
+    kstv_ui_prompt_text(window, shown_title.c_str(), ui_text_c(spanish, "assistant_result"),
                         answer.c_str(), buffer.data(), static_cast<int32_t>(buffer.size()), &shown);
 }
 

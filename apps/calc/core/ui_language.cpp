@@ -22,9 +22,12 @@ RibbonTabs load_ribbon_tabs(const std::string& lang, const std::string& resource
 
 std::string executable_dir() { return kstv::platform::executable_dir(); }
 
-std::string ui_text(bool spanish, const std::string& key) {
-    static const app::ProgramTexts kTexts{"calc", app::builtin_calc_texts};
-    return app::ui_text(kTexts, spanish, key);
+namespace {
+const app::ProgramTexts kTexts{"calc", app::builtin_calc_texts};
 }
+
+std::string ui_text(bool spanish, const std::string& key) { return app::ui_text(kTexts, spanish, key); }
+
+const char* ui_text_c(bool spanish, const char* key) { return app::ui_text_c(kTexts, spanish, key); }
 
 }  // namespace kestova::calc

@@ -26,6 +26,8 @@ std::string executable_dir();
 
 // The painted text under `key` in the "texts" object of i18n/calc/<lang>.json (see app::ui_text).
 std::string ui_text(bool spanish, const std::string& key);
+// The same as a C string kept for the program's life (see app::ui_text_c).
+const char* ui_text_c(bool spanish, const char* key);
 
 using app::fill_ui_text;
 

@@ -1,4 +1,5 @@
 #include "source_dialog.hpp"
+#include "ui_language.hpp"
 
 #include <vector>
 
@@ -14,9 +15,8 @@ std::string pick_source_file(CellGrid& g, const char* title, bool spanish_filter
     if (g.window == nullptr) return {};
     const bool spanish = spanish_filters || g.spanish;
     const char* filters[] = {
-        spanish ? "Valores separados por comas (*.csv)" : "Comma-separated values (*.csv)", "*.csv",
-        spanish ? "Tabulado (*.tsv)" : "Tab-separated (*.tsv)", "*.tsv",
-        spanish ? "Todos los archivos (*.*)" : "All files (*.*)", "*.*",
+        ui_text_c(spanish, "chooser.filter_csv_values"), "*.csv", ui_text_c(spanish, "chooser.filter_tsv"), "*.tsv",
+        ui_text_c(spanish, "chooser.filter_all"), "*.*",
     };
     kstv_ui_file_dialog_options options{};
     options.struct_size = sizeof options;

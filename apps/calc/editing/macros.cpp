@@ -8,6 +8,7 @@
 #include "cell_grid.hpp"
 #include "command_table.hpp"
 #include "edit_routines.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -150,7 +151,7 @@ void CellGrid::edit_macro() {
         const std::string run = std::string(spanish_text("Run (", "Ejecutar (")) + std::to_string(m.steps.size()) +
                                 spanish_text(" steps)", " pasos)");
         const char* actions[] = {run.c_str(), spanish_text("Edit steps\xE2\x80\xA6", "Editar pasos\xE2\x80\xA6")};
-        const std::string action_title = spanish ? "Macro \xC2\xAB" + m.name + "\xC2\xBB" : "Macro \"" + m.name + "\"";
+        const std::string action_title = fill_ui_text(ui_text(spanish, "macro_named"), {{"name", m.name}});
         const int32_t action = kstv_ui_list_dialog(window, action_title.c_str(), actions, 2, 0, nullptr);
         if (action == 0) {
             run_macro(chosen);

@@ -10,6 +10,7 @@
 #include "number_format.hpp"
 #include "text_helpers.hpp"
 #include "xlsx_staging.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -83,10 +84,8 @@ kstv_result stream_csv(CellGrid& grid, kstv_sheet* target, const std::string& pa
 
 void CellGrid::report_csv_load(int64_t loaded_rows, int64_t seen_rows, uint64_t widest) {
     const std::string loaded = std::to_string(loaded_rows), seen = std::to_string(seen_rows);
-    std::string status = loaded_rows < seen_rows
-                             ? (spanish ? "CSV: " + loaded + " filas cargadas (archivo tiene " + seen + "+)"
-                                        : "CSV: " + loaded + " rows loaded (file has " + seen + "+)")
-                             : (spanish ? "CSV cargado: " + loaded + " filas" : "CSV loaded: " + loaded + " rows");
+    std::string status = fill_ui_text(ui_text(spanish, loaded_rows < seen_rows ? "csv_loaded_part" : "csv_loaded"),
+                                      {{"loaded", loaded}, {"seen", seen}});
     std::string cut;
     if (loaded_rows < seen_rows) cut = spanish_text(kRowsCut.english, kRowsCut.spanish);
     if (widest > kColLimit) {

@@ -189,9 +189,8 @@ bool refuse_large_export(CellGrid& grid, const CellRect& used) {
     const int64_t rows = static_cast<int64_t>(used.last_row) + 1;
     const int64_t cols = static_cast<int64_t>(used.last_col) + 1;
     if (rows * cols <= kMaxExportCells) return false;
-    const std::string counts = std::to_string(rows) + (grid.spanish ? " filas × " : " rows × ") + std::to_string(cols) +
-                               (grid.spanish ? " columnas)" : " columns)");
-    grid.set_status(std::string(grid.spanish_text("Too large to export (", "Demasiado grande para exportar (")) + counts);
+    grid.set_status(fill_ui_text(ui_text(grid.spanish, "export_too_large"),
+                                 {{"rows", std::to_string(rows)}, {"cols", std::to_string(cols)}}));
     grid.request_repaint();
     return true;
 }

@@ -6,6 +6,7 @@
 #include "formatting.hpp"
 #include "number_format.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -44,7 +45,7 @@ const char* cf_rule_kind_name(int32_t kind, bool spanish) {
                                            "Mayor que", "Escala de 3 colores", "N superiores", "N inferiores",
                                            "Por encima del promedio", "Por debajo del promedio",
                                            "Valores duplicados", "Fórmula"};
-    if (kind < 0 || kind > 10) return spanish ? "Regla" : "Rule";
+    if (kind < 0 || kind > 10) return ui_text_c(spanish, "cf_rule");
     return spanish ? kSpanish[kind] : kEnglish[kind];
 }
 

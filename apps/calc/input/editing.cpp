@@ -7,6 +7,7 @@
 #include "kstv_runtime.h"
 #include "text_helpers.hpp"
 #include "typed_entry.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -46,9 +47,9 @@ bool starts_with_date_function(const std::string& text) {
 
 const char* style_word(int32_t style, bool spanish) {
     switch (std::clamp(style, 0, 2)) {
-        case 0: return spanish ? "Detener" : "Stop";
-        case 1: return spanish ? "Advertencia" : "Warning";
-        default: return spanish ? "Información" : "Information";
+        case 0: return ui_text_c(spanish, "alert_stop");
+        case 1: return ui_text_c(spanish, "alert_warning");
+        default: return ui_text_c(spanish, "alert_information");
     }
 }
 

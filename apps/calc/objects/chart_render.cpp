@@ -9,6 +9,7 @@
 
 #include "text_helpers.hpp"
 #include "sheet_look.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -441,11 +442,10 @@ void draw_chart(kstv_canvas* canvas, kstv_sheet* sheet, const Chart& chart, bool
     const bool drawn = chart.kind >= 0 && chart.kind <= 8;
     const ChartSeries series = drawn ? extract_chart_series(sheet, chart, max_col, max_row) : ChartSeries{};
     if (!drawn) {
-        draw_text_centered(canvas, spanish ? "Gráfico que Calc no dibuja (se guarda tal cual)"
-                                           : "Chart Calc does not draw (kept as it is)",
+        draw_text_centered(canvas, ui_text_c(spanish, "chart_not_drawn"),
                            X + W / 2, Y + H / 2, F, kAxisText);
     } else if (series.points.empty()) {
-        draw_text_centered(canvas, spanish ? "Sin datos numéricos" : "No numeric data", X + W / 2, Y + H / 2, F,
+        draw_text_centered(canvas, ui_text_c(spanish, "no_numeric_data"), X + W / 2, Y + H / 2, F,
                            kAxisText);
     } else {
         const ChartContext c{canvas, series, chart, X, Y, W, H, s, F};

@@ -12,6 +12,7 @@
 #include "shapes.hpp"
 #include "text_helpers.hpp"
 #include "window_system.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -37,15 +38,15 @@ std::string pick_file(CellGrid& g, const char* title, const std::vector<const ch
     return std::string(path.data(), static_cast<size_t>(length));
 }
 
-const char* all_files(const CellGrid& g) { return g.spanish_text("All files", "Todos los archivos"); }
+const char* all_files(const CellGrid& g) { return ui_text_c(g.spanish, "all_files"); }
 
 }  // namespace
 
 void CellGrid::insert_image() {
     if (window == nullptr) return;
     commit_edit();
-    const std::string path = pick_file(*this, spanish_text("Insert Picture", "Insertar imagen"),
-                                       {spanish_text("Images", "Im\xC3\xA1genes"), "*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.tif;*.tiff",
+    const std::string path = pick_file(*this, ui_text_c(spanish, "insert_picture"),
+                                       {ui_text_c(spanish, "images"), "*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.tif;*.tiff",
                                         all_files(*this), "*.*"});
     if (path.empty()) return;
     DrawObject o;
@@ -92,25 +93,23 @@ void CellGrid::place_placeholder_object(const std::string& uri, const std::strin
 void CellGrid::insert_media() {
     if (window == nullptr) return;
     commit_edit();
-    const std::string path = pick_file(*this, spanish_text("Insert Media", "Insertar multimedia"),
-                                       {spanish_text("Media", "Multimedia"),
+    const std::string path = pick_file(*this, ui_text_c(spanish, "insert_media"),
+                                       {ui_text_c(spanish, "media"),
                                         "*.mp4;*.avi;*.mov;*.mkv;*.webm;*.wmv;*.mp3;*.wav;*.m4a;*.aac;*.ogg;*.flac",
                                         all_files(*this), "*.*"});
     if (path.empty()) return;
-    place_placeholder_object("media://" + path, spanish_text("Media inserted (Ctrl+Click to play)",
-                                                             "Multimedia insertada (Ctrl+clic para reproducir)"));
+    place_placeholder_object("media://" + path, ui_text_c(spanish, "media_inserted"));
 }
 
 void CellGrid::insert_object() {
     if (window == nullptr) return;
     commit_edit();
-    const char* title = spanish_text("Insert Object", "Insertar objeto");
-    const char* items[] = {spanish_text("Create from file\xE2\x80\xA6", "Crear desde archivo\xE2\x80\xA6"),
-                           spanish_text("Create new (blank)", "Crear nuevo (en blanco)")};
+    const char* title = ui_text_c(spanish, "insert_object");
+    const char* items[] = {ui_text_c(spanish, "create_from_file"), ui_text_c(spanish, "create_new_blank")};
     const int32_t how = kstv_ui_list_dialog(window, title, items, 2, 0, nullptr);
     std::string name;
     if (how == 1) {
-        name = ask_text(window, title, spanish_text("Object type:", "Tipo de objeto:"), spanish_text("Document", "Documento"), 128);
+        name = ask_text(window, title, ui_text_c(spanish, "object_type"), ui_text_c(spanish, "default_object_type"), 128);
         if (name.empty()) return;
     } else if (how == 0) {
         const std::string path = pick_file(*this, title, {all_files(*this), "*.*"});
@@ -119,8 +118,8 @@ void CellGrid::insert_object() {
     } else {
         return;
     }
-    if (name.empty()) name = spanish_text("Object", "Objeto");
-    place_placeholder_object("ole://" + name, spanish_text("OLE object inserted", "Objeto OLE insertado"));
+    if (name.empty()) name = spanish_text("Object", "Objeto");  // part of the stored object address
+    place_placeholder_object("ole://" + name, ui_text_c(spanish, "ole_object_inserted"));
 }
 
 void CellGrid::open_media(const std::string& path) {

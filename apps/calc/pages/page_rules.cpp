@@ -9,6 +9,7 @@
 
 #include "cell_grid.hpp"
 #include "page_setup.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -30,9 +31,9 @@ double preset_margin(int32_t preset) {
 
 const char* margin_preset_label(int32_t preset, bool spanish) {
     switch (preset) {
-    case kMarginNarrow: return spanish ? "Estrecho (1.27 cm)" : "Narrow (0.5\")";
-    case kMarginWide: return spanish ? "Ancho (2.54 cm)" : "Wide (1\")";
-    default: return spanish ? "Normal (0.64 cm)" : "Normal (0.25\")";
+    case kMarginNarrow: return ui_text_c(spanish, "margins_narrow");
+    case kMarginWide: return ui_text_c(spanish, "margins_wide");
+    default: return ui_text_c(spanish, "margins_normal");
     }
 }
 

@@ -85,10 +85,10 @@ std::vector<std::string> CellGrid::status_indicators() const {
     std::vector<std::string> out;
     out.push_back(ui_text(spanish, editing ? "status.edit" : "status.ready"));
     if (!cf_rules.empty())
-        out.push_back(std::string(spanish ? "Reglas CF: " : "CF rules: ") + std::to_string(cf_rules.size()));
+        out.push_back(fill_ui_text(ui_text(spanish, "status.cf_rules"), {{"count", std::to_string(cf_rules.size())}}));
     if (frozen_rows >= 1 || frozen_cols >= 1)
-        out.push_back(std::string(spanish ? "Inmoviliz.: " : "Frozen: ") + std::to_string(frozen_rows) +
-                      (spanish ? "f x " : "r x ") + std::to_string(frozen_cols) + "c");
+        out.push_back(fill_ui_text(ui_text(spanish, "status.frozen"),
+                                   {{"rows", std::to_string(frozen_rows)}, {"cols", std::to_string(frozen_cols)}}));
     if (autofilter_on) {
         int64_t shown = 0, total = 0;
         for (int32_t r = autofilter_range.header_row + 1; r <= std::min(autofilter_range.last_row, kMaxRow); ++r) {
@@ -98,8 +98,8 @@ std::vector<std::string> CellGrid::status_indicators() const {
         int32_t criteria = 0;
         for (const auto& [col, criterion] : autofilter_criteria)
             if (criterion.kind != 0) ++criteria;
-        std::string text = std::string(spanish ? "Filtro: " : "Filter: ") + std::to_string(shown) +
-                           (spanish ? " de " : " of ") + std::to_string(total);
+        std::string text = fill_ui_text(ui_text(spanish, "status.filter"),
+                                        {{"shown", std::to_string(shown)}, {"total", std::to_string(total)}});
         if (criteria > 0) text += "  (" + std::to_string(criteria) + " col.)";
         out.push_back(text);
     }

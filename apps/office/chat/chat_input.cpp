@@ -117,12 +117,12 @@ void ChatWindow::on_drop_files(const char* const* paths, int32_t count) {
 
 int32_t ChatWindow::pick_attachment(int32_t kind) {
     const char* filters[4] = {
-        kind == 1 ? text("Imagenes", "Images") : text("Documentos", "Documents"),
+        kind == 1 ? text("filter_images") : text("filter_documents"),
         kind == 1 ? "*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.webp" : "*.docx;*.txt;*.md;*.csv;*.json;*.pdf;*.xlsx;*.pptx",
-        text("Todos los archivos", "All files"), "*.*"};
+        text("filter_all_files"), "*.*"};
     kstv_ui_file_dialog_options options{};
     options.struct_size = sizeof options;
-    options.title = kind == 1 ? text("Adjuntar imagen", "Attach image") : text("Adjuntar documento", "Attach document");
+    options.title = kind == 1 ? text("attach_image") : text("attach_document");
     options.filters = filters;
     options.filter_count = 2;
     options.selected_filter = 0;

@@ -37,7 +37,7 @@ std::string ChatWindow::current_model() const {
 }
 
 std::string ChatWindow::model_label(const std::string& path) const {
-    if (path.empty()) return text("sin modelo", "no model");
+    if (path.empty()) return text("no_model");
     const int32_t count = kstv_models_installed_count();
     for (int32_t i = 0; i < count; ++i) {
         kstv_model_installed record{};
@@ -80,7 +80,7 @@ void ChatWindow::show_model_menu(const HitRect& button) {
     std::vector<std::string> paths, labels;
     collect_models(paths, labels);
     if (paths.empty()) {
-        const kstv_ui_menu_item hint{text("(Activa un modelo en el panel de modelos)", "(Activate a model in the model panel)"),
+        const kstv_ui_menu_item hint{text("activate_model_hint"),
                                      1, 2};
         kstv_ui_show_menu_below(window, &hint, 1, x, y, w, h);
         return;

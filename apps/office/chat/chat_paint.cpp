@@ -90,7 +90,7 @@ void ChatWindow::paint(kstv_canvas* c, float x, float y, float w, float h, float
     const float bw = sidebar_expanded ? sw - 24 * s : 38 * s, bx = x + 12 * s;
     float by = y + 54 * s;
     const char* glyphs[3] = {"\xE2\x9C\x8E", "\xE2\x9A\x99", "\xE2\x86\x90"};
-    const char* labels[3] = {text("Nuevo chat", "New chat"), text("Ajustes", "Settings"), text("Inicio", "Home")};
+    const char* labels[3] = {text("new_chat"), text("settings"), text("home")};
     HitRect* rects[3] = {&new_chat_rect, &settings_rect, &home_rect};
     for (int k = 0; k < 3; ++k) {
         draw_sidebar_button(c, glyphs[k], labels[k], bx, by, bw, sidebar_expanded, s);
@@ -103,12 +103,12 @@ void ChatWindow::paint(kstv_canvas* c, float x, float y, float w, float h, float
     if (sidebar_expanded) {
         const float hs = font(10.5f, s);
         const TextMetrics hm = metrics(c, hs);
-        text_at(c, text("CONVERSACIONES", "CONVERSATIONS"), bx, by + hm.ascent, hs, heading_ink);
+        text_at(c, text("conversations"), bx, by + hm.ascent, hs, heading_ink);
         float row = by + hm.ascent + hm.descent + 10 * s;
         const float ts = font(13, s);
         const TextMetrics tm = metrics(c, ts);
         if (conversations.empty()) {
-            text_at(c, text("Sin conversaciones", "No conversations"), bx, row + tm.ascent, ts, no_conversations_ink);
+            text_at(c, text("no_conversations"), bx, row + tm.ascent, ts, no_conversations_ink);
         } else {
             for (Conversation& conv : conversations) {
                 if (row + 32 * s > y + h - 12 * s) break;
@@ -135,7 +135,7 @@ void ChatWindow::paint(kstv_canvas* c, float x, float y, float w, float h, float
         draw_logo(c, cx, point_y, s);
         const float qs = font(15, s);
         const TextMetrics qm = metrics(c, qs);
-        const std::string q = text("\xC2\xBF" "En qu\xC3\xA9 puedo ayudarte?", "How can I help?");
+        const std::string q = text("how_can_i_help");
         text_at(c, q, cx - measure(c, q, qs) / 2, point_y + 64 * s + qm.ascent, qs, question_ink);
     } else {
         const float ms = font(14, s);
@@ -261,9 +261,8 @@ void ChatWindow::paint(kstv_canvas* c, float x, float y, float w, float h, float
             }
         } else {
             const std::string placeholder =
-                busy ? text("Generando respuesta\xE2\x80\xA6", "Generating reply\xE2\x80\xA6")
-                     : text("Escribe un mensaje\xE2\x80\xA6  (o arrastra un documento aqu\xC3\xAD)",
-                            "Type a message\xE2\x80\xA6  (or drag a document here)");
+                busy ? text("generating_reply")
+                     : text("message_placeholder");
             text_at(c, placeholder, left, first, size, dim_ink);
         }
     }

@@ -61,14 +61,12 @@ void ChatWindow::send() {
 
     const std::string model = current_model();
     if (model.empty()) {
-        messages.back().text = text(
-            "(No hay ningun modelo activo. Activa uno en el panel de modelos, o eligelo en el selector de abajo.)",
-            "(No active model. Activate one in the model panel, or pick it in the selector below.)");
+        messages.back().text = text("no_active_model");
         repaint();
         return;
     }
     if (kstv_task_scheduler_is_initialized() == 0) {
-        messages.back().text = text("(No se pudo generar: sin planificador de tareas.)", "(Cannot generate: no task scheduler.)");
+        messages.back().text = text("cannot_generate");
         repaint();
         return;
     }
@@ -85,7 +83,7 @@ void ChatWindow::send() {
                                   KSTV_TASK_PRIORITY_NORMAL, generation_limit_ms, &handle, &error) != 0) {
         job.reset();
         busy = false;
-        messages.back().text = text("(No se pudo iniciar la generacion.)", "(Failed to start generation.)");
+        messages.back().text = text("generation_not_started");
     } else {
         task = handle;
     }

@@ -15,6 +15,7 @@
 #include "kstv_task.h"
 #include "kstv_ui.h"
 #include "views.hpp"
+#include "office_texts.hpp"
 
 namespace kestova::shell {
 
@@ -120,7 +121,7 @@ private:
     std::vector<WrappedMessage> wrapped_;
 
     void repaint() const;
-    const char* text(const char* spanish, const char* english) const { return is_spanish ? spanish : english; }
+    const char* text(const char* key) const { return ui_text_c(is_spanish, key); }
 };
 
 // The text after the last '/' or '\', less its last extension when a '.' stands at index 1 or

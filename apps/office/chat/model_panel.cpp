@@ -9,6 +9,7 @@
 #include "chat_window.hpp"
 #include "kstv_local.h"
 #include "kstv_models.h"
+#include "office_texts.hpp"
 
 namespace kestova::shell {
 
@@ -25,8 +26,8 @@ void metrics(kstv_canvas* c, float size, float& ascent, float& descent) {
 }  // namespace
 
 std::string tier_label(const std::string& rating, bool spanish) {
-    if (rating == "viable") return spanish ? "recomendado" : "recommended";
-    if (rating == "weak") return spanish ? "debil" : "weak";
+    if (rating == "viable") return ui_text_c(spanish, "rating_recommended");
+    if (rating == "weak") return ui_text_c(spanish, "rating_weak");
     return "experimental";
 }
 
@@ -67,9 +68,9 @@ void ModelPanel::rebuild_rows() {
         char path[1024] = "";
         if (kstv_local_active_path_at(i, path, sizeof path) != nullptr && path[0] != '\0') resident.emplace_back(path);
     }
-    rows.push_back(heading(text("Instalados", "Installed")));
+    rows.push_back(heading(text("installed")));
     const int32_t installed = kstv_models_installed_count();
-    if (installed == 0) rows.push_back(heading(text("  (ninguno aun)", "  (none yet)")));
+    if (installed == 0) rows.push_back(heading(text("none_installed")));
     for (int32_t i = 0; i < installed; ++i) {
         kstv_model_installed record{};
         if (kstv_models_installed_at(i, &record) != 1) continue;
@@ -82,10 +83,10 @@ void ModelPanel::rebuild_rows() {
         row.label = record.name[0] != '\0' ? record.name : "(model)";
         row.label += "  " + format_size(record.size_bytes > 0 ? static_cast<uint64_t>(record.size_bytes) : 0);
         if (record.arch[0] != '\0') row.label += std::string("  ") + record.arch;
-        if (!row.supported) row.label += text("  (no compatible)", "  (unsupported)");
+        if (!row.supported) row.label += text("model_unsupported");
         rows.push_back(std::move(row));
     }
-    rows.push_back(heading(text("Recomendados (descargar)", "Recommended (download)")));
+    rows.push_back(heading(text("recommended_download")));
     const int32_t recommended = kstv_models_recommended_count();
     for (int32_t i = 0; i < recommended; ++i) {
         kstv_model_recommended record{};
@@ -109,9 +110,10 @@ void ModelPanel::paint(kstv_canvas* c, float x, float y, float w, float h, float
     float ta = 0, td = 0;
     const float title_size = panel_font(13, s), small = panel_font(11, s), row_size = panel_font(12, s);
     metrics(c, title_size, ta, td);
-    text_at(c, text("Modelos de IA", "AI Models"), x + p, y + p + ta, title_size, 0xffffffff);
-    char count[64];
-    std::snprintf(count, sizeof count, is_spanish ? "%d activo(s)" : "%d active", kstv_local_active_count());
+    text_at(c, text("ai_models"), x + p, y + p + ta, title_size, 0xffffffff);
+    const std::string active =
+        fill_ui_text(ui_text(is_spanish, "models_active"), {{"count", std::to_string(kstv_local_active_count())}});
+    const char* count = active.c_str();
     text_at(c, count, x + w - p - measure(c, count, small), y + p + ta, small, 0xffb8c2d4);
 
     float m = y + p + ta + td + 8 * s;
@@ -139,7 +141,7 @@ void ModelPanel::paint(kstv_canvas* c, float x, float y, float w, float h, float
     kstv_canvas_save(c);
     kstv_canvas_clip_rect(c, left, m, width, view_height);
     float top = m - scroll;
-    const std::string download = text("Descargar", "Download");
+    const std::string download = text("download");
     for (Row& row : rows) {
         row.button = {};
         const float rh = row.kind == 0 ? 30 * s : 34 * s;
@@ -206,7 +208,7 @@ void ModelPanel::toggle_active(Row& row) {
             kstv_local_set_model(row.path.c_str());
             app::default_log().info("model panel: activated {}", row.path);
         } else {
-            status = std::string(text("No se pudo activar: ", "Activate failed: ")) + (err[0] != '\0' ? err : "?");
+            status = fill_ui_text(text("activate_failed"), {{"reason", err[0] != '\0' ? err : "?"}});
             app::default_log().warn("model panel: activate failed: {}", err);
         }
     }

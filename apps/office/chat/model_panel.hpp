@@ -14,6 +14,7 @@
 #include "kstv_task.h"
 #include "kstv_ui.h"
 #include "views.hpp"
+#include "office_texts.hpp"
 
 namespace kestova::shell {
 
@@ -84,7 +85,7 @@ public:
 
 private:
     void repaint() const;
-    const char* text(const char* spanish, const char* english) const { return is_spanish ? spanish : english; }
+    const char* text(const char* key) const { return ui_text_c(is_spanish, key); }
 };
 
 // "recommended", "weak" or "experimental" for a catalogue rating, in the UI language.

@@ -8,6 +8,7 @@
 #include "kstv_models.h"
 #include "kstv_net.h"
 #include "model_panel.hpp"
+#include "office_texts.hpp"
 
 namespace kestova::shell {
 
@@ -71,12 +72,12 @@ int32_t ModelPanel::run_refresh(kstv_cancel_token* token, void* user) {
 void ModelPanel::start_download(const Row& row) {
     if (row.kind != 2) return;
     if (kstv_net_available() == 0) {
-        status = text("Red no disponible en esta compilacion.", "Network transport unavailable in this build.");
+        status = text("network_unavailable");
         repaint();
         return;
     }
     if (kstv_task_scheduler_is_initialized() == 0) {
-        status = text("No se pudo iniciar la descarga (sin planificador).", "Cannot start download (no task scheduler).");
+        status = text("download_no_scheduler");
         repaint();
         return;
     }
@@ -89,13 +90,13 @@ void ModelPanel::start_download(const Row& row) {
     created->window = window;
     download_job = created;
     progress = 0;
-    status = std::string(text("Descargando ", "Downloading ")) + row.name + "\xE2\x80\xA6";
+    status = fill_ui_text(text("downloading"), {{"name", row.name}}) + "\xE2\x80\xA6";
     kstv_task* handle = nullptr;
     kstv_error error{};
     if (assistant::submit_payload(&ModelPanel::run_download, std::make_unique<std::shared_ptr<DlJob>>(created),
                                   KSTV_TASK_PRIORITY_NORMAL, download_limit_ms, &handle, &error) != 0) {
         download_job.reset();
-        status = text("No se pudo iniciar la descarga.", "Failed to start the download.");
+        status = text("download_not_started");
     } else {
         download_task = handle;
     }
@@ -117,7 +118,7 @@ int32_t ModelPanel::run_download(kstv_cancel_token* token, void* user) {
         std::lock_guard lock(job.mutex);
         if (result != 0) {
             job.ok = false;
-            job.error = err[0] != '\0' ? err : (job.is_spanish ? "Fallo la descarga" : "Download failed");
+            job.error = err[0] != '\0' ? err : ui_text_c(job.is_spanish, "download_failed");
         } else {
             job.ok = true;
             job.path = path;
@@ -181,7 +182,7 @@ bool ModelPanel::poll() {
         download_task = nullptr;
         if (ok) {
             progress = 1;
-            status = std::string(text("Descarga completa: ", "Downloaded: ")) + name;
+            status = fill_ui_text(text("downloaded"), {{"name", name}});
             if (!path.empty()) {
                 kstv_local_set_model(path.c_str());
                 char err[256] = "";
@@ -196,7 +197,7 @@ bool ModelPanel::poll() {
         repaint();
         return true;
     }
-    const std::string prefix = std::string(text("Descargando ", "Downloading ")) + name + "  ";
+    const std::string prefix = fill_ui_text(text("downloading"), {{"name", name}}) + "  ";
     if (total > 0) {
         progress = static_cast<float>(std::min(1.0, static_cast<double>(received) / static_cast<double>(total)));
         const int percent = static_cast<int>(static_cast<double>(progress) * 100 + 0.5);

@@ -14,6 +14,7 @@
 #include "kstv_platform/percent.hpp"
 #include "kstv_platform/posix_file.hpp"
 #include "kstv_ui.h"
+#include "office_texts.hpp"
 
 namespace kestova::shell {
 
@@ -46,10 +47,10 @@ FileKind file_kind_of(const std::string& path) {
 
 std::string kind_label(FileKind kind, bool spanish) {
     switch (kind) {
-        case 0: return spanish ? "Documento" : "Document";
-        case 1: return spanish ? "Hoja de calculo" : "Spreadsheet";
-        case 2: return spanish ? "Presentacion" : "Presentation";
-        default: return spanish ? "Archivo" : "File";
+        case 0: return ui_text_c(spanish, "kind_document");
+        case 1: return ui_text_c(spanish, "kind_spreadsheet");
+        case 2: return ui_text_c(spanish, "kind_presentation");
+        default: return ui_text_c(spanish, "kind_file");
     }
 }
 

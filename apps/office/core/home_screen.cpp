@@ -4,6 +4,7 @@
 #include <string>
 
 #include "views.hpp"
+#include "office_texts.hpp"
 
 namespace kestova::shell {
 
@@ -47,7 +48,7 @@ void HomeScreen::paint(kstv_canvas* c, float x, float y, float w, float h, bool 
     font_metrics(c, f125, a2, d2);
     font_metrics(c, f13, a3, d3);
     font_metrics(c, f95, a4, d4);
-    kstv_canvas_draw_text(c, spanish ? "Nuevo" : "New", -1, x, y + a1, f24, 0xffffffff);
+    kstv_canvas_draw_text(c, ui_text_c(spanish, "new_heading"), -1, x, y + a1, f24, 0xffffffff);
     tabs_top = y + a1 + d1 + 6 * s;
     const float tb = tabs_top + a2;
     tabs_bottom = tb + 8 * s;
@@ -142,9 +143,7 @@ void HomeScreen::paint(kstv_canvas* c, float x, float y, float w, float h, bool 
         cy += th + 16 * s + 18 * s;
     }
     if (tab == 2 && cards.empty())
-        kstv_canvas_draw_text(c,
-                              spanish ? "Sin favoritos. Pulsa la estrella de una plantilla para guardarla aqui."
-                                      : "No favorites yet. Tap the star on a template to save it here.",
+        kstv_canvas_draw_text(c, ui_text_c(spanish, "no_favorites"),
                               -1, x, list_top + 28 * s + a3, f13, 0xffc4c8d0);
     kstv_canvas_restore(c);
     content_height = cy + scroll - list_top;

@@ -12,6 +12,7 @@
 #include "kstv_task.h"
 #include "paste.hpp"
 #include "settings.hpp"
+#include "office_texts.hpp"
 
 namespace kestova::shell {
 
@@ -63,9 +64,9 @@ bool Launcher::create(const std::string& language) {
     }
     kstv_ui_set_chrome_visible(window, 0);
     app::start_task_scheduler();
-    apps = {{"Writer", spanish ? "Documentos de texto" : "Word processor", "Kestova-Writer", 0xff2b579a, 0, {}},
-            {"Calc", spanish ? "Hojas de calculo" : "Spreadsheets", "Kestova-Calc", 0xff217346, 1, {}},
-            {"Slides", spanish ? "Presentaciones" : "Presentations", "Kestova-Slides", 0xffb7472a, 2, {}}};
+    apps = {{"Writer", ui_text_c(spanish, "app_writer"), "Kestova-Writer", 0xff2b579a, 0, {}},
+            {"Calc", ui_text_c(spanish, "app_calc"), "Kestova-Calc", 0xff217346, 1, {}},
+            {"Slides", ui_text_c(spanish, "app_slides"), "Kestova-Slides", 0xffb7472a, 2, {}}};
     if (program_dir.empty()) program_dir = kstv::platform::executable_dir();
     if (resource_dir.empty()) resource_dir = kstv::platform::executable_dir();
     texts.load(resource_dir, spanish ? "es" : "en");
@@ -145,14 +146,12 @@ void Launcher::open_document(const std::string& path) {
 
 void Launcher::open_file_dialog() {
     const char* filters[10] = {
-        spanish ? "Documentos de Kestova" : "Kestova documents", "*.docx;*.xlsx;*.csv;*.pptx",
-        spanish ? "Documentos de Writer (*.docx)" : "Writer documents (*.docx)", "*.docx",
-        spanish ? "Hojas de Calc (*.xlsx;*.csv)" : "Calc sheets (*.xlsx;*.csv)", "*.xlsx;*.csv",
-        spanish ? "Presentaciones (*.pptx)" : "Presentations (*.pptx)", "*.pptx",
-        spanish ? "Todos los archivos (*.*)" : "All files (*.*)", "*.*"};
+        ui_text_c(spanish, "filter_kestova"), "*.docx;*.xlsx;*.csv;*.pptx", ui_text_c(spanish, "filter_docx"), "*.docx",
+        ui_text_c(spanish, "filter_xlsx_csv"), "*.xlsx;*.csv", ui_text_c(spanish, "filter_pptx"), "*.pptx",
+        ui_text_c(spanish, "filter_all"), "*.*"};
     kstv_ui_file_dialog_options options{};
     options.struct_size = sizeof options;
-    options.title = spanish ? "Abrir archivo" : "Open file";
+    options.title = ui_text_c(spanish, "open_file");
     options.filters = filters;
     options.filter_count = 5;
     std::vector<char> path(4096, 0);

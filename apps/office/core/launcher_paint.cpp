@@ -6,6 +6,7 @@
 
 #include "app_shell/child_processes.hpp"
 #include "launcher.hpp"
+#include "office_texts.hpp"
 
 namespace kestova::shell {
 
@@ -62,7 +63,7 @@ void Launcher::paint_header(kstv_canvas* c, float x, float y, float w, float h, 
     kstv_canvas_draw_text(c, "Office", -1, office_x, tb, f16, 0xffb0b0b8);
     const float title_end = office_x + kstv_canvas_measure_text(c, "Office", -1, f16);
 
-    const char* assistant = spanish ? "Asistente" : "Assistant";
+    const char* assistant = ui_text_c(spanish, "assistant");
     float total = header_button_width(c, assistant, s) + 8 * s * static_cast<float>(apps.size());
     for (const auto& app : apps) total += header_button_width(c, app.name, s);
     float start = std::max(title_end + 28 * s, x + (w - total) / 2);
@@ -171,7 +172,7 @@ void Launcher::paint(kstv_canvas* c, int32_t xi, int32_t yi, int32_t wi, int32_t
     content_rect = {x + sw, y + hh, x + w, y + h};
     const float cx0 = x + sw + 24 * s, cy0 = y + hh + 24 * s, cw = w - sw - 48 * s, cb = y + h - 24 * s;
 
-    const char* open_label = spanish ? "Abrir archivo..." : "Open file...";
+    const char* open_label = ui_text_c(spanish, "open_file_button");
     const float f12 = points(12, s);
     const float bw = 28 * s + kstv_canvas_measure_text(c, open_label, -1, f12) + 18 * s;
     const float bx = x + w - 24 * s - bw;
@@ -188,7 +189,7 @@ void Launcher::paint(kstv_canvas* c, int32_t xi, int32_t yi, int32_t wi, int32_t
     if (notice_rect.bottom > notice_rect.top) lt = notice_rect.bottom + 16 * s;
     if (folder_open && current_folder >= 0 && current_folder < static_cast<int32_t>(folders.records.size())) {
         const FolderRecord& record = folders.records[static_cast<std::size_t>(current_folder)];
-        const char* encrypted = spanish ? "Cifrado" : "Encrypted";
+        const char* encrypted = ui_text_c(spanish, "encrypted");
         const std::string kind_labels[4] = {kind_label(0, spanish), kind_label(1, spanish), kind_label(2, spanish),
                                             kind_label(3, spanish)};
         std::vector<FolderViewItem> cards;
@@ -223,7 +224,7 @@ void Launcher::paint(kstv_canvas* c, int32_t xi, int32_t yi, int32_t wi, int32_t
     if (home_tab == 1) {
         std::vector<FolderViewItem> cards;
         for (const auto& r : recents) cards.push_back({r.name.c_str(), r.kind, r.folder.c_str(), false});
-        folder_view.paint(c, cx0, home.list_top, cw, (y + h) - home.list_top, spanish ? "Recientes" : "Recent",
+        folder_view.paint(c, cx0, home.list_top, cw, (y + h) - home.list_top, ui_text_c(spanish, "recent_heading"),
                           cards.empty() ? nullptr : cards.data(), static_cast<int32_t>(cards.size()), hovered_item,
                           spanish, s);
     }

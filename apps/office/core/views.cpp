@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "documents.hpp"
+#include "office_texts.hpp"
 
 namespace kestova::shell {
 
@@ -195,12 +196,12 @@ void SidebarView::paint(kstv_canvas* c, float x, float y, float w, float h, cons
     float a = 0, d = 0;
     const float f13 = points(13, s);
     font_metrics(c, f13, a, d);
-    kstv_canvas_draw_text(c, spanish ? "Nuevo documento" : "New document", -1, il + 30 * s,
+    kstv_canvas_draw_text(c, ui_text_c(spanish, "new_document"), -1, il + 30 * s,
                           T + (a + 44 * s) / 2 - d / 2, f13, 0xffffffff);
 
     const float f105 = points(10.5f, s);
     font_metrics(c, f105, a, d);
-    kstv_canvas_draw_text(c, spanish ? "CARPETAS" : "FOLDERS", -1, L, T + 44 * s + 16 * s + a, f105, 0xffb0b0b8);
+    kstv_canvas_draw_text(c, ui_text_c(spanish, "folders_heading"), -1, L, T + 44 * s + 16 * s + a, f105, 0xffb0b0b8);
     const float y0 = T + 44 * s + 16 * s + a + d + 8 * s;
 
     const float nt = y + h - p - 36 * s;
@@ -254,7 +255,7 @@ void SidebarView::paint(kstv_canvas* c, float x, float y, float w, float h, cons
     R = L + W;
     new_folder_rect = {L, nt, R, nt + 36 * s};
     kstv_canvas_fill_rect(c, L, nt, W, 36 * s, new_folder_rect.contains(mx, my) ? 0xff4a6fb0 : 0xff3a3a42);
-    const char* label = spanish ? "+ Nueva carpeta" : "+ New folder";
+    const char* label = ui_text_c(spanish, "new_folder_button");
     const float lw = kstv_canvas_measure_text(c, label, -1, f12);
     kstv_canvas_draw_text(c, label, -1, L + (W - lw) / 2, nt + (a + 36 * s) / 2 - d / 2, f12, 0xffe8e8f0);
 }
@@ -377,7 +378,7 @@ void FolderView::paint(kstv_canvas* c, float x, float y, float w, float h, const
     for (int32_t i = 0; i < n_items; ++i)
         if (items[i].up) --shown;
     const std::string count_line =
-        std::to_string(shown) + (spanish ? (shown == 1 ? " elemento" : " elementos") : (shown == 1 ? " item" : " items"));
+        fill_ui_text(ui_text(spanish, shown == 1 ? "items_one" : "items_many"), {{"count", std::to_string(shown)}});
     // A folder that could not be read has no count to show.
     if (shown > 0 || empty_title.empty())
         kstv_canvas_draw_text(c, count_line.c_str(), -1, x, y1 + ac + 4 * s, f12, 0xffb0b0b8);

@@ -6,22 +6,24 @@
 
 #include <cerrno>
 
+#include "app_shell/ui_texts.hpp"
+
 namespace kestova::app {
+
+const char* builtin_shared_texts(bool spanish);
 
 namespace {
 
-struct Reason {
-    const char* english;
-    const char* spanish;
-};
+// The texts every program shows through this module, in i18n/shared/<lang>.json.
+const ProgramTexts kTexts{"shared", builtin_shared_texts};
 
-constexpr Reason kMissing = {"the file does not exist", "el archivo no existe"};
-constexpr Reason kFolder = {"it is a folder, not a file", "es una carpeta, no un archivo"};
-constexpr Reason kNotRegular = {"it is not a regular file", "no es un archivo normal"};
-constexpr Reason kUnreadable = {"the file cannot be read", "el archivo no se puede leer"};
-constexpr Reason kEmpty = {"the file is empty", "el archivo est\xC3\xA1 vac\xC3\xADo"};
+std::string text_of(const char* key, bool spanish) { return ui_text(kTexts, spanish, key); }
 
-std::string text_of(const Reason& r, bool spanish) { return spanish ? r.spanish : r.english; }
+constexpr const char* kMissing = "open_missing";
+constexpr const char* kFolder = "open_folder";
+constexpr const char* kNotRegular = "open_not_regular";
+constexpr const char* kUnreadable = "open_unreadable";
+constexpr const char* kEmpty = "open_empty";
 
 }  // namespace
 
@@ -39,12 +41,12 @@ std::string file_open_problem(const std::string& path, bool spanish, bool allow_
 }
 
 std::string open_failure_text(const std::string& path, const std::string& reason, bool spanish) {
-    return (spanish ? "No se pudo abrir " : "Could not open ") + path + ": " + reason + ".";
+    return fill_ui_text(text_of("open_failed", spanish), {{"path", path}, {"reason", reason}});
 }
 
 std::string show_open_failure(kstv_ui_window* window, bool spanish, const std::string& path, const std::string& reason) {
     const std::string text = open_failure_text(path, reason, spanish);
-    if (window != nullptr) kstv_ui_message_box(window, spanish ? "Abrir" : "Open", text.c_str());
+    if (window != nullptr) kstv_ui_message_box(window, text_of("open_title", spanish).c_str(), text.c_str());
     return text;
 }
 

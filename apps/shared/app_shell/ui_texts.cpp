@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <unordered_set>
 #include <unordered_map>
 
 #include "app_shell/ui_language.hpp"
@@ -61,6 +62,15 @@ std::string ui_text(const ProgramTexts& program, bool spanish, const std::string
                       .first;
     if (const auto text = builtin->second.find(key); text != builtin->second.end()) return text->second;
     return key;
+}
+
+const char* ui_text_c(const ProgramTexts& program, bool spanish, const std::string& key) {
+    // Set nodes never move, so a pointer handed out stays good while texts are added.
+    static std::mutex lock;
+    static std::unordered_set<std::string> kept;
+    std::string text = ui_text(program, spanish, key);
+    std::lock_guard<std::mutex> hold(lock);
+    return kept.insert(std::move(text)).first->c_str();
 }
 
 void set_ui_text_folder(const std::string& folder) {

@@ -21,6 +21,10 @@ struct ProgramTexts {
 // once per folder and language.
 std::string ui_text(const ProgramTexts& program, bool spanish, const std::string& key);
 
+// The same text as a C string that stays valid until the program ends, for dialog fields, lists
+// and menus that keep the pointer. Each distinct text is kept once.
+const char* ui_text_c(const ProgramTexts& program, bool spanish, const std::string& key);
+
 // Where the files are read from from now on ("" means the program's own folder).
 void set_ui_text_folder(const std::string& folder);
 

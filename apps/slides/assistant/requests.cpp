@@ -6,6 +6,7 @@
 #include "assistant/task_payloads.hpp"
 #include "kstv_assist.h"
 #include "main_window.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::slides {
 
@@ -45,13 +46,12 @@ void MainWindow::cancel_assist(int32_t wait_ms) {
 void MainWindow::start_assist(const std::string& request) {
     if (request.empty()) return;
     assist_panel_open = true;
-    assist_result = tr("Pensando…", "Thinking…");
+    assist_result = tr("thinking");
     assist_op = 0;
     assist_box = -1;
     cancel_assist();
     if (kstv_task_scheduler_is_initialized() == 0) {
-        assist_result = tr("El asistente no está disponible en esta sesión (sin planificador de tareas).",
-                           "The assistant is unavailable this session (no task scheduler).");
+        assist_result = tr("assistant_unavailable");
         request_repaint();
         return;
     }
@@ -66,7 +66,7 @@ void MainWindow::start_assist(const std::string& request) {
     if (assistant::submit_payload(&MainWindow::run_assist_job, std::make_unique<JobRef>(JobRef{job}),
                                   KSTV_TASK_PRIORITY_NORMAL, -1, &task, &err) != KSTV_OK) {
         assist_job.reset();
-        assist_result = tr("No se pudo iniciar el asistente. Inténtalo de nuevo.", "Could not start the assistant. Try again.");
+        assist_result = tr("could_not_start_assistant");
     } else {
         assist_task = task;
     }
@@ -95,9 +95,7 @@ int32_t MainWindow::run_assist_job(kstv_cancel_token* token, void* user) {
         std::lock_guard lock(job.mutex);
         if (job.answer.empty()) {
             job.answer = error[0] != '\0' ? std::string(error, strnlen(error, sizeof error))
-                         : job.spanish
-                             ? "El asistente no está disponible: no hay modelo local y la nube está desactivada."
-                             : "The assistant is unavailable: no local model and cloud is off.";
+                         : ui_text(job.spanish, "assistant_no_model");
             job.updated = true;
         }
     }
@@ -109,8 +107,7 @@ void MainWindow::ask_assistant() {
     if (window == nullptr) return;
     char answer[kQuestionCapacity] = {};
     int32_t length = 0;
-    if (kstv_ui_prompt_text(window, tr("Asistente Kestova", "Kestova Assistant"),
-                            tr("¿Qué quieres saber o redactar? (texto libre)", "What do you want to know or draft? (free text)"),
+    if (kstv_ui_prompt_text(window, tr("kestova_assistant"), tr("ask_prompt"),
                             "", answer, static_cast<int32_t>(sizeof answer), &length) != KSTV_OK ||
         length <= 0)
         return;

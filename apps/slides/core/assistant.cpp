@@ -15,10 +15,10 @@ std::string MainWindow::attachments_context() const {
 }
 
 void MainWindow::pick_attachment() {
-    const char* const filters[] = {tr("Documentos / Imagenes", "Documents / Images"),
+    const char* const filters[] = {tr("documents_images"),
                                    "*.docx;*.txt;*.md;*.csv;*.json;*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.webp;*.pdf",
-                                   tr("Todos los archivos", "All files"), "*.*"};
-    const std::string path = assistant::choose_attachment_path(window, tr("Adjuntar archivo", "Attach file"), filters);
+                                   tr("all_files"), "*.*"};
+    const std::string path = assistant::choose_attachment_path(window, tr("attach_file"), filters);
     if (!path.empty()) add_attachment(path);
 }
 

@@ -54,16 +54,16 @@ void MainWindow::on_context_menu(int32_t x, int32_t y) {
         const uint32_t delete_flags = deck.slides.size() <= 1 ? KSTV_MENU_DISABLED : 0;
         const uint32_t up_flags = current_slide == 0 ? KSTV_MENU_DISABLED : 0;
         const uint32_t down_flags = current_slide + 1 >= deck.slides.size() ? KSTV_MENU_DISABLED : 0;
-        const kstv_ui_menu_item items[] = {{tr("Nueva diapositiva", "New Slide"), 1, 0},
-                                           {tr("Duplicar diapositiva", "Duplicate Slide"), 2, 0},
-                                           {tr("Eliminar diapositiva", "Delete Slide"), 3, delete_flags},
+        const kstv_ui_menu_item items[] = {{tr("new_slide"), 1, 0},
+                                           {tr("duplicate_slide"), 2, 0},
+                                           {tr("delete_slide"), 3, delete_flags},
                                            {"", 0, KSTV_MENU_SEPARATOR},
-                                           {tr("Cambiar nombre", "Rename Slide"), 6, 0},
-                                           {tr("Restablecer diseño", "Reset Layout"), 7, 0},
-                                           {tr("Expandir diapositiva", "Expand Slide"), 8, 0},
+                                           {tr("rename_slide"), 6, 0},
+                                           {tr("reset_layout"), 7, 0},
+                                           {tr("expand_slide"), 8, 0},
                                            {"", 0, KSTV_MENU_SEPARATOR},
-                                           {tr("Subir", "Move Up"), 4, up_flags},
-                                           {tr("Bajar", "Move Down"), 5, down_flags}};
+                                           {tr("move_up"), 4, up_flags},
+                                           {tr("move_down"), 5, down_flags}};
         switch (kstv_ui_show_context_menu(window, items, 10, x, y)) {
             case 1: new_slide(); break;
             case 2: duplicate_slide(); break;

@@ -6,6 +6,7 @@
 #include "macro_text.hpp"
 #include "main_window.hpp"
 #include "slides_log.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::slides {
 
@@ -43,14 +44,13 @@ MacroText parse_macro_text(const std::string& text) {
 std::string macro_error_text(const std::vector<std::string>& unknown, bool spanish) {
     std::string error;
     if (!unknown.empty()) {
-        error = spanish ? "Comandos no reconocidos:\n" : "Unknown commands:\n";
+        error = ui_text(spanish, "macro_unknown_commands") + "\n";
         for (size_t i = 0; i < unknown.size() && i < kUnknownShown; ++i) error += "  " + unknown[i] + "\n";
         if (unknown.size() > kUnknownShown) error += "  \xE2\x80\xA6\n";
     } else {
-        error = std::string(spanish ? "Demasiados pasos (máximo " : "Too many steps (maximum ") +
-                std::to_string(kMacroLimit) + ").\n";
+        error = fill_ui_text(ui_text(spanish, "macro_too_many_steps"), {{"max", std::to_string(kMacroLimit)}}) + "\n";
     }
-    error += spanish ? "Corrija esas líneas e inténtelo de nuevo." : "Fix those lines and try again.";
+    error += ui_text(spanish, "macro_fix_lines");
     return error;
 }
 
@@ -69,21 +69,13 @@ void MainWindow::toggle_macro_recording() {
         if (macro_name.empty()) macro_name = "Macro1";
         save_settings();
         slides_log().info("slides: macro recording stopped ({} steps)", saved_macro.size());
-        char es[160], en[160];
-        std::snprintf(en, sizeof en, "Recording stopped. %zu actions captured.\nUse \"Run Macro\" to replay them.",
-                      saved_macro.size());
-        std::snprintf(es, sizeof es,
-                      "Grabación detenida. %zu acciones registradas.\nUse \"Ejecutar macro\" para reproducirlas.",
-                      saved_macro.size());
-        message("Grabar macro", "Record Macro", es, en);
+        message(tr("record_macro"),
+                tr_fill("macro_recording_stopped", {{"count", std::to_string(saved_macro.size())}}));
     } else {
         macro_steps.clear();
         macro_recording = true;
         slides_log().info("slides: macro recording started");
-        message("Grabar macro", "Record Macro",
-                "Grabación iniciada. Cada acción de la cinta se registrará. Vuelva a pulsar Grabar macro para detener "
-                "la grabación.",
-                "Recording started. Every ribbon action you perform is recorded. Click Record Macro again to stop.");
+        message(tr("record_macro"), tr("macro_recording_started"));
     }
     request_repaint();
 }
@@ -91,13 +83,11 @@ void MainWindow::toggle_macro_recording() {
 void MainWindow::run_macro() {
     if (window == nullptr || macro_playing) return;
     if (macro_recording) {
-        message("Ejecutar macro", "Run Macro", "Detenga la grabación antes de ejecutar la macro.",
-                "Stop recording before running the macro.");
+        message(tr("run_macro"), tr("stop_recording_to_run"));
         return;
     }
     if (saved_macro.empty()) {
-        message("Ejecutar macro", "Run Macro", "No hay ninguna macro grabada. Use \"Grabar macro\" primero.",
-                "No macro is recorded yet. Use \"Record Macro\" first.");
+        message(tr("run_macro"), tr("no_macro_recorded"));
         return;
     }
     push_undo();
@@ -106,36 +96,30 @@ void MainWindow::run_macro() {
     for (const std::string& id : steps) on_command(id.c_str());
     macro_playing = false;
     slides_log().info("slides: macro replayed ({} steps)", steps.size());
-    char es[96], en[96];
-    std::snprintf(en, sizeof en, "Macro replayed (%zu actions).", steps.size());
-    std::snprintf(es, sizeof es, "Macro ejecutada (%zu acciones).", steps.size());
-    message("Ejecutar macro", "Run Macro", es, en);
+    message(tr("run_macro"), tr_fill("macro_replayed", {{"count", std::to_string(steps.size())}}));
     request_repaint();
 }
 
 void MainWindow::macro_editor() {
     if (window == nullptr || macro_playing) return;
-    const char* title = tr("Editor de macros", "Macro Editor");
+    const char* title = tr("macro_editor");
     if (macro_recording) {
-        message("Editor de macros", "Macro Editor", "Detenga la grabación antes de editar la macro.",
-                "Stop recording before editing the macro.");
+        message(tr("macro_editor"), tr("stop_recording_to_edit"));
         return;
     }
     if (kstv_ui_abi_version() < 8) {
-        message("Editor de macros", "Macro Editor",
-                "El editor de macros requiere una versión más reciente del toolkit (kstv_ui v8).",
-                "The macro editor requires a newer toolkit version (kstv_ui v8).");
+        message(tr("macro_editor"), tr("macro_editor_needs_newer_toolkit"));
         return;
     }
     const std::string shown = macro_name.empty() ? "Macro1" : macro_name;
     const size_t n = saved_macro.size();
     std::vector<std::string> items;
     if (n == 0) {
-        items.emplace_back(tr("Nueva macro \xE2\x80\x94 editar", "New macro \xE2\x80\x94 edit"));
+        items.emplace_back(tr("new_macro_edit"));
     } else {
-        const std::string count = " (" + std::to_string(n);
-        items.push_back(shown + count + tr(" pasos) \xE2\x80\x94 editar", " steps) \xE2\x80\x94 edit"));
-        items.push_back(shown + count + tr(" pasos) \xE2\x80\x94 ejecutar", " steps) \xE2\x80\x94 run"));
+        const std::string count = std::to_string(n);
+        items.push_back(tr_fill("macro_edit_row", {{"name", shown}, {"count", count}}));
+        items.push_back(tr_fill("macro_run_row", {{"name", shown}, {"count", count}}));
     }
     std::vector<const char*> item_ptrs;
     for (const std::string& item : items) item_ptrs.push_back(item.c_str());
@@ -164,14 +148,13 @@ void MainWindow::macro_editor() {
             save_settings();
             slides_log().info("slides: macro edited ({} steps)", saved_macro.size());
             if (saved_macro.empty()) {
-                message("Editor de macros", "Macro Editor", "Macro guardada sin pasos (vacía).",
-                        "Macro saved with no steps (empty).");
+                message(tr("macro_editor"), tr("macro_saved_empty"));
                 return;
             }
             char ask[96];
             if (spanish) std::snprintf(ask, sizeof ask, "Guardada: %zu pasos. ¿Ejecutar ahora?", saved_macro.size());
             else std::snprintf(ask, sizeof ask, "Saved: %zu steps. Run it now?", saved_macro.size());
-            const char* const choices[] = {tr("Ejecutar ahora", "Run now"), tr("Cerrar", "Close")};
+            const char* const choices[] = {tr("run_now"), tr("close")};
             if (kstv_ui_list_dialog(window, ask, choices, 2, 0, nullptr) == 0) run_macro();
             return;
         }

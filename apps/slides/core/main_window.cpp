@@ -96,10 +96,16 @@ void MainWindow::request_repaint() {
     if (presenter_open && presenter_window != nullptr) kstv_ui_request_repaint(presenter_window);
 }
 
-void MainWindow::message(const char* title_es, const char* title_en, const std::string& text_es,
-                         const std::string& text_en) {
+const char* MainWindow::tr(const char* key) const { return ui_text_c(spanish, key); }
+
+std::string MainWindow::tr_fill(const char* key,
+                                std::initializer_list<std::pair<const char*, std::string>> values) const {
+    return fill_ui_text(ui_text(spanish, key), values);
+}
+
+void MainWindow::message(const char* title, const std::string& text) {
     if (window == nullptr) return;
-    kstv_ui_message_box(window, tr(title_es, title_en), spanish ? text_es.c_str() : text_en.c_str());
+    kstv_ui_message_box(window, title, text.c_str());
 }
 
 TextBox* MainWindow::active_text_box() {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -554,9 +555,12 @@ public:
     std::string selftest_new();
     std::string selftest_move();
 
-    // A message box on the window with the Spanish or the English text.
-    void message(const char* title_es, const char* title_en, const std::string& text_es, const std::string& text_en);
-    const char* tr(const char* es, const char* en) const { return spanish ? es : en; }
+    // A message box on the window.
+    void message(const char* title, const std::string& text);
+    // The text under `key` in the window's language, from the program's string table.
+    const char* tr(const char* key) const;
+    // The same with each "{name}" of `values` filled in.
+    std::string tr_fill(const char* key, std::initializer_list<std::pair<const char*, std::string>> values) const;
 
     // ---- Application and window ----
     std::shared_ptr<AssistJob> assist_job;

@@ -140,11 +140,7 @@ void MainWindow::expand_slide() {
     // Decided before any entry is taken: a slide with nothing to expand leaves the history and
     // the modified flag as they were.
     if (deck.expandable_lines(current_slide) == 0) {
-        message("Expandir diapositiva", "Expand Slide",
-                "Esta diapositiva no tiene un cuerpo con varias líneas para expandir.\nEscriba varias líneas en el "
-                "marcador de contenido y vuelva a intentarlo.",
-                "This slide has no multi-line body to expand.\nType several lines into the content placeholder and "
-                "try again.");
+        message(tr("expand_slide"), tr("nothing_to_expand"));
         return;
     }
     push_undo();

@@ -18,9 +18,12 @@ RibbonTabs load_ribbon_tabs(const std::string& lang, const std::string& resource
     return app::load_ribbon_tabs("slides", lang, resource_dir, builtin_ribbon_tabs("en"), builtin_ribbon_tabs("es"));
 }
 
-std::string ui_text(bool spanish, const std::string& key) {
-    static const app::ProgramTexts kTexts{"slides", app::builtin_slides_texts};
-    return app::ui_text(kTexts, spanish, key);
+namespace {
+const app::ProgramTexts kTexts{"slides", app::builtin_slides_texts};
 }
+
+std::string ui_text(bool spanish, const std::string& key) { return app::ui_text(kTexts, spanish, key); }
+
+const char* ui_text_c(bool spanish, const char* key) { return app::ui_text_c(kTexts, spanish, key); }
 
 }  // namespace kestova::slides

@@ -20,6 +20,8 @@ RibbonTabs load_ribbon_tabs(const std::string& lang, const std::string& resource
 
 // The painted text under `key` in the "texts" object of i18n/slides/<lang>.json (see app::ui_text).
 std::string ui_text(bool spanish, const std::string& key);
+// The same as a C string kept for the program's life (see app::ui_text_c).
+const char* ui_text_c(bool spanish, const char* key);
 
 using app::fill_ui_text;
 

@@ -108,8 +108,7 @@ static void step_comment(MainWindow& w, bool forward) {
     if (w.window == nullptr) return;
     const std::vector<CommentRef> list = top_comments(w.deck);
     if (list.empty()) {
-        w.message("Comentarios", "Comments", "Esta presentación no tiene comentarios.",
-                  "This presentation has no comments.");
+        w.message(w.tr("comments"), w.tr("no_comments_in_deck"));
         return;
     }
     size_t at = list.size();

@@ -19,9 +19,7 @@ void MainWindow::toggle_guides() {
 
 void MainWindow::toggle_snap_to_grid() {
     snap_to_grid = !snap_to_grid;
-    message("Ajustar a la cuadrícula", "Snap to Grid",
-            snap_to_grid ? "Ajuste a la cuadrícula activado." : "Ajuste a la cuadrícula desactivado.",
-            snap_to_grid ? "Snap to grid is now ON." : "Snap to grid is now OFF.");
+    message(tr("snap_to_grid"), tr(snap_to_grid ? "snap_to_grid_on" : "snap_to_grid_off"));
     request_repaint();
 }
 
@@ -33,26 +31,21 @@ void MainWindow::toggle_comments_pane() {
 void MainWindow::toggle_auto_spell() {
     auto_spell = !auto_spell;
     save_settings();
-    message("Ortografía automática", "Auto Spellcheck",
-            auto_spell ? "Revisión ortográfica automática activada." : "Revisión ortográfica automática desactivada.",
-            auto_spell ? "Auto spellcheck is now ON." : "Auto spellcheck is now OFF.");
+    message(tr("auto_spellcheck_title"), tr(auto_spell ? "auto_spellcheck_on" : "auto_spellcheck_off"));
     request_repaint();
 }
 
 void MainWindow::toggle_hyphenation() {
     hyphenation = !hyphenation;
     save_settings();
-    message("Separación de sílabas", "Hyphenation",
-            hyphenation ? "Separación silábica automática activada." : "Separación silábica automática desactivada.",
-            hyphenation ? "Automatic hyphenation is now ON." : "Automatic hyphenation is now OFF.");
+    message(tr("hyphenation"), tr(hyphenation ? "hyphenation_on" : "hyphenation_off"));
     request_repaint();
 }
 
 void MainWindow::cycle_color_mode() {
     color_mode = color_mode == 0 ? 1 : color_mode == 1 ? 2 : 0;
-    const char* es = color_mode == 1 ? "Escala de grises" : color_mode == 2 ? "Blanco y negro" : "Color";
-    const char* en = color_mode == 1 ? "Grayscale" : color_mode == 2 ? "Black and White" : "Color";
-    message("Color / Escala de grises", "Color / Grayscale", std::string("Vista: ") + es, std::string("View: ") + en);
+    const char* mode = color_mode == 1 ? "view_grayscale" : color_mode == 2 ? "view_black_white" : "view_color";
+    message(tr("color_grayscale"), tr_fill("view_mode", {{"mode", tr(mode)}}));
     request_repaint();
 }
 
@@ -69,7 +62,7 @@ void MainWindow::choose_handout_layout() {
         const char* const items[] = {"1 slide / page", "2 slides / page", "3 slides / page", "6 slides / page"};
         static const int32_t kPerPage[] = {1, 2, 3, 6};
         const int32_t choice =
-            kstv_ui_list_dialog(window, tr("Documentos (por pagina)", "Handouts (per page)"), items, 4, 0, nullptr);
+            kstv_ui_list_dialog(window, tr("handouts_per_page"), items, 4, 0, nullptr);
         if (choice >= 0 && choice <= 3) {
             handout_per_page = kPerPage[choice];
             save_settings();

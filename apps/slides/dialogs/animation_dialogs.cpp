@@ -10,6 +10,7 @@
 #include "animation.hpp"
 #include "dialog_fields.hpp"
 #include "main_window.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::slides {
 
@@ -53,32 +54,28 @@ int32_t typed_duration_ms(const char* text) {
     return static_cast<int32_t>(std::clamp(v, 50.0, 60000.0));
 }
 
-const char* const kTriggerChoicesEn = "On Click;With Previous;After Previous";
-const char* const kTriggerChoicesEs = "Al hacer clic;Con la anterior;Después de la anterior";
 
 std::string pane_row(const Slide& s, const AnimStep& step, size_t position, bool spanish) {
-    static const char* const kEntranceEn[] = {"-", "Appear", "Fade In", "Fly In"};
-    static const char* const kEntranceEs[] = {"-", "Aparecer", "Desvanecer", "Volar"};
-    static const char* const kTriggerEn[] = {"On Click", "With Prev", "After Prev"};
-    static const char* const kTriggerEs[] = {"Al clic", "Con ant.", "Tras ant."};
+    static const char* const kEntrance[] = {nullptr, "pane_entrance_appear", "pane_entrance_fade", "pane_entrance_fly"};
+    static const char* const kTrigger[] = {"pane_on_click", "pane_with_previous", "pane_after_previous"};
     std::string name;
     const Animation* a = nullptr;
     if (step.target_kind == 1) {
         const TextBox& box = s.boxes[step.target_index];
-        name = box.text.empty() ? (spanish ? "Cuadro" : "Text box") : cut_text(box.text, 18);
+        name = box.text.empty() ? ui_text(spanish, "pane_text_box") : cut_text(box.text, 18);
         a = &box;
     } else {
-        name = (spanish ? "Forma " : "Shape ") + std::to_string(step.target_index + 1);
+        name = fill_ui_text(ui_text(spanish, "pane_shape"), {{"number", std::to_string(step.target_index + 1)}});
         a = &s.shapes[step.target_index];
     }
     const int32_t entrance = std::clamp(step.effect, 0, 3);
-    std::string effect = spanish ? kEntranceEs[entrance] : kEntranceEn[entrance];
-    if (a->emphasis_effect != 0) effect += spanish ? " +Énfasis" : " +Emph";
-    if (a->exit_effect != 0) effect += spanish ? " +Salida" : " +Exit";
-    if (a->motion_path.size() >= 2) effect += spanish ? " +Ruta" : " +Path";
+    std::string effect = entrance == 0 ? "-" : ui_text(spanish, kEntrance[entrance]);
+    if (a->emphasis_effect != 0) effect += ui_text(spanish, "pane_emphasis");
+    if (a->exit_effect != 0) effect += ui_text(spanish, "pane_exit");
+    if (a->motion_path.size() >= 2) effect += ui_text(spanish, "pane_path");
     const int32_t trigger = std::clamp(a->anim_trigger, 0, 2);
     return std::to_string(position + 1) + ". " + name + " — " + effect + " (" +
-           (spanish ? kTriggerEs[trigger] : kTriggerEn[trigger]) + ")";
+           ui_text(spanish, kTrigger[trigger]) + ")";
 }
 
 int32_t show_list(MainWindow& w, const char* title, const std::vector<std::string>& rows, bool allow_delete,
@@ -95,19 +92,18 @@ void MainWindow::prompt_animation_options() {
     if (window == nullptr || current() == nullptr) return;
     const AnimTarget t = anim_dialog_target(*this);
     if (t.anim == nullptr || t.anim->entrance_effect == 0) {
-        message("Opciones de animación", "Animation Options", "Selecciona un elemento con una animación de entrada.",
-                "Select an element that has an entrance animation.");
+        message(tr("animation_options"), tr("select_entrance_animation"));
         return;
     }
     char delay[16], duration[16];
     std::snprintf(delay, sizeof delay, "%d", t.anim->anim_delay_ms);
     std::snprintf(duration, sizeof duration, "%d", t.anim->anim_duration_ms);
     kstv_ui_form_field fields[] = {
-        {2, tr("Inicio:", "Start:"), nullptr, 0, 0, tr(kTriggerChoicesEs, kTriggerChoicesEn), t.anim->anim_trigger},
-        {0, tr("Retardo (ms):", "Delay (ms):"), delay, sizeof delay, 0, nullptr, 0},
-        {0, tr("Duración (ms):", "Duration (ms):"), duration, sizeof duration, 0, nullptr, 0},
+        {2, tr("start_label"), nullptr, 0, 0, tr("trigger_choices"), t.anim->anim_trigger},
+        {0, tr("delay_ms"), delay, sizeof delay, 0, nullptr, 0},
+        {0, tr("duration_ms_label"), duration, sizeof duration, 0, nullptr, 0},
     };
-    if (kstv_ui_form_dialog(window, tr("Opciones de animación", "Animation Options"), fields, 3) != 1) return;
+    if (kstv_ui_form_dialog(window, tr("animation_options"), fields, 3) != 1) return;
     push_undo();
     Animation* a = anim_dialog_target(*this).anim;
     a->anim_trigger = std::clamp(fields[0].selected, 0, 2);
@@ -118,14 +114,12 @@ void MainWindow::prompt_animation_options() {
 
 void MainWindow::prompt_animation_pane() {
     if (window == nullptr || current() == nullptr) return;
-    const char* title = tr("Panel de animación", "Animation Pane");
+    const char* title = tr("animation_pane");
     for (;;) {
         Slide& s = *current();
         std::vector<AnimStep> steps = build_animation_steps(s);
         if (steps.empty()) {
-            message("Panel de animación", "Animation Pane",
-                    "Esta diapositiva no tiene animaciones. Usa Animaciones > Agregar animación.",
-                    "This slide has no animations. Use Animations > Add Animation.");
+            message(tr("animation_pane"), tr("no_animations_on_slide"));
             return;
         }
         std::vector<std::string> rows;
@@ -146,8 +140,8 @@ void MainWindow::prompt_animation_pane() {
             continue;
         }
         if (choice < 0 || static_cast<size_t>(choice) >= steps.size()) return;
-        const std::vector<std::string> moves = {tr("Mover antes", "Move earlier"), tr("Mover después", "Move later")};
-        const int32_t move = show_list(*this, tr("Reordenar", "Reorder"), moves, false);
+        const std::vector<std::string> moves = {tr("move_earlier"), tr("move_later")};
+        const int32_t move = show_list(*this, tr("mode.reorder"), moves, false);
         const auto row = static_cast<size_t>(choice);
         size_t target = row;
         if (move == 0) target = row == 0 ? 0 : row - 1;
@@ -166,23 +160,18 @@ void MainWindow::prompt_animation_pane() {
 void MainWindow::prompt_custom_animation() {
     if (window == nullptr || current() == nullptr) return;
     if (selected_shape < 0 && selected_box < 0) {
-        message("Animación personalizada", "Custom Animation", "Selecciona una forma o cuadro de texto.",
-                "Select a shape or text box first.");
+        message(tr("custom_animation"), tr("select_shape_or_text_box"));
         return;
     }
     char duration[16] = "500";
     kstv_ui_form_field fields[] = {
-        {2, tr("Categoría", "Category"), nullptr, 0, 0,
-         tr("Entrada;Énfasis;Salida;Trayectoria", "Entrance;Emphasis;Exit;Motion Path"), 0},
-        {2, tr("Efecto", "Effect"), nullptr, 0, 0,
-         tr("Ninguno;Aparecer;Desvanecer;Volar;Agrandar;Reducir;Girar;Pulso;Desaparecer;Desvanecer salida;Volar "
-            "salida;Línea derecha;Línea abajo",
-            "None;Appear;Fade In;Fly In;Grow;Shrink;Spin;Color Pulse;Disappear;Fade Out;Fly Out;Line Right;Line Down"),
+        {2, tr("category"), nullptr, 0, 0, tr("animation_categories"), 0},
+        {2, tr("effect"), nullptr, 0, 0, tr("animation_effects"),
          1},
-        {2, tr("Inicio", "Start"), nullptr, 0, 0, tr(kTriggerChoicesEs, kTriggerChoicesEn), 0},
-        {0, tr("Duración (ms)", "Duration (ms)"), duration, sizeof duration, 0, nullptr, 0},
+        {2, tr("start"), nullptr, 0, 0, tr("trigger_choices"), 0},
+        {0, tr("duration_ms"), duration, sizeof duration, 0, nullptr, 0},
     };
-    if (kstv_ui_form_dialog(window, tr("Agregar animación", "Add Animation"), fields, 4) != 1) return;
+    if (kstv_ui_form_dialog(window, tr("add_animation"), fields, 4) != 1) return;
     const int32_t category = std::clamp(fields[0].selected, 0, 3);
     const int32_t effect = fields[1].selected;
     const int32_t trigger = std::clamp(fields[2].selected, 0, 2);
@@ -210,13 +199,13 @@ void MainWindow::prompt_custom_animation() {
 void MainWindow::prompt_emphasis() {
     if (window == nullptr) return;
     if (selected_shape < 0 && selected_box < 0) {
-        message("Énfasis", "Emphasis", "Selecciona una forma o cuadro de texto.", "Select a shape or text box first.");
+        message(tr("emphasis"), tr("select_shape_or_text_box"));
         return;
     }
-    const std::vector<std::string> rows =
-        spanish ? std::vector<std::string>{"Ninguna", "Agrandar", "Reducir", "Girar", "Pulso de color"}
-                : std::vector<std::string>{"None", "Grow", "Shrink", "Spin", "Color Pulse"};
-    const int32_t choice = show_list(*this, tr("Énfasis", "Emphasis"), rows, false);
+    std::vector<std::string> rows;
+    for (const char* key : {"emphasis_none", "emphasis_grow", "emphasis_shrink", "emphasis_spin", "emphasis_pulse"})
+        rows.emplace_back(tr(key));
+    const int32_t choice = show_list(*this, tr("emphasis"), rows, false);
     if (choice < 0 || static_cast<size_t>(choice) >= rows.size()) return;
     set_anim_emphasis(std::min(choice, 4));
 }
@@ -224,13 +213,13 @@ void MainWindow::prompt_emphasis() {
 void MainWindow::prompt_exit() {
     if (window == nullptr) return;
     if (selected_shape < 0 && selected_box < 0) {
-        message("Salida", "Exit", "Selecciona una forma o cuadro de texto.", "Select a shape or text box first.");
+        message(tr("exit"), tr("select_shape_or_text_box"));
         return;
     }
-    const std::vector<std::string> rows =
-        spanish ? std::vector<std::string>{"Ninguna", "Desaparecer", "Desvanecer", "Volar hacia afuera"}
-                : std::vector<std::string>{"None", "Disappear", "Fade Out", "Fly Out"};
-    const int32_t choice = show_list(*this, tr("Salida", "Exit"), rows, false);
+    std::vector<std::string> rows;
+    for (const char* key : {"exit_none", "exit_disappear", "exit_fade", "exit_fly"})
+        rows.emplace_back(tr(key));
+    const int32_t choice = show_list(*this, tr("exit"), rows, false);
     if (choice < 0 || static_cast<size_t>(choice) >= rows.size()) return;
     set_anim_exit(std::min(choice, 3));
 }
@@ -243,7 +232,7 @@ void MainWindow::prompt_entrance_order() {
     if (count == 0) return;
     std::vector<std::string> rows;
     for (uint64_t i = 1; i <= count; ++i) rows.push_back(std::to_string(i));
-    const int32_t choice = show_list(*this, "Animation Order", rows, false);
+    const int32_t choice = show_list(*this, tr("animation_order"), rows, false);
     if (choice < 0 || static_cast<uint64_t>(choice) >= count) return;
     push_undo();
     Slide& s = *current();
@@ -263,17 +252,14 @@ void MainWindow::prompt_motion_path() {
     if (window == nullptr || current() == nullptr) return;
     const AnimTarget t = anim_dialog_target(*this);
     if (t.anim == nullptr) {
-        message("Trayectorias", "Motion Paths", "Selecciona una forma o cuadro de texto.",
-                "Select a shape or text box first.");
+        message(tr("motion_paths"), tr("select_shape_or_text_box"));
         return;
     }
     const bool was_animated = is_animated(*t.anim);
-    const std::vector<std::string> rows =
-        spanish ? std::vector<std::string>{"Línea derecha", "Línea izquierda", "Línea abajo", "Línea arriba",
-                                           "Diagonal abajo-derecha", "Arco derecha", "Personalizado…", "Ninguna"}
-                : std::vector<std::string>{"Line Right", "Line Left", "Line Down", "Line Up", "Diagonal Down-Right",
-                                           "Arc Right", "Custom…", "None"};
-    const int32_t choice = show_list(*this, tr("Trayectorias", "Motion Paths"), rows, false);
+    std::vector<std::string> rows;
+    for (const char* key : {"path_right", "path_left", "path_down", "path_up", "path_diagonal", "path_arc", "path_custom", "path_none"})
+        rows.emplace_back(tr(key));
+    const int32_t choice = show_list(*this, tr("motion_paths"), rows, false);
     if (choice < 0 || static_cast<size_t>(choice) >= rows.size()) return;
     std::vector<PathPoint> path;
     switch (choice) {
@@ -286,10 +272,10 @@ void MainWindow::prompt_motion_path() {
     case 6: {
         char x[16] = "30", y[16] = "0";
         kstv_ui_form_field fields[] = {
-            {0, tr("Desplazamiento X (%):", "End offset X (%):"), x, sizeof x, 0, nullptr, 0},
-            {0, tr("Desplazamiento Y (%):", "End offset Y (%):"), y, sizeof y, 0, nullptr, 0},
+            {0, tr("end_offset_x"), x, sizeof x, 0, nullptr, 0},
+            {0, tr("end_offset_y"), y, sizeof y, 0, nullptr, 0},
         };
-        if (kstv_ui_form_dialog(window, tr("Trayectoria personalizada", "Custom Motion Path"), fields, 2) != 1) return;
+        if (kstv_ui_form_dialog(window, tr("custom_motion_path"), fields, 2) != 1) return;
         // Offsets of up to ten slides either way keep the path finite and on the canvas's scale.
         path = {{0, 0},
                 {static_cast<float>(field_number(x, -1000, 1000) / 100), static_cast<float>(field_number(y, -1000, 1000) / 100)}};

@@ -23,38 +23,36 @@ constexpr size_t kShadowCapacity = 64;
 constexpr size_t kSpacingCapacity = 64;
 
 struct NamedColor {
-    const char* en;
-    const char* es;
+    const char* key;  // its text in the string table
     uint32_t argb;
 };
 
 constexpr NamedColor kFontColors[] = {
-    {"Automatic", "Automático", 0},          {"Black", "Negro", 0xFF000000},
-    {"White", "Blanco", 0xFFFFFFFF},         {"Red", "Rojo", 0xFFC0392B},
-    {"Orange", "Naranja", 0xFFE67E22},       {"Yellow", "Amarillo", 0xFFF1C40F},
-    {"Green", "Verde", 0xFF27AE60},          {"Teal", "Verde azulado", 0xFF16A085},
-    {"Blue", "Azul", 0xFF2E74B5},            {"Purple", "Morado", 0xFF8E44AD},
-    {"Gray", "Gris", 0xFF808080},
+    {"automatic", 0}, {"black", 0xFF000000},
+    {"white", 0xFFFFFFFF}, {"red", 0xFFC0392B},
+    {"orange", 0xFFE67E22}, {"yellow", 0xFFF1C40F},
+    {"green", 0xFF27AE60}, {"teal", 0xFF16A085},
+    {"blue", 0xFF2E74B5}, {"purple", 0xFF8E44AD},
+    {"gray", 0xFF808080},
 };
 
 constexpr NamedColor kHighlightColors[] = {
-    {"None", "Sin resaltado", 0},      {"Yellow", "Amarillo", 0xFFFFFF00}, {"Green", "Verde", 0xFF00FF00},
-    {"Cyan", "Cian", 0xFF00FFFF},      {"Magenta", "Magenta", 0xFFFF00FF}, {"Blue", "Azul", 0xFF4F81BD},
-    {"Red", "Rojo", 0xFFC0392B},       {"Gray", "Gris", 0xFFBFBFBF},
+    {"no_highlight", 0}, {"yellow", 0xFFFFFF00}, {"green", 0xFF00FF00},
+    {"cyan", 0xFF00FFFF}, {"magenta", 0xFFFF00FF}, {"blue", 0xFF4F81BD},
+    {"red", 0xFFC0392B}, {"gray", 0xFFBFBFBF},
 };
 
 struct SpacingPreset {
-    const char* en;
-    const char* es;
+    const char* key;  // its text in the string table
     float points;
 };
 
 constexpr SpacingPreset kSpacingPresets[] = {
-    {"Auto (0)", "Automático (0)", 0},
-    {"Tight (-0.75pt)", "Estrecho (-0,75pt)", -0.75f},
-    {"Normal (0)", "Normal (0)", 0},
-    {"Loose (+1.5pt)", "Amplio (+1,5pt)", 1.5f},
-    {"Custom...", "Personalizado...", 0},
+    {"spacing_auto", 0},
+    {"spacing_tight", -0.75f},
+    {"spacing_normal", 0},
+    {"spacing_loose", 1.5f},
+    {"custom_ellipsis", 0},
 };
 
 constexpr const char* kFamilies[] = {"Calibri", "Arial",    "Times New Roman", "Georgia", "Verdana",
@@ -92,12 +90,12 @@ bool pick_from_menu(MainWindow& w, const NamedColor (&colors)[N], uint32_t curre
                     const char* picker_title, uint32_t picker_start, uint32_t& chosen) {
     kstv_ui_menu_item items[N + 2] = {};
     for (size_t i = 0; i < N; ++i) {
-        items[i].label = w.tr(colors[i].es, colors[i].en);
+        items[i].label = w.tr(colors[i].key);
         items[i].id = static_cast<int32_t>(i + 1);
         items[i].flags = colors[i].argb == current ? KSTV_MENU_CHECKED : 0;
     }
     items[N] = {"", 0, KSTV_MENU_SEPARATOR};
-    items[N + 1] = {w.tr("Más colores...", "More colors..."), 100, 0};
+    items[N + 1] = {w.tr("more_colors"), 100, 0};
     const float scale = w.ui_scale > 0 ? w.ui_scale : 1.0f;
     const auto x = static_cast<int32_t>(w.paint_x + x_offset * scale);
     const auto y = static_cast<int32_t>(w.paint_y + 10 * scale);
@@ -139,21 +137,21 @@ void MainWindow::prompt_character_format() {
     ::slides::fill_field(color_text, sizeof color_text, color_shown);
 
     kstv_ui_form_field fields[7] = {};
-    fields[0].label = tr("Tamaño (pt)", "Size (pt)");
+    fields[0].label = tr("size_pt");
     fields[0].text = size_text;
     fields[0].text_capacity = sizeof size_text;
-    fields[1] = {1, tr("Negrita", "Bold"), nullptr, 0, box->bold ? 1 : 0, nullptr, 0};
-    fields[2] = {1, tr("Cursiva", "Italic"), nullptr, 0, box->italic ? 1 : 0, nullptr, 0};
+    fields[1] = {1, tr("bold"), nullptr, 0, box->bold ? 1 : 0, nullptr, 0};
+    fields[2] = {1, tr("italic"), nullptr, 0, box->italic ? 1 : 0, nullptr, 0};
     fields[3].kind = 2;
-    fields[3].label = tr("Subrayado", "Underline");
-    fields[3].choices = tr("Ninguno;Sencillo;Doble", "None;Single;Double");
+    fields[3].label = tr("underline");
+    fields[3].choices = tr("underline_styles");
     fields[3].selected = box->double_underline ? 2 : box->underline ? 1 : 0;
-    fields[4] = {1, tr("Tachado", "Strikethrough"), nullptr, 0, box->strike ? 1 : 0, nullptr, 0};
-    fields[5] = {1, tr("Versalitas", "Small Caps"), nullptr, 0, box->small_caps ? 1 : 0, nullptr, 0};
-    fields[6].label = tr("Color (RRGGBB, vacío=auto)", "Color (RRGGBB, blank=auto)");
+    fields[4] = {1, tr("strikethrough"), nullptr, 0, box->strike ? 1 : 0, nullptr, 0};
+    fields[5] = {1, tr("small_caps"), nullptr, 0, box->small_caps ? 1 : 0, nullptr, 0};
+    fields[6].label = tr("color_hex_or_auto");
     fields[6].text = color_text;
     fields[6].text_capacity = sizeof color_text;
-    if (kstv_ui_form_dialog(window, tr("Fuente", "Font"), fields, 7) != 1 || active_text_box() == nullptr) return;
+    if (kstv_ui_form_dialog(window, tr("font"), fields, 7) != 1 || active_text_box() == nullptr) return;
     push_undo();
     box = active_text_box();
     // A size confirmed as shown ("%.0f") keeps the exact stored size (10.5 stays 10.5).
@@ -180,9 +178,9 @@ void MainWindow::prompt_character_spacing() {
     if (window == nullptr || active_text_box() == nullptr) return;
     const char* rows[5];
     for (size_t i = 0; i < 5; ++i)
-        rows[i] = tr(character_dialogs::kSpacingPresets[i].es, character_dialogs::kSpacingPresets[i].en);
+        rows[i] = tr(character_dialogs::kSpacingPresets[i].key);
     const int32_t choice =
-        kstv_ui_list_dialog(window, tr("Espaciado entre caracteres", "Character Spacing"), rows, 5, 0, nullptr);
+        kstv_ui_list_dialog(window, tr("character_spacing"), rows, 5, 0, nullptr);
     if (choice < 0 || choice > 4 || active_text_box() == nullptr) return;
     float points = character_dialogs::kSpacingPresets[choice].points;
     if (choice == 4) {
@@ -190,8 +188,7 @@ void MainWindow::prompt_character_spacing() {
         std::snprintf(shown, sizeof shown, "%.2f", static_cast<double>(active_text_box()->spacing));
         char answer[character_dialogs::kSpacingCapacity] = {};
         int32_t length = 0;
-        if (kstv_ui_prompt_text(window, tr("Espaciado personalizado", "Custom Spacing"),
-                                tr("Puntos de tracking (+ amplía, - estrecha)", "Tracking in points (+ wider, - tighter)"),
+        if (kstv_ui_prompt_text(window, tr("custom_spacing"), tr("tracking_points"),
                                 shown, answer, sizeof answer, &length) != KSTV_OK ||
             length <= 0 || !character_dialogs::starts_with_number(answer) || active_text_box() == nullptr)
             return;
@@ -225,7 +222,7 @@ void MainWindow::prompt_font_color() {
     }
     uint32_t color = 0;
     if (!character_dialogs::pick_from_menu(*this, character_dialogs::kFontColors, current, 300,
-                                           tr("Color de fuente", "Font Color"), 0xFF000000u, color) ||
+                                           tr("font_color"), 0xFF000000u, color) ||
         active_text_box() == nullptr)
         return;
     push_undo();
@@ -274,7 +271,7 @@ void MainWindow::prompt_highlight_color() {
     const uint32_t current = box->highlight ? box->highlight_color : 0;
     uint32_t color = 0;
     if (!character_dialogs::pick_from_menu(*this, character_dialogs::kHighlightColors, current, 340,
-                                           tr("Color de resaltado", "Highlight Color"), 0xFFFFFF00u, color) ||
+                                           tr("highlight_color"), 0xFFFFFF00u, color) ||
         active_text_box() == nullptr)
         return;
     push_undo();
@@ -292,8 +289,7 @@ void MainWindow::prompt_text_shadow() {
                                   character_dialogs::one_decimal(box->shadow_blur),
                                   character_dialogs::rgb_text(box->shadow_color)};
     char texts[4][character_dialogs::kShadowCapacity];
-    const char* labels[4] = {tr("Desplazamiento X (pt)", "Offset X (pt)"), tr("Desplazamiento Y (pt)", "Offset Y (pt)"),
-                             tr("Desenfoque (pt)", "Blur (pt)"), "Color (RRGGBB)"};
+    const char* labels[4] = {tr("offset_x_pt"), tr("offset_y_pt"), tr("blur_pt"), "Color (RRGGBB)"};
     kstv_ui_form_field fields[4] = {};
     for (size_t i = 0; i < 4; ++i) {
         ::slides::fill_field(texts[i], sizeof texts[i], shown[i]);
@@ -301,7 +297,7 @@ void MainWindow::prompt_text_shadow() {
         fields[i].text = texts[i];
         fields[i].text_capacity = sizeof texts[i];
     }
-    if (kstv_ui_form_dialog(window, tr("Sombra de texto", "Text Shadow"), fields, 4) != 1 ||
+    if (kstv_ui_form_dialog(window, tr("text_shadow"), fields, 4) != 1 ||
         active_text_box() == nullptr)
         return;
     push_undo();

@@ -17,13 +17,13 @@ constexpr size_t kCommentCapacity = 1024;
 
 // The author and text form; false when cancelled or the text is left empty.
 bool ask_comment(MainWindow& w, const char* title, const char* text_label, std::string& author, std::string& text) {
-    const std::string fallback = w.tr("Autor", "Author");
+    const std::string fallback = w.tr("author");
     char author_field[kAuthorCapacity];
     ::slides::fill_field(author_field, sizeof author_field,
                          w.deck.properties.author.empty() ? fallback : w.deck.properties.author);
     std::vector<char> text_field(kCommentCapacity, '\0');
     kstv_ui_form_field fields[2] = {};
-    fields[0].label = w.tr("Autor:", "Author:");
+    fields[0].label = w.tr("author_label");
     fields[0].text = author_field;
     fields[0].text_capacity = sizeof author_field;
     fields[1].label = text_label;
@@ -45,7 +45,7 @@ bool comment_index_valid(const std::vector<T>& list, int32_t i) {
 void MainWindow::prompt_comment() {
     if (window == nullptr || current() == nullptr) return;
     std::string author, text;
-    if (!comment_dialogs::ask_comment(*this, tr("Nuevo comentario", "New Comment"), tr("Comentario:", "Comment:"),
+    if (!comment_dialogs::ask_comment(*this, tr("new_comment"), tr("comment"),
                                       author, text) ||
         current() == nullptr)
         return;
@@ -77,7 +77,7 @@ void MainWindow::prompt_reply(int32_t index) {
     if (window == nullptr || current() == nullptr || !comment_dialogs::comment_index_valid(current()->comments, index))
         return;
     std::string author, text;
-    if (!comment_dialogs::ask_comment(*this, tr("Responder", "Reply"), tr("Respuesta:", "Reply:"), author, text) ||
+    if (!comment_dialogs::ask_comment(*this, tr("reply"), tr("reply_label"), author, text) ||
         current() == nullptr || !comment_dialogs::comment_index_valid(current()->comments, index))
         return;
     push_undo();

@@ -50,14 +50,14 @@ std::string navigator_title(const Slide& slide) {
 
 void MainWindow::prompt_replace() {
     if (window == nullptr) return;
-    const char* title = tr("Reemplazar", "Replace");
+    const char* title = tr("replace");
     std::string pattern, with;
-    if (!prompt_whole_text(window, title, tr("Texto a buscar (todas las diapositivas)", "Text to find (all slides)"),
+    if (!prompt_whole_text(window, title, tr("text_to_find"),
                            find_text, find_dialogs::kReplaceAnswerCapacity, pattern) ||
         pattern.empty())
         return;
     find_text = pattern;
-    if (!prompt_whole_text(window, title, tr("Reemplazar con", "Replace with"), std::string(),
+    if (!prompt_whole_text(window, title, tr("replace_with"), std::string(),
                            find_dialogs::kReplaceAnswerCapacity, with) ||
         with.empty())
         return;
@@ -70,7 +70,7 @@ void MainWindow::prompt_replace() {
         selection_anchor = -1;
     }
     if (count > 0) request_repaint();
-    const std::string text = std::to_string(count) + tr(" reemplazo(s) realizados", " replacement(s) made");
+    const std::string text = tr_fill("replacements_made", {{"count", std::to_string(count)}});
     kstv_ui_message_box(window, title, text.c_str());
 }
 
@@ -79,10 +79,10 @@ void MainWindow::prompt_rename_slide() {
     char name[find_dialogs::kSlideNameCapacity];
     ::slides::fill_field(name, sizeof name, current()->name);
     kstv_ui_form_field field{};
-    field.label = tr("Nombre de la diapositiva:", "Slide name:");
+    field.label = tr("slide_name");
     field.text = name;
     field.text_capacity = sizeof name;
-    if (kstv_ui_form_dialog(window, tr("Cambiar nombre", "Rename Slide"), &field, 1) != 1 || current() == nullptr)
+    if (kstv_ui_form_dialog(window, tr("rename_slide"), &field, 1) != 1 || current() == nullptr)
         return;
     push_undo();
     current()->name = name;
@@ -96,14 +96,14 @@ void MainWindow::prompt_navigator() {
     for (size_t i = 0; i < deck.slides.size(); ++i) {
         const std::string number = std::to_string(i + 1);
         std::string title = find_dialogs::navigator_title(deck.slides[i]);
-        if (title.empty()) title = tr("Diapositiva ", "Slide ") + number;
+        if (title.empty()) title = tr_fill("slide_number", {{"number", number}});
         rows.push_back(number + " \xE2\x80\x94 " + title);
     }
     std::vector<const char*> items;
     items.reserve(rows.size());
     for (const std::string& row : rows) items.push_back(row.c_str());
     const auto count = static_cast<int32_t>(std::min<size_t>(items.size(), INT32_MAX));
-    const int32_t choice = kstv_ui_list_dialog(window, tr("Navegador", "Navigator"), items.data(), count, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("navigator"), items.data(), count, 0, nullptr);
     if (choice < 0 || choice >= count) return;
     select_slide(static_cast<uint64_t>(choice), false);
 }

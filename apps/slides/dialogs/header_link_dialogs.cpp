@@ -91,21 +91,18 @@ void append_link_text(TextBox& box, const std::string& added) {
 
 void MainWindow::prompt_header_footer() {
     if (window == nullptr || current() == nullptr) return;
-    const char* presets[] = {tr("Pie con número de diapositiva", "Slide number footer"),
-                             tr("Pie con fecha (ISO)", "Date footer (ISO)"),
-                             tr("Encabezado con nombre de empresa", "Company name header"),
-                             tr("Marca de agua CONFIDENTIAL", "Confidential watermark")};
-    const int32_t preset = kstv_ui_list_dialog(window, tr("Encabezado y pie", "Header / Footer"), presets, 4, 0, nullptr);
+    const char* presets[] = {tr("slide_number_footer"), tr("date_footer_iso"), tr("company_name_header"),
+                             tr("confidential_watermark")};
+    const int32_t preset = kstv_ui_list_dialog(window, tr("header_footer"), presets, 4, 0, nullptr);
     if (preset < 0 || preset > 3) return;
-    const char* scopes[] = {tr("Solo esta diapositiva", "This slide only"), tr("Todas las diapositivas", "All slides")};
-    const int32_t scope = kstv_ui_list_dialog(window, tr("Aplicar a", "Apply to"), scopes, 2, 0, nullptr);
+    const char* scopes[] = {tr("this_slide_only"), tr("all_slides")};
+    const int32_t scope = kstv_ui_list_dialog(window, tr("apply_to"), scopes, 2, 0, nullptr);
     if (scope < 0 || scope > 1) return;
     std::string company = "Kestova";
     if (preset == 2) {
         char answer[kCompanyCapacity] = {};
         int32_t length = 0;
-        if (kstv_ui_prompt_text(window, tr("Encabezado de empresa", "Company header"),
-                                tr("Nombre de la empresa", "Company name"), "Kestova", answer, sizeof answer,
+        if (kstv_ui_prompt_text(window, tr("company_header"), tr("company_name"), "Kestova", answer, sizeof answer,
                                 &length) != KSTV_OK)
             return;
         if (length > 0) company.assign(answer, static_cast<size_t>(length));
@@ -122,21 +119,17 @@ void MainWindow::prompt_header_footer() {
 
 void MainWindow::prompt_hyperlink() {
     if (window == nullptr || current() == nullptr) return;
-    const char* items[] = {tr("URL personalizada…", "Custom URL…"),
+    const char* items[] = {tr("custom_url"),
                            "https://www.kestova.org",
                            "https://www.example.com",
-                           "mailto:support@kestova.org",
-                           tr("Diapositiva siguiente (#next)", "Next slide (#next)"),
-                           tr("Diapositiva anterior (#prev)", "Previous slide (#prev)")};
-    const int32_t choice = kstv_ui_list_dialog(window, tr("Insertar hipervínculo", "Insert Hyperlink"), items, 6, 0, nullptr);
+                           "mailto:support@kestova.org", tr("next_slide_next"), tr("previous_slide_prev")};
+    const int32_t choice = kstv_ui_list_dialog(window, tr("insert_hyperlink"), items, 6, 0, nullptr);
     if (choice < 0 || choice > 5) return;
     std::string shown, target;
     if (choice == 0) {
         char address[kLinkAddressCapacity] = {};
         int32_t length = 0;
-        if (kstv_ui_prompt_text(window, tr("Hipervínculo", "Hyperlink"),
-                                tr("Dirección (https://…, mailto:…, #next, #prev)",
-                                   "Address (https://…, mailto:…, #next, #prev)"),
+        if (kstv_ui_prompt_text(window, tr("hyperlink"), tr("hyperlink_address"),
                                 "https://", address, sizeof address, &length) != KSTV_OK ||
             length <= 0)
             return;
@@ -144,10 +137,10 @@ void MainWindow::prompt_hyperlink() {
     } else if (choice <= 3) {
         shown = target = items[choice];
     } else if (choice == 4) {
-        shown = tr("Diapositiva siguiente", "Next slide");
+        shown = tr("next_slide");
         target = "#next";
     } else {
-        shown = tr("Diapositiva anterior", "Previous slide");
+        shown = tr("previous_slide");
         target = "#prev";
     }
     push_undo();

@@ -120,12 +120,9 @@ struct Labels {
 };
 
 Labels rect_labels(const MainWindow& w) {
-    return {{w.tr("Título X:", "Title X:"), w.tr("Título Y:", "Title Y:"), w.tr("Título An:", "Title W:"),
-             w.tr("Título Al:", "Title H:")},
-            {w.tr("Cuerpo X:", "Body X:"), w.tr("Cuerpo Y:", "Body Y:"), w.tr("Cuerpo An:", "Body W:"),
-             w.tr("Cuerpo Al:", "Body H:")},
-            {w.tr("Subtítulo X:", "Subtitle X:"), w.tr("Subtítulo Y:", "Subtitle Y:"),
-             w.tr("Subtítulo An:", "Subtitle W:"), w.tr("Subtítulo Al:", "Subtitle H:")}};
+    return {{w.tr("title_x"), w.tr("title_y"), w.tr("title_w"), w.tr("title_h")},
+            {w.tr("body_x"), w.tr("body_y"), w.tr("body_w"), w.tr("body_h")},
+            {w.tr("subtitle_x"), w.tr("subtitle_y"), w.tr("subtitle_w"), w.tr("subtitle_h")}};
 }
 
 // Which parts a master form shows.
@@ -148,12 +145,12 @@ void run_master_form(MainWindow& w, const char* title, master_form::Parts parts)
     size_t bg = 0, title_size = 0, body_size = 0;
     RectRows title_rect, body_rect, subtitle_rect;
     if (parts.background)
-        bg = f.add(w.tr("Fondo del patrón (RRGGBB, vacío = ninguno):", "Master background (RRGGBB, empty = none):"),
+        bg = f.add(w.tr("master_background_hex"),
                    kColorCapacity, background_text(m.background));
     if (parts.sizes) {
-        title_size = f.add(w.tr("Tamaño del título (pt):", "Title size (pt):"), kNumberCapacity,
+        title_size = f.add(w.tr("title_size_pt"), kNumberCapacity,
                            size_text(shown_size(m.title_size, 34)));
-        body_size = f.add(w.tr("Tamaño del cuerpo (pt):", "Body size (pt):"), kNumberCapacity,
+        body_size = f.add(w.tr("body_size_pt"), kNumberCapacity,
                           size_text(shown_size(m.body_size, 20)));
     }
     if (parts.title_body) {
@@ -181,18 +178,16 @@ void run_master_form(MainWindow& w, const char* title, master_form::Parts parts)
 }
 
 struct PlaceholderRow {
-    const char* en;
-    const char* es;
+    const char* key;  // the names and prompts are keys of the string table
     int32_t kind;
-    const char* prompt_en;
-    const char* prompt_es;
+    const char* prompt;
 };
 
 constexpr PlaceholderRow kPlaceholderRows[] = {
-    {"Title", "Título", 0, "Click to add title", "Haz clic para agregar el título"},
-    {"Subtitle", "Subtítulo", 1, "Click to add subtitle", "Haz clic para agregar el subtítulo"},
-    {"Body", "Cuerpo", 2, "Click to add text", "Haz clic para agregar texto"},
-    {"Slide Number", "Número de diapositiva", 3, "Number", "Número"},
+    {"title", 0, "master_prompt_title"},
+    {"subtitle", 1, "master_prompt_subtitle"},
+    {"body", 2, "placeholder.body"},
+    {"slide_number_title", 3, "number_prompt"},
 };
 
 constexpr size_t kNotesAnswerCapacity = 256;
@@ -208,30 +203,28 @@ void MainWindow::clear_deck_editing_state() {
 }
 
 void MainWindow::prompt_master_design() {
-    run_master_form(*this, tr("Diseño del patrón", "Slide Master Design"), {true, true, false, false});
+    run_master_form(*this, tr("slide_master_design"), {true, true, false, false});
 }
 
 void MainWindow::prompt_slide_master() {
-    run_master_form(*this, tr("Patrón de diapositivas", "Slide Master"), {false, true, false, false});
+    run_master_form(*this, tr("slide_master"), {false, true, false, false});
 }
 
 void MainWindow::prompt_slide_master_page() {
-    run_master_form(*this, tr("Patrón de diapositivas", "Slide Master"), {true, true, true, false});
+    run_master_form(*this, tr("slide_master"), {true, true, true, false});
 }
 
 void MainWindow::prompt_master_geometry() {
-    run_master_form(*this, tr("Geometría del patrón", "Master Placeholder Geometry"), {false, false, true, true});
+    run_master_form(*this, tr("master_placeholder_geometry"), {false, false, true, true});
 }
 
 void MainWindow::prompt_master_layouts() {
     if (window == nullptr || deck.slides.empty()) return;
-    const char* layouts[] = {tr("Título", "Title"), tr("Título + Contenido", "Title + Content"),
-                             tr("En blanco", "Blank")};
-    const int32_t layout = kstv_ui_list_dialog(window, tr("Diseños del patrón", "Master Layouts"), layouts, 3, 0, nullptr);
+    const char* layouts[] = {tr("title"), tr("title_content"), tr("layout.blank")};
+    const int32_t layout = kstv_ui_list_dialog(window, tr("master_layouts"), layouts, 3, 0, nullptr);
     if (layout < 0 || layout > 2) return;
-    const char* scopes[] = {tr("Aplicar a esta diapositiva", "Apply to this slide"),
-                            tr("Aplicar a TODAS las diapositivas", "Apply to ALL slides")};
-    const int32_t scope = kstv_ui_list_dialog(window, tr("Ámbito", "Scope"), scopes, 2, 0, nullptr);
+    const char* scopes[] = {tr("apply_to_this_slide"), tr("apply_to_all_slides")};
+    const int32_t scope = kstv_ui_list_dialog(window, tr("scope"), scopes, 2, 0, nullptr);
     if (scope < 0 || scope > 1) return;
     push_undo();
     if (scope == 0) {
@@ -246,8 +239,8 @@ void MainWindow::prompt_master_layouts() {
 void MainWindow::prompt_insert_placeholder() {
     if (window == nullptr || current() == nullptr) return;
     const char* items[4];
-    for (size_t i = 0; i < 4; ++i) items[i] = tr(kPlaceholderRows[i].es, kPlaceholderRows[i].en);
-    int32_t choice = kstv_ui_list_dialog(window, tr("Insertar marcador", "Insert Placeholder"), items, 4, 0, nullptr);
+    for (size_t i = 0; i < 4; ++i) items[i] = tr(kPlaceholderRows[i].key);
+    int32_t choice = kstv_ui_list_dialog(window, tr("insert_placeholder"), items, 4, 0, nullptr);
     if (choice < 0) return;
     if (choice > 3) choice = 2;
     const PlaceholderRow& row = kPlaceholderRows[choice];
@@ -264,7 +257,7 @@ void MainWindow::prompt_insert_placeholder() {
     box.is_placeholder = true;
     box.placeholder_kind = row.kind;
     box.is_title = row.kind == 0;
-    box.prompt = tr(row.prompt_es, row.prompt_en);
+    box.prompt = tr(row.prompt);
     push_undo();
     Slide* s = current();
     s->boxes.push_back(std::move(box));
@@ -280,22 +273,22 @@ void MainWindow::prompt_insert_placeholder() {
 void MainWindow::prompt_notes_master() {
     if (window == nullptr) return;
     const NotesMaster& nm = deck.master.notes_master;
-    const char* title = tr("Patrón de notas", "Notes Master");
+    const char* title = tr("notes_master");
     char header[kNotesAnswerCapacity] = {};
     char footer[kNotesAnswerCapacity] = {};
     std::vector<char> initial(kNotesAnswerCapacity);
     ::slides::fill_field(initial.data(), initial.size(), nm.header);
-    if (kstv_ui_prompt_text(window, title, tr("Encabezado", "Header"), initial.data(), header, sizeof header,
+    if (kstv_ui_prompt_text(window, title, tr("header"), initial.data(), header, sizeof header,
                             nullptr) != KSTV_OK) {
         set_view(3);
         return;
     }
     ::slides::fill_field(initial.data(), initial.size(), nm.footer);
-    if (kstv_ui_prompt_text(window, title, tr("Pie de página", "Footer"), initial.data(), footer, sizeof footer,
+    if (kstv_ui_prompt_text(window, title, tr("footer"), initial.data(), footer, sizeof footer,
                             nullptr) != KSTV_OK)
         footer[0] = '\0';
     const char* items[] = {"Show page number", "Hide page number"};
-    const int32_t choice = kstv_ui_list_dialog(window, tr("Número de página", "Page Number"), items, 2, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("page_number"), items, 2, 0, nullptr);
     push_undo();
     NotesMaster& target = deck.master.notes_master;
     target.header = header;

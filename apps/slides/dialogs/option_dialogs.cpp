@@ -98,14 +98,14 @@ int32_t macro_remove_empty_slides(Presentation& deck) {
 void MainWindow::prompt_options() {
     if (window == nullptr) return;
     kstv_ui_form_field fields[4] = {
-        {1, tr("Mostrar regla", "Show ruler"), nullptr, 0, show_ruler ? 1 : 0, nullptr, 0},
-        {1, tr("Ortografía automática", "Auto spellcheck"), nullptr, 0, auto_spell ? 1 : 0, nullptr, 0},
-        {1, tr("División de palabras automática", "Automatic hyphenation"), nullptr, 0, hyphenation ? 1 : 0, nullptr,
+        {1, tr("show_ruler"), nullptr, 0, show_ruler ? 1 : 0, nullptr, 0},
+        {1, tr("auto_spellcheck"), nullptr, 0, auto_spell ? 1 : 0, nullptr, 0},
+        {1, tr("automatic_hyphenation"), nullptr, 0, hyphenation ? 1 : 0, nullptr,
          0},
-        {2, tr("Documento: diapositivas por página", "Handout: slides per page"), nullptr, 0, 0, "1;2;3;6",
+        {2, tr("handout_slides_per_page"), nullptr, 0, 0, "1;2;3;6",
          handout_choice_index(handout_per_page)},
     };
-    if (kstv_ui_form_dialog(window, tr("Opciones", "Options"), fields, 4) != 1) return;
+    if (kstv_ui_form_dialog(window, tr("options"), fields, 4) != 1) return;
     show_ruler = fields[0].checked != 0;
     auto_spell = fields[1].checked != 0;
     hyphenation = fields[2].checked != 0;
@@ -118,16 +118,16 @@ void MainWindow::prompt_options() {
 void MainWindow::prompt_autocorrect() {
     if (window == nullptr) return;
     kstv_ui_form_field fields[4] = {
-        {1, tr("Poner en mayúscula la primera letra de una oración", "Capitalize first letter of sentences"), nullptr,
+        {1, tr("capitalize_sentences"), nullptr,
          0, ac_cap_first ? 1 : 0, nullptr, 0},
-        {1, tr("Corregir DOs MAyúsculas SEguidas", "Correct TWo INitial CApitals"), nullptr, 0, ac_fix_caps ? 1 : 0,
+        {1, tr("correct_two_capitals"), nullptr, 0, ac_fix_caps ? 1 : 0,
          nullptr, 0},
-        {1, tr("Poner en mayúscula tras un punto", "Capitalize after sentence end (. ! ?)"), nullptr, 0,
+        {1, tr("capitalize_after_period"), nullptr, 0,
          ac_cap_sentence ? 1 : 0, nullptr, 0},
-        {1, tr("Reemplazar errores comunes al escribir", "Replace common typos while typing"), nullptr, 0,
+        {1, tr("replace_common_typos"), nullptr, 0,
          ac_replace_typos ? 1 : 0, nullptr, 0},
     };
-    if (kstv_ui_form_dialog(window, tr("Opciones de Autocorrección", "AutoCorrect Options"), fields, 4) != 1) return;
+    if (kstv_ui_form_dialog(window, tr("autocorrect_options"), fields, 4) != 1) return;
     ac_cap_first = fields[0].checked != 0;
     ac_fix_caps = fields[1].checked != 0;
     ac_cap_sentence = fields[2].checked != 0;
@@ -140,14 +140,11 @@ void MainWindow::prompt_autocorrect() {
 void MainWindow::prompt_macros() {
     if (window == nullptr) return;
     if (deck.slides.empty()) {
-        kstv_ui_message_box(window, "Macros", tr("No hay diapositivas.", "There are no slides."));
+        kstv_ui_message_box(window, "Macros", tr("no_slides"));
         return;
     }
-    const char* items[] = {tr("Numerar todas las diapositivas", "Number all slides"),
-                           tr("Títulos en mayúsculas", "Uppercase every title"),
-                           tr("Eliminar diapositivas vacías", "Remove empty slides"),
-                           tr("Restablecer el diseño de todas", "Reset every slide layout"),
-                           tr("Aplicar transición Fundido a todas", "Apply Fade transition to all slides")};
+    const char* items[] = {tr("number_all_slides"), tr("uppercase_every_title"), tr("remove_empty_slides"),
+                           tr("reset_every_layout"), tr("apply_fade_to_all")};
     const int32_t choice = kstv_ui_list_dialog(window, "Macros", items, 5, 0, nullptr);
     if (choice < 0 || choice > 4) return;
     push_undo();

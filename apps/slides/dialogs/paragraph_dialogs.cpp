@@ -69,11 +69,8 @@ void MainWindow::prompt_paragraph() {
     char* texts[5] = {alignment, spacing, before, after, indent};
     const size_t capacities[5] = {sizeof alignment, sizeof spacing, sizeof before, sizeof after, sizeof indent};
     const char* labels[5] = {
-        tr("Alineación (0=Izq 1=Centro 2=Der 3=Justif.)", "Alignment (0=Left 1=Center 2=Right 3=Justify)"),
-        tr("Interlineado (1.0-3.0)", "Line spacing (1.0-3.0)"),
-        tr("Espacio antes (pt)", "Space before (pt)"),
-        tr("Espacio después (pt)", "Space after (pt)"),
-        tr("Sangría (0-8)", "Indent level (0-8)"),
+        tr("alignment_number"), tr("line_spacing_range"), tr("space_before_pt"), tr("space_after_pt"),
+        tr("indent_level_range"),
     };
     kstv_ui_form_field fields[5] = {};
     for (size_t i = 0; i < 5; ++i) {
@@ -82,7 +79,7 @@ void MainWindow::prompt_paragraph() {
         fields[i].text = texts[i];
         fields[i].text_capacity = static_cast<int32_t>(capacities[i]);
     }
-    if (kstv_ui_form_dialog(window, tr("Párrafo", "Paragraph"), fields, 5) != 1) return;
+    if (kstv_ui_form_dialog(window, tr("paragraph"), fields, 5) != 1) return;
     if (active_text_box() == nullptr) return;
     push_undo();
     box = active_text_box();
@@ -102,20 +99,20 @@ void MainWindow::prompt_paragraph() {
 
 void MainWindow::prompt_text_direction() {
     if (window == nullptr) return;
-    const char* title = tr("Dirección del texto", "Text Direction");
+    const char* title = tr("text_direction");
     TextBox* box = active_text_box();
     if (box == nullptr) {
-        kstv_ui_message_box(window, title, tr("Selecciona un cuadro de texto primero.", "Select a text box first."));
+        kstv_ui_message_box(window, title, tr("select_text_box_first"));
         return;
     }
     char columns[paragraph_dialogs::kIntegerCapacity];
     ::slides::fill_field(columns, sizeof columns, std::to_string(std::clamp(box->columns, 1, 4)));
     kstv_ui_form_field fields[2] = {};
     fields[0].kind = 2;
-    fields[0].label = tr("Dirección:", "Direction:");
-    fields[0].choices = tr("Izquierda a derecha;Derecha a izquierda;Vertical", "Left-to-right;Right-to-left;Vertical");
+    fields[0].label = tr("direction");
+    fields[0].choices = tr("text_directions");
     fields[0].selected = std::clamp(box->direction, 0, 2);
-    fields[1].label = tr("Columnas (1-4):", "Columns (1-4):");
+    fields[1].label = tr("columns_range");
     fields[1].text = columns;
     fields[1].text_capacity = sizeof columns;
     if (kstv_ui_form_dialog(window, title, fields, 2) != 1 || active_text_box() == nullptr) return;
@@ -130,7 +127,7 @@ void MainWindow::prompt_text_language() {
     if (window == nullptr) return;
     const char* rows[8];
     for (size_t i = 0; i < 8; ++i) rows[i] = paragraph_dialogs::kLanguages[i].name;
-    const int32_t choice = kstv_ui_list_dialog(window, tr("Idioma del texto", "Text Language"), rows, 8, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("text_language"), rows, 8, 0, nullptr);
     if (choice < 0 || choice > 7) return;
     const char* tag = paragraph_dialogs::kLanguages[choice].tag;
     if (active_text_box() != nullptr) {

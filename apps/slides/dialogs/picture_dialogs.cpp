@@ -17,7 +17,6 @@ namespace picture_dialogs {
 
 constexpr int32_t kCompressTargets[] = {1600, 1024, 640, 320};
 constexpr size_t kPercentCapacity = 8;
-constexpr size_t kCompressMessageBytes = 192;
 
 // The value x 100 rounded half away from zero, in decimal.
 std::string percent_text(float value) {
@@ -36,16 +35,15 @@ Picture* selected_picture_of(MainWindow& w) {
 
 void MainWindow::prompt_compress_pictures() {
     if (window == nullptr || current() == nullptr) return;
-    const char* title = tr("Comprimir imágenes", "Compress Pictures");
+    const char* title = tr("compress_pictures");
     Picture* picture = picture_dialogs::selected_picture_of(*this);
     if (picture == nullptr) {
-        kstv_ui_message_box(window, title,
-                            tr("Seleccione una imagen para comprimirla.", "Select an image to compress it."));
+        kstv_ui_message_box(window, title, tr("select_image_to_compress"));
         return;
     }
     if (!picture->has_pixels()) return;
-    const char* const rows[] = {tr("Alta (1600 px)", "High (1600 px)"), tr("Media (1024 px)", "Medium (1024 px)"),
-                                "Web (640 px)", tr("Correo (320 px)", "Email (320 px)")};
+    const char* const rows[] = {tr("compress_high"), tr("compress_medium"),
+                                "Web (640 px)", tr("compress_email")};
     const int32_t choice = kstv_ui_list_dialog(window, title, rows, 4, 0, nullptr);
     if (choice < 0 || choice > 3) return;
     picture = picture_dialogs::selected_picture_of(*this);
@@ -53,9 +51,7 @@ void MainWindow::prompt_compress_pictures() {
     const int32_t target = picture_dialogs::kCompressTargets[choice];
     const int32_t width = picture->px_width, height = picture->px_height;
     if (target >= std::max(width, height)) {
-        kstv_ui_message_box(window, title,
-                            tr("La imagen ya es igual o menor que la resolución elegida.",
-                               "The image is already at or below the chosen resolution."));
+        kstv_ui_message_box(window, title, tr("image_already_small"));
         return;
     }
     const PixelSize to = compressed_size(width, height, target);
@@ -70,12 +66,12 @@ void MainWindow::prompt_compress_pictures() {
     picture->px_width = to.width;
     picture->px_height = to.height;
     picture->apply_adjustments();
-    char text[picture_dialogs::kCompressMessageBytes];
-    std::snprintf(text, sizeof text,
-                  tr("Imagen comprimida: %lld -> %lld píxeles (%dx%d).", "Picture compressed: %lld -> %lld pixels (%dx%d)."),
-                  static_cast<long long>(width) * height, static_cast<long long>(to.width) * to.height, to.width,
-                  to.height);
-    kstv_ui_message_box(window, title, text);
+    const std::string text =
+        tr_fill("picture_compressed", {{"before", std::to_string(static_cast<long long>(width) * height)},
+                                       {"after", std::to_string(static_cast<long long>(to.width) * to.height)},
+                                       {"width", std::to_string(to.width)},
+                                       {"height", std::to_string(to.height)}});
+    kstv_ui_message_box(window, title, text.c_str());
     request_repaint();
 }
 
@@ -83,8 +79,7 @@ void MainWindow::prompt_image_color() {
     if (window == nullptr || current() == nullptr) return;
     Picture* picture = picture_dialogs::selected_picture_of(*this);
     if (picture == nullptr) {
-        kstv_ui_message_box(window, tr("Color de imagen", "Image Color"),
-                            tr("Seleccione una imagen para ajustar su color.", "Select an image to adjust its color."));
+        kstv_ui_message_box(window, tr("image_color"), tr("select_image_to_recolor"));
         return;
     }
     const std::string brightness_shown = picture_dialogs::percent_text(picture->brightness);
@@ -94,16 +89,16 @@ void MainWindow::prompt_image_color() {
     ::slides::fill_field(contrast, sizeof contrast, contrast_shown);
     kstv_ui_form_field fields[3] = {};
     fields[0].kind = 2;
-    fields[0].label = tr("Modo de color", "Recolor");
-    fields[0].choices = tr("Original;Escala de grises;Marca de agua", "None;Grayscale;Washout");
+    fields[0].label = tr("recolor");
+    fields[0].choices = tr("recolor_modes");
     fields[0].selected = picture->washout ? 2 : picture->grayscale ? 1 : 0;
-    fields[1].label = tr("Brillo % (-100..100)", "Brightness % (-100..100)");
+    fields[1].label = tr("brightness_percent");
     fields[1].text = brightness;
     fields[1].text_capacity = sizeof brightness;
-    fields[2].label = tr("Contraste % (-100..100)", "Contrast % (-100..100)");
+    fields[2].label = tr("contrast_percent");
     fields[2].text = contrast;
     fields[2].text_capacity = sizeof contrast;
-    if (kstv_ui_form_dialog(window, tr("Color / Contraste", "Color / Contrast"), fields, 3) != 1) return;
+    if (kstv_ui_form_dialog(window, tr("color_contrast"), fields, 3) != 1) return;
     if (picture_dialogs::selected_picture_of(*this) == nullptr) return;
     const int32_t mode = std::clamp(fields[0].selected, 0, 2);
     push_undo();
@@ -121,10 +116,8 @@ void MainWindow::prompt_image_color() {
 
 void MainWindow::prompt_paste_special() {
     if (window == nullptr || current() == nullptr) return;
-    const char* title = tr("Pegado especial", "Paste Special");
-    const char* const rows[] = {tr("Solo texto (sin formato)", "Text Only (unformatted)"),
-                                tr("Texto con formato (mantener estilos)", "Formatted Text (keep styles)"),
-                                tr("Imagen (pegar como imagen)", "Picture (paste as image)")};
+    const char* title = tr("paste_special");
+    const char* const rows[] = {tr("paste_text_only"), tr("paste_formatted_text"), tr("paste_as_picture")};
     const int32_t choice = kstv_ui_list_dialog(window, title, rows, 3, 0, nullptr);
     if (choice < 0 || choice > 2) return;
     if (choice < 2) {
@@ -143,7 +136,7 @@ void MainWindow::prompt_paste_special() {
         return;
     }
     if (!paste_clipboard_picture()) {
-        const char* const only[] = {tr("No hay imagen en el portapapeles", "No image on the clipboard")};
+        const char* const only[] = {tr("no_image_on_clipboard")};
         kstv_ui_list_dialog(window, title, only, 1, 0, nullptr);
     }
 }

@@ -15,18 +15,17 @@ namespace {
 constexpr size_t kSignerCapacity = 256;
 
 struct PropertyRow {
-    const char* en;
-    const char* es;
+    const char* key;  // its text in the string table
     size_t capacity;
     std::string DocProperties::*field;
 };
 
 constexpr PropertyRow kPropertyRows[] = {
-    {"Title:", "Título:", 512, &DocProperties::title},
-    {"Author:", "Autor:", 256, &DocProperties::author},
-    {"Subject:", "Asunto:", 512, &DocProperties::subject},
-    {"Keywords:", "Palabras clave:", 512, &DocProperties::keywords},
-    {"Comments:", "Comentarios:", 1024, &DocProperties::comments},
+    {"title_label", 512, &DocProperties::title},
+    {"author_label", 256, &DocProperties::author},
+    {"subject", 512, &DocProperties::subject},
+    {"keywords", 512, &DocProperties::keywords},
+    {"comments_label", 1024, &DocProperties::comments},
 };
 
 }  // namespace
@@ -42,9 +41,9 @@ void MainWindow::prompt_document_properties() {
         const PropertyRow& row = kPropertyRows[i];
         texts[i].assign(row.capacity, '\0');
         ::slides::fill_field(texts[i].data(), row.capacity, deck.properties.*row.field);
-        fields[i] = {0, tr(row.es, row.en), texts[i].data(), static_cast<int32_t>(row.capacity), 0, nullptr, 0};
+        fields[i] = {0, tr(row.key), texts[i].data(), static_cast<int32_t>(row.capacity), 0, nullptr, 0};
     }
-    if (kstv_ui_form_dialog(window, tr("Propiedades del documento", "Document Properties"), fields,
+    if (kstv_ui_form_dialog(window, tr("document_properties"), fields,
                             static_cast<int32_t>(kRows)) != 1)
         return;
     for (size_t i = 0; i < kRows; ++i) deck.properties.*kPropertyRows[i].field = texts[i].data();
@@ -55,28 +54,20 @@ void MainWindow::prompt_document_properties() {
 
 void MainWindow::prompt_digital_signature() {
     if (window == nullptr) return;
-    const char* title = tr("Firma digital", "Digital Signature");
+    const char* title = tr("digital_signature");
     DocProperties& p = deck.properties;
     if (!p.signature_digest.empty()) {
         const bool valid = deck_digest() == p.signature_digest;
-        std::string text = tr("Firmado por: ", "Signed by: ");
-        text += p.signer.empty() ? tr("(sin nombre)", "(no name)") : p.signer;
-        if (!p.signed_at.empty()) {
-            text += tr("\nFecha: ", "\nDate: ");
-            text += p.signed_at;
-        }
+        std::string text = tr_fill("signed_by", {{"name", p.signer.empty() ? tr("no_name") : p.signer}});
+        if (!p.signed_at.empty()) text += "\n" + tr_fill("signed_on", {{"date", p.signed_at}});
         text += "\n";
-        text += valid ? tr("La firma es VÁLIDA: el documento no ha cambiado desde que se firmó.",
-                           "Signature is VALID: the document has not changed since it was signed.")
-                      : tr("La firma NO es válida: el documento se ha modificado después de firmarse.",
-                           "Signature is INVALID: the document was modified after signing.");
+        text += valid ? tr("signature_valid")
+                      : tr("signature_invalid");
         kstv_ui_message_box(window, title, text.c_str());
     }
     char name[kSignerCapacity] = {};
     ::slides::fill_field(name, sizeof name, p.signer);
-    kstv_ui_form_field field{0,
-                             tr("Sin certificado PKI. Nombre del firmante (vacío = quitar firma):",
-                                "No PKI certificate. Signer name (empty = remove signature):"),
+    kstv_ui_form_field field{0, tr("signer_name_prompt"),
                              name, static_cast<int32_t>(sizeof name), 0, nullptr, 0};
     if (kstv_ui_form_dialog(window, title, &field, 1) != 1) return;
     DocProperties& target = deck.properties;
@@ -85,9 +76,8 @@ void MainWindow::prompt_digital_signature() {
     if (!target.signer.empty()) {
         target.signature_digest = deck_digest();
         target.signed_at = compose_timestamp();
-        const std::string text = std::string(tr("Documento firmado y sellado por: ", "Document signed and sealed by: ")) +
-                                 target.signer + tr("\nHuella SHA-256: ", "\nSHA-256 digest: ") +
-                                 target.signature_digest.substr(0, 16) + "…";
+        const std::string text = tr_fill("signed_and_sealed",
+                                         {{"name", target.signer}, {"digest", target.signature_digest.substr(0, 16)}});
         kstv_ui_message_box(window, title, text.c_str());
         slides_log().info("slides: digital signature name='{}' sealed digest={}", target.signer,
                           target.signature_digest);

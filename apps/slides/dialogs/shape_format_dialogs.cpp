@@ -23,21 +23,16 @@ namespace {
 // The colour choice of the Fill and Line dialogs; index 0 keeps each shape's own colour.
 const uint32_t kFormatPalette[] = {0,          0xFF4F81BD, 0xFFC0392B, 0xFF27AE60, 0xFFF1C40F,
                                    0xFFE67E22, 0xFF8E44AD, 0xFF808080, 0xFF000000, 0xFFFFFFFF};
-const char* const kFormatPaletteEn = "(keep);Blue;Red;Green;Yellow;Orange;Purple;Gray;Black;White";
-const char* const kFormatPaletteEs = "(mantener);Azul;Rojo;Verde;Amarillo;Naranja;Morado;Gris;Negro;Blanco";
-const char* const kArrowChoicesEn = "None;Arrow;Stealth;Diamond;Oval";
-const char* const kArrowChoicesEs = "Ninguno;Flecha;Estilizada;Rombo;Círculo";
 
 struct LineColourItem {
-    const char* en;
-    const char* es;
+    const char* key;  // its text in the string table
     uint32_t argb;
 };
 const LineColourItem kLineColourItems[] = {
-    {"No outline", "Sin contorno", 0x00000000}, {"Black", "Negro", 0xFF000000},  {"White", "Blanco", 0xFFFFFFFF},
-    {"Red", "Rojo", 0xFFC0392B},                {"Orange", "Naranja", 0xFFE67E22}, {"Yellow", "Amarillo", 0xFFF1C40F},
-    {"Green", "Verde", 0xFF27AE60},             {"Teal", "Verde azulado", 0xFF16A085},
-    {"Blue", "Azul", 0xFF2E74B5},               {"Purple", "Morado", 0xFF8E44AD}, {"Gray", "Gris", 0xFF808080},
+    {"no_outline", 0x00000000}, {"black", 0xFF000000}, {"white", 0xFFFFFFFF},
+    {"red", 0xFFC0392B}, {"orange", 0xFFE67E22}, {"yellow", 0xFFF1C40F},
+    {"green", 0xFF27AE60}, {"teal", 0xFF16A085},
+    {"blue", 0xFF2E74B5}, {"purple", 0xFF8E44AD}, {"gray", 0xFF808080},
 };
 
 uint32_t with_alpha(uint32_t argb, uint32_t alpha) { return (argb & 0x00FFFFFFu) | (alpha << 24); }
@@ -74,11 +69,11 @@ void MainWindow::prompt_area_fill() {
     std::snprintf(percent, sizeof percent, "%d", static_cast<int32_t>((255.0 - alpha) * 100.0 / 255.0 + 0.5));
     const std::string shown = percent;
     kstv_ui_form_field fields[] = {
-        {1, tr("Con relleno", "Filled"), nullptr, 0, alpha != 0 ? 1 : 0, nullptr, 0},
-        {2, tr("Color de relleno", "Fill color"), nullptr, 0, 0, tr(kFormatPaletteEs, kFormatPaletteEn), 0},
-        {0, tr("Transparencia %", "Transparency %"), percent, sizeof percent, 0, nullptr, 0},
+        {1, tr("filled"), nullptr, 0, alpha != 0 ? 1 : 0, nullptr, 0},
+        {2, tr("fill_color"), nullptr, 0, 0, tr("format_palette"), 0},
+        {0, tr("transparency"), percent, sizeof percent, 0, nullptr, 0},
     };
-    if (kstv_ui_form_dialog(window, tr("Relleno", "Fill / Area"), fields, 3) != 1) return;
+    if (kstv_ui_form_dialog(window, tr("fill_area"), fields, 3) != 1) return;
     // A transparency confirmed as shown keeps the first shape's alpha instead of its rounding.
     uint32_t new_alpha = alpha;
     if (field_edited(percent, shown)) {
@@ -101,7 +96,7 @@ void MainWindow::prompt_shape_fill_color() {
     if (picked.empty()) return;
     const uint32_t first = current()->shapes[static_cast<size_t>(picked[0])].fill;
     uint32_t chosen = 0;
-    if (kstv_ui_pick_color(window, tr("Color de relleno", "Fill Color"), (first >> 24) == 0 ? 0xFF4F81BD : first,
+    if (kstv_ui_pick_color(window, tr("fill_color_title"), (first >> 24) == 0 ? 0xFF4F81BD : first,
                            &chosen) != 1)
         return;
     push_undo();
@@ -117,9 +112,8 @@ void MainWindow::prompt_shape_transparency() {
     if (window == nullptr || current() == nullptr) return;
     const std::vector<int32_t> picked = selected_shape_indices();
     if (picked.empty()) return;
-    const std::vector<const char*> rows = {tr("0% (opaco)", "0% (opaque)"), "25%", "50%", "75%",
-                                           tr("100% (transparente)", "100% (transparent)")};
-    const int32_t k = format_list(*this, tr("Transparencia", "Transparency"), rows);
+    const std::vector<const char*> rows = {tr("transparency_none"), "25%", "50%", "75%", tr("transparency_full")};
+    const int32_t k = format_list(*this, tr("transparency_title"), rows);
     if (k < 0 || k > 4) return;
     push_undo();
     for (const int32_t i : picked) {
@@ -133,7 +127,7 @@ void MainWindow::prompt_format_line() {
     if (window == nullptr || current() == nullptr) return;
     const std::vector<int32_t> picked = selected_shape_indices();
     if (picked.empty()) {
-        message("Línea", "Line", "Seleccione una forma para editar su línea.", "Select a shape to edit its line.");
+        message(tr("line_title"), tr("select_shape_for_line"));
         return;
     }
     const Shape first = current()->shapes[static_cast<size_t>(picked[0])];
@@ -141,14 +135,13 @@ void MainWindow::prompt_format_line() {
     std::snprintf(width, sizeof width, "%g", static_cast<double>(first.line_width));
     const bool with_arrows = is_line_kind(first.kind);
     kstv_ui_form_field fields[] = {
-        {1, tr("Con línea", "Line"), nullptr, 0, (first.line >> 24) != 0 ? 1 : 0, nullptr, 0},
-        {2, tr("Color de línea", "Line color"), nullptr, 0, 0, tr(kFormatPaletteEs, kFormatPaletteEn), 0},
-        {0, tr("Ancho (pt)", "Width (pt)"), width, sizeof width, 0, nullptr, 0},
-        {2, tr("Estilo de guiones", "Dash style"), nullptr, 0, 0,
-         tr("Continua;Guiones;Puntos;Guión-punto;Guiones largos", "Solid;Dashed;Dotted;Dash-Dot;Long Dash"), first.dash},
-        {2, tr("Extremos de flecha", "Arrow ends"), nullptr, 0, 0, tr(kArrowChoicesEs, kArrowChoicesEn), first.arrow_end},
+        {1, tr("line"), nullptr, 0, (first.line >> 24) != 0 ? 1 : 0, nullptr, 0},
+        {2, tr("line_color"), nullptr, 0, 0, tr("format_palette"), 0},
+        {0, tr("width_pt"), width, sizeof width, 0, nullptr, 0},
+        {2, tr("dash_style"), nullptr, 0, 0, tr("dash_styles"), first.dash},
+        {2, tr("arrow_ends"), nullptr, 0, 0, tr("arrow_choices"), first.arrow_end},
     };
-    if (kstv_ui_form_dialog(window, tr("Línea", "Line / Fill"), fields, with_arrows ? 5 : 4) != 1) return;
+    if (kstv_ui_form_dialog(window, tr("line_fill"), fields, with_arrows ? 5 : 4) != 1) return;
     const int32_t colour = fields[1].selected >= 10 || fields[1].selected < 0 ? 0 : fields[1].selected;
     double w = field_number(width, -1.0e9, 96);
     if (w < 0) w = first.line_width;
@@ -176,10 +169,10 @@ void MainWindow::prompt_shape_line_color() {
         source >= 0 && static_cast<size_t>(source) < s.shapes.size() ? s.shapes[static_cast<size_t>(source)].line : 0;
     std::vector<kstv_ui_menu_item> items;
     for (size_t k = 0; k < std::size(kLineColourItems); ++k)
-        items.push_back({tr(kLineColourItems[k].es, kLineColourItems[k].en), static_cast<int32_t>(k + 1),
+        items.push_back({tr(kLineColourItems[k].key), static_cast<int32_t>(k + 1),
                          kLineColourItems[k].argb == current_colour ? KSTV_MENU_CHECKED : 0u});
     items.push_back({"", 0, KSTV_MENU_SEPARATOR});
-    items.push_back({tr("Más colores...", "More colors..."), 100, 0});
+    items.push_back({tr("more_colors"), 100, 0});
     const float scale = ui_scale > 0 ? ui_scale : 1.0f;
     const int32_t id = kstv_ui_show_context_menu(window, items.data(), static_cast<int32_t>(items.size()),
                                                  static_cast<int32_t>(paint_x + 520 * scale),
@@ -188,7 +181,7 @@ void MainWindow::prompt_shape_line_color() {
     if (id >= 1 && id <= static_cast<int32_t>(std::size(kLineColourItems))) {
         colour = kLineColourItems[id - 1].argb;
     } else if (id == 100) {
-        if (kstv_ui_pick_color(window, tr("Color de línea", "Line Color"),
+        if (kstv_ui_pick_color(window, tr("line_color_title"),
                                current_colour == 0 ? 0xFF2E4D74 : current_colour, &colour) != 1)
             return;
     } else {
@@ -205,10 +198,9 @@ void MainWindow::prompt_line_dash() {
     if (window == nullptr || current() == nullptr) return;
     const std::vector<int32_t> picked = selected_shape_indices();
     if (picked.empty()) return;
-    const std::vector<const char*> rows =
-        spanish ? std::vector<const char*>{"Continua", "Guiones", "Puntos", "Guión-punto", "Guiones largos"}
-                : std::vector<const char*>{"Solid", "Dashed", "Dotted", "Dash-Dot", "Long Dash"};
-    const int32_t dash = format_list(*this, tr("Estilo de línea", "Line Style"), rows);
+    const std::vector<const char*> rows = {tr("dash_solid"), tr("dash_dashed"), tr("dash_dotted"), tr("dash_dash_dot"),
+                                           tr("dash_long")};
+    const int32_t dash = format_list(*this, tr("line_style"), rows);
     if (dash < 0 || dash > 4) return;
     push_undo();
     for (const int32_t i : picked) current()->shapes[static_cast<size_t>(i)].dash = dash;
@@ -221,17 +213,15 @@ void MainWindow::prompt_arrow_ends() {
     for (const int32_t i : selected_shape_indices())
         if (is_line_kind(current()->shapes[static_cast<size_t>(i)].kind)) kept.push_back(i);
     if (kept.empty()) {
-        message("Extremos de flecha", "Arrow Ends",
-                "Seleccione una línea, flecha, conector o curva para aplicar extremos de flecha.",
-                "Select a line, arrow, connector or curve to apply arrow ends.");
+        message(tr("arrow_ends_title"), tr("select_line_for_arrow_ends"));
         return;
     }
     const Shape& first = current()->shapes[static_cast<size_t>(kept[0])];
     kstv_ui_form_field fields[] = {
-        {2, tr("Extremo inicial", "Start end"), nullptr, 0, 0, tr(kArrowChoicesEs, kArrowChoicesEn), first.arrow_start},
-        {2, tr("Extremo final", "End end"), nullptr, 0, 0, tr(kArrowChoicesEs, kArrowChoicesEn), first.arrow_end},
+        {2, tr("start_end"), nullptr, 0, 0, tr("arrow_choices"), first.arrow_start},
+        {2, tr("end_end"), nullptr, 0, 0, tr("arrow_choices"), first.arrow_end},
     };
-    if (kstv_ui_form_dialog(window, tr("Extremos de flecha", "Arrow Ends"), fields, 2) != 1) return;
+    if (kstv_ui_form_dialog(window, tr("arrow_ends_title"), fields, 2) != 1) return;
     push_undo();
     for (const int32_t i : kept) {
         Shape& sh = current()->shapes[static_cast<size_t>(i)];
@@ -249,8 +239,7 @@ void MainWindow::prompt_position_size() {
     else if (selected_picture >= 0 && static_cast<size_t>(selected_picture) < s.pictures.size()) kind = 1;
     else if (selected_box >= 0 && static_cast<size_t>(selected_box) < s.boxes.size()) kind = 2;
     if (kind < 0) {
-        message("Posición y tamaño", "Position & Size", "Selecciona una forma, imagen o cuadro de texto.",
-                "Select a shape, picture, or text box first.");
+        message(tr("position_size"), tr("select_shape_picture_or_text_box"));
         return;
     }
     float rect[4] = {};
@@ -271,14 +260,11 @@ void MainWindow::prompt_position_size() {
     for (int i = 0; i < 4; ++i) std::snprintf(texts[i], sizeof texts[i], "%.1f", static_cast<double>(rect[i]) * 100);
     std::snprintf(texts[4], sizeof texts[4], "%.0f", static_cast<double>(rotation));
     for (int i = 0; i < 5; ++i) shown[i] = texts[i];
-    const char* labels_en[] = {"Position X (%):", "Position Y (%):", "Width (%):", "Height (%):", "Rotation (deg):"};
-    const char* labels_es[] = {"Posición X (%):", "Posición Y (%):", "Ancho (%):", "Alto (%):", "Rotación (grados):"};
+    const char* const labels[] = {"position_x", "position_y", "width_percent", "height_percent", "rotation_degrees"};
     kstv_ui_form_field fields[5];
-    for (int i = 0; i < 5; ++i) fields[i] = {0, tr(labels_es[i], labels_en[i]), texts[i], sizeof texts[i], 0, nullptr, 0};
-    const char* kinds_en[] = {"Shape", "Picture", "Text box"};
-    const char* kinds_es[] = {"Forma", "Imagen", "Cuadro de texto"};
-    const std::string title = std::string(tr("Posición y tamaño", "Position & Size")) + " — " +
-                              tr(kinds_es[kind], kinds_en[kind]);
+    for (int i = 0; i < 5; ++i) fields[i] = {0, tr(labels[i]), texts[i], sizeof texts[i], 0, nullptr, 0};
+    const char* const kinds[] = {"kind_shape", "kind_picture", "kind_text_box"};
+    const std::string title = std::string(tr("position_size")) + " — " + tr(kinds[kind]);
     if (kstv_ui_form_dialog(window, title.c_str(), fields, kind == 0 ? 5 : 4) != 1) return;
     push_undo();
     // Only the fields the user changed are stored: the one-decimal texts would round the rest.
@@ -313,13 +299,13 @@ void MainWindow::prompt_rotate() {
     const std::vector<int32_t> picked = selected_shape_indices();
     if (picked.empty()) return;
     const std::vector<const char*> rows = {"0°", "90°", "180°", "270°", "Custom…"};
-    const int32_t row = format_list(*this, tr("Girar", "Rotate"), rows);
+    const int32_t row = format_list(*this, tr("rotate"), rows);
     if (row < 0 || row > 4) return;
     double angle = 90.0 * row;
     if (row == 4) {
         char answer[64] = {};
         int32_t length = 0;
-        if (kstv_ui_prompt_text(window, tr("Girar", "Rotate"), tr("Ángulo (grados)", "Angle (degrees)"), "0", answer,
+        if (kstv_ui_prompt_text(window, tr("rotate"), tr("angle_degrees"), "0", answer,
                                 sizeof answer, &length) != KSTV_OK ||
             answer[0] == '\0')
             return;

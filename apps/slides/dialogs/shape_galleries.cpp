@@ -11,15 +11,14 @@ namespace {
 
 struct GalleryRow {
     int32_t kind;
-    const char* en;
-    const char* es;
+    const char* key;  // its text in the string table
 };
 
-void run_gallery(MainWindow& w, const char* title_es, const char* title_en, const std::vector<GalleryRow>& rows) {
+void run_gallery(MainWindow& w, const char* title, const std::vector<GalleryRow>& rows) {
     if (w.window == nullptr) return;
     std::vector<const char*> items;
-    for (const GalleryRow& r : rows) items.push_back(w.tr(r.es, r.en));
-    const int32_t choice = kstv_ui_list_dialog(w.window, w.tr(title_es, title_en), items.data(),
+    for (const GalleryRow& r : rows) items.push_back(w.tr(r.key));
+    const int32_t choice = kstv_ui_list_dialog(w.window, w.tr(title), items.data(),
                                                static_cast<int32_t>(items.size()), 0, nullptr);
     if (choice < 0 || static_cast<size_t>(choice) >= rows.size()) return;
     w.begin_draw_shape(rows[static_cast<size_t>(choice)].kind);
@@ -28,47 +27,47 @@ void run_gallery(MainWindow& w, const char* title_es, const char* title_en, cons
 }  // namespace
 
 void MainWindow::prompt_insert_shape() {
-    run_gallery(*this, "Formas básicas", "Basic Shapes",
-                {{0, "Rectangle", "Rectángulo"},
-                 {9, "Rounded Rectangle", "Rectángulo redondeado"},
-                 {1, "Ellipse", "Elipse"},
-                 {4, "Triangle", "Triángulo"},
-                 {5, "Right Triangle", "Triángulo rectángulo"},
-                 {6, "Diamond", "Rombo"},
-                 {7, "Pentagon", "Pentágono"},
-                 {8, "Hexagon", "Hexágono"},
-                 {10, "Parallelogram", "Paralelogramo"},
-                 {11, "Trapezoid", "Trapecio"},
-                 {3, "Line", "Línea"},
-                 {2, "Arrow", "Flecha"}});
+    run_gallery(*this, "basic_shapes",
+                {{0, "rectangle"},
+                 {9, "rounded_rectangle"},
+                 {1, "ellipse"},
+                 {4, "triangle"},
+                 {5, "right_triangle"},
+                 {6, "diamond"},
+                 {7, "pentagon"},
+                 {8, "hexagon"},
+                 {10, "parallelogram"},
+                 {11, "trapezoid"},
+                 {3, "line_title"},
+                 {2, "arrow"}});
 }
 
 void MainWindow::prompt_block_arrows() {
-    run_gallery(*this, "Flechas de bloque", "Block Arrows",
-                {{12, "Right Arrow", "Flecha derecha"},
-                 {13, "Left Arrow", "Flecha izquierda"},
-                 {14, "Up Arrow", "Flecha arriba"},
-                 {15, "Down Arrow", "Flecha abajo"}});
+    run_gallery(*this, "block_arrows",
+                {{12, "right_arrow"},
+                 {13, "left_arrow"},
+                 {14, "up_arrow"},
+                 {15, "down_arrow"}});
 }
 
 void MainWindow::prompt_stars_banners() {
-    run_gallery(*this, "Estrellas y cintas", "Stars & Banners",
-                {{16, "4-Point Star", "Estrella de 4 puntas"},
-                 {17, "5-Point Star", "Estrella de 5 puntas"},
-                 {18, "6-Point Star", "Estrella de 6 puntas"},
-                 {19, "Banner", "Cinta"}});
+    run_gallery(*this, "stars_banners",
+                {{16, "star_4_point"},
+                 {17, "star_5_point"},
+                 {18, "star_6_point"},
+                 {19, "banner"}});
 }
 
 void MainWindow::prompt_flowchart() {
-    run_gallery(*this, "Diagrama de flujo", "Flowchart",
-                {{20, "Process", "Proceso"}, {21, "Decision", "Decisión"}, {22, "Terminator", "Terminador"}, {23, "Data", "Datos"}});
+    run_gallery(*this, "flowchart",
+                {{20, "process"}, {21, "decision"}, {22, "terminator"}, {23, "data"}});
 }
 
 void MainWindow::prompt_callouts() {
-    run_gallery(*this, "Llamadas", "Callouts",
-                {{24, "Rectangular Callout", "Llamada rectangular"},
-                 {25, "Rounded Callout", "Llamada redondeada"},
-                 {26, "Cloud Callout", "Llamada de nube"}});
+    run_gallery(*this, "callouts",
+                {{24, "rectangular_callout"},
+                 {25, "rounded_callout"},
+                 {26, "cloud_callout"}});
 }
 
 }  // namespace kestova::slides

@@ -20,13 +20,10 @@ using ::slides::fill_field;
 namespace {
 
 struct PenColour {
-    const char* en;
-    const char* es;
     uint32_t argb;
 };
-const PenColour kPenColours[] = {{"Red", "Rojo", 0xFFFF0000},     {"Green", "Verde", 0xFF00A000},
-                                 {"Blue", "Azul", 0xFF0060FF},    {"Yellow", "Amarillo", 0xFFFFD000},
-                                 {"White", "Blanco", 0xFFFFFFFF}, {"Black", "Negro", 0xFF000000}};
+// In the order of the "pen_colors" choices.
+const PenColour kPenColours[] = {{0xFFFF0000}, {0xFF00A000}, {0xFF0060FF}, {0xFFFFD000}, {0xFFFFFFFF}, {0xFF000000}};
 
 // The first non-empty box text of the slide, cut to 32 bytes on a character boundary.
 std::string show_slide_title(const Slide& slide) {
@@ -40,14 +37,13 @@ std::string show_slide_title(const Slide& slide) {
 void MainWindow::prompt_custom_shows() {
     if (window == nullptr || deck.slides.empty()) return;
     for (;;) {
-        std::vector<std::string> rows{tr("Nueva presentación…", "New custom show…")};
+        std::vector<std::string> rows{tr("new_custom_show")};
         for (const CustomShow& c : deck.custom_shows)
-            rows.push_back(c.name + "  (" + std::to_string(c.slide_indices.size()) +
-                           tr(" diapositivas)", " slides)"));
+            rows.push_back(tr_fill("custom_show_row", {{"name", c.name}, {"count", std::to_string(c.slide_indices.size())}}));
         std::vector<const char*> items;
         for (const std::string& r : rows) items.push_back(r.c_str());
         int32_t deleted = -1;
-        const int32_t choice = kstv_ui_list_dialog(window, tr("Presentación personalizada", "Custom Slideshow"),
+        const int32_t choice = kstv_ui_list_dialog(window, tr("custom_slideshow"),
                                                    items.data(), static_cast<int32_t>(items.size()), 1, &deleted);
         if (choice == -2) {
             if (deleted >= 1 && static_cast<size_t>(deleted - 1) < deck.custom_shows.size()) {
@@ -69,18 +65,18 @@ void MainWindow::prompt_custom_shows() {
             return;
         }
         char name[128];
-        fill_field(name, sizeof name, tr("Presentación 1", "Custom Show 1"));
-        kstv_ui_form_field name_field{0, tr("Nombre:", "Name:"), name, sizeof name, 0, nullptr, 0};
-        if (kstv_ui_form_dialog(window, tr("Nueva presentación", "New Custom Show"), &name_field, 1) != 1) return;
+        fill_field(name, sizeof name, tr("custom_show_default_name"));
+        kstv_ui_form_field name_field{0, tr("name"), name, sizeof name, 0, nullptr, 0};
+        if (kstv_ui_form_dialog(window, tr("new_custom_show_title"), &name_field, 1) != 1) return;
         const size_t count = deck.slides.size();
         std::vector<std::string> labels(count);
         std::vector<kstv_ui_form_field> boxes(count);
         for (size_t i = 0; i < count; ++i) {
             const std::string title = show_slide_title(deck.slides[i]);
-            labels[i] = std::to_string(i + 1) + ". " + (title.empty() ? tr("(sin título)", "(untitled)") : title);
+            labels[i] = std::to_string(i + 1) + ". " + (title.empty() ? tr("untitled") : title);
             boxes[i] = {1, labels[i].c_str(), nullptr, 0, 1, nullptr, 0};
         }
-        if (kstv_ui_form_dialog(window, tr("Selecciona diapositivas", "Select Slides"), boxes.data(),
+        if (kstv_ui_form_dialog(window, tr("select_slides"), boxes.data(),
                                 static_cast<int32_t>(count)) != 1)
             return;
         CustomShow show;
@@ -105,18 +101,15 @@ void MainWindow::prompt_setup_show() {
     for (int32_t k = 0; k < 6; ++k)
         if (kPenColours[k].argb == show_pen_color) pen_row = k;
     kstv_ui_form_field fields[] = {
-        {2, tr("Tipo de presentación", "Show type"), nullptr, 0, 0,
-         tr("Presentada por un orador;Kiosco (bucle continuo)", "Presented by a speaker;Kiosk (loop continuously)"),
+        {2, tr("show_type"), nullptr, 0, 0, tr("show_types"),
          show_loop ? 1 : 0},
-        {2, tr("Avance de diapositivas", "Advance slides"), nullptr, 0, 0,
-         tr("Manual (al hacer clic);Usar intervalos guardados", "Manually (on click);Use saved timings"),
+        {2, tr("advance_slides"), nullptr, 0, 0, tr("advance_modes"),
          use_timings ? 1 : 0},
-        {0, tr("Desde la diapositiva:", "From slide:"), from, sizeof from, 0, nullptr, 0},
-        {0, tr("Hasta la diapositiva:", "To slide:"), to, sizeof to, 0, nullptr, 0},
-        {2, tr("Color del lápiz", "Pen color"), nullptr, 0, 0,
-         tr("Rojo;Verde;Azul;Amarillo;Blanco;Negro", "Red;Green;Blue;Yellow;White;Black"), pen_row},
+        {0, tr("from_slide"), from, sizeof from, 0, nullptr, 0},
+        {0, tr("to_slide"), to, sizeof to, 0, nullptr, 0},
+        {2, tr("pen_color"), nullptr, 0, 0, tr("pen_colors"), pen_row},
     };
-    if (kstv_ui_form_dialog(window, tr("Configurar presentación", "Set Up Slide Show"), fields, 5) != 1) return;
+    if (kstv_ui_form_dialog(window, tr("set_up_slide_show"), fields, 5) != 1) return;
     show_loop = fields[0].selected == 1;
     use_timings = fields[1].selected == 1;
     const auto first = static_cast<int32_t>(field_number(from, 1, n));
@@ -140,14 +133,14 @@ void MainWindow::prompt_transition_options() {
     fill_field(sound.get(), 512, s.transition_sound);
     const std::string shown_seconds = seconds, shown_advance = advance, shown_sound = sound.get();
     kstv_ui_form_field fields[] = {
-        {2, tr("Dirección:", "Direction:"), nullptr, 0, 0, tr("Izquierda;Derecha;Arriba;Abajo", "Left;Right;Up;Down"),
+        {2, tr("direction"), nullptr, 0, 0, tr("transition_directions"),
          s.transition_direction},
-        {0, tr("Duración (s):", "Duration (s):"), seconds, sizeof seconds, 0, nullptr, 0},
-        {0, tr("Sonido (.wav):", "Sound (.wav):"), sound.get(), 512, 0, nullptr, 0},
-        {1, tr("Avanzar después de (s):", "Advance after (s):"), nullptr, 0, s.advance_after_s > 0 ? 1 : 0, nullptr, 0},
-        {0, tr("Segundos:", "Seconds:"), advance, sizeof advance, 0, nullptr, 0},
+        {0, tr("duration_s"), seconds, sizeof seconds, 0, nullptr, 0},
+        {0, tr("sound_wav"), sound.get(), 512, 0, nullptr, 0},
+        {1, tr("advance_after_s"), nullptr, 0, s.advance_after_s > 0 ? 1 : 0, nullptr, 0},
+        {0, tr("seconds"), advance, sizeof advance, 0, nullptr, 0},
     };
-    if (kstv_ui_form_dialog(window, tr("Opciones de transición", "Transition Options"), fields, 5) != 1) return;
+    if (kstv_ui_form_dialog(window, tr("transition_options"), fields, 5) != 1) return;
     push_undo();
     Slide& now = *current();
     now.transition_direction = std::clamp(fields[0].selected, 0, 3);

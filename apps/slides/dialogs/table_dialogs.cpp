@@ -23,20 +23,19 @@ void Table::resize_cells() {
 namespace {
 
 struct TableColorRow {
-    const char* en;
-    const char* es;
+    const char* key;  // its text in the string table
     uint32_t argb;
 };
 
 constexpr TableColorRow kTableBorderRows[] = {
-    {"Gray", "Gris", 0xFF808080}, {"Black", "Negro", 0xFF000000}, {"Blue", "Azul", 0xFF2E75B6},
-    {"Red", "Rojo", 0xFFC00000},  {"No border", "Sin borde", 0},
+    {"gray", 0xFF808080}, {"black", 0xFF000000}, {"blue", 0xFF2E75B6},
+    {"red", 0xFFC00000}, {"no_border", 0},
 };
 
 constexpr TableColorRow kTableShadingRows[] = {
-    {"No fill", "Sin relleno", 0},          {"Light blue", "Azul claro", 0xFFDEEBF7},
-    {"Light green", "Verde claro", 0xFFE2EFDA}, {"Yellow", "Amarillo", 0xFFFFF2CC},
-    {"Light gray", "Gris claro", 0xFFF2F2F2},
+    {"no_fill", 0}, {"light_blue", 0xFFDEEBF7},
+    {"light_green", 0xFFE2EFDA}, {"yellow", 0xFFFFF2CC},
+    {"light_gray", 0xFFF2F2F2},
 };
 
 constexpr int32_t kTableSizes[][2] = {{2, 2}, {3, 3}, {4, 4}, {2, 4}, {4, 2}, {3, 5}};
@@ -44,7 +43,7 @@ constexpr int32_t kTableSizes[][2] = {{2, 2}, {3, 3}, {4, 4}, {2, 4}, {4, 2}, {3
 template <size_t N>
 int32_t pick_table_color(MainWindow& w, const char* title, const TableColorRow (&rows)[N]) {
     const char* items[N];
-    for (size_t i = 0; i < N; ++i) items[i] = w.tr(rows[i].es, rows[i].en);
+    for (size_t i = 0; i < N; ++i) items[i] = w.tr(rows[i].key);
     const int32_t choice = kstv_ui_list_dialog(w.window, title, items, static_cast<int32_t>(N), 0, nullptr);
     return choice >= 0 && choice < static_cast<int32_t>(N) ? choice : -1;
 }
@@ -53,8 +52,8 @@ int32_t pick_table_color(MainWindow& w, const char* title, const TableColorRow (
 
 void MainWindow::prompt_insert_table() {
     if (window == nullptr || current() == nullptr) return;
-    const char* items[] = {"2 x 2", "3 x 3", "4 x 4", "2 x 4", "4 x 2", "3 x 5", tr("Personalizado…", "Custom size…")};
-    const int32_t choice = kstv_ui_list_dialog(window, tr("Insertar tabla", "Insert Table"), items, 7, 0, nullptr);
+    const char* items[] = {"2 x 2", "3 x 3", "4 x 4", "2 x 4", "4 x 2", "3 x 5", tr("custom_size")};
+    const int32_t choice = kstv_ui_list_dialog(window, tr("insert_table"), items, 7, 0, nullptr);
     if (choice < 0 || choice > 6) return;
     int32_t rows = 0, cols = 0;
     if (choice < 6) {
@@ -63,10 +62,10 @@ void MainWindow::prompt_insert_table() {
     } else {
         char row_text[8] = "3", col_text[8] = "3";
         kstv_ui_form_field fields[2] = {
-            {0, tr("Filas (1-12):", "Rows (1-12):"), row_text, sizeof row_text, 0, nullptr, 0},
-            {0, tr("Columnas (1-12):", "Columns (1-12):"), col_text, sizeof col_text, 0, nullptr, 0},
+            {0, tr("table_rows_range"), row_text, sizeof row_text, 0, nullptr, 0},
+            {0, tr("table_columns_range"), col_text, sizeof col_text, 0, nullptr, 0},
         };
-        if (kstv_ui_form_dialog(window, tr("Tamaño de tabla", "Table Size"), fields, 2) != 1) return;
+        if (kstv_ui_form_dialog(window, tr("table_size"), fields, 2) != 1) return;
         rows = static_cast<int32_t>(::slides::field_number(row_text, 1, 12));
         cols = static_cast<int32_t>(::slides::field_number(col_text, 1, 12));
     }
@@ -95,10 +94,10 @@ void MainWindow::prompt_insert_table() {
 void MainWindow::prompt_table_borders() {
     if (window == nullptr) return;
     if (selected_table() == nullptr) {
-        message("Bordes de tabla", "Table Borders", "Selecciona una tabla primero.", "Select a table first.");
+        message(tr("table_borders"), tr("select_table_first"));
         return;
     }
-    const int32_t choice = pick_table_color(*this, tr("Color de borde", "Border Color"), kTableBorderRows);
+    const int32_t choice = pick_table_color(*this, tr("border_color"), kTableBorderRows);
     if (choice < 0) return;
     push_undo();
     for (TableCell& cell : selected_table()->cells) cell.border_color = kTableBorderRows[choice].argb;
@@ -108,10 +107,10 @@ void MainWindow::prompt_table_borders() {
 void MainWindow::prompt_table_shading() {
     if (window == nullptr) return;
     if (selected_table() == nullptr) {
-        message("Sombreado de tabla", "Table Shading", "Selecciona una tabla primero.", "Select a table first.");
+        message(tr("table_shading"), tr("select_table_first"));
         return;
     }
-    const int32_t choice = pick_table_color(*this, tr("Color de sombreado", "Shading Color"), kTableShadingRows);
+    const int32_t choice = pick_table_color(*this, tr("shading_color"), kTableShadingRows);
     if (choice < 0) return;
     push_undo();
     Table* t = selected_table();
@@ -135,13 +134,12 @@ void MainWindow::prompt_table_shading() {
 void MainWindow::prompt_table_style() {
     if (window == nullptr) return;
     if (selected_table() == nullptr) {
-        message("Estilo de tabla", "Table Style", "Selecciona una tabla primero.", "Select a table first.");
+        message(tr("table_style"), tr("select_table_first"));
         return;
     }
-    const char* items[] = {tr("Sencillo", "Plain"),     tr("Claro", "Light"),
-                           tr("Medio", "Medium"),       tr("Oscuro", "Dark"),
-                           tr("Acento azul", "Accent Blue"), tr("Acento verde", "Accent Green")};
-    const int32_t choice = kstv_ui_list_dialog(window, tr("Estilos de tabla", "Table Styles"), items, 6, 0, nullptr);
+    const char* items[] = {tr("plain"),     tr("light"), tr("medium"),       tr("dark"),
+                           tr("accent_blue"), tr("accent_green")};
+    const int32_t choice = kstv_ui_list_dialog(window, tr("table_styles"), items, 6, 0, nullptr);
     if (choice < 0 || choice > 5) return;
     push_undo();
     apply_table_style(*selected_table(), choice);

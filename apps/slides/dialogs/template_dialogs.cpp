@@ -56,14 +56,12 @@ void MainWindow::prompt_new_from_template() {
     std::vector<TemplateEntry> templates;
     if (!list_templates(templates_folder(), templates)) return;
     if (templates.empty()) {
-        message("Plantillas", "Templates",
-                "No hay plantillas guardadas todavía.\nUse Archivo > Guardar como plantilla para crear una.",
-                "No templates saved yet.\nUse File > Save as Template to create one.");
+        message(tr("templates"), tr("no_templates_yet"));
         return;
     }
     std::vector<const char*> names;
     for (const TemplateEntry& t : templates) names.push_back(t.name.c_str());
-    const int32_t choice = kstv_ui_list_dialog(window, tr("Nuevo desde plantilla", "New from Template"), names.data(),
+    const int32_t choice = kstv_ui_list_dialog(window, tr("new_from_template"), names.data(),
                                                static_cast<int32_t>(names.size()), 0, nullptr);
     if (choice < 0 || static_cast<size_t>(choice) >= templates.size()) return;
     const std::string path = templates[static_cast<size_t>(choice)].path;
@@ -75,7 +73,7 @@ void MainWindow::prompt_new_from_template() {
 
 void MainWindow::prompt_reuse_slides() {
     if (window == nullptr) return;
-    const char* title = tr("Reutilizar diapositivas", "Reuse Slides");
+    const char* title = tr("reuse_slides");
     const char* filters[] = {"PowerPoint presentation", "*.pptx", "All files", "*.*"};
     kstv_ui_file_dialog_options options{sizeof(kstv_ui_file_dialog_options), title, nullptr, nullptr, filters, 2, 0, 0};
     char chosen[kReusePathCapacity] = {};
@@ -89,22 +87,18 @@ void MainWindow::prompt_reuse_slides() {
     if (length <= 0) return;
     const std::string path(chosen, static_cast<size_t>(length));
     if (is_legacy_ppt_path(path)) {
-        message("Formato no compatible", "Unsupported format",
-                "Los archivos .ppt de PowerPoint 97-2003 no son compatibles. Guárdelos como .pptx primero.",
-                "Legacy PowerPoint 97-2003 .ppt files are not supported. Save as .pptx first.");
+        message(tr("unsupported_format"), tr("ppt_template_unsupported"));
         return;
     }
     Presentation source;
     std::string why;
     if (!read_slides_for_reuse(path, source, &why)) {
         slides_log().error("slides: reuse-slides import failed: {}", why);
-        message("Reutilizar diapositivas", "Reuse Slides", "No se pudo leer la presentación de origen.",
-                "Could not read the source presentation.");
+        message(tr("reuse_slides"), tr("source_unreadable"));
         return;
     }
     if (source.slides.empty()) {
-        message("Reutilizar diapositivas", "Reuse Slides", "La presentación de origen no tiene diapositivas.",
-                "The source presentation has no slides.");
+        message(tr("reuse_slides"), tr("source_has_no_slides"));
         return;
     }
     push_undo();

@@ -20,45 +20,42 @@ constexpr ThemeRow kThemeRows[] = {
 };
 
 struct VariantRow {
-    const char* en;
-    const char* es;
+    const char* key;  // its text in the string table
     uint32_t background, text;
 };
 
 constexpr VariantRow kVariantRows[] = {
-    {"Variant 1 — Slate", "Variante 1 — Pizarra", 0xFF2E3B4E, 0xFFEAEAEA},
-    {"Variant 2 — Teal", "Variante 2 — Verde azulado", 0xFF12545B, 0xFFEAF7F7},
-    {"Variant 3 — Plum", "Variante 3 — Ciruela", 0xFF4A2545, 0xFFF3E8F1},
-    {"Variant 4 — Amber", "Variante 4 — Ámbar", 0xFF6B4E12, 0xFFFBF3E2},
-    {"Variant 5 — Paper", "Variante 5 — Papel", 0xFFFAF7F0, 0xFF2B2B2B},
+    {"variant_1_slate", 0xFF2E3B4E, 0xFFEAEAEA},
+    {"variant_2_teal", 0xFF12545B, 0xFFEAF7F7},
+    {"variant_3_plum", 0xFF4A2545, 0xFFF3E8F1},
+    {"variant_4_amber", 0xFF6B4E12, 0xFFFBF3E2},
+    {"variant_5_paper", 0xFFFAF7F0, 0xFF2B2B2B},
 };
 
 struct DesignRow {
-    const char* en;
-    const char* es;
+    const char* key;  // its text in the string table
     uint32_t background, accent, title;
 };
 
 constexpr DesignRow kDesignRows[] = {
-    {"Bold Slate", "Pizarra intensa", 0xFF1F2933, 0xFFE8A33D, 0xFFF6F8FA},
-    {"Ocean Calm", "Océano tranquilo", 0xFFEAF3F7, 0xFF2E86AB, 0xFF12455B},
-    {"Warm Sand", "Arena cálida", 0xFFFAF3E6, 0xFFC0794A, 0xFF5A3A1E},
-    {"Fresh Mint", "Menta fresca", 0xFFEAF7EF, 0xFF2E9E6B, 0xFF1E5A3E},
-    {"Minimal White", "Blanco minimalista", 0xFFFFFFFF, 0xFF444444, 0xFF1A1A1A},
+    {"bold_slate", 0xFF1F2933, 0xFFE8A33D, 0xFFF6F8FA},
+    {"ocean_calm", 0xFFEAF3F7, 0xFF2E86AB, 0xFF12455B},
+    {"warm_sand", 0xFFFAF3E6, 0xFFC0794A, 0xFF5A3A1E},
+    {"fresh_mint", 0xFFEAF7EF, 0xFF2E9E6B, 0xFF1E5A3E},
+    {"minimal_white", 0xFFFFFFFF, 0xFF444444, 0xFF1A1A1A},
 };
 
 struct BackgroundRow {
-    const char* en;
-    const char* es;
+    const char* key;  // its text in the string table
     uint32_t argb;
 };
 
 constexpr BackgroundRow kBackgroundRows[] = {
-    {"None (theme)", "Ninguno (tema)", 0}, {"White", "Blanco", 0xFFFFFFFF},
-    {"Light Gray", "Gris claro", 0xFFF2F2F2}, {"Cream", "Crema", 0xFFFAF3E0},
-    {"Light Blue", "Azul claro", 0xFFDCE6F1}, {"Light Green", "Verde claro", 0xFFE2EFDA},
-    {"Navy", "Azul marino", 0xFF1F3864},     {"Dark Slate", "Pizarra oscura", 0xFF2E3B4E},
-    {"Burgundy", "Borgoña", 0xFF7B2233},     {"Black", "Negro", 0xFF111111},
+    {"none_theme", 0}, {"white", 0xFFFFFFFF},
+    {"light_gray_title", 0xFFF2F2F2}, {"cream", 0xFFFAF3E0},
+    {"light_blue_title", 0xFFDCE6F1}, {"light_green_title", 0xFFE2EFDA},
+    {"navy", 0xFF1F3864}, {"dark_slate", 0xFF2E3B4E},
+    {"burgundy", 0xFF7B2233}, {"black", 0xFF111111},
 };
 
 constexpr int32_t kBackgroundMoreColorsId = 100;
@@ -82,9 +79,9 @@ void MainWindow::prompt_theme(bool colors_only) {
 void MainWindow::prompt_theme_variants() {
     if (window == nullptr) return;
     const char* items[5];
-    for (size_t i = 0; i < 5; ++i) items[i] = tr(kVariantRows[i].es, kVariantRows[i].en);
+    for (size_t i = 0; i < 5; ++i) items[i] = tr(kVariantRows[i].key);
     const int32_t choice =
-        kstv_ui_list_dialog(window, tr("Variantes del tema", "Theme Variants"), items, 5, 0, nullptr);
+        kstv_ui_list_dialog(window, tr("theme_variants"), items, 5, 0, nullptr);
     if (choice < 0 || choice > 4) return;
     push_undo();
     deck.theme.name = items[choice];
@@ -96,8 +93,8 @@ void MainWindow::prompt_theme_variants() {
 void MainWindow::prompt_design_ideas() {
     if (window == nullptr || current() == nullptr) return;
     const char* items[5];
-    for (size_t i = 0; i < 5; ++i) items[i] = tr(kDesignRows[i].es, kDesignRows[i].en);
-    const int32_t choice = kstv_ui_list_dialog(window, tr("Ideas de diseño", "Design Ideas"), items, 5, 0, nullptr);
+    for (size_t i = 0; i < 5; ++i) items[i] = tr(kDesignRows[i].key);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("design_ideas"), items, 5, 0, nullptr);
     if (choice < 0 || choice > 4) return;
     push_undo();
     const DesignRow& row = kDesignRows[choice];
@@ -126,10 +123,10 @@ void MainWindow::prompt_slide_background() {
     kstv_ui_menu_item items[12];
     for (int32_t i = 0; i < 10; ++i) {
         const BackgroundRow& row = kBackgroundRows[i];
-        items[i] = {tr(row.es, row.en), i + 1, row.argb == current_color ? KSTV_MENU_CHECKED : 0u};
+        items[i] = {tr(row.key), i + 1, row.argb == current_color ? KSTV_MENU_CHECKED : 0u};
     }
     items[10] = {"", 0, KSTV_MENU_SEPARATOR};
-    items[11] = {tr("Más colores...", "More colors..."), kBackgroundMoreColorsId, 0};
+    items[11] = {tr("more_colors"), kBackgroundMoreColorsId, 0};
     const float scale = ui_scale > 0 ? ui_scale : 1.0f;
     const int32_t x = static_cast<int32_t>(std::lround(paint_x + 260 * scale));
     const int32_t y = static_cast<int32_t>(std::lround(paint_y + 10 * scale));
@@ -138,7 +135,7 @@ void MainWindow::prompt_slide_background() {
     if (id >= 1 && id <= 10) {
         color = kBackgroundRows[id - 1].argb;
     } else if (id == kBackgroundMoreColorsId) {
-        if (kstv_ui_pick_color(window, tr("Formato del fondo", "Format Background"),
+        if (kstv_ui_pick_color(window, tr("format_background"),
                                current_color != 0 ? current_color : 0xFFFFFFFFu, &color) != 1)
             return;
     } else {

@@ -18,8 +18,7 @@ constexpr size_t kFindAnswerCapacity = 1024;
 void MainWindow::prompt_find() {
     if (window == nullptr) return;
     std::string answer;
-    if (!prompt_whole_text(window, tr("Buscar", "Find"),
-                           tr("Texto a buscar (todas las diapositivas)", "Text to find (all slides)"), find_text,
+    if (!prompt_whole_text(window, tr("find"), tr("text_to_find"), find_text,
                            kFindAnswerCapacity, answer) ||
         answer.empty())
         return;
@@ -57,7 +56,7 @@ void MainWindow::find_next() {
             return;
         }
     }
-    message("Buscar", "Find", "Sin coincidencias", "No matches");
+    message(tr("find"), tr("no_matches"));
 }
 
 void MainWindow::change_case() {

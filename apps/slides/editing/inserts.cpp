@@ -165,7 +165,7 @@ void MainWindow::insert_audio_video(bool video) {
     kstv_error err{};
     bool failed = false;
     const std::string path =
-        open_path(window, video ? tr("Insertar vídeo", "Insert Video") : tr("Insertar audio", "Insert Audio"),
+        open_path(window, video ? tr("insert_video") : tr("insert_audio"),
                   video ? video_filters : audio_filters, 2, &err, &failed);
     if (path.empty() || current() == nullptr) return;
     MediaItem item;
@@ -188,7 +188,7 @@ void MainWindow::insert_object() {
     const char* const filters[] = {"All files", "*.*", "Documents", "*.pdf;*.docx;*.xlsx;*.pptx;*.txt;*.csv"};
     kstv_error err{};
     bool failed = false;
-    const std::string path = open_path(window, tr("Insertar objeto", "Insert Object"), filters, 2, &err, &failed);
+    const std::string path = open_path(window, tr("insert_object"), filters, 2, &err, &failed);
     if (path.empty() || current() == nullptr) return;
     EmbeddedObject object;
     object.path = path;
@@ -208,19 +208,19 @@ void MainWindow::insert_object() {
 void MainWindow::insert_wordart() {
     if (window == nullptr || current() == nullptr) return;
     char text[256] = {};
-    kstv::platform::copy_text_cut(text, sizeof text, tr("Título", "Your Text"));
+    kstv::platform::copy_text_cut(text, sizeof text, tr("word_art_sample"));
     kstv_ui_form_field fields[2] = {};
     fields[0].kind = 0;
-    fields[0].label = tr("Texto:", "Text:");
+    fields[0].label = tr("text");
     fields[0].text = text;
     fields[0].text_capacity = sizeof text;
     fields[1].kind = 2;
-    fields[1].label = tr("Estilo:", "Style:");
-    fields[1].choices = tr("Recto;Arco;Onda", "Straight;Arch;Wave");
+    fields[1].label = tr("style");
+    fields[1].choices = tr("word_art_styles");
     fields[1].selected = 1;
     if (kstv_ui_form_dialog(window, "WordArt", fields, 2) != 1 || current() == nullptr) return;
     WordArt art;
-    art.text = strnlen(text, sizeof text) > 0 ? std::string(text, strnlen(text, sizeof text)) : tr("Título", "Text");
+    art.text = strnlen(text, sizeof text) > 0 ? std::string(text, strnlen(text, sizeof text)) : tr("word_art_empty");
     art.style = fields[1].selected == 0 ? 0 : fields[1].selected == 2 ? 2 : 1;
     art.x = 0.15f;
     art.y = 0.18f;
@@ -298,12 +298,11 @@ void MainWindow::insert_field() {
     if (window == nullptr || current() == nullptr) return;
     const std::tm now = local_now();
     const std::string file = file_name_of(file_path);
-    const char* labels_es[] = {"Autor", "Nombre de archivo", "Número de diapositiva", "Total de diapositivas", "Fecha"};
-    const char* labels_en[] = {"Author", "File name", "Slide number", "Slide count", "Date"};
-    const char* const* labels = spanish ? labels_es : labels_en;
+    const char* const labels[] = {tr("field_author"), tr("field_file_name"), tr("field_slide_number"),
+                                  tr("field_slide_count"), tr("field_date")};
     const std::string values[5] = {
         deck.properties.author.empty() ? std::string(labels[0]) : deck.properties.author,
-        file_path.empty() || file.empty() ? std::string(tr("(sin guardar)", "(unsaved)")) : file,
+        file_path.empty() || file.empty() ? std::string(tr("unsaved")) : file,
         std::to_string(current_slide + 1),
         std::to_string(deck.slides.size()),
         format("%04d-%02d-%02d", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday),
@@ -314,7 +313,7 @@ void MainWindow::insert_field() {
         items[i] = std::string(labels[i]) + ":  " + values[i];
         item_ptrs[i] = items[i].c_str();
     }
-    const int32_t choice = kstv_ui_list_dialog(window, tr("Insertar campo", "Insert Field"), item_ptrs, 5, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("insert_field"), item_ptrs, 5, 0, nullptr);
     if (choice < 0 || choice >= 5) return;
     place_value(*this, values[choice]);
 }
@@ -322,15 +321,13 @@ void MainWindow::insert_field() {
 void MainWindow::insert_date_time() {
     if (window == nullptr || current() == nullptr) return;
     const std::tm now = local_now();
-    static const char* const kMonthsEs[] = {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio",
-                                            "agosto", "septiembre", "octubre", "noviembre", "diciembre"};
-    static const char* const kMonthsEn[] = {"January", "February", "March", "April", "May", "June", "July",
-                                            "August", "September", "October", "November", "December"};
+    static const char* const kMonths[] = {"month_1", "month_2", "month_3", "month_4",  "month_5",  "month_6",
+                                          "month_7", "month_8", "month_9", "month_10", "month_11", "month_12"};
     const int month = now.tm_mon >= 0 && now.tm_mon <= 11 ? now.tm_mon : 0;
     const int year = now.tm_year + 1900, day = now.tm_mday;
-    char long_date[96];
-    if (spanish) std::snprintf(long_date, sizeof long_date, "%d de %s de %d", day, kMonthsEs[month], year);
-    else std::snprintf(long_date, sizeof long_date, "%s %d, %d", kMonthsEn[month], day, year);
+    const std::string long_date = tr_fill("long_date", {{"day", std::to_string(day)},
+                                                        {"month", tr(kMonths[month])},
+                                                        {"year", std::to_string(year)}});
     const std::string date = format("%04d-%02d-%02d", year, month + 1, day);
     char time_text[16];
     std::snprintf(time_text, sizeof time_text, "%02d:%02d", now.tm_hour, now.tm_min);
@@ -339,17 +336,15 @@ void MainWindow::insert_date_time() {
                                     date + " " + time};
     const char* ptrs[5];
     for (int i = 0; i < 5; ++i) ptrs[i] = entries[i].c_str();
-    const int32_t choice = kstv_ui_list_dialog(window, tr("Fecha y hora", "Date & Time"), ptrs, 5, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("date_time"), ptrs, 5, 0, nullptr);
     if (choice < 0 || choice >= 5) return;
     place_value(*this, entries[choice]);
 }
 
 void MainWindow::insert_master_page() {
     if (window == nullptr) return;
-    const char* const items[] = {tr("Insertar un patrón nuevo (restablecer el patrón)",
-                                    "Insert a fresh master page (reset the master)"),
-                                 tr("Cancelar", "Cancel")};
-    if (kstv_ui_list_dialog(window, tr("Insertar patrón", "Insert Master Page"), items, 2, 0, nullptr) != 0) return;
+    const char* const items[] = {tr("insert_fresh_master"), tr("cancel")};
+    if (kstv_ui_list_dialog(window, tr("insert_master_page"), items, 2, 0, nullptr) != 0) return;
     push_undo();
     deck.master = SlideMaster{};
     for (Slide& slide : deck.slides) deck.apply_layout(&slide);

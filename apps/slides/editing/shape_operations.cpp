@@ -36,14 +36,14 @@ std::vector<int32_t> distinct_selection(const MainWindow& w) {
 void MainWindow::combine_shapes() {
     if (window == nullptr || current() == nullptr) return;
     const std::vector<int32_t> set = distinct_selection(*this);
-    const char* title = tr("Combinar formas", "Combine Shapes");
+    const char* title = tr("combine_shapes");
     if (set.size() < 2) {
-        kstv_ui_message_box(window, title, tr("Selecciona al menos dos formas (Ctrl+clic).", "Select at least two shapes (Ctrl+click)."));
+        kstv_ui_message_box(window, title, tr("select_two_shapes_ctrl"));
         return;
     }
-    const char* const choices_es[] = {"Unión", "Combinar (grupo)", "Fragmentar", "Intersecar", "Restar"};
-    const char* const choices_en[] = {"Union", "Combine (group)", "Fragment", "Intersect", "Subtract"};
-    const int32_t choice = kstv_ui_list_dialog(window, title, spanish ? choices_es : choices_en, 5, 0, nullptr);
+    const char* const choices[] = {tr("shapes_union"), tr("shapes_combine"), tr("shapes_fragment"), tr("intersect"),
+                                   tr("shapes_subtract")};
+    const int32_t choice = kstv_ui_list_dialog(window, title, choices, 5, 0, nullptr);
     if (choice < 0 || choice > 4) return;
     if (choice == 1) {
         group_shapes();
@@ -70,8 +70,7 @@ void MainWindow::combine_shapes() {
         break;
     case 3:
         if (!overlap) {
-            kstv_ui_message_box(window, tr("Intersecar", "Intersect"),
-                                tr("Las formas no se superponen.", "The selected shapes do not overlap."));
+            kstv_ui_message_box(window, tr("intersect"), tr("selected_shapes_not_overlap"));
             return;
         }
         added.push_back(make_combined_shape(il, it, ir, ib, fill, line, width));
@@ -102,8 +101,7 @@ void MainWindow::group_shapes() {
     if (window == nullptr || current() == nullptr) return;
     const std::vector<int32_t> set = working_set(*this);
     if (set.size() < 2) {
-        kstv_ui_message_box(window, tr("Agrupar", "Group"),
-                            tr("Selecciona dos o más formas (Mayús+clic).", "Select two or more shapes (Shift+click)."));
+        kstv_ui_message_box(window, tr("group"), tr("select_two_shapes_shift"));
         return;
     }
     push_undo();
@@ -112,16 +110,15 @@ void MainWindow::group_shapes() {
 
 void MainWindow::ungroup_shapes() {
     if (window == nullptr || current() == nullptr) return;
-    const char* title = tr("Desagrupar", "Ungroup");
+    const char* title = tr("ungroup");
     if (selected_shape < 0 || static_cast<size_t>(selected_shape) >= current()->shapes.size()) {
-        kstv_ui_message_box(window, title, tr("Selecciona una forma agrupada.", "Select a grouped shape."));
+        kstv_ui_message_box(window, title, tr("select_grouped_shape"));
         return;
     }
     push_undo();
     if (deck.ungroup_shapes(current_slide, static_cast<uint64_t>(selected_shape))) request_repaint();
     else
-        kstv_ui_message_box(window, title,
-                            tr("La forma seleccionada no está agrupada.", "The selected shape is not grouped."));
+        kstv_ui_message_box(window, title, tr("selected_shape_not_grouped"));
 }
 
 namespace {
@@ -210,12 +207,10 @@ void MainWindow::send_to_back() { restack(*this, Stack::back); }
 void MainWindow::set_default_shape_style() {
     if (window == nullptr || current() == nullptr) return;
     const int32_t index = !selected_shapes.empty() ? selected_shapes.front() : selected_shape;
-    const char* title = tr("Forma predeterminada", "Default Shape");
+    const char* title = tr("default_shape");
     const Slide* s = current();
     if (index < 0 || static_cast<size_t>(index) >= s->shapes.size()) {
-        kstv_ui_message_box(window, title,
-                            tr("Seleccione una forma para usar su estilo como predeterminado.",
-                               "Select a shape to set its style as the default."));
+        kstv_ui_message_box(window, title, tr("select_default_shape"));
         return;
     }
     const Shape& shape = s->shapes[static_cast<size_t>(index)];
@@ -224,9 +219,7 @@ void MainWindow::set_default_shape_style() {
     default_line = shape.line;
     default_line_width = shape.line_width;
     default_dash = shape.dash;
-    kstv_ui_message_box(window, title,
-                        tr("El estilo de esta forma se aplicará a las formas nuevas.",
-                           "This shape's style will be applied to new shapes."));
+    kstv_ui_message_box(window, title, tr("default_shape_set"));
 }
 
 void MainWindow::begin_draw_shape(int32_t kind) {

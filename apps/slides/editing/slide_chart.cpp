@@ -90,14 +90,13 @@ void MainWindow::insert_chart() {
     if (window != nullptr) {
         char answer[kPromptCapacity] = {};
         int32_t length = 0;
-        if (kstv_ui_prompt_text(window, tr("Insertar gráfico", "Insert Chart"),
-                                tr("Valores separados por coma", "Comma-separated values"), "4, 7, 5, 9, 6", answer,
+        if (kstv_ui_prompt_text(window, tr("insert_chart"), tr("comma_separated_values"), "4, 7, 5, 9, 6", answer,
                                 kPromptCapacity, &length) != KSTV_OK)
             return;
         values = parse_chart_values(std::string(answer, static_cast<size_t>(std::clamp(length, 0, kPromptCapacity - 1))));
         char named[kPromptCapacity] = {};
         length = 0;
-        if (kstv_ui_prompt_text(window, tr("Insertar gráfico", "Insert Chart"), tr("Título del gráfico", "Chart title"),
+        if (kstv_ui_prompt_text(window, tr("insert_chart"), tr("chart_title"),
                                 "Chart", named, kPromptCapacity, &length) == KSTV_OK &&
             length > 0)
             title.assign(named, static_cast<size_t>(std::min(length, kPromptCapacity - 1)));

@@ -24,15 +24,15 @@ void MainWindow::check_spelling() {
             }
             issue = true;
             std::string suggestion = suggest_correction(key);
-            const std::string title = std::string(tr("Palabra no reconocida: \"", "Unrecognized word: \"")) + word + "\"";
+            const std::string title = tr_fill("unrecognized_word", {{"word", word}});
             if (suggestion.empty()) {
-                const char* const items[] = {tr("Omitir", "Ignore")};
+                const char* const items[] = {tr("ignore")};
                 kstv_ui_list_dialog(window, title.c_str(), items, 1, 0, nullptr);
                 i = j;
                 continue;
             }
-            const std::string replace = std::string(tr("Reemplazar por: ", "Replace with: ")) + suggestion;
-            const char* const items[] = {replace.c_str(), tr("Omitir", "Ignore")};
+            const std::string replace = tr_fill("replace_with_suggestion", {{"word", suggestion}});
+            const char* const items[] = {replace.c_str(), tr("ignore")};
             if (kstv_ui_list_dialog(window, title.c_str(), items, 2, 0, nullptr) != 0 || current() == nullptr ||
                 b >= current()->boxes.size()) {
                 i = j;
@@ -50,8 +50,7 @@ void MainWindow::check_spelling() {
         }
     }
     if (!issue)
-        message("Ortografía", "Spell Check", "No se encontraron problemas de ortografía.",
-                "No spelling issues found on this slide.");
+        message(tr("spell_check"), tr("no_spelling_issues"));
     request_repaint();
 }
 

@@ -41,7 +41,7 @@ void MainWindow::edit_table_cell(int32_t t, int32_t row, int32_t col) {
     const std::string* text = cell_text(s->tables[static_cast<size_t>(t)], row, col);
     const std::string initial = text != nullptr ? *text : std::string();
     std::string entered;
-    if (!prompt_whole_text(window, tr("Texto de celda", "Cell Text"), tr("Contenido:", "Content:"), initial,
+    if (!prompt_whole_text(window, tr("cell_text"), tr("content"), initial,
                            kCellAnswerCapacity, entered))
         return;
     push_undo();

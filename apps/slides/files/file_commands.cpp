@@ -58,8 +58,7 @@ void MainWindow::save_as_template() {
     if (window == nullptr || deck.slides.empty()) return;
     char name[512] = {};
     int32_t length = 0;
-    if (kstv_ui_prompt_text(window, tr("Guardar como plantilla", "Save as Template"),
-                            tr("Nombre de la plantilla", "Template name"), tr("Mi plantilla", "My Template"), name,
+    if (kstv_ui_prompt_text(window, tr("save_as_template"), tr("template_name"), tr("my_template"), name,
                             sizeof name, &length) != KSTV_OK ||
         length <= 0)
         return;
@@ -67,8 +66,7 @@ void MainWindow::save_as_template() {
     std::string why;
     if (!kstv::platform::create_directories(folder, &why)) {
         slides_log().error("slides: create templates dir failed: {}", why);
-        message("Plantilla", "Template", "No se pudo crear la carpeta de plantillas.",
-                "Could not create the templates folder.");
+        message(tr("template"), tr("templates_folder_not_created"));
         return;
     }
     const std::string target =
@@ -80,7 +78,7 @@ void MainWindow::save_as_template() {
         return;
     }
     slides_log().info("slides: saved template {}", target);
-    message("Plantilla", "Template", "Plantilla guardada:\n" + target, "Template saved:\n" + target);
+    message(tr("template"), tr_fill("template_saved", {{"target", target}}));
 }
 
 bool MainWindow::close_document() {
@@ -112,11 +110,11 @@ void MainWindow::open_file_dialog() {
 bool MainWindow::reload_from_disk() {
     if (window == nullptr) return false;
     if (file_path.empty()) {
-        message("Recargar", "Reload", "El documento no se ha guardado todavía.", "This document has not been saved yet.");
+        message(tr("reload"), tr("not_saved_yet"));
         return false;
     }
-    const char* items[] = {tr("Sí, recargar", "Yes, reload"), tr("No, mantener cambios", "No, keep changes")};
-    if (kstv_ui_list_dialog(window, tr("¿Descartar cambios y recargar?", "Discard changes and reload?"), items, 2, 0,
+    const char* items[] = {tr("yes_reload"), tr("no_keep_changes")};
+    if (kstv_ui_list_dialog(window, tr("discard_changes_and_reload"), items, 2, 0,
                             nullptr) != 0)
         return false;
     const std::string path = file_path;
@@ -127,24 +125,23 @@ bool MainWindow::reload_from_disk() {
 void MainWindow::new_window() {
     const std::string exe = new_window_program.empty() ? executable_path() : new_window_program;
     if (exe.empty()) {
-        message("Nueva ventana", "New Window", "No se pudo localizar la aplicación.",
-                "Could not locate the application executable.");
+        message(tr("new_window"), tr("program_not_found"));
         return;
     }
     std::vector<std::string> args;
     if (!file_path.empty()) args.push_back(file_path);
     if (app::start_program(exe, args) <= 0)
-        message("Nueva ventana", "New Window", "No se pudo abrir una nueva ventana.", "Could not open a new window.");
+        message(tr("new_window"), tr("new_window_failed"));
 }
 
 void MainWindow::configure_printer() {
     if (window == nullptr) return;
     const std::vector<PrintDestination> dests = list_print_destinations();
-    std::vector<std::string> names{tr("Impresora predeterminada del sistema", "System default printer")};
+    std::vector<std::string> names{tr("system_default_printer")};
     for (const PrintDestination& d : dests) names.push_back(d.name);
     std::vector<const char*> items;
     for (const std::string& n : names) items.push_back(n.c_str());
-    const int32_t choice = kstv_ui_list_dialog(window, tr("Configurar impresora", "Printer Setup"), items.data(),
+    const int32_t choice = kstv_ui_list_dialog(window, tr("printer_setup"), items.data(),
                                                static_cast<int32_t>(items.size()), 0, nullptr);
     if (choice < 0) return;
     printer_name = choice == 0 ? std::string() : names[static_cast<size_t>(choice)];
@@ -155,8 +152,8 @@ void MainWindow::configure_printer() {
     if (shown != nullptr) {
         std::string text = shown->name;
         for (const auto& [key, value] : shown->options) text += "\n" + key + ": " + value;
-        if (shown->options.empty()) text += tr("\n(sin opciones)", "\n(no options)");
-        kstv_ui_message_box(window, tr("Propiedades de la impresora", "Printer Properties"), text.c_str());
+        if (shown->options.empty()) text += std::string("\n") + tr("no_options");
+        kstv_ui_message_box(window, tr("printer_properties"), text.c_str());
     }
     slides_log().info("slides: printer set to '{}'", printer_name.empty() ? "(system default)" : printer_name);
 }

@@ -166,13 +166,9 @@ std::vector<paper::PageRecording> MainWindow::record_print_pages(int32_t layout)
 
 int32_t MainWindow::choose_print_layout() {
     if (window == nullptr) return kFullSlides;
-    const char* items[] = {tr("Diapositivas (una por página)", "Slides (one per page)"),
-                           tr("Documentos (1 por página)", "Handouts (1 per page)"),
-                           tr("Documentos (2 por página)", "Handouts (2 per page)"),
-                           tr("Documentos (3 por página)", "Handouts (3 per page)"),
-                           tr("Documentos (6 por página)", "Handouts (6 per page)"),
-                           tr("Páginas de notas", "Notes pages")};
-    return kstv_ui_list_dialog(window, tr("Diseño de impresión", "Print Layout"), items, kLayoutCount, 0, nullptr);
+    const char* items[] = {tr("slides_one_per_page"), tr("handouts_1_per_page"), tr("handouts_2_per_page"),
+                           tr("handouts_3_per_page"), tr("handouts_6_per_page"), tr("notes_pages")};
+    return kstv_ui_list_dialog(window, tr("print_layout"), items, kLayoutCount, 0, nullptr);
 }
 
 std::vector<uint8_t> MainWindow::build_print_pdf() {
@@ -228,8 +224,8 @@ void MainWindow::export_pdf() {
         slides_log().warn("slides: nothing to export to PDF");
         return;
     }
-    const char* filters[] = {tr("Documento PDF", "PDF document"), "*.pdf", tr("Todos los archivos", "All files"), "*.*"};
-    kstv_ui_file_dialog_options options{sizeof(kstv_ui_file_dialog_options), tr("Exportar a PDF", "Export to PDF"),
+    const char* filters[] = {tr("pdf_document"), "*.pdf", tr("all_files"), "*.*"};
+    kstv_ui_file_dialog_options options{sizeof(kstv_ui_file_dialog_options), tr("export_to_pdf"),
                                         nullptr, "pdf", filters, 2, 0, 1};
     char chosen[1040] = {};
     int32_t length = 0;
@@ -271,8 +267,7 @@ void MainWindow::finish_pdf_exports(bool wait) {
         }
         slides_log().error("slides: failed to write PDF {}: {}", outcome->path, outcome->message);
         if (window != nullptr)
-            message("Exportar a PDF", "Export to PDF", "No se pudo escribir el PDF:\n" + outcome->path,
-                    "The PDF could not be written:\n" + outcome->path);
+            message(tr("export_to_pdf"), tr_fill("pdf_not_written", {{"path", outcome->path}}));
     }
 }
 

@@ -581,17 +581,16 @@ void MainWindow::show_open_failure(const std::string& path, OpenFailure reason) 
     slides_log().warn("slides: open refused ({}): {}", names[static_cast<int>(reason)], path);
     switch (reason) {
     case OpenFailure::not_found:
-        message("Abrir", "Open", "No se encontró el archivo:\n" + path, "The file was not found:\n" + path);
+        message(tr("open"), tr_fill("file_not_found", {{"path", path}}));
         break;
     case OpenFailure::empty:
-        message("Abrir", "Open", "El archivo está vacío:\n" + path, "The file is empty:\n" + path);
+        message(tr("open"), tr_fill("file_empty", {{"path", path}}));
         break;
     case OpenFailure::not_a_presentation:
-        message("Abrir", "Open", "El archivo no es una presentación:\n" + path, "The file is not a presentation:\n" + path);
+        message(tr("open"), tr_fill("file_not_presentation", {{"path", path}}));
         break;
     case OpenFailure::damaged:
-        message("Abrir", "Open", "El archivo está dañado y no se pudo leer:\n" + path,
-                "The file is damaged and could not be read:\n" + path);
+        message(tr("open"), tr_fill("file_damaged", {{"path", path}}));
         break;
     }
 }
@@ -599,11 +598,7 @@ void MainWindow::show_open_failure(const std::string& path, OpenFailure reason) 
 bool MainWindow::open_presentation_file(const std::string& path) {
     if (window == nullptr) return false;
     if (is_legacy_ppt_path(path)) {
-        message("Formato no compatible", "Unsupported format",
-                "Los archivos .ppt de PowerPoint 97-2003 no son compatibles.\n\nAbra el archivo en PowerPoint y "
-                "guárdelo como .pptx, luego vuélvalo a abrir.",
-                "Legacy PowerPoint 97-2003 .ppt files are not supported.\n\nPlease convert the file to .pptx in "
-                "PowerPoint (Save As), then re-open it here.");
+        message(tr("unsupported_format"), tr("ppt_unsupported"));
         slides_log().warn("slides: rejected legacy binary .ppt: {}", path);
         return false;
     }
@@ -699,11 +694,7 @@ bool MainWindow::open_presentation_file(const std::string& path) {
         // The file lost something on the way in: its first save asks for a new name.
         save_as_next = true;
         slides_log().warn("slides: {}: {}", path, partial);
-        message("Importación parcial", "Partial import",
-                "La presentación se leyó solo en parte; al guardar se pedirá un nombre nuevo para no "
-                "sobrescribir el original.\n\n" + partial,
-                "The presentation was read only in part; saving will ask for a new name so the original is "
-                "not overwritten.\n\n" + partial);
+        message(tr("partial_import"), tr_fill("read_in_part", {{"partial", partial}}));
     }
     return true;
 }

@@ -728,8 +728,7 @@ void MainWindow::finish_saves(bool wait) {
 }
 
 void MainWindow::show_save_failure(const std::string& path) {
-    message("Guardar", "Save", "No se pudo guardar la presentación:\n" + path,
-            "The presentation could not be saved:\n" + path);
+    message(tr("save"), tr_fill("save_failed", {{"path", path}}));
 }
 
 }  // namespace kestova::slides

@@ -65,13 +65,9 @@ void MainWindow::send_by_email() {
         show_save_failure(attachment);
         return;
     }
-    message("Enviar por correo", "Send by Email",
-            "Abriendo su cliente de correo…\nAdjunto guardado en:\n" + attachment,
-            "Opening your email client…\nAttachment saved to:\n" + attachment);
+    message(tr("send_by_email"), tr_fill("opening_email_client", {{"attachment", attachment}}));
     const std::string subject = deck.properties.title.empty() ? stem : deck.properties.title;
-    const std::string body =
-        std::string(tr("Adjunto la presentacion. Archivo: ", "Please find the presentation attached. File: ")) +
-        attachment;
+    const std::string body = tr_fill("mail_body", {{"file", attachment}});
     xdg_open("mailto:?subject=" + url_encode(subject) + "&body=" + url_encode(body));
     // No portable way to select a file in the file manager: its folder opens instead.
     xdg_open(folder);
@@ -89,15 +85,12 @@ void MainWindow::play_media() {
     if (window == nullptr) return;
     const Slide* s = current();
     if (s == nullptr || s->media.empty()) {
-        message("Reproducir multimedia", "Play Media",
-                "Esta diapositiva no tiene audio ni vídeo.\nInserte un clip desde la pestaña Insertar.",
-                "This slide has no audio or video.\nInsert a clip from the Insert tab first.");
+        message(tr("play_media"), tr("no_media_on_slide"));
         return;
     }
     const MediaItem item = s->media.front();
     open_object_file(item.path);
-    message("Reproducir multimedia", "Play Media", "Reproduciendo multimedia: " + item.file_name,
-            "Playing media: " + item.file_name);
+    message(tr("play_media"), tr_fill("playing_media", {{"file_name", item.file_name}}));
     slides_log().info("slides: playing media {}", item.path);
 }
 

@@ -5,6 +5,7 @@
 
 #include "assist_records.hpp"
 #include "main_window.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::slides {
 
@@ -18,18 +19,17 @@ bool has_text(const TextBox& box) { return !box.text.empty(); }
 
 std::vector<std::string> accessibility_issues(const Presentation& deck,
                                               const std::function<uint32_t(const Slide&)>& background, bool spanish) {
-    const auto tr = [spanish](const char* es, const char* en) { return std::string(spanish ? es : en); };
+    const auto tr = [spanish](const char* key) { return ui_text(spanish, key); };
     std::vector<std::string> issues;
     if (deck.properties.title.empty())
-        issues.push_back(tr("El documento no tiene título (Archivo > Propiedades).",
-                            "Document has no title (File > Properties)."));
+        issues.push_back(tr("document_no_title"));
     for (size_t n = 1; n <= deck.slides.size(); ++n) {
         const Slide* slide = deck.slide(n - 1);
         if (slide == nullptr) continue;
-        const std::string prefix = tr("Diapositiva ", "Slide ") + std::to_string(n) + ": ";
+        const std::string prefix = fill_ui_text(tr("slide_number"), {{"number", std::to_string(n)}}) + ": ";
         if (slide->boxes.empty() && slide->shapes.empty() && slide->pictures.empty() && slide->tables.empty() &&
             slide->media.empty()) {
-            issues.push_back(prefix + tr("diapositiva vacía.", "empty slide."));
+            issues.push_back(prefix + tr("empty_slide"));
             continue;
         }
         bool titled = false, any_text = false;
@@ -37,15 +37,15 @@ std::vector<std::string> accessibility_issues(const Presentation& deck,
             titled = titled || (box.is_title && has_text(box));
             any_text = any_text || has_text(box);
         }
-        if (!titled) issues.push_back(prefix + tr("sin título de diapositiva.", "no slide title."));
+        if (!titled) issues.push_back(prefix + tr("no_slide_title"));
         if ((!slide->pictures.empty() || !slide->media.empty()) && !any_text)
-            issues.push_back(prefix + tr("imagen/multimedia sin texto descriptivo.", "image/media without descriptive text."));
+            issues.push_back(prefix + tr("media_without_text"));
         const uint32_t back = background(*slide);
         for (const TextBox& box : slide->boxes) {
             if (!has_text(box)) continue;
             const uint32_t text = (box.has_color ? box.color : deck.theme.text_color) | 0xFF000000u;
             if (contrast_ratio(text, back) < kMinimumContrast) {
-                issues.push_back(prefix + tr("texto de bajo contraste (< 4.5:1).", "low-contrast text (< 4.5:1)."));
+                issues.push_back(prefix + tr("low_contrast_text"));
                 break;  // one contrast issue a slide
             }
         }
@@ -57,10 +57,9 @@ void MainWindow::check_accessibility() {
     if (window == nullptr) return;
     const std::vector<std::string> issues =
         accessibility_issues(deck, [this](const Slide& s) { return slide_background_color(&s); }, spanish);
-    const char* title = tr("Comprobar accesibilidad", "Accessibility Check");
+    const char* title = tr("accessibility_check");
     if (issues.empty()) {
-        kstv_ui_message_box(window, title,
-                            tr("No se encontraron problemas de accesibilidad.", "No accessibility issues found."));
+        kstv_ui_message_box(window, title, tr("no_accessibility_issues"));
         return;
     }
     std::vector<const char*> rows;

@@ -95,16 +95,15 @@ void MainWindow::prompt_thesaurus() {
     }
     kstv_ui_form_field field{};
     field.kind = 0;
-    field.label = tr("Palabra:", "Word:");
+    field.label = tr("word");
     field.text = typed;
     field.text_capacity = static_cast<int32_t>(sizeof typed);
-    const char* title = tr("Sinónimos", "Thesaurus");
+    const char* title = tr("thesaurus");
     if (kstv_ui_form_dialog(window, title, &field, 1) != 1) return;
 
     const std::vector<std::string> items = find_synonyms(std::string_view(typed, strnlen(typed, sizeof typed)), spanish);
     if (items.empty()) {
-        kstv_ui_message_box(window, title,
-                            tr("No se encontraron sinónimos para esa palabra.", "No synonyms found for that word."));
+        kstv_ui_message_box(window, title, tr("no_synonyms"));
         return;
     }
     std::vector<const char*> rows;

@@ -63,9 +63,8 @@ bool is_ascii_letter(char c) { return is_ascii_capital(c) || (c >= 'a' && c <= '
 
 void MainWindow::prompt_translate() {
     if (window == nullptr || current() == nullptr) return;
-    const char* const directions[] = {tr("Inglés -> Español", "English -> Spanish"),
-                                      tr("Español -> Inglés", "Spanish -> English")};
-    const int32_t choice = kstv_ui_list_dialog(window, tr("Traducir", "Translate"), directions, 2, 0, nullptr);
+    const char* const directions[] = {tr("english_spanish"), tr("spanish_english")};
+    const int32_t choice = kstv_ui_list_dialog(window, tr("translate"), directions, 2, 0, nullptr);
     if (choice != 0 && choice != 1) return;
     const bool to_spanish = choice == 0;
 
@@ -108,8 +107,8 @@ void MainWindow::prompt_translate() {
             selection_anchor = static_cast<int64_t>(utf8_char_start(
                 box->text, static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(selection_anchor), box->text.size()))));
     }
-    kstv_ui_message_box(window, tr("Traducir", "Translate"),
-                        (std::to_string(translated) + tr(" palabra(s) traducida(s).", " word(s) translated.")).c_str());
+    kstv_ui_message_box(window, tr("translate"),
+                        tr_fill("words_translated", {{"count", std::to_string(translated)}}).c_str());
     request_repaint();
 }
 

@@ -44,7 +44,7 @@ bool MainWindow::open_presenter_split() {
         return false;
     }
     if (presenter_window == nullptr) {
-        presenter_title = tr("Vista del moderador — Kestova Slides", "Presenter View — Kestova Slides");
+        presenter_title = tr("presenter_view_title");
         kstv_ui_window_options options{presenter_title.c_str(), 1100, 700, 1, 0};
         kstv_error err{};
         kstv_ui_window* made = nullptr;
@@ -113,7 +113,7 @@ void MainWindow::paint_presenter(kstv_canvas* c, int32_t ix, int32_t iy, int32_t
                 h = static_cast<float>(ih);
     kstv_canvas_fill_rect(c, x, y, w, h, 0xFF16181C);
     if (!show_running || deck.slides.empty()) {
-        kstv_canvas_draw_text(c, tr("(sin presentación activa)", "(no presentation running)"), -1,
+        kstv_canvas_draw_text(c, tr("no_presentation_running"), -1,
                               x + w / 2 - 80 * s, y + h / 2, points_px(13, s), 0xFF777777);
         return;
     }
@@ -127,7 +127,7 @@ void MainWindow::paint_presenter(kstv_canvas* c, int32_t ix, int32_t iy, int32_t
     const float head_baseline = y + (46 * s + hm.ascent - hm.descent) / 2;
     const uint64_t now = now_ms();
     const std::string elapsed =
-        std::string(tr("Tiempo", "Elapsed")) + "  " + format_mm_ss(now > show_started_ms ? now - show_started_ms : 0);
+        std::string(tr("elapsed")) + "  " + format_mm_ss(now > show_started_ms ? now - show_started_ms : 0);
     draw_ui_text(c, elapsed, x + m, head_baseline, head_size, 0xFFFFB300);
     const std::time_t wall = std::time(nullptr);
     std::tm local{};
@@ -135,12 +135,11 @@ void MainWindow::paint_presenter(kstv_canvas* c, int32_t ix, int32_t iy, int32_t
     char clock[16];
     std::strftime(clock, sizeof(clock), "%H:%M", &local);
     draw_ui_text(c, clock, x + m + measure_ui_text(c, elapsed, head_size) + 1.5f * m, head_baseline, head_size, 0xFF8A8F98);
-    const std::string position = std::string(tr("Diapositiva ", "Slide ")) + std::to_string(current_slide + 1) + " / " +
+    const std::string position = tr_fill("slide_number", {{"number", std::to_string(current_slide + 1)}}) + " / " +
                                  std::to_string(deck.slides.size());
     draw_ui_text(c, position, x + w - m - measure_ui_text(c, position, head_size), head_baseline, head_size, 0xFFEDEDED);
     const float help_size = points_px(10, s);
-    const std::string help = tr("← → avanzar/retroceder   ·   B/W pantalla en negro/blanco   ·   Esc terminar",
-                                "← → previous/next   ·   B/W black/white screen   ·   Esc end show");
+    const std::string help = tr("presenter_help");
     draw_ui_text(c, help, x + (w - measure_ui_text(c, help, help_size)) / 2, y + h - 0.55f * m, help_size, 0xFF8A8F98);
     kstv_canvas_fill_rect(c, x, y + 46 * s, w, std::max(1.5f * s, 1.0f), 0xFF2A2E35);
 
@@ -154,13 +153,13 @@ void MainWindow::paint_presenter(kstv_canvas* c, int32_t ix, int32_t iy, int32_t
         ch = H - k - gap;
         cw = ch / aspect;
     }
-    draw_ui_text(c, tr("Diapositiva actual", "Current slide"), x + m, t0 + 0.8f * k, label_size, 0xFFBDBDBD);
-    draw_ui_text(c, tr("Siguiente", "Next slide"), right_x, t0 + 0.8f * k, label_size, 0xFFBDBDBD);
+    draw_ui_text(c, tr("current_slide"), x + m, t0 + 0.8f * k, label_size, 0xFFBDBDBD);
+    draw_ui_text(c, tr("next_slide_heading"), right_x, t0 + 0.8f * k, label_size, 0xFFBDBDBD);
     const float box_top = t0 + k + gap;
     paint_slide_box(c, current(), x + m, box_top, cw, ch, s);
     if (show_blank == 1 || show_blank == 2) {
-        const std::string banner = show_blank == 1 ? tr("Pantalla en negro", "Screen blacked out")
-                                                   : tr("Pantalla en blanco", "Screen whited out");
+        const std::string banner = show_blank == 1 ? tr("screen_blacked_out")
+                                                   : tr("screen_whited_out");
         const float size = points_px(12, s);
         const float bw = measure_ui_text(c, banner, size) + 20 * s, bh = points_px(24, s);
         const float bx = x + m + (cw - bw) / 2, by = box_top + (ch - bh) / 2;
@@ -177,13 +176,13 @@ void MainWindow::paint_presenter(kstv_canvas* c, int32_t ix, int32_t iy, int32_t
         paint_slide_box(c, deck.slide(next), right_x, box_top, nw, nh, s);
     } else if (nw > 0 && nh > 0) {
         kstv_canvas_fill_rect(c, right_x, box_top, nw, nh, 0xFF20242A);
-        const std::string end = tr("Fin de la presentación", "End of slide show");
+        const std::string end = tr("end_slide_show");
         const float size = points_px(12, s);
         draw_ui_text(c, end, right_x + (nw - measure_ui_text(c, end, size)) / 2, box_top + nh / 2, size, 0xFF888888);
     }
 
     const float next_bottom = box_top + nh;
-    draw_ui_text(c, tr("Notas", "Speaker notes"), right_x, next_bottom + m + 0.8f * k, label_size, 0xFFBDBDBD);
+    draw_ui_text(c, tr("speaker_notes"), right_x, next_bottom + m + 0.8f * k, label_size, 0xFFBDBDBD);
     const float area_top = next_bottom + m + k + gap, area_h = t0 + H - area_top;
     const float size = points_px(12, s), pitch = 1.4f * size;
     if (area_h > size) {
@@ -201,7 +200,7 @@ void MainWindow::paint_presenter(kstv_canvas* c, int32_t ix, int32_t iy, int32_t
         presenter_notes_scroll = std::clamp(presenter_notes_scroll, 0.0f, presenter_notes_scroll_max);
         kstv_canvas_save(c);
         kstv_canvas_clip_rect(c, right_x, area_top, right_w, area_h);
-        if (notes.empty()) draw_ui_text(c, tr("(sin notas)", "(no notes)"), right_x, area_top + size, size, 0xFF777777);
+        if (notes.empty()) draw_ui_text(c, tr("no_notes"), right_x, area_top + size, size, 0xFF777777);
         float baseline = area_top + size - presenter_notes_scroll;
         for (const auto& [from, to] : lines) {
             if (to > from && baseline > area_top - pitch && baseline < area_top + area_h + pitch)

@@ -156,9 +156,9 @@ void MainWindow::paint_show(kstv_canvas* c, int32_t ix, int32_t iy, int32_t iw, 
     }
     if (rehearsing) {
         const uint64_t now = now_ms();
-        const std::string text = std::string(tr("Ensayo  ", "Rehearsal  ")) +
-                                 format_mm_ss(now > rehearse_slide_ms ? now - rehearse_slide_ms : 0) + "  /  " +
-                                 format_mm_ss(now > rehearse_start_ms ? now - rehearse_start_ms : 0);
+        const std::string text =
+            tr_fill("rehearsal_clock", {{"slide", format_mm_ss(now > rehearse_slide_ms ? now - rehearse_slide_ms : 0)},
+                                        {"total", format_mm_ss(now > rehearse_start_ms ? now - rehearse_start_ms : 0)}});
         const float size = points_px(12, s);
         const FontMetrics m = font_metrics(c, size);
         kstv_canvas_fill_rect(c, x + 14 * s, y + 14 * s, measure_ui_text(c, text, size) + 24 * s, m.ascent + m.descent + 12 * s,
@@ -176,7 +176,7 @@ void MainWindow::paint_console_band(kstv_canvas* c, float x, float y, float w, f
     const float aspect = slide_aspect(slide_size_kind);
     const float bw = 0.26f * w, bh = bw * aspect, bx = x + w - m - bw, by = top + m;
     const float label = points_px(11, s);
-    draw_ui_text(c, tr("Siguiente", "Next slide"), bx, by - 4 * s, label, 0xFFBDBDBD);
+    draw_ui_text(c, tr("next_slide_heading"), bx, by - 4 * s, label, 0xFFBDBDBD);
     kstv_canvas_fill_rect(c, bx, by, bw, bh, 0xFF2A2A2A);
     uint64_t next = 0;
     if (next_show_slide(next)) {
@@ -185,14 +185,14 @@ void MainWindow::paint_console_band(kstv_canvas* c, float x, float y, float w, f
             draw_text_bars(c, *slide, bx, by, bw, bh, s);
         }
     } else {
-        draw_ui_text(c, tr("Fin", "End"), bx + bw / 2 - 12 * s, by + bh / 2, points_px(12, s), 0xFF888888);
+        draw_ui_text(c, tr("end"), bx + bw / 2 - 12 * s, by + bh / 2, points_px(12, s), 0xFF888888);
     }
-    draw_ui_text(c, tr("Notas", "Speaker notes"), x + m, top + 12 * s, label, 0xFFBDBDBD);
+    draw_ui_text(c, tr("speaker_notes"), x + m, top + 12 * s, label, 0xFFBDBDBD);
     const float clip_x = x + m, clip_y = top + m, clip_w = bx - m - (x + m), clip_h = band_h - 2 * m;
     const float size = points_px(14, s), first = top + m + size, pitch = 1.35f * size;
     const Slide* shown = current();
     if (shown == nullptr || shown->notes.empty()) {
-        draw_ui_text(c, tr("(sin notas)", "(no notes)"), clip_x, first, size, 0xFF777777);
+        draw_ui_text(c, tr("no_notes"), clip_x, first, size, 0xFF777777);
     } else if (clip_w > 0 && clip_h > 0) {
         kstv_canvas_save(c);
         kstv_canvas_clip_rect(c, clip_x, clip_y, clip_w, clip_h);
@@ -209,7 +209,7 @@ void MainWindow::paint_console_band(kstv_canvas* c, float x, float y, float w, f
         kstv_canvas_restore(c);
     }
     const uint64_t now = now_ms();
-    draw_ui_text(c, std::string(tr("Tiempo", "Elapsed")) + " " + format_mm_ss(now > show_started_ms ? now - show_started_ms : 0),
+    draw_ui_text(c, std::string(tr("elapsed")) + " " + format_mm_ss(now > show_started_ms ? now - show_started_ms : 0),
               bx, top + 9.6f * s + points_px(15, s), points_px(15, s), kAmber);
     request_repaint();
 }

@@ -86,10 +86,9 @@ void MainWindow::rehearse_timings() {
 
 void MainWindow::record_slide_show() {
     if (window == nullptr || show_running || deck.slides.empty()) return;
-    const char* items[] = {tr("Grabar desde el inicio", "Record from beginning"),
-                           tr("Grabar desde la diapositiva actual", "Record from current slide")};
+    const char* items[] = {tr("record_from_beginning"), tr("record_from_current_slide")};
     const int32_t choice =
-        kstv_ui_list_dialog(window, tr("Grabar presentación", "Record Slide Show"), items, 2, 0, nullptr);
+        kstv_ui_list_dialog(window, tr("record_slide_show"), items, 2, 0, nullptr);
     if (choice < 0) return;
     if (choice == 0) select_slide(0, false);
     rehearsing = save_timings = true;
@@ -106,9 +105,9 @@ void MainWindow::choose_custom_show() {
         start_slideshow_from_beginning();
         return;
     }
-    std::vector<const char*> items{tr("Todas las diapositivas", "All Slides")};
+    std::vector<const char*> items{tr("all_slides_title")};
     for (const CustomShow& c : deck.custom_shows) items.push_back(c.name.c_str());
-    const int32_t choice = kstv_ui_list_dialog(window, tr("Elegir presentación", "Choose Slideshow"), items.data(),
+    const int32_t choice = kstv_ui_list_dialog(window, tr("choose_slideshow"), items.data(),
                                                static_cast<int32_t>(items.size()), 0, nullptr);
     if (choice < 0) return;
     if (choice == 0) {
@@ -237,14 +236,14 @@ void MainWindow::end_slideshow() {
         for (size_t i = 0; i < rehearse_times.size(); ++i) {
             total += rehearse_times[i];
             if (rehearse_times[i] != 0)
-                lines.push_back(std::string(tr("Diapositiva ", "Slide ")) + std::to_string(i + 1) + " — " +
+                lines.push_back(tr_fill("slide_number", {{"number", std::to_string(i + 1)}}) + " — " +
                                 minutes_seconds(rehearse_times[i]));
         }
         lines.push_back("Total — " + minutes_seconds(total));
         rehearsal_summary = lines;
         std::vector<const char*> items;
         for (const std::string& l : lines) items.push_back(l.c_str());
-        kstv_ui_list_dialog(window, tr("Intervalos ensayados", "Rehearsal Timings"), items.data(),
+        kstv_ui_list_dialog(window, tr("rehearsal_timings"), items.data(),
                             static_cast<int32_t>(items.size()), 0, nullptr);
     }
     request_repaint();

@@ -63,9 +63,9 @@ void MainWindow::paint_assistant_panel(kstv_canvas* c, float x, float y, float w
         assist_hits.push_back({L, top, R, top + height, id});
     };
     float t = y + 40 * s + p;
-    button(t, 27 * s, 0xFF0E76FF, tr("Preguntar a la IA…", "Ask AI…"), 0xFFFFFFFF, -3);
+    button(t, 27 * s, 0xFF0E76FF, tr("ask_ai"), 0xFFFFFFFF, -3);
     t += 27 * s + 5 * s;
-    button(t, 22 * s, 0xFF3A3A40, tr("+ Adjuntar archivo", "+ Attach file"), 0xFFEBEBEB, -4);
+    button(t, 22 * s, 0xFF3A3A40, tr("attach_file_button"), 0xFFEBEBEB, -4);
     t += 22 * s + 5 * s;
 
     const float file_size = points_px(10.5f, s);
@@ -121,7 +121,7 @@ void MainWindow::paint_assistant_panel(kstv_canvas* c, float x, float y, float w
         if (!line.empty() && !(wrap.y > box_bottom)) wrap.draw_line(line);
     }
     if (apply)
-        button(y + h - 0.5f * p - 27 * s, 27 * s, 0xFF0E76FF, tr("Aplicar a la diapositiva", "Apply to slide"),
+        button(y + h - 0.5f * p - 27 * s, 27 * s, 0xFF0E76FF, tr("apply_to_slide"),
                0xFFFFFFFF, -2);
 }
 

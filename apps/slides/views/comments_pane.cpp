@@ -26,10 +26,10 @@ void MainWindow::paint_comments_pane(kstv_canvas* c, float x, float y, float w, 
     const float title_size = points_px(14, s);
     const FontMetrics tm = font_metrics(c, title_size);
     const float title_baseline = y + (34 * s + tm.ascent - tm.descent) / 2;
-    text_at(c, tr("Comentarios", "Comments"), x + p, title_baseline, title_size, 0xFFFFFFFF, 1);
+    text_at(c, tr("comments"), x + p, title_baseline, title_size, 0xFFFFFFFF, 1);
     const float new_left = x + w - 54 * s - 0.4f * p;
     kstv_canvas_fill_rect(c, new_left, y + 6 * s, 54 * s, 22 * s, 0xFF2F5597);
-    text_at(c, tr("+ Nuevo", "+ New"), new_left + 5 * s, title_baseline, points_px(11, s), 0xFFFFFFFF, 0);
+    text_at(c, tr("new_button"), new_left + 5 * s, title_baseline, points_px(11, s), 0xFFFFFFFF, 0);
     comment_hits.push_back({new_left, y + 6 * s, new_left + 54 * s, y + 28 * s, -1, -1});
 
     const float size = points_px(11, s);
@@ -38,7 +38,7 @@ void MainWindow::paint_comments_pane(kstv_canvas* c, float x, float y, float w, 
     float cursor = y + 34 * s + p;
     const Slide* slide = current();
     if (slide == nullptr || slide->comments.empty()) {
-        text_at(c, tr("Sin comentarios en esta diapositiva.", "No comments on this slide."), x + p, cursor + m.ascent,
+        text_at(c, tr("no_comments_on_slide"), x + p, cursor + m.ascent,
                 size, 0xFF888888, 0);
         return;
     }
@@ -67,9 +67,9 @@ void MainWindow::paint_comments_pane(kstv_canvas* c, float x, float y, float w, 
         }
         const float reply_x = x + p, delete_x = reply_x + 52 * s + 6 * s;
         kstv_canvas_fill_rect(c, reply_x, cursor, 52 * s, 20 * s, 0xFFDDE5F2);
-        text_at(c, tr("Responder", "Reply"), reply_x + 4 * s, cursor + 0.72f * 20 * s, button_size, 0xFF2F5597, 0);
+        text_at(c, tr("reply"), reply_x + 4 * s, cursor + 0.72f * 20 * s, button_size, 0xFF2F5597, 0);
         kstv_canvas_fill_rect(c, delete_x, cursor, 52 * s, 20 * s, 0xFFF2DEDE);
-        text_at(c, tr("Eliminar", "Delete"), delete_x + 4 * s, cursor + 0.72f * 20 * s, button_size, 0xFFC00000, 0);
+        text_at(c, tr("delete"), delete_x + 4 * s, cursor + 0.72f * 20 * s, button_size, 0xFFC00000, 0);
         const auto index = static_cast<int32_t>(i);
         comment_hits.push_back({reply_x, cursor, reply_x + 52 * s, cursor + 20 * s, 1000, index});
         comment_hits.push_back({delete_x, cursor, delete_x + 52 * s, cursor + 20 * s, 2000, index});

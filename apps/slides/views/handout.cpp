@@ -59,8 +59,7 @@ void MainWindow::paint_handout(kstv_canvas* c, float x, float y, float w, float 
                     kstv_canvas_fill_rect(c, lx, cy + bh * static_cast<float>(k) / 6, lw, s, 0xFFDDDDDD);
         }
     }
-    const std::string footer = spanish ? "Documento: " + std::to_string(grid.per_page) + " por pagina"
-                                       : "Handout: " + std::to_string(grid.per_page) + " per page";
+    const std::string footer = tr_fill("handout_footer", {{"count", std::to_string(grid.per_page)}});
     kstv_canvas_draw_text(c, footer.c_str(), -1, content_x, page_y + page_h - 8 * s, 10 * s, 0xFF808080);
 }
 

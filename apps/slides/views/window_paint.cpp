@@ -284,8 +284,8 @@ void MainWindow::paint_status_line(kstv_canvas* c, float x, float top, float wid
     if (!saves_in_flight.empty() || !pdf_exports.empty()) {
         const bool saving = !saves_in_flight.empty();
         const float done = (saving ? saves_in_flight : pdf_exports).front()->progress.load();
-        const std::string text = std::string(saving ? tr("Guardando… ", "Saving… ") : tr("Exportando PDF… ", "Exporting PDF… ")) +
-                                 std::to_string(static_cast<int>(done * 100)) + " %";
+        const std::string text = tr_fill(saving ? "saving_progress" : "exporting_pdf_progress",
+                                         {{"percent", std::to_string(static_cast<int>(done * 100))}});
         draw_ui_text(c, text, x + width / 2 - measure_ui_text(c, text, size) / 2, baseline, size, 0xFFFFFFFF);
     }
     const std::string word = status_mode();
