@@ -104,6 +104,9 @@ struct FormulaState {
     }
 };
 
+// A formula state lives in its sheet's store (Sheet::new_formula).
+using FormulaPtr = std::unique_ptr<FormulaState, SlotStore<FormulaState>::Delete>;
+
 // One cell. `text` holds the value text of every kind: a text cell's text, a formula's text
 // result, an error text (has_error) and a spill member's text or error. Spilled elements are
 // kept by Sheet::spills, not in cells; a reader is shown one as a member cell (cell_view).
@@ -123,7 +126,7 @@ struct Cell {
     uint32_t walk_slot = 0;
     double number = 0.0;
     CellKey spill_anchor = 0;
-    std::unique_ptr<FormulaState> f;  // formula cells only
+    FormulaPtr f;  // formula cells only, made by Sheet::new_formula
     // Recalculation bookkeeping, beside the value so that a walk touches one cache line of the
     // cell. The walk that last took this cell in (`Sheet::walk_count` then) and its place in
     // that walk (`walk_slot`): a dense index instead of a map from keys.
@@ -191,6 +194,9 @@ struct Sheet {
     Sheet(const Sheet&) = delete;
     Sheet& operator=(const Sheet&) = delete;
     const SheetId id;
+    // Before the cells, which give their formula states back to it as they go.
+    SlotStore<FormulaState> formula_states;
+    FormulaPtr new_formula() { return FormulaPtr(formula_states.make()); }
     // Create cells through cell() so that the sorted key indexes know of them. Cells are never
     // erased one by one; replacing the whole map raises `cells_generation`, so that pointers to
     // cells kept by compiled formulas and by `cells_by_row` are looked up again.
@@ -320,6 +326,9 @@ struct Sheet {
     bool may_have_formulas = false;
     // Changed under the sheet's mutex; lowered only under the workbook lock held exclusively.
     std::atomic<int32_t> bulk_depth{0};
+    // The thread whose shared hold of the workbook lock covers the open bulk update (its
+    // WorkbookLock::thread_token), null when none is open.
+    const void* bulk_holder = nullptr;
     // Read without any lock; raised under the sheet's mutex or the workbook lock held exclusively,
     // so raises never overlap and need no atomic read-modify-write (a set_cell of a bulk load
     // would pay one for each cell).
@@ -441,6 +450,16 @@ public:
     bool exclusive() const;
     // From shared to exclusive: lets go and waits for it again (others may run in between).
     void make_exclusive();
+
+    // A bulk update keeps the lock shared on the thread that opened it, from kstv_sheet_begin_bulk
+    // to the kstv_sheet_end_bulk that closes it (or the sheet's destruction), so that the calls
+    // in between take nothing; a call of that thread needing it exclusively takes it so for the
+    // call and goes back to shared. Meanwhile a call of another thread needing it exclusively
+    // waits, so a thread must not wait for such a call while its own bulk update is open, and
+    // opens and closes a bulk update itself. Both calls need the lock held and the sheet's mutex.
+    static const void* thread_token();
+    static void bulk_opened(Sheet& sheet);  // the sheet's outermost bulk level, on this thread
+    static void bulk_closed(Sheet& sheet);  // its last level closed or the sheet going
 
 private:
     bool owner_ = false;

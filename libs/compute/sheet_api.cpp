@@ -115,6 +115,10 @@ KSTV_API void kstv_sheet_destroy(kstv_sheet* sheet) {
     if (!sheet) return;
     try {
         ci::WorkbookLock workbook(true);
+        if (ci::Sheet* s = ci::find_sheet_held(ci::handle_id(sheet))) {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            if (s->bulk_holder) ci::WorkbookLock::bulk_closed(*s);
+        }
         ci::destroy_sheet(ci::handle_id(sheet));
     } catch (...) {
     }
@@ -138,10 +142,15 @@ KSTV_API void kstv_sheet_set_host_service(kstv_sheet* sheet, kstv_host_service_f
 }
 
 KSTV_API void kstv_sheet_begin_bulk(kstv_sheet* sheet) {
-    ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet));
-    if (!s) return;
-    std::lock_guard<std::mutex> lock(s->mutex);
-    if (s->bulk_depth < INT32_MAX) ++s->bulk_depth;
+    try {
+        ci::WorkbookLock workbook(false);
+        ci::Sheet* s = ci::find_sheet_held(ci::handle_id(sheet));
+        if (!s) return;
+        std::lock_guard<std::mutex> lock(s->mutex);
+        if (s->bulk_depth == 0) ci::WorkbookLock::bulk_opened(*s);
+        if (s->bulk_depth < INT32_MAX) ++s->bulk_depth;
+    } catch (...) {
+    }
 }
 
 KSTV_API kstv_result kstv_sheet_end_bulk(kstv_sheet* sheet) {
@@ -153,6 +162,7 @@ KSTV_API kstv_result kstv_sheet_end_bulk(kstv_sheet* sheet) {
             std::lock_guard<std::mutex> lock(s->mutex);
             if (s->bulk_depth > 0) --s->bulk_depth;
             if (s->bulk_depth > 0) return KSTV_OK;
+            if (s->bulk_holder) ci::WorkbookLock::bulk_closed(*s);
         }
         const kstv_result r = ci::recalc_all(s->id);
         ci::refresh_readers_on_other_sheets(s->id);

@@ -28,10 +28,25 @@ struct LastLookup {
 };
 KSTV_FAST_THREAD_LOCAL LastLookup last_lookup;
 
+// The bulk updates this thread opened that are still open, and whether its shared hold is
+// resting between calls (kept for them, no call of this thread inside).
+struct BulkHold {
+    int32_t sheets = 0;
+    bool resting = false;
+};
+KSTV_FAST_THREAD_LOCAL BulkHold bulk_hold;
+
 }  // namespace
 
 WorkbookLock::WorkbookLock(bool exclusive) {
-    if (workbook_hold != 0) return;
+    if (workbook_hold != 0) {
+        if (!bulk_hold.resting) return;  // inside another call: it keeps what it holds
+        // The first call since the thread's bulk update left the lock shared.
+        bulk_hold.resting = false;
+        owner_ = true;
+        if (exclusive) make_exclusive();
+        return;
+    }
     if (exclusive) workbook_mutex().lock();
     else workbook_mutex().lock_shared();
     workbook_hold = exclusive ? 2 : 1;
@@ -40,6 +55,17 @@ WorkbookLock::WorkbookLock(bool exclusive) {
 
 WorkbookLock::~WorkbookLock() {
     if (!owner_) return;
+    if (bulk_hold.sheets > 0) {
+        // A bulk update of this thread is open: the lock stays shared until it ends.
+        if (workbook_hold == 2) {
+            workbook_mutex().unlock();
+            workbook_hold = 0;
+            workbook_mutex().lock_shared();
+            workbook_hold = 1;
+        }
+        bulk_hold.resting = true;
+        return;
+    }
     if (workbook_hold == 2) workbook_mutex().unlock();
     else workbook_mutex().unlock_shared();
     workbook_hold = 0;
@@ -53,6 +79,18 @@ void WorkbookLock::make_exclusive() {
     workbook_hold = 0;
     workbook_mutex().lock();
     workbook_hold = 2;
+}
+
+const void* WorkbookLock::thread_token() { return &bulk_hold; }
+
+void WorkbookLock::bulk_opened(Sheet& sheet) {
+    sheet.bulk_holder = thread_token();
+    ++bulk_hold.sheets;
+}
+
+void WorkbookLock::bulk_closed(Sheet& sheet) {
+    if (sheet.bulk_holder == thread_token() && bulk_hold.sheets > 0) --bulk_hold.sheets;
+    sheet.bulk_holder = nullptr;
 }
 
 namespace {
