@@ -35,6 +35,7 @@
 #include "compiled_formula.hpp"
 #include "dependent_list.hpp"
 #include "engine.hpp"
+#include "fast_thread_local.hpp"
 #include "kstv_compute.h"
 #include "recalc_plan.hpp"
 #include "row_order_index.hpp"
@@ -440,14 +441,35 @@ SheetRegistry& registry();
 // half done; shared for calls that change only their own sheet's cells and evaluate nothing.
 // A thread that already holds it (a call made from inside another, such as a host service
 // calling another sheet) keeps what it holds.
+// What this thread holds of the workbook lock: 0 nothing, 1 shared, 2 exclusive; the bulk updates
+// it opened that are still open, and whether its shared hold rests between calls, kept for them.
+extern KSTV_FAST_THREAD_LOCAL int workbook_hold;
+extern KSTV_FAST_THREAD_LOCAL int32_t bulk_hold_sheets;
+extern KSTV_FAST_THREAD_LOCAL bool bulk_hold_resting;
+
 class WorkbookLock {
 public:
-    explicit WorkbookLock(bool exclusive);
-    ~WorkbookLock();
+    // The calls of a bulk load find the hold resting and take it as it is, without a call.
+    explicit WorkbookLock(bool exclusive) {
+        if (!exclusive && workbook_hold == 1 && bulk_hold_resting) {
+            bulk_hold_resting = false;
+            owner_ = true;
+            return;
+        }
+        acquire(exclusive);
+    }
+    ~WorkbookLock() {
+        if (!owner_) return;
+        if (workbook_hold == 1 && bulk_hold_sheets > 0) {
+            bulk_hold_resting = true;
+            return;
+        }
+        release();
+    }
     WorkbookLock(const WorkbookLock&) = delete;
     WorkbookLock& operator=(const WorkbookLock&) = delete;
     // True when this thread holds the lock exclusively.
-    bool exclusive() const;
+    bool exclusive() const { return workbook_hold == 2; }
     // From shared to exclusive: lets go and waits for it again (others may run in between).
     void make_exclusive();
 
@@ -462,6 +484,8 @@ public:
     static void bulk_closed(Sheet& sheet);  // its last level closed or the sheet going
 
 private:
+    void acquire(bool exclusive);
+    void release();
     bool owner_ = false;
 };
 

@@ -14,9 +14,6 @@ namespace {
 
 WorkbookMutex& workbook_mutex() { return WorkbookMutex::instance(); }
 
-// What this thread holds of the workbook lock: 0 nothing, 1 shared, 2 exclusive.
-KSTV_FAST_THREAD_LOCAL int workbook_hold = 0;
-
 // Raised by every destruction of a sheet, before the sheet goes.
 std::atomic<uint64_t> destroy_epoch{0};
 
@@ -28,21 +25,17 @@ struct LastLookup {
 };
 KSTV_FAST_THREAD_LOCAL LastLookup last_lookup;
 
-// The bulk updates this thread opened that are still open, and whether its shared hold is
-// resting between calls (kept for them, no call of this thread inside).
-struct BulkHold {
-    int32_t sheets = 0;
-    bool resting = false;
-};
-KSTV_FAST_THREAD_LOCAL BulkHold bulk_hold;
-
 }  // namespace
 
-WorkbookLock::WorkbookLock(bool exclusive) {
+KSTV_FAST_THREAD_LOCAL int workbook_hold = 0;
+KSTV_FAST_THREAD_LOCAL int32_t bulk_hold_sheets = 0;
+KSTV_FAST_THREAD_LOCAL bool bulk_hold_resting = false;
+
+void WorkbookLock::acquire(bool exclusive) {
     if (workbook_hold != 0) {
-        if (!bulk_hold.resting) return;  // inside another call: it keeps what it holds
+        if (!bulk_hold_resting) return;  // inside another call: it keeps what it holds
         // The first call since the thread's bulk update left the lock shared.
-        bulk_hold.resting = false;
+        bulk_hold_resting = false;
         owner_ = true;
         if (exclusive) make_exclusive();
         return;
@@ -53,9 +46,8 @@ WorkbookLock::WorkbookLock(bool exclusive) {
     owner_ = true;
 }
 
-WorkbookLock::~WorkbookLock() {
-    if (!owner_) return;
-    if (bulk_hold.sheets > 0) {
+void WorkbookLock::release() {
+    if (bulk_hold_sheets > 0) {
         // A bulk update of this thread is open: the lock stays shared until it ends.
         if (workbook_hold == 2) {
             workbook_mutex().unlock();
@@ -63,15 +55,13 @@ WorkbookLock::~WorkbookLock() {
             workbook_mutex().lock_shared();
             workbook_hold = 1;
         }
-        bulk_hold.resting = true;
+        bulk_hold_resting = true;
         return;
     }
     if (workbook_hold == 2) workbook_mutex().unlock();
     else workbook_mutex().unlock_shared();
     workbook_hold = 0;
 }
-
-bool WorkbookLock::exclusive() const { return workbook_hold == 2; }
 
 void WorkbookLock::make_exclusive() {
     if (!owner_ || workbook_hold == 2) return;
@@ -81,15 +71,15 @@ void WorkbookLock::make_exclusive() {
     workbook_hold = 2;
 }
 
-const void* WorkbookLock::thread_token() { return &bulk_hold; }
+const void* WorkbookLock::thread_token() { return &bulk_hold_sheets; }
 
 void WorkbookLock::bulk_opened(Sheet& sheet) {
     sheet.bulk_holder = thread_token();
-    ++bulk_hold.sheets;
+    ++bulk_hold_sheets;
 }
 
 void WorkbookLock::bulk_closed(Sheet& sheet) {
-    if (sheet.bulk_holder == thread_token() && bulk_hold.sheets > 0) --bulk_hold.sheets;
+    if (sheet.bulk_holder == thread_token() && bulk_hold_sheets > 0) --bulk_hold_sheets;
     sheet.bulk_holder = nullptr;
 }
 
