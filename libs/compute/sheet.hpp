@@ -327,9 +327,9 @@ struct Sheet {
     bool may_have_formulas = false;
     // Changed under the sheet's mutex; lowered only under the workbook lock held exclusively.
     std::atomic<int32_t> bulk_depth{0};
-    // The thread whose shared hold of the workbook lock covers the open bulk update (its
-    // WorkbookLock::thread_token), null when none is open.
-    const void* bulk_holder = nullptr;
+    // The threads whose shared holds of the workbook lock cover open levels of the bulk update
+    // (an address of each thread's own), each with the levels it opened and has not closed.
+    std::vector<std::pair<const void*, int32_t>> bulk_holders;
     // Read without any lock; raised under the sheet's mutex or the workbook lock held exclusively,
     // so raises never overlap and need no atomic read-modify-write (a set_cell of a bulk load
     // would pay one for each cell).
@@ -436,17 +436,18 @@ struct SheetRegistry {
 // The process-wide registry; never destroyed.
 SheetRegistry& registry();
 
+// What this thread holds of the workbook lock: 0 nothing, 1 shared, 2 exclusive; the bulk levels
+// it opened that are still open (of any sheet); whether its shared hold, kept for them, rests
+// between calls.
+extern KSTV_FAST_THREAD_LOCAL int workbook_hold;
+extern KSTV_FAST_THREAD_LOCAL int32_t bulk_hold_levels;
+extern KSTV_FAST_THREAD_LOCAL bool bulk_hold_resting;
+
 // The workbook lock, held for the length of a public call (see the lock rule above). Exclusive
 // for calls that evaluate formulas or change what other sheets read in a way they must not see
 // half done; shared for calls that change only their own sheet's cells and evaluate nothing.
 // A thread that already holds it (a call made from inside another, such as a host service
 // calling another sheet) keeps what it holds.
-// What this thread holds of the workbook lock: 0 nothing, 1 shared, 2 exclusive; the bulk updates
-// it opened that are still open, and whether its shared hold rests between calls, kept for them.
-extern KSTV_FAST_THREAD_LOCAL int workbook_hold;
-extern KSTV_FAST_THREAD_LOCAL int32_t bulk_hold_sheets;
-extern KSTV_FAST_THREAD_LOCAL bool bulk_hold_resting;
-
 class WorkbookLock {
 public:
     // The calls of a bulk load find the hold resting and take it as it is, without a call.
@@ -460,7 +461,7 @@ public:
     }
     ~WorkbookLock() {
         if (!owner_) return;
-        if (workbook_hold == 1 && bulk_hold_sheets > 0) {
+        if (workbook_hold == 1 && bulk_hold_levels > 0) {
             bulk_hold_resting = true;
             return;
         }
@@ -473,15 +474,15 @@ public:
     // From shared to exclusive: lets go and waits for it again (others may run in between).
     void make_exclusive();
 
-    // A bulk update keeps the lock shared on the thread that opened it, from kstv_sheet_begin_bulk
+    // A bulk level keeps the lock shared on the thread that opened it, from kstv_sheet_begin_bulk
     // to the kstv_sheet_end_bulk that closes it (or the sheet's destruction), so that the calls
     // in between take nothing; a call of that thread needing it exclusively takes it so for the
     // call and goes back to shared. Meanwhile a call of another thread needing it exclusively
-    // waits, so a thread must not wait for such a call while its own bulk update is open, and
-    // opens and closes a bulk update itself. Both calls need the lock held and the sheet's mutex.
-    static const void* thread_token();
-    static void bulk_opened(Sheet& sheet);  // the sheet's outermost bulk level, on this thread
-    static void bulk_closed(Sheet& sheet);  // its last level closed or the sheet going
+    // waits, so a thread must not wait for such a call while its own bulk level is open, and
+    // closes the levels it opened. Each call needs the lock held and the sheet's mutex.
+    static void bulk_level_opened(Sheet& sheet);
+    static void bulk_level_closed(Sheet& sheet);
+    static void bulk_levels_dropped(Sheet& sheet);  // the sheet is going: this thread's levels end
 
 private:
     void acquire(bool exclusive);

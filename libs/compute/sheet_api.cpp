@@ -117,7 +117,7 @@ KSTV_API void kstv_sheet_destroy(kstv_sheet* sheet) {
         ci::WorkbookLock workbook(true);
         if (ci::Sheet* s = ci::find_sheet_held(ci::handle_id(sheet))) {
             std::lock_guard<std::mutex> lock(s->mutex);
-            if (s->bulk_holder) ci::WorkbookLock::bulk_closed(*s);
+            ci::WorkbookLock::bulk_levels_dropped(*s);
         }
         ci::destroy_sheet(ci::handle_id(sheet));
     } catch (...) {
@@ -147,8 +147,10 @@ KSTV_API void kstv_sheet_begin_bulk(kstv_sheet* sheet) {
         ci::Sheet* s = ci::find_sheet_held(ci::handle_id(sheet));
         if (!s) return;
         std::lock_guard<std::mutex> lock(s->mutex);
-        if (s->bulk_depth == 0) ci::WorkbookLock::bulk_opened(*s);
-        if (s->bulk_depth < INT32_MAX) ++s->bulk_depth;
+        if (s->bulk_depth < INT32_MAX) {
+            ++s->bulk_depth;
+            ci::WorkbookLock::bulk_level_opened(*s);
+        }
     } catch (...) {
     }
 }
@@ -160,9 +162,11 @@ KSTV_API kstv_result kstv_sheet_end_bulk(kstv_sheet* sheet) {
         ci::WorkbookLock workbook(true);
         {
             std::lock_guard<std::mutex> lock(s->mutex);
-            if (s->bulk_depth > 0) --s->bulk_depth;
+            if (s->bulk_depth > 0) {
+                --s->bulk_depth;
+                ci::WorkbookLock::bulk_level_closed(*s);
+            }
             if (s->bulk_depth > 0) return KSTV_OK;
-            if (s->bulk_holder) ci::WorkbookLock::bulk_closed(*s);
         }
         const kstv_result r = ci::recalc_all(s->id);
         ci::refresh_readers_on_other_sheets(s->id);

@@ -28,7 +28,7 @@ KSTV_FAST_THREAD_LOCAL LastLookup last_lookup;
 }  // namespace
 
 KSTV_FAST_THREAD_LOCAL int workbook_hold = 0;
-KSTV_FAST_THREAD_LOCAL int32_t bulk_hold_sheets = 0;
+KSTV_FAST_THREAD_LOCAL int32_t bulk_hold_levels = 0;
 KSTV_FAST_THREAD_LOCAL bool bulk_hold_resting = false;
 
 void WorkbookLock::acquire(bool exclusive) {
@@ -47,7 +47,7 @@ void WorkbookLock::acquire(bool exclusive) {
 }
 
 void WorkbookLock::release() {
-    if (bulk_hold_sheets > 0) {
+    if (bulk_hold_levels > 0) {
         // A bulk update of this thread is open: the lock stays shared until it ends.
         if (workbook_hold == 2) {
             workbook_mutex().unlock();
@@ -71,16 +71,36 @@ void WorkbookLock::make_exclusive() {
     workbook_hold = 2;
 }
 
-const void* WorkbookLock::thread_token() { return &bulk_hold_sheets; }
+namespace {
 
-void WorkbookLock::bulk_opened(Sheet& sheet) {
-    sheet.bulk_holder = thread_token();
-    ++bulk_hold_sheets;
+const void* thread_token() { return &bulk_hold_levels; }
+
+std::pair<const void*, int32_t>* own_levels(Sheet& sheet) {
+    for (auto& h : sheet.bulk_holders)
+        if (h.first == thread_token()) return &h;
+    return nullptr;
 }
 
-void WorkbookLock::bulk_closed(Sheet& sheet) {
-    if (sheet.bulk_holder == thread_token() && bulk_hold_sheets > 0) --bulk_hold_sheets;
-    sheet.bulk_holder = nullptr;
+}  // namespace
+
+void WorkbookLock::bulk_level_opened(Sheet& sheet) {
+    if (auto* h = own_levels(sheet)) ++h->second;
+    else sheet.bulk_holders.emplace_back(thread_token(), 1);
+    ++bulk_hold_levels;
+}
+
+void WorkbookLock::bulk_level_closed(Sheet& sheet) {
+    auto* h = own_levels(sheet);
+    if (!h) return;  // another thread's level: its hold stays until it closes one of its own
+    if (--h->second == 0) sheet.bulk_holders.erase(sheet.bulk_holders.begin() + (h - sheet.bulk_holders.data()));
+    --bulk_hold_levels;
+}
+
+void WorkbookLock::bulk_levels_dropped(Sheet& sheet) {
+    auto* h = own_levels(sheet);
+    if (!h) return;
+    bulk_hold_levels -= h->second;
+    sheet.bulk_holders.erase(sheet.bulk_holders.begin() + (h - sheet.bulk_holders.data()));
 }
 
 namespace {

@@ -279,4 +279,41 @@ TEST(SheetConcurrency, TheLockOfABulkUpdateGoesWithIt) {
     }
 }
 
+// Two threads each open a level of one sheet's bulk update. The first to close its level lets go
+// of its own hold, so the other's closing recalculation goes ahead while the first stays alive.
+TEST(SheetConcurrency, BulkLevelsOfOneSheetOnTwoThreads) {
+    kstv_sheet* s = kstv_sheet_create();
+    std::atomic<int> step{0};
+    std::atomic<bool> gave_up{false};
+    auto wait_for = [&](int n) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (step.load() < n) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    };
+    std::thread first([&] {
+        kstv_sheet_begin_bulk(s);
+        kstv_sheet_set_cell(s, 0, 0, "2", nullptr);
+        step.store(1);
+        wait_for(2);
+        kstv_sheet_end_bulk(s);  // the other level stays open: nothing is evaluated
+        step.store(3);
+        if (!wait_for(4)) gave_up.store(true);
+    });
+    EXPECT_TRUE(wait_for(1));
+    kstv_sheet_begin_bulk(s);
+    kstv_sheet_set_cell(s, 0, 1, "=A1*5", nullptr);
+    step.store(2);
+    EXPECT_TRUE(wait_for(3));
+    EXPECT_EQ(kstv_sheet_cell_number(s, 0, 1), 0.0);
+    EXPECT_EQ(kstv_sheet_end_bulk(s), KSTV_OK);
+    EXPECT_FALSE(gave_up.load());
+    EXPECT_EQ(kstv_sheet_cell_number(s, 0, 1), 10.0);
+    step.store(4);
+    first.join();
+    kstv_sheet_destroy(s);
+}
+
 }  // namespace sheet_concurrency_cases
