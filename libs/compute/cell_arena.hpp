@@ -11,6 +11,17 @@
 #include <new>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KSTV_SLOTS_POISONED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KSTV_SLOTS_POISONED 1
+#endif
+#endif
+#ifdef KSTV_SLOTS_POISONED
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace kestova::compute::internal {
 
 // Full-size blocks, each aligned to its own size, so that a block is found from any address
@@ -99,7 +110,12 @@ public:
     SlotStore(const SlotStore&) = delete;
     SlotStore& operator=(const SlotStore&) = delete;
     ~SlotStore() {
-        for (void* b : blocks_) CellArenaBlockPool::instance().give_back(b);
+        for (void* b : blocks_) {
+#ifdef KSTV_SLOTS_POISONED
+            ASAN_UNPOISON_MEMORY_REGION(b, CellArenaBlockPool::kBlockBytes);
+#endif
+            CellArenaBlockPool::instance().give_back(b);
+        }
     }
 
     // Default-initialised: T's member initialisers set it up without zero-filling it first.
@@ -109,6 +125,9 @@ private:
     void* place() {
         void* slot = free_;
         if (slot) {
+#ifdef KSTV_SLOTS_POISONED
+            ASAN_UNPOISON_MEMORY_REGION(slot, kSlotBytes);
+#endif
             free_ = *static_cast<void**>(slot);
             return slot;
         }
@@ -132,6 +151,10 @@ private:
         p->~T();
         *reinterpret_cast<void**>(p) = owner->free_;
         owner->free_ = p;
+#ifdef KSTV_SLOTS_POISONED
+        // A use of a destroyed object shows as a use after free.
+        ASAN_POISON_MEMORY_REGION(p, kSlotBytes);
+#endif
     }
     void new_block() {
         void* b = CellArenaBlockPool::instance().take();
