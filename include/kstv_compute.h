@@ -83,10 +83,14 @@ KSTV_API int32_t kstv_format_date(double serial, const char* format, char* buf, 
  * therefore never meets a writer of those cells. Calls that change cells without evaluating
  * (set_cell inside a bulk update, set_cell_format) and the walking getters (used_bounds,
  * next_cell) hold it shared, so bulk loads of different sheets run side by side; the other getters
- * take only their sheet's mutex. Any call may come from any thread at any time; calls that
- * evaluate run one at a time. A call made from inside another on the same thread (a host
- * service calling another sheet) keeps the lock its caller holds; the host service must never
- * call back into the sheet it is called for. */
+ * take only their sheet's mutex. A bulk update holds it shared on the thread that opened it from
+ * begin_bulk to the end_bulk that closes it (or the sheet's destruction), so that the calls of a
+ * load take no lock of their own: that thread closes it itself, and while it is open does not
+ * wait for another thread's call that evaluates (that call waits for the bulk update to end).
+ * Otherwise any call may come from any thread at any time; calls that evaluate run one at a time.
+ * A call made from inside another on the same thread (a host service calling another sheet)
+ * keeps the lock its caller holds; the host service must never call back into the sheet it is
+ * called for. */
 
 typedef struct kstv_sheet kstv_sheet;
 

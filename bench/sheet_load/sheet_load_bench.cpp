@@ -54,7 +54,7 @@ std::pair<double, double> medians(int rounds, const std::function<double()>& our
 void report(const char* what, std::pair<double, double> t, int cells, double target, const char* base) {
     const double ratio = t.first / t.second;
     std::printf("%s: %.0f ns per cell, %s %.0f ns: %.2fx (target <= %.1fx) %s\n", what, t.first / cells * 1e9, base,
-                t.second / cells * 1e9, ratio, target, ratio <= target ? "ok" : "OVER");
+                t.second / cells * 1e9, ratio, target, ratio <= target ? "ok" : "short");
 }
 
 std::vector<std::string> formula_texts(int kind, int count) {

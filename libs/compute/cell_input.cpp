@@ -152,6 +152,27 @@ kstv_result set_cell_input(SheetId id, int32_t col, int32_t row, std::string_vie
         Cell& cell = sheet.cell(key);
         sheet.value_changed(key);
         const uint64_t graph_before = sheet.graph_epoch, program_before = sheet.program_epoch;
+        // A number loaded into a cell that holds no formula, where nothing spills: nothing to take
+        // out and nothing to evaluate, so it is stored at once.
+        if (literal == CellLiteral::Typed && sheet.bulk_depth.load(std::memory_order_relaxed) > 0 && !cell.f &&
+            sheet.spills.empty() && !text.empty() && text[0] != '=' && text[0] != '\'') {
+            double x = 0;
+            if (parse_number_input(text, x)) {
+                const int32_t kind_before = cell.kind;
+                cell.input = text;
+                cell.kind = 1;
+                cell.number = x;
+                cell.has_error = false;
+                cell.result_is_text = false;
+                cell.result_is_bool = false;
+                if (!cell.text.empty()) cell.text.clear();
+                sheet.note_kind_change(key, kind_before, 1);
+                sheet.plans.keep_after_own_edit(key, graph_before, program_before, sheet.graph_epoch,
+                                                sheet.program_epoch, false);
+                if (!sheet.volatile_cells.empty()) sheet.volatile_cells.erase(key);
+                return KSTV_OK;
+            }
+        }
         if (cell.f) ++sheet.program_epoch;  // whatever the input, this formula goes
         std::vector<CellKey> former_members;
         CellKey anchor = 0;
@@ -197,7 +218,7 @@ kstv_result set_cell_input(SheetId id, int32_t col, int32_t row, std::string_vie
             cell.kind = 3;
             sheet.may_have_formulas = true;
             cell.number = 0;
-            cell.f = std::make_unique<FormulaState>();
+            cell.f = sheet.new_formula();
             cell.f->formula = text.substr(1);
             register_dependencies(sheet, key, cell);
         } else if (text[0] == '\'') {

@@ -195,17 +195,21 @@ private:
         }
     }
 
-    // The span's entry, made empty (ref 0) when new.
+    // The span's entry, made empty (ref 0) when new. A fill down a column or across a row meets
+    // each span 16 times in a row: the last span met in each of a few columns is kept, so that
+    // those meetings go to the table once.
     Entry& entry_for(int64_t key) {
-        if ((spans_ + 1) * 2 > table_.size()) grow(std::max<size_t>(64, table_.size() * 2));
         const uint64_t pk = page_key(key);
+        Entry*& recent = recent_[static_cast<size_t>(static_cast<uint64_t>(key) >> 32) & (kRecentSpans - 1)];
+        if (recent && recent->key == pk) return *recent;
+        if ((spans_ + 1) * 2 > table_.size()) grow(std::max<size_t>(64, table_.size() * 2));
         const size_t mask = table_.size() - 1;
         size_t i = home(pk);
         for (; table_[i].key != kNoSpan; i = (i + 1) & mask)
-            if (table_[i].key == pk) return table_[i];
+            if (table_[i].key == pk) return *(recent = &table_[i]);
         table_[i] = Entry{pk, 0};
         ++spans_;
-        return table_[i];
+        return *(recent = &table_[i]);
     }
 
     // A table of at least `slots` entries (a power of two), the spans placed again.
@@ -216,6 +220,7 @@ private:
         if (n <= table_.size()) return;
         std::vector<Entry> old(n, Entry{kNoSpan, 0});
         old.swap(table_);
+        forget_recent();
         shift_ = 64 - bits;
         const size_t mask = n - 1;
         for (const Entry& e : old) {
@@ -266,9 +271,13 @@ private:
         blocks_.clear();
         chunks_.clear();
         table_.clear();
+        forget_recent();
         size_ = spans_ = chunk_used_ = 0;
         block_bytes_ = 0;
         shift_ = 58;
+    }
+    void forget_recent() {
+        for (Entry*& e : recent_) e = nullptr;
     }
     void steal(CellPageMap& o) {
         blocks_ = std::move(o.blocks_);
@@ -281,7 +290,9 @@ private:
         shift_ = o.shift_;
         o.blocks_.clear();
         o.chunks_.clear();
+        std::copy(std::begin(o.recent_), std::end(o.recent_), recent_);
         o.table_.clear();
+        o.forget_recent();
         o.size_ = o.spans_ = o.chunk_used_ = 0;
         o.block_bytes_ = 0;
         o.shift_ = 58;
@@ -290,6 +301,8 @@ private:
     std::vector<Block> blocks_;      // cells in creation order
     std::vector<PageChunk> chunks_;  // page memory, zeroed
     std::vector<Entry> table_;       // span key -> lone cell or page, a power of two of entries
+    static constexpr size_t kRecentSpans = 16;
+    Entry* recent_[kRecentSpans] = {};  // by the low bits of the column; null or into table_
     size_t size_ = 0, spans_ = 0, chunk_used_ = 0, block_bytes_ = 0;
     unsigned shift_ = 58;  // 64 - log2(table size)
 };

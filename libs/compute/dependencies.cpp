@@ -178,7 +178,7 @@ void register_reads(Registration& reg, const FormulaRefs& refs, int depth) {
 }  // namespace
 
 bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
-    if (!cell.f) cell.f = std::make_unique<FormulaState>();
+    if (!cell.f) cell.f = sheet.new_formula();
     ++sheet.program_epoch;
     unregister_dependencies(sheet, key, cell);
     unregister_cross_sheet_dependencies(sheet.id, key, cell);

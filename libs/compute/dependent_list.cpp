@@ -3,16 +3,71 @@
 
 namespace kestova::compute::internal {
 
+DependentList::Places::Places(size_t count) {
+    size_t n = 16;
+    while (n < count * 2) n *= 2;
+    slots_.resize(n);
+}
+
+uint32_t DependentList::Places::find(int64_t key) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = home(key);; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (s.place == kNone) return kNone;
+        if (s.key == key) return s.place;
+    }
+}
+
+void DependentList::Places::set(int64_t key, uint32_t place) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    const size_t mask = slots_.size() - 1;
+    size_t i = home(key);
+    for (; slots_[i].place != kNone; i = (i + 1) & mask)
+        if (slots_[i].key == key) {
+            slots_[i].place = place;
+            return;
+        }
+    slots_[i] = Slot{key, place};
+    ++used_;
+}
+
+void DependentList::Places::erase(int64_t key) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = home(key);
+    for (;; i = (i + 1) & mask) {
+        if (slots_[i].place == kNone) return;
+        if (slots_[i].key == key) break;
+    }
+    // Moves back the entries after the hole that may no longer be reached past it.
+    for (size_t j = (i + 1) & mask; slots_[j].place != kNone; j = (j + 1) & mask) {
+        const size_t h = home(slots_[j].key);
+        // The entry at j stays when its home lies cyclically in (i, j].
+        const bool stays = i <= j ? (h > i && h <= j) : (h > i || h <= j);
+        if (stays) continue;
+        slots_[i] = slots_[j];
+        i = j;
+    }
+    slots_[i] = Slot{};
+    --used_;
+}
+
+void DependentList::Places::grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    used_ = 0;
+    for (const Slot& s : old)
+        if (s.place != kNone) set(s.key, s.place);
+}
+
 size_t DependentList::find(int64_t key) const {
     if (more_ && !more_->position && more_->items.size() > kSearchLimit) {
-        auto position = std::make_unique<std::unordered_map<int64_t, uint32_t>>();
-        position->reserve(more_->items.size() * 2);
-        for (size_t i = 0; i < more_->items.size(); ++i) position->emplace(more_->items[i].key, static_cast<uint32_t>(i));
+        auto position = std::make_unique<Places>(more_->items.size());
+        for (size_t i = 0; i < more_->items.size(); ++i) position->set(more_->items[i].key, static_cast<uint32_t>(i));
         more_->position = std::move(position);
     }
     if (more_ && more_->position) {
-        auto it = more_->position->find(key);
-        return it == more_->position->end() ? size() : it->second;
+        const uint32_t place = more_->position->find(key);
+        return place == Places::kNone ? size() : place;
     }
     const Dependent* items = begin();
     const size_t n = size();
@@ -39,7 +94,7 @@ void DependentList::append_unlisted(int64_t key, Cell* cell) {
     }
     more_->items.push_back(Dependent{key, cell});
     ++count_;
-    if (more_->position) more_->position->emplace(key, static_cast<uint32_t>(more_->items.size() - 1));
+    if (more_->position) more_->position->set(key, static_cast<uint32_t>(more_->items.size() - 1));
 }
 
 void DependentList::erase(int64_t key) {
@@ -52,7 +107,7 @@ void DependentList::erase(int64_t key) {
     // The last entry takes the freed place.
     if (i + 1 != n) {
         items[i] = items[n - 1];
-        if (more_->position) (*more_->position)[items[i].key] = static_cast<uint32_t>(i);
+        if (more_->position) more_->position->set(items[i].key, static_cast<uint32_t>(i));
     }
     if (more_->position) more_->position->erase(key);
     items.pop_back();

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace kestova::compute::internal {
@@ -46,10 +45,31 @@ private:
     // Short lists are searched; longer ones (a cell many formulas read) keep each key's place,
     // made at the first search of a long list and kept up to date from then on.
     static constexpr size_t kSearchLimit = 16;
+    // Each key's place in a flat table: open addressing with linear probing, at most half full.
+    class Places {
+    public:
+        static constexpr uint32_t kNone = UINT32_MAX;
+        explicit Places(size_t count);
+        uint32_t find(int64_t key) const;
+        void set(int64_t key, uint32_t place);  // adds the key or moves it
+        void erase(int64_t key);
+
+    private:
+        struct Slot {
+            int64_t key = 0;
+            uint32_t place = kNone;  // kNone: empty
+        };
+        std::vector<Slot> slots_;
+        size_t used_ = 0;
+        size_t home(int64_t key) const {
+            return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+        }
+        void grow();
+    };
     // Most cells are read by one formula: it stays inside the list. Two or more live in `more_`.
     struct More {
         std::vector<Dependent> items;
-        std::unique_ptr<std::unordered_map<int64_t, uint32_t>> position;
+        std::unique_ptr<Places> position;
     };
     uint32_t count_ = 0;
     Dependent one_;

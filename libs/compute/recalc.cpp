@@ -173,6 +173,15 @@ void evaluate_graph(Sheet& sheet, const Seeds& seeds, bool expand, std::vector<C
     Walk walk(sheet);
     WalkBuffers& b = walk.buffers();
     std::vector<Dependent>& nodes = b.nodes;
+    // A walk over many seeds (a whole sheet) is sized once rather than doubled up to them.
+    if (seeds.size() > b.nodes.capacity()) {
+        const size_t n = seeds.size();
+        b.nodes.reserve(n);
+        b.indegree.reserve(n);
+        b.offsets.reserve(n + 1);
+        b.edges.reserve(n);
+        b.queue.reserve(n);
+    }
     seed_walk(walk, sheet, seeds);
     for (size_t i = 0; i < nodes.size(); ++i) {
         b.offsets.push_back(static_cast<uint32_t>(b.edges.size()));
@@ -378,10 +387,14 @@ kstv_result recalc_all(SheetId id) {
         std::lock_guard<std::mutex> lock(s->mutex);
         std::vector<Dependent>& formulas = s->walk_buffers.formulas;  // distinct: each cell of the map once
         formulas.clear();
-        if (s->may_have_formulas)
+        if (s->may_have_formulas) {
+            // Room for every cell at once (pages never written cost nothing) instead of doubling.
+            if (formulas.capacity() < s->cells.size()) formulas.reserve(s->cells.size());
             for (auto& [k, c] : s->cells)
                 if (c.is_formula()) formulas.push_back(Dependent{k, &c});
+        }
         any = !formulas.empty();
+        changed.reserve(formulas.size());
         std::vector<CellKey> follow_ups;
         evaluate_in_order(*s, formulas, follow_ups, &changed);
         std::unordered_set<CellKey> visited;

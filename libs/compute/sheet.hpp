@@ -35,6 +35,7 @@
 #include "compiled_formula.hpp"
 #include "dependent_list.hpp"
 #include "engine.hpp"
+#include "fast_thread_local.hpp"
 #include "kstv_compute.h"
 #include "recalc_plan.hpp"
 #include "row_order_index.hpp"
@@ -104,6 +105,9 @@ struct FormulaState {
     }
 };
 
+// A formula state lives in its sheet's store (Sheet::new_formula).
+using FormulaPtr = std::unique_ptr<FormulaState, SlotStore<FormulaState>::Delete>;
+
 // One cell. `text` holds the value text of every kind: a text cell's text, a formula's text
 // result, an error text (has_error) and a spill member's text or error. Spilled elements are
 // kept by Sheet::spills, not in cells; a reader is shown one as a member cell (cell_view).
@@ -123,7 +127,7 @@ struct Cell {
     uint32_t walk_slot = 0;
     double number = 0.0;
     CellKey spill_anchor = 0;
-    std::unique_ptr<FormulaState> f;  // formula cells only
+    FormulaPtr f;  // formula cells only, made by Sheet::new_formula
     // Recalculation bookkeeping, beside the value so that a walk touches one cache line of the
     // cell. The walk that last took this cell in (`Sheet::walk_count` then) and its place in
     // that walk (`walk_slot`): a dense index instead of a map from keys.
@@ -191,6 +195,9 @@ struct Sheet {
     Sheet(const Sheet&) = delete;
     Sheet& operator=(const Sheet&) = delete;
     const SheetId id;
+    // Before the cells, which give their formula states back to it as they go.
+    SlotStore<FormulaState> formula_states;
+    FormulaPtr new_formula() { return FormulaPtr(formula_states.make()); }
     // Create cells through cell() so that the sorted key indexes know of them. Cells are never
     // erased one by one; replacing the whole map raises `cells_generation`, so that pointers to
     // cells kept by compiled formulas and by `cells_by_row` are looked up again.
@@ -320,6 +327,9 @@ struct Sheet {
     bool may_have_formulas = false;
     // Changed under the sheet's mutex; lowered only under the workbook lock held exclusively.
     std::atomic<int32_t> bulk_depth{0};
+    // The threads whose shared holds of the workbook lock cover open levels of the bulk update
+    // (an address of each thread's own), each with the levels it opened and has not closed.
+    std::vector<std::pair<const void*, int32_t>> bulk_holders;
     // Read without any lock; raised under the sheet's mutex or the workbook lock held exclusively,
     // so raises never overlap and need no atomic read-modify-write (a set_cell of a bulk load
     // would pay one for each cell).
@@ -426,6 +436,13 @@ struct SheetRegistry {
 // The process-wide registry; never destroyed.
 SheetRegistry& registry();
 
+// What this thread holds of the workbook lock: 0 nothing, 1 shared, 2 exclusive; the bulk levels
+// it opened that are still open (of any sheet); whether its shared hold, kept for them, rests
+// between calls.
+extern KSTV_FAST_THREAD_LOCAL int workbook_hold;
+extern KSTV_FAST_THREAD_LOCAL int32_t bulk_hold_levels;
+extern KSTV_FAST_THREAD_LOCAL bool bulk_hold_resting;
+
 // The workbook lock, held for the length of a public call (see the lock rule above). Exclusive
 // for calls that evaluate formulas or change what other sheets read in a way they must not see
 // half done; shared for calls that change only their own sheet's cells and evaluate nothing.
@@ -433,16 +450,43 @@ SheetRegistry& registry();
 // calling another sheet) keeps what it holds.
 class WorkbookLock {
 public:
-    explicit WorkbookLock(bool exclusive);
-    ~WorkbookLock();
+    // The calls of a bulk load find the hold resting and take it as it is, without a call.
+    explicit WorkbookLock(bool exclusive) {
+        if (!exclusive && workbook_hold == 1 && bulk_hold_resting) {
+            bulk_hold_resting = false;
+            owner_ = true;
+            return;
+        }
+        acquire(exclusive);
+    }
+    ~WorkbookLock() {
+        if (!owner_) return;
+        if (workbook_hold == 1 && bulk_hold_levels > 0) {
+            bulk_hold_resting = true;
+            return;
+        }
+        release();
+    }
     WorkbookLock(const WorkbookLock&) = delete;
     WorkbookLock& operator=(const WorkbookLock&) = delete;
     // True when this thread holds the lock exclusively.
-    bool exclusive() const;
+    bool exclusive() const { return workbook_hold == 2; }
     // From shared to exclusive: lets go and waits for it again (others may run in between).
     void make_exclusive();
 
+    // A bulk level keeps the lock shared on the thread that opened it, from kstv_sheet_begin_bulk
+    // to the kstv_sheet_end_bulk that closes it (or the sheet's destruction), so that the calls
+    // in between take nothing; a call of that thread needing it exclusively takes it so for the
+    // call and goes back to shared. Meanwhile a call of another thread needing it exclusively
+    // waits, so a thread must not wait for such a call while its own bulk level is open, and
+    // closes the levels it opened. Each call needs the lock held and the sheet's mutex.
+    static void bulk_level_opened(Sheet& sheet);
+    static void bulk_level_closed(Sheet& sheet);
+    static void bulk_levels_dropped(Sheet& sheet);  // the sheet is going: this thread's levels end
+
 private:
+    void acquire(bool exclusive);
+    void release();
     bool owner_ = false;
 };
 

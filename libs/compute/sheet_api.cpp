@@ -115,6 +115,10 @@ KSTV_API void kstv_sheet_destroy(kstv_sheet* sheet) {
     if (!sheet) return;
     try {
         ci::WorkbookLock workbook(true);
+        if (ci::Sheet* s = ci::find_sheet_held(ci::handle_id(sheet))) {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            ci::WorkbookLock::bulk_levels_dropped(*s);
+        }
         ci::destroy_sheet(ci::handle_id(sheet));
     } catch (...) {
     }
@@ -138,21 +142,42 @@ KSTV_API void kstv_sheet_set_host_service(kstv_sheet* sheet, kstv_host_service_f
 }
 
 KSTV_API void kstv_sheet_begin_bulk(kstv_sheet* sheet) {
-    ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet));
-    if (!s) return;
-    std::lock_guard<std::mutex> lock(s->mutex);
-    if (s->bulk_depth < INT32_MAX) ++s->bulk_depth;
+    try {
+        ci::WorkbookLock workbook(false);
+        ci::Sheet* s = ci::find_sheet_held(ci::handle_id(sheet));
+        if (!s) return;
+        std::lock_guard<std::mutex> lock(s->mutex);
+        if (s->bulk_depth < INT32_MAX) {
+            ++s->bulk_depth;
+            ci::WorkbookLock::bulk_level_opened(*s);
+        }
+    } catch (...) {
+    }
 }
 
 KSTV_API kstv_result kstv_sheet_end_bulk(kstv_sheet* sheet) {
     try {
         ci::SheetPtr s = ci::find_sheet(ci::handle_id(sheet));
         if (!s) return KSTV_ERR_INVALID_ARG;
-        ci::WorkbookLock workbook(true);
+        // A level above the last closes under the shared hold (the depth stays above 0, as every
+        // shared holder reading it expects); the last one takes the lock exclusively to lower it.
+        ci::WorkbookLock workbook(false);
+        if (!workbook.exclusive()) {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            if (s->bulk_depth > 1) {
+                --s->bulk_depth;
+                ci::WorkbookLock::bulk_level_closed(*s);
+                return KSTV_OK;
+            }
+        }
+        workbook.make_exclusive();
         {
             std::lock_guard<std::mutex> lock(s->mutex);
-            if (s->bulk_depth > 0) --s->bulk_depth;
-            if (s->bulk_depth > 0) return KSTV_OK;
+            if (s->bulk_depth > 0) {
+                --s->bulk_depth;
+                ci::WorkbookLock::bulk_level_closed(*s);
+            }
+            if (s->bulk_depth > 0) return KSTV_OK;  // a level opened while the lock was let go
         }
         const kstv_result r = ci::recalc_all(s->id);
         ci::refresh_readers_on_other_sheets(s->id);

@@ -14,9 +14,6 @@ namespace {
 
 WorkbookMutex& workbook_mutex() { return WorkbookMutex::instance(); }
 
-// What this thread holds of the workbook lock: 0 nothing, 1 shared, 2 exclusive.
-KSTV_FAST_THREAD_LOCAL int workbook_hold = 0;
-
 // Raised by every destruction of a sheet, before the sheet goes.
 std::atomic<uint64_t> destroy_epoch{0};
 
@@ -30,22 +27,41 @@ KSTV_FAST_THREAD_LOCAL LastLookup last_lookup;
 
 }  // namespace
 
-WorkbookLock::WorkbookLock(bool exclusive) {
-    if (workbook_hold != 0) return;
+KSTV_FAST_THREAD_LOCAL int workbook_hold = 0;
+KSTV_FAST_THREAD_LOCAL int32_t bulk_hold_levels = 0;
+KSTV_FAST_THREAD_LOCAL bool bulk_hold_resting = false;
+
+void WorkbookLock::acquire(bool exclusive) {
+    if (workbook_hold != 0) {
+        if (!bulk_hold_resting) return;  // inside another call: it keeps what it holds
+        // The first call since the thread's bulk update left the lock shared.
+        bulk_hold_resting = false;
+        owner_ = true;
+        if (exclusive) make_exclusive();
+        return;
+    }
     if (exclusive) workbook_mutex().lock();
     else workbook_mutex().lock_shared();
     workbook_hold = exclusive ? 2 : 1;
     owner_ = true;
 }
 
-WorkbookLock::~WorkbookLock() {
-    if (!owner_) return;
+void WorkbookLock::release() {
+    if (bulk_hold_levels > 0) {
+        // A bulk update of this thread is open: the lock stays shared until it ends.
+        if (workbook_hold == 2) {
+            workbook_mutex().unlock();
+            workbook_hold = 0;
+            workbook_mutex().lock_shared();
+            workbook_hold = 1;
+        }
+        bulk_hold_resting = true;
+        return;
+    }
     if (workbook_hold == 2) workbook_mutex().unlock();
     else workbook_mutex().unlock_shared();
     workbook_hold = 0;
 }
-
-bool WorkbookLock::exclusive() const { return workbook_hold == 2; }
 
 void WorkbookLock::make_exclusive() {
     if (!owner_ || workbook_hold == 2) return;
@@ -53,6 +69,38 @@ void WorkbookLock::make_exclusive() {
     workbook_hold = 0;
     workbook_mutex().lock();
     workbook_hold = 2;
+}
+
+namespace {
+
+const void* thread_token() { return &bulk_hold_levels; }
+
+std::pair<const void*, int32_t>* own_levels(Sheet& sheet) {
+    for (auto& h : sheet.bulk_holders)
+        if (h.first == thread_token()) return &h;
+    return nullptr;
+}
+
+}  // namespace
+
+void WorkbookLock::bulk_level_opened(Sheet& sheet) {
+    if (auto* h = own_levels(sheet)) ++h->second;
+    else sheet.bulk_holders.emplace_back(thread_token(), 1);
+    ++bulk_hold_levels;
+}
+
+void WorkbookLock::bulk_level_closed(Sheet& sheet) {
+    auto* h = own_levels(sheet);
+    if (!h) return;  // another thread's level: its hold stays until it closes one of its own
+    if (--h->second == 0) sheet.bulk_holders.erase(sheet.bulk_holders.begin() + (h - sheet.bulk_holders.data()));
+    --bulk_hold_levels;
+}
+
+void WorkbookLock::bulk_levels_dropped(Sheet& sheet) {
+    auto* h = own_levels(sheet);
+    if (!h) return;
+    bulk_hold_levels -= h->second;
+    sheet.bulk_holders.erase(sheet.bulk_holders.begin() + (h - sheet.bulk_holders.data()));
 }
 
 namespace {

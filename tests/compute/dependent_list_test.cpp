@@ -45,5 +45,27 @@ TEST(DependentList, ListsFilledWithoutSearchStaySearchable) {
     }
 }
 
+// A long list under a random mix of insertions and removals, of keys as cells of a few columns
+// (clustered in the index), agrees with a plain set after every step.
+TEST(DependentList, LongListUnderRandomEditsAgreesWithASet) {
+    DependentList list;
+    std::set<int64_t> expected;
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (int step = 0; step < 20000; ++step) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        const int64_t key = static_cast<int64_t>(((x >> 8) % 3) << 32 | ((x >> 16) % 400));
+        if (x % 3 == 0) {
+            list.erase(key);
+            expected.erase(key);
+        } else {
+            EXPECT_EQ(list.insert(key, nullptr), expected.insert(key).second) << step;
+        }
+        ASSERT_EQ(list.size(), expected.size()) << step;
+        if (step % 997 == 0) EXPECT_EQ(keys_of(list), expected) << step;
+    }
+    EXPECT_EQ(keys_of(list), expected);
+    for (int64_t k : std::set<int64_t>(expected)) EXPECT_FALSE(list.insert(k, nullptr)) << k;
+}
+
 }  // namespace dependent_list_cases
 }  // namespace kestova::compute::internal

@@ -1,6 +1,7 @@
 // Threads working on their own sheets while sharing the process-wide registries: names, tables,
 // sheet names and handles are created and dropped concurrently, and every sheet ends consistent.
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -165,6 +166,154 @@ TEST(SheetConcurrency, CrossSheetReadsWhileAnotherThreadWritesTheSource) {
     kstv_sheet_define_name(nullptr, "xsrcblock", "");
     kstv_sheet_destroy(reader);
     kstv_sheet_destroy(source);
+}
+
+// One thread loads a sheet in bulk (numbers and formulas, with a call of its own on another sheet
+// in the middle of each load) while a second keeps re-evaluating formulas of another sheet that
+// read it, one cell and one range, and reading it directly. No race, no deadlock, and at the end
+// every value is what a full recalculation gives.
+TEST(SheetConcurrency, BulkLoadWhileAnotherThreadReadsItAcrossSheets) {
+    kstv_sheet* source = kstv_sheet_create();
+    kstv_sheet* reader = kstv_sheet_create();
+    kstv_sheet* side = kstv_sheet_create();
+    kstv_sheet_set_name(source, "BLoad");
+    kstv_sheet_set_name(reader, "BRead");
+    constexpr int kRows = 600, kRounds = 6;
+    for (int r = 0; r < 10; ++r)
+        kstv_sheet_set_cell(reader, 0, r, ("=BLoad!B" + std::to_string(r * 60 + 1) + "*2").c_str(), nullptr);
+    kstv_sheet_set_cell(reader, 1, 0, "=SUM(BLoad!A1:B600)", nullptr);
+    kstv_sheet_set_cell(reader, 1, 1, "=B1+A10", nullptr);
+
+    std::atomic<bool> stop{false};
+    std::thread loader([&] {
+        for (int round = 1; round <= kRounds; ++round) {
+            kstv_sheet_begin_bulk(source);
+            for (int r = 0; r < kRows; ++r) {
+                kstv_sheet_set_cell(source, 0, r, std::to_string((r * 7 + round) % 19).c_str(), nullptr);
+                kstv_sheet_set_cell(source, 1, r, ("=A" + std::to_string(r + 1) + "+" + std::to_string(round)).c_str(),
+                                    nullptr);
+                // Calls outside the bulk update from the loading thread: an edit evaluated at once and
+                // a nested bulk update of another sheet.
+                if (r == kRows / 2) {
+                    kstv_sheet_set_cell(side, 0, 0, "=BLoad!A1+1", nullptr);
+                    kstv_sheet_begin_bulk(side);
+                    kstv_sheet_set_cell(side, 0, 1, "=A1*3", nullptr);
+                    kstv_sheet_end_bulk(side);
+                }
+            }
+            kstv_sheet_end_bulk(source);
+        }
+        stop.store(true);
+    });
+    std::thread other([&] {
+        while (!stop.load()) {
+            kstv_sheet_recalc_all(reader);
+            kstv_sheet_set_cell(reader, 2, 0, "=BLoad!A2+BLoad!B3", nullptr);
+            kstv_sheet_cell_number(source, 1, kRows - 1);
+        }
+    });
+    loader.join();
+    other.join();
+
+    std::vector<double> seen;
+    for (kstv_sheet* s : {reader, side})
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 10; ++r) seen.push_back(kstv_sheet_cell_number(s, c, r));
+    double sum = 0;
+    for (int r = 0; r < kRows; ++r) {
+        const double a = (r * 7 + kRounds) % 19;
+        EXPECT_EQ(kstv_sheet_cell_number(source, 1, r), a + kRounds) << r;
+        sum += a + a + kRounds;
+    }
+    EXPECT_EQ(kstv_sheet_cell_number(reader, 1, 0), sum);
+    EXPECT_EQ(kstv_sheet_cell_number(reader, 0, 9), 2 * kstv_sheet_cell_number(source, 1, 540));
+    EXPECT_EQ(kstv_sheet_cell_number(side, 0, 1), 3 * (kstv_sheet_cell_number(source, 0, 0) + 1));
+    kstv_sheet_recalc_all(source);
+    kstv_sheet_recalc_all(reader);
+    kstv_sheet_recalc_all(side);
+    size_t i = 0;
+    for (kstv_sheet* s : {reader, side})
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 10; ++r, ++i) EXPECT_EQ(kstv_sheet_cell_number(s, c, r), seen[i]) << c << "," << r;
+    for (kstv_sheet* s : {reader, side, source}) kstv_sheet_destroy(s);
+}
+
+// A bulk update keeps the workbook lock shared on its thread until it is closed: once the last
+// one is closed, or its sheet destroyed while open, a recalculation on another thread goes ahead
+// while the first thread is still alive.
+TEST(SheetConcurrency, TheLockOfABulkUpdateGoesWithIt) {
+    struct Case {
+        const char* what;
+        bool destroy;  // the sheet is destroyed while its bulk update is open
+        bool nested;   // two levels, on two sheets
+    };
+    const Case cases[] = {{"closed", false, false}, {"destroyed", true, false}, {"nested", false, true}};
+    for (const Case& c : cases) {
+        kstv_sheet* other = kstv_sheet_create();
+        kstv_sheet_set_cell(other, 0, 0, "=1+1", nullptr);
+        std::atomic<bool> opened{false}, recalculated{false}, seen_in_time{false};
+        std::thread bulk([&] {
+            kstv_sheet* s = kstv_sheet_create();
+            kstv_sheet* t = c.nested ? kstv_sheet_create() : nullptr;
+            kstv_sheet_begin_bulk(s);
+            if (t) kstv_sheet_begin_bulk(t);
+            kstv_sheet_set_cell(s, 0, 0, "5", nullptr);
+            if (t) kstv_sheet_end_bulk(t);
+            if (c.destroy) kstv_sheet_destroy(s);
+            else kstv_sheet_end_bulk(s);
+            opened.store(true);
+            // Stays alive a while: a hold left behind would keep the recalculation out.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!recalculated.load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            seen_in_time.store(recalculated.load());
+            if (!c.destroy) kstv_sheet_destroy(s);
+            if (t) kstv_sheet_destroy(t);
+        });
+        while (!opened.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(kstv_sheet_recalc_all(other), KSTV_OK) << c.what;
+        recalculated.store(true);
+        bulk.join();
+        EXPECT_TRUE(seen_in_time.load()) << c.what;
+        kstv_sheet_destroy(other);
+    }
+}
+
+// Two threads each open a level of one sheet's bulk update. The first to close its level lets go
+// of its own hold, so the other's closing recalculation goes ahead while the first stays alive.
+TEST(SheetConcurrency, BulkLevelsOfOneSheetOnTwoThreads) {
+    kstv_sheet* s = kstv_sheet_create();
+    std::atomic<int> step{0};
+    std::atomic<bool> gave_up{false};
+    auto wait_for = [&](int n) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (step.load() < n) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    };
+    std::thread first([&] {
+        kstv_sheet_begin_bulk(s);
+        kstv_sheet_set_cell(s, 0, 0, "2", nullptr);
+        step.store(1);
+        wait_for(2);
+        kstv_sheet_end_bulk(s);  // the other level stays open: nothing is evaluated
+        step.store(3);
+        if (!wait_for(4)) gave_up.store(true);
+    });
+    EXPECT_TRUE(wait_for(1));
+    kstv_sheet_begin_bulk(s);
+    kstv_sheet_set_cell(s, 0, 1, "=A1*5", nullptr);
+    step.store(2);
+    EXPECT_TRUE(wait_for(3));
+    EXPECT_EQ(kstv_sheet_cell_number(s, 0, 1), 0.0);
+    EXPECT_EQ(kstv_sheet_end_bulk(s), KSTV_OK);
+    EXPECT_FALSE(gave_up.load());
+    EXPECT_EQ(kstv_sheet_cell_number(s, 0, 1), 10.0);
+    step.store(4);
+    first.join();
+    kstv_sheet_destroy(s);
 }
 
 }  // namespace sheet_concurrency_cases
