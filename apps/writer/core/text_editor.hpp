@@ -151,7 +151,8 @@ public:
     // ---- life cycle (core/text_editor.cpp) ----
     bool init();                       // creates the text document; false when it cannot be made
     void new_document();               // a fresh empty document and formatting model
-    bool is_spanish() const;           // the editor's own texts: Spanish or English
+    // The editor's own texts: Spanish or English, as `language_mode` sets them, else as chosen at start.
+    bool is_spanish() const;
     // Unsaved work: the text changed, or the formats, page furniture or objects did, since the
     // last load or save.
     bool is_modified() const;
@@ -160,6 +161,8 @@ public:
     void mark_saved();
     static bool is_suspicious_word(const std::string& word);
     const char* tr(const char* english, const char* spanish) const { return is_spanish() ? spanish : english; }
+    // The text under `key` in the string tables, in the editor's language (see ui_c_text).
+    const char* tr(const char* key) const;
     void repaint();                    // asks the window for a repaint (nothing without a window)
     static int64_t now_ms();
     static int32_t double_click_ms();
@@ -871,7 +874,8 @@ public:
     bool track_changes = false;
     bool tracking_suspended = false;
     std::vector<TrackedChange> tracked_changes;
-    int32_t language_mode = 0;
+    int32_t language_mode = 0;  // 0 the start language, 1 Spanish, 2 English
+    bool start_spanish = true;  // the UI language chosen at start
     // Character commands.
     int32_t change_case_step = 0;
     int32_t text_effects_step = 0;

@@ -64,6 +64,7 @@ bool MainWindow::create(const std::string& lang, const std::string& dir) {
         window = nullptr;
         return false;
     }
+    editor->start_spanish = spanish;
     editor->ui_strings = load_context_menu_texts(resource_dir, language);
     editor->save_warning_texts = load_save_warning_texts(resource_dir, language);
     TextEditor* e = editor.get();
