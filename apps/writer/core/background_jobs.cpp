@@ -112,7 +112,7 @@ void TextEditor::retire_assist_job() {
         const int32_t entry = assist_job->entry;
         if (entry >= 0 && entry < static_cast<int32_t>(ai_messages.size()))
             ai_messages[static_cast<size_t>(entry)].text =
-                answer.empty() ? std::string(tr("(No answer.)", "(Sin respuesta.)")) : answer;
+                answer.empty() ? std::string(tr("no_answer_parens")) : answer;
     }
     cancel_assist_job();
     answer_index = -1;
@@ -177,7 +177,7 @@ void TextEditor::drain_assist_job() {
     }
     if (news && job->entry >= 0 && job->entry < static_cast<int32_t>(ai_messages.size()))
         ai_messages[static_cast<size_t>(job->entry)].text =
-            !answer.empty() || !done ? answer : std::string(tr("(No answer.)", "(Sin respuesta.)"));
+            !answer.empty() || !done ? answer : std::string(tr("no_answer_parens"));
     if (done) {
         ai_busy = false;
         assist_job.reset();
@@ -224,10 +224,10 @@ void TextEditor::drain_text_save() {
     if (ok) {
         // An edit made while the file was written keeps the document unsaved.
         if (edit_serial == job->serial) mark_saved();
-        save_status = tr("Saved: ", "Guardado: ") + name;
+        save_status = tr("saved_lead") + name;
         app::default_log().info("save_text: wrote '{}'", job->path);
     } else {
-        save_status = tr("Could not save ", "No se pudo guardar ") + name + ": " + error;
+        save_status = tr("could_not_save_lead") + name + ": " + error;
         app::default_log().error("save_text: '{}' failed: {}", job->path, error);
     }
     repaint();

@@ -603,7 +603,7 @@ public:
     void paint_ruler(PaintState& ps);
     void paint_gridlines(PaintState& ps);
     void paint_assistant_panel(kstv_canvas* canvas, float left, float top, float width, float height, float s);
-    std::string page_word() const { return is_spanish() ? "Pagina" : "Page"; }
+    std::string page_word() const { return tr("page"); }
     float paint_find_bar(kstv_canvas* canvas, float x, float y, float width, float s);
     void paint_status_line(kstv_canvas* canvas, float x, float y, float width, float height, float s,
                            float doc_top, float page_gap, const std::vector<PageMark>& pages);

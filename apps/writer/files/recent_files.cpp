@@ -79,9 +79,9 @@ void TextEditor::recent_add(const std::string& entry) {
 void TextEditor::show_recent_files() {
     if (window == nullptr) return;
     load_recent();
-    const char* title = tr("Recent Files", "Archivos recientes");
+    const char* title = tr("recent_files");
     if (recent_files.empty()) {
-        kstv_ui_message_box(window, title, tr("No recent files yet.", "No hay archivos recientes todavia."));
+        kstv_ui_message_box(window, title, tr("no_recent_files"));
         return;
     }
     std::vector<std::string> names;
@@ -104,7 +104,7 @@ void TextEditor::show_recent_files() {
     if (gone != recent_files.end()) recent_files.erase(gone);
     save_recent();
     kstv_ui_message_box(window, title,
-                        tr("Could not open the file (moved or deleted).", "No se pudo abrir el archivo (movido o eliminado)."));
+                        tr("could_not_open_file"));
 }
 
 }  // namespace kestova::writer

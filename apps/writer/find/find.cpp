@@ -91,7 +91,7 @@ void TextEditor::find_next() {
         toggle_find_bar();
         return;
     }
-    if (!find_next_match()) find_status = tr("No matches", "Sin coincidencias");
+    if (!find_next_match()) find_status = tr("no_matches");
     if (highlight_all) find_collect_matches();
     repaint();
 }

@@ -16,7 +16,7 @@ void color_menu(TextEditor& e, const ColorChoice (&rows)[N], uint32_t current, f
     for (size_t i = 0; i < N; ++i)
         menu.push_back({e.tr(rows[i].english, rows[i].spanish), static_cast<int32_t>(i + 1), rows[i].color == current});
     menu.push_back({"", 0, false, true});
-    menu.push_back({e.tr("More colors...", "Mas colores..."), 100});
+    menu.push_back({e.tr("more_colors_more"), 100});
     const int32_t choice = popup_menu(e, menu, x, y);
     if (choice >= 1 && choice <= static_cast<int32_t>(N)) {
         apply(rows[choice - 1].color);
@@ -41,7 +41,7 @@ constexpr ColorChoice kHighlights[] = {
 void TextEditor::design_font_color() {
     if (doc == nullptr || window == nullptr) return;
     sync_char_fmts();
-    color_menu(*this, kFontColors, reference_char_fmt().color, 420, 64, tr("Font Color", "Color de fuente"), 0xFF000000,
+    color_menu(*this, kFontColors, reference_char_fmt().color, 420, 64, tr("font_color"), 0xFF000000,
                [this](uint32_t c) { apply_sel_color(c); });
 }
 
@@ -49,7 +49,7 @@ void TextEditor::design_highlight_color() {
     if (doc == nullptr || window == nullptr) return;
     sync_char_fmts();
     color_menu(*this, kHighlights, reference_char_fmt().highlight, 450, 64,
-               tr("Highlight Color", "Color de resaltado"), 0xFFFFF176,
+               tr("highlight_color"), 0xFFFFF176,
                [this](uint32_t c) { apply_sel_highlight(c); });
 }
 

@@ -82,9 +82,9 @@ void TextEditor::set_page_color() {
 void TextEditor::set_watermark() {
     if (window == nullptr) return;
     FormText text(257, watermark);
-    kstv_ui_form_field field = {0, tr("Watermark text (empty = remove):", "Texto de la marca de agua (vacio = quitar):"),
+    kstv_ui_form_field field = {0, tr("watermark_text_empty"),
                                 text.buffer.data(), 257, 0, nullptr, 0};
-    if (kstv_ui_form_dialog(window, tr("Watermark", "Marca de agua"), &field, 1) != 1) return;
+    if (kstv_ui_form_dialog(window, tr("watermark"), &field, 1) != 1) return;
     const std::string answer = text.value();
     if (answer.size() > 255) return;
     watermark = answer;
@@ -115,8 +115,8 @@ void TextEditor::set_default_format() {
     if (size <= 0) size = default_font_size;
     if (size >= 6) default_font_size = size;
     if (window != nullptr)
-        kstv_ui_message_box(window, tr("Set as Default", "Predeterminado"),
-                            tr("Current formatting saved as default.", "Se aplico el formato actual como predeterminado."));
+        kstv_ui_message_box(window, tr("set_as_default"),
+                            tr("current_formatting_saved"));
 }
 
 }  // namespace kestova::writer

@@ -15,10 +15,10 @@ constexpr float kMaxImageInches = 6.5f, kMinImageInches = 0.5f;
 kstv_ui_menu_item separator() { return {"", 0, KSTV_MENU_SEPARATOR}; }
 
 void image_menu(TextEditor& e, int32_t index, int32_t x, int32_t y) {
-    const kstv_ui_menu_item items[] = {{e.tr("Larger", "Mas grande"), 101, 0},
-                                       {e.tr("Smaller", "Mas pequeno"), 102, 0},
+    const kstv_ui_menu_item items[] = {{e.tr("larger"), 101, 0},
+                                       {e.tr("smaller"), 102, 0},
                                        separator(),
-                                       {e.tr("Remove image", "Eliminar imagen"), 100, 0}};
+                                       {e.tr("remove_image"), 100, 0}};
     const int32_t choice = e.show_context_menu(e.window, items, 4, x, y);
     if (index < 0 || index >= static_cast<int32_t>(e.images.size())) return;
     TextEditor::ImageObject& image = e.images[static_cast<size_t>(index)];

@@ -68,7 +68,7 @@ void TextEditor::object_bring_forward() {
     if (o->anchor_para + 1 >= paragraph_count()) {
         if (window != nullptr)
             kstv_ui_message_box(window, tr(title[0], title[1]),
-                                tr("The image is already at the front.", "La imagen ya esta al frente."));
+                                tr("image_already_front"));
         return;
     }
     ++o->anchor_para;
@@ -89,7 +89,7 @@ void TextEditor::object_send_backward() {
     if (o->anchor_para <= 0) {
         if (window != nullptr)
             kstv_ui_message_box(window, tr(title[0], title[1]),
-                                tr("The image is already at the back.", "La imagen ya esta al fondo."));
+                                tr("image_already_back"));
         return;
     }
     --o->anchor_para;
@@ -116,27 +116,26 @@ void TextEditor::object_group() {
             }
         mark_order_changed(*this);
         if (window != nullptr)
-            kstv_ui_message_box(window, tr("Ungroup Objects", "Desagrupar objetos"),
-                                tr("Objects ungrouped.", "Objetos desagrupados."));
+            kstv_ui_message_box(window, tr("ungroup_objects"),
+                                tr("objects_ungrouped"));
         app::default_log().info("object_group: ungrouped {} images (gid {})", count, group);
         return;
     }
     const int32_t paragraph = o->anchor_para;
     const auto count = std::count_if(images.begin(), images.end(),
                                      [&](const ImageObject& each) { return each.anchor_para == paragraph; });
-    const char* title = tr("Group Objects", "Agrupar objetos");
+    const char* title = tr("group_objects");
     if (count < 2) {
         if (window != nullptr)
             kstv_ui_message_box(window, title,
-                                tr("Grouping needs two or more objects in the same paragraph.",
-                                   "Agrupar requiere dos o mas objetos en el mismo parrafo."));
+                                tr("grouping_needs_two"));
         return;
     }
     const int32_t group = next_group_id++;
     for (ImageObject& each : images)
         if (each.anchor_para == paragraph) each.group_id = group;
     mark_order_changed(*this);
-    if (window != nullptr) kstv_ui_message_box(window, title, tr("Objects grouped.", "Objetos agrupados."));
+    if (window != nullptr) kstv_ui_message_box(window, title, tr("objects_grouped"));
     app::default_log().info("object_group: grouped {} images as gid {}", count, group);
 }
 

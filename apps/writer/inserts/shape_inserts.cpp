@@ -55,8 +55,8 @@ constexpr const char* kShapeLabels[8][2] = {
 void insert_gallery(TextEditor& e, shapes::Gallery gallery) {
     if (e.doc == nullptr || e.window == nullptr) return;
     const bool arrows = gallery == shapes::Gallery::arrows;
-    const int32_t kind = arrows ? choose_kind(e, e.tr("Arrow Shapes", "Formas de flecha"), kArrowLabels)
-                                : choose_kind(e, e.tr("Flowchart Shapes", "Formas de diagrama de flujo"), kFlowchartLabels);
+    const int32_t kind = arrows ? choose_kind(e, e.tr("arrow_shapes"), kArrowLabels)
+                                : choose_kind(e, e.tr("flowchart_shapes"), kFlowchartLabels);
     if (kind < 0) return;
     const uint32_t color = shapes::shape_color(e.theme_accent);
     uint32_t* pixels = shapes::rasterize_gallery(gallery, kind, color);
@@ -104,14 +104,14 @@ void TextEditor::insert_flowchart_shapes() { insert_gallery(*this, shapes::Galle
 void TextEditor::insert_chart() {
     if (doc == nullptr) return;
     const int32_t p = caret_paragraph(*this);
-    charts.push_back({p, tr("Chart", "Grafico"), {3, 7, 5, 9, 4, 6}});
+    charts.push_back({p, tr("chart"), {3, 7, 5, 9, 4, 6}});
     app::default_log().info("insert_chart after para {}", p);
     repaint();
 }
 
 void TextEditor::insert_shape() {
     if (doc == nullptr || window == nullptr) return;
-    const int32_t kind = choose_kind(*this, tr("Insert Shape", "Insertar forma"), kShapeLabels);
+    const int32_t kind = choose_kind(*this, tr("insert_shape"), kShapeLabels);
     if (kind < 0) return;
     const uint32_t fill = shapes::shape_color(theme_accent), line = shapes::rim_color(fill);
     const int32_t width = 400, height = kind == 7 ? 40 : 300;
@@ -132,17 +132,17 @@ void TextEditor::insert_shape() {
 
 void TextEditor::insert_freeform() {
     if (doc == nullptr || window == nullptr) return;
-    const char* title = tr("Freeform Drawing", "Dibujo a mano alzada");
+    const char* title = tr("freeform_drawing");
     const std::string answer =
         prompt_text(*this, title,
-                    tr("Points \"x,y\" (0-100), space-separated:", "Puntos \"x,y\" (0-100), separados por espacios:"),
+                    tr("points_x_y"),
                     "10,80 30,20 50,70 70,20 90,80", 512)
             .text;
     if (answer.empty()) return;
     const std::vector<shapes::Point> points = shapes::parse_freeform_points(answer);
     if (points.size() < 2) {
         kstv_ui_message_box(window, title,
-                            tr("Enter at least two \"x,y\" points.", "Introduce al menos dos puntos \"x,y\"."));
+                            tr("enter_least_two"));
         return;
     }
     const bool closed = shapes::freeform_closed(points);
@@ -201,9 +201,9 @@ bool TextEditor::paste_clipboard_image() {
 
 void TextEditor::insert_object() {
     if (doc == nullptr || window == nullptr) return;
-    const char* items[] = {tr("Image from file...", "Imagen desde archivo..."), tr("Chart", "Grafico"),
-                           tr("Table...", "Tabla..."), tr("Equation", "Ecuacion"), tr("Shape...", "Forma...")};
-    switch (kstv_ui_list_dialog(window, tr("Insert Object", "Insertar objeto"), items, 5, 0, nullptr)) {
+    const char* items[] = {tr("image_from_file_more"), tr("chart"),
+                           tr("table_more"), tr("equation"), tr("shape_more")};
+    switch (kstv_ui_list_dialog(window, tr("insert_object"), items, 5, 0, nullptr)) {
     case 0: insert_image(); break;
     case 1: insert_chart(); break;
     case 2:
@@ -219,9 +219,8 @@ bool TextEditor::redraw_selected_shape() {
     if (selected_image < 0 || selected_image >= static_cast<int32_t>(images.size()) ||
         images[static_cast<size_t>(selected_image)].shape_kind < 0) {
         if (window != nullptr)
-            kstv_ui_message_box(window, tr("Drawing Object", "Objeto de dibujo"),
-                                tr("No shape selected. Insert a shape and click it first.",
-                                   "No hay una forma seleccionada. Inserta una forma y haz clic en ella primero."));
+            kstv_ui_message_box(window, tr("drawing_object"),
+                                tr("no_shape_selected"));
         return false;
     }
     ImageObject& o = images[static_cast<size_t>(selected_image)];

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "macro_engine.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::writer {
 
@@ -67,10 +68,13 @@ bool parse_macro_steps(const std::string& text, const std::function<bool(const s
 }
 
 std::string invalid_step_message(int32_t line, const std::string& step, bool spanish) {
-    char text[256] = {};
-    std::snprintf(text, sizeof text,
-                  spanish ? "Linea %d: \"%s\" no es un comando valido." : "Line %d: \"%s\" is not a valid command.", line,
-                  step.c_str());
+    std::string text = fill_ui_text(ui_text(spanish, "macro_step_invalid"), {{"line", std::to_string(line)}, {"step", step}});
+    // A message line, not the whole step: at most 255 bytes, cut between characters.
+    if (text.size() > 255) {
+        size_t cut = 255;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text.resize(cut);
+    }
     return text;
 }
 

@@ -13,10 +13,10 @@ namespace kestova::writer {
 
 void paste_special(TextEditor& e) {
     if (e.doc == nullptr || e.window == nullptr) return;
-    const char* items[] = {e.tr("Unformatted Text", "Texto sin formato"),
-                           e.tr("Keep Source Formatting", "Mantener formato de origen"),
-                           e.tr("Keep Destination Formatting", "Combinar formato de destino")};
-    const int32_t choice = kstv_ui_list_dialog(e.window, e.tr("Paste Special", "Pegado especial"), items, 3, 0, nullptr);
+    const char* items[] = {e.tr("unformatted_text"),
+                           e.tr("keep_source_formatting"),
+                           e.tr("keep_destination_formatting")};
+    const int32_t choice = kstv_ui_list_dialog(e.window, e.tr("paste_special"), items, 3, 0, nullptr);
     if (choice < 0) return;
     if (choice == 1) {
         e.clipboard_paste();
@@ -45,8 +45,8 @@ void paste_plain_text(TextEditor& e, const std::string& text) {
 
 void send_as_email(TextEditor& e) {
     if (e.doc == nullptr || e.window == nullptr) return;
-    const char* title = e.tr("Send as Email", "Enviar por correo");
-    const std::string name = e.path.empty() ? e.tr("Document", "Documento") : e.path.stem().string();
+    const char* title = e.tr("send_as_email");
+    const std::string name = e.path.empty() ? e.tr("document") : e.path.stem().string();
     // A copy of its own in the private folder: never a .docx beside the document, which may be
     // another document's or hold the last saved state.
     const std::string folder = private_subfolder();
@@ -55,10 +55,10 @@ void send_as_email(TextEditor& e) {
     if (target.empty() || !save || !save(e, target)) {
         app::default_log().error("send_as_email: export to '{}' failed", target);
         show_message(e.window, title,
-                            e.tr("Could not prepare the document to send.", "No se pudo preparar el documento para enviarlo."));
+                            e.tr("could_not_prepare"));
         return;
     }
-    offer_attachment(e, title, e.tr("Document: ", "Documento: ") + name, "the document", "el documento", target);
+    offer_attachment(e, title, e.tr("document_lead") + name, "the document", "el documento", target);
     app::default_log().info("send_as_email: docx='{}'", target);
 }
 

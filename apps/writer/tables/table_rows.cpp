@@ -132,7 +132,7 @@ namespace {
 
 bool has_current_cell(TextEditor& e) {
     if (e.current_table >= 0) return true;
-    tables::tell(e, e.tr("Table", "Tabla"), e.tr("Click into a table cell first.", "Haz clic en una celda de tabla primero."));
+    tables::tell(e, e.tr("table"), e.tr("click_into_table"));
     return false;
 }
 
