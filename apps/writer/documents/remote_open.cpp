@@ -78,8 +78,7 @@ int32_t run_download(kstv_cancel_token* token, void* user) {
                 error = ui_c_text(runner->spanish, "document_larger_than");
             else if (r != 0) error = message[0] != '\0' ? message : tr_failed;
             else if (!remote_content_is_document(path, runner->extension))
-                error = runner->spanish ? "el contenido no es un documento " + runner->extension
-                                        : "the content is not a " + runner->extension + " document";
+                error = fill_ui_text(ui_text(runner->spanish, "content_not_document"), {{"extension", runner->extension}});
             else ok = true;
         }
     } catch (...) {

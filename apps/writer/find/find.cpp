@@ -4,6 +4,7 @@
 
 #include "text_bytes.hpp"
 #include "text_editor.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::writer {
 
@@ -55,8 +56,8 @@ int32_t TextEditor::find_collect_matches() {
     }
     highlight_all = true;
     const auto hits = static_cast<int32_t>(find_hits.size());
-    find_status = std::to_string(hits) +
-                  (is_spanish() ? (hits == 1 ? " coincidencia" : " coincidencias") : (hits == 1 ? " match" : " matches"));
+    find_status = fill_ui_text(ui_text(is_spanish(), hits == 1 ? "match_count_one" : "match_count_many"),
+                               {{"count", std::to_string(hits)}});
     repaint();
     return hits;
 }

@@ -7,6 +7,7 @@
 #include "clipboard_text.hpp"
 #include "main_window.hpp"
 #include "output_system.hpp"
+#include "ui_language.hpp"
 #include "url_encoding.hpp"
 
 namespace kestova::writer {
@@ -58,22 +59,19 @@ void send_as_email(TextEditor& e) {
                             e.tr("could_not_prepare"));
         return;
     }
-    offer_attachment(e, title, e.tr("document_lead") + name, "the document", "el documento", target);
+    offer_attachment(e, title, e.tr("document_lead") + name, "attachment_the_document", target);
     app::default_log().info("send_as_email: docx='{}'", target);
 }
 
-void offer_attachment(TextEditor& e, const char* title, const std::string& subject, const char* what_en,
-                      const char* what_es, const std::string& path) {
+void offer_attachment(TextEditor& e, const char* title, const std::string& subject, const char* what_key,
+                      const std::string& path) {
     const std::filesystem::path file_path(path);
     const std::string file = file_path.filename().string();
-    const std::string body =
-        e.is_spanish() ? std::string("Adjunto ") + what_es + " \"" + file + "\".\n\nGuardado en: " + path
-                       : std::string("Please find ") + what_en + " \"" + file + "\" attached.\n\nSaved at: " + path;
+    const std::string body = fill_ui_text(ui_text(e.is_spanish(), "attachment_mail_body"),
+                                          {{"what", e.tr(what_key)}, {"file", file}, {"path", path}});
     TextEditor::shell_open(("mailto:?subject=" + url_encode(subject) + "&body=" + url_encode(body)).c_str());
     TextEditor::shell_open(file_path.parent_path().string().c_str());
-    const std::string message =
-        e.is_spanish() ? "Se preparo \"" + file + "\" y se abrio un borrador de correo. Adjunta el archivo al mensaje."
-                       : "Prepared \"" + file + "\" and opened an email draft. Attach the file to the message.";
+    const std::string message = fill_ui_text(ui_text(e.is_spanish(), "attachment_draft_opened"), {{"file", file}});
     show_message(e.window, title, message.c_str());
 }
 

@@ -207,7 +207,7 @@ void pdf_send_email(TextEditor& e) {
         return;
     }
     if (e.open_pdf_after_export) TextEditor::shell_open(path.c_str());
-    offer_attachment(e, title, e.tr("pdf_document_lead") + base, "the PDF", "el PDF", path);
+    offer_attachment(e, title, e.tr("pdf_document_lead") + base, "attachment_the_pdf", path);
     app::default_log().info("pdf_send_email: pdf='{}'", path);
 }
 
