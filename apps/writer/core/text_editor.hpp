@@ -424,8 +424,9 @@ public:
     void recent_add(const std::string& path);
     void show_recent_files();
     // The unsaved-changes question before the document is replaced or closed: Save, Don't Save,
-    // Cancel. True when the caller may go on (nothing unsaved, saved, or Don't Save).
-    bool confirm_discard(const char* title_en, const char* title_es);
+    // Cancel, under the text of `title_key`. True when the caller may go on (nothing unsaved,
+    // saved, or Don't Save).
+    bool confirm_discard(const char* title_key);
     // "file.exit": asks about unsaved changes, then closes this editor's window.
     void exit_document();
     // Versions (files/versions.cpp).

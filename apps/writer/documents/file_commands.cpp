@@ -149,7 +149,7 @@ bool open_or_report(MainWindow& w, const std::string& path) {
 
 void open_document(MainWindow& w) {
     if (!w.editor || w.window == nullptr) return;
-    if (!w.confirm_discard("Unsaved changes", "Cambios sin guardar")) return;
+    if (!w.confirm_discard("unsaved_changes")) return;
     const std::string path = open_dialog_any(w.window);
     if (path.empty()) return;
     open_or_report(w, path);

@@ -219,7 +219,7 @@ bool start_remote_open(TextEditor& e, const std::string& address) {
 
 void open_remote(MainWindow& w) {
     if (w.window == nullptr || !w.editor) return;
-    if (!w.confirm_discard("Unsaved changes", "Cambios sin guardar")) return;
+    if (!w.confirm_discard("unsaved_changes")) return;
     TextEditor& e = *w.editor;
     char answer[4096] = "";
     int32_t length = 0;

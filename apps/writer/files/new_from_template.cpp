@@ -41,7 +41,7 @@ void TextEditor::new_from_template() {
         menu.push_back({templates[i].stem().string(), static_cast<int32_t>(i) + 1});
     const int32_t choice = popup_menu(*this, menu, 80, 90);
     if (choice < 1 || choice > static_cast<int32_t>(menu.size())) return;
-    if (!confirm_discard("Unsaved changes", "Cambios sin guardar")) return;
+    if (!confirm_discard("unsaved_changes")) return;
     const std::string chosen = templates[static_cast<size_t>(choice) - 1].string();
     if (!services.load_docx || !services.load_docx(chosen)) {
         kstv_ui_message_box(window, title, tr("could_not_open_template"));

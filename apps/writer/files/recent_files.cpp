@@ -91,7 +91,7 @@ void TextEditor::show_recent_files() {
     const int32_t choice = kstv_ui_list_dialog(window, title, items.data(), static_cast<int32_t>(items.size()), 0, nullptr);
     if (choice < 0 || choice >= static_cast<int32_t>(recent_files.size())) return;
     const std::string chosen = recent_files[static_cast<size_t>(choice)];
-    if (!confirm_discard("Unsaved changes", "Cambios sin guardar")) return;
+    if (!confirm_discard("unsaved_changes")) return;
     if (services.load_by_extension && services.load_by_extension(chosen)) {
         path = chosen;
         mark_saved();

@@ -14,7 +14,7 @@ void color_menu(TextEditor& e, const ColorChoice (&rows)[N], uint32_t current, f
                 uint32_t picker_start, Apply apply) {
     std::vector<MenuEntry> menu;
     for (size_t i = 0; i < N; ++i)
-        menu.push_back({e.tr(rows[i].english, rows[i].spanish), static_cast<int32_t>(i + 1), rows[i].color == current});
+        menu.push_back({e.tr(rows[i].label), static_cast<int32_t>(i + 1), rows[i].color == current});
     menu.push_back({"", 0, false, true});
     menu.push_back({e.tr("more_colors_more"), 100});
     const int32_t choice = popup_menu(e, menu, x, y);
@@ -27,13 +27,13 @@ void color_menu(TextEditor& e, const ColorChoice (&rows)[N], uint32_t current, f
 }
 
 constexpr ColorChoice kFontColors[] = {
-    {"Automatic", "Automatico", 0},          {"Red", "Rojo", 0xFFE53935},       {"Blue", "Azul", 0xFF1565C0},
-    {"Green", "Verde", 0xFF2E7D32},          {"Orange", "Naranja", 0xFFF57C00}, {"Purple", "Morado", 0xFF6A1B9A},
+    {"automatic", 0}, {"red", 0xFFE53935}, {"blue", 0xFF1565C0},
+    {"green", 0xFF2E7D32}, {"orange", 0xFFF57C00}, {"purple", 0xFF6A1B9A},
 };
 
 constexpr ColorChoice kHighlights[] = {
-    {"No highlight", "Sin resaltado", 0}, {"Yellow", "Amarillo", 0xFFFFF176}, {"Green", "Verde", 0xFFAED581},
-    {"Cyan", "Cian", 0xFF80DEEA},         {"Pink", "Rosa", 0xFFF48FB1},
+    {"no_highlight", 0}, {"yellow", 0xFFFFF176}, {"green", 0xFFAED581},
+    {"cyan", 0xFF80DEEA}, {"pink", 0xFFF48FB1},
 };
 
 }  // namespace

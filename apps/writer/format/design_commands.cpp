@@ -36,14 +36,14 @@ int32_t theme_row(int32_t index) { return index >= 0 && index < 5 ? index : 0; }
 
 void TextEditor::set_page_border_color() {
     if (window == nullptr) return;
-    static constexpr ColorChoice kRows[5] = {{"Grey", "Gris", 0xFF808080},
-                                     {"Black", "Negro", 0xFF000000},
-                                     {"Blue", "Azul", 0xFF0078D7},
-                                     {"Red", "Rojo", 0xFFD13438},
-                                     {"Green", "Verde", 0xFF107C10}};
+    static constexpr ColorChoice kRows[5] = {{"grey", 0xFF808080},
+                                     {"black", 0xFF000000},
+                                     {"blue", 0xFF0078D7},
+                                     {"red", 0xFFD13438},
+                                     {"green", 0xFF107C10}};
     std::vector<MenuEntry> menu;
     for (int32_t i = 0; i < 5; ++i)
-        menu.push_back({tr(kRows[i].english, kRows[i].spanish), i + 1, kRows[i].color == page_border_color});
+        menu.push_back({tr(kRows[i].label), i + 1, kRows[i].color == page_border_color});
     const int32_t choice = popup_menu(*this, menu, 760, 64);
     if (choice < 1 || choice > 5) return;
     page_border_color = kRows[choice - 1].color;

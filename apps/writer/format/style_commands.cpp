@@ -65,13 +65,13 @@ void TextEditor::show_style_menu() {
     int32_t current = 1;
     if (f.no_spacing && f.style == 0) current = 2;
     else if (f.style >= 1 && f.style <= 6) current = f.style + 2;
-    static constexpr const char* kLabels[8][2] = {
-        {"Normal", "Normal"},       {"No Spacing", "Sin espaciado"}, {"Heading 1", "Titulo 1"},
-        {"Heading 2", "Titulo 2"},  {"Heading 3", "Titulo 3"},       {"Subtitle", "Subtitulo"},
-        {"Quote", "Cita"},          {"Intense Quote", "Cita destacada"},
+    static constexpr const char* kLabels[8] = {
+        "normal", "no_spacing", "heading_1",
+        "heading_2", "heading_3", "subtitle",
+        "quote", "intense_quote",
     };
     std::vector<MenuEntry> menu;
-    for (int32_t i = 0; i < 8; ++i) menu.push_back({tr(kLabels[i][0], kLabels[i][1]), i + 1, current == i + 1});
+    for (int32_t i = 0; i < 8; ++i) menu.push_back({tr(kLabels[i]), i + 1, current == i + 1});
     const int32_t choice = popup_menu(*this, menu, 640, 64);
     if (choice == 1) set_para_style(0);
     else if (choice == 2) set_no_spacing();
@@ -154,15 +154,15 @@ void TextEditor::set_tab_stops() {
 void TextEditor::show_shading_menu() {
     if (doc == nullptr || window == nullptr) return;
     static constexpr ColorChoice kRows[7] = {
-        {"No Fill", "Sin relleno", 0},         {"Light Gray", "Gris claro", 0xFFE6E6E6},
-        {"Gray", "Gris", 0xFFBFBFBF},          {"Light Yellow", "Amarillo claro", 0xFFFFF9C4},
-        {"Light Blue", "Azul claro", 0xFFBBDEFB}, {"Light Green", "Verde claro", 0xFFC8E6C9},
-        {"Light Red", "Rojo claro", 0xFFFFCDD2},
+        {"no_fill", 0}, {"light_gray", 0xFFE6E6E6},
+        {"gray", 0xFFBFBFBF}, {"light_yellow", 0xFFFFF9C4},
+        {"light_blue", 0xFFBBDEFB}, {"light_green", 0xFFC8E6C9},
+        {"light_red", 0xFFFFCDD2},
     };
     const ParaFmt* first = first_selected_para_fmt();
     const uint32_t current = first != nullptr ? first->shading : 0;
     std::vector<MenuEntry> menu;
-    for (int32_t i = 0; i < 7; ++i) menu.push_back({tr(kRows[i].english, kRows[i].spanish), i + 1, kRows[i].color == current});
+    for (int32_t i = 0; i < 7; ++i) menu.push_back({tr(kRows[i].label), i + 1, kRows[i].color == current});
     menu.push_back({tr("custom_more"), 8});
     const int32_t choice = popup_menu(*this, menu, 120, 90);
     uint32_t shading = 0;

@@ -60,7 +60,7 @@ void promote(MainWindow& w) { w.editor->promote(); }
 // The sample replaces the whole document: unsaved changes are asked about first, from the ribbon
 // and from a macro step alike, and Cancel leaves the document and writes nothing.
 void apa_deliverable(MainWindow& w) {
-    if (!w.confirm_discard("APA sample: unsaved changes", "Documento APA: hay cambios sin guardar")) return;
+    if (!w.confirm_discard("apa_sample_unsaved")) return;
     std::string summary;
     build_apa_deliverable(*w.editor, temp_file_path("APA7_Paper.docx"), summary);
 }
@@ -68,7 +68,7 @@ void apa_deliverable(MainWindow& w) {
 // The question is the command's: new_document itself replaces without asking (the readers and
 // the samples call it once they have asked or have nothing to lose).
 void new_document(MainWindow& w) {
-    if (!w.confirm_discard("Unsaved changes", "Cambios sin guardar")) return;
+    if (!w.confirm_discard("unsaved_changes")) return;
     w.editor->new_document();
 }
 

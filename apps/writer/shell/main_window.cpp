@@ -119,8 +119,8 @@ void MainWindow::build_ribbon() { app::add_ribbon_groups(window, ribbon_groups()
 
 bool MainWindow::open_document(const std::string& path) { return open_or_report(*this, path); }
 
-bool MainWindow::confirm_discard(const char* title_en, const char* title_es) {
-    return !editor || editor->confirm_discard(title_en, title_es);
+bool MainWindow::confirm_discard(const char* title_key) {
+    return !editor || editor->confirm_discard(title_key);
 }
 
 void MainWindow::close_now() {

@@ -44,7 +44,7 @@ void TextEditor::table_sort_table() {
     if (window == nullptr) return;
     const char* title = tr("sort_table");
     const int32_t ti = target_table();
-    if (ti < 0) return tables::tell_no_table(*this, "Sort Table", "Ordenar tabla");
+    if (ti < 0) return tables::tell_no_table(*this, "sort_table");
     Table& t = tables[static_cast<size_t>(ti)];
     if (t.rows <= 1 || t.cols <= 0)
         return tables::tell(*this, title,
@@ -86,7 +86,7 @@ void TextEditor::table_split_table() {
     if (doc == nullptr || window == nullptr) return;
     const char* title = tr("split_table");
     const int32_t ti = target_table();
-    if (ti < 0) return tables::tell_no_table(*this, "Split Table", "Dividir tabla");
+    if (ti < 0) return tables::tell_no_table(*this, "split_table");
     Table& t = tables[static_cast<size_t>(ti)];
     const int32_t r = ti == current_table && current_row > 0 ? current_row : 1;
     if (r >= t.rows)
@@ -117,7 +117,7 @@ void TextEditor::table_split_table() {
 void TextEditor::table_to_text() {
     if (doc == nullptr || window == nullptr) return;
     const int32_t ti = target_table();
-    if (ti < 0) return tables::tell_no_table(*this, "Table", "Tabla");
+    if (ti < 0) return tables::tell_no_table(*this, "table");
     const Table t = tables[static_cast<size_t>(ti)];
     if (t.rows <= 0 || t.cols <= 0) return;
     const char separator = choose_separator(*this);

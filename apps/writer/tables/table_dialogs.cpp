@@ -41,8 +41,8 @@ int32_t current_cell_table(const TextEditor& editor, const char* title, const ch
     return -1;
 }
 
-void tell_no_table(const TextEditor& editor, const char* title_en, const char* title_es) {
-    tell(editor, editor.tr(title_en, title_es),
+void tell_no_table(const TextEditor& editor, const char* title_key) {
+    tell(editor, editor.tr(title_key),
          editor.tr("insert_click_into"));
 }
 

@@ -18,7 +18,7 @@ constexpr float kTableFontPt = 11;
 // The table of a layout command, or -1 after the no-table box.
 int32_t layout_target(const TextEditor& e) {
     const int32_t t = e.target_table();
-    if (t < 0) tables::tell_no_table(e, "Table", "Tabla");
+    if (t < 0) tables::tell_no_table(e, "table");
     return t;
 }
 

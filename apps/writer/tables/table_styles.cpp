@@ -35,7 +35,7 @@ const TableStyle& table_style_of(int32_t style) {
 void TextEditor::apply_table_style() {
     if (window == nullptr) return;
     const int32_t t = target_table();
-    if (t < 0) return tables::tell_no_table(*this, "Table", "Tabla");
+    if (t < 0) return tables::tell_no_table(*this, "table");
     std::vector<tables::MenuChoice> items;
     int32_t id = 1;
     for (const tables::TableStyle& style : tables::table_styles())
