@@ -91,25 +91,24 @@ void TextEditor::show_character_dialog() {
     FormText family(64, initial_family);
     FormText size(16, size_text(caret_font_size()));
     struct Box {
-        const char* english;
-        const char* spanish;
+        const char* label;  // its text key
         uint32_t mask;
     };
     static constexpr Box kBoxes[] = {
-        {"Bold", "Negrita", records::kBold},
-        {"Italic", "Cursiva", records::kItalic},
-        {"Underline", "Subrayado", records::kUnderline},
-        {"Double underline", "Doble subrayado", records::kDoubleUnderline},
-        {"Strikethrough", "Tachado", records::kStrike},
-        {"Overline", "Suprarrayado", records::kOverline},
-        {"Shadow", "Sombra", records::kShadow},
-        {"Small caps", "Versalitas", records::kSmallCaps},
+        {"bold", records::kBold},
+        {"italic", records::kItalic},
+        {"underline", records::kUnderline},
+        {"double_underline", records::kDoubleUnderline},
+        {"strikethrough", records::kStrike},
+        {"overline", records::kOverline},
+        {"shadow", records::kShadow},
+        {"small_caps", records::kSmallCaps},
     };
     kstv_ui_form_field fields[12] = {};
     fields[0] = {0, tr("family"), family.buffer.data(), 64, 0, nullptr, 0};
     fields[1] = {0, tr("size"), size.buffer.data(), 16, 0, nullptr, 0};
     for (int32_t i = 0; i < 8; ++i)
-        fields[2 + i] = {1, tr(kBoxes[i].english, kBoxes[i].spanish), nullptr, 0, (ref.flags & kBoxes[i].mask) != 0,
+        fields[2 + i] = {1, tr(kBoxes[i].label), nullptr, 0, (ref.flags & kBoxes[i].mask) != 0,
                          nullptr, 0};
     fields[10] = {1, tr("superscript"), nullptr, 0, ref.baseline > 0, nullptr, 0};
     fields[11] = {1, tr("subscript"), nullptr, 0, ref.baseline < 0, nullptr, 0};

@@ -10,8 +10,7 @@ namespace kestova::writer {
 namespace {
 
 struct Choice {
-    const char* english;
-    const char* spanish;
+    const char* label;  // its text key
 };
 
 // A menu of the choices with ids 1.. and `current` (1-based) checked; the chosen id or 0.
@@ -19,7 +18,7 @@ template <size_t N>
 int32_t choose(const TextEditor& e, const Choice (&choices)[N], int32_t current, float x, float y) {
     std::vector<MenuEntry> menu;
     for (size_t i = 0; i < N; ++i)
-        menu.push_back({e.tr(choices[i].english, choices[i].spanish), static_cast<int32_t>(i) + 1,
+        menu.push_back({e.tr(choices[i].label), static_cast<int32_t>(i) + 1,
                         current == static_cast<int32_t>(i) + 1});
     const int32_t id = popup_menu(e, menu, x, y);
     return id >= 1 && id <= static_cast<int32_t>(N) ? id : 0;
@@ -38,7 +37,7 @@ void choose_setting(TextEditor& e, const Choice (&choices)[N], int32_t& setting,
 }  // namespace
 
 void TextEditor::set_columns() {
-    static constexpr Choice kChoices[] = {{"One", "Una"}, {"Two", "Dos"}, {"Three", "Tres"}};
+    static constexpr Choice kChoices[] = {{"one"}, {"two"}, {"three"}};
     const int32_t id = choose(*this, kChoices, columns, 130, 96);
     if (id == 0) return;
     columns = id;
@@ -49,24 +48,24 @@ void TextEditor::set_columns() {
 
 void TextEditor::set_margins() {
     static constexpr Choice kChoices[] = {
-        {"Normal (1\")", "Normal (2.54 cm)"}, {"Narrow (0.5\")", "Estrecho (1.27 cm)"}, {"Wide (1.5\")", "Ancho (3.81 cm)"}};
+        {"margins_normal"}, {"margins_narrow"}, {"margins_wide"}};
     choose_setting(*this, kChoices, margins, 60, 96);
 }
 
 void TextEditor::set_orientation() {
-    static constexpr Choice kChoices[] = {{"Portrait", "Vertical"}, {"Landscape", "Horizontal"}};
+    static constexpr Choice kChoices[] = {{"portrait"}, {"landscape"}};
     choose_setting(*this, kChoices, orientation, 120, 96);
 }
 
 void TextEditor::set_page_size() {
     static constexpr Choice kChoices[] = {
-        {"Letter (8.5x11\")", "Carta (8.5x11\")"}, {"A4 (210x297mm)", "A4 (210x297mm)"}, {"Legal (8.5x14\")", "Oficio (8.5x14\")"}};
+        {"paper_letter"}, {"paper_a4"}, {"paper_legal"}};
     choose_setting(*this, kChoices, page_size, 150, 96);
 }
 
 void TextEditor::set_page_color() {
-    static constexpr Choice kChoices[] = {{"No Color", "Sin color"}, {"Cream", "Crema"},       {"Mint", "Menta"},
-                                          {"Light Blue", "Azul claro"}, {"Pink", "Rosa"},     {"Lavender", "Lavanda"}};
+    static constexpr Choice kChoices[] = {{"no_color"}, {"cream"}, {"mint"},
+                                          {"light_blue"}, {"pink"}, {"lavender"}};
     static constexpr uint32_t kColors[] = {0x00000000, 0xFFFFF8E1, 0xFFE8F5E9, 0xFFE3F2FD, 0xFFFCE4EC, 0xFFF3E5F5};
     int32_t current = 0;
     for (int32_t i = 0; i < 6; ++i)
