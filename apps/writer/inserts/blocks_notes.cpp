@@ -154,15 +154,15 @@ void TextEditor::insert_page_break_direct() {
 
 void TextEditor::insert_page_number() {
     if (window == nullptr) return;
-    static constexpr const char* kEntries[7][2] = {
-        {"Bottom of Page (Left)", "Final de pagina (izquierda)"}, {"Bottom of Page (Center)", "Final de pagina (centro)"},
-        {"Bottom of Page (Right)", "Final de pagina (derecha)"},  {"Top of Page (Left)", "Principio (izquierda)"},
-        {"Top of Page (Center)", "Principio (centro)"},           {"Top of Page (Right)", "Principio (derecha)"},
-        {"Remove Page Numbers", "Quitar numeros de pagina"},
+    static constexpr const char* kEntries[7] = {
+        "bottom_page_left", "bottom_page_center",
+        "bottom_page_right", "top_page_left",
+        "top_page_center", "top_page_right",
+        "remove_page_numbers",
     };
     std::vector<MenuEntry> menu;
     for (int32_t k = 1; k <= 7; ++k)
-        menu.push_back({kEntries[k - 1][is_spanish() ? 1 : 0], k,
+        menu.push_back({tr(kEntries[k - 1]), k,
                         k <= 6 && setup.page_number_field && setup.page_number_position == k - 1});
     const int32_t chosen = popup_menu(*this, menu, 160, 96);
     if (chosen >= 1 && chosen <= 6) {

@@ -18,15 +18,15 @@ void set_page_break(TextEditor& e, int32_t p) {
 }
 
 struct FontworkStyle {
-    const char* name[2];
+    const char* name;  // its text key
     uint32_t color;
 };
 
 constexpr FontworkStyle kFontwork[] = {
-    {{"Big blue", "Grande azul"}, 0xFF0078D7},
-    {{"Bold red", "Rojo intenso"}, 0xFFD13438},
-    {{"Gray shadow", "Sombra gris"}, 0xFF6E6E6E},
-    {{"Classic black", "Clasico negro"}, 0xFF000000},
+    {"big_blue", 0xFF0078D7},
+    {"bold_red", 0xFFD13438},
+    {"gray_shadow", 0xFF6E6E6E},
+    {"classic_black", 0xFF000000},
 };
 
 }  // namespace
@@ -120,9 +120,8 @@ void TextEditor::insert_fontwork_info() {
     const std::string text =
         prompt_text(*this, "Fontwork", tr("decorative_text_label"), tr("title"), 256).text;
     if (text.empty()) return;
-    const int lang = is_spanish() ? 1 : 0;
     const char* names[4];
-    for (int i = 0; i < 4; ++i) names[i] = kFontwork[i].name[lang];
+    for (int i = 0; i < 4; ++i) names[i] = tr(kFontwork[i].name);
     const int32_t chosen = kstv_ui_list_dialog(window, tr("fontwork_style"), names, 4, 0, nullptr);
     if (chosen < 0 || chosen > 3) return;
     int32_t p = 0, o = 0;

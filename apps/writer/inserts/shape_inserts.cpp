@@ -21,11 +21,10 @@ int32_t caret_paragraph(const TextEditor& e) {
     return p;
 }
 
-// A grid dialog of eight labels in two columns; the chosen index, or -1.
-int32_t choose_kind(const TextEditor& e, const char* title, const char* const (*labels)[2]) {
-    const int lang = e.is_spanish() ? 1 : 0;
+// A grid dialog of eight labels (text keys) in two columns; the chosen index, or -1.
+int32_t choose_kind(const TextEditor& e, const char* title, const char* const* labels) {
     const char* cells[8];
-    for (int i = 0; i < 8; ++i) cells[i] = labels[i][lang];
+    for (int i = 0; i < 8; ++i) cells[i] = e.tr(labels[i]);
     const int32_t chosen = kstv_ui_grid_dialog(e.window, title, cells, 8, 2);
     return chosen >= 0 && chosen <= 7 ? chosen : -1;
 }
@@ -38,18 +37,18 @@ void add_object(TextEditor& e, const TextEditor::ImageObject& object, bool selec
     e.repaint();
 }
 
-constexpr const char* kArrowLabels[8][2] = {
-    {"Right arrow", "Flecha derecha"}, {"Left arrow", "Flecha izquierda"}, {"Up arrow", "Flecha arriba"},
-    {"Down arrow", "Flecha abajo"},    {"Left-right", "Doble horizontal"}, {"Up-down", "Doble vertical"},
-    {"Bent arrow", "Flecha en codo"},  {"Curved arrow", "Flecha curva"},
+constexpr const char* kArrowLabels[8] = {
+    "right_arrow", "left_arrow", "up_arrow",
+    "down_arrow", "left_right", "up_down",
+    "bent_arrow", "curved_arrow",
 };
-constexpr const char* kFlowchartLabels[8][2] = {
-    {"Process", "Proceso"},         {"Decision", "Decision"}, {"Terminator", "Terminador"}, {"Data", "Datos"},
-    {"Document", "Documento"},      {"Preparation", "Preparacion"}, {"Connector", "Conector"}, {"Delay", "Retardo"},
+constexpr const char* kFlowchartLabels[8] = {
+    "process", "decision", "terminator", "data",
+    "document", "preparation", "connector", "delay",
 };
-constexpr const char* kShapeLabels[8][2] = {
-    {"Rectangle", "Rectangulo"}, {"Rounded", "Redondeado"}, {"Ellipse", "Elipse"}, {"Triangle", "Triangulo"},
-    {"Diamond", "Rombo"},        {"Arrow", "Flecha"},       {"Star", "Estrella"},  {"Line", "Linea"},
+constexpr const char* kShapeLabels[8] = {
+    "rectangle", "rounded", "ellipse", "triangle",
+    "diamond", "arrow", "star", "line",
 };
 
 void insert_gallery(TextEditor& e, shapes::Gallery gallery) {

@@ -13,23 +13,16 @@ namespace kestova::writer {
 namespace {
 
 struct Block {
-    const char* name[2];  // English, Spanish
-    const char* text[2];
+    const char* name;  // text keys
+    const char* text;
 };
 
 const Block kBlocks[] = {
-    {{"Greeting", "Saludo"}, {"Dear Sir or Madam,", "Estimado senor o senora:"}},
-    {{"Signature", "Firma"}, {"Sincerely,\n\n\nName\nTitle", "Atentamente,\n\n\nNombre\nCargo"}},
-    {{"Confidentiality", "Confidencialidad"},
-     {"CONFIDENTIAL - This document contains privileged information intended only for the named recipient.",
-      "CONFIDENCIAL - Este documento contiene informacion privilegiada destinada unicamente al destinatario "
-      "indicado."}},
-    {{"Address Block", "Bloque de direccion"},
-     {"Company Name\nStreet Address\nCity, State ZIP\nCountry",
-      "Nombre de la empresa\nDireccion\nCiudad, Provincia, C.P.\nPais"}},
-    {{"Disclaimer", "Aviso legal"},
-     {"The information in this document is provided \"as is\" without warranty of any kind.",
-      "La informacion de este documento se proporciona \"tal cual\", sin garantia de ningun tipo."}},
+    {"greeting", "dear_sir_madam"},
+    {"signature", "sincerely_name_title"},
+    {"confidentiality", "confidential_document_contains"},
+    {"address_block", "company_name_street"},
+    {"disclaimer", "information_document_provided"},
 };
 
 // The list dialog over texts; its result (-1 when cancelled or failed).
@@ -49,12 +42,11 @@ std::string bracketed(const std::string& tag, const std::string& inner, const ch
 
 void TextEditor::insert_autotext() {
     if (doc == nullptr || window == nullptr) return;
-    const int lang = is_spanish() ? 1 : 0;
     std::vector<std::string> names;
-    for (const Block& b : kBlocks) names.emplace_back(b.name[lang]);
+    for (const Block& b : kBlocks) names.emplace_back(tr(b.name));
     const int32_t chosen = choose(*this, tr("autotext_building_blocks"), names);
     if (chosen < 0 || chosen > 4) return;
-    const std::string text = kBlocks[chosen].text[lang];
+    const std::string text = tr(kBlocks[chosen].text);
     sync_para_fmts();
     begin_edit_group();
     inserts::replace_selection(*this);
