@@ -11,6 +11,7 @@
 #include "output_system.hpp"
 #include "remote_open.hpp"
 #include "text_editor.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::writer {
 
@@ -90,11 +91,7 @@ int32_t TextEditor::run_assist_job(kstv_cancel_token* token, void* user) {
         // No tier answered: the reason, or how to get an answer.
         if (tier == 0 && job.answer.empty())
             job.answer = error[0] != '\0' ? error
-                         : job.spanish
-                             ? "No hay servicio de IA disponible. Activa un modelo local (KSTV_LLM_MODEL) o la Nube con "
-                               "una clave configurada."
-                             : "No AI service available. Enable a local model (KSTV_LLM_MODEL) or the Cloud with a "
-                               "configured key.";
+                         : ui_c_text(job.spanish, "no_ai_service");
         job.updated = true;
         job.done = true;
     }
@@ -126,14 +123,14 @@ void TextEditor::start_assist_job(const std::string& request, const std::string&
     retire_assist_job();
     answer_index = entry;
     ai_busy = busy;
-    const auto pending = [&](const char* english, const char* spanish) {
+    const auto pending = [&](const char* key) {
         if (answer_index >= 0 && answer_index < static_cast<int64_t>(ai_messages.size()))
-            ai_messages[static_cast<size_t>(answer_index)].text = tr(english, spanish);
+            ai_messages[static_cast<size_t>(answer_index)].text = tr(key);
         ai_busy = false;
         repaint();
     };
     if (kstv_task_scheduler_is_initialized() == 0)
-        return pending("(Cannot generate: no task scheduler.)", "(No se pudo generar: sin planificador de tareas.)");
+        return pending("generation_no_scheduler");
     auto job = std::make_shared<AssistJob>();
     job->request = request;
     job->context = context;
@@ -144,7 +141,7 @@ void TextEditor::start_assist_job(const std::string& request, const std::string&
     kstv_task* task = nullptr;
     if (assistant::submit_payload(&run_assist_job, std::make_unique<AssistTask>(AssistTask{job, output_system().assist_ask}),
                                   KSTV_TASK_PRIORITY_NORMAL, -1, &task, nullptr) != KSTV_OK) {
-        return pending("(Could not start generation.)", "(No se pudo iniciar la generacion.)");
+        return pending("could_not_start_generation");
     }
     assist_job = std::move(job);
     assist_task = task;

@@ -11,15 +11,14 @@ namespace kestova::writer {
 namespace {
 
 struct ParaStyleRow {
-    int32_t value;  // -1: No Spacing
-    const char* english;
-    const char* spanish;
+    int32_t value;      // -1: No Spacing
+    const char* label;  // its text key
 };
 
 constexpr ParaStyleRow kParaStyles[8] = {
-    {0, "Normal", "Normal"},         {-1, "No Spacing", "Sin espaciado"}, {1, "Heading 1", "Titulo 1"},
-    {2, "Heading 2", "Titulo 2"},    {3, "Heading 3", "Titulo 3"},        {4, "Subtitle", "Subtitulo"},
-    {5, "Quote", "Cita"},            {6, "Intense Quote", "Cita intensa"},
+    {0, "normal"}, {-1, "no_spacing"}, {1, "heading_1"},
+    {2, "heading_2"}, {3, "heading_3"}, {4, "subtitle"},
+    {5, "quote"}, {6, "intense_quote_2"},
 };
 
 void apply_para_style_value(TextEditor& e, int32_t value) {
@@ -81,7 +80,7 @@ void TextEditor::apply_para_style_menu() {
     for (int32_t i = 0; i < 8; ++i) {
         const ParaStyleRow& row = kParaStyles[i];
         const bool checked = row.value == 0 ? (!n && s == 0) : row.value < 0 ? (n && s == 0) : (!n && s == row.value);
-        menu.push_back({tr(row.english, row.spanish), i + 1, checked});
+        menu.push_back({tr(row.label), i + 1, checked});
     }
     const int32_t choice = popup_menu(*this, menu, 120, 90);
     if (choice >= 1 && choice <= 8) apply_para_style_value(*this, kParaStyles[choice - 1].value);
@@ -94,7 +93,7 @@ void TextEditor::show_style_designer() {
     const bool es = is_spanish();
     std::vector<std::string> labels;
     for (const ParaStyleRow& row : kParaStyles)
-        labels.push_back(std::string(ui_c_text(es, "paragraph_style_mark")) + (es ? row.spanish : row.english));
+        labels.push_back(std::string(ui_c_text(es, "paragraph_style_mark")) + ui_c_text(es, row.label));
     for (const CharStyle& style : char_styles) labels.push_back(std::string(ui_c_text(es, "character_style_mark")) + style.name);
     labels.push_back(tr("new_character_style_more"));
     std::vector<const char*> items;

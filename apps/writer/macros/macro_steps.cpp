@@ -12,22 +12,21 @@ namespace {
 
 struct AreaLabel {
     const char* prefix;
-    const char* spanish;
-    const char* english;
+    const char* label;  // its text key
 };
 
 constexpr std::array<AreaLabel, 22> kAreaLabels = {{
-    {"file", "Archivo", "File"},           {"edit", "Edicion", "Editing"},
-    {"clip", "Portapapeles", "Clipboard"}, {"font", "Fuente", "Font"},
-    {"par", "Parrafo", "Paragraph"},       {"style", "Estilos", "Styles"},
-    {"ins", "Insertar", "Insert"},         {"tbl", "Tabla", "Table"},
-    {"des", "Diseno", "Design"},           {"lay", "Disposicion", "Layout"},
-    {"ref", "Referencias", "References"},  {"mail", "Correspondencia", "Mailings"},
-    {"rev", "Revisar", "Review"},          {"view", "Vista", "View"},
-    {"tool", "Herramientas", "Tools"},     {"help", "Ayuda", "Help"},
-    {"pdf", "PDF", "PDF"},                 {"ai", "Asistente", "Assistant"},
-    {"obj", "Objeto", "Object"},           {"draw", "Dibujo", "Drawing"},
-    {"macro", "Macros", "Macros"},         {"deliverable", "Documento", "Deliverable"},
+    {"file", "file"}, {"edit", "editing"},
+    {"clip", "clipboard"}, {"font", "font"},
+    {"par", "paragraph"}, {"style", "styles"},
+    {"ins", "insert"}, {"tbl", "table"},
+    {"des", "design"}, {"lay", "layout_2"},
+    {"ref", "references"}, {"mail", "mailings"},
+    {"rev", "review"}, {"view", "view"},
+    {"tool", "tools"}, {"help", "help"},
+    {"pdf", "pdf"}, {"ai", "assistant"},
+    {"obj", "object"}, {"draw", "drawing"},
+    {"macro", "macros"}, {"deliverable", "deliverable"},
 }};
 
 std::string trim_step_text(const std::string& text) {
@@ -83,7 +82,7 @@ std::string macro_step_label(const std::string& id, bool spanish) {
     if (dot == std::string::npos || dot == 0 || dot + 1 >= id.size()) return id;
     const std::string prefix = id.substr(0, dot);
     for (const AreaLabel& area : kAreaLabels)
-        if (prefix == area.prefix) return std::string(spanish ? area.spanish : area.english) + ": " + id.substr(dot + 1);
+        if (prefix == area.prefix) return std::string(ui_c_text(spanish, area.label)) + ": " + id.substr(dot + 1);
     return id;
 }
 
