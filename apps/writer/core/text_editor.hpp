@@ -160,7 +160,6 @@ public:
     // What a save or a load does to the unsaved state: both flags clear.
     void mark_saved();
     static bool is_suspicious_word(const std::string& word);
-    const char* tr(const char* english, const char* spanish) const { return is_spanish() ? spanish : english; }
     // The text under `key` in the string tables, in the editor's language (see ui_c_text).
     const char* tr(const char* key) const;
     void repaint();                    // asks the window for a repaint (nothing without a window)

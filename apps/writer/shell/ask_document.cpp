@@ -12,8 +12,6 @@ namespace {
 
 constexpr int32_t kQuestionBytes = 1024;
 
-const char* pick(bool spanish, const char* en, const char* es) { return spanish ? es : en; }
-
 }  // namespace
 
 int32_t assistant_tier() {

@@ -58,9 +58,6 @@ public:
     // save, or Don't Save).
     bool confirm_discard(const char* title_key);
 
-    // The window's language: Spanish or English text (ribbon and window captions).
-    const char* lang_text(const char* en, const char* es) const { return spanish ? es : en; }
-
     kstv_ui_window* window = nullptr;
     bool spanish = true;
     std::string language = "es";
