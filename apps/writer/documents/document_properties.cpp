@@ -114,8 +114,7 @@ void TextEditor::document_sign() {
         const bool given = length > 0;
         std::memset(passphrase, 0, sizeof passphrase);
         if (!given) {
-            show_message(window, title,
-                                tr("passphrase_required_sign"));
+            show_message(window, title, tr("passphrase_required_sign"));
             return;
         }
     }
@@ -132,10 +131,8 @@ void TextEditor::document_sign() {
     const std::string when = utc_now();
     const std::string cert_name = last_component(std::string(certificate, static_cast<size_t>(cert_len)));
     const std::string lines[5] = {
-        tr("digitally_signed"),
-        tr("signer_lead") + signer,
-        tr("certificate_lead") + cert_name,
-        tr("date_lead") + when,
+        tr("digitally_signed"), tr("signer_lead") + signer,
+        tr("certificate_lead") + cert_name, tr("date_lead") + when,
         "SHA-256: " + digest,
     };
     begin_edit_group();
@@ -156,8 +153,7 @@ void TextEditor::document_sign() {
     para_fmts[static_cast<size_t>(first)].font_size = 10;
     for (int32_t p = first; p < first + 5 && p < static_cast<int32_t>(para_fmts.size()); ++p)
         para_fmts[static_cast<size_t>(p)].text_color = 0xFF3A3A3A;
-    show_message(window, title,
-                        tr("document_signed_signature"));
+    show_message(window, title, tr("document_signed_signature"));
     app::default_log().info("document_sign: signer='{}' cert='{}' sha256={}", signer, cert_name, digest);
     repaint();
 }

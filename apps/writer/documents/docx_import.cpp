@@ -418,8 +418,7 @@ void load_styles(TextEditor& e) {
     std::string font;
     const int32_t added = import_styles_from(e, path, &font);
     if (added < 0) {
-        kstv_ui_message_box(e.window, title,
-                            e.tr("could_not_read"));
+        kstv_ui_message_box(e.window, title, e.tr("could_not_read"));
         return;
     }
     const std::string text = fill_ui_text(ui_text(e.is_spanish(), "styles_imported"),

@@ -179,8 +179,7 @@ void save_file(TextEditor& e) {
     }
     app::default_log().error("save_file: export to '{}' failed", path);
     if (e.window != nullptr)
-        kstv_ui_message_box(e.window, e.tr("save"),
-                            e.tr("could_not_save"));
+        kstv_ui_message_box(e.window, e.tr("save"), e.tr("could_not_save"));
 }
 
 bool request_background_save(TextEditor& e) {
@@ -204,8 +203,7 @@ bool request_background_save(TextEditor& e) {
     }
     app::default_log().error("save_file: export to '{}' failed", path);
     if (e.window != nullptr)
-        kstv_ui_message_box(e.window, e.tr("save"),
-                            e.tr("could_not_save"));
+        kstv_ui_message_box(e.window, e.tr("save"), e.tr("could_not_save"));
     return false;
 }
 
@@ -229,8 +227,7 @@ void save_as_template(TextEditor& e) {
     const char* title = e.tr("template");
     const std::string dir = templates_dir();
     if (dir.empty()) {
-        kstv_ui_message_box(e.window, title,
-                            e.tr("could_not_open_templates"));
+        kstv_ui_message_box(e.window, title, e.tr("could_not_open_templates"));
         return;
     }
     std::string initial = e.tr("my_template");

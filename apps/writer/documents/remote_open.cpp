@@ -223,8 +223,7 @@ void open_remote(MainWindow& w) {
     TextEditor& e = *w.editor;
     char answer[4096] = "";
     int32_t length = 0;
-    kstv_ui_prompt_text(w.window, e.tr("open_from_url"),
-                        e.tr("https_address_document"),
+    kstv_ui_prompt_text(w.window, e.tr("open_from_url"), e.tr("https_address_document"),
                         "https://", answer, sizeof answer, &length);
     const std::string address = trimmed(std::string(answer, static_cast<size_t>(std::max(length, 0))));
     if (address.empty() || address == "https://") return;

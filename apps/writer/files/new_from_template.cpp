@@ -21,8 +21,7 @@ void TextEditor::new_from_template() {
     const char* title = tr("template");
     const std::string folder = templates_dir();
     if (folder.empty()) {
-        kstv_ui_message_box(window, title,
-                            tr("could_not_open_templates"));
+        kstv_ui_message_box(window, title, tr("could_not_open_templates"));
         return;
     }
     // In the order the folder lists them, not its subfolders; a listing error keeps what was found.

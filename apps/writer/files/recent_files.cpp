@@ -103,8 +103,7 @@ void TextEditor::show_recent_files() {
     const auto gone = std::find(recent_files.begin(), recent_files.end(), chosen);
     if (gone != recent_files.end()) recent_files.erase(gone);
     save_recent();
-    kstv_ui_message_box(window, title,
-                        tr("could_not_open_file"));
+    kstv_ui_message_box(window, title, tr("could_not_open_file"));
 }
 
 }  // namespace kestova::writer

@@ -71,8 +71,7 @@ void TextEditor::show_versions() {
         }
         if (choice != 0) continue;
 
-        const PromptAnswer comment = prompt_text(*this, tr("save_version"),
-                                                 tr("comment_optional_label"), "", 256);
+        const PromptAnswer comment = prompt_text(*this, tr("save_version"), tr("comment_optional_label"), "", 256);
         const bool beside = !path.empty() && path.has_parent_path();
         std::string folder = versions_folder();
         if (beside) kstv::platform::create_directories(folder, nullptr);
@@ -93,8 +92,7 @@ void TextEditor::show_versions() {
             app::default_log().info("versions: saved snapshot '{}'", snapshot);
         } else {
             if (!snapshot.empty()) ::unlink(snapshot.c_str());
-            kstv_ui_message_box(window, tr("versions"),
-                                tr("could_not_save_version"));
+            kstv_ui_message_box(window, tr("versions"), tr("could_not_save_version"));
         }
     }
 }

@@ -44,14 +44,12 @@ void TextEditor::chapter_numbering() {
     if (headings_numbered) {
         strip_numbers();
         headings_numbered = false;
-        kstv_ui_message_box(window, title,
-                            tr("numbering_removed_headings"));
+        kstv_ui_message_box(window, title, tr("numbering_removed_headings"));
         repaint();
         return;
     }
     kstv_ui_form_field fields[2] = {};
-    fields[0] = {2, tr("separator"), nullptr, 0, 0,
-                 tr("dot_1_1"), 0};
+    fields[0] = {2, tr("separator"), nullptr, 0, 0, tr("dot_1_1"), 0};
     fields[1] = {1, tr("trailing_dot_1"), nullptr, 0, 0, nullptr, 0};
     if (kstv_ui_form_dialog(window, title, fields, 2) != 1) return;
     const char separator = fields[0].selected == 1 ? ')' : fields[0].selected == 2 ? ' ' : '.';

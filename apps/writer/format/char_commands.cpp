@@ -48,8 +48,7 @@ void TextEditor::design_font_color() {
 void TextEditor::design_highlight_color() {
     if (doc == nullptr || window == nullptr) return;
     sync_char_fmts();
-    color_menu(*this, kHighlights, reference_char_fmt().highlight, 450, 64,
-               tr("highlight_color"), 0xFFFFF176,
+    color_menu(*this, kHighlights, reference_char_fmt().highlight, 450, 64, tr("highlight_color"), 0xFFFFF176,
                [this](uint32_t c) { apply_sel_highlight(c); });
 }
 

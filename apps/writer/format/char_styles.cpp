@@ -39,8 +39,7 @@ void renumber_after_delete(std::vector<CharRuns>& rows, int32_t removed) {
 
 void TextEditor::new_char_style() {
     if (doc == nullptr || window == nullptr) return;
-    const PromptAnswer name = prompt_text(*this, tr("new_character_style"),
-                                          tr("style_name_label"), tr("style_1"), 64);
+    const PromptAnswer name = prompt_text(*this, tr("new_character_style"), tr("style_name_label"), tr("style_1"), 64);
     if (name.text.empty()) return;
     sync_char_fmts();
     CharStyle style;
@@ -118,8 +117,7 @@ void TextEditor::show_style_designer() {
     if (action == 1) {
         apply_sel_char_style(index + 1);
     } else if (action == 2) {
-        const PromptAnswer name = prompt_text(*this, tr("modify_style"),
-                                              tr("style_name_label"),
+        const PromptAnswer name = prompt_text(*this, tr("modify_style"), tr("style_name_label"),
                                               char_styles[static_cast<size_t>(index)].name, 64);
         if (!name.text.empty() && index < static_cast<int32_t>(char_styles.size()))
             char_styles[static_cast<size_t>(index)].name = name.text;

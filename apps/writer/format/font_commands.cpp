@@ -143,8 +143,7 @@ void TextEditor::show_char_style_menu() {
 
 void TextEditor::show_clipboard_dialog() {
     if (window == nullptr) return;
-    const char* items[4] = {tr("paste"), tr("copy"), tr("cut"),
-                            tr("format_painter")};
+    const char* items[4] = {tr("paste"), tr("copy"), tr("cut"), tr("format_painter")};
     switch (kstv_ui_list_dialog(window, tr("clipboard"), items, 4, 0, nullptr)) {
     case 0: clipboard_paste(); break;
     case 1: clipboard_copy(); break;

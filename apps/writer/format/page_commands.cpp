@@ -114,8 +114,7 @@ void TextEditor::set_default_format() {
     if (size <= 0) size = default_font_size;
     if (size >= 6) default_font_size = size;
     if (window != nullptr)
-        kstv_ui_message_box(window, tr("set_as_default"),
-                            tr("current_formatting_saved"));
+        kstv_ui_message_box(window, tr("set_as_default"), tr("current_formatting_saved"));
 }
 
 }  // namespace kestova::writer

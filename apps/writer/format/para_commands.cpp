@@ -90,8 +90,7 @@ void TextEditor::customize_numbering() {
     };
     const int32_t choice = popup_menu(*this, menu, 240, 120);
     if (choice < 1 || choice > 5) return;
-    const PromptAnswer answer = prompt_text(*this, tr("numbering"),
-                                            tr("start_at_label"), "1", 16);
+    const PromptAnswer answer = prompt_text(*this, tr("numbering"), tr("start_at_label"), "1", 16);
     int64_t start = 1;
     if (!answer.text.empty()) {
         const long long typed = std::strtoll(answer.text.c_str(), nullptr, 10);

@@ -14,8 +14,7 @@ void TextEditor::show_sort_dialog() {
     int32_t p = 0, o = 0;
     caret(&p, &o);
     if (!has_selection() || anchor_para == p) {
-        kstv_ui_message_box(window, title,
-                            tr("select_2_more"));
+        kstv_ui_message_box(window, title, tr("select_2_more"));
         return;
     }
     kstv_ui_form_field fields[2] = {};

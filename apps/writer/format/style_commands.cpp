@@ -106,8 +106,7 @@ void TextEditor::show_paragraph_dialog() {
     FormText left(16, formatted("%.0f", f.indent_level * 18.0));
     FormText first(16, formatted("%.1f", f.first_line));
     kstv_ui_form_field fields[6] = {};
-    fields[0] = {2, tr("alignment"), nullptr, 0, 0,
-                 tr("left_center_right"), std::clamp(f.align, 0, 3)};
+    fields[0] = {2, tr("alignment"), nullptr, 0, 0, tr("left_center_right"), std::clamp(f.align, 0, 3)};
     fields[1] = {0, tr("line_spacing"), spacing.buffer.data(), 16, 0, nullptr, 0};
     fields[2] = {0, tr("space_before_pt"), before.buffer.data(), 16, 0, nullptr, 0};
     fields[3] = {0, tr("space_after_pt"), after.buffer.data(), 16, 0, nullptr, 0};
@@ -132,10 +131,8 @@ void TextEditor::set_tab_stops() {
     FormText position(16);
     kstv_ui_form_field fields[4] = {};
     fields[0] = {0, tr("position_pt"), position.buffer.data(), 16, 0, nullptr, 0};
-    fields[1] = {2, tr("alignment"), nullptr, 0, 0,
-                 tr("left_center_right_decimal"), 0};
-    fields[2] = {2, tr("leader"), nullptr, 0, 0,
-                 tr("none_dots_hyphens"), 0};
+    fields[1] = {2, tr("alignment"), nullptr, 0, 0, tr("left_center_right_decimal"), 0};
+    fields[2] = {2, tr("leader"), nullptr, 0, 0, tr("none_dots_hyphens"), 0};
     fields[3] = {1, tr("clear_all_tab"), nullptr, 0, 0, nullptr, 0};
     if (kstv_ui_form_dialog(window, tr("tabs"), fields, 4) != 1) return;
     if (fields[3].checked != 0) {

@@ -46,8 +46,7 @@ void TextEditor::insert_hline() {
 
 void TextEditor::insert_textbox() {
     if (doc == nullptr || window == nullptr) return;
-    const std::string text = prompt_text(*this, tr("text_box"),
-                                         tr("text_box_content_label"),
+    const std::string text = prompt_text(*this, tr("text_box"), tr("text_box_content_label"),
                                          tr("text_box_2"), 512)
                                  .text;
     if (text.empty()) return;
@@ -70,8 +69,7 @@ void TextEditor::insert_section() {
     FormText name(80, name_text);
     kstv_ui_form_field fields[3] = {};
     fields[0] = {0, tr("section_name"), name.buffer.data(), 80, 0, nullptr, 0};
-    fields[1] = {2, tr("section_start"), nullptr, 0, 0,
-                 tr("new_page_continuous"), 0};
+    fields[1] = {2, tr("section_start"), nullptr, 0, 0, tr("new_page_continuous"), 0};
     fields[2] = {1, tr("protected_read_only"), nullptr, 0, 0, nullptr, 0};
     if (kstv_ui_form_dialog(window, tr("insert_section"), fields, 3) != 1) return;
     const bool new_page = fields[1].selected == 0, locked = fields[2].checked != 0;
@@ -205,8 +203,7 @@ void TextEditor::line_numbering() {
     fields[0] = {1, tr("add_line_numbering"), nullptr, 0, line_numbers ? 1 : 0, nullptr, 0};
     fields[1] = {0, tr("start_at"), start.buffer.data(), 16, 0, nullptr, 0};
     fields[2] = {0, tr("count_by"), step.buffer.data(), 16, 0, nullptr, 0};
-    fields[3] = {2, tr("numbering_2"), nullptr, 0, 0,
-                 tr("restart_each_page"), line_numbers_continuous ? 1 : 0};
+    fields[3] = {2, tr("numbering_2"), nullptr, 0, 0, tr("restart_each_page"), line_numbers_continuous ? 1 : 0};
     if (kstv_ui_form_dialog(window, tr("line_numbering"), fields, 4) != 1) return;
     line_numbers = fields[0].checked != 0;
     const auto stored = [](int32_t v) { return v < 2 ? 1 : v; };
@@ -223,8 +220,7 @@ void TextEditor::line_numbering() {
 void TextEditor::insert_note(bool endnote) {
     if (doc == nullptr || window == nullptr) return;
     const std::string text =
-        prompt_text(*this, endnote ? tr("insert_endnote") : tr("insert_footnote"),
-                    tr("note_text_label"), "", 1024)
+        prompt_text(*this, endnote ? tr("insert_endnote") : tr("insert_footnote"), tr("note_text_label"), "", 1024)
             .text;
     if (text.empty()) return;
     const int32_t n = ++note_counter;

@@ -139,8 +139,7 @@ void TextEditor::insert_hyperlink() {
         for (const char* scheme : {"http://", "https://", "www."})
             if (selected.rfind(scheme, 0) == 0) prefill = selected;
     }
-    const std::string address = prompt_text(*this, tr("insert_hyperlink"),
-                                            tr("address_url_label"), prefill, 1024)
+    const std::string address = prompt_text(*this, tr("insert_hyperlink"), tr("address_url_label"), prefill, 1024)
                                     .text;
     if (address.empty()) return;
     if (!has_selection()) {
@@ -188,8 +187,7 @@ void TextEditor::insert_avmedia() {
     if (file.empty()) return;
     const std::string extension = inserts::extension_of(file);
     if (inserts::is_picture_extension(extension)) {
-        kstv_ui_message_box(window, title,
-                            tr("file_image_use"));
+        kstv_ui_message_box(window, title, tr("file_image_use"));
         return;
     }
     bool audio = false;

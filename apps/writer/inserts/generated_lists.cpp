@@ -83,8 +83,7 @@ void TextEditor::insert_labels() {
         kstv_ui_form_field fields[2] = {};
         fields[0] = {0, tr("label_address_name"),
                      text.buffer.data(), 512, 0, nullptr, 0};
-        fields[1] = {2, tr("layout"), nullptr, 0, 0,
-                     tr("single_label_full"), 0};
+        fields[1] = {2, tr("layout"), nullptr, 0, 0, tr("single_label_full"), 0};
         if (kstv_ui_form_dialog(window, tr("labels"), fields, 2) != 1) return;
         address = text.value();
         full_page = fields[1].selected == 1;

@@ -74,8 +74,7 @@ void TextEditor::object_align() {
     ImageObject* o = object_target(*this, "align_objects", false);
     if (o == nullptr || window == nullptr) return;
     const int32_t chosen = list(*this, tr("align_objects"),
-                                {tr("align_left"), tr("center"),
-                                 tr("align_right")});
+                                {tr("align_left"), tr("center"), tr("align_right")});
     if (chosen < 0 || chosen > 2) return;
     for_group(*this, *o, [&](ImageObject& each) { each.h_align = static_cast<uint8_t>(chosen); });
     changed(*this);
@@ -85,8 +84,7 @@ void TextEditor::object_set_position() {
     ImageObject* o = object_target(*this, "position", false);
     if (o == nullptr || window == nullptr) return;
     const int32_t chosen = list(*this, tr("position"),
-                                {tr("line_text"), tr("left_of_column"),
-                                 tr("center_of_column"), tr("right_of_column")});
+                                {tr("line_text"), tr("left_of_column"), tr("center_of_column"), tr("right_of_column")});
     if (chosen < 0 || chosen > 3) return;
     if (chosen == 0) {
         o->wrap = 0;
@@ -102,8 +100,7 @@ void TextEditor::object_text_wrap() {
     if (o == nullptr || window == nullptr) return;
     static constexpr uint8_t kWrap[] = {3, 3, 1, 2, 0};
     const int32_t chosen = list(*this, tr("text_wrap"),
-                                {tr("square"), tr("tight"), tr("behind_text"),
-                                 tr("front_text"), tr("top_and_bottom")});
+                                {tr("square"), tr("tight"), tr("behind_text"), tr("front_text"), tr("top_and_bottom")});
     if (chosen < 0 || chosen > 4) return;
     for_group(*this, *o, [&](ImageObject& each) { each.wrap = kWrap[chosen]; });
     changed(*this);
@@ -121,10 +118,8 @@ void TextEditor::object_position_size() {
     else if (o->wrap == 2) wrap_choice = 3;
     kstv_ui_form_field fields[3] = {};
     fields[0] = {0, tr("width_inches"), width.buffer.data(), 16, 0, nullptr, 0};
-    fields[1] = {2, tr("horizontal_position"), nullptr, 0, 0,
-                 tr("left_center"), std::clamp<int32_t>(o->h_align, 0, 2)};
-    fields[2] = {2, tr("text_wrap_2"), nullptr, 0, 0,
-                 tr("line_square_behind"),
+    fields[1] = {2, tr("horizontal_position"), nullptr, 0, 0, tr("left_center"), std::clamp<int32_t>(o->h_align, 0, 2)};
+    fields[2] = {2, tr("text_wrap_2"), nullptr, 0, 0, tr("line_square_behind"),
                  wrap_choice};
     if (kstv_ui_form_dialog(window, tr("position_and_size"), fields, 3) != 1) return;
     double inches = 0;
@@ -138,8 +133,7 @@ void TextEditor::object_position_size() {
 void TextEditor::object_crop() {
     ImageObject* o = object_target(*this, "crop", false);
     if (o == nullptr || window == nullptr || !pixel_ops::has_pixels(*o)) return;
-    const std::string answer = prompt_text(*this, tr("crop"),
-                                           tr("left_right_top"),
+    const std::string answer = prompt_text(*this, tr("crop"), tr("left_right_top"),
                                            "10 10 10 10", 64)
                                    .text;
     // Four white-space separated decimal integers.
@@ -165,8 +159,7 @@ void TextEditor::object_rotate() {
     ImageObject* o = object_target(*this, "rotate", false);
     if (o == nullptr || window == nullptr) return;
     const int32_t chosen = list(*this, tr("rotate"),
-                                {"90 deg", "180 deg", "270 deg", tr("flip_horizontal"),
-                                 tr("flip_vertical")});
+                                {"90 deg", "180 deg", "270 deg", tr("flip_horizontal"), tr("flip_vertical")});
     if (chosen < 0 || chosen > 4 || !pixel_ops::has_pixels(*o)) return;
     switch (chosen) {
     case 0:

@@ -114,8 +114,7 @@ void TextEditor::object_group() {
             }
         mark_order_changed(*this);
         if (window != nullptr)
-            kstv_ui_message_box(window, tr("ungroup_objects"),
-                                tr("objects_ungrouped"));
+            kstv_ui_message_box(window, tr("ungroup_objects"), tr("objects_ungrouped"));
         app::default_log().info("object_group: ungrouped {} images (gid {})", count, group);
         return;
     }
@@ -125,8 +124,7 @@ void TextEditor::object_group() {
     const char* title = tr("group_objects");
     if (count < 2) {
         if (window != nullptr)
-            kstv_ui_message_box(window, title,
-                                tr("grouping_needs_two"));
+            kstv_ui_message_box(window, title, tr("grouping_needs_two"));
         return;
     }
     const int32_t group = next_group_id++;

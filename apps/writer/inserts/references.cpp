@@ -39,8 +39,7 @@ void TextEditor::insert_caption() {
 
 void TextEditor::insert_citation() {
     if (doc == nullptr || window == nullptr) return;
-    const std::string source = prompt_text(*this, tr("citation"),
-                                           tr("source_author_year"), "", 256)
+    const std::string source = prompt_text(*this, tr("citation"), tr("source_author_year"), "", 256)
                                    .text;
     if (source.empty()) return;
     citation_sources.push_back(source);
@@ -58,8 +57,7 @@ void TextEditor::insert_cross_reference() {
         if (style >= 1 && style <= 3) candidates.push_back("H" + std::to_string(style) + ": " + read_paragraph(p));
     }
     if (candidates.empty()) {
-        kstv_ui_message_box(window, title,
-                            tr("no_bookmarks_headings"));
+        kstv_ui_message_box(window, title, tr("no_bookmarks_headings"));
         return;
     }
     std::vector<const char*> items;
@@ -84,8 +82,7 @@ void TextEditor::insert_table_of_figures() {
     if (doc == nullptr) return;
     if (caption_counter == 0) {
         if (window != nullptr)
-            kstv_ui_message_box(window, tr("table_of_figures"),
-                                tr("no_captions_figures"));
+            kstv_ui_message_box(window, tr("table_of_figures"), tr("no_captions_figures"));
         return;
     }
     // The entries are plain paragraphs; the former first paragraph keeps its own format.

@@ -133,15 +133,13 @@ void TextEditor::insert_freeform() {
     if (doc == nullptr || window == nullptr) return;
     const char* title = tr("freeform_drawing");
     const std::string answer =
-        prompt_text(*this, title,
-                    tr("points_x_y"),
+        prompt_text(*this, title, tr("points_x_y"),
                     "10,80 30,20 50,70 70,20 90,80", 512)
             .text;
     if (answer.empty()) return;
     const std::vector<shapes::Point> points = shapes::parse_freeform_points(answer);
     if (points.size() < 2) {
-        kstv_ui_message_box(window, title,
-                            tr("enter_least_two"));
+        kstv_ui_message_box(window, title, tr("enter_least_two"));
         return;
     }
     const bool closed = shapes::freeform_closed(points);
@@ -200,8 +198,7 @@ bool TextEditor::paste_clipboard_image() {
 
 void TextEditor::insert_object() {
     if (doc == nullptr || window == nullptr) return;
-    const char* items[] = {tr("image_from_file_more"), tr("chart"),
-                           tr("table_more"), tr("equation"), tr("shape_more")};
+    const char* items[] = {tr("image_from_file_more"), tr("chart"), tr("table_more"), tr("equation"), tr("shape_more")};
     switch (kstv_ui_list_dialog(window, tr("insert_object"), items, 5, 0, nullptr)) {
     case 0: insert_image(); break;
     case 1: insert_chart(); break;
@@ -218,8 +215,7 @@ bool TextEditor::redraw_selected_shape() {
     if (selected_image < 0 || selected_image >= static_cast<int32_t>(images.size()) ||
         images[static_cast<size_t>(selected_image)].shape_kind < 0) {
         if (window != nullptr)
-            kstv_ui_message_box(window, tr("drawing_object"),
-                                tr("no_shape_selected"));
+            kstv_ui_message_box(window, tr("drawing_object"), tr("no_shape_selected"));
         return false;
     }
     ImageObject& o = images[static_cast<size_t>(selected_image)];

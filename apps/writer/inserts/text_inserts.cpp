@@ -69,12 +69,9 @@ void TextEditor::insert_datetime() {
 
 void TextEditor::insert_field() {
     if (doc == nullptr || window == nullptr) return;
-    const std::vector<std::string> items = {tr("date"),
-                                            tr("time"),
-                                            tr("date_and_time"),
-                                            tr("author"),
-                                            tr("page_number_2"),
-                                            tr("page_count"),
+    const std::vector<std::string> items = {tr("date"), tr("time"),
+                                            tr("date_and_time"), tr("author"),
+                                            tr("page_number_2"), tr("page_count"),
                                             tr("file_name")};
     const int32_t chosen = choose(*this, tr("field"), items);
     if (chosen < 0 || chosen > 6) return;
@@ -113,8 +110,7 @@ void TextEditor::insert_content_control() {
     FormText tag(80);
     FormText placeholder(160, tr("click_tap_here"));
     kstv_ui_form_field fields[3] = {};
-    fields[0] = {2, tr("control_type"), nullptr, 0, 0,
-                 tr("rich_text_plain"), 0};
+    fields[0] = {2, tr("control_type"), nullptr, 0, 0, tr("rich_text_plain"), 0};
     fields[1] = {0, tr("tag_title"), tag.buffer.data(), 80, 0, nullptr, 0};
     fields[2] = {0, tr("placeholder_text"), placeholder.buffer.data(), 160, 0, nullptr, 0};
     if (kstv_ui_form_dialog(window, tr("insert_content_control"), fields, 3) != 1)
@@ -144,8 +140,7 @@ void TextEditor::insert_dropdown() {
         start = end + 1;
     }
     if (items.empty()) {
-        kstv_ui_message_box(window, tr("drop_down_list"),
-                            tr("enter_least_one"));
+        kstv_ui_message_box(window, tr("drop_down_list"), tr("enter_least_one"));
         return;
     }
     const int32_t chosen = choose(*this, tr("choose_an_item"), items);

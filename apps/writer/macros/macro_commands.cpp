@@ -85,8 +85,7 @@ void macro_record(MainWindow& w) {
             length < 1)
             return;
         w.macros.start_recording(std::string(name, static_cast<size_t>(length)));
-        message(w, title,
-                e.tr("recording_trigger_ribbon"));
+        message(w, title, e.tr("recording_trigger_ribbon"));
     }
     kstv_ui_request_repaint(w.window);
 }
@@ -170,8 +169,7 @@ void macros_menu(MainWindow& w) {
         macro_record(w);
         return;
     }
-    const char* rows[4] = {e.tr("record_new_macro"), e.tr("run_macro"),
-                           e.tr("edit_macro"), e.tr("delete_macro")};
+    const char* rows[4] = {e.tr("record_new_macro"), e.tr("run_macro"), e.tr("edit_macro"), e.tr("delete_macro")};
     const int32_t chosen = kstv_ui_list_dialog(w.window, "Macros", rows, 4, 0, nullptr);
     if (chosen == 0) return macro_record(w);
     if (chosen == 1) return macro_run(w);

@@ -100,8 +100,7 @@ void TextEditor::mail_insert_address_block() {
 void TextEditor::mail_insert_rule() {
     if (doc == nullptr || window == nullptr) return;
     const int32_t rule = list_dialog(*this, tr("rules"),
-                                     {tr("if_field_empty"),
-                                      tr("next_record_next")});
+                                     {tr("if_field_empty"), tr("next_record_next")});
     if (rule == 1) return insert_token(*this, "\xC2\xAB" "NextRecord" "\xC2\xBB");
     if (rule != 0) return;
     const char* field_title = tr("field_to_test");
@@ -135,8 +134,7 @@ void TextEditor::mail_toggle_field_highlight() {
         for (const FieldSpan& field : merge_field_spans(paras[p]))
             fields.push_back({static_cast<int32_t>(p), field.begin, field.end});
     if (fields.empty())
-        return say(*this, tr("highlight_merge_fields"),
-                   tr("document_has_no"));
+        return say(*this, tr("highlight_merge_fields"), tr("document_has_no"));
     const bool clear = char_fmt_at(fields.front().paragraph, static_cast<int32_t>(fields.front().begin)).highlight ==
                        kFieldGrey;
     push_format_undo();
@@ -156,16 +154,14 @@ void TextEditor::mail_check_errors() {
     if (!merge_source.loaded()) return say(*this, title, mail_text_no_source(*this));
     const std::vector<std::string> names = merge_collect_fields();
     if (names.empty())
-        return say(*this, title,
-                   tr("document_has_no_merge"));
+        return say(*this, title, tr("document_has_no_merge"));
     const int32_t first = merge_next_included(-1);
     const int32_t r = first >= 0 ? first : 0;
     std::vector<std::string> problems;
     for (const std::string& name : names)
         if (!merge_resolve_field(name, r, nullptr)) problems.push_back(name);
     if (problems.empty())
-        return say(*this, title,
-                   tr("no_errors_lead") + std::to_string(names.size()) +
+        return say(*this, title, tr("no_errors_lead") + std::to_string(names.size()) +
                        tr("document_field_s_tail") +
                        std::to_string(merge_source.header_count()) + tr("csv_columns_tail"));
     std::string text = tr("fields_no_csv_lead");

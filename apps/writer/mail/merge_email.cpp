@@ -17,8 +17,7 @@ void TextEditor::mail_email_documents() {
     if (!merge_source.loaded()) return say(*this, title, mail_text_no_source(*this));
     const int32_t email = merge_email_column(merge_source);
     if (email < 0)
-        return say(*this, title,
-                   tr("csv_has_no"));
+        return say(*this, title, tr("csv_has_no"));
     for (;;) {
         std::vector<int32_t> records;
         std::vector<std::string> rows;

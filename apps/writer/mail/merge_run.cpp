@@ -48,13 +48,11 @@ void TextEditor::mail_start_merge() {
     const char* title = tr("start_mail_merge");
     const std::vector<std::string> names = merge_collect_fields();
     if (names.empty())
-        return say(*this, title,
-                   tr("document_has_no_lead") +
+        return say(*this, title, tr("document_has_no_lead") +
                        joined(merge_source.headers, ", "));
     std::vector<std::string> written;
     for (const std::string& name : names) written.push_back("\xC2\xAB" + name + "\xC2\xBB");
-    say(*this, title,
-        tr("merge_ready_lead") + std::string(tr("recipients_lead")) +
+    say(*this, title, tr("merge_ready_lead") + std::string(tr("recipients_lead")) +
             std::to_string(merge_source.record_count()) + " (" + std::to_string(merge_included_count(merge_source)) +
             tr("included_tail") + tr("document_fields_lead") +
             joined(written, ", ") +
@@ -87,8 +85,7 @@ void TextEditor::merge_run_finish(bool print) {
     const char* title = tr("finish_merge");
     if (!merge_source.loaded()) return say(*this, title, mail_text_no_source(*this));
     if (merge_collect_fields().empty())
-        return say(*this, title,
-                   tr("document_has_no_field"));
+        return say(*this, title, tr("document_has_no_field"));
     std::vector<int32_t> included;
     for (int32_t r = 0; r < merge_source.record_count(); ++r)
         if (merge_source.included[static_cast<size_t>(r)]) included.push_back(r);
@@ -97,8 +94,7 @@ void TextEditor::merge_run_finish(bool print) {
     static const char* const kFilters[] = {"PDF Document (*.pdf)", "*.pdf", "All Files (*.*)", "*.*"};
     kstv_error err{};
     const std::string chosen =
-        choose_path(window, true, tr("finish_merge_base"),
-                    tr("merged_pdf"), kFilters, 2, "pdf", false, err);
+        choose_path(window, true, tr("finish_merge_base"), tr("merged_pdf"), kFilters, 2, "pdf", false, err);
     if (err.code != KSTV_OK) {
         app::default_log().error("merge_run_finish: save dialog failed: {}", err.message);
         return;
@@ -141,8 +137,7 @@ void TextEditor::mail_finish_menu() {
     if (window == nullptr) return;
     const int32_t choice = list_dialog(
         *this, tr("finish_merge"),
-        {tr("save_documents_one"),
-         tr("print_documents_generate"),
+        {tr("save_documents_one"), tr("print_documents_generate"),
          tr("email_documents_draft")});
     if (choice == 0) merge_run_finish(false);
     else if (choice == 1) merge_run_finish(true);

@@ -53,8 +53,7 @@ std::string TextEditor::merge_record_label(int32_t record) const {
 void TextEditor::mail_load_recipients(const std::string& path) {
     const char* title = tr("select_recipients");
     if (!merge_load_csv(path)) {
-        say(*this, title,
-            tr("could_not_read_csv"));
+        say(*this, title, tr("could_not_read_csv"));
         return;
     }
     say(*this, title,
@@ -64,8 +63,7 @@ void TextEditor::mail_load_recipients(const std::string& path) {
 
 void TextEditor::mail_select_recipients() {
     if (window == nullptr) return;
-    const char* filters[] = {tr("csv_file_csv"), "*.csv",
-                             tr("all_files"), "*.*"};
+    const char* filters[] = {tr("csv_file_csv"), "*.csv", tr("all_files"), "*.*"};
     kstv_error err{};
     const std::string path = choose_path(window, false, tr("select_recipients_csv"),
                                          nullptr, filters, 2, "csv", false, err);
@@ -81,8 +79,7 @@ void TextEditor::mail_show_data_source() {
     if (!merge_source.loaded()) return mail_select_recipients();
     std::string columns;
     for (const std::string& header : merge_source.headers) columns += (columns.empty() ? "" : ", ") + header;
-    say(*this, tr("data_source"),
-        tr("source_lead") + merge_source.path + "\n" + tr("columns") +
+    say(*this, tr("data_source"), tr("source_lead") + merge_source.path + "\n" + tr("columns") +
             std::to_string(merge_source.header_count()) + "): " + columns + "\n" + tr("recipients_lead") +
             std::to_string(merge_source.record_count()) + " (" + std::to_string(merge_included_count(merge_source)) +
             tr("included_tail_2"));
@@ -154,8 +151,7 @@ void TextEditor::mail_match_fields() {
     if (kstv_ui_form_dialog(window, title, fields, 3) != 1) return;
     for (int i = 0; i < 3; ++i) *columns[i] = fields[i].selected;
     const auto header = [&](int32_t column) { return merge_source.headers[static_cast<size_t>(preset_column(column, count))]; };
-    say(*this, title,
-        tr("fields_matched_lead") + std::string(tr("name_tail")) +
+    say(*this, title, tr("fields_matched_lead") + std::string(tr("name_tail")) +
             header(merge_source.name_column) + tr("address_tail") +
             header(merge_source.address_column) + tr("greeting_tail") +
             header(merge_source.greeting_column));

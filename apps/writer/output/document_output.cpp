@@ -14,8 +14,7 @@ namespace kestova::writer {
 
 void paste_special(TextEditor& e) {
     if (e.doc == nullptr || e.window == nullptr) return;
-    const char* items[] = {e.tr("unformatted_text"),
-                           e.tr("keep_source_formatting"),
+    const char* items[] = {e.tr("unformatted_text"), e.tr("keep_source_formatting"),
                            e.tr("keep_destination_formatting")};
     const int32_t choice = kstv_ui_list_dialog(e.window, e.tr("paste_special"), items, 3, 0, nullptr);
     if (choice < 0) return;
@@ -55,8 +54,7 @@ void send_as_email(TextEditor& e) {
     const auto& save = document_services().export_docx;
     if (target.empty() || !save || !save(e, target)) {
         app::default_log().error("send_as_email: export to '{}' failed", target);
-        show_message(e.window, title,
-                            e.tr("could_not_prepare"));
+        show_message(e.window, title, e.tr("could_not_prepare"));
         return;
     }
     offer_attachment(e, title, e.tr("document_lead") + name, "attachment_the_document", target);

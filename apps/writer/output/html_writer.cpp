@@ -178,8 +178,7 @@ void save_as(TextEditor& e) {
         return;
     }
     app::default_log().info("save_as: wrote HTML '{}'", path);
-    show_message(e.window, title,
-                        e.tr("document_saved_web"));
+    show_message(e.window, title, e.tr("document_saved_web"));
 }
 
 }  // namespace kestova::writer

@@ -101,8 +101,7 @@ void TextEditor::comment_on_change() {
     if (doc == nullptr || window == nullptr) return;
     const auto n = static_cast<int32_t>(tracked_changes.size());
     const int32_t change = selected_change >= 0 && selected_change < n ? selected_change : n - 1;
-    const std::string text = prompt_text(*this, tr("comment_on_change"),
-                                         tr("comment_text_label"), "", 1024)
+    const std::string text = prompt_text(*this, tr("comment_on_change"), tr("comment_text_label"), "", 1024)
                                  .text;
     if (text.empty()) return;
     comments.push_back({tracked_changes[static_cast<size_t>(change)].paragraph, "Kestova", text, false, utc_now(), {}});

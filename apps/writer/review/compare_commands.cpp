@@ -61,8 +61,7 @@ void TextEditor::merge_documents() {
     for (const std::string& paragraph : other)
         if (count_new_items({paragraph}, mine) == 1) fresh.push_back(paragraph);
     if (fresh.empty()) {
-        say(*this, title,
-            tr("no_new_paragraphs"));
+        say(*this, title, tr("no_new_paragraphs"));
         return;
     }
     if (!tracking_locked) track_changes = show_markup = true;

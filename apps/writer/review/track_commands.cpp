@@ -34,15 +34,13 @@ void select_change(TextEditor& e, int32_t index) {
 void TextEditor::toggle_track_changes() {
     const char* title = tr("track_changes");
     if (tracking_locked) {
-        say(*this, title,
-            tr("track_changes_locked"));
+        say(*this, title, tr("track_changes_locked"));
         return;
     }
     track_changes = !track_changes;
     if (track_changes) {
         show_markup = true;
-        say(*this, title,
-            tr("track_changes_new"));
+        say(*this, title, tr("track_changes_new"));
     } else {
         say(*this, title, tr("track_changes_off"));
     }

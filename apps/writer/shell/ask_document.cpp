@@ -56,8 +56,7 @@ void ask_about_document(kstv_ui_window* window, kstv_text_document* document, bo
     }
     char question[kQuestionBytes] = {};
     int32_t length = 0;
-    if (kstv_ui_prompt_text(window, ui_c_text(spanish, "kestova_assistant"),
-                            ui_c_text(spanish, "what_do_you"),
+    if (kstv_ui_prompt_text(window, ui_c_text(spanish, "kestova_assistant"), ui_c_text(spanish, "what_do_you"),
                             "", question, kQuestionBytes, &length) != KSTV_OK ||
         length <= 0)
         return;

@@ -22,13 +22,11 @@ void open_and_say(const TextEditor& e, const std::string& address, const char* t
 
 void TextEditor::show_about() {
     if (window == nullptr) return;
-    kstv_ui_message_box(window, tr("about"),
-                        tr("kestova_writer_preview"));
+    kstv_ui_message_box(window, tr("about"), tr("kestova_writer_preview"));
 }
 
 void TextEditor::open_help() {
-    open_and_say(*this, std::string(KSTV_WRITER_HELP_SITE) + "/help/writer", tr("help"),
-                 tr("opened_help_your"));
+    open_and_say(*this, std::string(KSTV_WRITER_HELP_SITE) + "/help/writer", tr("help"), tr("opened_help_your"));
 }
 
 void TextEditor::open_training() {

@@ -47,8 +47,7 @@ void TextEditor::table_sort_table() {
     if (ti < 0) return tables::tell_no_table(*this, "sort_table");
     Table& t = tables[static_cast<size_t>(ti)];
     if (t.rows <= 1 || t.cols <= 0)
-        return tables::tell(*this, title,
-                            tr("table_has_too"));
+        return tables::tell(*this, title, tr("table_has_too"));
     std::string columns;
     for (int32_t c = 1; c <= t.cols; ++c) {
         if (c > 1) columns += ';';
@@ -90,8 +89,7 @@ void TextEditor::table_split_table() {
     Table& t = tables[static_cast<size_t>(ti)];
     const int32_t r = ti == current_table && current_row > 0 ? current_row : 1;
     if (r >= t.rows)
-        return tables::tell(*this, title,
-                            tr("not_enough_rows"));
+        return tables::tell(*this, title, tr("not_enough_rows"));
     t.drop_merges_and_formulas();
     Table lower;
     lower.cols = t.cols;

@@ -42,8 +42,7 @@ int32_t current_cell_table(const TextEditor& editor, const char* title, const ch
 }
 
 void tell_no_table(const TextEditor& editor, const char* title_key) {
-    tell(editor, editor.tr(title_key),
-         editor.tr("insert_click_into"));
+    tell(editor, editor.tr(title_key), editor.tr("insert_click_into"));
 }
 
 }  // namespace kestova::writer::tables

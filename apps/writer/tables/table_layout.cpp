@@ -74,8 +74,7 @@ void TextEditor::table_set_column_width() {
     Table& t = *target;
     if (t.cols <= 0) return;
     const int32_t k = ti == current_table && current_col >= 0 && current_col < t.cols ? current_col : 0;
-    const auto answer = tables::ask(*this, tr("column_width"),
-                                    tr("width_table_5"), "25", 32);
+    const auto answer = tables::ask(*this, tr("column_width"), tr("width_table_5"), "25", 32);
     if (!answer) return;
     const double percent = std::min(kstv::platform::read_c_number(*answer).value, 90.0);
     if (t.col_widths.size() != static_cast<size_t>(t.cols))
@@ -104,8 +103,7 @@ void TextEditor::table_set_row_height() {
     if (target == nullptr) return;
     Table& t = *target;
     if (t.rows < 1) return;
-    const auto answer = tables::ask(*this, tr("row_height"),
-                                    tr("row_height_pt"), "18", 32);
+    const auto answer = tables::ask(*this, tr("row_height"), tr("row_height_pt"), "18", 32);
     if (!answer) return;
     const double read = kstv::platform::read_c_number(*answer).value;
     const double points = read > 0 ? std::min(read, 400.0) : 0;  // NaN and negatives: automatic

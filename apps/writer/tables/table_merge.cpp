@@ -36,8 +36,7 @@ void TextEditor::table_merge_cells() {
     for (int32_t i = r; i < r + rs; ++i)
         for (int32_t j = c; j < c + cs; ++j)
             if (t.col_span(i, j) != 1 || t.row_span(i, j) != 1)
-                return tables::tell(*this, title,
-                                    tr("area_already_contains"));
+                return tables::tell(*this, title, tr("area_already_contains"));
     t.col_spans.resize(t.cells.size(), 1);
     t.row_spans.resize(t.cells.size(), 1);
     std::string joined = t.text(r, c);

@@ -56,8 +56,7 @@ void TextEditor::toggle_draft() {
 
 void TextEditor::toggle_outline() {
     if (!outline_view && !has_headings(*this)) {
-        say(*this, tr("outline"),
-            tr("document_has_no_headings"));
+        say(*this, tr("outline"), tr("document_has_no_headings"));
         return;
     }
     outline_view = !outline_view;
@@ -193,8 +192,7 @@ void TextEditor::show_navigator() {
         targets.push_back(p);
     }
     if (labels.empty()) {
-        say(*this, tr("navigator"),
-            tr("there_no_headings"));
+        say(*this, tr("navigator"), tr("there_no_headings"));
         return;
     }
     std::vector<const char*> items;
