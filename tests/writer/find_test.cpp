@@ -117,11 +117,15 @@ TEST_F(FindTest, TheBarOpensWithASelectionInOneParagraph) {
     EXPECT_FALSE(editor.find_bar_open);
 }
 
+// A label missing or empty in the string file falls back to the text of the editor's language.
 TEST_F(FindTest, ContextMenuLabelsFallBackOnEmptyValues) {
     editor.ui_strings = {{"cut", "Cut"}, {"copy", ""}};
-    EXPECT_EQ(editor.context_menu_label("cut", "Cortar"), "Cut");
-    EXPECT_EQ(editor.context_menu_label("copy", "Copiar"), "Copiar");
-    EXPECT_EQ(editor.context_menu_label("paste", "Pegar"), "Pegar");
+    EXPECT_EQ(editor.context_menu_label("cut", "cut"), "Cut");
+    EXPECT_EQ(editor.context_menu_label("copy", "copy"), "Copiar");
+    EXPECT_EQ(editor.context_menu_label("selectAll", "select_all"), "Seleccionar todo");
+    editor.start_spanish = false;
+    EXPECT_EQ(editor.context_menu_label("copy", "copy"), "Copy");
+    EXPECT_EQ(editor.context_menu_label("selectAll", "select_all"), "Select All");
 }
 
 }  // namespace

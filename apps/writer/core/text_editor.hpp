@@ -435,7 +435,8 @@ public:
     // are refused (core/shell_open.cpp).
     static void shell_open(const char* target);
     static bool shell_target_allowed(const std::string& target);
-    std::string context_menu_label(const std::string& key, const std::string& builtin) const;
+    // The context menu's label under `key` in the string file, else the text of `text_key`.
+    std::string context_menu_label(const std::string& key, const char* text_key) const;
     void free_images();
 
     // ---- background jobs (core/background_jobs.cpp) ----

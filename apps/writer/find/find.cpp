@@ -159,9 +159,9 @@ bool TextEditor::find_bar_char(uint32_t code_point) {
     return true;
 }
 
-std::string TextEditor::context_menu_label(const std::string& key, const std::string& builtin) const {
+std::string TextEditor::context_menu_label(const std::string& key, const char* text_key) const {
     const auto it = ui_strings.find(key);
-    return it != ui_strings.end() && !it->second.empty() ? it->second : builtin;
+    return it != ui_strings.end() && !it->second.empty() ? it->second : tr(text_key);
 }
 
 void TextEditor::free_images() {
