@@ -18,7 +18,7 @@ struct ParaStyleRow {
 constexpr ParaStyleRow kParaStyles[8] = {
     {0, "normal"}, {-1, "no_spacing"}, {1, "heading_1"},
     {2, "heading_2"}, {3, "heading_3"}, {4, "subtitle"},
-    {5, "quote"}, {6, "intense_quote_2"},
+    {5, "quote"}, {6, "para_style_intense_quote"},
 };
 
 void apply_para_style_value(TextEditor& e, int32_t value) {

@@ -85,7 +85,7 @@ void TextEditor::insert_page_count() {
     setup.page_number_field = true;
     mark_model_changed();
     char text[48];
-    std::snprintf(text, sizeof text, "%d %s", pages, pages == 1 ? tr("page_2") : tr("pages"));
+    std::snprintf(text, sizeof text, "%d %s", pages, pages == 1 ? tr("page_lower") : tr("pages"));
     // The selection stays; the text goes in at the caret.
     begin_edit_group();
     inserts::insert_at_caret(*this, text);

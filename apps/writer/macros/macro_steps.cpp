@@ -20,7 +20,7 @@ constexpr std::array<AreaLabel, 22> kAreaLabels = {{
     {"clip", "clipboard"}, {"font", "font"},
     {"par", "paragraph"}, {"style", "styles"},
     {"ins", "insert"}, {"tbl", "table"},
-    {"des", "design"}, {"lay", "layout_2"},
+    {"des", "design"}, {"lay", "macro_area_layout"},
     {"ref", "references"}, {"mail", "mailings"},
     {"rev", "review"}, {"view", "view"},
     {"tool", "tools"}, {"help", "help"},

@@ -127,11 +127,11 @@ void printer_setup(TextEditor& e) {
                   e.printer_name.empty() ? e.tr("default_printer") : e.printer_name.c_str());
     kstv_ui_form_field fields[4]{};
     fields[0] = {0, e.tr("printer"), printer, static_cast<int32_t>(sizeof printer), 0, nullptr, 0};
-    fields[1] = {2, e.tr("paper_size_2"), nullptr, 0, 0, e.tr("letter_8_5x11"),
+    fields[1] = {2, e.tr("printer_paper_size"), nullptr, 0, 0, e.tr("letter_8_5x11"),
                  std::clamp(e.page_size, 0, 2)};
-    fields[2] = {2, e.tr("orientation_2"), nullptr, 0, 0, e.tr("portrait_landscape"),
+    fields[2] = {2, e.tr("printer_orientation"), nullptr, 0, 0, e.tr("portrait_landscape"),
                  std::clamp(e.orientation, 0, 1)};
-    fields[3] = {2, e.tr("margins_2"), nullptr, 0, 0, e.tr("normal_1in_narrow"),
+    fields[3] = {2, e.tr("printer_margins"), nullptr, 0, 0, e.tr("normal_1in_narrow"),
                  std::clamp(e.margins, 0, 2)};
     const char* title = e.tr("printer_setup");
     if (kstv_ui_form_dialog(e.window, title, fields, 4) != 1) return;
@@ -177,7 +177,7 @@ void pdf_request_signatures(TextEditor& e) {
 
 void pdf_run_action(TextEditor& e) {
     if (e.window == nullptr) return;
-    const char* items[] = {e.tr("export_pdf"), e.tr("print"), e.tr("insert_comment"), e.tr("request_signatures_2")};
+    const char* items[] = {e.tr("export_pdf"), e.tr("print"), e.tr("insert_comment"), e.tr("printer_request_signatures")};
     switch (kstv_ui_list_dialog(e.window, e.tr("run_action"), items, 4, 0, nullptr)) {
         case 0: export_pdf(e); break;
         case 1: print_document(e); break;
