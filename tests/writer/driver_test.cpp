@@ -116,9 +116,9 @@ TEST_F(DriverTest, FindStatusInBothLanguages) {
     EXPECT_EQ(en[0]["find"]["hits"], json::parse("[[0,1,3]]"));
     const auto es = run(script, "--lang es");
     EXPECT_EQ(es[0]["find"]["status"], "1 coincidencia");
-    // No UI-string file: Spanish whatever the language; the language mode wins over the file.
+    // No UI-string file: still the start language; the language mode wins over it.
     const auto none = run(script, "--lang en", dir.str());
-    EXPECT_EQ(none[0]["find"]["status"], "1 coincidencia");
+    EXPECT_EQ(none[0]["find"]["status"], "1 match");
     const auto mode = run("lang en\n" + script, "--lang es");
     EXPECT_EQ(mode[0]["find"]["status"], "1 match");
 }

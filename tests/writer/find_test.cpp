@@ -22,18 +22,16 @@ TEST_F(FindTest, StatusFollowsTheLanguage) {
     editor.find_text = "ana";
     struct Case {
         int32_t mode;
-        const char* copy_label;  // nullptr: no UI strings
+        bool start_spanish;
         const char* one;
         const char* none;
-    } cases[] = {{0, nullptr, "1 coincidencia", "0 coincidencias"},
-                 {0, "Copy", "1 match", "0 matches"},
-                 {0, "copy", "1 coincidencia", "0 coincidencias"},
-                 {2, nullptr, "1 match", "0 matches"},
-                 {1, "Copy", "1 coincidencia", "0 coincidencias"}};
+    } cases[] = {{0, true, "1 coincidencia", "0 coincidencias"},
+                 {0, false, "1 match", "0 matches"},
+                 {2, true, "1 match", "0 matches"},
+                 {1, false, "1 coincidencia", "0 coincidencias"}};
     for (const Case& c : cases) {
         editor.language_mode = c.mode;
-        editor.ui_strings.clear();
-        if (c.copy_label != nullptr) editor.ui_strings["copy"] = c.copy_label;
+        editor.start_spanish = c.start_spanish;
         editor.find_text = "ana";
         editor.find_collect_matches();
         EXPECT_EQ(editor.find_status, c.one);
@@ -119,11 +117,15 @@ TEST_F(FindTest, TheBarOpensWithASelectionInOneParagraph) {
     EXPECT_FALSE(editor.find_bar_open);
 }
 
+// A label missing or empty in the string file falls back to the text of the editor's language.
 TEST_F(FindTest, ContextMenuLabelsFallBackOnEmptyValues) {
     editor.ui_strings = {{"cut", "Cut"}, {"copy", ""}};
-    EXPECT_EQ(editor.context_menu_label("cut", "Cortar"), "Cut");
-    EXPECT_EQ(editor.context_menu_label("copy", "Copiar"), "Copiar");
-    EXPECT_EQ(editor.context_menu_label("paste", "Pegar"), "Pegar");
+    EXPECT_EQ(editor.context_menu_label("cut", "cut"), "Cut");
+    EXPECT_EQ(editor.context_menu_label("copy", "copy"), "Copiar");
+    EXPECT_EQ(editor.context_menu_label("selectAll", "select_all"), "Seleccionar todo");
+    editor.start_spanish = false;
+    EXPECT_EQ(editor.context_menu_label("copy", "copy"), "Copy");
+    EXPECT_EQ(editor.context_menu_label("selectAll", "select_all"), "Select All");
 }
 
 }  // namespace

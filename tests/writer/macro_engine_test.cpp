@@ -190,6 +190,12 @@ TEST(MacroText, ParsingLines) {
     EXPECT_EQ(invalid_step_message(1, "font bold", false), "Line 1: \"font bold\" is not a valid command.");
     EXPECT_EQ(invalid_step_message(3, "x", true), "Linea 3: \"x\" no es un comando valido.");
     EXPECT_EQ(invalid_step_message(2, std::string(400, 'a'), false).size(), 255u);
+    // Cut between characters: "Line 12: \"" then whole two-byte letters.
+    std::string accents;
+    for (int i = 0; i < 300; ++i) accents += "\xC3\xA9";
+    const std::string cut = invalid_step_message(12, accents, false);
+    EXPECT_LE(cut.size(), 255u);
+    EXPECT_EQ((cut.size() - 10) % 2, 0u);
 }
 
 TEST(MacroText, StepLabels) {

@@ -79,7 +79,7 @@ TEST_F(ShellWindowTest, EnglishWindowBuildsTheWholeRibbon) {
     EXPECT_EQ(r.corner_command, "ai.panel");
     for (const auto& item : r.items) EXPECT_NE(find_command(item.command), nullptr) << item.command;
     EXPECT_TRUE(r.tabs_log_line.empty()) << r.tabs_log_line;
-    EXPECT_FALSE(w->editor->is_spanish());  // en.json translates "copy" as "Copy"
+    EXPECT_FALSE(w->editor->is_spanish());
 }
 
 TEST_F(ShellWindowTest, SpanishWindowUsesSpanishLabels) {
@@ -101,8 +101,8 @@ TEST_F(ShellWindowTest, ShortTabListDropsTheGroupsOfMissingTabs) {
     EXPECT_EQ(w->ribbon.tabs.size(), 2u);
     for (const auto& g : w->ribbon.groups) EXPECT_LE(g.tab, 1);
     EXPECT_EQ(w->ribbon.groups.size(), 9u);  // six Home groups, three File groups
-    // No context-menu texts in that file: the editor's own texts are Spanish.
-    EXPECT_TRUE(w->editor->is_spanish());
+    // No context-menu texts in that file: the editor still speaks the start language.
+    EXPECT_FALSE(w->editor->is_spanish());
 }
 
 TEST_F(ShellWindowTest, WithoutAnyStringFileTheBuiltInsServe) {
@@ -112,36 +112,45 @@ TEST_F(ShellWindowTest, WithoutAnyStringFileTheBuiltInsServe) {
     EXPECT_EQ(w->ribbon.tabs, builtin_ribbon_tabs("en"));
     EXPECT_THAT(w->ribbon.tabs_log_line, HasSubstr("i18n file not found"));
     EXPECT_TRUE(w->editor->ui_strings.empty());
-    EXPECT_TRUE(w->editor->is_spanish());
+    EXPECT_FALSE(w->editor->is_spanish());
 }
 
-// The context-menu texts decide the editor's language: English only for exactly "Copy".
-TEST_F(ShellWindowTest, ContextMenuTextsAndTheCopyRule) {
-    kstv::test::TempDir resources;
-    std::filesystem::create_directories(resources / "i18n" / "writer");
+// The editor's language is the one chosen at start, whatever the string file beside the program
+// holds (an older file, one without "copy", a broken one); its context-menu texts load as they are.
+TEST_F(ShellWindowTest, TheStartLanguageDecidesWhateverTheStringFileHolds) {
     const struct {
-        const char* json;
+        const char* lang;
+        const char* json;  // nullptr: no file
         size_t entries;
-        bool spanish;
     } cases[] = {
-        {R"({"context_menu": {"copy": "Copy"}})", 1, false},
-        {R"({"context_menu": {"copy": "copy"}})", 1, true},
-        {R"({"context_menu": {"copy": "COPY"}})", 1, true},
-        {R"({"context_menu": {"cut": 5, "copy": "Copy"}})", 1, false},
-        {R"({"context_menu": ["Copy"]})", 0, true},
-        {R"({"context_menu": []})", 0, true},
-        {R"({"context_menu": {"copy": "Copy"}, "ribbon": 7})", 1, false},
-        {R"({"context_menu": {"copy": )", 0, true},
-        {R"([1, 2])", 0, true},
+        {"en", nullptr, 0},
+        {"en", R"({"context_menu": {"cut": "Cut"}})", 1},
+        {"en", R"({"context_menu": {"copy": "Copiar"}})", 1},
+        {"en", R"({"context_menu": {"cut": 5, "copy": "copy"}})", 1},
+        {"en", R"({"context_menu": ["Copy"]})", 0},
+        {"en", R"({"context_menu": {"copy": )", 0},
+        {"en", R"([1, 2])", 0},
+        {"es", R"({"context_menu": {"copy": "Copy"}})", 1},
+        {"es", nullptr, 0},
     };
     for (const auto& c : cases) {
-        std::ofstream(resources / "i18n" / "writer" / "en.json", std::ios::trunc) << c.json;
-        TextEditor editor;
-        editor.ui_strings = load_context_menu_texts(resources.str(), "en");
-        EXPECT_EQ(editor.ui_strings.size(), c.entries) << c.json;
-        EXPECT_EQ(editor.is_spanish(), c.spanish) << c.json;
+        kstv::test::TempDir resources;
+        std::filesystem::create_directories(resources / "i18n" / "writer");
+        if (c.json != nullptr) std::ofstream(resources / "i18n" / "writer" / (std::string(c.lang) + ".json")) << c.json;
+        MainWindow* w = open_window(c.lang, resources.str());
+        ASSERT_NE(w, nullptr) << c.json;
+        EXPECT_EQ(w->editor->ui_strings.size(), c.entries) << c.json;
+        const bool spanish = std::string(c.lang) == "es";
+        EXPECT_EQ(w->editor->is_spanish(), spanish) << c.json;
+        w->editor->find_text = "zzz";
+        w->editor->find_collect_matches();
+        EXPECT_EQ(w->editor->find_status, spanish ? "0 coincidencias" : "0 matches") << c.json;
     }
     // A broken ribbon member still leaves the menu texts; the tabs fall back.
+    kstv::test::TempDir resources;
+    std::filesystem::create_directories(resources / "i18n" / "writer");
+    std::ofstream(resources / "i18n" / "writer" / "en.json") << R"({"context_menu": {"copy": "Copy"}, "ribbon": 7})";
+    EXPECT_EQ(load_context_menu_texts(resources.str(), "en").size(), 1u);
     const RibbonTabs tabs = load_ribbon_tab_titles("en", resources.str());
     EXPECT_EQ(tabs.captions, builtin_ribbon_tabs("en"));
     EXPECT_THAT(tabs.log_line, HasSubstr("i18n parse failed"));

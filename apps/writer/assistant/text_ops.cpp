@@ -86,24 +86,24 @@ void TextEditor::review_translate() {
     if (window == nullptr) return;
     static const std::vector<std::string> kLanguages = {"Espanol", "English", "Portugues", "Francais", "Deutsch",
                                                         "Italiano"};
-    const int32_t chosen = list_dialog(*this, tr("Translate to", "Traducir a"), kLanguages);
+    const int32_t chosen = list_dialog(*this, tr("translate_to"), kLanguages);
     if (chosen < 0 || chosen >= static_cast<int32_t>(kLanguages.size())) return;
     const std::string& language = kLanguages[static_cast<size_t>(chosen)];
     std::string source = selection_text();
     if (source.empty()) source = whole_text(*this);
     if (source.empty()) {
-        say(*this, tr("Translate", "Traducir"), tr("No text to translate.", "No hay texto para traducir."));
+        say(*this, tr("translate"), tr("no_text_translate"));
         return;
     }
     ensure_ai();
-    const std::string instruction = tr("Translate this text to ", "Traduce este texto a ") + language;
+    const std::string instruction = tr("translate_text_lead") + language;
     std::string reply = two_step([&](char* out, size_t* size) {
         return kstv_ai_chat(instruction.c_str(), source.c_str(), out, size, nullptr);
     });
-    if (reply.empty()) reply = tr("No answer.", "Sin respuesta.");
+    if (reply.empty()) reply = tr("no_answer");
     std::string preview = source;
     if (preview.size() > 80) preview = preview.substr(0, kstv::platform::utf8_prefix_length(preview, 80)) + "...";
-    ai_messages.push_back({true, tr("Translate to ", "Traducir a ") + language + ": \"" + preview + "\""});
+    ai_messages.push_back({true, tr("translate_to_lead") + language + ": \"" + preview + "\""});
     ai_messages.push_back({false, reply});
     ai_panel_visible = true;
     repaint();

@@ -71,7 +71,7 @@ void TextEditor::composer_submit() {
     const std::string text = document_text(), attached = attachments_context();
     const std::string context = attached.empty() ? text : attached + "\n" + text;
     answer_index = static_cast<int64_t>(ai_messages.size());
-    ai_messages.push_back({false, tr("Thinking\xE2\x80\xA6", "Pensando\xE2\x80\xA6")});
+    ai_messages.push_back({false, tr("thinking_more")});
     ai_busy = true;
     const bool cloud = ai_model_choice.size() >= 4 && ai_model_choice.compare(0, 4, "Nube") == 0;
     start_assist_job(request, context, cloud);

@@ -11,6 +11,7 @@
 #include "output_system.hpp"
 #include "remote_open.hpp"
 #include "text_editor.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::writer {
 
@@ -90,11 +91,7 @@ int32_t TextEditor::run_assist_job(kstv_cancel_token* token, void* user) {
         // No tier answered: the reason, or how to get an answer.
         if (tier == 0 && job.answer.empty())
             job.answer = error[0] != '\0' ? error
-                         : job.spanish
-                             ? "No hay servicio de IA disponible. Activa un modelo local (KSTV_LLM_MODEL) o la Nube con "
-                               "una clave configurada."
-                             : "No AI service available. Enable a local model (KSTV_LLM_MODEL) or the Cloud with a "
-                               "configured key.";
+                         : ui_c_text(job.spanish, "no_ai_service");
         job.updated = true;
         job.done = true;
     }
@@ -112,7 +109,7 @@ void TextEditor::retire_assist_job() {
         const int32_t entry = assist_job->entry;
         if (entry >= 0 && entry < static_cast<int32_t>(ai_messages.size()))
             ai_messages[static_cast<size_t>(entry)].text =
-                answer.empty() ? std::string(tr("(No answer.)", "(Sin respuesta.)")) : answer;
+                answer.empty() ? std::string(tr("no_answer_parens")) : answer;
     }
     cancel_assist_job();
     answer_index = -1;
@@ -126,14 +123,14 @@ void TextEditor::start_assist_job(const std::string& request, const std::string&
     retire_assist_job();
     answer_index = entry;
     ai_busy = busy;
-    const auto pending = [&](const char* english, const char* spanish) {
+    const auto pending = [&](const char* key) {
         if (answer_index >= 0 && answer_index < static_cast<int64_t>(ai_messages.size()))
-            ai_messages[static_cast<size_t>(answer_index)].text = tr(english, spanish);
+            ai_messages[static_cast<size_t>(answer_index)].text = tr(key);
         ai_busy = false;
         repaint();
     };
     if (kstv_task_scheduler_is_initialized() == 0)
-        return pending("(Cannot generate: no task scheduler.)", "(No se pudo generar: sin planificador de tareas.)");
+        return pending("generation_no_scheduler");
     auto job = std::make_shared<AssistJob>();
     job->request = request;
     job->context = context;
@@ -144,7 +141,7 @@ void TextEditor::start_assist_job(const std::string& request, const std::string&
     kstv_task* task = nullptr;
     if (assistant::submit_payload(&run_assist_job, std::make_unique<AssistTask>(AssistTask{job, output_system().assist_ask}),
                                   KSTV_TASK_PRIORITY_NORMAL, -1, &task, nullptr) != KSTV_OK) {
-        return pending("(Could not start generation.)", "(No se pudo iniciar la generacion.)");
+        return pending("could_not_start_generation");
     }
     assist_job = std::move(job);
     assist_task = task;
@@ -177,7 +174,7 @@ void TextEditor::drain_assist_job() {
     }
     if (news && job->entry >= 0 && job->entry < static_cast<int32_t>(ai_messages.size()))
         ai_messages[static_cast<size_t>(job->entry)].text =
-            !answer.empty() || !done ? answer : std::string(tr("(No answer.)", "(Sin respuesta.)"));
+            !answer.empty() || !done ? answer : std::string(tr("no_answer_parens"));
     if (done) {
         ai_busy = false;
         assist_job.reset();
@@ -224,10 +221,10 @@ void TextEditor::drain_text_save() {
     if (ok) {
         // An edit made while the file was written keeps the document unsaved.
         if (edit_serial == job->serial) mark_saved();
-        save_status = tr("Saved: ", "Guardado: ") + name;
+        save_status = tr("saved_lead") + name;
         app::default_log().info("save_text: wrote '{}'", job->path);
     } else {
-        save_status = tr("Could not save ", "No se pudo guardar ") + name + ": " + error;
+        save_status = tr("could_not_save_lead") + name + ": " + error;
         app::default_log().error("save_text: '{}' failed: {}", job->path, error);
     }
     repaint();

@@ -11,10 +11,9 @@
 
 namespace kestova::writer {
 
-// A row of a colour menu: its two labels and its colour.
+// A row of a colour menu: the text key of its label and its colour.
 struct ColorChoice {
-    const char* english;
-    const char* spanish;
+    const char* label;
     uint32_t color;
 };
 

@@ -1,6 +1,7 @@
 #include "text_editor.hpp"
 
 #include "table_changes.hpp"
+#include "ui_language.hpp"
 
 #include <time.h>
 
@@ -102,9 +103,10 @@ void TextEditor::mark_saved() {
 bool TextEditor::is_spanish() const {
     if (language_mode == 1) return true;
     if (language_mode == 2) return false;
-    const auto copy = ui_strings.find("copy");
-    return copy == ui_strings.end() || copy->second != "Copy";
+    return start_spanish;
 }
+
+const char* TextEditor::tr(const char* key) const { return ui_c_text(is_spanish(), key); }
 
 void TextEditor::repaint() {
     if (window != nullptr) kstv_ui_request_repaint(window);

@@ -151,7 +151,8 @@ public:
     // ---- life cycle (core/text_editor.cpp) ----
     bool init();                       // creates the text document; false when it cannot be made
     void new_document();               // a fresh empty document and formatting model
-    bool is_spanish() const;           // the editor's own texts: Spanish or English
+    // The editor's own texts: Spanish or English, as `language_mode` sets them, else as chosen at start.
+    bool is_spanish() const;
     // Unsaved work: the text changed, or the formats, page furniture or objects did, since the
     // last load or save.
     bool is_modified() const;
@@ -159,7 +160,8 @@ public:
     // What a save or a load does to the unsaved state: both flags clear.
     void mark_saved();
     static bool is_suspicious_word(const std::string& word);
-    const char* tr(const char* english, const char* spanish) const { return is_spanish() ? spanish : english; }
+    // The text under `key` in the string tables, in the editor's language (see ui_c_text).
+    const char* tr(const char* key) const;
     void repaint();                    // asks the window for a repaint (nothing without a window)
     static int64_t now_ms();
     static int32_t double_click_ms();
@@ -421,8 +423,9 @@ public:
     void recent_add(const std::string& path);
     void show_recent_files();
     // The unsaved-changes question before the document is replaced or closed: Save, Don't Save,
-    // Cancel. True when the caller may go on (nothing unsaved, saved, or Don't Save).
-    bool confirm_discard(const char* title_en, const char* title_es);
+    // Cancel, under the text of `title_key`. True when the caller may go on (nothing unsaved,
+    // saved, or Don't Save).
+    bool confirm_discard(const char* title_key);
     // "file.exit": asks about unsaved changes, then closes this editor's window.
     void exit_document();
     // Versions (files/versions.cpp).
@@ -432,7 +435,8 @@ public:
     // are refused (core/shell_open.cpp).
     static void shell_open(const char* target);
     static bool shell_target_allowed(const std::string& target);
-    std::string context_menu_label(const std::string& key, const std::string& builtin) const;
+    // The context menu's label under `key` in the string file, else the text of `text_key`.
+    std::string context_menu_label(const std::string& key, const char* text_key) const;
     void free_images();
 
     // ---- background jobs (core/background_jobs.cpp) ----
@@ -600,7 +604,7 @@ public:
     void paint_ruler(PaintState& ps);
     void paint_gridlines(PaintState& ps);
     void paint_assistant_panel(kstv_canvas* canvas, float left, float top, float width, float height, float s);
-    std::string page_word() const { return is_spanish() ? "Pagina" : "Page"; }
+    std::string page_word() const { return tr("page"); }
     float paint_find_bar(kstv_canvas* canvas, float x, float y, float width, float s);
     void paint_status_line(kstv_canvas* canvas, float x, float y, float width, float height, float s,
                            float doc_top, float page_gap, const std::vector<PageMark>& pages);
@@ -871,7 +875,8 @@ public:
     bool track_changes = false;
     bool tracking_suspended = false;
     std::vector<TrackedChange> tracked_changes;
-    int32_t language_mode = 0;
+    int32_t language_mode = 0;  // 0 the start language, 1 Spanish, 2 English
+    bool start_spanish = true;  // the UI language chosen at start
     // Character commands.
     int32_t change_case_step = 0;
     int32_t text_effects_step = 0;

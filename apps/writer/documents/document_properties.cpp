@@ -66,19 +66,19 @@ void TextEditor::document_properties() {
         f.text = buffer.data();
         f.text_capacity = static_cast<int32_t>(buffer.size());
     };
-    text_field(fields[0], tr("Title", "Titulo"), title);
-    text_field(fields[1], tr("Author", "Autor"), author);
-    text_field(fields[2], tr("Subject", "Asunto"), subject);
-    text_field(fields[3], tr("Keywords", "Palabras clave"), keywords);
+    text_field(fields[0], tr("title"), title);
+    text_field(fields[1], tr("author"), author);
+    text_field(fields[2], tr("subject"), subject);
+    text_field(fields[3], tr("keywords"), keywords);
     fields[4].kind = 2;
-    fields[4].label = tr("Category", "Categoria");
-    fields[4].choices = tr(";General;Report;Memo;Letter;Proposal;Manual", ";General;Informe;Memorando;Carta;Propuesta;Manual");
+    fields[4].label = tr("category");
+    fields[4].choices = tr("general_report_memo");
     fields[4].selected = index_of(kCategories, props[kCategory]);
     fields[5].kind = 2;
-    fields[5].label = tr("Status", "Estado");
-    fields[5].choices = tr(";Draft;In review;Final;Approved", ";Borrador;En revision;Final;Aprobado");
+    fields[5].label = tr("status");
+    fields[5].choices = tr("draft_review_final");
     fields[5].selected = index_of(kStatuses, props[kStatus]);
-    if (kstv_ui_form_dialog(window, tr("Document Properties", "Propiedades del documento"), fields, 6) == 0) return;
+    if (kstv_ui_form_dialog(window, tr("document_properties"), fields, 6) == 0) return;
     props[kTitle] = title.data();
     props[kAuthor] = author.data();
     props[kSubject] = subject.data();
@@ -91,12 +91,12 @@ void TextEditor::document_properties() {
 
 void TextEditor::document_sign() {
     if (doc == nullptr || window == nullptr) return;
-    const char* title = tr("Digital Signature", "Firma digital");
-    const char* filters[] = {tr("Certificates (*.pfx;*.p12;*.cer;*.pem;*.crt)", "Certificados (*.pfx;*.p12;*.cer;*.pem;*.crt)"),
-                             "*.pfx;*.p12;*.cer;*.pem;*.crt", tr("All Files (*.*)", "Todos los archivos (*.*)"), "*.*"};
+    const char* title = tr("digital_signature");
+    const char* filters[] = {tr("certificates_pfx_p12"),
+                             "*.pfx;*.p12;*.cer;*.pem;*.crt", tr("all_files"), "*.*"};
     kstv_ui_file_dialog_options options{};
     options.struct_size = sizeof options;
-    options.title = tr("Select certificate", "Seleccionar certificado");
+    options.title = tr("select_certificate");
     options.default_extension = "pfx";
     options.filters = filters;
     options.filter_count = 2;
@@ -109,13 +109,12 @@ void TextEditor::document_sign() {
     {
         char passphrase[128] = "";
         int32_t length = 0;
-        kstv_ui_prompt_password(window, title, tr("Certificate passphrase:", "Frase de contrasena del certificado:"),
+        kstv_ui_prompt_password(window, title, tr("certificate_passphrase_label"),
                                 passphrase, sizeof passphrase, &length);
         const bool given = length > 0;
         std::memset(passphrase, 0, sizeof passphrase);
         if (!given) {
-            show_message(window, title,
-                                tr("A passphrase is required to sign.", "Se requiere la frase de contrasena para firmar."));
+            show_message(window, title, tr("passphrase_required_sign"));
             return;
         }
     }
@@ -123,7 +122,7 @@ void TextEditor::document_sign() {
     if (signer.empty()) {
         char name[128] = "";
         int32_t length = 0;
-        kstv_ui_prompt_text(window, title, tr("Signer name:", "Nombre del firmante:"), "", name, sizeof name, &length);
+        kstv_ui_prompt_text(window, title, tr("signer_name_label"), "", name, sizeof name, &length);
         if (length <= 0) return;
         signer.assign(name, static_cast<size_t>(length));
     }
@@ -132,11 +131,8 @@ void TextEditor::document_sign() {
     const std::string when = utc_now();
     const std::string cert_name = last_component(std::string(certificate, static_cast<size_t>(cert_len)));
     const std::string lines[5] = {
-        tr("\xE2\x94\x80\xE2\x94\x80 Digitally Signed \xE2\x94\x80\xE2\x94\x80",
-           "\xE2\x94\x80\xE2\x94\x80 Firmado digitalmente \xE2\x94\x80\xE2\x94\x80"),
-        tr("Signer: ", "Firmante: ") + signer,
-        tr("Certificate: ", "Certificado: ") + cert_name,
-        tr("Date: ", "Fecha: ") + when,
+        tr("digitally_signed"), tr("signer_lead") + signer,
+        tr("certificate_lead") + cert_name, tr("date_lead") + when,
         "SHA-256: " + digest,
     };
     begin_edit_group();
@@ -157,9 +153,7 @@ void TextEditor::document_sign() {
     para_fmts[static_cast<size_t>(first)].font_size = 10;
     for (int32_t p = first; p < first + 5 && p < static_cast<int32_t>(para_fmts.size()); ++p)
         para_fmts[static_cast<size_t>(p)].text_color = 0xFF3A3A3A;
-    show_message(window, title,
-                        tr("The document was signed. A signature line with the content's SHA-256 digest was inserted.",
-                           "El documento se firmo. Se inserto una linea de firma con el resumen SHA-256 del contenido."));
+    show_message(window, title, tr("document_signed_signature"));
     app::default_log().info("document_sign: signer='{}' cert='{}' sha256={}", signer, cert_name, digest);
     repaint();
 }

@@ -10,6 +10,7 @@
 #include "file_dialogs.hpp"
 #include "kstv_fmt_ooxml.h"
 #include "kstv_platform/utf8.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::writer {
 
@@ -400,7 +401,7 @@ int32_t import_styles_from(TextEditor& e, const std::string& path, std::string* 
     for (const TextEditor::CharFmt& f : found) {
         if (std::any_of(e.char_styles.begin(), e.char_styles.end(), [&](const auto& s) { return same(f, s.fmt); }))
             continue;
-        const std::string name = e.tr("Imported ", "Importado ") + std::to_string(e.char_styles.size() + 1);
+        const std::string name = e.tr("imported_lead") + std::to_string(e.char_styles.size() + 1);
         e.char_styles.push_back({name, f});
         ++added;
     }
@@ -413,18 +414,16 @@ void load_styles(TextEditor& e) {
     if (e.doc == nullptr || e.window == nullptr) return;
     const std::string path = file_dialog(e.window, false, "");
     if (path.empty()) return;
-    const char* title = e.tr("Load Styles", "Cargar estilos");
+    const char* title = e.tr("load_styles");
     std::string font;
     const int32_t added = import_styles_from(e, path, &font);
     if (added < 0) {
-        kstv_ui_message_box(e.window, title,
-                            e.tr("Could not read the source document.", "No se pudo leer el documento de origen."));
+        kstv_ui_message_box(e.window, title, e.tr("could_not_read"));
         return;
     }
-    char text[192];
-    std::snprintf(text, sizeof text, e.tr("Styles imported: %d\nBody font: %s", "Estilos importados: %d\nFuente de cuerpo: %s"),
-                  added, font.empty() ? e.tr("(default)", "(predeterminada)") : font.c_str());
-    kstv_ui_message_box(e.window, title, text);
+    const std::string text = fill_ui_text(ui_text(e.is_spanish(), "styles_imported"),
+                                          {{"count", std::to_string(added)}, {"font", font.empty() ? e.tr("default") : font}});
+    kstv_ui_message_box(e.window, title, text.c_str());
     app::default_log().info("load_styles: imported {} styles from '{}' (body font '{}')", added, path, font);
     e.repaint();
 }

@@ -39,21 +39,19 @@ std::string with_extension(const std::string& name, const char* extension) {
 void warn_partial(TextEditor& e) {
     if (e.partial_import.empty() || e.window == nullptr) return;
     const std::string text =
-        std::string(e.tr("Part of this document could not be read, so it was opened without it:\n",
-                         "Parte de este documento no se pudo leer y se abri\xC3\xB3 sin ella:\n")) +
+        std::string(e.tr("part_document_could_lead")) +
         e.partial_import +
-        e.tr("\n\nSaving asks for a new name, so the original file is kept.",
-             "\n\nAl guardar se pedir\xC3\xA1 un nombre nuevo, as\xC3\xAD se conserva el archivo original.");
-    kstv_ui_message_box(e.window, e.tr("Open", "Abrir"), text.c_str());
+        e.tr("saving_asks_new_tail");
+    kstv_ui_message_box(e.window, e.tr("open"), text.c_str());
 }
 
 const char* unsupported_text(const TextEditor& e) {
-    return e.tr("Unsupported file format.", "Formato de archivo no compatible.");
+    return e.tr("unsupported_file_format");
 }
 
 // Any other extension is tried as .docx first; only then is the file refused.
 void warn_unsupported(TextEditor& e) {
-    if (e.window != nullptr) kstv_ui_message_box(e.window, e.tr("Open", "Abrir"), unsupported_text(e));
+    if (e.window != nullptr) kstv_ui_message_box(e.window, e.tr("open"), unsupported_text(e));
 }
 
 bool known_extension(const std::string& ext) { return ext == ".docx" || ext == ".rtf" || ext == ".odt" || ext == ".doc"; }
@@ -142,16 +140,16 @@ bool open_or_report(MainWindow& w, const std::string& path) {
     if (open_path(w, path, &reason)) return true;
     if (w.editor && w.window != nullptr) {
         const TextEditor& e = *w.editor;
-        const std::string text = std::string(e.tr("Could not open the document.", "No se pudo abrir el documento.")) +
+        const std::string text = std::string(e.tr("could_not_open")) +
                                  "\n" + reason;
-        kstv_ui_message_box(w.window, e.tr("Open", "Abrir"), text.c_str());
+        kstv_ui_message_box(w.window, e.tr("open"), text.c_str());
     }
     return false;
 }
 
 void open_document(MainWindow& w) {
     if (!w.editor || w.window == nullptr) return;
-    if (!w.confirm_discard("Unsaved changes", "Cambios sin guardar")) return;
+    if (!w.confirm_discard("unsaved_changes")) return;
     const std::string path = open_dialog_any(w.window);
     if (path.empty()) return;
     open_or_report(w, path);
@@ -181,8 +179,7 @@ void save_file(TextEditor& e) {
     }
     app::default_log().error("save_file: export to '{}' failed", path);
     if (e.window != nullptr)
-        kstv_ui_message_box(e.window, e.tr("Save", "Guardar"),
-                            e.tr("Could not save the document.", "No se pudo guardar el documento."));
+        kstv_ui_message_box(e.window, e.tr("save"), e.tr("could_not_save"));
 }
 
 bool request_background_save(TextEditor& e) {
@@ -206,8 +203,7 @@ bool request_background_save(TextEditor& e) {
     }
     app::default_log().error("save_file: export to '{}' failed", path);
     if (e.window != nullptr)
-        kstv_ui_message_box(e.window, e.tr("Save", "Guardar"),
-                            e.tr("Could not save the document.", "No se pudo guardar el documento."));
+        kstv_ui_message_box(e.window, e.tr("save"), e.tr("could_not_save"));
     return false;
 }
 
@@ -228,30 +224,29 @@ std::string template_file_name(const std::string& name) {
 
 void save_as_template(TextEditor& e) {
     if (e.doc == nullptr || e.window == nullptr) return;
-    const char* title = e.tr("Template", "Plantilla");
+    const char* title = e.tr("template");
     const std::string dir = templates_dir();
     if (dir.empty()) {
-        kstv_ui_message_box(e.window, title,
-                            e.tr("Could not open the templates folder.", "No se pudo abrir la carpeta de plantillas."));
+        kstv_ui_message_box(e.window, title, e.tr("could_not_open_templates"));
         return;
     }
-    std::string initial = e.tr("My Template", "Mi plantilla");
+    std::string initial = e.tr("my_template");
     if (!e.path.empty()) initial = e.path.stem().string();
     char answer[128] = "";
     int32_t length = 0;
-    kstv_ui_prompt_text(e.window, e.tr("Save as Template", "Guardar como plantilla"),
-                        e.tr("Template name:", "Nombre de la plantilla:"), initial.c_str(), answer, sizeof answer,
+    kstv_ui_prompt_text(e.window, e.tr("save_as_template"),
+                        e.tr("template_name_label"), initial.c_str(), answer, sizeof answer,
                         &length);
     if (length <= 0) return;
     const std::string path = dir + "/" + template_file_name(std::string(answer, static_cast<size_t>(length)));
     const auto& save = document_services().export_docx;
     if (save && save(e, path)) {
         app::default_log().info("save_as_template: wrote '{}'", path);
-        kstv_ui_message_box(e.window, title, e.tr("Template saved.", "Plantilla guardada."));
+        kstv_ui_message_box(e.window, title, e.tr("template_saved"));
         warn_what_was_dropped(e);
     } else {
         app::default_log().error("save_as_template: export failed '{}'", path);
-        kstv_ui_message_box(e.window, title, e.tr("Could not save the template.", "No se pudo guardar la plantilla."));
+        kstv_ui_message_box(e.window, title, e.tr("could_not_save_template"));
     }
 }
 

@@ -18,19 +18,19 @@ void page_setup(TextEditor& e) {
     if (e.window == nullptr) return;
     kstv_ui_form_field fields[3]{};
     fields[0].kind = 2;
-    fields[0].label = e.tr("Paper size", "Tama\xC3\xB1o de papel");
-    fields[0].choices = e.tr("Letter (8.5x11);A4;Legal (8.5x14)", "Carta (8.5x11);A4;Oficio (8.5x14)");
+    fields[0].label = e.tr("paper_size");
+    fields[0].choices = e.tr("letter_8_5x11");
     fields[0].selected = std::clamp(e.page_size, 0, 2);
     fields[1].kind = 2;
-    fields[1].label = e.tr("Orientation", "Orientaci\xC3\xB3n");
-    fields[1].choices = e.tr("Portrait;Landscape", "Vertical;Horizontal");
+    fields[1].label = e.tr("orientation");
+    fields[1].choices = e.tr("portrait_landscape");
     fields[1].selected = std::clamp(e.orientation, 0, 1);
     fields[2].kind = 2;
-    fields[2].label = e.tr("Margins", "M\xC3\xA1rgenes");
+    fields[2].label = e.tr("margins");
     fields[2].choices =
-        e.tr("Normal (1in);Narrow (0.5in);Wide (1.5in)", "Normal (2.5cm);Estrecho (1.3cm);Ancho (3.8cm)");
+        e.tr("normal_1in_narrow");
     fields[2].selected = std::clamp(e.margins, 0, 2);
-    if (kstv_ui_form_dialog(e.window, e.tr("Page Setup", "Configurar p\xC3\xA1gina"), fields, 3) == 0) return;
+    if (kstv_ui_form_dialog(e.window, e.tr("page_setup"), fields, 3) == 0) return;
     e.page_size = std::clamp(fields[0].selected, 0, 2);
     e.orientation = std::clamp(fields[1].selected, 0, 1);
     e.margins = std::clamp(fields[2].selected, 0, 2);

@@ -19,6 +19,7 @@
 #include "kstv_platform/folders.hpp"
 #include "kstv_task.h"
 #include "output_system.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::writer {
 
@@ -59,7 +60,7 @@ int32_t run_download(kstv_cancel_token* token, void* user) {
     RemoteRunner* runner = owned.get();
     runner->token = token;
     auto& job = *runner->job;
-    const char* tr_failed = runner->spanish ? "descarga fallida" : "download failed";
+    const char* tr_failed = ui_c_text(runner->spanish, "download_failed");
     std::string error, path;
     bool ok = false;
     try {
@@ -72,17 +73,16 @@ int32_t run_download(kstv_cancel_token* token, void* user) {
             const auto download = runner->download != nullptr ? runner->download : &kstv_net_download_ex;
             const int32_t r = download(job.address.c_str(), path.c_str(), &on_progress, runner, message, sizeof message,
                                        KSTV_DOWNLOAD_ANY_HTTPS);
-            if (kstv_cancel_token_is_cancelled(token) != 0) error = runner->spanish ? "cancelado" : "cancelled";
+            if (kstv_cancel_token_is_cancelled(token) != 0) error = ui_c_text(runner->spanish, "cancelled");
             else if (runner->too_large)
-                error = runner->spanish ? "el documento supera los 64 MiB" : "the document is larger than 64 MiB";
+                error = ui_c_text(runner->spanish, "document_larger_than");
             else if (r != 0) error = message[0] != '\0' ? message : tr_failed;
             else if (!remote_content_is_document(path, runner->extension))
-                error = runner->spanish ? "el contenido no es un documento " + runner->extension
-                                        : "the content is not a " + runner->extension + " document";
+                error = fill_ui_text(ui_text(runner->spanish, "content_not_document"), {{"extension", runner->extension}});
             else ok = true;
         }
     } catch (...) {
-        error = runner->spanish ? "error inesperado" : "unexpected error";
+        error = ui_c_text(runner->spanish, "unexpected_error");
         ok = false;
     }
     if (!ok) {
@@ -98,7 +98,7 @@ int32_t run_download(kstv_cancel_token* token, void* user) {
             remove_download(path);
             path.clear();
             ok = false;
-            error = runner->spanish ? "cancelado" : "cancelled";
+            error = ui_c_text(runner->spanish, "cancelled");
         }
         job.temp_path = path;
         job.ok = ok;
@@ -180,26 +180,22 @@ bool remote_content_is_document(const std::string& path, const std::string& exte
 }
 
 bool start_remote_open(TextEditor& e, const std::string& address) {
-    const char* title = e.tr("Open from URL", "Abrir desde URL");
+    const char* title = e.tr("open_from_url");
     auto refuse = [&](const char* text) {
         if (e.window != nullptr) kstv_ui_message_box(e.window, title, text);
         return false;
     };
     if (!url_text_is_safe(address) || !url_has_http_scheme(address))
-        return refuse(e.tr("Invalid URL. Use a full http(s) address, e.g. https://example.com/docs/report.docx",
-                           "URL no v\xC3\xA1lida. Usa una direcci\xC3\xB3n http(s) completa, p. ej. "
-                           "https://example.com/docs/informe.docx"));
+        return refuse(e.tr("invalid_url_use"));
     const std::string extension = url_extension(address);
     if (extension != ".docx" && extension != ".rtf" && extension != ".odt")
-        return refuse(e.tr("Unsupported extension. The URL must end in .docx, .rtf or .odt.",
-                           "Extensi\xC3\xB3n no compatible. La URL debe terminar en .docx, .rtf u .odt."));
+        return refuse(e.tr("unsupported_extension_url"));
     if (kstv_net_available() == 0)
-        return refuse(e.tr("This build has no HTTP transport.", "Esta versi\xC3\xB3n no incluye transporte HTTP."));
+        return refuse(e.tr("build_has_no"));
     if (kstv_task_scheduler_is_initialized() == 0)
-        return refuse(e.tr("No task scheduler: cannot download in the background.",
-                           "No hay planificador de tareas: no se puede descargar en segundo plano."));
+        return refuse(e.tr("no_task_scheduler"));
     if (kstv::platform::temp_dir().empty())
-        return refuse(e.tr("Could not access the temp folder.", "No se pudo acceder a la carpeta temporal."));
+        return refuse(e.tr("could_not_access"));
     drop_job(e, true);
     e.remote_status.clear();
     auto job = std::make_shared<TextEditor::RemoteOpenJob>();
@@ -213,23 +209,21 @@ bool start_remote_open(TextEditor& e, const std::string& address) {
     kstv_task* task = nullptr;
     if (assistant::submit_payload(&run_download, std::move(owned), KSTV_TASK_PRIORITY_NORMAL, -1, &task, nullptr) !=
         KSTV_OK)
-        return refuse(e.tr("Could not start the download.", "No se pudo iniciar la descarga."));
+        return refuse(e.tr("could_not_start"));
     e.remote_job = job;
     e.remote_task = task;
-    e.remote_status = e.tr("Downloading: ", "Descargando: ") + address;
+    e.remote_status = e.tr("downloading_lead") + address;
     e.repaint();
     return true;
 }
 
 void open_remote(MainWindow& w) {
     if (w.window == nullptr || !w.editor) return;
-    if (!w.confirm_discard("Unsaved changes", "Cambios sin guardar")) return;
+    if (!w.confirm_discard("unsaved_changes")) return;
     TextEditor& e = *w.editor;
     char answer[4096] = "";
     int32_t length = 0;
-    kstv_ui_prompt_text(w.window, e.tr("Open from URL", "Abrir desde URL"),
-                        e.tr("https address of the document (.docx, .rtf, .odt):",
-                             "Direcci\xC3\xB3n https del documento (.docx, .rtf, .odt):"),
+    kstv_ui_prompt_text(w.window, e.tr("open_from_url"), e.tr("https_address_document"),
                         "https://", answer, sizeof answer, &length);
     const std::string address = trimmed(std::string(answer, static_cast<size_t>(std::max(length, 0))));
     if (address.empty() || address == "https://") return;
@@ -259,16 +253,15 @@ bool complete_remote_open(TextEditor& e) {
             e.scroll_y = 0;
             e.remote_status = e.partial_import.empty()
                                   ? std::string()
-                                  : std::string(e.tr("Opened in part: ", "Abierto en parte: ")) + e.partial_import;
+                                  : std::string(e.tr("opened_in_part_lead")) + e.partial_import;
             app::default_log().info("open_remote: opened '{}'", job->address);
         } else {
-            e.remote_status = e.tr("Open from URL failed: the document could not be read.",
-                                   "Abrir desde URL fall\xC3\xB3: el documento no se pudo leer.");
+            e.remote_status = e.tr("open_url_failed");
             app::default_log().info("open_remote: downloaded '{}' failed to parse", job->address);
         }
         remove_download(path);
     } else {
-        e.remote_status = e.tr("Open from URL failed: ", "Abrir desde URL fall\xC3\xB3: ") + error;
+        e.remote_status = e.tr("open_url_failed_lead") + error;
         app::default_log().error("open_remote: '{}' failed: {}", job->address, error);
     }
     e.repaint();

@@ -156,9 +156,9 @@ void toggle_autocorrect(TextEditor& e) {
     e.autocorrect = !e.autocorrect;
     save_settings(e);
     if (e.window != nullptr)
-        kstv_ui_message_box(e.window, e.tr("AutoCorrect", "Autocorrecci\xC3\xB3n"),
-                            e.autocorrect ? e.tr("AutoCorrect enabled.", "Autocorrecci\xC3\xB3n activada.")
-                                          : e.tr("AutoCorrect disabled.", "Autocorrecci\xC3\xB3n desactivada."));
+        kstv_ui_message_box(e.window, e.tr("autocorrect"),
+                            e.autocorrect ? e.tr("autocorrect_enabled")
+                                          : e.tr("autocorrect_disabled"));
 }
 
 void toggle_autoformat(TextEditor& e) {
@@ -166,9 +166,9 @@ void toggle_autoformat(TextEditor& e) {
     e.autoformat = !e.autoformat;
     save_settings(e);
     if (e.window != nullptr)
-        kstv_ui_message_box(e.window, e.tr("AutoFormat", "Autoformato"),
-                            e.autoformat ? e.tr("AutoFormat enabled.", "Autoformato activado.")
-                                         : e.tr("AutoFormat disabled.", "Autoformato desactivado."));
+        kstv_ui_message_box(e.window, e.tr("autoformat"),
+                            e.autoformat ? e.tr("autoformat_enabled")
+                                         : e.tr("autoformat_disabled"));
 }
 
 }  // namespace kestova::writer

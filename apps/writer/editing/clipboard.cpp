@@ -84,7 +84,7 @@ void TextEditor::clipboard_paste() {
 }
 
 void TextEditor::close_document() {
-    if (!confirm_discard("Close Document: unsaved changes", "Cerrar documento: hay cambios sin guardar")) return;
+    if (!confirm_discard("close_document_unsaved")) return;
     new_document();
 }
 

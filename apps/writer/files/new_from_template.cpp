@@ -18,11 +18,10 @@ bool is_template_name(const std::string& name) {
 
 void TextEditor::new_from_template() {
     if (doc == nullptr || window == nullptr) return;
-    const char* title = tr("Template", "Plantilla");
+    const char* title = tr("template");
     const std::string folder = templates_dir();
     if (folder.empty()) {
-        kstv_ui_message_box(window, title,
-                            tr("Could not open the templates folder.", "No se pudo abrir la carpeta de plantillas."));
+        kstv_ui_message_box(window, title, tr("could_not_open_templates"));
         return;
     }
     // In the order the folder lists them, not its subfolders; a listing error keeps what was found.
@@ -33,7 +32,7 @@ void TextEditor::new_from_template() {
         if (it->is_regular_file(kind) && is_template_name(it->path().filename().string())) templates.push_back(it->path());
     }
     if (templates.empty()) {
-        kstv_ui_message_box(window, title, tr("No saved templates yet.", "No hay plantillas guardadas todavia."));
+        kstv_ui_message_box(window, title, tr("no_saved_templates"));
         return;
     }
     std::vector<MenuEntry> menu;
@@ -41,10 +40,10 @@ void TextEditor::new_from_template() {
         menu.push_back({templates[i].stem().string(), static_cast<int32_t>(i) + 1});
     const int32_t choice = popup_menu(*this, menu, 80, 90);
     if (choice < 1 || choice > static_cast<int32_t>(menu.size())) return;
-    if (!confirm_discard("Unsaved changes", "Cambios sin guardar")) return;
+    if (!confirm_discard("unsaved_changes")) return;
     const std::string chosen = templates[static_cast<size_t>(choice) - 1].string();
     if (!services.load_docx || !services.load_docx(chosen)) {
-        kstv_ui_message_box(window, title, tr("Could not open the template.", "No se pudo abrir la plantilla."));
+        kstv_ui_message_box(window, title, tr("could_not_open_template"));
         return;
     }
     path.clear();

@@ -79,9 +79,9 @@ void TextEditor::recent_add(const std::string& entry) {
 void TextEditor::show_recent_files() {
     if (window == nullptr) return;
     load_recent();
-    const char* title = tr("Recent Files", "Archivos recientes");
+    const char* title = tr("recent_files");
     if (recent_files.empty()) {
-        kstv_ui_message_box(window, title, tr("No recent files yet.", "No hay archivos recientes todavia."));
+        kstv_ui_message_box(window, title, tr("no_recent_files"));
         return;
     }
     std::vector<std::string> names;
@@ -91,7 +91,7 @@ void TextEditor::show_recent_files() {
     const int32_t choice = kstv_ui_list_dialog(window, title, items.data(), static_cast<int32_t>(items.size()), 0, nullptr);
     if (choice < 0 || choice >= static_cast<int32_t>(recent_files.size())) return;
     const std::string chosen = recent_files[static_cast<size_t>(choice)];
-    if (!confirm_discard("Unsaved changes", "Cambios sin guardar")) return;
+    if (!confirm_discard("unsaved_changes")) return;
     if (services.load_by_extension && services.load_by_extension(chosen)) {
         path = chosen;
         mark_saved();
@@ -103,8 +103,7 @@ void TextEditor::show_recent_files() {
     const auto gone = std::find(recent_files.begin(), recent_files.end(), chosen);
     if (gone != recent_files.end()) recent_files.erase(gone);
     save_recent();
-    kstv_ui_message_box(window, title,
-                        tr("Could not open the file (moved or deleted).", "No se pudo abrir el archivo (movido o eliminado)."));
+    kstv_ui_message_box(window, title, tr("could_not_open_file"));
 }
 
 }  // namespace kestova::writer

@@ -57,12 +57,12 @@ std::string TextEditor::versions_folder() const {
 void TextEditor::show_versions() {
     if (doc == nullptr || window == nullptr) return;
     for (;;) {
-        std::vector<std::string> labels = {tr("+ Save current version\xE2\x80\xA6", "+ Guardar version actual\xE2\x80\xA6")};
+        std::vector<std::string> labels = {tr("save_current_version_more")};
         for (const SavedVersion& v : versions)
             labels.push_back(v.comment.empty() ? v.stamp : v.stamp + "  \xE2\x80\x94  " + v.comment);
         std::vector<const char*> items;
         for (const std::string& label : labels) items.push_back(label.c_str());
-        const int32_t choice = kstv_ui_list_dialog(window, tr("Document Versions", "Versiones del documento"),
+        const int32_t choice = kstv_ui_list_dialog(window, tr("document_versions"),
                                                    items.data(), static_cast<int32_t>(items.size()), 0, nullptr);
         if (choice < 0) return;
         if (choice >= 1 && choice <= static_cast<int32_t>(versions.size())) {
@@ -71,8 +71,7 @@ void TextEditor::show_versions() {
         }
         if (choice != 0) continue;
 
-        const PromptAnswer comment = prompt_text(*this, tr("Save Version", "Guardar version"),
-                                                 tr("Comment (optional):", "Comentario (opcional):"), "", 256);
+        const PromptAnswer comment = prompt_text(*this, tr("save_version"), tr("comment_optional_label"), "", 256);
         const bool beside = !path.empty() && path.has_parent_path();
         std::string folder = versions_folder();
         if (beside) kstv::platform::create_directories(folder, nullptr);
@@ -85,7 +84,7 @@ void TextEditor::show_versions() {
                       local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
         std::snprintf(file_time, sizeof file_time, "%04d%02d%02d_%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
                       local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-        const std::string base = (beside ? path.filename().stem().string() : std::string(tr("Document", "Documento"))) +
+        const std::string base = (beside ? path.filename().stem().string() : std::string(tr("document"))) +
                                  "_" + file_time;
         const std::string snapshot = folder.empty() ? std::string() : reserve_snapshot(folder, base);
         if (!snapshot.empty() && services.export_docx && services.export_docx(snapshot)) {
@@ -93,8 +92,7 @@ void TextEditor::show_versions() {
             app::default_log().info("versions: saved snapshot '{}'", snapshot);
         } else {
             if (!snapshot.empty()) ::unlink(snapshot.c_str());
-            kstv_ui_message_box(window, tr("Versions", "Versiones"),
-                                tr("Could not save the version.", "No se pudo guardar la version."));
+            kstv_ui_message_box(window, tr("versions"), tr("could_not_save_version"));
         }
     }
 }

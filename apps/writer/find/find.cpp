@@ -4,6 +4,7 @@
 
 #include "text_bytes.hpp"
 #include "text_editor.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::writer {
 
@@ -55,8 +56,8 @@ int32_t TextEditor::find_collect_matches() {
     }
     highlight_all = true;
     const auto hits = static_cast<int32_t>(find_hits.size());
-    find_status = std::to_string(hits) +
-                  (is_spanish() ? (hits == 1 ? " coincidencia" : " coincidencias") : (hits == 1 ? " match" : " matches"));
+    find_status = fill_ui_text(ui_text(is_spanish(), hits == 1 ? "match_count_one" : "match_count_many"),
+                               {{"count", std::to_string(hits)}});
     repaint();
     return hits;
 }
@@ -91,7 +92,7 @@ void TextEditor::find_next() {
         toggle_find_bar();
         return;
     }
-    if (!find_next_match()) find_status = tr("No matches", "Sin coincidencias");
+    if (!find_next_match()) find_status = tr("no_matches");
     if (highlight_all) find_collect_matches();
     repaint();
 }
@@ -158,9 +159,9 @@ bool TextEditor::find_bar_char(uint32_t code_point) {
     return true;
 }
 
-std::string TextEditor::context_menu_label(const std::string& key, const std::string& builtin) const {
+std::string TextEditor::context_menu_label(const std::string& key, const char* text_key) const {
     const auto it = ui_strings.find(key);
-    return it != ui_strings.end() && !it->second.empty() ? it->second : builtin;
+    return it != ui_strings.end() && !it->second.empty() ? it->second : tr(text_key);
 }
 
 void TextEditor::free_images() {

@@ -22,11 +22,11 @@ void TextEditor::show_replace_dialog() {
     take_selection_as_find_text(*this);
     FormText find(512, find_text), replace(512, replace_text);
     kstv_ui_form_field fields[4] = {};
-    fields[0] = {0, tr("Find", "Buscar"), find.buffer.data(), 512, 0, nullptr, 0};
-    fields[1] = {0, tr("Replace with", "Reemplazar con"), replace.buffer.data(), 512, 0, nullptr, 0};
-    fields[2] = {1, tr("Match case", "Coincidir mayusculas/minusculas"), nullptr, 0, match_case, nullptr, 0};
-    fields[3] = {1, tr("Whole words only", "Solo palabras completas"), nullptr, 0, whole_word, nullptr, 0};
-    if (kstv_ui_form_dialog(window, tr("Find and Replace", "Buscar y reemplazar"), fields, 4) != 1) return;
+    fields[0] = {0, tr("find"), find.buffer.data(), 512, 0, nullptr, 0};
+    fields[1] = {0, tr("replace_with"), replace.buffer.data(), 512, 0, nullptr, 0};
+    fields[2] = {1, tr("match_case"), nullptr, 0, match_case, nullptr, 0};
+    fields[3] = {1, tr("whole_words_only"), nullptr, 0, whole_word, nullptr, 0};
+    if (kstv_ui_form_dialog(window, tr("find_and_replace"), fields, 4) != 1) return;
     find_text = find.value();
     replace_text = replace.value();
     match_case = fields[2].checked != 0;
@@ -40,12 +40,12 @@ void TextEditor::show_replace_dialog() {
 void TextEditor::find_all() {
     if (doc == nullptr || window == nullptr) return;
     take_selection_as_find_text(*this);
-    const char* title = tr("Find All", "Buscar todo");
-    const PromptAnswer answer = prompt_text(*this, title, tr("Find:", "Buscar:"), find_text, 512);
+    const char* title = tr("find_all");
+    const PromptAnswer answer = prompt_text(*this, title, tr("find_label"), find_text, 512);
     if (answer.text.empty()) return;
     find_text = answer.text;
     const int32_t n = find_collect_matches();
-    const std::string text = std::string(tr("Matches highlighted: ", "Coincidencias resaltadas: ")) + std::to_string(n);
+    const std::string text = std::string(tr("matches_highlighted_lead")) + std::to_string(n);
     kstv_ui_message_box(window, title, text.c_str());
 }
 
@@ -57,8 +57,8 @@ void TextEditor::go_to_page() {
     const std::vector<float> tops = page_tops;
     const float content = content_height, view = viewport_height;
     const int64_t pages = tops.empty() ? 1 : static_cast<int64_t>(tops.size());
-    const std::string label = std::string(tr("Page number (1-", "Numero de pagina (1-")) + std::to_string(pages) + "):";
-    const PromptAnswer answer = prompt_text(*this, tr("Go To Page", "Ir a la pagina"), label.c_str(), "1", 32);
+    const std::string label = std::string(tr("page_number_1")) + std::to_string(pages) + "):";
+    const PromptAnswer answer = prompt_text(*this, tr("go_to_page"), label.c_str(), "1", 32);
     if (answer.text.empty()) return;
     int64_t page = 0;
     for (const char c : answer.text) {

@@ -39,20 +39,18 @@ int32_t TextEditor::strip_numbers() {
 
 void TextEditor::chapter_numbering() {
     if (doc == nullptr || window == nullptr) return;
-    const char* title = tr("Chapter Numbering", "Numeracion de capitulos");
+    const char* title = tr("chapter_numbering");
     sync_para_fmts();
     if (headings_numbered) {
         strip_numbers();
         headings_numbered = false;
-        kstv_ui_message_box(window, title,
-                            tr("Numbering removed from the headings.", "Se quito la numeracion de los titulos."));
+        kstv_ui_message_box(window, title, tr("numbering_removed_headings"));
         repaint();
         return;
     }
     kstv_ui_form_field fields[2] = {};
-    fields[0] = {2, tr("Separator", "Separador"), nullptr, 0, 0,
-                 tr("Dot (1.1);Paren (1)1);Space (1 1)", "Punto (1.1);Parentesis (1)1);Espacio (1 1)"), 0};
-    fields[1] = {1, tr("Trailing dot (1.1.)", "Punto final (1.1.)"), nullptr, 0, 0, nullptr, 0};
+    fields[0] = {2, tr("separator"), nullptr, 0, 0, tr("dot_1_1"), 0};
+    fields[1] = {1, tr("trailing_dot_1"), nullptr, 0, 0, nullptr, 0};
     if (kstv_ui_form_dialog(window, title, fields, 2) != 1) return;
     const char separator = fields[0].selected == 1 ? ')' : fields[0].selected == 2 ? ' ' : '.';
     const bool trailing = fields[1].checked != 0;
@@ -86,8 +84,8 @@ void TextEditor::chapter_numbering() {
     }
     rewrite_paragraphs(parts);
     headings_numbered = numbered > 0;
-    const std::string text = std::string(tr("Numbered ", "Se numeraron ")) + std::to_string(numbered) +
-                             tr(" headings.", " titulos.");
+    const std::string text = std::string(tr("numbered_lead")) + std::to_string(numbered) +
+                             tr("headings_tail");
     kstv_ui_message_box(window, title, text.c_str());
     app::default_log().info("chapter_numbering: stamped {} headings sep='{}' trailing={}", numbered, separator, trailing);
     repaint();

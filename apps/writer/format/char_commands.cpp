@@ -14,9 +14,9 @@ void color_menu(TextEditor& e, const ColorChoice (&rows)[N], uint32_t current, f
                 uint32_t picker_start, Apply apply) {
     std::vector<MenuEntry> menu;
     for (size_t i = 0; i < N; ++i)
-        menu.push_back({e.tr(rows[i].english, rows[i].spanish), static_cast<int32_t>(i + 1), rows[i].color == current});
+        menu.push_back({e.tr(rows[i].label), static_cast<int32_t>(i + 1), rows[i].color == current});
     menu.push_back({"", 0, false, true});
-    menu.push_back({e.tr("More colors...", "Mas colores..."), 100});
+    menu.push_back({e.tr("more_colors_more"), 100});
     const int32_t choice = popup_menu(e, menu, x, y);
     if (choice >= 1 && choice <= static_cast<int32_t>(N)) {
         apply(rows[choice - 1].color);
@@ -27,13 +27,13 @@ void color_menu(TextEditor& e, const ColorChoice (&rows)[N], uint32_t current, f
 }
 
 constexpr ColorChoice kFontColors[] = {
-    {"Automatic", "Automatico", 0},          {"Red", "Rojo", 0xFFE53935},       {"Blue", "Azul", 0xFF1565C0},
-    {"Green", "Verde", 0xFF2E7D32},          {"Orange", "Naranja", 0xFFF57C00}, {"Purple", "Morado", 0xFF6A1B9A},
+    {"automatic", 0}, {"red", 0xFFE53935}, {"blue", 0xFF1565C0},
+    {"green", 0xFF2E7D32}, {"orange", 0xFFF57C00}, {"purple", 0xFF6A1B9A},
 };
 
 constexpr ColorChoice kHighlights[] = {
-    {"No highlight", "Sin resaltado", 0}, {"Yellow", "Amarillo", 0xFFFFF176}, {"Green", "Verde", 0xFFAED581},
-    {"Cyan", "Cian", 0xFF80DEEA},         {"Pink", "Rosa", 0xFFF48FB1},
+    {"no_highlight", 0}, {"yellow", 0xFFFFF176}, {"green", 0xFFAED581},
+    {"cyan", 0xFF80DEEA}, {"pink", 0xFFF48FB1},
 };
 
 }  // namespace
@@ -41,15 +41,14 @@ constexpr ColorChoice kHighlights[] = {
 void TextEditor::design_font_color() {
     if (doc == nullptr || window == nullptr) return;
     sync_char_fmts();
-    color_menu(*this, kFontColors, reference_char_fmt().color, 420, 64, tr("Font Color", "Color de fuente"), 0xFF000000,
+    color_menu(*this, kFontColors, reference_char_fmt().color, 420, 64, tr("font_color"), 0xFF000000,
                [this](uint32_t c) { apply_sel_color(c); });
 }
 
 void TextEditor::design_highlight_color() {
     if (doc == nullptr || window == nullptr) return;
     sync_char_fmts();
-    color_menu(*this, kHighlights, reference_char_fmt().highlight, 450, 64,
-               tr("Highlight Color", "Color de resaltado"), 0xFFFFF176,
+    color_menu(*this, kHighlights, reference_char_fmt().highlight, 450, 64, tr("highlight_color"), 0xFFFFF176,
                [this](uint32_t c) { apply_sel_highlight(c); });
 }
 

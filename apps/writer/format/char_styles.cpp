@@ -4,21 +4,21 @@
 #include "editor_aids.hpp"
 #include "editor_dialogs.hpp"
 #include "text_editor.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::writer {
 
 namespace {
 
 struct ParaStyleRow {
-    int32_t value;  // -1: No Spacing
-    const char* english;
-    const char* spanish;
+    int32_t value;      // -1: No Spacing
+    const char* label;  // its text key
 };
 
 constexpr ParaStyleRow kParaStyles[8] = {
-    {0, "Normal", "Normal"},         {-1, "No Spacing", "Sin espaciado"}, {1, "Heading 1", "Titulo 1"},
-    {2, "Heading 2", "Titulo 2"},    {3, "Heading 3", "Titulo 3"},        {4, "Subtitle", "Subtitulo"},
-    {5, "Quote", "Cita"},            {6, "Intense Quote", "Cita intensa"},
+    {0, "normal"}, {-1, "no_spacing"}, {1, "heading_1"},
+    {2, "heading_2"}, {3, "heading_3"}, {4, "subtitle"},
+    {5, "quote"}, {6, "para_style_intense_quote"},
 };
 
 void apply_para_style_value(TextEditor& e, int32_t value) {
@@ -39,8 +39,7 @@ void renumber_after_delete(std::vector<CharRuns>& rows, int32_t removed) {
 
 void TextEditor::new_char_style() {
     if (doc == nullptr || window == nullptr) return;
-    const PromptAnswer name = prompt_text(*this, tr("New Character Style", "Nuevo estilo de caracter"),
-                                          tr("Style name:", "Nombre del estilo:"), tr("Style 1", "Estilo 1"), 64);
+    const PromptAnswer name = prompt_text(*this, tr("new_character_style"), tr("style_name_label"), tr("style_1"), 64);
     if (name.text.empty()) return;
     sync_char_fmts();
     CharStyle style;
@@ -59,7 +58,7 @@ void TextEditor::apply_char_style_menu() {
         new_char_style();
         return;
     }
-    std::vector<MenuEntry> menu = {{tr("(No style)", "(Sin estilo)"), 1}};
+    std::vector<MenuEntry> menu = {{tr("no_style"), 1}};
     for (size_t i = 0; i < char_styles.size(); ++i) menu.push_back({char_styles[i].name, static_cast<int32_t>(i) + 2});
     const int32_t choice = popup_menu(*this, menu, 640, 64);
     if (choice > 0) apply_sel_char_style(choice - 1);
@@ -80,7 +79,7 @@ void TextEditor::apply_para_style_menu() {
     for (int32_t i = 0; i < 8; ++i) {
         const ParaStyleRow& row = kParaStyles[i];
         const bool checked = row.value == 0 ? (!n && s == 0) : row.value < 0 ? (n && s == 0) : (!n && s == row.value);
-        menu.push_back({tr(row.english, row.spanish), i + 1, checked});
+        menu.push_back({tr(row.label), i + 1, checked});
     }
     const int32_t choice = popup_menu(*this, menu, 120, 90);
     if (choice >= 1 && choice <= 8) apply_para_style_value(*this, kParaStyles[choice - 1].value);
@@ -93,12 +92,12 @@ void TextEditor::show_style_designer() {
     const bool es = is_spanish();
     std::vector<std::string> labels;
     for (const ParaStyleRow& row : kParaStyles)
-        labels.push_back(std::string(es ? "\xC2\xB6 " : "P  ") + (es ? row.spanish : row.english));
-    for (const CharStyle& style : char_styles) labels.push_back(std::string(es ? "A " : "A  ") + style.name);
-    labels.push_back(tr("+ New character style\xE2\x80\xA6", "+ Nuevo estilo de caracter\xE2\x80\xA6"));
+        labels.push_back(std::string(ui_c_text(es, "paragraph_style_mark")) + ui_c_text(es, row.label));
+    for (const CharStyle& style : char_styles) labels.push_back(std::string(ui_c_text(es, "character_style_mark")) + style.name);
+    labels.push_back(tr("new_character_style_more"));
     std::vector<const char*> items;
     for (const std::string& label : labels) items.push_back(label.c_str());
-    const int32_t row = kstv_ui_list_dialog(window, tr("Styles Manager", "Administrador de estilos"), items.data(),
+    const int32_t row = kstv_ui_list_dialog(window, tr("styles_manager"), items.data(),
                                             static_cast<int32_t>(items.size()), 0, nullptr);
     if (row < 0 || row >= static_cast<int32_t>(items.size())) return;
     if (row < 8) {
@@ -111,15 +110,14 @@ void TextEditor::show_style_designer() {
     }
     const int32_t index = row - 8;
     const int32_t action = popup_menu(*this,
-                                      {{tr("Apply", "Aplicar"), 1}, {tr("Modify", "Modificar"), 2},
-                                       {tr("Delete", "Eliminar"), 3}},
+                                      {{tr("apply"), 1}, {tr("modify"), 2},
+                                       {tr("delete"), 3}},
                                       360, 200);
     if (action <= 0 || index >= static_cast<int32_t>(char_styles.size())) return;
     if (action == 1) {
         apply_sel_char_style(index + 1);
     } else if (action == 2) {
-        const PromptAnswer name = prompt_text(*this, tr("Modify Style", "Modificar estilo"),
-                                              tr("Style name:", "Nombre del estilo:"),
+        const PromptAnswer name = prompt_text(*this, tr("modify_style"), tr("style_name_label"),
                                               char_styles[static_cast<size_t>(index)].name, 64);
         if (!name.text.empty() && index < static_cast<int32_t>(char_styles.size()))
             char_styles[static_cast<size_t>(index)].name = name.text;

@@ -5,6 +5,7 @@
 #include "app_shell/default_log.hpp"
 #include "editor_dialogs.hpp"
 #include "text_editor.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::writer {
 
@@ -35,14 +36,14 @@ int32_t theme_row(int32_t index) { return index >= 0 && index < 5 ? index : 0; }
 
 void TextEditor::set_page_border_color() {
     if (window == nullptr) return;
-    static constexpr ColorChoice kRows[5] = {{"Grey", "Gris", 0xFF808080},
-                                     {"Black", "Negro", 0xFF000000},
-                                     {"Blue", "Azul", 0xFF0078D7},
-                                     {"Red", "Rojo", 0xFFD13438},
-                                     {"Green", "Verde", 0xFF107C10}};
+    static constexpr ColorChoice kRows[5] = {{"grey", 0xFF808080},
+                                     {"black", 0xFF000000},
+                                     {"blue", 0xFF0078D7},
+                                     {"red", 0xFFD13438},
+                                     {"green", 0xFF107C10}};
     std::vector<MenuEntry> menu;
     for (int32_t i = 0; i < 5; ++i)
-        menu.push_back({tr(kRows[i].english, kRows[i].spanish), i + 1, kRows[i].color == page_border_color});
+        menu.push_back({tr(kRows[i].label), i + 1, kRows[i].color == page_border_color});
     const int32_t choice = popup_menu(*this, menu, 760, 64);
     if (choice < 1 || choice > 5) return;
     page_border_color = kRows[choice - 1].color;
@@ -54,9 +55,9 @@ void TextEditor::set_page_border_style() {
     if (window == nullptr) return;
     const int32_t current = !page_border ? 1 : page_border_width > 2 ? 3 : 2;
     const int32_t choice = popup_menu(*this,
-                                      {{tr("No border", "Sin borde"), 1, current == 1},
-                                       {tr("Thin border", "Borde fino"), 2, current == 2},
-                                       {tr("Thick border", "Borde grueso"), 3, current == 3}},
+                                      {{tr("no_border"), 1, current == 1},
+                                       {tr("thin_border"), 2, current == 2},
+                                       {tr("thick_border"), 3, current == 3}},
                                       700, 64);
     if (choice == 1) {
         page_border = false;
@@ -120,19 +121,18 @@ void TextEditor::design_para_spacing(int32_t step) {
 void TextEditor::choose_language() {
     if (window == nullptr) return;
     const int32_t choice = popup_menu(*this,
-                                      {{tr("Automatic (match the UI)", "Automatico (segun la interfaz)"), 1, language_mode == 0},
+                                      {{tr("automatic_match_ui"), 1, language_mode == 0},
                                        {"Espanol", 2, language_mode == 1},
                                        {"English", 3, language_mode == 2}},
                                       640, 64);
     if (choice < 1 || choice > 3) return;
     language_mode = choice - 1;
     const bool es = is_spanish();
-    std::string text = tr("Effective editor language: ", "Idioma efectivo del editor: ");
-    text += es ? "Espanol" : "English";
-    if (language_mode == 0) text += tr(" (automatic)", " (automatico)");
-    text += tr(". Affects dialogs and generated fields (e.g. \"Page N\").",
-               ". Afecta dialogos y campos generados (p. ej. \"Pagina N\").");
-    kstv_ui_message_box(window, tr("Language", "Idioma"), text.c_str());
+    std::string text = tr("effective_editor_language_lead");
+    text += ui_c_text(es, "ui_language_name");
+    if (language_mode == 0) text += tr("automatic_tail");
+    text += tr("affects_dialogs_generated");
+    kstv_ui_message_box(window, tr("language"), text.c_str());
     repaint();
 }
 

@@ -41,7 +41,7 @@ void TextEditor::show_font_family() {
     sync_char_fmts();
     std::string current = reference_char_fmt().font_family;
     if (current.empty() && !has_selection()) current = default_font_family;
-    std::vector<MenuEntry> menu = {{tr("(Default)", "(Predeterminada)"), 1000, current.empty()}};
+    std::vector<MenuEntry> menu = {{tr("default_parens"), 1000, current.empty()}};
     for (int32_t i = 0; i < 7; ++i) menu.push_back({kFamilies[i], i + 1, current == kFamilies[i]});
     const int32_t choice = popup_menu(*this, menu, 110, 64);
     if (choice == 1000) apply_sel_font_family("");
@@ -65,12 +65,12 @@ void TextEditor::show_font_dialog() {
     FormText family(64, default_font_family.empty() ? "Calibri" : default_font_family);
     FormText size(16, size_text(caret_font_size()));
     kstv_ui_form_field fields[5] = {};
-    fields[0] = {0, tr("Family", "Familia"), family.buffer.data(), 64, 0, nullptr, 0};
-    fields[1] = {0, tr("Size", "Tamano"), size.buffer.data(), 16, 0, nullptr, 0};
-    fields[2] = {1, tr("Bold", "Negrita"), nullptr, 0, (flags & records::kBold) != 0, nullptr, 0};
-    fields[3] = {1, tr("Italic", "Cursiva"), nullptr, 0, (flags & records::kItalic) != 0, nullptr, 0};
-    fields[4] = {1, tr("Underline", "Subrayado"), nullptr, 0, (flags & records::kUnderline) != 0, nullptr, 0};
-    if (kstv_ui_form_dialog(window, tr("Font", "Fuente"), fields, 5) != 1) return;
+    fields[0] = {0, tr("family"), family.buffer.data(), 64, 0, nullptr, 0};
+    fields[1] = {0, tr("size"), size.buffer.data(), 16, 0, nullptr, 0};
+    fields[2] = {1, tr("bold"), nullptr, 0, (flags & records::kBold) != 0, nullptr, 0};
+    fields[3] = {1, tr("italic"), nullptr, 0, (flags & records::kItalic) != 0, nullptr, 0};
+    fields[4] = {1, tr("underline"), nullptr, 0, (flags & records::kUnderline) != 0, nullptr, 0};
+    if (kstv_ui_form_dialog(window, tr("font"), fields, 5) != 1) return;
     if (!family.value().empty()) apply_sel_font_family(family.value());
     float points = 0;
     if (form_size(size.value(), &points)) set_font_size(points);
@@ -91,29 +91,28 @@ void TextEditor::show_character_dialog() {
     FormText family(64, initial_family);
     FormText size(16, size_text(caret_font_size()));
     struct Box {
-        const char* english;
-        const char* spanish;
+        const char* label;  // its text key
         uint32_t mask;
     };
     static constexpr Box kBoxes[] = {
-        {"Bold", "Negrita", records::kBold},
-        {"Italic", "Cursiva", records::kItalic},
-        {"Underline", "Subrayado", records::kUnderline},
-        {"Double underline", "Doble subrayado", records::kDoubleUnderline},
-        {"Strikethrough", "Tachado", records::kStrike},
-        {"Overline", "Suprarrayado", records::kOverline},
-        {"Shadow", "Sombra", records::kShadow},
-        {"Small caps", "Versalitas", records::kSmallCaps},
+        {"bold", records::kBold},
+        {"italic", records::kItalic},
+        {"underline", records::kUnderline},
+        {"double_underline", records::kDoubleUnderline},
+        {"strikethrough", records::kStrike},
+        {"overline", records::kOverline},
+        {"shadow", records::kShadow},
+        {"small_caps", records::kSmallCaps},
     };
     kstv_ui_form_field fields[12] = {};
-    fields[0] = {0, tr("Family", "Familia"), family.buffer.data(), 64, 0, nullptr, 0};
-    fields[1] = {0, tr("Size", "Tamano"), size.buffer.data(), 16, 0, nullptr, 0};
+    fields[0] = {0, tr("family"), family.buffer.data(), 64, 0, nullptr, 0};
+    fields[1] = {0, tr("size"), size.buffer.data(), 16, 0, nullptr, 0};
     for (int32_t i = 0; i < 8; ++i)
-        fields[2 + i] = {1, tr(kBoxes[i].english, kBoxes[i].spanish), nullptr, 0, (ref.flags & kBoxes[i].mask) != 0,
+        fields[2 + i] = {1, tr(kBoxes[i].label), nullptr, 0, (ref.flags & kBoxes[i].mask) != 0,
                          nullptr, 0};
-    fields[10] = {1, tr("Superscript", "Superindice"), nullptr, 0, ref.baseline > 0, nullptr, 0};
-    fields[11] = {1, tr("Subscript", "Subindice"), nullptr, 0, ref.baseline < 0, nullptr, 0};
-    if (kstv_ui_form_dialog(window, tr("Font", "Fuente"), fields, 12) != 1) return;
+    fields[10] = {1, tr("superscript"), nullptr, 0, ref.baseline > 0, nullptr, 0};
+    fields[11] = {1, tr("subscript"), nullptr, 0, ref.baseline < 0, nullptr, 0};
+    if (kstv_ui_form_dialog(window, tr("font"), fields, 12) != 1) return;
     if (!family.value().empty()) apply_sel_font_family(family.value());
     float points = 0;
     if (form_size(size.value(), &points)) set_font_size(points);
@@ -132,11 +131,11 @@ void TextEditor::show_char_style_menu() {
     if (window == nullptr) return;
     sync_char_fmts();
     const int32_t style = reference_char_fmt().style;
-    std::vector<MenuEntry> menu = {{tr("(No style)", "(Sin estilo)"), 1, style == 0}};
+    std::vector<MenuEntry> menu = {{tr("no_style"), 1, style == 0}};
     for (size_t i = 0; i < char_styles.size(); ++i)
         menu.push_back({char_styles[i].name, static_cast<int32_t>(i) + 2, style == static_cast<int32_t>(i) + 1});
     menu.push_back({"", 0, false, true});
-    menu.push_back({tr("New style\xE2\x80\xA6", "Nuevo estilo\xE2\x80\xA6"), 1000});
+    menu.push_back({tr("new_style_more"), 1000});
     const int32_t choice = popup_menu(*this, menu, 640, 64);
     if (choice == 1000) new_char_style();
     else if (choice > 0) apply_sel_char_style(choice - 1);
@@ -144,9 +143,8 @@ void TextEditor::show_char_style_menu() {
 
 void TextEditor::show_clipboard_dialog() {
     if (window == nullptr) return;
-    const char* items[4] = {tr("Paste", "Pegar"), tr("Copy", "Copiar"), tr("Cut", "Cortar"),
-                            tr("Format Painter", "Copiar formato")};
-    switch (kstv_ui_list_dialog(window, tr("Clipboard", "Portapapeles"), items, 4, 0, nullptr)) {
+    const char* items[4] = {tr("paste"), tr("copy"), tr("cut"), tr("format_painter")};
+    switch (kstv_ui_list_dialog(window, tr("clipboard"), items, 4, 0, nullptr)) {
     case 0: clipboard_paste(); break;
     case 1: clipboard_copy(); break;
     case 2: clipboard_cut(); break;

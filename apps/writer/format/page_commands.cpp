@@ -10,8 +10,7 @@ namespace kestova::writer {
 namespace {
 
 struct Choice {
-    const char* english;
-    const char* spanish;
+    const char* label;  // its text key
 };
 
 // A menu of the choices with ids 1.. and `current` (1-based) checked; the chosen id or 0.
@@ -19,7 +18,7 @@ template <size_t N>
 int32_t choose(const TextEditor& e, const Choice (&choices)[N], int32_t current, float x, float y) {
     std::vector<MenuEntry> menu;
     for (size_t i = 0; i < N; ++i)
-        menu.push_back({e.tr(choices[i].english, choices[i].spanish), static_cast<int32_t>(i) + 1,
+        menu.push_back({e.tr(choices[i].label), static_cast<int32_t>(i) + 1,
                         current == static_cast<int32_t>(i) + 1});
     const int32_t id = popup_menu(e, menu, x, y);
     return id >= 1 && id <= static_cast<int32_t>(N) ? id : 0;
@@ -38,7 +37,7 @@ void choose_setting(TextEditor& e, const Choice (&choices)[N], int32_t& setting,
 }  // namespace
 
 void TextEditor::set_columns() {
-    static constexpr Choice kChoices[] = {{"One", "Una"}, {"Two", "Dos"}, {"Three", "Tres"}};
+    static constexpr Choice kChoices[] = {{"one"}, {"two"}, {"three"}};
     const int32_t id = choose(*this, kChoices, columns, 130, 96);
     if (id == 0) return;
     columns = id;
@@ -49,24 +48,24 @@ void TextEditor::set_columns() {
 
 void TextEditor::set_margins() {
     static constexpr Choice kChoices[] = {
-        {"Normal (1\")", "Normal (2.54 cm)"}, {"Narrow (0.5\")", "Estrecho (1.27 cm)"}, {"Wide (1.5\")", "Ancho (3.81 cm)"}};
+        {"margins_normal"}, {"margins_narrow"}, {"margins_wide"}};
     choose_setting(*this, kChoices, margins, 60, 96);
 }
 
 void TextEditor::set_orientation() {
-    static constexpr Choice kChoices[] = {{"Portrait", "Vertical"}, {"Landscape", "Horizontal"}};
+    static constexpr Choice kChoices[] = {{"portrait"}, {"landscape"}};
     choose_setting(*this, kChoices, orientation, 120, 96);
 }
 
 void TextEditor::set_page_size() {
     static constexpr Choice kChoices[] = {
-        {"Letter (8.5x11\")", "Carta (8.5x11\")"}, {"A4 (210x297mm)", "A4 (210x297mm)"}, {"Legal (8.5x14\")", "Oficio (8.5x14\")"}};
+        {"paper_letter"}, {"paper_a4"}, {"paper_legal"}};
     choose_setting(*this, kChoices, page_size, 150, 96);
 }
 
 void TextEditor::set_page_color() {
-    static constexpr Choice kChoices[] = {{"No Color", "Sin color"}, {"Cream", "Crema"},       {"Mint", "Menta"},
-                                          {"Light Blue", "Azul claro"}, {"Pink", "Rosa"},     {"Lavender", "Lavanda"}};
+    static constexpr Choice kChoices[] = {{"no_color"}, {"cream"}, {"mint"},
+                                          {"light_blue"}, {"pink"}, {"lavender"}};
     static constexpr uint32_t kColors[] = {0x00000000, 0xFFFFF8E1, 0xFFE8F5E9, 0xFFE3F2FD, 0xFFFCE4EC, 0xFFF3E5F5};
     int32_t current = 0;
     for (int32_t i = 0; i < 6; ++i)
@@ -82,9 +81,9 @@ void TextEditor::set_page_color() {
 void TextEditor::set_watermark() {
     if (window == nullptr) return;
     FormText text(257, watermark);
-    kstv_ui_form_field field = {0, tr("Watermark text (empty = remove):", "Texto de la marca de agua (vacio = quitar):"),
+    kstv_ui_form_field field = {0, tr("watermark_text_empty"),
                                 text.buffer.data(), 257, 0, nullptr, 0};
-    if (kstv_ui_form_dialog(window, tr("Watermark", "Marca de agua"), &field, 1) != 1) return;
+    if (kstv_ui_form_dialog(window, tr("watermark"), &field, 1) != 1) return;
     const std::string answer = text.value();
     if (answer.size() > 255) return;
     watermark = answer;
@@ -115,8 +114,7 @@ void TextEditor::set_default_format() {
     if (size <= 0) size = default_font_size;
     if (size >= 6) default_font_size = size;
     if (window != nullptr)
-        kstv_ui_message_box(window, tr("Set as Default", "Predeterminado"),
-                            tr("Current formatting saved as default.", "Se aplico el formato actual como predeterminado."));
+        kstv_ui_message_box(window, tr("set_as_default"), tr("current_formatting_saved"));
 }
 
 }  // namespace kestova::writer

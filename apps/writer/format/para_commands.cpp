@@ -24,11 +24,11 @@ void indent_form(TextEditor& e, bool hanging) {
     std::snprintf(text, sizeof text, "%.1f", static_cast<double>(initial));
     FormText field(16, text);
     kstv_ui_form_field row = {0,
-                              hanging ? e.tr("Hanging indent (pt)", "Sangria francesa (pt)")
-                                      : e.tr("First-line indent (pt)", "Sangria primera linea (pt)"),
+                              hanging ? e.tr("hanging_indent_pt")
+                                      : e.tr("first_line_indent"),
                               field.buffer.data(), 16, 0, nullptr, 0};
-    const char* title = hanging ? e.tr("Hanging Indent", "Sangria francesa")
-                                : e.tr("First-line Indent", "Sangria de primera linea");
+    const char* title = hanging ? e.tr("hanging_indent")
+                                : e.tr("first_line");
     if (kstv_ui_form_dialog(e.window, title, &row, 1) == 0) return;
     double value = 0;
     if (!parse_number(field.value(), &value)) value = 0;
@@ -83,15 +83,14 @@ void TextEditor::customize_numbering() {
     if (doc == nullptr || window == nullptr) return;
     const std::vector<MenuEntry> menu = {
         {"1, 2, 3 (decimal)", 1},
-        {tr("I, II, III (roman)", "I, II, III (romano)"), 2},
-        {tr("i, ii, iii (roman)", "i, ii, iii (romano)"), 3},
-        {tr("A, B, C (upper alpha)", "A, B, C (mayuscula)"), 4},
-        {tr("a, b, c (lower alpha)", "a, b, c (minuscula)"), 5},
+        {tr("i_ii_iii"), 2},
+        {tr("i_ii_iii_roman"), 3},
+        {tr("b_c_upper"), 4},
+        {tr("b_c_lower"), 5},
     };
     const int32_t choice = popup_menu(*this, menu, 240, 120);
     if (choice < 1 || choice > 5) return;
-    const PromptAnswer answer = prompt_text(*this, tr("Numbering", "Numeraci\xC3\xB3n"),
-                                            tr("Start at:", "Numero inicial:"), "1", 16);
+    const PromptAnswer answer = prompt_text(*this, tr("numbering"), tr("start_at_label"), "1", 16);
     int64_t start = 1;
     if (!answer.text.empty()) {
         const long long typed = std::strtoll(answer.text.c_str(), nullptr, 10);

@@ -10,20 +10,19 @@ namespace kestova::writer {
 
 void TextEditor::show_sort_dialog() {
     if (doc == nullptr || window == nullptr) return;
-    const char* title = tr("Sort", "Ordenar");
+    const char* title = tr("sort");
     int32_t p = 0, o = 0;
     caret(&p, &o);
     if (!has_selection() || anchor_para == p) {
-        kstv_ui_message_box(window, title,
-                            tr("Select 2 or more paragraphs to sort.", "Selecciona 2 o mas parrafos para ordenar."));
+        kstv_ui_message_box(window, title, tr("select_2_more"));
         return;
     }
     kstv_ui_form_field fields[2] = {};
     fields[0].kind = 2;
-    fields[0].label = tr("Order", "Orden");
-    fields[0].choices = tr("Ascending;Descending", "Ascendente;Descendente");
+    fields[0].label = tr("order");
+    fields[0].choices = tr("ascending_descending");
     fields[1].kind = 1;
-    fields[1].label = tr("Case sensitive", "Distinguir mayus/minus");
+    fields[1].label = tr("case_sensitive");
     if (kstv_ui_form_dialog(window, title, fields, 2) != 1) return;
     sort_selected_paragraphs(fields[0].selected == 1, fields[1].checked != 0);
 }

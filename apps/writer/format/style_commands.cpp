@@ -65,13 +65,13 @@ void TextEditor::show_style_menu() {
     int32_t current = 1;
     if (f.no_spacing && f.style == 0) current = 2;
     else if (f.style >= 1 && f.style <= 6) current = f.style + 2;
-    static constexpr const char* kLabels[8][2] = {
-        {"Normal", "Normal"},       {"No Spacing", "Sin espaciado"}, {"Heading 1", "Titulo 1"},
-        {"Heading 2", "Titulo 2"},  {"Heading 3", "Titulo 3"},       {"Subtitle", "Subtitulo"},
-        {"Quote", "Cita"},          {"Intense Quote", "Cita destacada"},
+    static constexpr const char* kLabels[8] = {
+        "normal", "no_spacing", "heading_1",
+        "heading_2", "heading_3", "subtitle",
+        "quote", "intense_quote",
     };
     std::vector<MenuEntry> menu;
-    for (int32_t i = 0; i < 8; ++i) menu.push_back({tr(kLabels[i][0], kLabels[i][1]), i + 1, current == i + 1});
+    for (int32_t i = 0; i < 8; ++i) menu.push_back({tr(kLabels[i]), i + 1, current == i + 1});
     const int32_t choice = popup_menu(*this, menu, 640, 64);
     if (choice == 1) set_para_style(0);
     else if (choice == 2) set_no_spacing();
@@ -106,15 +106,14 @@ void TextEditor::show_paragraph_dialog() {
     FormText left(16, formatted("%.0f", f.indent_level * 18.0));
     FormText first(16, formatted("%.1f", f.first_line));
     kstv_ui_form_field fields[6] = {};
-    fields[0] = {2, tr("Alignment", "Alineacion"), nullptr, 0, 0,
-                 tr("Left;Center;Right;Justify", "Izquierda;Centro;Derecha;Justificar"), std::clamp(f.align, 0, 3)};
-    fields[1] = {0, tr("Line spacing", "Espaciado linea"), spacing.buffer.data(), 16, 0, nullptr, 0};
-    fields[2] = {0, tr("Space before (pt)", "Espacio antes (pt)"), before.buffer.data(), 16, 0, nullptr, 0};
-    fields[3] = {0, tr("Space after (pt)", "Espacio despues (pt)"), after.buffer.data(), 16, 0, nullptr, 0};
-    fields[4] = {0, tr("Left indent (pt)", "Sangria izquierda (pt)"), left.buffer.data(), 16, 0, nullptr, 0};
-    fields[5] = {0, tr("First-line (pt, - hanging)", "Sangria 1a linea (pt, - francesa)"), first.buffer.data(), 16, 0,
+    fields[0] = {2, tr("alignment"), nullptr, 0, 0, tr("left_center_right"), std::clamp(f.align, 0, 3)};
+    fields[1] = {0, tr("line_spacing"), spacing.buffer.data(), 16, 0, nullptr, 0};
+    fields[2] = {0, tr("space_before_pt"), before.buffer.data(), 16, 0, nullptr, 0};
+    fields[3] = {0, tr("space_after_pt"), after.buffer.data(), 16, 0, nullptr, 0};
+    fields[4] = {0, tr("left_indent_pt"), left.buffer.data(), 16, 0, nullptr, 0};
+    fields[5] = {0, tr("first_line_pt"), first.buffer.data(), 16, 0,
                  nullptr, 0};
-    if (kstv_ui_form_dialog(window, tr("Paragraph", "Parrafo"), fields, 6) != 1) return;
+    if (kstv_ui_form_dialog(window, tr("paragraph"), fields, 6) != 1) return;
     para_ops::ParagraphDialogValues v;
     v.align = std::clamp(fields[0].selected, 0, 3);
     double value = 0;
@@ -131,13 +130,11 @@ void TextEditor::set_tab_stops() {
     sync_para_fmts();
     FormText position(16);
     kstv_ui_form_field fields[4] = {};
-    fields[0] = {0, tr("Position (pt)", "Posicion (pt)"), position.buffer.data(), 16, 0, nullptr, 0};
-    fields[1] = {2, tr("Alignment", "Alineacion"), nullptr, 0, 0,
-                 tr("Left;Center;Right;Decimal", "Izquierda;Centro;Derecha;Decimal"), 0};
-    fields[2] = {2, tr("Leader", "Relleno"), nullptr, 0, 0,
-                 tr("None;Dots;Hyphens;Underscore", "Ninguno;Puntos;Guiones;Subrayado"), 0};
-    fields[3] = {1, tr("Clear all tab stops", "Borrar todas las tabulaciones"), nullptr, 0, 0, nullptr, 0};
-    if (kstv_ui_form_dialog(window, tr("Tabs", "Tabulaciones"), fields, 4) != 1) return;
+    fields[0] = {0, tr("position_pt"), position.buffer.data(), 16, 0, nullptr, 0};
+    fields[1] = {2, tr("alignment"), nullptr, 0, 0, tr("left_center_right_decimal"), 0};
+    fields[2] = {2, tr("leader"), nullptr, 0, 0, tr("none_dots_hyphens"), 0};
+    fields[3] = {1, tr("clear_all_tab"), nullptr, 0, 0, nullptr, 0};
+    if (kstv_ui_form_dialog(window, tr("tabs"), fields, 4) != 1) return;
     if (fields[3].checked != 0) {
         for_each_selected_para(para_ops::clear_tab_stops());
         return;
@@ -154,23 +151,23 @@ void TextEditor::set_tab_stops() {
 void TextEditor::show_shading_menu() {
     if (doc == nullptr || window == nullptr) return;
     static constexpr ColorChoice kRows[7] = {
-        {"No Fill", "Sin relleno", 0},         {"Light Gray", "Gris claro", 0xFFE6E6E6},
-        {"Gray", "Gris", 0xFFBFBFBF},          {"Light Yellow", "Amarillo claro", 0xFFFFF9C4},
-        {"Light Blue", "Azul claro", 0xFFBBDEFB}, {"Light Green", "Verde claro", 0xFFC8E6C9},
-        {"Light Red", "Rojo claro", 0xFFFFCDD2},
+        {"no_fill", 0}, {"light_gray", 0xFFE6E6E6},
+        {"gray", 0xFFBFBFBF}, {"light_yellow", 0xFFFFF9C4},
+        {"light_blue", 0xFFBBDEFB}, {"light_green", 0xFFC8E6C9},
+        {"light_red", 0xFFFFCDD2},
     };
     const ParaFmt* first = first_selected_para_fmt();
     const uint32_t current = first != nullptr ? first->shading : 0;
     std::vector<MenuEntry> menu;
-    for (int32_t i = 0; i < 7; ++i) menu.push_back({tr(kRows[i].english, kRows[i].spanish), i + 1, kRows[i].color == current});
-    menu.push_back({tr("Custom\xE2\x80\xA6", "Personalizado\xE2\x80\xA6"), 8});
+    for (int32_t i = 0; i < 7; ++i) menu.push_back({tr(kRows[i].label), i + 1, kRows[i].color == current});
+    menu.push_back({tr("custom_more"), 8});
     const int32_t choice = popup_menu(*this, menu, 120, 90);
     uint32_t shading = 0;
     if (choice >= 1 && choice <= 7) {
         shading = kRows[choice - 1].color;
     } else if (choice == 8) {
-        const PromptAnswer answer = prompt_text(*this, tr("Custom Shading", "Sombreado personalizado"),
-                                                tr("Fill color (RRGGBB):", "Color de relleno (RRGGBB):"), "FFFFFF", 16);
+        const PromptAnswer answer = prompt_text(*this, tr("custom_shading"),
+                                                tr("fill_color_rrggbb_label"), "FFFFFF", 16);
         if (answer.text.empty() || !parse_hex_colour(answer.text, &shading)) return;
     } else {
         return;
@@ -219,9 +216,9 @@ void TextEditor::update_style_by_example() {
     layout_cache.clear();
     repaint();
     if (window != nullptr) {
-        const std::string text = std::string(tr("Style updated to match selection (", "Estilo actualizado segun la seleccion (")) +
-                                 std::to_string(changed) + tr(" paragraphs).", " parrafos).");
-        kstv_ui_message_box(window, tr("Update Style", "Actualizar estilo"), text.c_str());
+        const std::string text = std::string(tr("style_updated_match")) +
+                                 std::to_string(changed) + tr("paragraphs_tail");
+        kstv_ui_message_box(window, tr("update_style"), text.c_str());
     }
 }
 
@@ -231,10 +228,10 @@ void TextEditor::show_note_options() {
         return n.endnote;
     });
     kstv_ui_form_field fields[2] = {};
-    fields[0] = {2, tr("Numbering", "Numeracion"), nullptr, 0, 0, "1, 2, 3;a, b, c;i, ii, iii",
+    fields[0] = {2, tr("numbering_2"), nullptr, 0, 0, "1, 2, 3;a, b, c;i, ii, iii",
                  note_numbering >= 0 && note_numbering <= 2 ? note_numbering : 0};
-    fields[1] = {1, tr("Show at document end", "Mostrar al final del documento"), nullptr, 0, all_at_end, nullptr, 0};
-    if (kstv_ui_form_dialog(window, tr("Footnote Options", "Opciones de nota"), fields, 2) != 1) return;
+    fields[1] = {1, tr("show_document_end"), nullptr, 0, all_at_end, nullptr, 0};
+    if (kstv_ui_form_dialog(window, tr("footnote_options"), fields, 2) != 1) return;
     note_numbering = std::clamp(fields[0].selected, 0, 2);
     for (Note& n : notes) n.endnote = fields[1].checked != 0;
     mark_model_changed();
@@ -257,10 +254,9 @@ void TextEditor::update_fields() {
         ++count;
     }
     if (setup.page_number_field) ++count;
-    const std::string text = count > 0 ? std::string(tr("Fields updated: ", "Campos actualizados: ")) + std::to_string(count)
-                                       : std::string(tr("No fields to update (mark headings with Heading 1/2/3).",
-                                                        "No hay campos que actualizar (marca titulos con Titulo 1/2/3)."));
-    kstv_ui_message_box(window, tr("Update Fields", "Actualizar campos"), text.c_str());
+    const std::string text = count > 0 ? std::string(tr("fields_updated_lead")) + std::to_string(count)
+                                       : std::string(tr("no_fields_update"));
+    kstv_ui_message_box(window, tr("update_fields"), text.c_str());
     repaint();
 }
 

@@ -15,10 +15,10 @@ constexpr float kMaxImageInches = 6.5f, kMinImageInches = 0.5f;
 kstv_ui_menu_item separator() { return {"", 0, KSTV_MENU_SEPARATOR}; }
 
 void image_menu(TextEditor& e, int32_t index, int32_t x, int32_t y) {
-    const kstv_ui_menu_item items[] = {{e.tr("Larger", "Mas grande"), 101, 0},
-                                       {e.tr("Smaller", "Mas pequeno"), 102, 0},
+    const kstv_ui_menu_item items[] = {{e.tr("larger"), 101, 0},
+                                       {e.tr("smaller"), 102, 0},
                                        separator(),
-                                       {e.tr("Remove image", "Eliminar imagen"), 100, 0}};
+                                       {e.tr("remove_image"), 100, 0}};
     const int32_t choice = e.show_context_menu(e.window, items, 4, x, y);
     if (index < 0 || index >= static_cast<int32_t>(e.images.size())) return;
     TextEditor::ImageObject& image = e.images[static_cast<size_t>(index)];
@@ -37,11 +37,11 @@ void text_menu(TextEditor& e, int32_t x, int32_t y) {
     const bool selection = e.has_selection();
     const uint32_t clip = selection ? 0 : KSTV_MENU_DISABLED;
     const std::string labels[] = {
-        e.context_menu_label("cut", "Cortar"),         e.context_menu_label("copy", "Copiar"),
-        e.context_menu_label("paste", "Pegar"),        e.context_menu_label("bold", "Negrita"),
-        e.context_menu_label("italic", "Cursiva"),     e.context_menu_label("underline", "Subrayado"),
-        e.context_menu_label("fontColor", "Color de fuente"), e.context_menu_label("highlight", "Resaltado"),
-        e.context_menu_label("selectAll", "Seleccionar todo"),
+        e.context_menu_label("cut", "cut"),         e.context_menu_label("copy", "copy"),
+        e.context_menu_label("paste", "paste"),     e.context_menu_label("bold", "bold"),
+        e.context_menu_label("italic", "italic"),   e.context_menu_label("underline", "underline"),
+        e.context_menu_label("fontColor", "font_color"), e.context_menu_label("highlight", "highlight"),
+        e.context_menu_label("selectAll", "select_all"),
     };
     const kstv_ui_menu_item items[] = {
         {labels[0].c_str(), 1, clip}, {labels[1].c_str(), 2, clip}, {labels[2].c_str(), 3, 0}, separator(),

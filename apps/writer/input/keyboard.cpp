@@ -70,7 +70,7 @@ void TextEditor::on_key(int32_t key, bool ctrl, bool shift) {
     }
     if (key == kF3 && !ctrl) {
         if (find_text.empty()) return toggle_find_bar();
-        if (!find_next_match()) find_status = tr("No matches", "Sin coincidencias");
+        if (!find_next_match()) find_status = tr("no_matches");
         if (highlight_all) find_collect_matches();
         repaint();
         return;

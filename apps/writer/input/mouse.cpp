@@ -58,11 +58,11 @@ bool run_panel_zone(TextEditor& e, int32_t code) {
     case -4: e.ai_messages.push_back({false, "El dictado por voz llega en una fase posterior."}); return true;
     case -5: e.composer_focused = true; return true;
     case -6: {
-        const char* const filters[] = {e.tr("Documents/Images", "Documentos/Imagenes"),
+        const char* const filters[] = {e.tr("documents_images"),
                                        "*.docx;*.txt;*.md;*.csv;*.json;*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.webp",
-                                       e.tr("All Files (*.*)", "Todos los archivos (*.*)"), "*.*"};
+                                       e.tr("all_files"), "*.*"};
         const std::string chosen =
-            assistant::choose_attachment_path(e.window, e.tr("Attach file", "Adjuntar archivo"), filters);
+            assistant::choose_attachment_path(e.window, e.tr("attach_file"), filters);
         if (!chosen.empty()) e.ai_attach_file(chosen);
         return false;
     }

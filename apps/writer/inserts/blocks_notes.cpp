@@ -46,9 +46,8 @@ void TextEditor::insert_hline() {
 
 void TextEditor::insert_textbox() {
     if (doc == nullptr || window == nullptr) return;
-    const std::string text = prompt_text(*this, tr("Text Box", "Cuadro de texto"),
-                                         tr("Text box content:", "Texto del cuadro:"),
-                                         tr("Text box", "Cuadro de texto"), 512)
+    const std::string text = prompt_text(*this, tr("text_box"), tr("text_box_content_label"),
+                                         tr("text_box_2"), 512)
                                  .text;
     if (text.empty()) return;
     const int32_t p = inserts::split_at_caret(*this, text);
@@ -66,18 +65,17 @@ void TextEditor::insert_textbox() {
 void TextEditor::insert_section() {
     if (doc == nullptr || window == nullptr) return;
     char name_text[80];
-    std::snprintf(name_text, sizeof name_text, "%s %d", tr("Section", "Seccion"), static_cast<int>(sections.size()) + 1);
+    std::snprintf(name_text, sizeof name_text, "%s %d", tr("section"), static_cast<int>(sections.size()) + 1);
     FormText name(80, name_text);
     kstv_ui_form_field fields[3] = {};
-    fields[0] = {0, tr("Section name", "Nombre de la seccion"), name.buffer.data(), 80, 0, nullptr, 0};
-    fields[1] = {2, tr("Section start", "Inicio de seccion"), nullptr, 0, 0,
-                 tr("New page;Continuous", "Pagina nueva;Continua"), 0};
-    fields[2] = {1, tr("Protected (read-only)", "Protegida (solo lectura)"), nullptr, 0, 0, nullptr, 0};
-    if (kstv_ui_form_dialog(window, tr("Insert Section", "Insertar seccion"), fields, 3) != 1) return;
+    fields[0] = {0, tr("section_name"), name.buffer.data(), 80, 0, nullptr, 0};
+    fields[1] = {2, tr("section_start"), nullptr, 0, 0, tr("new_page_continuous"), 0};
+    fields[2] = {1, tr("protected_read_only"), nullptr, 0, 0, nullptr, 0};
+    if (kstv_ui_form_dialog(window, tr("insert_section"), fields, 3) != 1) return;
     const bool new_page = fields[1].selected == 0, locked = fields[2].checked != 0;
-    const std::string heading = std::string(tr("\xE2\x94\x80\xE2\x94\x80 Section: ", "\xE2\x94\x80\xE2\x94\x80 Seccion: ")) +
+    const std::string heading = std::string(tr("section_lead")) +
                                 name.value() +
-                                (locked ? tr(" (protected) \xE2\x94\x80\xE2\x94\x80", " (protegida) \xE2\x94\x80\xE2\x94\x80")
+                                (locked ? tr("protected_tail")
                                         : " \xE2\x94\x80\xE2\x94\x80");
     const int32_t d = inserts::split_at_caret(*this, heading) + 1;
     if (ParaFmt* f = inserts::para_fmt(*this, d)) {
@@ -96,19 +94,18 @@ void TextEditor::insert_signature_line() {
     if (doc == nullptr || window == nullptr) return;
     FormText signer(96), role(96), mail(96), instructions(160);
     kstv_ui_form_field fields[4] = {};
-    fields[0] = {0, tr("Suggested signer", "Firmante sugerido"), signer.buffer.data(), 96, 0, nullptr, 0};
-    fields[1] = {0, tr("Signer's title", "Cargo del firmante"), role.buffer.data(), 96, 0, nullptr, 0};
-    fields[2] = {0, tr("Signer's e-mail", "Correo del firmante"), mail.buffer.data(), 96, 0, nullptr, 0};
-    fields[3] = {0, tr("Instructions to the signer", "Instrucciones para el firmante"), instructions.buffer.data(), 160,
+    fields[0] = {0, tr("suggested_signer"), signer.buffer.data(), 96, 0, nullptr, 0};
+    fields[1] = {0, tr("signers_title"), role.buffer.data(), 96, 0, nullptr, 0};
+    fields[2] = {0, tr("signers_mail"), mail.buffer.data(), 96, 0, nullptr, 0};
+    fields[3] = {0, tr("instructions_signer"), instructions.buffer.data(), 160,
                  0, nullptr, 0};
-    if (kstv_ui_form_dialog(window, tr("Signature Setup", "Configuracion de firma"), fields, 4) != 1) return;
+    if (kstv_ui_form_dialog(window, tr("signature_setup"), fields, 4) != 1) return;
     std::vector<std::string> lines = {"X ______________________________",
-                                      signer.value().empty() ? std::string(tr("Signer", "Firmante")) : signer.value()};
+                                      signer.value().empty() ? std::string(tr("signer")) : signer.value()};
     if (!role.value().empty()) lines.push_back(role.value());
     if (!mail.value().empty()) lines.push_back(mail.value());
-    lines.emplace_back(tr("\xE2\x94\x80\xE2\x94\x80 Signature Line \xE2\x94\x80\xE2\x94\x80",
-                          "\xE2\x94\x80\xE2\x94\x80 Linea de firma \xE2\x94\x80\xE2\x94\x80"));
-    if (!instructions.value().empty()) lines.push_back(tr("Instructions: ", "Instrucciones: ") + instructions.value());
+    lines.emplace_back(tr("signature_line"));
+    if (!instructions.value().empty()) lines.push_back(tr("instructions_lead") + instructions.value());
     const int32_t last = std::max(paragraph_count() - 1, 0);
     begin_edit_group();
     do_split(last, paragraph_length(last));
@@ -125,9 +122,9 @@ void TextEditor::insert_signature_line() {
 void TextEditor::insert_page_break() {
     if (doc == nullptr || window == nullptr) return;
     const std::vector<MenuEntry> menu = {
-        {tr("Page Break", "Salto de pagina"), 1},
-        {tr("Column Break", "Salto de columna"), 2},
-        {tr("Section Break (Next Page)", "Salto de seccion (pagina siguiente)"), 3},
+        {tr("page_break"), 1},
+        {tr("column_break"), 2},
+        {tr("section_break_next"), 3},
     };
     const int32_t chosen = popup_menu(*this, menu, 180, 72);
     if (chosen == 1) {
@@ -155,15 +152,15 @@ void TextEditor::insert_page_break_direct() {
 
 void TextEditor::insert_page_number() {
     if (window == nullptr) return;
-    static constexpr const char* kEntries[7][2] = {
-        {"Bottom of Page (Left)", "Final de pagina (izquierda)"}, {"Bottom of Page (Center)", "Final de pagina (centro)"},
-        {"Bottom of Page (Right)", "Final de pagina (derecha)"},  {"Top of Page (Left)", "Principio (izquierda)"},
-        {"Top of Page (Center)", "Principio (centro)"},           {"Top of Page (Right)", "Principio (derecha)"},
-        {"Remove Page Numbers", "Quitar numeros de pagina"},
+    static constexpr const char* kEntries[7] = {
+        "bottom_page_left", "bottom_page_center",
+        "bottom_page_right", "top_page_left",
+        "top_page_center", "top_page_right",
+        "remove_page_numbers",
     };
     std::vector<MenuEntry> menu;
     for (int32_t k = 1; k <= 7; ++k)
-        menu.push_back({kEntries[k - 1][is_spanish() ? 1 : 0], k,
+        menu.push_back({tr(kEntries[k - 1]), k,
                         k <= 6 && setup.page_number_field && setup.page_number_position == k - 1});
     const int32_t chosen = popup_menu(*this, menu, 160, 96);
     if (chosen >= 1 && chosen <= 6) {
@@ -186,10 +183,10 @@ void TextEditor::insert_header() {
                       footer_shown = docx_structure::fields_for_editing(setup.footer_text);
     FormText header(1024, header_shown), footer(1024, footer_shown);
     kstv_ui_form_field fields[3] = {};
-    fields[0] = {0, tr("Header", "Encabezado"), header.buffer.data(), 1024, 0, nullptr, 0};
-    fields[1] = {0, tr("Footer", "Pie de pagina"), footer.buffer.data(), 1024, 0, nullptr, 0};
-    fields[2] = {1, tr("Page number", "Numero de pagina"), nullptr, 0, setup.page_number_field ? 1 : 0, nullptr, 0};
-    if (kstv_ui_form_dialog(window, tr("Header and Footer", "Encabezado y pie de pagina"), fields, 3) != 1) return;
+    fields[0] = {0, tr("header"), header.buffer.data(), 1024, 0, nullptr, 0};
+    fields[1] = {0, tr("footer"), footer.buffer.data(), 1024, 0, nullptr, 0};
+    fields[2] = {1, tr("page_number"), nullptr, 0, setup.page_number_field ? 1 : 0, nullptr, 0};
+    if (kstv_ui_form_dialog(window, tr("header_and_footer"), fields, 3) != 1) return;
     if (header.value() != header_shown) setup.header_text = docx_structure::fields_from_editing(header.value());
     if (footer.value() != footer_shown) setup.footer_text = docx_structure::fields_from_editing(footer.value());
     setup.header_footer = true;
@@ -203,12 +200,11 @@ void TextEditor::line_numbering() {
     const auto shown = [](int32_t v) { return std::to_string(v < 2 ? 1 : v); };
     FormText start(16, shown(line_number_start)), step(16, shown(line_number_step));
     kstv_ui_form_field fields[4] = {};
-    fields[0] = {1, tr("Add line numbering", "Agregar numeracion de lineas"), nullptr, 0, line_numbers ? 1 : 0, nullptr, 0};
-    fields[1] = {0, tr("Start at", "Iniciar en"), start.buffer.data(), 16, 0, nullptr, 0};
-    fields[2] = {0, tr("Count by", "Incrementar cada"), step.buffer.data(), 16, 0, nullptr, 0};
-    fields[3] = {2, tr("Numbering", "Numeracion"), nullptr, 0, 0,
-                 tr("Restart each page;Continuous", "Reiniciar en cada pagina;Continua"), line_numbers_continuous ? 1 : 0};
-    if (kstv_ui_form_dialog(window, tr("Line Numbering", "Numeracion de lineas"), fields, 4) != 1) return;
+    fields[0] = {1, tr("add_line_numbering"), nullptr, 0, line_numbers ? 1 : 0, nullptr, 0};
+    fields[1] = {0, tr("start_at"), start.buffer.data(), 16, 0, nullptr, 0};
+    fields[2] = {0, tr("count_by"), step.buffer.data(), 16, 0, nullptr, 0};
+    fields[3] = {2, tr("numbering_2"), nullptr, 0, 0, tr("restart_each_page"), line_numbers_continuous ? 1 : 0};
+    if (kstv_ui_form_dialog(window, tr("line_numbering"), fields, 4) != 1) return;
     line_numbers = fields[0].checked != 0;
     const auto stored = [](int32_t v) { return v < 2 ? 1 : v; };
     line_number_start = stored(inserts::leading_int(start.value(), 1));
@@ -224,8 +220,7 @@ void TextEditor::line_numbering() {
 void TextEditor::insert_note(bool endnote) {
     if (doc == nullptr || window == nullptr) return;
     const std::string text =
-        prompt_text(*this, endnote ? tr("Insert Endnote", "Insertar nota al final") : tr("Insert Footnote", "Insertar nota al pie"),
-                    tr("Note text:", "Texto de la nota:"), "", 1024)
+        prompt_text(*this, endnote ? tr("insert_endnote") : tr("insert_footnote"), tr("note_text_label"), "", 1024)
             .text;
     if (text.empty()) return;
     const int32_t n = ++note_counter;

@@ -85,7 +85,7 @@ void TextEditor::insert_page_count() {
     setup.page_number_field = true;
     mark_model_changed();
     char text[48];
-    std::snprintf(text, sizeof text, "%d %s", pages, pages == 1 ? tr("page", "pagina") : tr("pages", "paginas"));
+    std::snprintf(text, sizeof text, "%d %s", pages, pages == 1 ? tr("page_lower") : tr("pages"));
     // The selection stays; the text goes in at the caret.
     begin_edit_group();
     inserts::insert_at_caret(*this, text);
@@ -99,10 +99,10 @@ void TextEditor::insert_merge_greeting() {
 
 void TextEditor::insert_merge_field() {
     if (doc == nullptr || window == nullptr) return;
-    const char* title = tr("Insert Merge Field", "Insertar campo combinado");
+    const char* title = tr("insert_merge_field");
     std::string name;
     if (merge_columns.empty() || merge_records.empty()) {
-        name = prompt_text(*this, title, tr("Field name:", "Nombre del campo:"), tr("Name", "Nombre"), 256).text;
+        name = prompt_text(*this, title, tr("field_name_label"), tr("name"), 256).text;
     } else {
         std::vector<const char*> items;
         for (const std::string& column : merge_columns) items.push_back(column.c_str());
@@ -116,11 +116,11 @@ void TextEditor::insert_merge_field() {
 }
 
 void TextEditor::insert_symbol() {
-    if (window != nullptr) choose_character(*this, tr("Insert symbol", "Insertar s\xC3\xADmbolo"), kSymbols);
+    if (window != nullptr) choose_character(*this, tr("insert_symbol"), kSymbols);
 }
 
 void TextEditor::insert_icon() {
-    if (window != nullptr) choose_character(*this, tr("Insert Icon", "Insertar icono"), kIcons);
+    if (window != nullptr) choose_character(*this, tr("insert_icon"), kIcons);
 }
 
 void TextEditor::insert_line_break() {
@@ -139,8 +139,7 @@ void TextEditor::insert_hyperlink() {
         for (const char* scheme : {"http://", "https://", "www."})
             if (selected.rfind(scheme, 0) == 0) prefill = selected;
     }
-    const std::string address = prompt_text(*this, tr("Insert Hyperlink", "Insertar hipervinculo"),
-                                            tr("Address (URL):", "Direccion (URL):"), prefill, 1024)
+    const std::string address = prompt_text(*this, tr("insert_hyperlink"), tr("address_url_label"), prefill, 1024)
                                     .text;
     if (address.empty()) return;
     if (!has_selection()) {
@@ -161,35 +160,34 @@ void TextEditor::insert_hyperlink() {
 void TextEditor::insert_media() {
     if (doc == nullptr || window == nullptr) return;
     const char* const filters[] = {
-        tr("Media (image, video, audio)", "Medios (imagen, video, audio)"),
+        tr("media_image_video"),
         "*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.tif;*.tiff;*.mp4;*.avi;*.mov;*.wmv;*.mkv;*.mp3;*.wav;*.wma;*.m4a;*.ogg",
-        tr("All Files (*.*)", "Todos los archivos (*.*)"), "*.*"};
+        tr("all_files"), "*.*"};
     const std::string file =
-        open_dialog(window, tr("Insert Media", "Insertar medio"), filters, 2, nullptr, "insert_media");
+        open_dialog(window, tr("insert_media"), filters, 2, nullptr, "insert_media");
     if (file.empty()) return;
     if (inserts::is_picture_extension(inserts::extension_of(file))) {
         insert_image(file);
         return;
     }
     const std::string target = inserts::file_link(file);
-    insert_linked_label(*this, tr("[Media: ", "[Medio: ") + inserts::file_name_of(file) + "]", target);
+    insert_linked_label(*this, tr("media_lead") + inserts::file_name_of(file) + "]", target);
     app::default_log().info("insert_media: '{}' -> {}", file, target);
     repaint();
 }
 
 void TextEditor::insert_avmedia() {
     if (doc == nullptr || window == nullptr) return;
-    const char* title = tr("Insert Audio or Video", "Insertar audio o video");
+    const char* title = tr("insert_audio_video");
     const char* const filters[] = {
-        tr("Audio and video", "Audio y video"),
+        tr("audio_and_video"),
         "*.mp4;*.avi;*.mov;*.wmv;*.mkv;*.webm;*.m4v;*.mp3;*.wav;*.wma;*.m4a;*.ogg;*.flac;*.aac",
-        tr("All Files (*.*)", "Todos los archivos (*.*)"), "*.*"};
+        tr("all_files"), "*.*"};
     const std::string file = open_dialog(window, title, filters, 2, nullptr, "insert_avmedia");
     if (file.empty()) return;
     const std::string extension = inserts::extension_of(file);
     if (inserts::is_picture_extension(extension)) {
-        kstv_ui_message_box(window, title,
-                            tr("That file is an image. Use Insert > Image.", "Ese archivo es una imagen. Usa Insertar > Imagen."));
+        kstv_ui_message_box(window, title, tr("file_image_use"));
         return;
     }
     bool audio = false;

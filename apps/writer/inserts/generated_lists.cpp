@@ -38,8 +38,7 @@ void TextEditor::insert_toc() {
     const std::vector<Heading> headings = collect_headings(*this);
     if (headings.empty()) {
         begin_edit_group();
-        inserts::insert_block_at_start(*this, std::string(tr("Table of Contents (mark headings with Heading 1/2)",
-                                                             "Tabla de contenido (marque titulos con Titulo 1/2)")) +
+        inserts::insert_block_at_start(*this, std::string(tr("table_contents_mark")) +
                                                   "\n");
         end_edit_group();
         set_caret(0, 0);
@@ -48,7 +47,7 @@ void TextEditor::insert_toc() {
         repaint();
         return;
     }
-    std::string block = std::string(tr("Table of Contents", "Tabla de contenido")) + "\n";
+    std::string block = std::string(tr("table_of_contents")) + "\n";
     for (const Heading& h : headings) block += std::string(static_cast<size_t>(4 * (h.level - 1)), ' ') + h.text + "\n";
     begin_edit_group();
     inserts::insert_block_at_start(*this, block);
@@ -66,11 +65,11 @@ void TextEditor::insert_index() {
     for (Heading& h : collect_headings(*this)) texts.push_back(std::move(h.text));
     if (texts.empty()) {
         if (window != nullptr)
-            kstv_ui_message_box(window, tr("Index", "Indice"), tr("No headings to index.", "No hay titulos para indexar."));
+            kstv_ui_message_box(window, tr("index"), tr("no_headings_index"));
         return;
     }
     std::sort(texts.begin(), texts.end());  // byte order: upper-case letters first
-    inserts::append_titled_list(*this, tr("Index", "Indice"), texts);
+    inserts::append_titled_list(*this, tr("index"), texts);
     index_present = true;
     repaint();
 }
@@ -82,15 +81,14 @@ void TextEditor::insert_labels() {
     if (window != nullptr) {
         FormText text(512);
         kstv_ui_form_field fields[2] = {};
-        fields[0] = {0, tr("Label address (name + address)", "Direccion de la etiqueta (nombre y direccion)"),
+        fields[0] = {0, tr("label_address_name"),
                      text.buffer.data(), 512, 0, nullptr, 0};
-        fields[1] = {2, tr("Layout", "Diseno"), nullptr, 0, 0,
-                     tr("Single label;Full page (3 x 10)", "Una sola etiqueta;Hoja completa (3 x 10)"), 0};
-        if (kstv_ui_form_dialog(window, tr("Labels", "Etiquetas"), fields, 2) != 1) return;
+        fields[1] = {2, tr("layout"), nullptr, 0, 0, tr("single_label_full"), 0};
+        if (kstv_ui_form_dialog(window, tr("labels"), fields, 2) != 1) return;
         address = text.value();
         full_page = fields[1].selected == 1;
     }
-    if (address.empty()) address = tr("Name, Address, City / ZIP", "Nombre, Direccion, Ciudad / CP");
+    if (address.empty()) address = tr("name_address_city");
     // One line per part between commas, one leading blank dropped, empty parts left out.
     std::string label;
     for (size_t start = 0; start <= address.size();) {

@@ -17,10 +17,10 @@ namespace kestova::writer {
 namespace {
 
 constexpr ColorChoice kPalette[] = {
-    {"Black", "Negro", 0xFF000000},         {"White", "Blanco", 0xFFFFFFFF},      {"Dark Red", "Rojo oscuro", 0xFFC00000},
-    {"Red", "Rojo", 0xFFFF0000},            {"Amber", "Ambar", 0xFFFFC000},       {"Yellow", "Amarillo", 0xFFFFFF00},
-    {"Light Green", "Verde claro", 0xFF92D050}, {"Green", "Verde", 0xFF00B050}, {"Light Blue", "Azul claro", 0xFF00B0F0},
-    {"Blue", "Azul", 0xFF0070C0},           {"Dark Blue", "Azul oscuro", 0xFF002060}, {"Purple", "Morado", 0xFF7030A0},
+    {"black", 0xFF000000}, {"white", 0xFFFFFFFF}, {"dark_red", 0xFFC00000},
+    {"red", 0xFFFF0000}, {"amber", 0xFFFFC000}, {"yellow", 0xFFFFFF00},
+    {"light_green", 0xFF92D050}, {"green", 0xFF00B050}, {"light_blue", 0xFF00B0F0},
+    {"blue", 0xFF0070C0}, {"dark_blue", 0xFF002060}, {"purple", 0xFF7030A0},
 };
 constexpr int32_t kPaletteSize = 12;
 
@@ -28,17 +28,15 @@ bool same_rgb(uint32_t a, uint32_t b) { return (a & 0xFFFFFFu) == (b & 0xFFFFFFu
 
 }  // namespace
 
-TextEditor::ImageObject* inserts::object_target(TextEditor& e, const char* title_en, const char* title_es, bool shape) {
+TextEditor::ImageObject* inserts::object_target(TextEditor& e, const char* title_key, bool shape) {
     const bool valid = e.selected_image >= 0 && e.selected_image < static_cast<int32_t>(e.images.size());
     const char* message = nullptr;
     if (!valid)
-        message = e.tr("No object selected. Click an image first.",
-                       "No hay objeto seleccionado. Haz clic en una imagen primero.");
+        message = e.tr("no_object_selected");
     else if (shape && e.images[static_cast<size_t>(e.selected_image)].shape_kind < 0)
-        message = e.tr("No shape selected. Insert a shape and click it first.",
-                       "No hay una forma seleccionada. Inserta una forma y haz clic en ella primero.");
+        message = e.tr("no_shape_selected");
     if (message != nullptr) {
-        if (e.window != nullptr) kstv_ui_message_box(e.window, e.tr(title_en, title_es), message);
+        if (e.window != nullptr) kstv_ui_message_box(e.window, e.tr(title_key), message);
         return nullptr;
     }
     return &e.images[static_cast<size_t>(e.selected_image)];
@@ -73,22 +71,20 @@ void changed(TextEditor& e) {
 }  // namespace
 
 void TextEditor::object_align() {
-    ImageObject* o = object_target(*this, "Align Objects", "Alinear objetos", false);
+    ImageObject* o = object_target(*this, "align_objects", false);
     if (o == nullptr || window == nullptr) return;
-    const int32_t chosen = list(*this, tr("Align Objects", "Alinear objetos"),
-                                {tr("Align Left", "Alinear a la izquierda"), tr("Center", "Centrar horizontalmente"),
-                                 tr("Align Right", "Alinear a la derecha")});
+    const int32_t chosen = list(*this, tr("align_objects"),
+                                {tr("align_left"), tr("center"), tr("align_right")});
     if (chosen < 0 || chosen > 2) return;
     for_group(*this, *o, [&](ImageObject& each) { each.h_align = static_cast<uint8_t>(chosen); });
     changed(*this);
 }
 
 void TextEditor::object_set_position() {
-    ImageObject* o = object_target(*this, "Position", "Posicion", false);
+    ImageObject* o = object_target(*this, "position", false);
     if (o == nullptr || window == nullptr) return;
-    const int32_t chosen = list(*this, tr("Position", "Posicion"),
-                                {tr("In line with text", "En linea con el texto"), tr("Left of column", "Izquierda de la columna"),
-                                 tr("Center of column", "Centro de la columna"), tr("Right of column", "Derecha de la columna")});
+    const int32_t chosen = list(*this, tr("position"),
+                                {tr("line_text"), tr("left_of_column"), tr("center_of_column"), tr("right_of_column")});
     if (chosen < 0 || chosen > 3) return;
     if (chosen == 0) {
         o->wrap = 0;
@@ -100,19 +96,18 @@ void TextEditor::object_set_position() {
 }
 
 void TextEditor::object_text_wrap() {
-    ImageObject* o = object_target(*this, "Wrap", "Ajuste", false);
+    ImageObject* o = object_target(*this, "wrap", false);
     if (o == nullptr || window == nullptr) return;
     static constexpr uint8_t kWrap[] = {3, 3, 1, 2, 0};
-    const int32_t chosen = list(*this, tr("Text Wrap", "Ajuste de texto"),
-                                {tr("Square", "Cuadrado"), tr("Tight", "Estrecho"), tr("Behind text", "Detras del texto"),
-                                 tr("In front of text", "Delante del texto"), tr("Top and bottom", "Arriba y abajo")});
+    const int32_t chosen = list(*this, tr("text_wrap"),
+                                {tr("square"), tr("tight"), tr("behind_text"), tr("front_text"), tr("top_and_bottom")});
     if (chosen < 0 || chosen > 4) return;
     for_group(*this, *o, [&](ImageObject& each) { each.wrap = kWrap[chosen]; });
     changed(*this);
 }
 
 void TextEditor::object_position_size() {
-    ImageObject* o = object_target(*this, "Position and Size", "Posicion y tamano", false);
+    ImageObject* o = object_target(*this, "position_and_size", false);
     if (o == nullptr || window == nullptr) return;
     char width_text[16];
     std::snprintf(width_text, sizeof width_text, "%.2f", o->width_in > 0 ? static_cast<double>(o->width_in) : 3.0);
@@ -122,13 +117,11 @@ void TextEditor::object_position_size() {
     else if (o->wrap == 1) wrap_choice = 2;
     else if (o->wrap == 2) wrap_choice = 3;
     kstv_ui_form_field fields[3] = {};
-    fields[0] = {0, tr("Width (inches)", "Ancho (pulgadas)"), width.buffer.data(), 16, 0, nullptr, 0};
-    fields[1] = {2, tr("Horizontal position", "Posicion horizontal"), nullptr, 0, 0,
-                 tr("Left;Center;Right", "Izquierda;Centro;Derecha"), std::clamp<int32_t>(o->h_align, 0, 2)};
-    fields[2] = {2, tr("Text wrap", "Ajuste de texto"), nullptr, 0, 0,
-                 tr("In line;Square;Behind text;In front of text", "En linea;Cuadrado;Detras del texto;Delante del texto"),
+    fields[0] = {0, tr("width_inches"), width.buffer.data(), 16, 0, nullptr, 0};
+    fields[1] = {2, tr("horizontal_position"), nullptr, 0, 0, tr("left_center"), std::clamp<int32_t>(o->h_align, 0, 2)};
+    fields[2] = {2, tr("text_wrap_2"), nullptr, 0, 0, tr("line_square_behind"),
                  wrap_choice};
-    if (kstv_ui_form_dialog(window, tr("Position and Size", "Posicion y tamano"), fields, 3) != 1) return;
+    if (kstv_ui_form_dialog(window, tr("position_and_size"), fields, 3) != 1) return;
     double inches = 0;
     if (parse_number(width.value(), &inches) && inches > 0.1 && inches < 20) o->width_in = static_cast<float>(inches);
     o->h_align = static_cast<uint8_t>(std::clamp(fields[1].selected, 0, 2));
@@ -138,10 +131,9 @@ void TextEditor::object_position_size() {
 }
 
 void TextEditor::object_crop() {
-    ImageObject* o = object_target(*this, "Crop", "Recortar", false);
+    ImageObject* o = object_target(*this, "crop", false);
     if (o == nullptr || window == nullptr || !pixel_ops::has_pixels(*o)) return;
-    const std::string answer = prompt_text(*this, tr("Crop", "Recortar"),
-                                           tr("Left right top bottom margins (%):", "Margenes izq der arriba abajo (%):"),
+    const std::string answer = prompt_text(*this, tr("crop"), tr("left_right_top"),
                                            "10 10 10 10", 64)
                                    .text;
     // Four white-space separated decimal integers.
@@ -164,11 +156,10 @@ void TextEditor::object_crop() {
 }
 
 void TextEditor::object_rotate() {
-    ImageObject* o = object_target(*this, "Rotate", "Girar", false);
+    ImageObject* o = object_target(*this, "rotate", false);
     if (o == nullptr || window == nullptr) return;
-    const int32_t chosen = list(*this, tr("Rotate", "Girar"),
-                                {"90 deg", "180 deg", "270 deg", tr("Flip Horizontal", "Voltear horizontal"),
-                                 tr("Flip Vertical", "Voltear vertical")});
+    const int32_t chosen = list(*this, tr("rotate"),
+                                {"90 deg", "180 deg", "270 deg", tr("flip_horizontal"), tr("flip_vertical")});
     if (chosen < 0 || chosen > 4 || !pixel_ops::has_pixels(*o)) return;
     switch (chosen) {
     case 0:
@@ -185,24 +176,24 @@ void TextEditor::object_rotate() {
 }
 
 void TextEditor::object_rotate_left() {
-    ImageObject* o = object_target(*this, "Rotate Left", "Girar a la izquierda", false);
+    ImageObject* o = object_target(*this, "rotate_left", false);
     if (o == nullptr || !pixel_ops::quarter_turn(*o, false)) return;
     changed(*this);
 }
 
 void TextEditor::object_flip_horizontal() {
-    ImageObject* o = object_target(*this, "Flip Horizontal", "Voltear horizontalmente", false);
+    ImageObject* o = object_target(*this, "flip_horizontal_2", false);
     if (o == nullptr || !pixel_ops::has_pixels(*o)) return;
     pixel_ops::flip_horizontal(*o);
     changed(*this);
 }
 
 void TextEditor::object_fill_color() {
-    ImageObject* o = object_target(*this, "Fill Color", "Color de relleno", true);
+    ImageObject* o = object_target(*this, "fill_color_2", true);
     if (o == nullptr || window == nullptr) return;
-    std::vector<MenuEntry> menu = {{tr("No Fill", "Sin relleno"), 1, o->fill_on == 0}};
+    std::vector<MenuEntry> menu = {{tr("no_fill"), 1, o->fill_on == 0}};
     for (int32_t i = 0; i < kPaletteSize; ++i)
-        menu.push_back({tr(kPalette[i].english, kPalette[i].spanish), 2 + i,
+        menu.push_back({tr(kPalette[i].label), 2 + i,
                         o->fill_on != 0 && same_rgb(o->fill_color, kPalette[i].color)});
     const int32_t chosen = popup_menu(*this, menu, 200, 120);
     if (chosen == 1) {
@@ -217,11 +208,11 @@ void TextEditor::object_fill_color() {
 }
 
 void TextEditor::object_line_color() {
-    ImageObject* o = object_target(*this, "Line Color", "Color de linea", true);
+    ImageObject* o = object_target(*this, "line_color", true);
     if (o == nullptr || window == nullptr) return;
     std::vector<MenuEntry> menu;
     for (int32_t i = 0; i < kPaletteSize; ++i)
-        menu.push_back({tr(kPalette[i].english, kPalette[i].spanish), 1 + i, same_rgb(o->line_color, kPalette[i].color)});
+        menu.push_back({tr(kPalette[i].label), 1 + i, same_rgb(o->line_color, kPalette[i].color)});
     const int32_t chosen = popup_menu(*this, menu, 200, 120);
     if (chosen < 1 || chosen > kPaletteSize) return;
     o->line_color = kPalette[chosen - 1].color;
@@ -229,11 +220,11 @@ void TextEditor::object_line_color() {
 }
 
 void TextEditor::object_line_style() {
-    ImageObject* o = object_target(*this, "Line Style", "Estilo de linea", true);
+    ImageObject* o = object_target(*this, "line_style", true);
     if (o == nullptr || window == nullptr) return;
-    const char* labels[4][2] = {{"None", "Sin linea"}, {"Solid", "Continua"}, {"Dashed", "Discontinua"}, {"Dotted", "Punteada"}};
+    const char* labels[4] = {"none", "solid", "dashed", "dotted"};
     std::vector<MenuEntry> menu;
-    for (int32_t i = 0; i < 4; ++i) menu.push_back({tr(labels[i][0], labels[i][1]), 1 + i, o->line_style == i});
+    for (int32_t i = 0; i < 4; ++i) menu.push_back({tr(labels[i]), 1 + i, o->line_style == i});
     const int32_t chosen = popup_menu(*this, menu, 200, 120);
     if (chosen < 1 || chosen > 4) return;
     o->line_style = chosen - 1;
@@ -241,7 +232,7 @@ void TextEditor::object_line_style() {
 }
 
 void TextEditor::object_line_width() {
-    ImageObject* o = object_target(*this, "Line Width", "Ancho de linea", true);
+    ImageObject* o = object_target(*this, "line_width", true);
     if (o == nullptr || window == nullptr) return;
     static constexpr struct {
         const char* label;
@@ -257,21 +248,21 @@ void TextEditor::object_line_width() {
 }
 
 void TextEditor::object_area_fill() {
-    ImageObject* o = object_target(*this, "Area", "Area", true);
+    ImageObject* o = object_target(*this, "area", true);
     if (o == nullptr || window == nullptr) return;
     std::string palette;
     int32_t selected = 0;
     for (int32_t i = 0; i < kPaletteSize; ++i) {
-        palette += (i > 0 ? ";" : "") + std::string(tr(kPalette[i].english, kPalette[i].spanish));
+        palette += (i > 0 ? ";" : "") + std::string(tr(kPalette[i].label));
         if (selected == 0 && same_rgb(o->fill_color, kPalette[i].color)) selected = i;
     }
     const int32_t transparency = o->fill_opacity <= 0 ? 100 : (255 - std::min(o->fill_opacity, 255)) * 100 / 255;
     FormText percent(16, std::to_string(transparency));
     kstv_ui_form_field fields[3] = {};
-    fields[0] = {1, tr("Fill", "Relleno"), nullptr, 0, o->fill_on != 0 ? 1 : 0, nullptr, 0};
-    fields[1] = {2, tr("Fill color", "Color de relleno"), nullptr, 0, 0, palette.c_str(), selected};
-    fields[2] = {0, tr("Transparency (%)", "Transparencia (%)"), percent.buffer.data(), 16, 0, nullptr, 0};
-    if (kstv_ui_form_dialog(window, tr("Area / Fill", "Area / Relleno"), fields, 3) != 1) return;
+    fields[0] = {1, tr("fill"), nullptr, 0, o->fill_on != 0 ? 1 : 0, nullptr, 0};
+    fields[1] = {2, tr("fill_color"), nullptr, 0, 0, palette.c_str(), selected};
+    fields[2] = {0, tr("transparency"), percent.buffer.data(), 16, 0, nullptr, 0};
+    if (kstv_ui_form_dialog(window, tr("area_fill"), fields, 3) != 1) return;
     o->fill_on = fields[0].checked != 0 ? 1 : 0;
     if (fields[1].selected >= 0 && fields[1].selected < kPaletteSize) o->fill_color = kPalette[fields[1].selected].color;
     const int32_t v = std::clamp(inserts::leading_int(percent.value(), 0), 0, 100);

@@ -55,8 +55,8 @@ void restack(TextEditor& e, bool to_front) {
 }  // namespace
 
 void TextEditor::object_bring_forward() {
-    const char* title[2] = {"Bring Forward", "Traer adelante"};
-    ImageObject* o = object_target(*this, title[0], title[1], false);
+    const char* title = "bring_forward";
+    ImageObject* o = object_target(*this, title, false);
     if (o == nullptr) return;
     const size_t at = static_cast<size_t>(selected_image);
     for (size_t i = at + 1; i < images.size(); ++i)
@@ -67,8 +67,7 @@ void TextEditor::object_bring_forward() {
         }
     if (o->anchor_para + 1 >= paragraph_count()) {
         if (window != nullptr)
-            kstv_ui_message_box(window, tr(title[0], title[1]),
-                                tr("The image is already at the front.", "La imagen ya esta al frente."));
+            kstv_ui_message_box(window, tr(title), tr("image_already_front"));
         return;
     }
     ++o->anchor_para;
@@ -76,8 +75,8 @@ void TextEditor::object_bring_forward() {
 }
 
 void TextEditor::object_send_backward() {
-    const char* title[2] = {"Send Backward", "Enviar atras"};
-    ImageObject* o = object_target(*this, title[0], title[1], false);
+    const char* title = "send_backward";
+    ImageObject* o = object_target(*this, title, false);
     if (o == nullptr) return;
     const size_t at = static_cast<size_t>(selected_image);
     for (size_t i = at; i-- > 0;)
@@ -88,8 +87,7 @@ void TextEditor::object_send_backward() {
         }
     if (o->anchor_para <= 0) {
         if (window != nullptr)
-            kstv_ui_message_box(window, tr(title[0], title[1]),
-                                tr("The image is already at the back.", "La imagen ya esta al fondo."));
+            kstv_ui_message_box(window, tr(title), tr("image_already_back"));
         return;
     }
     --o->anchor_para;
@@ -97,15 +95,15 @@ void TextEditor::object_send_backward() {
 }
 
 void TextEditor::object_bring_to_front() {
-    if (object_target(*this, "Bring to Front", "Traer al frente", false) != nullptr) restack(*this, true);
+    if (object_target(*this, "bring_to_front", false) != nullptr) restack(*this, true);
 }
 
 void TextEditor::object_send_to_back() {
-    if (object_target(*this, "Send to Back", "Enviar al fondo", false) != nullptr) restack(*this, false);
+    if (object_target(*this, "send_to_back", false) != nullptr) restack(*this, false);
 }
 
 void TextEditor::object_group() {
-    ImageObject* o = object_target(*this, "Group Objects", "Agrupar objetos", false);
+    ImageObject* o = object_target(*this, "group_objects", false);
     if (o == nullptr) return;
     if (const int32_t group = o->group_id; group != 0) {
         int32_t count = 0;
@@ -116,27 +114,24 @@ void TextEditor::object_group() {
             }
         mark_order_changed(*this);
         if (window != nullptr)
-            kstv_ui_message_box(window, tr("Ungroup Objects", "Desagrupar objetos"),
-                                tr("Objects ungrouped.", "Objetos desagrupados."));
+            kstv_ui_message_box(window, tr("ungroup_objects"), tr("objects_ungrouped"));
         app::default_log().info("object_group: ungrouped {} images (gid {})", count, group);
         return;
     }
     const int32_t paragraph = o->anchor_para;
     const auto count = std::count_if(images.begin(), images.end(),
                                      [&](const ImageObject& each) { return each.anchor_para == paragraph; });
-    const char* title = tr("Group Objects", "Agrupar objetos");
+    const char* title = tr("group_objects");
     if (count < 2) {
         if (window != nullptr)
-            kstv_ui_message_box(window, title,
-                                tr("Grouping needs two or more objects in the same paragraph.",
-                                   "Agrupar requiere dos o mas objetos en el mismo parrafo."));
+            kstv_ui_message_box(window, title, tr("grouping_needs_two"));
         return;
     }
     const int32_t group = next_group_id++;
     for (ImageObject& each : images)
         if (each.anchor_para == paragraph) each.group_id = group;
     mark_order_changed(*this);
-    if (window != nullptr) kstv_ui_message_box(window, title, tr("Objects grouped.", "Objetos agrupados."));
+    if (window != nullptr) kstv_ui_message_box(window, title, tr("objects_grouped"));
     app::default_log().info("object_group: grouped {} images as gid {}", count, group);
 }
 

@@ -5,8 +5,9 @@
 
 namespace kestova::writer::inserts {
 
-// The selected image object, or null after the command's message (under its title) when there is
-// none: "no object", or for `shape` commands "no shape" when the object is not a drawing shape.
-TextEditor::ImageObject* object_target(TextEditor& e, const char* title_en, const char* title_es, bool shape);
+// The selected image object, or null after the command's message (under the text of `title_key`)
+// when there is none: "no object", or for `shape` commands "no shape" when the object is not a
+// drawing shape.
+TextEditor::ImageObject* object_target(TextEditor& e, const char* title_key, bool shape);
 
 }  // namespace kestova::writer::inserts

@@ -18,15 +18,15 @@ void set_page_break(TextEditor& e, int32_t p) {
 }
 
 struct FontworkStyle {
-    const char* name[2];
+    const char* name;  // its text key
     uint32_t color;
 };
 
 constexpr FontworkStyle kFontwork[] = {
-    {{"Big blue", "Grande azul"}, 0xFF0078D7},
-    {{"Bold red", "Rojo intenso"}, 0xFFD13438},
-    {{"Gray shadow", "Sombra gris"}, 0xFF6E6E6E},
-    {{"Classic black", "Clasico negro"}, 0xFF000000},
+    {"big_blue", 0xFF0078D7},
+    {"bold_red", 0xFFD13438},
+    {"gray_shadow", 0xFF6E6E6E},
+    {"classic_black", 0xFF000000},
 };
 
 }  // namespace
@@ -56,7 +56,7 @@ void TextEditor::insert_column_break() {
 
 void TextEditor::insert_equation() {
     if (doc == nullptr) return;
-    const std::string text = tr("[ Equation:  E = m c^2 ]", "[ Ecuacion:  E = m c^2 ]");
+    const std::string text = tr("equation_m_c");
     const int32_t p = inserts::split_at_caret(*this, text);
     if (ParaFmt* f = inserts::para_fmt(*this, p + 1)) f->align = 1;
     mark_model_changed();
@@ -68,8 +68,8 @@ void TextEditor::insert_equation() {
 
 void TextEditor::insert_cover() {
     if (doc == nullptr) return;
-    const std::string title = tr("Document Title", "Titulo del documento");
-    const std::string subtitle = tr("Subtitle", "Subtitulo");
+    const std::string title = tr("document_title");
+    const std::string subtitle = tr("subtitle");
     begin_edit_group();
     set_caret(0, 0);
     do_insert(0, 0, title.data(), static_cast<int32_t>(title.size()));
@@ -97,16 +97,16 @@ void TextEditor::insert_envelope() {
     if (window != nullptr) {
         FormText to(512), from(512);
         kstv_ui_form_field fields[2] = {};
-        fields[0] = {0, tr("Delivery address (name + address)", "Destinatario (nombre y direccion)"),
+        fields[0] = {0, tr("delivery_address_name"),
                      to.buffer.data(), 512, 0, nullptr, 0};
-        fields[1] = {0, tr("Return address (name + address)", "Remitente (nombre y direccion)"), from.buffer.data(), 512,
+        fields[1] = {0, tr("return_address_name"), from.buffer.data(), 512,
                      0, nullptr, 0};
-        if (kstv_ui_form_dialog(window, tr("Envelope", "Sobres"), fields, 2) != 1) return;
+        if (kstv_ui_form_dialog(window, tr("envelope"), fields, 2) != 1) return;
         delivery = to.value();
         sender = from.value();
     }
-    if (delivery.empty()) delivery = tr("Name, Address, City", "Nombre, Direccion, Ciudad");
-    if (sender.empty()) sender = tr("Sender, Address, City", "Remitente, Direccion, Ciudad");
+    if (delivery.empty()) delivery = tr("name_address");
+    if (sender.empty()) sender = tr("sender_address_city");
     // Only the delivery address is cut into lines; the blanks after its commas stay.
     const std::string block = sender + "\n\n\n" + std::string(8, ' ') + commas_to_lines(delivery) + "\n";
     begin_edit_group();
@@ -118,12 +118,11 @@ void TextEditor::insert_envelope() {
 void TextEditor::insert_fontwork_info() {
     if (doc == nullptr || window == nullptr) return;
     const std::string text =
-        prompt_text(*this, "Fontwork", tr("Decorative text:", "Texto decorativo:"), tr("Title", "Titulo"), 256).text;
+        prompt_text(*this, "Fontwork", tr("decorative_text_label"), tr("title"), 256).text;
     if (text.empty()) return;
-    const int lang = is_spanish() ? 1 : 0;
     const char* names[4];
-    for (int i = 0; i < 4; ++i) names[i] = kFontwork[i].name[lang];
-    const int32_t chosen = kstv_ui_list_dialog(window, tr("Fontwork style", "Estilo Fontwork"), names, 4, 0, nullptr);
+    for (int i = 0; i < 4; ++i) names[i] = tr(kFontwork[i].name);
+    const int32_t chosen = kstv_ui_list_dialog(window, tr("fontwork_style"), names, 4, 0, nullptr);
     if (chosen < 0 || chosen > 3) return;
     int32_t p = 0, o = 0;
     caret(&p, &o);
@@ -145,7 +144,7 @@ void TextEditor::insert_footer() {
     if (window == nullptr) return;
     const std::string shown = docx_structure::fields_for_editing(setup.footer_text);
     const std::string text =
-        prompt_text(*this, tr("Footer", "Pie de pagina"), tr("Footer text:", "Texto del pie:"), shown, 1024).text;
+        prompt_text(*this, tr("footer"), tr("footer_text_label"), shown, 1024).text;
     if (text.empty()) return;  // the footer cannot be cleared here
     if (text != shown) setup.footer_text = docx_structure::fields_from_editing(text);
     setup.header_footer = true;

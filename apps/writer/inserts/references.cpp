@@ -11,7 +11,7 @@ namespace kestova::writer {
 void TextEditor::insert_bookmark() {
     if (doc == nullptr || window == nullptr) return;
     const std::string name =
-        prompt_text(*this, tr("Bookmark", "Marcador"), tr("Bookmark name:", "Nombre del marcador:"), "", 64).text;
+        prompt_text(*this, tr("bookmark"), tr("bookmark_name_label"), "", 64).text;
     if (name.empty()) return;
     inserts::insert_as_one_step(*this, "[" + name + "]");
     int32_t p = 0, o = 0;
@@ -22,11 +22,11 @@ void TextEditor::insert_bookmark() {
 void TextEditor::insert_caption() {
     if (doc == nullptr || window == nullptr) return;
     const std::string typed =
-        prompt_text(*this, tr("Insert Caption", "Insertar titulo"), tr("Caption text:", "Texto del titulo:"), "", 512)
+        prompt_text(*this, tr("insert_caption"), tr("caption_text_label"), "", 512)
             .text;
     if (typed.empty()) return;
     ++caption_counter;
-    const std::string caption = tr("Figure ", "Figura ") + std::to_string(caption_counter) + ": " + typed;
+    const std::string caption = tr("figure_lead") + std::to_string(caption_counter) + ": " + typed;
     int32_t p = 0, o = 0;
     caret(&p, &o);
     begin_edit_group();
@@ -39,8 +39,7 @@ void TextEditor::insert_caption() {
 
 void TextEditor::insert_citation() {
     if (doc == nullptr || window == nullptr) return;
-    const std::string source = prompt_text(*this, tr("Citation", "Cita"),
-                                           tr("Source (Author, year, title):", "Fuente (Autor, ano, titulo):"), "", 256)
+    const std::string source = prompt_text(*this, tr("citation"), tr("source_author_year"), "", 256)
                                    .text;
     if (source.empty()) return;
     citation_sources.push_back(source);
@@ -49,7 +48,7 @@ void TextEditor::insert_citation() {
 
 void TextEditor::insert_cross_reference() {
     if (doc == nullptr || window == nullptr) return;
-    const char* title = tr("Cross-reference", "Referencia cruzada");
+    const char* title = tr("cross_reference");
     std::vector<std::string> candidates;
     for (const Bookmark& b : bookmarks) candidates.push_back("Bookmark: " + b.name);
     const int32_t count = std::min(static_cast<int32_t>(para_fmts.size()), paragraph_count());
@@ -58,25 +57,24 @@ void TextEditor::insert_cross_reference() {
         if (style >= 1 && style <= 3) candidates.push_back("H" + std::to_string(style) + ": " + read_paragraph(p));
     }
     if (candidates.empty()) {
-        kstv_ui_message_box(window, title,
-                            tr("No bookmarks or headings to reference yet.", "No hay marcadores ni titulos para referenciar."));
+        kstv_ui_message_box(window, title, tr("no_bookmarks_headings"));
         return;
     }
     std::vector<const char*> items;
     for (const std::string& c : candidates) items.push_back(c.c_str());
     const int32_t chosen = kstv_ui_list_dialog(window, title, items.data(), static_cast<int32_t>(items.size()), 0, nullptr);
     if (chosen < 0 || chosen >= static_cast<int32_t>(candidates.size())) return;
-    inserts::insert_as_one_step(*this, tr("(see: ", "(ver: ") + candidates[static_cast<size_t>(chosen)] + ")");
+    inserts::insert_as_one_step(*this, tr("see_lead") + candidates[static_cast<size_t>(chosen)] + ")");
 }
 
 void TextEditor::insert_bibliography() {
     if (doc == nullptr) return;
     if (citation_sources.empty()) {
         if (window != nullptr)
-            kstv_ui_message_box(window, tr("Bibliography", "Bibliografia"), tr("No citations yet.", "No hay citas aun."));
+            kstv_ui_message_box(window, tr("bibliography"), tr("no_citations_yet"));
         return;
     }
-    inserts::append_titled_list(*this, tr("Bibliography", "Bibliografia"), citation_sources);
+    inserts::append_titled_list(*this, tr("bibliography"), citation_sources);
     repaint();
 }
 
@@ -84,13 +82,12 @@ void TextEditor::insert_table_of_figures() {
     if (doc == nullptr) return;
     if (caption_counter == 0) {
         if (window != nullptr)
-            kstv_ui_message_box(window, tr("Table of Figures", "Tabla de figuras"),
-                                tr("No captions (figures) yet.", "No hay subtitulos (figuras) aun."));
+            kstv_ui_message_box(window, tr("table_of_figures"), tr("no_captions_figures"));
         return;
     }
     // The entries are plain paragraphs; the former first paragraph keeps its own format.
-    std::string list = tr("Table of Figures", "Tabla de figuras");
-    for (int32_t i = 1; i <= caption_counter; ++i) list += "\n" + (tr("Figure ", "Figura ") + std::to_string(i));
+    std::string list = tr("table_of_figures");
+    for (int32_t i = 1; i <= caption_counter; ++i) list += "\n" + (tr("figure_lead") + std::to_string(i));
     begin_edit_group();
     inserts::insert_block_at_start(*this, list + "\n");
     end_edit_group();

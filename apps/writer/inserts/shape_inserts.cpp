@@ -21,11 +21,10 @@ int32_t caret_paragraph(const TextEditor& e) {
     return p;
 }
 
-// A grid dialog of eight labels in two columns; the chosen index, or -1.
-int32_t choose_kind(const TextEditor& e, const char* title, const char* const (*labels)[2]) {
-    const int lang = e.is_spanish() ? 1 : 0;
+// A grid dialog of eight labels (text keys) in two columns; the chosen index, or -1.
+int32_t choose_kind(const TextEditor& e, const char* title, const char* const* labels) {
     const char* cells[8];
-    for (int i = 0; i < 8; ++i) cells[i] = labels[i][lang];
+    for (int i = 0; i < 8; ++i) cells[i] = e.tr(labels[i]);
     const int32_t chosen = kstv_ui_grid_dialog(e.window, title, cells, 8, 2);
     return chosen >= 0 && chosen <= 7 ? chosen : -1;
 }
@@ -38,25 +37,25 @@ void add_object(TextEditor& e, const TextEditor::ImageObject& object, bool selec
     e.repaint();
 }
 
-constexpr const char* kArrowLabels[8][2] = {
-    {"Right arrow", "Flecha derecha"}, {"Left arrow", "Flecha izquierda"}, {"Up arrow", "Flecha arriba"},
-    {"Down arrow", "Flecha abajo"},    {"Left-right", "Doble horizontal"}, {"Up-down", "Doble vertical"},
-    {"Bent arrow", "Flecha en codo"},  {"Curved arrow", "Flecha curva"},
+constexpr const char* kArrowLabels[8] = {
+    "right_arrow", "left_arrow", "up_arrow",
+    "down_arrow", "left_right", "up_down",
+    "bent_arrow", "curved_arrow",
 };
-constexpr const char* kFlowchartLabels[8][2] = {
-    {"Process", "Proceso"},         {"Decision", "Decision"}, {"Terminator", "Terminador"}, {"Data", "Datos"},
-    {"Document", "Documento"},      {"Preparation", "Preparacion"}, {"Connector", "Conector"}, {"Delay", "Retardo"},
+constexpr const char* kFlowchartLabels[8] = {
+    "process", "decision", "terminator", "data",
+    "document", "preparation", "connector", "delay",
 };
-constexpr const char* kShapeLabels[8][2] = {
-    {"Rectangle", "Rectangulo"}, {"Rounded", "Redondeado"}, {"Ellipse", "Elipse"}, {"Triangle", "Triangulo"},
-    {"Diamond", "Rombo"},        {"Arrow", "Flecha"},       {"Star", "Estrella"},  {"Line", "Linea"},
+constexpr const char* kShapeLabels[8] = {
+    "rectangle", "rounded", "ellipse", "triangle",
+    "diamond", "arrow", "star", "line",
 };
 
 void insert_gallery(TextEditor& e, shapes::Gallery gallery) {
     if (e.doc == nullptr || e.window == nullptr) return;
     const bool arrows = gallery == shapes::Gallery::arrows;
-    const int32_t kind = arrows ? choose_kind(e, e.tr("Arrow Shapes", "Formas de flecha"), kArrowLabels)
-                                : choose_kind(e, e.tr("Flowchart Shapes", "Formas de diagrama de flujo"), kFlowchartLabels);
+    const int32_t kind = arrows ? choose_kind(e, e.tr("arrow_shapes"), kArrowLabels)
+                                : choose_kind(e, e.tr("flowchart_shapes"), kFlowchartLabels);
     if (kind < 0) return;
     const uint32_t color = shapes::shape_color(e.theme_accent);
     uint32_t* pixels = shapes::rasterize_gallery(gallery, kind, color);
@@ -104,14 +103,14 @@ void TextEditor::insert_flowchart_shapes() { insert_gallery(*this, shapes::Galle
 void TextEditor::insert_chart() {
     if (doc == nullptr) return;
     const int32_t p = caret_paragraph(*this);
-    charts.push_back({p, tr("Chart", "Grafico"), {3, 7, 5, 9, 4, 6}});
+    charts.push_back({p, tr("chart"), {3, 7, 5, 9, 4, 6}});
     app::default_log().info("insert_chart after para {}", p);
     repaint();
 }
 
 void TextEditor::insert_shape() {
     if (doc == nullptr || window == nullptr) return;
-    const int32_t kind = choose_kind(*this, tr("Insert Shape", "Insertar forma"), kShapeLabels);
+    const int32_t kind = choose_kind(*this, tr("insert_shape"), kShapeLabels);
     if (kind < 0) return;
     const uint32_t fill = shapes::shape_color(theme_accent), line = shapes::rim_color(fill);
     const int32_t width = 400, height = kind == 7 ? 40 : 300;
@@ -132,17 +131,15 @@ void TextEditor::insert_shape() {
 
 void TextEditor::insert_freeform() {
     if (doc == nullptr || window == nullptr) return;
-    const char* title = tr("Freeform Drawing", "Dibujo a mano alzada");
+    const char* title = tr("freeform_drawing");
     const std::string answer =
-        prompt_text(*this, title,
-                    tr("Points \"x,y\" (0-100), space-separated:", "Puntos \"x,y\" (0-100), separados por espacios:"),
+        prompt_text(*this, title, tr("points_x_y"),
                     "10,80 30,20 50,70 70,20 90,80", 512)
             .text;
     if (answer.empty()) return;
     const std::vector<shapes::Point> points = shapes::parse_freeform_points(answer);
     if (points.size() < 2) {
-        kstv_ui_message_box(window, title,
-                            tr("Enter at least two \"x,y\" points.", "Introduce al menos dos puntos \"x,y\"."));
+        kstv_ui_message_box(window, title, tr("enter_least_two"));
         return;
     }
     const bool closed = shapes::freeform_closed(points);
@@ -201,9 +198,8 @@ bool TextEditor::paste_clipboard_image() {
 
 void TextEditor::insert_object() {
     if (doc == nullptr || window == nullptr) return;
-    const char* items[] = {tr("Image from file...", "Imagen desde archivo..."), tr("Chart", "Grafico"),
-                           tr("Table...", "Tabla..."), tr("Equation", "Ecuacion"), tr("Shape...", "Forma...")};
-    switch (kstv_ui_list_dialog(window, tr("Insert Object", "Insertar objeto"), items, 5, 0, nullptr)) {
+    const char* items[] = {tr("image_from_file_more"), tr("chart"), tr("table_more"), tr("equation"), tr("shape_more")};
+    switch (kstv_ui_list_dialog(window, tr("insert_object"), items, 5, 0, nullptr)) {
     case 0: insert_image(); break;
     case 1: insert_chart(); break;
     case 2:
@@ -219,9 +215,7 @@ bool TextEditor::redraw_selected_shape() {
     if (selected_image < 0 || selected_image >= static_cast<int32_t>(images.size()) ||
         images[static_cast<size_t>(selected_image)].shape_kind < 0) {
         if (window != nullptr)
-            kstv_ui_message_box(window, tr("Drawing Object", "Objeto de dibujo"),
-                                tr("No shape selected. Insert a shape and click it first.",
-                                   "No hay una forma seleccionada. Inserta una forma y haz clic en ella primero."));
+            kstv_ui_message_box(window, tr("drawing_object"), tr("no_shape_selected"));
         return false;
     }
     ImageObject& o = images[static_cast<size_t>(selected_image)];

@@ -13,23 +13,16 @@ namespace kestova::writer {
 namespace {
 
 struct Block {
-    const char* name[2];  // English, Spanish
-    const char* text[2];
+    const char* name;  // text keys
+    const char* text;
 };
 
 const Block kBlocks[] = {
-    {{"Greeting", "Saludo"}, {"Dear Sir or Madam,", "Estimado senor o senora:"}},
-    {{"Signature", "Firma"}, {"Sincerely,\n\n\nName\nTitle", "Atentamente,\n\n\nNombre\nCargo"}},
-    {{"Confidentiality", "Confidencialidad"},
-     {"CONFIDENTIAL - This document contains privileged information intended only for the named recipient.",
-      "CONFIDENCIAL - Este documento contiene informacion privilegiada destinada unicamente al destinatario "
-      "indicado."}},
-    {{"Address Block", "Bloque de direccion"},
-     {"Company Name\nStreet Address\nCity, State ZIP\nCountry",
-      "Nombre de la empresa\nDireccion\nCiudad, Provincia, C.P.\nPais"}},
-    {{"Disclaimer", "Aviso legal"},
-     {"The information in this document is provided \"as is\" without warranty of any kind.",
-      "La informacion de este documento se proporciona \"tal cual\", sin garantia de ningun tipo."}},
+    {"greeting", "dear_sir_madam"},
+    {"signature", "sincerely_name_title"},
+    {"confidentiality", "confidential_document_contains"},
+    {"address_block", "company_name_street"},
+    {"disclaimer", "information_document_provided"},
 };
 
 // The list dialog over texts; its result (-1 when cancelled or failed).
@@ -49,12 +42,11 @@ std::string bracketed(const std::string& tag, const std::string& inner, const ch
 
 void TextEditor::insert_autotext() {
     if (doc == nullptr || window == nullptr) return;
-    const int lang = is_spanish() ? 1 : 0;
     std::vector<std::string> names;
-    for (const Block& b : kBlocks) names.emplace_back(b.name[lang]);
-    const int32_t chosen = choose(*this, tr("AutoText / Building Blocks", "Autotexto / Bloques"), names);
+    for (const Block& b : kBlocks) names.emplace_back(tr(b.name));
+    const int32_t chosen = choose(*this, tr("autotext_building_blocks"), names);
     if (chosen < 0 || chosen > 4) return;
-    const std::string text = kBlocks[chosen].text[lang];
+    const std::string text = tr(kBlocks[chosen].text);
     sync_para_fmts();
     begin_edit_group();
     inserts::replace_selection(*this);
@@ -77,17 +69,14 @@ void TextEditor::insert_datetime() {
 
 void TextEditor::insert_field() {
     if (doc == nullptr || window == nullptr) return;
-    const std::vector<std::string> items = {tr("Date", "Fecha"),
-                                            tr("Time", "Hora"),
-                                            tr("Date and Time", "Fecha y hora"),
-                                            tr("Author", "Autor"),
-                                            tr("Page Number", "Numero de pagina"),
-                                            tr("Page Count", "Total de paginas"),
-                                            tr("File Name", "Nombre de archivo")};
-    const int32_t chosen = choose(*this, tr("Field", "Campo"), items);
+    const std::vector<std::string> items = {tr("date"), tr("time"),
+                                            tr("date_and_time"), tr("author"),
+                                            tr("page_number_2"), tr("page_count"),
+                                            tr("file_name")};
+    const int32_t chosen = choose(*this, tr("field"), items);
     if (chosen < 0 || chosen > 6) return;
     const std::tm now = inserts::local_now(*this);
-    const std::string page = tr("Page", "Pagina");
+    const std::string page = tr("page");
     std::string text;
     switch (chosen) {
     case 0: text = inserts::format_date(now); break;
@@ -107,9 +96,9 @@ void TextEditor::insert_checkbox() {
     if (doc == nullptr || window == nullptr) return;
     FormText label(96);
     kstv_ui_form_field fields[2] = {};
-    fields[0] = {0, tr("Label", "Etiqueta"), label.buffer.data(), 96, 0, nullptr, 0};
-    fields[1] = {1, tr("Checked", "Activada"), nullptr, 0, 0, nullptr, 0};
-    if (kstv_ui_form_dialog(window, tr("Check Box Content Control", "Control de contenido de casilla"), fields, 2) != 1)
+    fields[0] = {0, tr("label"), label.buffer.data(), 96, 0, nullptr, 0};
+    fields[1] = {1, tr("checked"), nullptr, 0, 0, nullptr, 0};
+    if (kstv_ui_form_dialog(window, tr("check_box_content"), fields, 2) != 1)
         return;
     std::string text = fields[1].checked != 0 ? "\xE2\x98\x92" : "\xE2\x98\x90";  // U+2612, U+2610
     if (!label.value().empty()) text += " " + label.value();
@@ -119,18 +108,17 @@ void TextEditor::insert_checkbox() {
 void TextEditor::insert_content_control() {
     if (doc == nullptr || window == nullptr) return;
     FormText tag(80);
-    FormText placeholder(160, tr("Click or tap here to enter text.", "Haga clic aqui para escribir texto."));
+    FormText placeholder(160, tr("click_tap_here"));
     kstv_ui_form_field fields[3] = {};
-    fields[0] = {2, tr("Control type", "Tipo de control"), nullptr, 0, 0,
-                 tr("Rich Text;Plain Text;Date Picker", "Texto enriquecido;Texto sin formato;Selector de fecha"), 0};
-    fields[1] = {0, tr("Tag / title", "Etiqueta / titulo"), tag.buffer.data(), 80, 0, nullptr, 0};
-    fields[2] = {0, tr("Placeholder text", "Texto de marcador"), placeholder.buffer.data(), 160, 0, nullptr, 0};
-    if (kstv_ui_form_dialog(window, tr("Insert Content Control", "Insertar control de contenido"), fields, 3) != 1)
+    fields[0] = {2, tr("control_type"), nullptr, 0, 0, tr("rich_text_plain"), 0};
+    fields[1] = {0, tr("tag_title"), tag.buffer.data(), 80, 0, nullptr, 0};
+    fields[2] = {0, tr("placeholder_text"), placeholder.buffer.data(), 160, 0, nullptr, 0};
+    if (kstv_ui_form_dialog(window, tr("insert_content_control"), fields, 3) != 1)
         return;
     std::string inner;
     if (fields[0].selected == 2) inner = inserts::format_date(inserts::local_now(*this));
     else if (!placeholder.value().empty()) inner = placeholder.value();
-    else inner = tr("Enter text", "Escriba aqui");
+    else inner = tr("enter_text");
     inserts::insert_as_one_step(*this, bracketed(tag.value(), inner, "]"));
 }
 
@@ -138,10 +126,10 @@ void TextEditor::insert_dropdown() {
     if (doc == nullptr || window == nullptr) return;
     FormText tag(80), items_text(256);
     kstv_ui_form_field fields[2] = {};
-    fields[0] = {0, tr("Tag / title", "Etiqueta / titulo"), tag.buffer.data(), 80, 0, nullptr, 0};
-    fields[1] = {0, tr("Items (semicolon-separated)", "Elementos (separados por punto y coma)"),
+    fields[0] = {0, tr("tag_title"), tag.buffer.data(), 80, 0, nullptr, 0};
+    fields[1] = {0, tr("items_semicolon_separated"),
                  items_text.buffer.data(), 256, 0, nullptr, 0};
-    if (kstv_ui_form_dialog(window, tr("Drop-down Content Control", "Control de contenido desplegable"), fields, 2) != 1)
+    if (kstv_ui_form_dialog(window, tr("drop_down_content"), fields, 2) != 1)
         return;
     // Pieces as typed, blanks kept; empty ones dropped.
     std::vector<std::string> items;
@@ -152,11 +140,10 @@ void TextEditor::insert_dropdown() {
         start = end + 1;
     }
     if (items.empty()) {
-        kstv_ui_message_box(window, tr("Drop-down List", "Lista desplegable"),
-                            tr("Enter at least one item.", "Escriba al menos un elemento."));
+        kstv_ui_message_box(window, tr("drop_down_list"), tr("enter_least_one"));
         return;
     }
-    const int32_t chosen = choose(*this, tr("Choose an item", "Elija un elemento"), items);
+    const int32_t chosen = choose(*this, tr("choose_an_item"), items);
     if (chosen < 0 || chosen >= static_cast<int32_t>(items.size())) return;
     inserts::insert_as_one_step(*this, bracketed(tag.value(), items[static_cast<size_t>(chosen)], " \xE2\x96\xBE]"));  // U+25BE
 }
@@ -164,7 +151,7 @@ void TextEditor::insert_dropdown() {
 void TextEditor::insert_comment() {
     if (doc == nullptr || window == nullptr) return;
     const std::string text =
-        prompt_text(*this, tr("New Comment", "Nuevo comentario"), tr("Comment text:", "Texto del comentario:"), "", 1024)
+        prompt_text(*this, tr("new_comment"), tr("comment_text_label"), "", 1024)
             .text;
     if (text.empty()) return;
     int32_t p = 0, o = 0;

@@ -35,9 +35,9 @@ int32_t choose(MainWindow& w, const char* title, const std::vector<std::string>&
 void arm_replace_question(MainWindow& w) {
     TextEditor& e = *w.editor;
     w.macros.confirm_replace = [&w, &e](const std::string& stored, const std::string& incoming) {
-        const std::string title = std::string(e.tr("Replace macro \"", "Reemplazar la macro \"")) + stored + "\"";
-        const std::string keep = std::string(e.tr("Keep \"", "Conservar \"")) + stored + "\"";
-        const std::string take = std::string(e.tr("Replace with \"", "Reemplazar por \"")) + incoming + "\"";
+        const std::string title = std::string(e.tr("replace_macro")) + stored + "\"";
+        const std::string keep = std::string(e.tr("keep")) + stored + "\"";
+        const std::string take = std::string(e.tr("replace")) + incoming + "\"";
         const char* rows[2] = {keep.c_str(), take.c_str()};
         return kstv_ui_list_dialog(w.window, title.c_str(), rows, 2, 0, nullptr) == 1;
     };
@@ -68,26 +68,24 @@ bool edit_text(MainWindow& w, const std::string& title, const std::string& initi
 void macro_record(MainWindow& w) {
     if (!usable(w)) return;
     TextEditor& e = *w.editor;
-    const char* title = e.tr("Record Macro", "Grabar macro");
+    const char* title = e.tr("record_macro");
     arm_replace_question(w);
     if (w.macros.is_recording()) {
         const MacroEngine::StopResult stop = w.macros.stop_recording();
         if (stop.steps > 0)
-            message(w, title, stop.saved ? e.tr("Macro saved.", "Macro guardada.")
-                                         : e.tr("Could not save the macro.", "No se pudo guardar la macro."));
+            message(w, title, stop.saved ? e.tr("macro_saved")
+                                         : e.tr("could_not_save_macro"));
         else
-            message(w, title, e.tr("No actions were recorded.", "No se grabaron acciones."));
+            message(w, title, e.tr("no_actions_were"));
     } else {
         char name[kNameBytes] = {};
         int32_t length = 0;
-        if (kstv_ui_prompt_text(w.window, title, e.tr("Macro name:", "Nombre de la macro:"), "Macro1", name,
+        if (kstv_ui_prompt_text(w.window, title, e.tr("macro_name_label"), "Macro1", name,
                                 kNameBytes, &length) != KSTV_OK ||
             length < 1)
             return;
         w.macros.start_recording(std::string(name, static_cast<size_t>(length)));
-        message(w, title,
-                e.tr("Recording. Trigger ribbon actions, then press Record Macro again to finish.",
-                     "Grabando. Ejecuta acciones de la cinta; vuelve a pulsar Grabar macro para terminar."));
+        message(w, title, e.tr("recording_trigger_ribbon"));
     }
     kstv_ui_request_repaint(w.window);
 }
@@ -95,44 +93,39 @@ void macro_record(MainWindow& w) {
 void macro_run(MainWindow& w) {
     if (!usable(w)) return;
     TextEditor& e = *w.editor;
-    const char* title = e.tr("Run Macro", "Ejecutar macro");
+    const char* title = e.tr("run_macro");
     if (w.macros.is_recording()) {
-        message(w, title, e.tr("Finish recording before running a macro.",
-                               "Termina la grabacion antes de ejecutar una macro."));
+        message(w, title, e.tr("finish_recording_before"));
         return;
     }
     const std::vector<std::string> names = w.macros.list();
     if (names.empty()) {
-        message(w, title, e.tr("No saved macros. Use Record Macro first.",
-                               "No hay macros guardadas. Usa Grabar macro primero."));
+        message(w, title, e.tr("no_saved_macros"));
         return;
     }
     const int32_t chosen = choose(w, title, names, false);
     if (chosen < 0) return;
     kstv_ui_window* window = w.window;
     if (w.macros.play(names[static_cast<size_t>(chosen)], e.run_command) < 0)
-        message(w, title, e.tr("Could not load the macro.", "No se pudo cargar la macro."));
+        message(w, title, e.tr("could_not_load"));
     kstv_ui_request_repaint(window);
 }
 
 void macro_edit(MainWindow& w) {
     if (!usable(w)) return;
     TextEditor& e = *w.editor;
-    const char* title = e.tr("Edit Macro", "Editar macro");
+    const char* title = e.tr("edit_macro");
     if (w.macros.is_recording()) {
-        message(w, title, e.tr("Finish recording before editing a macro.",
-                               "Termina la grabacion antes de editar una macro."));
+        message(w, title, e.tr("finish_recording_before_editing"));
         return;
     }
     if (kstv_ui_abi_version() < kEditorAbi) {
-        message(w, title, e.tr("The macro editor is not available in this build.",
-                               "El editor de macros no esta disponible en esta version."));
+        message(w, title, e.tr("macro_editor_not"));
         return;
     }
     const std::vector<std::string> names = w.macros.list();
     if (names.empty()) {
-        message(w, title, e.tr("No saved macros. Use Record Macro first.",
-                               "No hay macros guardadas. Usa Grabar macro primero."));
+        message(w, title, e.tr("no_saved_macros"));
         return;
     }
     const int32_t chosen = names.size() == 1 ? 0 : choose(w, title, names, false);
@@ -140,10 +133,10 @@ void macro_edit(MainWindow& w) {
     const std::string name = names[static_cast<size_t>(chosen)];
     std::vector<std::string> steps;
     if (!w.macros.steps_of(name, steps)) {
-        message(w, title, e.tr("Could not load the macro.", "No se pudo cargar la macro."));
+        message(w, title, e.tr("could_not_load"));
         return;
     }
-    const std::string dialog_title = std::string(e.tr("Edit Macro: ", "Editar macro: ")) + name;
+    const std::string dialog_title = std::string(e.tr("edit_macro_lead")) + name;
     std::string text = editor_text(steps, e.is_spanish());
     arm_replace_question(w);
     for (;;) {
@@ -159,12 +152,12 @@ void macro_edit(MainWindow& w) {
             continue;
         }
         if (parsed.empty()) {
-            message(w, title, e.tr("The macro needs at least one step.", "La macro debe tener al menos un paso."));
+            message(w, title, e.tr("macro_needs_least"));
             text = result;
             continue;
         }
-        message(w, title, w.macros.edit(name, parsed) ? e.tr("Macro saved.", "Macro guardada.")
-                                                       : e.tr("Could not save the macro.", "No se pudo guardar la macro."));
+        message(w, title, w.macros.edit(name, parsed) ? e.tr("macro_saved")
+                                                       : e.tr("could_not_save_macro"));
         return;
     }
 }
@@ -176,8 +169,7 @@ void macros_menu(MainWindow& w) {
         macro_record(w);
         return;
     }
-    const char* rows[4] = {e.tr("Record New Macro", "Grabar nueva macro"), e.tr("Run Macro", "Ejecutar macro"),
-                           e.tr("Edit Macro", "Editar macro"), e.tr("Delete Macro", "Eliminar macro")};
+    const char* rows[4] = {e.tr("record_new_macro"), e.tr("run_macro"), e.tr("edit_macro"), e.tr("delete_macro")};
     const int32_t chosen = kstv_ui_list_dialog(w.window, "Macros", rows, 4, 0, nullptr);
     if (chosen == 0) return macro_record(w);
     if (chosen == 1) return macro_run(w);
@@ -185,12 +177,12 @@ void macros_menu(MainWindow& w) {
     if (chosen != 3) return;
     const std::vector<std::string> names = w.macros.list();
     if (names.empty()) {
-        message(w, "Macros", e.tr("No saved macros.", "No hay macros guardadas."));
+        message(w, "Macros", e.tr("no_saved"));
         return;
     }
-    const int32_t doomed = choose(w, e.tr("Delete Macro", "Eliminar macro"), names, true);
+    const int32_t doomed = choose(w, e.tr("delete_macro"), names, true);
     if (doomed >= 0 && w.macros.remove(names[static_cast<size_t>(doomed)]))
-        message(w, "Macros", e.tr("Macro deleted.", "Macro eliminada."));
+        message(w, "Macros", e.tr("macro_deleted"));
 }
 
 }  // namespace kestova::writer

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "macro_engine.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::writer {
 
@@ -11,22 +12,21 @@ namespace {
 
 struct AreaLabel {
     const char* prefix;
-    const char* spanish;
-    const char* english;
+    const char* label;  // its text key
 };
 
 constexpr std::array<AreaLabel, 22> kAreaLabels = {{
-    {"file", "Archivo", "File"},           {"edit", "Edicion", "Editing"},
-    {"clip", "Portapapeles", "Clipboard"}, {"font", "Fuente", "Font"},
-    {"par", "Parrafo", "Paragraph"},       {"style", "Estilos", "Styles"},
-    {"ins", "Insertar", "Insert"},         {"tbl", "Tabla", "Table"},
-    {"des", "Diseno", "Design"},           {"lay", "Disposicion", "Layout"},
-    {"ref", "Referencias", "References"},  {"mail", "Correspondencia", "Mailings"},
-    {"rev", "Revisar", "Review"},          {"view", "Vista", "View"},
-    {"tool", "Herramientas", "Tools"},     {"help", "Ayuda", "Help"},
-    {"pdf", "PDF", "PDF"},                 {"ai", "Asistente", "Assistant"},
-    {"obj", "Objeto", "Object"},           {"draw", "Dibujo", "Drawing"},
-    {"macro", "Macros", "Macros"},         {"deliverable", "Documento", "Deliverable"},
+    {"file", "file"}, {"edit", "editing"},
+    {"clip", "clipboard"}, {"font", "font"},
+    {"par", "paragraph"}, {"style", "styles"},
+    {"ins", "insert"}, {"tbl", "table"},
+    {"des", "design"}, {"lay", "macro_area_layout"},
+    {"ref", "references"}, {"mail", "mailings"},
+    {"rev", "review"}, {"view", "view"},
+    {"tool", "tools"}, {"help", "help"},
+    {"pdf", "pdf"}, {"ai", "assistant"},
+    {"obj", "object"}, {"draw", "drawing"},
+    {"macro", "macros"}, {"deliverable", "deliverable"},
 }};
 
 std::string trim_step_text(const std::string& text) {
@@ -67,10 +67,13 @@ bool parse_macro_steps(const std::string& text, const std::function<bool(const s
 }
 
 std::string invalid_step_message(int32_t line, const std::string& step, bool spanish) {
-    char text[256] = {};
-    std::snprintf(text, sizeof text,
-                  spanish ? "Linea %d: \"%s\" no es un comando valido." : "Line %d: \"%s\" is not a valid command.", line,
-                  step.c_str());
+    std::string text = fill_ui_text(ui_text(spanish, "macro_step_invalid"), {{"line", std::to_string(line)}, {"step", step}});
+    // A message line, not the whole step: at most 255 bytes, cut between characters.
+    if (text.size() > 255) {
+        size_t cut = 255;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text.resize(cut);
+    }
     return text;
 }
 
@@ -79,7 +82,7 @@ std::string macro_step_label(const std::string& id, bool spanish) {
     if (dot == std::string::npos || dot == 0 || dot + 1 >= id.size()) return id;
     const std::string prefix = id.substr(0, dot);
     for (const AreaLabel& area : kAreaLabels)
-        if (prefix == area.prefix) return std::string(spanish ? area.spanish : area.english) + ": " + id.substr(dot + 1);
+        if (prefix == area.prefix) return std::string(ui_c_text(spanish, area.label)) + ": " + id.substr(dot + 1);
     return id;
 }
 

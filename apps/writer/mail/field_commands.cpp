@@ -99,23 +99,22 @@ void TextEditor::mail_insert_address_block() {
 
 void TextEditor::mail_insert_rule() {
     if (doc == nullptr || window == nullptr) return;
-    const int32_t rule = list_dialog(*this, tr("Rules", "Reglas"),
-                                     {tr("If the field is empty, use text... (IF)", "Si el campo esta vacio, usar texto... (IF)"),
-                                      tr("Next Record (NEXT RECORD)", "Proximo registro (NEXT RECORD)")});
+    const int32_t rule = list_dialog(*this, tr("rules"),
+                                     {tr("if_field_empty"), tr("next_record_next")});
     if (rule == 1) return insert_token(*this, "\xC2\xAB" "NextRecord" "\xC2\xBB");
     if (rule != 0) return;
-    const char* field_title = tr("Field to test", "Campo a comprobar");
+    const char* field_title = tr("field_to_test");
     std::string field;
     if (merge_source.loaded()) {
         const int32_t chosen = list_dialog(*this, field_title, merge_source.headers);
         if (chosen < 0 || chosen >= merge_source.header_count()) return;
         field = merge_source.headers[static_cast<size_t>(chosen)];
     } else {
-        field = prompt_text(*this, field_title, tr("Field name:", "Nombre del campo:"), tr("Name", "Nombre"), 128).text;
+        field = prompt_text(*this, field_title, tr("field_name_label"), tr("name"), 128).text;
     }
     if (field.empty()) return;
     const std::string otherwise =
-        prompt_text(*this, tr("IF rule", "Regla IF"), tr("Text when the field is empty:", "Texto si el campo esta vacio:"), "",
+        prompt_text(*this, tr("if_rule"), tr("text_when_field"), "",
                     256)
             .text;
     if (otherwise.empty()) return;
@@ -135,9 +134,7 @@ void TextEditor::mail_toggle_field_highlight() {
         for (const FieldSpan& field : merge_field_spans(paras[p]))
             fields.push_back({static_cast<int32_t>(p), field.begin, field.end});
     if (fields.empty())
-        return say(*this, tr("Highlight Merge Fields", "Resaltar campos"),
-                   tr("The document has no \xC2\xAB" "Field\xC2\xBB tokens. Insert merge fields first.",
-                      "El documento no tiene campos \xC2\xAB" "Campo\xC2\xBB. Inserta campos combinados primero."));
+        return say(*this, tr("highlight_merge_fields"), tr("document_has_no"));
     const bool clear = char_fmt_at(fields.front().paragraph, static_cast<int32_t>(fields.front().begin)).highlight ==
                        kFieldGrey;
     push_format_undo();
@@ -153,28 +150,25 @@ void TextEditor::mail_toggle_field_highlight() {
 
 void TextEditor::mail_check_errors() {
     if (doc == nullptr) return;
-    const char* title = tr("Check for Errors", "Comprobar errores");
+    const char* title = tr("check_for_errors");
     if (!merge_source.loaded()) return say(*this, title, mail_text_no_source(*this));
     const std::vector<std::string> names = merge_collect_fields();
     if (names.empty())
-        return say(*this, title,
-                   tr("The document has no merge fields (\xC2\xAB" "Field\xC2\xBB). Nothing to check.",
-                      "El documento no tiene campos de combinacion (\xC2\xAB" "Campo\xC2\xBB). Nada que comprobar."));
+        return say(*this, title, tr("document_has_no_merge"));
     const int32_t first = merge_next_included(-1);
     const int32_t r = first >= 0 ? first : 0;
     std::vector<std::string> problems;
     for (const std::string& name : names)
         if (!merge_resolve_field(name, r, nullptr)) problems.push_back(name);
     if (problems.empty())
-        return say(*this, title,
-                   tr("No errors. ", "Sin errores. ") + std::to_string(names.size()) +
-                       tr(" document field(s) resolve against the ", " campo(s) del documento resuelven contra las ") +
-                       std::to_string(merge_source.header_count()) + tr(" CSV columns.", " columnas del CSV."));
-    std::string text = tr("Fields with no CSV column:\n", "Campos sin columna en el CSV:\n");
+        return say(*this, title, tr("no_errors_lead") + std::to_string(names.size()) +
+                       tr("document_field_s_tail") +
+                       std::to_string(merge_source.header_count()) + tr("csv_columns_tail"));
+    std::string text = tr("fields_no_csv_lead");
     for (const std::string& name : problems) text += "  \xC2\xAB" + name + "\xC2\xBB\n";
-    text += tr("Available columns: ", "Columnas disponibles: ");
+    text += tr("available_columns_lead");
     for (size_t c = 0; c < merge_source.headers.size(); ++c) text += (c ? ", " : "") + merge_source.headers[c];
-    text += tr("\nUse Match Fields or rename the field.", "\nUsa Asignar campos o renombra el campo.");
+    text += tr("use_match_fields_tail");
     say(*this, title, text);
 }
 

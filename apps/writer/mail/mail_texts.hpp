@@ -6,18 +6,15 @@
 namespace kestova::writer {
 
 inline const char* mail_text_no_source(const TextEditor& e) {
-    return e.tr("No data source. Use Select Recipients (CSV) first.",
-                "Sin origen de datos. Usa Seleccionar destinatarios (CSV) primero.");
+    return e.tr("no_data_source");
 }
 
 inline const char* mail_text_no_recipients(const TextEditor& e) {
-    return e.tr("No recipients. Use Select Recipients (CSV) first.",
-                "Sin destinatarios. Usa Seleccionar destinatarios (CSV) primero.");
+    return e.tr("no_recipients_use");
 }
 
 inline const char* mail_text_all_excluded(const TextEditor& e) {
-    return e.tr("Every recipient is excluded (Edit Recipient List).",
-                "Todos los destinatarios estan excluidos (Editar lista).");
+    return e.tr("every_recipient_excluded");
 }
 
 }  // namespace kestova::writer

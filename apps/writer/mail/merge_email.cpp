@@ -13,13 +13,11 @@ namespace kestova::writer {
 
 void TextEditor::mail_email_documents() {
     if (doc == nullptr || window == nullptr) return;
-    const char* title = tr("Email Documents", "Enviar por correo");
+    const char* title = tr("email_documents");
     if (!merge_source.loaded()) return say(*this, title, mail_text_no_source(*this));
     const int32_t email = merge_email_column(merge_source);
     if (email < 0)
-        return say(*this, title,
-                   tr("The CSV has no email column (header containing \"email\"/\"mail\").",
-                      "El CSV no tiene columna de correo (encabezado con \"email\"/\"correo\")."));
+        return say(*this, title, tr("csv_has_no"));
     for (;;) {
         std::vector<int32_t> records;
         std::vector<std::string> rows;
@@ -27,18 +25,17 @@ void TextEditor::mail_email_documents() {
             if (!merge_source.included[static_cast<size_t>(r)]) continue;
             const std::string address = merge_field_value(r, email);
             records.push_back(r);
-            rows.push_back(merge_record_label(r) + "  <" + (address.empty() ? tr("no email", "sin correo") : address) +
+            rows.push_back(merge_record_label(r) + "  <" + (address.empty() ? tr("no_email") : address) +
                            ">");
         }
         if (records.empty()) return say(*this, title, mail_text_all_excluded(*this));
-        const int32_t chosen = list_dialog(*this, tr("Email Documents: pick a recipient (Esc exits)",
-                                                      "Enviar por correo: elige destinatario (Esc sale)"),
+        const int32_t chosen = list_dialog(*this, tr("email_documents_pick"),
                                            rows);
         if (chosen < 0 || chosen >= static_cast<int32_t>(records.size())) return;
         const int32_t k = records[static_cast<size_t>(chosen)];
         const std::string address = merge_field_value(k, email);
         if (address.empty()) {
-            say(*this, title, tr("That recipient has no email in the CSV.", "Ese destinatario no tiene correo en el CSV."));
+            say(*this, title, tr("recipient_has_no"));
             continue;
         }
         std::string body;
@@ -49,7 +46,7 @@ void TextEditor::mail_email_documents() {
         }
         body.resize(kstv::platform::utf8_prefix_length(body, kMergeMailBodyBytes));
         const std::string subject =
-            path.empty() ? std::string(tr("Merged document", "Documento combinado")) : path.filename().string();
+            path.empty() ? std::string(tr("merged_document")) : path.filename().string();
         shell_open(merge_mailto_link(address, subject, body).c_str());
     }
 }

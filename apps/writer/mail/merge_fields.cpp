@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "text_bytes.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::writer {
 
@@ -49,7 +50,7 @@ bool merge_resolve_field(const MergeSource& s, std::string_view name, int32_t r,
         out = merge_cell(s, r, s.greeting_column);
         if (out.empty()) {
             const std::string who = merge_cell(s, r, s.name_column);
-            out = spanish ? "Estimado/a " + who + ":" : "Dear " + who + ",";
+            out = fill_ui_text(ui_text(spanish, "greeting_line"), {{"name", who}});
         }
         return true;
     }

@@ -45,30 +45,23 @@ void TextEditor::mail_start_merge() {
         mail_select_recipients();
         if (!merge_source.loaded()) return;
     }
-    const char* title = tr("Start Mail Merge", "Iniciar combinacion");
+    const char* title = tr("start_mail_merge");
     const std::vector<std::string> names = merge_collect_fields();
     if (names.empty())
-        return say(*this, title,
-                   tr("The document has no merge fields.\nInsert \xC2\xAB" "Field\xC2\xBB tokens with Merge Field or Greeting "
-                      "Line.\nAvailable columns: ",
-                      "El documento no tiene campos de combinacion.\nInserta campos \xC2\xAB" "Campo\xC2\xBB con Campo "
-                      "combinado o Linea de saludo.\nColumnas disponibles: ") +
+        return say(*this, title, tr("document_has_no_lead") +
                        joined(merge_source.headers, ", "));
     std::vector<std::string> written;
     for (const std::string& name : names) written.push_back("\xC2\xAB" + name + "\xC2\xBB");
-    say(*this, title,
-        tr("Merge ready.\n", "Combinacion lista.\n") + std::string(tr("Recipients: ", "Destinatarios: ")) +
+    say(*this, title, tr("merge_ready_lead") + std::string(tr("recipients_lead")) +
             std::to_string(merge_source.record_count()) + " (" + std::to_string(merge_included_count(merge_source)) +
-            tr(" included)\n", " incluidos)\n") + tr("Document fields: ", "Campos del documento: ") +
+            tr("included_tail") + tr("document_fields_lead") +
             joined(written, ", ") +
-            tr("\n\nUse Preview Results to walk the records and Finish & Merge to generate one PDF per recipient.",
-               "\n\nUsa Vista previa para recorrer registros y Finalizar y combinar para generar un PDF por "
-               "destinatario."));
+            tr("use_preview_results_tail"));
 }
 
 void TextEditor::mail_preview_next() {
     if (doc == nullptr) return;
-    const char* title = tr("Preview Results", "Vista previa");
+    const char* title = tr("preview_results");
     if (!merge_source.loaded()) return say(*this, title, mail_text_no_source(*this));
     const int32_t count = merge_source.record_count();
     const int32_t e = included_from(merge_source, merge_column_or_zero(merge_source.current, count));
@@ -80,7 +73,7 @@ void TextEditor::mail_preview_next() {
         text += merge_expand_text(read_paragraph(p), r, &r);
     }
     if (text.size() > kPreviewBytes) text = text.substr(0, kstv::platform::utf8_prefix_length(text, kPreviewBytes)) + "\n...";
-    const std::string heading = tr("Preview - record ", "Vista previa - registro ") + std::to_string(e + 1) + "/" +
+    const std::string heading = tr("preview_record_lead") + std::to_string(e + 1) + "/" +
                                 std::to_string(count);
     say(*this, heading.c_str(), merge_record_label(e) + "\n----------------\n" + text);
     const int32_t following = included_from(merge_source, (r + 1) % count);
@@ -89,12 +82,10 @@ void TextEditor::mail_preview_next() {
 
 void TextEditor::merge_run_finish(bool print) {
     if (doc == nullptr || window == nullptr) return;
-    const char* title = tr("Finish & Merge", "Finalizar y combinar");
+    const char* title = tr("finish_merge");
     if (!merge_source.loaded()) return say(*this, title, mail_text_no_source(*this));
     if (merge_collect_fields().empty())
-        return say(*this, title,
-                   tr("The document has no \xC2\xAB" "Field\xC2\xBB tokens; insert merge fields first.",
-                      "El documento no tiene campos \xC2\xAB" "Campo\xC2\xBB; inserta campos combinados primero."));
+        return say(*this, title, tr("document_has_no_field"));
     std::vector<int32_t> included;
     for (int32_t r = 0; r < merge_source.record_count(); ++r)
         if (merge_source.included[static_cast<size_t>(r)]) included.push_back(r);
@@ -103,8 +94,7 @@ void TextEditor::merge_run_finish(bool print) {
     static const char* const kFilters[] = {"PDF Document (*.pdf)", "*.pdf", "All Files (*.*)", "*.*"};
     kstv_error err{};
     const std::string chosen =
-        choose_path(window, true, tr("Finish & Merge (base name)", "Finalizar y combinar (nombre base)"),
-                    tr("Merged.pdf", "Combinado.pdf"), kFilters, 2, "pdf", false, err);
+        choose_path(window, true, tr("finish_merge_base"), tr("merged_pdf"), kFilters, 2, "pdf", false, err);
     if (err.code != KSTV_OK) {
         app::default_log().error("merge_run_finish: save dialog failed: {}", err.message);
         return;
@@ -133,12 +123,12 @@ void TextEditor::merge_run_finish(bool print) {
     }
 
     std::string summary = std::to_string(files.size()) +
-                          tr(" merged document(s) generated", " documento(s) combinado(s) generado(s)");
-    if (failed > 0) summary += tr(", failed ", ", fallaron ") + std::to_string(failed);
+                          tr("merged_document_s_tail");
+    if (failed > 0) summary += tr("failed_lead") + std::to_string(failed);
     summary += ":\n";
     for (size_t i = 0; i < files.size() && i < 8; ++i) summary += files[i] + "\n";
     if (files.size() > 8) summary += "...\n";
-    if (print && !files.empty()) summary += tr("\nOpening the first one to print.", "\nSe abre el primero para imprimir.");
+    if (print && !files.empty()) summary += tr("opening_first_one_tail");
     say(*this, title, summary);
     if (print && !files.empty()) shell_open(files.front().c_str());
 }
@@ -146,10 +136,9 @@ void TextEditor::merge_run_finish(bool print) {
 void TextEditor::mail_finish_menu() {
     if (window == nullptr) return;
     const int32_t choice = list_dialog(
-        *this, tr("Finish & Merge", "Finalizar y combinar"),
-        {tr("Save documents (one PDF per recipient)", "Guardar documentos (un PDF por destinatario)"),
-         tr("Print documents (generate and open the first)", "Imprimir documentos (genera y abre el primero)"),
-         tr("Email documents (a draft per recipient)", "Enviar por correo (borrador por destinatario)")});
+        *this, tr("finish_merge"),
+        {tr("save_documents_one"), tr("print_documents_generate"),
+         tr("email_documents_draft")});
     if (choice == 0) merge_run_finish(false);
     else if (choice == 1) merge_run_finish(true);
     else if (choice == 2) mail_email_documents();
@@ -168,8 +157,8 @@ void TextEditor::mail_print_documents() {
     if (window == nullptr) return print();
     const float s = ui_scale > 0 ? ui_scale : 1.0f;
     const kstv_ui_menu_item items[] = {
-        {tr("Print the current document", "Imprimir el documento actual"), 1, 0},
-        {tr("Cancel (use Select Recipients first)", "Cancelar (usar Seleccionar destinatarios primero)"), 2, 0}};
+        {tr("print_current_document"), 1, 0},
+        {tr("cancel_use_select"), 2, 0}};
     if (show_context_menu(window, items, 2, static_cast<int32_t>(200 * s), static_cast<int32_t>(72 * s)) == 1) print();
 }
 

@@ -51,24 +51,21 @@ std::string TextEditor::merge_record_label(int32_t record) const {
 }
 
 void TextEditor::mail_load_recipients(const std::string& path) {
-    const char* title = tr("Select Recipients", "Destinatarios");
+    const char* title = tr("select_recipients");
     if (!merge_load_csv(path)) {
-        say(*this, title,
-            tr("Could not read the CSV (a header row and at least one recipient are required).",
-               "No se pudo leer el CSV (se necesita una fila de encabezados y al menos un destinatario)."));
+        say(*this, title, tr("could_not_read_csv"));
         return;
     }
     say(*this, title,
-        std::to_string(merge_source.record_count()) + tr(" recipients loaded (", " destinatarios cargados (") +
-            std::to_string(merge_source.header_count()) + tr(" columns):\n", " columnas):\n") + path);
+        std::to_string(merge_source.record_count()) + tr("recipients_loaded_tail") +
+            std::to_string(merge_source.header_count()) + tr("columns_tail") + path);
 }
 
 void TextEditor::mail_select_recipients() {
     if (window == nullptr) return;
-    const char* filters[] = {tr("CSV file (*.csv)", "Archivo CSV (*.csv)"), "*.csv",
-                             tr("All Files (*.*)", "Todos los archivos (*.*)"), "*.*"};
+    const char* filters[] = {tr("csv_file_csv"), "*.csv", tr("all_files"), "*.*"};
     kstv_error err{};
-    const std::string path = choose_path(window, false, tr("Select Recipients (CSV)", "Seleccionar destinatarios (CSV)"),
+    const std::string path = choose_path(window, false, tr("select_recipients_csv"),
                                          nullptr, filters, 2, "csv", false, err);
     if (err.code != KSTV_OK) {
         app::default_log().error("mail_select_recipients: open dialog failed: {}", err.message);
@@ -82,23 +79,21 @@ void TextEditor::mail_show_data_source() {
     if (!merge_source.loaded()) return mail_select_recipients();
     std::string columns;
     for (const std::string& header : merge_source.headers) columns += (columns.empty() ? "" : ", ") + header;
-    say(*this, tr("Data Source", "Origen de datos"),
-        tr("Source: ", "Origen: ") + merge_source.path + "\n" + tr("Columns (", "Columnas (") +
-            std::to_string(merge_source.header_count()) + "): " + columns + "\n" + tr("Recipients: ", "Destinatarios: ") +
+    say(*this, tr("data_source"), tr("source_lead") + merge_source.path + "\n" + tr("columns") +
+            std::to_string(merge_source.header_count()) + "): " + columns + "\n" + tr("recipients_lead") +
             std::to_string(merge_source.record_count()) + " (" + std::to_string(merge_included_count(merge_source)) +
-            tr(" included)", " incluidos)"));
+            tr("included_tail_2"));
 }
 
 void TextEditor::mail_edit_recipient_list() {
     if (window == nullptr) return;
-    if (!merge_source.loaded()) return say(*this, tr("Edit Recipient List", "Editar lista"), mail_text_no_recipients(*this));
+    if (!merge_source.loaded()) return say(*this, tr("edit_recipient_list"), mail_text_no_recipients(*this));
     for (;;) {
         std::vector<std::string> rows;
         rows.reserve(merge_source.records.size());
         for (int32_t r = 0; r < merge_source.record_count(); ++r)
             rows.push_back((merge_source.included[static_cast<size_t>(r)] ? "[x] " : "[ ] ") + merge_record_label(r));
-        const int32_t chosen = list_dialog(*this, tr("Edit Recipient List (Enter toggles)",
-                                                      "Editar lista de destinatarios (Enter alterna)"),
+        const int32_t chosen = list_dialog(*this, tr("edit_recipient_list_enter"),
                                            rows);
         if (chosen < 0 || chosen >= merge_source.record_count()) return;
         const auto index = static_cast<size_t>(chosen);
@@ -108,18 +103,18 @@ void TextEditor::mail_edit_recipient_list() {
 
 void TextEditor::mail_exclude_current() {
     if (window == nullptr) return;
-    const char* title = tr("Exclude Entry", "Excluir entrada");
-    if (!merge_source.loaded()) return say(*this, title, tr("No recipients loaded.", "Sin destinatarios cargados."));
+    const char* title = tr("exclude_entry");
+    if (!merge_source.loaded()) return say(*this, title, tr("no_recipients_loaded"));
     const int32_t r = merge_column_or_zero(merge_source.current, merge_source.record_count());
     merge_source.included[static_cast<size_t>(r)] = false;
-    say(*this, title, tr("Excluded: ", "Excluido: ") + merge_record_label(r));
+    say(*this, title, tr("excluded_lead") + merge_record_label(r));
 }
 
 void TextEditor::mail_find_recipient() {
     if (window == nullptr) return;
-    const char* title = tr("Find Recipient", "Buscar destinatario");
+    const char* title = tr("find_recipient");
     if (!merge_source.loaded()) return say(*this, title, mail_text_no_recipients(*this));
-    const std::string query = text_bytes::to_lower_copy(prompt_text(*this, title, tr("Search text:", "Texto a buscar:"), "", 128).text);
+    const std::string query = text_bytes::to_lower_copy(prompt_text(*this, title, tr("search_text_label"), "", 128).text);
     if (query.empty()) return;
     std::vector<int32_t> matches;
     std::vector<std::string> rows;
@@ -130,22 +125,22 @@ void TextEditor::mail_find_recipient() {
                 rows.push_back(merge_record_label(r));
                 break;
             }
-    if (matches.empty()) return say(*this, title, tr("No matches.", "Sin coincidencias."));
-    const int32_t chosen = list_dialog(*this, tr("Matches", "Coincidencias"), rows);
+    if (matches.empty()) return say(*this, title, tr("no_matches_sentence"));
+    const int32_t chosen = list_dialog(*this, tr("matches"), rows);
     if (chosen < 0 || chosen >= static_cast<int32_t>(matches.size())) return;
     merge_source.current = matches[static_cast<size_t>(chosen)];
-    say(*this, title, tr("Current record: ", "Registro actual: ") + merge_record_label(merge_source.current));
+    say(*this, title, tr("current_record_lead") + merge_record_label(merge_source.current));
 }
 
 void TextEditor::mail_match_fields() {
     if (window == nullptr) return;
-    const char* title = tr("Match Fields", "Asignar campos");
+    const char* title = tr("match_fields");
     if (!merge_source.loaded()) return say(*this, title, mail_text_no_source(*this));
     std::string choices;
     for (const std::string& header : merge_source.headers) choices += (choices.empty() ? "" : ";") + header;
     const int32_t count = merge_source.header_count();
     int32_t* columns[3] = {&merge_source.name_column, &merge_source.address_column, &merge_source.greeting_column};
-    const char* labels[3] = {tr("Name", "Nombre"), tr("Address", "Direccion"), tr("Greeting", "Saludo")};
+    const char* labels[3] = {tr("name"), tr("address"), tr("greeting")};
     kstv_ui_form_field fields[3] = {};
     for (int i = 0; i < 3; ++i) {
         fields[i].kind = 2;  // a choice field
@@ -156,10 +151,9 @@ void TextEditor::mail_match_fields() {
     if (kstv_ui_form_dialog(window, title, fields, 3) != 1) return;
     for (int i = 0; i < 3; ++i) *columns[i] = fields[i].selected;
     const auto header = [&](int32_t column) { return merge_source.headers[static_cast<size_t>(preset_column(column, count))]; };
-    say(*this, title,
-        tr("Fields matched:\n", "Campos asignados:\n") + std::string(tr("  Name -> ", "  Nombre -> ")) +
-            header(merge_source.name_column) + tr("\n  Address -> ", "\n  Direccion -> ") +
-            header(merge_source.address_column) + tr("\n  Greeting -> ", "\n  Saludo -> ") +
+    say(*this, title, tr("fields_matched_lead") + std::string(tr("name_tail")) +
+            header(merge_source.name_column) + tr("address_tail") +
+            header(merge_source.address_column) + tr("greeting_tail") +
             header(merge_source.greeting_column));
 }
 

@@ -7,16 +7,16 @@
 #include "clipboard_text.hpp"
 #include "main_window.hpp"
 #include "output_system.hpp"
+#include "ui_language.hpp"
 #include "url_encoding.hpp"
 
 namespace kestova::writer {
 
 void paste_special(TextEditor& e) {
     if (e.doc == nullptr || e.window == nullptr) return;
-    const char* items[] = {e.tr("Unformatted Text", "Texto sin formato"),
-                           e.tr("Keep Source Formatting", "Mantener formato de origen"),
-                           e.tr("Keep Destination Formatting", "Combinar formato de destino")};
-    const int32_t choice = kstv_ui_list_dialog(e.window, e.tr("Paste Special", "Pegado especial"), items, 3, 0, nullptr);
+    const char* items[] = {e.tr("unformatted_text"), e.tr("keep_source_formatting"),
+                           e.tr("keep_destination_formatting")};
+    const int32_t choice = kstv_ui_list_dialog(e.window, e.tr("paste_special"), items, 3, 0, nullptr);
     if (choice < 0) return;
     if (choice == 1) {
         e.clipboard_paste();
@@ -45,8 +45,8 @@ void paste_plain_text(TextEditor& e, const std::string& text) {
 
 void send_as_email(TextEditor& e) {
     if (e.doc == nullptr || e.window == nullptr) return;
-    const char* title = e.tr("Send as Email", "Enviar por correo");
-    const std::string name = e.path.empty() ? e.tr("Document", "Documento") : e.path.stem().string();
+    const char* title = e.tr("send_as_email");
+    const std::string name = e.path.empty() ? e.tr("document") : e.path.stem().string();
     // A copy of its own in the private folder: never a .docx beside the document, which may be
     // another document's or hold the last saved state.
     const std::string folder = private_subfolder();
@@ -54,26 +54,22 @@ void send_as_email(TextEditor& e) {
     const auto& save = document_services().export_docx;
     if (target.empty() || !save || !save(e, target)) {
         app::default_log().error("send_as_email: export to '{}' failed", target);
-        show_message(e.window, title,
-                            e.tr("Could not prepare the document to send.", "No se pudo preparar el documento para enviarlo."));
+        show_message(e.window, title, e.tr("could_not_prepare"));
         return;
     }
-    offer_attachment(e, title, e.tr("Document: ", "Documento: ") + name, "the document", "el documento", target);
+    offer_attachment(e, title, e.tr("document_lead") + name, "attachment_the_document", target);
     app::default_log().info("send_as_email: docx='{}'", target);
 }
 
-void offer_attachment(TextEditor& e, const char* title, const std::string& subject, const char* what_en,
-                      const char* what_es, const std::string& path) {
+void offer_attachment(TextEditor& e, const char* title, const std::string& subject, const char* what_key,
+                      const std::string& path) {
     const std::filesystem::path file_path(path);
     const std::string file = file_path.filename().string();
-    const std::string body =
-        e.is_spanish() ? std::string("Adjunto ") + what_es + " \"" + file + "\".\n\nGuardado en: " + path
-                       : std::string("Please find ") + what_en + " \"" + file + "\" attached.\n\nSaved at: " + path;
+    const std::string body = fill_ui_text(ui_text(e.is_spanish(), "attachment_mail_body"),
+                                          {{"what", e.tr(what_key)}, {"file", file}, {"path", path}});
     TextEditor::shell_open(("mailto:?subject=" + url_encode(subject) + "&body=" + url_encode(body)).c_str());
     TextEditor::shell_open(file_path.parent_path().string().c_str());
-    const std::string message =
-        e.is_spanish() ? "Se preparo \"" + file + "\" y se abrio un borrador de correo. Adjunta el archivo al mensaje."
-                       : "Prepared \"" + file + "\" and opened an email draft. Attach the file to the message.";
+    const std::string message = fill_ui_text(ui_text(e.is_spanish(), "attachment_draft_opened"), {{"file", file}});
     show_message(e.window, title, message.c_str());
 }
 

@@ -22,10 +22,10 @@ void paste_plain_text(TextEditor& editor, const std::string& text);
 void send_as_email(TextEditor& editor);
 
 // The mail draft for a file prepared to attach: a "mailto:" link with the subject and a body
-// naming the file and where it lies ("the document" / "el documento" and the like), the folder
-// holding it, then the message that it is to be attached by hand.
-void offer_attachment(TextEditor& editor, const char* title, const std::string& subject, const char* what_en,
-                      const char* what_es, const std::string& path);
+// naming the file (`what_key`: the text key of what it is, "the document" and the like) and where
+// it lies, the folder holding it, then the message that it is to be attached by hand.
+void offer_attachment(TextEditor& editor, const char* title, const std::string& subject, const char* what_key,
+                      const std::string& path);
 
 // The SHA-256 digest of the bytes as 64 lower-case hexadecimal digits.
 std::string sha256_hex(const void* data, size_t length);

@@ -64,12 +64,12 @@ void export_epub(TextEditor& e) {
 }
 
 void export_epub_to(TextEditor& e, const std::string& path) {
-    const char* title = e.tr("Export to EPUB", "Exportar a EPUB");
+    const char* title = e.tr("export_to_epub");
     const auto entries = epub_entries(e, export_title(e));
     const OutputSystem& system = output_system();
     kstv_zip_writer* zip = nullptr;
     if (system.zip_create(path.c_str(), &zip, nullptr) != KSTV_OK || zip == nullptr) {
-        show_message(e.window, title, e.tr("Could not create the EPUB file.", "No se pudo crear el archivo EPUB."));
+        show_message(e.window, title, e.tr("could_not_create"));
         return;
     }
     // The archive is built in a sibling and published only by a successful close, so a failed
@@ -82,11 +82,11 @@ void export_epub_to(TextEditor& e, const std::string& path) {
     const bool closed = system.zip_close(zip, nullptr) == KSTV_OK;
     if (added && closed) {
         app::default_log().info("export_epub: wrote '{}'", path);
-        show_message(e.window, title, e.tr("Document exported to EPUB.", "Documento exportado a EPUB."));
+        show_message(e.window, title, e.tr("document_exported_epub"));
         return;
     }
     app::default_log().error("export_epub: write to '{}' failed", path);
-    show_message(e.window, title, e.tr("Could not write the EPUB file.", "No se pudo escribir el archivo EPUB."));
+    show_message(e.window, title, e.tr("could_not_write"));
 }
 
 }  // namespace kestova::writer

@@ -128,7 +128,7 @@ std::string build_html_document(TextEditor& e, const std::string& title) {
 }
 
 std::string export_title(const TextEditor& e) {
-    return e.path.empty() ? std::string(e.tr("Document", "Documento")) : e.path.stem().string();
+    return e.path.empty() ? std::string(e.tr("document")) : e.path.stem().string();
 }
 
 void export_html(TextEditor& e) {
@@ -140,21 +140,21 @@ void export_html(TextEditor& e) {
 }
 
 void export_html_to(TextEditor& e, const std::string& path) {
-    const char* title = e.tr("Export to HTML", "Exportar a HTML");
+    const char* title = e.tr("export_to_html");
     if (!write_text(path, build_html_document(e, export_title(e)))) {
         app::default_log().error("export_html: write to '{}' failed", path);
-        show_message(e.window, title, e.tr("Could not write the HTML file.", "No se pudo escribir el archivo HTML."));
+        show_message(e.window, title, e.tr("could_not_write_html"));
         return;
     }
     app::default_log().info("export_html: wrote '{}'", path);
-    show_message(e.window, title, e.tr("Document exported to HTML.", "Documento exportado a HTML."));
+    show_message(e.window, title, e.tr("document_exported_html"));
 }
 
 void save_as(TextEditor& e) {
     if (e.doc == nullptr || e.window == nullptr) return;
     const float s = e.ui_scale > 0 ? e.ui_scale : 1.0f;
-    const kstv_ui_menu_item items[] = {{e.tr("Word Document (*.docx)", "Documento de Word (*.docx)"), 1, 0},
-                                       {e.tr("Web Page (*.html)", "Pagina web (*.html)"), 2, 0}};
+    const kstv_ui_menu_item items[] = {{e.tr("word_document_docx"), 1, 0},
+                                       {e.tr("web_page_html"), 2, 0}};
     const int32_t choice = kstv_ui_show_context_menu(e.window, items, 2, static_cast<int32_t>(80 * s),
                                                      static_cast<int32_t>(90 * s));
     if (choice == 1) {
@@ -166,20 +166,19 @@ void save_as(TextEditor& e) {
         return;
     }
     if (choice != 2) return;
-    const char* label = e.tr("Web Page (*.html)", "Pagina web (*.html)");
+    const char* label = e.tr("web_page_html");
     const char* const filters[] = {label, "*.html;*.htm", "All Files (*.*)", "*.*"};
     const std::string path = save_dialog(e.window, suggested_file_name(e, ".html"),
                                          filters, 2, "html", "save_as");
     if (path.empty()) return;
-    const char* title = e.tr("Save As", "Guardar como");
+    const char* title = e.tr("save_as");
     if (!write_text(path, build_html_document(e, export_title(e)))) {
         app::default_log().error("save_as: HTML write to '{}' failed", path);
-        show_message(e.window, title, e.tr("Could not write the HTML file.", "No se pudo escribir el archivo HTML."));
+        show_message(e.window, title, e.tr("could_not_write_html"));
         return;
     }
     app::default_log().info("save_as: wrote HTML '{}'", path);
-    show_message(e.window, title,
-                        e.tr("Document saved as a web page (HTML).", "Documento guardado como pagina web (HTML)."));
+    show_message(e.window, title, e.tr("document_saved_web"));
 }
 
 }  // namespace kestova::writer

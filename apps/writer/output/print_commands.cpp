@@ -15,6 +15,7 @@
 #include "output_system.hpp"
 #include "paper_pages.hpp"
 #include "print_output.hpp"
+#include "ui_language.hpp"
 #include "url_encoding.hpp"
 
 namespace kestova::writer {
@@ -123,29 +124,24 @@ void printer_setup(TextEditor& e) {
     if (e.window == nullptr) return;
     char printer[96];
     std::snprintf(printer, sizeof printer, "%s",
-                  e.printer_name.empty() ? e.tr("Default printer", "Impresora predeterminada") : e.printer_name.c_str());
+                  e.printer_name.empty() ? e.tr("default_printer") : e.printer_name.c_str());
     kstv_ui_form_field fields[4]{};
-    fields[0] = {0, e.tr("Printer", "Impresora"), printer, static_cast<int32_t>(sizeof printer), 0, nullptr, 0};
-    fields[1] = {2, e.tr("Paper size", "Tamano de papel"), nullptr, 0, 0,
-                 e.tr("Letter (8.5x11);A4;Legal (8.5x14)", "Carta (8.5x11);A4;Oficio (8.5x14)"),
+    fields[0] = {0, e.tr("printer"), printer, static_cast<int32_t>(sizeof printer), 0, nullptr, 0};
+    fields[1] = {2, e.tr("printer_paper_size"), nullptr, 0, 0, e.tr("letter_8_5x11"),
                  std::clamp(e.page_size, 0, 2)};
-    fields[2] = {2, e.tr("Orientation", "Orientacion"), nullptr, 0, 0, e.tr("Portrait;Landscape", "Vertical;Horizontal"),
+    fields[2] = {2, e.tr("printer_orientation"), nullptr, 0, 0, e.tr("portrait_landscape"),
                  std::clamp(e.orientation, 0, 1)};
-    fields[3] = {2, e.tr("Margins", "Margenes"), nullptr, 0, 0,
-                 e.tr("Normal (1in);Narrow (0.5in);Wide (1.5in)", "Normal (2.5cm);Estrecho (1.3cm);Ancho (3.8cm)"),
+    fields[3] = {2, e.tr("printer_margins"), nullptr, 0, 0, e.tr("normal_1in_narrow"),
                  std::clamp(e.margins, 0, 2)};
-    const char* title = e.tr("Printer Setup", "Configuracion de impresora");
+    const char* title = e.tr("printer_setup");
     if (kstv_ui_form_dialog(e.window, title, fields, 4) != 1) return;
     e.printer_name = printer;
     e.page_size = std::clamp(fields[1].selected, 0, 2);
     e.orientation = fields[2].selected > 0 ? 1 : 0;
     e.margins = std::clamp(fields[3].selected, 0, 2);
-    char text[192];
-    std::snprintf(text, sizeof text,
-                  e.tr("Printer: %s\nPaper size, orientation and margins applied.",
-                       "Impresora: %s\nSe aplicaron el tamano de papel, la orientacion y los margenes."),
-                  e.printer_name.c_str());
-    show_message(e.window, title, text);
+    const std::string text =
+        fill_ui_text(ui_text(e.is_spanish(), "printer_setup_applied"), {{"printer", e.printer_name}});
+    show_message(e.window, title, text.c_str());
     app::default_log().info("printer_setup: printer='{}' paper={} orient={} margins={}", e.printer_name,
                             e.page_size, e.orientation, e.margins);
     e.repaint();
@@ -156,11 +152,11 @@ void pdf_preferences(TextEditor& e) {
     char title[128];
     std::snprintf(title, sizeof title, "%s", pdf_doc_info(e).title.c_str());
     kstv_ui_form_field fields[2]{};
-    fields[0] = {0, e.tr("Document title (PDF)", "Titulo del documento (PDF)"), title, static_cast<int32_t>(sizeof title),
+    fields[0] = {0, e.tr("document_title_pdf"), title, static_cast<int32_t>(sizeof title),
                  0, nullptr, 0};
-    fields[1] = {1, e.tr("Open the PDF when the export finishes", "Abrir el PDF al terminar de exportar"), nullptr, 0,
+    fields[1] = {1, e.tr("open_pdf_when"), nullptr, 0,
                  e.open_pdf_after_export ? 1 : 0, nullptr, 0};
-    if (kstv_ui_form_dialog(e.window, e.tr("PDF Preferences", "Preferencias PDF"), fields, 2) != 1) return;
+    if (kstv_ui_form_dialog(e.window, e.tr("pdf_preferences"), fields, 2) != 1) return;
     e.pdf_title = title;
     e.open_pdf_after_export = fields[1].checked != 0;
 }
@@ -169,8 +165,8 @@ void pdf_request_signatures(TextEditor& e) {
     if (e.window == nullptr) return;
     char address[128] = "";
     int32_t length = 0;
-    if (kstv_ui_prompt_text(e.window, e.tr("Request Signatures", "Solicitar firmas"),
-                            e.tr("Signer email:", "Correo del firmante:"), "", address, sizeof address, &length) != KSTV_OK ||
+    if (kstv_ui_prompt_text(e.window, e.tr("request_signatures"),
+                            e.tr("signer_email_label"), "", address, sizeof address, &length) != KSTV_OK ||
         length <= 0)
         return;
     // Encoded, so "?" and "&" in the address cannot add fields to the link.
@@ -181,9 +177,8 @@ void pdf_request_signatures(TextEditor& e) {
 
 void pdf_run_action(TextEditor& e) {
     if (e.window == nullptr) return;
-    const char* items[] = {e.tr("Export PDF", "Exportar PDF"), e.tr("Print", "Imprimir"),
-                           e.tr("Insert comment", "Insertar comentario"), e.tr("Request signatures", "Solicitar firmas")};
-    switch (kstv_ui_list_dialog(e.window, e.tr("Run Action", "Ejecutar accion"), items, 4, 0, nullptr)) {
+    const char* items[] = {e.tr("export_pdf"), e.tr("print"), e.tr("insert_comment"), e.tr("printer_request_signatures")};
+    switch (kstv_ui_list_dialog(e.window, e.tr("run_action"), items, 4, 0, nullptr)) {
         case 0: export_pdf(e); break;
         case 1: print_document(e); break;
         case 2:
@@ -196,8 +191,8 @@ void pdf_run_action(TextEditor& e) {
 
 void pdf_send_email(TextEditor& e) {
     if (e.doc == nullptr || e.window == nullptr) return;
-    const char* title = e.tr("Send as PDF Email", "Enviar PDF por correo");
-    const std::string base = e.path.empty() ? e.tr("Document", "Documento") : e.path.stem().string();
+    const char* title = e.tr("send_pdf_email");
+    const std::string base = e.path.empty() ? e.tr("document") : e.path.stem().string();
     // The copy goes to a folder of its own in the private folder, under the document's name, so no
     // PDF of the user's is replaced; it is rendered before any mail draft opens.
     const std::string folder = private_subfolder();
@@ -205,19 +200,17 @@ void pdf_send_email(TextEditor& e) {
     const std::vector<uint8_t> bytes = render_document_pdf(e);
     if (path.empty() || bytes.empty() || !write_new_file(path, bytes)) {
         app::default_log().error("pdf_send_email: could not write '{}'", path);
-        show_message(e.window, title, e.tr("Could not prepare the PDF to send.", "No se pudo preparar el PDF para enviarlo."));
+        show_message(e.window, title, e.tr("could_not_prepare_pdf"));
         return;
     }
     if (e.open_pdf_after_export) TextEditor::shell_open(path.c_str());
-    offer_attachment(e, title, e.tr("PDF Document: ", "Documento PDF: ") + base, "the PDF", "el PDF", path);
+    offer_attachment(e, title, e.tr("pdf_document_lead") + base, "attachment_the_pdf", path);
     app::default_log().info("pdf_send_email: pdf='{}'", path);
 }
 
 void pdf_share_link(TextEditor& e) {
     if (e.window == nullptr) return;
-    show_message(e.window, e.tr("Share Link", "Compartir enlace"),
-                        e.tr("Sharing requires a cloud connection (not configured).",
-                             "Compartir requiere conexion a la nube (no configurada)."));
+    show_message(e.window, e.tr("share_link"), e.tr("sharing_requires_cloud"));
 }
 
 }  // namespace kestova::writer

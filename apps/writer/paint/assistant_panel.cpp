@@ -203,7 +203,7 @@ void TextEditor::paint_assistant_panel(kstv_canvas* canvas, float pl, float y, f
     }
     float insert_w = 0;
     if (insert_button) {
-        const std::string caption = is_spanish() ? "Insertar en el documento" : "Insert into the document";
+        const std::string caption = tr("insert_into_document");
         insert_w = text_w(canvas, caption, bf) + 22 * s;
         kstv_canvas_fill_rect(canvas, cl, y0, insert_w, lh + 6 * s, 0xff2a6fb0);
         text_at(canvas, caption, cl + 11 * s, y0 + ascent + 3 * s, bf, 0xffffffff);

@@ -61,7 +61,7 @@ void TextEditor::paint_comments(PaintState& ps) {
     kstv_canvas_fill_rect(canvas, bx, by, bw, height, 0xfffff6d8);
     outline(canvas, bx, by, bw, height, 0xffb98a00, line_w);
     std::string header = c.author + "  (" + std::to_string(current_comment + 1) + "/" + std::to_string(comments.size()) + ")";
-    if (c.resolved) header += is_spanish() ? "  [resuelto]" : "  [resolved]";
+    if (c.resolved) header += tr("resolved_tail");
     kstv_canvas_draw_text(canvas, header.c_str(), static_cast<int32_t>(header.size()), bx + 8 * zs, by + 8 * zs + ascent,
                           size, 0xff7a5c00);
     float baseline = by + 8 * zs + ascent + lh;

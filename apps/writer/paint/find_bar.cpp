@@ -51,7 +51,7 @@ float TextEditor::paint_find_bar(kstv_canvas* canvas, float x, float y, float wi
     const float r1 = bar_y + 8 * s;
     float r = bar_x + bar_w - 8 * s;
     r = button(r, r1, "Buscar", 2, true) - 6 * s;
-    r = button(r, r1, is_spanish() ? "Resaltar" : "Find All", 7, highlight_all) - 6 * s;
+    r = button(r, r1, tr("find_bar_highlight"), 7, highlight_all) - 6 * s;
     r = toggle(r, r1, "Aa", 5, match_case) - 6 * s;
     r = toggle(r, r1, "ab", 8, whole_word) - 6 * s;
     field(left, r1, r - left, "Buscar: ", find_text, find_focus == 0, 0);

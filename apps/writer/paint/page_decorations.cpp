@@ -65,7 +65,7 @@ void TextEditor::paint_page_layers(PaintState& ps) {
         }
         std::string number;
         if (setup.page_number_field)
-            number = page_word() + " " + std::to_string(page.index + 1) + (is_spanish() ? " de " : " of ") +
+            number = page_word() + " " + std::to_string(page.index + 1) + tr("of_tail") +
                      std::to_string(page_count);
         // A file's texts may hold fields (the page number among them) and several lines.
         const std::string header_text = drawn_line(setup.header_text, page.index + 1, page_count);
@@ -123,7 +123,7 @@ void TextEditor::paint_endnotes(PaintState& ps) {
     kstv_canvas_fill_rect(canvas, ps.page_x + ps.page_w, sheet_top + 3 * ps.s, 3 * ps.s, sheet_h, 0xff1b1b1d);
     kstv_canvas_fill_rect(canvas, ps.page_x + 3 * ps.s, sheet_top + sheet_h, ps.page_w - 3 * ps.s, 3 * ps.s, 0xff1b1b1d);
     kstv_canvas_fill_rect(canvas, ps.page_x, sheet_top, ps.page_w, sheet_h, ps.page_color);
-    draw(canvas, is_spanish() ? "Notas al final" : "Endnotes", ps.text_left, a + ascent, 1.1f * size, 0xff0e5aa8);
+    draw(canvas, tr("endnotes"), ps.text_left, a + ascent, 1.1f * size, 0xff0e5aa8);
     a += 2.2f * ascent;
     for (const Note& note : notes) {
         if (!note.endnote) continue;

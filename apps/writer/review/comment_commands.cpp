@@ -12,7 +12,7 @@ namespace kestova::writer {
 namespace {
 
 const char* no_comments_text(const TextEditor& e) {
-    return e.tr("There are no comments in the document.", "No hay comentarios en el documento.");
+    return e.tr("there_no_comments");
 }
 
 // The comment delete, reply and resolve act on.
@@ -42,27 +42,27 @@ void select_comment(TextEditor& e, int32_t index) {
 }  // namespace
 
 void TextEditor::delete_comment() {
-    if (comments.empty()) return say(*this, tr("Delete Comment", "Eliminar comentario"), no_comments_text(*this));
+    if (comments.empty()) return say(*this, tr("delete_comment"), no_comments_text(*this));
     comments.erase(comments.begin() + comment_target(*this));
     current_comment = -1;
     repaint();
 }
 
 void TextEditor::next_comment() {
-    if (comments.empty()) return say(*this, tr("Next Comment", "Comentario siguiente"), no_comments_text(*this));
+    if (comments.empty()) return say(*this, tr("next_comment"), no_comments_text(*this));
     select_comment(*this, first_unresolved(*this, current_comment < 0 ? 0 : current_comment + 1, 1));
 }
 
 void TextEditor::previous_comment() {
-    if (comments.empty()) return say(*this, tr("Previous Comment", "Comentario anterior"), no_comments_text(*this));
+    if (comments.empty()) return say(*this, tr("previous_comment"), no_comments_text(*this));
     select_comment(*this, first_unresolved(*this, current_comment < 0 ? -1 : current_comment - 1, -1));
 }
 
 void TextEditor::reply_to_comment() {
     if (window == nullptr) return;
-    const char* title = tr("Reply to Comment", "Responder comentario");
+    const char* title = tr("reply_to_comment");
     if (comments.empty()) return say(*this, title, no_comments_text(*this));
-    const std::string reply = prompt_text(*this, title, tr("Reply:", "Respuesta:"), "", 512).text;
+    const std::string reply = prompt_text(*this, title, tr("reply_label"), "", 512).text;
     if (reply.empty()) return;
     const int32_t target = comment_target(*this);
     Comment& c = comments[static_cast<size_t>(target)];
@@ -74,7 +74,7 @@ void TextEditor::reply_to_comment() {
 }
 
 void TextEditor::resolve_comment() {
-    const char* title = tr("Resolve Comment", "Resolver comentario");
+    const char* title = tr("resolve_comment");
     if (comments.empty()) return say(*this, title, no_comments_text(*this));
     const int32_t target = comment_target(*this);
     Comment& c = comments[static_cast<size_t>(target)];
@@ -82,19 +82,17 @@ void TextEditor::resolve_comment() {
     current_comment = target;
     show_comments = true;
     say(*this, title,
-        c.resolved ? tr("Comment marked as resolved.", "Comentario marcado como resuelto.")
-                   : tr("Comment reopened.", "Comentario reabierto."));
+        c.resolved ? tr("comment_marked_resolved")
+                   : tr("comment_reopened"));
     repaint();
 }
 
 void TextEditor::toggle_comments() {
     show_comments = !show_comments;
-    say(*this, tr("Show Comments", "Mostrar comentarios"),
+    say(*this, tr("show_comments"),
         comments.empty() ? no_comments_text(*this)
-        : show_comments  ? tr("Comments shown: bubbles are displayed beside the text.",
-                              "Comentarios visibles: las burbujas se muestran junto al texto.")
-                         : tr("Comments hidden: the text is shown without the bubbles.",
-                              "Comentarios ocultos: el texto se muestra sin las burbujas."));
+        : show_comments  ? tr("comments_shown_bubbles")
+                         : tr("comments_hidden_text"));
     repaint();
 }
 
@@ -103,8 +101,7 @@ void TextEditor::comment_on_change() {
     if (doc == nullptr || window == nullptr) return;
     const auto n = static_cast<int32_t>(tracked_changes.size());
     const int32_t change = selected_change >= 0 && selected_change < n ? selected_change : n - 1;
-    const std::string text = prompt_text(*this, tr("Comment on Change", "Comentario sobre el cambio"),
-                                         tr("Comment text:", "Texto del comentario:"), "", 1024)
+    const std::string text = prompt_text(*this, tr("comment_on_change"), tr("comment_text_label"), "", 1024)
                                  .text;
     if (text.empty()) return;
     comments.push_back({tracked_changes[static_cast<size_t>(change)].paragraph, "Kestova", text, false, utc_now(), {}});

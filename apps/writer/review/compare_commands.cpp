@@ -9,6 +9,7 @@
 #include "editor_dialogs.hpp"
 #include "file_dialogs.hpp"
 #include "text_editor.hpp"
+#include "ui_language.hpp"
 #include "word_checks.hpp"
 
 namespace kestova::writer {
@@ -37,26 +38,22 @@ bool read_other(TextEditor& e, const char* title, const char* failure, std::vect
 }  // namespace
 
 void TextEditor::compare_documents() {
-    const char* title = tr("Compare Documents", "Comparar documentos");
+    const char* title = tr("compare_documents");
     std::vector<std::string> other;
-    if (!read_other(*this, title, tr("Could not read the document to compare.", "No se pudo leer el documento a comparar."),
+    if (!read_other(*this, title, tr("could_not_read_document"),
                     other))
         return;
     const std::vector<std::string> mine = paragraphs_of(*this);
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  tr("Comparison (by paragraph):\nOnly in the other document: %d\nOnly in this document: %d\n\nUse Merge "
-                     "Documents to bring the differences in as tracked changes.",
-                     "Comparacion (por parrafo):\nSolo en el otro documento: %d\nSolo en este documento: %d\n\nUse "
-                     "Combinar documentos para incorporar las diferencias como cambios."),
-                  count_new_items(other, mine), count_new_items(mine, other));
+    const std::string text = fill_ui_text(ui_text(is_spanish(), "comparison_by_paragraph"),
+                                          {{"only_other", std::to_string(count_new_items(other, mine))},
+                                           {"only_here", std::to_string(count_new_items(mine, other))}});
     say(*this, title, text);
 }
 
 void TextEditor::merge_documents() {
-    const char* title = tr("Merge Documents", "Combinar documentos");
+    const char* title = tr("merge_documents");
     std::vector<std::string> other;
-    if (!read_other(*this, title, tr("Could not read the document to merge.", "No se pudo leer el documento a combinar."),
+    if (!read_other(*this, title, tr("could_not_read_document_merge"),
                     other))
         return;
     const std::vector<std::string> mine = paragraphs_of(*this);
@@ -64,9 +61,7 @@ void TextEditor::merge_documents() {
     for (const std::string& paragraph : other)
         if (count_new_items({paragraph}, mine) == 1) fresh.push_back(paragraph);
     if (fresh.empty()) {
-        say(*this, title,
-            tr("No new paragraphs to merge (the other document has no distinct content).",
-               "No hay parrafos nuevos que combinar (el otro documento no aporta contenido distinto)."));
+        say(*this, title, tr("no_new_paragraphs"));
         return;
     }
     if (!tracking_locked) track_changes = show_markup = true;
@@ -76,11 +71,8 @@ void TextEditor::merge_documents() {
         do_insert(c, 0, paragraph.data(), static_cast<int32_t>(paragraph.size()));
     }
     selected_change = static_cast<int32_t>(tracked_changes.size()) - 1;
-    char text[192];
-    std::snprintf(text, sizeof text,
-                  tr("Paragraphs merged as tracked changes: %d.\nUse Accept/Reject to review them.",
-                     "Parrafos combinados como cambios: %d.\nUse Aceptar/Rechazar para revisarlos."),
-                  static_cast<int>(fresh.size()));
+    const std::string text =
+        fill_ui_text(ui_text(is_spanish(), "paragraphs_merged_tracked"), {{"count", std::to_string(fresh.size())}});
     say(*this, title, text);
     repaint();
 }

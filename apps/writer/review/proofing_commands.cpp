@@ -40,7 +40,7 @@ void TextEditor::review_spelling() {
     const std::string unknown_kind =
         dictionary != nullptr
             ? fill_ui_text(ui_text(is_spanish(), "spelling.unknown_word"), {{"dictionary", dictionary->name()}})
-            : tr("Spelling: questionable word", "Ortografia: palabra dudosa");
+            : tr("spelling_questionable_word");
     std::unordered_set<std::string> ignore_all;
     int32_t corrections = 0;
     SuspectWord stop;
@@ -51,12 +51,12 @@ void TextEditor::review_spelling() {
         set_caret(stop.paragraph, stop.offset + stop.length);
         repaint();
         const std::string title =
-            (stop.repeated ? std::string(tr("Grammar: repeated word", "Gramatica: palabra repetida")) : unknown_kind) +
+            (stop.repeated ? std::string(tr("grammar_repeated_word")) : unknown_kind) +
             " - \"" + stop.word + "\"";
         const int32_t choice =
             list_dialog(*this, title.c_str(),
-                        {stop.repeated ? tr("Delete repeated word", "Eliminar repeticion") : tr("Change...", "Cambiar..."),
-                         tr("Ignore", "Omitir"), tr("Ignore All", "Omitir todo"), tr("Cancel", "Cancelar")});
+                        {stop.repeated ? tr("delete_repeated_word") : tr("change_more"),
+                         tr("ignore"), tr("ignore_all"), tr("cancel")});
         if (choice < 0 || choice == 3) break;
         from_para = stop.paragraph;
         from_offset = stop.offset + stop.length;
@@ -75,7 +75,7 @@ void TextEditor::review_spelling() {
             continue;
         }
         const std::string answer =
-            prompt_text(*this, tr("Change to", "Cambiar por"), tr("Correction:", "Correccion:"), stop.word, 128).text;
+            prompt_text(*this, tr("change_to"), tr("correction_label"), stop.word, 128).text;
         if (answer.empty()) continue;
         do_erase(stop.paragraph, stop.offset, stop.length);
         do_insert(stop.paragraph, stop.offset, answer.data(), static_cast<int32_t>(answer.size()));
@@ -84,11 +84,9 @@ void TextEditor::review_spelling() {
     }
     clear_selection();
     repaint();
-    char text[128];
-    std::snprintf(text, sizeof text,
-                  tr("Check complete. Corrections applied: %d.", "Revision completa. Correcciones aplicadas: %d."),
-                  static_cast<int>(corrections));
-    say(*this, tr("Spelling & Grammar", "Ortografia y gramatica"), std::string(text) + "\n" + spell_check_kind());
+    const std::string text =
+        fill_ui_text(ui_text(is_spanish(), "check_complete_corrections"), {{"count", std::to_string(corrections)}});
+    say(*this, tr("spelling_grammar"), text + "\n" + spell_check_kind());
 }
 
 const SpellDictionary* TextEditor::spell_dictionary() const {
@@ -103,14 +101,14 @@ std::string TextEditor::spell_check_kind() const {
 
 void TextEditor::review_thesaurus() {
     if (window == nullptr) return;
-    const char* title = tr("Thesaurus", "Sinonimos");
-    const std::string word = prompt_text(*this, title, tr("Word:", "Palabra:"), selection_text(), 64).text;
+    const char* title = tr("thesaurus");
+    const std::string word = prompt_text(*this, title, tr("word_label"), selection_text(), 64).text;
     if (word.empty()) return;
     const std::string key = text_bytes::to_lower_copy(word);
-    std::string suggestions = tr("(no suggestions)", "(sin sugerencias)");
+    std::string suggestions = tr("no_suggestions");
     for (const Synonyms& row : kThesaurus)
         if (key == row.keys[0] || key == row.keys[1]) suggestions = row.suggestions;
-    say(*this, title, tr("Synonyms of ", "Sinonimos de ") + std::string("\"") + word + "\":\n" + suggestions);
+    say(*this, title, tr("synonyms_of_lead") + std::string("\"") + word + "\":\n" + suggestions);
 }
 
 }  // namespace kestova::writer

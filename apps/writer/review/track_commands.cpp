@@ -32,20 +32,17 @@ void select_change(TextEditor& e, int32_t index) {
 }  // namespace
 
 void TextEditor::toggle_track_changes() {
-    const char* title = tr("Track Changes", "Control de cambios");
+    const char* title = tr("track_changes");
     if (tracking_locked) {
-        say(*this, title,
-            tr("Track Changes is locked (Lock Tracking).", "El control de cambios esta bloqueado (Bloquear seguimiento)."));
+        say(*this, title, tr("track_changes_locked"));
         return;
     }
     track_changes = !track_changes;
     if (track_changes) {
         show_markup = true;
-        say(*this, title,
-            tr("Track Changes ON: new edits are recorded and marked in red.",
-               "Control de cambios ACTIVADO: las nuevas ediciones se registran y se marcan en rojo."));
+        say(*this, title, tr("track_changes_new"));
     } else {
-        say(*this, title, tr("Track Changes off.", "Control de cambios desactivado."));
+        say(*this, title, tr("track_changes_off"));
     }
     repaint();
 }
@@ -53,27 +50,24 @@ void TextEditor::toggle_track_changes() {
 void TextEditor::toggle_markup() {
     show_markup = !show_markup;
     const std::string pending = std::to_string(tracked_changes.size());
-    say(*this, tr("Show Changes", "Mostrar cambios"),
-        show_markup ? tr("Markup shown: recorded changes are marked in the margin (",
-                         "Marcas visibles: los cambios registrados se marcan en el margen (") +
-                          pending + tr(" pending).", " pendiente(s)).")
-                    : std::string(tr("Markup hidden: the document is shown as final text.",
-                                     "Marcas ocultas: el documento se muestra como texto final.")));
+    say(*this, tr("show_changes"),
+        show_markup ? tr("markup_shown_recorded") +
+                          pending + tr("pending_tail")
+                    : std::string(tr("markup_hidden_document")));
     repaint();
 }
 
 void TextEditor::toggle_tracking_lock() {
     tracking_locked = !tracking_locked;
-    say(*this, tr("Lock Tracking", "Bloquear seguimiento"),
-        tracking_locked ? tr("Tracking locked: Track Changes cannot be turned off.",
-                             "Seguimiento bloqueado: el control de cambios no se puede desactivar.")
-                        : tr("Tracking unlocked.", "Seguimiento desbloqueado."));
+    say(*this, tr("lock_tracking"),
+        tracking_locked ? tr("tracking_locked_track")
+                        : tr("tracking_unlocked"));
 }
 
 void TextEditor::toggle_protection() {
     tracking_locked = !tracking_locked;
-    say(*this, tr("Protect", "Proteger"),
-        tracking_locked ? tr("Tracking locked.", "Cambios bloqueados.") : tr("Tracking unlocked.", "Cambios desbloqueados."));
+    say(*this, tr("protect"),
+        tracking_locked ? tr("tracking_locked") : tr("tracking_unlocked_sentence"));
 }
 
 void TextEditor::next_change() {

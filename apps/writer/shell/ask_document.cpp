@@ -4,14 +4,13 @@
 #include <vector>
 
 #include "kstv_ai.h"
+#include "ui_language.hpp"
 
 namespace kestova::writer {
 
 namespace {
 
 constexpr int32_t kQuestionBytes = 1024;
-
-const char* pick(bool spanish, const char* en, const char* es) { return spanish ? es : en; }
 
 }  // namespace
 
@@ -57,9 +56,7 @@ void ask_about_document(kstv_ui_window* window, kstv_text_document* document, bo
     }
     char question[kQuestionBytes] = {};
     int32_t length = 0;
-    if (kstv_ui_prompt_text(window, pick(spanish, "Kestova Assistant", "Asistente Kestova"),
-                            pick(spanish, "What do you want to know about the document?",
-                                 "\xC2\xBFQue quieres saber del documento?"),
+    if (kstv_ui_prompt_text(window, ui_c_text(spanish, "kestova_assistant"), ui_c_text(spanish, "what_do_you"),
                             "", question, kQuestionBytes, &length) != KSTV_OK ||
         length <= 0)
         return;
@@ -72,11 +69,11 @@ void ask_about_document(kstv_ui_window* window, kstv_text_document* document, bo
     std::string answer;
     if (kstv_ai_chat(question, context.c_str(), buffer.data(), &got, nullptr) == KSTV_OK)
         answer.assign(buffer.data(), std::min(got, buffer.size() - 1));
-    if (answer.empty()) answer = pick(spanish, "No answer.", "Sin respuesta.");
-    const std::string title = std::string(pick(spanish, "Answer (", "Respuesta (")) + kstv_ai_tier_name(tier) + ")";
+    if (answer.empty()) answer = ui_c_text(spanish, "no_answer");
+    const std::string title = std::string(ui_c_text(spanish, "answer")) + kstv_ai_tier_name(tier) + ")";
     std::vector<char> shown(answer.size() + 1, '\0');
     int32_t shown_length = 0;
-    kstv_ui_prompt_text(window, title.c_str(), pick(spanish, "Assistant result:", "Resultado del asistente:"),
+    kstv_ui_prompt_text(window, title.c_str(), ui_c_text(spanish, "assistant_result_label"),
                         answer.c_str(), shown.data(), static_cast<int32_t>(shown.size()), &shown_length);
 }
 

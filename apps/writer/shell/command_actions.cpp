@@ -60,7 +60,7 @@ void promote(MainWindow& w) { w.editor->promote(); }
 // The sample replaces the whole document: unsaved changes are asked about first, from the ribbon
 // and from a macro step alike, and Cancel leaves the document and writes nothing.
 void apa_deliverable(MainWindow& w) {
-    if (!w.confirm_discard("APA sample: unsaved changes", "Documento APA: hay cambios sin guardar")) return;
+    if (!w.confirm_discard("apa_sample_unsaved")) return;
     std::string summary;
     build_apa_deliverable(*w.editor, temp_file_path("APA7_Paper.docx"), summary);
 }
@@ -68,7 +68,7 @@ void apa_deliverable(MainWindow& w) {
 // The question is the command's: new_document itself replaces without asking (the readers and
 // the samples call it once they have asked or have nothing to lose).
 void new_document(MainWindow& w) {
-    if (!w.confirm_discard("Unsaved changes", "Cambios sin guardar")) return;
+    if (!w.confirm_discard("unsaved_changes")) return;
     w.editor->new_document();
 }
 
@@ -86,23 +86,22 @@ void macros_menu(MainWindow& w) { writer::macros_menu(w); }
 
 void new_window(MainWindow& w) {
     if (WindowManager::instance().new_window(w.language, w.resource_dir) == nullptr)
-        kstv_ui_message_box(w.window, w.editor->tr("New Window", "Nueva ventana"),
-                            w.editor->tr("Could not open a new window.", "No se pudo abrir una ventana nueva."));
+        kstv_ui_message_box(w.window, w.editor->tr("new_window"),
+                            w.editor->tr("could_not_open_new"));
 }
 
 void arrange(MainWindow& w) {
     if (arrange_windows() <= 1 && w.window != nullptr)
-        kstv_ui_message_box(w.window, w.editor->tr("Arrange All", "Organizar todo"),
-                            w.editor->tr("Only one window is open. Use New Window first.",
-                                         "Solo hay una ventana abierta. Usa Nueva ventana primero."));
+        kstv_ui_message_box(w.window, w.editor->tr("arrange_all"),
+                            w.editor->tr("only_one_window"));
 }
 
 void split(MainWindow& w) {
     TextEditor& e = *w.editor;
     kstv_ui_window* window = w.window;
     const std::string language = w.language, resources = w.resource_dir;
-    const char* title = e.tr("Split", "Dividir");
-    const char* text = e.tr("Open another window to compare side by side.", "Abre otra ventana para comparar en paralelo.");
+    const char* title = e.tr("split");
+    const char* text = e.tr("open_another_window");
     WindowManager::instance().new_window(language, resources);
     if (arrange_windows() <= 1 && window != nullptr) kstv_ui_message_box(window, title, text);
 }

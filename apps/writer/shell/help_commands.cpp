@@ -22,24 +22,21 @@ void open_and_say(const TextEditor& e, const std::string& address, const char* t
 
 void TextEditor::show_about() {
     if (window == nullptr) return;
-    kstv_ui_message_box(window, tr("About", "Acerca de"),
-                        tr("Kestova Writer\nPreview build: features may still change.",
-                           "Kestova Writer\nVersion preliminar: las funciones aun pueden cambiar."));
+    kstv_ui_message_box(window, tr("about"), tr("kestova_writer_preview"));
 }
 
 void TextEditor::open_help() {
-    open_and_say(*this, std::string(KSTV_WRITER_HELP_SITE) + "/help/writer", tr("Help", "Ayuda"),
-                 tr("Opened help in your browser.", "Se abrio la ayuda en tu navegador."));
+    open_and_say(*this, std::string(KSTV_WRITER_HELP_SITE) + "/help/writer", tr("help"), tr("opened_help_your"));
 }
 
 void TextEditor::open_training() {
-    open_and_say(*this, std::string(KSTV_WRITER_HELP_SITE) + "/training/writer", tr("Training", "Capacitacion"),
-                 tr("Opened training in your browser.", "Se abrio la guia en tu navegador."));
+    open_and_say(*this, std::string(KSTV_WRITER_HELP_SITE) + "/training/writer", tr("training"),
+                 tr("opened_training_your"));
 }
 
 void TextEditor::open_feedback() {
     open_and_say(*this, std::string("mailto:") + KSTV_WRITER_FEEDBACK_MAIL + "?subject=Kestova%20Writer%20Feedback",
-                 tr("Feedback", "Comentarios"), tr("Email client opened.", "Se abrio el cliente de correo."));
+                 tr("feedback"), tr("email_client_opened"));
 }
 
 }  // namespace kestova::writer

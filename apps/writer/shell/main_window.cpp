@@ -64,6 +64,7 @@ bool MainWindow::create(const std::string& lang, const std::string& dir) {
         window = nullptr;
         return false;
     }
+    editor->start_spanish = spanish;
     editor->ui_strings = load_context_menu_texts(resource_dir, language);
     editor->save_warning_texts = load_save_warning_texts(resource_dir, language);
     TextEditor* e = editor.get();
@@ -118,8 +119,8 @@ void MainWindow::build_ribbon() { app::add_ribbon_groups(window, ribbon_groups()
 
 bool MainWindow::open_document(const std::string& path) { return open_or_report(*this, path); }
 
-bool MainWindow::confirm_discard(const char* title_en, const char* title_es) {
-    return !editor || editor->confirm_discard(title_en, title_es);
+bool MainWindow::confirm_discard(const char* title_key) {
+    return !editor || editor->confirm_discard(title_key);
 }
 
 void MainWindow::close_now() {

@@ -54,11 +54,9 @@ public:
     void close_now();
 
     // The unsaved-changes question before the document is replaced or closed: Save, Don't Save,
-    // Cancel. True when the caller may go on (saved, nothing to save, or Don't Save).
-    bool confirm_discard(const char* title_en, const char* title_es);
-
-    // The window's language: Spanish or English text (ribbon and window captions).
-    const char* lang_text(const char* en, const char* es) const { return spanish ? es : en; }
+    // Cancel, under the text of `title_key`. True when the caller may go on (saved, nothing to
+    // save, or Don't Save).
+    bool confirm_discard(const char* title_key);
 
     kstv_ui_window* window = nullptr;
     bool spanish = true;

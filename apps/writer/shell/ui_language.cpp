@@ -1,5 +1,8 @@
 #include "ui_language.hpp"
 
+#include <mutex>
+#include <unordered_set>
+
 namespace kestova::app {
 const char* builtin_writer_texts(bool spanish);
 }
@@ -23,6 +26,14 @@ RibbonTabs load_ribbon_tab_titles(const std::string& lang, const std::string& re
 std::string ui_text(bool spanish, const std::string& key) {
     static const app::ProgramTexts kTexts{"writer", app::builtin_writer_texts};
     return app::ui_text(kTexts, spanish, key);
+}
+
+const char* ui_c_text(bool spanish, const char* key) {
+    static std::mutex lock;
+    static std::unordered_set<std::string> kept;  // never shrinks: the pointers handed out stay valid
+    std::string text = ui_text(spanish, key);
+    std::lock_guard<std::mutex> hold(lock);
+    return kept.insert(std::move(text)).first->c_str();
 }
 
 }  // namespace kestova::writer

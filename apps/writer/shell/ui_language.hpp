@@ -22,6 +22,10 @@ RibbonTabs load_ribbon_tab_titles(const std::string& lang, const std::string& re
 // The painted text under `key` in the "texts" object of i18n/writer/<lang>.json (see app::ui_text).
 std::string ui_text(bool spanish, const std::string& key);
 
+// The same text as a C string that stays valid until the program ends: each distinct text is kept
+// once, so the menus, fields and message boxes of the toolkit can hold it.
+const char* ui_c_text(bool spanish, const char* key);
+
 using app::fill_ui_text;
 
 }  // namespace kestova::writer

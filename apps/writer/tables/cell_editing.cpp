@@ -118,15 +118,13 @@ bool TextEditor::table_on_key(int32_t key, bool ctrl, bool shift) {
 
 void TextEditor::table_insert_formula() {
     if (window == nullptr) return;
-    const int32_t ti = tables::current_cell_table(*this, tr("Formula", "Formula"),
-                                                   tr("Click into a cell first.", "Haz clic en una celda primero."));
+    const int32_t ti = tables::current_cell_table(*this, tr("formula"), tr("click_into_cell"));
     if (ti < 0) return;
     Table& t = tables[static_cast<size_t>(ti)];
     if (!inside(*this, t)) return;
     const int32_t r = current_row, c = current_col;
     const std::string& current = t.formula_at(r, c);
-    const auto answer = tables::ask(*this, tr("Table Formula", "Formula en tabla"),
-                                    tr("Formula (e.g. =A1+B1, =SUM(A1:A3)):", "Formula (p. ej. =A1+B1, =SUM(A1:A3)):"),
+    const auto answer = tables::ask(*this, tr("table_formula"), tr("formula_a1_b1"),
                                     current.empty() ? std::string("=A1+B1") : current, 128);
     // A cancelled prompt and an empty answer (the prompt cannot tell them apart) change nothing.
     if (!answer) return;
@@ -134,8 +132,7 @@ void TextEditor::table_insert_formula() {
     if (typed.empty()) return;
     if (typed[0] == '=') {
         if (eval_table_formula(t, typed, 0) == "#ERR")
-            return tables::tell(*this, tr("Formula Error", "Error de formula"),
-                                tr("Could not evaluate the formula.", "No se pudo evaluar la formula."));
+            return tables::tell(*this, tr("formula_error"), tr("could_not_evaluate"));
         t.formulas.resize(t.cells.size());  // the other cells' formulas stay
         t.formulas[t.index(r, c)] = typed;
     } else {

@@ -18,9 +18,9 @@ constexpr int32_t kMaxTextColumns = 30;
 
 // 0 when the menu is dismissed.
 char choose_separator(const TextEditor& e) {
-    const int32_t id = tables::choose(e, {{e.tr("Tab", "Tabulacion"), 1},
-                                          {e.tr("Comma", "Coma"), 2},
-                                          {e.tr("Semicolon", "Punto y coma"), 3}});
+    const int32_t id = tables::choose(e, {{e.tr("tab"), 1},
+                                          {e.tr("comma"), 2},
+                                          {e.tr("semicolon"), 3}});
     switch (id) {
     case 1: return '\t';
     case 2: return ',';
@@ -42,23 +42,22 @@ std::vector<std::string> split_fields(const std::string& text, char separator) {
 
 void TextEditor::table_sort_table() {
     if (window == nullptr) return;
-    const char* title = tr("Sort Table", "Ordenar tabla");
+    const char* title = tr("sort_table");
     const int32_t ti = target_table();
-    if (ti < 0) return tables::tell_no_table(*this, "Sort Table", "Ordenar tabla");
+    if (ti < 0) return tables::tell_no_table(*this, "sort_table");
     Table& t = tables[static_cast<size_t>(ti)];
     if (t.rows <= 1 || t.cols <= 0)
-        return tables::tell(*this, title,
-                            tr("The table has too few rows to sort.", "La tabla no tiene filas suficientes para ordenar."));
+        return tables::tell(*this, title, tr("table_has_too"));
     std::string columns;
     for (int32_t c = 1; c <= t.cols; ++c) {
         if (c > 1) columns += ';';
         columns += std::to_string(c);
     }
-    const std::string orders = tr("Ascending;Descending", "Ascendente;Descendente");
+    const std::string orders = tr("ascending_descending");
     kstv_ui_form_field fields[3] = {
-        {2, tr("Sort by column", "Ordenar por columna"), nullptr, 0, 0, columns.c_str(), 0},
-        {2, tr("Order", "Orden"), nullptr, 0, 0, orders.c_str(), 0},
-        {1, tr("First row is a header", "Primera fila es encabezado"), nullptr, 0, 1, nullptr, 0},
+        {2, tr("sort_by_column"), nullptr, 0, 0, columns.c_str(), 0},
+        {2, tr("order"), nullptr, 0, 0, orders.c_str(), 0},
+        {1, tr("first_row_header"), nullptr, 0, 1, nullptr, 0},
     };
     if (kstv_ui_form_dialog(window, title, fields, 3) != 1) return;
     const int32_t k = std::clamp(fields[0].selected, 0, t.cols - 1);
@@ -84,14 +83,13 @@ void TextEditor::table_sort_table() {
 
 void TextEditor::table_split_table() {
     if (doc == nullptr || window == nullptr) return;
-    const char* title = tr("Split Table", "Dividir tabla");
+    const char* title = tr("split_table");
     const int32_t ti = target_table();
-    if (ti < 0) return tables::tell_no_table(*this, "Split Table", "Dividir tabla");
+    if (ti < 0) return tables::tell_no_table(*this, "split_table");
     Table& t = tables[static_cast<size_t>(ti)];
     const int32_t r = ti == current_table && current_row > 0 ? current_row : 1;
     if (r >= t.rows)
-        return tables::tell(*this, title,
-                            tr("Not enough rows to split the table.", "No hay filas suficientes para dividir la tabla."));
+        return tables::tell(*this, title, tr("not_enough_rows"));
     t.drop_merges_and_formulas();
     Table lower;
     lower.cols = t.cols;
@@ -117,7 +115,7 @@ void TextEditor::table_split_table() {
 void TextEditor::table_to_text() {
     if (doc == nullptr || window == nullptr) return;
     const int32_t ti = target_table();
-    if (ti < 0) return tables::tell_no_table(*this, "Table", "Tabla");
+    if (ti < 0) return tables::tell_no_table(*this, "table");
     const Table t = tables[static_cast<size_t>(ti)];
     if (t.rows <= 0 || t.cols <= 0) return;
     const char separator = choose_separator(*this);

@@ -41,9 +41,8 @@ int32_t current_cell_table(const TextEditor& editor, const char* title, const ch
     return -1;
 }
 
-void tell_no_table(const TextEditor& editor, const char* title_en, const char* title_es) {
-    tell(editor, editor.tr(title_en, title_es),
-         editor.tr("Insert or click into a table first.", "Inserta o selecciona una tabla primero."));
+void tell_no_table(const TextEditor& editor, const char* title_key) {
+    tell(editor, editor.tr(title_key), editor.tr("insert_click_into"));
 }
 
 }  // namespace kestova::writer::tables

@@ -32,7 +32,7 @@ int32_t choose(const TextEditor& editor, const std::vector<MenuChoice>& items);
 // The table of the current cell, or -1 after the box (title, text) of a command that needs one.
 int32_t current_cell_table(const TextEditor& editor, const char* title, const char* text);
 
-// The box of a command that found no table.
-void tell_no_table(const TextEditor& editor, const char* title_en, const char* title_es);
+// The box of a command that found no table, under the text of `title_key`.
+void tell_no_table(const TextEditor& editor, const char* title_key);
 
 }  // namespace kestova::writer::tables

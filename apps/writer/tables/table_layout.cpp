@@ -18,7 +18,7 @@ constexpr float kTableFontPt = 11;
 // The table of a layout command, or -1 after the no-table box.
 int32_t layout_target(const TextEditor& e) {
     const int32_t t = e.target_table();
-    if (t < 0) tables::tell_no_table(e, "Table", "Tabla");
+    if (t < 0) tables::tell_no_table(e, "table");
     return t;
 }
 
@@ -74,8 +74,7 @@ void TextEditor::table_set_column_width() {
     Table& t = *target;
     if (t.cols <= 0) return;
     const int32_t k = ti == current_table && current_col >= 0 && current_col < t.cols ? current_col : 0;
-    const auto answer = tables::ask(*this, tr("Column Width", "Ancho de columna"),
-                                    tr("Width (% of table, 5-90):", "Ancho (% del total, 5-90):"), "25", 32);
+    const auto answer = tables::ask(*this, tr("column_width"), tr("width_table_5"), "25", 32);
     if (!answer) return;
     const double percent = std::min(kstv::platform::read_c_number(*answer).value, 90.0);
     if (t.col_widths.size() != static_cast<size_t>(t.cols))
@@ -104,8 +103,7 @@ void TextEditor::table_set_row_height() {
     if (target == nullptr) return;
     Table& t = *target;
     if (t.rows < 1) return;
-    const auto answer = tables::ask(*this, tr("Row Height", "Alto de fila"),
-                                    tr("Row height (pt, 0 = auto):", "Alto de fila (pt, 0 = automatico):"), "18", 32);
+    const auto answer = tables::ask(*this, tr("row_height"), tr("row_height_pt"), "18", 32);
     if (!answer) return;
     const double read = kstv::platform::read_c_number(*answer).value;
     const double points = read > 0 ? std::min(read, 400.0) : 0;  // NaN and negatives: automatic
@@ -121,17 +119,17 @@ void TextEditor::table_repeat_header() {
     if (target == nullptr) return;
     Table& t = *target;
     if (t.rows < 1) return;
-    const char* title = tr("Repeat Header Rows", "Repetir fila de encabezado");
+    const char* title = tr("repeat_header_rows");
     const auto answer =
-        tables::ask(*this, title, tr("Header rows to repeat (0 = off):", "Filas de encabezado a repetir (0 = desactivar):"),
+        tables::ask(*this, title, tr("header_rows_repeat"),
                     std::to_string(std::max(t.header_rows, 1)), 16);
     if (!answer) return;
     t.header_rows = static_cast<int32_t>(std::clamp<int64_t>(tables::atoi_saturated(*answer), 0, t.rows - 1));
     current_table = ti;
     tables::tell(*this, title,
                  t.header_rows > 0
-                     ? tr("Header rows will repeat on each page.", "Las filas de encabezado se repetiran en cada pagina.")
-                     : tr("Header-row repeat turned off.", "Repeticion de encabezado desactivada."));
+                     ? tr("header_rows_will")
+                     : tr("header_row_repeat"));
     app::default_log().info("table_repeat_header: table {} header_rows={}", ti, t.header_rows);
     repaint();
 }

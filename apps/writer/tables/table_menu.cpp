@@ -19,30 +19,29 @@ const TextEditor::TableCellBox* box_at(const TextEditor& e, float x, float y) {
 
 struct TableMenuItem {
     int32_t id;  // 0: separator
-    const char* english;
-    const char* spanish;
+    const char* label;  // its text key
 };
 
 constexpr TableMenuItem kTableMenu[] = {
-    {201, "Insert row above", "Insertar fila arriba"},
-    {202, "Insert row below", "Insertar fila abajo"},
-    {203, "Insert column left", "Insertar columna izq."},
-    {204, "Insert column right", "Insertar columna der."},
-    {0, nullptr, nullptr},
-    {205, "Delete row", "Eliminar fila"},
-    {206, "Delete column", "Eliminar columna"},
-    {207, "Delete table", "Eliminar tabla"},
-    {0, nullptr, nullptr},
-    {208, "Table style\xE2\x80\xA6", "Estilo de tabla\xE2\x80\xA6"},
-    {209, "AutoFit columns", "Autoajustar columnas"},
-    {210, "Distribute columns", "Distribuir columnas"},
-    {211, "Row height\xE2\x80\xA6", "Alto de fila\xE2\x80\xA6"},
-    {212, "Column width\xE2\x80\xA6", "Ancho de columna\xE2\x80\xA6"},
-    {213, "Convert to text", "Convertir en texto"},
-    {0, nullptr, nullptr},
-    {214, "Merge cells\xE2\x80\xA6", "Combinar celdas\xE2\x80\xA6"},
-    {215, "Split cell", "Dividir celda"},
-    {216, "Insert formula\xE2\x80\xA6", "Insertar formula\xE2\x80\xA6"},
+    {201, "insert_row_above"},
+    {202, "insert_row_below"},
+    {203, "insert_column_left"},
+    {204, "insert_column_right"},
+    {0, nullptr},
+    {205, "delete_row"},
+    {206, "delete_column"},
+    {207, "delete_table"},
+    {0, nullptr},
+    {208, "table_style_more"},
+    {209, "autofit_columns"},
+    {210, "distribute_columns"},
+    {211, "row_height_more"},
+    {212, "column_width_more"},
+    {213, "convert_to_text"},
+    {0, nullptr},
+    {214, "merge_cells_more"},
+    {215, "split_cell"},
+    {216, "insert_formula_more"},
 };
 
 }  // namespace
@@ -69,7 +68,7 @@ bool TextEditor::table_context_menu(int32_t x, int32_t y) {
     std::vector<kstv_ui_menu_item> items;
     for (const TableMenuItem& item : kTableMenu)
         items.push_back(item.id == 0 ? kstv_ui_menu_item{"", 0, KSTV_MENU_SEPARATOR}
-                                     : kstv_ui_menu_item{tr(item.english, item.spanish), item.id, 0});
+                                     : kstv_ui_menu_item{tr(item.label), item.id, 0});
     switch (show_context_menu(window, items.data(), static_cast<int32_t>(items.size()), x, y)) {
     case 201: table_insert_row(t, r); break;
     case 202: table_insert_row(t, r + 1); break;

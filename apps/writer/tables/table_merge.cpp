@@ -12,16 +12,16 @@ namespace kestova::writer {
 
 void TextEditor::table_merge_cells() {
     if (window == nullptr) return;
-    const char* title = tr("Merge Cells", "Combinar celdas");
+    const char* title = tr("merge_cells");
     const int32_t ti =
-        tables::current_cell_table(*this, title, tr("Click the base cell first.", "Haz clic en la celda base primero."));
+        tables::current_cell_table(*this, title, tr("click_base_cell"));
     if (ti < 0) return;
     Table& t = tables[static_cast<size_t>(ti)];
     if (t.rows <= 0 || t.cols <= 0) return;
     const int32_t r = current_row, c = current_col;
     if (r < 0 || r >= t.rows || c < 0 || c >= t.cols) return;
     const auto answer =
-        tables::ask(*this, title, tr("Merge (columns x rows, e.g. 2x1):", "Combinar (columnas x filas, p. ej. 2x1):"),
+        tables::ask(*this, title, tr("merge_columns_x"),
                     "2x1", 32);
     if (!answer) return;
     int32_t cs = 0, rs = 0;
@@ -36,8 +36,7 @@ void TextEditor::table_merge_cells() {
     for (int32_t i = r; i < r + rs; ++i)
         for (int32_t j = c; j < c + cs; ++j)
             if (t.col_span(i, j) != 1 || t.row_span(i, j) != 1)
-                return tables::tell(*this, title,
-                                    tr("The area already contains a merge.", "El area ya contiene una combinacion."));
+                return tables::tell(*this, title, tr("area_already_contains"));
     t.col_spans.resize(t.cells.size(), 1);
     t.row_spans.resize(t.cells.size(), 1);
     std::string joined = t.text(r, c);
@@ -63,14 +62,14 @@ void TextEditor::table_merge_cells() {
 
 void TextEditor::table_split_cells() {
     if (window == nullptr) return;
-    const char* title = tr("Split Cells", "Dividir celdas");
+    const char* title = tr("split_cells");
     const int32_t ti = tables::current_cell_table(
-        *this, title, tr("Click a merged cell first.", "Haz clic en una celda combinada primero."));
+        *this, title, tr("click_merged_cell"));
     if (ti < 0) return;
     Table& t = tables[static_cast<size_t>(ti)];
     const int32_t r = current_row, c = current_col;
     if (r < 0 || r >= t.rows || c < 0 || c >= t.cols) return;
-    const char* not_merged = tr("The cell is not merged.", "La celda no esta combinada.");
+    const char* not_merged = tr("cell_not_merged");
     if (t.col_spans.empty() && t.row_spans.empty()) return tables::tell(*this, title, not_merged);
     const int32_t cs = std::max(t.col_span(r, c), 1), rs = std::max(t.row_span(r, c), 1);
     if (cs == 1 && rs == 1) return tables::tell(*this, title, not_merged);

@@ -79,8 +79,7 @@ void TextEditor::tables_clamp_anchors(int32_t count) {
 
 void TextEditor::insert_table() {
     if (doc == nullptr || window == nullptr) return;
-    const auto answer = tables::ask(*this, tr("Insert Table", "Insertar tabla"),
-                                    tr("Rows x columns (e.g. 3x4):", "Filas x columnas (p. ej. 3x4):"), "2x2", 64);
+    const auto answer = tables::ask(*this, tr("insert_table"), tr("rows_x_columns"), "2x2", 64);
     if (!answer) return;
     int32_t rows = 0, cols = 0;
     size_t pos = 0;

@@ -115,7 +115,7 @@ void TextEditor::table_delete(int32_t ti) {
 void TextEditor::insert_row_at_target() {
     if (window == nullptr) return;
     const int32_t t = target_table();
-    if (t < 0) return tables::tell_no_table(*this, "Table", "Tabla");
+    if (t < 0) return tables::tell_no_table(*this, "table");
     table_insert_row(t, t == current_table ? current_row : 0);
     repaint();
 }
@@ -123,7 +123,7 @@ void TextEditor::insert_row_at_target() {
 void TextEditor::insert_column_at_target() {
     if (window == nullptr) return;
     const int32_t t = target_table();
-    if (t < 0) return tables::tell_no_table(*this, "Table", "Tabla");
+    if (t < 0) return tables::tell_no_table(*this, "table");
     table_insert_column(t, t == current_table ? current_col : 0);
     repaint();
 }
@@ -132,7 +132,7 @@ namespace {
 
 bool has_current_cell(TextEditor& e) {
     if (e.current_table >= 0) return true;
-    tables::tell(e, e.tr("Table", "Tabla"), e.tr("Click into a table cell first.", "Haz clic en una celda de tabla primero."));
+    tables::tell(e, e.tr("table"), e.tr("click_into_table"));
     return false;
 }
 

@@ -8,8 +8,7 @@
 namespace kestova::writer::tables {
 
 struct TableStyle {
-    const char* name_en;
-    const char* name_es;
+    const char* name;      // its text key
     uint32_t header_fill;  // row 0; 0 none
     uint32_t band_fill;    // rows 2, 4, 6 ...; 0 none
     uint32_t border;       // 0: kDefaultGrid

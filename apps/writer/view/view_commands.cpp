@@ -32,10 +32,9 @@ void TextEditor::set_print_layout() {
     draft_view = outline_view = false;
     layout_cache.clear();
     repaint();
-    say(*this, tr("Print Layout", "Diseno de impresion"),
-        already ? tr("Already in Print Layout (separate pages).", "Ya estas en Diseno de impresion (paginas separadas).")
-                : tr("Print Layout on: paginated pages with sheet edges.",
-                     "Diseno de impresion activado: paginas paginadas con bordes de hoja."));
+    say(*this, tr("print_layout"),
+        already ? tr("already_print_layout")
+                : tr("print_layout_paginated"));
 }
 
 void TextEditor::set_web_layout() {
@@ -43,11 +42,9 @@ void TextEditor::set_web_layout() {
     print_layout = draft_view = outline_view = false;
     layout_cache.clear();
     repaint();
-    say(*this, tr("Web Layout", "Diseno web"),
-        already ? tr("Already in Web Layout (one continuous sheet, no page breaks).",
-                     "Ya estas en Diseno web (hoja continua, sin saltos de pagina).")
-                : tr("Web Layout on: one continuous sheet, no page edges.",
-                     "Diseno web activado: una hoja continua sin bordes de pagina."));
+    say(*this, tr("web_layout"),
+        already ? tr("already_web_layout")
+                : tr("web_layout_one"));
 }
 
 void TextEditor::toggle_draft() {
@@ -59,9 +56,7 @@ void TextEditor::toggle_draft() {
 
 void TextEditor::toggle_outline() {
     if (!outline_view && !has_headings(*this)) {
-        say(*this, tr("Outline", "Esquema"),
-            tr("The document has no headings (Heading 1/2); Outline view only shows headings.",
-               "El documento no tiene titulos (Titulo 1/2); la vista Esquema solo muestra titulos."));
+        say(*this, tr("outline"), tr("document_has_no_headings"));
         return;
     }
     outline_view = !outline_view;
@@ -144,9 +139,9 @@ void TextEditor::toggle_ai_panel() {
 
 void TextEditor::toggle_spell_as_you_type() {
     auto_spell = !auto_spell;
-    say(*this, tr("Spell Check as You Type", "Revision mientras escribes"),
+    say(*this, tr("spell_check_you"),
         auto_spell ? fill_ui_text(ui_text(is_spanish(), "spelling.marks_on"), {{"check", spell_check_kind()}})
-                   : std::string(tr("Off.", "Desactivada.")));
+                   : std::string(tr("off")));
     repaint();
 }
 
@@ -192,18 +187,17 @@ void TextEditor::show_navigator() {
         const int32_t style = para_fmts[static_cast<size_t>(p)].style;
         if (style < 1 || style > 3) continue;
         std::string text = read_paragraph(p);
-        if (text.empty()) text = tr("(empty heading)", "(titulo vacio)");
+        if (text.empty()) text = tr("empty_heading");
         labels.push_back(std::string(static_cast<size_t>((style - 1) * 6), ' ') + text);
         targets.push_back(p);
     }
     if (labels.empty()) {
-        say(*this, tr("Navigator", "Navegador"),
-            tr("There are no headings (Heading 1/2) to navigate.", "No hay titulos (Titulo 1/2) por los que navegar."));
+        say(*this, tr("navigator"), tr("there_no_headings"));
         return;
     }
     std::vector<const char*> items;
     for (const std::string& label : labels) items.push_back(label.c_str());
-    const int32_t choice = kstv_ui_list_dialog(window, tr("Navigator - Go to Heading", "Navegador - Ir al titulo"),
+    const int32_t choice = kstv_ui_list_dialog(window, tr("navigator_go_heading"),
                                                items.data(), static_cast<int32_t>(items.size()), 0, nullptr);
     if (choice < 0 || choice >= static_cast<int32_t>(targets.size())) return;
     const int32_t target = targets[static_cast<size_t>(choice)];

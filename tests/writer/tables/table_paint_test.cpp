@@ -7,6 +7,7 @@
 
 #include "table_styles.hpp"
 #include "tables_support.hpp"
+#include "ui_language.hpp"
 #include "writer/editor_support.hpp"
 
 namespace kestova::writer::test {
@@ -299,8 +300,8 @@ TEST(TableStyles, TheEightStyles) {
     const char* spanish[] = {"Tabla sencilla", "Cuadricula clara", "Tabla cuadricula", "Cuadricula color",
                              "Tabla lista",    "Lista oscura",     "Acento verde",     "Acento rojo"};
     for (size_t i = 0; i < 8; ++i) {
-        EXPECT_STREQ(styles[i].name_en, english[i]);
-        EXPECT_STREQ(styles[i].name_es, spanish[i]);
+        EXPECT_EQ(ui_text(false, styles[i].name), english[i]);
+        EXPECT_EQ(ui_text(true, styles[i].name), spanish[i]);
     }
     EXPECT_EQ(styles[3].header_fill, 0xff4472c4u);
     EXPECT_EQ(styles[3].band_fill, 0xffdce6f1u);
