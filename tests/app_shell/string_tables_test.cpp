@@ -95,9 +95,9 @@ TEST(StringTables, TheComparisonFindsEachFault) {
 }
 
 // The keys a source text asks the string table for by name: tr("key"), tr_fill("key", ...),
-// text("key"), ui_text(flag, "key") and ui_text_c(flag, "key").
+// text("key"), ui_text(flag, "key"), ui_text_c(flag, "key") and ui_c_text(flag, "key").
 std::set<std::string> asked_keys(const std::string& source) {
-    static const std::regex call(R"re(\b(?:tr|tr_fill|text|ui_text|ui_text_c)\((?:[a-z_.]*spanish, )?"([a-z0-9_.]+)"[,)])re");
+    static const std::regex call(R"re(\b(?:tr|tr_fill|text|ui_text|ui_text_c|ui_c_text)\((?:[a-z_.]*spanish, )?"([a-z0-9_.]+)"[,)])re");
     std::set<std::string> out;
     std::istringstream lines(source);
     // Only lines with a quoted call go through the (slow) pattern.
@@ -111,7 +111,7 @@ std::set<std::string> asked_keys(const std::string& source) {
 
 TEST(StringTables, EveryKeyTheCodeAsksForIsInTheTable) {
     const std::filesystem::path root(KSTV_SOURCE_DIR);
-    for (const char* program : {"slides", "calc", "office"}) {
+    for (const char* program : {"slides", "calc", "office", "writer"}) {
         std::ifstream en_file(root / "resources/i18n" / program / "en.json");
         const json en = json::parse(en_file, nullptr, false);
         ASSERT_TRUE(en.is_object() && en.contains("texts")) << program;

@@ -1,8 +1,5 @@
 #include "ui_language.hpp"
 
-#include <mutex>
-#include <unordered_set>
-
 namespace kestova::app {
 const char* builtin_writer_texts(bool spanish);
 }
@@ -23,17 +20,12 @@ RibbonTabs load_ribbon_tab_titles(const std::string& lang, const std::string& re
     return app::load_ribbon_tabs("writer", lang, resource_dir, builtin_ribbon_tabs("en"), builtin_ribbon_tabs("es"));
 }
 
-std::string ui_text(bool spanish, const std::string& key) {
-    static const app::ProgramTexts kTexts{"writer", app::builtin_writer_texts};
-    return app::ui_text(kTexts, spanish, key);
+namespace {
+const app::ProgramTexts kTexts{"writer", app::builtin_writer_texts};
 }
 
-const char* ui_c_text(bool spanish, const char* key) {
-    static std::mutex lock;
-    static std::unordered_set<std::string> kept;  // never shrinks: the pointers handed out stay valid
-    std::string text = ui_text(spanish, key);
-    std::lock_guard<std::mutex> hold(lock);
-    return kept.insert(std::move(text)).first->c_str();
-}
+std::string ui_text(bool spanish, const std::string& key) { return app::ui_text(kTexts, spanish, key); }
+
+const char* ui_c_text(bool spanish, const char* key) { return app::ui_text_c(kTexts, spanish, key); }
 
 }  // namespace kestova::writer
