@@ -7,9 +7,11 @@
 //   csv    a recipient file of 100,000 rows of 10 cells (some quoted, with commas and accents)
 //          read and loaded as "mail.recipients" loads it, against one frame at 60 Hz (16.7 ms):
 //          the list is read once per command, and a load within a frame is one the user does not
-//          wait for (target at most 1, on one core: `taskset -c 2 build-bench/bench/bench_writer_merge`).
-//          The time of reading the file alone is printed beside it.
+//          wait for (target at most 1). The time of reading the file alone, measured in the same
+//          run, is printed beside it. `--benchmark_filter=Csv` runs these two alone.
+// The process keeps to the one CPU it starts on, so every side is measured on one core.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -110,25 +112,45 @@ void BM_MergeRecords(benchmark::State& state) {
 void BM_ReplayMerge(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(kstv::bench::replay(merge_ops()));
 }
-void BM_LoadCsv(benchmark::State& state) {
+void BM_CsvLoad(benchmark::State& state) {
     for (auto _ : state) {
         TextEditor& e = letter();
         e.merge_load_csv(csv_path());
         benchmark::DoNotOptimize(e.merge_source.records.size());
     }
 }
-void BM_ReadCsvFile(benchmark::State& state) {
+void BM_CsvReadAlone(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(read_all(csv_path()).size());
 }
 
 BENCHMARK(BM_MergeRecords)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplayMerge)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadCsv)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadCsvFile)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvLoad)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvReadAlone)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// Keeps the process on the CPU it runs on; -1 when that cannot be done.
+int keep_to_one_cpu() {
+    const int cpu = sched_getcpu();
+    if (cpu < 0) return -1;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    return sched_setaffinity(0, sizeof one, &one) == 0 ? cpu : -1;
+}
+
+// A median in milliseconds, or "not run" when a filter left the benchmark out.
+std::string ms_or_not_run(double ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f ms", ms);
+    return ms >= 0 ? text : "not run";
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int cpu = keep_to_one_cpu();
+    if (cpu >= 0) std::printf("measured on CPU %d alone\n", cpu);
+    else std::printf("could not keep to one CPU: the figures may use several\n");
     // The allocator thresholds the program sets at its start-up, for every side.
     const bool thresholds = set_allocator_thresholds();
     std::printf("allocator thresholds as the program sets them: %s\n", thresholds ? "set" : "refused");
@@ -142,12 +164,14 @@ int main(int argc, char** argv) {
     reporter.print_ratios("mail merge", {
         {"1000 merged records / replayed kstv_pdf calls", "BM_MergeRecords", "BM_ReplayMerge", 1.5},
     });
-    const double load_ms = reporter.median("BM_LoadCsv");
+    const double load_ms = reporter.median("BM_CsvLoad");
     constexpr double kFrameMs = 1000.0 / 60.0;
-    std::printf("  %-55s %.2f ms (file read alone %.2f ms)\n", "recipient file 100k x 10 loaded", load_ms,
-                reporter.median("BM_ReadCsvFile"));
-    std::printf("  %-55s %.3f (<= 1.00) %s\n", "recipient load / one 60 Hz frame (16.7 ms)", load_ms / kFrameMs,
-                load_ms >= 0 && load_ms <= kFrameMs ? "ok" : "OVER");
+    std::printf("  %-55s %s (file read alone %s; load average %.2f)\n", "recipient file 100k x 10 loaded",
+                ms_or_not_run(load_ms).c_str(), ms_or_not_run(reporter.median("BM_CsvReadAlone")).c_str(),
+                kstv::bench::load_average());
+    if (load_ms >= 0)
+        std::printf("  %-55s %.3f (<= 1.00) %s\n", "recipient load / one 60 Hz frame (16.7 ms)", load_ms / kFrameMs,
+                    load_ms <= kFrameMs ? "ok" : "OVER");
     ::unlink(csv_path().c_str());
     return 0;
 }
