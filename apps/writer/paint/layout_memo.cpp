@@ -43,7 +43,7 @@ void TextEditor::end_layout_cache() {
 void TextEditor::recycle_line_boxes() {
     if (!layout_memo_) layout_memo_ = std::make_shared<LayoutMemo>();
     if (paper_paint) layout_memo_->layout = 0;  // the boxes will be paper's
-    else layout_memo_->boxes.assign(line_boxes.begin(), line_boxes.end());  // line_boxes keeps its storage
+    else layout_memo_->boxes.swap(line_boxes);  // the two keep their storage between paints
     line_boxes.clear();
 }
 
@@ -75,7 +75,8 @@ void TextEditor::memo_begin(PaintState& ps) {
     for (const auto& o : charts) mark(o.anchor_para);
 }
 
-bool TextEditor::memo_take(PaintState& ps, int32_t n, uint64_t key, const ParaFmt& pf, const std::string& label) {
+bool TextEditor::memo_take(PaintState& ps, int32_t n, const MemoInputs& inputs, const ParaFmt& pf,
+                           const std::string& label) {
     LayoutMemo& m = *layout_memo_;
     if (m.layout == 0) return false;
     // One record per paragraph, read before it is written: taken, only where its boxes and pages
@@ -88,8 +89,8 @@ bool TextEditor::memo_take(PaintState& ps, int32_t n, uint64_t key, const ParaFm
         // Off screen with a margin for borders, and laid out from the same inputs at the same place.
         const float margin = 8 * ps.zs;
         const bool off_screen = para.end.y + margin <= ps.doc_top || para.start.y - margin >= ps.doc_top + ps.doc_h;
-        if (off_screen && para.key == key && para.start == start && para.run_bytes == runs.size() &&
-            para.label == label && para.fmt == pf && para.runs == runs.runs()) {
+        if (off_screen && para.inputs == inputs && para.start == start && para.run_bytes == runs.size() &&
+            para.runs_stamp == runs.stamp() && para.label == label && para.fmt == pf) {
             const uint32_t box_begin = para.box_begin, box_end = para.box_end;
             para.box_begin = static_cast<uint32_t>(line_boxes.size());
             line_boxes.insert(line_boxes.end(), m.boxes.begin() + box_begin, m.boxes.begin() + box_end);
@@ -113,9 +114,9 @@ bool TextEditor::memo_take(PaintState& ps, int32_t n, uint64_t key, const ParaFm
         }
     }
     para.reusable = reusable;
-    para.key = key;
+    para.inputs = inputs;
     if (!(para.fmt == pf)) para.fmt = pf;
-    if (!(para.runs == runs.runs())) para.runs = runs.runs();
+    para.runs_stamp = runs.stamp();
     para.run_bytes = runs.size();
     para.label = label;
     para.start = start;

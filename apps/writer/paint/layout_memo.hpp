@@ -13,6 +13,13 @@
 
 namespace kestova::writer {
 
+struct TextEditor::MemoInputs {
+    uint64_t text_hash = 0;
+    float avail_w = 0, font_px = 0;
+    uint32_t text_style = 0;
+    bool operator==(const MemoInputs&) const = default;
+};
+
 struct TextEditor::LayoutMemo {
     // The running layout at a paragraph's first line (after its space before) or past its end.
     struct Place {
@@ -24,9 +31,9 @@ struct TextEditor::LayoutMemo {
     };
     struct Para {
         bool reusable = false;  // no object anchored, no float beside it
-        uint64_t key = 0;       // the line cache's key
+        MemoInputs inputs;
         ParaFmt fmt;
-        std::vector<CharRuns::Run> runs;
+        uint64_t runs_stamp = 0;  // its character runs, by stamp
         std::size_t run_bytes = 0;
         std::string label;
         Place start, end;
