@@ -582,7 +582,9 @@ public:
     uint64_t layout_cache_resets_ = 0, paper_cache_resets_ = 0;
     void begin_layout_cache(int32_t count);  // sized to the paragraphs; paper's swapped in
     void end_layout_cache();
-    void recycle_line_boxes();  // the last paint's boxes kept, line_boxes emptied
+    void recycle_line_boxes();  // paper's boxes start empty; a screen paint's decide at memo_begin
+    void add_line_box(const LineBox& box);
+    uint32_t line_box_count() const;
     void memo_begin(PaintState& ps);
     // At a paragraph's first line: true when its lines and pages were taken from the last paint
     // (the layout then stands past its end); otherwise its start is recorded.

@@ -44,8 +44,19 @@ struct TextEditor::LayoutMemo {
     uint64_t layout = 0;  // what every paragraph's layout shares, as last recorded; 0 none
     bool usable = false;  // this paint may take paragraphs from the last one
     std::vector<Para> paras;
-    std::vector<LineBox> boxes;   // the last screen paint's line boxes
-    std::vector<PageMark> pages;  // and its pages
+    std::vector<PageMark> pages;  // the last screen paint's pages
+
+    // A usable paint writes its line boxes over the last paint's, in line_boxes itself: a
+    // paragraph taken where its boxes already stand costs no copy. Past `high` line_boxes still
+    // holds the last paint's boxes; the first box that would overwrite one a later paragraph may
+    // take saves the rest of them in `tail` first.
+    bool in_place = false;
+    std::size_t cursor = 0;                      // boxes of this paint so far
+    std::size_t high = 0;                        // line_boxes[0, high) may differ from the last paint's
+    std::size_t tail_from = kNoTail;             // where `tail` starts among the last paint's boxes
+    std::size_t needed_from = 0;                 // the last paint's boxes from here on may still be taken
+    std::vector<LineBox> tail;
+    static constexpr std::size_t kNoTail = ~std::size_t{0};
     std::vector<uint8_t> anchored;  // per paragraph of this paint: an image, table or chart
 };
 

@@ -406,7 +406,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
             box.extra = extra;
             box.draw_bits = look.bits;
             box.justified = justified;
-            line_boxes.push_back(box);
+            add_line_box(box);
             ps.y += line_h;
             ++ps.line_number;
         }
