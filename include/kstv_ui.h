@@ -213,9 +213,10 @@ KSTV_API void kstv_canvas_destroy_sink(kstv_canvas* canvas);
 typedef void (*kstv_paint_fn)(kstv_canvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height,
                               float scale, void* user);
 
-/* Renders into `out`, width x height pixels, rows 4 x width bytes apart, premultiplied BGRA.
+/* Renders into `out`, width x height pixels, rows 4 x width bytes apart, premultiplied BGRA: the
+ * frame is drawn there directly (no copy), so `out` holds it as it grows while the callback runs.
  * Returns 2 when out is NULL (checked first), fn is NULL or a side is below 1 (out untouched);
- * 3 when the buffer cannot be made; else 0. */
+ * 3 when the buffer cannot be made (out untouched); else 0. */
 KSTV_API kstv_result kstv_ui_render_to_pixels(kstv_paint_fn fn, int32_t width, int32_t height, float scale,
                                               void* user, uint32_t* out);
 

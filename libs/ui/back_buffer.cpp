@@ -3,9 +3,6 @@
 
 namespace kestova::ui::internal {
 
-// Cairo's limit on an image surface's side.
-constexpr int32_t kMaxSide = 32767;
-
 BackBuffer::~BackBuffer() {
     if (context_ != nullptr) cairo_destroy(context_);
     if (surface_ != nullptr) cairo_surface_destroy(surface_);

@@ -7,6 +7,9 @@
 
 namespace kestova::ui::internal {
 
+// Cairo's limit on an image surface's side.
+constexpr int32_t kMaxSide = 32767;
+
 // Pixels are premultiplied blue, green, red, alpha bytes, rows 4 x width bytes apart, top row
 // first: Cairo's ARGB32 image format on a little-endian machine, which is also the layout of a
 // 32-bit top-down device-independent bitmap.

@@ -1,6 +1,4 @@
 // Rendering a paint callback without a window: kstv_ui_render_to_pixels and kstv_ui_render_to_png.
-#include <cstring>
-
 #include "back_buffer.hpp"
 #include "canvas.hpp"
 
@@ -8,11 +6,9 @@ using namespace kestova::ui::internal;
 
 namespace {
 
-// Sizes a fresh buffer, fills it opaque black and runs the callback on it; saves left open are
-// undone without a log line. Answers 0 or 3.
-kstv_result render(BackBuffer& buffer, kstv_paint_fn fn, int32_t width, int32_t height, float scale, void* user) {
-    if (!buffer.size(width, height) || buffer.canvas() == nullptr) return KSTV_ERR_CREATE_FAILED;
-    cairo_t* cr = buffer.canvas();
+// Fills the frame opaque black and runs the callback on it; saves left open are undone without a
+// log line.
+void render(cairo_t* cr, kstv_paint_fn fn, int32_t width, int32_t height, float scale, void* user) {
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
@@ -23,6 +19,12 @@ kstv_result render(BackBuffer& buffer, kstv_paint_fn fn, int32_t width, int32_t 
     fn(&canvas, 0, 0, width, height, scale, user);
     restore_open_saves(&canvas);
     cairo_restore(cr);
+}
+
+// Renders into a fresh buffer. Answers 0 or 3.
+kstv_result render(BackBuffer& buffer, kstv_paint_fn fn, int32_t width, int32_t height, float scale, void* user) {
+    if (!buffer.size(width, height) || buffer.canvas() == nullptr) return KSTV_ERR_CREATE_FAILED;
+    render(buffer.canvas(), fn, width, height, scale, user);
     return KSTV_OK;
 }
 
@@ -31,15 +33,18 @@ kstv_result render(BackBuffer& buffer, kstv_paint_fn fn, int32_t width, int32_t 
 KSTV_API kstv_result kstv_ui_render_to_pixels(kstv_paint_fn fn, int32_t width, int32_t height, float scale,
                                               void* user, uint32_t* out) {
     if (out == nullptr || fn == nullptr || width < 1 || height < 1) return KSTV_ERR_INVALID_ARG;
-    BackBuffer buffer;
-    const kstv_result result = render(buffer, fn, width, height, scale, user);
-    if (result != KSTV_OK) return result;
-    const uint8_t* pixels = buffer.pixels();
-    const std::size_t row = static_cast<std::size_t>(width) * 4;
-    for (int32_t y = 0; y < height; ++y)
-        std::memcpy(reinterpret_cast<uint8_t*>(out) + row * static_cast<std::size_t>(y),
-                    pixels + buffer.row_bytes() * y, row);
-    return KSTV_OK;
+    if (width > kMaxSide || height > kMaxSide) return KSTV_ERR_CREATE_FAILED;
+    // The caller's rows are Cairo's ARGB32 rows (4 x width bytes, 4-byte aligned): the frame is
+    // drawn straight into them, with no buffer of its own to clear and copy out.
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(out),
+                                                                   CAIRO_FORMAT_ARGB32, width, height, width * 4);
+    cairo_t* cr = cairo_create(surface);
+    const bool made = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    if (made) render(cr, fn, width, height, scale, user);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    return made ? KSTV_OK : KSTV_ERR_CREATE_FAILED;
 }
 
 KSTV_API kstv_result kstv_ui_render_to_png(kstv_paint_fn fn, int32_t width, int32_t height, float scale,

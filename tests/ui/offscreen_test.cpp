@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -55,9 +56,14 @@ TEST(RenderToPixels, ArgumentChecks) {
 }
 
 TEST(RenderToPixels, NoOpCallbackGivesOpaqueBlack) {
-    std::vector<uint32_t> out(64 * 32, 0);
-    ASSERT_EQ(kstv_ui_render_to_pixels(no_op, 64, 32, 1.0f, nullptr, out.data()), KSTV_OK);
-    EXPECT_EQ(std::count(out.begin(), out.end(), kBlack), 2048);
+    // The frame is drawn in the caller's memory: what it held before never shows, and nothing
+    // past the frame is written.
+    for (const uint32_t before : {0u, 0x12345678u, 0xFFFFFFFFu}) {
+        std::vector<uint32_t> out(64 * 32 + 1, before);
+        ASSERT_EQ(kstv_ui_render_to_pixels(no_op, 64, 32, 1.0f, nullptr, out.data()), KSTV_OK);
+        EXPECT_EQ(std::count(out.begin(), out.end() - 1, kBlack), 2048) << std::hex << before;
+        EXPECT_EQ(out.back(), before);
+    }
 }
 
 TEST(RenderToPixels, FillRectChangesExactlyItsPixels) {

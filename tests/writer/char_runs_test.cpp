@@ -2,7 +2,9 @@
 // bytes, and the runs stay merged (no two neighbours equal, starts rising from 0).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
+#include <utility>
 
 #include "char_runs.hpp"
 
@@ -90,6 +92,8 @@ TEST(CharRuns, AgreesWithOneFormatPerByte) {
     std::mt19937 rng(20261219);
     const CharFmt palette[] = {fmt(0), fmt(1), fmt(2), fmt(0, 20), fmt(1, 20)};
     auto pick = [&](size_t n) { return n == 0 ? size_t{0} : static_cast<size_t>(rng() % (n + 1)); };
+    // Every stamp seen, with the runs it stood for: a stamp met again must mean the same runs.
+    std::map<uint64_t, std::vector<CharFmt>> stamped;
     for (int round = 0; round < 40; ++round) {
         CharRuns row;
         std::vector<CharFmt> model;
@@ -134,9 +138,50 @@ TEST(CharRuns, AgreesWithOneFormatPerByte) {
             ASSERT_EQ(row.to_vector(), model) << "round " << round << " step " << step;
             expect_merged(row);
             for (size_t i = 0; i < model.size(); i += 7) ASSERT_EQ(row[i], model[i]);
+            const auto [seen, fresh] = stamped.emplace(row.stamp(), model);
+            ASSERT_TRUE(fresh || seen->second == model) << "round " << round << " step " << step << ": stamp kept over a change";
         }
         EXPECT_EQ(row, CharRuns(model));
     }
+}
+
+// Copies carry the stamp with the runs; a change, or being moved from, takes a new one.
+TEST(CharRuns, StampsFollowTheRuns) {
+    CharRuns row(4, fmt(0));
+    row.assign(1, 2, fmt(1));
+    const CharRuns copy = row;
+    EXPECT_EQ(copy.stamp(), row.stamp());
+    CharRuns other(4, fmt(0));
+    EXPECT_NE(other.stamp(), row.stamp());
+    other = row;
+    EXPECT_EQ(other.stamp(), row.stamp());
+    const struct {
+        const char* name;
+        void (*edit)(CharRuns&);
+    } edits[] = {
+        {"assign", [](CharRuns& r) { r.assign(0, 1, fmt(2)); }},
+        {"update", [](CharRuns& r) { r.update(2, 3, [](CharFmt& f) { f.flags = 8; }); }},
+        {"insert", [](CharRuns& r) { r.insert(0, 1, fmt(0)); }},
+        {"insert a row", [](CharRuns& r) { r.insert(1, CharRuns(2, fmt(4))); }},
+        {"erase", [](CharRuns& r) { r.erase(0, 1); }},
+        {"resize", [](CharRuns& r) { r.resize(9); }},
+        {"clear", [](CharRuns& r) { r.clear(); }},
+        {"split off", [](CharRuns& r) { (void)r.split_off(2); }},
+        {"moved from", [](CharRuns& r) { CharRuns taken(std::move(r)); }},
+        {"moved from by assignment", [](CharRuns& r) {
+             CharRuns taken;
+             taken = std::move(r);
+         }},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.name);
+        CharRuns edited = row;
+        e.edit(edited);
+        EXPECT_NE(edited.stamp(), row.stamp());
+    }
+    CharRuns moved_to(CharRuns{row});
+    EXPECT_EQ(moved_to.stamp(), row.stamp());
+    EXPECT_EQ(moved_to, row);
 }
 
 }  // namespace

@@ -1,10 +1,18 @@
 #include "char_runs.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 namespace kestova::writer {
 
+namespace {
+std::atomic<uint64_t> last_stamp{0};
+}  // namespace
+
+void CharRuns::touch() { stamp_ = last_stamp.fetch_add(1, std::memory_order_relaxed) + 1; }
+
 CharRuns::CharRuns(const std::vector<CharFmt>& bytes) {
+    touch();
     for (size_t i = 0; i < bytes.size(); ++i)
         if (runs_.empty() || !(runs_.back().fmt == bytes[i])) runs_.push_back({static_cast<uint32_t>(i), bytes[i]});
     size_ = bytes.size();
@@ -17,6 +25,7 @@ size_t CharRuns::run_at(size_t offset) const {
 }
 
 void CharRuns::clear() {
+    touch();
     runs_.clear();
     size_ = 0;
 }
@@ -57,6 +66,7 @@ void CharRuns::shift_from(size_t index, int64_t delta) {
 
 void CharRuns::insert(size_t at, size_t count, const CharFmt& fmt) {
     if (count == 0) return;
+    touch();
     at = std::min(at, size_);
     const size_t index = split_at(at);
     shift_from(index, static_cast<int64_t>(count));
@@ -67,6 +77,7 @@ void CharRuns::insert(size_t at, size_t count, const CharFmt& fmt) {
 
 void CharRuns::insert(size_t at, const CharRuns& piece) {
     if (piece.empty()) return;
+    touch();
     at = std::min(at, size_);
     const size_t index = split_at(at);
     shift_from(index, static_cast<int64_t>(piece.size_));
@@ -82,6 +93,7 @@ void CharRuns::insert(size_t at, const CharRuns& piece) {
 void CharRuns::erase(size_t from, size_t to) {
     to = std::min(to, size_);
     if (from >= to) return;
+    touch();
     const size_t a = split_at(from), b = split_at(to);
     runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(a), runs_.begin() + static_cast<std::ptrdiff_t>(b));
     shift_from(a, -static_cast<int64_t>(to - from));
@@ -91,6 +103,7 @@ void CharRuns::erase(size_t from, size_t to) {
 
 CharRuns CharRuns::slice(size_t from, size_t to) const {
     CharRuns out;
+    out.touch();
     for_each(from, to, [&](const CharFmt& fmt, size_t a, size_t b) {
         out.runs_.push_back({static_cast<uint32_t>(a - from), fmt});
         out.size_ += b - a;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "char_fmt.hpp"
@@ -24,6 +25,22 @@ public:
 
     CharRuns() = default;
     CharRuns(size_t count, const CharFmt& fmt) { insert(0, count, fmt); }
+    CharRuns(const CharRuns&) = default;
+    CharRuns& operator=(const CharRuns&) = default;
+    // The moved-from row is left changed: it takes a stamp of its own.
+    CharRuns(CharRuns&& other) noexcept
+        : runs_(std::move(other.runs_)), size_(other.size_), stamp_(other.stamp_) {
+        other.touch();
+    }
+    CharRuns& operator=(CharRuns&& other) noexcept {
+        if (this != &other) {
+            runs_ = std::move(other.runs_);
+            size_ = other.size_;
+            stamp_ = other.stamp_;
+            other.touch();
+        }
+        return *this;
+    }
     // From one format per byte.
     explicit CharRuns(const std::vector<CharFmt>& bytes);
 
@@ -53,6 +70,7 @@ public:
     void update(size_t from, size_t to, Fn fn) {
         to = to < size_ ? to : size_;
         if (from >= to) return;
+        touch();
         const size_t first = split_at(from), last = split_at(to);
         for (size_t i = first; i < last; ++i) fn(runs_[i].fmt);
         merge_around(first, last);
@@ -73,7 +91,12 @@ public:
     size_t heap_bytes() const { return runs_.capacity() * sizeof(Run); }
     void shrink_to_fit() { runs_.shrink_to_fit(); }
 
-    bool operator==(const CharRuns&) const = default;
+    bool operator==(const CharRuns& other) const { return size_ == other.size_ && runs_ == other.runs_; }
+
+    // Equal stamps mean equal runs: every change takes a new one, copies keep it. A row made
+    // empty by the default constructor has stamp 0. Lets a reader holding a stamp skip comparing
+    // the runs themselves.
+    uint64_t stamp() const { return stamp_; }
 
 private:
     // Makes a run start at `offset` (at most size()) and returns its index (runs_.size() at the end).
@@ -81,9 +104,11 @@ private:
     // Merges equal neighbours among runs [first - 1, last].
     void merge_around(size_t first, size_t last);
     void shift_from(size_t index, int64_t delta);
+    void touch();
 
     std::vector<Run> runs_;
     size_t size_ = 0;
+    uint64_t stamp_ = 0;
 };
 
 }  // namespace kestova::writer

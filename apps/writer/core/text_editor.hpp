@@ -580,16 +580,19 @@ public:
     // The layout kept from the last screen paint (paint/layout_memo.cpp), and the line cache of
     // paper paints, kept apart from the screen's.
     struct LayoutMemo;
+    struct MemoInputs;  // what a paragraph's wrap read beside its formats
     std::shared_ptr<LayoutMemo> layout_memo_;
     std::vector<records::LayoutCacheEntry> paper_layout_cache_;
     uint64_t layout_cache_resets_ = 0, paper_cache_resets_ = 0;
     void begin_layout_cache(int32_t count);  // sized to the paragraphs; paper's swapped in
     void end_layout_cache();
-    void recycle_line_boxes();  // the last paint's boxes kept, line_boxes emptied
+    void recycle_line_boxes();  // paper's boxes start empty; a screen paint's decide at memo_begin
+    void add_line_box(const LineBox& box);
+    uint32_t line_box_count() const;
     void memo_begin(PaintState& ps);
     // At a paragraph's first line: true when its lines and pages were taken from the last paint
     // (the layout then stands past its end); otherwise its start is recorded.
-    bool memo_take(PaintState& ps, int32_t n, uint64_t key, const ParaFmt& pf, const std::string& label);
+    bool memo_take(PaintState& ps, int32_t n, const MemoInputs& inputs, const ParaFmt& pf, const std::string& label);
     void memo_finish(PaintState& ps, int32_t n);
     void memo_end(PaintState& ps);
     void layout_images(PaintState& ps, int32_t paragraph);

@@ -42,9 +42,34 @@ void TextEditor::end_layout_cache() {
 
 void TextEditor::recycle_line_boxes() {
     if (!layout_memo_) layout_memo_ = std::make_shared<LayoutMemo>();
-    if (paper_paint) layout_memo_->layout = 0;  // the boxes will be paper's
-    else layout_memo_->boxes.assign(line_boxes.begin(), line_boxes.end());  // line_boxes keeps its storage
-    line_boxes.clear();
+    layout_memo_->in_place = false;
+    if (paper_paint) {
+        layout_memo_->layout = 0;  // the boxes will be paper's
+        line_boxes.clear();
+    }
+}
+
+uint32_t TextEditor::line_box_count() const {
+    const LayoutMemo& m = *layout_memo_;
+    return static_cast<uint32_t>(m.in_place ? m.cursor : line_boxes.size());
+}
+
+void TextEditor::add_line_box(const LineBox& box) {
+    LayoutMemo& m = *layout_memo_;
+    if (!m.in_place) {
+        line_boxes.push_back(box);
+        return;
+    }
+    const std::size_t at = m.cursor++;
+    if (at >= m.high) {
+        if (m.tail_from == LayoutMemo::kNoTail && at >= m.needed_from && at < line_boxes.size()) {
+            m.tail.assign(line_boxes.begin() + static_cast<std::ptrdiff_t>(at), line_boxes.end());
+            m.tail_from = at;
+        }
+        m.high = at + 1;
+    }
+    if (at < line_boxes.size()) line_boxes[at] = box;
+    else line_boxes.push_back(box);
 }
 
 void TextEditor::memo_begin(PaintState& ps) {
@@ -63,8 +88,13 @@ void TextEditor::memo_begin(PaintState& ps) {
     h |= 1;
     const bool plain = !paper_paint && !outline_view && !(show_markup && !tracked_changes.empty());
     m.usable = plain && m.layout == h && static_cast<int32_t>(m.paras.size()) == count &&
-               (m.paras.empty() || m.paras.back().box_end == m.boxes.size());
+               (m.paras.empty() || m.paras.back().box_end == line_boxes.size());
     m.layout = plain ? h : 0;
+    m.in_place = m.usable;
+    m.cursor = m.high = m.needed_from = 0;
+    m.tail_from = LayoutMemo::kNoTail;
+    m.tail.clear();
+    if (!m.usable) line_boxes.clear();
     m.paras.resize(static_cast<size_t>(count));
     m.anchored.assign(static_cast<size_t>(count), 0);
     const auto mark = [&](int32_t paragraph) {
@@ -75,7 +105,8 @@ void TextEditor::memo_begin(PaintState& ps) {
     for (const auto& o : charts) mark(o.anchor_para);
 }
 
-bool TextEditor::memo_take(PaintState& ps, int32_t n, uint64_t key, const ParaFmt& pf, const std::string& label) {
+bool TextEditor::memo_take(PaintState& ps, int32_t n, const MemoInputs& inputs, const ParaFmt& pf,
+                           const std::string& label) {
     LayoutMemo& m = *layout_memo_;
     if (m.layout == 0) return false;
     // One record per paragraph, read before it is written: taken, only where its boxes and pages
@@ -88,12 +119,19 @@ bool TextEditor::memo_take(PaintState& ps, int32_t n, uint64_t key, const ParaFm
         // Off screen with a margin for borders, and laid out from the same inputs at the same place.
         const float margin = 8 * ps.zs;
         const bool off_screen = para.end.y + margin <= ps.doc_top || para.start.y - margin >= ps.doc_top + ps.doc_h;
-        if (off_screen && para.key == key && para.start == start && para.run_bytes == runs.size() &&
-            para.label == label && para.fmt == pf && para.runs == runs.runs()) {
+        if (off_screen && para.inputs == inputs && para.start == start && para.run_bytes == runs.size() &&
+            para.runs_stamp == runs.stamp() && para.label == label && para.fmt == pf) {
             const uint32_t box_begin = para.box_begin, box_end = para.box_end;
-            para.box_begin = static_cast<uint32_t>(line_boxes.size());
-            line_boxes.insert(line_boxes.end(), m.boxes.begin() + box_begin, m.boxes.begin() + box_end);
-            para.box_end = static_cast<uint32_t>(line_boxes.size());
+            para.box_begin = static_cast<uint32_t>(m.cursor);
+            m.needed_from = box_end;
+            if (box_begin == m.cursor && box_begin >= m.high) {
+                m.cursor = box_end;  // already in place
+            } else {
+                // Read before written: a box below `high` was overwritten and comes from the tail.
+                for (uint32_t b = box_begin; b < box_end; ++b)
+                    add_line_box(b >= m.high ? LineBox(line_boxes[b]) : m.tail[b - m.tail_from]);
+            }
+            para.box_end = static_cast<uint32_t>(m.cursor);
             const uint32_t page_begin = para.page_begin, page_end = para.page_end;
             para.page_begin = static_cast<uint32_t>(ps.pages.size());
             for (uint32_t p = page_begin; p < page_end; ++p) {
@@ -113,13 +151,14 @@ bool TextEditor::memo_take(PaintState& ps, int32_t n, uint64_t key, const ParaFm
         }
     }
     para.reusable = reusable;
-    para.key = key;
+    para.inputs = inputs;
     if (!(para.fmt == pf)) para.fmt = pf;
-    if (!(para.runs == runs.runs())) para.runs = runs.runs();
+    para.runs_stamp = runs.stamp();
     para.run_bytes = runs.size();
     para.label = label;
     para.start = start;
-    para.box_begin = static_cast<uint32_t>(line_boxes.size());
+    if (m.in_place) m.needed_from = para.box_end;  // its own boxes of the last paint are not taken
+    para.box_begin = line_box_count();
     para.page_begin = static_cast<uint32_t>(ps.pages.size());
     return false;
 }
@@ -129,12 +168,17 @@ void TextEditor::memo_finish(PaintState& ps, int32_t n) {
     if (m.layout == 0) return;
     LayoutMemo::Para& para = m.paras[static_cast<size_t>(n)];
     para.end = place_of(ps);
-    para.box_end = static_cast<uint32_t>(line_boxes.size());
+    para.box_end = line_box_count();
     para.page_end = static_cast<uint32_t>(ps.pages.size());
 }
 
 void TextEditor::memo_end(PaintState& ps) {
     LayoutMemo& m = *layout_memo_;
+    if (m.in_place) {
+        line_boxes.resize(m.cursor);
+        m.in_place = false;
+        m.tail.clear();
+    }
     if (m.layout == 0) {
         m.paras.clear();
         return;

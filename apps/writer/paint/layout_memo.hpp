@@ -13,6 +13,13 @@
 
 namespace kestova::writer {
 
+struct TextEditor::MemoInputs {
+    uint64_t text_hash = 0;
+    float avail_w = 0, font_px = 0;
+    uint32_t text_style = 0;
+    bool operator==(const MemoInputs&) const = default;
+};
+
 struct TextEditor::LayoutMemo {
     // The running layout at a paragraph's first line (after its space before) or past its end.
     struct Place {
@@ -24,9 +31,9 @@ struct TextEditor::LayoutMemo {
     };
     struct Para {
         bool reusable = false;  // no object anchored, no float beside it
-        uint64_t key = 0;       // the line cache's key
+        MemoInputs inputs;
         ParaFmt fmt;
-        std::vector<CharRuns::Run> runs;
+        uint64_t runs_stamp = 0;  // its character runs, by stamp
         std::size_t run_bytes = 0;
         std::string label;
         Place start, end;
@@ -37,8 +44,19 @@ struct TextEditor::LayoutMemo {
     uint64_t layout = 0;  // what every paragraph's layout shares, as last recorded; 0 none
     bool usable = false;  // this paint may take paragraphs from the last one
     std::vector<Para> paras;
-    std::vector<LineBox> boxes;   // the last screen paint's line boxes
-    std::vector<PageMark> pages;  // and its pages
+    std::vector<PageMark> pages;  // the last screen paint's pages
+
+    // A usable paint writes its line boxes over the last paint's, in line_boxes itself: a
+    // paragraph taken where its boxes already stand costs no copy. Past `high` line_boxes still
+    // holds the last paint's boxes; the first box that would overwrite one a later paragraph may
+    // take saves the rest of them in `tail` first.
+    bool in_place = false;
+    std::size_t cursor = 0;                      // boxes of this paint so far
+    std::size_t high = 0;                        // line_boxes[0, high) may differ from the last paint's
+    std::size_t tail_from = kNoTail;             // where `tail` starts among the last paint's boxes
+    std::size_t needed_from = 0;                 // the last paint's boxes from here on may still be taken
+    std::vector<LineBox> tail;
+    static constexpr std::size_t kNoTail = ~std::size_t{0};
     std::vector<uint8_t> anchored;  // per paragraph of this paint: an image, table or chart
 };
 

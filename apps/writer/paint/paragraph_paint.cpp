@@ -124,14 +124,15 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                 para_counts_[static_cast<size_t>(n)].bytes != kstv_text_document_paragraph_size(doc, n))
                 recount_paragraph(n);
         }
+        // Unchanged and off screen: lines and pages as the last paint laid them out (its record
+        // holds the runs, and so their sizes).
+        if (memo_take(ps, n, {para_counts_[static_cast<size_t>(n)].hash, avail_w, font_px, text_style}, pf, label))
+            continue;
         uint64_t key = para_counts_[static_cast<size_t>(n)].hash;
         key = paint::hash_combine(key, static_cast<int64_t>(avail_w * 8));
         key = paint::hash_combine(key, static_cast<int64_t>(font_px * 8));
         key = paint::hash_combine(key, hyphenation ? 1 : 0);
         key = paint::hash_combine(key, text_style);  // bold or italic paragraphs wrap wider
-        // Unchanged and off screen: lines and pages as the last paint laid them out (its record
-        // holds the runs, and so their sizes).
-        if (memo_take(ps, n, key, pf, label)) continue;
         // Runs of their own size wrap at it.
         const std::vector<RunSize> sizes = run_sizes(n, pt_px);
         for (const RunSize& size : sizes) {
@@ -405,7 +406,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
             box.extra = extra;
             box.draw_bits = look.bits;
             box.justified = justified;
-            line_boxes.push_back(box);
+            add_line_box(box);
             ps.y += line_h;
             ++ps.line_number;
         }

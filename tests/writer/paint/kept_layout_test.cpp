@@ -106,6 +106,27 @@ TEST_F(KeptLayoutTest, TakenParagraphsPaintAsAFreshLayout) {
              edit_fmts(e, 86, 0, 9, [](TextEditor::CharFmt& f) { f.flags |= records::kBold; });
          }},
         {"space after a paragraph above", [](TextEditor& e, int32_t) { para_of(e, 30).space_after = 30; }},
+        // A page break keeps the paragraphs after it in place while the lines before it grow or
+        // shrink: they are taken with their lines at other places in the list.
+        {"a line more and a line fewer before a page break",
+         [this](TextEditor& e, int32_t) {
+             para_of(e, 25).page_break_before = true;
+             render();
+             e.set_caret(23, 3);
+             type(e, " with words enough to need another line of the page it is on, and more words yet");
+             render();
+             e.do_erase(23, 3, 40);
+             render();
+             e.do_erase(23, 3, 40);
+         }},
+        {"a line more on screen, painted, and taken away",
+         [this](TextEditor& e, int32_t v) {
+             const std::string more = " and enough more words to need a line of their own at this width, and then some.";
+             e.set_caret(v + 1, 3);
+             type(e, more);
+             render();
+             e.do_erase(v + 1, 3, static_cast<int32_t>(more.size()));
+         }},
         {"scrolled", [](TextEditor& e, int32_t) { e.scroll_y += 300; }},
         {"nothing", [](TextEditor&, int32_t) {}},
     };
