@@ -7,6 +7,7 @@
 #include "dialog_form.hpp"
 #include "statistics.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -36,11 +37,11 @@ void CellGrid::descriptive_statistics() {
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     selection_or_region(&c1, &r1, &c2, &r2);
     DialogForm form;
-    form.text(spanish_text("Input range:", "Rango de entrada:"), range_text(c1, r1, c2, r2), 64);
-    form.choice(spanish_text("Grouped by:", "Agrupado por:"), spanish_text("Columns;Rows", "Columnas;Filas"), 0);
-    form.check(spanish_text("Labels in first row", "Rótulos en la primera fila"), false);
-    form.text(spanish_text("Output range:", "Colocar resultados en:"), "", 32);
-    if (!form.run(window, spanish_text("Descriptive Statistics", "Estadística descriptiva"))) return;
+    form.text(ui_text_c(spanish, "input_range"), range_text(c1, r1, c2, r2), 64);
+    form.choice(ui_text_c(spanish, "grouped_by"), ui_text_c(spanish, "columns_rows"), 0);
+    form.check(ui_text_c(spanish, "labels_in_first_row"), false);
+    form.text(ui_text_c(spanish, "output_range"), "", 32);
+    if (!form.run(window, ui_text_c(spanish, "descriptive_statistics"))) return;
     run_descriptive_statistics(*this, {form.text_of(0), form.selected(1), form.checked(2), form.text_of(3)});
 }
 

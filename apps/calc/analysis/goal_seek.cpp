@@ -8,6 +8,7 @@
 #include "analysis_tools.hpp"
 #include "dialog_form.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -99,10 +100,10 @@ void CellGrid::goal_seek() {
     if (window == nullptr || sheet == nullptr) return;
     commit_edit();
     DialogForm form;
-    form.text(spanish_text("Set cell (e.g. B5)", "Definir la celda (p. ej. B5)"), a1_reference(cursor_col, cursor_row), 32);
-    form.text(spanish_text("To value", "Con el valor"), "", 32);
-    form.text(spanish_text("By changing cell (e.g. B3)", "Cambiando la celda (p. ej. B3)"), "", 32);
-    if (!form.run(window, spanish_text("Goal Seek", "Buscar objetivo"))) return;
+    form.text(ui_text_c(spanish, "goal_seek_set_cell"), a1_reference(cursor_col, cursor_row), 32);
+    form.text(ui_text_c(spanish, "to_value"), "", 32);
+    form.text(ui_text_c(spanish, "goal_seek_changing_cell"), "", 32);
+    if (!form.run(window, ui_text_c(spanish, "goal_seek"))) return;
     run_goal_seek(*this, {form.text_of(0), form.text_of(1), form.text_of(2)});
 }
 
@@ -123,7 +124,7 @@ void run_goal_seek(CellGrid& g, const GoalSeekSettings& settings) {
     g.record_undo();
     write_cell(g.sheet, col, row, format_g10(found));
     char message[160];
-    std::snprintf(message, sizeof message, g.spanish_text("Solution found: %s = %.6g", "Solución encontrada: %s = %.6g"),
+    std::snprintf(message, sizeof message, ui_text_c(g.spanish, "goal_seek_found"),
                   a1_reference(col, row).c_str(), found);
     report(g, message);
 }

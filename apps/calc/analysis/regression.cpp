@@ -7,6 +7,7 @@
 #include "analysis_tools.hpp"
 #include "dialog_form.hpp"
 #include "regression_fit.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -79,11 +80,11 @@ void CellGrid::regression() {
     if (window == nullptr || sheet == nullptr) return;
     commit_edit();
     DialogForm form;
-    form.text(spanish_text("Input Y range (dependent):", "Rango Y (variable dependiente):"), "", 64);
-    form.text(spanish_text("Input X range (one+ columns):", "Rango X (una o más columnas):"), "", 64);
-    form.check(spanish_text("Labels in first row", "Rótulos en la primera fila"), false);
-    form.text(spanish_text("Output range:", "Colocar resultados en:"), "", 32);
-    if (!form.run(window, spanish_text("Regression", "Regresión"))) return;
+    form.text(ui_text_c(spanish, "input_y_range_dependent"), "", 64);
+    form.text(ui_text_c(spanish, "input_x_range_one"), "", 64);
+    form.check(ui_text_c(spanish, "labels_in_first_row"), false);
+    form.text(ui_text_c(spanish, "output_range"), "", 32);
+    if (!form.run(window, ui_text_c(spanish, "regression"))) return;
     run_regression(*this, {form.text_of(0), form.text_of(1), form.checked(2), form.text_of(3)});
 }
 
@@ -122,6 +123,7 @@ void run_regression(CellGrid& g, const RegressionSettings& settings) {
     std::vector<std::string> names;
     for (int32_t j = 1; j <= k; ++j) {
         std::string name = settings.labels ? g.cell_display_text(xc1 + j - 1, xr1) : std::string();
+        // Written into the report on the sheet.
         if (name.empty()) name = std::string(g.spanish_text("X Variable ", "Variable X ")) + std::to_string(j);
         names.push_back(std::move(name));
     }

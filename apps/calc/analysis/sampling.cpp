@@ -7,6 +7,7 @@
 #include "dialog_form.hpp"
 #include "random_draw.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -17,13 +18,12 @@ void CellGrid::sampling() {
     selection_or_region(&c1, &r1, &c2, &r2);
     const SamplingSettings defaults;
     DialogForm form;
-    form.text(spanish_text("Input range:", "Rango de entrada:"), range_text(c1, r1, c2, r2), 64);
-    form.check(spanish_text("Labels in first row", "Rótulos en la primera fila"), false);
-    form.choice(spanish_text("Sampling method:", "Método de muestreo:"),
-                spanish_text("Periodic;Random", "Periódico;Aleatorio"), defaults.method);
-    form.text(spanish_text("Period / Number of samples:", "Período / Número de muestras:"), defaults.period, 16);
-    form.text(spanish_text("Output range:", "Colocar resultados en:"), "", 32);
-    if (!form.run(window, spanish_text("Sampling", "Muestra"))) return;
+    form.text(ui_text_c(spanish, "input_range"), range_text(c1, r1, c2, r2), 64);
+    form.check(ui_text_c(spanish, "labels_in_first_row"), false);
+    form.choice(ui_text_c(spanish, "sampling_method"), ui_text_c(spanish, "periodic_random"), defaults.method);
+    form.text(ui_text_c(spanish, "period_number_samples"), defaults.period, 16);
+    form.text(ui_text_c(spanish, "output_range"), "", 32);
+    if (!form.run(window, ui_text_c(spanish, "sampling"))) return;
     run_sampling(*this, {form.text_of(0), form.checked(1), form.selected(2), form.text_of(3), form.text_of(4)});
 }
 

@@ -49,9 +49,7 @@ int32_t csv_load_row(uint64_t row, const char* const* fields, uint64_t count, vo
         if (field[0] == '=') {
             // A formula from a file may call out to the network: once per import the user decides.
             if (state.formulas < 0)
-                state.formulas = ask_yes_no(*state.grid, state.grid->spanish_text(
-                                                             "The file holds formulas. Run them as formulas?",
-                                                             "El archivo contiene fórmulas. ¿Ejecutarlas como fórmulas?"))
+                state.formulas = ask_yes_no(*state.grid, ui_text_c(state.grid->spanish, "file_holds_formulas_run"))
                                      ? 1
                                      : 0;
             if (state.formulas == 1) {
@@ -108,7 +106,7 @@ bool CellGrid::import_csv(const std::string& path, char delimiter) {
     kstv_error err{};
     if (stream_csv(*this, sheet, path, delimiter, state, err) != KSTV_OK) {
         open_error = err.message[0] != '\0' ? err.message : "(unknown)";
-        set_status(std::string(spanish_text("CSV read error: ", "Error al leer CSV: ")) + open_error);
+        set_status(std::string(ui_text_c(spanish, "csv_read_error")) + open_error);
         request_repaint();
         return false;
     }
