@@ -86,7 +86,7 @@ void run_database_function(CellGrid& g, const CellRect& selection, const Databas
         settings.function >= static_cast<int32_t>(std::size(kDatabaseFunctions)) || g.blocked_by_protection())
         return;
     if (settings.database.empty() || settings.field.empty() || settings.criteria.empty())
-        return report(g, "Missing arguments (database, field, criteria)", "Faltan argumentos (base, campo, criterios)");
+        return report(g, ui_text(g.spanish, "database_missing_arguments"));
     const std::string formula = std::string("=") + kDatabaseFunctions[settings.function] + "(" + settings.database +
                                 ", " + field_argument(settings.field) + ", " + settings.criteria + ")";
     write_formula(g, selection.first_col, std::min(selection.last_row + 2, kMaxRow), formula);

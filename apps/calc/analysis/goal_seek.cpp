@@ -112,7 +112,7 @@ void run_goal_seek(CellGrid& g, const GoalSeekSettings& settings) {
     int32_t set_col = 0, set_row = 0, col = 0, row = 0;
     if (kstv_compute_parse_ref(settings.set_cell.c_str(), &set_col, &set_row) != KSTV_OK ||
         kstv_compute_parse_ref(settings.changing_cell.c_str(), &col, &row) != KSTV_OK)
-        return report(g, "Invalid cell reference", "Referencia de celda no válida");
+        return report(g, ui_text(g.spanish, "invalid_cell_reference"));
     const GoalSeekResidual goal_seek_residual{g.sheet, col, row, set_col, set_row, leading_number(settings.goal)};
     const std::string previous = read_api_string(kstv_sheet_cell_input, g.sheet, col, row);
     const double x0 = cell_value_or_zero(g.sheet, col, row);
@@ -120,7 +120,7 @@ void run_goal_seek(CellGrid& g, const GoalSeekSettings& settings) {
     const bool ok = seek(goal_seek_residual, x0, &found);
     // The cell is put back first, so that the undo step and a failure both see it as it was.
     write_cell(g.sheet, col, row, previous);
-    if (!ok) return report(g, "Goal Seek did not find a solution", "No se encontró una solución");
+    if (!ok) return report(g, ui_text(g.spanish, "goal_seek_no_solution"));
     g.record_undo();
     write_cell(g.sheet, col, row, format_g10(found));
     char message[160];

@@ -45,7 +45,7 @@ void run_random_numbers(CellGrid& g, const RandomNumberSettings& settings) {
     if (g.sheet == nullptr || g.blocked_by_protection()) return;
     const int32_t variables = leading_int32(settings.variables), count = leading_int32(settings.count);
     if (variables < 1 || variables > kMaxVariables || count < 1 || count > kMaxCount)
-        return report(g, "Invalid variable or observation count", "Número de variables u observaciones no válido");
+        return report(g, ui_text(g.spanish, "random_invalid_counts"));
     const double p1 = parameter_or(settings.p1, 0), p2 = parameter_or(settings.p2, 1);
     int32_t out_col = 0, out_row = 0;
     if (!read_output_anchor(settings.output, g.cursor_col, g.cursor_row, &out_col, &out_row) ||
@@ -61,7 +61,7 @@ void run_random_numbers(CellGrid& g, const RandomNumberSettings& settings) {
         for (int32_t l = 0; l < variables; ++l) write_cell(g.sheet, out_col + l, out_row + k, format_g10(random_draw.next()));
     kstv_sheet_end_bulk(g.sheet);
     g.set_active_cell(out_col, out_row);
-    report(g, "Random numbers generated", "Números aleatorios generados");
+    report(g, ui_text(g.spanish, "random_numbers_generated"));
 }
 
 }  // namespace kestova::calc

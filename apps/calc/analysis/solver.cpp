@@ -65,7 +65,7 @@ void run_solver(CellGrid& g, const SolverSettings& settings) {
     if (g.sheet == nullptr || g.blocked_by_protection()) return;
     int32_t objective_col = 0, objective_row = 0;
     if (kstv_compute_parse_ref(settings.objective.c_str(), &objective_col, &objective_row) != KSTV_OK)
-        return report(g, "Invalid objective cell", "Celda objetivo no válida");
+        return report(g, ui_text(g.spanish, "invalid_objective_cell"));
     const SolverObjective solver_objective{g.sheet, objective_col, objective_row, settings.goal,
                                            leading_number(settings.target)};
     std::vector<AdjustableCell> cells;
@@ -76,7 +76,7 @@ void run_solver(CellGrid& g, const SolverSettings& settings) {
         if (!cell_number_if_numeric(g.sheet, cell.col, cell.row, &cell.value)) cell.value = 0;
         cells.push_back(std::move(cell));
     }
-    if (cells.empty()) return report(g, "Provide at least one adjustable cell", "Indique al menos una celda a cambiar");
+    if (cells.empty()) return report(g, ui_text(g.spanish, "solver_no_cells"));
 
     const auto solver_set_cell = [&](size_t i, double x) { write_cell(g.sheet, cells[i].col, cells[i].row, format_g(x, 15)); };
     double step = 0;
@@ -114,7 +114,7 @@ void run_solver(CellGrid& g, const SolverSettings& settings) {
     }
     for (const AdjustableCell& cell : cells) write_cell(g.sheet, cell.col, cell.row, cell.previous);
     g.record_undo();
-    if (!success) return report(g, "Solver could not reach the target value", "Solver no alcanzó el valor objetivo");
+    if (!success) return report(g, ui_text(g.spanish, "solver_no_solution"));
     for (size_t i = 0; i < cells.size(); ++i) solver_set_cell(i, cells[i].value);
     char message[160];
     std::snprintf(message, sizeof message, ui_text_c(g.spanish, "solver_found"),

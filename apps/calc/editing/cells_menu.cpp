@@ -35,26 +35,25 @@ float prompt_size(CellGrid& g, const char* title, const char* label, float curre
 
 void CellGrid::cells_menu() {
     if (window == nullptr) return;
-    const auto t = [this](const char* en, const char* es) { return spanish_text(en, es); };
     const kstv_ui_menu_item items[] = {
-        {t("Insert Row", "Insertar fila"), 1, 0},
-        {t("Insert Column", "Insertar columna"), 2, 0},
+        {ui_text_c(spanish, "insert_row"), 1, 0},
+        {ui_text_c(spanish, "insert_column"), 2, 0},
         {"", 0, KSTV_MENU_SEPARATOR},
-        {t("Delete Row", "Eliminar fila"), 3, 0},
-        {t("Delete Column", "Eliminar columna"), 4, 0},
+        {ui_text_c(spanish, "delete_row"), 3, 0},
+        {ui_text_c(spanish, "delete_column"), 4, 0},
         {"", 0, KSTV_MENU_SEPARATOR},
-        {t("Hide Rows", "Ocultar filas"), 7, 0},
-        {t("Unhide Rows", "Mostrar filas"), 8, hidden_rows.empty() ? KSTV_MENU_DISABLED : 0u},
-        {t("Hide Columns", "Ocultar columnas"), 9, 0},
-        {t("Unhide Columns", "Mostrar columnas"), 10, hidden_cols.empty() ? KSTV_MENU_DISABLED : 0u},
+        {ui_text_c(spanish, "hide_rows"), 7, 0},
+        {ui_text_c(spanish, "unhide_rows"), 8, hidden_rows.empty() ? KSTV_MENU_DISABLED : 0u},
+        {ui_text_c(spanish, "hide_columns"), 9, 0},
+        {ui_text_c(spanish, "unhide_columns"), 10, hidden_cols.empty() ? KSTV_MENU_DISABLED : 0u},
         {"", 0, KSTV_MENU_SEPARATOR},
-        {t("Column Width\xE2\x80\xA6", "Ancho de columna\xE2\x80\xA6"), 11, 0},
-        {t("AutoFit Column Width", "Autoajustar ancho de columna"), 13, 0},
-        {t("Row Height\xE2\x80\xA6", "Alto de fila\xE2\x80\xA6"), 12, 0},
-        {t("Optimal Width && Height", "Ancho y alto \xC3\xB3ptimos"), 14, 0},
+        {ui_text_c(spanish, "column_width_title"), 11, 0},
+        {ui_text_c(spanish, "autofit_column_width"), 13, 0},
+        {ui_text_c(spanish, "row_height_title"), 12, 0},
+        {ui_text_c(spanish, "optimal_width_height"), 14, 0},
         {"", 0, KSTV_MENU_SEPARATOR},
-        {t("Clear Contents", "Borrar contenido"), 5, 0},
-        {t("Format Cells\xE2\x80\xA6", "Formato de celdas\xE2\x80\xA6"), 6, 0},
+        {ui_text_c(spanish, "clear_contents"), 5, 0},
+        {ui_text_c(spanish, "format_cells"), 6, 0},
     };
     switch (show_command_menu(items, static_cast<int32_t>(std::size(items)))) {
         case 1: insert_rows(); break;
