@@ -148,7 +148,8 @@ void CellGrid::goto_name() {
 void CellGrid::go_to() {
     if (window == nullptr) return;
     commit_edit();
-    const std::string typed = ask(*this, "Ir a", "Referencia de celda (p. ej. B12):", a1_reference(cursor_col, cursor_row), 64);
+    const std::string typed = ask(*this, ui_text_c(spanish, "go_to"), ui_text_c(spanish, "go_to_reference"),
+                                    a1_reference(cursor_col, cursor_row), 64);
     if (typed.empty()) return;
     int32_t c = 0, r = 0;
     if (parse_range(typed, &c, &r, nullptr, nullptr)) go_to_cell(c, r);  // a range: its first cell

@@ -42,14 +42,13 @@ constexpr ColorChoice kFillColors[] = {
 };
 
 // The colour menu: the automatic or no-colour entry, the table, "More colors..."; applies the
-// choice with attribute 3 or 4.
+// choice with attribute 3 or 4. The two texts are string-table keys.
 template <size_t N>
-void color_menu(CellGrid& g, const ColorChoice (&table)[N], uint32_t current, const char* none_en,
-                const char* none_es, float dx, const char* picker_en, const char* picker_es, uint32_t picker_start,
-                int32_t attribute) {
+void color_menu(CellGrid& g, const ColorChoice (&table)[N], uint32_t current, const char* none_key, float dx,
+                const char* picker_key, uint32_t picker_start, int32_t attribute) {
     if (g.window == nullptr) return;
     std::vector<kstv_ui_menu_item> items;
-    items.push_back({g.spanish_text(none_en, none_es), 999, current == 0 ? KSTV_MENU_CHECKED : 0u});
+    items.push_back({ui_text_c(g.spanish, none_key), 999, current == 0 ? KSTV_MENU_CHECKED : 0u});
     items.push_back({nullptr, 0, KSTV_MENU_SEPARATOR});
     for (const ColorChoice& c : table)
         items.push_back({g.spanish_text(c.english, c.spanish), c.id, current == c.color && current != 0 ? KSTV_MENU_CHECKED : 0u});
@@ -61,7 +60,7 @@ void color_menu(CellGrid& g, const ColorChoice (&table)[N], uint32_t current, co
         color = 0;
     } else if (id == 100) {
         uint32_t picked = 0;
-        if (kstv_ui_pick_color(g.window, g.spanish_text(picker_en, picker_es), current != 0 ? current : picker_start,
+        if (kstv_ui_pick_color(g.window, ui_text_c(g.spanish, picker_key), current != 0 ? current : picker_start,
                                &picked) != 1)
             return;
         color = picked;
@@ -189,13 +188,13 @@ void CellGrid::show_font_size_menu() {
 }
 
 void CellGrid::font_color_menu() {
-    color_menu(*this, kFontColors, cell_style(cursor_col, cursor_row).font_color, "Automatic", "Automático", 240,
-               "Font Color", "Color de fuente", 0xFF000000, kAttrFontColor);
+    color_menu(*this, kFontColors, cell_style(cursor_col, cursor_row).font_color, "automatic_color", 240, "font_color",
+               0xFF000000, kAttrFontColor);
 }
 
 void CellGrid::font_fill_menu() {
-    color_menu(*this, kFillColors, cell_style(cursor_col, cursor_row).fill_color, "No Fill", "Sin relleno", 268,
-               "Fill Color", "Color de relleno", 0xFFFFF200, kAttrFillColor);
+    color_menu(*this, kFillColors, cell_style(cursor_col, cursor_row).fill_color, "no_fill", 268, "fill_color",
+               0xFFFFF200, kAttrFillColor);
 }
 
 void CellGrid::borders_menu() {
