@@ -95,14 +95,18 @@ TEST(StringTables, TheComparisonFindsEachFault) {
 }
 
 // The keys a source text asks the string table for by name: tr("key"), tr_fill("key", ...),
-// text("key"), ui_text(flag, "key"), ui_text_c(flag, "key") and ui_c_text(flag, "key").
+// text("key"), ui_text(flag, "key"), ui_text_c(flag, "key") and ui_c_text(flag, "key"); a call
+// whose next argument is another quoted text (a row of a table of text pairs) asks for no key.
 std::set<std::string> asked_keys(const std::string& source) {
-    static const std::regex call(R"re(\b(?:tr|tr_fill|text|ui_text|ui_text_c|ui_c_text)\((?:[a-z_.]*spanish, )?"([a-z0-9_.]+)"[,)])re");
+    static const std::regex call(
+        R"re(\b(?:tr|tr_fill|text|ui_text|ui_text_c|ui_c_text)\((?:[a-z_.>-]*spanish_?, )?"([a-z0-9_.]+)"(?:\)|,(?! ")))re");
     std::set<std::string> out;
     std::istringstream lines(source);
     // Only lines with a quoted call go through the (slow) pattern.
     for (std::string line; std::getline(lines, line);) {
-        if (line.find("(\"") == std::string::npos && line.find("spanish, \"") == std::string::npos) continue;
+        if (line.find("(\"") == std::string::npos && line.find("spanish, \"") == std::string::npos &&
+            line.find("spanish_, \"") == std::string::npos)
+            continue;
         for (auto it = std::sregex_iterator(line.begin(), line.end(), call); it != std::sregex_iterator(); ++it)
             out.insert((*it)[1].str());
     }
@@ -135,9 +139,12 @@ TEST(StringTables, EveryKeyTheCodeAsksForIsInTheTable) {
 TEST(StringTables, TheKeyScanReadsEachLookupForm) {
     const std::string source = R"(w.tr("insert_chart"); tr_fill("slide_number", {{"n", x}});
         text("new_chat"), ui_text(spanish, "status.ready") + ui_text_c(g.spanish, "all_files");
-        tr(kRows[i].key); tr("Not a key", "Two texts"); message("Plain");)";
+        ask(ui_text_c(state.grid->spanish, "run_formulas")); field(ui_text_c(spanish_, "count"));
+        ui_c_text(spanish, "find_title"); tr(kRows[i].key); tr("Not a key", "Two texts"); message("Plain");
+        {text("file.close", "Close Document", "Cerrar documento"), 0};)";
     EXPECT_EQ(asked_keys(source),
-              (std::set<std::string>{"insert_chart", "slide_number", "new_chat", "status.ready", "all_files"}));
+              (std::set<std::string>{"insert_chart", "slide_number", "new_chat", "status.ready", "all_files",
+                                     "run_formulas", "count", "find_title"}));
 }
 
 const char* builtin_probe(bool spanish) {

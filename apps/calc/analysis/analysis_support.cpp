@@ -5,6 +5,7 @@
 
 #include "file_support.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -47,7 +48,7 @@ void report(CellGrid& grid, const char* english, const char* spanish) {
     report(grid, std::string(grid.spanish_text(english, spanish)));
 }
 
-void report_invalid_output(CellGrid& grid) { report(grid, "Invalid output range", "Destino no válido"); }
+void report_invalid_output(CellGrid& grid) { report(grid, ui_text(grid.spanish, "invalid_output_range")); }
 
 bool cell_number_if_numeric(kstv_sheet* sheet, int32_t col, int32_t row, double* value) {
     const int32_t kind = kstv_sheet_cell_kind(sheet, col, row);

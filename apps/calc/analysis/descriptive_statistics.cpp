@@ -7,6 +7,7 @@
 #include "dialog_form.hpp"
 #include "statistics.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -36,11 +37,11 @@ void CellGrid::descriptive_statistics() {
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     selection_or_region(&c1, &r1, &c2, &r2);
     DialogForm form;
-    form.text(spanish_text("Input range:", "Rango de entrada:"), range_text(c1, r1, c2, r2), 64);
-    form.choice(spanish_text("Grouped by:", "Agrupado por:"), spanish_text("Columns;Rows", "Columnas;Filas"), 0);
-    form.check(spanish_text("Labels in first row", "Rótulos en la primera fila"), false);
-    form.text(spanish_text("Output range:", "Colocar resultados en:"), "", 32);
-    if (!form.run(window, spanish_text("Descriptive Statistics", "Estadística descriptiva"))) return;
+    form.text(ui_text_c(spanish, "input_range"), range_text(c1, r1, c2, r2), 64);
+    form.choice(ui_text_c(spanish, "grouped_by"), ui_text_c(spanish, "columns_rows"), 0);
+    form.check(ui_text_c(spanish, "labels_in_first_row"), false);
+    form.text(ui_text_c(spanish, "output_range"), "", 32);
+    if (!form.run(window, ui_text_c(spanish, "descriptive_statistics"))) return;
     run_descriptive_statistics(*this, {form.text_of(0), form.selected(1), form.checked(2), form.text_of(3)});
 }
 
@@ -48,7 +49,7 @@ void run_descriptive_statistics(CellGrid& g, const DescriptiveStatisticsSettings
     if (g.sheet == nullptr || g.blocked_by_protection()) return;
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     if (!g.parse_range(settings.input, &c1, &r1, &c2, &r2))
-        return report(g, "Invalid input range", "Rango de entrada no válido");
+        return report(g, ui_text(g.spanish, "invalid_input_range"));
     int32_t out_col = 0, out_row = 0;
     if (!read_output_anchor(settings.output, c1, r2 + 2, &out_col, &out_row)) return report_invalid_output(g);
 
@@ -62,7 +63,7 @@ void run_descriptive_statistics(CellGrid& g, const DescriptiveStatisticsSettings
         values[static_cast<size_t>(by_rows ? r - r1 : c - c1)].push_back(v);
         any = true;
     });
-    if (!any) return report(g, "No numeric data in the range", "No hay datos numéricos en el rango");
+    if (!any) return report(g, ui_text(g.spanish, "no_numeric_data_in_range"));
     if (!block_on_sheet(int64_t{out_col} + groups, int64_t{out_row} + kSummaryRows)) return report_invalid_output(g);
 
     std::vector<GroupSummary> summaries;
@@ -90,7 +91,7 @@ void run_descriptive_statistics(CellGrid& g, const DescriptiveStatisticsSettings
     }
     kstv_sheet_end_bulk(g.sheet);
     g.set_active_cell(out_col, out_row);
-    report(g, "Descriptive statistics written", "Estadística descriptiva calculada");
+    report(g, ui_text(g.spanish, "descriptive_statistics_written"));
 }
 
 }  // namespace kestova::calc

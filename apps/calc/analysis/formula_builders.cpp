@@ -7,6 +7,7 @@
 #include "analysis_tools.hpp"
 #include "dialog_form.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -67,15 +68,15 @@ void write_formula(CellGrid& g, int32_t col, int32_t row, const std::string& for
 void CellGrid::insert_database_function() {
     if (window == nullptr || sheet == nullptr) return;
     commit_edit();
-    const char* title = spanish_text("Database Function", "Función de base de datos");
+    const char* title = ui_text_c(spanish, "database_function");
     const int32_t chosen = choose_name(*this, title, kDatabaseFunctions);
     if (chosen < 0) return;
     const CellRect selection = selection_rect();
     DialogForm form;
-    form.text(spanish_text("Database (range with headers)", "Base de datos (rango con encabezados)"),
+    form.text(ui_text_c(spanish, "database_range_with_headers"),
               selection_text(selection), 64);
-    form.text(spanish_text("Field (\"name\" or column number)", "Campo (nombre entre comillas o nº de columna)"), "", 48);
-    form.text(spanish_text("Criteria (criteria range)", "Criterios (rango de criterios)"), "", 64);
+    form.text(ui_text_c(spanish, "field_name_or_column"), "", 48);
+    form.text(ui_text_c(spanish, "criteria_criteria_range"), "", 64);
     if (!form.run(window, title)) return;
     run_database_function(*this, selection, {chosen, form.text_of(0), form.text_of(1), form.text_of(2)});
 }
@@ -85,7 +86,7 @@ void run_database_function(CellGrid& g, const CellRect& selection, const Databas
         settings.function >= static_cast<int32_t>(std::size(kDatabaseFunctions)) || g.blocked_by_protection())
         return;
     if (settings.database.empty() || settings.field.empty() || settings.criteria.empty())
-        return report(g, "Missing arguments (database, field, criteria)", "Faltan argumentos (base, campo, criterios)");
+        return report(g, ui_text(g.spanish, "database_missing_arguments"));
     const std::string formula = std::string("=") + kDatabaseFunctions[settings.function] + "(" + settings.database +
                                 ", " + field_argument(settings.field) + ", " + settings.criteria + ")";
     write_formula(g, selection.first_col, std::min(selection.last_row + 2, kMaxRow), formula);
@@ -94,7 +95,7 @@ void run_database_function(CellGrid& g, const CellRect& selection, const Databas
 void CellGrid::insert_dynamic_array() {
     if (window == nullptr || sheet == nullptr) return;
     commit_edit();
-    const char* title = spanish_text("Dynamic Array", "Matriz dinámica");
+    const char* title = ui_text_c(spanish, "dynamic_array");
     const char* const names[] = {kDynamicArrays[0].name, kDynamicArrays[1].name, kDynamicArrays[2].name,
                                  kDynamicArrays[3].name, kDynamicArrays[4].name};
     const int32_t chosen = choose_name(*this, title, names);
@@ -102,8 +103,8 @@ void CellGrid::insert_dynamic_array() {
     const CellRect selection = selection_rect();
     const DynamicArrayEntry& entry = kDynamicArrays[chosen];
     DialogForm form;
-    form.text(chosen == kSequence ? spanish_text("(SEQUENCE takes no source array)", "(SECUENCIA no usa una matriz de origen)")
-                                  : spanish_text("Source array", "Matriz de origen"),
+    form.text(chosen == kSequence ? ui_text_c(spanish, "sequence_takes_no_source")
+                                  : ui_text_c(spanish, "source_array"),
               selection_text(selection), 64);
     form.text(spanish_text(entry.english_label, entry.spanish_label), "", 96);
     if (!form.run(window, title)) return;

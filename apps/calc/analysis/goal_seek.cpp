@@ -8,6 +8,7 @@
 #include "analysis_tools.hpp"
 #include "dialog_form.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -99,10 +100,10 @@ void CellGrid::goal_seek() {
     if (window == nullptr || sheet == nullptr) return;
     commit_edit();
     DialogForm form;
-    form.text(spanish_text("Set cell (e.g. B5)", "Definir la celda (p. ej. B5)"), a1_reference(cursor_col, cursor_row), 32);
-    form.text(spanish_text("To value", "Con el valor"), "", 32);
-    form.text(spanish_text("By changing cell (e.g. B3)", "Cambiando la celda (p. ej. B3)"), "", 32);
-    if (!form.run(window, spanish_text("Goal Seek", "Buscar objetivo"))) return;
+    form.text(ui_text_c(spanish, "goal_seek_set_cell"), a1_reference(cursor_col, cursor_row), 32);
+    form.text(ui_text_c(spanish, "to_value"), "", 32);
+    form.text(ui_text_c(spanish, "goal_seek_changing_cell"), "", 32);
+    if (!form.run(window, ui_text_c(spanish, "goal_seek"))) return;
     run_goal_seek(*this, {form.text_of(0), form.text_of(1), form.text_of(2)});
 }
 
@@ -111,7 +112,7 @@ void run_goal_seek(CellGrid& g, const GoalSeekSettings& settings) {
     int32_t set_col = 0, set_row = 0, col = 0, row = 0;
     if (kstv_compute_parse_ref(settings.set_cell.c_str(), &set_col, &set_row) != KSTV_OK ||
         kstv_compute_parse_ref(settings.changing_cell.c_str(), &col, &row) != KSTV_OK)
-        return report(g, "Invalid cell reference", "Referencia de celda no válida");
+        return report(g, ui_text(g.spanish, "invalid_cell_reference"));
     const GoalSeekResidual goal_seek_residual{g.sheet, col, row, set_col, set_row, leading_number(settings.goal)};
     const std::string previous = read_api_string(kstv_sheet_cell_input, g.sheet, col, row);
     const double x0 = cell_value_or_zero(g.sheet, col, row);
@@ -119,11 +120,11 @@ void run_goal_seek(CellGrid& g, const GoalSeekSettings& settings) {
     const bool ok = seek(goal_seek_residual, x0, &found);
     // The cell is put back first, so that the undo step and a failure both see it as it was.
     write_cell(g.sheet, col, row, previous);
-    if (!ok) return report(g, "Goal Seek did not find a solution", "No se encontró una solución");
+    if (!ok) return report(g, ui_text(g.spanish, "goal_seek_no_solution"));
     g.record_undo();
     write_cell(g.sheet, col, row, format_g10(found));
     char message[160];
-    std::snprintf(message, sizeof message, g.spanish_text("Solution found: %s = %.6g", "Solución encontrada: %s = %.6g"),
+    std::snprintf(message, sizeof message, ui_text_c(g.spanish, "goal_seek_found"),
                   a1_reference(col, row).c_str(), found);
     report(g, message);
 }

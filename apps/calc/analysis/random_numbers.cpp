@@ -7,6 +7,7 @@
 #include "dialog_form.hpp"
 #include "random_draw.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -27,16 +28,15 @@ void CellGrid::random_numbers() {
     commit_edit();
     const RandomNumberSettings defaults;
     DialogForm form;
-    form.text(spanish_text("Number of variables (columns):", "Número de variables (columnas):"), defaults.variables, 8);
-    form.text(spanish_text("Number of random numbers (rows):", "Número de observaciones (filas):"), defaults.count, 8);
-    form.choice(spanish_text("Distribution:", "Distribución:"),
-                spanish_text("Uniform;Normal;Bernoulli;Discrete uniform", "Uniforme;Normal;Bernoulli;Uniforme discreta"),
+    form.text(ui_text_c(spanish, "number_variables_columns"), defaults.variables, 8);
+    form.text(ui_text_c(spanish, "number_random_numbers_rows"), defaults.count, 8);
+    form.choice(ui_text_c(spanish, "distribution"), ui_text_c(spanish, "uniform_normal_bernoulli_discrete"),
                 0);
-    form.text(spanish_text("Parameter 1 (a / mean / p):", "Parámetro 1 (a / media / p):"), defaults.p1, 16);
-    form.text(spanish_text("Parameter 2 (b / std dev):", "Parámetro 2 (b / desv. típica):"), defaults.p2, 16);
-    form.text(spanish_text("Random seed (optional):", "Iniciar aleatorio (opcional):"), "", 16);
-    form.text(spanish_text("Output range:", "Colocar resultados en:"), "", 32);
-    if (!form.run(window, spanish_text("Random Number Generation", "Generación de números aleatorios"))) return;
+    form.text(ui_text_c(spanish, "parameter_1_mean_p"), defaults.p1, 16);
+    form.text(ui_text_c(spanish, "parameter_2_b_std"), defaults.p2, 16);
+    form.text(ui_text_c(spanish, "random_seed_optional"), "", 16);
+    form.text(ui_text_c(spanish, "output_range"), "", 32);
+    if (!form.run(window, ui_text_c(spanish, "random_number_generation"))) return;
     run_random_numbers(*this, {form.text_of(0), form.text_of(1), form.selected(2), form.text_of(3), form.text_of(4),
                                form.text_of(5), form.text_of(6)});
 }
@@ -45,7 +45,7 @@ void run_random_numbers(CellGrid& g, const RandomNumberSettings& settings) {
     if (g.sheet == nullptr || g.blocked_by_protection()) return;
     const int32_t variables = leading_int32(settings.variables), count = leading_int32(settings.count);
     if (variables < 1 || variables > kMaxVariables || count < 1 || count > kMaxCount)
-        return report(g, "Invalid variable or observation count", "Número de variables u observaciones no válido");
+        return report(g, ui_text(g.spanish, "random_invalid_counts"));
     const double p1 = parameter_or(settings.p1, 0), p2 = parameter_or(settings.p2, 1);
     int32_t out_col = 0, out_row = 0;
     if (!read_output_anchor(settings.output, g.cursor_col, g.cursor_row, &out_col, &out_row) ||
@@ -61,7 +61,7 @@ void run_random_numbers(CellGrid& g, const RandomNumberSettings& settings) {
         for (int32_t l = 0; l < variables; ++l) write_cell(g.sheet, out_col + l, out_row + k, format_g10(random_draw.next()));
     kstv_sheet_end_bulk(g.sheet);
     g.set_active_cell(out_col, out_row);
-    report(g, "Random numbers generated", "Números aleatorios generados");
+    report(g, ui_text(g.spanish, "random_numbers_generated"));
 }
 
 }  // namespace kestova::calc

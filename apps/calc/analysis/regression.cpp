@@ -7,6 +7,7 @@
 #include "analysis_tools.hpp"
 #include "dialog_form.hpp"
 #include "regression_fit.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -79,11 +80,11 @@ void CellGrid::regression() {
     if (window == nullptr || sheet == nullptr) return;
     commit_edit();
     DialogForm form;
-    form.text(spanish_text("Input Y range (dependent):", "Rango Y (variable dependiente):"), "", 64);
-    form.text(spanish_text("Input X range (one+ columns):", "Rango X (una o más columnas):"), "", 64);
-    form.check(spanish_text("Labels in first row", "Rótulos en la primera fila"), false);
-    form.text(spanish_text("Output range:", "Colocar resultados en:"), "", 32);
-    if (!form.run(window, spanish_text("Regression", "Regresión"))) return;
+    form.text(ui_text_c(spanish, "input_y_range_dependent"), "", 64);
+    form.text(ui_text_c(spanish, "input_x_range_one"), "", 64);
+    form.check(ui_text_c(spanish, "labels_in_first_row"), false);
+    form.text(ui_text_c(spanish, "output_range"), "", 32);
+    if (!form.run(window, ui_text_c(spanish, "regression"))) return;
     run_regression(*this, {form.text_of(0), form.text_of(1), form.checked(2), form.text_of(3)});
 }
 
@@ -92,12 +93,12 @@ void run_regression(CellGrid& g, const RegressionSettings& settings) {
     int32_t yc1 = 0, yr1 = 0, yc2 = 0, yr2 = 0, xc1 = 0, xr1 = 0, xc2 = 0, xr2 = 0;
     if (!g.parse_range(settings.y_range, &yc1, &yr1, &yc2, &yr2) ||
         !g.parse_range(settings.x_range, &xc1, &xr1, &xc2, &xr2))
-        return report(g, "Invalid input range", "Rango no válido");
+        return report(g, ui_text(g.spanish, "sampling_invalid_range"));
     const int32_t skip = settings.labels ? 1 : 0;
     const int32_t k = xc2 - xc1 + 1;
     const int64_t p = int64_t{k} + 1;
     const int64_t candidates = std::min(int64_t{xr2} - (xr1 + skip), int64_t{yr2} - (yr1 + skip)) + 1;
-    if (candidates <= p) return report(g, "Not enough data for a regression", "Datos insuficientes para la regresión");
+    if (candidates <= p) return report(g, ui_text(g.spanish, "regression_too_few_rows"));
 
     // Rows are taken where Y and every X are numbers; the first missing X ends a row's reading.
     std::vector<double> ys, xs, row(static_cast<size_t>(k));
@@ -110,10 +111,10 @@ void run_regression(CellGrid& g, const RegressionSettings& settings) {
                               ys.push_back(y);
                               xs.insert(xs.end(), row.begin(), row.end());
                           });
-    if (static_cast<int64_t>(ys.size()) <= p) return report(g, "Not enough numeric data", "Datos numéricos insuficientes");
+    if (static_cast<int64_t>(ys.size()) <= p) return report(g, ui_text(g.spanish, "not_enough_numeric_data"));
     RegressionFit fit;
     if (fit_least_squares(ys, xs, k, &fit) == FitOutcome::kCollinear)
-        return report(g, "Collinear predictors: no unique fit", "Predictores colineales: sin solución única");
+        return report(g, ui_text(g.spanish, "regression_collinear"));
 
     int32_t out_col = 0, out_row = 0;
     if (!read_output_anchor(settings.output, yc1, yr2 + 2, &out_col, &out_row)) return report_invalid_output(g);
@@ -122,6 +123,7 @@ void run_regression(CellGrid& g, const RegressionSettings& settings) {
     std::vector<std::string> names;
     for (int32_t j = 1; j <= k; ++j) {
         std::string name = settings.labels ? g.cell_display_text(xc1 + j - 1, xr1) : std::string();
+        // Written into the report on the sheet.
         if (name.empty()) name = std::string(g.spanish_text("X Variable ", "Variable X ")) + std::to_string(j);
         names.push_back(std::move(name));
     }
@@ -130,7 +132,7 @@ void run_regression(CellGrid& g, const RegressionSettings& settings) {
     write_report(g, out_col, out_row, fit, names);
     kstv_sheet_end_bulk(g.sheet);
     g.set_active_cell(out_col, out_row);
-    report(g, "Regression written", "Regresión calculada");
+    report(g, ui_text(g.spanish, "regression_written"));
 }
 
 }  // namespace kestova::calc

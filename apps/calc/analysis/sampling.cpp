@@ -7,6 +7,7 @@
 #include "dialog_form.hpp"
 #include "random_draw.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -17,13 +18,12 @@ void CellGrid::sampling() {
     selection_or_region(&c1, &r1, &c2, &r2);
     const SamplingSettings defaults;
     DialogForm form;
-    form.text(spanish_text("Input range:", "Rango de entrada:"), range_text(c1, r1, c2, r2), 64);
-    form.check(spanish_text("Labels in first row", "Rótulos en la primera fila"), false);
-    form.choice(spanish_text("Sampling method:", "Método de muestreo:"),
-                spanish_text("Periodic;Random", "Periódico;Aleatorio"), defaults.method);
-    form.text(spanish_text("Period / Number of samples:", "Período / Número de muestras:"), defaults.period, 16);
-    form.text(spanish_text("Output range:", "Colocar resultados en:"), "", 32);
-    if (!form.run(window, spanish_text("Sampling", "Muestra"))) return;
+    form.text(ui_text_c(spanish, "input_range"), range_text(c1, r1, c2, r2), 64);
+    form.check(ui_text_c(spanish, "labels_in_first_row"), false);
+    form.choice(ui_text_c(spanish, "sampling_method"), ui_text_c(spanish, "periodic_random"), defaults.method);
+    form.text(ui_text_c(spanish, "period_number_samples"), defaults.period, 16);
+    form.text(ui_text_c(spanish, "output_range"), "", 32);
+    if (!form.run(window, ui_text_c(spanish, "sampling"))) return;
     run_sampling(*this, {form.text_of(0), form.checked(1), form.selected(2), form.text_of(3), form.text_of(4)});
 }
 
@@ -31,16 +31,16 @@ void run_sampling(CellGrid& g, const SamplingSettings& settings) {
     if (g.sheet == nullptr || g.blocked_by_protection()) return;
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     if (!g.parse_range(settings.input, &c1, &r1, &c2, &r2))
-        return report(g, "Invalid input range", "Rango de entrada no válido");
+        return report(g, ui_text(g.spanish, "invalid_input_range"));
     const int32_t n = leading_int32(settings.period);
-    if (n <= 0) return report(g, "Invalid period / count", "Período/número no válido");
+    if (n <= 0) return report(g, ui_text(g.spanish, "invalid_period_count"));
     std::vector<double> population;
     for_each_numeric_cell(g.sheet, c1, r1 + (settings.labels ? 1 : 0), c2, r2,
                           [&](int32_t, int32_t, double v) { population.push_back(v); });
-    if (population.empty()) return report(g, "No numeric data in the range", "No hay datos numéricos en el rango");
+    if (population.empty()) return report(g, ui_text(g.spanish, "no_numeric_data_in_range"));
     const bool periodic = settings.method == 0;
     const int64_t size = periodic ? static_cast<int64_t>(population.size()) / n : n;
-    if (size == 0) return report(g, "Period exceeds the data size", "El período supera el tamaño de los datos");
+    if (size == 0) return report(g, ui_text(g.spanish, "period_exceeds_data_size"));
     int32_t out_col = 0, out_row = 0;
     // Checked before anything is drawn, so an overlong count costs nothing.
     if (!read_output_anchor(settings.output, c1, r2 + 2, &out_col, &out_row) ||
@@ -62,7 +62,7 @@ void run_sampling(CellGrid& g, const SamplingSettings& settings) {
         write_cell(g.sheet, out_col, out_row + static_cast<int32_t>(k), format_g10(sample[k]));
     kstv_sheet_end_bulk(g.sheet);
     g.set_active_cell(out_col, out_row);
-    report(g, "Sample written", "Muestra generada");
+    report(g, ui_text(g.spanish, "sample_written"));
 }
 
 }  // namespace kestova::calc

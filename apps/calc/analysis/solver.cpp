@@ -11,6 +11,7 @@
 #include "analysis_tools.hpp"
 #include "dialog_form.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -49,13 +50,13 @@ void CellGrid::solver() {
     if (window == nullptr || sheet == nullptr) return;
     commit_edit();
     DialogForm form;
-    form.text(spanish_text("Objective cell (e.g. B10)", "Celda objetivo (p. ej. B10)"),
+    form.text(ui_text_c(spanish, "solver_objective_cell"),
               a1_reference(cursor_col, cursor_row), 32);
-    form.choice(spanish_text("Goal", "Objetivo"), spanish_text("Max;Min;Value of", "Máximo;Mínimo;Valor de"), 0);
-    form.text(spanish_text("Value (if \"Value of\")", "Valor (si «Valor de»)"), "", 32);
-    form.text(spanish_text("Adjustable cell 1 (e.g. B3)", "Cambiar celda 1 (p. ej. B3)"), "", 32);
-    form.text(spanish_text("Adjustable cell 2 (optional)", "Cambiar celda 2 (opcional)"), "", 32);
-    form.text(spanish_text("Adjustable cell 3 (optional)", "Cambiar celda 3 (opcional)"), "", 32);
+    form.choice(ui_text_c(spanish, "goal"), ui_text_c(spanish, "max_min_value"), 0);
+    form.text(ui_text_c(spanish, "value_if_value"), "", 32);
+    form.text(ui_text_c(spanish, "solver_cell_1"), "", 32);
+    form.text(ui_text_c(spanish, "solver_cell_2"), "", 32);
+    form.text(ui_text_c(spanish, "solver_cell_3"), "", 32);
     if (!form.run(window, "Solver")) return;
     run_solver(*this, {form.text_of(0), form.selected(1), form.text_of(2), {form.text_of(3), form.text_of(4), form.text_of(5)}});
 }
@@ -64,7 +65,7 @@ void run_solver(CellGrid& g, const SolverSettings& settings) {
     if (g.sheet == nullptr || g.blocked_by_protection()) return;
     int32_t objective_col = 0, objective_row = 0;
     if (kstv_compute_parse_ref(settings.objective.c_str(), &objective_col, &objective_row) != KSTV_OK)
-        return report(g, "Invalid objective cell", "Celda objetivo no válida");
+        return report(g, ui_text(g.spanish, "invalid_objective_cell"));
     const SolverObjective solver_objective{g.sheet, objective_col, objective_row, settings.goal,
                                            leading_number(settings.target)};
     std::vector<AdjustableCell> cells;
@@ -75,7 +76,7 @@ void run_solver(CellGrid& g, const SolverSettings& settings) {
         if (!cell_number_if_numeric(g.sheet, cell.col, cell.row, &cell.value)) cell.value = 0;
         cells.push_back(std::move(cell));
     }
-    if (cells.empty()) return report(g, "Provide at least one adjustable cell", "Indique al menos una celda a cambiar");
+    if (cells.empty()) return report(g, ui_text(g.spanish, "solver_no_cells"));
 
     const auto solver_set_cell = [&](size_t i, double x) { write_cell(g.sheet, cells[i].col, cells[i].row, format_g(x, 15)); };
     double step = 0;
@@ -113,11 +114,10 @@ void run_solver(CellGrid& g, const SolverSettings& settings) {
     }
     for (const AdjustableCell& cell : cells) write_cell(g.sheet, cell.col, cell.row, cell.previous);
     g.record_undo();
-    if (!success) return report(g, "Solver could not reach the target value", "Solver no alcanzó el valor objetivo");
+    if (!success) return report(g, ui_text(g.spanish, "solver_no_solution"));
     for (size_t i = 0; i < cells.size(); ++i) solver_set_cell(i, cells[i].value);
     char message[160];
-    std::snprintf(message, sizeof message,
-                  g.spanish_text("Solver: solution found (objective = %.6g)", "Solver: solución encontrada (objetivo = %.6g)"),
+    std::snprintf(message, sizeof message, ui_text_c(g.spanish, "solver_found"),
                   cell_value_or_zero(g.sheet, objective_col, objective_row));
     report(g, message);
 }

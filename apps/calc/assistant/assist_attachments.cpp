@@ -3,6 +3,7 @@
 // picker of the panel's attach button and the block put in front of a request.
 #include "assistant/attachments.hpp"
 #include "cell_grid.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -11,11 +12,11 @@ void CellGrid::add_attachment(const std::string& path) {
 }
 
 void CellGrid::pick_attachment() {
-    const char* const filters[] = {spanish_text("Documents/Images", "Documentos/Imagenes"),
+    const char* const filters[] = {ui_text_c(spanish, "documents_images"),
                                    "*.docx;*.txt;*.md;*.csv;*.json;*.png;*.jpg;*.jpeg",
-                                   spanish_text("All files", "Todos los archivos"), "*.*"};
+                                   ui_text_c(spanish, "all_files"), "*.*"};
     const std::string path =
-        assistant::choose_attachment_path(window, spanish_text("Attach file", "Adjuntar archivo"), filters);
+        assistant::choose_attachment_path(window, ui_text_c(spanish, "attach_file"), filters);
     if (!path.empty()) add_attachment(path);
 }
 

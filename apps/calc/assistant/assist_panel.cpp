@@ -117,7 +117,7 @@ void CellGrid::paint_assist_panel(kstv_canvas* canvas, float x, float y, float w
 
     const float title = points(14, s);
     const Metrics tm = metrics(canvas, title);
-    text(canvas, spanish_text("Kestova Assistant", "Asistente Kestova"), x + P, y + (tm.ascent + 40 * s - tm.descent) / 2,
+    text(canvas, ui_text_c(spanish, "kestova_assistant"), x + P, y + (tm.ascent + 40 * s - tm.descent) / 2,
          title, kWhite);
 
     const float label = points(11.5f, s);
@@ -160,8 +160,7 @@ void CellGrid::paint_assist_panel(kstv_canvas* canvas, float x, float y, float w
     if (box_height <= 20 * s) return;
     kstv_canvas_fill_rect(canvas, x + P, running, width - 2 * P, box_height, kResultBox);
     const bool hint = assist_text.empty();
-    const std::string body = hint ? spanish_text("Pick an action. The AI runs locally over the selected cells.",
-                                                 "Elige una accion. La IA opera localmente sobre las celdas seleccionadas.")
+    const std::string body = hint ? ui_text_c(spanish, "pick_action_ai_runs")
                                   : assist_text;
     WrappedText wrap;
     wrap.canvas = canvas;

@@ -507,10 +507,7 @@ void CellGrid::ask_assistant() {
     char answer[256] = {};
     int32_t length = 0;
     const kstv_result asked = kstv_ui_prompt_text(
-        window, spanish_text("Kestova Assistant", "Asistente Kestova"),
-        spanish_text("What do you want to do? (e.g. \"currency format\", \"column chart\")",
-                     "\xC2\xBFQu\xC3\xA9 quieres hacer? (p. ej. \xC2\xAB" "formato de moneda\xC2\xBB, "
-                     "\xC2\xABgr\xC3\xA1" "fico de columnas\xC2\xBB)"),
+        window, ui_text_c(spanish, "kestova_assistant"), ui_text_c(spanish, "assistant_prompt"),
         "", answer, static_cast<int32_t>(sizeof answer), &length);
     if (asked != KSTV_OK || length <= 0) return;
     run_request(std::string(answer, static_cast<size_t>(length)));

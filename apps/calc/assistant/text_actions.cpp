@@ -9,6 +9,7 @@
 #include "cell_grid.hpp"
 #include "kstv_ai.h"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -49,7 +50,7 @@ void CellGrid::run_ai_text_op(int32_t action) {
     }
     const std::string selection = assist_context();
     if (selection.empty()) {
-        assist_text = spanish_text("No text in the selection.", "No hay texto en la seleccion.");
+        assist_text = ui_text_c(spanish, "no_text_in_selection");
         request_repaint();
         return;
     }
@@ -57,11 +58,11 @@ void CellGrid::run_ai_text_op(int32_t action) {
         case 1: assist_text = text_op(KSTV_AI_OP_SUMMARY, selection); break;
         case 2:
             assist_text = text_op(KSTV_AI_OP_WORD_COUNT, selection) +
-                          spanish_text(" words in the selection.", " palabras en la seleccion.");
+                          ui_text_c(spanish, "words_in_selection");
             break;
-        case 8: assist_text = text_op(KSTV_AI_OP_CHAR_COUNT, selection) + spanish_text(" characters.", " caracteres."); break;
-        case 12: assist_text = chat_reply(spanish_text("keywords", "palabras clave"), selection); break;
-        case 13: assist_text = chat_reply(spanish_text("explain this selection", "explica esta seleccion"), selection); break;
+        case 8: assist_text = text_op(KSTV_AI_OP_CHAR_COUNT, selection) + ui_text_c(spanish, "characters"); break;
+        case 12: assist_text = chat_reply(ui_text_c(spanish, "keywords"), selection); break;
+        case 13: assist_text = chat_reply(ui_text_c(spanish, "explain_this_selection"), selection); break;
         case 3: transform_text_cells(KSTV_AI_OP_UPPER); break;
         case 4: transform_text_cells(KSTV_AI_OP_LOWER); break;
         case 5: transform_text_cells(KSTV_AI_OP_TITLE); break;
@@ -88,12 +89,11 @@ void CellGrid::transform_text_cells(int32_t op) {
         ++changed;
     }
     if (changed == 0)
-        assist_text = spanish_text("No cells changed (only text cells are transformed).",
-                                   "Ninguna celda cambio (solo se transforma texto).");
+        assist_text = ui_text_c(spanish, "no_cells_changed_only");
     else if (changed == 1)
-        assist_text = spanish_text("1 cell transformed.", "1 celda transformada.");
+        assist_text = ui_text_c(spanish, "one_cell_transformed");
     else
-        assist_text = std::to_string(changed) + spanish_text(" cells transformed.", " celdas transformadas.");
+        assist_text = std::to_string(changed) + ui_text_c(spanish, "cells_transformed");
 }
 
 }  // namespace kestova::calc

@@ -6,6 +6,7 @@
 
 #include "cell_grid.hpp"
 #include "file_commands.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -45,15 +46,15 @@ void templates_menu(CellGrid& g) {
 void toggle_track_changes(CellGrid& g) {
     g.commit_edit();
     g.track_changes = !g.track_changes;
-    if (g.track_changes) g.set_status("Track Changes: on", "Control de cambios: activado");
-    else g.set_status("Track Changes: off", "Control de cambios: desactivado");
+    if (g.track_changes) g.set_status(ui_text(g.spanish, "track_changes_on"));
+    else g.set_status(ui_text(g.spanish, "track_changes_off"));
     g.request_repaint();
 }
 
 void toggle_comments(CellGrid& g) {
     g.show_comments = !g.show_comments;
-    if (g.show_comments) g.set_status("Comments shown", "Comentarios visibles");
-    else g.set_status("Comments hidden", "Comentarios ocultos");
+    if (g.show_comments) g.set_status(ui_text(g.spanish, "comments_shown"));
+    else g.set_status(ui_text(g.spanish, "comments_hidden"));
     g.request_repaint();
 }
 

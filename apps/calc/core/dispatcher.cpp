@@ -4,6 +4,7 @@
 
 #include "cell_grid.hpp"
 #include "command_table.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -33,7 +34,7 @@ bool CellGrid::run_command_action(const std::string& id) {
 
 void CellGrid::repeat_last_action() {
     if (repeat_command.empty()) {
-        set_status("Nothing to repeat", "Nada que repetir");
+        set_status(ui_text(spanish, "nothing_to_repeat"));
         request_repaint();
         return;
     }

@@ -6,6 +6,7 @@
 #include "cell_grid.hpp"
 #include "file_support.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -116,7 +117,7 @@ void CellGrid::undo() {
     undo_stack.pop_back();
     apply_snapshot(snap);
     mark_changed();
-    set_status("Undone", "Deshecho");
+    set_status(ui_text(spanish, "undone"));
 }
 
 void CellGrid::redo() {
@@ -127,7 +128,7 @@ void CellGrid::redo() {
     redo_stack.pop_back();
     apply_snapshot(snap);
     mark_changed();
-    set_status("Redone", "Rehecho");
+    set_status(ui_text(spanish, "redone"));
 }
 
 void CellGrid::apply_snapshot(const UndoState& snap) {

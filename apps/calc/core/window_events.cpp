@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cell_grid.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -39,12 +40,12 @@ std::vector<TabMenuItem> sheet_tab_menu(const CellGrid& g, float x, float y, int
     if (target != nullptr) *target = sheet;
     const bool has = sheet >= 0;
     const bool deletable = has && g.sheets.size() > 1;
-    return {{g.spanish_text("Insert sheet", "Insertar hoja"), 1, true},
-            {g.spanish_text("Rename\xE2\x80\xA6", "Cambiar nombre\xE2\x80\xA6"), 2, has},
-            {g.spanish_text("Tab color\xE2\x80\xA6", "Color de pesta\xC3\xB1" "a\xE2\x80\xA6"), 4, has},
-            {g.spanish_text("Move or Copy\xE2\x80\xA6", "Mover o copiar\xE2\x80\xA6"), 5, has},
-            {g.spanish_text("Duplicate Sheet", "Duplicar hoja"), 6, has},
-            {g.spanish_text("Delete", "Eliminar"), 3, deletable}};
+    return {{ui_text_c(g.spanish, "insert_sheet"), 1, true},
+            {ui_text_c(g.spanish, "rename"), 2, has},
+            {ui_text_c(g.spanish, "tab_color"), 4, has},
+            {ui_text_c(g.spanish, "move_or_copy"), 5, has},
+            {ui_text_c(g.spanish, "duplicate_sheet"), 6, has},
+            {ui_text_c(g.spanish, "delete"), 3, deletable}};
 }
 
 void CellGrid::on_context_menu(int32_t x, int32_t y) {

@@ -6,6 +6,7 @@
 
 #include "cell_grid.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -74,7 +75,7 @@ void CellGrid::ask_in_panel(const std::string& request) {
     if (services.run_request != nullptr) {
         services.run_request(*this, request);
     } else {
-        assist_text = spanish_text("The assistant is not available", "El asistente no está disponible");
+        assist_text = ui_text_c(spanish, "assistant_not_available");
     }
     request_repaint();
 }

@@ -10,6 +10,7 @@
 #include "data_support.hpp"
 #include "dialog_form.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -109,8 +110,8 @@ bool prompt_filter_value(CellGrid& g, const char* title, const char* label, cons
 
 bool prompt_filter_number(CellGrid& g, bool date_column, const char* title, double* out) {
     std::string answer;
-    const char* label = date_column ? g.spanish_text("Date or number:", "Fecha o número:")
-                                    : g.spanish_text("Number:", "Número:");
+    const char* label = date_column ? ui_text_c(g.spanish, "date_or_number")
+                                    : ui_text_c(g.spanish, "number");
     if (!prompt_filter_value(g, title, label, "", &answer)) return false;
     if (parse_number(answer, out)) return true;
     return date_column && parse_date_text(answer, g.spanish, out);
@@ -205,13 +206,13 @@ void CellGrid::open_autofilter_menu(int32_t col, int32_t x, int32_t y) {
         else if (numbers) add_conditions(kNumberItems);
         else add_conditions(kTextItems);
         menu.add_filter_menu_item("", 0, 1);
-        menu.add_filter_menu_item(spanish_text("(Select All)", "(Seleccionar todo)"), kSelectAll, 0);
-        menu.add_filter_menu_item(spanish_text("Clear filter", "Borrar filtro"), kClear, work.kind == 0 ? 2u : 0u);
+        menu.add_filter_menu_item(ui_text_c(spanish, "select_all"), kSelectAll, 0);
+        menu.add_filter_menu_item(ui_text_c(spanish, "clear_filter"), kClear, work.kind == 0 ? 2u : 0u);
         menu.add_filter_menu_item("", 0, 1);
         for (size_t i = 0; i < profile.values.size(); ++i) {
             const std::string& v = profile.values[i];
             const bool ticked = work.kind != 1 || work.allowed.count(v) > 0;
-            menu.add_filter_menu_item(v.empty() ? spanish_text("(Blanks)", "(Vacías)") : v,
+            menu.add_filter_menu_item(v.empty() ? ui_text_c(spanish, "blanks") : v,
                                       kFirstValue + static_cast<int32_t>(i), ticked ? 4u : 0u);
         }
         const int32_t id = menu.show(*this, x, y);
@@ -226,17 +227,17 @@ void CellGrid::open_autofilter_menu(int32_t col, int32_t x, int32_t y) {
             const TextCondition& condition = kTextConditions[id - kEquals];
             std::string answer;
             if (prompt_filter_value(*this, spanish_text(condition.title.english, condition.title.spanish),
-                                    spanish_text("Text:", "Texto:"), work.text, &answer))
+                                    ui_text_c(spanish, "text"), work.text, &answer))
                 toggle_column_filter(*this, col, text_filter(condition.kind, answer));
             request_repaint();
             return;
         }
         if ((id >= kGreater && id <= kLessOrEqual) || id == kEquals) {
-            const char* title = spanish_text("Equals", "Igual a");
-            if (id == kGreater) title = dates ? spanish_text("After", "Después de") : spanish_text("Greater Than", "Mayor que");
-            if (id == kGreaterOrEqual) title = spanish_text("Greater Or Equal", "Mayor o igual que");
-            if (id == kLess) title = dates ? spanish_text("Before", "Antes de") : spanish_text("Less Than", "Menor que");
-            if (id == kLessOrEqual) title = spanish_text("Less Or Equal", "Menor o igual que");
+            const char* title = ui_text_c(spanish, "equals");
+            if (id == kGreater) title = dates ? ui_text_c(spanish, "after") : ui_text_c(spanish, "greater_than");
+            if (id == kGreaterOrEqual) title = ui_text_c(spanish, "greater_or_equal");
+            if (id == kLess) title = dates ? ui_text_c(spanish, "before") : ui_text_c(spanish, "less_than");
+            if (id == kLessOrEqual) title = ui_text_c(spanish, "less_or_equal");
             double v = 0;
             if (prompt_filter_number(*this, dates, title, &v)) {
                 static const int32_t kKinds[] = {4, 9, 10, 11};  // ids 16..19
@@ -248,19 +249,19 @@ void CellGrid::open_autofilter_menu(int32_t col, int32_t x, int32_t y) {
         }
         if (id == kBetween) {
             DialogForm form;
-            form.text(spanish_text("From:", "Desde:"), "", 32);
-            form.text(spanish_text("To:", "Hasta:"), "", 32);
+            form.text(ui_text_c(spanish, "from"), "", 32);
+            form.text(ui_text_c(spanish, "to"), "", 32);
             double a = 0, b = 0;
-            if (form.run(window, spanish_text("Between", "Entre"), &data_form_dialog) && parse_number(form.text_of(0), &a) &&
-                parse_number(form.text_of(1), &b))
+            if (form.run(window, ui_text_c(spanish, "between"), &data_form_dialog) &&
+                parse_number(form.text_of(0), &a) && parse_number(form.text_of(1), &b))
                 toggle_column_filter(*this, col, number_filter(12, std::min(a, b), std::max(a, b)));
             request_repaint();
             return;
         }
         if (id == kTop10) {
             std::string answer;
-            if (prompt_filter_value(*this, spanish_text("Top 10", "Diez mejores"),
-                                    spanish_text("How many? (N):", "¿Cuántos? (N):"), "10", &answer)) {
+            if (prompt_filter_value(*this, ui_text_c(spanish, "top_10"),
+                                    ui_text_c(spanish, "how_many_n"), "10", &answer)) {
                 double n = 10;
                 if (!parse_number(answer, &n)) n = 10;
                 // Truncated and at least 1; a huge N keeps every entry.

@@ -8,6 +8,7 @@
 #include "data_support.hpp"
 #include "dialog_form.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -29,7 +30,7 @@ void CellGrid::data_form() {
     range.last_row = std::max(range.first_row, std::min(range.last_row, used_rect().last_row));
     const int32_t header = range.first_row, first = header + 1;
     if (range.last_row < first) {
-        set_status("Data Form: select a header plus data rows", "Formulario: selecciona encabezado y datos");
+        set_status(ui_text(spanish, "data_form_select_header"));
         request_repaint();
         return;
     }
@@ -45,7 +46,7 @@ void CellGrid::data_form() {
         if (!undo_taken) record_undo();
         undo_taken = true;
     };
-    const std::string name = spanish_text("Data Form", "Formulario");
+    const std::string name = ui_text_c(spanish, "data_form");
     for (;;) {
         current = std::clamp(current, first, last);
         DialogForm form;
@@ -56,9 +57,7 @@ void CellGrid::data_form() {
             shown.push_back(utf8_prefix(cell_input(range.first_col + i, current), kFieldBytes - 1));
             form.text(labels[static_cast<size_t>(i)], shown.back(), kFieldBytes);
         }
-        form.choice(spanish_text("Action:", "Acción:"),
-                    spanish_text("Stay;Previous;Next;New;Delete;Close",
-                                 "Permanecer;Anterior;Siguiente;Nuevo;Eliminar;Cerrar"),
+        form.choice(ui_text_c(spanish, "action"), ui_text_c(spanish, "stay_previous_next_new"),
                     kStay);
         char title[160];
         std::snprintf(title, sizeof title, "%s  %d / %d", name.c_str(), current - header, last - header);
@@ -76,7 +75,7 @@ void CellGrid::data_form() {
         else if (action == kNext) ++current;
         else if (action == kNew) {
             if (last < kMaxRow) current = ++last;
-            else set_status("Data Form: end of sheet", "Formulario: fin de la hoja");
+            else set_status(ui_text(spanish, "data_form_end_sheet"));
         } else if (action == kDelete) {
             take_undo();
             for (int32_t i = 0; i < fields; ++i) {
@@ -88,7 +87,7 @@ void CellGrid::data_form() {
         }
     }
     set_active_cell(range.first_col, std::clamp(current, first, std::max(first, last)));
-    set_status(spanish_text("Data Form", "Formulario de datos"));
+    set_status(ui_text_c(spanish, "data_form_title"));
     request_repaint();
 }
 

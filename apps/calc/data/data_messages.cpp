@@ -4,6 +4,7 @@
 #include "data_dialogs.hpp"
 #include "file_commands.hpp"
 #include "file_support.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -19,7 +20,7 @@ void show_data_message(kstv_ui_window* window, const char* title, const char* te
 }
 
 bool ask_data_question(CellGrid& grid, const std::string& question) {
-    const char* title = grid.spanish_text("Confirm", "Confirmar");
+    const char* title = ui_text_c(grid.spanish, "confirm");
     if (data_message_watcher() != nullptr) data_message_watcher()(title, question.c_str());
     if (file_commands().ask_yes_no != nullptr || grid.window == nullptr) return ask_yes_no(grid, question);
     // ask_yes_no's one-box form, through the data tools' dialogs, which their harnesses answer.

@@ -8,6 +8,7 @@
 #include "data_support.hpp"
 #include "dialog_form.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -43,19 +44,18 @@ void CellGrid::data_table() {
     const int32_t c1 = std::min(std::max(anchor_col, cursor_col), std::max(used.last_col, c0 + 1));
     const int32_t r1 = std::min(std::max(anchor_row, cursor_row), std::max(used.last_row, r0 + 1));
     if (!(c0 < c1 && r0 < r1)) {
-        set_status("Select the table first (corner formula + row/column of values)",
-                   "Seleccione primero la tabla (esquina con la fórmula + fila/columna de valores)");
+        set_status(ui_text(spanish, "select_table_first_corner"));
         request_repaint();
         return;
     }
     DialogForm form;
-    form.text(spanish_text("Row input cell — optional", "Celda de entrada (fila) — opcional"), "", 32);
-    form.text(spanish_text("Column input cell — optional", "Celda de entrada (columna) — opcional"), "", 32);
-    if (!form.run(window, spanish_text("Data Table", "Tabla de datos"), &data_form_dialog)) return;
+    form.text(ui_text_c(spanish, "row_input_cell_optional"), "", 32);
+    form.text(ui_text_c(spanish, "column_input_cell_optional"), "", 32);
+    if (!form.run(window, ui_text_c(spanish, "data_table"), &data_form_dialog)) return;
     InputCell row_in = read_input(*this, form.text_of(0));
     InputCell col_in = read_input(*this, form.text_of(1));
     if (!row_in.used && !col_in.used) {
-        set_status("Provide at least one valid input cell", "Indique al menos una celda de entrada válida");
+        set_status(ui_text(spanish, "provide_at_least_one"));
         request_repaint();
         return;
     }
@@ -90,7 +90,7 @@ void CellGrid::data_table() {
     for (const InputCell* in : {&row_in, &col_in})
         if (in->used) kstv_sheet_set_cell(sheet, in->col, in->row, in->saved.c_str(), nullptr);
     char status[128];
-    std::snprintf(status, sizeof status, spanish_text("Data Table: %lld cells computed", "Tabla de datos: %lld celdas calculadas"),
+    std::snprintf(status, sizeof status, ui_text_c(spanish, "data_table_filled"),
                   static_cast<long long>(computed));
     set_status(status);
     request_repaint();

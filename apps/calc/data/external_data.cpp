@@ -8,6 +8,7 @@
 #include "kstv_query.h"
 #include "query_source.hpp"
 #include "source_dialog.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -30,7 +31,7 @@ void CellGrid::external_data() {
     commit_edit();
     if (blocked_by_protection()) return;
     const std::string path =
-        pick_source_file(*this, spanish_text("Connect to External Data", "Conectar con datos externos"), true);
+        pick_source_file(*this, ui_text_c(spanish, "connect_to_external_data"), true);
     if (path.empty()) return;
     const char delimiter = delimiter_for(path);
     // No undo step: the import reports itself, and a failure keeps the earlier connection.
@@ -46,19 +47,15 @@ void CellGrid::refresh_external_data() {
         if (blocked_by_protection()) return;
         record_undo();
         if (import_csv(ext_data_path, ext_data_delimiter)) {
-            set_status(spanish_text("External data refreshed", "Datos externos actualizados"));
+            set_status(ui_text_c(spanish, "external_data_refreshed"));
             request_repaint();
         }
     } else if (query_spec.empty()) {
-        set_status(spanish_text("No external-data connection (use \"External Data\" or \"Get Data\" first)",
-                                "No hay conexión de datos externos (use «Datos externos» u «Obtener datos» primero)"));
+        set_status(ui_text_c(spanish, "no_external_data_connection"));
         request_repaint();
         if (window != nullptr)
-            show_data_message(window, spanish_text("Refresh", "Actualizar"),
-                                spanish_text("No external-data connection is configured.\nUse Data > External Data or "
-                                             "Get Data to connect a file first.",
-                                             "No hay ninguna conexión de datos externos configurada.\nUse Datos > Datos "
-                                             "externos u Obtener datos para conectar un archivo primero."));
+            show_data_message(window, ui_text_c(spanish, "refresh"),
+                                ui_text_c(spanish, "no_external_data_connection_configured"));
         return;
     }
     if (!query_spec.empty()) refresh_query();
@@ -66,7 +63,7 @@ void CellGrid::refresh_external_data() {
 
 void CellGrid::refresh_query() {
     if (sheet == nullptr || query_spec.empty()) return;
-    const char* title = spanish_text("Refresh Query", "Actualizar consulta");
+    const char* title = ui_text_c(spanish, "refresh_query");
     const auto tell = [&](const std::string& text) {
         if (window != nullptr) show_data_message(window, title, text.c_str());
     };
@@ -82,16 +79,14 @@ void CellGrid::refresh_query() {
         query_spec.clear();
         query_source.clear();
         query_col = query_row = query_rows = query_cols = 0;
-        tell(spanish_text("The sheet the query was loaded on no longer exists.\nThe query connection has been dropped.",
-                          "La hoja en la que se cargó la consulta ya no existe.\nLa conexión de la consulta se ha "
-                          "descartado."));
+        tell(ui_text_c(spanish, "query_sheet_gone"));
         return;
     }
     if (index != active_sheet) switch_sheet(index);
     if (blocked_by_protection()) return;
     std::string text;
     if (!read_source_file(query_source, kQuerySourceLimit, text)) {
-        tell(std::string(spanish_text("Could not re-read the query source:\n", "No se pudo releer el origen de la consulta:\n")) +
+        tell(std::string(ui_text_c(spanish, "could_not_re_read")) +
              query_source);
         return;
     }
@@ -100,7 +95,7 @@ void CellGrid::refresh_query() {
     const bool ok = kstv_query_apply_spec(q, query_spec.c_str()) == 1 && kstv_query_refresh(q, text.c_str()) == 1;
     std::string().swap(text);
     if (!ok) {
-        tell(std::string(spanish_text("The query could not be refreshed: ", "La consulta no se pudo actualizar: ")) +
+        tell(std::string(ui_text_c(spanish, "query_could_not_refreshed")) +
              kstv_query_error(q));
         kstv_query_destroy(q);
         return;
@@ -110,7 +105,7 @@ void CellGrid::refresh_query() {
     write_query_result(q, query_col, query_row);
     if (const char* spec = kstv_query_steps_serialize(q)) query_spec = spec;
     kstv_query_destroy(q);
-    set_status(spanish_text("Query refreshed", "Consulta actualizada"));
+    set_status(ui_text_c(spanish, "query_refreshed"));
     request_repaint();
 }
 

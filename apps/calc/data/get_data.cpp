@@ -12,6 +12,7 @@
 #include "query_source.hpp"
 #include "source_dialog.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -32,15 +33,15 @@ std::string query_file_name(const std::string& path) {
 std::vector<std::string> editor_items(const CellGrid& g, kstv_query* q, const std::string& file_name) {
     const int32_t rows = kstv_query_rows(q), cols = kstv_query_cols(q);
     std::vector<std::string> items;
-    items.push_back(std::string(g.spanish_text("Source: ", "Origen: ")) + file_name + "  (" + std::to_string(rows) +
-                    g.spanish_text(" rows × ", " filas × ") + std::to_string(cols) +
-                    g.spanish_text(" columns)", " columnas)"));
-    items.push_back(g.spanish_text("Add step…", "Agregar paso…"));
-    items.push_back(std::string(g.spanish_text("Applied steps (", "Pasos aplicados (")) +
+    items.push_back(std::string(ui_text_c(g.spanish, "source")) + file_name + "  (" + std::to_string(rows) +
+                    ui_text_c(g.spanish, "rows_times") + std::to_string(cols) +
+                    ui_text_c(g.spanish, "columns_paren"));
+    items.push_back(ui_text_c(g.spanish, "add_step"));
+    items.push_back(std::string(ui_text_c(g.spanish, "applied_steps")) +
                     std::to_string(kstv_query_step_count(q)) + ")…");
-    items.push_back(g.spanish_text("Edit as text…", "Editar como texto…"));
-    items.push_back(std::string(g.spanish_text("Load at ", "Cargar en ")) + a1_reference(g.cursor_col, g.cursor_row));
-    items.push_back(g.spanish_text("── Preview (first 20 rows) ──", "── Vista previa (primeras 20 filas) ──"));
+    items.push_back(ui_text_c(g.spanish, "edit_as_text"));
+    items.push_back(std::string(ui_text_c(g.spanish, "load_at")) + a1_reference(g.cursor_col, g.cursor_row));
+    items.push_back(ui_text_c(g.spanish, "preview_first_20_rows"));
     const int32_t shown_cols = std::min(cols, kPreviewColumns);
     std::string header;
     for (int32_t c = 0; c < shown_cols; ++c) {
@@ -65,7 +66,7 @@ std::vector<std::string> editor_items(const CellGrid& g, kstv_query* q, const st
 void show_applied_steps(CellGrid& g, kstv_query* q, const char* title) {
     const int32_t count = kstv_query_step_count(q);
     if (count <= 0) {
-        show_data_message(g.window, title, g.spanish_text("No steps applied yet.", "No hay pasos aplicados todavía."));
+        show_data_message(g.window, title, ui_text_c(g.spanish, "no_steps_applied_yet"));
         return;
     }
     std::vector<std::string> lines;
@@ -73,22 +74,19 @@ void show_applied_steps(CellGrid& g, kstv_query* q, const char* title) {
         const char* label = kstv_query_step_label(q, i);
         lines.push_back(std::to_string(i + 1) + ". " + (label != nullptr ? label : ""));
     }
-    show_data_list(g.window,
-                   g.spanish_text("Applied steps (read-only — use \"Edit as text\")",
-                                  "Pasos aplicados (solo lectura — use «Editar como texto»)"),
+    show_data_list(g.window, ui_text_c(g.spanish, "applied_steps_read_only"),
                    lines);
 }
 
 // The query's steps as text in the text editor; an edit the engine refuses puts the previous steps back.
 void edit_as_text(CellGrid& g, QueryEditor& editor, kstv_query* q) {
     if (kstv_ui_abi_version() <= 7) {
-        show_data_message(g.window, editor.title(),
-                            g.spanish_text("\"Edit as text\" needs kstv_ui v8.", "«Editar como texto» necesita kstv_ui v8."));
+        show_data_message(g.window, editor.title(), ui_text_c(g.spanish, "edit_as_text_needs"));
         return;
     }
     const char* serialized = kstv_query_steps_serialize(q);
     const std::string previous = serialized != nullptr ? serialized : "";
-    const char* title = g.spanish_text("Edit query as text", "Editar consulta como texto");
+    const char* title = ui_text_c(g.spanish, "edit_query_as_text");
     // The first call shows the editor and tells the edited length; the second fetches the text.
     size_t length = 0;
     if (kstv_ui_edit_text(g.window, title, previous.c_str(), nullptr, &length) != 1 || length == 0) return;
@@ -111,16 +109,12 @@ void CellGrid::get_data() {
     if (window == nullptr || sheet == nullptr) return;
     commit_edit();
     if (blocked_by_protection()) return;
-    const std::string path = pick_source_file(*this, spanish_text("Get Data (CSV/TSV)", "Obtener datos (CSV/TSV)"), false);
+    const std::string path = pick_source_file(*this, ui_text_c(spanish, "get_data_csv_tsv"), false);
     if (path.empty()) return;
     QueryEditor probe(window, nullptr, spanish);
     std::string text;
     if (!read_source_file(path, kQuerySourceLimit, text)) {
-        show_data_message(window, probe.title(),
-                            spanish_text("Could not read the file (or it exceeds 64 MB).\nFor very large files use "
-                                         "Data > External Data (streaming import).",
-                                         "No se pudo leer el archivo (o supera 64 MB).\nPara archivos muy grandes use "
-                                         "Datos > Datos externos (importación en streaming)."));
+        show_data_message(window, probe.title(), ui_text_c(spanish, "could_not_read_file"));
         return;
     }
     kstv_query* q = kstv_query_create();
@@ -144,8 +138,7 @@ void CellGrid::get_data() {
             edit_as_text(*this, editor, q);
         } else if (choice == kItemLoad) {
             if (kstv_query_cols(q) <= 0) {
-                show_data_message(window, editor.title(),
-                                    spanish_text("The query produces no columns.", "La consulta no produce ninguna columna."));
+                show_data_message(window, editor.title(), ui_text_c(spanish, "query_produces_no_columns"));
                 continue;
             }
             commit_edit();
@@ -155,8 +148,7 @@ void CellGrid::get_data() {
             const char* spec = kstv_query_steps_serialize(q);
             query_spec = spec != nullptr ? spec : "";
             char message[160];
-            std::snprintf(message, sizeof message,
-                          spanish_text("Query loaded: %d rows × %d columns", "Consulta cargada: %d filas × %d columnas"),
+            std::snprintf(message, sizeof message, ui_text_c(spanish, "query_loaded"),
                           static_cast<int>(kstv_query_rows(q)), static_cast<int>(kstv_query_cols(q)));
             set_status(message);
             request_repaint();

@@ -4,6 +4,7 @@
 
 #include "data_routines.hpp"
 #include "data_support.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -46,7 +47,7 @@ void CellGrid::auto_outline() {
     if (range.first_col == range.last_col && range.first_row == range.last_row) {
         const CellRect used = used_rect();
         if (used.empty()) {
-            set_status("Nothing to outline", "Nada que esquematizar");
+            set_status(ui_text(spanish, "nothing_to_outline"));
             request_repaint();
             return;
         }
@@ -70,11 +71,11 @@ void CellGrid::auto_outline() {
         }
     }
     if (made > 0) {
-        set_status(std::string(spanish_text("Auto Outline: ", "Esquema automático: ")) + std::to_string(made) +
-                   spanish_text(" groups", " grupos"));
+        set_status(std::string(ui_text_c(spanish, "auto_outline")) + std::to_string(made) +
+                   ui_text_c(spanish, "groups"));
         row_slots.clear();
     } else {
-        set_status("No summary rows to group", "Sin filas de resumen para agrupar");
+        set_status(ui_text(spanish, "no_summary_rows"));
     }
     request_repaint();
 }
@@ -84,9 +85,9 @@ void CellGrid::clear_outline() {
         row_groups.clear();
         col_groups.clear();
         row_slots.clear();
-        set_status("Outline cleared", "Esquema borrado");
+        set_status(ui_text(spanish, "outline_cleared"));
     } else {
-        set_status("No outline to clear", "No hay esquema");
+        set_status(ui_text(spanish, "no_outline_to_clear"));
     }
     request_repaint();
 }

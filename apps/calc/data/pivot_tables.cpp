@@ -11,6 +11,7 @@
 #include "data_support.hpp"
 #include "dialog_form.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -189,16 +190,16 @@ void CellGrid::show_pivot_dialog() {
     if (window == nullptr || sheet == nullptr) return;
     if (!commit_pending_entry(*this)) return;
     DialogForm source_form;
-    source_form.text(spanish_text("Source range:", "Rango de origen:"), rect_reference(selection_rect()), 64);
-    if (!source_form.run(window, spanish_text("PivotTable", "Tabla dinámica"), &data_form_dialog)) return;
+    source_form.text(ui_text_c(spanish, "source_range"), rect_reference(selection_rect()), 64);
+    if (!source_form.run(window, ui_text_c(spanish, "pivottable"), &data_form_dialog)) return;
     CellRect src;
     if (!parse_range(source_form.text_of(0), &src.first_col, &src.first_row, &src.last_col, &src.last_row)) {
-        set_status("Invalid range", "Rango no válido");
+        set_status(ui_text(spanish, "invalid_range"));
         request_repaint();
         return;
     }
     if (src.first_row >= src.last_row) {
-        set_status("PivotTable: select a header plus data rows", "Tabla dinámica: selecciona encabezado y datos");
+        set_status(ui_text(spanish, "pivottable_select_header_plus"));
         request_repaint();
         return;
     }
@@ -212,14 +213,13 @@ void CellGrid::show_pivot_dialog() {
     const std::string list = join_choices(offered);
     const auto n = static_cast<int32_t>(headers.size());
     DialogForm fields;
-    fields.choice(spanish_text("Rows:", "Filas:"), list, 0);
-    fields.choice(spanish_text("Columns:", "Columnas:"), std::string(spanish_text("(none)", "(ninguno)")) + ";" + list, 0);
-    fields.choice(spanish_text("Values:", "Valores:"), list, n > 1 ? 1 : 0);
-    fields.choice(spanish_text("Summarize by:", "Resumir por:"),
-                  spanish_text("Sum;Count;Average;Max;Min", "Suma;Cuenta;Promedio;Máx;Mín"), 0);
-    fields.text(spanish_text("Place at:", "Colocar en:"),
+    fields.choice(ui_text_c(spanish, "rows_label"), list, 0);
+    fields.choice(ui_text_c(spanish, "columns_label"), std::string(ui_text_c(spanish, "none")) + ";" + list, 0);
+    fields.choice(ui_text_c(spanish, "values"), list, n > 1 ? 1 : 0);
+    fields.choice(ui_text_c(spanish, "summarize_by"), ui_text_c(spanish, "sum_count_average_max"), 0);
+    fields.text(ui_text_c(spanish, "place_at"),
                 column_letters(src.first_col) + std::to_string(static_cast<int64_t>(src.last_row) + 3), 32);
-    if (!fields.run(window, spanish_text("PivotTable Fields", "Campos de tabla dinámica"), &data_form_dialog)) return;
+    if (!fields.run(window, ui_text_c(spanish, "pivottable_fields"), &data_form_dialog)) return;
     const int32_t row_index = std::clamp(fields.selected(0), 0, n - 1);
     const int32_t col_choice = fields.selected(1);
     const int32_t col_field = col_choice <= 0 ? -1 : src.first_col + std::min(col_choice - 1, n - 1);
@@ -227,14 +227,14 @@ void CellGrid::show_pivot_dialog() {
     const int32_t aggregation = std::clamp(fields.selected(3), 0, 4);
     int32_t dest_col = 0, dest_row = 0;
     if (kstv_compute_parse_ref(trim_criterion(fields.text_of(4)).c_str(), &dest_col, &dest_row) != KSTV_OK) {
-        set_status("Invalid destination", "Destino no válido");
+        set_status(ui_text(spanish, "invalid_destination"));
         request_repaint();
         return;
     }
     PivotResult result;
     if (!build_pivot(src.first_col, src.first_row, src.last_col, src.last_row, src.first_col + row_index, col_field,
                      src.first_col + value_index, aggregation, result)) {
-        set_status("No data to summarize", "Sin datos para resumir");
+        set_status(ui_text(spanish, "no_data_to_summarize"));
         request_repaint();
         return;
     }
@@ -242,7 +242,7 @@ void CellGrid::show_pivot_dialog() {
     result.caption = caption_of(aggregation, value_name, spanish);
     // A block no sheet can hold is refused before anything is written.
     if (!block_fits(result, dest_col, dest_row)) {
-        set_status("PivotTable: the result does not fit on the sheet", "Tabla dinámica: el resultado no cabe en la hoja");
+        set_status(ui_text(spanish, "pivottable_result_does_not"));
         request_repaint();
         return;
     }
@@ -255,7 +255,7 @@ void CellGrid::show_pivot_dialog() {
                       rows,          cols,          result.caption, value_name};
     set_active_cell(dest_col, dest_row);
     ensure_cursor_visible();
-    set_status("PivotTable created", "Tabla dinámica creada");
+    set_status(ui_text(spanish, "pivottable_created"));
     request_repaint();
 }
 
@@ -263,20 +263,20 @@ void CellGrid::refresh_pivot() {
     if (window == nullptr || sheet == nullptr) return;
     if (!commit_pending_entry(*this)) return;
     if (!pivot.active) {
-        set_status("No PivotTable to refresh", "No hay tabla dinámica que actualizar");
+        set_status(ui_text(spanish, "no_pivottable_to_refresh"));
         request_repaint();
         return;
     }
     PivotResult result;
     if (!build_pivot(pivot.src_col0, pivot.src_row0, pivot.src_col1, pivot.src_row1, pivot.row_field, pivot.col_field,
                      pivot.value_field, pivot.aggregation, result)) {
-        set_status("No data to summarize", "Sin datos para resumir");
+        set_status(ui_text(spanish, "no_data_to_summarize"));
         request_repaint();
         return;
     }
     result.caption = caption_of(pivot.aggregation, pivot.value_name, spanish);
     if (!block_fits(result, pivot.dest_col, pivot.dest_row)) {
-        set_status("PivotTable: the result does not fit on the sheet", "Tabla dinámica: el resultado no cabe en la hoja");
+        set_status(ui_text(spanish, "pivottable_result_does_not"));
         request_repaint();
         return;
     }
@@ -286,7 +286,7 @@ void CellGrid::refresh_pivot() {
     emit_pivot(pivot.dest_col, pivot.dest_row, result, spanish, &pivot.out_rows, &pivot.out_cols);
     pivot.caption = result.caption;
     set_active_cell(pivot.dest_col, pivot.dest_row);
-    set_status("PivotTable refreshed", "Tabla dinámica actualizada");
+    set_status(ui_text(spanish, "pivottable_refreshed"));
     request_repaint();
 }
 
@@ -294,7 +294,7 @@ void CellGrid::delete_pivot() {
     if (window == nullptr || sheet == nullptr) return;
     if (!commit_pending_entry(*this)) return;
     if (!pivot.active || pivot.out_rows <= 0 || pivot.out_cols <= 0) {
-        set_status("No PivotTable to delete", "No hay tabla dinámica que eliminar");
+        set_status(ui_text(spanish, "no_pivottable_to_delete"));
         request_repaint();
         return;
     }
@@ -304,7 +304,7 @@ void CellGrid::delete_pivot() {
     const int32_t col = pivot.dest_col, row = pivot.dest_row;
     pivot = PivotSpec{};
     set_active_cell(col, row);
-    set_status("PivotTable deleted", "Tabla dinámica eliminada");
+    set_status(ui_text(spanish, "pivottable_deleted"));
     request_repaint();
 }
 

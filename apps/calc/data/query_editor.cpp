@@ -6,6 +6,7 @@
 #include "data_messages.hpp"
 #include "dialog_form.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -82,8 +83,8 @@ int32_t QueryEditor::pick_query_column(const char* prompt) {
 
 void QueryEditor::show_step_error() {
     const char* reason = kstv_query_error(query_);
-    const std::string message = std::string(text("The step failed: ", "El paso falló: ")) +
-                                (reason != nullptr && reason[0] != '\0' ? reason : text("(no detail)", "(sin detalle)"));
+    const std::string message = std::string(ui_text_c(spanish_, "step_failed")) +
+                                (reason != nullptr && reason[0] != '\0' ? reason : ui_text_c(spanish_, "no_detail"));
     show_data_message(window_, title(), message.c_str());
 }
 
@@ -96,7 +97,7 @@ void QueryEditor::add_query_step() {
     std::vector<std::string> items;
     for (const TextPair& item : kStepItems) items.push_back(text(item.english, item.spanish));
     QueryStepChoice step;
-    step.kind = show_data_list(window_, text("Add Step", "Agregar paso"), items);
+    step.kind = show_data_list(window_, ui_text_c(spanish_, "add_step_title"), items);
     if (step.kind < 0 || step.kind >= kStepKinds) return;
 
     // The picker of the kind, if it has one; a cancelled picker or a table without columns ends.
@@ -113,7 +114,7 @@ void QueryEditor::add_query_step() {
         if (step.column < 0) return;
     }
     if (step.kind == kStepGroupBy) {
-        step.second_column = pick_query_column(text("Group by: column to aggregate", "Agrupar por: columna a agregar"));
+        step.second_column = pick_query_column(ui_text_c(spanish_, "group_by_aggregate_column"));
         if (step.second_column < 0) return;
     }
 
@@ -132,51 +133,46 @@ void QueryEditor::add_query_step() {
     };
     switch (step.kind) {
         case kStepFilter:
-            form_title = text("Filter Rows", "Filtrar filas");
-            choice(text("Condition", "Condición"),
-                   text("=;<>;<;<=;>;>=;contains;starts with;ends with", "=;<>;<;<=;>;>=;contiene;empieza por;termina en"));
-            field(text("Value", "Valor"), "", 256);
+            form_title = ui_text_c(spanish_, "filter_rows");
+            choice(ui_text_c(spanish_, "condition_title"), ui_text_c(spanish_, "contains_starts_with_ends"));
+            field(ui_text_c(spanish_, "value_title"), "", 256);
             break;
         case kStepSort:
-            form_title = text("Sort", "Ordenar");
-            choice(text("Direction", "Dirección"), text("Ascending;Descending", "Ascendente;Descendente"));
+            form_title = ui_text_c(spanish_, "sort");
+            choice(ui_text_c(spanish_, "direction"), ui_text_c(spanish_, "ascending_descending"));
             break;
         case kStepKeepRows:
-            form_title = text("Keep or Remove Rows", "Mantener o quitar filas");
-            choice(text("Operation", "Operación"),
-                   text("Keep first;Keep last;Keep range;Remove first;Remove last;Alternate rows",
-                        "Mantener primeras;Mantener últimas;Mantener rango;Quitar primeras;Quitar últimas;Filas alternas"));
-            field(text("From (row, 0 = first; \"range\" only)", "Desde (fila, 0 = primera; solo «rango»)"), "0", 16);
-            field(text("Count", "Cantidad"), "10", 16);
+            form_title = ui_text_c(spanish_, "keep_or_remove_rows");
+            choice(ui_text_c(spanish_, "operation"), ui_text_c(spanish_, "keep_first_keep_last"));
+            field(ui_text_c(spanish_, "keep_rows_from"), "0", 16);
+            field(ui_text_c(spanish_, "count"), "10", 16);
             break;
         case kStepRename: {
-            form_title = text("Rename Column", "Cambiar nombre de columna");
+            form_title = ui_text_c(spanish_, "rename_column");
             const char* header = kstv_query_header(query_, step.column);
-            field(text("New name", "Nuevo nombre"), header != nullptr ? header : "", 128);
+            field(ui_text_c(spanish_, "column_new_name"), header != nullptr ? header : "", 128);
             break;
         }
         case kStepSplit:
-            form_title = text("Split Column", "Dividir columna");
-            field(text("Delimiter", "Separador"), ",", 32);
+            form_title = ui_text_c(spanish_, "split_column");
+            field(ui_text_c(spanish_, "delimiter"), ",", 32);
             break;
         case kStepTransform:
-            form_title = text("Transform Text", "Transformar texto");
-            choice(text("Operation", "Operación"),
-                   text("UPPERCASE;lowercase;Proper Case;Trim;Clean", "MAYÚSCULAS;minúsculas;Nombre Propio;Recortar;Limpiar"));
+            form_title = ui_text_c(spanish_, "transform_text");
+            choice(ui_text_c(spanish_, "operation"), ui_text_c(spanish_, "uppercase_lowercase_proper_case"));
             break;
         case kStepColumnType:
-            form_title = text("Column Type", "Tipo de columna");
-            choice(text("Type", "Tipo"),
-                   text("Number;Text;Date;Time;Date/Time;Duration", "Número;Texto;Fecha;Hora;Fecha y hora;Duración"));
+            form_title = ui_text_c(spanish_, "column_type");
+            choice(ui_text_c(spanish_, "type"), ui_text_c(spanish_, "number_text_date_time"));
             break;
         case kStepComputed:
-            form_title = text("Computed Column", "Columna calculada");
-            field(text("Name", "Nombre"), text("Computed", "Calculada"), 64);
-            field(text("Expression, e.g. [Price] * 1.21", "Expresión, p. ej. [Precio] * 1.21"), "", 512);
+            form_title = ui_text_c(spanish_, "computed_column");
+            field(ui_text_c(spanish_, "name"), ui_text_c(spanish_, "computed"), 64);
+            field(ui_text_c(spanish_, "computed_expression"), "", 512);
             break;
         case kStepGroupBy:
-            form_title = text("Group By", "Agrupar por");
-            choice(text("Aggregation", "Agregación"), text("Sum;Count;Average;Min;Max", "Suma;Recuento;Promedio;Mínimo;Máximo"));
+            form_title = ui_text_c(spanish_, "group_by");
+            choice(ui_text_c(spanish_, "aggregation"), ui_text_c(spanish_, "sum_count_average_min"));
             break;
         default: break;
     }

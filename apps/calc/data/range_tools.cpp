@@ -12,6 +12,7 @@
 #include "data_texts.hpp"
 #include "dialog_form.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -19,11 +20,11 @@ void CellGrid::consolidate() {
     if (window == nullptr || sheet == nullptr) return;
     if (!commit_pending_entry(*this)) return;
     DialogForm form;
-    form.text(spanish_text("Range 1 (e.g. A1:A10)", "Rango 1 (p. ej. A1:A10)"), "", 48);
-    form.text(spanish_text("Range 2 (optional)", "Rango 2 (opcional)"), "", 48);
-    form.text(spanish_text("Range 3 (optional)", "Rango 3 (opcional)"), "", 48);
-    form.choice(spanish_text("Function", "Función"), spanish_text("Sum;Count;Average;Max;Min", "Suma;Cuenta;Promedio;Máx;Mín"), 0);
-    if (!form.run(window, spanish_text("Consolidate", "Consolidar"), &data_form_dialog)) return;
+    form.text(ui_text_c(spanish, "range_1"), "", 48);
+    form.text(ui_text_c(spanish, "range_2_optional"), "", 48);
+    form.text(ui_text_c(spanish, "range_3_optional"), "", 48);
+    form.choice(ui_text_c(spanish, "function"), ui_text_c(spanish, "sum_count_average_max"), 0);
+    if (!form.run(window, ui_text_c(spanish, "consolidate"), &data_form_dialog)) return;
     double sum = 0, max = 0, min = 0;
     int64_t count = 0;
     for (size_t i = 0; i < 3; ++i) {
@@ -45,7 +46,7 @@ void CellGrid::consolidate() {
     }
     const int32_t function = form.selected(3);
     if (function != 1 && count == 0) {
-        set_status("No numeric data in the ranges", "No hay datos numéricos en los rangos");
+        set_status(ui_text(spanish, "no_numeric_data_in"));
         request_repaint();
         return;
     }
@@ -57,7 +58,7 @@ void CellGrid::consolidate() {
     if (blocked_by_protection()) return;
     record_undo();
     kstv_sheet_set_cell(sheet, cursor_col, cursor_row, number_input_text(result).c_str(), nullptr);
-    set_status("Data consolidated", "Datos consolidados");
+    set_status(ui_text(spanish, "data_consolidated"));
     request_repaint();
 }
 
@@ -120,7 +121,7 @@ void CellGrid::remove_duplicates() {
         duplicates += fresh ? empties - 1 : empties;
     }
     if (duplicates == 0) {
-        set_status("No duplicates", "Sin duplicados");
+        set_status(ui_text(spanish, "no_duplicates"));
         request_repaint();
         return;
     }
@@ -152,16 +153,16 @@ void CellGrid::text_to_columns() {
     if (window == nullptr || sheet == nullptr) return;
     if (!commit_pending_entry(*this)) return;
     DialogForm form;
-    form.choice(spanish_text("Type", "Tipo"), spanish_text("Delimited;Fixed width", "Delimitado;Ancho fijo"), 0);
-    form.check(spanish_text("Tab", "Tabulación"), false);
-    form.check(spanish_text("Comma", "Coma"), true);
-    form.check(spanish_text("Semicolon", "Punto y coma"), false);
-    form.check(spanish_text("Space", "Espacio"), false);
-    form.text(spanish_text("Other (1 char)", "Otro (1 car.)"), "", 8);
+    form.choice(ui_text_c(spanish, "type"), ui_text_c(spanish, "delimited_fixed_width"), 0);
+    form.check(ui_text_c(spanish, "tab"), false);
+    form.check(ui_text_c(spanish, "comma"), true);
+    form.check(ui_text_c(spanish, "semicolon"), false);
+    form.check(ui_text_c(spanish, "space"), false);
+    form.text(ui_text_c(spanish, "other_1_char"), "", 8);
     // Off: an empty field between two commas is data; runs of spaces can still be taken as one.
-    form.check(spanish_text("Consecutive delimiters as one", "Delimitadores consecutivos como uno"), false);
-    form.text(spanish_text("Fixed width: positions (5,10)", "Ancho fijo: posiciones (5,10)"), "", 128);
-    if (!form.run(window, spanish_text("Text to Columns", "Texto en columnas"), &data_form_dialog)) return;
+    form.check(ui_text_c(spanish, "consecutive_delimiters_as_one"), false);
+    form.text(ui_text_c(spanish, "fixed_width_positions_5"), "", 128);
+    if (!form.run(window, ui_text_c(spanish, "text_to_columns"), &data_form_dialog)) return;
     DelimiterSet delimiters{};
     delimiters['\t'] = form.checked(1);
     delimiters[','] = form.checked(2);
@@ -178,12 +179,12 @@ void CellGrid::run_text_to_columns(bool fixed_width, const DelimiterSet& delimit
                                    const std::vector<int64_t>& positions) {
     if (sheet == nullptr) return;
     if (fixed_width && positions.empty()) {
-        set_status("No break positions", "Sin posiciones de corte");
+        set_status(ui_text(spanish, "no_break_positions"));
         request_repaint();
         return;
     }
     if (!fixed_width && std::none_of(delimiters.begin(), delimiters.end(), [](bool on) { return on; })) {
-        set_status("No delimiters", "Sin delimitadores");
+        set_status(ui_text(spanish, "no_delimiters"));
         request_repaint();
         return;
     }

@@ -11,6 +11,7 @@
 #include "edit_routines.hpp"
 #include "sort_keys.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -84,10 +85,10 @@ void CellGrid::sort_by_column(bool descending) {
 void CellGrid::sort_column_menu() {
     if (window == nullptr) return;
     const kstv_ui_menu_item items[] = {
-        {spanish_text("Ascending (A\xE2\x86\x92Z)", "Ascendente (A\xE2\x86\x92Z)"), 1, 0},
-        {spanish_text("Descending (Z\xE2\x86\x92" "A)", "Descendente (Z\xE2\x86\x92" "A)"), 2, 0},
+        {ui_text_c(spanish, "ascending_z"), 1, 0},
+        {ui_text_c(spanish, "descending_z"), 2, 0},
         {"", 0, 1},
-        {spanish_text("AutoFilter", "Filtro autom\xC3\xA1tico"), 3, 0},
+        {ui_text_c(spanish, "autofilter"), 3, 0},
     };
     switch (show_command_menu(items, 4)) {
         case 1: sort_by_column(false); break;
@@ -102,10 +103,10 @@ void CellGrid::sort_dialog() {
     if (!commit_pending_entry(*this)) return;
     const CellRect block = sort_block(*this);
     if (block.empty() || block.last_row <= block.first_row) return;
-    const std::string title = spanish_text("Sort", "Ordenar");
+    const std::string title = ui_text_c(spanish, "sort");
     DialogForm first;
-    first.text(spanish_text("Levels (1-8):", "Niveles (1-8):"), "1", 8);
-    first.check(spanish_text("My data has headers", "Mis datos tienen encabezados"), true);
+    first.text(ui_text_c(spanish, "levels_1_8"), "1", 8);
+    first.check(ui_text_c(spanish, "my_data_headers"), true);
     if (!first.run(window, title, &data_form_dialog)) return;
     const int32_t n = std::clamp(std::atoi(first.text_of(0).c_str()), 1, kMaxLevels);
     const bool headers = first.checked(1);
@@ -113,15 +114,14 @@ void CellGrid::sort_dialog() {
     std::vector<std::string> names;
     for (int32_t c = block.first_col; c <= block.last_col; ++c)
         names.push_back(headers ? column_choice_name(*this, c, block.first_row, ',')
-                                : std::string(spanish_text("Column ", "Columna ")) + column_letters(c));
+                                : std::string(ui_text_c(spanish, "column")) + column_letters(c));
     const std::string choices = join_choices(names);
     const auto columns = static_cast<int32_t>(names.size());
     DialogForm levels_form;
     for (int32_t j = 0; j < n; ++j) {
-        levels_form.choice(j == 0 ? spanish_text("Sort by", "Ordenar por") : spanish_text("Then by", "Luego por"), choices,
+        levels_form.choice(j == 0 ? ui_text_c(spanish, "sort_by") : ui_text_c(spanish, "then_by"), choices,
                            columns > j ? j : 0);
-        levels_form.choice(spanish_text("Order", "Orden"),
-                           spanish_text("Ascending;Descending", "Ascendente;Descendente"), 0);
+        levels_form.choice(ui_text_c(spanish, "order"), ui_text_c(spanish, "ascending_descending"), 0);
     }
     if (!levels_form.run(window, title, &data_form_dialog)) return;
     std::vector<SortLevel> levels;

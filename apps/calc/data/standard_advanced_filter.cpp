@@ -10,6 +10,7 @@
 #include "dialog_form.hpp"
 #include "edit_routines.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -94,12 +95,12 @@ void CellGrid::standard_filter() {
     CellRect table;
     selection_or_region(&table.first_col, &table.first_row, &table.last_col, &table.last_row);
     if (table.first_row >= table.last_row) {
-        set_status("Standard Filter: select a header plus data rows", "Filtro estándar: selecciona encabezado y datos");
+        set_status(ui_text(spanish, "standard_filter_select_header"));
         request_repaint();
         return;
     }
     // Rows past the used range are empty; the table keeps them, the scan below stops there.
-    std::vector<std::string> names{spanish_text("(none)", "(ninguno)")};
+    std::vector<std::string> names{ui_text_c(spanish, "none")};
     const CellRect used = clip_to_used(*this, table);
     for (int32_t c = table.first_col; c <= std::max(table.first_col, used.last_col); ++c) {
         std::string name = cell_display_text(c, table.first_row);
@@ -109,22 +110,22 @@ void CellGrid::standard_filter() {
     }
     const std::string fields = join_choices(names);
     const char* const conditions = "=;<>;>;>=;<;<=";
-    const char* const joins = spanish_text("AND;OR", "Y;O");
+    const char* const joins = ui_text_c(spanish, "and_or");
     DialogForm form;
     for (int32_t k = 0; k < 3; ++k) {
         const std::string n = std::to_string(k + 1);
-        form.choice(spanish_text("Field ", "Campo ") + n + ":", fields, k == 0 ? 1 : 0);
-        form.choice(spanish_text("Condition ", "Condición ") + n + ":", conditions, 0);
-        form.text(spanish_text("Value ", "Valor ") + n + ":", "", 64);
-        if (k < 2) form.choice(spanish_text("Operator:", "Operador:"), joins, 0);
+        form.choice(ui_text_c(spanish, "field") + n + ":", fields, k == 0 ? 1 : 0);
+        form.choice(ui_text_c(spanish, "condition") + n + ":", conditions, 0);
+        form.text(ui_text_c(spanish, "value") + n + ":", "", 64);
+        if (k < 2) form.choice(ui_text_c(spanish, "operator"), joins, 0);
     }
-    if (!form.run(window, spanish_text("Standard Filter", "Filtro estándar"), &data_form_dialog)) return;
+    if (!form.run(window, ui_text_c(spanish, "standard_filter"), &data_form_dialog)) return;
     std::vector<FilterCondition> list;
     for (size_t k = 0; k < 3; ++k)
         add_filter_condition(list, table.first_col, table.last_col, form.selected(k * 4), form.selected(k * 4 + 1),
                              form.text_of(k * 4 + 2));
     if (list.empty()) {
-        set_status("Standard Filter: no conditions", "Filtro estándar: sin condiciones");
+        set_status(ui_text(spanish, "standard_filter_no_conditions"));
         request_repaint();
         return;
     }
@@ -151,8 +152,8 @@ void CellGrid::standard_filter() {
         else hidden.insert(scan_last + 1, table.last_row);
     }
     hide_in_place(*this, table, std::move(hidden));
-    set_status(std::string(spanish_text("Standard Filter: ", "Filtro estándar: ")) + std::to_string(shown) +
-               spanish_text(" rows", " filas"));
+    set_status(std::string(ui_text_c(spanish, "standard_filter_label")) + std::to_string(shown) +
+               ui_text_c(spanish, "rows_suffix"));
     request_repaint();
 }
 
@@ -160,11 +161,11 @@ void CellGrid::show_advanced_filter() {
     if (window == nullptr || sheet == nullptr) return;
     if (!commit_pending_entry(*this)) return;
     DialogForm form;
-    form.text(spanish_text("List range:", "Rango de la lista:"), rect_reference(selection_rect()), 64);
-    form.text(spanish_text("Criteria range:", "Rango de criterios:"), "", 64);
-    form.text(spanish_text("Copy to (optional):", "Copiar a (opcional):"), "", 64);
-    form.check(spanish_text("Unique records only", "Solo registros únicos"), false);
-    if (!form.run(window, spanish_text("Advanced Filter", "Filtro avanzado"), &data_form_dialog)) return;
+    form.text(ui_text_c(spanish, "list_range"), rect_reference(selection_rect()), 64);
+    form.text(ui_text_c(spanish, "criteria_range"), "", 64);
+    form.text(ui_text_c(spanish, "copy_to_optional"), "", 64);
+    form.check(ui_text_c(spanish, "unique_records_only"), false);
+    if (!form.run(window, ui_text_c(spanish, "advanced_filter"), &data_form_dialog)) return;
     run_advanced_filter(form.text_of(0), form.text_of(1), form.text_of(2), form.checked(3));
 }
 
@@ -173,14 +174,14 @@ void CellGrid::run_advanced_filter(const std::string& list_text, const std::stri
     if (sheet == nullptr) return;
     CellRect list;
     if (!read_range(*this, list_text, &list)) {
-        set_status("Invalid list range", "Rango de lista no válido");
+        set_status(ui_text(spanish, "invalid_list_range"));
         request_repaint();
         return;
     }
     Criteria criteria;
     if (!blank(criteria_text)) {
         if (!read_range(*this, criteria_text, &criteria.range)) {
-            set_status("Invalid criteria range", "Rango de criterios no válido");
+            set_status(ui_text(spanish, "invalid_criteria_range"));
             request_repaint();
             return;
         }
@@ -203,7 +204,7 @@ void CellGrid::run_advanced_filter(const std::string& list_text, const std::stri
     bool copy = !blank(copy_text);
     int32_t dest_col = 0, dest_row = 0;
     if (copy && kstv_compute_parse_ref(trim_criterion(copy_text).c_str(), &dest_col, &dest_row) != KSTV_OK) {
-        set_status("Invalid copy-to", "Destino no válido");
+        set_status(ui_text(spanish, "invalid_copy_to"));
         request_repaint();
         return;
     }
@@ -230,7 +231,7 @@ void CellGrid::run_advanced_filter(const std::string& list_text, const std::stri
     }
     if (!copy) {
         hide_in_place(*this, list, std::move(hidden));
-        set_status("Advanced Filter applied", "Filtro avanzado aplicado");
+        set_status(ui_text(spanish, "advanced_filter_applied"));
         request_repaint();
         return;
     }
@@ -267,7 +268,7 @@ void CellGrid::run_advanced_filter(const std::string& list_text, const std::stri
         write_row(r++, &row);
     }
     for (int64_t k = 0; k < empty_passing && r <= std::min<int64_t>(kMaxRow, used.last_row); ++k) write_row(r++, nullptr);
-    set_status("Advanced Filter: copied", "Filtro avanzado: copiado");
+    set_status(ui_text(spanish, "advanced_filter_copied"));
     request_repaint();
 }
 

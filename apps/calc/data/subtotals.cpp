@@ -9,6 +9,7 @@
 #include "dialog_form.hpp"
 #include "page_setup.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -46,7 +47,7 @@ void CellGrid::subtotal() {
     // Rows past the used range are empty: a whole-column selection ends at the last used row.
     CellRect block = clip_to_used(*this, selection_rect());
     if (block.empty() || block.last_row <= block.first_row) {
-        set_status("Subtotal: selection too small", "Subtotal: selección demasiado pequeña");
+        set_status(ui_text(spanish, "subtotal_selection_too_small"));
         request_repaint();
         return;
     }
@@ -55,13 +56,12 @@ void CellGrid::subtotal() {
     for (int32_t c = block.first_col; c <= block.last_col; ++c) names.push_back(column_choice_name(*this, c, block.first_row, ','));
     const auto width = static_cast<int32_t>(names.size());
     DialogForm form;
-    form.choice(spanish_text("At each change in:", "En cada cambio en:"), join_choices(names), 0);
-    form.choice(spanish_text("Use function:", "Usar función:"),
-                spanish_text("Sum;Count;Average;Max;Min;Product", "Suma;Cuenta;Promedio;Máx;Mín;Producto"), 0);
-    form.check(spanish_text("Replace current subtotals", "Reemplazar subtotales actuales"), true);
-    form.check(spanish_text("Page break between groups", "Salto de página entre grupos"), false);
+    form.choice(ui_text_c(spanish, "at_each_change_in"), join_choices(names), 0);
+    form.choice(ui_text_c(spanish, "use_function"), ui_text_c(spanish, "sum_count_average_max_min"), 0);
+    form.check(ui_text_c(spanish, "replace_current_subtotals"), true);
+    form.check(ui_text_c(spanish, "page_break_between_groups"), false);
     // Shown as other spreadsheets show it; summary rows always go below their groups.
-    form.check(spanish_text("Summary below data", "Resumen debajo de los datos"), true);
+    form.check(ui_text_c(spanish, "summary_below_data"), true);
     if (!form.run(window, "Subtotal", &data_form_dialog)) return;
     const int32_t change_col = block.first_col + std::clamp(form.selected(0), 0, width - 1);
     const int32_t function = kFunctionNumbers[std::clamp(form.selected(1), 0, 5)];
@@ -69,12 +69,12 @@ void CellGrid::subtotal() {
 
     DialogForm targets_form;
     for (int32_t i = 0; i < width; ++i) targets_form.check(names[static_cast<size_t>(i)], i == width - 1);
-    if (!targets_form.run(window, spanish_text("Add subtotal to:", "Agregar subtotal a:"), &data_form_dialog)) return;
+    if (!targets_form.run(window, ui_text_c(spanish, "add_subtotal_to"), &data_form_dialog)) return;
     std::vector<int32_t> targets;
     for (int32_t i = 0; i < width; ++i)
         if (targets_form.checked(static_cast<size_t>(i))) targets.push_back(block.first_col + i);
     if (targets.empty()) {
-        set_status("Subtotal: no columns selected", "Subtotal: ninguna columna seleccionada");
+        set_status(ui_text(spanish, "subtotal_no_columns_selected"));
         request_repaint();
         return;
     }
@@ -99,7 +99,7 @@ void CellGrid::subtotal() {
         else groups.back().last = r;
     }
     const auto not_enough_rows = [this] {
-        set_status("Subtotal: not enough rows below the data", "Subtotal: no hay filas suficientes bajo los datos");
+        set_status(ui_text(spanish, "subtotal_not_enough_rows"));
         request_repaint();
     };
     // Every summary row and the grand total must fit on the sheet; nothing is written past its end.
@@ -110,6 +110,7 @@ void CellGrid::subtotal() {
     for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
         const int32_t at = it->last + 1;
         if (!insert_row_at(at)) return not_enough_rows();
+        // The summary labels are sheet content, not screen texts.
         const std::string key = it->key.empty() ? std::string(spanish_text("(blank)", "(vacío)")) : it->key;
         write(*this, change_col, at, key + " Total");
         for (int32_t c : targets) write(*this, c, at, prefix + subtotal_range_ref(c, it->first, it->last) + ")");
@@ -129,7 +130,7 @@ void CellGrid::subtotal() {
     if (page_breaks)
         for (size_t i = 0; i < groups.size(); ++i)
             add_page_break(row_breaks, groups[i].last + static_cast<int32_t>(i) + 1);
-    set_status("Subtotal added (data assumed sorted)", "Subtotal añadido (datos asumidos ordenados)");
+    set_status(ui_text(spanish, "subtotal_added_data_assumed"));
     request_repaint();
 }
 

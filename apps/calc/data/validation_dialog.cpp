@@ -9,6 +9,7 @@
 #include "edit_routines.hpp"
 #include "kstv_runtime.h"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -48,22 +49,20 @@ void CellGrid::data_validation() {
     const ValidationRule* current = validation_at(cursor_col, cursor_row);
     const ValidationRule start = current != nullptr ? *current : ValidationRule{};
     DialogForm form;
-    form.choice(spanish_text("Allow", "Permitir"),
-                spanish_text("Whole number;Decimal;List;Text length", "Número entero;Decimal;Lista;Longitud de texto"),
+    form.choice(ui_text_c(spanish, "allow"), ui_text_c(spanish, "whole_number_decimal_list"),
                 std::clamp(start.kind, 0, 3));
-    form.text(spanish_text("Minimum", "Mínimo"), utf8_prefix(bound_text(start.has_min, start.min), 63), 64);
-    form.text(spanish_text("Maximum", "Máximo"), utf8_prefix(bound_text(start.has_max, start.max), 63), 64);
-    form.text(spanish_text("List (separate with ;)", "Lista (separar con ;)"), utf8_prefix(start.list_items, 255), 256);
-    form.check(spanish_text("Show input message", "Mostrar mensaje de entrada"), start.show_input);
-    form.text(spanish_text("Input title", "Título de entrada"), utf8_prefix(start.input_title, 127), 128);
-    form.text(spanish_text("Input message", "Mensaje de entrada"), utf8_prefix(start.input_message, 255), 256);
-    form.check(spanish_text("Show error alert", "Mostrar alerta de error"), start.show_error);
-    form.choice(spanish_text("Error style", "Estilo de error"),
-                spanish_text("Stop;Warning;Information", "Detener;Advertencia;Información"),
+    form.text(ui_text_c(spanish, "minimum"), utf8_prefix(bound_text(start.has_min, start.min), 63), 64);
+    form.text(ui_text_c(spanish, "maximum"), utf8_prefix(bound_text(start.has_max, start.max), 63), 64);
+    form.text(ui_text_c(spanish, "list_separate_with"), utf8_prefix(start.list_items, 255), 256);
+    form.check(ui_text_c(spanish, "show_input_message"), start.show_input);
+    form.text(ui_text_c(spanish, "input_title"), utf8_prefix(start.input_title, 127), 128);
+    form.text(ui_text_c(spanish, "input_message"), utf8_prefix(start.input_message, 255), 256);
+    form.check(ui_text_c(spanish, "show_error_alert"), start.show_error);
+    form.choice(ui_text_c(spanish, "error_style"), ui_text_c(spanish, "stop_warning_information"),
                 std::clamp(start.error_style, 0, 2));
-    form.text(spanish_text("Error title", "Título de error"), utf8_prefix(start.error_title, 127), 128);
-    form.text(spanish_text("Error message", "Mensaje de error"), utf8_prefix(start.error_message, 255), 256);
-    if (!form.run(window, spanish_text("Data Validation", "Validación de datos"), &data_form_dialog)) return;
+    form.text(ui_text_c(spanish, "error_title"), utf8_prefix(start.error_title, 127), 128);
+    form.text(ui_text_c(spanish, "error_message"), utf8_prefix(start.error_message, 255), 256);
+    if (!form.run(window, ui_text_c(spanish, "data_validation"), &data_form_dialog)) return;
     record_undo();
     ValidationRule rule = start;  // keeps the in-cell drop-down flag
     rule.kind = std::clamp(form.selected(0), 0, 3);
@@ -97,7 +96,7 @@ void CellGrid::open_validation_list(int32_t col, int32_t row) {
     set_active_cell(col, row);
     std::vector<const char*> texts;
     for (const std::string& item : items) texts.push_back(item.c_str());
-    const int32_t chosen = data_list_dialog(window, spanish_text("Choose a value", "Elegir valor"), texts.data(),
+    const int32_t chosen = data_list_dialog(window, ui_text_c(spanish, "choose_value"), texts.data(),
                                             static_cast<int32_t>(texts.size()));
     if (chosen >= 0 && chosen < static_cast<int32_t>(items.size()) && !blocked_by_protection()) {
         kstv_error err{};

@@ -8,6 +8,7 @@
 #include "data_routines.hpp"
 #include "edit_routines.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -34,26 +35,25 @@ float prompt_size(CellGrid& g, const char* title, const char* label, float curre
 
 void CellGrid::cells_menu() {
     if (window == nullptr) return;
-    const auto t = [this](const char* en, const char* es) { return spanish_text(en, es); };
     const kstv_ui_menu_item items[] = {
-        {t("Insert Row", "Insertar fila"), 1, 0},
-        {t("Insert Column", "Insertar columna"), 2, 0},
+        {ui_text_c(spanish, "insert_row"), 1, 0},
+        {ui_text_c(spanish, "insert_column"), 2, 0},
         {"", 0, KSTV_MENU_SEPARATOR},
-        {t("Delete Row", "Eliminar fila"), 3, 0},
-        {t("Delete Column", "Eliminar columna"), 4, 0},
+        {ui_text_c(spanish, "delete_row"), 3, 0},
+        {ui_text_c(spanish, "delete_column"), 4, 0},
         {"", 0, KSTV_MENU_SEPARATOR},
-        {t("Hide Rows", "Ocultar filas"), 7, 0},
-        {t("Unhide Rows", "Mostrar filas"), 8, hidden_rows.empty() ? KSTV_MENU_DISABLED : 0u},
-        {t("Hide Columns", "Ocultar columnas"), 9, 0},
-        {t("Unhide Columns", "Mostrar columnas"), 10, hidden_cols.empty() ? KSTV_MENU_DISABLED : 0u},
+        {ui_text_c(spanish, "hide_rows"), 7, 0},
+        {ui_text_c(spanish, "unhide_rows"), 8, hidden_rows.empty() ? KSTV_MENU_DISABLED : 0u},
+        {ui_text_c(spanish, "hide_columns"), 9, 0},
+        {ui_text_c(spanish, "unhide_columns"), 10, hidden_cols.empty() ? KSTV_MENU_DISABLED : 0u},
         {"", 0, KSTV_MENU_SEPARATOR},
-        {t("Column Width\xE2\x80\xA6", "Ancho de columna\xE2\x80\xA6"), 11, 0},
-        {t("AutoFit Column Width", "Autoajustar ancho de columna"), 13, 0},
-        {t("Row Height\xE2\x80\xA6", "Alto de fila\xE2\x80\xA6"), 12, 0},
-        {t("Optimal Width && Height", "Ancho y alto \xC3\xB3ptimos"), 14, 0},
+        {ui_text_c(spanish, "column_width_title"), 11, 0},
+        {ui_text_c(spanish, "autofit_column_width"), 13, 0},
+        {ui_text_c(spanish, "row_height_title"), 12, 0},
+        {ui_text_c(spanish, "optimal_width_height"), 14, 0},
         {"", 0, KSTV_MENU_SEPARATOR},
-        {t("Clear Contents", "Borrar contenido"), 5, 0},
-        {t("Format Cells\xE2\x80\xA6", "Formato de celdas\xE2\x80\xA6"), 6, 0},
+        {ui_text_c(spanish, "clear_contents"), 5, 0},
+        {ui_text_c(spanish, "format_cells"), 6, 0},
     };
     switch (show_command_menu(items, static_cast<int32_t>(std::size(items)))) {
         case 1: insert_rows(); break;
@@ -85,28 +85,28 @@ void hide_lines(CellGrid& g, uint8_t axis) {
     LineRuns& hidden = axis == 0 ? g.hidden_rows : g.hidden_cols;
     const int32_t limit = axis_limit(axis);
     if (frozen > 0 && first < frozen) {
-        if (axis == 0) g.set_status("Cannot hide frozen rows", "No se pueden ocultar filas inmovilizadas");
-        else g.set_status("Cannot hide frozen columns", "No se pueden ocultar columnas inmovilizadas");
+        if (axis == 0) g.set_status(ui_text(g.spanish, "cannot_hide_frozen_rows"));
+        else g.set_status(ui_text(g.spanish, "cannot_hide_frozen_columns"));
         return;
     }
     // Some line outside the band must stay shown: fewer hidden lines outside it than lines.
     const int64_t hidden_outside = hidden.size() - hidden.count_in(first, last);
     const bool other_shown = hidden_outside < static_cast<int64_t>(limit) - (static_cast<int64_t>(last) - first + 1);
     if (!other_shown) {
-        if (axis == 0) g.set_status("Cannot hide all rows", "No se pueden ocultar todas las filas");
-        else g.set_status("Cannot hide all columns", "No se pueden ocultar todas las columnas");
+        if (axis == 0) g.set_status(ui_text(g.spanish, "cannot_hide_all_rows"));
+        else g.set_status(ui_text(g.spanish, "cannot_hide_all_columns"));
         return;
     }
     const int64_t count = static_cast<int64_t>(last) - first + 1;
     if (count > kMaxHideRows) {
-        g.set_status("Selection too large to hide", "Selecci\xC3\xB3n demasiado grande para ocultar");
+        g.set_status(ui_text(g.spanish, "selection_too_large_hide"));
         return;
     }
     g.record_undo();
     hidden.insert(first, last);
     const std::string n = std::to_string(count);
-    if (axis == 0) g.set_status(n + g.spanish_text(" row(s) hidden", " fila(s) oculta(s)"));
-    else g.set_status(n + g.spanish_text(" column(s) hidden", " columna(s) oculta(s)"));
+    if (axis == 0) g.set_status(n + ui_text_c(g.spanish, "row_s_hidden"));
+    else g.set_status(n + ui_text_c(g.spanish, "column_s_hidden"));
     g.row_slots.clear();
     g.col_slots.clear();
     g.request_repaint();
@@ -120,15 +120,15 @@ void unhide_lines(CellGrid& g, uint8_t axis) {
     LineRuns& hidden = axis == 0 ? g.hidden_rows : g.hidden_cols;
     const int64_t count = hidden.count_in(first, last);
     if (count == 0) {
-        if (axis == 0) g.set_status("No hidden rows in the selection", "No hay filas ocultas en la selecci\xC3\xB3n");
-        else g.set_status("No hidden columns in the selection", "No hay columnas ocultas en la selecci\xC3\xB3n");
+        if (axis == 0) g.set_status(ui_text(g.spanish, "no_hidden_rows_in"));
+        else g.set_status(ui_text(g.spanish, "no_hidden_columns_in"));
         return;
     }
     g.record_undo();
     hidden.erase(first, last);
     const std::string n = std::to_string(count);
-    if (axis == 0) g.set_status(n + g.spanish_text(" row(s) unhidden", " fila(s) mostrada(s)"));
-    else g.set_status(n + g.spanish_text(" column(s) unhidden", " columna(s) mostrada(s)"));
+    if (axis == 0) g.set_status(n + ui_text_c(g.spanish, "row_s_unhidden"));
+    else g.set_status(n + ui_text_c(g.spanish, "column_s_unhidden"));
     g.row_slots.clear();
     g.col_slots.clear();
     g.request_repaint();
@@ -144,14 +144,14 @@ void CellGrid::unhide_columns() { unhide_lines(*this, 1); }
 void CellGrid::set_column_width() {
     if (window == nullptr) return;
     const CellRect band = selection_rect();
-    const float width = prompt_size(*this, spanish_text("Column Width", "Ancho de columna"),
-                                    spanish_text("Width (px):", "Ancho (px):"), col_width(cursor_col), 12, 2000);
+    const float width = prompt_size(*this, ui_text_c(spanish, "column_width"),
+                                    ui_text_c(spanish, "width_px"), col_width(cursor_col), 12, 2000);
     if (width <= 0) return;
     record_undo();
     for (int32_t c = band.first_col; c <= band.last_col; ++c) col_widths[c] = width;
     col_slots.clear();
     char text[48];
-    std::snprintf(text, sizeof text, "%s%.0f px", spanish_text("Width: ", "Ancho: "), width);
+    std::snprintf(text, sizeof text, "%s%.0f px", ui_text_c(spanish, "width"), width);
     set_status(text);
     request_repaint();
 }
@@ -159,14 +159,14 @@ void CellGrid::set_column_width() {
 void CellGrid::set_row_height() {
     if (window == nullptr) return;
     const CellRect band = selection_rect();
-    const float height = prompt_size(*this, spanish_text("Row Height", "Alto de fila"),
-                                     spanish_text("Height (px):", "Alto (px):"), row_height(cursor_row), 8, 600);
+    const float height = prompt_size(*this, ui_text_c(spanish, "row_height"),
+                                     ui_text_c(spanish, "height_px"), row_height(cursor_row), 8, 600);
     if (height <= 0) return;
     record_undo();
     for (int32_t r = band.first_row; r <= band.last_row; ++r) row_heights[r] = height;
     row_slots.clear();
     char text[48];
-    std::snprintf(text, sizeof text, "%s%.0f px", spanish_text("Height: ", "Alto: "), height);
+    std::snprintf(text, sizeof text, "%s%.0f px", ui_text_c(spanish, "height"), height);
     set_status(text);
     request_repaint();
 }
@@ -184,7 +184,7 @@ void CellGrid::optimal_size() {
     record_undo();
     autofit_rows();
     autofit_columns();
-    set_status("Optimal width & height applied", "Ancho y alto \xC3\xB3ptimos aplicados");
+    set_status(ui_text(spanish, "optimal_width_height_applied"));
 }
 
 void CellGrid::group_selection() {
@@ -194,8 +194,8 @@ void CellGrid::group_selection() {
     const int32_t first = columns ? band.first_col : band.first_row;
     const int32_t last = columns ? band.last_col : band.last_row;
     groups.push_back({first, last, outline_level(groups, first, last), false});
-    if (columns) set_status("Columns grouped (visual only)", "Columnas agrupadas (solo visual)");
-    else set_status("Rows grouped: click [-] in the gutter to collapse", "Filas agrupadas: usa [-] del margen para contraer");
+    if (columns) set_status(ui_text(spanish, "columns_grouped_visual_only"));
+    else set_status(ui_text(spanish, "rows_grouped_click_in"));
     request_repaint();
 }
 
@@ -209,9 +209,9 @@ void CellGrid::ungroup_selection() {
     groups.erase(std::remove_if(groups.begin(), groups.end(),
                                 [&](const OutlineGroup& g) { return g.first >= first && g.last <= last; }),
                  groups.end());
-    if (groups.size() == before) set_status("No groups to ungroup", "Sin grupos para desagrupar");
-    else if (columns) set_status("Columns ungrouped", "Columnas desagrupadas");
-    else set_status("Rows ungrouped", "Filas desagrupadas");
+    if (groups.size() == before) set_status(ui_text(spanish, "no_groups_to_ungroup"));
+    else if (columns) set_status(ui_text(spanish, "columns_ungrouped"));
+    else set_status(ui_text(spanish, "rows_ungrouped"));
     row_slots.clear();
     request_repaint();
 }

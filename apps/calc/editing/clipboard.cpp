@@ -8,6 +8,7 @@
 #include "edit_routines.hpp"
 #include "kstv_runtime.h"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -138,9 +139,9 @@ void CellGrid::paste(int32_t mode) {
 void CellGrid::paste_special() {
     if (window == nullptr) return;
     const kstv_ui_menu_item items[] = {
-        {spanish_text("Formulas (normal paste)", "F\xC3\xB3rmulas (pegado normal)"), 1, 0},
-        {spanish_text("Values only", "Solo valores"), 2, 0},
-        {spanish_text("Transpose", "Transponer"), 3, 0},
+        {ui_text_c(spanish, "formulas_normal_paste"), 1, 0},
+        {ui_text_c(spanish, "values_only"), 2, 0},
+        {ui_text_c(spanish, "transpose"), 3, 0},
     };
     const int32_t chosen = show_command_menu(items, 3);
     if (chosen >= 1 && chosen <= 3) paste(chosen - 1);

@@ -3,6 +3,7 @@
 #include "cell_grid.hpp"
 #include "edit_routines.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -59,11 +60,11 @@ void CellGrid::autosum(const char* function) {
 void CellGrid::autosum_menu() {
     if (window == nullptr) return;
     const kstv_ui_menu_item items[] = {
-        {spanish_text("Sum  \xCE\xA3", "Suma  \xCE\xA3"), 1, 0},
-        {spanish_text("Average", "Promedio"), 2, 0},
-        {spanish_text("Count Numbers", "Contar n\xC3\xBAmeros"), 3, 0},
-        {spanish_text("Max", "M\xC3\xA1x"), 4, 0},
-        {spanish_text("Min", "M\xC3\xADn"), 5, 0},
+        {ui_text_c(spanish, "sum"), 1, 0},
+        {ui_text_c(spanish, "average"), 2, 0},
+        {ui_text_c(spanish, "count_numbers"), 3, 0},
+        {ui_text_c(spanish, "max"), 4, 0},
+        {ui_text_c(spanish, "min"), 5, 0},
     };
     static const char* const kFunctions[] = {nullptr, "SUM", "AVERAGE", "COUNT", "MAX", "MIN"};
     const int32_t chosen = show_command_menu(items, 5);
@@ -111,10 +112,10 @@ void CellGrid::fill_menu() {
     if (edit_rejected) return;
     const CellRect b = selection_rect();
     const kstv_ui_menu_item items[] = {
-        {spanish_text("Fill Down", "Rellenar hacia abajo"), 1, 0},
-        {spanish_text("Fill Right", "Rellenar hacia la derecha"), 2, 0},
-        {spanish_text("Fill Up", "Rellenar hacia arriba"), 3, 0},
-        {spanish_text("Fill Left", "Rellenar hacia la izquierda"), 4, 0},
+        {ui_text_c(spanish, "fill_down"), 1, 0},
+        {ui_text_c(spanish, "fill_right"), 2, 0},
+        {ui_text_c(spanish, "fill_up"), 3, 0},
+        {ui_text_c(spanish, "fill_left"), 4, 0},
     };
     const int32_t chosen = show_command_menu(items, 4);
     if (chosen < 1 || chosen > 4) return;
@@ -147,17 +148,17 @@ void CellGrid::fill_menu() {
 void CellGrid::editing_menu() {
     if (window == nullptr) return;
     const kstv_ui_menu_item items[] = {
-        {spanish_text("AutoSum  \xCE\xA3", "Autosuma  \xCE\xA3"), 1, 0},
-        {spanish_text("Fill\xE2\x80\xA6", "Rellenar\xE2\x80\xA6"), 2, 0},
-        {spanish_text("Paste Special\xE2\x80\xA6", "Pegado especial\xE2\x80\xA6"), 7, 0},
-        {spanish_text("Clear", "Borrar"), 3, 0},
+        {ui_text_c(spanish, "autosum"), 1, 0},
+        {ui_text_c(spanish, "fill"), 2, 0},
+        {ui_text_c(spanish, "paste_special"), 7, 0},
+        {ui_text_c(spanish, "clear"), 3, 0},
         {"", 0, KSTV_MENU_SEPARATOR},
-        {spanish_text("Select All", "Seleccionar todo"), 8, 0},
-        {spanish_text("AutoComplete", "Autocompletar"), 9, autocomplete_enabled ? KSTV_MENU_CHECKED : 0u},
+        {ui_text_c(spanish, "select_all_title"), 8, 0},
+        {ui_text_c(spanish, "autocomplete"), 9, autocomplete_enabled ? KSTV_MENU_CHECKED : 0u},
         {"", 0, KSTV_MENU_SEPARATOR},
-        {spanish_text("Sort && Filter\xE2\x80\xA6", "Ordenar y filtrar\xE2\x80\xA6"), 4, 0},
-        {spanish_text("Find && Select\xE2\x80\xA6", "Buscar y seleccionar\xE2\x80\xA6"), 5, 0},
-        {spanish_text("Replace\xE2\x80\xA6", "Reemplazar\xE2\x80\xA6"), 6, 0},
+        {ui_text_c(spanish, "sort_filter"), 4, 0},
+        {ui_text_c(spanish, "find_select"), 5, 0},
+        {ui_text_c(spanish, "replace"), 6, 0},
     };
     switch (show_command_menu(items, static_cast<int32_t>(std::size(items)))) {
         case 1: autosum("SUM"); break;

@@ -18,12 +18,12 @@ constexpr size_t kMacroNameBytes = 63;
 constexpr size_t kDescriptionColumn = 26;
 
 std::string steps_label(const CellGrid& g, const Macro& m) {
-    return m.name + " (" + std::to_string(m.steps.size()) + g.spanish_text(" steps)", " pasos)");
+    return m.name + " (" + std::to_string(m.steps.size()) + ui_text_c(g.spanish, "steps_paren");
 }
 
 void show_saved(CellGrid& g, const Macro& m, size_t buffer) {
     std::vector<char> text(buffer);
-    std::snprintf(text.data(), text.size(), g.spanish_text("Macro \"%s\" saved (%d steps)", "Macro \xC2\xAB%s\xC2\xBB guardada (%d pasos)"),
+    std::snprintf(text.data(), text.size(), ui_text_c(g.spanish, "macro_saved"),
                   m.name.c_str(), static_cast<int>(m.steps.size()));
     g.set_status(text.data());
 }
@@ -35,13 +35,13 @@ void CellGrid::toggle_record_macro() {
     if (!macro_recording) {
         macro_steps.clear();
         macro_recording = true;
-        set_status("Recording macro\xE2\x80\xA6 (run again to stop)", "Grabando macro\xE2\x80\xA6 (repita para detener)");
+        set_status(ui_text(spanish, "recording_macro_run_again"));
         request_repaint();
         return;
     }
     macro_recording = false;
     if (macro_steps.empty()) {
-        set_status("Empty macro (nothing recorded)", "Macro vac\xC3\xAD" "a (no se guard\xC3\xB3)");
+        set_status(ui_text(spanish, "empty_macro_nothing_recorded"));
         request_repaint();
         return;
     }
@@ -51,11 +51,11 @@ void CellGrid::toggle_record_macro() {
     proposal.resize(std::min(proposal.size(), kMacroNameBytes));
     char name[kMacroNameBytes + 1] = {};
     int32_t length = 0;
-    const kstv_result asked = kstv_ui_prompt_text(window, spanish_text("Save Macro", "Guardar macro"),
-                                                  spanish_text("Macro name:", "Nombre de la macro:"), proposal.c_str(),
+    const kstv_result asked = kstv_ui_prompt_text(window, ui_text_c(spanish, "save_macro"),
+                                                  ui_text_c(spanish, "macro_name"), proposal.c_str(),
                                                   name, static_cast<int32_t>(sizeof name), &length);
     if (asked != KSTV_OK || length <= 0) {
-        set_status("Recording discarded", "Grabaci\xC3\xB3n descartada");
+        set_status(ui_text(spanish, "recording_discarded"));
         macro_steps.clear();
         request_repaint();
         return;
@@ -73,18 +73,14 @@ void CellGrid::macros_dialog() {
         return;
     }
     if (macros.empty()) {
-        kstv_ui_message_box(window, "Macros",
-                            spanish_text("No macros recorded yet.\n\nUse \"Record Macro\" to capture a sequence of actions, "
-                                         "then run it from here.",
-                                         "No hay macros grabadas.\n\nUse \xC2\xAB" "Grabar macro\xC2\xBB para registrar una "
-                                         "secuencia de acciones y luego ej\xC3\xA9" "cutela desde aqu\xC3\xAD."));
+        kstv_ui_message_box(window, "Macros", ui_text_c(spanish, "no_macros_recorded_yet"));
         return;
     }
     std::vector<std::string> labels;
     for (const Macro& m : macros) labels.push_back(steps_label(*this, m));
     std::vector<const char*> items;
     for (const std::string& label : labels) items.push_back(label.c_str());
-    const int32_t chosen = kstv_ui_list_dialog(window, spanish_text("Run Macro", "Ejecutar macro"), items.data(),
+    const int32_t chosen = kstv_ui_list_dialog(window, ui_text_c(spanish, "run_macro"), items.data(),
                                                static_cast<int32_t>(items.size()), 0, nullptr);
     if (chosen >= 0) run_macro(chosen);
 }
@@ -98,7 +94,7 @@ void CellGrid::run_macro(int32_t index) {
     for (const std::string& step : played.steps) dispatch(step);
     macro_playing = false;
     std::vector<char> text(96);
-    std::snprintf(text.data(), text.size(), spanish_text("Macro \"%s\" run", "Macro \xC2\xAB%s\xC2\xBB ejecutada"),
+    std::snprintf(text.data(), text.size(), ui_text_c(spanish, "macro_run"),
                   played.name.c_str());
     set_status(text.data());
     request_repaint();
@@ -106,26 +102,17 @@ void CellGrid::run_macro(int32_t index) {
 
 void CellGrid::edit_macro() {
     if (macro_playing || window == nullptr) return;
-    const char* title = spanish_text("Edit Macro", "Editar macro");
+    const char* title = ui_text_c(spanish, "edit_macro");
     if (macro_recording) {
-        kstv_ui_message_box(window, title,
-                            spanish_text("A macro recording is in progress.\nStop it (\"Record Macro\") before editing.",
-                                         "Hay una grabaci\xC3\xB3n de macro en curso.\nDet\xC3\xA9ngala (\xC2\xAB" "Grabar "
-                                         "macro\xC2\xBB) antes de editar."));
+        kstv_ui_message_box(window, title, ui_text_c(spanish, "macro_recording_in_progress"));
         return;
     }
     if (macros.empty()) {
-        kstv_ui_message_box(window, title,
-                            spanish_text("No macros recorded yet.\n\nUse \"Record Macro\" to capture a sequence of actions, "
-                                         "then edit it from here.",
-                                         "No hay macros grabadas.\n\nUse \xC2\xAB" "Grabar macro\xC2\xBB para registrar una "
-                                         "secuencia de acciones y ed\xC3\xADtela despu\xC3\xA9s desde aqu\xC3\xAD."));
+        kstv_ui_message_box(window, title, ui_text_c(spanish, "no_macros_recorded_yet_use"));
         return;
     }
     if (kstv_ui_abi_version() <= 7) {
-        kstv_ui_message_box(window, title,
-                            spanish_text("The macro editor needs kstv_ui v8 (kstv_ui_edit_text).",
-                                         "El editor de macros necesita kstv_ui v8 (kstv_ui_edit_text)."));
+        kstv_ui_message_box(window, title, ui_text_c(spanish, "macro_editor_needs_kstv"));
         return;
     }
     int32_t chosen = -1;
@@ -135,7 +122,7 @@ void CellGrid::edit_macro() {
         std::vector<const char*> items;
         for (const std::string& label : labels) items.push_back(label.c_str());
         int32_t deleted = -1;
-        chosen = kstv_ui_list_dialog(window, spanish_text("Edit Macro (Del removes)", "Editar macro (Supr elimina)"),
+        chosen = kstv_ui_list_dialog(window, ui_text_c(spanish, "edit_macro_del_removes"),
                                      items.data(), static_cast<int32_t>(items.size()), 1, &deleted);
         if (chosen == -2) {
             if (deleted >= 0 && deleted < static_cast<int32_t>(macros.size())) macros.erase(macros.begin() + deleted);
@@ -148,9 +135,9 @@ void CellGrid::edit_macro() {
     const size_t index = static_cast<size_t>(chosen);
     {
         const Macro& m = macros[index];
-        const std::string run = std::string(spanish_text("Run (", "Ejecutar (")) + std::to_string(m.steps.size()) +
-                                spanish_text(" steps)", " pasos)");
-        const char* actions[] = {run.c_str(), spanish_text("Edit steps\xE2\x80\xA6", "Editar pasos\xE2\x80\xA6")};
+        const std::string run = std::string(ui_text_c(spanish, "run_paren")) + std::to_string(m.steps.size()) +
+                                ui_text_c(spanish, "steps_paren");
+        const char* actions[] = {run.c_str(), ui_text_c(spanish, "edit_steps")};
         const std::string action_title = fill_ui_text(ui_text(spanish, "macro_named"), {{"name", m.name}});
         const int32_t action = kstv_ui_list_dialog(window, action_title.c_str(), actions, 2, 0, nullptr);
         if (action == 0) {
@@ -159,8 +146,7 @@ void CellGrid::edit_macro() {
         }
         if (action != 1) return;
     }
-    std::string text = spanish_text("# One command per line; anything after '#' is a comment.\n",
-                                    "# Un comando por l\xC3\xADnea; lo que sigue a '#' es comentario.\n");
+    std::string text = ui_text_c(spanish, "one_command_per_line");
     for (const std::string& step : macros[index].steps) {
         const auto label = command_labels.find(step);
         if (label == command_labels.end()) {

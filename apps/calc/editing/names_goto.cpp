@@ -7,6 +7,7 @@
 #include "kstv_runtime.h"
 #include "edit_routines.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -68,8 +69,8 @@ void CellGrid::define_name() {
     commit_edit();
     const CellRect band = selection_rect();
     const std::string ref = range_text(band.first_col, band.first_row, band.last_col, band.last_row);
-    const std::string label = std::string(spanish_text("Name for the selection (", "Nombre para la selecci\xC3\xB3n (")) + ref + "):";
-    const std::string name = ask(*this, spanish_text("Define Name", "Definir nombre"), label.c_str(), "", 128);
+    const std::string label = std::string(ui_text_c(spanish, "name_for_selection")) + ref + "):";
+    const std::string name = ask(*this, ui_text_c(spanish, "define_name"), label.c_str(), "", 128);
     if (name.empty()) return;
     // Only a name that formulas can use: the rule of the formula language.
     if (kstv_compute_is_valid_name(name.c_str()) == 0) {
@@ -87,8 +88,7 @@ void CellGrid::name_manager() {
     while (true) {
         const std::vector<NameEntry> entries = registry_entries();
         if (entries.empty()) {
-            kstv_log_info("calc", spanish_text("Name Manager: no names defined yet",
-                                               "Administrador de nombres: no hay nombres definidos"));
+            kstv_log_info("calc", ui_text_c(spanish, "name_manager_no_names"));
             return;
         }
         std::vector<std::string> lines;
@@ -96,7 +96,7 @@ void CellGrid::name_manager() {
         std::vector<const char*> items;
         for (const std::string& line : lines) items.push_back(line.c_str());
         int32_t deleted = -1;
-        const int32_t chosen = kstv_ui_list_dialog(window, spanish_text("Name Manager", "Administrador de nombres"),
+        const int32_t chosen = kstv_ui_list_dialog(window, ui_text_c(spanish, "name_manager"),
                                                    items.data(), static_cast<int32_t>(items.size()), 1, &deleted);
         if (chosen >= 0 && chosen < static_cast<int32_t>(entries.size())) {
             go_to_name_entry(entries[static_cast<size_t>(chosen)].sheet, entries[static_cast<size_t>(chosen)].ref);
@@ -117,7 +117,7 @@ void CellGrid::goto_name_menu() {
     commit_edit();
     const std::vector<NameEntry> entries = registry_entries();
     if (entries.empty()) {
-        kstv_log_info("calc", spanish_text("Go To Name: no names defined yet", "Ir a nombre: no hay nombres definidos"));
+        kstv_log_info("calc", ui_text_c(spanish, "go_to_name_none"));
         return;
     }
     std::vector<kstv_ui_menu_item> items;
@@ -134,7 +134,7 @@ void CellGrid::goto_name() {
     if (window == nullptr) return;
     commit_edit();
     const std::string typed =
-        ask(*this, spanish_text("Go To Name", "Ir al nombre"), spanish_text("Defined name:", "Nombre definido:"), "", 128);
+        ask(*this, ui_text_c(spanish, "go_to_name"), ui_text_c(spanish, "defined_name"), "", 128);
     if (typed.empty()) return;
     const std::string wanted = ascii_lower(typed);
     for (const NameEntry& e : registry_entries()) {
@@ -148,7 +148,8 @@ void CellGrid::goto_name() {
 void CellGrid::go_to() {
     if (window == nullptr) return;
     commit_edit();
-    const std::string typed = ask(*this, "Ir a", "Referencia de celda (p. ej. B12):", a1_reference(cursor_col, cursor_row), 64);
+    const std::string typed = ask(*this, ui_text_c(spanish, "go_to"), ui_text_c(spanish, "go_to_reference"),
+                                    a1_reference(cursor_col, cursor_row), 64);
     if (typed.empty()) return;
     int32_t c = 0, r = 0;
     if (parse_range(typed, &c, &r, nullptr, nullptr)) go_to_cell(c, r);  // a range: its first cell
@@ -162,10 +163,10 @@ void CellGrid::create_names_from_selection() {
     if (band.first_col == band.last_col && band.first_row == band.last_row) return;
     kstv_ui_form_field field{};
     field.kind = 2;
-    field.label = spanish_text("Create names from values in:", "Crear nombres a partir de los valores de:");
-    field.choices = spanish_text("Top Row;Left Column;Both", "Fila superior;Columna izquierda;Ambas");
+    field.label = ui_text_c(spanish, "create_names_from_values");
+    field.choices = ui_text_c(spanish, "top_row_left_column");
     field.selected = 0;
-    if (kstv_ui_form_dialog(window, spanish_text("Create Names from Selection", "Crear nombres desde la selecci\xC3\xB3n"),
+    if (kstv_ui_form_dialog(window, ui_text_c(spanish, "create_names_from_selection"),
                             &field, 1) != 1)
         return;
     const int32_t choice = field.selected;
@@ -182,7 +183,7 @@ void CellGrid::create_names_from_selection() {
     if ((choice == 1 || choice == 2) && band.first_col < band.last_col)
         for (int32_t r = band.first_row; r <= band.last_row; ++r)
             define(band.first_col, r, range_text(band.first_col + 1, r, band.last_col, r));
-    set_status(std::string(spanish_text("Names created: ", "Nombres creados: ")) + std::to_string(count));
+    set_status(std::string(ui_text_c(spanish, "names_created")) + std::to_string(count));
     kstv_log_info("calc", ("create names from labels: " + std::to_string(count) + " defined").c_str());
     request_repaint();
 }

@@ -4,6 +4,7 @@
 
 #include "cell_grid.hpp"
 #include "edit_routines.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -244,8 +245,7 @@ void line_command(CellGrid& g, uint8_t axis, bool insert) {
         if (first == 0 && last >= max_line) count = 1;  // a whole column or row is selected
         count = std::max<int64_t>(1, std::min<int64_t>(count, static_cast<int64_t>(max_line) - first));
         if (!g.tail_lines_empty(axis, static_cast<int32_t>(count))) {
-            g.set_status("Cannot insert: cells at the end of the sheet are not empty",
-                         "No se puede insertar: las celdas del final de la hoja no est\xC3\xA1n vac\xC3\xAD" "as");
+            g.set_status(ui_text(g.spanish, "cannot_insert_cells_at"));
             g.request_repaint();
             return;
         }

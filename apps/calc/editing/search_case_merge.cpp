@@ -7,6 +7,7 @@
 #include "edit_routines.hpp"
 #include "kstv_runtime.h"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -17,18 +18,18 @@ void CellGrid::find_replace() {
     char find_text[256] = {}, replace_text[256] = {};
     kstv_ui_form_field fields[4] = {};
     fields[0].kind = 0;
-    fields[0].label = spanish_text("Find what:", "Buscar:");
+    fields[0].label = ui_text_c(spanish, "find_what");
     fields[0].text = find_text;
     fields[0].text_capacity = sizeof find_text;
     fields[1].kind = 0;
-    fields[1].label = spanish_text("Replace with:", "Reemplazar con:");
+    fields[1].label = ui_text_c(spanish, "replace_with");
     fields[1].text = replace_text;
     fields[1].text_capacity = sizeof replace_text;
     fields[2].kind = 1;
-    fields[2].label = spanish_text("Match case", "Coincidir may\xC3\xBAsculas/min\xC3\xBAsculas");
+    fields[2].label = ui_text_c(spanish, "match_case");
     fields[3].kind = 1;
-    fields[3].label = spanish_text("Within selection only", "Solo en la selecci\xC3\xB3n");
-    if (kstv_ui_form_dialog(window, spanish_text("Find & Replace", "Buscar y reemplazar"), fields, 4) != 1) return;
+    fields[3].label = ui_text_c(spanish, "within_selection_only");
+    if (kstv_ui_form_dialog(window, ui_text_c(spanish, "find_replace"), fields, 4) != 1) return;
     const std::string find(find_text, strnlen(find_text, sizeof find_text));
     const std::string replacement(replace_text, strnlen(replace_text, sizeof replace_text));
     if (find.empty()) return;
@@ -40,7 +41,7 @@ void CellGrid::find_replace() {
         int32_t max_col = -1, max_row = -1;
         kstv_sheet_used_bounds(sheet, &max_col, &max_row, nullptr);
         if (max_col < 0 || max_row < 0) {
-            set_status("No matches", "Sin coincidencias");
+            set_status(ui_text(spanish, "no_matches"));
             request_repaint();
             return;
         }
@@ -71,10 +72,10 @@ void CellGrid::find_replace() {
         total += found;
     }
     if (changed_cells > 0)
-        set_status(std::string(spanish_text("Replacements: ", "Reemplazos: ")) + std::to_string(total) +
-                   spanish_text(" in ", " en ") + std::to_string(changed_cells) + spanish_text(" cells", " celdas"));
+        set_status(std::string(ui_text_c(spanish, "replacements")) + std::to_string(total) +
+                   ui_text_c(spanish, "in_word") + std::to_string(changed_cells) + ui_text_c(spanish, "cells_suffix"));
     else
-        set_status("No matches", "Sin coincidencias");
+        set_status(ui_text(spanish, "no_matches"));
     request_repaint();
 }
 
@@ -83,8 +84,8 @@ void CellGrid::find_select() {
     commit_edit();
     char answer[256] = {};
     int32_t length = 0;
-    if (kstv_ui_prompt_text(window, spanish_text("Find & Select", "Buscar y seleccionar"),
-                            spanish_text("Find what:", "Buscar:"), "", answer, static_cast<int32_t>(sizeof answer),
+    if (kstv_ui_prompt_text(window, ui_text_c(spanish, "find_select_title"),
+                            ui_text_c(spanish, "find_what"), "", answer, static_cast<int32_t>(sizeof answer),
                             &length) != KSTV_OK ||
         length <= 0)
         return;
@@ -93,7 +94,7 @@ void CellGrid::find_select() {
     int32_t max_col = -1, max_row = -1;
     kstv_sheet_used_bounds(sheet, &max_col, &max_row, nullptr);
     if (max_col < 0 || max_row < 0) {
-        set_status("No matches", "Sin coincidencias");
+        set_status(ui_text(spanish, "no_matches"));
         request_repaint();
         return;
     }
@@ -126,13 +127,13 @@ void CellGrid::find_select() {
         }
     }
     if (found_col < 0) {
-        set_status("No matches", "Sin coincidencias");
+        set_status(ui_text(spanish, "no_matches"));
         request_repaint();
         return;
     }
     set_active_cell(found_col, found_row);
     ensure_cursor_visible();
-    set_status(std::string(spanish_text("Found: ", "Encontrado: ")) + a1_reference(found_col, found_row));
+    set_status(std::string(ui_text_c(spanish, "found")) + a1_reference(found_col, found_row));
     request_repaint();
 }
 
@@ -140,11 +141,10 @@ void CellGrid::change_case() {
     if (window == nullptr) return;
     commit_edit();
     const char* const items[] = {
-        spanish_text("UPPERCASE", "MAY\xC3\x9ASCULAS"),     spanish_text("lowercase", "min\xC3\xBAsculas"),
-        spanish_text("Title Case", "Tipo T\xC3\xADtulo"),    spanish_text("Sentence case", "Tipo oraci\xC3\xB3n"),
-        spanish_text("tOGGLE cASE", "aLTERNAR mAY\xC3\x9AS."),
+        ui_text_c(spanish, "uppercase"),     ui_text_c(spanish, "lowercase"),
+        ui_text_c(spanish, "title_case"),    ui_text_c(spanish, "sentence_case"), ui_text_c(spanish, "toggle_case"),
     };
-    const int32_t chosen = kstv_ui_list_dialog(window, spanish_text("Change Case", "Cambiar may\xC3\xBAsculas y min\xC3\xBAsculas"),
+    const int32_t chosen = kstv_ui_list_dialog(window, ui_text_c(spanish, "change_case"),
                                                items, 5, 0, nullptr);
     if (chosen >= 0 && chosen <= 4) change_case_to(chosen);
 }
@@ -167,8 +167,8 @@ void CellGrid::change_case_to(int32_t mode) {
         if (kstv_sheet_set_cell(sheet, c, r, converted.c_str(), &err) != KSTV_OK) kstv_log_warn("calc", err.message);
         else changed = true;
     }
-    if (changed) set_status("Case changed", "May\xC3\xBAsculas/min\xC3\xBAsculas cambiadas");
-    else set_status("No text to change", "Sin texto que cambiar");
+    if (changed) set_status(ui_text(spanish, "case_changed"));
+    else set_status(ui_text(spanish, "no_text_to_change"));
     request_repaint();
 }
 
@@ -183,11 +183,11 @@ bool intersects(const MergeRange& m, const CellRect& r) {
 void CellGrid::merge_menu() {
     if (window == nullptr) return;
     const kstv_ui_menu_item items[] = {
-        {spanish_text("Merge && Center", "Combinar y centrar"), 1, 0},
-        {spanish_text("Merge Across", "Combinar horizontalmente"), 2, 0},
-        {spanish_text("Merge Cells", "Combinar celdas"), 3, 0},
+        {ui_text_c(spanish, "merge_center"), 1, 0},
+        {ui_text_c(spanish, "merge_across"), 2, 0},
+        {ui_text_c(spanish, "merge_cells"), 3, 0},
         {"", 0, KSTV_MENU_SEPARATOR},
-        {spanish_text("Unmerge Cells", "Separar celdas"), 4, 0},
+        {ui_text_c(spanish, "unmerge_cells"), 4, 0},
     };
     switch (show_command_menu(items, 5)) {
         case 1: merge(false, true); break;

@@ -6,6 +6,7 @@
 #include "kstv_runtime.h"
 #include "edit_routines.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -116,7 +117,7 @@ void CellGrid::duplicate_sheet(int32_t index) {
     store_sheet();
     sheets.insert(sheets.begin() + index + 1, std::move(copy));
     load_sheet(index + 1);
-    set_status("Sheet duplicated", "Hoja duplicada");
+    set_status(ui_text(spanish, "sheet_duplicated"));
     mark_changed();
     request_repaint();
 }
@@ -127,15 +128,15 @@ void CellGrid::move_copy_sheet(int32_t index) {
     const int32_t count = static_cast<int32_t>(sheets.size());
     std::string choices;
     for (const auto& state : sheets) choices += state->name + ";";
-    choices += spanish_text("(move to end)", "(mover al final)");
+    choices += ui_text_c(spanish, "move_to_end");
     kstv_ui_form_field fields[2] = {};
     fields[0].kind = 2;
-    fields[0].label = spanish_text("Before sheet:", "Antes de la hoja:");
+    fields[0].label = ui_text_c(spanish, "before_sheet");
     fields[0].choices = choices.c_str();
     fields[0].selected = std::min(index + 1, count);
     fields[1].kind = 1;
-    fields[1].label = spanish_text("Create a copy", "Crear una copia");
-    if (kstv_ui_form_dialog(window, spanish_text("Move or Copy Sheet", "Mover o copiar hoja"), fields, 2) != 1) return;
+    fields[1].label = ui_text_c(spanish, "create_copy");
+    if (kstv_ui_form_dialog(window, ui_text_c(spanish, "move_or_copy_sheet"), fields, 2) != 1) return;
     const int32_t position = std::clamp(fields[0].selected, 0, count);
     if (fields[1].checked != 0) {
         std::unique_ptr<SheetState> copy =
@@ -147,7 +148,7 @@ void CellGrid::move_copy_sheet(int32_t index) {
         store_sheet();
         sheets.insert(sheets.begin() + position, std::move(copy));
         load_sheet(position);
-        set_status("Sheet copied", "Hoja copiada");
+        set_status(ui_text(spanish, "sheet_copied"));
         mark_changed();
         request_repaint();
         return;
@@ -159,7 +160,7 @@ void CellGrid::move_copy_sheet(int32_t index) {
     const int32_t target = index < position ? position - 1 : position;
     sheets.insert(sheets.begin() + target, std::move(moved));
     load_sheet(target);
-    set_status("Sheet moved", "Hoja movida");
+    set_status(ui_text(spanish, "sheet_moved"));
     mark_changed();
     request_repaint();
 }
@@ -170,8 +171,8 @@ void CellGrid::rename_sheet(int32_t index) {
     SheetState& state = *sheets[static_cast<size_t>(index)];
     char answer[128] = {};
     int32_t length = 0;
-    if (kstv_ui_prompt_text(window, spanish_text("Rename sheet", "Cambiar nombre de hoja"),
-                            spanish_text("Sheet name:", "Nombre de la hoja:"), state.name.c_str(), answer,
+    if (kstv_ui_prompt_text(window, ui_text_c(spanish, "rename_sheet"),
+                            ui_text_c(spanish, "sheet_name"), state.name.c_str(), answer,
                             static_cast<int32_t>(sizeof answer), &length) != KSTV_OK ||
         length <= 0)
         return;
@@ -192,7 +193,7 @@ void CellGrid::set_sheet_tab_color(int32_t index) {
     SheetState& state = *sheets[static_cast<size_t>(index)];
     uint32_t picked = 0;
     const uint32_t initial = state.tab_color != 0 ? state.tab_color : kDefaultTabColor;
-    if (kstv_ui_pick_color(window, spanish_text("Tab Color", "Color de pesta\xC3\xB1" "a"), initial, &picked) != 1) return;
+    if (kstv_ui_pick_color(window, ui_text_c(spanish, "tab_color_title"), initial, &picked) != 1) return;
     state.tab_color = picked;
     mark_changed();
     request_repaint();

@@ -20,12 +20,6 @@ constexpr int64_t kRowLimit = 1048576;
 constexpr uint64_t kColLimit = 16384;
 constexpr int32_t kReadBufferKb = 65536;
 
-// The messages naming what did not fit the sheet.
-constexpr TextPair kRowsCut = {"Rows beyond 1,048,576 were cut; the file has more.",
-                               "Se cortaron las filas después de la 1,048,576; el archivo tiene más."};
-constexpr TextPair kColumnsCut = {"Columns beyond 16,384 were cut; the widest row has %s fields.",
-                                  "Se cortaron las columnas después de la 16,384; la fila más ancha tiene %s campos."};
-constexpr TextPair kCutTitle = {"Open CSV", "Abrir CSV"};
 
 struct CsvImportState {
     CellGrid* grid = nullptr;
@@ -49,9 +43,7 @@ int32_t csv_load_row(uint64_t row, const char* const* fields, uint64_t count, vo
         if (field[0] == '=') {
             // A formula from a file may call out to the network: once per import the user decides.
             if (state.formulas < 0)
-                state.formulas = ask_yes_no(*state.grid, state.grid->spanish_text(
-                                                             "The file holds formulas. Run them as formulas?",
-                                                             "El archivo contiene fórmulas. ¿Ejecutarlas como fórmulas?"))
+                state.formulas = ask_yes_no(*state.grid, ui_text_c(state.grid->spanish, "file_holds_formulas_run"))
                                      ? 1
                                      : 0;
             if (state.formulas == 1) {
@@ -87,16 +79,16 @@ void CellGrid::report_csv_load(int64_t loaded_rows, int64_t seen_rows, uint64_t 
     std::string status = fill_ui_text(ui_text(spanish, loaded_rows < seen_rows ? "csv_loaded_part" : "csv_loaded"),
                                       {{"loaded", loaded}, {"seen", seen}});
     std::string cut;
-    if (loaded_rows < seen_rows) cut = spanish_text(kRowsCut.english, kRowsCut.spanish);
+    if (loaded_rows < seen_rows) cut = ui_text_c(spanish, "csv_rows_cut");
     if (widest > kColLimit) {
-        std::string columns = spanish_text(kColumnsCut.english, kColumnsCut.spanish);
+        std::string columns = ui_text_c(spanish, "csv_columns_cut");
         columns.replace(columns.find("%s"), 2, format_number(static_cast<double>(widest), kFormatThousands, 0));
         cut += (cut.empty() ? "" : " ") + columns;
         status += "; " + columns;
     }
     set_status(status);
     if (!cut.empty() && window != nullptr)
-        kstv_ui_message_box(window, spanish_text(kCutTitle.english, kCutTitle.spanish), cut.c_str());
+        kstv_ui_message_box(window, ui_text_c(spanish, "open_csv"), cut.c_str());
     cursor_col = cursor_row = anchor_col = anchor_row = 0;
     ensure_cursor_visible();
     request_repaint();
@@ -108,7 +100,7 @@ bool CellGrid::import_csv(const std::string& path, char delimiter) {
     kstv_error err{};
     if (stream_csv(*this, sheet, path, delimiter, state, err) != KSTV_OK) {
         open_error = err.message[0] != '\0' ? err.message : "(unknown)";
-        set_status(std::string(spanish_text("CSV read error: ", "Error al leer CSV: ")) + open_error);
+        set_status(std::string(ui_text_c(spanish, "csv_read_error")) + open_error);
         request_repaint();
         return false;
     }

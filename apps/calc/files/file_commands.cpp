@@ -3,15 +3,11 @@
 #include "cell_grid.hpp"
 #include "file_support.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
 namespace {
-
-constexpr TextPair kCsvQuestion = {"Save: this workbook came from a CSV file",
-                                   "Guardar: este libro viene de un archivo CSV"};
-constexpr TextPair kKeepCsv = {"Keep CSV (one sheet, values only)", "Mantener CSV (una hoja, solo valores)"};
-constexpr TextPair kSaveAsXlsx = {"Save as .xlsx workbook", "Guardar como libro .xlsx"};
 
 void run_save_csv(CellGrid& grid, const std::string& path) {
     const FileCommands& files = file_commands();
@@ -19,9 +15,9 @@ void run_save_csv(CellGrid& grid, const std::string& path) {
     else grid.save_csv(path);
 }
 
-int32_t ask_choice(CellGrid& grid, const TextPair& title, const std::vector<std::string>& choices) {
+int32_t ask_choice(CellGrid& grid, const char* title_key, const std::vector<std::string>& choices) {
     const FileCommands& files = file_commands();
-    const std::string text = grid.spanish_text(title.english, title.spanish);
+    const std::string text = ui_text(grid.spanish, title_key);
     if (files.ask_choice != nullptr) return files.ask_choice(grid, text, choices);
     if (grid.window == nullptr) return -1;
     std::vector<const char*> items;
@@ -49,9 +45,8 @@ void save_in_own_format(CellGrid& grid) {
     if (!grid.csv_format_chosen) {
         grid.commit_edit();
         const int32_t choice =
-            ask_choice(grid, kCsvQuestion,
-                       {grid.spanish_text(kKeepCsv.english, kKeepCsv.spanish),
-                        grid.spanish_text(kSaveAsXlsx.english, kSaveAsXlsx.spanish)});
+            ask_choice(grid, "csv_save_question",
+                       {ui_text(grid.spanish, "keep_csv"), ui_text(grid.spanish, "save_as_xlsx_workbook")});
         if (choice == 1) save_xlsx_command(grid, true);
         if (choice != 0) return;
         grid.csv_format_chosen = true;

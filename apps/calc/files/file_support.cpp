@@ -373,7 +373,7 @@ bool ask_yes_no(CellGrid& grid, const std::string& question) {
     kstv_ui_form_field field{};
     field.kind = 1;
     field.label = question.c_str();
-    const int32_t ok = kstv_ui_form_dialog(grid.window, grid.spanish_text("Confirm", "Confirmar"), &field, 1);
+    const int32_t ok = kstv_ui_form_dialog(grid.window, ui_text_c(grid.spanish, "confirm"), &field, 1);
     return ok == 1 && field.checked != 0;
 }
 

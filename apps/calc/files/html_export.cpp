@@ -6,6 +6,7 @@
 #include "file_support.hpp"
 #include "kstv_platform/atomic_file.hpp"
 #include "kstv_runtime.h"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -39,7 +40,7 @@ bool CellGrid::export_to_html(const std::string& target) {
     commit_edit();
     const CellRect used = used_rect();
     if (used.empty()) {
-        set_status("Empty sheet: nothing to export", "Hoja vacía: nada que exportar");
+        set_status(ui_text(spanish, "empty_sheet_no_export"));
         request_repaint();
         return false;
     }
@@ -94,9 +95,9 @@ bool CellGrid::export_to_html(const std::string& target) {
     }
     if (!ok) {
         kstv_log_warn("calc", ("html export to " + path + " failed").c_str());
-        set_status("Failed to write the HTML", "Error al escribir el HTML");
+        set_status(ui_text(spanish, "failed_to_write_html"));
     } else {
-        set_status("HTML exported", "HTML exportado");
+        set_status(ui_text(spanish, "html_exported"));
     }
     request_repaint();
     return ok;

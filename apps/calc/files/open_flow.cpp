@@ -14,47 +14,37 @@
 #include "kstv_runtime.h"
 #include "text_helpers.hpp"
 #include "xlsx_staging.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
 namespace {
 
-constexpr TextPair kNotAWorkbookFile = {"Calc opens .xlsx, .csv and .tsv files",
-                                        "Calc abre archivos .xlsx, .csv y .tsv"};
-constexpr TextPair kNotAPackage = {"it is not an .xlsx workbook: its zip package is damaged or incomplete",
-                                   "no es un libro .xlsx: su paquete zip est\xC3\xA1 da\xC3\xB1" "ado o incompleto"};
-constexpr TextPair kNoWorkbookPart = {"it is not a workbook: the package holds no xl/workbook.xml",
-                                      "no es un libro: el paquete no contiene xl/workbook.xml"};
-constexpr TextPair kWorkbookPartNotXml = {"xl/workbook.xml is not valid XML", "xl/workbook.xml no es XML v\xC3\xA1lido"};
-constexpr TextPair kNothingRead = {"nothing in it could be read", "no se pudo leer nada de \xC3\xA9l"};
-constexpr TextPair kReadFailed = {"the reader failed", "el lector fall\xC3\xB3"};
-
-const char* pick(const TextPair& t, bool spanish) { return spanish ? t.spanish : t.english; }
-
 // Why the package at `path` is no workbook to import: it does not open as a zip, or holds no
 // workbook part. "" when it may be imported.
 std::string xlsx_package_problem(const std::string& path, bool spanish) {
     kstv_zip_reader* zip = nullptr;
-    if (kstv_zip_reader_open(path.c_str(), &zip, nullptr) != KSTV_OK || zip == nullptr) return pick(kNotAPackage, spanish);
+    if (kstv_zip_reader_open(path.c_str(), &zip, nullptr) != KSTV_OK || zip == nullptr)
+        return ui_text(spanish, "open_not_package");
     const bool has_workbook = kstv_zip_reader_entry_size(zip, "xl/workbook.xml") >= 0;
     kstv_zip_reader_close(zip);
-    return has_workbook ? std::string() : pick(kNoWorkbookPart, spanish);
+    return has_workbook ? std::string() : ui_text_c(spanish, "open_no_workbook_part");
 }
 
 }  // namespace
 
 std::string xlsx_import_failure(const std::string& message, bool spanish) {
-    if (message.find("as zip") != std::string::npos) return pick(kNotAPackage, spanish);
-    if (message.empty()) return pick(kReadFailed, spanish);
-    return std::string(pick(kReadFailed, spanish)) + " (" + message + ")";
+    if (message.find("as zip") != std::string::npos) return ui_text_c(spanish, "open_not_package");
+    if (message.empty()) return ui_text_c(spanish, "open_reader_failed");
+    return ui_text(spanish, "open_reader_failed") + " (" + message + ")";
 }
 
 std::string xlsx_unusable_import(const std::string& partial, const std::vector<ImportedSheet>& staging, bool spanish) {
     if (partial.empty()) return {};
-    if (partial.find("xl/workbook.xml") != std::string::npos) return pick(kWorkbookPartNotXml, spanish);
+    if (partial.find("xl/workbook.xml") != std::string::npos) return ui_text_c(spanish, "open_workbook_not_xml");
     const bool any_cell = std::any_of(staging.begin(), staging.end(), [](const ImportedSheet& s) { return !s.cells.empty(); });
     if (any_cell) return {};
-    return std::string(pick(kNothingRead, spanish)) + " (" + partial.substr(std::string("partial import: ").size()) + ")";
+    return ui_text(spanish, "open_nothing_read") + " (" + partial.substr(std::string("partial import: ").size()) + ")";
 }
 
 void CellGrid::replace_sheets(std::vector<std::unique_ptr<SheetState>> fresh) {
@@ -81,7 +71,7 @@ bool CellGrid::open_by_extension(const std::string& path) {
     open_error.clear();
     const std::string ext = file_extension(path);
     if (ext != "xlsx" && ext != "csv" && ext != "tsv") {
-        open_error = pick(kNotAWorkbookFile, spanish);
+        open_error = ui_text_c(spanish, "open_unknown_kind");
         return false;
     }
     // An empty CSV file is an empty table; an empty .xlsx file is no package.
@@ -97,7 +87,7 @@ bool CellGrid::open_by_extension(const std::string& path) {
         csv_format_chosen = false;
     }
     if (opened) saved_change_count = change_count;
-    if (!opened && open_error.empty()) open_error = pick(kReadFailed, spanish);
+    if (!opened && open_error.empty()) open_error = ui_text_c(spanish, "open_reader_failed");
     return opened;
 }
 

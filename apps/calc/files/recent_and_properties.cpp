@@ -13,6 +13,7 @@
 #include "kstv_io.h"
 #include "kstv_runtime.h"
 #include "kstv_platform/folders.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -123,9 +124,9 @@ void CellGrid::add_recent_file(const std::string& file) {
 
 void CellGrid::show_recent_files() {
     if (window == nullptr) return;
-    const char* title = spanish_text("Recent Files", "Archivos recientes");
+    const char* title = ui_text_c(spanish, "recent_files");
     if (recent_files.empty()) {
-        kstv_ui_message_box(window, title, spanish_text("No recent files.", "No hay archivos recientes."));
+        kstv_ui_message_box(window, title, ui_text_c(spanish, "no_recent_files"));
         return;
     }
     std::vector<std::string> labels;
@@ -134,7 +135,7 @@ void CellGrid::show_recent_files() {
     std::vector<kstv_ui_menu_item> items;
     for (size_t i = 0; i < labels.size(); ++i) items.push_back({labels[i].c_str(), static_cast<int32_t>(i + 1), 0});
     items.push_back({"", 0, 1});
-    items.push_back({spanish_text("Clear list", "Borrar lista"), 999, 0});
+    items.push_back({ui_text_c(spanish, "clear_list"), 999, 0});
     const auto x = static_cast<int32_t>(view_x + 40 * scale), y = static_cast<int32_t>(view_y + 40 * scale);
     const int32_t id = kstv_ui_show_context_menu(window, items.data(), static_cast<int32_t>(items.size()), x, y);
     if (id == 999) {
@@ -287,13 +288,13 @@ void CellGrid::document_properties() {
         fields[i].text = buffers[i];
         fields[i].text_capacity = caps[i];
     }
-    if (kstv_ui_form_dialog(window, spanish_text("Document Properties", "Propiedades del documento"), fields, 5) != 1) return;
+    if (kstv_ui_form_dialog(window, ui_text_c(spanish, "document_properties"), fields, 5) != 1) return;
     props.title = title;
     props.author = author;
     props.subject = subject;
     props.keywords = keywords;
     props.comments = comments;
-    set_status("Properties updated", "Propiedades actualizadas");
+    set_status(ui_text(spanish, "properties_updated"));
     request_repaint();
 }
 

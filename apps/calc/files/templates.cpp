@@ -3,6 +3,7 @@
 
 #include "cell_grid.hpp"
 #include "file_support.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -46,8 +47,7 @@ void CellGrid::apply_template(int32_t template_id) {
     commit_edit();
     UndoState probe;
     if (!capture_undo_state(probe) && used_rect().last_row >= 0 &&
-        !ask_yes_no(*this, spanish_text("This sheet is too large to undo the template. Apply it anyway?",
-                                        "La hoja es demasiado grande para deshacer la plantilla. ¿Aplicarla igualmente?")))
+        !ask_yes_no(*this, ui_text_c(spanish, "this_sheet_too_large")))
         return;
     record_undo();
     kstv_sheet_begin_bulk(sheet);
@@ -68,7 +68,7 @@ void CellGrid::apply_template(int32_t template_id) {
     } else if (template_id == 4) {
         static const char* const kDays[2][7] = {{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"},
                                                 {"Lun", "Mar", "Mié", "Jue", "Vie", "Sáb", "Dom"}};
-        put(sheet, 0, 0, spanish_text("Time", "Hora"));
+        put(sheet, 0, 0, spanish_text("Time", "Hora"));  // sheet content
         for (int32_t d = 0; d < 7; ++d) put(sheet, d + 1, 0, kDays[spanish ? 1 : 0][d]);
         for (int32_t h = 9; h <= 17; ++h) {
             char hour[16];
@@ -81,7 +81,7 @@ void CellGrid::apply_template(int32_t template_id) {
     cursor_col = cursor_row = anchor_col = anchor_row = 0;
     ensure_cursor_visible();
     scroll_col = scroll_row = 0;
-    set_status("Template applied", "Plantilla aplicada");
+    set_status(ui_text(spanish, "template_applied"));
     request_repaint();
 }
 

@@ -21,6 +21,7 @@
 #include "kstv_io.h"
 #include "kstv_runtime.h"
 #include "save_jobs.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -261,7 +262,7 @@ void CellGrid::save_xlsx(bool save_as) {
     job->outcome = outcome;
     saves_in_flight.push_back(outcome);
     kstv_log_info("calc", ("saving workbook to " + path).c_str());
-    set_status(std::string(spanish_text("Saving ", "Guardando ")) + path);
+    set_status(std::string(ui_text_c(spanish, "saving")) + path);
     submit(job.release(), save_xlsx_task, kXlsxTimeLimitMs);
     finish_saves(false);
     request_repaint();
@@ -338,10 +339,10 @@ void CellGrid::finish_saves(bool wait) {
         }
         saves_in_flight.erase(saves_in_flight.begin() + static_cast<std::ptrdiff_t>(i));
         if (outcome->result != KSTV_OK) {
-            set_status(std::string(spanish_text("Save failed: ", "Error al guardar: ")) + outcome->message);
+            set_status(std::string(ui_text_c(spanish, "save_failed")) + outcome->message);
             continue;
         }
-        std::string status = std::string(spanish_text("Saved: ", "Guardado: ")) + outcome->path;
+        std::string status = std::string(ui_text_c(spanish, "saved")) + outcome->path;
         // The workbook's own file holds what the workbook held when the save began.
         if (outcome->workbook || outcome->path == file_path) saved_change_count = outcome->changes;
         if (outcome->workbook) {
@@ -354,7 +355,7 @@ void CellGrid::finish_saves(bool wait) {
                 status = side_failure;
             }
             if (!outcome->loss_note.empty())
-                status += std::string(spanish_text(" (not kept in .xlsx: ", " (no se guarda en .xlsx: ")) +
+                status += std::string(ui_text_c(spanish, "not_kept_in_xlsx")) +
                           outcome->loss_note + ")";
         }
         set_status(status);
@@ -388,8 +389,8 @@ std::string percent_encode(const std::string& text) {
 void CellGrid::send_mail() {
     if (window == nullptr || sheet == nullptr) return;
     commit_edit();
-    const kstv_ui_menu_item items[] = {{spanish_text("Attach as XLSX", "Adjuntar como XLSX"), 1, 0},
-                                       {spanish_text("Attach as PDF", "Adjuntar como PDF"), 2, 0}};
+    const kstv_ui_menu_item items[] = {{ui_text_c(spanish, "attach_as_xlsx"), 1, 0},
+                                       {ui_text_c(spanish, "attach_as_pdf"), 2, 0}};
     const auto x = static_cast<int32_t>(view_x + 40 * scale), y = static_cast<int32_t>(view_y + 40 * scale);
     const int32_t id = kstv_ui_show_context_menu(window, items, 2, x, y);
     if (id == 1 || id == 2) send_mail_as(id);
@@ -401,9 +402,9 @@ bool CellGrid::send_mail_as(int32_t kind) {
     auto fail = [this](const std::string& why) {
         kstv_log_warn("calc", ("mail attachment: " + why).c_str());
         if (window != nullptr)
-            kstv_ui_message_box(window, spanish_text("Send via Email", "Enviar por correo"),
-                                spanish_text("Could not prepare the attachment.", "No se pudo preparar el archivo adjunto."));
-        set_status(spanish_text("Could not prepare the attachment.", "No se pudo preparar el archivo adjunto."));
+            kstv_ui_message_box(window, ui_text_c(spanish, "send_via_email"),
+                                ui_text_c(spanish, "could_not_prepare_attachment"));
+        set_status(ui_text_c(spanish, "could_not_prepare_attachment"));
         request_repaint();
         return false;
     };
@@ -411,7 +412,7 @@ bool CellGrid::send_mail_as(int32_t kind) {
         std::vector<uint8_t> bytes;
         if (!render_pdf(bytes)) {
             if (!pdf_refusal.empty()) set_status(pdf_refusal);
-            else set_status("Empty sheet: nothing to export", "Hoja vacía: nada que exportar");
+            else set_status(ui_text(spanish, "empty_sheet_no_export"));
             request_repaint();
             return false;
         }
@@ -436,18 +437,18 @@ bool CellGrid::send_mail_as(int32_t kind) {
 
 bool CellGrid::open_mail_with(const std::string& path) {
     const std::string link =
-        "mailto:?subject=" + percent_encode(spanish_text("Kestova Calc spreadsheet", "Hoja de calculo de Kestova Calc"));
+        "mailto:?subject=" + percent_encode(ui_text_c(spanish, "kestova_calc_spreadsheet"));
     if (kestova::app::start_program_on_path("xdg-open", {link}) < 0 ||
         kestova::app::start_program_on_path("xdg-open", {path}) < 0) {
         kstv_log_warn("calc", "mail attachment: xdg-open could not be started");
         if (window != nullptr)
-            kstv_ui_message_box(window, spanish_text("Send via Email", "Enviar por correo"),
-                                spanish_text("Could not prepare the attachment.", "No se pudo preparar el archivo adjunto."));
-        set_status(spanish_text("Could not prepare the attachment.", "No se pudo preparar el archivo adjunto."));
+            kstv_ui_message_box(window, ui_text_c(spanish, "send_via_email"),
+                                ui_text_c(spanish, "could_not_prepare_attachment"));
+        set_status(ui_text_c(spanish, "could_not_prepare_attachment"));
         request_repaint();
         return false;
     }
-    set_status("Attachment prepared for email", "Adjunto preparado para correo");
+    set_status(ui_text(spanish, "attachment_prepared_for_email"));
     request_repaint();
     return true;
 }

@@ -14,6 +14,7 @@
 #include "wmf_decoder.hpp"
 #include "workbook_names.hpp"
 #include "xlsx_staging.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -371,17 +372,17 @@ bool CellGrid::open_xlsx(const std::string& path) {
 
 void CellGrid::reload_workbook() {
     if (file_path.empty()) {
-        set_status("Nothing to reload: workbook not saved yet", "Nada que recargar: el libro no se ha guardado");
+        set_status(ui_text(spanish, "nothing_to_reload_workbook"));
         request_repaint();
         return;
     }
-    if (!ask_yes_no(*this, spanish_text("Discard unsaved changes and reload", "Descartar los cambios sin guardar y recargar")))
+    if (!ask_yes_no(*this, ui_text_c(spanish, "discard_and_reload")))
         return;
     const std::string path = file_path;
     if (open_by_extension(path)) {
-        if (!save_as_next) set_status("File reloaded", "Archivo recargado");
+        if (!save_as_next) set_status(ui_text(spanish, "file_reloaded"));
     } else {
-        set_status(std::string(spanish_text("Could not reload: ", "No se pudo recargar: ")) + open_error);
+        set_status(std::string(ui_text_c(spanish, "could_not_reload")) + open_error);
     }
     request_repaint();
 }

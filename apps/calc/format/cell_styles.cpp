@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "formatting.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -81,7 +82,7 @@ void CellGrid::cell_styles_menu() {
     std::vector<std::string> labels;
     std::vector<int32_t> actions;
     if (!custom_styles.empty()) {
-        labels.push_back(spanish_text("Custom", "Personalizados"));
+        labels.push_back(ui_text_c(spanish, "custom"));
         actions.push_back(-1);
         for (size_t i = 0; i < custom_styles.size(); ++i) {
             labels.push_back(custom_styles[i].name);
@@ -98,11 +99,11 @@ void CellGrid::cell_styles_menu() {
         labels.push_back(spanish_text(kBuiltins[i].english, kBuiltins[i].spanish));
         actions.push_back(static_cast<int32_t>(i));
     }
-    labels.push_back(spanish_text("New Style from cell…", "Estilo nuevo desde celda…"));
+    labels.push_back(ui_text_c(spanish, "new_style_from_cell"));
     actions.push_back(1000);
     std::vector<const char*> items;
     for (const std::string& l : labels) items.push_back(l.c_str());
-    const int32_t chosen = kstv_ui_list_dialog(window, spanish_text("Cell Styles", "Estilos de celda"), items.data(),
+    const int32_t chosen = kstv_ui_list_dialog(window, ui_text_c(spanish, "cell_styles"), items.data(),
                                                static_cast<int32_t>(items.size()), 0, nullptr);
     if (chosen < 0 || chosen >= static_cast<int32_t>(actions.size())) return;
     const int32_t action = actions[static_cast<size_t>(chosen)];
@@ -124,27 +125,27 @@ void CellGrid::cell_styles_menu() {
     const CellRect rect = selection_rect();
     restyle_rect(rect, [&](CellStyle& st) { st = style; });
     reformat_rect(rect, [&](NumberFormat& f) { f.kind = kind; });
-    set_status("Style applied", "Estilo aplicado");
+    set_status(ui_text(spanish, "style_applied"));
     request_repaint();
 }
 
 void CellGrid::new_style_from_cell() {
     const CellStyle style = cell_style(cursor_col, cursor_row);
     if (style.is_default()) {
-        set_status("Active cell has no style", "La celda activa no tiene estilo");
+        set_status(ui_text(spanish, "active_cell_no_style"));
         request_repaint();
         return;
     }
     if (window == nullptr) return;
     char name[64] = {};
     int32_t len = 0;
-    if (kstv_ui_prompt_text(window, spanish_text("New Style", "Estilo nuevo"),
-                            spanish_text("Style name:", "Nombre del estilo:"), "", name, sizeof name, &len) != 0)
+    if (kstv_ui_prompt_text(window, ui_text_c(spanish, "new_style"),
+                            ui_text_c(spanish, "style_name"), "", name, sizeof name, &len) != 0)
         return;
     const std::string text(name, strnlen(name, sizeof name));
     if (text.empty()) return;
     custom_styles.push_back({text, style});
-    set_status("Style saved", "Estilo guardado");
+    set_status(ui_text(spanish, "style_saved"));
     request_repaint();
 }
 
@@ -153,15 +154,15 @@ void CellGrid::style_manager() {
     commit_edit();
     for (;;) {
         std::vector<const char*> items;
-        items.push_back(spanish_text("+ New style from active cell…", "+ Estilo nuevo desde celda activa…"));
+        items.push_back(ui_text_c(spanish, "new_style_from_active"));
         for (const NamedStyle& s : custom_styles) items.push_back(s.name.c_str());
         int32_t deleted = -1;
-        const int32_t chosen = kstv_ui_list_dialog(window, spanish_text("Style Manager", "Administrador de estilos"),
+        const int32_t chosen = kstv_ui_list_dialog(window, ui_text_c(spanish, "style_manager"),
                                                    items.data(), static_cast<int32_t>(items.size()), 1, &deleted);
         if (chosen == -2) {
             if (deleted >= 1 && deleted <= static_cast<int32_t>(custom_styles.size())) {
                 custom_styles.erase(custom_styles.begin() + (deleted - 1));
-                set_status("Style deleted", "Estilo eliminado");
+                set_status(ui_text(spanish, "style_deleted"));
                 request_repaint();
             }
             continue;
@@ -173,28 +174,28 @@ void CellGrid::style_manager() {
         }
         const size_t index = static_cast<size_t>(chosen - 1);
         if (index >= custom_styles.size()) return;
-        const kstv_ui_menu_item menu[] = {{spanish_text("Apply to selection", "Aplicar a la selección"), 1, 0},
-                                          {spanish_text("Rename…", "Cambiar nombre…"), 2, 0}};
+        const kstv_ui_menu_item menu[] = {{ui_text_c(spanish, "apply_to_selection"), 1, 0},
+                                          {ui_text_c(spanish, "rename"), 2, 0}};
         const int32_t id = show_command_menu(menu, 2);
         if (id == 1) {
             if (selection_too_large()) return;
             record_undo();
             const CellStyle style = custom_styles[index].style;
             restyle_selection([&](CellStyle& st) { st = style; });
-            set_status("Style applied", "Estilo aplicado");
+            set_status(ui_text(spanish, "style_applied"));
             request_repaint();
             return;
         }
         if (id == 2) {
             char name[64] = {};
             int32_t len = 0;
-            if (kstv_ui_prompt_text(window, spanish_text("Rename Style", "Cambiar nombre"),
-                                    spanish_text("New name:", "Nuevo nombre:"), custom_styles[index].name.c_str(), name,
+            if (kstv_ui_prompt_text(window, ui_text_c(spanish, "rename_style"),
+                                    ui_text_c(spanish, "new_name"), custom_styles[index].name.c_str(), name,
                                     sizeof name, &len) == 0) {
                 const std::string text(name, strnlen(name, sizeof name));
                 if (!text.empty()) {
                     custom_styles[index].name = text;
-                    set_status("Style renamed", "Estilo renombrado");
+                    set_status(ui_text(spanish, "style_renamed"));
                     request_repaint();
                 }
             }
@@ -212,8 +213,7 @@ void CellGrid::format_painter() {
         painter_format = kind;
         painter_decimals = places;
         painter_active = true;
-        set_status("Format Painter: select the target (Esc cancels)",
-                   "Copiar formato: selecciona el destino (Esc cancela)");
+        set_status(ui_text(spanish, "format_painter_select_target"));
         request_repaint();
         return;
     }
@@ -228,7 +228,7 @@ void CellGrid::apply_brush() {
     if (selection_too_large()) return;
     record_undo();
     write_style_and_format(*this, selection_rect(), painter_style, painter_format, painter_decimals);
-    set_status("Format painted", "Formato aplicado");
+    set_status(ui_text(spanish, "format_painted"));
     request_repaint();
 }
 

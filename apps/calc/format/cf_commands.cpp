@@ -92,7 +92,7 @@ void CellGrid::apply_data_bar() {
         if (cf_rules[i].kind == 1 && same_range(cf_rules[i], range)) {
             record_undo();
             cf_rules.erase(cf_rules.begin() + static_cast<std::ptrdiff_t>(i));
-            set_status("Data bar removed", "Barra de datos quitada");
+            set_status(ui_text(spanish, "data_bar_removed"));
             request_repaint();
             return;
         }
@@ -100,14 +100,14 @@ void CellGrid::apply_data_bar() {
     if (window != nullptr) {
         std::vector<std::string> labels;
         for (int32_t k = 0; k < 6; ++k) labels.push_back(cf_bar_name(k, spanish));
-        color = choose_from_list(*this, spanish_text("Data Bars", "Barras de datos"), labels);
+        color = choose_from_list(*this, ui_text_c(spanish, "data_bars"), labels);
         if (color < 0 || color > 5) return;
     }
     record_undo();
     CfRule rule = rule_over(range, 1);
     rule.color_index = color;
     cf_rules.push_back(rule);
-    set_status("Data bar applied", "Barra de datos aplicada");
+    set_status(ui_text(spanish, "data_bar_applied"));
     request_repaint();
 }
 
@@ -115,23 +115,22 @@ void CellGrid::icon_sets_menu() {
     if (window == nullptr) return;
     commit_edit();
     const std::vector<std::string> labels = {
-        spanish_text("3 Arrows (down / flat / up)", "3 flechas (abajo / lado / arriba)"),
-        spanish_text("3 Traffic Lights (red / amber / green)", "3 semáforos (rojo / ámbar / verde)")};
-    const int32_t set = choose_from_list(*this, spanish_text("Icon Sets", "Conjuntos de iconos"), labels);
+        ui_text_c(spanish, "icons_arrows"), ui_text_c(spanish, "icons_traffic_lights")};
+    const int32_t set = choose_from_list(*this, ui_text_c(spanish, "icon_sets"), labels);
     if (set < 0 || set > 1) return;
     const CellRect range = selection_rect();
     record_undo();
     for (size_t i = 0; i < cf_rules.size(); ++i)
         if (cf_rules[i].kind == 2 && cf_rules[i].n == set && same_range(cf_rules[i], range)) {
             cf_rules.erase(cf_rules.begin() + static_cast<std::ptrdiff_t>(i));
-            set_status("Icon set removed", "Conjunto de iconos quitado");
+            set_status(ui_text(spanish, "icon_set_removed"));
             request_repaint();
             return;
         }
     CfRule rule = rule_over(range, 2);
     rule.n = set;
     cf_rules.push_back(rule);
-    set_status("Icon set applied", "Conjunto de iconos aplicado");
+    set_status(ui_text(spanish, "icon_set_applied"));
     request_repaint();
 }
 
@@ -148,17 +147,17 @@ void CellGrid::toggle_color_scale() {
     if (window != nullptr) {
         std::vector<std::string> labels;
         for (int32_t k = 0; k < 6; ++k) {
-            labels.push_back(std::string(spanish_text("3-colour: ", "3 colores: ")) + cf_scale_name(k, spanish));
-            labels.push_back(std::string(spanish_text("2-colour: ", "2 colores: ")) + cf_scale_name(k, spanish));
+            labels.push_back(std::string(ui_text_c(spanish, "scale_3_colour")) + cf_scale_name(k, spanish));
+            labels.push_back(std::string(ui_text_c(spanish, "scale_2_colour")) + cf_scale_name(k, spanish));
         }
-        row = choose_from_list(*this, spanish_text("Color Scales", "Escalas de color"), labels);
+        row = choose_from_list(*this, ui_text_c(spanish, "color_scales"), labels);
         if (row < 0 || row > 11) return;
     }
     record_undo();
     CfRule rule = rule_over(range, row % 2 == 0 ? 4 : 0);
     rule.color_index = row / 2;
     cf_rules.push_back(rule);
-    set_status("Color scale applied", "Escala de color aplicada");
+    set_status(ui_text(spanish, "color_scale_applied"));
     request_repaint();
 }
 
@@ -167,12 +166,12 @@ void CellGrid::conditional_formatting() {
     commit_edit();
     for (;;) {
         std::vector<std::string> labels;
-        labels.push_back(spanish_text("+ New rule…", "+ Nueva regla…"));
+        labels.push_back(ui_text_c(spanish, "new_rule"));
         for (const CfRule& rule : cf_rules) labels.push_back(cf_rule_text(rule, spanish));
         std::vector<const char*> items;
         for (const std::string& l : labels) items.push_back(l.c_str());
         int32_t deleted = -1;
-        const int32_t chosen = kstv_ui_list_dialog(window, spanish_text("Conditional Formatting", "Formato condicional"),
+        const int32_t chosen = kstv_ui_list_dialog(window, ui_text_c(spanish, "conditional_formatting"),
                                                    items.data(), static_cast<int32_t>(items.size()), 1, &deleted);
         if (chosen == -2) {
             if (deleted >= 1 && deleted <= static_cast<int32_t>(cf_rules.size())) {
@@ -203,26 +202,26 @@ bool CellGrid::edit_cf_rule(int32_t index) {
         colours += std::string(k > 0 ? ";" : "") + cf_scale_name(k, spanish) + " / " + cf_bar_name(k, spanish);
     kstv_ui_form_field fields[5] = {};
     fields[0].kind = 2;
-    fields[0].label = spanish_text("Rule kind", "Tipo de regla");
+    fields[0].label = ui_text_c(spanish, "rule_kind");
     fields[0].choices = kinds.c_str();
     fields[0].selected = start.kind;
     fields[1].kind = 0;
-    fields[1].label = spanish_text("Value / N", "Valor / N");
+    fields[1].label = ui_text_c(spanish, "value_n");
     fields[1].text = value;
     fields[1].text_capacity = sizeof value;
     fields[2].kind = 0;
-    fields[2].label = spanish_text("Formula (e.g. >100)", "Fórmula (p. ej. >100)");
+    fields[2].label = ui_text_c(spanish, "formula_e_g_100");
     fields[2].text = formula;
     fields[2].text_capacity = sizeof formula;
     fields[3].kind = 1;
-    fields[3].label = spanish_text("Traffic lights (icon set)", "Semáforos (conjunto de iconos)");
+    fields[3].label = ui_text_c(spanish, "traffic_lights_icon_set");
     fields[3].checked = start.n == 1 ? 1 : 0;
     fields[4].kind = 2;
-    fields[4].label = spanish_text("Colour (scale / bar)", "Color (escala / barra)");
+    fields[4].label = ui_text_c(spanish, "colour_scale_bar");
     fields[4].choices = colours.c_str();
     fields[4].selected = start.color_index;
-    const char* title = existing ? spanish_text("Edit rule", "Editar regla")
-                                 : spanish_text("New conditional-format rule", "Nueva regla de formato condicional");
+    const char* title = existing ? ui_text_c(spanish, "edit_rule")
+                                 : ui_text_c(spanish, "new_conditional_format_rule");
     if (kstv_ui_form_dialog(window, title, fields, 5) != 1) return false;
     record_undo();
     CfRule rule = existing ? start : rule_over(selection_rect(), 0);

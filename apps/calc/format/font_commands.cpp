@@ -9,6 +9,7 @@
 
 #include "formatting.hpp"
 #include "style_attributes.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -41,26 +42,25 @@ constexpr ColorChoice kFillColors[] = {
 };
 
 // The colour menu: the automatic or no-colour entry, the table, "More colors..."; applies the
-// choice with attribute 3 or 4.
+// choice with attribute 3 or 4. The two texts are string-table keys.
 template <size_t N>
-void color_menu(CellGrid& g, const ColorChoice (&table)[N], uint32_t current, const char* none_en,
-                const char* none_es, float dx, const char* picker_en, const char* picker_es, uint32_t picker_start,
-                int32_t attribute) {
+void color_menu(CellGrid& g, const ColorChoice (&table)[N], uint32_t current, const char* none_key, float dx,
+                const char* picker_key, uint32_t picker_start, int32_t attribute) {
     if (g.window == nullptr) return;
     std::vector<kstv_ui_menu_item> items;
-    items.push_back({g.spanish_text(none_en, none_es), 999, current == 0 ? KSTV_MENU_CHECKED : 0u});
+    items.push_back({ui_text_c(g.spanish, none_key), 999, current == 0 ? KSTV_MENU_CHECKED : 0u});
     items.push_back({nullptr, 0, KSTV_MENU_SEPARATOR});
     for (const ColorChoice& c : table)
         items.push_back({g.spanish_text(c.english, c.spanish), c.id, current == c.color && current != 0 ? KSTV_MENU_CHECKED : 0u});
     items.push_back({nullptr, 0, KSTV_MENU_SEPARATOR});
-    items.push_back({g.spanish_text("More colors...", "Más colores..."), 100, 0});
+    items.push_back({ui_text_c(g.spanish, "more_colors"), 100, 0});
     const int32_t id = menu_at(g, items, dx, 64);
     uint32_t color = 0;
     if (id == 999) {
         color = 0;
     } else if (id == 100) {
         uint32_t picked = 0;
-        if (kstv_ui_pick_color(g.window, g.spanish_text(picker_en, picker_es), current != 0 ? current : picker_start,
+        if (kstv_ui_pick_color(g.window, ui_text_c(g.spanish, picker_key), current != 0 ? current : picker_start,
                                &picked) != 1)
             return;
         color = picked;
@@ -150,12 +150,12 @@ void CellGrid::show_font_menu() {
     if (window == nullptr) return;
     const std::string family = cell_style(cursor_col, cursor_row).font_name;
     std::vector<kstv_ui_menu_item> items;
-    items.push_back({spanish_text("(Default)", "(Predeterminada)"), 1000, family.empty() ? KSTV_MENU_CHECKED : 0u});
+    items.push_back({ui_text_c(spanish, "default"), 1000, family.empty() ? KSTV_MENU_CHECKED : 0u});
     const auto& fonts = common_fonts();
     for (size_t i = 0; i < fonts.size(); ++i)
         items.push_back({fonts[i].c_str(), static_cast<int32_t>(i + 1), fonts[i] == family ? KSTV_MENU_CHECKED : 0u});
     items.push_back({nullptr, 0, KSTV_MENU_SEPARATOR});
-    items.push_back({spanish_text("More fonts…", "Más fuentes…"), 1001, 0});
+    items.push_back({ui_text_c(spanish, "more_fonts"), 1001, 0});
     const int32_t id = menu_at(*this, items, 96, 64);
     if (id >= 1 && id <= static_cast<int32_t>(fonts.size())) set_selection_font_family(fonts[static_cast<size_t>(id - 1)]);
     else if (id == 1000) set_selection_font_family("");
@@ -168,7 +168,7 @@ void CellGrid::more_fonts() {
         font_family_list(font_families_source ? font_families_source() : installed_font_families());
     std::vector<const char*> items;
     for (const std::string& n : names) items.push_back(n.c_str());
-    const int32_t chosen = kstv_ui_list_dialog(window, spanish_text("More Fonts", "Más fuentes"), items.data(),
+    const int32_t chosen = kstv_ui_list_dialog(window, ui_text_c(spanish, "more_fonts_title"), items.data(),
                                                static_cast<int32_t>(items.size()), 0, nullptr);
     if (chosen >= 0 && chosen < static_cast<int32_t>(names.size())) set_selection_font_family(names[static_cast<size_t>(chosen)]);
 }
@@ -188,30 +188,30 @@ void CellGrid::show_font_size_menu() {
 }
 
 void CellGrid::font_color_menu() {
-    color_menu(*this, kFontColors, cell_style(cursor_col, cursor_row).font_color, "Automatic", "Automático", 240,
-               "Font Color", "Color de fuente", 0xFF000000, kAttrFontColor);
+    color_menu(*this, kFontColors, cell_style(cursor_col, cursor_row).font_color, "automatic_color", 240, "font_color",
+               0xFF000000, kAttrFontColor);
 }
 
 void CellGrid::font_fill_menu() {
-    color_menu(*this, kFillColors, cell_style(cursor_col, cursor_row).fill_color, "No Fill", "Sin relleno", 268,
-               "Fill Color", "Color de relleno", 0xFFFFF200, kAttrFillColor);
+    color_menu(*this, kFillColors, cell_style(cursor_col, cursor_row).fill_color, "no_fill", 268, "fill_color",
+               0xFFFFF200, kAttrFillColor);
 }
 
 void CellGrid::borders_menu() {
     if (window == nullptr) return;
     const std::vector<kstv_ui_menu_item> items = {
-        {spanish_text("All Borders", "Todos los bordes"), 1, 0},
-        {spanish_text("Outline", "Contorno"), 2, 0},
+        {ui_text_c(spanish, "all_borders"), 1, 0},
+        {ui_text_c(spanish, "outline"), 2, 0},
         {nullptr, 0, KSTV_MENU_SEPARATOR},
-        {spanish_text("Bottom Border", "Borde inferior"), 3, 0},
-        {spanish_text("Top Border", "Borde superior"), 4, 0},
-        {spanish_text("Left Border", "Borde izquierdo"), 5, 0},
-        {spanish_text("Right Border", "Borde derecho"), 6, 0},
+        {ui_text_c(spanish, "bottom_border"), 3, 0},
+        {ui_text_c(spanish, "top_border"), 4, 0},
+        {ui_text_c(spanish, "left_border"), 5, 0},
+        {ui_text_c(spanish, "right_border"), 6, 0},
         {nullptr, 0, KSTV_MENU_SEPARATOR},
-        {spanish_text("Line Style…", "Estilo de línea…"), 8, 0},
-        {spanish_text("Line Color…", "Color de línea…"), 9, 0},
+        {ui_text_c(spanish, "line_style"), 8, 0},
+        {ui_text_c(spanish, "line_color"), 9, 0},
         {nullptr, 0, KSTV_MENU_SEPARATOR},
-        {spanish_text("No Border", "Sin borde"), 7, 0},
+        {ui_text_c(spanish, "no_border"), 7, 0},
     };
     switch (menu_at(*this, items, 80, 80)) {
         case 1: set_selection_style(kAttrAllBorders, 0); break;
@@ -229,28 +229,28 @@ void CellGrid::borders_menu() {
 
 void CellGrid::border_style_menu() {
     if (window == nullptr) return;
-    const std::vector<kstv_ui_menu_item> items = {{spanish_text("Thin", "Fina"), 1, 0},
-                                                  {spanish_text("Medium", "Media"), 2, 0},
-                                                  {spanish_text("Thick", "Gruesa"), 3, 0}};
+    const std::vector<kstv_ui_menu_item> items = {{ui_text_c(spanish, "thin"), 1, 0},
+                                                  {ui_text_c(spanish, "medium"), 2, 0},
+                                                  {ui_text_c(spanish, "thick"), 3, 0}};
     const int32_t id = menu_at(*this, items, 80, 80);
     if (id < 1 || id > 3) return;
     if (selection_too_large()) return;
     border_style = id == 1 ? 0 : static_cast<uint8_t>(id);
     apply_border_pen();
-    set_status("Border style updated", "Estilo de borde actualizado");
+    set_status(ui_text(spanish, "border_style_updated"));
     request_repaint();
 }
 
 void CellGrid::pick_border_color() {
     if (window == nullptr) return;
     uint32_t picked = 0;
-    if (kstv_ui_pick_color(window, spanish_text("Line Color", "Color de línea"),
+    if (kstv_ui_pick_color(window, ui_text_c(spanish, "line_color_title"),
                            border_color != 0 ? border_color : 0xFF000000u, &picked) != 1)
         return;
     if (selection_too_large()) return;
     border_color = picked;
     apply_border_pen();
-    set_status("Border color updated", "Color de borde actualizado");
+    set_status(ui_text(spanish, "border_color_updated"));
     request_repaint();
 }
 
@@ -280,16 +280,14 @@ void CellGrid::text_orientation() {
     std::snprintf(degrees, sizeof degrees, "%d", a);
     kstv_ui_form_field fields[2] = {};
     fields[0].kind = 2;
-    fields[0].label = spanish_text("Orientation", "Orientación");
-    fields[0].choices = spanish_text(
-        "Horizontal;Angle Up (+45);Angle Down (-45);Vertical (+90);Vertical (-90);Custom…",
-        "Horizontal;Ángulo ascendente (+45);Ángulo descendente (-45);Vertical (+90);Vertical (-90);Personalizado…");
+    fields[0].label = ui_text_c(spanish, "orientation");
+    fields[0].choices = ui_text_c(spanish, "horizontal_angle_up_45");
     fields[0].selected = choice;
     fields[1].kind = 0;
-    fields[1].label = spanish_text("Custom degrees (-90..90)", "Grados personalizados (-90..90)");
+    fields[1].label = ui_text_c(spanish, "custom_degrees_90_90");
     fields[1].text = degrees;
     fields[1].text_capacity = sizeof degrees;
-    if (kstv_ui_form_dialog(window, spanish_text("Text Orientation", "Orientación del texto"), fields, 2) != 1) return;
+    if (kstv_ui_form_dialog(window, ui_text_c(spanish, "text_orientation"), fields, 2) != 1) return;
     static const int32_t kAngles[] = {0, 45, -45, 90, -90};
     const int32_t angle = fields[0].selected >= 0 && fields[0].selected < 5
                               ? kAngles[fields[0].selected]

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formatting.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -17,8 +18,7 @@ bool block_too_large(const CellRect& rect) {
 
 bool CellGrid::selection_too_large() {
     if (!block_too_large(selection_rect())) return false;
-    set_status("Selection too large: select whole rows or columns",
-               "Selección demasiado grande: selecciona filas o columnas enteras");
+    set_status(ui_text(spanish, "selection_too_large_select"));
     request_repaint();
     return true;
 }

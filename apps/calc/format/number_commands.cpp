@@ -7,6 +7,7 @@
 #include "number_format.hpp"
 #include "edit_routines.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -43,16 +44,16 @@ void CellGrid::number_format_menu() {
     if (window == nullptr) return;
     const kstv_ui_menu_item items[] = {
         {"General", 1, 0},
-        {spanish_text("Number (0.00)", "Número (0.00)"), 2, 0},
-        {spanish_text("Currency ($)", "Moneda ($)"), 3, 0},
-        {spanish_text("Percent (%)", "Porcentaje (%)"), 4, 0},
-        {spanish_text("Thousands (,)", "Miles (,)"), 5, 0},
+        {ui_text_c(spanish, "number_0_00"), 2, 0},
+        {ui_text_c(spanish, "currency"), 3, 0},
+        {ui_text_c(spanish, "percent"), 4, 0},
+        {ui_text_c(spanish, "thousands"), 5, 0},
         {nullptr, 0, KSTV_MENU_SEPARATOR},
-        {spanish_text("Increase Decimals", "Aumentar decimales"), 6, 0},
-        {spanish_text("Decrease Decimals", "Disminuir decimales"), 7, 0},
+        {ui_text_c(spanish, "increase_decimals"), 6, 0},
+        {ui_text_c(spanish, "decrease_decimals"), 7, 0},
         {nullptr, 0, KSTV_MENU_SEPARATOR},
-        {spanish_text("Custom Format…", "Formato personalizado…"), 9, 0},
-        {spanish_text("Format Cells…", "Formato de celdas…"), 8, 0},
+        {ui_text_c(spanish, "custom_format"), 9, 0},
+        {ui_text_c(spanish, "format_cells"), 8, 0},
     };
     const int32_t id = show_command_menu(items, static_cast<int32_t>(std::size(items)));
     if (id >= 1 && id <= 5) set_selection_format(id - 1);
@@ -71,21 +72,21 @@ void CellGrid::custom_format() {
     const double sample = sheet != nullptr && cell_is_numeric(cursor_col, cursor_row)
                               ? kstv_sheet_cell_number(sheet, cursor_col, cursor_row)
                               : 1234.5;
-    const std::string preview_text = utf8_prefix(std::string(spanish_text("Preview: ", "Vista previa: ")) +
+    const std::string preview_text = utf8_prefix(std::string(ui_text_c(spanish, "preview")) +
                                                   format_custom(sample, current.empty() ? "#,##0.00" : current),
                                               63);
     char preview[64] = {};
     std::strncpy(preview, preview_text.c_str(), sizeof preview - 1);
     kstv_ui_form_field fields[2] = {};
     fields[0].kind = 0;
-    fields[0].label = spanish_text("Format code (e.g. #,##0.00)", "Código de formato (p. ej. #,##0.00)");
+    fields[0].label = ui_text_c(spanish, "format_code");
     fields[0].text = code;
     fields[0].text_capacity = sizeof code;
     fields[1].kind = 0;
-    fields[1].label = spanish_text("Preview", "Vista previa");
+    fields[1].label = ui_text_c(spanish, "preview_title");
     fields[1].text = preview;
     fields[1].text_capacity = sizeof preview;
-    if (kstv_ui_form_dialog(window, spanish_text("Custom Format", "Formato personalizado"), fields, 2) != 1) return;
+    if (kstv_ui_form_dialog(window, ui_text_c(spanish, "custom_format_title"), fields, 2) != 1) return;
     const std::string chosen = trim_blanks(std::string(code, strnlen(code, sizeof code)));
     if (selection_too_large()) return;
     record_undo();
@@ -101,15 +102,14 @@ void CellGrid::format_cells() {
     commit_edit();
     kstv_ui_form_field fields[2] = {};
     fields[0].kind = 2;
-    fields[0].label = spanish_text("Number format", "Formato de número");
-    fields[0].choices = spanish_text("General;Number;Currency;Percent;Thousands;Date;Date (d-mmm)",
-                                     "General;Número;Moneda;Porcentaje;Millares;Fecha;Fecha (mes corto)");
+    fields[0].label = ui_text_c(spanish, "number_format");
+    fields[0].choices = ui_text_c(spanish, "general_number_currency_percent");
     fields[0].selected = cell_format_kind(cursor_col, cursor_row);
     fields[1].kind = 2;
-    fields[1].label = spanish_text("Decimal places", "Decimales");
+    fields[1].label = ui_text_c(spanish, "decimal_places");
     fields[1].choices = "0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22;23;24;25;26;27;28;29;30";
     fields[1].selected = std::clamp(cell_decimals(cursor_col, cursor_row), 0, 30);
-    if (kstv_ui_form_dialog(window, spanish_text("Format Cells", "Formato de celdas"), fields, 2) != 1) return;
+    if (kstv_ui_form_dialog(window, ui_text_c(spanish, "format_cells_title"), fields, 2) != 1) return;
     const int32_t kind = std::clamp(fields[0].selected, 0, 6);
     if (selection_too_large()) return;
     set_selection_format(kind);

@@ -6,6 +6,7 @@
 #include "formatting.hpp"
 #include "save_jobs.hpp"
 #include "sheet_look.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -65,12 +66,12 @@ void CellGrid::apply_document_theme() {
     std::vector<std::string> labels;
     for (size_t i = 0; i < std::size(kThemes); ++i) {
         std::string name = spanish_text(kThemes[i].english, kThemes[i].spanish);
-        if (static_cast<int32_t>(i) == theme_index) name += spanish_text("  (current)", "  (actual)");
+        if (static_cast<int32_t>(i) == theme_index) name += ui_text_c(spanish, "current");
         labels.push_back(name);
     }
     std::vector<const char*> items;
     for (const std::string& l : labels) items.push_back(l.c_str());
-    const int32_t chosen = kstv_ui_list_dialog(window, spanish_text("Themes", "Temas"), items.data(),
+    const int32_t chosen = kstv_ui_list_dialog(window, ui_text_c(spanish, "themes"), items.data(),
                                                static_cast<int32_t>(items.size()), 0, nullptr);
     if (chosen < 0 || chosen >= static_cast<int32_t>(std::size(kThemes))) return;
     set_document_theme(chosen);
@@ -98,7 +99,7 @@ void CellGrid::set_document_theme(int32_t index) {
     for (auto& [r, st] : style_layers.rows) recolour(st);
     for (auto& [c, st] : style_layers.cols) recolour(st);
     recolour(style_layers.sheet);
-    set_status(std::string(spanish_text("Theme: ", "Tema: ")) + spanish_text(theme.english, theme.spanish));
+    set_status(std::string(ui_text_c(spanish, "theme")) + spanish_text(theme.english, theme.spanish));
     request_repaint();
 }
 
@@ -109,7 +110,7 @@ void CellGrid::apply_professional_format(bool quiet) {
     kstv_sheet_used_bounds(sheet, &last_col, &last_row, nullptr);
     if (last_col < 0 || last_row < 0) {
         if (!quiet) {
-            set_status("Professional sheet: the sheet is empty", "Hoja profesional: la hoja está vacía");
+            set_status(ui_text(spanish, "professional_sheet_sheet_empty"));
             request_repaint();
         }
         return;
@@ -117,8 +118,7 @@ void CellGrid::apply_professional_format(bool quiet) {
     const CellRect range{0, 0, last_col, last_row};
     if (rect_cells(0, 0, last_col, last_row) > kMaxFormattedCells) {
         if (!quiet) {
-            set_status("Selection too large: select whole rows or columns",
-                       "Selección demasiado grande: selecciona filas o columnas enteras");
+            set_status(ui_text(spanish, "selection_too_large_select"));
             request_repaint();
         }
         return;
@@ -172,8 +172,8 @@ void CellGrid::apply_professional_format(bool quiet) {
                           ? sheets[static_cast<size_t>(active_sheet)]->name
                           : std::string("Sheet1");
     }
-    if (footer_text.empty()) footer_text = spanish_text("Page N of M", "Página N de M");
-    if (!quiet) set_status("Professional formatting applied", "Formato profesional aplicado");
+    if (footer_text.empty()) footer_text = spanish_text("Page N of M", "Página N de M");  // kept in the workbook
+    if (!quiet) set_status(ui_text(spanish, "professional_formatting_applied"));
     request_repaint();
 }
 
@@ -182,14 +182,13 @@ void CellGrid::autoformat() {
     commit_edit();
     const CellRect rect = selection_rect();
     if (rect.last_row - rect.first_row < 1) {
-        set_status("AutoFormat: select a header plus at least one data row",
-                   "Autoformato: selecciona un encabezado y al menos una fila de datos");
+        set_status(ui_text(spanish, "autoformat_select_header_plus"));
         request_repaint();
         return;
     }
     std::vector<const char*> items;
     for (const AutoFormatScheme& s : kSchemes) items.push_back(spanish_text(s.english, s.spanish));
-    const int32_t chosen = kstv_ui_list_dialog(window, spanish_text("AutoFormat", "Autoformato"), items.data(),
+    const int32_t chosen = kstv_ui_list_dialog(window, ui_text_c(spanish, "autoformat"), items.data(),
                                                static_cast<int32_t>(items.size()), 0, nullptr);
     if (chosen < 0 || chosen >= static_cast<int32_t>(std::size(kSchemes))) return;
     apply_autoformat(chosen);
@@ -203,8 +202,7 @@ bool CellGrid::apply_autoformat(int32_t scheme) {
     if (rect.first_col == 0 && rect.last_col == kMaxCol) rect.last_col = std::max(used_rect().last_col, 0);
     if (rect.last_row - rect.first_row < 1) return false;
     if (rect_cells(rect.first_col, rect.first_row, rect.last_col, rect.last_row) > kMaxFormattedCells) {
-        set_status("Selection too large: select whole rows or columns",
-                   "Selección demasiado grande: selecciona filas o columnas enteras");
+        set_status(ui_text(spanish, "selection_too_large_select"));
         request_repaint();
         return false;
     }
@@ -227,7 +225,7 @@ bool CellGrid::apply_autoformat(int32_t scheme) {
             st.borders |= outline_edges(rect, c, r);
             store_style(*this, c, r, st);
         }
-    set_status("AutoFormat applied", "Autoformato aplicado");
+    set_status(ui_text(spanish, "autoformat_applied"));
     request_repaint();
     return true;
 }

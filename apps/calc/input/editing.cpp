@@ -70,7 +70,7 @@ void CellGrid::cancel_edit() {
 
 bool CellGrid::blocked_by_protection() {
     if (!sheet_protected) return false;
-    set_status("The sheet is protected. Unprotect it to edit.", "La hoja está protegida. Desprotégela para editar.");
+    set_status(ui_text(spanish, "sheet_protected_edit"));
     request_repaint();
     return true;
 }
@@ -99,11 +99,11 @@ void CellGrid::commit_edit() {
             const std::string reference = a1_reference(cursor_col, cursor_row);
             const std::string title = !rule->error_title.empty()
                                           ? rule->error_title
-                                          : spanish_text("Validation Error", "Error de validación");
+                                          : ui_text_c(spanish, "validation_error");
             const std::string message =
                 !rule->error_message.empty()
                     ? rule->error_message
-                    : std::string(spanish_text("Invalid entry for ", "Entrada no válida para ")) + reference;
+                    : std::string(ui_text_c(spanish, "invalid_entry_for")) + reference;
             set_status(std::string(style_word(rule->error_style, spanish)) + ": " + title + " \xE2\x80\x94 " + message);
             if (std::clamp(rule->error_style, 0, 2) == 0) {
                 // Refused: the editor stays open with the typed text and nothing is written.

@@ -6,6 +6,7 @@
 #include "cell_grid.hpp"
 #include "file_commands.hpp"
 #include "kstv_platform/utf8.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -65,7 +66,7 @@ void accept_completion(CellGrid& g) { g.accept_autocomplete(); }
 void escape(CellGrid& g, bool) {
     if (g.painter_active) {
         g.painter_active = false;
-        g.set_status("Format Painter cancelled", "Copiar formato cancelado");
+        g.set_status(ui_text(g.spanish, "format_painter_cancelled"));
     }
     if (g.full_screen && !g.editing) {
         g.toggle_fullscreen();

@@ -11,6 +11,7 @@
 #include "chart_render.hpp"
 #include "text_helpers.hpp"
 #include "sheet_look.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -223,8 +224,8 @@ void CellGrid::mouse_press(float x, float y, uint32_t flags) {
         if (r.code < 0 || r.code >= static_cast<int32_t>(row_groups.size())) return;
         OutlineGroup& g = row_groups[static_cast<size_t>(r.code)];
         g.collapsed = !g.collapsed;
-        if (g.collapsed) set_status("Group collapsed", "Grupo contraído");
-        else set_status("Group expanded", "Grupo expandido");
+        if (g.collapsed) set_status(ui_text(spanish, "group_collapsed"));
+        else set_status(ui_text(spanish, "group_expanded"));
         row_slots.clear();
         request_repaint();
         return;
@@ -435,7 +436,7 @@ void CellGrid::mouse_release() {
     }
     if (col_resizing || row_resizing) {
         col_resizing = row_resizing = false;
-        set_status("Size applied", "Tamaño aplicado");
+        set_status(ui_text(spanish, "size_applied"));
         request_repaint();
     }
     // An armed Format Painter paints the cells the pointer just selected.

@@ -8,6 +8,7 @@
 
 #include "cell_grid.hpp"
 #include "window_system.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -28,7 +29,7 @@ void CellGrid::set_view_mode(int32_t mode) {
     view_mode = mode;
     static const char* const kEnglish[] = {"Normal", "Page Break", "Page Layout"};
     static const char* const kSpanish[] = {"Normal", "Salto de página", "Diseño"};
-    set_status(std::string(spanish_text("View: ", "Vista: ")) + spanish_text(kEnglish[mode], kSpanish[mode]));
+    set_status(std::string(ui_text_c(spanish, "view")) + spanish_text(kEnglish[mode], kSpanish[mode]));
     request_repaint();
 }
 
@@ -43,7 +44,7 @@ void CellGrid::set_zoom(float factor) {
 
 void CellGrid::zoom_menu() {
     if (window == nullptr) return;
-    const char* custom = spanish_text("Custom\xE2\x80\xA6", "Personalizado\xE2\x80\xA6");
+    const char* custom = ui_text_c(spanish, "custom_title");
     const kstv_ui_menu_item items[] = {{"50%", 50, 0},   {"75%", 75, 0},   {"100%", 100, 0},
                                        {"150%", 150, 0}, {"200%", 200, 0}, {custom, kCustomZoomId, 0}};
     const int32_t id = show_command_menu(items, static_cast<int32_t>(std::size(items)));
@@ -55,8 +56,8 @@ void CellGrid::zoom_menu() {
     char answer[kZoomAnswerBytes] = {};
     int32_t length = 0;
     const std::string current = percent_text(zoom);
-    if (kstv_ui_prompt_text(window, spanish_text("Custom Zoom", "Zoom personalizado"),
-                            spanish_text("Percent (10-400):", "Porcentaje (10-400):"), current.c_str(), answer,
+    if (kstv_ui_prompt_text(window, ui_text_c(spanish, "custom_zoom"),
+                            ui_text_c(spanish, "percent_10_400"), current.c_str(), answer,
                             kZoomAnswerBytes, &length) != KSTV_OK ||
         length <= 0)
         return;
@@ -73,7 +74,7 @@ void end_split_for_freeze(CellGrid& g) {
     g.commit_edit();
     if (!g.split_view) return;
     g.split_view = false;
-    g.set_status("Split removed (Freeze replaces it)", "Dividir desactivado (Inmovilizar lo sustituye)");
+    g.set_status(ui_text(g.spanish, "split_removed_freeze_replaces"));
 }
 
 void freeze_at(CellGrid& g, int32_t cols, int32_t rows) {
@@ -106,7 +107,7 @@ void CellGrid::freeze_first_column() {
 void CellGrid::unfreeze_panes() {
     if (split_view) {
         split_view = false;
-        set_status("Split removed", "Dividir desactivado");
+        set_status(ui_text(spanish, "split_removed"));
     }
     frozen_cols = frozen_rows = 0;
     request_repaint();
@@ -120,11 +121,11 @@ void CellGrid::toggle_freeze() {
 void CellGrid::freeze_menu() {
     if (window == nullptr) return;
     const kstv_ui_menu_item items[] = {
-        {spanish_text("Freeze Panes", "Inmovilizar paneles"), 1, has_frozen_panes() ? KSTV_MENU_CHECKED : 0u},
-        {spanish_text("Freeze Top Row", "Inmovilizar fila superior"), 2, 0},
-        {spanish_text("Freeze First Column", "Inmovilizar primera columna"), 3, 0},
+        {ui_text_c(spanish, "freeze_panes"), 1, has_frozen_panes() ? KSTV_MENU_CHECKED : 0u},
+        {ui_text_c(spanish, "freeze_top_row"), 2, 0},
+        {ui_text_c(spanish, "freeze_first_column"), 3, 0},
         {"", 0, KSTV_MENU_SEPARATOR},
-        {spanish_text("Unfreeze Panes", "Movilizar paneles"), 4, 0},
+        {ui_text_c(spanish, "unfreeze_panes"), 4, 0},
     };
     switch (show_command_menu(items, static_cast<int32_t>(std::size(items)))) {
         case 1: toggle_freeze(); break;
@@ -139,14 +140,14 @@ void CellGrid::toggle_split() {
     if (split_view) {
         split_view = false;
         frozen_cols = frozen_rows = 0;
-        set_status("Split removed", "Dividir desactivado");
+        set_status(ui_text(spanish, "split_removed"));
     } else {
         commit_edit();
         split_view = true;
         split_col = cursor_col;
         split_row = cursor_row;
         freeze_at(*this, cursor_col, cursor_row);
-        set_status("Split active", "Dividir activado");
+        set_status(ui_text(spanish, "split_active"));
     }
     request_repaint();
 }
@@ -157,8 +158,8 @@ void CellGrid::toggle_fullscreen() {
     const int32_t abi = window_system().toolkit_abi != nullptr ? window_system().toolkit_abi() : 0;
     if (abi > 3) kstv_ui_set_fullscreen(window, full_screen ? 1 : 0);
     if (abi > 4) kstv_ui_set_chrome_visible(window, full_screen ? 0 : 1);
-    if (full_screen) set_status("Full screen (F11 or Esc to exit)", "Pantalla completa (F11 o Esc para salir)");
-    else set_status("Full screen off", "Pantalla completa desactivada");
+    if (full_screen) set_status(ui_text(spanish, "full_screen_on"));
+    else set_status(ui_text(spanish, "full_screen_off"));
     request_repaint();
 }
 
@@ -179,15 +180,15 @@ void CellGrid::toggle_show_formulas() {
 
 void CellGrid::toggle_value_highlight() {
     value_highlight = !value_highlight;
-    if (value_highlight) set_status("Value highlighting on", "Resaltado de valores activado");
-    else set_status("Value highlighting off", "Resaltado de valores desactivado");
+    if (value_highlight) set_status(ui_text(spanish, "value_highlighting_on"));
+    else set_status(ui_text(spanish, "value_highlighting_off"));
     request_repaint();
 }
 
 void CellGrid::toggle_status_bar() {
     show_status_bar = !show_status_bar;
-    if (show_status_bar) set_status("Status bar shown", "Barra de estado visible");
-    else set_status("Status bar hidden", "Barra de estado oculta");
+    if (show_status_bar) set_status(ui_text(spanish, "status_bar_shown"));
+    else set_status(ui_text(spanish, "status_bar_hidden"));
     request_repaint();
 }
 
@@ -198,8 +199,8 @@ void CellGrid::toggle_assist_panel() {
 
 void CellGrid::toggle_auto_spell() {
     auto_spellcheck = !auto_spellcheck;
-    if (auto_spellcheck) set_status("AutoSpellcheck on", "Revisión ortográfica automática activada");
-    else set_status("AutoSpellcheck off", "Revisión ortográfica automática desactivada");
+    if (auto_spellcheck) set_status(ui_text(spanish, "autospellcheck_on"));
+    else set_status(ui_text(spanish, "autospellcheck_off"));
     request_repaint();
 }
 
@@ -216,13 +217,13 @@ void CellGrid::toggle_auto_calc() {
                     held_sheets.push_back(state->sheet);
                 }
         recalc_pending = !held_sheets.empty();
-        set_status("Manual calculation (press F9 to calculate)", "Cálculo manual (pulsa F9 para calcular)");
+        set_status(ui_text(spanish, "manual_calculation_press_f9"));
     } else {
         for (kstv_sheet* held : held_sheets) kstv_sheet_end_bulk(held);
         held_sheets.clear();
         recalc_pending = false;
         kstv_sheet_recalc_all(sheet);
-        set_status("Automatic calculation on", "Cálculo automático activado");
+        set_status(ui_text(spanish, "automatic_calculation_on"));
     }
     request_repaint();
 }
@@ -243,8 +244,8 @@ void CellGrid::recalculate() {
 void CellGrid::toggle_autocomplete() {
     autocomplete_enabled = !autocomplete_enabled;
     if (!autocomplete_enabled) autocomplete_text.clear();
-    if (autocomplete_enabled) set_status("AutoComplete on", "Autocompletar activado");
-    else set_status("AutoComplete off", "Autocompletar desactivado");
+    if (autocomplete_enabled) set_status(ui_text(spanish, "autocomplete_on"));
+    else set_status(ui_text(spanish, "autocomplete_off"));
     request_repaint();
 }
 
@@ -284,9 +285,9 @@ void CellGrid::open_new_window() {
     std::vector<std::string> args;
     if (!ext_data_path.empty()) args.push_back(ext_data_path);
     if (!program.empty() && start_program(program, args) >= 0)
-        set_status("New window opened", "Nueva ventana abierta");
+        set_status(ui_text(spanish, "new_window_opened"));
     else
-        set_status("Could not open a new window", "No se pudo abrir una ventana nueva");
+        set_status(ui_text(spanish, "could_not_open_new"));
     request_repaint();
 }
 
@@ -295,7 +296,7 @@ void CellGrid::arrange_windows() {
     const std::vector<kstv_ui_window*> windows =
         system.top_windows != nullptr ? system.top_windows(*this) : std::vector<kstv_ui_window*>{};
     if (windows.size() < 2) {
-        set_status("Only one window is open", "Solo hay una ventana abierta");
+        set_status(ui_text(spanish, "only_one_window_open"));
         request_repaint();
         return;
     }
@@ -304,7 +305,7 @@ void CellGrid::arrange_windows() {
     const std::vector<ScreenRect> tiles = tile_windows(static_cast<int32_t>(windows.size()), area);
     for (size_t i = 0; i < windows.size(); ++i)
         if (system.place_window != nullptr) system.place_window(windows[i], tiles[i]);
-    set_status("Windows arranged", "Ventanas organizadas");
+    set_status(ui_text(spanish, "windows_arranged"));
     request_repaint();
 }
 

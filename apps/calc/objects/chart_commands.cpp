@@ -8,6 +8,7 @@
 #include "chart_render.hpp"
 #include "kstv_runtime.h"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -52,8 +53,7 @@ void CellGrid::insert_chart(ChartKind kind) {
         chart.first_col_labels = corner != 1 && corner != 3 ? 1 : 0;
     }
     if (extract_chart_series(sheet, chart).points.empty()) {
-        kstv_log_info("calc", spanish_text("Chart: selection has no numeric data",
-                                           "Gr\xC3\xA1" "fico: la selecci\xC3\xB3n no tiene datos num\xC3\xA9ricos"));
+        kstv_log_info("calc", ui_text_c(spanish, "chart_selection_no_numeric"));
         return;
     }
     chart.title = std::string(chart_kind_name(kind, spanish)) + "  (" + chart_range_text(chart) + ")";
@@ -109,13 +109,13 @@ void CellGrid::chart_data_range() {
     fill_buffer(range, sizeof range, chart_range_text(current));
     kstv_ui_form_field fields[2] = {};
     fields[0].kind = 0;
-    fields[0].label = spanish_text("Data range (e.g. A1:C10)", "Rango de datos (p. ej. A1:C10)");
+    fields[0].label = ui_text_c(spanish, "data_range");
     fields[0].text = range;
     fields[0].text_capacity = kRangeCapacity;
     fields[1].kind = 1;
-    fields[1].label = spanish_text("First column has labels", "Primera columna: etiquetas");
+    fields[1].label = ui_text_c(spanish, "first_column_labels");
     fields[1].checked = current.first_col_labels != 0 ? 1 : 0;
-    if (kstv_ui_form_dialog(window, spanish_text("Select Data", "Seleccionar datos"), fields, 2) != 1) return;
+    if (kstv_ui_form_dialog(window, ui_text_c(spanish, "select_data"), fields, 2) != 1) return;
     range[kRangeCapacity - 1] = '\0';
     int32_t c0 = 0, r0 = 0, c1 = 0, r1 = 0;
     // The dialog may have run code that changed the list; the index is checked again.
@@ -129,7 +129,7 @@ void CellGrid::chart_data_range() {
         chart.last_row = std::max(r0, r1);
         chart.first_col_labels = fields[1].checked != 0 ? 1 : 0;
     } else {
-        set_status("Invalid range", "Rango no v\xC3\xA1lido");
+        set_status(ui_text(spanish, "invalid_range"));
     }
     request_repaint();
 }
@@ -143,22 +143,20 @@ void CellGrid::chart_type() {
     fill_buffer(title, sizeof title, current.title);
     kstv_ui_form_field fields[4] = {};
     fields[0].kind = 2;
-    fields[0].label = spanish_text("Chart type", "Tipo de gr\xC3\xA1" "fico");
-    fields[0].choices = spanish_text("Column;Line;Pie;Bar;Area;Scatter;Doughnut;Bubble;Radar",
-                                     "Columnas;L\xC3\xADneas;Circular;Barras;\xC3\x81rea;Dispersi\xC3\xB3n;Anillo;"
-                                     "Burbujas;Radar");
+    fields[0].label = ui_text_c(spanish, "chart_type");
+    fields[0].choices = ui_text_c(spanish, "column_line_pie_bar");
     fields[0].selected = std::clamp(current.kind, 0, 8);
     fields[1].kind = 0;
-    fields[1].label = spanish_text("Title", "T\xC3\xADtulo");
+    fields[1].label = ui_text_c(spanish, "title");
     fields[1].text = title;
     fields[1].text_capacity = kTitleCapacity;
     fields[2].kind = 1;
-    fields[2].label = spanish_text("First column has labels", "Primera columna: etiquetas");
+    fields[2].label = ui_text_c(spanish, "first_column_labels");
     fields[2].checked = current.first_col_labels != 0 ? 1 : 0;
     fields[3].kind = 1;
-    fields[3].label = spanish_text("Show legend (pie/doughnut)", "Mostrar leyenda (circular/anillo)");
+    fields[3].label = ui_text_c(spanish, "show_legend_pie_doughnut");
     fields[3].checked = current.show_legend ? 1 : 0;
-    if (kstv_ui_form_dialog(window, spanish_text("Customize Chart", "Personalizar gr\xC3\xA1" "fico"), fields, 4) != 1)
+    if (kstv_ui_form_dialog(window, ui_text_c(spanish, "customize_chart"), fields, 4) != 1)
         return;
     if (selected_chart < 0 || selected_chart >= static_cast<int32_t>(charts.size())) return;
     title[kTitleCapacity - 1] = '\0';

@@ -7,6 +7,7 @@
 
 #include "cell_grid.hpp"
 #include "picture_objects.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -90,7 +91,7 @@ void CellGrid::reorder_object(int32_t how) {
 void CellGrid::group_objects() {
     if (!valid_index(objects, selected_object)) return;
     if (objects.size() < 2) {
-        set_status("Select at least two objects to group", "Selecciona al menos dos objetos para agrupar");
+        set_status(ui_text(spanish, "select_at_least_two"));
         request_repaint();
         return;
     }
@@ -113,8 +114,8 @@ void CellGrid::group_objects() {
         objects[i].group = group;
         ++members;
     }
-    if (members >= 2) set_status("Objects grouped", "Objetos agrupados");
-    else set_status("No overlapping objects to group", "No hay objetos superpuestos para agrupar");
+    if (members >= 2) set_status(ui_text(spanish, "objects_grouped"));
+    else set_status(ui_text(spanish, "no_overlapping_objects_to"));
     request_repaint();
 }
 
@@ -122,14 +123,14 @@ void CellGrid::ungroup_objects() {
     if (!valid_index(objects, selected_object)) return;
     const int32_t group = objects[static_cast<size_t>(selected_object)].group;
     if (group == 0) {
-        set_status("Object is not grouped", "El objeto no est\xC3\xA1 agrupado");
+        set_status(ui_text(spanish, "object_not_grouped"));
         request_repaint();
         return;
     }
     record_undo();
     for (DrawObject& o : objects)
         if (o.group == group) o.group = 0;
-    set_status("Objects ungrouped", "Objetos desagrupados");
+    set_status(ui_text(spanish, "objects_ungrouped"));
     request_repaint();
 }
 
@@ -137,7 +138,7 @@ void CellGrid::flip_object(int32_t how) {
     if (!valid_index(objects, selected_object) || how < 0 || how > 3) return;
     DrawObject& o = objects[static_cast<size_t>(selected_object)];
     if (!o.pixels || o.pixel_width < 1 || o.pixel_height < 1) {
-        set_status("This object cannot be rotated", "El objeto no se puede girar");
+        set_status(ui_text(spanish, "this_object_cannot_rotated"));
         request_repaint();
         return;
     }
@@ -167,15 +168,15 @@ void CellGrid::flip_object(int32_t how) {
 void CellGrid::rotate_menu() {
     if (window == nullptr) return;
     if (!valid_index(objects, selected_object)) {
-        set_status("Select an object to rotate", "Selecciona un objeto para girar");
+        set_status(ui_text(spanish, "select_object_to_rotate"));
         request_repaint();
         return;
     }
     const kstv_ui_menu_item items[] = {
-        {spanish_text("Rotate 90\xC2\xB0 Right", "Girar 90\xC2\xB0 a la derecha"), 3, 0},
-        {spanish_text("Rotate 90\xC2\xB0 Left", "Girar 90\xC2\xB0 a la izquierda"), 4, 0},
-        {spanish_text("Flip Vertical", "Voltear verticalmente"), 2, 0},
-        {spanish_text("Flip Horizontal", "Voltear horizontalmente"), 1, 0},
+        {ui_text_c(spanish, "rotate_90_right"), 3, 0},
+        {ui_text_c(spanish, "rotate_90_left"), 4, 0},
+        {ui_text_c(spanish, "flip_vertical"), 2, 0},
+        {ui_text_c(spanish, "flip_horizontal"), 1, 0},
     };
     const int32_t id = show_command_menu(items, 4);
     if (id >= 1 && id <= 4) flip_object(id - 1);

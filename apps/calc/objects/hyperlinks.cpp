@@ -6,6 +6,7 @@
 #include "link_checks.hpp"
 #include "object_dialogs.hpp"
 #include "window_system.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -33,8 +34,8 @@ void CellGrid::set_hyperlink() {
     commit_edit();
     if (blocked_by_protection()) return;  // the link may become the cell's text
     const int32_t col = cursor_col, row = cursor_row;
-    const std::string answer = ask_text(window, spanish_text("Insert Hyperlink", "Insertar hiperv\xC3\xADnculo"),
-                                        spanish_text("Address (URL):", "Direcci\xC3\xB3n (URL):"), hyperlink_at(col, row),
+    const std::string answer = ask_text(window, ui_text_c(spanish, "insert_hyperlink"),
+                                        ui_text_c(spanish, "address_url"), hyperlink_at(col, row),
                                         kLinkCapacity);
     if (answer.empty()) return;
     record_undo();
@@ -47,7 +48,7 @@ void CellGrid::set_hyperlink() {
         style.font_color = kLinkColour;
         cell_styles[key] = style;
         if (cell_input(col, row).empty()) kstv_sheet_set_cell(sheet, col, row, link.c_str(), nullptr);
-        set_status("Hyperlink added (Ctrl+Click to open)", "Hiperv\xC3\xADnculo a\xC3\xB1" "adido (Ctrl+clic para abrir)");
+        set_status(ui_text(spanish, "hyperlink_added_ctrl_click"));
     } else {
         hyperlinks.erase(key);
         style.underline = false;
@@ -64,11 +65,11 @@ bool CellGrid::open_hyperlink(int32_t col, int32_t row) {
     if (validate_request(link) && validate_url(link)) {
         // One argument and no shell: the checks above keep shell syntax out, and nothing reads it.
         if (app::start_program_on_path("xdg-open", {link}) > 0) return true;
-        set_status("Could not start xdg-open to open the link", "No se pudo iniciar xdg-open para abrir el v\xC3\xADnculo");
+        set_status(ui_text(spanish, "could_not_start_xdg"));
         request_repaint();
         return true;
     }
-    set_status(std::string(spanish_text("Link: ", "V\xC3\xADnculo: ")) + link);
+    set_status(std::string(ui_text_c(spanish, "link")) + link);
     request_repaint();
     return true;
 }

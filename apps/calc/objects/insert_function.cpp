@@ -5,6 +5,7 @@
 
 #include "cell_grid.hpp"
 #include "function_catalog.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -21,13 +22,13 @@ void CellGrid::insert_function() {
     const char* const* names = spanish ? function_categories_es(&count) : function_categories_en(&count);
     std::string options;
     for (int32_t i = 0; i < count; ++i) options += (i == 0 ? "" : ";") + std::string(names[i]);
-    const char* title = spanish_text("Insert Function", "Insertar funci\xC3\xB3n");
+    const char* title = ui_text_c(spanish, "insert_function");
     char search[kSearchCapacity] = {};
     int32_t category = 0;
     for (;;) {
         kstv_ui_form_field fields[2] = {
-            {2, spanish_text("Or select a category", "Categor\xC3\xAD" "a"), nullptr, 0, 0, options.c_str(), category},
-            {0, spanish_text("Search for a function", "Buscar una funci\xC3\xB3n"), search, kSearchCapacity, 0, nullptr, 0},
+            {2, ui_text_c(spanish, "or_select_category"), nullptr, 0, 0, options.c_str(), category},
+            {0, ui_text_c(spanish, "search_for_function"), search, kSearchCapacity, 0, nullptr, 0},
         };
         if (kstv_ui_form_dialog(window, title, fields, 2) != 1) return;
         category = fields[0].selected;

@@ -52,7 +52,7 @@ void CellGrid::insert_image() {
     DrawObject o;
     if (!picture_from_file(path, o)) {
         kstv_log_warn("calc", "image decode failed");
-        set_status("Could not load the image", "No se pudo cargar la imagen");
+        set_status(ui_text(spanish, "could_not_load_image"));
         request_repaint();
         return;
     }
@@ -69,7 +69,7 @@ bool CellGrid::paste_clipboard_picture() {
     commit_edit();
     DrawObject o;
     if (!picture_from_image(png->data(), static_cast<int32_t>(png->size()), o)) {
-        set_status("Could not load the image", "No se pudo cargar la imagen");
+        set_status(ui_text(spanish, "could_not_load_image"));
         request_repaint();
         return false;
     }
@@ -126,9 +126,9 @@ void CellGrid::open_media(const std::string& path) {
     if (path.empty()) return;
     // One argument and no shell: the path is never read as a command line.
     if (app::start_program_on_path("xdg-open", {path}) > 0)
-        set_status("Playing media\xE2\x80\xA6", "Reproduciendo multimedia\xE2\x80\xA6");
+        set_status(ui_text(spanish, "playing_media"));
     else
-        set_status("Could not start xdg-open to play the media", "No se pudo iniciar xdg-open para reproducir");
+        set_status(ui_text(spanish, "could_not_start_xdg_open"));
     request_repaint();
 }
 

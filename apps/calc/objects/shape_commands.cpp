@@ -6,6 +6,7 @@
 #include "cell_grid.hpp"
 #include "shape_presets.hpp"
 #include "shapes.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -58,9 +59,9 @@ void CellGrid::insert_line() {
 void CellGrid::illustrations_menu() {
     if (window == nullptr) return;
     const kstv_ui_menu_item items[] = {
-        {spanish_text("Picture\xE2\x80\xA6", "Imagen\xE2\x80\xA6"), 1, 0},
-        {spanish_text("Shapes\xE2\x80\xA6", "Formas\xE2\x80\xA6"), 2, 0},
-        {spanish_text("Icons\xE2\x80\xA6", "Iconos\xE2\x80\xA6"), 3, 0},
+        {ui_text_c(spanish, "picture"), 1, 0},
+        {ui_text_c(spanish, "shapes"), 2, 0},
+        {ui_text_c(spanish, "icons"), 3, 0},
         {"SmartArt\xE2\x80\xA6", 4, 0},
     };
     switch (show_command_menu(items, 4)) {
@@ -75,7 +76,7 @@ void CellGrid::illustrations_menu() {
 void CellGrid::insert_shapes_menu() {
     if (window == nullptr) return;
     const kstv_ui_menu_item items[] = {
-        {spanish_text("Line", "L\xC3\xADnea"), 5, 0},
+        {ui_text_c(spanish, "line"), 5, 0},
         {shape_kind_name(0, spanish), 1, 0},
         {shape_kind_name(1, spanish), 2, 0},
         {shape_kind_name(2, spanish), 3, 0},

@@ -8,6 +8,7 @@
 
 #include "cell_grid.hpp"
 #include "object_dialogs.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -61,9 +62,9 @@ void CellGrid::insert_symbol() {
     if (blocked_by_protection()) return;
     const std::vector<SymbolSubset>& subsets = symbol_subsets();
     const bool with_recent = !recent_symbols.empty();
-    std::string options = with_recent ? spanish_text("Recent", "Recientes") : "";
+    std::string options = with_recent ? ui_text_c(spanish, "recent") : "";
     for (const SymbolSubset& s : subsets) options += (options.empty() ? "" : ";") + std::string(spanish_text(s.english, s.spanish));
-    const int32_t choice = ask_choice(window, spanish_text("Symbol", "S\xC3\xADmbolo"), spanish_text("Subset", "Subconjunto"),
+    const int32_t choice = ask_choice(window, ui_text_c(spanish, "symbol"), ui_text_c(spanish, "subset"),
                                       options, 0);
     if (choice < 0) return;
     std::vector<const char*> offered;
@@ -74,7 +75,7 @@ void CellGrid::insert_symbol() {
         if (subset < 0 || subset >= static_cast<int32_t>(subsets.size())) return;
         offered = subsets[static_cast<size_t>(subset)].symbols;
     }
-    const int32_t picked = kstv_ui_grid_dialog(window, spanish_text("Symbol", "S\xC3\xADmbolo"), offered.data(),
+    const int32_t picked = kstv_ui_grid_dialog(window, ui_text_c(spanish, "symbol"), offered.data(),
                                                static_cast<int32_t>(offered.size()), kGridColumns);
     if (picked < 0 || picked >= static_cast<int32_t>(offered.size())) return;
     const std::string symbol = offered[static_cast<size_t>(picked)];  // copied: the recent list changes below
@@ -94,12 +95,10 @@ void CellGrid::insert_date_time() {
     commit_edit();
     if (blocked_by_protection()) return;
     const char* items[] = {
-        spanish_text("Date (static)", "Fecha (fija)"),
-        spanish_text("Time (static)", "Hora (fija)"),
-        spanish_text("Date (live =TODAY())", "Fecha (din\xC3\xA1mica =HOY())"),
-        spanish_text("Date+Time (live =NOW())", "Fecha y hora (din\xC3\xA1mica =AHORA())"),
+        ui_text_c(spanish, "date_static"), ui_text_c(spanish, "time_static"), ui_text_c(spanish, "date_live_today"),
+        ui_text_c(spanish, "date_time_live_now"),
     };
-    const int32_t item = kstv_ui_list_dialog(window, spanish_text("Date and Time", "Fecha y hora"), items, 4, 0, nullptr);
+    const int32_t item = kstv_ui_list_dialog(window, ui_text_c(spanish, "date_and_time"), items, 4, 0, nullptr);
     if (item < 0 || item > 3) return;
     const std::tm t = local_now();
     char text[64] = {};
@@ -109,7 +108,7 @@ void CellGrid::insert_date_time() {
     record_undo();
     kstv_error err{};
     kstv_sheet_set_cell(sheet, cursor_col, cursor_row, text, &err);
-    set_status("Date/time inserted", "Fecha/hora insertada");
+    set_status(ui_text(spanish, "date_time_inserted"));
     ensure_cursor_visible();
     request_repaint();
 }

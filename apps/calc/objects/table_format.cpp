@@ -8,6 +8,7 @@
 
 #include "cell_grid.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -108,8 +109,7 @@ void CellGrid::insert_table() {
 
     if (r.first_row >= r.last_row) r = table_region(r);
     if (r.first_row >= r.last_row) {
-        set_status("Table: select a header plus at least one data row",
-                   "Tabla: selecciona el encabezado y al menos una fila de datos");
+        set_status(ui_text(spanish, "table_select_header_plus"));
         request_repaint();
         return;
     }
@@ -119,8 +119,7 @@ void CellGrid::insert_table() {
         r.last_col = std::max(r.first_col, std::min(r.last_col, used.last_col));
         r.last_row = std::max(r.first_row + 1, std::min(r.last_row, used.last_row));
         if (area(r) > kMaxFormattedCells) {
-            set_status("Selection too large: select whole rows or columns",
-                       "Selecci\xC3\xB3n demasiado grande: selecciona filas o columnas enteras");
+            set_status(ui_text(spanish, "selection_too_large_select"));
             request_repaint();
             return;
         }

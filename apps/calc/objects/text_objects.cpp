@@ -12,6 +12,7 @@
 #include "object_decorations.hpp"
 #include "object_dialogs.hpp"
 #include "shapes.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -98,11 +99,10 @@ void CellGrid::add_smartart_box(float x, float y, const std::string& glyph) {
 void CellGrid::insert_textbox() {
     if (window == nullptr) return;
     commit_edit();
-    const std::string text = ask_text(window, spanish_text("Text Box", "Cuadro de texto"),
-                                      spanish_text("Text box content:", "Contenido del cuadro de texto:"),
-                                      spanish_text("Text", "Texto"), 512);
+    const std::string text = ask_text(window, ui_text_c(spanish, "text_box"), ui_text_c(spanish, "text_box_content"),
+                                      ui_text_c(spanish, "text_title"), 512);
     if (text.empty()) return;
-    if (add_drawing_object(white_box("text://" + text), true)) set_status("Text box inserted", "Cuadro de texto insertado");
+    if (add_drawing_object(white_box("text://" + text), true)) set_status(ui_text(spanish, "text_box_inserted"));
 }
 
 void CellGrid::insert_icon() {
@@ -111,16 +111,16 @@ void CellGrid::insert_icon() {
     const std::vector<IconCategory>& categories = icon_categories();
     std::string options;
     for (const IconCategory& c : categories) options += (options.empty() ? "" : ";") + std::string(spanish_text(c.english, c.spanish));
-    const int32_t category = ask_choice(window, spanish_text("Icons", "Iconos"), spanish_text("Category", "Categor\xC3\xAD" "a"),
+    const int32_t category = ask_choice(window, ui_text_c(spanish, "icons_title"), ui_text_c(spanish, "category"),
                                         options, 0);
     if (category < 0 || category >= static_cast<int32_t>(categories.size())) return;
     const std::vector<const char*>& glyphs = categories[static_cast<size_t>(category)].glyphs;
-    const int32_t chosen = kstv_ui_grid_dialog(window, spanish_text("Icons", "Iconos"), glyphs.data(),
+    const int32_t chosen = kstv_ui_grid_dialog(window, ui_text_c(spanish, "icons_title"), glyphs.data(),
                                                static_cast<int32_t>(glyphs.size()), kTextGridColumns);
     if (chosen < 0 || chosen >= static_cast<int32_t>(glyphs.size())) return;
     record_undo();
     add_text_object(cursor_col, cursor_row, 0, 0, kIconFill, kIconOutline, glyphs[static_cast<size_t>(chosen)]);
-    set_status("Icon inserted", "Icono insertado");
+    set_status(ui_text(spanish, "icon_inserted"));
     request_repaint();
 }
 
@@ -128,20 +128,16 @@ void CellGrid::insert_smartart() {
     if (window == nullptr) return;
     commit_edit();
     char texts[6][128] = {};
-    const char* const starts[3] = {spanish_text("Step 1", "Paso 1"), spanish_text("Step 2", "Paso 2"),
-                                   spanish_text("Step 3", "Paso 3")};
+    const char* const starts[3] = {ui_text_c(spanish, "step_1"), ui_text_c(spanish, "step_2"),
+                                   ui_text_c(spanish, "step_3")};
     for (int32_t i = 0; i < 3; ++i) std::snprintf(texts[i], sizeof texts[i], "%s", starts[i]);
     const char* const labels[6] = {
-        spanish_text("Text 1", "Texto 1"),
-        spanish_text("Text 2", "Texto 2"),
-        spanish_text("Text 3", "Texto 3"),
-        spanish_text("Text 4 (optional)", "Texto 4 (opcional)"),
-        spanish_text("Text 5 (optional)", "Texto 5 (opcional)"),
-        spanish_text("Text 6 (optional)", "Texto 6 (opcional)"),
+        ui_text_c(spanish, "text_1"), ui_text_c(spanish, "text_2"), ui_text_c(spanish, "text_3"),
+        ui_text_c(spanish, "text_4_optional"), ui_text_c(spanish, "text_5_optional"),
+        ui_text_c(spanish, "text_6_optional"),
     };
     kstv_ui_form_field fields[7] = {};
-    fields[0] = {2, spanish_text("Layout", "Dise\xC3\xB1o"), nullptr, 0, 0,
-                 spanish_text("Process;List;Cycle;Hierarchy", "Proceso;Lista;Ciclo;Jerarqu\xC3\xAD" "a"), 0};
+    fields[0] = {2, ui_text_c(spanish, "layout"), nullptr, 0, 0, ui_text_c(spanish, "process_list_cycle_hierarchy"), 0};
     for (int32_t i = 0; i < 6; ++i) fields[i + 1] = {0, labels[i], texts[i], 128, 0, nullptr, 0};
     if (kstv_ui_form_dialog(window, "SmartArt", fields, 7) != 1) return;
 
@@ -164,36 +160,36 @@ void CellGrid::insert_smartart() {
     } else if (layout == kSmartArtHierarchy) {
         for (int32_t j = 1; j < n; ++j) add_smartart_box(step_x * static_cast<float>(j - 1) + 68, 100, "↓");
     }
-    set_status("SmartArt inserted", "SmartArt insertado");
+    set_status(ui_text(spanish, "smartart_inserted"));
     request_repaint();
 }
 
 void CellGrid::insert_wordart() {
     if (window == nullptr) return;
     commit_edit();
-    const std::string text = ask_text(window, "WordArt", spanish_text("WordArt text:", "Texto de WordArt:"),
-                                      spanish_text("Text", "Texto"), 256);
+    const std::string text = ask_text(window, "WordArt", ui_text_c(spanish, "wordart_text"),
+                                      ui_text_c(spanish, "text_title"), 256);
     if (text.empty()) return;
     const char* names[kWordArtStyles];
     for (int32_t i = 0; i < kWordArtStyles; ++i) names[i] = wordart_style_name(i, spanish);
-    const int32_t style = kstv_ui_list_dialog(window, spanish_text("WordArt Style", "Estilo de WordArt"), names,
+    const int32_t style = kstv_ui_list_dialog(window, ui_text_c(spanish, "wordart_style"), names,
                                               kWordArtStyles, 0, nullptr);
     if (style < 0 || style >= kWordArtStyles) return;
     std::vector<uint32_t> clear(static_cast<size_t>(kShapeWidth) * kShapeHeight, 0u);
     if (add_drawing_object(picture_object(std::move(clear), kShapeWidth, kShapeHeight, wordart_uri(style, text), false), true))
-        set_status("WordArt inserted", "WordArt insertado");
+        set_status(ui_text(spanish, "wordart_inserted"));
 }
 
 void CellGrid::insert_equation() {
     if (window == nullptr) return;
     commit_edit();
-    const char* title = spanish_text("Equation", "Ecuaci\xC3\xB3n");
+    const char* title = ui_text_c(spanish, "equation");
     const std::string typed =
-        ask_text(window, title, spanish_text("Enter equation (e.g. x_1^2 + sqrt(y)):", "Escribe la ecuaci\xC3\xB3n (p. ej. x_1^2 + sqrt(y)):"),
+        ask_text(window, title, ui_text_c(spanish, "enter_equation"),
                  title, 512);
     if (typed.empty()) return;
     if (add_drawing_object(white_box("eq://" + equation_display_text(typed)), true))
-        set_status("Equation inserted", "Ecuaci\xC3\xB3n insertada");
+        set_status(ui_text(spanish, "equation_inserted"));
 }
 
 }  // namespace kestova::calc

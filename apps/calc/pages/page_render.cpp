@@ -18,6 +18,7 @@
 #include "kstv_runtime.h"
 #include "number_fit.hpp"
 #include "page_setup.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -228,9 +229,7 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
     }
     if (n > kMaxPdfPages || drawn_cols * drawn_rows > kMaxPdfCells) {
         char text[160];
-        std::snprintf(text, sizeof text,
-                      spanish_text("Too many pages to print: %zu (at most %zu, and %.0f million cells)",
-                                   "Demasiadas páginas para imprimir: %zu (como máximo %zu y %.0f millones de celdas)"),
+        std::snprintf(text, sizeof text, ui_text_c(spanish, "too_many_pages"),
                       n, kMaxPdfPages, kMaxPdfCells / 1e6);
         pdf_refusal = text;
         return false;
@@ -260,7 +259,7 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
                 }
                 if (numbers) {
                     char label[64];
-                    std::snprintf(label, sizeof label, spanish_text("Page %zu of %zu", "Página %zu de %zu"), k, n);
+                    std::snprintf(label, sizeof label, ui_text_c(spanish, "page_of"), k, n);
                     const double w = kstv_pdf_text_width(9, 0, label);
                     kstv_pdf_text(pdf, W - right - w, fy, 9, 0, 0x444444, label);
                 }
@@ -560,7 +559,7 @@ void CellGrid::export_to_pdf() {
     std::vector<uint8_t> bytes;
     if (!render_pdf(bytes)) {
         if (!pdf_refusal.empty()) set_status(pdf_refusal);
-        else set_status("Empty sheet: nothing to export", "Hoja vacía: nada que exportar");
+        else set_status(ui_text(spanish, "empty_sheet_no_export"));
         request_repaint();
         return;
     }
@@ -569,9 +568,9 @@ void CellGrid::export_to_pdf() {
     kstv_error err{};
     if (kstv_io_write_atomic(path.c_str(), bytes.data(), bytes.size(), &err) != KSTV_OK) {
         kstv_log_warn("calc", err.message);
-        set_status("Failed to write the PDF", "Error al escribir el PDF");
+        set_status(ui_text(spanish, "failed_to_write_pdf"));
     } else {
-        set_status("PDF exported", "PDF exportado");
+        set_status(ui_text(spanish, "pdf_exported"));
     }
     request_repaint();
 }

@@ -10,6 +10,7 @@
 #include "dialog_form.hpp"
 #include "page_setup.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -38,12 +39,11 @@ void read_paper_rows(CellGrid& g, const DialogForm& form) {
 }
 
 void add_paper_rows(CellGrid& g, DialogForm& form) {
-    form.choice(g.spanish_text("Orientation", "Orientación"),
-                g.spanish_text("Automatic;Portrait;Landscape", "Automática;Vertical;Horizontal"),
+    form.choice(ui_text_c(g.spanish, "orientation"), ui_text_c(g.spanish, "automatic_portrait_landscape"),
                 g.orientation >= 0 && g.orientation <= 2 ? g.orientation : 0);
-    form.choice(g.spanish_text("Paper size", "Tamaño de papel"), "Letter;A4;Legal",
+    form.choice(ui_text_c(g.spanish, "paper_size"), "Letter;A4;Legal",
                 g.paper_size >= 0 && g.paper_size <= 2 ? g.paper_size : 0);
-    form.text(g.spanish_text("Scale % (0 = fit)", "Escala % (0 = ajustar)"), std::to_string(g.scale_percent), 16);
+    form.text(ui_text_c(g.spanish, "scale_0_fit"), std::to_string(g.scale_percent), 16);
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ void CellGrid::set_margins() {
         {margin_preset_label(kMarginNarrow, spanish), 2, p == kMarginNarrow ? KSTV_MENU_CHECKED : 0u},
         {margin_preset_label(kMarginWide, spanish), 3, p == kMarginWide ? KSTV_MENU_CHECKED : 0u},
         {nullptr, 0, KSTV_MENU_SEPARATOR},
-        {spanish_text("Custom Margins…", "Personalizados…"), 4, 0},
+        {ui_text_c(spanish, "custom_margins"), 4, 0},
     };
     const int32_t id = show_command_menu(items, 5);
     if (id >= 1 && id <= 3) {
@@ -64,7 +64,7 @@ void CellGrid::set_margins() {
         std::fill(std::begin(custom_margins), std::end(custom_margins), 0.0);
         static const char* const kEnglish[] = {"Normal", "Narrow", "Wide"};
         static const char* const kSpanish[] = {"Normal", "Estrecho", "Ancho"};
-        set_status(std::string(spanish_text("Margins: ", "Márgenes: ")) + spanish_text(kEnglish[id - 1], kSpanish[id - 1]));
+        set_status(std::string(ui_text_c(spanish, "margins")) + spanish_text(kEnglish[id - 1], kSpanish[id - 1]));
         request_repaint();
     } else if (id == 4) {
         DialogForm form;
@@ -74,9 +74,9 @@ void CellGrid::set_margins() {
                                     {"Bottom (in)", "Inferior (pulg.)"}};
         for (int32_t side = 0; side < 4; ++side)
             form.text(spanish_text(labels[side][0], labels[side][1]), margin_field_text(*this, side), 16);
-        if (!form.run(window, spanish_text("Custom Margins", "Márgenes personalizados"))) return;
+        if (!form.run(window, ui_text_c(spanish, "custom_margins_title"))) return;
         for (int32_t side = 0; side < 4; ++side) custom_margins[side] = read_inches(form.text_of(static_cast<size_t>(side)));
-        set_status("Custom margins applied", "Márgenes personalizados aplicados");
+        set_status(ui_text(spanish, "custom_margins_applied"));
         request_repaint();
     }
 }
@@ -84,48 +84,48 @@ void CellGrid::set_margins() {
 void CellGrid::set_orientation() {
     if (window == nullptr) return;
     const kstv_ui_menu_item items[] = {
-        {spanish_text("Portrait", "Vertical"), 1, orientation == kOrientPortrait ? KSTV_MENU_CHECKED : 0u},
-        {spanish_text("Landscape", "Horizontal"), 2, orientation == kOrientLandscape ? KSTV_MENU_CHECKED : 0u},
+        {ui_text_c(spanish, "portrait"), 1, orientation == kOrientPortrait ? KSTV_MENU_CHECKED : 0u},
+        {ui_text_c(spanish, "landscape"), 2, orientation == kOrientLandscape ? KSTV_MENU_CHECKED : 0u},
     };
     const int32_t id = show_command_menu(items, 2);
     if (id != 1 && id != 2) return;
     orientation = id;
-    if (id == kOrientLandscape) set_status("Orientation: Landscape", "Orientación: Horizontal");
-    else set_status("Orientation: Portrait", "Orientación: Vertical");
+    if (id == kOrientLandscape) set_status(ui_text(spanish, "orientation_landscape"));
+    else set_status(ui_text(spanish, "orientation_portrait"));
     request_repaint();
 }
 
 void CellGrid::set_paper_size() {
     if (window == nullptr) return;
     const kstv_ui_menu_item items[] = {
-        {spanish_text("Letter (8.5x11\")", "Carta (8.5x11\")"), 1, paper_size == kPaperLetter ? KSTV_MENU_CHECKED : 0u},
+        {ui_text_c(spanish, "letter_8_5x11"), 1, paper_size == kPaperLetter ? KSTV_MENU_CHECKED : 0u},
         {"A4 (210x297mm)", 2, paper_size == kPaperA4 ? KSTV_MENU_CHECKED : 0u},
-        {spanish_text("Legal (8.5x14\")", "Oficio (8.5x14\")"), 3, paper_size == kPaperLegal ? KSTV_MENU_CHECKED : 0u},
+        {ui_text_c(spanish, "legal_8_5x14"), 3, paper_size == kPaperLegal ? KSTV_MENU_CHECKED : 0u},
     };
     const int32_t id = show_command_menu(items, 3);
     if (id < 1 || id > 3) return;
     paper_size = id - 1;
     static const char* const kEnglish[] = {"Letter", "A4", "Legal"};
     static const char* const kSpanish[] = {"Carta", "A4", "Oficio"};
-    set_status(std::string(spanish_text("Size: ", "Tamaño: ")) + spanish_text(kEnglish[id - 1], kSpanish[id - 1]));
+    set_status(std::string(ui_text_c(spanish, "size")) + spanish_text(kEnglish[id - 1], kSpanish[id - 1]));
     request_repaint();
 }
 
 void CellGrid::set_print_area() {
     if (window == nullptr) return;
     const kstv_ui_menu_item items[] = {
-        {spanish_text("Set Print Area", "Establecer área de impresión"), 1, 0},
-        {spanish_text("Clear Print Area", "Borrar área de impresión"), 2, 0},
+        {ui_text_c(spanish, "set_print_area"), 1, 0},
+        {ui_text_c(spanish, "clear_print_area"), 2, 0},
     };
     const int32_t id = show_command_menu(items, 2);
     if (id == 1) {
         int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
         selection_bounds(&c1, &r1, &c2, &r2);
         print_area = Span4{c1, r1, c2, r2};
-        set_status("Print area set", "Área de impresión establecida");
+        set_status(ui_text(spanish, "print_area_set"));
     } else if (id == 2) {
         print_area = Span4{};
-        set_status("Print area cleared", "Área de impresión borrada");
+        set_status(ui_text(spanish, "print_area_cleared"));
     } else {
         return;
     }
@@ -139,7 +139,7 @@ void CellGrid::apply_print_titles(const std::string& rows, const std::string& co
     print_titles = Span4{r1, r2, c1, c2};
     if (r1 < 0 && c1 < 0) {
         if (sheet != nullptr) kstv_sheet_define_name(sheet, "Print_Titles", nullptr);
-        set_status("Print titles cleared", "Títulos de impresión borrados");
+        set_status(ui_text(spanish, "print_titles_cleared"));
         return;
     }
     int32_t used_col = -1, used_row = -1;
@@ -147,16 +147,16 @@ void CellGrid::apply_print_titles(const std::string& rows, const std::string& co
     const int32_t top = r1 >= 0 ? r1 : 0, bottom = r1 >= 0 ? r2 : std::max(used_row, 0);
     const int32_t left = c1 >= 0 ? c1 : 0, right = c1 >= 0 ? c2 : std::max(used_col, 0);
     if (sheet != nullptr) kstv_sheet_define_name(sheet, "Print_Titles", rect_text(left, top, right, bottom).c_str());
-    set_status("Print titles set", "Títulos de impresión establecidos");
+    set_status(ui_text(spanish, "print_titles_set"));
 }
 
 void CellGrid::set_print_titles() {
     if (window == nullptr) return;
     commit_edit();
     DialogForm form;
-    form.text(spanish_text("Rows to repeat (e.g. 1:3)", "Filas que repetir (p. ej. 1:3)"), rows_text(print_titles), 32);
-    form.text(spanish_text("Columns to repeat (e.g. A:C)", "Columnas que repetir (p. ej. A:C)"), cols_text(print_titles), 32);
-    if (!form.run(window, spanish_text("Print Titles", "Imprimir títulos"))) return;
+    form.text(ui_text_c(spanish, "rows_to_repeat"), rows_text(print_titles), 32);
+    form.text(ui_text_c(spanish, "columns_to_repeat"), cols_text(print_titles), 32);
+    if (!form.run(window, ui_text_c(spanish, "print_titles"))) return;
     apply_print_titles(form.text_of(0), form.text_of(1));
     request_repaint();
 }
@@ -167,7 +167,7 @@ bool CellGrid::apply_print_ranges(const std::string& range, const std::string& r
     if (!area.empty()) {
         int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
         if (!parse_range(area, &c1, &r1, &c2, &r2)) {
-            set_status("Invalid print range", "Área de impresión no válida");
+            set_status(ui_text(spanish, "invalid_print_range"));
             return false;
         }
         new_area = Span4{std::min(c1, c2), std::min(r1, r2), std::max(c1, c2), std::max(r1, r2)};
@@ -210,7 +210,7 @@ bool CellGrid::apply_print_ranges(const std::string& range, const std::string& r
         }
         if (!ref.empty()) kstv_sheet_define_name(sheet, "Print_Titles", ref.c_str());
     }
-    set_status("Print ranges updated", "Rangos de impresión actualizados");
+    set_status(ui_text(spanish, "print_ranges_updated"));
     return true;
 }
 
@@ -220,13 +220,12 @@ void CellGrid::edit_print_area() {
     DialogForm form;
     const std::string area =
         print_area.a >= 0 ? rect_text(print_area.a, print_area.b, print_area.c, print_area.d) : std::string();
-    form.text(spanish_text("Print range (e.g. A1:F40; blank = whole sheet):",
-                           "Área de impresión (p. ej. A1:F40; vacío = toda la hoja):"),
+    form.text(ui_text_c(spanish, "print_range"),
               area, 64);
-    form.text(spanish_text("Rows to repeat (e.g. 1:3):", "Filas que repetir (p. ej. 1:3):"), rows_text(print_titles), 32);
-    form.text(spanish_text("Columns to repeat (e.g. A:C):", "Columnas que repetir (p. ej. A:C):"), cols_text(print_titles),
+    form.text(ui_text_c(spanish, "rows_to_repeat_label"), rows_text(print_titles), 32);
+    form.text(ui_text_c(spanish, "columns_to_repeat_label"), cols_text(print_titles),
               32);
-    if (!form.run(window, spanish_text("Edit Print Ranges", "Editar rangos de impresión"))) return;
+    if (!form.run(window, ui_text_c(spanish, "edit_print_ranges"))) return;
     apply_print_ranges(form.text_of(0), form.text_of(1), form.text_of(2));
     request_repaint();
 }
@@ -236,8 +235,8 @@ void CellGrid::set_scale() {
     const std::string initial = scale_percent >= 10 && scale_percent <= 400 ? std::to_string(scale_percent) : "100";
     char answer[16] = {};
     int32_t length = 0;
-    if (kstv_ui_prompt_text(window, spanish_text("Print Scale", "Escala de impresión"),
-                            spanish_text("Percent (10-400):", "Porcentaje (10-400):"), initial.c_str(), answer,
+    if (kstv_ui_prompt_text(window, ui_text_c(spanish, "print_scale"),
+                            ui_text_c(spanish, "percent_10_400"), initial.c_str(), answer,
                             static_cast<int32_t>(sizeof answer), &length) != KSTV_OK ||
         length <= 0)
         return;
@@ -247,8 +246,8 @@ void CellGrid::set_scale() {
 
 void CellGrid::apply_scale_text(const std::string& text) {
     scale_percent = read_scale(text);
-    if (scale_percent == 0) set_status("Scale: auto-fit", "Escala: automática");
-    else set_status(std::string(spanish_text("Scale: ", "Escala: ")) + std::to_string(scale_percent) + "%");
+    if (scale_percent == 0) set_status(ui_text(spanish, "scale_auto_fit"));
+    else set_status(std::string(ui_text_c(spanish, "scale")) + std::to_string(scale_percent) + "%");
 }
 
 void CellGrid::page_setup() {
@@ -262,14 +261,14 @@ void CellGrid::page_setup() {
                                 {"Bottom margin (in)", "Margen inferior (pulg.)"}};
     for (int32_t side = 0; side < 4; ++side)
         form.text(spanish_text(labels[side][0], labels[side][1]), margin_field_text(*this, side), 16);
-    form.check(spanish_text("Show gridlines", "Mostrar líneas de división"), show_gridlines);
-    form.check(spanish_text("Show row/column headings", "Mostrar encabezados de fila/columna"), show_headings);
-    if (!form.run(window, spanish_text("Page Style", "Estilo de página"))) return;
+    form.check(ui_text_c(spanish, "show_gridlines"), show_gridlines);
+    form.check(ui_text_c(spanish, "show_row_column_headings"), show_headings);
+    if (!form.run(window, ui_text_c(spanish, "page_style"))) return;
     read_paper_rows(*this, form);
     for (int32_t side = 0; side < 4; ++side) custom_margins[side] = read_inches(form.text_of(static_cast<size_t>(side) + 3));
     show_gridlines = form.checked(7);
     show_headings = form.checked(8);
-    set_status("Page style applied", "Estilo de página aplicado");
+    set_status(ui_text(spanish, "page_style_applied"));
     request_repaint();
 }
 
@@ -277,9 +276,9 @@ void CellGrid::printer_setup() {
     if (window == nullptr) return;
     DialogForm form;
     add_paper_rows(*this, form);
-    if (!form.run(window, spanish_text("Printer Setup", "Configuración de impresión"))) return;
+    if (!form.run(window, ui_text_c(spanish, "printer_setup"))) return;
     read_paper_rows(*this, form);
-    set_status("Printer setup applied", "Configuración de impresión aplicada");
+    set_status(ui_text(spanish, "printer_setup_applied"));
     request_repaint();
 }
 
@@ -287,12 +286,12 @@ void CellGrid::show_header_footer() {
     if (window == nullptr) return;
     commit_edit();
     DialogForm form;
-    form.text(spanish_text("Header text:", "Texto del encabezado:"), utf8_prefix(header_text, 255), 256);
-    form.text(spanish_text("Footer text:", "Texto del pie:"), utf8_prefix(footer_text, 255), 256);
-    if (!form.run(window, spanish_text("Header & Footer", "Encabezado y pie"))) return;
+    form.text(ui_text_c(spanish, "header_text"), utf8_prefix(header_text, 255), 256);
+    form.text(ui_text_c(spanish, "footer_text"), utf8_prefix(footer_text, 255), 256);
+    if (!form.run(window, ui_text_c(spanish, "header_footer"))) return;
     header_text = form.text_of(0);
     footer_text = form.text_of(1);
-    set_status("Header / Footer updated", "Encabezado y pie actualizados");
+    set_status(ui_text(spanish, "header_footer_updated"));
     request_repaint();
 }
 

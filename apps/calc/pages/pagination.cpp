@@ -7,6 +7,7 @@
 
 #include "cell_grid.hpp"
 #include "page_setup.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -158,33 +159,33 @@ void CellGrid::insert_page_break() {
     const int32_t c = cursor_col, r = cursor_row;
     if (c > 0) add_page_break(col_breaks, c - 1);
     if (r > 0) add_page_break(row_breaks, r - 1);
-    if (c > 0 || r > 0) set_status("Page break inserted", "Salto de página insertado");
-    else set_status("Place the cursor below/right of the break", "Sitúe el cursor debajo/a la derecha del salto deseado");
+    if (c > 0 || r > 0) set_status(ui_text(spanish, "page_break_inserted"));
+    else set_status(ui_text(spanish, "place_cursor_below_right"));
     request_repaint();
 }
 
 void CellGrid::page_breaks_menu() {
     if (window == nullptr) return;
     const kstv_ui_menu_item items[] = {
-        {spanish_text("Insert Page Break", "Insertar salto de página"), 1, 0},
-        {spanish_text("Remove Page Break", "Eliminar salto de página"), 2, 0},
+        {ui_text_c(spanish, "insert_page_break"), 1, 0},
+        {ui_text_c(spanish, "remove_page_break"), 2, 0},
         {nullptr, 0, KSTV_MENU_SEPARATOR},
-        {spanish_text("Reset All Page Breaks", "Restablecer todos los saltos"), 3, 0},
+        {ui_text_c(spanish, "reset_all_page_breaks"), 3, 0},
     };
     const int32_t id = show_command_menu(items, 4);
     const int32_t c = cursor_col, r = cursor_row;
     if (id == 1) {
         if (c > 0) add_page_break(col_breaks, c - 1);
         if (r > 0) add_page_break(row_breaks, r - 1);
-        set_status("Page break inserted", "Salto de página insertado");
+        set_status(ui_text(spanish, "page_break_inserted"));
     } else if (id == 2) {
         if (c > 0) remove_page_break(col_breaks, c - 1);
         if (r > 0) remove_page_break(row_breaks, r - 1);
-        set_status("Page break removed", "Salto de página eliminado");
+        set_status(ui_text(spanish, "page_break_removed"));
     } else if (id == 3) {
         col_breaks.clear();
         row_breaks.clear();
-        set_status("Page breaks reset", "Saltos de página restablecidos");
+        set_status(ui_text(spanish, "page_breaks_reset"));
     } else {
         return;
     }
@@ -206,13 +207,13 @@ bool CellGrid::fit_to_pages(int64_t wide, int64_t tall) {
             std::ceil(down * static_cast<double>(p) / 100.0 - 0.000001) <= static_cast<double>(tall)) {
             scale_percent = static_cast<int32_t>(p);
             char text[128];
-            std::snprintf(text, sizeof text, spanish_text("Fit to %lldx%lld pages (%d%%)", "Ajustado a %lldx%lld páginas (%d%%)"),
+            std::snprintf(text, sizeof text, ui_text_c(spanish, "fit_to_pages"),
                           static_cast<long long>(wide), static_cast<long long>(tall), static_cast<int>(p));
             set_status(text);
             return true;
         }
     }
-    set_status("Could not fit to that size", "No se pudo ajustar a ese tamaño");
+    set_status(ui_text(spanish, "could_not_fit_to"));
     return false;
 }
 
@@ -224,12 +225,12 @@ void CellGrid::scaling_dialog() {
     const std::string initial = scale_percent >= 10 && scale_percent <= 400 ? std::to_string(scale_percent) : "100";
     std::snprintf(percent, sizeof percent, "%s", initial.c_str());
     fields[0].kind = 2;
-    fields[0].label = spanish_text("Mode", "Modo");
-    fields[0].choices = spanish_text("Adjust to %;Fit to pages", "Ajustar a %;Ajustar a páginas");
-    fields[1] = {0, spanish_text("Percent (10-400)", "Porcentaje (10-400)"), percent, 16, 0, nullptr, 0};
-    fields[2] = {0, spanish_text("Pages wide", "Páginas de ancho"), wide, 8, 0, nullptr, 0};
-    fields[3] = {0, spanish_text("Pages tall", "Páginas de alto"), tall, 8, 0, nullptr, 0};
-    if (kstv_ui_form_dialog(window, spanish_text("Scaling / Fit to Page", "Escala / Ajustar a la página"), fields, 4) != 1)
+    fields[0].label = ui_text_c(spanish, "mode");
+    fields[0].choices = ui_text_c(spanish, "adjust_to_fit_to");
+    fields[1] = {0, ui_text_c(spanish, "percent_10_400_title"), percent, 16, 0, nullptr, 0};
+    fields[2] = {0, ui_text_c(spanish, "pages_wide"), wide, 8, 0, nullptr, 0};
+    fields[3] = {0, ui_text_c(spanish, "pages_tall"), tall, 8, 0, nullptr, 0};
+    if (kstv_ui_form_dialog(window, ui_text_c(spanish, "scaling_fit_to_page"), fields, 4) != 1)
         return;
     if (fields[0].selected == 1) {
         int64_t w = 1, t = 1;

@@ -13,6 +13,7 @@
 #include "kstv_platform/folders.hpp"
 #include "kstv_platform/print.hpp"
 #include "print_seam.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -76,13 +77,13 @@ void CellGrid::print_active_sheet() {
     std::vector<uint8_t> bytes;
     if (!render_pdf(bytes)) {
         if (!pdf_refusal.empty()) set_status(pdf_refusal);
-        else set_status("Empty sheet: nothing to print", "Hoja vacía: nada que imprimir");
+        else set_status(ui_text(spanish, "empty_sheet_nothing_to_print"));
         request_repaint();
         return;
     }
     const std::string path = write_private_temp_file("kestova-calc-print.pdf", bytes);
     if (path.empty()) {
-        set_status("Could not print", "No se pudo imprimir");
+        set_status(ui_text(spanish, "could_not_print"));
         request_repaint();
         return;
     }
@@ -93,10 +94,10 @@ void CellGrid::print_active_sheet() {
                                                        : std::string("sheet"));
     const int job = system.print_file != nullptr ? system.print_file(path, title, &error) : 0;
     if (job > 0) {
-        set_status("Sending to the default printer…", "Enviando a la impresora predeterminada…");
+        set_status(ui_text(spanish, "sending_to_default_printer"));
     } else {
         if (system.open_file != nullptr) system.open_file(path);
-        set_status("Opened in the viewer: press Ctrl+P to print", "Abierto en el visor: usa Ctrl+P para imprimir");
+        set_status(ui_text(spanish, "opened_in_viewer_press"));
     }
     request_repaint();
 }
@@ -107,19 +108,19 @@ void CellGrid::print_preview() {
     std::vector<uint8_t> bytes;
     if (!render_pdf(bytes)) {
         if (!pdf_refusal.empty()) set_status(pdf_refusal);
-        else set_status("Empty sheet: nothing to preview", "Hoja vacía: nada que previsualizar");
+        else set_status(ui_text(spanish, "empty_sheet_nothing_to_preview"));
         request_repaint();
         return;
     }
     const std::string path = write_private_temp_file("kestova-calc-preview.pdf", bytes);
     if (path.empty()) {
-        set_status("Could not preview", "No se pudo previsualizar");
+        set_status(ui_text(spanish, "could_not_preview"));
         request_repaint();
         return;
     }
     const PrintSystem& system = print_system();
     if (system.open_file != nullptr) system.open_file(path);
-    set_status("Print preview opened in the viewer", "Vista previa abierta en el visor");
+    set_status(ui_text(spanish, "print_preview_opened_in"));
     request_repaint();
 }
 

@@ -7,6 +7,7 @@
 #include "cell_grid.hpp"
 #include "file_support.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -57,14 +58,14 @@ void CellGrid::error_checking() {
         entries.push_back({a1_reference(col, row) + ":  " + shown, col, row});
     });
     if (entries.empty()) {
-        set_status("No formula errors", "Sin errores de f\xC3\xB3rmula");
+        set_status(ui_text(spanish, "no_formula_errors"));
         request_repaint();
         return;
     }
     std::vector<const char*> items;
     for (const Entry& e : entries) items.push_back(e.text.c_str());
     const int32_t chosen =
-        kstv_ui_list_dialog(window, spanish_text("Error Checking", "Comprobaci\xC3\xB3n de errores"), items.data(),
+        kstv_ui_list_dialog(window, ui_text_c(spanish, "error_checking"), items.data(),
                             static_cast<int32_t>(items.size()), 0, nullptr);
     if (chosen < 0 || chosen >= static_cast<int32_t>(entries.size())) return;
     set_active_cell(entries[static_cast<size_t>(chosen)].col, entries[static_cast<size_t>(chosen)].row);
@@ -75,14 +76,14 @@ void CellGrid::error_checking() {
 void CellGrid::show_formula_precedents() {
     const std::string input = cell_input(cursor_col, cursor_row);
     if (input.empty() || input[0] != '=') {
-        set_status("No formula in the active cell", "Sin f\xC3\xB3rmula en la celda activa");
+        set_status(ui_text(spanish, "no_formula_in_active"));
         request_repaint();
         return;
     }
     std::vector<std::string> refs;
     collect_formula_refs(input, refs);
     if (refs.empty()) {
-        set_status("No precedents", "Sin precedentes");
+        set_status(ui_text(spanish, "no_precedents"));
         request_repaint();
         return;
     }
@@ -95,7 +96,7 @@ void CellGrid::show_formula_precedents() {
             for (int32_t r = r0; r <= r1 && tracer_arrows.size() < kMaxPrecedentArrows; ++r)
                 tracer_arrows.push_back(TracerArrow{c, r, cursor_col, cursor_row, false});
     }
-    std::string message = std::string(spanish_text("Precedents: ", "Precedentes: ")) + joined(refs, kNamedPrecedents);
+    std::string message = std::string(ui_text_c(spanish, "precedents")) + joined(refs, kNamedPrecedents);
     if (refs.size() > kNamedPrecedents) message += kEllipsis;
     set_status(message);
     request_repaint();
@@ -133,9 +134,9 @@ void CellGrid::show_formula_dependents() {
         tracer_arrows.push_back(TracerArrow{cursor_col, cursor_row, col, row, true});
     }
     if (names.empty()) {
-        set_status("No dependents", "Sin dependientes");
+        set_status(ui_text(spanish, "no_dependents"));
     } else {
-        std::string message = std::string(spanish_text("Dependents: ", "Dependientes: ")) + joined(names, names.size());
+        std::string message = std::string(ui_text_c(spanish, "dependents")) + joined(names, names.size());
         if (cut) message += kEllipsis;
         set_status(message);
     }
@@ -144,10 +145,10 @@ void CellGrid::show_formula_dependents() {
 
 void CellGrid::clear_tracer_arrows() {
     if (tracer_arrows.empty()) {
-        set_status("No arrows to remove", "Sin flechas que quitar");
+        set_status(ui_text(spanish, "no_arrows_to_remove"));
     } else {
         tracer_arrows.clear();
-        set_status("Arrows removed", "Flechas quitadas");
+        set_status(ui_text(spanish, "arrows_removed"));
     }
     request_repaint();
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cell_grid.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -22,8 +23,8 @@ void CellGrid::insert_comment() {
     const std::string current = it == notes.end() ? std::string() : it->second;
     char answer[kNoteBytes] = {};
     int32_t length = 0, accepted = 0;
-    const kstv_result r = kstv_ui_prompt_text_ex(window, spanish_text("Comment", "Comentario"),
-                                                 spanish_text("Note (blank to delete):", "Nota (vac\xC3\xADo para borrar):"),
+    const kstv_result r = kstv_ui_prompt_text_ex(window, ui_text_c(spanish, "comment"),
+                                                 ui_text_c(spanish, "note_blank_to_delete"),
                                                  current.c_str(), answer, kNoteBytes, &length, &accepted);
     // Cancel, a failed prompt and an answer too long for the note leave everything as it was.
     if (r != KSTV_OK || accepted == 0) return;
@@ -40,27 +41,27 @@ void CellGrid::protect_sheet() {
     int32_t length = 0;
     if (!sheet_protected) {
         // The masked prompt reports Cancel as an empty answer: cancelling protects without a password.
-        if (kstv_ui_prompt_password(window, spanish_text("Protect Sheet", "Proteger hoja"),
-                                    spanish_text("Password (optional):", "Contrase\xC3\xB1" "a (opcional):"), answer,
+        if (kstv_ui_prompt_password(window, ui_text_c(spanish, "protect_sheet"),
+                                    ui_text_c(spanish, "password_optional"), answer,
                                     kPasswordBytes, &length) != KSTV_OK)
             return;
         protect_password.assign(answer, static_cast<size_t>(length));
         sheet_protected = true;
-        set_status("Sheet protected", "Hoja protegida");
+        set_status(ui_text(spanish, "sheet_protected"));
     } else if (protect_password.empty()) {
         sheet_protected = false;
-        set_status("Sheet unprotected", "Hoja desprotegida");
+        set_status(ui_text(spanish, "sheet_unprotected"));
     } else {
-        if (kstv_ui_prompt_password(window, spanish_text("Unprotect Sheet", "Desproteger hoja"),
-                                    spanish_text("Password:", "Contrase\xC3\xB1" "a:"), answer, kPasswordBytes,
+        if (kstv_ui_prompt_password(window, ui_text_c(spanish, "unprotect_sheet"),
+                                    ui_text_c(spanish, "password"), answer, kPasswordBytes,
                                     &length) != KSTV_OK)
             return;
         if (protect_password == std::string(answer, static_cast<size_t>(length))) {
             sheet_protected = false;
             protect_password.clear();
-            set_status("Sheet unprotected", "Hoja desprotegida");
+            set_status(ui_text(spanish, "sheet_unprotected"));
         } else {
-            set_status("Incorrect password", "Contrase\xC3\xB1" "a incorrecta");
+            set_status(ui_text(spanish, "incorrect_password"));
         }
     }
     request_repaint();

@@ -10,6 +10,7 @@
 #include "file_support.hpp"
 #include "proofing_words.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -35,7 +36,7 @@ void CellGrid::spell_check() {
     commit_edit();
     const CellRect used = used_rect();
     if (used.empty()) {
-        set_status("Nothing to check", "Nada que revisar");
+        set_status(ui_text(spanish, "nothing_to_check"));
         request_repaint();
         return;
     }
@@ -53,12 +54,12 @@ void CellGrid::spell_check() {
             const std::string word = text.substr(spans[i].offset, spans[i].length);
             if (is_known_word(word)) continue;
             ++flagged;
-            std::vector<std::string> choices{std::string(spanish_text("(Ignore) ", "(Ignorar) ")) + word};
+            std::vector<std::string> choices{std::string(ui_text_c(spanish, "ignore")) + word};
             for (std::string& s : spelling_suggestions(word, kSuggestionLimit)) choices.push_back(std::move(s));
             const int32_t chosen =
-                choose_from(window, std::string(spanish_text("Spelling: ", "Ortograf\xC3\xAD" "a: ")) + word, choices);
+                choose_from(window, std::string(ui_text_c(spanish, "spelling")) + word, choices);
             if (chosen < 0 || chosen >= static_cast<int32_t>(choices.size())) {
-                set_status("Check cancelled", "Revisi\xC3\xB3n cancelada");
+                set_status(ui_text(spanish, "check_cancelled"));
                 if (fixed > 0) request_repaint();
                 return;
             }
@@ -80,11 +81,11 @@ void CellGrid::spell_check() {
     }
     if (flagged > 0) {
         char message[96];
-        std::snprintf(message, sizeof message, spanish_text("Spelling: %d fixed", "Ortograf\xC3\xAD" "a: %d corregida(s)"),
+        std::snprintf(message, sizeof message, ui_text_c(spanish, "spelling_fixed"),
                       fixed);
         set_status(message);
     } else {
-        set_status("Spelling OK", "Ortograf\xC3\xAD" "a correcta");
+        set_status(ui_text(spanish, "spelling_ok"));
     }
     request_repaint();
 }
@@ -95,25 +96,25 @@ void CellGrid::thesaurus() {
     const std::string text = cell_input(cursor_col, cursor_row);
     const std::vector<WordSpan> spans = checked_input(text) ? word_spans(text) : std::vector<WordSpan>{};
     if (spans.empty()) {
-        set_status("Select a cell containing a word", "Seleccione una celda con una palabra");
+        set_status(ui_text(spanish, "select_cell_containing_word"));
         request_repaint();
         return;
     }
     const std::string word = text.substr(spans[0].offset, spans[0].length);
     const std::vector<std::string> synonyms = thesaurus_synonyms(word);
     if (synonyms.empty()) {
-        set_status(std::string(spanish_text("No synonyms for: ", "Sin sin\xC3\xB3nimos para: ")) + word);
+        set_status(std::string(ui_text_c(spanish, "no_synonyms_for")) + word);
         request_repaint();
         return;
     }
     const int32_t chosen =
-        choose_from(window, std::string(spanish_text("Synonyms: ", "Sin\xC3\xB3nimos: ")) + word, synonyms);
+        choose_from(window, std::string(ui_text_c(spanish, "synonyms")) + word, synonyms);
     if (chosen < 0 || chosen >= static_cast<int32_t>(synonyms.size())) return;
     std::string replaced = text;
     replaced.replace(spans[0].offset, spans[0].length, synonyms[static_cast<size_t>(chosen)]);
     record_undo();
     kstv_sheet_set_cell(sheet, cursor_col, cursor_row, replaced.c_str(), nullptr);
-    set_status("Synonym applied", "Sin\xC3\xB3nimo aplicado");
+    set_status(ui_text(spanish, "synonym_applied"));
     request_repaint();
 }
 
@@ -125,17 +126,17 @@ void CellGrid::autocorrect_options() {
     char with[kWithBytes] = {};
     kstv_ui_form_field fields[3] = {};
     fields[0].kind = 1;
-    fields[0].label = spanish_text("Enable AutoCorrect", "Activar Autocorrecci\xC3\xB3n");
+    fields[0].label = ui_text_c(spanish, "enable_autocorrect");
     fields[0].checked = autocorrect_enabled ? 1 : 0;
     fields[1].kind = 0;
-    fields[1].label = spanish_text("Replace", "Reemplazar");
+    fields[1].label = ui_text_c(spanish, "replace_title");
     fields[1].text = replace;
     fields[1].text_capacity = kReplaceBytes;
     fields[2].kind = 0;
-    fields[2].label = spanish_text("With", "Por");
+    fields[2].label = ui_text_c(spanish, "with");
     fields[2].text = with;
     fields[2].text_capacity = kWithBytes;
-    if (kstv_ui_form_dialog(window, spanish_text("AutoCorrect", "Autocorrecci\xC3\xB3n"), fields, 3) != 1) return;
+    if (kstv_ui_form_dialog(window, ui_text_c(spanish, "autocorrect"), fields, 3) != 1) return;
     autocorrect_enabled = fields[0].checked != 0;
     const std::string from = trim_blanks(replace);
     const std::string to = trim_blanks(with);
@@ -148,11 +149,11 @@ void CellGrid::autocorrect_options() {
             break;
         }
         if (!found) autocorrect_list.emplace_back(from, to);
-        set_status("AutoCorrect rule added", "Regla de autocorrecci\xC3\xB3n a\xC3\xB1" "adida");
+        set_status(ui_text(spanish, "autocorrect_rule_added"));
     } else if (autocorrect_enabled) {
-        set_status("AutoCorrect on", "Autocorrecci\xC3\xB3n activada");
+        set_status(ui_text(spanish, "autocorrect_on"));
     } else {
-        set_status("AutoCorrect off", "Autocorrecci\xC3\xB3n desactivada");
+        set_status(ui_text(spanish, "autocorrect_off"));
     }
     request_repaint();
 }

@@ -12,6 +12,7 @@
 #include "edit_routines.hpp"
 #include "kstv_io.h"
 #include "style_attributes.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -63,33 +64,28 @@ void CellGrid::digital_signature() {
     std::string text;
     std::vector<std::string> choices;
     if (signable) {
-        text = std::string(spanish_text("Document SHA-256 thumbprint:\n", "Huella SHA-256 del documento:\n")) + thumbprint +
+        text = std::string(ui_text_c(spanish, "document_sha_256_thumbprint")) + thumbprint +
                "\n\n";
         if (!props.sig_signer.empty()) {
-            text += std::string(spanish_text("Signed by: ", "Firmado por: ")) + props.sig_signer;
-            if (!props.sig_when.empty()) text += std::string("\n") + spanish_text("Date: ", "Fecha: ") + props.sig_when;
+            text += std::string(ui_text_c(spanish, "signed_by")) + props.sig_signer;
+            if (!props.sig_when.empty()) text += std::string("\n") + ui_text_c(spanish, "date") + props.sig_when;
             text += "\n";
             uint8_t now[32];
             const bool read = file_sha256(path, now);
             Digest digest{};
             std::copy(now, now + 32, digest.begin());
             text += read && digest_to_hex(digest) == props.sig_hash
-                        ? spanish_text("Integrity: signature matches the file.", "Integridad: la firma coincide con el archivo.")
-                        : spanish_text("Integrity: file changed since it was signed.",
-                                       "Integridad: el archivo cambi\xC3\xB3 tras la firma.");
+                        ? ui_text_c(spanish, "integrity_signature_matches_file")
+                        : ui_text_c(spanish, "integrity_file_changed_since");
         } else {
-            text += spanish_text("Status: Not signed", "Estado: Sin firmar");
+            text += ui_text_c(spanish, "status_not_signed");
         }
-        choices = {spanish_text("Sign Document", "Firmar documento"), spanish_text("Close", "Cerrar")};
+        choices = {ui_text_c(spanish, "sign_document"), ui_text_c(spanish, "close")};
     } else {
-        text = spanish_text(
-            "Save the workbook (Save XLSX) before signing it.\n\nDigital Signature computes the saved file's SHA-256 "
-            "fingerprint.",
-            "Guarde el libro (Guardar XLSX) antes de firmarlo.\n\nLa firma digital calcula la huella SHA-256 del archivo "
-            "guardado.");
-        choices = {spanish_text("Close", "Cerrar")};
+        text = ui_text_c(spanish, "save_workbook_save_xlsx");
+        choices = {ui_text_c(spanish, "close")};
     }
-    const std::string title = std::string(spanish_text("Digital Signature\n", "Firma digital\n")) + text;
+    const std::string title = std::string(ui_text_c(spanish, "digital_signature")) + text;
     std::vector<const char*> items;
     for (const std::string& c : choices) items.push_back(c.c_str());
     const int32_t chosen =
@@ -98,20 +94,18 @@ void CellGrid::digital_signature() {
 
     char signer[kSignerBytes] = {};
     int32_t length = 0;
-    if (kstv_ui_prompt_text(window, spanish_text("Sign Document", "Firmar documento"),
-                            spanish_text("Signer name:", "Nombre del firmante:"), props.author.c_str(), signer,
+    if (kstv_ui_prompt_text(window, ui_text_c(spanish, "sign_document"),
+                            ui_text_c(spanish, "signer_name"), props.author.c_str(), signer,
                             kSignerBytes, &length) != KSTV_OK ||
         length <= 0)
         return;
     const std::string name(signer, std::min(static_cast<size_t>(length), kSignerLimit));
 
-    const char* box_title = spanish_text("Digital Signature", "Firma digital");
+    const char* box_title = ui_text_c(spanish, "digital_signature_title");
     std::vector<uint8_t> bytes;
     if (!read_whole_file(path, bytes)) {
         // A file that cannot be read is not signed with the digest of no bytes.
-        kstv_ui_message_box(window, box_title,
-                            spanish_text("Could not read the workbook file; the document was not signed.",
-                                         "No se pudo leer el archivo del libro; el documento no se firm\xC3\xB3."));
+        kstv_ui_message_box(window, box_title, ui_text_c(spanish, "could_not_read_workbook"));
         request_repaint();
         return;
     }
@@ -121,15 +115,13 @@ void CellGrid::digital_signature() {
     props.sig_when = local_time_text();
     if (!save_properties(path)) {
         props = before;
-        kstv_ui_message_box(window, box_title,
-                            spanish_text("Could not write the document properties; the signature was not saved.",
-                                         "No se pudieron escribir las propiedades del documento; la firma no se guard\xC3\xB3."));
+        kstv_ui_message_box(window, box_title, ui_text_c(spanish, "could_not_write_document"));
         request_repaint();
         return;
     }
     kstv_ui_message_box(window, box_title,
-                        (std::string(spanish_text("Document signed by: ", "Documento firmado por: ")) + name).c_str());
-    set_status("Document signed", "Documento firmado");
+                        (std::string(ui_text_c(spanish, "document_signed_by")) + name).c_str());
+    set_status(ui_text(spanish, "document_signed"));
     request_repaint();
 }
 

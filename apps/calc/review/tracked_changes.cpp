@@ -8,6 +8,7 @@
 
 #include "cell_grid.hpp"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -32,7 +33,7 @@ uint64_t CellGrid::active_sheet_uid() const {
 }
 
 std::string CellGrid::change_label(const TrackedChange& c) const {
-    const char* empty_text = spanish_text("(empty)", "(vac\xC3\xADo)");
+    const char* empty_text = ui_text_c(spanish, "empty");
     const int32_t index = sheet_index_of(c.sheet_uid);
     const std::string name = index >= 0 ? sheets[static_cast<size_t>(index)]->name : std::string();
     return name + "!" + a1_reference(c.col, c.row) + ":  \"" + (c.before.empty() ? empty_text : c.before) + "\" -> \"" +
@@ -48,12 +49,12 @@ void CellGrid::review_changes() {
         std::vector<const char*> items;
         for (const std::string& l : labels) items.push_back(l.c_str());
         const int32_t chosen = kstv_ui_list_dialog(
-            window, spanish_text("Review changes (Enter = accept/reject)", "Revisar cambios (Enter=aceptar/rechazar)"),
+            window, ui_text_c(spanish, "review_changes_enter_accept"),
             items.data(), static_cast<int32_t>(items.size()), 0, nullptr);
         if (chosen < 0 || chosen >= static_cast<int32_t>(change_log.size())) break;
         const kstv_ui_menu_item menu[] = {
-            {spanish_text("Accept (keep new)", "Aceptar (mantener nuevo)"), kAccept, 0},
-            {spanish_text("Reject (restore old)", "Rechazar (restaurar antiguo)"), kReject, 0},
+            {ui_text_c(spanish, "accept_keep_new"), kAccept, 0},
+            {ui_text_c(spanish, "reject_restore_old"), kReject, 0},
         };
         const auto x = static_cast<int32_t>(std::trunc(view_x + kMenuOffset * scale));
         const auto y = static_cast<int32_t>(std::trunc(view_y + kMenuOffset * scale));
@@ -65,7 +66,7 @@ void CellGrid::review_changes() {
             const int32_t index = sheet_index_of(entry->sheet_uid);
             if (index < 0) {
                 // Its sheet was deleted: nothing is written anywhere and the entry stays.
-                set_status("The sheet of this change no longer exists", "La hoja de este cambio ya no existe");
+                set_status(ui_text(spanish, "change_sheet_gone"));
             } else {
                 if (index != active_sheet) switch_sheet(index);
                 const TrackedChange change = *entry;
@@ -77,7 +78,7 @@ void CellGrid::review_changes() {
         }
         request_repaint();
     }
-    if (change_log.empty()) set_status("No pending changes", "Sin cambios pendientes");
+    if (change_log.empty()) set_status(ui_text(spanish, "no_pending_changes"));
     request_repaint();
 }
 

@@ -7,6 +7,7 @@
 #include "kstv_platform/c_number.hpp"
 #include "kstv_runtime.h"
 #include "text_helpers.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::calc {
 
@@ -123,7 +124,7 @@ void CellGrid::compare_workbooks(int32_t mode) {
     std::string error;
     if (!collect_compare_copy(path, copy, &error)) {
         kstv_log_warn("calc", ("compare: " + path + ": " + error).c_str());
-        set_status("Could not open the file to compare", "No se pudo abrir el archivo a comparar");
+        set_status(ui_text(spanish, "could_not_open_file"));
         request_repaint();
         return;
     }
@@ -146,15 +147,14 @@ void CellGrid::compare_workbooks(int32_t mode) {
         set_active_cell(outcome.first_col, outcome.first_row);
         char message[128];
         if (merge)
-            std::snprintf(message, sizeof message,
-                          spanish_text("Merged: %lld cell(s) updated", "Combinado: %lld celda(s) actualizada(s)"),
+            std::snprintf(message, sizeof message, ui_text_c(spanish, "merge_updated"),
                           static_cast<long long>(count));
         else
-            std::snprintf(message, sizeof message, spanish_text("Compare: %lld difference(s)", "Comparar: %lld diferencia(s)"),
+            std::snprintf(message, sizeof message, ui_text_c(spanish, "compare_differences"),
                           static_cast<long long>(count));
         set_status(message);
     } else {
-        set_status("No differences", "Sin diferencias");
+        set_status(ui_text(spanish, "no_differences"));
     }
     request_repaint();
 }
