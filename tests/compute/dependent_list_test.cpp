@@ -61,7 +61,7 @@ TEST(DependentList, LongListUnderRandomEditsAgreesWithASet) {
             EXPECT_EQ(list.insert(key, nullptr), expected.insert(key).second) << step;
         }
         ASSERT_EQ(list.size(), expected.size()) << step;
-        if (step % 997 == 0) EXPECT_EQ(keys_of(list), expected) << step;
+        if (step % 997 == 0) { EXPECT_EQ(keys_of(list), expected) << step; }
     }
     EXPECT_EQ(keys_of(list), expected);
     for (int64_t k : std::set<int64_t>(expected)) EXPECT_FALSE(list.insert(k, nullptr)) << k;
