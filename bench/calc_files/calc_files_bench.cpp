@@ -5,9 +5,10 @@
 //           pictures' pass, the new sheet filled in one bulk update, the old one destroyed, the
 //           sidecar looked for) against the same reader storing each cell into a fresh sheet
 //           through the same "%.17g" text, that sheet destroyed in the timing as well;
-//   CSV     CellGrid::import_csv of 1M rows against the streaming reader with a no-op callback and
-//           against the reader storing each field into a sheet.
-// Target for each ratio: at most 1.3.
+//   CSV     CellGrid::import_csv of 1M rows against the streaming reader storing each field into a
+//           sheet; beside it, with no target, against the reader with a no-op callback (storing the
+//           cells is most of an import, so that ratio only shows the share the reader takes).
+// Target for each ratio but the last: at most 1.3.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -201,7 +202,7 @@ int main(int argc, char** argv) {
         {"save 1M cells / export library", "BM_ProgramSave", "BM_LibraryExport", 1.3},
         {"reopen 1M cells / import into a sheet", "BM_ProgramReopen", "BM_ImportIntoSheet", 1.3},
         {"CSV 1M rows / streaming into a sheet", "BM_ProgramCsvImport", "BM_StreamIntoSheet", 1.3},
-        {"CSV 1M rows / no-op streaming", "BM_ProgramCsvImport", "BM_StreamNoop", 1.3},
+        {"CSV 1M rows / no-op streaming", "BM_ProgramCsvImport", "BM_StreamNoop", 0},
     });
     std::string cleanup = "rm -rf '" + folder() + "'";
     return std::system(cleanup.c_str()) == 0 ? 0 : 1;

@@ -17,7 +17,7 @@ struct RatioPair {
     const char* what;
     const char* ours;    // benchmark function names
     const char* direct;
-    double target;       // the ratio ours / direct should stay at or below
+    double target;       // the ratio ours / direct should stay at or below; 0 for a figure shown beside the others
 };
 
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -35,7 +35,10 @@ public:
             const auto ours = times_.find(p.ours), direct = times_.find(p.direct);
             if (ours == times_.end() || direct == times_.end() || direct->second <= 0) continue;
             const double ratio = ours->second / direct->second;
-            std::printf("  %-55s %.3f (<= %.2f) %s\n", p.what, ratio, p.target, ratio <= p.target ? "ok" : "OVER");
+            if (p.target <= 0)
+                std::printf("  %-55s %.3f (no target)\n", p.what, ratio);
+            else
+                std::printf("  %-55s %.3f (<= %.2f) %s\n", p.what, ratio, p.target, ratio <= p.target ? "ok" : "OVER");
         }
     }
 
