@@ -105,6 +105,27 @@ TEST(RibbonLayout, FittingGoesPlainThenCompressedThenCollapsed) {
     }
 }
 
+TEST(RibbonLayout, ACompressedComboKeepsRoomForItsText) {
+    // The font size boxes of Calc and Slides (34 wide) lost their "11" and "18" when the band was
+    // compressed to 0.7.
+    struct Case { const char* text; int32_t width; float scale, factor; } cases[] = {
+        {"11", 34, 1.0f, 0.7f}, {"18", 34, 1.5f, 0.7f}, {"100", 34, 1.0f, 0.85f}, {"11", 34, 1.0f, 1.0f},
+        {"Calibri", 96, 1.0f, 0.7f}, {"Times New Roman", 96, 1.0f, 0.7f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ui::BandMetrics m(c.scale, kCaption * c.scale);
+        const RibbonItem combo = item(RibbonItemKind::combo).text(c.text).width(c.width);
+        const float w = ui::item_box_width(combo, m, c.factor), whole = static_cast<float>(c.width) * c.scale;
+        EXPECT_GE(w, whole * c.factor);
+        EXPECT_LE(w, whole);
+        const std::string shown = ui::shorten(c.text, w - ui::kComboChrome * c.scale, m.combo_size);
+        // Whole when it fits the whole box; only a text too long for the box is shortened.
+        if (measure(c.text, m.combo_size) + ui::kComboChrome * c.scale <= whole) EXPECT_EQ(shown, c.text);
+        else EXPECT_NE(shown, c.text);
+    }
+}
+
 TEST(RibbonLayout, NarrowGroupsNeverCollapse) {
     const ui::BandMetrics m(1.0f);
     Ribbon r = big_groups({200, 200, 200});

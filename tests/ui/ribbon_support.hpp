@@ -70,6 +70,7 @@ struct ItemBuilder {
     ItemBuilder& icon(uint16_t v) { it.icon = v; return *this; }
     ItemBuilder& icon_name(std::string v) { it.icon_name = std::move(v); return *this; }
     ItemBuilder& label(std::string v) { it.label = std::move(v); return *this; }
+    ItemBuilder& text(std::string v) { it.text = std::move(v); return *this; }
     ItemBuilder& row(int32_t v) { it.row = v; return *this; }
     ItemBuilder& width(int32_t v) { it.width = v; return *this; }
     ItemBuilder& dropdown(bool v) { it.dropdown = v ? 1 : 0; return *this; }

@@ -139,6 +139,8 @@ inline int32_t truncate_pixels(float v) {
 constexpr float kTabFontDelta = 0.0f;
 constexpr float kCaptionFontDelta = -1.0f;  // group captions, big-button and style-box labels
 constexpr float kComboFontDelta = -0.5f;
+// A combo box's text starts 4 s in; its arrow and margins take 12 s more.
+constexpr float kComboChrome = 16.0f;
 
 // Measures of one paint at scale s.
 struct BandMetrics {
@@ -148,6 +150,7 @@ struct BandMetrics {
     float content_top;     // T
     float unit;            // U
     float label_size;      // text buttons' labels: the caption font, 11 s unless a theme says otherwise
+    float combo_size;      // combo boxes' text, half a point above the caption font
     explicit BandMetrics(float scale, float label_size = -1.0f);
 };
 

@@ -51,7 +51,8 @@ BandMetrics::BandMetrics(float scale, float label_size)
       body_height(truncate_pixels(84.0f * scale)),
       content_top(static_cast<float>(strip_height) + 6.0f * scale),
       unit(22.0f * scale),
-      label_size(label_size >= 0.0f ? label_size : 11.0f * scale) {}
+      label_size(label_size >= 0.0f ? label_size : 11.0f * scale),
+      combo_size(this->label_size + (kComboFontDelta - kCaptionFontDelta) * scale) {}
 
 float text_width(std::string_view text, float size) {
     if (text.empty()) return 0.0f;
@@ -59,8 +60,12 @@ float text_width(std::string_view text, float size) {
 }
 
 float item_box_width(const RibbonItem& item, const BandMetrics& m, float factor) {
-    const float w = item.width > 0 ? static_cast<float>(item.width) : default_width(item.kind);
-    return w * m.s * factor;
+    const float w = (item.width > 0 ? static_cast<float>(item.width) : default_width(item.kind)) * m.s;
+    if (item.kind != RibbonItemKind::combo || factor >= 1.0f) return w * factor;
+    // A compressed combo keeps room for its text (a font size would otherwise vanish), up to its
+    // whole width.
+    const float text = std::ceil(text_width(item.text, m.combo_size) + kComboChrome * m.s);
+    return std::max(w * factor, std::min(w, text));
 }
 
 bool is_text_button(const RibbonItem& item) {

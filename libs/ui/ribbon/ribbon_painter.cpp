@@ -80,7 +80,7 @@ struct GroupPainter {
                 const float w = item_box_width(item, m, sp.factor), l = lane, r = l + w;
                 draw::fill_round_rect(c, l, top, r, top + u, 2 * s, item_fill(theme, hovered));
                 draw::outline_round_rect_crisp(c, l, top, r, top + u, 2 * s, theme.border);
-                const std::string text = shorten(item.text, std::max(0.0f, w - 16 * s), combo_size);
+                const std::string text = shorten(item.text, std::max(0.0f, w - kComboChrome * s), combo_size);
                 draw::text(c, text, l + 4 * s, centred_baseline(top, u, combo_size), combo_size, theme.primary_text);
                 draw::fill_triangle(c, r - 9 * s, top + 0.42f * u, r - 5 * s, top + 0.42f * u, r - 7 * s, top + 0.6f * u,
                                     theme.secondary_text);
@@ -215,7 +215,7 @@ void Ribbon::paint(kstv_canvas* canvas, const Theme& theme, int32_t width, float
     auto& groups = tab_groups[static_cast<std::size_t>(active_tab)];
     const float caption_size = (theme.font_size + kCaptionFontDelta) * s;
     const GroupFit fit = fit_groups(groups, m, caption_size, width);
-    const GroupPainter painter{canvas, theme, m, *this, caption_size, (theme.font_size + kComboFontDelta) * s};
+    const GroupPainter painter{canvas, theme, m, *this, caption_size, m.combo_size};
     const float pad = fit.spacing.pad;
     float x = pad;
     for (std::size_t g = 0; g < groups.size(); ++g) {
