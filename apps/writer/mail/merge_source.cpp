@@ -31,6 +31,10 @@ bool merge_load_csv(RecipientBytes bytes, const std::string& path, MergeSource& 
     return true;
 }
 
+bool merge_load_csv(std::string_view bytes, const std::string& path, MergeSource& out) {
+    return bytes.size() <= kMaxRecipientFileBytes && merge_load_csv(RecipientBytes(bytes), path, out);
+}
+
 void choose_merge_columns(MergeSource& s) {
     s.name_column = s.address_column = s.greeting_column = -1;
     for (size_t c = 0; c < s.headers.size(); ++c) {

@@ -25,10 +25,9 @@ struct RecipientBytes {
     size_t size = 0;
 
     explicit RecipientBytes(size_t n) : data(std::make_unique_for_overwrite<char[]>(n)), size(n) {}
-    RecipientBytes(std::string_view text) : RecipientBytes(text.size()) {
+    explicit RecipientBytes(std::string_view text) : RecipientBytes(text.size()) {
         if (size > 0) text.copy(data.get(), size);
     }
-    RecipientBytes(const std::string& text) : RecipientBytes(std::string_view(text)) {}
 };
 
 // The data rows of a recipient list, every row exactly as wide as the header row: the cells'
@@ -140,6 +139,8 @@ inline constexpr size_t kMaxRecipientCells = 4u << 20;
 // it was, for fewer than two rows (no header row and recipient), too many cells or more than
 // kMaxRecipientFileBytes. The bytes become the list's text.
 bool merge_load_csv(RecipientBytes bytes, const std::string& path, MergeSource& out);
+// The same over a copy of `bytes`, made only when they are within the size limit.
+bool merge_load_csv(std::string_view bytes, const std::string& path, MergeSource& out);
 
 // The columns the headers give: the first containing "nombre" or "name", "direccion" or
 // "address", "saludo" or "greeting" (ASCII letters compared in lower case); -1 where none does.
