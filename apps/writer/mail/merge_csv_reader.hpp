@@ -21,8 +21,8 @@ struct MergeCsvRows {
 
 // Reads the `size` bytes from byte `from` on (past a byte-order mark) in one pass, taking each
 // quoted cell's quotes out in place: a cell's bytes only move left, within the cell, so the spans
-// point into `bytes`. The text is at most kMaxRecipientFileBytes long. False when there is no header row
-// or no record, or when the header row or the padded records would hold more than
+// point into `bytes`. The text is at most kMaxRecipientFileBytes long. False when there is no
+// header row or no record, or when the header row or the padded records would hold more than
 // kMaxRecipientCells cells.
 bool read_merge_csv(char* bytes, size_t size, size_t from, MergeCsvRows& out);
 

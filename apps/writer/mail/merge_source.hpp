@@ -18,8 +18,8 @@
 
 namespace kestova::writer {
 
-// A recipient file's bytes in a buffer of their own: taken as read, without the zero fill a string
-// of that size would cost first.
+// A recipient file's bytes in a buffer of their own, left as allocated until the file is read
+// into it: a string of that size would be zero-filled first, a pass over the whole size.
 struct RecipientBytes {
     std::unique_ptr<char[]> data;
     size_t size = 0;
