@@ -117,9 +117,7 @@ struct Rows {
 
 }  // namespace
 
-bool read_merge_csv(std::string& text, size_t from, MergeCsvRows& out) {
-    char* const bytes = text.data();
-    const size_t size = text.size();
+bool read_merge_csv(char* const bytes, const size_t size, size_t from, MergeCsvRows& out) {
     // A guess at the cells, so a typical list's spans are allocated once.
     out.cells.reserve(std::min(size / 8 + 1, kMaxRecipientCells));
     Rows rows{bytes, out};

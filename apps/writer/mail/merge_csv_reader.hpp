@@ -19,11 +19,11 @@ struct MergeCsvRows {
     std::vector<MergeRecords::Span> cells;  // headers.size() spans a record, into the text read
 };
 
-// Reads `text` from byte `from` on (past a byte-order mark) in one pass, taking each quoted
-// cell's quotes out in place: a cell's bytes only move left, within the cell, so the spans point
-// into `text`. The text is at most kMaxRecipientFileBytes long. False when there is no header row
-// or no record, or when the header row or the padded records would hold more than
+// Reads the `size` bytes from byte `from` on (past a byte-order mark) in one pass, taking each
+// quoted cell's quotes out in place: a cell's bytes only move left, within the cell, so the spans
+// point into `bytes`. The text is at most kMaxRecipientFileBytes long. False when there is no
+// header row or no record, or when the header row or the padded records would hold more than
 // kMaxRecipientCells cells.
-bool read_merge_csv(std::string& text, size_t from, MergeCsvRows& out);
+bool read_merge_csv(char* bytes, size_t size, size_t from, MergeCsvRows& out);
 
 }  // namespace kestova::writer

@@ -14,21 +14,25 @@ bool contains(const std::string& haystack, const char* needle) { return haystack
 
 }  // namespace
 
-bool merge_load_csv(std::string bytes, const std::string& path, MergeSource& out) {
-    if (bytes.size() > kMaxRecipientFileBytes) return false;
-    const size_t from = bytes.size() > 2 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+bool merge_load_csv(RecipientBytes bytes, const std::string& path, MergeSource& out) {
+    if (bytes.size > kMaxRecipientFileBytes) return false;
+    const size_t from = bytes.size > 2 && std::string_view(bytes.data.get(), 3) == "\xEF\xBB\xBF" ? 3 : 0;
     MergeCsvRows rows;
-    if (!read_merge_csv(bytes, from, rows)) return false;
+    if (!read_merge_csv(bytes.data.get(), bytes.size, from, rows)) return false;
     MergeSource fresh;
     fresh.path = path;
     fresh.headers = std::move(rows.headers);
-    fresh.records = MergeRecords(std::move(bytes), fresh.headers.size(), std::move(rows.cells));
+    fresh.records = MergeRecords(std::move(bytes.data), fresh.headers.size(), std::move(rows.cells));
     fresh.included.assign(fresh.records.size(), true);
     choose_merge_columns(fresh);
     for (size_t c = 0; c < fresh.headers.size(); ++c)
         fresh.header_index.emplace(text_bytes::to_lower_copy(fresh.headers[c]), static_cast<int32_t>(c));
     out = std::move(fresh);
     return true;
+}
+
+bool merge_load_csv(std::string_view bytes, const std::string& path, MergeSource& out) {
+    return bytes.size() <= kMaxRecipientFileBytes && merge_load_csv(RecipientBytes(bytes), path, out);
 }
 
 void choose_merge_columns(MergeSource& s) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <iterator>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -16,6 +17,18 @@
 #include "merge_records.hpp"
 
 namespace kestova::writer {
+
+// A recipient file's bytes in a buffer of their own, left as allocated until the file is read
+// into it: a string of that size would be zero-filled first, a pass over the whole size.
+struct RecipientBytes {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+
+    explicit RecipientBytes(size_t n) : data(std::make_unique_for_overwrite<char[]>(n)), size(n) {}
+    explicit RecipientBytes(std::string_view text) : RecipientBytes(text.size()) {
+        if (size > 0) text.copy(data.get(), size);
+    }
+};
 
 // The data rows of a recipient list, every row exactly as wide as the header row: the cells'
 // bytes stay in one text (the file's own bytes, quotes taken out in place) and each cell is a
@@ -83,16 +96,16 @@ public:
     iterator end() const { return {this, rows_}; }
 
     // What merge_load_csv builds: the text, `width` cells a row, the spans row after row.
-    MergeRecords(std::string text, size_t width, std::vector<Span> cells)
+    MergeRecords(std::unique_ptr<char[]> text, size_t width, std::vector<Span> cells)
         : text_(std::move(text)), cells_(std::move(cells)), width_(width), rows_(width ? cells_.size() / width : 0) {}
     MergeRecords() = default;
 
 private:
     std::string_view cell_at(size_t i) const {
         const Span s = cells_[i];
-        return std::string_view(text_).substr(s.begin, s.end - s.begin);
+        return std::string_view(text_.get() + s.begin, s.end - s.begin);
     }
-    std::string text_;
+    std::unique_ptr<char[]> text_;
     std::vector<Span> cells_;
     size_t width_ = 0;
     size_t rows_ = 0;
@@ -125,7 +138,9 @@ inline constexpr size_t kMaxRecipientCells = 4u << 20;
 // record included, current 0 and the columns chosen from the headers. False, with `out` left as
 // it was, for fewer than two rows (no header row and recipient), too many cells or more than
 // kMaxRecipientFileBytes. The bytes become the list's text.
-bool merge_load_csv(std::string bytes, const std::string& path, MergeSource& out);
+bool merge_load_csv(RecipientBytes bytes, const std::string& path, MergeSource& out);
+// The same over a copy of `bytes`, made only when they are within the size limit.
+bool merge_load_csv(std::string_view bytes, const std::string& path, MergeSource& out);
 
 // The columns the headers give: the first containing "nombre" or "name", "direccion" or
 // "address", "saludo" or "greeting" (ASCII letters compared in lower case); -1 where none does.

@@ -1,5 +1,6 @@
 // The recipient list's commands: choosing and loading the CSV file, showing the list, including
 // and excluding records, finding a record, and matching the name, address and greeting columns.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,17 +18,18 @@ namespace kestova::writer {
 namespace {
 
 // The whole file through kstv_io_read_file, which takes regular files only and so never blocks
-// on a FIFO or a device. False when it cannot be read or is too large.
-bool read_recipient_file(const std::string& path, std::string& bytes) {
+// on a FIFO or a device. Empty when it cannot be read, is empty or is too large.
+std::optional<RecipientBytes> read_recipient_file(const std::string& path) {
     size_t size = 0;
     const kstv_result probe = kstv_io_read_file(path.c_str(), nullptr, &size, nullptr);
-    if (probe != KSTV_OK && probe != KSTV_ERR_FAILURE) return false;  // a NULL buffer answers with the size
-    if (size > kMaxRecipientFileBytes) return false;
-    bytes.assign(size, '\0');
-    if (size == 0) return true;
+    if (probe != KSTV_OK && probe != KSTV_ERR_FAILURE) return {};  // a NULL buffer answers with the size
+    if (size == 0 || size > kMaxRecipientFileBytes) return {};
+    RecipientBytes bytes(size);
     size_t got = size;
-    return kstv_io_read_file(path.c_str(), reinterpret_cast<uint8_t*>(bytes.data()), &got, nullptr) == KSTV_OK &&
-           got == size;
+    if (kstv_io_read_file(path.c_str(), reinterpret_cast<uint8_t*>(bytes.data.get()), &got, nullptr) != KSTV_OK ||
+        got != size)
+        return {};
+    return bytes;
 }
 
 int32_t preset_column(int32_t column, int32_t count) { return merge_column_or_zero(column, count); }
@@ -35,9 +37,8 @@ int32_t preset_column(int32_t column, int32_t count) { return merge_column_or_ze
 }  // namespace
 
 bool TextEditor::merge_load_csv(const std::string& path) {
-    std::string bytes;
-    if (!read_recipient_file(path, bytes)) return false;
-    return writer::merge_load_csv(std::move(bytes), path, merge_source);
+    std::optional<RecipientBytes> bytes = read_recipient_file(path);
+    return bytes && writer::merge_load_csv(std::move(*bytes), path, merge_source);
 }
 
 std::string TextEditor::merge_field_value(int32_t record, int32_t column) const {

@@ -3,8 +3,11 @@
 // seeded, bounded mutation driver over the reader, the expansion and the encoder.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "merge_fields.hpp"
@@ -100,6 +103,64 @@ TEST(RecipientCsv, DialectAndLimitCases) {
         first.resize(c.records.size());
         EXPECT_EQ(first, c.records) << c.what;
         EXPECT_EQ(s.included, std::vector<bool>(count, true)) << c.what;
+    }
+}
+
+// The dialect read one byte at a time, as plainly as it can be put: the header row and the
+// records padded or cut to it; nothing when there is no header row and record.
+std::optional<std::pair<std::vector<std::string>, Rows>> read_byte_by_byte(std::string_view bytes) {
+    if (bytes.size() > 2 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    Rows rows;
+    std::vector<std::string> row;
+    std::string cell;
+    bool quoted = false;
+    const auto end_row = [&] {
+        row.push_back(cell);
+        cell.clear();
+        if (row.size() >= 2 || !row[0].empty()) rows.push_back(row);
+        row.clear();
+    };
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (quoted) {
+            if (c != '"') cell += c;
+            else if (i + 1 < bytes.size() && bytes[i + 1] == '"') cell += bytes[i++];
+            else quoted = false;
+        } else if (c == '"' && cell.empty()) {
+            quoted = true;
+        } else if (c == ',') {
+            row.push_back(cell);
+            cell.clear();
+        } else if (c == '\n') {
+            end_row();
+        } else if (c != '\r') {
+            cell += c;
+        }
+    }
+    if (!cell.empty() || !row.empty()) end_row();
+    if (rows.size() < 2) return std::nullopt;
+    std::vector<std::string> headers = rows[0];
+    rows.erase(rows.begin());
+    for (auto& record : rows) record.resize(headers.size());
+    return std::make_pair(headers, rows);
+}
+
+// Seeded inputs of the bytes that matter, with runs of plain bytes long enough to carry quotes,
+// pairs and line ends across every position of the reader's 64-byte blocks.
+TEST(RecipientCsv, ReadsAsTheByteByByteDialect) {
+    const std::vector<std::string> pieces = {"\"", "\"\"", ",", ",", "\r", "\n", "\r\n", "\xEF\xBB\xBF",
+                                             std::string(1, '\0'), "\xC3\xB1", "a", "bc"};
+    std::mt19937 rng(94);
+    for (int round = 0; round < 10000; ++round) {
+        std::string csv = round % 7 == 0 ? "\xEF\xBB\xBF" : "";
+        for (int i = 0, n = static_cast<int>(rng() % 80); i < n; ++i)
+            csv += rng() % 4 == 0 ? std::string(rng() % 130, 'x') : pieces[rng() % pieces.size()];
+        const auto expected = read_byte_by_byte(csv);
+        MergeSource s;
+        ASSERT_EQ(merge_load_csv(csv, "d.csv", s), expected.has_value()) << testing::PrintToString(csv);
+        if (!expected) continue;
+        ASSERT_EQ(s.headers, expected->first) << testing::PrintToString(csv);
+        ASSERT_EQ(rows_of(s), expected->second) << testing::PrintToString(csv);
     }
 }
 
