@@ -185,17 +185,21 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
     cell.f->links.reset();  // emptied by the two calls above but for names and sheet names
     cell.f->tokens.reset();
     cell.f->compiled.clear();
-    // A plain arithmetic formula is lexed into scratch memory and compiled: it reads exactly the
-    // cells of its program and keeps no tokens (evaluate_cell lexes it again only if the program
-    // gives up). Any other formula is analysed over the cached tokens, which it keeps.
+    // A plain arithmetic formula is compiled, straight from its text when it is of the simple
+    // kinds and else from tokens lexed into scratch memory: it reads exactly the cells of its
+    // program and keeps no tokens (evaluate_cell lexes it again only if the program gives up).
+    // Any other formula is analysed over the cached tokens, which it keeps.
     KSTV_FAST_THREAD_LOCAL TokenVector scratch;
-    bool lexed = false;
-    try {
-        lex_once_into(cell.f->formula, scratch);
-        lexed = true;
-    } catch (const std::exception&) {
+    bool plain = compile_formula_text(cell.f->formula, cell.f->compiled);
+    bool lexed = plain;
+    if (!plain) {
+        try {
+            lex_once_into(cell.f->formula, scratch);
+            lexed = true;
+        } catch (const std::exception&) {
+        }
+        plain = lexed && compile_formula(scratch, cell.f->compiled);
     }
-    const bool plain = lexed && compile_formula(scratch, cell.f->compiled);
     SharedTokens tokens;
     if (lexed && !plain) tokens = cache_lexed(cell.f->formula, std::move(scratch));
     FormulaRefs refs;

@@ -227,7 +227,8 @@ private:
             ref_end_ = i_;
             return;
         }
-        if (at(i_) == '#' && error_literal_at(i_) == std::string_view("#REF!")) {
+        const char* code = at(i_) == '#' ? error_literal_at(i_) : nullptr;
+        if (code && std::string_view(code) == "#REF!") {
             i_ += 5;
             push(TokKind::Error, "#REF!");
             return;
