@@ -3,7 +3,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <string>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
@@ -210,28 +210,31 @@ public:
 private:
     unsigned char at(size_t k) const { return k < s_.size() ? static_cast<unsigned char>(s_[k]) : 0; }
 
-    // The lexer's number: digits with one point, then an exponent when digits follow its "e".
+    // The lexer's number lexeme.
     bool number() {
         const size_t start = i_;
-        bool point = false;
-        while (is_ascii_digit(at(i_)) || (at(i_) == '.' && !point)) {
-            if (at(i_) == '.') point = true;
-            ++i_;
-        }
-        if (at(i_) == 'e' || at(i_) == 'E') {
-            size_t k = i_ + 1;
-            if (at(k) == '+' || at(k) == '-') ++k;
-            if (is_ascii_digit(at(k))) {
-                while (is_ascii_digit(at(k))) ++k;
-                i_ = k;
-            }
-        }
+        i_ = number_lexeme_end(s_, i_);
         PlainTok t;
         t.kind = TokKind::Number;
+        if (i_ - start <= 15 && integer_digits(start, i_, t.number)) {
+            out_.push_back(t);
+            return true;
+        }
         const char* last = s_.data() + i_;
         const auto [ptr, ec] = std::from_chars(s_.data() + start, last, t.number);
         if (ec != std::errc() || ptr != last) return false;  // the lexer refuses it or splits it
         out_.push_back(t);
+        return true;
+    }
+
+    // Up to 15 digits and nothing else: exact in a double, so read without the general parse.
+    bool integer_digits(size_t from, size_t to, double& out) const {
+        uint64_t v = 0;
+        for (size_t k = from; k < to; ++k) {
+            if (!is_ascii_digit(at(k))) return false;
+            v = v * 10 + static_cast<uint64_t>(at(k) - '0');
+        }
+        out = static_cast<double>(v);
         return true;
     }
 
@@ -266,11 +269,15 @@ private:
         const size_t digits = k;
         while (is_ascii_digit(at(k))) ++k;
         if (letters_end == letters || k == digits) return false;
-        std::string text(s_.substr(letters, letters_end - letters));
-        text.append(s_.substr(digits, k - digits));
+        // The reference without its anchors; one too long for the buffer is left to the lexer.
+        char text[32];
+        const size_t letter_count = letters_end - letters, digit_count = k - digits;
+        if (letter_count + digit_count > sizeof text) return false;
+        std::memcpy(text, s_.data() + letters, letter_count);
+        std::memcpy(text + letter_count, s_.data() + digits, digit_count);
         PlainTok t;
         t.kind = TokKind::Ref;
-        if (!parse_cell_ref(text, t.col, t.row)) return false;
+        if (!parse_cell_ref(std::string_view(text, letter_count + digit_count), t.col, t.row)) return false;
         t.cell = true;
         out_.push_back(t);
         i_ = k;

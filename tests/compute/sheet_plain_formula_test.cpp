@@ -141,6 +141,9 @@ TEST(SheetPlainFormula, TextCompilerGivesTheLexedProgram) {
         {"1e", false},           {"1e+", false},         {"R1C1", false},        {"A1+", false},
         {"", false},             {"()", false},          {"A1 B1", false},       {"$1", false},
         {"Tbl[x]", false},       {"'S'!A1", false},      {"A1)", false},         {"(A1", false},
+        {"$A$00001+A002", true}, {"123456789012345*2", true}, {"1234567890123456+0.5", true},
+        // Anchored and too long for the text compiler's buffer: the lexer's reading decides.
+        {"$A$0000000000000000000000000000000001+1", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(from_text(c.text).accepted, c.from_text) << c.text;
