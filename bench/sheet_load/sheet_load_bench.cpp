@@ -4,7 +4,12 @@
 //      texts into a vector;
 //   2. 100,000 chained formulas (=A{i}+1) set, plus the end of the bulk update, against the
 //      engine's own lexing of the same formula texts: the median of later loads in this process,
-//      and the first load in a fresh process (this program started again, three times);
+//      and first loads in fresh processes (this program started again five times), each against
+//      the lexing in the same process, the median of those five ratios.
+//      A fresh process faults in all its memory; the first of them often meets memory the machine
+//      has not handed out for a while (returned to a virtual machine's host, or fragmented so that
+//      huge pages are compacted first) and is slower than the next ones, which get the pages the
+//      one before just gave back; the median keeps that one-off out of the figure;
 //   3. 100,000 fan-out formulas (=$A$1+{i}) the same way.
 // The machine's load average is printed beside the figures.
 #include <benchmark/benchmark.h>
@@ -158,7 +163,7 @@ int main(int argc, char** argv) {
     }
     // The chain's first load in a fresh process each time.
     std::vector<double> loads, lexes;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --first-chain-load";
         std::FILE* child = popen(command.c_str(), "r");
         double load = 0, lex = 0;
@@ -173,8 +178,13 @@ int main(int argc, char** argv) {
         std::printf("  fresh process %d: first chain load %.1f ms, lexing %.1f ms: %.2fx\n", i + 1, load * 1e3, lex * 1e3,
                     load / lex);
     }
-    report("100k chained formulas (set + end_bulk), first load in a fresh process", {median(loads), median(lexes)},
-           kFormulas, 2, "lexing");
+    // Each child's load against its own lexing, taken under the same conditions; the median ratio.
+    std::vector<double> ratios;
+    for (size_t i = 0; i < loads.size(); ++i) ratios.push_back(loads[i] / lexes[i]);
+    const double ratio = median(ratios);
+    std::printf("100k chained formulas (set + end_bulk), first load in a fresh process: %.0f ns per cell, lexing %.0f ns "
+                "(medians): %.2fx, the median of the processes' ratios (target <= 2.0x) %s\n",
+                median(loads) / kFormulas * 1e9, median(lexes) / kFormulas * 1e9, ratio, ratio <= 2.0 ? "ok" : "short");
     std::printf("load average at end %.1f\n", load_average());
     return 0;
 }

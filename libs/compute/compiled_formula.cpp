@@ -1,10 +1,15 @@
 // Compiling plain arithmetic formulas to postfix programs and running them over a sheet.
 #include "compiled_formula.hpp"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <string_view>
+#include <system_error>
 
 #include "engine.hpp"
 #include "compiled_program.hpp"
+#include "fast_thread_local.hpp"
 #include "sheet.hpp"
 
 namespace kestova::compute::internal {
@@ -15,11 +20,21 @@ namespace {
 // keeps its own depth limit well above it.
 constexpr int32_t kMaxNesting = 32;
 
+// What the compiler reads of a token: its kind, an operator's character, a number, and for a
+// reference whether it names one cell of the formula's own sheet.
+struct PlainTok {
+    TokKind kind = TokKind::End;
+    char op = 0;        // Op: its character (0 for the two-character comparisons)
+    bool cell = false;  // Ref: no sheet name and valid coordinates (col, row)
+    int32_t col = 0, row = 0;
+    double number = 0.0;
+};
+
 // Follows the precedence levels of the evaluating parser; any token outside the plain kind
 // (comparison, "&", "^", "%", names, ranges, other sheets, strings, arrays) ends compilation.
 class Compiler {
 public:
-    Compiler(const TokenVector& tokens, CompiledFormula& out) : tokens_(tokens), out_(out) {}
+    Compiler(const std::vector<PlainTok>& tokens, CompiledFormula& out) : tokens_(tokens), out_(out) {}
 
     bool run() {
         out_.clear();
@@ -28,23 +43,23 @@ public:
     }
 
 private:
-    const TokenVector& tokens_;
+    const std::vector<PlainTok>& tokens_;
     CompiledFormula& out_;
     size_t pos_ = 0;
     int32_t nesting_ = 0;
     uint32_t stack_ = 0;
 
-    const Tok& cur() const {
-        static const Tok end;
+    const PlainTok& cur() const {
+        static const PlainTok end;
         return pos_ < tokens_.size() ? tokens_[pos_] : end;
     }
-    const Tok& next() const {
-        static const Tok end;
+    const PlainTok& next() const {
+        static const PlainTok end;
         return pos_ + 1 < tokens_.size() ? tokens_[pos_ + 1] : end;
     }
     bool at_op(char op) const {
-        const Tok& t = cur();
-        return t.kind == TokKind::Op && t.text.size() == 1 && t.text[0] == op;
+        const PlainTok& t = cur();
+        return t.kind == TokKind::Op && t.op == op;
     }
     void emit(CompiledFormula::Op op) {
         CompiledFormula::Step step;
@@ -61,7 +76,7 @@ private:
     bool additive() {
         if (!multiplicative()) return false;
         while (at_op('+') || at_op('-')) {
-            const char op = cur().text[0];
+            const char op = cur().op;
             ++pos_;
             if (!multiplicative()) return false;
             emit(op == '+' ? CompiledFormula::Op::Add : CompiledFormula::Op::Subtract);
@@ -72,7 +87,7 @@ private:
     bool multiplicative() {
         if (!power()) return false;
         while (at_op('*') || at_op('/')) {
-            const char op = cur().text[0];
+            const char op = cur().op;
             ++pos_;
             if (!power()) return false;
             emit(op == '*' ? CompiledFormula::Op::Multiply : CompiledFormula::Op::Divide);
@@ -94,16 +109,16 @@ private:
     }
 
     bool primary_inner() {
-        const Tok& t = cur();
+        const PlainTok& t = cur();
         switch (t.kind) {
             case TokKind::Op:
-                if (t.text == "-") {
+                if (t.op == '-') {
                     ++pos_;
                     if (!primary()) return false;
                     emit(CompiledFormula::Op::Negate);
                     return true;
                 }
-                if (t.text == "+") {
+                if (t.op == '+') {
                     ++pos_;
                     return primary();
                 }
@@ -117,12 +132,10 @@ private:
                 return true;
             }
             case TokKind::Ref: {
-                if (!t.sheet.empty() || next().kind == TokKind::Colon) return false;
-                int32_t col = 0, row = 0;
-                if (!parse_cell_ref(t.text, col, row)) return false;
+                if (!t.cell || next().kind == TokKind::Colon) return false;
                 CompiledFormula::Step step;
                 step.op = CompiledFormula::Op::CellRef;
-                step.key = cell_key(col, row);
+                step.key = cell_key(t.col, t.row);
                 ++pos_;
                 push_operand(step);
                 return true;
@@ -142,6 +155,141 @@ private:
         }
     }
 };
+
+// The compiler's reading of the lexer's tokens.
+void plain_tokens_of(const TokenVector& tokens, std::vector<PlainTok>& out) {
+    out.clear();
+    for (const Tok& t : tokens) {
+        PlainTok p;
+        p.kind = t.kind;
+        p.number = t.number;
+        if (t.kind == TokKind::Op && t.text.size() == 1) p.op = t.text[0];
+        if (t.kind == TokKind::Ref) p.cell = t.sheet.empty() && parse_cell_ref(t.text, p.col, p.row);
+        out.push_back(p);
+    }
+}
+
+// Reads a formula text into the tokens the lexer would give it, for texts made only of numbers,
+// cell references, + - * /, parentheses and blanks; false for anything else, and for whatever
+// the lexer reads as a name, a sheet or a call, or refuses, so that the lexer decides those.
+class PlainScanner {
+public:
+    PlainScanner(std::string_view text, std::vector<PlainTok>& out) : s_(text), out_(out) {}
+
+    bool run() {
+        out_.clear();
+        while (i_ < s_.size()) {
+            const unsigned char c = at(i_);
+            if (is_ascii_space(c)) {
+                ++i_;
+            } else if (is_ascii_digit(c) || c == '.') {
+                if (!number()) return false;
+            } else if (is_ascii_alpha(c)) {
+                if (!word()) return false;
+            } else if (c == '$') {
+                if (!anchored_ref()) return false;
+            } else if (c == '+' || c == '-' || c == '*' || c == '/') {
+                PlainTok t;
+                t.kind = TokKind::Op;
+                t.op = static_cast<char>(c);
+                out_.push_back(t);
+                ++i_;
+            } else if (c == '(' || c == ')') {
+                PlainTok t;
+                t.kind = c == '(' ? TokKind::LParen : TokKind::RParen;
+                out_.push_back(t);
+                ++i_;
+            } else {
+                return false;
+            }
+        }
+        out_.push_back(PlainTok());
+        return true;
+    }
+
+private:
+    unsigned char at(size_t k) const { return k < s_.size() ? static_cast<unsigned char>(s_[k]) : 0; }
+
+    // The lexer's number lexeme.
+    bool number() {
+        const size_t start = i_;
+        i_ = number_lexeme_end(s_, i_);
+        PlainTok t;
+        t.kind = TokKind::Number;
+        if (i_ - start <= 15 && integer_digits(start, i_, t.number)) {
+            out_.push_back(t);
+            return true;
+        }
+        const char* last = s_.data() + i_;
+        const auto [ptr, ec] = std::from_chars(s_.data() + start, last, t.number);
+        if (ec != std::errc() || ptr != last) return false;  // the lexer refuses it or splits it
+        out_.push_back(t);
+        return true;
+    }
+
+    // Up to 15 digits and nothing else: exact in a double, so read without the general parse.
+    bool integer_digits(size_t from, size_t to, double& out) const {
+        uint64_t v = 0;
+        for (size_t k = from; k < to; ++k) {
+            if (!is_ascii_digit(at(k))) return false;
+            v = v * 10 + static_cast<uint64_t>(at(k) - '0');
+        }
+        out = static_cast<double>(v);
+        return true;
+    }
+
+    // A run of letters and digits: a cell reference unless a name character, a sheet's "!", a
+    // table's "[", a call's "(" or a "$" (A$1) follows.
+    bool word() {
+        size_t end = i_;
+        while (is_ascii_alpha(at(end)) || is_ascii_digit(at(end))) ++end;
+        const unsigned char after = at(end);
+        if (after == '$') return anchored_ref();
+        if (after == '_' || after == '.' || after == '\\' || after >= 0x80 || after == '!' || after == '[') return false;
+        PlainTok t;
+        t.kind = TokKind::Ref;
+        if (!parse_cell_ref(s_.substr(i_, end - i_), t.col, t.row)) return false;
+        size_t k = end;
+        while (at(k) == ' ' || at(k) == '\t') ++k;
+        if (at(k) == '(') return false;
+        t.cell = true;
+        out_.push_back(t);
+        i_ = end;
+        return true;
+    }
+
+    // [$]letters[$]digits, as the lexer reads a reference with an anchor.
+    bool anchored_ref() {
+        size_t k = i_;
+        if (at(k) == '$') ++k;
+        const size_t letters = k;
+        while (is_ascii_alpha(at(k))) ++k;
+        const size_t letters_end = k;
+        if (at(k) == '$') ++k;
+        const size_t digits = k;
+        while (is_ascii_digit(at(k))) ++k;
+        if (letters_end == letters || k == digits) return false;
+        // The reference without its anchors; one too long for the buffer is left to the lexer.
+        char text[32];
+        const size_t letter_count = letters_end - letters, digit_count = k - digits;
+        if (letter_count + digit_count > sizeof text) return false;
+        std::memcpy(text, s_.data() + letters, letter_count);
+        std::memcpy(text + letter_count, s_.data() + digits, digit_count);
+        PlainTok t;
+        t.kind = TokKind::Ref;
+        if (!parse_cell_ref(std::string_view(text, letter_count + digit_count), t.col, t.row)) return false;
+        t.cell = true;
+        out_.push_back(t);
+        i_ = k;
+        return true;
+    }
+
+    std::string_view s_;
+    size_t i_ = 0;
+    std::vector<PlainTok>& out_;
+};
+
+KSTV_FAST_THREAD_LOCAL std::vector<PlainTok> plain_scratch;
 
 }  // namespace
 
@@ -163,7 +311,17 @@ void CompiledFormula::push(const Step& step) {
 }
 
 bool compile_formula(const TokenVector& tokens, CompiledFormula& out) {
-    Compiler compiler(tokens, out);
+    plain_tokens_of(tokens, plain_scratch);
+    Compiler compiler(plain_scratch, out);
+    if (compiler.run()) return true;
+    out.clear();
+    return false;
+}
+
+bool compile_formula_text(std::string_view text, CompiledFormula& out) {
+    out.clear();
+    if (!PlainScanner(text, plain_scratch).run()) return false;
+    Compiler compiler(plain_scratch, out);
     if (compiler.run()) return true;
     out.clear();
     return false;

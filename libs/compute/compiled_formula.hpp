@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "tokens.hpp"
@@ -66,6 +67,10 @@ struct PlanStep {
 // Compiles tokens (ending with an End token) when the whole formula is of the plain kind above;
 // false (and `out` unspecified) for anything else.
 bool compile_formula(const TokenVector& tokens, CompiledFormula& out);
+// The same straight from a formula's text (without its "="), with no lexing: the program
+// compile_formula makes of the text's tokens. False (`out` empty) for a text that is not plain, or
+// whose reading it leaves to the lexer; compile_formula over the tokens then decides.
+bool compile_formula_text(std::string_view text, CompiledFormula& out);
 
 // Runs the program over the cells of `sheet` (its own sheet; the caller holds its mutex). False
 // when an operand is not a number or an empty cell, a divisor is zero or the result is not

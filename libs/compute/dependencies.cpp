@@ -66,16 +66,18 @@ struct Registration {
     // Most formulas read a handful of cells: their list is searched instead of hashed.
     static constexpr size_t kSearchLimit = 16;
 
-    void own_cell(CellKey k) {
+    // The cell at k, made when it is missing (it keeps the list of its readers); null when this
+    // formula was seen reading k before.
+    Cell* own_cell(CellKey k) {
         CellKeyList& list = cell.f->precedents;
         if (list.size() < kSearchLimit) {
-            if (std::find(list.begin(), list.end(), k) != list.end()) return;
+            if (std::find(list.begin(), list.end(), k) != list.end()) return nullptr;
         } else {
             if (seen.empty()) seen.insert(list.begin(), list.end());
-            if (!seen.insert(k).second) return;
+            if (!seen.insert(k).second) return nullptr;
         }
         list.push_back(k);
-        sheet.add_new_reader(k, key, &cell);  // its old reads were all taken out first
+        return &sheet.add_new_reader(k, key, &cell);  // its old reads were all taken out first
     }
     void own_rect(const Rect& r) {
         if (r.c1 == r.c2 && r.r1 == r.r2) {
@@ -185,17 +187,21 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
     cell.f->links.reset();  // emptied by the two calls above but for names and sheet names
     cell.f->tokens.reset();
     cell.f->compiled.clear();
-    // A plain arithmetic formula is lexed into scratch memory and compiled: it reads exactly the
-    // cells of its program and keeps no tokens (evaluate_cell lexes it again only if the program
-    // gives up). Any other formula is analysed over the cached tokens, which it keeps.
+    // A plain arithmetic formula is compiled, straight from its text when it is of the simple
+    // kinds and else from tokens lexed into scratch memory: it reads exactly the cells of its
+    // program and keeps no tokens (evaluate_cell lexes it again only if the program gives up).
+    // Any other formula is analysed over the cached tokens, which it keeps.
     KSTV_FAST_THREAD_LOCAL TokenVector scratch;
-    bool lexed = false;
-    try {
-        lex_once_into(cell.f->formula, scratch);
-        lexed = true;
-    } catch (const std::exception&) {
+    bool plain = compile_formula_text(cell.f->formula, cell.f->compiled);
+    bool lexed = plain;
+    if (!plain) {
+        try {
+            lex_once_into(cell.f->formula, scratch);
+            lexed = true;
+        } catch (const std::exception&) {
+        }
+        plain = lexed && compile_formula(scratch, cell.f->compiled);
     }
-    const bool plain = lexed && compile_formula(scratch, cell.f->compiled);
     SharedTokens tokens;
     if (lexed && !plain) tokens = cache_lexed(cell.f->formula, std::move(scratch));
     FormulaRefs refs;
@@ -219,9 +225,20 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
 
     Registration reg{sheet, key, cell, {}};
     if (plain) {
-        const CompiledFormula::Step* steps = cell.f->compiled.steps();
-        for (size_t i = 0; i < cell.f->compiled.size(); ++i)
-            if (steps[i].op == CompiledFormula::Op::CellRef) reg.own_cell(steps[i].key);
+        // Every cell the program reads exists now: it keeps them, as its first run would find
+        // them, for the cell map of this generation.
+        CompiledFormula& program = cell.f->compiled;
+        CompiledFormula::Step* steps = program.steps();
+        for (size_t i = 0; i < program.size(); ++i) {
+            if (steps[i].op != CompiledFormula::Op::CellRef) continue;
+            Cell* read = reg.own_cell(steps[i].key);
+            if (!read) {
+                auto it = sheet.cells.find(steps[i].key);
+                if (it != sheet.cells.end()) read = &it->second;
+            }
+            steps[i].cell = read;
+        }
+        program.generation = sheet.cells_generation;
         return true;
     }
     register_reads(reg, refs, 0);

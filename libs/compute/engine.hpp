@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tokens.hpp"
@@ -418,7 +419,7 @@ bool selftest_eval_element(const CellGetter& cells, const std::string& text, int
 
 // A1 text (letters of either case, then digits, nothing else) to zero-based column and row;
 // at most XFD1048576, row 0 refused.
-bool parse_cell_ref(const std::string& text, int32_t& col, int32_t& row);
+bool parse_cell_ref(std::string_view text, int32_t& col, int32_t& row);
 bool is_single_reference(const TokenVector& arg);
 bool is_simple_range(const TokenVector& arg);
 // An argument that is exactly a name, a structured reference or a spill reference (A1#): it

@@ -280,7 +280,7 @@ Value Engine::parse_array_constant() {
     return array_value(std::move(data));
 }
 
-bool parse_cell_ref(const std::string& text, int32_t& col, int32_t& row) {
+bool parse_cell_ref(std::string_view text, int32_t& col, int32_t& row) {
     size_t i = 0;
     int64_t c = 0, r = 0;
     while (i < text.size() && is_ascii_alpha(static_cast<unsigned char>(text[i]))) {

@@ -270,10 +270,12 @@ struct Sheet {
     WalkBuffers walk_buffers;
 
     // For a reader whose reads were all taken out before (a formula registered afresh): it does
-    // not read k yet.
-    void add_new_reader(CellKey k, CellKey reader, Cell* reader_cell) {
+    // not read k yet. Answers the cell at k, made when missing.
+    Cell& add_new_reader(CellKey k, CellKey reader, Cell* reader_cell) {
         ++graph_epoch;
-        cell(k).readers.append_unlisted(reader, reader_cell);
+        Cell& read = cell(k);
+        read.readers.append_unlisted(reader, reader_cell);
+        return read;
     }
     void remove_reader(CellKey k, CellKey reader) {
         auto it = cells.find(k);

@@ -140,26 +140,7 @@ private:
 
     void lex_number() {
         const size_t start = i_;
-        bool point = false;
-        while (i_ < s_.size()) {
-            const unsigned char c = at(i_);
-            if (is_ascii_digit(c)) {
-                ++i_;
-            } else if (c == '.' && !point) {
-                point = true;
-                ++i_;
-            } else {
-                break;
-            }
-        }
-        if (at(i_) == 'e' || at(i_) == 'E') {
-            size_t k = i_ + 1;
-            if (at(k) == '+' || at(k) == '-') ++k;
-            if (is_ascii_digit(at(k))) {
-                while (is_ascii_digit(at(k))) ++k;
-                i_ = k;
-            }
-        }
+        i_ = number_lexeme_end(s_, i_);
         const char* first = s_.data() + start;
         const char* last = s_.data() + i_;
         double x = 0.0;
@@ -227,7 +208,8 @@ private:
             ref_end_ = i_;
             return;
         }
-        if (at(i_) == '#' && error_literal_at(i_) == std::string_view("#REF!")) {
+        const char* code = at(i_) == '#' ? error_literal_at(i_) : nullptr;
+        if (code && std::string_view(code) == "#REF!") {
             i_ += 5;
             push(TokKind::Error, "#REF!");
             return;
@@ -457,6 +439,24 @@ size_t quoted_end(const std::string& s, size_t i) {
 }
 
 }  // namespace
+
+size_t number_lexeme_end(std::string_view s, size_t i) {
+    auto at = [&](size_t k) -> unsigned char { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0; };
+    bool point = false;
+    while (is_ascii_digit(at(i)) || (at(i) == '.' && !point)) {
+        if (at(i) == '.') point = true;
+        ++i;
+    }
+    if (at(i) == 'e' || at(i) == 'E') {
+        size_t k = i + 1;
+        if (at(k) == '+' || at(k) == '-') ++k;
+        if (is_ascii_digit(at(k))) {
+            while (is_ascii_digit(at(k))) ++k;
+            i = k;
+        }
+    }
+    return i;
+}
 
 TokenVector tokenize(const std::string& text) {
     TokenVector out;

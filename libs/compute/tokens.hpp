@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "token.hpp"
@@ -26,6 +27,10 @@ TokenVector tokenize(const std::string& text);
 
 // The same into `out`, emptied first, so that its memory serves again.
 void tokenize_into(const std::string& text, TokenVector& out);
+// Where the number lexeme starting at i ends: digits with at most one point, then an exponent
+// when digits follow its "e" (what the lexer hands to std::from_chars).
+size_t number_lexeme_end(std::string_view text, size_t i);
+
 // Rewrites whole columns (A:C to A$1:C$1048576) and whole rows (3:5 to $A3:$XFD5, $1:$3 to
 // $A$1:$XFD$3), also after a sheet name (Data!B:B), outside strings, quoted sheet names and
 // structured references.

@@ -91,8 +91,9 @@ TEST(SheetSelfCheck, RecalcMemoization) {
     EXPECT_EQ(s.display("G5000"), "-50");
 }
 
-// A formula is lexed once when it is entered, never again by its recalculations; a plain one
-// whose program gives up (it reads a text) is lexed once more, and then never again.
+// A formula is lexed at most once when it is entered (a plain one is compiled from its text and
+// not lexed), never again by its recalculations; a plain one whose program gives up (it reads a
+// text) is lexed once, and then never again.
 TEST(SheetSelfCheck, FormulasAreLexedOnceEach) {
     TestSheet s;
     constexpr int kFormulas = 1000;
@@ -101,7 +102,7 @@ TEST(SheetSelfCheck, FormulasAreLexedOnceEach) {
     s.set("A1", "1");
     for (int i = 1; i < kFormulas; ++i) s.set("A" + std::to_string(i + 1), "=A" + std::to_string(i) + "+1");
     s.set("B1", "=SUM(A1:A10)*2");
-    EXPECT_EQ(internal::lex_pass_count() - start, static_cast<uint64_t>(kFormulas));
+    EXPECT_EQ(internal::lex_pass_count() - start, 1u);  // the SUM alone
     kstv_sheet_end_bulk(s.h);
     EXPECT_EQ(s.display("A1000"), "1000");
     EXPECT_EQ(s.display("B1"), "110");

@@ -1,6 +1,8 @@
 // Plain arithmetic formulas re-evaluated from their compiled form: the same answers as the
 // general evaluator, and never a stale reading after cells, rows, columns or readers change.
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "sheet.hpp"
 #include "sheet_fixture.hpp"
@@ -66,6 +68,103 @@ TEST(SheetPlainFormula, AnswersAsTheGeneralEvaluatorDoes) {
     s.set("A11", "'");
     row = 1;
     for (const char* f : formulas) expect_same_as_evaluator(s, "C" + std::to_string(row++), f);
+}
+
+// The program a formula text compiles to, or nothing (`accepted` false), by either road.
+struct Compiled {
+    bool accepted = false;
+    ci::CompiledFormula program;
+};
+Compiled from_text(const std::string& text) {
+    Compiled c;
+    c.accepted = ci::compile_formula_text(text, c.program);
+    return c;
+}
+Compiled from_tokens(const std::string& text, bool& lexed) {
+    Compiled c;
+    ci::TokenVector tokens;
+    lexed = false;
+    try {
+        ci::lex_once_into(text, tokens);
+        lexed = true;
+    } catch (const ci::LexError&) {
+        return c;
+    }
+    c.accepted = ci::compile_formula(tokens, c.program);
+    return c;
+}
+
+// A text the text compiler takes must give the very program the lexer's tokens compile to, and
+// a text the lexer refuses is never taken.
+void expect_same_program(const std::string& text) {
+    const Compiled direct = from_text(text);
+    bool lexed = false;
+    const Compiled lexed_program = from_tokens(text, lexed);
+    if (!direct.accepted) {
+        EXPECT_TRUE(direct.program.empty()) << text;
+        return;
+    }
+    ASSERT_TRUE(lexed) << text;
+    ASSERT_TRUE(lexed_program.accepted) << text;
+    const ci::CompiledFormula& a = direct.program;
+    const ci::CompiledFormula& b = lexed_program.program;
+    ASSERT_EQ(a.size(), b.size()) << text;
+    EXPECT_EQ(a.stack_depth, b.stack_depth) << text;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto& x = a.steps()[i];
+        const auto& y = b.steps()[i];
+        ASSERT_EQ(x.op, y.op) << text << " step " << i;
+        if (x.op == ci::CompiledFormula::Op::CellRef) EXPECT_EQ(x.key, y.key) << text << " step " << i;
+        if (x.op == ci::CompiledFormula::Op::Number)
+            EXPECT_EQ(std::memcmp(&x.number, &y.number, sizeof x.number), 0) << text << " step " << i;
+    }
+}
+
+// Formulas are compiled straight from their text when they are of the plain kinds; the rest is
+// left to the lexer, and both roads give one program.
+TEST(SheetPlainFormula, TextCompilerGivesTheLexedProgram) {
+    struct Case {
+        const char* text;
+        bool from_text;  // compiled without lexing
+    };
+    const Case cases[] = {
+        {"A1+1", true},          {"$A$1+12", true},      {"a1*-B2", true},       {"(A1+B2)/3", true},
+        {" A1 +\t1 ", true},     {"-(-A1)", true},       {"1e3+A1", true},       {"1.5*.5", true},
+        {"5.+A1", true},         {"A$1-$B2", true},      {"XFD1048576*2", true}, {"+A1", true},
+        {"A1/0", true},          {"2E-3*a$7", true},     {"7", true},            {"((((A1))))", true},
+        {"A1:A2", false},        {"SUM(A1)", false},     {"Sheet1!A1", false},   {"A1^2", false},
+        {"A1%", false},          {"A1&B1", false},       {"LOG10(1)", false},    {"A1.5", false},
+        {"A_1", false},          {"XFE1+1", false},      {"A0+1", false},        {"A1048577", false},
+        {"1e999", false},        {"\"x\"", false},       {"A1#", false},         {"A1 (2)", false},
+        {"$A$1B", false},        {"A1$", false},         {"\xC3\xA9" "1", false}, {"{1,2}", false},
+        {"TRUE+A1", false},      {"A1=1", false},        {"1..2", false},        {"..", false},
+        {"1e", false},           {"1e+", false},         {"R1C1", false},        {"A1+", false},
+        {"", false},             {"()", false},          {"A1 B1", false},       {"$1", false},
+        {"Tbl[x]", false},       {"'S'!A1", false},      {"A1)", false},         {"(A1", false},
+        {"$A$00001+A002", true}, {"123456789012345*2", true}, {"1234567890123456+0.5", true},
+        // Anchored and too long for the text compiler's buffer: the lexer's reading decides.
+        {"$A$0000000000000000000000000000000001+1", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(from_text(c.text).accepted, c.from_text) << c.text;
+        expect_same_program(c.text);
+    }
+    // Texts from the characters where the two readings could part: every one the text compiler
+    // takes must agree with the lexer's reading.
+    const char* const pieces[] = {"A", "b", "XFD", "$", "1", "0", "9", "48576", ".", "e", "E", "+", "-",
+                                  "*", "/", "(", ")", " ", "\t", "_", "!", ":", "^", "%", "#", "'", "\xC3\xA9"};
+    constexpr size_t kPieces = sizeof pieces / sizeof pieces[0];
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    int taken = 0;
+    for (int i = 0; i < 20000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        std::string text;
+        for (uint64_t n = 1 + x % 9, y = x; n > 0; --n, y /= kPieces) text += pieces[(y >> 8) % kPieces];
+        expect_same_program(text);
+        taken += from_text(text).accepted;
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(taken, 100);  // the mix reaches the text compiler often enough to test it
 }
 
 TEST(SheetPlainFormula, ReadsCellsMadeAfterTheFormula) {

@@ -130,6 +130,8 @@ TEST(Tokenizer, Failures) {
         {"'Sheet'!", "bad sheet ref target"},
         {"Sheet1!(", "bad sheet ref target"},
         {"Sheet1!$", "bad sheet ref target"},
+        {"Sheet1!#x", "bad sheet ref target"},  // a "#" that starts no error literal
+        {"Sheet1!#", "bad sheet ref target"},
         {"Table1[Qty", "bad structured ref"},
         {"[[a]", "bad structured ref"},
         {"$A", "bad token near $"},
