@@ -1,13 +1,23 @@
 // writer-driver scripts against an editor in a toolkit window under the offscreen driver: the
 // primitives' table, formats that follow their text, keys, the clipboard, find and the status line.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "editor_support.hpp"
 #include "kstv_io.h"
 #include "support/build_paths.hpp"
+#include "support/poll.hpp"
 #include "support/script_tool.hpp"
 
 namespace kestova::writer::test {
@@ -477,6 +487,67 @@ TEST_F(DriverTest, CommandLinePathThatFailsShowsTheOpenMessage) {
         ASSERT_EQ(chosen[0]["texts"].size(), 2u) << c.name << chosen[0].dump();
         EXPECT_EQ(chosen[0]["dialogs"][1], "KestovaPromptWindow|Open") << c.name;
         EXPECT_EQ(chosen[0]["texts"][1], shown) << c.name;
+    }
+}
+
+// The driver's private folders are made in its TMPDIR and go however it ends: at the end of its
+// input, and by a signal while it waits for the next line.
+TEST_F(DriverTest, PrivateFoldersGoHoweverTheDriverEnds) {
+    const std::string resources = source_resources();
+    for (const int sig : {0, SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(sig);
+        const kstv::test::TempDir tmp;
+        std::vector<std::string> env_words = {"TMPDIR=" + tmp.str()};
+        for (char** e = ::environ; *e != nullptr; ++e)
+            if (std::strncmp(*e, "TMPDIR=", 7) != 0) env_words.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& w : env_words) envp.push_back(w.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> arg_words = {"writer-driver", "--lang", "en", "--resources", resources};
+        std::vector<char*> argv;
+        for (std::string& w : arg_words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        int input[2], output[2];
+        ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, KSTV_WRITER_DRIVER, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+        ::close(output[1]);
+        ASSERT_EQ(spawned, 0);
+        // Its first answer: the driver is in its loop, its folders made.
+        const std::string line = "dump windows\n";
+        ASSERT_EQ(::write(input[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        char c = 0;
+        while (::read(output[0], &c, 1) == 1 && c != '\n') {
+        }
+        std::vector<std::string> made;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
+            made.push_back(entry.path().filename().string());
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0].rfind("writer-driver-", 0), 0u) << made[0];
+        if (sig != 0) ::kill(pid, sig);
+        else ::close(input[1]);
+        int status = 0;
+        const bool ended = kstv::test::poll_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
+                                                  std::chrono::seconds(60));
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        if (sig != 0) ::close(input[1]);
+        ::close(output[0]);
+        EXPECT_TRUE(ended);
+        if (sig == 0) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        else EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_TRUE(kstv::test::poll_until([&] { return std::filesystem::is_empty(tmp.path()); },
+                                           std::chrono::seconds(30)));
     }
 }
 

@@ -60,16 +60,14 @@
 #include <sstream>
 #include <string>
 
-#include <stdlib.h>
-
-#include <filesystem>
-
 #include "app_shell/ui_language.hpp"
 #include "byte_hex.hpp"
 #include "editor_window.hpp"
 #include "kstv_platform/folders.hpp"
 #include "kstv_runtime.h"
 #include "kstv_ui_test.h"
+#include "support/driver_folders.hpp"
+#include "support/poll.hpp"
 #include "support/script_input.hpp"
 #include "command_table.hpp"
 #include "main_window.hpp"
@@ -316,18 +314,32 @@ json dump_ribbon(const kestova::writer::RibbonRecord& r) {
               {"corner", {r.corner_label, r.corner_command}}}}};
 }
 
-// The "[writer]" lines of today's daily log file so far.
+// The "[writer]" lines of today's daily log file so far. The file is written by the logger's own
+// thread: a mark logged here is awaited in the file first, so that every line logged before the
+// dump is there, however slowly that thread runs.
 json dump_log() {
+    static int marks = 0;
+    const std::string mark = "[writer-driver] log mark " + std::to_string(++marks);
+    kstv_log_warn("writer-driver", mark.substr(mark.find(']') + 2).c_str());
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char day[16];
     std::strftime(day, sizeof day, "%Y-%m-%d", &local);
-    std::ifstream file(kstv::platform::local_data_dir() + "/Kestova/writer/logs/writer_" + day + ".log");
+    const std::string path = kstv::platform::local_data_dir() + "/Kestova/writer/logs/writer_" + day + ".log";
     json lines = json::array();
-    std::string line;
-    while (std::getline(file, line))
-        if (const size_t at = line.find("[writer] "); at != std::string::npos) lines.push_back(line.substr(at + 9));
+    kstv::test::poll_until(
+        [&] {
+            lines = json::array();
+            std::ifstream file(path);
+            std::string line;
+            while (std::getline(file, line)) {
+                if (line.find(mark) != std::string::npos) return true;
+                if (const size_t at = line.find("[writer] "); at != std::string::npos) lines.push_back(line.substr(at + 9));
+            }
+            return false;
+        },
+        std::chrono::seconds(60));
     return {{"log", lines}};
 }
 
@@ -456,30 +468,11 @@ uint32_t* solid_picture(int32_t w, int32_t h, uint32_t argb) {
     return pixels;
 }
 
-// A private home, temporary and data folder for the run, removed at exit.
-struct PrivateFolders {
-    PrivateFolders() {
-        std::string pattern = kstv::platform::temp_dir() + "/writer-driver-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) return;
-        root = pattern;
-        for (const char* name : {"HOME", "USERPROFILE", "TMPDIR", "XDG_DATA_HOME"}) {
-            const std::string folder = root + "/" + name;
-            std::filesystem::create_directories(folder);
-            ::setenv(name, folder.c_str(), 1);
-        }
-        ::setenv("USERPROFILE", (root + "/HOME").c_str(), 1);
-    }
-    ~PrivateFolders() {
-        std::error_code ec;
-        if (!root.empty()) std::filesystem::remove_all(root, ec);
-    }
-    std::string root;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const PrivateFolders folders;
+    // A private home, temporary and data folder for the run, gone however the run ends.
+    const kstv::test::DriverFolders folders("writer-driver");
     const kstv::test::DriverOptions driver = kstv::test::parse_driver_options(argc, argv, kstv::platform::executable_dir());
     const std::string& resources = driver.resources;
     const std::string& script_path = driver.script_path;

@@ -390,17 +390,20 @@ def scenario_killed_pass(s, size_mb):
     second = s.shot("pass-2")
     if first == second:
         fail("two frames 0.5 s apart during the pass are the same")
-    # Killed while the large file's encrypted copy is being written.
+    # Killed while the large file's encrypted copy is being written: after the small file's copy
+    # has taken its name (a half-written copy seen before that is the small file's own, and a kill
+    # then would leave nothing encrypted to check the next password against).
+    small_done = os.path.join(big, "a-notes.txt.kstenc")
     def leftovers():
         return [n for n in os.listdir(big) if n.startswith(".kstv-crypt.")]
     end = time.time() + 120
-    while not leftovers() and time.time() < end:
+    while not (os.path.exists(small_done) and leftovers()) and time.time() < end:
         time.sleep(0.01)
     s.kill_launcher()
     if open(marker).read() == "1":
         fail("the pass ended before the kill; use a larger file")
-    if not leftovers():
-        fail("no half-written copy at the kill: %r" % sorted(os.listdir(big)))
+    if not os.path.exists(small_done) or not leftovers():
+        fail("no encrypted a-notes.txt and half-written big.bin at the kill: %r" % sorted(os.listdir(big)))
     s.start_launcher()
     s.shot("restarted-partial")
     s.folder_menu(0, 4)  # Cut, Copy, Create shortcut, Rename, Finish encrypting

@@ -61,7 +61,9 @@ def main():
     xvfb, display = x_display.start_xvfb()
     wm = driver = None
     try:
-        env = dict(os.environ, DISPLAY=display, HOME=home, SDL_VIDEODRIVER="x11", KESTOVA_DISABLE_OLLAMA="1")
+        # TMPDIR too: the driver makes its private folders there, and home goes however the driver ended.
+        env = dict(os.environ, DISPLAY=display, HOME=home, TMPDIR=home, SDL_VIDEODRIVER="x11",
+                   KESTOVA_DISABLE_OLLAMA="1")
         if args.wm:
             wm = x_display.start_openbox(env)
         script = os.path.join(home, "script.txt")
