@@ -320,10 +320,11 @@ TEST(Kernels, SimdEqualsScalarOnRandomBlocks) {
     uint32_t seed = 1;
     for (const Scale& s : types) {
         const TensorTypeInfo info = tensor_type_info(s.type);
-        // Block rows of 7 blocks end in a part of the kernels' unrolled step.
-        const std::vector<int32_t> lengths = info.block_elems == 1
-                                                 ? std::vector<int32_t>{1, 7, 37, 1000, 4096}
-                                                 : std::vector<int32_t>{256, 2048, 7 * info.block_elems};
+        // Block rows of 7 and 15 blocks end in parts of the kernels' unrolled steps (15: a group
+        // of eight, a step of four and three single blocks).
+        const std::vector<int32_t> lengths =
+            info.block_elems == 1 ? std::vector<int32_t>{1, 7, 37, 1000, 4096}
+                                  : std::vector<int32_t>{256, 2048, 7 * info.block_elems, 15 * info.block_elems};
         for (int32_t n : lengths)
             for (int round = 0; round < 20; ++round, ++seed) {
                 const std::vector<float> x = random_values(seed * 31, n, 4.0f);
