@@ -102,6 +102,8 @@ struct Lanes8 {
     }
     // Σ (q − 8)·x over one q4_0 block: each half of the code bytes widens once to 32-bit lanes
     // and yields its low nibbles (elements 0..15) and high nibbles (16..31) with a mask and a shift.
+    // This width reads the activations in element order (q4_0_lane_order below is the identity).
+    static constexpr bool q4_0_ordered = false;
     KSTV_SIMD static F q4_0_block(const uint8_t* qs, const float* x) {
         const __m256i mask = _mm256_set1_epi32(15);
         const __m256i eight = _mm256_set1_epi32(8);
@@ -114,6 +116,11 @@ struct Lanes8 {
         s = fmadd(hi(a), load(x + 16), s);
         return fmadd(hi(b), load(x + 24), s);
     }
+    KSTV_SIMD static F q4_0_block_ordered(const uint8_t* qs, const float* x) { return q4_0_block(qs, x); }
+    KSTV_SIMD static void q4_0_order_vector(const float* x, int32_t n, float* out) {
+        std::memcpy(out, x, static_cast<size_t>(n) * sizeof(float));
+    }
+    KSTV_SIMD static F q4_0_element_order(F v) { return v; }
 
     // The E2M1 magnitudes of codes 0..7; the sign bit of a code flips the sign.
     using Mxfp4Table = F;
@@ -195,6 +202,40 @@ struct Lanes16 {
         const F lo = _mm512_permutexvar_ps(q, table);
         const F hi = _mm512_permutexvar_ps(_mm512_srli_epi32(q, 4), table);
         return fmadd(hi, load(x + 16), mul(lo, load(x)));
+    }
+
+    // The same sum with the activations in lane order: lane l works on elements e(l) and
+    // e(l) + 16 of the block, e(l) = 4·(l mod 4) + ⌊l/4⌋ (a transpose of 4 by 4). The code bytes
+    // are then a plain load of all sixteen into each quarter of the vector, and one shift per
+    // lane brings byte e(l)'s nibble down (quarter k shifts by 8k, and 4 more for the high
+    // nibbles): no byte widening on the permute port. Each lane's multiplies and adds are those
+    // of q4_0_block for its two elements.
+    static constexpr bool q4_0_ordered = true;
+    KSTV_SIMD static __m512i q4_0_lane_order() {
+        return _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    }
+    KSTV_SIMD static F q4_0_block_ordered(const uint8_t* qs, const float* x) {
+        const F table = _mm512_setr_ps(-8, -7, -6, -5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7);
+        const __m512i low = _mm512_setr_epi32(0, 0, 0, 0, 8, 8, 8, 8, 16, 16, 16, 16, 24, 24, 24, 24);
+        const __m512i high = _mm512_add_epi32(low, _mm512_set1_epi32(4));
+        const __m512i q = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(qs)));
+        const F lo = _mm512_permutexvar_ps(_mm512_srlv_epi32(q, low), table);
+        const F hi = _mm512_permutexvar_ps(_mm512_srlv_epi32(q, high), table);
+        return fmadd(hi, load(x + 16), mul(lo, load(x)));
+    }
+    // x in lane order, 16 floats at a time (n a multiple of 16), and a vector of lane sums back in
+    // element order: the transpose is its own inverse.
+    KSTV_SIMD static void q4_0_order_vector(const float* x, int32_t n, float* out) {
+        const __m512i order = q4_0_lane_order();
+        for (int32_t i = 0; i < n; i += 16) _mm512_storeu_ps(out + i, _mm512_permutexvar_ps(order, load(x + i)));
+    }
+    // The permuted vector is hidden from the optimiser: clang's reduce_add leaves the order of its
+    // additions to the compiler, which may then drop the permute as a mere reordering, and the
+    // sum would no longer match the element-order kernel's to the bit.
+    KSTV_SIMD static F q4_0_element_order(F v) {
+        F back = _mm512_permutexvar_ps(q4_0_lane_order(), v);
+        __asm__("" : "+v"(back));
+        return back;
     }
 
     // All sixteen E2M1 values: the sign bit selects the negative half of the table.
@@ -302,9 +343,19 @@ KSTV_SIMD inline void keep_in_memory(T& v) {
 // goes to accumulator b mod `blocks`, the blocks of a last partial step to the first. The scales
 // of a group of blocks are converted together into memory, from where each block's multiply
 // takes its scale as a broadcast operand: a load instead of a shuffle on the port that also
-// decodes the codes. `end` bounds the prefetches (above).
+// decodes the codes. `end` bounds the prefetches (above). With `ordered`, x is in the width's
+// lane order (q4_0_block_ordered) and the lane sums go back to element order before the final
+// sum, so both forms give the same result to the bit.
+template <bool ordered>
+KSTV_SIMD inline F q4_0_sum(const uint8_t* qs, const float* x) {
+    if constexpr (ordered) return L::q4_0_block_ordered(qs, x);
+    else return L::q4_0_block(qs, x);
+}
+
+template <bool ordered>
 KSTV_SIMD float dot_q4_0(const uint8_t* row, const float* x, int32_t nb, uintptr_t end) {
     constexpr int blocks = L::q4_0_blocks, group = L::q4_0_scale_blocks;
+    constexpr auto block = q4_0_sum<ordered>;
     static_assert(group % blocks == 0);
     F acc[blocks];
     for (int k = 0; k < blocks; ++k) acc[k] = L::zero();
@@ -315,13 +366,14 @@ KSTV_SIMD float dot_q4_0(const uint8_t* row, const float* x, int32_t nb, uintptr
         L::block_scales<18, group>(row, d);
         keep_in_memory(d);
         for (int k = 0; k < group; ++k)
-            acc[k % blocks] = L::fmadd(L::set1(d[k]), L::q4_0_block(row + 18 * k + 2, x + 32 * k), acc[k % blocks]);
+            acc[k % blocks] = L::fmadd(L::set1(d[k]), block(row + 18 * k + 2, x + 32 * k), acc[k % blocks]);
     }
     for (; b + blocks <= nb; b += blocks, row += 18 * blocks, x += 32 * blocks)
         for (int k = 0; k < blocks; ++k)
-            acc[k] = L::fmadd(L::set1(f16_at(row + 18 * k)), L::q4_0_block(row + 18 * k + 2, x + 32 * k), acc[k]);
-    for (; b < nb; ++b, row += 18, x += 32) acc[0] = L::fmadd(L::set1(f16_at(row)), L::q4_0_block(row + 2, x), acc[0]);
-    return L::reduce(pair_sum<blocks>(acc));
+            acc[k] = L::fmadd(L::set1(f16_at(row + 18 * k)), block(row + 18 * k + 2, x + 32 * k), acc[k]);
+    for (; b < nb; ++b, row += 18, x += 32) acc[0] = L::fmadd(L::set1(f16_at(row)), block(row + 2, x), acc[0]);
+    const F sums = pair_sum<blocks>(acc);
+    return L::reduce(ordered ? L::q4_0_element_order(sums) : sums);
 }
 
 // Two accumulators, block b into b mod 2 and a last odd block into the first; the scales of four
@@ -498,7 +550,7 @@ float row_dot_simd(const void* row, int32_t type, const float* x, int32_t n) {
     case TYPE_F32: return dot_f32(r, x, n);
     case TYPE_F16: return dot_16bit<L::load_f16>(r, x, n, f16_one);
     case TYPE_BF16: return dot_16bit<L::load_bf16>(r, x, n, bf16_one);
-    case TYPE_Q4_0: return dot_q4_0(r, x, n / 32, no_end);
+    case TYPE_Q4_0: return dot_q4_0<false>(r, x, n / 32, no_end);
     case TYPE_Q8_0: return dot_q8_0(r, x, n / 32, no_end);
     case TYPE_MXFP4: return dot_mxfp4(r, x, n / 32);
     case TYPE_Q4_K: return dot_q4_k(r, x, n / 256);
@@ -513,12 +565,19 @@ void row_dot_batch_simd(const void* row, int32_t type, const float* xs, int32_t 
                row_dot_simd);
 }
 
-void row_dot_rows_simd(const void* rows, int64_t stride, int32_t type, const float* x, int32_t n, int32_t count,
-                       float* out) {
-    rows_by_type(rows, stride, type, x, n, count, out, dot_q4_0, dot_q8_0, row_dot_simd);
+// q4_0 rows read the vector in lane order; every other type in element order.
+void rows_vector_simd(int32_t type, const float* x, int32_t n, float* out) {
+    if (type == TYPE_Q4_0 && n % 32 == 0) L::q4_0_order_vector(x, n, out);
+    else std::memcpy(out, x, static_cast<size_t>(n) * sizeof(float));
 }
 
-constexpr KernelSet simd_set{L::name, row_dot_simd, row_dot_batch_simd, rows_tile, row_dot_rows_simd};
+void row_dot_rows_simd(const void* rows, int64_t stride, int32_t type, const float* v, int32_t n, int32_t count,
+                       float* out) {
+    rows_by_type(rows, stride, type, v, n, count, out, dot_q4_0<L::q4_0_ordered>, dot_q8_0, row_dot_simd);
+}
+
+constexpr KernelSet simd_set{L::name, row_dot_simd, row_dot_batch_simd, rows_tile, rows_vector_simd,
+                             row_dot_rows_simd};
 
 const KernelSet* usable_set() {
     static const bool usable = L::usable();
