@@ -567,7 +567,7 @@ void row_dot_batch_simd(const void* row, int32_t type, const float* xs, int32_t 
 
 // q4_0 rows read the vector in lane order; every other type in element order.
 void rows_vector_simd(int32_t type, const float* x, int32_t n, float* out) {
-    if (type == TYPE_Q4_0 && n % 32 == 0) L::q4_0_order_vector(x, n, out);
+    if (L::q4_0_ordered && type == TYPE_Q4_0 && n % 32 == 0) L::q4_0_order_vector(x, n, out);
     else std::memcpy(out, x, static_cast<size_t>(n) * sizeof(float));
 }
 
