@@ -9,7 +9,9 @@
 //
 // Prefill is also printed as multiply-adds per second beside the float FMA peak of the same
 // threads, measured in the same run (independent FMAs over registers on the pool's threads),
-// with the rate 5 times the decode rate would need as a fraction of that peak.
+// with the rate 5 times the decode rate would need as a fraction of that peak, and the bound the
+// peak puts on prefill/decode: the prefill rate at the peak over the decode rate. With float
+// activations a fast decode of small weights can put that bound below 5.
 //
 // --threads=N runs the pool with N threads instead of the default count.
 #include <immintrin.h>
@@ -243,6 +245,8 @@ void run(int32_t type, const std::filesystem::path& dir, int threads) {
     // The same work at 5 times the median decode rate.
     const double needed_rate = macs * 5.0 * decode / static_cast<double>(prompt.size());
     const double prefill_ratio = prefill / decode;
+    // Prefill at the peak: every multiply-add at the float FMA rate.
+    const double bound = peak / (macs / static_cast<double>(prompt.size())) / decode;
     const char* name = tensor_type_info(type).name;
     std::printf("%-5s threads %d  weights/token %.0f MB  stream %.1f GB/s  roofline %.2f tok/s  decode %.2f tok/s"
                 " (medians of %d rounds)\n",
@@ -251,8 +255,8 @@ void run(int32_t type, const std::filesystem::path& dir, int threads) {
     std::printf("%-5s decode/roofline %.2f (rounds %.2f to %.2f; target 0.80) %s\n", name, decode_ratio,
                 *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
                 verdict(decode_ratio >= 0.8));
-    std::printf("%-5s prefill %.1f tok/s  prefill/decode %.1f (target 5.0) %s\n", name, prefill, prefill_ratio,
-                verdict(prefill_ratio >= 5.0));
+    std::printf("%-5s prefill %.1f tok/s  prefill/decode %.1f (target 5.0) %s; at most %.1f at the float FMA peak\n",
+                name, prefill, prefill_ratio, verdict(prefill_ratio >= 5.0), bound);
     std::printf("      prefill %.0f GMAC/s = %.2f of the float FMA peak %.0f GMAC/s;"
                 " 5x decode needs %.0f GMAC/s = %.2f of it\n",
                 prefill_rate / 1e9, prefill_rate / peak, peak / 1e9, needed_rate / 1e9, needed_rate / peak);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gguf_reader.hpp"
 
@@ -86,8 +87,13 @@ public:
     ThreadPool& pool() { return *pool_; }
 
 private:
+    // Room for the vectors the products' kernels read (rows_vector).
+    float* vector_slots(int slots, int n, size_t& stride);
+
     int n_threads_;
     std::unique_ptr<ThreadPool> pool_;
+    // The vectors of one call's products, grown by the first call that needs more.
+    std::vector<float> vectors_;
 };
 
 // Thread count for a request: n > 0 unchanged; otherwise from h processors: h − 2 when h ≥ 5,

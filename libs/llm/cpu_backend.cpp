@@ -98,6 +98,17 @@ void claim_rows(ThreadPool& pool, int threads, int n_rows, int step, const Body&
 
 }  // namespace
 
+// Room for `slots` vectors of n floats, each starting on a 64-byte line so that no vector load
+// of the kernels splits a line; `stride` floats apart.
+float* CpuBackend::vector_slots(int slots, int n, size_t& stride) {
+    constexpr size_t line = 64 / sizeof(float);
+    stride = (static_cast<size_t>(n) + line - 1) / line * line;
+    const size_t need = stride * static_cast<size_t>(slots) + line;
+    if (vectors_.size() < need) vectors_.resize(need);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(vectors_.data());
+    return reinterpret_cast<float*>((base + 63) & ~uintptr_t{63});
+}
+
 void CpuBackend::mat_mul(float* y, const Tensor& w, const float* x, int n_in, int n_out) {
     if (n_out <= 0) return;
     const uint64_t rb = usable_row_bytes(w, n_in, n_out);
@@ -107,8 +118,11 @@ void CpuBackend::mat_mul(float* y, const Tensor& w, const float* x, int n_in, in
     }
     const uint8_t* data = w.data;
     const int32_t type = w.type;
+    size_t stride;
+    float* v = vector_slots(1, n_in, stride);
+    rows_vector(type, x, n_in, v);
     claim_rows(*pool_, n_threads_, n_out, claim_step(rb), [&](int begin, int end) {
-        row_dot_rows(data + static_cast<uint64_t>(begin) * rb, static_cast<int64_t>(rb), type, x, n_in, end - begin,
+        row_dot_rows(data + static_cast<uint64_t>(begin) * rb, static_cast<int64_t>(rb), type, v, n_in, end - begin,
                      y + begin);
     });
 }
@@ -142,6 +156,19 @@ void CpuBackend::mat_mul_many(const MatVec* products, int count, const float* x,
         while (row >= first_row[i + 1]) ++i;
         return i;
     };
+    // One vector per type among the products.
+    size_t stride;
+    float* const room = vector_slots(count, n_in, stride);
+    const float* vectors[max_products] = {};
+    for (int i = 0; i < count; ++i) {
+        for (int j = 0; j < i && vectors[i] == nullptr; ++j)
+            if (products[j].w->type == products[i].w->type) vectors[i] = vectors[j];
+        if (vectors[i] == nullptr) {
+            float* v = room + stride * static_cast<size_t>(i);
+            rows_vector(products[i].w->type, x, n_in, v);
+            vectors[i] = v;
+        }
+    }
     claim_rows(
         *pool_, n_threads_, static_cast<int>(total), claim_step(widest),
         [&](int row) { return first_row[product_of(row) + 1]; },
@@ -149,8 +176,8 @@ void CpuBackend::mat_mul_many(const MatVec* products, int count, const float* x,
             const int i = product_of(first);
             const MatVec& p = products[i];
             const int r = first - first_row[i];
-            row_dot_rows(p.w->data + static_cast<uint64_t>(r) * rbs[i], static_cast<int64_t>(rbs[i]), p.w->type, x,
-                         n_in, last - first, p.y + r);
+            row_dot_rows(p.w->data + static_cast<uint64_t>(r) * rbs[i], static_cast<int64_t>(rbs[i]), p.w->type,
+                         vectors[i], n_in, last - first, p.y + r);
         });
 }
 
@@ -162,12 +189,20 @@ void CpuBackend::mat_mul_swiglu(float* act, float* gate, float* up, const Tensor
         Backend::mat_mul_swiglu(act, gate, up, w_gate, w_up, x, n_in, n_out);
         return;
     }
+    size_t stride;
+    float* const v_gate = vector_slots(2, n_in, stride);
+    rows_vector(w_gate.type, x, n_in, v_gate);
+    float* v_up = v_gate;
+    if (w_up.type != w_gate.type) {
+        v_up = v_gate + stride;
+        rows_vector(w_up.type, x, n_in, v_up);
+    }
     // Each range's gate and up rows, then its gated elements.
     claim_rows(*pool_, n_threads_, n_out, claim_step(rb_gate + rb_up), [&](int first, int last) {
         const int count = last - first;
         row_dot_rows(w_gate.data + static_cast<uint64_t>(first) * rb_gate, static_cast<int64_t>(rb_gate), w_gate.type,
-                     x, n_in, count, gate + first);
-        row_dot_rows(w_up.data + static_cast<uint64_t>(first) * rb_up, static_cast<int64_t>(rb_up), w_up.type, x,
+                     v_gate, n_in, count, gate + first);
+        row_dot_rows(w_up.data + static_cast<uint64_t>(first) * rb_up, static_cast<int64_t>(rb_up), w_up.type, v_up,
                      n_in, count, up + first);
         silu_mul(act + first, gate + first, up + first, count);
     });

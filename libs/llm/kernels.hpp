@@ -14,9 +14,16 @@ float row_dot(const void* row, int32_t type, const float* x, int32_t n);
 void row_dot_batch(const void* row, int32_t type, const float* xs, int32_t n, int32_t n_vec, float* out,
                    float* scratch);
 
-// out[i] = row_dot(rows + i·stride, type, x, n) for i < count: the same value per row as
-// row_dot, with the checks of the type and length made once for all the rows.
-void row_dot_rows(const void* rows, int64_t stride, int32_t type, const float* x, int32_t n, int32_t count,
+// The vector of row_dot_rows: x (n floats) written into out in the order in which the kernels
+// read it for rows of `type`. Some kernels take each block's activations in the order their
+// decode leaves the codes in, which saves a shuffle per block; the copy, made once per product,
+// also gives the vector the alignment of `out`.
+void rows_vector(int32_t type, const float* x, int32_t n, float* out);
+
+// out[i] = row_dot(rows + i·stride, type, x, n) for i < count, where v is x as rows_vector wrote
+// it for this type: the same value per row as row_dot, to the bit, with the checks of the type
+// and length made once for all the rows.
+void row_dot_rows(const void* rows, int64_t stride, int32_t type, const float* v, int32_t n, int32_t count,
                   float* out);
 
 // Decodes n elements of a row into floats (n a whole number of blocks); false for an unknown
@@ -35,8 +42,10 @@ struct KernelSet {
     // n is a multiple of 32.
     void (*rows_tile)(const float* w, int32_t rows, const float* x, int32_t count, int32_t n, float* out,
                       int64_t ldo);
-    // row_dot_rows: count rows stride bytes apart against one vector.
-    void (*row_dot_rows)(const void* rows, int64_t stride, int32_t type, const float* x, int32_t n, int32_t count,
+    // rows_vector and row_dot_rows: count rows stride bytes apart against one vector, given as
+    // this set's rows_vector wrote it.
+    void (*rows_vector)(int32_t type, const float* x, int32_t n, float* out);
+    void (*row_dot_rows)(const void* rows, int64_t stride, int32_t type, const float* v, int32_t n, int32_t count,
                          float* out);
 };
 

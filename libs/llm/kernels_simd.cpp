@@ -19,6 +19,7 @@
 #endif
 #include <immintrin.h>
 
+#include <array>
 #include <cstring>
 
 #include "cpu_features.hpp"
@@ -60,9 +61,10 @@ struct Lanes8 {
     using F = __m256;
     static constexpr int lanes = 8;
     static constexpr const char* name = "avx2";
-    // Blocks in flight (one accumulator each) in the q4_0 and MXFP4 loops, and the float rows of a
-    // register tile: what this width ran fastest with.
-    static constexpr int q4_0_blocks = 2, mxfp4_blocks = 1, tile_rows = 2;
+    // Blocks in flight (one accumulator each) in the q4_0 and MXFP4 loops, the q4_0 blocks whose
+    // scales are converted together, and the float rows of a register tile: what this width ran
+    // fastest with.
+    static constexpr int q4_0_blocks = 2, q4_0_scale_blocks = 4, mxfp4_blocks = 1, tile_rows = 2;
 
     KSTV_SIMD static F zero() { return _mm256_setzero_ps(); }
     KSTV_SIMD static F load(const float* p) { return _mm256_loadu_ps(p); }
@@ -93,12 +95,15 @@ struct Lanes8 {
         return _mm256_castsi256_ps(_mm256_slli_epi32(w, 16));
     }
 
-    // The scales of q4_0_blocks blocks from `row` on.
-    KSTV_SIMD static void q4_0_scales(const uint8_t* row, F d[q4_0_blocks]) {
-        for (int k = 0; k < q4_0_blocks; ++k) d[k] = set1(f16_at(row + 18 * k));
+    // The fp16 scales of `count` blocks `stride` bytes apart from `row` on, as floats.
+    template <int stride, int count>
+    KSTV_SIMD static void block_scales(const uint8_t* row, float d[count]) {
+        for (int k = 0; k < count; ++k) d[k] = f16_at(row + stride * k);
     }
     // Σ (q − 8)·x over one q4_0 block: each half of the code bytes widens once to 32-bit lanes
     // and yields its low nibbles (elements 0..15) and high nibbles (16..31) with a mask and a shift.
+    // This width reads the activations in element order (q4_0_lane_order below is the identity).
+    static constexpr bool q4_0_ordered = false;
     KSTV_SIMD static F q4_0_block(const uint8_t* qs, const float* x) {
         const __m256i mask = _mm256_set1_epi32(15);
         const __m256i eight = _mm256_set1_epi32(8);
@@ -111,6 +116,11 @@ struct Lanes8 {
         s = fmadd(hi(a), load(x + 16), s);
         return fmadd(hi(b), load(x + 24), s);
     }
+    KSTV_SIMD static F q4_0_block_ordered(const uint8_t* qs, const float* x) { return q4_0_block(qs, x); }
+    KSTV_SIMD static void q4_0_order_vector(const float* x, int32_t n, float* out) {
+        std::memcpy(out, x, static_cast<size_t>(n) * sizeof(float));
+    }
+    KSTV_SIMD static F q4_0_element_order(F v) { return v; }
 
     // The E2M1 magnitudes of codes 0..7; the sign bit of a code flips the sign.
     using Mxfp4Table = F;
@@ -143,7 +153,7 @@ struct Lanes16 {
     using F = __m512;
     static constexpr int lanes = 16;
     static constexpr const char* name = "avx512";
-    static constexpr int q4_0_blocks = 4, mxfp4_blocks = 2, tile_rows = 4;
+    static constexpr int q4_0_blocks = 4, q4_0_scale_blocks = 8, mxfp4_blocks = 2, tile_rows = 4;
 
     KSTV_SIMD static F zero() { return _mm512_setzero_ps(); }
     KSTV_SIMD static F load(const float* p) { return _mm512_loadu_ps(p); }
@@ -167,17 +177,21 @@ struct Lanes16 {
         return _mm512_castsi512_ps(_mm512_slli_epi32(w, 16));
     }
 
-    // The four scales converted at once: one load and one word permute for the four blocks
-    // (their 16-bit scale words at bytes 0, 18, 36 and 54).
-    KSTV_SIMD static void q4_0_scales(const uint8_t* row, F d[q4_0_blocks]) {
-        const __m512i scale_words = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, (27 << 16) | 18, 9 << 16);
-        const __m512i words = _mm512_loadu_si512(row);
-        const __m128i halves = _mm512_castsi512_si128(_mm512_permutexvar_epi16(scale_words, words));
-        const F all = _mm512_zextps128_ps512(_mm_cvtph_ps(halves));
-        d[0] = _mm512_broadcastss_ps(_mm512_castps512_ps128(all));
-        d[1] = _mm512_permutexvar_ps(_mm512_set1_epi32(1), all);
-        d[2] = _mm512_permutexvar_ps(_mm512_set1_epi32(2), all);
-        d[3] = _mm512_permutexvar_ps(_mm512_set1_epi32(3), all);
+    // The scales converted at once: their 16-bit words, within the first 128 bytes, gathered
+    // from two loads by one word permute, then one conversion (of four or eight).
+    template <int stride, int count>
+    KSTV_SIMD static void block_scales(const uint8_t* row, float d[count]) {
+        static_assert((count == 4 || count == 8) && stride % 2 == 0 && stride * (count - 1) + 2 <= 128);
+        alignas(64) static constexpr auto words = [] {
+            std::array<int16_t, 32> w{};
+            for (int k = 0; k < count; ++k) w[static_cast<size_t>(k)] = static_cast<int16_t>(stride / 2 * k);
+            return w;
+        }();
+        const __m512i at = _mm512_load_si512(words.data());
+        const __m128i halves = _mm512_castsi512_si128(
+            _mm512_permutex2var_epi16(_mm512_loadu_si512(row), at, _mm512_loadu_si512(row + 64)));
+        if constexpr (count == 8) _mm256_storeu_ps(d, _mm256_cvtph_ps(halves));
+        else _mm_storeu_ps(d, _mm_cvtph_ps(halves));
     }
     // The sixteen code bytes widen once to 32-bit lanes, and each lane's two nibbles become
     // floats by lookups in a table of q − 8: the permute reads only the low four bits of a lane,
@@ -188,6 +202,40 @@ struct Lanes16 {
         const F lo = _mm512_permutexvar_ps(q, table);
         const F hi = _mm512_permutexvar_ps(_mm512_srli_epi32(q, 4), table);
         return fmadd(hi, load(x + 16), mul(lo, load(x)));
+    }
+
+    // The same sum with the activations in lane order: lane l works on elements e(l) and
+    // e(l) + 16 of the block, e(l) = 4·(l mod 4) + ⌊l/4⌋ (a transpose of 4 by 4). The code bytes
+    // are then a plain load of all sixteen into each quarter of the vector, and one shift per
+    // lane brings byte e(l)'s nibble down (quarter k shifts by 8k, and 4 more for the high
+    // nibbles): no byte widening on the permute port. Each lane's multiplies and adds are those
+    // of q4_0_block for its two elements.
+    static constexpr bool q4_0_ordered = true;
+    KSTV_SIMD static __m512i q4_0_lane_order() {
+        return _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    }
+    KSTV_SIMD static F q4_0_block_ordered(const uint8_t* qs, const float* x) {
+        const F table = _mm512_setr_ps(-8, -7, -6, -5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7);
+        const __m512i low = _mm512_setr_epi32(0, 0, 0, 0, 8, 8, 8, 8, 16, 16, 16, 16, 24, 24, 24, 24);
+        const __m512i high = _mm512_add_epi32(low, _mm512_set1_epi32(4));
+        const __m512i q = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(qs)));
+        const F lo = _mm512_permutexvar_ps(_mm512_srlv_epi32(q, low), table);
+        const F hi = _mm512_permutexvar_ps(_mm512_srlv_epi32(q, high), table);
+        return fmadd(hi, load(x + 16), mul(lo, load(x)));
+    }
+    // x in lane order, 16 floats at a time (n a multiple of 16), and a vector of lane sums back in
+    // element order: the transpose is its own inverse.
+    KSTV_SIMD static void q4_0_order_vector(const float* x, int32_t n, float* out) {
+        const __m512i order = q4_0_lane_order();
+        for (int32_t i = 0; i < n; i += 16) _mm512_storeu_ps(out + i, _mm512_permutexvar_ps(order, load(x + i)));
+    }
+    // The permuted vector is hidden from the optimiser: clang's reduce_add leaves the order of its
+    // additions to the compiler, which may then drop the permute as a mere reordering, and the
+    // sum would no longer match the element-order kernel's to the bit.
+    KSTV_SIMD static F q4_0_element_order(F v) {
+        F back = _mm512_permutexvar_ps(q4_0_lane_order(), v);
+        __asm__("" : "+v"(back));
+        return back;
     }
 
     // All sixteen E2M1 values: the sign bit selects the negative half of the table.
@@ -284,35 +332,72 @@ KSTV_SIMD float dot_16bit(const uint8_t* row, const float* x, int32_t n, float (
     return s;
 }
 
-// Accumulators over consecutive blocks keep the FMA latency chain off the critical path. `end`
-// bounds the prefetches (above).
+// Keeps the values of `v` in memory as far as the compiler knows, so that code reading them
+// after this point loads them instead of taking them from the registers they were stored from.
+template <class T>
+KSTV_SIMD inline void keep_in_memory(T& v) {
+    __asm__("" : "+m"(v));
+}
+
+// Accumulators over consecutive blocks keep the FMA latency chain off the critical path: block b
+// goes to accumulator b mod `blocks`, the blocks of a last partial step to the first. The scales
+// of a group of blocks are converted together into memory, from where each block's multiply
+// takes its scale as a broadcast operand: a load instead of a shuffle on the port that also
+// decodes the codes. `end` bounds the prefetches (above). With `ordered`, x is in the width's
+// lane order (q4_0_block_ordered) and the lane sums go back to element order before the final
+// sum, so both forms give the same result to the bit.
+template <bool ordered>
+KSTV_SIMD inline F q4_0_sum(const uint8_t* qs, const float* x) {
+    if constexpr (ordered) return L::q4_0_block_ordered(qs, x);
+    else return L::q4_0_block(qs, x);
+}
+
+template <bool ordered>
 KSTV_SIMD float dot_q4_0(const uint8_t* row, const float* x, int32_t nb, uintptr_t end) {
-    constexpr int blocks = L::q4_0_blocks;
+    constexpr int blocks = L::q4_0_blocks, group = L::q4_0_scale_blocks;
+    constexpr auto block = q4_0_sum<ordered>;
+    static_assert(group % blocks == 0);
     F acc[blocks];
     for (int k = 0; k < blocks; ++k) acc[k] = L::zero();
     int32_t b = 0;
-    for (; b + blocks <= nb; b += blocks, row += 18 * blocks, x += 32 * blocks) {
-        prefetch_ahead(row, end);
-        F d[blocks];
-        L::q4_0_scales(row, d);
-        for (int k = 0; k < blocks; ++k) acc[k] = L::fmadd(d[k], L::q4_0_block(row + 18 * k + 2, x + 32 * k), acc[k]);
+    for (; b + group <= nb; b += group, row += 18 * group, x += 32 * group) {
+        for (int k = 0; k < group; k += blocks) prefetch_ahead(row + 18 * k, end);
+        float d[group];
+        L::block_scales<18, group>(row, d);
+        keep_in_memory(d);
+        for (int k = 0; k < group; ++k)
+            acc[k % blocks] = L::fmadd(L::set1(d[k]), block(row + 18 * k + 2, x + 32 * k), acc[k % blocks]);
     }
-    for (; b < nb; ++b, row += 18, x += 32) acc[0] = L::fmadd(L::set1(f16_at(row)), L::q4_0_block(row + 2, x), acc[0]);
-    return L::reduce(pair_sum<blocks>(acc));
+    for (; b + blocks <= nb; b += blocks, row += 18 * blocks, x += 32 * blocks)
+        for (int k = 0; k < blocks; ++k)
+            acc[k] = L::fmadd(L::set1(f16_at(row + 18 * k)), block(row + 18 * k + 2, x + 32 * k), acc[k]);
+    for (; b < nb; ++b, row += 18, x += 32) acc[0] = L::fmadd(L::set1(f16_at(row)), block(row + 2, x), acc[0]);
+    const F sums = pair_sum<blocks>(acc);
+    return L::reduce(ordered ? L::q4_0_element_order(sums) : sums);
 }
 
+// Two accumulators, block b into b mod 2 and a last odd block into the first; the scales of four
+// blocks at a time converted into memory as in dot_q4_0.
 KSTV_SIMD float dot_q8_0(const uint8_t* row, const float* x, int32_t nb, uintptr_t end) {
+    constexpr int group = 4;
     F acc[2] = {L::zero(), L::zero()};
-    auto block = [&](const uint8_t* r, const float* xb, F& a) KSTV_SIMD {
-        a = L::fmadd(L::set1(f16_at(r)), dot_values<32>([&](int k) KSTV_SIMD { return L::bytes_at(r + 2, k); }, xb), a);
+    auto block = [&](const uint8_t* r, const float* xb, float d, F& a) KSTV_SIMD {
+        a = L::fmadd(L::set1(d), dot_values<32>([&](int k) KSTV_SIMD { return L::bytes_at(r + 2, k); }, xb), a);
     };
     int32_t b = 0;
-    for (; b + 2 <= nb; b += 2, row += 68, x += 64) {
+    for (; b + group <= nb; b += group, row += 34 * group, x += 32 * group) {
         prefetch_ahead(row, end);
-        block(row, x, acc[0]);
-        block(row + 34, x + 32, acc[1]);
+        prefetch_ahead(row + 68, end);
+        float d[group];
+        L::block_scales<34, group>(row, d);
+        keep_in_memory(d);
+        for (int k = 0; k < group; ++k) block(row + 34 * k, x + 32 * k, d[k], acc[k % 2]);
     }
-    if (b < nb) block(row, x, acc[0]);
+    for (; b + 2 <= nb; b += 2, row += 68, x += 64) {
+        block(row, x, f16_at(row), acc[0]);
+        block(row + 34, x + 32, f16_at(row + 34), acc[1]);
+    }
+    if (b < nb) block(row, x, f16_at(row), acc[0]);
     return L::reduce(L::add(acc[0], acc[1]));
 }
 
@@ -465,7 +550,7 @@ float row_dot_simd(const void* row, int32_t type, const float* x, int32_t n) {
     case TYPE_F32: return dot_f32(r, x, n);
     case TYPE_F16: return dot_16bit<L::load_f16>(r, x, n, f16_one);
     case TYPE_BF16: return dot_16bit<L::load_bf16>(r, x, n, bf16_one);
-    case TYPE_Q4_0: return dot_q4_0(r, x, n / 32, no_end);
+    case TYPE_Q4_0: return dot_q4_0<false>(r, x, n / 32, no_end);
     case TYPE_Q8_0: return dot_q8_0(r, x, n / 32, no_end);
     case TYPE_MXFP4: return dot_mxfp4(r, x, n / 32);
     case TYPE_Q4_K: return dot_q4_k(r, x, n / 256);
@@ -480,12 +565,19 @@ void row_dot_batch_simd(const void* row, int32_t type, const float* xs, int32_t 
                row_dot_simd);
 }
 
-void row_dot_rows_simd(const void* rows, int64_t stride, int32_t type, const float* x, int32_t n, int32_t count,
-                       float* out) {
-    rows_by_type(rows, stride, type, x, n, count, out, dot_q4_0, dot_q8_0, row_dot_simd);
+// q4_0 rows read the vector in lane order; every other type in element order.
+void rows_vector_simd(int32_t type, const float* x, int32_t n, float* out) {
+    if (L::q4_0_ordered && type == TYPE_Q4_0 && n % 32 == 0) L::q4_0_order_vector(x, n, out);
+    else std::memcpy(out, x, static_cast<size_t>(n) * sizeof(float));
 }
 
-constexpr KernelSet simd_set{L::name, row_dot_simd, row_dot_batch_simd, rows_tile, row_dot_rows_simd};
+void row_dot_rows_simd(const void* rows, int64_t stride, int32_t type, const float* v, int32_t n, int32_t count,
+                       float* out) {
+    rows_by_type(rows, stride, type, v, n, count, out, dot_q4_0<L::q4_0_ordered>, dot_q8_0, row_dot_simd);
+}
+
+constexpr KernelSet simd_set{L::name, row_dot_simd, row_dot_batch_simd, rows_tile, rows_vector_simd,
+                             row_dot_rows_simd};
 
 const KernelSet* usable_set() {
     static const bool usable = L::usable();

@@ -196,8 +196,12 @@ void row_dot_rows_scalar(const void* rows, int64_t stride, int32_t type, const f
     each_row(rows, stride, count, out, [&](const uint8_t* r) { return row_dot_scalar(r, type, x, n); });
 }
 
+void rows_vector_scalar(int32_t, const float* x, int32_t n, float* out) {
+    std::memcpy(out, x, static_cast<size_t>(n) * sizeof(float));
+}
+
 constexpr KernelSet scalar_row_set{"scalar", row_dot_scalar, row_dot_batch_scalar, rows_tile_scalar,
-                               row_dot_rows_scalar};
+                                   rows_vector_scalar, row_dot_rows_scalar};
 
 const KernelSet& choose_kernels() {
     const char* want = std::getenv("KSTV_LLM_KERNELS");
@@ -225,6 +229,8 @@ void row_dot_batch(const void* row, int32_t type, const float* xs, int32_t n, in
                    float* scratch) {
     active_kernels().row_dot_batch(row, type, xs, n, n_vec, out, scratch);
 }
+
+void rows_vector(int32_t type, const float* x, int32_t n, float* out) { active_kernels().rows_vector(type, x, n, out); }
 
 void row_dot_rows(const void* rows, int64_t stride, int32_t type, const float* x, int32_t n, int32_t count,
                   float* out) {

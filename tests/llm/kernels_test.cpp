@@ -215,27 +215,30 @@ TEST(Kernels, BatchEqualsRowDotPerVector) {
         }
 }
 
-// Several rows of one tensor in one call: each result is the row's own row_dot, bit for bit,
-// for every type (rows at an odd stride for the 16-bit and float types); a bad length or an
-// unknown type gives NaN in every slot, a count of 0 writes nothing.
+// Several rows of one tensor in one call, against the vector in the set's own order: each result
+// is the row's own row_dot, bit for bit, for every type, on rows of 256 elements and of 15
+// blocks (rows at an odd stride for the 16-bit and float types); a bad length or an unknown type
+// gives NaN in every slot, a count of 0 writes nothing.
 TEST(Kernels, RowsEqualRowDotPerRow) {
-    const int32_t n = 256, rows = 5;
-    const std::vector<float> x = random_values(8, n, 2.0f);
+    const int32_t rows = 5;
+    const std::vector<float> x = random_values(8, 15 * 256, 2.0f);
     for (const KernelSet* k : kernel_sets()) {
-        for (int32_t type : kernel_types) {
-            std::vector<uint8_t> data;
-            for (int32_t r = 0; r < rows; ++r) {
-                const std::vector<uint8_t> row = quantized(type, random_values(31 + 7 * r + type, n));
-                data.insert(data.end(), row.begin(), row.end());
+        for (int32_t type : kernel_types)
+            for (int32_t n : {256, 15 * tensor_type_info(type).block_elems}) {
+                std::vector<uint8_t> data;
+                for (int32_t r = 0; r < rows; ++r) {
+                    const std::vector<uint8_t> row = quantized(type, random_values(31 + 7 * r + type, n));
+                    data.insert(data.end(), row.begin(), row.end());
+                }
+                const int64_t stride = row_bytes(type, n);
+                std::vector<float> v(n), out(rows + 1, -1.0f);
+                k->rows_vector(type, x.data(), n, v.data());
+                k->row_dot_rows(data.data(), stride, type, v.data(), n, rows, out.data());
+                for (int32_t r = 0; r < rows; ++r)
+                    EXPECT_EQ(out[r], k->row_dot(data.data() + r * stride, type, x.data(), n))
+                        << k->name << " " << tensor_type_info(type).name << " n " << n << " row " << r;
+                EXPECT_EQ(out[rows], -1.0f);
             }
-            const int64_t stride = row_bytes(type, n);
-            std::vector<float> out(rows + 1, -1.0f);
-            k->row_dot_rows(data.data(), stride, type, x.data(), n, rows, out.data());
-            for (int32_t r = 0; r < rows; ++r)
-                EXPECT_EQ(out[r], k->row_dot(data.data() + r * stride, type, x.data(), n))
-                    << k->name << " " << tensor_type_info(type).name << " row " << r;
-            EXPECT_EQ(out[rows], -1.0f);
-        }
         std::vector<uint8_t> block(18 * 4, 0x11);
         float out[3] = {1, 2, 3};
         k->row_dot_rows(block.data(), 36, TYPE_Q4_0, x.data(), 48, 2, out);
@@ -320,10 +323,11 @@ TEST(Kernels, SimdEqualsScalarOnRandomBlocks) {
     uint32_t seed = 1;
     for (const Scale& s : types) {
         const TensorTypeInfo info = tensor_type_info(s.type);
-        // Block rows of 7 blocks end in a part of the kernels' unrolled step.
-        const std::vector<int32_t> lengths = info.block_elems == 1
-                                                 ? std::vector<int32_t>{1, 7, 37, 1000, 4096}
-                                                 : std::vector<int32_t>{256, 2048, 7 * info.block_elems};
+        // Block rows of 7 and 15 blocks end in parts of the kernels' unrolled steps (15: a group
+        // of eight, a step of four and three single blocks).
+        const std::vector<int32_t> lengths =
+            info.block_elems == 1 ? std::vector<int32_t>{1, 7, 37, 1000, 4096}
+                                  : std::vector<int32_t>{256, 2048, 7 * info.block_elems, 15 * info.block_elems};
         for (int32_t n : lengths)
             for (int round = 0; round < 20; ++round, ++seed) {
                 const std::vector<float> x = random_values(seed * 31, n, 4.0f);
