@@ -1,6 +1,7 @@
 // Ribbon layout: band measures, group widths, fitting (plain, compressed, collapsed), shortening
 // of texts and the labels of collapsed-group menus.
 #include <algorithm>
+#include <cmath>
 
 #include "ribbon/icons.hpp"
 #include "ribbon/ribbon.hpp"
