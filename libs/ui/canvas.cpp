@@ -110,7 +110,9 @@ void append_oval(cairo_t* cr, double x, double y, double w, double h) {
 using namespace kestova::ui::internal;
 
 KSTV_API void kstv_canvas_fill_rect(kstv_canvas* canvas, float x, float y, float w, float h, uint32_t color) {
-    if (!can_draw(canvas) || !finite(x, y, w, h)) return;
+    if (canvas == nullptr || !finite(x, y, w, h)) return;
+    // A rectangle over the pending background takes its pixels out of it instead of painting it first.
+    if (!cover_background(canvas, x, y, w, h, color) && !can_draw(canvas)) return;
     cairo_t* cr = canvas->canvas;
     cairo_rectangle(cr, x, y, w, h);
     if (canvas->sink != nullptr) return forward_fill(canvas, color, false);

@@ -21,6 +21,11 @@ struct kstv_canvas {
     // Set on a canvas made by kstv_canvas_create_sink: drawing goes to the sink, and the Cairo
     // context (over a one-pixel surface of its own) only keeps the matrix and the saves.
     const kstv_canvas_sink* sink = nullptr;
+    // The opaque background the frame starts with, not yet painted: the pixels no opaque
+    // whole-pixel rectangle has covered since. It is painted before any other drawing and at the
+    // end of the frame, so each pixel a rectangle covers is written once. Null when none is due.
+    mutable cairo_region_t* pending_background = nullptr;
+    mutable uint32_t background_color = 0;
 };
 
 namespace kestova::ui::internal {
@@ -28,8 +33,24 @@ namespace kestova::ui::internal {
 // Every drawing call sets the Cairo state it depends on (source, anti-aliasing, line style, fill
 // rule) itself, so calls never rely on what an earlier one left.
 
+// Starts the frame over (0, 0, width, height) with an opaque background colour, painted lazily
+// (see kstv_canvas::pending_background); a colour that is not opaque is painted at once.
+void begin_background(kstv_canvas* c, int32_t width, int32_t height, uint32_t argb);
+// Paints what is left of the pending background; nothing when none is pending.
+void settle_background(const kstv_canvas* c);
+// An opaque rectangle about to be filled: when the background is pending and the rectangle's
+// pixels are known exactly (whole device pixels, a translation-only matrix, a clip of whole
+// pixels), takes them out of it and answers true; otherwise paints the background and answers
+// false.
+bool cover_background(const kstv_canvas* c, float x, float y, float w, float h, uint32_t argb);
+
 // The record is usable for drawing: present, with a context, and not under a singular matrix.
-inline bool can_draw(const kstv_canvas* c) { return c != nullptr && c->canvas != nullptr && c->singular_from < 0; }
+// A pending background is painted first, since what follows draws over it.
+inline bool can_draw(const kstv_canvas* c) {
+    if (c == nullptr || c->canvas == nullptr || c->singular_from >= 0) return false;
+    if (c->pending_background != nullptr) settle_background(c);
+    return true;
+}
 
 // Sets the source to a 0xAARRGGBB colour.
 void set_color(cairo_t* cr, uint32_t argb);
