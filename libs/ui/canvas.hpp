@@ -38,16 +38,21 @@ namespace kestova::ui::internal {
 void begin_background(kstv_canvas* c, int32_t width, int32_t height, uint32_t argb);
 // Paints what is left of the pending background; nothing when none is pending.
 void settle_background(const kstv_canvas* c);
-// An opaque rectangle about to be filled: when the background is pending and the rectangle's
-// pixels are known exactly (whole device pixels, a translation-only matrix, a clip of whole
-// pixels), takes them out of it and answers true; otherwise paints the background and answers
-// false.
-bool cover_background(const kstv_canvas* c, float x, float y, float w, float h, uint32_t argb);
+// Paints the pending background under the user-space box (x0, y0)-(x1, y1) that a drawing is
+// about to reach, or all of it when the matrix does more than move.
+void settle_background_in(const kstv_canvas* c, double x0, double y0, double x1, double y1);
+// A rectangle about to be filled over a pending background: the pixels it covers wholly (opaque,
+// inside a clip of rectangles, under a translation-only matrix) are taken out of the background
+// unpainted; under the pixels it only touches, the background is painted first.
+void background_under_rect(const kstv_canvas* c, float x, float y, float w, float h, uint32_t argb);
 
-// The record is usable for drawing: present, with a context, and not under a singular matrix.
-// A pending background is painted first, since what follows draws over it.
+// The record is present, with a context, and not under a singular matrix.
+inline bool usable_canvas(const kstv_canvas* c) { return c != nullptr && c->canvas != nullptr && c->singular_from < 0; }
+
+// The record is usable for drawing. A pending background is painted first, since what follows
+// may draw anywhere over it.
 inline bool can_draw(const kstv_canvas* c) {
-    if (c == nullptr || c->canvas == nullptr || c->singular_from >= 0) return false;
+    if (!usable_canvas(c)) return false;
     if (c->pending_background != nullptr) settle_background(c);
     return true;
 }

@@ -9,51 +9,57 @@ namespace kestova::ui::internal {
 
 namespace {
 
-// Coordinates of whole device pixels within this bound convert to int32 exactly.
-constexpr double kWholeCoordinateLimit = 1 << 30;
+// Cairo keeps coordinates in 24.8 fixed point: a rectangle reaching past this bound may not be
+// drawn as given.
+constexpr double kWholeCoordinateLimit = 1 << 22;
 
-bool whole_pixel(double v) { return std::fabs(v) <= kWholeCoordinateLimit && v == std::floor(v); }
-
-cairo_rectangle_int_t pixel_box(double x0, double y0, double x1, double y1) {
-    const double l = std::fmin(x0, x1), t = std::fmin(y0, y1), r = std::fmax(x0, x1), b = std::fmax(y0, y1);
-    return {static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l), static_cast<int>(b - t)};
+// Whole pixels of the device box (x0, y0)-(x1, y1): every pixel it touches (`outer`) or only
+// those wholly inside it.
+cairo_rectangle_int_t pixel_box(double x0, double y0, double x1, double y1, bool outer) {
+    const auto lo = [&](double v) { return outer ? std::floor(v) : std::ceil(v); };
+    const auto hi = [&](double v) { return outer ? std::ceil(v) : std::floor(v); };
+    const auto limit = [](double v) { return std::fmax(-kWholeCoordinateLimit, std::fmin(v, kWholeCoordinateLimit)); };
+    const double l = limit(lo(std::fmin(x0, x1))), t = limit(lo(std::fmin(y0, y1)));
+    const double r = limit(hi(std::fmax(x0, x1))), b = limit(hi(std::fmax(y0, y1)));
+    return {static_cast<int>(l), static_cast<int>(t), static_cast<int>(std::fmax(r - l, 0)), static_cast<int>(std::fmax(b - t, 0))};
 }
 
-// The pixels a fill of the rectangle (x, y, w, h) writes, in device space, or null when they are
-// not known exactly: the matrix moves only, and the rectangle and the clip lie on whole pixels.
-cairo_region_t* covered_pixels(cairo_t* cr, float x, float y, float w, float h) {
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return nullptr;
-    // The corners as Cairo computes them from the path, in device space.
-    const double x0 = static_cast<double>(x) + m.x0, y0 = static_cast<double>(y) + m.y0;
-    const double x1 = static_cast<double>(x) + static_cast<double>(w) + m.x0;
-    const double y1 = static_cast<double>(y) + static_cast<double>(h) + m.y0;
-    if (!whole_pixel(x0) || !whole_pixel(y0) || !whole_pixel(x1) || !whole_pixel(y1)) return nullptr;
+// The pixels wholly inside the clip, in device space; null when the clip is not rectangles.
+cairo_region_t* inside_clip(cairo_t* cr, const cairo_matrix_t& m) {
     cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
-    if (clip->status != CAIRO_STATUS_SUCCESS) {
-        cairo_rectangle_list_destroy(clip);
-        return nullptr;
-    }
-    cairo_region_t* clip_pixels = cairo_region_create();
-    bool exact = true;
-    for (int i = 0; i < clip->num_rectangles && exact; ++i) {
-        const cairo_rectangle_t& r = clip->rectangles[i];
-        const double l = r.x + m.x0, t = r.y + m.y0, rr = r.x + r.width + m.x0, b = r.y + r.height + m.y0;
-        exact = whole_pixel(l) && whole_pixel(t) && whole_pixel(rr) && whole_pixel(b);
-        if (exact) {
-            const cairo_rectangle_int_t box = pixel_box(l, t, rr, b);
-            exact = cairo_region_union_rectangle(clip_pixels, &box) == CAIRO_STATUS_SUCCESS;
+    cairo_region_t* inside = nullptr;
+    if (clip->status == CAIRO_STATUS_SUCCESS) {
+        inside = cairo_region_create();
+        for (int i = 0; i < clip->num_rectangles; ++i) {
+            const cairo_rectangle_t& r = clip->rectangles[i];
+            const cairo_rectangle_int_t box = pixel_box(r.x + m.x0, r.y + m.y0, r.x + r.width + m.x0, r.y + r.height + m.y0, false);
+            cairo_region_union_rectangle(inside, &box);
         }
     }
     cairo_rectangle_list_destroy(clip);
-    const cairo_rectangle_int_t box = pixel_box(x0, y0, x1, y1);
-    if (exact) exact = cairo_region_intersect_rectangle(clip_pixels, &box) == CAIRO_STATUS_SUCCESS;
-    if (!exact) {
-        cairo_region_destroy(clip_pixels);
-        return nullptr;
+    return inside;
+}
+
+// Paints the region with the background colour over whatever the frame's matrix and clip are.
+void paint_region(cairo_t* cr, const cairo_region_t* region, uint32_t argb) {
+    // The caller may have begun a path; the background's rectangles must not join it.
+    cairo_path_t* path = cairo_copy_path(cr);
+    cairo_new_path(cr);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_reset_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    set_color(cr, argb);
+    for (int i = 0, n = cairo_region_num_rectangles(region); i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region, i, &r);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
     }
-    return clip_pixels;
+    cairo_fill(cr);
+    cairo_restore(cr);
+    if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path);
+    cairo_path_destroy(path);
 }
 
 }  // namespace
@@ -74,39 +80,60 @@ void settle_background(const kstv_canvas* c) {
     if (c == nullptr || c->pending_background == nullptr) return;
     cairo_region_t* pending = c->pending_background;
     c->pending_background = nullptr;
-    cairo_t* cr = c->canvas;
-    // The caller may have begun a path; the background's rectangles must not join it.
-    cairo_path_t* path = cairo_copy_path(cr);
-    cairo_new_path(cr);
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_reset_clip(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    set_color(cr, c->background_color);
-    for (int i = 0, n = cairo_region_num_rectangles(pending); i < n; ++i) {
-        cairo_rectangle_int_t r;
-        cairo_region_get_rectangle(pending, i, &r);
-        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-    }
-    cairo_fill(cr);
-    cairo_restore(cr);
-    if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path);
-    cairo_path_destroy(path);
+    paint_region(c->canvas, pending, c->background_color);
     cairo_region_destroy(pending);
 }
 
-bool cover_background(const kstv_canvas* c, float x, float y, float w, float h, uint32_t argb) {
-    if (c == nullptr || c->canvas == nullptr || c->pending_background == nullptr || c->singular_from >= 0) return false;
-    cairo_region_t* covered = (argb >> 24) == 0xff ? covered_pixels(c->canvas, x, y, w, h) : nullptr;
-    if (covered == nullptr) {
-        settle_background(c);
-        return false;
+void settle_background_in(const kstv_canvas* c, double x0, double y0, double x1, double y1) {
+    if (c == nullptr || c->pending_background == nullptr) return;
+    cairo_matrix_t m;
+    cairo_get_matrix(c->canvas, &m);
+    const double reach = std::fmax(std::fmax(std::fabs(x0 + m.x0), std::fabs(x1 + m.x0)),
+                                   std::fmax(std::fabs(y0 + m.y0), std::fabs(y1 + m.y0)));
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || !(reach < kWholeCoordinateLimit))
+        return settle_background(c);
+    // Whole pixels around the box, with one to spare for anti-aliasing.
+    const cairo_rectangle_int_t box = pixel_box(std::fmin(x0, x1) + m.x0 - 1, std::fmin(y0, y1) + m.y0 - 1,
+                                                std::fmax(x0, x1) + m.x0 + 1, std::fmax(y0, y1) + m.y0 + 1, true);
+    if (cairo_region_contains_rectangle(c->pending_background, &box) == CAIRO_REGION_OVERLAP_OUT) return;
+    cairo_region_t* under = cairo_region_copy(c->pending_background);
+    const bool split = cairo_region_intersect_rectangle(under, &box) == CAIRO_STATUS_SUCCESS &&
+                       cairo_region_subtract_rectangle(c->pending_background, &box) == CAIRO_STATUS_SUCCESS;
+    if (split) paint_region(c->canvas, under, c->background_color);
+    cairo_region_destroy(under);
+    if (!split) settle_background(c);
+}
+
+void background_under_rect(const kstv_canvas* c, float x, float y, float w, float h, uint32_t argb) {
+    if (c == nullptr || c->canvas == nullptr || c->pending_background == nullptr || c->singular_from >= 0) return;
+    cairo_matrix_t m;
+    cairo_get_matrix(c->canvas, &m);
+    const double x0 = static_cast<double>(x), y0 = static_cast<double>(y);
+    const double x1 = x0 + static_cast<double>(w), y1 = y0 + static_cast<double>(h);
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return settle_background(c);
+    // The corners as Cairo computes them from the path, in device space.
+    const double dx0 = x0 + m.x0, dy0 = y0 + m.y0, dx1 = x1 + m.x0, dy1 = y1 + m.y0;
+    const bool in_range = std::fmax(std::fmax(std::fabs(dx0), std::fabs(dx1)), std::fmax(std::fabs(dy0), std::fabs(dy1))) <
+                          kWholeCoordinateLimit;
+    // Out of that range Cairo may draw anywhere.
+    if (!in_range) return settle_background(c);
+    cairo_region_t* covered = (argb >> 24) == 0xff ? inside_clip(c->canvas, m) : cairo_region_create();
+    if (covered == nullptr) return settle_background_in(c, x0, y0, x1, y1);
+    // Pixels wholly inside the rectangle and the clip take the rectangle's colour alone; under
+    // those it only touches, the background is painted first.
+    const cairo_rectangle_int_t inner = pixel_box(dx0, dy0, dx1, dy1, false);
+    const cairo_rectangle_int_t outer = pixel_box(dx0, dy0, dx1, dy1, true);
+    cairo_region_t* edges = cairo_region_create_rectangle(&outer);
+    bool ok = cairo_region_intersect_rectangle(covered, &inner) == CAIRO_STATUS_SUCCESS &&
+              cairo_region_subtract(edges, covered) == CAIRO_STATUS_SUCCESS &&
+              cairo_region_intersect(edges, c->pending_background) == CAIRO_STATUS_SUCCESS;
+    if (ok) {
+        if (!cairo_region_is_empty(edges)) paint_region(c->canvas, edges, c->background_color);
+        ok = cairo_region_subtract_rectangle(c->pending_background, &outer) == CAIRO_STATUS_SUCCESS;
     }
-    const bool taken = cairo_region_subtract(c->pending_background, covered) == CAIRO_STATUS_SUCCESS;
+    cairo_region_destroy(edges);
     cairo_region_destroy(covered);
-    if (!taken) settle_background(c);
-    return taken;
+    if (!ok) settle_background(c);
 }
 
 }  // namespace kestova::ui::internal

@@ -141,6 +141,23 @@ TEST(RenderToPixels, RectanglesOverTheStartingBlackGiveTheSameFrame) {
              kstv_canvas_fill_rect(c, 1e12f, 0, 4, 4, 0xFFFFFFFF);
              kstv_canvas_fill_rect(c, 40, 0, 1e12f, 3, 0xFF0000FF);
          }},
+        {"text across the edge of what rectangles covered", [](kstv_canvas* c) {
+             kstv_canvas_fill_rect(c, 0, 0, 32, 32, 0xFF404040);
+             kstv_canvas_draw_text(c, "Ag\xC3\x89", -1, 20, 18, 16, 0xFFFFFFFF);
+             kstv_canvas_draw_text_styled(c, "x", 1, 28, 30, 12, 0xFFFFFF00, KSTV_TEXT_UNDERLINE | KSTV_TEXT_ITALIC);
+             // Marks stacked far above their letter, and text far outside the frame.
+             kstv_canvas_draw_text(c, "e\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81", -1, 40, 30, 10, 0xFF00FF00);
+             kstv_canvas_draw_text(c, "far", 3, 1e9f, 1e9f, 12, 0xFFFFFFFF);
+         }},
+        {"a sheet on half pixels under an integral clip, as a page under a scrolled view", [](kstv_canvas* c) {
+             kstv_canvas_fill_rect(c, 0, 0, 64, 6, 0xFF252526);
+             kstv_canvas_save(c);
+             kstv_canvas_clip_rect(c, 0, 6, 64, 22);
+             kstv_canvas_fill_rect(c, 0, 6, 10, 22, 0xFF323237);
+             kstv_canvas_fill_rect(c, 10.5f, 3.25f, 40, 18.5f, 0xFFFFFFFF);
+             kstv_canvas_draw_text(c, "Hi", 2, 12, 16, 12, 0xFF1A1A1A);
+             kstv_canvas_restore(c);
+         }},
         {"shapes and paths after rectangles", [](kstv_canvas* c) {
              kstv_canvas_fill_rect(c, 0, 0, 64, 32, 0xFF202020);
              kstv_canvas_draw_ellipse(c, 4, 4, 24, 20, 0xFFFF0000, 0xFFFFFFFF, 2, 1);
